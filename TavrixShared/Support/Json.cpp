@@ -1,0 +1,185 @@
+#include "TavrixShared/Support/Json.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+namespace tavrix::json {
+
+namespace {
+std::string joined(const std::string& path, const std::string& message) {
+    return path.empty() ? message : path + ": " + message;
+}
+
+const char* typeName(const Value& v) {
+    switch (v.type()) {
+    case Value::value_t::null: return "null";
+    case Value::value_t::boolean: return "a boolean";
+    case Value::value_t::string: return "a string";
+    case Value::value_t::array: return "an array";
+    case Value::value_t::object: return "an object";
+    case Value::value_t::number_integer:
+    case Value::value_t::number_unsigned:
+    case Value::value_t::number_float: return "a number";
+    default: return "an unsupported value";
+    }
+}
+
+[[noreturn]] void mismatch(const Value& v, const Path& p, const char* expected) {
+    fail(p, std::string("Expected to decode ") + expected + " but found " + typeName(v) + " instead.");
+}
+
+std::string numberText(const Value& v) { return v.dump(); }
+} // namespace
+
+DecodeError::DecodeError(std::string p, std::string m)
+    : std::runtime_error(joined(p, m)), path(std::move(p)), message(std::move(m)) {}
+std::string DecodeError::description() const { return joined(path, message); }
+
+EncodeError::EncodeError(std::string p, std::string m)
+    : std::runtime_error(joined(p, m)), path(std::move(p)), message(std::move(m)) {}
+std::string EncodeError::description() const { return joined(path, message); }
+
+Path Path::key(std::string_view k) const {
+    Path p;
+    p.text_ = text_.empty() ? std::string(k) : text_ + "." + std::string(k);
+    return p;
+}
+Path Path::index(size_t i) const {
+    Path p;
+    p.text_ = text_ + "[" + std::to_string(i) + "]";
+    return p;
+}
+
+void fail(const Path& path, std::string message) { throw DecodeError(path.text(), std::move(message)); }
+void failEncode(const Path& path, std::string message) { throw EncodeError(path.text(), std::move(message)); }
+
+void expectArray(const Value& v, const Path& p) {
+    if (!v.is_array()) mismatch(v, p, "an array");
+}
+void expectObject(const Value& v, const Path& p) {
+    if (!v.is_object()) mismatch(v, p, "an object");
+}
+
+ObjectReader::ObjectReader(const Value& v, Path path) : v_(v), path_(std::move(path)) { expectObject(v, path_); }
+
+const Value* ObjectReader::find(std::string_view key) const {
+    auto it = v_.find(key);
+    if (it == v_.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+CaseEntry readCase(const Value& v, const Path& path, std::span<const std::string_view> caseNames) {
+    expectObject(v, path);
+    CaseEntry found{{}, nullptr, {}};
+    int count = 0;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        auto match = std::find(caseNames.begin(), caseNames.end(), std::string_view(it.key()));
+        if (match == caseNames.end()) continue;
+        ++count;
+        found = CaseEntry{*match, &it.value(), path.key(it.key())};
+    }
+    if (count != 1) fail(path, std::string(kInvalidNumberOfKeys));
+    expectObject(*found.payload, found.path);
+    return found;
+}
+
+Value writeCase(std::string_view name, Value payload) {
+    Value out = Value::object();
+    out[std::string(name)] = std::move(payload);
+    return out;
+}
+
+Result<Value, DecodeError> parseText(std::string_view text) {
+    Value v = Value::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (v.is_discarded()) return makeErr(DecodeError("", "The given data was not valid JSON."));
+    return v;
+}
+
+std::string dump(const Value& v) { return v.dump(-1, ' ', false, Value::error_handler_t::strict); }
+std::string dumpPretty(const Value& v) { return v.dump(2, ' ', false, Value::error_handler_t::strict); }
+
+bool Codec<bool>::decode(const Value& v, const Path& p) {
+    if (!v.is_boolean()) mismatch(v, p, "a boolean");
+    return v.get<bool>();
+}
+
+std::string Codec<std::string>::decode(const Value& v, const Path& p) {
+    if (!v.is_string()) mismatch(v, p, "a string");
+    return v.get<std::string>();
+}
+
+double Codec<double>::decode(const Value& v, const Path& p) {
+    if (!v.is_number()) mismatch(v, p, "a number");
+    return v.get<double>();
+}
+Value Codec<double>::encode(double d, const Path& p) {
+    if (!std::isfinite(d)) failEncode(p, "Unable to encode a non-finite number.");
+    return d;
+}
+
+float Codec<float>::decode(const Value& v, const Path& p) {
+    const double d = Codec<double>::decode(v, p);
+    if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+        fail(p, "Parsed JSON number <" + numberText(v) + "> does not fit in Float.");
+    return static_cast<float>(d);
+}
+Value Codec<float>::encode(float f, const Path& p) {
+    if (!std::isfinite(f)) failEncode(p, "Unable to encode a non-finite number.");
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, f);
+    double d = 0;
+    std::from_chars(buf, r.ptr, d);
+    return d;
+}
+
+int64_t decodeInt64(const Value& v, const Path& p, int64_t lo, int64_t hi) {
+    auto outOfRange = [&]() -> int64_t {
+        fail(p, "Parsed JSON number <" + numberText(v) + "> does not fit.");
+    };
+    if (v.is_number_unsigned()) {
+        const uint64_t u = v.get<uint64_t>();
+        if (u > static_cast<uint64_t>(hi)) return outOfRange();
+        return static_cast<int64_t>(u);
+    }
+    if (v.is_number_integer()) {
+        const int64_t i = v.get<int64_t>();
+        if (i < lo || i > hi) return outOfRange();
+        return i;
+    }
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        // 2^63 is the first double past int64's range.
+        if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+            return outOfRange();
+        const auto i = static_cast<int64_t>(d);
+        if (i < lo || i > hi) return outOfRange();
+        return i;
+    }
+    mismatch(v, p, "an integer");
+}
+
+uint64_t decodeUInt64(const Value& v, const Path& p, uint64_t hi) {
+    auto outOfRange = [&]() -> uint64_t {
+        fail(p, "Parsed JSON number <" + numberText(v) + "> does not fit.");
+    };
+    if (v.is_number_unsigned()) {
+        const uint64_t u = v.get<uint64_t>();
+        if (u > hi) return outOfRange();
+        return u;
+    }
+    if (v.is_number_integer()) {
+        const int64_t i = v.get<int64_t>();
+        if (i < 0 || static_cast<uint64_t>(i) > hi) return outOfRange();
+        return static_cast<uint64_t>(i);
+    }
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (!std::isfinite(d) || d != std::trunc(d) || d < 0 || d >= 18446744073709551616.0) return outOfRange();
+        const auto u = static_cast<uint64_t>(d);
+        if (u > hi) return outOfRange();
+        return u;
+    }
+    mismatch(v, p, "an integer");
+}
+
+} // namespace tavrix::json

@@ -1,0 +1,149 @@
+#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/UUID.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+using namespace tavrix;
+using namespace tavrix::json;
+
+namespace {
+
+enum class Shade { light, dark };
+
+struct Swatch {
+    std::string name;
+    int32_t count = 0;
+    std::optional<double> level;
+    Shade shade = Shade::light;
+    bool operator==(const Swatch&) const = default;
+};
+
+} // namespace
+
+template <> struct tavrix::json::EnumCases<Shade> {
+    static constexpr std::array cases = {std::pair{Shade::light, std::string_view("Light")},
+                                         std::pair{Shade::dark, std::string_view("Dark")}};
+};
+
+template <> struct tavrix::json::Codec<Swatch> {
+    static Swatch decode(const Value& v, const Path& p) {
+        ObjectReader r(v, p);
+        return Swatch{r.required<std::string>("name"), r.required<int32_t>("count"), r.optional<double>("level"),
+                      r.required<Shade>("shade")};
+    }
+    static Value encode(const Swatch& s, const Path& p) {
+        ObjectWriter w(p);
+        w.set("name", s.name).set("count", s.count).set("level", s.level).set("shade", s.shade);
+        return w.take();
+    }
+};
+
+TEST(StrictJson, IntegersMustBeWholeAndInRange) {
+    struct Row {
+        const char* text;
+        bool i32, u32, u8;
+    };
+    const Row rows[] = {
+        {"7", true, true, true},          {"2.0", true, true, true},       {"1.5", false, false, false},
+        {"-1", true, false, false},       {"256", true, true, false},      {"4294967295", false, true, false},
+        {"4294967296", false, false, false}, {"2147483648", false, true, false}, {"true", false, false, false},
+        {"\"3\"", false, false, false},   {"1e400", false, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        auto v = parseText(row.text);
+        if (!v) {
+            EXPECT_FALSE(row.i32 || row.u32 || row.u8);
+            continue;
+        }
+        EXPECT_EQ(decode<int32_t>(*v).ok(), row.i32);
+        EXPECT_EQ(decode<uint32_t>(*v).ok(), row.u32);
+        EXPECT_EQ(decode<uint8_t>(*v).ok(), row.u8);
+    }
+    EXPECT_EQ(*parse<uint64_t>("18446744073709551615"), UINT64_MAX);
+}
+
+TEST(StrictJson, BoolsOnlyFromTrueAndFalse) {
+    EXPECT_TRUE(*parse<bool>("true"));
+    EXPECT_FALSE(parse<bool>("1").ok());
+    EXPECT_FALSE(parse<bool>("\"true\"").ok());
+}
+
+TEST(StrictJson, FloatNarrowingIsCheckedAndWritesShortest) {
+    EXPECT_FALSE(parse<float>("1e39").ok());
+    EXPECT_FLOAT_EQ(*parse<float>("0.25"), 0.25f);
+    EXPECT_EQ(*encode(0.1f), "0.1");
+}
+
+TEST(StrictJson, NonFiniteNumbersAreUnencodable) {
+    EXPECT_FALSE(encode(std::nan("")).ok());
+    EXPECT_FALSE(encode(std::numeric_limits<float>::infinity()).ok());
+    Swatch s{"a", 1, std::numeric_limits<double>::infinity(), Shade::dark};
+    auto r = encode(s);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().path, "level");
+}
+
+TEST(StrictJson, RecordsDecodeStrictlyByKey) {
+    auto ok = parse<Swatch>(R"({"name":"x","count":3,"level":null,"shade":"Dark","extra":1})");
+    ASSERT_TRUE(ok.ok()) << ok.error().description();
+    EXPECT_EQ(*ok, (Swatch{"x", 3, std::nullopt, Shade::dark}));
+    EXPECT_EQ(*encode(*ok), R"({"name":"x","count":3,"shade":"Dark"})");
+
+    struct Row {
+        const char* text;
+        const char* path;
+    };
+    const Row failures[] = {
+        {R"({"count":3,"shade":"Dark"})", "name"},
+        {R"({"name":null,"count":3,"shade":"Dark"})", "name"},
+        {R"({"name":"x","count":3.5,"shade":"Dark"})", "count"},
+        {R"({"name":"x","count":3,"shade":"dark"})", "shade"},
+        {R"({"name":"x","count":3,"shade":"Dark","level":"1"})", "level"},
+    };
+    for (const auto& row : failures) {
+        SCOPED_TRACE(row.text);
+        auto r = parse<Swatch>(row.text);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().path, row.path);
+    }
+    auto nested = parse<std::vector<Swatch>>(R"([{"name":"x","count":1,"shade":"Light"},{"name":"y","shade":"Light"}])");
+    ASSERT_FALSE(nested.ok());
+    EXPECT_EQ(nested.error().path, "[1].count");
+}
+
+TEST(StrictJson, OneKeyEnumerationsNeedExactlyOneCaseKey) {
+    static constexpr std::string_view names[] = {"undo", "redo", "setEnabled"};
+    auto read = [](const char* text) -> std::string {
+        auto v = parseText(text);
+        try {
+            return std::string(readCase(*v, {}, names).name);
+        } catch (const DecodeError& e) {
+            return "error: " + e.description();
+        }
+    };
+    const std::string invalid = "error: " + std::string(kInvalidNumberOfKeys);
+    EXPECT_EQ(read(R"({})"), invalid);
+    EXPECT_EQ(read(R"({"foo":{}})"), invalid);
+    EXPECT_EQ(read(R"({"undo":{},"redo":{}})"), invalid);
+    EXPECT_EQ(read(R"({"undo":{"x":1}})"), "undo");
+    EXPECT_EQ(read(R"({"undo":{},"foo":{}})"), "undo");
+    EXPECT_NE(read(R"({"undo":null})"), "undo");
+    EXPECT_EQ(dump(writeCase("undo")), R"({"undo":{}})");
+}
+
+TEST(UUIDText, WrittenUpperCaseAndReadInEitherCase) {
+    const auto u = UUID::random();
+    const std::string s = u.string();
+    ASSERT_EQ(s.size(), 36u);
+    EXPECT_EQ(s[14], '4');
+    EXPECT_TRUE(s[19] == '8' || s[19] == '9' || s[19] == 'A' || s[19] == 'B');
+    std::string lower = s;
+    for (auto& c : lower) c = static_cast<char>(std::tolower(c));
+    EXPECT_EQ(UUID::parse(lower), u);
+    EXPECT_FALSE(UUID::parse("E621E1F8C36C495A93FC0C247A3E6E5F").has_value());
+    EXPECT_FALSE(UUID::parse("G621E1F8-C36C-495A-93FC-0C247A3E6E5F").has_value());
+    EXPECT_NE(UUID::random(), UUID::random());
+}
