@@ -33,7 +33,7 @@ BiquadCoeffs designSection(FilterType type, double f, double Q, double A, double
     const double s = std::sin(w);
     const double c = std::cos(w);
     const double alpha = s / (2.0 * Q);
-    const double sqrtA2alpha = 2.0 * std::sqrt(A) * alpha;
+    const double twoSqrtAalpha = 2.0 * std::sqrt(A) * alpha;
 
     double b0 = 1, b1 = 0, b2 = 0, a0 = 1, a1 = 0, a2 = 0;
     switch (type) {
@@ -42,20 +42,20 @@ BiquadCoeffs designSection(FilterType type, double f, double Q, double A, double
         a0 = 1 + alpha / A, a1 = -2 * c, a2 = 1 - alpha / A;
         break;
     case FilterType::lowshelf:
-        b0 = A * ((A + 1) - (A - 1) * c + sqrtA2alpha);
+        b0 = A * ((A + 1) - (A - 1) * c + twoSqrtAalpha);
         b1 = 2 * A * ((A - 1) - (A + 1) * c);
-        b2 = A * ((A + 1) - (A - 1) * c - sqrtA2alpha);
-        a0 = (A + 1) + (A - 1) * c + sqrtA2alpha;
+        b2 = A * ((A + 1) - (A - 1) * c - twoSqrtAalpha);
+        a0 = (A + 1) + (A - 1) * c + twoSqrtAalpha;
         a1 = -2 * ((A - 1) + (A + 1) * c);
-        a2 = (A + 1) + (A - 1) * c - sqrtA2alpha;
+        a2 = (A + 1) + (A - 1) * c - twoSqrtAalpha;
         break;
     case FilterType::highshelf:
-        b0 = A * ((A + 1) + (A - 1) * c + sqrtA2alpha);
+        b0 = A * ((A + 1) + (A - 1) * c + twoSqrtAalpha);
         b1 = -2 * A * ((A - 1) + (A + 1) * c);
-        b2 = A * ((A + 1) + (A - 1) * c - sqrtA2alpha);
-        a0 = (A + 1) - (A - 1) * c + sqrtA2alpha;
+        b2 = A * ((A + 1) + (A - 1) * c - twoSqrtAalpha);
+        a0 = (A + 1) - (A - 1) * c + twoSqrtAalpha;
         a1 = 2 * ((A - 1) - (A + 1) * c);
-        a2 = (A + 1) - (A - 1) * c - sqrtA2alpha;
+        a2 = (A + 1) - (A - 1) * c - twoSqrtAalpha;
         break;
     case FilterType::highpass:
         b0 = (1 + c) / 2, b1 = -(1 + c), b2 = (1 + c) / 2;
@@ -78,13 +78,9 @@ BiquadCoeffs designSection(FilterType type, double f, double Q, double A, double
         a0 = 1 + alpha, a1 = -2 * c, a2 = 1 - alpha;
         break;
     }
+    // Also catches a NaN a0, as from a subnormal rate whose ω overflows.
     if (!(std::fabs(a0) > 1e-12)) return BiquadCoeffs::identity();
-    const BiquadCoeffs out{b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
-    // A finite but subnormal rate overflows ω; such a section must not reach a filter.
-    if (!std::isfinite(out.b0) || !std::isfinite(out.b1) || !std::isfinite(out.b2) || !std::isfinite(out.a1) ||
-        !std::isfinite(out.a2))
-        return BiquadCoeffs::identity();
-    return out;
+    return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
 }
 
 bool usableSampleRate(double sampleRate) { return std::isfinite(sampleRate) && sampleRate > 0; }

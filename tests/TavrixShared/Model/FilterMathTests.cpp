@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,9 @@ TEST(FilterMath, sectionsAndTheirMagnitudesMatchTheBilinearReference) {
         for (const auto& p : row.points) {
             SCOPED_TRACE(p.freq);
             EXPECT_NEAR(evalBiquadMagnitudeDB(k, p.freq, row.sampleRate), p.db, 1e-6);
-            if (!row.solo) EXPECT_NEAR(biquadMagnitudeDB(b, p.freq, row.sampleRate), p.db, 1e-6);
+            if (!row.solo) {
+                EXPECT_NEAR(biquadMagnitudeDB(b, p.freq, row.sampleRate), p.db, 1e-6);
+            }
         }
     }
 }
@@ -121,7 +124,9 @@ TEST(FilterMath, magnitudesAreFlooredAndLongCascadesNeitherUnderflowNorOverflow)
         SCOPED_TRACE(c.what);
         // At DC: cos ω = cos 2ω = 1, sin ω = sin 2ω = 0.
         EXPECT_NEAR(evalCascadeMagnitudeDB(c.sections, 1, 0, 1, 0), c.db, 1e-9);
-        if (c.sections.size() == 1) EXPECT_NEAR(evalBiquadMagnitudeDB(c.sections[0], 0.0, 48000.0), c.db, 1e-9);
+        if (c.sections.size() == 1) {
+            EXPECT_NEAR(evalBiquadMagnitudeDB(c.sections[0], 0.0, 48000.0), c.db, 1e-9);
+        }
     }
 }
 
