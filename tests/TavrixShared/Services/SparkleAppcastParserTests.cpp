@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 namespace tavrix {
+
+void PrintTo(const AppcastItem& i, std::ostream* os) {
+    *os << "{" << i.shortVersion << ", " << i.buildVersion << ", " << i.downloadURL.value_or("-") << ", "
+        << i.releaseNotesURL.value_or("-") << ", " << i.edSignature.value_or("-") << "}";
+}
+
 namespace {
 
 using Reason = AppcastParseError::Reason;
