@@ -68,12 +68,14 @@ bool manualStep(double limit, const ExecContext* blocked) {
 
 ManualDispatch::ManualDispatch(double startUptime) : clock_(startUptime), scope_(clock_) {
     detail::enterManualMode(&clock_);
+    detail::mainCore().discardPending();
     MainQueue::bindToCurrentThread();
     detail::instance.store(this);
 }
 
 ManualDispatch::~ManualDispatch() {
     detail::instance.store(nullptr);
+    for (auto& q : detail::allQueues()) q->discardPending();
     detail::leaveManualMode();
 }
 

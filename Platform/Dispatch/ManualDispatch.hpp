@@ -10,6 +10,8 @@
 // clock up to its deadline, as if the waiting thread had blocked that long.
 //
 // One at a time; create it before the objects under test so their queues start in manual mode.
+// Main-queue work left from before is dropped at the start, and work still queued anywhere at
+// the end is dropped too, so one test's leftovers never run in the next.
 
 #include "Platform/Dispatch/Clock.hpp"
 

@@ -187,6 +187,18 @@ void QueueCore::resumeWorker() {
     cv_.notify_all();
 }
 
+void QueueCore::discardPending() {
+    std::vector<Entry> dropped;
+    {
+        std::lock_guard lock(m_);
+        // A sync waiter from another thread must not hang: keep those.
+        std::vector<Entry> kept;
+        for (auto& e : heap_) (e.waiter ? kept : dropped).push_back(std::move(e));
+        heap_.swap(kept);
+        std::make_heap(heap_.begin(), heap_.end(), later);
+    }
+}
+
 void QueueCore::ensureWorkerLocked() {
     if (worker_.joinable() || stopping_) return;
     worker_ = startThread([self = shared_from_this()] { self->workerLoop(); });

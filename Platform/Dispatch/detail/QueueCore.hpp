@@ -85,6 +85,8 @@ public:
     void shutdown();
     /// Manual mode ended: start or wake the worker for what is pending.
     void resumeWorker();
+    /// Drops every queued entry (a test's leftovers must not run in the next test).
+    void discardPending();
 
 private:
     void ensureWorkerLocked();
