@@ -1,5 +1,7 @@
 #include "Tavrix/DSP/SVFDesign.hpp"
 
+#include "TavrixShared/Model/FilterMath.hpp"
+
 #include <algorithm>
 #include <numbers>
 
@@ -8,16 +10,11 @@ namespace tavrix {
 namespace {
 
 constexpr double pi = std::numbers::pi;
-// The Butterworth damping the audition and detector filters use, as literally written there;
-// one ulp below sqrt(2).
+// The audition and detector filters' Butterworth damping: one ulp below sqrt(2), unlike the
+// bass processor's filters, which use sqrt(2) itself.
 constexpr double butterworthK = 1.414213562373095;
 
 bool isUsableRate(double fs) { return std::isfinite(fs) && fs > 0; }
-
-bool isBandActive(const EQBand& band) {
-    if (!band.enabled || !std::isfinite(band.freq) || !std::isfinite(band.q)) return false;
-    return !usesGain(band.type) || (std::isfinite(band.gain) && std::fabs(band.gain) > 0.001);
-}
 
 SVFCoeffs butterworthLowpass(double cutoff, double fs) {
     return makeClampedSVFCoeffs(std::tan(pi * cutoff / fs), butterworthK, 0, 0, 1);
@@ -36,12 +33,10 @@ SVFCoeffs unityBandpass(double centre, double k, double fs) {
 SVFCoeffs makeBandSVFCoeffs(const EQBand& band, double fs) noexcept {
     if (!isUsableRate(fs) || !isBandActive(band)) return SVFCoeffs::identity;
 
-    const double gainDB = std::clamp(std::isfinite(band.gain) ? band.gain : 0.0, -24.0, 24.0);
-    const double A = std::pow(10.0, gainDB / 40);
-    const double freq = std::isfinite(band.freq) ? band.freq : 1000.0;
-    // The floor wins over 0.45 fs, so even an absurdly low rate designs something finite.
-    const double f = std::max(20.0, std::min({freq, 20000.0, 0.45 * fs}));
-    const double Q = std::clamp(std::isfinite(band.q) ? band.q : 1.0, 0.1, 20.0);
+    // The clamps of the biquad the graph draws, so what plays is what is drawn.
+    const double A = std::pow(10.0, clampBandGainDB(band.gain) / 40);
+    const double f = clampBandFreqHz(std::isfinite(band.freq) ? band.freq : 1000.0, fs);
+    const double Q = clampBandQ(std::isfinite(band.q) ? band.q : 1.0);
     const double t = std::tan(pi * f / fs);
 
     double g = t, k = 1 / Q, m0 = 1, m1 = 0, m2 = 0;

@@ -1,4 +1,5 @@
 #include "Tavrix/DSP/SVFDesign.hpp"
+#include "TavrixShared/Model/FilterMath.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,36 +49,9 @@ std::complex<double> svfResponse(const SVFCoeffs& c, double w) {
     return p1.y * v0 + p2.y * v1 + px.y;
 }
 
-struct Biquad {
-    double b0, b1, b2, a0, a1, a2;
-    double magnitude(double w) const {
-        const std::complex<double> zi = std::polar(1.0, -w);
-        return std::abs((b0 + b1 * zi + b2 * zi * zi) / (a0 + a1 * zi + a2 * zi * zi));
-    }
-};
-
-// The cookbook biquads with the band clamps, computed independently of the code under test:
-// the graph draws these, so the sound must match them.
-Biquad cookbook(const EQBand& b, double fs) {
-    const double A = std::pow(10.0, std::clamp(b.gain, -24.0, 24.0) / 40);
-    const double f = std::max(20.0, std::min({b.freq, 20000.0, 0.45 * fs}));
-    const double w = 2 * pi * f / fs, s = std::sin(w), c = std::cos(w);
-    const double Q = std::clamp(b.q, 0.1, 20.0), al = s / (2 * Q), sA = 2 * std::sqrt(A) * al;
-    switch (b.type) {
-    case FilterType::peaking: return {1 + al * A, -2 * c, 1 - al * A, 1 + al / A, -2 * c, 1 - al / A};
-    case FilterType::lowshelf:
-        return {A * ((A + 1) - (A - 1) * c + sA), 2 * A * ((A - 1) - (A + 1) * c), A * ((A + 1) - (A - 1) * c - sA),
-                (A + 1) + (A - 1) * c + sA,       -2 * ((A - 1) + (A + 1) * c),    (A + 1) + (A - 1) * c - sA};
-    case FilterType::highshelf:
-        return {A * ((A + 1) + (A - 1) * c + sA), -2 * A * ((A - 1) + (A + 1) * c), A * ((A + 1) + (A - 1) * c - sA),
-                (A + 1) - (A - 1) * c + sA,       2 * ((A - 1) - (A + 1) * c),      (A + 1) - (A - 1) * c - sA};
-    case FilterType::highpass: return {(1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + al, -2 * c, 1 - al};
-    case FilterType::lowpass: return {(1 - c) / 2, 1 - c, (1 - c) / 2, 1 + al, -2 * c, 1 - al};
-    case FilterType::notch: return {1, -2 * c, 1, 1 + al, -2 * c, 1 - al};
-    case FilterType::bandpass: return {al, 0, -al, 1 + al, -2 * c, 1 - al};
-    case FilterType::allpass: return {1 - al, -2 * c, 1 + al, 1 + al, -2 * c, 1 - al};
-    }
-    return {1, 0, 0, 1, 0, 0};
+// The linear magnitude of the section the graph draws for the same band.
+double graphMagnitude(const BiquadCoeffs& c, double freq, double fs) {
+    return std::pow(10.0, evalBiquadMagnitudeDB(c, freq, fs) / 20);
 }
 
 struct ResponseCase {
@@ -87,7 +61,7 @@ struct ResponseCase {
 
 } // namespace
 
-TEST(SVFDesign, TheBandFilterSoundsLikeTheCookbookBiquadTheGraphDraws) {
+TEST(SVFDesign, TheBandAndSoloFiltersSoundLikeTheBiquadsTheGraphDraws) {
     std::vector<ResponseCase> cases;
     const FilterType types[] = {FilterType::lowshelf, FilterType::peaking,  FilterType::highshelf, FilterType::highpass,
                                 FilterType::lowpass,  FilterType::notch,    FilterType::bandpass,  FilterType::allpass};
@@ -100,21 +74,22 @@ TEST(SVFDesign, TheBandFilterSoundsLikeTheCookbookBiquadTheGraphDraws) {
         cases.push_back({t, 250, 0.01, 3, 8000});     // Q 0.1
     }
     // Both are the same bilinear design, so only rounding separates them: 1e-9 relative on the
-    // linear magnitude, and 1e-8 absolute at a notch's zero, where the cookbook form cancels.
-    constexpr double tolerance = 1e-9;
-    for (const ResponseCase& rc : cases) {
-        const EQBand b = band(rc.type, rc.freq, rc.q, rc.gain);
-        const SVFCoeffs svf = makeBandSVFCoeffs(b, rc.fs);
-        const Biquad ref = cookbook(b, rc.fs);
+    // linear magnitude, and 1e-8 absolute at a notch's zero, where the biquad form cancels.
+    const auto expectSame = [](const SVFCoeffs& svf, const BiquadCoeffs& graph, const ResponseCase& rc,
+                               const char* what) {
         for (int i = 0; i <= 60; ++i) {
             const double f = 20 * std::pow(10.0, 3.0 * i / 60);
             if (f >= 0.49 * rc.fs) break;
-            const double w = 2 * pi * f / rc.fs;
-            const double expected = ref.magnitude(w);
-            EXPECT_NEAR(std::abs(svfResponse(svf, w)), expected, std::max(tolerance * expected, 1e-8))
-                << "type " << static_cast<int>(rc.type) << " band " << rc.freq << " Hz, Q " << rc.q << ", " << rc.gain
-                << " dB at " << rc.fs << " Hz; probe " << f << " Hz";
+            const double expected = graphMagnitude(graph, f, rc.fs);
+            EXPECT_NEAR(std::abs(svfResponse(svf, 2 * pi * f / rc.fs)), expected, std::max(1e-9 * expected, 1e-8))
+                << what << " of type " << static_cast<int>(rc.type) << ", " << rc.freq << " Hz, Q " << rc.q << ", "
+                << rc.gain << " dB at " << rc.fs << " Hz; probe " << f << " Hz";
         }
+    };
+    for (const ResponseCase& rc : cases) {
+        const EQBand b = band(rc.type, rc.freq, rc.q, rc.gain);
+        expectSame(makeBandSVFCoeffs(b, rc.fs), computeBiquadCoeffs(b, rc.fs), rc, "band");
+        expectSame(makeSoloAuditionSVFCoeffs(b, rc.fs), computeSoloAuditionCoeffs(b, rc.fs), rc, "solo");
     }
 }
 
