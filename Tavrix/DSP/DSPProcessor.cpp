@@ -4,6 +4,8 @@
 #include "Tavrix/DSP/RenderRateConstants.hpp"
 #include "Tavrix/DSP/SharedRegionDSPTelemetry.hpp"
 #include "Tavrix/DSP/WarmDuckingFilter.hpp"
+#include "Platform/Dispatch/Clock.hpp"
+#include "Platform/Dispatch/Semaphore.hpp"
 
 #include <cmath>
 
@@ -113,6 +115,27 @@ void DSPProcessor::publishMixerSlot() noexcept {
     mixerMailbox.publish();
 }
 
+void DSPProcessor::installSoftStandbyWakeSource(std::shared_ptr<dispatch::DataOrSource> source) {
+    std::lock_guard hold(writerLock);
+    retainedSoftStandbyWakeSource = std::move(source);
+    atomicSoftStandbyWakeSourceBits.store(reinterpret_cast<std::uintptr_t>(retainedSoftStandbyWakeSource.get()),
+                                          std::memory_order_release);
+}
+
+void DSPProcessor::removeSoftStandbyWakeSource() {
+    std::lock_guard hold(writerLock);
+    atomicSoftStandbyWakeArmed.store(0, std::memory_order_relaxed);
+    atomicSoftStandbyWakeSourceBits.store(0, std::memory_order_release);
+    retainedSoftStandbyWakeSource.reset();
+}
+
+void DSPProcessor::signalSoftStandbyWakeIfArmed() noexcept TAVRIX_NONBLOCKING {
+    if (atomicSoftStandbyWakeArmed.load(std::memory_order_relaxed) == 0) return;
+    if (atomicSoftStandbyWakeArmed.exchange(0, std::memory_order_acq_rel) == 0) return;
+    const std::uint64_t bits = atomicSoftStandbyWakeSourceBits.load(std::memory_order_acquire);
+    if (bits != 0) reinterpret_cast<dispatch::DataOrSource*>(static_cast<std::uintptr_t>(bits))->merge(1);
+}
+
 void DSPProcessor::beginRebuildFadeOut() noexcept {
     atomicRebuildFadeOutCompleted.store(0, std::memory_order_relaxed);
     // Release: a render that sees the request also sees the cleared completion word, so its
@@ -120,14 +143,17 @@ void DSPProcessor::beginRebuildFadeOut() noexcept {
     atomicRebuildFadeOutRequested.store(1, std::memory_order_release);
 }
 
-void DSPProcessor::waitForRenderAcknowledgement(double timeoutMs, FadeOutWaitClock& clock) {
+void DSPProcessor::waitForRenderAcknowledgement(double timeoutMs) {
     const auto acknowledged = [this] { return atomicRebuildFadeOutCompleted.load(std::memory_order_acquire) != 0; };
     if (atomicTotalCallbacks.load(std::memory_order_relaxed) == 0 || acknowledged()) return;
     const double ms = std::isfinite(timeoutMs) && timeoutMs >= 5 ? timeoutMs : 4;
-    const double deadline = clock.uptime() + ms / 1000;
+    const double deadline = dispatch::uptime() + ms / 1000;
+    // Never signalled: each wait is a 2 ms sleep that a test's manual dispatch turns into a
+    // step of its fake clock.
+    dispatch::Semaphore pause;
     for (;;) {
-        if (clock.uptime() >= deadline) return;
-        clock.sleepFor(0.002);
+        if (dispatch::uptime() >= deadline) return;
+        pause.waitFor(0.002);
         if (acknowledged()) return;
     }
 }
@@ -137,9 +163,9 @@ double DSPProcessor::rebuildFadeOutTimeoutMs(std::uint32_t bufferFrames, double 
     return std::max(minimumAcknowledgementTimeoutMs, 1.5 * double(bufferFrames) / fs * 1000);
 }
 
-void DSPProcessor::fadeOutForRebuild(std::uint32_t bufferFrames, double sampleRate, FadeOutWaitClock& clock) {
+void DSPProcessor::fadeOutForRebuild(std::uint32_t bufferFrames, double sampleRate) {
     beginRebuildFadeOut();
-    waitForRenderAcknowledgement(rebuildFadeOutTimeoutMs(bufferFrames, sampleRate), clock);
+    waitForRenderAcknowledgement(rebuildFadeOutTimeoutMs(bufferFrames, sampleRate));
 }
 
 } // namespace tavrix

@@ -18,7 +18,6 @@
 #include "Tavrix/DSP/DSPParamSlot.hpp"
 #include "Tavrix/DSP/DSPTelemetry.hpp"
 #include "Tavrix/DSP/DynamicBandSpec.hpp"
-#include "Tavrix/DSP/FadeOutWaitClock.hpp"
 #include "Tavrix/DSP/LookaheadLimiter.hpp"
 #include "Tavrix/DSP/OutputRouteTarget.hpp"
 #include "Tavrix/DSP/ParamMailbox.hpp"
@@ -28,6 +27,7 @@
 #include "Tavrix/DSP/SlotToneSpec.hpp"
 #include "Tavrix/DSP/StereoFrame.hpp"
 #include "Tavrix/DSP/StreamSampleFormat.hpp"
+#include "Platform/Dispatch/DataOrSource.hpp"
 #include "TavrixShared/Model/CrossfeedMode.hpp"
 #include "TavrixShared/Model/ToneTrim.hpp"
 #include "TavrixShared/Support/UUID.hpp"
@@ -109,21 +109,28 @@ public:
     void publishDSPSlot() noexcept;
     void publishMixerSlot() noexcept;
 
+    /// Publishes the engine's soft-standby wake source to the render (and keeps it alive).
+    /// Takes writerLock.
+    void installSoftStandbyWakeSource(std::shared_ptr<dispatch::DataOrSource> source);
+    /// Disarms, unpublishes and drops the source. Takes writerLock; only once the I/O
+    /// procedure has stopped, since a render may hold the address for the rest of its cycle.
+    void removeSoftStandbyWakeSource();
+
     // Lifecycle side: the fade-out before a pipeline is torn down.
 
     /// Clears the completion word, then raises the request the render fades out on.
     void beginRebuildFadeOut() noexcept;
     /// Returns once the render has completed its rebuild fade-out or the time is up, polling
-    /// every 2 ms; at once when the render has not run since the counters were cleared or has
-    /// already acknowledged. A timeout below 5 ms counts as 4 ms. No result: the caller
-    /// proceeds the same way either way.
-    void waitForRenderAcknowledgement(double timeoutMs, FadeOutWaitClock& clock = FadeOutWaitClock::system());
+    /// every 2 ms on the dispatch uptime clock (the render can only store a word, not signal);
+    /// at once when the render has not run since the counters were cleared or has already
+    /// acknowledged. A timeout below 5 ms counts as 4 ms. No result: the caller proceeds the
+    /// same way either way. Lifecycle queue; never the main thread while audio plays.
+    void waitForRenderAcknowledgement(double timeoutMs);
     /// One and a half I/O periods of the current buffer size, and never less than 24 ms: the
     /// render must get at least one whole cycle after the request to fade out in.
     static double rebuildFadeOutTimeoutMs(std::uint32_t bufferFrames, double sampleRate) noexcept;
     /// beginRebuildFadeOut, then the wait for rebuildFadeOutTimeoutMs.
-    void fadeOutForRebuild(std::uint32_t bufferFrames, double sampleRate,
-                           FadeOutWaitClock& clock = FadeOutWaitClock::system());
+    void fadeOutForRebuild(std::uint32_t bufferFrames, double sampleRate);
 
     // Render side: the audio thread only.
 
@@ -135,6 +142,9 @@ public:
     void applySampleRate(bool force, double sampleRate) noexcept TAVRIX_NONBLOCKING;
     /// The full reset a new reset epoch triggers.
     void resetRenderState(double sampleRate, double startupFadeMs) noexcept TAVRIX_NONBLOCKING;
+    /// For a cycle that heard signal: disarms the soft-standby wake and, when it was armed and
+    /// a source is published, merges 1 into the source. Fires once per arming.
+    void signalSoftStandbyWakeIfArmed() noexcept TAVRIX_NONBLOCKING;
 
     // Take-side application: from takePendingDSPSlot only, in this order for a DSP slot
     // (bands, Quick EQ, loudness, bass, crossfeed) and for a mixer slot (tones, warm ducking).
@@ -215,7 +225,7 @@ public:
     std::array<OutputRouteTarget, maxOutputTargets> shadowOutputTargets{};
     /// Keeps the soft-standby wake source alive while its address is published in
     /// atomicSoftStandbyWakeSourceBits.
-    std::shared_ptr<void> retainedSoftStandbyWakeSource;
+    std::shared_ptr<dispatch::DataOrSource> retainedSoftStandbyWakeSource;
 
     // Render fields (audio thread).
 

@@ -1,11 +1,13 @@
 #include "Tavrix/DSP/DSPProcessor.hpp"
 #include "Tavrix/DSP/PrivateDSPTelemetry.hpp"
 #include "Tavrix/DSP/WarmDuckingFilter.hpp"
+#include "Platform/Dispatch/DataOrSource.hpp"
+#include "Platform/Dispatch/ManualDispatch.hpp"
+#include "Platform/Dispatch/Queue.hpp"
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 using namespace tavrix;
@@ -18,21 +20,6 @@ OutputRouteTarget targetOn(int buffer) {
     t.sampleFormat = StreamSampleFormat::int24;
     return t;
 }
-
-/// Time moves only when the wait sleeps; `onSleep` sees the number of sleeps so far.
-class SteppedClock final : public FadeOutWaitClock {
-public:
-    double now = 500;
-    int sleeps = 0;
-    std::vector<double> sleepLengths;
-    std::function<void(int)> onSleep;
-    double uptime() const noexcept override { return now; }
-    void sleepFor(double seconds) override {
-        now += seconds;
-        sleepLengths.push_back(seconds);
-        if (onSleep) onSleep(++sleeps);
-    }
-};
 
 } // namespace
 
@@ -251,34 +238,68 @@ TEST(DSPProcessor, TheFadeOutWaitIsOneAndAHalfBufferPeriodsAndNeverBelowTwentyFo
 }
 
 TEST(DSPProcessor, TheFadeOutWaitReturnsAtOnceOnAcknowledgementOrWhenNoRenderRan) {
+    dispatch::ManualDispatch manual;
     auto p = std::make_unique<DSPProcessor>();
-    SteppedClock clock;
-    p->fadeOutForRebuild(2048, 48000, clock);
-    EXPECT_EQ(clock.sleeps, 0) << "no render ran since the counters were cleared";
+    const double start = manual.now();
+    p->fadeOutForRebuild(2048, 48000);
+    EXPECT_EQ(manual.now(), start) << "no render ran since the counters were cleared";
     EXPECT_EQ(p->atomicRebuildFadeOutRequested.load(), 1u);
     EXPECT_EQ(p->atomicRebuildFadeOutCompleted.load(), 0u);
 
     p->atomicTotalCallbacks.store(10);
-    clock.onSleep = [&](int sleeps) {
-        if (sleeps == 3) p->atomicRebuildFadeOutCompleted.store(1);
-    };
-    p->fadeOutForRebuild(2048, 48000, clock);
-    EXPECT_EQ(clock.sleeps, 3) << "the acknowledgement ends the wait";
+    // The render acknowledges 5 ms into the wait; the wait notices at its next 2 ms step.
+    dispatch::Queue render("render");
+    render.asyncAfter(0.005, [&] { p->atomicRebuildFadeOutCompleted.store(1); });
+    p->fadeOutForRebuild(2048, 48000);
+    EXPECT_NEAR(manual.now() - start, 0.006, 1e-9);
 
-    p->waitForRenderAcknowledgement(64, clock);
-    EXPECT_EQ(clock.sleeps, 3) << "already acknowledged";
+    const double acknowledgedAt = manual.now();
+    p->waitForRenderAcknowledgement(64);
+    EXPECT_EQ(manual.now(), acknowledgedAt) << "already acknowledged";
 }
 
-TEST(DSPProcessor, AnUnacknowledgedFadeOutWaitsTheWholeTimeoutInTwoMillisecondSteps) {
+TEST(DSPProcessor, AnUnacknowledgedFadeOutWaitsTheWholeTimeout) {
+    dispatch::ManualDispatch manual;
     auto p = std::make_unique<DSPProcessor>();
     p->atomicTotalCallbacks.store(1);
     for (const auto& [timeoutMs, waitedMs] : {std::pair{64.0, 64.0}, std::pair{1.0, 4.0}}) {
-        SteppedClock clock;
-        const double start = clock.now;
-        p->waitForRenderAcknowledgement(timeoutMs, clock);
-        const double waited = (clock.now - start) * 1000;
+        const double start = manual.now();
+        p->waitForRenderAcknowledgement(timeoutMs);
+        const double waited = (manual.now() - start) * 1000;
         EXPECT_GE(waited, waitedMs - 1e-9) << timeoutMs;
-        EXPECT_LT(waited, waitedMs + 2.0) << timeoutMs;
-        for (double s : clock.sleepLengths) EXPECT_EQ(s, 0.002);
+        EXPECT_LT(waited, waitedMs + 2.0) << "within one 2 ms step of the deadline";
     }
+}
+
+TEST(DSPProcessor, TheSoftStandbyWakeFiresOncePerArmingAndNotAfterRemoval) {
+    dispatch::ManualDispatch manual;
+    auto p = std::make_unique<DSPProcessor>();
+    auto source = dispatch::DataOrSource::create(dispatch::Queue::main());
+    ASSERT_NE(source, nullptr);
+    int wakes = 0;
+    source->setEventHandler([&] { ++wakes; });
+    source->resume();
+
+    p->signalSoftStandbyWakeIfArmed();
+    p->installSoftStandbyWakeSource(source);
+    p->signalSoftStandbyWakeIfArmed();
+    manual.runUntilIdle();
+    EXPECT_EQ(wakes, 0) << "not armed";
+
+    p->atomicSoftStandbyWakeArmed.store(1);
+    p->signalSoftStandbyWakeIfArmed();
+    p->signalSoftStandbyWakeIfArmed();
+    manual.runUntilIdle();
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(p->atomicSoftStandbyWakeArmed.load(), 0u);
+
+    p->atomicSoftStandbyWakeArmed.store(1);
+    p->removeSoftStandbyWakeSource();
+    EXPECT_EQ(p->atomicSoftStandbyWakeArmed.load(), 0u);
+    EXPECT_EQ(p->atomicSoftStandbyWakeSourceBits.load(), 0u);
+    EXPECT_EQ(p->retainedSoftStandbyWakeSource, nullptr);
+    p->signalSoftStandbyWakeIfArmed();
+    manual.runUntilIdle();
+    EXPECT_EQ(wakes, 1);
+    source->cancel();
 }
