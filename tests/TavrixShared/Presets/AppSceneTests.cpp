@@ -1,6 +1,8 @@
 #include "TavrixShared/Presets/AppSceneCatalog.hpp"
 #include "TavrixShared/Presets/AppSceneStateMachine.hpp"
 
+#include "Platform/Workspace/SimulatedWorkspace.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -185,6 +187,7 @@ std::filesystem::path writeBundle(const std::filesystem::path& dir, std::string_
 struct CatalogueFixture : ::testing::Test {
     std::filesystem::path dir;
     std::map<std::string, std::string> installed;
+    workspace::SimulatedWorkspace workspace;
 
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
@@ -199,15 +202,13 @@ struct CatalogueFixture : ::testing::Test {
                                               .string();
         installed["com.apple.podcasts"] = writeBundle(dir, "Podcasts.app", "").string();
         installed["com.example.tool"] = writeBundle(dir, "Some Tool.app", "").string();
+        for (const auto& [id, path] : installed) workspace.installApplication(id, path);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
+    // What the settings window passes: the workspace's location of an installed application.
     AppLocationResolver resolver() const {
-        return [this](std::string_view id) -> std::optional<std::string> {
-            auto it = installed.find(std::string(id));
-            if (it == installed.end()) return std::nullopt;
-            return it->second;
-        };
+        return [this](std::string_view id) { return workspace.applicationPath(id); };
     }
 };
 
