@@ -319,7 +319,11 @@ Result<TavrixBackupBundle, InputValidationError> TavrixBackupBundle::decodeAndSa
     if (!decoded || decoded->schemaVersion != currentSchemaVersion) return makeErr(E::malformedJSON());
     if (!bundleIsFinite(*decoded)) return makeErr(E::nonFiniteValue());
     if (decoded->presetLibrary.presets.empty()) return makeErr(E::malformedJSON());
-    return decoded->sanitized();
+    // Presets whose ids are blank are dropped by the clean-up; a backup left with none would
+    // restore an empty library over the user's presets, so it is refused like an empty one.
+    TavrixBackupBundle clean = decoded->sanitized();
+    if (clean.presetLibrary.presets.empty()) return makeErr(E::malformedJSON());
+    return clean;
 }
 
 Result<TavrixBackupBundle, InputValidationError> TavrixBackupBundle::readAndDecode(const std::filesystem::path& file) {

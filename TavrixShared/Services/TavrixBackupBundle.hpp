@@ -43,7 +43,8 @@ struct TavrixBackupBundle {
     static std::optional<std::string> encode(const TavrixBackupBundle& bundle);
     /// The checks of an import, in order; the first that fails decides: empty, over 2 MiB, not
     /// a JSON object of the expected shape or nested too deep, a schema other than 1, a preset (then the B slot)
-    /// of more than 32 bands, a full decode failure, a non-finite number, no preset at all.
+    /// of more than 32 bands, a full decode failure, a non-finite number, no preset at all
+    /// (also none left once presets without an id are dropped).
     static Result<TavrixBackupBundle, InputValidationError> decodeAndSanitize(std::string_view data);
     /// The file read within 2 MiB (its failures unchanged), then `decodeAndSanitize`.
     static Result<TavrixBackupBundle, InputValidationError> readAndDecode(const std::filesystem::path& file);

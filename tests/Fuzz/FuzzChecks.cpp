@@ -49,10 +49,9 @@ std::optional<std::string> checkBackupDecoder(std::string_view data) {
     if (!decoded) return std::nullopt;
     const auto encoded = TavrixBackupBundle::encode(*decoded);
     if (!encoded) return "an accepted backup cannot be encoded";
-    // Pretty printing may push a full-size file over the limit, and sanitizing may drop every
-    // preset (all ids blank); otherwise the export must import again.
-    if (encoded->size() > static_cast<size_t>(S::maxImportBytes) || decoded->presetLibrary.presets.empty())
-        return std::nullopt;
+    // Pretty printing may push a full-size file over the limit; otherwise the export must
+    // import again.
+    if (encoded->size() > static_cast<size_t>(S::maxImportBytes)) return std::nullopt;
     const auto again = TavrixBackupBundle::decodeAndSanitize(*encoded);
     if (!again) return "an exported backup is refused: " + again.error().caseText();
     if (again->presetLibrary.presets.size() != decoded->presetLibrary.presets.size())

@@ -98,6 +98,11 @@ TEST(TavrixBackupBundleImport, ChecksRunInTheirOrderAndTheFirstFailureDecides) {
         {[](Value& d) { d["presetLibrary"]["presets"][1]["preset"]["bands"][0]["type"] = "Wobble"; },
          E::malformedJSON()},
         {[](Value& d) { d["presetLibrary"]["presets"] = Value::array(); }, E::malformedJSON()},
+        {[](Value& d) {
+             d["presetLibrary"]["presets"][0]["id"] = " \t";
+             d["presetLibrary"]["presets"][1]["id"] = "\u001b[0m";
+         },
+         E::malformedJSON()},
         {[](Value& d) { d.erase("mixerConfig"); }, E::malformedJSON()},
         {[](Value& d) { d["sourcePlatform"] = nullptr; d["extra"] = Value{{"ignored", true}}; }, std::nullopt},
     };
