@@ -30,7 +30,8 @@ fs::path executableBundlePath() {
     const fs::path folder = exe.parent_path();
     const fs::path contents = folder.parent_path();
     const fs::path app = contents.parent_path();
-    if (folder.filename() == "MacOS" && contents.filename() == "Contents" && app.extension() == ".app") return app;
+    if (folder.filename() == "MacOS" && contents.filename() == "Contents" && app.extension() == ".app")
+        return app;
     return folder;
 }
 
@@ -67,7 +68,8 @@ fs::path Bundle::resourcePath() const {
 }
 
 PropertyList Bundle::infoDictionary() const {
-    const fs::path file = isDirectory(path_ / "Contents") ? path_ / "Contents" / "Info.plist" : path_ / "Info.plist";
+    const fs::path file =
+        isDirectory(path_ / "Contents") ? path_ / "Contents" / "Info.plist" : path_ / "Info.plist";
     auto list = readPropertyList(file);
     return list ? std::move(list).value() : PropertyList{};
 }

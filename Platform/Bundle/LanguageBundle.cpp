@@ -14,7 +14,8 @@ std::shared_ptr<const LanguageBundle> LanguageBundle::load(const fs::path& folde
         if (ec) return nullptr;
         const fs::path& p = it->path();
         if (p.extension() != ".strings" || !fs::is_regular_file(p, ec)) continue;
-        if (auto table = StringTable::load(p)) bundle->tables_.emplace(p.stem().string(), std::move(table).value());
+        if (auto table = StringTable::load(p))
+            bundle->tables_.emplace(p.stem().string(), std::move(table).value());
     }
     return bundle;
 }

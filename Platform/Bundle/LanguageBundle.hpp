@@ -21,7 +21,8 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
     /// The text of `key` in `table`, or `defaultValue` when the table or the key is missing.
-    std::string localizedString(std::string_view key, std::string_view defaultValue, std::string_view table) const;
+    std::string localizedString(std::string_view key, std::string_view defaultValue,
+                                std::string_view table) const;
 
 private:
     std::filesystem::path path_;

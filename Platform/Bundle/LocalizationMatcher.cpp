@@ -10,8 +10,10 @@ namespace {
 std::string canonical(std::string_view code) {
     std::string out(code);
     for (char& c : out) {
-        if (c == '_') c = '-';
-        else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c == '_')
+            c = '-';
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
 }

@@ -16,7 +16,8 @@ void add(std::vector<std::string>& out, std::string_view entry) {
 
 } // namespace
 
-std::vector<std::string> preferredLanguagesFromEnvironment(const std::function<const char*(const char*)>& lookup) {
+std::vector<std::string>
+preferredLanguagesFromEnvironment(const std::function<const char*(const char*)>& lookup) {
     std::vector<std::string> out;
     if (const char* list = lookup("LANGUAGE")) {
         std::string_view rest = list;

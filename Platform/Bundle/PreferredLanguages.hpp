@@ -15,6 +15,7 @@ namespace tavrix {
 std::vector<std::string> systemPreferredLanguages();
 
 /// The same from any environment; `lookup` returns a variable's value or null.
-std::vector<std::string> preferredLanguagesFromEnvironment(const std::function<const char*(const char*)>& lookup);
+std::vector<std::string>
+preferredLanguagesFromEnvironment(const std::function<const char*(const char*)>& lookup);
 
 } // namespace tavrix

@@ -69,9 +69,12 @@ struct Reader {
         }
         std::string key = std::move(*pendingKey);
         pendingKey.reset();
-        if (name == "string") list.entries.insert_or_assign(std::move(key), std::move(text));
-        else if (name == "true") list.entries.insert_or_assign(std::move(key), true);
-        else if (name == "false") list.entries.insert_or_assign(std::move(key), false);
+        if (name == "string")
+            list.entries.insert_or_assign(std::move(key), std::move(text));
+        else if (name == "true")
+            list.entries.insert_or_assign(std::move(key), true);
+        else if (name == "false")
+            list.entries.insert_or_assign(std::move(key), false);
         else if (name == "integer") {
             int64_t v = 0;
             const std::string_view t = text;
@@ -94,12 +97,14 @@ struct Reader {
 void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char**) {
     static_cast<Reader*>(data)->start(name);
 }
-void XMLCALL onEnd(void* data, const XML_Char*) { static_cast<Reader*>(data)->end(); }
+void XMLCALL onEnd(void* data, const XML_Char*) {
+    static_cast<Reader*>(data)->end();
+}
 void XMLCALL onText(void* data, const XML_Char* s, int length) {
     static_cast<Reader*>(data)->text.append(s, static_cast<size_t>(length));
 }
-void XMLCALL onEntityDecl(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
-                          const XML_Char*, const XML_Char*) {
+void XMLCALL onEntityDecl(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                          const XML_Char*, const XML_Char*, const XML_Char*) {
     static_cast<Reader*>(data)->stop(PropertyListError::entityDeclared);
 }
 
@@ -107,7 +112,8 @@ void XMLCALL onEntityDecl(void* data, const XML_Char*, int, const XML_Char*, int
 
 Result<PropertyList, PropertyListError> parsePropertyList(std::string_view xml) {
     if (xml.size() > kMaxPropertyListBytes) return makeErr(PropertyListError::tooLarge);
-    std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr), XML_ParserFree);
+    std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr),
+                                                                        XML_ParserFree);
     if (!parser) return makeErr(PropertyListError::malformed);
     Reader reader;
     reader.parser = parser.get();
@@ -118,7 +124,8 @@ Result<PropertyList, PropertyListError> parsePropertyList(std::string_view xml) 
     XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
     const auto status = XML_Parse(parser.get(), xml.data(), static_cast<int>(xml.size()), XML_TRUE);
     if (reader.error) return makeErr(*reader.error);
-    if (status != XML_STATUS_OK || !reader.sawDict || reader.pendingKey) return makeErr(PropertyListError::malformed);
+    if (status != XML_STATUS_OK || !reader.sawDict || reader.pendingKey)
+        return makeErr(PropertyListError::malformed);
     return std::move(reader.list);
 }
 

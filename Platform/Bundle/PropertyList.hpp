@@ -28,9 +28,9 @@ struct PropertyList {
 };
 
 enum class PropertyListError {
-    unreadable,  ///< no file, or it cannot be read
-    tooLarge,    ///< above 1 MiB
-    malformed,   ///< not well-formed XML, not a plist holding one dictionary, or a bad value
+    unreadable, ///< no file, or it cannot be read
+    tooLarge,   ///< above 1 MiB
+    malformed,  ///< not well-formed XML, not a plist holding one dictionary, or a bad value
     entityDeclared,
 };
 

@@ -12,7 +12,7 @@ public:
     explicit Parser(std::string_view text) : s_(text) {}
 
     Status<StringTableError> run(std::map<std::string, std::string, std::less<>>& out,
-                                              std::vector<std::string>& conflicts) {
+                                 std::vector<std::string>& conflicts) {
         while (true) {
             if (!skipBlanks()) return failure();
             if (i_ >= s_.size()) return Ok{};
@@ -41,16 +41,21 @@ private:
     bool skipBlanks() {
         while (i_ < s_.size()) {
             const char c = s_[i_];
-            if (c == '\n') ++line_, ++i_;
-            else if (c == ' ' || c == '\t' || c == '\r') ++i_;
+            if (c == '\n')
+                ++line_, ++i_;
+            else if (c == ' ' || c == '\t' || c == '\r')
+                ++i_;
             else if (s_.substr(i_, 2) == "/*") {
                 const size_t end = s_.find("*/", i_ + 2);
                 if (end == std::string_view::npos) return fail("unterminated comment");
-                for (size_t k = i_; k < end; ++k) line_ += s_[k] == '\n';
+                for (size_t k = i_; k < end; ++k)
+                    line_ += s_[k] == '\n';
                 i_ = end + 2;
             } else if (s_.substr(i_, 2) == "//") {
-                while (i_ < s_.size() && s_[i_] != '\n') ++i_;
-            } else break;
+                while (i_ < s_.size() && s_[i_] != '\n')
+                    ++i_;
+            } else
+                break;
         }
         return true;
     }
@@ -61,7 +66,8 @@ private:
     }
 
     static void appendUTF8(std::string& out, char32_t c) {
-        if (c < 0x80) out += static_cast<char>(c);
+        if (c < 0x80)
+            out += static_cast<char>(c);
         else if (c < 0x800) {
             out += static_cast<char>(0xC0 | (c >> 6));
             out += static_cast<char>(0x80 | (c & 0x3F));
@@ -83,10 +89,14 @@ private:
         for (int k = 0; k < 4; ++k) {
             const char c = s_[i_++];
             v <<= 4;
-            if (c >= '0' && c <= '9') v |= static_cast<char32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f') v |= static_cast<char32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') v |= static_cast<char32_t>(c - 'A' + 10);
-            else return std::nullopt;
+            if (c >= '0' && c <= '9')
+                v |= static_cast<char32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                v |= static_cast<char32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                v |= static_cast<char32_t>(c - 'A' + 10);
+            else
+                return std::nullopt;
         }
         return v;
     }
@@ -106,12 +116,24 @@ private:
             if (i_ >= s_.size()) return fail("unterminated text"), std::nullopt;
             const char e = s_[i_++];
             switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case '0': out += '\0'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case '0':
+                out += '\0';
+                break;
             case 'u':
             case 'U': {
                 auto unit = hex4();
@@ -130,7 +152,8 @@ private:
                 appendUTF8(out, scalar);
                 break;
             }
-            default: return fail(std::string("unknown escape \\") + e), std::nullopt;
+            default:
+                return fail(std::string("unknown escape \\") + e), std::nullopt;
             }
         }
     }

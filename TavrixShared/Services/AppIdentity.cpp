@@ -26,7 +26,9 @@ std::optional<std::string> trimmedText(const PropertyList& info, std::string_vie
     return trimmed;
 }
 
-bool isBlank(std::string_view text) { return trimmingWhitespaceAndNewlines(text).empty(); }
+bool isBlank(std::string_view text) {
+    return trimmingWhitespaceAndNewlines(text).empty();
+}
 
 } // namespace
 
@@ -46,7 +48,8 @@ std::string version() {
 }
 
 std::string buildNumber() {
-    return trimmedText(Bundle::main().infoDictionary(), "CFBundleVersion").value_or(std::string(fallbackBuildNumber));
+    return trimmedText(Bundle::main().infoDictionary(), "CFBundleVersion")
+        .value_or(std::string(fallbackBuildNumber));
 }
 
 std::string localizedCopyright() {
@@ -55,7 +58,8 @@ std::string localizedCopyright() {
     if (auto it = localized.find("NSHumanReadableCopyright"); it != localized.end() && !isBlank(it->second))
         return it->second;
     const auto info = main.infoDictionary();
-    if (const auto* notice = info.string("NSHumanReadableCopyright"); notice && !isBlank(*notice)) return *notice;
+    if (const auto* notice = info.string("NSHumanReadableCopyright"); notice && !isBlank(*notice))
+        return *notice;
     return std::string(copyright);
 }
 
@@ -68,12 +72,24 @@ std::string localizedCopyright(AppLanguage lang) {
 fs::path appSupportDirectory(const fs::path& home) {
     return home / "Library" / "Application Support" / appSupportDirName;
 }
-fs::path logDirectory(const fs::path& home) { return home / "Library" / "Logs" / logDirName; }
-fs::path cachesDirectory(const fs::path& home) { return home / "Library" / "Caches" / "Tavrix"; }
-fs::path presetsFileURL(const fs::path& home) { return appSupportDirectory(home) / "presets.json"; }
-fs::path mixerFileURL(const fs::path& home) { return appSupportDirectory(home) / "mixer.json"; }
-fs::path localIPCSocketURL(const fs::path& home) { return appSupportDirectory(home) / localIPCSocketFileName; }
-fs::path logFileURL(const fs::path& home) { return logDirectory(home) / logFileName; }
+fs::path logDirectory(const fs::path& home) {
+    return home / "Library" / "Logs" / logDirName;
+}
+fs::path cachesDirectory(const fs::path& home) {
+    return home / "Library" / "Caches" / "Tavrix";
+}
+fs::path presetsFileURL(const fs::path& home) {
+    return appSupportDirectory(home) / "presets.json";
+}
+fs::path mixerFileURL(const fs::path& home) {
+    return appSupportDirectory(home) / "mixer.json";
+}
+fs::path localIPCSocketURL(const fs::path& home) {
+    return appSupportDirectory(home) / localIPCSocketFileName;
+}
+fs::path logFileURL(const fs::path& home) {
+    return logDirectory(home) / logFileName;
+}
 
 std::optional<fs::path> bundledResourceURL(std::string_view name, std::string_view ext) {
     const Bundle main = Bundle::main();
@@ -97,8 +113,14 @@ bool isInternalAggregate(std::string_view uid, std::string_view name) {
     return name.find("Tavrix") != std::string_view::npos;
 }
 
-std::string urlExample(std::string_view commandWord) { return std::string(urlPrefix) + std::string(commandWord); }
-std::string mixTapName(std::string_view appKey) { return std::string(mixTapNamePrefix) + std::string(appKey); }
-std::string routeTapName(std::string_view appKey) { return std::string(routeTapNamePrefix) + std::string(appKey); }
+std::string urlExample(std::string_view commandWord) {
+    return std::string(urlPrefix) + std::string(commandWord);
+}
+std::string mixTapName(std::string_view appKey) {
+    return std::string(mixTapNamePrefix) + std::string(appKey);
+}
+std::string routeTapName(std::string_view appKey) {
+    return std::string(routeTapNamePrefix) + std::string(appKey);
+}
 
 } // namespace tavrix::AppIdentity

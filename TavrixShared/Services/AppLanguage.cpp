@@ -16,17 +16,27 @@ struct LanguageNames {
 
 LanguageNames namesOf(AppLanguage concrete) {
     switch (concrete) {
-    case AppLanguage::uk: return {"Українська", "UK"};
-    case AppLanguage::ru: return {"Русский", "RU"};
-    case AppLanguage::de: return {"Deutsch", "DE"};
-    case AppLanguage::fr: return {"Français", "FR"};
-    case AppLanguage::es: return {"Español", "ES"};
-    case AppLanguage::ja: return {"日本語", "JA"};
-    case AppLanguage::zhHans: return {"简体中文", "ZH"};
-    case AppLanguage::ko: return {"한국어", "KO"};
-    case AppLanguage::ptBR: return {"Português (Brasil)", "PT"};
+    case AppLanguage::uk:
+        return {"Українська", "UK"};
+    case AppLanguage::ru:
+        return {"Русский", "RU"};
+    case AppLanguage::de:
+        return {"Deutsch", "DE"};
+    case AppLanguage::fr:
+        return {"Français", "FR"};
+    case AppLanguage::es:
+        return {"Español", "ES"};
+    case AppLanguage::ja:
+        return {"日本語", "JA"};
+    case AppLanguage::zhHans:
+        return {"简体中文", "ZH"};
+    case AppLanguage::ko:
+        return {"한국어", "KO"};
+    case AppLanguage::ptBR:
+        return {"Português (Brasil)", "PT"};
     case AppLanguage::en:
-    case AppLanguage::system: break;
+    case AppLanguage::system:
+        break;
     }
     return {"English", "EN"};
 }
@@ -45,7 +55,8 @@ std::string normalizedPreference(std::string_view entry) {
     for (char& c : code)
         if (c == '_') c = '-';
     const std::string lower = asciiLower(code);
-    if (lower == "zh" || lower == "zh-cn" || lower == "zh-sg" || lower.starts_with("zh-hans")) return "zh-Hans";
+    if (lower == "zh" || lower == "zh-cn" || lower == "zh-sg" || lower.starts_with("zh-hans"))
+        return "zh-Hans";
     if (lower == "pt" || lower.starts_with("pt-")) return "pt-BR";
     return code;
 }
@@ -55,7 +66,8 @@ std::string normalizedPreference(std::string_view entry) {
 const std::array<AppLanguage, 11>& allAppLanguages() {
     static const std::array<AppLanguage, 11> all = [] {
         std::array<AppLanguage, 11> a{};
-        for (size_t i = 0; i < a.size(); ++i) a[i] = json::EnumCases<AppLanguage>::cases[i].first;
+        for (size_t i = 0; i < a.size(); ++i)
+            a[i] = json::EnumCases<AppLanguage>::cases[i].first;
         return a;
     }();
     return all;
@@ -64,7 +76,8 @@ const std::array<AppLanguage, 11>& allAppLanguages() {
 const std::array<AppLanguage, 10>& concreteLanguages() {
     static const std::array<AppLanguage, 10> concrete = [] {
         std::array<AppLanguage, 10> a{};
-        for (size_t i = 0; i < a.size(); ++i) a[i] = allAppLanguages()[i + 1];
+        for (size_t i = 0; i < a.size(); ++i)
+            a[i] = allAppLanguages()[i + 1];
         return a;
     }();
     return concrete;
@@ -73,7 +86,8 @@ const std::array<AppLanguage, 10>& concreteLanguages() {
 const std::vector<std::string>& supportedLanguageCodes() {
     static const std::vector<std::string> codes = [] {
         std::vector<std::string> c;
-        for (auto lang : concreteLanguages()) c.emplace_back(json::toRaw(lang));
+        for (auto lang : concreteLanguages())
+            c.emplace_back(json::toRaw(lang));
         return c;
     }();
     return codes;
@@ -95,10 +109,18 @@ AppLanguage resolved(AppLanguage lang) {
     return resolveLanguage(systemPreferredLanguages());
 }
 
-std::string_view lprojCode(AppLanguage lang) { return json::toRaw(resolved(lang)); }
-std::string_view localeIdentifier(AppLanguage lang) { return json::toRaw(resolved(lang)); }
-std::string_view nativeName(AppLanguage lang) { return namesOf(resolved(lang)).nativeName; }
-std::string_view shortBadge(AppLanguage lang) { return namesOf(resolved(lang)).badge; }
+std::string_view lprojCode(AppLanguage lang) {
+    return json::toRaw(resolved(lang));
+}
+std::string_view localeIdentifier(AppLanguage lang) {
+    return json::toRaw(resolved(lang));
+}
+std::string_view nativeName(AppLanguage lang) {
+    return namesOf(resolved(lang)).nativeName;
+}
+std::string_view shortBadge(AppLanguage lang) {
+    return namesOf(resolved(lang)).badge;
+}
 
 std::string menuTitle(AppLanguage lang, AppLanguage uiLanguage) {
     if (lang != AppLanguage::system) return std::string(nativeName(lang));

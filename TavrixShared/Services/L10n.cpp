@@ -36,7 +36,9 @@ bool itemExists(const fs::path& p) {
     return fs::exists(p, ec);
 }
 
-size_t indexOf(AppLanguage concrete) { return static_cast<size_t>(concrete) - 1; }
+size_t indexOf(AppLanguage concrete) {
+    return static_cast<size_t>(concrete) - 1;
+}
 
 icu::Locale icuLocale(AppLanguage concrete) {
     UErrorCode status = U_ZERO_ERROR;
@@ -81,7 +83,8 @@ std::string pluralCategory(AppLanguage concrete, int64_t count) {
     return category;
 }
 
-std::optional<std::string> lookup(const LanguageBundle& bundle, std::string_view key, std::string_view table) {
+std::optional<std::string> lookup(const LanguageBundle& bundle, std::string_view key,
+                                  std::string_view table) {
     std::string text = bundle.localizedString(key, L10n::missingSentinel, table);
     if (text == L10n::missingSentinel) return std::nullopt;
     return text;
@@ -117,7 +120,8 @@ std::optional<L10nKey> builtInPresetKey(std::string_view id) {
     return it->second;
 }
 
-std::string profileText(std::string_view id, std::string_view field, std::string_view fallback, AppLanguage lang) {
+std::string profileText(std::string_view id, std::string_view field, std::string_view fallback,
+                        AppLanguage lang) {
     const std::string key = "profile." + std::string(id) + "." + std::string(field);
     auto text = L10n::trRaw(key, lang);
     return text && !text->empty() ? *text : std::string(fallback);
@@ -164,7 +168,8 @@ void L10n::clearBundleCache() {
 }
 
 std::optional<std::string> L10n::trRaw(std::string_view key, AppLanguage lang, std::string_view table) {
-    return firstInLanguageChain(lang, [&](const LanguageBundle& b, AppLanguage) { return lookup(b, key, table); });
+    return firstInLanguageChain(lang,
+                                [&](const LanguageBundle& b, AppLanguage) { return lookup(b, key, table); });
 }
 
 std::string L10n::tr(L10nKey key, AppLanguage lang) {
@@ -172,7 +177,9 @@ std::string L10n::tr(L10nKey key, AppLanguage lang) {
     return std::string(toRaw(key));
 }
 
-std::string L10n::plural(L10nKey key, int64_t count, AppLanguage lang) { return formatLocalized(key, lang, count); }
+std::string L10n::plural(L10nKey key, int64_t count, AppLanguage lang) {
+    return formatLocalized(key, lang, count);
+}
 
 std::string detail::formatLocalizedArgs(L10nKey key, AppLanguage lang, std::span<const FormatArg> args) {
     const std::string_view name = toRaw(key);
@@ -187,7 +194,8 @@ std::string detail::formatLocalizedArgs(L10nKey key, AppLanguage lang, std::span
 
     auto formatted = firstInLanguageChain(lang, [&](const LanguageBundle& b, AppLanguage tableLanguage) {
         std::optional<std::string> text;
-        if (count) text = lookup(b, std::string(name) + "." + pluralCategory(tableLanguage, *count), "Localizable");
+        if (count)
+            text = lookup(b, std::string(name) + "." + pluralCategory(tableLanguage, *count), "Localizable");
         if (!text) text = lookup(b, name, "Localizable");
         if (!text) return text;
         return formatPrintf(*text, args, separator);

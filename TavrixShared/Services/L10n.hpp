@@ -26,7 +26,8 @@ inline constexpr std::string_view missingSentinel = "__TAVRIX_L10N_MISSING__";
 
 /// The text of a key name in a named table ("Localizable" or "InfoPlist"), falling back to
 /// English; none when neither table has it. An empty text is a text.
-std::optional<std::string> trRaw(std::string_view key, AppLanguage lang, std::string_view table = "Localizable");
+std::optional<std::string> trRaw(std::string_view key, AppLanguage lang,
+                                 std::string_view table = "Localizable");
 /// The text of a key, else its name.
 std::string tr(L10nKey key, AppLanguage lang);
 /// `formatLocalized` with the count as its one integer argument.
@@ -51,10 +52,14 @@ namespace detail {
 std::string formatLocalizedArgs(L10nKey key, AppLanguage lang, std::span<const FormatArg> args);
 
 template <class A> FormatArg toFormatArg(const A& a) {
-    if constexpr (std::is_same_v<A, bool>) return static_cast<int64_t>(a);
-    else if constexpr (std::is_integral_v<A>) return static_cast<int64_t>(a);
-    else if constexpr (std::is_floating_point_v<A>) return static_cast<double>(a);
-    else return std::string(std::string_view(a));
+    if constexpr (std::is_same_v<A, bool>)
+        return static_cast<int64_t>(a);
+    else if constexpr (std::is_integral_v<A>)
+        return static_cast<int64_t>(a);
+    else if constexpr (std::is_floating_point_v<A>)
+        return static_cast<double>(a);
+    else
+        return std::string(std::string_view(a));
 }
 } // namespace detail
 

@@ -53,6 +53,8 @@ ScopedHomeDirectory::ScopedHomeDirectory(std::filesystem::path directory) : prev
     setHomeDirectoryOverride(std::move(directory));
 }
 
-ScopedHomeDirectory::~ScopedHomeDirectory() { setHomeDirectoryOverride(previous_); }
+ScopedHomeDirectory::~ScopedHomeDirectory() {
+    setHomeDirectoryOverride(previous_);
+}
 
 } // namespace tavrix

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kMaxWidthOrPrecision = 4096;
 
-struct Spec {
+struct Specifier {
     bool left = false, plus = false, space = false, zero = false, alternate = false;
     int width = 0;
     int precision = -1;
@@ -23,10 +23,25 @@ enum class Kind { integer, floating, text };
 
 std::optional<Kind> kindOf(char c) {
     switch (c) {
-    case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': return Kind::integer;
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': return Kind::floating;
-    case '@': case 's': return Kind::text;
-    default: return std::nullopt;
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o':
+        return Kind::integer;
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+        return Kind::floating;
+    case '@':
+    case 's':
+        return Kind::text;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -41,7 +56,7 @@ bool readNumber(std::string_view f, size_t& i, int& out) {
     return i > start;
 }
 
-std::string pad(std::string body, const Spec& s, size_t zeroInsertAt) {
+std::string pad(std::string body, const Specifier& s, size_t zeroInsertAt) {
     const size_t length = graphemeCount(body);
     if (static_cast<size_t>(s.width) <= length) return body;
     const size_t fill = static_cast<size_t>(s.width) - length;
@@ -56,7 +71,7 @@ std::string upper(std::string s) {
     return s;
 }
 
-std::string renderInteger(int64_t value, Spec s) {
+std::string renderInteger(int64_t value, Specifier s) {
     const bool isSigned = s.conversion == 'd' || s.conversion == 'i';
     const bool negative = isSigned && value < 0;
     const uint64_t magnitude =
@@ -73,9 +88,12 @@ std::string renderInteger(int64_t value, Spec s) {
         s.zero = false;
     }
     std::string prefix;
-    if (negative) prefix = "-";
-    else if (isSigned && s.plus) prefix = "+";
-    else if (isSigned && s.space) prefix = " ";
+    if (negative)
+        prefix = "-";
+    else if (isSigned && s.plus)
+        prefix = "+";
+    else if (isSigned && s.space)
+        prefix = " ";
     if (s.alternate && magnitude != 0) {
         if (s.conversion == 'x') prefix += "0x";
         if (s.conversion == 'X') prefix += "0X";
@@ -84,14 +102,17 @@ std::string renderInteger(int64_t value, Spec s) {
     return pad(prefix + digits, s, prefix.size());
 }
 
-std::optional<std::string> renderFloating(double value, Spec s, std::string_view separator) {
+std::optional<std::string> renderFloating(double value, Specifier s, std::string_view separator) {
     const bool capital = s.conversion == 'F' || s.conversion == 'E' || s.conversion == 'G';
     const char lower = static_cast<char>(capital ? s.conversion - 'A' + 'a' : s.conversion);
     if (lower == 'g' && s.alternate) return std::nullopt;
     std::string prefix;
-    if (std::signbit(value)) prefix = "-";
-    else if (s.plus) prefix = "+";
-    else if (s.space) prefix = " ";
+    if (std::signbit(value))
+        prefix = "-";
+    else if (s.plus)
+        prefix = "+";
+    else if (s.space)
+        prefix = " ";
     if (!std::isfinite(value)) {
         s.zero = false;
         const std::string word = std::isnan(value) ? "nan" : "inf";
@@ -115,9 +136,9 @@ std::optional<std::string> renderFloating(double value, Spec s, std::string_view
     return pad(prefix + body, s, prefix.size());
 }
 
-std::string renderText(const std::string& value, const Spec& s) {
+std::string renderText(const std::string& value, const Specifier& s) {
     std::string body = s.precision >= 0 ? graphemePrefix(value, static_cast<size_t>(s.precision)) : value;
-    Spec spaces = s;
+    Specifier spaces = s;
     spaces.zero = false;
     return pad(std::move(body), spaces, 0);
 }
@@ -161,24 +182,33 @@ std::optional<std::string> formatPrintf(std::string_view f, std::span<const Form
             }
         }
 
-        Spec s;
+        Specifier s;
         for (; i < f.size(); ++i) {
             const char c = f[i];
-            if (c == '-') s.left = true;
-            else if (c == '+') s.plus = true;
-            else if (c == ' ') s.space = true;
-            else if (c == '0') s.zero = true;
-            else if (c == '#') s.alternate = true;
-            else break;
+            if (c == '-')
+                s.left = true;
+            else if (c == '+')
+                s.plus = true;
+            else if (c == ' ')
+                s.space = true;
+            else if (c == '0')
+                s.zero = true;
+            else if (c == '#')
+                s.alternate = true;
+            else
+                break;
         }
         if (i < f.size() && f[i] >= '1' && f[i] <= '9' && !readNumber(f, i, s.width)) return std::nullopt;
         if (i < f.size() && f[i] == '.') {
             ++i;
             s.precision = 0;
-            if (i < f.size() && f[i] >= '0' && f[i] <= '9' && !readNumber(f, i, s.precision)) return std::nullopt;
+            if (i < f.size() && f[i] >= '0' && f[i] <= '9' && !readNumber(f, i, s.precision))
+                return std::nullopt;
         }
-        if (i + 1 < f.size() && ((f[i] == 'h' && f[i + 1] == 'h') || (f[i] == 'l' && f[i + 1] == 'l'))) i += 2;
-        else if (i < f.size() && std::string_view("hlqztjL").find(f[i]) != std::string_view::npos) ++i;
+        if (i + 1 < f.size() && ((f[i] == 'h' && f[i + 1] == 'h') || (f[i] == 'l' && f[i + 1] == 'l')))
+            i += 2;
+        else if (i < f.size() && std::string_view("hlqztjL").find(f[i]) != std::string_view::npos)
+            ++i;
         if (i >= f.size()) return std::nullopt;
         s.conversion = f[i++];
 

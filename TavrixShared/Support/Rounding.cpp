@@ -4,7 +4,9 @@
 
 namespace tavrix {
 
-double roundHalfAwayFromZero(double value) { return std::round(value); }
+double roundHalfAwayFromZero(double value) {
+    return std::round(value);
+}
 
 double roundToDecimalPlaces(double value, int places) {
     const double scale = std::pow(10.0, places);

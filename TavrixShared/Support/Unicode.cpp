@@ -18,7 +18,8 @@ namespace {
 icu::BreakIterator& characterBreaks() {
     thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        std::unique_ptr<icu::BreakIterator> it(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
         if (U_FAILURE(status) || !it) {
             std::fprintf(stderr, "Unicode: no character break iterator (%s)\n", u_errorName(status));
             std::abort();
@@ -78,7 +79,8 @@ std::string graphemePrefix(std::string_view text, size_t maxCount) {
 
 size_t unicodeScalarCount(std::string_view text) {
     size_t count = 0;
-    for (size_t i = 0; i < text.size(); ++count) nextScalar(text, i);
+    for (size_t i = 0; i < text.size(); ++count)
+        nextScalar(text, i);
     return count;
 }
 

@@ -33,7 +33,8 @@ TEST(Bundle, TheBuiltBundlesAreLaidOutAsShipped) {
     const Bundle ui(TAVRIX_TEST_UI_BUNDLE_DIR);
     EXPECT_EQ(core.bundleIdentifier(), "com.tavrix.app");
     EXPECT_EQ(ui.bundleIdentifier(), "com.tavrix.app.ui");
-    EXPECT_EQ(fs::path(TAVRIX_TEST_UI_BUNDLE_DIR), core.bundlePath() / "Contents" / "Helpers" / "TavrixUI.app");
+    EXPECT_EQ(fs::path(TAVRIX_TEST_UI_BUNDLE_DIR),
+              core.bundlePath() / "Contents" / "Helpers" / "TavrixUI.app");
     for (const Bundle& b : {core, ui}) {
         EXPECT_EQ(b.resourcePath(), b.bundlePath() / "Contents" / "Resources");
         EXPECT_NE(b.infoDictionary().string("CFBundleShortVersionString"), nullptr);
@@ -42,7 +43,8 @@ TEST(Bundle, TheBuiltBundlesAreLaidOutAsShipped) {
         EXPECT_TRUE(fs::exists(*english / "Localizable.strings"));
         EXPECT_TRUE(fs::exists(*english / "InfoPlist.strings"));
         EXPECT_EQ(b.urlForResource("xx", "lproj"), std::nullopt);
-        EXPECT_NE(std::find(b.localizations().begin(), b.localizations().end(), "en"), b.localizations().end());
+        EXPECT_NE(std::find(b.localizations().begin(), b.localizations().end(), "en"),
+                  b.localizations().end());
     }
 }
 
@@ -59,12 +61,15 @@ TEST(Bundle, InformationIsReadAnewAndLocalizedByPreference) {
     TempFolder dir;
     dir.write("X.app/Contents/Info.plist",
               "<plist><dict><key>CFBundleIdentifier</key><string>one</string></dict></plist>");
-    dir.write("X.app/Contents/Resources/en.lproj/InfoPlist.strings", "\"NSHumanReadableCopyright\" = \"English\";");
-    dir.write("X.app/Contents/Resources/de.lproj/InfoPlist.strings", "\"NSHumanReadableCopyright\" = \"Deutsch\";");
+    dir.write("X.app/Contents/Resources/en.lproj/InfoPlist.strings",
+              "\"NSHumanReadableCopyright\" = \"English\";");
+    dir.write("X.app/Contents/Resources/de.lproj/InfoPlist.strings",
+              "\"NSHumanReadableCopyright\" = \"Deutsch\";");
     dir.write("X.app/Contents/Resources/data", "");
     const Bundle b(dir.path / "X.app");
     EXPECT_EQ(b.bundleIdentifier(), "one");
-    dir.write("X.app/Contents/Info.plist", "<plist><dict><key>CFBundleIdentifier</key><string>two</string></dict></plist>");
+    dir.write("X.app/Contents/Info.plist",
+              "<plist><dict><key>CFBundleIdentifier</key><string>two</string></dict></plist>");
     EXPECT_EQ(b.bundleIdentifier(), "two");
     EXPECT_EQ(b.localizations(), (std::vector<std::string>{"de", "en"}));
     EXPECT_EQ(b.urlForResource("data", ""), dir.path / "X.app/Contents/Resources/data");
@@ -75,7 +80,8 @@ TEST(Bundle, InformationIsReadAnewAndLocalizedByPreference) {
     EXPECT_EQ(b.localizedInfoDictionary().at("NSHumanReadableCopyright"), "Deutsch");
     ::setenv("LANGUAGE", "ja", 1);
     ::setenv("LANG", "C.UTF-8", 1);
-    EXPECT_EQ(b.localizedInfoDictionary().at("NSHumanReadableCopyright"), "English"); // the development region
+    EXPECT_EQ(b.localizedInfoDictionary().at("NSHumanReadableCopyright"),
+              "English"); // the development region
 }
 
 TEST(LanguageBundle, LoadsEveryTableOnceAndSkipsBrokenOnes) {
@@ -111,7 +117,8 @@ TEST(LocalizationMatcher, OrdersAvailableCodesByPreference) {
         {{"ja"}, {}},
         {{}, {}},
     };
-    for (const auto& row : rows) EXPECT_EQ(preferredLocalizations(available, row.preferences), row.chosen);
+    for (const auto& row : rows)
+        EXPECT_EQ(preferredLocalizations(available, row.preferences), row.chosen);
 }
 
 TEST(PreferredLanguages, ComeFromLanguageThenTheFirstLocaleVariable) {
@@ -120,7 +127,8 @@ TEST(PreferredLanguages, ComeFromLanguageThenTheFirstLocaleVariable) {
         std::vector<std::string> languages;
     };
     const Row rows[] = {
-        {{{"LANGUAGE", "de_AT:uk:de_AT"}, {"LC_ALL", "fr_FR.UTF-8"}, {"LANG", "es_ES"}}, {"de_AT", "uk", "fr_FR"}},
+        {{{"LANGUAGE", "de_AT:uk:de_AT"}, {"LC_ALL", "fr_FR.UTF-8"}, {"LANG", "es_ES"}},
+         {"de_AT", "uk", "fr_FR"}},
         {{{"LC_MESSAGES", "ja_JP.eucJP@modifier"}, {"LANG", "es_ES"}}, {"ja_JP"}},
         {{{"LC_ALL", ""}, {"LANG", "pt_BR.UTF-8"}}, {"pt_BR"}},
         {{{"LANGUAGE", "::"}, {"LANG", "C.UTF-8"}}, {}},

@@ -7,7 +7,9 @@
 using namespace tavrix;
 
 namespace {
-std::string plist(const std::string& body) { return "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">" + body + "</plist>"; }
+std::string plist(const std::string& body) {
+    return "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">" + body + "</plist>";
+}
 } // namespace
 
 TEST(PropertyList, ReadsTheTopDictionarysTextTruthAndNumberEntries) {
@@ -56,7 +58,8 @@ TEST(PropertyList, RefusesMalformedDocumentsAndEntities) {
         {plist("<dict><key>a</key><key>b</key><string>c</string></dict>"), PropertyListError::malformed},
         {plist("<dict><string>c</string></dict>"), PropertyListError::malformed},
         {plist("<dict><key>n</key><integer>1.5</integer></dict>"), PropertyListError::malformed},
-        {plist("<dict><key>n</key><integer>99999999999999999999</integer></dict>"), PropertyListError::malformed},
+        {plist("<dict><key>n</key><integer>99999999999999999999</integer></dict>"),
+         PropertyListError::malformed},
         {plist("<dict><key>n</key><integer></integer></dict>"), PropertyListError::malformed},
         {plist("<dict><key>a</key><string>&undefined;</string></dict>"), PropertyListError::malformed},
         {plist("<dict><key>a</key><string>unclosed</dict>"), PropertyListError::malformed},

@@ -5,14 +5,15 @@
 using namespace tavrix;
 
 TEST(StringTable, ReadsEntriesCommentsAndEscapes) {
-    auto table = StringTable::parse("\xEF\xBB\xBF/* header\n   comment */\n"
-                                    "\"plain\" = \"Hello\";\n"
-                                    "// a line comment\n"
-                                    "\"escapes\"=\"a \\\"q\\\" \\\\ \\n\\t\\r end\";\n"
-                                    "\"unicode\" = \"\\u00E9 \\U263A \\uD83C\\uDFA7 \xC3\xBC\";  /* trailing */\n"
-                                    "\"empty\" = \"\";\n"
-                                    "\"spaced\"\n  =\n  \"over lines\"\n;\n"
-                                    "\"repeat\" = \"same\";\n\"repeat\" = \"same\";\n");
+    auto table =
+        StringTable::parse("\xEF\xBB\xBF/* header\n   comment */\n"
+                           "\"plain\" = \"Hello\";\n"
+                           "// a line comment\n"
+                           "\"escapes\"=\"a \\\"q\\\" \\\\ \\n\\t\\r end\";\n"
+                           "\"unicode\" = \"\\u00E9 \\U263A \\uD83C\\uDFA7 \xC3\xBC\";  /* trailing */\n"
+                           "\"empty\" = \"\";\n"
+                           "\"spaced\"\n  =\n  \"over lines\"\n;\n"
+                           "\"repeat\" = \"same\";\n\"repeat\" = \"same\";\n");
     ASSERT_TRUE(table.ok()) << table.error().message;
     const std::pair<const char*, const char*> expected[] = {
         {"plain", "Hello"},
@@ -44,15 +45,15 @@ TEST(StringTable, SyntaxFaultsRejectTheWholeTableWithTheirLine) {
         size_t line;
     };
     const Row rows[] = {
-        {"\"a\" = \"b\"\n", 2},                  // missing semicolon
-        {"\"a\" \"b\";", 1},                     // missing equals sign
+        {"\"a\" = \"b\"\n", 2}, // missing semicolon
+        {"\"a\" \"b\";", 1},    // missing equals sign
         {"\"a\" = \"b\";\n\n\"c\" = \"unterminated;\n", 3},
         {"\"a\" = \"bad \\q escape\";", 1},
         {"\"a\" = \"\\uD83C alone\";", 1},
         {"\"a\" = \"\\uDC00\";", 1},
         {"\"a\" = \"\\u12\";", 1},
         {"/* never closed\n\"a\" = \"b\";", 1},
-        {"a = \"b\";", 1},                       // unquoted key
+        {"a = \"b\";", 1}, // unquoted key
         {"\"a\" = \"b\"; junk", 1},
     };
     for (const auto& row : rows) {

@@ -1,5 +1,5 @@
-#include "TavrixShared/Services/AppIdentity.hpp"
 #include "Platform/Bundle/Bundle.hpp"
+#include "TavrixShared/Services/AppIdentity.hpp"
 
 #include <gtest/gtest.h>
 
@@ -60,14 +60,16 @@ TEST_F(AppIdentityFixture, VersionBuildAndCopyrightFallBackWhenBlank) {
     const std::string notice(AppIdentity::copyright);
     const Row rows[] = {
         {"", "1.0.0", "100", notice.c_str()},
-        {"<key>CFBundleShortVersionString</key><string> \t\n</string><key>CFBundleVersion</key><string></string>"
+        {"<key>CFBundleShortVersionString</key><string> "
+         "\t\n</string><key>CFBundleVersion</key><string></string>"
          "<key>NSHumanReadableCopyright</key><string>  </string>",
          "1.0.0", "100", notice.c_str()},
-        {"<key>CFBundleShortVersionString</key><string> 2.4.1 \n</string><key>CFBundleVersion</key><string>512</string>"
+        {"<key>CFBundleShortVersionString</key><string> 2.4.1 "
+         "\n</string><key>CFBundleVersion</key><string>512</string>"
          "<key>NSHumanReadableCopyright</key><string> (c) us </string>",
          "2.4.1", "512", " (c) us "},
-        {"<key>CFBundleShortVersionString</key><integer>2</integer><key>CFBundleVersion</key><true/>", "1.0.0", "100",
-         notice.c_str()},
+        {"<key>CFBundleShortVersionString</key><integer>2</integer><key>CFBundleVersion</key><true/>",
+         "1.0.0", "100", notice.c_str()},
     };
     for (const auto& row : rows) {
         useBundleWithInfo(row.entries);
@@ -76,7 +78,8 @@ TEST_F(AppIdentityFixture, VersionBuildAndCopyrightFallBackWhenBlank) {
         EXPECT_EQ(AppIdentity::localizedCopyright(), row.copyright) << row.entries;
     }
     // The localized notice comes before the plain one.
-    write("Y.app/Contents/Resources/en.lproj/InfoPlist.strings", "\"NSHumanReadableCopyright\" = \"localized\";");
+    write("Y.app/Contents/Resources/en.lproj/InfoPlist.strings",
+          "\"NSHumanReadableCopyright\" = \"localized\";");
     ::setenv("LANGUAGE", "en", 1);
     EXPECT_EQ(AppIdentity::localizedCopyright(), "localized");
 }
@@ -88,7 +91,8 @@ TEST(AppIdentity, OwnIdentifiersAndDevicesAreRecognisedExactly) {
     };
     const IdRow ids[] = {{"com.tavrix.app", true},  {"com.tavrix.app.ui", true}, {"", false},
                          {"COM.tavrix.app", false}, {"com.tavrix.app.", false},  {"com.tavrix", false}};
-    for (const auto& row : ids) EXPECT_EQ(AppIdentity::isSelfBundleIdentifier(row.identifier), row.self) << row.identifier;
+    for (const auto& row : ids)
+        EXPECT_EQ(AppIdentity::isSelfBundleIdentifier(row.identifier), row.self) << row.identifier;
 
     struct DeviceRow {
         const char* uid;
@@ -96,17 +100,22 @@ TEST(AppIdentity, OwnIdentifiersAndDevicesAreRecognisedExactly) {
         bool internal;
     };
     const DeviceRow devices[] = {
-        {"com.tavrix.route.1", "Speakers", true}, {"com.tavrix.agg.main", "", true},
-        {"BuiltInSpeaker", "Tavrix Aggregate", true}, {"x", "My TavrixRoute Aggregate", true},
-        {"x", "tavrix aggregate", false},         {"COM.TAVRIX.ROUTE", "USB", false},
+        {"com.tavrix.route.1", "Speakers", true},
+        {"com.tavrix.agg.main", "", true},
+        {"BuiltInSpeaker", "Tavrix Aggregate", true},
+        {"x", "My TavrixRoute Aggregate", true},
+        {"x", "tavrix aggregate", false},
+        {"COM.TAVRIX.ROUTE", "USB", false},
         {"com.tavrix.app", "Headphones", false},
     };
-    for (const auto& row : devices) EXPECT_EQ(AppIdentity::isInternalAggregate(row.uid, row.name), row.internal) << row.uid;
+    for (const auto& row : devices)
+        EXPECT_EQ(AppIdentity::isInternalAggregate(row.uid, row.name), row.internal) << row.uid;
 
     EXPECT_EQ(AppIdentity::urlExample("open-mixer"), "tavrix://open-mixer");
     EXPECT_EQ(AppIdentity::mixTapName("com.example.player / 42"), "TavrixMix_com.example.player / 42");
     EXPECT_EQ(AppIdentity::routeTapName("k"), "TavrixRoute_k");
-    EXPECT_EQ(AppIdentity::hotKeySignature, uint32_t('T') << 24 | uint32_t('A') << 16 | uint32_t('V') << 8 | 'R');
+    EXPECT_EQ(AppIdentity::hotKeySignature,
+              uint32_t('T') << 24 | uint32_t('A') << 16 | uint32_t('V') << 8 | 'R');
 }
 
 TEST(AppIdentity, PathsAreBuiltFromTheHomeFolder) {
@@ -140,10 +149,11 @@ TEST_F(AppIdentityFixture, TheUpdateCommandRunsTheInstallerOnlyWhenItsDigestMatc
     const std::string installer = "echo ran > '" + (root / "ran").string() + "'\n";
     write("site/install.sh", installer);
     const std::string digest = "sha256sum '" + (root / "site/install.sh").string() + "' | cut -c1-64";
-    write("bin/curl", "#!/bin/sh\n# curl -fsSL -o FILE URL\nout=$3; name=${4##*/}\ncp \"" + (root / "site").string() +
-                          "/$name\" \"$out\"\n");
+    write("bin/curl", "#!/bin/sh\n# curl -fsSL -o FILE URL\nout=$3; name=${4##*/}\ncp \"" +
+                          (root / "site").string() + "/$name\" \"$out\"\n");
     ::chmod((root / "bin/curl").c_str(), 0755);
-    const std::string run = "PATH='" + (root / "bin").string() + "':$PATH " + std::string(AppIdentity::oneLineUpdateCommand);
+    const std::string run =
+        "PATH='" + (root / "bin").string() + "':$PATH " + std::string(AppIdentity::oneLineUpdateCommand);
 
     struct Row {
         std::string published;
@@ -158,7 +168,10 @@ TEST_F(AppIdentityFixture, TheUpdateCommandRunsTheInstallerOnlyWhenItsDigestMatc
     };
     for (const auto& row : rows) {
         fs::remove(root / "ran");
-        ASSERT_EQ(std::system(("echo \"" + row.published + "\" > '" + (root / "site/install.sh.sha256").string() + "'").c_str()), 0);
+        ASSERT_EQ(std::system(("echo \"" + row.published + "\" > '" +
+                               (root / "site/install.sh.sha256").string() + "'")
+                                  .c_str()),
+                  0);
         const int status = std::system((run + " >/dev/null 2>&1").c_str());
         EXPECT_EQ(fs::exists(root / "ran"), row.runs) << row.published;
         EXPECT_EQ(status == 0, row.runs) << row.published;

@@ -1,5 +1,5 @@
-#include "TavrixShared/Services/AppLanguage.hpp"
 #include "Platform/Bundle/Bundle.hpp"
+#include "TavrixShared/Services/AppLanguage.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 
 #include <gtest/gtest.h>
@@ -34,7 +34,8 @@ TEST(AppLanguage, PreferencesResolveToASupportedLanguage) {
     };
     for (const auto& row : rows) {
         std::string shown;
-        for (const auto& p : row.preferences) shown += "[" + p + "]";
+        for (const auto& p : row.preferences)
+            shown += "[" + p + "]";
         EXPECT_EQ(resolveLanguage(row.preferences), row.language) << shown;
     }
 }
@@ -54,7 +55,8 @@ TEST(AppLanguage, SystemIsAlwaysResolvedBeforeUse) {
     EXPECT_EQ(resolved(AppLanguage::system), AppLanguage::ko);
     ::unsetenv("LANGUAGE");
     EXPECT_EQ(resolved(AppLanguage::system), AppLanguage::en);
-    for (auto lang : concreteLanguages()) EXPECT_EQ(resolved(lang), lang);
+    for (auto lang : concreteLanguages())
+        EXPECT_EQ(resolved(lang), lang);
 }
 
 TEST(AppLanguage, CasesCodesAndNames) {

@@ -40,7 +40,7 @@ protected:
         write("Fixture.app/Contents/Resources/ja.lproj/Localizable.strings",
               "\"eqOn\" = \"\";\n"
               "\"statusSleep\" = \"スリープ\";\n"
-              "\"channelsShortFormat\" = \"%@ ch\";\n"                 // wrong type: English is used
+              "\"channelsShortFormat\" = \"%@ ch\";\n" // wrong type: English is used
               "\"bandCount\" = \"%dバンド\";\n"
               "\"importSheetSummary\" = \"%1$@ %2$d %3$.1f dB\";\n"
               "\"profile.hd600.name\" = \"\";\n");
@@ -73,12 +73,13 @@ TEST_F(L10nFixture, LookupsFallBackToEnglishThenToTheKeyName) {
         {L10nKey::statusSleep, AppLanguage::de, "Ruhezustand"},
         {L10nKey::presetBuiltinVoice, AppLanguage::ja, "Vocal & Podcast"}, // missing in ja
         {L10nKey::presetBuiltinVoice, AppLanguage::fr, "Vocal & Podcast"}, // no fr folder
-        {L10nKey::eqOn, AppLanguage::ja, ""},                             // empty stays empty
+        {L10nKey::eqOn, AppLanguage::ja, ""},                              // empty stays empty
         {L10nKey::eqOn, AppLanguage::en, "EQ On"},
-        {L10nKey::statusOff, AppLanguage::ja, "statusOff"},                // in no table
+        {L10nKey::statusOff, AppLanguage::ja, "statusOff"}, // in no table
         {L10nKey::statusOff, AppLanguage::en, "statusOff"},
     };
-    for (const auto& row : rows) EXPECT_EQ(L10n::tr(row.key, row.lang), row.text) << toRaw(row.key);
+    for (const auto& row : rows)
+        EXPECT_EQ(L10n::tr(row.key, row.lang), row.text) << toRaw(row.key);
 
     EXPECT_EQ(L10n::trRaw("statusOff", AppLanguage::ja), std::nullopt);
     EXPECT_EQ(L10n::trRaw("eqOn", AppLanguage::ja), "");
@@ -117,13 +118,16 @@ TEST_F(L10nFixture, FormattedLookupChecksTheTableAgainstTheArguments) {
         {formatLocalized(L10nKey::statusOff, AppLanguage::en, 1, 2.0), "statusOff"},
         {formatLocalized(L10nKey::updatesErrorUnreachableHostFormat, AppLanguage::ja, "tavrix.app"),
          "Cannot reach tavrix.app."},
-        {formatLocalized(L10nKey::importSheetSummary, AppLanguage::en, "APO", 5, -6.25), "APO: 5 filters, -6.2 dB"},
-        {formatLocalized(L10nKey::importSheetSummary, AppLanguage::de, "APO", 5, -6.25), "APO: 5 Filter, -6,2 dB"},
+        {formatLocalized(L10nKey::importSheetSummary, AppLanguage::en, "APO", 5, -6.25),
+         "APO: 5 filters, -6.2 dB"},
+        {formatLocalized(L10nKey::importSheetSummary, AppLanguage::de, "APO", 5, -6.25),
+         "APO: 5 Filter, -6,2 dB"},
         {formatLocalized(L10nKey::importSheetSummary, AppLanguage::ja, "APO", 5, -6.25), "APO 5 -6.2 dB"},
         {formatLocalized(L10nKey::languageSystemFormat, AppLanguage::en, std::string_view("Deutsch")),
          "System (Deutsch)"},
     };
-    for (const auto& row : rows) EXPECT_EQ(row.result, row.expected);
+    for (const auto& row : rows)
+        EXPECT_EQ(row.result, row.expected);
 }
 
 TEST_F(L10nFixture, PluralPicksTheTablesVariantForTheCount) {
@@ -133,10 +137,11 @@ TEST_F(L10nFixture, PluralPicksTheTablesVariantForTheCount) {
         const char* text;
     };
     const Row rows[] = {
-        {1, AppLanguage::en, "1 band"},   {0, AppLanguage::en, "0 bands"}, {21, AppLanguage::en, "21 bands"},
+        {1, AppLanguage::en, "1 band"},  {0, AppLanguage::en, "0 bands"}, {21, AppLanguage::en, "21 bands"},
         {1, AppLanguage::ja, "1バンド"}, {1, AppLanguage::de, "1 band"},  {2, AppLanguage::de, "2 bands"},
     };
-    for (const auto& row : rows) EXPECT_EQ(L10n::plural(L10nKey::bandCount, row.count, row.lang), row.text);
+    for (const auto& row : rows)
+        EXPECT_EQ(L10n::plural(L10nKey::bandCount, row.count, row.lang), row.text);
     EXPECT_EQ(L10n::plural(L10nKey::presetCount, 3, AppLanguage::en), "presetCount");
 }
 
@@ -155,7 +160,8 @@ TEST_F(L10nFixture, PresetAndProfileNames) {
         {L10n::localizedProfileSummary("hd600", "Default summary", AppLanguage::en), "Default summary"},
         {L10n::localizedProfileName("other", "Catalogue", AppLanguage::en), "Catalogue"},
     };
-    for (const auto& row : rows) EXPECT_EQ(row.result, row.expected);
+    for (const auto& row : rows)
+        EXPECT_EQ(row.result, row.expected);
 }
 
 TEST_F(L10nFixture, TheOverrideFolderComesFirstAndResettingItClearsTheCache) {
@@ -190,7 +196,8 @@ TEST_F(L10nFixture, ConcurrentFirstLookupsBothGetTexts) {
 
 TEST_F(L10nFixture, TheCopyrightNoticeOfALanguage) {
     EXPECT_EQ(AppIdentity::localizedCopyright(AppLanguage::ja), "  English notice ");
-    write("Fixture.app/Contents/Resources/en.lproj/InfoPlist.strings", "\"NSHumanReadableCopyright\" = \" \\n\";");
+    write("Fixture.app/Contents/Resources/en.lproj/InfoPlist.strings",
+          "\"NSHumanReadableCopyright\" = \" \\n\";");
     L10n::clearBundleCache();
     EXPECT_EQ(AppIdentity::localizedCopyright(AppLanguage::ja), AppIdentity::copyright);
 }

@@ -29,8 +29,10 @@ TEST(ShippedTexts, TheEnglishTablesOfBothBundlesLoadCleanly) {
         const fs::path folder = Bundle(bundle).resourcePath() / "en.lproj";
         auto table = StringTable::load(folder / "Localizable.strings");
         ASSERT_TRUE(table.ok()) << bundle << " line " << table.error().line << ": " << table.error().message;
-        EXPECT_TRUE(table->conflictingKeys().empty()) << "a key with two texts: " << table->conflictingKeys().front();
-        for (const auto& [key, text] : table->entries()) EXPECT_TRUE(isTableKey(key)) << "unknown key " << key;
+        EXPECT_TRUE(table->conflictingKeys().empty())
+            << "a key with two texts: " << table->conflictingKeys().front();
+        for (const auto& [key, text] : table->entries())
+            EXPECT_TRUE(isTableKey(key)) << "unknown key " << key;
 
         auto info = StringTable::load(folder / "InfoPlist.strings");
         ASSERT_TRUE(info.ok());
@@ -67,15 +69,22 @@ TEST(ShippedTexts, EnglishTextsFitTheArgumentsTheirCallersPass) {
         {K::importSheetSummary, {s, i, d}},
         {K::importSuccessBanner, {s, i}},
         {K::autoEQBandsSummary, {i, d}},
-        {K::bandCount, {i}}, {K::filterCount, {i}}, {K::truncatedFilterCount, {i}}, {K::presetCount, {i}},
-        {K::appRuleCount, {i}}, {K::diagFramesCount, {i}}, {K::diagTapsCount, {i}}, {K::importTruncatedWarning, {i}},
+        {K::bandCount, {i}},
+        {K::filterCount, {i}},
+        {K::truncatedFilterCount, {i}},
+        {K::presetCount, {i}},
+        {K::appRuleCount, {i}},
+        {K::diagFramesCount, {i}},
+        {K::diagTapsCount, {i}},
+        {K::importTruncatedWarning, {i}},
     };
     for (const auto& row : rows) {
         for (int64_t count : {int64_t(1), int64_t(2)}) {
             auto args = row.args;
             if (std::holds_alternative<int64_t>(args.front())) args.front() = count;
             const std::string text = detail::formatLocalizedArgs(row.key, AppLanguage::en, args);
-            EXPECT_NE(text, toRaw(row.key)) << toRaw(row.key) << " has no English text that fits its arguments";
+            EXPECT_NE(text, toRaw(row.key))
+                << toRaw(row.key) << " has no English text that fits its arguments";
             for (const auto& a : args) {
                 if (auto t = std::get_if<std::string>(&a)) {
                     EXPECT_NE(text.find(*t), std::string::npos) << text;
@@ -85,20 +94,69 @@ TEST(ShippedTexts, EnglishTextsFitTheArgumentsTheirCallersPass) {
     }
 
     const L10nKey plain[] = {
-        K::statusOff, K::statusSleep, K::statusDirect, K::statusCall, K::statusError, K::statusExclusiveBypass,
-        K::statusSurroundBypass, K::statusSilentTapWarning, K::eqOn, K::eqOff, K::crossfeedOff, K::crossfeedGentle,
-        K::crossfeedStudio, K::surroundPolicyAutoBypass, K::surroundPolicyStereoEQ, K::appToneFlat,
-        K::appToneVoiceClarity, K::appToneBassCut, K::appToneWarm, K::appToneCustom, K::appToneVoiceShort,
-        K::appToneBassCutShort, K::appToneCustomShort, K::themeSystem, K::themeLight, K::themeDark, K::themeGraphite,
-        K::importErrorEmpty, K::importErrorMalformedJSON, K::validationNonFiniteValue, K::validationInvalidRegularFile,
-        K::validationUnreadableFile, K::diagMicLockOff, K::diagMicLockZeroInputs, K::settingsWebsiteLink,
-        K::updatesErrorInvalidFeedURL, K::filterTypeLowShelf, K::filterTypePeaking, K::filterTypeHighShelf,
-        K::filterTypeHighPass, K::filterTypeLowPass, K::filterTypeNotch, K::filterTypeBandPass, K::filterTypeAllPass,
-        K::filterShortLowShelf, K::filterShortPeaking, K::filterShortHighShelf, K::filterShortHighPass,
-        K::filterShortLowPass, K::filterShortNotch, K::filterShortBandPass, K::filterShortAllPass,
-        K::presetBuiltinFlat, K::presetBuiltinSpeakers, K::presetBuiltinMacBookBassMagic, K::presetBuiltinDynamicVocal,
-        K::presetBuiltinStudioWarmth, K::presetBuiltinAcoustic, K::presetBuiltinDeepBass, K::presetBuiltinVoice,
-        K::presetBuiltinNight, K::presetBuiltinCinema, K::presetBuiltinElectronic,
+        K::statusOff,
+        K::statusSleep,
+        K::statusDirect,
+        K::statusCall,
+        K::statusError,
+        K::statusExclusiveBypass,
+        K::statusSurroundBypass,
+        K::statusSilentTapWarning,
+        K::eqOn,
+        K::eqOff,
+        K::crossfeedOff,
+        K::crossfeedGentle,
+        K::crossfeedStudio,
+        K::surroundPolicyAutoBypass,
+        K::surroundPolicyStereoEQ,
+        K::appToneFlat,
+        K::appToneVoiceClarity,
+        K::appToneBassCut,
+        K::appToneWarm,
+        K::appToneCustom,
+        K::appToneVoiceShort,
+        K::appToneBassCutShort,
+        K::appToneCustomShort,
+        K::themeSystem,
+        K::themeLight,
+        K::themeDark,
+        K::themeGraphite,
+        K::importErrorEmpty,
+        K::importErrorMalformedJSON,
+        K::validationNonFiniteValue,
+        K::validationInvalidRegularFile,
+        K::validationUnreadableFile,
+        K::diagMicLockOff,
+        K::diagMicLockZeroInputs,
+        K::settingsWebsiteLink,
+        K::updatesErrorInvalidFeedURL,
+        K::filterTypeLowShelf,
+        K::filterTypePeaking,
+        K::filterTypeHighShelf,
+        K::filterTypeHighPass,
+        K::filterTypeLowPass,
+        K::filterTypeNotch,
+        K::filterTypeBandPass,
+        K::filterTypeAllPass,
+        K::filterShortLowShelf,
+        K::filterShortPeaking,
+        K::filterShortHighShelf,
+        K::filterShortHighPass,
+        K::filterShortLowPass,
+        K::filterShortNotch,
+        K::filterShortBandPass,
+        K::filterShortAllPass,
+        K::presetBuiltinFlat,
+        K::presetBuiltinSpeakers,
+        K::presetBuiltinMacBookBassMagic,
+        K::presetBuiltinDynamicVocal,
+        K::presetBuiltinStudioWarmth,
+        K::presetBuiltinAcoustic,
+        K::presetBuiltinDeepBass,
+        K::presetBuiltinVoice,
+        K::presetBuiltinNight,
+        K::presetBuiltinCinema,
+        K::presetBuiltinElectronic,
     };
     for (auto key : plain) {
         auto text = L10n::trRaw(toRaw(key), AppLanguage::en);

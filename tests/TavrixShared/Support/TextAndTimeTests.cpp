@@ -37,7 +37,8 @@ TEST(NumberText, ShortestDoubleTextReadsLikeALogLine) {
         {std::numeric_limits<double>::infinity(), "inf"},
         {-std::numeric_limits<double>::infinity(), "-inf"},
     };
-    for (const auto& row : rows) EXPECT_EQ(shortestText(row.value), row.text) << row.text;
+    for (const auto& row : rows)
+        EXPECT_EQ(shortestText(row.value), row.text) << row.text;
 }
 
 TEST(NumberText, FixedTextMatchesTheCFormat) {
@@ -46,9 +47,11 @@ TEST(NumberText, FixedTextMatchesTheCFormat) {
         int decimals;
         const char* text;
     };
-    const Row rows[] = {{48.0, 1, "48.0"}, {2.25, 1, "2.2"}, {-0.04, 1, "-0.0"}, {1234567.891, 2, "1234567.89"},
-                        {2.5, 0, "2"},     {3.0, 0, "3"},    {0.125, 2, "0.12"}};
-    for (const auto& row : rows) EXPECT_EQ(fixedText(row.value, row.decimals), row.text) << row.text;
+    const Row rows[] = {
+        {48.0, 1, "48.0"}, {2.25, 1, "2.2"}, {-0.04, 1, "-0.0"}, {1234567.891, 2, "1234567.89"},
+        {2.5, 0, "2"},     {3.0, 0, "3"},    {0.125, 2, "0.12"}};
+    for (const auto& row : rows)
+        EXPECT_EQ(fixedText(row.value, row.decimals), row.text) << row.text;
     EXPECT_EQ(integerText(-9223372036854775807 - 1), "-9223372036854775808");
     EXPECT_EQ(integerText(1234567), "1234567");
 }
@@ -58,7 +61,8 @@ TEST(NumberText, FixedTextMatchesTheCFormat) {
 TEST(NumberText, TextsIgnoreAProcessLocaleWithADecimalComma) {
     const auto dir = std::filesystem::temp_directory_path() / ("tavrix-locale-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    const std::string make = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    const std::string make =
+        "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(make.c_str()), 0) << "localedef failed";
     ::setenv("LOCPATH", dir.c_str(), 1);
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
@@ -82,8 +86,8 @@ TEST(Rounding, HalvesGoAwayFromZero) {
         double tenth;
     };
     const Row rows[] = {
-        {0.5, 1, 0.5},    {-0.5, -1, -0.5}, {2.5, 3, 2.5},     {-2.5, -3, -2.5},
-        {0.05, 0, 0.1},   {-0.06, 0, -0.1}, {12.34, 12, 12.3}, {0.49999, 0, 0.5},
+        {0.5, 1, 0.5},  {-0.5, -1, -0.5}, {2.5, 3, 2.5},     {-2.5, -3, -2.5},
+        {0.05, 0, 0.1}, {-0.06, 0, -0.1}, {12.34, 12, 12.3}, {0.49999, 0, 0.5},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(roundHalfAwayFromZero(row.value), row.whole) << row.value;
@@ -114,5 +118,6 @@ TEST(ISO8601, UTCToTheSecond) {
         {sys_days{1970y / 1 / 1} + 0s, "1970-01-01T00:00:00Z"},
         {sys_days{1970y / 1 / 1} - 500ms, "1969-12-31T23:59:59Z"},
     };
-    for (const auto& row : rows) EXPECT_EQ(iso8601UTC(time_point_cast<system_clock::duration>(row.time)), row.text);
+    for (const auto& row : rows)
+        EXPECT_EQ(iso8601UTC(time_point_cast<system_clock::duration>(row.time)), row.text);
 }

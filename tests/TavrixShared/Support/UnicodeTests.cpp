@@ -16,11 +16,14 @@ TEST(Unicode, CharactersAreGraphemeClustersNotBytes) {
     const Row rows[] = {
         {"", 0, 0, ""},
         {"abc", 3, 3, "ab"},
-        {"e\u0301te\u0301", 3, 5, "e\u0301t"},                // combining accents stay with their letter
-        {"\U0001F1FA\U0001F1E6\U0001F1E9\U0001F1EA", 2, 4, "\U0001F1FA\U0001F1E6\U0001F1E9\U0001F1EA"}, // two flags
+        {"e\u0301te\u0301", 3, 5, "e\u0301t"}, // combining accents stay with their letter
+        {"\U0001F1FA\U0001F1E6\U0001F1E9\U0001F1EA", 2, 4,
+         "\U0001F1FA\U0001F1E6\U0001F1E9\U0001F1EA"}, // two flags
         {"\U0001F468\u200D\U0001F469\u200D\U0001F467x", 2, 6, "\U0001F468\u200D\U0001F469\u200D\U0001F467x"},
-        {"\r\nab", 3, 4, "\r\na"},                            // CR LF is one character
-        {"a\xff" "b", 3, 3, "a\xff"},                         // an ill-formed byte counts as one
+        {"\r\nab", 3, 4, "\r\na"}, // CR LF is one character
+        {"a\xff"
+         "b",
+         3, 3, "a\xff"}, // an ill-formed byte counts as one
     };
     for (const auto& row : rows) {
         EXPECT_EQ(graphemeCount(row.text), row.characters) << row.text;
@@ -38,9 +41,8 @@ TEST(Unicode, CaseMappingIsFullAndLocaleFree) {
         const char* upper;
     };
     const Row rows[] = {
-        {"Straße", "straße", "STRASSE"},
-        {"ÀÉÎõü", "àéîõü", "ÀÉÎÕÜ"},
-        {"ΟΔΟΣ", "οδος", "ΟΔΟΣ"},        // final sigma in context
+        {"Straße", "straße", "STRASSE"},   {"ÀÉÎõü", "àéîõü", "ÀÉÎÕÜ"},
+        {"ΟΔΟΣ", "οδος", "ΟΔΟΣ"},          // final sigma in context
         {"Iı İi", "iı i\u0307i", "II İI"}, // no Turkish rules
         {"Привет", "привет", "ПРИВЕТ"},
     };
@@ -63,7 +65,10 @@ TEST(Unicode, TrimRemovesWhiteSpaceAndLineBreaksAtBothEndsOnly) {
         {"a \n b", "a \n b"},
         {"\xff ", "\xff"},
     };
-    for (const auto& row : rows) EXPECT_EQ(trimmingWhitespaceAndNewlines(row.text), row.trimmed) << row.text;
-    for (char32_t c : {U' ', U'\t', U'\n', U'\u2028', U'\u202F', U'\u1680'}) EXPECT_TRUE(isWhitespaceOrNewline(c));
-    for (char32_t c : {U'x', U'\u200B', U'\u00AD', U'\0'}) EXPECT_FALSE(isWhitespaceOrNewline(c));
+    for (const auto& row : rows)
+        EXPECT_EQ(trimmingWhitespaceAndNewlines(row.text), row.trimmed) << row.text;
+    for (char32_t c : {U' ', U'\t', U'\n', U'\u2028', U'\u202F', U'\u1680'})
+        EXPECT_TRUE(isWhitespaceOrNewline(c));
+    for (char32_t c : {U'x', U'\u200B', U'\u00AD', U'\0'})
+        EXPECT_FALSE(isWhitespaceOrNewline(c));
 }
