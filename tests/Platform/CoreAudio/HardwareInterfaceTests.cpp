@@ -203,7 +203,8 @@ TEST(AudioHardware, WakeProbesMeetTheChosenFaultForTheirCountThenTheReadyDefault
         EXPECT_EQ(check(*f.hw), fault);
         EXPECT_EQ(check(*f.hw), fault);
         EXPECT_EQ(check(*f.hw), WakeFault::none);
-        EXPECT_EQ(events, (std::vector{PowerEvent::Kind::willSleep, PowerEvent::Kind::didWake}));
+        EXPECT_EQ(events, (std::vector{PowerEvent::Kind::screensDidSleep, PowerEvent::Kind::willSleep,
+                                        PowerEvent::Kind::didWake, PowerEvent::Kind::screensDidWake}));
     }
 }
 
