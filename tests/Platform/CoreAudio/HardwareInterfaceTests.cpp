@@ -218,3 +218,51 @@ TEST(AudioHardware, TextFormsOfCodesAreTheirCharactersOrHex) {
     for (const auto& r : rows) EXPECT_EQ(fourCharCodeText(r.code), r.text);
     EXPECT_EQ(status::unspecified, 0x77686174);
 }
+
+TEST(AudioHardware, WritesAreCheckedAndAnotherClientCanPutOurVolumeBack) {
+    HardwareFixture f(defaultMachine());
+    const AudioObjectID usb = f.hw->deviceID("USB-AudioInterface-6x2");
+    struct Row {
+        PropertyAddress address;
+        PropertyValue value;
+        OSStatus expected;
+    };
+    const Row rows[] = {
+        {{selector::nominalSampleRate}, PropertyValue{44100.0}, status::ok},
+        {{selector::nominalSampleRate}, PropertyValue{12345.0}, status::badValue},
+        {{selector::nominalSampleRate}, PropertyValue{std::uint32_t(48000)}, status::badValue},
+        {{selector::bufferFrameSize}, PropertyValue{std::uint32_t(8)}, status::badValue},
+        {{selector::deviceUID}, PropertyValue{std::string("x")}, status::notSettable},
+        {{selector::volumeScalar, scope::output, 3}, PropertyValue{0.5f}, status::ok},
+        {{selector::volumeScalar, scope::output, 7}, PropertyValue{0.5f}, status::unknownProperty},
+        {{selector::streamFormat, scope::output}, PropertyValue{makeStreamDescription(SampleEncoding::int16, 48000, 6)},
+         status::ok},
+        {{selector::streamFormat, scope::output}, PropertyValue{makeStreamDescription(SampleEncoding::float32, 48000, 2)},
+         status::unsupportedFormat},
+    };
+    for (const auto& r : rows) EXPECT_EQ(f.hw->setPropertyData(usb, r.address, r.value), r.expected) << fourCharCodeText(r.address.selector);
+
+    // Hog mode: ours to take while free, not while a foreign process holds it.
+    const PropertyAddress hog{selector::hogMode};
+    EXPECT_EQ(f.hw->setPropertyData(usb, hog, PropertyValue{std::int32_t(1)}), status::ok);
+    PropertyValue v;
+    f.hw->getPropertyData(usb, hog, v);
+    EXPECT_EQ(std::get<std::int32_t>(v), f.hw->ownPID());
+    EXPECT_EQ(f.hw->setPropertyData(usb, hog, PropertyValue{std::int32_t(-1)}), status::ok);
+    f.hw->setHogMode("USB-AudioInterface-6x2", 999);
+    EXPECT_EQ(f.hw->setPropertyData(usb, hog, PropertyValue{std::int32_t(1)}), status::illegalOperation);
+
+    // A client that undoes input mute writes half a second later.
+    const AudioObjectID mic = f.hw->deviceID("BuiltInMicrophoneDevice");
+    const PropertyAddress mute{selector::mute, scope::input, mainElement};
+    int muteChanges = 0;
+    auto block = makeListenerBlock([&](std::uint32_t, const PropertyAddress*) { ++muteChanges; });
+    ASSERT_EQ(f.hw->addPropertyListener(mic, mute, f.listenerQueue, block), status::ok);
+    f.hw->setUndoClient("BuiltInMicrophoneDevice", scope::input, 0.5);
+    ASSERT_EQ(f.hw->setPropertyData(mic, mute, PropertyValue{std::uint32_t(1)}), status::ok);
+    f.dispatch.advance(0.4);
+    EXPECT_EQ(f.u32(mic, selector::mute, scope::input), 1u);
+    f.dispatch.advance(0.2);
+    EXPECT_EQ(f.u32(mic, selector::mute, scope::input), 0u);
+    EXPECT_EQ(muteChanges, 2);
+}
