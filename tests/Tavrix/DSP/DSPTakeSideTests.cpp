@@ -1,5 +1,6 @@
 #include "Tavrix/DSP/DSPProcessor.hpp"
 #include "Tavrix/DSP/SVFDesign.hpp"
+#include "TestSupport/AllocationGuard.hpp"
 
 #include <gtest/gtest.h>
 
@@ -228,4 +229,47 @@ TEST(DSPTakeSide, WarmDuckingWithNoDuckedSlotIsNotWantedAndAFadeKeepsTheDuckedSl
     EXPECT_FALSE(p->bgDuckTargetActive);
     EXPECT_EQ(p->bgDuckActiveSlotMask, 0b101u) << "the same slots fade out through the filter";
     EXPECT_TRUE(neutral(p->bgDuckLPTgt));
+}
+
+TEST(DSPTakeSide, TakingAndApplyingSlotsAllocatesNothing) {
+    auto p = runningProcessor();
+    // A reset at a new rate, a band change, Quick EQ, crossfeed and bass, then a mixer slot
+    // with tones and ducking: every path of the take step on the audio thread.
+    p->updateDSPShadow(std::nullopt, [](DSPProcessor& w) {
+        w.writerDSPResetEpoch = 1;
+        w.shadowSampleRate = 96000;
+        w.shadowBandCount = 2;
+        w.shadowBandKeys = {2, 3};
+        w.shadowCoeffs[0] = peak(100, 3);
+        w.shadowCoeffs[1] = peak(5000, -2);
+        w.shadowQuickEQActive = true;
+        w.shadowCrossfeed = CrossfeedMode::studio;
+        w.shadowBassMagicAmount = 0.6;
+    });
+    SlotToneSpec tone;
+    tone.active = true;
+    tone.low = peak(120, 3);
+    p->updateMixerShadow(std::nullopt, [&](DSPProcessor& w) {
+        w.shadowSlotCount = 3;
+        w.shadowSlotTones[1] = tone;
+        w.shadowSlotDuckedMask = 0b100;
+        ++w.shadowSnapEpoch;
+    });
+    {
+        test::AllocationGuard guard;
+        p->takePendingDSPSlot();
+        EXPECT_EQ(guard.allocations(), 0u);
+    }
+    EXPECT_EQ(p->sampleRateCache, 96000);
+    EXPECT_TRUE(p->localSlotToneRunning[1]);
+
+    p->updateDSPShadow(std::nullopt, [](DSPProcessor& w) {
+        w.shadowBandKeys[1] = 4;
+        w.shadowBypass = true;
+    });
+    p->updateMixerShadow(std::nullopt, [](DSPProcessor& w) { w.shadowSlotDuckedMask = 0; });
+    test::AllocationGuard guard;
+    p->takePendingDSPSlot();
+    p->takePendingDSPSlot();
+    EXPECT_EQ(guard.allocations(), 0u);
 }
