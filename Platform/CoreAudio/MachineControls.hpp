@@ -134,8 +134,9 @@ public:
     virtual void restartAudioService(const RestartOptions& options) = 0;
 
     // Power, through the workspace's notifications.
+    /// The display sleeps, then the machine.
     virtual void sleep() = 0;
-    /// With the display asleep this is a dark wake.
+    /// The machine wakes, then the display, unless it stays asleep: a dark wake.
     virtual void wake(bool displayAsleep = false, WakeFault fault = WakeFault::none, int failingProbes = 0) = 0;
     virtual void displaySleep() = 0;
     virtual void displayWake() = 0;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
 #include <set>
 #include <stdexcept>
 
@@ -138,8 +139,8 @@ public:
     Reader(const Json& v, std::string path) : v_(v), path_(std::move(path)) {
         if (!v_.is_object()) fail(path_, "must be an object");
     }
-    ~Reader() noexcept(false) {
-        if (std::uncaught_exceptions()) return;
+    /// Refuses the keys nobody asked about, so that a misspelt key is an error.
+    void done() const {
         for (auto it = v_.begin(); it != v_.end(); ++it)
             if (!seen_.count(it.key())) fail(path_ + "." + it.key(), "is not a known key");
     }
@@ -161,10 +162,16 @@ public:
             out = j->get<std::string>();
         } else if constexpr (std::is_integral_v<T>) {
             if (!j->is_number_integer()) fail(at(key), "must be a whole number");
-            const auto x = j->get<long long>();
-            if (x < (long long)std::numeric_limits<T>::min() || x > (long long)std::numeric_limits<T>::max())
-                fail(at(key), "is out of range");
-            out = T(x);
+            if constexpr (std::is_unsigned_v<T>) {
+                if (!j->is_number_unsigned() || j->get<unsigned long long>() > std::numeric_limits<T>::max())
+                    fail(at(key), "is out of range");
+                out = T(j->get<unsigned long long>());
+            } else {
+                const auto x = j->get<long long>();
+                if (x < (long long)std::numeric_limits<T>::min() || x > (long long)std::numeric_limits<T>::max())
+                    fail(at(key), "is out of range");
+                out = T(x);
+            }
         } else {
             if (!j->is_number()) fail(at(key), "must be a number");
             out = T(j->get<double>());
@@ -217,6 +224,7 @@ Signal readSignal(const Json& j, const std::string& path) {
     r.read("path", s.path);
     r.read("seed", s.seed);
     if (s.kind == Signal::Kind::file && s.path.empty()) Reader::fail(r.at("path"), "is missing");
+    r.done();
     return s;
 }
 
@@ -236,6 +244,7 @@ std::vector<StreamSpec> readStreams(const Json* j, const std::string& path) {
         s.encoding = *e;
         r.read("nonInterleaved", s.nonInterleaved);
         r.read("settable", s.formatSettable);
+        r.done();
         out.push_back(s);
     }
     return out;
@@ -301,6 +310,7 @@ DeviceSpec readDevice(const Json& j, const std::string& path) {
             cr.readOptional("mute", cs.mute);
             cr.read("volumeSettable", cs.volumeSettable);
             cr.read("muteSettable", cs.muteSettable);
+            cr.done();
             d.controls.push_back(cs);
         }
     } else {
@@ -320,7 +330,9 @@ DeviceSpec readDevice(const Json& j, const std::string& path) {
         ar.read("master", d.masterUID);
         if (const Json* s = ar.find("subdevices")) d.subDevices = readStrings(*s, ar.at("subdevices"));
         if (const Json* s = ar.find("active")) d.activeSubDevices = readStrings(*s, ar.at("active"));
+        ar.done();
     }
+    r.done();
     return d;
 }
 
@@ -348,6 +360,7 @@ ProcessSpec readProcess(const Json& j, const std::string& path) {
     r.read("playing", p.playing);
     r.read("recording", p.recording);
     if (const Json* s = r.find("signal")) p.signal = readSignal(*s, r.at("signal"));
+    r.done();
     return p;
 }
 
@@ -397,6 +410,7 @@ std::optional<MachineSpec> parseMachineDescription(const std::string& text, std:
             const Json* v = r.find(key);
             if (v && !uids.count(v->get<std::string>())) Reader::fail(r.at(key), "names no device");
         }
+        r.done();
         return m;
     } catch (const DescriptionError& e) {
         error = e.what();

@@ -74,7 +74,7 @@ public:
     void clearFailures() override;
     void restartAudioService(const RestartOptions& options) override;
     void sleep() override;
-    void wake(bool displayAsleep, WakeFault fault, int failingProbes) override;
+    void wake(bool displayAsleep = false, WakeFault fault = WakeFault::none, int failingProbes = 0) override;
     void displaySleep() override;
     void displayWake() override;
     bool isAsleep() const override;

@@ -30,6 +30,7 @@ Machine::Machine(const MachineSpec& spec) {
     own->isOwn = true;
     own->spec.pid = ownPID_;
     own->spec.parentPID = 1;
+    own->spec.policy = ActivationPolicy::accessory;
     own->spec.bundleID = spec.ownBundleID;
     own->spec.executablePath = spec.ownExecutablePath;
     processes_.push_back(std::move(own));

@@ -246,6 +246,8 @@ void Machine::restart(Lock& lock, const RestartOptions& o) {
 
 void Machine::sleep(Lock& lock) {
     asleep_ = true;
+    displayAsleep_ = true;
+    emit(PowerEvent{PowerEvent::Kind::screensDidSleep}, lock);
     emit(PowerEvent{PowerEvent::Kind::willSleep}, lock);
 }
 
@@ -256,6 +258,7 @@ void Machine::wake(Lock& lock, bool displayAsleep, WakeFault fault, int failingP
     faultyProbesLeft_ = failingProbes;
     probeFaulty_ = false;
     emit(PowerEvent{PowerEvent::Kind::didWake}, lock);
+    if (!displayAsleep) emit(PowerEvent{PowerEvent::Kind::screensDidWake}, lock);
 }
 
 void Machine::displaySleep(Lock& lock) {
