@@ -104,7 +104,6 @@ OSStatus Machine::createAggregate(const Dictionary& desc, AudioObjectID& out) {
     d->tapAutoStart = numberValue(desc, "tapautostart").value_or(0) != 0;
     Device* clock = clockOf(*d);
     d->bufferFrames = clock ? clock->bufferFrames : 512;
-    if (d->subUIDs.empty()) d->workgroup = nullptr;
     out = d->id;
     devices_.push_back(std::move(d));
     notify(systemObject, selector::devices);
