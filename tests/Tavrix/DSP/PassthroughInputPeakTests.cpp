@@ -1,4 +1,5 @@
 #include "Tavrix/DSP/DSPProcessor.hpp"
+#include "Platform/CoreAudio/StreamFormat.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,9 @@ using namespace tavrix;
 
 namespace {
 
-struct TestBuffer {
-    std::uint32_t numberChannels = 0;
-    std::uint32_t dataByteSize = 0;
-    void* data = nullptr;
-};
-
-struct TestBufferList {
-    std::uint32_t numberBuffers = 0;
-    TestBuffer* buffers = nullptr;
-};
+// The buffer lists the I/O procedure hands the render.
+using TestBuffer = coreaudio::AudioBuffer;
+using TestBufferList = coreaudio::AudioBufferList;
 
 /// Interleaved float32 buffers of 64 frames, zero until set.
 struct FloatBuffers {
