@@ -99,8 +99,13 @@ std::string nameOrKey(const std::optional<std::string>& name, const std::string&
 class DisplayNameOrder {
 public:
     DisplayNameOrder() {
+        // The POSIX locale's collation orders all capitals before all small letters; the root
+        // collation is the neutral choice there.
+        icu::Locale locale = icu::Locale::getDefault();
+        if (std::string_view(locale.getVariant()) == "POSIX" || std::string_view(locale.getLanguage()).empty())
+            locale = icu::Locale::getRoot();
         UErrorCode status = U_ZERO_ERROR;
-        collator_.reset(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        collator_.reset(icu::Collator::createInstance(locale, status));
         if (U_FAILURE(status)) collator_.reset();
         if (collator_) collator_->setStrength(icu::Collator::SECONDARY);
     }
