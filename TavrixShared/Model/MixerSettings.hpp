@@ -1,0 +1,68 @@
+#pragma once
+// The settings of a mixer.json with every absent setting resolved to what the core uses, so
+// the core and the backup import read a file the same way. A missing or unusable file is
+// `MixerSettings{}`: the fresh-installation values.
+
+#include "TavrixShared/Model/MixerConfig.hpp"
+#include "TavrixShared/Policies/HotKeyAction.hpp"
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace tavrix {
+
+struct MixerSettings {
+    static constexpr double defaultDuckingDepthDB = 12.0;
+    static constexpr double minDuckingDepthDB = 3.0;
+    static constexpr double maxDuckingDepthDB = 24.0;
+
+    std::map<std::string, AppMixerRule> rules;
+    bool eqActive = true;
+    bool mixerEnabled = true;
+    bool liveAllAppMeters = MixerConfig::defaultLiveAllAppMeters;
+    bool eqWindowPinned = false;
+    bool micLocked = false;
+    bool keepBuiltInMicForBT = true;
+    std::map<std::string, std::string> deviceInputMap;
+    AppLanguage language = AppLanguage::system;
+    bool showEQMenuIcon = MixerConfig::defaultShowEQMenuIcon;
+    bool autoDuckingEnabled = false;
+    bool loudnessEnabled = false;
+    bool hotKeysEnabled = true;
+    std::map<HotKeyAction, HotKeyBinding> hotKeyBindings = defaultHotKeyBindings();
+    bool autoExcludeDAWVoIP = false;
+    bool softwareMasterVolumeEnabled = true;
+    std::map<std::string, float> softwareDeviceVolumes;
+    std::map<std::string, bool> softwareDeviceMutes;
+    bool autoHeadphoneCrossfeed = true;
+    bool menuBarScrollEnabled = true;
+    bool menuBarScrollInverted = false;
+    PopoverLayoutMode popoverMode = PopoverLayoutMode::expanded;
+    AppThemeMode themeMode = AppThemeMode::system;
+    bool quickEQExpanded = false;
+    bool allowExternalURLAutomation = false;
+    bool volumeKeyInterceptEnabled = false;
+    bool replaceNativeVolumeHUD = false;
+    bool onboardingCompleted = false;
+    SurroundAudioPolicy surroundPolicy = SurroundAudioPolicy::autoBypass;
+    std::optional<std::string> focusAppKey;
+    bool warmDuckingEnabled = true;
+    double duckingDepthDB = defaultDuckingDepthDB;
+    bool automaticUpdateChecksEnabled = false;
+    std::map<std::string, std::string> appSceneRules;
+    bool autoAppScenesEnabled = false;
+
+    /// The default binding of every action.
+    static std::map<HotKeyAction, HotKeyBinding> defaultHotKeyBindings();
+
+    /// Absent settings take their defaults; live meters follow the version migration; stored
+    /// bindings of the five actions replace their defaults (others are ignored) and are taken
+    /// as they are, so the caller cleans the document first; the ducking depth is clamped to
+    /// 3…24 dB (12 when not finite); automatic scenes default to on when there are scene rules.
+    static MixerSettings resolve(const MixerConfig& config);
+
+    bool operator==(const MixerSettings&) const = default;
+};
+
+} // namespace tavrix
