@@ -1,8 +1,8 @@
 #include "Platform/Workspace/SystemWorkspace.hpp"
 
+#include "Platform/Bundle/PropertyList.hpp"
 #include "Platform/Dispatch/ProcessExitSource.hpp"
 
-#include <expat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,52 +21,16 @@ namespace tavrix::workspace {
 
 namespace {
 
-struct PlistReader {
-    std::map<std::string, std::string> values;
-    int depth = 0;
-    std::string text;
-    std::string key;
-    bool inKey = false;
-    bool inValue = false;
-
-    static void start(void* self, const XML_Char* name, const XML_Char**) {
-        auto& r = *static_cast<PlistReader*>(self);
-        ++r.depth;
-        r.text.clear();
-        if (r.depth != 3) return; // plist > dict > entries
-        const std::string_view n(name);
-        r.inKey = n == "key";
-        r.inValue = n == "string";
-        if (!r.key.empty() && (n == "true" || n == "false")) r.values[r.key] = std::string(n);
-    }
-    static void end(void* self, const XML_Char*) {
-        auto& r = *static_cast<PlistReader*>(self);
-        if (r.depth == 3) {
-            if (r.inKey) {
-                r.key = r.text;
-            } else {
-                if (r.inValue && !r.key.empty()) r.values[r.key] = r.text;
-                r.key.clear();
-            }
-            r.inKey = r.inValue = false;
-        }
-        --r.depth;
-    }
-    static void characters(void* self, const XML_Char* s, int length) {
-        auto& r = *static_cast<PlistReader*>(self);
-        if (r.inKey || r.inValue) r.text.append(s, size_t(length));
-    }
-};
-
-bool isTrue(const std::map<std::string, std::string>& plist, const char* key) {
-    auto it = plist.find(key);
-    return it != plist.end() && (it->second == "true" || it->second == "1" || it->second == "YES");
+bool isTrue(const PropertyList& plist, const char* key) {
+    if (auto b = plist.boolean(key)) return *b;
+    const std::string* s = plist.string(key);
+    return s && (*s == "true" || *s == "1" || *s == "YES");
 }
 
-std::optional<std::string> nonEmpty(const std::map<std::string, std::string>& plist, const char* key) {
-    auto it = plist.find(key);
-    if (it == plist.end() || it->second.empty()) return std::nullopt;
-    return it->second;
+std::optional<std::string> nonEmpty(const PropertyList& plist, const char* key) {
+    const std::string* s = plist.string(key);
+    if (!s || s->empty()) return std::nullopt;
+    return *s;
 }
 
 std::optional<std::string> readTrimmed(const fs::path& path) {
@@ -101,20 +65,9 @@ bool isOpenableURL(std::string_view url) {
 
 } // namespace
 
-std::map<std::string, std::string> readInfoPlist(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    const std::string xml = buffer.str();
-    PlistReader reader;
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    XML_SetUserData(parser, &reader);
-    XML_SetElementHandler(parser, PlistReader::start, PlistReader::end);
-    XML_SetCharacterDataHandler(parser, PlistReader::characters);
-    const bool ok = XML_Parse(parser, xml.data(), int(xml.size()), 1) == XML_STATUS_OK;
-    XML_ParserFree(parser);
-    return ok ? reader.values : std::map<std::string, std::string>{};
+PropertyList readInfoPlist(const std::string& path) {
+    auto plist = readPropertyList(path);
+    return plist ? std::move(plist.value()) : PropertyList{};
 }
 
 std::optional<std::string> enclosingBundlePath(std::string_view executablePath) {

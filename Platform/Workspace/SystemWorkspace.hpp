@@ -10,6 +10,7 @@
 // - the main display and its sleep from the DRM connectors' power state.
 // - URLs and folders opened with xdg-open (the file manager cannot be asked to select a file).
 
+#include "Platform/Bundle/PropertyList.hpp"
 #include "Platform/Dispatch/TimerSource.hpp"
 #include "Platform/Process/ProcessInformation.hpp"
 #include "Platform/Workspace/Workspace.hpp"
@@ -61,8 +62,8 @@ private:
     std::vector<std::shared_ptr<dispatch::Source>> openerChildren_;
 };
 
-/// Text and boolean values of the top-level dictionary of an XML property list.
-std::map<std::string, std::string> readInfoPlist(const std::string& path);
+/// The information dictionary of a bundle; empty when it cannot be read.
+PropertyList readInfoPlist(const std::string& path);
 /// The bundle that holds an executable at <bundle>.app/Contents/MacOS/<name>.
 std::optional<std::string> enclosingBundlePath(std::string_view executablePath);
 
