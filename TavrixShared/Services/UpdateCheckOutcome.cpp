@@ -25,7 +25,7 @@ std::optional<std::string> UpdateCheckOutcome::localizedUnavailableMessage(AppLa
 }
 
 UpdateUnavailableReason json::Codec<UpdateUnavailableReason>::decode(const Value& v, const Path& p) {
-    const CaseEntry e = readCase(v, p, kReasonCases);
+    const CaseEntry e = readCase(v, p, kReasonCases, /*onlyKey=*/true);
     const ObjectReader r(*e.payload, e.path);
     if (e.name == "invalidFeedURL") return UpdateUnavailableReason::InvalidFeedURL{};
     if (e.name == "unreachableHost") return UpdateUnavailableReason::UnreachableHost{r.required<std::string>("host")};
@@ -41,7 +41,7 @@ json::Value json::Codec<UpdateUnavailableReason>::encode(const UpdateUnavailable
 }
 
 UpdateCheckOutcome json::Codec<UpdateCheckOutcome>::decode(const Value& v, const Path& p) {
-    const CaseEntry e = readCase(v, p, kOutcomeCases);
+    const CaseEntry e = readCase(v, p, kOutcomeCases, /*onlyKey=*/true);
     const ObjectReader r(*e.payload, e.path);
     if (e.name == "upToDate") return UpdateCheckOutcome::UpToDate{r.required<std::string>("currentVersion")};
     if (e.name == "updateAvailable") {

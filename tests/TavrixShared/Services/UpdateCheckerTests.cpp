@@ -248,6 +248,7 @@ TEST(UpdateCheckOutcome, TravelsAsOneKeyPerCase) {
     }
     const char* rejected[] = {R"({"unavailable":{"reason":{}}})", R"({})",
                               R"({"upToDate":{"currentVersion":"1"},"sparkleManaged":{}})",
+                              R"({"upToDate":{"currentVersion":"1"},"x":1})",
                               R"({"updateAvailable":{"latestVersion":"2.0","hasEdDSASignature":true}})"};
     for (const char* text : rejected) EXPECT_FALSE(json::parse<Outcome>(text)) << text;
     EXPECT_EQ(json::parse<Outcome>(R"({"unavailable":{"reason":{}}})").error().message,
