@@ -50,6 +50,10 @@ struct PatternSource {
     Pat id;
     const char* source;
     uint32_t flags;
+    // Literals separated by "|", one of which every match contains (compared case-folded for
+    // a case-insensitive pattern). Most texts contain none, and the scan of a pattern that
+    // starts with a class at every position is the redactor's main cost.
+    const char* needsOneOf;
 };
 
 constexpr uint32_t none = 0;
@@ -59,47 +63,55 @@ constexpr uint32_t lines = UREGEX_MULTILINE;
 // The home roots of both platforms: a report written elsewhere may still quote the other one.
 // /root is matched only as a whole path component (not /mnt/root or ~/root).
 const PatternSource kPatternSources[] = {
-    {homeRoot, R"re(/Users/[A-Za-z0-9._-]+|/home/[A-Za-z0-9._-]+|(?<![A-Za-z0-9._~-])/root(?![A-Za-z0-9._-]))re", none},
+    {homeRoot, R"re(/Users/[A-Za-z0-9._-]+|/home/[A-Za-z0-9._-]+|(?<![A-Za-z0-9._~-])/root(?![A-Za-z0-9._-]))re", none, "/Users/|/home/|/root"},
     {macAddress,
-     R"re((?<![0-9A-Fa-f])[0-9A-Fa-f]{2}(?:[:-][0-9A-Fa-f]{2}){5}(?::(?:output|input))?(?![0-9A-Fa-f]))re", none},
-    {usbDeviceUID, R"re(AppleUSBAudioEngine:[^\s'"\)\],;]+)re", none},
-    {hdaDeviceUID, R"re(AppleHDAEngine(?:Output|Input):[^\s'"\)\],;]+)re", none},
+     R"re((?<![0-9A-Fa-f])[0-9A-Fa-f]{2}(?:[:-][0-9A-Fa-f]{2}){5}(?::(?:output|input))?(?![0-9A-Fa-f]))re", none, ":|-"},
+    {usbDeviceUID, R"re(AppleUSBAudioEngine:[^\s'"\)\],;]+)re", none, "AppleUSBAudioEngine:"},
+    {hdaDeviceUID, R"re(AppleHDAEngine(?:Output|Input):[^\s'"\)\],;]+)re", none, "AppleHDAEngine"},
     {uuid,
      R"re((?<![0-9A-Fa-f])[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}(?::(?:output|input))?(?![0-9A-Fa-f]))re",
-     none},
+     none, "-"},
     {possessiveOwner,
      R"re((?<!\p{L})\p{L}[\p{L}\p{N}._-]{0,24}(?:\s+\p{L}[\p{L}\p{N}._-]{0,24}){0,2}\s*['’]s\s+(AirPods(?:\s+(?:Pro|Max|\d+)){0,2}|iPhone(?:\s+[\p{L}\p{N}+]+)?|iPad(?:\s+[\p{L}\p{N}+]+)?|MacBook(?:\s+(?:Pro|Air))?|iMac|Mac\s+(?:Mini|Studio|Pro)|HomePod(?:\s+mini)?|Beats(?:\s+[\p{L}\p{N}+]+)?|EarPods|Headphones|Earbuds|Microphone|Mic|Speaker|Watch|Studio\s+Display|WH-\d+\w*|WF-\d+\w*|QuietComfort(?:\s+\w+)?|Beosound(?:\s+\w+)?|Beoplay(?:\s+\w+)?|Momentum(?:\s+\w+)?|PX\d\w*|Galaxy\s+Buds(?:\s+\w+)?))re",
-     caseless},
+     caseless, "'|’"},
     {quotedPossessiveOwner,
-     R"re('\p{L}[\p{L}\p{N}._-]{0,24}(?:\s+\p{L}[\p{L}\p{N}._-]{0,24}){0,2}\s*['’]s\s+([^'\n]{1,48})')re", none},
+     R"re('\p{L}[\p{L}\p{N}._-]{0,24}(?:\s+\p{L}[\p{L}\p{N}._-]{0,24}){0,2}\s*['’]s\s+([^'\n]{1,48})')re", none, "'"},
     {prepositionOwner,
      R"re(\b(AirPods(?:\s+(?:Pro|Max|\d+)){0,2}|iPhone(?:\s+[\p{L}\p{N}+]+)?|iPad(?:\s+[\p{L}\p{N}+]+)?|MacBook(?:\s+(?:Pro|Air))?|iMac|HomePod(?:\s+mini)?|Beats(?:\s+[\p{L}\p{N}+]+)?|EarPods|WH-\d+\w*|WF-\d+\w*|QuietComfort(?:\s+\w+)?|Beosound(?:\s+\w+)?|Beoplay(?:\s+\w+)?|Momentum(?:\s+\w+)?|Galaxy\s+Buds(?:\s+\w+)?)\s+(?:(von|de|du|del|do|da)\s+|(d['’])\s*)(\p{L}[\p{L}\p{N}._-]{0,24}(?:\s+\p{L}[\p{L}\p{N}._-]{0,24})?))re",
-     caseless},
+     caseless, "airpods|iphone|ipad|macbook|imac|homepod|beats|earpods|wh-|wf-|quietcomfort|beosound|beoplay|momentum|galaxy"},
     {particleOwner,
      R"re((?<!\p{L})([^\s\n"'()\[\]:;,]{1,18})\s*([の的의])\s*(AirPods(?:\s+(?:Pro|Max|\d+)){0,2}|iPhone(?:\s+[\p{L}\p{N}+]+)?|iPad(?:\s+[\p{L}\p{N}+]+)?|HomePod(?:\s+mini)?|Beats(?:\s+[\p{L}\p{N}+]+)?|EarPods|WH-\d+\w*|WF-\d+\w*|QuietComfort(?:\s+\w+)?|Beosound(?:\s+\w+)?|Beoplay(?:\s+\w+)?|Galaxy\s+Buds(?:\s+\w+)?))re",
-     caseless},
+     caseless, "の|的|의"},
     {parenthesisOwner,
      R"re(\b(MacBook(?:\s+(?:Pro|Air))?|iMac|Mac\s+(?:Mini|Studio|Pro)|iPhone|iPad|AirPods(?:\s+(?:Pro|Max|\d+)){0,2}|HomePod(?:\s+mini)?|Headphones|Microphone)\s*\(([^()\n]{1,40})\))re",
-     caseless},
-    {whileHolder, R"re((\bwhile\s+)(.+?)(\s+(?:keeps\s+CoreAudio\s+output\s+stream\s+open|running\s+>)))re", none},
-    {silentHolder, R"re((on\s+silent\s+holder:\s+)([^)\n]+)(\)))re", none},
-    {appsList, R"re((\bapps=)([^\s]+))re", none},
-    {failedTap, R"re((failed\s+(?:app|route)\s+tap\s+for\s+)([^\s]+))re", none},
-    {hotUpdate, R"re((Hot-update(?:\s+key\s+mismatch\s+at\s+slot\s+\d+\s+\(|\s+)')([^'\n]+)('))re", none},
+     caseless, "("},
+    {whileHolder, R"re((\bwhile\s+)(.+?)(\s+(?:keeps\s+CoreAudio\s+output\s+stream\s+open|running\s+>)))re", none, "while"},
+    {silentHolder, R"re((on\s+silent\s+holder:\s+)([^)\n]+)(\)))re", none, "holder:"},
+    {appsList, R"re((\bapps=)([^\s]+))re", none, "apps="},
+    {failedTap, R"re((failed\s+(?:app|route)\s+tap\s+for\s+)([^\s]+))re", none, "tap"},
+    {hotUpdate, R"re((Hot-update(?:\s+key\s+mismatch\s+at\s+slot\s+\d+\s+\(|\s+)')([^'\n]+)('))re", none, "Hot-update"},
     {sceneWithPreset,
-     R"re((Auto-Scene[ \t]+activate[ \t]+')(.+?)('[ \t]*\()(.+?)(\)(?=[ \t]*->|[ \t]*(?:[,;.\]]|$))))re", lines},
-    {sceneArrow, R"re((Auto-Scene[ \t]+activate[ \t]+')(.+?)('[ \t]*->))re", lines},
-    {sceneLineEnd, R"re((Auto-Scene[ \t]+activate[ \t]+')((?:(?!'[ \t]*(?:->|\()).)+)(')(?=[ \t]*$))re", lines},
-    {profileArrow, R"re((Auto-profile[ \t]+switch[ \t]+')(.+?)('[ \t]*->))re", lines},
-    {profileLineEnd, R"re((Auto-profile[ \t]+switch[ \t]+')((?:(?!'[ \t]*->).)+)(')(?=[ \t]*$))re", lines},
-    {inputGuardLineEnd, R"re((Input[ \t]+guard:[ \t]+')(.+?)('[ \t]*->[ \t]*')(.+)(')(?=[ \t]*$))re", lines},
+     R"re((Auto-Scene[ \t]+activate[ \t]+')(.+?)('[ \t]*\()(.+?)(\)(?=[ \t]*->|[ \t]*(?:[,;.\]]|$))))re", lines, "Auto-Scene"},
+    {sceneArrow, R"re((Auto-Scene[ \t]+activate[ \t]+')(.+?)('[ \t]*->))re", lines, "Auto-Scene"},
+    {sceneLineEnd, R"re((Auto-Scene[ \t]+activate[ \t]+')((?:(?!'[ \t]*(?:->|\()).)+)(')(?=[ \t]*$))re", lines, "Auto-Scene"},
+    {profileArrow, R"re((Auto-profile[ \t]+switch[ \t]+')(.+?)('[ \t]*->))re", lines, "Auto-profile"},
+    {profileLineEnd, R"re((Auto-profile[ \t]+switch[ \t]+')((?:(?!'[ \t]*->).)+)(')(?=[ \t]*$))re", lines, "Auto-profile"},
+    {inputGuardLineEnd, R"re((Input[ \t]+guard:[ \t]+')(.+?)('[ \t]*->[ \t]*')(.+)(')(?=[ \t]*$))re", lines, "Input"},
     {inputGuardFollowed,
      R"re((Input[ \t]+guard:[ \t]+')(.+?)('[ \t]*->[ \t]*')((?:(?!'[ \t]*(?:[,;.)\]]|\(|$)).)+)(')(?=[ \t]*(?:[,;.)\]]|[ \t]|$)))re",
-     lines},
+     lines, "Input"},
 };
 static_assert(std::size(kPatternSources) == patternCount);
 
-using PatternTable = std::array<std::unique_ptr<icu::RegexPattern>, patternCount>;
+struct CompiledPattern {
+    std::unique_ptr<icu::RegexPattern> regex;
+    std::vector<UnicodeString> needsOneOf;
+    bool caseless = false;
+};
+
+using PatternTable = std::array<CompiledPattern, patternCount>;
+
+UnicodeString folded(const UnicodeString& s);
 
 const PatternTable& patterns() {
     static const PatternTable table = [] {
@@ -109,11 +121,31 @@ const PatternTable& patterns() {
             UParseError parseError{};
             std::unique_ptr<icu::RegexPattern> p(
                 icu::RegexPattern::compile(UnicodeString::fromUTF8(s.source), s.flags, parseError, status));
-            if (U_SUCCESS(status)) t[s.id] = std::move(p);
+            if (U_FAILURE(status)) continue;
+            CompiledPattern& c = t[s.id];
+            c.regex = std::move(p);
+            c.caseless = (s.flags & caseless) != 0;
+            for (std::string_view rest = s.needsOneOf; !rest.empty();) {
+                const size_t bar = rest.find('|');
+                const UnicodeString literal = UnicodeString::fromUTF8(rest.substr(0, bar));
+                c.needsOneOf.push_back(c.caseless ? folded(literal) : literal);
+                rest = bar == rest.npos ? std::string_view() : rest.substr(bar + 1);
+            }
         }
         return t;
     }();
     return table;
+}
+
+/// The pattern, when it compiled and the text holds one of the literals its matches need.
+const icu::RegexPattern* patternFor(Pat id, const UnicodeString& text) {
+    const CompiledPattern& c = patterns()[id];
+    if (!c.regex) return nullptr;
+    auto holdsOne = [&](const UnicodeString& searched) {
+        return std::any_of(c.needsOneOf.begin(), c.needsOneOf.end(),
+                           [&](const UnicodeString& literal) { return searched.indexOf(literal) >= 0; });
+    };
+    return (c.caseless ? holdsOne(folded(text)) : holdsOne(text)) ? c.regex.get() : nullptr;
 }
 
 constexpr std::string_view kOwnerNameStopWords[] = {
@@ -173,13 +205,22 @@ std::string comparable(const UnicodeString& s) { return unicodeLowercased(trimmi
 // Simple case folding maps one code point to one of the same width, so indices into the folded
 // text are indices into the original.
 UnicodeString folded(const UnicodeString& s) {
+    const int32_t length = s.length();
+    const char16_t* in = s.getBuffer();
     UnicodeString out;
-    for (int32_t i = 0; i < s.length();) {
-        const UChar32 c = s.char32At(i);
-        out.append(u_foldCase(c, U_FOLD_CASE_DEFAULT));
-        i += U16_LENGTH(c);
+    char16_t* buffer = out.getBuffer(length);
+    int32_t written = 0;
+    bool sameWidth = true;
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U16_NEXT(in, i, length, c);
+        const UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+        sameWidth = sameWidth && U16_LENGTH(f) == U16_LENGTH(c);
+        if (!sameWidth) break;
+        U16_APPEND_UNSAFE(buffer, written, f);
     }
-    return out.length() == s.length() ? out : s;
+    out.releaseBuffer(written);
+    return sameWidth ? out : s;
 }
 
 bool containsIgnoringCase(const UnicodeString& text, const UnicodeString& target) {
@@ -215,7 +256,7 @@ void replaceWholeWord(UnicodeString& text, const UnicodeString& target, const Un
 }
 
 void replaceAll(UnicodeString& text, Pat id, const char* replacementTemplate) {
-    const icu::RegexPattern* pattern = patterns()[id].get();
+    const icu::RegexPattern* pattern = patternFor(id, text);
     if (pattern == nullptr) return;
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(text, status));
@@ -234,7 +275,7 @@ struct Match {
 
 std::vector<Match> allMatches(const UnicodeString& text, Pat id) {
     std::vector<Match> out;
-    const icu::RegexPattern* pattern = patterns()[id].get();
+    const icu::RegexPattern* pattern = patternFor(id, text);
     if (pattern == nullptr) return out;
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(text, status));
