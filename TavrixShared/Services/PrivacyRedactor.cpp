@@ -269,7 +269,8 @@ UnicodeString folded(const UnicodeString& s) {
     for (int32_t i = 0; i < length;) {
         UChar32 c;
         U16_NEXT(in, i, length, c);
-        const UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+        const UChar32 f =
+            c < 0x80 ? ((c >= 'A' && c <= 'Z') ? c + 32 : c) : u_foldCase(c, U_FOLD_CASE_DEFAULT);
         sameWidth = sameWidth && U16_LENGTH(f) == U16_LENGTH(c);
         if (!sameWidth) break;
         U16_APPEND_UNSAFE(buffer, written, f);
