@@ -328,6 +328,7 @@ void SocketpairIPCChannel::handleReadable() {
 
         const size_t s = readBuffer_.size();
         size_t p = 0;
+        size_t unfinishedFrameBytes = 0;
         while (s - p >= 4) {
             const uint32_t length = readBigEndian32(readBuffer_.data() + p);
             if (length == 0 || length > maxFrameBytes) {
@@ -336,7 +337,10 @@ void SocketpairIPCChannel::handleReadable() {
                 disconnect();
                 return;
             }
-            if (s - p - 4 < length) break;
+            if (s - p - 4 < length) {
+                unfinishedFrameBytes = 4 + length;
+                break;
+            }
             std::string payload(readBuffer_.data() + p + 4, length);
             p += 4 + length;
             if (onDataFrame) onDataFrame(std::move(payload));
@@ -346,6 +350,8 @@ void SocketpairIPCChannel::handleReadable() {
             emptyBuffer(readBuffer_);
         else if (p > 0)
             readBuffer_.erase(0, p);
+        // Room for the whole frame at once: growing step by step would copy a large one many times.
+        if (readBuffer_.capacity() < unfinishedFrameBytes) readBuffer_.reserve(unfinishedFrameBytes);
     }
 }
 
