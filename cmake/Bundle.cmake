@@ -18,3 +18,4 @@ add_custom_command(
   DEPENDS ${TAVRIX_RESOURCE_FILES} ${CMAKE_SOURCE_DIR}/cmake/LayOutBundle.cmake
   COMMENT "Laying out Tavrix.app")
 add_custom_target(TavrixBundle ALL DEPENDS ${_bundle_stamp})
+include(${CMAKE_SOURCE_DIR}/cmake/Signing.cmake)

@@ -756,4 +756,23 @@ const std::array<L10nKey, kL10nKeyCount>& allL10nKeys() {
     return all;
 }
 
+const std::array<L10nKey, 15>& pluralKeys() {
+    static constexpr std::array<L10nKey, 15> keys = {
+        L10nKey::bandCount,           L10nKey::filterCount,
+        L10nKey::truncatedFilterCount, L10nKey::presetCount,
+        L10nKey::appRuleCount,        L10nKey::diagFramesCount,
+        L10nKey::diagTapsCount,       L10nKey::importSheetSummary,
+        L10nKey::importTruncatedWarning, L10nKey::importSuccessBanner,
+        L10nKey::autoEQBandsSummary,  L10nKey::settingsBackupImportSuccess,
+        L10nKey::validationLineLimitExceeded, L10nKey::validationLineTooLong,
+        L10nKey::validationTooManyBands,
+    };
+    return keys;
+}
+
+bool isPluralized(L10nKey key) {
+    const auto& keys = pluralKeys();
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
 } // namespace tavrix

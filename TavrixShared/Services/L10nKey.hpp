@@ -738,4 +738,8 @@ std::optional<L10nKey> l10nKeyFromRaw(std::string_view raw);
 /// Every key in declaration order.
 const std::array<L10nKey, kL10nKeyCount>& allL10nKeys();
 
+/// The 15 keys whose texts depend on a count; a table may give them plural variants.
+const std::array<L10nKey, 15>& pluralKeys();
+bool isPluralized(L10nKey key);
+
 } // namespace tavrix

@@ -1,0 +1,29 @@
+#include "Platform/Dispatch/Clock.hpp"
+
+#include <ctime>
+
+namespace tavrix::dispatch {
+
+namespace {
+const SystemClock systemClock;
+std::atomic<const Clock*> current{&systemClock};
+} // namespace
+
+double SystemClock::now() const noexcept {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+void FakeClock::set(double uptime) noexcept {
+    double seen = now_.load(std::memory_order_acquire);
+    while (uptime > seen && !now_.compare_exchange_weak(seen, uptime, std::memory_order_acq_rel)) {
+    }
+}
+
+const Clock& clock() noexcept { return *current.load(std::memory_order_acquire); }
+
+ScopedClock::ScopedClock(const Clock& c) : previous_(current.exchange(&c, std::memory_order_acq_rel)) {}
+ScopedClock::~ScopedClock() { current.store(previous_, std::memory_order_release); }
+
+} // namespace tavrix::dispatch

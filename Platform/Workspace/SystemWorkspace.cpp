@@ -1,0 +1,260 @@
+#include "Platform/Workspace/SystemWorkspace.hpp"
+
+#include "Platform/Bundle/PropertyList.hpp"
+#include "Platform/Dispatch/ProcessExitSource.hpp"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace tavrix::workspace {
+
+namespace {
+
+bool isTrue(const PropertyList& plist, const char* key) {
+    if (auto b = plist.boolean(key)) return *b;
+    const std::string* s = plist.string(key);
+    return s && (*s == "true" || *s == "1" || *s == "YES");
+}
+
+std::optional<std::string> nonEmpty(const PropertyList& plist, const char* key) {
+    const std::string* s = plist.string(key);
+    if (!s || s->empty()) return std::nullopt;
+    return *s;
+}
+
+std::optional<std::string> readTrimmed(const fs::path& path) {
+    std::ifstream in(path);
+    if (!in) return std::nullopt;
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
+    return line;
+}
+
+std::optional<std::string> firstExisting(const std::vector<fs::path>& candidates) {
+    std::error_code ec;
+    for (auto& c : candidates)
+        if (fs::is_regular_file(c, ec)) return c.string();
+    return std::nullopt;
+}
+
+// Only well-formed absolute URLs go to the opener; nothing it could read as an option.
+bool isOpenableURL(std::string_view url) {
+    if (url.empty() || url.size() > 8192 || url.front() == '-') return false;
+    const size_t colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    for (size_t i = 0; i < colon; ++i) {
+        const char c = url[i];
+        const bool ok = std::isalpha(static_cast<unsigned char>(c)) ||
+                        (i > 0 && (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'));
+        if (!ok) return false;
+    }
+    return std::none_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+} // namespace
+
+PropertyList readInfoPlist(const std::string& path) {
+    auto plist = readPropertyList(path);
+    return plist ? std::move(plist.value()) : PropertyList{};
+}
+
+std::optional<std::string> enclosingBundlePath(std::string_view executablePath) {
+    const fs::path exe(executablePath);
+    const fs::path macOS = exe.parent_path();
+    const fs::path contents = macOS.parent_path();
+    const fs::path bundle = contents.parent_path();
+    if (macOS.filename() != "MacOS" || contents.filename() != "Contents" || bundle.extension() != ".app")
+        return std::nullopt;
+    return bundle.string();
+}
+
+SystemWorkspace::SystemWorkspace() : SystemWorkspace(Options{}) {}
+
+SystemWorkspace::SystemWorkspace(Options options) : options_(std::move(options)), processes_(options_.procRoot) {
+    if (options_.applicationFolders.empty()) {
+        if (const char* home = std::getenv("HOME")) options_.applicationFolders.push_back(std::string(home) + "/Applications");
+        options_.applicationFolders.push_back("/Applications");
+    }
+}
+
+SystemWorkspace::~SystemWorkspace() {
+    stopWatchingProcesses();
+    std::vector<std::shared_ptr<dispatch::Source>> children;
+    {
+        std::lock_guard lock(childrenMutex_);
+        children.swap(openerChildren_);
+    }
+    for (auto& s : children) s->cancel();
+    queue_.sync([] {}); // a reaping handler under way finishes before the members go
+}
+
+std::optional<RunningApplication> SystemWorkspace::describe(pid_t pid) const {
+    auto exe = processes_.executablePath(pid);
+    if (!exe) return std::nullopt; // gone, or another user's
+    RunningApplication app;
+    app.pid = pid;
+    app.executablePath = exe;
+    app.bundlePath = enclosingBundlePath(*exe);
+    if (app.bundlePath) {
+        const auto plist = readInfoPlist(*app.bundlePath + "/Contents/Info.plist");
+        app.bundleIdentifier = nonEmpty(plist, "CFBundleIdentifier");
+        app.localizedName = nonEmpty(plist, "CFBundleDisplayName");
+        if (!app.localizedName) app.localizedName = nonEmpty(plist, "CFBundleName");
+        app.activationPolicy = isTrue(plist, "LSBackgroundOnly") ? ActivationPolicy::prohibited
+                               : isTrue(plist, "LSUIElement")    ? ActivationPolicy::accessory
+                                                                 : ActivationPolicy::regular;
+    }
+    if (!app.localizedName) app.localizedName = processes_.commandName(pid);
+    return app;
+}
+
+std::vector<RunningApplication> SystemWorkspace::runningApplications() const {
+    std::vector<RunningApplication> apps;
+    for (pid_t pid : processes_.processIDs())
+        if (auto app = describe(pid)) apps.push_back(std::move(*app));
+    return apps;
+}
+
+std::optional<std::string> SystemWorkspace::applicationPath(std::string_view bundleIdentifier) const {
+    std::error_code ec;
+    for (auto& folder : options_.applicationFolders) {
+        for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            if (it->path().extension() != ".app") continue;
+            const auto plist = readInfoPlist((it->path() / "Contents/Info.plist").string());
+            if (auto id = nonEmpty(plist, "CFBundleIdentifier"); id && *id == bundleIdentifier) return it->path().string();
+        }
+        ec.clear();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SystemWorkspace::iconPath(std::string_view applicationPath) const {
+    const fs::path path(applicationPath);
+    if (path.extension() == ".app") {
+        const fs::path resources = path / "Contents/Resources";
+        std::vector<fs::path> candidates;
+        if (auto icon = nonEmpty(readInfoPlist((path / "Contents/Info.plist").string()), "CFBundleIconFile")) {
+            const fs::path named = fs::path(*icon).filename();
+            candidates.push_back(resources / named);
+            for (const char* ext : {".png", ".svg"}) candidates.push_back(resources / (named.string() + ext));
+        }
+        for (const char* name : {"AppIcon.png", "AppIcon.svg"}) candidates.push_back(resources / name);
+        return firstExisting(candidates);
+    }
+    const std::string name = path.filename().string();
+    if (name.empty()) return std::nullopt;
+    std::vector<fs::path> candidates;
+    for (const char* size : {"256x256", "128x128", "64x64", "48x48"})
+        candidates.push_back(fs::path("/usr/share/icons/hicolor") / size / "apps" / (name + ".png"));
+    candidates.push_back(fs::path("/usr/share/icons/hicolor/scalable/apps") / (name + ".svg"));
+    for (const char* ext : {".png", ".svg"}) candidates.push_back(fs::path("/usr/share/pixmaps") / (name + ext));
+    return firstExisting(candidates);
+}
+
+uint32_t SystemWorkspace::mainDisplayID() const {
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(options_.drmRoot, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (readTrimmed(it->path() / "status") == "connected") return 1;
+    return 0;
+}
+
+bool SystemWorkspace::isDisplayAsleep(uint32_t displayID) const {
+    if (displayID == 0) return false;
+    std::error_code ec;
+    bool anyConnected = false;
+    for (auto it = fs::directory_iterator(options_.drmRoot, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        if (readTrimmed(it->path() / "status") != "connected") continue;
+        anyConnected = true;
+        if (readTrimmed(it->path() / "dpms") == "On") return false;
+    }
+    return anyConnected;
+}
+
+bool SystemWorkspace::openURL(std::string_view url) {
+    if (!isOpenableURL(url)) return false;
+    return spawnOpener(std::string(url));
+}
+
+bool SystemWorkspace::revealFiles(const std::vector<std::string>& paths) {
+    if (paths.empty()) return false;
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(paths.front(), ec);
+    if (ec) return false;
+    const fs::path folder = fs::is_directory(absolute, ec) ? absolute : absolute.parent_path();
+    return spawnOpener(folder.string()); // an absolute path never reads as an option
+}
+
+bool SystemWorkspace::spawnOpener(const std::string& argument) {
+    std::string opener = options_.opener;
+    char* argv[] = {opener.data(), const_cast<char*>(argument.c_str()), nullptr};
+    pid_t child = 0;
+    if (posix_spawnp(&child, opener.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+    // Reap the opener when it exits; it hands the URL over and quits.
+    auto watcher = dispatch::ProcessExitSource::create(child, queue_);
+    if (!watcher) {
+        waitpid(child, nullptr, WNOHANG);
+        return true;
+    }
+    std::weak_ptr<dispatch::Source> weak = watcher;
+    watcher->setEventHandler([this, child, weak] {
+        waitpid(child, nullptr, 0);
+        auto self = weak.lock();
+        if (!self) return;
+        self->cancel();
+        std::lock_guard lock(childrenMutex_);
+        std::erase(openerChildren_, self);
+    });
+    {
+        std::lock_guard lock(childrenMutex_);
+        openerChildren_.push_back(watcher);
+    }
+    watcher->resume();
+    return true;
+}
+
+void SystemWorkspace::startWatchingProcesses(double intervalSeconds) {
+    if (watchTimer_) return;
+    watchTimer_ = dispatch::TimerSource::create(queue_);
+    queue_.sync([this] {
+        known_.clear();
+        for (auto& app : runningApplications()) known_.emplace(app.pid, app);
+    });
+    watchTimer_->setEventHandler([this] { compareProcessTable(); });
+    watchTimer_->schedule(intervalSeconds, intervalSeconds, intervalSeconds / 4);
+    watchTimer_->resume();
+}
+
+void SystemWorkspace::stopWatchingProcesses() {
+    if (!watchTimer_) return;
+    watchTimer_->cancel();
+    watchTimer_.reset();
+    queue_.sync([] {}); // no comparison is running once this returns
+}
+
+void SystemWorkspace::compareProcessTable() {
+    std::map<pid_t, RunningApplication> now;
+    for (auto& app : runningApplications()) now.emplace(app.pid, app);
+    for (auto& [pid, app] : known_) {
+        if (now.count(pid)) continue;
+        RunningApplication gone = app;
+        gone.isTerminated = true;
+        post({WorkspaceEvent::didTerminateApplication, gone});
+    }
+    for (auto& [pid, app] : now)
+        if (!known_.count(pid)) post({WorkspaceEvent::didLaunchApplication, app});
+    known_.swap(now);
+}
+
+} // namespace tavrix::workspace

@@ -1,0 +1,121 @@
+#pragma once
+// The last gain stage of the render: a stereo-linked peak limiter with a 1.8 ms look-ahead, an
+// inter-sample peak estimate, a two-speed release and two cascaded moving averages, followed by
+// a tanh soft knee. Three cheaper modes share its detector, so switching the limiter in meets a
+// current envelope. All arithmetic is Double on interleaved stereo frames.
+//
+// Life cycle: the constructor allocates every ring once (never resized). configure, reset and
+// the processing modes are called on the render thread only: no allocation, lock or system call.
+
+#include "Tavrix/DSP/RealtimeAnnotations.hpp"
+#include "Tavrix/DSP/StereoFrame.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace tavrix {
+
+struct LookaheadLimiter {
+    static constexpr int ringSize = 1024;
+    static constexpr int ringMask = ringSize - 1;
+
+    /// Levels the render picks by output kind: Bluetooth outputs get more headroom.
+    struct Levels {
+        double threshold;
+        double kneeStart;
+        double ceiling;
+    };
+    static constexpr Levels bluetoothLevels{0.912, 0.945, 0.975};
+    static constexpr Levels otherLevels{0.966, 0.985, 0.998};
+
+    std::vector<StereoFrame> delayBuf;
+    std::vector<std::uint64_t> dequeSampleIdx;
+    std::vector<double> dequePeakVal;
+    std::vector<double> s1Ring;
+    std::vector<double> s2Ring;
+    int delayWritePos = 0;
+    int lookaheadSamples = 86;
+    double configuredSampleRate = 0;
+    int dequeHead = 0;
+    int dequeTail = 0;
+    std::uint64_t sampleCounter = 0;
+    StereoFrame tpH1, tpH2, tpH3, tpH4, tpH5;
+    double envFast = 1;
+    double envSlow = 1;
+    int slowHoldRemaining = 0;
+    int slowHoldSamples = 480;
+    double relFastCoeff = 0;
+    double relSlowCoeff = 0;
+    double slowChargeCoeff = 0;
+    int m1Len = 41;
+    int m2Len = 42;
+    int smootherLen = 83;
+    double invM1 = 1.0 / 41;
+    double invM2 = 1.0 / 42;
+    int s1Idx = 0;
+    int s2Idx = 0;
+    double s1Sum = 41;
+    double s2Sum = 42;
+    int unityRunCount = ringSize;
+
+    /// Allocates the rings and configures for 48 kHz.
+    LookaheadLimiter();
+
+    /// Recomputes lengths and coefficients for a rate (clamped to 8...384 kHz, 48 kHz when not
+    /// finite), then resets. Without `force`, a change of 0.5 Hz or less does nothing.
+    void configure(double sampleRate, bool force) noexcept TAVRIX_NONBLOCKING;
+
+    /// Clears the signal state; lengths and coefficients stay.
+    void reset() noexcept TAVRIX_NONBLOCKING;
+
+    /// Full limiting in place through the look-ahead delay. Lowers minGain to the smallest
+    /// applied gain and raises clip when the knee acted.
+    void processBlock(double* buffer, int frameCount, double& minGain, bool& clip, double threshold, double kneeStart,
+                      double ceiling) noexcept TAVRIX_NONBLOCKING;
+
+    /// Keeps the detector current but outputs the delayed input unreduced, through softClip.
+    void processDelayOnly(double* buffer, int frameCount, bool& clip, double threshold) noexcept TAVRIX_NONBLOCKING;
+
+    /// One frame through the delay path with the limiter's effect scaled by mix (0...1).
+    StereoFrame processSampleBlended(StereoFrame x, double mix, double& minGain, bool& clip, double threshold,
+                                     double kneeStart, double ceiling) noexcept TAVRIX_NONBLOCKING;
+
+    /// The limiter without look-ahead, acting on the current frame; for when the delay is not
+    /// in the signal path.
+    StereoFrame processSampleNoDelay(StereoFrame x, double mix, double& minGain, bool& clip, double threshold,
+                                     double kneeStart, double ceiling) noexcept TAVRIX_NONBLOCKING;
+
+    /// The plain soft clip that guards every path without the limiter: identity up to 0.99,
+    /// then a tanh bend towards 1.0. Raises clip only for a sample that would have clipped.
+    static double softClip(double x, bool& clip) noexcept TAVRIX_NONBLOCKING {
+        const double a = std::fabs(x);
+        if (!(a > 0.99)) return x;
+        if (a > 1.0) clip = true;
+        const double d = 1 - 0.99;
+        return std::copysign(0.99 + d * std::tanh((a - 0.99) / d), x);
+    }
+
+    /// The limiter's knee: identity up to kneeStart, then approaching (never reaching) ceiling.
+    static double softKnee(double y, double kneeStart, double ceiling, bool& clip) noexcept TAVRIX_NONBLOCKING {
+        const double a = std::fabs(y);
+        if (!(a > kneeStart)) return y;
+        clip = true;
+        const double w = std::fmax(ceiling - kneeStart, 1e-6);
+        return std::copysign(kneeStart + w * std::tanh((a - kneeStart) / w), y);
+    }
+
+private:
+    struct DetectorOutput {
+        StereoFrame delayed;
+        double gain;
+    };
+
+    StereoFrame interSamplePeakStep(StereoFrame x) noexcept TAVRIX_NONBLOCKING;
+    double envelopeGain(double target) noexcept TAVRIX_NONBLOCKING;
+    DetectorOutput detectorStep(StereoFrame x, double threshold) noexcept TAVRIX_NONBLOCKING;
+    StereoFrame blendedOutput(StereoFrame x, double G, double mix, double& minGain, bool& clip, double kneeStart,
+                              double ceiling) noexcept TAVRIX_NONBLOCKING;
+};
+
+} // namespace tavrix

@@ -1,0 +1,254 @@
+#include "Tavrix/DSP/LookaheadLimiter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+using namespace tavrix;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr LookaheadLimiter::Levels other = LookaheadLimiter::otherLevels;
+
+struct LimitedBlock {
+    std::vector<double> out;
+    double minGain = 1;
+    bool clip = false;
+};
+
+LimitedBlock limitBlock(LookaheadLimiter& lim, std::vector<double> signal) {
+    LimitedBlock r;
+    lim.processBlock(signal.data(), static_cast<int>(signal.size() / 2), r.minGain, r.clip, other.threshold,
+                     other.kneeStart, other.ceiling);
+    r.out = std::move(signal);
+    return r;
+}
+
+std::vector<double> constant(int frames, double level) { return std::vector<double>(2 * frames, level); }
+
+std::vector<double> sine(int frames, double amplitude, double freq) {
+    std::vector<double> v(2 * frames);
+    for (int i = 0; i < frames; ++i) {
+        v[2 * i] = amplitude * std::sin(2 * std::numbers::pi * freq * i / 48000);
+        v[2 * i + 1] = 0.8 * v[2 * i];
+    }
+    return v;
+}
+
+} // namespace
+
+TEST(LookaheadLimiter, LengthsFollowTheRate) {
+    struct Case {
+        double rate;
+        int lookahead, m1, m2, hold;
+        double configured;
+    };
+    const Case cases[] = {
+        {48000, 86, 41, 42, 480, 48000},     {44100, 79, 38, 38, 441, 44100},  {8000, 20, 8, 9, 80, 8000},
+        {384000, 691, 344, 344, 3840, 384000}, {1e6, 691, 344, 344, 3840, 384000}, {kNaN, 86, 41, 42, 480, 48000},
+        {2000, 20, 8, 9, 80, 8000},
+    };
+    auto lim = std::make_unique<LookaheadLimiter>();
+    for (const Case& c : cases) {
+        lim->configure(c.rate, true);
+        EXPECT_EQ(lim->lookaheadSamples, c.lookahead) << c.rate;
+        EXPECT_EQ(lim->m1Len, c.m1) << c.rate;
+        EXPECT_EQ(lim->m2Len, c.m2) << c.rate;
+        EXPECT_EQ(lim->smootherLen, c.m1 + c.m2) << c.rate;
+        EXPECT_EQ(lim->slowHoldSamples, c.hold) << c.rate;
+        EXPECT_EQ(lim->configuredSampleRate, c.configured) << c.rate;
+    }
+}
+
+TEST(LookaheadLimiter, ARateChangeOfHalfAHertzKeepsTheRunningState) {
+    auto lim = std::make_unique<LookaheadLimiter>();
+    limitBlock(*lim, constant(200, 1.5));
+    const double reduced = lim->envFast;
+    ASSERT_LT(reduced, 1.0);
+    lim->configure(48000.5, false);
+    EXPECT_EQ(lim->envFast, reduced);
+    lim->configure(48001, false);
+    EXPECT_EQ(lim->envFast, 1.0);
+    EXPECT_EQ(lim->configuredSampleRate, 48001);
+}
+
+TEST(LookaheadLimiter, AFullScaleImpulseInSilenceLeavesLFramesLaterAtTheThreshold) {
+    auto lim = std::make_unique<LookaheadLimiter>();
+    const int L = lim->lookaheadSamples;
+    std::vector<double> in = constant(1000, 0);
+    in[2 * 100] = 1.0;
+    in[2 * 100 + 1] = -1.0;
+    const LimitedBlock r = limitBlock(*lim, in);
+    for (int i = 0; i < 1000; ++i) {
+        if (i == 100 + L) {
+            EXPECT_NEAR(r.out[2 * i], 0.966, 1e-12);
+            EXPECT_NEAR(r.out[2 * i + 1], -0.966, 1e-12);
+        } else {
+            EXPECT_EQ(r.out[2 * i], 0) << i;
+            EXPECT_EQ(r.out[2 * i + 1], 0) << i;
+        }
+    }
+    EXPECT_NEAR(r.minGain, 0.966, 1e-12);
+    EXPECT_FALSE(r.clip); // below the knee
+}
+
+TEST(LookaheadLimiter, TheReductionRampsInBeforeThePeakAndReleasesFastThenSlow) {
+    // A quiet tone shows the gain; the right channel carries no peak, so what it loses is the
+    // stereo-linked gain alone.
+    auto lim = std::make_unique<LookaheadLimiter>();
+    const int L = lim->lookaheadSamples, S = lim->smootherLen, hold = lim->slowHoldSamples;
+    const int peakAt = 500;
+    const int frames = 3 * 48000; // the 220 ms slow release needs about 2 s to reach unity
+    std::vector<double> in = constant(frames, 0.5);
+    in[2 * peakAt] = 1.0;
+
+    std::vector<double> gain(frames);
+    std::vector<double> envSlow(frames), envFast(frames);
+    double minGain = 1;
+    bool clip = false;
+    for (int i = 0; i < frames; ++i) {
+        lim->processBlock(&in[2 * i], 1, minGain, clip, other.threshold, other.kneeStart, other.ceiling);
+        gain[i] = in[2 * i + 1] / 0.5;
+        envSlow[i] = lim->envSlow;
+        envFast[i] = lim->envFast;
+    }
+
+    EXPECT_EQ(gain[peakAt - 1], 1.0);
+    for (int i = peakAt; i < peakAt + S; ++i) EXPECT_LE(gain[i], gain[i - 1]) << i;
+    EXPECT_LT(gain[peakAt], 1.0);
+    EXPECT_NEAR(gain[peakAt + S - 1], 0.966, 1e-12);
+    EXPECT_NEAR(in[2 * (peakAt + L)], 0.966, 1e-12);
+
+    // The peak leaves the window after step peakAt + L: the fast envelope releases with 45 ms...
+    const int release = peakAt + L;
+    const double n = 2160; // 45 ms
+    EXPECT_NEAR(envFast[release + 2160], 1 - 0.034 * std::exp(-2160 / n), 1e-9);
+    // ...while the slow one holds 10 ms, then releases.
+    EXPECT_LT(envSlow[release], 1.0);
+    EXPECT_EQ(envSlow[release + hold], envSlow[release]);
+    EXPECT_GT(envSlow[release + hold + 1], envSlow[release]);
+    for (int i = release + 1; i < frames; ++i) EXPECT_GE(gain[i], gain[i - 1]) << i;
+
+    // A steady signal below the threshold ends at exactly unity gain.
+    EXPECT_EQ(in[2 * (frames - 1) + 1], 0.5);
+    EXPECT_GE(lim->unityRunCount, S);
+}
+
+TEST(LookaheadLimiter, ASignalBelowTheThresholdPassesBitExactThroughTheDelay) {
+    auto lim = std::make_unique<LookaheadLimiter>();
+    const int L = lim->lookaheadSamples;
+    const std::vector<double> in = sine(4800, 0.9, 440);
+    const LimitedBlock r = limitBlock(*lim, in);
+    for (int i = 0; i < 4800; ++i) {
+        const double expectedL = i >= L ? in[2 * (i - L)] : 0.0;
+        const double expectedR = i >= L ? in[2 * (i - L) + 1] : 0.0;
+        ASSERT_EQ(r.out[2 * i], expectedL) << i;
+        ASSERT_EQ(r.out[2 * i + 1], expectedR) << i;
+    }
+    EXPECT_EQ(r.minGain, 1.0);
+}
+
+TEST(LookaheadLimiter, AFrameWithOneNaNChannelComesOutAsSilenceInBoth) {
+    auto lim = std::make_unique<LookaheadLimiter>();
+    const int L = lim->lookaheadSamples;
+    std::vector<double> in = constant(300, 0.3);
+    in[2 * 50] = kNaN;
+    const LimitedBlock r = limitBlock(*lim, in);
+    EXPECT_EQ(r.out[2 * (50 + L)], 0);
+    EXPECT_EQ(r.out[2 * (50 + L) + 1], 0);
+    EXPECT_EQ(r.out[2 * (49 + L)], 0.3);
+    EXPECT_EQ(r.out[2 * (51 + L) + 1], 0.3);
+    for (double x : r.out) EXPECT_TRUE(std::isfinite(x));
+}
+
+TEST(LookaheadLimiter, TheLimiterMixScalesTheReduction) {
+    auto full = std::make_unique<LookaheadLimiter>();
+    auto blendedFull = std::make_unique<LookaheadLimiter>();
+    auto half = std::make_unique<LookaheadLimiter>();
+    auto none = std::make_unique<LookaheadLimiter>();
+    const int L = full->lookaheadSamples;
+    const std::vector<double> in = sine(4800, 1.6, 100);
+    const LimitedBlock block = limitBlock(*full, in);
+
+    double minFull = 1, minHalf = 1, minNone = 1;
+    bool clip = false;
+    for (int i = 0; i < 4800; ++i) {
+        const StereoFrame x{in[2 * i], in[2 * i + 1]};
+        const StereoFrame a =
+            blendedFull->processSampleBlended(x, 1.0, minFull, clip, other.threshold, other.kneeStart, other.ceiling);
+        half->processSampleBlended(x, 0.5, minHalf, clip, other.threshold, other.kneeStart, other.ceiling);
+        const StereoFrame c =
+            none->processSampleBlended(x, 0.0, minNone, clip, other.threshold, other.kneeStart, other.ceiling);
+        ASSERT_EQ(a.left, block.out[2 * i]) << i;
+        ASSERT_EQ(a.right, block.out[2 * i + 1]) << i;
+        bool unused = false;
+        const double delayedL = i >= L ? in[2 * (i - L)] : 0.0;
+        ASSERT_EQ(c.left, LookaheadLimiter::softClip(delayedL, unused)) << i;
+    }
+    EXPECT_EQ(minFull, block.minGain);
+    EXPECT_LT(minFull, 0.7);
+    EXPECT_NEAR(minHalf - 1, 0.5 * (minFull - 1), 1e-12);
+    EXPECT_EQ(minNone, 1.0);
+}
+
+TEST(LookaheadLimiter, WithoutTheDelayALoudFrameIsReducedAtOnce) {
+    auto lim = std::make_unique<LookaheadLimiter>();
+    double minGain = 1;
+    bool clip = false;
+    const StereoFrame y =
+        lim->processSampleNoDelay({2.0, -1.0}, 1.0, minGain, clip, other.threshold, other.kneeStart, other.ceiling);
+    EXPECT_NEAR(y.left, 0.966, 1e-12);
+    EXPECT_NEAR(y.right, -0.483, 1e-12);
+    EXPECT_NEAR(minGain, 0.483, 1e-12);
+    EXPECT_EQ(lim->sampleCounter, 0u);
+}
+
+TEST(LookaheadLimiter, DelayOnlyKeepsTheDetectorCurrentWithoutReducing) {
+    auto lim = std::make_unique<LookaheadLimiter>();
+    const int L = lim->lookaheadSamples;
+    std::vector<double> buf = constant(200, 0.98);
+    bool clip = false;
+    lim->processDelayOnly(buf.data(), 200, clip, other.threshold);
+    EXPECT_LT(lim->envFast, 1.0);
+    EXPECT_EQ(buf[2 * (L - 1)], 0);
+    EXPECT_EQ(buf[2 * (L + 10)], 0.98); // passes softClip unchanged
+    EXPECT_FALSE(clip);
+}
+
+TEST(LookaheadLimiter, SoftClipAndKneeBendTowardsTheirCeiling) {
+    struct Case {
+        double x, kneeStart, ceiling, expected;
+        bool clips;
+    };
+    const LookaheadLimiter::Levels bt = LookaheadLimiter::bluetoothLevels;
+    const Case knees[] = {
+        {1.2, other.kneeStart, other.ceiling, 0.998, true},  {1.2, bt.kneeStart, bt.ceiling, 0.975, true},
+        {-1.2, other.kneeStart, other.ceiling, -0.998, true}, {0.98, other.kneeStart, other.ceiling, 0.98, false},
+        {0.985, other.kneeStart, other.ceiling, 0.985, false},
+    };
+    for (const Case& c : knees) {
+        bool clip = false;
+        const double y = LookaheadLimiter::softKnee(c.x, c.kneeStart, c.ceiling, clip);
+        EXPECT_NEAR(y, c.expected, 1e-6) << c.x;
+        EXPECT_LE(std::fabs(y), c.ceiling) << c.x;
+        EXPECT_EQ(clip, c.clips) << c.x;
+    }
+    const Case clips[] = {
+        {1.0, 0, 0, 0.9976159, false}, {0.99, 0, 0, 0.99, false}, {-0.5, 0, 0, -0.5, false},
+        {1.0001, 0, 0, 0.9976, true},  {-4.0, 0, 0, -1.0, true},
+    };
+    for (const Case& c : clips) {
+        bool clip = false;
+        const double y = LookaheadLimiter::softClip(c.x, clip);
+        EXPECT_NEAR(y, c.expected, 1e-4) << c.x;
+        EXPECT_LE(std::fabs(y), 1.0) << c.x;
+        EXPECT_EQ(clip, c.clips) << c.x;
+    }
+    bool clip = false;
+    EXPECT_NEAR(LookaheadLimiter::softClip(1.0, clip), 0.99 + 0.010000000000000009 * std::tanh(1.0), 1e-15);
+}

@@ -1,0 +1,117 @@
+#include "TavrixShared/Policies/HotKeyAction.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace tavrix;
+
+namespace {
+constexpr uint32_t cmd = CarbonModifier::command, shift = CarbonModifier::shift, opt = CarbonModifier::option,
+                   ctrl = CarbonModifier::control;
+} // namespace
+
+TEST(HotKeyActions, NumericIDsAndDefaults) {
+    struct Row {
+        HotKeyAction action;
+        uint32_t id;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {HotKeyAction::toggleMixer, 1, "⌃⌥M"}, {HotKeyAction::toggleEQ, 2, "⌃⌥E"},
+        {HotKeyAction::toggleMicLock, 3, "⌃⌥K"}, {HotKeyAction::toggleAB, 4, "⌃⌥A"},
+        {HotKeyAction::toggleFocusBubble, 5, "⌃⌥F"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.shown);
+        EXPECT_EQ(numericID(r.action), r.id);
+        EXPECT_EQ(hotKeyActionFrom(r.id), r.action);
+        const HotKeyBinding b = defaultBinding(r.action);
+        EXPECT_TRUE(b.enabled);
+        EXPECT_TRUE(b.isValidSafeBinding());
+        EXPECT_EQ(b.displayString(), r.shown);
+    }
+    EXPECT_FALSE(hotKeyActionFrom(0));
+    EXPECT_FALSE(hotKeyActionFrom(6));
+    EXPECT_FALSE(json::fromRaw<HotKeyAction>("ToggleEQ"));
+}
+
+TEST(HotKeyBindings, ValidityAndReservedShortcuts) {
+    struct Row {
+        const char* what;
+        uint32_t keyCode, modifiers;
+        bool reserved, valid;
+    };
+    const Row rows[] = {
+        {"command-Q", 12, cmd, true, false},
+        {"command-shift-4", 21, cmd | shift, true, false},
+        {"command-option-escape", 53, cmd | opt, true, false},
+        {"control-space", 49, ctrl, true, false},
+        {"control-command-Q", 12, ctrl | cmd, true, false},
+        {"escape alone", 53, 0, true, false},
+        {"control-option-escape", 53, ctrl | opt, false, true},
+        {"shift-A", 0, shift, false, true},
+        {"A alone", 0, 0, false, false},
+        {"command key with command", 55, cmd, false, false},
+        {"function key with control", 63, ctrl, false, false},
+        {"key 128", 128, ctrl | opt, false, false},
+        {"command-Q with a bit outside the mask", 12, cmd | 0x2000, true, false},
+        {"command-shift-Q", 12, cmd | shift, true, false},
+        {"command-shift-A", 0, cmd | shift, false, true},
+        {"control-left arrow", 123, ctrl, true, false},
+        {"control-shift-left arrow", 123, ctrl | shift, false, true},
+        {"only a bit outside the mask", 15, 0x2000, false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const HotKeyBinding b{r.keyCode, r.modifiers, true};
+        EXPECT_EQ(b.isReservedSystemShortcut(), r.reserved);
+        EXPECT_EQ(b.isValidSafeBinding(), r.valid);
+    }
+}
+
+TEST(HotKeyBindings, KeyNamesAndDisplayOrder) {
+    struct Row {
+        uint32_t keyCode;
+        const char* name;
+    };
+    const Row rows[] = {{53, "⎋"},   {122, "F1"}, {90, "F20"},  {12, "Q"},     {300, "#300"}, {200, "#200"},
+                        {91, "Num8"}, {82, "Num0"}, {42, "\\"}, {50, "`"},     {49, "Space"}, {102, "英数"}};
+    for (const auto& r : rows) EXPECT_EQ(HotKeyBinding::keyName(r.keyCode), r.name) << r.keyCode;
+
+    EXPECT_EQ((HotKeyBinding{0, cmd | shift | opt | ctrl, true}.displayString()), "⌃⌥⇧⌘A");
+    EXPECT_EQ((HotKeyBinding{36, cmd, true}.displayString()), "⌘↩");
+}
+
+TEST(HotKeyBindings, LayoutCharactersAreCleanedAndFixedKeysIgnoreTheLayout) {
+    const KeyLayoutLookup french = [](uint32_t code) -> std::optional<std::string> {
+        switch (code) {
+        case 12: return " a\n";
+        case 0: return "q";
+        case 1: return "\x7F";
+        case 2: return "  ";
+        case 3: return "é";
+        case 53: return "x";
+        default: return std::nullopt;
+        }
+    };
+    struct Row {
+        uint32_t keyCode;
+        const char* name;
+    };
+    const Row rows[] = {{12, "A"}, {0, "Q"}, {1, "S"}, {2, "D"}, {3, "É"}, {53, "⎋"}, {5, "G"}, {400, "#400"}};
+    for (const auto& r : rows) EXPECT_EQ(HotKeyBinding::keyName(r.keyCode, french), r.name) << r.keyCode;
+    EXPECT_EQ((HotKeyBinding{12, ctrl | opt, true}.displayString(french)), "⌃⌥A");
+}
+
+TEST(HotKeyBindings, ModifiersFromEventFlagsAndJson) {
+    EXPECT_EQ(HotKeyBinding::carbonModifiersFromEventFlags(EventModifier::command | EventModifier::option), 0x900u);
+    EXPECT_EQ(HotKeyBinding::carbonModifiersFromEventFlags(EventModifier::control | EventModifier::shift |
+                                                           EventModifier::capsLock | EventModifier::function |
+                                                           EventModifier::numericPad),
+              0x1200u);
+
+    const HotKeyBinding b{46, 0x1800, false};
+    EXPECT_EQ(*json::encode(b), R"({"keyCode":46,"carbonModifiers":6144,"enabled":false})");
+    EXPECT_EQ(*json::parse<HotKeyBinding>(*json::encode(b)), b);
+    EXPECT_FALSE(json::parse<HotKeyBinding>(R"({"keyCode":46,"carbonModifiers":6144})").ok());
+    EXPECT_FALSE(json::parse<HotKeyBinding>(R"({"keyCode":-1,"carbonModifiers":6144,"enabled":true})").ok());
+}
