@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/FDSource.hpp"
 #include "Platform/Dispatch/UnfairLock.hpp"
+#include "TavrixShared/Protocol/CoreToUIMessage.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -242,6 +243,8 @@ void SocketpairIPCChannel::sendFrame(std::string_view payload, std::optional<std
     }
     flushWrites();
 }
+
+void SocketpairIPCChannel::send(const CoreToUIMessage& message) { send(message, message.coalesceKey()); }
 
 void SocketpairIPCChannel::flushWrites() {
     if (closed_) return;

@@ -26,6 +26,8 @@
 
 namespace tavrix {
 
+struct CoreToUIMessage;
+
 class SocketpairIPCChannel : public std::enable_shared_from_this<SocketpairIPCChannel> {
     struct Passkey {};
 
@@ -66,6 +68,8 @@ public:
         }
         sendFrame(*text, coalesceKey);
     }
+    /// Snapshots and route peaks go under their coalescing keys, every other message unkeyed.
+    void send(const CoreToUIMessage& message);
 
     /// Drops every queued and received byte and calls no callback; idempotent.
     void close();

@@ -1,12 +1,18 @@
 #include "TavrixShared/Protocol/SocketpairIPCChannel.hpp"
 
+#include "ProtocolSamples.hpp"
+
 #include "Platform/Dispatch/ManualDispatch.hpp"
+#include "TavrixShared/Protocol/CoreToUIMessage.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <functional>
+#include <limits>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -236,6 +242,74 @@ TEST_F(ChannelTest, AKeyedFrameReplacesTheWaitingOneInItsPlaceButNeverTheOneBein
     EXPECT_TRUE(channel->isOpen());
 }
 
+TEST_F(ChannelTest, TheCoreCoalescesSnapshotsAndRoutePeaksAndDeliversEveryOtherMessageInOrder) {
+    using M = CoreToUIMessage;
+    auto snapshot = [](uint64_t acked) {
+        auto s = samples::fullSnapshot();
+        s.ackedClientSeq = acked;
+        return M{M::Snapshot{std::move(s)}};
+    };
+    const M snapshot1 = snapshot(1), snapshot2 = snapshot(2);
+    const M peaks1{M::RoutePeaks{{{"app.one", 0.25f}}}};
+    const M peaks2{M::RoutePeaks{{{"app.two", 0.5f}}}};
+    const M showEQ{M::ShowEQ{true}};
+    const M shutdown{M::Shutdown{}};
+
+    stall();
+    for (const M& m : {snapshot1, peaks1, showEQ, snapshot2, peaks2, shutdown}) channel->send(m);
+    const auto received = receive();
+    ASSERT_EQ(received.size(), 5u);
+    std::vector<M> messages;
+    for (size_t i = 1; i < received.size(); ++i) {
+        auto m = json::parse<M>(received[i]);
+        ASSERT_TRUE(m.ok()) << received[i];
+        messages.push_back(*m);
+    }
+    EXPECT_TRUE(messages == (std::vector<M>{snapshot2, peaks2, showEQ, shutdown}));
+}
+
+TEST_F(ChannelTest, TheUIsMessagesAreNeverCoalesced) {
+    using M = UIToCoreMessage;
+    const std::vector<M> sent{M{M::RequestRoutePeaks{}}, M{M::Ready{}}, M{M::RequestRoutePeaks{}},
+                              M{M::RequestIdleShutdown{3}}};
+    stall();
+    for (const M& m : sent) channel->send(m);
+    const auto received = receive();
+    ASSERT_EQ(received.size(), sent.size() + 1);
+    EXPECT_EQ(received[2], R"({"ready":{}})");
+    EXPECT_EQ(received[4], R"({"requestIdleShutdown":{"generation":3}})");
+}
+
+TEST_F(ChannelTest, AnUnencodableMessageIsLoggedWithItsTypeAndNothingIsSent) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        std::string typeName;
+        std::function<void(Channel&)> send;
+    };
+    const std::vector<Case> cases{
+        {"CoreToUIMessage",
+         [](Channel& c) {
+             CoreToUIMessage::ShowHUDVolume volume;
+             volume.level = float(nan);
+             c.send(CoreToUIMessage{volume});
+         }},
+        {"UIToCoreMessage",
+         [](Channel& c) { c.send(UIToCoreMessage{UIToCoreMessage::Command{7, UICommand{UICommand::AddBand{nan, 0}}}}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typeName);
+        lines.clear();
+        c.send(*channel);
+        ASSERT_EQ(lines.size(), 1u);
+        const std::string prefix = "SocketpairIPCChannel encode failed for " + c.typeName + ": ";
+        EXPECT_EQ(lines[0].substr(0, prefix.size()), prefix);
+        EXPECT_GT(lines[0].size(), prefix.size());
+        EXPECT_EQ(channel->pendingWriteFrameCount(), 0u);
+        EXPECT_TRUE(receive().empty());
+        EXPECT_TRUE(channel->isOpen());
+    }
+}
+
 TEST_F(ChannelTest, TwoHundredFiftySixWaitingFramesThenAnUnkeyedSendDisconnects) {
     stall();
     for (size_t i = 0; i + 1 < Channel::maxWriteQueueFrames; ++i) channel->sendFrame("x");
@@ -299,6 +373,9 @@ TEST_F(ChannelTest, OwnCloseIsSilentAndClosesTheDescriptorOnceBothSourcesAreGone
     char byte;
     EXPECT_EQ(::read(peer, &byte, 1), 0) << "the peer sees the end of the stream";
     channel->sendFrame("late");
+    CoreToUIMessage::ShowHUDVolume unencodable;
+    unencodable.level = std::numeric_limits<float>::quiet_NaN();
+    channel->send(CoreToUIMessage{unencodable});
     EXPECT_EQ(disconnects, 0);
     EXPECT_TRUE(lines.empty());
 }
