@@ -29,7 +29,8 @@ void BM_FrameWriteAndRead(benchmark::State& state) {
     for (auto _ : state) {
         const size_t before = received;
         sender->sendFrame(payload);
-        while (received == before) manual.runUntilIdle();
+        while (received == before)
+            manual.runUntilIdle();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
     sender->close();

@@ -45,7 +45,9 @@ uint32_t readBigEndian32(const char* p) {
     return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
 }
 
-bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+bool wouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
 
 } // namespace
 
@@ -161,7 +163,9 @@ std::shared_ptr<SocketpairIPCChannel> SocketpairIPCChannel::make(int fd) {
 SocketpairIPCChannel::SocketpairIPCChannel(Passkey, int fd)
     : state_(std::make_shared<FDCleanupState>(fd)), closed_(fd < 0) {}
 
-SocketpairIPCChannel::~SocketpairIPCChannel() { state_->requestClose(); }
+SocketpairIPCChannel::~SocketpairIPCChannel() {
+    state_->requestClose();
+}
 
 bool SocketpairIPCChannel::watch(Readiness readiness, int fd) {
     auto source = readiness == Readiness::readable ? FDSource::forReading(fd, dispatch::Queue::main())
@@ -185,7 +189,9 @@ bool SocketpairIPCChannel::watch(Readiness readiness, int fd) {
     return true;
 }
 
-bool SocketpairIPCChannel::isOpen() const { return !closed_ && !state_->isClosed(); }
+bool SocketpairIPCChannel::isOpen() const {
+    return !closed_ && !state_->isClosed();
+}
 
 size_t SocketpairIPCChannel::pendingWriteByteCount() const {
     const size_t activeRest = isActiveFrameUnfinished() ? activeWriteFrame_.size() - activeWriteOffset_ : 0;
@@ -201,7 +207,8 @@ void SocketpairIPCChannel::sendFrame(std::string_view payload, std::optional<std
     // onDisconnect may drop the owner's last reference while this call is still under way.
     const auto keepAlive = weak_from_this().lock();
     if (payload.empty() || payload.size() > maxFrameBytes) {
-        emitDiagnostic("SocketpairIPCChannel rejected invalid frame size (" + std::to_string(payload.size()) + " B)");
+        emitDiagnostic("SocketpairIPCChannel rejected invalid frame size (" + std::to_string(payload.size()) +
+                       " B)");
         return;
     }
     const size_t frameBytes = 4 + payload.size();
@@ -211,8 +218,8 @@ void SocketpairIPCChannel::sendFrame(std::string_view payload, std::optional<std
             auto& waiting = pendingWriteFrames_[i];
             if (waiting.coalesceKey != *coalesceKey) continue;
             if (pendingWriteByteCount() - waiting.data.size() + frameBytes > maxWriteQueueBytes) {
-                emitDiagnostic("SocketpairIPCChannel write queue exceeded " + std::to_string(maxWriteQueueBytes) +
-                               " B ceiling; disconnecting stalled peer");
+                emitDiagnostic("SocketpairIPCChannel write queue exceeded " +
+                               std::to_string(maxWriteQueueBytes) + " B ceiling; disconnecting stalled peer");
                 disconnect();
                 return;
             }
@@ -244,7 +251,9 @@ void SocketpairIPCChannel::sendFrame(std::string_view payload, std::optional<std
     flushWrites();
 }
 
-void SocketpairIPCChannel::send(const CoreToUIMessage& message) { send(message, message.coalesceKey()); }
+void SocketpairIPCChannel::send(const CoreToUIMessage& message) {
+    send(message, message.coalesceKey());
+}
 
 void SocketpairIPCChannel::flushWrites() {
     if (closed_) return;

@@ -28,16 +28,21 @@ constexpr size_t kMaxFrame = Channel::maxFrameBytes;
 std::string header(uint32_t length) {
     return {char(length >> 24), char(length >> 16), char(length >> 8), char(length)};
 }
-std::string frame(const std::string& payload) { return header(uint32_t(payload.size())) + payload; }
+std::string frame(const std::string& payload) {
+    return header(uint32_t(payload.size())) + payload;
+}
 
 // Varied bytes, so a shifted or truncated copy never compares equal.
 std::string pattern(size_t size, unsigned seed = 0) {
     std::string s(size, '\0');
-    for (size_t i = 0; i < size; ++i) s[i] = char((i * 31 + seed) % 251);
+    for (size_t i = 0; i < size; ++i)
+        s[i] = char((i * 31 + seed) % 251);
     return s;
 }
 
-bool isOpenFD(int fd) { return fcntl(fd, F_GETFD) != -1; }
+bool isOpenFD(int fd) {
+    return fcntl(fd, F_GETFD) != -1;
+}
 
 // The channel on one end of a real socket pair whose send buffer is small, so writes stall
 // after a few kilobytes; the test holds the other end raw and reads or writes it by hand.
@@ -75,8 +80,10 @@ protected:
         size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(peer, bytes.data() + done, bytes.size() - done);
-            if (n > 0) done += size_t(n);
-            else ASSERT_TRUE(n < 0 && errno == EAGAIN) << "peer write failed";
+            if (n > 0)
+                done += size_t(n);
+            else
+                ASSERT_TRUE(n < 0 && errno == EAGAIN) << "peer write failed";
             pump();
         }
     }
@@ -173,8 +180,9 @@ TEST_F(ChannelTest, AHeaderOutsideTheFrameRangeDisconnectsAfterTheFramesBeforeIt
         SetUp();
         feed(frame("first") + header(length) + "rest");
         EXPECT_EQ(frames, std::vector<std::string>{"first"});
-        EXPECT_EQ(lines, std::vector<std::string>{"SocketpairIPCChannel rejected oversized/empty frame header (len=" +
-                                                  std::to_string(length) + " B); disconnecting peer"});
+        EXPECT_EQ(lines, std::vector<std::string>{
+                             "SocketpairIPCChannel rejected oversized/empty frame header (len=" +
+                             std::to_string(length) + " B); disconnecting peer"});
         EXPECT_EQ(disconnects, 1);
         EXPECT_FALSE(channel->isOpen());
     }
@@ -226,13 +234,17 @@ TEST_F(ChannelTest, AKeyedFrameReplacesTheWaitingOneInItsPlaceButNeverTheOneBein
          {{filler, "snapshot"}, {"showEQ", {}}, {"snapshot 2", "snapshot"}},
          {filler, "showEQ", "snapshot 2"}},
         {"keys coalesce apart",
-         {{filler, {}}, {"peaks 1", "routePeaks"}, {"snapshot 1", "snapshot"}, {"peaks 2", "routePeaks"},
+         {{filler, {}},
+          {"peaks 1", "routePeaks"},
+          {"snapshot 1", "snapshot"},
+          {"peaks 2", "routePeaks"},
           {"snapshot 2", "snapshot"}},
          {filler, "peaks 2", "snapshot 2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const auto& s : c.sends) channel->sendFrame(s.payload, s.key);
+        for (const auto& s : c.sends)
+            channel->sendFrame(s.payload, s.key);
         EXPECT_EQ(channel->pendingWriteFrameCount(), c.received.size());
         const auto received = receive();
         EXPECT_TRUE(received == c.received) << "received " << received.size() << " frames";
@@ -256,7 +268,8 @@ TEST_F(ChannelTest, TheCoreCoalescesSnapshotsAndRoutePeaksAndDeliversEveryOtherM
     const M shutdown{M::Shutdown{}};
 
     stall();
-    for (const M& m : {snapshot1, peaks1, showEQ, snapshot2, peaks2, shutdown}) channel->send(m);
+    for (const M& m : {snapshot1, peaks1, showEQ, snapshot2, peaks2, shutdown})
+        channel->send(m);
     const auto received = receive();
     ASSERT_EQ(received.size(), 5u);
     std::vector<M> messages;
@@ -273,7 +286,8 @@ TEST_F(ChannelTest, TheUIsMessagesAreNeverCoalesced) {
     const std::vector<M> sent{M{M::RequestRoutePeaks{}}, M{M::Ready{}}, M{M::RequestRoutePeaks{}},
                               M{M::RequestIdleShutdown{3}}};
     stall();
-    for (const M& m : sent) channel->send(m);
+    for (const M& m : sent)
+        channel->send(m);
     const auto received = receive();
     ASSERT_EQ(received.size(), sent.size() + 1);
     EXPECT_EQ(received[2], R"({"ready":{}})");
@@ -294,7 +308,9 @@ TEST_F(ChannelTest, AnUnencodableMessageIsLoggedWithItsTypeAndNothingIsSent) {
              c.send(CoreToUIMessage{volume});
          }},
         {"UIToCoreMessage",
-         [](Channel& c) { c.send(UIToCoreMessage{UIToCoreMessage::Command{7, UICommand{UICommand::AddBand{nan, 0}}}}); }},
+         [](Channel& c) {
+             c.send(UIToCoreMessage{UIToCoreMessage::Command{7, UICommand{UICommand::AddBand{nan, 0}}}});
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typeName);
@@ -312,7 +328,8 @@ TEST_F(ChannelTest, AnUnencodableMessageIsLoggedWithItsTypeAndNothingIsSent) {
 
 TEST_F(ChannelTest, TwoHundredFiftySixWaitingFramesThenAnUnkeyedSendDisconnects) {
     stall();
-    for (size_t i = 0; i + 1 < Channel::maxWriteQueueFrames; ++i) channel->sendFrame("x");
+    for (size_t i = 0; i + 1 < Channel::maxWriteQueueFrames; ++i)
+        channel->sendFrame("x");
     channel->sendFrame("snapshot 1", "snapshot");
     EXPECT_EQ(channel->pendingWriteFrameCount(), Channel::maxWriteQueueFrames + 1);
     channel->sendFrame("snapshot 2", "snapshot"); // a replacement adds no frame
@@ -321,8 +338,9 @@ TEST_F(ChannelTest, TwoHundredFiftySixWaitingFramesThenAnUnkeyedSendDisconnects)
 
     const size_t total = channel->pendingWriteByteCount() + frame("y").size();
     channel->sendFrame("y");
-    EXPECT_EQ(lines, std::vector<std::string>{"SocketpairIPCChannel write queue ceiling exceeded (bytes=" +
-                                              std::to_string(total) + ", frames=256); disconnecting stalled peer"});
+    EXPECT_EQ(lines,
+              std::vector<std::string>{"SocketpairIPCChannel write queue ceiling exceeded (bytes=" +
+                                       std::to_string(total) + ", frames=256); disconnecting stalled peer"});
     EXPECT_EQ(disconnects, 1);
     EXPECT_FALSE(channel->isOpen());
     EXPECT_EQ(channel->pendingWriteByteCount(), 0u);
@@ -362,7 +380,7 @@ TEST_F(ChannelTest, QueuedBytesPastFourMebibytesDisconnect) {
 }
 
 TEST_F(ChannelTest, OwnCloseIsSilentAndClosesTheDescriptorOnceBothSourcesAreGone) {
-    stall(); // the write source now exists
+    stall();   // the write source now exists
     receive(); // and is suspended again once the queue drained
     channel->close();
     channel->close();
@@ -417,7 +435,8 @@ TEST(SocketpairIPCChannel, EveryEndIsCloseOnExecAndAWrappedOneNonBlocking) {
     dispatch::ManualDispatch manual;
     auto pair = Channel::makeSocketPair();
     ASSERT_TRUE(pair.ok());
-    for (const int fd : *pair) EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
+    for (const int fd : *pair)
+        EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
     ::close((*pair)[1]);
 
     int inherited[2];
