@@ -166,6 +166,8 @@ CaseEntry readCase(const Value& v, const Path& path, std::span<const std::string
 Value writeCase(std::string_view name, Value payload = Value::object());
 
 // Whole documents.
+/// Deeper documents are refused as invalid JSON.
+inline constexpr int kMaxNestingDepth = 128;
 std::string dump(const Value& v);
 /// Two-space indentation, for files people may read.
 std::string dumpPretty(const Value& v);
