@@ -22,7 +22,8 @@ constexpr size_t versionLength = 32;
 // and the lengths of the band lists, checking the kinds of just those keys, and builds no
 // values. A hostile file of a million bands is refused here before the full decode would
 // build a record for each. Objects keep the last value of a repeated key, as the full decode
-// does.
+// does. It also bounds the nesting: the full parse copies nested values recursively, so a file
+// nested a million deep would exhaust the stack there; no backup nests beyond a few levels.
 class CountProbe final : public nlohmann::json_sax<json::Value> {
 public:
     struct Outcome {
@@ -144,6 +145,7 @@ private:
     }
 
     bool open(Kind kind) {
+        if (frames_.size() + ignoredDepth_ >= TavrixBackupBundle::maxNestingDepth) return false;
         if (ignoredDepth_ > 0) {
             ++ignoredDepth_;
             return true;
@@ -317,7 +319,11 @@ Result<TavrixBackupBundle, InputValidationError> TavrixBackupBundle::decodeAndSa
     if (!decoded || decoded->schemaVersion != currentSchemaVersion) return makeErr(E::malformedJSON());
     if (!bundleIsFinite(*decoded)) return makeErr(E::nonFiniteValue());
     if (decoded->presetLibrary.presets.empty()) return makeErr(E::malformedJSON());
-    return decoded->sanitized();
+    // Presets whose ids are blank are dropped by the clean-up; a backup left with none would
+    // restore an empty library over the user's presets, so it is refused like an empty one.
+    TavrixBackupBundle clean = decoded->sanitized();
+    if (clean.presetLibrary.presets.empty()) return makeErr(E::malformedJSON());
+    return clean;
 }
 
 Result<TavrixBackupBundle, InputValidationError> TavrixBackupBundle::readAndDecode(const std::filesystem::path& file) {

@@ -23,6 +23,8 @@ struct TavrixBackupBundle {
     static constexpr int64_t currentSchemaVersion = 1;
     static constexpr std::string_view currentPlatform = "macos";
     static constexpr std::string_view fileExtension = "tavrix-backup";
+    /// Most objects and arrays open at once in an accepted file; deeper files are malformed.
+    static constexpr size_t maxNestingDepth = 64;
 
     int64_t schemaVersion = currentSchemaVersion;
     /// Informative only, never parsed.
@@ -40,8 +42,9 @@ struct TavrixBackupBundle {
     /// The sanitized bundle as pretty-printed JSON with sorted keys; none when it cannot be encoded.
     static std::optional<std::string> encode(const TavrixBackupBundle& bundle);
     /// The checks of an import, in order; the first that fails decides: empty, over 2 MiB, not
-    /// a JSON object of the expected shape, a schema other than 1, a preset (then the B slot)
-    /// of more than 32 bands, a full decode failure, a non-finite number, no preset at all.
+    /// a JSON object of the expected shape or nested too deep, a schema other than 1, a preset (then the B slot)
+    /// of more than 32 bands, a full decode failure, a non-finite number, no preset at all
+    /// (also none left once presets without an id are dropped).
     static Result<TavrixBackupBundle, InputValidationError> decodeAndSanitize(std::string_view data);
     /// The file read within 2 MiB (its failures unchanged), then `decodeAndSanitize`.
     static Result<TavrixBackupBundle, InputValidationError> readAndDecode(const std::filesystem::path& file);

@@ -1,0 +1,421 @@
+#pragma once
+// The processing object of one pipeline. Two sides share it and never share a lock:
+//
+// - the writer side (main thread, the engine's lifecycle queue) keeps shadow copies of every
+//   parameter under writerLock and publishes them through two lock-free mailboxes;
+// - the render side (the pipeline's audio I/O thread only) takes published parameters into its
+//   local fields at the start of each cycle and owns every filter state, work buffer, ramp and
+//   counter.
+//
+// Every block the render touches is allocated here, at creation, for chunks of 4,096 frames;
+// the render never allocates, locks or frees. Fields are public in the manner of the kernels:
+// each group says which side may touch it. Writer fields (shadow*, writer*, bandUUIDToKey,
+// nextBandKey, retainedSoftStandbyWakeSource) only with writerLock held; render fields only on
+// the audio thread (or while no render runs); the atomic words from anywhere, with the orders
+// their comments give.
+
+#include "Tavrix/DSP/ChunkBuffer.hpp"
+#include "Tavrix/DSP/DSPParamSlot.hpp"
+#include "Tavrix/DSP/DSPTelemetry.hpp"
+#include "Tavrix/DSP/DynamicBandSpec.hpp"
+#include "Tavrix/DSP/LookaheadLimiter.hpp"
+#include "Tavrix/DSP/OutputRouteTarget.hpp"
+#include "Tavrix/DSP/ParamMailbox.hpp"
+#include "Tavrix/DSP/PsychoacousticBassProcessor.hpp"
+#include "Tavrix/DSP/RealtimeAnnotations.hpp"
+#include "Tavrix/DSP/SVFCoeffs.hpp"
+#include "Tavrix/DSP/SlotToneSpec.hpp"
+#include "Tavrix/DSP/StereoFrame.hpp"
+#include "Tavrix/DSP/StreamSampleFormat.hpp"
+#include "Platform/Dispatch/DataOrSource.hpp"
+#include "TavrixShared/Model/CrossfeedMode.hpp"
+#include "TavrixShared/Model/ToneTrim.hpp"
+#include "TavrixShared/Support/UUID.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <unordered_map>
+
+namespace tavrix {
+
+class PrivateDSPTelemetry;
+class SharedTelemetryRegion;
+
+class DSPProcessor final {
+public:
+    static constexpr int maxBands = DSPCapacity::bandsPerSlot;
+    static constexpr int bandFilterSlots = DSPCapacity::bandFilterSlots;
+    static constexpr int maxAppSlots = DSPCapacity::appSlots;
+    static constexpr int maxOutputTargets = DSPCapacity::outputTargets;
+    static constexpr int chunkFrames = DSPCapacity::chunkFrames;
+    static constexpr int crossfeedRingFrames = DSPCapacity::crossfeedRingFrames;
+    static constexpr std::uint64_t ditherSeed = 0x9e3779b97f4a7c15;
+    /// The shortest rebuild fade-out wait, whatever the buffer size.
+    static constexpr double minimumAcknowledgementTimeoutMs = 24;
+
+    /// With a region (the main pipeline) the meters and spectrum go to the UI and the region
+    /// is reset for 48 kHz; without one (routes) they go to private words. The region is not
+    /// owned and must outlive the processor. Allocation failure ends the process.
+    explicit DSPProcessor(SharedTelemetryRegion* sharedTelemetry = nullptr);
+    ~DSPProcessor();
+    DSPProcessor(const DSPProcessor&) = delete;
+    DSPProcessor& operator=(const DSPProcessor&) = delete;
+
+    // Writer side.
+
+    /// Takes the pipeline's sample formats, the index of its first tap buffer (negative as 0),
+    /// the stacked multi-output flag and up to 16 output targets (the rest dropped; none lets
+    /// the render derive targets from the buffers), then publishes the mixer slot. Takes
+    /// writerLock; called each time the engine has created the pipeline's I/O procedure.
+    void configureFormat(StreamSampleFormat inputFormat, StreamSampleFormat outputFormat, int inputBufferOffset,
+                         bool isStackedMultiOutput, std::span<const OutputRouteTarget> outputTargets = {});
+
+    /// The mixer writers' pattern, under writerLock: a snapshot epoch below
+    /// writerLastAppliedMixerEpoch is dropped (false, nothing written or published); otherwise
+    /// it becomes the last applied one (none skips the test), `assign(*this)` fills the mixer
+    /// shadows, the slot invariants are restored (1...24 slots, at least one buffer each,
+    /// unused slots neutral) and the mixer slot is published.
+    template <class Assign> bool updateMixerShadow(std::optional<std::uint64_t> mixerEpoch, Assign&& assign) {
+        std::lock_guard hold(writerLock);
+        if (mixerEpoch) {
+            if (*mixerEpoch < writerLastAppliedMixerEpoch) return false;
+            writerLastAppliedMixerEpoch = *mixerEpoch;
+        }
+        assign(*this);
+        normalizeMixerShadow();
+        publishMixerSlot();
+        return true;
+    }
+
+    /// The same for the DSP slot against writerLastAppliedDSPEpoch.
+    template <class Assign> bool updateDSPShadow(std::optional<std::uint64_t> dspEpoch, Assign&& assign) {
+        std::lock_guard hold(writerLock);
+        if (dspEpoch) {
+            if (*dspEpoch < writerLastAppliedDSPEpoch) return false;
+            writerLastAppliedDSPEpoch = *dspEpoch;
+        }
+        assign(*this);
+        publishDSPSlot();
+        return true;
+    }
+
+    /// Copy the shadows into the writer's slot and exchange it in. writerLock held.
+    void publishDSPSlot() noexcept;
+    void publishMixerSlot() noexcept;
+
+    /// Publishes the engine's soft-standby wake source to the render (and keeps it alive).
+    /// Takes writerLock.
+    void installSoftStandbyWakeSource(std::shared_ptr<dispatch::DataOrSource> source);
+    /// Disarms, unpublishes and drops the source. Takes writerLock; only once the I/O
+    /// procedure has stopped, since a render may hold the address for the rest of its cycle.
+    void removeSoftStandbyWakeSource();
+
+    // Lifecycle side: the fade-out before a pipeline is torn down.
+
+    /// Clears the completion word, then raises the request the render fades out on.
+    void beginRebuildFadeOut() noexcept;
+    /// Returns once the render has completed its rebuild fade-out or the time is up, polling
+    /// every 2 ms on the dispatch uptime clock (the render can only store a word, not signal);
+    /// at once when the render has not run since the counters were cleared or has already
+    /// acknowledged. A timeout below 5 ms counts as 4 ms. No result: the caller proceeds the
+    /// same way either way. Lifecycle queue; never the main thread while audio plays.
+    void waitForRenderAcknowledgement(double timeoutMs);
+    /// One and a half I/O periods of the current buffer size, and never less than 24 ms: the
+    /// render must get at least one whole cycle after the request to fade out in.
+    static double rebuildFadeOutTimeoutMs(std::uint32_t bufferFrames, double sampleRate) noexcept;
+    /// beginRebuildFadeOut, then the wait for rebuildFadeOutTimeoutMs.
+    void fadeOutForRebuild(std::uint32_t bufferFrames, double sampleRate);
+
+    // Render side: the audio thread only.
+
+    /// Adopts a pending DSP slot, then a pending mixer slot, with their side effects (reset,
+    /// rate change, snaps). One relaxed load per mailbox when nothing is pending.
+    void takePendingDSPSlot() noexcept TAVRIX_NONBLOCKING;
+    /// Recomputes every rate-dependent field for a rate (clamped; 48 kHz when not finite).
+    /// `force` makes the limiter reconfigure and reset even at an unchanged rate.
+    void applySampleRate(bool force, double sampleRate) noexcept TAVRIX_NONBLOCKING;
+    /// The full reset a new reset epoch triggers.
+    void resetRenderState(double sampleRate, double startupFadeMs) noexcept TAVRIX_NONBLOCKING;
+    /// For a cycle that heard signal: disarms the soft-standby wake and, when it was armed and
+    /// a source is published, merges 1 into the source. Fires once per arming.
+    void signalSoftStandbyWakeIfArmed() noexcept TAVRIX_NONBLOCKING;
+
+    // Take-side application: from takePendingDSPSlot only, in this order for a DSP slot
+    // (bands, Quick EQ, loudness, bass, crossfeed) and for a mixer slot (tones, warm ducking).
+    void applyBandParameters(const DSPParamSlot& slot, bool snap) noexcept TAVRIX_NONBLOCKING;
+    void applyQuickEQParameters(const DSPParamSlot& slot, bool active, bool snap) noexcept TAVRIX_NONBLOCKING;
+    void applyLoudnessParameters(const DSPParamSlot& slot, bool active, bool snap) noexcept TAVRIX_NONBLOCKING;
+    void applyBassParameters(bool snap, double amount, double cutoffHz) noexcept TAVRIX_NONBLOCKING;
+    /// Crossfeed at once to a mode's gains (a snap).
+    void setCrossfeedAtOnce(CrossfeedMode mode) noexcept TAVRIX_NONBLOCKING;
+    /// Crossfeed gliding to a mode's gains over cfRampSamples.
+    void retargetCrossfeed(CrossfeedMode mode) noexcept TAVRIX_NONBLOCKING;
+    void applySlotTone(int index, const SlotToneSpec& spec, bool snap) noexcept TAVRIX_NONBLOCKING;
+    void applyWarmDuckingParameters(const MixerParamSlot& slot, bool snap) noexcept TAVRIX_NONBLOCKING;
+
+    /// The meters and spectrum sink chosen at creation.
+    DSPTelemetry& telemetry() noexcept TAVRIX_NONBLOCKING { return *telemetry_; }
+    /// The private words of a processor created without a region; null with one.
+    const PrivateDSPTelemetry* privateTelemetry() const noexcept { return privateTelemetry_; }
+
+    // Writer fields (writerLock).
+
+    std::mutex writerLock;
+    std::uint64_t writerLastAppliedDSPEpoch = 0;
+    std::uint64_t writerLastAppliedMixerEpoch = 0;
+    ParamMailbox<DSPParamSlot> dspMailbox;
+    std::uint64_t writerDSPResetEpoch = 0;
+    double shadowStartupFadeMs = 2.5;
+    /// Stable key of each band id (key 0 never names a band).
+    std::unordered_map<UUID, std::uint64_t> bandUUIDToKey;
+    std::uint64_t nextBandKey = 2;
+    double shadowGainL = 1.0;
+    double shadowGainR = 1.0;
+    double shadowSoftwareMasterGain = 1.0;
+    bool shadowSoftwareMasterMuted = false;
+    int shadowBandCount = 0;
+    bool shadowBypass = false;
+    bool shadowLimiter = true;
+    bool shadowIsBluetoothOutput = false;
+    CrossfeedMode shadowCrossfeed = CrossfeedMode::off;
+    bool shadowSoloActive = false;
+    bool shadowCaptureSpectrum = false;
+    double shadowSampleRate = 48000;
+    bool shadowLoudnessActive = false;
+    SVFCoeffs shadowLoudnessLow;
+    SVFCoeffs shadowLoudnessHigh;
+    bool shadowQuickEQActive = false;
+    SVFCoeffs shadowQuickEQBass;
+    SVFCoeffs shadowQuickEQMid;
+    SVFCoeffs shadowQuickEQTreble;
+    double shadowBassMagicAmount = 0;
+    double shadowBassMagicCutoffHz = 96;
+    std::array<std::uint64_t, maxBands> shadowBandKeys{};
+    std::array<SVFCoeffs, maxBands> shadowCoeffs{};
+    std::array<DynamicBandSpec, maxBands> shadowDynamicSpecs{};
+
+    ParamMailbox<MixerParamSlot> mixerMailbox;
+    /// Application slots in use, 1...24.
+    int shadowSlotCount = 1;
+    bool shadowCaptureMixerPeaks = false;
+    /// Raised to make the render jump slot gains instead of gliding.
+    std::uint64_t shadowSnapEpoch = 0;
+    StreamSampleFormat shadowInputFormat = StreamSampleFormat::float32;
+    StreamSampleFormat shadowOutputFormat = StreamSampleFormat::float32;
+    int shadowInputBufferOffset = 0;
+    bool shadowIsStackedMultiOutput = false;
+    int shadowOutputTargetCount = 0;
+    std::uint32_t shadowSlotDuckedMask = 0;
+    bool shadowWarmDuckingEnabled = true;
+    /// Designed at creation for 48 kHz.
+    SVFCoeffs shadowWarmDuckingLPF;
+    std::array<float, maxAppSlots> shadowSlotGains = filledSlots(1.0f);
+    std::array<int, maxAppSlots> shadowSlotBufferCounts = filledSlots(1);
+    /// The trims the tone specs were made from; not published.
+    std::array<AppToneTrim, maxAppSlots> shadowSlotToneTrims = filledSlots(AppToneTrim::flat());
+    std::array<SlotToneSpec, maxAppSlots> shadowSlotTones{};
+    /// The rate the tone specs and the warm-ducking filter were designed for.
+    double shadowToneSampleRate = 48000;
+    std::array<OutputRouteTarget, maxOutputTargets> shadowOutputTargets{};
+    /// Keeps the soft-standby wake source alive while its address is published in
+    /// atomicSoftStandbyWakeSourceBits.
+    std::shared_ptr<dispatch::DataOrSource> retainedSoftStandbyWakeSource;
+
+    // Render fields (audio thread).
+
+    double localGainL = 1.0;
+    double localGainR = 1.0;
+    double currentSmoothedGainL = 1.0;
+    double currentSmoothedGainR = 1.0;
+    double localSoftwareMasterGain = 1.0;
+    bool localSoftwareMasterMuted = false;
+    double currentSmoothedSWMasterGain = 1.0;
+    bool snapMasterGainNext = true;
+    bool snapSWMasterGainNext = true;
+    /// The next taken DSP slot applies without ramps.
+    bool snapFiltersNext = true;
+    bool localBypass = false;
+    bool localLimiter = true;
+    bool localIsBluetoothOutput = false;
+    CrossfeedMode localCrossfeed = CrossfeedMode::off;
+    bool localSoloActive = false;
+    bool localCaptureSpectrum = false;
+    bool localCaptureMixerPeaks = false;
+    int localSlotCount = 1;
+    std::uint64_t localResetEpoch = 0;
+    std::uint64_t localSnapGainsEpoch = 0;
+    StreamSampleFormat localInputSampleFormat = StreamSampleFormat::float32;
+    StreamSampleFormat localOutputSampleFormat = StreamSampleFormat::float32;
+    int localInputBufferOffset = 0;
+    bool localIsStackedMultiOutput = false;
+    /// 0...16.
+    int localOutputTargetCount = 0;
+    std::array<float, maxAppSlots> localTargetGains = filledSlots(1.0f);
+    std::array<float, maxAppSlots> localCurrentGains = filledSlots(1.0f);
+    std::array<int, maxAppSlots> localSlotBufferCounts = filledSlots(1);
+    std::array<float, maxAppSlots> localSlotPeaks{};
+    std::array<OutputRouteTarget, maxOutputTargets> localOutputTargets{};
+    /// Targets the render derives from the buffers when the published ones do not fit.
+    std::array<OutputRouteTarget, maxOutputTargets> fallbackOutputTargets{};
+
+    std::array<bool, maxAppSlots> localSlotToneTargetActive{};
+    std::array<bool, maxAppSlots> localSlotToneRunning{};
+    std::array<bool, maxAppSlots> localSlotToneHasBoost{};
+    /// Tone states already cleared while the slot is silent.
+    std::array<bool, maxAppSlots> localSlotToneMutedReset{};
+    std::array<int, maxAppSlots> localSlotToneRamp{};
+    /// Three per slot: low, mid, high.
+    std::array<SVFStereoState, 3 * maxAppSlots> localSlotToneStates{};
+    std::array<SVFCoeffs, 3 * maxAppSlots> localSlotToneCur{};
+    std::array<SVFCoeffs, 3 * maxAppSlots> localSlotToneTgt{};
+    StereoChunkBuffer<double> slotToneWorkBuf;
+
+    std::uint32_t localSlotDuckedMask = 0;
+    bool localWarmDuckingEnabled = true;
+    /// Slots routed through the warm-ducking path.
+    std::uint32_t bgDuckActiveSlotMask = 0;
+    bool bgDuckTargetActive = false;
+    bool bgDuckRunning = false;
+    SVFStereoState bgDuckLPState;
+    SVFCoeffs bgDuckLPCur;
+    SVFCoeffs bgDuckLPTgt;
+    int bgDuckRampRemaining = 0;
+    int bgDuckRampSamples = 1920;
+    /// The mix of the ducked slots.
+    StereoChunkBuffer<float> bgDuckScratch;
+    StereoChunkBuffer<double> bgDuckWorkBuf;
+
+    /// Band key held by each filter slot; 0 is free.
+    std::array<std::uint64_t, bandFilterSlots> svfSlotKeys{};
+    std::array<SVFStereoState, bandFilterSlots> svfStates{};
+    std::array<SVFCoeffs, bandFilterSlots> svfCurrentCoeffs{};
+    std::array<SVFCoeffs, bandFilterSlots> svfTargetCoeffs{};
+    std::array<int, bandFilterSlots> svfRampRemaining{};
+    std::array<DynamicBandRTState, bandFilterSlots> svfDynamicStates{};
+    /// Filter slots in the cascade.
+    std::uint64_t activeSlotMask = 0;
+    /// Filter slots holding a current band (the others in activeSlotMask are fading out).
+    std::uint64_t targetActiveMask = 0;
+    std::uint64_t dynamicActiveMask = 0;
+    /// Dynamic-band telemetry entries last written non-zero.
+    std::uint32_t lastPublishedDynamicBandMask = 0;
+    int coeffRampSamples = 384;
+
+    PsychoacousticBassProcessor bassMagic;
+
+    SVFStereoState quickLowState, quickMidState, quickHighState;
+    SVFCoeffs quickLowCur, quickLowTgt, quickMidCur, quickMidTgt, quickHighCur, quickHighTgt;
+    int quickRampRemaining = 0;
+    bool localQuickEQTargetActive = false;
+    bool localQuickEQRunning = false;
+
+    SVFStereoState loudnessLowState, loudnessHighState;
+    SVFCoeffs loudnessLowCur, loudnessLowTgt, loudnessHighCur, loudnessHighTgt;
+    int loudnessRampRemaining = 0;
+    bool localLoudnessTargetActive = false;
+    bool localLoudnessRunning = false;
+
+    /// The application mix.
+    StereoChunkBuffer<float> mixScratch;
+    /// The processed signal.
+    StereoChunkBuffer<double> stereoWorkBuf;
+    /// The dry copy for the bypass crossfade.
+    StereoChunkBuffer<double> dryWorkBuf;
+
+    LookaheadLimiter limiter;
+    /// Share of the limited signal.
+    double limiterMixCurrent = 1.0;
+    double limiterCrossfadeStep = 1.0 / 144;
+    bool delayPathActive = false;
+    bool snapDelayPathNext = true;
+    /// 1 is fully processed, 0 fully bypassed.
+    double bypassPhase = 1.0;
+    double bypassRampStep = 1.0 / 384;
+    /// The chain is reset and parked after a completed bypass.
+    bool bypassEQParked = false;
+    bool didResetForSilence = false;
+
+    std::array<StereoFrame, crossfeedRingFrames> cfRing{};
+    int cfWriteIdx = 0;
+    int cfDelaySamples = 4;
+    double cfLPCoeff = 0;
+    StereoFrame cfLPState;
+    double cfCurDirectHF = 1, cfCurDirectLF = 1, cfCurBleed = 0;
+    double cfTgtDirectHF = 1, cfTgtDirectLF = 1, cfTgtBleed = 0;
+    int cfRampRemaining = 0;
+    int cfRampSamples = 864;
+    bool cfRunning = false;
+    bool cfTargetOff = true;
+
+    std::uint64_t ditherRNGState = ditherSeed;
+    double localStartupFadeMs = 2.5;
+    /// Startup fade length in frames.
+    int fadeTotal = 120;
+    int fadePos = 0;
+    int rebuildFadeOutTotal = 240;
+    int rebuildFadeOutPos = 0;
+    /// One-pole coefficient of the input and master gain smoothing.
+    double masterGainRampCoeff = 0;
+    /// One-pole coefficient of the slot gain smoothing.
+    float slotGainRampCoeff = 0;
+    /// Consecutive silent frames.
+    std::uint64_t silenceRunFrames = 0;
+    std::uint64_t localSilentFramesCounter = 0;
+    std::uint64_t localTotalCallbacksCounter = 0;
+    std::uint64_t localNonZeroInputCallbacks = 0;
+    std::uint64_t localExactZeroInputCallbacks = 0;
+    /// The rate every rate-dependent value was made for.
+    double sampleRateCache = 48000;
+    double antiDenormalSign = 1.0;
+    std::uint64_t localFFTWriteCursor = 0;
+
+    // Shared words. The render stores the counters relaxed (the engine only samples them); the
+    // handshake words pair release stores with acquire loads so each side sees what the other
+    // wrote before it.
+
+    alignas(64) std::atomic<std::uint64_t> atomicSilentFrames{0};
+    std::atomic<std::uint64_t> atomicTotalCallbacks{0};
+    std::atomic<std::uint64_t> atomicNonZeroInputCallbacks{0};
+    std::atomic<std::uint64_t> atomicExactZeroInputCallbacks{0};
+    /// Float bits of the largest input activity since last cleared (atomic maximum).
+    std::atomic<std::uint32_t> atomicMaxPeakBits{0};
+    /// Double bits of the look-ahead latency in milliseconds.
+    std::atomic<std::uint64_t> atomicLookaheadLatencyBits{0};
+    std::atomic<std::uint32_t> atomicLookaheadSamples{0};
+    /// Bit per slot whose peak exceeded 0.005: the render ORs, the engine reads and clears.
+    std::atomic<std::uint32_t> atomicCoreRecentPeakSlotMask{0};
+
+    /// The engine arms, the render disarms by exchange when it hears signal.
+    alignas(64) std::atomic<std::uint32_t> atomicSoftStandbyWakeArmed{0};
+    /// Address of the wake source the render signals; stored under writerLock together with
+    /// retainedSoftStandbyWakeSource (release), loaded by the render (acquire).
+    std::atomic<std::uint64_t> atomicSoftStandbyWakeSourceBits{0};
+    /// The rebuild fade-out handshake.
+    alignas(64) std::atomic<std::uint32_t> atomicRebuildFadeOutRequested{0};
+    std::atomic<std::uint32_t> atomicRebuildFadeOutCompleted{0};
+
+private:
+    void normalizeMixerShadow() noexcept;
+    void applyTakenDSPSlot(const DSPParamSlot& slot) noexcept TAVRIX_NONBLOCKING;
+    void applyTakenMixerSlot(const MixerParamSlot& slot) noexcept TAVRIX_NONBLOCKING;
+    void applyRateConstants(double sampleRate) noexcept TAVRIX_NONBLOCKING;
+    /// The parked state of a completed bypass: every stage cleared and out of the path.
+    void parkChain() noexcept TAVRIX_NONBLOCKING;
+    void releaseAllBandSlots() noexcept TAVRIX_NONBLOCKING;
+    void releaseBandSlot(int s) noexcept TAVRIX_NONBLOCKING;
+    void clearPublishedDynamicBandDeltas() noexcept TAVRIX_NONBLOCKING;
+    void stopBassProcessor() noexcept TAVRIX_NONBLOCKING;
+    void resetQuickEQAndLoudness() noexcept TAVRIX_NONBLOCKING;
+    void resetCrossfeed() noexcept TAVRIX_NONBLOCKING;
+
+    std::unique_ptr<DSPTelemetry> telemetry_;
+    PrivateDSPTelemetry* privateTelemetry_ = nullptr;
+};
+
+} // namespace tavrix

@@ -1,0 +1,64 @@
+#pragma once
+// The sample encoding of one device stream or process tap, as far as the render can read or
+// write it. The device queries attach it to every stream and tap format they report; the
+// render's decoders and encoders switch on it. Pure values; any thread.
+
+#include <cstdint>
+#include <string_view>
+
+namespace tavrix {
+
+enum class StreamSampleFormat : std::uint8_t {
+    float32,
+    float64,
+    int16,
+    /// Signed 24-bit packed in 3 bytes.
+    int24,
+    /// Signed 24-bit in the low 24 bits of a 32-bit word.
+    int24In32Low,
+    int32,
+    unsupported,
+};
+
+/// 4 for `unsupported`, which never reaches a conversion.
+constexpr int bytesPerSample(StreamSampleFormat f) noexcept {
+    switch (f) {
+    case StreamSampleFormat::float64: return 8;
+    case StreamSampleFormat::int16: return 2;
+    case StreamSampleFormat::int24: return 3;
+    default: return 4;
+    }
+}
+
+/// The short text of format summaries and log lines ("f32", "i24l", ...).
+std::string_view label(StreamSampleFormat f) noexcept;
+
+/// The fields of a 40-byte stream description the classification reads.
+struct StreamDescription {
+    static constexpr std::uint32_t linearPCM = 0x6c70636d; // 'lpcm'
+
+    static constexpr std::uint32_t isFloat = 0x1;
+    static constexpr std::uint32_t isBigEndian = 0x2;
+    static constexpr std::uint32_t isSignedInteger = 0x4;
+    static constexpr std::uint32_t isAlignedHigh = 0x10;
+    static constexpr std::uint32_t isNonInterleaved = 0x20;
+
+    double sampleRate = 0;
+    std::uint32_t formatID = 0;
+    std::uint32_t formatFlags = 0;
+    std::uint32_t bytesPerPacket = 0;
+    std::uint32_t framesPerPacket = 0;
+    /// Of one channel when non-interleaved, of all channels otherwise.
+    std::uint32_t bytesPerFrame = 0;
+    std::uint32_t channelsPerFrame = 0;
+    std::uint32_t bitsPerChannel = 0;
+
+    bool operator==(const StreamDescription&) const = default;
+};
+
+/// Only native-order (little-endian) linear PCM is ever anything but `unsupported`. A 24-bit
+/// description is told apart by its bytes per frame: 3 bytes a sample is packed, 4 bytes is
+/// `int32` when aligned high (the device scales it as a 32-bit word) and `int24In32Low` otherwise.
+StreamSampleFormat classifyStreamSampleFormat(const StreamDescription& d) noexcept;
+
+} // namespace tavrix

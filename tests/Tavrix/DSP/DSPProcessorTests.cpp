@@ -1,0 +1,305 @@
+#include "Tavrix/DSP/DSPProcessor.hpp"
+#include "Tavrix/DSP/PrivateDSPTelemetry.hpp"
+#include "Tavrix/DSP/WarmDuckingFilter.hpp"
+#include "Platform/Dispatch/DataOrSource.hpp"
+#include "Platform/Dispatch/ManualDispatch.hpp"
+#include "Platform/Dispatch/Queue.hpp"
+#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace tavrix;
+
+namespace {
+
+OutputRouteTarget targetOn(int buffer) {
+    OutputRouteTarget t;
+    t.primaryBufferIndex = buffer;
+    t.sampleFormat = StreamSampleFormat::int24;
+    return t;
+}
+
+} // namespace
+
+TEST(DSPProcessor, ANewProcessorHasNothingPendingAndRunsOnItsInitialValues) {
+    auto p = std::make_unique<DSPProcessor>();
+    EXPECT_EQ(p->dspMailbox.stateWord(), 2u);
+    EXPECT_EQ(p->mixerMailbox.stateWord(), 2u);
+    p->takePendingDSPSlot();
+    EXPECT_EQ(p->dspMailbox.readIndex(), 1) << "the first cycle takes nothing";
+    EXPECT_TRUE(p->snapFiltersNext);
+    EXPECT_EQ(p->fadeTotal, 120);
+    EXPECT_EQ(p->rebuildFadeOutTotal, 240);
+    EXPECT_EQ(p->coeffRampSamples, 384);
+    EXPECT_EQ(p->limiter.lookaheadSamples, 86);
+    EXPECT_EQ(p->shadowWarmDuckingLPF, makeWarmDuckingLPF(48000));
+    EXPECT_FALSE(p->shadowWarmDuckingLPF.isIdentity());
+
+    const PrivateDSPTelemetry* words = p->privateTelemetry();
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(words->fftSilentFlag(), 1u);
+    EXPECT_EQ(words->minGain(), 1.0f);
+    EXPECT_EQ(words->outPeak(), 0.0f);
+}
+
+TEST(DSPProcessor, WithARegionTheMetersGoToTheRegionWhichOutlivesTheProcessor) {
+    auto region = SharedTelemetryRegion::createOwner();
+    ASSERT_NE(region, nullptr);
+    region->raiseOutputPeaks(0.5f, 0.25f);
+    {
+        DSPProcessor p(region.get());
+        EXPECT_EQ(p.privateTelemetry(), nullptr);
+        EXPECT_EQ(region->peekStereoMeterSnapshot().outPeak, 0.0f) << "created with a reset region";
+        p.telemetry().raiseOutputPeaks(0.75f, 0.5f);
+        p.telemetry().lowerMinGain(0.5f);
+    }
+    const auto meter = region->readAndResetStereoMeter();
+    EXPECT_EQ(meter.outPeak, 0.75f);
+    EXPECT_EQ(meter.outPeakRight, 0.5f);
+    EXPECT_EQ(meter.minGain, 0.5f);
+}
+
+TEST(DSPProcessor, ConfigureFormatKeepsAtMostSixteenTargetsAndClampsTheOffset) {
+    auto p = std::make_unique<DSPProcessor>();
+    std::vector<OutputRouteTarget> twenty;
+    for (int i = 0; i < 20; ++i) twenty.push_back(targetOn(i));
+    p->configureFormat(StreamSampleFormat::int16, StreamSampleFormat::int32, -3, true, twenty);
+    EXPECT_EQ(p->shadowOutputTargetCount, 16);
+    EXPECT_EQ(p->shadowInputBufferOffset, 0);
+    EXPECT_EQ(p->shadowOutputTargets[15], targetOn(15));
+
+    p->takePendingDSPSlot();
+    EXPECT_EQ(p->localOutputTargetCount, 16);
+    EXPECT_EQ(p->localInputSampleFormat, StreamSampleFormat::int16);
+    EXPECT_EQ(p->localOutputSampleFormat, StreamSampleFormat::int32);
+    EXPECT_TRUE(p->localIsStackedMultiOutput);
+    EXPECT_EQ(p->localOutputTargets[15], targetOn(15));
+
+    const std::vector<OutputRouteTarget> three(twenty.begin(), twenty.begin() + 3);
+    p->configureFormat(StreamSampleFormat::float32, StreamSampleFormat::float32, 2, false, three);
+    EXPECT_EQ(p->shadowOutputTargetCount, 3);
+    EXPECT_EQ(p->shadowInputBufferOffset, 2);
+    for (int i = 3; i < 16; ++i) EXPECT_EQ(p->shadowOutputTargets[i], OutputRouteTarget::defaultTarget()) << i;
+
+    p->configureFormat(StreamSampleFormat::float32, StreamSampleFormat::float32, 0, false);
+    EXPECT_EQ(p->shadowOutputTargetCount, 0);
+    EXPECT_EQ(p->shadowOutputTargets[0], OutputRouteTarget::defaultTarget());
+}
+
+TEST(DSPProcessor, ARenderClampsTheTargetCountItIsGiven) {
+    auto p = std::make_unique<DSPProcessor>();
+    for (const auto& [published, taken] : {std::pair{25, 16}, std::pair{-3, 0}, std::pair{5, 5}}) {
+        p->updateMixerShadow(std::nullopt, [&](DSPProcessor& w) { w.shadowOutputTargetCount = published; });
+        p->takePendingDSPSlot();
+        EXPECT_EQ(p->localOutputTargetCount, taken) << published;
+    }
+}
+
+TEST(DSPProcessor, AStaleSnapshotEpochIsDroppedAndPublishesNothing) {
+    auto p = std::make_unique<DSPProcessor>();
+    EXPECT_TRUE(p->updateMixerShadow(7, [](DSPProcessor& w) { w.shadowSlotGains[0] = 0.5f; }));
+    p->takePendingDSPSlot();
+    EXPECT_EQ(p->localTargetGains[0], 0.5f);
+    const std::uint32_t word = p->mixerMailbox.stateWord();
+    const int writeIdx = p->mixerMailbox.writeIndex();
+
+    bool assigned = false;
+    EXPECT_FALSE(p->updateMixerShadow(5, [&](DSPProcessor& w) {
+        assigned = true;
+        w.shadowSlotGains[0] = 0.1f;
+    }));
+    EXPECT_FALSE(assigned);
+    EXPECT_EQ(p->mixerMailbox.stateWord(), word);
+    EXPECT_EQ(p->mixerMailbox.writeIndex(), writeIdx);
+    EXPECT_EQ(p->shadowSlotGains[0], 0.5f);
+    EXPECT_EQ(p->writerLastAppliedMixerEpoch, 7u);
+
+    EXPECT_TRUE(p->updateMixerShadow(7, [](DSPProcessor& w) { w.shadowSlotGains[0] = 0.25f; }))
+        << "an equal epoch applies again";
+    EXPECT_TRUE(p->updateDSPShadow(3, [](DSPProcessor&) {}));
+    EXPECT_FALSE(p->updateDSPShadow(2, [](DSPProcessor&) {}));
+    EXPECT_EQ(p->writerLastAppliedDSPEpoch, 3u);
+}
+
+TEST(DSPProcessor, MixerWritersCannotLeaveSlotsOutOfRange) {
+    auto p = std::make_unique<DSPProcessor>();
+    p->updateMixerShadow(std::nullopt, [](DSPProcessor& w) {
+        w.shadowSlotCount = 30;
+        w.shadowSlotBufferCounts.fill(0);
+    });
+    EXPECT_EQ(p->shadowSlotCount, 24);
+    EXPECT_EQ(p->shadowSlotBufferCounts[23], 1);
+
+    p->updateMixerShadow(std::nullopt, [](DSPProcessor& w) {
+        w.shadowSlotCount = 2;
+        w.shadowSlotGains.fill(0.3f);
+        w.shadowSlotToneTrims.fill(AppToneTrim{3, 0, 0});
+    });
+    EXPECT_EQ(p->shadowSlotGains[1], 0.3f);
+    EXPECT_EQ(p->shadowSlotGains[2], 1.0f) << "slots past the count are neutral";
+    EXPECT_EQ(p->shadowSlotToneTrims[2], AppToneTrim::flat());
+    p->takePendingDSPSlot();
+    EXPECT_EQ(p->localSlotCount, 2);
+    EXPECT_EQ(p->localTargetGains[2], 1.0f);
+}
+
+TEST(DSPProcessor, ANewResetEpochResetsTheChainWhileARateMoveOnlyReappliesTheRate) {
+    auto p = std::make_unique<DSPProcessor>();
+    p->updateDSPShadow(std::nullopt, [](DSPProcessor& w) {
+        w.writerDSPResetEpoch = 1;
+        w.shadowSampleRate = 44100;
+        w.shadowStartupFadeMs = 100;
+    });
+    p->fadePos = 77;
+    p->limiter.sampleCounter = 1234;
+    p->takePendingDSPSlot();
+    EXPECT_EQ(p->localResetEpoch, 1u);
+    EXPECT_EQ(p->sampleRateCache, 44100);
+    EXPECT_EQ(p->fadePos, 0);
+    EXPECT_EQ(p->fadeTotal, 1103) << "25 ms at 44.1 kHz";
+    EXPECT_EQ(p->limiter.sampleCounter, 0u) << "the reset forces the limiter";
+    EXPECT_FALSE(p->snapFiltersNext) << "the reset's snap was taken";
+
+    const auto publishRate = [&](double rate) {
+        p->updateDSPShadow(std::nullopt, [&](DSPProcessor& w) { w.shadowSampleRate = rate; });
+        p->fadePos = 50;
+        p->limiter.sampleCounter = 99;
+        p->takePendingDSPSlot();
+    };
+    publishRate(44100.8);
+    EXPECT_EQ(p->sampleRateCache, 44100) << "0.8 Hz changes nothing";
+    EXPECT_EQ(p->limiter.sampleCounter, 99u);
+    publishRate(44101.5);
+    EXPECT_EQ(p->sampleRateCache, 44101.5) << "1.5 Hz reapplies the rate";
+    EXPECT_EQ(p->fadePos, 50) << "without a reset";
+    EXPECT_EQ(p->limiter.sampleCounter, 0u) << "the limiter follows a move of more than 0.5 Hz";
+
+    p->limiter.sampleCounter = 42;
+    p->applySampleRate(false, 44101.5);
+    EXPECT_EQ(p->limiter.sampleCounter, 42u) << "the same rate without force keeps the limiter's state";
+    p->applySampleRate(true, 44101.5);
+    EXPECT_EQ(p->limiter.sampleCounter, 0u);
+}
+
+TEST(DSPProcessor, AFullResetClearsEveryStageAndPublishedDelta) {
+    auto p = std::make_unique<DSPProcessor>();
+    p->svfSlotKeys[5] = 9;
+    p->svfStates[5].ic1 = {0.5, 0.5};
+    p->activeSlotMask = p->targetActiveMask = p->dynamicActiveMask = 1u << 5;
+    p->lastPublishedDynamicBandMask = 1u << 3;
+    p->telemetry().storeDynamicBandDelta(-4, 3);
+    p->bassMagic.isRunning = true;
+    p->bassMagic.currentAmount = 0.7;
+    p->localLoudnessRunning = true;
+    p->loudnessLowState.ic2 = {1, 1};
+    p->cfRunning = true;
+    p->cfCurBleed = 0.2;
+    p->cfRing[3] = {0.1, 0.2};
+    p->bgDuckRunning = true;
+    p->bgDuckActiveSlotMask = 3;
+    p->localSlotToneStates[4].ic1 = {1, 1};
+    p->localSlotToneRunning[1] = true;
+    p->bypassEQParked = true;
+    p->ditherRNGState = 5;
+    p->localFFTWriteCursor = 100;
+
+    p->resetRenderState(48000, 2.5);
+
+    EXPECT_EQ(p->activeSlotMask | p->targetActiveMask | p->dynamicActiveMask, 0u);
+    EXPECT_EQ(p->svfSlotKeys[5], 0u);
+    EXPECT_EQ(p->svfStates[5], SVFStereoState{});
+    EXPECT_EQ(p->lastPublishedDynamicBandMask, 0u);
+    EXPECT_EQ(p->privateTelemetry()->dynamicBandDelta(3), 0.0f);
+    EXPECT_FALSE(p->bassMagic.isRunning);
+    EXPECT_EQ(p->bassMagic.currentAmount, 0);
+    EXPECT_FALSE(p->localLoudnessRunning);
+    EXPECT_EQ(p->loudnessLowState, SVFStereoState{});
+    EXPECT_FALSE(p->cfRunning);
+    EXPECT_EQ(p->cfCurBleed, 0);
+    EXPECT_EQ(p->cfRing[3], StereoFrame{});
+    EXPECT_FALSE(p->bgDuckRunning);
+    EXPECT_EQ(p->bgDuckActiveSlotMask, 0u);
+    EXPECT_EQ(p->localSlotToneStates[4], SVFStereoState{});
+    EXPECT_TRUE(p->localSlotToneRunning[1]) << "left for the snap that follows";
+    EXPECT_FALSE(p->bypassEQParked);
+    EXPECT_TRUE(p->didResetForSilence);
+    EXPECT_TRUE(p->snapFiltersNext && p->snapMasterGainNext && p->snapSWMasterGainNext && p->snapDelayPathNext);
+    EXPECT_EQ(p->ditherRNGState, DSPProcessor::ditherSeed);
+    EXPECT_EQ(p->localFFTWriteCursor, 0u);
+}
+
+TEST(DSPProcessor, TheFadeOutWaitIsOneAndAHalfBufferPeriodsAndNeverBelowTwentyFourMilliseconds) {
+    const std::tuple<std::uint32_t, double, double> rows[] = {
+        {512, 48000, 24}, {1024, 48000, 32}, {2048, 48000, 64}, {4096, 44100, 1.5 * 4096 / 44.1}, {0, 0, 24}};
+    for (const auto& [frames, rate, ms] : rows)
+        EXPECT_DOUBLE_EQ(DSPProcessor::rebuildFadeOutTimeoutMs(frames, rate), ms) << frames << " @ " << rate;
+}
+
+TEST(DSPProcessor, TheFadeOutWaitReturnsAtOnceOnAcknowledgementOrWhenNoRenderRan) {
+    dispatch::ManualDispatch manual;
+    auto p = std::make_unique<DSPProcessor>();
+    const double start = manual.now();
+    p->fadeOutForRebuild(2048, 48000);
+    EXPECT_EQ(manual.now(), start) << "no render ran since the counters were cleared";
+    EXPECT_EQ(p->atomicRebuildFadeOutRequested.load(), 1u);
+    EXPECT_EQ(p->atomicRebuildFadeOutCompleted.load(), 0u);
+
+    p->atomicTotalCallbacks.store(10);
+    // The render acknowledges 5 ms into the wait; the wait notices at its next 2 ms step.
+    dispatch::Queue render("render");
+    render.asyncAfter(0.005, [&] { p->atomicRebuildFadeOutCompleted.store(1); });
+    p->fadeOutForRebuild(2048, 48000);
+    EXPECT_NEAR(manual.now() - start, 0.006, 1e-9);
+
+    const double acknowledgedAt = manual.now();
+    p->waitForRenderAcknowledgement(64);
+    EXPECT_EQ(manual.now(), acknowledgedAt) << "already acknowledged";
+}
+
+TEST(DSPProcessor, AnUnacknowledgedFadeOutWaitsTheWholeTimeout) {
+    dispatch::ManualDispatch manual;
+    auto p = std::make_unique<DSPProcessor>();
+    p->atomicTotalCallbacks.store(1);
+    for (const auto& [timeoutMs, waitedMs] : {std::pair{64.0, 64.0}, std::pair{1.0, 4.0}}) {
+        const double start = manual.now();
+        p->waitForRenderAcknowledgement(timeoutMs);
+        const double waited = (manual.now() - start) * 1000;
+        EXPECT_GE(waited, waitedMs - 1e-9) << timeoutMs;
+        EXPECT_LT(waited, waitedMs + 2.0) << "within one 2 ms step of the deadline";
+    }
+}
+
+TEST(DSPProcessor, TheSoftStandbyWakeFiresOncePerArmingAndNotAfterRemoval) {
+    dispatch::ManualDispatch manual;
+    auto p = std::make_unique<DSPProcessor>();
+    auto source = dispatch::DataOrSource::create(dispatch::Queue::main());
+    ASSERT_NE(source, nullptr);
+    int wakes = 0;
+    source->setEventHandler([&] { ++wakes; });
+    source->resume();
+
+    p->signalSoftStandbyWakeIfArmed();
+    p->installSoftStandbyWakeSource(source);
+    p->signalSoftStandbyWakeIfArmed();
+    manual.runUntilIdle();
+    EXPECT_EQ(wakes, 0) << "not armed";
+
+    p->atomicSoftStandbyWakeArmed.store(1);
+    p->signalSoftStandbyWakeIfArmed();
+    p->signalSoftStandbyWakeIfArmed();
+    manual.runUntilIdle();
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(p->atomicSoftStandbyWakeArmed.load(), 0u);
+
+    p->atomicSoftStandbyWakeArmed.store(1);
+    p->removeSoftStandbyWakeSource();
+    EXPECT_EQ(p->atomicSoftStandbyWakeArmed.load(), 0u);
+    EXPECT_EQ(p->atomicSoftStandbyWakeSourceBits.load(), 0u);
+    EXPECT_EQ(p->retainedSoftStandbyWakeSource, nullptr);
+    p->signalSoftStandbyWakeIfArmed();
+    manual.runUntilIdle();
+    EXPECT_EQ(wakes, 1);
+    source->cancel();
+}

@@ -1,0 +1,275 @@
+#include "Tavrix/DSP/DSPProcessor.hpp"
+#include "Tavrix/DSP/SVFDesign.hpp"
+#include "TestSupport/AllocationGuard.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace tavrix;
+
+namespace {
+
+SVFCoeffs peak(double freq, double gain) {
+    EQBand b;
+    b.type = FilterType::peaking;
+    b.freq = freq;
+    b.q = 1;
+    b.gain = gain;
+    return makeBandSVFCoeffs(b, 48000);
+}
+
+/// A processor whose first (snapping) slot has been taken, so later slots glide.
+std::unique_ptr<DSPProcessor> runningProcessor() {
+    auto p = std::make_unique<DSPProcessor>();
+    p->updateDSPShadow(std::nullopt, [](DSPProcessor&) {});
+    p->takePendingDSPSlot();
+    return p;
+}
+
+void publishBands(DSPProcessor& p, std::initializer_list<std::pair<std::uint64_t, SVFCoeffs>> bands) {
+    p.updateDSPShadow(std::nullopt, [&](DSPProcessor& w) {
+        w.shadowBandCount = 0;
+        for (const auto& [key, c] : bands) {
+            w.shadowBandKeys[w.shadowBandCount] = key;
+            w.shadowCoeffs[w.shadowBandCount] = c;
+            ++w.shadowBandCount;
+        }
+    });
+    p.takePendingDSPSlot();
+}
+
+bool neutral(const SVFCoeffs& c) { return c.m0 == 1 && c.m1 == 0 && c.m2 == 0; }
+
+} // namespace
+
+TEST(DSPTakeSide, TheFirstSlotSnapsAndLaterOnesGlide) {
+    auto p = std::make_unique<DSPProcessor>();
+    publishBands(*p, {{2, peak(1000, 6)}});
+    EXPECT_EQ(p->svfSlotKeys[0], 2u);
+    EXPECT_EQ(p->svfCurrentCoeffs[0], peak(1000, 6)) << "snapped";
+    EXPECT_EQ(p->svfRampRemaining[0], 0);
+
+    publishBands(*p, {{2, peak(1000, -3)}});
+    EXPECT_EQ(p->svfCurrentCoeffs[0], peak(1000, 6)) << "the same key glides on its slot";
+    EXPECT_EQ(p->svfTargetCoeffs[0], peak(1000, -3));
+    EXPECT_EQ(p->svfRampRemaining[0], 384);
+
+    p->svfRampRemaining[0] = 100;
+    publishBands(*p, {{2, peak(1000, -3)}});
+    EXPECT_EQ(p->svfRampRemaining[0], 100) << "an unchanged band restarts nothing";
+}
+
+TEST(DSPTakeSide, AReplacedBandFadesOutOnItsOwnSlotWhileTheNewOneFadesInOnAFreeSlot) {
+    auto p = runningProcessor();
+    publishBands(*p, {{2, peak(500, 6)}});
+    p->svfRampRemaining[0] = 0;
+    publishBands(*p, {{3, peak(2000, 4)}});
+
+    EXPECT_EQ(p->activeSlotMask, 0b11u);
+    EXPECT_EQ(p->targetActiveMask, 0b10u);
+    EXPECT_EQ(p->svfSlotKeys[0], 2u);
+    EXPECT_TRUE(neutral(p->svfTargetCoeffs[0])) << "A glides to its neutral form";
+    EXPECT_EQ(p->svfTargetCoeffs[0].g, p->svfCurrentCoeffs[0].g);
+    EXPECT_EQ(p->svfRampRemaining[0], 384);
+    EXPECT_EQ(p->svfSlotKeys[1], 3u);
+    EXPECT_TRUE(neutral(p->svfCurrentCoeffs[1])) << "B starts from its neutral form";
+    EXPECT_EQ(p->svfTargetCoeffs[1], peak(2000, 4));
+}
+
+TEST(DSPTakeSide, WithEverySlotBusyANewBandTakesTheFadingSlotWithTheLeastRampLeft) {
+    auto p = runningProcessor();
+    const std::pair<std::vector<int>, int> cases[] = {
+        {{300, 12, 200}, 1},
+        {{300, 0, 0}, 1},
+        {{5, 5, 300}, 0},
+    };
+    for (const auto& [ramps, chosen] : cases) {
+        p->activeSlotMask = ~std::uint64_t(0);
+        p->targetActiveMask = ~std::uint64_t(0b111);
+        for (int s = 0; s < 64; ++s) {
+            p->svfSlotKeys[s] = 100 + s;
+            p->svfRampRemaining[s] = s < 3 ? ramps[s] : 0;
+        }
+        p->updateDSPShadow(std::nullopt, [](DSPProcessor& w) {
+            // 31 bands keep slots 3...33; the other busy slots are still current in this pass.
+            w.shadowBandCount = 32;
+            for (int i = 0; i < 31; ++i) w.shadowBandKeys[i] = 103 + i;
+            w.shadowBandKeys[31] = 999;
+        });
+        p->takePendingDSPSlot();
+        EXPECT_EQ(p->svfSlotKeys[chosen], 999u) << chosen;
+    }
+}
+
+TEST(DSPTakeSide, ASlotWithMoreThanThirtyTwoBandsCarriesOnlyThirtyTwo) {
+    auto p = std::make_unique<DSPProcessor>();
+    p->updateDSPShadow(std::nullopt, [](DSPProcessor& w) {
+        w.shadowBandCount = 40;
+        for (int i = 0; i < 32; ++i) w.shadowBandKeys[i] = 2 + i;
+    });
+    EXPECT_EQ(p->dspMailbox.writerSlot().bandCount, 0) << "the writer moved on to another slot";
+    p->takePendingDSPSlot();
+    EXPECT_EQ(p->activeSlotMask, 0xffffffffu);
+}
+
+TEST(DSPTakeSide, QuickEQSwitchedOnGlidesFromNeutralAndAnIdenticalSlotRestartsNothing) {
+    auto p = runningProcessor();
+    const auto publishQuick = [&](bool active) {
+        p->updateDSPShadow(std::nullopt, [&](DSPProcessor& w) {
+            w.shadowQuickEQActive = active;
+            w.shadowQuickEQBass = peak(100, 4);
+        });
+        p->takePendingDSPSlot();
+    };
+    publishQuick(true);
+    EXPECT_TRUE(p->localQuickEQRunning);
+    EXPECT_TRUE(neutral(p->quickLowCur));
+    EXPECT_EQ(p->quickLowTgt, peak(100, 4));
+    EXPECT_EQ(p->quickRampRemaining, 384);
+
+    p->quickRampRemaining = 17;
+    publishQuick(true);
+    EXPECT_EQ(p->quickRampRemaining, 17);
+
+    p->quickLowCur = peak(100, 2);
+    publishQuick(false);
+    EXPECT_TRUE(p->localQuickEQRunning) << "stays in the path until the glide to neutral ends";
+    EXPECT_FALSE(p->localQuickEQTargetActive);
+    EXPECT_TRUE(neutral(p->quickLowTgt));
+    EXPECT_EQ(p->quickLowTgt.g, peak(100, 2).g);
+    EXPECT_EQ(p->quickRampRemaining, 384);
+}
+
+TEST(DSPTakeSide, CrossfeedRetargetsWhileRunningAndSoloTurnsItOff) {
+    auto p = runningProcessor();
+    const auto publishCrossfeed = [&](CrossfeedMode m, bool solo = false) {
+        p->updateDSPShadow(std::nullopt, [&](DSPProcessor& w) {
+            w.shadowCrossfeed = m;
+            w.shadowSoloActive = solo;
+        });
+        p->takePendingDSPSlot();
+    };
+    publishCrossfeed(CrossfeedMode::gentle);
+    EXPECT_TRUE(p->cfRunning);
+    EXPECT_EQ(p->cfCurBleed, 0) << "starts from no bleed";
+    EXPECT_EQ(p->cfRampRemaining, 864);
+
+    p->cfRampRemaining = 0;
+    publishCrossfeed(CrossfeedMode::studio);
+    EXPECT_EQ(p->cfTgtDirectHF, 0.995);
+    EXPECT_EQ(p->cfTgtDirectLF, 0.735);
+    EXPECT_EQ(p->cfTgtBleed, 0.265);
+    EXPECT_EQ(p->cfRampRemaining, 864);
+
+    publishCrossfeed(CrossfeedMode::studio, true);
+    EXPECT_TRUE(p->cfTargetOff);
+    EXPECT_EQ(p->cfTgtBleed, 0);
+    EXPECT_EQ(p->cfTgtDirectLF, 1);
+}
+
+TEST(DSPTakeSide, BassTargetsAreClampedAndASmallAmountCountsAsOff) {
+    auto p = runningProcessor();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::tuple<double, double, bool, double> rows[] = {
+        {0.004, 96, false, 96}, {nan, nan, false, 96}, {0.5, 200, true, 130}, {2, 20, true, 55}};
+    for (const auto& [amount, cutoff, active, targetCutoff] : rows) {
+        p->bassMagic.isRunning = false;
+        p->applyBassParameters(false, amount, cutoff);
+        EXPECT_EQ(p->bassMagic.targetActive, active) << amount;
+        EXPECT_EQ(p->bassMagic.isRunning, active) << amount;
+        EXPECT_EQ(p->bassMagic.targetCutoffHz, targetCutoff) << cutoff;
+        EXPECT_EQ(p->bassMagic.currentAmount, 0) << "switched on, the amount ramps up from 0";
+    }
+}
+
+TEST(DSPTakeSide, BypassWithASnapParksTheChainAtOnceAndLeavingItFadesBackIn) {
+    auto p = std::make_unique<DSPProcessor>();
+    p->updateDSPShadow(std::nullopt, [](DSPProcessor& w) {
+        w.shadowBypass = true;
+        w.shadowBandCount = 1;
+        w.shadowBandKeys[0] = 2;
+        w.shadowCoeffs[0] = peak(1000, 6);
+    });
+    p->takePendingDSPSlot();
+    EXPECT_TRUE(p->bypassEQParked);
+    EXPECT_EQ(p->bypassPhase, 0);
+    EXPECT_EQ(p->activeSlotMask, 0u);
+    EXPECT_EQ(p->limiterMixCurrent, 0);
+
+    p->updateDSPShadow(std::nullopt, [](DSPProcessor& w) {
+        w.shadowBypass = false;
+        w.shadowGainL = 0.5;
+    });
+    p->takePendingDSPSlot();
+    EXPECT_FALSE(p->bypassEQParked);
+    EXPECT_EQ(p->bypassPhase, 0) << "the render fades the chain back in";
+    EXPECT_EQ(p->svfCurrentCoeffs[0], peak(1000, 6)) << "the stages restart at once";
+    EXPECT_EQ(p->currentSmoothedGainL, 0.5);
+    EXPECT_FALSE(p->snapMasterGainNext);
+}
+
+TEST(DSPTakeSide, WarmDuckingWithNoDuckedSlotIsNotWantedAndAFadeKeepsTheDuckedSlots) {
+    auto p = runningProcessor();
+    const auto publishDucking = [&](std::uint32_t mask) {
+        p->updateMixerShadow(std::nullopt, [&](DSPProcessor& w) { w.shadowSlotDuckedMask = mask; });
+        p->takePendingDSPSlot();
+    };
+    publishDucking(0);
+    EXPECT_FALSE(p->bgDuckRunning);
+    publishDucking(0b101);
+    EXPECT_TRUE(p->bgDuckRunning);
+    EXPECT_EQ(p->bgDuckActiveSlotMask, 0b101u);
+    EXPECT_EQ(p->bgDuckRampRemaining, 1920);
+    EXPECT_EQ(p->bgDuckLPTgt, p->shadowWarmDuckingLPF);
+
+    p->bgDuckLPCur = p->bgDuckLPTgt;
+    publishDucking(0);
+    EXPECT_FALSE(p->bgDuckTargetActive);
+    EXPECT_EQ(p->bgDuckActiveSlotMask, 0b101u) << "the same slots fade out through the filter";
+    EXPECT_TRUE(neutral(p->bgDuckLPTgt));
+}
+
+TEST(DSPTakeSide, TakingAndApplyingSlotsAllocatesNothing) {
+    auto p = runningProcessor();
+    // A reset at a new rate, a band change, Quick EQ, crossfeed and bass, then a mixer slot
+    // with tones and ducking: every path of the take step on the audio thread.
+    p->updateDSPShadow(std::nullopt, [](DSPProcessor& w) {
+        w.writerDSPResetEpoch = 1;
+        w.shadowSampleRate = 96000;
+        w.shadowBandCount = 2;
+        w.shadowBandKeys = {2, 3};
+        w.shadowCoeffs[0] = peak(100, 3);
+        w.shadowCoeffs[1] = peak(5000, -2);
+        w.shadowQuickEQActive = true;
+        w.shadowCrossfeed = CrossfeedMode::studio;
+        w.shadowBassMagicAmount = 0.6;
+    });
+    SlotToneSpec tone;
+    tone.active = true;
+    tone.low = peak(120, 3);
+    p->updateMixerShadow(std::nullopt, [&](DSPProcessor& w) {
+        w.shadowSlotCount = 3;
+        w.shadowSlotTones[1] = tone;
+        w.shadowSlotDuckedMask = 0b100;
+        ++w.shadowSnapEpoch;
+    });
+    {
+        test::AllocationGuard guard;
+        p->takePendingDSPSlot();
+        EXPECT_EQ(guard.allocations(), 0u);
+    }
+    EXPECT_EQ(p->sampleRateCache, 96000);
+    EXPECT_TRUE(p->localSlotToneRunning[1]);
+
+    p->updateDSPShadow(std::nullopt, [](DSPProcessor& w) {
+        w.shadowBandKeys[1] = 4;
+        w.shadowBypass = true;
+    });
+    p->updateMixerShadow(std::nullopt, [](DSPProcessor& w) { w.shadowSlotDuckedMask = 0; });
+    test::AllocationGuard guard;
+    p->takePendingDSPSlot();
+    p->takePendingDSPSlot();
+    EXPECT_EQ(guard.allocations(), 0u);
+}
