@@ -173,10 +173,7 @@ TEST(ProtocolMessages, readTheLenientFormsOfTheRules) {
 
 TEST(ProtocolMessages, rejectWhatTheRulesRefuse) {
     const std::string_view oneKey = json::kInvalidNumberOfKeys;
-    const struct {
-        std::string_view text;
-        std::string_view message; // empty: any message
-    } ui[] = {
+    const samples::Refusal ui[] = {
         {R"({})", oneKey},
         {R"({"extra":{}})", oneKey},
         {R"({"ready":{},"requestShowMixer":{}})", oneKey},
@@ -190,18 +187,8 @@ TEST(ProtocolMessages, rejectWhatTheRulesRefuse) {
         {R"({"command":{"clientSeq":1,"command":{}}})", oneKey},
         {R"({"command":{"command":{"undo":{}}}})", ""},
     };
-    for (const auto& c : ui) {
-        SCOPED_TRACE(c.text);
-        const auto m = json::parse<UIToCoreMessage>(c.text);
-        ASSERT_FALSE(m.ok());
-        if (!c.message.empty()) {
-            EXPECT_EQ(m.error().message, c.message);
-        }
-    }
-    const struct {
-        std::string_view text;
-        std::string_view message;
-    } core[] = {
+    samples::expectRefused<UIToCoreMessage>(ui);
+    const samples::Refusal core[] = {
         {R"({})", oneKey},
         {R"({"snapshot":{"_0":{}},"shutdown":{}})", oneKey},
         {R"({"showSettings":{"tab":"other"}})", ""},
@@ -217,14 +204,7 @@ TEST(ProtocolMessages, rejectWhatTheRulesRefuse) {
         {R"({"updateCheckResult":{"_0":{"unavailable":{"reason":{"invalidFeedURL":{},"custom":{"_0":"t"}}}}}})", oneKey},
         {R"({"showOnboarding":{"initialStep":1.5,"isRecovery":true}})", ""},
     };
-    for (const auto& c : core) {
-        SCOPED_TRACE(c.text);
-        const auto m = json::parse<CoreToUIMessage>(c.text);
-        ASSERT_FALSE(m.ok());
-        if (!c.message.empty()) {
-            EXPECT_EQ(m.error().message, c.message);
-        }
-    }
+    samples::expectRefused<CoreToUIMessage>(core);
 }
 
 TEST(ProtocolMessages, aNonFiniteNumberAnywhereMakesTheMessageUnencodable) {

@@ -220,10 +220,7 @@ TEST(UICommand, readsWhatTheRulesAccept) {
 
 TEST(UICommand, rejectsEverythingElse) {
     const std::string_view oneKey = json::kInvalidNumberOfKeys;
-    const struct {
-        std::string_view text;
-        std::string_view description; // empty: any message
-    } cases[] = {
+    const samples::Refusal cases[] = {
         {R"({})", oneKey},
         {R"({"foo":{}})", oneKey},
         {R"({"undo":{},"redo":{}})", oneKey},
@@ -252,14 +249,7 @@ TEST(UICommand, rejectsEverythingElse) {
         {R"({"setAppToneTrim":{"appKey":"k","displayName":"N","trim":{"bassDB":1,"midDB":2}}})", ""},
         {R"({"importBackupBundle":{"_0":{"schemaVersion":1}}})", ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        const auto command = json::parse<UICommand>(c.text);
-        ASSERT_FALSE(command.ok());
-        if (!c.description.empty()) {
-            EXPECT_EQ(command.error().message, c.description);
-        }
-    }
+    samples::expectRefused<UICommand>(cases);
 }
 
 TEST(UICommand, aNonFiniteNumberMakesTheCommandUnwritable) {
