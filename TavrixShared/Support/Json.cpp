@@ -68,8 +68,9 @@ const Value* ObjectReader::find(std::string_view key) const {
     return &*it;
 }
 
-CaseEntry readCase(const Value& v, const Path& path, std::span<const std::string_view> caseNames) {
+CaseEntry readCase(const Value& v, const Path& path, std::span<const std::string_view> caseNames, bool onlyKey) {
     expectObject(v, path);
+    if (onlyKey && v.size() != 1) fail(path, std::string(kInvalidNumberOfKeys));
     CaseEntry found{{}, nullptr, {}};
     int count = 0;
     for (auto it = v.begin(); it != v.end(); ++it) {

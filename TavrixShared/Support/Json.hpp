@@ -161,7 +161,9 @@ struct CaseEntry {
     const Value* payload;
     Path path;
 };
-CaseEntry readCase(const Value& v, const Path& path, std::span<const std::string_view> caseNames);
+/// With `onlyKey`, the object may hold no key besides the case key.
+CaseEntry readCase(const Value& v, const Path& path, std::span<const std::string_view> caseNames,
+                   bool onlyKey = false);
 /// {"name": payload}, payload an object ({} for a case without payload).
 Value writeCase(std::string_view name, Value payload = Value::object());
 
