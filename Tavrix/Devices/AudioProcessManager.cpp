@@ -3,6 +3,7 @@
 #include "Tavrix/Devices/AudioDeviceEnumeration.hpp"
 #include "Tavrix/Devices/SelfProcessObjectIDCache.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
+#include "TavrixShared/Services/SafeFileLogger.hpp"
 
 #include "Platform/Dispatch/Clock.hpp"
 
@@ -54,10 +55,11 @@ void AudioProcessManager::installServiceRestartListener() {
                        dispatch::Queue::main().async([weak] {
                            auto self = weak.lock();
                            if (!self) return;
-                           if (self->deps_.logger)
-                               self->deps_.logger(
-                                   "AudioProcessManager detected coreaudiod restart -> flushing stale OID listeners & "
-                                   "refreshing");
+                           const std::string line =
+                               "AudioProcessManager detected coreaudiod restart -> flushing stale OID listeners & "
+                               "refreshing";
+                           if (self->deps_.logger) self->deps_.logger(line);
+                           else logMsg(line);
                            self->handleServiceRestart();
                        });
                    })};

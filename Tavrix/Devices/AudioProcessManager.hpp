@@ -37,6 +37,7 @@ public:
         ProcessAttributionSources sources;
         /// The core's one serial listener queue.
         dispatch::Queue halEventQueue;
+        /// The core's log when empty.
         Logger logger;
         /// The program's own process id.
         std::function<std::int32_t()> ownPID;
