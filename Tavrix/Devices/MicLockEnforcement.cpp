@@ -11,6 +11,10 @@ namespace tavrix {
 
 namespace ca = coreaudio;
 
+namespace {
+constexpr double kUptimeSlack = 1e-6;
+} // namespace
+
 std::function<void()> MicLockManager::onMain(void (MicLockManager::*step)()) {
     return [weak = weak_from_this(), step] {
         dispatch::Queue::main().async([weak, step] {
@@ -104,7 +108,8 @@ void MicLockManager::enforceElement(std::uint32_t deviceID, std::uint32_t elemen
         return;
     }
 
-    if (elapsed < minimumWriteGap) {
+    // The deferred check lands at the end of the gap; rounding of uptimes must not defer it again.
+    if (elapsed < minimumWriteGap - kUptimeSlack) {
         if (deferredEnforcementWorkItems_.contains(key)) return;
         dispatch::WorkItem item([weak = weak_from_this(), key] {
             auto self = weak.lock();
