@@ -34,18 +34,7 @@ ca::StreamDescription nativeFloat32Like(const ca::StreamDescription& d) {
 
 } // namespace
 
-StreamSampleFormat sampleFormatOf(const ca::StreamDescription& d) {
-    tavrix::StreamDescription s;
-    s.sampleRate = d.sampleRate;
-    s.formatID = d.formatID;
-    s.formatFlags = d.formatFlags;
-    s.bytesPerPacket = d.bytesPerPacket;
-    s.framesPerPacket = d.framesPerPacket;
-    s.bytesPerFrame = d.bytesPerFrame;
-    s.channelsPerFrame = d.channelsPerFrame;
-    s.bitsPerChannel = d.bitsPerChannel;
-    return classifyStreamSampleFormat(s);
-}
+StreamSampleFormat sampleFormatOf(const ca::StreamDescription& d) { return classifyStreamSampleFormat(d); }
 
 std::string wholeRateText(double sampleRate) {
     if (!std::isfinite(sampleRate) || std::fabs(sampleRate) >= 9.2e18) return "0";

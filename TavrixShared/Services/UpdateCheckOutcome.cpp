@@ -1,5 +1,7 @@
 #include "TavrixShared/Services/UpdateCheckOutcome.hpp"
 
+#include "TavrixShared/Services/L10n.hpp"
+
 #include <array>
 
 namespace tavrix {
@@ -9,6 +11,18 @@ constexpr std::array<std::string_view, 3> kReasonCases = {"invalidFeedURL", "unr
 constexpr std::array<std::string_view, 4> kOutcomeCases = {"upToDate", "updateAvailable", "sparkleManaged",
                                                            "unavailable"};
 } // namespace
+
+std::string UpdateUnavailableReason::localizedMessage(AppLanguage lang) const {
+    if (const auto* c = std::get_if<UnreachableHost>(&value))
+        return formatLocalized(L10nKey::updatesErrorUnreachableHostFormat, lang, c->host);
+    if (const auto* c = std::get_if<Custom>(&value)) return c->message;
+    return L10n::trRaw("updatesErrorInvalidFeedURL", lang).value_or("updatesErrorInvalidFeedURL");
+}
+
+std::optional<std::string> UpdateCheckOutcome::localizedUnavailableMessage(AppLanguage lang) const {
+    if (const auto* c = std::get_if<Unavailable>(&value)) return c->reason.localizedMessage(lang);
+    return std::nullopt;
+}
 
 UpdateUnavailableReason json::Codec<UpdateUnavailableReason>::decode(const Value& v, const Path& p) {
     const CaseEntry e = readCase(v, p, kReasonCases);
