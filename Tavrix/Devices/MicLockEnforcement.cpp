@@ -5,6 +5,7 @@
 
 #include "Platform/Dispatch/Queue.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace tavrix {
@@ -90,8 +91,8 @@ void MicLockManager::enforceElement(std::uint32_t deviceID, std::uint32_t elemen
 
     const EnforcementKey key{deviceID, element};
     constexpr double never = -std::numeric_limits<double>::infinity();
-    auto [entry, fresh] = enforcementCooldowns_.try_emplace(key, EnforcementCooldownState{never, never, 0, false});
-    EnforcementCooldownState& state = entry->second;
+    EnforcementCooldownState& state =
+        enforcementCooldowns_.try_emplace(key, EnforcementCooldownState{never, never, 0, false}).first->second;
     const double elapsed = now - state.lastWriteUptime;
     if (now - state.lastViolationUptime >= burstReset) {
         state.consecutiveRetries = 0;
