@@ -24,7 +24,7 @@ std::string safeInputName(const std::string& name) {
 }
 
 std::string safeLabel(const AudioDeviceInfo& device) {
-    return safeInputName(device.name) + " [" + transportLabel(device.transportType) + "]";
+    return safeDeviceLabel(safeInputName(device.name), device.transportType);
 }
 
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
