@@ -13,13 +13,14 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <numbers>
 #include <random>
 #include <vector>
+
+#include <time.h>
 
 using namespace tavrix;
 
@@ -29,12 +30,13 @@ constexpr double rate = 48000;
 constexpr int frames = 512;
 constexpr int bands = 32;
 
-/// Times the benchmark loop as a whole and reports it per frame; returns ns per frame.
+/// Times the benchmark loop as a whole on the thread's CPU clock (a shared machine's load does
+/// not inflate it) and reports it per frame; finish returns ns per frame.
 class PerFrameReport {
 public:
-    explicit PerFrameReport(benchmark::State& state) : state_(state), start_(std::chrono::steady_clock::now()) {}
+    explicit PerFrameReport(benchmark::State& state) : state_(state), start_(threadSeconds()) {}
     double finish() {
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        const double seconds = threadSeconds() - start_;
         const double total = double(frames) * double(state_.iterations());
         if (total <= 0) return 0;
         const double nsPerFrame = seconds * 1e9 / total;
@@ -44,8 +46,14 @@ public:
     }
 
 private:
+    static double threadSeconds() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+
     benchmark::State& state_;
-    std::chrono::steady_clock::time_point start_;
+    double start_;
 };
 
 /// Noise with a little tone in it, in (-0.3, 0.3): loud enough that nothing sleeps.

@@ -93,9 +93,13 @@ TEST(BandCascade, aRemovedBandFadesToNeutralLeavesTheSignalAloneAndIsFreedOnceRu
         p.updateDSPShadow(std::nullopt, [&](DSPProcessor& w) {
             w.shadowBandCount = bands;
             w.shadowBandKeys[0] = 5;
-            w.shadowCoeffs[0] = makeBandSVFCoeffs(EQBand{.type = FilterType::peaking, .freq = 200, .q = 4, .gain = 9,
-                                                        .enabled = true},
-                                                  fs);
+            EQBand band;
+            band.type = FilterType::peaking;
+            band.freq = 200;
+            band.q = 4;
+            band.gain = 9;
+            band.enabled = true;
+            w.shadowCoeffs[0] = makeBandSVFCoeffs(band, fs);
         });
         p.takePendingDSPSlot();
     };

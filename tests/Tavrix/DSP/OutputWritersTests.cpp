@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string>
 #include <vector>
 
 using namespace tavrix;
@@ -78,7 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{StreamSampleFormat::int24In32Low, 0.0, {0x00, 0x00, 0x00, 0x00}},
         EncodeCase{StreamSampleFormat::int32, 0.0, {0x00, 0x00, 0x00, 0x00}},
         EncodeCase{StreamSampleFormat::float32, 0.0, {0x00, 0x00, 0x00, 0x00}},
-        EncodeCase{StreamSampleFormat::float64, 0.0, {0, 0, 0, 0, 0, 0, 0, 0}}));
+        EncodeCase{StreamSampleFormat::float64, 0.0, {0, 0, 0, 0, 0, 0, 0, 0}}),
+    [](const ::testing::TestParamInfo<EncodeCase>& info) {
+        return std::string(label(info.param.format)) + "_" + std::to_string(info.index);
+    });
 
 struct DecodeCase {
     StreamSampleFormat format;
