@@ -153,7 +153,9 @@ TEST(BandCascade, theRenderPublishesADynamicBandsChangeUnderItsPresetIndex) {
     // 0.5 is -6 dBFS, 18 dB over: a change of -6 dB held at the range.
     EXPECT_NEAR(p.privateTelemetry()->dynamicBandDelta(3), -6.0f, 0.05f);
     for (int i = 0; i < 32; ++i) {
-        if (i != 3) EXPECT_EQ(p.privateTelemetry()->dynamicBandDelta(i), 0.0f) << i;
+        if (i != 3) {
+            EXPECT_EQ(p.privateTelemetry()->dynamicBandDelta(i), 0.0f) << i;
+        }
     }
 
     p.updateDSPShadow(std::nullopt, [](DSPProcessor& w) { w.shadowBandCount = 0; });
