@@ -182,7 +182,6 @@ void DSPProcessor::render(const AudioBufferList* inputData, AudioBufferList* out
     }
 
     int minOutFrames = INT_MAX;
-    int maxOutFrames = 0;
     std::uint64_t touchedMask = 0;
     bool directFloatOK = true;
     bool anyPassthroughTarget = false;
@@ -200,7 +199,6 @@ void DSPProcessor::render(const AudioBufferList* inputData, AudioBufferList* out
             }
             const int capacity = bufferFrameCapacity(b, bps);
             minOutFrames = std::min(minOutFrames, capacity);
-            maxOutFrames = std::max(maxOutFrames, capacity);
             if (index < 64) touchedMask |= std::uint64_t(1) << index;
         }
         directFloatOK = directFloatOK && t.kind == OutputTargetKind::interleavedStereo &&
@@ -553,12 +551,9 @@ void DSPProcessor::render(const AudioBufferList* inputData, AudioBufferList* out
 
     // Nothing past the frames written keeps what the buffer held before (buffers filled by the
     // passthrough step above have had their tail cleared there).
-    if (frames < maxOutFrames || outputCount > targetCount) {
-        for (int i = 0; i < outputCount; ++i) {
-            if (!allGated && !usedByTarget(i)) continue;
-            zeroBufferFrames(out.buffers[i], frames, LONG_MAX,
-                             outputBufferBytesPerSample(i, targets, targetCount, outBps));
-        }
+    for (int i = 0; i < outputCount; ++i) {
+        if (!allGated && !usedByTarget(i)) continue;
+        zeroBufferFrames(out.buffers[i], frames, LONG_MAX, outputBufferBytesPerSample(i, targets, targetCount, outBps));
     }
 
     // Counters and the look-ahead report.
