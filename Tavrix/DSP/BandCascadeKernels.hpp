@@ -7,7 +7,7 @@
 // Audio thread; no allocation.
 
 #include "Tavrix/DSP/DynamicBandSpec.hpp"
-#include "Tavrix/DSP/RealtimeAnnotations.hpp"
+#include "Platform/RealtimeAnnotations.hpp"
 #include "Tavrix/DSP/SVFCoeffs.hpp"
 
 namespace tavrix {

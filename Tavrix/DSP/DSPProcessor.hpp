@@ -23,7 +23,7 @@
 #include "Tavrix/DSP/OutputWriters.hpp"
 #include "Tavrix/DSP/ParamMailbox.hpp"
 #include "Tavrix/DSP/PsychoacousticBassProcessor.hpp"
-#include "Tavrix/DSP/RealtimeAnnotations.hpp"
+#include "Platform/RealtimeAnnotations.hpp"
 #include "Tavrix/DSP/SVFCoeffs.hpp"
 #include "Tavrix/DSP/SlotToneSpec.hpp"
 #include "Tavrix/DSP/StereoFrame.hpp"

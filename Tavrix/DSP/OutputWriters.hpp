@@ -8,7 +8,7 @@
 // write stays inside each buffer's byte size.
 
 #include "Tavrix/DSP/OutputRouteTarget.hpp"
-#include "Tavrix/DSP/RealtimeAnnotations.hpp"
+#include "Platform/RealtimeAnnotations.hpp"
 #include "Tavrix/DSP/StreamSampleFormat.hpp"
 #include "Platform/CoreAudio/StreamFormat.hpp"
 

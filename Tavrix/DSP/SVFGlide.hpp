@@ -6,7 +6,7 @@
 //     r = (gt / gc)^(1/R),  g *= r,  k = max(k + (kt - kc) / R, 1e-4),  m += (mt - m) / R
 // with a1..a3 derived per frame. The same arithmetic in the same order as processRampedSVF.
 
-#include "Tavrix/DSP/RealtimeAnnotations.hpp"
+#include "Platform/RealtimeAnnotations.hpp"
 #include "Tavrix/DSP/SVFCoeffs.hpp"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 // formats round half away from zero and clamp in Double before the cast, so +1.0 lands on the
 // format's largest value instead of overflowing. 16-bit output is dithered; silence is not.
 
-#include "Tavrix/DSP/RealtimeAnnotations.hpp"
+#include "Platform/RealtimeAnnotations.hpp"
 #include "Tavrix/DSP/StreamSampleFormat.hpp"
 
 #include <cmath>

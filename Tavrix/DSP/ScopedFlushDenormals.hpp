@@ -4,7 +4,7 @@
 // cost the audio thread tens of times the normal price per operation. On x86-64 these are the
 // FTZ (bit 15) and DAZ (bit 6) flags of MXCSR; elsewhere the scope does nothing.
 
-#include "Tavrix/DSP/RealtimeAnnotations.hpp"
+#include "Platform/RealtimeAnnotations.hpp"
 
 #if defined(__x86_64__) || defined(_M_X64)
 #include <xmmintrin.h>
