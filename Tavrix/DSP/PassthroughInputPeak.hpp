@@ -9,7 +9,7 @@
 // hands the render.
 
 #include "Tavrix/DSP/OutputRouteTarget.hpp"
-#include "Tavrix/DSP/RealtimeAnnotations.hpp"
+#include "Platform/RealtimeAnnotations.hpp"
 #include "Tavrix/DSP/StreamSampleFormat.hpp"
 
 #include <concepts>
