@@ -11,7 +11,7 @@
 //
 // Audio thread; no allocation, lock or system call.
 
-#include "Tavrix/DSP/RealtimeAnnotations.hpp"
+#include "Platform/RealtimeAnnotations.hpp"
 #include "Tavrix/DSP/SVFCoeffs.hpp"
 
 #include <cstdint>
