@@ -1,0 +1,114 @@
+#pragma once
+// Field lists and one-key case coding for the records and enumerations of the core-UI channel.
+//
+// A record names its members once, in declaration order, and that one list both reads and
+// writes it:
+//   template <class Self, class F> static void fields(Self& s, F&& f) { f("gain", s.gain); … }
+// A member of type std::optional<T> is optional (missing or null reads as absent, absent is not
+// written); every other member is required. A case of an enumeration with payloads is such a
+// record with a static `name`, the case key; an unlabelled payload is the member "_0".
+
+#include "TavrixShared/Support/Json.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+namespace tavrix::wire {
+
+/// A case key as a template argument.
+template <size_t N> struct CaseName {
+    char text[N]{};
+    constexpr CaseName(const char (&s)[N]) { std::copy_n(s, N, text); }
+    constexpr std::string_view view() const { return {text, N - 1}; }
+};
+
+template <class T> inline constexpr bool isOptional = false;
+template <class T> inline constexpr bool isOptional<std::optional<T>> = true;
+
+template <class S> void readFields(const json::ObjectReader& r, S& s) {
+    S::fields(s, [&r](std::string_view key, auto& member) {
+        using M = std::remove_cvref_t<decltype(member)>;
+        if constexpr (isOptional<M>)
+            member = r.optional<typename M::value_type>(key);
+        else
+            member = r.required<M>(key);
+    });
+}
+
+template <class S> void writeFields(json::ObjectWriter& w, const S& s) {
+    S::fields(s, [&w](std::string_view key, const auto& member) { w.set(key, member); });
+}
+
+template <class S> S decodeRecord(const json::Value& v, const json::Path& p) {
+    const json::ObjectReader r(v, p);
+    S s{};
+    readFields(r, s);
+    return s;
+}
+
+template <class S> json::Value encodeRecord(const S& s, const json::Path& p) {
+    json::ObjectWriter w(p);
+    writeFields(w, s);
+    return w.take();
+}
+
+/// A case without payload: written {"name":{}}; whatever its object holds is ignored.
+template <CaseName Name> struct NoPayload {
+    static constexpr std::string_view name = Name.view();
+    template <class Self, class F> static void fields(Self&, F&&) {}
+    bool operator==(const NoPayload&) const = default;
+};
+
+/// A case with one unlabelled value: {"name":{"_0":value}}.
+template <CaseName Name, class T> struct Unlabelled {
+    static constexpr std::string_view name = Name.view();
+    T value{};
+    template <class Self, class F> static void fields(Self& s, F&& f) { f("_0", s.value); }
+    bool operator==(const Unlabelled&) const = default;
+};
+
+/// The case names of a variant of case records, in declaration order.
+template <class Variant> struct CaseNames;
+template <class... Cs> struct CaseNames<std::variant<Cs...>> {
+    static constexpr std::array<std::string_view, sizeof...(Cs)> value{Cs::name...};
+};
+
+/// Reads and writes a variant of case records in the one-key form. Exactly one key of the
+/// object must name a case (other keys are ignored), and its value must be an object.
+template <class Variant> struct CaseCoding;
+template <class... Cs> struct CaseCoding<std::variant<Cs...>> {
+    using V = std::variant<Cs...>;
+    static constexpr const auto& names = CaseNames<V>::value;
+
+    static V decode(const json::Value& v, const json::Path& p) {
+        using Decoder = V (*)(const json::Value&, const json::Path&);
+        static constexpr std::array<Decoder, sizeof...(Cs)> decoders{&decodeCase<Cs>...};
+        const json::CaseEntry e = json::readCase(v, p, names);
+        const auto index = static_cast<size_t>(std::find(names.begin(), names.end(), e.name) - names.begin());
+        return decoders[index](*e.payload, e.path);
+    }
+
+    static json::Value encode(const V& v, const json::Path& p) {
+        return std::visit(
+            [&p](const auto& c) {
+                using C = std::decay_t<decltype(c)>;
+                return json::writeCase(C::name, encodeRecord(c, p.key(C::name)));
+            },
+            v);
+    }
+
+private:
+    template <class C> static V decodeCase(const json::Value& v, const json::Path& p) { return decodeRecord<C>(v, p); }
+};
+
+/// The case key of a value.
+template <class... Cs> std::string_view caseName(const std::variant<Cs...>& v) {
+    return CaseNames<std::variant<Cs...>>::value[v.index()];
+}
+
+} // namespace tavrix::wire
