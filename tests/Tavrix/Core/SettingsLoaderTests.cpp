@@ -1,0 +1,274 @@
+#include "SettingsTestHome.hpp"
+
+#include "Tavrix/Core/SettingsDocuments.hpp"
+#include "TavrixShared/Presets/BuiltInPresets.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tavrix {
+namespace {
+
+using testing::SettingsTestHome;
+
+std::vector<std::string> ids(const std::vector<NamedPreset>& presets) {
+    std::vector<std::string> out;
+    for (const auto& p : presets) out.push_back(p.id);
+    return out;
+}
+
+std::vector<std::string> catalogueIDs() { return ids(NamedPreset::builtInFactoryPresets()); }
+
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+EQPreset onePeak(double gain) {
+    EQBand band;
+    band.id = UUID::random();
+    band.name = "Peak";
+    band.type = FilterType::peaking;
+    band.freq = 1000;
+    band.q = 1;
+    band.gain = gain;
+    band.enabled = true;
+    EQPreset p;
+    p.preamp = -2;
+    p.bands = {band};
+    return p;
+}
+
+std::string encoded(const auto& document) {
+    auto bytes = json::encode(document);
+    EXPECT_TRUE(bytes.ok());
+    return bytes.ok() ? *bytes : std::string();
+}
+
+TEST(SettingsLoader, NoSettingsFolderLoadsTheCatalogueAndDefaultsAndWritesNothing) {
+    SettingsTestHome t;
+    const LoadedSettings s = t.load();
+    EXPECT_EQ(ids(s.presets.presets), catalogueIDs());
+    EXPECT_EQ(s.presets.activePresetID, "builtin_speakers");
+    EXPECT_EQ(s.preset, EQPreset::defaultPreset());
+    EXPECT_EQ(s.slotAPreset, s.preset);
+    ASSERT_TRUE(s.selectedBandID);
+    EXPECT_EQ(*s.selectedBandID, s.preset.bands.front().id);
+    EXPECT_EQ(s.mixer, MixerSettings{});
+    EXPECT_TRUE(t.lines->empty());
+    EXPECT_FALSE(std::filesystem::exists(t.folder()));
+    EXPECT_TRUE(s.unreadFilesWithoutCopy.empty());
+}
+
+TEST(SettingsLoader, BrokenPresetsAreCopiedAsideWithOneWarningAndBandsJsonIsImported) {
+    SettingsTestHome t;
+    const std::string broken = R"({"activePresetID": "user_1", "presets": [)";
+    t.write("presets.json", broken);
+    t.write("bands.json", encoded(onePeak(4)));
+
+    const LoadedSettings s = t.load();
+
+    EXPECT_EQ(t.read(t.corruptFile("presets")), broken);
+    EXPECT_EQ(t.read("presets.json"), broken) << "the file itself stays until a save replaces it";
+    ASSERT_EQ(t.lines->size(), 1u);
+    EXPECT_TRUE(t.lines->front().starts_with(
+        "Warn: failed to decode presets.json (quarantined to presets.corrupt.1700000000.json): "))
+        << t.lines->front();
+    EXPECT_EQ(ids(s.presets.presets), concat({"user_main"}, catalogueIDs()));
+    EXPECT_EQ(s.presets.presets.front().name, "Custom");
+    EXPECT_FALSE(s.presets.presets.front().isBuiltIn);
+    EXPECT_EQ(s.presets.presets.front().preset.bands.at(0).gain, 4);
+    EXPECT_EQ(s.presets.activePresetID, "builtin_speakers");
+    EXPECT_TRUE(s.unreadFilesWithoutCopy.empty());
+}
+
+TEST(SettingsLoader, ZeroBytePresetsLeaveNoCopyAndNoLineAndBandsJsonIsTried) {
+    SettingsTestHome t;
+    t.write("presets.json", "");
+    t.write("bands.json", encoded(onePeak(-3)));
+
+    const LoadedSettings s = t.load();
+
+    EXPECT_EQ(t.folderEntries(), (std::vector<std::string>{"bands.json", "presets.json"}));
+    EXPECT_TRUE(t.lines->empty());
+    EXPECT_EQ(s.presets.presets.front().id, "user_main");
+    EXPECT_EQ(s.presets.activePresetID, "builtin_speakers");
+}
+
+struct CatalogueCase {
+    const char* name;
+    std::optional<int64_t> version;
+    std::string storedActive;
+    std::string expectedActive;
+};
+
+class CatalogueMigration : public ::testing::TestWithParam<CatalogueCase> {};
+
+TEST_P(CatalogueMigration, OlderLibrariesGetTheCurrentCatalogueFirstAndTheirUserPresetsAfter) {
+    const CatalogueCase& c = GetParam();
+    SettingsTestHome t;
+    PresetLibrary library;
+    library.builtInCatalogVersion = c.version;
+    library.activePresetID = c.storedActive;
+    library.presets = {
+        {"user_b", "Second", false, onePeak(1)},
+        {"builtin_flat", "Old Flat", true, onePeak(9)},
+        {"builtin_headphones", "Old Headphones", true, onePeak(2)},
+        {"user_a", "First", false, onePeak(3)},
+    };
+    library.devicePresetMap = std::map<std::string, std::string>{
+        {"dev-retired", "builtin_headphones"}, {"dev-user", "user_a"}, {"dev-gone", "user_deleted"}};
+    t.write("presets.json", encoded(library));
+
+    const LoadedSettings s = t.load();
+
+    EXPECT_EQ(ids(s.presets.presets), concat(catalogueIDs(), {"user_b", "user_a"}));
+    EXPECT_EQ(s.presets.presets.front(), NamedPreset::builtInFactoryPresets().front()) << "stored built-ins are dropped";
+    EXPECT_EQ(s.presets.activePresetID, c.expectedActive);
+    EXPECT_EQ(s.presets.devicePresetMap,
+              (std::map<std::string, std::string>{{"dev-retired", "builtin_acoustic"}, {"dev-user", "user_a"}}));
+    EXPECT_TRUE(s.loadedBuiltInFallbacks.empty());
+    EXPECT_TRUE(t.lines->empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CatalogueMigration,
+    ::testing::Values(CatalogueCase{"RetiredActiveUnversioned", std::nullopt, "builtin_headphones", "builtin_acoustic"},
+                      CatalogueCase{"RetiredActiveVersion4", 4, "builtin_headphones", "builtin_acoustic"},
+                      CatalogueCase{"UnknownBuiltInActive", std::nullopt, "builtin_gone", "builtin_speakers"},
+                      CatalogueCase{"UserActiveKept", std::nullopt, "user_a", "user_a"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsLoader, CurrentLibraryKeepsItsOrderAndGetsMissingBuiltInsAppended) {
+    SettingsTestHome t;
+    PresetLibrary library;
+    library.builtInCatalogVersion = NamedPreset::currentCatalogVersion;
+    library.activePresetID = "nowhere";
+    library.presets = {{"user_a", "Mine", false, onePeak(3)}, {"builtin_retired_x", "Old", true, onePeak(5)}};
+    for (const NamedPreset& p : NamedPreset::builtInFactoryPresets())
+        if (p.id != BuiltInPresets::cinemaID) library.presets.push_back(p);
+    t.write("presets.json", encoded(library));
+
+    const LoadedSettings s = t.load();
+
+    std::vector<std::string> expected = ids(library.presets);
+    expected.push_back(std::string(BuiltInPresets::cinemaID));
+    EXPECT_EQ(ids(s.presets.presets), expected);
+    EXPECT_EQ(s.presets.activePresetID, "user_a") << "an unknown active id falls back to the first preset";
+    EXPECT_EQ(s.preset, library.presets.front().preset);
+    ASSERT_EQ(s.loadedBuiltInFallbacks.count("builtin_retired_x"), 1u);
+    EXPECT_EQ(s.loadedBuiltInFallbacks.at("builtin_retired_x").bands.at(0).gain, 5);
+}
+
+TEST(SettingsLoader, UnversionedMixerTurnsLiveMetersOnAndLogsTheMigration) {
+    struct Case {
+        std::optional<int64_t> version;
+        bool expectedMeters;
+        std::vector<std::string> expectedLines;
+    };
+    const Case cases[] = {
+        {std::nullopt, true, {"Migrated legacy mixer.json (configVersion=nil -> 2, liveAllAppMeters=true)"}},
+        {2, false, {}},
+    };
+    for (const Case& c : cases) {
+        SettingsTestHome t;
+        MixerConfig config;
+        config.configVersion = c.version;
+        config.liveAllAppMeters = false;
+        config.mixerEnabled = false;
+        t.write("mixer.json", encoded(config));
+
+        const LoadedSettings s = t.load();
+
+        EXPECT_EQ(s.mixer.liveAllAppMeters, c.expectedMeters);
+        EXPECT_FALSE(s.mixer.mixerEnabled) << "the rest of the file is read either way";
+        EXPECT_EQ(*t.lines, c.expectedLines);
+    }
+}
+
+TEST(SettingsLoader, DuckingDepthIsClampedAndANonFiniteOneBecomesTwelve) {
+    struct Case {
+        const char* stored;
+        double expected;
+    };
+    // 1e999 is how a file can say infinity; NaN cannot be written in JSON and is checked below.
+    const Case cases[] = {{"1", 3}, {"30", 24}, {"12.5", 12.5}, {"1e999", 12}};
+    for (const Case& c : cases) {
+        SettingsTestHome t;
+        t.write("mixer.json", std::string(R"({"configVersion":2,"rules":{},"duckingDepthDB":)") + c.stored + "}");
+        const LoadedSettings s = t.load();
+        EXPECT_EQ(s.mixer.duckingDepthDB, c.expected) << c.stored;
+        EXPECT_TRUE(t.lines->empty()) << c.stored;
+    }
+    MixerConfig config;
+    config.configVersion = 2;
+    config.duckingDepthDB = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(SettingsLoader::mixerSettings(config, [](std::string_view) {}).duckingDepthDB, 12);
+}
+
+TEST(SettingsLoader, DefaultOutputDevicePicksItsRememberedPreset) {
+    SettingsTestHome t;
+    PresetLibrary library;
+    library.builtInCatalogVersion = NamedPreset::currentCatalogVersion;
+    library.activePresetID = "builtin_speakers";
+    library.presets = NamedPreset::builtInFactoryPresets();
+    library.presets.push_back({"user_desk", "Desk", false, onePeak(2)});
+    library.devicePresetMap = std::map<std::string, std::string>{{"usb-dac", "user_desk"}};
+    t.write("presets.json", encoded(library));
+    AudioDeviceInfo device;
+    device.uid = "usb-dac";
+    device.name = "Desk DAC";
+    SettingsLoader::Environment env = t.environment();
+    env.defaultOutputDevice = device;
+
+    const LoadedSettings s = SettingsLoader::load(env);
+
+    EXPECT_EQ(s.presets.activePresetID, "user_desk");
+    EXPECT_EQ(s.preset.bands.at(0).gain, 2);
+    EXPECT_EQ(s.slotAPreset, s.preset);
+    ASSERT_TRUE(s.defaultOutputDevice);
+    EXPECT_EQ(s.defaultOutputDevice->uid, "usb-dac");
+}
+
+TEST(SettingsLoader, LegacyMigrationRunsFirstAndItsLineIsLogged) {
+    SettingsTestHome t;
+    SettingsLoader::Environment env = t.environment();
+    env.migrateLegacyConfig = [&](const std::filesystem::path& home, const std::filesystem::path& folder) {
+        EXPECT_EQ(home, t.home);
+        MixerConfig migrated;
+        migrated.configVersion = 2;
+        migrated.loudnessEnabled = true;
+        t.write("mixer.json", encoded(migrated));
+        EXPECT_EQ(folder, t.folder());
+        return std::optional<std::string>("migrated");
+    };
+
+    const LoadedSettings s = SettingsLoader::load(env);
+
+    EXPECT_TRUE(s.mixer.loudnessEnabled) << "what the migration wrote is what loads";
+    EXPECT_EQ(*t.lines, std::vector<std::string>{"migrated"});
+}
+
+TEST(SettingsLoader, LoadedValuesAreFiniteSoTheyCanAlwaysBeSavedAgain) {
+    SettingsTestHome t;
+    const std::string band =
+        R"({"id":"6F1E4E42-6B1B-4C8E-9E53-3E0F1B7A2C11","name":"B","type":"Peaking","freq":1e999,"q":-1e999,"gain":1e999,"enabled":true})";
+    t.write("presets.json", R"({"activePresetID":"u","builtInCatalogVersion":5,"presets":[{"id":"u","name":"U","isBuiltIn":false,"preset":{"preamp":-1e999,"bands":[)" +
+                                band + R"(]}}],"quickEQOffset":{"bassDB":1e999,"midDB":0,"trebleDB":0}})");
+    t.write("mixer.json",
+            R"({"configVersion":2,"duckingDepthDB":1e999,"rules":{"app":{"appKey":"app","displayName":"App","volume":1e999,"isMuted":false}}})");
+
+    const LoadedSettings s = t.load();
+
+    ASSERT_EQ(s.presets.presets.front().id, "u") << (t.lines->empty() ? "" : t.lines->front());
+    for (double v : {s.preset.preamp, s.preset.bands.at(0).freq, s.preset.bands.at(0).q, s.preset.bands.at(0).gain,
+                     s.presets.quickEQOffset.bassDB, s.mixer.rules.at("app").volume, s.mixer.duckingDepthDB})
+        EXPECT_TRUE(std::isfinite(v)) << v;
+    EXPECT_TRUE(json::encode(makePresetLibrary(s.presets)).ok());
+    EXPECT_TRUE(json::encode(makeMixerConfig(s.mixer)).ok());
+}
+
+} // namespace
+} // namespace tavrix
