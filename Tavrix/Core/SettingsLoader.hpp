@@ -66,8 +66,8 @@ inline constexpr std::string_view legacyBandsFileName = "bands.json";
 
 struct Environment {
     std::filesystem::path home;
-    SettingsLogSink log;
-    SettingsWallClock now = [] { return std::chrono::system_clock::now(); };
+    SettingsLogSink log = programLog();
+    SettingsWallClock now = systemNow;
     /// Carries the earlier product's settings into the settings folder (home, settings folder)
     /// and returns the line to log about it, if any. None: nothing to migrate.
     std::function<std::optional<std::string>(const std::filesystem::path&, const std::filesystem::path&)>

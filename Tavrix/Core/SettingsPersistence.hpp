@@ -36,8 +36,8 @@ public:
         std::function<PresetLibrary()> makePresetLibrary;
     };
 
-    SettingsPersistence(std::filesystem::path home, Documents documents, SettingsLogSink log,
-                        SettingsWallClock now = [] { return std::chrono::system_clock::now(); });
+    SettingsPersistence(std::filesystem::path home, Documents documents, SettingsLogSink log = programLog(),
+                        SettingsWallClock now = systemNow);
     ~SettingsPersistence();
     SettingsPersistence(const SettingsPersistence&) = delete;
     SettingsPersistence& operator=(const SettingsPersistence&) = delete;

@@ -1,5 +1,6 @@
 #include "Tavrix/Core/SettingsQuarantine.hpp"
 
+#include "TavrixShared/Services/SafeFileLogger.hpp"
 #include "TavrixShared/Services/SecureFileIO.hpp"
 
 #include <cerrno>
@@ -8,7 +9,15 @@
 #include <string>
 #include <sys/stat.h>
 
-namespace tavrix::SettingsQuarantine {
+namespace tavrix {
+
+SettingsLogSink programLog() {
+    return [](std::string_view line) { logMsg(line); };
+}
+
+std::chrono::system_clock::time_point systemNow() { return std::chrono::system_clock::now(); }
+
+namespace SettingsQuarantine {
 
 namespace fs = std::filesystem;
 
@@ -40,4 +49,6 @@ std::optional<fs::path> keepAside(const fs::path& file, std::string_view bytes,
     return setAside(file, now);
 }
 
-} // namespace tavrix::SettingsQuarantine
+} // namespace SettingsQuarantine
+
+} // namespace tavrix

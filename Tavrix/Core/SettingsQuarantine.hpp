@@ -14,6 +14,10 @@ namespace tavrix {
 
 /// Where settings code writes its log lines; `logMsg` in the program, a recorder in tests.
 using SettingsLogSink = std::function<void(std::string_view)>;
+/// `logMsg`.
+SettingsLogSink programLog();
+/// The system clock.
+std::chrono::system_clock::time_point systemNow();
 /// The wall clock that names quarantine copies.
 using SettingsWallClock = std::function<std::chrono::system_clock::time_point()>;
 

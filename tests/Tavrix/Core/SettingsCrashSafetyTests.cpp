@@ -30,7 +30,7 @@ MixerSettings generation(uint32_t n) {
     return m;
 }
 
-std::string documentOf(uint32_t n) { return json::encode(makeMixerConfig(generation(n))).value_or(""); }
+std::string documentOf(uint32_t n) { return json::encode(makeMixerConfig(generation(n))).valueOr(""); }
 
 [[noreturn]] void saveForever(const SettingsTestHome& t, uint32_t start, int progress) {
     MixerSettings current;

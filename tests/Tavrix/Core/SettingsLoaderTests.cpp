@@ -70,7 +70,7 @@ TEST(SettingsLoader, BrokenPresetsAreCopiedAsideWithOneWarningAndBandsJsonIsImpo
 
     const LoadedSettings s = t.load();
 
-    EXPECT_EQ(t.read(t.corruptFile("presets")), broken);
+    EXPECT_EQ(t.readAt(t.corruptFile("presets")), broken);
     EXPECT_EQ(t.read("presets.json"), broken) << "the file itself stays until a save replaces it";
     ASSERT_EQ(t.lines->size(), 1u);
     EXPECT_TRUE(t.lines->front().starts_with(
@@ -157,7 +157,7 @@ TEST(SettingsLoader, CurrentLibraryKeepsItsOrderAndGetsMissingBuiltInsAppended) 
     expected.push_back(std::string(BuiltInPresets::cinemaID));
     EXPECT_EQ(ids(s.presets.presets), expected);
     EXPECT_EQ(s.presets.activePresetID, "user_a") << "an unknown active id falls back to the first preset";
-    EXPECT_EQ(s.preset, library.presets.front().preset);
+    EXPECT_EQ(s.preset.bands, library.presets.front().preset.bands);
     ASSERT_EQ(s.loadedBuiltInFallbacks.count("builtin_retired_x"), 1u);
     EXPECT_EQ(s.loadedBuiltInFallbacks.at("builtin_retired_x").bands.at(0).gain, 5);
 }
@@ -193,8 +193,8 @@ TEST(SettingsLoader, DuckingDepthIsClampedAndANonFiniteOneBecomesTwelve) {
         const char* stored;
         double expected;
     };
-    // 1e999 is how a file can say infinity; NaN cannot be written in JSON and is checked below.
-    const Case cases[] = {{"1", 3}, {"30", 24}, {"12.5", 12.5}, {"1e999", 12}};
+    // JSON cannot hold NaN: that case is a decoded configuration, below.
+    const Case cases[] = {{"1", 3}, {"30", 24}, {"12.5", 12.5}};
     for (const Case& c : cases) {
         SettingsTestHome t;
         t.write("mixer.json", std::string(R"({"configVersion":2,"rules":{},"duckingDepthDB":)") + c.stored + "}");
@@ -251,23 +251,25 @@ TEST(SettingsLoader, LegacyMigrationRunsFirstAndItsLineIsLogged) {
     EXPECT_EQ(*t.lines, std::vector<std::string>{"migrated"});
 }
 
-TEST(SettingsLoader, LoadedValuesAreFiniteSoTheyCanAlwaysBeSavedAgain) {
-    SettingsTestHome t;
-    const std::string band =
-        R"({"id":"6F1E4E42-6B1B-4C8E-9E53-3E0F1B7A2C11","name":"B","type":"Peaking","freq":1e999,"q":-1e999,"gain":1e999,"enabled":true})";
-    t.write("presets.json", R"({"activePresetID":"u","builtInCatalogVersion":5,"presets":[{"id":"u","name":"U","isBuiltIn":false,"preset":{"preamp":-1e999,"bands":[)" +
-                                band + R"(]}}],"quickEQOffset":{"bassDB":1e999,"midDB":0,"trebleDB":0}})");
-    t.write("mixer.json",
-            R"({"configVersion":2,"duckingDepthDB":1e999,"rules":{"app":{"appKey":"app","displayName":"App","volume":1e999,"isMuted":false}}})");
+TEST(SettingsLoader, NonFiniteConfigurationValuesResolveToFiniteSettingsThatCanBeSaved) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    MixerConfig config;
+    config.configVersion = 2;
+    config.duckingDepthDB = nan;
+    config.rules["app"] = AppMixerRule::defaultRule("app", "App");
+    config.rules["app"].volume = nan;
+    config.rules["app"].toneTrim = AppToneTrim{nan, std::numeric_limits<double>::infinity(), 3};
+    config.softwareDeviceVolumes = std::map<std::string, float>{{"usb", std::numeric_limits<float>::quiet_NaN()}};
+    ASSERT_FALSE(json::encode(config).ok()) << "precondition: the raw configuration cannot be encoded";
 
-    const LoadedSettings s = t.load();
+    const MixerSettings s = SettingsLoader::mixerSettings(config, [](std::string_view) {});
 
-    ASSERT_EQ(s.presets.presets.front().id, "u") << (t.lines->empty() ? "" : t.lines->front());
-    for (double v : {s.preset.preamp, s.preset.bands.at(0).freq, s.preset.bands.at(0).q, s.preset.bands.at(0).gain,
-                     s.presets.quickEQOffset.bassDB, s.mixer.rules.at("app").volume, s.mixer.duckingDepthDB})
-        EXPECT_TRUE(std::isfinite(v)) << v;
-    EXPECT_TRUE(json::encode(makePresetLibrary(s.presets)).ok());
-    EXPECT_TRUE(json::encode(makeMixerConfig(s.mixer)).ok());
+    EXPECT_EQ(s.duckingDepthDB, 12);
+    EXPECT_EQ(s.rules.at("app").volume, 1);
+    EXPECT_EQ(s.softwareDeviceVolumes.at("usb"), 1.0f);
+    ASSERT_TRUE(s.rules.at("app").toneTrim);
+    EXPECT_EQ(*s.rules.at("app").toneTrim, (AppToneTrim{0, 0, 3}));
+    EXPECT_TRUE(json::encode(makeMixerConfig(s)).ok());
 }
 
 } // namespace

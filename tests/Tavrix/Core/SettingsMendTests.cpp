@@ -78,7 +78,7 @@ TEST_P(UnusableFile, IsSetAsideLoggedAndSurvivesTheNextSave) {
     saver.persistence.savePresetLibrary(true);
 
     if (original)
-        EXPECT_EQ(t.read(t.corruptFile("presets")), original);
+        EXPECT_EQ(t.readAt(t.corruptFile("presets")), original);
     else
         EXPECT_TRUE(fs::is_fifo(fs::symlink_status(t.corruptFile("presets"))));
     EXPECT_TRUE(json::parse<PresetLibrary>(t.read("presets.json").value_or("")).ok())
@@ -146,7 +146,7 @@ TEST_P(FailedQuarantine, LeavesTheOnlyCopyInPlaceUntilItCanBeSetAside) {
 
     fs::remove(t.corruptFile("presets"));
     saver.persistence.savePresetLibrary(true);
-    EXPECT_EQ(t.read(t.corruptFile("presets")), c.bytes) << "set aside as soon as it can be";
+    EXPECT_EQ(t.readAt(t.corruptFile("presets")), c.bytes) << "set aside as soon as it can be";
     EXPECT_TRUE(json::parse<PresetLibrary>(t.read("presets.json").value_or("")).ok());
     EXPECT_EQ(t.lines->back(), "Warn: presets.json quarantined to presets.corrupt.1700000000.json before saving");
 }
@@ -175,7 +175,7 @@ TEST(SettingsMend, LibraryWhosePresetsAreAllRejectedIsQuarantinedBeforeTheCatalo
     SettingsSaverHarness saver(t);
     saver.persistence.protectUnreadFiles(s.unreadFilesWithoutCopy);
     saver.persistence.savePresetLibrary(true);
-    EXPECT_EQ(t.read(t.corruptFile("presets")), bytes);
+    EXPECT_EQ(t.readAt(t.corruptFile("presets")), bytes);
 }
 
 TEST(SettingsMend, EncodeFailureIsLoggedAndTheFileOnDiskIsKept) {

@@ -141,18 +141,18 @@ TEST(SettingsDocuments, QuietValuesAreLeftOutOfTheDocuments) {
     for (const Case& c : {Case{{0.04, 0, -0.05}, false}, Case{{0.06, 0, 0}, true}, Case{{0, 0, -0.06}, true}}) {
         PresetSettings presets = PresetSettings::freshInstall();
         presets.quickEQOffset = c.offset;
-        const std::string text = json::encode(makePresetLibrary(presets)).value_or("");
+        const std::string text = json::encode(makePresetLibrary(presets)).valueOr("");
         EXPECT_EQ(text.find("\"quickEQOffset\"") != std::string::npos, c.written) << c.offset.bassDB;
         EXPECT_NE(text.find("\"builtInCatalogVersion\":5"), std::string::npos);
     }
     MixerSettings mixer;
-    const std::string quiet = json::encode(makeMixerConfig(mixer)).value_or("");
+    const std::string quiet = json::encode(makeMixerConfig(mixer)).valueOr("");
     EXPECT_EQ(quiet.find("appSceneRules"), std::string::npos);
     EXPECT_EQ(quiet.find("focusAppKey"), std::string::npos);
     EXPECT_NE(quiet.find("\"configVersion\":2"), std::string::npos);
     mixer.appSceneRules = {{"a", "builtin_flat"}};
     mixer.focusAppKey = "a";
-    const std::string loud = json::encode(makeMixerConfig(mixer)).value_or("");
+    const std::string loud = json::encode(makeMixerConfig(mixer)).valueOr("");
     EXPECT_NE(loud.find("appSceneRules"), std::string::npos);
     EXPECT_NE(loud.find("focusAppKey"), std::string::npos);
 }

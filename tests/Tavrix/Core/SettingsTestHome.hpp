@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -59,12 +60,12 @@ struct SettingsTestHome {
         std::filesystem::create_directories(folder());
         std::ofstream(file(name), std::ios::binary) << bytes;
     }
-    std::optional<std::string> read(const std::filesystem::path& path) const {
+    std::optional<std::string> readAt(const std::filesystem::path& path) const {
         std::ifstream in(path, std::ios::binary);
         if (!in) return std::nullopt;
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    std::optional<std::string> read(std::string_view name) const { return read(file(name)); }
+    std::optional<std::string> read(std::string_view name) const { return readAt(file(name)); }
     std::vector<std::string> folderEntries() const {
         std::vector<std::string> names;
         std::error_code ec;
