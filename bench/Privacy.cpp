@@ -17,17 +17,20 @@ namespace fs = std::filesystem;
 // owner's device name and a hardware address among ordinary words.
 std::string logLineOfLength(size_t length) {
     const std::string home = tavrix::homeDirectory().string();
-    const std::string piece = "Info: route 'Alice's AirPods Pro' uid=AppleUSBAudioEngine:Vendor:Model:12:1 mac " +
-                              std::string("3c:22:fb:01:02:03 saved ") + home + "/Library/x.json; ";
+    const std::string piece =
+        "Info: route 'Alice's AirPods Pro' uid=AppleUSBAudioEngine:Vendor:Model:12:1 mac " +
+        std::string("3c:22:fb:01:02:03 saved ") + home + "/Library/x.json; ";
     std::string line;
-    while (line.size() < length) line += piece;
+    while (line.size() < length)
+        line += piece;
     line.resize(length);
     return line;
 }
 
 void BM_RedactForDiskLog(benchmark::State& state) {
     const std::string line = logLineOfLength(size_t(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(tavrix::PrivacyRedactor::redactForDiskLog(line));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tavrix::PrivacyRedactor::redactForDiskLog(line));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(line.size()));
 }
 BENCHMARK(BM_RedactForDiskLog)->Arg(200)->Arg(4096);
@@ -35,9 +38,11 @@ BENCHMARK(BM_RedactForDiskLog)->Arg(200)->Arg(4096);
 // The common case: a line with nothing to redact.
 void BM_RedactForDiskLogPlain(benchmark::State& state) {
     std::string line;
-    while (line.size() < size_t(state.range(0))) line += "Info: engine running at 48000 Hz, buffer 512 frames, taps 3 ";
+    while (line.size() < size_t(state.range(0)))
+        line += "Info: engine running at 48000 Hz, buffer 512 frames, taps 3 ";
     line.resize(size_t(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(tavrix::PrivacyRedactor::redactForDiskLog(line));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tavrix::PrivacyRedactor::redactForDiskLog(line));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(line.size()));
 }
 BENCHMARK(BM_RedactForDiskLogPlain)->Arg(200)->Arg(4096);
@@ -65,7 +70,8 @@ void BM_LogMsg(benchmark::State& state) {
         logger = new tavrix::SafeFileLogger(folder->path / "Tavrix.log");
     }
     const std::string line = logLineOfLength(200);
-    for (auto _ : state) logger->log(line);
+    for (auto _ : state)
+        logger->log(line);
     state.SetItemsProcessed(int64_t(state.iterations()));
     if (state.thread_index() == 0) {
         delete logger;

@@ -28,7 +28,9 @@
 #include "Tavrix/DSP/StereoFrame.hpp"
 #include "Tavrix/DSP/StreamSampleFormat.hpp"
 #include "Platform/Dispatch/DataOrSource.hpp"
+#include "Tavrix/DSP/PassthroughInputPeak.hpp"
 #include "TavrixShared/Model/CrossfeedMode.hpp"
+#include "TavrixShared/Model/EQPreset.hpp"
 #include "TavrixShared/Model/ToneTrim.hpp"
 #include "TavrixShared/Support/UUID.hpp"
 
@@ -105,6 +107,27 @@ public:
         return true;
     }
 
+    /// Compiles the effective preset and the switches around it into the DSP shadow slot and
+    /// publishes it: loudness and Quick EQ shelves, master and balance gains, the solo
+    /// audition or the band list with stable band keys, bass and crossfeed settings. A rate
+    /// more than 1 Hz from the one the tones were designed for also redesigns the tones and
+    /// the warm-ducking filter. Absent software master values keep the previous ones; an
+    /// absent epoch skips the epoch test. False, with nothing written, when the epoch is below
+    /// the last applied one. Takes writerLock; main thread.
+    bool updateEQParameters(const EQPreset& preset, bool eqBypass, std::optional<UUID> soloBandID,
+                            bool captureSpectrum, bool isBluetoothOutput, std::optional<CrossfeedMode> crossfeed,
+                            double sampleRate, double loudnessAmount, const QuickEQOffset& quickEQOffset,
+                            double defaultBassMagicCutoffHz, std::optional<double> softwareMasterGain,
+                            std::optional<bool> softwareMasterMuted, std::optional<std::uint64_t> epoch);
+
+    /// Prepares a start or restart of the I/O procedure at a rate (clamped; 48 kHz when not
+    /// finite) with a startup fade (2.5...25 ms): redesigns the tones and the warm-ducking
+    /// filter, raises the reset and snap epochs, publishes both slots, then clears the
+    /// telemetry and handshake words for a clean run. The equalizer coefficients stay those
+    /// of the last updateEQParameters. Takes writerLock; lifecycle queue or main thread,
+    /// while the I/O procedure is stopped.
+    void updateMixerParameters(double sampleRate, double startupFadeMs);
+
     /// Copy the shadows into the writer's slot and exchange it in. writerLock held.
     void publishDSPSlot() noexcept;
     void publishMixerSlot() noexcept;
@@ -158,6 +181,29 @@ public:
     void retargetCrossfeed(CrossfeedMode mode) noexcept TAVRIX_NONBLOCKING;
     void applySlotTone(int index, const SlotToneSpec& spec, bool snap) noexcept TAVRIX_NONBLOCKING;
     void applyWarmDuckingParameters(const MixerParamSlot& slot, bool snap) noexcept TAVRIX_NONBLOCKING;
+
+    /// Runs the ducked slots' sub-mix in bgDuckScratch through the warm-ducking low-pass and
+    /// adds it into mixScratch (non-finite samples count as 0). Ends the path when a fade-out
+    /// has finished. Once per chunk while bgDuckRunning; frameCount at most 4,096.
+    void processWarmDucking(int frameCount) noexcept TAVRIX_NONBLOCKING;
+
+    /// The loudest input sample, over frames startFrame...startFrame+frameCount-1, that reaches
+    /// the output without passing through the mix: extra mono input buffers copied to unused
+    /// output buffers (bufferPassthrough, equal formats only) and extra channels of the first
+    /// tap buffer (channelPassthrough). Exact only below 1e-4, where the scan stops. Audio
+    /// thread; allocates nothing.
+    template <AudioBufferListLike BufferList>
+    float passthroughInputPeak(const BufferList& inputBuffers, const BufferList& outputBuffers,
+                               int inputBufferOffset, StreamSampleFormat inputFormat,
+                               StreamSampleFormat outputFormat, int inputBytesPerSample,
+                               const OutputRouteTarget* targets, int targetCount, std::uint64_t targetBufferMask,
+                               int startFrame, int frameCount, bool bufferPassthrough,
+                               bool channelPassthrough) const noexcept TAVRIX_NONBLOCKING {
+        return measurePassthroughInputPeak(inputBuffers, outputBuffers,
+                                           {inputBufferOffset, inputFormat, outputFormat, inputBytesPerSample,
+                                            targets, targetCount, targetBufferMask, startFrame, frameCount,
+                                            bufferPassthrough, channelPassthrough});
+    }
 
     /// The meters and spectrum sink chosen at creation.
     DSPTelemetry& telemetry() noexcept TAVRIX_NONBLOCKING { return *telemetry_; }
@@ -402,6 +448,11 @@ public:
 
 private:
     void normalizeMixerShadow() noexcept;
+    /// The stable key of a band id, handed out on first use. writerLock held.
+    std::uint64_t bandKey(const UUID& id);
+    /// The tone specs of every slot and the warm-ducking filter at shadowToneSampleRate.
+    /// writerLock held.
+    void redesignTonesForToneSampleRate();
     void applyTakenDSPSlot(const DSPParamSlot& slot) noexcept TAVRIX_NONBLOCKING;
     void applyTakenMixerSlot(const MixerParamSlot& slot) noexcept TAVRIX_NONBLOCKING;
     void applyRateConstants(double sampleRate) noexcept TAVRIX_NONBLOCKING;

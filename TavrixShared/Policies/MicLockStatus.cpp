@@ -8,7 +8,8 @@
 namespace tavrix {
 
 namespace {
-constexpr std::array<std::string_view, 3> kOutcomeCases = {"hardwareLocked", "partiallyLocked", "uncontrollable"};
+constexpr std::array<std::string_view, 3> kOutcomeCases = {"hardwareLocked", "partiallyLocked",
+                                                           "uncontrollable"};
 } // namespace
 
 SavedElementState json::Codec<SavedElementState>::decode(const Value& v, const Path& p) {
@@ -83,7 +84,9 @@ MicLockStatus json::Codec<MicLockStatus>::decode(const Value& v, const Path& p) 
 
 json::Value json::Codec<MicLockStatus>::encode(const MicLockStatus& s, const Path& p) {
     ObjectWriter w(p);
-    w.set("isLocked", s.isLocked).set("totalInputs", s.totalInputs).set("lockedInputCount", s.lockedInputCount);
+    w.set("isLocked", s.isLocked)
+        .set("totalInputs", s.totalInputs)
+        .set("lockedInputCount", s.lockedInputCount);
     w.set("uncontrollableInputs", s.uncontrollableInputs).set("reports", s.reports);
     return w.take();
 }
@@ -91,7 +94,8 @@ json::Value json::Codec<MicLockStatus>::encode(const MicLockStatus& s, const Pat
 namespace {
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
-    for (const std::string& n : names) out.append(out.empty() ? "" : ", ").append(n);
+    for (const std::string& n : names)
+        out.append(out.empty() ? "" : ", ").append(n);
     return out;
 }
 } // namespace
@@ -99,8 +103,10 @@ std::string joined(const std::vector<std::string>& names) {
 std::string MicLockStatus::diagnosticsSummary() const {
     if (!isLocked) return "Off";
     if (totalInputs == 0) return "Locked (0 inputs present)";
-    const std::string counts = std::to_string(lockedInputCount) + "/" + std::to_string(totalInputs) + " verified";
-    if (!uncontrollableInputs.empty()) return "Partial (" + counts + "; uncontrollable: " + joined(uncontrollableInputs) + ")";
+    const std::string counts =
+        std::to_string(lockedInputCount) + "/" + std::to_string(totalInputs) + " verified";
+    if (!uncontrollableInputs.empty())
+        return "Partial (" + counts + "; uncontrollable: " + joined(uncontrollableInputs) + ")";
     return "Locked (" + counts + ")";
 }
 
@@ -110,8 +116,10 @@ std::string MicLockStatus::localizedSummary(AppLanguage lang, bool includeNames)
     if (!uncontrollableInputs.empty()) {
         std::vector<std::string> shown;
         shown.reserve(uncontrollableInputs.size());
-        for (const std::string& n : uncontrollableInputs) shown.push_back(PrivacyRedactor::redactDeviceName(n, includeNames));
-        return formatLocalized(L10nKey::diagMicLockPartialFormat, lang, lockedInputCount, totalInputs, joined(shown));
+        for (const std::string& n : uncontrollableInputs)
+            shown.push_back(PrivacyRedactor::redactDeviceName(n, includeNames));
+        return formatLocalized(L10nKey::diagMicLockPartialFormat, lang, lockedInputCount, totalInputs,
+                               joined(shown));
     }
     return formatLocalized(L10nKey::diagMicLockVerifiedFormat, lang, lockedInputCount, totalInputs);
 }

@@ -63,9 +63,12 @@ constexpr uint32_t lines = UREGEX_MULTILINE;
 // The home roots of both platforms: a report written elsewhere may still quote the other one.
 // /root is matched only as a whole path component (not /mnt/root or ~/root).
 const PatternSource kPatternSources[] = {
-    {homeRoot, R"re(/Users/[A-Za-z0-9._-]+|/home/[A-Za-z0-9._-]+|(?<![A-Za-z0-9._~-])/root(?![A-Za-z0-9._-]))re", none, "/Users/|/home/|/root"},
+    {homeRoot,
+     R"re(/Users/[A-Za-z0-9._-]+|/home/[A-Za-z0-9._-]+|(?<![A-Za-z0-9._~-])/root(?![A-Za-z0-9._-]))re", none,
+     "/Users/|/home/|/root"},
     {macAddress,
-     R"re((?<![0-9A-Fa-f])[0-9A-Fa-f]{2}(?:[:-][0-9A-Fa-f]{2}){5}(?::(?:output|input))?(?![0-9A-Fa-f]))re", none, ":|-"},
+     R"re((?<![0-9A-Fa-f])[0-9A-Fa-f]{2}(?:[:-][0-9A-Fa-f]{2}){5}(?::(?:output|input))?(?![0-9A-Fa-f]))re",
+     none, ":|-"},
     {usbDeviceUID, R"re(AppleUSBAudioEngine:[^\s'"\)\],;]+)re", none, "AppleUSBAudioEngine:"},
     {hdaDeviceUID, R"re(AppleHDAEngine(?:Output|Input):[^\s'"\)\],;]+)re", none, "AppleHDAEngine"},
     {uuid,
@@ -75,28 +78,37 @@ const PatternSource kPatternSources[] = {
      R"re((?<!\p{L})\p{L}[\p{L}\p{N}._-]{0,24}(?:\s+\p{L}[\p{L}\p{N}._-]{0,24}){0,2}\s*['’]s\s+(AirPods(?:\s+(?:Pro|Max|\d+)){0,2}|iPhone(?:\s+[\p{L}\p{N}+]+)?|iPad(?:\s+[\p{L}\p{N}+]+)?|MacBook(?:\s+(?:Pro|Air))?|iMac|Mac\s+(?:Mini|Studio|Pro)|HomePod(?:\s+mini)?|Beats(?:\s+[\p{L}\p{N}+]+)?|EarPods|Headphones|Earbuds|Microphone|Mic|Speaker|Watch|Studio\s+Display|WH-\d+\w*|WF-\d+\w*|QuietComfort(?:\s+\w+)?|Beosound(?:\s+\w+)?|Beoplay(?:\s+\w+)?|Momentum(?:\s+\w+)?|PX\d\w*|Galaxy\s+Buds(?:\s+\w+)?))re",
      caseless, "'|’"},
     {quotedPossessiveOwner,
-     R"re('\p{L}[\p{L}\p{N}._-]{0,24}(?:\s+\p{L}[\p{L}\p{N}._-]{0,24}){0,2}\s*['’]s\s+([^'\n]{1,48})')re", none, "'"},
+     R"re('\p{L}[\p{L}\p{N}._-]{0,24}(?:\s+\p{L}[\p{L}\p{N}._-]{0,24}){0,2}\s*['’]s\s+([^'\n]{1,48})')re",
+     none, "'"},
     {prepositionOwner,
      R"re(\b(AirPods(?:\s+(?:Pro|Max|\d+)){0,2}|iPhone(?:\s+[\p{L}\p{N}+]+)?|iPad(?:\s+[\p{L}\p{N}+]+)?|MacBook(?:\s+(?:Pro|Air))?|iMac|HomePod(?:\s+mini)?|Beats(?:\s+[\p{L}\p{N}+]+)?|EarPods|WH-\d+\w*|WF-\d+\w*|QuietComfort(?:\s+\w+)?|Beosound(?:\s+\w+)?|Beoplay(?:\s+\w+)?|Momentum(?:\s+\w+)?|Galaxy\s+Buds(?:\s+\w+)?)\s+(?:(von|de|du|del|do|da)\s+|(d['’])\s*)(\p{L}[\p{L}\p{N}._-]{0,24}(?:\s+\p{L}[\p{L}\p{N}._-]{0,24})?))re",
-     caseless, "airpods|iphone|ipad|macbook|imac|homepod|beats|earpods|wh-|wf-|quietcomfort|beosound|beoplay|momentum|galaxy"},
+     caseless,
+     "airpods|iphone|ipad|macbook|imac|homepod|beats|earpods|wh-|wf-|quietcomfort|beosound|beoplay|momentum|"
+     "galaxy"},
     {particleOwner,
      R"re((?<!\p{L})([^\s\n"'()\[\]:;,]{1,18})\s*([の的의])\s*(AirPods(?:\s+(?:Pro|Max|\d+)){0,2}|iPhone(?:\s+[\p{L}\p{N}+]+)?|iPad(?:\s+[\p{L}\p{N}+]+)?|HomePod(?:\s+mini)?|Beats(?:\s+[\p{L}\p{N}+]+)?|EarPods|WH-\d+\w*|WF-\d+\w*|QuietComfort(?:\s+\w+)?|Beosound(?:\s+\w+)?|Beoplay(?:\s+\w+)?|Galaxy\s+Buds(?:\s+\w+)?))re",
      caseless, "の|的|의"},
     {parenthesisOwner,
      R"re(\b(MacBook(?:\s+(?:Pro|Air))?|iMac|Mac\s+(?:Mini|Studio|Pro)|iPhone|iPad|AirPods(?:\s+(?:Pro|Max|\d+)){0,2}|HomePod(?:\s+mini)?|Headphones|Microphone)\s*\(([^()\n]{1,40})\))re",
      caseless, "("},
-    {whileHolder, R"re((\bwhile\s+)(.+?)(\s+(?:keeps\s+CoreAudio\s+output\s+stream\s+open|running\s+>)))re", none, "while"},
+    {whileHolder, R"re((\bwhile\s+)(.+?)(\s+(?:keeps\s+CoreAudio\s+output\s+stream\s+open|running\s+>)))re",
+     none, "while"},
     {silentHolder, R"re((on\s+silent\s+holder:\s+)([^)\n]+)(\)))re", none, "holder:"},
     {appsList, R"re((\bapps=)([^\s]+))re", none, "apps="},
     {failedTap, R"re((failed\s+(?:app|route)\s+tap\s+for\s+)([^\s]+))re", none, "tap"},
-    {hotUpdate, R"re((Hot-update(?:\s+key\s+mismatch\s+at\s+slot\s+\d+\s+\(|\s+)')([^'\n]+)('))re", none, "Hot-update"},
+    {hotUpdate, R"re((Hot-update(?:\s+key\s+mismatch\s+at\s+slot\s+\d+\s+\(|\s+)')([^'\n]+)('))re", none,
+     "Hot-update"},
     {sceneWithPreset,
-     R"re((Auto-Scene[ \t]+activate[ \t]+')(.+?)('[ \t]*\()(.+?)(\)(?=[ \t]*->|[ \t]*(?:[,;.\]]|$))))re", lines, "Auto-Scene"},
+     R"re((Auto-Scene[ \t]+activate[ \t]+')(.+?)('[ \t]*\()(.+?)(\)(?=[ \t]*->|[ \t]*(?:[,;.\]]|$))))re",
+     lines, "Auto-Scene"},
     {sceneArrow, R"re((Auto-Scene[ \t]+activate[ \t]+')(.+?)('[ \t]*->))re", lines, "Auto-Scene"},
-    {sceneLineEnd, R"re((Auto-Scene[ \t]+activate[ \t]+')((?:(?!'[ \t]*(?:->|\()).)+)(')(?=[ \t]*$))re", lines, "Auto-Scene"},
+    {sceneLineEnd, R"re((Auto-Scene[ \t]+activate[ \t]+')((?:(?!'[ \t]*(?:->|\()).)+)(')(?=[ \t]*$))re",
+     lines, "Auto-Scene"},
     {profileArrow, R"re((Auto-profile[ \t]+switch[ \t]+')(.+?)('[ \t]*->))re", lines, "Auto-profile"},
-    {profileLineEnd, R"re((Auto-profile[ \t]+switch[ \t]+')((?:(?!'[ \t]*->).)+)(')(?=[ \t]*$))re", lines, "Auto-profile"},
-    {inputGuardLineEnd, R"re((Input[ \t]+guard:[ \t]+')(.+?)('[ \t]*->[ \t]*')(.+)(')(?=[ \t]*$))re", lines, "Input"},
+    {profileLineEnd, R"re((Auto-profile[ \t]+switch[ \t]+')((?:(?!'[ \t]*->).)+)(')(?=[ \t]*$))re", lines,
+     "Auto-profile"},
+    {inputGuardLineEnd, R"re((Input[ \t]+guard:[ \t]+')(.+?)('[ \t]*->[ \t]*')(.+)(')(?=[ \t]*$))re", lines,
+     "Input"},
     {inputGuardFollowed,
      R"re((Input[ \t]+guard:[ \t]+')(.+?)('[ \t]*->[ \t]*')((?:(?!'[ \t]*(?:[,;.)\]]|\(|$)).)+)(')(?=[ \t]*(?:[,;.)\]]|[ \t]|$)))re",
      lines, "Input"},
@@ -149,26 +161,64 @@ const icu::RegexPattern* patternFor(Pat id, const UnicodeString& text) {
 }
 
 constexpr std::string_view kOwnerNameStopWords[] = {
-    "macbook", "macbook pro", "macbook air", "imac",        "mac mini", "mac studio", "mac pro", "studio display",
-    "pro display", "apple",   "pro",        "air",         "mini",     "studio",     "ultra",   "bluetooth",
-    "usb",     "usb-c",       "hdmi",       "displayport", "ouvido",   "som",        "écoute",  "ecoute",
+    "macbook", "macbook pro",    "macbook air", "imac",      "mac mini", "mac studio",
+    "mac pro", "studio display", "pro display", "apple",     "pro",      "air",
+    "mini",    "studio",         "ultra",       "bluetooth", "usb",      "usb-c",
+    "hdmi",    "displayport",    "ouvido",      "som",       "écoute",   "ecoute",
 };
 static_assert(std::size(kOwnerNameStopWords) == 24);
 
 constexpr std::string_view kParentheticalQualifiers[] = {
-    "built-in",  "bluetooth", "usb",        "thunderbolt", "hdmi",     "displayport",          "hdmi / displayport",
-    "wired headphones", "virtual", "virtual audio", "aggregate", "external / aggregate", "usb / thunderbolt dac",
-    "airplay",   "coreaudio", "continuity", "balanced",    "0 db",     "auto",                 "speakers",
-    "oled",      "apple silicon", "intel",  "system",      "compact",  "expanded",
+    "built-in",
+    "bluetooth",
+    "usb",
+    "thunderbolt",
+    "hdmi",
+    "displayport",
+    "hdmi / displayport",
+    "wired headphones",
+    "virtual",
+    "virtual audio",
+    "aggregate",
+    "external / aggregate",
+    "usb / thunderbolt dac",
+    "airplay",
+    "coreaudio",
+    "continuity",
+    "balanced",
+    "0 db",
+    "auto",
+    "speakers",
+    "oled",
+    "apple silicon",
+    "intel",
+    "system",
+    "compact",
+    "expanded",
 };
 static_assert(std::size(kParentheticalQualifiers) == 26);
 
 constexpr std::string_view kGenericDeviceNames[] = {
-    "macbook pro speakers",    "macbook air speakers",      "macbook speakers",    "macbook pro microphone",
-    "macbook air microphone",  "macbook microphone",        "built-in output",     "built-in microphone",
-    "external headphones",     "external microphone",       "studio display speakers", "studio display microphone",
-    "imac speakers",           "imac microphone",           "mac mini speakers",   "mac studio speakers",
-    "system",                  "output",                    "input device",        "audio device",
+    "macbook pro speakers",
+    "macbook air speakers",
+    "macbook speakers",
+    "macbook pro microphone",
+    "macbook air microphone",
+    "macbook microphone",
+    "built-in output",
+    "built-in microphone",
+    "external headphones",
+    "external microphone",
+    "studio display speakers",
+    "studio display microphone",
+    "imac speakers",
+    "imac microphone",
+    "mac mini speakers",
+    "mac studio speakers",
+    "system",
+    "output",
+    "input device",
+    "audio device",
 };
 static_assert(std::size(kGenericDeviceNames) == 20);
 
@@ -176,9 +226,10 @@ constexpr std::string_view kModelWords[] = {"macbook pro", "macbook air", "macbo
                                             "mac mini",    "mac studio",  "studio display"};
 constexpr std::string_view kMicrophoneWords[] = {"microphone", "mikrofon", "micro",  "micrófono", "microfone",
                                                  "микрофон",   "мікрофон", "マイク", "麦克风",    "마이크"};
-constexpr std::string_view kExternalPrefixes[] = {"external ", "externe ", "externer ", "внешние ", "внешний ",
-                                                  "зовнішні ", "зовнішній ", "外部", "外置", "외장 "};
-constexpr std::string_view kExternalSuffixes[] = {" externes", " externe", " externos",
+constexpr std::string_view kExternalPrefixes[] = {"external ", "externe ",  "externer ",  "внешние ",
+                                                  "внешний ",  "зовнішні ", "зовнішній ", "外部",
+                                                  "外置",      "외장 "};
+constexpr std::string_view kExternalSuffixes[] = {" externes", " externe",  " externos",
                                                   " externo",  " externas", " externa"};
 constexpr std::string_view kOwnAppNames[] = {"tavrix", "tavrixui",   "com.tavrix.app", "com.tavrix.app.ui",
                                              "system", "__system__", "coreaudio"};
@@ -187,10 +238,12 @@ template <size_t N> bool isOneOf(std::string_view s, const std::string_view (&ta
     return std::find(std::begin(table), std::end(table), s) != std::end(table);
 }
 template <size_t N> bool containsAnyOf(std::string_view s, const std::string_view (&table)[N]) {
-    return std::any_of(std::begin(table), std::end(table), [&](std::string_view w) { return s.find(w) != s.npos; });
+    return std::any_of(std::begin(table), std::end(table),
+                       [&](std::string_view w) { return s.find(w) != s.npos; });
 }
 template <size_t N> bool startsWithAnyOf(std::string_view s, const std::string_view (&table)[N]) {
-    return std::any_of(std::begin(table), std::end(table), [&](std::string_view w) { return s.starts_with(w); });
+    return std::any_of(std::begin(table), std::end(table),
+                       [&](std::string_view w) { return s.starts_with(w); });
 }
 
 std::string utf8(const UnicodeString& s) {
@@ -200,7 +253,9 @@ std::string utf8(const UnicodeString& s) {
 }
 
 /// Trimmed and lower-cased, for the word tables.
-std::string comparable(const UnicodeString& s) { return unicodeLowercased(trimmingWhitespaceAndNewlines(utf8(s))); }
+std::string comparable(const UnicodeString& s) {
+    return unicodeLowercased(trimmingWhitespaceAndNewlines(utf8(s)));
+}
 
 // Simple case folding maps one code point to one of the same width, so indices into the folded
 // text are indices into the original.
@@ -214,7 +269,8 @@ UnicodeString folded(const UnicodeString& s) {
     for (int32_t i = 0; i < length;) {
         UChar32 c;
         U16_NEXT(in, i, length, c);
-        const UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+        const UChar32 f =
+            c < 0x80 ? ((c >= 'A' && c <= 'Z') ? c + 32 : c) : u_foldCase(c, U_FOLD_CASE_DEFAULT);
         sameWidth = sameWidth && U16_LENGTH(f) == U16_LENGTH(c);
         if (!sameWidth) break;
         U16_APPEND_UNSAFE(buffer, written, f);
@@ -298,16 +354,18 @@ std::vector<Match> allMatches(const UnicodeString& text, Pat id) {
 template <class Replace> void replaceMatchesBackwards(UnicodeString& text, Pat id, Replace replacementFor) {
     const std::vector<Match> matches = allMatches(text, id);
     for (auto m = matches.rbegin(); m != matches.rend(); ++m) {
-        if (std::optional<UnicodeString> r = replacementFor(*m)) text.replace(m->start, m->end - m->start, *r);
+        if (std::optional<UnicodeString> r = replacementFor(*m))
+            text.replace(m->start, m->end - m->start, *r);
     }
 }
 
 const UnicodeString kOwnerPlaceholder = u"<User>";
 
 bool beginsWithStopWordAndBlank(std::string_view name) {
-    return std::any_of(std::begin(kOwnerNameStopWords), std::end(kOwnerNameStopWords), [&](std::string_view w) {
-        return name.size() > w.size() && name.starts_with(w) && name[w.size()] == ' ';
-    });
+    return std::any_of(std::begin(kOwnerNameStopWords), std::end(kOwnerNameStopWords),
+                       [&](std::string_view w) {
+                           return name.size() > w.size() && name.starts_with(w) && name[w.size()] == ' ';
+                       });
 }
 
 void redactDeviceOwnerNames(UnicodeString& text) {
@@ -317,7 +375,8 @@ void redactDeviceOwnerNames(UnicodeString& text) {
     replaceMatchesBackwards(text, prepositionOwner, [](const Match& m) -> std::optional<UnicodeString> {
         if (!m.groups[1] || !m.groups[4]) return std::nullopt;
         const std::string name = comparable(*m.groups[4]);
-        if (name.find("<user>") != name.npos || isOneOf(name, kOwnerNameStopWords) || beginsWithStopWordAndBlank(name))
+        if (name.find("<user>") != name.npos || isOneOf(name, kOwnerNameStopWords) ||
+            beginsWithStopWordAndBlank(name))
             return std::nullopt;
         UnicodeString r = *m.groups[1];
         r.append(u' ');
@@ -341,7 +400,8 @@ void redactDeviceOwnerNames(UnicodeString& text) {
     replaceMatchesBackwards(text, parenthesisOwner, [](const Match& m) -> std::optional<UnicodeString> {
         if (!m.groups[1] || !m.groups[2]) return std::nullopt;
         const std::string inside = comparable(*m.groups[2]);
-        if (isOneOf(inside, kParentheticalQualifiers) || inside.find("<user>") != inside.npos) return std::nullopt;
+        if (isOneOf(inside, kParentheticalQualifiers) || inside.find("<user>") != inside.npos)
+            return std::nullopt;
         UnicodeString r = *m.groups[1];
         return r.append(u" (<User>)");
     });
@@ -365,22 +425,25 @@ std::vector<std::string> namesToHide(const std::vector<std::string>& names, size
         const size_t length = graphemeCount(trimmed);
         if (length >= minCharacters && keep(trimmed)) kept.emplace_back(length, std::move(trimmed));
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<std::string> out;
     out.reserve(kept.size());
-    for (auto& k : kept) out.push_back(std::move(k.second));
+    for (auto& k : kept)
+        out.push_back(std::move(k.second));
     return out;
 }
 
 void redactKnownAppNames(UnicodeString& text, const std::vector<std::string>& appNames) {
-    const auto names = namesToHide(appNames, 2, [](const std::string& n) {
-        return !isOneOf(unicodeLowercased(n), kOwnAppNames);
-    });
-    for (const std::string& n : names) replaceWholeWord(text, UnicodeString::fromUTF8(n), u"<active-app>");
+    const auto names = namesToHide(
+        appNames, 2, [](const std::string& n) { return !isOneOf(unicodeLowercased(n), kOwnAppNames); });
+    for (const std::string& n : names)
+        replaceWholeWord(text, UnicodeString::fromUTF8(n), u"<active-app>");
 }
 
 void redactKnownDeviceNames(UnicodeString& text, const std::vector<std::string>& deviceNames) {
-    const auto names = namesToHide(deviceNames, 3, [](const std::string& n) { return !isGenericDeviceName(n); });
+    const auto names =
+        namesToHide(deviceNames, 3, [](const std::string& n) { return !isGenericDeviceName(n); });
     for (const std::string& n : names) {
         const UnicodeString name = UnicodeString::fromUTF8(n);
         if (!containsIgnoringCase(text, name)) continue;
@@ -393,7 +456,8 @@ void redactKnownDeviceNames(UnicodeString& text, const std::vector<std::string>&
 
 // A home of "/" (or one given with trailing separators) must not turn every separator into "~".
 UnicodeString homePrefix(std::string_view home) {
-    while (home.size() > 1 && home.back() == '/') home.remove_suffix(1);
+    while (home.size() > 1 && home.back() == '/')
+        home.remove_suffix(1);
     if (home == "/") return {};
     return UnicodeString::fromUTF8(std::string(home));
 }
@@ -410,7 +474,8 @@ const UserNames& currentUserNames() {
         std::vector<char> buffer(16384);
         passwd entry{};
         passwd* found = nullptr;
-        if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+        if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+            found != nullptr) {
             if (found->pw_name) n.login = found->pw_name;
             if (found->pw_gecos) {
                 n.full = found->pw_gecos;
@@ -427,8 +492,12 @@ const UserNames& currentUserNames() {
 Context Context::current(std::vector<std::string> knownDeviceNames, std::vector<std::string> knownAppNames,
                          bool includeAppAndDeviceNames) {
     const UserNames& names = currentUserNames();
-    return Context{tavrix::homeDirectory().string(), names.login,         names.full, std::move(knownDeviceNames),
-                   std::move(knownAppNames), includeAppAndDeviceNames};
+    return Context{tavrix::homeDirectory().string(),
+                   names.login,
+                   names.full,
+                   std::move(knownDeviceNames),
+                   std::move(knownAppNames),
+                   includeAppAndDeviceNames};
 }
 
 std::string redact(std::string_view input, const Context& context) {
@@ -500,7 +569,8 @@ std::string redactDeviceName(std::string_view name, bool includeDeviceName) {
     if (trimmed.empty()) return "<Redacted Device>";
     if (includeDeviceName) return trimmed;
     const bool alreadySafe = trimmed.find("<User>") != trimmed.npos ||
-                             trimmed.find("<Redacted Device>") != trimmed.npos || isGenericDeviceName(trimmed);
+                             trimmed.find("<Redacted Device>") != trimmed.npos ||
+                             isGenericDeviceName(trimmed);
     return alreadySafe ? trimmed : "<Redacted Device>";
 }
 

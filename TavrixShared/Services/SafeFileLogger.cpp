@@ -34,7 +34,7 @@ public:
         }
     }
     ~FolderLock() {
-        if (fd_ >= 0) ::close(fd_);  // releases the advisory lock with it
+        if (fd_ >= 0) ::close(fd_); // releases the advisory lock with it
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
@@ -46,7 +46,9 @@ private:
     int fd_;
 };
 
-fs::path rotatedURL(const fs::path& logURL) { return fs::path(logURL.string() + ".1"); }
+fs::path rotatedURL(const fs::path& logURL) {
+    return fs::path(logURL.string() + ".1");
+}
 
 fs::path folderOf(const fs::path& logURL) {
     fs::path folder = logURL.lexically_normal().parent_path();
@@ -67,7 +69,8 @@ SafeFileLogger::SafeFileLogger(std::optional<fs::path> logURL, uint64_t maxLogFi
         enforceParentDir0700_ = enforceParentDir0700.value_or(true);
         (void)SecureFileIO::ensurePrivateDirectory(AppIdentity::logDirectory(home));
     }
-    SecureFileIO::hardenExistingPermissions(enforceParentDir0700_ ? std::optional(folderOf(logURL_)) : std::nullopt,
+    SecureFileIO::hardenExistingPermissions(enforceParentDir0700_ ? std::optional(folderOf(logURL_))
+                                                                  : std::nullopt,
                                             {logURL_, rotatedURL(logURL_)});
 }
 
@@ -84,7 +87,11 @@ void SafeFileLogger::log(std::string_view message) {
         InputSanitizer::sanitizeLogLine(PrivacyRedactor::redactForDiskLog(message), maxMessageScalars);
     std::string line;
     line.reserve(cleaned.size() + 24);
-    line.append("[").append(iso8601UTC(std::chrono::system_clock::now())).append("] ").append(cleaned).append("\n");
+    line.append("[")
+        .append(iso8601UTC(std::chrono::system_clock::now()))
+        .append("] ")
+        .append(cleaned)
+        .append("\n");
     append(line);
 }
 
@@ -107,10 +114,12 @@ void SafeFileLogger::append(std::string_view line) const {
     struct stat rotated {};
     const bool liveExists = ::fstatat(folderLock.fd(), name.c_str(), &live, AT_SYMLINK_NOFOLLOW) == 0;
     if (liveExists && S_ISLNK(live.st_mode)) return;
-    if (::fstatat(folderLock.fd(), rotatedName.c_str(), &rotated, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(rotated.st_mode))
+    if (::fstatat(folderLock.fd(), rotatedName.c_str(), &rotated, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(rotated.st_mode))
         return;
 
-    if (liveExists && S_ISREG(live.st_mode) && uint64_t(std::max<off_t>(live.st_size, 0)) >= maxLogFileSizeBytes_) {
+    if (liveExists && S_ISREG(live.st_mode) &&
+        uint64_t(std::max<off_t>(live.st_size, 0)) >= maxLogFileSizeBytes_) {
         // A rename that fails leaves the full log as it is and drops this line: truncating it
         // would lose what it holds, and appending would let it grow without bound.
         if (::renameat(folderLock.fd(), name.c_str(), folderLock.fd(), rotatedName.c_str()) != 0) return;
@@ -119,7 +128,8 @@ void SafeFileLogger::append(std::string_view line) const {
         return;
     }
     // The rotation was decided above, so the append itself must never rotate.
-    (void)SecureFileIO::appendPrivateLog(line, logURL_, std::numeric_limits<uint64_t>::max(), enforceParentDir0700_);
+    (void)SecureFileIO::appendPrivateLog(line, logURL_, std::numeric_limits<uint64_t>::max(),
+                                         enforceParentDir0700_);
 }
 
 void SafeFileLogger::disable() {
@@ -127,13 +137,17 @@ void SafeFileLogger::disable() {
     disabled_ = true;
 }
 
-void SafeFileLogger::disableShared() { shared().disable(); }
+void SafeFileLogger::disableShared() {
+    shared().disable();
+}
 
 bool SafeFileLogger::isDisabled() const {
     const std::lock_guard guard(lock_);
     return disabled_;
 }
 
-void logMsg(std::string_view message) { SafeFileLogger::shared().log(message); }
+void logMsg(std::string_view message) {
+    SafeFileLogger::shared().log(message);
+}
 
 } // namespace tavrix

@@ -39,7 +39,8 @@ TEST_F(MicLockStatusTest, summariesAndDerivedAnswers) {
     };
     const Case cases[] = {
         {"released", MicLockStatus::unlocked(), "Off", "Off", false, false},
-        {"released but listing inputs", MicLockStatus{false, 3, 1, {"Studio Mic"}, {}}, "Off", "Off", false, false},
+        {"released but listing inputs", MicLockStatus{false, 3, 1, {"Studio Mic"}, {}}, "Off", "Off", false,
+         false},
         {"no inputs", locked(0, 0, {}), "Locked (0 inputs present)", "On, no inputs", false, true},
         {"partial", locked(3, 2, {"Studio Mic"}), "Partial (2/3 verified; uncontrollable: Studio Mic)",
          "On, 2 of 3 inputs muted; not controllable: <Redacted Device>", true, false},
@@ -77,11 +78,13 @@ TEST_F(MicLockStatusTest, jsonRoundTripsEveryCase) {
             MicDeviceLockReport{41, "Built-in Microphone", "Built-in", 1,
                                 MicInputLockOutcome::HardwareLocked{{0}, "mute+vol"}},
             MicDeviceLockReport{42, "USB Mic", "USB", 2, MicInputLockOutcome::PartiallyLocked{{0, 1}, {2}}},
-            MicDeviceLockReport{43, "Cam", "USB", 1, MicInputLockOutcome::Uncontrollable{"no mute or volume"}},
+            MicDeviceLockReport{43, "Cam", "USB", 1,
+                                MicInputLockOutcome::Uncontrollable{"no mute or volume"}},
         }};
     const auto text = json::encode(status);
     ASSERT_TRUE(text.ok());
-    EXPECT_NE(text.value().find(R"("outcome":{"partiallyLocked":{"lockedElements":[0,1],"uncoveredChannels":[2]}})"),
+    EXPECT_NE(text.value().find(
+                  R"("outcome":{"partiallyLocked":{"lockedElements":[0,1],"uncoveredChannels":[2]}})"),
               std::string::npos)
         << text.value();
     const auto back = json::parse<MicLockStatus>(text.value());
@@ -98,20 +101,25 @@ TEST_F(MicLockStatusTest, strictDecoding) {
         bool decodes;
     };
     const Case outcomes[] = {
-        {R"({"hardwareLocked":{"verifiedElements":[0],"method":"mute"},"uncontrollable":{"reason":"x"}})", false},
+        {R"({"hardwareLocked":{"verifiedElements":[0],"method":"mute"},"uncontrollable":{"reason":"x"}})",
+         false},
         {R"({"locked":{"reason":"x"}})", false},
         {R"({})", false},
         {R"({"uncontrollable":{"reason":"x"},"note":1})", true},
         {R"({"uncontrollable":{}})", false},
         {R"({"hardwareLocked":{"verifiedElements":[-1],"method":"mute"}})", false},
     };
-    for (const Case& c : outcomes) EXPECT_EQ(json::parse<MicInputLockOutcome>(c.json).ok(), c.decodes) << c.json;
+    for (const Case& c : outcomes)
+        EXPECT_EQ(json::parse<MicInputLockOutcome>(c.json).ok(), c.decodes) << c.json;
 
-    const auto nullVolume = json::parse<SavedElementState>(R"({"hasMute":true,"mute":1,"hasVolume":true,"volume":null})");
+    const auto nullVolume =
+        json::parse<SavedElementState>(R"({"hasMute":true,"mute":1,"hasVolume":true,"volume":null})");
     ASSERT_TRUE(nullVolume.ok());
     EXPECT_EQ(nullVolume.value(), (SavedElementState{true, 1u, true, std::nullopt}));
     EXPECT_FALSE(json::parse<SavedElementState>(R"({"hasMute":true,"hasVolume":1})").ok());
-    EXPECT_FALSE(json::parse<MicLockStatus>(R"({"isLocked":true,"totalInputs":1,"lockedInputCount":1,"reports":[]})").ok());
+    EXPECT_FALSE(
+        json::parse<MicLockStatus>(R"({"isLocked":true,"totalInputs":1,"lockedInputCount":1,"reports":[]})")
+            .ok());
 
     const SavedElementState partial{false, std::nullopt, true, 0.25f};
     const auto text = json::encode(partial);

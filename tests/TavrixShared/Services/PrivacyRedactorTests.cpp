@@ -21,7 +21,9 @@ struct RedactionCase {
     std::string_view home = "/home/alice";
 };
 
-void PrintTo(const RedactionCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+void PrintTo(const RedactionCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
 
 Context contextFor(const RedactionCase& c) {
     return Context{std::string(c.home),
@@ -57,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         RedactionCase{"mac=3C-22-FB-01-02-03;", "mac=<redacted-mac>;"},
         RedactionCase{"3c:22:fb:01:02:03:04", "<redacted-mac>:04"},
         RedactionCase{"a3c:22:fb:01:02:03", "a3c:22:fb:01:02:03"},
-        RedactionCase{"uid=AppleUSBAudioEngine:Vendor:Model:123:1,2", "uid=AppleUSBAudioEngine:<redacted-uid>,2"},
+        RedactionCase{"uid=AppleUSBAudioEngine:Vendor:Model:123:1,2",
+                      "uid=AppleUSBAudioEngine:<redacted-uid>,2"},
         RedactionCase{"AppleHDAEngineOutput:1B,0,1,1:0", "AppleHDAEngine:<redacted-uid>,0,1,1:0"},
         RedactionCase{"id 123E4567-e89b-12d3-a456-426614174000:input ok", "id <redacted-uid> ok"},
         RedactionCase{"h 0123e4567-e89b-12d3-a456-426614174000", "h 0123e4567-e89b-12d3-a456-426614174000"},
@@ -76,15 +79,16 @@ INSTANTIATE_TEST_SUITE_P(
         RedactionCase{"login ASMITH ok, asmith_2 kept", "login <user> ok, asmith_2 kept"},
         // Names stay at the basic level...
         RedactionCase{"Music started in Living Room", "Music started in Living Room"},
-        RedactionCase{"Auto-Scene activate 'Music' (Cinema) -> preset", "Auto-Scene activate 'Music' (Cinema) -> preset"},
+        RedactionCase{"Auto-Scene activate 'Music' (Cinema) -> preset",
+                      "Auto-Scene activate 'Music' (Cinema) -> preset"},
         // ...and go at the full level, except generic, too short and own names.
         RedactionCase{"Music started, Musicality kept", "<active-app> started, Musicality kept", Level::full},
         RedactionCase{"Tavrix and Z stay", "Tavrix and Z stay", Level::full},
         RedactionCase{"Auto-Scene activate 'Music' (Cinema) -> preset",
                       "Auto-Scene activate '<active-app>' (<active-app>) -> preset", Level::full},
         RedactionCase{"Auto-Scene activate 'Cinema Mode'", "Auto-Scene activate '<active-app>'", Level::full},
-        RedactionCase{"Auto-profile switch 'Desk Amp' -> Flat", "Auto-profile switch '<Redacted Device>' -> Flat",
-                      Level::full},
+        RedactionCase{"Auto-profile switch 'Desk Amp' -> Flat",
+                      "Auto-profile switch '<Redacted Device>' -> Flat", Level::full},
         RedactionCase{"Input guard: 'Desk Mic' -> 'Cam Mic'",
                       "Input guard: '<Redacted Device>' -> '<Redacted Device>'", Level::full},
         RedactionCase{"Warn: failed route tap for Zoom.us now", "Warn: failed route tap for <active-app> now",
@@ -110,7 +114,8 @@ TEST(PrivacyRedactor, genericDeviceNamesNeedNoHiding) {
         {"Externe Lautsprecher", true},   {"  Built-in Output ", true},  {"Studio Display Speakers", true},
         {"MacBook Pro", false},           {"Living Room", false},        {"Speakers of Bob", false},
     };
-    for (const GenericNameCase& c : cases) EXPECT_EQ(isGenericDeviceName(c.name), c.generic) << c.name;
+    for (const GenericNameCase& c : cases)
+        EXPECT_EQ(isGenericDeviceName(c.name), c.generic) << c.name;
 }
 
 TEST(PrivacyRedactor, macAddressRedactionTouchesOnlyAddressesInLongerTexts) {

@@ -74,7 +74,8 @@ protected:
 TEST_F(SafeFileLoggerTest, aMessageBecomesOneCleanLineOfAtMost1024Scalars) {
     SafeFileLogger logger(logFile);
     std::string longMessage;
-    for (int i = 0; i < 5000; ++i) longMessage += "é";
+    for (int i = 0; i < 5000; ++i)
+        longMessage += "é";
     logger.log(longMessage);
     logger.log("first\n\n\r\nsecond\tthird\u2028fourth  ");
     logger.log("");
@@ -175,13 +176,17 @@ TEST_F(SafeFileLoggerTest, theDefaultLocationIsPrivateAndHomePathsAreRedacted) {
     EXPECT_EQ(SecureFileIO::posixPermissions(folder / "Tavrix.log.1"), 0600);
 
     logger.log("Info: saved " + (root / "Music" / "x.json").string() + " from /home/bob/y");
-    EXPECT_EQ(messages(folder / "Tavrix.log"), std::vector<std::string>{"Info: saved ~/Music/x.json from ~/y"});
+    EXPECT_EQ(messages(folder / "Tavrix.log"),
+              std::vector<std::string>{"Info: saved ~/Music/x.json from ~/y"});
 }
 
-std::string numbered(char writer, int i) { return std::string(1, writer) + std::to_string(i) + std::string(150, writer); }
+std::string numbered(char writer, int i) {
+    return std::string(1, writer) + std::to_string(i) + std::string(150, writer);
+}
 
 /// Each writer's line numbers in the lines, failing on any line that is not a writer's whole line.
-std::map<char, std::vector<int>> numbersByWriter(const std::vector<std::string>& got, std::string_view writers) {
+std::map<char, std::vector<int>> numbersByWriter(const std::vector<std::string>& got,
+                                                 std::string_view writers) {
     std::map<char, std::vector<int>> out;
     for (const std::string& m : got) {
         if (m.empty() || writers.find(m[0]) == writers.npos) {
@@ -196,8 +201,8 @@ std::map<char, std::vector<int>> numbersByWriter(const std::vector<std::string>&
 }
 
 /// Each writer's latest lines (`count` of them when given), in order, none missing.
-void expectLastLinesInOrder(const std::map<char, std::vector<int>>& numbers, std::string_view writers, int total,
-                            std::optional<size_t> count = std::nullopt) {
+void expectLastLinesInOrder(const std::map<char, std::vector<int>>& numbers, std::string_view writers,
+                            int total, std::optional<size_t> count = std::nullopt) {
     for (char w : writers) {
         SCOPED_TRACE(w);
         const auto found = numbers.find(w);
@@ -207,7 +212,8 @@ void expectLastLinesInOrder(const std::map<char, std::vector<int>>& numbers, std
         }
         if (found == numbers.end()) continue;
         const std::vector<int>& got = found->second;
-        for (size_t k = 0; k < got.size(); ++k) ASSERT_EQ(got[k], total - int(got.size()) + int(k));
+        for (size_t k = 0; k < got.size(); ++k)
+            ASSERT_EQ(got[k], total - int(got.size()) + int(k));
     }
 }
 
@@ -215,7 +221,8 @@ TEST_F(SafeFileLoggerTest, linesOfTwoThreadsNeverInterleave) {
     SafeFileLogger logger(logFile);
     constexpr int perThread = 400;
     auto writer = [&](char w) {
-        for (int i = 0; i < perThread; ++i) logger.log(numbered(w, i));
+        for (int i = 0; i < perThread; ++i)
+            logger.log(numbered(w, i));
     };
     std::thread a(writer, 'a');
     std::thread b(writer, 'b');
@@ -247,7 +254,8 @@ TEST_F(SafeFileLoggerTest, twoProcessesAppendingAndRotatingKeepEveryLineWhole) {
                 while (::read(start[0], &ignored, 1) > 0) {
                 }
                 SafeFileLogger logger(logFile, c.maxBytes);
-                for (int i = 0; i < perProcess; ++i) logger.log(numbered(w, i));
+                for (int i = 0; i < perProcess; ++i)
+                    logger.log(numbered(w, i));
                 ::_exit(0);
             }
             children.push_back(pid);
@@ -260,9 +268,13 @@ TEST_F(SafeFileLoggerTest, twoProcessesAppendingAndRotatingKeepEveryLineWhole) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         }
 
-        std::vector<std::string> lines = fs::exists(rotatedFile) ? messages(rotatedFile) : std::vector<std::string>{};
-        if (!c.everyLineKept) EXPECT_FALSE(lines.empty());
-        for (std::string& m : messages(logFile)) lines.push_back(std::move(m));
+        std::vector<std::string> lines =
+            fs::exists(rotatedFile) ? messages(rotatedFile) : std::vector<std::string>{};
+        if (!c.everyLineKept) {
+            EXPECT_FALSE(lines.empty());
+        }
+        for (std::string& m : messages(logFile))
+            lines.push_back(std::move(m));
         // The predecessor and the live file together end with each writer's latest lines, none lost.
         expectLastLinesInOrder(numbersByWriter(lines, "pq"), "pq", perProcess,
                                c.everyLineKept ? std::optional<size_t>(perProcess) : std::nullopt);
