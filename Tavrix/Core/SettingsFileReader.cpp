@@ -9,14 +9,6 @@ namespace tavrix::SettingsFileReader {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string quarantineNote(const std::optional<fs::path>& copy) {
-    return copy ? " (quarantined to " + copy->filename().string() + ")" : std::string();
-}
-
-} // namespace
-
 RawRead readBytes(const fs::path& file, std::chrono::system_clock::time_point now, const SettingsLogSink& log) {
     auto data = InputSanitizer::readBoundedDataFile(file, maxSettingsFileBytes);
     if (data) {
@@ -29,14 +21,14 @@ RawRead readBytes(const fs::path& file, std::chrono::system_clock::time_point no
     // Too large, not a regular file, or unreadable: whatever it holds is the user's, and the
     // save that follows every start would replace it with defaults.
     const auto moved = SettingsQuarantine::setAside(file, now);
-    log("Warn: failed to read " + file.filename().string() + quarantineNote(moved) + ": " + data.error().caseText());
+    log("Warn: failed to read " + file.filename().string() + SettingsQuarantine::logNote(moved) + ": " + data.error().caseText());
     return {std::nullopt, !moved};
 }
 
 bool keepUndecodable(const fs::path& file, std::string_view bytes, std::string_view description,
                      std::chrono::system_clock::time_point now, const SettingsLogSink& log) {
     const auto copy = SettingsQuarantine::keepAside(file, bytes, now);
-    log("Warn: failed to decode " + file.filename().string() + quarantineNote(copy) + ": " + std::string(description));
+    log("Warn: failed to decode " + file.filename().string() + SettingsQuarantine::logNote(copy) + ": " + std::string(description));
     return !copy;
 }
 

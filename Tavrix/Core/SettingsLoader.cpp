@@ -36,9 +36,6 @@ std::optional<EQPreset> readLegacyBands(const fs::path& file) {
     return InputSanitizer::sanitizePreset(*preset, -24, 12, -24, 24, 0.1, 20);
 }
 
-std::string quarantineNote(const std::optional<fs::path>& copy) {
-    return copy ? " (quarantined to " + copy->filename().string() + ")" : std::string();
-}
 
 } // namespace
 
@@ -88,6 +85,22 @@ PresetSettings PresetSettings::fromLegacyBands(std::optional<EQPreset> bands) {
 
 namespace SettingsLoader {
 
+std::optional<std::string> legacyMigrationLogLine(const LegacyMigrationOutcome& outcome) {
+    const auto flag = [](bool b) { return b ? "true" : "false"; };
+    if (const auto* m = std::get_if<LegacyMigrationOutcome::Migrated>(&outcome.value))
+        return std::string("Legacy config migrated safely to Application Support (presets=") +
+               flag(m->presetsMigrated) + ", bands=" + flag(m->bandsFallbackMigrated) + ", mixer=" +
+               flag(m->mixerMigrated) + ")";
+    if (const auto* f = std::get_if<LegacyMigrationOutcome::Failed>(&outcome.value))
+        return "Legacy config migration skipped/warn: " + f->message;
+    return std::nullopt;
+}
+
+std::optional<std::string> migrateLegacyConfigFolder(const fs::path& home, const fs::path& settingsFolder) {
+    return legacyMigrationLogLine(LegacyConfigMigrator::migrateIfNeeded(
+        LegacyConfigMigrator::defaultPrioritizedLegacyConfigDirectories(home), settingsFolder));
+}
+
 MixerSettings mixerSettings(const MixerConfig& config, const SettingsLogSink& log) {
     const MixerConfig cleaned = InputSanitizer::sanitizeMixerConfig(config);
     const auto meters = MixerConfig::migrateLiveAllAppMetersIfNeeded(cleaned);
@@ -118,7 +131,7 @@ LoadedSettings load(const Environment& env) {
             // Loading it as a fresh install would let the next save replace a library whose
             // presets the cleaner could not take, with everything else it holds.
             const auto copy = SettingsQuarantine::keepAside(presetsURL, library.bytes, now);
-            log("Warn: no usable preset in presets.json" + quarantineNote(copy) + " -> built-in presets loaded");
+            log("Warn: no usable preset in presets.json" + SettingsQuarantine::logNote(copy) + " -> built-in presets loaded");
             if (!copy) out.unreadFilesWithoutCopy.push_back(presetsURL);
             out.presets = PresetSettings::freshInstall();
         } else {

@@ -11,6 +11,7 @@
 #include "TavrixShared/Model/AudioDeviceInfo.hpp"
 #include "TavrixShared/Model/MixerSettings.hpp"
 #include "TavrixShared/Model/PresetLibrary.hpp"
+#include "TavrixShared/Services/LegacyConfigMigrator.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -64,14 +65,22 @@ namespace SettingsLoader {
 
 inline constexpr std::string_view legacyBandsFileName = "bands.json";
 
+/// The line logged about a legacy migration: one for `Migrated` and one for `Failed`; none
+/// for the skipped outcomes.
+std::optional<std::string> legacyMigrationLogLine(const LegacyMigrationOutcome& outcome);
+
+/// The earlier product's folders of `home` migrated into `settingsFolder`, and the line to log.
+std::optional<std::string> migrateLegacyConfigFolder(const std::filesystem::path& home,
+                                                     const std::filesystem::path& settingsFolder);
+
 struct Environment {
     std::filesystem::path home;
     SettingsLogSink log = programLog();
     SettingsWallClock now = systemNow;
     /// Carries the earlier product's settings into the settings folder (home, settings folder)
-    /// and returns the line to log about it, if any. None: nothing to migrate.
+    /// and returns the line to log about it, if any. None: no migration is tried.
     std::function<std::optional<std::string>(const std::filesystem::path&, const std::filesystem::path&)>
-        migrateLegacyConfig;
+        migrateLegacyConfig = migrateLegacyConfigFolder;
     std::optional<AudioDeviceInfo> defaultOutputDevice;
 };
 

@@ -60,8 +60,10 @@ SettingsPersistence::SettingsPersistence(fs::path home, Documents documents, Set
       persistenceQueue_(std::string(AppIdentity::persistenceQueueLabel), dispatch::QoS::utility),
       guard_(std::make_shared<FileGuard>()) {}
 
+// Writes already asked for still land: a queue that goes away drops what it holds.
 SettingsPersistence::~SettingsPersistence() {
     cancelPendingSaves();
+    waitForQueuedWrites();
 }
 
 void SettingsPersistence::protectUnreadFiles(const std::vector<fs::path>& files) {

@@ -49,6 +49,10 @@ std::optional<fs::path> keepAside(const fs::path& file, std::string_view bytes,
     return setAside(file, now);
 }
 
+std::string logNote(const std::optional<fs::path>& copy) {
+    return copy ? " (quarantined to " + copy->filename().string() + ")" : std::string();
+}
+
 } // namespace SettingsQuarantine
 
 } // namespace tavrix

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tavrix {
@@ -34,6 +35,9 @@ std::optional<std::filesystem::path> setAside(const std::filesystem::path& file,
 /// itself set aside. None when neither worked: the file is then the only copy.
 std::optional<std::filesystem::path> keepAside(const std::filesystem::path& file, std::string_view bytes,
                                                std::chrono::system_clock::time_point now);
+
+/// " (quarantined to <copy's file name>)" for the log lines, empty without a copy.
+std::string logNote(const std::optional<std::filesystem::path>& copy);
 
 } // namespace SettingsQuarantine
 

@@ -11,6 +11,8 @@
 namespace tavrix {
 namespace {
 
+namespace fs = std::filesystem;
+
 using testing::SettingsTestHome;
 
 std::vector<std::string> ids(const std::vector<NamedPreset>& presets) {
@@ -232,23 +234,37 @@ TEST(SettingsLoader, DefaultOutputDevicePicksItsRememberedPreset) {
     EXPECT_EQ(s.defaultOutputDevice->uid, "usb-dac");
 }
 
-TEST(SettingsLoader, LegacyMigrationRunsFirstAndItsLineIsLogged) {
-    SettingsTestHome t;
-    SettingsLoader::Environment env = t.environment();
-    env.migrateLegacyConfig = [&](const std::filesystem::path& home, const std::filesystem::path& folder) {
-        EXPECT_EQ(home, t.home);
-        MixerConfig migrated;
-        migrated.configVersion = 2;
-        migrated.loudnessEnabled = true;
-        t.write("mixer.json", encoded(migrated));
-        EXPECT_EQ(folder, t.folder());
-        return std::optional<std::string>("migrated");
+TEST(SettingsLoader, LegacyMigrationOutcomesAreLoggedByKind) {
+    using O = LegacyMigrationOutcome;
+    const std::pair<O, std::optional<std::string>> cases[] = {
+        {O::Migrated{true, false, true},
+         "Legacy config migrated safely to Application Support (presets=true, bands=false, mixer=true)"},
+        {O::Migrated{false, true, false},
+         "Legacy config migrated safely to Application Support (presets=false, bands=true, mixer=false)"},
+        {O::Failed{"disk full"}, "Legacy config migration skipped/warn: disk full"},
+        {O::SkippedAlreadyMigrated{}, std::nullopt},
+        {O::SkippedDestinationExists{}, std::nullopt},
+        {O::SkippedNoLegacyConfig{}, std::nullopt},
     };
+    for (const auto& [outcome, line] : cases) EXPECT_EQ(SettingsLoader::legacyMigrationLogLine(outcome), line);
+}
+
+TEST(SettingsLoader, EarlierProductsMixerSettingsAreMigratedBeforeLoading) {
+    SettingsTestHome t;
+    MixerConfig old;
+    old.configVersion = 2;
+    old.loudnessEnabled = true;
+    const fs::path legacy = LegacyConfigMigrator::defaultPrioritizedLegacyConfigDirectories(t.home).front();
+    fs::create_directories(legacy);
+    std::ofstream(legacy / "mixer.json") << encoded(old);
+    SettingsLoader::Environment env = t.environment();
+    env.migrateLegacyConfig = SettingsLoader::migrateLegacyConfigFolder;
 
     const LoadedSettings s = SettingsLoader::load(env);
 
-    EXPECT_TRUE(s.mixer.loudnessEnabled) << "what the migration wrote is what loads";
-    EXPECT_EQ(*t.lines, std::vector<std::string>{"migrated"});
+    EXPECT_TRUE(s.mixer.loudnessEnabled);
+    EXPECT_EQ(*t.lines, std::vector<std::string>{"Legacy config migrated safely to Application Support "
+                                                 "(presets=false, bands=false, mixer=true)"});
 }
 
 TEST(SettingsLoader, NonFiniteConfigurationValuesResolveToFiniteSettingsThatCanBeSaved) {
