@@ -20,6 +20,7 @@
 #include "Tavrix/DSP/DynamicBandSpec.hpp"
 #include "Tavrix/DSP/LookaheadLimiter.hpp"
 #include "Tavrix/DSP/OutputRouteTarget.hpp"
+#include "Tavrix/DSP/OutputWriters.hpp"
 #include "Tavrix/DSP/ParamMailbox.hpp"
 #include "Tavrix/DSP/PsychoacousticBassProcessor.hpp"
 #include "Tavrix/DSP/RealtimeAnnotations.hpp"
@@ -168,6 +169,35 @@ public:
     /// For a cycle that heard signal: disarms the soft-standby wake and, when it was armed and
     /// a source is published, merges 1 into the source. Fires once per arming.
     void signalSoftStandbyWakeIfArmed() noexcept TAVRIX_NONBLOCKING;
+
+    /// One I/O cycle: takes the newest parameters, mixes the taps of `inputData` into stereo,
+    /// runs the chain, the bypass crossfade, the fades and the limiter, writes every output
+    /// target of `outputData` in the device's format and publishes meters, spectrum and
+    /// counters. Absent output: nothing at all happens. Unusable input, formats or targets:
+    /// the output is zeroed. Expects flush-to-zero and denormals-are-zero to be set.
+    void render(const AudioBufferList* inputData, AudioBufferList* outputData) noexcept TAVRIX_NONBLOCKING;
+    /// The I/O procedure's call: render with flush-to-zero and denormals-are-zero set for the
+    /// call (where the processor has them) and the caller's control word restored afterwards.
+    void renderWithDenormalsFlushed(const AudioBufferList* inputData, AudioBufferList* outputData) noexcept
+        TAVRIX_NONBLOCKING;
+
+    // Render stages, called by render once per chunk of at most 4,096 frames.
+
+    /// The application mix of frames offset..offset+n-1 into mixScratch (ducked slots through
+    /// bgDuckScratch and the warm-ducking low-pass), with slot gain ramps, slot tones and, when
+    /// capturePeaks, the slot peaks in localSlotPeaks.
+    void mixSlots(const AudioBufferList& input, int start, int slots, bool planarSingleSlot, StreamSampleFormat format,
+                  int bytesPerSample, int offset, int n, bool capturePeaks) noexcept TAVRIX_NONBLOCKING;
+    /// The slot's three tone bands over the first frameCount frames of slotToneWorkBuf.
+    void processSlotTone(int slot, int frameCount) noexcept TAVRIX_NONBLOCKING;
+    /// Every filter slot of activeSlotMask over stereoWorkBuf, lowest slot first: gliding,
+    /// ringing down and freeing removed bands, dynamic bands once per control block.
+    void processBandCascade(int frameCount) noexcept TAVRIX_NONBLOCKING;
+    /// Quick EQ's three filters, then the two loudness shelves; each a no-op unless running.
+    void processQuickEQ(int frameCount) noexcept TAVRIX_NONBLOCKING;
+    void processLoudness(int frameCount) noexcept TAVRIX_NONBLOCKING;
+    /// The headphone crossfeed; a no-op unless cfRunning.
+    void processCrossfeed(int frameCount) noexcept TAVRIX_NONBLOCKING;
 
     // Take-side application: from takePendingDSPSlot only, in this order for a DSP slot
     // (bands, Quick EQ, loudness, bass, crossfeed) and for a mixer slot (tones, warm ducking).
@@ -464,6 +494,12 @@ private:
     void stopBassProcessor() noexcept TAVRIX_NONBLOCKING;
     void resetQuickEQAndLoudness() noexcept TAVRIX_NONBLOCKING;
     void resetCrossfeed() noexcept TAVRIX_NONBLOCKING;
+    /// The silence gate's one-time clear of every processing state.
+    void resetForSilence() noexcept TAVRIX_NONBLOCKING;
+    /// The end of a bypass fade: the chain cleared and out of the path.
+    void parkAfterBypass() noexcept TAVRIX_NONBLOCKING;
+    /// This cycle's dynamic band deltas to the telemetry, or all cleared when `clear`.
+    void publishDynamicBandDeltas(bool clear) noexcept TAVRIX_NONBLOCKING;
 
     std::unique_ptr<DSPTelemetry> telemetry_;
     PrivateDSPTelemetry* privateTelemetry_ = nullptr;

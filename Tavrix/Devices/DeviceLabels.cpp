@@ -1,8 +1,17 @@
 #include "Tavrix/Devices/DeviceLabels.hpp"
 
+#include "TavrixShared/Services/PrivacyRedactor.hpp"
+#include "TavrixShared/Support/Unicode.hpp"
+
 #include "Platform/CoreAudio/AudioTypes.hpp"
 
 namespace tavrix {
+
+std::string safeDeviceLabel(const std::string& name, std::uint32_t transportType) {
+    std::string safe = trimmingWhitespaceAndNewlines(PrivacyRedactor::redactMACAddresses(name));
+    if (safe.empty()) safe = "Audio Device";
+    return safe + " [" + transportLabel(transportType) + "]";
+}
 
 std::string transportLabel(std::uint32_t transportType) {
     namespace t = coreaudio::transport;

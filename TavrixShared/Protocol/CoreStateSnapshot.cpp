@@ -20,7 +20,9 @@ CoreStateSnapshot json::Codec<CoreStateSnapshot>::decode(const Value& v, const P
 }
 
 json::Value json::Codec<CoreStateSnapshot>::encode(const CoreStateSnapshot& s, const Path& p) {
-    return wire::encodeRecord(s, p);
+    Value out = wire::encodeRecord(s, p);
+    wire::writeWholeNumbersAsIntegers(out);
+    return out;
 }
 
 } // namespace tavrix

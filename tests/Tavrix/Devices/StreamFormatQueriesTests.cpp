@@ -75,4 +75,10 @@ TEST(DeviceLabels, TransportLabelsAndFourCharacterCodes) {
     for (auto [code, label] : labels) EXPECT_EQ(transportLabel(code), label);
     EXPECT_EQ(fourCharCodeString(fourCC("usb ")), "usb ");
     EXPECT_EQ(fourCharCodeString(0x0001FFFF), "0x0001FFFF");
+
+    EXPECT_EQ(safeDeviceLabel("  Studio Mic \n", transport::usb), "Studio Mic [USB]");
+    EXPECT_EQ(safeDeviceLabel(" \t", transport::usb), "Audio Device [USB]");
+    const std::string headset = safeDeviceLabel("Headset A4:83:E7:1C:2B:90", transport::bluetoothLE);
+    EXPECT_EQ(headset.find("A4:83:E7"), std::string::npos) << headset;
+    EXPECT_TRUE(headset.ends_with(" [Bluetooth]")) << headset;
 }
