@@ -5,8 +5,15 @@
 namespace tavrix::dispatch {
 
 namespace {
-const SystemClock systemClock;
-std::atomic<const Clock*> current{&systemClock};
+// Built at compile time and never destroyed: queue and reactor threads may still read the
+// clock while the process runs its static destructors, or before other files' statics exist.
+union ProcessClock {
+    constexpr ProcessClock() : clock() {}
+    ~ProcessClock() {}
+    SystemClock clock;
+};
+constinit ProcessClock systemClock;
+constinit std::atomic<const Clock*> current{&systemClock.clock};
 } // namespace
 
 double SystemClock::now() const noexcept {

@@ -8,6 +8,7 @@ namespace tavrix::dispatch {
 
 class Clock {
 public:
+    constexpr Clock() = default;
     virtual ~Clock() = default;
     /// Seconds of uptime. Safe from any thread, including the audio thread.
     virtual double now() const noexcept = 0;
@@ -16,6 +17,7 @@ public:
 /// CLOCK_MONOTONIC: the program's clock.
 class SystemClock final : public Clock {
 public:
+    constexpr SystemClock() = default;
     double now() const noexcept override;
 };
 
