@@ -27,7 +27,7 @@ struct CoreToUIMessage {
     /// The type's name in the sender's diagnostic line.
     static constexpr std::string_view typeName = "CoreToUIMessage";
 
-    using Snapshot = wire::Unlabelled<"snapshot", CoreStateSnapshot>;
+    struct Snapshot : wire::Unlabelled<"snapshot", CoreStateSnapshot> {};
     struct ShowMixer {
         static constexpr std::string_view name = "showMixer";
         /// The screen rectangle of the core's mixer status item.
@@ -58,8 +58,8 @@ struct CoreToUIMessage {
         template <class Self, class F> static void fields(Self& s, F&& f) { f("tab", s.tab); }
         bool operator==(const ShowSettings&) const = default;
     };
-    using ShowDiagnostics = wire::NoPayload<"showDiagnostics">;
-    using ShowHotKeys = wire::NoPayload<"showHotKeys">;
+    struct ShowDiagnostics : wire::NoPayload<"showDiagnostics"> {};
+    struct ShowHotKeys : wire::NoPayload<"showHotKeys"> {};
     struct ShowOnboarding {
         static constexpr std::string_view name = "showOnboarding";
         /// 0 opens the first page, above 0 the permission step.
@@ -78,8 +78,8 @@ struct CoreToUIMessage {
         template <class Self, class F> static void fields(Self& s, F&& f) { f("probeID", s.probeID); }
         bool operator==(const PlayVerificationChime&) const = default;
     };
-    using ShowAbout = wire::NoPayload<"showAbout">;
-    using CloseAllWindows = wire::NoPayload<"closeAllWindows">;
+    struct ShowAbout : wire::NoPayload<"showAbout"> {};
+    struct CloseAllWindows : wire::NoPayload<"closeAllWindows"> {};
     struct BackupExportPayload {
         static constexpr std::string_view name = "backupExportPayload";
         BinaryData data;
@@ -100,7 +100,7 @@ struct CoreToUIMessage {
         }
         bool operator==(const BackupImportResult&) const = default;
     };
-    using UpdateCheckResult = wire::Unlabelled<"updateCheckResult", UpdateCheckOutcome>;
+    struct UpdateCheckResult : wire::Unlabelled<"updateCheckResult", UpdateCheckOutcome> {};
     struct ShowHUDMessage {
         static constexpr std::string_view name = "showHUDMessage";
         /// A system symbol name, e.g. "mic.fill".
@@ -157,7 +157,7 @@ struct CoreToUIMessage {
         bool operator==(const DiagnosticsReport&) const = default;
     };
     /// Application key to the current peak of its routed output.
-    using RoutePeaks = wire::Unlabelled<"routePeaks", std::map<std::string, float>>;
+    struct RoutePeaks : wire::Unlabelled<"routePeaks", std::map<std::string, float>> {};
     struct ApproveShutdown {
         static constexpr std::string_view name = "approveShutdown";
         uint64_t generation = 0;
@@ -170,7 +170,7 @@ struct CoreToUIMessage {
         template <class Self, class F> static void fields(Self& s, F&& f) { f("generation", s.generation); }
         bool operator==(const DenyShutdown&) const = default;
     };
-    using Shutdown = wire::NoPayload<"shutdown">;
+    struct Shutdown : wire::NoPayload<"shutdown"> {};
 
     using Case = std::variant<Snapshot, ShowMixer, CloseMixer, ShowEQ, ShowSettings, ShowDiagnostics, ShowHotKeys,
                               ShowOnboarding, PlayVerificationChime, ShowAbout, CloseAllWindows, BackupExportPayload,
@@ -179,8 +179,10 @@ struct CoreToUIMessage {
     Case value;
 
     CoreToUIMessage() = default;
-    template <class C, class = std::enable_if_t<std::is_constructible_v<Case, C&&>>>
-    CoreToUIMessage(C&& c) : value(std::forward<C>(c)) {}
+    /// From one of the cases, built in place (see `wire::CaseCoding`).
+    template <class C, class = std::enable_if_t<wire::isCaseOf<std::decay_t<C>, Case>>>
+    CoreToUIMessage(C&& c) : value(std::in_place_type<std::decay_t<C>>, std::forward<C>(c)) {}
+    explicit CoreToUIMessage(Case c) : value(std::move(c)) {}
 
     template <class C> bool is() const { return std::holds_alternative<C>(value); }
     std::string_view caseName() const { return wire::caseName(value); }

@@ -17,7 +17,7 @@ struct UIToCoreMessage {
     static constexpr std::string_view typeName = "UIToCoreMessage";
 
     /// The UI has wired its store and channel end; sent once per UI process.
-    using Ready = wire::NoPayload<"ready">;
+    struct Ready : wire::NoPayload<"ready"> {};
     struct VisibilityChanged {
         static constexpr std::string_view name = "visibilityChanged";
         bool popoverOpen = false;
@@ -51,8 +51,8 @@ struct UIToCoreMessage {
         }
         bool operator==(const RequestDiagnostics&) const = default;
     };
-    using RequestRoutePeaks = wire::NoPayload<"requestRoutePeaks">;
-    using RequestShowMixer = wire::NoPayload<"requestShowMixer">;
+    struct RequestRoutePeaks : wire::NoPayload<"requestRoutePeaks"> {};
+    struct RequestShowMixer : wire::NoPayload<"requestShowMixer"> {};
     struct RequestIdleShutdown {
         static constexpr std::string_view name = "requestIdleShutdown";
         /// Tells a late answer to an older request apart.
@@ -66,8 +66,10 @@ struct UIToCoreMessage {
     Case value;
 
     UIToCoreMessage() = default;
-    template <class C, class = std::enable_if_t<std::is_constructible_v<Case, C&&>>>
-    UIToCoreMessage(C&& c) : value(std::forward<C>(c)) {}
+    /// From one of the cases, built in place (see `wire::CaseCoding`).
+    template <class C, class = std::enable_if_t<wire::isCaseOf<std::decay_t<C>, Case>>>
+    UIToCoreMessage(C&& c) : value(std::in_place_type<std::decay_t<C>>, std::forward<C>(c)) {}
+    explicit UIToCoreMessage(Case c) : value(std::move(c)) {}
 
     template <class C> bool is() const { return std::holds_alternative<C>(value); }
     std::string_view caseName() const { return wire::caseName(value); }
