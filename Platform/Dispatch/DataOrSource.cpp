@@ -1,4 +1,5 @@
 #include "Platform/Dispatch/DataOrSource.hpp"
+#include "Platform/RealtimeAnnotations.hpp"
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -29,6 +30,7 @@ void DataOrSource::merge(uint64_t bits) noexcept {
     // Only the merge that starts a batch wakes the reactor; later ones ride along with it.
     if (pending_.fetch_or(bits, std::memory_order_acq_rel) == 0) {
         const uint64_t one = 1;
+        TAVRIX_REALTIME_PERMITTED_SYSCALL_SCOPE();
         (void)!write(eventFD_, &one, sizeof one);
     }
 }

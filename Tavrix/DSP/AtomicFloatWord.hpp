@@ -5,7 +5,7 @@
 // after four compare-and-exchange attempts: a lost meter update is retried by the next cycle,
 // an unbounded loop on the audio thread is not.
 
-#include "Tavrix/DSP/RealtimeAnnotations.hpp"
+#include "Platform/RealtimeAnnotations.hpp"
 
 #include <atomic>
 #include <bit>

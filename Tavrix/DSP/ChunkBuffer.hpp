@@ -3,7 +3,7 @@
 // 64-byte aligned) once with its owner and never resized, so the render only reuses it and
 // the stereo kernels can run as two-lane vector code.
 
-#include "Tavrix/DSP/RealtimeAnnotations.hpp"
+#include "Platform/RealtimeAnnotations.hpp"
 
 #include <algorithm>
 #include <array>

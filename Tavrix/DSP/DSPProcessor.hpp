@@ -20,15 +20,18 @@
 #include "Tavrix/DSP/DynamicBandSpec.hpp"
 #include "Tavrix/DSP/LookaheadLimiter.hpp"
 #include "Tavrix/DSP/OutputRouteTarget.hpp"
+#include "Tavrix/DSP/OutputWriters.hpp"
 #include "Tavrix/DSP/ParamMailbox.hpp"
 #include "Tavrix/DSP/PsychoacousticBassProcessor.hpp"
-#include "Tavrix/DSP/RealtimeAnnotations.hpp"
+#include "Platform/RealtimeAnnotations.hpp"
 #include "Tavrix/DSP/SVFCoeffs.hpp"
 #include "Tavrix/DSP/SlotToneSpec.hpp"
 #include "Tavrix/DSP/StereoFrame.hpp"
 #include "Tavrix/DSP/StreamSampleFormat.hpp"
 #include "Platform/Dispatch/DataOrSource.hpp"
+#include "Tavrix/DSP/PassthroughInputPeak.hpp"
 #include "TavrixShared/Model/CrossfeedMode.hpp"
+#include "TavrixShared/Model/EQPreset.hpp"
 #include "TavrixShared/Model/ToneTrim.hpp"
 #include "TavrixShared/Support/UUID.hpp"
 
@@ -105,6 +108,27 @@ public:
         return true;
     }
 
+    /// Compiles the effective preset and the switches around it into the DSP shadow slot and
+    /// publishes it: loudness and Quick EQ shelves, master and balance gains, the solo
+    /// audition or the band list with stable band keys, bass and crossfeed settings. A rate
+    /// more than 1 Hz from the one the tones were designed for also redesigns the tones and
+    /// the warm-ducking filter. Absent software master values keep the previous ones; an
+    /// absent epoch skips the epoch test. False, with nothing written, when the epoch is below
+    /// the last applied one. Takes writerLock; main thread.
+    bool updateEQParameters(const EQPreset& preset, bool eqBypass, std::optional<UUID> soloBandID,
+                            bool captureSpectrum, bool isBluetoothOutput, std::optional<CrossfeedMode> crossfeed,
+                            double sampleRate, double loudnessAmount, const QuickEQOffset& quickEQOffset,
+                            double defaultBassMagicCutoffHz, std::optional<double> softwareMasterGain,
+                            std::optional<bool> softwareMasterMuted, std::optional<std::uint64_t> epoch);
+
+    /// Prepares a start or restart of the I/O procedure at a rate (clamped; 48 kHz when not
+    /// finite) with a startup fade (2.5...25 ms): redesigns the tones and the warm-ducking
+    /// filter, raises the reset and snap epochs, publishes both slots, then clears the
+    /// telemetry and handshake words for a clean run. The equalizer coefficients stay those
+    /// of the last updateEQParameters. Takes writerLock; lifecycle queue or main thread,
+    /// while the I/O procedure is stopped.
+    void updateMixerParameters(double sampleRate, double startupFadeMs);
+
     /// Copy the shadows into the writer's slot and exchange it in. writerLock held.
     void publishDSPSlot() noexcept;
     void publishMixerSlot() noexcept;
@@ -146,6 +170,35 @@ public:
     /// a source is published, merges 1 into the source. Fires once per arming.
     void signalSoftStandbyWakeIfArmed() noexcept TAVRIX_NONBLOCKING;
 
+    /// One I/O cycle: takes the newest parameters, mixes the taps of `inputData` into stereo,
+    /// runs the chain, the bypass crossfade, the fades and the limiter, writes every output
+    /// target of `outputData` in the device's format and publishes meters, spectrum and
+    /// counters. Absent output: nothing at all happens. Unusable input, formats or targets:
+    /// the output is zeroed. Expects flush-to-zero and denormals-are-zero to be set.
+    void render(const AudioBufferList* inputData, AudioBufferList* outputData) noexcept TAVRIX_NONBLOCKING;
+    /// The I/O procedure's call: render with flush-to-zero and denormals-are-zero set for the
+    /// call (where the processor has them) and the caller's control word restored afterwards.
+    void renderWithDenormalsFlushed(const AudioBufferList* inputData, AudioBufferList* outputData) noexcept
+        TAVRIX_NONBLOCKING;
+
+    // Render stages, called by render once per chunk of at most 4,096 frames.
+
+    /// The application mix of frames offset..offset+n-1 into mixScratch (ducked slots through
+    /// bgDuckScratch and the warm-ducking low-pass), with slot gain ramps, slot tones and, when
+    /// capturePeaks, the slot peaks in localSlotPeaks.
+    void mixSlots(const AudioBufferList& input, int start, int slots, bool planarSingleSlot, StreamSampleFormat format,
+                  int bytesPerSample, int offset, int n, bool capturePeaks) noexcept TAVRIX_NONBLOCKING;
+    /// The slot's three tone bands over the first frameCount frames of slotToneWorkBuf.
+    void processSlotTone(int slot, int frameCount) noexcept TAVRIX_NONBLOCKING;
+    /// Every filter slot of activeSlotMask over stereoWorkBuf, lowest slot first: gliding,
+    /// ringing down and freeing removed bands, dynamic bands once per control block.
+    void processBandCascade(int frameCount) noexcept TAVRIX_NONBLOCKING;
+    /// Quick EQ's three filters, then the two loudness shelves; each a no-op unless running.
+    void processQuickEQ(int frameCount) noexcept TAVRIX_NONBLOCKING;
+    void processLoudness(int frameCount) noexcept TAVRIX_NONBLOCKING;
+    /// The headphone crossfeed; a no-op unless cfRunning.
+    void processCrossfeed(int frameCount) noexcept TAVRIX_NONBLOCKING;
+
     // Take-side application: from takePendingDSPSlot only, in this order for a DSP slot
     // (bands, Quick EQ, loudness, bass, crossfeed) and for a mixer slot (tones, warm ducking).
     void applyBandParameters(const DSPParamSlot& slot, bool snap) noexcept TAVRIX_NONBLOCKING;
@@ -158,6 +211,29 @@ public:
     void retargetCrossfeed(CrossfeedMode mode) noexcept TAVRIX_NONBLOCKING;
     void applySlotTone(int index, const SlotToneSpec& spec, bool snap) noexcept TAVRIX_NONBLOCKING;
     void applyWarmDuckingParameters(const MixerParamSlot& slot, bool snap) noexcept TAVRIX_NONBLOCKING;
+
+    /// Runs the ducked slots' sub-mix in bgDuckScratch through the warm-ducking low-pass and
+    /// adds it into mixScratch (non-finite samples count as 0). Ends the path when a fade-out
+    /// has finished. Once per chunk while bgDuckRunning; frameCount at most 4,096.
+    void processWarmDucking(int frameCount) noexcept TAVRIX_NONBLOCKING;
+
+    /// The loudest input sample, over frames startFrame...startFrame+frameCount-1, that reaches
+    /// the output without passing through the mix: extra mono input buffers copied to unused
+    /// output buffers (bufferPassthrough, equal formats only) and extra channels of the first
+    /// tap buffer (channelPassthrough). Exact only below 1e-4, where the scan stops. Audio
+    /// thread; allocates nothing.
+    template <AudioBufferListLike BufferList>
+    float passthroughInputPeak(const BufferList& inputBuffers, const BufferList& outputBuffers,
+                               int inputBufferOffset, StreamSampleFormat inputFormat,
+                               StreamSampleFormat outputFormat, int inputBytesPerSample,
+                               const OutputRouteTarget* targets, int targetCount, std::uint64_t targetBufferMask,
+                               int startFrame, int frameCount, bool bufferPassthrough,
+                               bool channelPassthrough) const noexcept TAVRIX_NONBLOCKING {
+        return measurePassthroughInputPeak(inputBuffers, outputBuffers,
+                                           {inputBufferOffset, inputFormat, outputFormat, inputBytesPerSample,
+                                            targets, targetCount, targetBufferMask, startFrame, frameCount,
+                                            bufferPassthrough, channelPassthrough});
+    }
 
     /// The meters and spectrum sink chosen at creation.
     DSPTelemetry& telemetry() noexcept TAVRIX_NONBLOCKING { return *telemetry_; }
@@ -402,6 +478,11 @@ public:
 
 private:
     void normalizeMixerShadow() noexcept;
+    /// The stable key of a band id, handed out on first use. writerLock held.
+    std::uint64_t bandKey(const UUID& id);
+    /// The tone specs of every slot and the warm-ducking filter at shadowToneSampleRate.
+    /// writerLock held.
+    void redesignTonesForToneSampleRate();
     void applyTakenDSPSlot(const DSPParamSlot& slot) noexcept TAVRIX_NONBLOCKING;
     void applyTakenMixerSlot(const MixerParamSlot& slot) noexcept TAVRIX_NONBLOCKING;
     void applyRateConstants(double sampleRate) noexcept TAVRIX_NONBLOCKING;
@@ -413,6 +494,12 @@ private:
     void stopBassProcessor() noexcept TAVRIX_NONBLOCKING;
     void resetQuickEQAndLoudness() noexcept TAVRIX_NONBLOCKING;
     void resetCrossfeed() noexcept TAVRIX_NONBLOCKING;
+    /// The silence gate's one-time clear of every processing state.
+    void resetForSilence() noexcept TAVRIX_NONBLOCKING;
+    /// The end of a bypass fade: the chain cleared and out of the path.
+    void parkAfterBypass() noexcept TAVRIX_NONBLOCKING;
+    /// This cycle's dynamic band deltas to the telemetry, or all cleared when `clear`.
+    void publishDynamicBandDeltas(bool clear) noexcept TAVRIX_NONBLOCKING;
 
     std::unique_ptr<DSPTelemetry> telemetry_;
     PrivateDSPTelemetry* privateTelemetry_ = nullptr;

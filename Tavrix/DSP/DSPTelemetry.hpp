@@ -7,7 +7,7 @@
 // thread (no allocation, lock or system call). resetAll and clearForRestart are writer-side,
 // called while no render of the processor runs.
 
-#include "Tavrix/DSP/RealtimeAnnotations.hpp"
+#include "Platform/RealtimeAnnotations.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // makeDynamicBandSpec runs on the writer side; makeDynamicGainSVFCoeffs runs on the audio
 // thread and takes no tangent.
 
-#include "Tavrix/DSP/RealtimeAnnotations.hpp"
+#include "Platform/RealtimeAnnotations.hpp"
 #include "Tavrix/DSP/SVFCoeffs.hpp"
 #include "TavrixShared/Model/EQBand.hpp"
 

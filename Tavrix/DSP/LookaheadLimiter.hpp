@@ -7,7 +7,7 @@
 // Life cycle: the constructor allocates every ring once (never resized). configure, reset and
 // the processing modes are called on the render thread only: no allocation, lock or system call.
 
-#include "Tavrix/DSP/RealtimeAnnotations.hpp"
+#include "Platform/RealtimeAnnotations.hpp"
 #include "Tavrix/DSP/StereoFrame.hpp"
 
 #include <cmath>

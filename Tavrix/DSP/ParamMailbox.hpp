@@ -12,7 +12,7 @@
 // writerLock. Render side (take, readerSlot): the audio thread only; no lock, no allocation,
 // no system call.
 
-#include "Tavrix/DSP/RealtimeAnnotations.hpp"
+#include "Platform/RealtimeAnnotations.hpp"
 
 #include <array>
 #include <atomic>

@@ -9,7 +9,7 @@
 // signal state, process runs a block. Every member function runs on the audio thread and is
 // allocation-free; process works in caller-provided scratch.
 
-#include "Tavrix/DSP/RealtimeAnnotations.hpp"
+#include "Platform/RealtimeAnnotations.hpp"
 #include "Tavrix/DSP/SVFCoeffs.hpp"
 
 #include <array>

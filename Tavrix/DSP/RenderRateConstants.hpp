@@ -2,7 +2,7 @@
 // Every time-based quantity of the render, derived from the sample rate once, outside the
 // per-sample loops. Pure; used on the audio thread (no allocation).
 
-#include "Tavrix/DSP/RealtimeAnnotations.hpp"
+#include "Platform/RealtimeAnnotations.hpp"
 
 namespace tavrix {
 

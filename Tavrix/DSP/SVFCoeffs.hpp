@@ -7,7 +7,7 @@
 // Everything here is a pure computation on plain values; nothing allocates, locks or throws.
 // processRampedSVF is called on the audio thread.
 
-#include "Tavrix/DSP/RealtimeAnnotations.hpp"
+#include "Platform/RealtimeAnnotations.hpp"
 
 #include <array>
 #include <cmath>

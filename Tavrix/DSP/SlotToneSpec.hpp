@@ -22,4 +22,10 @@ struct SlotToneSpec {
 
 inline constexpr SlotToneSpec SlotToneSpec::neutral{};
 
+/// The tone of one application from its trims in dB, at a rate. The trims are sanitized first
+/// (non-finite 0, ±12 dB, dead zone 0.05 dB, 0.1 dB steps); with all three within 0.05 dB the
+/// result is the neutral spec, otherwise a trim within 0.05 dB designs an identity filter.
+/// A cut is no boost. Pure.
+SlotToneSpec makeSlotToneSpec(double bassDB, double midDB, double trebleDB, double sampleRate);
+
 } // namespace tavrix

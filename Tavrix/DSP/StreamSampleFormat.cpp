@@ -16,26 +16,26 @@ std::string_view label(StreamSampleFormat f) noexcept {
 }
 
 StreamSampleFormat classifyStreamSampleFormat(const StreamDescription& d) noexcept {
-    using SD = StreamDescription;
-    if (d.formatID != SD::linearPCM || (d.formatFlags & SD::isBigEndian) != 0) return StreamSampleFormat::unsupported;
-    if ((d.formatFlags & SD::isFloat) != 0) {
+    namespace fmt = coreaudio::format;
+    if (d.formatID != fmt::linearPCM || (d.formatFlags & fmt::flagBigEndian) != 0) return StreamSampleFormat::unsupported;
+    if ((d.formatFlags & fmt::flagFloat) != 0) {
         if (d.bitsPerChannel == 32) return StreamSampleFormat::float32;
         if (d.bitsPerChannel == 64) return StreamSampleFormat::float64;
         // Any other float width is judged by the integer rules below (and fails them unless
         // the description also claims signed integers).
     }
-    if ((d.formatFlags & SD::isSignedInteger) == 0) return StreamSampleFormat::unsupported;
+    if ((d.formatFlags & fmt::flagSignedInteger) == 0) return StreamSampleFormat::unsupported;
     if (d.bitsPerChannel == 16) return StreamSampleFormat::int16;
     if (d.bitsPerChannel == 32) return StreamSampleFormat::int32;
     if (d.bitsPerChannel != 24) return StreamSampleFormat::unsupported;
 
     // A bytes-per-frame of 0 says nothing about the container; 24 bits then means packed.
-    const bool nonInterleaved = (d.formatFlags & SD::isNonInterleaved) != 0;
+    const bool nonInterleaved = (d.formatFlags & fmt::flagNonInterleaved) != 0;
     const std::uint64_t channels = nonInterleaved ? 1 : (d.channelsPerFrame < 1 ? 1 : d.channelsPerFrame);
     const std::uint64_t bytes = d.bytesPerFrame;
     if (bytes == 0 || bytes == 3 * channels) return StreamSampleFormat::int24;
     if (bytes != 4 * channels) return StreamSampleFormat::unsupported;
-    return (d.formatFlags & SD::isAlignedHigh) != 0 ? StreamSampleFormat::int32 : StreamSampleFormat::int24In32Low;
+    return (d.formatFlags & fmt::flagAlignedHigh) != 0 ? StreamSampleFormat::int32 : StreamSampleFormat::int24In32Low;
 }
 
 } // namespace tavrix

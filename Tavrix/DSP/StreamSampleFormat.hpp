@@ -3,6 +3,8 @@
 // write it. The device queries attach it to every stream and tap format they report; the
 // render's decoders and encoders switch on it. Pure values; any thread.
 
+#include "Platform/CoreAudio/StreamFormat.hpp"
+
 #include <cstdint>
 #include <string_view>
 
@@ -33,28 +35,7 @@ constexpr int bytesPerSample(StreamSampleFormat f) noexcept {
 /// The short text of format summaries and log lines ("f32", "i24l", ...).
 std::string_view label(StreamSampleFormat f) noexcept;
 
-/// The fields of a 40-byte stream description the classification reads.
-struct StreamDescription {
-    static constexpr std::uint32_t linearPCM = 0x6c70636d; // 'lpcm'
-
-    static constexpr std::uint32_t isFloat = 0x1;
-    static constexpr std::uint32_t isBigEndian = 0x2;
-    static constexpr std::uint32_t isSignedInteger = 0x4;
-    static constexpr std::uint32_t isAlignedHigh = 0x10;
-    static constexpr std::uint32_t isNonInterleaved = 0x20;
-
-    double sampleRate = 0;
-    std::uint32_t formatID = 0;
-    std::uint32_t formatFlags = 0;
-    std::uint32_t bytesPerPacket = 0;
-    std::uint32_t framesPerPacket = 0;
-    /// Of one channel when non-interleaved, of all channels otherwise.
-    std::uint32_t bytesPerFrame = 0;
-    std::uint32_t channelsPerFrame = 0;
-    std::uint32_t bitsPerChannel = 0;
-
-    bool operator==(const StreamDescription&) const = default;
-};
+using StreamDescription = coreaudio::StreamDescription;
 
 /// Only native-order (little-endian) linear PCM is ever anything but `unsupported`. A 24-bit
 /// description is told apart by its bytes per frame: 3 bytes a sample is packed, 4 bytes is

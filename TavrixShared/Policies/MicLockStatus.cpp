@@ -1,12 +1,32 @@
 #include "TavrixShared/Policies/MicLockStatus.hpp"
 
+#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Services/PrivacyRedactor.hpp"
+
 #include <array>
 
 namespace tavrix {
 
 namespace {
-constexpr std::array<std::string_view, 3> kOutcomeCases = {"hardwareLocked", "partiallyLocked", "uncontrollable"};
+constexpr std::array<std::string_view, 3> kOutcomeCases = {"hardwareLocked", "partiallyLocked",
+                                                           "uncontrollable"};
 } // namespace
+
+SavedElementState json::Codec<SavedElementState>::decode(const Value& v, const Path& p) {
+    const ObjectReader r(v, p);
+    SavedElementState out;
+    out.hasMute = r.required<bool>("hasMute");
+    out.mute = r.optional<uint32_t>("mute");
+    out.hasVolume = r.required<bool>("hasVolume");
+    out.volume = r.optional<float>("volume");
+    return out;
+}
+
+json::Value json::Codec<SavedElementState>::encode(const SavedElementState& s, const Path& p) {
+    ObjectWriter w(p);
+    w.set("hasMute", s.hasMute).set("mute", s.mute).set("hasVolume", s.hasVolume).set("volume", s.volume);
+    return w.take();
+}
 
 MicInputLockOutcome json::Codec<MicInputLockOutcome>::decode(const Value& v, const Path& p) {
     const CaseEntry e = readCase(v, p, kOutcomeCases);
@@ -64,9 +84,44 @@ MicLockStatus json::Codec<MicLockStatus>::decode(const Value& v, const Path& p) 
 
 json::Value json::Codec<MicLockStatus>::encode(const MicLockStatus& s, const Path& p) {
     ObjectWriter w(p);
-    w.set("isLocked", s.isLocked).set("totalInputs", s.totalInputs).set("lockedInputCount", s.lockedInputCount);
+    w.set("isLocked", s.isLocked)
+        .set("totalInputs", s.totalInputs)
+        .set("lockedInputCount", s.lockedInputCount);
     w.set("uncontrollableInputs", s.uncontrollableInputs).set("reports", s.reports);
     return w.take();
+}
+
+namespace {
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names)
+        out.append(out.empty() ? "" : ", ").append(n);
+    return out;
+}
+} // namespace
+
+std::string MicLockStatus::diagnosticsSummary() const {
+    if (!isLocked) return "Off";
+    if (totalInputs == 0) return "Locked (0 inputs present)";
+    const std::string counts =
+        std::to_string(lockedInputCount) + "/" + std::to_string(totalInputs) + " verified";
+    if (!uncontrollableInputs.empty())
+        return "Partial (" + counts + "; uncontrollable: " + joined(uncontrollableInputs) + ")";
+    return "Locked (" + counts + ")";
+}
+
+std::string MicLockStatus::localizedSummary(AppLanguage lang, bool includeNames) const {
+    if (!isLocked) return L10n::tr(L10nKey::diagMicLockOff, lang);
+    if (totalInputs == 0) return L10n::tr(L10nKey::diagMicLockZeroInputs, lang);
+    if (!uncontrollableInputs.empty()) {
+        std::vector<std::string> shown;
+        shown.reserve(uncontrollableInputs.size());
+        for (const std::string& n : uncontrollableInputs)
+            shown.push_back(PrivacyRedactor::redactDeviceName(n, includeNames));
+        return formatLocalized(L10nKey::diagMicLockPartialFormat, lang, lockedInputCount, totalInputs,
+                               joined(shown));
+    }
+    return formatLocalized(L10nKey::diagMicLockVerifiedFormat, lang, lockedInputCount, totalInputs);
 }
 
 } // namespace tavrix

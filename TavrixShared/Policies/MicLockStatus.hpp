@@ -1,15 +1,31 @@
 #pragma once
 // What the microphone kill-switch reports: how far each input device could be silenced, and
-// the switch's overall state. The core sends it to the UI in every snapshot.
+// the switch's overall state. The core sends it to the UI in every snapshot. Immutable values;
+// the derived answers and summaries are pure, any thread.
 
+#include "TavrixShared/Services/AppLanguage.hpp"
 #include "TavrixShared/Support/Json.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace tavrix {
+
+/// One input element (0 the main element, 1 and up the channels) as read before the lock, so
+/// that releasing the lock restores it exactly.
+struct SavedElementState {
+    bool hasMute = false;
+    /// 0 not muted, 1 muted; absent when it was not read.
+    std::optional<uint32_t> mute;
+    bool hasVolume = false;
+    /// Scalar 0 to 1; absent when it was not read.
+    std::optional<float> volume;
+
+    bool operator==(const SavedElementState&) const = default;
+};
 
 /// How far one input device was silenced. Sent as one key, the case name.
 struct MicInputLockOutcome {
@@ -38,6 +54,8 @@ struct MicInputLockOutcome {
     template <class C, class = std::enable_if_t<std::is_constructible_v<Case, C&&>>>
     MicInputLockOutcome(C&& c) : value(std::forward<C>(c)) {}
 
+    bool isFullyLocked() const { return std::holds_alternative<HardwareLocked>(value); }
+
     bool operator==(const MicInputLockOutcome&) const = default;
 };
 
@@ -64,9 +82,22 @@ struct MicLockStatus {
     /// A released switch.
     static MicLockStatus unlocked() { return {}; }
 
+    bool hasUncontrollableInputs() const { return isLocked && !uncontrollableInputs.empty(); }
+    /// The counts do not enter: a lock that covers no input at all is complete.
+    bool isFullyProtected() const { return isLocked && uncontrollableInputs.empty(); }
+
+    /// One plain line, names unchanged: the diagnostics report redacts its whole text later.
+    std::string diagnosticsSummary() const;
+    /// One localized line; the uncontrollable inputs' names pass `PrivacyRedactor::redactDeviceName`.
+    std::string localizedSummary(AppLanguage lang, bool includeNames) const;
+
     bool operator==(const MicLockStatus&) const = default;
 };
 
+template <> struct json::Codec<SavedElementState> {
+    static SavedElementState decode(const Value& v, const Path& p);
+    static Value encode(const SavedElementState& s, const Path& p);
+};
 template <> struct json::Codec<MicInputLockOutcome> {
     static MicInputLockOutcome decode(const Value& v, const Path& p);
     static Value encode(const MicInputLockOutcome& o, const Path& p);

@@ -1,5 +1,7 @@
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 
+#include "TavrixShared/Services/AppIdentity.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -46,7 +48,6 @@ static_assert(Off::sidecarSlotPeak + 4 * Self::maxMixerSlots == Off::sidecarSlot
 static_assert(Off::sidecarSlotTopologyGeneration + 8 <= Self::regionSize && Self::regionSize == 0x14000);
 static_assert(Self::fftSpscMask + 1 == Self::fftSpscSize && std::has_single_bit(Self::fftSpscSize));
 
-constexpr const char* kShmFilePrefix = ".tavrix.shm";
 constexpr int kMaxNameAttempts = 8;
 // A bounded loop keeps the audio thread's time bounded; a peak lost to a fifth collision in a
 // row is one meter frame slightly low.
@@ -127,7 +128,7 @@ std::string temporaryDirectory() {
 std::string shmFileName(uint64_t random) {
     char hex[17];
     const auto end = std::to_chars(hex, hex + sizeof hex, random, 16).ptr;
-    return std::string(kShmFilePrefix) + "." + std::to_string(getpid()) + "." + std::string(hex, end);
+    return std::string(AppIdentity::shmFilePrefix) + "." + std::to_string(getpid()) + "." + std::string(hex, end);
 }
 
 } // namespace
@@ -168,7 +169,7 @@ std::unique_ptr<SharedTelemetryRegion> SharedTelemetryRegion::mapNewRegion(int f
 }
 
 std::unique_ptr<SharedTelemetryRegion> SharedTelemetryRegion::createOwner() {
-    const int fd = memfd_create(kShmFilePrefix, MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    const int fd = memfd_create(std::string(AppIdentity::shmFilePrefix).c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) return createOwnerInDirectory(temporaryDirectory());
     // Private like the temporary file (memfd starts at 0777), and sealed so that no holder of
     // the descriptor can shrink it under the audio thread's stores.

@@ -9,23 +9,14 @@
 // resets come from the core outside the audio threads. Every reader runs on the UI's main
 // thread, which writes nothing but the neutral values of its read-and-reset exchanges.
 
+#include "Platform/RealtimeAnnotations.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#ifndef TAVRIX_NONBLOCKING
-#if defined(__clang__) && defined(__has_cpp_attribute)
-#if __has_cpp_attribute(clang::nonblocking)
-#define TAVRIX_NONBLOCKING [[clang::nonblocking]]
-#endif
-#endif
-#ifndef TAVRIX_NONBLOCKING
-#define TAVRIX_NONBLOCKING
-#endif
-#endif
 
 namespace tavrix {
 

@@ -1,7 +1,7 @@
 #include "TavrixShared/Services/CodeSigningInspector.hpp"
 
 #include "Platform/Security/CodeSignature.hpp"
-#include "TavrixShared/Services/SparkleAppcastParser.hpp"
+#include "TavrixShared/Support/Unicode.hpp"
 
 #include <algorithm>
 
@@ -24,10 +24,10 @@ bool namesKeychainAccess(const nlohmann::ordered_json& entitlements) {
 
 SigningIdentity identityOf(const Result<security::SigningInformation, security::CodeSignatureError>& signature) {
     if (!signature || !signature->teamIdentifier) return {};
-    const std::string_view team = trimmingWhitespaceAndNewlines(*signature->teamIdentifier);
+    std::string team = trimmingWhitespaceAndNewlines(*signature->teamIdentifier);
     if (team.empty()) return {};
     const auto& entitlements = signature->entitlements;
-    return {std::string(team), entitlements && entitlements->is_object() && namesKeychainAccess(*entitlements)};
+    return {std::move(team), entitlements && entitlements->is_object() && namesKeychainAccess(*entitlements)};
 }
 
 } // namespace

@@ -223,12 +223,12 @@ Status<Error> appendPrivateLog(std::string_view data, const fs::path& target, ui
             existing.reset();
             const std::string rotated = name + ".1";
             if (isSymlinkAt(dirfd, rotated)) return makeErr(Error::symlinkTargetRejected{rotated});
-            if (::renameat(dirfd, name.c_str(), dirfd, rotated.c_str()) == 0) {
-                Descriptor old(::openat(dirfd, rotated.c_str(), kInspectFlags));
-                if (old.valid()) setRegularFileMode(old.get(), privateFileMode);
-            }
-            // Also when the rename failed: the fresh file then replaces the oversized one, so
-            // the log never outgrows the limit by more than one append.
+            // A failed rename keeps the full log untouched and drops this one line: writing the
+            // fresh file anyway would throw away the whole log it was meant to keep.
+            if (::renameat(dirfd, name.c_str(), dirfd, rotated.c_str()) != 0)
+                return makeErr(Error::renameFailed{errno});
+            Descriptor old(::openat(dirfd, rotated.c_str(), kInspectFlags));
+            if (old.valid()) setRegularFileMode(old.get(), privateFileMode);
             return writePrivateAt(dirfd, name, data);
         }
         existing.reset();

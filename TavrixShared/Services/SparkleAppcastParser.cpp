@@ -1,8 +1,8 @@
 #include "TavrixShared/Services/SparkleAppcastParser.hpp"
 
+#include "TavrixShared/Support/Unicode.hpp"
+
 #include <expat.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <charconv>
@@ -10,28 +10,6 @@
 #include <cstring>
 
 namespace tavrix {
-
-std::string_view trimmingWhitespaceAndNewlines(std::string_view text) {
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    int32_t length = int32_t(text.size());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t next = start;
-        UChar32 c;
-        U8_NEXT(s, next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        start = next;
-    }
-    int32_t end = length;
-    while (end > start) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(s, start, previous, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = previous;
-    }
-    return text.substr(size_t(start), size_t(end - start));
-}
 
 std::string AppcastParseError::description() const {
     switch (reason) {
@@ -128,7 +106,7 @@ private:
         return value ? value : attribute(attributes, fallback);
     }
     static void setTrimmedIfNotEmpty(const XML_Char* value, std::string& field) {
-        if (value && *value) field = std::string(trimmingWhitespaceAndNewlines(value));
+        if (value && *value) field = trimmingWhitespaceAndNewlines(value);
     }
 
     void start(const XML_Char* rawName, const XML_Char** attributes) {
@@ -146,13 +124,13 @@ private:
             setTrimmedIfNotEmpty(attribute(attributes, "sparkle:version", "version"), current_.buildVersion);
             if (const XML_Char* signature = attribute(attributes, "sparkle:edSignature", "edSignature");
                 signature && *signature)
-                current_.edSignature = std::string(trimmingWhitespaceAndNewlines(signature));
+                current_.edSignature = trimmingWhitespaceAndNewlines(signature);
         }
     }
 
     void end(const XML_Char* rawName) {
         const std::string name = lowercased(rawName);
-        const std::string text(trimmingWhitespaceAndNewlines(textBuffer_));
+        const std::string text = trimmingWhitespaceAndNewlines(textBuffer_);
         if (inItem_) {
             if (name == "sparkle:shortversionstring" || name == "shortversionstring") {
                 if (!text.empty()) current_.shortVersion = text;
@@ -187,8 +165,9 @@ struct ParserHandle {
 
 // Version components: trimmed, "v" stripped at both ends, cut at the first hyphen after any
 // leading ones, split at "." without empty pieces, each piece a signed 64-bit integer or 0.
-std::vector<int64_t> components(std::string_view version) {
-    version = trimmingWhitespaceAndNewlines(version);
+std::vector<int64_t> components(std::string_view text) {
+    const std::string trimmed = trimmingWhitespaceAndNewlines(text);
+    std::string_view version = trimmed;
     while (!version.empty() && (version.front() == 'v' || version.front() == 'V')) version.remove_prefix(1);
     while (!version.empty() && (version.back() == 'v' || version.back() == 'V')) version.remove_suffix(1);
     if (const size_t first = version.find_first_not_of('-'); first != std::string_view::npos) {

@@ -59,7 +59,4 @@ bool isNewer(std::string_view candidateVersion, std::string_view candidateBuild,
 
 } // namespace AppcastVersionComparator
 
-/// The text without Unicode white space and line breaks at either end.
-std::string_view trimmingWhitespaceAndNewlines(std::string_view text);
-
 } // namespace tavrix

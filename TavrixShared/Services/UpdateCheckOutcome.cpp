@@ -1,5 +1,7 @@
 #include "TavrixShared/Services/UpdateCheckOutcome.hpp"
 
+#include "TavrixShared/Services/L10n.hpp"
+
 #include <array>
 
 namespace tavrix {
@@ -10,8 +12,20 @@ constexpr std::array<std::string_view, 4> kOutcomeCases = {"upToDate", "updateAv
                                                            "unavailable"};
 } // namespace
 
+std::string UpdateUnavailableReason::localizedMessage(AppLanguage lang) const {
+    if (const auto* c = std::get_if<UnreachableHost>(&value))
+        return formatLocalized(L10nKey::updatesErrorUnreachableHostFormat, lang, c->host);
+    if (const auto* c = std::get_if<Custom>(&value)) return c->message;
+    return L10n::trRaw("updatesErrorInvalidFeedURL", lang).value_or("updatesErrorInvalidFeedURL");
+}
+
+std::optional<std::string> UpdateCheckOutcome::localizedUnavailableMessage(AppLanguage lang) const {
+    if (const auto* c = std::get_if<Unavailable>(&value)) return c->reason.localizedMessage(lang);
+    return std::nullopt;
+}
+
 UpdateUnavailableReason json::Codec<UpdateUnavailableReason>::decode(const Value& v, const Path& p) {
-    const CaseEntry e = readCase(v, p, kReasonCases);
+    const CaseEntry e = readCase(v, p, kReasonCases, /*onlyKey=*/true);
     const ObjectReader r(*e.payload, e.path);
     if (e.name == "invalidFeedURL") return UpdateUnavailableReason::InvalidFeedURL{};
     if (e.name == "unreachableHost") return UpdateUnavailableReason::UnreachableHost{r.required<std::string>("host")};
@@ -27,7 +41,7 @@ json::Value json::Codec<UpdateUnavailableReason>::encode(const UpdateUnavailable
 }
 
 UpdateCheckOutcome json::Codec<UpdateCheckOutcome>::decode(const Value& v, const Path& p) {
-    const CaseEntry e = readCase(v, p, kOutcomeCases);
+    const CaseEntry e = readCase(v, p, kOutcomeCases, /*onlyKey=*/true);
     const ObjectReader r(*e.payload, e.path);
     if (e.name == "upToDate") return UpdateCheckOutcome::UpToDate{r.required<std::string>("currentVersion")};
     if (e.name == "updateAvailable") {

@@ -2,6 +2,7 @@
 // The result of an update check as it travels to the UI. Both enumerations are sent as one
 // key, the case name: {"upToDate":{"currentVersion":…}}, {"unavailable":{"reason":{"invalidFeedURL":{}}}}.
 
+#include "TavrixShared/Services/AppLanguage.hpp"
 #include "TavrixShared/Support/Json.hpp"
 
 #include <optional>
@@ -31,6 +32,9 @@ struct UpdateUnavailableReason {
     UpdateUnavailableReason() = default;
     template <class C, class = std::enable_if_t<std::is_constructible_v<Case, C&&>>>
     UpdateUnavailableReason(C&& c) : value(std::forward<C>(c)) {}
+
+    /// The text shown to the user: the host in its format, a custom message unchanged.
+    std::string localizedMessage(AppLanguage lang) const;
 
     bool operator==(const UpdateUnavailableReason&) const = default;
 };
@@ -66,6 +70,9 @@ struct UpdateCheckOutcome {
     UpdateCheckOutcome(C&& c) : value(std::forward<C>(c)) {}
 
     template <class C> bool is() const { return std::holds_alternative<C>(value); }
+
+    /// The reason's `localizedMessage` for `unavailable`; none for every other case.
+    std::optional<std::string> localizedUnavailableMessage(AppLanguage lang) const;
 
     bool operator==(const UpdateCheckOutcome&) const = default;
 };

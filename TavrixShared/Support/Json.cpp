@@ -68,8 +68,9 @@ const Value* ObjectReader::find(std::string_view key) const {
     return &*it;
 }
 
-CaseEntry readCase(const Value& v, const Path& path, std::span<const std::string_view> caseNames) {
+CaseEntry readCase(const Value& v, const Path& path, std::span<const std::string_view> caseNames, bool onlyKey) {
     expectObject(v, path);
+    if (onlyKey && v.size() != 1) fail(path, std::string(kInvalidNumberOfKeys));
     CaseEntry found{{}, nullptr, {}};
     int count = 0;
     for (auto it = v.begin(); it != v.end(); ++it) {
@@ -89,7 +90,31 @@ Value writeCase(std::string_view name, Value payload) {
     return out;
 }
 
+namespace {
+// nlohmann parses and copies nested values recursively, so a few hundred thousand brackets
+// would overflow the stack. No document of ours comes near this depth.
+bool nestsTooDeeply(std::string_view text) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxNestingDepth) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+} // namespace
+
 Result<Value, DecodeError> parseText(std::string_view text) {
+    if (nestsTooDeeply(text)) return makeErr(DecodeError("", "The given data was not valid JSON."));
     Value v = Value::parse(text, nullptr, /*allow_exceptions=*/false);
     if (v.is_discarded()) return makeErr(DecodeError("", "The given data was not valid JSON."));
     return v;

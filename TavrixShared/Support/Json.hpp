@@ -161,11 +161,15 @@ struct CaseEntry {
     const Value* payload;
     Path path;
 };
-CaseEntry readCase(const Value& v, const Path& path, std::span<const std::string_view> caseNames);
+/// With `onlyKey`, the object may hold no key besides the case key.
+CaseEntry readCase(const Value& v, const Path& path, std::span<const std::string_view> caseNames,
+                   bool onlyKey = false);
 /// {"name": payload}, payload an object ({} for a case without payload).
 Value writeCase(std::string_view name, Value payload = Value::object());
 
 // Whole documents.
+/// Deeper documents are refused as invalid JSON.
+inline constexpr int kMaxNestingDepth = 128;
 std::string dump(const Value& v);
 /// Two-space indentation, for files people may read.
 std::string dumpPretty(const Value& v);

@@ -7,16 +7,16 @@ using namespace tavrix;
 namespace {
 
 using SD = StreamDescription;
-constexpr std::uint32_t kFloat = SD::isFloat;
-constexpr std::uint32_t kBig = SD::isBigEndian;
-constexpr std::uint32_t kSigned = SD::isSignedInteger;
-constexpr std::uint32_t kHigh = SD::isAlignedHigh;
-constexpr std::uint32_t kPlanar = SD::isNonInterleaved;
+constexpr std::uint32_t kFloat = coreaudio::format::flagFloat;
+constexpr std::uint32_t kBig = coreaudio::format::flagBigEndian;
+constexpr std::uint32_t kSigned = coreaudio::format::flagSignedInteger;
+constexpr std::uint32_t kHigh = coreaudio::format::flagAlignedHigh;
+constexpr std::uint32_t kPlanar = coreaudio::format::flagNonInterleaved;
 
 SD pcm(std::uint32_t flags, std::uint32_t bits, std::uint32_t bytesPerFrame, std::uint32_t channels) {
     SD d;
     d.sampleRate = 48000;
-    d.formatID = SD::linearPCM;
+    d.formatID = coreaudio::format::linearPCM;
     d.formatFlags = flags;
     d.bitsPerChannel = bits;
     d.bytesPerFrame = bytesPerFrame;

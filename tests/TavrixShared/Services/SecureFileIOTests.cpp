@@ -240,6 +240,15 @@ TEST_F(SecureFileIOTest, AppendRefusesLinksAndDoesNotHangOnAFifo) {
     EXPECT_EQ(read(fullLog), std::string(64, 'x')) << "the oversized log stays in place";
     EXPECT_EQ(read(elsewhere), "victim");
 
+    // A rotation whose rename fails keeps the full log rather than replacing it.
+    const fs::path stuckLog = root / "d" / "Tavrix.log";
+    put(stuckLog, std::string(64, 'y'));
+    fs::create_directories(root / "d" / "Tavrix.log.1" / "occupied");
+    r = SecureFileIO::appendPrivateLog("x", stuckLog, 64, true);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(std::holds_alternative<Error::renameFailed>(r.error().value));
+    EXPECT_EQ(read(stuckLog), std::string(64, 'y'));
+
     const fs::path fifo = root / "c" / "Tavrix.log";
     fs::create_directories(fifo.parent_path());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

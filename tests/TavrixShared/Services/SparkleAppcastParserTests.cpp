@@ -143,11 +143,5 @@ TEST(SparkleAppcastParser, AFeedWithoutReleasesIsAnEmptyList) {
     EXPECT_TRUE(parsed->empty());
 }
 
-TEST(TrimmingWhitespaceAndNewlines, RemovesUnicodeSpacesOnlyAtTheEnds) {
-    EXPECT_EQ(trimmingWhitespaceAndNewlines("\t\u00A0 a b\u2028\n\u3000"), "a b");
-    EXPECT_EQ(trimmingWhitespaceAndNewlines("\u200Bx"), "\u200Bx") << "a zero-width space is not white space";
-    EXPECT_EQ(trimmingWhitespaceAndNewlines(" \r\n "), "");
-}
-
 } // namespace
 } // namespace tavrix

@@ -147,3 +147,14 @@ TEST(UUIDText, WrittenUpperCaseAndReadInEitherCase) {
     EXPECT_FALSE(UUID::parse("G621E1F8-C36C-495A-93FC-0C247A3E6E5F").has_value());
     EXPECT_NE(UUID::random(), UUID::random());
 }
+
+TEST(StrictJson, DeeplyNestedDocumentsAreRefusedNotOverflowed) {
+    const std::string ok = std::string(kMaxNestingDepth, '[') + std::string(kMaxNestingDepth, ']');
+    EXPECT_TRUE(parseText(ok).ok());
+    const std::string deep = std::string(500000, '[') + std::string(500000, ']');
+    EXPECT_FALSE(parseText(deep).ok());
+    const std::string inUnknownKey = R"({"x":)" + std::string(300000, '{') ;
+    EXPECT_FALSE(parseText(inUnknownKey).ok());
+    // Brackets inside strings are text, not nesting.
+    EXPECT_TRUE(parseText("[\"" + std::string(1000, '[') + "\\\"\"]").ok());
+}

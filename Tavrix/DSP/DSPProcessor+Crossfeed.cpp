@@ -1,0 +1,76 @@
+// Headphone crossfeed, the last filter stage of the chain: each channel receives the other's
+// low band, low-passed at 700 Hz and delayed by about 80 µs, while its own low band is lowered
+// by as much, so hard-panned bass sounds less detached and the mono sum of the low band keeps
+// its level. Audio thread.
+
+#include "Tavrix/DSP/DSPProcessor.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavrix {
+
+namespace {
+
+constexpr int ringMask = DSPCapacity::crossfeedRingFrames - 1;
+static_assert((DSPCapacity::crossfeedRingFrames & ringMask) == 0, "the delay ring is indexed with a mask");
+
+} // namespace
+
+void DSPProcessor::processCrossfeed(int frameCount) noexcept TAVRIX_NONBLOCKING {
+    if (!cfRunning) return;
+    double* buffer = stereoWorkBuf.data();
+    const double c = cfLPCoeff;
+    double lpL = cfLPState.left, lpR = cfLPState.right;
+    double HF = cfCurDirectHF, LF = cfCurDirectLF, B = cfCurBleed;
+
+    // lp = c lp + (1 - c) x;  yL = HF xL + (LF - HF) lpL + B dR,  yR likewise with dL, where d
+    // is lp of cfDelaySamples frames ago.
+    const auto frame = [&](double* x) noexcept TAVRIX_NONBLOCKING {
+        const double xL = x[0], xR = x[1];
+        lpL = c * lpL + (1 - c) * xL;
+        lpR = c * lpR + (1 - c) * xR;
+        cfRing[cfWriteIdx] = {lpL, lpR};
+        const StereoFrame d = cfRing[(cfWriteIdx - cfDelaySamples) & ringMask];
+        x[0] = HF * xL + (LF - HF) * lpL + B * d.right;
+        x[1] = HF * xR + (LF - HF) * lpR + B * d.left;
+        cfWriteIdx = (cfWriteIdx + 1) & ringMask;
+    };
+
+    int first = 0;
+    if (cfRampRemaining > 0) {
+        const int R = cfRampRemaining;
+        const int glided = std::min(R, frameCount);
+        const double dHF = (cfTgtDirectHF - HF) / R, dLF = (cfTgtDirectLF - LF) / R, dB = (cfTgtBleed - B) / R;
+        for (int i = 0; i < glided; ++i) {
+            HF += dHF;
+            LF += dLF;
+            B += dB;
+            frame(buffer + 2 * i);
+        }
+        if (R <= frameCount) {
+            HF = cfTgtDirectHF;
+            LF = cfTgtDirectLF;
+            B = cfTgtBleed;
+            cfRampRemaining = 0;
+            // Ramped out to the off mix: the rest of the block passes as it is.
+            first = cfTargetOff ? frameCount : glided;
+        } else {
+            cfRampRemaining = R - frameCount;
+            first = frameCount;
+        }
+    }
+    for (int i = first; i < frameCount; ++i) frame(buffer + 2 * i);
+
+    const auto clean = [](double v) noexcept TAVRIX_NONBLOCKING { return std::isfinite(v) && std::fabs(v) >= 1e-22 ? v : 0.0; };
+    cfLPState = {clean(lpL), clean(lpR)};
+    cfCurDirectHF = HF;
+    cfCurDirectLF = LF;
+    cfCurBleed = B;
+
+    if (cfRampRemaining <= 0 && cfTargetOff) {
+        resetCrossfeed(); // leaves cfTargetOff set
+    }
+}
+
+} // namespace tavrix
