@@ -27,7 +27,7 @@ struct CoreToUIMessage {
     /// The type's name in the sender's diagnostic line.
     static constexpr std::string_view typeName = "CoreToUIMessage";
 
-    struct Snapshot : wire::Unlabelled<"snapshot", CoreStateSnapshot> {};
+    using Snapshot = wire::Unlabelled<"snapshot", CoreStateSnapshot>;
     struct ShowMixer {
         static constexpr std::string_view name = "showMixer";
         /// The screen rectangle of the core's mixer status item.
@@ -58,8 +58,8 @@ struct CoreToUIMessage {
         template <class Self, class F> static void fields(Self& s, F&& f) { f("tab", s.tab); }
         bool operator==(const ShowSettings&) const = default;
     };
-    struct ShowDiagnostics : wire::NoPayload<"showDiagnostics"> {};
-    struct ShowHotKeys : wire::NoPayload<"showHotKeys"> {};
+    using ShowDiagnostics = wire::NoPayload<"showDiagnostics">;
+    using ShowHotKeys = wire::NoPayload<"showHotKeys">;
     struct ShowOnboarding {
         static constexpr std::string_view name = "showOnboarding";
         /// 0 opens the first page, above 0 the permission step.
@@ -78,8 +78,8 @@ struct CoreToUIMessage {
         template <class Self, class F> static void fields(Self& s, F&& f) { f("probeID", s.probeID); }
         bool operator==(const PlayVerificationChime&) const = default;
     };
-    struct ShowAbout : wire::NoPayload<"showAbout"> {};
-    struct CloseAllWindows : wire::NoPayload<"closeAllWindows"> {};
+    using ShowAbout = wire::NoPayload<"showAbout">;
+    using CloseAllWindows = wire::NoPayload<"closeAllWindows">;
     struct BackupExportPayload {
         static constexpr std::string_view name = "backupExportPayload";
         BinaryData data;
@@ -100,7 +100,7 @@ struct CoreToUIMessage {
         }
         bool operator==(const BackupImportResult&) const = default;
     };
-    struct UpdateCheckResult : wire::Unlabelled<"updateCheckResult", UpdateCheckOutcome> {};
+    using UpdateCheckResult = wire::Unlabelled<"updateCheckResult", UpdateCheckOutcome>;
     struct ShowHUDMessage {
         static constexpr std::string_view name = "showHUDMessage";
         /// A system symbol name, e.g. "mic.fill".
@@ -157,7 +157,7 @@ struct CoreToUIMessage {
         bool operator==(const DiagnosticsReport&) const = default;
     };
     /// Application key to the current peak of its routed output.
-    struct RoutePeaks : wire::Unlabelled<"routePeaks", std::map<std::string, float>> {};
+    using RoutePeaks = wire::Unlabelled<"routePeaks", std::map<std::string, float>>;
     struct ApproveShutdown {
         static constexpr std::string_view name = "approveShutdown";
         uint64_t generation = 0;
@@ -170,7 +170,7 @@ struct CoreToUIMessage {
         template <class Self, class F> static void fields(Self& s, F&& f) { f("generation", s.generation); }
         bool operator==(const DenyShutdown&) const = default;
     };
-    struct Shutdown : wire::NoPayload<"shutdown"> {};
+    using Shutdown = wire::NoPayload<"shutdown">;
 
     using Case = std::variant<Snapshot, ShowMixer, CloseMixer, ShowEQ, ShowSettings, ShowDiagnostics, ShowHotKeys,
                               ShowOnboarding, PlayVerificationChime, ShowAbout, CloseAllWindows, BackupExportPayload,

@@ -17,7 +17,7 @@ struct UIToCoreMessage {
     static constexpr std::string_view typeName = "UIToCoreMessage";
 
     /// The UI has wired its store and channel end; sent once per UI process.
-    struct Ready : wire::NoPayload<"ready"> {};
+    using Ready = wire::NoPayload<"ready">;
     struct VisibilityChanged {
         static constexpr std::string_view name = "visibilityChanged";
         bool popoverOpen = false;
@@ -51,8 +51,8 @@ struct UIToCoreMessage {
         }
         bool operator==(const RequestDiagnostics&) const = default;
     };
-    struct RequestRoutePeaks : wire::NoPayload<"requestRoutePeaks"> {};
-    struct RequestShowMixer : wire::NoPayload<"requestShowMixer"> {};
+    using RequestRoutePeaks = wire::NoPayload<"requestRoutePeaks">;
+    using RequestShowMixer = wire::NoPayload<"requestShowMixer">;
     struct RequestIdleShutdown {
         static constexpr std::string_view name = "requestIdleShutdown";
         /// Tells a late answer to an older request apart.

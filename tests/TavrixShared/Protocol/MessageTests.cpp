@@ -11,7 +11,6 @@
 using namespace tavrix;
 using UM = UIToCoreMessage;
 using CM = CoreToUIMessage;
-using Peaks = std::map<std::string, float>;
 
 namespace {
 
@@ -69,7 +68,7 @@ std::vector<CoreToUIMessage> everyCoreMessage() {
         CM::ShowHUDMessage{"mic.fill", "Microphone locked", HUDTintName::purple},
         CM::ShowHUDVolume{0.4375f, true, true, "Speakers", "headphones", true, "SW", "EQ"},
         CM::DiagnosticsReport{report, {"line 1", "line 2"}, {"Speakers"}, {"Player"}, true, true},
-        CM::RoutePeaks{{Peaks{{"com.example.player", 0.25f}, {"com.example.call", 1.5f}}}},
+        CM::RoutePeaks{{{"com.example.player", 0.25f}, {"com.example.call", 1.5f}}},
         CM::ApproveShutdown{3},
         CM::DenyShutdown{4},
         CM::Shutdown{},
@@ -118,7 +117,7 @@ TEST(ProtocolMessages, writeTheExactWireForms) {
          R"({"requestDiagnostics":{"includeNames":false,"copyToClipboard":true}})"},
         {json::encode(CoreToUIMessage(CM::ShowAbout{})).value(), R"({"showAbout":{}})"},
         {json::encode(CoreToUIMessage(CM::RoutePeaks{})).value(), R"({"routePeaks":{"_0":{}}})"},
-        {json::encode(CoreToUIMessage(CM::RoutePeaks{{Peaks{{"k", 0.25f}}}})).value(), R"({"routePeaks":{"_0":{"k":0.25}}})"},
+        {json::encode(CoreToUIMessage(CM::RoutePeaks{{{"k", 0.25f}}})).value(), R"({"routePeaks":{"_0":{"k":0.25}}})"},
         {json::encode(CoreToUIMessage(CM::ShowSettings{SettingsTab::audio})).value(), R"({"showSettings":{"tab":"audio"}})"},
         {json::encode(CoreToUIMessage(CM::ShowMixer{IPCAnchorRect{1240, 1050, 28, 22}, true})).value(),
          R"({"showMixer":{"anchor":{"x":1240,"y":1050,"width":28,"height":22},"toggleIfVisible":true}})"},
@@ -162,7 +161,7 @@ TEST(ProtocolMessages, readTheLenientFormsOfTheRules) {
     } core[] = {
         {R"({"showSettings":{"tab":"general"},"extra":1})", CM::ShowSettings{SettingsTab::general}},
         {R"({"shutdown":{"why":"quit"}})", CM::Shutdown{}},
-        {R"({"routePeaks":{"_0":{"k":1}}})", CM::RoutePeaks{{Peaks{{"k", 1.0f}}}}},
+        {R"({"routePeaks":{"_0":{"k":1}}})", CM::RoutePeaks{{{"k", 1.0f}}}},
     };
     for (const auto& c : core) {
         SCOPED_TRACE(c.text);
@@ -216,7 +215,7 @@ TEST(ProtocolMessages, aNonFiniteNumberAnywhereMakesTheMessageUnencodable) {
     const std::vector<CoreToUIMessage> core = {
         CM::ShowHUDVolume{nanF, false, false, "", "", false, "", ""},
         CM::ShowMixer{IPCAnchorRect{0, inf, 1, 1}, false},
-        CM::RoutePeaks{{Peaks{{"k", nanF}}}},
+        CM::RoutePeaks{{{"k", nanF}}},
         CM::Snapshot{snapshot},
     };
     for (const auto& m : core) {
@@ -231,7 +230,7 @@ TEST(ProtocolMessages, equalityComparesEveryPayloadMember) {
     EXPECT_NE(UIToCoreMessage(UM::Command{1, UICommand::Undo{}}), UIToCoreMessage(UM::Command{1, UICommand::Redo{}}));
     EXPECT_EQ(UIToCoreMessage(UM::Ready{}), UIToCoreMessage(UM::Ready{}));
     EXPECT_NE(CoreToUIMessage(CM::ApproveShutdown{3}), CoreToUIMessage(CM::DenyShutdown{3}));
-    const CoreToUIMessage nanPeak = CM::RoutePeaks{{Peaks{{"k", std::numeric_limits<float>::quiet_NaN()}}}};
+    const CoreToUIMessage nanPeak = CM::RoutePeaks{{{"k", std::numeric_limits<float>::quiet_NaN()}}};
     EXPECT_NE(nanPeak, nanPeak);
     CoreStateSnapshot other = samples::fullSnapshot();
     other.ackedClientSeq += 1;
