@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -164,3 +165,46 @@ TEST(BandCascade, theRenderPublishesADynamicBandsChangeUnderItsPresetIndex) {
 }
 
 } // namespace
+
+TEST(BandCascade, theSteadyStateWavefrontPathMatchesTheSlotBySlotCascadeBitForBit) {
+    DSPProcessor p;
+    constexpr int bands = 32;
+    p.updateDSPShadow(std::nullopt, [&](DSPProcessor& w) {
+        w.shadowBandCount = bands;
+        for (int i = 0; i < bands; ++i) {
+            EQBand band;
+            band.type = i % 3 == 0 ? FilterType::lowshelf : (i % 3 == 1 ? FilterType::peaking : FilterType::highshelf);
+            band.freq = 30.0 * std::pow(1.2, i);
+            band.q = 0.7 + 0.1 * (i % 5);
+            band.gain = (i % 2 ? 1 : -1) * (1.0 + 0.25 * i);
+            band.enabled = true;
+            w.shadowBandKeys[i] = 100 + i;
+            w.shadowCoeffs[i] = makeBandSVFCoeffs(band, fs);
+        }
+    });
+    p.takePendingDSPSlot();
+    double* work = p.stereoWorkBuf.data();
+    std::uint32_t seed = 7;
+    const auto fill = [&](int frames) {
+        for (int i = 0; i < 2 * frames; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            work[i] = (static_cast<double>(seed >> 8) / 8388608.0 - 1.0) * 0.5;
+        }
+    };
+    for (int warm = 0; warm < 8; ++warm) { fill(512); p.processBandCascade(512); }
+    for (int s = 0; s < bands; ++s) ASSERT_EQ(p.svfRampRemaining[s], 0) << "steady state reached";
+
+    for (int frames : {1, 3, 64, 257, 512, 4096}) {
+        fill(frames);
+        std::vector<double> expected(work, work + 2 * frames);
+        auto states = p.svfStates;
+        auto coeffs = p.svfCurrentCoeffs;
+        for (int s = 0; s < bands; ++s) {
+            int ramp = 0;
+            processStaticBandSlot(expected.data(), frames, true, states[s], coeffs[s], coeffs[s], ramp);
+        }
+        p.processBandCascade(frames);
+        ASSERT_EQ(std::memcmp(expected.data(), work, sizeof(double) * 2 * frames), 0) << frames;
+        ASSERT_EQ(std::memcmp(states.data(), p.svfStates.data(), sizeof states), 0) << frames;
+    }
+}

@@ -1,0 +1,146 @@
+// The 32-band static cascade over a 512-frame stereo buffer at 48 kHz: the reference kernel,
+// the wavefront kernel, and a plain double transposed direct-form II biquad cascade of 32
+// sections over the same buffer. The last one prints wavefront / biquad and reference / biquad.
+
+#include "Tavrix/DSP/SVFCascadeKernel.hpp"
+#include "Tavrix/DSP/SVFDesign.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <random>
+#include <vector>
+
+using namespace tavrix;
+
+namespace {
+
+constexpr double rate = 48000;
+constexpr int frames = 512;
+constexpr int bands = 32;
+constexpr std::uint64_t allBands = 0xffffffffull;
+
+double referenceNs = 0;
+double wavefrontNs = 0;
+
+EQBand presetBand(int i) {
+    EQBand b;
+    b.type = i == 0 ? FilterType::lowshelf : (i == bands - 1 ? FilterType::highshelf : FilterType::peaking);
+    b.freq = 25 * std::pow(2.0, i * 9.5 / (bands - 1));
+    b.q = 1.2;
+    b.gain = (i % 2 ? 3.0 : -2.5) + 0.1 * i;
+    return b;
+}
+
+std::vector<double> noise() {
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> d(-0.5, 0.5);
+    std::vector<double> x(2 * frames);
+    for (double& v : x) v = d(rng);
+    return x;
+}
+
+// Times the loop as a whole and returns ns per frame.
+template <typename Body> double timeLoop(benchmark::State& state, Body body) {
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) body();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double ns = seconds * 1e9 / (static_cast<double>(frames) * static_cast<double>(state.iterations()));
+    state.counters["ns/frame"] = ns;
+    state.counters["%RT@48k"] = 100 * ns * 1e-9 * rate;
+    return ns;
+}
+
+template <bool Wavefront> void cascade(benchmark::State& state, double& nsOut) {
+    std::array<SVFCoeffs, 64> coeffs;
+    coeffs.fill(SVFCoeffs::identity);
+    for (int i = 0; i < bands; ++i) coeffs[i] = makeBandSVFCoeffs(presetBand(i), rate);
+    std::array<SVFStereoState, 64> states{};
+    const std::vector<double> input = noise();
+    std::vector<double> work(input.size());
+    nsOut = timeLoop(state, [&] {
+        std::memcpy(work.data(), input.data(), input.size() * sizeof(double));
+        if constexpr (Wavefront) {
+            processStaticCascade(work.data(), frames, allBands, coeffs.data(), states.data());
+        } else {
+            processStaticCascadeReference(work.data(), frames, allBands, coeffs.data(), states.data());
+        }
+        benchmark::DoNotOptimize(work.data());
+        benchmark::ClobberMemory();
+    });
+}
+
+void BM_ReferenceCascade32(benchmark::State& state) {
+    cascade<false>(state, referenceNs);
+}
+BENCHMARK(BM_ReferenceCascade32);
+
+void BM_WavefrontCascade32(benchmark::State& state) {
+    cascade<true>(state, wavefrontNs);
+}
+BENCHMARK(BM_WavefrontCascade32);
+
+struct Biquad {
+    double b0, b1, b2, a1, a2;
+};
+
+Biquad cookbook(const EQBand& band) {
+    const double A = std::pow(10, band.gain / 40);
+    const double w = 2 * std::numbers::pi * band.freq / rate;
+    const double alpha = std::sin(w) / (2 * band.q);
+    const double c = std::cos(w);
+    double b0, b1, b2, a0, a1, a2;
+    if (band.type == FilterType::peaking) {
+        b0 = 1 + alpha * A, b1 = -2 * c, b2 = 1 - alpha * A;
+        a0 = 1 + alpha / A, a1 = -2 * c, a2 = 1 - alpha / A;
+    } else {
+        const double s = band.type == FilterType::lowshelf ? 1 : -1;
+        const double k = 2 * std::sqrt(A) * alpha;
+        b0 = A * ((A + 1) - s * (A - 1) * c + k);
+        b1 = 2 * s * A * ((A - 1) - s * (A + 1) * c);
+        b2 = A * ((A + 1) - s * (A - 1) * c - k);
+        a0 = (A + 1) + s * (A - 1) * c + k;
+        a1 = -2 * s * ((A - 1) + s * (A + 1) * c);
+        a2 = (A + 1) + s * (A - 1) * c - k;
+    }
+    return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
+}
+
+/// Per section and channel: y = b0 x + z1, z1 = b1 x - a1 y + z2, z2 = b2 x - a2 y.
+void BM_TransposedBiquadCascade32(benchmark::State& state) {
+    std::array<Biquad, bands> q{};
+    for (int i = 0; i < bands; ++i) q[i] = cookbook(presetBand(i));
+    std::array<std::array<double, 4>, bands> z{};
+    const std::vector<double> input = noise();
+    std::vector<double> work(input.size());
+    const double ns = timeLoop(state, [&] {
+        std::memcpy(work.data(), input.data(), input.size() * sizeof(double));
+        for (int b = 0; b < bands; ++b) {
+            const Biquad& f = q[b];
+            double z1L = z[b][0], z2L = z[b][1], z1R = z[b][2], z2R = z[b][3];
+            for (int i = 0; i < frames; ++i) {
+                const double xL = work[2 * i], xR = work[2 * i + 1];
+                const double yL = f.b0 * xL + z1L;
+                const double yR = f.b0 * xR + z1R;
+                z1L = f.b1 * xL - f.a1 * yL + z2L;
+                z1R = f.b1 * xR - f.a1 * yR + z2R;
+                z2L = f.b2 * xL - f.a2 * yL;
+                z2R = f.b2 * xR - f.a2 * yR;
+                work[2 * i] = yL;
+                work[2 * i + 1] = yR;
+            }
+            z[b] = {z1L, z2L, z1R, z2R};
+        }
+        benchmark::DoNotOptimize(work.data());
+        benchmark::ClobberMemory();
+    });
+    if (ns > 0 && wavefrontNs > 0) state.counters["wavefront/biquad"] = wavefrontNs / ns;
+    if (ns > 0 && referenceNs > 0) state.counters["reference/biquad"] = referenceNs / ns;
+}
+BENCHMARK(BM_TransposedBiquadCascade32);
+
+} // namespace
