@@ -8,7 +8,7 @@ std::optional<std::string_view> CoreToUIMessage::coalesceKey() const {
 }
 
 CoreToUIMessage json::Codec<CoreToUIMessage>::decode(const Value& v, const Path& p) {
-    return wire::CaseCoding<CoreToUIMessage::Case>::decode(v, p);
+    return CoreToUIMessage(wire::CaseCoding<CoreToUIMessage::Case>::decode(v, p));
 }
 
 json::Value json::Codec<CoreToUIMessage>::encode(const CoreToUIMessage& m, const Path& p) {

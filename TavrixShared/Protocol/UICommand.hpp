@@ -28,6 +28,8 @@
 namespace tavrix {
 
 struct UICommand {
+    // Each case is a struct of its own, not an alias of a template: a hundred alternatives
+    // named by their full template arguments give every symbol of the variant an enormous name.
     template <wire::CaseName Name> using Bare = wire::NoPayload<Name>;
     template <wire::CaseName Name, class T> using Of = wire::Unlabelled<Name, T>;
 
@@ -50,19 +52,19 @@ struct UICommand {
     };
 
     // Equalizer, bands, presets, A/B, Quick EQ and undo.
-    using SetEnabled = Of<"setEnabled", bool>;
-    using SetBypass = Of<"setBypass", bool>;
+    struct SetEnabled : Of<"setEnabled", bool> {};
+    struct SetBypass : Of<"setBypass", bool> {};
     /// True while the user holds the compare control.
-    using SetMomentaryBypass = Of<"setMomentaryBypass", bool>;
-    using ToggleBandSolo = Of<"toggleBandSolo", UUID>;
-    using SwitchABSlot = Of<"switchABSlot", ABSlot>;
-    using CopySlotAToBOrBack = Bare<"copySlotAToBOrBack">;
-    using ToggleSpectrum = Bare<"toggleSpectrum">;
-    using ToggleAutoDeviceProfiles = Bare<"toggleAutoDeviceProfiles">;
-    using SetEQWindowPinned = Of<"setEQWindowPinned", bool>;
-    using ApplyAutoPreamp = Bare<"applyAutoPreamp">;
-    using SetCrossfeed = Of<"setCrossfeed", CrossfeedMode>;
-    using SetLimiterEnabled = Of<"setLimiterEnabled", bool>;
+    struct SetMomentaryBypass : Of<"setMomentaryBypass", bool> {};
+    struct ToggleBandSolo : Of<"toggleBandSolo", UUID> {};
+    struct SwitchABSlot : Of<"switchABSlot", ABSlot> {};
+    struct CopySlotAToBOrBack : Bare<"copySlotAToBOrBack"> {};
+    struct ToggleSpectrum : Bare<"toggleSpectrum"> {};
+    struct ToggleAutoDeviceProfiles : Bare<"toggleAutoDeviceProfiles"> {};
+    struct SetEQWindowPinned : Of<"setEQWindowPinned", bool> {};
+    struct ApplyAutoPreamp : Bare<"applyAutoPreamp"> {};
+    struct SetCrossfeed : Of<"setCrossfeed", CrossfeedMode> {};
+    struct SetLimiterEnabled : Of<"setLimiterEnabled", bool> {};
     struct SetBassMagic {
         static constexpr std::string_view name = "setBassMagic";
         double amount = 0;
@@ -89,7 +91,7 @@ struct UICommand {
         }
         bool operator==(const SetBandDynamic&) const = default;
     };
-    using ResetActivePreset = Bare<"resetActivePreset">;
+    struct ResetActivePreset : Bare<"resetActivePreset"> {};
     /// The whole live preset as the editor holds it.
     struct ApplyPreset {
         static constexpr std::string_view name = "applyPreset";
@@ -113,7 +115,7 @@ struct UICommand {
         }
         bool operator==(const AddBand&) const = default;
     };
-    using RemoveBand = Of<"removeBand", UUID>;
+    struct RemoveBand : Of<"removeBand", UUID> {};
     struct SelectPreset {
         static constexpr std::string_view name = "selectPreset";
         std::string id;
@@ -130,9 +132,9 @@ struct UICommand {
         template <class Self, class F> static void fields(Self& s, F&& f) { f("name", s.presetName); }
         bool operator==(const SaveCurrentAsNewPreset&) const = default;
     };
-    using DeleteActiveCustomPreset = Bare<"deleteActiveCustomPreset">;
-    using UndoLastPresetDeletion = Bare<"undoLastPresetDeletion">;
-    using DismissDeletedPresetBanner = Bare<"dismissDeletedPresetBanner">;
+    struct DeleteActiveCustomPreset : Bare<"deleteActiveCustomPreset"> {};
+    struct UndoLastPresetDeletion : Bare<"undoLastPresetDeletion"> {};
+    struct DismissDeletedPresetBanner : Bare<"dismissDeletedPresetBanner"> {};
     struct ApplyReferenceProfile {
         static constexpr std::string_view name = "applyReferenceProfile";
         /// With or without the prefix "ref_".
@@ -158,10 +160,10 @@ struct UICommand {
         }
         bool operator==(const ImportConfirmedPreset&) const = default;
     };
-    using BeginUndoTransaction = Bare<"beginUndoTransaction">;
-    using CommitUndoTransaction = Bare<"commitUndoTransaction">;
-    using Undo = Bare<"undo">;
-    using Redo = Bare<"redo">;
+    struct BeginUndoTransaction : Bare<"beginUndoTransaction"> {};
+    struct CommitUndoTransaction : Bare<"commitUndoTransaction"> {};
+    struct Undo : Bare<"undo"> {};
+    struct Redo : Bare<"redo"> {};
     struct SetQuickEQGain {
         static constexpr std::string_view name = "setQuickEQGain";
         QuickEQZone zone = QuickEQZone::bass;
@@ -181,25 +183,25 @@ struct UICommand {
         template <class Self, class F> static void fields(Self& s, F&& f) { f("zone", s.zone); }
         bool operator==(const ResetQuickEQGain&) const = default;
     };
-    using ResetAllQuickEQ = Bare<"resetAllQuickEQ">;
+    struct ResetAllQuickEQ : Bare<"resetAllQuickEQ"> {};
 
     // Mixer, applications, devices and microphone.
-    using SetMixerEnabled = Of<"setMixerEnabled", bool>;
-    using SetLiveAllAppMeters = Of<"setLiveAllAppMeters", bool>;
-    using SetMasterVolume = Of<"setMasterVolume", float>;
-    using ToggleMasterMute = Bare<"toggleMasterMute">;
+    struct SetMixerEnabled : Of<"setMixerEnabled", bool> {};
+    struct SetLiveAllAppMeters : Of<"setLiveAllAppMeters", bool> {};
+    struct SetMasterVolume : Of<"setMasterVolume", float> {};
+    struct ToggleMasterMute : Bare<"toggleMasterMute"> {};
     /// An audio object id of `outputDevices`.
-    using SelectOutputDevice = Of<"selectOutputDevice", uint32_t>;
-    using SelectInputDevice = Of<"selectInputDevice", uint32_t>;
-    using ToggleKeepBuiltInMicForBT = Bare<"toggleKeepBuiltInMicForBT">;
-    using ToggleMicLock = Bare<"toggleMicLock">;
-    using ToggleSoftwareMasterVolume = Bare<"toggleSoftwareMasterVolume">;
-    using ToggleAutoExcludeDAWVoIP = Bare<"toggleAutoExcludeDAWVoIP">;
-    using ToggleAutoHeadphoneCrossfeed = Bare<"toggleAutoHeadphoneCrossfeed">;
-    using ToggleMenuBarScroll = Bare<"toggleMenuBarScroll">;
-    using ToggleMenuBarScrollInverted = Bare<"toggleMenuBarScrollInverted">;
-    using ToggleAutoDucking = Bare<"toggleAutoDucking">;
-    using ToggleLoudness = Bare<"toggleLoudness">;
+    struct SelectOutputDevice : Of<"selectOutputDevice", uint32_t> {};
+    struct SelectInputDevice : Of<"selectInputDevice", uint32_t> {};
+    struct ToggleKeepBuiltInMicForBT : Bare<"toggleKeepBuiltInMicForBT"> {};
+    struct ToggleMicLock : Bare<"toggleMicLock"> {};
+    struct ToggleSoftwareMasterVolume : Bare<"toggleSoftwareMasterVolume"> {};
+    struct ToggleAutoExcludeDAWVoIP : Bare<"toggleAutoExcludeDAWVoIP"> {};
+    struct ToggleAutoHeadphoneCrossfeed : Bare<"toggleAutoHeadphoneCrossfeed"> {};
+    struct ToggleMenuBarScroll : Bare<"toggleMenuBarScroll"> {};
+    struct ToggleMenuBarScrollInverted : Bare<"toggleMenuBarScrollInverted"> {};
+    struct ToggleAutoDucking : Bare<"toggleAutoDucking"> {};
+    struct ToggleLoudness : Bare<"toggleLoudness"> {};
     struct SetAppVolume {
         static constexpr std::string_view name = "setAppVolume";
         std::string appKey;
@@ -213,7 +215,7 @@ struct UICommand {
         }
         bool operator==(const SetAppVolume&) const = default;
     };
-    using ToggleAppMute = AppRow<"toggleAppMute">;
+    struct ToggleAppMute : AppRow<"toggleAppMute"> {};
     struct SetAppOutputRoute {
         static constexpr std::string_view name = "setAppOutputRoute";
         std::string appKey;
@@ -239,18 +241,18 @@ struct UICommand {
         }
         bool operator==(const SetAppToneTrim&) const = default;
     };
-    using ResetAppToneTrim = AppRow<"resetAppToneTrim">;
-    using ToggleAppExcluded = AppRow<"toggleAppExcluded">;
-    using ToggleAppPinned = AppRow<"toggleAppPinned">;
-    using ToggleAppSolo = AppKey<"toggleAppSolo">;
-    using ClearAppSolo = Bare<"clearAppSolo">;
-    using ToggleAppFocus = AppKey<"toggleAppFocus">;
-    using ClearAppFocus = Bare<"clearAppFocus">;
-    using ToggleWarmDucking = Bare<"toggleWarmDucking">;
-    using SetDuckingDepthDB = Of<"setDuckingDepthDB", double>;
-    using SetSurroundPolicy = Of<"setSurroundPolicy", SurroundAudioPolicy>;
-    using ResetAllMixerRules = Bare<"resetAllMixerRules">;
-    using SetAutoAppScenesEnabled = Of<"setAutoAppScenesEnabled", bool>;
+    struct ResetAppToneTrim : AppRow<"resetAppToneTrim"> {};
+    struct ToggleAppExcluded : AppRow<"toggleAppExcluded"> {};
+    struct ToggleAppPinned : AppRow<"toggleAppPinned"> {};
+    struct ToggleAppSolo : AppKey<"toggleAppSolo"> {};
+    struct ClearAppSolo : Bare<"clearAppSolo"> {};
+    struct ToggleAppFocus : AppKey<"toggleAppFocus"> {};
+    struct ClearAppFocus : Bare<"clearAppFocus"> {};
+    struct ToggleWarmDucking : Bare<"toggleWarmDucking"> {};
+    struct SetDuckingDepthDB : Of<"setDuckingDepthDB", double> {};
+    struct SetSurroundPolicy : Of<"setSurroundPolicy", SurroundAudioPolicy> {};
+    struct ResetAllMixerRules : Bare<"resetAllMixerRules"> {};
+    struct SetAutoAppScenesEnabled : Of<"setAutoAppScenesEnabled", bool> {};
     struct SetAppSceneRule {
         static constexpr std::string_view name = "setAppSceneRule";
         std::string appKey;
@@ -263,21 +265,21 @@ struct UICommand {
         bool operator==(const SetAppSceneRule&) const = default;
     };
     /// Application key to preset id, one entry per suggested scene.
-    using ApplyRecommendedAppScenes = Of<"applyRecommendedAppScenes", std::map<std::string, std::string>>;
-    using ClearAllAppSceneRules = Bare<"clearAllAppSceneRules">;
+    struct ApplyRecommendedAppScenes : Of<"applyRecommendedAppScenes", std::map<std::string, std::string>> {};
+    struct ClearAllAppSceneRules : Bare<"clearAllAppSceneRules"> {};
 
     // Settings, permissions, maintenance and program.
-    using SetLanguage = Of<"setLanguage", AppLanguage>;
-    using SetPopoverMode = Of<"setPopoverMode", PopoverLayoutMode>;
-    using TogglePopoverMode = Bare<"togglePopoverMode">;
-    using SetThemeMode = Of<"setThemeMode", AppThemeMode>;
-    using ToggleQuickEQExpanded = Bare<"toggleQuickEQExpanded">;
-    using SetShowEQMenuIcon = Of<"setShowEQMenuIcon", bool>;
-    using SetLaunchAtLogin = Of<"setLaunchAtLogin", bool>;
-    using OpenLoginItemsSettings = Bare<"openLoginItemsSettings">;
-    using RefreshLoginItemStatus = Bare<"refreshLoginItemStatus">;
-    using SetHotKeysSuspended = Of<"setHotKeysSuspended", bool>;
-    using SetHotKeysEnabled = Of<"setHotKeysEnabled", bool>;
+    struct SetLanguage : Of<"setLanguage", AppLanguage> {};
+    struct SetPopoverMode : Of<"setPopoverMode", PopoverLayoutMode> {};
+    struct TogglePopoverMode : Bare<"togglePopoverMode"> {};
+    struct SetThemeMode : Of<"setThemeMode", AppThemeMode> {};
+    struct ToggleQuickEQExpanded : Bare<"toggleQuickEQExpanded"> {};
+    struct SetShowEQMenuIcon : Of<"setShowEQMenuIcon", bool> {};
+    struct SetLaunchAtLogin : Of<"setLaunchAtLogin", bool> {};
+    struct OpenLoginItemsSettings : Bare<"openLoginItemsSettings"> {};
+    struct RefreshLoginItemStatus : Bare<"refreshLoginItemStatus"> {};
+    struct SetHotKeysSuspended : Of<"setHotKeysSuspended", bool> {};
+    struct SetHotKeysEnabled : Of<"setHotKeysEnabled", bool> {};
     struct UpdateHotKeyBinding {
         static constexpr std::string_view name = "updateHotKeyBinding";
         HotKeyBinding binding;
@@ -288,14 +290,14 @@ struct UICommand {
         }
         bool operator==(const UpdateHotKeyBinding&) const = default;
     };
-    using ResetHotKeyBindings = Bare<"resetHotKeyBindings">;
-    using SetAllowExternalURLAutomation = Of<"setAllowExternalURLAutomation", bool>;
-    using SetVolumeKeyInterceptEnabled = Of<"setVolumeKeyInterceptEnabled", bool>;
-    using SetReplaceNativeVolumeHUD = Of<"setReplaceNativeVolumeHUD", bool>;
-    using RequestVolumeKeyAccessibilityPermission = Bare<"requestVolumeKeyAccessibilityPermission">;
-    using RefreshAccessibilityTrust = Bare<"refreshAccessibilityTrust">;
-    using OpenSystemAudioRecordingSettings = Bare<"openSystemAudioRecordingSettings">;
-    using NotifyReturnedFromPrivacySettings = Bare<"notifyReturnedFromPrivacySettings">;
+    struct ResetHotKeyBindings : Bare<"resetHotKeyBindings"> {};
+    struct SetAllowExternalURLAutomation : Of<"setAllowExternalURLAutomation", bool> {};
+    struct SetVolumeKeyInterceptEnabled : Of<"setVolumeKeyInterceptEnabled", bool> {};
+    struct SetReplaceNativeVolumeHUD : Of<"setReplaceNativeVolumeHUD", bool> {};
+    struct RequestVolumeKeyAccessibilityPermission : Bare<"requestVolumeKeyAccessibilityPermission"> {};
+    struct RefreshAccessibilityTrust : Bare<"refreshAccessibilityTrust"> {};
+    struct OpenSystemAudioRecordingSettings : Bare<"openSystemAudioRecordingSettings"> {};
+    struct NotifyReturnedFromPrivacySettings : Bare<"notifyReturnedFromPrivacySettings"> {};
     struct ProbeSystemAudioPermission {
         static constexpr std::string_view name = "probeSystemAudioPermission";
         bool openSettingsIfDenied = false;
@@ -304,27 +306,27 @@ struct UICommand {
         }
         bool operator==(const ProbeSystemAudioPermission&) const = default;
     };
-    using PlayPermissionVerificationChime = Bare<"playPermissionVerificationChime">;
-    using DismissSilentTapWarning = Bare<"dismissSilentTapWarning">;
+    struct PlayPermissionVerificationChime : Bare<"playPermissionVerificationChime"> {};
+    struct DismissSilentTapWarning : Bare<"dismissSilentTapWarning"> {};
     struct CompleteOnboarding {
         static constexpr std::string_view name = "completeOnboarding";
         bool openMixer = false;
         template <class Self, class F> static void fields(Self& s, F&& f) { f("openMixer", s.openMixer); }
         bool operator==(const CompleteOnboarding&) const = default;
     };
-    using RequestBackupExport = Bare<"requestBackupExport">;
+    struct RequestBackupExport : Bare<"requestBackupExport"> {};
     /// A bundle the UI has already read and checked.
-    using ImportBackupBundle = Of<"importBackupBundle", TavrixBackupBundle>;
-    using ResetAllSettingsToDefaults = Bare<"resetAllSettingsToDefaults">;
+    struct ImportBackupBundle : Of<"importBackupBundle", TavrixBackupBundle> {};
+    struct ResetAllSettingsToDefaults : Bare<"resetAllSettingsToDefaults"> {};
     struct PrepareForCleanUninstall {
         static constexpr std::string_view name = "prepareForCleanUninstall";
         bool revealInFinder = false;
         template <class Self, class F> static void fields(Self& s, F&& f) { f("revealInFinder", s.revealInFinder); }
         bool operator==(const PrepareForCleanUninstall&) const = default;
     };
-    using SetAutomaticUpdateChecksEnabled = Of<"setAutomaticUpdateChecksEnabled", bool>;
-    using CheckForUpdatesManual = Bare<"checkForUpdatesManual">;
-    using QuitApplication = Bare<"quitApplication">;
+    struct SetAutomaticUpdateChecksEnabled : Of<"setAutomaticUpdateChecksEnabled", bool> {};
+    struct CheckForUpdatesManual : Bare<"checkForUpdatesManual"> {};
+    struct QuitApplication : Bare<"quitApplication"> {};
 
     using Case = std::variant<
         SetEnabled, SetBypass, SetMomentaryBypass, ToggleBandSolo, SwitchABSlot, CopySlotAToBOrBack, ToggleSpectrum,
@@ -350,8 +352,10 @@ struct UICommand {
     Case value;
 
     UICommand() = default;
-    template <class C, class = std::enable_if_t<std::is_constructible_v<Case, C&&>>>
-    UICommand(C&& c) : value(std::forward<C>(c)) {}
+    /// From one of the cases, built in place (see `wire::CaseCoding`).
+    template <class C, class = std::enable_if_t<wire::isCaseOf<std::decay_t<C>, Case>>>
+    UICommand(C&& c) : value(std::in_place_type<std::decay_t<C>>, std::forward<C>(c)) {}
+    explicit UICommand(Case c) : value(std::move(c)) {}
 
     template <class C> bool is() const { return std::holds_alternative<C>(value); }
     std::string_view caseName() const { return wire::caseName(value); }

@@ -3,7 +3,7 @@
 namespace tavrix {
 
 UIToCoreMessage json::Codec<UIToCoreMessage>::decode(const Value& v, const Path& p) {
-    return wire::CaseCoding<UIToCoreMessage::Case>::decode(v, p);
+    return UIToCoreMessage(wire::CaseCoding<UIToCoreMessage::Case>::decode(v, p));
 }
 
 // Its only floating-point numbers are inside the command, whose codec writes them.

@@ -66,8 +66,10 @@ struct UIToCoreMessage {
     Case value;
 
     UIToCoreMessage() = default;
-    template <class C, class = std::enable_if_t<std::is_constructible_v<Case, C&&>>>
-    UIToCoreMessage(C&& c) : value(std::forward<C>(c)) {}
+    /// From one of the cases, built in place (see `wire::CaseCoding`).
+    template <class C, class = std::enable_if_t<wire::isCaseOf<std::decay_t<C>, Case>>>
+    UIToCoreMessage(C&& c) : value(std::in_place_type<std::decay_t<C>>, std::forward<C>(c)) {}
+    explicit UIToCoreMessage(Case c) : value(std::move(c)) {}
 
     template <class C> bool is() const { return std::holds_alternative<C>(value); }
     std::string_view caseName() const { return wire::caseName(value); }

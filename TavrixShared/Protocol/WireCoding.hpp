@@ -16,6 +16,7 @@
 #include <optional>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace tavrix::wire {
@@ -78,19 +79,23 @@ template <class... Cs> struct CaseNames<std::variant<Cs...>> {
     static constexpr std::array<std::string_view, sizeof...(Cs)> value{Cs::name...};
 };
 
+/// Whether C is one of the cases of a variant.
+template <class C, class Variant> inline constexpr bool isCaseOf = false;
+template <class C, class... Cs> inline constexpr bool isCaseOf<C, std::variant<Cs...>> = (std::is_same_v<C, Cs> || ...);
+
 /// Reads and writes a variant of case records in the one-key form. Exactly one key of the
 /// object must name a case (other keys are ignored), and its value must be an object.
+// Every case is built in place by its index: the variant's converting constructor resolves
+// overloads across all alternatives, which for a hundred cases costs the compiler minutes.
 template <class Variant> struct CaseCoding;
 template <class... Cs> struct CaseCoding<std::variant<Cs...>> {
     using V = std::variant<Cs...>;
     static constexpr const auto& names = CaseNames<V>::value;
 
     static V decode(const json::Value& v, const json::Path& p) {
-        using Decoder = V (*)(const json::Value&, const json::Path&);
-        static constexpr std::array<Decoder, sizeof...(Cs)> decoders{&decodeCase<Cs>...};
         const json::CaseEntry e = json::readCase(v, p, names);
         const auto index = static_cast<size_t>(std::find(names.begin(), names.end(), e.name) - names.begin());
-        return decoders[index](*e.payload, e.path);
+        return decoders(std::index_sequence_for<Cs...>{})[index](*e.payload, e.path);
     }
 
     static json::Value encode(const V& v, const json::Path& p) {
@@ -103,7 +108,13 @@ template <class... Cs> struct CaseCoding<std::variant<Cs...>> {
     }
 
 private:
-    template <class C> static V decodeCase(const json::Value& v, const json::Path& p) { return decodeRecord<C>(v, p); }
+    using Decoder = V (*)(const json::Value&, const json::Path&);
+    template <size_t I> static V decodeCase(const json::Value& v, const json::Path& p) {
+        return V(std::in_place_index<I>, decodeRecord<std::variant_alternative_t<I, V>>(v, p));
+    }
+    template <size_t... Is> static constexpr std::array<Decoder, sizeof...(Is)> decoders(std::index_sequence<Is...>) {
+        return {&decodeCase<Is>...};
+    }
 };
 
 /// Rewrites every whole floating-point number below 2^63 in size as an integer, so 1000.0

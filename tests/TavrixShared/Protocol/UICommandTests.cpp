@@ -10,6 +10,7 @@
 
 using namespace tavrix;
 using C = UICommand;
+using Scenes = std::map<std::string, std::string>;
 
 namespace {
 
@@ -82,7 +83,7 @@ std::vector<UICommand> everyCommand() {
         C::ResetAllMixerRules{},
         C::SetAutoAppScenesEnabled{true},
         C::SetAppSceneRule{"com.example.player", std::string("builtin_cinema")},
-        C::ApplyRecommendedAppScenes{{{"com.example.player", "builtin_cinema"}, {"com.example.call", "builtin_flat"}}},
+        C::ApplyRecommendedAppScenes{{Scenes{{"com.example.player", "builtin_cinema"}, {"com.example.call", "builtin_flat"}}}},
         C::ClearAllAppSceneRules{},
         C::SetLanguage{AppLanguage::ptBR},
         C::SetPopoverMode{PopoverLayoutMode::compact},
@@ -182,7 +183,7 @@ TEST(UICommand, writesTheExactWireForms) {
         {C::ProbeSystemAudioPermission{true}, R"({"probeSystemAudioPermission":{"openSettingsIfDenied":true}})"},
         {C::CompleteOnboarding{false}, R"({"completeOnboarding":{"openMixer":false}})"},
         {C::PrepareForCleanUninstall{true}, R"({"prepareForCleanUninstall":{"revealInFinder":true}})"},
-        {C::ApplyRecommendedAppScenes{{{"a", "builtin_cinema"}}},
+        {C::ApplyRecommendedAppScenes{{Scenes{{"a", "builtin_cinema"}}}},
          R"({"applyRecommendedAppScenes":{"_0":{"a":"builtin_cinema"}}})"},
     };
     for (const auto& c : cases) {
