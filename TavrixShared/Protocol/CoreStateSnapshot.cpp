@@ -20,9 +20,7 @@ CoreStateSnapshot json::Codec<CoreStateSnapshot>::decode(const Value& v, const P
 }
 
 json::Value json::Codec<CoreStateSnapshot>::encode(const CoreStateSnapshot& s, const Path& p) {
-    Value out = wire::encodeRecord(s, p);
-    wire::writeWholeNumbersAsIntegers(out);
-    return out;
+    return wire::encodeRecord(s, p);
 }
 
 } // namespace tavrix

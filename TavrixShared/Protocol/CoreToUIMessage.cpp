@@ -12,10 +12,7 @@ CoreToUIMessage json::Codec<CoreToUIMessage>::decode(const Value& v, const Path&
 }
 
 json::Value json::Codec<CoreToUIMessage>::encode(const CoreToUIMessage& m, const Path& p) {
-    Value out = wire::CaseCoding<CoreToUIMessage::Case>::encode(m.value, p);
-    // The snapshot's own codec has already done it.
-    if (!m.is<CoreToUIMessage::Snapshot>()) wire::writeWholeNumbersAsIntegers(out);
-    return out;
+    return wire::CaseCoding<CoreToUIMessage::Case>::encode(m.value, p);
 }
 
 } // namespace tavrix

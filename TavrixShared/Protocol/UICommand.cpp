@@ -9,9 +9,7 @@ UICommand json::Codec<UICommand>::decode(const Value& v, const Path& p) {
 }
 
 json::Value json::Codec<UICommand>::encode(const UICommand& c, const Path& p) {
-    Value out = wire::CaseCoding<UICommand::Case>::encode(c.value, p);
-    wire::writeWholeNumbersAsIntegers(out);
-    return out;
+    return wire::CaseCoding<UICommand::Case>::encode(c.value, p);
 }
 
 } // namespace tavrix

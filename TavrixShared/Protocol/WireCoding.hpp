@@ -117,10 +117,6 @@ private:
     }
 };
 
-/// Rewrites every whole floating-point number below 2^63 in size as an integer, so 1000.0
-/// goes out as 1000 the way the other side writes and expects it; -0 keeps its sign.
-void writeWholeNumbersAsIntegers(json::Value& v);
-
 /// The case key of a value.
 template <class... Cs> std::string_view caseName(const std::variant<Cs...>& v) {
     return CaseNames<std::variant<Cs...>>::value[v.index()];

@@ -137,9 +137,19 @@ double Codec<double>::decode(const Value& v, const Path& p) {
     if (!v.is_number()) mismatch(v, p, "a number");
     return v.get<double>();
 }
+namespace {
+// Whole numbers are written without a fraction (1000, not 1000.0), as the other side writes
+// and expects them; -0 keeps its sign. 2^63 is the first double past int64's range.
+Value numberValue(double d) {
+    if (d == std::trunc(d) && std::fabs(d) < 9223372036854775808.0 && !(d == 0 && std::signbit(d)))
+        return static_cast<int64_t>(d);
+    return d;
+}
+} // namespace
+
 Value Codec<double>::encode(double d, const Path& p) {
     if (!std::isfinite(d)) failEncode(p, "Unable to encode a non-finite number.");
-    return d;
+    return numberValue(d);
 }
 
 float Codec<float>::decode(const Value& v, const Path& p) {
@@ -154,7 +164,7 @@ Value Codec<float>::encode(float f, const Path& p) {
     auto r = std::to_chars(buf, buf + sizeof buf, f);
     double d = 0;
     std::from_chars(buf, r.ptr, d);
-    return d;
+    return numberValue(d);
 }
 
 int64_t decodeInt64(const Value& v, const Path& p, int64_t lo, int64_t hi) {

@@ -60,7 +60,7 @@ TEST(EngineStateJson, OneCaseKeyWithItsPayload) {
     };
     const Row rows[] = {
         {S::Off{}, R"({"off":{}})"},
-        {S::Active{"Speakers", 44100, 2}, R"({"active":{"deviceName":"Speakers","sampleRate":44100.0,"routedCount":2}})"},
+        {S::Active{"Speakers", 44100, 2}, R"({"active":{"deviceName":"Speakers","sampleRate":44100,"routedCount":2}})"},
         {S::SurroundBypass{"HDMI", 6}, R"({"surroundBypass":{"deviceName":"HDMI","channelCount":6}})"},
         {S::PermissionSuspectedSilentTap{"Mic"}, R"({"permissionSuspectedSilentTap":{"deviceName":"Mic"}})"},
         {S::Standby{"Speakers"}, R"({"standby":{"deviceName":"Speakers"}})"},

@@ -86,7 +86,7 @@ TEST(AudioApp, OptionalRecentFlagAndBundlePath) {
 
 TEST(AppMixerRuleJson, OptionalsAreWrittenOnlyWhenPresent) {
     auto rule = AppMixerRule::defaultRule("com.x", "X");
-    EXPECT_EQ(*json::encode(rule), R"({"appKey":"com.x","displayName":"X","volume":1.0,"isMuted":false})");
+    EXPECT_EQ(*json::encode(rule), R"({"appKey":"com.x","displayName":"X","volume":1,"isMuted":false})");
     rule.toneTrim = AppToneTrim{1, 2, 3};
     rule.isPinned = true;
     EXPECT_EQ(*json::parse<AppMixerRule>(*json::encode(rule)), rule);

@@ -125,7 +125,7 @@ TEST(TavrixBackupBundleImport, ChecksRunInTheirOrderAndTheFirstFailureDecides) {
 
     // A number too large for a double is refused by the parser; it never reads as infinite.
     std::string overflow = text(sampleDocument());
-    overflow.replace(overflow.find("\"preamp\":0.0"), 12, "\"preamp\":1e999");
+    overflow.replace(overflow.find("\"preamp\":0"), 10, "\"preamp\":1e999");
     EXPECT_EQ(describe(TavrixBackupBundle::decodeAndSanitize(overflow)), E::malformedJSON().caseText());
 }
 

@@ -77,6 +77,15 @@ TEST(StrictJson, FloatNarrowingIsCheckedAndWritesShortest) {
     EXPECT_EQ(*encode(0.1f), "0.1");
 }
 
+TEST(StrictJson, WholeNumbersAreWrittenWithoutAFraction) {
+    EXPECT_EQ(*encode(1000.0), "1000");
+    EXPECT_EQ(*encode(-3.5), "-3.5");
+    EXPECT_EQ(*encode(48000.0f), "48000");
+    EXPECT_EQ(*encode(-0.0), "-0.0");
+    EXPECT_EQ(*encode(1e300), "1e+300");
+    EXPECT_EQ(*parse<double>(*encode(1000.0)), 1000.0);
+}
+
 TEST(StrictJson, NonFiniteNumbersAreUnencodable) {
     EXPECT_FALSE(encode(std::nan("")).ok());
     EXPECT_FALSE(encode(std::numeric_limits<float>::infinity()).ok());
