@@ -5,6 +5,8 @@
 #include "Tavrix/DSP/SVFCascadeKernel.hpp"
 #include "Tavrix/DSP/SVFDesign.hpp"
 
+#include "TavrixShared/Model/FilterMath.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -84,43 +86,18 @@ void BM_WavefrontCascade32(benchmark::State& state) {
 }
 BENCHMARK(BM_WavefrontCascade32);
 
-struct Biquad {
-    double b0, b1, b2, a1, a2;
-};
-
-Biquad cookbook(const EQBand& band) {
-    const double A = std::pow(10, band.gain / 40);
-    const double w = 2 * std::numbers::pi * band.freq / rate;
-    const double alpha = std::sin(w) / (2 * band.q);
-    const double c = std::cos(w);
-    double b0, b1, b2, a0, a1, a2;
-    if (band.type == FilterType::peaking) {
-        b0 = 1 + alpha * A, b1 = -2 * c, b2 = 1 - alpha * A;
-        a0 = 1 + alpha / A, a1 = -2 * c, a2 = 1 - alpha / A;
-    } else {
-        const double s = band.type == FilterType::lowshelf ? 1 : -1;
-        const double k = 2 * std::sqrt(A) * alpha;
-        b0 = A * ((A + 1) - s * (A - 1) * c + k);
-        b1 = 2 * s * A * ((A - 1) - s * (A + 1) * c);
-        b2 = A * ((A + 1) - s * (A - 1) * c - k);
-        a0 = (A + 1) + s * (A - 1) * c + k;
-        a1 = -2 * s * ((A - 1) + s * (A + 1) * c);
-        a2 = (A + 1) + s * (A - 1) * c - k;
-    }
-    return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
-}
 
 /// Per section and channel: y = b0 x + z1, z1 = b1 x - a1 y + z2, z2 = b2 x - a2 y.
 void BM_TransposedBiquadCascade32(benchmark::State& state) {
-    std::array<Biquad, bands> q{};
-    for (int i = 0; i < bands; ++i) q[i] = cookbook(presetBand(i));
+    std::array<BiquadCoeffs, bands> q{};
+    for (int i = 0; i < bands; ++i) q[i] = computeBiquadCoeffs(presetBand(i), rate);
     std::array<std::array<double, 4>, bands> z{};
     const std::vector<double> input = noise();
     std::vector<double> work(input.size());
     const double ns = timeLoop(state, [&] {
         std::memcpy(work.data(), input.data(), input.size() * sizeof(double));
         for (int b = 0; b < bands; ++b) {
-            const Biquad& f = q[b];
+            const BiquadCoeffs& f = q[b];
             double z1L = z[b][0], z2L = z[b][1], z1R = z[b][2], z2R = z[b][3];
             for (int i = 0; i < frames; ++i) {
                 const double xL = work[2 * i], xR = work[2 * i + 1];
