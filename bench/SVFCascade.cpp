@@ -6,6 +6,7 @@
 #include "Tavrix/DSP/SVFDesign.hpp"
 
 #include "TavrixShared/Model/FilterMath.hpp"
+#include "TransposedBiquadCascade.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -96,22 +97,7 @@ void BM_TransposedBiquadCascade32(benchmark::State& state) {
     std::vector<double> work(input.size());
     const double ns = timeLoop(state, [&] {
         std::memcpy(work.data(), input.data(), input.size() * sizeof(double));
-        for (int b = 0; b < bands; ++b) {
-            const BiquadCoeffs& f = q[b];
-            double z1L = z[b][0], z2L = z[b][1], z1R = z[b][2], z2R = z[b][3];
-            for (int i = 0; i < frames; ++i) {
-                const double xL = work[2 * i], xR = work[2 * i + 1];
-                const double yL = f.b0 * xL + z1L;
-                const double yR = f.b0 * xR + z1R;
-                z1L = f.b1 * xL - f.a1 * yL + z2L;
-                z1R = f.b1 * xR - f.a1 * yR + z2R;
-                z2L = f.b2 * xL - f.a2 * yL;
-                z2R = f.b2 * xR - f.a2 * yR;
-                work[2 * i] = yL;
-                work[2 * i + 1] = yR;
-            }
-            z[b] = {z1L, z2L, z1R, z2R};
-        }
+        bench::processTransposedBiquadCascade(work.data(), frames, q, z);
         benchmark::DoNotOptimize(work.data());
         benchmark::ClobberMemory();
     });
