@@ -1,5 +1,7 @@
 #include "TavrixShared/Services/SparkleAppcastParser.hpp"
 
+#include "TavrixShared/Support/URLSyntax.hpp"
+
 #include "TavrixShared/Support/Unicode.hpp"
 
 #include <expat.h>
@@ -36,10 +38,6 @@ std::optional<int64_t> parseInt64(std::string_view s) {
     return value;
 }
 
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 std::string lowercased(std::string_view s) {
     std::string out(s);
     for (char& c : out)
@@ -50,21 +48,8 @@ std::string lowercased(std::string_view s) {
 // A URL as a strict parser reads it: a scheme, then only characters a URL may hold, with every
 // "%" starting an escape. The text itself when it is an HTTPS URL.
 std::optional<std::string> httpsURL(std::string_view text) {
-    const size_t colon = text.find(':');
-    if (colon == std::string_view::npos || colon == 0 || !isAlpha(text[0])) return std::nullopt;
-    for (char c : text.substr(0, colon))
-        if (!isAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
-    if (lowercased(text.substr(0, colon)) != "https") return std::nullopt;
-    static constexpr std::string_view kAllowed = "-._~:/?#[]@!$&'()*+,;=";
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '%') {
-            if (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2])) return std::nullopt;
-            i += 2;
-        } else if (!isAlpha(c) && !isDigit(c) && kAllowed.find(c) == std::string_view::npos) {
-            return std::nullopt;
-        }
-    }
+    const auto colon = wellFormedURLSchemeEnd(text);
+    if (!colon || lowercased(text.substr(0, *colon)) != "https") return std::nullopt;
     return std::string(text);
 }
 

@@ -3,6 +3,7 @@
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/CurlHTTPSFetcher.hpp"
 #include "TavrixShared/Services/SparkleAppcastParser.hpp"
+#include "TavrixShared/Support/URLSyntax.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
 
 #include <algorithm>
@@ -12,9 +13,7 @@ namespace tavrix {
 
 namespace {
 
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 std::string asciiLowercased(std::string_view s) {
     std::string out(s);
@@ -31,20 +30,9 @@ struct URLParts {
 // A URL as a strict parser reads it: a scheme, then only characters a URL may hold with every
 // "%" starting an escape; the host is the authority without user information and port.
 std::optional<URLParts> parseURL(std::string_view text) {
-    const size_t colon = text.find(':');
-    if (colon == std::string_view::npos || colon == 0 || !isAlpha(text[0])) return std::nullopt;
-    for (char c : text.substr(0, colon))
-        if (!isAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
-    static constexpr std::string_view kAllowed = "-._~:/?#[]@!$&'()*+,;=";
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '%') {
-            if (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2])) return std::nullopt;
-            i += 2;
-        } else if (!isAlpha(c) && !isDigit(c) && kAllowed.find(c) == std::string_view::npos) {
-            return std::nullopt;
-        }
-    }
+    const auto schemeEnd = wellFormedURLSchemeEnd(text);
+    if (!schemeEnd) return std::nullopt;
+    const size_t colon = *schemeEnd;
     URLParts parts{std::string(text.substr(0, colon)), {}};
     std::string_view rest = text.substr(colon + 1);
     if (!rest.starts_with("//")) return parts;
