@@ -58,7 +58,12 @@ template <typename Body> double timeLoop(benchmark::State& state, Body body) {
     return ns;
 }
 
-template <bool Wavefront> void cascade(benchmark::State& state, double& nsOut) {
+/// path < 0 runs the reference; otherwise the CascadeKernelPath of that number.
+void cascade(benchmark::State& state, int path, double& nsOut) {
+    if (path >= 0 && !isCascadeKernelPathAvailable(CascadeKernelPath(path))) {
+        state.SkipWithError("path not available on this processor");
+        return;
+    }
     std::array<SVFCoeffs, 64> coeffs;
     coeffs.fill(SVFCoeffs::identity);
     for (int i = 0; i < bands; ++i) coeffs[i] = makeBandSVFCoeffs(presetBand(i), rate);
@@ -67,8 +72,8 @@ template <bool Wavefront> void cascade(benchmark::State& state, double& nsOut) {
     std::vector<double> work(input.size());
     nsOut = timeLoop(state, [&] {
         std::memcpy(work.data(), input.data(), input.size() * sizeof(double));
-        if constexpr (Wavefront) {
-            processStaticCascade(work.data(), frames, allBands, coeffs.data(), states.data());
+        if (path >= 0) {
+            processStaticCascadeOn(CascadeKernelPath(path), work.data(), frames, allBands, coeffs.data(), states.data());
         } else {
             processStaticCascadeReference(work.data(), frames, allBands, coeffs.data(), states.data());
         }
@@ -78,14 +83,22 @@ template <bool Wavefront> void cascade(benchmark::State& state, double& nsOut) {
 }
 
 void BM_ReferenceCascade32(benchmark::State& state) {
-    cascade<false>(state, referenceNs);
+    cascade(state, -1, referenceNs);
 }
 BENCHMARK(BM_ReferenceCascade32);
 
+/// Each path by number (portable, avx128, avx256); the one this processor prefers is the one
+/// compared below.
 void BM_WavefrontCascade32(benchmark::State& state) {
-    cascade<true>(state, wavefrontNs);
+    const int path = static_cast<int>(state.range(0));
+    double ns = 0;
+    cascade(state, path, ns);
+    if (CascadeKernelPath(path) == preferredCascadeKernelPath()) {
+        wavefrontNs = ns;
+        state.SetLabel("preferred");
+    }
 }
-BENCHMARK(BM_WavefrontCascade32);
+BENCHMARK(BM_WavefrontCascade32)->DenseRange(0, 2);
 
 
 /// Per section and channel: y = b0 x + z1, z1 = b1 x - a1 y + z2, z2 = b2 x - a2 y.

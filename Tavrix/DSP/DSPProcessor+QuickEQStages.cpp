@@ -3,6 +3,7 @@
 // targets the take step set and parks itself once switched off and ramped out. Audio thread.
 
 #include "Tavrix/DSP/DSPProcessor.hpp"
+#include "Tavrix/DSP/SVFCascadeKernel.hpp"
 #include "Tavrix/DSP/SVFGlide.hpp"
 
 #include <algorithm>
@@ -17,11 +18,15 @@ void DSPProcessor::processQuickEQ(int frameCount) noexcept TAVRIX_NONBLOCKING {
     const std::array<const SVFCoeffs*, 3> target{&quickLowTgt, &quickMidTgt, &quickHighTgt};
 
     if (quickRampRemaining < 1) {
+        const SVFCoeffs* coeffs[3];
+        SVFStereoState* running[3];
+        int count = 0;
         for (int f = 0; f < 3; ++f) {
             if (current[f]->isIdentity()) continue;
-            for (int i = 0; i < frameCount; ++i) svfStepFrame(*current[f], buffer + 2 * i, *states[f]);
-            applyStateHygiene(*states[f]);
+            coeffs[count] = current[f];
+            running[count++] = states[f];
         }
+        processStaticCascade(buffer, frameCount, coeffs, running, count);
     } else {
         const int R = quickRampRemaining;
         // processRampedSVF applies the state hygiene itself.
@@ -63,12 +68,10 @@ void DSPProcessor::processLoudness(int frameCount) noexcept TAVRIX_NONBLOCKING {
             first = frameCount;
         }
     }
-    for (int i = first; i < frameCount; ++i) {
-        svfStepFrame(loudnessLowCur, buffer + 2 * i, loudnessLowState);
-        svfStepFrame(loudnessHighCur, buffer + 2 * i, loudnessHighState);
-    }
-    applyStateHygiene(loudnessLowState);
-    applyStateHygiene(loudnessHighState);
+    // The static part, with the state hygiene of the whole block.
+    const SVFCoeffs* coeffs[2] = {&loudnessLowCur, &loudnessHighCur};
+    SVFStereoState* states[2] = {&loudnessLowState, &loudnessHighState};
+    processStaticCascade(buffer + 2 * first, frameCount - first, coeffs, states, 2);
 
     if (loudnessRampRemaining < 1 && !localLoudnessTargetActive) {
         loudnessLowState = loudnessHighState = {};

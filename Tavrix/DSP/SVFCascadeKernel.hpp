@@ -3,11 +3,12 @@
 // order, over one block of interleaved stereo Double frames in place.
 //
 // Run one band after the other, each frame waits for the whole chain of dependent filter
-// steps. The fast form keeps every filter's arithmetic as it is but skews the schedule: at step
-// t band s works on frame t - s, so the steps of one schedule step are independent and packed
-// into vector registers (two bands by two channels with AVX2, one band by two channels
-// otherwise). Each block is drained completely, so no latency is added, and the results are
-// bit-identical to the reference form, which the tests compare against.
+// steps. The fast form keeps every filter's arithmetic as it is but skews the schedule: the
+// bands go in small groups held in registers, and at step t band s of a group works on frame
+// t - s, so the steps of one schedule step are independent and packed into vector registers
+// (one band by two channels per 128-bit register, or two bands per 256-bit register). Each
+// block is drained completely, so no latency is added, and the results are bit-identical to
+// the reference form, which the tests compare against.
 //
 // Audio thread; no allocation, lock or system call.
 
@@ -17,10 +18,6 @@
 #include <cstdint>
 
 namespace tavrix {
-
-/// The cascade filters in groups of this many bands; a mask with more set bits runs group
-/// after group.
-inline constexpr int cascadeGroupBands = 32;
 
 /// `coeffs` and `states` are indexed by slot (0...63); the slots of `slotMask` are processed
 /// lowest bit first, every frame through the per-sample step with the slot's coefficients,
@@ -32,13 +29,26 @@ void processStaticCascadeReference(double* buffer, int frameCount, std::uint64_t
 void processStaticCascade(double* buffer, int frameCount, std::uint64_t slotMask, const SVFCoeffs* coeffs,
                           SVFStereoState* states) noexcept TAVRIX_NONBLOCKING;
 
-/// The schedules processStaticCascade chooses from; exposed so each can be checked.
-enum class CascadeKernelPath { portable, avx2 };
+/// The same for filters listed one by one: coeffs[i] with states[i], i = 0 ... count - 1 in
+/// that order.
+void processStaticCascade(double* buffer, int frameCount, const SVFCoeffs* const* coeffs,
+                          SVFStereoState* const* states, int count) noexcept TAVRIX_NONBLOCKING;
+
+/// The schedules processStaticCascade chooses from; exposed so each can be checked. portable
+/// is SSE2 on x86 (the reference loop elsewhere); avx128 is the same 128-bit form in the AVX
+/// encoding, for processors that split 256-bit operations; avx256 packs two bands a register.
+enum class CascadeKernelPath { portable, avx128, avx256 };
 
 bool isCascadeKernelPathAvailable(CascadeKernelPath path) noexcept TAVRIX_NONBLOCKING;
+
+/// The path processStaticCascade takes on this processor.
+CascadeKernelPath preferredCascadeKernelPath() noexcept TAVRIX_NONBLOCKING;
 
 /// processStaticCascade on the given path; an unavailable path falls back to the portable one.
 void processStaticCascadeOn(CascadeKernelPath path, double* buffer, int frameCount, std::uint64_t slotMask,
                             const SVFCoeffs* coeffs, SVFStereoState* states) noexcept TAVRIX_NONBLOCKING;
+
+void processStaticCascadeOn(CascadeKernelPath path, double* buffer, int frameCount, const SVFCoeffs* const* coeffs,
+                            SVFStereoState* const* states, int count) noexcept TAVRIX_NONBLOCKING;
 
 } // namespace tavrix

@@ -114,19 +114,26 @@ std::vector<int> blockSizes() {
 }
 
 std::vector<CascadeKernelPath> availablePaths() {
-    std::vector<CascadeKernelPath> paths{CascadeKernelPath::portable};
-    if (isCascadeKernelPathAvailable(CascadeKernelPath::avx2)) paths.push_back(CascadeKernelPath::avx2);
+    std::vector<CascadeKernelPath> paths;
+    for (CascadeKernelPath p : {CascadeKernelPath::portable, CascadeKernelPath::avx128, CascadeKernelPath::avx256}) {
+        if (isCascadeKernelPathAvailable(p)) paths.push_back(p);
+    }
     return paths;
 }
 
 const char* name(CascadeKernelPath p) {
-    return p == CascadeKernelPath::avx2 ? "avx2" : "portable";
+    switch (p) {
+    case CascadeKernelPath::portable: return "portable";
+    case CascadeKernelPath::avx128: return "avx128";
+    case CascadeKernelPath::avx256: return "avx256";
+    }
+    return "?";
 }
 
 TEST(SVFCascadeKernel, EveryPathMatchesTheReferenceBitForBitForEveryBlockSize) {
-    // 48 bands run as two groups.
+    // Counts that leave every group size at the end, and a mask reaching past 32 slots.
     for (CascadeKernelPath path : availablePaths()) {
-        for (int bands : {1, 7, 16, 32, 48}) {
+        for (int bands : {1, 2, 3, 5, 7, 16, 32, 48}) {
             for (int size : blockSizes()) {
                 ASSERT_EQ(firstMismatch(path, bands, size), -1)
                     << name(path) << ", " << bands << " bands, blocks of " << size;
