@@ -41,8 +41,9 @@ struct Ellip3AndAlignState {
 
 struct PsychoacousticBassProcessor {
     static constexpr int blockFrames = 64;
-    /// Doubles of scratch `process` needs: four blocks of 64 stereo frames.
-    static constexpr int scratchDoubles = 4 * blockFrames * 2;
+    /// Doubles of scratch `process` needs: the analytic signals and per-frame detector values
+    /// of one block.
+    static constexpr int scratchDoubles = 51 * blockFrames;
 
     double sampleRate = 48000;
     double currentCutoffHz = 96;
@@ -115,14 +116,6 @@ struct PsychoacousticBassProcessor {
     void process(double* work, const double* dry, double* scratch, int frameCount, float& activity) noexcept
         TAVRIX_NONBLOCKING;
 
-    /// Fifth-order elliptic low/high split at S of interleaved analytic samples; the two outputs
-    /// sum to an allpass of the input.
-    void ellipticSplit5(const double* in, double* low, double* high, int frameCount) noexcept TAVRIX_NONBLOCKING;
-
-    /// Third-order split at M of `in` (which may be `high`), and `align` passed in place through
-    /// the split's first-order allpass so it stays phase-aligned with the recombined split.
-    void ellipticSplit3AndAlign(const double* in, double* low, double* high, double* align, int frameCount) noexcept
-        TAVRIX_NONBLOCKING;
 };
 
 } // namespace tavrix

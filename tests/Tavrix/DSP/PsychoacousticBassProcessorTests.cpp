@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <limits>
 #include <memory>
@@ -62,6 +64,31 @@ double amplitudeAt(const std::vector<double>& v, int start, int n, double freq) 
         im += v[2 * (start + i)] * std::sin(2 * pi * freq * i / fs);
     }
     return 2 * std::hypot(re, im) / n;
+}
+
+// Two notes at about 45 and 61 Hz, beating against each other, from an exact recurrence so the
+// input is the same on every platform.
+std::vector<double> twoNotes(int frames) {
+    std::vector<double> v(2 * frames);
+    double a0 = 0, a1 = 0.0058905, b0 = 0, b1 = 0.0079847;
+    for (int i = 0; i < frames; ++i) {
+        v[2 * i] = 0.2 * a0 + 0.15 * b0;
+        v[2 * i + 1] = 0.15 * a0 + 0.2 * b0;
+        const double a2 = 1.9999653 * a1 - a0, b2 = 1.9999362 * b1 - b0;
+        a0 = a1;
+        a1 = a2;
+        b0 = b1;
+        b1 = b2;
+    }
+    return v;
+}
+
+// Where the two differ bit for bit (so -0 and +0 differ), or -1.
+long firstDifference(const std::vector<double>& a, const std::vector<double>& b) {
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i])) return static_cast<long>(i);
+    }
+    return a.size() == b.size() ? -1 : static_cast<long>(a.size());
 }
 
 } // namespace
@@ -246,4 +273,77 @@ TEST(PsychoacousticBassProcessor, ABadSampleDoesNotLatchTheProcessor) {
     processAll(*p, next);
     for (double x : next) ASSERT_TRUE(std::isfinite(x));
     EXPECT_TRUE(std::isfinite(p->gateEnv));
+}
+
+TEST(PsychoacousticBassProcessor, HowTheSignalIsSplitIntoCallsChangesNoBitOfTheOutput) {
+    // Notes, a kick every quarter second and a little noise; the analysis reads the work buffer
+    // itself or a separate dry signal.
+    const int frames = 12000;
+    std::vector<double> signal = twoNotes(frames);
+    std::uint32_t seed = 1;
+    for (int i = 0; i < frames; ++i) {
+        const double t = (i % 12000) / fs;
+        const double kick = 0.7 * std::exp(-30 * t) * std::sin(2 * pi * (50 * t + 2 * (1 - std::exp(-30 * t))));
+        for (int ch = 0; ch < 2; ++ch) {
+            seed = seed * 1664525u + 1013904223u;
+            signal[2 * i + ch] += kick + 0.01 * (static_cast<double>(seed >> 8) / (1 << 24) - 0.5);
+        }
+    }
+    const std::vector<double> dry = tones(frames, {{48, 0.3}, {1200, 0.1}});
+    const std::vector<double> after = tones(600, {{55, 0.3}});
+
+    // After a warm-up (so that no state is small enough for the end-of-call flush to zero), the
+    // signal in calls of the given sizes (repeated), then `after` in one call.
+    const auto run = [&](std::initializer_list<int> sizes, const std::vector<double>* analysis) {
+        auto p = running(0.8);
+        std::vector<double> scratch(PsychoacousticBassProcessor::scratchDoubles);
+        float activity = 0;
+        std::vector<double> warmUp = twoNotes(4800);
+        p->process(warmUp.data(), nullptr, scratch.data(), 4800, activity);
+        std::vector<double> work = signal;
+        const std::vector<int> plan(sizes);
+        for (int start = 0, call = 0; start < frames; ++call) {
+            const int n = std::min(plan[call % plan.size()], frames - start);
+            p->process(work.data() + 2 * start, analysis ? analysis->data() + 2 * start : nullptr, scratch.data(), n,
+                       activity);
+            start += n;
+        }
+        std::vector<double> tail = after;
+        p->process(tail.data(), nullptr, scratch.data(), 600, activity);
+        work.insert(work.end(), tail.begin(), tail.end());
+        work.push_back(activity);
+        return work;
+    };
+    for (const std::vector<double>* analysis : {static_cast<const std::vector<double>*>(nullptr), &dry}) {
+        const std::vector<double> whole = run({frames}, analysis);
+        for (std::initializer_list<int> sizes : {std::initializer_list<int>{1}, {7}, {64}, {65}, {512},
+                                                 {3, 64, 1, 130, 700, 63}}) {
+            EXPECT_EQ(firstDifference(run(sizes, analysis), whole), -1)
+                << "calls of " << *sizes.begin() << (analysis ? ", separate analysis" : "");
+        }
+    }
+}
+
+TEST(PsychoacousticBassProcessor, KeepsTheRecordedOutputOfTwoNotes) {
+    // Recorded from the per-frame formulation of the processor; any change of an operation or
+    // of the order of operations shows here.
+    auto p = running(1.0);
+    std::vector<double> work = twoNotes(9600);
+    processAll(*p, work);
+    struct Recorded {
+        int frame;
+        double left, right;
+    };
+    const Recorded recorded[] = {
+        {700, -0x1.28bed79b66a61p-2, -0x1.1ed3b8c4d7c2cp-2},
+        {3000, -0x1.20d80e5398754p-2, -0x1.20af2f435b428p-2},
+        {6001, -0x1.0e6d290775984p-2, -0x1.0f02b609e5094p-2},
+        {9599, 0x1.2dfbc95971bbap-2, 0x1.5ef1df7c8183ep-2},
+    };
+    for (const Recorded& r : recorded) {
+        EXPECT_EQ(work[2 * r.frame], r.left) << r.frame;
+        EXPECT_EQ(work[2 * r.frame + 1], r.right) << r.frame;
+    }
+    EXPECT_EQ(p->gateEnv, 0x1.4a52e33ec8587p-2);
+    EXPECT_EQ(p->polyMix, 0x1.c0306e6fbb63ep-1);
 }
