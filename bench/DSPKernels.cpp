@@ -114,7 +114,9 @@ void BM_StaticSVFCascade(benchmark::State& state) {
 }
 BENCHMARK(BM_StaticSVFCascade)->ArgsProduct({{1, 8, 32}, {64, 256, 1024, 4096}});
 
-void runLimiter(benchmark::State& state, const std::vector<double>& source) {
+// The full limiter, or with delayOnly the mode that keeps its detector current while the
+// limiter is not wanted (the render's idle path).
+void runLimiter(benchmark::State& state, const std::vector<double>& source, bool delayOnly = false) {
     const int frames = static_cast<int>(source.size() / 2);
     auto limiter = std::make_unique<LookaheadLimiter>();
     std::vector<double> buffer(source.size());
@@ -124,20 +126,32 @@ void runLimiter(benchmark::State& state, const std::vector<double>& source) {
         std::memcpy(buffer.data(), source.data(), source.size() * sizeof(double));
         double minGain = 1;
         bool clip = false;
-        limiter->processBlock(buffer.data(), frames, minGain, clip, levels.threshold, levels.kneeStart, levels.ceiling);
+        if (delayOnly) {
+            limiter->processDelayOnly(buffer.data(), frames, clip, levels.threshold);
+        } else {
+            limiter->processBlock(buffer.data(), frames, minGain, clip, levels.threshold, levels.kneeStart,
+                                  levels.ceiling);
+        }
         benchmark::DoNotOptimize(buffer.data());
         benchmark::DoNotOptimize(minGain);
+        benchmark::DoNotOptimize(clip);
     }
 }
 
 void BM_LimiterSilence(benchmark::State& state) {
     runLimiter(state, std::vector<double>(2 * state.range(0), 0.0));
 }
+void BM_LimiterQuietNoise(benchmark::State& state) { runLimiter(state, noiseSignal(static_cast<int>(state.range(0)), 0.5)); }
 void BM_LimiterLoudSine(benchmark::State& state) { runLimiter(state, sineSignal(static_cast<int>(state.range(0)), 1.4, 997)); }
 void BM_LimiterNoise(benchmark::State& state) { runLimiter(state, noiseSignal(static_cast<int>(state.range(0)), 1.2)); }
+void BM_LimiterDelayOnlyQuietNoise(benchmark::State& state) {
+    runLimiter(state, noiseSignal(static_cast<int>(state.range(0)), 0.5), true);
+}
 BENCHMARK(BM_LimiterSilence)->RangeMultiplier(8)->Range(64, 4096);
+BENCHMARK(BM_LimiterQuietNoise)->RangeMultiplier(8)->Range(64, 4096);
 BENCHMARK(BM_LimiterLoudSine)->RangeMultiplier(8)->Range(64, 4096);
 BENCHMARK(BM_LimiterNoise)->RangeMultiplier(8)->Range(64, 4096);
+BENCHMARK(BM_LimiterDelayOnlyQuietNoise)->RangeMultiplier(8)->Range(64, 4096);
 
 void runBass(benchmark::State& state, const std::vector<double>& source) {
     const int frames = static_cast<int>(source.size() / 2);

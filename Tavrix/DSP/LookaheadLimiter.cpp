@@ -8,8 +8,10 @@ namespace tavrix {
 namespace {
 
 constexpr double unitySnap = 0.999999;
-
-inline bool isFiniteFrame(StereoFrame x) noexcept { return std::isfinite(x.left) && std::isfinite(x.right); }
+// Frames the block paths detect at a time, with their scratch on the stack.
+constexpr int detectFrames = 256;
+constexpr int historyFrames = 5;
+static_assert(sizeof(StereoFrame) == 2 * sizeof(double));
 
 // Half-band interpolation of the point halfway between h2 and h3 from the six surrounding
 // samples: catches peaks between samples that a sample-peak detector would miss.
@@ -17,10 +19,102 @@ inline double midpoint(double x, double h1, double h2, double h3, double h4, dou
     return 0.6035533905932738 * (h2 + h3) - 0.1240800858899107 * (h1 + h4) + 0.0205266952966369 * (x + h5);
 }
 
+inline bool isFiniteFrame(StereoFrame x) noexcept { return std::isfinite(x.left) && std::isfinite(x.right); }
+
+// A sample's peak: the larger of its magnitude and that of the midpoint before it. Only the
+// midpoint can be NaN (from overflow); max next to the finite sample drops it, just as the
+// four-way max over a frame would, and max is exact, so the channels may be taken apart.
+inline double channelPeak(double x, double h1, double h2, double h3, double h4, double h5) noexcept {
+    return std::max(std::fabs(x), std::fabs(midpoint(x, h1, h2, h3, h4, h5)));
+}
+
+void copyToRing(StereoFrame* ring, int at, const double* frames, int count) noexcept TAVRIX_NONBLOCKING {
+    for (int n = 0; n < count; ++n) ring[(at + n) & LookaheadLimiter::ringMask] = {frames[2 * n], frames[2 * n + 1]};
+}
+
+void copyFromRing(const StereoFrame* ring, int at, double* frames, int count) noexcept TAVRIX_NONBLOCKING {
+    for (int n = 0; n < count; ++n) {
+        const StereoFrame f = ring[(at + n) & LookaheadLimiter::ringMask];
+        frames[2 * n] = f.left;
+        frames[2 * n + 1] = f.right;
+    }
+}
+
+// Whether the knee or the clip at level could change any sample: one max chain is cheaper
+// than their branch per sample. max passes over a NaN sample, which neither of them changes.
+bool anyAbove(const double* samples, int count, double level) noexcept TAVRIX_NONBLOCKING {
+    double peak = 0;
+    for (int j = 0; j < count; ++j) peak = std::max(peak, std::fabs(samples[j]));
+    return peak > level;
+}
+
+inline double envelopeGain(const LookaheadLimiter& lim, LookaheadLimiter::GainState& s, double target) noexcept
+    TAVRIX_NONBLOCKING {
+    // Instant attack; the slow envelope only matters for sustained reduction, where it holds
+    // 10 ms and then releases over 220 ms instead of pumping with the 45 ms fast release.
+    if (target < s.envFast) {
+        s.envFast = target;
+    } else {
+        s.envFast += (target - s.envFast) * lim.relFastCoeff;
+        if (s.envFast > unitySnap) s.envFast = 1.0;
+    }
+
+    if (target < s.envSlow) {
+        s.envSlow += (target - s.envSlow) * lim.slowChargeCoeff;
+        s.slowHoldRemaining = lim.slowHoldSamples;
+    } else if (s.slowHoldRemaining < 1) {
+        s.envSlow += (target - s.envSlow) * lim.relSlowCoeff;
+        if (s.envSlow > unitySnap) s.envSlow = 1.0;
+    } else if (target < 0.9999) {
+        s.slowHoldRemaining = lim.slowHoldSamples;
+    } else {
+        s.slowHoldRemaining -= 1;
+    }
+
+    const double g = std::min(s.envFast, s.envSlow);
+    return g >= unitySnap ? 1.0 : g;
+}
+
+// Moves a boxcar of len values on by one and returns its mean; i is the frame's index.
+inline double boxcarStep(std::vector<double>& ring, int& idx, double& sum, int len, double invLen, double value,
+                         std::uint64_t i) noexcept TAVRIX_NONBLOCKING {
+    const double oldest = ring[idx];
+    ring[idx] = value;
+    sum += value - oldest;
+    idx = idx + 1 == len ? 0 : idx + 1;
+    // The running sums drift by rounding; an exact sum every 4,096 frames bounds the drift.
+    if ((i & 4095) == 0) sum = std::accumulate(ring.begin(), ring.begin() + len, 0.0);
+    return std::clamp(sum * invLen, 0.0, 1.0);
+}
+
+// The gain for a frame whose window peak is P; i is the frame's index.
+inline double smoothedGain(LookaheadLimiter& lim, LookaheadLimiter::GainState& s, double P, double threshold,
+                           std::uint64_t i) noexcept TAVRIX_NONBLOCKING {
+    const double target = P > threshold ? threshold / P : 1.0;
+    const double g = envelopeGain(lim, s, target);
+
+    if (g == 1.0 && s.unityRunCount >= lim.smootherLen) return 1.0;
+    s.unityRunCount = g == 1.0 ? s.unityRunCount + 1 : 0;
+
+    // Two boxcars, together L - 3 frames long, turn the instant attack into a ramp that is
+    // complete before the peak leaves the delay line.
+    const double a1 = boxcarStep(lim.s1Ring, s.s1Idx, s.s1Sum, lim.m1Len, lim.invM1, g, i);
+    const double a2 = boxcarStep(lim.s2Ring, s.s2Idx, s.s2Sum, lim.m2Len, lim.invM2, a1, i);
+
+    if (s.unityRunCount >= lim.smootherLen) {
+        std::fill(lim.s1Ring.begin(), lim.s1Ring.begin() + lim.m1Len, 1.0);
+        std::fill(lim.s2Ring.begin(), lim.s2Ring.begin() + lim.m2Len, 1.0);
+        s.s1Sum = lim.m1Len;
+        s.s2Sum = lim.m2Len;
+        return 1.0;
+    }
+    return a2;
+}
+
 } // namespace
 
 LookaheadLimiter::LookaheadLimiter()
-    : delayBuf(ringSize), dequeSampleIdx(ringSize, 0), dequePeakVal(ringSize, 0), s1Ring(ringSize, 1.0),
+    : delayBuf(ringSize), segmentPeaks(ringSize, 0), suffixMax(ringSize + 1, 0), s1Ring(ringSize, 1.0),
       s2Ring(ringSize, 1.0) {
     configure(48000, true);
 }
@@ -44,115 +138,112 @@ void LookaheadLimiter::configure(double sampleRate, bool force) noexcept TAVRIX_
 
 void LookaheadLimiter::reset() noexcept TAVRIX_NONBLOCKING {
     std::fill(delayBuf.begin(), delayBuf.end(), StereoFrame{});
+    // Peaks are never negative, so zeros stand for the frames before the first one.
+    std::fill(suffixMax.begin(), suffixMax.end(), 0.0);
     std::fill(s1Ring.begin(), s1Ring.end(), 1.0);
     std::fill(s2Ring.begin(), s2Ring.end(), 1.0);
     delayWritePos = 0;
-    dequeHead = 0;
-    dequeTail = 0;
+    segmentPos = 0;
+    prefixMax = 0;
     sampleCounter = 0;
-    s1Idx = 0;
-    s2Idx = 0;
-    slowHoldRemaining = 0;
     tpH1 = tpH2 = tpH3 = tpH4 = tpH5 = StereoFrame{};
-    envFast = 1;
-    envSlow = 1;
-    s1Sum = m1Len;
-    s2Sum = m2Len;
+    gainState = GainState{};
+    gainState.s1Sum = m1Len;
+    gainState.s2Sum = m2Len;
     // Starts bypassed: no smoothing until a reduction happens.
-    unityRunCount = ringSize;
+    gainState.unityRunCount = ringSize;
 }
 
-StereoFrame LookaheadLimiter::interSamplePeakStep(StereoFrame x) noexcept TAVRIX_NONBLOCKING {
-    const StereoFrame mid{midpoint(x.left, tpH1.left, tpH2.left, tpH3.left, tpH4.left, tpH5.left),
-                          midpoint(x.right, tpH1.right, tpH2.right, tpH3.right, tpH4.right, tpH5.right)};
-    tpH5 = tpH4;
-    tpH4 = tpH3;
-    tpH3 = tpH2;
-    tpH2 = tpH1;
-    tpH1 = x;
-    return mid;
-}
-
-double LookaheadLimiter::envelopeGain(double target) noexcept TAVRIX_NONBLOCKING {
-    // Instant attack; the slow envelope only matters for sustained reduction, where it holds
-    // 10 ms and then releases over 220 ms instead of pumping with the 45 ms fast release.
-    if (target < envFast) {
-        envFast = target;
-    } else {
-        envFast += (target - envFast) * relFastCoeff;
-        if (envFast > unitySnap) envFast = 1.0;
-    }
-
-    if (target < envSlow) {
-        envSlow += (target - envSlow) * slowChargeCoeff;
-        slowHoldRemaining = slowHoldSamples;
-    } else if (slowHoldRemaining < 1) {
-        envSlow += (target - envSlow) * relSlowCoeff;
-        if (envSlow > unitySnap) envSlow = 1.0;
-    } else if (target < 0.9999) {
-        slowHoldRemaining = slowHoldSamples;
-    } else {
-        slowHoldRemaining -= 1;
-    }
-
-    const double g = std::min(envFast, envSlow);
-    return g >= unitySnap ? 1.0 : g;
-}
-
-LookaheadLimiter::DetectorOutput LookaheadLimiter::detectorStep(StereoFrame x, double threshold) noexcept
+void LookaheadLimiter::inputPeaks(const double* in, int frameCount, double* x, double* p) noexcept
     TAVRIX_NONBLOCKING {
-    if (!isFiniteFrame(x)) x = StereoFrame{};
-
-    const std::uint64_t i = sampleCounter;
-    sampleCounter += 1;
-
-    const int L = lookaheadSamples;
-    const StereoFrame delayed = delayBuf[(delayWritePos - L) & ringMask];
-    delayBuf[delayWritePos] = x;
-    delayWritePos = (delayWritePos + 1) & ringMask;
-
-    const StereoFrame mid = interSamplePeakStep(x);
-    const double p = std::max({std::fabs(x.left), std::fabs(x.right), std::fabs(mid.left), std::fabs(mid.right)});
-
-    // Sliding maximum over sample indices i - L ... i, amortised constant time.
-    while (dequeTail != dequeHead && dequePeakVal[(dequeTail - 1) & ringMask] <= p) dequeTail = (dequeTail - 1) & ringMask;
-    dequeSampleIdx[dequeTail] = i;
-    dequePeakVal[dequeTail] = p;
-    dequeTail = (dequeTail + 1) & ringMask;
-    while (i - dequeSampleIdx[dequeHead] > static_cast<std::uint64_t>(L)) dequeHead = (dequeHead + 1) & ringMask;
-    const double P = dequePeakVal[dequeHead];
-
-    const double target = P > threshold ? threshold / P : 1.0;
-    const double g = envelopeGain(target);
-
-    if (g == 1.0 && unityRunCount >= smootherLen) return {delayed, 1.0};
-    unityRunCount = g == 1.0 ? unityRunCount + 1 : 0;
-
-    // Two boxcars, together L - 3 frames long, turn the instant attack into a ramp that is
-    // complete before the peak leaves the delay line.
-    const double oldest1 = s1Ring[s1Idx];
-    s1Ring[s1Idx] = g;
-    s1Sum += g - oldest1;
-    s1Idx = s1Idx + 1 == m1Len ? 0 : s1Idx + 1;
-    // The running sums drift by rounding; an exact sum every 4,096 frames bounds the drift.
-    if ((i & 4095) == 0) s1Sum = std::accumulate(s1Ring.begin(), s1Ring.begin() + m1Len, 0.0);
-    const double a1 = std::clamp(s1Sum * invM1, 0.0, 1.0);
-
-    const double oldest2 = s2Ring[s2Idx];
-    s2Ring[s2Idx] = a1;
-    s2Sum += a1 - oldest2;
-    s2Idx = s2Idx + 1 == m2Len ? 0 : s2Idx + 1;
-    if ((i & 4095) == 0) s2Sum = std::accumulate(s2Ring.begin(), s2Ring.begin() + m2Len, 0.0);
-    const double a2 = std::clamp(s2Sum * invM2, 0.0, 1.0);
-
-    if (unityRunCount >= smootherLen) {
-        std::fill(s1Ring.begin(), s1Ring.begin() + m1Len, 1.0);
-        std::fill(s2Ring.begin(), s2Ring.begin() + m2Len, 1.0);
-        s1Sum = m1Len;
-        s2Sum = m2Len;
-        return {delayed, 1.0};
+    const StereoFrame history[historyFrames] = {tpH5, tpH4, tpH3, tpH2, tpH1};
+    for (int h = 0; h < historyFrames; ++h) {
+        x[2 * h] = history[h].left;
+        x[2 * h + 1] = history[h].right;
     }
-    return {delayed, a2};
+    double* xn = x + 2 * historyFrames;
+    for (int n = 0; n < frameCount; ++n) {
+        const bool finite = isFiniteFrame({in[2 * n], in[2 * n + 1]});
+        xn[2 * n] = finite ? in[2 * n] : 0.0;
+        xn[2 * n + 1] = finite ? in[2 * n + 1] : 0.0;
+    }
+    // Both channels as one row: a sample's history is 2, 4, ... 10 samples back.
+    double peaks[2 * detectFrames];
+    for (int j = 0; j < 2 * frameCount; ++j)
+        peaks[j] = channelPeak(xn[j], xn[j - 2], xn[j - 4], xn[j - 6], xn[j - 8], xn[j - 10]);
+    for (int n = 0; n < frameCount; ++n) p[n] = std::max(peaks[2 * n], peaks[2 * n + 1]);
+    const double* last = xn + 2 * (frameCount - historyFrames);
+    tpH5 = {last[0], last[1]};
+    tpH4 = {last[2], last[3]};
+    tpH3 = {last[4], last[5]};
+    tpH2 = {last[6], last[7]};
+    tpH1 = {last[8], last[9]};
+}
+
+void LookaheadLimiter::windowMax(const double* p, double* P, int frameCount) noexcept TAVRIX_NONBLOCKING {
+    // P over frames i - L ... i is the suffix maximum of the previous segment from i - L on,
+    // joined with the prefix maximum of the current segment up to i: constant work per frame
+    // and no data-dependent branch. max is exact, so the grouping does not change P.
+    const int W = lookaheadSamples + 1;
+    double* seg = segmentPeaks.data();
+    double* suf = suffixMax.data();
+    int pos = segmentPos;
+    double prefix = prefixMax;
+    for (int n = 0; n < frameCount; ++n) {
+        if (pos == W) {
+            for (int j = W - 1; j >= 0; --j) suf[j] = std::max(seg[j], suf[j + 1]);
+            pos = 0;
+            prefix = 0;
+        }
+        seg[pos] = p[n];
+        prefix = std::max(prefix, p[n]);
+        P[n] = std::max(suf[pos + 1], prefix);
+        ++pos;
+    }
+    segmentPos = pos;
+    prefixMax = prefix;
+}
+
+int LookaheadLimiter::maxDetectFrames() const noexcept TAVRIX_NONBLOCKING {
+    // The frames written to the delay ring must not reach the ones still to be read.
+    return std::min(detectFrames, ringSize - lookaheadSamples);
+}
+
+bool LookaheadLimiter::detect(double* frames, int frameCount, double threshold, double* gains) noexcept
+    TAVRIX_NONBLOCKING {
+    double x[2 * (historyFrames + detectFrames)];
+    double p[detectFrames];
+    double P[detectFrames];
+    inputPeaks(frames, frameCount, x, p);
+    windowMax(p, P, frameCount);
+
+    // Writing the block before reading it back gives the frames less than L old their new value.
+    StereoFrame* ring = delayBuf.data();
+    copyToRing(ring, delayWritePos, x + 2 * historyFrames, frameCount);
+    copyFromRing(ring, (delayWritePos - lookaheadSamples) & ringMask, frames, frameCount);
+    delayWritePos = (delayWritePos + frameCount) & ringMask;
+
+    GainState s = gainState;
+    const std::uint64_t i0 = sampleCounter;
+    sampleCounter += frameCount;
+    for (int n = 0; n < frameCount; ++n) {
+        if (s.envFast == 1.0 && s.envSlow == 1.0 && s.unityRunCount >= smootherLen) {
+            // At rest a frame at or below the threshold leaves everything at unity and only
+            // counts the slow hold down.
+            const int start = n;
+            while (n < frameCount && !(P[n] > threshold)) ++n;
+            if (s.slowHoldRemaining > 0) s.slowHoldRemaining = std::max(s.slowHoldRemaining - (n - start), 0);
+            if (start == 0 && n == frameCount) {
+                gainState = s;
+                return true;
+            }
+            std::fill(gains + start, gains + n, 1.0);
+            if (n == frameCount) break;
+        }
+        gains[n] = smoothedGain(*this, s, P[n], threshold, i0 + n);
+    }
+    gainState = s;
+    return false;
 }
 
 StereoFrame LookaheadLimiter::blendedOutput(StereoFrame x, double G, double mix, double& minGain, bool& clip,
@@ -170,23 +261,63 @@ StereoFrame LookaheadLimiter::blendedOutput(StereoFrame x, double G, double mix,
 
 void LookaheadLimiter::processBlock(double* buffer, int frameCount, double& minGain, bool& clip, double threshold,
                                     double kneeStart, double ceiling) noexcept TAVRIX_NONBLOCKING {
-    for (int n = 0; n < frameCount; ++n) {
-        double* frame = buffer + 2 * n;
-        const DetectorOutput d = detectorStep({frame[0], frame[1]}, threshold);
-        minGain = std::min(minGain, d.gain);
-        frame[0] = softKnee(d.delayed.left * d.gain, kneeStart, ceiling, clip);
-        frame[1] = softKnee(d.delayed.right * d.gain, kneeStart, ceiling, clip);
+    double gains[detectFrames];
+    for (int done = 0; done < frameCount;) {
+        const int k = std::min(frameCount - done, maxDetectFrames());
+        double* frames = buffer + 2 * done;
+        if (detect(frames, k, threshold, gains)) {
+            minGain = std::min(minGain, 1.0);
+        } else {
+            for (int n = 0; n < k; ++n) {
+                minGain = std::min(minGain, gains[n]);
+                frames[2 * n] *= gains[n];
+                frames[2 * n + 1] *= gains[n];
+            }
+        }
+        if (anyAbove(frames, 2 * k, kneeStart)) {
+            for (int j = 0; j < 2 * k; ++j) frames[j] = softKnee(frames[j], kneeStart, ceiling, clip);
+        }
+        done += k;
     }
 }
 
 void LookaheadLimiter::processDelayOnly(double* buffer, int frameCount, bool& clip, double threshold) noexcept
     TAVRIX_NONBLOCKING {
-    for (int n = 0; n < frameCount; ++n) {
-        double* frame = buffer + 2 * n;
-        const DetectorOutput d = detectorStep({frame[0], frame[1]}, threshold);
-        frame[0] = softClip(d.delayed.left, clip);
-        frame[1] = softClip(d.delayed.right, clip);
+    double gains[detectFrames];
+    for (int done = 0; done < frameCount;) {
+        const int k = std::min(frameCount - done, maxDetectFrames());
+        double* frames = buffer + 2 * done;
+        detect(frames, k, threshold, gains);
+        if (anyAbove(frames, 2 * k, 0.99)) {
+            for (int j = 0; j < 2 * k; ++j) frames[j] = softClip(frames[j], clip);
+        }
+        done += k;
     }
+}
+
+double LookaheadLimiter::interSamplePeakStep(StereoFrame x) noexcept TAVRIX_NONBLOCKING {
+    const double p = std::max(channelPeak(x.left, tpH1.left, tpH2.left, tpH3.left, tpH4.left, tpH5.left),
+                              channelPeak(x.right, tpH1.right, tpH2.right, tpH3.right, tpH4.right, tpH5.right));
+    tpH5 = tpH4;
+    tpH4 = tpH3;
+    tpH3 = tpH2;
+    tpH2 = tpH1;
+    tpH1 = x;
+    return p;
+}
+
+LookaheadLimiter::DetectorOutput LookaheadLimiter::detectorStep(StereoFrame x, double threshold) noexcept
+    TAVRIX_NONBLOCKING {
+    if (!isFiniteFrame(x)) x = StereoFrame{};
+    const StereoFrame delayed = delayBuf[(delayWritePos - lookaheadSamples) & ringMask];
+    delayBuf[delayWritePos] = x;
+    delayWritePos = (delayWritePos + 1) & ringMask;
+    const double p = interSamplePeakStep(x);
+    double P = 0;
+    windowMax(&p, &P, 1);
+    const std::uint64_t i = sampleCounter;
+    sampleCounter += 1;
+    return {delayed, smoothedGain(*this, gainState, P, threshold, i)};
 }
 
 StereoFrame LookaheadLimiter::processSampleBlended(StereoFrame x, double mix, double& minGain, bool& clip,
@@ -200,10 +331,9 @@ StereoFrame LookaheadLimiter::processSampleNoDelay(StereoFrame x, double mix, do
                                                    double threshold, double kneeStart, double ceiling) noexcept
     TAVRIX_NONBLOCKING {
     if (!isFiniteFrame(x)) x = StereoFrame{};
-    const StereoFrame mid = interSamplePeakStep(x);
-    const double p = std::max({std::fabs(x.left), std::fabs(x.right), std::fabs(mid.left), std::fabs(mid.right)});
+    const double p = interSamplePeakStep(x);
     const double target = p > threshold ? threshold / p : 1.0;
-    const double g = envelopeGain(target);
+    const double g = envelopeGain(*this, gainState, target);
     return blendedOutput(x, g, mix, minGain, clip, kneeStart, ceiling);
 }
 

@@ -29,21 +29,35 @@ struct LookaheadLimiter {
     static constexpr Levels bluetoothLevels{0.912, 0.945, 0.975};
     static constexpr Levels otherLevels{0.966, 0.985, 0.998};
 
+    /// The running gain of the detector: the two release envelopes and the two boxcars. The
+    /// block paths work on a local copy, which stays in registers across the ring stores.
+    struct GainState {
+        double envFast = 1;
+        double envSlow = 1;
+        int slowHoldRemaining = 0;
+        int s1Idx = 0;
+        int s2Idx = 0;
+        double s1Sum = 41;
+        double s2Sum = 42;
+        int unityRunCount = ringSize;
+    };
+
     std::vector<StereoFrame> delayBuf;
-    std::vector<std::uint64_t> dequeSampleIdx;
-    std::vector<double> dequePeakVal;
+    // The sliding maximum over L + 1 frames cuts time into segments of L + 1 frames, so that a
+    // window is the tail of the previous segment and the head of the current one: the peaks of
+    // the current segment so far, their maximum, and the suffix maxima of the previous segment.
+    std::vector<double> segmentPeaks;
+    int segmentPos = 0;
+    double prefixMax = 0;
+    std::vector<double> suffixMax;
     std::vector<double> s1Ring;
     std::vector<double> s2Ring;
     int delayWritePos = 0;
     int lookaheadSamples = 86;
     double configuredSampleRate = 0;
-    int dequeHead = 0;
-    int dequeTail = 0;
     std::uint64_t sampleCounter = 0;
     StereoFrame tpH1, tpH2, tpH3, tpH4, tpH5;
-    double envFast = 1;
-    double envSlow = 1;
-    int slowHoldRemaining = 0;
+    GainState gainState;
     int slowHoldSamples = 480;
     double relFastCoeff = 0;
     double relSlowCoeff = 0;
@@ -53,11 +67,6 @@ struct LookaheadLimiter {
     int smootherLen = 83;
     double invM1 = 1.0 / 41;
     double invM2 = 1.0 / 42;
-    int s1Idx = 0;
-    int s2Idx = 0;
-    double s1Sum = 41;
-    double s2Sum = 42;
-    int unityRunCount = ringSize;
 
     /// Allocates the rings and configures for 48 kHz.
     LookaheadLimiter();
@@ -111,8 +120,18 @@ private:
         double gain;
     };
 
-    StereoFrame interSamplePeakStep(StereoFrame x) noexcept TAVRIX_NONBLOCKING;
-    double envelopeGain(double target) noexcept TAVRIX_NONBLOCKING;
+    /// Sanitises frameCount input frames into x (after the five frames of midpoint history)
+    /// and stores each frame's peak, inter-sample estimate included, in p.
+    void inputPeaks(const double* in, int frameCount, double* x, double* p) noexcept TAVRIX_NONBLOCKING;
+    /// P of each frame: the largest peak over it and the L frames before it.
+    void windowMax(const double* p, double* P, int frameCount) noexcept TAVRIX_NONBLOCKING;
+    /// The detector for at most maxDetectFrames() frames: replaces them by the delayed frames
+    /// and stores the gain for each; true instead when every gain is unity.
+    bool detect(double* frames, int frameCount, double threshold, double* gains) noexcept TAVRIX_NONBLOCKING;
+    int maxDetectFrames() const noexcept TAVRIX_NONBLOCKING;
+    /// The peak of a frame from the midpoint history, which it then joins.
+    double interSamplePeakStep(StereoFrame x) noexcept TAVRIX_NONBLOCKING;
+    /// The detector for one frame, as detect does it for a block.
     DetectorOutput detectorStep(StereoFrame x, double threshold) noexcept TAVRIX_NONBLOCKING;
     StereoFrame blendedOutput(StereoFrame x, double G, double mix, double& minGain, bool& clip, double kneeStart,
                               double ceiling) noexcept TAVRIX_NONBLOCKING;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <vector>
 
 using namespace tavrix;
@@ -40,6 +43,53 @@ std::vector<double> sine(int frames, double amplitude, double freq) {
     return v;
 }
 
+// 3.2 s that make the limiter rest, reduce after a 1 ms burst, release back to rest (which
+// takes over two seconds, across many exact re-sums of the smoother) and reduce again; with a
+// NaN and an infinity frame, and a tone at a quarter of the rate whose samples stay at 0.71
+// while its peaks between them reach 1.
+constexpr double restAgainAt = 2.7;
+
+std::vector<double> programme(double rate) {
+    const int frames = static_cast<int>(3.2 * rate);
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> noise(-1, 1);
+    std::vector<double> x(2 * frames);
+    for (int f = 0; f < frames; ++f) {
+        const double t = f / rate;
+        double level = 0.3;
+        if (t >= 0.1 && t < 0.101) level = 1.4;
+        if (t >= 0.5 && t < 0.6) level = 0;
+        if (t >= 2.8 && t < 2.85) level = 1.2;
+        for (int ch = 0; ch < 2; ++ch) x[2 * f + ch] = level * noise(rng);
+        if (t >= 2.9 && t < 3.0) {
+            x[2 * f] = std::sin(std::numbers::pi * (f / 2.0 + 0.25));
+            x[2 * f + 1] = -x[2 * f];
+        }
+    }
+    x[2 * static_cast<int>(0.3 * rate) + 1] = kNaN;
+    x[2 * static_cast<int>(2.6 * rate)] = std::numeric_limits<double>::infinity();
+    return x;
+}
+
+/// The first frame where two signals differ in any bit, or -1.
+int firstDifferentFrame(const std::vector<double>& a, const std::vector<double>& b) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i])) return static_cast<int>(i / 2);
+    }
+    return -1;
+}
+
+/// Splits a signal into blocks of the given sizes, cycling through them.
+template <class Process>
+void inBlocks(std::vector<double>& signal, const std::vector<int>& sizes, Process process) {
+    const int frames = static_cast<int>(signal.size() / 2);
+    for (int done = 0, k = 0; done < frames; k = (k + 1) % static_cast<int>(sizes.size())) {
+        const int n = std::min(sizes[k], frames - done);
+        process(signal.data() + 2 * done, n);
+        done += n;
+    }
+}
+
 } // namespace
 
 TEST(LookaheadLimiter, LengthsFollowTheRate) {
@@ -68,12 +118,12 @@ TEST(LookaheadLimiter, LengthsFollowTheRate) {
 TEST(LookaheadLimiter, ARateChangeOfHalfAHertzKeepsTheRunningState) {
     auto lim = std::make_unique<LookaheadLimiter>();
     limitBlock(*lim, constant(200, 1.5));
-    const double reduced = lim->envFast;
+    const double reduced = lim->gainState.envFast;
     ASSERT_LT(reduced, 1.0);
     lim->configure(48000.5, false);
-    EXPECT_EQ(lim->envFast, reduced);
+    EXPECT_EQ(lim->gainState.envFast, reduced);
     lim->configure(48001, false);
-    EXPECT_EQ(lim->envFast, 1.0);
+    EXPECT_EQ(lim->gainState.envFast, 1.0);
     EXPECT_EQ(lim->configuredSampleRate, 48001);
 }
 
@@ -114,8 +164,8 @@ TEST(LookaheadLimiter, TheReductionRampsInBeforeThePeakAndReleasesFastThenSlow) 
     for (int i = 0; i < frames; ++i) {
         lim->processBlock(&in[2 * i], 1, minGain, clip, other.threshold, other.kneeStart, other.ceiling);
         gain[i] = in[2 * i + 1] / 0.5;
-        envSlow[i] = lim->envSlow;
-        envFast[i] = lim->envFast;
+        envSlow[i] = lim->gainState.envSlow;
+        envFast[i] = lim->gainState.envFast;
     }
 
     EXPECT_EQ(gain[peakAt - 1], 1.0);
@@ -136,7 +186,7 @@ TEST(LookaheadLimiter, TheReductionRampsInBeforeThePeakAndReleasesFastThenSlow) 
 
     // A steady signal below the threshold ends at exactly unity gain.
     EXPECT_EQ(in[2 * (frames - 1) + 1], 0.5);
-    EXPECT_GE(lim->unityRunCount, S);
+    EXPECT_GE(lim->gainState.unityRunCount, S);
 }
 
 TEST(LookaheadLimiter, ASignalBelowTheThresholdPassesBitExactThroughTheDelay) {
@@ -214,7 +264,7 @@ TEST(LookaheadLimiter, DelayOnlyKeepsTheDetectorCurrentWithoutReducing) {
     std::vector<double> buf = constant(200, 0.98);
     bool clip = false;
     lim->processDelayOnly(buf.data(), 200, clip, other.threshold);
-    EXPECT_LT(lim->envFast, 1.0);
+    EXPECT_LT(lim->gainState.envFast, 1.0);
     EXPECT_EQ(buf[2 * (L - 1)], 0);
     EXPECT_EQ(buf[2 * (L + 10)], 0.98); // passes softClip unchanged
     EXPECT_FALSE(clip);
@@ -251,4 +301,94 @@ TEST(LookaheadLimiter, SoftClipAndKneeBendTowardsTheirCeiling) {
     }
     bool clip = false;
     EXPECT_NEAR(LookaheadLimiter::softClip(1.0, clip), 0.99 + 0.010000000000000009 * std::tanh(1.0), 1e-15);
+}
+
+TEST(LookaheadLimiter, HowASignalIsSplitIntoBlocksChangesNoBit) {
+    // The frame-by-frame mode is the reference; the block modes detect in passes of their own
+    // length, which the splits put at every offset. The knee sits below the threshold so that
+    // it acts on limited peaks too.
+    constexpr LookaheadLimiter::Levels lv{other.threshold, 0.8, other.ceiling};
+    const std::vector<std::vector<int>> splits = {{1}, {7}, {64}, {511}, {512}, {4096}, {300, 1, 2, 777, 33}};
+    for (const double rate : {8000.0, 48000.0}) {
+        const std::vector<double> in = programme(rate);
+        auto reference = std::make_unique<LookaheadLimiter>();
+        reference->configure(rate, true);
+        std::vector<double> expected = in;
+        double expectedMin = 1;
+        bool expectedClip = false;
+        for (std::size_t f = 0; f < in.size() / 2; ++f) {
+            const StereoFrame y = reference->processSampleBlended({in[2 * f], in[2 * f + 1]}, 1.0, expectedMin,
+                                                                  expectedClip, lv.threshold, lv.kneeStart,
+                                                                  lv.ceiling);
+            expected[2 * f] = y.left;
+            expected[2 * f + 1] = y.right;
+        }
+        ASSERT_LT(expectedMin, 0.8);
+        ASSERT_TRUE(expectedClip);
+        const int rest = static_cast<int>(restAgainAt * rate);
+        ASSERT_EQ(expected[2 * rest], in[2 * (rest - reference->lookaheadSamples)]) << "back at unity";
+
+        for (const std::vector<int>& sizes : splits) {
+            auto lim = std::make_unique<LookaheadLimiter>();
+            lim->configure(rate, true);
+            std::vector<double> out = in;
+            double minGain = 1;
+            bool clip = false;
+            inBlocks(out, sizes, [&](double* b, int n) {
+                lim->processBlock(b, n, minGain, clip, lv.threshold, lv.kneeStart, lv.ceiling);
+            });
+            EXPECT_EQ(firstDifferentFrame(out, expected), -1) << rate << " Hz, blocks from " << sizes[0];
+            EXPECT_EQ(minGain, expectedMin);
+            EXPECT_EQ(clip, expectedClip);
+            EXPECT_EQ(lim->gainState.envSlow, reference->gainState.envSlow);
+            EXPECT_EQ(lim->gainState.slowHoldRemaining, reference->gainState.slowHoldRemaining);
+        }
+    }
+}
+
+TEST(LookaheadLimiter, EveryDelayModeLeavesTheDetectorAsTheFullLimiterDoes) {
+    // Blocks alternate between the delay-only mode, the full limiter and the frame-by-frame
+    // mode: where the full limiter runs, the output is that of a limiter that ran it throughout.
+    const std::vector<double> in = programme(48000);
+    auto full = std::make_unique<LookaheadLimiter>();
+    std::vector<double> expected = in;
+    double minGain = 1;
+    bool clip = false;
+    full->processBlock(expected.data(), static_cast<int>(in.size() / 2), minGain, clip, other.threshold,
+                       other.kneeStart, other.ceiling);
+
+    auto mixed = std::make_unique<LookaheadLimiter>();
+    std::vector<double> out = in;
+    int block = 0;
+    inBlocks(out, {700, 333, 1024, 90}, [&](double* b, int n) {
+        const int offset = static_cast<int>(b - out.data()) / 2;
+        bool unusedClip = false;
+        switch (block++ % 3) {
+        case 0:
+            mixed->processDelayOnly(b, n, unusedClip, other.threshold);
+            for (int j = 0; j < 2 * n; ++j) {
+                const int f = offset + j / 2 - mixed->lookaheadSamples;
+                const bool finite = f >= 0 && std::isfinite(in[2 * f]) && std::isfinite(in[2 * f + 1]);
+                const double delayed = finite ? in[2 * f + j % 2] : 0.0;
+                ASSERT_EQ(b[j], LookaheadLimiter::softClip(delayed, unusedClip)) << offset + j / 2;
+                b[j] = expected[2 * offset + j];
+            }
+            break;
+        case 1: {
+            double unusedMin = 1;
+            mixed->processBlock(b, n, unusedMin, unusedClip, other.threshold, other.kneeStart, other.ceiling);
+            break;
+        }
+        default:
+            for (int j = 0; j < n; ++j) {
+                double unusedMin = 1;
+                const StereoFrame y = mixed->processSampleBlended({b[2 * j], b[2 * j + 1]}, 1.0, unusedMin,
+                                                                  unusedClip, other.threshold, other.kneeStart,
+                                                                  other.ceiling);
+                b[2 * j] = y.left;
+                b[2 * j + 1] = y.right;
+            }
+        }
+    });
+    EXPECT_EQ(firstDifferentFrame(out, expected), -1);
 }
