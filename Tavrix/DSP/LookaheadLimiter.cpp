@@ -265,7 +265,8 @@ void LookaheadLimiter::processBlock(double* buffer, int frameCount, double& minG
     for (int done = 0; done < frameCount;) {
         const int k = std::min(frameCount - done, maxDetectFrames());
         double* frames = buffer + 2 * done;
-        if (detect(frames, k, threshold, gains)) {
+        const bool unity = detect(frames, k, threshold, gains);
+        if (unity) {
             minGain = std::min(minGain, 1.0);
         } else {
             for (int n = 0; n < k; ++n) {
@@ -274,7 +275,9 @@ void LookaheadLimiter::processBlock(double* buffer, int frameCount, double& minG
                 frames[2 * n + 1] *= gains[n];
             }
         }
-        if (anyAbove(frames, 2 * k, kneeStart)) {
+        // A frame leaves the delay line while its peak is still in the window, so at unity no
+        // delayed sample exceeds the threshold, and a knee at or above it has nothing to do.
+        if (!(unity && threshold <= kneeStart) && anyAbove(frames, 2 * k, kneeStart)) {
             for (int j = 0; j < 2 * k; ++j) frames[j] = softKnee(frames[j], kneeStart, ceiling, clip);
         }
         done += k;
@@ -287,8 +290,9 @@ void LookaheadLimiter::processDelayOnly(double* buffer, int frameCount, bool& cl
     for (int done = 0; done < frameCount;) {
         const int k = std::min(frameCount - done, maxDetectFrames());
         double* frames = buffer + 2 * done;
-        detect(frames, k, threshold, gains);
-        if (anyAbove(frames, 2 * k, 0.99)) {
+        const bool unity = detect(frames, k, threshold, gains);
+        // At unity no delayed sample exceeds the threshold (see processBlock).
+        if (!(unity && threshold <= 0.99) && anyAbove(frames, 2 * k, 0.99)) {
             for (int j = 0; j < 2 * k; ++j) frames[j] = softClip(frames[j], clip);
         }
         done += k;
