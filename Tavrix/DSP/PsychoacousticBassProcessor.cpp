@@ -262,6 +262,8 @@ struct BassBlock {
     double* rFastMean;
     double* dryPeak;
     double* reliefEnv;
+    double* inc12; // incoherence of sub-bands 1 and 2
+    double* inc23;
     double* q; // (1 - kick guard) times the excess term of the polyphony measure
     double* polyRel;
     double* meanDen; // rFastMean + 1e-6
@@ -282,7 +284,8 @@ constexpr double* BassBlock::*singleBuffers[] = {
     &BassBlock::bandH2,    &BassBlock::bandH3,  &BassBlock::h3In,      &BassBlock::kick,   &BassBlock::rootP2,
     &BassBlock::sumP,      &BassBlock::sumE,    &BassBlock::amount,    &BassBlock::rFastMean, &BassBlock::dryPeak,
     &BassBlock::reliefEnv, &BassBlock::q,       &BassBlock::polyRel,   &BassBlock::meanDen, &BassBlock::U,
-    &BassBlock::bandH2U,   &BassBlock::gain,    &BassBlock::dryDen,    &BassBlock::V,      &BassBlock::gate};
+    &BassBlock::bandH2U,   &BassBlock::gain,    &BassBlock::dryDen,    &BassBlock::V,      &BassBlock::gate,
+    &BassBlock::inc12,     &BassBlock::inc23};
 constexpr double* OutputBuffers::*outputSingles[] = {&OutputBuffers::wet, &OutputBuffers::gD, &OutputBuffers::rr};
 static_assert(PsychoacousticBassProcessor::scratchDoubles ==
               (2 * std::size(pairBuffers) + std::size(singleBuffers) + 2 * (std::size(outputSingles) + 2)) *
@@ -349,7 +352,7 @@ public:
         s_.ic1C = F64x2::splat(p.top4.ic1);
         s_.ic2C = F64x2::splat(p.top4.ic2);
         s_.yA = s_.yB = s_.yC = F64x2::splat(0);
-        for (int t = 0; t < depth - 1; ++t) step<true>(s_, t, nullptr);
+        for (int t = 0; t < depth - 1; ++t) step<true>(s_, t, nullptr, 0);
     }
 
     /// Completes frames [start, start + n) into zW (indexed from start).
@@ -357,8 +360,8 @@ public:
         const int end = start + n + depth - 1;
         int t = start + depth - 1;
         State s = s_;
-        for (const int steady = std::min(end, frames_); t < steady; ++t) step<false>(s, t, zW - 2 * start);
-        for (; t < end; ++t) step<true>(s, t, zW - 2 * start);
+        for (const int steady = std::min(end, frames_); t < steady; ++t) step<false>(s, t, zW, start);
+        for (; t < end; ++t) step<true>(s, t, zW, start);
         s_ = s;
     }
 
@@ -385,10 +388,10 @@ private:
         F64x2 yA, yB, yC;
     };
 
-    bool hasFrame(int stage, int t) const noexcept { return t - stage >= 0 && t - stage < frames_; }
+    bool stageHasFrame(int stage, int t) const noexcept { return t - stage >= 0 && t - stage < frames_; }
 
-    /// zW is indexed by frame.
-    template <bool Edge> void step(State& s, int t, double* zW) const noexcept {
+    /// zW holds the frames from `start` on.
+    template <bool Edge> void step(State& s, int t, double* zW, int start) const noexcept {
         const State before = s;
         const double m = !Edge || t < frames_ ? (in_[2 * t] + in_[2 * t + 1]) / 2 : 0.0;
         // Every input is an output of the step before.
@@ -402,25 +405,25 @@ private:
         for (int k = 0; k < 4; ++k) allpass1(cH_[k], h[k], s.x1[k], s.y1[k]);
 
         if constexpr (Edge) {
-            const Mask64x2 a = ::tavrix::hasFrame(F64x2::of(0, 1), t, frames_);
-            const Mask64x2 b = ::tavrix::hasFrame(F64x2::of(2, 3), t, frames_);
+            const Mask64x2 a = hasFrame(F64x2::of(0, 1), t, frames_);
+            const Mask64x2 b = hasFrame(F64x2::of(2, 3), t, frames_);
             s.ic1A = select(a, s.ic1A, before.ic1A);
             s.ic2A = select(a, s.ic2A, before.ic2A);
             s.ic1B = select(b, s.ic1B, before.ic1B);
             s.ic2B = select(b, s.ic2B, before.ic2B);
-            if (!hasFrame(4, t)) {
+            if (!stageHasFrame(4, t)) {
                 s.ic1C = before.ic1C;
                 s.ic2C = before.ic2C;
             }
             for (int k = 0; k < 4; ++k) {
-                if (!hasFrame(5 + k, t)) {
+                if (!stageHasFrame(5 + k, t)) {
                     s.x1[k] = before.x1[k];
                     s.y1[k] = before.y1[k];
                 }
             }
-            if (zW == nullptr || !hasFrame(depth - 1, t)) return;
+            if (zW == nullptr || !stageHasFrame(depth - 1, t)) return;
         }
-        s.y1[3].store(zW + 2 * (t - (depth - 1)));
+        s.y1[3].store(zW + 2 * (t - (depth - 1) - start));
     }
 
     const double* in_;
@@ -433,7 +436,7 @@ private:
 /// Block 1 takes the low part of the split at S, then the band M...S; block 3 below M; block 2
 /// (S...T) is aligned with them by the first-order allpass of the split at M. Real and
 /// imaginary parts side by side.
-void splitBands(PsychoacousticBassProcessor& p, const BassBlock& b, int n) noexcept {
+void splitBands(PsychoacousticBassProcessor& p, const BassBlock b, int n) noexcept {
     const F64x2 cS1 = F64x2::splat(p.ellipA0_1Coeff);
     const AllpassSection cS2 = AllpassSection::of(p.ellipA0_2Coeffs), cS3 = AllpassSection::of(p.ellipA1_2Coeffs);
     const F64x2 cM1 = F64x2::splat(p.childAP1Coeff);
@@ -464,7 +467,7 @@ void splitBands(PsychoacousticBassProcessor& p, const BassBlock& b, int n) noexc
 }
 
 /// Magnitudes, harmonics and the terms of the transient, coherence and excess measures.
-void measureBands(const BassBlock& b, int n) noexcept {
+void measureBands(const BassBlock b, int n) noexcept {
     const F64x2 zero = F64x2::splat(0), one = F64x2::splat(1);
     for (int i = 0; i < n; i += 2) {
         F64x2 reW, imW, re1, im1, re2, im2, re3, im3;
@@ -505,7 +508,7 @@ void measureBands(const BassBlock& b, int n) noexcept {
 /// The recursions that need nothing of the polyphony detector: the amount ramp, the mean and
 /// dry peak, the kick guard, the sub-relief low-pass and envelope and the coherence sums.
 /// Returns the amount after the block.
-double followDetectors(PsychoacousticBassProcessor& p, const BassBlock& b, double* reliefOut, const double* x, int n,
+double followDetectors(PsychoacousticBassProcessor& p, const BassBlock b, double* reliefOut, const double* x, int n,
                        double a, bool amountRamps) noexcept {
     const double targetAmount = p.targetAmount, rampAlpha = p.amountRampAlpha;
     F64x2 meanPeak = F64x2::of(p.rFastMean, p.dryPeakEnv);
@@ -556,11 +559,13 @@ double followDetectors(PsychoacousticBassProcessor& p, const BassBlock& b, doubl
 
 /// Coherences, the incoherent sum U, every input of the polyphony detector that is known
 /// before it runs, and the gains that do not depend on it.
-void prepareDetector(const PsychoacousticBassProcessor& p, const BassBlock& b, const OutputBuffers& out,
+void prepareDetector(const PsychoacousticBassProcessor& p, const BassBlock b, const OutputBuffers out,
                      int n) noexcept {
     const F64x2 zero = F64x2::splat(0), one = F64x2::splat(1);
     const F64x2 polyRel = F64x2::splat(p.polyRelAlpha);
     const F64x2 polyRelSpan = F64x2::splat(p.kickPolyRelAlpha - p.polyRelAlpha);
+    // The coherences in a pass of their own: with them, an iteration's chain of square roots
+    // and divisions would be too long for consecutive iterations to overlap.
     for (int i = 0; i < n; i += 2) {
         F64x2 den12, den23, re12, im12, re23, im23;
         loadParts(b.cohDen + 2 * i, den12, den23);
@@ -568,12 +573,14 @@ void prepareDetector(const PsychoacousticBassProcessor& p, const BassBlock& b, c
         loadParts(b.coh23 + 2 * i, re23, im23);
         const F64x2 c12 = magnitude(re12, im12) / (den12 + 1e-9);
         const F64x2 c23 = magnitude(re23, im23) / (den23 + 1e-9);
-
+        select(c12 < one, 1.0 - c12, zero).store(b.inc12 + i);
+        select(c23 < one, 1.0 - c23, zero).store(b.inc23 + i);
+    }
+    for (int i = 0; i < n; i += 2) {
         // Sub-bands that do not move together (several notes) add up to more than their
         // coherent sum.
         const F64x2 e1 = F64x2::load(b.e1 + i), e2 = F64x2::load(b.e2 + i), e3 = F64x2::load(b.e3 + i);
-        const F64x2 inc12 = select(c12 < one, 1.0 - c12, zero);
-        const F64x2 inc23 = select(c23 < one, 1.0 - c23, zero);
+        const F64x2 inc12 = F64x2::load(b.inc12 + i), inc23 = F64x2::load(b.inc23 + i);
         const F64x2 U = sqrt(max(zero, F64x2::load(b.sumP + i) + 2.0 * inc12 * e1 * e2 + 2.0 * inc23 * e2 * e3));
         U.store(b.U + i);
         (F64x2::load(b.bandH2 + i) * U / F64x2::load(b.sumE + i)).store(b.bandH2U + i);
@@ -603,9 +610,9 @@ void prepareDetector(const PsychoacousticBassProcessor& p, const BassBlock& b, c
 }
 
 /// The serial work after the detectors. The polyphony detector and the gate envelope feed
-/// each other and run frame by frame at the pace of their chain of divisions; the processor
-/// is otherwise idle meanwhile. So the same loop runs the third-harmonic low-pass of the
-/// block and the output stages of the block before: the wet path's high- and low-pass
+/// each other and run frame by frame at the pace of their chain of divisions, which leaves
+/// most of the core idle. So the same loop runs the third-harmonic low-pass of the block and
+/// the output stages of the block before: the wet path's high- and low-pass
 /// sections, the wet peak limiter and the mix. Each runs skewed (stage k works on frame t - k
 /// at step t, two filter sections to a register) so that no stage waits on another of the same
 /// step; every stage drains with its block. Scalar values ride in both lanes.
@@ -637,9 +644,9 @@ public:
         s_.yH3 = s_.yHP = s_.yLP = F64x2::splat(0);
     }
 
-    /// The detector and third-harmonic stages over the block's n frames (into V, gate and w3)
-    /// and the output stages over `out` (none when out.frames is 0).
-    void run(const BassBlock& b, int n, const OutputJob& out) noexcept {
+    /// The detector and third-harmonic stages over the block's n frames (into V and gate, and
+    /// h3In low-passed in place) and the output stages over `out` (none when out.frames is 0).
+    void run(const BassBlock b, int n, const OutputJob out) noexcept {
         State s = s_;
         const int m = out.frames;
         if (m == 0) {
@@ -658,7 +665,7 @@ public:
     }
 
     /// The output stages alone over `out`, after the last block.
-    void drain(const BassBlock& b, const OutputJob& out) noexcept {
+    void drain(const BassBlock b, const OutputJob out) noexcept {
         State s = s_;
         int t = 0;
         for (; t < outDepth - 1; ++t) step<false, true, true>(s, t, b, 0, out);
@@ -697,7 +704,7 @@ private:
     };
 
     template <bool Detect, bool Output, bool Edge>
-    void step(State& s, int t, const BassBlock& b, int n, const OutputJob& out) const noexcept {
+    void step(State& s, int t, const BassBlock b, int n, const OutputJob out) const noexcept {
         const F64x2 zero = F64x2::splat(0), one = F64x2::splat(1);
         const State before = s;
         // Every input of a later stage is an output of the step before.
@@ -760,12 +767,11 @@ private:
     F64x2 relMono_, relSpan_, beatAtt_, polyAtt_, bandAtt_, bandRel_, wetAtt_, wetRel_;
     SVFLanes cH3_, cHP_, cLP_;
     State s_;
-
 };
 
 /// The harmonics mixed by the polyphony weight V, gated and level-limited: the wet signal
 /// before the band limits.
-void synthesize(const BassBlock& b, const OutputBuffers& out, int n) noexcept {
+void synthesize(const BassBlock b, const OutputBuffers out, int n) noexcept {
     const F64x2 zero = F64x2::splat(0);
     for (int i = 0; i < n; i += 2) {
         const F64x2 V = F64x2::load(b.V + i);
@@ -822,7 +828,6 @@ void PsychoacousticBassProcessor::process(double* work, const double* dry, doubl
     analysis.saveTo(*this);
     tail.saveTo(*this);
     const double wetPeak = tail.wetPeak();
-
 
     for (ScalarSVFState* st : {&subHP, &top1, &top2, &top3, &top4, &h3LP1, &h3LP2, &outHP1, &outHP2, &outLP1, &outLP2}) {
         applyStateHygiene(*st);

@@ -43,7 +43,7 @@ struct PsychoacousticBassProcessor {
     static constexpr int blockFrames = 64;
     /// Doubles of scratch `process` needs: the analytic signals and per-frame detector values
     /// of one block.
-    static constexpr int scratchDoubles = 51 * blockFrames;
+    static constexpr int scratchDoubles = 53 * blockFrames;
 
     double sampleRate = 48000;
     double currentCutoffHz = 96;
