@@ -30,9 +30,13 @@ struct F64x2 {
     double lane1() const noexcept { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 };
 
-/// A lane-wise comparison result.
+/// A lane-wise comparison result. Comparisons and select use the compiler's vector operators
+/// (same semantics as the scalar ones) rather than bit operations, so that a caller compiled
+/// for SSE4.1 or later gets a blend instruction.
 struct Mask64x2 {
-    __m128d v;
+    using Lanes = double __attribute__((vector_size(16)));
+    using Bits = long long __attribute__((vector_size(16)));
+    Bits v;
 };
 
 inline F64x2 operator+(F64x2 a, F64x2 b) noexcept { return {_mm_add_pd(a.v, b.v)}; }
@@ -40,11 +44,19 @@ inline F64x2 operator-(F64x2 a, F64x2 b) noexcept { return {_mm_sub_pd(a.v, b.v)
 inline F64x2 operator*(F64x2 a, F64x2 b) noexcept { return {_mm_mul_pd(a.v, b.v)}; }
 inline F64x2 operator/(F64x2 a, F64x2 b) noexcept { return {_mm_div_pd(a.v, b.v)}; }
 inline F64x2 operator-(F64x2 a) noexcept { return {_mm_xor_pd(a.v, _mm_set1_pd(-0.0))}; }
-inline Mask64x2 operator<(F64x2 a, F64x2 b) noexcept { return {_mm_cmplt_pd(a.v, b.v)}; }
-inline Mask64x2 operator>(F64x2 a, F64x2 b) noexcept { return {_mm_cmpgt_pd(a.v, b.v)}; }
-inline Mask64x2 operator>=(F64x2 a, F64x2 b) noexcept { return {_mm_cmpge_pd(a.v, b.v)}; }
-inline Mask64x2 operator<=(F64x2 a, F64x2 b) noexcept { return {_mm_cmple_pd(a.v, b.v)}; }
-inline Mask64x2 operator&(Mask64x2 a, Mask64x2 b) noexcept { return {_mm_and_pd(a.v, b.v)}; }
+inline Mask64x2 operator<(F64x2 a, F64x2 b) noexcept {
+    return {Mask64x2::Lanes(a.v) < Mask64x2::Lanes(b.v)};
+}
+inline Mask64x2 operator>(F64x2 a, F64x2 b) noexcept {
+    return {Mask64x2::Lanes(a.v) > Mask64x2::Lanes(b.v)};
+}
+inline Mask64x2 operator>=(F64x2 a, F64x2 b) noexcept {
+    return {Mask64x2::Lanes(a.v) >= Mask64x2::Lanes(b.v)};
+}
+inline Mask64x2 operator<=(F64x2 a, F64x2 b) noexcept {
+    return {Mask64x2::Lanes(a.v) <= Mask64x2::Lanes(b.v)};
+}
+inline Mask64x2 operator&(Mask64x2 a, Mask64x2 b) noexcept { return {a.v & b.v}; }
 
 inline F64x2 sqrt(F64x2 a) noexcept { return {_mm_sqrt_pd(a.v)}; }
 inline F64x2 fabs(F64x2 a) noexcept { return {_mm_andnot_pd(_mm_set1_pd(-0.0), a.v)}; }
@@ -53,7 +65,7 @@ inline F64x2 max(F64x2 a, F64x2 b) noexcept { return {_mm_max_pd(b.v, a.v)}; }
 /// std::min(a, b), that is b < a ? b : a.
 inline F64x2 min(F64x2 a, F64x2 b) noexcept { return {_mm_min_pd(b.v, a.v)}; }
 inline F64x2 select(Mask64x2 m, F64x2 ifTrue, F64x2 ifFalse) noexcept {
-    return {_mm_or_pd(_mm_and_pd(m.v, ifTrue.v), _mm_andnot_pd(m.v, ifFalse.v))};
+    return {__m128d(m.v ? Mask64x2::Lanes(ifTrue.v) : Mask64x2::Lanes(ifFalse.v))};
 }
 /// (a lane 0, b lane 0) and (a lane 1, b lane 1): two interleaved pairs split into their parts.
 inline F64x2 lows(F64x2 a, F64x2 b) noexcept { return {_mm_unpacklo_pd(a.v, b.v)}; }

@@ -1,5 +1,6 @@
 #include "Tavrix/DSP/PsychoacousticBassProcessor.hpp"
 
+#include "Tavrix/DSP/CPUFeatures.hpp"
 #include "Tavrix/DSP/F64x2.hpp"
 
 #include <algorithm>
@@ -120,7 +121,8 @@ namespace {
 // computed two frames at a time; the recursions run frame by frame, independent ones side by
 // side in one register, and the long serial chains are skewed into pipelines so that no step
 // waits on another of the same iteration. Every value is computed by the same operations in
-// the same order as in a single per-frame loop, so the output is bit for bit that loop's.
+// the same order as in a single per-frame loop, so the output is bit for bit that loop's; it
+// takes less than half that loop's time (bench_DSPKernels, BM_Bass*).
 
 inline F64x2 loadPair(const DoublePair& p) noexcept { return F64x2::load(p.data()); }
 inline void storePair(DoublePair& p, F64x2 v) noexcept { v.store(p.data()); }
@@ -786,10 +788,72 @@ void synthesize(const BassBlock b, const OutputBuffers out, int n) noexcept {
     }
 }
 
+/// Every block of a call: advances the amount `a` and gives the largest wet magnitude.
+inline double runBlocks(PsychoacousticBassProcessor& p, double* work, const double* dry, double* scratch,
+                        int frameCount, double& a, bool amountRamps) noexcept TAVRIX_NONBLOCKING {
+    constexpr int blockFrames = PsychoacousticBassProcessor::blockFrames;
+    const BassBlock b = carve(scratch);
+    AnalysisPipeline analysis(p, dry != nullptr ? dry : work, frameCount);
+    SerialTail tail(p);
+    // The output stages of a block run with the next one; blocks alternate buffer sets.
+    OutputJob pending{b.out[1], work, 0};
+
+    for (int start = 0, set = 0; start < frameCount; start += blockFrames, set ^= 1) {
+        const int n = std::min(blockFrames, frameCount - start);
+        double* x = work + 2 * start;
+        const OutputBuffers& out = b.out[set];
+
+        analysis.run(b.zW, start, n);
+        splitBands(p, b, n);
+        padOddFrame(n, {}, {b.zW, b.z1, b.z2, b.z3});
+        measureBands(b, n);
+        a = followDetectors(p, b, out.relief, x, n, a, amountRamps);
+        padOddFrame(n, {b.amount, b.rFastMean, b.dryPeak, b.reliefEnv}, {});
+        prepareDetector(p, b, out, n);
+        tail.run(b, n, pending);
+        padOddFrame(n, {b.V, b.gate, b.h3In}, {});
+        synthesize(b, out, n);
+        pending = {out, x, n};
+    }
+    tail.drain(b, pending);
+    analysis.saveTo(p);
+    tail.saveTo(p);
+    return tail.wetPeak();
+}
+
+// Two copies of the whole call, everything inlined: the one for AVX2 takes the three-operand
+// encoding, which saves the register copies of the two-operand one (about 5 % in
+// bench_DSPKernels).
+
+__attribute__((flatten)) double runBlocksPortable(PsychoacousticBassProcessor& p, double* work, const double* dry,
+                                                  double* scratch, int frameCount, double& a,
+                                                  bool amountRamps) noexcept TAVRIX_NONBLOCKING {
+    return runBlocks(p, work, dry, scratch, frameCount, a, amountRamps);
+}
+
+#if defined(__x86_64__)
+
+__attribute__((target("avx2"), flatten)) double runBlocksAVX2(PsychoacousticBassProcessor& p, double* work,
+                                                              const double* dry, double* scratch, int frameCount,
+                                                              double& a, bool amountRamps) noexcept TAVRIX_NONBLOCKING {
+    return runBlocks(p, work, dry, scratch, frameCount, a, amountRamps);
+}
+
+#endif
+
 } // namespace
+
+bool PsychoacousticBassProcessor::isPathAvailable(BassKernelPath path) noexcept TAVRIX_NONBLOCKING {
+    return path == BassKernelPath::portable || hasAVX2();
+}
 
 void PsychoacousticBassProcessor::process(double* work, const double* dry, double* scratch, int frameCount,
                                           float& activity) noexcept TAVRIX_NONBLOCKING {
+    processOn(hasAVX2() ? BassKernelPath::avx2 : BassKernelPath::portable, work, dry, scratch, frameCount, activity);
+}
+
+void PsychoacousticBassProcessor::processOn(BassKernelPath path, double* work, const double* dry, double* scratch,
+                                            int frameCount, float& activity) noexcept TAVRIX_NONBLOCKING {
     if (frameCount <= 0 || !isRunning) return;
 
     if (std::fabs(targetCutoffHz - currentCutoffHz) > 0.05) {
@@ -801,33 +865,14 @@ void PsychoacousticBassProcessor::process(double* work, const double* dry, doubl
     const bool amountRamps = !(std::fabs(a - targetAmount) < 1e-6);
     if (!amountRamps) a = targetAmount;
 
-    const BassBlock b = carve(scratch);
-    AnalysisPipeline analysis(*this, dry != nullptr ? dry : work, frameCount);
-    SerialTail tail(*this);
-    // The output stages of a block run with the next one; blocks alternate buffer sets.
-    OutputJob pending{b.out[1], work, 0};
-
-    for (int start = 0, set = 0; start < frameCount; start += blockFrames, set ^= 1) {
-        const int n = std::min(blockFrames, frameCount - start);
-        double* x = work + 2 * start;
-        const OutputBuffers& out = b.out[set];
-
-        analysis.run(b.zW, start, n);
-        splitBands(*this, b, n);
-        padOddFrame(n, {}, {b.zW, b.z1, b.z2, b.z3});
-        measureBands(b, n);
-        a = followDetectors(*this, b, out.relief, x, n, a, amountRamps);
-        padOddFrame(n, {b.amount, b.rFastMean, b.dryPeak, b.reliefEnv}, {});
-        prepareDetector(*this, b, out, n);
-        tail.run(b, n, pending);
-        padOddFrame(n, {b.V, b.gate, b.h3In}, {});
-        synthesize(b, out, n);
-        pending = {out, x, n};
-    }
-    tail.drain(b, pending);
-    analysis.saveTo(*this);
-    tail.saveTo(*this);
-    const double wetPeak = tail.wetPeak();
+#if defined(__x86_64__)
+    const double wetPeak = path == BassKernelPath::avx2 && hasAVX2()
+                               ? runBlocksAVX2(*this, work, dry, scratch, frameCount, a, amountRamps)
+                               : runBlocksPortable(*this, work, dry, scratch, frameCount, a, amountRamps);
+#else
+    (void)path;
+    const double wetPeak = runBlocksPortable(*this, work, dry, scratch, frameCount, a, amountRamps);
+#endif
 
     for (ScalarSVFState* st : {&subHP, &top1, &top2, &top3, &top4, &h3LP1, &h3LP2, &outHP1, &outHP2, &outLP1, &outLP2}) {
         applyStateHygiene(*st);

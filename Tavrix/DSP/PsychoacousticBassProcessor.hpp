@@ -116,6 +116,15 @@ struct PsychoacousticBassProcessor {
     void process(double* work, const double* dry, double* scratch, int frameCount, float& activity) noexcept
         TAVRIX_NONBLOCKING;
 
+    /// The instruction sets process can be compiled for; it takes the widest this processor
+    /// has. Exposed so that each can be checked: the results are bit-identical.
+    enum class BassKernelPath { portable, avx2 };
+
+    static bool isPathAvailable(BassKernelPath path) noexcept TAVRIX_NONBLOCKING;
+
+    /// process on the given path; an unavailable one falls back to the portable one.
+    void processOn(BassKernelPath path, double* work, const double* dry, double* scratch, int frameCount,
+                   float& activity) noexcept TAVRIX_NONBLOCKING;
 };
 
 } // namespace tavrix

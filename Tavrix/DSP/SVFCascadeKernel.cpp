@@ -1,5 +1,7 @@
 #include "Tavrix/DSP/SVFCascadeKernel.hpp"
 
+#include "Tavrix/DSP/CPUFeatures.hpp"
+
 #include <algorithm>
 #include <bit>
 
@@ -237,25 +239,6 @@ void wideGroupOf(int bands, double* buffer, int n, const SVFCoeffs* const* coeff
     case 5: wideGroup<5>(buffer, n, coeffs, states); break;
     default: wideGroup<6>(buffer, n, coeffs, states); break;
     }
-}
-
-bool hasAVX2() noexcept TAVRIX_NONBLOCKING {
-    return __builtin_cpu_supports("avx2");
-}
-
-/// Processors that split 256-bit operations in two run the narrow form faster.
-bool prefersNarrowAVX() noexcept TAVRIX_NONBLOCKING {
-    return __builtin_cpu_is("znver1");
-}
-
-#else
-
-bool hasAVX2() noexcept TAVRIX_NONBLOCKING {
-    return false;
-}
-
-bool prefersNarrowAVX() noexcept TAVRIX_NONBLOCKING {
-    return false;
 }
 
 #endif

@@ -83,6 +83,13 @@ std::vector<double> twoNotes(int frames) {
     return v;
 }
 
+std::vector<PsychoacousticBassProcessor::BassKernelPath> availablePaths() {
+    using Path = PsychoacousticBassProcessor::BassKernelPath;
+    std::vector<Path> paths{Path::portable};
+    if (PsychoacousticBassProcessor::isPathAvailable(Path::avx2)) paths.push_back(Path::avx2);
+    return paths;
+}
+
 // Where the two differ bit for bit (so -0 and +0 differ), or -1.
 long firstDifference(const std::vector<double>& a, const std::vector<double>& b) {
     for (size_t i = 0; i < a.size(); ++i) {
@@ -276,13 +283,13 @@ TEST(PsychoacousticBassProcessor, ABadSampleDoesNotLatchTheProcessor) {
 }
 
 TEST(PsychoacousticBassProcessor, HowTheSignalIsSplitIntoCallsChangesNoBitOfTheOutput) {
-    // Notes, a kick every quarter second and a little noise; the analysis reads the work buffer
-    // itself or a separate dry signal.
+    // Notes, a kick and a little noise; the analysis reads the work buffer itself or a separate
+    // dry signal.
     const int frames = 12000;
     std::vector<double> signal = twoNotes(frames);
     std::uint32_t seed = 1;
     for (int i = 0; i < frames; ++i) {
-        const double t = (i % 12000) / fs;
+        const double t = i / fs;
         const double kick = 0.7 * std::exp(-30 * t) * std::sin(2 * pi * (50 * t + 2 * (1 - std::exp(-30 * t))));
         for (int ch = 0; ch < 2; ++ch) {
             seed = seed * 1664525u + 1013904223u;
@@ -294,32 +301,36 @@ TEST(PsychoacousticBassProcessor, HowTheSignalIsSplitIntoCallsChangesNoBitOfTheO
 
     // After a warm-up (so that no state is small enough for the end-of-call flush to zero), the
     // signal in calls of the given sizes (repeated), then `after` in one call.
-    const auto run = [&](std::initializer_list<int> sizes, const std::vector<double>* analysis) {
+    using Path = PsychoacousticBassProcessor::BassKernelPath;
+    const auto run = [&](Path path, std::initializer_list<int> sizes, const std::vector<double>* analysis) {
         auto p = running(0.8);
         std::vector<double> scratch(PsychoacousticBassProcessor::scratchDoubles);
         float activity = 0;
         std::vector<double> warmUp = twoNotes(4800);
-        p->process(warmUp.data(), nullptr, scratch.data(), 4800, activity);
+        p->processOn(path, warmUp.data(), nullptr, scratch.data(), 4800, activity);
         std::vector<double> work = signal;
         const std::vector<int> plan(sizes);
         for (int start = 0, call = 0; start < frames; ++call) {
             const int n = std::min(plan[call % plan.size()], frames - start);
-            p->process(work.data() + 2 * start, analysis ? analysis->data() + 2 * start : nullptr, scratch.data(), n,
-                       activity);
+            p->processOn(path, work.data() + 2 * start, analysis ? analysis->data() + 2 * start : nullptr,
+                         scratch.data(), n, activity);
             start += n;
         }
         std::vector<double> tail = after;
-        p->process(tail.data(), nullptr, scratch.data(), 600, activity);
+        p->processOn(path, tail.data(), nullptr, scratch.data(), 600, activity);
         work.insert(work.end(), tail.begin(), tail.end());
         work.push_back(activity);
         return work;
     };
     for (const std::vector<double>* analysis : {static_cast<const std::vector<double>*>(nullptr), &dry}) {
-        const std::vector<double> whole = run({frames}, analysis);
-        for (std::initializer_list<int> sizes : {std::initializer_list<int>{1}, {7}, {64}, {65}, {512},
-                                                 {3, 64, 1, 130, 700, 63}}) {
-            EXPECT_EQ(firstDifference(run(sizes, analysis), whole), -1)
-                << "calls of " << *sizes.begin() << (analysis ? ", separate analysis" : "");
+        const std::vector<double> whole = run(Path::portable, {frames}, analysis);
+        for (const Path path : availablePaths()) {
+            for (std::initializer_list<int> sizes : {std::initializer_list<int>{frames}, {1}, {7}, {64}, {65}, {512},
+                                                     {3, 64, 1, 130, 700, 63}}) {
+                EXPECT_EQ(firstDifference(run(path, sizes, analysis), whole), -1)
+                    << "path " << static_cast<int>(path) << ", calls of " << *sizes.begin()
+                    << (analysis ? ", separate analysis" : "");
+            }
         }
     }
 }
@@ -327,9 +338,6 @@ TEST(PsychoacousticBassProcessor, HowTheSignalIsSplitIntoCallsChangesNoBitOfTheO
 TEST(PsychoacousticBassProcessor, KeepsTheRecordedOutputOfTwoNotes) {
     // Recorded from the per-frame formulation of the processor; any change of an operation or
     // of the order of operations shows here.
-    auto p = running(1.0);
-    std::vector<double> work = twoNotes(9600);
-    processAll(*p, work);
     struct Recorded {
         int frame;
         double left, right;
@@ -340,10 +348,19 @@ TEST(PsychoacousticBassProcessor, KeepsTheRecordedOutputOfTwoNotes) {
         {6001, -0x1.0e6d290775984p-2, -0x1.0f02b609e5094p-2},
         {9599, 0x1.2dfbc95971bbap-2, 0x1.5ef1df7c8183ep-2},
     };
-    for (const Recorded& r : recorded) {
-        EXPECT_EQ(work[2 * r.frame], r.left) << r.frame;
-        EXPECT_EQ(work[2 * r.frame + 1], r.right) << r.frame;
+    for (const PsychoacousticBassProcessor::BassKernelPath path : availablePaths()) {
+        auto p = running(1.0);
+        std::vector<double> work = twoNotes(9600);
+        std::vector<double> scratch(PsychoacousticBassProcessor::scratchDoubles);
+        float activity = 0;
+        for (int start = 0; start < 9600; start += 512) {
+            p->processOn(path, work.data() + 2 * start, nullptr, scratch.data(), std::min(512, 9600 - start), activity);
+        }
+        for (const Recorded& r : recorded) {
+            EXPECT_EQ(work[2 * r.frame], r.left) << static_cast<int>(path) << " " << r.frame;
+            EXPECT_EQ(work[2 * r.frame + 1], r.right) << static_cast<int>(path) << " " << r.frame;
+        }
+        EXPECT_EQ(p->gateEnv, 0x1.4a52e33ec8587p-2) << static_cast<int>(path);
+        EXPECT_EQ(p->polyMix, 0x1.c0306e6fbb63ep-1) << static_cast<int>(path);
     }
-    EXPECT_EQ(p->gateEnv, 0x1.4a52e33ec8587p-2);
-    EXPECT_EQ(p->polyMix, 0x1.c0306e6fbb63ep-1);
 }
