@@ -17,22 +17,8 @@ void DSPProcessor::processQuickEQ(int frameCount) noexcept TAVRIX_NONBLOCKING {
     const std::array<SVFCoeffs*, 3> current{&quickLowCur, &quickMidCur, &quickHighCur};
     const std::array<const SVFCoeffs*, 3> target{&quickLowTgt, &quickMidTgt, &quickHighTgt};
 
-    if (quickRampRemaining < 1) {
-        const SVFCoeffs* coeffs[3];
-        SVFStereoState* running[3];
-        int count = 0;
-        for (int f = 0; f < 3; ++f) {
-            if (current[f]->isIdentity()) continue;
-            coeffs[count] = current[f];
-            running[count++] = states[f];
-        }
-        processStaticCascade(buffer, frameCount, coeffs, running, count);
-    } else {
-        const int R = quickRampRemaining;
-        // processRampedSVF applies the state hygiene itself.
-        for (int f = 0; f < 3; ++f) processRampedSVF(buffer, frameCount, R, *current[f], *target[f], *states[f]);
-        quickRampRemaining = std::max(R - std::min(R, frameCount), 0);
-    }
+    quickRampRemaining =
+        processFilterGroup(buffer, frameCount, quickRampRemaining, current.data(), target.data(), states.data(), 3);
 
     if (!localQuickEQTargetActive && quickRampRemaining < 1) {
         for (int f = 0; f < 3; ++f) {

@@ -3,10 +3,12 @@
 // low-pass. Audio thread only.
 
 #include "Tavrix/DSP/DSPProcessor.hpp"
+#include "Tavrix/DSP/SVFCascadeKernel.hpp"
 #include "Tavrix/DSP/SampleCodec.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tavrix {
 
@@ -35,6 +37,37 @@ void addSettledFloatPairs(float* dst, const float* src, int frames, float g, boo
     } else {
         for (int i = 0; i < 2 * frames; ++i) dst[i] += src[i] * g;
     }
+}
+
+/// finiteOrZero(src * g) into a slot's tone buffer, float32 stereo with no ramp.
+void loadSettledFloatPairs(double* tone, const float* src, int frames, float g) noexcept TAVRIX_NONBLOCKING {
+    for (int i = 0; i < 2 * frames; ++i) tone[i] = finiteOrZero(src[i] * g);
+}
+
+/// A slot's filtered tone buffer added to the mix as float, non-finite samples skipped; raises
+/// peak to the largest magnitude added. Every candidate is finite and at least +0, so the
+/// maximum does not depend on the order, which lets it run in independent lanes.
+void addToneOutput(float* dst, const double* tone, int frames, float& peak) noexcept TAVRIX_NONBLOCKING {
+    constexpr int lanes = 8;
+    constexpr float largest = std::numeric_limits<float>::max();
+    float m[lanes] = {};
+    const int samples = 2 * frames;
+    int i = 0;
+    for (; i + lanes <= samples; i += lanes) {
+        for (int k = 0; k < lanes; ++k) {
+            const auto v = static_cast<float>(tone[i + k]);
+            const bool finite = std::fabs(v) <= largest;
+            dst[i + k] = finite ? dst[i + k] + v : dst[i + k];
+            m[k] = std::max(m[k], finite ? std::fabs(v) : 0.0f);
+        }
+    }
+    for (; i < samples; ++i) {
+        const auto v = static_cast<float>(tone[i]);
+        const bool finite = std::fabs(v) <= largest;
+        dst[i] = finite ? dst[i] + v : dst[i];
+        m[0] = std::max(m[0], finite ? std::fabs(v) : 0.0f);
+    }
+    for (const float lane : m) peak = std::max(peak, lane);
 }
 
 bool finiteSum(const float* src, int samples) noexcept TAVRIX_NONBLOCKING {
@@ -105,19 +138,17 @@ void DSPProcessor::mixSlots(const AudioBufferList& input, int start, int slots, 
         float peak = 0;
         if (localSlotToneRunning[s]) {
             double* tone = slotToneWorkBuf.data();
-            for (int i = 0; i < src.frames; ++i) {
-                if (ramping) g += (t - g) * coeff;
-                tone[2 * i] = finiteOrZero(decodeSample(src.left + i * src.leftStride, format) * g);
-                tone[2 * i + 1] = finiteOrZero(decodeSample(src.right + i * src.rightStride, format) * g);
+            if (!ramping && format == StreamSampleFormat::float32 && !second && first.numberChannels == 2) {
+                loadSettledFloatPairs(tone, reinterpret_cast<const float*>(src.left), src.frames, g);
+            } else {
+                for (int i = 0; i < src.frames; ++i) {
+                    if (ramping) g += (t - g) * coeff;
+                    tone[2 * i] = finiteOrZero(decodeSample(src.left + i * src.leftStride, format) * g);
+                    tone[2 * i + 1] = finiteOrZero(decodeSample(src.right + i * src.rightStride, format) * g);
+                }
             }
             processSlotTone(s, src.frames);
-            for (int i = 0; i < src.frames; ++i) {
-                const auto l = static_cast<float>(tone[2 * i]);
-                const auto r = static_cast<float>(tone[2 * i + 1]);
-                if (std::isfinite(l)) dst[2 * i] += l;
-                if (std::isfinite(r)) dst[2 * i + 1] += r;
-                peak = std::max({peak, std::fabs(finiteOrZero(l)), std::fabs(finiteOrZero(r))});
-            }
+            addToneOutput(dst, tone, src.frames, peak);
         } else if (!ramping && format == StreamSampleFormat::float32 && !second && first.numberChannels == 2 &&
                    finiteSum(reinterpret_cast<const float*>(src.left), 2 * src.frames)) {
             addSettledFloatPairs(dst, reinterpret_cast<const float*>(src.left), src.frames, g, capturePeaks, peak);
@@ -140,23 +171,14 @@ void DSPProcessor::mixSlots(const AudioBufferList& input, int start, int slots, 
 }
 
 void DSPProcessor::processSlotTone(int slot, int frameCount) noexcept TAVRIX_NONBLOCKING {
-    double* buffer = slotToneWorkBuf.data();
+    const int first = 3 * slot;
+    SVFStereoState* const states[3] = {&localSlotToneStates[first], &localSlotToneStates[first + 1],
+                                       &localSlotToneStates[first + 2]};
+    SVFCoeffs* const current[3] = {&localSlotToneCur[first], &localSlotToneCur[first + 1], &localSlotToneCur[first + 2]};
+    const SVFCoeffs* const target[3] = {&localSlotToneTgt[first], &localSlotToneTgt[first + 1],
+                                        &localSlotToneTgt[first + 2]};
     int& r = localSlotToneRamp[slot];
-    for (int band = 3 * slot; band < 3 * slot + 3; ++band) {
-        SVFStereoState& st = localSlotToneStates[band];
-        SVFCoeffs& cur = localSlotToneCur[band];
-        if (r >= 1) {
-            processRampedSVF(buffer, frameCount, r, cur, localSlotToneTgt[band], st);
-            continue;
-        }
-        if (cur.isIdentity()) continue;
-        for (int i = 0; i < frameCount; ++i) {
-            buffer[2 * i] = svfStep(cur, buffer[2 * i], st.ic1[0], st.ic2[0]);
-            buffer[2 * i + 1] = svfStep(cur, buffer[2 * i + 1], st.ic1[1], st.ic2[1]);
-        }
-        applyStateHygiene(st);
-    }
-    if (r >= 1) r = std::max(0, r - std::min(r, frameCount));
+    r = processFilterGroup(slotToneWorkBuf.data(), frameCount, r, current, target, states, 3);
 
     if (!localSlotToneTargetActive[slot] && r <= 0) {
         for (int band = 3 * slot; band < 3 * slot + 3; ++band) {

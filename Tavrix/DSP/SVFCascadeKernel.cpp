@@ -330,4 +330,25 @@ void processStaticCascade(double* buffer, int frameCount, const SVFCoeffs* const
     processStaticCascadeOn(preferredCascadeKernelPath(), buffer, frameCount, coeffs, states, count);
 }
 
+int processFilterGroup(double* buffer, int frameCount, int rampRemaining, SVFCoeffs* const* current,
+                       const SVFCoeffs* const* target, SVFStereoState* const* states, int count) noexcept
+    TAVRIX_NONBLOCKING {
+    if (rampRemaining >= 1) {
+        // processRampedSVF applies the state hygiene itself.
+        for (int f = 0; f < count; ++f) processRampedSVF(buffer, frameCount, rampRemaining, *current[f], *target[f], *states[f]);
+        return std::max(rampRemaining - std::min(rampRemaining, frameCount), 0);
+    }
+    constexpr int most = 8;
+    const SVFCoeffs* coeffs[most];
+    SVFStereoState* running[most];
+    int n = 0;
+    for (int f = 0; f < count && n < most; ++f) {
+        if (current[f]->isIdentity()) continue;
+        coeffs[n] = current[f];
+        running[n++] = states[f];
+    }
+    processStaticCascade(buffer, frameCount, coeffs, running, n);
+    return rampRemaining;
+}
+
 } // namespace tavrix

@@ -34,6 +34,13 @@ void processStaticCascade(double* buffer, int frameCount, std::uint64_t slotMask
 void processStaticCascade(double* buffer, int frameCount, const SVFCoeffs* const* coeffs,
                           SVFStereoState* const* states, int count) noexcept TAVRIX_NONBLOCKING;
 
+/// A fixed group of filters that glide together (Quick EQ, an app's tone). While a ramp is
+/// in progress every filter glides over the block (processRampedSVF); otherwise the filters not
+/// at the identity run as a static cascade. Returns the ramp left after the block.
+int processFilterGroup(double* buffer, int frameCount, int rampRemaining, SVFCoeffs* const* current,
+                       const SVFCoeffs* const* target, SVFStereoState* const* states, int count) noexcept
+    TAVRIX_NONBLOCKING;
+
 /// The schedules processStaticCascade chooses from; exposed so each can be checked. portable
 /// is SSE2 on x86 (the reference loop elsewhere); avx128 is the same 128-bit form in the AVX
 /// encoding, for processors that split 256-bit operations; avx256 packs two bands a register.

@@ -1,6 +1,7 @@
 #include "Tavrix/DSP/DSPProcessor.hpp"
 #include "Tavrix/DSP/PrivateDSPTelemetry.hpp"
 #include "Tavrix/DSP/SVFDesign.hpp"
+#include "Tavrix/DSP/SlotToneSpec.hpp"
 #include "Platform/Dispatch/DataOrSource.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "RenderBuffers.hpp"
@@ -40,25 +41,32 @@ SVFCoeffs peaking(double freq, double gain) {
 }
 
 TEST(Render, aNonFiniteInputSampleIsZeroInItsOwnChannelAndFrameOnly) {
-    // Unity gain reads the tap in place; 0.5 goes through the mix stage.
-    for (const float gain : {1.0f, 0.5f}) {
+    // Unity gain reads the tap in place; 0.5 goes through the mix stage, with or without the
+    // slot's tone filters (the bad sample arrives once the gain has settled).
+    struct Case {
+        float gain;
+        bool tone;
+    };
+    for (const Case c : {Case{1.0f, false}, Case{0.5f, false}, Case{0.5f, true}}) {
+        const float gain = c.gain;
         DSPProcessor withNaN, withZero;
         for (DSPProcessor* p : {&withNaN, &withZero}) {
             p->updateMixerShadow(std::nullopt, [&](DSPProcessor& w) {
                 w.shadowSlotGains[0] = gain;
+                if (c.tone) w.shadowSlotTones[0] = makeSlotToneSpec(3, -2, 4, 48000);
                 ++w.shadowSnapEpoch;
             });
         }
         BufferSet in({{2, 512, 4}});
         BufferSet outNaN({{2, 512, 4}}), outZero({{2, 512, 4}});
-        for (int cycle = 0; cycle < 4; ++cycle) {
+        for (int cycle = 0; cycle < 8; ++cycle) {
             fillStereo(in, 512, cycle * 512L, sine(0.5));
-            const bool bad = cycle == 1;
+            const bool bad = cycle == 5;
             if (bad) in.floats(0)[2 * 100] = std::numeric_limits<float>::quiet_NaN();
             renderCycle(withNaN, in.list(), outNaN.list());
             if (bad) in.floats(0)[2 * 100] = 0;
             renderCycle(withZero, in.list(), outZero.list());
-            ASSERT_EQ(outNaN.bytes(0), outZero.bytes(0)) << "gain " << gain << " cycle " << cycle;
+            ASSERT_EQ(outNaN.bytes(0), outZero.bytes(0)) << "gain " << gain << (c.tone ? " with tone" : "") << " cycle " << cycle;
         }
         // The right channel of that frame still plays (86 frames later, through the look-ahead).
         EXPECT_NE(outZero.floats(0)[2 * 14 + 1], 0.0f);

@@ -180,4 +180,44 @@ TEST(SVFCascadeKernel, EmptyBlockOnlyAppliesStateHygiene) {
     }
 }
 
+TEST(SVFCascadeKernel, AFilterGroupGlidesEveryFilterThenRunsTheOnesNotAtTheIdentity) {
+    // Three filters, the middle one at the identity after its glide, over a ramp of 100 frames
+    // in blocks of 64: the group must match each filter run on its own, bit for bit.
+    const SlotCoeffs designed = designedSlots();
+    const SVFCoeffs targets[3] = {designed[3], SVFCoeffs::identity, designed[9]};
+    std::array<SVFCoeffs, 3> groupCur = {designed[5], designed[6], SVFCoeffs::identity};
+    std::array<SVFCoeffs, 3> soloCur = groupCur;
+    std::array<SVFStereoState, 3> groupStates{}, soloStates{};
+    std::vector<double> group(signal().begin(), signal().begin() + 2 * 640);
+    std::vector<double> solo = group;
+    int groupRamp = 100, soloRamp = 100;
+    for (int start = 0; start < 640; start += 64) {
+        SVFCoeffs* cur[3] = {&groupCur[0], &groupCur[1], &groupCur[2]};
+        const SVFCoeffs* tgt[3] = {&targets[0], &targets[1], &targets[2]};
+        SVFStereoState* st[3] = {&groupStates[0], &groupStates[1], &groupStates[2]};
+        groupRamp = processFilterGroup(group.data() + 2 * start, 64, groupRamp, cur, tgt, st, 3);
+
+        double* block = solo.data() + 2 * start;
+        for (int f = 0; f < 3; ++f) {
+            SVFStereoState& s = soloStates[f];
+            if (soloRamp >= 1) {
+                processRampedSVF(block, 64, soloRamp, soloCur[f], targets[f], s);
+                continue;
+            }
+            if (soloCur[f].isIdentity()) continue;
+            for (int i = 0; i < 64; ++i) {
+                block[2 * i] = svfStep(soloCur[f], block[2 * i], s.ic1[0], s.ic2[0]);
+                block[2 * i + 1] = svfStep(soloCur[f], block[2 * i + 1], s.ic1[1], s.ic2[1]);
+            }
+            applyStateHygiene(s);
+        }
+        soloRamp = std::max(soloRamp - 64, 0);
+
+        ASSERT_EQ(groupRamp, soloRamp) << start;
+        ASSERT_EQ(std::memcmp(group.data(), solo.data(), group.size() * sizeof(double)), 0) << start;
+        ASSERT_EQ(std::memcmp(groupStates.data(), soloStates.data(), sizeof(groupStates)), 0) << start;
+    }
+    EXPECT_TRUE(groupCur[1].isIdentity());
+}
+
 } // namespace
