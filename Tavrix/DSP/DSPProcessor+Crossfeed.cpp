@@ -4,6 +4,7 @@
 // its level. Audio thread.
 
 #include "Tavrix/DSP/DSPProcessor.hpp"
+#include "Tavrix/DSP/F64x2.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int ringMask = DSPCapacity::crossfeedRingFrames - 1;
 static_assert((DSPCapacity::crossfeedRingFrames & ringMask) == 0, "the delay ring is indexed with a mask");
+static_assert(sizeof(StereoFrame) == 2 * sizeof(double), "the delay ring is read as pairs of doubles");
 
 } // namespace
 
@@ -60,7 +62,26 @@ void DSPProcessor::processCrossfeed(int frameCount) noexcept TAVRIX_NONBLOCKING 
             first = frameCount;
         }
     }
-    for (int i = first; i < frameCount; ++i) frame(buffer + 2 * i);
+    if (first < frameCount) {
+        // The settled mix: both channels side by side, the same arithmetic lane by lane.
+        const F64x2 cc = F64x2::splat(c), oneMinusC = F64x2::splat(1 - c);
+        const F64x2 hf = F64x2::splat(HF), lowGain = F64x2::splat(LF - HF), bleed = F64x2::splat(B);
+        F64x2 lp = F64x2::of(lpL, lpR);
+        int w = cfWriteIdx;
+        const int delay = cfDelaySamples;
+        double* ring = &cfRing[0].left;
+        for (int i = first; i < frameCount; ++i) {
+            const F64x2 x = F64x2::load(buffer + 2 * i);
+            lp = cc * lp + oneMinusC * x;
+            lp.store(ring + 2 * w);
+            const F64x2 d = swapped(F64x2::load(ring + 2 * ((w - delay) & ringMask)));
+            (hf * x + lowGain * lp + bleed * d).store(buffer + 2 * i);
+            w = (w + 1) & ringMask;
+        }
+        cfWriteIdx = w;
+        lpL = lp.lane0();
+        lpR = lp.lane1();
+    }
 
     const auto clean = [](double v) noexcept TAVRIX_NONBLOCKING { return std::isfinite(v) && std::fabs(v) >= 1e-22 ? v : 0.0; };
     cfLPState = {clean(lpL), clean(lpR)};
