@@ -16,6 +16,9 @@ namespace tavrix {
 
 class SVFGlide {
 public:
+    /// A glide that stays where it is, to be assigned one later.
+    SVFGlide() = default;
+
     SVFGlide(const SVFCoeffs& current, const SVFCoeffs& target, int rampFrames) noexcept TAVRIX_NONBLOCKING {
         const double gc = std::max(current.g, SVFCoeffs::minG);
         const double kc = std::max(current.k, SVFCoeffs::minK);
