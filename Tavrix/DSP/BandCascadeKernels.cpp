@@ -86,9 +86,54 @@ namespace {
 // the detector measures block j + 2. Every value is computed with the same operations in the
 // same order as block by block; only the interleaving differs.
 
-/// One frame's filter coefficients, as the glide leaves them for the filter.
+/// One frame's filter coefficients as the glide leaves them for the filter, each in both lanes.
 struct FrameCoeffs {
-    double a1, a2, a3, m0, m1, m2;
+    F64x2 a1, a2, a3, m0, m1, m2;
+
+    static FrameCoeffs of(const SVFCoeffs& c) noexcept TAVRIX_NONBLOCKING {
+        return {F64x2::splat(c.a1), F64x2::splat(c.a2), F64x2::splat(c.a3),
+                F64x2::splat(c.m0), F64x2::splat(c.m1), F64x2::splat(c.m2)};
+    }
+};
+
+/// SVFGlide::step with every value in both lanes, so that its coefficients come out ready for
+/// the two-lane filter without a shuffle.
+struct LaneGlide {
+    F64x2 g, k, m0, m1, m2;
+    F64x2 r, kStep, m0Step, m1Step, m2Step;
+
+    static LaneGlide of(const SVFGlide& glide) noexcept TAVRIX_NONBLOCKING {
+        const SVFCoeffs& c = glide.at();
+        const SVFGlide::Rates s = glide.rates();
+        return {F64x2::splat(c.g),   F64x2::splat(c.k),   F64x2::splat(c.m0),   F64x2::splat(c.m1),
+                F64x2::splat(c.m2),  F64x2::splat(s.g),   F64x2::splat(s.k),    F64x2::splat(s.m0),
+                F64x2::splat(s.m1),  F64x2::splat(s.m2)};
+    }
+
+    void step(FrameCoeffs& out) noexcept TAVRIX_NONBLOCKING {
+        g = g * r;
+        k = max(k + kStep, F64x2::splat(SVFCoeffs::minK));
+        out.a1 = 1.0 / ((g + k) * g + 1.0);
+        out.a2 = g * out.a1;
+        out.a3 = g * out.a2;
+        m0 = m0 + m0Step;
+        m1 = m1 + m1Step;
+        m2 = m2 + m2Step;
+        out.m0 = m0;
+        out.m1 = m1;
+        out.m2 = m2;
+    }
+
+    /// Hands the values reached back to the glide they came from.
+    void resume(SVFGlide& glide) const noexcept TAVRIX_NONBLOCKING {
+        SVFCoeffs c = glide.at();
+        c.g = g.lane0();
+        c.k = k.lane0();
+        c.m0 = m0.lane0();
+        c.m1 = m1.lane0();
+        c.m2 = m2.lane0();
+        glide.resume(c);
+    }
 };
 
 constexpr int maxControlFrames = 64;
@@ -186,7 +231,7 @@ public:
             p.glide = SVFGlide(current_, p.design, n);
         } else {
             p.glides = false;
-            p.fixed = {current_.a1, current_.a2, current_.a3, current_.m0, current_.m1, current_.m2};
+            p.fixed = FrameCoeffs::of(current_);
         }
     }
 
@@ -240,7 +285,7 @@ struct Detector {
 /// The coefficients of the block being glided to: from its glide, or fixed.
 struct GlideSource {
     bool glides;
-    SVFGlide glide;
+    LaneGlide glide;
     FrameCoeffs fixed;
 };
 
@@ -256,18 +301,16 @@ template <bool BandPass, bool Filter, bool Glide, bool Detect>
         if constexpr (Filter) {
             const FrameCoeffs& c = coeffs[i];
             const F64x2 x = F64x2::load(filtered + 2 * i);
-            const F64x2 a2 = F64x2::splat(c.a2);
             const F64x2 e = x - band.ic2;
-            const F64x2 bp = F64x2::splat(c.a1) * band.ic1 + a2 * e;
-            const F64x2 lp = band.ic2 + a2 * band.ic1 + F64x2::splat(c.a3) * e;
+            const F64x2 bp = c.a1 * band.ic1 + c.a2 * e;
+            const F64x2 lp = band.ic2 + c.a2 * band.ic1 + c.a3 * e;
             band.ic1 = 2 * bp - band.ic1;
             band.ic2 = 2 * lp - band.ic2;
-            (F64x2::splat(c.m0) * x + F64x2::splat(c.m1) * bp + F64x2::splat(c.m2) * lp).store(filtered + 2 * i);
+            (c.m0 * x + c.m1 * bp + c.m2 * lp).store(filtered + 2 * i);
         }
         if constexpr (Glide) {
             if (next.glides) {
-                const SVFCoeffs& c = next.glide.step();
-                coeffs[i] = {c.a1, c.a2, c.a3, c.m0, c.m1, c.m2};
+                next.glide.step(coeffs[i]);
             } else {
                 coeffs[i] = next.fixed;
             }
@@ -307,9 +350,9 @@ void runDynamicBand(double* buffer, int frameCount, int B, GainLaw& law, SVFSter
     FrameCoeffs coeffs[maxControlFrames];
     BlockPlan plan;
     GlideSource next{};
-    const auto take = [&]() noexcept TAVRIX_NONBLOCKING { next = {plan.glides, plan.glide, plan.fixed}; };
+    const auto take = [&]() noexcept TAVRIX_NONBLOCKING { next = {plan.glides, LaneGlide::of(plan.glide), plan.fixed}; };
     const auto finish = [&]() noexcept TAVRIX_NONBLOCKING {
-        plan.glide = next.glide;
+        next.glide.resume(plan.glide);
         law.finish(plan);
     };
     Measure m;

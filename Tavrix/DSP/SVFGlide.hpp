@@ -47,6 +47,16 @@ public:
         return c_;
     }
 
+    /// g's factor per frame and the increments of k and the mix, for a kernel that runs the
+    /// same steps in another form (two lanes at once, say) from at() and hands back the values
+    /// it reached with resume().
+    struct Rates {
+        double g, k, m0, m1, m2;
+    };
+    Rates rates() const noexcept TAVRIX_NONBLOCKING { return {r_, kStep_, m0Step_, m1Step_, m2Step_}; }
+    const SVFCoeffs& at() const noexcept TAVRIX_NONBLOCKING { return c_; }
+    void resume(const SVFCoeffs& at) noexcept TAVRIX_NONBLOCKING { c_ = at; }
+
     /// The glided values as a coefficient record to keep between blocks: g clamped to its
     /// range, k capped, a1..a3 recomputed; the identity when anything is not finite.
     SVFCoeffs stored() const noexcept TAVRIX_NONBLOCKING {
