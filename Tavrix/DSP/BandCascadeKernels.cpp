@@ -101,6 +101,7 @@ struct FrameCoeffs {
 struct LaneGlide {
     F64x2 g, k, m0, m1, m2;
     F64x2 r, kStep, m0Step, m1Step, m2Step;
+    F64x2 minK = F64x2::splat(SVFCoeffs::minK);
 
     static LaneGlide of(const SVFGlide& glide) noexcept TAVRIX_NONBLOCKING {
         const SVFCoeffs& c = glide.at();
@@ -112,7 +113,7 @@ struct LaneGlide {
 
     void step(FrameCoeffs& out) noexcept TAVRIX_NONBLOCKING {
         g = g * r;
-        k = max(k + kStep, F64x2::splat(SVFCoeffs::minK));
+        k = max(k + kStep, minK);
         out.a1 = 1.0 / ((g + k) * g + 1.0);
         out.a2 = g * out.a1;
         out.a3 = g * out.a2;
@@ -282,6 +283,16 @@ struct Detector {
     F64x2 a1, a2, a3, m0, m1, m2;
 };
 
+/// svfStep's state update on both lanes, in its order, leaving bp and lp for the mix.
+[[gnu::always_inline]] inline void stepLanes(F64x2 a1, F64x2 a2, F64x2 a3, F64x2 x, Lanes& s, F64x2& bp,
+                                             F64x2& lp) noexcept TAVRIX_NONBLOCKING {
+    const F64x2 e = x - s.ic2;
+    bp = a1 * s.ic1 + a2 * e;
+    lp = s.ic2 + a2 * s.ic1 + a3 * e;
+    s.ic1 = 2 * bp - s.ic1;
+    s.ic2 = 2 * lp - s.ic2;
+}
+
 /// The coefficients of the block being glided to: from its glide, or fixed.
 struct GlideSource {
     bool glides;
@@ -301,11 +312,8 @@ template <bool BandPass, bool Filter, bool Glide, bool Detect>
         if constexpr (Filter) {
             const FrameCoeffs& c = coeffs[i];
             const F64x2 x = F64x2::load(filtered + 2 * i);
-            const F64x2 e = x - band.ic2;
-            const F64x2 bp = c.a1 * band.ic1 + c.a2 * e;
-            const F64x2 lp = band.ic2 + c.a2 * band.ic1 + c.a3 * e;
-            band.ic1 = 2 * bp - band.ic1;
-            band.ic2 = 2 * lp - band.ic2;
+            F64x2 bp, lp;
+            stepLanes(c.a1, c.a2, c.a3, x, band, bp, lp);
             (c.m0 * x + c.m1 * bp + c.m2 * lp).store(filtered + 2 * i);
         }
         if constexpr (Glide) {
@@ -317,11 +325,8 @@ template <bool BandPass, bool Filter, bool Glide, bool Detect>
         }
         if constexpr (Detect) {
             const F64x2 x = F64x2::load(measured + 2 * i);
-            const F64x2 e = x - det.ic2;
-            const F64x2 bp = dc.a1 * det.ic1 + dc.a2 * e;
-            const F64x2 lp = det.ic2 + dc.a2 * det.ic1 + dc.a3 * e;
-            det.ic1 = 2 * bp - det.ic1;
-            det.ic2 = 2 * lp - det.ic2;
+            F64x2 bp, lp;
+            stepLanes(dc.a1, dc.a2, dc.a3, x, det, bp, lp);
             const F64x2 y = BandPass ? dc.m1 * bp : dc.m0 * x + dc.m1 * bp + dc.m2 * lp;
             const F64x2 sq = y * y;
             // The factor 2 makes a sine of amplitude A read A.
