@@ -117,7 +117,7 @@ void BM_StaticSVFCascade(benchmark::State& state) {
 BENCHMARK(BM_StaticSVFCascade)->ArgsProduct({{1, 8, 32}, {64, 256, 1024, 4096}});
 
 // One dynamic band over a refilled block: detector, gain law and glide in every control block.
-// Noise at -6 dBFS against a -30 dB threshold keeps the band moving.
+// Noise peaking at -6 dBFS against a -30 dB threshold keeps the band moving.
 void BM_DynamicBand(benchmark::State& state) {
     const int frames = static_cast<int>(state.range(0));
     EQBand b = band(FilterType::peaking, 1000, 1.4, 3);

@@ -106,9 +106,9 @@ struct LaneGlide {
     static LaneGlide of(const SVFGlide& glide) noexcept TAVRIX_NONBLOCKING {
         const SVFCoeffs& c = glide.at();
         const SVFGlide::Rates s = glide.rates();
-        return {F64x2::splat(c.g),   F64x2::splat(c.k),   F64x2::splat(c.m0),   F64x2::splat(c.m1),
-                F64x2::splat(c.m2),  F64x2::splat(s.g),   F64x2::splat(s.k),    F64x2::splat(s.m0),
-                F64x2::splat(s.m1),  F64x2::splat(s.m2)};
+        return {F64x2::splat(c.g),  F64x2::splat(c.k), F64x2::splat(c.m0), F64x2::splat(c.m1),
+                F64x2::splat(c.m2), F64x2::splat(s.g), F64x2::splat(s.k),  F64x2::splat(s.m0),
+                F64x2::splat(s.m1), F64x2::splat(s.m2)};
     }
 
     void step(FrameCoeffs& out) noexcept TAVRIX_NONBLOCKING {
@@ -331,6 +331,7 @@ template <bool BandPass, bool Filter, bool Glide, bool Detect>
             const F64x2 sq = y * y;
             // The factor 2 makes a sine of amplitude A read A.
             m.sumSq += 2 * std::max(sq.lane0(), sq.lane1());
+            // std::max({peak, |y0|, |y1|}), folded left to right as it does.
             const F64x2 a = fabs(y);
             m.peak = std::max(std::max(m.peak, a.lane0()), a.lane1());
         }
@@ -352,10 +353,12 @@ void runDynamicBand(double* buffer, int frameCount, int B, GainLaw& law, SVFSter
     const Detector dc = detector;
     Lanes band{F64x2::load(bandState.ic1.data()), F64x2::load(bandState.ic2.data())};
     Lanes det{F64x2::load(detState.ic1.data()), F64x2::load(detState.ic2.data())};
-    FrameCoeffs coeffs[maxControlFrames];
+    FrameCoeffs coeffs[maxControlFrames]; // 6 KB
     BlockPlan plan;
     GlideSource next{};
-    const auto take = [&]() noexcept TAVRIX_NONBLOCKING { next = {plan.glides, LaneGlide::of(plan.glide), plan.fixed}; };
+    const auto take = [&]() noexcept TAVRIX_NONBLOCKING {
+        next = {plan.glides, LaneGlide::of(plan.glide), plan.fixed};
+    };
     const auto finish = [&]() noexcept TAVRIX_NONBLOCKING {
         next.glide.resume(plan.glide);
         law.finish(plan);
