@@ -1,6 +1,8 @@
 // Speed of the DSP kernels. Each benchmark reports ns per stereo frame and the share of one
 // core it would take at 48 kHz (100 % = all of the real time).
 
+#include "Tavrix/DSP/BandCascadeKernels.hpp"
+#include "Tavrix/DSP/DynamicBandSpec.hpp"
 #include "Tavrix/DSP/LookaheadLimiter.hpp"
 #include "Tavrix/DSP/PsychoacousticBassProcessor.hpp"
 #include "Tavrix/DSP/SVFCoeffs.hpp"
@@ -113,6 +115,30 @@ void BM_StaticSVFCascade(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StaticSVFCascade)->ArgsProduct({{1, 8, 32}, {64, 256, 1024, 4096}});
+
+// One dynamic band over a refilled block: detector, gain law and glide in every control block.
+// Noise peaking at -6 dBFS against a -30 dB threshold keeps the band moving.
+void BM_DynamicBand(benchmark::State& state) {
+    const int frames = static_cast<int>(state.range(0));
+    EQBand b = band(FilterType::peaking, 1000, 1.4, 3);
+    b.enabled = true;
+    b.dynamicRangeDB = -6;
+    b.dynamicThresholdDB = -30;
+    DynamicBandRTState rt;
+    rt.spec = makeDynamicBandSpec(b, 0, rate);
+    SVFStereoState filterState;
+    SVFCoeffs current = makeDynamicGainSVFCoeffs(rt.spec, rt.spec.staticGainDB);
+    int ramp = 0;
+    const std::vector<double> source = noiseSignal(frames, 0.5);
+    std::vector<double> buffer(source.size());
+    const PerFrameReport report(state, frames);
+    for (auto _ : state) {
+        std::memcpy(buffer.data(), source.data(), source.size() * sizeof(double));
+        processDynamicBand(buffer.data(), frames, rt, filterState, current, ramp, rate);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+}
+BENCHMARK(BM_DynamicBand)->Arg(32)->Arg(512)->Arg(4096);
 
 // The full limiter, or with delayOnly the mode that keeps its detector current while the
 // limiter is not wanted (the render's idle path).

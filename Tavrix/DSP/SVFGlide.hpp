@@ -16,6 +16,9 @@ namespace tavrix {
 
 class SVFGlide {
 public:
+    /// A glide that stays where it is, to be assigned one later.
+    SVFGlide() = default;
+
     SVFGlide(const SVFCoeffs& current, const SVFCoeffs& target, int rampFrames) noexcept TAVRIX_NONBLOCKING {
         const double gc = std::max(current.g, SVFCoeffs::minG);
         const double kc = std::max(current.k, SVFCoeffs::minK);
@@ -43,6 +46,16 @@ public:
         c_.m2 += m2Step_;
         return c_;
     }
+
+    /// g's factor per frame and the increments of k and the mix, for a kernel that runs the
+    /// same steps in another form (two lanes at once, say) from at() and hands back the values
+    /// it reached with resume().
+    struct Rates {
+        double g, k, m0, m1, m2;
+    };
+    Rates rates() const noexcept TAVRIX_NONBLOCKING { return {r_, kStep_, m0Step_, m1Step_, m2Step_}; }
+    const SVFCoeffs& at() const noexcept TAVRIX_NONBLOCKING { return c_; }
+    void resume(const SVFCoeffs& at) noexcept TAVRIX_NONBLOCKING { c_ = at; }
 
     /// The glided values as a coefficient record to keep between blocks: g clamped to its
     /// range, k capped, a1..a3 recomputed; the identity when anything is not finite.
