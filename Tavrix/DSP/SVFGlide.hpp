@@ -4,7 +4,7 @@
 // blocks). Over R frames g moves geometrically and k and the mix linearly from `current` to
 // `target`:
 //     r = (gt / gc)^(1/R),  g *= r,  k = max(k + (kt - kc) / R, 1e-4),  m += (mt - m) / R
-// with a1..a3 derived per frame. The same arithmetic in the same order as processRampedSVF.
+// with a1..a3 derived per frame. processRampedSVF is this glide over a whole block.
 
 #include "Platform/RealtimeAnnotations.hpp"
 #include "Tavrix/DSP/SVFCoeffs.hpp"
