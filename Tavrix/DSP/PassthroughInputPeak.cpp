@@ -1,52 +1,11 @@
 #include "Tavrix/DSP/PassthroughInputPeak.hpp"
 
+#include "Tavrix/DSP/SampleCodec.hpp"
+
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace tavrix {
-
-namespace {
-
-/// One sample as linear full scale; `unsupported` reads as silence.
-float decodeSample(const unsigned char* p, StreamSampleFormat format) noexcept TAVRIX_NONBLOCKING {
-    switch (format) {
-    case StreamSampleFormat::float32: {
-        float v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-    case StreamSampleFormat::float64: {
-        double v;
-        std::memcpy(&v, p, sizeof v);
-        return float(v);
-    }
-    case StreamSampleFormat::int16: {
-        std::int16_t v;
-        std::memcpy(&v, p, sizeof v);
-        return float(v * 0x1p-15);
-    }
-    case StreamSampleFormat::int24: {
-        // Little-endian, three bytes; the shift up and back down sign-extends bit 23.
-        const std::uint32_t raw = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
-        return float(std::int32_t(raw << 8) / 256 * 0x1p-23);
-    }
-    case StreamSampleFormat::int24In32Low: {
-        std::uint32_t raw;
-        std::memcpy(&raw, p, sizeof raw);
-        return float(std::int32_t(raw << 8) / 256 * 0x1p-23);
-    }
-    case StreamSampleFormat::int32: {
-        std::int32_t v;
-        std::memcpy(&v, p, sizeof v);
-        return float(v * 0x1p-31);
-    }
-    case StreamSampleFormat::unsupported: return 0;
-    }
-    return 0;
-}
-
-} // namespace
 
 float scanPassthroughBuffer(const PassthroughBufferView& buffer, const PassthroughScan& scan, int skipLeft,
                             int skipRight, float peak) noexcept TAVRIX_NONBLOCKING {
