@@ -64,10 +64,13 @@ void SharedRegionDSPTelemetry::publishSpectrumCursor(std::uint64_t cursor) noexc
 
 void SharedRegionDSPTelemetry::markSpectrumSilent() noexcept TAVRIX_NONBLOCKING { region_.markSpectrumSilent(); }
 
+namespace {
+constexpr float silentFrames[256] = {};
+} // namespace
+
 void SharedRegionDSPTelemetry::clearSpectrumRing() noexcept TAVRIX_NONBLOCKING {
-    static constexpr float zeros[256] = {};
     for (std::uint64_t cursor = 0; cursor < SharedTelemetryRegion::fftSpscSize;)
-        cursor = region_.storeSpectrumFrames(cursor, zeros, zeros, 256);
+        cursor = region_.storeSpectrumFrames(cursor, silentFrames, silentFrames, 256);
 }
 
 } // namespace tavrix

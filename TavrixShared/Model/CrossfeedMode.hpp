@@ -1,6 +1,7 @@
 #pragma once
 // Headphone crossfeed modes and the gains the crossfeed stage uses for each.
 
+#include "Platform/RealtimeAnnotations.hpp"
 #include "TavrixShared/Services/AppLanguage.hpp"
 #include "TavrixShared/Support/Json.hpp"
 
@@ -17,11 +18,11 @@ template <> struct json::EnumCases<CrossfeedMode> {
 };
 
 std::string localizedLabel(CrossfeedMode m, AppLanguage lang);
-/// Share of each channel fed to the other side.
-double bleedGain(CrossfeedMode m);
-double directGain(CrossfeedMode m);
+/// Share of each channel fed to the other side. These three are read on the audio thread.
+double bleedGain(CrossfeedMode m) noexcept TAVRIX_NONBLOCKING;
+double directGain(CrossfeedMode m) noexcept TAVRIX_NONBLOCKING;
 /// Direct gain above the crossfeed's low-pass corner.
-double directHighGain(CrossfeedMode m);
+double directHighGain(CrossfeedMode m) noexcept TAVRIX_NONBLOCKING;
 
 /// The mode actually applied: with automatic headphone crossfeed on, anything but headphones
 /// gets `off`; otherwise the preset's mode as it is.
