@@ -6,21 +6,18 @@
 
 namespace tavrix {
 
-inline bool hasAVX2() noexcept TAVRIX_NONBLOCKING {
 #if defined(__x86_64__) || defined(__i386__)
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
+
+inline bool hasAVX2() noexcept TAVRIX_NONBLOCKING { return __builtin_cpu_supports("avx2"); }
 
 /// Processors that split 256-bit operations in two run 128-bit forms faster.
-inline bool prefersNarrowAVX() noexcept TAVRIX_NONBLOCKING {
-#if defined(__x86_64__) || defined(__i386__)
-    return __builtin_cpu_is("znver1");
+inline bool prefersNarrowAVX() noexcept TAVRIX_NONBLOCKING { return __builtin_cpu_is("znver1"); }
+
 #else
-    return false;
+
+inline bool hasAVX2() noexcept TAVRIX_NONBLOCKING { return false; }
+inline bool prefersNarrowAVX() noexcept TAVRIX_NONBLOCKING { return false; }
+
 #endif
-}
 
 } // namespace tavrix

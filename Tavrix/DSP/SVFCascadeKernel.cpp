@@ -335,19 +335,24 @@ int processFilterGroup(double* buffer, int frameCount, int rampRemaining, SVFCoe
     TAVRIX_NONBLOCKING {
     if (rampRemaining >= 1) {
         // processRampedSVF applies the state hygiene itself.
-        for (int f = 0; f < count; ++f) processRampedSVF(buffer, frameCount, rampRemaining, *current[f], *target[f], *states[f]);
+        for (int f = 0; f < count; ++f) {
+            processRampedSVF(buffer, frameCount, rampRemaining, *current[f], *target[f], *states[f]);
+        }
         return std::max(rampRemaining - std::min(rampRemaining, frameCount), 0);
     }
+    // The filters not at the identity, in order, a few at a time.
     constexpr int most = 8;
     const SVFCoeffs* coeffs[most];
     SVFStereoState* running[most];
-    int n = 0;
-    for (int f = 0; f < count && n < most; ++f) {
-        if (current[f]->isIdentity()) continue;
-        coeffs[n] = current[f];
-        running[n++] = states[f];
+    for (int f = 0; f < count;) {
+        int n = 0;
+        for (; f < count && n < most; ++f) {
+            if (current[f]->isIdentity()) continue;
+            coeffs[n] = current[f];
+            running[n++] = states[f];
+        }
+        processStaticCascade(buffer, frameCount, coeffs, running, n);
     }
-    processStaticCascade(buffer, frameCount, coeffs, running, n);
     return rampRemaining;
 }
 
