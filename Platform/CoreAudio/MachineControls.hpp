@@ -172,6 +172,15 @@ public:
     /// Threads blocked in a stop or destroy until the call in flight returns.
     virtual int callersWaitingForIOProc() const = 0;
 
+    // Tap formats and failures by UID prefix.
+    /// The tap reports and delivers `sampleRate` and `channels` from now on; 0 keeps the
+    /// value the tap would have by itself.
+    virtual void setTapFormat(AudioObjectID tap, double sampleRate, std::uint32_t channels) = 0;
+    /// `failure`, for the objects whose device or tap UID begins with `uidPrefix` (and is
+    /// `failure.objectUID` when that is set); the creation calls match the UID they create (the
+    /// description's "uid", the tap's UUID). Cleared by `clearFailures`.
+    virtual void injectFailureForUIDPrefix(const std::string& uidPrefix, const InjectedFailure& failure) = 0;
+
     // Observers (the workspace layer). Called synchronously on the thread of the control call.
     using Observer = std::function<void(const MachineEvent&)>;
     virtual std::uint64_t addObserver(Observer observer) = 0;

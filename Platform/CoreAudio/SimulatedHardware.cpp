@@ -253,3 +253,16 @@ std::uint64_t SimulatedHardware::addObserver(Observer o) { return m_->addObserve
 void SimulatedHardware::removeObserver(std::uint64_t token) { m_->removeObserver(token); }
 
 } // namespace tavrix::coreaudio
+
+namespace tavrix::coreaudio {
+
+void SimulatedHardware::setTapFormat(AudioObjectID tap, double sampleRate, std::uint32_t channels) {
+    auto l = m_->lock();
+    m_->setTapFormat(tap, sampleRate, channels);
+}
+void SimulatedHardware::injectFailureForUIDPrefix(const std::string& uidPrefix, const InjectedFailure& failure) {
+    auto l = m_->lock();
+    m_->injectFailureForUIDPrefix(uidPrefix, failure);
+}
+
+} // namespace tavrix::coreaudio

@@ -101,6 +101,9 @@ public:
     std::uint64_t addObserver(Observer observer) override;
     void removeObserver(std::uint64_t token) override;
 
+    void setTapFormat(AudioObjectID tap, double sampleRate, std::uint32_t channels) override;
+    void injectFailureForUIDPrefix(const std::string& uidPrefix, const InjectedFailure& failure) override;
+
 private:
     std::shared_ptr<detail::Machine> m_;
 };

@@ -324,6 +324,7 @@ bool Machine::processMuted(const Process& p) const {
 }
 
 std::uint32_t Machine::tapChannels(const Tap& t) const {
+    if (t.forcedChannels > 0) return t.forcedChannels;
     if (!t.desc.isDeviceBound()) return 2;
     Device* d = deviceByUID(t.desc.deviceUID);
     if (!d) return 2;
@@ -338,6 +339,7 @@ StreamDescription Machine::tapFormat(const Tap& t) const {
     Device* d = t.desc.isDeviceBound() ? deviceByUID(t.desc.deviceUID) : defaultOutput();
     if (d) rate = d->isAggregate ? aggregateRate(*d) : d->rate;
     if (!(rate > 0)) rate = 48000;
+    if (t.forcedRate > 0) rate = t.forcedRate;
     return makeStreamDescription(SampleEncoding::float32, rate, tapChannels(t), t.nonInterleaved);
 }
 
@@ -429,6 +431,7 @@ void Machine::emit(const MachineEvent& e, Lock& lock) {
 }
 
 OSStatus Machine::injected(HardwareCall call, AudioObjectID object, Selector sel) {
+    if (OSStatus s = injectedByPrefix(call, object, sel)) return s;
     for (auto it = failures_.begin(); it != failures_.end(); ++it) {
         if (it->call != call || (it->selector && *it->selector != sel)) continue;
         if (!it->objectUID.empty()) {

@@ -125,6 +125,9 @@ struct Tap {
     TapDescription desc;
     bool nonInterleaved = false;
     StreamDescription seenFormat;
+    // Set by the tap-format control; 0 keeps the tap's own.
+    double forcedRate = 0;
+    std::uint32_t forcedChannels = 0;
 };
 
 struct Registration {
@@ -224,6 +227,12 @@ public:
     std::uint64_t addObserver(MachineControls::Observer o);
     void removeObserver(std::uint64_t token);
 
+    // Tap formats and UID-prefix failures (MachineFormatControls.cpp).
+    void setTapFormat(AudioObjectID tap, double sampleRate, std::uint32_t channels);
+    void injectFailureForUIDPrefix(const std::string& uidPrefix, const InjectedFailure& f);
+    /// The status of the first prefix failure matching `call` on `uid`, else ok.
+    OSStatus injectedForUID(HardwareCall call, const std::string& uid, Selector selector = 0);
+
 private:
 
     // Lookups (lock held).
@@ -270,6 +279,7 @@ private:
     void emit(const MachineEvent& e, Lock& lock);
 
     OSStatus injected(HardwareCall call, AudioObjectID object, Selector selector);
+    OSStatus injectedByPrefix(HardwareCall call, AudioObjectID object, Selector selector);
     void waitForCall(Lock& lock, AudioObjectID device, IOProcID proc);
     void removeDevice(Lock& lock, Device& d);
     void reassignDefaultsAway(const std::string& uid);
@@ -305,6 +315,7 @@ private:
     std::vector<std::unique_ptr<Tap>> taps_;
     std::vector<Registration> registrations_;
     std::vector<InjectedFailure> failures_;
+    std::vector<std::pair<std::string, InjectedFailure>> prefixFailures_;
     std::vector<std::pair<std::uint64_t, MachineControls::Observer>> observers_;
     std::uint64_t nextObserver_ = 1;
 

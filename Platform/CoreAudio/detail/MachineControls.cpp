@@ -194,7 +194,10 @@ void Machine::injectFailure(const InjectedFailure& f) {
     if (f.count != 0) failures_.push_back(f);
 }
 
-void Machine::clearFailures() { failures_.clear(); }
+void Machine::clearFailures() {
+    failures_.clear();
+    prefixFailures_.clear();
+}
 
 void Machine::restart(Lock& lock, const RestartOptions& o) {
     waitForCall(lock, noObject, 0);

@@ -47,6 +47,7 @@ OSStatus Machine::createTap(const TapDescription& d, AudioObjectID& out) {
     std::string uid = isUUIDString(d.uuid) ? d.uuid : newUUIDString();
     std::transform(uid.begin(), uid.end(), uid.begin(), [](unsigned char c) { return char(std::toupper(c)); });
     if (tapByUID(uid)) return status::illegalOperation;
+    if (OSStatus s = injectedForUID(HardwareCall::createProcessTap, uid)) return s;
     auto t = std::make_unique<Tap>();
     t->id = newID();
     t->streamID = newID();
@@ -80,6 +81,7 @@ OSStatus Machine::createAggregate(const Dictionary& desc, AudioObjectID& out) {
     const auto uid = stringValue(desc, "uid");
     if (!uid || uid->empty()) return status::badValue;
     if (deviceByUID(*uid)) return status::illegalOperation;
+    if (OSStatus s = injectedForUID(HardwareCall::createAggregateDevice, *uid)) return s;
     auto d = std::make_unique<Device>();
     d->id = newID();
     d->uid = *uid;

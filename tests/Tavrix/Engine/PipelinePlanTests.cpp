@@ -1,0 +1,257 @@
+#include "Tavrix/Engine/PipelinePlan.hpp"
+
+#include "PlanFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tavrix::test {
+namespace {
+
+using Keys = std::vector<std::string>;
+using OIDs = std::vector<std::uint32_t>;
+
+const std::string outputUID = "Speakers";
+const std::vector<AudioDeviceInfo> devices = {planDevice(10, "Speakers"), planDevice(11, "Headphones"),
+                                              planDevice(12, "USB")};
+
+PipelinePlan plan(const PipelinePlanInputs& s, const std::unordered_set<std::string>& sticky = {}) {
+    return computePipelinePlan(s, outputUID, devices, sticky);
+}
+
+TEST(PipelinePlan, ThirtyNonUnityApplicationsKeepTheTwentyThreeSmallestKeys) {
+    PipelinePlanInputs s;
+    // Reported in reverse, so the cut must follow the keys, not the order.
+    for (int n = 30; n >= 1; --n) {
+        s.currentApps.push_back(planApp(numberedKey(n), {std::uint32_t(100 + n)}));
+        s.currentRules[numberedKey(n)] = volumeRule(numberedKey(n), 0.5);
+    }
+    const PipelinePlan p = plan(s);
+    Keys expected;
+    for (int n = 1; n <= 23; ++n) expected.push_back(numberedKey(n));
+    EXPECT_EQ(keysOf(p.splitApps), expected);
+    EXPECT_TRUE(p.needsMain);
+}
+
+TEST(PipelinePlan, ExactlyTwentyThreeSplitApplicationsAllStay) {
+    PipelinePlanInputs s;
+    for (int n = 1; n <= 23; ++n) {
+        s.currentApps.push_back(planApp(numberedKey(n), {std::uint32_t(100 + n)}));
+        s.currentRules[numberedKey(n)] = mutedRule(numberedKey(n));
+    }
+    EXPECT_EQ(plan(s).splitApps.size(), 23u);
+}
+
+TEST(PipelinePlan, PastTheSlotsAStickyOnlyApplicationGivesWayToMutedOnes) {
+    PipelinePlanInputs s;
+    s.currentApps.push_back(planApp("aaa.sticky", {50}));
+    for (int n = 1; n <= 23; ++n) {
+        s.currentApps.push_back(planApp(numberedKey(n), {std::uint32_t(100 + n)}));
+        s.currentRules[numberedKey(n)] = mutedRule(numberedKey(n));
+    }
+    const PipelinePlan p = plan(s, {"aaa.sticky"});
+    Keys expected;
+    for (int n = 1; n <= 23; ++n) expected.push_back(numberedKey(n));
+    EXPECT_EQ(keysOf(p.splitApps), expected);
+
+    // Below the cut a sticky application keeps its slot, in key order.
+    s.currentApps.pop_back();
+    EXPECT_EQ(keysOf(plan(s, {"aaa.sticky"}).splitApps).front(), "aaa.sticky");
+}
+
+TEST(PipelinePlan, PastTheSlotsStickyOnlyApplicationsFillWhatIsLeftByKey) {
+    PipelinePlanInputs s;
+    for (int n = 1; n <= 30; ++n) s.currentApps.push_back(planApp(numberedKey(n), {std::uint32_t(100 + n)}));
+    std::unordered_set<std::string> sticky;
+    for (int n = 1; n <= 20; ++n) sticky.insert(numberedKey(n));
+    for (int n = 25; n <= 30; ++n) s.currentRules[numberedKey(n)] = volumeRule(numberedKey(n), 1.5);
+    const PipelinePlan p = plan(s, sticky);
+    Keys expected;
+    for (int n = 1; n <= 17; ++n) expected.push_back(numberedKey(n));
+    for (int n = 25; n <= 30; ++n) expected.push_back(numberedKey(n));
+    EXPECT_EQ(keysOf(p.splitApps), expected);
+}
+
+TEST(PipelinePlan, MixerOffKeepsExcludedObjectsAndDecidesTheMainPipelineFromTheEQAlone) {
+    PipelinePlanInputs s;
+    s.currentMixerEnabled = false;
+    s.currentEQBypass = true;
+    s.currentApps = {planApp("com.b.excluded", {9, 3}), planApp("com.a.muted", {5}), systemGroupApp({1})};
+    s.currentRules["com.a.muted"] = mutedRule("com.a.muted");
+    s.currentExcludedAppKeys = {"com.b.excluded"};
+    PipelinePlan p = plan(s);
+    EXPECT_FALSE(p.needsMain);
+    EXPECT_EQ(p.directExcludeOIDs, (OIDs{3, 9}));
+    EXPECT_TRUE(p.splitApps.empty());
+    EXPECT_TRUE(p.routes.empty());
+
+    s.currentSoftwareMasterAttenuating = true;
+    EXPECT_TRUE(plan(s).needsMain);
+    s.currentSoftwareMasterAttenuating = false;
+    s.currentEQBypass = false;
+    EXPECT_TRUE(plan(s).needsMain);
+}
+
+TEST(PipelinePlan, AMutedExcludedApplicationIsOnlyInTheDirectExclusions) {
+    PipelinePlanInputs s;
+    s.currentApps = {planApp("com.example.player", {7, 8, 7})};
+    s.currentRules["com.example.player"] = mutedRule("com.example.player");
+    s.currentRules["com.example.player"].outputDeviceUID = "USB";
+    s.currentExcludedAppKeys = {"com.example.player"};
+    const PipelinePlan p = plan(s);
+    EXPECT_EQ(p.directExcludeOIDs, (OIDs{7, 8}));
+    EXPECT_TRUE(p.splitApps.empty());
+    EXPECT_TRUE(p.routes.empty());
+    EXPECT_TRUE(p.routedExcludeOIDs.empty());
+}
+
+TEST(PipelinePlan, ARuleNamingTheCurrentOutputOrAnUnknownDeviceIsNotRouted) {
+    struct Case {
+        std::string deviceUID;
+        double volume;
+        Keys split;
+    };
+    const std::vector<Case> cases = {
+        {"Speakers", 1.0, {}},
+        {"Speakers", 0.4, {"com.example.player"}},
+        {"Missing", 1.0, {}},
+        {"Missing", 0.4, {"com.example.player"}},
+    };
+    for (const auto& c : cases) {
+        PipelinePlanInputs s;
+        s.currentApps = {planApp("com.example.player", {7})};
+        AppMixerRule r = routeRule("com.example.player", c.deviceUID);
+        r.volume = c.volume;
+        s.currentRules["com.example.player"] = r;
+        const PipelinePlan p = plan(s);
+        EXPECT_TRUE(p.routes.empty()) << c.deviceUID;
+        EXPECT_TRUE(p.routedExcludeOIDs.empty()) << c.deviceUID;
+        EXPECT_EQ(keysOf(p.splitApps), c.split) << c.deviceUID << " " << c.volume;
+    }
+    // With no devices known at all nothing is routed either.
+    PipelinePlanInputs s;
+    s.currentApps = {planApp("com.example.player", {7})};
+    s.currentRules["com.example.player"] = routeRule("com.example.player", "USB");
+    EXPECT_TRUE(computePipelinePlan(s, outputUID, {}, {}).routes.empty());
+}
+
+TEST(PipelinePlan, TwoApplicationsRoutedToOneDeviceGiveOneSortedEntry) {
+    PipelinePlanInputs s;
+    s.currentApps = {planApp("com.z.second", {21, 20}), planApp("com.a.first", {30}), planApp("com.m.empty", {}),
+                     planApp("com.k.other", {40})};
+    s.currentRules["com.z.second"] = routeRule("com.z.second", "USB");
+    s.currentRules["com.a.first"] = routeRule("com.a.first", "USB");
+    // A routed application without objects is dropped, and never split.
+    s.currentRules["com.m.empty"] = routeRule("com.m.empty", "USB");
+    s.currentRules["com.m.empty"].isMuted = true;
+    s.currentRules["com.k.other"] = routeRule("com.k.other", "Headphones");
+    const PipelinePlan p = plan(s);
+    ASSERT_EQ(p.routes.size(), 2u);
+    const PipelineRoute& usb = p.routes.at("USB");
+    EXPECT_EQ(usb.device, devices[2]);
+    EXPECT_EQ(keysOf(usb.apps), (Keys{"com.a.first", "com.z.second"}));
+    EXPECT_EQ(keysOf(p.routes.at("Headphones").apps), (Keys{"com.k.other"}));
+    EXPECT_EQ(p.routedExcludeOIDs, (OIDs{20, 21, 30, 40}));
+    EXPECT_TRUE(p.splitApps.empty());
+}
+
+TEST(PipelinePlan, SoloOrFocusOnTheSystemGroupSplitsEveryApplicationThatPlaysOrRecords) {
+    for (bool useFocus : {false, true}) {
+        PipelinePlanInputs s;
+        s.currentEQBypass = true;
+        AudioAppInfo recorder = planApp("com.c.recorder", {3}, false);
+        recorder.isRunningInput = true;
+        s.currentApps = {systemGroupApp({1}), planApp("com.b.player", {2}), recorder,
+                         planApp("com.a.idle", {4}, false)};
+        (useFocus ? s.currentFocusAppKey : s.currentSoloAppKey) = std::string(AudioAppInfo::systemGroupKey);
+        const PipelinePlan p = plan(s);
+        EXPECT_EQ(keysOf(p.splitApps), (Keys{"com.b.player", "com.c.recorder"})) << useFocus;
+        EXPECT_TRUE(p.needsMain);
+    }
+}
+
+TEST(PipelinePlan, ASoloKeyOverridesTheFocusKey) {
+    PipelinePlanInputs s;
+    s.currentApps = {planApp("com.a.solo", {1}), planApp("com.b.focus", {2})};
+    s.currentSoloAppKey = "com.a.solo";
+    s.currentFocusAppKey = "com.b.focus";
+    EXPECT_EQ(keysOf(plan(s).splitApps), (Keys{"com.a.solo"}));
+}
+
+TEST(PipelinePlan, ADuckingExemptionSplitsOnlyWhileDuckingIsActive) {
+    PipelinePlanInputs s;
+    s.currentApps = {planApp("com.a.call", {1}), planApp("com.b.music", {2})};
+    s.currentDuckingExemptKeys = {"com.a.call"};
+    EXPECT_TRUE(plan(s).splitApps.empty());
+    s.currentDuckingActive = true;
+    EXPECT_EQ(keysOf(plan(s).splitApps), (Keys{"com.a.call"}));
+}
+
+TEST(PipelinePlan, AStickyKeyAloneSplitsWithoutTheActivityFlag) {
+    PipelinePlanInputs s;
+    s.currentEQBypass = true;
+    s.currentApps = {planApp("com.example.player", {7}), planApp("com.example.silent", {})};
+    PipelinePlan p = plan(s, {"com.example.player", "com.example.silent"});
+    EXPECT_EQ(keysOf(p.splitApps), (Keys{"com.example.player"}));
+    EXPECT_TRUE(p.needsMain);
+}
+
+TEST(PipelinePlan, WithEverythingNeutralAndTheEQBypassedTheMainPipelineFollowsTheEditorMonitor) {
+    PipelinePlanInputs s;
+    s.currentEQBypass = true;
+    s.currentApps = {systemGroupApp({1}), planApp("com.example.player", {7})};
+    s.currentRules["com.example.player"] = volumeRule("com.example.player", 1.004);
+    for (bool monitor : {false, true}) {
+        s.currentMonitorInEQEditor = monitor;
+        const PipelinePlan p = plan(s);
+        EXPECT_EQ(p.needsMain, monitor);
+        EXPECT_TRUE(p.splitApps.empty());
+    }
+}
+
+TEST(PipelinePlan, AnActiveSystemRuleOrAMixerSwitchNeedsTheMainPipelineWithoutSplits) {
+    auto withSystemRule = [](AppMixerRule r) {
+        PipelinePlanInputs s;
+        s.currentEQBypass = true;
+        s.currentApps = {systemGroupApp({1})};
+        s.currentRules[std::string(AudioAppInfo::systemGroupKey)] = r;
+        return s;
+    };
+    const std::string sys(AudioAppInfo::systemGroupKey);
+    AppMixerRule toned = AppMixerRule::defaultRule(sys, sys);
+    toned.toneTrim = AppToneTrim{0, 0, 3};
+    AppMixerRule nearlyFlat = toned;
+    nearlyFlat.toneTrim = AppToneTrim{0.04, -0.04, 0};
+    EXPECT_TRUE(plan(withSystemRule(mutedRule(sys))).needsMain);
+    EXPECT_TRUE(plan(withSystemRule(volumeRule(sys, 0.9))).needsMain);
+    EXPECT_TRUE(plan(withSystemRule(toned)).needsMain);
+    EXPECT_FALSE(plan(withSystemRule(nearlyFlat)).needsMain);
+    EXPECT_TRUE(plan(withSystemRule(nearlyFlat)).splitApps.empty());
+
+    PipelinePlanInputs s = withSystemRule(nearlyFlat);
+    s.currentDuckingActive = true;
+    EXPECT_TRUE(plan(s).needsMain);
+    s = withSystemRule(nearlyFlat);
+    s.currentSoftwareMasterAttenuating = true;
+    EXPECT_TRUE(plan(s).needsMain);
+}
+
+TEST(PipelinePlan, ApplicationsWithoutProcessObjectsAreNeverSplit) {
+    PipelinePlanInputs s;
+    s.currentApps = {planApp("com.example.gone", {})};
+    s.currentRules["com.example.gone"] = mutedRule("com.example.gone");
+    s.currentEQBypass = true;
+    const PipelinePlan p = plan(s);
+    EXPECT_TRUE(p.splitApps.empty());
+    EXPECT_FALSE(p.needsMain);
+}
+
+TEST(PipelinePlan, ALaterDuplicateDeviceUIDReplacesTheEarlierRecord) {
+    PipelinePlanInputs s;
+    s.currentApps = {planApp("com.example.player", {7})};
+    s.currentRules["com.example.player"] = routeRule("com.example.player", "USB");
+    const std::vector<AudioDeviceInfo> twice = {planDevice(12, "USB"), planDevice(99, "USB")};
+    EXPECT_EQ(computePipelinePlan(s, outputUID, twice, {}).routes.at("USB").device.id, 99u);
+}
+
+} // namespace
+} // namespace tavrix::test
