@@ -252,7 +252,7 @@ auditAggregateFormat(ca::AudioObjectID aggregateID, const OutputAggregateTarget&
                                    "/" + std::to_string(s.bitsPerChannel) + "b/" +
                                    (s.isNonInterleaved() ? "planar" : "interleaved") + "/" +
                                    std::to_string(std::max<std::uint32_t>(s.channelsPerFrame, 1)) +
-                                   "ch(offset=" + text(offset) + ",sr=" + wholeRateText(s.sampleRate) + ")";
+                                   "(offset=" + text(offset) + ",sr=" + wholeRateText(s.sampleRate) + ")";
     }
 
     if (output->sampleFormat != StreamSampleFormat::float32 || detection.format != StreamSampleFormat::float32)

@@ -68,7 +68,7 @@ TEST(AggregateFormatAudit, TwoPlanarTapBuffersOnAPlainOutputStartAtZeroWithoutAL
     EXPECT_EQ(audit->inputBufferOffset, 0);
     EXPECT_EQ(audit->resolvedTapBufferCounts, (std::vector<int>{2}));
     EXPECT_EQ(audit->inputSampleFormat, StreamSampleFormat::float32);
-    EXPECT_EQ(audit->inputFormatSummary, "lpcm/f32/32b/planar/2ch(offset=0,sr=48000)");
+    EXPECT_EQ(audit->inputFormatSummary, "lpcm/f32/32b/planar/2(offset=0,sr=48000)");
     EXPECT_EQ(audit->outputTargets, (std::vector<OutputRouteTarget>{OutputRouteTarget::defaultTarget()}));
     EXPECT_EQ(audit->preferredStereoChannels, (StereoChannelPair{0, 1}));
     EXPECT_EQ(b.lines, Lines{});
@@ -208,6 +208,28 @@ TEST(AggregateFormatAudit, AnAggregateWithoutOutputBuffersCannotBeUsed) {
     ASSERT_FALSE(b.lines.empty());
     EXPECT_TRUE(b.lines.back().starts_with("Error: Main aggregate has no active output stream buffers (outFmt=lpcm/"))
         << b.lines.back();
+}
+
+TEST(AggregateFormatAudit, WithoutReadableInputStreamsTheTapFormatsNameTheInput) {
+    AuditBench b({stereoOut("Speakers")}, "Speakers");
+    b.addMixdownTap(false);
+    b.build();
+    b.m.hw->injectFailureForUIDPrefix(std::string(AppIdentity::aggregateUIDPrefix),
+                                      failureOf(HardwareCall::getPropertyData, selector::streams));
+    auto audit = b.audit({1});
+    ASSERT_TRUE(audit);
+    EXPECT_EQ(audit->inputSampleFormat, StreamSampleFormat::float32);
+    EXPECT_EQ(audit->inputFormatSummary, "f32/interleaved/2ch@48000Hz(offset=0)");
+
+    TapFormatDetails given;
+    given.sampleRate = 44100;
+    given.channels = 2;
+    given.sampleFormat = StreamSampleFormat::int32;
+    audit = auditAggregateFormat(b.aggregate, b.target, b.taps, {1}, SurroundAudioPolicy::autoBypass, "Main",
+                                 std::vector<std::optional<TapFormatDetails>>{given}, b.log);
+    ASSERT_TRUE(audit);
+    EXPECT_EQ(audit->inputSampleFormat, StreamSampleFormat::int32);
+    EXPECT_EQ(audit->inputFormatSummary, "i32/interleaved/2ch@44100Hz(offset=0)");
 }
 
 TEST(AggregateFormatAudit, GivenTapFormatsNameTheInputWhenNoStreamReads) {
