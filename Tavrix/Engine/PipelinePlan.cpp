@@ -48,10 +48,15 @@ PipelinePlan computePipelinePlan(const PipelinePlanInputs& state, const std::str
                                  const std::unordered_set<std::string>& stickyKeys) {
     PipelinePlan plan;
 
+    // Which applications are excluded, asked once per application for both passes.
+    std::vector<bool> excluded(state.currentApps.size(), false);
     std::vector<std::uint32_t> direct;
-    for (const auto& app : state.currentApps)
-        if (!isSystemGroup(app) && state.currentExcludedAppKeys.contains(app.appKey))
-            direct.insert(direct.end(), app.processObjectIDs.begin(), app.processObjectIDs.end());
+    for (std::size_t i = 0; i < state.currentApps.size(); ++i) {
+        const auto& app = state.currentApps[i];
+        if (isSystemGroup(app)) continue;
+        excluded[i] = state.currentExcludedAppKeys.contains(app.appKey);
+        if (excluded[i]) direct.insert(direct.end(), app.processObjectIDs.begin(), app.processObjectIDs.end());
+    }
     plan.directExcludeOIDs = sortedUnique(std::move(direct));
 
     if (!state.currentMixerEnabled) {
@@ -74,8 +79,9 @@ PipelinePlan computePipelinePlan(const PipelinePlanInputs& state, const std::str
     std::vector<SplitCandidate> split;
     std::map<std::string, std::vector<const AudioAppInfo*>> routed;
     std::vector<std::uint32_t> routedOIDs;
-    for (const auto& app : state.currentApps) {
-        if (isSystemGroup(app) || state.currentExcludedAppKeys.contains(app.appKey)) continue;
+    for (std::size_t i = 0; i < state.currentApps.size(); ++i) {
+        const auto& app = state.currentApps[i];
+        if (isSystemGroup(app) || excluded[i]) continue;
 
         const auto ruleIt = state.currentRules.find(app.appKey);
         const AppMixerRule* rule = ruleIt == state.currentRules.end() ? nullptr : &ruleIt->second;
@@ -93,13 +99,12 @@ PipelinePlan computePipelinePlan(const PipelinePlanInputs& state, const std::str
         const bool focus =
             !state.currentSoloAppKey && state.currentFocusAppKey && keySelects(*state.currentFocusAppKey, app);
         const bool exempt = state.currentDuckingActive && state.currentDuckingExemptKeys.contains(app.appKey);
-        const bool sticky = stickyKeys.contains(app.appKey);
 
         if (app.processObjectIDs.empty()) continue;
         if (active || solo || focus || exempt) {
             split.push_back({&app, true});
             mixerActive = true;
-        } else if (sticky) {
+        } else if (stickyKeys.contains(app.appKey)) {
             split.push_back({&app, false});
         }
     }

@@ -84,7 +84,7 @@ TEST(TapDescriptions, ConfigurationKeepsTheCreatedUUIDAndSetsBundleIdentifiersOn
     EXPECT_FALSE(d.processRestoreEnabled);
 }
 
-TEST(TapDescriptions, BundleTapEligibility) {
+TEST(TapDescriptions, OnlyReverseDNSKeysOffTheDenyListMayNameABundleTap) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"com.example.player", true},
         {"org.videolan.vlc", true},
@@ -106,7 +106,7 @@ TEST(TapDescriptions, BundleTapEligibility) {
     for (const auto& [key, eligible] : cases) EXPECT_EQ(isBundleTapEligible(key), eligible) << key;
 }
 
-TEST(TapDescriptions, MultiProcessFamilyMembership) {
+TEST(TapDescriptions, AFamilyEntryMatchesTheTrimmedKeyInAnyCaseWhenADotOrHyphenFollows) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"com.google.Chrome", true},
         {"us.zoom.xos", true},
