@@ -36,7 +36,8 @@ struct MixerWorld {
             a.appKey = "com.vendor" + std::to_string(k) + ".app";
             a.displayName = a.appKey;
             a.isRunningOutput = true;
-            for (std::uint32_t p = 0; p < 4; ++p) a.processObjectIDs.push_back(std::uint32_t(1000 + 4 * k) + p);
+            for (std::uint32_t p = 0; p < 4; ++p)
+                a.processObjectIDs.push_back(std::uint32_t(1000 + 4 * k) + p);
             AppMixerRule r = AppMixerRule::defaultRule(a.appKey, a.displayName);
             if (k % 3 == 0) r.volume = 0.6;
             if (k % 7 == 0) r.isMuted = true;
@@ -52,7 +53,8 @@ struct MixerWorld {
 void BM_ComputePipelinePlan(benchmark::State& state) {
     const MixerWorld world(int(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(computePipelinePlan(world.state, world.devices.front().uid, world.devices, world.sticky));
+        benchmark::DoNotOptimize(
+            computePipelinePlan(world.state, world.devices.front().uid, world.devices, world.sticky));
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_ComputePipelinePlan)->Arg(10)->Arg(100)->Arg(500);

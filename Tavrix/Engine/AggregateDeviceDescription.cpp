@@ -21,7 +21,8 @@ ca::Dictionary makeAggregateDeviceDescription(std::string_view name, std::string
         taps.push_back(std::move(entry));
     }
     ca::Dictionary subDevices = ca::Dictionary::array();
-    for (const auto& sub : target.subDevices) subDevices.push_back(sub);
+    for (const auto& sub : target.subDevices)
+        subDevices.push_back(sub);
 
     ca::Dictionary d = ca::Dictionary::object();
     d["name"] = std::string(name);
@@ -38,7 +39,8 @@ ca::Dictionary makeAggregateDeviceDescription(std::string_view name, std::string
 
 std::uint32_t aggregateBufferFrameRequest(const OutputAggregateTarget& target,
                                           std::optional<std::uint32_t> bufferOverride) {
-    const auto clockCurrent = audioObjectUInt32(target.clockDeviceID, ca::selector::bufferFrameSize, ca::scope::global);
+    const auto clockCurrent =
+        audioObjectUInt32(target.clockDeviceID, ca::selector::bufferFrameSize, ca::scope::global);
     const std::uint32_t desired = clockCurrent ? std::clamp<std::uint32_t>(*clockCurrent, 512, 1024) : 512;
     const std::uint32_t clockFrames = clampBufferFrameSize(target.clockDeviceID, desired);
     return bufferOverride ? std::max(clockFrames, *bufferOverride) : clockFrames;

@@ -37,7 +37,8 @@ struct AggregateDeviceCreation {
 /// The nine-entry description, with a UID of `uidPrefix`, "." and a fresh UUID.
 coreaudio::Dictionary makeAggregateDeviceDescription(std::string_view name, std::string_view uidPrefix,
                                                      const OutputAggregateTarget& target,
-                                                     const std::vector<SubTapSpec>& subTaps, bool tapAutoStart);
+                                                     const std::vector<SubTapSpec>& subTaps,
+                                                     bool tapAutoStart);
 
 /// The buffer size asked of the aggregate before its own range: the clock device's size held
 /// to 512...1024 (512 when it cannot be read) and its range, raised to `bufferOverride`.

@@ -17,7 +17,9 @@ void emit(const AuditLogger& log, const std::string& line) {
     if (log) log(line);
 }
 
-std::string text(int value) { return std::to_string(value); }
+std::string text(int value) {
+    return std::to_string(value);
+}
 
 /// The first buffer index of each stream, walking the list in order.
 std::vector<int> firstBufferIndices(const std::vector<ca::StreamDescription>& streams) {
@@ -32,7 +34,8 @@ std::vector<int> firstBufferIndices(const std::vector<ca::StreamDescription>& st
 
 /// The sample format of each output buffer: its stream's, or the device format's where that
 /// is unsupported or missing.
-std::vector<StreamSampleFormat> outputBufferFormats(ca::AudioObjectID aggregate, const AudioStreamFormatInfo& format,
+std::vector<StreamSampleFormat> outputBufferFormats(ca::AudioObjectID aggregate,
+                                                    const AudioStreamFormatInfo& format,
                                                     std::size_t bufferCount) {
     std::vector<StreamSampleFormat> formats;
     for (const auto& stream : streamVirtualFormats(aggregate, ca::scope::output))
@@ -55,9 +58,9 @@ OutputRouteTarget planar(int buffer, StreamSampleFormat format) {
 
 /// The stacked walk: one sub-device after another, each with its own stereo pair. None when
 /// the sub-devices' buffers do not add up to the aggregate's.
-std::optional<std::vector<OutputRouteTarget>> stackedTargets(const OutputAggregateTarget& target,
-                                                             const std::vector<std::uint32_t>& aggregateCounts,
-                                                             const std::vector<StreamSampleFormat>& formats) {
+std::optional<std::vector<OutputRouteTarget>>
+stackedTargets(const OutputAggregateTarget& target, const std::vector<std::uint32_t>& aggregateCounts,
+               const std::vector<StreamSampleFormat>& formats) {
     struct Sub {
         ca::AudioObjectID id;
         std::vector<std::uint32_t> counts;
@@ -83,7 +86,8 @@ std::optional<std::vector<OutputRouteTarget>> stackedTargets(const OutputAggrega
             const StreamSampleFormat f = formats[std::size_t(global)];
             if (ch >= 2) {
                 const bool usePair = k == 0 && pair.left < ch && pair.right < ch;
-                targets.push_back(interleaved(global, f, usePair ? pair.left : 0, usePair ? pair.right : 1, false));
+                targets.push_back(
+                    interleaved(global, f, usePair ? pair.left : 0, usePair ? pair.right : 1, false));
             } else if (ch == 1 && k + 1 < sub.counts.size() && sub.counts[k + 1] == 1) {
                 targets.push_back(planar(global, f));
                 ++k;
@@ -116,13 +120,15 @@ DriftCompensationDecision decideDriftCompensation(ca::AudioObjectID tapID, bool 
     return decision;
 }
 
-InputFormatDetection detectInputSampleFormat(const std::vector<ca::StreamDescription>& streams, int fromBufferIndex,
+InputFormatDetection detectInputSampleFormat(const std::vector<ca::StreamDescription>& streams,
+                                             int fromBufferIndex,
                                              const std::vector<TapFormatDetails>& tapFormats) {
     const int from = std::max(fromBufferIndex, 0);
     const auto first = firstBufferIndices(streams);
     for (std::size_t i = 0; i < streams.size(); ++i) {
         const auto& s = streams[i];
-        if (first[i] < from || s.formatID != ca::format::linearPCM || (s.formatFlags & ca::format::flagBigEndian))
+        if (first[i] < from || s.formatID != ca::format::linearPCM ||
+            (s.formatFlags & ca::format::flagBigEndian))
             continue;
         const StreamSampleFormat f = classifyStreamSampleFormat(s);
         if (f != StreamSampleFormat::unsupported) return {f, s, false};
@@ -132,14 +138,16 @@ InputFormatDetection detectInputSampleFormat(const std::vector<ca::StreamDescrip
     return {StreamSampleFormat::float32, {}, true};
 }
 
-OutputTargetResolution resolveOutputTargets(ca::AudioObjectID aggregateID, const OutputAggregateTarget& target,
+OutputTargetResolution resolveOutputTargets(ca::AudioObjectID aggregateID,
+                                            const OutputAggregateTarget& target,
                                             const AudioStreamFormatInfo& outputFormat,
                                             SurroundAudioPolicy surroundPolicy) {
     const auto& counts = outputFormat.bufferChannelCounts;
     if (counts.empty()) return {{}, {0, 1}};
     const auto formats = outputBufferFormats(aggregateID, outputFormat, counts.size());
 
-    if (counts.size() == 1 && !target.isStackedMultiOutput && outputFormat.sampleFormat == StreamSampleFormat::float32) {
+    if (counts.size() == 1 && !target.isStackedMultiOutput &&
+        outputFormat.sampleFormat == StreamSampleFormat::float32) {
         const int channels = int(counts[0]);
         if (channels < 2) return {{mono(0, formats[0])}, {0, 0}};
         const StereoChannelPair preferred = preferredStereoChannels(target.clockDeviceID, channels);
@@ -154,7 +162,8 @@ OutputTargetResolution resolveOutputTargets(ca::AudioObjectID aggregateID, const
 
     const bool nonInterleaved = (outputFormat.formatFlags & ca::format::flagNonInterleaved) != 0;
     std::vector<OutputRouteTarget> targets;
-    for (std::size_t i = 0; i < counts.size() && targets.size() < AggregateFormatAudit::maxOutputTargets; ++i) {
+    for (std::size_t i = 0; i < counts.size() && targets.size() < AggregateFormatAudit::maxOutputTargets;
+         ++i) {
         if (counts[i] >= 2) {
             targets.push_back(interleaved(int(i), formats[i], 0, 1, false));
         } else if (nonInterleaved && i + 1 < counts.size() && counts[i + 1] == 1) {
@@ -188,13 +197,14 @@ auditAggregateFormat(ca::AudioObjectID aggregateID, const OutputAggregateTarget&
         offset = subdevInBufs;
     } else if (aggInBufs >= expectedTapBufs) {
         offset = aggInBufs - expectedTapBufs;
-        emit(log, "Info: " + name + " adjusted inputBufferOffset=" + text(offset) + " (aggInBufs=" + text(aggInBufs) +
-                      " subdevInBufs=" + text(subdevInBufs) + " tapBufs=" + text(expectedTapBufs) + ")");
+        emit(log, "Info: " + name + " adjusted inputBufferOffset=" + text(offset) +
+                      " (aggInBufs=" + text(aggInBufs) + " subdevInBufs=" + text(subdevInBufs) +
+                      " tapBufs=" + text(expectedTapBufs) + ")");
     } else {
         offset = std::min(aggInBufs, subdevInBufs);
         const int available = aggInBufs - offset;
-        emit(log, "Warn: " + name + " input buffer mismatch (aggInBufs=" + text(aggInBufs) + " expectedTapBufs=" +
-                      text(expectedTapBufs) + " subdevInBufs=" + text(subdevInBufs) +
+        emit(log, "Warn: " + name + " input buffer mismatch (aggInBufs=" + text(aggInBufs) +
+                      " expectedTapBufs=" + text(expectedTapBufs) + " subdevInBufs=" + text(subdevInBufs) +
                       ") -> reconciling from aggregate streams");
         const auto streams = streamVirtualFormats(aggregateID, ca::scope::input);
         const auto first = firstBufferIndices(streams);
@@ -224,7 +234,8 @@ auditAggregateFormat(ca::AudioObjectID aggregateID, const OutputAggregateTarget&
         detectInputSampleFormat(streamVirtualFormats(aggregateID, ca::scope::input), offset, formats);
     if (detection.format != StreamSampleFormat::float32 &&
         applyStreamVirtualFormat(aggregateID, ca::scope::input, offset))
-        detection = detectInputSampleFormat(streamVirtualFormats(aggregateID, ca::scope::input), offset, formats);
+        detection =
+            detectInputSampleFormat(streamVirtualFormats(aggregateID, ca::scope::input), offset, formats);
     audit.inputSampleFormat = detection.format;
 
     auto output = readStreamFormatInfo(aggregateID, ca::scope::output);
@@ -232,8 +243,8 @@ auditAggregateFormat(ca::AudioObjectID aggregateID, const OutputAggregateTarget&
         applyStreamVirtualFormat(aggregateID, ca::scope::output, 0))
         output = readStreamFormatInfo(aggregateID, ca::scope::output);
     const bool usable = output && output->bufferCount > 0 && !output->bufferChannelCounts.empty() &&
-                        std::accumulate(output->bufferChannelCounts.begin(), output->bufferChannelCounts.end(),
-                                        std::uint64_t(0)) > 0;
+                        std::accumulate(output->bufferChannelCounts.begin(),
+                                        output->bufferChannelCounts.end(), std::uint64_t(0)) > 0;
     if (!usable) {
         emit(log, "Error: " + name + " aggregate has no active output stream buffers (outFmt=" +
                       (output ? output->summary() : std::string("nil")) + ")");
@@ -243,19 +254,20 @@ auditAggregateFormat(ca::AudioObjectID aggregateID, const OutputAggregateTarget&
     const std::string outputSummary = output->summary();
 
     if (detection.fromTapFallback) {
-        audit.inputFormatSummary = (formats.empty() ? std::string(tavrix::label(detection.format))
-                                                    : formats.front().summary()) +
-                                   "(offset=" + text(offset) + ")";
+        audit.inputFormatSummary =
+            (formats.empty() ? std::string(tavrix::label(detection.format)) : formats.front().summary()) +
+            "(offset=" + text(offset) + ")";
     } else {
         const auto& s = detection.stream;
-        audit.inputFormatSummary = fourCharCodeString(s.formatID) + "/" + std::string(tavrix::label(detection.format)) +
-                                   "/" + std::to_string(s.bitsPerChannel) + "b/" +
-                                   (s.isNonInterleaved() ? "planar" : "interleaved") + "/" +
-                                   std::to_string(std::max<std::uint32_t>(s.channelsPerFrame, 1)) +
-                                   "(offset=" + text(offset) + ",sr=" + wholeRateText(s.sampleRate) + ")";
+        audit.inputFormatSummary =
+            fourCharCodeString(s.formatID) + "/" + std::string(tavrix::label(detection.format)) + "/" +
+            std::to_string(s.bitsPerChannel) + "b/" + (s.isNonInterleaved() ? "planar" : "interleaved") +
+            "/" + std::to_string(std::max<std::uint32_t>(s.channelsPerFrame, 1)) + "(offset=" + text(offset) +
+            ",sr=" + wholeRateText(s.sampleRate) + ")";
     }
 
-    if (output->sampleFormat != StreamSampleFormat::float32 || detection.format != StreamSampleFormat::float32)
+    if (output->sampleFormat != StreamSampleFormat::float32 ||
+        detection.format != StreamSampleFormat::float32)
         emit(log, "Warn: " + name + " non-Float32 stream format detected in=[" + audit.inputFormatSummary +
                       "] out=[" + outputSummary + "]");
 
@@ -280,8 +292,9 @@ auditAggregateFormat(ca::AudioObjectID aggregateID, const OutputAggregateTarget&
 
 std::optional<AggregateFormatAudit>
 auditAndConfigureRouteFormat(ca::AudioObjectID aggregateID, const OutputAggregateTarget& target,
-                             const std::vector<ca::AudioObjectID>& tapIDs, const std::vector<int>& tapBufferCounts,
-                             SurroundAudioPolicy surroundPolicy, std::string_view label,
+                             const std::vector<ca::AudioObjectID>& tapIDs,
+                             const std::vector<int>& tapBufferCounts, SurroundAudioPolicy surroundPolicy,
+                             std::string_view label,
                              const std::optional<std::vector<std::optional<TapFormatDetails>>>& tapFormats,
                              DSPProcessor& processor, const AuditLogger& log) {
     auto audit = auditAggregateFormat(aggregateID, target, tapIDs, tapBufferCounts, surroundPolicy, label,

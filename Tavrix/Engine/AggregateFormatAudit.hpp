@@ -49,8 +49,8 @@ struct DriftCompensationDecision {
 
 /// `candidate`: the tap is bound to the output device's own stream (not a mixdown or global
 /// tap). Only such a tap on a plain output at the output's rate goes without compensation.
-DriftCompensationDecision decideDriftCompensation(coreaudio::AudioObjectID tapID, bool candidate, bool isStacked,
-                                                  std::string_view label, double outputRate,
+DriftCompensationDecision decideDriftCompensation(coreaudio::AudioObjectID tapID, bool candidate,
+                                                  bool isStacked, std::string_view label, double outputRate,
                                                   const AuditLogger& log);
 
 struct InputFormatDetection {
@@ -63,25 +63,26 @@ struct InputFormatDetection {
 /// The first readable linear-PCM stream from buffer `fromBufferIndex` on; else the first tap
 /// format that is not unsupported; else float32.
 InputFormatDetection detectInputSampleFormat(const std::vector<coreaudio::StreamDescription>& streams,
-                                             int fromBufferIndex, const std::vector<TapFormatDetails>& tapFormats);
+                                             int fromBufferIndex,
+                                             const std::vector<TapFormatDetails>& tapFormats);
 
 struct OutputTargetResolution {
     std::vector<OutputRouteTarget> targets;
     StereoChannelPair preferredStereoChannels;
 };
 
-OutputTargetResolution resolveOutputTargets(coreaudio::AudioObjectID aggregateID, const OutputAggregateTarget& target,
+OutputTargetResolution resolveOutputTargets(coreaudio::AudioObjectID aggregateID,
+                                            const OutputAggregateTarget& target,
                                             const AudioStreamFormatInfo& outputFormat,
                                             SurroundAudioPolicy surroundPolicy);
 
 /// None when the aggregate has no usable output buffers. `tapBufferCounts` are those measured
 /// at tap creation; `tapFormats`, when given with one entry per tap, replaces reading them.
-std::optional<AggregateFormatAudit>
-auditAggregateFormat(coreaudio::AudioObjectID aggregateID, const OutputAggregateTarget& target,
-                     const std::vector<coreaudio::AudioObjectID>& tapIDs, const std::vector<int>& tapBufferCounts,
-                     SurroundAudioPolicy surroundPolicy, std::string_view label,
-                     const std::optional<std::vector<std::optional<TapFormatDetails>>>& tapFormats,
-                     const AuditLogger& log);
+std::optional<AggregateFormatAudit> auditAggregateFormat(
+    coreaudio::AudioObjectID aggregateID, const OutputAggregateTarget& target,
+    const std::vector<coreaudio::AudioObjectID>& tapIDs, const std::vector<int>& tapBufferCounts,
+    SurroundAudioPolicy surroundPolicy, std::string_view label,
+    const std::optional<std::vector<std::optional<TapFormatDetails>>>& tapFormats, const AuditLogger& log);
 
 /// The audit, and on success the route processor's formats, offset, stacked flag and targets
 /// (as the main pipeline configures its processor). Takes the processor's writerLock.

@@ -33,7 +33,9 @@ std::vector<std::uint32_t> sortedUnique(std::vector<std::uint32_t> ids) {
     return ids;
 }
 
-bool byKey(const AudioAppInfo* a, const AudioAppInfo* b) { return a->appKey < b->appKey; }
+bool byKey(const AudioAppInfo* a, const AudioAppInfo* b) {
+    return a->appKey < b->appKey;
+}
 
 struct SplitCandidate {
     const AudioAppInfo* app;
@@ -55,7 +57,8 @@ PipelinePlan computePipelinePlan(const PipelinePlanInputs& state, const std::str
         const auto& app = state.currentApps[i];
         if (isSystemGroup(app)) continue;
         excluded[i] = state.currentExcludedAppKeys.contains(app.appKey);
-        if (excluded[i]) direct.insert(direct.end(), app.processObjectIDs.begin(), app.processObjectIDs.end());
+        if (excluded[i])
+            direct.insert(direct.end(), app.processObjectIDs.begin(), app.processObjectIDs.end());
     }
     plan.directExcludeOIDs = sortedUnique(std::move(direct));
 
@@ -66,7 +69,8 @@ PipelinePlan computePipelinePlan(const PipelinePlanInputs& state, const std::str
 
     std::unordered_map<std::string, const AudioDeviceInfo*> deviceIndex;
     deviceIndex.reserve(devices.size());
-    for (const auto& d : devices) deviceIndex[d.uid] = &d;
+    for (const auto& d : devices)
+        deviceIndex[d.uid] = &d;
 
     bool mixerActive = false;
     if (auto system = state.currentRules.find(std::string(AudioAppInfo::systemGroupKey));
@@ -96,8 +100,8 @@ PipelinePlan computePipelinePlan(const PipelinePlanInputs& state, const std::str
 
         const bool active = rule && isActiveRule(*rule);
         const bool solo = state.currentSoloAppKey && keySelects(*state.currentSoloAppKey, app);
-        const bool focus =
-            !state.currentSoloAppKey && state.currentFocusAppKey && keySelects(*state.currentFocusAppKey, app);
+        const bool focus = !state.currentSoloAppKey && state.currentFocusAppKey &&
+                           keySelects(*state.currentFocusAppKey, app);
         const bool exempt = state.currentDuckingActive && state.currentDuckingExemptKeys.contains(app.appKey);
 
         if (app.processObjectIDs.empty()) continue;
@@ -119,22 +123,26 @@ PipelinePlan computePipelinePlan(const PipelinePlanInputs& state, const std::str
     std::stable_sort(split.begin(), split.end(),
                      [](const SplitCandidate& a, const SplitCandidate& b) { return byKey(a.app, b.app); });
     plan.splitApps.reserve(split.size());
-    for (const auto& c : split) plan.splitApps.push_back(*c.app);
+    for (const auto& c : split)
+        plan.splitApps.push_back(*c.app);
 
     for (auto& [uid, apps] : routed) {
         std::stable_sort(apps.begin(), apps.end(), byKey);
         PipelineRoute route{*deviceIndex.at(uid), {}};
         route.apps.reserve(apps.size());
-        for (const AudioAppInfo* app : apps) route.apps.push_back(*app);
+        for (const AudioAppInfo* app : apps)
+            route.apps.push_back(*app);
         plan.routes.emplace(uid, std::move(route));
     }
 
-    plan.needsMain = mixerActive || !state.currentEQBypass || !plan.splitApps.empty() || state.currentMonitorInEQEditor;
+    plan.needsMain =
+        mixerActive || !state.currentEQBypass || !plan.splitApps.empty() || state.currentMonitorInEQEditor;
     plan.routedExcludeOIDs = sortedUnique(std::move(routedOIDs));
     return plan;
 }
 
-std::optional<std::int32_t> outputHogModeOwnerPID(coreaudio::AudioObjectID deviceID, const std::string& deviceUID) {
+std::optional<std::int32_t> outputHogModeOwnerPID(coreaudio::AudioObjectID deviceID,
+                                                  const std::string& deviceUID) {
     const std::int32_t own = std::int32_t(::getpid());
     auto heldByOther = [own](coreaudio::AudioObjectID device) -> std::optional<std::int32_t> {
         const std::int32_t pid = hogModeOwnerPID(device);

@@ -71,6 +71,7 @@ PipelinePlan computePipelinePlan(const PipelinePlanInputs& state, const std::str
 
 /// The process holding the device, or else one of its active sub-devices, in hog mode; never
 /// the own process. None when nobody does.
-std::optional<std::int32_t> outputHogModeOwnerPID(coreaudio::AudioObjectID deviceID, const std::string& deviceUID);
+std::optional<std::int32_t> outputHogModeOwnerPID(coreaudio::AudioObjectID deviceID,
+                                                  const std::string& deviceUID);
 
 } // namespace tavrix

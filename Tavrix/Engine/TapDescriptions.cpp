@@ -2,10 +2,10 @@
 
 #include "TavrixShared/Model/AudioAppInfo.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
+#include "TavrixShared/Support/Unicode.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace tavrix {
 
@@ -14,9 +14,10 @@ namespace ca = coreaudio;
 namespace {
 
 constexpr std::array<std::string_view, 14> bundleTapDenyList = {
-    "com.google.chrome",   "com.brave.browser",       "com.microsoft.edgemac", "com.vivaldi.vivaldi",
-    "company.thebrowser",  "com.operasoftware.opera", "org.mozilla.firefox",   "com.apple.safari",
-    "com.apple.webkit",    "com.tinyspeck.slack",     "com.hnc.discord",       "com.microsoft.vscode",
+    "com.google.chrome",   "com.brave.browser",  "com.microsoft.edgemac",
+    "com.vivaldi.vivaldi", "company.thebrowser", "com.operasoftware.opera",
+    "org.mozilla.firefox", "com.apple.safari",   "com.apple.webkit",
+    "com.tinyspeck.slack", "com.hnc.discord",    "com.microsoft.vscode",
     "com.microsoft.teams", "us.zoom.",
 };
 
@@ -51,32 +52,19 @@ constexpr std::array<std::string_view, 28> multiProcessFamilies = {
     "com.linear",
 };
 
-std::string lowercased(std::string_view text) {
-    std::string s(text);
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return c < 0x80 ? char(std::tolower(c)) : char(c); });
-    return s;
-}
-
-bool isWhitespaceOrNewline(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isWhitespaceOrNewline(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isWhitespaceOrNewline(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 void configureForKey(ca::TapDescription& d, std::string name, std::string_view appKey,
                      const std::optional<std::string>& uuid) {
     const bool eligible = isBundleTapEligible(appKey);
     configureTapDescription(d, name, uuid, eligible,
-                            eligible ? std::optional(std::vector<std::string>{std::string(appKey)}) : std::nullopt);
+                            eligible ? std::optional(std::vector<std::string>{std::string(appKey)})
+                                     : std::nullopt);
 }
 
 } // namespace
 
-void configureTapDescription(ca::TapDescription& d, std::string_view name, const std::optional<std::string>& uuid,
-                             bool processRestoreEnabled, const std::optional<std::vector<std::string>>& bundleIDs) {
+void configureTapDescription(ca::TapDescription& d, std::string_view name,
+                             const std::optional<std::string>& uuid, bool processRestoreEnabled,
+                             const std::optional<std::vector<std::string>>& bundleIDs) {
     if (uuid) d.uuid = *uuid;
     d.name = std::string(name);
     d.isPrivate = true;
@@ -90,8 +78,9 @@ ca::TapDescription makeAppTapDescription(const MainTapDescriptionInputs& main, s
                                          const std::optional<std::string>& uuid) {
     const auto fallback = main.mainTapUsesMixdownFallback.find(appKey);
     const bool mixdown = fallback != main.mainTapUsesMixdownFallback.end() && fallback->second;
-    ca::TapDescription d = mixdown ? ca::TapDescription::stereoMixdown(processObjectIDs)
-                                   : ca::TapDescription::processesOnDevice(processObjectIDs, main.currentOutputUID, 0);
+    ca::TapDescription d =
+        mixdown ? ca::TapDescription::stereoMixdown(processObjectIDs)
+                : ca::TapDescription::processesOnDevice(processObjectIDs, main.currentOutputUID, 0);
     configureForKey(d, AppIdentity::mixTapName(appKey), appKey, uuid);
     return d;
 }
@@ -99,9 +88,10 @@ ca::TapDescription makeAppTapDescription(const MainTapDescriptionInputs& main, s
 ca::TapDescription makeRestTapDescription(const MainTapDescriptionInputs& main,
                                           const std::vector<std::uint32_t>& excludedObjectIDs,
                                           const std::optional<std::string>& uuid) {
-    ca::TapDescription d = main.mainUsedGlobalFallback
-                               ? ca::TapDescription::stereoGlobalExcluding(excludedObjectIDs)
-                               : ca::TapDescription::excludingOnDevice(excludedObjectIDs, main.currentOutputUID, 0);
+    ca::TapDescription d =
+        main.mainUsedGlobalFallback
+            ? ca::TapDescription::stereoGlobalExcluding(excludedObjectIDs)
+            : ca::TapDescription::excludingOnDevice(excludedObjectIDs, main.currentOutputUID, 0);
     configureTapDescription(d, AppIdentity::restTapName, uuid, false, std::nullopt);
     if (main.mainUsedGlobalFallback) d.mixdown = true;
     return d;
@@ -116,7 +106,7 @@ ca::TapDescription makeRouteTapDescription(std::string_view appKey,
 }
 
 bool isBundleTapEligible(std::string_view appKey) {
-    const std::string key = lowercased(appKey);
+    const std::string key = unicodeLowercased(appKey);
     if (key.empty() || key == AudioAppInfo::systemGroupKey || key.starts_with("cli.") ||
         key.find('.') == std::string::npos)
         return false;
@@ -125,7 +115,7 @@ bool isBundleTapEligible(std::string_view appKey) {
 }
 
 bool isMultiProcessAppFamily(std::string_view appKey) {
-    const std::string key = lowercased(trimmed(appKey));
+    const std::string key = unicodeLowercased(trimmingWhitespaceAndNewlines(appKey));
     if (key.empty()) return false;
     return std::any_of(multiProcessFamilies.begin(), multiProcessFamilies.end(), [&](std::string_view entry) {
         if (!key.starts_with(entry)) return false;

@@ -7,7 +7,8 @@ namespace {
 
 TEST(TapFormatControl, ATapTakesTheForcedRateAndChannelsInItsFormatListenersAndBuffers) {
     HardwareFixture f;
-    const AudioObjectID music = f.tapOf(mutedMixdown({f.hw->processObjectID(musicPID)}, TapMuteBehavior::unmuted));
+    const AudioObjectID music =
+        f.tapOf(mutedMixdown({f.hw->processObjectID(musicPID)}, TapMuteBehavior::unmuted));
     const AudioObjectID agg = f.aggregate("com.test.agg", {speakersUID}, {music});
     int heard = 0;
     auto block = makeListenerBlock([&](std::uint32_t, const PropertyAddress*) { ++heard; });

@@ -20,7 +20,8 @@ DeviceSpec speakersAt(std::uint32_t bufferFrames) {
 
 AggregateDeviceCreation create(PipelineMachine& m, const std::vector<SubTapSpec>& taps = {},
                                std::optional<std::uint32_t> bufferOverride = std::nullopt) {
-    return createAggregateDevice(mainName, mainPrefix, m.target("Speakers"), taps, bufferOverride, 48000, false);
+    return createAggregateDevice(mainName, mainPrefix, m.target("Speakers"), taps, bufferOverride, 48000,
+                                 false);
 }
 
 TEST(AggregateDeviceDescription, TheCreatedDeviceHoldsTheNineEntriesAndEachTapsDriftChoice) {
@@ -30,16 +31,17 @@ TEST(AggregateDeviceDescription, TheCreatedDeviceHoldsTheNineEntriesAndEachTapsD
         m.makeTap(TapDescription::processesOnDevice({m.process(chatPID)}, "Speakers", 0));
     const OutputAggregateTarget target = m.target("Speakers");
     const auto made = createAggregateDevice(mainName, mainPrefix, target,
-                                            {{m.tapUID(drifting), true}, {m.tapUID(bound), false}}, std::nullopt, 48000,
-                                            true);
+                                            {{m.tapUID(drifting), true}, {m.tapUID(bound), false}},
+                                            std::nullopt, 48000, true);
     ASSERT_EQ(made.status, status::ok);
     ASSERT_NE(made.aggregateID, noObject);
 
     const Dictionary d = m.composition(made.aggregateID);
     std::vector<std::string> keys;
-    for (auto it = d.begin(); it != d.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"name", "uid", "master", "clock", "private", "stacked", "tapautostart",
-                                              "subdevices", "taps"}));
+    for (auto it = d.begin(); it != d.end(); ++it)
+        keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"name", "uid", "master", "clock", "private", "stacked",
+                                              "tapautostart", "subdevices", "taps"}));
     EXPECT_EQ(d["name"], mainName);
     EXPECT_EQ(d["master"], "Speakers");
     EXPECT_EQ(d["clock"], "Speakers");
@@ -48,7 +50,8 @@ TEST(AggregateDeviceDescription, TheCreatedDeviceHoldsTheNineEntriesAndEachTapsD
     EXPECT_EQ(d["tapautostart"], true);
     EXPECT_EQ(d["subdevices"], Dictionary(target.subDevices));
     ASSERT_EQ(d["taps"].size(), 2u);
-    EXPECT_EQ(d["taps"][0], (Dictionary{{"uid", m.tapUID(drifting)}, {"drift", true}, {"drift quality", 64}}));
+    EXPECT_EQ(d["taps"][0],
+              (Dictionary{{"uid", m.tapUID(drifting)}, {"drift", true}, {"drift quality", 64}}));
     EXPECT_EQ(d["taps"][1], (Dictionary{{"uid", m.tapUID(bound)}, {"drift", false}}));
 }
 
@@ -67,7 +70,8 @@ TEST(AggregateDeviceDescription, EveryCreationGetsItsOwnUIDUnderThePrefix) {
 
 TEST(AggregateDeviceDescription, ARefusedCreationReportsItsStatusAndNothingElse) {
     PipelineMachine m({speakersAt(512)});
-    const InjectedFailure f = failureOf(HardwareCall::createAggregateDevice, std::nullopt, 1, status::badDevice);
+    const InjectedFailure f =
+        failureOf(HardwareCall::createAggregateDevice, std::nullopt, 1, status::badDevice);
     m.hw->injectFailureForUIDPrefix(mainPrefix, f);
     EXPECT_EQ(create(m), (AggregateDeviceCreation{noObject, 0, status::badDevice}));
     // A route aggregate does not match the main prefix's failure.
@@ -87,7 +91,7 @@ TEST(AggregateDeviceDescription, TheBufferSizeFollowsTheClockDeviceHeldToFiveTwe
     };
     const std::vector<Case> cases = {
         {256, true, std::nullopt, 512},  {2048, true, std::nullopt, 1024}, {768, true, std::nullopt, 768},
-        {256, false, std::nullopt, 512}, {512, true, 768u, 768},            {512, true, 256u, 512},
+        {256, false, std::nullopt, 512}, {512, true, 768u, 768},           {512, true, 256u, 512},
         {4096, true, 3000u, 3000},
     };
     for (const auto& c : cases) {
@@ -113,8 +117,8 @@ TEST(AggregateDeviceDescription, TheRequestIsClampedToTheDevicesRange) {
 
 TEST(AggregateDeviceDescription, AnAggregateAlreadyAtTheSizeIsNotWritten) {
     PipelineMachine m({speakersAt(512)});
-    m.hw->injectFailureForUIDPrefix(
-        mainPrefix, failureOf(HardwareCall::setPropertyData, selector::bufferFrameSize, 1, status::notSettable));
+    m.hw->injectFailureForUIDPrefix(mainPrefix, failureOf(HardwareCall::setPropertyData,
+                                                          selector::bufferFrameSize, 1, status::notSettable));
     const auto made = create(m);
     EXPECT_EQ(made.actualBufferFrames, 512u);
     // The one refusal is still armed: no write reached the device.

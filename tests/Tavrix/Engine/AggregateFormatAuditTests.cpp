@@ -38,20 +38,24 @@ struct AuditBench {
     }
     void build() {
         std::vector<SubTapSpec> specs;
-        for (AudioObjectID t : taps) specs.push_back({m.tapUID(t), true});
-        aggregate = createAggregateDevice(AppIdentity::mainAggregateName, AppIdentity::aggregateUIDPrefix, target,
-                                          specs, std::nullopt, 48000, false)
+        for (AudioObjectID t : taps)
+            specs.push_back({m.tapUID(t), true});
+        aggregate = createAggregateDevice(AppIdentity::mainAggregateName, AppIdentity::aggregateUIDPrefix,
+                                          target, specs, std::nullopt, 48000, false)
                         .aggregateID;
         ASSERT_NE(aggregate, noObject);
     }
     std::optional<AggregateFormatAudit> audit(std::vector<int> tapBufferCounts,
                                               SurroundAudioPolicy policy = SurroundAudioPolicy::autoBypass) {
         lines.clear();
-        return auditAggregateFormat(aggregate, target, taps, tapBufferCounts, policy, "Main", std::nullopt, log);
+        return auditAggregateFormat(aggregate, target, taps, tapBufferCounts, policy, "Main", std::nullopt,
+                                    log);
     }
 };
 
-DeviceSpec stereoOut(std::string uid) { return outputDevice(uid, uid, transport::usb); }
+DeviceSpec stereoOut(std::string uid) {
+    return outputDevice(uid, uid, transport::usb);
+}
 
 DeviceSpec interfaceWithPlanarInputs() {
     DeviceSpec d = stereoOut("Interface");
@@ -81,7 +85,8 @@ TEST(AggregateFormatAudit, SubDeviceInputBuffersAheadOfTheTapsMoveTheOffset) {
     auto audit = b.audit({2});
     ASSERT_TRUE(audit);
     EXPECT_EQ(audit->inputBufferOffset, 2);
-    EXPECT_EQ(b.lines, Lines{"Info: Main skipping 2 subdevice input buffer(s) before tap streams (tapFmt=f32)"});
+    EXPECT_EQ(b.lines,
+              Lines{"Info: Main skipping 2 subdevice input buffer(s) before tap streams (tapFmt=f32)"});
 
     // A tap that now fills three buffers where two were measured: the offset follows the end.
     b.m.hw->setTapFormat(tap, 0, 3);
@@ -89,8 +94,9 @@ TEST(AggregateFormatAudit, SubDeviceInputBuffersAheadOfTheTapsMoveTheOffset) {
     ASSERT_TRUE(audit);
     EXPECT_EQ(audit->inputBufferOffset, 3);
     EXPECT_EQ(audit->resolvedTapBufferCounts, (std::vector<int>{2}));
-    EXPECT_EQ(b.lines, (Lines{"Info: Main adjusted inputBufferOffset=3 (aggInBufs=5 subdevInBufs=2 tapBufs=2)",
-                              "Info: Main skipping 3 subdevice input buffer(s) before tap streams (tapFmt=f32)"}));
+    EXPECT_EQ(b.lines,
+              (Lines{"Info: Main adjusted inputBufferOffset=3 (aggInBufs=5 subdevInBufs=2 tapBufs=2)",
+                     "Info: Main skipping 3 subdevice input buffer(s) before tap streams (tapFmt=f32)"}));
 }
 
 TEST(AggregateFormatAudit, FewerAggregateBuffersThanMeasuredAreReconciledFromItsStreams) {
@@ -101,8 +107,9 @@ TEST(AggregateFormatAudit, FewerAggregateBuffersThanMeasuredAreReconciledFromIts
     ASSERT_TRUE(audit);
     EXPECT_EQ(audit->inputBufferOffset, 0);
     EXPECT_EQ(audit->resolvedTapBufferCounts, (std::vector<int>{1}));
-    EXPECT_EQ(b.lines, Lines{"Warn: Main input buffer mismatch (aggInBufs=1 expectedTapBufs=2 subdevInBufs=0) -> "
-                             "reconciling from aggregate streams"});
+    EXPECT_EQ(b.lines,
+              Lines{"Warn: Main input buffer mismatch (aggInBufs=1 expectedTapBufs=2 subdevInBufs=0) -> "
+                    "reconciling from aggregate streams"});
 }
 
 TEST(AggregateFormatAudit, ReconciliationGivesEachTapItsStreamsBufferCount) {
@@ -152,12 +159,12 @@ TEST(AggregateFormatAudit, ASixChannelFloatBufferWithPassThroughIsOneInterleaved
     b.build();
     const auto audit = b.audit({1}, SurroundAudioPolicy::stereoEQPassThrough);
     ASSERT_TRUE(audit);
-    const OutputRouteTarget expected{OutputTargetKind::interleavedStereo, 0, -1, StreamSampleFormat::float32, 2, 3,
-                                     true};
+    const OutputRouteTarget expected{
+        OutputTargetKind::interleavedStereo, 0, -1, StreamSampleFormat::float32, 2, 3, true};
     EXPECT_EQ(audit->outputTargets, std::vector<OutputRouteTarget>{expected});
     EXPECT_EQ(audit->preferredStereoChannels, (StereoChannelPair{2, 3}));
-    EXPECT_EQ(b.lines, Lines{"Info: Main multi-channel/multi-output layout: " + audit->outputFormat.summary() +
-                             " stacked=false stereoPair=3-4 targets=1"});
+    EXPECT_EQ(b.lines, Lines{"Info: Main multi-channel/multi-output layout: " +
+                             audit->outputFormat.summary() + " stacked=false stereoPair=3-4 targets=1"});
 
     EXPECT_FALSE(b.audit({1}, SurroundAudioPolicy::autoBypass)->outputTargets[0].passthroughExtraChannels);
 }
@@ -202,11 +209,13 @@ TEST(AggregateFormatAudit, AnAggregateWithoutOutputBuffersCannotBeUsed) {
     AuditBench b({stereoOut("Speakers")}, "Speakers");
     b.addMixdownTap(false);
     b.build();
-    b.m.hw->injectFailureForUIDPrefix(std::string(AppIdentity::aggregateUIDPrefix),
-                                      failureOf(HardwareCall::getPropertyData, selector::streamConfiguration));
+    b.m.hw->injectFailureForUIDPrefix(
+        std::string(AppIdentity::aggregateUIDPrefix),
+        failureOf(HardwareCall::getPropertyData, selector::streamConfiguration));
     EXPECT_FALSE(b.audit({1}));
     ASSERT_FALSE(b.lines.empty());
-    EXPECT_TRUE(b.lines.back().starts_with("Error: Main aggregate has no active output stream buffers (outFmt=lpcm/"))
+    EXPECT_TRUE(
+        b.lines.back().starts_with("Error: Main aggregate has no active output stream buffers (outFmt=lpcm/"))
         << b.lines.back();
 }
 
@@ -258,7 +267,8 @@ TEST(AggregateFormatAudit, DriftCompensationIsOffOnlyForABoundTapAtTheOutputRate
     PipelineMachine m({stereoOut("Speakers")});
     Lines lines;
     AuditLogger log = [&](std::string_view l) { lines.emplace_back(l); };
-    const AudioObjectID bound = m.makeTap(TapDescription::processesOnDevice({m.process(playerPID)}, "Speakers", 0));
+    const AudioObjectID bound =
+        m.makeTap(TapDescription::processesOnDevice({m.process(playerPID)}, "Speakers", 0));
     const AudioObjectID mixdown = m.makeTap(TapDescription::stereoMixdown({m.process(playerPID)}));
 
     auto equal = decideDriftCompensation(bound, true, false, "Main", 48000, log);
@@ -276,7 +286,8 @@ TEST(AggregateFormatAudit, DriftCompensationIsOffOnlyForABoundTapAtTheOutputRate
     EXPECT_EQ(lines, Lines{"Info: keeping drift compensation ON for Main (tapSR=44100 != outSR=48000)"});
 
     lines.clear();
-    EXPECT_TRUE(decideDriftCompensation(noObject, true, false, "Route 'USB'", 48000, log).needsDriftCompensation);
+    EXPECT_TRUE(
+        decideDriftCompensation(noObject, true, false, "Route 'USB'", 48000, log).needsDriftCompensation);
     EXPECT_EQ(lines, Lines{"Info: keeping drift compensation ON for Route 'USB' (tap format unavailable)"});
 }
 
@@ -285,9 +296,9 @@ TEST(AggregateFormatAudit, TheRouteVariantConfiguresItsProcessorWithTheAudit) {
     b.addMixdownTap(true);
     b.build();
     auto processor = std::make_unique<DSPProcessor>();
-    const auto audit = auditAndConfigureRouteFormat(b.aggregate, b.target, b.taps, {2},
-                                                    SurroundAudioPolicy::autoBypass, "Route 'Interface'",
-                                                    std::nullopt, *processor, b.log);
+    const auto audit =
+        auditAndConfigureRouteFormat(b.aggregate, b.target, b.taps, {2}, SurroundAudioPolicy::autoBypass,
+                                     "Route 'Interface'", std::nullopt, *processor, b.log);
     ASSERT_TRUE(audit);
     EXPECT_EQ(processor->shadowInputBufferOffset, 2);
     EXPECT_EQ(processor->shadowInputFormat, audit->inputSampleFormat);

@@ -27,7 +27,8 @@ inline MachineSpec pipelineMachine(std::vector<DeviceSpec> devices) {
     MachineSpec m;
     m.devices = std::move(devices);
     m.defaultOutputUID = m.devices.front().uid;
-    m.processes = {playingProcess(playerPID, "com.example.player"), playingProcess(chatPID, "com.example.chat")};
+    m.processes = {playingProcess(playerPID, "com.example.player"),
+                   playingProcess(chatPID, "com.example.chat")};
     return m;
 }
 
@@ -43,7 +44,8 @@ inline InjectedFailure failureOf(HardwareCall call, std::optional<Selector> sele
 }
 
 struct PipelineMachine : SimulatedMachine {
-    explicit PipelineMachine(std::vector<DeviceSpec> devices) : SimulatedMachine(pipelineMachine(std::move(devices))) {}
+    explicit PipelineMachine(std::vector<DeviceSpec> devices)
+        : SimulatedMachine(pipelineMachine(std::move(devices))) {}
 
     AudioObjectID process(std::int32_t pid) const { return hw->processObjectID(pid); }
 
@@ -65,10 +67,16 @@ struct PipelineMachine : SimulatedMachine {
         const T* value = std::get_if<T>(&v);
         return value ? *value : T{};
     }
-    TapDescription description(AudioObjectID tap) { return read<TapDescription>(tap, selector::tapDescription); }
+    TapDescription description(AudioObjectID tap) {
+        return read<TapDescription>(tap, selector::tapDescription);
+    }
     std::string tapUID(AudioObjectID tap) { return read<std::string>(tap, selector::tapUID); }
-    Dictionary composition(AudioObjectID device) { return read<Dictionary>(device, selector::aggregateComposition); }
-    std::uint32_t bufferFrames(AudioObjectID device) { return read<std::uint32_t>(device, selector::bufferFrameSize); }
+    Dictionary composition(AudioObjectID device) {
+        return read<Dictionary>(device, selector::aggregateComposition);
+    }
+    std::uint32_t bufferFrames(AudioObjectID device) {
+        return read<std::uint32_t>(device, selector::bufferFrameSize);
+    }
 };
 
 } // namespace tavrix::test

@@ -27,7 +27,8 @@ TEST(PipelinePlan, ThirtyNonUnityApplicationsKeepTheTwentyThreeSmallestKeys) {
     }
     const PipelinePlan p = plan(s);
     Keys expected;
-    for (int n = 1; n <= 23; ++n) expected.push_back(numberedKey(n));
+    for (int n = 1; n <= 23; ++n)
+        expected.push_back(numberedKey(n));
     EXPECT_EQ(keysOf(p.splitApps), expected);
     EXPECT_TRUE(p.needsMain);
 }
@@ -50,7 +51,8 @@ TEST(PipelinePlan, PastTheSlotsAStickyOnlyApplicationGivesWayToMutedOnes) {
     }
     const PipelinePlan p = plan(s, {"aaa.sticky"});
     Keys expected;
-    for (int n = 1; n <= 23; ++n) expected.push_back(numberedKey(n));
+    for (int n = 1; n <= 23; ++n)
+        expected.push_back(numberedKey(n));
     EXPECT_EQ(keysOf(p.splitApps), expected);
 
     // Below the cut a sticky application keeps its slot, in key order.
@@ -60,14 +62,19 @@ TEST(PipelinePlan, PastTheSlotsAStickyOnlyApplicationGivesWayToMutedOnes) {
 
 TEST(PipelinePlan, PastTheSlotsStickyOnlyApplicationsFillWhatIsLeftByKey) {
     PipelinePlanInputs s;
-    for (int n = 1; n <= 30; ++n) s.currentApps.push_back(planApp(numberedKey(n), {std::uint32_t(100 + n)}));
+    for (int n = 1; n <= 30; ++n)
+        s.currentApps.push_back(planApp(numberedKey(n), {std::uint32_t(100 + n)}));
     std::unordered_set<std::string> sticky;
-    for (int n = 1; n <= 20; ++n) sticky.insert(numberedKey(n));
-    for (int n = 25; n <= 30; ++n) s.currentRules[numberedKey(n)] = volumeRule(numberedKey(n), 1.5);
+    for (int n = 1; n <= 20; ++n)
+        sticky.insert(numberedKey(n));
+    for (int n = 25; n <= 30; ++n)
+        s.currentRules[numberedKey(n)] = volumeRule(numberedKey(n), 1.5);
     const PipelinePlan p = plan(s, sticky);
     Keys expected;
-    for (int n = 1; n <= 17; ++n) expected.push_back(numberedKey(n));
-    for (int n = 25; n <= 30; ++n) expected.push_back(numberedKey(n));
+    for (int n = 1; n <= 17; ++n)
+        expected.push_back(numberedKey(n));
+    for (int n = 25; n <= 30; ++n)
+        expected.push_back(numberedKey(n));
     EXPECT_EQ(keysOf(p.splitApps), expected);
 }
 
@@ -136,8 +143,8 @@ TEST(PipelinePlan, ARuleNamingTheCurrentOutputOrAnUnknownDeviceIsNotRouted) {
 
 TEST(PipelinePlan, TwoApplicationsRoutedToOneDeviceGiveOneSortedEntry) {
     PipelinePlanInputs s;
-    s.currentApps = {planApp("com.z.second", {21, 20}), planApp("com.a.first", {30}), planApp("com.m.empty", {}),
-                     planApp("com.k.other", {40})};
+    s.currentApps = {planApp("com.z.second", {21, 20}), planApp("com.a.first", {30}),
+                     planApp("com.m.empty", {}), planApp("com.k.other", {40})};
     s.currentRules["com.z.second"] = routeRule("com.z.second", "USB");
     s.currentRules["com.a.first"] = routeRule("com.a.first", "USB");
     // A routed application without objects is dropped, and never split.

@@ -57,7 +57,8 @@ inline std::string numberedKey(int n) {
 
 inline std::vector<std::string> keysOf(const std::vector<AudioAppInfo>& apps) {
     std::vector<std::string> keys;
-    for (const auto& a : apps) keys.push_back(a.appKey);
+    for (const auto& a : apps)
+        keys.push_back(a.appKey);
     return keys;
 }
 

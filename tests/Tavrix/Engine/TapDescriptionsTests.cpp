@@ -22,16 +22,31 @@ TEST(TapDescriptions, EachFormReadsBackWithItsNamePrivacyAndMuteBehaviour) {
         bool mixdown;
     };
     const std::vector<Case> cases = {
-        {makeAppTapDescription(main, "com.example.player", player, std::nullopt), TapForm::processesOnDeviceStream,
-         "TavrixMix_com.example.player", {"com.example.player"}, false},
-        {makeAppTapDescription(main, "com.example.chat", player, std::nullopt), TapForm::stereoMixdownOfProcesses,
-         "TavrixMix_com.example.chat", {"com.example.chat"}, true},
-        {makeRestTapDescription(main, player, std::nullopt), TapForm::excludingProcessesOnDeviceStream,
-         "TavrixRestTap", {}, false},
-        {makeRestTapDescription(global, player, std::nullopt), TapForm::globalExcludingProcesses, "TavrixRestTap", {},
+        {makeAppTapDescription(main, "com.example.player", player, std::nullopt),
+         TapForm::processesOnDeviceStream,
+         "TavrixMix_com.example.player",
+         {"com.example.player"},
+         false},
+        {makeAppTapDescription(main, "com.example.chat", player, std::nullopt),
+         TapForm::stereoMixdownOfProcesses,
+         "TavrixMix_com.example.chat",
+         {"com.example.chat"},
+         true},
+        {makeRestTapDescription(main, player, std::nullopt),
+         TapForm::excludingProcessesOnDeviceStream,
+         "TavrixRestTap",
+         {},
+         false},
+        {makeRestTapDescription(global, player, std::nullopt),
+         TapForm::globalExcludingProcesses,
+         "TavrixRestTap",
+         {},
          true},
         {makeRouteTapDescription("com.google.Chrome.helper", player, std::nullopt),
-         TapForm::stereoMixdownOfProcesses, "TavrixRoute_com.google.Chrome.helper", {}, true},
+         TapForm::stereoMixdownOfProcesses,
+         "TavrixRoute_com.google.Chrome.helper",
+         {},
+         true},
     };
     for (const auto& c : cases) {
         const AudioObjectID tap = m.makeTap(c.description);
@@ -103,7 +118,8 @@ TEST(TapDescriptions, OnlyReverseDNSKeysOffTheDenyListMayNameABundleTap) {
         {"cli.ffplay", false},
         {"CLI.sox", false},
     };
-    for (const auto& [key, eligible] : cases) EXPECT_EQ(isBundleTapEligible(key), eligible) << key;
+    for (const auto& [key, eligible] : cases)
+        EXPECT_EQ(isBundleTapEligible(key), eligible) << key;
 }
 
 TEST(TapDescriptions, AFamilyEntryMatchesTheTrimmedKeyInAnyCaseWhenADotOrHyphenFollows) {
@@ -111,6 +127,7 @@ TEST(TapDescriptions, AFamilyEntryMatchesTheTrimmedKeyInAnyCaseWhenADotOrHyphenF
         {"com.google.Chrome", true},
         {"us.zoom.xos", true},
         {"  US.ZOOM.XOS\n", true},
+        {"\u2028us.zoom.xos\u00a0", true},
         {"org.chromium-browser", true},
         {"org.chromium.Chromium", true},
         {"com.cursor", true},
@@ -124,7 +141,8 @@ TEST(TapDescriptions, AFamilyEntryMatchesTheTrimmedKeyInAnyCaseWhenADotOrHyphenF
         {" \t", false},
         {"__system__", false},
     };
-    for (const auto& [key, member] : cases) EXPECT_EQ(isMultiProcessAppFamily(key), member) << "'" << key << "'";
+    for (const auto& [key, member] : cases)
+        EXPECT_EQ(isMultiProcessAppFamily(key), member) << "'" << key << "'";
 }
 
 } // namespace
