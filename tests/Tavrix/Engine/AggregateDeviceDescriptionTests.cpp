@@ -68,6 +68,13 @@ TEST(AggregateDeviceDescription, EveryCreationGetsItsOwnUIDUnderThePrefix) {
     }
 }
 
+TEST(AggregateDeviceDescription, TheCreatedDeviceRunsAtTheRequestedRate) {
+    PipelineMachine m({speakersAt(512)});
+    const auto made =
+        createAggregateDevice(mainName, mainPrefix, m.target("Speakers"), {}, std::nullopt, 44100, false);
+    EXPECT_EQ(m.read<double>(made.aggregateID, selector::nominalSampleRate), 44100);
+}
+
 TEST(AggregateDeviceDescription, ARefusedCreationReportsItsStatusAndNothingElse) {
     PipelineMachine m({speakersAt(512)});
     const InjectedFailure f =
