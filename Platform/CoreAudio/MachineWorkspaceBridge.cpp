@@ -1,19 +1,21 @@
 #include "Platform/CoreAudio/MachineWorkspaceBridge.hpp"
 
+#include "Platform/Text/ValidUTF8.hpp"
+
 namespace tavrix::coreaudio {
 
 workspace::RunningApplication MachineWorkspaceBridge::application(const ProcessInfo& p) {
     workspace::RunningApplication a;
     a.pid = p.pid;
-    if (!p.bundleID.empty()) a.bundleIdentifier = p.bundleID;
+    if (!p.bundleID.empty()) a.bundleIdentifier = text::validUTF8(p.bundleID);
     if (!p.executablePath.empty()) a.executablePath = p.executablePath;
     const auto app = p.executablePath.rfind(".app/");
     if (app != std::string::npos) {
         a.bundlePath = p.executablePath.substr(0, app + 4);
         const auto slash = a.bundlePath->rfind('/');
-        a.localizedName = a.bundlePath->substr(slash + 1, a.bundlePath->size() - slash - 5);
+        a.localizedName = text::validUTF8(a.bundlePath->substr(slash + 1, a.bundlePath->size() - slash - 5));
     } else if (!p.executablePath.empty()) {
-        a.localizedName = p.executablePath.substr(p.executablePath.rfind('/') + 1);
+        a.localizedName = text::validUTF8(p.executablePath.substr(p.executablePath.rfind('/') + 1));
     }
     a.activationPolicy = p.policy == ActivationPolicy::regular     ? workspace::ActivationPolicy::regular
                          : p.policy == ActivationPolicy::accessory ? workspace::ActivationPolicy::accessory

@@ -1,5 +1,7 @@
 #include "Platform/Process/ProcessInformation.hpp"
 
+#include "Platform/Text/ValidUTF8.hpp"
+
 #include <dirent.h>
 #include <unistd.h>
 
@@ -73,7 +75,7 @@ std::optional<std::string> ProcProcessInformation::commandName(pid_t pid) const 
     auto comm = readFile(root_ + "/" + std::to_string(pid) + "/comm");
     if (!comm) return std::nullopt;
     if (!comm->empty() && comm->back() == '\n') comm->pop_back();
-    return comm;
+    return text::validUTF8(*comm);
 }
 
 void SimulatedProcessInformation::add(Process process) {
@@ -120,7 +122,7 @@ std::optional<pid_t> SimulatedProcessInformation::parentPID(pid_t pid) const {
 std::optional<std::string> SimulatedProcessInformation::commandName(pid_t pid) const {
     auto p = find(pid);
     if (!p) return std::nullopt;
-    return p->commandName;
+    return text::validUTF8(p->commandName);
 }
 
 bool SimulatedProcessInformation::hasResponsibilityLookup() const {

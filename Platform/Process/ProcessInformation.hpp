@@ -2,7 +2,8 @@
 // What the kernel says about a process: its executable, its parent and, where the system knows
 // one, the process responsible for it (the application a helper works for). An interface so
 // that attribution is tested against a simulated process table; ProcProcessInformation reads
-// /proc. All queries are safe from any thread; a process that is gone answers none.
+// /proc. All queries are safe from any thread; a process that is gone answers none. Paths stay
+// the kernel's bytes, since they are used to reach the files.
 
 #include <sys/types.h>
 
@@ -22,7 +23,7 @@ public:
     /// Full path of the executable image.
     virtual std::optional<std::string> executablePath(pid_t pid) const = 0;
     virtual std::optional<pid_t> parentPID(pid_t pid) const = 0;
-    /// The kernel's short command name.
+    /// The kernel's short command name, as valid UTF-8 (the kernel keeps bytes).
     virtual std::optional<std::string> commandName(pid_t pid) const = 0;
     /// Whether a responsibility lookup exists at all; without one, callers skip every step
     /// that needs it.

@@ -1,5 +1,6 @@
 #pragma once
-// One running application as the workspace reports it.
+// One running application as the workspace reports it. Its identifier and name are valid
+// UTF-8; its paths are the system's bytes.
 
 #include <sys/types.h>
 

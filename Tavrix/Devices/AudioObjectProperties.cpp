@@ -1,6 +1,7 @@
 #include "Tavrix/Devices/AudioObjectProperties.hpp"
 
 #include "Platform/CoreAudio/AudioHardware.hpp"
+#include "Platform/Text/ValidUTF8.hpp"
 
 #include <bit>
 
@@ -59,7 +60,9 @@ std::optional<double> audioObjectFloat64(AudioObjectID object, Selector selector
 }
 
 std::optional<std::string> audioObjectString(AudioObjectID object, Selector selector, Scope scope) {
-    return readAs<std::string>(object, address(selector, scope, ca::mainElement));
+    auto text = readAs<std::string>(object, address(selector, scope, ca::mainElement));
+    if (!text) return std::nullopt;
+    return text::validUTF8(*text);
 }
 
 std::optional<ca::Dictionary> audioObjectDictionary(AudioObjectID object, Selector selector, Scope scope) {

@@ -34,7 +34,8 @@ std::optional<float> audioObjectFloat32(AudioObjectID object, Selector selector,
                                         Element element = coreaudio::mainElement);
 std::optional<double> audioObjectFloat64(AudioObjectID object, Selector selector, Scope scope,
                                          Element element = coreaudio::mainElement);
-/// Also none when the platform hands back no string.
+/// Also none when the platform hands back no string. Ill-formed bytes read as U+FFFD, so a
+/// device name or UID can always be shown and sent.
 std::optional<std::string> audioObjectString(AudioObjectID object, Selector selector, Scope scope);
 /// None when the read fails or the value is not a dictionary.
 std::optional<coreaudio::Dictionary> audioObjectDictionary(AudioObjectID object, Selector selector, Scope scope);

@@ -1,6 +1,7 @@
 #include "Tavrix/Devices/ProcessAttribution.hpp"
 
 #include "Platform/Bundle/Bundle.hpp"
+#include "Platform/Text/ValidUTF8.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
 
@@ -279,9 +280,9 @@ std::optional<ResolvedAppIdentity> ProcessAttribution::resolveFallbackIdentity(
 
     if (auto bp = enclosingAppBundlePath(*path)) {
         if (auto id = bundleIdentifier(*bp); id && isListableBundleID(*id))
-            return ResolvedAppIdentity{*id, fs::path(*bp).stem().string(), *bp};
+            return ResolvedAppIdentity{*id, text::validUTF8(fs::path(*bp).stem().string()), *bp};
     }
-    return ResolvedAppIdentity{cliKey, standardized(*path).filename().string(), std::nullopt};
+    return ResolvedAppIdentity{cliKey, text::validUTF8(standardized(*path).filename().string()), std::nullopt};
 }
 
 void ProcessAttribution::clearCaches() {

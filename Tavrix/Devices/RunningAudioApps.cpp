@@ -3,6 +3,7 @@
 
 #include "Tavrix/Devices/AudioProcessManager.hpp"
 
+#include "Platform/Text/ValidUTF8.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
 
@@ -65,7 +66,9 @@ struct Bucket {
     std::vector<std::int32_t> pids;
 
     AudioAppInfo info() const {
-        AudioAppInfo a{appKey, displayName, bundlePath, isSystemGroup, isRunningOutput, isRunningInput,
+        // The path stays bytes for reaching the bundle; the row carries a copy that can be sent.
+        const auto shownPath = bundlePath ? std::optional(text::validUTF8(*bundlePath)) : std::nullopt;
+        AudioAppInfo a{appKey, displayName, shownPath, isSystemGroup, isRunningOutput, isRunningInput,
                        isRecentlyActive, oids, pids};
         std::sort(a.processObjectIDs.begin(), a.processObjectIDs.end());
         std::sort(a.pids.begin(), a.pids.end());

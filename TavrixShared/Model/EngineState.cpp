@@ -64,7 +64,7 @@ std::string EngineState::localizedLabel(AppLanguage lang) const {
 }
 
 EngineState json::Codec<EngineState>::decode(const Value& v, const Path& p) {
-    const CaseEntry e = readCase(v, p, kCaseNames);
+    const CaseEntry e = readCase(v, p, kCaseNames, /*onlyKey=*/true);
     const ObjectReader r(*e.payload, e.path);
     const auto device = [&] { return r.required<std::string>("deviceName"); };
     if (e.name == "off") return EngineState::Off{};

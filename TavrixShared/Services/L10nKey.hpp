@@ -10,726 +10,735 @@
 
 namespace tavrix {
 
+// The one list of keys, in declaration order: the enumeration and the name table are both
+// made from it, so a name cannot drift from its case.
+#define TAVRIX_L10N_KEYS(X) \
+    X(languageSystemFormat) \
+    X(statusOff) \
+    X(statusSleep) \
+    X(statusDirect) \
+    X(statusCall) \
+    X(statusError) \
+    X(statusPrefix) \
+    X(eqOn) \
+    X(eqOff) \
+    X(bypassOn) \
+    X(directAudioNote) \
+    X(bothPausedNote) \
+    X(eqOffIdleNote) \
+    X(engineOffNote) \
+    X(enableShort) \
+    X(mixerOn) \
+    X(mixerPaused) \
+    X(mixerToggleTooltip) \
+    X(pauseMixerMenuItem) \
+    X(resumeMixerMenuItem) \
+    X(mixerPausedBanner) \
+    X(resumeShort) \
+    X(liveAllAppMetersItem) \
+    X(crossfeedOff) \
+    X(crossfeedGentle) \
+    X(crossfeedStudio) \
+    X(scenePrefix) \
+    X(crossfeedTooltip) \
+    X(crossfeedOffSub) \
+    X(crossfeedGentleSub) \
+    X(crossfeedStudioSub) \
+    X(appsHeader) \
+    X(systemAndOther) \
+    X(resetAll) \
+    X(defaultSystemRoute) \
+    X(routeAppTooltip) \
+    X(outputShort) \
+    X(appOutputHeader) \
+    X(mutedShort) \
+    X(noExtraOutputDevices) \
+    X(noExtraInputDevices) \
+    X(fixedVolumeLabel) \
+    X(fixedVolumeTooltip) \
+    X(routeOfflineNotice) \
+    X(micLockedTitle) \
+    X(micActiveTitle) \
+    X(micFreeTitle) \
+    X(unlockMic) \
+    X(killMic) \
+    X(killMicTooltip) \
+    X(inputLabel) \
+    X(systemDefaultInput) \
+    X(btMacTooltip) \
+    X(silence0Pct) \
+    X(playingSound) \
+    X(micHeldSilent) \
+    X(micInUse) \
+    X(presetPrefix) \
+    X(autoShort) \
+    X(autoTooltip) \
+    X(eqToggleTooltip) \
+    X(openEQTooltip) \
+    X(openEQLink) \
+    X(quitTooltip) \
+    X(resetAppVolTooltip) \
+    X(muteAppTooltip) \
+    X(unmuteAppTooltip) \
+    X(swBadgeShort) \
+    X(btMacBadgeShort) \
+    X(soloBadgeShort) \
+    X(focusBadgeShort) \
+    X(duckingWarmPillFormat) \
+    X(channelsShortFormat) \
+    X(settingsTooltip) \
+    X(languageMenuTitle) \
+    X(showEQIconItem) \
+    X(autoProfilesItem) \
+    X(launchAtLoginItem) \
+    X(resetAppsItem) \
+    X(quitItem) \
+    X(unlockMicMenuItem) \
+    X(killMicMenuItem) \
+    X(btMacMenuItem) \
+    X(unmuteMasterMenuItem) \
+    X(muteMasterMenuItem) \
+    X(openMixerMenuItem) \
+    X(openEQMenuItem) \
+    X(enableEQMenuItem) \
+    X(bypassEQMenuItem) \
+    X(disableEngineMenuItem) \
+    X(enableEngineMenuItem) \
+    X(presetMenuPrefix) \
+    X(outputMenuPrefix) \
+    X(sceneMenuPrefix) \
+    X(menuHideApp) \
+    X(menuHideOthers) \
+    X(menuShowAll) \
+    X(menuEdit) \
+    X(menuUndo) \
+    X(menuRedo) \
+    X(menuCut) \
+    X(menuCopy) \
+    X(menuPaste) \
+    X(menuSelectAll) \
+    X(menuWindow) \
+    X(menuMinimize) \
+    X(menuClose) \
+    X(deviceSelectorTooltip) \
+    X(openMixerButton) \
+    X(copySlotTooltip) \
+    X(abSlotTooltip) \
+    X(rtaLabel) \
+    X(rtaTooltip) \
+    X(pinWindowTooltip) \
+    X(unpinWindowTooltip) \
+    X(autoProfileOn) \
+    X(autoProfileOff) \
+    X(autoProfileTooltip) \
+    X(limiterLabel) \
+    X(preampLabel) \
+    X(preampResetTooltip) \
+    X(autoPreampButton) \
+    X(autoPreampTooltip) \
+    X(balanceLabel) \
+    X(balanceCenterShort) \
+    X(balanceLeftFormat) \
+    X(balanceRightFormat) \
+    X(balanceResetTooltip) \
+    X(addBandButton) \
+    X(resetButton) \
+    X(okButton) \
+    X(freqLabel) \
+    X(gainLabel) \
+    X(qLabel) \
+    X(soloTooltip) \
+    X(removeBandTooltip) \
+    X(enableBandTooltip) \
+    X(disableBandTooltip) \
+    X(freqDialogTitle) \
+    X(gainDialogTitle) \
+    X(qDialogTitle) \
+    X(savePresetTitle) \
+    X(savePresetPlaceholder) \
+    X(savePresetTooltip) \
+    X(deletePresetTooltip) \
+    X(cancelButton) \
+    X(saveButton) \
+    X(newBandPrefix) \
+    X(defaultPresetName) \
+    X(deviceMatchedHint) \
+    X(clipIndicatorTooltip) \
+    X(filterCutLabel) \
+    X(openMixerTooltip) \
+    X(graphBypassBadge) \
+    X(meterOutputLabel) \
+    X(meterOutputTooltip) \
+    X(meterSilenceDB) \
+    X(meterGRBadgeFormat) \
+    X(meterGRTooltip) \
+    X(accessibilityBandHandleLabel) \
+    X(accessibilityBandValueWithGain) \
+    X(accessibilityBandValueNoGain) \
+    X(accessibilityMenuFallback) \
+    X(accessibilityMixerMenuIcon) \
+    X(mixerTooltipNormal) \
+    X(mixerTooltipPaused) \
+    X(mixerTooltipLocked) \
+    X(mixerTooltipMuted) \
+    X(eqTooltipSummary) \
+    X(importExportMenu) \
+    X(importExportHeader) \
+    X(importFromFileItem) \
+    X(importFromClipboardItem) \
+    X(exportAPOFileItem) \
+    X(exportJSONFileItem) \
+    X(copyAPOTextItem) \
+    X(importSheetTitle) \
+    X(importSheetSummary) \
+    X(importTruncatedWarning) \
+    X(importConfirmButton) \
+    X(importErrorEmpty) \
+    X(importErrorNoFilters) \
+    X(importSuccessBanner) \
+    X(exportSuccessBanner) \
+    X(exportCopiedBanner) \
+    X(importSourceAPO) \
+    X(importSourceWavelet) \
+    X(importSourceJSON) \
+    X(importDefaultName) \
+    X(importAutoEQDefaultName) \
+    X(appSoloTooltip) \
+    X(appUnsoloTooltip) \
+    X(appSoloActiveBanner) \
+    X(clearSoloShort) \
+    X(autoDuckingItem) \
+    X(autoDuckingActiveBadge) \
+    X(autoDuckingTooltip) \
+    X(loudnessLabel) \
+    X(loudnessTooltipActive) \
+    X(loudnessTooltipStandby) \
+    X(loudnessTooltipOff) \
+    X(hotKeysMenuItem) \
+    X(hotKeysWindowTitle) \
+    X(hotKeysEnableToggle) \
+    X(hotKeysNoAccessibilityNote) \
+    X(hotKeysRecordPrompt) \
+    X(hotKeysResetDefaults) \
+    X(hotKeysURLSchemeHeader) \
+    X(hotKeyToggleMixer) \
+    X(hotKeyToggleEQ) \
+    X(hotKeyToggleMicLock) \
+    X(hotKeyToggleAB) \
+    X(hudMicLocked) \
+    X(hudMicUnlocked) \
+    X(hudEQOn) \
+    X(hudEQOff) \
+    X(hudSlotSwitched) \
+    X(hudLoudnessOn) \
+    X(hudLoudnessOff) \
+    X(hudPresetSwitched) \
+    X(diagnosticsMenuItem) \
+    X(diagnosticsWindowTitle) \
+    X(diagnosticsCopyReport) \
+    X(diagnosticsCopied) \
+    X(diagnosticsOpenLog) \
+    X(diagArchLabel) \
+    X(diagMacOSLabel) \
+    X(diagDeviceLabel) \
+    X(diagSampleRateLabel) \
+    X(diagBufferLabel) \
+    X(diagLatencyLabel) \
+    X(diagStatusLabel) \
+    X(diagModulesLabel) \
+    X(diagTapsLabel) \
+    X(diagDriftLabel) \
+    X(diagFormatsLabel) \
+    X(diagOverloadsLabel) \
+    X(diagLimiterLabel) \
+    X(diagMemoryLabel) \
+    X(diagExcludedLabel) \
+    X(diagSWMasterLabel) \
+    X(diagClipYes) \
+    X(diagClipNo) \
+    X(diagAdaptiveSuffix) \
+    X(diagStandbyValue) \
+    X(diagCopyReportHint) \
+    X(diagLatencyDetailFormat) \
+    X(diagModulesEQFormat) \
+    X(diagModulesMixerFormat) \
+    X(diagModulesDuckActiveFormat) \
+    X(diagModulesDuckArmed) \
+    X(diagModulesMicLock) \
+    X(diagModulesSoloFormat) \
+    X(diagModulesCrossfeedAutoOff) \
+    X(diagWakeDetailFormat) \
+    X(diagTCCSilentTapValue) \
+    X(diagTCCOkValue) \
+    X(diagAppNapGuarded) \
+    X(diagAppNapIdle) \
+    X(diagTapsDetailFormat) \
+    X(diagDriftTapsFormat) \
+    X(diagDriftZeroOverhead) \
+    X(diagFormatsDetailFormat) \
+    X(diagLimiterGRFormat) \
+    X(diagMemoryDualFormat) \
+    X(diagMemorySingleFormat) \
+    X(diagOnShort) \
+    X(diagOffShort) \
+    X(diagPausedShort) \
+    X(diagTransportBluetooth) \
+    X(diagTransportBuiltIn) \
+    X(diagTransportWiredHeadphones) \
+    X(diagTransportHDMI) \
+    X(diagTransportVirtual) \
+    X(diagTransportUSB) \
+    X(diagTransportExternal) \
+    X(diagMicLockOff) \
+    X(diagMicLockZeroInputs) \
+    X(diagMicLockVerifiedFormat) \
+    X(diagMicLockPartialFormat) \
+    X(diagSWMasterHardwareFormat) \
+    X(diagSWMasterHardwareMutedFormat) \
+    X(diagSWMasterActiveMuted) \
+    X(diagSWMasterActivePctFormat) \
+    X(diagSWMasterActiveIdle) \
+    X(diagSWMasterOffFixed) \
+    X(directModeShort) \
+    X(directModeMenuItem) \
+    X(directModeMenuSubtitle) \
+    X(directModeBadgeTooltip) \
+    X(directModeActiveStrip) \
+    X(reEnableProcessingShort) \
+    X(autoExcludeDAWVoIPItem) \
+    X(softwareMasterVolumeItem) \
+    X(swVolumeBadgeTooltip) \
+    X(swMasterActiveNote) \
+    X(autoHeadphoneCrossfeedItem) \
+    X(crossfeedAutoPausedLabel) \
+    X(crossfeedAutoPausedTooltip) \
+    X(dropAutoEQOverlayTitle) \
+    X(dropAutoEQOverlaySubtitle) \
+    X(hotKeyConflictWarning) \
+    X(menuBarScrollItem) \
+    X(menuBarScrollInvertItem) \
+    X(popoverModeMenuTitle) \
+    X(popoverModeCompact) \
+    X(popoverModeExpanded) \
+    X(switchToCompactTooltip) \
+    X(switchToExpandedTooltip) \
+    X(hudModeCompact) \
+    X(hudModeExpanded) \
+    X(noActiveAudioCompact) \
+    X(showAllAppsShort) \
+    X(quickEQTitle) \
+    X(quickEQToggleTooltip) \
+    X(quickEQBass) \
+    X(quickEQMid) \
+    X(quickEQTreble) \
+    X(quickEQResetTooltip) \
+    X(fullEQButton) \
+    X(themeMenuTitle) \
+    X(themeSystem) \
+    X(themeLight) \
+    X(themeDark) \
+    X(themeGraphite) \
+    X(masterScrollTooltip) \
+    X(statusSilentTapWarning) \
+    X(silentTapBannerTitle) \
+    X(silentTapBannerSubtitle) \
+    X(silentTapOpenSettingsButton) \
+    X(silentTapTestAndVerifyButton) \
+    X(silentTapTestingLabel) \
+    X(silentTapDismissButton) \
+    X(micPartialLockBadge) \
+    X(micUncontrollableWarning) \
+    X(micUncontrollableTooltip) \
+    X(hudMicPartiallyLocked) \
+    X(mixerTooltipPartialLock) \
+    X(diagMicLockLabel) \
+    X(diagWakeLatencyLabel) \
+    X(urlAutomationEnableToggle) \
+    X(urlAutomationSecurityNote) \
+    X(hudURLAutomationDisabled) \
+    X(hotKeyReservedSystemWarning) \
+    X(diagIncludeNamesToggle) \
+    X(diagPrivacyRedactedHint) \
+    X(importErrorTooLarge) \
+    X(importErrorLineLimit) \
+    X(importErrorLineTooLong) \
+    X(importErrorMalformedJSON) \
+    X(importErrorTooManyBands) \
+    X(validationInputTooLargeFormat) \
+    X(validationLineLimitExceeded) \
+    X(validationLineTooLong) \
+    X(validationTooManyBands) \
+    X(validationNonFiniteValue) \
+    X(validationInvalidRegularFile) \
+    X(validationUnreadableFile) \
+    X(eqBypassDryTooltip) \
+    X(appToneTitle) \
+    X(appToneFlat) \
+    X(appToneVoiceClarity) \
+    X(appToneBassCut) \
+    X(appToneWarm) \
+    X(appToneCustom) \
+    X(appToneVoiceShort) \
+    X(appToneBassCutShort) \
+    X(appToneCustomShort) \
+    X(appToneReset) \
+    X(appToneTooltip) \
+    X(quickEQOffsetBadge) \
+    X(quickEQResetAll) \
+    X(quickEQNonDestructiveHint) \
+    X(quickEQActivePill) \
+    X(undoTooltip) \
+    X(redoTooltip) \
+    X(deletePresetConfirmTitle) \
+    X(deletePresetConfirmMessage) \
+    X(deletePresetConfirmButton) \
+    X(presetDeletedBanner) \
+    X(undoActionShort) \
+    X(autoEQLibraryButton) \
+    X(autoEQLibraryTitle) \
+    X(autoEQLibrarySubtitle) \
+    X(autoEQSearchPlaceholder) \
+    X(autoEQCategoryAll) \
+    X(autoEQCategoryHeadphones) \
+    X(autoEQCategoryEarbuds) \
+    X(autoEQCategorySpeakers) \
+    X(autoEQMatchedDeviceTitle) \
+    X(autoEQApplyButton) \
+    X(autoEQApplyAndBindButton) \
+    X(autoEQNoResults) \
+    X(autoEQBandsSummary) \
+    X(autoEQAppliedBanner) \
+    X(volumeKeysSectionTitle) \
+    X(volumeKeysInterceptToggle) \
+    X(volumeKeysInterceptNote) \
+    X(volumeKeysReplaceHUDToggle) \
+    X(volumeKeysPermissionNeeded) \
+    X(volumeKeysGrantPermission) \
+    X(volumeKeysTrustedStatus) \
+    X(volumeKeysActiveBadge) \
+    X(volumeKeysMenuItem) \
+    X(hudSWMasterBadge) \
+    X(hudActiveEQBadge) \
+    X(diagWorkgroupLabel) \
+    X(aboutMenuItem) \
+    X(aboutWindowTitle) \
+    X(aboutSubtitle) \
+    X(aboutOfflineBadge) \
+    X(aboutVersionFormat) \
+    X(aboutCheckUpdatesButton) \
+    X(aboutUpdatesOfflineTitle) \
+    X(aboutUpdatesOfflineDetail) \
+    X(aboutUpdateAvailableFormat) \
+    X(setupGuideMenuItem) \
+    X(onboardingWindowTitle) \
+    X(onboardingStepIndicator) \
+    X(onboardingWelcomeTitle) \
+    X(onboardingWelcomeSubtitle) \
+    X(onboardingFeatureEQTitle) \
+    X(onboardingFeatureEQSubtitle) \
+    X(onboardingFeatureMixerTitle) \
+    X(onboardingFeatureMixerSubtitle) \
+    X(onboardingFeaturePrivacyTitle) \
+    X(onboardingFeaturePrivacySubtitle) \
+    X(onboardingStartAtLogin) \
+    X(onboardingContinueButton) \
+    X(onboardingBackButton) \
+    X(onboardingPermissionTitle) \
+    X(onboardingRecoveryTitle) \
+    X(onboardingPermissionSubtitle) \
+    X(onboardingRecoverySubtitle) \
+    X(onboardingPermissionPathTitle) \
+    X(onboardingPermissionPathDetail) \
+    X(onboardingPermissionLocalNote) \
+    X(onboardingGrantButton) \
+    X(onboardingTestVerifyButton) \
+    X(onboardingOpenSettingsButton) \
+    X(onboardingVerifyAgainTooltip) \
+    X(onboardingToggleOffOnHint) \
+    X(onboardingStatusConfirmedSilentBlock) \
+    X(onboardingLaunchButton) \
+    X(onboardingDoneButton) \
+    X(onboardingStatusIdle) \
+    X(onboardingStatusChecking) \
+    X(onboardingStatusGranted) \
+    X(onboardingStatusNeedsAttention) \
+    X(onboardingStatusFailed) \
+    X(statusExclusiveBypass) \
+    X(statusSurroundBypass) \
+    X(exclusiveBypassBanner) \
+    X(surroundBypassBanner) \
+    X(surroundPolicyMenuTitle) \
+    X(surroundPolicyAutoBypass) \
+    X(surroundPolicyStereoEQ) \
+    X(surroundPolicyAutoBypassSub) \
+    X(surroundPolicyStereoEQSub) \
+    X(focusAppTooltip) \
+    X(unfocusAppTooltip) \
+    X(focusBubbleActiveBanner) \
+    X(clearFocusShort) \
+    X(warmDuckingMenuItem) \
+    X(warmDuckingTooltip) \
+    X(warmDuckingActiveBadge) \
+    X(hotKeyToggleFocusBubble) \
+    X(hudFocusOn) \
+    X(hudFocusOff) \
+    X(hudWarmDuckingOn) \
+    X(hudWarmDuckingOff) \
+    X(diagSurroundLabel) \
+    X(diagFocusBubbleLabel) \
+    X(diagOverloadCapWarning) \
+    X(volumeKeysTapFailed) \
+    X(volumeKeysRetryTap) \
+    X(hotKeySystemConflictHint) \
+    X(hotKeySystemConflictWithCode) \
+    X(launchAtLoginRequiresApproval) \
+    X(settingsMenuItem) \
+    X(settingsWindowTitle) \
+    X(settingsTabGeneral) \
+    X(settingsTabAudio) \
+    X(settingsTabControls) \
+    X(settingsTabAppearance) \
+    X(settingsLoginOpenButton) \
+    X(settingsBackupSection) \
+    X(settingsExportBackupButton) \
+    X(settingsImportBackupButton) \
+    X(settingsBackupHint) \
+    X(settingsBackupExportSuccess) \
+    X(settingsBackupImportSuccess) \
+    X(settingsBackupImportGenericSuccess) \
+    X(settingsBackupImportError) \
+    X(settingsMaintenanceSection) \
+    X(settingsResetAllButton) \
+    X(settingsResetConfirmTitle) \
+    X(settingsResetConfirmMessage) \
+    X(settingsResetSuccess) \
+    X(settingsUninstallButton) \
+    X(settingsUninstallConfirmTitle) \
+    X(settingsUninstallConfirmMessage) \
+    X(settingsUninstallFinalTitle) \
+    X(settingsUninstallFinalMessage) \
+    X(settingsUninstallProceedButton) \
+    X(settingsDuckingDepthLabel) \
+    X(surroundOverrideStereoButton) \
+    X(settingsLiquidGlassTitle) \
+    X(settingsGlassActiveStatus) \
+    X(settingsReduceTransparencyActiveStatus) \
+    X(settingsOpenDisplayAccessibilityButton) \
+    X(settingsLiveMetersNote) \
+    X(settingsWebsiteLink) \
+    X(settingsSupportLink) \
+    X(settingsPrivacyLink) \
+    X(profileImporterCardTitle) \
+    X(profileImporterCardSubtitle) \
+    X(profileImporterInstructions) \
+    X(profileOpenAutoEQWeb) \
+    X(profileOpenPlotwellLink) \
+    X(profileHonestDisclaimer) \
+    X(onboardingCalibrationTitle) \
+    X(onboardingCalibrationPreviewBefore) \
+    X(onboardingCalibrationPreviewAfter) \
+    X(onboardingCalibrationNote) \
+    X(aboutLegalButton) \
+    X(aboutLegalTitle) \
+    X(aboutLegalCreditsHeader) \
+    X(aboutLegalCreditsBody) \
+    X(aboutLegalTrademarksHeader) \
+    X(aboutLegalTrademarkDisclaimer) \
+    X(filterNotchLabel) \
+    X(filterBandpassLabel) \
+    X(filterAllpassLabel) \
+    X(accessibilityMasterVolume) \
+    X(accessibilityAppVolume) \
+    X(filterTypeLowShelf) \
+    X(filterTypePeaking) \
+    X(filterTypeHighShelf) \
+    X(filterTypeHighPass) \
+    X(filterTypeLowPass) \
+    X(filterTypeNotch) \
+    X(filterTypeBandPass) \
+    X(filterTypeAllPass) \
+    X(filterShortLowShelf) \
+    X(filterShortPeaking) \
+    X(filterShortHighShelf) \
+    X(filterShortHighPass) \
+    X(filterShortLowPass) \
+    X(filterShortNotch) \
+    X(filterShortBandPass) \
+    X(filterShortAllPass) \
+    X(presetBuiltinFlat) \
+    X(presetBuiltinSpeakers) \
+    X(presetBuiltinStudioWarmth) \
+    X(presetBuiltinAcoustic) \
+    X(presetBuiltinDeepBass) \
+    X(presetBuiltinVoice) \
+    X(presetBuiltinNight) \
+    X(presetBuiltinCinema) \
+    X(presetBuiltinElectronic) \
+    X(refCatMacBook) \
+    X(refCatDisplay) \
+    X(refCatStarter) \
+    X(refCatStudio) \
+    X(refBandSubGuard) \
+    X(refBandHighCut) \
+    X(refBandLowShelf) \
+    X(refBandAirShelf) \
+    X(refBandNotchFormat) \
+    X(refBandBandPassFormat) \
+    X(refBandAllPassFormat) \
+    X(refBandSubBass) \
+    X(refBandBass) \
+    X(refBandLowMid) \
+    X(refBandMidrange) \
+    X(refBandPresence) \
+    X(refBandBrilliance) \
+    X(refBandTreble) \
+    X(refBandAirFormat) \
+    X(refCatalogDefaultTitle) \
+    X(refProfileDefaultSummary) \
+    X(updatesAutoCheckToggle) \
+    X(updatesAutoCheckHint) \
+    X(updatesUpToDateFormat) \
+    X(updatesDownloadButton) \
+    X(updatesSparkleOpened) \
+    X(updatesCheckFailedFormat) \
+    X(profileTabReferenceTitle) \
+    X(profileTabHeadphoneDBTitle) \
+    X(autoEQOnlineTabSubtitle) \
+    X(autoEQOnlineSearchCTAButton) \
+    X(autoEQOnlineSearchPlaceholder) \
+    X(autoEQOnlineConnectedHintFormat) \
+    X(autoEQOnlineQuickSearchButton) \
+    X(autoEQOnlineCacheFreshFormat) \
+    X(autoEQOnlineCacheStaleFormat) \
+    X(autoEQOnlineLiveCountFormat) \
+    X(autoEQOnlineLoadingIndex) \
+    X(autoEQOnlineLoadingProfile) \
+    X(autoEQOnlineRefreshButton) \
+    X(autoEQOnlineRetryButton) \
+    X(autoEQOnlineSelectPrompt) \
+    X(autoEQOnlineSourceOther) \
+    X(autoEQOnlineAttributionFooter) \
+    X(autoEQOnlineErrorDisallowedURL) \
+    X(autoEQOnlineErrorTooLarge) \
+    X(autoEQOnlineErrorHTTPFormat) \
+    X(autoEQOnlineErrorOffline) \
+    X(autoEQOnlineErrorParse) \
+    X(appSceneSectionTitle) \
+    X(appSceneSectionSubtitle) \
+    X(appSceneEnableToggle) \
+    X(appSceneActiveBadgeFormat) \
+    X(appSceneActiveTooltip) \
+    X(appSceneMenuForAppFormat) \
+    X(appSceneNoneItem) \
+    X(appSceneRecommendedTitle) \
+    X(appSceneApplyRecommendedButton) \
+    X(appSceneEmptyHint) \
+    X(appSceneAddRuleButton) \
+    X(appSceneChooseAppButton) \
+    X(appSceneChooseAppTitle) \
+    X(appSceneRemoveRuleTooltip) \
+    X(testBenchMenuTitle) \
+    X(testBenchMenuHeader) \
+    X(testBenchLeftCheck) \
+    X(testBenchRightCheck) \
+    X(testBenchPinkNoise) \
+    X(testBenchLogSweep) \
+    X(testBenchLeftShort) \
+    X(testBenchRightShort) \
+    X(testBenchPinkShort) \
+    X(testBenchSweepShort) \
+    X(testBenchStopButton) \
+    X(testBenchTooltip) \
+    X(holdToCompareLabel) \
+    X(holdToCompareActiveLabel) \
+    X(holdToCompareTooltip) \
+    X(hiResBadgeFormat) \
+    X(hiResTooltipFormat) \
+    X(focusFocusedBadge) \
+    X(focusWarmCurtainBadge) \
+    X(pinAppMenuItem) \
+    X(unpinAppMenuItem) \
+    X(pinnedAppBadge) \
+    X(recentPausedBadge) \
+    X(micReadyShort) \
+    X(callDuckingShort) \
+    X(btGuardShort) \
+    X(bassMagicLabel) \
+    X(bassMagicTooltip) \
+    X(bassMagicCutoffLabel) \
+    X(openStudioEQShort) \
+    X(quickToneShort) \
+    X(eqViewModeInspector) \
+    X(eqViewModeList) \
+    X(eqFlatButton) \
+    X(eqDynamicLabel) \
+    X(eqDynamicRangeLabel) \
+    X(eqDynamicThresholdLabel) \
+    X(eqDynamicTooltip) \
+    X(eqDynamicToggleMenuItem) \
+    X(eqResetBandGainMenuItem) \
+    X(eqDeleteBandMenuItem) \
+    X(eqBandBypassMenuItem) \
+    X(eqBandEnableMenuItem) \
+    X(eqFilterTypeSubmenu) \
+    X(eqInspectorSelectPrompt) \
+    X(eqCanvasDoubleClickHint) \
+    X(menuView) \
+    X(eqBandLabelFormat) \
+    X(popoverModeHint) \
+    X(profileTabHeadphoneDBCountFormat) \
+    X(updatesErrorInvalidFeedURL) \
+    X(updatesErrorUnreachableHostFormat) \
+    X(settingsTermsLink) \
+    X(helpWhenToUseLabel) \
+    X(helpAccessibilityFormat) \
+    X(helpBassMagicTitle) \
+    X(helpBassMagicBody) \
+    X(helpBassMagicTip) \
+    X(helpDynamicEQTitle) \
+    X(helpDynamicEQBody) \
+    X(helpDynamicEQTip) \
+    X(helpFocusSoloTitle) \
+    X(helpFocusSoloFocusLabel) \
+    X(helpFocusSoloFocusBody) \
+    X(helpFocusSoloSoloLabel) \
+    X(helpFocusSoloSoloBody) \
+    X(helpFocusSoloTip) \
+    X(autoEQOnlineTabSubtitleCountFormat) \
+    X(helpLoudnessTitle) \
+    X(helpLoudnessBody) \
+    X(helpLoudnessTip) \
+    X(helpBTGuardTitle) \
+    X(helpBTGuardBody) \
+    X(helpBTGuardTip) \
+    X(presetBuiltinMacBookBassMagic) \
+    X(presetBuiltinDynamicVocal) \
+    X(onboardingCalibrationAudioHint) \
+    X(onboardingHeadphoneCardTitleFormat) \
+    X(onboardingHeadphoneCardSubtitle) \
+    X(onboardingHeadphoneBrowseButton) \
+    X(autoScenesMenuItem) \
+    X(bassMagicShort) \
+    X(updatesCopyCommandButton) \
+    X(updatesCommandCopied) \
+    X(updatesAdHocBetaHint) \
+    X(bandCount) \
+    X(filterCount) \
+    X(truncatedFilterCount) \
+    X(presetCount) \
+    X(appRuleCount) \
+    X(diagFramesCount) \
+    X(diagTapsCount)
+
 enum class L10nKey : uint16_t {
-    languageSystemFormat,
-    statusOff,
-    statusSleep,
-    statusDirect,
-    statusCall,
-    statusError,
-    statusPrefix,
-    eqOn,
-    eqOff,
-    bypassOn,
-    directAudioNote,
-    bothPausedNote,
-    eqOffIdleNote,
-    engineOffNote,
-    enableShort,
-    mixerOn,
-    mixerPaused,
-    mixerToggleTooltip,
-    pauseMixerMenuItem,
-    resumeMixerMenuItem,
-    mixerPausedBanner,
-    resumeShort,
-    liveAllAppMetersItem,
-    crossfeedOff,
-    crossfeedGentle,
-    crossfeedStudio,
-    scenePrefix,
-    crossfeedTooltip,
-    crossfeedOffSub,
-    crossfeedGentleSub,
-    crossfeedStudioSub,
-    appsHeader,
-    systemAndOther,
-    resetAll,
-    defaultSystemRoute,
-    routeAppTooltip,
-    outputShort,
-    appOutputHeader,
-    mutedShort,
-    noExtraOutputDevices,
-    noExtraInputDevices,
-    fixedVolumeLabel,
-    fixedVolumeTooltip,
-    routeOfflineNotice,
-    micLockedTitle,
-    micActiveTitle,
-    micFreeTitle,
-    unlockMic,
-    killMic,
-    killMicTooltip,
-    inputLabel,
-    systemDefaultInput,
-    btMacTooltip,
-    silence0Pct,
-    playingSound,
-    micHeldSilent,
-    micInUse,
-    presetPrefix,
-    autoShort,
-    autoTooltip,
-    eqToggleTooltip,
-    openEQTooltip,
-    openEQLink,
-    quitTooltip,
-    resetAppVolTooltip,
-    muteAppTooltip,
-    unmuteAppTooltip,
-    swBadgeShort,
-    btMacBadgeShort,
-    soloBadgeShort,
-    focusBadgeShort,
-    duckingWarmPillFormat,
-    channelsShortFormat,
-    settingsTooltip,
-    languageMenuTitle,
-    showEQIconItem,
-    autoProfilesItem,
-    launchAtLoginItem,
-    resetAppsItem,
-    quitItem,
-    unlockMicMenuItem,
-    killMicMenuItem,
-    btMacMenuItem,
-    unmuteMasterMenuItem,
-    muteMasterMenuItem,
-    openMixerMenuItem,
-    openEQMenuItem,
-    enableEQMenuItem,
-    bypassEQMenuItem,
-    disableEngineMenuItem,
-    enableEngineMenuItem,
-    presetMenuPrefix,
-    outputMenuPrefix,
-    sceneMenuPrefix,
-    menuHideApp,
-    menuHideOthers,
-    menuShowAll,
-    menuEdit,
-    menuUndo,
-    menuRedo,
-    menuCut,
-    menuCopy,
-    menuPaste,
-    menuSelectAll,
-    menuWindow,
-    menuMinimize,
-    menuClose,
-    deviceSelectorTooltip,
-    openMixerButton,
-    copySlotTooltip,
-    abSlotTooltip,
-    rtaLabel,
-    rtaTooltip,
-    pinWindowTooltip,
-    unpinWindowTooltip,
-    autoProfileOn,
-    autoProfileOff,
-    autoProfileTooltip,
-    limiterLabel,
-    preampLabel,
-    preampResetTooltip,
-    autoPreampButton,
-    autoPreampTooltip,
-    balanceLabel,
-    balanceCenterShort,
-    balanceLeftFormat,
-    balanceRightFormat,
-    balanceResetTooltip,
-    addBandButton,
-    resetButton,
-    okButton,
-    freqLabel,
-    gainLabel,
-    qLabel,
-    soloTooltip,
-    removeBandTooltip,
-    enableBandTooltip,
-    disableBandTooltip,
-    freqDialogTitle,
-    gainDialogTitle,
-    qDialogTitle,
-    savePresetTitle,
-    savePresetPlaceholder,
-    savePresetTooltip,
-    deletePresetTooltip,
-    cancelButton,
-    saveButton,
-    newBandPrefix,
-    defaultPresetName,
-    deviceMatchedHint,
-    clipIndicatorTooltip,
-    filterCutLabel,
-    openMixerTooltip,
-    graphBypassBadge,
-    meterOutputLabel,
-    meterOutputTooltip,
-    meterSilenceDB,
-    meterGRBadgeFormat,
-    meterGRTooltip,
-    accessibilityBandHandleLabel,
-    accessibilityBandValueWithGain,
-    accessibilityBandValueNoGain,
-    accessibilityMenuFallback,
-    accessibilityMixerMenuIcon,
-    mixerTooltipNormal,
-    mixerTooltipPaused,
-    mixerTooltipLocked,
-    mixerTooltipMuted,
-    eqTooltipSummary,
-    importExportMenu,
-    importExportHeader,
-    importFromFileItem,
-    importFromClipboardItem,
-    exportAPOFileItem,
-    exportJSONFileItem,
-    copyAPOTextItem,
-    importSheetTitle,
-    importSheetSummary,
-    importTruncatedWarning,
-    importConfirmButton,
-    importErrorEmpty,
-    importErrorNoFilters,
-    importSuccessBanner,
-    exportSuccessBanner,
-    exportCopiedBanner,
-    importSourceAPO,
-    importSourceWavelet,
-    importSourceJSON,
-    importDefaultName,
-    importAutoEQDefaultName,
-    appSoloTooltip,
-    appUnsoloTooltip,
-    appSoloActiveBanner,
-    clearSoloShort,
-    autoDuckingItem,
-    autoDuckingActiveBadge,
-    autoDuckingTooltip,
-    loudnessLabel,
-    loudnessTooltipActive,
-    loudnessTooltipStandby,
-    loudnessTooltipOff,
-    hotKeysMenuItem,
-    hotKeysWindowTitle,
-    hotKeysEnableToggle,
-    hotKeysNoAccessibilityNote,
-    hotKeysRecordPrompt,
-    hotKeysResetDefaults,
-    hotKeysURLSchemeHeader,
-    hotKeyToggleMixer,
-    hotKeyToggleEQ,
-    hotKeyToggleMicLock,
-    hotKeyToggleAB,
-    hudMicLocked,
-    hudMicUnlocked,
-    hudEQOn,
-    hudEQOff,
-    hudSlotSwitched,
-    hudLoudnessOn,
-    hudLoudnessOff,
-    hudPresetSwitched,
-    diagnosticsMenuItem,
-    diagnosticsWindowTitle,
-    diagnosticsCopyReport,
-    diagnosticsCopied,
-    diagnosticsOpenLog,
-    diagArchLabel,
-    diagMacOSLabel,
-    diagDeviceLabel,
-    diagSampleRateLabel,
-    diagBufferLabel,
-    diagLatencyLabel,
-    diagStatusLabel,
-    diagModulesLabel,
-    diagTapsLabel,
-    diagDriftLabel,
-    diagFormatsLabel,
-    diagOverloadsLabel,
-    diagLimiterLabel,
-    diagMemoryLabel,
-    diagExcludedLabel,
-    diagSWMasterLabel,
-    diagClipYes,
-    diagClipNo,
-    diagAdaptiveSuffix,
-    diagStandbyValue,
-    diagCopyReportHint,
-    diagLatencyDetailFormat,
-    diagModulesEQFormat,
-    diagModulesMixerFormat,
-    diagModulesDuckActiveFormat,
-    diagModulesDuckArmed,
-    diagModulesMicLock,
-    diagModulesSoloFormat,
-    diagModulesCrossfeedAutoOff,
-    diagWakeDetailFormat,
-    diagTCCSilentTapValue,
-    diagTCCOkValue,
-    diagAppNapGuarded,
-    diagAppNapIdle,
-    diagTapsDetailFormat,
-    diagDriftTapsFormat,
-    diagDriftZeroOverhead,
-    diagFormatsDetailFormat,
-    diagLimiterGRFormat,
-    diagMemoryDualFormat,
-    diagMemorySingleFormat,
-    diagOnShort,
-    diagOffShort,
-    diagPausedShort,
-    diagTransportBluetooth,
-    diagTransportBuiltIn,
-    diagTransportWiredHeadphones,
-    diagTransportHDMI,
-    diagTransportVirtual,
-    diagTransportUSB,
-    diagTransportExternal,
-    diagMicLockOff,
-    diagMicLockZeroInputs,
-    diagMicLockVerifiedFormat,
-    diagMicLockPartialFormat,
-    diagSWMasterHardwareFormat,
-    diagSWMasterHardwareMutedFormat,
-    diagSWMasterActiveMuted,
-    diagSWMasterActivePctFormat,
-    diagSWMasterActiveIdle,
-    diagSWMasterOffFixed,
-    directModeShort,
-    directModeMenuItem,
-    directModeMenuSubtitle,
-    directModeBadgeTooltip,
-    directModeActiveStrip,
-    reEnableProcessingShort,
-    autoExcludeDAWVoIPItem,
-    softwareMasterVolumeItem,
-    swVolumeBadgeTooltip,
-    swMasterActiveNote,
-    autoHeadphoneCrossfeedItem,
-    crossfeedAutoPausedLabel,
-    crossfeedAutoPausedTooltip,
-    dropAutoEQOverlayTitle,
-    dropAutoEQOverlaySubtitle,
-    hotKeyConflictWarning,
-    menuBarScrollItem,
-    menuBarScrollInvertItem,
-    popoverModeMenuTitle,
-    popoverModeCompact,
-    popoverModeExpanded,
-    switchToCompactTooltip,
-    switchToExpandedTooltip,
-    hudModeCompact,
-    hudModeExpanded,
-    noActiveAudioCompact,
-    showAllAppsShort,
-    quickEQTitle,
-    quickEQToggleTooltip,
-    quickEQBass,
-    quickEQMid,
-    quickEQTreble,
-    quickEQResetTooltip,
-    fullEQButton,
-    themeMenuTitle,
-    themeSystem,
-    themeLight,
-    themeDark,
-    themeGraphite,
-    masterScrollTooltip,
-    statusSilentTapWarning,
-    silentTapBannerTitle,
-    silentTapBannerSubtitle,
-    silentTapOpenSettingsButton,
-    silentTapTestAndVerifyButton,
-    silentTapTestingLabel,
-    silentTapDismissButton,
-    micPartialLockBadge,
-    micUncontrollableWarning,
-    micUncontrollableTooltip,
-    hudMicPartiallyLocked,
-    mixerTooltipPartialLock,
-    diagMicLockLabel,
-    diagWakeLatencyLabel,
-    urlAutomationEnableToggle,
-    urlAutomationSecurityNote,
-    hudURLAutomationDisabled,
-    hotKeyReservedSystemWarning,
-    diagIncludeNamesToggle,
-    diagPrivacyRedactedHint,
-    importErrorTooLarge,
-    importErrorLineLimit,
-    importErrorLineTooLong,
-    importErrorMalformedJSON,
-    importErrorTooManyBands,
-    validationInputTooLargeFormat,
-    validationLineLimitExceeded,
-    validationLineTooLong,
-    validationTooManyBands,
-    validationNonFiniteValue,
-    validationInvalidRegularFile,
-    validationUnreadableFile,
-    eqBypassDryTooltip,
-    appToneTitle,
-    appToneFlat,
-    appToneVoiceClarity,
-    appToneBassCut,
-    appToneWarm,
-    appToneCustom,
-    appToneVoiceShort,
-    appToneBassCutShort,
-    appToneCustomShort,
-    appToneReset,
-    appToneTooltip,
-    quickEQOffsetBadge,
-    quickEQResetAll,
-    quickEQNonDestructiveHint,
-    quickEQActivePill,
-    undoTooltip,
-    redoTooltip,
-    deletePresetConfirmTitle,
-    deletePresetConfirmMessage,
-    deletePresetConfirmButton,
-    presetDeletedBanner,
-    undoActionShort,
-    autoEQLibraryButton,
-    autoEQLibraryTitle,
-    autoEQLibrarySubtitle,
-    autoEQSearchPlaceholder,
-    autoEQCategoryAll,
-    autoEQCategoryHeadphones,
-    autoEQCategoryEarbuds,
-    autoEQCategorySpeakers,
-    autoEQMatchedDeviceTitle,
-    autoEQApplyButton,
-    autoEQApplyAndBindButton,
-    autoEQNoResults,
-    autoEQBandsSummary,
-    autoEQAppliedBanner,
-    volumeKeysSectionTitle,
-    volumeKeysInterceptToggle,
-    volumeKeysInterceptNote,
-    volumeKeysReplaceHUDToggle,
-    volumeKeysPermissionNeeded,
-    volumeKeysGrantPermission,
-    volumeKeysTrustedStatus,
-    volumeKeysActiveBadge,
-    volumeKeysMenuItem,
-    hudSWMasterBadge,
-    hudActiveEQBadge,
-    diagWorkgroupLabel,
-    aboutMenuItem,
-    aboutWindowTitle,
-    aboutSubtitle,
-    aboutOfflineBadge,
-    aboutVersionFormat,
-    aboutCheckUpdatesButton,
-    aboutUpdatesOfflineTitle,
-    aboutUpdatesOfflineDetail,
-    aboutUpdateAvailableFormat,
-    setupGuideMenuItem,
-    onboardingWindowTitle,
-    onboardingStepIndicator,
-    onboardingWelcomeTitle,
-    onboardingWelcomeSubtitle,
-    onboardingFeatureEQTitle,
-    onboardingFeatureEQSubtitle,
-    onboardingFeatureMixerTitle,
-    onboardingFeatureMixerSubtitle,
-    onboardingFeaturePrivacyTitle,
-    onboardingFeaturePrivacySubtitle,
-    onboardingStartAtLogin,
-    onboardingContinueButton,
-    onboardingBackButton,
-    onboardingPermissionTitle,
-    onboardingRecoveryTitle,
-    onboardingPermissionSubtitle,
-    onboardingRecoverySubtitle,
-    onboardingPermissionPathTitle,
-    onboardingPermissionPathDetail,
-    onboardingPermissionLocalNote,
-    onboardingGrantButton,
-    onboardingTestVerifyButton,
-    onboardingOpenSettingsButton,
-    onboardingVerifyAgainTooltip,
-    onboardingToggleOffOnHint,
-    onboardingStatusConfirmedSilentBlock,
-    onboardingLaunchButton,
-    onboardingDoneButton,
-    onboardingStatusIdle,
-    onboardingStatusChecking,
-    onboardingStatusGranted,
-    onboardingStatusNeedsAttention,
-    onboardingStatusFailed,
-    statusExclusiveBypass,
-    statusSurroundBypass,
-    exclusiveBypassBanner,
-    surroundBypassBanner,
-    surroundPolicyMenuTitle,
-    surroundPolicyAutoBypass,
-    surroundPolicyStereoEQ,
-    surroundPolicyAutoBypassSub,
-    surroundPolicyStereoEQSub,
-    focusAppTooltip,
-    unfocusAppTooltip,
-    focusBubbleActiveBanner,
-    clearFocusShort,
-    warmDuckingMenuItem,
-    warmDuckingTooltip,
-    warmDuckingActiveBadge,
-    hotKeyToggleFocusBubble,
-    hudFocusOn,
-    hudFocusOff,
-    hudWarmDuckingOn,
-    hudWarmDuckingOff,
-    diagSurroundLabel,
-    diagFocusBubbleLabel,
-    diagOverloadCapWarning,
-    volumeKeysTapFailed,
-    volumeKeysRetryTap,
-    hotKeySystemConflictHint,
-    hotKeySystemConflictWithCode,
-    launchAtLoginRequiresApproval,
-    settingsMenuItem,
-    settingsWindowTitle,
-    settingsTabGeneral,
-    settingsTabAudio,
-    settingsTabControls,
-    settingsTabAppearance,
-    settingsLoginOpenButton,
-    settingsBackupSection,
-    settingsExportBackupButton,
-    settingsImportBackupButton,
-    settingsBackupHint,
-    settingsBackupExportSuccess,
-    settingsBackupImportSuccess,
-    settingsBackupImportGenericSuccess,
-    settingsBackupImportError,
-    settingsMaintenanceSection,
-    settingsResetAllButton,
-    settingsResetConfirmTitle,
-    settingsResetConfirmMessage,
-    settingsResetSuccess,
-    settingsUninstallButton,
-    settingsUninstallConfirmTitle,
-    settingsUninstallConfirmMessage,
-    settingsUninstallFinalTitle,
-    settingsUninstallFinalMessage,
-    settingsUninstallProceedButton,
-    settingsDuckingDepthLabel,
-    surroundOverrideStereoButton,
-    settingsLiquidGlassTitle,
-    settingsGlassActiveStatus,
-    settingsReduceTransparencyActiveStatus,
-    settingsOpenDisplayAccessibilityButton,
-    settingsLiveMetersNote,
-    settingsWebsiteLink,
-    settingsSupportLink,
-    settingsPrivacyLink,
-    profileImporterCardTitle,
-    profileImporterCardSubtitle,
-    profileImporterInstructions,
-    profileOpenAutoEQWeb,
-    profileOpenPlotwellLink,
-    profileHonestDisclaimer,
-    onboardingCalibrationTitle,
-    onboardingCalibrationPreviewBefore,
-    onboardingCalibrationPreviewAfter,
-    onboardingCalibrationNote,
-    aboutLegalButton,
-    aboutLegalTitle,
-    aboutLegalCreditsHeader,
-    aboutLegalCreditsBody,
-    aboutLegalTrademarksHeader,
-    aboutLegalTrademarkDisclaimer,
-    filterNotchLabel,
-    filterBandpassLabel,
-    filterAllpassLabel,
-    accessibilityMasterVolume,
-    accessibilityAppVolume,
-    filterTypeLowShelf,
-    filterTypePeaking,
-    filterTypeHighShelf,
-    filterTypeHighPass,
-    filterTypeLowPass,
-    filterTypeNotch,
-    filterTypeBandPass,
-    filterTypeAllPass,
-    filterShortLowShelf,
-    filterShortPeaking,
-    filterShortHighShelf,
-    filterShortHighPass,
-    filterShortLowPass,
-    filterShortNotch,
-    filterShortBandPass,
-    filterShortAllPass,
-    presetBuiltinFlat,
-    presetBuiltinSpeakers,
-    presetBuiltinStudioWarmth,
-    presetBuiltinAcoustic,
-    presetBuiltinDeepBass,
-    presetBuiltinVoice,
-    presetBuiltinNight,
-    presetBuiltinCinema,
-    presetBuiltinElectronic,
-    refCatMacBook,
-    refCatDisplay,
-    refCatStarter,
-    refCatStudio,
-    refBandSubGuard,
-    refBandHighCut,
-    refBandLowShelf,
-    refBandAirShelf,
-    refBandNotchFormat,
-    refBandBandPassFormat,
-    refBandAllPassFormat,
-    refBandSubBass,
-    refBandBass,
-    refBandLowMid,
-    refBandMidrange,
-    refBandPresence,
-    refBandBrilliance,
-    refBandTreble,
-    refBandAirFormat,
-    refCatalogDefaultTitle,
-    refProfileDefaultSummary,
-    updatesAutoCheckToggle,
-    updatesAutoCheckHint,
-    updatesUpToDateFormat,
-    updatesDownloadButton,
-    updatesSparkleOpened,
-    updatesCheckFailedFormat,
-    profileTabReferenceTitle,
-    profileTabHeadphoneDBTitle,
-    autoEQOnlineTabSubtitle,
-    autoEQOnlineSearchCTAButton,
-    autoEQOnlineSearchPlaceholder,
-    autoEQOnlineConnectedHintFormat,
-    autoEQOnlineQuickSearchButton,
-    autoEQOnlineCacheFreshFormat,
-    autoEQOnlineCacheStaleFormat,
-    autoEQOnlineLiveCountFormat,
-    autoEQOnlineLoadingIndex,
-    autoEQOnlineLoadingProfile,
-    autoEQOnlineRefreshButton,
-    autoEQOnlineRetryButton,
-    autoEQOnlineSelectPrompt,
-    autoEQOnlineSourceOther,
-    autoEQOnlineAttributionFooter,
-    autoEQOnlineErrorDisallowedURL,
-    autoEQOnlineErrorTooLarge,
-    autoEQOnlineErrorHTTPFormat,
-    autoEQOnlineErrorOffline,
-    autoEQOnlineErrorParse,
-    appSceneSectionTitle,
-    appSceneSectionSubtitle,
-    appSceneEnableToggle,
-    appSceneActiveBadgeFormat,
-    appSceneActiveTooltip,
-    appSceneMenuForAppFormat,
-    appSceneNoneItem,
-    appSceneRecommendedTitle,
-    appSceneApplyRecommendedButton,
-    appSceneEmptyHint,
-    appSceneAddRuleButton,
-    appSceneChooseAppButton,
-    appSceneChooseAppTitle,
-    appSceneRemoveRuleTooltip,
-    testBenchMenuTitle,
-    testBenchMenuHeader,
-    testBenchLeftCheck,
-    testBenchRightCheck,
-    testBenchPinkNoise,
-    testBenchLogSweep,
-    testBenchLeftShort,
-    testBenchRightShort,
-    testBenchPinkShort,
-    testBenchSweepShort,
-    testBenchStopButton,
-    testBenchTooltip,
-    holdToCompareLabel,
-    holdToCompareActiveLabel,
-    holdToCompareTooltip,
-    hiResBadgeFormat,
-    hiResTooltipFormat,
-    focusFocusedBadge,
-    focusWarmCurtainBadge,
-    pinAppMenuItem,
-    unpinAppMenuItem,
-    pinnedAppBadge,
-    recentPausedBadge,
-    micReadyShort,
-    callDuckingShort,
-    btGuardShort,
-    bassMagicLabel,
-    bassMagicTooltip,
-    bassMagicCutoffLabel,
-    openStudioEQShort,
-    quickToneShort,
-    eqViewModeInspector,
-    eqViewModeList,
-    eqFlatButton,
-    eqDynamicLabel,
-    eqDynamicRangeLabel,
-    eqDynamicThresholdLabel,
-    eqDynamicTooltip,
-    eqDynamicToggleMenuItem,
-    eqResetBandGainMenuItem,
-    eqDeleteBandMenuItem,
-    eqBandBypassMenuItem,
-    eqBandEnableMenuItem,
-    eqFilterTypeSubmenu,
-    eqInspectorSelectPrompt,
-    eqCanvasDoubleClickHint,
-    menuView,
-    eqBandLabelFormat,
-    popoverModeHint,
-    profileTabHeadphoneDBCountFormat,
-    updatesErrorInvalidFeedURL,
-    updatesErrorUnreachableHostFormat,
-    settingsTermsLink,
-    helpWhenToUseLabel,
-    helpAccessibilityFormat,
-    helpBassMagicTitle,
-    helpBassMagicBody,
-    helpBassMagicTip,
-    helpDynamicEQTitle,
-    helpDynamicEQBody,
-    helpDynamicEQTip,
-    helpFocusSoloTitle,
-    helpFocusSoloFocusLabel,
-    helpFocusSoloFocusBody,
-    helpFocusSoloSoloLabel,
-    helpFocusSoloSoloBody,
-    helpFocusSoloTip,
-    autoEQOnlineTabSubtitleCountFormat,
-    helpLoudnessTitle,
-    helpLoudnessBody,
-    helpLoudnessTip,
-    helpBTGuardTitle,
-    helpBTGuardBody,
-    helpBTGuardTip,
-    presetBuiltinMacBookBassMagic,
-    presetBuiltinDynamicVocal,
-    onboardingCalibrationAudioHint,
-    onboardingHeadphoneCardTitleFormat,
-    onboardingHeadphoneCardSubtitle,
-    onboardingHeadphoneBrowseButton,
-    autoScenesMenuItem,
-    bassMagicShort,
-    updatesCopyCommandButton,
-    updatesCommandCopied,
-    updatesAdHocBetaHint,
-    bandCount,
-    filterCount,
-    truncatedFilterCount,
-    presetCount,
-    appRuleCount,
-    diagFramesCount,
-    diagTapsCount,
+#define TAVRIX_L10N_KEY_CASE(name) name,
+    TAVRIX_L10N_KEYS(TAVRIX_L10N_KEY_CASE)
+#undef TAVRIX_L10N_KEY_CASE
 };
 
-inline constexpr size_t kL10nKeyCount = 716;
+#define TAVRIX_L10N_KEY_ONE(name) +1
+inline constexpr size_t kL10nKeyCount = 0 TAVRIX_L10N_KEYS(TAVRIX_L10N_KEY_ONE);
+#undef TAVRIX_L10N_KEY_ONE
 
 /// The key's name in the string tables.
 std::string_view toRaw(L10nKey key);

@@ -462,6 +462,26 @@ UnicodeString homePrefix(std::string_view home) {
     return UnicodeString::fromUTF8(std::string(home));
 }
 
+// Whole path components only: /home/al must not turn /home/alice into "~ice".
+bool endsAPathComponent(const UnicodeString& text, int32_t at) {
+    if (at >= text.length()) return true;
+    const UChar32 c = text.char32At(at);
+    return c != '.' && c != '-' && !isWordScalar(c);
+}
+
+void replaceHomeFolder(UnicodeString& text, const UnicodeString& home) {
+    UnicodeString out;
+    int32_t copied = 0;
+    for (int32_t at = text.indexOf(home); at >= 0; at = text.indexOf(home, at + home.length())) {
+        if (!endsAPathComponent(text, at + home.length())) continue;
+        out.append(text, copied, at - copied).append(u'~');
+        copied = at + home.length();
+    }
+    if (copied == 0) return;
+    out.append(text, copied, text.length() - copied);
+    text = std::move(out);
+}
+
 struct UserNames {
     std::string login;
     std::string full;
@@ -505,7 +525,7 @@ std::string redact(std::string_view input, const Context& context) {
     UnicodeString text = UnicodeString::fromUTF8(input);
 
     if (const UnicodeString home = homePrefix(context.homeDirectory); !home.isEmpty())
-        text.findAndReplace(home, u"~");
+        replaceHomeFolder(text, home);
     replaceAll(text, homeRoot, "~");
     replaceAll(text, macAddress, "<redacted-mac>");
     replaceAll(text, usbDeviceUID, "AppleUSBAudioEngine:<redacted-uid>");

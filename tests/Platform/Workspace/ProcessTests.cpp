@@ -57,6 +57,22 @@ TEST(ProcProcessInformation, ParsesTrickyStatLinesAndReplacedExecutables) {
     fs::remove_all(root);
 }
 
+TEST(ProcProcessInformation, ACommandNameOfIllFormedBytesReadsAsValidTextAndThePathStaysBytes) {
+    const fs::path root = fs::temp_directory_path() / ("tavrix-proc-bytes-" + std::to_string(getpid()));
+    fs::create_directories(root / "20");
+    std::ofstream(root / "20" / "comm") << "pl\xFFy\xE2\x82\n";
+    fs::create_symlink("/opt/pl\xFFy", root / "20" / "exe");
+
+    const ProcProcessInformation procs(root.string());
+    EXPECT_EQ(procs.commandName(20), "pl\uFFFDy\uFFFD");
+    EXPECT_EQ(procs.executablePath(20), "/opt/pl\xFFy");
+
+    SimulatedProcessInformation table;
+    table.add({21, 1, "/opt/pl\xFFy", "pl\xFFy", std::nullopt});
+    EXPECT_EQ(table.commandName(21), "pl\uFFFDy");
+    fs::remove_all(root);
+}
+
 TEST(SimulatedProcessInformation, AnswersFromItsTableAndCanLackTheResponsibilityLookup) {
     SimulatedProcessInformation procs;
     procs.add({500, 1, "/Applications/Browser.app/Contents/MacOS/Browser", "Browser", std::nullopt});

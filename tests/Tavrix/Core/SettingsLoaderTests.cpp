@@ -106,6 +106,10 @@ struct CatalogueCase {
     std::string expectedActive;
 };
 
+void PrintTo(const CatalogueCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CatalogueMigration : public ::testing::TestWithParam<CatalogueCase> {};
 
 TEST_P(CatalogueMigration, OlderLibrariesGetTheCurrentCatalogueFirstAndTheirUserPresetsAfter) {

@@ -58,6 +58,10 @@ struct UnusableFileCase {
     const char* reason;
 };
 
+void PrintTo(const UnusableFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class UnusableFile : public ::testing::TestWithParam<UnusableFileCase> {};
 
 TEST_P(UnusableFile, IsSetAsideLoggedAndSurvivesTheNextSave) {
@@ -119,6 +123,10 @@ struct FailedQuarantineCase {
     std::string bytes;
     const char* linePrefix;
 };
+
+void PrintTo(const FailedQuarantineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FailedQuarantine : public ::testing::TestWithParam<FailedQuarantineCase> {};
 

@@ -27,6 +27,10 @@ struct BurstCase {
     double expectedDelivery; // after the first event
 };
 
+void PrintTo(const BurstCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ProcessFlagBurst : public ::testing::TestWithParam<BurstCase> {};
 
 TEST_P(ProcessFlagBurst, DeliversOnceAtTheEarliestRequestedDeadline) {
@@ -81,6 +85,10 @@ struct RestartCase {
     bool listRegistrationFails;
     std::vector<double> deliveries; // after the restart
 };
+
+void PrintTo(const RestartCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ServiceRestart : public ::testing::TestWithParam<RestartCase> {};
 

@@ -32,6 +32,10 @@ struct WebContentCase {
     std::string expectedKey;
 };
 
+void PrintTo(const WebContentCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WebContentHelper : public ::testing::TestWithParam<WebContentCase> {};
 
 TEST_P(WebContentHelper, BelongsToTheBrowserUnlessAnotherProcessIsResponsible) {
@@ -57,6 +61,10 @@ struct AncestorCase {
     int depth; // the application is this ancestor of the playing process
     std::string expectedKey;
 };
+
+void PrintTo(const AncestorCase& c, std::ostream* os) {
+    *os << "depth " << c.depth << " owned by " << c.expectedKey;
+}
 
 class AncestorWalk : public ::testing::TestWithParam<AncestorCase> {};
 
@@ -86,6 +94,10 @@ struct ToolCase {
     std::string expectedKey;
     std::string expectedName;
 };
+
+void PrintTo(const ToolCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CommandLineTool : public ::testing::TestWithParam<ToolCase> {};
 

@@ -77,6 +77,13 @@ TEST(EngineStateJson, MalformedCasesFail) {
     auto twoKeys = json::parse<EngineState>(R"({"off":{},"active":{"deviceName":"a","sampleRate":1,"routedCount":0}})");
     ASSERT_FALSE(twoKeys.ok());
     EXPECT_EQ(twoKeys.error().description(), "Invalid number of keys found, expected one.");
+    // A key that names no case still counts: the state is exactly one key.
+    for (const char* text : {R"({"off":{},"unrelated":1})", R"({"unrelated":{},"error":{"_0":"boom"}})"}) {
+        SCOPED_TRACE(text);
+        auto extraKey = json::parse<EngineState>(text);
+        ASSERT_FALSE(extraKey.ok());
+        EXPECT_EQ(extraKey.error().description(), "Invalid number of keys found, expected one.");
+    }
     const char* bad[] = {
         R"({})",
         R"({"paused":{}})",

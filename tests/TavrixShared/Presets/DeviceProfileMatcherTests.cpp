@@ -91,6 +91,12 @@ TEST(DeviceProfileMatcher, BuiltInChoiceFollowsTheRulesInOrder) {
         {device("Generic Output", TransportType::airPlay), kFallback},
         {device("Wohnzimmer Lautsprecher", bt, true), BuiltInPresets::studioWarmthID},
         {device("Generic Output", bt, true), BuiltInPresets::acousticID},
+        // Names that two rules match go by the earlier rule.
+        {device("Poly Sync Headset", bt, true), BuiltInPresets::voiceID},
+        {device("Soundcore PowerConf S3", bt, true), BuiltInPresets::voiceID},
+        {device("Marshall Major IV", bt, true), BuiltInPresets::acousticID},
+        {device("Sonos Kopfhörer", bt, true), BuiltInPresets::acousticID},
+        {device("JBL Flip 6", bt, true, false, true), BuiltInPresets::studioWarmthID},
     };
     for (const auto& r : rows) {
         std::map<std::string, std::string> map;
@@ -98,6 +104,32 @@ TEST(DeviceProfileMatcher, BuiltInChoiceFollowsTheRulesInOrder) {
             << r.device.name;
         if (r.expected == kFallback) EXPECT_TRUE(map.empty()) << r.device.name;
         else EXPECT_EQ(map, (std::map<std::string, std::string>{{r.device.uid, std::string(r.expected)}}));
+    }
+}
+
+TEST(DeviceProfileMatcher, AUserPresetMatchesByWholeWordsInEitherDirection) {
+    struct Row {
+        const char* deviceName;
+        const char* presetName;
+        bool matches;
+    };
+    const Row rows[] = {
+        {"John’s AirPods", "AirPods", true},
+        {"AirPods Pro Max", "AirPods", true},      // the preset's name inside the device's
+        {"John’s AirPods", "AirPods at Home", true}, // the device's name inside the preset's
+        {"Desk Speakers", "Desk", true},
+        {"MyAirPodsX", "AirPods", false},
+        {"John’s AirPods", "MyAirPodsX Case", false},
+        {"Desk Speakers", "Desktop", false},
+        {"Deskmate", "Desk Speakers", false},
+    };
+    for (const auto& r : rows) {
+        auto presets = NamedPreset::builtInFactoryPresets();
+        presets.push_back(userPreset("user", r.presetName));
+        std::map<std::string, std::string> map;
+        const auto d = device(r.deviceName, TransportType::airPlay);
+        const std::string chosen = DeviceProfileMatcher::resolvePresetID(d, presets, map, true, kFallback);
+        EXPECT_EQ(chosen == "user", r.matches) << r.deviceName << " / " << r.presetName;
     }
 }
 

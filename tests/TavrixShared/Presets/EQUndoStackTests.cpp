@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace tavrix;
 
 namespace {
@@ -63,6 +65,27 @@ TEST(EQUndoStack, SameKeyChangesCoalesceWithinTheWindowAndEachRestartsIt) {
     keys.recordCoalescedChange("gain", state(0), state(1), 0, kWindow);
     keys.recordCoalescedChange("q", state(1), state(2), 0.25, kWindow);
     EXPECT_EQ(keys.undoCount(), 2u);
+}
+
+TEST(EQUndoStack, AGapExactlyAsLongAsTheWindowStillCoalesces) {
+    // 0.625 and 10.625 are exact in binary, so the first gap equals the window with no rounding.
+    constexpr double window = 0.625;
+    struct Row {
+        double now;
+        size_t entries;
+    };
+    const Row rows[] = {{10.625, 1}, {std::nextafter(10.625, 11.0), 2}};
+    for (const auto& r : rows) {
+        EQUndoStack change(50);
+        change.recordCoalescedChange("gain", state(0), state(1), 10.0, window);
+        change.recordCoalescedChange("gain", state(1), state(2), r.now, window);
+        EXPECT_EQ(change.undoCount(), r.entries) << r.now - 10.0;
+
+        EQUndoStack baseline(50);
+        baseline.recordCoalescedBaseline("gain", state(0), 10.0, window);
+        baseline.recordCoalescedBaseline("gain", state(1), r.now, window);
+        EXPECT_EQ(baseline.undoCount(), r.entries) << r.now - 10.0;
+    }
 }
 
 TEST(EQUndoStack, UndoAndRedoEndACoalescingRun) {

@@ -22,7 +22,7 @@ struct RedactionCase {
 };
 
 void PrintTo(const RedactionCase& c, std::ostream* os) {
-    *os << '"' << c.text << '"';
+    *os << '"' << c.text << '"' << (c.level == Level::full ? " in full" : "");
 }
 
 Context contextFor(const RedactionCase& c) {
@@ -54,6 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
         RedactionCase{"/mnt/root/x /rootfs/y", "/mnt/root/x /rootfs/y"},
         RedactionCase{"log at /srv/people/al/x", "log at ~/x", Level::basic, "/srv/people/al/"},
         RedactionCase{"a/b /c", "a/b /c", Level::basic, "/"},
+        // The home folder goes only as whole path components, never as the start of a longer name.
+        RedactionCase{"open /home/alice2/x", "open ~/x"},
+        RedactionCase{"cwd=/srv/people/al; at /srv/people/al/x", "cwd=~; at ~/x", Level::basic, "/srv/people/al"},
+        RedactionCase{"log /srv/people/al2/x /srv/people/al.old /srv/people/al-b /srv/people/alé",
+                      "log /srv/people/al2/x /srv/people/al.old /srv/people/al-b /srv/people/alé", Level::basic,
+                      "/srv/people/al"},
         // Hardware addresses and device identifiers.
         RedactionCase{"device 3c:22:fb:01:02:03:output", "device <redacted-mac>"},
         RedactionCase{"mac=3C-22-FB-01-02-03;", "mac=<redacted-mac>;"},
@@ -122,6 +128,23 @@ TEST(PrivacyRedactor, macAddressRedactionTouchesOnlyAddressesInLongerTexts) {
     EXPECT_EQ(redactMACAddresses("3c:22:fb:01:02:03"), "<redacted-mac>");
     EXPECT_EQ(redactMACAddresses("at 3c:22:fb:01:02:03:input /home/bob"), "at <redacted-mac> /home/bob");
     EXPECT_EQ(redactMACAddresses("3c:22:fb:01:02:0"), "3c:22:fb:01:02:0");
+}
+
+TEST(PrivacyRedactor, knownNamesGoLongestFirstAndOnlyFromTheStartOfAWord) {
+    // Given shortest first, so only the sort keeps "Home Music" whole.
+    const Context context{"/home/alice", "asmith", "Alice Smith", {"Den", "Den Sonos"}, {"Music", "Home Music"}, false};
+    struct Row {
+        std::string_view text;
+        std::string_view expected;
+    };
+    const Row rows[] = {
+        {"Home Music started", "<active-app> started"},
+        {"Music and Home Music", "<active-app> and <active-app>"},
+        {"Den Sonos and Den on", "<Redacted Device> and <Redacted Device> on"},
+        {"iMusic, _Music, 2Music, SuperDen kept", "iMusic, _Music, 2Music, SuperDen kept"},
+        {"(Music) -Music 'Den'", "(<active-app>) -<active-app> '<Redacted Device>'"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(redact(r.text, context), r.expected) << r.text;
 }
 
 std::string loginName() {
