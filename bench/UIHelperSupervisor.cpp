@@ -88,14 +88,16 @@ void BM_StaticVerificationOf20MB(benchmark::State& state) {
     {
         std::ofstream out(temporary.helper, std::ios::binary | std::ios::trunc);
         const std::string block(1 << 20, '\x5a');
-        for (int i = 0; i < 20; ++i) out << block;
+        for (int i = 0; i < 20; ++i)
+            out << block;
     }
     if (!security::signBundleExecutable(temporary.helper, {"com.tavrix.app.ui", std::nullopt, std::nullopt}))
         return state.SkipWithError("signing failed");
     const auto quiet = [](std::string_view) {};
     for (auto _ : state) {
         auto executable = UIHelperVerification::locateExecutable(temporary.bundle);
-        auto verdict = UIHelperVerification::verifyStatically(*executable, temporary.bundle, std::nullopt, quiet);
+        auto verdict =
+            UIHelperVerification::verifyStatically(*executable, temporary.bundle, std::nullopt, quiet);
         if (!verdict.valid) return state.SkipWithError("verification failed");
         benchmark::DoNotOptimize(verdict);
     }
@@ -141,12 +143,14 @@ void coalescedSnapshotSend(benchmark::State& state, const CoreStateSnapshot& sna
     supervisor->snapshotProvider = [&] { return snapshot; };
     manual.runUntilIdle();
     supervisor->prewarm();
-    if (!pumpUntil(manual, [&] { return supervisor->isHelperReady(); })) return state.SkipWithError("no ready");
+    if (!pumpUntil(manual, [&] { return supervisor->isHelperReady(); }))
+        return state.SkipWithError("no ready");
     for (auto _ : state) {
         supervisor->scheduleSnapshotSend();
         manual.runUntilIdle();
     }
-    state.counters["bytes"] = double(json::encode(CoreToUIMessage(CoreToUIMessage::Snapshot{snapshot}))->size());
+    state.counters["bytes"] =
+        double(json::encode(CoreToUIMessage(CoreToUIMessage::Snapshot{snapshot}))->size());
     supervisor->terminate();
 }
 

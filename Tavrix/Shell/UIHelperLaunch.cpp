@@ -40,7 +40,8 @@ struct OwnedDescriptor {
 
 } // namespace
 
-std::vector<std::string> arguments(const std::filesystem::path& executable, bool withTelemetry, bool prewarm) {
+std::vector<std::string> arguments(const std::filesystem::path& executable, bool withTelemetry,
+                                   bool prewarm) {
     std::vector<std::string> args{executable.string(), "--ipc-fd", std::to_string(childIPCDescriptor)};
     if (withTelemetry) {
         args.emplace_back("--telemetry-fd");
@@ -64,8 +65,8 @@ Result<pid_t, int> spawn(const std::filesystem::path& executable, int ipcFD, int
     if (rc == 0 && withTelemetry)
         rc = posix_spawn_file_actions_adddup2(&setup.actions, telemetry.fd, childTelemetryDescriptor);
     if (rc == 0)
-        rc = posix_spawn_file_actions_addclosefrom_np(&setup.actions,
-                                                      withTelemetry ? kFirstFreeDescriptor : childTelemetryDescriptor);
+        rc = posix_spawn_file_actions_addclosefrom_np(
+            &setup.actions, withTelemetry ? kFirstFreeDescriptor : childTelemetryDescriptor);
     if (rc != 0) return makeErr(rc);
 
     // The core's main thread blocks the signals its signal sources read, and a blocked mask
@@ -78,12 +79,14 @@ Result<pid_t, int> spawn(const std::filesystem::path& executable, int ipcFD, int
     sigfillset(&all);
     rc = posix_spawnattr_setsigmask(&setup.attributes, &none);
     if (rc == 0) rc = posix_spawnattr_setsigdefault(&setup.attributes, &all);
-    if (rc == 0) rc = posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (rc == 0)
+        rc = posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     if (rc != 0) return makeErr(rc);
 
     std::vector<std::string> args = arguments(executable, withTelemetry, prewarm);
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
 
     pid_t pid = 0;

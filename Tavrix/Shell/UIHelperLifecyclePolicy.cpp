@@ -8,8 +8,8 @@ namespace tavrix {
 bool UIHelperLifecyclePolicy::isWindowRequest(const CoreToUIMessage& message) {
     using M = CoreToUIMessage;
     return message.is<M::ShowMixer>() || message.is<M::ShowEQ>() || message.is<M::ShowSettings>() ||
-           message.is<M::ShowOnboarding>() || message.is<M::ShowDiagnostics>() || message.is<M::ShowHotKeys>() ||
-           message.is<M::ShowAbout>();
+           message.is<M::ShowOnboarding>() || message.is<M::ShowDiagnostics>() ||
+           message.is<M::ShowHotKeys>() || message.is<M::ShowAbout>();
 }
 
 bool UIHelperLifecyclePolicy::isUICommand(const CoreToUIMessage& message) {

@@ -1,8 +1,8 @@
 #include "Tavrix/Shell/UIHelperSupervisor.hpp"
 
-#include "Tavrix/Shell/UIHelperLaunch.hpp"
 #include "Platform/Dispatch/Clock.hpp"
 #include "Platform/Dispatch/UnfairLock.hpp"
+#include "Tavrix/Shell/UIHelperLaunch.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/SafeFileLogger.hpp"
 
@@ -30,7 +30,9 @@ constexpr auto kTermReapPause = std::chrono::milliseconds(10);
 constexpr int kKillReapPasses = 25;
 constexpr auto kKillReapPause = std::chrono::milliseconds(2);
 
-double now() { return dispatch::uptime(); }
+double now() {
+    return dispatch::uptime();
+}
 
 std::string fixed2(double value) {
     char text[32];
@@ -63,10 +65,10 @@ struct UIHelperSupervisor::StaticSignatureCache {
     std::optional<std::optional<std::string>> ownTeam;
 };
 
-std::shared_ptr<UIHelperSupervisor> UIHelperSupervisor::create(SharedTelemetryRegion* telemetry, fs::path bundlePath,
-                                                               Environment environment) {
-    auto supervisor =
-        std::make_shared<UIHelperSupervisor>(Passkey{}, telemetry, std::move(bundlePath), std::move(environment));
+std::shared_ptr<UIHelperSupervisor> UIHelperSupervisor::create(SharedTelemetryRegion* telemetry,
+                                                               fs::path bundlePath, Environment environment) {
+    auto supervisor = std::make_shared<UIHelperSupervisor>(Passkey{}, telemetry, std::move(bundlePath),
+                                                           std::move(environment));
     supervisor->startStaticVerification();
     return supervisor;
 }
@@ -74,13 +76,16 @@ std::shared_ptr<UIHelperSupervisor> UIHelperSupervisor::create(SharedTelemetryRe
 UIHelperSupervisor::UIHelperSupervisor(Passkey, SharedTelemetryRegion* telemetry, fs::path bundlePath,
                                        Environment environment)
     : telemetry_(telemetry), bundlePath_(std::move(bundlePath)), environment_(std::move(environment)),
-      staticSigQueue_(AppIdentity::coreBundleIdentifier() + ".helper-static-sig", dispatch::QoS::userInitiated),
+      staticSigQueue_(AppIdentity::coreBundleIdentifier() + ".helper-static-sig",
+                      dispatch::QoS::userInitiated),
       staticSigCache_(std::make_shared<StaticSignatureCache>()) {}
 
 UIHelperSupervisor::~UIHelperSupervisor() {
     cancelScheduledRespawn();
-    for (auto& [pid, timer] : drainingKillTimers_) timer.cancel();
-    for (auto& [pid, source] : reapingSources_) source->cancel();
+    for (auto& [pid, timer] : drainingKillTimers_)
+        timer.cancel();
+    for (auto& [pid, source] : reapingSources_)
+        source->cancel();
     closeChannel();
 }
 
@@ -104,7 +109,8 @@ void UIHelperSupervisor::startStaticVerification() {
         CachedStaticVerification verification;
         if (auto executable = UIHelperVerification::locateExecutable(bundlePath)) {
             verification.executablePath = *executable;
-            verification.verdict = UIHelperVerification::verifyStatically(*executable, bundlePath, team, logLine);
+            verification.verdict =
+                UIHelperVerification::verifyStatically(*executable, bundlePath, team, logLine);
         }
         std::lock_guard guard(cache->lock);
         cache->ownTeam = team;
@@ -121,7 +127,9 @@ std::optional<std::string> UIHelperSupervisor::expectedTeam() {
 }
 
 std::optional<std::set<std::string>> UIHelperSupervisor::staticVerdictFor(const fs::path& executable) {
-    const auto read = [this] { return staticSigCache_->lock.withLock([&] { return staticSigCache_->verification; }); };
+    const auto read = [this] {
+        return staticSigCache_->lock.withLock([&] { return staticSigCache_->verification; });
+    };
     auto cached = read();
     if (!cached) {
         staticSigQueue_.sync([] {});
@@ -134,7 +142,9 @@ std::optional<std::set<std::string>> UIHelperSupervisor::staticVerdictFor(const 
     }
     auto verdict = UIHelperVerification::verifyStatically(executable, bundlePath_, expectedTeam(),
                                                           [this](std::string_view line) { log(line); });
-    staticSigCache_->lock.withLock([&] { staticSigCache_->verification = CachedStaticVerification{executable, verdict}; });
+    staticSigCache_->lock.withLock([&] {
+        staticSigCache_->verification = CachedStaticVerification{executable, verdict};
+    });
     if (!verdict.valid) {
         log("Error: " + kName + " helper failed code-signature verification");
         return std::nullopt;
@@ -338,7 +348,8 @@ void UIHelperSupervisor::handleReady() {
         yieldActivationToHelper();
         lifecycle_.lastOutboundUICommandUptime = now();
     }
-    for (const auto& message : queued) channel->send(message);
+    for (const auto& message : queued)
+        channel->send(message);
 }
 
 std::vector<CoreToUIMessage> UIHelperSupervisor::detachCurrentChild() {
@@ -430,8 +441,8 @@ void UIHelperSupervisor::forgetProcess(pid_t pid) {
 void UIHelperSupervisor::handleUnexpectedExit(const std::vector<CoreToUIMessage>& pendingAtExit) {
     if (isTerminating_) return;
     std::optional<CoreToUIMessage> request;
-    const auto newest = std::find_if(pendingAtExit.rbegin(), pendingAtExit.rend(),
-                                     UIHelperLifecyclePolicy::isWindowRequest);
+    const auto newest =
+        std::find_if(pendingAtExit.rbegin(), pendingAtExit.rend(), UIHelperLifecyclePolicy::isWindowRequest);
     if (newest != pendingAtExit.rend()) {
         if (!hasReplayedCurrentOpen_) request = *newest;
     } else if (pendingReplayOpenMessage_ && pendingReplayOpenDeadline_ > now() && !hasReplayedCurrentOpen_) {
@@ -443,12 +454,13 @@ void UIHelperSupervisor::handleUnexpectedExit(const std::vector<CoreToUIMessage>
     pendingReplayOpenMessage_.reset();
     const auto delay = lifecycle_.recordUnexpectedCrash(now());
     if (!delay) {
-        log("Error: " + kName + " exceeded crash-loop limit (" + std::to_string(lifecycle_.maxCrashesInWindow) +
-            " crashes / " + std::to_string(int64_t(lifecycle_.crashWindowSeconds)) +
-            "s); suppressing auto-respawn");
+        log("Error: " + kName + " exceeded crash-loop limit (" +
+            std::to_string(lifecycle_.maxCrashesInWindow) + " crashes / " +
+            std::to_string(int64_t(lifecycle_.crashWindowSeconds)) + "s); suppressing auto-respawn");
         return;
     }
-    log("Warn: " + kName + " exited unexpectedly with pending UI command; respawning in " + fixed2(*delay) + "s");
+    log("Warn: " + kName + " exited unexpectedly with pending UI command; respawning in " + fixed2(*delay) +
+        "s");
     WorkItem item([weak = weak_from_this(), request = *request] {
         if (auto self = weak.lock()) self->respawn(request);
     });
@@ -485,19 +497,24 @@ void UIHelperSupervisor::terminate() {
     lifecycle_.isDrainingForShutdown = false;
 
     std::vector<pid_t> remaining;
-    for (const auto& [pid, source] : reapingSources_) remaining.push_back(pid);
+    for (const auto& [pid, source] : reapingSources_)
+        remaining.push_back(pid);
     if (childPID_ > 0 && !reapingSources_.contains(childPID_)) remaining.push_back(childPID_);
     childPID_ = 0;
-    for (auto& [pid, timer] : drainingKillTimers_) timer.cancel();
+    for (auto& [pid, timer] : drainingKillTimers_)
+        timer.cancel();
     drainingKillTimers_.clear();
 
-    for (pid_t pid : remaining) ::kill(pid, SIGTERM);
+    for (pid_t pid : remaining)
+        ::kill(pid, SIGTERM);
     reapInPasses(remaining, kTermReapPasses, kTermReapPause);
     if (!remaining.empty()) {
-        for (pid_t pid : remaining) ::kill(pid, SIGKILL);
+        for (pid_t pid : remaining)
+            ::kill(pid, SIGKILL);
         reapInPasses(remaining, kKillReapPasses, kKillReapPause);
     }
-    for (auto& [pid, source] : reapingSources_) source->cancel();
+    for (auto& [pid, source] : reapingSources_)
+        source->cancel();
     reapingSources_.clear();
     exitNotifiedPIDs_.clear();
 }

@@ -14,11 +14,11 @@
 // ahead of need on its own serial queue; its verdict is cached by executable path under a lock.
 // Every queued block holds the supervisor weakly and does nothing once it is gone.
 
-#include "Tavrix/Shell/UIHelperLifecyclePolicy.hpp"
-#include "Tavrix/Shell/UIHelperVerification.hpp"
 #include "Platform/Dispatch/ProcessExitSource.hpp"
 #include "Platform/Dispatch/Queue.hpp"
 #include "Platform/Dispatch/WorkItem.hpp"
+#include "Tavrix/Shell/UIHelperLifecyclePolicy.hpp"
+#include "Tavrix/Shell/UIHelperVerification.hpp"
 #include "TavrixShared/Protocol/CoreToUIMessage.hpp"
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 #include "TavrixShared/Protocol/SnapshotBudget.hpp"
@@ -59,8 +59,8 @@ public:
 
     /// `telemetry` (may be null) must outlive the supervisor; `bundlePath` is the core's bundle.
     /// Starts the static verification at once.
-    static std::shared_ptr<UIHelperSupervisor> create(SharedTelemetryRegion* telemetry,
-                                                      std::filesystem::path bundlePath, Environment environment = {});
+    static std::shared_ptr<UIHelperSupervisor>
+    create(SharedTelemetryRegion* telemetry, std::filesystem::path bundlePath, Environment environment = {});
     UIHelperSupervisor(Passkey, SharedTelemetryRegion* telemetry, std::filesystem::path bundlePath,
                        Environment environment);
     /// Cancels its sources and timers and closes the channel; ends no process (that is `terminate`).

@@ -21,8 +21,9 @@ fs::path standardized(const fs::path& p) {
     return s;
 }
 
-bool signingInfoMatches(const security::SigningInformation& info, const std::optional<std::string>& expectedTeam,
-                        bool checkIdentifier, const LogSink& log) {
+bool signingInfoMatches(const security::SigningInformation& info,
+                        const std::optional<std::string>& expectedTeam, bool checkIdentifier,
+                        const LogSink& log) {
     if (expectedTeam && info.teamIdentifier != expectedTeam) {
         log("Security: " + kName + " TeamID mismatch; refusing launch");
         return false;
@@ -64,7 +65,8 @@ bool validatePath(const fs::path& candidate, const fs::path& root) {
     return ::access(c.c_str(), X_OK) == 0;
 }
 
-std::optional<std::string> teamOf(const Result<security::SigningInformation, security::CodeSignatureError>& own) {
+std::optional<std::string>
+teamOf(const Result<security::SigningInformation, security::CodeSignatureError>& own) {
     if (!own || !own->teamIdentifier || own->teamIdentifier->empty()) return std::nullopt;
     return own->teamIdentifier;
 }
@@ -81,8 +83,8 @@ StaticVerdict verifyStatically(const fs::path& executable, const fs::path& bundl
         if (info.error() == security::CodeSignatureError::codeNotFound)
             log("Security: SecStaticCodeCreateWithPath failed for " + kName);
         else
-            log("Security: " + kName + " static code signature invalid (status=" +
-                std::to_string(int32_t(info.error())) + ")");
+            log("Security: " + kName +
+                " static code signature invalid (status=" + std::to_string(int32_t(info.error())) + ")");
         return {};
     }
     if (!signingInfoMatches(*info, expectedTeam, checkIdentifier, log)) return {};
@@ -96,8 +98,8 @@ bool verifyLive(pid_t pid, const std::optional<std::string>& expectedTeam,
     const std::string id = std::to_string(pid);
     const auto info = security::checkGuest(pid);
     if (!info) {
-        log("Security: SecCodeCopyGuestWithAttributes failed for helper pid=" + id + " (status=" +
-            std::to_string(int32_t(info.error())) + ")");
+        log("Security: SecCodeCopyGuestWithAttributes failed for helper pid=" + id +
+            " (status=" + std::to_string(int32_t(info.error())) + ")");
         return false;
     }
     if (expectedTeam && info->teamIdentifier != expectedTeam) {

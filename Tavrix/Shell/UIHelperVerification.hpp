@@ -30,7 +30,8 @@ std::optional<std::filesystem::path> locateExecutable(const std::filesystem::pat
 bool validatePath(const std::filesystem::path& candidate, const std::filesystem::path& root);
 
 /// The core's own team: the non-empty team of a valid signature, else none (ad hoc).
-std::optional<std::string> teamOf(const Result<security::SigningInformation, security::CodeSignatureError>& own);
+std::optional<std::string>
+teamOf(const Result<security::SigningInformation, security::CodeSignatureError>& own);
 
 struct StaticVerdict {
     bool valid = false;
@@ -40,7 +41,8 @@ struct StaticVerdict {
 };
 
 /// Checks the executable's signature on disk.
-StaticVerdict verifyStatically(const std::filesystem::path& executable, const std::filesystem::path& bundlePath,
+StaticVerdict verifyStatically(const std::filesystem::path& executable,
+                               const std::filesystem::path& bundlePath,
                                const std::optional<std::string>& expectedTeam, const LogSink& log);
 
 /// Checks the code process `pid` runs against the verified digests.

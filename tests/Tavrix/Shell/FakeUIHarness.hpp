@@ -3,9 +3,9 @@
 // it under ManualDispatch, and readers of what the real child processes report. The fake's
 // script travels in the environment, which the supervisor hands to every child unchanged.
 
-#include "Tavrix/Shell/UIHelperSupervisor.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "Platform/Security/CodeSignature.hpp"
+#include "Tavrix/Shell/UIHelperSupervisor.hpp"
 
 #include <gtest/gtest.h>
 
@@ -73,9 +73,11 @@ public:
         fs::copy_file(TAVRIX_TEST_FAKEUI_PROGRAM, exe, fs::copy_options::overwrite_existing);
         if (!extraBytes.empty()) std::ofstream(exe, std::ios::binary | std::ios::app) << extraBytes;
         fs::permissions(exe, fs::perms(0755));
-        ASSERT_TRUE(security::signBundleExecutable(exe, {std::string(identifier), std::move(team), std::nullopt}));
+        ASSERT_TRUE(
+            security::signBundleExecutable(exe, {std::string(identifier), std::move(team), std::nullopt}));
     }
-    void installHelper(std::optional<std::string> team = std::nullopt, std::string_view identifier = kUIIdentifier) {
+    void installHelper(std::optional<std::string> team = std::nullopt,
+                       std::string_view identifier = kUIIdentifier) {
         installFake(helperPath(), std::move(team), identifier);
     }
     void alterHelper() const { std::ofstream(helperPath(), std::ios::binary | std::ios::app) << "!"; }
@@ -83,7 +85,8 @@ public:
     /// The steps every child started from now on runs (see FakeUIProgram.cpp).
     static void script(const std::vector<std::string>& steps) {
         std::string text;
-        for (const auto& step : steps) text.append(step).push_back('\n');
+        for (const auto& step : steps)
+            text.append(step).push_back('\n');
         ::setenv("TAVRIX_FAKE_UI_SCRIPT", text.c_str(), 1);
     }
 
@@ -91,11 +94,14 @@ public:
     void makeSupervisor(SharedTelemetryRegion* region = nullptr, fs::path bundlePath = {}) {
         UIHelperSupervisor::Environment environment;
         environment.log = [this](std::string_view line) { logLines.emplace_back(line); };
-        environment.ownSignature = [this]() -> Result<security::SigningInformation, security::CodeSignatureError> {
+        environment.ownSignature =
+            [this]() -> Result<security::SigningInformation, security::CodeSignatureError> {
             if (!ownTeam) return makeErr(security::CodeSignatureError::notInBundle);
-            return security::SigningInformation{"com.tavrix.app", ownTeam, std::string(64, '0'), std::nullopt};
+            return security::SigningInformation{"com.tavrix.app", ownTeam, std::string(64, '0'),
+                                                std::nullopt};
         };
-        supervisor = UIHelperSupervisor::create(region, bundlePath.empty() ? bundle : bundlePath, environment);
+        supervisor =
+            UIHelperSupervisor::create(region, bundlePath.empty() ? bundle : bundlePath, environment);
         supervisor->onBeforeInitialSpawnSnapshot = [this] { ++beforeSnapshotCount; };
         supervisor->snapshotProvider = [this] {
             ++snapshotCount;

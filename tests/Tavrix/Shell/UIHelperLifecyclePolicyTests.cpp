@@ -27,7 +27,8 @@ TEST(UIHelperLifecyclePolicy, TheDelayIsCappedAtTwoSecondsWithALargerLimit) {
     UIHelperLifecyclePolicy policy;
     policy.maxCrashesInWindow = 9;
     std::optional<double> last;
-    for (int i = 0; i < 9; ++i) last = policy.recordUnexpectedCrash(10 + i);
+    for (int i = 0; i < 9; ++i)
+        last = policy.recordUnexpectedCrash(10 + i);
     EXPECT_EQ(last, 2.0);
     EXPECT_EQ(policy.recordUnexpectedCrash(20), std::nullopt);
 }
@@ -49,20 +50,13 @@ TEST(UIHelperLifecyclePolicy, WindowRequestsAndUICommandsAreTheirCases) {
         bool command;
     };
     const Case cases[] = {
-        {M::ShowMixer{}, true, true},
-        {M::ShowEQ{}, true, true},
-        {M::ShowSettings{}, true, true},
-        {M::ShowOnboarding{}, true, true},
-        {M::ShowDiagnostics{}, true, true},
-        {M::ShowHotKeys{}, true, true},
-        {M::ShowAbout{}, true, true},
-        {M::ShowHUDMessage{}, false, true},
-        {M::ShowHUDVolume{}, false, true},
-        {M::CloseMixer{}, false, false},
-        {M::CloseAllWindows{}, false, false},
-        {M::PlayVerificationChime{}, false, false},
-        {M::Snapshot{}, false, false},
-        {M::Shutdown{}, false, false},
+        {M::ShowMixer{}, true, true},         {M::ShowEQ{}, true, true},
+        {M::ShowSettings{}, true, true},      {M::ShowOnboarding{}, true, true},
+        {M::ShowDiagnostics{}, true, true},   {M::ShowHotKeys{}, true, true},
+        {M::ShowAbout{}, true, true},         {M::ShowHUDMessage{}, false, true},
+        {M::ShowHUDVolume{}, false, true},    {M::CloseMixer{}, false, false},
+        {M::CloseAllWindows{}, false, false}, {M::PlayVerificationChime{}, false, false},
+        {M::Snapshot{}, false, false},        {M::Shutdown{}, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.caseName());

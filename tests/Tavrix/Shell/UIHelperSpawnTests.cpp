@@ -29,10 +29,12 @@ TEST_F(Spawn, TheChildGetsItsArgumentsAndExactlyItsTwoDescriptors) {
     auto region = SharedTelemetryRegion::createOwner();
     ASSERT_TRUE(region);
     // Descriptors the core holds without close-on-exec, at the child's numbers and above.
-    const int stray[] = {::open("/dev/null", O_RDONLY), ::open("/dev/null", O_RDONLY), ::open("/dev/null", O_RDONLY)};
+    const int stray[] = {::open("/dev/null", O_RDONLY), ::open("/dev/null", O_RDONLY),
+                         ::open("/dev/null", O_RDONLY)};
 
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("region ") + (c.withRegion ? "yes" : "no") + ", prewarm " + (c.prewarm ? "yes" : "no"));
+        SCOPED_TRACE(std::string("region ") + (c.withRegion ? "yes" : "no") + ", prewarm " +
+                     (c.prewarm ? "yes" : "no"));
         makeSupervisor(c.withRegion ? region.get() : nullptr);
         if (c.prewarm)
             supervisor->prewarm();
@@ -45,7 +47,8 @@ TEST_F(Spawn, TheChildGetsItsArgumentsAndExactlyItsTwoDescriptors) {
         std::vector<std::string> args{helperPath().string(), "--ipc-fd", "3"};
         args.insert(args.end(), c.extraArgs.begin(), c.extraArgs.end());
         std::string expectedArgv = "[";
-        for (size_t i = 0; i < args.size(); ++i) expectedArgv += (i ? ",\"" : "\"") + args[i] + "\"";
+        for (size_t i = 0; i < args.size(); ++i)
+            expectedArgv += (i ? ",\"" : "\"") + args[i] + "\"";
         EXPECT_EQ(firstEvent(pid, "argv"), expectedArgv + "]");
         EXPECT_EQ(firstEvent(pid, "fds"), c.fds);
         EXPECT_EQ(firstEvent(pid, "telemetry"),
@@ -54,7 +57,8 @@ TEST_F(Spawn, TheChildGetsItsArgumentsAndExactlyItsTwoDescriptors) {
         supervisor->terminate();
         supervisor.reset();
     }
-    for (int fd : stray) ::close(fd);
+    for (int fd : stray)
+        ::close(fd);
 }
 
 TEST_F(Spawn, AnExecutableThatFailsThePathTestsIsNeverStarted) {

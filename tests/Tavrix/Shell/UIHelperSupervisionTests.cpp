@@ -16,11 +16,14 @@ std::string idleRequest(uint64_t generation) {
     return R"(send {"requestIdleShutdown":{"generation":)" + std::to_string(generation) + "}}";
 }
 
-M toast() { return M::ShowHUDMessage{"mic.fill", "Muted", HUDTintName::green}; }
+M toast() {
+    return M::ShowHUDMessage{"mic.fill", "Muted", HUDTintName::green};
+}
 
 std::vector<std::string_view> caseNames(const std::vector<M>& frames) {
     std::vector<std::string_view> names;
-    for (const auto& f : frames) names.push_back(f.caseName());
+    for (const auto& f : frames)
+        names.push_back(f.caseName());
     return names;
 }
 
@@ -61,7 +64,8 @@ TEST_F(Supervision, NothingReachesTheChildBeforeItsReadyThenOneSnapshotAndTheQue
 
 TEST_F(Supervision, OnlyFramesOfTheReadyCurrentChildAreActedOn) {
     installHelper();
-    script({"send " + kCommandFrame, "send " + kShowMixerFrame, "send {\"ready\":", "ready", "send " + kPopoverOpenFrame});
+    script({"send " + kCommandFrame, "send " + kShowMixerFrame, "send {\"ready\":", "ready",
+            "send " + kPopoverOpenFrame});
     makeSupervisor();
     supervisor->prewarm();
     const pid_t pid = supervisor->childPID();
@@ -113,8 +117,9 @@ TEST_F(Supervision, AChildThatIsNoLongerTheVerifiedCodeIsKilledOnReady) {
 
         std::string line = c.mismatchLine;
         line.replace(line.find("<pid>"), 5, std::to_string(pid));
-        EXPECT_EQ(logLines, (std::vector<std::string>{line, "Security: terminating helper pid=" + std::to_string(pid) +
-                                                                " due to live code-signing mismatch"}));
+        EXPECT_EQ(logLines,
+                  (std::vector<std::string>{line, "Security: terminating helper pid=" + std::to_string(pid) +
+                                                      " due to live code-signing mismatch"}));
         EXPECT_EQ(exitCount, 1);
         EXPECT_TRUE(framesReceived(pid).empty());
         EXPECT_FALSE(supervisor->isHelperReady());
@@ -224,7 +229,8 @@ TEST_F(Supervision, CrashesWithAWindowRequestRespawnWithBackOffUntilTheCrashLoop
         supervisor->sendOpen(M::ShowEQ{false});
         ASSERT_EQ(beforeSnapshotCount, spawnsBefore + 1);
         const std::string warn =
-            std::string("Warn: TavrixUI exited unexpectedly with pending UI command; respawning in ") + texts[k] + "s";
+            std::string("Warn: TavrixUI exited unexpectedly with pending UI command; respawning in ") +
+            texts[k] + "s";
         ASSERT_TRUE(pumpUntil([&] { return logged(warn); }));
         if (delays[k] > 0) {
             manual.advance(delays[k] - 0.001);
@@ -238,7 +244,8 @@ TEST_F(Supervision, CrashesWithAWindowRequestRespawnWithBackOffUntilTheCrashLoop
         EXPECT_EQ(beforeSnapshotCount, spawnsBefore + 2);
     }
     const int spawnsBefore = beforeSnapshotCount;
-    const std::string limit = "Error: TavrixUI exceeded crash-loop limit (5 crashes / 30s); suppressing auto-respawn";
+    const std::string limit =
+        "Error: TavrixUI exceeded crash-loop limit (5 crashes / 30s); suppressing auto-respawn";
     supervisor->sendOpen(M::ShowEQ{false});
     ASSERT_TRUE(pumpUntil([&] { return logged(limit); }));
     manual.advance(5.0);
@@ -247,7 +254,8 @@ TEST_F(Supervision, CrashesWithAWindowRequestRespawnWithBackOffUntilTheCrashLoop
     manual.advance(30.0);
     supervisor->sendOpen(M::ShowEQ{false});
     ASSERT_TRUE(pumpUntil([&] { return beforeSnapshotCount == spawnsBefore + 3; }));
-    EXPECT_EQ(logLines.back(), "Warn: TavrixUI exited unexpectedly with pending UI command; respawning in 0.00s");
+    EXPECT_EQ(logLines.back(),
+              "Warn: TavrixUI exited unexpectedly with pending UI command; respawning in 0.00s");
 }
 
 TEST_F(Supervision, OnlyALostWindowRequestBringsTheUIBack) {
@@ -258,7 +266,9 @@ TEST_F(Supervision, OnlyALostWindowRequestBringsTheUIBack) {
         std::function<void(FakeUIHarness&)> later; // before a "wait" step lets it crash
         bool respawns;
     };
-    const auto mixer = [](FakeUIHarness& h) { h.supervisor->sendOpen(M::ShowMixer{IPCAnchorRect{1240, 1050, 28, 22}, false}); };
+    const auto mixer = [](FakeUIHarness& h) {
+        h.supervisor->sendOpen(M::ShowMixer{IPCAnchorRect{1240, 1050, 28, 22}, false});
+    };
     const auto delivered = [](double after) {
         return [after](FakeUIHarness& h) {
             ASSERT_TRUE(h.waitForFrames(h.supervisor->childPID(), 2));
@@ -267,12 +277,18 @@ TEST_F(Supervision, OnlyALostWindowRequestBringsTheUIBack) {
     };
     const Case cases[] = {
         {"a window request waiting for ready", {"crash"}, mixer, {}, true},
-        {"only a toast waiting for ready", {"crash"}, [](FakeUIHarness& h) { h.supervisor->sendOpen(toast()); }, {},
+        {"only a toast waiting for ready",
+         {"crash"},
+         [](FakeUIHarness& h) { h.supervisor->sendOpen(toast()); },
+         {},
          false},
         {"a window request delivered 1.9 s ago", {"ready", "wait", "crash"}, mixer, delivered(1.9), true},
         {"a window request delivered 2 s ago", {"ready", "wait", "crash"}, mixer, delivered(2.0), false},
-        {"a window request, then the popover reported open", {"ready", "send " + kPopoverOpenFrame, "wait", "crash"},
-         mixer, [](FakeUIHarness& h) { ASSERT_TRUE(h.pumpUntil([&] { return !h.forwarded.empty(); })); }, false},
+        {"a window request, then the popover reported open",
+         {"ready", "send " + kPopoverOpenFrame, "wait", "crash"},
+         mixer,
+         [](FakeUIHarness& h) { ASSERT_TRUE(h.pumpUntil([&] { return !h.forwarded.empty(); })); },
+         false},
     };
     installHelper();
     for (const Case& c : cases) {
@@ -353,7 +369,8 @@ TEST_F(Supervision, TerminateEndsAChildThatIgnoresSIGTERMAndReapsIt) {
 TEST_F(Supervision, AnOversizedSnapshotIsNotSentAndLogsOnce) {
     installHelper();
     script({"ready"});
-    snapshot.presets.push_back(NamedPreset{"user_1", std::string(kMaxFramePayloadBytes, 'x'), false, EQPreset{}});
+    snapshot.presets.push_back(
+        NamedPreset{"user_1", std::string(kMaxFramePayloadBytes, 'x'), false, EQPreset{}});
     makeSupervisor();
     supervisor->sendOpen(M::ShowEQ{false});
     const pid_t pid = supervisor->childPID();

@@ -75,7 +75,8 @@ std::string jsonString(const std::string& s) {
 
 void reportArgumentsAndDescriptors(int argc, char** argv) {
     std::string args = "[";
-    for (int i = 0; i < argc; ++i) args += (i ? "," : "") + jsonString(argv[i]);
+    for (int i = 0; i < argc; ++i)
+        args += (i ? "," : "") + jsonString(argv[i]);
     report("argv", args + "]");
 
     std::vector<int> fds;
@@ -90,7 +91,8 @@ void reportArgumentsAndDescriptors(int argc, char** argv) {
     }
     std::sort(fds.begin(), fds.end());
     std::string list;
-    for (size_t i = 0; i < fds.size(); ++i) list += (i ? "," : "") + std::to_string(fds[i]);
+    for (size_t i = 0; i < fds.size(); ++i)
+        list += (i ? "," : "") + std::to_string(fds[i]);
     report("fds", list);
 
     struct stat st {};
@@ -127,7 +129,8 @@ bool readFrames() {
     readBuffer.append(chunk, size_t(n));
     while (readBuffer.size() >= 4) {
         const auto* b = reinterpret_cast<const unsigned char*>(readBuffer.data());
-        const uint32_t length = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
+        const uint32_t length =
+            uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
         if (readBuffer.size() - 4 < length) break;
         report("frame", readBuffer.substr(4, length));
         readBuffer.erase(0, 4 + length);
@@ -217,7 +220,8 @@ int main(int argc, char** argv) {
             ::kill(::getpid(), SIGKILL);
         } else if (word == "exec") {
             std::string rest;
-            for (size_t j = i + 1; j < steps.size(); ++j) rest += steps[j] + "\n";
+            for (size_t j = i + 1; j < steps.size(); ++j)
+                rest += steps[j] + "\n";
             ::setenv("TAVRIX_FAKE_UI_SCRIPT", rest.c_str(), 1);
             ::execv(arg.c_str(), argv);
             report("exec-failed", std::strerror(errno));
