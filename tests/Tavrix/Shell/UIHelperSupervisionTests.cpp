@@ -31,6 +31,11 @@ TEST_F(Supervision, NothingReachesTheChildBeforeItsReadyThenOneSnapshotAndTheQue
     installHelper();
     script({"pause", "ready"});
     makeSupervisor();
+    supervisor->send(M::CloseMixer{false});
+    supervisor->scheduleSnapshotSend();
+    manual.runUntilIdle();
+    EXPECT_EQ(beforeSnapshotCount, 0) << "a plain send never starts the UI";
+
     supervisor->sendOpen(M::ShowEQ{false});
     const pid_t pid = supervisor->childPID();
     ASSERT_GT(pid, 0);
@@ -52,6 +57,7 @@ TEST_F(Supervision, NothingReachesTheChildBeforeItsReadyThenOneSnapshotAndTheQue
               (std::vector<std::string_view>{"snapshot", "showEQ", "showHUDMessage", "closeMixer"}));
     EXPECT_EQ(snapshotCount, 1);
     EXPECT_EQ(beforeSnapshotCount, 1);
+    EXPECT_EQ(yields, (std::vector<pid_t>{pid, pid})) << "at the request and when it is delivered";
 
     // Changes within one turn make one snapshot.
     supervisor->scheduleSnapshotSend();
