@@ -6,3 +6,10 @@ foreach(_f IN LISTS _bench_files)
   target_link_libraries(bench_${_n} PRIVATE TavrixCore benchmark::benchmark_main)
   set_target_properties(bench_${_n} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endforeach()
+
+# The supervisor's benchmark starts the tests' fake UI program.
+if(TARGET bench_UIHelperSupervisor AND TARGET FakeUIProgram)
+  add_dependencies(bench_UIHelperSupervisor FakeUIProgram)
+  target_compile_definitions(bench_UIHelperSupervisor PRIVATE
+    TAVRIX_BENCH_FAKEUI_PROGRAM="$<TARGET_FILE:FakeUIProgram>")
+endif()

@@ -1,6 +1,8 @@
 # One test executable per folder of tests/ that holds .cpp files, named after the
 # folder (tests/TavrixShared/Model -> test_TavrixShared_Model). tests/TestSupport is a
-# small library every test links.
+# small library every test links. A folder named <Name>Program holds a program that the tests
+# of its parent folder start as a child process: it is built as its own executable, never as
+# a test, and its path reaches those tests as TAVRIX_TEST_<NAME>_PROGRAM.
 include(GoogleTest)
 
 file(GLOB_RECURSE _support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/TestSupport/*.cpp)
@@ -15,13 +17,18 @@ add_dependencies(TavrixTestSupport TavrixBundle)
 
 file(GLOB_RECURSE _test_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
 set(_test_dirs)
+set(_program_dirs)
 foreach(_f IN LISTS _test_files)
   get_filename_component(_d ${_f} DIRECTORY)
-  if(NOT _d MATCHES "/tests/TestSupport(/|$)")
+  if(_d MATCHES "/tests/TestSupport(/|$)")
+  elseif(_d MATCHES "Program$")
+    list(APPEND _program_dirs ${_d})
+  else()
     list(APPEND _test_dirs ${_d})
   endif()
 endforeach()
 list(REMOVE_DUPLICATES _test_dirs)
+list(REMOVE_DUPLICATES _program_dirs)
 
 foreach(_d IN LISTS _test_dirs)
   file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR}/tests ${_d})
@@ -31,4 +38,19 @@ foreach(_d IN LISTS _test_dirs)
   target_link_libraries(${_name} PRIVATE TavrixTestSupport GTest::gtest_main)
   gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endforeach()
+
+foreach(_d IN LISTS _program_dirs)
+  get_filename_component(_program ${_d} NAME)
+  get_filename_component(_parent ${_d} DIRECTORY)
+  file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR}/tests ${_parent})
+  string(REPLACE "/" "_" _user "test_${_rel}")
+  string(REGEX REPLACE "Program$" "" _stem ${_program})
+  string(TOUPPER ${_stem} _stem)
+  file(GLOB _srcs CONFIGURE_DEPENDS ${_d}/*.cpp)
+  add_executable(${_program} ${_srcs})
+  if(TARGET ${_user})
+    add_dependencies(${_user} ${_program})
+    target_compile_definitions(${_user} PRIVATE TAVRIX_TEST_${_stem}_PROGRAM="$<TARGET_FILE:${_program}>")
+  endif()
 endforeach()
