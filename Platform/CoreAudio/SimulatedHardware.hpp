@@ -101,6 +101,15 @@ public:
     std::uint64_t addObserver(Observer observer) override;
     void removeObserver(std::uint64_t token) override;
 
+    // Engine checks (SimulatedHardware+EngineChecks.cpp).
+    std::vector<AudioObjectID> ourAggregates() const override;
+    std::vector<std::pair<AudioObjectID, IOProcID>> ioProcs() const override;
+    std::vector<std::pair<AudioObjectID, PropertyAddress>> listenerRegistrations() const override;
+    void setIOProcCallHook(std::function<void(bool entering)> hook) override;
+    void holdCalls(HardwareCall call) override;
+    void releaseHeldCalls() override;
+    int heldCallers() const override;
+
 private:
     std::shared_ptr<detail::Machine> m_;
 };
