@@ -312,5 +312,75 @@ TEST(IOThreadWorkgroup, OnlyADeviceThatReadsAWorkgroupHasOne) {
     EXPECT_FALSE(deviceHasIOThreadWorkgroup(w.hw->deviceID("Speakers")));
 }
 
+TEST(ProcessTapEngine, TearingARouteDownTakesANewTokenAndReleasesItsHandlesOnTheQueue) {
+    EngineWorld w;
+    auto& e = *w.engine;
+    enable(e, true);
+    auto route = w.addRoute("Headphones", {"com.example.player"});
+    auto handles = w.buildPipeline("com.tavrix.route.h", {501}, route->dsp);
+    route->aggID = handles.aggID;
+    route->isSleeping = true;
+    route->dsp->atomicSoftStandbyWakeArmed.store(1);
+    route->healthListeners.push_back(*AudioListenerToken::add(
+        handles.aggID, {selector::processorOverload}, e.halEvents, makeListenerBlock([](auto, auto) {})));
+    route->deviceListeners.push_back(*AudioListenerToken::add(
+        w.hw->deviceID("Headphones"), {selector::deviceIsAlive}, e.halEvents, makeListenerBlock([](auto, auto) {})));
+    e.lifecycleQueue.sync([&] { e.lifecycle->routeHandles["Headphones"] = handles; });
+    handles = {};
+
+    e.teardownRoutePipeline(*route, true);
+    EXPECT_EQ(route->opToken, 1u);
+    EXPECT_EQ(route->aggID, noObject);
+    EXPECT_TRUE(route->isSleeping) << "an idle record keeps its sleep state";
+    EXPECT_EQ(route->dsp->atomicSoftStandbyWakeArmed.load(), 0u);
+    EXPECT_TRUE(route->healthListeners.empty());
+    EXPECT_EQ(route->deviceListeners.size(), 1u) << "device listeners kept when asked";
+    w.manual->runUntilIdle();
+    EXPECT_EQ(w.leaks().aggregates, 0u);
+    EXPECT_EQ(w.leaks().taps, 0u);
+    EXPECT_EQ(w.leaks().listeners, 1u);
+    route->removeRouteListeners(false);
+    e.routePipelines.clear();
+    enable(e, false);
+}
+
+TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHandles) {
+    EngineWorld w;
+    auto& e = *w.engine;
+    auto handles = w.buildPipeline("com.tavrix.agg.main", {501, 502}, e.dsp);
+    e.lifecycleQueue.sync([&] { e.lifecycle->mainHandles = handles; });
+    e.mainAggID = handles.aggID;
+    e.mainTapIDs = handles.tapIDs;
+    e.mainTapAppKeys = {"com.example.player", "__system__"};
+    e.mainIsAutoStartStandby = true;
+    e.mainSlotTopologyGeneration = 4;
+    e.isInSoftSilentStandby = true;
+    w.telemetry->setSlotTopologyGeneration(4);
+    handles = {};
+
+    e.teardownMainPipeline();
+    EXPECT_EQ(e.mainOpToken, e.lifecycle->validMainToken());
+    EXPECT_EQ(e.mainAggID, noObject);
+    EXPECT_TRUE(e.mainTapAppKeys.empty());
+    EXPECT_FALSE(e.mainIsAutoStartStandby || e.isInSoftSilentStandby);
+    EXPECT_EQ(e.mainTapMode, "none");
+    EXPECT_EQ(e.mainPipelineDestroyedAtUptime, w.manual->now());
+    w.manual->runUntilIdle();
+    EXPECT_TRUE(w.leaks().none());
+    EXPECT_EQ(w.telemetry->slotTopologyGeneration(), 0u);
+    EXPECT_FALSE(e.lifecycle->mainHandles.dspRef) << "the processor reference is dropped with the handles";
+}
+
+TEST(ProcessTapEngineDeath, DestroyingAnEngineWithALivePipelineStopsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            EngineWorld w;
+            w.engine->mainAggID = 7;
+            w.engine.reset();
+        },
+        "destroyed with a live pipeline");
+}
+
 } // namespace
 } // namespace tavrix::test

@@ -92,6 +92,7 @@ TEST(LifecycleCoordinator, AfterARestartOnlyAggregatesProvedOursAreDestroyed) {
         c.mainHandles = main;
         c.routeHandles["Headphones"] = route;
         c.routeHandles["Gone"] = LivePipelineHandles{};
+        c.routeHandles["Foreign"] = LivePipelineHandles{foreign.aggID, foreign.ioProcID, {}, nullptr};
         drainLifecycle(c, true, w.telemetry.get());
     });
 
