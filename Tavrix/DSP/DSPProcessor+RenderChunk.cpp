@@ -324,7 +324,8 @@ void DSPProcessor::captureSpectrum(RenderCycle& c, int n, bool swSettled) noexce
     if (localSoftwareMasterMuted) {
         c.spectrumMarkedSilent = true;
     } else if (!(swSettled && currentSmoothedSWMasterGain <= 1e-6)) {
-        localFFTWriteCursor = telemetry_->storeSpectrumFrames(localFFTWriteCursor, stereoWorkBuf.data(), std::size_t(n));
+        localFFTWriteCursor =
+            telemetry_->storeSpectrumFrames(localFFTWriteCursor, stereoWorkBuf.data(), std::size_t(n));
         c.spectrumCaptured = true;
     }
 }
