@@ -418,7 +418,9 @@ TEST(LookaheadLimiter, ATargetBelowTheHoldLevelKeepsRestartingTheSlowHold) {
         }
         ASSERT_LT(envSlow[settled], 0.99) << c.target;
         if (c.holds) {
-            for (int i = settled; i < frames; ++i) ASSERT_EQ(envSlow[std::size_t(i)], envSlow[settled]) << c.target << " frame " << i;
+            for (int i = settled; i < frames; ++i) {
+                ASSERT_EQ(envSlow[std::size_t(i)], envSlow[settled]) << c.target << " frame " << i;
+            }
         } else {
             EXPECT_EQ(envSlow[settled + 100], envSlow[settled]) << "holding";
             EXPECT_GT(envSlow[frames - 1], envSlow[settled] + 0.005) << "released after the hold";

@@ -49,7 +49,8 @@ private:
 /// A programme for slot `slot`: two tones and a little noise from a generator of our own, so
 /// the samples do not depend on the standard library's distributions.
 double programme(int slot, long frame, int channel) {
-    std::uint64_t x = std::uint64_t(frame) * 0x9e3779b97f4a7c15ull + std::uint64_t(slot * 2 + channel + 1) * 0xbf58476d1ce4e5b9ull;
+    std::uint64_t x =
+        std::uint64_t(frame) * 0x9e3779b97f4a7c15ull + std::uint64_t(slot * 2 + channel + 1) * 0xbf58476d1ce4e5b9ull;
     x ^= x >> 31;
     x *= 0x94d049bb133111ebull;
     x ^= x >> 29;
@@ -88,7 +89,8 @@ void fullChain(DSPProcessor& w, int bandCount, bool dynamic) {
     w.shadowQuickEQActive = true;
     w.shadowQuickEQBass = makeFixedBandSVFCoeffs("QBass", FilterType::lowshelf, 100, 0.7071067811865476, 3, true, rate);
     w.shadowQuickEQMid = makeFixedBandSVFCoeffs("QMid", FilterType::peaking, 1000, 0.8, -2, true, rate);
-    w.shadowQuickEQTreble = makeFixedBandSVFCoeffs("QAir", FilterType::highshelf, 8500, 0.7071067811865476, 2, true, rate);
+    w.shadowQuickEQTreble =
+        makeFixedBandSVFCoeffs("QAir", FilterType::highshelf, 8500, 0.7071067811865476, 2, true, rate);
     w.shadowLoudnessActive = true;
     w.shadowLoudnessLow = makeFixedBandSVFCoeffs("LoudLow", FilterType::lowshelf, 78, 0.68, 2.75, true, rate);
     w.shadowLoudnessHigh = makeFixedBandSVFCoeffs("LoudHigh", FilterType::highshelf, 10500, 0.7, 1.2, true, rate);
@@ -158,7 +160,9 @@ std::uint64_t runAndHash(const RenderSetup& s) {
         tavrix::test::renderCycle(*p, in.list(), out.list());
         for (std::size_t b = 0; b < s.outputs.size(); ++b) h.bytes(out.bytes(int(b)).data(), out.bytes(int(b)).size());
         for (int k = 0; k < p->localSlotCount; ++k) h.value(std::bit_cast<std::uint32_t>(p->localSlotPeaks[k]));
-        for (int k = 0; k < PrivateDSPTelemetry::slotPeakCount; ++k) h.value(std::bit_cast<std::uint32_t>(meters.slotPeak(k)));
+        for (int k = 0; k < PrivateDSPTelemetry::slotPeakCount; ++k) {
+            h.value(std::bit_cast<std::uint32_t>(meters.slotPeak(k)));
+        }
         for (int k = 0; k < PrivateDSPTelemetry::dynamicBandCount; ++k) {
             h.value(std::bit_cast<std::uint32_t>(meters.dynamicBandDelta(k)));
         }
@@ -253,7 +257,9 @@ TEST(RenderRecordedOutput, everySetupRendersTheRecordedOutputMetersAndSlotPeaks)
              });
          },
          [](DSPProcessor& p, int c) {
-             if (c == 10 || c == 20) p.updateDSPShadow(std::nullopt, [c](DSPProcessor& w) { w.shadowBypass = c == 10; });
+             if (c == 10 || c == 20) {
+                 p.updateDSPShadow(std::nullopt, [c](DSPProcessor& w) { w.shadowBypass = c == 10; });
+             }
              if (c == 25) p.updateDSPShadow(std::nullopt, [](DSPProcessor& w) { w.shadowLimiter = false; });
              if (c == 28) {
                  p.updateDSPShadow(std::nullopt, [](DSPProcessor& w) {

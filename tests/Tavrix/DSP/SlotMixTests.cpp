@@ -99,7 +99,8 @@ TEST(SlotMix, everySlotsPeakIsStoredAfterItsGainOnEveryPath) {
     BufferSet in({{2, 256, 4}, {1, 256, 4}, {2, 256, 4}, {2, 256, 4}});
     const double levels[] = {1.0, 0.6, 0.01, 0.5};
     for (int s = 0; s < 4; ++s) {
-        fill(in, s, s == 1 ? 1 : 2, 256, StreamSampleFormat::float32, [&](int i, int) { return i == 200 ? levels[s] : 0.0; });
+        const double level = levels[s];
+        fill(in, s, s == 1 ? 1 : 2, 256, StreamSampleFormat::float32, [=](int i, int) { return i == 200 ? level : 0.0; });
     }
     std::fill(p->localSlotPeaks.begin(), p->localSlotPeaks.end(), 0.0f);
     mix(*p, in, 256);
@@ -126,7 +127,9 @@ TEST(SlotMix, aRenderPublishesEverySlotsPeakToTheMixerMeters) {
         ++w.shadowSnapEpoch;
     });
     BufferSet in({{2, 256, 4}, {2, 256, 4}, {2, 256, 4}});
-    for (int s = 0; s < 3; ++s) fill(in, s, 2, 256, StreamSampleFormat::float32, [](int i, int) { return i == 9 ? 1.0 : 0.0; });
+    for (int s = 0; s < 3; ++s) {
+        fill(in, s, 2, 256, StreamSampleFormat::float32, [](int i, int) { return i == 9 ? 1.0 : 0.0; });
+    }
     BufferSet out({{2, 256, 4}});
     tavrix::test::renderCycle(*p, in.list(), out.list());
     const PrivateDSPTelemetry& meters = *p->privateTelemetry();
