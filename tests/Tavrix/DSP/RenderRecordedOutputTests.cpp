@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,32 @@ TEST(RenderRecordedOutput, everySetupRendersTheRecordedOutputMetersAndSlotPeaks)
              if (c == 90) p.beginRebuildFadeOut();
          },
          30, 60, 0x7770c7cae479c690},
+        {"extra input buffers passed through with the software master's glide, mute and the silence gate", 400, 512,
+         F::float32, {1, 1, 1, 1},
+         {{1, 512, 4}, {1, 512, 4}, {1, 512, 4}, {1, 512, 4}, {1, 512, 4}},
+         [](DSPProcessor& p) {
+             OutputRouteTarget planar = target(OutputTargetKind::planarStereo, 0, 1, F::float32);
+             planar.passthroughExtraChannels = true;
+             p.configureFormat(F::float32, F::float32, 0, false, std::span(&planar, 1));
+         },
+         [](DSPProcessor& p, int c) {
+             if (c == 50 || c == 100 || c == 120) {
+                 p.updateDSPShadow(std::nullopt, [c](DSPProcessor& w) {
+                     w.shadowSoftwareMasterGain = c == 50 ? 0.4 : 0.9;
+                     w.shadowSoftwareMasterMuted = c == 100;
+                 });
+             }
+         },
+         150, 360, 0xabef6a7bd7f7c896},
+        {"extra channels of a six-channel tap carried into a 16-bit six-channel output", 400, 512, F::float32, {6},
+         {{6, 512, 2}},
+         [](DSPProcessor& p) {
+             OutputRouteTarget wide = target(OutputTargetKind::interleavedStereo, 0, -1, F::int16);
+             wide.passthroughExtraChannels = true;
+             p.configureFormat(F::float32, F::int16, 0, false, std::span(&wide, 1));
+             p.updateDSPShadow(std::nullopt, [](DSPProcessor& w) { w.shadowSoftwareMasterGain = 0.7; });
+         },
+         nullptr, -1, -1, 0x30a87b0bd4de502},
     };
     for (const RenderSetup& s : setups) {
         const std::uint64_t hash = runAndHash(s);
