@@ -50,6 +50,7 @@ namespace tavrix {
 
 class PrivateDSPTelemetry;
 class SharedTelemetryRegion;
+struct RenderCycle;
 
 class DSPProcessor final {
 public:
@@ -511,6 +512,49 @@ private:
     void parkAfterBypass() noexcept TAVRIX_NONBLOCKING;
     /// This cycle's dynamic band deltas to the telemetry, or all cleared when `clear`.
     void publishDynamicBandDeltas(bool clear) noexcept TAVRIX_NONBLOCKING;
+
+    // The render's stages, in the order of a cycle (DSPProcessor+Render.cpp for the cycle,
+    // DSPProcessor+RenderChunk.cpp for each chunk). A stage returning false has ended the cycle
+    // (its output zeroed where the cycle calls for it).
+
+    void takeRenderParameters(RenderCycle& c) noexcept TAVRIX_NONBLOCKING;
+    bool openInputWindow(RenderCycle& c) noexcept TAVRIX_NONBLOCKING;
+    bool resolveOutputTargets(RenderCycle& c) noexcept TAVRIX_NONBLOCKING;
+    bool resolveSlotsAndFrames(RenderCycle& c) noexcept TAVRIX_NONBLOCKING;
+    void beginCycleAccumulators(RenderCycle& c) noexcept TAVRIX_NONBLOCKING;
+
+    /// Mix, gate, input stage, chain, crossfade, fades, limiter and write-out of one chunk.
+    void renderChunk(RenderCycle& c, int offset, int n) noexcept TAVRIX_NONBLOCKING;
+    /// The chunk's mix: the input buffer itself for a single unity float32 stereo tap, else mixScratch.
+    const float* mixChunk(const RenderCycle& c, int offset, int n) noexcept TAVRIX_NONBLOCKING;
+    double chunkActivity(RenderCycle& c, const float* mix, int offset, int n) noexcept TAVRIX_NONBLOCKING;
+    /// True when the chunk took the silence gate (output zeroed, nothing else runs).
+    bool takeSilenceGate(RenderCycle& c, double activity, int offset, int n) noexcept TAVRIX_NONBLOCKING;
+    struct MasterGainsSettled {
+        bool master = false;
+        bool software = false;
+    };
+    MasterGainsSettled settleMasterGains(const RenderCycle& c) noexcept TAVRIX_NONBLOCKING;
+    /// Whether the limiter is wanted; switches the look-ahead delay path where it may.
+    bool chooseLimiterAndDelayPath() noexcept TAVRIX_NONBLOCKING;
+    void writeDirectOutput(RenderCycle& c, const float* mix, int offset, int n) noexcept TAVRIX_NONBLOCKING;
+    void loadParkedInput(const RenderCycle& c, const float* mix, int offset, int n) noexcept TAVRIX_NONBLOCKING;
+    void runInputStage(const float* mix, int n, bool gainsSettled) noexcept TAVRIX_NONBLOCKING;
+    void runChain(RenderCycle& c, int n) noexcept TAVRIX_NONBLOCKING;
+    void crossfadeBypass(int n) noexcept TAVRIX_NONBLOCKING;
+    void applyStartupFade(int n) noexcept TAVRIX_NONBLOCKING;
+    void captureSpectrum(RenderCycle& c, int n, bool swSettled) noexcept TAVRIX_NONBLOCKING;
+    void applySoftwareMasterGain(const RenderCycle& c, int n, bool swSettled) noexcept TAVRIX_NONBLOCKING;
+    void applyRebuildFadeOut(int n) noexcept TAVRIX_NONBLOCKING;
+    void countSilence(double activity, int n) noexcept TAVRIX_NONBLOCKING;
+    void acknowledgeRebuildFadeOut() noexcept TAVRIX_NONBLOCKING;
+
+    void publishSpectrum(const RenderCycle& c) noexcept TAVRIX_NONBLOCKING;
+    /// Output buffers no target writes: the input buffer of the same index, or zeroes.
+    void passExtraOutputBuffers(const RenderCycle& c) noexcept TAVRIX_NONBLOCKING;
+    void zeroOutputTails(const RenderCycle& c, bool allGated) noexcept TAVRIX_NONBLOCKING;
+    void publishCycleCounters(const RenderCycle& c) noexcept TAVRIX_NONBLOCKING;
+    void publishCycleMeters(const RenderCycle& c, bool allGated) noexcept TAVRIX_NONBLOCKING;
 
     std::unique_ptr<DSPTelemetry> telemetry_;
     PrivateDSPTelemetry* privateTelemetry_ = nullptr;

@@ -392,3 +392,66 @@ TEST(LookaheadLimiter, EveryDelayModeLeavesTheDetectorAsTheFullLimiterDoes) {
     });
     EXPECT_EQ(firstDifferentFrame(out, expected), -1);
 }
+
+namespace {
+
+TEST(LookaheadLimiter, ATargetBelowTheHoldLevelKeepsRestartingTheSlowHold) {
+    // A loud frame charges the slow envelope; afterwards the level sits just above the
+    // threshold, so the target lies above the slow envelope: below 0.9999 that restarts the
+    // hold on every frame and the envelope stays where it is; at or above, the hold runs out
+    // and the envelope releases.
+    struct Case {
+        double target;
+        bool holds;
+    };
+    for (const Case c : {Case{0.9995, true}, Case{0.99995, false}}) {
+        auto lim = std::make_unique<LookaheadLimiter>();
+        const double level = other.threshold / c.target;
+        constexpr int frames = 6000, settled = 300;
+        std::vector<double> envSlow(frames);
+        double minGain = 1;
+        bool clip = false;
+        for (int i = 0; i < frames; ++i) {
+            const double x = i < 100 ? 0.5 : (i == 100 ? 1.2 : level);
+            lim->processSampleBlended({x, x}, 1.0, minGain, clip, other.threshold, other.kneeStart, other.ceiling);
+            envSlow[std::size_t(i)] = lim->gainState.envSlow;
+        }
+        ASSERT_LT(envSlow[settled], 0.99) << c.target;
+        if (c.holds) {
+            for (int i = settled; i < frames; ++i) {
+                ASSERT_EQ(envSlow[std::size_t(i)], envSlow[settled]) << c.target << " frame " << i;
+            }
+        } else {
+            EXPECT_EQ(envSlow[settled + 100], envSlow[settled]) << "holding";
+            EXPECT_GT(envSlow[frames - 1], envSlow[settled] + 0.005) << "released after the hold";
+        }
+    }
+}
+
+TEST(LookaheadLimiter, TheSmootherSumsAreExactEvery4096FramesOverALongReduction) {
+    // Noise far above the threshold keeps the smoothers running for 17 s. Each block ends on a
+    // frame whose index is a multiple of 4,096, where both running sums must equal the exact
+    // sums of their rings; in between they may drift by rounding only.
+    auto lim = std::make_unique<LookaheadLimiter>();
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> noise(-1.6, 1.6);
+    std::vector<double> block(2 * 4096);
+    double minGain = 1;
+    bool clip = false;
+    const auto exactSum = [](const std::vector<double>& ring, int len) {
+        double sum = 0;
+        for (int i = 0; i < len; ++i) sum += ring[std::size_t(i)];
+        return sum;
+    };
+    for (int b = 0; b < 200; ++b) {
+        const int n = b == 0 ? 1 : 4096;
+        for (int i = 0; i < 2 * n; ++i) block[std::size_t(i)] = noise(rng);
+        lim->processBlock(block.data(), n, minGain, clip, other.threshold, other.kneeStart, other.ceiling);
+        ASSERT_LT(lim->gainState.unityRunCount, lim->smootherLen) << "the smoothers are running";
+        ASSERT_EQ(lim->sampleCounter % 4096, 1u);
+        ASSERT_EQ(lim->gainState.s1Sum, exactSum(lim->s1Ring, lim->m1Len)) << "block " << b;
+        ASSERT_EQ(lim->gainState.s2Sum, exactSum(lim->s2Ring, lim->m2Len)) << "block " << b;
+    }
+}
+
+} // namespace

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <numbers>
 #include <set>
 #include <string>
 #include <vector>
@@ -182,6 +184,90 @@ TEST(OutputWriter, rangeZeroingStaysInsideEachBuffer) {
     zeroOutputFrames(*out.list(), 9, 4, &mono16, 1, 4);
     zeroOutputFrames(*out.list(), 1 << 30, 4, &mono16, 1, 4);
     EXPECT_EQ(out.bytes(0)[47], 0xEE) << "a first frame beyond the buffer writes nothing";
+}
+
+} // namespace
+
+namespace {
+
+TEST(OutputWriter, aPlanarTargetPutsLeftInItsPrimaryAndRightInItsSecondaryBuffer) {
+    struct Case {
+        const char* what;
+        std::vector<tavrix::test::BufferShape> buffers;
+        int secondary;
+        bool written;
+    };
+    const Case cases[] = {
+        {"two mono buffers", {{1, 3, 4}, {1, 3, 4}}, 1, true},
+        // Each buffer at its own channel stride; its other channels are left alone.
+        {"a stereo and a mono buffer", {{2, 3, 4}, {1, 3, 4}}, 1, true},
+        {"a mono and a three-channel buffer", {{1, 3, 4}, {3, 3, 4}}, 1, true},
+        {"no secondary buffer", {{1, 3, 4}, {1, 3, 4}}, 2, false},
+    };
+    const std::vector<double> work = {0.5, -0.25, 0.125, 0.75, -1.0, 0.0625};
+    for (const Case& c : cases) {
+        BufferSet out(c.buffers, 0x55);
+        OutputRouteTarget t;
+        t.kind = OutputTargetKind::planarStereo;
+        t.primaryBufferIndex = 0;
+        t.secondaryBufferIndex = c.secondary;
+        t.sampleFormat = StreamSampleFormat::float32;
+        std::uint64_t dither = DSPProcessor::ditherSeed;
+        OutputPeaks peaks;
+        writeOutputs({}, *out.list(), &t, 1, 1, work.data(), 0, 3, peaks, dither);
+        float untouched;
+        std::memset(&untouched, 0x55, sizeof untouched);
+        for (int b = 0; b < 2; ++b) {
+            const int channels = c.buffers[std::size_t(b)].channels;
+            for (int f = 0; f < 3; ++f) {
+                for (int k = 0; k < channels; ++k) {
+                    const float got = out.floats(b)[f * channels + k];
+                    const float expected = c.written && k == 0 ? float(work[std::size_t(2 * f + b)]) : untouched;
+                    EXPECT_EQ(got, expected) << c.what << ": buffer " << b << " frame " << f << " channel " << k;
+                }
+            }
+        }
+    }
+}
+
+struct PassthroughCase {
+    const char* what;
+    StreamSampleFormat format;
+    PassthroughGain gain;
+};
+
+TEST(OutputWriter, thePassthroughCopyFollowsTheGainRampAndTheStartupFade) {
+    const PassthroughCase cases[] = {
+        {"settled gain, fade over", StreamSampleFormat::float32, {true, 0.2, 0.5, 0.3, 16, 16}},
+        {"gliding gain", StreamSampleFormat::float32, {false, 1.0, 0.25, 0.3, 16, 16}},
+        {"fade in from frame 3", StreamSampleFormat::float32, {true, 0.8, 0.8, 0.3, 3, 10}},
+        {"gliding gain under the fade, 32-bit", StreamSampleFormat::int32, {false, 0.1, 0.9, 0.2, 0, 12}},
+        {"gliding gain under the fade, 24-bit", StreamSampleFormat::int24, {false, 0.1, 0.9, 0.2, 0, 12}},
+    };
+    constexpr int frames = 16, channels = 2;
+    for (const PassthroughCase& c : cases) {
+        const int bps = bytesPerSample(c.format);
+        std::vector<unsigned char> src(std::size_t(frames * channels * bps)), dst(src.size(), 0xAA);
+        std::uint64_t noDither = 0;
+        for (int i = 0; i < frames * channels; ++i) {
+            encodeSample(i % 2 ? -0.75 : 0.5, c.format, src.data() + i * bps, noDither);
+        }
+        std::uint64_t dither = DSPProcessor::ditherSeed;
+        copyPassthroughBuffer(dst.data(), src.data(), c.format, frames, channels, c.gain, dither);
+
+        const PassthroughGain& g = c.gain;
+        double gain = g.settled ? g.targetGain : g.startGain;
+        for (int i = 0; i < frames; ++i) {
+            if (!g.settled) gain += (g.targetGain - gain) * g.rampCoeff;
+            const int at = g.fadeStart + i;
+            const double fade = at < g.fadeTotal ? 0.5 - 0.5 * std::cos(std::numbers::pi * at / g.fadeTotal) : 1.0;
+            for (int k = 0; k < channels; ++k) {
+                const double x = decodeSample(src.data() + (i * channels + k) * bps, c.format);
+                const double y = decodeSample(dst.data() + (i * channels + k) * bps, c.format);
+                EXPECT_NEAR(y, x * gain * fade, 2e-7) << c.what << ": frame " << i << " channel " << k;
+            }
+        }
+    }
 }
 
 } // namespace
