@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -43,6 +44,13 @@ struct EncodeCase {
     double value;
     Bytes expected;
 };
+
+// Test names read as the case: "i24 -1".
+void PrintTo(const EncodeCase& c, std::ostream* os) {
+    char value[32];
+    const auto end = std::to_chars(value, value + sizeof value, c.value).ptr;
+    *os << label(c.format) << " " << std::string_view(value, end);
+}
 
 class IntegerEncoding : public ::testing::TestWithParam<EncodeCase> {};
 
