@@ -43,8 +43,9 @@ private:
 
     WindowFrameStore frames_;
     TimedHUDToast hud_;
-    std::unique_ptr<BasicWindowHost> host_;
+    // The windows read the controller's store until they are gone: the host goes first.
     std::shared_ptr<UIShellCore> shell_;
+    std::unique_ptr<BasicWindowHost> host_;
     std::vector<QMetaObject::Connection> observers_;
     bool observingAppearance_ = false;
 };

@@ -49,7 +49,14 @@ void FakeCorePeer::send(const CoreToUIMessage& message) { channel_->send(message
 
 void FakeCorePeer::sendRaw(std::string_view payload) { channel_->sendFrame(payload); }
 
-void FakeCorePeer::close() { channel_->close(); }
+void FakeCorePeer::close() {
+    channel_->close();
+    // The descriptor closes once the channel's sources are cancelled, which takes a queue turn.
+    if (auto* manual = dispatch::ManualDispatch::current())
+        manual->runUntilIdle();
+    else
+        dispatch::MainQueue::runUntilIdle();
+}
 
 bool FakeCorePeer::waitUntil(const std::function<bool()>& done, double timeoutSeconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);

@@ -29,7 +29,8 @@ public:
     void send(const CoreToUIMessage& message);
     /// Any payload, also one that is not a message.
     void sendRaw(std::string_view payload);
-    /// Closes the peer's end: the UI sees its peer go away.
+    /// Closes the peer's end, running the main queue until the descriptor is closed: the UI
+    /// sees its peer go away.
     void close();
 
     const std::vector<UIToCoreMessage>& received() const { return received_; }

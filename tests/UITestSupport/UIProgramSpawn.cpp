@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -73,7 +74,10 @@ std::optional<int> waitForExit(pid_t pid, double timeoutSeconds) {
     for (;;) {
         int status = 0;
         const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (r == pid) {
+            if (!WIFEXITED(status)) std::fprintf(stderr, "child %d ended by signal %d\n", pid, WTERMSIG(status));
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
         if (r < 0 && errno != EINTR) return -1;
         if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -16,6 +16,11 @@ std::map<HotKeyAction, HotKeyBinding> EQStore::defaultHotKeyBindings() {
     return out;
 }
 
+std::optional<UUID> EQStore::firstBandID(const EQPreset& preset) {
+    if (preset.bands.empty()) return std::nullopt;
+    return preset.bands.front().id;
+}
+
 EQStore::EQStore(std::shared_ptr<SharedTelemetryRegion> telemetry) : sharedTelemetry(std::move(telemetry)) {
     isOn.didSet = [this] { cachedIsOn_ = isOn(); };
     spectrumEnabled.didSet = [this] { cachedSpectrumEnabled_ = spectrumEnabled(); };
@@ -23,7 +28,6 @@ EQStore::EQStore(std::shared_ptr<SharedTelemetryRegion> telemetry) : sharedTelem
     preset.didSet = [this] { refreshDynamicBandCache(); };
     soloBandID.didSet = [this] { refreshDynamicBandCache(); };
 
-    if (!preset().bands.empty()) selectedBandID.set(preset().bands.front().id);
     cachedIsOn_ = isOn();
     cachedEngineActive_ = isEngineRunning(engineState());
     cachedSpectrumEnabled_ = spectrumEnabled();

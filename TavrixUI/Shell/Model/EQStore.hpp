@@ -123,7 +123,8 @@ public:
     Published<bool> lastVerificationChimeFailedSilent{notifier, false};
     Published<bool> keepBuiltInMicForBT{notifier, true};
     Published<std::vector<AudioAppInfo>> activeInputApps{notifier, {}};
-    Published<std::optional<UUID>> selectedBandID{notifier, std::nullopt};
+    /// The first band of the initial preset.
+    Published<std::optional<UUID>> selectedBandID{notifier, firstBandID(preset())};
     Published<std::optional<UUID>> soloBandID{notifier, std::nullopt};
     Published<std::vector<AudioAppInfo>> audioApps{notifier, {}};
     /// UI.
@@ -241,6 +242,7 @@ public:
     std::function<void(bool, const std::string&)> onBackupImportResult;
 
     static std::map<HotKeyAction, HotKeyBinding> defaultHotKeyBindings();
+    static std::optional<UUID> firstBandID(const EQPreset& preset);
 
 private:
     bool cachedIsOn_ = true;
