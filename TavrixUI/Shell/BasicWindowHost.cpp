@@ -66,6 +66,7 @@ void BasicWindowHost::attach(const std::shared_ptr<UIShellCore>& shell) {
 BasicWindowHost::~BasicWindowHost() {
     destroyMixerPanel();
     for (auto& [kind, w] : windows_) delete w.data();
+    bridge_.reset();
 }
 
 std::string BasicWindowHost::titleOf(UIWindowKind kind) const {
@@ -100,7 +101,7 @@ QWidget* BasicWindowHost::make(UIWindowKind kind) {
         if (QWidget* win = window(kind)) win->deleteLater();
         windows_.erase(kind);
         if (kind == UIWindowKind::editor) store_->isEditorOpen = false;
-        if (auto shell = shell_.lock()) shell->scheduleIdleExit();
+        if (auto shell = shell_) shell->scheduleIdleExit();
     };
     windows_[kind] = w;
     refreshContents();
@@ -122,7 +123,7 @@ void BasicWindowHost::refreshContents() {
 }
 
 void BasicWindowHost::show(UIWindowKind kind) {
-    if (auto shell = shell_.lock()) {
+    if (auto shell = shell_) {
         shell->noteUIPresented();
         shell->cancelIdleExit();
     }
@@ -137,7 +138,7 @@ void BasicWindowHost::show(UIWindowKind kind) {
 void BasicWindowHost::closeEQWindow() {
     closeWindow(UIWindowKind::editor);
     store_->isEditorOpen = false;
-    if (auto shell = shell_.lock()) shell->scheduleIdleExit();
+    if (auto shell = shell_) shell->scheduleIdleExit();
 }
 
 void BasicWindowHost::showSettingsWindow(SettingsTab, std::optional<std::string>, bool refreshLoginItemStatus) {
@@ -203,6 +204,7 @@ void BasicWindowHost::showMixerPanel(const IPCAnchorRect&) {
     auto* layout = new QVBoxLayout(panel);
     auto* label = new QLabel(panel);
     label->setObjectName("stateSummary");
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(label);
     mixerPanel_ = panel;
     refreshContents();
@@ -233,7 +235,7 @@ void BasicWindowHost::closeMixerPanel() {
     if (!mixerPanel_) return;
     mixerPanel_->hide();
     store_->isPopoverOpen = false;
-    if (auto shell = shell_.lock()) shell->scheduleIdleExit();
+    if (auto shell = shell_) shell->scheduleIdleExit();
 }
 
 void BasicWindowHost::updatePopoverMetrics(const IPCAnchorRect&) {

@@ -25,8 +25,8 @@ public:
     explicit BasicWindowHost(WindowFrameStore& frames);
     ~BasicWindowHost() override;
 
-    /// The controller whose store the windows show and whose idle exit they move; held weakly.
-    /// Before anything is shown.
+    /// The controller whose store the windows show and whose idle exit they move, kept alive
+    /// while the windows read its store. Before anything is shown.
     void attach(const std::shared_ptr<UIShellCore>& shell);
 
     bool mixerPanelExists() const override { return !mixerPanel_.isNull(); }
@@ -76,7 +76,7 @@ private:
 
     EQStore* store_ = nullptr;
     WindowFrameStore& frames_;
-    std::weak_ptr<UIShellCore> shell_;
+    std::shared_ptr<UIShellCore> shell_;
     std::map<UIWindowKind, QPointer<QWidget>> windows_;
     QPointer<QWidget> mixerPanel_;
     std::unique_ptr<EQStoreBridge> bridge_;

@@ -68,7 +68,11 @@ int main(int argc, char** argv) {
     CoreStateSnapshot snapshot = previewSnapshot();
 
     auto sendToUI = [&](const CoreToUIMessage& m) {
-        if (auto text = json::encode(m); text.ok()) print(">", *text);
+        // A snapshot is long: its case name and acknowledgement say enough.
+        if (const auto* s = std::get_if<CoreToUIMessage::Snapshot>(&m.value))
+            print(">", "snapshot ackedClientSeq " + std::to_string(s->value.ackedClientSeq));
+        else if (auto text = json::encode(m); text.ok())
+            print(">", *text);
         peer.send(m);
     };
     auto sendSnapshot = [&] { sendToUI(CoreToUIMessage::Snapshot{snapshot}); };
