@@ -15,26 +15,31 @@ target_compile_definitions(TavrixTestSupport PUBLIC
   TAVRIX_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(TavrixTestSupport TavrixBundle)
 
-file(GLOB _ui_support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/UITestSupport/*.cpp)
-list(FILTER _ui_support EXCLUDE REGEX "/UITestMain\\.cpp$")
-add_library(TavrixUITestSupport STATIC ${_ui_support} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-target_link_libraries(TavrixUITestSupport PUBLIC TavrixTestSupport TavrixUIWidgets)
-target_compile_definitions(TavrixUITestSupport PUBLIC
-  TAVRIX_TEST_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
-  TAVRIX_TEST_UI_EXECUTABLE="$<TARGET_FILE:TavrixUI>")
-add_dependencies(TavrixUITestSupport TavrixUI)
-add_library(TavrixUITestMain OBJECT ${CMAKE_SOURCE_DIR}/tests/UITestSupport/UITestMain.cpp)
-target_link_libraries(TavrixUITestMain PUBLIC TavrixUITestSupport)
+if(TAVRIX_BUILD_UI)
+  file(GLOB _ui_support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/UITestSupport/*.cpp)
+  list(FILTER _ui_support EXCLUDE REGEX "/UITestMain\\.cpp$")
+  add_library(TavrixUITestSupport STATIC ${_ui_support} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(TavrixUITestSupport PUBLIC TavrixTestSupport TavrixUIWidgets)
+  target_compile_definitions(TavrixUITestSupport PUBLIC
+    TAVRIX_TEST_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
+    TAVRIX_TEST_UI_EXECUTABLE="$<TARGET_FILE:TavrixUI>")
+  add_dependencies(TavrixUITestSupport TavrixUI)
+  add_library(TavrixUITestMain OBJECT ${CMAKE_SOURCE_DIR}/tests/UITestSupport/UITestMain.cpp)
+  target_link_libraries(TavrixUITestMain PUBLIC TavrixUITestSupport)
 
-# Not a test: spawns the built TavrixUI with a scripted core, for a person to use under Xvfb.
-file(GLOB _preview CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/UITestSupport/Preview/*.cpp)
-add_executable(TavrixUIPreview ${_preview})
-target_link_libraries(TavrixUIPreview PRIVATE TavrixUITestSupport)
+  # Not a test: spawns the built TavrixUI with a scripted core, for a person to use under Xvfb.
+  file(GLOB _preview CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/UITestSupport/Preview/*.cpp)
+  add_executable(TavrixUIPreview ${_preview})
+  target_link_libraries(TavrixUIPreview PRIVATE TavrixUITestSupport)
+endif()
 
 file(GLOB_RECURSE _test_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
 set(_test_dirs)
 foreach(_f IN LISTS _test_files)
   get_filename_component(_d ${_f} DIRECTORY)
+  if(_d MATCHES "/tests/TavrixUI(/|$)" AND NOT TAVRIX_BUILD_UI)
+    continue()
+  endif()
   if(NOT _d MATCHES "/tests/(TestSupport|UITestSupport)(/|$)")
     list(APPEND _test_dirs ${_d})
   endif()

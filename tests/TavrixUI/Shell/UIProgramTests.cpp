@@ -26,7 +26,10 @@ protected:
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(home);
     }
-    ~UIProgramTest() override { fs::remove_all(home); }
+    // A failed test keeps the child's standard error for a look.
+    ~UIProgramTest() override {
+        if (!HasFailure()) fs::remove_all(home);
+    }
 
     test::UIProgramLaunch launchWithPeer() {
         test::UIProgramLaunch launch;
