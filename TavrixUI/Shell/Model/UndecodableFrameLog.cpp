@@ -15,15 +15,16 @@ std::string UndecodableFrameLog::caseNameOf(std::string_view payload) {
 bool UndecodableFrameLog::report(std::string_view payload, std::string_view error, double now) {
     const std::string caseName = caseNameOf(payload);
     std::string key = caseName + '\n' + std::string(error);
-    if (auto it = lastLogged_.find(key); it != lastLogged_.end() && now - it->second < repeatIntervalSeconds)
+    if (auto it = lastLogged_.find(key); it != lastLogged_.end() && now - it->second.at < repeatIntervalSeconds)
         return false;
-    std::erase_if(lastLogged_, [&](const auto& e) { return now - e.second >= repeatIntervalSeconds; });
+    std::erase_if(lastLogged_, [&](const auto& e) { return now - e.second.at >= repeatIntervalSeconds; });
     if (lastLogged_.size() >= maxRememberedErrors) {
-        auto oldest = std::min_element(lastLogged_.begin(), lastLogged_.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+        auto oldest = std::min_element(lastLogged_.begin(), lastLogged_.end(), [](const auto& a, const auto& b) {
+            return a.second.at < b.second.at || (a.second.at == b.second.at && a.second.order < b.second.order);
+        });
         lastLogged_.erase(oldest);
     }
-    lastLogged_[std::move(key)] = now;
+    lastLogged_[std::move(key)] = {now, nextOrder_++};
     if (writeLine_) {
         const std::string name = caseName.empty() ? "no case" : "case " + caseName;
         writeLine_("Warn: UI dropped an undecodable frame from the core (" + name + "): " + std::string(error));

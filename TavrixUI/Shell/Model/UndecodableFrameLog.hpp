@@ -5,6 +5,7 @@
 // and the decoder's error; the same error is logged at most once a minute, so a stream of
 // identical bad frames cannot flood the log. Main thread only.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -28,8 +29,14 @@ public:
     static std::string caseNameOf(std::string_view payload);
 
 private:
+    struct Logged {
+        double at = 0;
+        /// Orders errors logged at the same time, oldest first.
+        uint64_t order = 0;
+    };
     std::function<void(std::string)> writeLine_;
-    std::map<std::string, double> lastLogged_;
+    std::map<std::string, Logged> lastLogged_;
+    uint64_t nextOrder_ = 0;
 };
 
 } // namespace tavrix
