@@ -23,6 +23,7 @@ UIAppController::UIAppController(int32_t socketFD, std::unique_ptr<SharedTelemet
     };
     env.releaseFreeMemory = [] { ::malloc_trim(0); };
     env.logLine = [](std::string line) { logMsg(line); };
+    env.installSystemObservers = [this] { installSystemObservers(); };
     env.removeSystemObservers = [this] { removeSystemObservers(); };
     shell_ = UIShellCore::make(socketFD, std::shared_ptr<SharedTelemetryRegion>(std::move(telemetry)), prewarm,
                                *host_, hud_, std::move(env));
@@ -34,10 +35,7 @@ UIAppController::~UIAppController() {
     frames_.flush();
 }
 
-void UIAppController::didFinishLaunching() {
-    shell_->didFinishLaunching();
-    installSystemObservers();
-}
+void UIAppController::didFinishLaunching() { shell_->didFinishLaunching(); }
 
 void UIAppController::willTerminate() {
     shell_->teardown();

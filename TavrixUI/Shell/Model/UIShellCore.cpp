@@ -85,6 +85,7 @@ void UIShellCore::didFinishLaunching() {
 
     lastMenuLanguage_ = store_->language();
     host_.buildAppMenu(store_->language());
+    if (env_.installSystemObservers) env_.installSystemObservers();
     host_.installKeyboardCommands();
     if (env_.installSignalHandlers) installSignalHandlers();
 

@@ -37,7 +37,9 @@ struct UIShellEnvironment {
     std::function<void()> releaseFreeMemory;
     /// One line for the shared log.
     std::function<void(std::string line)> logLine;
-    /// Stops and forgets the system observers (screens, appearance, activation).
+    /// Starts and stops the system observers (screens, appearance, activation), which call the
+    /// controller's observer entry points.
+    std::function<void()> installSystemObservers;
     std::function<void()> removeSystemObservers;
     std::function<void()> playVerificationChime;
     std::function<void()> stopVerificationChime;

@@ -290,3 +290,13 @@ TEST_F(UIShellCoreTest, BecomingActiveRefreshesTrustAndReportsTheReturnFromPriva
     EXPECT_EQ(commands, (std::vector<std::string>{"refreshAccessibilityTrust", "notifyReturnedFromPrivacySettings"}));
     EXPECT_FALSE(shell->store().didOpenPrivacySettingsFromUI);
 }
+
+TEST_F(UIShellCoreTest, TheFirstSnapshotAfterAPrewarmLaunchBuildsTheMixerWithoutShowingItOnce) {
+    launch(true);
+    deliver(M::Snapshot{snapshotWith("builtin_speakers")});
+    EXPECT_EQ(callCount("showMixerPanel"), 1u);
+    EXPECT_FALSE(host.mixerVisible);
+    EXPECT_TRUE(shell->isIdleExitArmed()) << "building the panel shows nothing";
+    deliver(M::Snapshot{snapshotWith("builtin_flat")});
+    EXPECT_EQ(callCount("showMixerPanel"), 1u);
+}

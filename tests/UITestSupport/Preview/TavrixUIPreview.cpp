@@ -118,20 +118,29 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "TavrixUIPreview: TavrixUI runs as pid %d; type CoreToUIMessage JSON lines\n", *pid);
 
+    // Read from the descriptor itself: a buffered stream could hold a second line back
+    // after the notifier has already fired for it.
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    std::string pending;
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        std::string line;
-        if (!std::getline(std::cin, line)) {
+        char chunk[4096];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
             input.setEnabled(false);
             return;
         }
-        if (line.empty()) return;
-        auto message = json::parse<CoreToUIMessage>(line);
-        if (!message.ok()) {
-            std::fprintf(stderr, "not a CoreToUIMessage: %s\n", message.error().description().c_str());
-            return;
+        pending.append(chunk, static_cast<size_t>(n));
+        for (size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
+            const std::string line = pending.substr(0, eol);
+            pending.erase(0, eol + 1);
+            if (line.empty()) continue;
+            auto message = json::parse<CoreToUIMessage>(line);
+            if (!message.ok()) {
+                std::fprintf(stderr, "not a CoreToUIMessage: %s\n", message.error().description().c_str());
+                continue;
+            }
+            sendToUI(*message);
         }
-        sendToUI(*message);
     });
 
     // The UI ends when it is done; the preview ends with it.
