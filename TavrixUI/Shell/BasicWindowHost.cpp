@@ -75,7 +75,8 @@ std::string BasicWindowHost::titleOf(UIWindowKind kind) const {
     case UIWindowKind::editor: return std::string(AppIdentity::appName);
     case UIWindowKind::diagnostics: return text("diagnosticsWindowTitle");
     case UIWindowKind::settings: return text("settingsWindowTitle");
-    case UIWindowKind::onboarding: return text(onboardingRecovery_ ? "onboardingRecoveryTitle" : "onboardingWindowTitle");
+    case UIWindowKind::onboarding:
+        return text(onboardingRecovery_ ? "onboardingRecoveryTitle" : "onboardingWindowTitle");
     case UIWindowKind::about: return text("aboutWindowTitle");
     }
     return {};
@@ -195,7 +196,9 @@ void BasicWindowHost::applyEQWindowPinning(bool pinned) {
     if (wasVisible) w->show();
 }
 
-bool BasicWindowHost::isMixerPanelVisible() const { return mixerPanel_ && mixerPanel_->isVisible() && !mixerPanel_->isMinimized(); }
+bool BasicWindowHost::isMixerPanelVisible() const {
+    return mixerPanel_ && mixerPanel_->isVisible() && !mixerPanel_->isMinimized();
+}
 
 void BasicWindowHost::showMixerPanel(const IPCAnchorRect&) {
     if (mixerPanel_) return;

@@ -3,7 +3,8 @@
 namespace tavrix {
 
 EQStoreBridge::EQStoreBridge(ChangeNotifier& notifier, QObject* parent)
-    : QObject(parent), notifier_(notifier), token_(notifier.subscribe([this](const PublishedField&) { emit changed(); })) {}
+    : QObject(parent), notifier_(notifier),
+      token_(notifier.subscribe([this](const PublishedField&) { emit changed(); })) {}
 
 EQStoreBridge::~EQStoreBridge() { notifier_.unsubscribe(token_); }
 

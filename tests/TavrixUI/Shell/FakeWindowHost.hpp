@@ -85,7 +85,9 @@ public:
     void updateDiagnosticsReport(const DiagnosticsReport&) override { note("updateDiagnosticsReport"); }
     void cancelDiagnosticsRefresh() override { note("cancelDiagnosticsRefresh"); }
     void stopHotKeyRecording() override { note("stopHotKeyRecording"); }
-    void applyEQWindowPinning(bool pinned) override { note(std::string("applyEQWindowPinning:") + (pinned ? "1" : "0")); }
+    void applyEQWindowPinning(bool pinned) override {
+        note(std::string("applyEQWindowPinning:") + (pinned ? "1" : "0"));
+    }
     void applyThemeToAllWindows() override { note("applyThemeToAllWindows"); }
     void buildAppMenu(AppLanguage lang) override { note("buildAppMenu:" + std::string(json::toRaw(lang))); }
     void installKeyboardCommands() override { note("installKeyboardCommands"); }

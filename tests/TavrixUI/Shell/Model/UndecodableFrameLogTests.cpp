@@ -15,7 +15,8 @@ TEST(UndecodableFrameLog, EachDistinctErrorIsLoggedAtMostOnceAMinuteAndTheMemory
     EXPECT_TRUE(log.report(R"({"snapshot":{"_0":{}}})", "snapshot._0.isBypassed: missing", 120));
     EXPECT_TRUE(log.report(R"({"snapshot":{"_0":{}}})", "snapshot._0.isOn: missing", 160));
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "Warn: UI dropped an undecodable frame from the core (case snapshot): snapshot._0.isOn: missing");
+    EXPECT_EQ(lines[0],
+              "Warn: UI dropped an undecodable frame from the core (case snapshot): snapshot._0.isOn: missing");
 
     // A flood of different errors forgets the oldest instead of growing without end; a
     // forgotten error is logged again.
