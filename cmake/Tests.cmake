@@ -2,7 +2,10 @@
 # folder (tests/TavrixShared/Model -> test_TavrixShared_Model). tests/TestSupport is a
 # small library every test links. A folder named <Name>Program holds a program that the tests
 # of its parent folder start as a child process: it is built as its own executable, never as
-# a test, and its path reaches those tests as TAVRIX_TEST_<NAME>_PROGRAM.
+# a test, and its path reaches those tests as TAVRIX_TEST_<NAME>_PROGRAM. Under tests/TavrixUI/,
+# a Model/ folder links the UI model library alone; every other folder there is a widget test
+# that links the widget library and tests/UITestSupport, whose main runs the tests inside one
+# QApplication.
 include(GoogleTest)
 
 file(GLOB_RECURSE _support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/TestSupport/*.cpp)
@@ -15,12 +18,33 @@ target_compile_definitions(TavrixTestSupport PUBLIC
   TAVRIX_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(TavrixTestSupport TavrixBundle)
 
+if(TAVRIX_BUILD_UI)
+  file(GLOB _ui_support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/UITestSupport/*.cpp)
+  list(FILTER _ui_support EXCLUDE REGEX "/UITestMain\\.cpp$")
+  add_library(TavrixUITestSupport STATIC ${_ui_support} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(TavrixUITestSupport PUBLIC TavrixTestSupport TavrixUIWidgets)
+  target_compile_definitions(TavrixUITestSupport PUBLIC
+    TAVRIX_TEST_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
+    TAVRIX_TEST_UI_EXECUTABLE="$<TARGET_FILE:TavrixUI>")
+  add_dependencies(TavrixUITestSupport TavrixUI)
+  add_library(TavrixUITestMain OBJECT ${CMAKE_SOURCE_DIR}/tests/UITestSupport/UITestMain.cpp)
+  target_link_libraries(TavrixUITestMain PUBLIC TavrixUITestSupport)
+
+  # Not a test: spawns the built TavrixUI with a scripted core, for a person to use under Xvfb.
+  file(GLOB _preview CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/UITestSupport/Preview/*.cpp)
+  add_executable(TavrixUIPreview ${_preview})
+  target_link_libraries(TavrixUIPreview PRIVATE TavrixUITestSupport)
+endif()
+
 file(GLOB_RECURSE _test_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
 set(_test_dirs)
 set(_program_dirs)
 foreach(_f IN LISTS _test_files)
   get_filename_component(_d ${_f} DIRECTORY)
-  if(_d MATCHES "/tests/TestSupport(/|$)")
+  if(_d MATCHES "/tests/TavrixUI(/|$)" AND NOT TAVRIX_BUILD_UI)
+    continue()
+  endif()
+  if(_d MATCHES "/tests/(TestSupport|UITestSupport)(/|$)")
   elseif(_d MATCHES "Program$")
     list(APPEND _program_dirs ${_d})
   else()
@@ -35,7 +59,14 @@ foreach(_d IN LISTS _test_dirs)
   string(REPLACE "/" "_" _name "test_${_rel}")
   file(GLOB _srcs CONFIGURE_DEPENDS ${_d}/*.cpp)
   add_executable(${_name} ${_srcs})
-  target_link_libraries(${_name} PRIVATE TavrixTestSupport GTest::gtest_main)
+  if(_rel MATCHES "^TavrixUI/" AND NOT _rel MATCHES "/Model$")
+    target_link_libraries(${_name} PRIVATE TavrixUITestSupport TavrixUITestMain)
+  elseif(_rel MATCHES "^TavrixUI/")
+    target_link_libraries(${_name} PRIVATE TavrixTestSupport TavrixUIModel GTest::gtest_main)
+    add_dependencies(${_name} TavrixUISymbols)
+  else()
+    target_link_libraries(${_name} PRIVATE TavrixTestSupport GTest::gtest_main)
+  endif()
   gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endforeach()

@@ -1,0 +1,257 @@
+#pragma once
+// The UI program's one state store: the mirror of the core's state that every view reads, the
+// UI-only fields the views share, the companion models, the caches the timer paths read, and
+// the callbacks through which the controller hears of changes and every message leaves for
+// the core. Created once by the controller and kept for the life of the process; saves nothing.
+// Main thread only.
+
+#include "TavrixShared/Model/ABSlot.hpp"
+#include "TavrixShared/Model/AppMixerRule.hpp"
+#include "TavrixShared/Model/AppThemeMode.hpp"
+#include "TavrixShared/Model/AudioAppInfo.hpp"
+#include "TavrixShared/Model/AudioDeviceInfo.hpp"
+#include "TavrixShared/Model/EQPreset.hpp"
+#include "TavrixShared/Model/EngineState.hpp"
+#include "TavrixShared/Model/LivePeakVisibilityHysteresis.hpp"
+#include "TavrixShared/Model/NamedPreset.hpp"
+#include "TavrixShared/Model/PopoverLayoutMode.hpp"
+#include "TavrixShared/Model/SurroundAudioPolicy.hpp"
+#include "TavrixShared/Model/ToneTrim.hpp"
+#include "TavrixShared/Policies/DiagnosticsReport.hpp"
+#include "TavrixShared/Policies/HotKeyAction.hpp"
+#include "TavrixShared/Policies/HotKeyBinding.hpp"
+#include "TavrixShared/Policies/MicLockStatus.hpp"
+#include "TavrixShared/Protocol/AudioPermissionProbeStatus.hpp"
+#include "TavrixShared/Protocol/BinaryData.hpp"
+#include "TavrixShared/Protocol/ClientSeqAntiSnapbackState.hpp"
+#include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
+#include "TavrixShared/Protocol/LoginItemStatus.hpp"
+#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
+#include "TavrixShared/Protocol/UICommand.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
+#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Services/UpdateCheckOutcome.hpp"
+#include "TavrixShared/Support/UUID.hpp"
+#include "TavrixUI/Shell/Model/EQStoreCompanions.hpp"
+#include "TavrixUI/Shell/Model/Published.hpp"
+#include "TavrixUI/Shell/Model/UIWindowHost.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tavrix {
+
+/// The cadence of the store's meter timers.
+enum class MeterTimerMode { stopped, foregroundFast, backgroundLowPower, popoverActive, idle };
+
+class EQStore {
+public:
+    static constexpr double protectionWindowSeconds = 0.55;
+    static constexpr std::string_view initialDeviceName = "Built-in Speakers";
+
+    /// Every field at its initial value; the region (or none) is kept for the life of the
+    /// store. Subscribes to nothing, starts no timer, sends nothing, calls no callback.
+    explicit EQStore(std::shared_ptr<SharedTelemetryRegion> sharedTelemetry = nullptr);
+    EQStore(const EQStore&) = delete;
+    EQStore& operator=(const EQStore&) = delete;
+
+    /// Tells of every change of a published field of the store (not of the companion models,
+    /// which have notifiers of their own).
+    ChangeNotifier notifier;
+
+    // Mirrored from the snapshot unless marked "UI".
+    Published<bool> isOn{notifier, true};
+    Published<bool> isBypassed{notifier, false};
+    Published<bool> isMomentaryBypassed{notifier, false};
+    Published<bool> mixerEnabled{notifier, true};
+    Published<bool> liveAllAppMeters{notifier, true};
+    Published<bool> isEQWindowPinned{notifier, false};
+    Published<EngineState> engineState{notifier, EngineState::Off{}};
+    Published<double> currentSampleRate{notifier, 48000};
+    Published<std::string> activePresetID{notifier, "builtin_speakers"};
+    Published<std::vector<NamedPreset>> presets{notifier, NamedPreset::builtInFactoryPresets()};
+    Published<EQPreset> preset{notifier, EQPreset::defaultPreset()};
+    Published<QuickEQOffset> quickEQOffset{notifier, QuickEQOffset::zero()};
+    Published<ABSlot> activeSlot{notifier, ABSlot::a};
+    Published<EQPreset> slotBPreset{notifier, EQPreset::flat()};
+    Published<bool> autoDeviceProfiles{notifier, true};
+    Published<bool> spectrumEnabled{notifier, true};
+    Published<bool> canUndo{notifier, false};
+    Published<bool> canRedo{notifier, false};
+    Published<std::optional<std::string>> deletedPresetUndoBanner{notifier, std::nullopt};
+    /// UI.
+    Published<bool> showProfileLibrary{notifier, false};
+    Published<bool> volumeKeyInterceptEnabled{notifier, false};
+    Published<bool> replaceNativeVolumeHUD{notifier, false};
+    Published<bool> isAccessibilityTrustedForVolumeKeys{notifier, false};
+    Published<bool> isVolumeKeyTapActive{notifier, false};
+    Published<bool> volumeKeyTapFailed{notifier, false};
+    Published<AppLanguage> language{notifier, AppLanguage::system};
+    Published<bool> showEQMenuIcon{notifier, false};
+    Published<std::vector<AudioDeviceInfo>> outputDevices{notifier, {}};
+    Published<std::vector<AudioDeviceInfo>> inputDevices{notifier, {}};
+    Published<uint32_t> defaultOutputDeviceID{notifier, 0};
+    Published<std::string> defaultOutputDeviceUID{notifier, ""};
+    Published<uint32_t> defaultInputDeviceID{notifier, 0};
+    Published<std::string> currentDeviceName{notifier, std::string(initialDeviceName)};
+    Published<bool> currentDeviceIsBT{notifier, false};
+    Published<bool> currentDeviceIsHeadphones{notifier, false};
+    Published<float> masterVolume{notifier, 1.0f};
+    Published<bool> masterMuted{notifier, false};
+    Published<bool> canHardwareControlMasterVolume{notifier, false};
+    Published<bool> canControlMasterVolume{notifier, false};
+    Published<bool> softwareMasterVolumeEnabled{notifier, true};
+    Published<bool> autoExcludeDAWVoIP{notifier, false};
+    Published<bool> autoHeadphoneCrossfeed{notifier, true};
+    Published<bool> menuBarScrollEnabled{notifier, true};
+    Published<bool> menuBarScrollInverted{notifier, false};
+    Published<PopoverLayoutMode> popoverMode{notifier, PopoverLayoutMode::expanded};
+    Published<AppThemeMode> themeMode{notifier, AppThemeMode::system};
+    Published<bool> isQuickEQExpanded{notifier, false};
+    Published<bool> isMicLocked{notifier, false};
+    Published<MicLockStatus> micLockStatus{notifier, MicLockStatus::unlocked()};
+    Published<bool> isSilentTapPermissionSuspected{notifier, false};
+    Published<bool> isSilentTapWarningDismissed{notifier, false};
+    Published<bool> isHardTCCPermissionDenied{notifier, false};
+    Published<bool> lastVerificationChimeFailedSilent{notifier, false};
+    Published<bool> keepBuiltInMicForBT{notifier, true};
+    Published<std::vector<AudioAppInfo>> activeInputApps{notifier, {}};
+    /// The first band of the initial preset.
+    Published<std::optional<UUID>> selectedBandID{notifier, firstBandID(preset())};
+    Published<std::optional<UUID>> soloBandID{notifier, std::nullopt};
+    Published<std::vector<AudioAppInfo>> audioApps{notifier, {}};
+    /// UI.
+    Published<bool> hasLiveSystemGroupAudio{notifier, false};
+    /// UI.
+    Published<std::set<std::string>> livePeakingAppKeys{notifier, {}};
+    Published<std::map<std::string, AppMixerRule>> mixerRules{notifier, {}};
+    Published<std::map<std::string, std::string>> appSceneRules{notifier, {}};
+    Published<bool> autoAppScenesEnabled{notifier, false};
+    Published<std::optional<std::string>> activeAutoSceneAppKey{notifier, std::nullopt};
+    Published<std::optional<std::string>> activeAutoSceneAppName{notifier, std::nullopt};
+    Published<std::optional<std::string>> activeAutoScenePresetID{notifier, std::nullopt};
+    /// UI.
+    Published<std::optional<std::string>> expandedToneAppKey{notifier, std::nullopt};
+    Published<std::optional<std::string>> soloAppKey{notifier, std::nullopt};
+    Published<std::optional<std::string>> focusAppKey{notifier, std::nullopt};
+    Published<SurroundAudioPolicy> surroundPolicy{notifier, SurroundAudioPolicy::autoBypass};
+    Published<bool> autoDuckingEnabled{notifier, false};
+    Published<bool> warmDuckingEnabled{notifier, true};
+    Published<double> duckingDepthDB{notifier, 12.0};
+    Published<bool> isAutoDuckingActive{notifier, false};
+    Published<bool> isFocusBubbleActive{notifier, false};
+    Published<bool> loudnessEnabled{notifier, false};
+    Published<bool> hotKeysEnabled{notifier, true};
+    Published<std::map<HotKeyAction, HotKeyBinding>> hotKeyBindings{notifier, defaultHotKeyBindings()};
+    Published<std::map<HotKeyAction, int32_t>> hotKeyRegistrationErrors{notifier, {}};
+    Published<bool> allowExternalURLAutomation{notifier, false};
+    Published<bool> launchAtLoginEnabled{notifier, false};
+    Published<LoginItemStatus> launchAtLoginStatus{notifier, LoginItemStatus::disabled};
+    Published<bool> onboardingCompleted{notifier, false};
+    Published<AudioPermissionProbeStatus> audioPermissionProbeStatus{notifier, AudioPermissionProbeStatus::idle};
+    Published<std::optional<int32_t>> audioPermissionLastErrorCode{notifier, std::nullopt};
+    Published<bool> automaticUpdateChecksEnabled{notifier, false};
+    Published<bool> isSparkleLinked{notifier, false};
+    Published<bool> isAdHocBuild{notifier, false};
+    // UI from here on.
+    Published<bool> isCheckingForUpdates{notifier, false};
+    Published<std::optional<UpdateCheckOutcome>> latestUpdateOutcome{notifier, std::nullopt};
+    Published<bool> showSaveSheet{notifier, false};
+    Published<bool> showDeletePresetConfirm{notifier, false};
+    Published<std::string> newPresetName{notifier, ""};
+    Published<std::string> importNameText{notifier, ""};
+    Published<std::optional<std::string>> importStatusMessage{notifier, std::nullopt};
+    Published<bool> importStatusIsError{notifier, false};
+    Published<std::optional<std::string>> backupStatusMessage{notifier, std::nullopt};
+    Published<bool> backupStatusIsError{notifier, false};
+    Published<bool> isDropTargeted{notifier, false};
+    Published<std::optional<BandEditTarget>> activeNumericEdit{notifier, std::nullopt};
+    Published<std::string> numericEditText{notifier, ""};
+
+    // Companion models.
+    MixerHoverModel mixerHover;
+    CrosshairHUDState crosshairState;
+    BandInteractionState bandInteraction;
+    PopoverLayoutMetrics popoverMetrics;
+
+    // Not published.
+    std::shared_ptr<SharedTelemetryRegion> sharedTelemetry;
+    /// The A slot of the comparison, kept in the UI; `slotBPreset` is the B slot.
+    EQPreset slotAPreset = EQPreset::defaultPreset();
+    std::set<std::string> duckingExemptKeys;
+    std::vector<std::string> mainTapAppKeys;
+    uint64_t mainSlotTopologyGeneration = 0;
+    std::vector<std::string> sidecarMeterAppKeys;
+    uint64_t sidecarSlotTopologyGeneration = 0;
+    bool hasActiveRoutes = false;
+    std::map<std::string, float> latestRoutePeaks;
+    LivePeakVisibilityHysteresis peakVisibilityHysteresis{0.015f, 0.005f, 1.5};
+    ClientSeqAntiSnapbackState clientSeqState{protectionWindowSeconds};
+    bool isEditorOpen = false;
+    bool isEditorOccludedOrHidden = false;
+    bool isEditorKeyWindow = false;
+    bool isPopoverOpen = false;
+    bool isFilePanelPresented = false;
+    uint64_t importTaskGeneration = 0;
+    double lastDynamicViewPublishUptime = 0;
+    double clipClearAtUptime = -std::numeric_limits<double>::infinity();
+    /// UI asked the core to open the recording privacy pane; cleared on the next activation.
+    bool didOpenPrivacySettingsFromUI = false;
+
+    // The timer paths read these instead of the published fields; the property observers keep
+    // them equal to their sources.
+    bool cachedIsOn() const { return cachedIsOn_; }
+    bool cachedEngineActive() const { return cachedEngineActive_; }
+    bool cachedSpectrumEnabled() const { return cachedSpectrumEnabled_; }
+    bool cachedHasAnyDynamicBand() const { return cachedHasAnyDynamicBand_; }
+    void refreshDynamicBandCache();
+
+    // Callbacks set by the controller; an unset one does nothing (an unset resolver gives no window).
+    std::function<void(const UIToCoreMessage&)> onSendMessage;
+    std::function<void()> onStateChange;
+    std::function<void()> onThemeChanged;
+    std::function<void()> onMixerLayoutChanged;
+    std::function<void(const DiagnosticsReport&)> onDiagnosticsReportReceived;
+    std::function<UIWindowRef()> resolveEditorWindow;
+    std::function<UIWindowRef()> resolveSettingsWindow;
+
+    /// Mirrors a snapshot into the fields and tells the controller.
+    void apply(const CoreStateSnapshot& snapshot);
+    /// Numbers a command and hands it to onSendMessage; a local edit is protected from older
+    /// snapshots for the protection window.
+    void send(UICommand command, bool markLocalEdit);
+    /// The core's answer to a manual update check.
+    void handleUpdateCheckResult(const UpdateCheckOutcome& outcome);
+    /// A backup the core prepared, to be saved where the user chooses.
+    void handleBackupExportPayload(const BinaryData& data, const std::string& suggestedFileName);
+    void handleBackupImportResult(bool success, const std::string& message);
+    /// Called by the controller with whether the editor is the key window.
+    void setEditorKeyWindow(bool isKey);
+    /// Stops what the store runs before the process exits.
+    void teardown();
+
+    /// Hooks for the parts of the store that open panels; unset ones do nothing.
+    std::function<void(const BinaryData&, const std::string&)> onBackupExportPayload;
+    std::function<void(bool, const std::string&)> onBackupImportResult;
+
+    static std::map<HotKeyAction, HotKeyBinding> defaultHotKeyBindings();
+    static std::optional<UUID> firstBandID(const EQPreset& preset);
+
+private:
+    bool cachedIsOn_ = true;
+    bool cachedEngineActive_ = false;
+    bool cachedSpectrumEnabled_ = true;
+    bool cachedHasAnyDynamicBand_ = false;
+};
+
+/// The engine processes audio: `active` or `permissionSuspectedSilentTap`.
+bool isEngineRunning(const EngineState& state);
+
+} // namespace tavrix

@@ -1,0 +1,95 @@
+#include "TavrixUI/Shell/UIAppController.hpp"
+
+#include "TavrixShared/Services/SafeFileLogger.hpp"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <malloc.h>
+
+namespace tavrix {
+
+UIAppController::UIAppController(int32_t socketFD, std::unique_ptr<SharedTelemetryRegion> telemetry, bool prewarm)
+    : host_(std::make_unique<BasicWindowHost>(frames_)) {
+    UIShellEnvironment env;
+    env.exitProcess = [](int status) { QCoreApplication::exit(status); };
+    env.setClipboardText = [](const std::string& text) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(QString::fromStdString(text));
+    };
+    env.releaseFreeMemory = [] { ::malloc_trim(0); };
+    env.logLine = [](std::string line) { logMsg(line); };
+    env.installSystemObservers = [this] { installSystemObservers(); };
+    env.removeSystemObservers = [this] { removeSystemObservers(); };
+    shell_ = UIShellCore::make(socketFD, std::shared_ptr<SharedTelemetryRegion>(std::move(telemetry)), prewarm,
+                               *host_, hud_, std::move(env));
+    host_->attach(shell_);
+}
+
+UIAppController::~UIAppController() {
+    removeSystemObservers();
+    frames_.flush();
+}
+
+void UIAppController::didFinishLaunching() { shell_->didFinishLaunching(); }
+
+void UIAppController::willTerminate() {
+    shell_->teardown();
+    frames_.flush();
+}
+
+void UIAppController::installSystemObservers() {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app) return;
+    std::weak_ptr<UIShellCore> weak = shell_;
+    observers_.push_back(QObject::connect(app, &QGuiApplication::applicationStateChanged, this,
+                                          [weak](Qt::ApplicationState state) {
+                                              auto shell = weak.lock();
+                                              if (!shell) return;
+                                              if (state == Qt::ApplicationActive)
+                                                  shell->applicationDidBecomeActive();
+                                              else
+                                                  shell->applicationDidResignActive();
+                                          }));
+    auto screensChanged = [weak] {
+        if (auto shell = weak.lock()) shell->screenParametersDidChange();
+    };
+    observers_.push_back(QObject::connect(app, &QGuiApplication::screenAdded, this, [this, screensChanged](QScreen* s) {
+        watchScreen(s);
+        screensChanged();
+    }));
+    observers_.push_back(QObject::connect(app, &QGuiApplication::screenRemoved, this, screensChanged));
+    for (QScreen* s : QGuiApplication::screens()) watchScreen(s);
+    // Light and dark come from the palette: Qt 6.4 has no colour-scheme notice of its own.
+    app->installEventFilter(this);
+    observingAppearance_ = true;
+}
+
+void UIAppController::watchScreen(QScreen* screen) {
+    std::weak_ptr<UIShellCore> weak = shell_;
+    observers_.push_back(QObject::connect(screen, &QScreen::availableGeometryChanged, this, [weak] {
+        if (auto shell = weak.lock()) shell->screenParametersDidChange();
+    }));
+}
+
+void UIAppController::removeSystemObservers() {
+    for (auto& c : observers_) QObject::disconnect(c);
+    observers_.clear();
+    if (observingAppearance_) {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+        observingAppearance_ = false;
+    }
+}
+
+bool UIAppController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == QCoreApplication::instance() &&
+        (event->type() == QEvent::ThemeChange || event->type() == QEvent::ApplicationPaletteChange))
+        shell_->appearanceDidChange();
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace tavrix

@@ -1,0 +1,102 @@
+#include "TavrixUI/Shell/BasicWindowHost.hpp"
+
+#include "Platform/Dispatch/ManualDispatch.hpp"
+#include "TavrixShared/Services/AppIdentity.hpp"
+#include "TavrixUI/Shell/Model/TimedHUDToast.hpp"
+#include "TavrixUI/Shell/Model/UIShellCore.hpp"
+#include "UITestSupport/FakeCorePeer.hpp"
+#include "UITestSupport/GrabProbe.hpp"
+#include "UITestSupport/Screenshot.hpp"
+
+#include <QApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace tavrix;
+namespace fs = std::filesystem;
+
+namespace {
+
+class BasicWindowHostTest : public ::testing::Test {
+protected:
+    BasicWindowHostTest() {
+        framesFile = fs::temp_directory_path() / ("tavrix-host-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name()) /
+                     "UIWindowFrames.json";
+    }
+    ~BasicWindowHostTest() override { fs::remove_all(framesFile.parent_path()); }
+
+    std::shared_ptr<UIShellCore> launch(BasicWindowHost& host) {
+        UIShellEnvironment env;
+        env.installSignalHandlers = false;
+        auto shell = UIShellCore::make(peer.takeUIEnd(), nullptr, false, host, hud, std::move(env));
+        host.attach(shell);
+        shell->didFinishLaunching();
+        manual.runUntilIdle();
+        return shell;
+    }
+
+    dispatch::ManualDispatch manual;
+    test::FakeCorePeer peer;
+    TimedHUDToast hud;
+    fs::path framesFile;
+};
+
+CoreStateSnapshot snapshot() {
+    CoreStateSnapshot s;
+    s.isOn = true;
+    s.activePresetID = "builtin_speakers";
+    s.preset = EQPreset::defaultPreset();
+    s.slotBPreset = EQPreset::flat();
+    s.currentSampleRate = 96000;
+    s.currentDeviceName = "Studio Monitors";
+    s.masterVolume = 0.5f;
+    return s;
+}
+
+} // namespace
+
+TEST_F(BasicWindowHostTest, TheEditorAndTheMixerShowTheCoresStateAndTheEditorKeepsItsFrame) {
+    WindowFrameStore frames(framesFile);
+    BasicWindowHost host(frames);
+    auto shell = launch(host);
+    peer.send(CoreToUIMessage::Snapshot{snapshot()});
+    peer.send(CoreToUIMessage::ShowEQ{});
+    peer.send(CoreToUIMessage::ShowMixer{{600, 700, 24, 22}, false});
+    manual.runUntilIdle();
+
+    QWidget* editor = host.window(UIWindowKind::editor);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->windowTitle(), "Tavrix");
+    const QString text = editor->findChild<QLabel*>("stateSummary")->text();
+    EXPECT_TRUE(text.contains("Studio Monitors, 96000 Hz")) << text.toStdString();
+    EXPECT_TRUE(text.contains("50 %")) << text.toStdString();
+    ASSERT_NE(host.mixerPanel(), nullptr);
+    EXPECT_TRUE(host.isMixerPanelVisible());
+    EXPECT_TRUE(shell->store().isPopoverOpen);
+
+    // Text was drawn: some pixel of the label's first lines is darker than the background.
+    test::GrabProbe probe(*editor);
+    const QColor background = probe.pixel(editor->width() - 4, editor->height() - 4);
+    bool inked = false;
+    for (int x = 10; x < 200 && !inked; ++x)
+        inked = probe.firstRowMatching(x, QColor(0, 0, 0), 90, 5).value_or(1000) < 60;
+    EXPECT_TRUE(inked) << "no text on " << background.name().toStdString();
+    test::writeScreenshot("UIShellEditorWindow", *editor);
+    test::writeScreenshot("UIShellMixerPanel", *host.mixerPanel());
+
+    editor->setGeometry(40, 50, 700, 500);
+    QApplication::processEvents();
+    peer.send(CoreToUIMessage::CloseAllWindows{});
+    manual.runUntilIdle();
+    EXPECT_FALSE(host.windowExists(UIWindowKind::editor));
+    EXPECT_FALSE(host.isMixerPanelVisible());
+    WindowFrameStore reread(framesFile);
+    auto saved = reread.frame(AppIdentity::mainWindowAutosaveName);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->width, 700);
+    EXPECT_EQ(saved->height, 500);
+}
