@@ -39,10 +39,12 @@ std::string frame(uint8_t version, uint8_t kind, size_t length, std::string_view
 }
 
 /// A client that speaks raw bytes, on the test thread, so a test can send what the real
-/// client never would.
+/// client never would. Non-blocking, so a full listen queue fails the connect instead of
+/// hanging the test.
 class RawClient {
 public:
-    explicit RawClient(const fs::path& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    explicit RawClient(const fs::path& path)
+        : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
         const auto address = makeUnixSocketAddress(path);
         connected_ =
             fd_ >= 0 && address &&
