@@ -25,6 +25,12 @@ namespace tavrix {
 
 enum class LocalIPCRequestKind : uint8_t { showMixer = 1, url = 2 };
 
+struct UnixSocketAddress {
+    sockaddr_un address{};
+    /// The family field, the path bytes and their terminator.
+    socklen_t length = 0;
+};
+
 namespace LocalInstanceIPC {
 
 inline constexpr uint8_t frameVersion = 1;
@@ -43,6 +49,15 @@ inline constexpr double livenessProbeTimeoutSeconds = 0.1;
 int makeSocket();
 /// One `send` of `byte` whose result does not matter.
 void sendSingleByte(int fd, uint8_t byte);
+
+enum class ConnectOutcome {
+    connected,
+    /// The listener exists but its queue of pending connections is full.
+    busy,
+    failed,
+};
+/// Connects the non-blocking `fd`, waiting for a connect in progress until `deadline`.
+ConnectOutcome connectBefore(int fd, const UnixSocketAddress& address, double deadline);
 
 /// Closes the descriptor it holds (when not negative) at the end of its scope.
 class ScopedDescriptor {
@@ -67,12 +82,6 @@ struct LocalIPCPeerCredentials {
     bool operator==(const LocalIPCPeerCredentials&) const = default;
 };
 
-struct UnixSocketAddress {
-    sockaddr_un address{};
-    /// The family field, the path bytes and their terminator.
-    socklen_t length = 0;
-};
-
 /// The address of a path of 1 to 103 bytes; none for an empty, longer or NUL-holding path.
 std::optional<UnixSocketAddress> makeUnixSocketAddress(const std::filesystem::path& path);
 
@@ -87,19 +96,6 @@ std::optional<std::string> readExactly(int fd, int64_t count, double deadline);
 
 /// The connected peer's identity, only when it runs as the effective user of this process.
 std::optional<LocalIPCPeerCredentials> readPeerCredentials(int socket);
-
-namespace LocalInstanceIPC {
-
-enum class ConnectOutcome {
-    connected,
-    /// The listener exists but its queue of pending connections is full.
-    busy,
-    failed,
-};
-/// Connects the non-blocking `fd`, waiting for a connect in progress until `deadline`.
-ConnectOutcome connectBefore(int fd, const UnixSocketAddress& address, double deadline);
-
-} // namespace LocalInstanceIPC
 
 /// Whether a listener answers at `path`: a socket file there, and a connect that succeeds
 /// within 0.1 s. A listener whose queue is full answers too.

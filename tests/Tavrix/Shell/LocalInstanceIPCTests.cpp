@@ -216,7 +216,7 @@ TEST_F(LocalIPC, AURLOf2048BytesIsAcceptedAndOneByteMoreIsRefusedOnBothSides) {
 
 TEST_F(LocalIPC, TheClientRefusesTextsThatAreNoURLPayload) {
     startServer(socketPath);
-    for (const std::string& text : {std::string(), std::string("tavrix://preset?name=\xC3\x28", 24)}) {
+    for (const std::string& text : {std::string(), std::string("tavrix://preset?name=\xC3\x28")}) {
         EXPECT_FALSE(serve([&] { return sendLocalIPCURL(text, socketPath); }));
     }
     EXPECT_TRUE(peers.empty());
