@@ -1,13 +1,18 @@
 # One benchmark executable per bench/*.cpp (bench/FilterMath.cpp -> bench_FilterMath);
-# bench/UI*.cpp link the UI libraries.
+# bench/UI*.cpp link the UI libraries, except bench/UIHelper*.cpp, which measure the core's side
+# of the UI program.
 file(GLOB _bench_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
 foreach(_f IN LISTS _bench_files)
   get_filename_component(_n ${_f} NAME_WE)
-  if(_n MATCHES "^UI" AND NOT TAVRIX_BUILD_UI)
+  set(_ui_bench OFF)
+  if(_n MATCHES "^UI" AND NOT _n MATCHES "^UIHelper")
+    set(_ui_bench ON)
+  endif()
+  if(_ui_bench AND NOT TAVRIX_BUILD_UI)
     continue()
   endif()
   add_executable(bench_${_n} ${_f})
-  if(_n MATCHES "^UI")
+  if(_ui_bench)
     target_link_libraries(bench_${_n} PRIVATE TavrixUIWidgets benchmark::benchmark_main)
   else()
     target_link_libraries(bench_${_n} PRIVATE TavrixCore benchmark::benchmark_main)
