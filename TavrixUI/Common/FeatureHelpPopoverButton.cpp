@@ -239,6 +239,12 @@ void FeatureHelpPopoverButton::paintEvent(QPaintEvent*) {
                          color);
 }
 
+bool FeatureHelpPopoverButton::hitButton(const QPoint& pos) const {
+    const QPointF d = QPointF(pos) + QPointF(0.5, 0.5) - QRectF(rect()).center();
+    const double r = width() / 2.0;
+    return d.x() * d.x() + d.y() * d.y() <= r * r;
+}
+
 void FeatureHelpPopoverButton::toggle() {
     if (state_.isPresented)
         closePopover();

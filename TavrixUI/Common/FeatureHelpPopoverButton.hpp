@@ -49,6 +49,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    /// A circular hit shape.
+    bool hitButton(const QPoint& pos) const override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -125,6 +125,12 @@ void GlassMenuPill::paintEvent(QPaintEvent*) {
     p.strokePath(path, pen);
 }
 
+bool GlassMenuPill::hitButton(const QPoint& pos) const {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
+    return path.contains(QPointF(pos) + QPointF(0.5, 0.5));
+}
+
 void GlassMenuPill::presentMenu() {
     QWidget* win = window();
     if (win == this || !isVisible()) return;

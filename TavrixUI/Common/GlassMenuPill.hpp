@@ -75,6 +75,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    /// The rounded surface is the hit shape.
+    bool hitButton(const QPoint& pos) const override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

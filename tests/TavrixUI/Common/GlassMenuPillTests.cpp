@@ -12,6 +12,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -136,6 +137,26 @@ TEST_F(GlassMenuPillTest, TheMenuOpensBelowThePillAndTheFlagClearsOnTheNextMainQ
     EXPECT_TRUE(state.isPresentingPillMenu);
     manual.runUntilIdle();
     EXPECT_FALSE(state.isPresentingPillMenu);
+}
+
+TEST_F(GlassMenuPillTest, OnlyTheRoundedSurfaceTakesClicks) {
+    QWidget window;
+    window.resize(200, 80);
+    GlassMenuPill* pill = makePill(window);
+    pill->setItems([] { return oneItem(); });
+    window.show();
+    auto clickAt = [pill](QPoint at) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, pill->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(pill, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, pill->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(pill, &release);
+    };
+    clickAt(QPoint(0, 0));
+    EXPECT_EQ(presenter.calls, 0);
+    clickAt(QPoint(60, 14));
+    EXPECT_EQ(presenter.calls, 1);
 }
 
 TEST_F(GlassMenuPillTest, ADarkWindowOpensADarkMenu) {
