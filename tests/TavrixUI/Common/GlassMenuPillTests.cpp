@@ -118,7 +118,16 @@ TEST_F(GlassMenuPillTest, TheMenuOpensBelowThePillAndTheFlagClearsOnTheNextMainQ
     window.resize(200, 80);
     GlassMenuPill* pill = makePill(window);
     bool ran = false;
-    pill->setItems([&ran] { return oneItem(&ran); });
+    bool flagInHandler = false;
+    pill->setItems([&] {
+        PillMenuItem::Action a;
+        a.title = "Item";
+        a.handler = [&] {
+            ran = true;
+            flagInHandler = state.isPresentingPillMenu;
+        };
+        return std::vector<PillMenuItem>{PillMenuItem{a}};
+    });
     window.show();
     bool flagWhileOpen = false, openWhileOpen = false;
     presenter.choose = "Item";
@@ -130,6 +139,7 @@ TEST_F(GlassMenuPillTest, TheMenuOpensBelowThePillAndTheFlagClearsOnTheNextMainQ
 
     EXPECT_EQ(presenter.calls, 1);
     EXPECT_TRUE(ran);
+    EXPECT_TRUE(flagInHandler);
     EXPECT_TRUE(flagWhileOpen);
     EXPECT_TRUE(openWhileOpen);
     EXPECT_EQ(presenter.lastPosition, pill->mapToGlobal(QPoint(0, 28 + 4)));
