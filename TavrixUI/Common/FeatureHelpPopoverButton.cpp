@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -54,12 +55,22 @@ QLabel* symbolLabel(std::string_view symbol, double size, const PaletteColor& co
 /// The pop-up's own surface: an opaque rounded panel.
 class PopoverSurface final : public QWidget {
 public:
-    PopoverSurface(const ThemePalette& palette, QWidget* parent) : QWidget(parent, Qt::Popup), palette_(palette) {
+    PopoverSurface(const ThemePalette& palette, QWidget* origin)
+        : QWidget(origin, Qt::Popup), palette_(palette), origin_(origin) {
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_DeleteOnClose);
     }
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        // A click on the button that opened it only closes it; replayed, it would open it again.
+        const QPoint at = event->globalPosition().toPoint();
+        if (!rect().contains(event->pos()) && origin_ &&
+            QRect(origin_->mapToGlobal(QPoint(0, 0)), origin_->size()).contains(at))
+            setAttribute(Qt::WA_NoMouseReplay);
+        QWidget::mousePressEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -72,6 +83,7 @@ protected:
 
 private:
     ThemePalette palette_;
+    QPointer<QWidget> origin_;
 };
 
 /// One legend badge: the focus glyph or the icon, then the text, on a capsule.

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,16 @@ TEST_F(FeatureHelpTest, TheIconStaysInTheAccentWhileOpenEvenWhenThePointerLeaves
     EXPECT_GT(accentPixels(), 0);
     button->popover()->close();
     EXPECT_EQ(accentPixels(), 0);
+}
+
+TEST_F(FeatureHelpTest, AClickOnTheButtonWhileOpenClosesThePopoverWithoutOpeningItAgain) {
+    QWidget* popover = open({"T", "Body", {}, std::nullopt, std::nullopt, "waveform"});
+    const QPoint onButton = button->mapToGlobal(QPoint(8, 8));
+    QMouseEvent press(QEvent::MouseButtonPress, popover->mapFromGlobal(QPointF(onButton)), QPointF(onButton),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(popover, &press);
+    EXPECT_FALSE(button->uiState().isPresented);
+    EXPECT_TRUE(popover->testAttribute(Qt::WA_NoMouseReplay));
 }
 
 TEST_F(FeatureHelpTest, ThePopoverSitsAgainstTheButtonOnItsArrowEdge) {

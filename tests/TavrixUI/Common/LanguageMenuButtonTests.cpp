@@ -62,7 +62,7 @@ protected:
         L10n::setResourcesDirectoryOverride(std::nullopt);
         std::filesystem::remove_all(dir);
     }
-    void useTableWithout(const char* /*key*/) {
+    void useTableWithoutTitle() {
         std::filesystem::create_directories(dir / "en.lproj");
         std::ofstream(dir / "en.lproj" / "Localizable.strings") << "\"languageSystemFormat\" = \"System (%@)\";\n";
         L10n::setResourcesDirectoryOverride(dir);
@@ -109,7 +109,7 @@ TEST_F(LanguageMenuButtonTest, ChoosingAnotherLanguageSwitchesTheButtonAtOnceAnd
 }
 
 TEST_F(LanguageMenuButtonTest, WithoutATextForTheTitleTheTooltipAndAccessibleNameReadTheKey) {
-    useTableWithout("languageMenuTitle");
+    useTableWithoutTitle();
     LanguageMenuButton button(store, false, true, 26, 9);
     EXPECT_EQ(button.toolTip(), "languageMenuTitle");
     EXPECT_EQ(button.accessibleName(), "languageMenuTitle");
