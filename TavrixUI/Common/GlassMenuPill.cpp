@@ -138,7 +138,7 @@ void GlassMenuPill::presentMenu() {
     const std::vector<PillMenuItem> items = items_();
     if (items.empty()) return;
 
-    QMenu menu(this);
+    PillMenu menu(this);
     // The window's colours, so a dark window opens a dark menu on a light system.
     menu.setPalette(win->palette());
     populateMenu(menu, items);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPixmap>
+#include <QStyleOptionMenuItem>
 
 namespace tavrix {
 
@@ -34,7 +35,18 @@ QIcon customIcon(const PillMenuImage& image) {
     return QIcon(QPixmap::fromImage(img));
 }
 
+// The platform's system red.
+constexpr PaletteColor systemRed{1.0, 0.231, 0.188, 1};
+
 } // namespace
+
+void PillMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const {
+    QMenu::initStyleOption(option, action);
+    if (!action || !action->property("destructive").toBool()) return;
+    const QColor red = toQColor(systemRed);
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        option->palette.setColor(role, red);
+}
 
 void populateMenu(QMenu& menu, const std::vector<PillMenuItem>& items) {
     for (const PillMenuItem& item : items) {
@@ -57,7 +69,8 @@ void populateMenu(QMenu& menu, const std::vector<PillMenuItem>& items) {
         } else if (const auto* h = std::get_if<PillMenuItem::Header>(&item.value)) {
             menu.addAction(QString::fromStdString(h->title))->setEnabled(false);
         } else if (const auto* s = std::get_if<PillMenuItem::Submenu>(&item.value)) {
-            QMenu* sub = menu.addMenu(QString::fromStdString(s->title));
+            auto* sub = new PillMenu(QString::fromStdString(s->title), &menu);
+            menu.addMenu(sub);
             if (s->icon) sub->setIcon(symbolIcon(menu, *s->icon));
             populateMenu(*sub, s->items);
         } else {

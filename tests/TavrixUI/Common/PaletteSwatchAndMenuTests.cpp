@@ -42,6 +42,30 @@ TEST(PopulateMenu, EveryItemKindBecomesItsMenuEntry) {
     EXPECT_EQ(ran, 11);
 }
 
+TEST(PopulateMenu, DestructiveTitlesAreDrawnInRed) {
+    auto reddish = [](bool destructive) {
+        PillMenu menu;
+        QPalette light = menu.palette();
+        light.setColor(QPalette::Window, Qt::white);
+        light.setColor(QPalette::Text, Qt::black);
+        light.setColor(QPalette::WindowText, Qt::black);
+        light.setColor(QPalette::ButtonText, Qt::black);
+        menu.setPalette(light);
+        populateMenu(menu, {PillMenuItem{PillMenuItem::Action{"Delete preset", {}, {}, {}, false, true, destructive, {}}}});
+        menu.adjustSize();
+        const QImage img = menu.grab().toImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += c.red() > 180 && c.green() < 120 && c.blue() < 120;
+            }
+        return n;
+    };
+    EXPECT_GT(reddish(true), 0);
+    EXPECT_EQ(reddish(false), 0);
+}
+
 TEST(ThemePaletteSwatches, ScreenshotOfEveryMemberInEachClassWithAndWithoutReduceTransparency) {
     using P = ThemePalette;
     const std::vector<std::pair<const char*, std::function<PaletteColor(const P&)>>> members = {
