@@ -1,0 +1,29 @@
+#pragma once
+// The language picker's texts, menu and choice: the system entry, a separator and every
+// concrete language by its own name; a choice switches the store's language at once and tells
+// the core. Main thread only.
+
+#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixUI/Common/Model/PillMenuItem.hpp"
+
+#include <string>
+#include <vector>
+
+namespace tavrix {
+
+class EQStore;
+
+namespace LanguageMenu {
+/// `languageMenuTitle` in the store's language, else the key itself.
+std::string title(AppLanguage storeLanguage);
+/// The pill's text: the two-letter badge when compact (of the resolved language for `system`),
+/// else the language's menu title in its own language setting.
+std::string pillText(AppLanguage storeLanguage, bool compact);
+/// Built anew for each opening; each action calls `choose` on the store.
+std::vector<PillMenuItem> items(EQStore& store);
+/// Nothing when `language` is the store's already; otherwise sets it and sends setLanguage
+/// marked as a local edit.
+void choose(EQStore& store, AppLanguage language);
+} // namespace LanguageMenu
+
+} // namespace tavrix

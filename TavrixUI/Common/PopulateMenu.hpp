@@ -1,0 +1,26 @@
+#pragma once
+// Fills a Qt menu from a tree of PillMenuItem values. Main thread only.
+
+#include "TavrixUI/Common/Model/PillMenuItem.hpp"
+
+#include <QMenu>
+
+#include <vector>
+
+namespace tavrix {
+
+/// A menu that draws the titles of destructive items in the system red.
+class PillMenu final : public QMenu {
+public:
+    using QMenu::QMenu;
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
+};
+
+/// Actions run their handler when triggered; a subtitle shows in the item's second column and
+/// as its tooltip; a destructive action is marked for PillMenu's red; a header is a disabled
+/// line; a submenu is a PillMenu filled the same way.
+void populateMenu(QMenu& menu, const std::vector<PillMenuItem>& items);
+
+} // namespace tavrix
