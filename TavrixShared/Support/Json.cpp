@@ -29,6 +29,40 @@ const char* typeName(const Value& v) {
 }
 
 std::string numberText(const Value& v) { return v.dump(); }
+
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool isValidUTF8(std::string_view text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        const unsigned c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        unsigned lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (n - i < length || s[i + 1] < lo || s[i + 1] > hi) return false;
+        for (size_t k = 2; k < length; ++k)
+            if (s[i + k] < 0x80 || s[i + k] > 0xBF) return false;
+        i += length;
+    }
+    return true;
+}
 } // namespace
 
 DecodeError::DecodeError(std::string p, std::string m)
@@ -58,6 +92,12 @@ void expectArray(const Value& v, const Path& p) {
 }
 void expectObject(const Value& v, const Path& p) {
     if (!v.is_object()) mismatch(v, p, "an object");
+}
+EncodeError invalidUTF8Error(const Path& path) {
+    return EncodeError(path.text(), "Unable to encode text that is not valid UTF-8.");
+}
+void expectUTF8(std::string_view text, const Path& p) {
+    if (!isValidUTF8(text)) throw invalidUTF8Error(p);
 }
 
 ObjectReader::ObjectReader(const Value& v, Path path) : v_(v), path_(std::move(path)) { expectObject(v, path_); }
@@ -114,7 +154,10 @@ bool nestsTooDeeply(std::string_view text) {
 } // namespace
 
 Result<Value, DecodeError> parseText(std::string_view text) {
-    if (nestsTooDeeply(text)) return makeErr(DecodeError("", "The given data was not valid JSON."));
+    // The parser takes a NUL byte for the end of the input and would ignore what follows it;
+    // JSON holds no NUL outside a string, and none unescaped inside one.
+    if (text.find('\0') != std::string_view::npos || nestsTooDeeply(text))
+        return makeErr(DecodeError("", "The given data was not valid JSON."));
     Value v = Value::parse(text, nullptr, /*allow_exceptions=*/false);
     if (v.is_discarded()) return makeErr(DecodeError("", "The given data was not valid JSON."));
     return v;
@@ -131,6 +174,10 @@ bool Codec<bool>::decode(const Value& v, const Path& p) {
 std::string Codec<std::string>::decode(const Value& v, const Path& p) {
     if (!v.is_string()) mismatch(v, p, "a string");
     return v.get<std::string>();
+}
+Value Codec<std::string>::encode(const std::string& s, const Path& p) {
+    expectUTF8(s, p);
+    return s;
 }
 
 double Codec<double>::decode(const Value& v, const Path& p) {
@@ -154,7 +201,11 @@ Value Codec<double>::encode(double d, const Path& p) {
 
 float Codec<float>::decode(const Value& v, const Path& p) {
     const double d = Codec<double>::decode(v, p);
-    if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+    // Narrowing rounds to nearest: everything below the largest Float plus half its spacing
+    // rounds to a finite Float, so the shortest text of the largest one (3.4028235e+38, just
+    // above it) reads back.
+    constexpr double firstPastFloat = 0x1.ffffffp+127;
+    if (std::fabs(d) >= firstPastFloat)
         fail(p, "Parsed JSON number <" + numberText(v) + "> does not fit in Float.");
     return static_cast<float>(d);
 }
@@ -183,8 +234,9 @@ int64_t decodeInt64(const Value& v, const Path& p, int64_t lo, int64_t hi) {
     }
     if (v.is_number_float()) {
         const double d = v.get<double>();
-        // 2^63 is the first double past int64's range.
-        if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+        // 2^63 is the first double past int64's range. -2^63 is refused too: every integer text
+        // a little below the minimum rounds to it, and the minimum's own text is an integer.
+        if (!std::isfinite(d) || d != std::trunc(d) || d <= -9223372036854775808.0 || d >= 9223372036854775808.0)
             return outOfRange();
         const auto i = static_cast<int64_t>(d);
         if (i < lo || i > hi) return outOfRange();

@@ -5,7 +5,8 @@
 //    and absent optionals are not written;
 //  - integers must be whole and in range (1.5, -1 into an unsigned, 2^32 into 32 bits fail);
 //  - Bool only from true/false; a Float must fit a Float;
-//  - NaN and infinities are unencodable: encoding fails instead of writing null;
+//  - NaN and infinities are unencodable: encoding fails instead of writing null, and so
+//    does text that is not valid UTF-8;
 //  - an enumeration with payloads is {"case":{...}} with `_0` for an unlabelled payload.
 // Decoders throw json::DecodeError internally; callers use json::decode/parse, which return
 // a Result. Encoders throw json::EncodeError; json::encode returns a Result.
@@ -173,6 +174,7 @@ inline constexpr int kMaxNestingDepth = 128;
 std::string dump(const Value& v);
 /// Two-space indentation, for files people may read.
 std::string dumpPretty(const Value& v);
+/// One value with white space around it and nothing else.
 Result<Value, DecodeError> parseText(std::string_view text);
 template <class T> Result<T, DecodeError> decode(const Value& v) {
     try {
@@ -186,12 +188,17 @@ template <class T> Result<T, DecodeError> parse(std::string_view text) {
     if (!v) return makeErr(v.error());
     return decode<T>(*v);
 }
-/// Compact JSON text. Fails on NaN or infinities.
+/// The error of text that is not valid UTF-8 at the time of writing.
+EncodeError invalidUTF8Error(const Path& path);
+/// Compact JSON text. Fails on NaN, infinities and text that is not valid UTF-8.
 template <class T> Result<std::string, EncodeError> encode(const T& t) {
     try {
         return dump(Codec<T>::encode(t, Path{}));
     } catch (const EncodeError& e) {
         return makeErr(e);
+    } catch (const nlohmann::json::exception&) {
+        // A value put in as a tree is only checked when it is written out.
+        return makeErr(invalidUTF8Error(Path{}));
     }
 }
 template <class T> Result<std::string, EncodeError> encodePretty(const T& t) {
@@ -199,6 +206,8 @@ template <class T> Result<std::string, EncodeError> encodePretty(const T& t) {
         return dumpPretty(Codec<T>::encode(t, Path{}));
     } catch (const EncodeError& e) {
         return makeErr(e);
+    } catch (const nlohmann::json::exception&) {
+        return makeErr(invalidUTF8Error(Path{}));
     }
 }
 
@@ -209,7 +218,7 @@ template <> struct Codec<bool> {
 };
 template <> struct Codec<std::string> {
     static std::string decode(const Value& v, const Path& p);
-    static Value encode(const std::string& s, const Path&) { return s; }
+    static Value encode(const std::string& s, const Path& p);
 };
 template <> struct Codec<double> {
     static double decode(const Value& v, const Path& p);
@@ -256,6 +265,8 @@ template <class T> struct Codec<std::optional<T>> {
 
 void expectArray(const Value& v, const Path& p);
 void expectObject(const Value& v, const Path& p);
+/// Fails encoding unless the text is well-formed UTF-8.
+void expectUTF8(std::string_view text, const Path& p);
 
 template <class T> struct Codec<std::vector<T>> {
     static std::vector<T> decode(const Value& v, const Path& p) {
@@ -283,7 +294,10 @@ template <class T> struct Codec<std::map<std::string, T>> {
     }
     static Value encode(const std::map<std::string, T>& m, const Path& p) {
         Value out = Value::object();
-        for (const auto& [k, x] : m) out[k] = Codec<T>::encode(x, p.key(k));
+        for (const auto& [k, x] : m) {
+            expectUTF8(k, p.key(k));
+            out[k] = Codec<T>::encode(x, p.key(k));
+        }
         return out;
     }
 };
