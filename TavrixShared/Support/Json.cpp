@@ -369,9 +369,34 @@ Value ObjectWriter::take() {
     return standIn();
 }
 
+namespace {
+// Printable ASCII other than the quote and the backslash: written as it is.
+bool isPlain(std::string_view text) {
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+    }
+    return true;
+}
+// A frame holds thousands of short texts: one append each keeps the writer's cost in the bytes.
+void appendQuoted(std::string& out, std::string_view text, std::string_view after = {}) {
+    const size_t at = out.size();
+    out.resize(at + text.size() + 2 + after.size());
+    char* d = out.data() + at;
+    *d++ = '"';
+    d = std::copy(text.begin(), text.end(), d);
+    *d++ = '"';
+    std::copy(after.begin(), after.end(), d);
+}
+} // namespace
+
 void stream::beginKey(std::string& out, bool& first, std::string_view key) {
     if (!first) out += ',';
     first = false;
+    if (isPlain(key)) {
+        appendQuoted(out, key, ":");
+        return;
+    }
     writeString(out, key, Path{});
     out += ':';
 }
@@ -390,6 +415,10 @@ void stream::settle(StreamSlot& slot, const Value& returned) {
 // As the tree form escapes: the quote, the backslash and the control characters, with the
 // short forms where JSON has them; everything else as it is. One pass also checks the UTF-8.
 void stream::writeString(std::string& out, std::string_view text, const Path& p) {
+    if (isPlain(text)) {
+        appendQuoted(out, text);
+        return;
+    }
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
     out += '"';
