@@ -536,13 +536,15 @@ StreamOutcome readStreamed(std::string_view text, void* context,
                            void (*read)(void* context, const Value& root, const Path& path)) {
     // The tree form skips a byte order mark; so does this one.
     if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-    // One parser per thread keeps its buffers between documents; a parse inside a parse (a
-    // codec reading an embedded document) gets its own.
+    // One parser per thread keeps its buffers between documents, up to a size: its buffers are
+    // several times the document, and one large document must not pin them for good. A parse
+    // inside a parse (a codec reading an embedded document) gets its own too.
+    constexpr size_t kRetainedDocumentBytes = 256 * 1024;
     thread_local simdjson::dom::parser shared;
     thread_local bool sharedInUse = false;
     std::optional<simdjson::dom::parser> own;
     simdjson::dom::parser* parser = &shared;
-    if (sharedInUse) parser = &own.emplace();
+    if (sharedInUse || text.size() > kRetainedDocumentBytes) parser = &own.emplace();
     struct Use {
         bool* flag;
         ~Use() {
