@@ -54,22 +54,29 @@ CoreStateSnapshot snapshotOf(int presets, int bands, int rules) {
     return s;
 }
 
-void encodeSnapshot(benchmark::State& state, const CoreStateSnapshot& snapshot) {
+// The tree form (build nlohmann's tree, then dump it; parse into a tree, then walk it) is the
+// codec the streamed one replaced, measured beside it as the reference.
+enum class Form { streamed, tree };
+
+void encodeSnapshot(benchmark::State& state, const CoreStateSnapshot& snapshot, Form form) {
     const CoreToUIMessage message = CoreToUIMessage::Snapshot{snapshot};
     size_t bytes = 0;
     for (auto _ : state) {
-        auto text = json::encode(message);
-        bytes = text->size();
+        std::string text =
+            form == Form::streamed ? json::encode(message).value() : json::dump(json::encodeValue(message));
+        bytes = text.size();
         benchmark::DoNotOptimize(text);
     }
     state.counters["bytes"] = static_cast<double>(bytes);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
-void decodeSnapshot(benchmark::State& state, const CoreStateSnapshot& snapshot) {
+void decodeSnapshot(benchmark::State& state, const CoreStateSnapshot& snapshot, Form form) {
     const std::string text = json::encode(CoreToUIMessage(CoreToUIMessage::Snapshot{snapshot})).value();
     for (auto _ : state) {
-        auto message = json::parse<CoreToUIMessage>(text);
+        auto message = form == Form::streamed ? json::parse<CoreToUIMessage>(text)
+                                              : json::decode<CoreToUIMessage>(json::parseText(text).value());
+        if (!message.ok()) state.SkipWithError("the snapshot did not decode");
         benchmark::DoNotOptimize(message);
     }
     state.counters["bytes"] = static_cast<double>(text.size());
@@ -85,10 +92,14 @@ const CoreStateSnapshot& large() {
     return s;
 }
 
-void BM_EncodeTypicalSnapshot(benchmark::State& state) { encodeSnapshot(state, typical()); }
-void BM_DecodeTypicalSnapshot(benchmark::State& state) { decodeSnapshot(state, typical()); }
-void BM_EncodeLargeSnapshot(benchmark::State& state) { encodeSnapshot(state, large()); }
-void BM_DecodeLargeSnapshot(benchmark::State& state) { decodeSnapshot(state, large()); }
+void BM_EncodeTypicalSnapshot(benchmark::State& state) { encodeSnapshot(state, typical(), Form::streamed); }
+void BM_EncodeTypicalSnapshotTree(benchmark::State& state) { encodeSnapshot(state, typical(), Form::tree); }
+void BM_DecodeTypicalSnapshot(benchmark::State& state) { decodeSnapshot(state, typical(), Form::streamed); }
+void BM_DecodeTypicalSnapshotTree(benchmark::State& state) { decodeSnapshot(state, typical(), Form::tree); }
+void BM_EncodeLargeSnapshot(benchmark::State& state) { encodeSnapshot(state, large(), Form::streamed); }
+void BM_EncodeLargeSnapshotTree(benchmark::State& state) { encodeSnapshot(state, large(), Form::tree); }
+void BM_DecodeLargeSnapshot(benchmark::State& state) { decodeSnapshot(state, large(), Form::streamed); }
+void BM_DecodeLargeSnapshotTree(benchmark::State& state) { decodeSnapshot(state, large(), Form::tree); }
 void BM_BudgetCheckLargeSnapshot(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(exceedsSnapshotBudget(large()));
 }
@@ -106,8 +117,12 @@ void BM_EncodeDecodeCommand(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_EncodeTypicalSnapshot)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EncodeTypicalSnapshotTree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeTypicalSnapshot)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeTypicalSnapshotTree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EncodeLargeSnapshot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeLargeSnapshotTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeLargeSnapshot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeLargeSnapshotTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BudgetCheckLargeSnapshot)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeDecodeCommand)->Unit(benchmark::kMicrosecond);

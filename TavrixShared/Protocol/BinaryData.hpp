@@ -26,6 +26,9 @@ std::optional<std::vector<uint8_t>> base64Decode(std::string_view text);
 template <> struct json::Codec<BinaryData> {
     static BinaryData decode(const Value& v, const Path& p);
     static Value encode(const BinaryData& d, const Path&) { return base64Encode(d.bytes); }
+    static void write(std::string& out, const BinaryData& d, const Path& p) {
+        stream::writeString(out, base64Encode(d.bytes), p);
+    }
 };
 
 } // namespace tavrix

@@ -3,6 +3,7 @@
 #include "Platform/Dispatch/FDSource.hpp"
 #include "Platform/Dispatch/UnfairLock.hpp"
 #include "TavrixShared/Protocol/CoreToUIMessage.hpp"
+#include "TavrixShared/Services/SafeFileLogger.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -389,8 +390,8 @@ void SocketpairIPCChannel::disconnect() {
 void SocketpairIPCChannel::emitDiagnostic(std::string line) {
     if (onEncodeError)
         onEncodeError(std::move(line));
-    else if (onLogLine)
-        onLogLine(std::move(line));
+    else
+        logMsg(line);
 }
 
 } // namespace tavrix

@@ -56,8 +56,9 @@ public:
     /// dropped (the channel stays open); a closed channel ignores the call.
     void sendFrame(std::string_view payload, std::optional<std::string_view> coalesceKey = std::nullopt);
 
-    /// Encodes `value` as compact JSON and sends it; an unencodable value (NaN, infinity) is
-    /// logged and dropped. A closed channel encodes nothing.
+    /// Encodes `value` as compact JSON and sends it; an unencodable value (NaN, infinity, text
+    /// that is not UTF-8) is logged and dropped, and nothing is raised. A closed channel
+    /// encodes nothing.
     template <class T> void send(const T& value, std::optional<std::string_view> coalesceKey = std::nullopt) {
         if (!isOpen()) return;
         auto text = json::encode(value);
@@ -83,10 +84,9 @@ public:
     /// Once, when the channel closes itself (end of stream, socket error, protocol violation,
     /// stalled peer); never for close().
     std::function<void()> onDisconnect;
-    /// Every diagnostic line of the channel, not only encoding failures.
+    /// Every diagnostic line of the channel, not only encoding failures; while it is unset
+    /// the lines go to the shared log.
     std::function<void(std::string line)> onEncodeError;
-    /// The shared log's writer; receives the diagnostic lines while onEncodeError is unset.
-    std::function<void(std::string line)> onLogLine;
 
 private:
     class FDCleanupState;

@@ -102,7 +102,9 @@ template <class... Cs> struct CaseCoding<std::variant<Cs...>> {
         return std::visit(
             [&p](const auto& c) {
                 using C = std::decay_t<decltype(c)>;
-                return json::writeCase(C::name, encodeRecord(c, p.key(C::name)));
+                json::ObjectWriter w(p);
+                w.setEncoded(C::name, [&c](const json::Path& casePath) { return encodeRecord(c, casePath); });
+                return w.take();
             },
             v);
     }

@@ -64,14 +64,14 @@ UUID UUID::fromLiteral(std::string_view text) {
 
 std::string UUID::string() const {
     static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(36);
+    char text[36];
+    char* out = text;
     for (size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-        out.push_back(digits[bytes[i] >> 4]);
-        out.push_back(digits[bytes[i] & 0x0F]);
+        if (i == 4 || i == 6 || i == 8 || i == 10) *out++ = '-';
+        *out++ = digits[bytes[i] >> 4];
+        *out++ = digits[bytes[i] & 0x0F];
     }
-    return out;
+    return std::string(text, sizeof text);
 }
 
 UUID json::Codec<UUID>::decode(const Value& v, const Path& p) {

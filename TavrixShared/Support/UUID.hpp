@@ -30,6 +30,7 @@ struct UUID {
 template <> struct json::Codec<UUID> {
     static UUID decode(const Value& v, const Path& p);
     static Value encode(const UUID& u, const Path&) { return u.string(); }
+    static void write(std::string& out, const UUID& u, const Path& p) { stream::writeString(out, u.string(), p); }
 };
 
 } // namespace tavrix

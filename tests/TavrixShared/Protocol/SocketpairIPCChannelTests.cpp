@@ -5,13 +5,18 @@
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "TavrixShared/Protocol/CoreToUIMessage.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
+#include "TavrixShared/Services/SafeFileLogger.hpp"
+#include "TavrixShared/Support/HomeFolder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <limits>
 #include <string>
 #include <sys/socket.h>
@@ -311,6 +316,18 @@ TEST_F(ChannelTest, AnUnencodableMessageIsLoggedWithItsTypeAndNothingIsSent) {
          [](Channel& c) {
              c.send(UIToCoreMessage{UIToCoreMessage::Command{7, UICommand{UICommand::AddBand{nan, 0}}}});
          }},
+        {"CoreToUIMessage",
+         [](Channel& c) {
+             CoreToUIMessage::ShowHUDMessage hud;
+             hud.message = "Muted \xff";
+             c.send(CoreToUIMessage{hud});
+         }},
+        {"UIToCoreMessage",
+         [](Channel& c) {
+             UICommand::ToggleAppMute mute;
+             mute.appKey = "com.example.\xc3";
+             c.send(UIToCoreMessage{UIToCoreMessage::Command{8, UICommand{mute}}});
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typeName);
@@ -416,6 +433,26 @@ TEST_F(ChannelTest, ReleasingTheChannelClosesTheDescriptorWithoutCallingBack) {
     char byte;
     EXPECT_EQ(::read(peer, &byte, 1), 0);
     EXPECT_EQ(disconnects, 0);
+}
+
+TEST_F(ChannelTest, WithoutAnErrorHookTheLinesGoToTheSharedLog) {
+    std::string folder = (std::filesystem::temp_directory_path() / "tavrix-channel-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const ScopedHomeDirectory home(folder);
+    channel->onEncodeError = nullptr;
+    channel->sendFrame("");
+    CoreToUIMessage::ShowHUDVolume volume;
+    volume.level = std::numeric_limits<float>::infinity();
+    channel->send(CoreToUIMessage{volume});
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(channel->isOpen());
+
+    std::ifstream file(SafeFileLogger::shared().logURL());
+    std::stringstream log;
+    log << file.rdbuf();
+    EXPECT_NE(log.str().find("SocketpairIPCChannel rejected invalid frame size (0 B)"), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("SocketpairIPCChannel encode failed for CoreToUIMessage: "), std::string::npos);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(SocketpairIPCChannel, ANegativeDescriptorGivesAClosedChannelThatIgnoresSends) {

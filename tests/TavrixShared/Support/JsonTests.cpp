@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <map>
+#include <random>
 
 using namespace tavrix;
 using namespace tavrix::json;
@@ -166,4 +169,79 @@ TEST(StrictJson, DeeplyNestedDocumentsAreRefusedNotOverflowed) {
     EXPECT_FALSE(parseText(inUnknownKey).ok());
     // Brackets inside strings are text, not nesting.
     EXPECT_TRUE(parseText("[\"" + std::string(1000, '[') + "\\\"\"]").ok());
+}
+
+TEST(StrictJson, TextThatIsNotUTF8IsAnEncodeErrorAtItsKey) {
+    const char* invalid[] = {"\xff", "a\xc3", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82x"};
+    for (const char* text : invalid) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        const Swatch s{text, 1, std::nullopt, Shade::dark};
+        for (const auto& r : {encode(s), encodePretty(s)}) {
+            ASSERT_FALSE(r.ok());
+            EXPECT_EQ(r.error().path, "name");
+        }
+        const auto keyed = encode(std::map<std::string, int32_t>{{"ok", 1}, {text, 2}});
+        ASSERT_FALSE(keyed.ok());
+        EXPECT_EQ(keyed.error().path, text);
+    }
+    for (const char* text : {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9d\x84\x9e", "\xef\xbf\xbd", "\xf4\x8f\xbf\xbf"}) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        const Swatch s{text, 1, std::nullopt, Shade::dark};
+        const auto back = parse<Swatch>(*encode(s));
+        ASSERT_TRUE(back.ok());
+        EXPECT_EQ(*back, s);
+    }
+}
+
+TEST(StrictJson, ADocumentIsOneValueAndWhiteSpaceEvenAfterANulByte) {
+    const std::string record = R"({"name":"x","count":3,"shade":"Dark"})";
+    const std::string refused[] = {
+        std::string("{}\0", 3), std::string("{}\0x", 4), std::string("\0{}", 3), std::string("[1]\0]", 5),
+        record + std::string("\0", 1) + "trailing bytes", record + " x", record + "{}",
+    };
+    for (const auto& text : refused) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        EXPECT_FALSE(parseText(text).ok());
+        EXPECT_FALSE(parse<Swatch>(text).ok());
+    }
+    EXPECT_TRUE(parse<Swatch>(" \t\r\n" + record + " \n").ok());
+}
+
+TEST(StrictJson, SixtyFourBitIntegersFailPastEitherEnd) {
+    EXPECT_EQ(parse<int64_t>("-9223372036854775808").valueOr(0), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(parse<int64_t>("9223372036854775807").valueOr(0), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(parse<uint64_t>("18446744073709551615").valueOr(0), std::numeric_limits<uint64_t>::max());
+    for (const char* text : {"-9223372036854775809", "-9223372036854775810", "-9223372036854777856", "9223372036854775808",
+                             "-1e19"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(parse<int64_t>(text).ok());
+    }
+    for (const char* text : {"18446744073709551616", "-1", "1e20"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(parse<uint64_t>(text).ok());
+    }
+}
+
+TEST(StrictJson, EveryFiniteFloatSurvivesEncodeThenDecode) {
+    auto roundTrips = [](float f) {
+        const auto text = encode(f);
+        if (!text.ok()) return false;
+        const auto back = parse<float>(*text);
+        return back.ok() && std::memcmp(&*back, &f, sizeof f) == 0;
+    };
+    constexpr float extremes[] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
+                                  std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(),
+                                  -std::numeric_limits<float>::denorm_min(), -0.0f, 0.0f, 16777216.0f, 0.1f};
+    for (const float f : extremes) EXPECT_TRUE(roundTrips(f)) << f;
+    std::mt19937 bits(20261219);
+    for (int i = 0; i < 100000; ++i) {
+        const uint32_t b = bits();
+        float f;
+        std::memcpy(&f, &b, sizeof f);
+        if (!std::isfinite(f)) continue;
+        ASSERT_TRUE(roundTrips(f)) << std::hex << b;
+    }
+    // Past the largest Float by half its spacing or more is out of range.
+    EXPECT_FALSE(parse<float>("3.4028236e38").ok());
+    EXPECT_FALSE(parse<float>("-3.4028236e38").ok());
 }
