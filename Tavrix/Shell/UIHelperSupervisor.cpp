@@ -194,7 +194,7 @@ bool UIHelperSupervisor::spawn(bool prewarm) {
     channel_->onDisconnect = [weak = weak_from_this(), child] {
         if (auto self = weak.lock()) self->handleChannelClosed(child);
     };
-    channel_->onLogLine = [weak = weak_from_this()](std::string line) {
+    channel_->onEncodeError = [weak = weak_from_this()](std::string line) {
         if (auto self = weak.lock()) self->log(line);
     };
 

@@ -79,7 +79,7 @@ void UIShellCore::didFinishLaunching() {
         if (auto self = weak.lock()) self->handleCoreMessage(payload);
     };
     channel_->onDisconnect = withSelf(&UIShellCore::teardownAndExit);
-    channel_->onLogLine = [weak](std::string line) {
+    channel_->onEncodeError = [weak](std::string line) {
         if (auto self = weak.lock(); self && self->env_.logLine) self->env_.logLine(std::move(line));
     };
 
