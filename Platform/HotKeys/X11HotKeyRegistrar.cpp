@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/MainQueue.hpp"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -42,6 +43,17 @@ std::shared_ptr<X11HotKeyRegistrar> X11HotKeyRegistrar::open(const char* display
 X11HotKeyRegistrar::X11HotKeyRegistrar(Passkey, _XDisplay* display)
     : display_(display), root_(DefaultRootWindow(display)) {
     readModifierMasks();
+    // With the keyboard extension the server tells keymap changes and layout (group) switches
+    // through its own events, not the core mapping notification.
+    int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (XkbQueryExtension(display_, &opcode, &xkbEventBase_, &error, &major, &minor)) {
+        const unsigned long maps = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+        XkbSelectEvents(display_, XkbUseCoreKbd, maps, maps);
+        XkbSelectEventDetails(display_, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask, XkbGroupStateMask);
+    } else {
+        xkbEventBase_ = -1;
+    }
+    XFlush(display_);
 }
 
 X11HotKeyRegistrar::~X11HotKeyRegistrar() {
@@ -152,6 +164,17 @@ void X11HotKeyRegistrar::readEvents() {
     while (XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
+        if (xkbEventBase_ >= 0 && event.type == xkbEventBase_) {
+            const auto* xkb = reinterpret_cast<const XkbEvent*>(&event);
+            if (xkb->any.xkb_type == XkbMapNotify || xkb->any.xkb_type == XkbNewKeyboardNotify) {
+                if (xkb->any.xkb_type == XkbMapNotify) XkbRefreshKeyboardMapping(const_cast<XkbMapNotifyEvent*>(&xkb->map));
+                readModifierMasks();
+                layoutObservers_.notify();
+            } else if (xkb->any.xkb_type == XkbStateNotify && (xkb->state.changed & XkbGroupStateMask)) {
+                layoutObservers_.notify();
+            }
+            continue;
+        }
         if (event.type == MappingNotify) {
             XRefreshKeyboardMapping(&event.xmapping);
             readModifierMasks();

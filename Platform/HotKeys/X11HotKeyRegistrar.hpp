@@ -64,6 +64,7 @@ private:
     std::map<HotKeyRef, Grab> grabs_;
     LayoutObservers layoutObservers_;
     uint64_t nextRef_ = 1;
+    int xkbEventBase_ = -1;
 };
 
 } // namespace tavrix::hotkeys
