@@ -113,7 +113,8 @@ int X11HotKeyRegistrar::grab(unsigned keycode, unsigned modifiers) {
 void X11HotKeyRegistrar::ungrab(unsigned keycode, unsigned modifiers) {
     for (unsigned variant : lockVariants())
         XUngrabKey(display_, static_cast<int>(keycode), modifiers | variant, root_);
-    XFlush(display_);
+    // A round trip, so that a grab of the freed combination by anyone after us finds it free.
+    XSync(display_, False);
 }
 
 std::optional<HandlerRef> X11HotKeyRegistrar::installPressHandler(PressHandler handler) {
