@@ -1,6 +1,6 @@
 #include "Tavrix/Shell/Widgets/MenuBarIconRenderer.hpp"
 
-#include <QGuiApplication>
+#include "WidgetsTestApplication.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,6 @@ namespace {
 
 using MenuBarIconRenderer::MixerVariant;
 
-void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr) new QGuiApplication(argc, argv);
-}
-
 /// The pixel of a point-space position at scale 1 (rows count from the top).
 QColor pixelAt(const QImage& image, int column, double pointY) {
     return image.pixelColor(column, 18 - 1 - static_cast<int>(pointY));
@@ -26,7 +19,7 @@ QColor pixelAt(const QImage& image, int column, double pointY) {
 
 class MenuBarIconRendering : public ::testing::Test {
 protected:
-    void SetUp() override { ensureApplication(); }
+    void SetUp() override { test::ensureWidgetsApplication(); }
 };
 
 TEST_F(MenuBarIconRendering, NormalColumnShowsTheTrackAlphaAboveTheBarAndMoreInsideIt) {
