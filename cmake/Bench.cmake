@@ -26,3 +26,8 @@ if(TARGET bench_UIHelperSupervisor AND TARGET FakeUIProgram)
   target_compile_definitions(bench_UIHelperSupervisor PRIVATE
     TAVRIX_BENCH_FAKEUI_PROGRAM="$<TARGET_FILE:FakeUIProgram>")
 endif()
+
+# The status items' benchmark draws the icons with the toolkit.
+if(TARGET bench_StatusItems)
+  target_link_libraries(bench_StatusItems PRIVATE TavrixShellWidgets)
+endif()

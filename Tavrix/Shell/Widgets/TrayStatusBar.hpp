@@ -1,0 +1,44 @@
+#pragma once
+// Status items in the desktop's system tray: one tray icon per item, its glyph drawn by
+// MenuBarIconRenderer, its menu a QMenu built from the menu model when it opens. The tray
+// reports clicks (with the keyboard modifiers held) but no hover and no wheel. Without a tray
+// the items exist and show nothing. Main thread only (a QApplication must exist).
+
+#include "Tavrix/Shell/StatusBar.hpp"
+#include "Tavrix/Shell/Widgets/MenuBarIconRenderer.hpp"
+
+#include <QIcon>
+
+#include <functional>
+#include <string_view>
+
+class QMenu;
+
+namespace tavrix {
+
+/// The platform's modifier keys in the shell's terms: Ctrl is Command, Meta is Control.
+StatusItemModifiers statusItemModifiers(Qt::KeyboardModifiers modifiers);
+
+/// The icon a tray shows for a glyph at an alpha; template glyphs take `templateColour`.
+QIcon trayIcon(MenuBarIcon& icon, double alpha, const QColor& templateColour);
+
+class TrayStatusBar : public StatusBar {
+public:
+    using LogSink = std::function<void(std::string_view)>;
+    /// `log` gets the one line written when the tray is missing (`logMsg` when unset).
+    explicit TrayStatusBar(LogSink log = {});
+    ~TrayStatusBar() override;
+
+    std::unique_ptr<StatusItem> makeItem() override;
+    bool isTrayAvailable() const { return trayAvailable_; }
+    MenuBarIconCache& iconCache() { return icons_; }
+
+private:
+    bool trayAvailable_;
+    MenuBarIconCache icons_;
+};
+
+/// Fills `menu` with the model's items; a chosen item is handed to `onItem`.
+void fillMenu(QMenu& menu, const StatusMenu& model, const std::function<void(const StatusMenuItem&)>& onItem);
+
+} // namespace tavrix

@@ -1,0 +1,92 @@
+#include "Tavrix/Shell/Widgets/TrayStatusBar.hpp"
+#include "WidgetsTestApplication.hpp"
+
+#include <QAction>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tavrix {
+namespace {
+
+class TrayStatusBarTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::ensureWidgetsApplication(); }
+};
+
+TEST_F(TrayStatusBarTest, WithoutATrayItemsExistButShowNothingAndOneLineSaysSo) {
+    std::vector<std::string> lines;
+    TrayStatusBar bar([&](std::string_view line) { lines.emplace_back(line); });
+    ASSERT_FALSE(bar.isTrayAvailable());  // the offscreen platform has no tray
+    auto mixer = bar.makeItem();
+    auto eq = bar.makeItem();
+    ASSERT_TRUE(mixer && eq);
+    bool built = false;
+    mixer->menuProvider = [&] {
+        built = true;
+        return StatusMenu{};
+    };
+    mixer->setImage({MenuBarIconRenderer::MixerVariant::normal(), false, true, "Mixer"});
+    mixer->setAlpha(0.5);
+    mixer->setToolTip("tip");
+    eq->setVisible(true);
+    mixer->openMenu();
+    EXPECT_FALSE(built);
+    EXPECT_EQ(mixer->screenRect(), std::nullopt);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("Info: ", 0), 0u);
+}
+
+TEST_F(TrayStatusBarTest, CommandIsCtrlAndControlIsMeta) {
+    EXPECT_EQ(statusItemModifiers(Qt::ControlModifier), (StatusItemModifiers{true, false, false, false}));
+    EXPECT_EQ(statusItemModifiers(Qt::MetaModifier), (StatusItemModifiers{false, true, false, false}));
+    EXPECT_EQ(statusItemModifiers(Qt::AltModifier | Qt::ShiftModifier), (StatusItemModifiers{false, false, true, true}));
+}
+
+TEST_F(TrayStatusBarTest, MenuModelBecomesAQMenuWhoseItemsReportBack) {
+    StatusMenuItem output = StatusMenuItem::make("Output: Speakers");
+    output.submenu = {StatusMenuItem::make("Speakers", StatusItemMenuAction::menuSelectOutput, uint32_t{42}),
+                      StatusMenuItem::make("Headphones", StatusItemMenuAction::menuSelectOutput, uint32_t{43})};
+    output.submenu[0].checked = true;
+    StatusMenuItem header = StatusMenuItem::make("Header");
+    header.enabled = false;
+    StatusMenuItem settings = StatusMenuItem::make("Settings…", StatusItemMenuAction::menuOpenSettings);
+    settings.keyEquivalent = ",";
+    const StatusMenu model = {header, StatusMenuItem::separator(), output, settings};
+    QMenu menu;
+    std::vector<StatusMenuItem> chosen;
+    fillMenu(menu, model, [&](const StatusMenuItem& item) { chosen.push_back(item); });
+    const auto actions = menu.actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_FALSE(actions[0]->isEnabled());
+    EXPECT_TRUE(actions[1]->isSeparator());
+    ASSERT_NE(actions[2]->menu(), nullptr);
+    const auto sub = actions[2]->menu()->actions();
+    ASSERT_EQ(sub.size(), 2);
+    EXPECT_TRUE(sub[0]->isChecked());
+    EXPECT_FALSE(sub[1]->isChecked());
+    EXPECT_EQ(actions[3]->shortcut(), QKeySequence("Ctrl+,"));
+    sub[1]->trigger();
+    actions[0]->trigger();  // disabled: nothing
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].representedObject, MenuRepresentedObject(uint32_t{43}));
+}
+
+TEST_F(TrayStatusBarTest, TemplateGlyphsTakeTheTextColourAndKeepTheirAlpha) {
+    MenuBarIconCache cache("", "");
+    const QIcon icon = trayIcon(cache.mixerIcon(MenuBarIconRenderer::MixerVariant::normal()), 0.5, Qt::white);
+    const QImage image = icon.pixmap(QSize(18, 18)).toImage().convertToFormat(QImage::Format_ARGB32);
+    // Inside the first bar at scale 1: 0.885 of the glyph at half alpha, white.
+    const QColor c = image.pixelColor(4, 18 - 1 - 5);
+    EXPECT_NEAR(c.alphaF(), 0.885 * 0.5, 0.02);
+    EXPECT_EQ(c.red(), 255);
+    const QIcon coloured = trayIcon(cache.mixerIcon(MenuBarIconRenderer::MixerVariant::micLocked(false)), 1, Qt::white);
+    const QColor shield = coloured.pixmap(QSize(18, 18)).toImage().pixelColor(14, 18 - 1 - 10);
+    EXPECT_LT(shield.green(), 100);  // the red stays red
+}
+
+} // namespace
+} // namespace tavrix
