@@ -1,4 +1,5 @@
 #include "Tavrix/Devices/MicLockManager.hpp"
+#include "TavrixShared/Support/TextJoin.hpp"
 
 #include "Tavrix/Devices/DeviceLabels.hpp"
 #include "TavrixShared/Services/PrivacyRedactor.hpp"
@@ -25,15 +26,6 @@ std::string safeInputName(const std::string& name) {
 
 std::string safeLabel(const AudioDeviceInfo& device) {
     return safeDeviceLabel(safeInputName(device.name), device.transportType);
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (const auto& part : parts) {
-        if (!out.empty()) out += separator;
-        out += part;
-    }
-    return out;
 }
 
 } // namespace

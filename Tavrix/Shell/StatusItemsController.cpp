@@ -1,4 +1,5 @@
 #include "Tavrix/Shell/StatusItemsController.hpp"
+#include "TavrixShared/Support/TextJoin.hpp"
 
 #include "TavrixShared/Policies/TrackpadScrollFilter.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
@@ -29,15 +30,6 @@ bool bandShapesSound(const EQBand& band) {
     case FilterType::highshelf: return std::fabs(band.gain) > audibleDB;
     }
     return false;
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (const auto& part : parts) {
-        if (!out.empty()) out += separator;
-        out += part;
-    }
-    return out;
 }
 
 StatusMenuItem disabled(StatusMenuItem item, bool enabled) {

@@ -1,4 +1,5 @@
 #include "TavrixShared/Policies/MicLockStatus.hpp"
+#include "TavrixShared/Support/TextJoin.hpp"
 
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Services/PrivacyRedactor.hpp"
@@ -91,22 +92,13 @@ json::Value json::Codec<MicLockStatus>::encode(const MicLockStatus& s, const Pat
     return w.take();
 }
 
-namespace {
-std::string joined(const std::vector<std::string>& names) {
-    std::string out;
-    for (const std::string& n : names)
-        out.append(out.empty() ? "" : ", ").append(n);
-    return out;
-}
-} // namespace
-
 std::string MicLockStatus::diagnosticsSummary() const {
     if (!isLocked) return "Off";
     if (totalInputs == 0) return "Locked (0 inputs present)";
     const std::string counts =
         std::to_string(lockedInputCount) + "/" + std::to_string(totalInputs) + " verified";
     if (!uncontrollableInputs.empty())
-        return "Partial (" + counts + "; uncontrollable: " + joined(uncontrollableInputs) + ")";
+        return "Partial (" + counts + "; uncontrollable: " + joined(uncontrollableInputs, ", ") + ")";
     return "Locked (" + counts + ")";
 }
 
@@ -119,7 +111,7 @@ std::string MicLockStatus::localizedSummary(AppLanguage lang, bool includeNames)
         for (const std::string& n : uncontrollableInputs)
             shown.push_back(PrivacyRedactor::redactDeviceName(n, includeNames));
         return formatLocalized(L10nKey::diagMicLockPartialFormat, lang, lockedInputCount, totalInputs,
-                               joined(shown));
+                               joined(shown, ", "));
     }
     return formatLocalized(L10nKey::diagMicLockVerifiedFormat, lang, lockedInputCount, totalInputs);
 }

@@ -1,4 +1,5 @@
 #include "TavrixShared/Services/LegacyConfigMigrator.hpp"
+#include "TavrixShared/Support/TextJoin.hpp"
 
 #include "TavrixShared/Model/EQPreset.hpp"
 #include "TavrixShared/Model/InputSanitizer.hpp"
@@ -226,12 +227,6 @@ std::optional<std::string> moveItem(const fs::path& from, const fs::path& to) {
     return std::nullopt;
 }
 
-std::string joined(const std::vector<std::string>& names) {
-    std::string out;
-    for (const std::string& name : names) out += (out.empty() ? "" : ",") + name;
-    return out;
-}
-
 std::vector<std::string> split(std::string_view list) {
     std::vector<std::string> out;
     while (!list.empty()) {
@@ -345,12 +340,12 @@ LoginOutcome migrateLoginItemIfNeeded(const fs::path& launchAgentsDir, const fs:
     if (!enableNewLoginItem()) {
         // The old agents are gone from the launch-agents folder; without this record the next
         // start would find nothing to migrate and the login item would stay off.
-        const std::string record = "pending_since=" + now() + "\narchived=" + joined(archived) + "\n";
+        const std::string record = "pending_since=" + now() + "\narchived=" + joined(archived, ",") + "\n";
         if (auto written = writePrivate(record, pendingFile); !written)
             return LoginOutcome::Failed{written.error().errorDescription()};
         return LoginOutcome::Failed{"The current login item could not be turned on."};
     }
-    const std::string marker = "login_migrated_at=" + now() + "\narchived=" + joined(archived) + "\n";
+    const std::string marker = "login_migrated_at=" + now() + "\narchived=" + joined(archived, ",") + "\n";
     if (auto written = writePrivate(marker, destinationDir / loginMigrationMarkerFileName); !written)
         return LoginOutcome::Failed{written.error().errorDescription()};
     std::error_code ec;
