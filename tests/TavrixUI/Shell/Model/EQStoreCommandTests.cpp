@@ -343,3 +343,27 @@ TEST_F(CommandFixture, WithoutAChannelTheLocalChangeAndTheNumberAreStillTaken) {
     EXPECT_EQ(store.clientSeqState.nextClientSeq(), 1u);
     EXPECT_EQ(store.clientSeqState.pendingLocalEditSeq(), 1u);
 }
+
+TEST_F(CommandFixture, SwitchingTheSpectrumOffReleasesTheAnalyzerAndClearsTheLastFrame) {
+    std::vector<std::string> calls;
+    store.meterHooks.releaseAnalyzer = [&] { calls.push_back("release"); };
+    store.meterHooks.clearSpectrumFrame = [&] { calls.push_back("clear"); };
+    store.toggleSpectrum();
+    EXPECT_FALSE(store.spectrumEnabled());
+    EXPECT_FALSE(store.cachedSpectrumEnabled());
+    EXPECT_EQ(calls, (std::vector<std::string>{"release", "clear"}));
+    store.toggleSpectrum();
+    EXPECT_TRUE(store.cachedSpectrumEnabled());
+    EXPECT_EQ(calls.size(), 2u) << "switching on touches neither";
+    EXPECT_TRUE(lastCommand().command.is<UICommand::ToggleSpectrum>());
+    EXPECT_FALSE(lastWasMarked());
+}
+
+TEST_F(CommandFixture, AfterUndoTheNextSnapshotAppliesInFullDespiteAPendingEdit) {
+    store.setMasterVolume(0.2f);
+    store.sendUndoRedo(UICommand::Redo{});
+    CoreStateSnapshot older;
+    older.masterVolume = 0.9f;
+    store.apply(older);
+    EXPECT_FLOAT_EQ(store.masterVolume(), 0.9f);
+}
