@@ -367,3 +367,20 @@ TEST_F(CommandFixture, AfterUndoTheNextSnapshotAppliesInFullDespiteAPendingEdit)
     store.apply(older);
     EXPECT_FLOAT_EQ(store.masterVolume(), 0.9f);
 }
+
+TEST_F(CommandFixture, ACommittedPresetEditGoesIntoTheActiveSlotAndIsSentWhole) {
+    EQPreset edited = store.preset();
+    edited.preamp = -4;
+    store.preset.set(edited);
+    store.activeSlot.set(ABSlot::b);
+    store.commitPresetEdit(UndoCommitMode::Discrete{});
+    EXPECT_EQ(store.slotBPreset(), edited);
+    EXPECT_NE(store.slotAPreset, edited);
+    EXPECT_EQ(last<UICommand::ApplyPreset>(),
+              (UICommand::ApplyPreset{edited, store.selectedBandID(), UndoCommitMode::Discrete{}}));
+    EXPECT_TRUE(lastWasMarked());
+
+    store.activeSlot.set(ABSlot::a);
+    store.commitPresetEdit(UndoCommitMode::None{});
+    EXPECT_EQ(store.slotAPreset, edited);
+}
