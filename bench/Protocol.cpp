@@ -1,3 +1,4 @@
+#include "SamplePreset.hpp"
 #include "TavrixShared/Protocol/CoreToUIMessage.hpp"
 #include "TavrixShared/Protocol/SnapshotBudget.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
@@ -10,23 +11,7 @@ using namespace tavrix;
 
 namespace {
 
-EQPreset presetOf(int bands) {
-    EQPreset p;
-    p.preamp = -3;
-    for (int i = 0; i < bands; ++i) {
-        EQBand b;
-        b.id = UUID::random();
-        b.name = "Band " + std::to_string(i + 1);
-        b.type = i == 0 ? FilterType::lowshelf : FilterType::peaking;
-        b.freq = 31.25 * (1 << (i % 10)) + i;
-        b.q = 1.41;
-        b.gain = -4.5 + 0.5 * (i % 19);
-        p.bands.push_back(b);
-    }
-    p.limiterEnabled = true;
-    p.crossfeed = CrossfeedMode::off;
-    return p;
-}
+EQPreset presetOf(int bands) { return bench::samplePreset(bands); }
 
 CoreStateSnapshot snapshotOf(int presets, int bands, int rules) {
     CoreStateSnapshot s;

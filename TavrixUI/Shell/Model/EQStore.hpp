@@ -10,6 +10,7 @@
 #include "TavrixShared/Model/AppThemeMode.hpp"
 #include "TavrixShared/Model/AudioAppInfo.hpp"
 #include "TavrixShared/Model/AudioDeviceInfo.hpp"
+#include "TavrixShared/Model/CrossfeedMode.hpp"
 #include "TavrixShared/Model/EQPreset.hpp"
 #include "TavrixShared/Model/EngineState.hpp"
 #include "TavrixShared/Model/LivePeakVisibilityHysteresis.hpp"
@@ -18,6 +19,7 @@
 #include "TavrixShared/Model/SurroundAudioPolicy.hpp"
 #include "TavrixShared/Model/ToneTrim.hpp"
 #include "TavrixShared/Policies/DiagnosticsReport.hpp"
+#include "TavrixShared/Presets/UndoCommitMode.hpp"
 #include "TavrixShared/Policies/HotKeyAction.hpp"
 #include "TavrixShared/Policies/HotKeyBinding.hpp"
 #include "TavrixShared/Policies/MicLockStatus.hpp"
@@ -222,11 +224,100 @@ public:
     std::function<UIWindowRef()> resolveEditorWindow;
     std::function<UIWindowRef()> resolveSettingsWindow;
 
-    /// Mirrors a snapshot into the fields and tells the controller.
+    /// The meter timers' entry points the snapshot application calls; unset ones do nothing.
+    struct MeterHooks {
+        std::function<void()> releaseAnalyzer;
+        std::function<void()> reevaluateUITimer;
+        /// Run the popover meters at the popoverActive cadence, starting them when stopped.
+        std::function<void()> runPopoverMetersActive;
+        /// The engine is not running: clear the live peaks and stop the popover meters when
+        /// everything already reads zero.
+        std::function<void()> quietPopoverMeters;
+        /// The spectrum was switched off: clear the spectrum layer's last frame at once.
+        std::function<void()> clearSpectrumFrame;
+    };
+    MeterHooks meterHooks;
+
+    /// Brings the fields into line with a snapshot, holding back the fields of local edits
+    /// while a newer edit is unacknowledged, then tells the controller. Sends nothing.
     void apply(const CoreStateSnapshot& snapshot);
     /// Numbers a command and hands it to onSendMessage; a local edit is protected from older
     /// snapshots for the protection window.
     void send(UICommand command, bool markLocalEdit);
+    /// The popover and editor visibility, unnumbered.
+    void sendVisibility();
+    /// Keeps the rule while it differs from the defaults (or explicitly keeps a known DAW or
+    /// VoIP application in processing under automatic exclusion); otherwise drops it.
+    void applyLocalMixerRule(const AppMixerRule& rule);
+
+    // Command methods: each changes the local copy at once, then sends.
+    void setEnabled(bool on);
+    void setBypass(bool bypass);
+    void setMomentaryBypass(bool on);
+    /// `which` is UICommand::Undo or UICommand::Redo.
+    void sendUndoRedo(UICommand which);
+    /// Nothing at 32 bands or with a non-finite frequency or gain; the band arrives with the
+    /// next snapshot.
+    void addBand(double freq, double gain);
+    void removeBand(const UUID& bandID);
+    void toggleBandSolo(const UUID& bandID);
+    /// After the caller wrote the edited preset.
+    void commitPresetEdit(UndoCommitMode undo);
+    void setBandDynamic(const UUID& bandID, std::optional<double> rangeDB, std::optional<double> thresholdDB,
+                        UndoCommitMode undo);
+    void setBassMagic(double amount, std::optional<double> cutoffHz, UndoCommitMode undo);
+    void toggleSpectrum();
+    void setQuickEQGain(QuickEQZone zone, double db, std::optional<std::string> coalescedKey = std::nullopt);
+    void resetQuickEQGain(QuickEQZone zone);
+    void setMasterVolume(float volume);
+    void setMixerEnabled(bool enabled);
+    void setPopoverMode(PopoverLayoutMode mode);
+    void clearAppSoloAndSend();
+    void clearAppFocusAndSend();
+    void setAppToneTrim(const AudioAppInfo& app, double bassDB, double midDB, double trebleDB);
+    void setAppToneZoneGain(const AudioAppInfo& app, QuickEQZone zone, double db);
+    void applyAppToneMode(const AudioAppInfo& app, AppToneMode mode);
+    void resetAppToneTrim(const AudioAppInfo& app);
+    void setAppOutputRoute(const AudioAppInfo& app, std::optional<std::string> deviceUID);
+    void setAppSceneRule(const std::string& appKey, std::optional<std::string> presetID);
+    void completeOnboarding(bool openMixer);
+    void setThemeMode(AppThemeMode mode);
+    void selectPreset(const std::string& id, bool recordDeviceMapping);
+    /// Flips the flag and sends the payload-less command.
+    void toggleFlagAndSend(Published<bool>& flag, UICommand command, bool markLocalEdit);
+    /// Writes the flag, then sends `Command{value}` unmarked.
+    template <class Command> void setFlagAndSend(Published<bool>& flag, bool value) {
+        flag.set(value);
+        Command command;
+        command.value = value;
+        send(std::move(command), false);
+    }
+    void sendBareCommand(UICommand command) { send(std::move(command), false); }
+    void requestDiagnostics(bool includeNames, bool copyToClipboard);
+    void probeSystemAudioPermission(bool openSettingsIfDenied);
+    void playPermissionVerificationChime();
+    void openSystemAudioRecordingSettings();
+
+    // Derived queries: computed from the fields on every call.
+    bool containsSelectedBand(const std::vector<EQBand>& bands) const;
+    std::optional<size_t> selectedBandIndex() const;
+    bool isActivePresetReadOnly() const;
+    bool isSoftwareMasterVolumeActive() const;
+    bool isCapturePermissionMissing() const;
+    bool shouldShowSilentTapBanner() const;
+    bool needsAudioPermissionAttention() const;
+    double loudnessPreview() const;
+    std::string namedPresetDisplayName(const NamedPreset& preset) const;
+    std::optional<std::string> presetDisplayName(const std::string& presetID) const;
+    std::string activePresetDisplayName() const;
+    std::optional<std::string> activeAppSceneBadgeText() const;
+    std::string outputDeviceSymbolName() const;
+    double effectiveBassMagicAmount() const { return preset().effectiveBassMagicAmount(); }
+    bool isCrossfeedAutoPaused() const;
+    CrossfeedMode effectiveCrossfeedMode() const;
+    AppMixerRule mixerRule(const AudioAppInfo& app) const;
+    bool isAppExcluded(const AudioAppInfo& app) const;
+    AppToneTrim appToneTrim(const AudioAppInfo& app) const;
     /// The core's answer to a manual update check.
     void handleUpdateCheckResult(const UpdateCheckOutcome& outcome);
     /// A backup the core prepared, to be saved where the user chooses.
@@ -245,6 +336,11 @@ public:
     static std::optional<UUID> firstBandID(const EQPreset& preset);
 
 private:
+    void applyProtectedBlock(const CoreStateSnapshot& snapshot);
+    void setQuickEQZone(QuickEQZone zone, double db);
+    /// Copies the live preset into the comparison slot being edited.
+    void mirrorPresetIntoActiveSlot();
+
     bool cachedIsOn_ = true;
     bool cachedEngineActive_ = false;
     bool cachedSpectrumEnabled_ = true;

@@ -300,3 +300,54 @@ TEST_F(UIShellCoreTest, TheFirstSnapshotAfterAPrewarmLaunchBuildsTheMixerWithout
     deliver(M::Snapshot{snapshotWith("builtin_flat")});
     EXPECT_EQ(callCount("showMixerPanel"), 1u);
 }
+
+TEST_F(UIShellCoreTest, APanelShownBeforeTheApprovalKeepsTheProgramAndClosingItArmsTheLongerDelay) {
+    launch(true);
+    manual.advance(5.0);
+    ASSERT_EQ(sentCaseNames().back(), "requestIdleShutdown");
+    deliver(M::ShowMixer{IPCAnchorRect{100, 0, 20, 20}, false});
+    ASSERT_TRUE(shell->hasVisibleUI());
+    deliver(M::ApproveShutdown{2});
+    EXPECT_TRUE(exits.empty()) << "showing the panel made the request stale";
+
+    host.closeMixerPanel();
+    shell->scheduleIdleExit();
+    const size_t sent = peer.received().size();
+    manual.advance(11.9);
+    EXPECT_EQ(peer.received().size(), sent);
+    manual.advance(0.1);
+    ASSERT_EQ(sentCaseNames().back(), "requestIdleShutdown");
+    const auto& request = std::get<UIToCoreMessage::RequestIdleShutdown>(peer.received().back().value);
+    deliver(M::ApproveShutdown{request.generation});
+    EXPECT_EQ(exits, std::vector<int>{0});
+}
+
+TEST_F(UIShellCoreTest, AMinimisedEditorCountsAsVisibleAndArmsNothing) {
+    launch();
+    host.showEQWindow();
+    host.windows[UIWindowKind::editor].visible = false;
+    host.windows[UIWindowKind::editor].miniaturized = true;
+    EXPECT_TRUE(shell->hasVisibleUI());
+    shell->scheduleIdleExit();
+    EXPECT_FALSE(shell->isIdleExitArmed());
+}
+
+TEST_F(UIShellCoreTest, ACommandFromTheStoreReachesTheCoreNumberedAndAnOlderSnapshotDoesNotUndoIt) {
+    launch();
+    CoreStateSnapshot s = snapshotWith("builtin_flat");
+    s.ackedClientSeq = 40;
+    s.masterVolume = 0.8f;
+    deliver(M::Snapshot{s});
+    shell->store().setMasterVolume(0.3f);
+    manual.runUntilIdle();
+    const auto& command = std::get<UIToCoreMessage::Command>(peer.received().back().value);
+    EXPECT_EQ(command.clientSeq, 41u);
+    EXPECT_EQ(command.command, UICommand(UICommand::SetMasterVolume{0.3f}));
+
+    deliver(M::Snapshot{s});
+    EXPECT_FLOAT_EQ(shell->store().masterVolume(), 0.3f);
+    s.ackedClientSeq = 41;
+    s.masterVolume = 0.31f;
+    deliver(M::Snapshot{s});
+    EXPECT_FLOAT_EQ(shell->store().masterVolume(), 0.31f);
+}
