@@ -182,3 +182,21 @@ TEST(HoverCrosshairAndPillView, ThePillAndDotFollowThePublishedPointAndVanishOut
     EXPECT_FALSE(view->readout());
     EXPECT_EQ(GrabProbe(host).image(), empty);
 }
+
+TEST(EQCurveLayer, AnEqualInputDoesNotRebuildTheCurvesButAChangedBandDoes) {
+    GraphHost host(darkPalette());
+    auto* layer = host.add(new EQCurveLayer);
+    const EQCurveLayerInput in = curveInput({peak(1000, 6), peak(4000, -3)});
+    EXPECT_TRUE(layer->setInput(in));
+    GrabProbe first(host);
+    EXPECT_EQ(layer->buildCount(), 1u);
+    EXPECT_FALSE(layer->setInput(in));
+    GrabProbe again(host);
+    EXPECT_EQ(layer->buildCount(), 1u);
+    EQCurveLayerInput moved = in;
+    moved.bands[1].gain = -2.5;
+    EXPECT_TRUE(layer->setInput(moved));
+    GrabProbe changed(host);
+    EXPECT_EQ(layer->buildCount(), 2u);
+    EXPECT_NE(changed.image(), first.image());
+}
