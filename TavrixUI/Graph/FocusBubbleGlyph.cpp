@@ -20,12 +20,13 @@ void FocusBubbleGlyph::paint(QPainter& p, const QPointF& center, double size, bo
     };
 
     const double outerWidth = isActive ? 1.25 : 1.05;
-    QPen outer(tinted(isActive ? 0.95 : 0.78), outerWidth);
+    // Butt caps: Qt's default square caps would close most of each dash gap.
+    QPen outer(tinted(isActive ? 0.95 : 0.78), outerWidth, Qt::SolidLine, Qt::FlatCap);
     if (!isActive) outer.setDashPattern({2.2 / outerWidth, 1.6 / outerWidth});
     p.setPen(outer);
     p.drawEllipse(circle(size, outerWidth));
 
-    p.setPen(QPen(tinted(isActive ? 0.65 : 0.45), 0.95));
+    p.setPen(QPen(tinted(isActive ? 0.65 : 0.45), 0.95, Qt::SolidLine, Qt::FlatCap));
     p.drawEllipse(circle(0.62 * size, 0.95));
 
     const double dot = (isActive ? 0.36 : 0.28) * size;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <unordered_map>
 
@@ -123,8 +124,9 @@ EQCurveTrigLUT::EQCurveTrigLUT(Grid g)
       phi2_4(std::move(g.phi2_4)) {}
 
 std::shared_ptr<const EQCurveTrigLUT> EQCurveTrigLUT::shared(int steps, double sampleRate) {
-    const CacheKey key{std::clamp(steps, 8, 2048),
-                       static_cast<int>(std::round(normalizedRate(sampleRate)))};
+    // A rate beyond the key's integer range would make the conversion undefined.
+    const double rate = std::min(normalizedRate(sampleRate), static_cast<double>(std::numeric_limits<int>::max()));
+    const CacheKey key{std::clamp(steps, 8, 2048), static_cast<int>(std::round(rate))};
     Cache& c = cache();
     {
         std::lock_guard guard(c.lock);

@@ -1,9 +1,12 @@
 #include "TavrixUI/Graph/Model/EQCurveTrigLUT.hpp"
 
+#include "TavrixShared/Model/NamedPreset.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 using namespace tavrix;
 
@@ -96,4 +99,46 @@ TEST(EQCurveTrigLUT, ThePointResponseIgnoresUnusableFrequencies) {
     const auto coeffs = precomputeActiveBiquadCoeffs(std::vector<EQBand>{peak(1000, 6)}, 48000);
     for (double f : {0.0, -5.0, std::numeric_limits<double>::infinity(), 0.49 * 48000, 30000.0})
         EXPECT_EQ(EQCurveTrigLUT::responseDBAtFrequency(coeffs, 2, f, 48000), 2) << f;
+}
+
+TEST(EQCurveTrigLUT, EveryBuiltInPresetAndLongRandomCascadesMatchTheDirectEvaluation) {
+    std::vector<std::vector<EQBand>> cascades;
+    for (const NamedPreset& p : NamedPreset::builtInFactoryPresets()) cascades.push_back(p.preset.bands);
+    std::mt19937 rng(50);
+    std::uniform_real_distribution<double> logFreq(std::log10(20.0), std::log10(20000.0)), gain(-24, 24), q(0.2, 8);
+    const FilterType gainTypes[] = {FilterType::lowshelf, FilterType::peaking, FilterType::highshelf};
+    for (size_t n : {9u, 16u, 17u, 32u}) {
+        std::vector<EQBand> bands;
+        for (size_t k = 0; k < n; ++k) {
+            EQBand b = peak(std::pow(10.0, logFreq(rng)), gain(rng), q(rng));
+            b.type = gainTypes[k % 3];
+            bands.push_back(b);
+        }
+        cascades.push_back(bands);
+    }
+    for (double rate : {44100.0, 96000.0}) {
+        const auto t = EQCurveTrigLUT::shared(512, rate);
+        for (const auto& bands : cascades) {
+            const auto coeffs = precomputeActiveBiquadCoeffs(bands, rate);
+            const auto db = t->responseDB(coeffs, -1);
+            for (int i = 0; i < t->count; ++i) {
+                const double direct = evalCascadeMagnitudeDB(coeffs, t->freqs[i], rate);
+                if (direct <= -150) continue;
+                ASSERT_NEAR(db[i], direct - 1, 1e-6) << bands.size() << " sections at " << t->freqs[i];
+            }
+        }
+    }
+}
+
+TEST(EQCurveTrigLUT, SeventeenDistinctKeysLeaveOnlyTheSeventeenth) {
+    std::vector<std::shared_ptr<const EQCurveTrigLUT>> tables;
+    for (int k = 0; k < 17; ++k) tables.push_back(EQCurveTrigLUT::shared(200 + k, 22050));
+    EXPECT_EQ(EQCurveTrigLUT::shared(216, 22050), tables[16]);
+    EXPECT_NE(EQCurveTrigLUT::shared(215, 22050), tables[15]);
+}
+
+TEST(EQCurveTrigLUT, AnAbsurdlyHighRateIsKeptWithinTheKeysRange) {
+    const auto t = EQCurveTrigLUT::shared(16, 1e300);
+    EXPECT_EQ(t->sampleRate, std::numeric_limits<int>::max());
+    EXPECT_EQ(t->validCount, t->count);
 }

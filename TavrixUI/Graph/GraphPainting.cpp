@@ -1,0 +1,68 @@
+#include "TavrixUI/Graph/GraphPainting.hpp"
+
+#include "TavrixUI/Common/PaletteColors.hpp"
+
+namespace tavrix {
+
+QPainterPath openPath(const GraphPolyline& points) {
+    QPainterPath path;
+    if (points.empty()) return path;
+    path.moveTo(points[0].x, points[0].y);
+    for (size_t j = 1; j < points.size(); ++j) path.lineTo(points[j].x, points[j].y);
+    return path;
+}
+
+QPainterPath areaToBaseline(const GraphPolyline& points, double baselineY, double lastX) {
+    QPainterPath path;
+    if (points.empty()) return path;
+    path.moveTo(points[0].x, baselineY);
+    for (const auto& p : points) path.lineTo(p.x, p.y);
+    path.lineTo(lastX, baselineY);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath areaBetween(const GraphPolyline& upper, const GraphPolyline& lower) {
+    QPainterPath path = openPath(upper);
+    for (auto it = lower.rbegin(); it != lower.rend(); ++it) path.lineTo(it->x, it->y);
+    path.closeSubpath();
+    return path;
+}
+
+QPen penOf(const StrokeStyle& style) {
+    QPen pen(toQColor(style.color), style.width, Qt::SolidLine, style.round ? Qt::RoundCap : Qt::FlatCap,
+             style.round ? Qt::RoundJoin : Qt::MiterJoin);
+    if (!style.dash.empty()) {
+        // Qt measures dashes in line widths.
+        QList<qreal> pattern;
+        for (double d : style.dash) pattern << d / style.width;
+        pen.setDashPattern(pattern);
+    }
+    return pen;
+}
+
+QFont graphFont(int pixels, bool monospaced, QFont::Weight weight) {
+    QFont f(monospaced ? "DejaVu Sans Mono" : "DejaVu Sans");
+    f.setPixelSize(pixels);
+    f.setWeight(weight);
+    return f;
+}
+
+void TelemetryListenerTokenBox::bind(GraphTelemetryFeed* feed, bool registerNow,
+                                     GraphTelemetryFeed::FrameListener listener) {
+    if (feed == feed_ && token_) return;
+    detach();
+    feed_ = feed;
+    if (feed_ && registerNow) token_ = feed_->addFrameListener(std::move(listener));
+}
+
+void TelemetryListenerTokenBox::reattach(GraphTelemetryFeed::FrameListener listener) {
+    if (feed_ && !token_) token_ = feed_->addFrameListener(std::move(listener));
+}
+
+void TelemetryListenerTokenBox::detach() {
+    if (token_ && feed_) feed_->removeFrameListener(*token_);
+    token_.reset();
+}
+
+} // namespace tavrix

@@ -1,0 +1,73 @@
+#pragma once
+// The live spectrum behind the response curves: a gradient-filled shape with an outline. It
+// follows the feed's frames through a listener held while it is shown and redraws a frame only
+// when its spectrum generation or background flag differs from the last drawn one, or after a
+// change of geometry or state. Transparent to the pointer. Main thread only.
+
+#include "TavrixUI/Common/Model/ThemePalette.hpp"
+#include "TavrixUI/Graph/GraphPainting.hpp"
+#include "TavrixUI/Graph/Model/SpectrumShape.hpp"
+
+#include <QPainterPath>
+#include <QWidget>
+
+#include <cstdint>
+#include <limits>
+
+namespace tavrix {
+
+struct SpectrumLayerState {
+    bool isActive = false;
+    bool isBypassed = false;
+    bool isEnabled = false;
+    ColorScheme scheme = ColorScheme::dark;
+    AppThemeMode themeMode = AppThemeMode::system;
+    bool reduceTransparency = false;
+    double padL = 32, padR = 12, padT = 10, padB = 22;
+    bool operator==(const SpectrumLayerState&) const = default;
+};
+
+/// Strong fill, faint fill and outline: the palette's spectrum colours, orange while bypassed.
+struct SpectrumColors {
+    PaletteColor strong, faint, stroke;
+    static SpectrumColors of(const ThemePalette& palette, bool isBypassed);
+};
+
+class SpectrumLayer final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SpectrumLayer(QWidget* parent = nullptr);
+    ~SpectrumLayer() override;
+
+    using QWidget::update;
+    void update(const SpectrumLayerState& state);
+    void attach(GraphTelemetryFeed* feed);
+    void render(const GraphTelemetryFrame& frame);
+    bool isShapeShown() const { return shown_; }
+    bool holdsListener() const { return listener_.holdsToken(); }
+    uint64_t pathBuilds() const { return pathBuilds_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    GraphTelemetryFeed::FrameListener listener();
+    void setShown(bool shown);
+
+    TelemetryListenerTokenBox listener_;
+    SpectrumLayerState state_;
+    GraphTelemetryFrame lastFrame_;
+    uint64_t lastRenderedGeneration_ = std::numeric_limits<uint64_t>::max();
+    bool lastRenderedBackgroundLowPower_ = false;
+    bool needsPathRebuild_ = true;
+    std::vector<GraphPoint> pointScratch_;
+    QPainterPath fillPath_, strokePath_;
+    bool shown_ = false;
+    uint64_t pathBuilds_ = 0;
+};
+
+} // namespace tavrix

@@ -1,0 +1,78 @@
+#include "TavrixUI/Graph/StaticEQGridLayer.hpp"
+
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Graph/GraphPainting.hpp"
+
+#include <QPainter>
+
+#include <string>
+
+namespace tavrix {
+
+StaticEQGridLayer::StaticEQGridLayer(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void StaticEQGridLayer::setInput(const StaticEQGridInput& input) {
+    if (input == input_) return;
+    input_ = input;
+    update();
+}
+
+void StaticEQGridLayer::paintEvent(QPaintEvent*) {
+    const Key key{width(), height(), input_};
+    if (!(key == cachedKey_)) {
+        cachedKey_ = key;
+        const GraphGeometry g{static_cast<double>(width()), static_cast<double>(height()),
+                              input_.padL,                  input_.padR,
+                              input_.padT,                  input_.padB};
+        render(g, {input_.scheme, input_.themeMode, input_.reduceTransparency});
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, cache_);
+}
+
+void StaticEQGridLayer::render(const GraphGeometry& g, const ThemePalette& palette) {
+    ++renderCount_;
+    const qreal dpr = devicePixelRatioF();
+    cache_ = QPixmap(QSize(width(), height()) * dpr);
+    cache_.setDevicePixelRatio(dpr);
+    cache_.fill(Qt::transparent);
+    QPainter p(&cache_);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    const bool dark = !palette.isLightAppearance();
+    const double plotW = g.plotW(), plotH = g.plotH();
+    const QColor labelColor = toQColor(dark ? PaletteColor::white(0.56) : PaletteColor::black(0.6));
+    const QColor line = toQColor(dark ? PaletteColor::white(0.07) : PaletteColor::black(0.085));
+    const QColor strongLine = toQColor(dark ? PaletteColor::white(0.15) : PaletteColor::black(0.16));
+    const QFont rounded = graphFont(9, false);
+    const QFont mono = graphFont(9, true);
+
+    for (double f : GraphAxis::frequencyGridLines) {
+        const double x = g.x(f);
+        p.setPen(QPen(f == 1000 ? strongLine : line, 0.75, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(x, g.padT), QPointF(x, g.padT + plotH));
+        const int n = static_cast<int>(f);
+        const std::string label = f >= 1000 ? std::to_string(n / 1000) + "k" : std::to_string(n);
+        p.setFont(rounded);
+        p.setPen(labelColor);
+        const QRectF box(x - 20, g.height - 10 - 6, 40, 12);
+        p.drawText(box, Qt::AlignCenter, QString::fromStdString(label));
+    }
+    for (double L : GraphAxis::levelGridLines) {
+        const double y = g.y(L);
+        const bool zero = L == 0;
+        p.setPen(QPen(zero ? toQColor(palette.faintStroke()) : line, zero ? 1.0 : 0.75, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(g.padL, y), QPointF(g.padL + plotW, y));
+        const int n = static_cast<int>(L);
+        const std::string label = n > 0 ? "+" + std::to_string(n) : std::to_string(n);
+        p.setFont(mono);
+        p.setPen(labelColor);
+        const QRectF box(g.padL - 6 - 40, y - 6, 40, 12);
+        p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(label));
+    }
+}
+
+} // namespace tavrix

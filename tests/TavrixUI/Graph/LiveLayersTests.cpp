@@ -1,0 +1,196 @@
+#include "GraphTestStack.hpp"
+
+#include "TavrixUI/Graph/LiveDynamicEQOverlayLayer.hpp"
+#include "TavrixUI/Graph/SpectrumLayer.hpp"
+#include "UITestSupport/GrabProbe.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tavrix;
+using namespace tavrix::test;
+
+namespace {
+
+const GraphGeometry editor{800, 330, 32, 12, 10, 22};
+
+SpectrumLayerState spectrumOn() {
+    SpectrumLayerState s;
+    s.isActive = true;
+    s.isEnabled = true;
+    return s;
+}
+
+GraphTelemetryFrame spectrumFrame(uint64_t generation, std::vector<float> bins, bool lowPower = false) {
+    GraphTelemetryFrame f;
+    f.spectrumBins = std::move(bins);
+    f.spectrumGeneration = generation;
+    f.isBackgroundLowPower = lowPower;
+    return f;
+}
+
+EQBand dynamicBand(double range) {
+    EQBand b;
+    b.id = UUID::random();
+    b.freq = 1000;
+    b.dynamicRangeDB = range;
+    return b;
+}
+
+DynamicEQOverlayInput overlayInput(std::vector<EQBand> bands) {
+    DynamicEQOverlayInput in;
+    in.bands = std::move(bands);
+    in.geometry = editor;
+    in.scheme = ColorScheme::dark;
+    in.themeMode = AppThemeMode::dark;
+    return in;
+}
+
+GraphTelemetryFrame deltas(std::vector<float> d) {
+    GraphTelemetryFrame f;
+    f.dynamicBandDeltasDB = std::move(d);
+    return f;
+}
+
+int differingPixels(const QImage& a, const QImage& b, QRect area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(SpectrumLayer, QuietFramesAndBackgroundFramesLeaveTheCanvasAndOneLoudBinFillsIt) {
+    FakeTelemetryFeed feed;
+    GraphHost host(darkPalette());
+    host.show();
+    const QImage canvas = GrabProbe(host).image();
+    auto* layer = host.add(new SpectrumLayer);
+    layer->update(spectrumOn());
+    layer->attach(&feed);
+
+    feed.commit(spectrumFrame(1, std::vector<float>(96, 0.0015f)));
+    EXPECT_EQ(GrabProbe(host).image(), canvas);
+    std::vector<float> one(96, 0);
+    one[48] = 0.6f;
+    feed.commit(spectrumFrame(2, one));
+    const QImage filled = GrabProbe(host).image();
+    EXPECT_TRUE(layer->isShapeShown());
+    // The fill reaches down to the plot's bottom edge under the loud bin.
+    EXPECT_NE(filled.pixel(410, 300), canvas.pixel(410, 300));
+    feed.commit(spectrumFrame(2, one, true));
+    EXPECT_EQ(GrabProbe(host).image(), canvas);
+    feed.commit(spectrumFrame(2, one));
+    EXPECT_EQ(GrabProbe(host).image(), filled);
+}
+
+TEST(SpectrumLayer, AFrameIsRebuiltOnlyForANewGenerationOrAfterAGeometryOrStateChange) {
+    FakeTelemetryFeed feed;
+    GraphHost host(darkPalette());
+    host.show();
+    auto* layer = host.add(new SpectrumLayer);
+    layer->update(spectrumOn());
+    layer->attach(&feed);
+    const std::vector<float> bins(96, 0.5f);
+    feed.commit(spectrumFrame(7, bins));
+    feed.commit(spectrumFrame(7, bins));
+    EXPECT_EQ(layer->pathBuilds(), 1u);
+    SpectrumLayerState bypassed = spectrumOn();
+    bypassed.isBypassed = true;
+    layer->update(bypassed);
+    EXPECT_EQ(layer->pathBuilds(), 1u);
+    SpectrumLayerState inset = bypassed;
+    inset.padL = 40;
+    layer->update(inset);
+    EXPECT_EQ(layer->pathBuilds(), 2u);
+    layer->resize(700, 330);
+    EXPECT_EQ(layer->pathBuilds(), 3u);
+    SpectrumLayerState off = inset;
+    off.isEnabled = false;
+    layer->update(off);
+    EXPECT_FALSE(layer->isShapeShown());
+}
+
+TEST(SpectrumLayer, TheListenerIsHeldOnlyWhileTheLayerIsShown) {
+    FakeTelemetryFeed feed;
+    GraphHost host(darkPalette());
+    auto* layer = host.add(new SpectrumLayer);
+    layer->update(spectrumOn());
+    layer->attach(&feed);
+    EXPECT_TRUE(feed.listeners.empty());
+    feed.latest = spectrumFrame(3, std::vector<float>(96, 0.4f));
+    host.show();
+    EXPECT_EQ(feed.listeners.size(), 1u);
+    EXPECT_TRUE(layer->isShapeShown());
+    layer->hide();
+    EXPECT_TRUE(feed.listeners.empty());
+    layer->show();
+    EXPECT_EQ(feed.listeners.size(), 1u);
+    delete layer;
+    EXPECT_TRUE(feed.listeners.empty());
+}
+
+TEST(LiveDynamicEQOverlayLayer, ACutDrawsCyanBelowTheStaticCurveAndABoostOrangeAbove) {
+    auto grab = [](double range) {
+        GraphHost host(darkPalette());
+        host.add(new LiveDynamicEQOverlayLayer)->setInput(overlayInput({dynamicBand(range)}));
+        return GrabProbe(host).image();
+    };
+    const int x = 520;
+    const double zeroY = editor.zeroY();
+    auto cyan = [](const QColor& c) { return c.blue() > c.red() + 40; };
+    auto orange = [](const QColor& c) { return c.red() > c.blue() + 40; };
+    const QImage cut = grab(-6);
+    EXPECT_GT(rowCentre(cut, x, cyan, static_cast<int>(zeroY) + 3), 0);
+    EXPECT_LT(rowCentre(cut, x, cyan, 0, static_cast<int>(zeroY) - 3), 0);
+    const QImage boost = grab(6);
+    EXPECT_GT(rowCentre(boost, x, orange, 0, static_cast<int>(zeroY) - 3), 0);
+    EXPECT_LT(rowCentre(boost, x, orange, static_cast<int>(zeroY) + 3), 0);
+}
+
+TEST(LiveDynamicEQOverlayLayer, ADeltaAboveFourHundredthsOfADecibelAddsTheLiveCompositeAndGauge) {
+    FakeTelemetryFeed feed;
+    GraphHost host(darkPalette());
+    host.show();
+    auto* layer = host.add(new LiveDynamicEQOverlayLayer);
+    layer->setInput(overlayInput({dynamicBand(-0.3)}));
+    layer->attach(&feed);
+    ASSERT_TRUE(layer->isVisible());
+    EXPECT_EQ(feed.listeners.size(), 1u);
+    const QImage still = GrabProbe(host).image();
+    feed.commit(deltas({-0.04f}));
+    EXPECT_EQ(GrabProbe(host).image(), still);
+    feed.commit(deltas({-0.05f}));
+    const QImage moving = GrabProbe(host).image();
+    // The live composite runs across the plot, far from the band's node.
+    EXPECT_GT(differingPixels(still, moving, QRect(60, 140, 200, 40)), 100);
+    // The gauge's arc starts at the top of its circle around the node.
+    const int xn = static_cast<int>(editor.x(1000)), yn = static_cast<int>(editor.y(0));
+    EXPECT_GT(differingPixels(still, moving, QRect(xn - 8, yn - 15, 8, 6)), 3);
+}
+
+TEST(LiveDynamicEQOverlayLayer, TheLayerIsAbsentWithoutVisibleDynamicsAndRepaintsOnlyOnNewDeltas) {
+    FakeTelemetryFeed feed;
+    GraphHost host(darkPalette());
+    host.show();
+    auto* layer = host.add(new LiveDynamicEQOverlayLayer);
+    DynamicEQOverlayInput solo = overlayInput({dynamicBand(-6)});
+    solo.soloBandID = solo.bands[0].id;
+    layer->setInput(solo);
+    layer->attach(&feed);
+    EXPECT_FALSE(layer->isVisible());
+    EXPECT_TRUE(feed.listeners.empty());
+    layer->setInput(overlayInput({dynamicBand(-6)}));
+    EXPECT_TRUE(layer->isVisible());
+    EXPECT_EQ(feed.listeners.size(), 1u);
+    const uint64_t before = layer->repaintRequests();
+    feed.commit(deltas({-1}));
+    feed.commit(deltas({-1}));
+    EXPECT_EQ(layer->repaintRequests(), before + 1);
+    layer->setInput(overlayInput({dynamicBand(0.03)}));
+    EXPECT_FALSE(layer->isVisible());
+    EXPECT_TRUE(feed.listeners.empty());
+}
