@@ -96,3 +96,60 @@ TEST(CoreControllerConstruction, EveryMicrophoneLockReportSchedulesAMixerSaveAnd
 
 } // namespace
 } // namespace tavrix::test
+
+namespace tavrix::test {
+namespace {
+
+TEST(CoreControllerOutputDevice, AnOutputWithoutHardwareVolumeShowsItsSoftwareVolume) {
+    ControllerWorld w;
+    auto& c = *w.controller;
+    c.softwareDeviceVolumes["Speakers"] = 1.7f;
+    c.softwareDeviceMutes["Speakers"] = true;
+    c.refreshOutputDeviceState();
+    EXPECT_FALSE(c.canHardwareControlMasterVolume);
+    EXPECT_TRUE(c.canControlMasterVolume);
+    EXPECT_EQ(c.masterVolume, 1.0f) << "clamped";
+    EXPECT_TRUE(c.masterMuted);
+    EXPECT_TRUE(c.engine->currentSoftwareMasterMuted) << "the software gain follows";
+
+    c.softwareMasterVolumeEnabled = false;
+    c.refreshOutputDeviceState();
+    EXPECT_FALSE(c.canControlMasterVolume);
+    EXPECT_EQ(c.masterVolume, 1.0f);
+    EXPECT_FALSE(c.masterMuted);
+    EXPECT_EQ(c.engine->currentSoftwareMasterGain, 1.0);
+}
+
+TEST(CoreControllerOutputDevice, WithLoudnessOnOnlyAVolumeStepAboveTheThresholdPushesTheEqualizer) {
+    ControllerWorld w;
+    auto& c = *w.controller;
+    c.loudnessEnabled = true;
+    const struct {
+        float volume;
+        bool pushes;
+    } cases[] = {{0.504f, false}, {0.51f, true}};
+    for (const auto& k : cases) {
+        c.softwareDeviceVolumes["Speakers"] = 0.5f;
+        c.refreshOutputDeviceState();
+        const auto before = c.engine->mainStateBox.snapshot().dspEpoch;
+        c.softwareDeviceVolumes["Speakers"] = k.volume;
+        c.refreshOutputDeviceState();
+        // The software gain raises the epoch once by itself; a DSP push raises it once more.
+        EXPECT_EQ(c.engine->mainStateBox.snapshot().dspEpoch, before + (k.pushes ? 2 : 1)) << k.volume;
+    }
+}
+
+TEST(CoreControllerOutputDevice, EveryRefreshReadsTheInputsAndTellsTheVolumeKeys) {
+    ControllerWorld w;
+    auto& c = *w.controller;
+    w.resetCounts();
+    c.refreshOutputDeviceState();
+    EXPECT_EQ(c.defaultInputDeviceID, ControllerWorld::deviceID("Mic", scope::input));
+    EXPECT_EQ(c.inputDevices.size(), 1u);
+    EXPECT_EQ(c.outputDevices.size(), 3u);
+    EXPECT_EQ(w.volumeKeyConfigChanges, 1);
+    EXPECT_EQ(w.stateChanges, 0) << "callers notify";
+}
+
+} // namespace
+} // namespace tavrix::test
