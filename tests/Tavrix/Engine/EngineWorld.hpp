@@ -83,7 +83,8 @@ struct EngineWorld {
                 hw->listenerRegistrations().size()};
     }
 
-    /// One I/O period of the default output per clock period, for `seconds` of fake time.
+    /// One I/O period of the default output per clock period, for `seconds` of fake time
+    /// (manual dispatch only).
     void run(double seconds) {
         const DeviceSpec* out = nullptr;
         for (const auto& d : spec.devices)
