@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace tavrix::test {
 namespace {
@@ -202,6 +204,32 @@ TEST(CoreControllerLifecycle, AskingForAccessibilityPromptsAndOpensThePaneOnlyWh
     c.requestVolumeKeyAccessibilityPermission();
     EXPECT_TRUE(c.isAccessibilityTrustedForVolumeKeys);
     EXPECT_EQ(w.workspace->openedURLs().size(), 1u);
+}
+
+TEST(CoreControllerLifecycle, StartWithTheLoginItemEnabledRemovesTheLegacyFileAndRegistersNothing) {
+    ControllerWorld w;
+    w.loginItems.setState(servicemanagement::LoginItemState::enabled);
+    const auto legacy = w.controller->loginItemHelper.legacyLaunchAgentPlistURL();
+    std::filesystem::create_directories(legacy.parent_path());
+    std::ofstream(legacy) << "<plist/>";
+    w.controller->start(false, false);
+    EXPECT_FALSE(std::filesystem::exists(legacy));
+    EXPECT_EQ(w.loginItems.registerCalls(), 0);
+    EXPECT_EQ(w.controller->cachedLoginItemStatus, LoginItemStatus::enabled);
+    EXPECT_EQ(std::count(w.settings.lines->begin(), w.settings.lines->end(),
+                         "Removed LaunchAgent plist (managed by SMAppService (enabled))"),
+              1);
+}
+
+TEST(CoreControllerLifecycle, ClosingThePopoverRemovesTheWorkspaceObservers) {
+    ControllerWorld w;
+    auto& c = *w.controller;
+    c.start(true, false);
+    c.setUIVisibility(true, false, false);
+    ASSERT_TRUE(c.workspaceLaunchObserver);
+    c.setUIVisibility(false, true, false);
+    EXPECT_FALSE(c.workspaceLaunchObserver);
+    EXPECT_FALSE(c.workspaceTerminateObserver);
 }
 
 } // namespace
