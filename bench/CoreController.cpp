@@ -1,0 +1,153 @@
+#include "Platform/Accessibility/AccessibilityTrust.hpp"
+#include "Platform/CoreAudio/MachineWorkspaceBridge.hpp"
+#include "Platform/CoreAudio/SimulatedHardware.hpp"
+#include "Platform/Dispatch/ManualDispatch.hpp"
+#include "Platform/Process/ProcessInformation.hpp"
+#include "Platform/ServiceManagement/FakeLoginItemService.hpp"
+#include "Platform/Workspace/SimulatedWorkspace.hpp"
+#include "Tavrix/Core/EQCoreController.hpp"
+#include "Tavrix/Devices/AudioObjectProperties.hpp"
+#include "Tavrix/Devices/CoreAudioMicLockBackend.hpp"
+#include "Tavrix/Devices/HALEventQueue.hpp"
+#include "Tavrix/Engine/ProcessTapEngine.hpp"
+#include "TavrixShared/Protocol/CoreToUIMessage.hpp"
+#include "TavrixShared/Protocol/SnapshotBudget.hpp"
+#include "TavrixShared/Support/HomeFolder.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using namespace tavrix;
+using namespace tavrix::coreaudio;
+
+class NoUpdates final : public UpdateCheckerProtocol {
+public:
+    bool isSparkleLinked() const override { return false; }
+    bool isAdHocBuild() const override { return true; }
+    bool supportsAutomaticChecks() const override { return false; }
+    bool automaticChecksEnabled() const override { return false; }
+    SparkleManifestConfiguration manifestConfiguration() const override { return {}; }
+    void setAutomaticChecksEnabled(bool) override {}
+    UpdateCheckOutcome checkForUpdates() override { return UpdateCheckOutcome::UpToDate{"1.0"}; }
+};
+
+std::filesystem::path temporaryHome() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavrix-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    return pattern;
+}
+
+EQPreset presetWithBands(int bands) {
+    EQPreset p;
+    for (int i = 0; i < bands; ++i) {
+        EQBand b;
+        b.id = UUID::random();
+        b.name = "Band " + std::to_string(i + 1);
+        b.freq = 25.0 * (i + 1);
+        b.gain = (i % 7) - 3.0;
+        b.q = 1.0;
+        p.bands.push_back(b);
+    }
+    return p;
+}
+
+/// The controller started on the default simulated machine, in a temporary home.
+struct ControllerBench {
+    dispatch::ManualDispatch manual;
+    std::shared_ptr<SimulatedHardware> hw = std::make_shared<SimulatedHardware>();
+    ScopedAudioHardware installed{hw};
+    std::shared_ptr<workspace::SimulatedWorkspace> workspace = std::make_shared<workspace::SimulatedWorkspace>();
+    std::shared_ptr<process::SimulatedProcessInformation> table = std::make_shared<process::SimulatedProcessInformation>();
+    MachineWorkspaceBridge bridge{*hw, *workspace, table.get()};
+    process::ProcessActivities activities;
+    SelfProcessObjectIDCache selfCache{[this] { return hw->ownPID(); }, translatePIDToProcessObject,
+                                       [](AudioObjectID oid, std::int32_t pid) {
+                                           return audioObjectInt32(oid, selector::processPID, scope::global) == pid;
+                                       }};
+    std::filesystem::path home = temporaryHome();
+    ScopedHomeDirectory scope{home};
+    servicemanagement::FakeLoginItemService loginItems;
+    accessibility::SimulatedAccessibilityTrust trust;
+    std::shared_ptr<EQCoreController> controller;
+
+    ControllerBench() {
+        controller = EQCoreController::make({home, [](std::string_view) {}, systemNow, halEventQueue(), *workspace,
+                                             activities, selfCache, std::make_shared<NoUpdates>(), loginItems, trust,
+                                             ProcessAttributionSources::standard(workspace, table),
+                                             std::make_shared<CoreAudioMicLockBackend>(halEventQueue()),
+                                             [this] { return hw->ownPID(); }, [] { return true; }, [] {},
+                                             [](const std::string&, const std::string&) {}, {}});
+        controller->start(false, false);
+        manual.runUntilIdle();
+    }
+    ~ControllerBench() {
+        controller->shutdown();
+        controller.reset();
+        manual.runUntilIdle();
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+    }
+};
+
+void BM_SnapshotEncodeAndBudget(benchmark::State& state) {
+    ControllerBench b;
+    auto& c = *b.controller;
+    for (int i = 0; i < 512; ++i)
+        c.presets.push_back(NamedPreset{"user_" + std::to_string(i), "Preset " + std::to_string(i), false,
+                                        presetWithBands(10)});
+    for (int i = 0; i < 100; ++i) {
+        const std::string key = "com.example.app" + std::to_string(i);
+        c.mixerRules.emplace(key, AppMixerRule::defaultRule(key, "App " + std::to_string(i)));
+    }
+    for (auto _ : state) {
+        const CoreStateSnapshot snapshot = c.makeSnapshot();
+        auto text = json::encode(CoreToUIMessage(CoreToUIMessage::Snapshot{snapshot}));
+        benchmark::DoNotOptimize(text);
+        benchmark::DoNotOptimize(exceedsSnapshotBudget(snapshot));
+    }
+}
+BENCHMARK(BM_SnapshotEncodeAndBudget)->Unit(benchmark::kMicrosecond);
+
+void BM_HandleSetAppVolume(benchmark::State& state) {
+    ControllerBench b;
+    double volume = 0.5;
+    std::uint64_t seq = 0;
+    for (auto _ : state) {
+        volume = volume > 1.5 ? 0.5 : volume + 0.01;
+        b.controller->handleCommand(++seq, UICommand::SetAppVolume{"com.example.player", "Player", volume});
+        state.PauseTiming();
+        b.manual.runUntilIdle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HandleSetAppVolume);
+
+void BM_HandleCoalescedApplyPreset(benchmark::State& state) {
+    ControllerBench b;
+    EQPreset preset = presetWithBands(32);
+    std::uint64_t seq = 0;
+    for (auto _ : state) {
+        preset.bands[0].gain = preset.bands[0].gain > 5 ? -5 : preset.bands[0].gain + 0.1;
+        b.controller->handleCommand(++seq, UICommand::ApplyPreset{preset, preset.bands[0].id,
+                                                                  UndoCommitMode::Coalesced{"drag"}});
+        state.PauseTiming();
+        b.manual.runUntilIdle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HandleCoalescedApplyPreset);
+
+void BM_PushDSPState(benchmark::State& state) {
+    ControllerBench b;
+    b.controller->preset = presetWithBands(10);
+    for (auto _ : state) b.controller->pushDSPState();
+}
+BENCHMARK(BM_PushDSPState);
+
+} // namespace

@@ -1,0 +1,142 @@
+#pragma once
+// The core controller on the engine's simulated machine: a temporary home with its settings
+// folder, a login item, an update checker and an accessibility trust that tests drive, and
+// counters of every callback. Manual dispatch: queued work runs when the test moves the clock.
+
+#include "Platform/Accessibility/AccessibilityTrust.hpp"
+#include "Platform/Process/ProcessInformation.hpp"
+#include "Platform/ServiceManagement/FakeLoginItemService.hpp"
+#include "Tavrix/Core/EQCoreController.hpp"
+#include "Tavrix/Devices/AudioDeviceEnumeration.hpp"
+#include "Tavrix/Devices/CoreAudioMicLockBackend.hpp"
+#include "Tavrix/Engine/EngineWorld.hpp"
+#include "SettingsTestHome.hpp"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace tavrix::test {
+
+class FakeUpdateChecker final : public UpdateCheckerProtocol {
+public:
+    bool isSparkleLinked() const override { return false; }
+    bool isAdHocBuild() const override { return adHoc; }
+    bool supportsAutomaticChecks() const override { return true; }
+    bool automaticChecksEnabled() const override { return automatic; }
+    SparkleManifestConfiguration manifestConfiguration() const override { return {}; }
+    void setAutomaticChecksEnabled(bool enabled) override {
+        automatic = enabled;
+        ++automaticSets;
+    }
+    UpdateCheckOutcome checkForUpdates() override {
+        ++checks;
+        return outcome;
+    }
+
+    bool adHoc = true;
+    bool automatic = false;
+    int automaticSets = 0;
+    int checks = 0;
+    UpdateCheckOutcome outcome = UpdateCheckOutcome::UpToDate{"1.0"};
+};
+
+/// The engine's machine with a microphone whose mute and volume can be set, and a USB
+/// headset whose output has a hardware volume. The speakers have none.
+inline MachineSpec controllerMachine() {
+    MachineSpec m = engineMachine();
+    DeviceSpec mic;
+    mic.uid = "Mic";
+    mic.name = "Desk Microphone";
+    mic.inputStreams = {StreamSpec{1}};
+    mic.controls = {ControlSpec{scope::input, mainElement, 0.7f, true, false, true}};
+    m.devices.push_back(mic);
+    m.defaultInputUID = "Mic";
+    DeviceSpec headset;
+    headset.uid = "Headset";
+    headset.name = "USB Headset";
+    headset.outputStreams = {StreamSpec{2}};
+    headset.controls = {ControlSpec{scope::output, mainElement, 0.5f, true, false, true}};
+    m.devices.push_back(headset);
+    return m;
+}
+
+struct ControllerWorld : EngineWorld {
+    explicit ControllerWorld(MachineSpec machineSpec = controllerMachine()) : EngineWorld(std::move(machineSpec)) {
+        makeController();
+    }
+    ~ControllerWorld() {
+        if (controller && !shutDown) controller->shutdown();
+        controller.reset();
+        engine.reset();
+        manual->runUntilIdle();
+    }
+
+    EQCoreController::Environment environment() {
+        auto sources = ProcessAttributionSources::standard(workspace, processTable);
+        sources.fileExists = [](const std::string&) { return false; };
+        return EQCoreController::Environment{
+            settings.home,
+            settings.log(),
+            testing::SettingsTestHome::clock(),
+            halEventQueue(),
+            *workspace,
+            activities,
+            selfCache,
+            updateChecker,
+            loginItems,
+            trust,
+            sources,
+            std::make_shared<CoreAudioMicLockBackend>(halEventQueue()),
+            [this] { return hw->ownPID(); },
+            [this] { return appBundle; },
+            [this] { ++memoryReliefs; },
+            [](const std::string&, const std::string&) {},
+            {},
+        };
+    }
+
+    /// A new controller with its callbacks counted; the previous one must have been shut down.
+    void makeController() {
+        controller = EQCoreController::make(environment());
+        engine = controller->engine;
+        shutDown = false;
+        controller->onStateChange = [this] { ++stateChanges; };
+        controller->onHotKeySuspensionChanged = [this](bool suspended) { suspensions.push_back(suspended); };
+        controller->onVolumeKeyConfigChanged = [this] { ++volumeKeyConfigChanges; };
+    }
+
+    void shutdown() {
+        controller->shutdown();
+        shutDown = true;
+    }
+
+    void resetCounts() {
+        stateChanges = volumeKeyConfigChanges = 0;
+        suspensions.clear();
+    }
+
+    /// The object id of the device with this UID in the given scope, 0 when absent.
+    static AudioObjectID deviceID(const std::string& uid, Scope scope = scope::output) {
+        for (const auto& d : enumerateAudioDevices(scope))
+            if (d.uid == uid) return d.id;
+        return noObject;
+    }
+
+    testing::SettingsTestHome settings;
+    std::shared_ptr<process::SimulatedProcessInformation> processTable =
+        std::make_shared<process::SimulatedProcessInformation>();
+    servicemanagement::FakeLoginItemService loginItems;
+    std::shared_ptr<FakeUpdateChecker> updateChecker = std::make_shared<FakeUpdateChecker>();
+    accessibility::SimulatedAccessibilityTrust trust;
+    bool appBundle = true;
+    int memoryReliefs = 0;
+
+    std::shared_ptr<EQCoreController> controller;
+    bool shutDown = false;
+    int stateChanges = 0;
+    int volumeKeyConfigChanges = 0;
+    std::vector<bool> suspensions;
+};
+
+} // namespace tavrix::test

@@ -1,0 +1,130 @@
+#include "ControllerWorld.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tavrix::test {
+namespace {
+
+struct StartedWorld : ControllerWorld {
+    explicit StartedWorld(MachineSpec machineSpec = controllerMachine()) : ControllerWorld(std::move(machineSpec)) {
+        controller->start(false, false);
+        manual->runUntilIdle();
+        controller->persistence->waitForQueuedWrites();
+        resetCounts();
+    }
+};
+
+TEST(CoreControllerCommands, ALowerSequenceNumberRunsButNeverLowersTheAcknowledgement) {
+    StartedWorld w;
+    auto& c = *w.controller;
+    c.handleCommand(7, UICommand::SetEQWindowPinned{{true}});
+    c.handleCommand(3, UICommand::SetEQWindowPinned{{false}});
+    EXPECT_FALSE(c.isEQWindowPinned) << "the older command still ran";
+    EXPECT_EQ(c.lastProcessedClientSeq, 7u);
+    EXPECT_EQ(c.makeSnapshot().ackedClientSeq, 7u);
+    c.handleCommand(8, UICommand::QuitApplication{});
+    EXPECT_EQ(c.lastProcessedClientSeq, 8u) << "a command that changes nothing is acknowledged too";
+}
+
+TEST(CoreControllerCommands, SettingTheCurrentValueSavesNothingAndFiresNothing) {
+    StartedWorld w;
+    auto& c = *w.controller;
+    const auto before = w.settings.read("mixer.json");
+    c.handleCommand(1, UICommand::SetLanguage{{c.language}});
+    c.handleCommand(2, UICommand::SetThemeMode{{c.themeMode}});
+    c.handleCommand(3, UICommand::SetEQWindowPinned{{c.isEQWindowPinned}});
+    c.handleCommand(4, UICommand::SetMomentaryBypass{{false}});
+    w.manual->advance(1.0);
+    c.persistence->waitForQueuedWrites();
+    EXPECT_EQ(w.stateChanges, 0);
+    EXPECT_EQ(w.settings.read("mixer.json"), before);
+
+    c.handleCommand(5, UICommand::SetLanguage{{AppLanguage::de}});
+    c.persistence->waitForQueuedWrites();
+    EXPECT_EQ(w.stateChanges, 1);
+    EXPECT_EQ(w.settings.load().mixer.language, AppLanguage::de) << "saved at once, without the debounce";
+}
+
+TEST(CoreControllerCommands, SuspendingHotKeysOnlyForwardsTheValue) {
+    StartedWorld w;
+    auto& c = *w.controller;
+    const auto before = c.makeSnapshot();
+    c.handleCommand(1, UICommand::SetHotKeysSuspended{{true}});
+    c.handleCommand(2, UICommand::SetHotKeysSuspended{{false}});
+    EXPECT_EQ(w.suspensions, (std::vector<bool>{true, false}));
+    EXPECT_EQ(w.stateChanges, 0);
+    auto after = c.makeSnapshot();
+    after.ackedClientSeq = before.ackedClientSeq;
+    EXPECT_EQ(after, before);
+}
+
+TEST(CoreControllerCommands, TogglesFlipTheirSettingAndSaveAfterTheDebounce) {
+    StartedWorld w;
+    auto& c = *w.controller;
+    c.handleCommand(1, UICommand::ToggleMenuBarScroll{});
+    c.handleCommand(2, UICommand::ToggleQuickEQExpanded{});
+    c.handleCommand(3, UICommand::TogglePopoverMode{});
+    EXPECT_FALSE(c.menuBarScrollEnabled);
+    EXPECT_TRUE(c.isQuickEQExpanded);
+    EXPECT_EQ(c.popoverMode, PopoverLayoutMode::compact);
+    EXPECT_EQ(w.stateChanges, 3);
+    w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
+    c.persistence->waitForQueuedWrites();
+    const MixerSettings saved = w.settings.load().mixer;
+    EXPECT_FALSE(saved.menuBarScrollEnabled);
+    EXPECT_TRUE(saved.quickEQExpanded);
+    EXPECT_EQ(saved.popoverMode, PopoverLayoutMode::compact);
+}
+
+TEST(CoreControllerCommands, AnOutputIsSelectedOnlyWhenItIsListedNowAndNotOurAggregate) {
+    MachineSpec m = controllerMachine();
+    DeviceSpec leftover;
+    leftover.uid = "leftover";
+    leftover.name = "Tavrix Aggregate";
+    leftover.outputStreams = {StreamSpec{2}};
+    m.devices.push_back(leftover);
+    StartedWorld w(m);
+    auto& c = *w.controller;
+    const AudioObjectID headphones = ControllerWorld::deviceID("Headphones");
+    const AudioObjectID mic = ControllerWorld::deviceID("Mic", scope::input);
+    c.handleCommand(1, UICommand::SelectOutputDevice{{mic}});
+    c.handleCommand(2, UICommand::SelectOutputDevice{{999999}});
+    const AudioObjectID ours = w.hw->deviceID("leftover");
+    ASSERT_NE(ours, noObject);
+    c.handleCommand(3, UICommand::SelectOutputDevice{{ours}});
+    EXPECT_EQ(c.currentDeviceUID, "Speakers");
+    EXPECT_EQ(w.stateChanges, 0);
+
+    c.handleCommand(4, UICommand::SelectOutputDevice{{headphones}});
+    EXPECT_EQ(c.currentDeviceUID, "Headphones");
+    EXPECT_EQ(c.defaultOutputDeviceID, headphones);
+    EXPECT_EQ(systemObjectUInt32(selector::defaultSystemOutputDevice), headphones);
+    EXPECT_EQ(w.stateChanges, 1);
+}
+
+TEST(CoreControllerCommands, LaunchAtLoginStoresTheStatusTheHelperReports) {
+    StartedWorld w;
+    auto& c = *w.controller;
+    c.handleCommand(1, UICommand::SetLaunchAtLogin{{true}});
+    EXPECT_EQ(c.cachedLoginItemStatus, LoginItemStatus::enabled);
+    EXPECT_TRUE(c.makeSnapshot().launchAtLoginEnabled);
+    EXPECT_EQ(w.loginItems.registerCalls(), 1);
+    EXPECT_EQ(w.stateChanges, 1);
+}
+
+TEST(CoreControllerCommands, RoutesEveryCaseWithoutFailing) {
+    StartedWorld w;
+    auto& c = *w.controller;
+    std::uint64_t seq = 0;
+    // Each alternative, default-built, reaches a handler; the ones that ask for the program
+    // to end or for a pane are harmless here.
+    auto run = [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (c.handleCommand(++seq, UICommand(std::variant_alternative_t<I, UICommand::Case>{})), ...);
+    };
+    run(std::make_index_sequence<std::variant_size_v<UICommand::Case>>{});
+    EXPECT_EQ(seq, 97u);
+    EXPECT_EQ(c.lastProcessedClientSeq, 97u);
+}
+
+} // namespace
+} // namespace tavrix::test
