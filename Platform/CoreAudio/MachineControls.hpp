@@ -185,6 +185,23 @@ public:
     using Observer = std::function<void(const MachineEvent&)>;
     virtual std::uint64_t addObserver(Observer observer) = 0;
     virtual void removeObserver(std::uint64_t token) = 0;
+
+    // Engine checks: what the engine left on the machine, and its calls watched or held.
+    /// The aggregates made through createAggregateDevice that still exist.
+    virtual std::vector<AudioObjectID> ourAggregates() const = 0;
+    /// Every I/O procedure registered on any device: (device, procedure).
+    virtual std::vector<std::pair<AudioObjectID, IOProcID>> ioProcs() const = 0;
+    /// Every property listener registration: (object, address).
+    virtual std::vector<std::pair<AudioObjectID, PropertyAddress>> listenerRegistrations() const = 0;
+    /// Called on the calling thread right before (true) and right after (false) each I/O
+    /// procedure call, with nothing of the machine's own work in between; empty: none.
+    virtual void setIOProcCallHook(std::function<void(bool entering)> hook) = 0;
+    /// Every later engine call of this kind blocks on its thread, before touching the machine,
+    /// until releaseHeldCalls.
+    virtual void holdCalls(HardwareCall call) = 0;
+    virtual void releaseHeldCalls() = 0;
+    /// Calls blocked by holdCalls right now.
+    virtual int heldCallers() const = 0;
 };
 
 } // namespace tavrix::coreaudio

@@ -7,66 +7,81 @@ SimulatedHardware::SimulatedHardware(const MachineSpec& spec) : m_(std::make_sha
 SimulatedHardware::~SimulatedHardware() { m_->stopRealtimeClock(); }
 
 bool SimulatedHardware::hasProperty(AudioObjectID o, const PropertyAddress& a) {
+    m_->waitWhileHeld(HardwareCall::hasProperty);
     auto l = m_->lock();
     return m_->hasProperty(o, a);
 }
 OSStatus SimulatedHardware::isPropertySettable(AudioObjectID o, const PropertyAddress& a, bool& settable) {
+    m_->waitWhileHeld(HardwareCall::isPropertySettable);
     auto l = m_->lock();
     return m_->isSettable(o, a, settable);
 }
 OSStatus SimulatedHardware::getPropertyDataSize(AudioObjectID o, const PropertyAddress& a, std::uint32_t& size,
                                                 const PropertyValue* q) {
+    m_->waitWhileHeld(HardwareCall::getPropertyDataSize);
     auto l = m_->lock();
     return m_->getSize(o, a, size, q);
 }
 OSStatus SimulatedHardware::getPropertyData(AudioObjectID o, const PropertyAddress& a, PropertyValue& v,
                                             const PropertyValue* q) {
+    m_->waitWhileHeld(HardwareCall::getPropertyData);
     auto l = m_->lock();
     return m_->get(o, a, v, q);
 }
 OSStatus SimulatedHardware::setPropertyData(AudioObjectID o, const PropertyAddress& a, const PropertyValue& v) {
+    m_->waitWhileHeld(HardwareCall::setPropertyData);
     auto l = m_->lock();
     return m_->set(o, a, v);
 }
 OSStatus SimulatedHardware::addPropertyListener(AudioObjectID o, const PropertyAddress& a, const dispatch::Queue& q,
                                                 const ListenerBlock& b) {
+    m_->waitWhileHeld(HardwareCall::addPropertyListener);
     auto l = m_->lock();
     return m_->addListener(o, a, q, b);
 }
 OSStatus SimulatedHardware::removePropertyListener(AudioObjectID o, const PropertyAddress& a,
                                                    const dispatch::Queue& q, const ListenerBlock& b) {
+    m_->waitWhileHeld(HardwareCall::removePropertyListener);
     auto l = m_->lock();
     return m_->removeListener(o, a, q, b);
 }
 OSStatus SimulatedHardware::createProcessTap(const TapDescription& d, AudioObjectID& tap) {
+    m_->waitWhileHeld(HardwareCall::createProcessTap);
     auto l = m_->lock();
     return m_->createTap(d, tap);
 }
 OSStatus SimulatedHardware::destroyProcessTap(AudioObjectID tap) {
+    m_->waitWhileHeld(HardwareCall::destroyProcessTap);
     auto l = m_->lock();
     return m_->destroyTap(tap);
 }
 OSStatus SimulatedHardware::createAggregateDevice(const Dictionary& d, AudioObjectID& device) {
+    m_->waitWhileHeld(HardwareCall::createAggregateDevice);
     auto l = m_->lock();
     return m_->createAggregate(d, device);
 }
 OSStatus SimulatedHardware::destroyAggregateDevice(AudioObjectID device) {
+    m_->waitWhileHeld(HardwareCall::destroyAggregateDevice);
     auto l = m_->lock();
     return m_->destroyAggregate(l, device);
 }
 OSStatus SimulatedHardware::createIOProcID(AudioObjectID device, IOProc proc, void* client, IOProcID& id) {
+    m_->waitWhileHeld(HardwareCall::createIOProcID);
     auto l = m_->lock();
     return m_->createIOProc(device, proc, client, id);
 }
 OSStatus SimulatedHardware::destroyIOProcID(AudioObjectID device, IOProcID id) {
+    m_->waitWhileHeld(HardwareCall::destroyIOProcID);
     auto l = m_->lock();
     return m_->destroyIOProc(l, device, id);
 }
 OSStatus SimulatedHardware::startDevice(AudioObjectID device, IOProcID id) {
+    m_->waitWhileHeld(HardwareCall::startDevice);
     auto l = m_->lock();
     return m_->start(device, id);
 }
 OSStatus SimulatedHardware::stopDevice(AudioObjectID device, IOProcID id) {
+    m_->waitWhileHeld(HardwareCall::stopDevice);
     auto l = m_->lock();
     return m_->stop(l, device, id);
 }

@@ -104,6 +104,15 @@ public:
     void setTapFormat(AudioObjectID tap, double sampleRate, std::uint32_t channels) override;
     void injectFailureForUIDPrefix(const std::string& uidPrefix, const InjectedFailure& failure) override;
 
+    // Engine checks (SimulatedHardware+EngineChecks.cpp).
+    std::vector<AudioObjectID> ourAggregates() const override;
+    std::vector<std::pair<AudioObjectID, IOProcID>> ioProcs() const override;
+    std::vector<std::pair<AudioObjectID, PropertyAddress>> listenerRegistrations() const override;
+    void setIOProcCallHook(std::function<void(bool entering)> hook) override;
+    void holdCalls(HardwareCall call) override;
+    void releaseHeldCalls() override;
+    int heldCallers() const override;
+
 private:
     std::shared_ptr<detail::Machine> m_;
 };

@@ -44,6 +44,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <vector>
 
 namespace tavrix {
 
@@ -120,6 +121,16 @@ public:
                             double sampleRate, double loudnessAmount, const QuickEQOffset& quickEQOffset,
                             double defaultBassMagicCutoffHz, std::optional<double> softwareMasterGain,
                             std::optional<bool> softwareMasterMuted, std::optional<std::uint64_t> epoch);
+
+    /// The software master alone, under writerLock: unless `force`, an epoch below
+    /// writerLastAppliedDSPEpoch is refused (false, nothing written); otherwise it becomes the
+    /// last applied one. The gain (not finite as 1, clamped to 0...1) and the mute go to the
+    /// shadows and the DSP slot is published. Main thread.
+    bool setSoftwareMaster(bool muted, std::uint64_t epoch, bool force, double gain);
+    /// The peaks of the first min(count, 24) slots since the last take, each taken by atomic
+    /// exchange with 0, so the render starts accumulating anew; empty for a count of 0 or less.
+    /// Main thread.
+    std::vector<float> takeSlotPeaks(int count);
 
     /// Prepares a start or restart of the I/O procedure at a rate (clamped; 48 kHz when not
     /// finite) with a startup fade (2.5...25 ms): redesigns the tones and the warm-ducking

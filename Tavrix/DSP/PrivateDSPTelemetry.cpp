@@ -93,6 +93,9 @@ float PrivateDSPTelemetry::bassMagicActivity() const noexcept {
 float PrivateDSPTelemetry::slotPeak(int slot) const noexcept {
     return slot >= 0 && slot < slotPeakCount ? floatFromBits(words_->slotPeakBits[std::size_t(slot)].load()) : 0.0f;
 }
+float PrivateDSPTelemetry::takeSlotPeak(int slot) noexcept {
+    return slot >= 0 && slot < slotPeakCount ? floatFromBits(words_->slotPeakBits[std::size_t(slot)].exchange(0)) : 0.0f;
+}
 float PrivateDSPTelemetry::dynamicBandDelta(int index) const noexcept {
     return index >= 0 && index < dynamicBandCount
                ? floatFromBits(words_->dynamicBandDeltaBits[std::size_t(index)].load())

@@ -43,6 +43,8 @@ public:
     std::uint32_t clipped() const noexcept;
     float bassMagicActivity() const noexcept;
     float slotPeak(int slot) const noexcept;
+    /// The slot's peak, exchanged with 0; 0 for a slot outside 0...23.
+    float takeSlotPeak(int slot) noexcept;
     float dynamicBandDelta(int index) const noexcept;
     std::uint32_t fftSilentFlag() const noexcept;
     std::uint64_t fftWriteCursor() const noexcept;

@@ -30,17 +30,11 @@ coreaudio::ListenerBlock AudioProcessManager::mainHopBlock(std::function<void(Au
     });
 }
 
-std::optional<AudioProcessManager::Registration> AudioProcessManager::addListener(
+std::optional<AudioListenerToken> AudioProcessManager::addListener(
     AudioObjectID object, coreaudio::Selector selector, std::function<void(AudioProcessManager&)> onMain) {
-    Registration r{object, coreaudio::PropertyAddress{selector, coreaudio::scope::global, coreaudio::mainElement},
-                   mainHopBlock(std::move(onMain))};
-    if (coreaudio::audioHardware().addPropertyListener(object, r.address, deps_.halEventQueue, r.block) != 0)
-        return std::nullopt;
-    return r;
-}
-
-void AudioProcessManager::removeListener(const Registration& r) {
-    coreaudio::audioHardware().removePropertyListener(r.object, r.address, deps_.halEventQueue, r.block);
+    return AudioListenerToken::add(object,
+                                   coreaudio::PropertyAddress{selector, coreaudio::scope::global, coreaudio::mainElement},
+                                   deps_.halEventQueue, mainHopBlock(std::move(onMain)));
 }
 
 void AudioProcessManager::installServiceRestartListener() {
@@ -48,23 +42,21 @@ void AudioProcessManager::installServiceRestartListener() {
     // The own-process cache is forgotten on the listener queue already, before the hop, so
     // nothing in between takes a stale object for our own.
     std::weak_ptr<AudioProcessManager> weak = weak_from_this();
-    Registration r{coreaudio::systemObject,
-                   coreaudio::PropertyAddress{sel::serviceRestarted, coreaudio::scope::global, coreaudio::mainElement},
-                   coreaudio::makeListenerBlock([weak](std::uint32_t, const coreaudio::PropertyAddress*) {
-                       SelfProcessObjectIDCache::shared().invalidate();
-                       dispatch::Queue::main().async([weak] {
-                           auto self = weak.lock();
-                           if (!self) return;
-                           const std::string line =
-                               "AudioProcessManager detected coreaudiod restart -> flushing stale OID listeners & "
-                               "refreshing";
-                           if (self->deps_.logger) self->deps_.logger(line);
-                           else logMsg(line);
-                           self->handleServiceRestart();
-                       });
-                   })};
-    if (coreaudio::audioHardware().addPropertyListener(r.object, r.address, deps_.halEventQueue, r.block) == 0)
-        serviceRestartedListener_ = std::move(r);
+    serviceRestartedListener_ = AudioListenerToken::add(
+        coreaudio::systemObject,
+        coreaudio::PropertyAddress{sel::serviceRestarted, coreaudio::scope::global, coreaudio::mainElement},
+        deps_.halEventQueue, coreaudio::makeListenerBlock([weak](std::uint32_t, const coreaudio::PropertyAddress*) {
+            SelfProcessObjectIDCache::shared().invalidate();
+            dispatch::Queue::main().async([weak] {
+                auto self = weak.lock();
+                if (!self) return;
+                const std::string line =
+                    "AudioProcessManager detected coreaudiod restart -> flushing stale OID listeners & refreshing";
+                if (self->deps_.logger) self->deps_.logger(line);
+                else logMsg(line);
+                self->handleServiceRestart();
+            });
+        }));
 }
 
 void AudioProcessManager::installProcessListListener() {
@@ -86,7 +78,7 @@ void AudioProcessManager::refreshProcessListeners() {
             continue;
         }
         procMetaCache_.erase(it->first);
-        for (const auto& r : it->second) removeListener(r);
+        for (const auto& r : it->second) r.remove();
         it = processOutputListeners_.erase(it);
     }
     std::erase_if(procMetaCache_, [&](const auto& e) { return !current.count(e.first); });
@@ -103,7 +95,7 @@ void AudioProcessManager::refreshProcessListeners() {
         if (AppIdentity::isSelfBundleIdentifier(
                 audioObjectString(object, sel::processBundleID, coreaudio::scope::global).value_or("")))
             continue;
-        std::vector<Registration> registrations;
+        std::vector<AudioListenerToken> registrations;
         for (auto [selector, delay] : watched) {
             if (auto r = addListener(object, selector, [delay](AudioProcessManager& m) { m.scheduleNotify(delay); }))
                 registrations.push_back(std::move(*r));
@@ -197,27 +189,27 @@ void AudioProcessManager::scheduleServiceRestartFollowUp(int attempt) {
 
 void AudioProcessManager::removeServiceRestartListener() {
     if (!serviceRestartedListener_) return;
-    removeListener(*serviceRestartedListener_);
+    serviceRestartedListener_->remove();
     serviceRestartedListener_.reset();
 }
 
 void AudioProcessManager::removeProcessListListener() {
     if (!procListListener_) return;
-    removeListener(*procListListener_);
+    procListListener_->remove();
     procListListener_.reset();
 }
 
 void AudioProcessManager::removeProcessListeners() {
     for (const auto& [object, registrations] : processOutputListeners_) {
         if (object == 0) continue;
-        for (const auto& r : registrations) removeListener(r);
+        for (const auto& r : registrations) r.remove();
     }
     processOutputListeners_.clear();
 }
 
 void AudioProcessManager::removeInputRunningListeners() {
     for (const auto& r : inputRunningListeners_)
-        if (r.object != 0) removeListener(r);
+        if (r.objectID != 0) r.remove();
     inputRunningListeners_.clear();
     watchedInputDeviceIDs_.clear();
 }

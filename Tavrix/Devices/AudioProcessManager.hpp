@@ -12,6 +12,7 @@
 #include "Platform/CoreAudio/AudioHardware.hpp"
 #include "Platform/Dispatch/Queue.hpp"
 #include "Platform/Dispatch/WorkItem.hpp"
+#include "Tavrix/Devices/AudioListenerToken.hpp"
 #include "Tavrix/Devices/AudioObjectProperties.hpp"
 #include "Tavrix/Devices/ProcessAttribution.hpp"
 #include "TavrixShared/Model/AppMixerRule.hpp"
@@ -93,15 +94,8 @@ private:
         std::optional<std::string> displayName;
         std::optional<std::string> bundlePath;
     };
-    struct Registration {
-        AudioObjectID object = 0;
-        coreaudio::PropertyAddress address;
-        coreaudio::ListenerBlock block;
-    };
-
-    std::optional<Registration> addListener(AudioObjectID object, coreaudio::Selector selector,
+    std::optional<AudioListenerToken> addListener(AudioObjectID object, coreaudio::Selector selector,
                                             std::function<void(AudioProcessManager&)> onMain);
-    void removeListener(const Registration& registration);
     /// A block that hops to the main thread and runs `onMain` there while the manager lives.
     coreaudio::ListenerBlock mainHopBlock(std::function<void(AudioProcessManager&)> onMain);
 
@@ -121,11 +115,11 @@ private:
     ProcessAttribution attribution_;
     std::map<AudioObjectID, CachedProcMeta> procMetaCache_;
     StickyAppRecencyTracker recencyTracker_;
-    std::optional<Registration> procListListener_;
-    std::optional<Registration> serviceRestartedListener_;
-    std::vector<Registration> inputRunningListeners_;
+    std::optional<AudioListenerToken> procListListener_;
+    std::optional<AudioListenerToken> serviceRestartedListener_;
+    std::vector<AudioListenerToken> inputRunningListeners_;
     std::vector<AudioObjectID> watchedInputDeviceIDs_;
-    std::map<AudioObjectID, std::vector<Registration>> processOutputListeners_;
+    std::map<AudioObjectID, std::vector<AudioListenerToken>> processOutputListeners_;
     dispatch::WorkItem debounceWorkItem_;
     dispatch::WorkItem serviceRestartFollowUpWorkItem_;
     std::optional<double> pendingNotifyDeadline_;

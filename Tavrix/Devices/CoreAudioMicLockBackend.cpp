@@ -2,6 +2,7 @@
 
 #include "Platform/CoreAudio/AudioHardware.hpp"
 #include "Tavrix/Devices/AudioDeviceEnumeration.hpp"
+#include "Tavrix/Devices/AudioListenerToken.hpp"
 #include "Tavrix/Devices/AudioObjectProperties.hpp"
 
 #include <numeric>
@@ -51,17 +52,18 @@ bool CoreAudioMicLockBackend::hasProperty(ca::AudioObjectID device, ca::Selector
 std::shared_ptr<const BlockToken> CoreAudioMicLockBackend::addListener(ca::AudioObjectID object,
                                                                        const ca::PropertyAddress& address,
                                                                        Handler handler) {
-    auto block = ca::makeListenerBlock(
-        [handler = std::move(handler)](std::uint32_t, const ca::PropertyAddress*) { handler(); });
-    if (ca::audioHardware().addPropertyListener(object, address, listenerQueue_, block) != ca::status::ok)
-        return nullptr;
-    return std::make_shared<const BlockToken>(block);
+    auto token = AudioListenerToken::add(
+        object, address, listenerQueue_,
+        ca::makeListenerBlock([handler = std::move(handler)](std::uint32_t, const ca::PropertyAddress*) { handler(); }));
+    if (!token) return nullptr;
+    return std::make_shared<const BlockToken>(token->block);
 }
 
 void CoreAudioMicLockBackend::removeListener(ca::AudioObjectID object, const ca::PropertyAddress& address,
                                              const BlockToken& token) {
-    auto block = std::static_pointer_cast<const ca::ListenerFunction>(token.block());
-    (void)ca::audioHardware().removePropertyListener(object, address, listenerQueue_, block);
+    const AudioListenerToken registration{object,         address.selector, address.scope, address.element,
+                                          listenerQueue_, std::static_pointer_cast<const ca::ListenerFunction>(token.block())};
+    (void)registration.remove();
 }
 
 std::shared_ptr<const BlockToken> CoreAudioMicLockBackend::addElementListener(ca::AudioObjectID device,

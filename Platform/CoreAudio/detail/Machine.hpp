@@ -233,7 +233,24 @@ public:
     /// The status of the first prefix failure matching `call` on `uid`, else ok.
     OSStatus injectedForUID(HardwareCall call, const std::string& uid, Selector selector = 0);
 
+    // Engine checks (MachineEngineChecks.cpp). Each takes the lock itself, except where said.
+    std::vector<AudioObjectID> ourAggregates() const;
+    std::vector<std::pair<AudioObjectID, IOProcID>> ioProcs() const;
+    std::vector<std::pair<AudioObjectID, PropertyAddress>> listenerRegistrations() const;
+    void setIOProcCallHook(std::function<void(bool entering)> hook);
+    void holdCalls(HardwareCall call);
+    void releaseHeldCalls();
+    int heldCallers() const;
+    /// Blocks while calls of this kind are held; called without the machine's lock.
+    void waitWhileHeld(HardwareCall call);
+
 private:
+    // Engine checks: the hook is read under the lock, so a running cycle never sees it torn.
+    std::shared_ptr<const std::function<void(bool)>> ioProcCallHook_;
+    mutable std::mutex holdMutex_;
+    std::condition_variable holdReleased_;
+    std::vector<HardwareCall> heldCalls_;
+    int heldCallers_ = 0;
 
     // Lookups (lock held).
     Device* device(AudioObjectID id) const;

@@ -279,8 +279,11 @@ void Machine::runIOCycle(Lock& lock, AudioObjectID id, std::uint32_t frames) {
         auto live = std::find_if(A->procs.begin(), A->procs.end(), [&](auto& p) { return p.id == proc.id && p.started; });
         if (live == A->procs.end()) continue;
         inFlight_ = InFlight{id, proc.id, std::this_thread::get_id()};
+        const auto hook = ioProcCallHook_;
         lock.unlock();
+        if (hook) (*hook)(true);
         proc.fn(id, &now, &io->inList, &now, &io->outList, &outTime, proc.client);
+        if (hook) (*hook)(false);
         lock.lock();
         inFlight_ = InFlight{};
         callDone_.notify_all();

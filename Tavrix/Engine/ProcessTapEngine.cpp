@@ -1,0 +1,414 @@
+#include "Tavrix/Engine/ProcessTapEngine.hpp"
+
+#include "Platform/Dispatch/Clock.hpp"
+#include "Platform/Dispatch/Semaphore.hpp"
+#include "Tavrix/DSP/DSPProcessor.hpp"
+#include "Tavrix/Devices/AudioDeviceEnumeration.hpp"
+#include "TavrixShared/Model/CrossfeedMode.hpp"
+#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
+#include "TavrixShared/Services/AppIdentity.hpp"
+#include "TavrixShared/Services/SafeFileLogger.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace tavrix {
+
+namespace ca = coreaudio;
+
+std::shared_ptr<DSPProcessor> makePipelineProcessor(std::shared_ptr<SharedTelemetryRegion> sharedTelemetry) {
+    SharedTelemetryRegion* region = sharedTelemetry.get();
+    // The processor holds the region by raw pointer; its deleter holds it for real.
+    return std::shared_ptr<DSPProcessor>(new DSPProcessor(region),
+                                         [sharedTelemetry = std::move(sharedTelemetry)](DSPProcessor* p) { delete p; });
+}
+
+std::shared_ptr<ProcessTapEngine> ProcessTapEngine::make(Dependencies dependencies) {
+    std::shared_ptr<ProcessTapEngine> engine(new ProcessTapEngine(std::move(dependencies)));
+    engine->installSoftStandbyWakeSource();
+    return engine;
+}
+
+ProcessTapEngine::ProcessTapEngine(Dependencies d)
+    : sharedTelemetry(std::move(d.sharedTelemetry)),
+      outputDeviceCache(std::make_shared<OutputDeviceCache>([] { return enumerateAudioDevices(ca::scope::output); })),
+      lifecycleQueue(std::string(AppIdentity::audioLifecycleQueueLabel), dispatch::QoS::userInitiated),
+      lifecycle(std::make_shared<LifecycleCoordinator>()),
+      sidecarQueue(AppIdentity::coreBundleIdentifier() + ".sidecar-meters", dispatch::QoS::utility),
+      activityAssertion(d.activities),
+      halEvents(std::move(d.halEventQueue)),
+      permissionProbeQueue(AppIdentity::coreBundleIdentifier() + ".permission-probe", dispatch::QoS::userInitiated),
+      workspace(d.workspace),
+      activities(d.activities),
+      selfProcessObjectIDCache(d.selfProcessObjectIDCache),
+      logger_(std::move(d.logger)) {
+    dsp = makePipelineProcessor(sharedTelemetry);
+}
+
+void ProcessTapEngine::installSoftStandbyWakeSource() {
+    softStandbyWakeSource = dispatch::DataOrSource::create(dispatch::Queue::main());
+    if (!softStandbyWakeSource) {
+        log("Warn: soft-standby wake source unavailable -> soft standby ends only on the idle timer");
+        return;
+    }
+    std::weak_ptr<ProcessTapEngine> weak = weak_from_this();
+    softStandbyWakeSource->setEventHandler([weak] {
+        auto self = weak.lock();
+        if (self && self->isLive()) self->exitSoftSilentStandby();
+    });
+    softStandbyWakeSource->resume();
+    dsp->installSoftStandbyWakeSource(softStandbyWakeSource);
+}
+
+ProcessTapEngine::~ProcessTapEngine() {
+    const bool livePipeline = mainAggID != ca::noObject || mainIsStarting ||
+                              std::any_of(routePipelines.begin(), routePipelines.end(), [](const auto& e) {
+                                  return e.second->aggID != ca::noObject || e.second->isStarting;
+                              });
+    if (livePipeline) {
+        std::fputs("ProcessTapEngine: destroyed with a live pipeline; shutdown() must come first\n", stderr);
+        std::abort();
+    }
+    dsp->atomicSoftStandbyWakeArmed.store(0, std::memory_order_relaxed);
+    if (softStandbyWakeSource) softStandbyWakeSource->cancel();
+}
+
+void ProcessTapEngine::log(const std::string& line) const {
+    if (logger_) logger_(line);
+    else logMsg(line);
+}
+
+void ProcessTapEngine::withdrawReportedSuspicion() {
+    if (!lastReportedSilentTapSuspected) return;
+    lastReportedSilentTapSuspected = false;
+    if (onSilentTapStatusChanged) onSilentTapStatusChanged(false);
+}
+
+void ProcessTapEngine::removeListenersAndObservers() {
+    removeSleepObservers();
+    removeOutputDeviceListeners();
+    removeRunningListener();
+    removeAutoStartWakeListener();
+    removeDefaultOutputListener();
+    removeHardwareDevicesListener();
+    removeServiceRestartedListener();
+}
+
+void ProcessTapEngine::clearBypassAndSilenceFlags() {
+    overloadMaxBufferWarning = false;
+    mainHogModeOwnerPID.reset();
+    mainIsCallBypassed = false;
+    mainIsSurroundBypassed = false;
+    ignoredSilentHolderOIDs.clear();
+    loggedStuckSilenceEpisode = false;
+}
+
+void ProcessTapEngine::setEnabled(bool on, const EQPreset& preset, bool eqBypass, std::optional<UUID> soloBandID,
+                                  bool captureSpectrum, bool autoHeadphoneCrossfeed, double quickBassDB,
+                                  double quickMidDB, double quickTrebleDB, double loudnessAmount,
+                                  double defaultBassMagicCutoffHz) {
+    currentPreset = preset;
+    currentQuickEQOffset = {normalizeTrimDB(quickBassDB), normalizeTrimDB(quickMidDB), normalizeTrimDB(quickTrebleDB)};
+    currentEQBypass = eqBypass;
+    currentSoloID = soloBandID;
+    currentCaptureSpectrum = captureSpectrum;
+    currentLoudnessAmount = loudnessAmount;
+    currentAutoHeadphoneCrossfeed = autoHeadphoneCrossfeed;
+
+    const AuthoritativeMainDSPState state = mainStateBox.update(DSPStateChange::equalizer, [&](auto& s) {
+        s.preset = preset;
+        s.quickEQOffset = currentQuickEQOffset;
+        s.eqBypass = eqBypass;
+        s.soloBandID = soloBandID;
+        s.captureSpectrum = captureSpectrum;
+        s.loudnessAmount = loudnessAmount;
+        s.autoHeadphoneCrossfeed = autoHeadphoneCrossfeed;
+        s.isHeadphones = mainIsHeadphones;
+        s.softwareMasterGain = currentSoftwareMasterGain;
+        s.softwareMasterMuted = currentSoftwareMasterMuted;
+        s.defaultBassMagicCutoffHz = defaultBassMagicCutoffHz;
+    });
+    const CrossfeedMode crossfeed =
+        effectiveMode(state.preset.effectiveCrossfeed(), state.autoHeadphoneCrossfeed, state.isHeadphones);
+    dsp->updateEQParameters(state.preset, state.eqBypass, state.soloBandID, state.captureSpectrum,
+                            mainIsBluetoothOutput, crossfeed, currentSampleRate, state.loudnessAmount,
+                            state.quickEQOffset, state.defaultBassMagicCutoffHz, state.softwareMasterGain,
+                            state.softwareMasterMuted, state.dspEpoch);
+
+    desiredOn = on;
+    ++generation;
+    cancelPendingWorkItems();
+
+    if (on) {
+        lifecycle->setShuttingDown(false);
+        setSidecarShuttingDown(false);
+        wakeStateMachine.settleAwake();
+        selfExcludeRetryCount = 0;
+        transientRetryCount = 0;
+        clearBypassAndSilenceFlags();
+        if (hadTCCErrorOrSuspectedBeforeDisable) {
+            hadTCCErrorOrSuspectedBeforeDisable = false;
+            silentTapDetector.fullReset();
+            withdrawReportedSuspicion();
+        } else {
+            silentTapDetector.timerReset();
+        }
+        invalidateOutputDeviceCache();
+        installSleepObservers();
+        installHardwareDevicesListener();
+        installDefaultOutputListener();
+        installServiceRestartedListener();
+        rebuildPipelines();
+        return;
+    }
+
+    wakeStateMachine.settleAwake();
+    pendingWakeStartUptime.reset();
+    pendingWakeTriggerLabel.reset();
+    isInSoftSilentStandby = false;
+    setSoftStandbyWakeArmed(false);
+    stopIdleTimer();
+    cancelPulseVerification(false);
+    removeListenersAndObservers();
+    teardownAllPipelines(false, false);
+    clearBypassAndSilenceFlags();
+
+    const bool suspected = silentTapDetector.state == SilentTapDetector::State::permissionSuspectedSilentTap;
+    if (!hadTCCErrorOrSuspectedBeforeDisable) hadTCCErrorOrSuspectedBeforeDisable = suspected;
+    if (hadTCCErrorOrSuspectedBeforeDisable) silentTapDetector.fullReset();
+    else silentTapDetector.timerReset();
+    const bool stillSuspected = silentTapDetector.state == SilentTapDetector::State::permissionSuspectedSilentTap;
+    if (stillSuspected != lastReportedSilentTapSuspected) {
+        lastReportedSilentTapSuspected = stillSuspected;
+        if (onSilentTapStatusChanged) onSilentTapStatusChanged(stillSuspected);
+    }
+
+    lastReportedDeviceUID.clear();
+    lastReportedIsHeadphones = false;
+    adaptiveBufferOverride.reset();
+    adaptiveBufferDeviceUID.clear();
+    activityAssertion.end();
+    if (onStateChange) onStateChange(EngineState::Off{});
+}
+
+double ProcessTapEngine::shutdown() {
+    const double t0 = dispatch::uptime();
+    desiredOn = false;
+    wakeStateMachine.settleAwake();
+    pendingWakeStartUptime.reset();
+    pendingWakeTriggerLabel.reset();
+    ++generation;
+
+    cancelPendingWorkItems();
+    stopIdleTimer();
+    cancelPulseVerification(true);
+    isInSoftSilentStandby = false;
+    setSoftStandbyWakeArmed(false);
+
+    std::vector<std::shared_ptr<DSPProcessor>> routeProcessors;
+    for (const auto& [uid, route] : routePipelines)
+        if (route->dsp) routeProcessors.push_back(route->dsp);
+
+    removeListenersAndObservers();
+
+    lifecycle->setShuttingDown(true);
+    setSidecarShuttingDown(true);
+
+    // Only a finished drain proves no I/O procedure can still read the wake source's address.
+    if (teardownAllPipelines(true, false)) {
+        dsp->removeSoftStandbyWakeSource();
+        for (const auto& p : routeProcessors) p->removeSoftStandbyWakeSource();
+    }
+    if (softStandbyWakeSource) softStandbyWakeSource->cancel();
+
+    ignoredSilentHolderOIDs.clear();
+    loggedStuckSilenceEpisode = false;
+    silentTapDetector.fullReset();
+    withdrawReportedSuspicion();
+    activityAssertion.end();
+    if (onStateChange) onStateChange(EngineState::Off{});
+
+    const double ms = (dispatch::uptime() - t0) * 1000.0;
+    lastShutdownDurationMs = ms;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f", ms);
+    log("Engine shutdown completed cleanly in " + std::string(text) + " ms");
+    return ms;
+}
+
+void ProcessTapEngine::setSoftwareMasterGain(bool muted, bool attenuating, double gain) {
+    const bool wasAttenuating = currentSoftwareMasterAttenuating;
+    const double g = std::isfinite(gain) ? std::clamp(gain, 0.0, 1.0) : 1.0;
+    currentSoftwareMasterGain = g;
+    currentSoftwareMasterMuted = muted;
+    currentSoftwareMasterAttenuating = attenuating;
+    const AuthoritativeMainDSPState state = mainStateBox.update(DSPStateChange::equalizer, [&](auto& s) {
+        s.softwareMasterGain = g;
+        s.softwareMasterMuted = muted;
+    });
+    // A refusal means a newer state already reached the processor.
+    (void)dsp->setSoftwareMaster(muted, state.dspEpoch, false, g);
+    for (const auto& [uid, route] : routePipelines) refreshRouteDSPState(*route);
+    if (desiredOn && attenuating != wasAttenuating) reconcilePipelines(false, false);
+}
+
+void ProcessTapEngine::dismissSilentTapWarning() {
+    auto& d = silentTapDetector;
+    d.isHeuristicDismissedForSession = true;
+    d.awaitingPostPrivacySettingsVerification = false;
+    d.continuousActiveStartUptime.reset();
+    d.lastZeroCheckUptime.reset();
+    d.midSessionZeroStartUptime.reset();
+    d.consecutiveZeroCheckIntervals = 0;
+    d.preVerifiedBaselineExactZero = 0;
+    d.sessionVerifiedNonZeroSignal = d.hasVerifiedLiveAudioSinceLaunch;
+    d.state = d.hasVerifiedLiveAudioSinceLaunch ? SilentTapDetector::State::verifiedAudio
+                                                : SilentTapDetector::State::monitoring;
+    withdrawReportedSuspicion();
+    publishEngineState();
+}
+
+void ProcessTapEngine::invalidateOutputDeviceCache() { outputDeviceCache->invalidate(); }
+
+std::map<std::string, float> ProcessTapEngine::routePeaks() {
+    std::map<std::string, float> peaks;
+    for (const auto& [uid, route] : routePipelines) {
+        if (route->aggID == ca::noObject || !route->dsp) continue;
+        const auto taken = route->dsp->takeSlotPeaks(int(route->tapAppKeys.size()));
+        for (std::size_t j = 0; j < route->tapAppKeys.size() && j < taken.size(); ++j) {
+            float& stored = peaks[route->tapAppKeys[j]];
+            stored = std::max(stored, taken[j]);
+        }
+    }
+    return peaks;
+}
+
+void ProcessTapEngine::cancelPendingWorkItems() {
+    for (dispatch::WorkItem* item : {&rebuildWorkItem, &selfExcludeWorkItem, &wakeProbeWorkItem,
+                                     &serviceRestartProbeWorkItem, &darkWakeFallbackWorkItem,
+                                     &postTeardownGraceWorkItem}) {
+        if (*item) item->cancel();
+        *item = {};
+    }
+    ++wakeProbeGeneration;
+    ++serviceRestartGeneration;
+}
+
+void ProcessTapEngine::resetMainState(bool hadPipeline) {
+    mainAggID = ca::noObject;
+    mainTapIDs.clear();
+    mainTapUUIDs.clear();
+    mainTapAppKeys.clear();
+    mainTapBufferCounts.clear();
+    mainTapProcessSets.clear();
+    mainRoutedExcludeSet.clear();
+    mainDirectExcludeSet.clear();
+    mainSlotTopologyGeneration = 0;
+    if (sharedTelemetry) sharedTelemetry->setSlotTopologyGeneration(0);
+    mainTapMode = "none";
+    mainInputFormatSummary = "\u2014";
+    mainOutputFormatSummary = "\u2014";
+    mainIsStarting = false;
+    mainSupportsAutoStartStandby = false;
+    mainIsAutoStartStandby = false;
+    mainIsRearmingAutoStart = false;
+    mainNeedsReconcileAfterHotUpdate = false;
+    mainNeedsReconcileAfterStart = false;
+    mainPendingTapAppKeys.reset();
+    isInSoftSilentStandby = false;
+    dsp->atomicSoftStandbyWakeArmed.store(0, std::memory_order_relaxed);
+    loggedStuckSilenceEpisode = false;
+    silentTapDetector.timerReset();
+    if (hadPipeline) mainPipelineDestroyedAtUptime = dispatch::uptime();
+}
+
+void ProcessTapEngine::teardownMainPipeline() {
+    const bool hadPipeline = mainAggID != ca::noObject || !mainTapIDs.empty() || mainIsStarting;
+    mainOpToken = lifecycle->nextMainToken();
+    removeMainHealthListeners();
+    removeAutoStartWakeListener();
+    resetMainState(hadPipeline);
+    lifecycleQueue.async([coordinator = lifecycle, telemetry = sharedTelemetry] {
+        releaseMainHandles(*coordinator, telemetry.get());
+    });
+}
+
+void ProcessTapEngine::teardownRoutePipeline(RoutePipeline& route, bool keepDeviceListeners) {
+    if (route.retryWorkItem) route.retryWorkItem.cancel();
+    route.retryWorkItem = {};
+    route.opToken = lifecycle->nextRouteToken(route.targetUID);
+    route.removeRouteListeners(keepDeviceListeners);
+    route.resetToIdle();
+    lifecycleQueue.async([coordinator = lifecycle, uid = route.targetUID] { releaseRouteHandles(*coordinator, uid); });
+    updateActivityAssertion(false);
+}
+
+bool ProcessTapEngine::teardownAllPipelines(bool waitForDrain, bool verifyOwnership) {
+    teardownSidecarMeters(waitForDrain, verifyOwnership);
+    const bool wasActive = mainAggID != ca::noObject || !mainTapIDs.empty() || mainIsStarting;
+    mainOpToken = lifecycle->nextMainToken();
+    removeAutoStartWakeListener();
+    removeMainHealthListeners();
+    resetMainState(wasActive);
+    for (auto& [uid, route] : routePipelines) {
+        if (route->retryWorkItem) route->retryWorkItem.cancel();
+        route->retryWorkItem = {};
+        route->opToken = lifecycle->nextRouteToken(uid);
+        route->removeRouteListeners(false);
+        route->resetToIdle();
+    }
+    routePipelines.clear();
+
+    // The job holds its queue: a queue drops pending work when its last handle goes, and the
+    // drain must run even when the engine is gone by then.
+    auto done = waitForDrain ? std::make_shared<dispatch::Semaphore>() : nullptr;
+    lifecycleQueue.async([queue = lifecycleQueue, coordinator = lifecycle, telemetry = sharedTelemetry,
+                          verifyOwnership, done] {
+        drainLifecycle(*coordinator, verifyOwnership, telemetry.get());
+        if (done) done->signal();
+    });
+    bool drained = true;
+    if (done && !done->waitFor(lifecycleDrainTimeout)) {
+        log("Warn: CoreAudio lifecycle drain timed out during shutdown (1.0s)");
+        drained = false;
+    }
+    updateActivityAssertion(false);
+    return drained;
+}
+
+namespace {
+
+void removeAll(std::vector<AudioListenerToken>& tokens) {
+    for (const auto& t : tokens)
+        if (t.objectID != ca::noObject) (void)t.remove();
+    tokens.clear();
+}
+
+void removeOne(std::optional<AudioListenerToken>& token) {
+    if (token) (void)token->remove();
+    token.reset();
+}
+
+} // namespace
+
+void ProcessTapEngine::removeOutputDeviceListeners() { removeAll(outputDeviceListeners); }
+void ProcessTapEngine::removeMainHealthListeners() { removeAll(mainHealthListeners); }
+void ProcessTapEngine::removeAutoStartWakeListener() { removeOne(mainAutoStartWakeListener); }
+void ProcessTapEngine::removeHardwareDevicesListener() { removeOne(hardwareDevicesListener); }
+void ProcessTapEngine::removeDefaultOutputListener() { removeOne(defaultOutListener); }
+void ProcessTapEngine::removeServiceRestartedListener() { removeOne(serviceRestartedListener); }
+
+void ProcessTapEngine::removeRunningListener() {
+    removeOne(runningListener);
+    runningListenerToken.reset();
+    runningListenerDevID = ca::noObject;
+}
+
+void ProcessTapEngine::removeSleepObservers() {
+    for (const auto& token : sleepObservers) workspace.removeObserver(token);
+    sleepObservers.clear();
+}
+
+} // namespace tavrix

@@ -1,0 +1,368 @@
+#pragma once
+// The core program's audio engine: the main pipeline, the per-device route pipelines and the
+// passive meters, each built from process taps, a private aggregate device and an I/O
+// procedure in which a DSPProcessor renders. The core controller creates one with `make`,
+// keeps it for the life of the process and is its only caller.
+//
+// Threads: every operation and every field below belongs to the main thread. Pipeline objects
+// are created and destroyed on the engine's serial queues; listener blocks run on the
+// HAL-event queue and hop to the main thread; renders run on the I/O threads. What a queued
+// job or an I/O procedure can reach (processors, the telemetry region, the wake source, the
+// coordinator) is co-owned by the job or the handles, so it outlives the engine when it must;
+// blocks, jobs and timers hold the engine itself weakly.
+//
+// The concerns build on this core in their own files (ProcessTapEngine+<Concern>.cpp); the
+// steps of concerns not built yet sit together in ProcessTapEngine+Seams.cpp.
+
+#include "Platform/Dispatch/DataOrSource.hpp"
+#include "Platform/Dispatch/Queue.hpp"
+#include "Platform/Dispatch/TimerSource.hpp"
+#include "Platform/Dispatch/WorkItem.hpp"
+#include "Platform/Process/ProcessActivities.hpp"
+#include "Platform/Workspace/Workspace.hpp"
+#include "Tavrix/DSP/LockedDSPStateBox.hpp"
+#include "Tavrix/Devices/AudioListenerToken.hpp"
+#include "Tavrix/Devices/OutputDeviceCache.hpp"
+#include "Tavrix/Devices/SelfProcessObjectIDCache.hpp"
+#include "Tavrix/Engine/ActivityAssertionController.hpp"
+#include "Tavrix/Engine/LifecycleCoordinator.hpp"
+#include "Tavrix/Engine/RoutePipeline.hpp"
+#include "Tavrix/Engine/SilentTapDetector.hpp"
+#include "Tavrix/Engine/WakeStateMachine.hpp"
+#include "TavrixShared/Model/AppMixerRule.hpp"
+#include "TavrixShared/Model/AudioAppInfo.hpp"
+#include "TavrixShared/Model/AudioDeviceInfo.hpp"
+#include "TavrixShared/Model/EQPreset.hpp"
+#include "TavrixShared/Model/EngineState.hpp"
+#include "TavrixShared/Model/SurroundAudioPolicy.hpp"
+#include "TavrixShared/Model/ToneTrim.hpp"
+#include "TavrixShared/Support/UUID.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tavrix {
+
+class DSPProcessor;
+class SharedTelemetryRegion;
+
+class ProcessTapEngine : public std::enable_shared_from_this<ProcessTapEngine> {
+public:
+    using Logger = std::function<void(const std::string&)>;
+
+    struct Dependencies {
+        /// None when the core runs without shared memory.
+        std::shared_ptr<SharedTelemetryRegion> sharedTelemetry;
+        /// The core's one listener queue (halEventQueue()).
+        dispatch::Queue halEventQueue;
+        workspace::Workspace& workspace;
+        process::ProcessActivities& activities;
+        SelfProcessObjectIDCache& selfProcessObjectIDCache;
+        /// The core's log when empty.
+        Logger logger;
+    };
+
+    static constexpr double never = -std::numeric_limits<double>::infinity();
+    static constexpr double idleTimerInterval = 1.5;
+    static constexpr double softStandbyIdleTimerInterval = 5.0;
+    static constexpr double idleTimerLeeway = 0.25;
+    static constexpr double lifecycleDrainTimeout = 1.0;
+
+    static std::shared_ptr<ProcessTapEngine> make(Dependencies dependencies);
+    /// Disarms the wake and cancels the wake source; pipelines are not torn down here, so
+    /// destroying an engine with a live pipeline and no `shutdown` stops the process.
+    ~ProcessTapEngine();
+    ProcessTapEngine(const ProcessTapEngine&) = delete;
+    ProcessTapEngine& operator=(const ProcessTapEngine&) = delete;
+
+    // The controller's operations.
+
+    /// The processing switch: stores the DSP inputs and hands them to the main processor, then
+    /// starts (listeners, observers, a rebuild) or stops (everything torn down without waiting).
+    void setEnabled(bool on, const EQPreset& preset, bool eqBypass, std::optional<UUID> soloBandID,
+                    bool captureSpectrum, bool autoHeadphoneCrossfeed, double quickBassDB, double quickMidDB,
+                    double quickTrebleDB, double loudnessAmount, double defaultBassMagicCutoffHz);
+    /// The final stop: at most 0.5 s for a pulse probe, 0.5 s for the meters and 1.0 s for the
+    /// lifecycle drain. Returns its own duration in milliseconds.
+    double shutdown();
+    /// Gain not finite as 1, clamped to 0...1.
+    void setSoftwareMasterGain(bool muted, bool attenuating, double gain);
+    void dismissSilentTapWarning();
+    void invalidateOutputDeviceCache();
+    /// App key to the largest route slot peak since the last call; destructive.
+    std::map<std::string, float> routePeaks();
+
+    // Pipelines and teardown.
+
+    /// Sidecar meters, main token and state, every route, then the drain on the lifecycle
+    /// queue, waited for at most 1.0 s when asked. False only after such a time-out.
+    bool teardownAllPipelines(bool waitForDrain, bool verifyOwnership);
+    /// A new main token, the main listeners removed, the state reset, the handles released.
+    void teardownMainPipeline();
+    /// A new route token, its listeners removed, the record idle, its handles released.
+    void teardownRoutePipeline(RoutePipeline& route, bool keepDeviceListeners);
+    /// The main pipeline's bookkeeping after it ended; `hadPipeline` records when it did.
+    void resetMainState(bool hadPipeline);
+    /// The six delayed steps cancelled, both probe generations advanced.
+    void cancelPendingWorkItems();
+
+    // Idle timer, soft standby, activity and state.
+
+    /// Creates the idle timer (handler: the idle evaluation) or re-arms the existing one.
+    void startIdleTimer(double interval);
+    /// Re-arms only when the interval differs by more than 0.05 s; creates one when none exists.
+    void rescheduleIdleTimer(double interval);
+    void stopIdleTimer();
+    void enterSoftSilentStandby();
+    void exitSoftSilentStandby();
+    /// Arms (or disarms) the main and every route processor to signal the first audible cycle.
+    void setSoftStandbyWakeArmed(bool armed);
+    /// Holds the activity while something starts, hot-updates or runs outside a standby.
+    void updateActivityAssertion(bool instantWake);
+    /// The state as it would be reported now.
+    EngineState currentEngineState() const;
+    void publishEngineState();
+    /// The engine is live: processing wanted and awake or probing a wake.
+    bool isLive() const { return desiredOn && wakeStateMachine.state.isWakeProbingOrAwake(); }
+
+    // Listener registrations.
+
+    void removeOutputDeviceListeners();
+    void removeMainHealthListeners();
+    void removeRunningListener();
+    void removeAutoStartWakeListener();
+    void removeHardwareDevicesListener();
+    void removeDefaultOutputListener();
+    void removeServiceRestartedListener();
+    void removeSleepObservers();
+
+    // Steps of concerns built later (ProcessTapEngine+Seams.cpp until their files exist).
+
+    void installSleepObservers();
+    void installHardwareDevicesListener();
+    void installDefaultOutputListener();
+    void installServiceRestartedListener();
+    void rebuildPipelines();
+    void reconcilePipelines(bool forceStart, bool forceRouteRefresh);
+    void refreshRouteDSPState(RoutePipeline& route);
+    void evaluateIdleState();
+    void teardownSidecarMeters(bool waitForDrain, bool verifyOwnership);
+    void setSidecarShuttingDown(bool shuttingDown);
+    void cancelPulseVerification(bool waitForTeardown);
+
+    // Owned objects and queues.
+
+    const std::shared_ptr<SharedTelemetryRegion> sharedTelemetry;
+    /// The main pipeline's processor; it co-owns the telemetry region it writes to.
+    std::shared_ptr<DSPProcessor> dsp;
+    std::shared_ptr<dispatch::DataOrSource> softStandbyWakeSource;
+    const std::shared_ptr<OutputDeviceCache> outputDeviceCache;
+    LockedMainDSPStateBox mainStateBox;
+    const dispatch::Queue lifecycleQueue;
+    const std::shared_ptr<LifecycleCoordinator> lifecycle;
+    const dispatch::Queue sidecarQueue;
+    ActivityAssertionController activityAssertion;
+    const dispatch::Queue halEvents;
+
+    // Sidecar meters.
+
+    coreaudio::AudioObjectID sidecarAggID = coreaudio::noObject;
+    std::vector<coreaudio::AudioObjectID> sidecarTapIDs;
+    std::vector<std::string> sidecarTapAppKeys;
+    std::uint64_t sidecarSlotTopologyGeneration = 0;
+    std::uint64_t sidecarSlotTopologyCounter = 0;
+    std::uint64_t sidecarOpToken = 0;
+    bool sidecarIsStarting = false;
+
+    // Main pipeline.
+
+    std::vector<coreaudio::AudioObjectID> mainTapIDs;
+    std::map<coreaudio::AudioObjectID, UUID> mainTapUUIDs;
+    std::vector<std::string> mainTapAppKeys;
+    std::uint64_t mainSlotTopologyGeneration = 0;
+    std::uint64_t mainSlotTopologyCounter = 0;
+    /// App key to the uptime at which its meter slot last peaked.
+    std::map<std::string, double> recentlyPeakingAppUptimes;
+    std::vector<int> mainTapBufferCounts;
+    std::map<std::string, std::vector<coreaudio::AudioObjectID>> mainTapProcessSets;
+    std::map<std::string, bool> mainTapUsesMixdownFallback;
+    std::vector<coreaudio::AudioObjectID> mainRoutedExcludeSet;
+    std::vector<coreaudio::AudioObjectID> mainDirectExcludeSet;
+    bool mainUsedGlobalFallback = false;
+    bool mainSupportsAutoStartStandby = false;
+    bool mainIsAutoStartStandby = false;
+    bool mainIsRearmingAutoStart = false;
+    int mainInputBufferOffset = 0;
+    coreaudio::AudioObjectID mainAggID = coreaudio::noObject;
+    std::uint64_t mainOpToken = 0;
+    bool mainIsStarting = false;
+    bool mainIsHotUpdating = false;
+    bool mainNeedsReconcileAfterHotUpdate = false;
+    std::optional<std::vector<std::string>> mainPendingTapAppKeys;
+    bool mainNeedsReconcileAfterStart = false;
+    bool mainNeedsRouteReconcileAfterPhaseB = false;
+    bool mainIsBluetoothOutput = false;
+    bool mainIsHeadphones = false;
+    bool mainIsStackedMultiOutput = false;
+
+    // Output device and buffer size.
+
+    coreaudio::AudioObjectID currentOutputID = coreaudio::noObject;
+    std::string currentOutputUID;
+    std::vector<std::uint32_t> lastOutputStreamChannels;
+    double currentSampleRate = 48000;
+    std::optional<std::uint32_t> adaptiveBufferOverride;
+    std::string adaptiveBufferDeviceUID;
+    std::uint32_t currentActualBufferFrames = 512;
+    double lastOverloadUptime = never;
+    double adaptiveBufferElevatedAtUptime = never;
+    double lastOverloadRebuildUptime = never;
+
+    /// Keyed by target device UID.
+    std::map<std::string, std::shared_ptr<RoutePipeline>> routePipelines;
+
+    // Listeners.
+
+    std::optional<AudioListenerToken> hardwareDevicesListener;
+    std::optional<AudioListenerToken> defaultOutListener;
+    std::optional<AudioListenerToken> serviceRestartedListener;
+    std::optional<AudioListenerToken> runningListener;
+    coreaudio::AudioObjectID runningListenerDevID = coreaudio::noObject;
+    std::optional<UUID> runningListenerToken;
+    std::optional<AudioListenerToken> mainAutoStartWakeListener;
+    std::vector<AudioListenerToken> outputDeviceListeners;
+    std::vector<AudioListenerToken> mainHealthListeners;
+
+    // Formats and overloads.
+
+    std::map<coreaudio::AudioObjectID, TapFormatMemory> lastKnownTapFormats;
+    std::vector<double> recentOverloadTimestamps;
+    double lastLoggedOverloadTime = never;
+    double mainPipelineDestroyedAtUptime = never;
+
+    // Idle standby, sleep and wake.
+
+    std::shared_ptr<dispatch::TimerSource> idleTimer;
+    double currentIdleTimerInterval = 0;
+    bool isInSoftSilentStandby = false;
+    std::vector<workspace::ObserverToken> sleepObservers;
+    dispatch::WorkItem rebuildWorkItem;
+    dispatch::WorkItem selfExcludeWorkItem;
+    dispatch::WorkItem wakeProbeWorkItem;
+    dispatch::WorkItem serviceRestartProbeWorkItem;
+    dispatch::WorkItem darkWakeFallbackWorkItem;
+    dispatch::WorkItem postTeardownGraceWorkItem;
+    std::uint64_t wakeProbeGeneration = 0;
+    std::uint64_t serviceRestartGeneration = 0;
+    WakeStateMachine wakeStateMachine;
+    bool isDisplayAsleep = false;
+    std::optional<double> pendingWakeStartUptime;
+    std::optional<std::string> pendingWakeTriggerLabel;
+    std::optional<double> lastWakeToStartMs;
+    std::optional<double> lastShutdownDurationMs;
+
+    // Silent tap, permission and pulse verification.
+
+    SilentTapDetector silentTapDetector;
+    bool lastReportedSilentTapSuspected = false;
+    bool hadTCCErrorOrSuspectedBeforeDisable = false;
+    const dispatch::Queue permissionProbeQueue;
+    std::uint64_t pulseVerificationGeneration = 0;
+    std::set<coreaudio::AudioObjectID> ignoredSilentHolderOIDs;
+    bool loggedStuckSilenceEpisode = false;
+
+    // Copies of the controller's state.
+
+    EQPreset currentPreset = EQPreset::defaultPreset();
+    QuickEQOffset currentQuickEQOffset = QuickEQOffset::zero();
+    bool currentEQBypass = false;
+    bool currentMixerEnabled = true;
+    bool currentLiveAllAppMeters = false;
+    std::optional<UUID> currentSoloID;
+    double currentLoudnessAmount = 0;
+    bool currentAutoHeadphoneCrossfeed = true;
+    double currentSoftwareMasterGain = 1.0;
+    bool currentSoftwareMasterMuted = false;
+    bool currentSoftwareMasterAttenuating = false;
+    bool currentCaptureSpectrum = false;
+    bool currentCaptureMixerPeaks = false;
+    std::vector<AudioAppInfo> currentApps;
+    std::map<std::string, AppMixerRule> currentRules;
+    std::set<std::string> currentExcludedAppKeys;
+    std::optional<std::string> currentSoloAppKey;
+    std::optional<std::string> currentFocusAppKey;
+    bool currentDuckingActive = false;
+    std::set<std::string> currentDuckingExemptKeys;
+    bool currentWarmDuckingEnabled = true;
+    double currentDuckingDepthDB = 12;
+    SurroundAudioPolicy currentSurroundPolicy = SurroundAudioPolicy::autoBypass;
+    bool currentPopoverVisible = false;
+    bool currentMonitorInEQEditor = false;
+
+    // Plan and status of the main pipeline.
+
+    bool lastPlanNeedsMain = true;
+    bool lastPlanNeedsAnyTap = true;
+    std::string mainTapMode = "none";
+    int mainDriftTapCount = 0;
+    std::string mainInputFormatSummary = "\u2014";
+    std::string mainOutputFormatSummary = "\u2014";
+    bool mainRTWorkgroupJoined = false;
+    int totalOverloadCount = 0;
+    bool overloadMaxBufferWarning = false;
+    std::optional<std::int32_t> mainHogModeOwnerPID;
+    bool mainIsCallBypassed = false;
+    bool mainIsSurroundBypassed = false;
+    int mainSurroundChannelCount = 2;
+    std::pair<int, int> mainPreferredStereoChannels{0, 1};
+    std::string lastReportedDeviceUID;
+    bool lastReportedIsHeadphones = false;
+    int selfExcludeRetryCount = 0;
+    int transientRetryCount = 0;
+    /// Counts setEnabled and shutdown calls; stale scheduled work compares it.
+    std::uint64_t generation = 0;
+    /// The master switch: processing is wanted.
+    bool desiredOn = false;
+
+    // Callbacks and resolvers, set by the controller; each is called on the main thread.
+
+    std::function<void(const EngineState&)> onStateChange;
+    std::function<void(const AudioDeviceInfo&)> onOutputDeviceChanged;
+    std::function<void(double)> onSampleRateChanged;
+    std::function<void(bool)> onSilentTapStatusChanged;
+    std::function<void()> onLiveAudioVerified;
+    std::function<void(std::optional<std::int32_t>)> onHardTCCPermissionError;
+    std::function<EQPreset(const AudioDeviceInfo&)> resolveRoutePreset;
+    std::function<std::pair<double, bool>(const AudioDeviceInfo&)> resolveRouteSoftwareMaster;
+    std::function<double(const AudioDeviceInfo&)> resolveRouteLoudnessAmount;
+
+    void log(const std::string& line) const;
+
+    workspace::Workspace& workspace;
+    process::ProcessActivities& activities;
+    SelfProcessObjectIDCache& selfProcessObjectIDCache;
+
+private:
+    explicit ProcessTapEngine(Dependencies dependencies);
+    void installSoftStandbyWakeSource();
+    /// Reports a withdrawn suspicion once.
+    void withdrawReportedSuspicion();
+    /// Every observer and listener registration of the engine core, in teardown order.
+    void removeListenersAndObservers();
+    void clearBypassAndSilenceFlags();
+
+    Logger logger_;
+};
+
+/// A processor that keeps `sharedTelemetry` alive for as long as anything holds the processor.
+std::shared_ptr<DSPProcessor> makePipelineProcessor(std::shared_ptr<SharedTelemetryRegion> sharedTelemetry);
+
+} // namespace tavrix

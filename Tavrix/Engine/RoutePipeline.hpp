@@ -1,0 +1,83 @@
+#pragma once
+// The engine's record of one route pipeline: the aggregate, taps and processor that play the
+// applications routed to one other output device. One per target UID in the engine's
+// `routePipelines`, held by shared_ptr and changed in place on the main thread.
+
+#include "Platform/Dispatch/WorkItem.hpp"
+#include "Tavrix/DSP/LockedDSPStateBox.hpp"
+#include "Tavrix/Devices/AudioListenerToken.hpp"
+#include "TavrixShared/Model/AudioDeviceInfo.hpp"
+#include "TavrixShared/Support/UUID.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrix {
+
+class DSPProcessor;
+
+/// The last stream format seen on a tap.
+struct TapFormatMemory {
+    double sampleRate = 0;
+    std::uint32_t channels = 0;
+    bool operator==(const TapFormatMemory&) const = default;
+};
+
+class RoutePipeline {
+public:
+    static constexpr double never = -std::numeric_limits<double>::infinity();
+
+    UUID instanceID = UUID::random();
+    std::string targetUID;
+    coreaudio::AudioObjectID targetDeviceID = coreaudio::noObject;
+    AudioDeviceInfo deviceInfo;
+    double sampleRate = 48000;
+    bool isBluetoothOutput = false;
+    /// Created without a telemetry region.
+    std::shared_ptr<DSPProcessor> dsp;
+    LockedRouteDSPStateBox stateBox;
+    std::vector<coreaudio::AudioObjectID> tapIDs;
+    std::map<coreaudio::AudioObjectID, UUID> tapUUIDs;
+    std::vector<std::string> tapAppKeys;
+    std::vector<int> tapBufferCounts;
+    std::map<std::string, std::vector<coreaudio::AudioObjectID>> tapProcessSets;
+    int inputBufferOffset = 0;
+    coreaudio::AudioObjectID aggID = coreaudio::noObject;
+    std::uint64_t opToken = 0;
+    bool isStarting = false;
+    bool isHotUpdating = false;
+    bool needsReconcileAfterHotUpdate = false;
+    std::optional<std::vector<std::string>> pendingTapAppKeys;
+    bool needsReconcileAfterStart = false;
+    bool isSleeping = false;
+    int retryCount = 0;
+    dispatch::WorkItem retryWorkItem;
+    std::vector<AudioListenerToken> deviceListeners;
+    std::vector<AudioListenerToken> healthListeners;
+    std::map<coreaudio::AudioObjectID, TapFormatMemory> lastKnownTapFormats;
+    std::optional<std::uint32_t> adaptiveBufferOverride;
+    std::uint32_t actualBufferFrames = 512;
+    int driftTapCount = 0;
+    std::vector<double> recentOverloadTimestamps;
+    double lastLoggedOverloadTime = never;
+    double lastOverloadUptime = never;
+    double adaptiveBufferElevatedAtUptime = never;
+    double lastOverloadRebuildUptime = never;
+    bool overloadMaxBufferWarning = false;
+    std::optional<std::int32_t> hogModeOwnerPID;
+
+    /// Removes the health listeners and, unless kept, the device listeners; forgets the tap
+    /// formats and the overload history either way. Main thread.
+    void removeRouteListeners(bool keepDeviceListeners);
+    /// The record after a teardown: no aggregate, taps or flags in flight, the processor's
+    /// soft-standby wake disarmed. Identity, target, token, sleep, retry, adaptive buffer and
+    /// exclusive owner stay. Main thread.
+    void resetToIdle();
+};
+
+} // namespace tavrix

@@ -1,0 +1,386 @@
+#include "EngineWorld.hpp"
+#include "Tavrix/Engine/IOThreadWorkgroup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace tavrix::test {
+namespace {
+
+void enable(ProcessTapEngine& e, bool on, const EQPreset& preset = EQPreset::defaultPreset(),
+            bool autoHeadphoneCrossfeed = true) {
+    e.setEnabled(on, preset, false, std::nullopt, false, autoHeadphoneCrossfeed, 0, 0, 0, 0, 96);
+}
+
+TEST(ProcessTapEngine, ConstructionHandsTheWakeSourceToTheMainProcessor) {
+    EngineWorld w;
+    auto& e = *w.engine;
+    ASSERT_TRUE(e.softStandbyWakeSource);
+    EXPECT_EQ(e.dsp->retainedSoftStandbyWakeSource, e.softStandbyWakeSource);
+    EXPECT_EQ(e.dsp->atomicSoftStandbyWakeSourceBits.load(),
+              reinterpret_cast<std::uintptr_t>(e.softStandbyWakeSource.get()));
+    EXPECT_EQ(e.lifecycleQueue.label(), "com.tavrix.audio.lifecycle");
+    EXPECT_EQ(e.sidecarQueue.label(), "com.tavrix.app.sidecar-meters");
+    EXPECT_EQ(e.permissionProbeQueue.label(), "com.tavrix.app.permission-probe");
+    EXPECT_EQ(e.lifecycleQueue.qos(), dispatch::QoS::userInitiated);
+    EXPECT_EQ(e.sidecarQueue.qos(), dispatch::QoS::utility);
+    EXPECT_EQ(e.mainInputFormatSummary, "\u2014");
+    EXPECT_TRUE(std::isinf(e.lastOverloadUptime) && e.lastOverloadUptime < 0);
+}
+
+TEST(ProcessTapEngine, TheWakeSourceEndsSoftStandbyOnlyWhileTheEngineIsLive) {
+    EngineWorld w;
+    auto& e = *w.engine;
+    e.desiredOn = true;
+    e.isInSoftSilentStandby = true;
+    e.wakeStateMachine.state = PowerState::Sleeping{1};
+    e.softStandbyWakeSource->merge(1);
+    w.manual->runUntilIdle();
+    EXPECT_TRUE(e.isInSoftSilentStandby) << "asleep: not live";
+
+    e.wakeStateMachine.state = PowerState::WakeProbing{1};
+    e.softStandbyWakeSource->merge(1);
+    w.manual->runUntilIdle();
+    EXPECT_FALSE(e.isInSoftSilentStandby);
+    e.desiredOn = false;
+}
+
+TEST(ProcessTapEngine, TheSoftwareMasterGainIsCleanedAndRaisesTheDSPEpoch) {
+    EngineWorld w;
+    auto& e = *w.engine;
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, double> cases[] = {{nan, 1.0}, {inf, 1.0}, {1.5, 1.0}, {-0.2, 0.0}, {0.25, 0.25}};
+    std::uint64_t epoch = e.mainStateBox.snapshot().dspEpoch;
+    for (auto [given, expected] : cases) {
+        e.setSoftwareMasterGain(true, false, given);
+        EXPECT_EQ(e.currentSoftwareMasterGain, expected) << given;
+        EXPECT_EQ(e.dsp->shadowSoftwareMasterGain, expected) << given;
+        EXPECT_TRUE(e.dsp->shadowSoftwareMasterMuted);
+        const auto state = e.mainStateBox.snapshot();
+        EXPECT_EQ(state.softwareMasterGain, expected);
+        EXPECT_EQ(state.dspEpoch, ++epoch);
+        EXPECT_EQ(e.dsp->writerLastAppliedDSPEpoch, epoch);
+    }
+}
+
+TEST(DSPProcessor, AStaleSoftwareMasterIsRefusedUnlessForced) {
+    DSPProcessor dsp;
+    ASSERT_TRUE(dsp.setSoftwareMaster(false, 5, false, 0.5));
+    EXPECT_FALSE(dsp.setSoftwareMaster(true, 4, false, 0.1));
+    EXPECT_EQ(dsp.shadowSoftwareMasterGain, 0.5);
+    EXPECT_FALSE(dsp.shadowSoftwareMasterMuted);
+    EXPECT_TRUE(dsp.setSoftwareMaster(true, 4, true, 0.1));
+    EXPECT_EQ(dsp.shadowSoftwareMasterGain, 0.1);
+    EXPECT_TRUE(dsp.shadowSoftwareMasterMuted);
+    EXPECT_EQ(dsp.writerLastAppliedDSPEpoch, 5u) << "a forced write leaves the epoch";
+    EXPECT_TRUE(dsp.setSoftwareMaster(false, 5, false, std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_EQ(dsp.shadowSoftwareMasterGain, 1.0);
+}
+
+TEST(DSPProcessor, SlotPeaksAreTakenOnceAndCappedAtTwentyFourSlots) {
+    DSPProcessor dsp;
+    dsp.telemetry().raiseSlotPeak(0, 0.5f);
+    dsp.telemetry().raiseSlotPeak(23, 0.25f);
+    EXPECT_TRUE(dsp.takeSlotPeaks(0).empty());
+    const auto peaks = dsp.takeSlotPeaks(30);
+    ASSERT_EQ(peaks.size(), 24u);
+    EXPECT_EQ(peaks[0], 0.5f);
+    EXPECT_EQ(peaks[23], 0.25f);
+    EXPECT_EQ(dsp.takeSlotPeaks(1), std::vector<float>{0.0f});
+}
+
+TEST(ProcessTapEngine, RoutePeaksTakeTheLargerPeakPerKeyAndStartAnew) {
+    EngineWorld w;
+    auto& e = *w.engine;
+    EXPECT_TRUE(e.routePeaks().empty()) << "no route";
+
+    auto headphones = w.addRoute("Headphones", {"com.example.player", "com.example.voice"});
+    auto usb = w.addRoute("USB", {"com.example.player"});
+    auto idle = w.addRoute("Idle", {"com.example.idle"}, noObject);
+    headphones->dsp->telemetry().raiseSlotPeak(0, 0.2f);
+    headphones->dsp->telemetry().raiseSlotPeak(1, 0.4f);
+    usb->dsp->telemetry().raiseSlotPeak(0, 0.7f);
+    idle->dsp->telemetry().raiseSlotPeak(0, 0.9f);
+
+    EXPECT_EQ(e.routePeaks(),
+              (std::map<std::string, float>{{"com.example.player", 0.7f}, {"com.example.voice", 0.4f}}));
+    EXPECT_EQ(e.routePeaks(),
+              (std::map<std::string, float>{{"com.example.player", 0.0f}, {"com.example.voice", 0.0f}}));
+    e.routePipelines.clear();
+}
+
+TEST(ProcessTapEngine, SwitchingOnStoresTheInputsAndHandsTheProcessorTheEffectiveCrossfeed) {
+    EngineWorld w;
+    auto& e = *w.engine;
+    EQPreset studio = EQPreset::defaultPreset();
+    studio.crossfeed = CrossfeedMode::studio;
+    e.setEnabled(true, studio, true, std::nullopt, true, true, 30.0, 0.04, -3.14, 0.5, 80);
+    EXPECT_EQ(e.currentQuickEQOffset, (QuickEQOffset{12.0, 0.0, -3.1}));
+    EXPECT_EQ(e.dsp->shadowCrossfeed, CrossfeedMode::off) << "auto crossfeed, not headphones";
+    EXPECT_TRUE(e.desiredOn);
+    EXPECT_EQ(e.generation, 1u);
+    const auto state = e.mainStateBox.snapshot();
+    EXPECT_EQ(state.dspEpoch, 1u);
+    EXPECT_TRUE(state.eqBypass);
+    EXPECT_EQ(state.defaultBassMagicCutoffHz, 80);
+
+    e.mainIsHeadphones = true;
+    enable(e, true, studio);
+    EXPECT_EQ(e.dsp->shadowCrossfeed, CrossfeedMode::studio);
+    enable(e, true, studio, false);
+    e.mainIsHeadphones = false;
+    enable(e, true, studio, false);
+    EXPECT_EQ(e.dsp->shadowCrossfeed, CrossfeedMode::studio) << "auto crossfeed off: the preset decides";
+    enable(e, false);
+}
+
+TEST(ProcessTapEngine, SwitchingOffWithASuspicionRemembersItAndResetsTheDetector) {
+    EngineWorld w;
+    auto& e = *w.engine;
+    std::vector<bool> reports;
+    std::vector<EngineState> states;
+    e.onSilentTapStatusChanged = [&](bool s) { reports.push_back(s); };
+    e.onStateChange = [&](const EngineState& s) { states.push_back(s); };
+    enable(e, true);
+    e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
+    e.silentTapDetector.lastObservedRouteNonZeroCallbacks = 9;
+    e.lastReportedSilentTapSuspected = true;
+
+    enable(e, false);
+    EXPECT_TRUE(e.hadTCCErrorOrSuspectedBeforeDisable);
+    EXPECT_EQ(e.silentTapDetector, SilentTapDetector{}) << "full reset";
+    EXPECT_EQ(reports, std::vector<bool>{false});
+    EXPECT_EQ(states.back(), EngineState(EngineState::Off{}));
+
+    e.silentTapDetector.lastObservedRouteNonZeroCallbacks = 3;
+    enable(e, true);
+    EXPECT_FALSE(e.hadTCCErrorOrSuspectedBeforeDisable);
+    EXPECT_EQ(e.silentTapDetector, SilentTapDetector{});
+    EXPECT_EQ(reports, std::vector<bool>{false}) << "nothing left to withdraw";
+    enable(e, false);
+}
+
+TEST(ProcessTapEngine, SwitchingOffAfterVerifiedAudioKeepsTheVerdict) {
+    EngineWorld w;
+    auto& e = *w.engine;
+    enable(e, true);
+    auto& d = e.silentTapDetector;
+    d.state = SilentTapDetector::State::verifiedAudio;
+    d.hasVerifiedLiveAudioSinceLaunch = d.sessionVerifiedNonZeroSignal = true;
+    d.continuousActiveStartUptime = 5;
+    d.lastObservedNonZeroCallbacks = 40;
+    d.lastObservedRouteNonZeroCallbacks = 7;
+
+    enable(e, false);
+    EXPECT_FALSE(e.hadTCCErrorOrSuspectedBeforeDisable);
+    EXPECT_EQ(d.state, SilentTapDetector::State::verifiedAudio);
+    EXPECT_TRUE(d.hasVerifiedLiveAudioSinceLaunch && d.sessionVerifiedNonZeroSignal);
+    EXPECT_FALSE(d.continuousActiveStartUptime);
+    EXPECT_EQ(d.lastObservedNonZeroCallbacks, 0u);
+    EXPECT_EQ(d.lastObservedRouteNonZeroCallbacks, 7u) << "route baselines survive the timer reset";
+}
+
+TEST(ProcessTapEngine, DismissingTheWarningWithNothingReportedOnlyPublishes) {
+    EngineWorld w;
+    auto& e = *w.engine;
+    int reports = 0, states = 0;
+    e.onSilentTapStatusChanged = [&](bool) { ++reports; };
+    e.onStateChange = [&](const EngineState&) { ++states; };
+    e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch = true;
+    e.silentTapDetector.consecutiveZeroCheckIntervals = 4;
+    e.dismissSilentTapWarning();
+    EXPECT_EQ(reports, 0);
+    EXPECT_EQ(states, 1);
+    EXPECT_TRUE(e.silentTapDetector.isHeuristicDismissedForSession);
+    EXPECT_EQ(e.silentTapDetector.state, SilentTapDetector::State::verifiedAudio);
+    EXPECT_TRUE(e.silentTapDetector.sessionVerifiedNonZeroSignal);
+    EXPECT_EQ(e.silentTapDetector.consecutiveZeroCheckIntervals, 0u);
+
+    e.lastReportedSilentTapSuspected = true;
+    e.dismissSilentTapWarning();
+    EXPECT_EQ(reports, 1);
+}
+
+TEST(ProcessTapEngine, TeardownWithoutWaitingReturnsBeforeTheDrainRuns) {
+    EngineWorld w;
+    auto& e = *w.engine;
+    w.telemetry->setSlotTopologyGeneration(3);
+    const std::uint64_t before = e.lifecycle->validMainToken();
+    EXPECT_TRUE(e.teardownAllPipelines(false, false));
+    EXPECT_EQ(e.mainOpToken, before + 1);
+    w.telemetry->setSlotTopologyGeneration(3);
+    w.manual->runUntilIdle();
+    EXPECT_EQ(w.telemetry->slotTopologyGeneration(), 0u) << "the drain ran afterwards, with no handles at all";
+}
+
+TEST(ProcessTapEngine, AfterShutdownTheMachineHoldsNothingOfOurs) {
+    EngineWorld w;
+    auto& e = *w.engine;
+    enable(e, true);
+    auto route = w.addRoute("Headphones", {"com.example.player"});
+    auto handles = w.buildPipeline("com.tavrix.agg.main", {501, 502}, e.dsp);
+    auto routeHandles = w.buildPipeline("com.tavrix.route.h", {501}, route->dsp);
+    e.lifecycleQueue.sync([&] {
+        e.lifecycle->mainHandles = handles;
+        e.lifecycle->routeHandles["Headphones"] = routeHandles;
+    });
+    e.mainAggID = handles.aggID;
+    e.mainTapIDs = handles.tapIDs;
+    route->aggID = routeHandles.aggID;
+    route->tapIDs = routeHandles.tapIDs;
+    route->dsp->installSoftStandbyWakeSource(e.softStandbyWakeSource);
+    route->deviceListeners.push_back(*AudioListenerToken::add(
+        w.hw->deviceID("Headphones"), {selector::deviceIsAlive}, e.halEvents, makeListenerBlock([](auto, auto) {})));
+    e.outputDeviceListeners.push_back(*AudioListenerToken::add(
+        w.hw->deviceID("Speakers"), {selector::nominalSampleRate}, e.halEvents, makeListenerBlock([](auto, auto) {})));
+    e.defaultOutListener = AudioListenerToken::add(systemObject, {selector::defaultOutputDevice}, e.halEvents,
+                                                   makeListenerBlock([](auto, auto) {}));
+    e.startIdleTimer(1.5);
+    w.run(0.1);
+    ASSERT_EQ(w.leaks().aggregates, 2u);
+    ASSERT_EQ(w.leaks().listeners, 3u);
+    handles = {};
+    routeHandles = {};
+
+    std::vector<EngineState> states;
+    e.onStateChange = [&](const EngineState& s) { states.push_back(s); };
+    const double ms = e.shutdown();
+
+    EXPECT_TRUE(w.leaks().none());
+    EXPECT_EQ(w.logCount("Engine shutdown completed cleanly in "), 1);
+    EXPECT_EQ(e.lastShutdownDurationMs, ms);
+    EXPECT_EQ(w.logCount("timed out"), 0);
+    EXPECT_FALSE(e.dsp->retainedSoftStandbyWakeSource) << "drained: the wake source is detached";
+    EXPECT_EQ(e.dsp->atomicSoftStandbyWakeSourceBits.load(), 0u);
+    EXPECT_FALSE(route->dsp->retainedSoftStandbyWakeSource);
+    EXPECT_TRUE(e.softStandbyWakeSource->isCancelled());
+    EXPECT_FALSE(e.idleTimer);
+    EXPECT_TRUE(e.routePipelines.empty());
+    EXPECT_EQ(e.mainAggID, noObject);
+    EXPECT_TRUE(e.lifecycle->isShuttingDown());
+    EXPECT_EQ(states, std::vector<EngineState>{EngineState::Off{}});
+    EXPECT_FALSE(e.activityAssertion.token);
+
+    enable(e, true);
+    EXPECT_FALSE(e.lifecycle->isShuttingDown()) << "switching on accepts pipeline work again";
+    EXPECT_TRUE(e.lifecycle->isMainTokenValid(e.lifecycle->nextMainToken()));
+    enable(e, false);
+}
+
+TEST(ProcessTapEngine, ShutdownBehindAHungLifecycleJobWaitsOneSecondAndTheDrainRunsLater) {
+    EngineWorld w(engineMachine(), false);
+    auto& e = *w.engine;
+    auto handles = w.buildPipeline("com.tavrix.agg.main", {501}, e.dsp);
+    e.lifecycleQueue.sync([&] { e.lifecycle->mainHandles = handles; });
+    e.mainAggID = handles.aggID;
+    e.mainTapIDs = handles.tapIDs;
+    handles = {};
+
+    w.hw->holdCalls(HardwareCall::stopDevice);
+    e.teardownMainPipeline();
+    while (w.hw->heldCallers() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    e.shutdown();
+    EXPECT_EQ(w.logCount("Warn: CoreAudio lifecycle drain timed out during shutdown (1.0s)"), 1);
+    EXPECT_EQ(w.logCount("Engine shutdown completed cleanly in "), 1);
+    EXPECT_EQ(e.dsp->retainedSoftStandbyWakeSource, e.softStandbyWakeSource)
+        << "not drained: an I/O procedure may still hold the source's address";
+    EXPECT_TRUE(e.softStandbyWakeSource->isCancelled());
+
+    const dispatch::Queue lifecycleQueue = e.lifecycleQueue;
+    std::weak_ptr<DSPProcessor> processor = e.dsp;
+    w.engine.reset();
+    w.hw->releaseHeldCalls();
+    lifecycleQueue.sync([] {});
+    EXPECT_TRUE(w.leaks().none()) << "the release and the drain ran after the engine was gone";
+    EXPECT_TRUE(processor.expired());
+}
+
+TEST(IOThreadWorkgroup, OnlyADeviceThatReadsAWorkgroupHasOne) {
+    EngineWorld w;
+    w.hw->setWorkgroup("Headphones", false);
+    EXPECT_TRUE(deviceHasIOThreadWorkgroup(w.hw->deviceID("Speakers")));
+    EXPECT_FALSE(deviceHasIOThreadWorkgroup(w.hw->deviceID("Headphones")));
+    EXPECT_FALSE(deviceHasIOThreadWorkgroup(noObject));
+    InjectedFailure failure;
+    failure.selector = selector::ioThreadWorkgroup;
+    w.hw->injectFailure(failure);
+    EXPECT_FALSE(deviceHasIOThreadWorkgroup(w.hw->deviceID("Speakers")));
+}
+
+TEST(ProcessTapEngine, TearingARouteDownTakesANewTokenAndReleasesItsHandlesOnTheQueue) {
+    EngineWorld w;
+    auto& e = *w.engine;
+    enable(e, true);
+    auto route = w.addRoute("Headphones", {"com.example.player"});
+    auto handles = w.buildPipeline("com.tavrix.route.h", {501}, route->dsp);
+    route->aggID = handles.aggID;
+    route->isSleeping = true;
+    route->dsp->atomicSoftStandbyWakeArmed.store(1);
+    route->healthListeners.push_back(*AudioListenerToken::add(
+        handles.aggID, {selector::processorOverload}, e.halEvents, makeListenerBlock([](auto, auto) {})));
+    route->deviceListeners.push_back(*AudioListenerToken::add(
+        w.hw->deviceID("Headphones"), {selector::deviceIsAlive}, e.halEvents, makeListenerBlock([](auto, auto) {})));
+    e.lifecycleQueue.sync([&] { e.lifecycle->routeHandles["Headphones"] = handles; });
+    handles = {};
+
+    e.teardownRoutePipeline(*route, true);
+    EXPECT_EQ(route->opToken, 1u);
+    EXPECT_EQ(route->aggID, noObject);
+    EXPECT_TRUE(route->isSleeping) << "an idle record keeps its sleep state";
+    EXPECT_EQ(route->dsp->atomicSoftStandbyWakeArmed.load(), 0u);
+    EXPECT_TRUE(route->healthListeners.empty());
+    EXPECT_EQ(route->deviceListeners.size(), 1u) << "device listeners kept when asked";
+    w.manual->runUntilIdle();
+    EXPECT_EQ(w.leaks().aggregates, 0u);
+    EXPECT_EQ(w.leaks().taps, 0u);
+    EXPECT_EQ(w.leaks().listeners, 1u);
+    route->removeRouteListeners(false);
+    e.routePipelines.clear();
+    enable(e, false);
+}
+
+TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHandles) {
+    EngineWorld w;
+    auto& e = *w.engine;
+    auto handles = w.buildPipeline("com.tavrix.agg.main", {501, 502}, e.dsp);
+    e.lifecycleQueue.sync([&] { e.lifecycle->mainHandles = handles; });
+    e.mainAggID = handles.aggID;
+    e.mainTapIDs = handles.tapIDs;
+    e.mainTapAppKeys = {"com.example.player", "__system__"};
+    e.mainIsAutoStartStandby = true;
+    e.mainSlotTopologyGeneration = 4;
+    e.isInSoftSilentStandby = true;
+    w.telemetry->setSlotTopologyGeneration(4);
+    handles = {};
+
+    e.teardownMainPipeline();
+    EXPECT_EQ(e.mainOpToken, e.lifecycle->validMainToken());
+    EXPECT_EQ(e.mainAggID, noObject);
+    EXPECT_TRUE(e.mainTapAppKeys.empty());
+    EXPECT_FALSE(e.mainIsAutoStartStandby || e.isInSoftSilentStandby);
+    EXPECT_EQ(e.mainTapMode, "none");
+    EXPECT_EQ(e.mainPipelineDestroyedAtUptime, w.manual->now());
+    w.manual->runUntilIdle();
+    EXPECT_TRUE(w.leaks().none());
+    EXPECT_EQ(w.telemetry->slotTopologyGeneration(), 0u);
+    EXPECT_FALSE(e.lifecycle->mainHandles.dspRef) << "the processor reference is dropped with the handles";
+}
+
+TEST(ProcessTapEngineDeath, DestroyingAnEngineWithALivePipelineStopsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            EngineWorld w;
+            w.engine->mainAggID = 7;
+            w.engine.reset();
+        },
+        "destroyed with a live pipeline");
+}
+
+} // namespace
+} // namespace tavrix::test

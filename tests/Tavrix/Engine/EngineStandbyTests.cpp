@@ -1,0 +1,186 @@
+#include "EngineWorld.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tavrix::test {
+namespace {
+
+struct StandbyWorld : EngineWorld {
+    StandbyWorld() {
+        e.desiredOn = true;
+        e.onStateChange = [this](const EngineState& s) { states.push_back(s); };
+    }
+    ~StandbyWorld() {
+        e.stopIdleTimer();
+        e.desiredOn = false;
+        e.mainAggID = noObject;
+        e.mainIsStarting = false;
+        e.routePipelines.clear();
+    }
+    std::vector<std::string> reasons() const {
+        std::vector<std::string> r;
+        for (const auto& a : activities.history()) r.push_back(a.reason);
+        return r;
+    }
+    ProcessTapEngine& e = *engine;
+    std::vector<EngineState> states;
+};
+
+TEST(EngineIdleTimer, ReschedulesOnlyWhenTheIntervalMovesMoreThanFiftyMilliseconds) {
+    StandbyWorld w;
+    w.e.startIdleTimer(1.5);
+    const auto firstDeadline = w.e.idleTimer->nextDeadline();
+    w.manual->advance(0.5);
+    w.e.rescheduleIdleTimer(1.52);
+    EXPECT_EQ(w.e.idleTimer->nextDeadline(), firstDeadline);
+    EXPECT_EQ(w.e.currentIdleTimerInterval, 1.5);
+    w.e.rescheduleIdleTimer(1.6);
+    EXPECT_EQ(w.e.currentIdleTimerInterval, 1.6);
+    EXPECT_NEAR(*w.e.idleTimer->nextDeadline(), w.manual->now() + 1.6, 1e-9);
+    EXPECT_EQ(w.e.idleTimer->interval(), 1.6);
+    EXPECT_EQ(w.e.idleTimer->leeway(), 0.25);
+
+    w.e.stopIdleTimer();
+    EXPECT_FALSE(w.e.idleTimer);
+    EXPECT_EQ(w.e.currentIdleTimerInterval, 0);
+    w.e.rescheduleIdleTimer(1.5);
+    EXPECT_TRUE(w.e.idleTimer) << "rescheduling without a timer creates one";
+}
+
+TEST(EngineSoftStandby, EnteringArmsEveryProcessorOnceAndSlowsTheTimer) {
+    StandbyWorld w;
+    auto route = w.addRoute("Headphones", {"a"}, noObject);
+    w.e.mainAggID = 7;
+    w.e.startIdleTimer(1.5);
+    w.e.updateActivityAssertion(false);
+    ASSERT_TRUE(w.e.activityAssertion.token);
+
+    w.e.enterSoftSilentStandby();
+    EXPECT_TRUE(w.e.isInSoftSilentStandby);
+    EXPECT_EQ(w.e.dsp->atomicSoftStandbyWakeArmed.load(), 1u);
+    EXPECT_EQ(route->dsp->atomicSoftStandbyWakeArmed.load(), 1u) << "also a route that is not running";
+    EXPECT_EQ(w.e.currentIdleTimerInterval, 5.0);
+    EXPECT_FALSE(w.e.activityAssertion.token);
+
+    // The render disarms by exchange when it hears signal; a second entry must not re-arm.
+    w.e.dsp->atomicSoftStandbyWakeArmed.store(0);
+    w.e.enterSoftSilentStandby();
+    EXPECT_EQ(w.e.dsp->atomicSoftStandbyWakeArmed.load(), 0u);
+    EXPECT_EQ(w.e.currentIdleTimerInterval, 5.0);
+
+    w.e.exitSoftSilentStandby();
+    EXPECT_FALSE(w.e.isInSoftSilentStandby);
+    EXPECT_EQ(route->dsp->atomicSoftStandbyWakeArmed.load(), 0u);
+    EXPECT_EQ(w.e.currentIdleTimerInterval, 1.5);
+    EXPECT_TRUE(w.e.activityAssertion.token);
+}
+
+TEST(EngineSoftStandby, ExitingWithoutAnIdleTimerCreatesNone) {
+    StandbyWorld w;
+    w.e.isInSoftSilentStandby = true;
+    w.e.exitSoftSilentStandby();
+    EXPECT_FALSE(w.e.isInSoftSilentStandby);
+    EXPECT_FALSE(w.e.idleTimer);
+}
+
+TEST(EngineSoftStandby, TheIdleTimerTicksOncePerFiveSecondsInStandby) {
+    StandbyWorld w;
+    w.e.startIdleTimer(1.5);
+    w.e.enterSoftSilentStandby();
+    const double start = w.manual->now();
+    int ticks = 0;
+    while (w.manual->now() < start + 20.0 - 1e-9) {
+        const auto next = w.e.idleTimer->nextDeadline();
+        ASSERT_TRUE(next);
+        if (*next > start + 20.0 + 1e-9) break;
+        w.manual->advanceTo(*next);
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 4);
+}
+
+TEST(EngineActivity, ReasonsFollowWhatRunsAndTheFirstReasonStays) {
+    StandbyWorld w;
+    w.e.mainIsStarting = true;
+    w.e.updateActivityAssertion(true);
+    w.e.mainIsStarting = false;
+    w.e.mainAggID = 7;
+    w.e.updateActivityAssertion(false);
+    EXPECT_TRUE(w.e.activityAssertion.token) << "a running pipeline keeps the instant-wake activity";
+    EXPECT_EQ(w.reasons(), std::vector<std::string>{"Tavrix instant audio wake"});
+
+    w.e.isInSoftSilentStandby = true;
+    w.e.updateActivityAssertion(false);
+    EXPECT_FALSE(w.e.activityAssertion.token);
+    w.e.isInSoftSilentStandby = false;
+
+    w.e.mainIsAutoStartStandby = true;
+    w.e.updateActivityAssertion(false);
+    EXPECT_FALSE(w.e.activityAssertion.token) << "automatic-start standby with no route";
+    w.e.publishEngineState();
+    EXPECT_EQ(w.states.back(), EngineState(EngineState::Sleeping{"Output"}));
+
+    w.addRoute("Headphones", {"a"}, 9)->isHotUpdating = true;
+    w.e.updateActivityAssertion(false);
+    w.e.wakeStateMachine.state = PowerState::DarkWakeDeferred{1};
+    w.e.updateActivityAssertion(false);
+    EXPECT_FALSE(w.e.activityAssertion.token) << "not live";
+    EXPECT_EQ(w.reasons(), (std::vector<std::string>{"Tavrix instant audio wake", "Tavrix real-time audio processing"}));
+    for (const auto& a : w.activities.history()) EXPECT_EQ(a.options, 0xff00efffffULL);
+    EXPECT_TRUE(w.activities.activeActivities().empty());
+}
+
+TEST(EngineReportedState, EachConditionReportsItsState) {
+    StandbyWorld w;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto& e = w.e;
+    e.currentOutputID = w.hw->deviceID("Speakers");
+    e.currentOutputUID = "Speakers";
+    e.mainAggID = 7;
+    e.currentSampleRate = 16000;
+    EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::CallBypass{"Desk Speakers"}));
+    e.currentSampleRate = 32000;
+    EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Active{"Desk Speakers", 32000, 0}));
+    e.currentSampleRate = nan;
+    EXPECT_TRUE(e.currentEngineState().is<EngineState::Active>()) << "a rate that is not a number is not low";
+    e.currentSampleRate = 48000;
+
+    e.mainIsSurroundBypassed = true;
+    e.mainSurroundChannelCount = 6;
+    EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::SurroundBypass{"Desk Speakers", 6}));
+    e.mainIsCallBypassed = true;
+    EXPECT_TRUE(e.currentEngineState().is<EngineState::CallBypass>());
+    e.mainHogModeOwnerPID = 77;
+    EXPECT_TRUE(e.currentEngineState().is<EngineState::ExclusiveBypass>());
+    e.mainHogModeOwnerPID.reset();
+    e.mainIsCallBypassed = e.mainIsSurroundBypassed = false;
+
+    w.addRoute("Headphones", {"a"}, 9);
+    e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
+    EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::PermissionSuspectedSilentTap{"Desk Speakers"}));
+    e.silentTapDetector.state = SilentTapDetector::State::monitoring;
+    EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Active{"Desk Speakers", 48000, 1}));
+
+    // Suspected, but nothing runs: sleeping when the output can be tapped, standby otherwise.
+    e.routePipelines.clear();
+    e.mainAggID = noObject;
+    e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
+    EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Sleeping{"Desk Speakers"}));
+    e.currentOutputUID = "Elsewhere";
+    e.currentOutputID = 999999;
+    EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Standby{"Output"}));
+    e.lastPlanNeedsAnyTap = false;
+    e.currentOutputID = noObject;
+    EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Standby{"Output"}));
+
+    e.desiredOn = false;
+    EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Off{}));
+    e.publishEngineState();
+    EXPECT_EQ(w.states, std::vector<EngineState>{EngineState::Off{}});
+}
+
+} // namespace
+} // namespace tavrix::test
