@@ -10,6 +10,7 @@
 #include "Tavrix/Devices/DeviceFacts.hpp"
 #include "TavrixShared/Model/CrossfeedMode.hpp"
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
+#include "TavrixShared/Services/PrivacyRedactor.hpp"
 #include "TavrixShared/Services/SafeFileLogger.hpp"
 
 #include <array>
@@ -137,18 +138,19 @@ void ProcessTapEngine::handleMainStartOutcome(MainStartOutcome outcome, std::uin
         }
     };
 
+    const auto logged = [](const std::string& deviceName) { return PrivacyRedactor::redactMACAddresses(deviceName); };
     if (auto* c = std::get_if<MainStartOutcome::NoActiveOutputSubdevices>(&outcome.value)) {
-        log("Output '" + c->outName + "' has no active output subdevices -> standby");
+        log("Output '" + logged(c->outName) + "' has no active output subdevices -> standby");
         standby(std::nullopt);
     } else if (auto* c = std::get_if<MainStartOutcome::ExclusiveMode>(&outcome.value)) {
         mainHogModeOwnerPID = c->pid;
-        log("Output '" + c->outName + "' acquired in Exclusive/Hog Mode (PID " + std::to_string(c->pid) +
+        log("Output '" + logged(c->outName) + "' acquired in Exclusive/Hog Mode (PID " + std::to_string(c->pid) +
             ") -> clean standby");
         standby(EngineState::ExclusiveBypass{c->outName});
     } else if (auto* c = std::get_if<MainStartOutcome::SurroundBypass>(&outcome.value)) {
         mainIsSurroundBypassed = true;
         mainSurroundChannelCount = c->channelCount;
-        log("Output '" + c->outName + "' switched to " + std::to_string(c->channelCount) +
+        log("Output '" + logged(c->outName) + "' switched to " + std::to_string(c->channelCount) +
             "ch Surround/Spatial -> Smart Auto-Bypass");
         standby(EngineState::SurroundBypass{c->outName, c->channelCount});
     } else if (auto* c = std::get_if<MainStartOutcome::Failed>(&outcome.value)) {
@@ -229,7 +231,7 @@ void ProcessTapEngine::handleMainStartOutcome(MainStartOutcome outcome, std::uin
             std::snprintf(text, sizeof text, " wakeToStart=%.1fms", *lastWakeToStartMs);
             wakeText = text;
         }
-        std::string line = "Main Tap started on '" + s.outName + "' mode=" + s.tapMode +
+        std::string line = "Main Tap started on '" + logged(s.outName) + "' mode=" + s.tapMode +
                            " taps=" + std::to_string(s.tapIDs.size()) + " drift=" + std::to_string(s.driftTapCount) +
                            "/" + std::to_string(s.totalTapCount) + " wg=" + (s.rtWorkgroupJoined ? "ok" : "none") +
                            " outSR=" + wholeRateText(currentSampleRate) + " tapSR=" + s.tapSRText + " tap=[" +

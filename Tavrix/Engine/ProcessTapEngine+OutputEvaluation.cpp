@@ -13,6 +13,7 @@
 #include "Tavrix/Devices/PreferredStereoChannels.hpp"
 #include "Tavrix/Devices/RunningOutputProcesses.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
+#include "TavrixShared/Services/PrivacyRedactor.hpp"
 
 #include <algorithm>
 #include <numeric>
@@ -87,6 +88,7 @@ void ProcessTapEngine::evaluateOutputDevice() {
         return;
     }
     const std::string name = audioObjectString(*device, ca::selector::name, ca::scope::global).value_or("Output");
+    const std::string logName = PrivacyRedactor::redactMACAddresses(name);
     const std::optional<std::string> uidRead = audioObjectString(*device, ca::selector::deviceUID, ca::scope::global);
     if (!uidRead) {
         handleMainStartFailure("No output UID", std::nullopt, false);
@@ -128,7 +130,7 @@ void ProcessTapEngine::evaluateOutputDevice() {
     std::optional<double> rate = nominalSampleRate(clock);
     if (!rate) rate = nominalSampleRate(*device);
     if (!rate) {
-        handleMainStartFailure("Sample rate unavailable on '" + name + "'", std::nullopt, false);
+        handleMainStartFailure("Sample rate unavailable on '" + logName + "'", std::nullopt, false);
         return;
     }
     currentSampleRate = *rate;
@@ -161,7 +163,7 @@ void ProcessTapEngine::evaluateOutputDevice() {
 
     if (const auto owner = outputHogModeOwnerPID(*device, uid)) {
         mainHogModeOwnerPID = owner;
-        log("Output '" + name + "' is owned in Exclusive/Hog Mode (PID " + std::to_string(*owner) +
+        log("Output '" + logName + "' is owned in Exclusive/Hog Mode (PID " + std::to_string(*owner) +
             ") -> entering clean exclusiveBypass standby");
         const PipelinePlan p = plan();
         lastPlanNeedsMain = false;
@@ -175,7 +177,7 @@ void ProcessTapEngine::evaluateOutputDevice() {
     if (currentSampleRate < 32000 || btCall) {
         mainIsCallBypassed = true;
         log("Call mode detected (sr=" + wholeRateText(currentSampleRate) + " Hz, btCall=" + (btCall ? "true" : "false") +
-            ") -> call bypass on '" + name + "'");
+            ") -> call bypass on '" + logName + "'");
         if (auto it = routePipelines.find(uid); it != routePipelines.end()) {
             const std::shared_ptr<RoutePipeline> route = it->second;
             routePipelines.erase(it);
@@ -187,7 +189,7 @@ void ProcessTapEngine::evaluateOutputDevice() {
 
     if (!mainIsStackedMultiOutput && total >= 3 && currentSurroundPolicy == SurroundAudioPolicy::autoBypass) {
         mainIsSurroundBypassed = true;
-        log("Multichannel/Spatial output (" + std::to_string(total) + "ch) on '" + name +
+        log("Multichannel/Spatial output (" + std::to_string(total) + "ch) on '" + logName +
             "' -> Smart Surround Auto-Bypass active (preserving Center/LFE/Surrounds)");
         const PipelinePlan p = plan();
         lastPlanNeedsMain = false;
@@ -199,7 +201,7 @@ void ProcessTapEngine::evaluateOutputDevice() {
 
     const PipelinePlan p = plan();
     if (!target) {
-        log("Output '" + name + "' currently has 0 active output channels -> waiting in standby");
+        log("Output '" + logName + "' currently has 0 active output channels -> waiting in standby");
         lastPlanNeedsMain = p.needsMain;
         lastPlanNeedsAnyTap = p.needsMain || !p.routes.empty();
         reconcileRoutePipelines(p.routes);
@@ -221,7 +223,7 @@ void ProcessTapEngine::evaluateOutputDevice() {
                 audioObjectUInt32(*device, ca::selector::deviceIsRunningSomewhere, ca::scope::global).value_or(0) != 0;
             const bool idle = running.running.empty() && ((running.anyRunning && !excluded.empty()) || !somewhere);
             if (idle) {
-                log("No active audio streams on '" + name + "' -> idle sleep standby");
+                log("No active audio streams on '" + logName + "' -> idle sleep standby");
                 installRunningSomewhereListener(*device);
                 mainNeedsRouteReconcileAfterPhaseB = false;
                 reconcileRoutePipelines(p.routes);

@@ -135,3 +135,18 @@ TEST(OutputEvaluation, ABurstOfRebuildRequestsEvaluatesOnceAfterTheLast) {
 
 } // namespace
 } // namespace tavrix::test
+
+namespace tavrix::test {
+namespace {
+
+TEST(OutputEvaluation, LogLinesNameTheOutputWithoutItsHardwareAddress) {
+    MainPipelineWorld w(machineWith({outputAt("BT", "Headset 00:1A:7D:DA:71:13", 2, 16000, transport::bluetooth)}));
+    w.switchOn();
+    ASSERT_EQ(w.logCount("Call mode detected"), 1);
+    EXPECT_EQ(w.logCount("00:1A:7D:DA:71:13"), 0);
+    ASSERT_NE(w.lastStateAs<EngineState::CallBypass>(), nullptr);
+    EXPECT_EQ(w.lastStateAs<EngineState::CallBypass>()->deviceName, "Headset 00:1A:7D:DA:71:13");
+}
+
+} // namespace
+} // namespace tavrix::test
