@@ -82,6 +82,11 @@ TEST(OutputEvaluation, SurroundOutputsBypassUnderAutoBypassButStackedAndPassThro
         } else {
             EXPECT_NE(w.lastStateAs<EngineState::Active>(), nullptr);
             EXPECT_EQ(w.hw->ourAggregates().size(), 1u);
+            if (c.policy == SurroundAudioPolicy::stereoEQPassThrough) {
+                ASSERT_EQ(w.engine->dsp->shadowOutputTargetCount, 1);
+                EXPECT_TRUE(w.engine->dsp->shadowOutputTargets[0].passthroughExtraChannels)
+                    << "the centre and surrounds keep playing";
+            }
         }
         w.switchOff();
         EXPECT_TRUE(w.leaks().none());
