@@ -15,7 +15,6 @@ void ProcessTapEngine::installDefaultOutputListener() {}
 void ProcessTapEngine::installServiceRestartedListener() {}
 
 // Output evaluation, planning and reconciliation (the main pipeline and reconciliation files).
-void ProcessTapEngine::rebuildPipelines() {}
 void ProcessTapEngine::reconcilePipelines(bool, bool) {}
 
 // Route DSP state (the routes' file); no route record exists before it.

@@ -25,7 +25,10 @@
 #include "Tavrix/Devices/OutputDeviceCache.hpp"
 #include "Tavrix/Devices/SelfProcessObjectIDCache.hpp"
 #include "Tavrix/Engine/ActivityAssertionController.hpp"
+#include "Tavrix/Engine/AppSlotMix.hpp"
 #include "Tavrix/Engine/LifecycleCoordinator.hpp"
+#include "Tavrix/Engine/MainPipelineStart.hpp"
+#include "Tavrix/Engine/PipelinePlan.hpp"
 #include "Tavrix/Engine/RoutePipeline.hpp"
 #include "Tavrix/Engine/SilentTapDetector.hpp"
 #include "Tavrix/Engine/WakeStateMachine.hpp"
@@ -157,6 +160,46 @@ public:
     void teardownSidecarMeters(bool waitForDrain, bool verifyOwnership);
     void setSidecarShuttingDown(bool shuttingDown);
     void cancelPulseVerification(bool waitForTeardown);
+
+    // The main pipeline from output evaluation to sound (ProcessTapEngine+OutputEvaluation.cpp,
+    // +MainStart.cpp, +MixerState.cpp).
+
+    /// The full rebuild from scratch: evaluates the default output and starts, parks or
+    /// bypasses the main pipeline.
+    void evaluateOutputDevice();
+    /// The debounced rebuild: one evaluation `delay` seconds after the last call, while the
+    /// generation holds.
+    void scheduleRebuild(double delay);
+    /// Resets the record of the main pipeline and queues its build on the lifecycle queue.
+    void startMainPipeline(const std::vector<AudioAppInfo>& splitApps, const std::vector<std::uint32_t>& routedExcludeOIDs,
+                           const std::vector<std::uint32_t>& directExcludeOIDs);
+    void handleMainStartOutcome(MainStartOutcome outcome, std::uint64_t opToken);
+    /// Defers, fails fast or retries with a growing delay, then reports an error.
+    void handleMainStartFailure(const std::string& message, std::optional<std::int32_t> status, bool isTapFailure);
+    /// The display woke: a start deferred while only the display slept is retried.
+    void resumeAfterDisplayWake();
+    void refreshMainMixerState(bool snapGains, std::uint64_t mixerEpoch, bool rereadStateBox);
+    void refreshRecentlyPeakingApps(double now);
+    /// The engine's copies of the mixer inputs as the per-application rules read them.
+    AppMixerRuleInputs mixerRuleInputs() const;
+    float appMixerGain(const std::string& key) const;
+    bool isAppDucked(const std::string& key) const;
+    AppToneTrim appToneTrim(const std::string& key) const;
+    /// Main token advanced, bookkeeping reset, handles released on the lifecycle queue.
+    void sleepMainTap();
+
+    // Steps of the main pipeline's neighbours built by other concerns (ProcessTapEngine+MainSeams.cpp).
+
+    void installOutputDeviceListeners(coreaudio::AudioObjectID device);
+    void installRunningSomewhereListener(coreaudio::AudioObjectID device);
+    void installMainHealthListeners(coreaudio::AudioObjectID aggregateID,
+                                    const std::vector<coreaudio::AudioObjectID>& tapIDs);
+    void reconcileRoutePipelines(const std::map<std::string, PipelineRoute>& routes);
+    void dropUnplannedRoutePipelines(const std::map<std::string, PipelineRoute>& routes);
+    void reconcileRoutePipelinesOnly();
+    void reconcileMeterTaps(const std::vector<AudioAppInfo>& splitApps, const std::vector<std::uint32_t>& routedExcludeOIDs,
+                            const std::vector<std::uint32_t>& directExcludeOIDs);
+    void scheduleDarkWakeFallback(std::uint64_t epoch);
 
     // Owned objects and queues.
 
@@ -326,6 +369,8 @@ public:
     std::string lastReportedDeviceUID;
     bool lastReportedIsHeadphones = false;
     int selfExcludeRetryCount = 0;
+    /// A HAL timeout was deferred while only the display slept; display wake retries it.
+    bool deferredHALTimeoutWhileDisplayAsleep = false;
     int transientRetryCount = 0;
     /// Counts setEnabled and shutdown calls; stale scheduled work compares it.
     std::uint64_t generation = 0;

@@ -98,7 +98,7 @@ TEST(ProcessTapEngine, SwitchingOnStoresTheInputsAndHandsTheProcessorTheEffectiv
     EXPECT_TRUE(e.desiredOn);
     EXPECT_EQ(e.generation, 1u);
     const auto state = e.mainStateBox.snapshot();
-    EXPECT_EQ(state.dspEpoch, 1u);
+    EXPECT_EQ(state.dspEpoch, 2u) << "the inputs, then the output's headphone flag";
     EXPECT_TRUE(state.eqBypass);
     EXPECT_EQ(state.defaultBassMagicCutoffHz, 80);
 
@@ -195,6 +195,7 @@ TEST(ProcessTapEngine, AfterShutdownTheMachineHoldsNothingOfOurs) {
     EngineWorld w;
     auto& e = *w.engine;
     enable(e, true);
+    w.parkMainPipeline();
     auto route = w.addRoute("Headphones", {"com.example.player"});
     auto handles = w.buildPipeline("com.tavrix.agg.main", {501, 502}, e.dsp);
     auto routeHandles = w.buildPipeline("com.tavrix.route.h", {501}, route->dsp);
@@ -290,6 +291,7 @@ TEST(ProcessTapEngine, TearingARouteDownTakesANewTokenAndReleasesItsHandlesOnThe
     EngineWorld w;
     auto& e = *w.engine;
     enable(e, true);
+    w.parkMainPipeline();
     auto route = w.addRoute("Headphones", {"com.example.player"});
     auto handles = w.buildPipeline("com.tavrix.route.h", {501}, route->dsp);
     route->aggID = handles.aggID;

@@ -96,6 +96,14 @@ struct EngineWorld {
         }
     }
 
+    /// Lets the start that switching on queued finish, then parks its pipeline, for tests that
+    /// place pipelines by hand (manual dispatch only).
+    void parkMainPipeline() {
+        manual->runUntilIdle();
+        engine->sleepMainTap();
+        manual->runUntilIdle();
+    }
+
     int logCount(const std::string& text) const {
         return int(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
     }

@@ -1,0 +1,420 @@
+#include "Tavrix/Engine/MainPipelineStart.hpp"
+
+#include "Platform/Dispatch/Clock.hpp"
+#include "Tavrix/DSP/DSPProcessor.hpp"
+#include "Tavrix/Devices/AudioObjectProperties.hpp"
+#include "Tavrix/Devices/AudioStreamFormatInfo.hpp"
+#include "Tavrix/Devices/DeviceFacts.hpp"
+#include "Tavrix/Devices/HogMode.hpp"
+#include "Tavrix/Devices/NominalSampleRate.hpp"
+#include "Tavrix/Devices/OutputAggregateTarget.hpp"
+#include "Tavrix/Devices/SelfProcessObjectIDCache.hpp"
+#include "Tavrix/Devices/TapFormatDetails.hpp"
+#include "Tavrix/Engine/AggregateDeviceDescription.hpp"
+#include "Tavrix/Engine/AggregateFormatAudit.hpp"
+#include "Tavrix/Engine/AppSlotMix.hpp"
+#include "Tavrix/Engine/IOThreadWorkgroup.hpp"
+#include "Tavrix/Engine/PipelineIOProc.hpp"
+#include "Tavrix/Engine/TapDescriptions.hpp"
+#include "TavrixShared/Model/AudioAppInfo.hpp"
+#include "TavrixShared/Model/CrossfeedMode.hpp"
+#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
+#include "TavrixShared/Services/AppIdentity.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <unistd.h>
+
+namespace tavrix {
+
+namespace ca = coreaudio;
+
+namespace {
+
+bool holdsObjects(const LivePipelineHandles& h) { return h.aggID != ca::noObject || !h.tapIDs.empty(); }
+
+void destroyIfHolding(LivePipelineHandles& h) {
+    if (holdsObjects(h)) destroyPipelineHandles(h);
+    h.tapIDs.clear();
+    h.dspRef.reset();
+}
+
+void destroyTaps(const std::vector<ca::AudioObjectID>& taps) {
+    for (ca::AudioObjectID tap : taps)
+        if (tap != ca::noObject) (void)ca::audioHardware().destroyProcessTap(tap);
+}
+
+/// A tap made and readable: its id and UID, or the status that refused it.
+struct CreatedTap {
+    ca::AudioObjectID id = ca::noObject;
+    std::string uid;
+    ca::OSStatus status = ca::status::ok;
+    bool ok() const { return id != ca::noObject && !uid.empty(); }
+};
+
+CreatedTap createTap(const ca::TapDescription& description) {
+    CreatedTap t;
+    t.status = ca::audioHardware().createProcessTap(description, t.id);
+    if (t.status != ca::status::ok || t.id == ca::noObject) {
+        if (t.id != ca::noObject) (void)ca::audioHardware().destroyProcessTap(t.id);
+        t.id = ca::noObject;
+        return t;
+    }
+    t.uid = audioObjectString(t.id, ca::selector::tapUID, ca::scope::global).value_or("");
+    if (t.uid.empty()) {
+        (void)ca::audioHardware().destroyProcessTap(t.id);
+        t.id = ca::noObject;
+    }
+    return t;
+}
+
+std::string millisText(double ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", ms);
+    return text;
+}
+
+} // namespace
+
+void retireMainHandles(bool fadeOut, LivePipelineHandles& handles) {
+    if (fadeOut && handles.aggID != ca::noObject && handles.ioProcID != 0 && handles.dspRef) {
+        handles.dspRef->beginRebuildFadeOut();
+        handles.dspRef->waitForRenderAcknowledgement(retirementFadeWaitMs);
+    }
+    if (holdsObjects(handles)) destroyPipelineHandles(handles);
+    handles.tapIDs.clear();
+    handles.dspRef.reset();
+}
+
+void primeMainPipelineDSP(LockedMainDSPStateBox& stateBox, DSPProcessor& dsp, bool isBluetoothOutput,
+                          double sampleRate, const std::vector<std::string>& tapAppKeys,
+                          const std::vector<int>& bufferCounts, double startupFadeMs) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const AuthoritativeMainDSPState s = stateBox.snapshot();
+        const CrossfeedMode crossfeed =
+            effectiveMode(s.preset.effectiveCrossfeed(), s.autoHeadphoneCrossfeed, s.isHeadphones);
+        const bool eqApplied =
+            dsp.updateEQParameters(s.preset, s.eqBypass, s.soloBandID, s.captureSpectrum, isBluetoothOutput,
+                                   crossfeed, sampleRate, s.loudnessAmount, s.quickEQOffset,
+                                   s.defaultBassMagicCutoffHz, s.softwareMasterGain, s.softwareMasterMuted,
+                                   s.dspEpoch);
+        AppMixerRuleInputs inputs;
+        inputs.mixerEnabled = s.mixerEnabled;
+        inputs.findRule = [&s](const std::string& key) -> const AppMixerRule* {
+            auto it = s.rules.find(key);
+            return it == s.rules.end() ? nullptr : &it->second;
+        };
+        inputs.soloAppKey = s.soloAppKey;
+        inputs.focusAppKey = s.focusAppKey;
+        inputs.duckingActive = s.duckingActive;
+        inputs.duckingExemptKeys = s.duckingExemptKeys;
+        inputs.duckingLinearGain = s.duckingLinearGain;
+        const AppSlotMix mix = makeAppSlotMix(inputs, tapAppKeys, bufferCounts, SlotBufferCounts::byIndex);
+        const bool mixerApplied = dsp.updateMixerShadow(s.mixerEpoch, [&](DSPProcessor& p) {
+            writeSlotMix(p, mix, s.captureMixerPeaks, s.warmDuckingEnabled, true);
+        });
+        if (eqApplied && mixerApplied) break;
+    }
+    dsp.updateMixerParameters(sampleRate, startupFadeMs);
+}
+
+MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoordinator& lifecycle) {
+    auto& hw = ca::audioHardware();
+    const auto log = [&](std::string_view line) {
+        if (request.log) request.log(line);
+    };
+    const auto valid = [&] { return lifecycle.isMainTokenValid(request.opToken); };
+
+    const double t0 = dispatch::uptime();
+    LivePipelineHandles old = std::move(lifecycle.mainHandles);
+    lifecycle.mainHandles = {};
+    const double startupFadeMs =
+        old.aggID != ca::noObject && old.ioProcID != 0 ? replacementStartupFadeMs : coldStartupFadeMs;
+    const auto retire = [&](bool fade) { retireMainHandles(fade, old); };
+    const auto cancelled = [&](std::vector<ca::AudioObjectID> taps) {
+        destroyTaps(taps);
+        destroyIfHolding(old);
+        return MainStartOutcome{MainStartOutcome::Cancelled{}};
+    };
+
+    if (!valid()) return cancelled({});
+
+    const std::optional<ca::AudioObjectID> own =
+        request.selfProcessObjectIDCache ? request.selfProcessObjectIDCache->currentProcessObjectID() : std::nullopt;
+    if (!own) {
+        retire(true);
+        return {MainStartOutcome::OwnProcessObjectUnavailable{}};
+    }
+
+    if (request.outID == ca::noObject || !deviceIsAlive(request.outID)) {
+        destroyIfHolding(old);
+        return {MainStartOutcome::Failed{"Output offline", std::nullopt, false}};
+    }
+
+    const std::int32_t ownPID = std::int32_t(::getpid());
+    const auto heldByOther = [ownPID](std::int32_t pid) { return pid > 0 && pid != ownPID; };
+    if (const std::int32_t pid = hogModeOwnerPID(request.outID); heldByOther(pid)) {
+        retire(true);
+        return {MainStartOutcome::ExclusiveMode{request.outName, pid}};
+    }
+
+    const std::optional<OutputAggregateTarget> target = resolveOutputAggregateTarget(request.outID, request.outUID);
+    if (!target) {
+        retire(true);
+        return {MainStartOutcome::NoActiveOutputSubdevices{request.outName}};
+    }
+    for (ca::AudioObjectID sub : target->activeSubDeviceIDs) {
+        if (sub == ca::noObject || sub == request.outID) continue;
+        if (const std::int32_t pid = hogModeOwnerPID(sub); heldByOther(pid)) {
+            retire(true);
+            return {MainStartOutcome::ExclusiveMode{request.outName, pid}};
+        }
+    }
+
+    const bool stacked = target->isStackedMultiOutput;
+    int channels = int(target->outputChannelCount);
+    if (channels == 0) channels = int(channelTotal(request.outID, ca::scope::output));
+    if (channels >= 3 && !stacked && request.surroundPolicy == SurroundAudioPolicy::autoBypass) {
+        retire(true);
+        return {MainStartOutcome::SurroundBypass{request.outName, channels}};
+    }
+
+    std::optional<double> rate = nominalSampleRate(target->clockDeviceID);
+    if (!rate) rate = nominalSampleRate(request.outID);
+    if (!rate) {
+        retire(true);
+        return {MainStartOutcome::Failed{"Sample rate unavailable", std::nullopt, false}};
+    }
+
+    const bool bound = !stacked && target->clockDeviceUID == request.outUID;
+
+    std::set<std::uint32_t> routed(request.routedExcludeOIDs.begin(), request.routedExcludeOIDs.end());
+    routed.erase(*own);
+    std::set<std::uint32_t> direct;
+    for (std::uint32_t o : request.directExcludeOIDs)
+        if (o != *own && !routed.count(o)) direct.insert(o);
+    std::set<std::uint32_t> base = routed;
+    base.insert(direct.begin(), direct.end());
+    base.insert(*own);
+
+    MainStartSuccess s;
+    s.opToken = request.opToken;
+    s.slotTopologyGeneration = request.slotTopologyGeneration;
+    s.outName = request.outName;
+    std::vector<std::optional<TapFormatDetails>> formats;
+    std::vector<SubTapSpec> subTaps;
+    const auto appendTap = [&](const CreatedTap& tap, const std::string& key, const DriftCompensationDecision& drift,
+                               const std::string& descriptionUUID) {
+        s.tapIDs.push_back(tap.id);
+        formats.push_back(drift.format);
+        subTaps.push_back({tap.uid, drift.needsDriftCompensation});
+        if (auto parsed = UUID::parse(tap.uid)) s.tapUUIDs[tap.id] = *parsed;
+        else if (auto fromDescription = UUID::parse(descriptionUUID)) s.tapUUIDs[tap.id] = *fromDescription;
+        s.tapAppKeys.push_back(key);
+        const bool planar = drift.format && drift.format->isNonInterleaved;
+        s.tapBufferCounts.push_back(planar ? std::max(1, int(drift.format->channels)) : 1);
+    };
+
+    for (const MainSplitApp& app : request.splitApps) {
+        if (!valid()) return cancelled(s.tapIDs);
+        std::vector<std::uint32_t> objects;
+        for (std::uint32_t o : app.processObjectIDs)
+            if (!base.count(o)) objects.push_back(o);
+        std::sort(objects.begin(), objects.end());
+        objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
+        if (objects.empty()) continue;
+
+        const bool restore = isBundleTapEligible(app.appKey);
+        const std::optional<std::vector<std::string>> bundleIDs =
+            restore ? std::optional(std::vector<std::string>{app.appKey}) : std::nullopt;
+        const std::string name = AppIdentity::mixTapName(app.appKey);
+
+        CreatedTap tap;
+        ca::TapDescription description;
+        bool mixdown = false;
+        if (bound) {
+            description = ca::TapDescription::processesOnDevice(objects, request.outUID, 0);
+            configureTapDescription(description, name, std::nullopt, restore, bundleIDs);
+            tap = createTap(description);
+        }
+        if (!tap.ok()) {
+            description = ca::TapDescription::stereoMixdown(objects);
+            configureTapDescription(description, name, std::nullopt, restore, bundleIDs);
+            tap = createTap(description);
+            mixdown = true;
+        }
+        if (!tap.ok()) {
+            log("Warn: failed app tap for " + app.appKey + " err=" + std::to_string(tap.status) +
+                " (falling back to rest tap)");
+            continue;
+        }
+        const auto drift = decideDriftCompensation(tap.id, bound && !mixdown, stacked, "MainApp(" + app.appKey + ")",
+                                                   *rate, log);
+        appendTap(tap, app.appKey, drift, description.uuid);
+        s.tapProcessSets[app.appKey] = objects;
+        s.tapUsesMixdownFallback[app.appKey] = mixdown;
+        base.insert(objects.begin(), objects.end());
+    }
+    if (!valid()) return cancelled(s.tapIDs);
+
+    const std::vector<std::uint32_t> excluded(base.begin(), base.end());
+    const std::string restKey(AudioAppInfo::systemGroupKey);
+    {
+        CreatedTap tap;
+        ca::TapDescription description;
+        ca::OSStatus boundStatus = -1;
+        bool global = false;
+        if (bound) {
+            description = ca::TapDescription::excludingOnDevice(excluded, request.outUID, 0);
+            configureTapDescription(description, AppIdentity::restTapName, std::nullopt, false, std::nullopt);
+            tap = createTap(description);
+            boundStatus = tap.status;
+            if (tap.ok()) s.tapMode = "dev";
+        }
+        if (!tap.ok()) {
+            s.tapMode = stacked ? "multiOutGlobal" : "globalFallback(" + std::to_string(boundStatus) + ")";
+            description = ca::TapDescription::stereoGlobalExcluding(excluded);
+            configureTapDescription(description, AppIdentity::restTapName, std::nullopt, false, std::nullopt);
+            description.mixdown = true;
+            tap = createTap(description);
+            global = true;
+        }
+        if (!tap.ok()) {
+            destroyTaps(s.tapIDs);
+            retire(true);
+            return {MainStartOutcome::Failed{std::string(mainTapErrorMessage), tap.status, true}};
+        }
+        const auto drift = decideDriftCompensation(tap.id, bound && !global, stacked, "MainRestTap", *rate, log);
+        appendTap(tap, restKey, drift, description.uuid);
+        s.tapProcessSets[restKey] = excluded;
+        s.usedGlobalFallback = global;
+    }
+    if (!valid()) return cancelled(s.tapIDs);
+    const double tTaps = dispatch::uptime();
+
+    const bool tapAutoStart = !stacked && !target->isBluetoothInvolved && s.tapIDs.size() == 1 &&
+                              !s.usedGlobalFallback;
+    const auto createAggregate = [&] {
+        return createAggregateDevice(AppIdentity::mainAggregateName, AppIdentity::aggregateUIDPrefix, *target, subTaps,
+                                     request.adaptiveBufferOverride, *rate, tapAutoStart);
+    };
+    AggregateDeviceCreation agg = createAggregate();
+    if (agg.aggregateID == ca::noObject && old.aggID != ca::noObject) {
+        retire(true);
+        agg = createAggregate();
+    }
+    if (agg.aggregateID == ca::noObject) {
+        destroyTaps(s.tapIDs);
+        retire(true);
+        return {MainStartOutcome::Failed{"Aggregate error", agg.status, false}};
+    }
+    LivePipelineHandles fresh;
+    fresh.aggID = agg.aggregateID;
+    fresh.tapIDs = s.tapIDs;
+    const auto destroyFresh = [&] {
+        destroyPipelineHandles(fresh);
+        fresh = {};
+    };
+    if (!valid()) {
+        destroyFresh();
+        return cancelled({});
+    }
+    const double tAgg = dispatch::uptime();
+
+    const auto audit = auditAggregateFormat(fresh.aggID, *target, s.tapIDs, s.tapBufferCounts, request.surroundPolicy,
+                                            "Main", formats, log);
+    if (!audit) {
+        destroyFresh();
+        retire(true);
+        return {MainStartOutcome::Failed{"Invalid aggregate output format", std::nullopt, false}};
+    }
+    double pipelineRate = audit->outputFormat.sampleRate;
+    if (!(pipelineRate > 0)) pipelineRate = nominalSampleRate(fresh.aggID).value_or(*rate);
+    const double tAudit = dispatch::uptime();
+
+    ca::OSStatus status = hw.createIOProcID(fresh.aggID, pipelineIOProc, request.dsp.get(), fresh.ioProcID);
+    if (status != ca::status::ok || fresh.ioProcID == 0) {
+        destroyFresh();
+        retire(true);
+        return {MainStartOutcome::Failed{"IOProc error", status, false}};
+    }
+    fresh.dspRef = request.dsp;
+    if (!valid()) {
+        destroyFresh();
+        return cancelled({});
+    }
+
+    if (old.aggID != ca::noObject && old.ioProcID != 0) {
+        if (old.dspRef) {
+            old.dspRef->beginRebuildFadeOut();
+            old.dspRef->waitForRenderAcknowledgement(retirementFadeWaitMs);
+        }
+        (void)hw.stopDevice(old.aggID, old.ioProcID);
+        (void)hw.destroyIOProcID(old.aggID, old.ioProcID);
+        old.ioProcID = 0;
+    }
+
+    request.dsp->configureFormat(audit->inputSampleFormat, audit->outputFormat.sampleFormat, audit->inputBufferOffset,
+                                 stacked, audit->outputTargets);
+    if (request.stateBox)
+        primeMainPipelineDSP(*request.stateBox, *request.dsp, target->isBluetoothInvolved, pipelineRate, s.tapAppKeys,
+                             audit->resolvedTapBufferCounts, startupFadeMs);
+    if (request.sharedTelemetry) {
+        request.sharedTelemetry->resetSlotPeaks();
+        request.sharedTelemetry->setSlotTopologyGeneration(request.slotTopologyGeneration);
+    }
+    const double tIO = dispatch::uptime();
+
+    status = hw.startDevice(fresh.aggID, fresh.ioProcID);
+    if (status != ca::status::ok && old.aggID != ca::noObject) {
+        retire(false);
+        status = hw.startDevice(fresh.aggID, fresh.ioProcID);
+    }
+    if (status != ca::status::ok) {
+        retire(false);
+        if (request.sharedTelemetry) request.sharedTelemetry->setSlotTopologyGeneration(0);
+        destroyFresh();
+        return {MainStartOutcome::Failed{std::string(mainStartErrorMessage), status, false}};
+    }
+    const double tStart = dispatch::uptime();
+    retire(false);
+
+    if (!valid()) {
+        destroyFresh();
+        if (request.sharedTelemetry) request.sharedTelemetry->setSlotTopologyGeneration(0);
+        return {MainStartOutcome::Cancelled{}};
+    }
+    lifecycle.mainHandles = fresh;
+
+    s.aggID = fresh.aggID;
+    s.tapBufferCounts = audit->resolvedTapBufferCounts;
+    s.routedExcludeSet.assign(routed.begin(), routed.end());
+    s.directExcludeSet.assign(direct.begin(), direct.end());
+    s.inputBufferOffset = audit->inputBufferOffset;
+    s.actualBufferFrames = agg.actualBufferFrames;
+    s.sampleRate = pipelineRate;
+    s.driftTapCount = int(std::count_if(subTaps.begin(), subTaps.end(),
+                                        [](const SubTapSpec& t) { return t.needsDriftCompensation; }));
+    s.totalTapCount = int(s.tapIDs.size());
+    s.inputFormatSummary = audit->inputFormatSummary;
+    s.outputFormatSummary = audit->outputFormat.summary();
+    std::optional<TapFormatDetails> restFormat = formats.back();
+    if (!restFormat) restFormat = readTapFormat(s.tapIDs.back());
+    s.tapSRText = restFormat ? wholeRateText(restFormat->sampleRate) : "?";
+    s.tapLayoutText = restFormat ? restFormat->summary() : "?";
+    s.isBluetoothOutput = target->isBluetoothInvolved;
+    s.isStackedMultiOutput = stacked;
+    s.outputTargetCount = int(audit->outputTargets.size());
+    s.rtWorkgroupJoined = deviceHasIOThreadWorkgroup(fresh.aggID);
+    s.preferredStereoChannels = {audit->preferredStereoChannels.left, audit->preferredStereoChannels.right};
+    s.supportsAutoStartStandby = tapAutoStart;
+    const std::string prefix =
+        request.wakeEventUptime ? "disp=" + millisText(std::max(0.0, t0 - *request.wakeEventUptime) * 1000) + " " : "";
+    s.timingProfile = prefix + "tap=" + millisText((tTaps - t0) * 1000) + " agg=" + millisText((tAgg - tTaps) * 1000) +
+                      " aud=" + millisText((tAudit - tAgg) * 1000) + " io=" + millisText((tIO - tAudit) * 1000) +
+                      " start=" + millisText((tStart - tIO) * 1000) + "ms";
+    return {MainStartOutcome::Success{std::move(s)}};
+}
+
+} // namespace tavrix

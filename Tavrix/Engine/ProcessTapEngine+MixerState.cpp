@@ -1,0 +1,64 @@
+// The main pipeline's mixer: every slot's gain, tone, buffer count and ducked flag from the
+// engine's copies of the mixer inputs, written into the main processor; and the record of the
+// applications whose meter slot peaked lately.
+#include "Tavrix/Engine/ProcessTapEngine.hpp"
+
+#include "Tavrix/DSP/DSPProcessor.hpp"
+#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
+
+namespace tavrix {
+
+namespace ca = coreaudio;
+
+namespace {
+
+constexpr double recentPeakWindow = 15.0;
+
+} // namespace
+
+AppMixerRuleInputs ProcessTapEngine::mixerRuleInputs() const {
+    AppMixerRuleInputs in;
+    in.mixerEnabled = currentMixerEnabled;
+    in.findRule = [this](const std::string& key) -> const AppMixerRule* {
+        auto it = currentRules.find(key);
+        return it == currentRules.end() ? nullptr : &it->second;
+    };
+    in.soloAppKey = currentSoloAppKey;
+    in.focusAppKey = currentFocusAppKey;
+    in.duckingActive = currentDuckingActive;
+    in.duckingExemptKeys = currentDuckingExemptKeys;
+    in.duckingLinearGain = float(EQDSPConstants::duckingLinearGain(currentDuckingDepthDB));
+    return in;
+}
+
+float ProcessTapEngine::appMixerGain(const std::string& key) const { return tavrix::appMixerGain(mixerRuleInputs(), key); }
+bool ProcessTapEngine::isAppDucked(const std::string& key) const { return tavrix::isAppDucked(mixerRuleInputs(), key); }
+AppToneTrim ProcessTapEngine::appToneTrim(const std::string& key) const {
+    return tavrix::appToneTrim(mixerRuleInputs(), key);
+}
+
+void ProcessTapEngine::refreshMainMixerState(bool snapGains, std::uint64_t mixerEpoch, bool rereadStateBox) {
+    const std::uint64_t epoch = rereadStateBox ? mainStateBox.snapshot().mixerEpoch : mixerEpoch;
+    const AppSlotMix mix =
+        makeAppSlotMix(mixerRuleInputs(), mainTapAppKeys, mainTapBufferCounts, SlotBufferCounts::onlyWhenAligned);
+    (void)dsp->updateMixerShadow(epoch, [&](DSPProcessor& p) {
+        writeSlotMix(p, mix, currentCaptureMixerPeaks, currentWarmDuckingEnabled, snapGains);
+    });
+}
+
+void ProcessTapEngine::refreshRecentlyPeakingApps(double now) {
+    std::erase_if(recentlyPeakingAppUptimes, [now](const auto& e) { return e.second < now - recentPeakWindow; });
+    // The sidecar meters' harvest belongs to their own concern.
+    if (mainAggID == ca::noObject || mainIsStarting || mainIsAutoStartStandby || mainTapAppKeys.empty()) return;
+    if (sharedTelemetry) {
+        const std::uint64_t published = sharedTelemetry->slotTopologyGeneration();
+        if (published == 0 || published != mainSlotTopologyGeneration) return;
+    }
+    const std::uint32_t mask = dsp->atomicCoreRecentPeakSlotMask.exchange(0, std::memory_order_relaxed);
+    const std::size_t n = std::min<std::size_t>(mainTapAppKeys.size(), EQDSPConstants::maxMixerSlots);
+    for (std::size_t i = 0; i < n; ++i)
+        if ((mask >> i) & 1u && mainTapAppKeys[i] != AudioAppInfo::systemGroupKey)
+            recentlyPeakingAppUptimes[mainTapAppKeys[i]] = now;
+}
+
+} // namespace tavrix

@@ -1,0 +1,216 @@
+#include "MainPipelineWorld.hpp"
+#include "Tavrix/DSP/SlotToneSpec.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tavrix::test {
+namespace {
+
+const std::string a = "com.example.a", b = "com.example.b", rest = "__system__";
+
+AppMixerRule ruleFor(const std::string& key, double volume = 1.0) {
+    AppMixerRule r = AppMixerRule::defaultRule(key, key);
+    r.volume = volume;
+    return r;
+}
+
+/// The engine's mixer inputs over slots (a, b, rest) with the given rules.
+struct MixerInputs {
+    MainPipelineWorld w;
+    ProcessTapEngine& e = *w.engine;
+    explicit MixerInputs(std::map<std::string, AppMixerRule> rules) {
+        e.currentRules = std::move(rules);
+        e.mainTapAppKeys = {a, b, rest};
+        e.mainTapBufferCounts = {1, 2, 1};
+    }
+    void refresh(std::uint64_t epoch) { e.refreshMainMixerState(false, epoch, false); }
+};
+
+TEST(MainMixerState, SoloKeepsOnlyTheSoloedGainAndSuspendsDucking) {
+    MixerInputs m({{a, ruleFor(a, 0.5)}});
+    m.e.currentSoloAppKey = a;
+    m.e.currentDuckingActive = true;
+    m.refresh(1);
+    const auto& d = *m.e.dsp;
+    EXPECT_EQ(d.shadowSlotCount, 3);
+    EXPECT_FLOAT_EQ(d.shadowSlotGains[0], ruleFor(a, 0.5).effectiveLinearGain());
+    EXPECT_EQ(d.shadowSlotGains[1], 0.0f);
+    EXPECT_EQ(d.shadowSlotGains[2], 0.0f);
+    EXPECT_EQ(d.shadowSlotDuckedMask, 0u);
+    EXPECT_EQ(d.shadowSlotBufferCounts[1], 2);
+}
+
+TEST(MainMixerState, FocusDucksTheOthersByTheDepthAndExemptionsCountOnlyWhileDuckingIsOn) {
+    MixerInputs m({});
+    m.e.currentFocusAppKey = a;
+    m.e.currentDuckingDepthDB = 12;
+    m.e.currentDuckingExemptKeys = {b};
+    m.refresh(1);
+    const auto& d = *m.e.dsp;
+    EXPECT_EQ(d.shadowSlotGains[0], 1.0f);
+    EXPECT_NEAR(d.shadowSlotGains[1], 0.2512, 1e-4) << "exempt, but ducking is off";
+    EXPECT_EQ(d.shadowSlotDuckedMask, 0b110u);
+
+    m.e.currentDuckingActive = true;
+    m.refresh(2);
+    EXPECT_EQ(d.shadowSlotGains[1], 1.0f);
+    EXPECT_EQ(d.shadowSlotDuckedMask, 0b100u) << "the rest tap is ducked too";
+
+    m.e.currentMixerEnabled = false;
+    m.refresh(3);
+    EXPECT_EQ(d.shadowSlotDuckedMask, 0u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(d.shadowSlotGains[i], 1.0f);
+}
+
+TEST(MainMixerState, ToneTrimsAreSanitizedAndDesignedAtTheToneRate) {
+    AppMixerRule trimmed = ruleFor(a);
+    trimmed.toneTrim = AppToneTrim{0.04, -13, std::numeric_limits<double>::quiet_NaN()};
+    AppMixerRule cut = ruleFor(b);
+    cut.toneTrim = AppToneTrim{-6, 0, 0};
+    MixerInputs m({{a, trimmed}, {b, cut}});
+    m.refresh(1);
+    const auto& d = *m.e.dsp;
+    EXPECT_EQ(d.shadowSlotToneTrims[0], (AppToneTrim{0, -12, 0}));
+    EXPECT_EQ(d.shadowSlotTones[1], makeSlotToneSpec(-6, 0, 0, d.shadowToneSampleRate));
+    EXPECT_TRUE(d.shadowSlotTones[1].active);
+    EXPECT_FALSE(d.shadowSlotTones[1].hasBoost) << "a pure cut";
+    EXPECT_EQ(d.shadowSlotTones[2], SlotToneSpec::neutral) << "no rule";
+
+    m.e.currentMixerEnabled = false;
+    m.refresh(2);
+    EXPECT_EQ(d.shadowSlotToneTrims[0], AppToneTrim::flat());
+    EXPECT_EQ(d.shadowSlotTones[1], SlotToneSpec::neutral);
+}
+
+TEST(MainMixerState, AnOlderEpochWritesNothingAndTheSameEpochIsAppliedAgain) {
+    MixerInputs m({});
+    m.refresh(6);
+    m.e.currentSoloAppKey = a;
+    m.refresh(5);
+    EXPECT_EQ(m.e.dsp->shadowSlotGains[1], 1.0f);
+    EXPECT_EQ(m.e.dsp->writerLastAppliedMixerEpoch, 6u);
+    m.refresh(6);
+    EXPECT_EQ(m.e.dsp->shadowSlotGains[1], 0.0f);
+}
+
+TEST(MainMixerState, SlotsFollowTheKeysUpToTwentyFourAndCountsOnlyWhenTheyLineUp) {
+    MixerInputs m({});
+    m.e.currentDuckingActive = true;
+    m.e.mainTapAppKeys.clear();
+    for (int i = 0; i < 30; ++i) m.e.mainTapAppKeys.push_back("com.example.app" + std::to_string(i));
+    m.e.mainTapBufferCounts.assign(30, 2);
+    m.refresh(1);
+    EXPECT_EQ(m.e.dsp->shadowSlotCount, 24);
+    EXPECT_EQ(m.e.dsp->shadowSlotDuckedMask, 0xFFFFFFu);
+    EXPECT_EQ(m.e.dsp->shadowSlotBufferCounts[23], 2);
+
+    m.e.mainTapBufferCounts = {2, 2};
+    m.refresh(2);
+    EXPECT_EQ(m.e.dsp->shadowSlotBufferCounts[0], 1) << "counts of another length are not used";
+
+    m.e.mainTapAppKeys.clear();
+    m.e.currentRules = {{rest, ruleFor(rest, 0.5)}};
+    m.refresh(3);
+    EXPECT_EQ(m.e.dsp->shadowSlotCount, 1);
+    EXPECT_FLOAT_EQ(m.e.dsp->shadowSlotGains[0], ruleFor(rest, 0.5).effectiveLinearGain() *
+                                                   float(EQDSPConstants::duckingLinearGain(12)));
+    EXPECT_EQ(m.e.dsp->shadowSlotGains[1], 1.0f) << "slots beyond the live ones are neutral";
+}
+
+TEST(MainMixerState, PrimingRefusedThreeTimesStillSetsTheToneRateAndTheStartupFade) {
+    MainPipelineWorld w;
+    auto& d = *w.engine->dsp;
+    d.updateMixerShadow(100, [](DSPProcessor&) {});
+    d.updateDSPShadow(100, [](DSPProcessor&) {});
+    AppMixerRule quiet = ruleFor(a, 0.5);
+    w.engine->mainStateBox.update(DSPStateChange::both, [&](auto& s) { s.rules = {{a, quiet}}; });
+    primeMainPipelineDSP(w.engine->mainStateBox, d, false, 44100, {a, rest}, {1, 1}, replacementStartupFadeMs);
+    EXPECT_EQ(d.shadowSlotGains[0], 1.0f) << "stale mixer state is not written";
+    EXPECT_EQ(d.shadowToneSampleRate, 44100);
+    EXPECT_EQ(d.shadowStartupFadeMs, replacementStartupFadeMs);
+
+    d.updateMixerShadow(std::nullopt, [](DSPProcessor& p) { p.writerLastAppliedMixerEpoch = 0; });
+    const std::uint64_t snap = d.shadowSnapEpoch;
+    primeMainPipelineDSP(w.engine->mainStateBox, d, false, 48000, {a, rest}, {1, 1}, coldStartupFadeMs);
+    EXPECT_FLOAT_EQ(d.shadowSlotGains[0], quiet.effectiveLinearGain());
+    EXPECT_GT(d.shadowSnapEpoch, snap) << "a new pipeline starts at its gains";
+}
+
+TEST(MainStartOutcome, AStaleOutcomeChangesNothing) {
+    MainPipelineWorld w;
+    auto& e = *w.engine;
+    e.desiredOn = true;
+    e.mainOpToken = 7;
+    e.mainIsStarting = true;
+    MainStartSuccess s;
+    s.aggID = 77;
+    e.handleMainStartOutcome({MainStartOutcome::Success{s}}, 6);
+    EXPECT_EQ(e.mainAggID, noObject);
+    EXPECT_TRUE(e.mainIsStarting);
+    e.mainIsStarting = false;
+    e.desiredOn = false;
+}
+
+TEST(MainStartOutcome, AnUnknownOwnProcessObjectIsRetriedFifteenTimesThenReported) {
+    MainPipelineWorld w;
+    w.hw->injectFailure(failureOf(HardwareCall::getPropertyData, selector::translatePIDToProcess));
+    w.hw->injectFailure(failureOf(HardwareCall::getPropertyData, selector::processObjects));
+    w.switchOn();
+    EXPECT_EQ(w.engine->selfExcludeRetryCount, 1);
+    w.manual->advance(1.45);
+    EXPECT_EQ(w.engine->selfExcludeRetryCount, 15);
+    EXPECT_EQ(w.lastStateAs<EngineState::Error>(), nullptr);
+    w.manual->advance(0.1);
+    ASSERT_NE(w.lastStateAs<EngineState::Error>(), nullptr);
+    EXPECT_EQ(w.lastStateAs<EngineState::Error>()->message, "PID object error");
+    EXPECT_TRUE(w.leaks().none());
+}
+
+TEST(MainStartOutcome, ASuccessWithinHalfAHertzUpdatesTheRateWithoutReportingIt) {
+    MainPipelineWorld w;
+    w.engine->currentApps = w.players();
+    w.engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+    w.engine->currentSampleRate = 48000.4;
+    w.reportedRates.clear();
+    w.manual->runUntilIdle();
+    EXPECT_EQ(w.engine->currentSampleRate, 48000);
+    EXPECT_EQ(w.telemetry->sampleRate(), 48000);
+    EXPECT_TRUE(w.reportedRates.empty());
+}
+
+TEST(MainStartOutcome, TheStartedLineCarriesTheAdaptiveBluetoothAndAutoStartTextsInOrder) {
+    MainPipelineWorld w;
+    auto& e = *w.engine;
+    e.desiredOn = true;
+    e.mainOpToken = 3;
+    e.mainIsStarting = true;
+    e.adaptiveBufferOverride = 1024;
+    MainStartSuccess s;
+    s.outName = "Headset";
+    s.tapMode = "dev";
+    s.tapIDs = {11};
+    s.tapAppKeys = {rest};
+    s.totalTapCount = 1;
+    s.sampleRate = 48000;
+    s.actualBufferFrames = 1024;
+    s.tapSRText = "48000";
+    s.tapLayoutText = "f32/interleaved/2ch@48000Hz";
+    s.outputFormatSummary = "lpcm";
+    s.isBluetoothOutput = true;
+    s.supportsAutoStartStandby = true;
+    s.timingProfile = "tap=0.0 agg=0.0 aud=0.0 io=0.0 start=0.0ms";
+    e.handleMainStartOutcome({MainStartOutcome::Success{s}}, 3);
+    EXPECT_EQ(w.logCount("Main Tap started on 'Headset' mode=dev taps=1 drift=0/1 wg=none outSR=48000 tapSR=48000 "
+                         "tap=[f32/interleaved/2ch@48000Hz] out=[lpcm] buf=1024 (adaptive=1024) bt=1(-0.8dBFS) "
+                         "autoStart=1 [tap=0.0 agg=0.0 aud=0.0 io=0.0 start=0.0ms]"),
+              1);
+    e.stopIdleTimer();
+    e.mainAggID = noObject;
+    e.desiredOn = false;
+}
+
+} // namespace
+} // namespace tavrix::test

@@ -1,0 +1,123 @@
+#pragma once
+// An engine on a simulated machine as the controller drives it: the two pushes (the DSP state
+// and the mixer state) stand in for the controller, and switching on runs the evaluation and
+// the main start under manual dispatch. The world shuts the engine down when it ends.
+
+#include "EngineWorld.hpp"
+#include "PipelineMachine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tavrix::test {
+
+inline constexpr std::int32_t musicPID = 501;
+inline constexpr std::int32_t voicePID = 502;
+inline const std::string musicKey = "com.example.player";
+inline const std::string voiceKey = "com.example.voice";
+
+/// An output device at a rate; call rates are among those it offers.
+inline DeviceSpec outputAt(std::string uid, std::string name, std::uint32_t channels = 2, double rate = 48000,
+                           FourCC transport = transport::usb) {
+    DeviceSpec d = outputDevice(std::move(uid), std::move(name), transport, channels);
+    d.sampleRate = rate;
+    d.availableRates = {16000, 24000, 44100, 48000, 96000};
+    return d;
+}
+
+/// The players of engineMachine on the given devices; the first is the default output.
+inline MachineSpec machineWith(std::vector<DeviceSpec> devices) {
+    MachineSpec m = engineMachine();
+    m.devices = std::move(devices);
+    m.defaultOutputUID = m.devices.front().uid;
+    return m;
+}
+
+struct MainPipelineWorld : EngineWorld {
+    explicit MainPipelineWorld(MachineSpec machineSpec = engineMachine()) : EngineWorld(std::move(machineSpec)) {
+        engine->onStateChange = [this](const EngineState& s) { states.push_back(s); };
+        engine->onSampleRateChanged = [this](double r) { reportedRates.push_back(r); };
+        engine->onHardTCCPermissionError = [this](std::optional<std::int32_t> s) { hardDenials.push_back(s); };
+        engine->onSilentTapStatusChanged = [this](bool s) { silentTapReports.push_back(s); };
+    }
+    ~MainPipelineWorld() {
+        if (engine->desiredOn || engine->mainAggID != noObject || engine->mainIsStarting) engine->shutdown();
+    }
+
+    /// The application list the process manager would report for the two players.
+    std::vector<AudioAppInfo> players() const {
+        std::vector<AudioAppInfo> apps;
+        for (auto [pid, key] : {std::pair{musicPID, musicKey}, std::pair{voicePID, voiceKey}}) {
+            AudioAppInfo a;
+            a.appKey = key;
+            a.displayName = key;
+            a.isRunningOutput = true;
+            a.pids = {pid};
+            a.processObjectIDs = {hw->processObjectID(pid)};
+            apps.push_back(a);
+        }
+        return apps;
+    }
+
+    /// The controller's DSP push: the preset into the box and the processor.
+    void pushDSPState(const EQPreset& preset) {
+        engine->currentPreset = preset;
+        const auto state = engine->mainStateBox.update(DSPStateChange::equalizer, [&](auto& s) { s.preset = preset; });
+        engine->dsp->updateEQParameters(state.preset, state.eqBypass, state.soloBandID, state.captureSpectrum,
+                                        engine->mainIsBluetoothOutput, CrossfeedMode::off, engine->currentSampleRate,
+                                        state.loudnessAmount, state.quickEQOffset, state.defaultBassMagicCutoffHz,
+                                        state.softwareMasterGain, state.softwareMasterMuted, state.dspEpoch);
+    }
+
+    /// The controller's mixer push: the rules into the engine's copies and the box, then the
+    /// main refresh.
+    void pushMixerState(std::map<std::string, AppMixerRule> rules, std::optional<std::string> solo = std::nullopt) {
+        engine->currentApps = players();
+        engine->currentRules = rules;
+        engine->currentSoloAppKey = solo;
+        const auto state = engine->mainStateBox.update(DSPStateChange::both, [&](auto& s) {
+            s.rules = {rules.begin(), rules.end()};
+            s.soloAppKey = solo;
+        });
+        engine->refreshMainMixerState(false, state.mixerEpoch, false);
+    }
+
+    void switchOn(const EQPreset& preset = EQPreset::defaultPreset()) {
+        if (engine->currentApps.empty()) engine->currentApps = players();
+        engine->setEnabled(true, preset, false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+        manual->runUntilIdle();
+    }
+    void switchOff() {
+        engine->setEnabled(false, engine->currentPreset, false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+        manual->runUntilIdle();
+    }
+
+    /// The composition of the one aggregate of ours the machine holds.
+    Dictionary mainComposition() const {
+        const auto aggregates = hw->ourAggregates();
+        EXPECT_EQ(aggregates.size(), 1u);
+        PropertyValue v;
+        if (aggregates.empty() || hw->getPropertyData(aggregates.front(), {selector::aggregateComposition}, v) != 0)
+            return Dictionary::object();
+        return std::get<Dictionary>(v);
+    }
+
+    std::string tapName(AudioObjectID tap) const {
+        PropertyValue v;
+        if (hw->getPropertyData(tap, {selector::tapDescription}, v) != 0) return {};
+        return std::get<TapDescription>(v).name;
+    }
+
+    template <class C> const C* lastStateAs() const {
+        return states.empty() ? nullptr : std::get_if<C>(&states.back().value);
+    }
+
+    std::vector<EngineState> states;
+    std::vector<double> reportedRates;
+    std::vector<std::optional<std::int32_t>> hardDenials;
+    std::vector<bool> silentTapReports;
+};
+
+} // namespace tavrix::test

@@ -1,0 +1,168 @@
+#include "MainPipelineWorld.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tavrix::test {
+namespace {
+
+/// Switched on, then the built pipeline parked, so a failure meets an engine without one.
+void switchOnAndPark(MainPipelineWorld& w) {
+    w.switchOn();
+    w.engine->sleepMainTap();
+    w.manual->runUntilIdle();
+    w.log.clear();
+    w.states.clear();
+}
+
+TEST(MainStartFailure, AHALTimeoutWhileOnlyTheDisplaySleepsIsDeferredAndRetriedWhenTheDisplayWakes) {
+    MainPipelineWorld w;
+    switchOnAndPark(w);
+    auto& e = *w.engine;
+    e.isDisplayAsleep = true;
+    e.handleMainStartFailure("Device start error", status::notRunning, false);
+    EXPECT_EQ(w.logCount("HAL timeout (1937010544) while display/system asleep -> deferring arming until wake"), 1);
+    EXPECT_EQ(e.transientRetryCount, 0);
+    EXPECT_TRUE(e.wakeStateMachine.state.is<PowerState::Awake>()) << "the wake state is not changed";
+    EXPECT_TRUE(w.states.empty());
+    EXPECT_FALSE(e.activityAssertion.token);
+    w.manual->advance(5);
+    EXPECT_EQ(w.logCount("Main Tap started"), 0) << "no retry while the display sleeps";
+
+    e.isDisplayAsleep = false;
+    e.resumeAfterDisplayWake();
+    w.manual->advance(0.19);
+    EXPECT_EQ(w.logCount("Main Tap started"), 0);
+    w.manual->advance(0.02);
+    EXPECT_EQ(w.logCount("Main Tap started"), 1);
+    e.resumeAfterDisplayWake();
+    w.manual->advance(1);
+    EXPECT_EQ(w.logCount("Main Tap started"), 1) << "one deferral, one retry";
+}
+
+TEST(MainStartFailure, OrdinaryFailuresRetryWithTheirDelayThenReportTheMessage) {
+    struct Case {
+        const char* name;
+        std::optional<std::int32_t> status;
+        bool isTapFailure;
+        bool outputDead;
+        int retriesBefore;
+        const char* line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"HAL timeout, display awake", status::notRunning, false, false, 0,
+         "Device start error (1937010544) -> retry 1/5 in 0.35s", nullptr},
+        {"unspecified tap error, output dead", status::unspecified, true, true, 0,
+         "Device start error (2003329396) -> retry 1/5 in 0.35s", nullptr},
+        {"third retry", std::nullopt, false, false, 2, "Device start error -> retry 3/5 in 1.20s", nullptr},
+        {"sixth failure", -50, false, false, 5, nullptr, "Device start error (-50)"},
+        {"sixth failure without status", std::nullopt, false, false, 5, nullptr, "Device start error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainPipelineWorld w;
+        switchOnAndPark(w);
+        auto& e = *w.engine;
+        if (c.outputDead) w.hw->killDevice("Speakers");
+        e.transientRetryCount = c.retriesBefore;
+        e.handleMainStartFailure("Device start error", c.status, c.isTapFailure);
+        EXPECT_TRUE(w.hardDenials.empty());
+        if (c.line) {
+            EXPECT_EQ(w.logCount(c.line), 1);
+            EXPECT_EQ(e.transientRetryCount, c.retriesBefore + 1);
+            EXPECT_TRUE(w.states.empty());
+            EXPECT_TRUE(e.rebuildWorkItem);
+        } else {
+            ASSERT_NE(w.lastStateAs<EngineState::Error>(), nullptr);
+            EXPECT_EQ(w.lastStateAs<EngineState::Error>()->message, c.error);
+            EXPECT_FALSE(e.rebuildWorkItem);
+            EXPECT_FALSE(e.activityAssertion.token);
+        }
+    }
+}
+
+TEST(MainStartFailure, ARefusedPermissionFailsFastAfterWithdrawingAReportedSuspicion) {
+    MainPipelineWorld w;
+    switchOnAndPark(w);
+    auto& e = *w.engine;
+    std::vector<std::string> events;
+    e.onSilentTapStatusChanged = [&](bool s) { events.push_back(s ? "suspected" : "withdrawn"); };
+    e.onStateChange = [&](const EngineState& s) {
+        if (const auto* err = std::get_if<EngineState::Error>(&s.value)) events.push_back(err->message);
+    };
+    e.onHardTCCPermissionError = [&](std::optional<std::int32_t> s) { events.push_back(std::to_string(s.value_or(0))); };
+    e.lastReportedSilentTapSuspected = true;
+    e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
+
+    e.handleMainStartFailure("Process tap error", status::permissionDenied, true);
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "withdrawn", "-66748",
+                          "Audio capture permission required (-66748): Privacy & Security -> System Audio Recording Only"}));
+    EXPECT_EQ(w.logCount("Audio capture permission denied (-66748) -> failing fast without retry"), 1);
+    EXPECT_TRUE(e.hadTCCErrorOrSuspectedBeforeDisable);
+    EXPECT_EQ(e.silentTapDetector.state, SilentTapDetector::State::monitoring);
+    EXPECT_FALSE(e.rebuildWorkItem);
+    EXPECT_EQ(e.transientRetryCount, 0);
+}
+
+TEST(MainStartFailure, AnUnspecifiedTapErrorOnALiveOutputIsRetriedThenReportedAsAPermissionProblem) {
+    MainPipelineWorld w;
+    switchOnAndPark(w);
+    auto& e = *w.engine;
+    e.handleMainStartFailure("Process tap error", status::unspecified, true);
+    EXPECT_EQ(w.logCount("Process tap error (2003329396) -> retry 1/5 in 0.35s"), 1);
+    EXPECT_TRUE(w.hardDenials.empty());
+    e.transientRetryCount = 5;
+    e.handleMainStartFailure("Process tap error", status::unspecified, true);
+    EXPECT_EQ(w.hardDenials, (std::vector<std::optional<std::int32_t>>{status::unspecified}));
+    ASSERT_NE(w.lastStateAs<EngineState::Error>(), nullptr);
+    EXPECT_EQ(w.lastStateAs<EngineState::Error>()->message,
+              "Audio capture permission required (Privacy & Security -> System Audio Recording Only)");
+}
+
+TEST(MainStartFailure, EveryFailurePointOfAStartLeavesNothingOfItAndIsRetried) {
+    struct Case {
+        const char* name;
+        InjectedFailure failure;
+        std::string prefix;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"tap", failureOf(HardwareCall::createProcessTap, std::nullopt), "", "Process tap error ("},
+        {"aggregate", failureOf(HardwareCall::createAggregateDevice, std::nullopt), "", "Aggregate error ("},
+        {"audit", failureOf(HardwareCall::getPropertyData, selector::streamConfiguration), "com.tavrix.agg",
+         "Invalid aggregate output format -> retry 1/5"},
+        {"procedure", failureOf(HardwareCall::createIOProcID, std::nullopt), "", "IOProc error ("},
+        {"start", failureOf(HardwareCall::startDevice, std::nullopt), "", "Device start error ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainPipelineWorld w;
+        if (c.prefix.empty()) w.hw->injectFailure(c.failure);
+        else w.hw->injectFailureForUIDPrefix(c.prefix, c.failure);
+        w.switchOn();
+        EXPECT_EQ(w.logCount(c.line), 1);
+        EXPECT_EQ(w.logCount("-> retry 1/5 in 0.35s"), 1);
+        EXPECT_EQ(w.leaks().taps, 0u);
+        EXPECT_EQ(w.leaks().aggregates, 0u);
+        EXPECT_EQ(w.leaks().ioProcs, 0u);
+        EXPECT_EQ(w.engine->mainAggID, noObject);
+        EXPECT_FALSE(w.engine->mainIsStarting);
+        w.hw->clearFailures();
+        w.manual->advance(0.36);
+        EXPECT_EQ(w.logCount("Main Tap started"), 1) << "the retry builds it";
+    }
+}
+
+TEST(MainStartFailure, AStartCancelledBySwitchingOffLeavesNothing) {
+    MainPipelineWorld w;
+    w.engine->currentApps = w.players();
+    w.engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+    EXPECT_TRUE(w.engine->mainIsStarting);
+    w.switchOff();
+    EXPECT_TRUE(w.leaks().none());
+    EXPECT_EQ(w.logCount("Main Tap started"), 0);
+}
+
+} // namespace
+} // namespace tavrix::test

@@ -1,0 +1,157 @@
+#include "MainPipelineWorld.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tavrix::test {
+namespace {
+
+DeviceSpec stackedAggregate(std::string uid, std::vector<std::string> subs, std::string master) {
+    DeviceSpec d = aggregateDevice(std::move(uid), std::move(subs), std::move(master));
+    d.stacked = true;
+    return d;
+}
+
+TEST(OutputEvaluation, OurOwnAggregateAsTheDefaultHoldsPassiveStandbyAndBuildsNothing) {
+    MainPipelineWorld w(machineWith({outputAt("com.tavrix.agg.0A1B", "Tavrix Aggregate"),
+                                     outputAt("Speakers", "Desk Speakers")}));
+    w.switchOn();
+    ASSERT_NE(w.lastStateAs<EngineState::Standby>(), nullptr);
+    EXPECT_EQ(w.lastStateAs<EngineState::Standby>()->deviceName, "Tavrix Aggregate");
+    EXPECT_EQ(w.logCount("Warn: Default output is a Tavrix internal aggregate -> holding passive standby"), 1);
+    EXPECT_EQ(audioObjectString(systemObjectUInt32(selector::defaultOutputDevice).value_or(0), selector::deviceUID,
+                                scope::global),
+              "com.tavrix.agg.0A1B");
+    EXPECT_TRUE(w.leaks().none());
+    EXPECT_FALSE(w.engine->mainIsStarting);
+}
+
+TEST(OutputEvaluation, ALowRateOutputIsACallBypassThatSaysWhetherBluetoothDecided) {
+    struct Case {
+        const char* name;
+        FourCC transport;
+        double rate;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"headset", transport::bluetooth, 16000, "Call mode detected (sr=16000 Hz, btCall=true) -> call bypass on 'Out'"},
+        {"wired", transport::usb, 24000, "Call mode detected (sr=24000 Hz, btCall=false) -> call bypass on 'Out'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainPipelineWorld w(machineWith({outputAt("Out", "Out", 2, c.rate, c.transport)}));
+        w.addRoute("Out", {musicKey}, noObject);
+        w.switchOn();
+        EXPECT_NE(w.lastStateAs<EngineState::CallBypass>(), nullptr);
+        EXPECT_EQ(w.logCount(c.line), 1);
+        EXPECT_TRUE(w.engine->mainIsCallBypassed);
+        EXPECT_EQ(w.engine->routePipelines.count("Out"), 0u) << "the route on the output is torn down";
+        EXPECT_TRUE(w.leaks().none());
+    }
+}
+
+TEST(OutputEvaluation, SurroundOutputsBypassUnderAutoBypassButStackedAndPassThroughOnesPlay) {
+    struct Case {
+        const char* name;
+        std::vector<DeviceSpec> devices;
+        SurroundAudioPolicy policy;
+        bool bypassed;
+    };
+    const Case cases[] = {
+        {"interface, auto-bypass", {outputAt("Interface", "Six", 6)}, SurroundAudioPolicy::autoBypass, true},
+        {"interface, pass-through", {outputAt("Interface", "Six", 6)}, SurroundAudioPolicy::stereoEQPassThrough,
+         false},
+        {"multi-output",
+         {stackedAggregate("Multi", {"Speakers", "Quad"}, "Speakers"), outputAt("Speakers", "Desk Speakers"),
+          outputAt("Quad", "Quad", 4)},
+         SurroundAudioPolicy::autoBypass,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainPipelineWorld w(machineWith(c.devices));
+        w.engine->currentSurroundPolicy = c.policy;
+        w.switchOn();
+        EXPECT_EQ(w.engine->mainSurroundChannelCount, 6);
+        EXPECT_EQ(w.engine->mainIsSurroundBypassed, c.bypassed);
+        if (c.bypassed) {
+            const auto* s = w.lastStateAs<EngineState::SurroundBypass>();
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->channelCount, 6);
+            EXPECT_EQ(w.logCount("Multichannel/Spatial output (6ch) on 'Six' -> Smart Surround Auto-Bypass active"), 1);
+            EXPECT_TRUE(w.leaks().none());
+        } else {
+            EXPECT_NE(w.lastStateAs<EngineState::Active>(), nullptr);
+            EXPECT_EQ(w.hw->ourAggregates().size(), 1u);
+            if (c.policy == SurroundAudioPolicy::stereoEQPassThrough) {
+                ASSERT_EQ(w.engine->dsp->shadowOutputTargetCount, 1);
+                EXPECT_TRUE(w.engine->dsp->shadowOutputTargets[0].passthroughExtraChannels)
+                    << "the centre and surrounds keep playing";
+            }
+        }
+        w.switchOff();
+        EXPECT_TRUE(w.leaks().none());
+    }
+}
+
+TEST(OutputEvaluation, AnOutputWithoutChannelsWaitsInStandbyCountingOneChannel) {
+    DeviceSpec silent = outputAt("Silent", "Silent");
+    silent.outputStreams.clear();
+    MainPipelineWorld w(machineWith({silent}));
+    w.switchOn();
+    EXPECT_EQ(w.logCount("Output 'Silent' currently has 0 active output channels -> waiting in standby"), 1);
+    EXPECT_EQ(w.engine->mainSurroundChannelCount, 1);
+    EXPECT_EQ(w.engine->mainPreferredStereoChannels, (std::pair{0, 1}));
+    EXPECT_TRUE(w.leaks().none());
+}
+
+TEST(OutputEvaluation, TheAdaptiveOverrideSurvivesTheSameDeviceAndAnotherClearsItWithOneLine) {
+    MainPipelineWorld w;
+    w.switchOn();
+    w.engine->adaptiveBufferOverride = 1024;
+    w.engine->evaluateOutputDevice();
+    w.manual->runUntilIdle();
+    EXPECT_EQ(w.engine->adaptiveBufferOverride, 1024u);
+    EXPECT_EQ(w.logCount("(adaptive=1024)"), 1) << "the restarted pipeline asks for it";
+
+    w.hw->setDefaultOutput("Headphones");
+    w.engine->evaluateOutputDevice();
+    w.engine->evaluateOutputDevice();
+    w.manual->runUntilIdle();
+    EXPECT_FALSE(w.engine->adaptiveBufferOverride);
+    EXPECT_EQ(w.engine->adaptiveBufferDeviceUID, "Headphones");
+    EXPECT_EQ(w.logCount("Output changed -> resetting adaptive buffer override"), 1);
+    w.switchOff();
+    EXPECT_TRUE(w.leaks().none());
+}
+
+TEST(OutputEvaluation, ABurstOfRebuildRequestsEvaluatesOnceAfterTheLast) {
+    MainPipelineWorld w;
+    w.switchOn();
+    const int started = w.logCount("Main Tap started on");
+    w.engine->scheduleRebuild(0.2);
+    w.manual->advance(0.1);
+    w.engine->scheduleRebuild(0.2);
+    w.manual->advance(0.15);
+    EXPECT_EQ(w.logCount("Main Tap started on"), started);
+    w.manual->advance(0.06);
+    EXPECT_EQ(w.logCount("Main Tap started on"), started + 1);
+    EXPECT_EQ(w.hw->ourAggregates().size(), 1u) << "the old pipeline is gone";
+}
+
+} // namespace
+} // namespace tavrix::test
+
+namespace tavrix::test {
+namespace {
+
+TEST(OutputEvaluation, LogLinesNameTheOutputWithoutItsHardwareAddress) {
+    MainPipelineWorld w(machineWith({outputAt("BT", "Headset 00:1A:7D:DA:71:13", 2, 16000, transport::bluetooth)}));
+    w.switchOn();
+    ASSERT_EQ(w.logCount("Call mode detected"), 1);
+    EXPECT_EQ(w.logCount("00:1A:7D:DA:71:13"), 0);
+    ASSERT_NE(w.lastStateAs<EngineState::CallBypass>(), nullptr);
+    EXPECT_EQ(w.lastStateAs<EngineState::CallBypass>()->deviceName, "Headset 00:1A:7D:DA:71:13");
+}
+
+} // namespace
+} // namespace tavrix::test
