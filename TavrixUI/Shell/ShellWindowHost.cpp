@@ -48,6 +48,7 @@ protected:
         if (auto handler = std::move(onUserClose)) handler();
     }
     bool event(QEvent* event) override {
+        if (event->type() == QEvent::DeferredDelete) return QMainWindow::event(event);
         const bool handled = QMainWindow::event(event);
         if (onEvent) onEvent(event);
         return handled;
@@ -164,6 +165,7 @@ ShellWindowHost::~ShellWindowHost() {
         }
         delete w.data();
     }
+    for (QPointer<QWidget>& w : closing_) delete w.data();
     bridge_.reset();
 }
 
@@ -506,6 +508,8 @@ void ShellWindowHost::forget(UIWindowKind kind) {
         setEditorOpen(false);
     }
     w->hide();
+    // Its own close event may be on the stack: released on the next turn, or with the host.
+    closing_.emplace_back(w);
     w->deleteLater();
 }
 

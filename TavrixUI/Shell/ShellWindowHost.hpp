@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QKeyEvent;
 class QMainWindow;
@@ -131,6 +132,7 @@ private:
     WindowFrameStore& frames_;
     std::shared_ptr<UIShellCore> shell_;
     std::map<UIWindowKind, QPointer<QMainWindow>> windows_;
+    std::vector<QPointer<QWidget>> closing_;
     std::map<UIWindowKind, ScreenRect> savedFrames_;
     QPointer<QWidget> mixerPanel_;
     QPointer<QWidget> mixerContent_;
