@@ -1,6 +1,7 @@
 #include "TavrixUI/Shell/ShellWindowHost.hpp"
 
 #include "Platform/Dispatch/ManualDispatch.hpp"
+#include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/Model/PillMenuState.hpp"
 #include "TavrixUI/Shell/Model/TimedHUDToast.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
@@ -55,6 +56,7 @@ protected:
                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name()) /
                      "UIWindowFrames.json"),
           frames(framesFile), host(frames) {
+        L10n::setResourcesDirectoryOverride(fs::path(TAVRIX_TEST_SOURCE_DIR) / "Resources");
         UIShellEnvironment env;
         env.installSignalHandlers = false;
         shell = UIShellCore::make(peer.takeUIEnd(), nullptr, false, host, hud, std::move(env));
@@ -65,6 +67,7 @@ protected:
     ~ShellWindowsTest() override {
         PillMenuState::shared().isPresentingPillMenu = false;
         SystemAppearance::setReduceTransparencyOverride(false);
+        L10n::setResourcesDirectoryOverride(std::nullopt);
         fs::remove_all(framesFile.parent_path());
     }
 
