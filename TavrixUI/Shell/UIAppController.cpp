@@ -13,7 +13,7 @@
 namespace tavrix {
 
 UIAppController::UIAppController(int32_t socketFD, std::unique_ptr<SharedTelemetryRegion> telemetry, bool prewarm)
-    : host_(std::make_unique<BasicWindowHost>(frames_)) {
+    : host_(std::make_unique<ShellWindowHost>(frames_)) {
     UIShellEnvironment env;
     env.exitProcess = [](int status) { QCoreApplication::exit(status); };
     env.setClipboardText = [](const std::string& text) {

@@ -5,7 +5,7 @@
 // the entry point after the application object. Main thread only.
 
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
-#include "TavrixUI/Shell/BasicWindowHost.hpp"
+#include "TavrixUI/Shell/ShellWindowHost.hpp"
 #include "TavrixUI/Shell/Model/TimedHUDToast.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
 #include "TavrixUI/Shell/Model/WindowFrameStore.hpp"
@@ -31,7 +31,7 @@ public:
     void willTerminate();
 
     UIShellCore& shell() { return *shell_; }
-    BasicWindowHost& windows() { return *host_; }
+    ShellWindowHost& windows() { return *host_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -45,7 +45,7 @@ private:
     TimedHUDToast hud_;
     // The windows read the controller's store until they are gone: the host goes first.
     std::shared_ptr<UIShellCore> shell_;
-    std::unique_ptr<BasicWindowHost> host_;
+    std::unique_ptr<ShellWindowHost> host_;
     std::vector<QMetaObject::Connection> observers_;
     bool observingAppearance_ = false;
 };

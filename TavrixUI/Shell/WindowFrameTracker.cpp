@@ -7,8 +7,10 @@ namespace tavrix {
 WindowFrameTracker::WindowFrameTracker(QWidget& window, WindowFrameStore& store, std::string autosaveName)
     : QObject(&window), window_(&window), store_(store), autosaveName_(std::move(autosaveName)) {
     if (auto saved = store_.frame(autosaveName_)) {
-        window.resize(static_cast<int>(saved->width), static_cast<int>(saved->height));
-        window.move(static_cast<int>(saved->x), static_cast<int>(saved->y));
+        // The saved frame is the client area, as it is read: moving the outer frame there would
+        // shift the window by its decoration at every reopening.
+        window.setGeometry(static_cast<int>(saved->x), static_cast<int>(saved->y), static_cast<int>(saved->width),
+                           static_cast<int>(saved->height));
     }
     window.installEventFilter(this);
 }

@@ -1,4 +1,4 @@
-#include "TavrixUI/Shell/BasicWindowHost.hpp"
+#include "TavrixUI/Shell/ShellWindowHost.hpp"
 
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
@@ -20,16 +20,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class BasicWindowHostTest : public ::testing::Test {
+class ShellWindowHostTest : public ::testing::Test {
 protected:
-    BasicWindowHostTest() {
+    ShellWindowHostTest() {
         framesFile = fs::temp_directory_path() / ("tavrix-host-" + std::to_string(::getpid()) + "-" +
                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name()) /
                      "UIWindowFrames.json";
     }
-    ~BasicWindowHostTest() override { fs::remove_all(framesFile.parent_path()); }
+    ~ShellWindowHostTest() override { fs::remove_all(framesFile.parent_path()); }
 
-    std::shared_ptr<UIShellCore> launch(BasicWindowHost& host) {
+    std::shared_ptr<UIShellCore> launch(ShellWindowHost& host) {
         UIShellEnvironment env;
         env.installSignalHandlers = false;
         auto shell = UIShellCore::make(peer.takeUIEnd(), nullptr, false, host, hud, std::move(env));
@@ -59,9 +59,9 @@ CoreStateSnapshot snapshot() {
 
 } // namespace
 
-TEST_F(BasicWindowHostTest, TheEditorAndTheMixerShowTheCoresStateAndTheEditorKeepsItsFrame) {
+TEST_F(ShellWindowHostTest, TheEditorAndTheMixerShowTheCoresStateAndTheEditorKeepsItsFrame) {
     WindowFrameStore frames(framesFile);
-    BasicWindowHost host(frames);
+    ShellWindowHost host(frames);
     auto shell = launch(host);
     peer.send(CoreToUIMessage::Snapshot{snapshot()});
     peer.send(CoreToUIMessage::ShowEQ{});
@@ -88,8 +88,9 @@ TEST_F(BasicWindowHostTest, TheEditorAndTheMixerShowTheCoresStateAndTheEditorKee
     test::writeScreenshot("UIShellEditorWindow", *editor);
     test::writeScreenshot("UIShellMixerPanel", *host.mixerPanel());
 
-    editor->setGeometry(40, 50, 700, 500);
+    editor->setGeometry(40, 50, editor->minimumWidth() + 6, editor->minimumHeight() + 4);
     QApplication::processEvents();
+    const QSize moved = editor->size();
     peer.send(CoreToUIMessage::CloseAllWindows{});
     manual.runUntilIdle();
     EXPECT_FALSE(host.windowExists(UIWindowKind::editor));
@@ -97,6 +98,6 @@ TEST_F(BasicWindowHostTest, TheEditorAndTheMixerShowTheCoresStateAndTheEditorKee
     WindowFrameStore reread(framesFile);
     auto saved = reread.frame(AppIdentity::mainWindowAutosaveName);
     ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->width, 700);
-    EXPECT_EQ(saved->height, 500);
+    EXPECT_EQ(saved->width, moved.width());
+    EXPECT_EQ(saved->height, moved.height());
 }

@@ -1,0 +1,38 @@
+#pragma once
+// The colours behind every window and the mixer panel by theme: the opaque surface (graphite, or
+// reduced transparency), the panel's tint and the titled windows' background when translucent.
+// Widgets has no behind-window blur, so the translucent forms are these flat colours.
+
+#include "TavrixShared/Model/AppThemeMode.hpp"
+#include "TavrixUI/Common/Model/ThemePalette.hpp"
+
+namespace tavrix {
+
+constexpr bool isDarkTheme(AppThemeMode theme, bool systemIsDark) { return resolvesDark(theme, systemIsDark); }
+constexpr bool isOpaqueSurface(AppThemeMode theme, bool reduceTransparency) {
+    return reduceTransparency || isGraphite(theme);
+}
+
+constexpr PaletteColor opaqueSurfaceColor(AppThemeMode theme, bool systemIsDark) {
+    if (isGraphite(theme)) return {0.039, 0.043, 0.055, 1};
+    return isDarkTheme(theme, systemIsDark) ? PaletteColor{0.102, 0.108, 0.124, 1} : PaletteColor{0.948, 0.955, 0.968, 1};
+}
+
+constexpr PaletteColor glassTintColor(AppThemeMode theme, bool systemIsDark) {
+    if (isGraphite(theme)) return {0.039, 0.043, 0.055, 0.95};
+    return isDarkTheme(theme, systemIsDark) ? PaletteColor{0.085, 0.092, 0.108, 0.72}
+                                            : PaletteColor{0.972, 0.978, 0.99, 0.82};
+}
+
+constexpr PaletteColor translucentWindowBackground(AppThemeMode theme, bool systemIsDark) {
+    return isDarkTheme(theme, systemIsDark) ? PaletteColor{0.085, 0.092, 0.108, 1}
+                                            : PaletteColor{0.952, 0.96, 0.974, 1};
+}
+
+/// What a surface fills itself with: the panel is drawn translucent on a clear window.
+constexpr PaletteColor surfaceFill(AppThemeMode theme, bool systemIsDark, bool reduceTransparency, bool isPanel) {
+    if (isOpaqueSurface(theme, reduceTransparency)) return opaqueSurfaceColor(theme, systemIsDark);
+    return isPanel ? glassTintColor(theme, systemIsDark) : translucentWindowBackground(theme, systemIsDark);
+}
+
+} // namespace tavrix

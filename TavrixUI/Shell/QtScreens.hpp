@@ -1,0 +1,19 @@
+#pragma once
+// The one place where the toolkit's screen coordinates (top-left origin, y downwards) meet the
+// placement rules' points (bottom-left origin of the primary screen, y upwards):
+// y_points = primary height − (y_qt + height). Main thread only.
+
+#include "TavrixUI/Shell/Model/ScreenSet.hpp"
+
+#include <QRect>
+
+namespace tavrix {
+
+/// The application's screens now, with the cursor position.
+ScreenSet currentScreens();
+
+double primaryScreenHeight();
+ScreenRect toScreenPoints(const QRect& qt);
+QRect toQtRect(const ScreenRect& points);
+
+} // namespace tavrix

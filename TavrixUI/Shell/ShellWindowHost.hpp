@@ -1,0 +1,151 @@
+#pragma once
+// The program's mixer panel and five windows: each window is a titled top-level over a themed
+// surface, sized and placed on its target screen, levelled beside a pinned editor, keeping its
+// frame under its autosave name and moving the idle exit as it opens and closes; the panel is a
+// frameless tool window built once, placed under the status item's anchor and hidden between
+// showings. The editor carries the application menu; Ctrl-key commands are read from every key
+// press of the program. Root views are stubs until their own views exist. Main thread only.
+
+#include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Shell/Model/AppMenu.hpp"
+#include "TavrixUI/Shell/Model/EQStore.hpp"
+#include "TavrixUI/Shell/Model/KeyboardCommand.hpp"
+#include "TavrixUI/Shell/Model/MixerPanelGeometry.hpp"
+#include "TavrixUI/Shell/Model/UIWindowHost.hpp"
+#include "TavrixUI/Shell/Model/WindowFrameStore.hpp"
+#include "TavrixUI/Shell/Model/WindowGeometry.hpp"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QKeyEvent;
+class QMainWindow;
+
+namespace tavrix {
+
+class EQStoreBridge;
+class UIShellCore;
+class WindowSurface;
+
+class ShellWindowHost final : public QObject, public UIWindowHost, public MixerPanelLink {
+    Q_OBJECT
+
+public:
+    explicit ShellWindowHost(WindowFrameStore& frames);
+    ~ShellWindowHost() override;
+
+    /// The controller whose store the windows show and whose idle exit they move, kept alive
+    /// while the windows read its store. Before anything is shown; installs the panel's link for
+    /// the pill menus and the program-wide event filter.
+    void attach(const std::shared_ptr<UIShellCore>& shell);
+
+    /// The screens the placement rules read; the toolkit's screens by default.
+    std::function<ScreenSet()> screens;
+    /// A new global shortcut is being recorded: the Ctrl-key commands stand aside.
+    std::function<bool()> isRecordingHotKey;
+
+    bool mixerPanelExists() const override { return !mixerPanel_.isNull(); }
+    bool isMixerPanelVisible() const override;
+    bool isMixerMenuPresenting() const override;
+    void showMixerPanel(const IPCAnchorRect& anchor) override;
+    void presentMixerPanel(const IPCAnchorRect& anchor) override;
+    void closeMixerPanel() override;
+    void updatePopoverMetrics(const IPCAnchorRect& anchor) override;
+    void setNeedsMixerRefit() override;
+    void removeMixerMonitors() override;
+    void destroyMixerPanel() override;
+
+    bool windowExists(UIWindowKind kind) const override;
+    bool isWindowVisibleOrMiniaturized(UIWindowKind kind) const override;
+    bool isEditorShownOnActiveSpace() const override;
+    bool isEditorKeyWindow() const override;
+    UIWindowRef visibleWindow(UIWindowKind kind) const override;
+    void showEQWindow() override;
+    void closeEQWindow() override;
+    void showSettingsWindow(SettingsTab tab, std::optional<std::string> scrollAnchor,
+                            bool refreshLoginItemStatus) override;
+    void showOnboardingWindow(int64_t initialStep, bool isRecovery) override;
+    void showDiagnosticsWindow() override;
+    void showAboutWindow() override;
+    void closeWindow(UIWindowKind kind) override;
+    void setWindowTitle(UIWindowKind kind, const std::string& title) override;
+    bool isOnboardingRecoveryMode() const override { return onboardingRecovery_; }
+    void onboardingDidBecomeActive() override {}
+    void updateDiagnosticsReport(const DiagnosticsReport& report) override { lastDiagnostics_ = report; }
+    void cancelDiagnosticsRefresh() override {}
+    void stopHotKeyRecording() override {}
+    void applyEQWindowPinning(bool pinned) override;
+    void applyThemeToAllWindows() override;
+    void buildAppMenu(AppLanguage language) override;
+    void installKeyboardCommands() override { keyboardCommandsInstalled_ = true; }
+    void removeKeyboardCommands() override { keyboardCommandsInstalled_ = false; }
+
+    // MixerPanelLink.
+    QWidget* activeMixerPanel() const override;
+
+    /// Runs a keyboard command as a Ctrl-key press would; true when it was consumed.
+    bool handleKeyboardCommand(KeyboardCommand command);
+    /// Runs a menu item's action.
+    void performMenuAction(const AppMenuItem& item);
+
+    QWidget* window(UIWindowKind kind) const;
+    QWidget* mixerPanel() const { return mixerPanel_; }
+    WindowSurface* surface(QWidget* window) const;
+    int menuBuildCount() const { return menuBuildCount_; }
+    SettingsTab settingsTab() const { return settingsTab_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QMainWindow* make(UIWindowKind kind, const ScreenRect& visible);
+    void prologue();
+    ScreenRect targetVisibleFrame() const;
+    void present(QWidget* window, const ScreenRect& visible);
+    void windowEvent(UIWindowKind kind, QEvent* event);
+    void userClosed(UIWindowKind kind);
+    void forget(UIWindowKind kind);
+    void applyWindowLevels();
+    void applyWindowTheme(QWidget* window, bool isPanel, double radius);
+    void installSurface(QWidget* window, QWidget* content, bool isPanel, double radius);
+    void installMenuBar(QMainWindow& editor);
+    AppMenuState menuState() const;
+    PanelSize panelSize(PopoverLayoutMode mode) const;
+    void runQueuedRefit();
+    void setPopoverOpen(bool open);
+    void setEditorOpen(bool open);
+    void setEditorOccluded(bool occluded);
+    void sendVisibility();
+    bool handleKeyPress(QKeyEvent& event);
+    bool handleMixerEvent(QObject* watched, QEvent* event);
+    void refreshContents();
+    std::string titleOf(UIWindowKind kind) const;
+    bool systemIsDark() const;
+
+    EQStore* store_ = nullptr;
+    WindowFrameStore& frames_;
+    std::shared_ptr<UIShellCore> shell_;
+    std::map<UIWindowKind, QPointer<QMainWindow>> windows_;
+    std::vector<QPointer<QWidget>> closing_;
+    std::map<UIWindowKind, ScreenRect> savedFrames_;
+    QPointer<QWidget> mixerPanel_;
+    QPointer<QWidget> mixerContent_;
+    IPCAnchorRect lastMixerAnchorRect_;
+    MixerRefitState refit_;
+    std::unique_ptr<EQStoreBridge> bridge_;
+    bool onboardingRecovery_ = false;
+    bool keyboardCommandsInstalled_ = false;
+    bool filtering_ = false;
+    SettingsTab settingsTab_ = SettingsTab::general;
+    std::optional<AppLanguage> menuLanguage_;
+    int menuBuildCount_ = 0;
+    std::optional<DiagnosticsReport> lastDiagnostics_;
+};
+
+} // namespace tavrix

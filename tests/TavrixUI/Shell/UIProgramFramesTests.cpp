@@ -1,0 +1,55 @@
+// Window frames across UI processes: the built TavrixUI, spawned as the core spawns it.
+
+#include "Platform/Dispatch/ManualDispatch.hpp"
+#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
+#include "TavrixShared/Services/AppIdentity.hpp"
+#include "TavrixUI/Shell/Model/WindowFrameStore.hpp"
+#include "UITestSupport/FakeCorePeer.hpp"
+#include "UITestSupport/UIProgramSpawn.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace tavrix;
+namespace fs = std::filesystem;
+
+TEST(UIProgramFrames, ANewUIProcessOpensAWindowAtTheFrameStoredUnderItsAutosaveName) {
+    const fs::path home = fs::temp_directory_path() / ("tavrix-ui-frames-" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    const fs::path file = AppIdentity::appSupportDirectory(home) / WindowFrameStore::fileName;
+    const WindowFrame stored{20, 30, 650, 540};
+    {
+        // What an earlier UI process left behind.
+        WindowFrameStore earlier(file);
+        earlier.saveFrame(AppIdentity::settingsWindowAutosaveName, stored);
+    }
+
+    dispatch::ManualDispatch manual;
+    test::FakeCorePeer peer;
+    auto region = SharedTelemetryRegion::createOwner();
+    ASSERT_TRUE(region);
+    test::UIProgramLaunch launch;
+    launch.environment = {{"HOME", home.string()}, {"QT_QPA_PLATFORM", "offscreen"}};
+    const int uiEnd = peer.takeUIEnd();
+    launch.ipcFD = uiEnd;
+    launch.telemetryFD = region->backingFD();
+    const auto pid = test::spawnUIProgram(launch);
+    ::close(uiEnd);
+    ASSERT_TRUE(pid);
+    ASSERT_TRUE(peer.waitUntil([&] { return !peer.received().empty(); }));
+
+    peer.send(CoreToUIMessage::ShowSettings{SettingsTab::general});
+    peer.send(CoreToUIMessage::ShowDiagnostics{});
+    peer.send(CoreToUIMessage::CloseAllWindows{});
+    peer.close();
+    EXPECT_EQ(test::waitForExit(*pid, 30), 0);
+
+    WindowFrameStore after(file);
+    EXPECT_EQ(after.frame(AppIdentity::settingsWindowAutosaveName), stored);
+    // A window without a stored frame got its first frame and kept it.
+    const auto diagnostics = after.frame(AppIdentity::diagnosticsWindowAutosaveName);
+    ASSERT_TRUE(diagnostics);
+    EXPECT_GE(diagnostics->width, 560);
+    fs::remove_all(home);
+}
