@@ -76,7 +76,7 @@ void EQCoreController::construct() {
 
     if (engine->currentSurroundPolicy != surroundPolicy) {
         engine->currentSurroundPolicy = surroundPolicy;
-        if (engine->desiredOn) engine->rebuildPipelines();
+        if (engine->desiredOn) engine->scheduleRebuild(0.1);
     }
 
     wireEngineCallbacks();

@@ -90,7 +90,8 @@ void pushMixerInputs(ProcessTapEngine& engine, const MixerPushInputs& in) {
     }
     if (!engine.desiredOn) return;
     if (standbyWake) engine.exitSoftSilentStandby();
-    // The main and route mixer refreshes join here once the engine offers them.
+    engine.refreshMainMixerState(false, state.mixerEpoch, false);
+    // The route mixer refresh joins here with the route pipelines.
     engine.reconcilePipelines(false, false);
 }
 
