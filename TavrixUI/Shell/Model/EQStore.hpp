@@ -5,6 +5,7 @@
 // the core. Created once by the controller and kept for the life of the process; saves nothing.
 // Main thread only.
 
+#include "TavrixUI/Common/Model/PillMenuItem.hpp"
 #include "TavrixShared/Model/ABSlot.hpp"
 #include "TavrixShared/Model/AppMixerRule.hpp"
 #include "TavrixShared/Model/AppThemeMode.hpp"
@@ -311,6 +312,10 @@ public:
     std::optional<std::string> presetDisplayName(const std::string& presetID) const;
     std::string activePresetDisplayName() const;
     std::optional<std::string> activeAppSceneBadgeText() const;
+    /// The preset menus' items: every preset, then the automatic-profiles toggle and the
+    /// automatic-scenes item when asked for, after one separator.
+    std::vector<PillMenuItem> presetMenuItems(bool includeAutoProfiles,
+                                              std::function<void()> autoScenesAction = nullptr);
     std::string outputDeviceSymbolName() const;
     double effectiveBassMagicAmount() const { return preset().effectiveBassMagicAmount(); }
     bool isCrossfeedAutoPaused() const;

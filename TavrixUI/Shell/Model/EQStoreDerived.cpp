@@ -88,6 +88,35 @@ std::string EQStore::activePresetDisplayName() const {
     return L10n::tr(L10nKey::defaultPresetName, language());
 }
 
+std::vector<PillMenuItem> EQStore::presetMenuItems(bool includeAutoProfiles, std::function<void()> autoScenesAction) {
+    std::vector<PillMenuItem> items;
+    for (const NamedPreset& entry : presets()) {
+        PillMenuItem::Action item;
+        item.title = namedPresetDisplayName(entry);
+        item.checked = entry.id == activePresetID();
+        item.handler = [this, id = entry.id] { selectPreset(id, true); };
+        items.push_back({std::move(item)});
+    }
+    if (includeAutoProfiles || autoScenesAction) items.push_back({PillMenuItem::Separator{}});
+    if (includeAutoProfiles) {
+        PillMenuItem::Action item;
+        item.title = L10n::tr(L10nKey::autoProfilesItem, language());
+        item.icon = "headphones.circle";
+        item.checked = autoDeviceProfiles();
+        item.handler = [this] { toggleFlagAndSend(autoDeviceProfiles, UICommand::ToggleAutoDeviceProfiles{}, false); };
+        items.push_back({std::move(item)});
+    }
+    if (autoScenesAction) {
+        PillMenuItem::Action item;
+        item.title = L10n::tr(L10nKey::autoScenesMenuItem, language());
+        item.icon = "sparkles.tv";
+        item.checked = autoAppScenesEnabled();
+        item.handler = std::move(autoScenesAction);
+        items.push_back({std::move(item)});
+    }
+    return items;
+}
+
 std::optional<std::string> EQStore::activeAppSceneBadgeText() const {
     if (!autoAppScenesEnabled() || !activeAutoSceneAppName() || activeAutoSceneAppName()->empty() ||
         !activeAutoScenePresetID())

@@ -384,3 +384,41 @@ TEST_F(CommandFixture, ACommittedPresetEditGoesIntoTheActiveSlotAndIsSentWhole) 
     store.commitPresetEdit(UndoCommitMode::None{});
     EXPECT_EQ(store.slotAPreset, edited);
 }
+
+TEST_F(CommandFixture, PresetMenuListsThePresetsThenTheAutomaticEntriesAfterOneSeparator) {
+    NamedPreset a, b;
+    a.id = "user_a";
+    a.name = "Evening";
+    b.id = "user_b";
+    b.name = "Podcast";
+    store.presets.set({a, b});
+    store.activePresetID.set("user_b");
+    const auto action = [](const PillMenuItem& item) { return std::get<PillMenuItem::Action>(item.value); };
+
+    const auto plain = store.presetMenuItems(false);
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_EQ(action(plain[0]).title, "Evening");
+    EXPECT_FALSE(action(plain[0]).checked);
+    EXPECT_TRUE(action(plain[1]).checked);
+
+    store.autoDeviceProfiles.set(true);
+    int scenesChosen = 0;
+    const auto full = store.presetMenuItems(true, [&] { ++scenesChosen; });
+    ASSERT_EQ(full.size(), 5u);
+    EXPECT_TRUE(std::holds_alternative<PillMenuItem::Separator>(full[2].value));
+    EXPECT_EQ(action(full[3]).icon, "headphones.circle");
+    EXPECT_TRUE(action(full[3]).checked);
+    EXPECT_EQ(action(full[4]).icon, "sparkles.tv");
+
+    action(full[0]).handler();
+    EXPECT_EQ(last<UICommand::SelectPreset>().id, "user_a");
+    EXPECT_TRUE(last<UICommand::SelectPreset>().recordDeviceMapping);
+    action(full[3]).handler();
+    EXPECT_TRUE(std::holds_alternative<UICommand::ToggleAutoDeviceProfiles>(lastCommand().command.value));
+    EXPECT_FALSE(store.autoDeviceProfiles());
+    EXPECT_FALSE(lastWasMarked());
+    action(full[4]).handler();
+    EXPECT_EQ(scenesChosen, 1);
+    store.presets.set({});
+    EXPECT_TRUE(store.presetMenuItems(false).empty());
+}
