@@ -5,6 +5,7 @@
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Support/Json.hpp"
 
+#include <utility>
 #include <csignal>
 #include <type_traits>
 
@@ -151,8 +152,10 @@ void UIShellCore::applicationDidBecomeActive() {
 void UIShellCore::applicationDidResignActive() {
     later([](UIShellCore& self) {
         UIWindowHost& host = self.host_;
-        if (host.mixerPanelExists() && host.isMixerPanelVisible() && !host.isMixerMenuPresenting())
+        if (host.mixerPanelExists() && host.isMixerPanelVisible() && !host.isMixerMenuPresenting()) {
             host.closeMixerPanel();
+            self.mixerClosedOnResignAt_ = dispatch::uptime();
+        }
         if (!host.windowExists(UIWindowKind::editor) || !host.isEditorKeyWindow())
             self.store_->setEditorKeyWindow(false);
     });
@@ -227,6 +230,10 @@ void UIShellCore::dispatch(const CoreToUIMessage& message) {
                     host_.showMixerPanel(lastMixerAnchorRect_);
             } else if constexpr (std::is_same_v<C, M::ShowMixer>) {
                 lastMixerAnchorRect_ = c.anchor;
+                // A tray click while the panel is open deactivates us first, which closes the
+                // panel; the toggle that follows it must not open it again.
+                const auto closedOnResign = std::exchange(mixerClosedOnResignAt_, std::nullopt);
+                if (c.toggleIfVisible && closedOnResign && dispatch::uptime() - *closedOnResign <= 0.3) return;
                 if (c.toggleIfVisible && host_.mixerPanelExists() && host_.isMixerPanelVisible()) {
                     host_.closeMixerPanel();
                     return;

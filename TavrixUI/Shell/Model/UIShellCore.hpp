@@ -129,6 +129,8 @@ private:
     bool launchedInPrewarmMode_ = false;
     bool hasEverPresentedUI_ = false;
     IPCAnchorRect lastMixerAnchorRect_;
+    /// When resigning active last closed the panel, for the tray click that caused it.
+    std::optional<double> mixerClosedOnResignAt_;
     std::optional<bool> lastAppliedEQPinned_;
     std::optional<AppLanguage> lastMenuLanguage_;
     dispatch::WorkItem idleExitWorkItem_;

@@ -278,6 +278,29 @@ TEST_F(UIShellCoreTest, ResigningActiveClosesTheMixerUnlessItsMenuIsOpen) {
     EXPECT_FALSE(host.mixerVisible);
 }
 
+TEST_F(UIShellCoreTest, ATrayToggleRightAfterDeactivationClosedThePanelLeavesItClosed) {
+    launch();
+    deliver(M::ShowMixer{{10, 20, 30, 22}, true});
+    shell->applicationDidResignActive();
+    manual.runUntilIdle();
+    ASSERT_FALSE(host.mixerVisible);
+    manual.advance(0.2);
+    deliver(M::ShowMixer{{10, 20, 30, 22}, true});
+    EXPECT_FALSE(host.mixerVisible) << "the click that deactivated us was the toggle";
+    deliver(M::ShowMixer{{10, 20, 30, 22}, true});
+    EXPECT_TRUE(host.mixerVisible) << "the next click opens it";
+
+    shell->applicationDidResignActive();
+    manual.runUntilIdle();
+    manual.advance(0.31);
+    deliver(M::ShowMixer{{10, 20, 30, 22}, true});
+    EXPECT_TRUE(host.mixerVisible) << "a later click is a new request";
+    shell->applicationDidResignActive();
+    manual.runUntilIdle();
+    deliver(M::ShowMixer{{10, 20, 30, 22}, false});
+    EXPECT_TRUE(host.mixerVisible) << "only a toggle is absorbed";
+}
+
 TEST_F(UIShellCoreTest, BecomingActiveRefreshesTrustAndReportsTheReturnFromPrivacySettings) {
     launch();
     shell->store().didOpenPrivacySettingsFromUI = true;
