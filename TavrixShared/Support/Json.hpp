@@ -385,8 +385,12 @@ EncodeError invalidUTF8Error(const Path& path);
 /// Compact JSON text. Fails on NaN, infinities and text that is not valid UTF-8.
 template <class T> Result<std::string, EncodeError> encode(const T& t) {
     try {
+        // Documents of one type are much alike in size: the last one's spares the regrowth.
+        thread_local size_t lastSize = 0;
         std::string out;
+        out.reserve(lastSize + lastSize / 8);
         stream::write(out, t, Path{});
+        lastSize = out.size();
         return out;
     } catch (const EncodeError& e) {
         return makeErr(e);
