@@ -628,6 +628,73 @@ StreamOutcome readStreamed(std::string_view text, void* context,
     return StreamOutcome::read;
 }
 
+namespace {
+void writeSortedPretty(std::string& out, const simdjson::dom::element& e, size_t depth) {
+    const auto newline = [&out](size_t indent) {
+        out += '\n';
+        out.append(2 * indent, ' ');
+    };
+    switch (e.type()) {
+    case element_type::OBJECT: {
+        std::vector<simdjson::dom::key_value_pair> members;
+        const simdjson::dom::object object = e.get_object().value_unsafe();
+        for (const auto field : object) members.push_back(field);
+        if (members.empty()) {
+            out += "{}";
+            return;
+        }
+        std::stable_sort(members.begin(), members.end(),
+                         [](const auto& a, const auto& b) { return a.key < b.key; });
+        out += '{';
+        for (size_t i = 0; i < members.size(); ++i) {
+            if (i > 0) out += ',';
+            newline(depth + 1);
+            stream::writeString(out, members[i].key, Path{});
+            out += ": ";
+            writeSortedPretty(out, members[i].value, depth + 1);
+        }
+        newline(depth);
+        out += '}';
+        return;
+    }
+    case element_type::ARRAY: {
+        const simdjson::dom::array array = e.get_array().value_unsafe();
+        if (array.size() == 0) {
+            out += "[]";
+            return;
+        }
+        out += '[';
+        bool first = true;
+        for (const simdjson::dom::element x : array) {
+            if (!first) out += ',';
+            first = false;
+            newline(depth + 1);
+            writeSortedPretty(out, x, depth + 1);
+        }
+        newline(depth);
+        out += ']';
+        return;
+    }
+    case element_type::STRING: stream::writeString(out, e.get_string().value_unsafe(), Path{}); return;
+    case element_type::INT64: stream::writeInteger(out, e.get_int64().value_unsafe()); return;
+    case element_type::UINT64: stream::writeUnsigned(out, e.get_uint64().value_unsafe()); return;
+    case element_type::DOUBLE: appendDouble(out, e.get_double().value_unsafe()); return;
+    case element_type::BOOL: out += e.get_bool().value_unsafe() ? "true" : "false"; return;
+    case element_type::NULL_VALUE: out += "null"; return;
+    }
+}
+} // namespace
+
+std::optional<std::string> sortedPretty(std::string_view compact) {
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.allocate(compact.size(), kMaxNestingDepth) || parser.parse(compact.data(), compact.size()).get(root)) return std::nullopt;
+    std::string out;
+    out.reserve(compact.size() * 2);
+    writeSortedPretty(out, root, 0);
+    return out;
+}
+
 std::string dump(const Value& v) { return v.dump(-1, ' ', false, Value::error_handler_t::strict); }
 std::string dumpPretty(const Value& v) { return v.dump(2, ' ', false, Value::error_handler_t::strict); }
 

@@ -347,6 +347,9 @@ inline constexpr int kMaxNestingDepth = 128;
 std::string dump(const Value& v);
 /// Two-space indentation, for files people may read.
 std::string dumpPretty(const Value& v);
+/// Compact text as `dumpPretty` writes it with the keys of every object in byte order; none
+/// when it is not JSON.
+std::optional<std::string> sortedPretty(std::string_view compact);
 /// One value with white space around it and nothing else.
 Result<Value, DecodeError> parseText(std::string_view text);
 template <class T> Result<T, DecodeError> decode(const Value& v) {
