@@ -248,12 +248,6 @@ bool bundleIsFinite(const TavrixBackupBundle& b) {
     return finiteOrAbsent(mix.duckingDepthDB);
 }
 
-// The writer sorts the keys of every object; the house JSON keeps them in writing order.
-std::string dumpSorted(const json::Value& v) {
-    const nlohmann::json sorted(v);
-    return sorted.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
-}
-
 } // namespace
 
 TavrixBackupBundle json::Codec<TavrixBackupBundle>::decode(const Value& v, const Path& p) {
@@ -292,7 +286,9 @@ TavrixBackupBundle TavrixBackupBundle::sanitized() const {
 
 std::optional<std::string> TavrixBackupBundle::encode(const TavrixBackupBundle& bundle) {
     try {
-        return dumpSorted(json::encodeValue(bundle.sanitized()));
+        const auto compact = json::encode(bundle.sanitized());
+        if (!compact) return std::nullopt;
+        return json::sortedPretty(*compact);
     } catch (const json::EncodeError&) {
         return std::nullopt;
     } catch (const nlohmann::json::exception&) {

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -370,33 +371,91 @@ Value ObjectWriter::take() {
 }
 
 namespace {
-// Printable ASCII other than the quote and the backslash: written as it is.
-bool isPlain(std::string_view text) {
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
-    }
-    return true;
+// Printable ASCII other than the quote and the backslash: written as it is. Eight bytes are
+// checked at a time; a byte is flagged when it is below 0x20, at or past 0x80, or one of the two.
+bool hasSpecialByte(uint64_t w) {
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    // Past the ASCII check every byte is below 0x80, so a subtraction borrows only from a byte
+    // smaller than the constant, which is flagged itself.
+    if (w & highs) return true;
+    const uint64_t control = w - ones * 0x20;
+    const uint64_t quote = (w ^ (ones * '"')) - ones;
+    const uint64_t backslash = (w ^ (ones * '\\')) - ones;
+    return ((control | quote | backslash) & highs) != 0;
 }
-// A frame holds thousands of short texts: one append each keeps the writer's cost in the bytes.
-void appendQuoted(std::string& out, std::string_view text, std::string_view after = {}) {
-    const size_t at = out.size();
-    out.resize(at + text.size() + 2 + after.size());
-    char* d = out.data() + at;
+uint64_t load8(const char* s) {
+    uint64_t w;
+    std::memcpy(&w, s, 8);
+    return w;
+}
+uint32_t load4(const char* s) {
+    uint32_t w;
+    std::memcpy(&w, s, 4);
+    return w;
+}
+// Copies a text in whole words, as a call to memcpy costs more than these few bytes.
+char* copyShort(char* d, std::string_view text) {
+    const char* s = text.data();
+    const size_t n = text.size();
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 <= n; i += 8) std::memcpy(d + i, s + i, 8);
+        std::memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(d, s, 4);
+        std::memcpy(d + n - 4, s + n - 4, 4);
+    } else if (n > 0) {
+        d[0] = s[0];
+        d[n / 2] = s[n / 2];
+        d[n - 1] = s[n - 1];
+    }
+    return d + n;
+}
+bool isPlain(std::string_view text) {
+    const char* s = text.data();
+    const size_t n = text.size();
+    // Short texts are read as overlapping words, the spare bytes spaces.
+    if (n < 4) {
+        if (n == 0) return true;
+        const auto byte = [s](size_t i) { return uint64_t(static_cast<unsigned char>(s[i])); };
+        return !hasSpecialByte(byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16 | 0x2020202020000000ull);
+    }
+    if (n < 8) return !hasSpecialByte(load4(s) | uint64_t(load4(s + n - 4)) << 32);
+    for (size_t i = 0; i + 8 <= n; i += 8)
+        if (hasSpecialByte(load8(s + i))) return false;
+    return !hasSpecialByte(load8(s + n - 8));
+}
+// A frame holds thousands of short texts: each goes out in one append of a piece built on the
+// stack, the buffer having grown ahead.
+void appendQuoted(std::string& out, std::string_view before, std::string_view text, std::string_view after) {
+    char piece[64];
+    const size_t n = before.size() + text.size() + 2 + after.size();
+    if (n > sizeof piece) {
+        out.reserve(out.size() + n);
+        out += before;
+        out += '"';
+        out += text;
+        out += '"';
+        out += after;
+        return;
+    }
+    char* d = piece;
+    d = copyShort(d, before);
     *d++ = '"';
-    d = std::copy(text.begin(), text.end(), d);
+    d = copyShort(d, text);
     *d++ = '"';
-    std::copy(after.begin(), after.end(), d);
+    copyShort(d, after);
+    out.append(piece, n);
 }
 } // namespace
 
 void stream::beginKey(std::string& out, bool& first, std::string_view key) {
-    if (!first) out += ',';
+    const std::string_view comma = first ? std::string_view() : std::string_view(",");
     first = false;
     if (isPlain(key)) {
-        appendQuoted(out, key, ":");
+        appendQuoted(out, comma, key, ":");
         return;
     }
+    out += comma;
     writeString(out, key, Path{});
     out += ':';
 }
@@ -416,7 +475,7 @@ void stream::settle(StreamSlot& slot, const Value& returned) {
 // short forms where JSON has them; everything else as it is. One pass also checks the UTF-8.
 void stream::writeString(std::string& out, std::string_view text, const Path& p) {
     if (isPlain(text)) {
-        appendQuoted(out, text);
+        appendQuoted(out, {}, text, {});
         return;
     }
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
@@ -567,6 +626,73 @@ StreamOutcome readStreamed(std::string_view text, void* context,
     const StreamNode node{root, {}, &document};
     read(context, standIn(), Path{}.at(&node));
     return StreamOutcome::read;
+}
+
+namespace {
+void writeSortedPretty(std::string& out, const simdjson::dom::element& e, size_t depth) {
+    const auto newline = [&out](size_t indent) {
+        out += '\n';
+        out.append(2 * indent, ' ');
+    };
+    switch (e.type()) {
+    case element_type::OBJECT: {
+        std::vector<simdjson::dom::key_value_pair> members;
+        const simdjson::dom::object object = e.get_object().value_unsafe();
+        for (const auto field : object) members.push_back(field);
+        if (members.empty()) {
+            out += "{}";
+            return;
+        }
+        std::stable_sort(members.begin(), members.end(),
+                         [](const auto& a, const auto& b) { return a.key < b.key; });
+        out += '{';
+        for (size_t i = 0; i < members.size(); ++i) {
+            if (i > 0) out += ',';
+            newline(depth + 1);
+            stream::writeString(out, members[i].key, Path{});
+            out += ": ";
+            writeSortedPretty(out, members[i].value, depth + 1);
+        }
+        newline(depth);
+        out += '}';
+        return;
+    }
+    case element_type::ARRAY: {
+        const simdjson::dom::array array = e.get_array().value_unsafe();
+        if (array.size() == 0) {
+            out += "[]";
+            return;
+        }
+        out += '[';
+        bool first = true;
+        for (const simdjson::dom::element x : array) {
+            if (!first) out += ',';
+            first = false;
+            newline(depth + 1);
+            writeSortedPretty(out, x, depth + 1);
+        }
+        newline(depth);
+        out += ']';
+        return;
+    }
+    case element_type::STRING: stream::writeString(out, e.get_string().value_unsafe(), Path{}); return;
+    case element_type::INT64: stream::writeInteger(out, e.get_int64().value_unsafe()); return;
+    case element_type::UINT64: stream::writeUnsigned(out, e.get_uint64().value_unsafe()); return;
+    case element_type::DOUBLE: appendDouble(out, e.get_double().value_unsafe()); return;
+    case element_type::BOOL: out += e.get_bool().value_unsafe() ? "true" : "false"; return;
+    case element_type::NULL_VALUE: out += "null"; return;
+    }
+}
+} // namespace
+
+std::optional<std::string> sortedPretty(std::string_view compact) {
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.allocate(compact.size(), kMaxNestingDepth) || parser.parse(compact.data(), compact.size()).get(root)) return std::nullopt;
+    std::string out;
+    out.reserve(compact.size() * 2);
+    writeSortedPretty(out, root, 0);
+    return out;
 }
 
 std::string dump(const Value& v) { return v.dump(-1, ' ', false, Value::error_handler_t::strict); }

@@ -347,6 +347,9 @@ inline constexpr int kMaxNestingDepth = 128;
 std::string dump(const Value& v);
 /// Two-space indentation, for files people may read.
 std::string dumpPretty(const Value& v);
+/// Compact text as `dumpPretty` writes it with the keys of every object in byte order; none
+/// when it is not JSON.
+std::optional<std::string> sortedPretty(std::string_view compact);
 /// One value with white space around it and nothing else.
 Result<Value, DecodeError> parseText(std::string_view text);
 template <class T> Result<T, DecodeError> decode(const Value& v) {
@@ -385,8 +388,12 @@ EncodeError invalidUTF8Error(const Path& path);
 /// Compact JSON text. Fails on NaN, infinities and text that is not valid UTF-8.
 template <class T> Result<std::string, EncodeError> encode(const T& t) {
     try {
+        // Documents of one type are much alike in size: the last one's spares the regrowth.
+        thread_local size_t lastSize = 0;
         std::string out;
+        out.reserve(lastSize + lastSize / 8);
         stream::write(out, t, Path{});
+        lastSize = out.size();
         return out;
     } catch (const EncodeError& e) {
         return makeErr(e);

@@ -434,3 +434,27 @@ TEST(StreamedCoding, TheStreamedReaderKeepsTheTreeReadersRules) {
     ASSERT_TRUE(repeated.ok());
     EXPECT_EQ(*repeated, (std::map<std::string, std::string>{{"a", "3"}, {"b", "2"}}));
 }
+
+// The writer checks and copies texts in words: a byte to escape or a multi-byte character at
+// every position of texts of every short length is written as the tree writes it.
+TEST(StreamedCoding, TextsOfEveryShortLengthWithASpecialByteAnywhereAreWrittenAsTheTreeWritesThem) {
+    const std::string specials[] = {"\"", "\\", "\x1f", "\n", " ", "\x7f", "\xc3\xa9", "\xe2\x82\xac"};
+    for (size_t length = 0; length <= 24; ++length) {
+        for (size_t at = 0; at <= length; ++at) {
+            for (const std::string& special : specials) {
+                std::string text(length, 'k');
+                text.insert(at, special);
+                SCOPED_TRACE(std::to_string(length) + " " + std::to_string(at) + " " + text);
+                expectStreamedAsTheTreeWrites(text);
+                expectStreamedAsTheTreeWrites(std::map<std::string, std::string>{{text, text}});
+            }
+        }
+    }
+    const std::string invalid[] = {"\xff", "\xc3", "\xed\xa0\x80"};
+    for (size_t length = 0; length <= 12; ++length)
+        for (const std::string& bad : invalid) {
+            const std::string text = std::string(length, 'k') + bad + std::string(length, 'k');
+            EXPECT_FALSE(json::encode(text).ok()) << text;
+            EXPECT_FALSE(json::encode(std::map<std::string, bool>{{text, true}}).ok()) << text;
+        }
+}

@@ -224,6 +224,30 @@ TEST(TavrixBackupBundleSanitize, EncodingIsSortedAndReadsBackAsTheSanitizedBundl
     EXPECT_EQ(back->presetLibrary.presets[0].name, "Loud one");
 }
 
+// The file is written from the streamed text; the tree it replaced (sorted keys, two spaces)
+// is the reference for its bytes.
+TEST(TavrixBackupBundleSanitize, EncodingWritesTheBytesTheSortedTreeWrites) {
+    const auto treeText = [](const TavrixBackupBundle& b) {
+        const nlohmann::json sorted(json::encodeValue(b.sanitized()));
+        return sorted.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
+    };
+    TavrixBackupBundle full = sampleBundle();
+    full.presetLibrary.presets[1].name = "Caf\xc3\xa9 \"quoted\" \\ back";
+    full.presetLibrary.presets[1].preset.preamp = -0.0;
+    full.presetLibrary.presets[1].preset.bands[0].gain = 1e21;
+    full.presetLibrary.presets[1].preset.bands[0].q = 0.1;
+    full.presetLibrary.presets[1].preset.balance = -0.25;
+    full.mixerConfig.softwareDeviceVolumes = std::map<std::string, float>{{"b", 0.1f}, {"a", 16777216.0f}};
+    full.mixerConfig.rules["com.music"].toneTrim = AppToneTrim{1.5, -2, 0};
+    TavrixBackupBundle sparse;
+    sparse.presetLibrary.presets = {preset("only", 0)};
+    for (const TavrixBackupBundle& b : {sampleBundle(), full, sparse}) {
+        const auto data = TavrixBackupBundle::encode(b);
+        ASSERT_TRUE(data);
+        EXPECT_EQ(*data, treeText(b));
+    }
+}
+
 TEST(TavrixBackupBundleRestore, AForeignBackupKeepsOnlyTheSystemRuleWithoutItsRoute) {
     TavrixBackupBundle b = sampleBundle();
     b.sourcePlatform = "Windows";
