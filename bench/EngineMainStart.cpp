@@ -72,6 +72,7 @@ public:
         lastStop = Clock::now();
         return hw_->stopDevice(d, id);
     }
+    std::int32_t ownPID() const override { return hw_->ownPID(); }
 
     std::optional<Clock::time_point> lastStop, lastStart;
 

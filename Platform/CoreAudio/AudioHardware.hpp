@@ -68,6 +68,9 @@ public:
     virtual OSStatus startDevice(AudioObjectID device, IOProcID procID) = 0;
     /// Returns when no call of the procedure is in flight (at once when called from inside it).
     virtual OSStatus stopDevice(AudioObjectID device, IOProcID procID) = 0;
+
+    /// This process's pid as the hardware's process objects carry it.
+    virtual std::int32_t ownPID() const = 0;
 };
 
 /// The process's hardware: the one installed last, else the simulated machine described by the

@@ -104,7 +104,7 @@ enum class RecordingPermission {
 };
 
 struct MachineSpec {
-    /// The running program's own process; 0 means the real process id.
+    /// The running program's own process; 0 means the real process id moved above any kernel pid.
     std::int32_t ownPID = 0;
     std::string ownBundleID = "com.tavrix.app";
     std::string ownExecutablePath = "/Applications/Tavrix.app/Contents/MacOS/Tavrix";

@@ -1,13 +1,13 @@
 #include "Tavrix/Devices/RunningOutputProcesses.hpp"
 
-#include <unistd.h>
+#include "Platform/CoreAudio/AudioHardware.hpp"
 
 namespace tavrix {
 
 namespace ca = coreaudio;
 
 RunningOutputProcesses runningOutputProcessObjectIDs(const std::set<AudioObjectID>& excluding) {
-    const std::int32_t ownPID = std::int32_t(::getpid());
+    const std::int32_t ownPID = coreaudio::audioHardware().ownPID();
     RunningOutputProcesses result;
     for (AudioObjectID process :
          audioObjectIDArray(ca::systemObject, ca::selector::processObjects, ca::scope::global)) {

@@ -1,6 +1,6 @@
 #include "Tavrix/Devices/SelfProcessObjectIDCache.hpp"
 
-#include <unistd.h>
+#include "Platform/CoreAudio/AudioHardware.hpp"
 
 namespace tavrix {
 
@@ -18,7 +18,7 @@ std::optional<AudioObjectID> translatePIDToProcessObject(std::int32_t pid) {
 
 SelfProcessObjectIDCache& SelfProcessObjectIDCache::shared() {
     static SelfProcessObjectIDCache instance(
-        [] { return std::int32_t(::getpid()); }, translatePIDToProcessObject,
+        [] { return coreaudio::audioHardware().ownPID(); }, translatePIDToProcessObject,
         [](AudioObjectID oid, std::int32_t pid) {
             return oid != ca::noObject && audioObjectInt32(oid, ca::selector::processPID, ca::scope::global) == pid;
         });

@@ -24,7 +24,7 @@ public:
     using Lookup = std::function<std::optional<AudioObjectID>(std::int32_t)>;
     using Verifier = std::function<bool(AudioObjectID, std::int32_t)>;
 
-    /// The process-wide instance: `getpid`, `translatePIDToProcessObject`, and a verifier that
+    /// The process-wide instance: the hardware's own pid, `translatePIDToProcessObject`, and a verifier that
     /// reads the object's pid.
     static SelfProcessObjectIDCache& shared();
 

@@ -1,5 +1,6 @@
 #include "Tavrix/Engine/MainPipelineStart.hpp"
 
+#include "Platform/CoreAudio/AudioHardware.hpp"
 #include "Platform/Dispatch/Clock.hpp"
 #include "Tavrix/DSP/DSPProcessor.hpp"
 #include "Tavrix/Devices/AudioObjectProperties.hpp"
@@ -24,7 +25,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
-#include <unistd.h>
 
 namespace tavrix {
 
@@ -152,7 +152,7 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
         return {MainStartOutcome::Failed{"Output offline", std::nullopt, false}};
     }
 
-    const std::int32_t ownPID = std::int32_t(::getpid());
+    const std::int32_t ownPID = coreaudio::audioHardware().ownPID();
     const auto heldByOther = [ownPID](std::int32_t pid) { return pid > 0 && pid != ownPID; };
     if (const std::int32_t pid = hogModeOwnerPID(request.outID); heldByOther(pid)) {
         retire(true);

@@ -1,11 +1,11 @@
 #include "Tavrix/Engine/PipelinePlan.hpp"
 
+#include "Platform/CoreAudio/AudioHardware.hpp"
 #include "Tavrix/Devices/HogMode.hpp"
 #include "Tavrix/Devices/OutputAggregateTarget.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <unistd.h>
 
 namespace tavrix {
 
@@ -143,7 +143,7 @@ PipelinePlan computePipelinePlan(const PipelinePlanInputs& state, const std::str
 
 std::optional<std::int32_t> outputHogModeOwnerPID(coreaudio::AudioObjectID deviceID,
                                                   const std::string& deviceUID) {
-    const std::int32_t own = std::int32_t(::getpid());
+    const std::int32_t own = coreaudio::audioHardware().ownPID();
     auto heldByOther = [own](coreaudio::AudioObjectID device) -> std::optional<std::int32_t> {
         const std::int32_t pid = hogModeOwnerPID(device);
         if (pid > 0 && pid != own) return pid;

@@ -19,10 +19,19 @@ private:
     std::atomic<std::uint64_t> joins_{0};
 };
 
+namespace {
+
+/// Linux's largest pid_max.
+constexpr std::int32_t kernelPIDLimit = 1 << 22;
+
+} // namespace
+
 WorkgroupRef Machine::makeWorkgroup() { return std::make_shared<IOWorkgroupImpl>(); }
 
 Machine::Machine(const MachineSpec& spec) {
-    ownPID_ = spec.ownPID != 0 ? spec.ownPID : std::int32_t(::getpid());
+    // Above any kernel pid, so no described or launched process can share it: in a fresh pid
+    // namespace our real pid is as small as the ones descriptions use.
+    ownPID_ = spec.ownPID != 0 ? spec.ownPID : std::int32_t(::getpid()) + kernelPIDLimit;
     captureSampleLimit_ = spec.captureSampleLimit;
     permission_ = spec.permission;
     auto own = std::make_unique<Process>();

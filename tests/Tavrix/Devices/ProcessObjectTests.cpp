@@ -30,28 +30,39 @@ MachineSpec machineWithPlayers() {
 
 TEST(SelfProcessObject, FoundByTranslationOrElseByScanningTheProcessList) {
     SimulatedMachine m(machineWithPlayers());
-    const AudioObjectID own = m.hw->processObjectID(::getpid());
+    const AudioObjectID own = m.hw->processObjectID(m.hw->ownPID());
     ASSERT_NE(own, 0u);
-    EXPECT_EQ(translatePIDToProcessObject(::getpid()), std::optional<AudioObjectID>(own));
+    EXPECT_EQ(translatePIDToProcessObject(m.hw->ownPID()), std::optional<AudioObjectID>(own));
     EXPECT_EQ(translatePIDToProcessObject(502), std::optional<AudioObjectID>(m.hw->processObjectID(502)));
 
     m.hw->injectFailure({HardwareCall::getPropertyData, status::unspecified, selector::translatePIDToProcess, "", -1});
-    EXPECT_EQ(translatePIDToProcessObject(::getpid()), std::optional<AudioObjectID>(own));
+    EXPECT_EQ(translatePIDToProcessObject(m.hw->ownPID()), std::optional<AudioObjectID>(own));
     EXPECT_EQ(translatePIDToProcessObject(999), std::nullopt);
+}
+
+TEST(SelfProcessObject, ADescribedProcessWithOurRealPidIsStillAnotherApplication) {
+    // In a fresh pid namespace the test's own pid is as small as the ones fixtures use.
+    auto spec = machineWithPlayers();
+    spec.processes[0].pid = std::int32_t(::getpid());
+    SimulatedMachine m(spec);
+    ASSERT_NE(m.hw->ownPID(), std::int32_t(::getpid()));
+    const auto playing = runningOutputProcessObjectIDs({});
+    EXPECT_EQ(playing.running, std::set<AudioObjectID>{m.hw->processObjectID(std::int32_t(::getpid()))});
+    EXPECT_NE(translatePIDToProcessObject(m.hw->ownPID()), translatePIDToProcessObject(std::int32_t(::getpid())));
 }
 
 TEST(SelfProcessObject, TheOwnObjectIsReReadAfterAnAudioServiceRestart) {
     SimulatedMachine m(machineWithPlayers());
     SelfProcessObjectIDCache& cache = SelfProcessObjectIDCache::shared();
     cache.invalidate();
-    const AudioObjectID before = m.hw->processObjectID(::getpid());
+    const AudioObjectID before = m.hw->processObjectID(m.hw->ownPID());
     EXPECT_EQ(cache.currentProcessObjectID(), std::optional<AudioObjectID>(before));
 
     // The service renumbers its objects and at first does not list this process at all.
     RestartOptions restart;
     restart.withholdOwnProcessReads = 2;
     m.hw->restartAudioService(restart);
-    const AudioObjectID after = m.hw->processObjectID(::getpid());
+    const AudioObjectID after = m.hw->processObjectID(m.hw->ownPID());
     ASSERT_NE(after, before);
     EXPECT_EQ(cache.currentProcessObjectID(), std::nullopt);
     EXPECT_EQ(cache.currentProcessObjectID(), std::optional<AudioObjectID>(after));
@@ -97,7 +108,7 @@ TEST(SelfProcessObject, AHitIsVerifiedAStaleObjectIsDroppedAndAFailedLookupIsNot
 TEST(RunningOutputProcesses, ForeignPlayersAreListedUnlessExcludedAndOwnOutputNeverCounts) {
     SimulatedMachine m(machineWithPlayers());
     const AudioObjectID music = m.hw->processObjectID(501);
-    m.hw->setPlaying(::getpid(), true);
+    m.hw->setPlaying(m.hw->ownPID(), true);
 
     EXPECT_EQ(runningOutputProcessObjectIDs({}), (RunningOutputProcesses{{music}, true}));
     EXPECT_EQ(runningOutputProcessObjectIDs({music}), (RunningOutputProcesses{{}, true}));

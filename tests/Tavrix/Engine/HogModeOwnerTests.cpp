@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 namespace tavrix::test {
 namespace {
@@ -15,7 +14,7 @@ TEST(OutputHogModeOwner, OnlyAnotherProcessHoldingTheDeviceOrASubDeviceCounts) {
     EXPECT_EQ(outputHogModeOwnerPID(m.id("A"), "A"), std::nullopt);
     EXPECT_EQ(outputHogModeOwnerPID(m.id("Both"), "Both"), std::nullopt);
 
-    m.hw->setHogMode("A", std::int32_t(::getpid()));
+    m.hw->setHogMode("A", std::int32_t(m.hw->ownPID()));
     EXPECT_EQ(outputHogModeOwnerPID(m.id("A"), "A"), std::nullopt);
     EXPECT_EQ(outputHogModeOwnerPID(m.id("Both"), "Both"), std::nullopt);
 
