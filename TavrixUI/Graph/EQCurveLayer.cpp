@@ -46,8 +46,14 @@ void EQCurveLayer::paint(QPainter& p, const EQCurveDrawing& d, const EQCurveLaye
         p.setPen(penOf(d.preampLine->stroke));
         p.drawLine(QPointF(g.padL, d.preampLine->y), QPointF(right, d.preampLine->y));
     }
+    // Each fill's edge lies under its antialiased stroke, so the fills are rasterized without
+    // antialiasing: it halves a repaint during a drag and no step shows through the stroke.
     for (const FilledCurve& c : d.bandCurves) {
-        if (c.fill) p.fillPath(areaToBaseline(c.points, g.zeroY(), right), toQColor(*c.fill));
+        if (c.fill) {
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.fillPath(areaToBaseline(c.points, g.zeroY(), right), toQColor(*c.fill));
+            p.setRenderHint(QPainter::Antialiasing);
+        }
         p.strokePath(openPath(c.points), penOf(c.stroke));
     }
     if (d.withoutQuickEQ) p.strokePath(openPath(d.withoutQuickEQ->points), penOf(d.withoutQuickEQ->stroke));
@@ -55,7 +61,9 @@ void EQCurveLayer::paint(QPainter& p, const EQCurveDrawing& d, const EQCurveLaye
         QLinearGradient gradient(0, d.compositeFill->gradientTop, 0, d.compositeFill->gradientBottom);
         gradient.setColorAt(0, toQColor(d.compositeFill->top));
         gradient.setColorAt(1, toQColor(d.compositeFill->bottom));
+        p.setRenderHint(QPainter::Antialiasing, false);
         p.fillPath(areaToBaseline(d.compositeFill->points, g.zeroY(), right), gradient);
+        p.setRenderHint(QPainter::Antialiasing);
     }
     if (d.composite) p.strokePath(openPath(d.composite->points), penOf(d.composite->stroke));
     if (d.loudnessPreview) p.strokePath(openPath(d.loudnessPreview->points), penOf(d.loudnessPreview->stroke));

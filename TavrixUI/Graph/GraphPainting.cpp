@@ -2,6 +2,9 @@
 
 #include "TavrixUI/Common/PaletteColors.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tavrix {
 
 QPainterPath openPath(const GraphPolyline& points) {
@@ -13,11 +16,19 @@ QPainterPath openPath(const GraphPolyline& points) {
 }
 
 QPainterPath areaToBaseline(const GraphPolyline& points, double baselineY, double lastX) {
+    // A band's curve lies on the baseline for most of its width; those stretches enclose no area
+    // yet cost the rasterizer as much as the hump, so the path covers only where the curve leaves it.
+    constexpr double onBaseline = 0.5;
+    const auto off = [&](const GraphPoint& p) { return std::abs(p.y - baselineY) > onBaseline; };
+    const auto first = std::find_if(points.begin(), points.end(), off);
     QPainterPath path;
-    if (points.empty()) return path;
-    path.moveTo(points[0].x, baselineY);
-    for (const auto& p : points) path.lineTo(p.x, p.y);
-    path.lineTo(lastX, baselineY);
+    if (first == points.end()) return path;
+    const auto last = std::find_if(points.rbegin(), points.rend(), off).base();
+    const auto from = first == points.begin() ? first : first - 1;
+    const auto to = last == points.end() ? last : last + 1;
+    path.moveTo(from->x, baselineY);
+    for (auto it = from; it != to; ++it) path.lineTo(it->x, it->y);
+    path.lineTo(to == points.end() ? lastX : (to - 1)->x, baselineY);
     path.closeSubpath();
     return path;
 }
