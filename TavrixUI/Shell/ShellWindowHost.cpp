@@ -11,6 +11,7 @@
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
 #include "TavrixUI/Shell/QtScreens.hpp"
 #include "TavrixUI/Shell/StubRootView.hpp"
+#include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Shell/SystemAppearance.hpp"
 #include "TavrixUI/Shell/WindowFrameTracker.hpp"
 #include "TavrixUI/Shell/WindowSurface.hpp"
@@ -218,6 +219,8 @@ void ShellWindowHost::applyWindowTheme(QWidget* w, bool isPanel, double radius) 
     const AppThemeMode theme = store_->themeMode();
     const bool dark = isDarkTheme(theme, systemIsDark());
     if (auto* stub = w->findChild<StubRootView*>()) stub->setDark(dark);
+    if (auto* graph = w->findChild<ResponseGraphView*>())
+        graph->setColorScheme(systemIsDark() ? ColorScheme::dark : ColorScheme::light);
     WindowSurface* current = surface(w);
     if (!current) return;
     const bool opaque = isOpaqueSurface(theme, SystemAppearance::reduceTransparency());
@@ -424,6 +427,12 @@ QMainWindow* ShellWindowHost::make(UIWindowKind kind, const ScreenRect& visible)
 
     const QString heading = QString::fromStdString(titleOf(kind));
     auto* root = new StubRootView(heading, QSize(kind == UIWindowKind::onboarding ? 524 : 396, 310));
+    if (kind == UIWindowKind::editor) {
+        auto* graph = new ResponseGraphView(*store_, GraphPaddings{}, root);
+        graph->setMinimumHeight(220);
+        graph->setColorScheme(systemIsDark() ? ColorScheme::dark : ColorScheme::light);
+        root->addBody(graph);
+    }
     if (kind == UIWindowKind::onboarding) {
         auto* pill = new LanguageMenuButton(*store_, false, true, 28, 14, root);
         pill->setObjectName("languagePill");

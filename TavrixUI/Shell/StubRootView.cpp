@@ -24,7 +24,13 @@ StubRootView::StubRootView(const QString& heading, QSize preferredSize, QWidget*
     summary_->setObjectName("stateSummary");
     summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(summary_, 1);
+    layout_ = layout;
     setDark(false);
+}
+
+void StubRootView::addBody(QWidget* body) {
+    layout_->setStretchFactor(summary_, 0);
+    layout_->addWidget(body, 1);
 }
 
 void StubRootView::setSummary(const QString& text) { summary_->setText(text); }

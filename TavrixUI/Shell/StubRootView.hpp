@@ -21,12 +21,15 @@ public:
     QSize sizeHint() const override { return preferred_; }
     void setPreferredSize(QSize size);
     QVBoxLayout* header() const { return header_; }
+    /// Puts the window's own content under the summary, taking the space left.
+    void addBody(QWidget* body);
 
 private:
     QSize preferred_;
     QLabel* heading_;
     QLabel* summary_;
     QVBoxLayout* header_;
+    QVBoxLayout* layout_;
 };
 
 } // namespace tavrix

@@ -1,4 +1,5 @@
 #include "GraphTestStack.hpp"
+#include "Model/GraphBands.hpp"
 
 #include "TavrixUI/Graph/EQCurveLayer.hpp"
 #include "TavrixUI/Graph/HoverCrosshairAndPillView.hpp"
@@ -16,15 +17,6 @@ using namespace tavrix::test;
 namespace {
 
 const GraphGeometry editor{800, 330, 32, 12, 10, 22};
-
-EQBand peak(double freq, double gain, double q = 1) {
-    EQBand b;
-    b.id = UUID::random();
-    b.freq = freq;
-    b.gain = gain;
-    b.q = q;
-    return b;
-}
 
 EQCurveLayerInput curveInput(std::vector<EQBand> bands) {
     EQCurveLayerInput in;

@@ -1,4 +1,5 @@
 #include "GraphTestStack.hpp"
+#include "Model/GraphBands.hpp"
 
 #include "TavrixUI/Graph/EQCurveLayer.hpp"
 #include "TavrixUI/Graph/HoverCrosshairAndPillView.hpp"
@@ -18,24 +19,13 @@ using namespace tavrix::test;
 
 namespace {
 
-EQBand band(FilterType type, double freq, double gain, double q, std::optional<double> range = std::nullopt) {
-    EQBand b;
-    b.id = UUID::random();
-    b.type = type;
-    b.freq = freq;
-    b.gain = gain;
-    b.q = q;
-    b.dynamicRangeDB = range;
-    return b;
-}
-
 } // namespace
 
 TEST(GraphScreenshots, EveryLayerStackedInEachThemeIsWrittenForPeopleToLookAt) {
-    const std::vector<EQBand> bands = {band(FilterType::lowshelf, 90, 4, 0.7),
-                                       band(FilterType::peaking, 400, -3, 1.4, -6.0),
-                                       band(FilterType::peaking, 2500, 3, 1.0, 6.0),
-                                       band(FilterType::highshelf, 9000, -2, 0.7)};
+    const std::vector<EQBand> bands = {graphBand(FilterType::lowshelf, 90, 4, 0.7),
+                                       graphBand(FilterType::peaking, 400, -3, 1.4, -6.0),
+                                       graphBand(FilterType::peaking, 2500, 3, 1.0, 6.0),
+                                       graphBand(FilterType::highshelf, 9000, -2, 0.7)};
     std::vector<float> bins(96);
     for (size_t i = 0; i < bins.size(); ++i)
         bins[i] = static_cast<float>(0.55 + 0.25 * std::sin(static_cast<double>(i) / 7) - 0.004 * static_cast<double>(i));

@@ -1,4 +1,5 @@
 #include "TavrixUI/Graph/Model/EQCurveTrigLUT.hpp"
+#include "GraphBands.hpp"
 
 #include "TavrixShared/Model/NamedPreset.hpp"
 
@@ -9,18 +10,7 @@
 #include <random>
 
 using namespace tavrix;
-
-namespace {
-
-EQBand peak(double freq, double gain, double q = 1) {
-    EQBand b;
-    b.freq = freq;
-    b.gain = gain;
-    b.q = q;
-    return b;
-}
-
-} // namespace
+using namespace tavrix::test;
 
 TEST(EQCurveTrigLUT, SharedTablesClampStepsAndNormaliseTheRate) {
     EXPECT_EQ(EQCurveTrigLUT::shared(0, 48000)->count, 9);

@@ -1,22 +1,14 @@
 #include "TavrixUI/Graph/Model/GraphCurves.hpp"
+#include "GraphBands.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace tavrix;
+using namespace tavrix::test;
 
 namespace {
-
-EQBand band(FilterType type, double freq, double gain, double q = 1) {
-    EQBand b;
-    b.id = UUID::random();
-    b.type = type;
-    b.freq = freq;
-    b.gain = gain;
-    b.q = q;
-    return b;
-}
 
 EQCurveLayerInput editorInput(std::vector<EQBand> bands) {
     EQCurveLayerInput in;
@@ -58,7 +50,7 @@ TEST(GraphCurves, ThePreampLineAppearsOnlyAbove015DecibelsAndFadesWhenTheEffectI
 }
 
 TEST(GraphCurves, TheCompositeCarriesEveryActiveBandThePreampAndQuickEQ) {
-    EQCurveLayerInput in = editorInput({band(FilterType::peaking, 1000, 6), band(FilterType::lowshelf, 100, -4)});
+    EQCurveLayerInput in = editorInput({graphBand(FilterType::peaking, 1000, 6), graphBand(FilterType::lowshelf, 100, -4)});
     in.preamp = -2;
     const EQCurveDrawing d = EQCurveDrawing::build(in);
     ASSERT_TRUE(d.composite);
@@ -78,7 +70,7 @@ TEST(GraphCurves, TheCompositeCarriesEveryActiveBandThePreampAndQuickEQ) {
 }
 
 TEST(GraphCurves, SoloingABandLeavesOnlyThePreampLine) {
-    EQCurveLayerInput in = editorInput({band(FilterType::peaking, 1000, 6)});
+    EQCurveLayerInput in = editorInput({graphBand(FilterType::peaking, 1000, 6)});
     in.preamp = -3;
     in.loudnessAmount = 1;
     in.soloBandID = in.bands[0].id;
@@ -92,7 +84,7 @@ TEST(GraphCurves, SoloingABandLeavesOnlyThePreampLine) {
 
 TEST(GraphCurves, BandCurvesSkipDisabledAndInactiveBandsAndColourByPosition) {
     std::vector<EQBand> bands;
-    for (int i = 0; i < 9; ++i) bands.push_back(band(FilterType::peaking, 100.0 * (i + 1), 3));
+    for (int i = 0; i < 9; ++i) bands.push_back(graphBand(FilterType::peaking, 100.0 * (i + 1), 3));
     bands[3].enabled = false;
     bands[4].gain = 0.0005;
     EQCurveLayerInput in = editorInput(bands);
@@ -105,7 +97,7 @@ TEST(GraphCurves, BandCurvesSkipDisabledAndInactiveBandsAndColourByPosition) {
 }
 
 TEST(GraphCurves, BypassDashesTheCompositeInInkAndFadesTheFills) {
-    EQCurveLayerInput in = editorInput({band(FilterType::peaking, 1000, 6)});
+    EQCurveLayerInput in = editorInput({graphBand(FilterType::peaking, 1000, 6)});
     in.eqEffectActive = false;
     in.isBypassed = true;
     const EQCurveDrawing d = EQCurveDrawing::build(in);
@@ -131,8 +123,8 @@ TEST(GraphCurves, TheLoudnessPreviewSaturatesAtFullAmount) {
 }
 
 TEST(GraphCurves, TheHighlightEmphasisesSelectedHoveredDraggedAndSoloedBands) {
-    std::vector<EQBand> bands = {band(FilterType::peaking, 200, 6), band(FilterType::peaking, 2000, 0.0005),
-                                 band(FilterType::peaking, 5000, 6), band(FilterType::peaking, 9000, 6)};
+    std::vector<EQBand> bands = {graphBand(FilterType::peaking, 200, 6), graphBand(FilterType::peaking, 2000, 0.0005),
+                                 graphBand(FilterType::peaking, 5000, 6), graphBand(FilterType::peaking, 9000, 6)};
     bands[2].enabled = false;
     const GraphGeometry g{800, 330, 32, 12, 10, 22};
     const auto curves =
@@ -148,7 +140,7 @@ TEST(GraphCurves, TheHighlightEmphasisesSelectedHoveredDraggedAndSoloedBands) {
 
 TEST(GraphCurves, TheCrosshairReadoutSitsOnThePublishedFrequencyAndKeepsThePillInside) {
     const GraphGeometry g{800, 330, 32, 12, 10, 22};
-    EQBand b = band(FilterType::peaking, 1000, 6);
+    EQBand b = graphBand(FilterType::peaking, 1000, 6);
     const std::vector<BiquadCoeffs> coeffs = {computeBiquadCoeffs(b, 48000)};
     EXPECT_FALSE(CrosshairReadout::compute(std::nullopt, 1000.0, g, coeffs, std::nullopt, 0, 48000));
     EXPECT_FALSE(CrosshairReadout::compute(GraphPoint{20, 100}, std::nullopt, g, coeffs, std::nullopt, 0, 48000));
@@ -165,7 +157,7 @@ TEST(GraphCurves, TheCrosshairReadoutSitsOnThePublishedFrequencyAndKeepsThePillI
     EXPECT_DOUBLE_EQ(right->pillCenter.x, 788 - 72);
     EXPECT_DOUBLE_EQ(right->pillCenter.y, std::max(right->dotY - 18, 24.0));
 
-    const std::vector<BiquadCoeffs> loud = {computeBiquadCoeffs(band(FilterType::peaking, 1000, 24, 0.3), 48000)};
+    const std::vector<BiquadCoeffs> loud = {computeBiquadCoeffs(graphBand(FilterType::peaking, 1000, 24, 0.3), 48000)};
     const auto top = CrosshairReadout::compute(GraphPoint{400, 10}, 1000.0, g, loud, std::nullopt, 4, 48000);
     EXPECT_DOUBLE_EQ(top->pillCenter.y, 24);
     const auto solo = CrosshairReadout::compute(GraphPoint{400, 100}, 1000.0, g, coeffs, coeffs[0], -10, 48000);

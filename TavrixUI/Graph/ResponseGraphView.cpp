@@ -1,0 +1,230 @@
+#include "TavrixUI/Graph/ResponseGraphView.hpp"
+
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
+#include "TavrixUI/Graph/EQCurveLayer.hpp"
+#include "TavrixUI/Graph/GraphPainting.hpp"
+#include "TavrixUI/Graph/HoverCrosshairAndPillView.hpp"
+#include "TavrixUI/Graph/LiveDynamicEQOverlayLayer.hpp"
+#include "TavrixUI/Graph/SelectedBandHighlightCanvas.hpp"
+#include "TavrixUI/Graph/SpectrumLayer.hpp"
+#include "TavrixUI/Graph/StaticEQGridLayer.hpp"
+#include "TavrixUI/Shell/EQStoreBridge.hpp"
+#include "TavrixUI/Shell/Model/EQStore.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace tavrix {
+
+namespace {
+
+QString qText(const std::string& s) { return QString::fromStdString(s); }
+
+void paintCapsule(QPainter& p, const QRectF& r, const PaletteColor& fill, const PaletteColor& stroke,
+                  double strokeWidth) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const double radius = r.height() / 2;
+    p.setPen(Qt::NoPen);
+    p.setBrush(toQColor(fill));
+    p.drawRoundedRect(r, radius, radius);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(toQColor(stroke), strokeWidth));
+    const double inset = strokeWidth / 2;
+    p.drawRoundedRect(r.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
+}
+
+} // namespace
+
+/// "Dry" marker while the equalizer is bypassed; clicks reach the graph below it.
+class GraphBypassBadge final : public QWidget {
+public:
+    explicit GraphBypassBadge(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setObjectName("graphBypassBadge");
+    }
+    void setContent(const QString& text, const QString& help, const ThemePalette& palette) {
+        text_ = text;
+        palette_ = palette;
+        setToolTip(help);
+        resize(sizeHint());
+        update();
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF m(font());
+        return QSize(int(std::ceil(7.5 + 5.5 + 4.5 + m.horizontalAdvance(text_) + 7.5)), int(std::ceil(m.height() + 6)));
+    }
+
+protected:
+    QFont font() const { return graphFont(10, true, QFont::Bold); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const bool light = palette_.isLightAppearance();
+        const PaletteColor orange = palette_.accentOrange();
+        paintCapsule(p, QRectF(rect()), light ? PaletteColor{1, 1, 1, 0.88} : PaletteColor{0, 0, 0, 0.62},
+                     orange.opacity(0.5), 0.85);
+        p.setPen(Qt::NoPen);
+        p.setBrush(toQColor(orange));
+        const double cy = height() / 2.0;
+        p.drawEllipse(QRectF(7.5, cy - 2.75, 5.5, 5.5));
+        p.setPen(toQColor(orange));
+        p.setFont(font());
+        p.drawText(QRectF(7.5 + 5.5 + 4.5, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text_);
+    }
+
+private:
+    QString text_;
+    ThemePalette palette_;
+};
+
+/// The real-time analyzer's on/off capsule.
+class GraphAnalyzerToggle final : public QWidget {
+public:
+    GraphAnalyzerToggle(EQStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+        setObjectName("graphAnalyzerToggle");
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setContent(const QString& text, const QString& help, const ThemePalette& palette, bool on) {
+        text_ = text;
+        palette_ = palette;
+        on_ = on;
+        setToolTip(help);
+        resize(sizeHint());
+        update();
+    }
+    bool isOn() const { return on_; }
+    QSize sizeHint() const override {
+        const QFontMetricsF m(font());
+        return QSize(int(std::ceil(7 + 10 + 3.5 + m.horizontalAdvance(text_) + 7)), int(std::ceil(m.height() + 6)));
+    }
+
+protected:
+    QFont font() const { return graphFont(9, false, QFont::Bold); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const bool light = palette_.isLightAppearance();
+        const PaletteColor blue = palette_.accentBlue();
+        paintCapsule(p, QRectF(rect()), light ? PaletteColor{1, 1, 1, 0.76} : PaletteColor{0, 0, 0, 0.46},
+                     on_ ? blue.opacity(0.42) : palette_.panelStroke(), 0.75);
+        const QColor ink = toQColor(on_ ? blue : palette_.faintInk());
+        const double cy = height() / 2.0;
+        SymbolCatalog::paint(p, QRectF(7, cy - 5, 10, 10), "waveform", ink);
+        p.setPen(ink);
+        p.setFont(font());
+        p.drawText(QRectF(7 + 10 + 3.5, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text_);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) store_.toggleSpectrum();
+    }
+
+private:
+    EQStore& store_;
+    QString text_;
+    ThemePalette palette_;
+    bool on_ = false;
+};
+
+ResponseGraphView::ResponseGraphView(EQStore& store, GraphPaddings paddings, QWidget* parent)
+    : QWidget(parent), store_(store), pad_(paddings), bridge_(std::make_unique<EQStoreBridge>(store.notifier)) {
+    setObjectName("responseGraph");
+    setAttribute(Qt::WA_TranslucentBackground);
+    grid_ = new StaticEQGridLayer(this);
+    spectrum_ = new SpectrumLayer(this);
+    curves_ = new EQCurveLayer(this);
+    dynamics_ = new LiveDynamicEQOverlayLayer(this);
+    highlight_ = new SelectedBandHighlightCanvas(store.bandInteraction, this);
+    crosshair_ = new HoverCrosshairAndPillView(store.crosshairState, this);
+    badge_ = new GraphBypassBadge(this);
+    rta_ = new GraphAnalyzerToggle(store, this);
+    connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+ResponseGraphView::~ResponseGraphView() = default;
+
+QWidget* ResponseGraphView::bypassBadge() const { return badge_; }
+QWidget* ResponseGraphView::analyzerToggle() const { return rta_; }
+
+void ResponseGraphView::setColorScheme(ColorScheme scheme) {
+    if (scheme_ == scheme) return;
+    scheme_ = scheme;
+    refresh();
+}
+
+void ResponseGraphView::setTelemetryFeed(GraphTelemetryFeed* feed) {
+    spectrum_->attach(feed);
+    dynamics_->attach(feed);
+}
+
+void ResponseGraphView::resizeEvent(QResizeEvent*) {
+    for (QWidget* layer : std::initializer_list<QWidget*>{grid_, spectrum_, curves_, dynamics_, highlight_, crosshair_})
+        layer->setGeometry(rect());
+    refresh();
+}
+
+void ResponseGraphView::refresh() {
+    derived_ = ResponseGraphDerived::of(store_, scheme_, false);
+    const ThemePalette& palette = derived_.palette;
+    const GraphGeometry geometry{double(width()), double(height()), pad_.padL, pad_.padR, pad_.padT, pad_.padB};
+
+    grid_->setInput({pad_.padL, pad_.padR, pad_.padT, pad_.padB, palette.scheme, palette.themeMode,
+                     palette.reduceTransparency});
+    SpectrumLayerState spectrum;
+    spectrum.isActive = true;
+    spectrum.isBypassed = derived_.bypassShown;
+    spectrum.isEnabled = store_.spectrumEnabled();
+    spectrum.scheme = palette.scheme;
+    spectrum.themeMode = palette.themeMode;
+    spectrum.reduceTransparency = palette.reduceTransparency;
+    spectrum.padL = pad_.padL;
+    spectrum.padR = pad_.padR;
+    spectrum.padT = pad_.padT;
+    spectrum.padB = pad_.padB;
+    spectrum_->update(spectrum);
+    spectrum_->setVisible(derived_.spectrumShown);
+    curves_->setInput(derived_.curveInput(store_, geometry));
+    dynamics_->setInput(derived_.dynamicInput(store_, geometry));
+    dynamics_->setVisible(derived_.showsDynamicOverlay);
+    highlight_->setInput({store_.preset().bands, store_.selectedBandID(), store_.soloBandID(), derived_.graphSampleRate,
+                          pad_.padL, pad_.padR, pad_.padT, pad_.padB});
+    crosshair_->setInput({pad_.padL, pad_.padR, pad_.padT, pad_.padB, palette, derived_.activeCoeffs,
+                          derived_.soloCoeffs, store_.preset().preamp, derived_.graphSampleRate});
+
+    const AppLanguage lang = store_.language();
+    badge_->setContent(qText(L10n::tr(L10nKey::graphBypassBadge, lang)), qText(L10n::tr(L10nKey::eqBypassDryTooltip, lang)),
+                       palette);
+    rta_->setContent(qText(L10n::tr(L10nKey::rtaLabel, lang)), qText(L10n::tr(L10nKey::rtaTooltip, lang)), palette,
+                     store_.spectrumEnabled());
+    badge_->setVisible(derived_.bypassShown);
+    // The bar sits at the top right: the toggle last, the badge 6 to its left.
+    const int top = int(pad_.padT + 3);
+    const int right = width() - int(pad_.padR + 5);
+    rta_->move(right - rta_->width(), top);
+    badge_->move(rta_->x() - 6 - badge_->width(), top + (rta_->height() - badge_->height()) / 2);
+    badge_->raise();
+    rta_->raise();
+    setToolTip(qText(L10n::tr(L10nKey::eqCanvasDoubleClickHint, lang)));
+    update();
+}
+
+void ResponseGraphView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ThemePalette& palette = derived_.palette;
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, toQColor(palette.graphCanvasFill()));
+    gradient.setColorAt(1, toQColor(palette.graphCanvasFillDeep()));
+    QPainterPath canvas;
+    canvas.addRoundedRect(r, 12, 12);
+    p.fillPath(canvas, gradient);
+    p.strokePath(canvas, QPen(toQColor(palette.graphCanvasBorder()), 1));
+}
+
+} // namespace tavrix

@@ -1,0 +1,67 @@
+#pragma once
+// The editor's equalizer graph: the rounded canvas, then the grid, spectrum, curves, dynamic
+// overlay, selected-band highlight and crosshair layers stacked over the whole view, and the
+// control bar with the bypass badge and the analyzer toggle. Every store notice re-derives
+// the layers' inputs; each layer repaints only when its own input changed. Main thread only.
+
+#include "TavrixUI/Graph/Model/ResponseGraphModel.hpp"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace tavrix {
+
+class EQStore;
+class EQStoreBridge;
+class GraphTelemetryFeed;
+class StaticEQGridLayer;
+class SpectrumLayer;
+class EQCurveLayer;
+class LiveDynamicEQOverlayLayer;
+class SelectedBandHighlightCanvas;
+class HoverCrosshairAndPillView;
+class GraphBypassBadge;
+class GraphAnalyzerToggle;
+
+class ResponseGraphView final : public QWidget {
+    Q_OBJECT
+
+public:
+    ResponseGraphView(EQStore& store, GraphPaddings paddings, QWidget* parent = nullptr);
+    ~ResponseGraphView() override;
+
+    void setColorScheme(ColorScheme scheme);
+    /// The live frames for the spectrum and the dynamic overlay; none leaves both still.
+    void setTelemetryFeed(GraphTelemetryFeed* feed);
+    const ResponseGraphDerived& derived() const { return derived_; }
+
+    EQCurveLayer* curveLayer() const { return curves_; }
+    SpectrumLayer* spectrumLayer() const { return spectrum_; }
+    LiveDynamicEQOverlayLayer* dynamicLayer() const { return dynamics_; }
+    QWidget* bypassBadge() const;
+    QWidget* analyzerToggle() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refresh();
+
+    EQStore& store_;
+    GraphPaddings pad_;
+    ColorScheme scheme_ = ColorScheme::dark;
+    ResponseGraphDerived derived_;
+    std::unique_ptr<EQStoreBridge> bridge_;
+    StaticEQGridLayer* grid_;
+    SpectrumLayer* spectrum_;
+    EQCurveLayer* curves_;
+    LiveDynamicEQOverlayLayer* dynamics_;
+    SelectedBandHighlightCanvas* highlight_;
+    HoverCrosshairAndPillView* crosshair_;
+    GraphBypassBadge* badge_;
+    GraphAnalyzerToggle* rta_;
+};
+
+} // namespace tavrix

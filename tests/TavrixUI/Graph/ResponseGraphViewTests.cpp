@@ -1,0 +1,115 @@
+#include "GraphTestStack.hpp"
+#include "Model/GraphBands.hpp"
+
+#include "TavrixUI/Graph/EQCurveLayer.hpp"
+#include "TavrixUI/Graph/LiveDynamicEQOverlayLayer.hpp"
+#include "TavrixUI/Graph/ResponseGraphView.hpp"
+#include "TavrixUI/Graph/SpectrumLayer.hpp"
+#include "TavrixUI/Shell/Model/EQStore.hpp"
+#include "UITestSupport/GrabProbe.hpp"
+#include "UITestSupport/Screenshot.hpp"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+using namespace tavrix;
+using namespace tavrix::test;
+
+namespace {
+
+EQPreset onePeak(double freq, double gain) {
+    EQPreset p = EQPreset::flat();
+    p.bands = {peak(freq, gain)};
+    return p;
+}
+
+struct GraphFixture {
+    GraphFixture() {
+        store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
+        store.themeMode.set(AppThemeMode::dark);
+        view.setColorScheme(ColorScheme::dark);
+        view.resize(800, 330);
+        view.show();
+    }
+    EQStore store;
+    ResponseGraphView view{store, GraphPaddings{}};
+};
+
+} // namespace
+
+TEST(ResponseGraphView, TheCurveFollowsTheStoresPresetAsSnapshotsReplaceIt) {
+    GraphFixture f;
+    f.store.preset.set(onePeak(1000, 6));
+    f.store.selectedBandID.set(std::nullopt);
+    const QImage first = GrabProbe(f.view).image();
+    // The +6 dB peak at 1 kHz crosses column 460 at y 124.6 (the layers share the view's size).
+    const auto bright = [](const QColor& c) { return c.red() > 180 && c.green() > 180; };
+    EXPECT_NEAR(rowCentre(first, 460, bright, 20, 300), 124.6, 1.5);
+
+    f.store.preset.set(onePeak(1000, -6));
+    const QImage second = GrabProbe(f.view).image();
+    EXPECT_NEAR(rowCentre(second, 460, bright, 20, 300), 330 - 22 - (124.6 - 10), 1.5);
+    EXPECT_EQ(f.view.curveLayer()->input().bands, f.store.preset().bands);
+}
+
+TEST(ResponseGraphView, TheBypassBadgeAndTheAnalyzerFollowTheSwitches) {
+    GraphFixture f;
+    EXPECT_FALSE(f.view.bypassBadge()->isVisible());
+    EXPECT_TRUE(f.view.spectrumLayer()->isVisible());
+    f.store.isBypassed.set(true);
+    EXPECT_TRUE(f.view.bypassBadge()->isVisible());
+    EXPECT_FALSE(f.view.curveLayer()->input().eqEffectActive);
+    // The badge sits left of the toggle, both at the top right.
+    EXPECT_LT(f.view.bypassBadge()->geometry().right(), f.view.analyzerToggle()->geometry().left());
+    EXPECT_EQ(f.view.analyzerToggle()->geometry().right(), 800 - 12 - 5 - 1);
+
+    std::vector<UIToCoreMessage> sent;
+    f.store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
+    QWidget* toggle = f.view.analyzerToggle();
+    const QPointF centre(toggle->width() / 2.0, toggle->height() / 2.0);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, centre, toggle->mapToGlobal(centre), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(toggle, &event);
+    }
+    EXPECT_FALSE(f.store.spectrumEnabled());
+    EXPECT_FALSE(f.view.spectrumLayer()->isVisible());
+    EXPECT_EQ(sent.size(), 1u);
+
+    f.store.engineState.set(EngineState::Standby{"Speakers"});
+    f.store.spectrumEnabled.set(true);
+    EXPECT_FALSE(f.view.spectrumLayer()->isVisible());
+}
+
+TEST(ResponseGraphView, TheDynamicOverlayIsPresentOnlyWithAVisibleDynamicBand) {
+    GraphFixture f;
+    f.store.preset.set(onePeak(1000, 3));
+    EXPECT_FALSE(f.view.dynamicLayer()->isVisible());
+    EQPreset dynamic = EQPreset::flat();
+    dynamic.bands = {graphBand(FilterType::peaking, 1000, 0, 1, -6.0)};
+    f.store.preset.set(dynamic);
+    EXPECT_TRUE(f.view.dynamicLayer()->isVisible());
+}
+
+TEST(ResponseGraphView, TheComposedGraphIsWrittenForPeopleToLookAt) {
+    for (auto [name, mode] : {std::pair{"response-graph-dark", AppThemeMode::dark},
+                              std::pair{"response-graph-light", AppThemeMode::light}}) {
+        GraphFixture f;
+        f.store.themeMode.set(mode);
+        f.view.setColorScheme(mode == AppThemeMode::dark ? ColorScheme::dark : ColorScheme::light);
+        EQPreset p = EQPreset::flat();
+        p.bands = {graphBand(FilterType::lowshelf, 90, 4, 0.7), graphBand(FilterType::peaking, 400, -3, 1.4, -6.0),
+                   graphBand(FilterType::peaking, 2500, 3, 1.0), graphBand(FilterType::highshelf, 9000, -2, 0.7)};
+        p.preamp = -2;
+        f.store.preset.set(p);
+        f.store.selectedBandID.set(p.bands[2].id);
+        f.store.isBypassed.set(true);
+        const QImage image = GrabProbe(f.view).image();
+        writeScreenshot(name, image);
+        // The canvas is drawn: its corner is transparent, its middle is not.
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
+        EXPECT_GT(image.pixelColor(400, 300).alpha(), 200);
+    }
+}
