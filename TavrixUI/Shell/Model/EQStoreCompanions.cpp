@@ -11,6 +11,15 @@ void CrosshairHUDState::clear() {
     point.set(std::nullopt);
 }
 
+void CrosshairHUDState::update(double newFreq, double newDB, GraphPoint newPoint) {
+    if (point() && db() && std::abs(point()->x - newPoint.x) < 0.25 && std::abs(point()->y - newPoint.y) < 0.25 &&
+        std::abs(*db() - newDB) < 0.02)
+        return;
+    freq.set(newFreq);
+    db.set(newDB);
+    point.set(newPoint);
+}
+
 void BandInteractionState::clear() {
     if (hoveredBandID()) hoveredBandID.set(std::nullopt);
     if (draggingBandID()) draggingBandID.set(std::nullopt);

@@ -34,6 +34,9 @@ public:
 
     /// All three to none; nothing is written when they are none already.
     void clear();
+    /// Writes nothing while the point moved under 0.25 on both axes and the level under
+    /// 0.02 dB (the frequency is not compared); else frequency, level and point, each publishing.
+    void update(double freq, double db, GraphPoint point);
 };
 
 /// Hovered and dragged bands of the graph.
