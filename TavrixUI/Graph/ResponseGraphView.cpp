@@ -2,6 +2,7 @@
 
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
+#include "TavrixUI/Graph/BandHandle.hpp"
 #include "TavrixUI/Graph/EQCurveLayer.hpp"
 #include "TavrixUI/Graph/GraphPainting.hpp"
 #include "TavrixUI/Graph/HoverCrosshairAndPillView.hpp"
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavrix {
@@ -131,7 +133,8 @@ private:
 };
 
 ResponseGraphView::ResponseGraphView(EQStore& store, GraphPaddings paddings, QWidget* parent)
-    : QWidget(parent), store_(store), pad_(paddings), bridge_(std::make_unique<EQStoreBridge>(store.notifier)) {
+    : QWidget(parent), store_(store), pad_(paddings), bridge_(std::make_unique<EQStoreBridge>(store.notifier)),
+      interactionBridge_(std::make_unique<EQStoreBridge>(store.bandInteraction.notifier)) {
     setObjectName("responseGraph");
     setAttribute(Qt::WA_TranslucentBackground);
     grid_ = new StaticEQGridLayer(this);
@@ -143,6 +146,7 @@ ResponseGraphView::ResponseGraphView(EQStore& store, GraphPaddings paddings, QWi
     badge_ = new GraphBypassBadge(this);
     rta_ = new GraphAnalyzerToggle(store, this);
     connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
+    connect(interactionBridge_.get(), &EQStoreBridge::changed, this, [this] { stackHandles(); });
     refresh();
 }
 
@@ -150,6 +154,62 @@ ResponseGraphView::~ResponseGraphView() = default;
 
 QWidget* ResponseGraphView::bypassBadge() const { return badge_; }
 QWidget* ResponseGraphView::analyzerToggle() const { return rta_; }
+
+BandHandle* ResponseGraphView::handle(const UUID& bandID) const {
+    const auto it = handles_.find(bandID);
+    return it == handles_.end() ? nullptr : it->second;
+}
+
+PlotFrame ResponseGraphView::plot() const {
+    const GraphGeometry g{double(width()), double(height()), pad_.padL, pad_.padR, pad_.padT, pad_.padB};
+    return {pad_.padL, pad_.padT, g.plotW(), g.plotH()};
+}
+
+void ResponseGraphView::syncHandles() {
+    const std::vector<EQBand>& bands = store_.preset().bands;
+    // A handle whose band left the preset goes (its drag closes its undo step).
+    for (auto it = handles_.begin(); it != handles_.end();) {
+        const bool kept = std::any_of(bands.begin(), bands.end(), [&](const EQBand& b) { return b.id == it->first; });
+        if (kept) {
+            ++it;
+            continue;
+        }
+        delete it->second;
+        it = handles_.erase(it);
+    }
+    const PlotFrame frame = plot();
+    for (size_t i = 0; i < bands.size(); ++i) {
+        BandHandle*& h = handles_[bands[i].id];
+        if (!h) {
+            h = new BandHandle(store_, bands[i].id,
+                               [this](double f) { return derived_.levelAt(f, store_.preset().preamp); }, haptics_, this);
+            h->show();
+        }
+        h->layOut(bands[i], i, frame);
+    }
+    stackHandles();
+}
+
+void ResponseGraphView::stackHandles() {
+    // Plain handles by index, then hovered, then selected or focused, then the dragged one;
+    // the crosshair and the control bar stay above them all.
+    const std::vector<EQBand>& bands = store_.preset().bands;
+    const auto level = [&](BandHandle* h) {
+        if (h->isDragging()) return 3;
+        if (h->hasFocus() || store_.selectedBandID() == h->bandID()) return 2;
+        if (store_.bandInteraction.hoveredBandID() == h->bandID()) return 1;
+        return 0;
+    };
+    for (int l = 0; l <= 3; ++l)
+        for (const EQBand& b : bands)
+            if (BandHandle* h = handle(b.id); h && level(h) == l) {
+                h->raise();
+                h->update();
+            }
+    crosshair_->raise();
+    badge_->raise();
+    rta_->raise();
+}
 
 void ResponseGraphView::setColorScheme(ColorScheme scheme) {
     if (scheme_ == scheme) return;
@@ -207,8 +267,7 @@ void ResponseGraphView::refresh() {
     const int right = width() - int(pad_.padR + 5);
     rta_->move(right - rta_->width(), top);
     badge_->move(rta_->x() - 6 - badge_->width(), top + (rta_->height() - badge_->height()) / 2);
-    badge_->raise();
-    rta_->raise();
+    syncHandles();
     setToolTip(qText(L10n::tr(L10nKey::eqCanvasDoubleClickHint, lang)));
     update();
 }

@@ -4,10 +4,13 @@
 // control bar with the bypass badge and the analyzer toggle. Every store notice re-derives
 // the layers' inputs; each layer repaints only when its own input changed. Main thread only.
 
+#include "TavrixUI/Common/Model/HapticPlayer.hpp"
+#include "TavrixUI/Graph/Model/BandHandleDrag.hpp"
 #include "TavrixUI/Graph/Model/ResponseGraphModel.hpp"
 
 #include <QWidget>
 
+#include <map>
 #include <memory>
 
 namespace tavrix {
@@ -23,6 +26,7 @@ class SelectedBandHighlightCanvas;
 class HoverCrosshairAndPillView;
 class GraphBypassBadge;
 class GraphAnalyzerToggle;
+class BandHandle;
 
 class ResponseGraphView final : public QWidget {
     Q_OBJECT
@@ -41,6 +45,10 @@ public:
     LiveDynamicEQOverlayLayer* dynamicLayer() const { return dynamics_; }
     QWidget* bypassBadge() const;
     QWidget* analyzerToggle() const;
+    /// The handle of a band of the store's preset; none for another id.
+    BandHandle* handle(const UUID& bandID) const;
+    PlotFrame plot() const;
+    const HapticPlayer& haptics() const { return haptics_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,12 +56,17 @@ protected:
 
 private:
     void refresh();
+    void syncHandles();
+    void stackHandles();
 
     EQStore& store_;
     GraphPaddings pad_;
     ColorScheme scheme_ = ColorScheme::dark;
     ResponseGraphDerived derived_;
     std::unique_ptr<EQStoreBridge> bridge_;
+    std::unique_ptr<EQStoreBridge> interactionBridge_;
+    HapticPlayer haptics_;
+    std::map<UUID, BandHandle*> handles_;
     StaticEQGridLayer* grid_;
     SpectrumLayer* spectrum_;
     EQCurveLayer* curves_;

@@ -1,6 +1,7 @@
 #include "GraphTestStack.hpp"
 #include "Model/GraphBands.hpp"
 
+#include "TavrixUI/Graph/BandHandle.hpp"
 #include "TavrixUI/Graph/EQCurveLayer.hpp"
 #include "TavrixUI/Graph/LiveDynamicEQOverlayLayer.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
@@ -36,6 +37,22 @@ struct GraphFixture {
     EQStore store;
     ResponseGraphView view{store, GraphPaddings{}};
 };
+
+void mouse(QWidget* w, QEvent::Type type, QPointF local, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, local, w->mapToGlobal(local), Qt::LeftButton, held, mods);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+int undoCommands(const std::vector<UIToCoreMessage>& sent, bool begin) {
+    int n = 0;
+    for (const auto& m : sent) {
+        const auto& c = std::get<UIToCoreMessage::Command>(m.value).command.value;
+        n += begin ? std::holds_alternative<UICommand::BeginUndoTransaction>(c)
+                   : std::holds_alternative<UICommand::CommitUndoTransaction>(c);
+    }
+    return n;
+}
 
 } // namespace
 
@@ -112,4 +129,71 @@ TEST(ResponseGraphView, TheComposedGraphIsWrittenForPeopleToLookAt) {
         EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
         EXPECT_GT(image.pixelColor(400, 300).alpha(), 200);
     }
+}
+
+TEST(ResponseGraphView, AHandleDragIsOneUndoStepAndAClickOnlySelects) {
+    GraphFixture f;
+    EQPreset p = EQPreset::flat();
+    p.bands = {peak(200, 3), peak(2000, -3)};
+    f.store.preset.set(p);
+    f.store.selectedBandID.set(p.bands[0].id);
+    std::vector<UIToCoreMessage> sent;
+    f.store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
+    BandHandle* h = f.view.handle(p.bands[1].id);
+    ASSERT_NE(h, nullptr);
+    // The handle is centred on its band: 2 kHz at -3 dB.
+    const GraphGeometry g{800, 330, 32, 12, 10, 22};
+    EXPECT_NEAR(h->geometry().center().x() + 0.5, g.x(2000), 1);
+    EXPECT_NEAR(h->geometry().center().y() + 0.5, g.y(-3), 1);
+
+    const QPointF c(14, 14);
+    mouse(h, QEvent::MouseButtonPress, c);
+    mouse(h, QEvent::MouseButtonRelease, c + QPointF(1, 0));
+    EXPECT_EQ(f.store.selectedBandID(), p.bands[1].id);
+    EXPECT_TRUE(sent.empty()) << "a click under 2 px sends nothing";
+
+    mouse(h, QEvent::MouseButtonPress, c);
+    mouse(h, QEvent::MouseMove, c + QPointF(20, -30));
+    mouse(h, QEvent::MouseMove, c + QPointF(40, -40));
+    mouse(h, QEvent::MouseButtonRelease, c + QPointF(40, -40));
+    EXPECT_EQ(undoCommands(sent, true), 1);
+    EXPECT_EQ(undoCommands(sent, false), 1);
+    EXPECT_GT(f.store.preset().bands[1].freq, 2000);
+    EXPECT_GT(f.store.preset().bands[1].gain, -3);
+    // The handle followed its band.
+    EXPECT_NEAR(f.view.handle(p.bands[1].id)->geometry().center().x() + 0.5, g.x(f.store.preset().bands[1].freq), 1);
+}
+
+TEST(ResponseGraphView, AHandleWhoseBandGoesMidDragStillClosesItsUndoStep) {
+    GraphFixture f;
+    EQPreset p = EQPreset::flat();
+    p.bands = {peak(200, 3), peak(2000, -3)};
+    f.store.preset.set(p);
+    std::vector<UIToCoreMessage> sent;
+    f.store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
+    BandHandle* h = f.view.handle(p.bands[1].id);
+    mouse(h, QEvent::MouseButtonPress, {14, 14});
+    mouse(h, QEvent::MouseMove, {40, 10});
+    ASSERT_EQ(f.store.bandInteraction.draggingBandID(), p.bands[1].id);
+    EQPreset without = f.store.preset();
+    without.bands.pop_back();
+    f.store.preset.set(without); // a snapshot replaces the preset
+    EXPECT_EQ(f.view.handle(p.bands[1].id), nullptr);
+    EXPECT_EQ(undoCommands(sent, false), 1);
+    EXPECT_EQ(f.store.bandInteraction.draggingBandID(), std::nullopt);
+}
+
+TEST(ResponseGraphView, AHoveredHandleStacksAboveAPlainOneAndASelectedAboveAHoveredOne) {
+    GraphFixture f;
+    EQPreset p = EQPreset::flat();
+    p.bands.clear();
+    for (int i = 0; i < 16; ++i) p.bands.push_back(peak(1000, 0));
+    f.store.preset.set(p);
+    f.store.selectedBandID.set(std::nullopt);
+    const QPoint centre = f.view.handle(p.bands[0].id)->geometry().center();
+    EXPECT_EQ(f.view.childAt(centre), f.view.handle(p.bands[15].id)) << "the later band wins among plain ones";
+    f.store.bandInteraction.hoveredBandID.set(p.bands[2].id);
+    EXPECT_EQ(f.view.childAt(centre), f.view.handle(p.bands[2].id));
+    f.store.selectedBandID.set(p.bands[5].id);
+    EXPECT_EQ(f.view.childAt(centre), f.view.handle(p.bands[5].id));
 }
