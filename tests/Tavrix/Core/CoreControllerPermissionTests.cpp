@@ -291,6 +291,18 @@ TEST(CoreControllerPermission, ALateReturnOrAClockBehindTheVisitOnlyForgetsTheVi
     }
 }
 
+TEST(CoreControllerPermission, AReturnRereadsALoginItemThatAwaitedApproval) {
+    for (const bool awaitingApproval : {false, true}) {
+        PermissionWorld w;
+        auto& c = *w.controller;
+        c.cachedLoginItemStatus = awaitingApproval ? LoginItemStatus::requiresApproval : LoginItemStatus::disabled;
+        w.loginItems.setState(servicemanagement::LoginItemState::enabled);
+        c.notifyReturnedFromPrivacySettings();
+        EXPECT_EQ(c.cachedLoginItemStatus, awaitingApproval ? LoginItemStatus::enabled : LoginItemStatus::disabled);
+        EXPECT_EQ(w.stateChanges, awaitingApproval ? 1 : 0);
+    }
+}
+
 TEST(CoreControllerPermission, OurOwnActivationCountsAsAReturnFromThePrivacySettings) {
     PermissionWorld w;
     auto& c = *w.controller;
