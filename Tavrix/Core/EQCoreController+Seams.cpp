@@ -27,20 +27,6 @@ void EQCoreController::commitUndoTransaction() {}
 void EQCoreController::undo() {}
 void EQCoreController::redo() {}
 
-// Update check, onboarding and capture permission.
-void EQCoreController::setAutomaticUpdateChecksEnabled(bool) {}
-void EQCoreController::checkForUpdatesManual() {}
-void EQCoreController::completeOnboarding(bool) {}
-void EQCoreController::probeSystemAudioPermission(bool) {}
-void EQCoreController::playPermissionVerificationChime() {}
-void EQCoreController::dismissSilentTapWarning() {}
-void EQCoreController::openSystemAudioRecordingSettings() {}
-void EQCoreController::notifyReturnedFromPrivacySettings() {}
-void EQCoreController::handleEngineStateForPermission(const EngineState&) {}
-void EQCoreController::recordHardTCCPermissionError(std::optional<std::int32_t>) {}
-void EQCoreController::recordLiveAudioVerified() {}
-void EQCoreController::updateSilentTapSuspicion(bool) {}
-
 // Mixer rules and per-application commands.
 bool EQCoreController::refreshAudioApps() { return false; }
 std::set<std::string> EQCoreController::excludedAppKeys() const { return {}; }
@@ -89,13 +75,6 @@ void EQCoreController::applyPreset(const EQPreset&, std::optional<UUID>, UndoCom
 void EQCoreController::addBand(double, double) {}
 void EQCoreController::removeBand(const UUID&) {}
 void EQCoreController::applyAutoPreamp() {}
-
-// Hot keys, URL automation and surround.
-void EQCoreController::setHotKeysEnabled(bool) {}
-void EQCoreController::updateHotKeyBinding(const HotKeyBinding&, HotKeyAction) {}
-void EQCoreController::resetHotKeyBindings() {}
-void EQCoreController::setAllowExternalURLAutomation(bool) {}
-void EQCoreController::setSurroundPolicy(SurroundAudioPolicy) {}
 
 // Master-volume listeners and output-device changes.
 void EQCoreController::installMasterVolumeListeners(coreaudio::AudioObjectID) {}

@@ -103,6 +103,27 @@ public:
     static constexpr std::string_view accessibilityPaneURL =
         "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
     static constexpr std::string_view initialDeviceName = "MacBook Speakers";
+    static constexpr std::string_view audioCapturePaneURL =
+        "x-apple.systempreferences:com.apple.preference.security?Privacy_AudioCapture";
+    /// The status a tap or probe reports when the system refuses audio capture.
+    static constexpr std::int32_t captureDeniedStatus = -66748;
+    /// A return later than this after opening the privacy settings is not taken as their answer.
+    static constexpr double privacySettingsReturnWindow = 600;
+
+    /// The engine's capture-permission probe and pulse verification, bound to the engine once it
+    /// offers them. Each delivers its callbacks on the main thread. While unbound, a request is
+    /// answered `failed` on the next main-queue turn: nothing here can decide.
+    struct PermissionChecks {
+        using ProbeCompletion = std::function<void(AudioPermissionProbeStatus, std::optional<std::int32_t>)>;
+        /// Status, code, live audio verified since launch, chime captured as pure silence.
+        using VerificationCompletion =
+            std::function<void(AudioPermissionProbeStatus, std::optional<std::int32_t>, bool, bool)>;
+        /// Called with the uptime by which the chime must have sounded.
+        using PlayChime = std::function<void(double)>;
+
+        std::function<void(bool forceFreshProbe, ProbeCompletion)> probeSystemAudioPermission;
+        std::function<void(bool forceFreshProbe, PlayChime, VerificationCompletion)> runPulseVerification;
+    };
 
     /// Constructs, loads the settings and wires every callback; never fails.
     static std::shared_ptr<EQCoreController> make(Environment environment);
@@ -172,10 +193,16 @@ public:
     void dismissSilentTapWarning();
     void openSystemAudioRecordingSettings();
     void notifyReturnedFromPrivacySettings();
+    /// The engine's new state, already stored in `engineState`; does not fire `onStateChange`.
     void handleEngineStateForPermission(const EngineState& state);
+    /// A hard denial, with the status when one is known; does not fire `onStateChange`.
     void recordHardTCCPermissionError(std::optional<std::int32_t> code);
+    /// Fires `onStateChange` only when something changed.
     void recordLiveAudioVerified();
+    /// Does not fire `onStateChange`.
     void updateSilentTapSuspicion(bool suspected);
+    /// Copies `tccStateMachine` into the snapshot's fields; fires nothing.
+    void syncPermissionState();
 
     // Mixer rules and per-application commands.
 
@@ -255,6 +282,8 @@ public:
     void resetHotKeyBindings();
     void setAllowExternalURLAutomation(bool allowed);
     void setSurroundPolicy(SurroundAudioPolicy policy);
+    /// Automatic headphone crossfeed holds the preset's crossfeed back on a non-headphone output.
+    bool isAutoCrossfeedPaused() const;
 
     // Output device state and master-volume listeners.
 
@@ -431,6 +460,7 @@ public:
     TCCRecoveryStateMachine tccStateMachine;
     bool hasNotifiedTCCRecoveryThisSession = false;
     std::uint64_t permissionProbeGeneration = 0;
+    PermissionChecks permissionChecks;
 
     // UI visibility and command order.
 
@@ -449,6 +479,8 @@ public:
     const std::shared_ptr<UpdateCheckerProtocol> updateChecker;
     /// The running update check; cancelling clears its flag.
     std::shared_ptr<bool> activeUpdateTask;
+    /// Where the blocking update check runs.
+    const dispatch::Queue updateCheckQueue{"com.tavrix.app.update-check", dispatch::QoS::utility};
     std::unique_ptr<SettingsPersistence> persistence;
     LoginItemHelper loginItemHelper;
 

@@ -12,6 +12,7 @@
 #include "Tavrix/Engine/EngineWorld.hpp"
 #include "SettingsTestHome.hpp"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,11 @@ public:
     }
     UpdateCheckOutcome checkForUpdates() override {
         ++checks;
+        if (!nextOutcomes.empty()) {
+            UpdateCheckOutcome next = nextOutcomes.front();
+            nextOutcomes.pop_front();
+            return next;
+        }
         return outcome;
     }
 
@@ -39,6 +45,8 @@ public:
     int automaticSets = 0;
     int checks = 0;
     UpdateCheckOutcome outcome = UpdateCheckOutcome::UpToDate{"1.0"};
+    /// Answered one per check, in order, before `outcome`.
+    std::deque<UpdateCheckOutcome> nextOutcomes;
 };
 
 /// The engine's machine with a microphone whose mute and volume can be set, and a USB

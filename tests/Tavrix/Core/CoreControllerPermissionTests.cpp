@@ -1,0 +1,512 @@
+#include "ControllerWorld.hpp"
+
+#include "Platform/Dispatch/Clock.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace tavrix::test {
+namespace {
+
+using ProbeStatus = AudioPermissionProbeStatus;
+using Checks = EQCoreController::PermissionChecks;
+
+/// The engine's probe and verification as the controller calls them: each request is kept
+/// until the test answers it the way the engine would.
+struct RecordedChecks {
+    struct Probe {
+        bool doubt;
+        Checks::ProbeCompletion answer;
+    };
+    struct Verification {
+        bool doubt;
+        Checks::PlayChime ready;
+        Checks::VerificationCompletion answer;
+    };
+    std::vector<Probe> probes;
+    std::vector<Verification> verifications;
+};
+
+struct PermissionWorld : ControllerWorld {
+    explicit PermissionWorld(bool needsOnboarding = false) {
+        auto& c = *controller;
+        c.permissionChecks.probeSystemAudioPermission = [this](bool doubt, Checks::ProbeCompletion answer) {
+            checks.probes.push_back({doubt, std::move(answer)});
+        };
+        c.permissionChecks.runPulseVerification = [this](bool doubt, Checks::PlayChime ready,
+                                                          Checks::VerificationCompletion answer) {
+            checks.verifications.push_back({doubt, std::move(ready), std::move(answer)});
+        };
+        c.onTCCPermissionRevocationDetected = [this] { ++revocations; };
+        c.onPlayVerificationChime = [this](std::uint64_t id) { chimes.push_back(id); };
+        c.onOnboardingCompleted = [this](bool openMixer) { onboardingCompletions.push_back(openMixer); };
+        c.onboardingCompleted = !needsOnboarding;
+        c.start(false, needsOnboarding);
+        manual->runUntilIdle();
+        c.persistence->waitForQueuedWrites();
+        resetCounts();
+    }
+
+    void resetCounts() {
+        ControllerWorld::resetCounts();
+        revocations = 0;
+        chimes.clear();
+        onboardingCompletions.clear();
+    }
+
+    /// The snapshot's view of the permission, to show that the mirror follows the record.
+    void expectMirrored() const {
+        const auto s = controller->makeSnapshot();
+        const auto& m = controller->tccStateMachine;
+        EXPECT_EQ(s.isHardTCCPermissionDenied, m.isHardTCCDenied);
+        EXPECT_EQ(s.isSilentTapPermissionSuspected, m.isSilentTapSuspected);
+        EXPECT_EQ(s.audioPermissionProbeStatus, m.probeStatus);
+        EXPECT_EQ(s.audioPermissionLastErrorCode, m.lastErrorCode);
+        EXPECT_EQ(s.lastVerificationChimeFailedSilent, m.lastVerificationChimeFailedSilent);
+        EXPECT_EQ(controller->isSilentTapWarningDismissed, m.isHeuristicBannerDismissed);
+        EXPECT_EQ(controller->hasNotifiedTCCRecoveryThisSession, m.hasNotifiedHardRecoveryModalThisSession);
+    }
+
+    RecordedChecks checks;
+    int revocations = 0;
+    std::vector<std::uint64_t> chimes;
+    std::vector<bool> onboardingCompletions;
+};
+
+TEST(CoreControllerPermission, OnlyEngineErrorsThatNamePermissionRecordAHardDenial) {
+    struct Case {
+        std::string message;
+        bool denied;
+        std::optional<std::int32_t> code;
+    };
+    const Case cases[] = {
+        {"Process tap creation failed (OSStatus -66748)", true, -66748},
+        {"Missing System Audio Recording access", true, std::nullopt},
+        {"PERMISSION refused for the tap", true, std::nullopt},
+        {"Aggregate device creation failed (-50)", false, std::nullopt},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.message);
+        PermissionWorld w;
+        const TCCRecoveryStateMachine before = w.controller->tccStateMachine;
+        w.engine->onStateChange(EngineState::Error{k.message});
+        const auto& m = w.controller->tccStateMachine;
+        if (k.denied) {
+            EXPECT_TRUE(m.isHardTCCDenied);
+            EXPECT_EQ(m.probeStatus, ProbeStatus::needsAttention);
+            EXPECT_EQ(m.lastErrorCode, k.code);
+        } else {
+            EXPECT_EQ(m, before);
+        }
+        EXPECT_EQ(w.controller->engineState, EngineState(EngineState::Error{k.message}));
+        EXPECT_EQ(w.stateChanges, 1) << "the new engine state is reported either way";
+        w.expectMirrored();
+    }
+}
+
+TEST(CoreControllerPermission, TheRevocationNoticeFiresOnceUntilAGrantedProbeReArmsIt) {
+    PermissionWorld w;
+    auto& c = *w.controller;
+    w.engine->onHardTCCPermissionError(-66748);
+    w.engine->onHardTCCPermissionError(std::nullopt);
+    EXPECT_EQ(w.revocations, 1);
+    EXPECT_EQ(w.stateChanges, 2);
+    EXPECT_EQ(c.tccStateMachine.lastErrorCode, std::nullopt) << "the latest denial's code is kept";
+
+    c.probeSystemAudioPermission(false);
+    ASSERT_EQ(w.checks.probes.size(), 1u);
+    EXPECT_TRUE(w.checks.probes[0].doubt);
+    w.checks.probes[0].answer(ProbeStatus::granted, std::nullopt);
+    EXPECT_FALSE(c.isHardTCCPermissionDenied);
+    EXPECT_FALSE(c.hasNotifiedTCCRecoveryThisSession);
+
+    w.engine->onHardTCCPermissionError(-66748);
+    EXPECT_EQ(w.revocations, 2);
+    w.expectMirrored();
+}
+
+TEST(CoreControllerPermission, BeforeOnboardingADenialIsRecordedButNoNoticeIsRaised) {
+    PermissionWorld w(true);
+    w.engine->onHardTCCPermissionError(-66748);
+    w.engine->onHardTCCPermissionError(-66748);
+    EXPECT_EQ(w.revocations, 0);
+    EXPECT_TRUE(w.controller->isHardTCCPermissionDenied);
+    EXPECT_FALSE(w.controller->hasNotifiedTCCRecoveryThisSession) << "the notice stays armed for later";
+}
+
+TEST(CoreControllerPermission, AnActiveEngineGrantsOnlyAPermissionStateWithoutDoubt) {
+    PermissionWorld w;
+    auto& c = *w.controller;
+    w.engine->onSilentTapStatusChanged(true);
+    ASSERT_EQ(c.audioPermissionProbeStatus, ProbeStatus::needsAttention);
+    w.engine->onStateChange(EngineState::Active{"Desk Speakers", 48000, 0});
+    EXPECT_EQ(c.audioPermissionProbeStatus, ProbeStatus::needsAttention);
+
+    w.engine->onSilentTapStatusChanged(false);
+    c.tccStateMachine.probeStatus = ProbeStatus::idle;
+    c.tccStateMachine.lastErrorCode = 7;
+    c.tccStateMachine.hasNotifiedHardRecoveryModalThisSession = true;
+    w.engine->onStateChange(EngineState::Active{"Desk Speakers", 48000, 0});
+    EXPECT_EQ(c.audioPermissionProbeStatus, ProbeStatus::granted);
+    EXPECT_EQ(c.audioPermissionLastErrorCode, std::nullopt);
+    EXPECT_TRUE(c.hasNotifiedTCCRecoveryThisSession) << "no live audio seen yet: the notice stays spent";
+
+    w.engine->silentTapDetector.hasVerifiedLiveAudioSinceLaunch = true;
+    w.engine->onStateChange(EngineState::Active{"Desk Speakers", 48000, 0});
+    EXPECT_FALSE(c.hasNotifiedTCCRecoveryThisSession);
+    w.expectMirrored();
+}
+
+TEST(CoreControllerPermission, LiveAudioCountsAsSeenWhenTheRunningMainPipelineHasHeardSignal) {
+    PermissionWorld w;
+    auto& c = *w.controller;
+    auto& e = *w.engine;
+    c.tccStateMachine.hasNotifiedHardRecoveryModalThisSession = true;
+    ASSERT_FALSE(e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
+    const auto savedAgg = e.mainAggID;
+    const auto savedStandby = e.mainIsAutoStartStandby;
+    e.mainAggID = 4242;
+    e.mainIsAutoStartStandby = false;
+    e.dsp->atomicNonZeroInputCallbacks.store(3);
+    c.handleEngineStateForPermission(EngineState::Active{"Desk Speakers", 48000, 0});
+    EXPECT_FALSE(c.tccStateMachine.hasNotifiedHardRecoveryModalThisSession);
+
+    c.tccStateMachine.hasNotifiedHardRecoveryModalThisSession = true;
+    e.mainIsAutoStartStandby = true;
+    c.handleEngineStateForPermission(EngineState::Active{"Desk Speakers", 48000, 0});
+    EXPECT_TRUE(c.tccStateMachine.hasNotifiedHardRecoveryModalThisSession) << "a parked pipeline reports no count";
+    e.mainAggID = savedAgg;
+    e.mainIsAutoStartStandby = savedStandby;
+    e.dsp->atomicNonZeroInputCallbacks.store(0);
+}
+
+TEST(CoreControllerPermission, VerifiedLiveAudioClearsEverythingOnceAndThenStaysQuiet) {
+    PermissionWorld w;
+    auto& c = *w.controller;
+    c.openSystemAudioRecordingSettings();
+    w.engine->onSilentTapStatusChanged(true);
+    c.tccStateMachine.lastVerificationChimeFailedSilent = true;
+    w.resetCounts();
+
+    w.engine->onLiveAudioVerified();
+    TCCRecoveryStateMachine expected;
+    expected.probeStatus = ProbeStatus::granted;
+    EXPECT_EQ(c.tccStateMachine, expected);
+    EXPECT_EQ(w.stateChanges, 1);
+    w.expectMirrored();
+
+    w.engine->onLiveAudioVerified();
+    EXPECT_EQ(w.stateChanges, 1);
+}
+
+TEST(CoreControllerPermission, AClearedSilentTapReArmsEverythingUnlessAHardDenialStands) {
+    for (const bool hardDenial : {false, true}) {
+        SCOPED_TRACE(hardDenial ? "hard denial" : "no hard denial");
+        PermissionWorld w;
+        auto& c = *w.controller;
+        w.engine->onSilentTapStatusChanged(true);
+        if (hardDenial) w.engine->onHardTCCPermissionError(-66748);
+        c.tccStateMachine.isHeuristicBannerDismissed = true;
+        c.tccStateMachine.lastVerificationChimeFailedSilent = true;
+        w.engine->onSilentTapStatusChanged(false);
+        const auto& m = c.tccStateMachine;
+        EXPECT_FALSE(m.isSilentTapSuspected);
+        EXPECT_EQ(m.isHeuristicBannerDismissed, hardDenial);
+        EXPECT_EQ(m.lastVerificationChimeFailedSilent, hardDenial);
+        EXPECT_EQ(m.hasNotifiedHardRecoveryModalThisSession, hardDenial);
+        EXPECT_EQ(m.probeStatus, hardDenial ? ProbeStatus::needsAttention : ProbeStatus::granted);
+        w.expectMirrored();
+    }
+}
+
+TEST(CoreControllerPermission, ADismissedWarningIsNotRaisedAgainByTheNextSuspicion) {
+    PermissionWorld w;
+    auto& c = *w.controller;
+    c.tccStateMachine.isHeuristicBannerDismissed = true;
+    const ProbeStatus before = c.tccStateMachine.probeStatus;
+    ASSERT_NE(before, ProbeStatus::needsAttention);
+    w.engine->onSilentTapStatusChanged(true);
+    EXPECT_TRUE(c.isSilentTapPermissionSuspected);
+    EXPECT_EQ(c.audioPermissionProbeStatus, before);
+}
+
+TEST(CoreControllerPermission, AReturnWithinTenMinutesPreparesTheDetectorForAFreshVerification) {
+    using State = SilentTapDetector::State;
+    struct Case {
+        State state;
+        bool verifiedSinceLaunch;
+        State expected;
+    };
+    for (const Case& k : {Case{State::verifiedAudio, false, State::monitoring},
+                          Case{State::monitoring, true, State::verifiedAudio},
+                          Case{State::permissionSuspectedSilentTap, true, State::permissionSuspectedSilentTap}}) {
+        PermissionWorld w;
+        auto& c = *w.controller;
+        c.handleCommand(1, UICommand::OpenSystemAudioRecordingSettings{});
+        EXPECT_EQ(w.workspace->openedURLs(), std::vector<std::string>{std::string(EQCoreController::audioCapturePaneURL)});
+        EXPECT_EQ(c.tccStateMachine.openedPrivacySettingsAtUptime, dispatch::uptime());
+        EXPECT_EQ(w.stateChanges, 0);
+
+        SilentTapDetector& d = w.engine->silentTapDetector;
+        d.state = k.state;
+        d.hasVerifiedLiveAudioSinceLaunch = k.verifiedSinceLaunch;
+        d.isHeuristicDismissedForSession = true;
+        d.sessionVerifiedNonZeroSignal = true;
+        d.consecutiveZeroCheckIntervals = 4;
+        d.lastObservedNonZeroCallbacks = 9;
+        d.midSessionBaselineRouteNonZero = 2;
+        d.continuousActiveStartUptime = 1.0;
+        d.midSessionZeroStartUptime = 2.0;
+        w.manual->advance(30);
+        c.handleCommand(2, UICommand::NotifyReturnedFromPrivacySettings{});
+
+        SilentTapDetector expected;
+        expected.state = k.expected;
+        expected.hasVerifiedLiveAudioSinceLaunch = k.verifiedSinceLaunch;
+        expected.awaitingPostPrivacySettingsVerification = true;
+        EXPECT_EQ(d, expected);
+        EXPECT_EQ(c.tccStateMachine.openedPrivacySettingsAtUptime, std::nullopt);
+        EXPECT_EQ(w.stateChanges, 0);
+
+        d.awaitingPostPrivacySettingsVerification = false;
+        c.notifyReturnedFromPrivacySettings();
+        EXPECT_FALSE(d.awaitingPostPrivacySettingsVerification) << "a second return does nothing";
+    }
+}
+
+TEST(CoreControllerPermission, ALateReturnOrAClockBehindTheVisitOnlyForgetsTheVisit) {
+    for (const double offset : {700.0, -5.0}) {
+        SCOPED_TRACE(offset);
+        PermissionWorld w;
+        auto& c = *w.controller;
+        w.engine->silentTapDetector.consecutiveZeroCheckIntervals = 4;
+        const SilentTapDetector before = w.engine->silentTapDetector;
+        c.openSystemAudioRecordingSettings();
+        if (offset > 0) w.manual->advance(offset);
+        else c.tccStateMachine.openedPrivacySettingsAtUptime = dispatch::uptime() - offset;
+        c.notifyReturnedFromPrivacySettings();
+        EXPECT_EQ(c.tccStateMachine.openedPrivacySettingsAtUptime, std::nullopt);
+        EXPECT_EQ(w.engine->silentTapDetector, before);
+    }
+}
+
+TEST(CoreControllerPermission, AReturnRereadsALoginItemThatAwaitedApproval) {
+    for (const bool awaitingApproval : {false, true}) {
+        PermissionWorld w;
+        auto& c = *w.controller;
+        c.cachedLoginItemStatus = awaitingApproval ? LoginItemStatus::requiresApproval : LoginItemStatus::disabled;
+        w.loginItems.setState(servicemanagement::LoginItemState::enabled);
+        c.notifyReturnedFromPrivacySettings();
+        EXPECT_EQ(c.cachedLoginItemStatus, awaitingApproval ? LoginItemStatus::enabled : LoginItemStatus::disabled);
+        EXPECT_EQ(w.stateChanges, awaitingApproval ? 1 : 0);
+    }
+}
+
+TEST(CoreControllerPermission, OurOwnActivationCountsAsAReturnFromThePrivacySettings) {
+    PermissionWorld w;
+    auto& c = *w.controller;
+    c.openSystemAudioRecordingSettings();
+    w.manual->advance(5);
+    w.workspace->activate(w.hw->ownPID() + 1);
+    w.manual->runUntilIdle();
+    ASSERT_TRUE(c.tccStateMachine.openedPrivacySettingsAtUptime) << "another application's activation is ignored";
+    w.workspace->activate(w.hw->ownPID());
+    w.manual->runUntilIdle();
+    EXPECT_EQ(c.tccStateMachine.openedPrivacySettingsAtUptime, std::nullopt);
+    EXPECT_TRUE(w.engine->silentTapDetector.awaitingPostPrivacySettingsVerification);
+}
+
+TEST(CoreControllerPermission, AChimeStartedDuringAProbeMakesTheProbesAnswerANoOp) {
+    PermissionWorld w;
+    auto& c = *w.controller;
+    c.handleCommand(1, UICommand::ProbeSystemAudioPermission{true});
+    EXPECT_EQ(c.audioPermissionProbeStatus, ProbeStatus::checking);
+    EXPECT_EQ(w.stateChanges, 1);
+    c.handleCommand(2, UICommand::PlayPermissionVerificationChime{});
+    ASSERT_EQ(w.checks.probes.size(), 1u);
+    ASSERT_EQ(w.checks.verifications.size(), 1u);
+    const auto before = c.tccStateMachine;
+    const int changes = w.stateChanges;
+
+    w.checks.probes[0].answer(ProbeStatus::needsAttention, -66748);
+    EXPECT_EQ(c.tccStateMachine, before);
+    EXPECT_EQ(w.stateChanges, changes);
+    EXPECT_TRUE(w.workspace->openedURLs().empty());
+
+    w.checks.verifications[0].ready(dispatch::uptime() + 1.15);
+    EXPECT_EQ(w.chimes, std::vector<std::uint64_t>{c.permissionProbeGeneration});
+    w.checks.verifications[0].answer(ProbeStatus::granted, std::nullopt, true, false);
+    EXPECT_EQ(c.audioPermissionProbeStatus, ProbeStatus::granted);
+    EXPECT_EQ(w.stateChanges, changes + 1);
+}
+
+TEST(CoreControllerPermission, AnOlderChimesReadyCallbackPlaysNothing) {
+    PermissionWorld w;
+    auto& c = *w.controller;
+    c.playPermissionVerificationChime();
+    c.probeSystemAudioPermission(false);
+    w.checks.verifications[0].ready(dispatch::uptime() + 1.15);
+    w.checks.verifications[0].answer(ProbeStatus::granted, std::nullopt, true, false);
+    EXPECT_TRUE(w.chimes.empty());
+    EXPECT_EQ(c.audioPermissionProbeStatus, ProbeStatus::checking);
+}
+
+TEST(CoreControllerPermission, AGrantedProbeDuringOnboardingStartsProcessing) {
+    PermissionWorld w(true);
+    auto& c = *w.controller;
+    ASSERT_FALSE(c.didStartEngineProcessing);
+    ASSERT_FALSE(w.engine->desiredOn);
+    c.probeSystemAudioPermission(false);
+    EXPECT_FALSE(w.checks.probes.at(0).doubt);
+    w.checks.probes[0].answer(ProbeStatus::granted, std::nullopt);
+    EXPECT_TRUE(c.didStartEngineProcessing);
+    EXPECT_TRUE(c.isOn);
+    EXPECT_TRUE(w.engine->desiredOn);
+}
+
+TEST(CoreControllerPermission, ADeniedProbeMarksAHardDenialOnlyForTheCaptureCodeAndOpensSettingsWhenAsked) {
+    struct Case {
+        ProbeStatus status;
+        std::optional<std::int32_t> code;
+        bool openSettings;
+        bool denied;
+        bool opened;
+    };
+    const Case cases[] = {
+        {ProbeStatus::needsAttention, -66748, true, true, true},
+        {ProbeStatus::needsAttention, -66748, false, true, false},
+        {ProbeStatus::needsAttention, std::nullopt, true, false, true},
+        {ProbeStatus::failed, -66748, true, false, false},
+    };
+    for (const Case& k : cases) {
+        PermissionWorld w;
+        auto& c = *w.controller;
+        c.probeSystemAudioPermission(k.openSettings);
+        w.manual->advance(2);
+        w.checks.probes.at(0).answer(k.status, k.code);
+        EXPECT_EQ(c.audioPermissionProbeStatus, k.status);
+        EXPECT_EQ(c.audioPermissionLastErrorCode, k.code);
+        EXPECT_EQ(c.isHardTCCPermissionDenied, k.denied);
+        EXPECT_EQ(w.workspace->openedURLs().size(), k.opened ? 1u : 0u);
+        EXPECT_EQ(c.tccStateMachine.openedPrivacySettingsAtUptime,
+                  k.opened ? std::optional<double>(dispatch::uptime()) : std::nullopt);
+        EXPECT_EQ(w.stateChanges, 2) << "checking, then the answer";
+        w.expectMirrored();
+    }
+}
+
+TEST(CoreControllerPermission, AGrantedProbeForgetsTheVisitOnlyOnceLiveAudioWasVerified) {
+    for (const bool verified : {false, true}) {
+        PermissionWorld w;
+        auto& c = *w.controller;
+        w.engine->silentTapDetector.hasVerifiedLiveAudioSinceLaunch = verified;
+        c.openSystemAudioRecordingSettings();
+        c.probeSystemAudioPermission(false);
+        w.checks.probes.at(0).answer(ProbeStatus::granted, std::nullopt);
+        EXPECT_EQ(c.tccStateMachine.openedPrivacySettingsAtUptime.has_value(), !verified);
+    }
+}
+
+TEST(CoreControllerPermission, AHardDenialCannotBeDismissed) {
+    PermissionWorld w;
+    auto& c = *w.controller;
+    w.engine->onSilentTapStatusChanged(true);
+    w.engine->onHardTCCPermissionError(-66748);
+    w.engine->silentTapDetector.isHeuristicDismissedForSession = false;
+    const auto before = c.tccStateMachine;
+    w.resetCounts();
+    c.handleCommand(1, UICommand::DismissSilentTapWarning{});
+    EXPECT_EQ(c.tccStateMachine, before);
+    EXPECT_EQ(w.stateChanges, 0);
+    EXPECT_FALSE(w.engine->silentTapDetector.isHeuristicDismissedForSession) << "the engine is not told";
+}
+
+TEST(CoreControllerPermission, DismissingTheSilentTapWarningTellsTheEngineAndSettlesTheStatus) {
+    for (const bool verified : {false, true}) {
+        // Processing off: the engine's own report after the dismissal changes nothing here.
+        PermissionWorld w(true);
+        auto& c = *w.controller;
+        w.engine->silentTapDetector.hasVerifiedLiveAudioSinceLaunch = verified;
+        w.engine->onSilentTapStatusChanged(true);
+        c.tccStateMachine.lastVerificationChimeFailedSilent = true;
+        w.resetCounts();
+        c.dismissSilentTapWarning();
+        EXPECT_FALSE(c.isSilentTapPermissionSuspected);
+        EXPECT_TRUE(c.isSilentTapWarningDismissed);
+        EXPECT_FALSE(c.lastVerificationChimeFailedSilent);
+        EXPECT_EQ(c.audioPermissionProbeStatus, verified ? ProbeStatus::granted : ProbeStatus::idle);
+        EXPECT_TRUE(w.engine->silentTapDetector.isHeuristicDismissedForSession);
+        EXPECT_GE(w.stateChanges, 1);
+        w.expectMirrored();
+    }
+}
+
+TEST(CoreControllerPermission, AChimeHeardAsSilenceRaisesTheSuspicionAndTheNextChecksRunInDoubt) {
+    // What the verification reports on a machine whose recording permission is silently denied.
+    PermissionWorld w;
+    auto& c = *w.controller;
+    c.playPermissionVerificationChime();
+    ASSERT_EQ(w.checks.verifications.size(), 1u);
+    EXPECT_FALSE(w.checks.verifications[0].doubt);
+    w.checks.verifications[0].ready(dispatch::uptime() + 1.15);
+    EXPECT_EQ(w.chimes, std::vector<std::uint64_t>{1});
+    w.checks.verifications[0].answer(ProbeStatus::needsAttention, std::nullopt, false, true);
+    EXPECT_TRUE(c.lastVerificationChimeFailedSilent);
+    EXPECT_TRUE(c.isSilentTapPermissionSuspected);
+    EXPECT_FALSE(c.isHardTCCPermissionDenied);
+    EXPECT_FALSE(c.isSilentTapWarningDismissed);
+    w.expectMirrored();
+
+    c.playPermissionVerificationChime();
+    EXPECT_TRUE(w.checks.verifications.at(1).doubt);
+    EXPECT_FALSE(c.lastVerificationChimeFailedSilent) << "a new check starts without the old verdict";
+    c.probeSystemAudioPermission(false);
+    EXPECT_TRUE(w.checks.probes.at(0).doubt) << "the suspicion is still recorded";
+}
+
+TEST(CoreControllerPermission, AVerificationDeniedWithTheCaptureCodeIsAHardDenial) {
+    PermissionWorld w;
+    auto& c = *w.controller;
+    c.playPermissionVerificationChime();
+    w.checks.verifications.at(0).answer(ProbeStatus::needsAttention, -66748, false, true);
+    EXPECT_TRUE(c.isHardTCCPermissionDenied);
+    EXPECT_FALSE(c.isSilentTapPermissionSuspected);
+    EXPECT_TRUE(c.lastVerificationChimeFailedSilent);
+}
+
+TEST(CoreControllerPermission, UnboundChecksAnswerFailedOnTheNextMainQueueTurn) {
+    PermissionWorld w;
+    auto& c = *w.controller;
+    c.permissionChecks = {};
+    c.probeSystemAudioPermission(true);
+    EXPECT_EQ(c.audioPermissionProbeStatus, ProbeStatus::checking);
+    w.manual->runUntilIdle();
+    EXPECT_EQ(c.audioPermissionProbeStatus, ProbeStatus::failed);
+    EXPECT_TRUE(w.workspace->openedURLs().empty());
+    c.playPermissionVerificationChime();
+    w.manual->runUntilIdle();
+    EXPECT_EQ(c.audioPermissionProbeStatus, ProbeStatus::failed);
+    EXPECT_TRUE(w.chimes.empty());
+}
+
+TEST(CoreControllerPermission, CompletingOnboardingTwiceSavesOnceAndReportsBothTimes) {
+    PermissionWorld w(true);
+    auto& c = *w.controller;
+    c.handleCommand(1, UICommand::CompleteOnboarding{true});
+    c.persistence->waitForQueuedWrites();
+    EXPECT_TRUE(w.settings.load().mixer.onboardingCompleted);
+    EXPECT_TRUE(c.didStartEngineProcessing);
+    EXPECT_TRUE(w.engine->desiredOn);
+
+    std::filesystem::remove(w.settings.file("mixer.json"));
+    c.handleCommand(2, UICommand::CompleteOnboarding{false});
+    w.manual->advance(1.0);
+    c.persistence->waitForQueuedWrites();
+    EXPECT_FALSE(w.settings.read("mixer.json")) << "the second completion writes nothing";
+    EXPECT_EQ(w.onboardingCompletions, (std::vector<bool>{true, false}));
+    EXPECT_GE(w.stateChanges, 2);
+}
+
+} // namespace
+} // namespace tavrix::test
