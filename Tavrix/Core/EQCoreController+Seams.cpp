@@ -97,21 +97,6 @@ void EQCoreController::resetHotKeyBindings() {}
 void EQCoreController::setAllowExternalURLAutomation(bool) {}
 void EQCoreController::setSurroundPolicy(SurroundAudioPolicy) {}
 
-// Master-volume listeners and output-device changes.
-void EQCoreController::installMasterVolumeListeners(coreaudio::AudioObjectID) {}
-void EQCoreController::removeMasterVolumeListeners() {}
-void EQCoreController::handleOutputDeviceChanged(const AudioDeviceInfo&) {}
-
-// Input device routing.
-void EQCoreController::selectInputDevice(std::uint32_t) {}
-void EQCoreController::toggleKeepBuiltInMicForBT() {}
-void EQCoreController::enforceInputRouting(bool) {}
-void EQCoreController::cancelDelayedInputEnforcement() {}
-
-// Device listeners and audio-service restart.
-void EQCoreController::installDeviceListeners() {}
-void EQCoreController::removeDeviceListeners() {}
-
 // Backup, factory reset and uninstall.
 std::optional<std::pair<BinaryData, std::string>> EQCoreController::makeBackupExport() { return std::nullopt; }
 void EQCoreController::importBackupBundle(const TavrixBackupBundle&) {}

@@ -59,6 +59,7 @@ namespace tavrix {
 
 class ProcessTapEngine;
 class SharedTelemetryRegion;
+struct OutputVolumeReading;
 
 class EQCoreController : public std::enable_shared_from_this<EQCoreController> {
 public:
@@ -262,6 +263,11 @@ public:
     void installMasterVolumeListeners(coreaudio::AudioObjectID deviceID);
     void removeMasterVolumeListeners();
     void handleOutputDeviceChanged(const AudioDeviceInfo& device);
+    /// A master-volume listener's notification, on the main queue.
+    void handleMasterVolumeChange(coreaudio::AudioObjectID deviceID);
+    /// A dropped echo is looked at once more when the echo window has closed.
+    void scheduleMasterVolumeEchoRecheck(coreaudio::AudioObjectID deviceID);
+    void applyMasterVolumeReading(const OutputVolumeReading& reading);
     /// The hardware ids a `selectOutputDevice` may name: fresh outputs, never our aggregates.
     bool isSelectableOutputDevice(std::uint32_t deviceID) const;
 
@@ -284,6 +290,17 @@ public:
 
     void installDeviceListeners();
     void removeDeviceListeners();
+    /// The listeners' handlers, on the main queue.
+    void scheduleDeviceListRefresh();
+    void refreshAfterDeviceListChange();
+    void handleDefaultInputChanged();
+    void handleAudioServiceRestarted();
+    /// Follow-ups 0, 1 and 2; none beyond.
+    void scheduleServiceRestartFollowUp(std::size_t k);
+    /// The application list, the mixer push and the scene evaluation; true when the list changed.
+    bool refreshAppsAndMixer();
+    /// A listener block that runs `onMain` on the main queue while the controller lives.
+    coreaudio::ListenerBlock mainHopListenerBlock(std::function<void(EQCoreController&)> onMain);
 
     // Backup, factory reset and uninstall.
 
@@ -465,6 +482,7 @@ public:
     dispatch::WorkItem devicesDebounceWorkItem;
     dispatch::WorkItem serviceRestartRefreshWorkItem;
     std::vector<dispatch::WorkItem> delayedInputEnforceWorkItems;
+    dispatch::WorkItem masterVolumeEchoRecheckWorkItem;
     dispatch::WorkItem duckRestoreWorkItem;
     dispatch::WorkItem stickyAppExpiryWorkItem;
     dispatch::WorkItem appSceneTimerWorkItem;
