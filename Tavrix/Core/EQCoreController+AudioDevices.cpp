@@ -129,7 +129,15 @@ void EQCoreController::applyMasterVolumeReading(const OutputVolumeReading& readi
 }
 
 void EQCoreController::handleOutputDeviceChanged(const AudioDeviceInfo& device) {
-    if (device.uid != currentDeviceUID) manualBTInputOverrideUID.reset();
+    handleOutputDeviceChanged(device, currentDeviceUID, currentDeviceIsHeadphones);
+}
+
+void EQCoreController::handleOutputDeviceChanged(const AudioDeviceInfo& device, const std::string& previousUID,
+                                                 bool previousIsHeadphones) {
+    // The engine also reports the output it already had, when processing is first switched on;
+    // loading chose that device's preset, and a preset picked since must not be taken back.
+    const bool sameDevice = device.uid == previousUID && device.isHeadphones == previousIsHeadphones;
+    if (device.uid != previousUID) manualBTInputOverrideUID.reset();
     currentDeviceUID = defaultOutputDeviceUID = device.uid;
     defaultOutputDeviceID = device.id;
     currentDeviceName = device.name;
@@ -143,7 +151,7 @@ void EQCoreController::handleOutputDeviceChanged(const AudioDeviceInfo& device) 
     pushDSPState();
     enforceInputRouting(true);
 
-    if (autoDeviceProfiles) {
+    if (autoDeviceProfiles && !sameDevice) {
         const bool hadMapping = devicePresetMap.count(device.uid) != 0;
         const std::string base = DeviceProfileMatcher::resolvePresetID(device, presets, devicePresetMap, true,
                                                                        appSceneMachine.deviceBasePresetID());
@@ -153,7 +161,7 @@ void EQCoreController::handleOutputDeviceChanged(const AudioDeviceInfo& device) 
             if (!hadMapping) savePresetLibrary(false);
         } else {
             log("Auto-profile switch '" + device.name + "' -> preset '" + base + "'");
-            selectPreset(base, false);
+            selectPreset(base, false, /*activate=*/false, /*recordUndo=*/false, /*isAutomatic=*/true);
         }
     }
     notifyStateChange();
@@ -280,10 +288,13 @@ void EQCoreController::scheduleDeviceListRefresh() {
 void EQCoreController::refreshAfterDeviceListChange() {
     devicesDebounceWorkItem = {};
     const std::string previousUID = currentDeviceUID;
+    const bool previousIsHeadphones = currentDeviceIsHeadphones;
     refreshOutputDeviceState();
     const std::optional<AudioDeviceInfo> output = systemDefaultDevice(ca::selector::defaultOutputDevice);
-    // While processing is on the engine reports output switches itself.
-    if (!isOn && output && output->uid != previousUID) handleOutputDeviceChanged(*output);
+    // While processing is on the engine reports output switches itself. The refresh has moved
+    // the current device already, so the change is judged against the one before it.
+    if (!isOn && output && output->uid != previousUID)
+        handleOutputDeviceChanged(*output, previousUID, previousIsHeadphones);
     else enforceInputRouting(true);
     if (refreshAppsAndMixer()) notifyStateChange();
 }

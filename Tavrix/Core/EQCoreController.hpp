@@ -271,6 +271,10 @@ public:
     void installMasterVolumeListeners(coreaudio::AudioObjectID deviceID);
     void removeMasterVolumeListeners();
     void handleOutputDeviceChanged(const AudioDeviceInfo& device);
+    /// The same, judged against the output the controller had before (when a refresh has
+    /// already moved the current device).
+    void handleOutputDeviceChanged(const AudioDeviceInfo& device, const std::string& previousUID,
+                                   bool previousIsHeadphones);
     /// A master-volume listener's notification, on the main queue.
     void handleMasterVolumeChange(coreaudio::AudioObjectID deviceID);
     /// A dropped echo is looked at once more when the echo window has closed.

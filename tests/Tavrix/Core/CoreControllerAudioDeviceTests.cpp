@@ -218,6 +218,31 @@ TEST(CoreControllerDeviceListeners, ABurstOfDeviceListChangesGivesOneRefreshAfte
     EXPECT_EQ(w.volumeKeyConfigChanges, 1);
 }
 
+TEST(CoreControllerDeviceListeners, WithProcessingOffNewHeadphonesBecomingTheDefaultGetTheControllerAndTheirAutomaticPreset) {
+    AudioDeviceWorld w;
+    auto& c = *w.controller;
+    c.isOn = false;
+    c.manualBTInputOverrideUID = "WirelessHeadset";
+    ASSERT_NE(c.activePresetID, BuiltInPresets::acousticID);
+    w.hw->plugDevice(deviceSpec("NewPhones", "Travel Headphones", transport::bluetooth, 2, 0));
+    w.hw->setDefaultOutput("NewPhones");
+    w.manual->advance(0.1);
+
+    EXPECT_EQ(c.currentDeviceUID, "NewPhones");
+    EXPECT_EQ(c.currentDeviceName, "Travel Headphones");
+    EXPECT_TRUE(c.currentDeviceIsBT);
+    EXPECT_FALSE(c.manualBTInputOverrideUID) << "a new output forgets the Bluetooth pick";
+    EXPECT_EQ(w.loggedCount("Auto-profile switch 'Travel Headphones' -> preset '" +
+                            std::string(BuiltInPresets::acousticID) + "'"),
+              1);
+    EXPECT_EQ(c.activePresetID, BuiltInPresets::acousticID);
+    EXPECT_EQ(c.devicePresetMap.at("NewPhones"), BuiltInPresets::acousticID);
+    EXPECT_EQ(c.appSceneMachine.deviceBasePresetID(), BuiltInPresets::acousticID);
+    EXPECT_FALSE(c.canUndo) << "an automatic switch is no undo step";
+    EXPECT_FALSE(c.isOn) << "nor does it switch processing on";
+    EXPECT_EQ(c.delayedInputEnforceWorkItems.size(), 3u) << "a Bluetooth output arms the input re-checks";
+}
+
 TEST(CoreControllerDeviceListeners, WithProcessingOnTheDeviceListRefreshLeavesTheOutputSwitchToTheEngine) {
     AudioDeviceWorld w;
     auto& c = *w.controller;
@@ -264,6 +289,27 @@ TEST(CoreControllerAutoProfiles, NewHeadphonesWhoseMatchedPresetIsActiveStayOnIt
     const auto saved = w.settings.read("presets.json");
     ASSERT_TRUE(saved);
     EXPECT_EQ(nlohmann::json::parse(*saved).at("devicePresetMap").at("BTHeadphones"), BuiltInPresets::acousticID);
+}
+
+TEST(CoreControllerAutoProfiles, TheEngineReportingTheSameOutputAsProcessingStartsKeepsAPresetPickedMeanwhile) {
+    StartedControllerWorld w(true, audioDeviceMachine());
+    auto& c = *w.controller;
+    const std::string loaded = c.activePresetID;
+    ASSERT_NE(loaded, BuiltInPresets::acousticID);
+    c.selectPreset(std::string(BuiltInPresets::acousticID), false);
+    ASSERT_FALSE(c.isOn);
+
+    c.setEnabled(true);
+    EXPECT_EQ(c.activePresetID, BuiltInPresets::acousticID);
+    EXPECT_TRUE(std::none_of(w.settings.lines->begin(), w.settings.lines->end(),
+                             [](const std::string& l) { return l.find("Auto-profile switch") != std::string::npos; }));
+
+    // The same output with its jack now feeding headphones is a change of device.
+    w.hw->setDataSource("Speakers", dataSource::headphones);
+    const auto jack = makeAudioDeviceInfo(c.defaultOutputDeviceID);
+    ASSERT_TRUE(jack && jack->isHeadphones);
+    c.handleOutputDeviceChanged(*jack);
+    EXPECT_EQ(c.activePresetID, loaded) << "the device's mapping from loading applies";
 }
 
 TEST(CoreControllerAutoProfiles, WhileAnAutomaticScenePlaysOnlyTheDeviceBasePresetChanges) {
