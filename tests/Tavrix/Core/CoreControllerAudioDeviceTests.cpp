@@ -490,6 +490,11 @@ TEST(CoreControllerServiceRestart, ARestartReinstallsEveryListenerRefreshesOnceA
     w.hw->setVolume("Headset", scope::output, mainElement, 0.1f);
     w.manual->runUntilIdle();
     EXPECT_FLOAT_EQ(c.masterVolume, 0.1f);
+
+    w.shutdown();
+    EXPECT_EQ(w.systemRegistrations(selector::devices), devices - 1);
+    EXPECT_EQ(w.registrationsOn(renumbered), 0u);
+    EXPECT_FALSE(c.devicesListener || c.defaultInListener || c.serviceRestartedListener);
 }
 
 TEST(CoreControllerServiceRestart, WhileAListenerCannotBeRegisteredThreeFollowUpsRunFurtherApartAndStop) {
