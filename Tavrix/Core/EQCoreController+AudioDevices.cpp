@@ -242,16 +242,14 @@ void EQCoreController::cancelDelayedInputEnforcement() {
 }
 
 void EQCoreController::installDeviceListeners() {
-    const std::pair<std::optional<AudioListenerToken>*, std::pair<ca::Selector, std::function<void(EQCoreController&)>>>
-        listeners[] = {
-            {&devicesListener, {ca::selector::devices, [](EQCoreController& c) { c.scheduleDeviceListRefresh(); }}},
-            {&defaultInListener,
-             {ca::selector::defaultInputDevice, [](EQCoreController& c) { c.handleDefaultInputChanged(); }}},
-        };
-    for (const auto& [field, listener] : listeners)
-        if (!*field)
-            *field = AudioListenerToken::add(ca::systemObject, systemAddress(listener.first), env_.halEventQueue,
-                                             mainHopListenerBlock(listener.second));
+    if (!devicesListener)
+        devicesListener =
+            AudioListenerToken::add(ca::systemObject, systemAddress(ca::selector::devices), env_.halEventQueue,
+                                    mainHopListenerBlock([](EQCoreController& c) { c.scheduleDeviceListRefresh(); }));
+    if (!defaultInListener)
+        defaultInListener =
+            AudioListenerToken::add(ca::systemObject, systemAddress(ca::selector::defaultInputDevice), env_.halEventQueue,
+                                    mainHopListenerBlock([](EQCoreController& c) { c.handleDefaultInputChanged(); }));
     if (!serviceRestartedListener) {
         // The own-process object is forgotten on the listener queue already, so that nothing
         // queued before the hop takes a renumbered object for our own.
