@@ -109,8 +109,9 @@ void EQCoreController::scheduleMasterVolumeEchoRecheck(ca::AudioObjectID deviceI
         if (!self) return;
         self->masterVolumeEchoRecheckWorkItem = {};
         if (self->defaultOutputDeviceID != deviceID || self->isSoftwareMasterVolumeActive()) return;
-        // A newer write of ours moved the window on.
-        if (dispatch::uptime() < self->lastMasterVolumeWriteUptime + masterVolumeEchoWindow) {
+        // A newer write of ours moved the window on (the margin absorbs the rounding of the
+        // delay, which must not bring this item back at the same moment).
+        if (self->lastMasterVolumeWriteUptime + masterVolumeEchoWindow - dispatch::uptime() > 0.001) {
             self->scheduleMasterVolumeEchoRecheck(deviceID);
             return;
         }

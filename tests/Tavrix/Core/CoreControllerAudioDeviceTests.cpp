@@ -132,6 +132,22 @@ TEST(CoreControllerMasterVolume, AWritePutBackByAnotherClientIsShownAgainWhenThe
     EXPECT_EQ(w.stateChanges, 0) << "a device that agrees with what is shown reports nothing";
 }
 
+TEST(CoreControllerMasterVolume, ANewerWriteOfOursMovesTheLookAfterTheEchoWindowOn) {
+    AudioDeviceWorld w;
+    auto& c = *w.controller;
+    w.useOutput("Headset");
+    w.writeVolumeAsController(0.8f);
+    w.manual->advance(0.2);
+    w.writeVolumeAsController(0.7f);
+    w.manual->advance(0.1);
+    w.hw->setVolume("Headset", scope::output, mainElement, 0.3f);
+    w.manual->advance(0.25);
+    EXPECT_FLOAT_EQ(c.masterVolume, 0.7f) << "0.55 s after the first write, 0.35 s after the second";
+    w.manual->advance(0.06);
+    EXPECT_FLOAT_EQ(c.masterVolume, 0.3f);
+    EXPECT_EQ(w.stateChanges, 1);
+}
+
 TEST(CoreControllerMasterVolume, WithTheSoftwareMasterInForceHardwareNotificationsAreIgnored) {
     AudioDeviceWorld w;
     auto& c = *w.controller;
