@@ -6,7 +6,6 @@
 namespace tavrix {
 
 // EQ and master controls.
-void EQCoreController::setBypass(bool) {}
 void EQCoreController::switchABSlot(ABSlot) {}
 void EQCoreController::setCrossfeed(CrossfeedMode) {}
 void EQCoreController::setLimiterEnabled(bool) {}
@@ -19,7 +18,6 @@ void EQCoreController::toggleAutoHeadphoneCrossfeed() {}
 void EQCoreController::setQuickEQGain(QuickEQZone, double, std::optional<std::string>) {}
 void EQCoreController::resetQuickEQGain(QuickEQZone) {}
 void EQCoreController::resetAllQuickEQ() {}
-void EQCoreController::selectPreset(const std::string&, bool) {}
 
 // Undo and redo.
 void EQCoreController::beginUndoTransaction() {}
@@ -75,21 +73,6 @@ void EQCoreController::applyPreset(const EQPreset&, std::optional<UUID>, UndoCom
 void EQCoreController::addBand(double, double) {}
 void EQCoreController::removeBand(const UUID&) {}
 void EQCoreController::applyAutoPreamp() {}
-
-// Master-volume listeners and output-device changes.
-void EQCoreController::installMasterVolumeListeners(coreaudio::AudioObjectID) {}
-void EQCoreController::removeMasterVolumeListeners() {}
-void EQCoreController::handleOutputDeviceChanged(const AudioDeviceInfo&) {}
-
-// Input device routing.
-void EQCoreController::selectInputDevice(std::uint32_t) {}
-void EQCoreController::toggleKeepBuiltInMicForBT() {}
-void EQCoreController::enforceInputRouting(bool) {}
-void EQCoreController::cancelDelayedInputEnforcement() {}
-
-// Device listeners and audio-service restart.
-void EQCoreController::installDeviceListeners() {}
-void EQCoreController::removeDeviceListeners() {}
 
 // Backup, factory reset and uninstall.
 std::optional<std::pair<BinaryData, std::string>> EQCoreController::makeBackupExport() { return std::nullopt; }

@@ -59,6 +59,7 @@ namespace tavrix {
 
 class ProcessTapEngine;
 class SharedTelemetryRegion;
+struct OutputVolumeReading;
 
 class EQCoreController : public std::enable_shared_from_this<EQCoreController> {
 public:
@@ -171,7 +172,9 @@ public:
     void setQuickEQGain(QuickEQZone zone, double db, std::optional<std::string> coalescedKey);
     void resetQuickEQGain(QuickEQZone zone);
     void resetAllQuickEQ();
-    void selectPreset(const std::string& id, bool recordDeviceMapping);
+    /// `activate` absent: activation follows `recordDeviceMapping`.
+    void selectPreset(const std::string& id, bool recordDeviceMapping, std::optional<bool> activate = std::nullopt,
+                      bool recordUndo = true, bool isAutomatic = false);
     /// 0...1: the loudness the main output gets now.
     double currentLoudnessAmount() const;
     bool isFocusBubbleActive() const;
@@ -182,6 +185,12 @@ public:
     void commitUndoTransaction();
     void undo();
     void redo();
+    /// The live curve stands in for the stored copy of the active slot.
+    EQUndoSnapshot makeUndoSnapshot() const;
+    /// One discrete step from `before` to now (none when nothing differs), then notifies.
+    void recordUndo(const EQUndoSnapshot& before);
+    /// The preset edit tail: the live curve into the active slot, DSP pushed, debounced save.
+    void scheduleActivePresetSave();
 
     // Update check, onboarding and capture permission.
 
@@ -291,6 +300,15 @@ public:
     void installMasterVolumeListeners(coreaudio::AudioObjectID deviceID);
     void removeMasterVolumeListeners();
     void handleOutputDeviceChanged(const AudioDeviceInfo& device);
+    /// The same, judged against the output the controller had before (when a refresh has
+    /// already moved the current device).
+    void handleOutputDeviceChanged(const AudioDeviceInfo& device, const std::string& previousUID,
+                                   bool previousIsHeadphones);
+    /// A master-volume listener's notification, on the main queue.
+    void handleMasterVolumeChange(coreaudio::AudioObjectID deviceID);
+    /// A dropped echo is looked at once more when the echo window has closed.
+    void scheduleMasterVolumeEchoRecheck(coreaudio::AudioObjectID deviceID);
+    void applyMasterVolumeReading(const OutputVolumeReading& reading);
     /// The hardware ids a `selectOutputDevice` may name: fresh outputs, never our aggregates.
     bool isSelectableOutputDevice(std::uint32_t deviceID) const;
 
@@ -313,6 +331,17 @@ public:
 
     void installDeviceListeners();
     void removeDeviceListeners();
+    /// The listeners' handlers, on the main queue.
+    void scheduleDeviceListRefresh();
+    void refreshAfterDeviceListChange();
+    void handleDefaultInputChanged();
+    void handleAudioServiceRestarted();
+    /// Follow-ups 0, 1 and 2; none beyond.
+    void scheduleServiceRestartFollowUp(std::size_t k);
+    /// The application list, the mixer push and the scene evaluation; true when the list changed.
+    bool refreshAppsAndMixer();
+    /// A listener block that runs `onMain` on the main queue while the controller lives.
+    coreaudio::ListenerBlock mainHopListenerBlock(std::function<void(EQCoreController&)> onMain);
 
     // Backup, factory reset and uninstall.
 
@@ -497,6 +526,7 @@ public:
     dispatch::WorkItem devicesDebounceWorkItem;
     dispatch::WorkItem serviceRestartRefreshWorkItem;
     std::vector<dispatch::WorkItem> delayedInputEnforceWorkItems;
+    dispatch::WorkItem masterVolumeEchoRecheckWorkItem;
     dispatch::WorkItem duckRestoreWorkItem;
     dispatch::WorkItem stickyAppExpiryWorkItem;
     dispatch::WorkItem appSceneTimerWorkItem;

@@ -38,7 +38,8 @@ TEST(CoreControllerLifecycle, WithOnboardingPendingProcessingStartsAtTheFirstSho
     EXPECT_TRUE(c.didStartEngineProcessing);
     EXPECT_TRUE(c.engine->desiredOn);
     EXPECT_TRUE(c.workspaceLaunchObserver && c.workspaceTerminateObserver);
-    EXPECT_EQ(w.volumeKeyConfigChanges, 1) << "the output device is read as the popover opens";
+    EXPECT_EQ(w.volumeKeyConfigChanges, 2)
+        << "the output device is read as the popover opens and again as the engine reports its output";
 
     const auto generation = c.engine->generation;
     w.resetCounts();
