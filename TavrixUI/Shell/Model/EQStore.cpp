@@ -190,7 +190,7 @@ void EQStore::apply(const CoreStateSnapshot& s) {
     if (!spectrumEnabled() && meterHooks.releaseAnalyzer) meterHooks.releaseAnalyzer();
     if (isEditorOpen && !isEditorOccludedOrHidden && meterHooks.reevaluateUITimer) meterHooks.reevaluateUITimer();
     if (isPopoverOpen) {
-        if (isEngineRunning(engineState()) || !sidecarMeterAppKeys.empty()) {
+        if (isEngineRunning(engineState()) || hasSidecarMeterApps()) {
             if (meterHooks.runPopoverMetersActive) meterHooks.runPopoverMetersActive();
         } else if (meterHooks.quietPopoverMeters) {
             meterHooks.quietPopoverMeters();

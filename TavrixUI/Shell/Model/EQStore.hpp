@@ -371,6 +371,8 @@ public:
     EditorRefreshDriver editorRefreshDriver() const;
     /// Decides what drives the editor tick (a timer, the idle probe or nothing) and makes it so.
     void reevaluateUITimer();
+    /// Stops the tick and the idle probe; with resetAnalyzer the spectrum and the meters start
+    /// again from silence. Without a display link there is nothing to tear down.
     void stopUITimer(bool resetAnalyzer, bool tearDownLink);
     /// The view whose screen would drive a display link, kept weakly. There is no display link
     /// here: the fast cadence always runs on the 1/60 s timer, and the host only decides when

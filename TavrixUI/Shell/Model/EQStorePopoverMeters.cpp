@@ -23,7 +23,7 @@ constexpr double routePeakRequestInterval = 1.0 / 30;
 float levelOfDB(double db) { return static_cast<float>(std::clamp((db + 54) / 54, 0.0, 1.0)); }
 float levelOfPeak(float p) { return p > silentPeak ? levelOfDB(20 * std::log10(double(p))) : 0.0f; }
 
-void raise(std::map<std::string, float>& raw, const std::string& key, float peak) {
+void keepLouder(std::map<std::string, float>& raw, const std::string& key, float peak) {
     auto [it, inserted] = raw.try_emplace(key, peak);
     if (!inserted) it->second = std::max(it->second, peak);
 }
@@ -115,7 +115,7 @@ void EQStore::popoverMeterTick() {
                 const std::string& key = sidecarMeterAppKeys[i];
                 if (key == systemKey) sidecarCarriesSystem = true;
                 if (peaks[i] > silentPeak) {
-                    raise(raw, key, peaks[i]);
+                    keepLouder(raw, key, peaks[i]);
                     sidecarMax = std::max(sidecarMax, peaks[i]);
                 }
             }
@@ -161,7 +161,7 @@ void EQStore::popoverMeterTick() {
             for (std::size_t i = 0; i < peaks.size(); ++i) {
                 const std::string& key = mainTapAppKeys[i];
                 if (key == systemKey && sidecarCarriesSystem) continue;
-                if (peaks[i] > silentPeak) raise(raw, key, peaks[i]);
+                if (peaks[i] > silentPeak) keepLouder(raw, key, peaks[i]);
             }
         }
     }

@@ -361,3 +361,27 @@ TEST(EQStoreMeterTimers, TimerHandlersOfAStoreThatIsGoneDoNothing) {
     dispatch.advance(1.0);
     EXPECT_FLOAT_EQ(region->peekStereoMeterSnapshot().outPeak, 0.5f);
 }
+
+TEST_F(EditorMeterFixture, AHostViewOrAScreenChangeReplansTheTickOnlyWhileTheEditorIsVisible) {
+    region->raiseOutputPeaks(0.5f, 0.5f);
+    openKeyEditor();
+    dispatch.advance(1.0 / 60);
+    ASSERT_GT(store.lastUITimerTickUptime, 0);
+
+    store.rebuildDisplayLink();
+    EXPECT_GT(store.lastUITimerTickUptime, 0) << "no host view: nothing to rebuild";
+
+    auto view = std::make_shared<int>(1);
+    store.setEditorDisplayLinkHost(view);
+    EXPECT_EQ(store.lastUITimerTickUptime, 0) << "a replanned tick starts afresh";
+    EXPECT_EQ(store.uiTimerMode, MeterTimerMode::foregroundFast);
+
+    dispatch.advance(1.0 / 60);
+    store.rebuildDisplayLink();
+    EXPECT_EQ(store.lastUITimerTickUptime, 0);
+
+    store.setEditorOccluded(true);
+    store.rebuildDisplayLink();
+    store.setEditorDisplayLinkHost(std::make_shared<int>(2));
+    EXPECT_EQ(store.uiTimerMode, MeterTimerMode::stopped);
+}

@@ -240,3 +240,19 @@ TEST_F(PopoverMeterFixture, TheMetersStopOnceTheEngineStopsAndTheLevelsHaveDrain
     ASSERT_TRUE(store.popoverMeterTimer);
     EXPECT_EQ(store.popoverMeterTimerMode, MeterTimerMode::popoverActive);
 }
+
+TEST_F(PopoverMeterFixture, SidecarKeysWithoutALayoutGenerationDoNotKeepTheMetersRunning) {
+    CoreStateSnapshot s;
+    s.isOn = true;
+    s.engineState = EngineState::Off{};
+    s.sidecarMeterAppKeys = {"com.route"};
+    s.sidecarSlotTopologyGeneration = 0;
+    store.setPopoverOpen(true);
+    store.apply(s);
+    EXPECT_FALSE(store.popoverMeterTimer);
+
+    s.sidecarSlotTopologyGeneration = 3;
+    store.apply(s);
+    ASSERT_TRUE(store.popoverMeterTimer);
+    EXPECT_EQ(store.popoverMeterTimerMode, MeterTimerMode::popoverActive);
+}
