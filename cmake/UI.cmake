@@ -11,7 +11,9 @@ list(FILTER _ui_widgets EXCLUDE REGEX "/TavrixUI/[^/]+/Model/|/TavrixUI/main\\.c
 
 add_library(TavrixUIModel STATIC ${_ui_model} cmake/empty.cpp)
 target_include_directories(TavrixUIModel PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(TavrixUIModel PUBLIC TavrixShared)
+# The spectrum analyzer's real FFT, single precision.
+pkg_check_modules(KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
+target_link_libraries(TavrixUIModel PUBLIC TavrixShared PRIVATE PkgConfig::KISSFFT)
 
 add_library(TavrixUIWidgets STATIC ${_ui_widgets} cmake/empty.cpp)
 set_target_properties(TavrixUIWidgets PROPERTIES AUTOMOC ON)

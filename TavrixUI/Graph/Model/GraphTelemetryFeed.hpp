@@ -4,24 +4,14 @@
 // Main thread only: listeners are called synchronously inside the feed's commits.
 
 #include "TavrixShared/Support/UUID.hpp"
+#include "TavrixUI/Graph/Model/LiveTelemetryFrame.hpp"
 
-#include <cstdint>
 #include <functional>
-#include <vector>
 
 namespace tavrix {
 
-struct GraphTelemetryFrame {
-    /// Live gain change in dB of the band at each position.
-    std::vector<float> dynamicBandDeltasDB;
-    /// Smoothed spectrum levels 0...1, one per analyzer band.
-    std::vector<float> spectrumBins;
-    /// Raised whenever `spectrumBins` changes.
-    uint64_t spectrumGeneration = 0;
-    bool isBackgroundLowPower = false;
-
-    bool operator==(const GraphTelemetryFrame&) const = default;
-};
+/// The layers read the dynamic deltas, the spectrum bins, their generation and the cadence flag.
+using GraphTelemetryFrame = LiveTelemetryFrame;
 
 class GraphTelemetryFeed {
 public:

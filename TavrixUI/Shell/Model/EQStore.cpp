@@ -35,6 +35,12 @@ EQStore::EQStore(std::shared_ptr<SharedTelemetryRegion> telemetry) : sharedTelem
     cachedEngineActive_ = isEngineRunning(engineState());
     cachedSpectrumEnabled_ = spectrumEnabled();
     refreshDynamicBandCache();
+
+    meterHooks.releaseAnalyzer = [this] { lazyAnalyzer.release(); };
+    meterHooks.reevaluateUITimer = [this] { reevaluateUITimer(); };
+    meterHooks.runPopoverMetersActive = [this] { runPopoverMetersActive(); };
+    meterHooks.quietPopoverMeters = [this] { quietPopoverMeters(); };
+    meterHooks.clearSpectrumFrame = [this] { clearSpectrumFrame(); };
 }
 
 void EQStore::refreshDynamicBandCache() {
@@ -184,7 +190,7 @@ void EQStore::apply(const CoreStateSnapshot& s) {
     if (!spectrumEnabled() && meterHooks.releaseAnalyzer) meterHooks.releaseAnalyzer();
     if (isEditorOpen && !isEditorOccludedOrHidden && meterHooks.reevaluateUITimer) meterHooks.reevaluateUITimer();
     if (isPopoverOpen) {
-        if (isEngineRunning(engineState()) || !sidecarMeterAppKeys.empty()) {
+        if (isEngineRunning(engineState()) || hasSidecarMeterApps()) {
             if (meterHooks.runPopoverMetersActive) meterHooks.runPopoverMetersActive();
         } else if (meterHooks.quietPopoverMeters) {
             meterHooks.quietPopoverMeters();
@@ -248,9 +254,5 @@ void EQStore::handleBackupExportPayload(const BinaryData& data, const std::strin
 void EQStore::handleBackupImportResult(bool success, const std::string& message) {
     if (onBackupImportResult) onBackupImportResult(success, message);
 }
-
-void EQStore::setEditorKeyWindow(bool isKey) { isEditorKeyWindow = isKey; }
-
-void EQStore::teardown() {}
 
 } // namespace tavrix

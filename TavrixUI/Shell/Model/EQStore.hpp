@@ -5,7 +5,10 @@
 // the core. Created once by the controller and kept for the life of the process; saves nothing.
 // Main thread only.
 
+#include "Platform/Dispatch/TimerSource.hpp"
 #include "TavrixUI/Common/Model/PillMenuItem.hpp"
+#include "TavrixUI/Graph/Model/LiveTelemetryModel.hpp"
+#include "TavrixUI/Graph/Model/SpectrumAnalyzer.hpp"
 #include "TavrixShared/Model/ABSlot.hpp"
 #include "TavrixShared/Model/AppMixerRule.hpp"
 #include "TavrixShared/Model/AppThemeMode.hpp"
@@ -53,6 +56,8 @@ namespace tavrix {
 
 /// The cadence of the store's meter timers.
 enum class MeterTimerMode { stopped, foregroundFast, backgroundLowPower, popoverActive, idle };
+/// What should drive the editor's live meters.
+enum class EditorRefreshDriver { none = 0, background = 1, fast = 2 };
 
 class EQStore {
 public:
@@ -62,6 +67,8 @@ public:
     /// Every field at its initial value; the region (or none) is kept for the life of the
     /// store. Subscribes to nothing, starts no timer, sends nothing, calls no callback.
     explicit EQStore(std::shared_ptr<SharedTelemetryRegion> sharedTelemetry = nullptr);
+    /// Cancels the meter timers; their handlers do nothing once the store is gone.
+    ~EQStore();
     EQStore(const EQStore&) = delete;
     EQStore& operator=(const EQStore&) = delete;
 
@@ -208,6 +215,24 @@ public:
     /// UI asked the core to open the recording privacy pane; cleared on the next activation.
     bool didOpenPrivacySettingsFromUI = false;
 
+    // Live telemetry: the editor tick and the popover meters.
+    LiveTelemetryModel telemetry;
+    MixerMeterModel mixerMeters;
+    LazySpectrumAnalyzerController lazyAnalyzer;
+    std::shared_ptr<dispatch::TimerSource> uiTimer;
+    MeterTimerMode uiTimerMode = MeterTimerMode::stopped;
+    /// Watches the region for signal while the open editor's tick rests for silence.
+    std::shared_ptr<dispatch::TimerSource> uiIdleProbeTimer;
+    /// The region's spectrum write cursor at the last accepted copy.
+    uint64_t lastConsumedSpectrumCursor = 0;
+    /// Uptime of the previous editor tick; 0 = none since the tick (re)started.
+    double lastUITimerTickUptime = 0;
+    std::vector<float> dynamicDeltaScratch = std::vector<float>(SharedTelemetryRegion::maxDynamicBands, 0.0f);
+    std::shared_ptr<dispatch::TimerSource> popoverMeterTimer;
+    MeterTimerMode popoverMeterTimerMode = MeterTimerMode::stopped;
+    double lastPopoverMeterTickUptime = 0;
+    double lastRoutePeakRequestUptime = 0;
+
     // The timer paths read these instead of the published fields; the property observers keep
     // them equal to their sources.
     bool cachedIsOn() const { return cachedIsOn_; }
@@ -237,7 +262,17 @@ public:
         /// The spectrum was switched off: clear the spectrum layer's last frame at once.
         std::function<void()> clearSpectrumFrame;
     };
+    /// Set by the initialiser to the store's own meter timers.
     MeterHooks meterHooks;
+
+    /// Services of other windows that the visibility setters and teardown reach; unset ones do nothing.
+    struct ServiceHooks {
+        /// Stops the editor's test bench at once.
+        std::function<void()> stopTestBench;
+        std::function<void()> clearReferenceProfileCatalog;
+        std::function<void()> clearAppIconCache;
+    };
+    ServiceHooks serviceHooks;
 
     /// Brings the fields into line with a snapshot, holding back the fields of local edits
     /// while a newer edit is unacknowledged, then tells the controller. Sends nothing.
@@ -328,10 +363,39 @@ public:
     /// A backup the core prepared, to be saved where the user chooses.
     void handleBackupExportPayload(const BinaryData& data, const std::string& suggestedFileName);
     void handleBackupImportResult(bool success, const std::string& message);
-    /// Called by the controller with whether the editor is the key window.
+    // Meter timers and the editor tick.
+    static double interval(MeterTimerMode mode);
+    static double leeway(MeterTimerMode mode);
+    /// Arms the timer: first deadline now + the mode's interval, repeating, with its leeway.
+    void scheduleTimer(dispatch::TimerSource& timer, MeterTimerMode mode);
+    EditorRefreshDriver editorRefreshDriver() const;
+    /// Decides what drives the editor tick (a timer, the idle probe or nothing) and makes it so.
+    void reevaluateUITimer();
+    /// Stops the tick and the idle probe; with resetAnalyzer the spectrum and the meters start
+    /// again from silence. Without a display link there is nothing to tear down.
+    void stopUITimer(bool resetAnalyzer, bool tearDownLink);
+    /// The view whose screen would drive a display link, kept weakly. There is no display link
+    /// here: the fast cadence always runs on the 1/60 s timer, and the host only decides when
+    /// the tick is re-planned.
+    void setEditorDisplayLinkHost(std::shared_ptr<const void> view);
+    /// The editor moved to another screen.
+    void rebuildDisplayLink();
+    void setEditorOpen(bool open);
+    void setEditorOccluded(bool occluded);
     void setEditorKeyWindow(bool isKey);
+    /// One editor tick; timers pass no frame interval.
+    void uiTick(std::optional<double> frameInterval = std::nullopt);
     /// Stops what the store runs before the process exits.
     void teardown();
+
+    // Popover meters.
+    void setPopoverOpen(bool open);
+    void startPopoverMeterTimer();
+    void stopPopoverMeters(bool resetFrame);
+    void popoverMeterTick();
+    bool hasSidecarMeterApps() const { return sidecarSlotTopologyGeneration != 0 && !sidecarMeterAppKeys.empty(); }
+    /// Forgets which applications count as playing.
+    void clearLivePeaks();
 
     /// Hooks for the parts of the store that open panels; unset ones do nothing.
     std::function<void(const BinaryData&, const std::string&)> onBackupExportPayload;
@@ -345,6 +409,23 @@ private:
     void setQuickEQZone(QuickEQZone zone, double db);
     /// Copies the live preset into the comparison slot being edited.
     void mirrorPresetIntoActiveSlot();
+
+    std::shared_ptr<dispatch::TimerSource> makeMainTimer(void (*onTick)(EQStore&));
+    void cancelTimer(std::shared_ptr<dispatch::TimerSource>& timer);
+    void cancelUITimer();
+    void ensureUITimer(MeterTimerMode mode);
+    void startEditorTick(EditorRefreshDriver driver);
+    void startIdleProbe();
+    void idleProbeCheck();
+    bool publishedHasDynamicDelta() const;
+    void runPopoverMetersActive();
+    void quietPopoverMeters();
+    /// Clears the spectrum layer's bins at once when it shows any.
+    void clearSpectrumFrame();
+
+    /// Timer handlers hold this weakly, so they do nothing once the store is gone.
+    std::shared_ptr<EQStore*> liveness_ = std::make_shared<EQStore*>(this);
+    std::weak_ptr<const void> editorDisplayLinkHostView_;
 
     bool cachedIsOn_ = true;
     bool cachedEngineActive_ = false;

@@ -1,0 +1,80 @@
+#include "TavrixUI/Graph/Model/SpectrumAnalyzer.hpp"
+#include "TavrixUI/Shell/Model/EQStore.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+using namespace tavrix;
+
+namespace {
+
+std::vector<float> tone(std::size_t count) {
+    std::vector<float> s(count);
+    for (std::size_t n = 0; n < count; ++n)
+        s[n] = float(0.5 * std::sin(2 * std::numbers::pi * 1000 * double(n) / 48000) +
+                     0.25 * std::sin(2 * std::numbers::pi * 80 * double(n) / 48000));
+    return s;
+}
+
+// What the key editor spends on the spectrum each display frame.
+void BM_AnalyzeOneBlock(benchmark::State& state) {
+    SpectrumAnalyzer analyzer(SpectrumTilt::pink);
+    const std::vector<float> samples = tone(SpectrumAnalyzer::fftSize);
+    for (auto _ : state) benchmark::DoNotOptimize(analyzer.analyze(samples, std::nullopt, 48000, 1.0 / 60).peak);
+}
+BENCHMARK(BM_AnalyzeOneBlock);
+
+// One editor tick of the key window with the spectrum on: meters, dynamic deltas, a fresh
+// block copied out of the region and analysed, and the frame committed.
+void BM_EditorTickWithSpectrum(benchmark::State& state) {
+    std::shared_ptr<SharedTelemetryRegion> region{SharedTelemetryRegion::createOwner()};
+    if (!region) return state.SkipWithError("no telemetry region");
+    EQStore store(region);
+    store.engineState.set(EngineState::Active{"Desk", 48000, 0});
+    store.setEditorOpen(true);
+    store.setEditorKeyWindow(true);
+    const std::vector<float> samples = tone(SpectrumAnalyzer::fftSize);
+    region->publishSpectrumCursor(region->storeSpectrumFrames(0, samples.data(), samples.data(), samples.size()));
+    uint64_t commits = 0;
+    for (auto _ : state) {
+        region->raiseOutputPeaks(0.5f, 0.4f);
+        store.lastConsumedSpectrumCursor = 0;
+        store.uiTick();
+        commits = store.telemetry.commitCount();
+    }
+    state.counters["commits"] = double(commits);
+}
+BENCHMARK(BM_EditorTickWithSpectrum);
+
+// One popover tick with every main and sidecar slot in use.
+void BM_PopoverTick48Slots(benchmark::State& state) {
+    std::shared_ptr<SharedTelemetryRegion> region{SharedTelemetryRegion::createOwner()};
+    if (!region) return state.SkipWithError("no telemetry region");
+    EQStore store(region);
+    store.engineState.set(EngineState::Active{"Desk", 48000, 0});
+    for (int i = 0; i < int(SharedTelemetryRegion::maxMixerSlots); ++i) {
+        store.mainTapAppKeys.push_back("com.example.main" + std::to_string(i));
+        store.sidecarMeterAppKeys.push_back("com.example.sidecar" + std::to_string(i));
+    }
+    store.mainSlotTopologyGeneration = 3;
+    store.sidecarSlotTopologyGeneration = 4;
+    region->setSlotTopologyGeneration(3);
+    region->setSidecarSlotTopologyGeneration(4);
+    store.isPopoverOpen = true;
+    for (auto _ : state) {
+        for (int i = 0; i < int(SharedTelemetryRegion::maxMixerSlots); ++i) {
+            region->raiseSlotPeak(i, 0.02f * float(i + 1));
+            region->raiseSidecarSlotPeak(i, 0.03f * float(i + 1));
+        }
+        region->raiseOutputPeaks(0.5f, 0.4f);
+        store.popoverMeterTick();
+    }
+    state.counters["apps"] = double(store.mixerMeters.frame().appPeaks.size());
+}
+BENCHMARK(BM_PopoverTick48Slots);
+
+} // namespace
