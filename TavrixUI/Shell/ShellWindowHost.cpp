@@ -250,30 +250,21 @@ void ShellWindowHost::applyThemeToAllWindows() {
         if (WindowSurface* s = surface(w)) s->update();
 }
 
-// Visibility reported to the core.
-
-void ShellWindowHost::sendVisibility() {
-    if (store_->onSendMessage)
-        store_->onSendMessage(UIToCoreMessage{UIToCoreMessage::VisibilityChanged{
-            store_->isPopoverOpen, store_->isEditorOpen, store_->isEditorOccludedOrHidden}});
-}
+// Visibility: the store reports it to the core and starts or stops its meter timers.
 
 void ShellWindowHost::setPopoverOpen(bool open) {
     if (store_->isPopoverOpen == open) return;
-    store_->isPopoverOpen = open;
-    sendVisibility();
+    store_->setPopoverOpen(open);
 }
 
 void ShellWindowHost::setEditorOpen(bool open) {
     if (store_->isEditorOpen == open) return;
-    store_->isEditorOpen = open;
-    sendVisibility();
+    store_->setEditorOpen(open);
 }
 
 void ShellWindowHost::setEditorOccluded(bool occluded) {
     if (store_->isEditorOccludedOrHidden == occluded) return;
-    store_->isEditorOccludedOrHidden = occluded;
-    sendVisibility();
+    store_->setEditorOccluded(occluded);
 }
 
 // The mixer panel.
@@ -429,6 +420,7 @@ QMainWindow* ShellWindowHost::make(UIWindowKind kind, const ScreenRect& visible)
     auto* root = new StubRootView(heading, QSize(kind == UIWindowKind::onboarding ? 524 : 396, 310));
     if (kind == UIWindowKind::editor) {
         auto* graph = new ResponseGraphView(*store_, GraphPaddings{}, root);
+        graph->setTelemetryFeed(&store_->telemetry);
         graph->setMinimumHeight(220);
         graph->setColorScheme(systemIsDark() ? ColorScheme::dark : ColorScheme::light);
         root->addBody(graph);

@@ -121,7 +121,6 @@ private:
     void setPopoverOpen(bool open);
     void setEditorOpen(bool open);
     void setEditorOccluded(bool occluded);
-    void sendVisibility();
     bool handleKeyPress(QKeyEvent& event);
     bool handleMixerEvent(QObject* watched, QEvent* event);
     void refreshContents();
