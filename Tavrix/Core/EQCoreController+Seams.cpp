@@ -6,7 +6,6 @@
 namespace tavrix {
 
 // EQ and master controls.
-void EQCoreController::setBypass(bool) {}
 void EQCoreController::switchABSlot(ABSlot) {}
 void EQCoreController::setCrossfeed(CrossfeedMode) {}
 void EQCoreController::setLimiterEnabled(bool) {}
@@ -19,7 +18,6 @@ void EQCoreController::toggleAutoHeadphoneCrossfeed() {}
 void EQCoreController::setQuickEQGain(QuickEQZone, double, std::optional<std::string>) {}
 void EQCoreController::resetQuickEQGain(QuickEQZone) {}
 void EQCoreController::resetAllQuickEQ() {}
-void EQCoreController::selectPreset(const std::string&, bool) {}
 
 // Undo and redo.
 void EQCoreController::beginUndoTransaction() {}

@@ -150,7 +150,9 @@ public:
     void setQuickEQGain(QuickEQZone zone, double db, std::optional<std::string> coalescedKey);
     void resetQuickEQGain(QuickEQZone zone);
     void resetAllQuickEQ();
-    void selectPreset(const std::string& id, bool recordDeviceMapping);
+    /// `activate` absent: activation follows `recordDeviceMapping`.
+    void selectPreset(const std::string& id, bool recordDeviceMapping, std::optional<bool> activate = std::nullopt,
+                      bool recordUndo = true, bool isAutomatic = false);
     /// 0...1: the loudness the main output gets now.
     double currentLoudnessAmount() const;
     bool isFocusBubbleActive() const;
@@ -161,6 +163,12 @@ public:
     void commitUndoTransaction();
     void undo();
     void redo();
+    /// The live curve stands in for the stored copy of the active slot.
+    EQUndoSnapshot makeUndoSnapshot() const;
+    /// One discrete step from `before` to now (none when nothing differs), then notifies.
+    void recordUndo(const EQUndoSnapshot& before);
+    /// The preset edit tail: the live curve into the active slot, DSP pushed, debounced save.
+    void scheduleActivePresetSave();
 
     // Update check, onboarding and capture permission.
 

@@ -139,4 +139,17 @@ struct ControllerWorld : EngineWorld {
     std::vector<bool> suspensions;
 };
 
+/// A controller after `start`, its start-up writes finished and its counters at zero.
+struct StartedControllerWorld : ControllerWorld {
+    explicit StartedControllerWorld(bool needsOnboarding = false, MachineSpec machineSpec = controllerMachine())
+        : ControllerWorld(std::move(machineSpec)) {
+        controller->start(false, needsOnboarding);
+        manual->runUntilIdle();
+        controller->persistence->waitForQueuedWrites();
+        resetCounts();
+        log.clear();
+        settings.lines->clear();
+    }
+};
+
 } // namespace tavrix::test
