@@ -187,6 +187,9 @@ void EQCoreController::applyReferenceProfile(const std::string& id, const std::s
     if (existing) {
         presets[*existing].name = std::move(entry.name);
         presets[*existing].preset = std::move(entry.preset);
+        // The selection first writes the live curve back into the active entry; when that is
+        // the entry just replaced, it would bring the old curve back.
+        if (activePresetID == libraryID && activeSlot == ABSlot::a) preset = presets[*existing].preset;
     } else {
         presets.insert(presets.begin() + static_cast<ptrdiff_t>(insertionIndex(presets)), std::move(entry));
     }

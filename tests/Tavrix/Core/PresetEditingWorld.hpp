@@ -4,6 +4,7 @@
 
 #include "ControllerWorld.hpp"
 #include "Platform/Bundle/Bundle.hpp"
+#include "TavrixShared/Model/InputSanitizer.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 
 #include <filesystem>
@@ -30,7 +31,8 @@ struct PresetEditingWorld : StartedControllerWorld {
         };
     }
 
-    /// Peaking bands at 100 Hz, 1 kHz, 5 kHz ... with these gains, Q 1.
+    /// Peaking bands at 100 Hz, 1 kHz, 5 kHz ... with these gains, Q 1, as the controller
+    /// keeps a curve from a command (its options written out).
     static EQPreset curve(std::initializer_list<double> gains, double preamp = 0) {
         static const double freqs[] = {100, 1000, 5000, 10000, 15000, 300, 3000, 8000};
         EQPreset p;
@@ -45,7 +47,9 @@ struct PresetEditingWorld : StartedControllerWorld {
             p.bands.push_back(b);
             ++i;
         }
-        return p;
+        namespace IS = InputSanitizer;
+        return IS::sanitizePreset(p, IS::hardMinPreampDB, IS::hardMaxPreampDB, IS::hardMinGainDB, IS::hardMaxGainDB,
+                                  IS::hardMinQ, IS::hardMaxQ);
     }
 
     static NamedPreset entry(std::string id, EQPreset preset, bool builtIn = false) {
