@@ -128,7 +128,8 @@ void BM_HandleSetAppVolume(benchmark::State& state) {
 }
 BENCHMARK(BM_HandleSetAppVolume);
 
-void BM_HandleCoalescedApplyPreset(benchmark::State& state) {
+/// Coalesced edits of a 32-band curve; the fake clock moves `secondsBetweenEdits` untimed.
+void applyPresetRepeatedly(benchmark::State& state, double secondsBetweenEdits) {
     ControllerBench b;
     EQPreset preset = presetWithBands(32);
     std::uint64_t seq = 0;
@@ -137,10 +138,15 @@ void BM_HandleCoalescedApplyPreset(benchmark::State& state) {
         b.controller->handleCommand(++seq, UICommand::ApplyPreset{preset, preset.bands[0].id,
                                                                   UndoCommitMode::Coalesced{"drag"}});
         state.PauseTiming();
-        b.manual.runUntilIdle();
+        if (secondsBetweenEdits > 0)
+            b.manual.advance(secondsBetweenEdits);
+        else
+            b.manual.runUntilIdle();
         state.ResumeTiming();
     }
 }
+
+void BM_HandleCoalescedApplyPreset(benchmark::State& state) { applyPresetRepeatedly(state, 0); }
 BENCHMARK(BM_HandleCoalescedApplyPreset);
 
 /// `count` presets of `bands` bands each, ahead of the built-ins.
@@ -188,19 +194,7 @@ BENCHMARK(BM_SaveAsNewNextToTheSnapshotBudget)->Unit(benchmark::kMicrosecond);
 
 // A 60 Hz drag: the clock moves a frame between edits, so the run coalesces and the
 // debounced save is pushed back each time.
-void BM_ApplyPresetAtDragRate(benchmark::State& state) {
-    ControllerBench b;
-    EQPreset preset = presetWithBands(32);
-    std::uint64_t seq = 0;
-    for (auto _ : state) {
-        preset.bands[0].gain = preset.bands[0].gain > 5 ? -5 : preset.bands[0].gain + 0.1;
-        b.controller->handleCommand(++seq, UICommand::ApplyPreset{preset, preset.bands[0].id,
-                                                                  UndoCommitMode::Coalesced{"drag"}});
-        state.PauseTiming();
-        b.manual.advance(1.0 / 60);
-        state.ResumeTiming();
-    }
-}
+void BM_ApplyPresetAtDragRate(benchmark::State& state) { applyPresetRepeatedly(state, 1.0 / 60); }
 BENCHMARK(BM_ApplyPresetAtDragRate);
 
 void BM_PushDSPState(benchmark::State& state) {
