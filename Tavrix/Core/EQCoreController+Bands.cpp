@@ -83,7 +83,7 @@ void EQCoreController::addBand(double freq, double gain) {
     }
     const EQUndoSnapshot before = makeUndoSnapshot();
     EQBand band;
-    band.id = env_.makeUUID();
+    band.id = newUUID();
     band.freq = std::isfinite(freq) ? std::clamp(std::round(freq), IS::hardMinFreqHz, IS::hardMaxFreqHz) : 1000.0;
     band.gain = std::isfinite(gain) ? std::clamp(roundedToStep(gain, 0.5), IS::hardMinGainDB, IS::hardMaxGainDB) : 0.0;
     band.type = recommendedType(band.freq);

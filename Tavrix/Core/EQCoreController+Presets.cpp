@@ -64,6 +64,16 @@ size_t encodedLengthBound(const NamedPreset& p) {
     return bound;
 }
 
+/// Empties a library for as long as it lives, without copying it.
+struct SetAside {
+    explicit SetAside(std::vector<NamedPreset>& library) : library(library) { kept.swap(library); }
+    ~SetAside() { kept.swap(library); }
+    SetAside(const SetAside&) = delete;
+    SetAside& operator=(const SetAside&) = delete;
+    std::vector<NamedPreset>& library;
+    std::vector<NamedPreset> kept;
+};
+
 size_t insertionIndex(const std::vector<NamedPreset>& presets) {
     const auto builtIn = std::find_if(presets.begin(), presets.end(), [](const NamedPreset& p) { return p.isBuiltIn; });
     return static_cast<size_t>(builtIn - presets.begin());
@@ -113,10 +123,10 @@ bool EQCoreController::libraryAdmits(const NamedPreset& entry, std::optional<siz
 
         // The snapshot as the insert leaves it, first without its library, whose bound then
         // goes on top.
-        std::vector<NamedPreset> held;
-        held.swap(presets);
-        CoreStateSnapshot snapshot = makeSnapshot();
-        held.swap(presets);
+        CoreStateSnapshot snapshot = [&] {
+            const SetAside aside(presets);
+            return makeSnapshot();
+        }();
         snapshot.activePresetID = entry.id;
         if (becomesLive) {
             snapshot.preset = entry.preset;
