@@ -84,6 +84,7 @@ TEST(CoreControllerPresetLibrary, ALibraryWithoutBuiltInsTakesTheNewPresetAtItsE
     EXPECT_EQ(c.presets[2].preset.bands[0].gain, 24) << "the imported curve is cleaned";
     EXPECT_EQ(c.activePresetID, c.presets[2].id);
     EXPECT_EQ(c.preset, c.presets[2].preset);
+    EXPECT_EQ(c.devicePresetMap[c.currentDeviceUID], c.presets[2].id) << "an import is mapped to the device";
 
     c.handleCommand(2, UICommand::Undo{});
     EXPECT_EQ(c.activePresetID, "user_1") << "one undo returns to the state before the import";
