@@ -128,7 +128,8 @@ void BM_HandleSetAppVolume(benchmark::State& state) {
 }
 BENCHMARK(BM_HandleSetAppVolume);
 
-void BM_HandleCoalescedApplyPreset(benchmark::State& state) {
+/// Coalesced edits of a 32-band curve; the fake clock moves `secondsBetweenEdits` untimed.
+void applyPresetRepeatedly(benchmark::State& state, double secondsBetweenEdits) {
     ControllerBench b;
     EQPreset preset = presetWithBands(32);
     std::uint64_t seq = 0;
@@ -137,11 +138,64 @@ void BM_HandleCoalescedApplyPreset(benchmark::State& state) {
         b.controller->handleCommand(++seq, UICommand::ApplyPreset{preset, preset.bands[0].id,
                                                                   UndoCommitMode::Coalesced{"drag"}});
         state.PauseTiming();
+        if (secondsBetweenEdits > 0)
+            b.manual.advance(secondsBetweenEdits);
+        else
+            b.manual.runUntilIdle();
+        state.ResumeTiming();
+    }
+}
+
+void BM_HandleCoalescedApplyPreset(benchmark::State& state) { applyPresetRepeatedly(state, 0); }
+BENCHMARK(BM_HandleCoalescedApplyPreset);
+
+/// `count` presets of `bands` bands each, ahead of the built-ins.
+void fillLibrary(EQCoreController& c, size_t count, int bands) {
+    c.presets.clear();
+    for (size_t i = 0; i < count; ++i)
+        c.presets.push_back(NamedPreset{"user_" + std::to_string(10000000 + i), "Preset " + std::to_string(i), false,
+                                        presetWithBands(bands)});
+}
+
+/// One save as new, the library guard included; the new entry is taken out again untimed.
+void saveAsNewRepeatedly(benchmark::State& state, ControllerBench& b) {
+    auto& c = *b.controller;
+    const size_t count = c.presets.size();
+    for (auto _ : state) {
+        c.saveCurrentAsNewPreset("Benchmark");
+        state.PauseTiming();
+        if (c.presets.size() != count + 1) state.SkipWithError("the save was refused");
+        c.presets.erase(c.presets.begin());
         b.manual.runUntilIdle();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_HandleCoalescedApplyPreset);
+
+void BM_SaveAsNewWithLibraryGuard(benchmark::State& state) {
+    ControllerBench b;
+    fillLibrary(*b.controller, static_cast<size_t>(state.range(0)), 10);
+    b.controller->preset = presetWithBands(10);
+    saveAsNewRepeatedly(state, b);
+}
+BENCHMARK(BM_SaveAsNewWithLibraryGuard)->Arg(20)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// Near the budget the estimate no longer decides and the snapshot is encoded exactly.
+void BM_SaveAsNewNextToTheSnapshotBudget(benchmark::State& state) {
+    ControllerBench b;
+    auto& c = *b.controller;
+    c.preset = presetWithBands(32);
+    const NamedPreset filler{"user_00000000", "Benchmark", false, c.preset};
+    const size_t perEntry = json::encode(filler)->size() + 1;
+    const size_t start = *encodedSnapshotMessageSize(c.makeSnapshot());
+    for (size_t i = 0; i + 3 < (kSnapshotByteBudget - start) / perEntry; ++i) c.presets.insert(c.presets.begin(), filler);
+    saveAsNewRepeatedly(state, b);
+}
+BENCHMARK(BM_SaveAsNewNextToTheSnapshotBudget)->Unit(benchmark::kMicrosecond);
+
+// A 60 Hz drag: the clock moves a frame between edits, so the run coalesces and the
+// debounced save is pushed back each time.
+void BM_ApplyPresetAtDragRate(benchmark::State& state) { applyPresetRepeatedly(state, 1.0 / 60); }
+BENCHMARK(BM_ApplyPresetAtDragRate);
 
 void BM_PushDSPState(benchmark::State& state) {
     ControllerBench b;

@@ -19,12 +19,6 @@ void EQCoreController::setQuickEQGain(QuickEQZone, double, std::optional<std::st
 void EQCoreController::resetQuickEQGain(QuickEQZone) {}
 void EQCoreController::resetAllQuickEQ() {}
 
-// Undo and redo.
-void EQCoreController::beginUndoTransaction() {}
-void EQCoreController::commitUndoTransaction() {}
-void EQCoreController::undo() {}
-void EQCoreController::redo() {}
-
 // Mixer rules and per-application commands.
 bool EQCoreController::refreshAudioApps() { return false; }
 std::set<std::string> EQCoreController::excludedAppKeys() const { return {}; }
@@ -56,23 +50,6 @@ void EQCoreController::evaluateAutoDucking() {}
 void EQCoreController::toggleAutoDucking() {}
 void EQCoreController::toggleWarmDucking() {}
 void EQCoreController::setDuckingDepthDB(double) {}
-
-// Preset library, band and preset edits.
-void EQCoreController::saveCurrentAsNewPreset(const std::string&) {}
-void EQCoreController::applyReferenceProfile(const std::string&, const std::string&, const EQPreset&, bool) {}
-void EQCoreController::importConfirmedPreset(const std::string&, const EQPreset&) {}
-void EQCoreController::copySlotAToBOrBack() {}
-void EQCoreController::resetActivePreset() {}
-void EQCoreController::deleteActiveCustomPreset() {}
-void EQCoreController::undoLastPresetDeletion() {}
-void EQCoreController::dismissDeletedPresetBanner() {}
-void EQCoreController::toggleBandSolo(const UUID&) {}
-void EQCoreController::setBassMagic(double, std::optional<double>, UndoCommitMode) {}
-void EQCoreController::setBandDynamic(const UUID&, std::optional<double>, std::optional<double>, UndoCommitMode) {}
-void EQCoreController::applyPreset(const EQPreset&, std::optional<UUID>, UndoCommitMode) {}
-void EQCoreController::addBand(double, double) {}
-void EQCoreController::removeBand(const UUID&) {}
-void EQCoreController::applyAutoPreamp() {}
 
 // Backup, factory reset and uninstall.
 std::optional<std::pair<BinaryData, std::string>> EQCoreController::makeBackupExport() { return std::nullopt; }

@@ -38,6 +38,7 @@
 #include "TavrixShared/Protocol/AudioPermissionProbeStatus.hpp"
 #include "TavrixShared/Protocol/BinaryData.hpp"
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
+#include "TavrixShared/Protocol/HUDTintName.hpp"
 #include "TavrixShared/Protocol/LoginItemStatus.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/LegacyConfigMigrator.hpp"
@@ -86,6 +87,8 @@ public:
         /// Carries the earlier product's settings into the settings folder; none: not tried.
         std::function<std::optional<std::string>(const std::filesystem::path&, const std::filesystem::path&)>
             migrateLegacyConfig = SettingsLoader::migrateLegacyConfigFolder;
+        /// Ids of new presets and bands.
+        std::function<UUID()> makeUUID = UUID::random;
     };
 
     struct DeletedPresetBackup {
@@ -97,6 +100,8 @@ public:
     };
 
     static constexpr int undoDepth = 50;
+    /// Seconds within which edits of one coalescing key form one undo step.
+    static constexpr double undoCoalesceWindow = 0.65;
     static constexpr double sceneStopDebounce = 3.0;
     static constexpr double startMemoryReliefDelay = 1.5;
     static constexpr double idleMemoryReliefDelay = 0.6;
@@ -283,6 +288,8 @@ public:
     void addBand(double freq, double gain);
     void removeBand(const UUID& bandID);
     void applyAutoPreamp();
+    /// The `canUndo` and `canRedo` mirrors from the stack, without a callback.
+    void refreshUndoAvailability();
 
     // Hot keys, URL automation and surround.
 
@@ -364,6 +371,8 @@ public:
     std::function<void(bool, const std::string&)> onBackupImportResult;
     std::function<void(const UpdateCheckOutcome&)> onUpdateCheckResult;
     std::function<void()> onQuitRequested;
+    /// A short notice for the HUD: a symbol name, a text in `language` and an accent.
+    std::function<void(const std::string&, const std::string&, HUDTintName)> onHUDNotice;
 
     // Processing switches.
 
@@ -553,6 +562,27 @@ private:
     double defaultBassMagicCutoffHz() const;
     bool captureSpectrumNow() const;
     void scheduleMemoryRelief(double delay, dispatch::WorkItem* keepIn);
+
+    // Preset library, band and preset edits.
+    UUID newUUID() const;
+    /// "user_" and eight hex digits, never an id the library holds.
+    std::string newCustomPresetID() const;
+    static std::string cleanPresetName(const std::string& name, std::string_view fallback);
+    /// Within the limits a curve from a command must keep.
+    static EQPreset sanitizedCurve(const EQPreset& curve);
+    /// The first band's id, none without bands.
+    static std::optional<UUID> selectionFallback(const EQPreset& curve);
+    /// True when the library may take `entry` (in place of the one at `replacing`) as its
+    /// active preset, its curve the live one when `becomesLive`, within the preset count and
+    /// the snapshot budget; otherwise the user is told, the UI hears back, and false.
+    bool libraryAdmits(const NamedPreset& entry, std::optional<size_t> replacing, bool becomesLive);
+    /// An automatic scene yields to the user's choice of the active preset.
+    void recordManualPresetChoice();
+    /// Switches processing on the first time anything asks for it in this run.
+    void runFirstStart();
+    /// Records `before` by the command's mode, with the uptime as now.
+    void recordMutation(const UndoCommitMode& mode, const EQUndoSnapshot& before);
+    void applyUndoSnapshot(const EQUndoSnapshot& s);
 
     Environment env_;
 };

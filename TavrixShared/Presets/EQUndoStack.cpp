@@ -81,6 +81,17 @@ bool EQUndoStack::commitDragTransaction(const EQUndoSnapshot& final) {
 
 void EQUndoStack::cancelDragTransaction() { activeDragBaseline_.reset(); }
 
+size_t EQUndoStack::removeEntries(std::string_view presetID) {
+    const auto names = [&](const EQUndoSnapshot& s) { return s.activePresetID == presetID; };
+    size_t removed = std::erase_if(undoEntries_, names) + std::erase_if(redoEntries_, names);
+    if (activeDragBaseline_ && names(*activeDragBaseline_)) {
+        activeDragBaseline_.reset();
+        ++removed;
+    }
+    if (removed > 0) clearCoalescing();
+    return removed;
+}
+
 bool EQUndoStack::recordDiscreteChange(const EQUndoSnapshot& before, const EQUndoSnapshot& after) {
     activeDragBaseline_.reset();
     clearCoalescing();

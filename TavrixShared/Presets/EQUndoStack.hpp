@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavrix {
@@ -61,6 +62,12 @@ public:
     bool commitDragTransaction(const EQUndoSnapshot& final);
     /// Leaves the coalescing state as it was.
     void cancelDragTransaction();
+
+    /// Drops every entry of both lists, and an open drag baseline, whose active preset is
+    /// `presetID`, so no step can bring back the state of a preset that is gone. A removal
+    /// also ends the coalescing run, whose entry may have been among them. Returns how many
+    /// snapshots went.
+    size_t removeEntries(std::string_view presetID);
 
     // Each returns true when `before` was handed to the undo list (which still skips a copy
     // of its newest entry).

@@ -728,7 +728,8 @@ namespace tavrix {
     X(presetCount) \
     X(appRuleCount) \
     X(diagFramesCount) \
-    X(diagTapsCount)
+    X(diagTapsCount) \
+    X(presetLibraryTooLarge)
 
 enum class L10nKey : uint16_t {
 #define TAVRIX_L10N_KEY_CASE(name) name,

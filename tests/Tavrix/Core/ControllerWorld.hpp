@@ -83,7 +83,7 @@ struct ControllerWorld : EngineWorld {
     EQCoreController::Environment environment() {
         auto sources = ProcessAttributionSources::standard(workspace, processTable);
         sources.fileExists = [](const std::string&) { return false; };
-        return EQCoreController::Environment{
+        EQCoreController::Environment environment{
             settings.home,
             settings.log(),
             testing::SettingsTestHome::clock(),
@@ -102,6 +102,8 @@ struct ControllerWorld : EngineWorld {
             [](const std::string&, const std::string&) {},
             {},
         };
+        if (uuidSource) environment.makeUUID = uuidSource;
+        return environment;
     }
 
     /// A new controller with its callbacks counted; the previous one must have been shut down.
@@ -138,6 +140,8 @@ struct ControllerWorld : EngineWorld {
     std::shared_ptr<FakeUpdateChecker> updateChecker = std::make_shared<FakeUpdateChecker>();
     accessibility::SimulatedAccessibilityTrust trust;
     bool appBundle = true;
+    /// Empty: random ids. Read when a controller is made.
+    std::function<UUID()> uuidSource;
     int memoryReliefs = 0;
 
     std::shared_ptr<EQCoreController> controller;

@@ -191,6 +191,44 @@ TEST(EQUndoStack, UndoAndRedoStepBothWays) {
     EXPECT_FALSE(stack.canRedo());
 }
 
+TEST(EQUndoStack, RemovingAPresetsEntriesKeepsTheOthersInOrderAndEndsTheRun) {
+    const auto named = [](std::string id, double preamp) {
+        EQUndoSnapshot s = state(preamp);
+        s.activePresetID = std::move(id);
+        return s;
+    };
+    EQUndoStack stack(50);
+    stack.recordDiscreteChange(named("gone", 0), named("kept", 1));
+    stack.recordDiscreteChange(named("kept", 1), named("gone", 2));
+    stack.recordDiscreteChange(named("gone", 2), named("gone", 3));
+    stack.recordDiscreteChange(named("gone", 3), named("kept", 4));
+    EXPECT_EQ(stack.undo(named("kept", 4)), named("gone", 3));
+    EXPECT_EQ(stack.undo(named("gone", 3)), named("gone", 2));
+    // undo: [gone 0, kept 1], redo: [kept 4, gone 3]
+    stack.recordCoalescedChange("gain", named("kept", 5), named("kept", 6), 0, kWindow);
+    // undo: [gone 0, kept 1, kept 5], redo cleared
+    EXPECT_EQ(stack.removeEntries("nothing"), 0u);
+    EXPECT_FALSE(stack.recordCoalescedChange("gain", named("kept", 6), named("kept", 7), 0.1, kWindow))
+        << "removing nothing leaves the run going";
+
+    EXPECT_EQ(stack.removeEntries("gone"), 1u);
+    EXPECT_EQ(stack.undoEntries(), (std::vector<EQUndoSnapshot>{named("kept", 1), named("kept", 5)}));
+    EXPECT_TRUE(stack.recordCoalescedChange("gain", named("kept", 7), named("kept", 8), 0.2, kWindow))
+        << "a removal ends the run, so the next change has its own entry";
+
+    EQUndoStack both(50);
+    both.recordDiscreteChange(named("gone", 0), named("kept", 1));
+    both.recordDiscreteChange(named("kept", 1), named("gone", 2));
+    both.undo(named("gone", 2));
+    both.undo(named("kept", 1));
+    EXPECT_EQ(both.redoEntries(), (std::vector<EQUndoSnapshot>{named("gone", 2), named("kept", 1)}));
+    both.beginDragTransaction(named("gone", 0));
+    EXPECT_EQ(both.removeEntries("gone"), 2u) << "the redo entry and the drag baseline";
+    EXPECT_FALSE(both.isDragTransactionActive());
+    EXPECT_FALSE(both.canUndo());
+    EXPECT_EQ(both.redoEntries(), std::vector<EQUndoSnapshot>{named("kept", 1)});
+}
+
 TEST(UndoCommitMode, OneKeyJSON) {
     struct Row {
         const char* json;

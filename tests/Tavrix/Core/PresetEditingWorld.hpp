@@ -1,0 +1,94 @@
+#pragma once
+// A started controller for the preset, band and undo tests: English texts from the built
+// bundle, HUD notices recorded, and small helpers to lay out a library and build curves.
+
+#include "ControllerWorld.hpp"
+#include "Platform/Bundle/Bundle.hpp"
+#include "TavrixShared/Model/InputSanitizer.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace tavrix::test {
+
+struct HUDNotice {
+    std::string icon;
+    std::string message;
+    HUDTintName tint;
+    bool operator==(const HUDNotice&) const = default;
+};
+
+struct PresetEditingWorld : StartedControllerWorld {
+    PresetEditingWorld() {
+        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_BUNDLE_DIR));
+        L10n::clearBundleCache();
+        controller->language = AppLanguage::en;
+        controller->onHUDNotice = [this](const std::string& icon, const std::string& message, HUDTintName tint) {
+            notices.push_back({icon, message, tint});
+        };
+    }
+
+    /// Peaking bands at 100 Hz, 1 kHz, 5 kHz ... with these gains, Q 1, as the controller
+    /// keeps a curve from a command (its options written out).
+    static EQPreset curve(std::initializer_list<double> gains, double preamp = 0) {
+        static const double freqs[] = {100, 1000, 5000, 10000, 15000, 300, 3000, 8000};
+        EQPreset p;
+        p.preamp = preamp;
+        size_t i = 0;
+        for (double g : gains) {
+            EQBand b;
+            b.id = UUID::random();
+            b.name = "Band " + std::to_string(i + 1);
+            b.freq = freqs[i % std::size(freqs)];
+            b.gain = g;
+            p.bands.push_back(b);
+            ++i;
+        }
+        namespace IS = InputSanitizer;
+        return IS::sanitizePreset(p, IS::hardMinPreampDB, IS::hardMaxPreampDB, IS::hardMinGainDB, IS::hardMaxGainDB,
+                                  IS::hardMinQ, IS::hardMaxQ);
+    }
+
+    static NamedPreset entry(std::string id, EQPreset preset, bool builtIn = false) {
+        return NamedPreset{id, "Preset " + id, builtIn, std::move(preset)};
+    }
+
+    /// This library, with `activeID` selected and its curve live in slot A; the history cleared.
+    void useLibrary(std::vector<NamedPreset> library, const std::string& activeID) {
+        auto& c = *controller;
+        c.presets = std::move(library);
+        for (const auto& p : c.presets)
+            if (p.id == activeID) c.preset = c.slotAPreset = p.preset;
+        c.activePresetID = activeID;
+        c.activeSlot = ABSlot::a;
+        c.selectedBandID = c.preset.bands.empty() ? std::nullopt : std::optional(c.preset.bands.front().id);
+        c.undoStack.clear();
+        c.refreshUndoAvailability();
+        resetCounts();
+    }
+
+    const NamedPreset* find(const std::string& id) const {
+        for (const auto& p : controller->presets)
+            if (p.id == id) return &p;
+        return nullptr;
+    }
+
+    std::vector<std::string> ids() const {
+        std::vector<std::string> out;
+        for (const auto& p : controller->presets) out.push_back(p.id);
+        return out;
+    }
+
+    /// Lets every debounced save fire and waits for the writes.
+    void settle() {
+        manual->advance(SettingsPersistence::debounceSeconds + 0.05);
+        controller->persistence->waitForQueuedWrites();
+    }
+
+    std::vector<HUDNotice> notices;
+};
+
+} // namespace tavrix::test
