@@ -59,6 +59,19 @@ TEST(CoreControllerDucking, ACallDucksTheOthersAtOnceAndLiftsOneAndAHalfSecondsA
     EXPECT_FALSE(c.engine->currentDuckingActive);
 }
 
+TEST(CoreControllerDucking, ASecondInputUserJoinsTheExemptSet) {
+    DuckingWorld w;
+    auto& c = *w.controller;
+    w.startCall();
+    w.resetCounts();
+    w.hw->setRecording(502, true);
+    w.manual->advance(0.2);
+    EXPECT_TRUE(c.isAutoDuckingActive);
+    EXPECT_EQ(c.duckingExemptKeys, (std::set<std::string>{callKey, "com.example.voice"}));
+    EXPECT_EQ(c.engine->currentDuckingExemptKeys, c.duckingExemptKeys);
+    EXPECT_GE(w.stateChanges, 1);
+}
+
 TEST(CoreControllerDucking, ANewCallWithinTheRestoreDelayKeepsTheDucking) {
     DuckingWorld w;
     auto& c = *w.controller;
