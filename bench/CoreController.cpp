@@ -197,6 +197,68 @@ BENCHMARK(BM_SaveAsNewNextToTheSnapshotBudget)->Unit(benchmark::kMicrosecond);
 void BM_ApplyPresetAtDragRate(benchmark::State& state) { applyPresetRepeatedly(state, 1.0 / 60); }
 BENCHMARK(BM_ApplyPresetAtDragRate);
 
+/// `count` more applications playing tones, keys "com.example.bench<i>", pids from 2000.
+void launchPlayers(SimulatedHardware& hw, int count) {
+    for (int i = 0; i < count; ++i) {
+        ProcessSpec p;
+        p.pid = 2000 + i;
+        p.bundleID = "com.example.bench" + std::to_string(i);
+        p.executablePath = "/Applications/Bench" + std::to_string(i) + ".app/Contents/MacOS/Bench";
+        p.playing = true;
+        p.signal.kind = Signal::Kind::tone;
+        p.signal.frequency = 200.0 + 10 * i;
+        p.signal.amplitude = 0.01;
+        hw.launchProcess(p);
+    }
+}
+
+void BM_ProcessListRefreshPushAndScenes(benchmark::State& state) {
+    ControllerBench b;
+    auto& c = *b.controller;
+    launchPlayers(*b.hw, 40);
+    b.manual.advance(1.0);
+    for (int i = 0; i < 100; ++i) {
+        const std::string key = "com.example.bench" + std::to_string(i);
+        AppMixerRule rule = AppMixerRule::defaultRule(key, "Bench " + std::to_string(i));
+        rule.volume = 0.5 + 0.01 * (i % 50);
+        c.mixerRules.emplace(key, rule);
+        if (i % 5 == 0) c.appSceneRules.emplace(key, c.presets[size_t(i / 5) % c.presets.size()].id);
+    }
+    c.autoAppScenesEnabled = true;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(c.refreshAudioApps());
+        c.pushMixerState(true);
+        c.evaluateAutoAppScenes();
+        state.PauseTiming();
+        b.manual.runUntilIdle();
+        state.ResumeTiming();
+    }
+    state.counters["apps"] = double(c.audioApps.size());
+}
+BENCHMARK(BM_ProcessListRefreshPushAndScenes)->Unit(benchmark::kMicrosecond);
+
+void BM_HandleSetAppVolumeWith24MainTapSlots(benchmark::State& state) {
+    ControllerBench b;
+    auto& c = *b.controller;
+    launchPlayers(*b.hw, 24);
+    b.manual.advance(1.0);
+    for (int i = 0; i < 24; ++i) c.setAppVolume("com.example.bench" + std::to_string(i), "Bench", 0.8);
+    // The full rebuild gives every customized application its own slot of the main tap.
+    c.engine->evaluateOutputDevice();
+    b.manual.runUntilIdle();
+    double volume = 0.5;
+    std::uint64_t seq = 0;
+    for (auto _ : state) {
+        volume = volume > 1.5 ? 0.5 : volume + 0.01;
+        c.handleCommand(++seq, UICommand::SetAppVolume{"com.example.bench7", "Bench", volume});
+        state.PauseTiming();
+        b.manual.runUntilIdle();
+        state.ResumeTiming();
+    }
+    state.counters["slots"] = double(c.engine->mainTapAppKeys.size());
+}
+BENCHMARK(BM_HandleSetAppVolumeWith24MainTapSlots);
+
 void BM_PushDSPState(benchmark::State& state) {
     ControllerBench b;
     b.controller->preset = presetWithBands(10);

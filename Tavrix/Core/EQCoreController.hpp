@@ -183,6 +183,11 @@ public:
     /// 0...1: the loudness the main output gets now.
     double currentLoudnessAmount() const;
     bool isFocusBubbleActive() const;
+    /// The display name of the application that received the focus; none when focus was
+    /// cleared or no application plays.
+    std::optional<std::string> toggleFocusBubbleForFrontmostApp();
+    /// A name or id from a URL command, matched exactly first and by containment last.
+    std::optional<NamedPreset> selectPresetNamed(const std::string& name);
 
     // Undo and redo.
 
@@ -223,6 +228,12 @@ public:
     /// True when the application list changed.
     bool refreshAudioApps();
     std::set<std::string> excludedAppKeys() const;
+    /// The stored rule, or the default rule for this key and name.
+    AppMixerRule mixerRule(const std::string& appKey, const std::string& displayName) const;
+    bool isAppExcluded(const std::string& appKey) const;
+    /// Stores the rule only while it differs from the default (or opts a listed application
+    /// back in), then pushes, schedules the save and notifies.
+    void storeMixerRule(const AppMixerRule& rule);
     void setAppVolume(const std::string& appKey, const std::string& displayName, double volume);
     void toggleAppMute(const std::string& appKey, const std::string& displayName);
     void setAppOutputRoute(const std::string& appKey, const std::string& displayName,
@@ -251,7 +262,8 @@ public:
     void clearAllAppSceneRules();
     void toggleAutoDeviceProfiles();
     /// The preset a route on this device plays.
-    EQPreset routePreset(const AudioDeviceInfo& device) const;
+    /// A device the profile matcher maps for the first time is remembered and saved.
+    EQPreset routePreset(const AudioDeviceInfo& device);
 
     // Ducking and focus.
 
@@ -562,6 +574,15 @@ private:
     double defaultBassMagicCutoffHz() const;
     bool captureSpectrumNow() const;
     void scheduleMemoryRelief(double delay, dispatch::WorkItem* keepIn);
+    /// Mixer commands switch the EQ and the mixer on.
+    void switchOnForMixerCommand();
+    /// Keeps a customized or opted-in rule, removes any other; no push, save or callback.
+    void keepOrRemoveMixerRule(const AppMixerRule& rule);
+    /// Solo and focus exclude each other: toggles `selected` and clears `other`, then pushes;
+    /// false, changing nothing, for an application left out of processing.
+    bool toggleAppSelection(std::optional<std::string>& selected, std::optional<std::string>& other,
+                            const std::string& appKey);
+    void restoreAutoDucking();
 
     // Preset library, band and preset edits.
     UUID newUUID() const;

@@ -30,8 +30,13 @@ bool isValidUTF8(std::string_view s) {
     return true;
 }
 
-// One percent-decoding; the text as written when an escape is malformed or the bytes are not
-// valid UTF-8.
+bool isSchemeStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isSchemeChar(char c) {
+    return isSchemeStart(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+} // namespace
+
 std::string percentDecoded(std::string_view s) {
     std::string out;
     out.reserve(s.size());
@@ -48,13 +53,6 @@ std::string percentDecoded(std::string_view s) {
     }
     return isValidUTF8(out) ? out : std::string(s);
 }
-
-bool isSchemeStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isSchemeChar(char c) {
-    return isSchemeStart(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
-
-} // namespace
 
 ParsedURL ParsedURL::parse(std::string_view text) {
     ParsedURL url;

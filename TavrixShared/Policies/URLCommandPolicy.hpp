@@ -37,6 +37,10 @@ struct ParsedURL {
     bool operator==(const ParsedURL&) const = default;
 };
 
+/// One percent-decoding; the text as written when an escape is malformed or the bytes are not
+/// valid UTF-8.
+std::string percentDecoded(std::string_view s);
+
 namespace URLCommandPolicy {
 
 /// Unlocking the microphone is possible only from the windows or a hot key.

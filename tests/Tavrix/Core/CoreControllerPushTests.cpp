@@ -101,7 +101,8 @@ TEST(CoreControllerPush, ANewlyPlayingAppWakesSoftStandbyAndOneThatPlayedBeforeD
     c.start(false, false);
     auto& e = *c.engine;
     e.isInSoftSilentStandby = true;
-    c.audioApps = {playingApp("com.example.player")};
+    // Not one of the machine's players, which the start already listed.
+    c.audioApps = {playingApp("com.example.newcomer")};
     c.pushMixerState(false);
     EXPECT_FALSE(e.isInSoftSilentStandby);
 

@@ -1,0 +1,400 @@
+#include "ControllerWorld.hpp"
+
+#include "Tavrix/Devices/OutputVolume.hpp"
+#include "TavrixShared/Presets/BuiltInPresets.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tavrix::test {
+namespace {
+
+using World = StartedControllerWorld;
+
+void useOutput(World& w, const std::string& uid) {
+    w.hw->setDefaultOutput(uid);
+    w.manual->runUntilIdle();
+    w.controller->refreshOutputDeviceState();
+    w.resetCounts();
+}
+
+TEST(CoreControllerMasterVolume, TheSoftwareMasterSnapsToUnityAndKeepsOnlyAttenuatingEntries) {
+    World w;
+    auto& c = *w.controller;
+    ASSERT_TRUE(c.isSoftwareMasterVolumeActive()) << "the speakers have no hardware volume";
+    const double before = c.lastMasterVolumeWriteUptime;
+    w.manual->advance(1.0);
+
+    c.setMasterVolume(0.5f);
+    EXPECT_EQ(c.softwareDeviceVolumes.at("Speakers"), 0.5f);
+    EXPECT_FALSE(c.softwareDeviceMutes.at("Speakers"));
+    EXPECT_GT(c.lastMasterVolumeWriteUptime, before);
+    EXPECT_EQ(w.stateChanges, 1);
+
+    c.setMasterVolume(0.995f);
+    EXPECT_EQ(c.masterVolume, 1.0f);
+    EXPECT_EQ(c.softwareDeviceVolumes.count("Speakers"), 0u) << "unity needs no entry";
+    EXPECT_EQ(c.softwareDeviceMutes.count("Speakers"), 0u);
+
+    c.setMasterVolume(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(c.masterVolume, 1.0f);
+
+    c.setMasterVolume(0.3f);
+    w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
+    c.persistence->waitForQueuedWrites();
+    EXPECT_EQ(w.settings.load().mixer.softwareDeviceVolumes.at("Speakers"), 0.3f) << "saved after the debounce";
+}
+
+TEST(CoreControllerMasterVolume, AVolumeAboveTheFloorUnmutesAndOneBelowKeepsTheMute) {
+    const struct {
+        float volume;
+        bool mutedAfter;
+    } cases[] = {{0.5f, false}, {0.004f, true}, {0.005f, true}, {0.006f, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.volume);
+        World w;
+        auto& c = *w.controller;
+        c.toggleMasterMute();
+        ASSERT_TRUE(c.masterMuted);
+        ASSERT_TRUE(c.softwareDeviceMutes.at("Speakers"));
+        c.setMasterVolume(k.volume);
+        EXPECT_EQ(c.masterMuted, k.mutedAfter);
+        EXPECT_EQ(c.softwareDeviceMutes.at("Speakers"), k.mutedAfter);
+        EXPECT_EQ(c.engine->currentSoftwareMasterMuted, k.mutedAfter);
+    }
+}
+
+TEST(CoreControllerMasterVolume, MutingTheSoftwareMasterSwitchesProcessingOnAndUnmutingAtUnityForgetsTheDevice) {
+    World w;
+    auto& c = *w.controller;
+    c.setEnabled(false);
+    c.toggleMasterMute();
+    EXPECT_TRUE(c.isOn) << "the software mute is applied by the processing";
+    EXPECT_TRUE(c.engine->currentSoftwareMasterMuted);
+    c.toggleMasterMute();
+    EXPECT_FALSE(c.masterMuted);
+    EXPECT_TRUE(c.softwareDeviceMutes.empty());
+    EXPECT_TRUE(c.softwareDeviceVolumes.empty());
+}
+
+TEST(CoreControllerMasterVolume, AHardwareVolumeIsWrittenToTheDeviceUnsnapped) {
+    World w;
+    useOutput(w, "Headset");
+    auto& c = *w.controller;
+    ASSERT_TRUE(c.canHardwareControlMasterVolume);
+    const AudioObjectID headset = ControllerWorld::deviceID("Headset");
+
+    c.setMasterVolume(0.995f);
+    EXPECT_FLOAT_EQ(readOutputVolume(headset).volume, 0.995f);
+    EXPECT_FLOAT_EQ(c.masterVolume, 0.995f);
+    EXPECT_TRUE(c.softwareDeviceVolumes.empty());
+    EXPECT_EQ(w.stateChanges, 1);
+
+    c.toggleMasterMute();
+    EXPECT_TRUE(readOutputVolume(headset).isMuted);
+    c.setMasterVolume(0.4f);
+    EXPECT_FALSE(readOutputVolume(headset).isMuted) << "raising the volume unmutes the device";
+    EXPECT_FLOAT_EQ(readOutputVolume(headset).volume, 0.4f);
+}
+
+TEST(CoreControllerMasterVolume, AnOutputWithoutAnyControlIgnoresVolumeAndMute) {
+    World w;
+    auto& c = *w.controller;
+    c.softwareMasterVolumeEnabled = false;
+    c.refreshOutputDeviceState();
+    w.resetCounts();
+    ASSERT_FALSE(c.canControlMasterVolume);
+    c.setMasterVolume(0.3f);
+    c.toggleMasterMute();
+    EXPECT_EQ(c.masterVolume, 1.0f);
+    EXPECT_FALSE(c.masterMuted);
+    EXPECT_TRUE(c.softwareDeviceVolumes.empty());
+    EXPECT_EQ(w.stateChanges, 0);
+}
+
+TEST(CoreControllerLoudness, TheAmountFollowsTheEffectiveMasterVolume) {
+    World w;
+    auto& c = *w.controller;
+    c.loudnessEnabled = true;
+    const struct {
+        float volume;
+        bool muted;
+        double amount;
+    } cases[] = {{0.05f, false, 1.0}, {0.325f, false, 0.5}, {0.6f, false, 0.0}, {0.8f, true, 1.0}};
+    for (const auto& k : cases) {
+        c.masterVolume = k.volume;
+        c.masterMuted = k.muted;
+        EXPECT_NEAR(c.currentLoudnessAmount(), k.amount, 1e-6) << k.volume << (k.muted ? " muted" : "");
+    }
+}
+
+TEST(CoreControllerLoudness, TurningItOnStartsProcessingOnlyTheFirstTime) {
+    {
+        World w;
+        auto& c = *w.controller;
+        c.setEnabled(false);
+        w.resetCounts();
+        c.toggleLoudness();
+        EXPECT_TRUE(c.loudnessEnabled);
+        EXPECT_FALSE(c.isOn) << "the user switched processing off";
+        EXPECT_GE(w.stateChanges, 1);
+    }
+    {
+        World w(true);
+        auto& c = *w.controller;
+        ASSERT_FALSE(c.didStartEngineProcessing);
+        c.toggleLoudness();
+        EXPECT_TRUE(c.isOn);
+    }
+    {
+        World w;
+        auto& c = *w.controller;
+        c.setEnabled(false);
+        c.isBypassed = true;
+        c.toggleLoudness();
+        EXPECT_FALSE(c.isBypassed);
+        EXPECT_TRUE(c.isOn) << "lifting the bypass switches processing on";
+    }
+}
+
+TEST(CoreControllerQuickEQ, TheSliderValueIsSnappedToHalfDecibels) {
+    const struct {
+        double db, stored;
+    } cases[] = {{0.2, 0}, {0.24, 0}, {-0.26, -0.5}, {0.74, 0.5}, {0.75, 1.0}, {-0.75, -1.0}, {11.9, 12},
+                 {30, 12}, {-30, -12}, {std::numeric_limits<double>::infinity(), 0},
+                 {std::numeric_limits<double>::quiet_NaN(), 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.db);
+        World w;
+        auto& c = *w.controller;
+        c.quickEQOffset.midDB = 3;
+        c.setQuickEQGain(QuickEQZone::mid, k.db, std::nullopt);
+        EXPECT_EQ(c.quickEQOffset.midDB, k.stored);
+        EXPECT_EQ(c.undoStack.undoCount(), 0u) << "no key, no undo entry";
+    }
+}
+
+TEST(CoreControllerQuickEQ, TheSameValueAgainChangesNothingAndAKeyCoalescesOneStep) {
+    World w;
+    auto& c = *w.controller;
+    c.setQuickEQGain(QuickEQZone::bass, 2, "bass-drag");
+    c.setQuickEQGain(QuickEQZone::bass, 3, "bass-drag");
+    EXPECT_EQ(c.quickEQOffset.bassDB, 3);
+    EXPECT_EQ(c.undoStack.undoCount(), 1u);
+    EXPECT_TRUE(c.canUndo);
+    w.resetCounts();
+    c.setQuickEQGain(QuickEQZone::bass, 3.1, "bass-drag");
+    EXPECT_EQ(w.stateChanges, 0);
+    EXPECT_EQ(c.undoStack.undoCount(), 1u);
+    EXPECT_EQ(c.slotAPreset, c.preset);
+    w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
+    c.persistence->waitForQueuedWrites();
+    EXPECT_EQ(w.settings.load().presets.quickEQOffset.bassDB, 3);
+}
+
+TEST(CoreControllerQuickEQ, AGainSwitchesProcessingOnButAResetDoesNot) {
+    World w;
+    auto& c = *w.controller;
+    c.setEnabled(false);
+    c.isBypassed = true;
+    c.setQuickEQGain(QuickEQZone::treble, 4, std::nullopt);
+    EXPECT_TRUE(c.isOn);
+    EXPECT_FALSE(c.isBypassed);
+
+    c.setEnabled(false);
+    w.resetCounts();
+    c.resetQuickEQGain(QuickEQZone::treble);
+    EXPECT_EQ(c.quickEQOffset.trebleDB, 0);
+    EXPECT_FALSE(c.isOn);
+    EXPECT_EQ(c.undoStack.undoCount(), 1u);
+    EXPECT_GE(w.stateChanges, 1);
+
+    w.resetCounts();
+    c.resetQuickEQGain(QuickEQZone::treble);
+    c.resetAllQuickEQ();
+    EXPECT_EQ(w.stateChanges, 0) << "nothing left to reset";
+    EXPECT_EQ(c.undoStack.undoCount(), 1u);
+
+    c.quickEQOffset = {1, -2, 0};
+    c.resetAllQuickEQ();
+    EXPECT_EQ(c.quickEQOffset, QuickEQOffset::zero());
+    EXPECT_EQ(c.undoStack.undoCount(), 2u);
+}
+
+TEST(CoreControllerPresetSwitches, TheLimiterCountsAnAbsentFlagAsOn) {
+    World w;
+    auto& c = *w.controller;
+    c.preset.limiterEnabled.reset();
+    c.setLimiterEnabled(true);
+    EXPECT_FALSE(c.preset.limiterEnabled.has_value());
+    EXPECT_EQ(c.undoStack.undoCount(), 0u);
+    EXPECT_EQ(w.stateChanges, 0);
+
+    c.setLimiterEnabled(false);
+    EXPECT_EQ(c.preset.limiterEnabled, false);
+    EXPECT_EQ(c.slotAPreset.limiterEnabled, false) << "stored in the active slot";
+    EXPECT_EQ(c.undoStack.undoCount(), 1u);
+    EXPECT_FALSE(c.engine->currentPreset.effectiveLimiterEnabled());
+}
+
+TEST(CoreControllerPresetSwitches, CrossfeedCountsAnAbsentModeAsOff) {
+    World w;
+    auto& c = *w.controller;
+    c.preset.crossfeed.reset();
+    c.setCrossfeed(CrossfeedMode::off);
+    EXPECT_EQ(w.stateChanges, 0);
+    c.setCrossfeed(CrossfeedMode::gentle);
+    EXPECT_EQ(c.preset.crossfeed, CrossfeedMode::gentle);
+    EXPECT_EQ(c.undoStack.undoCount(), 1u);
+}
+
+TEST(CoreControllerPresetSwitches, SwitchingToBAndBackReturnsTheFirstCurveInTwoUndoSteps) {
+    World w;
+    auto& c = *w.controller;
+    c.preset.preamp = -1.5;
+    const EQPreset first = c.preset;
+    c.switchABSlot(ABSlot::b);
+    EXPECT_EQ(c.activeSlot, ABSlot::b);
+    EXPECT_EQ(c.preset, c.slotBPreset);
+    EXPECT_EQ(c.slotAPreset, first) << "the live edit went with slot A";
+    c.preset.preamp = -6;
+    c.switchABSlot(ABSlot::a);
+    EXPECT_EQ(c.preset, first);
+    EXPECT_EQ(c.slotBPreset.preamp, -6);
+    EXPECT_EQ(c.undoStack.undoCount(), 2u);
+    ASSERT_FALSE(first.bands.empty());
+    EXPECT_EQ(c.selectedBandID, first.bands.front().id);
+
+    w.resetCounts();
+    c.switchABSlot(ABSlot::a);
+    EXPECT_EQ(w.stateChanges, 0);
+    EXPECT_EQ(c.undoStack.undoCount(), 2u);
+}
+
+TEST(CoreControllerSwitches, MixerSwitchClearsSoloAndFocusAndOnSwitchesProcessingOn) {
+    World w;
+    auto& c = *w.controller;
+    c.soloAppKey = "com.example.player";
+    c.setMixerEnabled(false);
+    EXPECT_FALSE(c.mixerEnabled);
+    EXPECT_FALSE(c.soloAppKey);
+    EXPECT_FALSE(c.engine->currentMixerEnabled);
+
+    w.resetCounts();
+    c.setMixerEnabled(false);
+    EXPECT_EQ(w.stateChanges, 0);
+
+    c.setEnabled(false);
+    c.setMixerEnabled(true);
+    EXPECT_TRUE(c.mixerEnabled);
+    EXPECT_TRUE(c.isOn);
+    c.setEnabled(false);
+    c.setMixerEnabled(true);
+    EXPECT_TRUE(c.isOn) << "the mixer already on still switches processing on";
+}
+
+TEST(CoreControllerSwitches, LiftingTheBypassWhileOffSwitchesProcessingOn) {
+    World w;
+    auto& c = *w.controller;
+    c.setBypass(true);
+    EXPECT_TRUE(c.isBypassed);
+    EXPECT_TRUE(c.engine->currentEQBypass);
+    c.setEnabled(false);
+    c.setBypass(false);
+    EXPECT_FALSE(c.isBypassed);
+    EXPECT_TRUE(c.isOn);
+    w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
+    c.persistence->waitForQueuedWrites();
+    EXPECT_TRUE(w.settings.load().mixer.eqActive);
+}
+
+TEST(CoreControllerSwitches, TheSpectrumSwitchIsSavedAtOnce) {
+    World w;
+    auto& c = *w.controller;
+    const bool was = c.spectrumEnabled;
+    c.toggleSpectrum();
+    c.persistence->waitForQueuedWrites();
+    EXPECT_EQ(w.settings.load().presets.spectrumEnabled, !was);
+    c.toggleAutoHeadphoneCrossfeed();
+    EXPECT_EQ(c.engine->currentAutoHeadphoneCrossfeed, c.autoHeadphoneCrossfeed);
+    EXPECT_EQ(w.stateChanges, 2);
+}
+
+TEST(CoreControllerPresetNames, ANameFromAURLIsFoundPassByPass) {
+    World w;
+    auto& c = *w.controller;
+    // Ahead of the exact match, so a containment pass run too early would pick it.
+    c.presets.insert(c.presets.begin(), NamedPreset{"user_00000001", "Bass Boost Extreme", false, EQPreset::flat()});
+    c.presets.insert(c.presets.begin() + 1, NamedPreset{"user_00000002", "Bass Boost", false, EQPreset::flat()});
+    const std::string cinema{BuiltInPresets::cinemaID};
+    std::string cinemaName;
+    for (const auto& p : c.presets)
+        if (p.id == cinema) cinemaName = p.displayName(c.language);
+    const struct {
+        std::string text;
+        std::optional<std::string> id;
+    } cases[] = {
+        {"%20Bass%2DBoost ", "user_00000002"},
+        {"bass_boost", "user_00000002"},
+        {"BASS BOOST EXTREME", "user_00000001"},
+        {"BUILTIN_CINEMA", cinema},
+        {cinemaName, cinema},
+        {"00000002", "user_00000002"},
+        {"boost", "user_00000001"},
+        {"  \n", std::nullopt},
+        {"%2", std::nullopt},
+        {"no such preset", std::nullopt},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.text);
+        const auto found = c.selectPresetNamed(k.text);
+        EXPECT_EQ(found ? std::optional(found->id) : std::nullopt, k.id);
+        if (k.id) {
+            EXPECT_EQ(c.activePresetID, *k.id);
+        }
+    }
+}
+
+TEST(CoreControllerPresetNames, ANamedSelectionMapsTheDeviceAndIsOneUndoStep) {
+    World w;
+    auto& c = *w.controller;
+    c.devicePresetMap.clear();
+    ASSERT_TRUE(c.selectPresetNamed(std::string(BuiltInPresets::nightID)));
+    EXPECT_EQ(c.devicePresetMap.at("Speakers"), BuiltInPresets::nightID);
+    EXPECT_EQ(c.undoStack.undoCount(), 1u);
+}
+
+TEST(CoreControllerFocusToggle, SetFocusIsClearedWhateverIsFrontmost) {
+    World w;
+    auto& c = *w.controller;
+    c.focusAppKey = "com.example.player";
+    w.workspace->activate(502);
+    EXPECT_EQ(c.toggleFocusBubbleForFrontmostApp(), std::nullopt);
+    EXPECT_FALSE(c.focusAppKey);
+    EXPECT_FALSE(c.engine->currentFocusAppKey);
+    EXPECT_EQ(w.stateChanges, 1);
+}
+
+TEST(CoreControllerFocusToggle, TheFrontmostPlayingApplicationGetsTheFocus) {
+    World w;
+    auto& c = *w.controller;
+    w.workspace->activate(502);
+    const auto name = c.toggleFocusBubbleForFrontmostApp();
+    ASSERT_TRUE(name);
+    EXPECT_EQ(c.focusAppKey, "com.example.voice");
+    for (const auto& a : c.audioApps)
+        if (a.appKey == "com.example.voice") {
+            EXPECT_EQ(*name, a.displayName);
+        }
+    EXPECT_TRUE(c.isFocusBubbleActive());
+
+    c.toggleFocusBubbleForFrontmostApp();
+    c.toggleAppExcluded("com.example.voice", "Voice");
+    EXPECT_TRUE(c.toggleFocusBubbleForFrontmostApp());
+    EXPECT_EQ(c.focusAppKey, "com.example.player") << "an excluded application is no candidate";
+}
+
+} // namespace
+} // namespace tavrix::test

@@ -1,0 +1,226 @@
+#include "ControllerWorld.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tavrix::test {
+namespace {
+
+using World = StartedControllerWorld;
+
+const std::string player = "com.example.player";
+const std::string voice = "com.example.voice";
+const std::string zoom = "us.zoom.xos";
+const std::string systemKey{AudioAppInfo::systemGroupKey};
+
+TEST(CoreControllerMixerRules, AnAppVolumeIsStoredOnlyWhenItDiffersFromUnity) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double volume;
+        bool mutedBefore;
+        std::optional<double> stored;
+        bool mutedAfter;
+    } cases[] = {
+        {1.02, false, std::nullopt, false}, {0.976, false, std::nullopt, false}, {1.03, false, 1.03, false},
+        {nan, false, std::nullopt, false},  {5, false, 2.0, false},              {-1, true, 0.0, true},
+        {0.5, true, 0.5, false},            {0.004, true, 0.004, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.volume);
+        World w;
+        auto& c = *w.controller;
+        if (k.mutedBefore) c.toggleAppMute(player, "Player");
+        c.setAppVolume(player, "Player", k.volume);
+        const auto it = c.mixerRules.find(player);
+        ASSERT_EQ(it != c.mixerRules.end(), k.stored.has_value() || k.mutedAfter);
+        if (it == c.mixerRules.end()) continue;
+        EXPECT_EQ(it->second.volume, k.stored.value_or(1.0));
+        EXPECT_EQ(it->second.isMuted, k.mutedAfter);
+        EXPECT_EQ(c.engine->currentRules, c.mixerRules) << "pushed";
+    }
+}
+
+TEST(CoreControllerMixerRules, MutingTwiceLeavesNoRuleAndEachStoreNotifiesOnceAndSavesLater) {
+    World w;
+    auto& c = *w.controller;
+    c.toggleAppMute(player, "Player");
+    EXPECT_TRUE(c.mixerRules.at(player).isMuted);
+    EXPECT_EQ(w.stateChanges, 1);
+    w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
+    c.persistence->waitForQueuedWrites();
+    EXPECT_TRUE(w.settings.load().mixer.rules.at(player).isMuted);
+
+    c.toggleAppMute(player, "Player");
+    EXPECT_EQ(c.mixerRules.count(player), 0u);
+    EXPECT_EQ(w.stateChanges, 2);
+}
+
+TEST(CoreControllerMixerRules, AVolumeCommandSwitchesTheEqualizerAndTheMixerOn) {
+    World w;
+    auto& c = *w.controller;
+    c.setMixerEnabled(false);
+    c.setEnabled(false);
+    c.setAppVolume(player, "Player", 0.5);
+    EXPECT_TRUE(c.isOn);
+    EXPECT_TRUE(c.mixerEnabled);
+}
+
+TEST(CoreControllerMixerRules, PinningTogglesBetweenTrueAndUnsetNeverFalse) {
+    World w;
+    auto& c = *w.controller;
+    c.toggleAppPinned(player, "Player");
+    EXPECT_EQ(c.mixerRules.at(player).isPinned, true);
+    c.toggleAppPinned(player, "Player");
+    EXPECT_EQ(c.mixerRules.count(player), 0u) << "unset, so nothing is left to store";
+    w.resetCounts();
+    c.toggleAppPinned(systemKey, "System");
+    EXPECT_EQ(c.mixerRules.count(systemKey), 0u);
+    EXPECT_EQ(w.stateChanges, 0);
+}
+
+TEST(CoreControllerMixerRules, TheSystemGroupRefusesRouteExclusionAndPin) {
+    World w;
+    auto& c = *w.controller;
+    c.setAppOutputRoute(systemKey, "System", "Headphones");
+    c.toggleAppExcluded(systemKey, "System");
+    c.toggleAppPinned(systemKey, "System");
+    EXPECT_TRUE(c.mixerRules.empty());
+    EXPECT_EQ(w.stateChanges, 0);
+    EXPECT_FALSE(c.isAppExcluded(systemKey));
+
+    c.toggleAppSolo(systemKey);
+    EXPECT_EQ(c.soloAppKey, systemKey) << "the system group can be soloed";
+}
+
+TEST(CoreControllerMixerRules, ExcludingAListedCallAppBackInKeepsAnExplicitChoice) {
+    World w;
+    auto& c = *w.controller;
+    c.toggleAutoExcludeDAWVoIP();
+    ASSERT_TRUE(c.autoExcludeDAWVoIP);
+    ASSERT_TRUE(c.isAppExcluded(zoom));
+    EXPECT_EQ(c.excludedAppKeys().count(zoom), 0u) << "not listed and without a rule";
+
+    c.toggleAppExcluded(zoom, "Zoom");
+    ASSERT_EQ(c.mixerRules.count(zoom), 1u);
+    EXPECT_EQ(c.mixerRules.at(zoom).isExcludedFromProcessing, false);
+    EXPECT_FALSE(c.isAppExcluded(zoom));
+
+    c.toggleAutoExcludeDAWVoIP();
+    c.setAppVolume(zoom, "Zoom", 1.0);
+    EXPECT_EQ(c.mixerRules.count(zoom), 0u) << "without the list the explicit false is the default";
+}
+
+TEST(CoreControllerMixerRules, ExcludingTheSoloedAppClearsSoloAndRouteForGood) {
+    World w;
+    auto& c = *w.controller;
+    c.setAppOutputRoute(player, "Player", "Headphones");
+    c.toggleAppSolo(player);
+    ASSERT_EQ(c.soloAppKey, player);
+    c.toggleAppExcluded(player, "Player");
+    EXPECT_FALSE(c.soloAppKey);
+    EXPECT_FALSE(c.mixerRules.at(player).outputDeviceUID);
+    EXPECT_EQ(c.excludedAppKeys().count(player), 1u);
+    EXPECT_EQ(c.engine->currentExcludedAppKeys.count(player), 1u);
+
+    c.toggleAppExcluded(player, "Player");
+    EXPECT_FALSE(c.soloAppKey);
+    EXPECT_EQ(c.mixerRules.count(player), 0u);
+}
+
+TEST(CoreControllerMixerRules, RoutingToTheDefaultOutputStoresNoRouteAndRoutingBringsAnAppBack) {
+    World w;
+    auto& c = *w.controller;
+    c.setAppOutputRoute(player, "Player", c.defaultOutputDeviceUID);
+    EXPECT_EQ(c.mixerRules.count(player), 0u);
+
+    c.toggleAppExcluded(voice, "Voice");
+    c.setAppOutputRoute(voice, "Voice", "Headphones");
+    EXPECT_EQ(c.mixerRules.at(voice).outputDeviceUID, "Headphones");
+    EXPECT_FALSE(c.isAppExcluded(voice)) << "a routed application is processed again";
+}
+
+TEST(CoreControllerMixerRules, AFlatTrimRemovesTheTrimWithoutSwitchingOn) {
+    World w;
+    auto& c = *w.controller;
+    c.setAppToneTrim(player, "Player", AppToneTrim{3, 0, 0});
+    ASSERT_TRUE(c.mixerRules.at(player).toneTrim);
+    c.setEnabled(false);
+    c.setAppToneTrim(player, "Player", AppToneTrim{0.04, -0.03, 0});
+    EXPECT_EQ(c.mixerRules.count(player), 0u);
+    EXPECT_FALSE(c.isOn);
+
+    w.resetCounts();
+    c.resetAppToneTrim(player, "Player");
+    EXPECT_EQ(w.stateChanges, 0) << "nothing to reset";
+}
+
+TEST(CoreControllerMixerRules, SoloAndTrimOnAnExcludedAppChangeNothing) {
+    World w;
+    auto& c = *w.controller;
+    c.toggleAppExcluded(player, "Player");
+    w.resetCounts();
+    const auto rules = c.mixerRules;
+    c.toggleAppSolo(player);
+    c.toggleAppFocus(player);
+    c.setAppToneTrim(player, "Player", AppToneTrim{6, 0, 0});
+    EXPECT_FALSE(c.soloAppKey);
+    EXPECT_FALSE(c.focusAppKey);
+    EXPECT_EQ(c.mixerRules, rules);
+    EXPECT_EQ(w.stateChanges, 0);
+}
+
+TEST(CoreControllerMixerRules, SoloAndFocusExcludeEachOther) {
+    World w;
+    auto& c = *w.controller;
+    c.toggleAppSolo(player);
+    c.toggleAppFocus(voice);
+    EXPECT_FALSE(c.soloAppKey);
+    EXPECT_EQ(c.focusAppKey, voice);
+    c.toggleAppSolo(player);
+    EXPECT_FALSE(c.focusAppKey);
+    EXPECT_EQ(c.engine->currentSoloAppKey, player);
+
+    w.resetCounts();
+    c.clearAppFocus();
+    EXPECT_EQ(w.stateChanges, 0);
+    c.clearAppSolo();
+    EXPECT_FALSE(c.soloAppKey);
+    EXPECT_EQ(w.stateChanges, 1);
+}
+
+TEST(CoreControllerMixerRules, ResettingAllRulesClearsSoloAndFocus) {
+    World w;
+    auto& c = *w.controller;
+    c.setAppVolume(player, "Player", 0.5);
+    c.toggleAppFocus(voice);
+    c.resetAllMixerRules();
+    EXPECT_TRUE(c.mixerRules.empty());
+    EXPECT_FALSE(c.focusAppKey);
+    EXPECT_TRUE(c.engine->currentRules.empty());
+}
+
+TEST(CoreControllerAppList, AFocusedAppThatQuitsLosesTheFocusOnceItDropsOutOfTheList) {
+    World w;
+    auto& c = *w.controller;
+    c.setUIVisibility(true, false, false);
+    c.toggleAppSolo(player);
+    c.toggleAppSolo(systemKey);
+    c.toggleAppFocus(player);
+    ASSERT_EQ(c.focusAppKey, player);
+    w.hw->terminateProcess(501);
+    w.manual->advance(0.5);
+    ASSERT_TRUE(c.focusAppKey) << "a recently stopped application stays listed for a while";
+    EXPECT_TRUE(c.stickyAppExpiryWorkItem);
+    w.resetCounts();
+    w.manual->advance(30);
+    EXPECT_FALSE(c.focusAppKey);
+    EXPECT_TRUE(std::none_of(c.audioApps.begin(), c.audioApps.end(),
+                             [](const AudioAppInfo& a) { return a.appKey == player; }));
+    EXPECT_GE(w.stateChanges, 1);
+    c.setUIVisibility(false, false, false);
+}
+
+} // namespace
+} // namespace tavrix::test

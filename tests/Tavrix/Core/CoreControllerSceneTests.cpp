@@ -1,0 +1,186 @@
+#include "ControllerWorld.hpp"
+
+#include "TavrixShared/Presets/BuiltInPresets.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace tavrix::test {
+namespace {
+
+const std::string videoPlayer = "com.example.player";
+const std::string cinema{BuiltInPresets::cinemaID};
+const std::string night{BuiltInPresets::nightID};
+
+MachineSpec quietPlayerMachine() {
+    MachineSpec m = controllerMachine();
+    m.processes[0].playing = false;
+    return m;
+}
+
+struct SceneWorld : StartedControllerWorld {
+    SceneWorld() : StartedControllerWorld(false, quietPlayerMachine()) {}
+
+    int lines(const std::string& text) const {
+        return int(std::count_if(settings.lines->begin(), settings.lines->end(),
+                                 [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+    }
+    /// Lets the process watcher's debounce deliver the change.
+    void settle() { manual->advance(0.1); }
+};
+
+TEST(CoreControllerScenes, PlaybackSelectsTheScenePresetAndStoppingRestoresTheBaseThreeSecondsLater) {
+    SceneWorld w;
+    auto& c = *w.controller;
+    const std::string base = c.activePresetID;
+    ASSERT_NE(base, cinema);
+    c.setAppSceneRule(videoPlayer, cinema);
+    ASSERT_TRUE(c.autoAppScenesEnabled);
+    EXPECT_EQ(c.activePresetID, base) << "the player is not playing yet";
+
+    w.hw->setPlaying(501, true);
+    w.settle();
+    EXPECT_EQ(c.activePresetID, cinema);
+    EXPECT_EQ(c.activeAutoSceneAppKey, videoPlayer);
+    EXPECT_EQ(c.activeAutoScenePresetID, cinema);
+    EXPECT_EQ(w.lines("Auto-Scene activate '"), 1);
+    EXPECT_EQ(w.lines("(" + videoPlayer + ") -> preset '" + cinema + "'"), 1);
+    EXPECT_EQ(c.undoStack.undoCount(), 0u) << "an automatic switch is no undo step";
+
+    w.hw->setPlaying(501, false);
+    w.settle();
+    ASSERT_TRUE(c.appSceneTimerWorkItem);
+    w.manual->advance(2.75);
+    EXPECT_EQ(c.activePresetID, cinema) << "not before the debounce";
+    w.manual->advance(0.2);
+    EXPECT_EQ(c.activePresetID, base);
+    EXPECT_EQ(w.lines("Auto-Scene restore device base preset '" + base + "'"), 1);
+    EXPECT_FALSE(c.activeAutoSceneAppKey);
+    EXPECT_EQ(w.lines("Auto-Scene activate '"), 1);
+}
+
+TEST(CoreControllerScenes, ASceneWhosePresetIsActiveSelectsAndLogsNothing) {
+    SceneWorld w;
+    auto& c = *w.controller;
+    c.setAppSceneRule(videoPlayer, c.activePresetID);
+    w.hw->setPlaying(501, true);
+    w.settle();
+    EXPECT_EQ(c.activeAutoSceneAppKey, videoPlayer);
+    EXPECT_EQ(w.lines("Auto-Scene"), 0);
+}
+
+TEST(CoreControllerScenes, ExcludingTheSceneAppEndsItsCandidacyAtOnce) {
+    SceneWorld w;
+    auto& c = *w.controller;
+    c.setAppSceneRule(videoPlayer, cinema);
+    w.hw->setPlaying(501, true);
+    w.settle();
+    ASSERT_EQ(c.activeAutoSceneAppKey, videoPlayer);
+    c.toggleAppExcluded(videoPlayer, "Player");
+    EXPECT_NE(c.activeAutoSceneAppKey, videoPlayer);
+}
+
+TEST(CoreControllerScenes, OnlyTheFirstRuleSwitchesScenesOn) {
+    SceneWorld w;
+    auto& c = *w.controller;
+    c.setAppSceneRule(videoPlayer, cinema);
+    EXPECT_TRUE(c.autoAppScenesEnabled);
+    c.setAutoAppScenesEnabled(false);
+    c.setAppSceneRule("com.example.voice", night);
+    EXPECT_FALSE(c.autoAppScenesEnabled);
+    EXPECT_EQ(c.appSceneRules.size(), 2u);
+
+    w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
+    c.persistence->waitForQueuedWrites();
+    EXPECT_EQ(w.settings.load().mixer.appSceneRules, c.appSceneRules);
+
+    c.setAppSceneRule("com.example.voice", std::nullopt);
+    EXPECT_EQ(c.appSceneRules.count("com.example.voice"), 0u);
+}
+
+TEST(CoreControllerScenes, InvalidSceneRulesAreRefusedSilently) {
+    SceneWorld w;
+    auto& c = *w.controller;
+    c.setAppSceneRule(std::string(AudioAppInfo::systemGroupKey), cinema);
+    c.setAppSceneRule("  \t", cinema);
+    c.setAppSceneRule(videoPlayer, "builtin_missing");
+    c.setAppSceneRule(videoPlayer, std::string("\n"));
+    c.applyRecommendedAppScenes({});
+    c.clearAllAppSceneRules();
+    EXPECT_TRUE(c.appSceneRules.empty());
+    EXPECT_FALSE(c.autoAppScenesEnabled);
+    EXPECT_EQ(w.stateChanges, 0);
+
+    c.setAppSceneRule(std::string(200, 'k'), cinema);
+    ASSERT_EQ(c.appSceneRules.size(), 1u);
+    EXPECT_EQ(c.appSceneRules.begin()->first.size(), 180u) << "the key is cut to 180 characters";
+}
+
+TEST(CoreControllerScenes, RecommendedScenesNeverOverwriteARule) {
+    SceneWorld w;
+    auto& c = *w.controller;
+    c.setAppSceneRule(videoPlayer, cinema);
+    c.setAutoAppScenesEnabled(false);
+    w.resetCounts();
+    c.applyRecommendedAppScenes({{videoPlayer, night}});
+    EXPECT_EQ(c.appSceneRules.at(videoPlayer), cinema);
+    EXPECT_FALSE(c.autoAppScenesEnabled);
+    EXPECT_EQ(w.stateChanges, 0);
+
+    c.applyRecommendedAppScenes({{videoPlayer, night}, {"com.example.voice", night}, {"com.example.other", "nope"}});
+    EXPECT_EQ(c.appSceneRules.at("com.example.voice"), night);
+    EXPECT_EQ(c.appSceneRules.count("com.example.other"), 0u);
+    EXPECT_TRUE(c.autoAppScenesEnabled);
+
+    c.clearAllAppSceneRules();
+    EXPECT_TRUE(c.appSceneRules.empty());
+    EXPECT_TRUE(c.autoAppScenesEnabled) << "the switch is left alone";
+}
+
+TEST(CoreControllerDeviceProfiles, SwitchingProfilesOnMapsTheCurrentOutputAtOnce) {
+    SceneWorld w;
+    auto& c = *w.controller;
+    c.toggleAutoDeviceProfiles();
+    ASSERT_FALSE(c.autoDeviceProfiles);
+    c.devicePresetMap.clear();
+    c.toggleAutoDeviceProfiles();
+    EXPECT_EQ(c.devicePresetMap.at("Speakers"), c.activePresetID);
+    c.persistence->waitForQueuedWrites();
+    EXPECT_EQ(w.settings.load().presets.devicePresetMap.at("Speakers"), c.activePresetID);
+}
+
+TEST(CoreControllerDeviceProfiles, ARouteDeviceMappedForTheFirstTimeIsSavedOnce) {
+    SceneWorld w;
+    auto& c = *w.controller;
+    EQPreset mine = EQPreset::flat();
+    mine.preamp = -5;
+    c.presets.insert(c.presets.begin(), NamedPreset{"user_0000000A", "Headphones", false, mine});
+    const auto headphones = makeAudioDeviceInfo(ControllerWorld::deviceID("Headphones"));
+    ASSERT_TRUE(headphones);
+    c.devicePresetMap.erase("Headphones");
+    const auto presetsFile = w.settings.file("presets.json");
+
+    std::filesystem::remove(presetsFile);
+    EXPECT_EQ(c.routePreset(*headphones), mine);
+    EXPECT_EQ(c.devicePresetMap.at("Headphones"), "user_0000000A");
+    w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
+    c.persistence->waitForQueuedWrites();
+    ASSERT_TRUE(std::filesystem::exists(presetsFile));
+    EXPECT_EQ(w.settings.load().presets.devicePresetMap.at("Headphones"), "user_0000000A");
+
+    std::filesystem::remove(presetsFile);
+    EXPECT_EQ(c.routePreset(*headphones), mine);
+    w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
+    c.persistence->waitForQueuedWrites();
+    EXPECT_FALSE(std::filesystem::exists(presetsFile)) << "nothing new to save";
+
+    c.preset.preamp = -2;
+    c.activePresetID = "user_0000000A";
+    EXPECT_EQ(c.routePreset(*headphones).preamp, -2) << "the active preset plays with its unsaved edits";
+    c.toggleAutoDeviceProfiles();
+    EXPECT_EQ(c.routePreset(*headphones), c.preset);
+}
+
+} // namespace
+} // namespace tavrix::test
