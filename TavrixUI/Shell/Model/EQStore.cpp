@@ -236,21 +236,7 @@ void EQStore::applyProtectedBlock(const CoreStateSnapshot& s) {
     }
 }
 
-void EQStore::handleUpdateCheckResult(const UpdateCheckOutcome& outcome) {
-    isCheckingForUpdates.set(false);
-    latestUpdateOutcome.set(outcome);
-}
-
-void EQStore::handleBackupExportPayload(const BinaryData& data, const std::string& suggestedFileName) {
-    if (onBackupExportPayload) onBackupExportPayload(data, suggestedFileName);
-}
-
-void EQStore::handleBackupImportResult(bool success, const std::string& message) {
-    if (onBackupImportResult) onBackupImportResult(success, message);
-}
-
 void EQStore::setEditorKeyWindow(bool isKey) { isEditorKeyWindow = isKey; }
 
-void EQStore::teardown() {}
 
 } // namespace tavrix
