@@ -14,8 +14,8 @@ namespace {
 
 QWidget* widget(UIWindowRef window) { return const_cast<QWidget*>(static_cast<const QWidget*>(window)); }
 
-// Rejects the sheet when its parent is hidden or closed: the dialog would otherwise stay up
-// unseen and block every later panel.
+// Rejects the sheet when its parent is hidden (closing hides it): the dialog would otherwise
+// stay up unseen and block every later panel.
 class SheetParentWatcher final : public QObject {
 public:
     SheetParentWatcher(QWidget* parent, QFileDialog* dialog) : QObject(dialog), dialog_(dialog) {
@@ -24,7 +24,7 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if ((event->type() == QEvent::Hide || event->type() == QEvent::Close) && dialog_ && dialog_->isVisible())
+        if (event->type() == QEvent::Hide && dialog_ && dialog_->isVisible())
             dialog_->reject();
         return false;
     }
