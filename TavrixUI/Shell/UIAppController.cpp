@@ -1,6 +1,7 @@
 #include "TavrixUI/Shell/UIAppController.hpp"
 
 #include "TavrixShared/Services/SafeFileLogger.hpp"
+#include "TavrixUI/Shell/MachinePlayerAudioOutput.hpp"
 #include "TavrixUI/Shell/Model/AppIconRasterCache.hpp"
 #include "TavrixUI/Shell/QtFilePanelPresenter.hpp"
 #include "TavrixUI/Shell/QtIconSource.hpp"
@@ -16,8 +17,7 @@
 namespace tavrix {
 
 UIAppController::UIAppController(int32_t socketFD, std::unique_ptr<SharedTelemetryRegion> telemetry, bool prewarm)
-    // No audio output reaches the simulated machine yet: the chime reports it could not play.
-    : chime_(std::make_unique<VerificationChimePlayer>(nullptr)),
+    : chime_(std::make_unique<VerificationChimePlayer>(MachinePlayerAudioOutput::fromEnvironment())),
       host_(std::make_unique<ShellWindowHost>(frames_)) {
     UIShellEnvironment env;
     env.exitProcess = [](int status) { QCoreApplication::exit(status); };
