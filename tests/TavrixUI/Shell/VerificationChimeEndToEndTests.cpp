@@ -4,6 +4,7 @@
 #include "Platform/CoreAudio/PlayerSocket.hpp"
 #include "Platform/CoreAudio/SimulatedHardware.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
+#include "TavrixUI/Shell/MachinePlayerAudioOutput.hpp"
 #include "TavrixUI/Shell/Model/VerificationChimePlayer.hpp"
 #include "UITestSupport/FakeCorePeer.hpp"
 #include "UITestSupport/UIProgramSpawn.hpp"
@@ -69,4 +70,16 @@ TEST(VerificationChimeEndToEnd, AUIChildPlaysTheChimeIntoTheSimulatedOutput) {
     EXPECT_EQ(test::waitForExit(*pid, 30), 0);
     player.reset();
     if (!::testing::Test::HasFailure()) fs::remove_all(home);
+}
+
+TEST(VerificationChimeEndToEnd, WithoutAPlayerSocketTheOutputIsUnavailableAndTheChimeReportsIt) {
+    dispatch::ManualDispatch manual;
+    const fs::path nowhere = fs::temp_directory_path() / ("tavrix-no-player-" + std::to_string(::getpid()));
+    for (const std::optional<std::string>& path : {std::optional<std::string>(), std::optional(nowhere.string())}) {
+        auto output = std::make_shared<MachinePlayerAudioOutput>(path);
+        EXPECT_EQ(output->createOutputQueue(AudioQueueFormat{}), nullptr);
+        VerificationChimePlayer player(output);
+        EXPECT_FALSE(player.play());
+        EXPECT_FALSE(player.hasActiveQueue());
+    }
 }
