@@ -5,21 +5,27 @@
 #include "Platform/CoreAudio/StreamFormat.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tavrix::coreaudio {
 
-/// What a process plays (or an input device hears). Every kind is deterministic.
+class PlayerStream;
+
+/// What a process plays (or an input device hears). Every kind but `stream` is deterministic;
+/// a stream plays what a client of the player socket sends, silence while nothing is there.
 struct Signal {
-    enum class Kind { silence, tone, noise, file, notANumber, positiveInfinity, negativeInfinity };
+    enum class Kind { silence, tone, noise, file, notANumber, positiveInfinity, negativeInfinity, stream };
     Kind kind = Kind::silence;
     double frequency = 440;
     double amplitude = 0.25;
     /// A WAV file (PCM 16/24/32-bit or float32), played in a loop.
     std::string path;
     std::uint64_t seed = 1;
+    /// For `stream`; not described in JSON.
+    std::shared_ptr<PlayerStream> stream;
     bool operator==(const Signal&) const = default;
 };
 

@@ -1,5 +1,8 @@
 #include "Platform/CoreAudio/detail/SignalGenerator.hpp"
 
+#include "Platform/CoreAudio/PlayerStream.hpp"
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -105,6 +108,14 @@ SignalGenerator::SignalGenerator(const Signal& s) : signal_(s), rng_(s.seed ? s.
 
 void SignalGenerator::render(float* out, std::uint32_t frames, double rate) {
     using K = Signal::Kind;
+    if (signal_.kind == K::stream) {
+        if (signal_.stream)
+            signal_.stream->read(out, frames);
+        else
+            std::fill(out, out + 2 * std::size_t(frames), 0.0f);
+        frame_ += frames;
+        return;
+    }
     const float amp = float(signal_.amplitude);
     for (std::uint32_t i = 0; i < frames; ++i, ++frame_) {
         float l = 0, r = 0;
@@ -138,6 +149,7 @@ void SignalGenerator::render(float* out, std::uint32_t frames, double rate) {
         case K::notANumber: l = r = std::numeric_limits<float>::quiet_NaN(); break;
         case K::positiveInfinity: l = r = std::numeric_limits<float>::infinity(); break;
         case K::negativeInfinity: l = r = -std::numeric_limits<float>::infinity(); break;
+        case K::stream: break;
         }
         out[2 * i] = l;
         out[2 * i + 1] = r;

@@ -5,14 +5,6 @@
 
 namespace tavrix {
 
-// EQ and master controls.
-
-// Mixer rules and per-application commands.
-
-// Automatic scenes and device profiles.
-
-// Ducking and focus.
-
 // Backup, factory reset and uninstall.
 std::optional<std::pair<BinaryData, std::string>> EQCoreController::makeBackupExport() { return std::nullopt; }
 void EQCoreController::importBackupBundle(const TavrixBackupBundle&) {}

@@ -1,6 +1,10 @@
 #include "TavrixUI/Shell/UIAppController.hpp"
 
 #include "TavrixShared/Services/SafeFileLogger.hpp"
+#include "TavrixUI/Shell/MachinePlayerAudioOutput.hpp"
+#include "TavrixUI/Shell/Model/AppIconRasterCache.hpp"
+#include "TavrixUI/Shell/QtFilePanelPresenter.hpp"
+#include "TavrixUI/Shell/QtIconSource.hpp"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,7 +17,8 @@
 namespace tavrix {
 
 UIAppController::UIAppController(int32_t socketFD, std::unique_ptr<SharedTelemetryRegion> telemetry, bool prewarm)
-    : host_(std::make_unique<ShellWindowHost>(frames_)) {
+    : chime_(std::make_unique<VerificationChimePlayer>(MachinePlayerAudioOutput::fromEnvironment())),
+      host_(std::make_unique<ShellWindowHost>(frames_)) {
     UIShellEnvironment env;
     env.exitProcess = [](int status) { QCoreApplication::exit(status); };
     env.setClipboardText = [](const std::string& text) {
@@ -25,13 +30,20 @@ UIAppController::UIAppController(int32_t socketFD, std::unique_ptr<SharedTelemet
     env.logLine = [](std::string line) { logMsg(line); };
     env.installSystemObservers = [this] { installSystemObservers(); };
     env.removeSystemObservers = [this] { removeSystemObservers(); };
+    env.playVerificationChime = [this] { chime_->play(); };
+    env.stopVerificationChime = [this] { chime_->stop(); };
     shell_ = UIShellCore::make(socketFD, std::shared_ptr<SharedTelemetryRegion>(std::move(telemetry)), prewarm,
                                *host_, hud_, std::move(env));
     host_->attach(shell_);
+    shell_->store().filePanelPresenter = std::make_shared<QtFilePanelPresenter>();
+    AppIconRasterCache::shared().setIconSource(std::make_shared<QtIconSource>(workspace_));
 }
 
 UIAppController::~UIAppController() {
     removeSystemObservers();
+    // The cache outlives the application object; its pixmaps must not.
+    AppIconRasterCache::shared().removeAll();
+    AppIconRasterCache::shared().setIconSource(nullptr);
     frames_.flush();
 }
 

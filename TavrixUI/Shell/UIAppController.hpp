@@ -4,10 +4,12 @@
 // the process exit, and owns the windows' host, the HUD and the window frames. Created once by
 // the entry point after the application object. Main thread only.
 
+#include "Platform/Workspace/SystemWorkspace.hpp"
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 #include "TavrixUI/Shell/ShellWindowHost.hpp"
 #include "TavrixUI/Shell/Model/TimedHUDToast.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
+#include "TavrixUI/Shell/Model/VerificationChimePlayer.hpp"
 #include "TavrixUI/Shell/Model/WindowFrameStore.hpp"
 
 #include <QObject>
@@ -43,6 +45,8 @@ private:
 
     WindowFrameStore frames_;
     TimedHUDToast hud_;
+    workspace::SystemWorkspace workspace_;
+    std::unique_ptr<VerificationChimePlayer> chime_;
     // The windows read the controller's store until they are gone: the host goes first.
     std::shared_ptr<UIShellCore> shell_;
     std::unique_ptr<ShellWindowHost> host_;

@@ -1,6 +1,7 @@
 #include "TavrixUI/Shell/Model/EQStore.hpp"
 
 #include "Platform/Dispatch/Clock.hpp"
+#include "TavrixUI/Shell/Model/AppIconRasterCache.hpp"
 #include "TavrixShared/Model/FilterType.hpp"
 
 #include <algorithm>
@@ -36,6 +37,7 @@ EQStore::EQStore(std::shared_ptr<SharedTelemetryRegion> telemetry) : sharedTelem
     cachedSpectrumEnabled_ = spectrumEnabled();
     refreshDynamicBandCache();
 
+    serviceHooks.clearAppIconCache = [] { AppIconRasterCache::shared().removeAll(); };
     meterHooks.releaseAnalyzer = [this] { lazyAnalyzer.release(); };
     meterHooks.reevaluateUITimer = [this] { reevaluateUITimer(); };
     meterHooks.runPopoverMetersActive = [this] { runPopoverMetersActive(); };
@@ -240,19 +242,6 @@ void EQStore::applyProtectedBlock(const CoreStateSnapshot& s) {
     } else if (!localSelectionValid) {
         selectedBandID.set(firstBandID(preset()));
     }
-}
-
-void EQStore::handleUpdateCheckResult(const UpdateCheckOutcome& outcome) {
-    isCheckingForUpdates.set(false);
-    latestUpdateOutcome.set(outcome);
-}
-
-void EQStore::handleBackupExportPayload(const BinaryData& data, const std::string& suggestedFileName) {
-    if (onBackupExportPayload) onBackupExportPayload(data, suggestedFileName);
-}
-
-void EQStore::handleBackupImportResult(bool success, const std::string& message) {
-    if (onBackupImportResult) onBackupImportResult(success, message);
 }
 
 } // namespace tavrix

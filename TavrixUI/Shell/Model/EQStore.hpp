@@ -35,14 +35,21 @@
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
+#include "TavrixShared/Model/InputValidationError.hpp"
 #include "TavrixShared/Services/AppLanguage.hpp"
 #include "TavrixShared/Services/UpdateCheckOutcome.hpp"
 #include "TavrixShared/Support/UUID.hpp"
+#include "Platform/Dispatch/Queue.hpp"
+#include "Platform/Dispatch/WorkItem.hpp"
 #include "TavrixUI/Shell/Model/EQStoreCompanions.hpp"
+#include "TavrixUI/Shell/Model/FilePanelPresenter.hpp"
+#include "TavrixUI/Shell/Model/PresetFileParser.hpp"
 #include "TavrixUI/Shell/Model/Published.hpp"
 #include "TavrixUI/Shell/Model/UIWindowHost.hpp"
 
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
@@ -58,6 +65,16 @@ namespace tavrix {
 enum class MeterTimerMode { stopped, foregroundFast, backgroundLowPower, popoverActive, idle };
 /// What should drive the editor's live meters.
 enum class EditorRefreshDriver { none = 0, background = 1, fast = 2 };
+
+/// A running preset import; cancelled by a newer request and by the teardown. Any thread.
+class ImportTask {
+public:
+    void cancel() { cancelled_.store(true); }
+    bool isCancelled() const { return cancelled_.load(); }
+
+private:
+    std::atomic<bool> cancelled_{false};
+};
 
 class EQStore {
 public:
@@ -184,6 +201,8 @@ public:
     Published<bool> isDropTargeted{notifier, false};
     Published<std::optional<BandEditTarget>> activeNumericEdit{notifier, std::nullopt};
     Published<std::string> numericEditText{notifier, ""};
+    /// A parsed import waiting for the user's confirmation in the editor.
+    Published<std::optional<AutoEQImportResult>> pendingAutoEQImport{notifier, std::nullopt};
 
     // Companion models.
     MixerHoverModel mixerHover;
@@ -397,15 +416,63 @@ public:
     /// Forgets which applications count as playing.
     void clearLivePeaks();
 
-    /// Hooks for the parts of the store that open panels; unset ones do nothing.
-    std::function<void(const BinaryData&, const std::string&)> onBackupExportPayload;
-    std::function<void(bool, const std::string&)> onBackupImportResult;
+    // File panels, imports and exports.
+    static constexpr int64_t maxImportBytes = 2'097'152;
+    static constexpr int64_t maxBackupBytes = 2'097'152;
+    static constexpr double importBannerSeconds = 4.0;
+    static constexpr double backupBannerSeconds = 5.0;
+
+    /// Shows the panels; without one no panel is shown and no completion runs.
+    std::shared_ptr<FilePanelPresenter> filePanelPresenter;
+    /// Parses imports and renders exports; without one no import starts and no export is written.
+    std::shared_ptr<const PresetFileParser> presetParser;
+    /// Told true when a panel opens and false when it ends.
+    std::function<void(bool presented)> onFilePanelPresentedChanged;
+    dispatch::WorkItem importBannerWorkItem;
+    dispatch::WorkItem backupBannerWorkItem;
+    std::shared_ptr<ImportTask> activeImportTask;
+
+    /// One panel at a time: a request while one is up is dropped and its completion never runs.
+    /// The parent is the preferred window, then the other one, then the key window; a visible
+    /// parent without a sheet carries the panel as a sheet, otherwise it stands free.
+    void presentFilePanel(const FilePanelRequest& request, bool preferSettingsWindow, FilePanelCompletion completion);
+    /// The message stays 4 s (import) or 5 s (backup) after the latest call.
+    void showImportStatus(std::string message, bool isError);
+    void showBackupStatus(std::string message, bool isError);
+    /// Reads and parses off the main thread; only the newest request's outcome is shown.
+    void importPresetFile(const std::filesystem::path& url);
+    void importPresetText(std::string text, std::optional<std::string> suggestedName);
+    /// Writes the preset as EqualizerAPO text to the chosen file.
+    void handleExportPanelResult(ModalResponse response, const std::optional<std::filesystem::path>& url,
+                                 const EQPreset& preset, const std::string& name);
+    /// Reads and decodes the chosen backup off the main thread and sends it to the core.
+    void handleBackupImportPanelResult(ModalResponse response, const std::optional<std::filesystem::path>& url);
+    /// The chosen application's bundle identifier and display name, unless it is none of
+    /// ours and has one.
+    static void handleApplicationPickerResult(
+        ModalResponse response, const std::optional<std::filesystem::path>& url,
+        const std::function<void(const std::string& bundleIdentifier, const std::string& displayName)>& completion);
+    /// Panel completions that hold the store weakly.
+    FilePanelCompletion exportPanelCompletion(EQPreset preset, std::string name);
+    FilePanelCompletion backupImportPanelCompletion();
+    /// The backup file the store writes for the core's payload.
+    void writeBackupFile(const std::optional<std::filesystem::path>& url, const BinaryData& data);
+    /// Cancels the running import and the banners (part of teardown).
+    void cancelFileWork();
 
     static std::map<HotKeyAction, HotKeyBinding> defaultHotKeyBindings();
     static std::optional<UUID> firstBandID(const EQPreset& preset);
 
 private:
     void applyProtectedBlock(const CoreStateSnapshot& snapshot);
+    void showStatus(Published<std::optional<std::string>> EQStore::*message, Published<bool> EQStore::*isError,
+                    dispatch::WorkItem EQStore::*workItem, double seconds, std::string text, bool error);
+    /// Raises the generation, cancels the running import and makes the new one's task.
+    std::shared_ptr<ImportTask> beginImportRequest();
+    void deliverImportResult(uint64_t generation, const Result<AutoEQImportResult, AutoEQImportError>& result);
+    const dispatch::Queue& fileWorkQueue();
+    std::weak_ptr<EQStore*> weakSelf() const { return lifetime_; }
+
     void setQuickEQZone(QuickEQZone zone, double db);
     /// Copies the live preset into the comparison slot being edited.
     void mirrorPresetIntoActiveSlot();
@@ -431,6 +498,9 @@ private:
     bool cachedEngineActive_ = false;
     bool cachedSpectrumEnabled_ = true;
     bool cachedHasAnyDynamicBand_ = false;
+    std::optional<dispatch::Queue> fileWorkQueue_;
+    // What the store's closures hold weakly: it dies with the store.
+    std::shared_ptr<EQStore*> lifetime_ = std::make_shared<EQStore*>(this);
 };
 
 /// The engine processes audio: `active` or `permissionSuspectedSilentTap`.

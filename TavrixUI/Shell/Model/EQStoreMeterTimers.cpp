@@ -398,6 +398,7 @@ void EQStore::teardown() {
     lazyAnalyzer.release();
     if (serviceHooks.clearReferenceProfileCatalog) serviceHooks.clearReferenceProfileCatalog();
     if (serviceHooks.clearAppIconCache) serviceHooks.clearAppIconCache();
+    cancelFileWork();
 }
 
 } // namespace tavrix

@@ -71,6 +71,16 @@ void UIShellCore::didFinishLaunching() {
         return self ? self->host_.visibleWindow(UIWindowKind::settings) : nullptr;
     };
 
+    // A free-standing panel has no window behind it, yet the user is choosing a file there.
+    store_->onFilePanelPresentedChanged = [weak](bool presented) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (presented)
+            self->cancelIdleExit();
+        else
+            self->scheduleIdleExit();
+    };
+
     hud_.applyThemeMode(store_->themeMode());
     hud_.onHidden = [weak] {
         if (auto self = weak.lock()) self->scheduleIdleExit();
@@ -320,6 +330,7 @@ void UIShellCore::handleDiagnosticsReport(const DiagnosticsReport& report,
 }
 
 bool UIShellCore::hasVisibleUI() const {
+    if (store_->isFilePanelPresented) return true;
     if (host_.mixerPanelExists() && host_.isMixerPanelVisible()) return true;
     for (UIWindowKind kind : {UIWindowKind::editor, UIWindowKind::diagnostics, UIWindowKind::settings,
                               UIWindowKind::onboarding, UIWindowKind::about})

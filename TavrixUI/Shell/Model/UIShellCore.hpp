@@ -87,6 +87,7 @@ public:
     void activeSpaceDidChange();
 
     // The idle exit and the shutdown handshake.
+    /// A file panel counts: the user may be choosing where a backup goes.
     bool hasVisibleUI() const;
     void cancelIdleExit();
     /// Without a delay: 12 s once anything was shown, else 5 s. Arms nothing while something

@@ -1,0 +1,28 @@
+#pragma once
+// The UI's audio output: a client of the simulated machine's player socket, whose path the
+// core passes in TAVRIX_MACHINE_PLAYER. A queue is one connection; starting it sends its
+// buffers' frames on a thread of its own, a gentle stop ends the connection once they are
+// sent, an immediate disposal cuts it. Without the path, or when the socket does not answer,
+// the output is unavailable and no queue is made. Stereo only, at the rate the caller gives
+// (the machine plays the frames at its device rate). Main thread only.
+
+#include "TavrixUI/Shell/Model/AudioOutputQueue.hpp"
+
+#include <optional>
+#include <string>
+
+namespace tavrix {
+
+class MachinePlayerAudioOutput final : public AudioOutput {
+public:
+    explicit MachinePlayerAudioOutput(std::optional<std::string> socketPath) : socketPath_(std::move(socketPath)) {}
+    /// The output at the path the environment names, if any.
+    static std::shared_ptr<AudioOutput> fromEnvironment();
+
+    std::unique_ptr<AudioOutputQueue> createOutputQueue(const AudioQueueFormat& format) override;
+
+private:
+    std::optional<std::string> socketPath_;
+};
+
+} // namespace tavrix
