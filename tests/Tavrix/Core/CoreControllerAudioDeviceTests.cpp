@@ -48,11 +48,11 @@ struct AudioDeviceWorld : ControllerWorld {
         resetCounts();
     }
 
-    /// What the controller's own master-volume write does to the device and its clock stamp.
+    /// The user moves the master volume; the device's echo of it is delivered.
     void writeVolumeAsController(float volume) {
-        controller->lastMasterVolumeWriteUptime = dispatch::uptime();
-        controller->masterVolume = volume;
-        setOutputVolumeScalar(controller->defaultOutputDeviceID, volume);
+        controller->setMasterVolume(volume);
+        manual->runUntilIdle();
+        resetCounts();
     }
 
     std::uint32_t defaultInput() const { return systemObjectUInt32(selector::defaultInputDevice).value_or(0); }
