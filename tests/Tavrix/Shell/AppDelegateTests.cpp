@@ -16,17 +16,6 @@ namespace {
 
 using M = CoreToUIMessage;
 
-class NoUpdates final : public UpdateCheckerProtocol {
-public:
-    bool isSparkleLinked() const override { return false; }
-    bool isAdHocBuild() const override { return true; }
-    bool supportsAutomaticChecks() const override { return false; }
-    bool automaticChecksEnabled() const override { return false; }
-    SparkleManifestConfiguration manifestConfiguration() const override { return {}; }
-    void setAutomaticChecksEnabled(bool) override {}
-    UpdateCheckOutcome checkForUpdates() override { return UpdateCheckOutcome::UpToDate{"1.0"}; }
-};
-
 /// The delegate of a launch with the given arguments, on the default simulated machine, under
 /// manual dispatch, in a temporary home, with the fake UI program in its bundle and a simulated
 /// status bar and hot-key registrar.
@@ -60,7 +49,6 @@ public:
                                              table, loginItems, bundle};
         environment.requestTerminate = [this] { ++terminateRequests; };
         environment.log = [this](std::string_view line) { lines.emplace_back(line); };
-        environment.updateChecker = std::make_shared<NoUpdates>();
         environment.installSignalSources = false;
         environment.ownPID = [this] { return hw->ownPID(); };
         environment.supervisor.ownSignature =
