@@ -61,8 +61,9 @@ public:
 
     void writeMixer(const std::string& json) const { std::ofstream(mixerPath()) << json; }
 
-    /// Starts the program with `arguments`; its standard error goes to a file of its own.
-    pid_t launch(const std::vector<std::string>& arguments) {
+    /// Starts the program with `arguments` and `extraEnvironment` ("NAME=value"); its standard
+    /// error goes to a file of its own.
+    pid_t launch(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment = {}) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string_view entry(*e);
@@ -73,6 +74,7 @@ public:
         }
         env.push_back("HOME=" + home.string());
         env.push_back("QT_QPA_PLATFORM=offscreen");
+        env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
 
         std::vector<std::string> argv{TAVRIX_TEST_TAVRIX_PROGRAM};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
