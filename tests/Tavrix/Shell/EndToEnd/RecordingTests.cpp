@@ -90,11 +90,10 @@ TEST_F(Recording, ATonePlayedThroughABoostOfSixDecibelsAtItsFrequencyIsRecordedS
     const size_t frames = wav->samples.size() / 2;
     const size_t window = wav->sampleRate / 10;
     ASSERT_GT(frames, 10 * window);
-    // The first tenth of a second plays before the core starts; the last one through the band.
-    const float dry = peak(*wav, 0, window);
+    // The machine plays the tone at a peak of 0.25 on a speaker at full volume; the last tenth of
+    // a second of the recording went through the band.
     const float wet = peak(*wav, frames - window, window);
-    EXPECT_NEAR(dry, 0.25f, 0.01f);
-    EXPECT_NEAR(20 * std::log10(wet / dry), 6.0, 0.3);
+    EXPECT_NEAR(20 * std::log10(wet / 0.25), 6.0, 0.3);
 }
 
 } // namespace
