@@ -273,5 +273,55 @@ TEST_F(Delegate, TheCoresQuitRequestAndTheMenusQuitAskTheApplicationToTerminate)
     EXPECT_EQ(terminateRequests, 2);
 }
 
+TEST_F(Delegate, ACommandFromTheUIIsPerformedAndAcknowledgedByTheNextSnapshotAndRedrawsTheItems) {
+    writeMixer(std::string(onboardedMixer));
+    script({"ready", "send " + std::string(R"({"command":{"clientSeq":4,"command":{"setEnabled":{"_0":false}}}})")});
+    launch({"--background"});
+    const double alphaBefore = statusBar.items[0]->alpha.value_or(-1);
+    delegate->showEQ(false);
+    const pid_t pid = child();
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto snapshots = received<M::Snapshot>(pid);
+        return !snapshots.empty() && snapshots.back().value.ackedClientSeq == 4;
+    }));
+    EXPECT_FALSE(received<M::Snapshot>(pid).back().value.isOn);
+    EXPECT_FALSE(delegate->core().isOn);
+    EXPECT_NE(statusBar.items[0]->alpha.value_or(-1), alphaBefore) << "the paused mixer item is dimmed";
+}
+
+TEST_F(Delegate, RoutePeaksAndTheDiagnosticsReportAreAnsweredWithTheFlagsAsked) {
+    writeMixer(std::string(onboardedMixer));
+    script({"ready", "send " + std::string(R"({"requestRoutePeaks":{}})"),
+            "send " + std::string(R"({"requestDiagnostics":{"includeNames":true,"copyToClipboard":false}})")});
+    launch({"--background"});
+    delegate->showEQ(false);
+    const pid_t pid = child();
+    ASSERT_TRUE(waitForFrame<M::DiagnosticsReport>(pid));
+    EXPECT_EQ(received<M::RoutePeaks>(pid).size(), 1u);
+    const auto report = received<M::DiagnosticsReport>(pid).front();
+    EXPECT_TRUE(report.includeNames);
+    EXPECT_FALSE(report.copyToClipboard);
+    EXPECT_EQ(report.report.deviceName, delegate->core().currentDeviceName);
+    EXPECT_FALSE(report.knownDeviceNames.empty());
+}
+
+TEST_F(Delegate, AURLPresetQueryMatchesNamesWithoutRegardToCaseHyphensOrUnderscores) {
+    launch({"--background"});
+    auto& core = delegate->core();
+    core.presets.push_back(NamedPreset{"user_1", "Desk Evening", false, EQPreset::flat()});
+    struct Case {
+        std::string query;
+        std::optional<std::string> id;
+    } cases[] = {
+        {"desk evening", "user_1"}, {"DESK-EVENING", "user_1"},       {"  desk_evening ", "user_1"},
+        {"user_1", "user_1"},       {"late night", "builtin_night"}, {"desk", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto found = findPresetForQuery(core, c.query);
+        EXPECT_EQ(found ? std::optional(found->id) : std::nullopt, c.id) << c.query;
+    }
+}
+
 } // namespace
 } // namespace tavrix::testing
