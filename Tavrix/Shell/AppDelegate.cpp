@@ -23,6 +23,14 @@ std::shared_ptr<UpdateCheckerProtocol> makeUpdateChecker() {
     return UpdateCheckerFactory::makeDefault(&info, [] { return CodeSigningInspector::currentTeamIdentifier(); });
 }
 
+/// The controller's HUD notices, where it has them, become toasts for a running UI only.
+template <class Core, class Send> void wireHUDNotice(Core& core, Send send) {
+    if constexpr (requires { core.onHUDNotice; })
+        core.onHUDNotice = [send](const std::string& icon, const std::string& message, HUDTintName tint) {
+            send(CoreToUIMessage::ShowHUDMessage{icon, message, tint});
+        };
+}
+
 } // namespace
 
 std::shared_ptr<AppDelegate> AppDelegate::create(Environment environment) {
@@ -212,6 +220,9 @@ void AppDelegate::installCoreCallbacks() {
     c.onUpdateCheckResult = [weak](const UpdateCheckOutcome& outcome) {
         if (auto self = weak.lock()) self->uiHelper().send(CoreToUIMessage::UpdateCheckResult{outcome});
     };
+    wireHUDNotice(c, [weak](CoreToUIMessage message) {
+        if (auto self = weak.lock()) self->uiHelper().send(std::move(message));
+    });
     c.onQuitRequested = [terminate = env_.requestTerminate] {
         if (terminate) terminate();
     };

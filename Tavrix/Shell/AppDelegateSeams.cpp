@@ -27,6 +27,25 @@ std::string presetKey(std::string_view text) {
     return key.substr(first, key.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+/// The controller's own preset query and focus toggle where it has them, else the stand-ins below.
+template <class Core> std::optional<NamedPreset> selectPresetForQuery(Core& core, std::string_view query) {
+    if constexpr (requires { core.selectPresetNamed(std::string()); }) {
+        return core.selectPresetNamed(std::string(query));
+    } else {
+        auto found = findPresetForQuery(core, query);
+        if (found) core.selectPreset(found->id, true);
+        return found;
+    }
+}
+
+template <class Core>
+std::optional<std::string> toggleFocusForFrontmostApp(Core& core, const workspace::Workspace& workspace) {
+    if constexpr (requires { core.toggleFocusBubbleForFrontmostApp(); })
+        return core.toggleFocusBubbleForFrontmostApp();
+    else
+        return toggleFocusBubbleForFrontmostApp(core, workspace);
+}
+
 } // namespace
 
 std::optional<NamedPreset> findPresetForQuery(const EQCoreController& core, std::string_view query) {
@@ -108,9 +127,7 @@ bool DelegateURLActions::loudnessEnabled() const { return d_.core().loudnessEnab
 bool DelegateURLActions::isMicLocked() const { return d_.core().isMicLocked; }
 MicLockStatus DelegateURLActions::micLockStatus() const { return d_.core().micLockStatus; }
 std::optional<NamedPreset> DelegateURLActions::selectPresetNamed(std::string_view query) {
-    auto found = findPresetForQuery(d_.core(), query);
-    if (found) d_.core().selectPreset(found->id, true);
-    return found;
+    return selectPresetForQuery(d_.core(), query);
 }
 void DelegateURLActions::setEnabled(bool enabled) { d_.core().setEnabled(enabled); }
 void DelegateURLActions::setBypass(bool bypassed) { d_.core().setBypass(bypassed); }
@@ -146,7 +163,7 @@ void DelegateKeysCore::setEnabled(bool enabled) { d_.core().setEnabled(enabled);
 void DelegateKeysCore::setBypass(bool bypassed) { d_.core().setBypass(bypassed); }
 void DelegateKeysCore::switchABSlot(ABSlot slot) { d_.core().switchABSlot(slot); }
 std::optional<std::string> DelegateKeysCore::toggleFocusBubbleForFrontmostApp() {
-    return tavrix::toggleFocusBubbleForFrontmostApp(d_.core(), d_.workspace());
+    return toggleFocusForFrontmostApp(d_.core(), d_.workspace());
 }
 void DelegateKeysCore::setMasterVolume(float level) { d_.core().setMasterVolume(level); }
 void DelegateKeysCore::toggleMasterMute() { d_.core().toggleMasterMute(); }
