@@ -9,70 +9,8 @@
 #include "TavrixShared/Services/L10n.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 namespace tavrix {
-
-namespace {
-
-/// Lower case, hyphens and underscores as blanks, trimmed.
-std::string presetKey(std::string_view text) {
-    std::string key;
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        key.push_back(c == '-' || c == '_' ? ' ' : static_cast<char>(std::tolower(u)));
-    }
-    const auto first = key.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return key.substr(first, key.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-/// The controller's own preset query and focus toggle where it has them, else the stand-ins below.
-template <class Core> std::optional<NamedPreset> selectPresetForQuery(Core& core, std::string_view query) {
-    if constexpr (requires { core.selectPresetNamed(std::string()); }) {
-        return core.selectPresetNamed(std::string(query));
-    } else {
-        auto found = findPresetForQuery(core, query);
-        if (found) core.selectPreset(found->id, true);
-        return found;
-    }
-}
-
-template <class Core>
-std::optional<std::string> toggleFocusForFrontmostApp(Core& core, const workspace::Workspace& workspace) {
-    if constexpr (requires { core.toggleFocusBubbleForFrontmostApp(); })
-        return core.toggleFocusBubbleForFrontmostApp();
-    else
-        return toggleFocusBubbleForFrontmostApp(core, workspace);
-}
-
-} // namespace
-
-std::optional<NamedPreset> findPresetForQuery(const EQCoreController& core, std::string_view query) {
-    const std::string wanted = presetKey(query);
-    if (wanted.empty()) return std::nullopt;
-    for (const NamedPreset& p : core.presets) {
-        if (presetKey(p.name) == wanted || presetKey(p.id) == wanted) return p;
-        if (p.isBuiltIn && presetKey(L10n::localizedPresetName(p.id, p.name, core.language)) == wanted) return p;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> toggleFocusBubbleForFrontmostApp(EQCoreController& core,
-                                                            const workspace::Workspace& workspace) {
-    if (core.focusAppKey) {
-        core.clearAppFocus();
-        return std::nullopt;
-    }
-    const auto front = workspace.frontmostApplication();
-    if (!front || !front->bundleIdentifier) return std::nullopt;
-    for (const AudioAppInfo& app : core.audioApps) {
-        if (app.appKey != *front->bundleIdentifier) continue;
-        core.toggleAppFocus(app.appKey);
-        return app.displayName;
-    }
-    return std::nullopt;
-}
 
 CoreToUIMessage::ShowHUDVolume makeVolumeDisplay(const EQCoreController& core) {
     CoreToUIMessage::ShowHUDVolume display;
@@ -127,7 +65,7 @@ bool DelegateURLActions::loudnessEnabled() const { return d_.core().loudnessEnab
 bool DelegateURLActions::isMicLocked() const { return d_.core().isMicLocked; }
 MicLockStatus DelegateURLActions::micLockStatus() const { return d_.core().micLockStatus; }
 std::optional<NamedPreset> DelegateURLActions::selectPresetNamed(std::string_view query) {
-    return selectPresetForQuery(d_.core(), query);
+    return d_.core().selectPresetNamed(std::string(query));
 }
 void DelegateURLActions::setEnabled(bool enabled) { d_.core().setEnabled(enabled); }
 void DelegateURLActions::setBypass(bool bypassed) { d_.core().setBypass(bypassed); }
@@ -163,7 +101,7 @@ void DelegateKeysCore::setEnabled(bool enabled) { d_.core().setEnabled(enabled);
 void DelegateKeysCore::setBypass(bool bypassed) { d_.core().setBypass(bypassed); }
 void DelegateKeysCore::switchABSlot(ABSlot slot) { d_.core().switchABSlot(slot); }
 std::optional<std::string> DelegateKeysCore::toggleFocusBubbleForFrontmostApp() {
-    return toggleFocusForFrontmostApp(d_.core(), d_.workspace());
+    return d_.core().toggleFocusBubbleForFrontmostApp();
 }
 void DelegateKeysCore::setMasterVolume(float level) { d_.core().setMasterVolume(level); }
 void DelegateKeysCore::toggleMasterMute() { d_.core().toggleMasterMute(); }

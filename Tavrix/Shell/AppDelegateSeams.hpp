@@ -25,16 +25,6 @@ namespace workspace {
 class Workspace;
 }
 
-/// The preset a URL's query names: percent-decoded and trimmed, matched without regard to case,
-/// with hyphens and underscores read as blanks, against each preset's name, its id and, for a
-/// built-in one, its localized name. None for an empty or unmatched query.
-std::optional<NamedPreset> findPresetForQuery(const EQCoreController& core, std::string_view query);
-
-/// Clears the focus when an application has it (none); else focuses the listed audio
-/// application of the frontmost application and answers its name (none without one).
-std::optional<std::string> toggleFocusBubbleForFrontmostApp(EQCoreController& core,
-                                                            const workspace::Workspace& workspace);
-
 /// The volume display of the current master volume and output.
 CoreToUIMessage::ShowHUDVolume makeVolumeDisplay(const EQCoreController& core);
 

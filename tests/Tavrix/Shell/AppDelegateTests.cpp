@@ -305,23 +305,5 @@ TEST_F(Delegate, RoutePeaksAndTheDiagnosticsReportAreAnsweredWithTheFlagsAsked) 
     EXPECT_FALSE(report.knownDeviceNames.empty());
 }
 
-TEST_F(Delegate, AURLPresetQueryMatchesNamesWithoutRegardToCaseHyphensOrUnderscores) {
-    launch({"--background"});
-    auto& core = delegate->core();
-    core.presets.push_back(NamedPreset{"user_1", "Desk Evening", false, EQPreset::flat()});
-    struct Case {
-        std::string query;
-        std::optional<std::string> id;
-    } cases[] = {
-        {"desk evening", "user_1"}, {"DESK-EVENING", "user_1"},       {"  desk_evening ", "user_1"},
-        {"user_1", "user_1"},       {"late night", "builtin_night"}, {"desk", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        const auto found = findPresetForQuery(core, c.query);
-        EXPECT_EQ(found ? std::optional(found->id) : std::nullopt, c.id) << c.query;
-    }
-}
-
 } // namespace
 } // namespace tavrix::testing
