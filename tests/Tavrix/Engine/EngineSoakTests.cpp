@@ -1,0 +1,223 @@
+// A seeded storm of device and process events; afterwards the engine must hold exactly what a
+// fresh evaluation would build and nothing else. TAVRIX_SOAK_SEED replays a reported seed.
+#include "ListenerWorld.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <random>
+
+namespace tavrix::test {
+namespace {
+
+std::uint32_t soakSeed() {
+    if (const char* text = std::getenv("TAVRIX_SOAK_SEED")) return std::uint32_t(std::strtoul(text, nullptr, 10));
+    return std::random_device{}();
+}
+
+MachineSpec soakMachine() {
+    DeviceSpec multi = aggregateDevice("Multi", {"Speakers", "Headphones"}, "Speakers");
+    multi.name = "Multi-Output Device";
+    multi.stacked = true;
+    MachineSpec m = machineWith({outputAt("Speakers", "Desk Speakers"), outputAt("Headphones", "Headphones"),
+                                 outputAt("Headset", "Headset", 2, 48000, transport::bluetooth), multi});
+    m.defaultOutputUID = "Speakers";
+    return m;
+}
+
+/// What the engine runs, as far as a fresh evaluation decides it.
+struct Outcome {
+    bool mainExists = false;
+    std::vector<std::string> keys;
+    std::string outputUID;
+    std::optional<std::int32_t> hogOwner;
+    /// What the controller would be told.
+    std::size_t stateKind = 0;
+    bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+    os << "{main=" << o.mainExists << " keys=" << o.keys.size() << " out=" << o.outputUID
+       << " hog=" << o.hogOwner.value_or(-1) << " state=" << o.stateKind << "}";
+    return os;
+}
+
+struct SoakWorld : ListenerWorld {
+    SoakWorld() : ListenerWorld(soakMachine()) {}
+
+    std::vector<std::string> alive{"Speakers", "Headphones", "Headset", "Multi"};
+    std::vector<std::string> plugged;
+    std::map<std::int32_t, bool> playing{{musicPID, true}, {voicePID, true}};
+    int nextPlug = 0;
+
+    /// The controller's push after the process list changed.
+    void pushProcesses() {
+        std::vector<AudioAppInfo> apps = players();
+        for (AudioAppInfo& a : apps) a.isRunningOutput = playing[a.pids.front()];
+        engine->currentApps = apps;
+        engine->reconcilePipelines(false, false);
+    }
+
+    Outcome outcome() const {
+        const auto& e = *engine;
+        return {e.mainAggID != noObject, e.mainAggID != noObject ? e.mainTapAppKeys : std::vector<std::string>{},
+                e.currentOutputUID, e.mainHogModeOwnerPID, e.currentEngineState().value.index()};
+    }
+
+    /// The machine holds the main pipeline's objects and the engine's registrations, no more.
+    void expectOnlyWhatTheEngineHolds() const {
+        const auto& e = *engine;
+        const std::size_t pipelines = e.mainAggID != noObject ? 1 : 0;
+        EXPECT_EQ(hw->ourAggregates().size(), pipelines);
+        EXPECT_EQ(hw->ioProcs().size(), pipelines);
+        EXPECT_EQ(hw->taps().size(), pipelines ? e.mainTapIDs.size() : 0);
+        std::size_t tokens = e.outputDeviceListeners.size() + e.mainHealthListeners.size();
+        for (const auto* t : {&e.hardwareDevicesListener, &e.defaultOutListener, &e.serviceRestartedListener,
+                              &e.runningListener, &e.mainAutoStartWakeListener})
+            tokens += t->has_value();
+        for (const auto& [uid, route] : e.routePipelines)
+            tokens += route->deviceListeners.size() + route->healthListeners.size();
+        EXPECT_EQ(hw->listenerRegistrations().size(), tokens);
+    }
+
+    template <class T> const T& pick(std::mt19937& rng, const std::vector<T>& from) {
+        return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
+    }
+
+    void randomEvent(std::mt19937& rng) {
+        const auto chance = [&](double p) { return std::bernoulli_distribution(p)(rng); };
+        switch (std::uniform_int_distribution<int>(0, 10)(rng)) {
+        case 0:
+            if (plugged.size() < 3) {
+                const std::string uid = "Plug" + std::to_string(nextPlug++);
+                hw->plugDevice(outputAt(uid, uid));
+                plugged.push_back(uid);
+                alive.push_back(uid);
+            }
+            break;
+        case 1:
+        case 2:
+            if (!plugged.empty()) {
+                const std::string uid = pick(rng, plugged);
+                if (chance(0.5)) hw->killDevice(uid);
+                else hw->unplugDevice(uid);
+                std::erase(plugged, uid);
+                std::erase(alive, uid);
+            }
+            break;
+        case 3: hw->setDefaultOutput(pick(rng, alive)); break;
+        case 4: hw->setNominalSampleRate(pick(rng, alive), pick(rng, std::vector<double>{16000, 44100, 48000, 96000})); break;
+        case 5: {
+            const std::string uid = pick(rng, alive);
+            if (uid != "Multi")
+                hw->setStreamLayout(uid, scope::output,
+                                    pick(rng, std::vector<std::vector<StreamSpec>>{{StreamSpec{2}},
+                                                                                   {StreamSpec{2}, StreamSpec{2}},
+                                                                                   {StreamSpec{6}}}));
+            break;
+        }
+        case 6: hw->setHogMode(pick(rng, alive), pick(rng, std::vector<std::int32_t>{-1, -1, 4242, hw->ownPID()})); break;
+        case 7:
+            hw->setActiveSubDevices("Multi", pick(rng, std::vector<std::vector<std::string>>{
+                                                           {"Speakers", "Headphones"}, {"Speakers"}, {"Headphones"}}));
+            break;
+        case 8:
+            for (AudioObjectID a : hw->ourAggregates()) hw->injectOverload(uidOf(a));
+            break;
+        default: {
+            const std::int32_t pid = chance(0.5) ? musicPID : voicePID;
+            playing[pid] = !playing[pid];
+            hw->setPlaying(pid, playing[pid]);
+            deliver();
+            pushProcesses();
+        }
+        }
+    }
+
+    /// One player left on the speakers, settled.
+    void playOneOnSpeakers() {
+        playing = {{musicPID, true}, {voicePID, false}};
+        hw->setPlaying(musicPID, true);
+        hw->setPlaying(voicePID, false);
+        deliver();
+        pushProcesses();
+        manual->advance(5.0);
+        deliver();
+    }
+
+    double amplitudeOnSpeakers(double frequency) {
+        hw->clearCaptures();
+        run(0.45);
+        const DeviceCapture c = hw->capture("Speakers");
+        const auto first = std::uint64_t(0.2 * c.sampleRate);
+        const auto n = std::uint64_t(0.2 * c.sampleRate);
+        if (c.frames() < first + n) return 0;
+        double re = 0, im = 0;
+        for (std::uint64_t i = 0; i < n; ++i) {
+            const double phase = 2 * std::numbers::pi * frequency * double(i) / c.sampleRate;
+            re += c.at(first + i, 0) * std::cos(phase);
+            im += c.at(first + i, 0) * std::sin(phase);
+        }
+        return 2 * std::hypot(re, im) / double(n);
+    }
+};
+
+TEST(EngineSoak, AfterAThousandRandomEventsTheEngineHoldsWhatAFreshEvaluationBuildsAndNothingElse) {
+    const std::uint32_t seed = soakSeed();
+    SCOPED_TRACE("soak seed " + std::to_string(seed) + " (replay with TAVRIX_SOAK_SEED)");
+    double amplitude = 0;
+    {
+        std::mt19937 rng(seed);
+        SoakWorld w;
+        w.switchOn();
+        for (int i = 0; i < 1000; ++i) {
+            w.randomEvent(rng);
+            w.deliver();
+            w.manual->advance(std::uniform_real_distribution<double>(0.0, 0.3)(rng));
+        }
+        w.manual->advance(5.0);
+        w.deliver();
+        ASSERT_GT(w.mainStarts(), 5) << "the storm made the engine rebuild";
+
+        const Outcome settled = w.outcome();
+        w.expectOnlyWhatTheEngineHolds();
+        w.engine->evaluateOutputDevice();
+        w.deliver();
+        const Outcome fresh = w.outcome();
+        const bool anyPlaying = w.playing[musicPID] || w.playing[voicePID];
+        if (settled.mainExists && !fresh.mainExists && !anyPlaying) {
+            // Nothing plays: the fresh evaluation parks at once, the running one waits for the
+            // idle evaluation's silence check.
+            EXPECT_EQ(fresh.outputUID, settled.outputUID);
+        } else {
+            EXPECT_EQ(fresh, settled);
+        }
+        w.expectOnlyWhatTheEngineHolds();
+
+        // Back to a plain output with one player: it is heard once, not twice and not muted.
+        for (const std::string& uid : w.alive) w.hw->setHogMode(uid, -1);
+        w.hw->setStreamLayout("Speakers", scope::output, {StreamSpec{2}});
+        w.hw->setNominalSampleRate("Speakers", 48000);
+        w.hw->setDefaultOutput("Speakers");
+        w.playOneOnSpeakers();
+        EXPECT_EQ(w.engine->currentOutputUID, "Speakers");
+        EXPECT_NE(w.engine->mainAggID, noObject);
+        amplitude = w.amplitudeOnSpeakers(440);
+        w.expectOnlyWhatTheEngineHolds();
+        w.switchOff();
+        EXPECT_TRUE(w.leaks().none());
+    }
+
+    SoakWorld fresh;
+    fresh.switchOn();
+    fresh.playOneOnSpeakers();
+    const double expected = fresh.amplitudeOnSpeakers(440);
+    ASSERT_GT(expected, 0.1);
+    EXPECT_NEAR(20 * std::log10(amplitude / expected + 1e-12), 0.0, 0.5)
+        << "amplitude " << amplitude << " where a fresh engine plays " << expected;
+}
+
+} // namespace
+} // namespace tavrix::test
