@@ -2,12 +2,16 @@
 // fresh evaluation would build and nothing else. TAVRIX_SOAK_SEED replays a reported seed.
 #include "ListenerWorld.hpp"
 
+#include "Platform/Dispatch/MainQueue.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <chrono>
 #include <numbers>
 #include <random>
+#include <thread>
 
 namespace tavrix::test {
 namespace {
@@ -44,8 +48,14 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
     return os;
 }
 
-struct SoakWorld : ListenerWorld {
-    SoakWorld() : ListenerWorld(soakMachine()) {}
+/// The storm's events and checks over a world with manual (ListenerWorld) or real queues.
+template <class World> struct Storm : World {
+    using World::World;
+    using World::deliver;
+    using World::engine;
+    using World::hw;
+    using World::players;
+    using World::uidOf;
 
     std::vector<std::string> alive{"Speakers", "Headphones", "Headset", "Multi"};
     std::vector<std::string> plugged;
@@ -82,7 +92,7 @@ struct SoakWorld : ListenerWorld {
         EXPECT_EQ(hw->listenerRegistrations().size(), tokens);
     }
 
-    template <class T> const T& pick(std::mt19937& rng, const std::vector<T>& from) {
+    template <class T> static const T& pick(std::mt19937& rng, const std::vector<T>& from) {
         return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
     }
 
@@ -135,6 +145,11 @@ struct SoakWorld : ListenerWorld {
         }
         }
     }
+
+};
+
+struct SoakWorld : Storm<ListenerWorld> {
+    SoakWorld() : Storm<ListenerWorld>(soakMachine()) {}
 
     /// One player left on the speakers, settled.
     void playOneOnSpeakers() {
@@ -217,6 +232,60 @@ TEST(EngineSoak, AfterAThousandRandomEventsTheEngineHoldsWhatAFreshEvaluationBui
     ASSERT_GT(expected, 0.1);
     EXPECT_NEAR(20 * std::log10(amplitude / expected + 1e-12), 0.0, 0.5)
         << "amplitude " << amplitude << " where a fresh engine plays " << expected;
+}
+
+/// The same engine on real queues: the lifecycle and HAL-event queues on their threads, the
+/// machine's devices on the real-time clock, and this thread as the main thread.
+struct RealQueueWorld : ListenerWorld {
+    explicit RealQueueWorld(MachineSpec spec) : ListenerWorld(std::move(spec), false) {
+        dispatch::MainQueue::bindToCurrentThread();
+        hw->startRealtimeClock();
+    }
+    ~RealQueueWorld() {
+        engine->shutdown();
+        hw->stopRealtimeClock();
+    }
+    /// Runs the main queue for `seconds` of real time.
+    void pump(double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        do {
+            dispatch::MainQueue::runDue();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (std::chrono::steady_clock::now() < end);
+    }
+    void deliver() { pump(0.005); }
+    /// Until no main start is in flight, for at most `seconds`.
+    void settle(double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        do pump(0.05);
+        while (engine->mainIsStarting && std::chrono::steady_clock::now() < end);
+        // Releases queued by the last teardown have run.
+        engine->lifecycleQueue.sync([] {});
+    }
+};
+
+TEST(EngineSoakRealQueues, AShortStormOnRealQueuesLeavesOnlyWhatTheEngineHolds) {
+    const std::uint32_t seed = soakSeed();
+    SCOPED_TRACE("soak seed " + std::to_string(seed) + " (replay with TAVRIX_SOAK_SEED)");
+    std::mt19937 rng(seed);
+    Storm<RealQueueWorld> w(soakMachine());
+    w.engine->currentApps = w.players();
+    w.engine->setEnabled(true, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+    w.settle(2.0);
+    for (int i = 0; i < 150; ++i) {
+        w.randomEvent(rng);
+        w.pump(std::uniform_real_distribution<double>(0.0, 0.02)(rng));
+    }
+    // Debounces, retries and starts run out; a start that is still in flight is waited for.
+    w.pump(1.0);
+    w.engine->evaluateOutputDevice();
+    w.settle(3.0);
+    ASSERT_FALSE(w.engine->mainIsStarting);
+    w.expectOnlyWhatTheEngineHolds();
+    w.engine->setEnabled(false, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+    w.engine->lifecycleQueue.sync([] {});
+    w.pump(0.05);
+    EXPECT_TRUE(w.leaks().none());
 }
 
 } // namespace
