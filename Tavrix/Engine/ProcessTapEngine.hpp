@@ -165,6 +165,13 @@ public:
     void installHardwareDevicesListener();
     void installDefaultOutputListener();
     void installServiceRestartedListener();
+    /// Replaces the registrations on the output device (and its sub-devices' hog mode).
+    void installOutputDeviceListeners(coreaudio::AudioObjectID device);
+    /// The output's running-somewhere registration of idle standby, under a fresh token.
+    void installRunningSomewhereListener(coreaudio::AudioObjectID device);
+    /// Replaces the registrations on the main aggregate and its taps.
+    void installMainHealthListeners(coreaudio::AudioObjectID aggregateID,
+                                    const std::vector<coreaudio::AudioObjectID>& tapIDs);
     /// Replaces the registrations on the route's target device.
     void installRouteDeviceListeners(RoutePipeline& route, coreaudio::AudioObjectID device);
     /// Replaces the registrations on the route's aggregate and taps.
@@ -225,10 +232,6 @@ public:
 
     // Steps of the main pipeline's neighbours built by other concerns (ProcessTapEngine+MainSeams.cpp).
 
-    void installOutputDeviceListeners(coreaudio::AudioObjectID device);
-    void installRunningSomewhereListener(coreaudio::AudioObjectID device);
-    void installMainHealthListeners(coreaudio::AudioObjectID aggregateID,
-                                    const std::vector<coreaudio::AudioObjectID>& tapIDs);
     void reconcileRoutePipelines(const std::map<std::string, PipelineRoute>& routes);
     void dropUnplannedRoutePipelines(const std::map<std::string, PipelineRoute>& routes);
     void reconcileRoutePipelinesOnly();
