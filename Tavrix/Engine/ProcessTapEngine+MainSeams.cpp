@@ -1,14 +1,11 @@
-// Steps the main pipeline calls into its neighbours that other concerns build: the output and
-// health listeners, the running-somewhere listener, route and meter reconciliation and the
-// dark-wake fallback. None of their objects exists before those concerns do, so doing nothing
-// is what the engine would do anyway; each concern takes its functions out of this file.
+// Steps the main pipeline calls into its neighbours that other concerns build: route and meter
+// reconciliation and the dark-wake fallback. None of their objects exists before those
+// concerns do, so doing nothing is what the engine would do anyway; each concern takes its
+// functions out of this file.
 #include "Tavrix/Engine/ProcessTapEngine.hpp"
 
 namespace tavrix {
 
-void ProcessTapEngine::installOutputDeviceListeners(coreaudio::AudioObjectID) {}
-void ProcessTapEngine::installRunningSomewhereListener(coreaudio::AudioObjectID) {}
-void ProcessTapEngine::installMainHealthListeners(coreaudio::AudioObjectID, const std::vector<coreaudio::AudioObjectID>&) {}
 void ProcessTapEngine::reconcileRoutePipelines(const std::map<std::string, PipelineRoute>&) {}
 void ProcessTapEngine::dropUnplannedRoutePipelines(const std::map<std::string, PipelineRoute>&) {}
 void ProcessTapEngine::reconcileRoutePipelinesOnly() {}

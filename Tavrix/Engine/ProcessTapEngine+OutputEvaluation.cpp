@@ -22,26 +22,6 @@ namespace tavrix {
 
 namespace ca = coreaudio;
 
-namespace {
-
-PipelinePlanInputs planInputsOf(const ProcessTapEngine& e) {
-    PipelinePlanInputs in;
-    in.currentApps = e.currentApps;
-    in.currentRules.insert(e.currentRules.begin(), e.currentRules.end());
-    in.currentExcludedAppKeys.insert(e.currentExcludedAppKeys.begin(), e.currentExcludedAppKeys.end());
-    in.currentMixerEnabled = e.currentMixerEnabled;
-    in.currentEQBypass = e.currentEQBypass;
-    in.currentSoftwareMasterAttenuating = e.currentSoftwareMasterAttenuating;
-    in.currentSoloAppKey = e.currentSoloAppKey;
-    in.currentFocusAppKey = e.currentFocusAppKey;
-    in.currentDuckingActive = e.currentDuckingActive;
-    in.currentDuckingExemptKeys.insert(e.currentDuckingExemptKeys.begin(), e.currentDuckingExemptKeys.end());
-    in.currentMonitorInEQEditor = e.currentMonitorInEQEditor;
-    return in;
-}
-
-} // namespace
-
 void ProcessTapEngine::rebuildPipelines() { evaluateOutputDevice(); }
 
 void ProcessTapEngine::scheduleRebuild(double delay) {
@@ -151,7 +131,7 @@ void ProcessTapEngine::evaluateOutputDevice() {
     const StereoChannelPair pair = preferredStereoChannels(clock, std::max(int(total), 2));
     mainPreferredStereoChannels = {pair.left, pair.right};
 
-    const auto plan = [&] { return computePipelinePlan(planInputsOf(*this), currentOutputUID, outputDeviceCache->devices(), {}); };
+    const auto plan = [&] { return computePipelinePlan(planInputs(), currentOutputUID, outputDeviceCache->devices(), {}); };
     const auto finishStandby = [&](const EngineState& state) {
         const bool anyRoute = std::any_of(routePipelines.begin(), routePipelines.end(), [](const auto& e) {
             return e.second->aggID != ca::noObject || e.second->isStarting;

@@ -147,19 +147,61 @@ public:
     void removeServiceRestartedListener();
     void removeSleepObservers();
 
-    // Steps of concerns built later (ProcessTapEngine+Seams.cpp until their files exist).
+    // Reconciliation (ProcessTapEngine+Reconcile.cpp).
 
-    void installSleepObservers();
+    /// Moves the pipelines one step towards what the plan asks. `forceStart`: audio was seen
+    /// starting, so a missing main pipeline starts without the activity analysis.
+    void reconcilePipelines(bool forceStart, bool forceRouteRefresh);
+    /// Reconciles again `delay` seconds from now while no main pipeline exists or starts.
+    void schedulePostTeardownGrace(double delay);
+    /// The engine's copies of the core state as the pipeline plan reads them.
+    PipelinePlanInputs planInputs() const;
+
+    // Listeners of the output, the routes and the pipelines (ProcessTapEngine+Listeners.cpp).
+    // Blocks run on the HAL-event queue and only invalidate the device cache or hop to the
+    // main thread with what they captured; each reaction first checks that the engine is live
+    // and that the notification still concerns the current device, aggregate or route.
+
     void installHardwareDevicesListener();
     void installDefaultOutputListener();
     void installServiceRestartedListener();
+    /// Replaces the registrations on the output device (and its sub-devices' hog mode).
+    void installOutputDeviceListeners(coreaudio::AudioObjectID device);
+    /// The output's running-somewhere registration of idle standby, under a fresh token.
+    void installRunningSomewhereListener(coreaudio::AudioObjectID device);
+    /// Replaces the registrations on the main aggregate and its taps.
+    void installMainHealthListeners(coreaudio::AudioObjectID aggregateID,
+                                    const std::vector<coreaudio::AudioObjectID>& tapIDs);
+    /// Replaces the registrations on the route's target device.
+    void installRouteDeviceListeners(RoutePipeline& route, coreaudio::AudioObjectID device);
+    /// Replaces the registrations on the route's aggregate and taps.
+    void installRouteHealthListeners(RoutePipeline& route, coreaudio::AudioObjectID aggregateID,
+                                     const std::vector<coreaudio::AudioObjectID>& tapIDs);
+    /// Tears the route down and reconciles `delay` seconds from now, unless the route was
+    /// rebuilt or the generation moved on; a later call replaces the pending one.
+    void scheduleRouteRebuild(RoutePipeline& route, const std::string& reason, double delay);
+    /// Yields the main pipeline to another process's exclusive mode or resumes after it.
+    void evaluateOutputHogMode(coreaudio::AudioObjectID device);
+
+    // Steps of concerns built later (ProcessTapEngine+Seams.cpp until their files exist).
+
+    enum class HotUpdateOutcome { noChange, started, notApplied };
+
+    void installSleepObservers();
     void rebuildPipelines();
-    void reconcilePipelines(bool forceStart, bool forceRouteRefresh);
     void refreshRouteDSPState(RoutePipeline& route);
     void evaluateIdleState();
     void teardownSidecarMeters(bool waitForDrain, bool verifyOwnership);
     void setSidecarShuttingDown(bool shuttingDown);
     void cancelPulseVerification(bool waitForTeardown);
+    HotUpdateOutcome hotUpdateMainTapProcesses(const std::vector<AudioAppInfo>& splitApps,
+                                               const std::vector<std::uint32_t>& routedExcludeOIDs,
+                                               const std::vector<std::uint32_t>& directExcludeOIDs);
+    void scheduleHALReadinessProbe(const std::string& label, std::uint64_t epoch, int attempt);
+    void handleAutoStartWake(const std::string& outputName);
+    bool silentHoldersNeedMixerProcessing(const std::set<coreaudio::AudioObjectID>& holders) const;
+    /// The output's running-somewhere listener fired with the device running at `eventUptime`.
+    void handleAudioWake(const UUID& token, coreaudio::AudioObjectID device, double eventUptime);
 
     // The main pipeline from output evaluation to sound (ProcessTapEngine+OutputEvaluation.cpp,
     // +MainStart.cpp, +MixerState.cpp).
@@ -190,10 +232,6 @@ public:
 
     // Steps of the main pipeline's neighbours built by other concerns (ProcessTapEngine+MainSeams.cpp).
 
-    void installOutputDeviceListeners(coreaudio::AudioObjectID device);
-    void installRunningSomewhereListener(coreaudio::AudioObjectID device);
-    void installMainHealthListeners(coreaudio::AudioObjectID aggregateID,
-                                    const std::vector<coreaudio::AudioObjectID>& tapIDs);
     void reconcileRoutePipelines(const std::map<std::string, PipelineRoute>& routes);
     void dropUnplannedRoutePipelines(const std::map<std::string, PipelineRoute>& routes);
     void reconcileRoutePipelinesOnly();

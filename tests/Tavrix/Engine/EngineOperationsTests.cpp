@@ -196,6 +196,7 @@ TEST(ProcessTapEngine, AfterShutdownTheMachineHoldsNothingOfOurs) {
     auto& e = *w.engine;
     enable(e, true);
     w.parkMainPipeline();
+    const std::size_t engineListeners = w.leaks().listeners;
     auto route = w.addRoute("Headphones", {"com.example.player"});
     auto handles = w.buildPipeline("com.tavrix.agg.main", {501, 502}, e.dsp);
     auto routeHandles = w.buildPipeline("com.tavrix.route.h", {501}, route->dsp);
@@ -212,12 +213,13 @@ TEST(ProcessTapEngine, AfterShutdownTheMachineHoldsNothingOfOurs) {
         w.hw->deviceID("Headphones"), {selector::deviceIsAlive}, e.halEvents, makeListenerBlock([](auto, auto) {})));
     e.outputDeviceListeners.push_back(*AudioListenerToken::add(
         w.hw->deviceID("Speakers"), {selector::nominalSampleRate}, e.halEvents, makeListenerBlock([](auto, auto) {})));
+    e.removeDefaultOutputListener();
     e.defaultOutListener = AudioListenerToken::add(systemObject, {selector::defaultOutputDevice}, e.halEvents,
                                                    makeListenerBlock([](auto, auto) {}));
     e.startIdleTimer(1.5);
     w.run(0.1);
     ASSERT_EQ(w.leaks().aggregates, 2u);
-    ASSERT_EQ(w.leaks().listeners, 3u);
+    ASSERT_EQ(w.leaks().listeners, engineListeners + 2);
     handles = {};
     routeHandles = {};
 
@@ -292,6 +294,7 @@ TEST(ProcessTapEngine, TearingARouteDownTakesANewTokenAndReleasesItsHandlesOnThe
     auto& e = *w.engine;
     enable(e, true);
     w.parkMainPipeline();
+    const std::size_t engineListeners = w.leaks().listeners;
     auto route = w.addRoute("Headphones", {"com.example.player"});
     auto handles = w.buildPipeline("com.tavrix.route.h", {501}, route->dsp);
     route->aggID = handles.aggID;
@@ -314,7 +317,7 @@ TEST(ProcessTapEngine, TearingARouteDownTakesANewTokenAndReleasesItsHandlesOnThe
     w.manual->runUntilIdle();
     EXPECT_EQ(w.leaks().aggregates, 0u);
     EXPECT_EQ(w.leaks().taps, 0u);
-    EXPECT_EQ(w.leaks().listeners, 1u);
+    EXPECT_EQ(w.leaks().listeners, engineListeners + 1);
     route->removeRouteListeners(false);
     e.routePipelines.clear();
     enable(e, false);

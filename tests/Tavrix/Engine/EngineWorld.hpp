@@ -76,6 +76,8 @@ struct EngineWorld {
     struct Leaks {
         std::size_t taps = 0, aggregates = 0, ioProcs = 0, listeners = 0;
         bool none() const { return taps + aggregates + ioProcs + listeners == 0; }
+        /// No pipeline object; the listeners of a switched-on engine may stay.
+        bool noPipeline() const { return taps + aggregates + ioProcs == 0; }
     };
     /// What of ours the machine still holds.
     Leaks leaks() const {

@@ -166,7 +166,7 @@ TEST(MainStartOutcome, AnUnknownOwnProcessObjectIsRetriedFifteenTimesThenReporte
     w.manual->advance(0.1);
     ASSERT_NE(w.lastStateAs<EngineState::Error>(), nullptr);
     EXPECT_EQ(w.lastStateAs<EngineState::Error>()->message, "PID object error");
-    EXPECT_TRUE(w.leaks().none());
+    EXPECT_TRUE(w.leaks().noPipeline());
 }
 
 TEST(MainStartOutcome, ASuccessWithinHalfAHertzUpdatesTheRateWithoutReportingIt) {

@@ -36,7 +36,8 @@ inline MachineSpec machineWith(std::vector<DeviceSpec> devices) {
 }
 
 struct MainPipelineWorld : EngineWorld {
-    explicit MainPipelineWorld(MachineSpec machineSpec = engineMachine()) : EngineWorld(std::move(machineSpec)) {
+    explicit MainPipelineWorld(MachineSpec machineSpec = engineMachine(), bool manualDispatch = true)
+        : EngineWorld(std::move(machineSpec), manualDispatch) {
         engine->onStateChange = [this](const EngineState& s) { states.push_back(s); };
         engine->onSampleRateChanged = [this](double r) { reportedRates.push_back(r); };
         engine->onHardTCCPermissionError = [this](std::optional<std::int32_t> s) { hardDenials.push_back(s); };

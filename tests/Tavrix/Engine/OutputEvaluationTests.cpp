@@ -21,7 +21,7 @@ TEST(OutputEvaluation, OurOwnAggregateAsTheDefaultHoldsPassiveStandbyAndBuildsNo
     EXPECT_EQ(audioObjectString(systemObjectUInt32(selector::defaultOutputDevice).value_or(0), selector::deviceUID,
                                 scope::global),
               "com.tavrix.agg.0A1B");
-    EXPECT_TRUE(w.leaks().none());
+    EXPECT_TRUE(w.leaks().noPipeline());
     EXPECT_FALSE(w.engine->mainIsStarting);
 }
 
@@ -45,7 +45,7 @@ TEST(OutputEvaluation, ALowRateOutputIsACallBypassThatSaysWhetherBluetoothDecide
         EXPECT_EQ(w.logCount(c.line), 1);
         EXPECT_TRUE(w.engine->mainIsCallBypassed);
         EXPECT_EQ(w.engine->routePipelines.count("Out"), 0u) << "the route on the output is torn down";
-        EXPECT_TRUE(w.leaks().none());
+        EXPECT_TRUE(w.leaks().noPipeline());
     }
 }
 
@@ -78,7 +78,7 @@ TEST(OutputEvaluation, SurroundOutputsBypassUnderAutoBypassButStackedAndPassThro
             ASSERT_NE(s, nullptr);
             EXPECT_EQ(s->channelCount, 6);
             EXPECT_EQ(w.logCount("Multichannel/Spatial output (6ch) on 'Six' -> Smart Surround Auto-Bypass active"), 1);
-            EXPECT_TRUE(w.leaks().none());
+            EXPECT_TRUE(w.leaks().noPipeline());
         } else {
             EXPECT_NE(w.lastStateAs<EngineState::Active>(), nullptr);
             EXPECT_EQ(w.hw->ourAggregates().size(), 1u);
@@ -101,7 +101,7 @@ TEST(OutputEvaluation, AnOutputWithoutChannelsWaitsInStandbyCountingOneChannel) 
     EXPECT_EQ(w.logCount("Output 'Silent' currently has 0 active output channels -> waiting in standby"), 1);
     EXPECT_EQ(w.engine->mainSurroundChannelCount, 1);
     EXPECT_EQ(w.engine->mainPreferredStereoChannels, (std::pair{0, 1}));
-    EXPECT_TRUE(w.leaks().none());
+    EXPECT_TRUE(w.leaks().noPipeline());
 }
 
 TEST(OutputEvaluation, TheAdaptiveOverrideSurvivesTheSameDeviceAndAnotherClearsItWithOneLine) {

@@ -1,0 +1,264 @@
+// Reconciliation: the one decision point that compares what should run with what runs and
+// moves the engine a step towards it (arm a dark wake, notice the end of a call or of another
+// process's exclusive mode, then start, restart, hot-update, idle or tear down the main
+// pipeline and reconcile the routes and meters). Main thread; it only reads properties here,
+// every CoreAudio object is made and destroyed by the operations it calls.
+#include "Tavrix/Engine/ProcessTapEngine.hpp"
+
+#include "Platform/Dispatch/Clock.hpp"
+#include "Tavrix/DSP/DSPProcessor.hpp"
+#include "Tavrix/Devices/AudioObjectProperties.hpp"
+#include "Tavrix/Devices/BluetoothCallMode.hpp"
+#include "Tavrix/Devices/NominalSampleRate.hpp"
+#include "Tavrix/Devices/OutputAggregateTarget.hpp"
+#include "Tavrix/Devices/RunningOutputProcesses.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavrix {
+
+namespace ca = coreaudio;
+
+namespace {
+
+bool readsRunning(ca::AudioObjectID device, ca::Selector selector) {
+    return device != ca::noObject && audioObjectUInt32(device, selector, ca::scope::global).value_or(0) != 0;
+}
+
+/// Seconds of silence the main render has counted; the raw count when the rate is unusable.
+double silentSeconds(const ProcessTapEngine& e) {
+    const double frames = double(e.dsp->atomicSilentFrames.load(std::memory_order_relaxed));
+    return e.currentSampleRate >= 1.0 ? frames / e.currentSampleRate : frames;
+}
+
+} // namespace
+
+PipelinePlanInputs ProcessTapEngine::planInputs() const {
+    PipelinePlanInputs in;
+    in.currentApps = currentApps;
+    in.currentRules.insert(currentRules.begin(), currentRules.end());
+    in.currentExcludedAppKeys.insert(currentExcludedAppKeys.begin(), currentExcludedAppKeys.end());
+    in.currentMixerEnabled = currentMixerEnabled;
+    in.currentEQBypass = currentEQBypass;
+    in.currentSoftwareMasterAttenuating = currentSoftwareMasterAttenuating;
+    in.currentSoloAppKey = currentSoloAppKey;
+    in.currentFocusAppKey = currentFocusAppKey;
+    in.currentDuckingActive = currentDuckingActive;
+    in.currentDuckingExemptKeys.insert(currentDuckingExemptKeys.begin(), currentDuckingExemptKeys.end());
+    in.currentMonitorInEQEditor = currentMonitorInEQEditor;
+    return in;
+}
+
+void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
+    if (!desiredOn) return;
+    PowerState& power = wakeStateMachine.state;
+    if (power.is<PowerState::Sleeping>()) return;
+    if (const auto* dark = std::get_if<PowerState::DarkWakeDeferred>(&power.value)) {
+        const std::uint64_t epoch = dark->epoch;
+        if (runningOutputProcessObjectIDs({}).running.empty()) return;
+        const auto* still = std::get_if<PowerState::DarkWakeDeferred>(&power.value);
+        if (still && still->epoch == epoch && epoch > wakeStateMachine.lastArmedSleepEpoch) {
+            wakeStateMachine.lastArmedSleepEpoch = epoch;
+            power = PowerState::WakeProbing{epoch};
+            log("Active audio detected during darkWakeDeferred (epoch=" + std::to_string(epoch) +
+                ") -> arming wake (darkWakeFallback)");
+            invalidateOutputDeviceCache();
+            scheduleHALReadinessProbe("Audio-triggered DarkWake exit (darkWakeFallback)", epoch, 0);
+        }
+        return;
+    }
+
+    if (currentOutputUID.empty()) {
+        evaluateOutputDevice();
+        return;
+    }
+
+    if (mainIsCallBypassed && currentOutputID != ca::noObject) {
+        const std::optional<double> rate = nominalSampleRate(currentOutputID);
+        if (rate && *rate >= 32000 && !detectBluetoothCallMode(currentOutputID, *rate)) {
+            log("Detected Bluetooth call end (sr=" + std::to_string(static_cast<long long>(*rate)) +
+                " Hz) -> rebuilding");
+            scheduleRebuild(0.25);
+            return;
+        }
+    }
+
+    if (mainHogModeOwnerPID && currentOutputID != ca::noObject &&
+        !outputHogModeOwnerPID(currentOutputID, currentOutputUID)) {
+        log("Exclusive/Hog mode released on main output -> resuming");
+        mainHogModeOwnerPID.reset();
+        scheduleRebuild(0.2);
+        return;
+    }
+
+    const std::vector<AudioDeviceInfo> devices = outputDeviceCache->devices();
+    const double now = dispatch::uptime();
+    refreshRecentlyPeakingApps(now);
+
+    std::unordered_set<std::string> keep;
+    const bool keepSplits = currentMixerEnabled && mainAggID != ca::noObject && !mainIsAutoStartStandby &&
+                            silentSeconds(*this) < 2.0 && !currentEQBypass;
+    if (keepSplits)
+        for (const std::string& key : mainTapAppKeys)
+            if (key != AudioAppInfo::systemGroupKey) keep.insert(key);
+
+    const PipelinePlan plan = computePipelinePlan(planInputs(), currentOutputUID, devices, keep);
+    lastPlanNeedsMain = plan.needsMain;
+    lastPlanNeedsAnyTap = plan.needsMain || !plan.routes.empty();
+    dropUnplannedRoutePipelines(plan.routes);
+    std::vector<std::string> desiredKeys;
+    for (const AudioAppInfo& app : plan.splitApps) desiredKeys.push_back(app.appKey);
+    desiredKeys.emplace_back(AudioAppInfo::systemGroupKey);
+    std::set<ca::AudioObjectID> excluded(plan.routedExcludeOIDs.begin(), plan.routedExcludeOIDs.end());
+    excluded.insert(plan.directExcludeOIDs.begin(), plan.directExcludeOIDs.end());
+
+    const bool targetMissing =
+        currentOutputID == ca::noObject || !resolveOutputAggregateTarget(currentOutputID, currentOutputUID);
+
+    if (mainAggID != ca::noObject && mainIsAutoStartStandby && !mainIsRearmingAutoStart &&
+        readsRunning(mainAggID, ca::selector::deviceIsRunning)) {
+        std::string name = "Output";
+        for (const AudioDeviceInfo& d : devices)
+            if (d.id == currentOutputID) name = d.name;
+        handleAutoStartWake(name);
+    }
+
+    enum class Next { startMain, routesNow, tail };
+    const auto chooseMainAction = [&]() -> Next {
+        if (mainIsCallBypassed || mainHogModeOwnerPID || !plan.needsMain || mainIsSurroundBypassed ||
+            targetMissing) {
+            if (mainAggID != ca::noObject || mainIsStarting) sleepMainTap();
+            ignoredSilentHolderOIDs.clear();
+            removeRunningListener();
+            pendingWakeStartUptime.reset();
+            pendingWakeTriggerLabel.reset();
+            return Next::routesNow;
+        }
+        if (mainIsStarting) {
+            if (mainPendingTapAppKeys == desiredKeys) {
+                mainNeedsReconcileAfterStart = true;
+                mainNeedsRouteReconcileAfterPhaseB = true;
+                return Next::tail;
+            }
+            return Next::startMain;
+        }
+        if (mainIsHotUpdating) {
+            mainNeedsReconcileAfterHotUpdate = true;
+            mainNeedsRouteReconcileAfterPhaseB = true;
+            return Next::tail;
+        }
+        if (mainAggID != ca::noObject) {
+            if (desiredKeys == mainTapAppKeys) {
+                if (mainIsRearmingAutoStart) {
+                    mainNeedsReconcileAfterStart = true;
+                    mainNeedsRouteReconcileAfterPhaseB = true;
+                    return Next::tail;
+                }
+                switch (hotUpdateMainTapProcesses(plan.splitApps, plan.routedExcludeOIDs, plan.directExcludeOIDs)) {
+                case HotUpdateOutcome::noChange: return Next::routesNow;
+                case HotUpdateOutcome::started: mainNeedsRouteReconcileAfterPhaseB = true; return Next::tail;
+                case HotUpdateOutcome::notApplied: return Next::tail;
+                }
+            }
+            if (!mainIsAutoStartStandby) return Next::startMain;
+            const RunningOutputProcesses running = runningOutputProcessObjectIDs(excluded);
+            const bool idle = running.running.empty() &&
+                              ((running.anyRunning && !excluded.empty()) ||
+                               !readsRunning(currentOutputID, ca::selector::deviceIsRunningSomewhere));
+            if (!idle) return Next::startMain;
+            sleepMainTap();
+            installRunningSomewhereListener(currentOutputID);
+            return Next::routesNow;
+        }
+
+        // No main pipeline and nothing in flight.
+        const double t = dispatch::uptime();
+        std::string label;
+        if (forceStart) {
+            label = pendingWakeTriggerLabel.value_or("device");
+        } else {
+            const RunningOutputProcesses running = runningOutputProcessObjectIDs(excluded);
+            std::erase_if(ignoredSilentHolderOIDs, [&](ca::AudioObjectID o) { return !running.running.count(o); });
+            if (!(currentEQBypass && !silentHoldersNeedMixerProcessing(ignoredSilentHolderOIDs)))
+                ignoredSilentHolderOIDs.clear();
+            std::set<ca::AudioObjectID> active;
+            std::set_difference(running.running.begin(), running.running.end(), ignoredSilentHolderOIDs.begin(),
+                                ignoredSilentHolderOIDs.end(), std::inserter(active, active.end()));
+            const bool onlyExcluded = !excluded.empty() && running.running.empty() && running.anyRunning;
+            const double sinceTeardown = t - mainPipelineDestroyedAtUptime;
+            const std::optional<std::uint32_t> gone =
+                currentOutputID == ca::noObject
+                    ? std::nullopt
+                    : audioObjectUInt32(currentOutputID, ca::selector::deviceIsRunningSomewhere, ca::scope::global);
+            const bool deviceRunning = gone.value_or(0) != 0;
+            bool start = false;
+            bool retryLater = false;
+            if (sinceTeardown > 0.35) {
+                start = !active.empty() ||
+                        (gone && deviceRunning && ignoredSilentHolderOIDs.empty() && !onlyExcluded);
+            } else {
+                retryLater = !active.empty() || (ignoredSilentHolderOIDs.empty() && !onlyExcluded && deviceRunning);
+            }
+            label = pendingWakeTriggerLabel.value_or(active.empty() ? "device" : "process");
+            if (!start) {
+                if (retryLater)
+                    schedulePostTeardownGrace(std::max(0.35 - std::max(sinceTeardown, 0.0) + 0.05, 0.05));
+                pendingWakeStartUptime.reset();
+                pendingWakeTriggerLabel.reset();
+                installRunningSomewhereListener(currentOutputID);
+                return Next::routesNow;
+            }
+        }
+        if (postTeardownGraceWorkItem) postTeardownGraceWorkItem.cancel();
+        postTeardownGraceWorkItem = {};
+        if (!pendingWakeStartUptime) {
+            pendingWakeStartUptime = t;
+            pendingWakeTriggerLabel = label;
+        }
+        if (runningListener) log("Audio woke up (" + label + ") -> starting main tap");
+        ignoredSilentHolderOIDs.clear();
+        activityAssertion.begin(ActivityAssertionController::instantWakeReason);
+        return Next::startMain;
+    };
+
+    switch (chooseMainAction()) {
+    case Next::startMain:
+        startMainPipeline(plan.splitApps, plan.routedExcludeOIDs, plan.directExcludeOIDs);
+        mainNeedsRouteReconcileAfterPhaseB = true;
+        break;
+    case Next::routesNow:
+        mainNeedsRouteReconcileAfterPhaseB = false;
+        reconcileRoutePipelines(plan.routes);
+        break;
+    case Next::tail: break;
+    }
+
+    if (mainAggID != ca::noObject && !mainIsStarting && !mainIsAutoStartStandby) {
+        const double silent = silentSeconds(*this);
+        if (silent < 6.0) exitSoftSilentStandby();
+        else if (silent >= 36.0 && !currentPopoverVisible) evaluateIdleState();
+    }
+    reconcileMeterTaps(plan.splitApps, plan.routedExcludeOIDs, plan.directExcludeOIDs);
+    const bool anyRoute = std::any_of(routePipelines.begin(), routePipelines.end(), [](const auto& e) {
+        return e.second->aggID != ca::noObject || e.second->isStarting;
+    });
+    if ((mainAggID == ca::noObject || mainIsAutoStartStandby) && !mainIsStarting && !anyRoute) stopIdleTimer();
+    updateActivityAssertion(false);
+    publishEngineState();
+}
+
+void ProcessTapEngine::schedulePostTeardownGrace(double delay) {
+    if (postTeardownGraceWorkItem) postTeardownGraceWorkItem.cancel();
+    std::weak_ptr<ProcessTapEngine> weak = weak_from_this();
+    postTeardownGraceWorkItem = dispatch::WorkItem([weak, captured = generation] {
+        auto self = weak.lock();
+        if (!self || !self->isLive() || self->generation != captured) return;
+        if (self->mainAggID != ca::noObject || self->mainIsStarting) return;
+        self->postTeardownGraceWorkItem = {};
+        self->reconcilePipelines(false, false);
+    });
+    dispatch::Queue::main().asyncAfter(delay, postTeardownGraceWorkItem);
+}
+
+} // namespace tavrix

@@ -1,0 +1,97 @@
+// Reconciliation in a steady state on the simulated machine: the main pipeline runs with the
+// keys the plan wants and two route targets are planned, so nothing changes. It runs at every
+// mixer push and process change, with 10, 50 and 200 applications playing.
+#include "Platform/CoreAudio/MachineWorkspaceBridge.hpp"
+#include "Platform/CoreAudio/SimulatedHardware.hpp"
+#include "Platform/Dispatch/ManualDispatch.hpp"
+#include "Platform/Process/ProcessActivities.hpp"
+#include "Platform/Workspace/SimulatedWorkspace.hpp"
+#include "Tavrix/Devices/AudioObjectProperties.hpp"
+#include "Tavrix/Devices/HALEventQueue.hpp"
+#include "Tavrix/Devices/SelfProcessObjectIDCache.hpp"
+#include "Tavrix/Engine/ProcessTapEngine.hpp"
+#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using namespace tavrix;
+using namespace tavrix::coreaudio;
+
+MachineSpec machineWithPlayers(int players) {
+    MachineSpec m;
+    for (const char* uid : {"Speakers", "Headphones", "Studio"}) {
+        DeviceSpec d;
+        d.uid = uid;
+        d.name = uid;
+        d.outputStreams = {StreamSpec{2}};
+        m.devices.push_back(d);
+    }
+    m.defaultOutputUID = "Speakers";
+    for (int i = 0; i < players; ++i) {
+        ProcessSpec p;
+        p.pid = 600 + i;
+        p.bundleID = "com.vendor" + std::to_string(i) + ".app";
+        p.executablePath = "/Applications/" + p.bundleID + "/Contents/MacOS/app";
+        p.playing = true;
+        m.processes.push_back(p);
+    }
+    return m;
+}
+
+void BM_ReconcileSteadyState(benchmark::State& state) {
+    const int apps = int(state.range(0));
+    dispatch::ManualDispatch manual;
+    auto hw = std::make_shared<SimulatedHardware>(machineWithPlayers(apps));
+    ScopedAudioHardware installed(hw);
+    auto workspace = std::make_shared<workspace::SimulatedWorkspace>();
+    MachineWorkspaceBridge bridge(*hw, *workspace, nullptr);
+    process::ProcessActivities activities;
+    SelfProcessObjectIDCache selfCache([&] { return hw->ownPID(); }, translatePIDToProcessObject,
+                                       [](AudioObjectID oid, std::int32_t pid) {
+                                           return audioObjectInt32(oid, selector::processPID, scope::global) == pid;
+                                       });
+    auto engine = ProcessTapEngine::make({SharedTelemetryRegion::createOwner(), halEventQueue(), *workspace, activities,
+                                          selfCache, [](const std::string&) {}});
+
+    for (int i = 0; i < apps; ++i) {
+        AudioAppInfo app;
+        app.appKey = "com.vendor" + std::to_string(i) + ".app";
+        app.displayName = app.appKey;
+        app.isRunningOutput = true;
+        app.pids = {600 + i};
+        app.processObjectIDs = {hw->processObjectID(600 + i)};
+        engine->currentApps.push_back(app);
+        // A few own slots, one application on each route target.
+        AppMixerRule rule = AppMixerRule::defaultRule(app.appKey, app.appKey);
+        if (i % 10 == 3) rule.volume = 0.5;
+        if (i == 0) rule.outputDeviceUID = "Headphones";
+        if (i == 1) rule.outputDeviceUID = "Studio";
+        engine->currentRules[app.appKey] = rule;
+    }
+    engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+    manual.runUntilIdle();
+    if (engine->mainAggID == noObject) {
+        state.SkipWithError("the main pipeline did not start");
+        engine->shutdown();
+        return;
+    }
+    const AudioObjectID main = engine->mainAggID;
+
+    for (auto _ : state) {
+        engine->reconcilePipelines(false, false);
+        benchmark::DoNotOptimize(engine->mainAggID);
+    }
+    manual.runUntilIdle();
+    if (engine->mainAggID != main || engine->mainIsStarting) state.SkipWithError("reconciliation changed the pipeline");
+    state.counters["splitApps"] = double(engine->mainTapAppKeys.size() - 1);
+    state.SetItemsProcessed(int64_t(state.iterations()) * apps);
+    engine->shutdown();
+}
+
+BENCHMARK(BM_ReconcileSteadyState)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,319 @@
+#include "ListenerWorld.hpp"
+#include "PlanFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tavrix::test {
+namespace {
+
+/// Frames of silence the main render would have counted over `seconds` at 48 kHz.
+void setSilence(ProcessTapEngine& e, double seconds) {
+    e.dsp->atomicSilentFrames.store(std::uint64_t(seconds * 48000), std::memory_order_relaxed);
+}
+
+TEST(Reconcile, WhileAsleepOrSwitchedOffNothingIsPlannedOrStarted) {
+    struct Case {
+        const char* name;
+        std::function<void(ProcessTapEngine&)> set;
+    };
+    const Case cases[] = {
+        {"asleep", [](ProcessTapEngine& e) { e.wakeStateMachine.state = PowerState::Sleeping{1}; }},
+        {"off", [](ProcessTapEngine& e) { e.desiredOn = false; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListenerWorld w;
+        w.switchOn();
+        auto& e = *w.engine;
+        e.sleepMainTap();
+        w.deliver();
+        c.set(e);
+        e.lastPlanNeedsMain = false;
+        e.outputDeviceCache->invalidate();
+        const std::uint64_t fetches = e.outputDeviceCache->providerFetchCount();
+        const std::size_t states = w.states.size();
+        e.reconcilePipelines(true, false);
+        EXPECT_FALSE(e.lastPlanNeedsMain) << "no plan was made";
+        EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches);
+        EXPECT_FALSE(e.mainIsStarting);
+        EXPECT_EQ(w.states.size(), states);
+        e.desiredOn = true;
+        e.wakeStateMachine.state = PowerState::Awake{};
+    }
+}
+
+TEST(Reconcile, AudioDuringADeferredDarkWakeArmsTheWakeOncePerEpoch) {
+    struct Case {
+        const char* name;
+        bool playing;
+        std::uint64_t lastArmed;
+        bool arms;
+    };
+    const Case cases[] = {
+        {"audio, new epoch", true, 2, true},
+        {"audio, epoch already armed", true, 3, false},
+        {"silence", false, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListenerWorld w(c.playing ? engineMachine() : quietMachineWith(engineMachine().devices));
+        w.switchOn();
+        auto& e = *w.engine;
+        e.sleepMainTap();
+        w.deliver();
+        e.wakeStateMachine.sleepEpoch = 3;
+        e.wakeStateMachine.lastArmedSleepEpoch = c.lastArmed;
+        e.wakeStateMachine.state = PowerState::DarkWakeDeferred{3};
+        (void)e.outputDeviceCache->devices();
+        const std::uint64_t fetches = e.outputDeviceCache->providerFetchCount();
+        e.reconcilePipelines(false, false);
+        (void)e.outputDeviceCache->devices();
+        if (c.arms) {
+            EXPECT_EQ(e.wakeStateMachine.state, PowerState(PowerState::WakeProbing{3}));
+            EXPECT_EQ(e.wakeStateMachine.lastArmedSleepEpoch, 3u);
+            EXPECT_EQ(w.logCount("Active audio detected during darkWakeDeferred (epoch=3) -> arming wake "
+                                 "(darkWakeFallback)"),
+                      1);
+            EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches + 1) << "the device cache was invalidated";
+        } else {
+            EXPECT_EQ(e.wakeStateMachine.state, PowerState(PowerState::DarkWakeDeferred{3}));
+            EXPECT_EQ(e.wakeStateMachine.lastArmedSleepEpoch, c.lastArmed);
+            EXPECT_EQ(w.logCount("Active audio detected"), 0);
+            EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches);
+        }
+        EXPECT_FALSE(e.mainIsStarting) << "no plan or start in a dark wake";
+        e.wakeStateMachine.state = PowerState::Awake{};
+    }
+}
+
+TEST(Reconcile, WithoutAnEvaluatedOutputOnlyTheEvaluationRuns) {
+    ListenerWorld w;
+    w.switchOn();
+    auto& e = *w.engine;
+    e.sleepMainTap();
+    w.deliver();
+    e.currentOutputUID.clear();
+    const int evaluations = w.evaluations();
+    e.reconcilePipelines(false, false);
+    EXPECT_EQ(w.evaluations(), evaluations + 1);
+    EXPECT_EQ(e.currentOutputUID, "Speakers");
+}
+
+TEST(Reconcile, ACallEndsAtThirtyTwoKilohertzOnAWiredOutputAndRebuilds) {
+    ListenerWorld w(quietMachineWith({outputAt("Speakers", "Desk Speakers", 2, 32000)}));
+    w.switchOn();
+    auto& e = *w.engine;
+    e.mainIsCallBypassed = true;
+    e.reconcilePipelines(false, false);
+    EXPECT_EQ(w.logCount("Detected Bluetooth call end (sr=32000 Hz) -> rebuilding"), 1);
+    w.expectEvaluationAfter(0.25);
+    EXPECT_FALSE(e.mainIsCallBypassed);
+}
+
+TEST(Reconcile, AnExclusiveOwnerThatLeftResumesAndOneStillThereKeepsTheMainPipelineDown) {
+    ListenerWorld w;
+    w.switchOn();
+    auto& e = *w.engine;
+    e.sleepMainTap();
+    w.deliver();
+    e.mainHogModeOwnerPID = 4242;
+    w.hw->setHogMode("Speakers", 4242);
+    w.deliver();
+    e.reconcilePipelines(false, false);
+    EXPECT_EQ(w.logCount("Exclusive/Hog mode released on main output"), 0);
+    EXPECT_FALSE(e.mainIsStarting);
+    EXPECT_EQ(e.mainAggID, noObject);
+
+    w.hw->setHogMode("Speakers", -1);
+    e.removeOutputDeviceListeners(); // only reconciliation notices the release here
+    w.deliver();
+    e.reconcilePipelines(false, false);
+    EXPECT_EQ(w.logCount("Exclusive/Hog mode released on main output -> resuming"), 1);
+    EXPECT_EQ(e.mainHogModeOwnerPID, std::nullopt);
+    w.expectEvaluationAfter(0.2);
+}
+
+TEST(Reconcile, AStartInFlightForTheDesiredKeysIsNotRepeatedButReconciledAfter) {
+    ListenerWorld w;
+    auto& e = *w.engine;
+    e.currentApps = w.players();
+    e.setEnabled(true, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+    ASSERT_TRUE(e.mainIsStarting);
+    const std::uint64_t token = e.mainOpToken;
+    e.reconcilePipelines(false, false);
+    EXPECT_EQ(e.mainOpToken, token) << "no second start";
+    EXPECT_TRUE(e.mainNeedsReconcileAfterStart);
+    EXPECT_TRUE(e.mainNeedsRouteReconcileAfterPhaseB);
+
+    // Other keys: the start is replaced.
+    w.pushMixerState({{musicKey, volumeRule(musicKey, 0.5)}});
+    e.reconcilePipelines(false, false);
+    EXPECT_NE(e.mainOpToken, token);
+    EXPECT_EQ(e.mainPendingTapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
+    w.deliver();
+    EXPECT_EQ(w.mainStarts(), 1);
+    EXPECT_FALSE(e.mainNeedsReconcileAfterStart);
+    EXPECT_EQ(e.mainTapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
+}
+
+TEST(Reconcile, RightAfterATeardownAPlayingApplicationGetsAGraceCheckInsteadOfAStart) {
+    ListenerWorld w;
+    w.switchOn();
+    auto& e = *w.engine;
+    e.sleepMainTap();
+    w.deliver();
+    w.manual->advance(0.2);
+    e.reconcilePipelines(false, false);
+    EXPECT_FALSE(e.mainIsStarting);
+    EXPECT_TRUE(e.postTeardownGraceWorkItem);
+    EXPECT_TRUE(e.runningListener);
+    w.manual->advance(0.195);
+    EXPECT_FALSE(e.mainIsStarting);
+    w.manual->advance(0.01);
+    EXPECT_TRUE(e.mainIsStarting || e.mainAggID != noObject) << "the grace check started it";
+    EXPECT_FALSE(e.postTeardownGraceWorkItem);
+    EXPECT_EQ(w.logCount("Audio woke up (process) -> starting main tap"), 1);
+}
+
+TEST(Reconcile, WhenOnlyExcludedOrRoutedApplicationsPlayNothingStartsAndTheRunningListenerWaits) {
+    struct Case {
+        const char* name;
+        std::function<void(ListenerWorld&)> set;
+    };
+    const Case cases[] = {
+        {"excluded",
+         [](ListenerWorld& w) { w.engine->currentExcludedAppKeys = {musicKey, voiceKey}; }},
+        {"routed",
+         [](ListenerWorld& w) {
+             w.pushMixerState({{musicKey, routeRule(musicKey, "Headphones")}, {voiceKey, routeRule(voiceKey, "Headphones")}});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListenerWorld w;
+        w.switchOn();
+        auto& e = *w.engine;
+        e.sleepMainTap();
+        w.deliver();
+        w.manual->advance(1.0);
+        c.set(w);
+        e.reconcilePipelines(false, false);
+        EXPECT_FALSE(e.mainIsStarting);
+        EXPECT_FALSE(e.postTeardownGraceWorkItem) << "no retry either";
+        ASSERT_TRUE(e.runningListener);
+        EXPECT_EQ(e.runningListenerDevID, w.hw->deviceID("Speakers"));
+        EXPECT_EQ(e.runningListener->selector, selector::deviceIsRunningSomewhere);
+        EXPECT_EQ(e.pendingWakeTriggerLabel, std::nullopt);
+    }
+}
+
+TEST(Reconcile, AForcedStartWithoutAPendingLabelIsADeviceWake) {
+    ListenerWorld w;
+    w.switchOn();
+    auto& e = *w.engine;
+    e.sleepMainTap();
+    w.deliver();
+    e.installRunningSomewhereListener(e.currentOutputID);
+    e.reconcilePipelines(true, false);
+    EXPECT_TRUE(e.mainIsStarting);
+    EXPECT_EQ(e.pendingWakeTriggerLabel, "device");
+    EXPECT_EQ(e.pendingWakeStartUptime, w.manual->now());
+    EXPECT_EQ(w.logCount("Audio woke up (device) -> starting main tap"), 1);
+    EXPECT_TRUE(e.activityAssertion.token);
+}
+
+TEST(Reconcile, AMainPipelineThatMustNotRunIsReleasedAndTheRoutesAreReconciledAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(ProcessTapEngine&)> set;
+    };
+    const Case cases[] = {
+        {"surround", [](ProcessTapEngine& e) { e.mainIsSurroundBypassed = true; }},
+        {"nothing to process",
+         [](ProcessTapEngine& e) {
+             e.currentEQBypass = true;
+             e.currentRules.clear();
+         }},
+        {"no target", [](ProcessTapEngine& e) { e.currentOutputID = noObject; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListenerWorld w;
+        w.switchOn();
+        auto& e = *w.engine;
+        ASSERT_NE(e.mainAggID, noObject);
+        e.pendingWakeTriggerLabel = "process";
+        c.set(e);
+        e.reconcilePipelines(false, false);
+        EXPECT_EQ(e.mainAggID, noObject);
+        EXPECT_FALSE(e.runningListener);
+        EXPECT_EQ(e.pendingWakeTriggerLabel, std::nullopt);
+        EXPECT_FALSE(e.mainNeedsRouteReconcileAfterPhaseB);
+        EXPECT_FALSE(e.idleTimer);
+        w.deliver();
+        EXPECT_TRUE(w.leaks().noPipeline());
+    }
+}
+
+TEST(Reconcile, ARunningMainPipelineWithTheDesiredKeysStaysAndOtherKeysRestartIt) {
+    ListenerWorld w;
+    w.switchOn();
+    auto& e = *w.engine;
+    const AudioObjectID main = e.mainAggID;
+    e.reconcilePipelines(false, false);
+    EXPECT_EQ(e.mainAggID, main) << "nothing to change";
+    EXPECT_FALSE(e.mainIsStarting);
+
+    w.pushMixerState({{musicKey, mutedRule(musicKey)}});
+    e.reconcilePipelines(false, false);
+    EXPECT_TRUE(e.mainIsStarting);
+    w.deliver();
+    EXPECT_EQ(e.mainTapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
+    EXPECT_EQ(w.mainStarts(), 2);
+}
+
+TEST(Reconcile, RecentSilenceEndsASoftStandbyAndLongerSilenceKeepsIt) {
+    struct Case {
+        double silentSeconds;
+        bool stillSoft;
+    };
+    const Case cases[] = {{0, false}, {5.9, false}, {6, true}, {35, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.silentSeconds);
+        ListenerWorld w;
+        w.switchOn();
+        auto& e = *w.engine;
+        e.enterSoftSilentStandby();
+        setSilence(e, c.silentSeconds);
+        e.reconcilePipelines(false, false);
+        EXPECT_EQ(e.isInSoftSilentStandby, c.stillSoft);
+    }
+}
+
+TEST(Reconcile, ApplicationsThatPlayStaySplitOnlyWhileTheMainRenderIsNotLongSilent) {
+    struct Case {
+        double silentSeconds;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {
+        {1.0, {musicKey, "__system__"}},
+        {2.0, {"__system__"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.silentSeconds);
+        ListenerWorld w;
+        w.pushMixerState({{musicKey, volumeRule(musicKey, 0.5)}});
+        w.switchOn();
+        auto& e = *w.engine;
+        ASSERT_EQ(e.mainTapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
+        // The rule is gone; only the sticky record of a recent split can keep its slot.
+        w.pushMixerState({});
+        setSilence(e, c.silentSeconds);
+        e.reconcilePipelines(false, false);
+        w.deliver();
+        EXPECT_EQ(e.mainTapAppKeys, c.keys);
+    }
+}
+
+} // namespace
+} // namespace tavrix::test
