@@ -221,9 +221,13 @@ void EQCoreController::wireEngineCallbacks() {
     engine->onStateChange = [weak](const EngineState& state) {
         auto self = weak.lock();
         if (!self) return;
+        // The engine reports its state after every reconcile; a report that changes nothing the
+        // UI shows sends no snapshot.
+        const bool stateChanged = !(self->engineState == state);
+        const TCCRecoveryStateMachine before = self->tccStateMachine;
         self->engineState = state;
         self->handleEngineStateForPermission(state);
-        self->notifyStateChange();
+        if (stateChanged || !(self->tccStateMachine == before)) self->notifyStateChange();
     };
     engine->onHardTCCPermissionError = [weak](std::optional<std::int32_t> code) {
         auto self = weak.lock();

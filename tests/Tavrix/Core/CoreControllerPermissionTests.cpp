@@ -259,6 +259,7 @@ TEST(CoreControllerPermission, AReturnWithinTenMinutesPreparesTheDetectorForAFre
         d.continuousActiveStartUptime = 1.0;
         d.midSessionZeroStartUptime = 2.0;
         w.manual->advance(30);
+        w.resetCounts(); // the engine's own reports while the user was away
         c.handleCommand(2, UICommand::NotifyReturnedFromPrivacySettings{});
 
         SilentTapDetector expected;
@@ -383,7 +384,9 @@ TEST(CoreControllerPermission, ADeniedProbeMarksAHardDenialOnlyForTheCaptureCode
         PermissionWorld w;
         auto& c = *w.controller;
         c.probeSystemAudioPermission(k.openSettings);
+        EXPECT_EQ(w.stateChanges, 1) << "checking";
         w.manual->advance(2);
+        w.resetCounts(); // the engine's own reports meanwhile
         w.checks.probes.at(0).answer(k.status, k.code);
         EXPECT_EQ(c.audioPermissionProbeStatus, k.status);
         EXPECT_EQ(c.audioPermissionLastErrorCode, k.code);
@@ -391,7 +394,7 @@ TEST(CoreControllerPermission, ADeniedProbeMarksAHardDenialOnlyForTheCaptureCode
         EXPECT_EQ(w.workspace->openedURLs().size(), k.opened ? 1u : 0u);
         EXPECT_EQ(c.tccStateMachine.openedPrivacySettingsAtUptime,
                   k.opened ? std::optional<double>(dispatch::uptime()) : std::nullopt);
-        EXPECT_EQ(w.stateChanges, 2) << "checking, then the answer";
+        EXPECT_EQ(w.stateChanges, 1) << "the answer";
         w.expectMirrored();
     }
 }
