@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
     MainQueueEventDriver driver;
 
     ProgramMachine machine(environmentPath("TAVRIX_MACHINE"), logMsg);
+    if (!machine.openPlayerSocket(appSupport / ".player.sock"))
+        logMsg("Warn: the simulated machine's player socket could not be opened; other programs cannot play");
     TrayStatusBar statusBar;
     accessibility::SystemAccessibilityTrust trust;
     servicemanagement::XDGAutostartLoginItem loginItem([] { return homeDirectory(); }, AppIdentity::bundleIdentifier(),

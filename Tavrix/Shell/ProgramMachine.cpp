@@ -1,5 +1,6 @@
 #include "Tavrix/Shell/ProgramMachine.hpp"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -31,9 +32,18 @@ ProgramMachine::ProgramMachine(std::optional<fs::path> descriptionPath, const Lo
 }
 
 ProgramMachine::~ProgramMachine() {
+    player_.reset();
     hardware_->stopRealtimeClock();
     bridge_.reset();
     installed_.reset();
+}
+
+bool ProgramMachine::openPlayerSocket(const fs::path& path) {
+    player_ = coreaudio::PlayerSocket::open(*hardware_, path);
+    if (!player_) return false;
+    // Children spawned from now on (the UI) inherit the variable.
+    ::setenv(std::string(coreaudio::PlayerSocket::environmentVariable).c_str(), path.c_str(), 1);
+    return true;
 }
 
 std::vector<fs::path> ProgramMachine::writeRecordings(const fs::path& folder) const {

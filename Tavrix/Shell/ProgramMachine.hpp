@@ -8,6 +8,7 @@
 
 #include "Platform/CoreAudio/AudioHardware.hpp"
 #include "Platform/CoreAudio/MachineWorkspaceBridge.hpp"
+#include "Platform/CoreAudio/PlayerSocket.hpp"
 #include "Platform/CoreAudio/SimulatedHardware.hpp"
 #include "Platform/Process/ProcessInformation.hpp"
 #include "Platform/Workspace/SimulatedWorkspace.hpp"
@@ -44,6 +45,10 @@ public:
     /// latest audio its capture holds. Returns the files written.
     std::vector<std::filesystem::path> writeRecordings(const std::filesystem::path& folder) const;
 
+    /// Lets other programs of ours (the UI's verification chime) play on the machine through a
+    /// socket at `path`, named to them in the player variable; false when it cannot listen.
+    bool openPlayerSocket(const std::filesystem::path& path);
+
 private:
     coreaudio::MachineSpec spec_;
     std::string name_;
@@ -53,6 +58,7 @@ private:
     std::shared_ptr<process::SimulatedProcessInformation> processTable_ =
         std::make_shared<process::SimulatedProcessInformation>();
     std::optional<coreaudio::MachineWorkspaceBridge> bridge_;
+    std::unique_ptr<coreaudio::PlayerSocket> player_;
 };
 
 } // namespace tavrix
