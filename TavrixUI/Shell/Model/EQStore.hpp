@@ -23,6 +23,8 @@
 #include "TavrixShared/Model/SurroundAudioPolicy.hpp"
 #include "TavrixShared/Model/ToneTrim.hpp"
 #include "TavrixShared/Policies/DiagnosticsReport.hpp"
+#include "TavrixShared/Presets/ReferenceProfile.hpp"
+#include "TavrixShared/Presets/ReferenceProfileCatalogStore.hpp"
 #include "TavrixShared/Presets/UndoCommitMode.hpp"
 #include "TavrixShared/Policies/HotKeyAction.hpp"
 #include "TavrixShared/Policies/HotKeyBinding.hpp"
@@ -288,7 +290,7 @@ public:
     struct ServiceHooks {
         /// Stops the editor's test bench at once.
         std::function<void()> stopTestBench;
-        std::function<void()> clearReferenceProfileCatalog;
+        std::function<void()> clearReferenceProfileCatalog = [] { ReferenceProfileCatalogStore::clearCache(); };
         std::function<void()> clearAppIconCache;
     };
     ServiceHooks serviceHooks;
@@ -336,6 +338,9 @@ public:
     void setAppOutputRoute(const AudioAppInfo& app, std::optional<std::string> deviceUID);
     void setAppSceneRule(const std::string& appKey, std::optional<std::string> presetID);
     void completeOnboarding(bool openMixer);
+    /// Sends the entry's preset and display name in the store's language, then shows the
+    /// applied banner.
+    void applyReferenceProfile(const ReferenceProfileEntry& entry, bool bindToCurrentDevice);
     void setThemeMode(AppThemeMode mode);
     void selectPreset(const std::string& id, bool recordDeviceMapping);
     /// Flips the flag and sends the payload-less command.

@@ -4,6 +4,7 @@
 #include "TavrixShared/Model/DirectExclusionCatalog.hpp"
 #include "TavrixShared/Model/EQDSPConstants.hpp"
 #include "TavrixShared/Model/FilterType.hpp"
+#include "TavrixShared/Services/L10n.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -284,6 +285,16 @@ void EQStore::setAppSceneRule(const std::string& appKey, std::optional<std::stri
 void EQStore::completeOnboarding(bool openMixer) {
     onboardingCompleted.set(true);
     send(UICommand::CompleteOnboarding{openMixer}, false);
+}
+
+void EQStore::applyReferenceProfile(const ReferenceProfileEntry& entry, bool bindToCurrentDevice) {
+    const AppLanguage lang = language();
+    EQPreset preset = entry.makePreset(lang);
+    std::string name = entry.displayName(lang);
+    clientSeqState.clearPendingProtection();
+    std::string banner = formatLocalized(L10nKey::autoEQAppliedBanner, lang, name);
+    send(UICommand::ApplyReferenceProfile{entry.id, std::move(name), std::move(preset), bindToCurrentDevice}, false);
+    showImportStatus(std::move(banner), false);
 }
 
 void EQStore::setThemeMode(AppThemeMode mode) {
