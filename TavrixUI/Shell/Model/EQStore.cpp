@@ -1,6 +1,7 @@
 #include "TavrixUI/Shell/Model/EQStore.hpp"
 
 #include "Platform/Dispatch/Clock.hpp"
+#include "TavrixShared/Presets/ReferenceProfileCatalogStore.hpp"
 #include "TavrixUI/Shell/Model/AppIconRasterCache.hpp"
 #include "TavrixShared/Model/FilterType.hpp"
 
@@ -38,6 +39,7 @@ EQStore::EQStore(std::shared_ptr<SharedTelemetryRegion> telemetry) : sharedTelem
     refreshDynamicBandCache();
 
     serviceHooks.clearAppIconCache = [] { AppIconRasterCache::shared().removeAll(); };
+    serviceHooks.clearReferenceProfileCatalog = [] { ReferenceProfileCatalogStore::clearCache(); };
     meterHooks.releaseAnalyzer = [this] { lazyAnalyzer.release(); };
     meterHooks.reevaluateUITimer = [this] { reevaluateUITimer(); };
     meterHooks.runPopoverMetersActive = [this] { runPopoverMetersActive(); };

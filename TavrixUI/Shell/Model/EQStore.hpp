@@ -24,7 +24,6 @@
 #include "TavrixShared/Model/ToneTrim.hpp"
 #include "TavrixShared/Policies/DiagnosticsReport.hpp"
 #include "TavrixShared/Presets/ReferenceProfile.hpp"
-#include "TavrixShared/Presets/ReferenceProfileCatalogStore.hpp"
 #include "TavrixShared/Presets/UndoCommitMode.hpp"
 #include "TavrixShared/Policies/HotKeyAction.hpp"
 #include "TavrixShared/Policies/HotKeyBinding.hpp"
@@ -290,7 +289,7 @@ public:
     struct ServiceHooks {
         /// Stops the editor's test bench at once.
         std::function<void()> stopTestBench;
-        std::function<void()> clearReferenceProfileCatalog = [] { ReferenceProfileCatalogStore::clearCache(); };
+        std::function<void()> clearReferenceProfileCatalog;
         std::function<void()> clearAppIconCache;
     };
     ServiceHooks serviceHooks;
