@@ -57,7 +57,4 @@ void ProcessTapEngine::scheduleHALReadinessProbe(const std::string&, std::uint64
 // The automatic-start standby (the idle file); no main pipeline enters it before that file.
 void ProcessTapEngine::handleAutoStartWake(const std::string&) {}
 
-// The audio wake (the sleep and wake file).
-void ProcessTapEngine::handleAudioWake(const UUID&, coreaudio::AudioObjectID, double) {}
-
 } // namespace tavrix
