@@ -6,6 +6,7 @@
 
 #include "Platform/Dispatch/Clock.hpp"
 #include "Tavrix/DSP/DSPProcessor.hpp"
+#include "Tavrix/Engine/AdaptiveBuffer.hpp"
 #include "Tavrix/Devices/AudioObjectProperties.hpp"
 #include "Tavrix/Devices/RunningOutputProcesses.hpp"
 #include "TavrixShared/Model/EQDSPConstants.hpp"
@@ -41,6 +42,29 @@ std::map<ca::AudioObjectID, const AudioAppInfo*> appsByObject(const std::vector<
 }
 
 } // namespace
+
+void ProcessTapEngine::stepDownAdaptiveBufferIfStable(double now) {
+    switch (stepDownAdaptiveBuffer({adaptiveBufferOverride, lastOverloadUptime, adaptiveBufferElevatedAtUptime,
+                                    overloadMaxBufferWarning},
+                                   now)) {
+    case AdaptiveBufferStep::none: break;
+    case AdaptiveBufferStep::restoredNative: log("Adaptive buffer restored to native size after sustained stability"); break;
+    case AdaptiveBufferStep::steppedDownTo512:
+        log("Adaptive buffer stepped down quietly after sustained stability -> 512 frames");
+        break;
+    }
+}
+
+void ProcessTapEngine::stepDownRouteAdaptiveBufferIfStable(RoutePipeline& route, double now) {
+    const std::string prefix = "Route '" + route.deviceInfo.name + "' adaptive buffer ";
+    switch (stepDownAdaptiveBuffer({route.adaptiveBufferOverride, route.lastOverloadUptime,
+                                    route.adaptiveBufferElevatedAtUptime, route.overloadMaxBufferWarning},
+                                   now)) {
+    case AdaptiveBufferStep::none: break;
+    case AdaptiveBufferStep::restoredNative: log(prefix + "restored to native size"); break;
+    case AdaptiveBufferStep::steppedDownTo512: log(prefix + "stepped down -> 512 frames"); break;
+    }
+}
 
 std::set<ca::AudioObjectID> ProcessTapEngine::mainExcludedProcessObjectIDs(
     const std::optional<std::vector<AudioDeviceInfo>>& devices) const {
@@ -138,6 +162,7 @@ bool ProcessTapEngine::silentHoldersNeedMixerProcessing(const std::set<ca::Audio
 
 void ProcessTapEngine::evaluateIdleState() {
     if (!isLive()) return;
+    const double now = dispatch::uptime();
     const std::vector<AudioDeviceInfo> devices = outputDeviceCache->devices();
     const bool mainLive = mainAggID != ca::noObject && !mainIsStarting && !mainIsAutoStartStandby;
     const std::set<ca::AudioObjectID> holders =
@@ -182,6 +207,7 @@ void ProcessTapEngine::evaluateIdleState() {
             const std::string name = outputName();
             ignoredSilentHolderOIDs.clear();
             loggedStuckSilenceEpisode = false;
+            stepDownAdaptiveBufferIfStable(now);
             log(seconds1(silence) + "s silence -> sleeping main tap on '" + name + "'");
             releaseMain();
             mainQuiet = true;
@@ -191,6 +217,7 @@ void ProcessTapEngine::evaluateIdleState() {
                 ") -> sleeping main tap on '" + name + "'");
             ignoredSilentHolderOIDs = holders;
             loggedStuckSilenceEpisode = false;
+            stepDownAdaptiveBufferIfStable(now);
             releaseMain();
             mainQuiet = true;
         } else if (silence >= 20.0 && !holders.empty() && !loggedStuckSilenceEpisode) {
@@ -218,6 +245,7 @@ void ProcessTapEngine::evaluateIdleState() {
         });
         if (!held && silence >= 24.0) {
             log(seconds1(silence) + "s silence -> sleeping route tap on '" + route.deviceInfo.name + "'");
+            stepDownRouteAdaptiveBufferIfStable(route, now);
             teardownRoutePipeline(route, false);
             route.isSleeping = true;
         } else if (silence < 6.0) {

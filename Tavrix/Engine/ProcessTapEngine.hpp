@@ -214,6 +214,9 @@ public:
     std::string holderNames(const std::set<coreaudio::AudioObjectID>& objects) const;
     /// The main tap still changes how the holders sound (asked with the equalizer bypassed).
     bool silentHoldersNeedMixerProcessing(const std::set<coreaudio::AudioObjectID>& holders) const;
+    /// One quiet step of the main pipeline's raised buffer; the next build uses it.
+    void stepDownAdaptiveBufferIfStable(double now);
+    void stepDownRouteAdaptiveBufferIfStable(RoutePipeline& route, double now);
 
     // The main pipeline from output evaluation to sound (ProcessTapEngine+OutputEvaluation.cpp,
     // +MainStart.cpp, +MixerState.cpp).
