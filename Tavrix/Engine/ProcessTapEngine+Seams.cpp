@@ -15,9 +15,6 @@ void ProcessTapEngine::installSleepObservers() {}
 // Route DSP state (the routes' file); no route record exists before it.
 void ProcessTapEngine::refreshRouteDSPState(RoutePipeline&) {}
 
-// The idle evaluation (the idle file); the timer that calls it is armed only by pipeline starts.
-void ProcessTapEngine::evaluateIdleState() {}
-
 // Passive sidecar meters and pulse verification (the side-tap files).
 void ProcessTapEngine::teardownSidecarMeters(bool, bool) {}
 void ProcessTapEngine::setSidecarShuttingDown(bool) {}
@@ -59,13 +56,5 @@ void ProcessTapEngine::scheduleHALReadinessProbe(const std::string&, std::uint64
 
 // The automatic-start standby (the idle file); no main pipeline enters it before that file.
 void ProcessTapEngine::handleAutoStartWake(const std::string&) {}
-
-// The idle evaluation's holder analysis (the idle file); no holder is ignored before it.
-bool ProcessTapEngine::silentHoldersNeedMixerProcessing(const std::set<coreaudio::AudioObjectID>&) const {
-    return true;
-}
-
-// The audio wake (the sleep and wake file).
-void ProcessTapEngine::handleAudioWake(const UUID&, coreaudio::AudioObjectID, double) {}
 
 } // namespace tavrix

@@ -190,7 +190,6 @@ public:
     void installSleepObservers();
     void rebuildPipelines();
     void refreshRouteDSPState(RoutePipeline& route);
-    void evaluateIdleState();
     void teardownSidecarMeters(bool waitForDrain, bool verifyOwnership);
     void setSidecarShuttingDown(bool shuttingDown);
     void cancelPulseVerification(bool waitForTeardown);
@@ -199,9 +198,25 @@ public:
                                                const std::vector<std::uint32_t>& directExcludeOIDs);
     void scheduleHALReadinessProbe(const std::string& label, std::uint64_t epoch, int attempt);
     void handleAutoStartWake(const std::string& outputName);
-    bool silentHoldersNeedMixerProcessing(const std::set<coreaudio::AudioObjectID>& holders) const;
     /// The output's running-somewhere listener fired with the device running at `eventUptime`.
     void handleAudioWake(const UUID& token, coreaudio::AudioObjectID device, double eventUptime);
+
+    // The idle evaluation (ProcessTapEngine+Idle.cpp).
+
+    /// One idle tick: soft standby, silent holders, sleeping routes and the main tap.
+    void evaluateIdleState();
+    /// The process objects the main tap does not capture: excluded or routed elsewhere.
+    std::set<coreaudio::AudioObjectID> mainExcludedProcessObjectIDs(
+        const std::optional<std::vector<AudioDeviceInfo>>& devices) const;
+    bool hasAudibleProcess(const std::set<coreaudio::AudioObjectID>& objects) const;
+    /// The keys of the objects' applications still audible under the mixer.
+    std::set<std::string> audibleAppKeys(const std::set<coreaudio::AudioObjectID>& objects) const;
+    std::string holderNames(const std::set<coreaudio::AudioObjectID>& objects) const;
+    /// The main tap still changes how the holders sound (asked with the equalizer bypassed).
+    bool silentHoldersNeedMixerProcessing(const std::set<coreaudio::AudioObjectID>& holders) const;
+    /// One quiet step of the main pipeline's raised buffer; the next build uses it.
+    void stepDownAdaptiveBufferIfStable(double now);
+    void stepDownRouteAdaptiveBufferIfStable(RoutePipeline& route, double now);
 
     // The main pipeline from output evaluation to sound (ProcessTapEngine+OutputEvaluation.cpp,
     // +MainStart.cpp, +MixerState.cpp).

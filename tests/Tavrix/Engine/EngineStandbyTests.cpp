@@ -88,6 +88,8 @@ TEST(EngineSoftStandby, ExitingWithoutAnIdleTimerCreatesNone) {
 
 TEST(EngineSoftStandby, TheIdleTimerTicksOncePerFiveSecondsInStandby) {
     StandbyWorld w;
+    // This measures the timer alone: with no pipeline a live evaluation would stop it.
+    w.e.desiredOn = false;
     w.e.startIdleTimer(1.5);
     w.e.enterSoftSilentStandby();
     const double start = w.manual->now();

@@ -1,0 +1,275 @@
+// The idle evaluation: on every idle-timer tick it measures how long the pipelines have been
+// silent and steps down (soft standby at 6 s, a route asleep at 24 s, the main tap released at
+// 36 s), holding the main tap for applications that keep their output open while silent only
+// while the tap still changes what they sound like. Main thread.
+#include "Tavrix/Engine/ProcessTapEngine.hpp"
+
+#include "Platform/Dispatch/Clock.hpp"
+#include "Tavrix/DSP/DSPProcessor.hpp"
+#include "Tavrix/Engine/AdaptiveBuffer.hpp"
+#include "Tavrix/Devices/AudioObjectProperties.hpp"
+#include "Tavrix/Devices/RunningOutputProcesses.hpp"
+#include "TavrixShared/Model/EQDSPConstants.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+namespace tavrix {
+
+namespace ca = coreaudio;
+
+namespace {
+
+std::string seconds1(double s) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", s);
+    return buf;
+}
+
+double silenceOf(const DSPProcessor& p, double rate) {
+    return double(p.atomicSilentFrames.load(std::memory_order_relaxed)) / std::max(rate, 1.0);
+}
+
+/// Applications other than the system group by process object.
+std::map<ca::AudioObjectID, const AudioAppInfo*> appsByObject(const std::vector<AudioAppInfo>& apps) {
+    std::map<ca::AudioObjectID, const AudioAppInfo*> byObject;
+    for (const AudioAppInfo& app : apps)
+        if (!app.isSystemGroup)
+            for (ca::AudioObjectID o : app.processObjectIDs) byObject.emplace(o, &app);
+    return byObject;
+}
+
+} // namespace
+
+void ProcessTapEngine::stepDownAdaptiveBufferIfStable(double now) {
+    switch (stepDownAdaptiveBuffer({adaptiveBufferOverride, lastOverloadUptime, adaptiveBufferElevatedAtUptime,
+                                    overloadMaxBufferWarning},
+                                   now)) {
+    case AdaptiveBufferStep::none: break;
+    case AdaptiveBufferStep::restoredNative: log("Adaptive buffer restored to native size after sustained stability"); break;
+    case AdaptiveBufferStep::steppedDownTo512:
+        log("Adaptive buffer stepped down quietly after sustained stability -> 512 frames");
+        break;
+    }
+}
+
+void ProcessTapEngine::stepDownRouteAdaptiveBufferIfStable(RoutePipeline& route, double now) {
+    const std::string prefix = "Route '" + route.deviceInfo.name + "' adaptive buffer ";
+    switch (stepDownAdaptiveBuffer({route.adaptiveBufferOverride, route.lastOverloadUptime,
+                                    route.adaptiveBufferElevatedAtUptime, route.overloadMaxBufferWarning},
+                                   now)) {
+    case AdaptiveBufferStep::none: break;
+    case AdaptiveBufferStep::restoredNative: log(prefix + "restored to native size"); break;
+    case AdaptiveBufferStep::steppedDownTo512: log(prefix + "stepped down -> 512 frames"); break;
+    }
+}
+
+std::set<ca::AudioObjectID> ProcessTapEngine::mainExcludedProcessObjectIDs(
+    const std::optional<std::vector<AudioDeviceInfo>>& devices) const {
+    std::set<ca::AudioObjectID> excluded;
+    for (const AudioAppInfo& app : currentApps)
+        if (!app.isSystemGroup && currentExcludedAppKeys.count(app.appKey))
+            excluded.insert(app.processObjectIDs.begin(), app.processObjectIDs.end());
+    if (!currentMixerEnabled) return excluded;
+    std::set<std::string> known;
+    for (const AudioDeviceInfo& d : devices ? *devices : outputDeviceCache->devices()) known.insert(d.uid);
+    for (const AudioAppInfo& app : currentApps) {
+        if (app.isSystemGroup || currentExcludedAppKeys.count(app.appKey)) continue;
+        const auto rule = currentRules.find(app.appKey);
+        if (rule == currentRules.end() || !rule->second.outputDeviceUID) continue;
+        const std::string& target = *rule->second.outputDeviceUID;
+        if (target != currentOutputUID && known.count(target))
+            excluded.insert(app.processObjectIDs.begin(), app.processObjectIDs.end());
+    }
+    return excluded;
+}
+
+std::set<std::string> ProcessTapEngine::audibleAppKeys(const std::set<ca::AudioObjectID>& objects) const {
+    std::set<std::string> keys;
+    const auto byObject = appsByObject(currentApps);
+    const double ducked = EQDSPConstants::duckingLinearGain(currentDuckingDepthDB);
+    for (ca::AudioObjectID o : objects) {
+        const auto app = byObject.find(o);
+        const std::string key = app == byObject.end() ? std::string(AudioAppInfo::systemGroupKey) : app->second->appKey;
+        if (!currentMixerEnabled) {
+            keys.insert(key);
+            continue;
+        }
+        const auto rule = currentRules.find(key);
+        double gain = rule == currentRules.end() ? 1.0 : rule->second.effectiveLinearGain();
+        if (currentSoloAppKey && *currentSoloAppKey != key) continue;
+        if (!currentSoloAppKey) {
+            const bool exempt = currentDuckingActive && currentDuckingExemptKeys.count(key);
+            if (currentFocusAppKey) {
+                if (*currentFocusAppKey != key && !exempt) gain *= ducked;
+            } else if (currentDuckingActive && !currentDuckingExemptKeys.count(key)) {
+                gain *= ducked;
+            }
+        }
+        if (float(gain) > 0.005f) keys.insert(key);
+    }
+    return keys;
+}
+
+bool ProcessTapEngine::hasAudibleProcess(const std::set<ca::AudioObjectID>& objects) const {
+    return !audibleAppKeys(objects).empty();
+}
+
+std::string ProcessTapEngine::holderNames(const std::set<ca::AudioObjectID>& objects) const {
+    std::string names;
+    std::size_t covered = 0;
+    for (const AudioAppInfo& app : currentApps) {
+        if (app.isSystemGroup) continue;
+        std::set<ca::AudioObjectID> mine;
+        for (ca::AudioObjectID o : app.processObjectIDs)
+            if (objects.count(o)) mine.insert(o);
+        if (mine.empty()) continue;
+        names += (names.empty() ? "" : ", ") + app.displayName;
+        covered += mine.size();
+    }
+    if (covered < objects.size()) names += names.empty() ? "System/Background" : ", System/Background";
+    return names.empty() ? "unknown process" : names;
+}
+
+bool ProcessTapEngine::silentHoldersNeedMixerProcessing(const std::set<ca::AudioObjectID>& holders) const {
+    if (holders.empty()) return false;
+    if (currentSoftwareMasterAttenuating) return true;
+    if (!currentMixerEnabled) return false;
+    if (currentSoloAppKey || currentFocusAppKey || currentDuckingActive) return true;
+    bool systemRule = false;
+    if (const auto it = currentRules.find(std::string(AudioAppInfo::systemGroupKey)); it != currentRules.end()) {
+        const AppMixerRule& r = it->second;
+        const AppToneTrim trim = r.toneTrim ? r.toneTrim->sanitized() : AppToneTrim::flat();
+        systemRule = r.isMuted || std::fabs(r.volume - 1.0) > 0.005 || std::fabs(trim.bassDB) > 0.05 ||
+                     std::fabs(trim.midDB) > 0.05 || std::fabs(trim.trebleDB) > 0.05;
+    }
+    const auto byObject = appsByObject(currentApps);
+    for (ca::AudioObjectID o : holders) {
+        const auto app = byObject.find(o);
+        if (app == byObject.end()) {
+            if (systemRule) return true;
+            continue;
+        }
+        const std::string& key = app->second->appKey;
+        if (currentExcludedAppKeys.count(key)) continue;
+        const auto rule = currentRules.find(key);
+        if ((rule != currentRules.end() && rule->second.hasActiveAudioRule()) || systemRule) return true;
+    }
+    return false;
+}
+
+void ProcessTapEngine::evaluateIdleState() {
+    if (!isLive()) return;
+    const double now = dispatch::uptime();
+    const std::vector<AudioDeviceInfo> devices = outputDeviceCache->devices();
+    const bool mainLive = mainAggID != ca::noObject && !mainIsStarting && !mainIsAutoStartStandby;
+    const std::set<ca::AudioObjectID> holders =
+        mainLive ? runningOutputProcessObjectIDs(mainExcludedProcessObjectIDs(devices)).running
+                 : std::set<ca::AudioObjectID>{};
+
+    if (currentPopoverVisible) {
+        if (mainLive) {
+            if (silenceOf(*dsp, currentSampleRate) < 6.0) exitSoftSilentStandby();
+            else enterSoftSilentStandby();
+        }
+        return;
+    }
+
+    const auto outputName = [&] {
+        for (const AudioDeviceInfo& d : devices)
+            if (d.id == currentOutputID && !d.name.empty()) return d.name;
+        return audioObjectString(currentOutputID, ca::selector::name, ca::scope::global).value_or("Output");
+    };
+    const auto releaseMain = [&] {
+        sleepMainTap();
+        if (lastPlanNeedsMain) installRunningSomewhereListener(currentOutputID);
+    };
+
+    bool mainQuiet = !mainIsStarting;
+    if (mainLive) {
+        const double silence = silenceOf(*dsp, currentSampleRate);
+        if (silence < 1.0) loggedStuckSilenceEpisode = false;
+        mainQuiet = silence >= 6.0;
+        if (!mainQuiet) exitSoftSilentStandby();
+        const bool blastGuard =
+            currentSoftwareMasterAttenuating && (currentSoftwareMasterMuted || currentSoftwareMasterGain < 0.25);
+        if (blastGuard) {
+            if (silence >= 20.0 && !loggedStuckSilenceEpisode) {
+                char gain[32];
+                std::snprintf(gain, sizeof gain, "%.2f", currentSoftwareMasterGain);
+                log(seconds1(silence) + "s silence: holding zero-CPU silent standby for SW Master Volume blast guard (muted=" +
+                    (currentSoftwareMasterMuted ? "true" : "false") + ", gain=" + gain + ")");
+                loggedStuckSilenceEpisode = true;
+            }
+        } else if (silence >= 36.0 && holders.empty()) {
+            const std::string name = outputName();
+            ignoredSilentHolderOIDs.clear();
+            loggedStuckSilenceEpisode = false;
+            stepDownAdaptiveBufferIfStable(now);
+            log(seconds1(silence) + "s silence -> sleeping main tap on '" + name + "'");
+            releaseMain();
+            mainQuiet = true;
+        } else if (silence >= 36.0 && currentEQBypass && !silentHoldersNeedMixerProcessing(holders)) {
+            const std::string name = outputName();
+            log(seconds1(silence) + "s silence (EQ off, no mixer rule on silent holder: " + holderNames(holders) +
+                ") -> sleeping main tap on '" + name + "'");
+            ignoredSilentHolderOIDs = holders;
+            loggedStuckSilenceEpisode = false;
+            stepDownAdaptiveBufferIfStable(now);
+            releaseMain();
+            mainQuiet = true;
+        } else if (silence >= 20.0 && !holders.empty() && !loggedStuckSilenceEpisode) {
+            log(seconds1(silence) + "s silence: holding zero-CPU silent standby while " + holderNames(holders) +
+                " keeps CoreAudio output stream open (sleeps immediately once stream stops)");
+            loggedStuckSilenceEpisode = true;
+        } else if (silence >= 2.0) {
+            const PipelinePlan plan = computePipelinePlan(planInputs(), currentOutputUID, devices, {});
+            std::vector<std::string> desiredKeys;
+            for (const AudioAppInfo& app : plan.splitApps) desiredKeys.push_back(app.appKey);
+            desiredKeys.emplace_back(AudioAppInfo::systemGroupKey);
+            if (!plan.needsMain || desiredKeys != mainTapAppKeys) reconcilePipelines(false, false);
+        }
+    }
+
+    bool routeBusy = std::any_of(routePipelines.begin(), routePipelines.end(),
+                                 [](const auto& e) { return e.second->isStarting; });
+    for (const auto& [uid, routePtr] : routePipelines) {
+        RoutePipeline& route = *routePtr;
+        if (route.aggID == ca::noObject || route.isStarting) continue;
+        const double silence = silenceOf(*route.dsp, route.sampleRate);
+        const bool held = std::any_of(currentApps.begin(), currentApps.end(), [&](const AudioAppInfo& a) {
+            return a.isRunningOutput &&
+                   std::find(route.tapAppKeys.begin(), route.tapAppKeys.end(), a.appKey) != route.tapAppKeys.end();
+        });
+        if (!held && silence >= 24.0) {
+            log(seconds1(silence) + "s silence -> sleeping route tap on '" + route.deviceInfo.name + "'");
+            stepDownRouteAdaptiveBufferIfStable(route, now);
+            teardownRoutePipeline(route, false);
+            route.isSleeping = true;
+        } else if (silence < 6.0) {
+            routeBusy = true;
+        }
+    }
+
+    const bool anyRoute = std::any_of(routePipelines.begin(), routePipelines.end(), [](const auto& e) {
+        return e.second->aggID != ca::noObject || e.second->isStarting;
+    });
+    if ((mainAggID == ca::noObject || mainIsAutoStartStandby) && !mainIsStarting && !anyRoute) {
+        isInSoftSilentStandby = false;
+        setSoftStandbyWakeArmed(false);
+        stopIdleTimer();
+        if (!mainIsAutoStartStandby) {
+            if (lastPlanNeedsMain && currentOutputID != ca::noObject) installRunningSomewhereListener(currentOutputID);
+            else removeRunningListener();
+        }
+        updateActivityAssertion(false);
+        publishEngineState();
+        return;
+    }
+    if (!mainQuiet || routeBusy || mainIsStarting) exitSoftSilentStandby();
+    else enterSoftSilentStandby();
+}
+
+} // namespace tavrix

@@ -1,0 +1,75 @@
+#include "MainPipelineWorld.hpp"
+
+#include "Tavrix/Engine/AdaptiveBuffer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tavrix::test {
+namespace {
+
+TEST(AdaptiveBuffer, StepsDownOneStepOnlyAfterBothTimesLieThreeMinutesBack) {
+    struct Case {
+        const char* name;
+        std::optional<std::uint32_t> override;
+        double sinceOverload, sinceRaise;
+        std::optional<std::uint32_t> after;
+        AdaptiveBufferStep step;
+    };
+    const double nan = std::nan("");
+    for (const Case& c : {Case{"1024 quiet", 1024, 200, 200, 512, AdaptiveBufferStep::steppedDownTo512},
+                          Case{"512 quiet", 512, 200, 180, std::nullopt, AdaptiveBufferStep::restoredNative},
+                          Case{"512 overload 179.9 s ago", 512, 179.9, 500, 512, AdaptiveBufferStep::none},
+                          Case{"1024 raised 179.9 s ago", 1024, 500, 179.9, 1024, AdaptiveBufferStep::none},
+                          Case{"overload time not a number", 1024, nan, 500, 1024, AdaptiveBufferStep::none},
+                          Case{"native", std::nullopt, 500, 500, std::nullopt, AdaptiveBufferStep::none}}) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::uint32_t> override = c.override;
+        const double now = 1000;
+        double raisedAt = now - c.sinceRaise;
+        bool warning = true;
+        EXPECT_EQ(stepDownAdaptiveBuffer({override, now - c.sinceOverload, raisedAt, warning}, now), c.step);
+        EXPECT_EQ(override, c.after);
+        EXPECT_EQ(warning, c.step == AdaptiveBufferStep::none);
+        EXPECT_EQ(raisedAt, c.step == AdaptiveBufferStep::steppedDownTo512 ? now : now - c.sinceRaise);
+    }
+}
+
+TEST(AdaptiveBuffer, TheEngineWalksBackTo512ThenNativeWithItsLogLines) {
+    EngineWorld w;
+    ProcessTapEngine& e = *w.engine;
+    e.adaptiveBufferOverride = 1024;
+    e.stepDownAdaptiveBufferIfStable(500);
+    EXPECT_EQ(e.adaptiveBufferOverride, 512u);
+    e.stepDownAdaptiveBufferIfStable(679.9);
+    EXPECT_EQ(e.adaptiveBufferOverride, 512u) << "a second step waits for its own quiet period";
+    e.stepDownAdaptiveBufferIfStable(680);
+    EXPECT_FALSE(e.adaptiveBufferOverride);
+    e.stepDownAdaptiveBufferIfStable(2000);
+    EXPECT_EQ(w.log, (std::vector<std::string>{"Adaptive buffer stepped down quietly after sustained stability -> 512 frames",
+                                               "Adaptive buffer restored to native size after sustained stability"}));
+
+    RoutePipeline route;
+    route.deviceInfo.name = "Headphones";
+    route.adaptiveBufferOverride = 1024;
+    e.stepDownRouteAdaptiveBufferIfStable(route, 500);
+    e.stepDownRouteAdaptiveBufferIfStable(route, 700);
+    EXPECT_FALSE(route.adaptiveBufferOverride);
+    EXPECT_EQ(w.logCount("Route 'Headphones' adaptive buffer stepped down -> 512 frames"), 1);
+    EXPECT_EQ(w.logCount("Route 'Headphones' adaptive buffer restored to native size"), 1);
+}
+
+TEST(AdaptiveBuffer, SleepingTheMainTapAfterSilenceStepsTheBufferDown) {
+    MainPipelineWorld w;
+    w.switchOn();
+    w.engine->adaptiveBufferOverride = 1024;
+    for (std::int32_t pid : {musicPID, voicePID}) w.hw->setPlaying(pid, false);
+    w.run(38.0);
+    ASSERT_EQ(w.engine->mainAggID, noObject);
+    EXPECT_EQ(w.engine->adaptiveBufferOverride, 512u);
+    EXPECT_EQ(w.logCount("-> 512 frames"), 1);
+}
+
+} // namespace
+} // namespace tavrix::test

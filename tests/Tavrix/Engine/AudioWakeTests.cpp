@@ -1,0 +1,86 @@
+#include "MainPipelineWorld.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tavrix::test {
+namespace {
+
+/// The main tap released after the silence, the running-somewhere listener armed, then a
+/// second of standby.
+struct AsleepWorld : MainPipelineWorld {
+    AsleepWorld() {
+        switchOn();
+        for (std::int32_t pid : {musicPID, voicePID}) hw->setPlaying(pid, false);
+        run(38.0);
+        EXPECT_EQ(e.mainAggID, noObject);
+        EXPECT_TRUE(e.runningListenerToken);
+        run(1.0);
+        log.clear();
+    }
+    void wake(double secondsAgo) {
+        e.handleAudioWake(*e.runningListenerToken, e.currentOutputID, dispatch::uptime() - secondsAgo);
+    }
+    ProcessTapEngine& e = *engine;
+};
+
+TEST(AudioWake, ANewPlayerWakesTheEngineAndItsToneIsProcessedAgain) {
+    AsleepWorld w;
+    w.hw->setPlaying(musicPID, true);
+    w.manual->runUntilIdle();
+    EXPECT_EQ(w.logCount("Audio woke up (process) -> reconciling pipelines"), 1);
+    EXPECT_FALSE(w.e.runningListener);
+    EXPECT_EQ(w.logCount("Main Tap started"), 1);
+    ASSERT_NE(w.e.mainAggID, noObject);
+    w.run(0.5);
+    EXPECT_LT(w.e.dsp->atomicSilentFrames.load(), 4096u) << "the player's tone reaches the render";
+}
+
+TEST(AudioWake, RightAfterTheTeardownOnlyAGraceCheckIsScheduled) {
+    AsleepWorld w;
+    w.hw->setPlaying(musicPID, true);
+    w.e.handleAudioWake(*w.e.runningListenerToken, w.e.currentOutputID, w.e.mainPipelineDestroyedAtUptime + 0.2);
+    EXPECT_EQ(w.logCount("Audio woke up"), 0);
+    EXPECT_TRUE(w.e.postTeardownGraceWorkItem);
+    EXPECT_EQ(w.e.mainAggID, noObject);
+    EXPECT_FALSE(w.e.mainIsStarting);
+}
+
+TEST(AudioWake, ABlipExcludedPlayersSilentHoldersAndOldArmingsDoNotWake) {
+    {
+        AsleepWorld w;
+        w.wake(0.0123);
+        EXPECT_EQ(w.log, std::vector<std::string>{
+                             "Audio wakeup blip ignored (stream already stopped after 12.3 ms) -> staying in idle standby"});
+        EXPECT_TRUE(w.e.runningListener) << "the standby stays armed";
+    }
+    {
+        AsleepWorld w;
+        w.e.currentExcludedAppKeys = {musicKey};
+        w.hw->setPlaying(musicPID, true);
+        w.manual->runUntilIdle();
+        EXPECT_TRUE(w.log.empty()) << "only an excluded player";
+        EXPECT_EQ(w.e.mainAggID, noObject);
+    }
+    {
+        AsleepWorld w;
+        const AudioObjectID music = w.hw->processObjectID(musicPID);
+        const AudioObjectID voice = w.hw->processObjectID(voicePID);
+        w.e.ignoredSilentHolderOIDs = {music, voice};
+        w.hw->setSignal(musicPID, Signal{});
+        w.hw->setPlaying(musicPID, true);
+        w.manual->runUntilIdle();
+        EXPECT_TRUE(w.log.empty()) << "only a known silent holder";
+        EXPECT_EQ(w.e.ignoredSilentHolderOIDs, std::set<AudioObjectID>{music}) << "the stopped holder is forgotten";
+        EXPECT_EQ(w.e.mainAggID, noObject);
+    }
+    {
+        AsleepWorld w;
+        w.hw->setPlaying(musicPID, true);
+        w.e.handleAudioWake(UUID::random(), w.e.currentOutputID, dispatch::uptime());
+        EXPECT_TRUE(w.log.empty()) << "an earlier arming";
+        EXPECT_FALSE(w.e.mainIsStarting);
+    }
+}
+
+} // namespace
+} // namespace tavrix::test

@@ -1,0 +1,156 @@
+#include "MainPipelineWorld.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tavrix::test {
+namespace {
+
+struct IdleWorld : MainPipelineWorld {
+    explicit IdleWorld(const std::function<void(ProcessTapEngine&)>& prepare = {}) {
+        if (prepare) prepare(*engine);
+        switchOn();
+    }
+    /// Both players keep their output open but play nothing.
+    void playSilence() {
+        for (std::int32_t pid : {musicPID, voicePID}) hw->setSignal(pid, Signal{});
+    }
+    void stopPlaying() {
+        for (std::int32_t pid : {musicPID, voicePID}) hw->setPlaying(pid, false);
+    }
+    ProcessTapEngine& e = *engine;
+};
+
+TEST(IdleEvaluation, WithThePopoverOpenNothingSleepsAndOnlyTheSoftStandbyFollowsTheSilence) {
+    IdleWorld w;
+    ASSERT_NE(w.e.mainAggID, noObject);
+    w.e.currentPopoverVisible = true;
+    w.stopPlaying();
+    w.run(5.0);
+    EXPECT_FALSE(w.e.isInSoftSilentStandby);
+    w.run(35.0);
+    EXPECT_NE(w.e.mainAggID, noObject);
+    EXPECT_TRUE(w.e.isInSoftSilentStandby);
+    EXPECT_EQ(w.logCount("sleeping main tap"), 0);
+}
+
+TEST(IdleEvaluation, AfterTheLastReleaseTheTimerStopsAndTheRunningListenerIsArmed) {
+    IdleWorld w;
+    w.stopPlaying();
+    w.run(30.0);
+    EXPECT_NE(w.e.mainAggID, noObject) << "still held at 30 s";
+    EXPECT_TRUE(w.e.isInSoftSilentStandby);
+    w.run(8.0);
+    EXPECT_EQ(w.e.mainAggID, noObject);
+    EXPECT_EQ(w.logCount("s silence -> sleeping main tap on 'Desk Speakers'"), 1);
+    EXPECT_FALSE(w.e.idleTimer) << "nothing left to evaluate";
+    EXPECT_FALSE(w.e.isInSoftSilentStandby);
+    EXPECT_TRUE(w.e.runningListener);
+    EXPECT_EQ(w.e.runningListenerDevID, w.e.currentOutputID);
+    EXPECT_TRUE(w.leaks().noPipeline());
+}
+
+TEST(IdleEvaluation, ASilentHolderKeepsTheTapUnlessTheEqualizerIsOffAndNoRuleTouchesIt) {
+    struct Case {
+        const char* name;
+        bool eqBypass;
+        std::string quieterKey;
+        bool released;
+    };
+    for (const Case& c : {Case{"EQ on", false, voiceKey, false}, Case{"EQ off, a rule on another application", true, voiceKey, true},
+                          Case{"EQ off, a rule on the holder", true, musicKey, false}}) {
+        SCOPED_TRACE(c.name);
+        IdleWorld w([&](ProcessTapEngine& e) {
+            AppMixerRule r = AppMixerRule::defaultRule(c.quieterKey, c.quieterKey);
+            r.volume = 0.5;
+            e.currentRules[c.quieterKey] = r;
+        });
+        w.e.currentEQBypass = c.eqBypass;
+        w.hw->setSignal(musicPID, Signal{});
+        w.hw->setPlaying(voicePID, false);
+        w.run(19.0);
+        EXPECT_EQ(w.logCount("keeps CoreAudio output stream open"), 0);
+        w.run(2.0);
+        EXPECT_EQ(w.logCount("s silence: holding zero-CPU silent standby while " + musicKey +
+                             " keeps CoreAudio output stream open (sleeps immediately once stream stops)"),
+                  1);
+        w.run(17.0);
+        EXPECT_EQ(w.logCount("keeps CoreAudio output stream open"), 1) << "once per episode";
+        EXPECT_EQ(w.e.mainAggID == noObject, c.released);
+        EXPECT_EQ(w.logCount("s silence (EQ off, no mixer rule on silent holder: " + musicKey +
+                             ") -> sleeping main tap on 'Desk Speakers'"),
+                  c.released ? 1 : 0);
+        EXPECT_EQ(w.e.ignoredSilentHolderOIDs,
+                  c.released ? std::set<AudioObjectID>{w.hw->processObjectID(musicPID)} : std::set<AudioObjectID>{});
+        if (!c.released) {
+            EXPECT_TRUE(w.e.isInSoftSilentStandby);
+        }
+    }
+}
+
+TEST(IdleEvaluation, TheBlastGuardNeverReleasesTheMainTapAndSaysSoOnce) {
+    for (auto [muted, gain, line] : {std::tuple{true, 1.0, "(muted=true, gain=1.00)"},
+                                     std::tuple{false, 0.2, "(muted=false, gain=0.20)"}}) {
+        IdleWorld w;
+        w.e.setSoftwareMasterGain(muted, true, gain);
+        w.stopPlaying();
+        w.run(45.0);
+        EXPECT_NE(w.e.mainAggID, noObject);
+        EXPECT_EQ(w.logCount(std::string("s silence: holding zero-CPU silent standby for SW Master Volume blast guard ") +
+                             line),
+                  1);
+        EXPECT_EQ(w.logCount("sleeping main tap"), 0);
+    }
+}
+
+TEST(IdleEvaluation, ARouteWhoseApplicationStillRunsNeverSleeps) {
+    IdleWorld w;
+    for (bool running : {true, false}) {
+        SCOPED_TRACE(running);
+        for (AudioAppInfo& a : w.e.currentApps)
+            if (a.appKey == voiceKey) a.isRunningOutput = running;
+        auto route = w.addRoute("Headphones", {voiceKey});
+        route->deviceInfo.name = "Headphones";
+        route->dsp->atomicSilentFrames.store(std::uint64_t(30 * 48000));
+        w.e.evaluateIdleState();
+        EXPECT_EQ(route->isSleeping, !running);
+        EXPECT_EQ(route->aggID == noObject, !running);
+        EXPECT_EQ(w.logCount("30.0s silence -> sleeping route tap on 'Headphones'"), running ? 0 : 1);
+        w.e.routePipelines.clear();
+    }
+}
+
+TEST(IdleHolders, NamesAudibilityAndMixerWorkFollowTheApplicationsAndRules) {
+    IdleWorld w;
+    const AudioObjectID music = w.hw->processObjectID(musicPID), voice = w.hw->processObjectID(voicePID);
+    const AudioObjectID stray = 9999;
+    EXPECT_EQ(w.e.holderNames({}), "unknown process");
+    EXPECT_EQ(w.e.holderNames({stray}), "System/Background");
+    EXPECT_EQ(w.e.holderNames({voice, stray}), voiceKey + ", System/Background");
+
+    w.e.currentSoloAppKey = voiceKey;
+    EXPECT_EQ(w.e.audibleAppKeys({music, voice}), std::set<std::string>{voiceKey});
+    w.e.currentSoloAppKey.reset();
+    AppMixerRule muted = AppMixerRule::defaultRule(musicKey, musicKey);
+    muted.isMuted = true;
+    w.e.currentRules[musicKey] = muted;
+    EXPECT_FALSE(w.e.hasAudibleProcess({music}));
+    EXPECT_EQ(w.e.audibleAppKeys({music, stray}), std::set<std::string>{std::string(AudioAppInfo::systemGroupKey)});
+    w.e.currentMixerEnabled = false;
+    EXPECT_TRUE(w.e.hasAudibleProcess({music})) << "the mixer off changes no gain";
+    EXPECT_FALSE(w.e.hasAudibleProcess({}));
+    EXPECT_FALSE(w.e.silentHoldersNeedMixerProcessing({music}));
+    w.e.currentMixerEnabled = true;
+    EXPECT_TRUE(w.e.silentHoldersNeedMixerProcessing({music})) << "a muted holder";
+    EXPECT_FALSE(w.e.silentHoldersNeedMixerProcessing({voice, stray}));
+    AppMixerRule system = AppMixerRule::defaultRule(std::string(AudioAppInfo::systemGroupKey), "System");
+    system.toneTrim = AppToneTrim{0.5, 0, 0};
+    w.e.currentRules[system.appKey] = system;
+    EXPECT_TRUE(w.e.silentHoldersNeedMixerProcessing({stray})) << "a system-group trim reaches strays";
+    w.e.currentExcludedAppKeys = {musicKey};
+    EXPECT_EQ(w.e.mainExcludedProcessObjectIDs(std::nullopt), std::set<AudioObjectID>{music});
+}
+
+} // namespace
+} // namespace tavrix::test
