@@ -188,7 +188,18 @@ MixerConfig EQCoreController::makeMixerConfig() const {
     return tavrix::makeMixerConfig(m);
 }
 
-PresetLibrary EQCoreController::makePresetLibrary() const {
+void EQCoreController::commitLivePresetToLibrary() {
+    PresetSettings home;
+    home.presets = std::move(presets);
+    home.activePresetID = activePresetID;
+    home.slotBPreset = std::move(slotBPreset);
+    tavrix::commitLivePresetToLibrary(preset, activeSlot, home, slotAPreset);
+    presets = std::move(home.presets);
+    slotBPreset = std::move(home.slotBPreset);
+}
+
+PresetLibrary EQCoreController::makePresetLibrary() {
+    commitLivePresetToLibrary();
     PresetSettings p;
     p.presets = presets;
     p.activePresetID = activePresetID;

@@ -279,7 +279,10 @@ public:
     void scheduleMixerSave();
     void schedulePresetSave();
     MixerConfig makeMixerConfig() const;
-    PresetLibrary makePresetLibrary() const;
+    /// Writes the live curve into its library entry (or slot) first, so the document holds it.
+    PresetLibrary makePresetLibrary();
+    /// The live curve into its home: the B slot, or the A slot and the active library entry.
+    void commitLivePresetToLibrary();
 
     // Preset library, band and preset edits.
 
