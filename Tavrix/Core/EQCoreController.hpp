@@ -274,8 +274,9 @@ public:
 
     // Settings persistence.
 
-    void saveMixerConfig(bool synchronously);
-    void savePresetLibrary(bool synchronously);
+    /// Why the file was not written (a skipped save included), none when written or queued.
+    std::optional<std::string> saveMixerConfig(bool synchronously);
+    std::optional<std::string> savePresetLibrary(bool synchronously);
     void scheduleMixerSave();
     void schedulePresetSave();
     MixerConfig makeMixerConfig() const;
@@ -567,6 +568,18 @@ private:
     explicit EQCoreController(Environment environment);
     void construct();
     void applyLoadedSettings(const LoadedSettings& loaded);
+    /// Every mixer.json value except the microphone lock and onboarding, which have their own paths.
+    void applyMixerSettings(const MixerSettings& m);
+    /// The library, slot A active with the active preset's curve (the default one when absent).
+    void applyPresetSettings(const PresetSettings& p);
+    void handSurroundPolicyToEngine();
+    /// A replaced state starts without scenes, solo, undo history or deleted-preset banner.
+    void clearScenesAndHistory();
+    /// The engine, refreshes and pushes, both files written synchronously, then the callbacks;
+    /// answers the first write's failure.
+    std::optional<std::string> saveReplacedSettings();
+    /// The preset count limit and the snapshot budget, with this library in place of the current one.
+    bool snapshotCarries(const PresetSettings& library) const;
     void wireEngineCallbacks();
     void wireOwnedCallbacks();
     void notifyStateChange() const;
