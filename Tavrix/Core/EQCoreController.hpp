@@ -38,6 +38,7 @@
 #include "TavrixShared/Protocol/AudioPermissionProbeStatus.hpp"
 #include "TavrixShared/Protocol/BinaryData.hpp"
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
+#include "TavrixShared/Protocol/CoreToUIMessage.hpp"
 #include "TavrixShared/Protocol/HUDTintName.hpp"
 #include "TavrixShared/Protocol/LoginItemStatus.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
@@ -160,6 +161,9 @@ public:
     void handleCommand(std::uint64_t clientSeq, const UICommand& command);
     /// No side effects: changes nothing and fires nothing.
     CoreStateSnapshot makeSnapshot() const;
+    /// The core's state for the diagnostics window, redacted unless names are wanted; for the
+    /// clipboard also the last log lines and the names the UI's text redacts. Changes nothing.
+    CoreToUIMessage::DiagnosticsReport makeDiagnosticsReport(bool includeNames, bool copyToClipboard) const;
 
     // EQ and master controls.
 
@@ -580,6 +584,11 @@ private:
     std::optional<std::string> saveReplacedSettings();
     /// The preset count limit and the snapshot budget, with this library in place of the current one.
     bool snapshotCarries(const PresetSettings& library) const;
+    // The report's texts.
+    std::string diagnosticsTransportText() const;
+    std::string diagnosticsLoudnessText() const;
+    std::string diagnosticsExcludedAppsText(bool includeNames) const;
+    std::string diagnosticsMasterVolumeText() const;
     void wireEngineCallbacks();
     void wireOwnedCallbacks();
     void notifyStateChange() const;
