@@ -12,6 +12,7 @@
 #include "Tavrix/Engine/ProcessTapEngine.hpp"
 #include "TavrixShared/Protocol/CoreToUIMessage.hpp"
 #include "TavrixShared/Protocol/SnapshotBudget.hpp"
+#include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Support/HomeFolder.hpp"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -265,5 +267,33 @@ void BM_PushDSPState(benchmark::State& state) {
     for (auto _ : state) b.controller->pushDSPState();
 }
 BENCHMARK(BM_PushDSPState);
+
+// The clipboard report reads and redacts the log's last lines and names forty applications.
+void BM_DiagnosticsReportForTheClipboard(benchmark::State& state) {
+    ControllerBench b;
+    auto& c = *b.controller;
+    launchPlayers(*b.hw, 40);
+    b.manual.advance(1.0);
+    c.refreshAudioApps();
+    const std::filesystem::path log = AppIdentity::logFileURL(b.home);
+    std::filesystem::create_directories(log.parent_path());
+    {
+        std::ofstream out(log);
+        const std::string line = "Bench log line for " + b.home.string() + " with some detail to redact\n";
+        for (size_t written = 0; written + line.size() <= 262'144; written += line.size()) out << line;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(c.makeDiagnosticsReport(false, true));
+    state.counters["apps"] = double(c.audioApps.size());
+}
+BENCHMARK(BM_DiagnosticsReportForTheClipboard)->Unit(benchmark::kMicrosecond);
+
+void BM_BackupExportOf500Presets(benchmark::State& state) {
+    ControllerBench b;
+    fillLibrary(*b.controller, 500, 10);
+    b.controller->activePresetID = b.controller->presets.front().id;
+    if (!b.controller->makeBackupExport()) state.SkipWithError("the export was refused");
+    for (auto _ : state) benchmark::DoNotOptimize(b.controller->makeBackupExport());
+}
+BENCHMARK(BM_BackupExportOf500Presets)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -288,13 +288,7 @@ void EQCoreController::selectPreset(const std::string& id, bool recordDeviceMapp
     std::optional<EQUndoSnapshot> before;
     if (recordUndo) before = makeUndoSnapshot();
 
-    PresetSettings home;
-    home.presets = std::move(presets);
-    home.activePresetID = activePresetID;
-    home.slotBPreset = std::move(slotBPreset);
-    commitLivePresetToLibrary(preset, activeSlot, home, slotAPreset);
-    presets = std::move(home.presets);
-    slotBPreset = std::move(home.slotBPreset);
+    commitLivePresetToLibrary();
 
     activePresetID = id;
     activeSlot = ABSlot::a;

@@ -5,12 +5,6 @@
 
 namespace tavrix {
 
-// Backup, factory reset and uninstall.
-std::optional<std::pair<BinaryData, std::string>> EQCoreController::makeBackupExport() { return std::nullopt; }
-void EQCoreController::importBackupBundle(const TavrixBackupBundle&) {}
-void EQCoreController::resetAllSettingsToDefaults() {}
-void EQCoreController::prepareForCleanUninstall(bool) {}
-
 // The login-item service offers no settings pane on this desktop yet.
 void EQCoreController::openLoginItemsSettings() {}
 

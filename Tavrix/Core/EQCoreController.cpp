@@ -74,10 +74,7 @@ void EQCoreController::construct() {
         if (sharedTelemetry) sharedTelemetry->setSampleRate(currentSampleRate);
     }
 
-    if (engine->currentSurroundPolicy != surroundPolicy) {
-        engine->currentSurroundPolicy = surroundPolicy;
-        if (engine->desiredOn) engine->scheduleRebuild(0.1);
-    }
+    handSurroundPolicyToEngine();
 
     wireEngineCallbacks();
     appDidBecomeActiveObserver = env_.workspace.addObserver(
@@ -106,13 +103,21 @@ void EQCoreController::applyLoadedSettings(const LoadedSettings& loaded) {
     slotAPreset = loaded.slotAPreset;
     selectedBandID = loaded.selectedBandID;
 
-    const MixerSettings& m = loaded.mixer;
+    applyMixerSettings(loaded.mixer);
+    isMicLocked = loaded.mixer.micLocked;
+    onboardingCompleted = loaded.mixer.onboardingCompleted;
+
+    appSceneMachine = AppSceneStateMachine(activePresetID, sceneStopDebounce);
+    isAccessibilityTrustedForVolumeKeys = env_.accessibilityTrust.isTrusted();
+    cachedLoginItemStatus = loginItemHelper.currentStatus();
+}
+
+void EQCoreController::applyMixerSettings(const MixerSettings& m) {
     mixerRules = m.rules;
     isBypassed = !m.eqActive;
     mixerEnabled = m.mixerEnabled;
     liveAllAppMeters = m.liveAllAppMeters;
     isEQWindowPinned = m.eqWindowPinned;
-    isMicLocked = m.micLocked;
     keepBuiltInMicForBT = m.keepBuiltInMicForBT;
     deviceInputMap = m.deviceInputMap;
     language = m.language;
@@ -134,7 +139,6 @@ void EQCoreController::applyLoadedSettings(const LoadedSettings& loaded) {
     allowExternalURLAutomation = m.allowExternalURLAutomation;
     volumeKeyInterceptEnabled = m.volumeKeyInterceptEnabled;
     replaceNativeVolumeHUD = m.replaceNativeVolumeHUD;
-    onboardingCompleted = m.onboardingCompleted;
     surroundPolicy = m.surroundPolicy;
     focusAppKey = m.focusAppKey;
     warmDuckingEnabled = m.warmDuckingEnabled;
@@ -142,10 +146,6 @@ void EQCoreController::applyLoadedSettings(const LoadedSettings& loaded) {
     automaticUpdateChecksEnabled = m.automaticUpdateChecksEnabled;
     appSceneRules = m.appSceneRules;
     autoAppScenesEnabled = m.autoAppScenesEnabled;
-
-    appSceneMachine = AppSceneStateMachine(activePresetID, sceneStopDebounce);
-    isAccessibilityTrustedForVolumeKeys = env_.accessibilityTrust.isTrusted();
-    cachedLoginItemStatus = loginItemHelper.currentStatus();
 }
 
 MixerConfig EQCoreController::makeMixerConfig() const {
@@ -188,7 +188,18 @@ MixerConfig EQCoreController::makeMixerConfig() const {
     return tavrix::makeMixerConfig(m);
 }
 
-PresetLibrary EQCoreController::makePresetLibrary() const {
+void EQCoreController::commitLivePresetToLibrary() {
+    PresetSettings home;
+    home.presets = std::move(presets);
+    home.activePresetID = activePresetID;
+    home.slotBPreset = std::move(slotBPreset);
+    tavrix::commitLivePresetToLibrary(preset, activeSlot, home, slotAPreset);
+    presets = std::move(home.presets);
+    slotBPreset = std::move(home.slotBPreset);
+}
+
+PresetLibrary EQCoreController::makePresetLibrary() {
+    commitLivePresetToLibrary();
     PresetSettings p;
     p.presets = presets;
     p.activePresetID = activePresetID;
@@ -200,12 +211,14 @@ PresetLibrary EQCoreController::makePresetLibrary() const {
     return tavrix::makePresetLibrary(p);
 }
 
-void EQCoreController::saveMixerConfig(bool synchronously) {
-    if (!skipPersistenceOnShutdown) persistence->saveMixerConfig(synchronously);
+std::optional<std::string> EQCoreController::saveMixerConfig(bool synchronously) {
+    if (skipPersistenceOnShutdown) return std::string(SettingsPersistence::savingStoppedDescription);
+    return persistence->saveMixerConfig(synchronously);
 }
 
-void EQCoreController::savePresetLibrary(bool synchronously) {
-    if (!skipPersistenceOnShutdown) persistence->savePresetLibrary(synchronously);
+std::optional<std::string> EQCoreController::savePresetLibrary(bool synchronously) {
+    if (skipPersistenceOnShutdown) return std::string(SettingsPersistence::savingStoppedDescription);
+    return persistence->savePresetLibrary(synchronously);
 }
 
 void EQCoreController::scheduleMixerSave() {

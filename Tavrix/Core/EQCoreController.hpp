@@ -38,6 +38,7 @@
 #include "TavrixShared/Protocol/AudioPermissionProbeStatus.hpp"
 #include "TavrixShared/Protocol/BinaryData.hpp"
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
+#include "TavrixShared/Protocol/CoreToUIMessage.hpp"
 #include "TavrixShared/Protocol/HUDTintName.hpp"
 #include "TavrixShared/Protocol/LoginItemStatus.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
@@ -160,6 +161,9 @@ public:
     void handleCommand(std::uint64_t clientSeq, const UICommand& command);
     /// No side effects: changes nothing and fires nothing.
     CoreStateSnapshot makeSnapshot() const;
+    /// The core's state for the diagnostics window, redacted unless names are wanted; for the
+    /// clipboard also the last log lines and the names the UI's text redacts. Changes nothing.
+    CoreToUIMessage::DiagnosticsReport makeDiagnosticsReport(bool includeNames, bool copyToClipboard) const;
 
     // EQ and master controls.
 
@@ -274,12 +278,16 @@ public:
 
     // Settings persistence.
 
-    void saveMixerConfig(bool synchronously);
-    void savePresetLibrary(bool synchronously);
+    /// Why the file was not written (a skipped save included), none when written or queued.
+    std::optional<std::string> saveMixerConfig(bool synchronously);
+    std::optional<std::string> savePresetLibrary(bool synchronously);
     void scheduleMixerSave();
     void schedulePresetSave();
     MixerConfig makeMixerConfig() const;
-    PresetLibrary makePresetLibrary() const;
+    /// Writes the live curve into its library entry (or slot) first, so the document holds it.
+    PresetLibrary makePresetLibrary();
+    /// The live curve into its home: the B slot, or the A slot and the active library entry.
+    void commitLivePresetToLibrary();
 
     // Preset library, band and preset edits.
 
@@ -564,6 +572,23 @@ private:
     explicit EQCoreController(Environment environment);
     void construct();
     void applyLoadedSettings(const LoadedSettings& loaded);
+    /// Every mixer.json value except the microphone lock and onboarding, which have their own paths.
+    void applyMixerSettings(const MixerSettings& m);
+    /// The library, slot A active with the active preset's curve (the default one when absent).
+    void applyPresetSettings(const PresetSettings& p);
+    void handSurroundPolicyToEngine();
+    /// A replaced state starts without scenes, solo, undo history or deleted-preset banner.
+    void clearScenesAndHistory();
+    /// The engine, refreshes and pushes, both files written synchronously, then the callbacks;
+    /// answers the first write's failure.
+    std::optional<std::string> saveReplacedSettings();
+    /// The preset count limit and the snapshot budget, with this library in place of the current one.
+    bool snapshotCarries(const PresetSettings& library) const;
+    // The report's texts.
+    std::string diagnosticsTransportText() const;
+    std::string diagnosticsLoudnessText() const;
+    std::string diagnosticsExcludedAppsText(bool includeNames) const;
+    std::string diagnosticsMasterVolumeText() const;
     void wireEngineCallbacks();
     void wireOwnedCallbacks();
     void notifyStateChange() const;

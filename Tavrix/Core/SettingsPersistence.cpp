@@ -22,18 +22,23 @@ namespace {
 bool clearToWrite(SettingsPersistence::FileGuard& guard, const fs::path& url, std::string_view name,
                   std::chrono::system_clock::time_point now, const SettingsLogSink& log);
 
+// The failure's description, none when the file was written.
 template <class Document>
-void writeDocument(const Document& document, const fs::path& url, std::string_view name,
-                   SettingsPersistence::FileGuard& guard, std::chrono::system_clock::time_point now,
-                   const SettingsLogSink& log) {
-    if (!clearToWrite(guard, url, name, now, log)) return;
+std::optional<std::string> writeDocument(const Document& document, const fs::path& url, std::string_view name,
+                                         SettingsPersistence::FileGuard& guard,
+                                         std::chrono::system_clock::time_point now, const SettingsLogSink& log) {
+    if (!clearToWrite(guard, url, name, now, log))
+        return std::string(name) + " could not be read and has no copy, so it was left as it is";
     auto bytes = json::encode(document);
     if (!bytes) {
         log("Error encoding " + std::string(name) + ": " + bytes.error().description());
-        return;
+        return bytes.error().description();
     }
-    if (auto written = SecureFileIO::writePrivate(*bytes, url, true); !written)
+    if (auto written = SecureFileIO::writePrivate(*bytes, url, true); !written) {
         log("Error saving " + std::string(name) + ": " + written.error().errorDescription());
+        return written.error().errorDescription();
+    }
+    return std::nullopt;
 }
 
 bool clearToWrite(SettingsPersistence::FileGuard& guard, const fs::path& url, std::string_view name,
@@ -71,34 +76,39 @@ void SettingsPersistence::protectUnreadFiles(const std::vector<fs::path>& files)
     guard_->unread.insert(files.begin(), files.end());
 }
 
-void SettingsPersistence::submit(bool synchronously, std::function<void()> write) {
-    if (synchronously)
-        persistenceQueue_.sync(write);
-    else
-        persistenceQueue_.async(std::move(write));
+std::optional<std::string> SettingsPersistence::submit(bool synchronously,
+                                                       std::function<std::optional<std::string>()> write) {
+    if (!synchronously) {
+        persistenceQueue_.async([write = std::move(write)] { (void)write(); });
+        return std::nullopt;
+    }
+    std::optional<std::string> failure;
+    persistenceQueue_.sync([&] { failure = write(); });
+    return failure;
 }
 
-void SettingsPersistence::saveMixerConfig(bool synchronously) {
-    if (skipPersistenceOnShutdown_) return;
-    submit(synchronously, [document = documents_.makeMixerConfig(), url = AppIdentity::mixerFileURL(home_),
-                           guard = guard_, now = now_(), log = log_] {
-        writeDocument(document, url, "mixer.json", *guard, now, log);
+std::optional<std::string> SettingsPersistence::saveMixerConfig(bool synchronously) {
+    if (skipPersistenceOnShutdown_) return std::string(savingStoppedDescription);
+    return submit(synchronously, [document = documents_.makeMixerConfig(), url = AppIdentity::mixerFileURL(home_),
+                                  guard = guard_, now = now_(), log = log_] {
+        return writeDocument(document, url, "mixer.json", *guard, now, log);
     });
 }
 
-void SettingsPersistence::savePresetLibrary(bool synchronously) {
-    if (skipPersistenceOnShutdown_) return;
-    submit(synchronously, [document = documents_.makePresetLibrary(), url = AppIdentity::presetsFileURL(home_),
-                           guard = guard_, now = now_(), log = log_] {
-        writeDocument(document, url, "presets.json", *guard, now, log);
+std::optional<std::string> SettingsPersistence::savePresetLibrary(bool synchronously) {
+    if (skipPersistenceOnShutdown_) return std::string(savingStoppedDescription);
+    return submit(synchronously, [document = documents_.makePresetLibrary(), url = AppIdentity::presetsFileURL(home_),
+                                  guard = guard_, now = now_(), log = log_] {
+        return writeDocument(document, url, "presets.json", *guard, now, log);
     });
 }
 
-void SettingsPersistence::scheduleSave(dispatch::WorkItem& field, void (SettingsPersistence::*save)(bool)) {
+void SettingsPersistence::scheduleSave(dispatch::WorkItem& field,
+                                       std::optional<std::string> (SettingsPersistence::*save)(bool)) {
     if (skipPersistenceOnShutdown_) return;
     field.cancel();
     field = dispatch::WorkItem([this, alive = std::weak_ptr<int>(alive_), save] {
-        if (alive.lock()) (this->*save)(false);
+        if (alive.lock()) (void)(this->*save)(false);
     });
     dispatch::Queue::main().asyncAfter(debounceSeconds, field);
 }

@@ -22,7 +22,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavrix {
@@ -45,8 +48,12 @@ public:
     /// The loader's `unreadFilesWithoutCopy`.
     void protectUnreadFiles(const std::vector<std::filesystem::path>& files);
 
-    void saveMixerConfig(bool synchronously);
-    void savePresetLibrary(bool synchronously);
+    static constexpr std::string_view savingStoppedDescription = "Settings are no longer saved";
+
+    /// A synchronous save answers why the file was not written (a skipped save included),
+    /// none once it is on disk; an asynchronous one answers none once queued, or the skip.
+    std::optional<std::string> saveMixerConfig(bool synchronously);
+    std::optional<std::string> savePresetLibrary(bool synchronously);
     /// Restarts the 0.15 s wait of that document's debounced save.
     void scheduleMixerSave();
     void schedulePresetSave();
@@ -66,8 +73,8 @@ public:
 
 private:
 
-    void scheduleSave(dispatch::WorkItem& field, void (SettingsPersistence::*save)(bool));
-    void submit(bool synchronously, std::function<void()> write);
+    void scheduleSave(dispatch::WorkItem& field, std::optional<std::string> (SettingsPersistence::*save)(bool));
+    std::optional<std::string> submit(bool synchronously, std::function<std::optional<std::string>()> write);
 
     std::filesystem::path home_;
     Documents documents_;

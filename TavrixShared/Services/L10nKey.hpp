@@ -729,7 +729,8 @@ namespace tavrix {
     X(appRuleCount) \
     X(diagFramesCount) \
     X(diagTapsCount) \
-    X(presetLibraryTooLarge)
+    X(presetLibraryTooLarge) \
+    X(settingsBackupExportError)
 
 enum class L10nKey : uint16_t {
 #define TAVRIX_L10N_KEY_CASE(name) name,

@@ -85,8 +85,11 @@ struct ControllerWorld : EngineWorld {
         sources.fileExists = [](const std::string&) { return false; };
         EQCoreController::Environment environment{
             settings.home,
-            settings.log(),
-            testing::SettingsTestHome::clock(),
+            [this, sink = settings.log()](std::string_view line) {
+                sink(line);
+                if (onLogLine) onLogLine(line);
+            },
+            [this] { return wallClock; },
             halEventQueue(),
             *workspace,
             activities,
@@ -143,6 +146,10 @@ struct ControllerWorld : EngineWorld {
     /// Empty: random ids. Read when a controller is made.
     std::function<UUID()> uuidSource;
     int memoryReliefs = 0;
+    /// The controller's wall clock; the settings tests' fixed time unless a test moves it.
+    std::chrono::system_clock::time_point wallClock = testing::SettingsTestHome::clock()();
+    /// Called after each log line is recorded, while the controller is still in the call.
+    std::function<void(std::string_view)> onLogLine;
 
     std::shared_ptr<EQCoreController> controller;
     bool shutDown = false;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace tavrix::test {
 namespace {
 
@@ -166,6 +169,39 @@ TEST(CoreControllerPresetSelection, TheEditTailStoresTheActiveSlotAndSavesAfterT
     w.manual->advance(0.03);
     c.persistence->waitForQueuedWrites();
     EXPECT_EQ(w.settings.load().presets.slotBPreset.preamp, -4);
+}
+
+TEST(CoreControllerPresetSelection, AnEditOfTheLiveCurveReachesItsLibraryEntryOnDiskByEverySave) {
+    struct Case {
+        const char* name;
+        std::function<void(StartedWorld&)> save;
+    };
+    const Case cases[] = {
+        {"debounced save",
+         [](StartedWorld& w) {
+             w.controller->scheduleActivePresetSave();
+             w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
+             w.controller->persistence->waitForQueuedWrites();
+         }},
+        {"synchronous save", [](StartedWorld& w) { w.controller->savePresetLibrary(true); }},
+        {"shutdown", [](StartedWorld& w) { w.shutdown(); }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        StartedWorld w;
+        auto& c = *w.controller;
+        const std::string active = c.activePresetID;
+        ASSERT_EQ(c.activeSlot, ABSlot::a);
+        c.preset.preamp = -7;
+        test.save(w);
+        const LoadedSettings loaded = w.settings.load();
+        EXPECT_EQ(loaded.presets.activePresetID, active);
+        const auto onDisk = std::find_if(loaded.presets.presets.begin(), loaded.presets.presets.end(),
+                                         [&](const NamedPreset& p) { return p.id == active; });
+        ASSERT_NE(onDisk, loaded.presets.presets.end());
+        EXPECT_EQ(onDisk->preset.preamp, -7);
+        EXPECT_EQ(loaded.preset.preamp, -7) << "the next start plays the edited curve";
+    }
 }
 
 } // namespace

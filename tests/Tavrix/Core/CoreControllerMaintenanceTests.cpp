@@ -1,0 +1,214 @@
+#include "ControllerWorld.hpp"
+
+#include "Tavrix/Devices/AudioObjectProperties.hpp"
+#include "Tavrix/Engine/ProcessTapEngine.hpp"
+#include "TavrixShared/Presets/BuiltInPresets.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace tavrix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string speakers{BuiltInPresets::speakersID};
+const std::string cinema{BuiltInPresets::cinemaID};
+const std::string resetLine = "All settings & presets reset to factory defaults by user";
+const std::string uninstallLine = "User initiated clean uninstall preparation";
+
+std::optional<std::uint32_t> micMute() {
+    return audioObjectUInt32(ControllerWorld::deviceID("Mic", scope::input), selector::mute, scope::input, 0);
+}
+
+size_t countLines(const std::vector<std::string>& lines, const std::string& line) {
+    return size_t(std::count(lines.begin(), lines.end(), line));
+}
+
+/// A controller whose settings differ from the factory ones in every area a reset touches.
+void customize(EQCoreController& c) {
+    c.presets.push_back(NamedPreset{"user_0000abcd", "Mine", false, EQPreset::flat()});
+    c.selectPreset(cinema, false);
+    c.devicePresetMap["Headset"] = cinema;
+    c.autoDeviceProfiles = false;
+    c.spectrumEnabled = false;
+    c.mixerRules["com.example.player"] = AppMixerRule::defaultRule("com.example.player", "Player");
+    c.mixerRules["com.example.player"].volume = 0.3;
+    c.onboardingCompleted = false;
+    c.loudnessEnabled = true;
+    c.duckingDepthDB = 20;
+    c.language = AppLanguage::de;
+    c.appSceneRules["com.example.player"] = cinema;
+    c.autoAppScenesEnabled = true;
+    c.focusAppKey = "com.example.player";
+    c.hotKeysEnabled = false;
+    c.hotKeyBindings.clear();
+    c.automaticUpdateChecksEnabled = true;
+    c.preset.preamp = -3;
+    c.scheduleActivePresetSave();
+}
+
+TEST(CoreControllerFactoryReset, BothFilesHoldTheFactorySettingsWhenTheResetIsLogged) {
+    StartedControllerWorld w;
+    auto& c = *w.controller;
+    customize(c);
+    c.savePresetLibrary(true);
+    c.saveMixerConfig(true);
+
+    std::optional<LoadedSettings> atLogLine;
+    w.onLogLine = [&](std::string_view line) {
+        if (line == resetLine) atLogLine = w.settings.load();
+    };
+    const bool wasOn = c.isOn;
+    w.resetCounts();
+    c.resetAllSettingsToDefaults();
+
+    ASSERT_TRUE(atLogLine.has_value()) << "the reset logs its line";
+    const PresetSettings& p = atLogLine->presets;
+    EXPECT_EQ(p.presets, NamedPreset::builtInFactoryPresets());
+    EXPECT_EQ(p.activePresetID, speakers);
+    EXPECT_TRUE(p.devicePresetMap.empty());
+    EXPECT_TRUE(p.autoDeviceProfiles);
+    EXPECT_TRUE(p.spectrumEnabled);
+    MixerSettings expected;
+    expected.onboardingCompleted = true;
+    EXPECT_EQ(atLogLine->mixer, expected) << "every mixer.json value at its factory default, onboarding done";
+
+    EXPECT_EQ(c.activePresetID, speakers);
+    EXPECT_EQ(c.activeSlot, ABSlot::a);
+    const auto factory = NamedPreset::builtInFactoryPresets();
+    const auto speakersEntry =
+        std::find_if(factory.begin(), factory.end(), [](const NamedPreset& n) { return n.id == speakers; });
+    ASSERT_NE(speakersEntry, factory.end());
+    EXPECT_EQ(c.preset, speakersEntry->preset);
+    EXPECT_EQ(c.slotAPreset, c.preset);
+    EXPECT_EQ(c.slotBPreset, EQPreset::flat());
+    EXPECT_EQ(c.selectedBandID, c.preset.bands.empty() ? std::nullopt : std::optional(c.preset.bands.front().id));
+    EXPECT_FALSE(c.focusAppKey.has_value());
+    EXPECT_FALSE(c.canUndo);
+    EXPECT_FALSE(c.canRedo);
+    EXPECT_EQ(c.isOn, wasOn);
+    EXPECT_FALSE(w.updateChecker->automatic) << "the update checker hears the switch too";
+    EXPECT_GE(w.volumeKeyConfigChanges, 1);
+    EXPECT_GE(w.stateChanges, 1);
+
+    // Nothing pending brings the old settings back later.
+    w.manual->advance(1);
+    c.persistence->waitForQueuedWrites();
+    EXPECT_EQ(w.settings.load().presets.presets, NamedPreset::builtInFactoryPresets());
+}
+
+TEST(CoreControllerFactoryReset, ReleasesAHeldMicrophoneLock) {
+    StartedControllerWorld w;
+    auto& c = *w.controller;
+    c.micLockManager->setLocked(true);
+    w.manual->runUntilIdle();
+    ASSERT_EQ(micMute(), 1u);
+    c.resetAllSettingsToDefaults();
+    w.manual->runUntilIdle();
+    EXPECT_EQ(micMute(), 0u) << "the input's own state comes back";
+    EXPECT_FALSE(c.isMicLocked);
+    c.persistence->waitForQueuedWrites();
+    EXPECT_FALSE(w.settings.load().mixer.micLocked);
+}
+
+TEST(CoreControllerFactoryReset, CancelsThePendingSceneTimerAndHandsTheSurroundPolicyToTheRunningEngine) {
+    StartedControllerWorld w;
+    auto& c = *w.controller;
+    c.setEnabled(true);
+    w.manual->runUntilIdle();
+    ASSERT_TRUE(c.engine->desiredOn);
+    c.surroundPolicy = c.engine->currentSurroundPolicy = SurroundAudioPolicy::stereoEQPassThrough;
+    c.engine->rebuildWorkItem = {};
+
+    bool sceneTimerRan = false;
+    c.appSceneTimerWorkItem = dispatch::WorkItem([&] { sceneTimerRan = true; });
+    dispatch::Queue::main().asyncAfter(1.0, c.appSceneTimerWorkItem);
+
+    c.resetAllSettingsToDefaults();
+    EXPECT_EQ(c.surroundPolicy, SurroundAudioPolicy::autoBypass);
+    EXPECT_EQ(c.engine->currentSurroundPolicy, SurroundAudioPolicy::autoBypass);
+    EXPECT_TRUE(bool(c.engine->rebuildWorkItem)) << "a rebuild is scheduled";
+    w.manual->advance(2.0);
+    EXPECT_FALSE(sceneTimerRan);
+}
+
+struct UninstallWorld : StartedControllerWorld {
+    UninstallWorld() {
+        controller->onQuitRequested = [this] { quitAt.push_back(dispatch::uptime()); };
+        fs::create_directories(logFolder());
+        std::ofstream(logFolder() / "Tavrix.log") << "a line\n";
+    }
+    fs::path logFolder() const { return settings.home / "Library/Logs/Tavrix"; }
+    std::vector<double> quitAt;
+};
+
+TEST(CoreControllerCleanUninstall, RunsOnceDropsPendingSavesAndDeletesTheUserDataBeforeQuitting) {
+    UninstallWorld w;
+    auto& c = *w.controller;
+    c.loginItemHelper.setEnabled(true);
+    c.micLockManager->setLocked(true);
+    w.manual->runUntilIdle();
+    ASSERT_EQ(micMute(), 1u);
+
+    // A write already queued lands; a debounced one is dropped.
+    c.preset.preamp = -5;
+    c.savePresetLibrary(false);
+    c.preset.preamp = -9;
+    c.scheduleActivePresetSave();
+
+    c.prepareForCleanUninstall(false);
+    c.prepareForCleanUninstall(false);
+    EXPECT_EQ(countLines(*w.settings.lines, uninstallLine), 1u);
+    EXPECT_EQ(w.settings.load().preset.preamp, -5) << "the queued write finished before the cleanup";
+    EXPECT_TRUE(c.skipPersistenceOnShutdown);
+    EXPECT_FALSE(c.engine->desiredOn);
+    EXPECT_EQ(micMute(), 0u) << "every input is unmuted before the quit";
+
+    w.manual->advance(0);
+    EXPECT_FALSE(fs::exists(w.settings.folder()));
+    EXPECT_FALSE(fs::exists(w.logFolder()));
+    EXPECT_EQ(w.loginItems.status(), servicemanagement::LoginItemState::notRegistered);
+    EXPECT_EQ(c.cachedLoginItemStatus, LoginItemStatus::disabled);
+    EXPECT_TRUE(w.workspace->revealedFiles().empty());
+    const double cleanedAt = dispatch::uptime();
+    EXPECT_TRUE(w.quitAt.empty());
+
+    w.manual->advance(1.0);
+    ASSERT_EQ(w.quitAt.size(), 1u) << "one preparation, one quit request";
+    EXPECT_NEAR(w.quitAt.front() - cleanedAt, 0.15, 1e-6);
+
+    w.shutdown();
+    EXPECT_FALSE(fs::exists(w.settings.folder())) << "shutdown writes no settings";
+}
+
+TEST(CoreControllerCleanUninstall, RevealsTheInstalledApplicationWhenAsked) {
+    UninstallWorld w;
+    const fs::path app = w.settings.home / "Applications/Tavrix.app";
+    fs::create_directories(app);
+    w.controller->prepareForCleanUninstall(true);
+    w.manual->advance(0);
+    const auto revealed = w.workspace->revealedFiles();
+    ASSERT_EQ(revealed.size(), 1u);
+    ASSERT_EQ(revealed.front().size(), 1u);
+    EXPECT_EQ(fs::path(revealed.front().front()).filename(), "Tavrix.app");
+    w.manual->advance(0.2);
+    EXPECT_EQ(w.quitAt.size(), 1u);
+}
+
+TEST(CoreControllerCleanUninstall, AReleasedControllerDoesNothingLater) {
+    UninstallWorld w;
+    w.controller->prepareForCleanUninstall(false);
+    w.shutdown();
+    w.controller.reset();
+    w.engine.reset();
+    w.manual->advance(1.0);
+    EXPECT_TRUE(fs::exists(w.logFolder()));
+    EXPECT_TRUE(w.quitAt.empty());
+}
+
+} // namespace
+} // namespace tavrix::test
