@@ -4,6 +4,7 @@
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Graph/BandHandle.hpp"
 #include "TavrixUI/Graph/EQCurveLayer.hpp"
+#include "TavrixUI/Graph/GraphHoverScrollOverlay.hpp"
 #include "TavrixUI/Graph/GraphPainting.hpp"
 #include "TavrixUI/Graph/HoverCrosshairAndPillView.hpp"
 #include "TavrixUI/Graph/LiveDynamicEQOverlayLayer.hpp"
@@ -145,6 +146,14 @@ ResponseGraphView::ResponseGraphView(EQStore& store, GraphPaddings paddings, QWi
     crosshair_ = new HoverCrosshairAndPillView(store.crosshairState, this);
     badge_ = new GraphBypassBadge(this);
     rta_ = new GraphAnalyzerToggle(store, this);
+    pointer_ = new GraphHoverScrollOverlay(this);
+    pointer_->onMove = [this](std::optional<GraphPoint> point) {
+        GraphPointerActions::updateHoverCrosshair(store_, point, plot(),
+                                                  [this](double f) { return derived_.levelAt(f, store_.preset().preamp); });
+    };
+    pointer_->onScroll = [this](GraphPoint, GraphScrollSample s) {
+        GraphPointerActions::adjustQ(store_, s.delta, s.isPrecise, s.isFine);
+    };
     connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
     connect(interactionBridge_.get(), &EQStoreBridge::changed, this, [this] { stackHandles(); });
     refresh();
@@ -183,6 +192,7 @@ void ResponseGraphView::syncHandles() {
         if (!h) {
             h = new BandHandle(store_, bands[i].id,
                                [this](double f) { return derived_.levelAt(f, store_.preset().preamp); }, haptics_, this);
+            pointer_->watch(h);
             h->show();
         }
         h->layOut(bands[i], i, frame);
@@ -209,6 +219,7 @@ void ResponseGraphView::stackHandles() {
     crosshair_->raise();
     badge_->raise();
     rta_->raise();
+    pointer_->raise();
 }
 
 void ResponseGraphView::setColorScheme(ColorScheme scheme) {
@@ -270,6 +281,24 @@ void ResponseGraphView::refresh() {
     syncHandles();
     setToolTip(qText(L10n::tr(L10nKey::eqCanvasDoubleClickHint, lang)));
     update();
+}
+
+void ResponseGraphView::mousePressEvent(QMouseEvent* event) {
+    canvasPressed_ = event->button() == Qt::LeftButton;
+    if (!canvasPressed_) event->ignore();
+}
+
+void ResponseGraphView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!canvasPressed_ || event->button() != Qt::LeftButton) return;
+    canvasPressed_ = false;
+    store_.selectedBandID.set(std::nullopt);
+}
+
+void ResponseGraphView::mouseDoubleClickEvent(QMouseEvent* event) {
+    canvasPressed_ = false;
+    if (event->button() != Qt::LeftButton) return;
+    const QPointF p = event->position();
+    GraphPointerActions::addBandAt(store_, {p.x(), p.y()}, plot());
 }
 
 void ResponseGraphView::paintEvent(QPaintEvent*) {

@@ -27,6 +27,7 @@ class HoverCrosshairAndPillView;
 class GraphBypassBadge;
 class GraphAnalyzerToggle;
 class BandHandle;
+class GraphHoverScrollOverlay;
 
 class ResponseGraphView final : public QWidget {
     Q_OBJECT
@@ -53,6 +54,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The tap area under the handles: a click clears the selection, a double click adds a band.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void refresh();
@@ -75,6 +80,8 @@ private:
     HoverCrosshairAndPillView* crosshair_;
     GraphBypassBadge* badge_;
     GraphAnalyzerToggle* rta_;
+    GraphHoverScrollOverlay* pointer_;
+    bool canvasPressed_ = false;
 };
 
 } // namespace tavrix

@@ -12,6 +12,9 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -196,4 +199,75 @@ TEST(ResponseGraphView, AHoveredHandleStacksAboveAPlainOneAndASelectedAboveAHove
     EXPECT_EQ(f.view.childAt(centre), f.view.handle(p.bands[2].id));
     f.store.selectedBandID.set(p.bands[5].id);
     EXPECT_EQ(f.view.childAt(centre), f.view.handle(p.bands[5].id));
+}
+
+namespace {
+
+void wheel(QWidget* w, QPointF local, QPoint pixels, QPoint angle, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWheelEvent event(local, w->mapToGlobal(local), pixels, angle, Qt::NoButton, mods, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+} // namespace
+
+TEST(ResponseGraphView, ThePointerMovesTheCrosshairOverThePlotAndOverAHandleAndLeavingClearsIt) {
+    GraphFixture f;
+    f.store.preset.set(onePeak(1000, 6));
+    mouse(&f.view, QEvent::MouseMove, {32, 100});
+    ASSERT_TRUE(f.store.crosshairState.freq().has_value());
+    EXPECT_NEAR(*f.store.crosshairState.freq(), 20, 1e-6);
+
+    BandHandle* h = f.view.handle(f.store.preset().bands[0].id);
+    mouse(h, QEvent::MouseMove, {14, 14});
+    EXPECT_NEAR(*f.store.crosshairState.freq(), 1000, 15) << "over a handle the graph still tracks";
+    EXPECT_NEAR(*f.store.crosshairState.db(), 6, 0.2);
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&f.view, &leave);
+    EXPECT_FALSE(f.store.crosshairState.freq().has_value());
+}
+
+TEST(ResponseGraphView, TheWheelOverTheGraphOrAHandleAdjustsTheSelectedBandsQ) {
+    GraphFixture f;
+    f.store.preset.set(onePeak(1000, 6));
+    const UUID id = f.store.preset().bands[0].id;
+    f.store.selectedBandID.set(id);
+    const double q = f.store.preset().bands[0].q;
+    wheel(&f.view, {200, 100}, {}, {0, 120});
+    EXPECT_NEAR(f.store.preset().bands[0].q, std::round(q * std::exp(0.075) * 1000) / 1000, 1e-9);
+
+    // Alt turned into horizontal scrolling counts as a fine vertical step.
+    const double q2 = f.store.preset().bands[0].q;
+    wheel(f.view.handle(id), {14, 14}, {}, {120, 0}, Qt::AltModifier);
+    EXPECT_NEAR(f.store.preset().bands[0].q, std::round(q2 * std::exp(0.025) * 1000) / 1000, 1e-9);
+
+    const double q3 = f.store.preset().bands[0].q;
+    wheel(&f.view, {200, 100}, {0, -3}, {0, -24});
+    EXPECT_NEAR(f.store.preset().bands[0].q, std::round(q3 * std::exp(-3 * 0.014) * 1000) / 1000, 1e-9);
+}
+
+TEST(ResponseGraphView, AClickOnTheCanvasClearsTheSelectionAndADoubleClickAddsABand) {
+    GraphFixture f;
+    f.store.preset.set(onePeak(1000, 6));
+    f.store.selectedBandID.set(f.store.preset().bands[0].id);
+    std::vector<UIToCoreMessage> sent;
+    f.store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
+    mouse(&f.view, QEvent::MouseButtonPress, {200, 200});
+    mouse(&f.view, QEvent::MouseButtonRelease, {200, 200});
+    EXPECT_EQ(f.store.selectedBandID(), std::nullopt);
+
+    const auto addsOf = [&] {
+        std::vector<UICommand::AddBand> adds;
+        for (const auto& m : sent)
+            if (const auto* a = std::get_if<UICommand::AddBand>(&std::get<UIToCoreMessage::Command>(m.value).command.value))
+                adds.push_back(*a);
+        return adds;
+    };
+    mouse(&f.view, QEvent::MouseButtonDblClick, {400, 10});
+    mouse(&f.view, QEvent::MouseButtonDblClick, {27, 159});
+    const auto adds = addsOf();
+    ASSERT_EQ(adds.size(), 2u);
+    EXPECT_EQ(adds[0].gain, 24);
+    EXPECT_NEAR(adds[1].freq, 20, 1e-9);
+    EXPECT_NEAR(adds[1].gain, 0, 0.2);
 }
