@@ -1,5 +1,6 @@
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 
+#include "TavrixUI/Common/MenuPresenter.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Graph/BandHandle.hpp"
@@ -135,7 +136,8 @@ private:
 
 ResponseGraphView::ResponseGraphView(EQStore& store, GraphPaddings paddings, QWidget* parent)
     : QWidget(parent), store_(store), pad_(paddings), bridge_(std::make_unique<EQStoreBridge>(store.notifier)),
-      interactionBridge_(std::make_unique<EQStoreBridge>(store.bandInteraction.notifier)) {
+      interactionBridge_(std::make_unique<EQStoreBridge>(store.bandInteraction.notifier)),
+      ownPresenter_(std::make_unique<QMenuPresenter>()), menus_(ownPresenter_.get()) {
     setObjectName("responseGraph");
     setAttribute(Qt::WA_TranslucentBackground);
     grid_ = new StaticEQGridLayer(this);
@@ -193,6 +195,7 @@ void ResponseGraphView::syncHandles() {
             h = new BandHandle(store_, bands[i].id,
                                [this](double f) { return derived_.levelAt(f, store_.preset().preamp); }, haptics_, this);
             pointer_->watch(h);
+            h->setMenuPresenter(menus_);
             h->show();
         }
         h->layOut(bands[i], i, frame);
@@ -220,6 +223,11 @@ void ResponseGraphView::stackHandles() {
     badge_->raise();
     rta_->raise();
     pointer_->raise();
+}
+
+void ResponseGraphView::setMenuPresenter(MenuPresenter& presenter) {
+    menus_ = &presenter;
+    for (auto& [id, h] : handles_) h->setMenuPresenter(menus_);
 }
 
 void ResponseGraphView::setColorScheme(ColorScheme scheme) {

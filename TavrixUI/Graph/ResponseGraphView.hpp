@@ -28,6 +28,7 @@ class GraphBypassBadge;
 class GraphAnalyzerToggle;
 class BandHandle;
 class GraphHoverScrollOverlay;
+class MenuPresenter;
 
 class ResponseGraphView final : public QWidget {
     Q_OBJECT
@@ -50,6 +51,8 @@ public:
     BandHandle* handle(const UUID& bandID) const;
     PlotFrame plot() const;
     const HapticPlayer& haptics() const { return haptics_; }
+    /// Where band menus open; tests put a chooser there. It must outlive the view.
+    void setMenuPresenter(MenuPresenter& presenter);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -71,6 +74,8 @@ private:
     std::unique_ptr<EQStoreBridge> bridge_;
     std::unique_ptr<EQStoreBridge> interactionBridge_;
     HapticPlayer haptics_;
+    std::unique_ptr<MenuPresenter> ownPresenter_;
+    MenuPresenter* menus_;
     std::map<UUID, BandHandle*> handles_;
     StaticEQGridLayer* grid_;
     SpectrumLayer* spectrum_;

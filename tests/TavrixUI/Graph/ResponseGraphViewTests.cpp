@@ -1,6 +1,7 @@
 #include "GraphTestStack.hpp"
 #include "Model/GraphBands.hpp"
 
+#include "TavrixUI/Common/MenuPresenter.hpp"
 #include "TavrixUI/Graph/BandHandle.hpp"
 #include "TavrixUI/Graph/EQCurveLayer.hpp"
 #include "TavrixUI/Graph/LiveDynamicEQOverlayLayer.hpp"
@@ -10,7 +11,10 @@
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
+#include <QAccessible>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -270,4 +274,99 @@ TEST(ResponseGraphView, AClickOnTheCanvasClearsTheSelectionAndADoubleClickAddsAB
     EXPECT_EQ(adds[0].gain, 24);
     EXPECT_NEAR(adds[1].freq, 20, 1e-9);
     EXPECT_NEAR(adds[1].gain, 0, 0.2);
+}
+
+namespace {
+
+/// Counts the menus a handle opens and the actions they hold, choosing nothing.
+struct RecordingPresenter final : MenuPresenter {
+    QAction* exec(QMenu& menu, const QPoint&) override {
+        ++opened;
+        entries = int(menu.actions().size());
+        for (QAction* a : menu.actions())
+            if (a->text() == "eqDeleteBandMenuItem") deleteEnabled = a->isEnabled();
+        return nullptr;
+    }
+    int opened = 0;
+    int entries = 0;
+    std::optional<bool> deleteEnabled;
+};
+
+void press(QWidget* w, Qt::MouseButton button, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QMouseEvent event(QEvent::MouseButtonPress, QPointF(14, 14), w->mapToGlobal(QPointF(14, 14)), button, button, mods);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+void key(QWidget* w, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyPress, k, mods);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+} // namespace
+
+TEST(ResponseGraphView, ARightClickOrMetaClickSelectsTheBandAndOpensItsMenu) {
+    GraphFixture f;
+    RecordingPresenter presenter;
+    f.view.setMenuPresenter(presenter);
+    EQPreset p = EQPreset::flat();
+    p.bands = {graphBand(FilterType::highpass, 80, 0), peak(1000, 3)};
+    f.store.preset.set(p);
+    f.store.selectedBandID.set(std::nullopt);
+    press(f.view.handle(p.bands[0].id), Qt::RightButton);
+    EXPECT_EQ(f.store.selectedBandID(), p.bands[0].id);
+    EXPECT_EQ(presenter.opened, 1);
+    EXPECT_EQ(presenter.entries, 6);
+    EXPECT_EQ(presenter.deleteEnabled, true);
+
+    f.store.preset.set(onePeak(1000, 3));
+    press(f.view.handle(f.store.preset().bands[0].id), Qt::LeftButton, Qt::MetaModifier);
+    EXPECT_EQ(presenter.opened, 2);
+    EXPECT_EQ(presenter.entries, 8);
+    EXPECT_EQ(presenter.deleteEnabled, false) << "the only band cannot be deleted";
+    EXPECT_EQ(f.store.bandInteraction.draggingBandID(), std::nullopt);
+}
+
+TEST(ResponseGraphView, ArrowKeysNudgeTheFocusedHandleAndADoubleClickFlattensIt) {
+    GraphFixture f;
+    f.store.preset.set(onePeak(97, -6));
+    BandHandle* h = f.view.handle(f.store.preset().bands[0].id);
+    key(h, Qt::Key_Right);
+    key(h, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(f.store.preset().bands[0].freq, 105);
+    EXPECT_NEAR(f.store.preset().bands[0].gain, -5.9, 1e-9);
+    mouse(h, QEvent::MouseButtonDblClick, {14, 14});
+    EXPECT_EQ(f.store.preset().bands[0].gain, 0);
+    EXPECT_EQ(f.view.haptics().alignmentCount(), 1u);
+}
+
+TEST(ResponseGraphView, OnlyAFocusThePersonMovesSelectsAHandle) {
+    GraphFixture f;
+    f.store.preset.set(onePeak(1000, 3));
+    f.store.selectedBandID.set(std::nullopt);
+    BandHandle* h = f.view.handle(f.store.preset().bands[0].id);
+    EXPECT_TRUE(h->focusPolicy() & Qt::TabFocus);
+    QFocusEvent opened(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(h, &opened);
+    EXPECT_EQ(f.store.selectedBandID(), std::nullopt);
+    QFocusEvent tabbed(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(h, &tabbed);
+    EXPECT_EQ(f.store.selectedBandID(), f.store.preset().bands[0].id);
+}
+
+TEST(ResponseGraphView, AssistiveToolsSeeASliderPerHandleThatStepsItsBand) {
+    GraphFixture f;
+    EQPreset p = EQPreset::flat();
+    p.bands = {graphBand(FilterType::notch, 1000, 0), graphBand(FilterType::highshelf, 8000, 2)};
+    f.store.preset.set(p);
+    QAccessibleInterface* notch = QAccessible::queryAccessibleInterface(f.view.handle(p.bands[0].id));
+    ASSERT_NE(notch, nullptr);
+    EXPECT_EQ(notch->role(), QAccessible::Slider);
+    EXPECT_FALSE(notch->text(QAccessible::Name).isEmpty());
+    EXPECT_FALSE(notch->text(QAccessible::Value).isEmpty());
+    ASSERT_NE(notch->actionInterface(), nullptr);
+    notch->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_EQ(f.store.preset().bands[0].freq, 1060);
+    QAccessibleInterface* shelf = QAccessible::queryAccessibleInterface(f.view.handle(p.bands[1].id));
+    shelf->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_EQ(f.store.preset().bands[1].gain, 2.5);
 }
