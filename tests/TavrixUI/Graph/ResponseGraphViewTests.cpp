@@ -5,6 +5,7 @@
 #include "TavrixUI/Graph/BandHandle.hpp"
 #include "TavrixUI/Graph/EQCurveLayer.hpp"
 #include "TavrixUI/Graph/LiveDynamicEQOverlayLayer.hpp"
+#include "TavrixUI/Graph/PeakMeterBarView.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
 #include "TavrixUI/Shell/Model/EQStore.hpp"
@@ -369,4 +370,49 @@ TEST(ResponseGraphView, AssistiveToolsSeeASliderPerHandleThatStepsItsBand) {
     QAccessibleInterface* shelf = QAccessible::queryAccessibleInterface(f.view.handle(p.bands[1].id));
     shelf->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
     EXPECT_EQ(f.store.preset().bands[1].gain, 2.5);
+}
+
+TEST(PeakMeterBarView, TheCanvasDrawsTheBarsTextsPillAndClipLight) {
+    PeakMeterBarView row;
+    row.setContent({AppLanguage::en, ColorScheme::dark, AppThemeMode::dark, false, false}, true, false);
+    row.resize(420, 28);
+    row.show();
+    PeakMeterLiveCanvas* canvas = row.canvas();
+    const auto grabAt = [&](double peak) {
+        LiveTelemetryFrame f;
+        f.peakDB = f.peakLeftDB = f.peakRightDB = peak;
+        canvas->render(f, true);
+        return GrabProbe(*canvas).image();
+    };
+    // Upper (left channel) bar's middle row; lit where it differs from the bare groove.
+    const QImage groove = grabAt(-60);
+    const auto litAt = [&](double peak, double x) {
+        const QColor a = grabAt(peak).pixelColor(int(x), 4), b = groove.pixelColor(int(x), 4);
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 90;
+    };
+    // The bars end 63 left of the peak text, which ends 16.5 left of the canvas's edge.
+    const double barEnd = canvas->width() - 16.5 - 63;
+    EXPECT_FALSE(litAt(-75, 3));
+    EXPECT_TRUE(litAt(-30, barEnd * 0.45));
+    EXPECT_FALSE(litAt(-30, barEnd * 0.55));
+    EXPECT_TRUE(litAt(0, barEnd * 0.75));
+
+    LiveTelemetryFrame f;
+    f.peakDB = -3.2;
+    f.limiterGR = -0.21;
+    f.clippedHold = true;
+    canvas->render(f, true);
+    EXPECT_EQ(canvas->state().peakText(), "-3.2 dB");
+    EXPECT_TRUE(canvas->state().grVisible());
+    const QImage lit = GrabProbe(*canvas).image();
+    const QColor led = lit.pixelColor(canvas->width() - 4, 8);
+    EXPECT_GT(led.red(), 200);
+    EXPECT_LT(led.green(), 100);
+    EXPECT_GT(lit.pixelColor(canvas->width() - 9, 8).alpha(), 0) << "the glow surrounds the light";
+    f.clippedHold = false;
+    f.limiterGR = -0.2;
+    canvas->render(f, true);
+    EXPECT_FALSE(canvas->state().grVisible());
+    const QColor off = GrabProbe(*canvas).image().pixelColor(canvas->width() - 4, 8);
+    EXPECT_FALSE(off.red() > 200 && off.green() < 100 && off.alpha() > 200) << "back to the groove colour";
 }
