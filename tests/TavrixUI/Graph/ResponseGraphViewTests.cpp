@@ -416,3 +416,52 @@ TEST(PeakMeterBarView, TheCanvasDrawsTheBarsTextsPillAndClipLight) {
     const QColor off = GrabProbe(*canvas).image().pixelColor(canvas->width() - 4, 8);
     EXPECT_FALSE(off.red() > 200 && off.green() < 100 && off.alpha() > 200) << "back to the groove colour";
 }
+
+TEST(ResponseGraphView, TheEditorGraphWithSixBandsCrosshairSpectrumAndMeterIsWrittenForPeopleToLookAt) {
+    for (auto [name, mode] : {std::pair{"response-graph-live-dark", AppThemeMode::dark},
+                              std::pair{"response-graph-live-light", AppThemeMode::light}}) {
+        const ColorScheme scheme = mode == AppThemeMode::dark ? ColorScheme::dark : ColorScheme::light;
+        EQStore store;
+        store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
+        store.themeMode.set(mode);
+        FakeTelemetryFeed feed; // outlives the listeners
+        QWidget editor;
+        editor.resize(800, 380);
+        ResponseGraphView graph(store, GraphPaddings{}, &editor);
+        graph.setGeometry(0, 0, 800, 330);
+        graph.setColorScheme(scheme);
+        PeakMeterBarView meter(&editor);
+        meter.setGeometry(0, 336, 800, 40);
+        meter.setContent({AppLanguage::en, scheme, mode, false, true}, false, false);
+        graph.setTelemetryFeed(&feed);
+        meter.canvas()->attach(&feed);
+        editor.show();
+
+        EQPreset p = EQPreset::flat();
+        p.bands = {graphBand(FilterType::highpass, 30, 0, 0.7),  graphBand(FilterType::lowshelf, 110, 3, 0.7),
+                   graphBand(FilterType::peaking, 420, -4, 1.4), graphBand(FilterType::peaking, 1800, 2.5, 1.0),
+                   graphBand(FilterType::notch, 6000, 0, 4.0),   graphBand(FilterType::highshelf, 11000, -2, 0.7)};
+        store.preset.set(p);
+        store.selectedBandID.set(p.bands[3].id);
+        store.bandInteraction.hoveredBandID.set(p.bands[1].id);
+
+        LiveTelemetryFrame frame;
+        for (size_t i = 0; i < frame.spectrumBins.size(); ++i)
+            frame.spectrumBins[i] = float(0.55 + 0.3 * std::sin(double(i) / 9.0) - double(i) / 400.0);
+        frame.spectrumGeneration = 1;
+        frame.peakDB = -3.2;
+        frame.peakLeftDB = -3.2;
+        frame.peakRightDB = -6.5;
+        frame.limiterGR = -1.4;
+        frame.bassMagicActivity = 0.6;
+        feed.commit(frame);
+        mouse(&graph, QEvent::MouseMove, {520, 140});
+        ASSERT_TRUE(store.crosshairState.freq().has_value());
+
+        const QImage image = GrabProbe(editor).image();
+        writeScreenshot(name, image);
+        EXPECT_EQ(meter.canvas()->state().peakText(), "-3.2 dB");
+        EXPECT_TRUE(meter.canvas()->state().grVisible());
+        for (const EQBand& b : p.bands) EXPECT_TRUE(graph.handle(b.id)->isVisible());
+    }
+}
