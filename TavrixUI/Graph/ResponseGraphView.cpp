@@ -161,7 +161,13 @@ ResponseGraphView::ResponseGraphView(EQStore& store, GraphPaddings paddings, QWi
     refresh();
 }
 
-ResponseGraphView::~ResponseGraphView() = default;
+ResponseGraphView::~ResponseGraphView() {
+    // The graph leaving clears the crosshair now; the hide that QWidget's teardown sends later
+    // must not reach this half-destroyed view.
+    pointer_->onMove(std::nullopt);
+    pointer_->onMove = nullptr;
+    pointer_->onScroll = nullptr;
+}
 
 QWidget* ResponseGraphView::bypassBadge() const { return badge_; }
 QWidget* ResponseGraphView::analyzerToggle() const { return rta_; }

@@ -465,3 +465,15 @@ TEST(ResponseGraphView, TheEditorGraphWithSixBandsCrosshairSpectrumAndMeterIsWri
         for (const EQBand& b : p.bands) EXPECT_TRUE(graph.handle(b.id)->isVisible());
     }
 }
+
+TEST(ResponseGraphView, AGraphThatGoesAwayClearsTheCrosshair) {
+    EQStore store;
+    {
+        ResponseGraphView view(store, GraphPaddings{});
+        view.resize(800, 330);
+        view.show();
+        mouse(&view, QEvent::MouseMove, {300, 100});
+        ASSERT_TRUE(store.crosshairState.freq().has_value());
+    }
+    EXPECT_FALSE(store.crosshairState.freq().has_value());
+}
