@@ -1,11 +1,18 @@
 #include "TavrixUI/Graph/BandHandle.hpp"
 
+#include "TavrixUI/Common/MenuPresenter.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/PopulateMenu.hpp"
+#include "TavrixUI/Common/Model/HapticPlayer.hpp"
+#include "TavrixUI/Graph/FilterShapeGlyphView.hpp"
 #include "TavrixUI/Graph/GraphPainting.hpp"
 #include "TavrixUI/Graph/Model/GraphAxis.hpp"
 #include "TavrixUI/Shell/Model/EQStore.hpp"
 #include "Platform/Dispatch/Clock.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
@@ -14,15 +21,74 @@
 
 namespace tavrix {
 
+namespace {
+
+/// A handle as assistive tools see it: one slider with the band's label and value.
+class BandHandleAccessible final : public QAccessibleWidget {
+public:
+    explicit BandHandleAccessible(BandHandle* handle) : QAccessibleWidget(handle, QAccessible::Slider) {}
+
+    QString text(QAccessible::Text t) const override {
+        const auto* h = static_cast<const BandHandle*>(widget());
+        if (t == QAccessible::Name) return QString::fromStdString(h->accessibleLabel());
+        if (t == QAccessible::Value) return QString::fromStdString(h->accessibleValue());
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 0; }
+    QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
+    void doAction(const QString& name) override {
+        auto* h = static_cast<BandHandle*>(widget());
+        if (name == increaseAction() || name == decreaseAction()) h->adjust(name == increaseAction());
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+QAccessibleInterface* bandHandleAccessible(const QString&, QObject* object) {
+    if (auto* h = dynamic_cast<BandHandle*>(object)) return new BandHandleAccessible(h);
+    return nullptr;
+}
+
+PillMenuImage pillImage(const QImage& source) {
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    PillMenuImage out{image.width(), image.height(), {}};
+    out.pixels.reserve(size_t(image.width()) * size_t(image.height()));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) out.pixels.push_back(image.pixel(x, y));
+    return out;
+}
+
+} // namespace
+
 BandHandle::BandHandle(EQStore& store, const UUID& bandID, std::function<double(double)> dbAtFreq,
                        HapticPlayer& haptics, QWidget* parent)
-    : QWidget(parent), store_(store), drag_(store, bandID, std::move(dbAtFreq), haptics, [] { return dispatch::uptime(); }) {
+    : QWidget(parent), store_(store), haptics_(haptics),
+      drag_(store, bandID, std::move(dbAtFreq), haptics, [] { return dispatch::uptime(); }) {
+    // Before the first query of any handle.
+    static const bool factoryInstalled = (QAccessible::installFactory(bandHandleAccessible), true);
+    (void)factoryInstalled;
     resize(size, size);
     setMask(QRegion(rect(), QRegion::Ellipse));
-    // Click focus only: a tab stop would take the window's first focus on opening and so
-    // select band 1 by itself.
-    setFocusPolicy(Qt::ClickFocus);
+    // A tab stop; the focus a window gives on opening does not select (see focusInEvent).
+    setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
+}
+
+std::string BandHandle::accessibleLabel() const { return BandEdits::accessibilityLabel(band_, index_, store_.language()); }
+
+std::string BandHandle::accessibleValue() const { return BandEdits::accessibilityValue(band_, store_.language()); }
+
+void BandHandle::adjust(bool increment) { BandEdits::nudge(store_, bandID(), BandEdits::accessibilityNudge(increment, band_.type)); }
+
+void BandHandle::openMenu(const QPoint& globalPosition) {
+    store_.selectedBandID.set(bandID());
+    if (!menus_) return;
+    const std::vector<PillMenuItem> items = BandEdits::contextMenu(
+        store_, bandID(), haptics_, [] { return dispatch::uptime(); },
+        [](FilterType type) { return std::optional<PillMenuImage>(pillImage(FilterShapeGlyphView::menuImage(type))); });
+    if (items.empty()) return;
+    PillMenu menu;
+    populateMenu(menu, items);
+    menus_->exec(menu, globalPosition);
 }
 
 void BandHandle::layOut(const EQBand& band, size_t index, const PlotFrame& plot) {
@@ -88,6 +154,12 @@ GraphPoint BandHandle::graphPoint(const QPointF& local) const {
 }
 
 void BandHandle::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton ||
+        (event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::MetaModifier))) {
+        pressedAt_.reset();
+        openMenu(event->globalPosition().toPoint());
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
@@ -116,8 +188,32 @@ void BandHandle::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-void BandHandle::focusInEvent(QFocusEvent*) {
-    store_.selectedBandID.set(bandID());
+void BandHandle::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || event->modifiers().testFlag(Qt::MetaModifier)) return;
+    pressedAt_.reset();
+    BandEdits::resetOrToggle(store_, bandID(), haptics_, dispatch::uptime());
+}
+
+void BandHandle::keyPressEvent(QKeyEvent* event) {
+    NudgeKey key;
+    switch (event->key()) {
+    case Qt::Key_Up: key = NudgeKey::up; break;
+    case Qt::Key_Down: key = NudgeKey::down; break;
+    case Qt::Key_Left: key = NudgeKey::left; break;
+    case Qt::Key_Right: key = NudgeKey::right; break;
+    default: event->ignore(); return;
+    }
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool fine = mods.testFlag(Qt::ShiftModifier) || mods.testFlag(Qt::AltModifier);
+    BandEdits::nudge(store_, bandID(), BandEdits::keyNudge(key, fine, band_.type));
+}
+
+void BandHandle::focusInEvent(QFocusEvent* event) {
+    // Only a focus the person moved here selects: a window opening or coming back to the front
+    // hands out focus by itself.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason)
+        store_.selectedBandID.set(bandID());
     update();
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // One band's numbered dot on the graph: a 28 × 28 circle that takes the pointer only inside it,
 // highlights on hover, selection, focus and drag, selects on click or focus, and drags the band
-// through its BandHandleDrag. Positioned and stacked by the graph view. Main thread only.
+// through its BandHandleDrag. A right click or Meta-click opens the band's menu, a double click
+// resets it, the arrow keys nudge it, and assistive tools see it as a slider. Positioned and
+// stacked by the graph view. Main thread only.
 
+#include "TavrixUI/Graph/Model/BandEdits.hpp"
 #include "TavrixUI/Graph/Model/BandHandleDrag.hpp"
 
 #include <QWidget>
@@ -12,6 +15,7 @@
 namespace tavrix {
 
 class EQStore;
+class MenuPresenter;
 
 class BandHandle final : public QWidget {
 public:
@@ -25,6 +29,14 @@ public:
     void layOut(const EQBand& band, size_t index, const PlotFrame& plot);
     bool isDragging() const;
     bool isHighlighted() const;
+    /// Where the band's menu opens; none opens no menu.
+    void setMenuPresenter(MenuPresenter* presenter) { menus_ = presenter; }
+
+    const EQBand& band() const { return band_; }
+    std::string accessibleLabel() const;
+    std::string accessibleValue() const;
+    /// The accessibility increment or decrement.
+    void adjust(bool increment);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,13 +45,18 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     GraphPoint graphPoint(const QPointF& local) const;
+    void openMenu(const QPoint& globalPosition);
 
     EQStore& store_;
+    HapticPlayer& haptics_;
+    MenuPresenter* menus_ = nullptr;
     BandHandleDrag drag_;
     EQBand band_;
     size_t index_ = 0;

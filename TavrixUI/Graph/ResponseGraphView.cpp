@@ -1,9 +1,11 @@
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 
+#include "TavrixUI/Common/MenuPresenter.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Graph/BandHandle.hpp"
 #include "TavrixUI/Graph/EQCurveLayer.hpp"
+#include "TavrixUI/Graph/GraphHoverScrollOverlay.hpp"
 #include "TavrixUI/Graph/GraphPainting.hpp"
 #include "TavrixUI/Graph/HoverCrosshairAndPillView.hpp"
 #include "TavrixUI/Graph/LiveDynamicEQOverlayLayer.hpp"
@@ -134,7 +136,8 @@ private:
 
 ResponseGraphView::ResponseGraphView(EQStore& store, GraphPaddings paddings, QWidget* parent)
     : QWidget(parent), store_(store), pad_(paddings), bridge_(std::make_unique<EQStoreBridge>(store.notifier)),
-      interactionBridge_(std::make_unique<EQStoreBridge>(store.bandInteraction.notifier)) {
+      interactionBridge_(std::make_unique<EQStoreBridge>(store.bandInteraction.notifier)),
+      ownPresenter_(std::make_unique<QMenuPresenter>()), menus_(ownPresenter_.get()) {
     setObjectName("responseGraph");
     setAttribute(Qt::WA_TranslucentBackground);
     grid_ = new StaticEQGridLayer(this);
@@ -145,12 +148,26 @@ ResponseGraphView::ResponseGraphView(EQStore& store, GraphPaddings paddings, QWi
     crosshair_ = new HoverCrosshairAndPillView(store.crosshairState, this);
     badge_ = new GraphBypassBadge(this);
     rta_ = new GraphAnalyzerToggle(store, this);
+    pointer_ = new GraphHoverScrollOverlay(this);
+    pointer_->onMove = [this](std::optional<GraphPoint> point) {
+        GraphPointerActions::updateHoverCrosshair(store_, point, plot(),
+                                                  [this](double f) { return derived_.levelAt(f, store_.preset().preamp); });
+    };
+    pointer_->onScroll = [this](GraphPoint, GraphScrollSample s) {
+        GraphPointerActions::adjustQ(store_, s.delta, s.isPrecise, s.isFine);
+    };
     connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
     connect(interactionBridge_.get(), &EQStoreBridge::changed, this, [this] { stackHandles(); });
     refresh();
 }
 
-ResponseGraphView::~ResponseGraphView() = default;
+ResponseGraphView::~ResponseGraphView() {
+    // The graph leaving clears the crosshair now; the hide that QWidget's teardown sends later
+    // must not reach this half-destroyed view.
+    pointer_->onMove(std::nullopt);
+    pointer_->onMove = nullptr;
+    pointer_->onScroll = nullptr;
+}
 
 QWidget* ResponseGraphView::bypassBadge() const { return badge_; }
 QWidget* ResponseGraphView::analyzerToggle() const { return rta_; }
@@ -183,6 +200,8 @@ void ResponseGraphView::syncHandles() {
         if (!h) {
             h = new BandHandle(store_, bands[i].id,
                                [this](double f) { return derived_.levelAt(f, store_.preset().preamp); }, haptics_, this);
+            pointer_->watch(h);
+            h->setMenuPresenter(menus_);
             h->show();
         }
         h->layOut(bands[i], i, frame);
@@ -209,6 +228,12 @@ void ResponseGraphView::stackHandles() {
     crosshair_->raise();
     badge_->raise();
     rta_->raise();
+    pointer_->raise();
+}
+
+void ResponseGraphView::setMenuPresenter(MenuPresenter& presenter) {
+    menus_ = &presenter;
+    for (auto& [id, h] : handles_) h->setMenuPresenter(menus_);
 }
 
 void ResponseGraphView::setColorScheme(ColorScheme scheme) {
@@ -270,6 +295,24 @@ void ResponseGraphView::refresh() {
     syncHandles();
     setToolTip(qText(L10n::tr(L10nKey::eqCanvasDoubleClickHint, lang)));
     update();
+}
+
+void ResponseGraphView::mousePressEvent(QMouseEvent* event) {
+    canvasPressed_ = event->button() == Qt::LeftButton;
+    if (!canvasPressed_) event->ignore();
+}
+
+void ResponseGraphView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!canvasPressed_ || event->button() != Qt::LeftButton) return;
+    canvasPressed_ = false;
+    store_.selectedBandID.set(std::nullopt);
+}
+
+void ResponseGraphView::mouseDoubleClickEvent(QMouseEvent* event) {
+    canvasPressed_ = false;
+    if (event->button() != Qt::LeftButton) return;
+    const QPointF p = event->position();
+    GraphPointerActions::addBandAt(store_, {p.x(), p.y()}, plot());
 }
 
 void ResponseGraphView::paintEvent(QPaintEvent*) {

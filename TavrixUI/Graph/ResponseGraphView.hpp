@@ -27,6 +27,8 @@ class HoverCrosshairAndPillView;
 class GraphBypassBadge;
 class GraphAnalyzerToggle;
 class BandHandle;
+class GraphHoverScrollOverlay;
+class MenuPresenter;
 
 class ResponseGraphView final : public QWidget {
     Q_OBJECT
@@ -49,10 +51,16 @@ public:
     BandHandle* handle(const UUID& bandID) const;
     PlotFrame plot() const;
     const HapticPlayer& haptics() const { return haptics_; }
+    /// Where band menus open; tests put a chooser there. It must outlive the view.
+    void setMenuPresenter(MenuPresenter& presenter);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The tap area under the handles: a click clears the selection, a double click adds a band.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void refresh();
@@ -66,6 +74,8 @@ private:
     std::unique_ptr<EQStoreBridge> bridge_;
     std::unique_ptr<EQStoreBridge> interactionBridge_;
     HapticPlayer haptics_;
+    std::unique_ptr<MenuPresenter> ownPresenter_;
+    MenuPresenter* menus_;
     std::map<UUID, BandHandle*> handles_;
     StaticEQGridLayer* grid_;
     SpectrumLayer* spectrum_;
@@ -75,6 +85,8 @@ private:
     HoverCrosshairAndPillView* crosshair_;
     GraphBypassBadge* badge_;
     GraphAnalyzerToggle* rta_;
+    GraphHoverScrollOverlay* pointer_;
+    bool canvasPressed_ = false;
 };
 
 } // namespace tavrix

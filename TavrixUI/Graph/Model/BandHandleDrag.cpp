@@ -26,9 +26,10 @@ double effectiveDynamicRange(const EQBand& band) {
     return std::abs(clamped) < 0.05 ? 0 : clamped;
 }
 
+double coarseFrequency(double f) { return inRange(f < 100 ? std::round(f) : roundTo(f, 5)); }
+
 double absoluteFrequency(double x, double padL, double plotW) {
-    const double f = GraphAxis::frequency(x, padL, plotW);
-    return inRange(f < 100 ? std::round(f) : roundTo(f, 5));
+    return coarseFrequency(GraphAxis::frequency(x, padL, plotW));
 }
 
 double fineFrequency(double logFrequency) {

@@ -33,6 +33,8 @@ namespace BandDragMath {
 bool isGainType(FilterType type);
 /// 0 for a non-gain band, an absent, non-finite or near-zero range; else clamped to ±24 dB.
 double effectiveDynamicRange(const EQBand& band);
+/// Whole hertz below 100 Hz, then multiples of 5, within 20...20,000 Hz.
+double coarseFrequency(double f);
 /// Under the pointer: whole hertz below 100 Hz, then multiples of 5, within 20...20,000 Hz.
 double absoluteFrequency(double x, double padL, double plotW);
 /// From a log frequency: tenths of a hertz below 100 Hz, then whole hertz, within the range.

@@ -1,6 +1,7 @@
 #include "TavrixUI/Graph/Model/ResponseGraphModel.hpp"
 
 #include "TavrixUI/Graph/Model/EQCurveTrigLUT.hpp"
+#include "TavrixUI/Graph/Model/GraphAxis.hpp"
 #include "TavrixUI/Shell/Model/EQStore.hpp"
 
 #include <algorithm>
@@ -82,5 +83,51 @@ double ResponseGraphDerived::levelAt(double frequency, double preamp) const {
     }
     return EQCurveTrigLUT::responseDBAtFrequency(activeCoeffs, preamp, frequency, graphSampleRate);
 }
+
+namespace GraphPointerActions {
+
+double scrolledQ(double q, double delta, bool isPrecise, bool isFine) {
+    const double k = isPrecise ? (isFine ? 0.004 : 0.014) : (isFine ? 0.025 : 0.075);
+    const double d = std::clamp(delta, -8.0, 8.0);
+    // std::round rounds halves away from zero.
+    const double rounded = std::round(q * std::exp(d * k) * 1000) / 1000;
+    return std::clamp(rounded, 0.1, 20.0);
+}
+
+void adjustQ(EQStore& store, double delta, bool isPrecise, bool isFine) {
+    const std::optional<UUID> target =
+        store.bandInteraction.hoveredBandID() ? store.bandInteraction.hoveredBandID() : store.selectedBandID();
+    if (!target) return;
+    EQPreset preset = store.preset();
+    const auto it = std::find_if(preset.bands.begin(), preset.bands.end(), [&](const EQBand& b) { return b.id == *target; });
+    if (it == preset.bands.end()) return;
+    it->q = scrolledQ(it->q, delta, isPrecise, isFine);
+    store.preset.set(std::move(preset));
+    store.commitPresetEdit(UndoCommitMode::Coalesced{"band_q_" + target->string()});
+}
+
+bool addBandAt(EQStore& store, GraphPoint point, const PlotFrame& plot) {
+    constexpr double slack = 6;
+    if (point.x < plot.padL - slack || point.x > plot.padL + plot.plotW + slack || point.y < plot.padT - slack ||
+        point.y > plot.padT + plot.plotH + slack)
+        return false;
+    const double freq = GraphAxis::frequency(point.x, plot.padL, plot.plotW);
+    const double gain = std::clamp(GraphAxis::level(point.y, plot.padT, plot.plotH), -24.0, 24.0);
+    store.addBand(freq, gain);
+    return true;
+}
+
+void updateHoverCrosshair(EQStore& store, std::optional<GraphPoint> point, const PlotFrame& plot,
+                          const std::function<double(double)>& levelAt) {
+    if (store.bandInteraction.draggingBandID()) return;
+    if (!point || !plot.contains(*point)) {
+        store.crosshairState.clear();
+        return;
+    }
+    const double freq = GraphAxis::frequency(point->x, plot.padL, plot.plotW);
+    store.crosshairState.update(freq, levelAt(freq), *point);
+}
+
+} // namespace GraphPointerActions
 
 } // namespace tavrix

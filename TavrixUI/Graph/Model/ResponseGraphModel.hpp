@@ -4,7 +4,10 @@
 
 #include "TavrixUI/Graph/Model/DynamicEQOverlay.hpp"
 #include "TavrixUI/Graph/Model/GraphCurves.hpp"
+#include "TavrixUI/Graph/Model/BandHandleDrag.hpp"
 #include "TavrixShared/Model/FilterMath.hpp"
+
+#include <functional>
 
 namespace tavrix {
 
@@ -37,5 +40,22 @@ struct ResponseGraphDerived {
     /// the preset's preamp.
     double levelAt(double frequency, double preamp) const;
 };
+
+/// The graph's own pointer behaviour, apart from the band handles.
+namespace GraphPointerActions {
+/// Q after one scroll step: delta clamped to ±8, e^(delta·k) with k by precision and fineness,
+/// then three decimals within [0.1, 20].
+double scrolledQ(double q, double delta, bool isPrecise, bool isFine);
+/// Scroll over the graph: the hovered band, else the selected one, gets `scrolledQ`, folded into
+/// one undo step per band while the steps follow each other.
+void adjustQ(EQStore& store, double delta, bool isPrecise, bool isFine);
+/// Double click: a band under the point when it lies within 6 of the plot, gain within ±24 dB.
+/// False when the point is too far out.
+bool addBandAt(EQStore& store, GraphPoint point, const PlotFrame& plot);
+/// The crosshair follows the displayed curve at the pointer's frequency; none or a point
+/// outside the plot clears it; during a handle drag it keeps its state.
+void updateHoverCrosshair(EQStore& store, std::optional<GraphPoint> point, const PlotFrame& plot,
+                          const std::function<double(double)>& levelAt);
+} // namespace GraphPointerActions
 
 } // namespace tavrix

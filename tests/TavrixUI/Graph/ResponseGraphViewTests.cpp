@@ -1,17 +1,25 @@
 #include "GraphTestStack.hpp"
 #include "Model/GraphBands.hpp"
 
+#include "TavrixUI/Common/MenuPresenter.hpp"
 #include "TavrixUI/Graph/BandHandle.hpp"
 #include "TavrixUI/Graph/EQCurveLayer.hpp"
 #include "TavrixUI/Graph/LiveDynamicEQOverlayLayer.hpp"
+#include "TavrixUI/Graph/PeakMeterBarView.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
 #include "TavrixUI/Shell/Model/EQStore.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
+#include <QAccessible>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -196,4 +204,276 @@ TEST(ResponseGraphView, AHoveredHandleStacksAboveAPlainOneAndASelectedAboveAHove
     EXPECT_EQ(f.view.childAt(centre), f.view.handle(p.bands[2].id));
     f.store.selectedBandID.set(p.bands[5].id);
     EXPECT_EQ(f.view.childAt(centre), f.view.handle(p.bands[5].id));
+}
+
+namespace {
+
+void wheel(QWidget* w, QPointF local, QPoint pixels, QPoint angle, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWheelEvent event(local, w->mapToGlobal(local), pixels, angle, Qt::NoButton, mods, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+} // namespace
+
+TEST(ResponseGraphView, ThePointerMovesTheCrosshairOverThePlotAndOverAHandleAndLeavingClearsIt) {
+    GraphFixture f;
+    f.store.preset.set(onePeak(1000, 6));
+    mouse(&f.view, QEvent::MouseMove, {32, 100});
+    ASSERT_TRUE(f.store.crosshairState.freq().has_value());
+    EXPECT_NEAR(*f.store.crosshairState.freq(), 20, 1e-6);
+
+    BandHandle* h = f.view.handle(f.store.preset().bands[0].id);
+    mouse(h, QEvent::MouseMove, {14, 14});
+    EXPECT_NEAR(*f.store.crosshairState.freq(), 1000, 15) << "over a handle the graph still tracks";
+    EXPECT_NEAR(*f.store.crosshairState.db(), 6, 0.2);
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&f.view, &leave);
+    EXPECT_FALSE(f.store.crosshairState.freq().has_value());
+}
+
+TEST(ResponseGraphView, TheWheelOverTheGraphOrAHandleAdjustsTheSelectedBandsQ) {
+    GraphFixture f;
+    f.store.preset.set(onePeak(1000, 6));
+    const UUID id = f.store.preset().bands[0].id;
+    f.store.selectedBandID.set(id);
+    const double q = f.store.preset().bands[0].q;
+    wheel(&f.view, {200, 100}, {}, {0, 120});
+    EXPECT_NEAR(f.store.preset().bands[0].q, std::round(q * std::exp(0.075) * 1000) / 1000, 1e-9);
+
+    // Alt turned into horizontal scrolling counts as a fine vertical step.
+    const double q2 = f.store.preset().bands[0].q;
+    wheel(f.view.handle(id), {14, 14}, {}, {120, 0}, Qt::AltModifier);
+    EXPECT_NEAR(f.store.preset().bands[0].q, std::round(q2 * std::exp(0.025) * 1000) / 1000, 1e-9);
+
+    const double q3 = f.store.preset().bands[0].q;
+    wheel(&f.view, {200, 100}, {0, -3}, {0, -24});
+    EXPECT_NEAR(f.store.preset().bands[0].q, std::round(q3 * std::exp(-3 * 0.014) * 1000) / 1000, 1e-9);
+}
+
+TEST(ResponseGraphView, AClickOnTheCanvasClearsTheSelectionAndADoubleClickAddsABand) {
+    GraphFixture f;
+    f.store.preset.set(onePeak(1000, 6));
+    f.store.selectedBandID.set(f.store.preset().bands[0].id);
+    std::vector<UIToCoreMessage> sent;
+    f.store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
+    mouse(&f.view, QEvent::MouseButtonPress, {200, 200});
+    mouse(&f.view, QEvent::MouseButtonRelease, {200, 200});
+    EXPECT_EQ(f.store.selectedBandID(), std::nullopt);
+
+    const auto addsOf = [&] {
+        std::vector<UICommand::AddBand> adds;
+        for (const auto& m : sent)
+            if (const auto* a = std::get_if<UICommand::AddBand>(&std::get<UIToCoreMessage::Command>(m.value).command.value))
+                adds.push_back(*a);
+        return adds;
+    };
+    mouse(&f.view, QEvent::MouseButtonDblClick, {400, 10});
+    mouse(&f.view, QEvent::MouseButtonDblClick, {27, 159});
+    const auto adds = addsOf();
+    ASSERT_EQ(adds.size(), 2u);
+    EXPECT_EQ(adds[0].gain, 24);
+    EXPECT_NEAR(adds[1].freq, 20, 1e-9);
+    EXPECT_NEAR(adds[1].gain, 0, 0.2);
+}
+
+namespace {
+
+/// Counts the menus a handle opens and the actions they hold, choosing nothing.
+struct RecordingPresenter final : MenuPresenter {
+    QAction* exec(QMenu& menu, const QPoint&) override {
+        ++opened;
+        entries = int(menu.actions().size());
+        for (QAction* a : menu.actions())
+            if (a->text() == "eqDeleteBandMenuItem") deleteEnabled = a->isEnabled();
+        return nullptr;
+    }
+    int opened = 0;
+    int entries = 0;
+    std::optional<bool> deleteEnabled;
+};
+
+void press(QWidget* w, Qt::MouseButton button, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QMouseEvent event(QEvent::MouseButtonPress, QPointF(14, 14), w->mapToGlobal(QPointF(14, 14)), button, button, mods);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+void key(QWidget* w, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyPress, k, mods);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+} // namespace
+
+TEST(ResponseGraphView, ARightClickOrMetaClickSelectsTheBandAndOpensItsMenu) {
+    GraphFixture f;
+    RecordingPresenter presenter;
+    f.view.setMenuPresenter(presenter);
+    EQPreset p = EQPreset::flat();
+    p.bands = {graphBand(FilterType::highpass, 80, 0), peak(1000, 3)};
+    f.store.preset.set(p);
+    f.store.selectedBandID.set(std::nullopt);
+    press(f.view.handle(p.bands[0].id), Qt::RightButton);
+    EXPECT_EQ(f.store.selectedBandID(), p.bands[0].id);
+    EXPECT_EQ(presenter.opened, 1);
+    EXPECT_EQ(presenter.entries, 6);
+    EXPECT_EQ(presenter.deleteEnabled, true);
+
+    f.store.preset.set(onePeak(1000, 3));
+    press(f.view.handle(f.store.preset().bands[0].id), Qt::LeftButton, Qt::MetaModifier);
+    EXPECT_EQ(presenter.opened, 2);
+    EXPECT_EQ(presenter.entries, 8);
+    EXPECT_EQ(presenter.deleteEnabled, false) << "the only band cannot be deleted";
+    EXPECT_EQ(f.store.bandInteraction.draggingBandID(), std::nullopt);
+}
+
+TEST(ResponseGraphView, ArrowKeysNudgeTheFocusedHandleAndADoubleClickFlattensIt) {
+    GraphFixture f;
+    f.store.preset.set(onePeak(97, -6));
+    BandHandle* h = f.view.handle(f.store.preset().bands[0].id);
+    key(h, Qt::Key_Right);
+    key(h, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(f.store.preset().bands[0].freq, 105);
+    EXPECT_NEAR(f.store.preset().bands[0].gain, -5.9, 1e-9);
+    mouse(h, QEvent::MouseButtonDblClick, {14, 14});
+    EXPECT_EQ(f.store.preset().bands[0].gain, 0);
+    EXPECT_EQ(f.view.haptics().alignmentCount(), 1u);
+}
+
+TEST(ResponseGraphView, OnlyAFocusThePersonMovesSelectsAHandle) {
+    GraphFixture f;
+    f.store.preset.set(onePeak(1000, 3));
+    f.store.selectedBandID.set(std::nullopt);
+    BandHandle* h = f.view.handle(f.store.preset().bands[0].id);
+    EXPECT_TRUE(h->focusPolicy() & Qt::TabFocus);
+    QFocusEvent opened(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(h, &opened);
+    EXPECT_EQ(f.store.selectedBandID(), std::nullopt);
+    QFocusEvent tabbed(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(h, &tabbed);
+    EXPECT_EQ(f.store.selectedBandID(), f.store.preset().bands[0].id);
+}
+
+TEST(ResponseGraphView, AssistiveToolsSeeASliderPerHandleThatStepsItsBand) {
+    GraphFixture f;
+    EQPreset p = EQPreset::flat();
+    p.bands = {graphBand(FilterType::notch, 1000, 0), graphBand(FilterType::highshelf, 8000, 2)};
+    f.store.preset.set(p);
+    QAccessibleInterface* notch = QAccessible::queryAccessibleInterface(f.view.handle(p.bands[0].id));
+    ASSERT_NE(notch, nullptr);
+    EXPECT_EQ(notch->role(), QAccessible::Slider);
+    EXPECT_FALSE(notch->text(QAccessible::Name).isEmpty());
+    EXPECT_FALSE(notch->text(QAccessible::Value).isEmpty());
+    ASSERT_NE(notch->actionInterface(), nullptr);
+    notch->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_EQ(f.store.preset().bands[0].freq, 1060);
+    QAccessibleInterface* shelf = QAccessible::queryAccessibleInterface(f.view.handle(p.bands[1].id));
+    shelf->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_EQ(f.store.preset().bands[1].gain, 2.5);
+}
+
+TEST(PeakMeterBarView, TheCanvasDrawsTheBarsTextsPillAndClipLight) {
+    PeakMeterBarView row;
+    row.setContent({AppLanguage::en, ColorScheme::dark, AppThemeMode::dark, false, false}, true, false);
+    row.resize(420, 28);
+    row.show();
+    PeakMeterLiveCanvas* canvas = row.canvas();
+    const auto grabAt = [&](double peak) {
+        LiveTelemetryFrame f;
+        f.peakDB = f.peakLeftDB = f.peakRightDB = peak;
+        canvas->render(f, true);
+        return GrabProbe(*canvas).image();
+    };
+    // Upper (left channel) bar's middle row; lit where it differs from the bare groove.
+    const QImage groove = grabAt(-60);
+    const auto litAt = [&](double peak, double x) {
+        const QColor a = grabAt(peak).pixelColor(int(x), 4), b = groove.pixelColor(int(x), 4);
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 90;
+    };
+    // The bars end 63 left of the peak text, which ends 16.5 left of the canvas's edge.
+    const double barEnd = canvas->width() - 16.5 - 63;
+    EXPECT_FALSE(litAt(-75, 3));
+    EXPECT_TRUE(litAt(-30, barEnd * 0.45));
+    EXPECT_FALSE(litAt(-30, barEnd * 0.55));
+    EXPECT_TRUE(litAt(0, barEnd * 0.75));
+
+    LiveTelemetryFrame f;
+    f.peakDB = -3.2;
+    f.limiterGR = -0.21;
+    f.clippedHold = true;
+    canvas->render(f, true);
+    EXPECT_EQ(canvas->state().peakText(), "-3.2 dB");
+    EXPECT_TRUE(canvas->state().grVisible());
+    const QImage lit = GrabProbe(*canvas).image();
+    const QColor led = lit.pixelColor(canvas->width() - 4, 8);
+    EXPECT_GT(led.red(), 200);
+    EXPECT_LT(led.green(), 100);
+    EXPECT_GT(lit.pixelColor(canvas->width() - 9, 8).alpha(), 0) << "the glow surrounds the light";
+    f.clippedHold = false;
+    f.limiterGR = -0.2;
+    canvas->render(f, true);
+    EXPECT_FALSE(canvas->state().grVisible());
+    const QColor off = GrabProbe(*canvas).image().pixelColor(canvas->width() - 4, 8);
+    EXPECT_FALSE(off.red() > 200 && off.green() < 100 && off.alpha() > 200) << "back to the groove colour";
+}
+
+TEST(ResponseGraphView, TheEditorGraphWithSixBandsCrosshairSpectrumAndMeterIsWrittenForPeopleToLookAt) {
+    for (auto [name, mode] : {std::pair{"response-graph-live-dark", AppThemeMode::dark},
+                              std::pair{"response-graph-live-light", AppThemeMode::light}}) {
+        const ColorScheme scheme = mode == AppThemeMode::dark ? ColorScheme::dark : ColorScheme::light;
+        EQStore store;
+        store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
+        store.themeMode.set(mode);
+        FakeTelemetryFeed feed; // outlives the listeners
+        QWidget editor;
+        editor.resize(800, 380);
+        ResponseGraphView graph(store, GraphPaddings{}, &editor);
+        graph.setGeometry(0, 0, 800, 330);
+        graph.setColorScheme(scheme);
+        PeakMeterBarView meter(&editor);
+        meter.setGeometry(0, 336, 800, 40);
+        meter.setContent({AppLanguage::en, scheme, mode, false, true}, false, false);
+        graph.setTelemetryFeed(&feed);
+        meter.canvas()->attach(&feed);
+        editor.show();
+
+        EQPreset p = EQPreset::flat();
+        p.bands = {graphBand(FilterType::highpass, 30, 0, 0.7),  graphBand(FilterType::lowshelf, 110, 3, 0.7),
+                   graphBand(FilterType::peaking, 420, -4, 1.4), graphBand(FilterType::peaking, 1800, 2.5, 1.0),
+                   graphBand(FilterType::notch, 6000, 0, 4.0),   graphBand(FilterType::highshelf, 11000, -2, 0.7)};
+        store.preset.set(p);
+        store.selectedBandID.set(p.bands[3].id);
+        store.bandInteraction.hoveredBandID.set(p.bands[1].id);
+
+        LiveTelemetryFrame frame;
+        for (size_t i = 0; i < frame.spectrumBins.size(); ++i)
+            frame.spectrumBins[i] = float(0.55 + 0.3 * std::sin(double(i) / 9.0) - double(i) / 400.0);
+        frame.spectrumGeneration = 1;
+        frame.peakDB = -3.2;
+        frame.peakLeftDB = -3.2;
+        frame.peakRightDB = -6.5;
+        frame.limiterGR = -1.4;
+        frame.bassMagicActivity = 0.6;
+        feed.commit(frame);
+        mouse(&graph, QEvent::MouseMove, {520, 140});
+        ASSERT_TRUE(store.crosshairState.freq().has_value());
+
+        const QImage image = GrabProbe(editor).image();
+        writeScreenshot(name, image);
+        EXPECT_EQ(meter.canvas()->state().peakText(), "-3.2 dB");
+        EXPECT_TRUE(meter.canvas()->state().grVisible());
+        for (const EQBand& b : p.bands) EXPECT_TRUE(graph.handle(b.id)->isVisible());
+    }
+}
+
+TEST(ResponseGraphView, AGraphThatGoesAwayClearsTheCrosshair) {
+    EQStore store;
+    {
+        ResponseGraphView view(store, GraphPaddings{});
+        view.resize(800, 330);
+        view.show();
+        mouse(&view, QEvent::MouseMove, {300, 100});
+        ASSERT_TRUE(store.crosshairState.freq().has_value());
+    }
+    EXPECT_FALSE(store.crosshairState.freq().has_value());
 }

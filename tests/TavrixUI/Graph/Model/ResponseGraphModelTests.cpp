@@ -1,4 +1,5 @@
 #include "GraphBands.hpp"
+#include "TavrixUI/Graph/Model/GraphAxis.hpp"
 #include "TavrixUI/Graph/Model/ResponseGraphModel.hpp"
 #include "TavrixUI/Shell/Model/EQStore.hpp"
 
@@ -112,4 +113,127 @@ TEST(ResponseGraphModel, TheCurveLayerGetsThePresetsOwnBandsAndTheGraphsRate) {
     EXPECT_EQ(in.themeMode, AppThemeMode::graphite);
     EXPECT_TRUE(in.reduceTransparency);
     EXPECT_EQ(in.geometry, g);
+}
+
+namespace {
+
+template <class C> std::vector<C> commandsOf(const std::vector<UIToCoreMessage>& sent) {
+    std::vector<C> out;
+    for (const auto& m : sent)
+        if (const auto* c = std::get_if<C>(&std::get<UIToCoreMessage::Command>(m.value).command.value)) out.push_back(*c);
+    return out;
+}
+
+const PlotFrame plot800{32, 10, 756, 298};
+
+} // namespace
+
+TEST(GraphPointerActions, AScrollStepScalesQByTheFactorOfItsPrecisionAndFineness) {
+    struct Case {
+        double delta;
+        bool precise, fine;
+        double factor;
+    };
+    const Case cases[] = {
+        {1, false, false, std::exp(0.075)}, {1, false, true, std::exp(0.025)}, {1, true, false, std::exp(0.014)},
+        {1, true, true, std::exp(0.004)},   {50, false, false, std::exp(0.6)}, {-50, false, false, std::exp(-0.6)},
+        {-1, false, false, std::exp(-0.075)},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(GraphPointerActions::scrolledQ(2.0, c.delta, c.precise, c.fine), 2.0 * c.factor, 0.0005)
+            << c.delta << " " << c.precise << c.fine;
+    EXPECT_EQ(GraphPointerActions::scrolledQ(1.0, 1, false, false), 1.078);
+}
+
+TEST(GraphPointerActions, QStaysWithinItsRangeWithAtMostThreeDecimals) {
+    EXPECT_EQ(GraphPointerActions::scrolledQ(19.5, 8, false, false), 20.0);
+    EXPECT_EQ(GraphPointerActions::scrolledQ(0.11, -8, false, false), 0.1);
+    double q = 0.7071;
+    for (int i = 0; i < 40; ++i) {
+        q = GraphPointerActions::scrolledQ(q, i % 3 == 0 ? -2.5 : 1.3, i % 2 == 0, i % 5 == 0);
+        EXPECT_GE(q, 0.1);
+        EXPECT_LE(q, 20.0);
+        EXPECT_NEAR(q * 1000, std::round(q * 1000), 1e-6) << q;
+    }
+}
+
+TEST(GraphPointerActions, ScrollAdjustsTheHoveredBandElseTheSelectedOneAsOneCoalescedStep) {
+    EQStore store;
+    store.preset.set(presetOf({peak(100, 3, 1.0), peak(1000, -3, 1.0)}));
+    const UUID first = store.preset().bands[0].id, second = store.preset().bands[1].id;
+    std::vector<UIToCoreMessage> sent;
+    store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
+
+    store.selectedBandID.set(first);
+    store.bandInteraction.hoveredBandID.set(second);
+    GraphPointerActions::adjustQ(store, 1, false, false);
+    EXPECT_EQ(store.preset().bands[1].q, 1.078);
+    EXPECT_EQ(store.preset().bands[0].q, 1.0);
+
+    store.bandInteraction.hoveredBandID.set(std::nullopt);
+    GraphPointerActions::adjustQ(store, -1, false, false);
+    EXPECT_EQ(store.preset().bands[0].q, 0.928);
+    const auto applied = commandsOf<UICommand::ApplyPreset>(sent);
+    ASSERT_EQ(applied.size(), 2u);
+    EXPECT_EQ(applied[0].undo, UndoCommitMode(UndoCommitMode::Coalesced{"band_q_" + second.string()}));
+    EXPECT_EQ(applied[1].undo, UndoCommitMode(UndoCommitMode::Coalesced{"band_q_" + first.string()}));
+
+    // Neither hovered nor selected, or an id that left the preset: nothing changes.
+    store.selectedBandID.set(std::nullopt);
+    GraphPointerActions::adjustQ(store, 1, false, false);
+    store.selectedBandID.set(UUID::fromLiteral("00000000-0000-0000-0000-0000000000AB"));
+    GraphPointerActions::adjustQ(store, 1, false, false);
+    EXPECT_EQ(commandsOf<UICommand::ApplyPreset>(sent).size(), 2u);
+}
+
+TEST(GraphPointerActions, ADoubleClickAddsABandUnderThePointWithinSixOfThePlot) {
+    struct Case {
+        GraphPoint point;
+        bool added;
+        double freq, gain;
+    };
+    const double midY = plot800.padT + plot800.plotH / 2;
+    const Case cases[] = {
+        {{400, plot800.padT}, true, GraphAxis::frequency(400, 32, 756), 24},
+        {{400, midY}, true, GraphAxis::frequency(400, 32, 756), 0},
+        {{plot800.padL - 5, midY}, true, 20, 0},
+        {{plot800.padL + plot800.plotW + 6, plot800.padT + plot800.plotH + 6}, true, 20000, -24},
+        {{plot800.padL - 6.5, midY}, false, 0, 0},
+        {{400, plot800.padT - 7}, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EQStore store;
+        store.preset.set(presetOf({peak(1000, 0)}));
+        std::vector<UIToCoreMessage> sent;
+        store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
+        EXPECT_EQ(GraphPointerActions::addBandAt(store, c.point, plot800), c.added) << c.point.x << "," << c.point.y;
+        const auto adds = commandsOf<UICommand::AddBand>(sent);
+        ASSERT_EQ(adds.size(), c.added ? 1u : 0u);
+        if (!c.added) continue;
+        EXPECT_NEAR(adds[0].freq, c.freq, 1e-6);
+        EXPECT_NEAR(adds[0].gain, c.gain, 1e-9);
+    }
+}
+
+TEST(GraphPointerActions, TheCrosshairFollowsTheCurveInsideThePlotAndFreezesDuringADrag) {
+    EQStore store;
+    const auto level = [](double f) { return std::log10(f); };
+    const double midY = plot800.padT + 100;
+    GraphPointerActions::updateHoverCrosshair(store, GraphPoint{plot800.padL, midY}, plot800, level);
+    EXPECT_NEAR(*store.crosshairState.freq(), 20, 1e-6);
+    EXPECT_NEAR(*store.crosshairState.db(), std::log10(20.0), 1e-9);
+    GraphPointerActions::updateHoverCrosshair(store, GraphPoint{plot800.padL + plot800.plotW, midY + 50}, plot800, level);
+    EXPECT_NEAR(*store.crosshairState.freq(), 20000, 1e-6);
+    EXPECT_EQ(store.crosshairState.point(), (GraphPoint{plot800.padL + plot800.plotW, midY + 50}));
+
+    store.bandInteraction.draggingBandID.set(UUID::fromLiteral("00000000-0000-0000-0000-0000000000AB"));
+    GraphPointerActions::updateHoverCrosshair(store, std::nullopt, plot800, level);
+    EXPECT_TRUE(store.crosshairState.freq().has_value()) << "a drag keeps the crosshair";
+    store.bandInteraction.draggingBandID.set(std::nullopt);
+
+    GraphPointerActions::updateHoverCrosshair(store, GraphPoint{plot800.padL + plot800.plotW + 1, midY}, plot800, level);
+    EXPECT_FALSE(store.crosshairState.freq().has_value());
+    GraphPointerActions::updateHoverCrosshair(store, GraphPoint{400, midY}, plot800, level);
+    GraphPointerActions::updateHoverCrosshair(store, std::nullopt, plot800, level);
+    EXPECT_FALSE(store.crosshairState.point().has_value());
 }

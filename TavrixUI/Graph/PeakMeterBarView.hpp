@@ -1,0 +1,79 @@
+#pragma once
+// The output peak meter: the live canvas with its two channel bars, peak text, limiter pill, bass
+// pill and clip light, repainted from the telemetry frames it listens to while shown; and the
+// row around it with the output label, the bypass badge and the channel letters. Takes no
+// pointer events. Main thread only.
+
+#include "TavrixUI/Graph/GraphPainting.hpp"
+#include "TavrixUI/Graph/Model/PeakMeter.hpp"
+#include "TavrixUI/Common/Model/ThemePalette.hpp"
+#include "TavrixShared/Services/AppLanguage.hpp"
+
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+
+namespace tavrix {
+
+struct PeakMeterStyle {
+    AppLanguage lang = AppLanguage::en;
+    ColorScheme scheme = ColorScheme::dark;
+    AppThemeMode themeMode = AppThemeMode::system;
+    bool reduceTransparency = false;
+    bool bassMagicActive = false;
+    bool operator==(const PeakMeterStyle&) const = default;
+};
+
+class PeakMeterLiveCanvas final : public QWidget {
+
+public:
+    static constexpr int meterHeight = 16;
+
+    explicit PeakMeterLiveCanvas(QWidget* parent = nullptr);
+    ~PeakMeterLiveCanvas() override;
+
+    void setStyle(const PeakMeterStyle& style);
+    void attach(GraphTelemetryFeed* feed);
+    /// One frame; the listener passes none for `force`.
+    void render(const LiveTelemetryFrame& frame, bool force);
+    const PeakMeterState& state() const { return *state_; }
+    QSize sizeHint() const override { return {240, meterHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    GraphTelemetryFeed::FrameListener listener();
+
+    PeakMeterStyle style_;
+    bool styled_ = false;
+    std::unique_ptr<PeakMeterState> state_;
+    TelemetryListenerTokenBox listener_;
+};
+
+class PeakMeterBarView final : public QWidget {
+
+public:
+    explicit PeakMeterBarView(QWidget* parent = nullptr);
+
+    /// `embedded` drops the row's padding and background.
+    void setContent(const PeakMeterStyle& style, bool isBypassed, bool embedded);
+    PeakMeterLiveCanvas* canvas() const { return canvas_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ThemePalette palette_;
+    bool embedded_ = false;
+    QLabel* output_;
+    QLabel* badge_;
+    QLabel* letters_;
+    PeakMeterLiveCanvas* canvas_;
+};
+
+} // namespace tavrix
