@@ -23,7 +23,7 @@ void AppDelegate::handleUIToCoreMessage(const UIToCoreMessage& message) {
             } else if constexpr (std::is_same_v<M, UIToCoreMessage::Command>) {
                 core_->handleCommand(m.clientSeq, m.command);
             } else if constexpr (std::is_same_v<M, UIToCoreMessage::RequestDiagnostics>) {
-                uiHelper().send(makeDiagnosticsReport(*core_, m.includeNames, m.copyToClipboard));
+                uiHelper().send(core_->makeDiagnosticsReport(m.includeNames, m.copyToClipboard));
             } else if constexpr (std::is_same_v<M, UIToCoreMessage::RequestRoutePeaks>) {
                 uiHelper().send(CoreToUIMessage::RoutePeaks{core_->engine->routePeaks()});
             } else if constexpr (std::is_same_v<M, UIToCoreMessage::RequestShowMixer>) {

@@ -27,34 +27,6 @@ CoreToUIMessage::ShowHUDVolume makeVolumeDisplay(const EQCoreController& core) {
     return display;
 }
 
-CoreToUIMessage::DiagnosticsReport makeDiagnosticsReport(const EQCoreController& core, bool includeNames,
-                                                         bool copyToClipboard) {
-    CoreToUIMessage::DiagnosticsReport message;
-    DiagnosticsReport& r = message.report;
-    r.appVersion = AppIdentity::version();
-    r.deviceName = core.currentDeviceName;
-    r.engineStatusText = core.engineState.localizedLabel(core.language);
-    r.eqEnabled = core.isOn && !core.isBypassed;
-    r.mixerEnabled = core.mixerEnabled;
-    r.loudnessEnabled = core.loudnessEnabled;
-    r.autoDuckingEnabled = core.autoDuckingEnabled;
-    r.autoDuckingActive = core.isAutoDuckingActive;
-    r.duckingDepthDB = core.duckingDepthDB;
-    r.micLocked = core.isMicLocked;
-    r.micLockHasUncontrollable = core.micLockStatus.hasUncontrollableInputs();
-    r.isUsingSoftwareMaster = core.isSoftwareMasterVolumeActive();
-    for (const NamedPreset& p : core.presets)
-        if (p.id == core.activePresetID) r.activePresetName = p.name;
-    for (const auto* list : {&core.outputDevices, &core.inputDevices})
-        for (const AudioDeviceInfo& d : *list)
-            message.knownDeviceNames.push_back(d.name);
-    for (const AudioAppInfo& app : core.audioApps)
-        message.knownAppNames.push_back(app.displayName);
-    message.includeNames = includeNames;
-    message.copyToClipboard = copyToClipboard;
-    return message;
-}
-
 // URL intake.
 
 bool DelegateURLActions::allowExternalURLAutomation() const { return d_.core().allowExternalURLAutomation; }

@@ -28,10 +28,6 @@ class Workspace;
 /// The volume display of the current master volume and output.
 CoreToUIMessage::ShowHUDVolume makeVolumeDisplay(const EQCoreController& core);
 
-/// The diagnostics message the UI asked for, with both flags.
-CoreToUIMessage::DiagnosticsReport makeDiagnosticsReport(const EQCoreController& core, bool includeNames,
-                                                         bool copyToClipboard);
-
 class DelegateURLActions final : public URLCommandActions {
 public:
     explicit DelegateURLActions(AppDelegate& delegate) : d_(delegate) {}
