@@ -161,6 +161,8 @@ template <class T> Value encodeValue(const T& t, const Path& path = {}) { return
 void expectArray(const Value& v, const Path& p);
 void expectObject(const Value& v, const Path& p);
 bool isNull(const Value& v, const Path& p);
+/// The text of a string value, without a copy; it lives as long as the document does.
+std::string_view stringText(const Value& v, const Path& p);
 /// Fails encoding unless the text is well-formed UTF-8.
 void expectUTF8(std::string_view text, const Path& p);
 /// Calls `each(element, path)` for every element of an array, in order.
@@ -447,9 +449,9 @@ struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, boo
 
 template <RawEnum E> struct Codec<E> {
     static E decode(const Value& v, const Path& p) {
-        const std::string raw = Codec<std::string>::decode(v, p);
+        const std::string_view raw = stringText(v, p);
         if (auto e = fromRaw<E>(raw)) return *e;
-        fail(p, "Cannot initialize enumeration from invalid raw value \"" + raw + "\".");
+        fail(p, "Cannot initialize enumeration from invalid raw value \"" + std::string(raw) + "\".");
     }
     static Value encode(E e, const Path&) { return std::string(toRaw(e)); }
     static void write(std::string& out, E e, const Path& p) { stream::writeString(out, toRaw(e), p); }
