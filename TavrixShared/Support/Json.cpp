@@ -252,7 +252,7 @@ void stream::visitElements(const Value& v, const Path& p, void* context, EachEle
         size_t i = 0;
         for (const simdjson::dom::element e : array) {
             const StreamNode node{e, {}, n->document};
-            each(context, standIn(), p.index(i++).at(&node));
+            each(context, standIn(), p.index(i++, &node));
         }
         return;
     }
@@ -264,7 +264,7 @@ void stream::visitMembers(const Value& v, const Path& p, void* context, EachMemb
         const ObjectReader r(v, p);
         for (size_t i = 0; i < r.count_; ++i) {
             const StreamNode& node = r.entries_[i];
-            each(context, node.key, standIn(), p.key(node.key).at(&node));
+            each(context, node.key, standIn(), p.key(node.key, &node));
         }
         return;
     }
@@ -378,7 +378,7 @@ CaseEntry readCase(const Value& v, const Path& path, std::span<const std::string
             auto match = std::find(caseNames.begin(), caseNames.end(), node.key);
             if (match == caseNames.end()) continue;
             ++count;
-            found = CaseEntry{*match, &standIn(), path.key(node.key).at(&node)};
+            found = CaseEntry{*match, &standIn(), path.key(node.key, &node)};
         }
         if (count != 1) fail(path, std::string(kInvalidNumberOfKeys));
         expectObject(*found.payload, found.path);
@@ -765,8 +765,9 @@ std::string dumpPretty(const Value& v) { return v.dump(2, ' ', false, Value::err
 
 bool Codec<bool>::decode(const Value& v, const Path& p) {
     if (const StreamNode* n = p.node()) {
-        if (!n->element.is_bool()) mismatch(v, p, "a boolean");
-        return n->element.get_bool().value_unsafe();
+        bool b = false;
+        if (n->element.get_bool().get(b) != simdjson::SUCCESS) mismatch(v, p, "a boolean");
+        return b;
     }
     if (!v.is_boolean()) mismatch(v, p, "a boolean");
     return v.get<bool>();
@@ -774,8 +775,9 @@ bool Codec<bool>::decode(const Value& v, const Path& p) {
 
 std::string_view stringText(const Value& v, const Path& p) {
     if (const StreamNode* n = p.node()) {
-        if (!n->element.is_string()) mismatch(v, p, "a string");
-        return n->element.get_string().value_unsafe();
+        std::string_view text;
+        if (n->element.get_string().get(text) != simdjson::SUCCESS) mismatch(v, p, "a string");
+        return text;
     }
     if (!v.is_string()) mismatch(v, p, "a string");
     return v.get_ref<const std::string&>();
@@ -789,8 +791,9 @@ Value Codec<std::string>::encode(const std::string& s, const Path& p) {
 
 double Codec<double>::decode(const Value& v, const Path& p) {
     if (const StreamNode* n = p.node()) {
-        if (!n->element.is_number()) mismatch(v, p, "a number");
-        return n->element.get_double().value_unsafe();
+        double d = 0;
+        if (n->element.get_double().get(d) != simdjson::SUCCESS) mismatch(v, p, "a number");
+        return d;
     }
     if (!v.is_number()) mismatch(v, p, "a number");
     return v.get<double>();

@@ -76,20 +76,11 @@ struct StreamSlot {
 class Path {
 public:
     Path() = default;
-    Path key(std::string_view k) const {
-        Path p;
-        p.parent_ = this;
-        p.key_ = k;
-        p.kind_ = Kind::key;
-        return p;
-    }
-    Path index(size_t i) const {
-        Path p;
-        p.parent_ = this;
-        p.index_ = i;
-        p.kind_ = Kind::index;
-        return p;
-    }
+    Path key(std::string_view k) const { return Path(this, k, 0, Kind::key, nullptr); }
+    Path index(size_t i) const { return Path(this, {}, i, Kind::index, nullptr); }
+    /// `key(k).at(node)`, made in one piece: a path is made for every value read.
+    Path key(std::string_view k, const StreamNode* node) const { return Path(this, k, 0, Kind::key, node); }
+    Path index(size_t i, const StreamNode* node) const { return Path(this, {}, i, Kind::index, node); }
     std::string text() const;
 
     /// The same place, read from a streamed document.
@@ -111,6 +102,8 @@ public:
 
 private:
     enum class Kind : uint8_t { root, key, index };
+    Path(const Path* parent, std::string_view k, size_t i, Kind kind, const StreamNode* node)
+        : parent_(parent), key_(k), index_(i), kind_(kind), node_(node) {}
     const Path* parent_ = nullptr;
     std::string_view key_;
     size_t index_ = 0;
@@ -201,12 +194,12 @@ public:
     template <class T> T required(std::string_view key) const {
         const Field f = field(key);
         if (!f.value) fail(path_.key(key), "No value associated with key \"" + std::string(key) + "\".");
-        return Codec<T>::decode(*f.value, path_.key(key).at(f.node));
+        return Codec<T>::decode(*f.value, path_.key(key, f.node));
     }
     template <class T> std::optional<T> optional(std::string_view key) const {
         const Field f = field(key);
         if (!f.value) return std::nullopt;
-        return Codec<T>::decode(*f.value, path_.key(key).at(f.node));
+        return Codec<T>::decode(*f.value, path_.key(key, f.node));
     }
     template <class T> T optionalOr(std::string_view key, T fallback) const {
         auto v = optional<T>(key);
