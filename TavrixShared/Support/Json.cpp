@@ -16,6 +16,10 @@ namespace tavrix::json {
 // until the parse ends.
 class StreamDocument {
 public:
+    StreamDocument() = default;
+    StreamDocument(const StreamDocument&) = delete;
+    StreamDocument& operator=(const StreamDocument&) = delete;
+    ~StreamDocument();
     StreamNode* allocate(size_t count);
 
 private:
@@ -32,10 +36,28 @@ struct StreamNode {
     StreamDocument* document = nullptr;
 };
 
+namespace {
+// A thread's chunks from its last documents, so that one at frame rate allocates none.
+constexpr size_t kSpareChunks = 8;
+thread_local std::vector<std::unique_ptr<StreamNode[]>> spareChunks;
+} // namespace
+
+StreamDocument::~StreamDocument() {
+    while (!chunks_.empty() && spareChunks.size() < kSpareChunks) {
+        spareChunks.push_back(std::move(chunks_.back()));
+        chunks_.pop_back();
+    }
+}
+
 StreamNode* StreamDocument::allocate(size_t count) {
     if (count > kChunkNodes) return large_.emplace_back(std::make_unique<StreamNode[]>(count)).get();
     if (used_ + count > kChunkNodes) {
-        chunks_.push_back(std::make_unique<StreamNode[]>(kChunkNodes));
+        if (spareChunks.empty()) {
+            chunks_.push_back(std::make_unique<StreamNode[]>(kChunkNodes));
+        } else {
+            chunks_.push_back(std::move(spareChunks.back()));
+            spareChunks.pop_back();
+        }
         used_ = 0;
     }
     StreamNode* out = chunks_.back().get() + used_;
@@ -230,7 +252,7 @@ void stream::visitElements(const Value& v, const Path& p, void* context, EachEle
         size_t i = 0;
         for (const simdjson::dom::element e : array) {
             const StreamNode node{e, {}, n->document};
-            each(context, standIn(), p.index(i++).at(&node));
+            each(context, standIn(), p.index(i++, &node));
         }
         return;
     }
@@ -242,13 +264,51 @@ void stream::visitMembers(const Value& v, const Path& p, void* context, EachMemb
         const ObjectReader r(v, p);
         for (size_t i = 0; i < r.count_; ++i) {
             const StreamNode& node = r.entries_[i];
-            each(context, node.key, standIn(), p.key(node.key).at(&node));
+            each(context, node.key, standIn(), p.key(node.key, &node));
         }
         return;
     }
     expectObject(v, p);
     for (auto it = v.begin(); it != v.end(); ++it) each(context, it.key(), it.value(), p.key(it.key()));
 }
+
+namespace {
+// Keys are short and mostly differ in length or first byte: compared without a call to memcmp.
+[[gnu::always_inline]] inline bool sameKey(std::string_view a, std::string_view b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    if (n >= 8) {
+        uint64_t u, w;
+        for (size_t i = 0; i + 8 <= n; i += 8) {
+            std::memcpy(&u, x + i, 8);
+            std::memcpy(&w, y + i, 8);
+            if (u != w) return false;
+        }
+        std::memcpy(&u, x + n - 8, 8);
+        std::memcpy(&w, y + n - 8, 8);
+        return u == w;
+    }
+    if (n >= 4) {
+        uint32_t u, w, u2, w2;
+        std::memcpy(&u, x, 4);
+        std::memcpy(&w, y, 4);
+        std::memcpy(&u2, x + n - 4, 4);
+        std::memcpy(&w2, y + n - 4, 4);
+        return u == w && u2 == w2;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (x[i] != y[i]) return false;
+    return true;
+}
+// One bit of 64 for a key; two keys with different bits differ.
+uint64_t keyBit(std::string_view key) {
+    const size_t n = key.size();
+    const unsigned last = n > 0 ? static_cast<unsigned char>(key[n - 1]) : 0;
+    return uint64_t(1) << ((n * 7 + last) & 63);
+}
+} // namespace
 
 ObjectReader::ObjectReader(const Value& v, Path path) : v_(v), path_(std::move(path)) {
     expectObject(v, path_);
@@ -262,22 +322,27 @@ ObjectReader::ObjectReader(const Value& v, Path path) : v_(v), path_(std::move(p
     // objects are searched; large ones get an index, so that hostile input stays linear.
     constexpr size_t kSearched = 32;
     std::unordered_map<std::string_view, size_t> index;
-    for (const auto field : object) {
-        const std::string_view key = field.key;
+    uint64_t seen = 0;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const std::string_view key = it.key();
         size_t at = count;
         if (count < kSearched) {
-            for (size_t i = 0; i < count; ++i)
-                if (entries[i].key == key) {
-                    at = i;
-                    break;
-                }
+            const uint64_t bit = keyBit(key);
+            if (seen & bit) {
+                for (size_t i = 0; i < count; ++i)
+                    if (sameKey(entries[i].key, key)) {
+                        at = i;
+                        break;
+                    }
+            }
+            seen |= bit;
         } else {
             if (index.empty())
                 for (size_t i = 0; i < count; ++i) index.emplace(entries[i].key, i);
             const auto [it, inserted] = index.emplace(key, count);
             if (!inserted) at = it->second;
         }
-        entries[at] = StreamNode{field.value, key, n->document};
+        entries[at] = StreamNode{it.value(), key, n->document};
         if (at == count) ++count;
     }
     entries_ = entries;
@@ -291,9 +356,9 @@ ObjectReader::Field ObjectReader::field(std::string_view key) const {
         return {&*it, nullptr};
     }
     // Records read their keys in the order they were written: look where the last one was found.
-    for (size_t k = 0; k < count_; ++k) {
-        const size_t i = (next_ + k) % count_;
-        if (entries_[i].key != key) continue;
+    for (size_t k = 0, i = next_; k < count_; ++k, ++i) {
+        if (i >= count_) i -= count_;
+        if (!sameKey(entries_[i].key, key)) continue;
         next_ = i + 1;
         if (entries_[i].element.is_null()) return {nullptr, nullptr};
         return {&standIn(), &entries_[i]};
@@ -313,7 +378,7 @@ CaseEntry readCase(const Value& v, const Path& path, std::span<const std::string
             auto match = std::find(caseNames.begin(), caseNames.end(), node.key);
             if (match == caseNames.end()) continue;
             ++count;
-            found = CaseEntry{*match, &standIn(), path.key(node.key).at(&node)};
+            found = CaseEntry{*match, &standIn(), path.key(node.key, &node)};
         }
         if (count != 1) fail(path, std::string(kInvalidNumberOfKeys));
         expectObject(*found.payload, found.path);
@@ -700,21 +765,25 @@ std::string dumpPretty(const Value& v) { return v.dump(2, ' ', false, Value::err
 
 bool Codec<bool>::decode(const Value& v, const Path& p) {
     if (const StreamNode* n = p.node()) {
-        if (!n->element.is_bool()) mismatch(v, p, "a boolean");
-        return n->element.get_bool().value_unsafe();
+        bool b = false;
+        if (n->element.get_bool().get(b) != simdjson::SUCCESS) mismatch(v, p, "a boolean");
+        return b;
     }
     if (!v.is_boolean()) mismatch(v, p, "a boolean");
     return v.get<bool>();
 }
 
-std::string Codec<std::string>::decode(const Value& v, const Path& p) {
+std::string_view stringText(const Value& v, const Path& p) {
     if (const StreamNode* n = p.node()) {
-        if (!n->element.is_string()) mismatch(v, p, "a string");
-        return std::string(n->element.get_string().value_unsafe());
+        std::string_view text;
+        if (n->element.get_string().get(text) != simdjson::SUCCESS) mismatch(v, p, "a string");
+        return text;
     }
     if (!v.is_string()) mismatch(v, p, "a string");
-    return v.get<std::string>();
+    return v.get_ref<const std::string&>();
 }
+
+std::string Codec<std::string>::decode(const Value& v, const Path& p) { return std::string(stringText(v, p)); }
 Value Codec<std::string>::encode(const std::string& s, const Path& p) {
     expectUTF8(s, p);
     return s;
@@ -722,8 +791,9 @@ Value Codec<std::string>::encode(const std::string& s, const Path& p) {
 
 double Codec<double>::decode(const Value& v, const Path& p) {
     if (const StreamNode* n = p.node()) {
-        if (!n->element.is_number()) mismatch(v, p, "a number");
-        return n->element.get_double().value_unsafe();
+        double d = 0;
+        if (n->element.get_double().get(d) != simdjson::SUCCESS) mismatch(v, p, "a number");
+        return d;
     }
     if (!v.is_number()) mismatch(v, p, "a number");
     return v.get<double>();

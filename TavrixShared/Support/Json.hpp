@@ -76,20 +76,11 @@ struct StreamSlot {
 class Path {
 public:
     Path() = default;
-    Path key(std::string_view k) const {
-        Path p;
-        p.parent_ = this;
-        p.key_ = k;
-        p.kind_ = Kind::key;
-        return p;
-    }
-    Path index(size_t i) const {
-        Path p;
-        p.parent_ = this;
-        p.index_ = i;
-        p.kind_ = Kind::index;
-        return p;
-    }
+    Path key(std::string_view k) const { return Path(this, k, 0, Kind::key, nullptr); }
+    Path index(size_t i) const { return Path(this, {}, i, Kind::index, nullptr); }
+    /// `key(k).at(node)`, made in one piece: a path is made for every value read.
+    Path key(std::string_view k, const StreamNode* node) const { return Path(this, k, 0, Kind::key, node); }
+    Path index(size_t i, const StreamNode* node) const { return Path(this, {}, i, Kind::index, node); }
     std::string text() const;
 
     /// The same place, read from a streamed document.
@@ -111,6 +102,8 @@ public:
 
 private:
     enum class Kind : uint8_t { root, key, index };
+    Path(const Path* parent, std::string_view k, size_t i, Kind kind, const StreamNode* node)
+        : parent_(parent), key_(k), index_(i), kind_(kind), node_(node) {}
     const Path* parent_ = nullptr;
     std::string_view key_;
     size_t index_ = 0;
@@ -161,6 +154,8 @@ template <class T> Value encodeValue(const T& t, const Path& path = {}) { return
 void expectArray(const Value& v, const Path& p);
 void expectObject(const Value& v, const Path& p);
 bool isNull(const Value& v, const Path& p);
+/// The text of a string value, without a copy; it lives as long as the document does.
+std::string_view stringText(const Value& v, const Path& p);
 /// Fails encoding unless the text is well-formed UTF-8.
 void expectUTF8(std::string_view text, const Path& p);
 /// Calls `each(element, path)` for every element of an array, in order.
@@ -199,12 +194,12 @@ public:
     template <class T> T required(std::string_view key) const {
         const Field f = field(key);
         if (!f.value) fail(path_.key(key), "No value associated with key \"" + std::string(key) + "\".");
-        return Codec<T>::decode(*f.value, path_.key(key).at(f.node));
+        return Codec<T>::decode(*f.value, path_.key(key, f.node));
     }
     template <class T> std::optional<T> optional(std::string_view key) const {
         const Field f = field(key);
         if (!f.value) return std::nullopt;
-        return Codec<T>::decode(*f.value, path_.key(key).at(f.node));
+        return Codec<T>::decode(*f.value, path_.key(key, f.node));
     }
     template <class T> T optionalOr(std::string_view key, T fallback) const {
         auto v = optional<T>(key);
@@ -447,9 +442,9 @@ struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, boo
 
 template <RawEnum E> struct Codec<E> {
     static E decode(const Value& v, const Path& p) {
-        const std::string raw = Codec<std::string>::decode(v, p);
+        const std::string_view raw = stringText(v, p);
         if (auto e = fromRaw<E>(raw)) return *e;
-        fail(p, "Cannot initialize enumeration from invalid raw value \"" + raw + "\".");
+        fail(p, "Cannot initialize enumeration from invalid raw value \"" + std::string(raw) + "\".");
     }
     static Value encode(E e, const Path&) { return std::string(toRaw(e)); }
     static void write(std::string& out, E e, const Path& p) { stream::writeString(out, toRaw(e), p); }

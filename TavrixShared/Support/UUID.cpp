@@ -1,5 +1,6 @@
 #include "TavrixShared/Support/UUID.hpp"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,30 +27,32 @@ UUID UUID::random() {
 }
 
 namespace {
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+// The value of each hex digit, -1 for every other byte: one load per digit.
+constexpr std::array<int8_t, 256> kHexValues = [] {
+    std::array<int8_t, 256> t{};
+    t.fill(-1);
+    for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<int8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) t[c] = static_cast<int8_t>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<int8_t>(c - 'A' + 10);
+    return t;
+}();
+// Where each byte's two digits start in "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx".
+constexpr std::array<uint8_t, 16> kDigitOffsets = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
 } // namespace
 
 std::optional<UUID> UUID::parse(std::string_view text) {
     if (text.size() != 36) return std::nullopt;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    if (s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-') return std::nullopt;
     UUID u;
-    size_t byte = 0;
-    for (size_t i = 0; i < text.size();) {
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (text[i] != '-') return std::nullopt;
-            ++i;
-            continue;
-        }
-        const int hi = hexValue(text[i]);
-        const int lo = hexValue(text[i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        u.bytes[byte++] = static_cast<uint8_t>(hi << 4 | lo);
-        i += 2;
+    int bad = 0;
+    for (size_t i = 0; i < 16; ++i) {
+        const int hi = kHexValues[s[kDigitOffsets[i]]];
+        const int lo = kHexValues[s[kDigitOffsets[i] + 1]];
+        bad |= hi | lo;
+        u.bytes[i] = static_cast<uint8_t>(static_cast<unsigned>(hi) << 4 | static_cast<unsigned>(lo));
     }
+    if (bad < 0) return std::nullopt;
     return u;
 }
 
@@ -75,8 +78,7 @@ std::string UUID::string() const {
 }
 
 UUID json::Codec<UUID>::decode(const Value& v, const Path& p) {
-    const std::string s = Codec<std::string>::decode(v, p);
-    if (auto u = UUID::parse(s)) return *u;
+    if (auto u = UUID::parse(stringText(v, p))) return *u;
     fail(p, "Attempted to decode UUID from invalid UUID string.");
 }
 

@@ -435,6 +435,32 @@ TEST(StreamedCoding, TheStreamedReaderKeepsTheTreeReadersRules) {
     EXPECT_EQ(*repeated, (std::map<std::string, std::string>{{"a", "3"}, {"b", "2"}}));
 }
 
+// Objects of every size up to past the searched ones, with keys alike in length and last
+// byte, each repeated somewhere: the streamed reader keeps the tree's first places and last values.
+TEST(StreamedCoding, RepeatedKeysInObjectsOfEverySizeKeepTheLastValue) {
+    std::mt19937 random(7);
+    for (size_t size = 1; size <= 40; ++size) {
+        std::vector<std::string> keys;
+        for (size_t k = 0; k < size; ++k) keys.push_back(std::string(1 + k % 3, char('a' + k / 3)) + "z");
+        std::string text = "{";
+        int64_t value = 0;
+        const auto member = [&](const std::string& key) {
+            if (text.size() > 1) text += ',';
+            text += "\"" + key + "\":" + std::to_string(value++);
+        };
+        for (const std::string& key : keys) member(key);
+        for (size_t r = 0; r < 3; ++r) member(keys[random() % keys.size()]);
+        text += '}';
+        SCOPED_TRACE(text);
+        const auto streamed = json::parse<std::map<std::string, int64_t>>(text);
+        const auto tree = json::decode<std::map<std::string, int64_t>>(json::parseText(text).value());
+        ASSERT_TRUE(streamed.ok());
+        ASSERT_TRUE(tree.ok());
+        EXPECT_EQ(*streamed, *tree);
+        EXPECT_EQ(streamed->size(), size);
+    }
+}
+
 // The writer checks and copies texts in words: a byte to escape or a multi-byte character at
 // every position of texts of every short length is written as the tree writes it.
 TEST(StreamedCoding, TextsOfEveryShortLengthWithASpecialByteAnywhereAreWrittenAsTheTreeWritesThem) {

@@ -160,6 +160,24 @@ TEST(UUIDText, WrittenUpperCaseAndReadInEitherCase) {
     EXPECT_NE(UUID::random(), UUID::random());
 }
 
+TEST(UUIDText, AnyOneBrokenCharacterIsRefusedAndEveryDigitIsRead) {
+    const std::string text = "0123ABCD-EF45-6789-abcd-ef0123456789";
+    const auto u = UUID::parse(text);
+    ASSERT_TRUE(u.has_value());
+    EXPECT_EQ(u->string(), "0123ABCD-EF45-6789-ABCD-EF0123456789");
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool dash = text[i] == '-';
+        for (const char bad : dash ? std::string("0f/") : std::string("-gG/:@`\x80")) {
+            std::string broken = text;
+            broken[i] = bad;
+            EXPECT_FALSE(UUID::parse(broken).has_value()) << broken;
+        }
+    }
+    EXPECT_FALSE(UUID::parse(text + "0").has_value());
+    EXPECT_FALSE(UUID::parse(text.substr(1)).has_value());
+    EXPECT_FALSE(UUID::parse("").has_value());
+}
+
 TEST(StrictJson, DeeplyNestedDocumentsAreRefusedNotOverflowed) {
     const std::string ok = std::string(kMaxNestingDepth, '[') + std::string(kMaxNestingDepth, ']');
     EXPECT_TRUE(parseText(ok).ok());
