@@ -302,7 +302,7 @@ TEST_F(Delegate, RoutePeaksAndTheDiagnosticsReportAreAnsweredWithTheFlagsAsked) 
     EXPECT_TRUE(report.includeNames);
     EXPECT_FALSE(report.copyToClipboard);
     EXPECT_EQ(report.report.deviceName, delegate->core().currentDeviceName);
-    EXPECT_FALSE(report.knownDeviceNames.empty());
+    EXPECT_TRUE(report.knownDeviceNames.empty()) << "the name lists travel only with a clipboard copy";
 }
 
 } // namespace
