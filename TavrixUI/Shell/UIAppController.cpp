@@ -14,13 +14,26 @@
 
 #include <malloc.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 namespace tavrix {
 
 UIAppController::UIAppController(int32_t socketFD, std::unique_ptr<SharedTelemetryRegion> telemetry, bool prewarm)
     : chime_(std::make_unique<VerificationChimePlayer>(MachinePlayerAudioOutput::fromEnvironment())),
       host_(std::make_unique<ShellWindowHost>(frames_)) {
     UIShellEnvironment env;
-    env.exitProcess = [](int status) { QCoreApplication::exit(status); };
+    env.exitProcess = [](int status) {
+        // Whatever the teardown after the event loop waits on, a UI whose core is gone must not
+        // stay behind holding its inherited descriptors.
+        std::thread([status] {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            logMsg("Warn: UI teardown did not finish within 3 s; exiting");
+            std::_Exit(status);
+        }).detach();
+        QCoreApplication::exit(status);
+    };
     env.setClipboardText = [](const std::string& text) {
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->clear();
