@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QScreen>
 
 #include <malloc.h>
@@ -25,14 +26,16 @@ UIAppController::UIAppController(int32_t socketFD, std::unique_ptr<SharedTelemet
       host_(std::make_unique<ShellWindowHost>(frames_)) {
     UIShellEnvironment env;
     env.exitProcess = [](int status) {
-        // Whatever the teardown after the event loop waits on, a UI whose core is gone must not
-        // stay behind holding its inherited descriptors.
+        // Queued: an exit asked before the event loop runs (the core gone during the launch)
+        // would otherwise be dropped and the loop would then run for ever.
+        QMetaObject::invokeMethod(qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
+        // And should anything still hold it up, a UI whose core is gone must not stay behind
+        // holding its inherited descriptors.
         std::thread([status] {
             std::this_thread::sleep_for(std::chrono::seconds(3));
             logMsg("Warn: UI teardown did not finish within 3 s; exiting");
             std::_Exit(status);
         }).detach();
-        QCoreApplication::exit(status);
     };
     env.setClipboardText = [](const std::string& text) {
         QClipboard* clipboard = QGuiApplication::clipboard();
