@@ -16,11 +16,6 @@ namespace {
 
 constexpr double undoCoalesceWindow = 0.65;
 
-std::optional<UUID> firstBandID(const EQPreset& p) {
-    if (p.bands.empty()) return std::nullopt;
-    return p.bands.front().id;
-}
-
 double& zoneOffset(QuickEQOffset& offset, QuickEQZone zone) {
     switch (zone) {
     case QuickEQZone::bass: return offset.bassDB;
@@ -76,7 +71,7 @@ void EQCoreController::switchABSlot(ABSlot slot) {
     const bool keepsSelection =
         selectedBandID && std::any_of(preset.bands.begin(), preset.bands.end(),
                                       [&](const EQBand& b) { return b.id == *selectedBandID; });
-    if (!keepsSelection) selectedBandID = firstBandID(preset);
+    if (!keepsSelection) selectedBandID = selectionFallback(preset);
     recordUndo(before);
     pushDSPState();
     savePresetLibrary(false);
@@ -294,7 +289,7 @@ void EQCoreController::selectPreset(const std::string& id, bool recordDeviceMapp
     activeSlot = ABSlot::a;
     preset = chosen;
     slotAPreset = chosen;
-    selectedBandID = firstBandID(chosen);
+    selectedBandID = selectionFallback(chosen);
     soloBandID.reset();
 
     if (!isAutomatic) {
