@@ -6,6 +6,14 @@
 
 namespace tavrix {
 
+CoreStateSnapshot::CoreStateSnapshot() = default;
+CoreStateSnapshot::CoreStateSnapshot(const CoreStateSnapshot&) = default;
+CoreStateSnapshot::CoreStateSnapshot(CoreStateSnapshot&&) noexcept = default;
+CoreStateSnapshot& CoreStateSnapshot::operator=(const CoreStateSnapshot&) = default;
+CoreStateSnapshot& CoreStateSnapshot::operator=(CoreStateSnapshot&&) noexcept = default;
+CoreStateSnapshot::~CoreStateSnapshot() = default;
+bool CoreStateSnapshot::operator==(const CoreStateSnapshot&) const = default;
+
 bool CoreStateSnapshot::keepsInvariants() const {
     const bool mainTopology = mainTapAppKeys.empty() == (slotTopologyGeneration == 0);
     const bool sidecarTopology = sidecarMeterAppKeys.empty() == (sidecarSlotTopologyGeneration == 0);

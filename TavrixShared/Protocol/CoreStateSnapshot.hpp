@@ -137,7 +137,15 @@ struct CoreStateSnapshot {
 
     template <class Self, class F> static void fields(Self& s, F&& f);
 
-    bool operator==(const CoreStateSnapshot&) const = default;
+    CoreStateSnapshot();
+    // Out of line: the copies and the comparison of this many fields cost every includer
+    // tens of seconds of compilation when inline.
+    CoreStateSnapshot(const CoreStateSnapshot&);
+    CoreStateSnapshot(CoreStateSnapshot&&) noexcept;
+    CoreStateSnapshot& operator=(const CoreStateSnapshot&);
+    CoreStateSnapshot& operator=(CoreStateSnapshot&&) noexcept;
+    ~CoreStateSnapshot();
+    bool operator==(const CoreStateSnapshot&) const;
 };
 
 template <class Self, class F> void CoreStateSnapshot::fields(Self& s, F&& f) {

@@ -182,15 +182,22 @@ struct CoreToUIMessage {
     /// From one of the cases, built in place (see `wire::CaseCoding`).
     template <class C, class = std::enable_if_t<wire::isCaseOf<std::decay_t<C>, Case>>>
     CoreToUIMessage(C&& c) : value(std::in_place_type<std::decay_t<C>>, std::forward<C>(c)) {}
-    explicit CoreToUIMessage(Case c) : value(std::move(c)) {}
+    explicit CoreToUIMessage(Case c);
 
     template <class C> bool is() const { return std::holds_alternative<C>(value); }
-    std::string_view caseName() const { return wire::caseName(value); }
+    std::string_view caseName() const;
     /// "snapshot" and "routePeaks" coalesce in the write queue; every other message is
     /// delivered once, in the order sent.
     std::optional<std::string_view> coalesceKey() const;
 
-    bool operator==(const CoreToUIMessage&) const = default;
+    // Out of line: the copies and the comparison of this many alternatives cost every includer
+    // tens of seconds of compilation when inline.
+    CoreToUIMessage(const CoreToUIMessage&);
+    CoreToUIMessage(CoreToUIMessage&&) noexcept;
+    CoreToUIMessage& operator=(const CoreToUIMessage&);
+    CoreToUIMessage& operator=(CoreToUIMessage&&) noexcept;
+    ~CoreToUIMessage();
+    bool operator==(const CoreToUIMessage&) const;
 };
 
 template <> struct json::Codec<CoreToUIMessage> {

@@ -2,6 +2,15 @@
 
 namespace tavrix {
 
+UICommand::UICommand(Case c) : value(std::move(c)) {}
+UICommand::UICommand(const UICommand&) = default;
+UICommand::UICommand(UICommand&&) noexcept = default;
+UICommand& UICommand::operator=(const UICommand&) = default;
+UICommand& UICommand::operator=(UICommand&&) noexcept = default;
+UICommand::~UICommand() = default;
+bool UICommand::operator==(const UICommand&) const = default;
+std::string_view UICommand::caseName() const { return wire::caseName(value); }
+
 static_assert(std::variant_size_v<UICommand::Case> == 97);
 
 UICommand json::Codec<UICommand>::decode(const Value& v, const Path& p) {

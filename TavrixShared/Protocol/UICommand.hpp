@@ -355,12 +355,19 @@ struct UICommand {
     /// From one of the cases, built in place (see `wire::CaseCoding`).
     template <class C, class = std::enable_if_t<wire::isCaseOf<std::decay_t<C>, Case>>>
     UICommand(C&& c) : value(std::in_place_type<std::decay_t<C>>, std::forward<C>(c)) {}
-    explicit UICommand(Case c) : value(std::move(c)) {}
+    explicit UICommand(Case c);
 
     template <class C> bool is() const { return std::holds_alternative<C>(value); }
-    std::string_view caseName() const { return wire::caseName(value); }
+    std::string_view caseName() const;
 
-    bool operator==(const UICommand&) const = default;
+    // Out of line: the copies and the comparison of this many alternatives cost every includer
+    // tens of seconds of compilation when inline.
+    UICommand(const UICommand&);
+    UICommand(UICommand&&) noexcept;
+    UICommand& operator=(const UICommand&);
+    UICommand& operator=(UICommand&&) noexcept;
+    ~UICommand();
+    bool operator==(const UICommand&) const;
 };
 
 template <> struct json::Codec<UICommand> {

@@ -2,6 +2,15 @@
 
 namespace tavrix {
 
+UIToCoreMessage::UIToCoreMessage(Case c) : value(std::move(c)) {}
+UIToCoreMessage::UIToCoreMessage(const UIToCoreMessage&) = default;
+UIToCoreMessage::UIToCoreMessage(UIToCoreMessage&&) noexcept = default;
+UIToCoreMessage& UIToCoreMessage::operator=(const UIToCoreMessage&) = default;
+UIToCoreMessage& UIToCoreMessage::operator=(UIToCoreMessage&&) noexcept = default;
+UIToCoreMessage::~UIToCoreMessage() = default;
+bool UIToCoreMessage::operator==(const UIToCoreMessage&) const = default;
+std::string_view UIToCoreMessage::caseName() const { return wire::caseName(value); }
+
 UIToCoreMessage json::Codec<UIToCoreMessage>::decode(const Value& v, const Path& p) {
     return UIToCoreMessage(wire::CaseCoding<UIToCoreMessage::Case>::decode(v, p));
 }

@@ -69,12 +69,19 @@ struct UIToCoreMessage {
     /// From one of the cases, built in place (see `wire::CaseCoding`).
     template <class C, class = std::enable_if_t<wire::isCaseOf<std::decay_t<C>, Case>>>
     UIToCoreMessage(C&& c) : value(std::in_place_type<std::decay_t<C>>, std::forward<C>(c)) {}
-    explicit UIToCoreMessage(Case c) : value(std::move(c)) {}
+    explicit UIToCoreMessage(Case c);
 
     template <class C> bool is() const { return std::holds_alternative<C>(value); }
-    std::string_view caseName() const { return wire::caseName(value); }
+    std::string_view caseName() const;
 
-    bool operator==(const UIToCoreMessage&) const = default;
+    // Out of line: the copies and the comparison of this many alternatives cost every includer
+    // tens of seconds of compilation when inline.
+    UIToCoreMessage(const UIToCoreMessage&);
+    UIToCoreMessage(UIToCoreMessage&&) noexcept;
+    UIToCoreMessage& operator=(const UIToCoreMessage&);
+    UIToCoreMessage& operator=(UIToCoreMessage&&) noexcept;
+    ~UIToCoreMessage();
+    bool operator==(const UIToCoreMessage&) const;
 };
 
 template <> struct json::Codec<UIToCoreMessage> {

@@ -93,6 +93,11 @@ void UIShellCore::didFinishLaunching() {
     channel_->onEncodeError = [weak](std::string line) {
         if (auto self = weak.lock(); self && self->env_.logLine) self->env_.logLine(std::move(line));
     };
+    // A core gone before this point was read with no one to tell: the program must still end.
+    if (!channel_->isOpen()) {
+        teardownAndExit();
+        return;
+    }
 
     lastMenuLanguage_ = store_->language();
     host_.buildAppMenu(store_->language());

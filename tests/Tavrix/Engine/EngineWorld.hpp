@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <mutex>
 #include <vector>
 
 namespace tavrix::test {
@@ -70,7 +71,11 @@ struct EngineWorld {
                     }),
           telemetry(SharedTelemetryRegion::createOwner()) {
         engine = ProcessTapEngine::make({telemetry, halEventQueue(), *workspace, activities, selfCache,
-                                         [this](const std::string& line) { log.push_back(line); }});
+                                         [this](const std::string& line) {
+                                             // The lifecycle queue logs too, on its own thread under real dispatch.
+                                             std::lock_guard guard(logMutex);
+                                             log.push_back(line);
+                                         }});
     }
 
     struct Leaks {
@@ -107,6 +112,7 @@ struct EngineWorld {
     }
 
     int logCount(const std::string& text) const {
+        std::lock_guard guard(logMutex);
         return int(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
     }
 
@@ -166,6 +172,7 @@ struct EngineWorld {
     process::ProcessActivities activities;
     SelfProcessObjectIDCache selfCache;
     std::vector<std::string> log;
+    mutable std::mutex logMutex;
     std::shared_ptr<SharedTelemetryRegion> telemetry;
     std::shared_ptr<ProcessTapEngine> engine;
 };

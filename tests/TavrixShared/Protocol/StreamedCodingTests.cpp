@@ -346,8 +346,12 @@ TEST(StreamedCoding, SeededRandomSnapshotsRoundTripAndMatchTheTreeBytes) {
 }
 
 // A one-byte change of a frame either fails with an error or reads as a value that writes and
-// reads back as itself, and the streamed reader decides as the tree reader does.
-TEST(StreamedCoding, EveryOneByteMutationOfAFrameFailsCleanlyOrReadsAsAValueThatRoundTrips) {
+// reads back as itself, and the streamed reader decides as the tree reader does. The positions
+// are split into interleaved shards that run in parallel.
+constexpr size_t kMutationShards = 8;
+class StreamedCodingMutation : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(StreamedCodingMutation, EveryOneByteMutationOfAFrameFailsCleanlyOrReadsAsAValueThatRoundTrips) {
     constexpr char kBytes[] = {'}', ']', '"', ':', ',', '9', '-', '.', 'e', '\\', '\0', '\xff'};
     size_t accepted = 0, refused = 0;
     for (uint64_t seed : {3u}) {
@@ -364,7 +368,7 @@ TEST(StreamedCoding, EveryOneByteMutationOfAFrameFailsCleanlyOrReadsAsAValueThat
             }
         });
         const std::string frame = json::encode(CoreToUIMessage(CoreToUIMessage::Snapshot{s})).value();
-        for (size_t at = 0; at < frame.size(); ++at) {
+        for (size_t at = GetParam(); at < frame.size(); at += kMutationShards) {
             for (const char byte : kBytes) {
                 if (frame[at] == byte) continue;
                 const std::string text = mutated(frame, at, byte);
@@ -393,6 +397,8 @@ TEST(StreamedCoding, EveryOneByteMutationOfAFrameFailsCleanlyOrReadsAsAValueThat
     EXPECT_GT(accepted, 0u);
     EXPECT_GT(refused, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, StreamedCodingMutation, ::testing::Range<size_t>(0, kMutationShards));
 
 TEST(StreamedCoding, TheStreamedReaderKeepsTheTreeReadersRules) {
     const auto treeReading = [](std::string_view text) -> std::string {

@@ -29,7 +29,7 @@ protected:
     }
     ~UIShellCoreTest() override { Bundle::setMainBundlePath(std::nullopt); }
 
-    void launch(bool prewarm = false) {
+    void make(bool prewarm) {
         UIShellEnvironment env;
         env.exitProcess = [this](int status) { exits.push_back(status); };
         env.setClipboardText = [this](const std::string& text) { clipboard = text; };
@@ -37,6 +37,9 @@ protected:
         env.logLine = [this](std::string line) { logLines.push_back(std::move(line)); };
         env.installSignalHandlers = false;
         shell = UIShellCore::make(peer.takeUIEnd(), nullptr, prewarm, host, hud, std::move(env));
+    }
+    void launch(bool prewarm = false) {
+        make(prewarm);
         shell->didFinishLaunching();
         manual.runUntilIdle();
     }
@@ -223,6 +226,17 @@ TEST_F(UIShellCoreTest, ShutdownTearsDownOnceAndExitsWithZero) {
 TEST_F(UIShellCoreTest, TheCoreClosingItsEndTearsDownAndExitsWithZero) {
     launch();
     peer.close();
+    manual.runUntilIdle();
+    EXPECT_EQ(exits, std::vector<int>{0});
+    EXPECT_TRUE(shell->isTornDown());
+}
+
+TEST_F(UIShellCoreTest, ACoreGoneBeforeTheLaunchFinishedStillEndsTheProgram) {
+    make(false);
+    peer.close();
+    manual.runUntilIdle();
+    EXPECT_TRUE(exits.empty());
+    shell->didFinishLaunching();
     manual.runUntilIdle();
     EXPECT_EQ(exits, std::vector<int>{0});
     EXPECT_TRUE(shell->isTornDown());

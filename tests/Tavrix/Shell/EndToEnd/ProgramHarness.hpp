@@ -44,6 +44,8 @@ public:
 
     void TearDown() override {
         for (pid_t pid : running) {
+            // The UI is the core's to end; one that failed to would outlive the test.
+            for (pid_t ui : uiChildren(pid)) ::kill(ui, SIGKILL);
             ::kill(pid, SIGKILL);
             int status = 0;
             ::waitpid(pid, &status, 0);
@@ -87,6 +89,8 @@ public:
         const fs::path errFile = home / ("stderr-" + std::to_string(launches++) + ".txt");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        // Not the test's own output: a program left behind would hold the runner's pipe open.
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = 0;
         const int rc = ::posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
