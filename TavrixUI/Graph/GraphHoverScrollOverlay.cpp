@@ -6,17 +6,8 @@
 namespace tavrix {
 
 GraphScrollSample graphScrollSample(const QWheelEvent& event) {
-    const Qt::KeyboardModifiers mods = event.modifiers();
-    const bool alt = mods.testFlag(Qt::AltModifier);
-    GraphScrollSample s;
-    s.isFine = alt || mods.testFlag(Qt::ShiftModifier);
-    const QPoint pixels = event.pixelDelta();
-    const QPoint angle = event.angleDelta();
-    s.isPrecise = !pixels.isNull();
-    const QPoint raw = s.isPrecise ? pixels : angle;
-    const int vertical = alt && raw.y() == 0 ? raw.x() : raw.y();
-    s.delta = s.isPrecise ? double(vertical) : vertical / 120.0;
-    return s;
+    const ScrollWheelEventSample s = WindowScrollWheelMonitor::scrollEvent(event, {}).sample;
+    return {s.deltaY, s.hasPreciseScrollingDeltas, s.isOptionOrShiftPressed};
 }
 
 GraphHoverScrollOverlay::GraphHoverScrollOverlay(QWidget* graph) : QWidget(graph), graph_(graph) {
@@ -24,6 +15,23 @@ GraphHoverScrollOverlay::GraphHoverScrollOverlay(QWidget* graph) : QWidget(graph
     setGeometry(graph->rect());
     graph->installEventFilter(this);
     graph->setMouseTracking(true);
+    membership_.follow(*this, *this);
+}
+
+GraphHoverScrollOverlay::~GraphHoverScrollOverlay() { membership_.leave(*this); }
+
+ScrollHostGeometry GraphHoverScrollOverlay::scrollHostGeometry(ScrollWindowID window) const {
+    return WindowScrollWheelMonitor::hostGeometry(*this, window);
+}
+
+void GraphHoverScrollOverlay::handleScrollWheel(double delta, bool isPrecise, bool isFine, ScrollPoint location) {
+    if (onScroll) onScroll(GraphPoint{location.x + x(), location.y + y()}, {delta, isPrecise, isFine});
+}
+
+bool GraphHoverScrollOverlay::event(QEvent* event) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) membership_.follow(*this, *this);
+    if (event->type() == QEvent::ParentAboutToChange) membership_.leave(*this);
+    return QWidget::event(event);
 }
 
 void GraphHoverScrollOverlay::watch(QWidget* child) {
@@ -50,6 +58,8 @@ bool GraphHoverScrollOverlay::eventFilter(QObject* watched, QEvent* event) {
         if (widget == graph_) setGeometry(graph_->rect());
         break;
     case QEvent::Wheel: {
+        // The window's routing has already delivered what the graph is to get.
+        if (membership_.isRegistered()) return true;
         auto* wheel = static_cast<QWheelEvent*>(event);
         if (onScroll) onScroll(inGraph(wheel->position()), graphScrollSample(*wheel));
         return true;

@@ -11,6 +11,7 @@
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
 #include "TavrixUI/Shell/QtScreens.hpp"
 #include "TavrixUI/Shell/StubRootView.hpp"
+#include "TavrixUI/Graph/PeakMeterBarView.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Shell/SystemAppearance.hpp"
 #include "TavrixUI/Shell/WindowFrameTracker.hpp"
@@ -35,6 +36,19 @@
 namespace tavrix {
 
 namespace {
+
+// The editor's output meter, embedded under the graph; an EQ that is off does not count as bypassed.
+void applyMeterContent(PeakMeterBarView& meter, const EQStore& store, bool systemDark) {
+    const bool bypassed = store.isOn() && (store.isBypassed() || store.isMomentaryBypassed());
+    const bool audible = store.isOn() && !bypassed;
+    PeakMeterStyle style;
+    style.lang = store.language();
+    style.scheme = systemDark ? ColorScheme::dark : ColorScheme::light;
+    style.themeMode = store.themeMode();
+    style.reduceTransparency = SystemAppearance::reduceTransparency();
+    style.bassMagicActive = audible && store.effectiveBassMagicAmount() > 0.005;
+    meter.setContent(style, bypassed, true);
+}
 
 class ShellWindow final : public QMainWindow {
 public:
@@ -221,6 +235,9 @@ void ShellWindowHost::applyWindowTheme(QWidget* w, bool isPanel, double radius) 
     if (auto* stub = w->findChild<StubRootView*>()) stub->setDark(dark);
     if (auto* graph = w->findChild<ResponseGraphView*>())
         graph->setColorScheme(systemIsDark() ? ColorScheme::dark : ColorScheme::light);
+    // The meter row has no meta-object of its own, so it is found by name.
+    if (auto* meter = dynamic_cast<PeakMeterBarView*>(w->findChild<QWidget*>("peakMeterBar")))
+        applyMeterContent(*meter, *store_, systemIsDark());
     WindowSurface* current = surface(w);
     if (!current) return;
     const bool opaque = isOpaqueSurface(theme, SystemAppearance::reduceTransparency());
@@ -424,6 +441,15 @@ QMainWindow* ShellWindowHost::make(UIWindowKind kind, const ScreenRect& visible)
         graph->setMinimumHeight(220);
         graph->setColorScheme(systemIsDark() ? ColorScheme::dark : ColorScheme::light);
         root->addBody(graph);
+        auto* meter = new PeakMeterBarView(root);
+        meter->canvas()->attach(&store_->telemetry);
+        applyMeterContent(*meter, *store_, systemIsDark());
+        auto* meterBridge = new EQStoreBridge(store_->notifier, meter);
+        QObject::connect(meterBridge, &EQStoreBridge::changed, meter, [this, meter] {
+            applyMeterContent(*meter, *store_, systemIsDark());
+        });
+        root->addBody(meter);
+        if (auto* column = qobject_cast<QBoxLayout*>(root->layout())) column->setStretchFactor(meter, 0);
     }
     if (kind == UIWindowKind::onboarding) {
         auto* pill = new LanguageMenuButton(*store_, false, true, 28, 14, root);

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 
 using namespace tavrix;
 namespace fs = std::filesystem;
@@ -41,8 +45,7 @@ TEST(ShippedTexts, TheEnglishTablesOfBothBundlesLoadCleanly) {
     }
 }
 
-// The shared model and services show these texts; each must exist in English and take the
-// arguments its callers pass.
+// Every formatted text must exist in English and take the arguments its callers pass.
 TEST(ShippedTexts, EnglishTextsFitTheArgumentsTheirCallersPass) {
     Bundle::setMainBundlePath(fs::path(TAVRIX_TEST_BUNDLE_DIR));
     using K = L10nKey;
@@ -77,6 +80,19 @@ TEST(ShippedTexts, EnglishTextsFitTheArgumentsTheirCallersPass) {
         {K::diagFramesCount, {i}},
         {K::diagTapsCount, {i}},
         {K::importTruncatedWarning, {i}},
+        {K::eqBandLabelFormat, {i}},
+        {K::accessibilityBandHandleLabel, {i, s}},
+        {K::accessibilityBandValueWithGain, {d, s, std::string("0.71")}},
+        {K::accessibilityBandValueNoGain, {s, std::string("0.71")}},
+        {K::meterGRBadgeFormat, {d}},
+        {K::appSceneActiveBadgeFormat, {s, std::string("Preset")}},
+        {K::autoEQAppliedBanner, {s}},
+        {K::exportSuccessBanner, {s}},
+        {K::settingsBackupExportSuccess, {s}},
+        {K::refBandNotchFormat, {i}},
+        {K::refBandBandPassFormat, {i}},
+        {K::refBandAllPassFormat, {i}},
+        {K::refBandAirFormat, {i}},
     };
     for (const auto& row : rows) {
         for (int64_t count : {int64_t(1), int64_t(2)}) {
@@ -163,6 +179,43 @@ TEST(ShippedTexts, EnglishTextsFitTheArgumentsTheirCallersPass) {
         ASSERT_TRUE(text.has_value()) << toRaw(key) << " has no English text";
         EXPECT_FALSE(text->empty()) << toRaw(key);
         EXPECT_EQ(text->find('%'), std::string::npos) << toRaw(key) << " takes no arguments";
+    }
+    Bundle::setMainBundlePath(std::nullopt);
+}
+
+// A key the programs look up without an English text shows its bare name on screen. The key
+// names are read from the sources: `L10nKey::name` and quoted names handed to a text lookup.
+TEST(ShippedTexts, EveryKeyTheProgramsLookUpHasAnEnglishText) {
+    Bundle::setMainBundlePath(fs::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+    const fs::path root(TAVRIX_TEST_SOURCE_DIR);
+    const std::regex keyRef(R"re(L10nKey::(\w+))re");
+    const std::regex quotedLookup(R"re((?:trRaw|text)\("(\w+)")re");
+    std::map<std::string, std::string> used;
+    size_t files = 0;
+    for (const char* folder : {"TavrixShared", "Tavrix", "TavrixUI", "Platform"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+            const fs::path& path = entry.path();
+            if (path.extension() != ".cpp" && path.extension() != ".hpp") continue;
+            // The catalog itself names every key.
+            if (path.stem() == "L10nKey") continue;
+            std::ifstream in(path);
+            std::stringstream source;
+            source << in.rdbuf();
+            const std::string text = source.str();
+            ++files;
+            for (const std::regex* pattern : {&keyRef, &quotedLookup})
+                for (std::sregex_iterator it(text.begin(), text.end(), *pattern), end; it != end; ++it) {
+                    const std::string name = (*it)[1];
+                    if (l10nKeyFromRaw(name)) used.emplace(name, fs::relative(path, root).string());
+                }
+        }
+    }
+    ASSERT_GT(files, 100u);
+    ASSERT_TRUE(used.count("meterOutputLabel"));
+    ASSERT_TRUE(used.count("settingsExportBackupButton"));
+    for (const auto& [name, file] : used) {
+        auto text = L10n::trRaw(name, AppLanguage::en);
+        EXPECT_TRUE(text && !text->empty()) << name << " (used in " << file << ") has no English text";
     }
     Bundle::setMainBundlePath(std::nullopt);
 }

@@ -392,6 +392,10 @@ TEST(PeakMeterBarView, TheCanvasDrawsTheBarsTextsPillAndClipLight) {
     };
     // The bars end 63 left of the peak text, which ends 16.5 left of the canvas's edge.
     const double barEnd = canvas->width() - 16.5 - 63;
+    // At the floor the groove is bare from end to end: its left end looks like its right end.
+    for (double x : {4.0, barEnd * 0.25, barEnd * 0.5})
+        EXPECT_EQ(groove.pixelColor(int(x), 4), groove.pixelColor(int(barEnd - 4), 4)) << "-60 dB draws no bar at " << x;
+    EXPECT_TRUE(litAt(-57, 4)) << "a bar starts above the floor";
     EXPECT_FALSE(litAt(-75, 3));
     EXPECT_TRUE(litAt(-30, barEnd * 0.45));
     EXPECT_FALSE(litAt(-30, barEnd * 0.55));
