@@ -162,6 +162,24 @@ TEST(SleepWake, ALateProbeResultOfAnEarlierEpochOrGenerationIsDropped) {
     EXPECT_NE(w.e.mainAggID, noObject);
 }
 
+TEST(SleepWake, ARebuildThatReplacesAWakesProbesEndsTheWake) {
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "audio-service restart" : "a listener's rebuild");
+        PowerWorld w;
+        w.hw->sleep(false);
+        w.manual->runUntilIdle();
+        w.hw->wake(false, WakeFault::deviceNotAlive, 1);
+        w.manual->advance(0.1);
+        ASSERT_EQ(w.logCount("CoreAudio HAL not ready yet (default output not alive) -> retry 2/6"), 1);
+        if (restart) w.hw->restartAudioService({});
+        else w.e.evaluateOutputDevice();
+        w.manual->advance(1);
+        EXPECT_TRUE(w.e.wakeStateMachine.state.is<PowerState::Awake>()) << w.e.wakeStateMachine.state.description();
+        EXPECT_NE(w.e.mainAggID, noObject);
+        EXPECT_EQ(w.logCount("CoreAudio HAL ready after wake"), 0) << "the wake's own probes were replaced";
+    }
+}
+
 /// Both players quiet, then a dark wake.
 struct DarkWakeWorld : PowerWorld {
     explicit DarkWakeWorld(bool headless = false) {
