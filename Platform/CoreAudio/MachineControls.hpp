@@ -134,8 +134,9 @@ public:
     virtual void restartAudioService(const RestartOptions& options) = 0;
 
     // Power, through the workspace's notifications.
-    /// The display sleeps, then the machine.
-    virtual void sleep() = 0;
+    /// The display sleeps, then the machine; without `displayFirst` the machine goes to sleep
+    /// with no screens notification before it.
+    virtual void sleep(bool displayFirst = true) = 0;
     /// The machine wakes, then the display, unless it stays asleep: a dark wake.
     virtual void wake(bool displayAsleep = false, WakeFault fault = WakeFault::none, int failingProbes = 0) = 0;
     virtual void displaySleep() = 0;

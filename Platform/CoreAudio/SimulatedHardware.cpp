@@ -179,9 +179,9 @@ void SimulatedHardware::restartAudioService(const RestartOptions& o) {
     auto l = m_->lock();
     m_->restart(l, o);
 }
-void SimulatedHardware::sleep() {
+void SimulatedHardware::sleep(bool displayFirst) {
     auto l = m_->lock();
-    m_->sleep(l);
+    m_->sleep(l, displayFirst);
 }
 void SimulatedHardware::wake(bool displayAsleep, WakeFault fault, int failingProbes) {
     auto l = m_->lock();

@@ -73,7 +73,7 @@ public:
     void injectFailure(const InjectedFailure& failure) override;
     void clearFailures() override;
     void restartAudioService(const RestartOptions& options) override;
-    void sleep() override;
+    void sleep(bool displayFirst = true) override;
     void wake(bool displayAsleep = false, WakeFault fault = WakeFault::none, int failingProbes = 0) override;
     void displaySleep() override;
     void displayWake() override;

@@ -371,13 +371,15 @@ void ProcessTapEngine::installDefaultOutputListener() {
 }
 
 void ProcessTapEngine::installServiceRestartedListener() {
-    // The recovery itself belongs to the service-restart concern; until it exists the caches
-    // are cleared here, which is all a recovery can rely on having happened on this queue.
+    std::weak_ptr<ProcessTapEngine> weak = weak_from_this();
     addOne(serviceRestartedListener, ca::selector::serviceRestarted, halEvents,
-           ca::makeListenerBlock([cache = outputDeviceCache, self = &selfProcessObjectIDCache](
+           ca::makeListenerBlock([cache = outputDeviceCache, self = &selfProcessObjectIDCache, weak](
                                      std::uint32_t, const ca::PropertyAddress*) {
                self->invalidate();
                cache->invalidate();
+               dispatch::Queue::main().async([weak] {
+                   if (auto engine = weak.lock()) engine->handleServiceRestarted();
+               });
            }));
 }
 

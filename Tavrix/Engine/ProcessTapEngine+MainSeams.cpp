@@ -1,7 +1,6 @@
 // Steps the main pipeline calls into its neighbours that other concerns build: route and meter
-// reconciliation and the dark-wake fallback. None of their objects exists before those
-// concerns do, so doing nothing is what the engine would do anyway; each concern takes its
-// functions out of this file.
+// reconciliation. None of their objects exists before those concerns do, so doing nothing is
+// what the engine would do anyway; each concern takes its functions out of this file.
 #include "Tavrix/Engine/ProcessTapEngine.hpp"
 
 namespace tavrix {
@@ -11,6 +10,5 @@ void ProcessTapEngine::dropUnplannedRoutePipelines(const std::map<std::string, P
 void ProcessTapEngine::reconcileRoutePipelinesOnly() {}
 void ProcessTapEngine::reconcileMeterTaps(const std::vector<AudioAppInfo>&, const std::vector<std::uint32_t>&,
                                           const std::vector<std::uint32_t>&) {}
-void ProcessTapEngine::scheduleDarkWakeFallback(std::uint64_t) {}
 
 } // namespace tavrix

@@ -46,6 +46,8 @@ void ProcessTapEngine::evaluateOutputDevice() {
         *item = {};
     }
     ++wakeProbeGeneration;
+    // This rebuild replaces a wake's pending probe, so it ends that wake too.
+    if (wakeStateMachine.state.is<PowerState::WakeProbing>()) wakeStateMachine.state = PowerState::Awake{};
     if (selfExcludeWorkItem) selfExcludeWorkItem.cancel();
     selfExcludeWorkItem = {};
 

@@ -9,9 +9,6 @@
 
 namespace tavrix {
 
-// Sleep and wake observers (the listeners' file).
-void ProcessTapEngine::installSleepObservers() {}
-
 // Route DSP state (the routes' file); no route record exists before it.
 void ProcessTapEngine::refreshRouteDSPState(RoutePipeline&) {}
 
@@ -50,9 +47,6 @@ ProcessTapEngine::HotUpdateOutcome ProcessTapEngine::hotUpdateMainTapProcesses(
     startMainPipeline(splitApps, routedExcludeOIDs, directExcludeOIDs);
     return HotUpdateOutcome::started;
 }
-
-// The readiness probe after a wake (the sleep and wake file).
-void ProcessTapEngine::scheduleHALReadinessProbe(const std::string&, std::uint64_t, int) {}
 
 // The automatic-start standby (the idle file); no main pipeline enters it before that file.
 void ProcessTapEngine::handleAutoStartWake(const std::string&) {}

@@ -245,6 +245,32 @@ public:
     /// Main token advanced, bookkeeping reset, handles released on the lifecycle queue.
     void sleepMainTap();
 
+    // Sleep, wake and audio-service restart (ProcessTapEngine+Power.cpp, +ServiceRestart.cpp).
+    // Every delayed step carries its sleep epoch and probe generation and does nothing once
+    // either moved on.
+
+    /// What one readiness check of the default output found.
+    struct HALReadiness {
+        bool ready = false;
+        coreaudio::AudioObjectID deviceID = coreaudio::noObject;
+        /// "ready" or the first condition that failed.
+        std::string reason;
+        double sampleRate = 0;
+    };
+    static constexpr int readinessProbeAttempts = 6;
+    /// The delay before probe `attempt` (0-based).
+    static double readinessProbeDelay(int attempt);
+    /// Reads only; any thread but an I/O thread (the probes run it on the lifecycle queue).
+    static HALReadiness checkHALReadiness();
+    void handleWakeProbeResult(const std::string& label, std::uint64_t epoch, std::uint64_t probeGeneration,
+                               int attempt, const HALReadiness& readiness);
+    /// The main-thread recovery after the audio service restarted: everything released without
+    /// trusting the old handles, then probed until the output and the own process are back.
+    void handleServiceRestarted();
+    void scheduleServiceRestartProbe(std::uint64_t restartGeneration, int attempt);
+    void handleServiceRestartProbeResult(std::uint64_t restartGeneration, const HALReadiness& readiness,
+                                         bool ownProcessObjectKnown, int attempt);
+
     // Steps of the main pipeline's neighbours built by other concerns (ProcessTapEngine+MainSeams.cpp).
 
     void reconcileRoutePipelines(const std::map<std::string, PipelineRoute>& routes);

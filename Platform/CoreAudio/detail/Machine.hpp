@@ -199,7 +199,7 @@ public:
     void injectFailure(const InjectedFailure& f);
     void clearFailures();
     void restart(Lock& lock, const RestartOptions& o);
-    void sleep(Lock& lock);
+    void sleep(Lock& lock, bool displayFirst);
     void wake(Lock& lock, bool displayAsleep, WakeFault fault, int failingProbes);
     void displaySleep(Lock& lock);
     void displayWake(Lock& lock);

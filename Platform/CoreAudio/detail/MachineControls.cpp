@@ -247,10 +247,10 @@ void Machine::restart(Lock& lock, const RestartOptions& o) {
     refresh();
 }
 
-void Machine::sleep(Lock& lock) {
+void Machine::sleep(Lock& lock, bool displayFirst) {
     asleep_ = true;
     displayAsleep_ = true;
-    emit(PowerEvent{PowerEvent::Kind::screensDidSleep}, lock);
+    if (displayFirst) emit(PowerEvent{PowerEvent::Kind::screensDidSleep}, lock);
     emit(PowerEvent{PowerEvent::Kind::willSleep}, lock);
 }
 
