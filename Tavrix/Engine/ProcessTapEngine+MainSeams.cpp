@@ -1,4 +1,4 @@
-// Steps the main pipeline calls into its neighbours that other concerns build: route and meter
+// Steps the main pipeline calls into its neighbours that other concerns build: meter
 // reconciliation and the dark-wake fallback. None of their objects exists before those
 // concerns do, so doing nothing is what the engine would do anyway; each concern takes its
 // functions out of this file.
@@ -6,9 +6,6 @@
 
 namespace tavrix {
 
-void ProcessTapEngine::reconcileRoutePipelines(const std::map<std::string, PipelineRoute>&) {}
-void ProcessTapEngine::dropUnplannedRoutePipelines(const std::map<std::string, PipelineRoute>&) {}
-void ProcessTapEngine::reconcileRoutePipelinesOnly() {}
 void ProcessTapEngine::reconcileMeterTaps(const std::vector<AudioAppInfo>&, const std::vector<std::uint32_t>&,
                                           const std::vector<std::uint32_t>&) {}
 void ProcessTapEngine::scheduleDarkWakeFallback(std::uint64_t) {}

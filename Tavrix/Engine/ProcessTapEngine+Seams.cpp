@@ -12,9 +12,6 @@ namespace tavrix {
 // Sleep and wake observers (the listeners' file).
 void ProcessTapEngine::installSleepObservers() {}
 
-// Route DSP state (the routes' file); no route record exists before it.
-void ProcessTapEngine::refreshRouteDSPState(RoutePipeline&) {}
-
 // Passive sidecar meters and pulse verification (the side-tap files).
 void ProcessTapEngine::teardownSidecarMeters(bool, bool) {}
 void ProcessTapEngine::setSidecarShuttingDown(bool) {}
@@ -49,6 +46,24 @@ ProcessTapEngine::HotUpdateOutcome ProcessTapEngine::hotUpdateMainTapProcesses(
     if (same) return HotUpdateOutcome::noChange;
     startMainPipeline(splitApps, routedExcludeOIDs, directExcludeOIDs);
     return HotUpdateOutcome::started;
+}
+
+// The route hot update (the hot-update file). Until it exists, a route whose processes changed
+// is started again; the shrink before the main pipeline is left to that start.
+void ProcessTapEngine::shrinkRouteTapProcesses(RoutePipeline&, const std::vector<AudioAppInfo>&) {}
+void ProcessTapEngine::hotUpdateRouteTapProcesses(RoutePipeline& route, const std::vector<AudioAppInfo>& apps) {
+    const std::optional<std::uint32_t> own = selfProcessObjectIDCache.currentProcessObjectID();
+    for (const AudioAppInfo& app : apps) {
+        std::set<std::uint32_t> objects(app.processObjectIDs.begin(), app.processObjectIDs.end());
+        if (own) objects.erase(*own);
+        const auto it = route.tapProcessSets.find(app.appKey);
+        const std::set<std::uint32_t> held =
+            it == route.tapProcessSets.end() ? std::set<std::uint32_t>{} : std::set(it->second.begin(), it->second.end());
+        if (held != objects) {
+            startRoutePipeline(route, route.deviceInfo, apps);
+            return;
+        }
+    }
 }
 
 // The readiness probe after a wake (the sleep and wake file).
