@@ -67,7 +67,13 @@ struct ProcessEvent {
     Kind kind;
     std::int32_t pid;
 };
-using MachineEvent = std::variant<PowerEvent, ProcessEvent>;
+/// A tap's description was rewritten in place; reported right after the write, on the thread
+/// that wrote it, before that call returns.
+struct TapDescriptionEvent {
+    AudioObjectID tap = noObject;
+    TapDescription description;
+};
+using MachineEvent = std::variant<PowerEvent, ProcessEvent, TapDescriptionEvent>;
 
 /// A process as the workspace sees it.
 struct ProcessInfo {
@@ -182,7 +188,8 @@ public:
     /// description's "uid", the tap's UUID). Cleared by `clearFailures`.
     virtual void injectFailureForUIDPrefix(const std::string& uidPrefix, const InjectedFailure& failure) = 0;
 
-    // Observers (the workspace layer). Called synchronously on the thread of the control call.
+    // Observers (the workspace layer and tests). Called synchronously on the thread of the
+    // control call, or of the engine call for a tap-description write.
     using Observer = std::function<void(const MachineEvent&)>;
     virtual std::uint64_t addObserver(Observer observer) = 0;
     virtual void removeObserver(std::uint64_t token) = 0;

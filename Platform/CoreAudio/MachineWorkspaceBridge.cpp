@@ -49,7 +49,9 @@ MachineWorkspaceBridge::MachineWorkspaceBridge(SimulatedHardware& machine, works
             }
             return;
         }
-        switch (std::get<PowerEvent>(e).kind) {
+        const auto* power = std::get_if<PowerEvent>(&e);
+        if (!power) return;
+        switch (power->kind) {
         case PowerEvent::Kind::willSleep: workspace_.willSleep(); break;
         case PowerEvent::Kind::didWake: workspace_.didWake(); break;
         case PowerEvent::Kind::screensDidSleep: workspace_.screensDidSleep(); break;

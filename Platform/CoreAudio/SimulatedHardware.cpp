@@ -31,7 +31,9 @@ OSStatus SimulatedHardware::getPropertyData(AudioObjectID o, const PropertyAddre
 OSStatus SimulatedHardware::setPropertyData(AudioObjectID o, const PropertyAddress& a, const PropertyValue& v) {
     m_->waitWhileHeld(HardwareCall::setPropertyData);
     auto l = m_->lock();
-    return m_->set(o, a, v);
+    const OSStatus s = m_->set(o, a, v);
+    if (s == status::ok && a.selector == selector::tapDescription) m_->reportTapDescriptionWrite(o, l);
+    return s;
 }
 OSStatus SimulatedHardware::addPropertyListener(AudioObjectID o, const PropertyAddress& a, const dispatch::Queue& q,
                                                 const ListenerBlock& b) {

@@ -1,13 +1,10 @@
-// Steps the main pipeline calls into its neighbours that other concerns build: route and meter
-// reconciliation. None of their objects exists before those concerns do, so doing nothing is
-// what the engine would do anyway; each concern takes its functions out of this file.
+// Steps the main pipeline calls into its neighbours that other concerns build: meter
+// reconciliation. None of its objects exists before that concern does, so doing nothing is
+// what the engine would do anyway; the concern takes its function out of this file.
 #include "Tavrix/Engine/ProcessTapEngine.hpp"
 
 namespace tavrix {
 
-void ProcessTapEngine::reconcileRoutePipelines(const std::map<std::string, PipelineRoute>&) {}
-void ProcessTapEngine::dropUnplannedRoutePipelines(const std::map<std::string, PipelineRoute>&) {}
-void ProcessTapEngine::reconcileRoutePipelinesOnly() {}
 void ProcessTapEngine::reconcileMeterTaps(const std::vector<AudioAppInfo>&, const std::vector<std::uint32_t>&,
                                           const std::vector<std::uint32_t>&) {}
 

@@ -30,6 +30,7 @@
 #include "Tavrix/Engine/MainPipelineStart.hpp"
 #include "Tavrix/Engine/PipelinePlan.hpp"
 #include "Tavrix/Engine/RoutePipeline.hpp"
+#include "Tavrix/Engine/RoutePipelineStart.hpp"
 #include "Tavrix/Engine/SilentTapDetector.hpp"
 #include "Tavrix/Engine/WakeStateMachine.hpp"
 #include "TavrixShared/Model/AppMixerRule.hpp"
@@ -189,7 +190,6 @@ public:
 
     void installSleepObservers();
     void rebuildPipelines();
-    void refreshRouteDSPState(RoutePipeline& route);
     void teardownSidecarMeters(bool waitForDrain, bool verifyOwnership);
     void setSidecarShuttingDown(bool shuttingDown);
     void cancelPulseVerification(bool waitForTeardown);
@@ -273,12 +273,35 @@ public:
 
     // Steps of the main pipeline's neighbours built by other concerns (ProcessTapEngine+MainSeams.cpp).
 
-    void reconcileRoutePipelines(const std::map<std::string, PipelineRoute>& routes);
-    void dropUnplannedRoutePipelines(const std::map<std::string, PipelineRoute>& routes);
-    void reconcileRoutePipelinesOnly();
     void reconcileMeterTaps(const std::vector<AudioAppInfo>& splitApps, const std::vector<std::uint32_t>& routedExcludeOIDs,
                             const std::vector<std::uint32_t>& directExcludeOIDs);
     void scheduleDarkWakeFallback(std::uint64_t epoch);
+
+    // Route pipelines (ProcessTapEngine+Routes.cpp; their hot updates in +HotUpdate.cpp).
+
+    /// The pre-pass before the main pipeline is handled: unplanned routes removed, routes that
+    /// lost an application torn down, and processes that left a route shrunk out of its taps
+    /// before the main pipeline may capture them.
+    void dropUnplannedRoutePipelines(const std::map<std::string, PipelineRoute>& routes);
+    /// After the main pipeline: creates, starts, restarts, hot-updates or leaves each route.
+    void reconcileRoutePipelines(const std::map<std::string, PipelineRoute>& routes);
+    /// The routes alone, from a fresh plan, while the engine is live on an output.
+    void reconcileRoutePipelinesOnly();
+    /// Resets the record, stores its DSP and mixer state and queues its build.
+    void startRoutePipeline(RoutePipeline& route, const AudioDeviceInfo& device, const std::vector<AudioAppInfo>& apps);
+    /// Applied only while the record is still `instanceID` with the token of the start.
+    void handleRouteStartOutcome(RouteStartOutcome outcome, const std::string& targetUID, const UUID& instanceID,
+                                 std::uint64_t opToken);
+    /// Up to four retries after 0.45, 0.9, 1.5 and 2.5 s, each a full reconciliation.
+    void scheduleRouteRetry(RoutePipeline& route, const AudioDeviceInfo& device, const std::string& reason);
+    /// The route's equalizer from the resolvers, into its box and processor.
+    void refreshRouteDSPState(RoutePipeline& route);
+    /// The route's slots from the per-application rules; nothing for a route without taps.
+    void refreshRouteMixerState(RoutePipeline& route, bool snapGains);
+    /// Removes processes that left a running route's applications; never adds any.
+    void shrinkRouteTapProcesses(RoutePipeline& route, const std::vector<AudioAppInfo>& apps);
+    /// Rewrites a running route's taps to the applications' current processes.
+    void hotUpdateRouteTapProcesses(RoutePipeline& route, const std::vector<AudioAppInfo>& apps);
 
     // Owned objects and queues.
 

@@ -14,6 +14,9 @@ void removeAll(std::vector<AudioListenerToken>& tokens) {
 
 } // namespace
 
+RoutePipeline::RoutePipeline(const AudioDeviceInfo& device)
+    : targetUID(device.uid), targetDeviceID(device.id), deviceInfo(device), isBluetoothOutput(device.isBluetooth) {}
+
 void RoutePipeline::removeRouteListeners(bool keepDeviceListeners) {
     removeAll(healthListeners);
     if (!keepDeviceListeners) removeAll(deviceListeners);

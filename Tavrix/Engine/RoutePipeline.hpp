@@ -71,6 +71,10 @@ public:
     bool overloadMaxBufferWarning = false;
     std::optional<std::int32_t> hogModeOwnerPID;
 
+    RoutePipeline() = default;
+    /// A new idle record for the device; the engine gives it its processor.
+    explicit RoutePipeline(const AudioDeviceInfo& device);
+
     /// Removes the health listeners and, unless kept, the device listeners; forgets the tap
     /// formats and the overload history either way. Main thread.
     void removeRouteListeners(bool keepDeviceListeners);

@@ -432,6 +432,10 @@ void Machine::refresh() {
     }
 }
 
+void Machine::reportTapDescriptionWrite(AudioObjectID tapID, Lock& lock) {
+    if (const Tap* t = tap(tapID)) emit(TapDescriptionEvent{tapID, t->desc}, lock);
+}
+
 void Machine::emit(const MachineEvent& e, Lock& lock) {
     auto observers = observers_;
     lock.unlock();

@@ -157,6 +157,8 @@ public:
 
     /// Every operation below is called with this lock held, except where it says it takes it itself.
     Lock lock() const { return Lock(mutex_); }
+    /// Tells the observers of the tap's new description; the lock is released while they run.
+    void reportTapDescriptionWrite(AudioObjectID tap, Lock& lock);
 
     // Engine-facing.
     bool hasProperty(AudioObjectID o, const PropertyAddress& a);

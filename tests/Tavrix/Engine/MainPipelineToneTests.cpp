@@ -1,30 +1,15 @@
 #include "MainPipelineWorld.hpp"
+#include "ToneMeasure.hpp"
 #include "TestSupport/AllocationGuard.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 namespace tavrix::test {
 namespace {
 
 constexpr double played = 0.25;
-
-/// The amplitude of `frequency` in the left channel over `seconds` from `fromSeconds` after
-/// the capture began (a whole number of periods, so one DFT bin holds it).
-double amplitudeAt(const DeviceCapture& c, double frequency, double fromSeconds, double seconds) {
-    const auto first = std::uint64_t(fromSeconds * c.sampleRate);
-    const auto n = std::uint64_t(seconds * c.sampleRate);
-    EXPECT_GE(c.frames(), first + n);
-    double re = 0, im = 0;
-    for (std::uint64_t i = 0; i < n && first + i < c.frames(); ++i) {
-        const double phase = 2 * std::numbers::pi * frequency * double(i) / c.sampleRate;
-        re += c.at(first + i, 0) * std::cos(phase);
-        im += c.at(first + i, 0) * std::sin(phase);
-    }
-    return 2 * std::hypot(re, im) / double(n);
-}
 
 double dBRelativeToPlayed(double amplitude) { return 20 * std::log10(amplitude / played); }
 
@@ -67,8 +52,8 @@ TEST(MainPipelineTone, TwoApplicationsPlayThroughTheEqualizerAndAMutedOneIsSilen
     w.hw->clearCaptures();
     w.run(0.55);
     auto c = w.hw->capture("Speakers");
-    EXPECT_NEAR(dBRelativeToPlayed(amplitudeAt(c, 1000, 0.2, 0.3)), 6.0, 0.2);
-    EXPECT_NEAR(dBRelativeToPlayed(amplitudeAt(c, 100, 0.2, 0.3)), 0.0, 0.2);
+    EXPECT_NEAR(dBRelativeToPlayed(toneAmplitude(c, 1000, 0.2, 0.3)), 6.0, 0.2);
+    EXPECT_NEAR(dBRelativeToPlayed(toneAmplitude(c, 100, 0.2, 0.3)), 0.0, 0.2);
 
     AppMixerRule muted = AppMixerRule::defaultRule(musicKey, "Music");
     muted.isMuted = true;
@@ -80,8 +65,8 @@ TEST(MainPipelineTone, TwoApplicationsPlayThroughTheEqualizerAndAMutedOneIsSilen
     w.hw->clearCaptures();
     w.run(0.55);
     c = w.hw->capture("Speakers");
-    EXPECT_LT(20 * std::log10(amplitudeAt(c, 1000, 0.2, 0.3) + 1e-12), -90.0) << "no direct copy past the taps";
-    EXPECT_NEAR(dBRelativeToPlayed(amplitudeAt(c, 100, 0.2, 0.3)), 0.0, 0.2);
+    EXPECT_LT(20 * std::log10(toneAmplitude(c, 1000, 0.2, 0.3) + 1e-12), -90.0) << "no direct copy past the taps";
+    EXPECT_NEAR(dBRelativeToPlayed(toneAmplitude(c, 100, 0.2, 0.3)), 0.0, 0.2);
     w.hw->setIOProcCallHook({});
     EXPECT_GT(guardedCalls, 100);
 
@@ -90,8 +75,8 @@ TEST(MainPipelineTone, TwoApplicationsPlayThroughTheEqualizerAndAMutedOneIsSilen
     w.hw->clearCaptures();
     w.run(0.35);
     c = w.hw->capture("Speakers");
-    EXPECT_NEAR(dBRelativeToPlayed(amplitudeAt(c, 1000, 0.0, 0.3)), 0.0, 0.2) << "as played";
-    EXPECT_NEAR(dBRelativeToPlayed(amplitudeAt(c, 100, 0.0, 0.3)), 0.0, 0.2);
+    EXPECT_NEAR(dBRelativeToPlayed(toneAmplitude(c, 1000, 0.0, 0.3)), 0.0, 0.2) << "as played";
+    EXPECT_NEAR(dBRelativeToPlayed(toneAmplitude(c, 100, 0.0, 0.3)), 0.0, 0.2);
 }
 
 } // namespace

@@ -8,6 +8,16 @@
 namespace tavrix::test {
 namespace {
 
+/// The plan sends the (silent) music player to the headphones, so that reconciliations keep the
+/// route record without starting it.
+void planIdleRoute(ProcessTapEngine& e) {
+    AppMixerRule rule = AppMixerRule::defaultRule(musicKey, musicKey);
+    rule.outputDeviceUID = "Headphones";
+    e.currentRules[musicKey] = rule;
+    for (AudioAppInfo& app : e.currentApps)
+        if (app.appKey == musicKey) app.isRunningOutput = false;
+}
+
 /// A switched-on engine with a route record on "Headphones" whose device listeners are armed,
 /// the way a started route holds them.
 struct RouteWorld : ListenerWorld {
@@ -15,6 +25,7 @@ struct RouteWorld : ListenerWorld {
                                                            outputAt("Headphones", "Studio Phones")})
         : ListenerWorld(quietMachineWith(std::move(devices))) {
         switchOn();
+        planIdleRoute(*engine);
         route = addRoute("Headphones", {musicKey});
         route->deviceInfo = *makeAudioDeviceInfo(hw->deviceID("Headphones"));
         route->targetDeviceID = hw->deviceID("Headphones");
@@ -153,8 +164,9 @@ TEST(RouteListeners, ARouteDeviceGoingOfflineReleasesTheRoute) {
     w.hw->killDevice("Headphones");
     w.deliver();
     EXPECT_EQ(w.logCount("Routed device 'Studio Phones [USB]' went offline -> releasing route"), 1);
-    EXPECT_EQ(w.route->opToken, token + 1);
+    EXPECT_GT(w.route->opToken, token);
     EXPECT_TRUE(w.route->deviceListeners.empty());
+    EXPECT_EQ(w.engine->routePipelines.count("Headphones"), 0u) << "a device that is gone is planned no more";
 }
 
 TEST(RouteListeners, APlainTargetGetsThreeRegistrationsAndAnAggregateFour) {
@@ -369,12 +381,14 @@ struct RouteHealthWorld : ListenerWorld {
     RouteHealthWorld() : ListenerWorld(quietMachineWith({outputAt("Speakers", "Desk Speakers"),
                                                          outputAt("Headphones", "Studio Phones")})) {
         switchOn();
+        planIdleRoute(*engine);
         route = addRoute("Headphones", {musicKey}, noObject);
         route->deviceInfo = *makeAudioDeviceInfo(hw->deviceID("Headphones"));
         LivePipelineHandles handles = buildPipeline("com.tavrix.route.h", {musicPID}, route->dsp);
         engine->lifecycleQueue.sync([&] { engine->lifecycle->routeHandles["Headphones"] = handles; });
         route->aggID = handles.aggID;
         route->tapIDs = handles.tapIDs;
+        route->tapProcessSets[musicKey] = {hw->processObjectID(musicPID)};
         engine->installRouteHealthListeners(*route, handles.aggID, handles.tapIDs);
     }
     std::shared_ptr<RoutePipeline> route;

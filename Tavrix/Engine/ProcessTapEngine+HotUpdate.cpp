@@ -1,0 +1,341 @@
+// Hot updates: when only the process sets of a pipeline's taps change, the taps are rewritten in
+// place instead of rebuilding the pipeline. The plan is made on the main thread (HotUpdatePlan),
+// the writes run on the lifecycle queue and read only what was captured and the coordinator's
+// tokens, and one completion comes back to the main thread, which commits what was written and
+// falls back to a rebuild whenever something did not fit.
+#include "Tavrix/Engine/ProcessTapEngine.hpp"
+
+#include "Tavrix/Devices/AudioObjectProperties.hpp"
+#include "Tavrix/Engine/HotUpdatePlan.hpp"
+#include "TavrixShared/Services/SafeFileLogger.hpp"
+
+#include <numeric>
+
+namespace tavrix {
+
+namespace ca = coreaudio;
+
+namespace {
+
+using Engine = ProcessTapEngine;
+using LineLog = std::function<void(const std::string&)>;
+
+/// What the writes of one hot update came to.
+struct HotUpdateResult {
+    enum class Kind {
+        /// The pipeline changed before the first write.
+        stale,
+        /// A newer operation or the shutdown stopped the writes.
+        interrupted,
+        /// A write failed (`failedLabel`, `status`), or the buffer layout no longer fits.
+        failure,
+        success,
+    };
+    Kind kind = Kind::stale;
+    TapProcessSets applied;
+    bool restApplied = false;
+    std::vector<int> bufferCounts;
+    bool countsChanged = false;
+    std::string failedLabel;
+    ca::OSStatus status = ca::status::ok;
+};
+
+/// Re-measures the step's tap after its write; a changed count replaces the recorded one.
+void remeasure(const HotUpdateStep& step, HotUpdateResult& r) {
+    if (!step.slotIndex || *step.slotIndex >= r.bufferCounts.size()) return;
+    const std::optional<int> count = measureTapBufferCount(step.tapID);
+    if (count && *count != r.bufferCounts[*step.slotIndex]) {
+        r.bufferCounts[*step.slotIndex] = *count;
+        r.countsChanged = true;
+    }
+}
+
+HotUpdateResult applyMainHotUpdateSteps(LifecycleCoordinator& lifecycle, std::uint64_t opToken, ca::AudioObjectID aggID,
+                                        std::vector<int> bufferCounts, const std::vector<HotUpdateStep>& steps,
+                                        int inputBufferOffset, const LineLog& log) {
+    HotUpdateResult r;
+    r.bufferCounts = std::move(bufferCounts);
+    if (!lifecycle.isMainTokenValid(opToken) || lifecycle.mainHandles.aggID != aggID) return r;
+    for (const HotUpdateStep& step : steps) {
+        if (!lifecycle.isMainTokenValid(opToken)) {
+            r.kind = HotUpdateResult::Kind::interrupted;
+            return r;
+        }
+        if (const ca::OSStatus status = writeTapDescription(step); status != ca::status::ok) {
+            log("Error: hot-update " + step.label + " failed (err=" + std::to_string(status) +
+                ") -> rolling back Phase C & scheduling clean rebuild");
+            r.kind = HotUpdateResult::Kind::failure;
+            return r;
+        }
+        r.applied[step.appKey] = step.targetOIDs;
+        if (step.isRestTap) r.restApplied = true;
+        remeasure(step, r);
+    }
+    if (r.countsChanged) {
+        const int expected = std::accumulate(r.bufferCounts.begin(), r.bufferCounts.end(), inputBufferOffset);
+        const int actual = int(streamConfigurationChannelCounts(aggID, ca::scope::input).size());
+        if (expected != actual) {
+            log("Warn: tap buffer count changed during hot-update (agg=" + std::to_string(actual) +
+                " expected=" + std::to_string(expected) + ") -> scheduling rebuild");
+            r.kind = HotUpdateResult::Kind::failure;
+            return r;
+        }
+    }
+    log("Hot-updated Main Tap process sets safely (disjoint + persistent UUID verified)");
+    r.kind = HotUpdateResult::Kind::success;
+    return r;
+}
+
+void finishMainHotUpdate(Engine& e, const HotUpdateResult& r, std::uint64_t opToken, ca::AudioObjectID aggID,
+                         const std::vector<std::uint32_t>& routedSorted, const std::vector<std::uint32_t>& directSorted) {
+    if (opToken != e.mainOpToken) return;
+    const auto commit = [&] {
+        for (const auto& [key, objects] : r.applied) e.mainTapProcessSets[key] = objects;
+        if (r.restApplied) {
+            e.mainRoutedExcludeSet = routedSorted;
+            e.mainDirectExcludeSet = directSorted;
+        }
+    };
+    switch (r.kind) {
+    case HotUpdateResult::Kind::stale:
+    case HotUpdateResult::Kind::interrupted:
+        commit();
+        e.mainIsHotUpdating = false;
+        e.updateActivityAssertion(false);
+        return;
+    case HotUpdateResult::Kind::failure:
+        commit();
+        e.mainIsHotUpdating = false;
+        e.mainNeedsReconcileAfterHotUpdate = false;
+        e.mainNeedsRouteReconcileAfterPhaseB = false;
+        e.updateActivityAssertion(false);
+        e.scheduleRebuild(0.15);
+        return;
+    case HotUpdateResult::Kind::success: break;
+    }
+    if (e.mainAggID != aggID) {
+        e.mainIsHotUpdating = false;
+        return;
+    }
+    commit();
+    if (r.countsChanged) {
+        e.mainTapBufferCounts = r.bufferCounts;
+        e.refreshMainMixerState(false, 0, true);
+    }
+    const bool reconcile = std::exchange(e.mainNeedsReconcileAfterHotUpdate, false);
+    const bool routes = std::exchange(e.mainNeedsRouteReconcileAfterPhaseB, false);
+    e.mainIsHotUpdating = false;
+    if (reconcile) e.reconcilePipelines(false, false);
+    else if (routes) e.reconcileRoutePipelinesOnly();
+    else e.updateActivityAssertion(false);
+}
+
+/// The route with this identity and token, or none when it was replaced or restarted.
+RoutePipeline* sameRoute(Engine& e, const std::string& uid, const UUID& instanceID, std::uint64_t opToken) {
+    const auto it = e.routePipelines.find(uid);
+    if (it == e.routePipelines.end() || it->second->instanceID != instanceID || it->second->opToken != opToken)
+        return nullptr;
+    return it->second.get();
+}
+
+bool routeStillLive(const LifecycleCoordinator& lifecycle, const std::string& uid, std::uint64_t opToken,
+                    ca::AudioObjectID aggID) {
+    if (!lifecycle.isRouteTokenValid(uid, opToken)) return false;
+    const auto handles = lifecycle.routeHandles.find(uid);
+    return handles != lifecycle.routeHandles.end() && handles->second.aggID == aggID;
+}
+
+RouteTapRecord recordOf(const RoutePipeline& route) {
+    return {route.tapIDs, route.tapAppKeys, route.tapUUIDs, route.tapProcessSets};
+}
+
+bool routeCanHotUpdate(const RoutePipeline& route) {
+    return route.aggID != ca::noObject && !route.isStarting && !route.isHotUpdating &&
+           route.tapIDs.size() == route.tapAppKeys.size();
+}
+
+/// The captured identity of a route operation.
+struct RouteOperation {
+    std::string uid;
+    UUID instanceID;
+    std::uint64_t opToken = 0;
+    ca::AudioObjectID aggID = ca::noObject;
+};
+
+RouteOperation operationOf(const RoutePipeline& route) {
+    return {route.targetUID, route.instanceID, route.opToken, route.aggID};
+}
+
+/// The engine's log for the lifecycle queue: the logger when there is one, else the core's log.
+LineLog lineLogOf(ProcessTapEngine::Logger logger) {
+    return [logger = std::move(logger)](const std::string& line) {
+        if (logger) logger(line);
+        else logMsg(line);
+    };
+}
+
+} // namespace
+
+ProcessTapEngine::HotUpdateOutcome ProcessTapEngine::hotUpdateMainTapProcesses(
+    const std::vector<AudioAppInfo>& splitApps, const std::vector<std::uint32_t>& routedExcludeOIDs,
+    const std::vector<std::uint32_t>& directExcludeOIDs) {
+    if (mainAggID == ca::noObject || mainIsStarting || mainIsHotUpdating || mainIsRearmingAutoStart)
+        return HotUpdateOutcome::notApplied;
+    if (mainTapIDs.empty() || mainTapIDs.size() != mainTapAppKeys.size() ||
+        mainTapAppKeys.back() != AudioAppInfo::systemGroupKey)
+        return HotUpdateOutcome::notApplied;
+    const std::optional<ca::AudioObjectID> self = selfProcessObjectIDCache.currentProcessObjectID();
+    if (!self) return HotUpdateOutcome::notApplied;
+
+    MainTapDescriptionInputs descriptions;
+    descriptions.currentOutputUID = currentOutputUID;
+    descriptions.mainTapUsesMixdownFallback.insert(mainTapUsesMixdownFallback.begin(), mainTapUsesMixdownFallback.end());
+    descriptions.mainUsedGlobalFallback = mainUsedGlobalFallback;
+    MainHotUpdatePlan plan =
+        planMainHotUpdate({mainTapIDs, mainTapAppKeys, mainTapUUIDs, mainTapProcessSets, descriptions}, splitApps,
+                          routedExcludeOIDs, directExcludeOIDs, *self);
+    using Verdict = MainHotUpdatePlan::Verdict;
+    switch (plan.verdict) {
+    case Verdict::noChange: return HotUpdateOutcome::noChange;
+    case Verdict::keyMismatch:
+        log("Hot-update key mismatch at slot " + std::to_string(plan.slot) + " ('" + plan.key +
+            "') -> scheduling rebuild");
+        scheduleRebuild(0.15);
+        return HotUpdateOutcome::notApplied;
+    case Verdict::emptySlot: scheduleRebuild(0.15); return HotUpdateOutcome::notApplied;
+    case Verdict::partitionFailed:
+        log("Error: Disjoint partition check failed in hotUpdateMainTapProcesses -> scheduling clean rebuild");
+        scheduleRebuild(0.15);
+        return HotUpdateOutcome::notApplied;
+    case Verdict::replacedAll:
+        log("Hot-update '" + plan.key + "' replaced all PIDs -> scheduling clean rebuild");
+        scheduleRebuild(0.12);
+        return HotUpdateOutcome::notApplied;
+    case Verdict::steps: break;
+    }
+
+    mainIsHotUpdating = true;
+    mainNeedsReconcileAfterHotUpdate = false;
+    const LineLog lineLog = lineLogOf(logger_);
+    std::weak_ptr<ProcessTapEngine> weak = weak_from_this();
+    lifecycleQueue.async([coordinator = lifecycle, token = mainOpToken, agg = mainAggID, weak,
+                          counts = mainTapBufferCounts, steps = std::move(plan.steps),
+                          routed = std::move(plan.routedSorted), direct = std::move(plan.directSorted),
+                          offset = mainInputBufferOffset, lineLog] {
+        HotUpdateResult r = applyMainHotUpdateSteps(*coordinator, token, agg, counts, steps, offset, lineLog);
+        dispatch::Queue::main().async([weak, r = std::move(r), token, agg, routed, direct] {
+            if (auto self = weak.lock()) finishMainHotUpdate(*self, r, token, agg, routed, direct);
+        });
+    });
+    return HotUpdateOutcome::started;
+}
+
+void ProcessTapEngine::shrinkRouteTapProcesses(RoutePipeline& route, const std::vector<AudioAppInfo>& apps) {
+    if (!routeCanHotUpdate(route)) return;
+    RouteShrinkPlan plan = planRouteShrink(recordOf(route), apps);
+    if (plan.destroyRoute) {
+        teardownRoutePipeline(route, false);
+        return;
+    }
+    if (plan.steps.empty()) return;
+    route.isHotUpdating = true;
+    route.needsReconcileAfterHotUpdate = false;
+    const LineLog lineLog = lineLogOf(logger_);
+    std::weak_ptr<ProcessTapEngine> weak = weak_from_this();
+    lifecycleQueue.async([coordinator = lifecycle, op = operationOf(route),
+                          weak, steps = std::move(plan.steps), lineLog] {
+        HotUpdateResult r;
+        if (routeStillLive(*coordinator, op.uid, op.opToken, op.aggID)) {
+            r.kind = HotUpdateResult::Kind::success;
+            for (const HotUpdateStep& step : steps) {
+                if (const ca::OSStatus status = writeTapDescription(step); status != ca::status::ok) {
+                    lineLog("Error: " + step.label + " failed (err=" + std::to_string(status) +
+                            ") -> destroying route for rebuild");
+                    r.kind = HotUpdateResult::Kind::failure;
+                    break;
+                }
+                r.applied[step.appKey] = step.targetOIDs;
+            }
+        }
+        dispatch::Queue::main().async([weak, op, r = std::move(r)] {
+            auto self = weak.lock();
+            if (!self) return;
+            RoutePipeline* route = sameRoute(*self, op.uid, op.instanceID, op.opToken);
+            if (!route) return;
+            route->isHotUpdating = false;
+            switch (r.kind) {
+            case HotUpdateResult::Kind::failure:
+                self->teardownRoutePipeline(*route, false);
+                self->reconcilePipelines(false, false);
+                return;
+            case HotUpdateResult::Kind::success:
+                for (const auto& [key, objects] : r.applied) route->tapProcessSets[key] = objects;
+                if (std::exchange(route->needsReconcileAfterHotUpdate, false)) self->reconcilePipelines(false, false);
+                return;
+            default: return;
+            }
+        });
+    });
+}
+
+void ProcessTapEngine::hotUpdateRouteTapProcesses(RoutePipeline& route, const std::vector<AudioAppInfo>& apps) {
+    if (!routeCanHotUpdate(route)) return;
+    RouteHotUpdatePlan plan =
+        planRouteHotUpdate(recordOf(route), apps, selfProcessObjectIDCache.currentProcessObjectID());
+    if (plan.rebuildReason) {
+        scheduleRouteRebuild(route, *plan.rebuildReason, plan.rebuildDelay);
+        return;
+    }
+    if (plan.steps.empty()) return;
+    route.isHotUpdating = true;
+    route.needsReconcileAfterHotUpdate = false;
+    const LineLog lineLog = lineLogOf(logger_);
+    std::weak_ptr<ProcessTapEngine> weak = weak_from_this();
+    lifecycleQueue.async([coordinator = lifecycle, op = operationOf(route),
+                          weak, counts = route.tapBufferCounts, steps = std::move(plan.steps),
+                          name = route.deviceInfo.name, lineLog] {
+        HotUpdateResult r;
+        r.bufferCounts = counts;
+        if (routeStillLive(*coordinator, op.uid, op.opToken, op.aggID)) {
+            r.kind = HotUpdateResult::Kind::success;
+            for (const HotUpdateStep& step : steps) {
+                // A newer operation owns the route now and resets its flags.
+                if (!coordinator->isRouteTokenValid(op.uid, op.opToken)) return;
+                if (const ca::OSStatus status = writeTapDescription(step); status != ca::status::ok) {
+                    r.kind = HotUpdateResult::Kind::failure;
+                    r.failedLabel = step.label;
+                    r.status = status;
+                    break;
+                }
+                r.applied[step.appKey] = step.targetOIDs;
+                remeasure(step, r);
+            }
+            if (r.kind == HotUpdateResult::Kind::success)
+                lineLog("Hot-updated Route Tap '" + name + "' process sets safely (persistent UUID verified)");
+        }
+        dispatch::Queue::main().async([weak, op, r = std::move(r)] {
+            auto self = weak.lock();
+            if (!self) return;
+            RoutePipeline* route = sameRoute(*self, op.uid, op.instanceID, op.opToken);
+            if (!route) return;
+            for (const auto& [key, objects] : r.applied) route->tapProcessSets[key] = objects;
+            switch (r.kind) {
+            case HotUpdateResult::Kind::failure:
+                route->isHotUpdating = false;
+                self->scheduleRouteRebuild(*route, r.failedLabel + " err=" + std::to_string(r.status), 0.15);
+                return;
+            case HotUpdateResult::Kind::success:
+                if (r.countsChanged) {
+                    route->tapBufferCounts = r.bufferCounts;
+                    self->refreshRouteMixerState(*route, false);
+                }
+                route->isHotUpdating = false;
+                if (std::exchange(route->needsReconcileAfterHotUpdate, false)) self->reconcilePipelines(false, false);
+                return;
+            default: route->isHotUpdating = false; return;
+            }
+        });
+    });
+}
+
+} // namespace tavrix

@@ -1,0 +1,89 @@
+#pragma once
+// The route world with a watch on every tap-description write: after each single write it checks
+// that no playing process object is captured by two taps at once, and it records which tap was
+// written in which order.
+
+#include "RouteWorld.hpp"
+
+#include <set>
+
+namespace tavrix::test {
+
+inline constexpr std::int32_t secondMusicPID = 511;
+
+struct PartitionWatch {
+    explicit PartitionWatch(SimulatedHardware& machine) : hw(machine) {
+        token = hw.addObserver([this](const MachineEvent& e) {
+            if (const auto* w = std::get_if<TapDescriptionEvent>(&e)) check(w->tap);
+        });
+    }
+    ~PartitionWatch() { hw.removeObserver(token); }
+
+    /// How many taps capture each playing process object right now.
+    void check(AudioObjectID written) {
+        writtenTaps.push_back(written);
+        std::map<AudioObjectID, int> capturedBy;
+        for (const ProcessInfo& p : hw.processes())
+            if (p.playing && p.objectID != noObject) capturedBy[p.objectID] = 0;
+        for (AudioObjectID tap : hw.taps()) {
+            PropertyValue v;
+            if (hw.getPropertyData(tap, {selector::tapDescription}, v) != status::ok) continue;
+            const TapDescription& d = std::get<TapDescription>(v);
+            const std::set<AudioObjectID> listed(d.processes.begin(), d.processes.end());
+            for (auto& [object, count] : capturedBy)
+                if (listed.count(object) != (d.isExclusive() ? 1u : 0u)) ++count;
+        }
+        for (const auto& [object, count] : capturedBy)
+            if (count > 1) ++overlaps;
+    }
+
+    SimulatedHardware& hw;
+    std::uint64_t token = 0;
+    std::vector<AudioObjectID> writtenTaps;
+    int overlaps = 0;
+};
+
+/// The players split into slots of their own (each has a quieter rule), so that the main
+/// pipeline holds one tap per player and the rest tap.
+struct HotUpdateWorld : RouteWorld {
+    HotUpdateWorld() {
+        for (const std::string& key : {musicKey, voiceKey}) {
+            AppMixerRule rule = AppMixerRule::defaultRule(key, key);
+            rule.volume = 0.8;
+            rules[key] = rule;
+        }
+        pushMixerState(rules);
+        switchOn();
+    }
+
+    /// Another playing process of an application (the music player by default); its object.
+    AudioObjectID launchSecondMusicProcess(std::int32_t pid = secondMusicPID, const std::string& key = musicKey) {
+        ProcessSpec p;
+        p.pid = pid;
+        p.bundleID = key;
+        p.executablePath = "/Applications/" + key + ".app/Contents/MacOS/helper";
+        p.playing = true;
+        p.signal = engineTone(660);
+        return hw->launchProcess(p);
+    }
+
+    AudioAppInfo& app(const std::string& key) {
+        for (AudioAppInfo& a : engine->currentApps)
+            if (a.appKey == key) return a;
+        ADD_FAILURE() << key;
+        return engine->currentApps.front();
+    }
+
+    AudioObjectID mainTapOf(const std::string& key) const {
+        for (std::size_t i = 0; i < engine->mainTapAppKeys.size(); ++i)
+            if (engine->mainTapAppKeys[i] == key) return engine->mainTapIDs[i];
+        return noObject;
+    }
+
+    void reconcile() {
+        engine->reconcilePipelines(false, false);
+        manual->runUntilIdle();
+    }
+};
+
+} // namespace tavrix::test

@@ -1,0 +1,179 @@
+#include "HotUpdateWorld.hpp"
+#include "Tavrix/Engine/HotUpdatePlan.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tavrix::test {
+namespace {
+
+// The planner on a recorded layout: slots "a" (objects 10, 11) and "b" (20), the rest tap
+// excluding them, the own process 1 and a routed object 30.
+
+struct Layout {
+    std::vector<AudioObjectID> tapIDs{100, 101, 102};
+    std::vector<std::string> keys{"a", "b", "__system__"};
+    std::map<AudioObjectID, UUID> uuids{{100, UUID::random()}, {101, UUID::random()}, {102, UUID::random()}};
+    TapProcessSets sets{{"a", {10, 11}}, {"b", {20}}, {"__system__", {1, 10, 11, 20, 30}}};
+    MainTapDescriptionInputs descriptions{"Speakers", {}, false};
+
+    MainHotUpdatePlan plan(std::vector<std::vector<std::uint32_t>> objects, std::vector<std::uint32_t> routed = {30}) {
+        std::vector<AudioAppInfo> apps;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            AudioAppInfo app;
+            app.appKey = keys[i];
+            app.processObjectIDs = objects[i];
+            apps.push_back(app);
+        }
+        return planMainHotUpdate({tapIDs, keys, uuids, sets, descriptions}, apps, routed, {}, 1);
+    }
+};
+
+std::vector<std::string> labels(const MainHotUpdatePlan& p) {
+    std::vector<std::string> out;
+    for (const HotUpdateStep& s : p.steps) out.push_back(s.label);
+    return out;
+}
+
+TEST(MainHotUpdatePlan, StepsShrinkBeforeTheRestTapAndGrowAfterIt) {
+    using V = MainHotUpdatePlan::Verdict;
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::uint32_t>> objects;
+        std::vector<std::uint32_t> routed;
+        V verdict;
+        std::vector<std::string> labels;
+        std::vector<std::uint32_t> rest;
+    };
+    const Case cases[] = {
+        {"unchanged", {{10, 11}, {20}}, {30}, V::noChange, {}, {}},
+        {"extra process", {{10, 11, 12}, {20}}, {30}, V::steps, {"restTap exclusions", "grow 'a'"}, {1, 10, 11, 12, 20, 30}},
+        {"process ended", {{10}, {20}}, {30}, V::steps, {"shrink 'a'", "restTap exclusions"}, {1, 10, 20, 30}},
+        {"one leaves, one joins", {{10, 12}, {20}}, {30}, V::steps,
+         {"shrink 'a'", "restTap exclusions", "grow 'a'"}, {1, 10, 12, 20, 30}},
+        {"all replaced", {{12, 13}, {20}}, {30}, V::replacedAll, {}, {}},
+        {"shared object goes to the earlier slot", {{10, 11}, {20, 11}}, {30}, V::noChange, {}, {}},
+        {"shared object empties the later slot", {{10, 11}, {11}}, {30}, V::emptySlot, {}, {}},
+        {"routed object stays out of a slot", {{10, 11}, {20, 30}}, {30}, V::noChange, {}, {}},
+        {"own process stays out of a slot", {{10, 11, 1}, {20}}, {30}, V::noChange, {}, {}},
+        {"key missing", {{10, 11}}, {30}, V::keyMismatch, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout l;
+        const MainHotUpdatePlan p = l.plan(c.objects, c.routed);
+        EXPECT_EQ(p.verdict, c.verdict);
+        EXPECT_EQ(labels(p), c.labels);
+        for (const HotUpdateStep& s : p.steps) {
+            EXPECT_EQ(s.description.uuid, l.uuids.at(s.tapID).string()) << "the tap keeps its UUID";
+            EXPECT_EQ(s.isRestTap, !s.slotIndex.has_value());
+            if (s.isRestTap) {
+                EXPECT_EQ(s.targetOIDs, c.rest);
+                EXPECT_TRUE(s.description.isExclusive());
+            } else {
+                EXPECT_EQ(s.description.processes, s.targetOIDs);
+            }
+        }
+    }
+    Layout l;
+    EXPECT_EQ(l.plan({{10, 11}, {11}}).slot, 1u) << "the later slot loses the shared object";
+}
+
+TEST(MainHotUpdate, AnExtraProcessGrowsTheSlotAfterTheRestTapWithoutARestart) {
+    HotUpdateWorld w;
+    ProcessTapEngine& e = *w.engine;
+    ASSERT_EQ(e.mainTapAppKeys, (std::vector<std::string>{musicKey, voiceKey, "__system__"}));
+    const AudioObjectID aggregate = e.mainAggID;
+    const std::uint64_t token = e.mainOpToken;
+    PartitionWatch watch(*w.hw);
+
+    const AudioObjectID extra = w.launchSecondMusicProcess();
+    w.app(musicKey).processObjectIDs.push_back(extra);
+    w.reconcile();
+    EXPECT_EQ(watch.writtenTaps, (std::vector<AudioObjectID>{e.mainTapIDs.back(), w.mainTapOf(musicKey)}));
+    EXPECT_EQ(watch.overlaps, 0);
+    EXPECT_EQ(e.mainAggID, aggregate);
+    EXPECT_EQ(e.mainOpToken, token) << "no restart";
+    EXPECT_FALSE(e.mainIsHotUpdating);
+    EXPECT_EQ(e.mainTapProcessSets.at(musicKey).size(), 2u);
+    EXPECT_EQ(w.logCount("Hot-updated Main Tap process sets safely (disjoint + persistent UUID verified)"), 1);
+
+    w.hw->terminateProcess(secondMusicPID);
+    w.app(musicKey).processObjectIDs = {w.hw->processObjectID(musicPID)};
+    watch.writtenTaps.clear();
+    w.reconcile();
+    EXPECT_EQ(watch.writtenTaps, (std::vector<AudioObjectID>{w.mainTapOf(musicKey), e.mainTapIDs.back()}))
+        << "shrink, then the rest tap";
+    EXPECT_EQ(watch.overlaps, 0);
+    EXPECT_EQ(e.mainTapProcessSets.at(musicKey), (std::vector<AudioObjectID>{w.hw->processObjectID(musicPID)}));
+}
+
+TEST(MainHotUpdate, ProcessSetsThatCannotBeRewrittenRebuildAfterTheirDelay) {
+    struct Case {
+        const char* name;
+        bool replaceAll;
+        double delay;
+        int replacedLines;
+    };
+    for (const Case c : {Case{"all replaced", true, 0.12, 1}, Case{"slot emptied by a shared object", false, 0.15, 0}}) {
+        SCOPED_TRACE(c.name);
+        HotUpdateWorld w;
+        ProcessTapEngine& e = *w.engine;
+        PartitionWatch watch(*w.hw);
+        if (c.replaceAll) w.app(musicKey).processObjectIDs = {w.launchSecondMusicProcess()};
+        else w.app(voiceKey).processObjectIDs = {w.hw->processObjectID(musicPID)};
+        const std::uint64_t token = e.mainOpToken;
+        e.reconcilePipelines(false, false);
+        EXPECT_TRUE(watch.writtenTaps.empty()) << "nothing written";
+        EXPECT_EQ(w.logCount("Hot-update '" + musicKey + "' replaced all PIDs -> scheduling clean rebuild"),
+                  c.replacedLines);
+        EXPECT_EQ(w.logCount("Hot-update"), c.replacedLines);
+        w.manual->advance(c.delay - 0.005);
+        EXPECT_EQ(e.mainOpToken, token);
+        w.manual->advance(0.005);
+        EXPECT_NE(e.mainOpToken, token) << "rebuilt after " << c.delay << " s";
+    }
+}
+
+TEST(MainHotUpdate, AReconcileDuringTheUpdateRunsOnceAfterItAndATeardownSkipsTheRest) {
+    HotUpdateWorld w;
+    ProcessTapEngine& e = *w.engine;
+    w.app(musicKey).processObjectIDs.push_back(w.launchSecondMusicProcess());
+    e.reconcilePipelines(false, false);
+    ASSERT_TRUE(e.mainIsHotUpdating);
+    e.reconcilePipelines(false, false);
+    EXPECT_TRUE(e.mainNeedsReconcileAfterHotUpdate);
+    e.outputDeviceCache->invalidate();
+    const std::uint64_t fetches = e.outputDeviceCache->providerFetchCount();
+    w.manual->runUntilIdle();
+    EXPECT_FALSE(e.mainIsHotUpdating);
+    EXPECT_FALSE(e.mainNeedsReconcileAfterHotUpdate);
+    EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches + 1) << "one reconciliation after success";
+
+    PartitionWatch watch(*w.hw);
+    w.app(voiceKey).processObjectIDs.push_back(w.launchSecondMusicProcess(512, voiceKey));
+    e.reconcilePipelines(false, false);
+    ASSERT_TRUE(e.mainIsHotUpdating);
+    e.teardownMainPipeline();
+    w.manual->runUntilIdle();
+    EXPECT_TRUE(watch.writtenTaps.empty()) << "the steps of a torn-down pipeline are skipped";
+    EXPECT_FALSE(e.rebuildWorkItem) << "and no rebuild is scheduled by them";
+    w.manual->advance(1.0);
+    EXPECT_EQ(w.logCount("Hot-updated Main Tap"), 1);
+}
+
+TEST(MainHotUpdate, ATapTurnedNonInterleavedIsCountedAndTheMixerFollows) {
+    HotUpdateWorld w;
+    ProcessTapEngine& e = *w.engine;
+    const AudioObjectID musicTap = w.mainTapOf(musicKey);
+    ASSERT_EQ(e.mainTapBufferCounts[0], 1);
+    w.hw->setTapNonInterleaved(musicTap, true);
+    w.manual->runUntilIdle();
+    w.app(musicKey).processObjectIDs.push_back(w.launchSecondMusicProcess());
+    w.reconcile();
+    EXPECT_EQ(w.logCount("Warn: tap buffer count changed during hot-update"), 0) << "the aggregate shows the same layout";
+    EXPECT_EQ(e.mainTapBufferCounts[0], 2);
+    EXPECT_EQ(e.dsp->shadowSlotBufferCounts[0], 2) << "the mixer was refreshed with the new count";
+}
+
+} // namespace
+} // namespace tavrix::test

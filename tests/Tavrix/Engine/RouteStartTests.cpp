@@ -1,0 +1,229 @@
+#include "RouteWorld.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tavrix::test {
+namespace {
+
+MachineSpec headphonesAt(double rate) {
+    return machineWith({outputAt("Speakers", "Desk Speakers"), outputAt("Headphones", "Headphones", 2, rate)});
+}
+
+/// The plan's routes as the engine would compute them now.
+std::map<std::string, PipelineRoute> plannedRoutes(const ProcessTapEngine& e) {
+    return computePipelinePlan(e.planInputs(), e.currentOutputUID, e.outputDeviceCache->devices(), {}).routes;
+}
+
+std::size_t routeTaps(const RouteWorld& w) {
+    std::size_t n = 0;
+    for (AudioObjectID tap : w.hw->taps())
+        if (w.tapName(tap).starts_with("TavrixRoute_")) ++n;
+    return n;
+}
+
+TEST(RouteStart, ATargetInACallIsBypassedWithoutRetry) {
+    RouteWorld w(headphonesAt(16000));
+    w.switchOn();
+    w.route(musicKey, "Headphones");
+    const RoutePipeline* route = w.routeOn("Headphones");
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(w.logCount("Route 'Headphones' in call mode (16000 Hz) -> bypass route"), 1);
+    EXPECT_EQ(route->aggID, noObject);
+    EXPECT_FALSE(route->retryWorkItem);
+    EXPECT_EQ(w.logCount("unavailable"), 0);
+    EXPECT_EQ(route->sampleRate, 16000);
+    EXPECT_EQ(w.hw->ourAggregates().size(), 1u) << "only the main pipeline's";
+}
+
+TEST(RouteStart, FailedStartsRetryOnTheDelayTableUntilTheLimitAndASuccessResetsTheCount) {
+    RouteWorld w;
+    w.switchOn();
+    w.hw->injectFailureForUIDPrefix("com.tavrix.route", failureOf(HardwareCall::createAggregateDevice, std::nullopt));
+    w.route(musicKey, "Headphones");
+    RoutePipeline* route = w.routeOn("Headphones");
+    ASSERT_NE(route, nullptr);
+    const std::string reason = "aggErr=" + std::to_string(status::unspecified);
+    const char* delays[] = {"0.45", "0.90", "1.50", "2.50"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(w.logCount("Route 'Headphones' unavailable (" + reason + ") -> retry " + std::to_string(i + 1) +
+                             "/4 in " + delays[i] + "s"),
+                  1);
+        EXPECT_EQ(route->retryCount, i + 1);
+        const double delay = std::stod(delays[i]);
+        w.manual->advance(delay - 0.01);
+        EXPECT_EQ(w.logCount("Route 'Headphones' unavailable"), i + 1) << "not before its delay";
+        w.manual->advance(0.01);
+        w.manual->runUntilIdle();
+    }
+    EXPECT_EQ(w.logCount("Route 'Headphones' retry limit reached (" + reason + ")"), 1);
+    EXPECT_EQ(route->retryCount, 4);
+    EXPECT_FALSE(route->retryWorkItem);
+    w.manual->advance(5.0);
+    EXPECT_EQ(w.logCount("Route 'Headphones' retry limit reached"), 1) << "nothing more by itself";
+    EXPECT_EQ(route->retryCount, 4);
+    EXPECT_EQ(routeTaps(w), 0u) << "every failed start destroyed its taps";
+
+    w.hw->clearFailures();
+    w.engine->reconcilePipelines(false, false);
+    w.manual->runUntilIdle();
+    EXPECT_NE(route->aggID, noObject);
+    EXPECT_EQ(route->retryCount, 0);
+}
+
+TEST(RouteStart, ExclusiveModeYieldsOnlyToAnotherProcess) {
+    struct Case {
+        const char* name;
+        bool ownProcess;
+        bool starts;
+    };
+    for (const Case c : {Case{"held by us", true, true}, Case{"held by another", false, false}}) {
+        SCOPED_TRACE(c.name);
+        RouteWorld w;
+        w.switchOn();
+        const std::int32_t owner = c.ownProcess ? w.hw->ownPID() : 4242;
+        w.hw->setHogMode("Headphones", owner);
+        w.route(musicKey, "Headphones");
+        const RoutePipeline* route = w.routeOn("Headphones");
+        ASSERT_NE(route, nullptr);
+        EXPECT_EQ(route->aggID != noObject, c.starts);
+        EXPECT_EQ(route->hogModeOwnerPID.has_value(), !c.starts);
+        EXPECT_EQ(w.logCount("Route 'Headphones' in Exclusive/Hog Mode (PID 4242) -> auto-yielding route"),
+                  c.starts ? 0 : 1);
+        EXPECT_FALSE(route->retryWorkItem);
+    }
+}
+
+TEST(RouteStart, AnApplicationOfOnlyOurOwnProcessGetsNoTapAndNoRetry) {
+    RouteWorld w;
+    w.switchOn();
+    AudioAppInfo self;
+    self.appKey = "com.example.self";
+    self.isRunningOutput = true;
+    self.processObjectIDs = {w.hw->processObjectID(w.hw->ownPID())};
+    ASSERT_NE(self.processObjectIDs.front(), noObject);
+    AudioDeviceInfo phones;
+    for (const AudioDeviceInfo& d : w.engine->outputDeviceCache->devices())
+        if (d.uid == "Headphones") phones = d;
+    w.engine->reconcileRoutePipelines({{"Headphones", PipelineRoute{phones, {self}}}});
+    const RoutePipeline* route = w.routeOn("Headphones");
+    ASSERT_NE(route, nullptr);
+    EXPECT_TRUE(route->isStarting);
+    w.manual->runUntilIdle();
+    EXPECT_FALSE(route->isStarting);
+    EXPECT_EQ(route->aggID, noObject);
+    EXPECT_FALSE(route->retryWorkItem);
+    EXPECT_EQ(routeTaps(w), 0u);
+    EXPECT_EQ(w.hw->ourAggregates().size(), 1u);
+}
+
+TEST(RouteStart, ARouteOfSilentApplicationsIsARecordWithoutObjectsUntilOnePlays) {
+    RouteWorld w;
+    w.switchOn();
+    AppMixerRule rule = AppMixerRule::defaultRule(musicKey, musicKey);
+    rule.outputDeviceUID = "Headphones";
+    w.pushMixerState({{musicKey, rule}});
+    for (AudioAppInfo& app : w.engine->currentApps) app.isRunningOutput = app.appKey != musicKey;
+    w.engine->reconcileRoutePipelines(plannedRoutes(*w.engine));
+    w.manual->runUntilIdle();
+    const RoutePipeline* route = w.routeOn("Headphones");
+    ASSERT_NE(route, nullptr);
+    EXPECT_FALSE(route->isStarting);
+    EXPECT_EQ(route->aggID, noObject);
+    EXPECT_EQ(routeTaps(w), 0u);
+
+    for (AudioAppInfo& app : w.engine->currentApps) app.isRunningOutput = true;
+    w.engine->reconcileRoutePipelines(plannedRoutes(*w.engine));
+    w.manual->runUntilIdle();
+    EXPECT_NE(route->aggID, noObject) << "the first that plays starts it";
+}
+
+TEST(RouteStart, AReconcileWithTheKeysInFlightWaitsAndReconcilesOnceAfterTheOutcome) {
+    RouteWorld w;
+    w.switchOn();
+    std::map<std::string, AppMixerRule> rules;
+    for (const std::string& key : {musicKey, voiceKey}) {
+        rules[key] = AppMixerRule::defaultRule(key, key);
+        rules[key].outputDeviceUID = "Headphones";
+    }
+    w.pushMixerState(rules);
+    ProcessTapEngine& e = *w.engine;
+    e.reconcileRoutePipelines(plannedRoutes(e));
+    RoutePipeline* route = w.routeOn("Headphones");
+    ASSERT_NE(route, nullptr);
+    ASSERT_TRUE(route->isStarting);
+    const std::uint64_t token = route->opToken;
+    e.reconcileRoutePipelines(plannedRoutes(e));
+    EXPECT_EQ(route->opToken, token) << "no second start";
+    EXPECT_TRUE(route->needsReconcileAfterStart);
+
+    // A process the music player starts meanwhile reaches the route only through that reconciliation.
+    ProcessSpec helper;
+    helper.pid = 521;
+    helper.bundleID = musicKey;
+    helper.playing = true;
+    const AudioObjectID extra = w.hw->launchProcess(helper);
+    for (AudioAppInfo& app : e.currentApps)
+        if (app.appKey == musicKey) app.processObjectIDs.push_back(extra);
+    w.manual->runUntilIdle();
+    EXPECT_NE(route->aggID, noObject);
+    EXPECT_FALSE(route->needsReconcileAfterStart);
+    EXPECT_EQ(route->tapProcessSets[musicKey].size(), 2u) << "reconciled after the outcome";
+    EXPECT_EQ(route->tapAppKeys, (std::vector<std::string>{musicKey, voiceKey}));
+}
+
+TEST(RouteStart, NewKeysDuringAStartSupersedeItAndLeaveNothingOfTheFirst) {
+    RouteWorld w;
+    w.switchOn();
+    ProcessTapEngine& e = *w.engine;
+    AppMixerRule music = AppMixerRule::defaultRule(musicKey, musicKey);
+    music.outputDeviceUID = "Headphones";
+    w.pushMixerState({{musicKey, music}});
+    e.reconcileRoutePipelines(plannedRoutes(e));
+    RoutePipeline* route = w.routeOn("Headphones");
+    ASSERT_NE(route, nullptr);
+    const std::uint64_t first = route->opToken;
+
+    AppMixerRule voice = AppMixerRule::defaultRule(voiceKey, voiceKey);
+    voice.outputDeviceUID = "Headphones";
+    w.pushMixerState({{musicKey, music}, {voiceKey, voice}});
+    e.reconcileRoutePipelines(plannedRoutes(e));
+    EXPECT_GT(route->opToken, first);
+    EXPECT_EQ(route->pendingTapAppKeys, (std::vector<std::string>{musicKey, voiceKey}));
+    w.manual->runUntilIdle();
+    EXPECT_EQ(route->tapAppKeys, (std::vector<std::string>{musicKey, voiceKey}));
+    EXPECT_EQ(routeTaps(w), 2u) << "the cancelled start left no tap";
+    EXPECT_EQ(w.hw->ourAggregates().size(), 2u);
+    EXPECT_EQ(w.logCount("Route Tap started"), 1);
+}
+
+TEST(RouteStart, APrePassTearsDownARouteThatLostAnApplicationAndTheReconcileStartsItWithTheRest) {
+    RouteWorld w;
+    w.switchOn();
+    ProcessTapEngine& e = *w.engine;
+    std::map<std::string, AppMixerRule> rules;
+    for (const std::string& key : {musicKey, voiceKey}) {
+        rules[key] = AppMixerRule::defaultRule(key, key);
+        rules[key].outputDeviceUID = "Headphones";
+    }
+    w.pushMixerState(rules);
+    e.reconcileRoutePipelines(plannedRoutes(e));
+    w.manual->runUntilIdle();
+    RoutePipeline* route = w.routeOn("Headphones");
+    ASSERT_NE(route, nullptr);
+    ASSERT_EQ(route->tapAppKeys.size(), 2u);
+
+    rules.erase(voiceKey);
+    w.pushMixerState(rules);
+    e.dropUnplannedRoutePipelines(plannedRoutes(e));
+    EXPECT_EQ(route->aggID, noObject) << "torn down before the main pipeline is handled";
+    EXPECT_FALSE(route->isStarting);
+    EXPECT_EQ(w.routeOn("Headphones"), route) << "the record stays";
+    e.reconcileRoutePipelines(plannedRoutes(e));
+    w.manual->runUntilIdle();
+    EXPECT_EQ(route->tapAppKeys, (std::vector<std::string>{musicKey}));
+    EXPECT_EQ(routeTaps(w), 1u);
+}
+
+} // namespace
+} // namespace tavrix::test

@@ -1,0 +1,149 @@
+#include "EngineWorld.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tavrix::test {
+namespace {
+
+struct RouteStateFixture {
+    RouteStateFixture() {
+        device.uid = "Headphones";
+        device.name = "Headphones";
+        route = std::make_shared<RoutePipeline>(device);
+        route->dsp = makePipelineProcessor(nullptr);
+        w.engine->routePipelines[device.uid] = route;
+    }
+    ~RouteStateFixture() { w.engine->routePipelines.clear(); }
+
+    AuthoritativeRouteDSPState refreshed() {
+        w.engine->refreshRouteDSPState(*route);
+        return route->stateBox.snapshot();
+    }
+
+    EngineWorld w;
+    AudioDeviceInfo device;
+    std::shared_ptr<RoutePipeline> route;
+};
+
+TEST(RouteState, TheSoloBandFollowsOnlyThePresetOfTheMainPipeline) {
+    RouteStateFixture f;
+    ProcessTapEngine& e = *f.w.engine;
+    e.currentPreset = EQPreset::studioWarmth();
+    ASSERT_FALSE(e.currentPreset.bands.empty());
+    e.currentSoloID = e.currentPreset.bands.front().id;
+    const EQPreset main = e.currentPreset;
+    e.resolveRoutePreset = [&](const AudioDeviceInfo&) { return main; };
+    EXPECT_EQ(f.refreshed().soloBandID, e.currentSoloID);
+    e.resolveRoutePreset = [](const AudioDeviceInfo&) { return EQPreset::flat(); };
+    const AuthoritativeRouteDSPState other = f.refreshed();
+    EXPECT_FALSE(other.soloBandID);
+    EXPECT_EQ(other.preset, EQPreset::flat());
+}
+
+TEST(RouteState, AutomaticCrossfeedIsOffOnATargetThatIsNotHeadphones) {
+    struct Case {
+        bool automatic;
+        bool headphones;
+        CrossfeedMode expected;
+    };
+    for (const Case c : {Case{true, false, CrossfeedMode::off}, Case{false, false, CrossfeedMode::studio},
+                         Case{true, true, CrossfeedMode::studio}}) {
+        SCOPED_TRACE(std::to_string(c.automatic) + std::to_string(c.headphones));
+        RouteStateFixture f;
+        f.route->deviceInfo.isHeadphones = c.headphones;
+        EQPreset studio = EQPreset::flat();
+        studio.crossfeed = CrossfeedMode::studio;
+        f.w.engine->currentAutoHeadphoneCrossfeed = c.automatic;
+        f.w.engine->resolveRoutePreset = [&](const AudioDeviceInfo&) { return studio; };
+        EXPECT_EQ(f.refreshed().effectiveCrossfeed, c.expected);
+    }
+}
+
+TEST(RouteState, TheSoftwareMasterIsSanitizedAndMissingResolversAreNeutral) {
+    struct Case {
+        double resolved;
+        double expected;
+    };
+    for (const Case c : {Case{std::numeric_limits<double>::quiet_NaN(), 1.0}, Case{1.7, 1.0}, Case{-0.2, 0.0},
+                         Case{0.4, 0.4}}) {
+        SCOPED_TRACE(c.resolved);
+        RouteStateFixture f;
+        f.w.engine->resolveRouteSoftwareMaster = [&](const AudioDeviceInfo&) { return std::pair{c.resolved, true}; };
+        const AuthoritativeRouteDSPState s = f.refreshed();
+        EXPECT_DOUBLE_EQ(s.softwareMasterGain, c.expected);
+        EXPECT_TRUE(s.softwareMasterMuted);
+    }
+
+    RouteStateFixture f;
+    ProcessTapEngine& e = *f.w.engine;
+    e.currentPreset = EQPreset::studioWarmth();
+    e.currentLoudnessAmount = 0.7;
+    e.currentSoftwareMasterGain = 0.3;
+    const AuthoritativeRouteDSPState s = f.refreshed();
+    EXPECT_EQ(s.preset, e.currentPreset);
+    EXPECT_DOUBLE_EQ(s.softwareMasterGain, 1.0);
+    EXPECT_FALSE(s.softwareMasterMuted);
+    EXPECT_DOUBLE_EQ(s.loudnessAmount, 0.0);
+    EXPECT_EQ(s.dspEpoch, 1u);
+    EXPECT_EQ(f.route->dsp->writerLastAppliedDSPEpoch, 1u) << "the processor took the same state";
+
+    e.resolveRouteLoudnessAmount = [](const AudioDeviceInfo&) { return 0.5; };
+    EXPECT_DOUBLE_EQ(f.refreshed().loudnessAmount, 0.5);
+}
+
+TEST(RouteState, TheMixerRefreshWritesOnlyForTapsAndUsesCountsOnlyWhenAligned) {
+    RouteStateFixture f;
+    ProcessTapEngine& e = *f.w.engine;
+    e.refreshRouteMixerState(*f.route, false);
+    EXPECT_EQ(f.route->stateBox.snapshot().mixerEpoch, 0u) << "no taps: not even the box";
+    EXPECT_EQ(f.route->dsp->writerLastAppliedMixerEpoch, 0u);
+
+    AppMixerRule quiet = AppMixerRule::defaultRule("com.example.voice", "Voice");
+    quiet.volume = 0.5;
+    e.currentRules = {{"com.example.voice", quiet}};
+    struct Case {
+        std::vector<int> counts;
+        std::array<int, 2> expected;
+    };
+    for (const Case& c : {Case{{2}, {1, 1}}, Case{{2, 1}, {2, 1}}}) {
+        f.route->tapAppKeys = {"com.example.voice", "com.example.player"};
+        f.route->tapBufferCounts = c.counts;
+        const std::uint64_t before = f.route->stateBox.snapshot().mixerEpoch;
+        e.refreshRouteMixerState(*f.route, false);
+        const AuthoritativeRouteDSPState s = f.route->stateBox.snapshot();
+        EXPECT_EQ(s.mixerEpoch, before + 1);
+        EXPECT_EQ(s.gainByAppKey.size(), 2u);
+        EXPECT_FLOAT_EQ(s.gainByAppKey.at("com.example.player"), 1.0f);
+        EXPECT_LT(s.gainByAppKey.at("com.example.voice"), 1.0f);
+        const DSPProcessor& p = *f.route->dsp;
+        EXPECT_EQ(p.shadowSlotCount, 2);
+        EXPECT_EQ(p.shadowSlotBufferCounts[0], c.expected[0]);
+        EXPECT_EQ(p.shadowSlotBufferCounts[1], c.expected[1]);
+        EXPECT_FLOAT_EQ(p.shadowSlotGains[0], s.gainByAppKey.at("com.example.voice"));
+    }
+}
+
+TEST(RouteState, TheRouteBufferStepsDownInTwoQuietStepsOnly) {
+    EngineWorld w;
+    RoutePipeline route;
+    route.deviceInfo.name = "Headphones";
+    route.adaptiveBufferOverride = 1024;
+    route.lastOverloadUptime = 300;
+    route.adaptiveBufferElevatedAtUptime = 200;
+    w.engine->stepDownRouteAdaptiveBufferIfStable(route, 479.9);
+    EXPECT_EQ(route.adaptiveBufferOverride, 1024u) << "179.9 s after the last overload";
+    w.engine->stepDownRouteAdaptiveBufferIfStable(route, 500);
+    EXPECT_EQ(route.adaptiveBufferOverride, 512u);
+    EXPECT_EQ(route.adaptiveBufferElevatedAtUptime, 500);
+    w.engine->stepDownRouteAdaptiveBufferIfStable(route, 500);
+    EXPECT_EQ(route.adaptiveBufferOverride, 512u) << "an immediate second call waits";
+    w.engine->stepDownRouteAdaptiveBufferIfStable(route, 680);
+    EXPECT_FALSE(route.adaptiveBufferOverride);
+    EXPECT_EQ(route.adaptiveBufferElevatedAtUptime, 500) << "the restore keeps the time";
+}
+
+} // namespace
+} // namespace tavrix::test
