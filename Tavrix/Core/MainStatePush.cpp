@@ -29,6 +29,12 @@ void refreshEveryRouteDSP(ProcessTapEngine& engine) {
         if (route) engine.refreshRouteDSPState(*route);
 }
 
+void refreshEveryRouteMixer(ProcessTapEngine& engine) {
+    const auto routes = engine.routePipelines;
+    for (const auto& [uid, route] : routes)
+        if (route) engine.refreshRouteMixerState(*route, false);
+}
+
 } // namespace
 
 double sanitizedDuckingDepthDB(double depthDB) {
@@ -91,7 +97,7 @@ void pushMixerInputs(ProcessTapEngine& engine, const MixerPushInputs& in) {
     if (!engine.desiredOn) return;
     if (standbyWake) engine.exitSoftSilentStandby();
     engine.refreshMainMixerState(false, state.mixerEpoch, false);
-    // The route mixer refresh joins here with the route pipelines.
+    refreshEveryRouteMixer(engine);
     engine.reconcilePipelines(false, false);
 }
 

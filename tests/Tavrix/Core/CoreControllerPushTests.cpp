@@ -48,6 +48,22 @@ TEST(CoreControllerSnapshot, AnAutoStartStandbyHidesTheMainSlotsAndTheSnapshotCh
     e.routePipelines.clear();
 }
 
+TEST(CoreControllerPush, AMixerPushReachesTheSlotsOfEveryRoute) {
+    ControllerWorld w;
+    auto& c = *w.controller;
+    auto route = w.addRoute("Headphones", {"com.example.voice"});
+    const auto dsp = route->dsp;
+    c.engine->desiredOn = true;
+    c.mixerRules["com.example.voice"] = AppMixerRule::defaultRule("com.example.voice", "Voice");
+    c.mixerRules["com.example.voice"].volume = 0.4;
+    c.pushMixerState(false);
+    // The push's reconciliation then drops this hand-placed route; its processor keeps what it got.
+    EXPECT_GT(dsp->writerLastAppliedMixerEpoch, 0u);
+    EXPECT_LT(dsp->shadowSlotGains[0], 1.0f);
+    EXPECT_FLOAT_EQ(dsp->shadowSlotGains[0], c.engine->appMixerGain("com.example.voice"));
+    c.engine->routePipelines.clear();
+}
+
 TEST(CoreControllerPush, TwoPushesRaiseBothEpochsByTwo) {
     ControllerWorld w;
     auto& c = *w.controller;
