@@ -12,6 +12,7 @@
 #include "TavrixShared/Model/EQDSPConstants.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -39,6 +40,39 @@ std::map<ca::AudioObjectID, const AudioAppInfo*> appsByObject(const std::vector<
         if (!app.isSystemGroup)
             for (ca::AudioObjectID o : app.processObjectIDs) byObject.emplace(o, &app);
     return byObject;
+}
+
+TapSignalCounters mainCounters(const DSPProcessor& p) {
+    return {p.atomicTotalCallbacks.load(std::memory_order_relaxed),
+            p.atomicNonZeroInputCallbacks.load(std::memory_order_relaxed),
+            p.atomicExactZeroInputCallbacks.load(std::memory_order_relaxed),
+            std::bit_cast<float>(p.atomicMaxPeakBits.load(std::memory_order_relaxed))};
+}
+
+/// What one evaluation of the detector changed, told to the log, the controller and the state.
+void reportSilentTap(ProcessTapEngine& e, const SilentTapDetector& before, const TapSignalCounters& counters,
+                     const std::set<ca::AudioObjectID>& holders) {
+    const SilentTapDetector& after = e.silentTapDetector;
+    if (after.lastObservedNonZeroCallbacks > before.lastObservedNonZeroCallbacks ||
+        after.lastObservedRouteNonZeroCallbacks > before.lastObservedRouteNonZeroCallbacks ||
+        (after.hasVerifiedLiveAudioSinceLaunch && !before.hasVerifiedLiveAudioSinceLaunch)) {
+        e.hadTCCErrorOrSuspectedBeforeDisable = false;
+        if (e.onLiveAudioVerified) e.onLiveAudioVerified();
+    }
+    using State = SilentTapDetector::State;
+    const bool wasSuspected = before.state == State::permissionSuspectedSilentTap;
+    const bool suspected = after.state == State::permissionSuspectedSilentTap;
+    if (wasSuspected == suspected) return;
+    if (suspected)
+        e.log("Warn: Silent-Tap TCC permission suspected (callbacks=" + std::to_string(counters.exactZeroCallbacks) +
+              ", nonZero=0, peak=0.0 while " + e.holderNames(holders) + " active; surfacing non-intrusive banner)");
+    else
+        e.log("Info: Silent-Tap warning cleared \u2014 live non-zero audio signal confirmed");
+    if (suspected != e.lastReportedSilentTapSuspected) {
+        e.lastReportedSilentTapSuspected = suspected;
+        if (e.onSilentTapStatusChanged) e.onSilentTapStatusChanged(suspected);
+    }
+    e.publishEngineState();
 }
 
 } // namespace
@@ -168,6 +202,16 @@ void ProcessTapEngine::evaluateIdleState() {
     const std::set<ca::AudioObjectID> holders =
         mainLive ? runningOutputProcessObjectIDs(mainExcludedProcessObjectIDs(devices)).running
                  : std::set<ca::AudioObjectID>{};
+    std::uint64_t routeNonZero = 0;
+    for (const auto& [uid, route] : routePipelines)
+        if (route->aggID != ca::noObject && route->dsp)
+            routeNonZero += route->dsp->atomicNonZeroInputCallbacks.load(std::memory_order_relaxed);
+    const TapSignalCounters counters = mainLive ? mainCounters(*dsp) : TapSignalCounters{};
+
+    const SilentTapDetector before = silentTapDetector;
+    silentTapDetector.evaluate(mainLive, counters, routeNonZero, hasAudibleProcess(holders), audibleAppKeys(holders),
+                               now);
+    reportSilentTap(*this, before, counters, holders);
 
     if (currentPopoverVisible) {
         if (mainLive) {
