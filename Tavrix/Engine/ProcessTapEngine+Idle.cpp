@@ -231,8 +231,27 @@ void ProcessTapEngine::evaluateIdleState() {
         if (lastPlanNeedsMain) installRunningSomewhereListener(currentOutputID);
     };
 
+    const auto cachedOutputName = [&]() -> std::string {
+        for (const AudioDeviceInfo& d : devices)
+            if (d.id == currentOutputID) return d.name;
+        return "Output";
+    };
+    const auto autoStartAllowed = [&] {
+        return mainSupportsAutoStartStandby && !mainIsBluetoothOutput && !mainIsStackedMultiOutput &&
+               !currentEQBypass && lastPlanNeedsMain && mainTapIDs.size() == 1 && !mainUsedGlobalFallback &&
+               silentTapDetector.hasVerifiedLiveAudioSinceLaunch &&
+               silentTapDetector.state != SilentTapDetector::State::permissionSuspectedSilentTap;
+    };
+
     bool mainQuiet = !mainIsStarting;
-    if (mainLive) {
+    bool settled = false;
+    if (mainLive && mainSupportsAutoStartStandby && counters.totalCallbacks == 0 && holders.empty() &&
+        audioObjectUInt32(mainAggID, ca::selector::deviceIsRunning, ca::scope::global).value_or(0) == 0) {
+        settleIntoTapAutoStartStandby(cachedOutputName());
+        mainQuiet = false;
+        settled = true;
+    }
+    if (mainLive && !settled) {
         const double silence = silenceOf(*dsp, currentSampleRate);
         if (silence < 1.0) loggedStuckSilenceEpisode = false;
         mainQuiet = silence >= 6.0;
@@ -252,8 +271,14 @@ void ProcessTapEngine::evaluateIdleState() {
             ignoredSilentHolderOIDs.clear();
             loggedStuckSilenceEpisode = false;
             stepDownAdaptiveBufferIfStable(now);
-            log(seconds1(silence) + "s silence -> sleeping main tap on '" + name + "'");
-            releaseMain();
+            if (!autoStartAllowed()) {
+                log(seconds1(silence) + "s silence -> sleeping main tap on '" + name + "'");
+                releaseMain();
+            } else if (!mainIsHotUpdating) {
+                // Parking now would orphan the hot update's completion; a later tick parks.
+                log(seconds1(silence) + "s silence -> arming TapAutoStart zero-CPU standby on '" + name + "'");
+                armTapAutoStartStandby(currentOutputID, name);
+            }
             mainQuiet = true;
         } else if (silence >= 36.0 && currentEQBypass && !silentHoldersNeedMixerProcessing(holders)) {
             const std::string name = outputName();

@@ -54,7 +54,4 @@ ProcessTapEngine::HotUpdateOutcome ProcessTapEngine::hotUpdateMainTapProcesses(
 // The readiness probe after a wake (the sleep and wake file).
 void ProcessTapEngine::scheduleHALReadinessProbe(const std::string&, std::uint64_t, int) {}
 
-// The automatic-start standby (the idle file); no main pipeline enters it before that file.
-void ProcessTapEngine::handleAutoStartWake(const std::string&) {}
-
 } // namespace tavrix
