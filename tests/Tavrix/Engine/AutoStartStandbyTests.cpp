@@ -77,11 +77,14 @@ TEST(AutoStartStandby, IsRefusedWhereTheHardwareCannotWakeItOrThePermissionIsInD
         SCOPED_TRACE(name);
         AutoStartWorld w;
         w.stopPlaying();
-        w.run(3.0);
+        // A tick after the stop has seen the last non-zero cycles.
+        w.run(2.0);
         prepare(w.e);
-        w.run(42.0);
+        // The silence of the release, without rendering it.
+        w.e.dsp->atomicSilentFrames.store(std::uint64_t(40 * 48000));
+        w.e.evaluateIdleState();
         EXPECT_EQ(w.logCount("arming TapAutoStart"), 0);
-        EXPECT_EQ(w.logCount("s silence -> sleeping main tap on 'Desk Speakers'"), 1);
+        EXPECT_EQ(w.logCount("40.0s silence -> sleeping main tap on 'Desk Speakers'"), 1);
         EXPECT_EQ(w.e.mainAggID, noObject);
         EXPECT_TRUE(w.e.runningListener);
     }
