@@ -146,6 +146,25 @@ TEST(AutoStartStandby, AnIdleTickDuringAHotUpdateDoesNotArm) {
     EXPECT_TRUE(w.e.mainIsAutoStartStandby);
 }
 
+TEST(AutoStartStandby, ReArmCompletionsOfAnEarlierOperationChangeNothing) {
+    AutoStartWorld w;
+    w.e.armTapAutoStartStandby(w.e.currentOutputID, "Desk Speakers");
+    const std::uint64_t stale = w.e.mainOpToken;
+    w.e.sleepMainTap();
+    w.e.reconcilePipelines(true, false);
+    w.manual->runUntilIdle();
+    ASSERT_NE(w.e.mainAggID, noObject);
+    const AudioObjectID fresh = w.e.mainAggID;
+    w.log.clear();
+    w.e.mainIsAutoStartStandby = true;
+    w.e.completeAutoStartRearm(stale, fresh, status::notRunning, w.e.currentOutputID, "Desk Speakers", false);
+    w.e.completeAutoStartRearmNotNeeded(stale, fresh);
+    EXPECT_TRUE(w.log.empty());
+    EXPECT_EQ(w.e.mainAggID, fresh);
+    EXPECT_TRUE(w.e.mainIsAutoStartStandby) << "untouched by a stale completion";
+    w.e.mainIsAutoStartStandby = false;
+}
+
 TEST(AutoStartStandby, APipelineWhoseIONeverRanSettlesAndWakesWithThePlayer) {
     AutoStartWorld w;
     w.stopPlaying();
