@@ -12,6 +12,7 @@
 #include "TavrixShared/Model/EQDSPConstants.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -39,6 +40,39 @@ std::map<ca::AudioObjectID, const AudioAppInfo*> appsByObject(const std::vector<
         if (!app.isSystemGroup)
             for (ca::AudioObjectID o : app.processObjectIDs) byObject.emplace(o, &app);
     return byObject;
+}
+
+TapSignalCounters mainCounters(const DSPProcessor& p) {
+    return {p.atomicTotalCallbacks.load(std::memory_order_relaxed),
+            p.atomicNonZeroInputCallbacks.load(std::memory_order_relaxed),
+            p.atomicExactZeroInputCallbacks.load(std::memory_order_relaxed),
+            std::bit_cast<float>(p.atomicMaxPeakBits.load(std::memory_order_relaxed))};
+}
+
+/// What one evaluation of the detector changed, told to the log, the controller and the state.
+void reportSilentTap(ProcessTapEngine& e, const SilentTapDetector& before, const TapSignalCounters& counters,
+                     const std::set<ca::AudioObjectID>& holders) {
+    const SilentTapDetector& after = e.silentTapDetector;
+    if (after.lastObservedNonZeroCallbacks > before.lastObservedNonZeroCallbacks ||
+        after.lastObservedRouteNonZeroCallbacks > before.lastObservedRouteNonZeroCallbacks ||
+        (after.hasVerifiedLiveAudioSinceLaunch && !before.hasVerifiedLiveAudioSinceLaunch)) {
+        e.hadTCCErrorOrSuspectedBeforeDisable = false;
+        if (e.onLiveAudioVerified) e.onLiveAudioVerified();
+    }
+    using State = SilentTapDetector::State;
+    const bool wasSuspected = before.state == State::permissionSuspectedSilentTap;
+    const bool suspected = after.state == State::permissionSuspectedSilentTap;
+    if (wasSuspected == suspected) return;
+    if (suspected)
+        e.log("Warn: Silent-Tap TCC permission suspected (callbacks=" + std::to_string(counters.exactZeroCallbacks) +
+              ", nonZero=0, peak=0.0 while " + e.holderNames(holders) + " active; surfacing non-intrusive banner)");
+    else
+        e.log("Info: Silent-Tap warning cleared \u2014 live non-zero audio signal confirmed");
+    if (suspected != e.lastReportedSilentTapSuspected) {
+        e.lastReportedSilentTapSuspected = suspected;
+        if (e.onSilentTapStatusChanged) e.onSilentTapStatusChanged(suspected);
+    }
+    e.publishEngineState();
 }
 
 } // namespace
@@ -168,6 +202,16 @@ void ProcessTapEngine::evaluateIdleState() {
     const std::set<ca::AudioObjectID> holders =
         mainLive ? runningOutputProcessObjectIDs(mainExcludedProcessObjectIDs(devices)).running
                  : std::set<ca::AudioObjectID>{};
+    std::uint64_t routeNonZero = 0;
+    for (const auto& [uid, route] : routePipelines)
+        if (route->aggID != ca::noObject && route->dsp)
+            routeNonZero += route->dsp->atomicNonZeroInputCallbacks.load(std::memory_order_relaxed);
+    const TapSignalCounters counters = mainLive ? mainCounters(*dsp) : TapSignalCounters{};
+
+    const SilentTapDetector before = silentTapDetector;
+    silentTapDetector.evaluate(mainLive, counters, routeNonZero, hasAudibleProcess(holders), audibleAppKeys(holders),
+                               now);
+    reportSilentTap(*this, before, counters, holders);
 
     if (currentPopoverVisible) {
         if (mainLive) {
@@ -187,8 +231,27 @@ void ProcessTapEngine::evaluateIdleState() {
         if (lastPlanNeedsMain) installRunningSomewhereListener(currentOutputID);
     };
 
+    const auto cachedOutputName = [&]() -> std::string {
+        for (const AudioDeviceInfo& d : devices)
+            if (d.id == currentOutputID) return d.name;
+        return "Output";
+    };
+    const auto autoStartAllowed = [&] {
+        return mainSupportsAutoStartStandby && !mainIsBluetoothOutput && !mainIsStackedMultiOutput &&
+               !currentEQBypass && lastPlanNeedsMain && mainTapIDs.size() == 1 && !mainUsedGlobalFallback &&
+               silentTapDetector.hasVerifiedLiveAudioSinceLaunch &&
+               silentTapDetector.state != SilentTapDetector::State::permissionSuspectedSilentTap;
+    };
+
     bool mainQuiet = !mainIsStarting;
-    if (mainLive) {
+    bool settled = false;
+    if (mainLive && mainSupportsAutoStartStandby && counters.totalCallbacks == 0 && holders.empty() &&
+        audioObjectUInt32(mainAggID, ca::selector::deviceIsRunning, ca::scope::global).value_or(0) == 0) {
+        settleIntoTapAutoStartStandby(cachedOutputName());
+        mainQuiet = false;
+        settled = true;
+    }
+    if (mainLive && !settled) {
         const double silence = silenceOf(*dsp, currentSampleRate);
         if (silence < 1.0) loggedStuckSilenceEpisode = false;
         mainQuiet = silence >= 6.0;
@@ -208,8 +271,14 @@ void ProcessTapEngine::evaluateIdleState() {
             ignoredSilentHolderOIDs.clear();
             loggedStuckSilenceEpisode = false;
             stepDownAdaptiveBufferIfStable(now);
-            log(seconds1(silence) + "s silence -> sleeping main tap on '" + name + "'");
-            releaseMain();
+            if (!autoStartAllowed()) {
+                log(seconds1(silence) + "s silence -> sleeping main tap on '" + name + "'");
+                releaseMain();
+            } else if (!mainIsHotUpdating) {
+                // Parking now would orphan the hot update's completion; a later tick parks.
+                log(seconds1(silence) + "s silence -> arming TapAutoStart zero-CPU standby on '" + name + "'");
+                armTapAutoStartStandby(currentOutputID, name);
+            }
             mainQuiet = true;
         } else if (silence >= 36.0 && currentEQBypass && !silentHoldersNeedMixerProcessing(holders)) {
             const std::string name = outputName();

@@ -11,7 +11,4 @@ void ProcessTapEngine::teardownSidecarMeters(bool, bool) {}
 void ProcessTapEngine::setSidecarShuttingDown(bool) {}
 void ProcessTapEngine::cancelPulseVerification(bool) {}
 
-// The automatic-start standby (the idle file); no main pipeline enters it before that file.
-void ProcessTapEngine::handleAutoStartWake(const std::string&) {}
-
 } // namespace tavrix

@@ -197,7 +197,6 @@ public:
                                                const std::vector<std::uint32_t>& routedExcludeOIDs,
                                                const std::vector<std::uint32_t>& directExcludeOIDs);
     void scheduleHALReadinessProbe(const std::string& label, std::uint64_t epoch, int attempt);
-    void handleAutoStartWake(const std::string& outputName);
     /// The output's running-somewhere listener fired with the device running at `eventUptime`.
     void handleAudioWake(const UUID& token, coreaudio::AudioObjectID device, double eventUptime);
 
@@ -217,6 +216,21 @@ public:
     /// One quiet step of the main pipeline's raised buffer; the next build uses it.
     void stepDownAdaptiveBufferIfStable(double now);
     void stepDownRouteAdaptiveBufferIfStable(RoutePipeline& route, double now);
+
+    // The automatic-start standby (ProcessTapEngine+AutoStart.cpp).
+
+    /// Parks the silent main pipeline: a new main token, then its aggregate re-armed on the
+    /// lifecycle queue. Not while a re-arm or a hot update is in flight.
+    void armTapAutoStartStandby(coreaudio::AudioObjectID outputID, const std::string& deviceName);
+    /// Parks a main pipeline whose I/O never ran; wakes at once when its aggregate already runs.
+    void settleIntoTapAutoStartStandby(const std::string& deviceName);
+    void installAutoStartWakeListener(coreaudio::AudioObjectID aggregateID, const std::string& outputName);
+    void handleAutoStartWake(const std::string& outputName);
+    /// The re-arm found the pipeline playing within the last second: it stays live.
+    void completeAutoStartRearmNotNeeded(std::uint64_t token, coreaudio::AudioObjectID aggregate);
+    /// A failed restart falls back to the standard standby on `outputID`.
+    void completeAutoStartRearm(std::uint64_t token, coreaudio::AudioObjectID aggregate, std::int32_t status,
+                                coreaudio::AudioObjectID outputID, const std::string& deviceName, bool reportedRunning);
 
     // The main pipeline from output evaluation to sound (ProcessTapEngine+OutputEvaluation.cpp,
     // +MainStart.cpp, +MixerState.cpp).

@@ -1,13 +1,24 @@
 #pragma once
 // The engine's memory of whether captured audio has ever been heard, used to suspect a missing
-// recording permission when the taps deliver only exact zeros. A value on the main thread. The
-// two resets are what switching processing on and off and the shutdown apply; the evaluation
-// that moves the state joins them with the idle evaluation.
+// recording permission when the taps deliver only exact zeros. A value on the main thread,
+// evaluated once per idle tick from the render's counters; the two resets are what switching
+// processing on and off, the shutdown and the standbys apply.
 
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <string>
+#include <string_view>
 
 namespace tavrix {
+
+/// The main processor's input counters as one tick reads them; all 0 without a live main tap.
+struct TapSignalCounters {
+    std::uint64_t totalCallbacks = 0;
+    std::uint64_t nonZeroCallbacks = 0;
+    std::uint64_t exactZeroCallbacks = 0;
+    float maxPeak = 0;
+};
 
 struct SilentTapDetector {
     enum class State { monitoring, verifiedAudio, permissionSuspectedSilentTap };
@@ -34,7 +45,17 @@ struct SilentTapDetector {
     /// route baselines stay.
     void timerReset();
 
+    /// One tick. `routeNonZeroCallbacks` sums the live routes; the holder arguments describe the
+    /// applications running output into the main tap that are audible under the mixer. A
+    /// counter below its baseline is a restarted pipeline, never a negative delta.
+    State evaluate(bool mainLive, const TapSignalCounters& counters, std::uint64_t routeNonZeroCallbacks,
+                   bool audibleHolderActive, const std::set<std::string>& audibleHolderKeys, double now);
+
     bool operator==(const SilentTapDetector&) const = default;
 };
+
+/// Whether an application playing silence says anything about the permission: the system group
+/// and the families that keep silent streams open do not.
+bool isSilentTapEvidenceKey(std::string_view appKey);
 
 } // namespace tavrix

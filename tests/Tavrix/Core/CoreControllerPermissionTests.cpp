@@ -282,10 +282,11 @@ TEST(CoreControllerPermission, ALateReturnOrAClockBehindTheVisitOnlyForgetsTheVi
         PermissionWorld w;
         auto& c = *w.controller;
         w.engine->silentTapDetector.consecutiveZeroCheckIntervals = 4;
-        const SilentTapDetector before = w.engine->silentTapDetector;
         c.openSystemAudioRecordingSettings();
         if (offset > 0) w.manual->advance(offset);
         else c.tccStateMachine.openedPrivacySettingsAtUptime = dispatch::uptime() - offset;
+        // The engine's own idle ticks move the detector while the clock runs.
+        const SilentTapDetector before = w.engine->silentTapDetector;
         c.notifyReturnedFromPrivacySettings();
         EXPECT_EQ(c.tccStateMachine.openedPrivacySettingsAtUptime, std::nullopt);
         EXPECT_EQ(w.engine->silentTapDetector, before);

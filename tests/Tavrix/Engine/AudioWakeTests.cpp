@@ -10,6 +10,8 @@ namespace {
 struct AsleepWorld : MainPipelineWorld {
     AsleepWorld() {
         switchOn();
+        // The standard standby, not the automatic-start one.
+        e.mainSupportsAutoStartStandby = false;
         for (std::int32_t pid : {musicPID, voicePID}) hw->setPlaying(pid, false);
         run(38.0);
         EXPECT_EQ(e.mainAggID, noObject);
@@ -80,6 +82,34 @@ TEST(AudioWake, ABlipExcludedPlayersSilentHoldersAndOldArmingsDoNotWake) {
         EXPECT_TRUE(w.log.empty()) << "an earlier arming";
         EXPECT_FALSE(w.e.mainIsStarting);
     }
+}
+
+TEST(AudioWake, ADeviceKeptRunningWithoutAnyProcessWakesAsDevice) {
+    AsleepWorld w;
+    // An I/O procedure straight on the speakers runs the device with no process playing.
+    IOProcID proc = 0;
+    ASSERT_EQ(w.hw->createIOProcID(w.e.currentOutputID, pipelineIOProc, nullptr, proc), 0);
+    ASSERT_EQ(w.hw->startDevice(w.e.currentOutputID, proc), 0);
+    w.manual->runUntilIdle();
+    EXPECT_EQ(w.logCount("Audio woke up (device) -> reconciling pipelines"), 1);
+    EXPECT_FALSE(w.e.runningListener);
+    (void)w.hw->stopDevice(w.e.currentOutputID, proc);
+    (void)w.hw->destroyIOProcID(w.e.currentOutputID, proc);
+}
+
+TEST(AudioWake, TheGraceCheckReconcilesOnceTheTeardownLiesBehind) {
+    AsleepWorld w;
+    w.e.handleAudioWake(*w.e.runningListenerToken, w.e.currentOutputID, w.e.mainPipelineDestroyedAtUptime + 0.2);
+    ASSERT_TRUE(w.e.postTeardownGraceWorkItem);
+    // Only the grace check may start the pipeline here.
+    w.e.removeRunningListener();
+    w.hw->setPlaying(musicPID, true);
+    w.manual->advance(0.39);
+    EXPECT_EQ(w.e.mainAggID, noObject) << "not before the grace ends";
+    EXPECT_FALSE(w.e.mainIsStarting);
+    w.manual->advance(0.02);
+    w.manual->runUntilIdle();
+    EXPECT_NE(w.e.mainAggID, noObject) << "the player still plays";
 }
 
 } // namespace

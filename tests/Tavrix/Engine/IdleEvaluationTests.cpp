@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace tavrix::test {
 namespace {
@@ -37,6 +38,7 @@ TEST(IdleEvaluation, WithThePopoverOpenNothingSleepsAndOnlyTheSoftStandbyFollows
 
 TEST(IdleEvaluation, AfterTheLastReleaseTheTimerStopsAndTheRunningListenerIsArmed) {
     IdleWorld w;
+    w.e.mainSupportsAutoStartStandby = false;
     w.stopPlaying();
     w.run(30.0);
     EXPECT_NE(w.e.mainAggID, noObject) << "still held at 30 s";
@@ -49,6 +51,36 @@ TEST(IdleEvaluation, AfterTheLastReleaseTheTimerStopsAndTheRunningListenerIsArme
     EXPECT_TRUE(w.e.runningListener);
     EXPECT_EQ(w.e.runningListenerDevID, w.e.currentOutputID);
     EXPECT_TRUE(w.leaks().noPipeline());
+
+    const std::size_t states = w.states.size(), lines = w.log.size();
+    w.manual->advance(600.0);
+    EXPECT_EQ(w.states.size(), states) << "no idle evaluation in ten minutes";
+    EXPECT_EQ(w.log.size(), lines);
+    EXPECT_TRUE(w.e.runningListener);
+
+    w.e.lastPlanNeedsMain = false;
+    w.e.evaluateIdleState();
+    EXPECT_FALSE(w.e.runningListener) << "no main pipeline is planned";
+    EXPECT_FALSE(w.e.runningListenerToken);
+}
+
+TEST(IdleEvaluation, InTheSoftStandbyTheLiveEngineTicksOncePerFiveSeconds) {
+    IdleWorld w;
+    w.playSilence();
+    w.run(10.0);
+    ASSERT_TRUE(w.e.isInSoftSilentStandby);
+    ASSERT_TRUE(w.e.idleTimer);
+    const double start = w.manual->now();
+    std::vector<double> ticks;
+    while (const auto next = w.e.idleTimer->nextDeadline()) {
+        if (*next > start + 20.0 + 1e-9) break;
+        w.manual->advanceTo(*next);
+        ticks.push_back(*next);
+        ASSERT_TRUE(w.e.idleTimer);
+    }
+    ASSERT_EQ(ticks.size(), 4u);
+    for (std::size_t i = 1; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i] - ticks[i - 1], 5.0, 1e-6);
+    EXPECT_TRUE(w.e.isInSoftSilentStandby);
 }
 
 TEST(IdleEvaluation, ASilentHolderKeepsTheTapUnlessTheEqualizerIsOffAndNoRuleTouchesIt) {

@@ -1,0 +1,147 @@
+// The automatic-start standby: a silent main pipeline whose aggregate the hardware starts by
+// itself when a tapped process plays again. Parking it re-arms the aggregate (its I/O stopped
+// and started again) on the lifecycle queue; the aggregate's running listener brings it back.
+// Main thread, except the re-arm job.
+#include "Tavrix/Engine/ProcessTapEngine.hpp"
+
+#include "Tavrix/DSP/DSPProcessor.hpp"
+#include "Tavrix/Devices/AudioObjectProperties.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace tavrix {
+
+namespace ca = coreaudio;
+
+namespace {
+
+bool aggregateRuns(ca::AudioObjectID aggregate) {
+    return aggregate != ca::noObject &&
+           audioObjectUInt32(aggregate, ca::selector::deviceIsRunning, ca::scope::global).value_or(0) != 0;
+}
+
+/// Lifecycle queue. Gives up on a stale token or a changed aggregate; a pipeline that played
+/// within the last second needs no re-arm.
+void rearmAutoStartOnLifecycleQueue(LifecycleCoordinator& coordinator, std::uint64_t token,
+                                    ca::AudioObjectID aggregate, DSPProcessor& processor, double sampleRate,
+                                    std::weak_ptr<ProcessTapEngine> weak, ca::AudioObjectID outputID,
+                                    std::string deviceName) {
+    if (!coordinator.isMainTokenValid(token)) return;
+    const LivePipelineHandles& handles = coordinator.mainHandles;
+    if (handles.aggID != aggregate || handles.ioProcID == 0) return;
+    const auto limit = static_cast<std::uint64_t>(std::max(sampleRate, 1.0));
+    if (processor.atomicSilentFrames.load(std::memory_order_relaxed) < limit) {
+        dispatch::Queue::main().async([weak, token, aggregate] {
+            if (auto self = weak.lock()) self->completeAutoStartRearmNotNeeded(token, aggregate);
+        });
+        return;
+    }
+    auto& hw = ca::audioHardware();
+    (void)hw.stopDevice(aggregate, handles.ioProcID);
+    processor.updateMixerParameters(sampleRate, 2.5);
+    const ca::OSStatus status = hw.startDevice(aggregate, handles.ioProcID);
+    const bool running = status == 0 && aggregateRuns(aggregate);
+    dispatch::Queue::main().async([weak, token, aggregate, status, outputID, deviceName = std::move(deviceName), running] {
+        if (auto self = weak.lock()) self->completeAutoStartRearm(token, aggregate, status, outputID, deviceName, running);
+    });
+}
+
+} // namespace
+
+void ProcessTapEngine::armTapAutoStartStandby(ca::AudioObjectID outputID, const std::string& deviceName) {
+    // A hot update carries the current token; advancing it would orphan its completion.
+    if (mainAggID == ca::noObject || mainIsRearmingAutoStart || mainIsHotUpdating) return;
+    mainOpToken = lifecycle->nextMainToken();
+    mainIsAutoStartStandby = true;
+    mainIsRearmingAutoStart = true;
+    mainNeedsReconcileAfterStart = false;
+    isInSoftSilentStandby = false;
+    setSoftStandbyWakeArmed(false);
+    loggedStuckSilenceEpisode = false;
+    silentTapDetector.timerReset();
+    removeAutoStartWakeListener();
+    lifecycleQueue.async([coordinator = lifecycle, token = mainOpToken, aggregate = mainAggID, processor = dsp,
+                          rate = currentSampleRate, weak = weak_from_this(), outputID, deviceName] {
+        rearmAutoStartOnLifecycleQueue(*coordinator, token, aggregate, *processor, rate, weak, outputID, deviceName);
+    });
+}
+
+void ProcessTapEngine::settleIntoTapAutoStartStandby(const std::string& deviceName) {
+    if (mainAggID == ca::noObject || mainIsAutoStartStandby) return;
+    mainIsAutoStartStandby = true;
+    isInSoftSilentStandby = false;
+    setSoftStandbyWakeArmed(false);
+    loggedStuckSilenceEpisode = false;
+    silentTapDetector.timerReset();
+    installAutoStartWakeListener(mainAggID, deviceName);
+    if (aggregateRuns(mainAggID)) {
+        handleAutoStartWake(deviceName);
+        return;
+    }
+    log("Main Tap settled into TapAutoStart zero-CPU standby on '" + deviceName + "'");
+}
+
+void ProcessTapEngine::installAutoStartWakeListener(ca::AudioObjectID aggregateID, const std::string& outputName) {
+    removeAutoStartWakeListener();
+    if (aggregateID == ca::noObject) return;
+    std::weak_ptr<ProcessTapEngine> weak = weak_from_this();
+    mainAutoStartWakeListener = AudioListenerToken::add(
+        aggregateID, {ca::selector::deviceIsRunning, ca::scope::global, ca::mainElement}, halEvents,
+        ca::makeListenerBlock([weak, aggregateID, outputName](std::uint32_t, const ca::PropertyAddress*) {
+            if (!aggregateRuns(aggregateID)) return;
+            dispatch::Queue::main().async([weak, aggregateID, outputName] {
+                auto self = weak.lock();
+                if (self && self->mainAggID == aggregateID && self->mainIsAutoStartStandby)
+                    self->handleAutoStartWake(outputName);
+            });
+        }));
+}
+
+void ProcessTapEngine::handleAutoStartWake(const std::string& outputName) {
+    if (!isLive() || mainAggID == ca::noObject || !mainIsAutoStartStandby) return;
+    removeAutoStartWakeListener();
+    mainIsAutoStartStandby = false;
+    isInSoftSilentStandby = false;
+    setSoftStandbyWakeArmed(false);
+    loggedStuckSilenceEpisode = false;
+    lastWakeToStartMs = 0.0;
+    activityAssertion.begin(ActivityAssertionController::processingReason);
+    startIdleTimer(idleTimerInterval);
+    log("Main Tap woke seamlessly via TapAutoStart on '" + outputName + "' (wake=0.0ms)");
+    publishEngineState();
+}
+
+void ProcessTapEngine::completeAutoStartRearmNotNeeded(std::uint64_t token, ca::AudioObjectID aggregate) {
+    if (token != mainOpToken || aggregate != mainAggID) return;
+    mainIsAutoStartStandby = false;
+    // Left set, it would hold back every later re-arm and hot update of this pipeline.
+    mainIsRearmingAutoStart = false;
+    const bool needsReconcile = std::exchange(mainNeedsReconcileAfterStart, false);
+    startIdleTimer(idleTimerInterval);
+    updateActivityAssertion(false);
+    publishEngineState();
+    if (needsReconcile) reconcilePipelines(false, false);
+}
+
+void ProcessTapEngine::completeAutoStartRearm(std::uint64_t token, ca::AudioObjectID aggregate, std::int32_t status,
+                                              ca::AudioObjectID outputID, const std::string& deviceName,
+                                              bool reportedRunning) {
+    if (token != mainOpToken || !mainIsAutoStartStandby || aggregate != mainAggID) return;
+    mainIsRearmingAutoStart = false;
+    const bool needsReconcile = std::exchange(mainNeedsReconcileAfterStart, false);
+    if (status != 0) {
+        log("Warn: TapAutoStart standby re-arm failed (err=" + std::to_string(status) +
+            ") -> falling back to standard standby");
+        sleepMainTap();
+        if (lastPlanNeedsMain) installRunningSomewhereListener(outputID);
+        publishEngineState();
+        return;
+    }
+    installAutoStartWakeListener(aggregate, deviceName);
+    if (reportedRunning || aggregateRuns(aggregate) || dsp->atomicTotalCallbacks.load(std::memory_order_relaxed) != 0)
+        handleAutoStartWake(deviceName);
+    if (needsReconcile) reconcilePipelines(false, false);
+}
+
+} // namespace tavrix

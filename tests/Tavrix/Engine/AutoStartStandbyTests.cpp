@@ -1,0 +1,188 @@
+#include "MainPipelineWorld.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tavrix::test {
+namespace {
+
+const std::string armingLine = "s silence -> arming TapAutoStart zero-CPU standby on 'Desk Speakers'";
+const std::string wokeLine = "Main Tap woke seamlessly via TapAutoStart on 'Desk Speakers' (wake=0.0ms)";
+
+/// The main pipeline built while both players play a tone, so live audio is verified.
+struct AutoStartWorld : MainPipelineWorld {
+    AutoStartWorld() {
+        switchOn();
+        run(2.0);
+        EXPECT_TRUE(e.mainSupportsAutoStartStandby);
+        EXPECT_TRUE(e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
+        aggregate = e.mainAggID;
+    }
+    void stopPlaying() {
+        for (std::int32_t pid : {musicPID, voicePID}) hw->setPlaying(pid, false);
+    }
+    ProcessTapEngine& e = *engine;
+    AudioObjectID aggregate = noObject;
+};
+
+TEST(AutoStartStandby, SilenceParksTheSameAggregateIdleUntilThePlayerReturnsWithItsTone) {
+    AutoStartWorld w;
+    w.stopPlaying();
+    w.run(45.0);
+    EXPECT_EQ(w.logCount(armingLine), 1);
+    EXPECT_EQ(w.logCount("sleeping main tap"), 0);
+    EXPECT_EQ(w.e.mainAggID, w.aggregate);
+    EXPECT_TRUE(w.e.mainIsAutoStartStandby);
+    EXPECT_FALSE(w.e.mainIsRearmingAutoStart);
+    EXPECT_TRUE(w.e.mainAutoStartWakeListener);
+    EXPECT_FALSE(w.e.idleTimer);
+    EXPECT_TRUE(w.lastStateAs<EngineState::Sleeping>() || w.lastStateAs<EngineState::Standby>());
+    w.run(10.0);
+    EXPECT_EQ(w.e.dsp->atomicTotalCallbacks.load(), 0u) << "no I/O calls while parked";
+
+    w.hw->setPlaying(musicPID, true);
+    w.run(0.5);
+    EXPECT_EQ(w.logCount(wokeLine), 1);
+    EXPECT_FALSE(w.e.mainIsAutoStartStandby);
+    EXPECT_FALSE(w.e.mainAutoStartWakeListener);
+    EXPECT_EQ(w.e.mainAggID, w.aggregate);
+    EXPECT_TRUE(w.e.idleTimer);
+    EXPECT_GT(w.e.dsp->atomicTotalCallbacks.load(), 0u);
+    EXPECT_LT(w.e.dsp->atomicSilentFrames.load(), 4096u) << "the player's tone reaches the render";
+    EXPECT_TRUE(w.lastStateAs<EngineState::Active>());
+}
+
+TEST(AutoStartStandby, IsRefusedWhereTheHardwareCannotWakeItOrThePermissionIsInDoubt) {
+    using Prepare = std::function<void(ProcessTapEngine&)>;
+    const std::vector<std::pair<const char*, Prepare>> cases = {
+        {"Bluetooth output", [](ProcessTapEngine& e) { e.mainIsBluetoothOutput = true; }},
+        {"stacked output", [](ProcessTapEngine& e) { e.mainIsStackedMultiOutput = true; }},
+        {"global fallback tap", [](ProcessTapEngine& e) { e.mainUsedGlobalFallback = true; }},
+        {"two main taps", [](ProcessTapEngine& e) { e.mainTapIDs.push_back(e.mainTapIDs.front()); }},
+        {"equalizer bypassed",
+         [](ProcessTapEngine& e) {
+             // A rule keeps the main pipeline planned with the equalizer off.
+             AppMixerRule r = AppMixerRule::defaultRule(musicKey, musicKey);
+             r.volume = 0.5;
+             e.currentRules[musicKey] = r;
+             e.currentEQBypass = true;
+         }},
+        {"silent tap suspected",
+         [](ProcessTapEngine& e) { e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap; }},
+        {"live audio never verified",
+         [](ProcessTapEngine& e) { e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch = false; }},
+    };
+    for (const auto& [name, prepare] : cases) {
+        SCOPED_TRACE(name);
+        AutoStartWorld w;
+        w.stopPlaying();
+        // A tick after the stop has seen the last non-zero cycles.
+        w.run(2.0);
+        prepare(w.e);
+        // The silence of the release, without rendering it.
+        w.e.dsp->atomicSilentFrames.store(std::uint64_t(40 * 48000));
+        w.e.evaluateIdleState();
+        EXPECT_EQ(w.logCount("arming TapAutoStart"), 0);
+        EXPECT_EQ(w.logCount("40.0s silence -> sleeping main tap on 'Desk Speakers'"), 1);
+        EXPECT_EQ(w.e.mainAggID, noObject);
+        EXPECT_TRUE(w.e.runningListener);
+    }
+}
+
+TEST(AutoStartStandby, AFailedReArmFallsBackToTheStandardStandby) {
+    AutoStartWorld w;
+    w.stopPlaying();
+    w.run(30.0);
+    w.hw->injectFailure({HardwareCall::startDevice, status::notRunning, std::nullopt, "", 1});
+    w.run(15.0);
+    EXPECT_EQ(w.logCount(armingLine), 1);
+    EXPECT_EQ(w.logCount("Warn: TapAutoStart standby re-arm failed (err=" + std::to_string(status::notRunning) +
+                         ") -> falling back to standard standby"),
+              1);
+    EXPECT_EQ(w.e.mainAggID, noObject);
+    EXPECT_FALSE(w.e.mainIsAutoStartStandby);
+    EXPECT_FALSE(w.e.mainAutoStartWakeListener);
+    EXPECT_TRUE(w.e.runningListener);
+    EXPECT_EQ(w.e.runningListenerDevID, w.e.currentOutputID);
+    w.manual->runUntilIdle();
+    EXPECT_TRUE(w.leaks().noPipeline());
+}
+
+TEST(AutoStartStandby, AReArmThatFindsThePipelinePlayingLeavesNoFlagBehind) {
+    AutoStartWorld w;
+    const std::uint64_t token = w.e.mainOpToken;
+    w.e.armTapAutoStartStandby(w.e.currentOutputID, "Desk Speakers");
+    EXPECT_TRUE(w.e.mainIsAutoStartStandby);
+    EXPECT_NE(w.e.mainOpToken, token);
+    w.manual->runUntilIdle();
+    EXPECT_FALSE(w.e.mainIsAutoStartStandby);
+    EXPECT_FALSE(w.e.mainIsRearmingAutoStart);
+    EXPECT_TRUE(w.e.idleTimer);
+    EXPECT_EQ(w.logCount(wokeLine), 0);
+
+    w.stopPlaying();
+    w.run(45.0);
+    EXPECT_EQ(w.logCount(armingLine), 1) << "a later silence still parks it";
+    EXPECT_TRUE(w.e.mainIsAutoStartStandby);
+    EXPECT_FALSE(w.e.mainIsRearmingAutoStart);
+}
+
+TEST(AutoStartStandby, AnIdleTickDuringAHotUpdateDoesNotArm) {
+    AutoStartWorld w;
+    w.e.mainIsHotUpdating = true;
+    const std::uint64_t token = w.e.mainOpToken;
+    w.stopPlaying();
+    w.run(45.0);
+    EXPECT_EQ(w.logCount("arming TapAutoStart"), 0);
+    EXPECT_EQ(w.logCount("sleeping main tap"), 0);
+    EXPECT_EQ(w.e.mainOpToken, token) << "the hot update's token still matches";
+    EXPECT_FALSE(w.e.mainIsAutoStartStandby);
+    EXPECT_EQ(w.e.mainAggID, w.aggregate);
+
+    w.e.mainIsHotUpdating = false;
+    w.run(6.0);
+    EXPECT_EQ(w.logCount(armingLine), 1);
+    EXPECT_TRUE(w.e.mainIsAutoStartStandby);
+}
+
+TEST(AutoStartStandby, ReArmCompletionsOfAnEarlierOperationChangeNothing) {
+    AutoStartWorld w;
+    w.e.armTapAutoStartStandby(w.e.currentOutputID, "Desk Speakers");
+    const std::uint64_t stale = w.e.mainOpToken;
+    w.e.sleepMainTap();
+    w.e.reconcilePipelines(true, false);
+    w.manual->runUntilIdle();
+    ASSERT_NE(w.e.mainAggID, noObject);
+    const AudioObjectID fresh = w.e.mainAggID;
+    w.log.clear();
+    w.e.mainIsAutoStartStandby = true;
+    w.e.completeAutoStartRearm(stale, fresh, status::notRunning, w.e.currentOutputID, "Desk Speakers", false);
+    w.e.completeAutoStartRearmNotNeeded(stale, fresh);
+    EXPECT_TRUE(w.log.empty());
+    EXPECT_EQ(w.e.mainAggID, fresh);
+    EXPECT_TRUE(w.e.mainIsAutoStartStandby) << "untouched by a stale completion";
+    w.e.mainIsAutoStartStandby = false;
+}
+
+TEST(AutoStartStandby, APipelineWhoseIONeverRanSettlesAndWakesWithThePlayer) {
+    AutoStartWorld w;
+    w.stopPlaying();
+    w.e.sleepMainTap();
+    w.manual->runUntilIdle();
+    w.e.reconcilePipelines(true, false);
+    w.manual->runUntilIdle();
+    ASSERT_NE(w.e.mainAggID, noObject);
+    ASSERT_NE(w.e.mainAggID, w.aggregate) << "a fresh start";
+    w.run(2.0);
+    EXPECT_EQ(w.logCount("Main Tap settled into TapAutoStart zero-CPU standby on 'Desk Speakers'"), 1);
+    EXPECT_TRUE(w.e.mainIsAutoStartStandby);
+    EXPECT_FALSE(w.e.idleTimer);
+    w.hw->setPlaying(voicePID, true);
+    w.run(0.5);
+    EXPECT_EQ(w.logCount(wokeLine), 1);
+    EXPECT_FALSE(w.e.mainIsAutoStartStandby);
+}
+
+} // namespace
+} // namespace tavrix::test
