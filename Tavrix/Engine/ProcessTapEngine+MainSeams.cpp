@@ -9,8 +9,6 @@ namespace tavrix {
 void ProcessTapEngine::reconcileRoutePipelines(const std::map<std::string, PipelineRoute>&) {}
 void ProcessTapEngine::dropUnplannedRoutePipelines(const std::map<std::string, PipelineRoute>&) {}
 void ProcessTapEngine::reconcileRoutePipelinesOnly() {}
-void ProcessTapEngine::reconcileMeterTaps(const std::vector<AudioAppInfo>&, const std::vector<std::uint32_t>&,
-                                          const std::vector<std::uint32_t>&) {}
 void ProcessTapEngine::scheduleDarkWakeFallback(std::uint64_t) {}
 
 } // namespace tavrix

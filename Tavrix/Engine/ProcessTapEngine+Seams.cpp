@@ -15,10 +15,6 @@ void ProcessTapEngine::installSleepObservers() {}
 // Route DSP state (the routes' file); no route record exists before it.
 void ProcessTapEngine::refreshRouteDSPState(RoutePipeline&) {}
 
-// Passive sidecar meters and pulse verification (the side-tap files).
-void ProcessTapEngine::teardownSidecarMeters(bool, bool) {}
-void ProcessTapEngine::setSidecarShuttingDown(bool) {}
-void ProcessTapEngine::cancelPulseVerification(bool) {}
 
 // The hot update of the main taps (the hot-update file). Until it exists, changed process sets
 // are applied by a fresh start, which costs a short dropout but never leaves an application
