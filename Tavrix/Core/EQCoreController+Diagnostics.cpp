@@ -2,6 +2,7 @@
 // wanted, and for the clipboard the recent log lines and the names the UI's text redacts.
 
 #include "Tavrix/Core/EQCoreController.hpp"
+#include "Tavrix/Engine/ProcessTapEngine.hpp"
 
 #include "TavrixShared/Model/AudioAppInfo.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
@@ -126,6 +127,7 @@ CoreToUIMessage::DiagnosticsReport EQCoreController::makeDiagnosticsReport(bool 
     r.deviceName = PrivacyRedactor::redactDeviceName(currentDeviceName, includeNames);
     r.deviceTransport = diagnosticsTransportText();
     r.engineStatusText = redacted(engineState.localizedLabel(AppLanguage::en));
+    r.engine = engine->diagnosticsSummary();
     r.eqEnabled = isOn && !isBypassed;
     r.mixerEnabled = isOn && mixerEnabled;
     r.loudnessEnabled = loudnessEnabled;

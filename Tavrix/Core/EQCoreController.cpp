@@ -56,6 +56,20 @@ void EQCoreController::construct() {
     engine = ProcessTapEngine::make({sharedTelemetry, env_.halEventQueue, env_.workspace, env_.activities,
                                      env_.selfProcessObjectIDCache,
                                      [logLine](const std::string& line) { logLine(line); }});
+    const std::weak_ptr<ProcessTapEngine> weakEngine = engine;
+    permissionChecks.probeSystemAudioPermission = [weakEngine](bool reset, PermissionChecks::ProbeCompletion completion) {
+        if (auto e = weakEngine.lock()) return e->probeSystemAudioPermission(reset, std::move(completion));
+        dispatch::Queue::main().async(
+            [completion = std::move(completion)] { completion(AudioPermissionProbeStatus::failed, std::nullopt); });
+    };
+    permissionChecks.runPulseVerification = [weakEngine](bool forceFreshProbe, PermissionChecks::PlayChime playChime,
+                                                         PermissionChecks::VerificationCompletion completion) {
+        if (auto e = weakEngine.lock())
+            return e->runPulseVerification(forceFreshProbe, std::move(playChime), std::move(completion));
+        dispatch::Queue::main().async([completion = std::move(completion)] {
+            completion(AudioPermissionProbeStatus::failed, std::nullopt, false, false);
+        });
+    };
 
     const std::optional<AudioDeviceInfo> defaultOutput = systemDefaultOutput();
     const LoadedSettings loaded =

@@ -29,8 +29,10 @@
 #include "Tavrix/Engine/LifecycleCoordinator.hpp"
 #include "Tavrix/Engine/MainPipelineStart.hpp"
 #include "Tavrix/Engine/PipelinePlan.hpp"
+#include "Tavrix/Engine/PulseVerification.hpp"
 #include "Tavrix/Engine/RoutePipeline.hpp"
 #include "Tavrix/Engine/RoutePipelineStart.hpp"
+#include "Tavrix/Engine/SidecarMeters.hpp"
 #include "Tavrix/Engine/SilentTapDetector.hpp"
 #include "Tavrix/Engine/WakeStateMachine.hpp"
 #include "TavrixShared/Model/AppMixerRule.hpp"
@@ -40,6 +42,8 @@
 #include "TavrixShared/Model/EngineState.hpp"
 #include "TavrixShared/Model/SurroundAudioPolicy.hpp"
 #include "TavrixShared/Model/ToneTrim.hpp"
+#include "TavrixShared/Policies/EngineDiagnosticsSnapshot.hpp"
+#include "TavrixShared/Protocol/AudioPermissionProbeStatus.hpp"
 #include "TavrixShared/Support/UUID.hpp"
 
 #include <cstdint>
@@ -184,15 +188,12 @@ public:
     /// Yields the main pipeline to another process's exclusive mode or resumes after it.
     void evaluateOutputHogMode(coreaudio::AudioObjectID device);
 
-    // Steps of concerns built later (ProcessTapEngine+Seams.cpp until their files exist).
+    // Steps the engine core hands to the power, hot-update and wake files.
 
     enum class HotUpdateOutcome { noChange, started, notApplied };
 
     void installSleepObservers();
     void rebuildPipelines();
-    void teardownSidecarMeters(bool waitForDrain, bool verifyOwnership);
-    void setSidecarShuttingDown(bool shuttingDown);
-    void cancelPulseVerification(bool waitForTeardown);
     HotUpdateOutcome hotUpdateMainTapProcesses(const std::vector<AudioAppInfo>& splitApps,
                                                const std::vector<std::uint32_t>& routedExcludeOIDs,
                                                const std::vector<std::uint32_t>& directExcludeOIDs);
@@ -285,10 +286,7 @@ public:
     void handleServiceRestartProbeResult(std::uint64_t restartGeneration, const HALReadiness& readiness,
                                          bool ownProcessObjectKnown, int attempt);
 
-    // Steps of the main pipeline's neighbours built by other concerns (ProcessTapEngine+MainSeams.cpp).
-
-    void reconcileMeterTaps(const std::vector<AudioAppInfo>& splitApps, const std::vector<std::uint32_t>& routedExcludeOIDs,
-                            const std::vector<std::uint32_t>& directExcludeOIDs);
+    /// Arms the dark-wake fallback's first stage for `epoch` (ProcessTapEngine+Power.cpp).
     void scheduleDarkWakeFallback(std::uint64_t epoch);
 
     // Route pipelines (ProcessTapEngine+Routes.cpp; their hot updates in +HotUpdate.cpp).
@@ -317,6 +315,82 @@ public:
     /// Rewrites a running route's taps to the applications' current processes.
     void hotUpdateRouteTapProcesses(RoutePipeline& route, const std::vector<AudioAppInfo>& apps);
 
+    // The capture-permission probe and the pulse verification (PermissionProbe.cpp,
+    // PulseVerification.cpp). Completions run on the main thread.
+
+    using ProbeCompletion = std::function<void(AudioPermissionProbeStatus, std::optional<std::int32_t>)>;
+    /// Answers at once when live audio already proved the permission, else creates and destroys
+    /// a private global tap on the permission-probe queue. `resetSuspectedSilentTap` clears a
+    /// standing suspicion's evidence and rebuilds first.
+    void probeSystemAudioPermission(bool resetSuspectedSilentTap, ProbeCompletion completion);
+    /// The answer a tap creation gives: `granted` only for status 0 with a tap object, denial
+    /// and an unspecified error with a live output `needsAttention`, anything else `failed`.
+    /// Any thread except an I/O thread (it may read the default output).
+    static AudioPermissionProbeStatus classifyProbeTapCreation(coreaudio::OSStatus status, coreaudio::AudioObjectID tap,
+                                                               bool outputAlive);
+
+    /// Called with the uptime by which the chime must have sounded.
+    using PlayChime = std::function<void(double)>;
+    /// Status, code, live audio seen, the chime captured as bit-exact silence.
+    using VerificationCompletion =
+        std::function<void(AudioPermissionProbeStatus, std::optional<std::int32_t>, bool, bool)>;
+    static constexpr double pulseVerificationListenSeconds = 1.15;
+    static constexpr double pulseVerificationTickInterval = 0.04;
+    static constexpr double pulseVerificationTickLeeway = 0.01;
+    /// Listens 1.15 s for non-zero captured audio while the chime plays: on the live main
+    /// pipeline when it runs and is trusted, else on a temporary probe. Supersedes a running
+    /// verification, which then never answers.
+    void runPulseVerification(bool forceFreshProbe, PlayChime playChime, VerificationCompletion completion);
+    /// Ends a running verification. Without waiting (processing switched off, the audio service
+    /// restarted) it answers `failed`, so the caller never stays at "checking"; with waiting
+    /// (shutdown) it answers nothing and waits at most 0.5 s for the probe's teardown.
+    void cancelPulseVerification(bool waitForTeardown);
+    void handleTemporaryPulseMonitorStarted(std::uint64_t generation, std::shared_ptr<ActiveTemporaryPulseMonitor> monitor,
+                                            PlayChime playChime, bool permissionSuspected);
+    void pulseVerificationLiveTick(std::uint64_t generation, std::uint64_t baselineNonZero,
+                                   std::uint64_t baselineExactZero, std::uint64_t baselineRouteNonZero, double deadline);
+    void pulseVerificationProbeTick(std::uint64_t generation, const std::shared_ptr<ActiveTemporaryPulseMonitor>& monitor,
+                                    std::uint64_t baselineNonZero, bool permissionSuspected, double deadline);
+
+    /// The pipelines, latencies, meters, power state and focus for the diagnostics report;
+    /// reads every counter and meter without resetting it (ProcessTapEngine+Diagnostics.cpp).
+    EngineDiagnosticsSnapshot diagnosticsSummary() const;
+
+    // Passive sidecar meters (SidecarMeters.cpp).
+
+    struct SidecarSelection {
+        std::vector<AudioAppInfo> apps;
+        bool includeSystemMeter = false;
+        std::vector<std::uint32_t> restExcludeOIDs;
+    };
+    static constexpr int maxSidecarAppMeters = 16;
+    static constexpr double sidecarTeardownTimeout = 0.5;
+    /// Wanted: processing on, awake or probing a wake, mixer, live meters and popover on.
+    bool isSidecarWanted() const;
+    /// After the main pipeline was dealt with: builds, rebuilds or tears down the sidecar.
+    void reconcileSidecarMeters(const std::vector<AudioAppInfo>& splitApps,
+                                const std::vector<std::uint32_t>& routedExcludeOIDs,
+                                const std::vector<std::uint32_t>& directExcludeOIDs);
+    /// The name the pipeline reconciliation calls.
+    void reconcileMeterTaps(const std::vector<AudioAppInfo>& splitApps, const std::vector<std::uint32_t>& routedExcludeOIDs,
+                            const std::vector<std::uint32_t>& directExcludeOIDs) {
+        reconcileSidecarMeters(splitApps, routedExcludeOIDs, directExcludeOIDs);
+    }
+    /// At most 16 applications outside the split slots and exclusions, best first, then by key.
+    SidecarSelection selectSidecarApps(const std::set<std::string>& splitKeys, const std::set<std::uint32_t>& splitOIDs,
+                                       const std::vector<std::uint32_t>& routedExcludeOIDs,
+                                       const std::vector<std::uint32_t>& directExcludeOIDs,
+                                       const std::set<std::string>& currentKeys,
+                                       const std::optional<std::string>& frontmost) const;
+    void startSidecarMeters(const SidecarSelection& selection, SidecarSignature signature);
+    void finishSidecarStart(SidecarStartOutcome outcome, std::uint64_t opToken);
+    /// A new token and the fields cleared at once; the objects go on the sidecar queue, waited
+    /// for at most 0.5 s when asked. Nothing is queued when nothing was live.
+    void teardownSidecarMeters(bool waitForCompletion, bool verifyOwnership);
+    void setSidecarShuttingDown(bool shuttingDown);
+    /// The applications whose sidecar slots peaked since the last harvest, stamped `now`.
+    void harvestSidecarPeaks(SidecarMeterState& state, double now);
+
     // Owned objects and queues.
 
     const std::shared_ptr<SharedTelemetryRegion> sharedTelemetry;
@@ -340,6 +414,10 @@ public:
     std::uint64_t sidecarSlotTopologyCounter = 0;
     std::uint64_t sidecarOpToken = 0;
     bool sidecarIsStarting = false;
+    std::optional<SidecarSignature> sidecarActiveSignature;
+    std::shared_ptr<SidecarMeterState> sidecarActiveState;
+    /// Shared with sidecar jobs, which may outlive the engine.
+    const std::shared_ptr<SidecarMeterCoordinator> sidecarCoordinator = std::make_shared<SidecarMeterCoordinator>();
 
     // Main pipeline.
 
@@ -435,6 +513,13 @@ public:
     bool hadTCCErrorOrSuspectedBeforeDisable = false;
     const dispatch::Queue permissionProbeQueue;
     std::uint64_t pulseVerificationGeneration = 0;
+    /// Shared with queued probe builds, which may outlive the engine.
+    const std::shared_ptr<PulseVerificationCancellation> pulseCancellation =
+        std::make_shared<PulseVerificationCancellation>();
+    std::shared_ptr<dispatch::TimerSource> pulseVerificationTimer;
+    std::shared_ptr<ActiveTemporaryPulseMonitor> activePulseMonitor;
+    /// The running verification's answer, taken when it is given.
+    VerificationCompletion pulseVerificationCompletion;
     std::set<coreaudio::AudioObjectID> ignoredSilentHolderOIDs;
     bool loggedStuckSilenceEpisode = false;
 

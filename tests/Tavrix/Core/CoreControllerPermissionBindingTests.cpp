@@ -1,0 +1,54 @@
+#include "ControllerWorld.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tavrix::test {
+namespace {
+
+using ProbeStatus = AudioPermissionProbeStatus;
+
+TEST(CoreControllerPermissionBinding, TheProbeReachesTheEngineAndItsAnswerTheController) {
+    ControllerWorld w;
+    auto& c = *w.controller;
+    c.onboardingCompleted = true;
+    c.start(false, false);
+    w.manual->runUntilIdle();
+
+    w.hw->setRecordingPermission(RecordingPermission::denied);
+    c.probeSystemAudioPermission(false);
+    EXPECT_EQ(c.audioPermissionProbeStatus, ProbeStatus::checking);
+    w.manual->runUntilIdle();
+    EXPECT_EQ(c.audioPermissionProbeStatus, ProbeStatus::needsAttention);
+    EXPECT_EQ(c.audioPermissionLastErrorCode, std::optional<std::int32_t>(-66748));
+    EXPECT_TRUE(c.isHardTCCPermissionDenied);
+
+    w.hw->setRecordingPermission(RecordingPermission::granted);
+    c.probeSystemAudioPermission(false);
+    w.manual->runUntilIdle();
+    EXPECT_EQ(c.audioPermissionProbeStatus, ProbeStatus::granted);
+    EXPECT_FALSE(c.isHardTCCPermissionDenied);
+}
+
+TEST(CoreControllerPermissionBinding, TheVerificationAndTheDiagnosticsComeFromTheEngine) {
+    ControllerWorld w;
+    auto& c = *w.controller;
+    std::vector<std::uint64_t> chimes;
+    c.onPlayVerificationChime = [&](std::uint64_t id) { chimes.push_back(id); };
+    c.onboardingCompleted = true;
+    c.start(false, false);
+    w.run(0.3);
+    ASSERT_TRUE(w.engine->diagnosticsSummary().isMainPipelineRunning);
+
+    c.playPermissionVerificationChime();
+    w.run(0.2);
+    EXPECT_EQ(chimes.size(), 1u);
+    EXPECT_EQ(c.audioPermissionProbeStatus, ProbeStatus::granted) << "the players are heard by the live main tap";
+
+    const auto report = c.makeDiagnosticsReport(false, false).report;
+    EXPECT_TRUE(report.engine.isMainPipelineRunning);
+    EXPECT_EQ(report.engine.activeMainTapCount, w.engine->diagnosticsSummary().activeMainTapCount);
+    EXPECT_GT(report.engine.nonZeroInputCallbacks, 0u);
+}
+
+} // namespace
+} // namespace tavrix::test

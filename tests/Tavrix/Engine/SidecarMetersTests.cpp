@@ -1,0 +1,291 @@
+#include "MainPipelineWorld.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <set>
+
+namespace tavrix::test {
+namespace {
+
+const std::string systemKey{AudioAppInfo::systemGroupKey};
+
+AudioAppInfo appInfo(const std::string& key, std::vector<std::uint32_t> objects, bool playing = true) {
+    AudioAppInfo a;
+    a.appKey = key;
+    a.displayName = key;
+    a.isRunningOutput = playing;
+    a.processObjectIDs = std::move(objects);
+    return a;
+}
+
+/// An engine that wants the sidecar: on, awake, mixer, live meters and popover.
+void wantSidecar(ProcessTapEngine& e) {
+    e.desiredOn = true;
+    e.currentMixerEnabled = true;
+    e.currentLiveAllAppMeters = true;
+    e.currentPopoverVisible = true;
+}
+
+std::vector<std::string> keysOf(const std::vector<AudioAppInfo>& apps) {
+    std::vector<std::string> keys;
+    for (const auto& a : apps) keys.push_back(a.appKey);
+    return keys;
+}
+
+TEST(SidecarSelection, SeventeenPlayingApplicationsGiveSixteenMetersByKeyAndTheSystemMeter) {
+    EngineWorld w;
+    auto& e = *w.engine;
+    wantSidecar(e);
+    for (int i = 0; i < 17; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "com.example.app%02d", 16 - i);
+        e.currentApps.push_back(appInfo(key, {std::uint32_t(100 + i)}));
+    }
+    const auto s = e.selectSidecarApps({}, {}, {}, {}, {}, std::nullopt);
+    ASSERT_EQ(s.apps.size(), 16u);
+    EXPECT_EQ(s.apps.front().appKey, "com.example.app00");
+    EXPECT_EQ(s.apps.back().appKey, "com.example.app15") << "the smallest keys sort first and app16 is left out";
+    EXPECT_TRUE(std::is_sorted(s.apps.begin(), s.apps.end(),
+                               [](const auto& a, const auto& b) { return a.appKey < b.appKey; }));
+    EXPECT_TRUE(s.includeSystemMeter);
+    EXPECT_EQ(s.restExcludeOIDs.size(), 16u) << "the metered objects";
+    EXPECT_FALSE(std::count(s.restExcludeOIDs.begin(), s.restExcludeOIDs.end(), 100u)) << "app16's object";
+
+    e.currentPopoverVisible = false;
+    EXPECT_TRUE(e.selectSidecarApps({}, {}, {}, {}, {}, std::nullopt).apps.empty());
+    e.desiredOn = false;
+}
+
+TEST(SidecarSelection, SplitExcludedAndIdleApplicationsAreLeftOutAndPrioritiesOrderTheRest) {
+    EngineWorld w;
+    auto& e = *w.engine;
+    wantSidecar(e);
+    const AudioObjectID music = w.hw->processObjectID(musicPID);
+    e.currentApps = {
+        appInfo("com.example.split", {10}),
+        appInfo("com.example.excludedByList", {11}),
+        appInfo("com.example.routedObjects", {12, 13}),
+        appInfo("com.example.excludedKey", {14}),
+        appInfo("com.example.idle", {15}, false),
+        appInfo("com.example.meteredNow", {16}, false),
+        appInfo("com.example.player", {music}, false),
+        appInfo("com.example.recorder", {17}, false),
+        appInfo("com.example.partly", {12, 18}),
+    };
+    e.currentApps[7].isRunningInput = true;
+    AudioAppInfo system = appInfo(systemKey, {19});
+    system.isSystemGroup = true;
+    e.currentApps.push_back(system);
+    e.currentExcludedAppKeys = {"com.example.excludedKey"};
+
+    const auto s = e.selectSidecarApps({"com.example.split"}, {10, 11}, {12}, {13}, {"com.example.meteredNow"},
+                                       std::nullopt);
+    EXPECT_EQ(keysOf(s.apps), (std::vector<std::string>{"com.example.meteredNow", "com.example.partly",
+                                                         "com.example.player", "com.example.recorder"}))
+        << "a playing process (priority 2) and one metered now (3) stay; idle, split, listed and excluded go";
+    std::vector<std::uint32_t> rest{10, 11, 12, 13, 16, 17, 18, music};
+    std::sort(rest.begin(), rest.end());
+    EXPECT_EQ(s.restExcludeOIDs, rest) << "the taken objects and the metered ones, ascending";
+    e.desiredOn = false;
+}
+
+TEST(SidecarSelection, TheOrderingRulesBreakTiesInTurn) {
+    EngineWorld w;
+    auto& e = *w.engine;
+    wantSidecar(e);
+    // Seventeen candidates of equal priority: the one that sorts last is dropped, so each
+    // rule shows by keeping an application that the plain key order would drop.
+    struct Case {
+        const char* name;
+        std::function<void(ProcessTapEngine&)> arrange;
+        std::optional<std::string> frontmost;
+        std::set<std::string> currentKeys;
+    };
+    const Case cases[] = {
+        {"recently peaking", [](ProcessTapEngine& x) { x.recentlyPeakingAppUptimes["zz.last"] = 1; }, std::nullopt, {}},
+        {"frontmost, trimmed and any case", [](ProcessTapEngine&) {}, "  ZZ.Last\n", {}},
+        {"pinned", [](ProcessTapEngine& x) { x.currentRules["zz.last"].isPinned = true; }, std::nullopt, {}},
+        {"metered now", [](ProcessTapEngine&) {}, std::nullopt, {"zz.last"}},
+    };
+    for (const Case& c : cases) {
+        e.currentApps.clear();
+        e.recentlyPeakingAppUptimes.clear();
+        e.currentRules.clear();
+        for (int i = 0; i < 16; ++i) e.currentApps.push_back(appInfo("aa.app" + std::to_string(10 + i), {std::uint32_t(200 + i)}));
+        e.currentApps.push_back(appInfo("zz.last", {300}));
+        c.arrange(e);
+        const auto s = e.selectSidecarApps({}, {}, {}, {}, c.currentKeys, c.frontmost);
+        ASSERT_EQ(s.apps.size(), 16u) << c.name;
+        EXPECT_EQ(s.apps.back().appKey, "zz.last") << c.name;
+        EXPECT_EQ(s.apps.front().appKey, "aa.app10") << c.name;
+    }
+    // A multi-process family sorts after an ordinary application.
+    e.currentApps.clear();
+    for (int i = 0; i < 16; ++i) e.currentApps.push_back(appInfo("com.google.chrome.helper" + std::to_string(i), {std::uint32_t(400 + i)}));
+    e.currentApps.push_back(appInfo("zz.plain", {500}));
+    EXPECT_EQ(e.selectSidecarApps({}, {}, {}, {}, {}, std::nullopt).apps.back().appKey, "zz.plain");
+    e.desiredOn = false;
+}
+
+struct SidecarWorld : MainPipelineWorld {
+    SidecarWorld() {
+        wantSidecar(*engine);
+        engine->desiredOn = false;
+    }
+    /// The sidecar for the two players, built on the machine.
+    void meterPlayers() {
+        engine->desiredOn = true;
+        engine->currentApps = players();
+        engine->reconcileSidecarMeters({}, {}, {});
+        manual->runUntilIdle();
+    }
+    std::vector<AudioObjectID> meterAggregates() const {
+        std::vector<AudioObjectID> found;
+        for (AudioObjectID a : hw->ourAggregates())
+            if (audioObjectString(a, selector::deviceUID, scope::global).value_or("").rfind("com.tavrix.agg.meter.", 0) == 0)
+                found.push_back(a);
+        return found;
+    }
+};
+
+TEST(SidecarMeters, TheSidecarMetersEachPlayerAndTheRestWithoutTouchingAnything) {
+    SidecarWorld w;
+    auto& e = *w.engine;
+    w.meterPlayers();
+    ASSERT_NE(e.sidecarAggID, noObject);
+    EXPECT_EQ(e.sidecarTapAppKeys, (std::vector<std::string>{musicKey, voiceKey, systemKey}));
+    EXPECT_EQ(e.sidecarSlotTopologyGeneration, 1u);
+    EXPECT_EQ(w.telemetry->sidecarSlotTopologyGeneration(), 1u);
+    EXPECT_EQ(w.logCount("Passive Sidecar Meter started (unmuted, tap-only, slots=3, 0 impact on Main Tap)"), 1);
+    ASSERT_EQ(w.meterAggregates().size(), 1u);
+    EXPECT_EQ(audioObjectString(e.sidecarAggID, selector::name, scope::global), "Tavrix Sidecar Meter");
+    EXPECT_EQ(w.tapName(e.sidecarTapIDs[0]), "Tavrix Meter (com.example.player)");
+    EXPECT_EQ(w.tapName(e.sidecarTapIDs[2]), "Tavrix Meter (System)");
+
+    // Both players play tones of 0.25.
+    w.hw->step(4);
+    const auto peaks = w.telemetry->peekSidecarSlotPeaks(3);
+    EXPECT_NEAR(peaks[0], 0.25, 0.01);
+    EXPECT_NEAR(peaks[1], 0.25, 0.01);
+    EXPECT_LT(peaks[2], 1e-6) << "the System tap excludes both metered players";
+
+    // The same selection again starts nothing; another one rebuilds.
+    const auto aggregate = e.sidecarAggID;
+    e.reconcileSidecarMeters({}, {}, {});
+    w.manual->runUntilIdle();
+    EXPECT_EQ(e.sidecarAggID, aggregate);
+    e.reconcileSidecarMeters({w.players()[1]}, {}, {});
+    w.manual->runUntilIdle();
+    EXPECT_NE(e.sidecarAggID, aggregate);
+    EXPECT_EQ(e.sidecarTapAppKeys, (std::vector<std::string>{musicKey, systemKey}));
+    EXPECT_EQ(e.sidecarSlotTopologyGeneration, 2u);
+    EXPECT_EQ(w.meterAggregates().size(), 1u) << "the old sidecar is gone";
+
+    // Closing the popover tears it down without waiting.
+    e.currentPopoverVisible = false;
+    e.reconcileSidecarMeters({}, {}, {});
+    EXPECT_EQ(e.sidecarAggID, noObject);
+    EXPECT_FALSE(e.sidecarActiveSignature);
+    EXPECT_EQ(w.telemetry->sidecarSlotTopologyGeneration(), 0u);
+    w.manual->runUntilIdle();
+    EXPECT_TRUE(w.meterAggregates().empty());
+    EXPECT_TRUE(w.leaks().noPipeline());
+    e.desiredOn = false;
+}
+
+TEST(SidecarMeters, TheMainRecordingIsTheSameWithTheSidecarOnOrOff) {
+    std::vector<float> recordings[2];
+    for (const bool sidecar : {false, true}) {
+        MainPipelineWorld w;
+        w.switchOn();
+        ASSERT_NE(w.engine->mainAggID, noObject);
+        if (sidecar) {
+            wantSidecar(*w.engine);
+            w.engine->reconcileSidecarMeters({}, {}, {});
+            w.manual->runUntilIdle();
+            ASSERT_NE(w.engine->sidecarAggID, noObject);
+        }
+        w.hw->clearCaptures();
+        w.hw->step(40);
+        recordings[sidecar] = w.hw->capture("Speakers").samples;
+    }
+    ASSERT_FALSE(recordings[0].empty());
+    EXPECT_EQ(recordings[0], recordings[1]);
+}
+
+TEST(SidecarMeters, FailuresAndStaleStartsLeaveNothingAndClearTheSignature) {
+    struct Case {
+        const char* name;
+        HardwareCall call;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"aggregate", HardwareCall::createAggregateDevice, "Info: Passive sidecar meter unavailable (aggErr="},
+        {"I/O procedure", HardwareCall::createIOProcID, "Info: Passive sidecar meter unavailable (ioErr="},
+        {"start", HardwareCall::startDevice, "Info: Passive sidecar meter unavailable (startErr="},
+        {"every tap", HardwareCall::createProcessTap, nullptr},
+    };
+    for (const Case& c : cases) {
+        SidecarWorld w;
+        InjectedFailure f;
+        f.call = c.call;
+        f.count = -1;
+        w.hw->injectFailure(f);
+        w.meterPlayers();
+        auto& e = *w.engine;
+        EXPECT_EQ(e.sidecarAggID, noObject) << c.name;
+        EXPECT_FALSE(e.sidecarActiveSignature) << c.name << ": the next reconcile tries again";
+        EXPECT_FALSE(e.sidecarIsStarting) << c.name;
+        if (c.logLine) EXPECT_EQ(w.logCount(c.logLine), 1) << c.name;
+        else EXPECT_EQ(w.logCount("Passive sidecar meter unavailable"), 0) << c.name;
+        EXPECT_TRUE(w.leaks().noPipeline()) << c.name;
+        e.desiredOn = false;
+    }
+
+    SidecarWorld w;
+    auto& e = *w.engine;
+    e.desiredOn = true;
+    e.currentApps = w.players();
+    e.reconcileSidecarMeters({}, {}, {});
+    EXPECT_TRUE(e.sidecarIsStarting);
+    e.teardownSidecarMeters(false, false);
+    w.manual->runUntilIdle();
+    EXPECT_EQ(e.sidecarAggID, noObject) << "the outcome of a torn-down start is dropped";
+    EXPECT_TRUE(w.leaks().noPipeline());
+    e.desiredOn = false;
+}
+
+TEST(SidecarMeters, TheGenerationWrapsToOneAndATeardownWithNothingLiveQueuesNothing) {
+    SidecarWorld w;
+    auto& e = *w.engine;
+    e.sidecarSlotTopologyCounter = std::numeric_limits<std::uint64_t>::max();
+    w.meterPlayers();
+    EXPECT_EQ(e.sidecarSlotTopologyGeneration, 1u);
+    e.teardownSidecarMeters(false, false);
+    w.manual->runUntilIdle();
+
+    const auto token = e.sidecarOpToken;
+    e.teardownSidecarMeters(false, false);
+    EXPECT_GT(e.sidecarOpToken, token);
+    EXPECT_EQ(w.manual->runUntilIdle(), 0) << "nothing live: no drain queued";
+    e.desiredOn = false;
+}
+
+TEST(SidecarMeters, TheHarvestStampsPeakingApplicationsButNotTheSystemSlot) {
+    EngineWorld w;
+    auto& e = *w.engine;
+    SidecarMeterState state(3, {}, {}, nullptr);
+    e.sidecarTapAppKeys = {"com.example.a", "com.example.b", systemKey};
+    state.atomicCoreRecentPeakSlotMask.store(0b101u | (1u << 30));
+    e.harvestSidecarPeaks(state, 42);
+    EXPECT_EQ(e.recentlyPeakingAppUptimes, (std::map<std::string, double>{{"com.example.a", 42}}));
+    EXPECT_EQ(state.atomicCoreRecentPeakSlotMask.load(), 0u);
+    e.sidecarTapAppKeys.clear();
+}
+
+} // namespace
+} // namespace tavrix::test
