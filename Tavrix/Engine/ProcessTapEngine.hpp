@@ -11,8 +11,7 @@
 // coordinator) is co-owned by the job or the handles, so it outlives the engine when it must;
 // blocks, jobs and timers hold the engine itself weakly.
 //
-// The concerns build on this core in their own files (ProcessTapEngine+<Concern>.cpp); the
-// steps of concerns not built yet sit together in ProcessTapEngine+Seams.cpp.
+// The concerns build on this core in their own files (ProcessTapEngine+<Concern>.cpp).
 
 #include "Platform/Dispatch/DataOrSource.hpp"
 #include "Platform/Dispatch/Queue.hpp"
