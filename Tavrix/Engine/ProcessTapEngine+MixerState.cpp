@@ -48,7 +48,12 @@ void ProcessTapEngine::refreshMainMixerState(bool snapGains, std::uint64_t mixer
 
 void ProcessTapEngine::refreshRecentlyPeakingApps(double now) {
     std::erase_if(recentlyPeakingAppUptimes, [now](const auto& e) { return e.second < now - recentPeakWindow; });
-    // The sidecar meters' harvest belongs to their own concern.
+    if (sidecarActiveState && sidecarAggID != ca::noObject && !sidecarTapAppKeys.empty()) {
+        const bool current = !sharedTelemetry || (sharedTelemetry->sidecarSlotTopologyGeneration() != 0 &&
+                                                  sharedTelemetry->sidecarSlotTopologyGeneration() ==
+                                                      sidecarSlotTopologyGeneration);
+        if (current) harvestSidecarPeaks(*sidecarActiveState, now);
+    }
     if (mainAggID == ca::noObject || mainIsStarting || mainIsAutoStartStandby || mainTapAppKeys.empty()) return;
     if (sharedTelemetry) {
         const std::uint64_t published = sharedTelemetry->slotTopologyGeneration();

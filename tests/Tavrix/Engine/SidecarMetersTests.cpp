@@ -287,5 +287,25 @@ TEST(SidecarMeters, TheHarvestStampsPeakingApplicationsButNotTheSystemSlot) {
     e.sidecarTapAppKeys.clear();
 }
 
+TEST(SidecarMeters, ThePeakRefreshHarvestsARunningSidecarOnlyWhilePublishedUnderItsGeneration) {
+    EngineWorld w;
+    auto& e = *w.engine;
+    e.sidecarActiveState = std::make_shared<SidecarMeterState>(1, std::vector<int>{},
+                                                               std::vector<StreamSampleFormat>{}, nullptr);
+    e.sidecarAggID = 9;
+    e.sidecarTapAppKeys = {"com.example.a"};
+    e.sidecarSlotTopologyGeneration = 5;
+    for (const auto& [published, harvested] : {std::pair{std::uint64_t{4}, false}, {5, true}}) {
+        e.recentlyPeakingAppUptimes.clear();
+        w.telemetry->setSidecarSlotTopologyGeneration(published);
+        e.sidecarActiveState->atomicCoreRecentPeakSlotMask.store(1u);
+        e.refreshRecentlyPeakingApps(7);
+        EXPECT_EQ(e.recentlyPeakingAppUptimes.count("com.example.a"), harvested ? 1u : 0u) << published;
+    }
+    e.sidecarActiveState.reset();
+    e.sidecarAggID = noObject;
+    e.sidecarTapAppKeys.clear();
+}
+
 } // namespace
 } // namespace tavrix::test
