@@ -2,17 +2,9 @@
 // over 23 slots of 20 processes each (one process replaced, so shrink, rest and grow steps are
 // built, the partition check included), and the route reconciliation with 8 running routes on
 // the simulated machine.
-#include "Platform/CoreAudio/MachineWorkspaceBridge.hpp"
-#include "Platform/CoreAudio/SimulatedHardware.hpp"
+#include "EngineBenchMachine.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
-#include "Platform/Process/ProcessActivities.hpp"
-#include "Platform/Workspace/SimulatedWorkspace.hpp"
-#include "Tavrix/Devices/AudioObjectProperties.hpp"
-#include "Tavrix/Devices/HALEventQueue.hpp"
-#include "Tavrix/Devices/SelfProcessObjectIDCache.hpp"
 #include "Tavrix/Engine/HotUpdatePlan.hpp"
-#include "Tavrix/Engine/ProcessTapEngine.hpp"
-#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +14,7 @@ namespace {
 
 using namespace tavrix;
 using namespace tavrix::coreaudio;
+using namespace tavrix::bench;
 
 void BM_MainHotUpdatePlan(benchmark::State& state) {
     constexpr std::uint32_t slots = 23, perSlot = 20, self = 1;
@@ -69,40 +62,18 @@ void BM_RouteReconcileWithEightRoutes(benchmark::State& state) {
     dispatch::ManualDispatch manual;
     MachineSpec m;
     for (int d = 0; d <= routes; ++d) {
-        DeviceSpec device;
-        device.uid = d == 0 ? "Speakers" : "Out" + std::to_string(d);
-        device.name = device.uid;
-        device.outputStreams = {StreamSpec{2}};
-        m.devices.push_back(device);
+        const std::string uid = d == 0 ? "Speakers" : "Out" + std::to_string(d);
+        m.devices.push_back(stereoOutput(uid, uid));
     }
     m.defaultOutputUID = "Speakers";
     const int players = routes * perRoute + 4;
-    for (int i = 0; i < players; ++i) {
-        ProcessSpec p;
-        p.pid = 600 + i;
-        p.bundleID = "com.vendor" + std::to_string(i) + ".app";
-        p.executablePath = "/Applications/" + p.bundleID + "/Contents/MacOS/app";
-        p.playing = true;
-        m.processes.push_back(p);
-    }
+    for (int i = 0; i < players; ++i) m.processes.push_back(player(i));
     auto hw = std::make_shared<SimulatedHardware>(m);
     ScopedAudioHardware installed(hw);
-    auto workspace = std::make_shared<workspace::SimulatedWorkspace>();
-    MachineWorkspaceBridge bridge(*hw, *workspace, nullptr);
-    process::ProcessActivities activities;
-    SelfProcessObjectIDCache selfCache([&] { return hw->ownPID(); }, translatePIDToProcessObject,
-                                       [](AudioObjectID oid, std::int32_t pid) {
-                                           return audioObjectInt32(oid, selector::processPID, scope::global) == pid;
-                                       });
-    auto engine = ProcessTapEngine::make({SharedTelemetryRegion::createOwner(), halEventQueue(), *workspace, activities,
-                                          selfCache, [](const std::string&) {}});
+    BenchEngine world(hw);
+    const auto& engine = world.engine;
     for (int i = 0; i < players; ++i) {
-        AudioAppInfo app;
-        app.appKey = "com.vendor" + std::to_string(i) + ".app";
-        app.displayName = app.appKey;
-        app.isRunningOutput = true;
-        app.pids = {600 + i};
-        app.processObjectIDs = {hw->processObjectID(600 + i)};
+        const AudioAppInfo app = playerApp(*hw, i);
         engine->currentApps.push_back(app);
         AppMixerRule rule = AppMixerRule::defaultRule(app.appKey, app.appKey);
         if (i < routes * perRoute) rule.outputDeviceUID = "Out" + std::to_string(i / perRoute + 1);

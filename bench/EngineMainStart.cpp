@@ -2,16 +2,8 @@
 // build on the lifecycle queue and the outcome applied, with 0, 8 and 23 split applications.
 // The counter is the window in which nothing processes the sound: from the old aggregate's stop
 // to the new one's start.
-#include "Platform/CoreAudio/MachineWorkspaceBridge.hpp"
-#include "Platform/CoreAudio/SimulatedHardware.hpp"
+#include "EngineBenchMachine.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
-#include "Platform/Process/ProcessActivities.hpp"
-#include "Platform/Workspace/SimulatedWorkspace.hpp"
-#include "Tavrix/Devices/AudioObjectProperties.hpp"
-#include "Tavrix/Devices/HALEventQueue.hpp"
-#include "Tavrix/Devices/SelfProcessObjectIDCache.hpp"
-#include "Tavrix/Engine/ProcessTapEngine.hpp"
-#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +15,7 @@ namespace {
 
 using namespace tavrix;
 using namespace tavrix::coreaudio;
+using namespace tavrix::bench;
 using Clock = std::chrono::steady_clock;
 
 /// The machine, with the times of the last device stop and start on the wall clock.
@@ -82,18 +75,10 @@ private:
 
 MachineSpec machineWithPlayers(int players) {
     MachineSpec m;
-    DeviceSpec speakers;
-    speakers.uid = "Speakers";
-    speakers.name = "Desk Speakers";
-    speakers.outputStreams = {StreamSpec{2}};
-    m.devices = {speakers};
+    m.devices = {stereoOutput("Speakers", "Desk Speakers")};
     m.defaultOutputUID = "Speakers";
     for (int i = 0; i < players; ++i) {
-        ProcessSpec p;
-        p.pid = 600 + i;
-        p.bundleID = "com.vendor" + std::to_string(i) + ".app";
-        p.executablePath = "/Applications/" + p.bundleID + "/Contents/MacOS/app";
-        p.playing = true;
+        ProcessSpec p = player(i);
         p.signal.kind = Signal::Kind::tone;
         p.signal.frequency = 200.0 + 50 * i;
         p.signal.amplitude = 0.05;
@@ -108,23 +93,11 @@ void BM_MainPipelineRebuild(benchmark::State& state) {
     auto hw = std::make_shared<SimulatedHardware>(machineWithPlayers(split + 1));
     auto timed = std::make_shared<TimedHardware>(hw);
     ScopedAudioHardware installed(timed);
-    auto workspace = std::make_shared<workspace::SimulatedWorkspace>();
-    MachineWorkspaceBridge bridge(*hw, *workspace, nullptr);
-    process::ProcessActivities activities;
-    SelfProcessObjectIDCache selfCache([&] { return hw->ownPID(); }, translatePIDToProcessObject,
-                                       [](AudioObjectID oid, std::int32_t pid) {
-                                           return audioObjectInt32(oid, selector::processPID, scope::global) == pid;
-                                       });
-    auto engine = ProcessTapEngine::make(
-        {SharedTelemetryRegion::createOwner(), halEventQueue(), *workspace, activities, selfCache, [](const std::string&) {}});
+    BenchEngine world(hw);
+    const auto& engine = world.engine;
 
     for (int i = 0; i <= split; ++i) {
-        AudioAppInfo app;
-        app.appKey = "com.vendor" + std::to_string(i) + ".app";
-        app.displayName = app.appKey;
-        app.isRunningOutput = true;
-        app.pids = {600 + i};
-        app.processObjectIDs = {hw->processObjectID(600 + i)};
+        const AudioAppInfo app = playerApp(*hw, i);
         engine->currentApps.push_back(app);
         // The last player stays in the rest tap.
         if (i < split) {

@@ -1,16 +1,8 @@
 // Reconciliation in a steady state on the simulated machine: the main pipeline runs with the
 // keys the plan wants and two route targets are planned, so nothing changes. It runs at every
 // mixer push and process change, with 10, 50 and 200 applications playing.
-#include "Platform/CoreAudio/MachineWorkspaceBridge.hpp"
-#include "Platform/CoreAudio/SimulatedHardware.hpp"
+#include "EngineBenchMachine.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
-#include "Platform/Process/ProcessActivities.hpp"
-#include "Platform/Workspace/SimulatedWorkspace.hpp"
-#include "Tavrix/Devices/AudioObjectProperties.hpp"
-#include "Tavrix/Devices/HALEventQueue.hpp"
-#include "Tavrix/Devices/SelfProcessObjectIDCache.hpp"
-#include "Tavrix/Engine/ProcessTapEngine.hpp"
-#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -20,25 +12,13 @@ namespace {
 
 using namespace tavrix;
 using namespace tavrix::coreaudio;
+using namespace tavrix::bench;
 
 MachineSpec machineWithPlayers(int players) {
     MachineSpec m;
-    for (const char* uid : {"Speakers", "Headphones", "Studio"}) {
-        DeviceSpec d;
-        d.uid = uid;
-        d.name = uid;
-        d.outputStreams = {StreamSpec{2}};
-        m.devices.push_back(d);
-    }
+    for (const char* uid : {"Speakers", "Headphones", "Studio"}) m.devices.push_back(stereoOutput(uid, uid));
     m.defaultOutputUID = "Speakers";
-    for (int i = 0; i < players; ++i) {
-        ProcessSpec p;
-        p.pid = 600 + i;
-        p.bundleID = "com.vendor" + std::to_string(i) + ".app";
-        p.executablePath = "/Applications/" + p.bundleID + "/Contents/MacOS/app";
-        p.playing = true;
-        m.processes.push_back(p);
-    }
+    for (int i = 0; i < players; ++i) m.processes.push_back(player(i));
     return m;
 }
 
@@ -47,23 +27,11 @@ void BM_ReconcileSteadyState(benchmark::State& state) {
     dispatch::ManualDispatch manual;
     auto hw = std::make_shared<SimulatedHardware>(machineWithPlayers(apps));
     ScopedAudioHardware installed(hw);
-    auto workspace = std::make_shared<workspace::SimulatedWorkspace>();
-    MachineWorkspaceBridge bridge(*hw, *workspace, nullptr);
-    process::ProcessActivities activities;
-    SelfProcessObjectIDCache selfCache([&] { return hw->ownPID(); }, translatePIDToProcessObject,
-                                       [](AudioObjectID oid, std::int32_t pid) {
-                                           return audioObjectInt32(oid, selector::processPID, scope::global) == pid;
-                                       });
-    auto engine = ProcessTapEngine::make({SharedTelemetryRegion::createOwner(), halEventQueue(), *workspace, activities,
-                                          selfCache, [](const std::string&) {}});
+    BenchEngine world(hw);
+    const auto& engine = world.engine;
 
     for (int i = 0; i < apps; ++i) {
-        AudioAppInfo app;
-        app.appKey = "com.vendor" + std::to_string(i) + ".app";
-        app.displayName = app.appKey;
-        app.isRunningOutput = true;
-        app.pids = {600 + i};
-        app.processObjectIDs = {hw->processObjectID(600 + i)};
+        const AudioAppInfo app = playerApp(*hw, i);
         engine->currentApps.push_back(app);
         // A few own slots, one application on each route target.
         AppMixerRule rule = AppMixerRule::defaultRule(app.appKey, app.appKey);
