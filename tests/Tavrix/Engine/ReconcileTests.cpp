@@ -11,6 +11,15 @@ void setSilence(ProcessTapEngine& e, double seconds) {
     e.dsp->atomicSilentFrames.store(std::uint64_t(seconds * 48000), std::memory_order_relaxed);
 }
 
+/// A switched-on engine whose main pipeline was torn down since, so reconciliation decides anew.
+struct TornDownWorld : ListenerWorld {
+    explicit TornDownWorld(MachineSpec machineSpec = engineMachine()) : ListenerWorld(std::move(machineSpec)) {
+        switchOn();
+        engine->sleepMainTap();
+        deliver();
+    }
+};
+
 TEST(Reconcile, WhileAsleepOrSwitchedOffNothingIsPlannedOrStarted) {
     struct Case {
         const char* name;
@@ -22,11 +31,8 @@ TEST(Reconcile, WhileAsleepOrSwitchedOffNothingIsPlannedOrStarted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ListenerWorld w;
-        w.switchOn();
+        TornDownWorld w;
         auto& e = *w.engine;
-        e.sleepMainTap();
-        w.deliver();
         c.set(e);
         e.lastPlanNeedsMain = false;
         e.outputDeviceCache->invalidate();
@@ -56,11 +62,8 @@ TEST(Reconcile, AudioDuringADeferredDarkWakeArmsTheWakeOncePerEpoch) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ListenerWorld w(c.playing ? engineMachine() : quietMachineWith(engineMachine().devices));
-        w.switchOn();
+        TornDownWorld w(c.playing ? engineMachine() : quietMachineWith(engineMachine().devices));
         auto& e = *w.engine;
-        e.sleepMainTap();
-        w.deliver();
         e.wakeStateMachine.sleepEpoch = 3;
         e.wakeStateMachine.lastArmedSleepEpoch = c.lastArmed;
         e.wakeStateMachine.state = PowerState::DarkWakeDeferred{3};
@@ -87,11 +90,8 @@ TEST(Reconcile, AudioDuringADeferredDarkWakeArmsTheWakeOncePerEpoch) {
 }
 
 TEST(Reconcile, WithoutAnEvaluatedOutputOnlyTheEvaluationRuns) {
-    ListenerWorld w;
-    w.switchOn();
+    TornDownWorld w;
     auto& e = *w.engine;
-    e.sleepMainTap();
-    w.deliver();
     e.currentOutputUID.clear();
     const int evaluations = w.evaluations();
     e.reconcilePipelines(false, false);
@@ -111,11 +111,8 @@ TEST(Reconcile, ACallEndsAtThirtyTwoKilohertzOnAWiredOutputAndRebuilds) {
 }
 
 TEST(Reconcile, AnExclusiveOwnerThatLeftResumesAndOneStillThereKeepsTheMainPipelineDown) {
-    ListenerWorld w;
-    w.switchOn();
+    TornDownWorld w;
     auto& e = *w.engine;
-    e.sleepMainTap();
-    w.deliver();
     e.mainHogModeOwnerPID = 4242;
     w.hw->setHogMode("Speakers", 4242);
     w.deliver();
@@ -157,11 +154,8 @@ TEST(Reconcile, AStartInFlightForTheDesiredKeysIsNotRepeatedButReconciledAfter) 
 }
 
 TEST(Reconcile, RightAfterATeardownAPlayingApplicationGetsAGraceCheckInsteadOfAStart) {
-    ListenerWorld w;
-    w.switchOn();
+    TornDownWorld w;
     auto& e = *w.engine;
-    e.sleepMainTap();
-    w.deliver();
     w.manual->advance(0.2);
     e.reconcilePipelines(false, false);
     EXPECT_FALSE(e.mainIsStarting);
@@ -190,11 +184,8 @@ TEST(Reconcile, WhenOnlyExcludedOrRoutedApplicationsPlayNothingStartsAndTheRunni
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ListenerWorld w;
-        w.switchOn();
+        TornDownWorld w;
         auto& e = *w.engine;
-        e.sleepMainTap();
-        w.deliver();
         w.manual->advance(1.0);
         c.set(w);
         e.reconcilePipelines(false, false);
@@ -208,11 +199,8 @@ TEST(Reconcile, WhenOnlyExcludedOrRoutedApplicationsPlayNothingStartsAndTheRunni
 }
 
 TEST(Reconcile, AForcedStartWithoutAPendingLabelIsADeviceWake) {
-    ListenerWorld w;
-    w.switchOn();
+    TornDownWorld w;
     auto& e = *w.engine;
-    e.sleepMainTap();
-    w.deliver();
     e.installRunningSomewhereListener(e.currentOutputID);
     e.reconcilePipelines(true, false);
     EXPECT_TRUE(e.mainIsStarting);
