@@ -22,9 +22,8 @@ std::uint32_t soakSeed() {
 }
 
 MachineSpec soakMachine() {
-    DeviceSpec multi = aggregateDevice("Multi", {"Speakers", "Headphones"}, "Speakers");
+    DeviceSpec multi = stackedAggregate("Multi", {"Speakers", "Headphones"}, "Speakers");
     multi.name = "Multi-Output Device";
-    multi.stacked = true;
     MachineSpec m = machineWith({outputAt("Speakers", "Desk Speakers"), outputAt("Headphones", "Headphones"),
                                  outputAt("Headset", "Headset", 2, 48000, transport::bluetooth), multi});
     m.defaultOutputUID = "Speakers";

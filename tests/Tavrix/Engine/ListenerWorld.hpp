@@ -19,6 +19,13 @@ inline MachineSpec quietMachineWith(std::vector<DeviceSpec> devices) {
     return m;
 }
 
+/// An aggregate that plays to all its sub-devices at once rather than chaining them.
+inline DeviceSpec stackedAggregate(std::string uid, std::vector<std::string> subs, std::string master) {
+    DeviceSpec d = aggregateDevice(std::move(uid), std::move(subs), std::move(master));
+    d.stacked = true;
+    return d;
+}
+
 struct ListenerWorld : MainPipelineWorld {
     using MainPipelineWorld::MainPipelineWorld;
 

@@ -1,15 +1,9 @@
-#include "MainPipelineWorld.hpp"
+#include "ListenerWorld.hpp"
 
 #include <gtest/gtest.h>
 
 namespace tavrix::test {
 namespace {
-
-DeviceSpec stackedAggregate(std::string uid, std::vector<std::string> subs, std::string master) {
-    DeviceSpec d = aggregateDevice(std::move(uid), std::move(subs), std::move(master));
-    d.stacked = true;
-    return d;
-}
 
 TEST(OutputEvaluation, OurOwnAggregateAsTheDefaultHoldsPassiveStandbyAndBuildsNothing) {
     MainPipelineWorld w(machineWith({outputAt("com.tavrix.agg.0A1B", "Tavrix Aggregate"),

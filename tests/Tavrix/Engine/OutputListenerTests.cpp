@@ -125,9 +125,8 @@ TEST(OutputListeners, ARebuildWhoseGenerationMovedOnDoesNothing) {
 
 /// Plays to the speakers and the headphones; "Other" is a sub-device it does not use now.
 std::vector<DeviceSpec> multiOutputMachine() {
-    DeviceSpec d = aggregateDevice("Multi", {"Speakers", "Headphones", "Other"}, "Speakers");
+    DeviceSpec d = stackedAggregate("Multi", {"Speakers", "Headphones", "Other"}, "Speakers");
     d.name = "Multi-Output Device";
-    d.stacked = true;
     d.activeSubDevices = std::vector<std::string>{"Speakers", "Headphones"};
     return {d, outputAt("Speakers", "Desk Speakers"), outputAt("Headphones", "Headphones"), outputAt("Other", "Other")};
 }
