@@ -10,12 +10,16 @@ include(GoogleTest)
 
 file(GLOB_RECURSE _support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/TestSupport/*.cpp)
 add_library(TavrixTestSupport STATIC ${_support} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-target_include_directories(TavrixTestSupport PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+target_include_directories(TavrixTestSupport PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests
+  ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(TavrixTestSupport PUBLIC TavrixCore GTest::gtest GTest::gmock)
-target_compile_definitions(TavrixTestSupport PUBLIC
-  TAVRIX_TEST_BUNDLE_DIR="${TAVRIX_BUNDLE_DIR}"
-  TAVRIX_TEST_UI_BUNDLE_DIR="${TAVRIX_UI_BUNDLE_DIR}"
-  TAVRIX_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+# The paths of this checkout and build reach the tests through one generated header that only
+# the files using them include, so every other file compiles alike in any clone (a cache hit).
+set(TAVRIX_TEST_PATHS
+  "#define TAVRIX_TEST_BUNDLE_DIR \"${TAVRIX_BUNDLE_DIR}\"\n"
+  "#define TAVRIX_TEST_UI_BUNDLE_DIR \"${TAVRIX_UI_BUNDLE_DIR}\"\n"
+  "#define TAVRIX_TEST_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\"\n"
+  "#define TAVRIX_TEST_SCREENSHOT_DIR \"${CMAKE_BINARY_DIR}/screenshots\"\n")
 add_dependencies(TavrixTestSupport TavrixBundle)
 
 if(TAVRIX_BUILD_UI)
@@ -23,9 +27,7 @@ if(TAVRIX_BUILD_UI)
   list(FILTER _ui_support EXCLUDE REGEX "/UITestMain\\.cpp$")
   add_library(TavrixUITestSupport STATIC ${_ui_support} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   target_link_libraries(TavrixUITestSupport PUBLIC TavrixTestSupport TavrixUIWidgets)
-  target_compile_definitions(TavrixUITestSupport PUBLIC
-    TAVRIX_TEST_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
-    TAVRIX_TEST_UI_EXECUTABLE="$<TARGET_FILE:TavrixUI>")
+  list(APPEND TAVRIX_TEST_PATHS "#define TAVRIX_TEST_UI_EXECUTABLE \"$<TARGET_FILE:TavrixUI>\"\n")
   add_dependencies(TavrixUITestSupport TavrixUI)
   add_library(TavrixUITestMain OBJECT ${CMAKE_SOURCE_DIR}/tests/UITestSupport/UITestMain.cpp)
   target_link_libraries(TavrixUITestMain PUBLIC TavrixUITestSupport)
@@ -66,7 +68,6 @@ foreach(_d IN LISTS _test_dirs)
     add_dependencies(${_name} TavrixUISymbols)
   elseif(_rel MATCHES "^Tavrix/Shell/Widgets$")
     target_link_libraries(${_name} PRIVATE TavrixTestSupport GTest::gtest_main TavrixShellWidgets)
-    target_compile_definitions(${_name} PRIVATE TAVRIX_TEST_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
   else()
     target_link_libraries(${_name} PRIVATE TavrixTestSupport GTest::gtest_main)
   endif()
@@ -85,6 +86,6 @@ foreach(_d IN LISTS _program_dirs)
   add_executable(${_program} ${_srcs})
   if(TARGET ${_user})
     add_dependencies(${_user} ${_program})
-    target_compile_definitions(${_user} PRIVATE TAVRIX_TEST_${_stem}_PROGRAM="$<TARGET_FILE:${_program}>")
+    list(APPEND TAVRIX_TEST_PATHS "#define TAVRIX_TEST_${_stem}_PROGRAM \"$<TARGET_FILE:${_program}>\"\n")
   endif()
 endforeach()

@@ -1,3 +1,4 @@
+#include "TestPaths.hpp"
 #include "Fuzz/FuzzChecks.hpp"
 #include "TavrixShared/Services/TavrixBackupBundle.hpp"
 

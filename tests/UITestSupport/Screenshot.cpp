@@ -1,3 +1,4 @@
+#include "TestPaths.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
 #include <QPixmap>

@@ -3,6 +3,7 @@
 // descriptor are the only descriptors it inherits besides the standard three, at the numbers
 // its command line names.
 
+#include "TestPaths.hpp"
 #include <sys/types.h>
 
 #include <map>

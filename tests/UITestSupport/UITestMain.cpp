@@ -1,6 +1,7 @@
 // The main of every widget test: one QApplication for the whole run, offscreen unless the
 // environment names another platform.
 
+#include "TestPaths.hpp"
 #include <QApplication>
 
 #include <gtest/gtest.h>

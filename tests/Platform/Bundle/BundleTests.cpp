@@ -1,3 +1,4 @@
+#include "TestPaths.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "Platform/Bundle/LanguageBundle.hpp"
 #include "Platform/Bundle/LocalizationMatcher.hpp"

@@ -1,3 +1,4 @@
+#include "TestPaths.hpp"
 #include "Platform/Security/CodeSignature.hpp"
 
 #include <gtest/gtest.h>

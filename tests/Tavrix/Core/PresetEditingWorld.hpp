@@ -2,6 +2,7 @@
 // A started controller for the preset, band and undo tests: English texts from the built
 // bundle, HUD notices recorded, and small helpers to lay out a library and build curves.
 
+#include "TestPaths.hpp"
 #include "ControllerWorld.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Model/InputSanitizer.hpp"

@@ -2,6 +2,7 @@
 // A recording stand-in for the core behind the hot-key and volume-key handling: plain state
 // that the operations change as the controller would, and every toast and display sent.
 
+#include "TestPaths.hpp"
 #include "Tavrix/Shell/HotKeyAndVolumeKeyCore.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 

@@ -3,6 +3,7 @@
 // it under ManualDispatch, and readers of what the real child processes report. The fake's
 // script travels in the environment, which the supervisor hands to every child unchanged.
 
+#include "TestPaths.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "Platform/Security/CodeSignature.hpp"
 #include "Tavrix/Shell/UIHelperSupervisor.hpp"

@@ -1,3 +1,4 @@
+#include "TestPaths.hpp"
 #include "Tavrix/Shell/SimulatedStatusBar.hpp"
 #include "Tavrix/Shell/StatusItemsController.hpp"
 #include "Tavrix/Shell/FakeStatusItemsCore.hpp"

@@ -1,3 +1,4 @@
+#include "TestPaths.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "Tavrix/Shell/URLCommandIntake.hpp"
 #include "TavrixShared/Presets/BuiltInPresets.hpp"

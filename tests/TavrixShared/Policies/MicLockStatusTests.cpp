@@ -1,3 +1,4 @@
+#include "TestPaths.hpp"
 #include "TavrixShared/Policies/MicLockStatus.hpp"
 
 #include "Platform/Bundle/Bundle.hpp"

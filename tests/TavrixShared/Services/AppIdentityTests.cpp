@@ -1,3 +1,4 @@
+#include "TestPaths.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 

@@ -1,3 +1,4 @@
+#include "TestPaths.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "Platform/Bundle/StringTable.hpp"
 #include "TavrixShared/Services/L10n.hpp"

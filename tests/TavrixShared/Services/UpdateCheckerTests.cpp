@@ -1,3 +1,4 @@
+#include "TestPaths.hpp"
 #include "TavrixShared/Services/UpdateChecker.hpp"
 
 #include "Platform/Bundle/Bundle.hpp"

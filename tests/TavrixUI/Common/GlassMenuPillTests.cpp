@@ -1,3 +1,4 @@
+#include "TestPaths.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 
 #include "Platform/Bundle/Bundle.hpp"

@@ -1,3 +1,4 @@
+#include "TestPaths.hpp"
 #include "TavrixUI/Shell/ShellWindowHost.hpp"
 
 #include "Platform/Dispatch/ManualDispatch.hpp"

@@ -1,3 +1,4 @@
+#include "TestPaths.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
 
 #include "FakeWindowHost.hpp"

@@ -3,6 +3,7 @@
 // default machine: every launch is recorded and every wait is bounded; the teardown kills and
 // reaps whatever is still running.
 
+#include "TestPaths.hpp"
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,3 +1,4 @@
+#include "TestPaths.hpp"
 #include "Tavrix/Shell/Widgets/MenuBarIconRenderer.hpp"
 
 #include "WidgetsTestApplication.hpp"

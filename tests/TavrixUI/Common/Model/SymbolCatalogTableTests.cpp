@@ -1,3 +1,4 @@
+#include "TestPaths.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Common/Model/SymbolCatalogTable.hpp"
 

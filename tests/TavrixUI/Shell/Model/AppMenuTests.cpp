@@ -1,3 +1,4 @@
+#include "TestPaths.hpp"
 #include "TavrixUI/Shell/Model/AppMenu.hpp"
 
 #include "TavrixShared/Services/L10n.hpp"
