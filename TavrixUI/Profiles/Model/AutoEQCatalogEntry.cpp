@@ -86,6 +86,7 @@ AutoEQCatalogEntry json::Codec<AutoEQCatalogEntry>::decode(const Value& v, const
     e.modelName = r.required<std::string>("modelName");
     e.source = r.required<std::string>("source");
     e.rig = r.optional<std::string>("rig");
+    if (e.rig && e.rig->empty()) e.rig.reset();
     e.formFactor = r.required<AutoEQFormFactor>("formFactor");
     e.relativePath = r.required<std::string>("relativePath");
     return e;
