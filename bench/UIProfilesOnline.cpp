@@ -20,10 +20,10 @@ std::string publishedSizeIndex() {
         const char* rig;
     };
     static const Source sources[] = {
-        {"oratory1990", "over-ear", nullptr},        {"crinacle", "GRAS%2043AG-7%20over-ear", "GRAS 43AG-7"},
-        {"crinacle", "711%20in-ear", "711"},          {"Rtings", "earbud", nullptr},
+        {"pellucor", "over-ear", nullptr},        {"Ostrevin", "GRAS%2043AG-7%20over-ear", "GRAS 43AG-7"},
+        {"Ostrevin", "711%20in-ear", "711"},          {"Rtings", "earbud", nullptr},
         {"Innerfidelity", "in-ear", nullptr},         {"HypetheSonics", "GRAS%20RA0045%20in-ear", "GRAS RA0045"},
-        {"Kuulokenurkka", "over-ear", nullptr},
+        {"vandrel", "over-ear", nullptr},
     };
     std::string text = "# Index\nThis is a list of all equalization profiles.\n\n";
     for (int i = 0; i < 8'900; ++i) {
@@ -78,7 +78,7 @@ void BM_SearchPerKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchPerKeystroke)
     ->Arg(int(AutoEQSourceFilter::all))
-    ->Arg(int(AutoEQSourceFilter::crinacle))
+    ->Arg(int(AutoEQSourceFilter::ostrevin))
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -72,14 +72,14 @@ struct Rank {
     int priority;
 };
 inline constexpr std::array<Rank, 7> ranks = {{
-    {"oratory1990", 95},
-    {"crinacle", 85},
+    {"pellucor", 95},
+    {"ostrevin", 85},
     {"rtings", 70},
     {"innerfidelity", 60},
     {"super review", 50},
     // The retailer's old measurement set keeps its own label in the published data.
     {"headphone.com legacy", 40},
-    {"kuulokenurkka", 35},
+    {"vandrel", 35},
 }};
 } // namespace AutoEQSourcePriority
 

@@ -14,8 +14,8 @@ struct NamedChip {
 };
 
 constexpr NamedChip namedChips[] = {
-    {AutoEQSourceFilter::oratory1990, "oratory1990", "oratory1990"},
-    {AutoEQSourceFilter::crinacle, "crinacle", "crinacle"},
+    {AutoEQSourceFilter::pellucor, "pellucor", "pellucor"},
+    {AutoEQSourceFilter::ostrevin, "ostrevin", "Ostrevin"},
     {AutoEQSourceFilter::rtings, "rtings", "RTINGS"},
     {AutoEQSourceFilter::innerfidelity, "innerfidelity", "InnerFidelity"},
     {AutoEQSourceFilter::superReview, "super review", "Super Review"},

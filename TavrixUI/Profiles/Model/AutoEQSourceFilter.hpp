@@ -12,13 +12,13 @@
 namespace tavrix {
 
 /// The chips in the order shown.
-enum class AutoEQSourceFilter { all, oratory1990, crinacle, rtings, innerfidelity, superReview, other };
+enum class AutoEQSourceFilter { all, pellucor, ostrevin, rtings, innerfidelity, superReview, other };
 
 template <> struct json::EnumCases<AutoEQSourceFilter> {
     static constexpr std::array cases = {
         std::pair{AutoEQSourceFilter::all, std::string_view("all")},
-        std::pair{AutoEQSourceFilter::oratory1990, std::string_view("oratory1990")},
-        std::pair{AutoEQSourceFilter::crinacle, std::string_view("crinacle")},
+        std::pair{AutoEQSourceFilter::pellucor, std::string_view("pellucor")},
+        std::pair{AutoEQSourceFilter::ostrevin, std::string_view("ostrevin")},
         std::pair{AutoEQSourceFilter::rtings, std::string_view("rtings")},
         std::pair{AutoEQSourceFilter::innerfidelity, std::string_view("innerfidelity")},
         std::pair{AutoEQSourceFilter::superReview, std::string_view("superReview")},
