@@ -161,6 +161,27 @@ TEST(MainHotUpdate, AReconcileDuringTheUpdateRunsOnceAfterItAndATeardownSkipsThe
     EXPECT_EQ(w.logCount("Hot-updated Main Tap"), 1);
 }
 
+TEST(MainHotUpdate, ALongSilenceDuringTheUpdateDefersTheIdleReconcileToItsCompletion) {
+    HotUpdateWorld w;
+    ProcessTapEngine& e = *w.engine;
+    w.app(musicKey).processObjectIDs.push_back(w.launchSecondMusicProcess());
+    e.reconcilePipelines(false, false);
+    ASSERT_TRUE(e.mainIsHotUpdating);
+    // 40 s of silence while the players hold their streams open, the holding line already said.
+    e.dsp->atomicSilentFrames.store(std::uint64_t(40 * e.currentSampleRate));
+    e.loggedStuckSilenceEpisode = true;
+    e.currentRules.erase(voiceKey);
+    e.reconcilePipelines(false, false);
+    EXPECT_TRUE(e.mainNeedsReconcileAfterHotUpdate);
+    EXPECT_TRUE(e.mainIsHotUpdating);
+
+    const std::uint64_t token = e.mainOpToken;
+    w.manual->runUntilIdle();
+    EXPECT_FALSE(e.mainIsHotUpdating);
+    EXPECT_NE(e.mainOpToken, token) << "the completion's reconcile rebuilt for the changed rule";
+    EXPECT_EQ(e.mainTapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
+}
+
 TEST(MainHotUpdate, ATapTurnedNonInterleavedIsCountedAndTheMixerFollows) {
     HotUpdateWorld w;
     ProcessTapEngine& e = *w.engine;
