@@ -51,6 +51,27 @@ TEST_F(ProgramHarness, TheFirstTavrixArgumentIsForwardedWithItsCaseKept) {
     EXPECT_FALSE(logHas("tavrix://eq-on"));
 }
 
+TEST_F(ProgramHarness, AURLAboveTheRequestLimitIsRefusedWithItsOwnMessageAndReachesNoInstance) {
+    writeMixer(std::string(automationOn));
+    launch({"--background"});
+    ASSERT_TRUE(waitForSocket());
+
+    for (std::size_t length : {2048u, 2049u}) {
+        SCOPED_TRACE(length);
+        const std::string url = "tavrix://eq-off?" + std::string(length - 16, 'a');
+        const pid_t second = launch({url});
+        const std::string refusal = "Tavrix: the URL is longer than 2048 bytes; nothing was sent\n";
+        if (length > 2048) {
+            EXPECT_EQ(waitForExit(second, 5s), 1);
+            EXPECT_EQ(standardError(second), refusal);
+        } else {
+            EXPECT_EQ(waitForExit(second, 5s), 0) << standardError(second);
+        }
+    }
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(log().find(std::string(2049 - 16, 'a')), std::string::npos) << "the instance saw nothing of it";
+}
+
 TEST_F(ProgramHarness, ALaunchWhoseInstanceNeverListensExitsOneWithAMessage) {
     // A holder of the instance lock that never opens the socket.
     const int fd = ::open((supportDirectory() / ".instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
