@@ -115,7 +115,8 @@ public:
 class StatusBar {
 public:
     virtual ~StatusBar() = default;
-    /// A new item in the bar, shown until it is destroyed.
+    /// A new item in the bar, hidden until it is made visible; a visible item shows from its
+    /// first image until it is hidden or destroyed.
     virtual std::unique_ptr<StatusItem> makeItem() = 0;
 };
 
