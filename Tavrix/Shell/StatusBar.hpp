@@ -115,8 +115,7 @@ public:
 class StatusBar {
 public:
     virtual ~StatusBar() = default;
-    /// A new item in the bar, hidden until it is made visible; a visible item shows from its
-    /// first image until it is hidden or destroyed.
+    /// A new item in the bar, hidden until it is made visible.
     virtual std::unique_ptr<StatusItem> makeItem() = 0;
 };
 

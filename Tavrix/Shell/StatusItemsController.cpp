@@ -143,7 +143,7 @@ void StatusItemsController::renderStatusItems() {
                                   text(L10nKey::accessibilityMixerMenuIcon)});
         if (!last || last->alphaValue != mixer.alphaValue) mixerItem_->setAlpha(mixer.alphaValue);
         if (!last || last->toolTip != mixer.toolTip) mixerItem_->setToolTip(mixer.toolTip);
-        // Always shown, once it has something to show: a tray drops an icon shown empty.
+        // Always shown, from the first render on, so that it never appears empty.
         if (!last) mixerItem_->setVisible(true);
         lastMixerRender_ = mixer;
     }

@@ -57,8 +57,7 @@ public:
         if (tray_) tray_->setToolTip(QString::fromStdString(toolTip));
     }
     void setVisible(bool visible) override {
-        wantsVisible_ = visible;
-        showIfWanted();
+        if (tray_) tray_->setVisible(visible);
     }
     void openMenu() override {
         if (!tray_) return;
@@ -85,14 +84,6 @@ private:
         MenuBarIcon& icon = image_->mixer ? icons_.mixerIcon(*image_->mixer) : icons_.eqIcon(image_->eqActive);
         icon.setAccessibilityDescription(image_->accessibilityDescription);
         tray_->setIcon(trayIcon(icon, alpha_, QGuiApplication::palette().color(QPalette::WindowText)));
-        showIfWanted();
-    }
-
-    // A tray icon shown before it has an icon is never docked, so showing waits for the first.
-    void showIfWanted() {
-        if (!tray_) return;
-        const bool show = wantsVisible_ && !tray_->icon().isNull();
-        if (tray_->isVisible() != show) tray_->setVisible(show);
     }
 
     MenuBarIconCache& icons_;
@@ -100,7 +91,6 @@ private:
     std::unique_ptr<QMenu> menu_;
     std::optional<StatusItemImage> image_;
     double alpha_ = 1;
-    bool wantsVisible_ = false;
 };
 
 } // namespace
