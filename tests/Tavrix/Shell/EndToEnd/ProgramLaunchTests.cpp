@@ -40,6 +40,23 @@ TEST_F(ProgramHarness, APlainSecondLaunchShowsTheMixerInTheFirstAndExitsZero) {
     EXPECT_TRUE(waitForExit(instance, 0ms) == std::nullopt);
 }
 
+TEST_F(ProgramHarness, CtrlCEndsTheCoreAndItsUIWithNothingHalfWritten) {
+    writeMixer(std::string(automationOn));
+    const pid_t instance = launch({"--background"});
+    ASSERT_TRUE(waitForSocket());
+    EXPECT_EQ(waitForExit(launch({}), 5s), 0);
+    ASSERT_TRUE(waitUntil([&] { return !uiChildren(instance).empty(); }, 10s));
+    const pid_t ui = uiChildren(instance).front();
+
+    // What a terminal's Ctrl-C does to the process group.
+    ::kill(instance, SIGINT);
+    ::kill(ui, SIGINT);
+    EXPECT_EQ(waitForExit(instance, 20s), 0);
+    EXPECT_TRUE(waitUntil([&] { return !fs::exists("/proc/" + std::to_string(ui)); }, 5s)) << "the UI ended too";
+    for (const auto& entry : fs::directory_iterator(supportDirectory()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
 TEST_F(ProgramHarness, TheFirstTavrixArgumentIsForwardedWithItsCaseKept) {
     writeMixer(std::string(automationOn));
     launch({"--background"});
