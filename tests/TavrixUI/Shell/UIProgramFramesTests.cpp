@@ -16,6 +16,23 @@
 using namespace tavrix;
 namespace fs = std::filesystem;
 
+namespace {
+
+/// The built UI on `peer`'s channel in `home`, once it said it is ready.
+std::optional<pid_t> spawnReadyUI(test::FakeCorePeer& peer, const SharedTelemetryRegion& region, const fs::path& home) {
+    test::UIProgramLaunch launch;
+    launch.environment = {{"HOME", home.string()}, {"QT_QPA_PLATFORM", "offscreen"}};
+    const int uiEnd = peer.takeUIEnd();
+    launch.ipcFD = uiEnd;
+    launch.telemetryFD = region.backingFD();
+    const auto pid = test::spawnUIProgram(launch);
+    ::close(uiEnd);
+    if (pid && !peer.waitUntil([&] { return !peer.received().empty(); })) ADD_FAILURE() << "the UI never said it is ready";
+    return pid;
+}
+
+} // namespace
+
 TEST(UIProgramFrames, ANewUIProcessOpensAWindowAtTheFrameStoredUnderItsAutosaveName) {
     const fs::path home = fs::temp_directory_path() / ("tavrix-ui-frames-" + std::to_string(::getpid()));
     fs::remove_all(home);
@@ -31,15 +48,8 @@ TEST(UIProgramFrames, ANewUIProcessOpensAWindowAtTheFrameStoredUnderItsAutosaveN
     test::FakeCorePeer peer;
     auto region = SharedTelemetryRegion::createOwner();
     ASSERT_TRUE(region);
-    test::UIProgramLaunch launch;
-    launch.environment = {{"HOME", home.string()}, {"QT_QPA_PLATFORM", "offscreen"}};
-    const int uiEnd = peer.takeUIEnd();
-    launch.ipcFD = uiEnd;
-    launch.telemetryFD = region->backingFD();
-    const auto pid = test::spawnUIProgram(launch);
-    ::close(uiEnd);
+    const auto pid = spawnReadyUI(peer, *region, home);
     ASSERT_TRUE(pid);
-    ASSERT_TRUE(peer.waitUntil([&] { return !peer.received().empty(); }));
 
     peer.send(CoreToUIMessage::ShowSettings{SettingsTab::general});
     peer.send(CoreToUIMessage::ShowDiagnostics{});
@@ -68,15 +78,8 @@ TEST(UIProgramFrames, ASignalDuringAFrameSaveEndsTheUIAsAQuitDoesAndLeavesNoTemp
         test::FakeCorePeer peer;
         auto region = SharedTelemetryRegion::createOwner();
         ASSERT_TRUE(region);
-        test::UIProgramLaunch launch;
-        launch.environment = {{"HOME", home.string()}, {"QT_QPA_PLATFORM", "offscreen"}};
-        const int uiEnd = peer.takeUIEnd();
-        launch.ipcFD = uiEnd;
-        launch.telemetryFD = region->backingFD();
-        const auto pid = test::spawnUIProgram(launch);
-        ::close(uiEnd);
+        const auto pid = spawnReadyUI(peer, *region, home);
         ASSERT_TRUE(pid);
-        ASSERT_TRUE(peer.waitUntil([&] { return !peer.received().empty(); }));
 
         peer.send(CoreToUIMessage::ShowEQ{});
         ASSERT_TRUE(peer.waitUntil([&] {
