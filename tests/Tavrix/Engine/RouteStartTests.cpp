@@ -94,6 +94,31 @@ TEST(RouteStart, ExclusiveModeYieldsOnlyToAnotherProcess) {
     }
 }
 
+TEST(RouteStart, AYieldedRouteResumesWhenTheDeviceIsHandedToOurOwnProcess) {
+    RouteWorld w;
+    w.switchOn();
+    w.hw->setHogMode("Headphones", 4242);
+    w.route(musicKey, "Headphones");
+    RoutePipeline* route = w.routeOn("Headphones");
+    ASSERT_NE(route, nullptr);
+    ASSERT_EQ(route->hogModeOwnerPID, 4242);
+
+    // Heard through the device's listener.
+    w.hw->setHogMode("Headphones", w.hw->ownPID());
+    w.manual->advance(0.3);
+    EXPECT_EQ(w.logCount("Routed device 'Headphones [USB]' released Exclusive/Hog mode -> resuming route"), 1);
+    EXPECT_FALSE(route->hogModeOwnerPID);
+    EXPECT_NE(route->aggID, noObject);
+
+    // Found by a reconcile, for a route that still thinks another process holds it.
+    w.engine->teardownRoutePipeline(*route, true);
+    route->hogModeOwnerPID = 4242;
+    w.engine->reconcilePipelines(false, false);
+    w.manual->runUntilIdle();
+    EXPECT_FALSE(route->hogModeOwnerPID);
+    EXPECT_NE(route->aggID, noObject);
+}
+
 TEST(RouteStart, AnApplicationOfOnlyOurOwnProcessGetsNoTapAndNoRetry) {
     RouteWorld w;
     w.switchOn();
