@@ -197,6 +197,32 @@ TEST(RouteStart, AReconcileWithTheKeysInFlightWaitsAndReconcilesOnceAfterTheOutc
     EXPECT_EQ(route->tapAppKeys, (std::vector<std::string>{musicKey, voiceKey}));
 }
 
+TEST(RouteStart, AnOutcomeForAnOlderStartOfTheSameRouteChangesNothing) {
+    RouteWorld w;
+    w.switchOn();
+    ProcessTapEngine& e = *w.engine;
+    w.rules[musicKey] = AppMixerRule::defaultRule(musicKey, musicKey);
+    w.rules[musicKey].outputDeviceUID = "Headphones";
+    w.pushMixerState(w.rules);
+    e.reconcileRoutePipelines(plannedRoutes(e));
+    RoutePipeline* route = w.routeOn("Headphones");
+    ASSERT_NE(route, nullptr);
+    ASSERT_TRUE(route->isStarting);
+    const std::size_t lines = w.log.size();
+
+    for (RouteStartOutcome stale : {RouteStartOutcome{RouteStartOutcome::Failed{"stale", route->deviceInfo}},
+                                    RouteStartOutcome{RouteStartOutcome::ExclusiveMode{4242, route->deviceInfo}}}) {
+        e.handleRouteStartOutcome(std::move(stale), "Headphones", route->instanceID, route->opToken - 1);
+        EXPECT_TRUE(route->isStarting);
+        EXPECT_FALSE(route->retryWorkItem);
+        EXPECT_EQ(route->retryCount, 0);
+        EXPECT_FALSE(route->hogModeOwnerPID);
+        EXPECT_EQ(w.log.size(), lines);
+    }
+    w.manual->runUntilIdle();
+    EXPECT_NE(route->aggID, noObject) << "the current start's outcome still lands";
+}
+
 TEST(RouteStart, NewKeysDuringAStartSupersedeItAndLeaveNothingOfTheFirst) {
     RouteWorld w;
     w.switchOn();
