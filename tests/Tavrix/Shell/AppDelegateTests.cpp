@@ -6,6 +6,7 @@
 #include "Platform/HotKeys/SimulatedHotKeyRegistrar.hpp"
 #include "Platform/ServiceManagement/FakeLoginItemService.hpp"
 #include "Tavrix/Devices/AudioObjectProperties.hpp"
+#include "Tavrix/Engine/ProcessTapEngine.hpp"
 #include "Tavrix/Shell/AppDelegate.hpp"
 #include "Tavrix/Shell/SimulatedStatusBar.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
@@ -154,6 +155,18 @@ TEST_F(Delegate, AFirstLaunchShowsOnboardingAtStepZeroAFifthOfASecondLaterWithPr
     ASSERT_TRUE(waitForFrame<M::ShowOnboarding>(pid));
     EXPECT_EQ(received<M::ShowOnboarding>(pid), (std::vector<M::ShowOnboarding>{{0, false}}));
     EXPECT_TRUE(received<M::ShowMixer>(pid).empty());
+}
+
+TEST_F(Delegate, WithProcessingDeferredByOnboardingTheEditorShownAloneStartsIt) {
+    launch({});
+    ASSERT_FALSE(delegate->core().didStartEngineProcessing);
+    ASSERT_FALSE(delegate->core().engine->desiredOn);
+    delegate->showEQ(false);
+    EXPECT_TRUE(delegate->core().didStartEngineProcessing);
+    EXPECT_TRUE(delegate->core().engine->desiredOn);
+    const pid_t pid = child();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(waitForFrame<M::ShowEQ>(pid));
 }
 
 TEST_F(Delegate, ALaterLaunchShowsTheMixerAnchoredBelowTheTopRightOfTheScreenWithoutAnItemRect) {
