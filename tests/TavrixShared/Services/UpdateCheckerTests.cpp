@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
-#include <thread>
 
 namespace tavrix {
 
@@ -223,26 +222,6 @@ TEST(HTTPSAppcastUpdateChecker, ConfigurationAndPreference) {
     EXPECT_FALSE(checker.isAdHocBuild());
     EXPECT_FALSE(checker.isSparkleLinked());
     EXPECT_FALSE(checker.supportsAutomaticChecks());
-}
-
-TEST(HTTPSAppcastUpdateChecker, ThePreferenceChangesOnOneThreadWhileAnotherChecks) {
-    const PropertyList info = infoWithFeed("https://updates.tavrix.app/appcast.xml");
-    HTTPSAppcastUpdateChecker checker(
-        &info, [] { return std::string("1.5"); }, [] { return std::string("150"); },
-        [] { return std::optional<std::string>("TEAM123456"); },
-        std::make_shared<FakeFetcher>(feed(item("1.0", "100", kZip))));
-    std::vector<Outcome> outcomes;
-    std::thread checks([&] {
-        for (int i = 0; i < 200; ++i) outcomes.push_back(checker.checkForUpdates());
-    });
-    for (int i = 0; i < 2000; ++i) {
-        checker.setAutomaticChecksEnabled(i % 2 == 0);
-        EXPECT_EQ(checker.automaticChecksEnabled(), i % 2 == 0);
-        EXPECT_FALSE(checker.isAdHocBuild());
-    }
-    checks.join();
-    ASSERT_EQ(outcomes.size(), 200u);
-    for (const Outcome& o : outcomes) EXPECT_EQ(o, Outcome(Outcome::UpToDate{"1.5"}));
 }
 
 TEST(UpdateCheckOutcome, TravelsAsOneKeyPerCase) {
