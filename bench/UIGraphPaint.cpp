@@ -2,7 +2,7 @@
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Graph/EQCurveLayer.hpp"
 #include "TavrixUI/Graph/Model/BandHandleDrag.hpp"
-#include "TavrixUI/Shell/Model/EQStore.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
 #include "SamplePreset.hpp"
-#include "TavrixUI/Graph/Model/EQCurveTrigLUT.hpp"
+#include "TavrixUI/Common/Model/EQCurveTrigLUT.hpp"
 #include "TavrixUI/Graph/Model/GraphCurves.hpp"
 
 #include <benchmark/benchmark.h>

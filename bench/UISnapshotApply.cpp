@@ -1,5 +1,5 @@
 #include "SamplePreset.hpp"
-#include "TavrixUI/Shell/Model/EQStore.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
-#include "TavrixUI/Graph/Model/SpectrumAnalyzer.hpp"
-#include "TavrixUI/Shell/Model/EQStore.hpp"
+#include "TavrixUI/Store/SpectrumAnalyzer.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
 
 #include <benchmark/benchmark.h>
 

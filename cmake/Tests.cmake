@@ -3,7 +3,7 @@
 # small library every test links. A folder named <Name>Program holds a program that the tests
 # of its parent folder start as a child process: it is built as its own executable, never as
 # a test, and its path reaches those tests as TAVRIX_TEST_<NAME>_PROGRAM. Under tests/TavrixUI/,
-# a Model/ folder links the UI model library alone; every other folder there is a widget test
+# a Model/ folder and Store/ link the UI model library alone; every other folder there is a widget test
 # that links the widget library and tests/UITestSupport, whose main runs the tests inside one
 # QApplication.
 include(GoogleTest)
@@ -61,7 +61,7 @@ foreach(_d IN LISTS _test_dirs)
   string(REPLACE "/" "_" _name "test_${_rel}")
   file(GLOB _srcs CONFIGURE_DEPENDS ${_d}/*.cpp)
   add_executable(${_name} ${_srcs})
-  if(_rel MATCHES "^TavrixUI/" AND NOT _rel MATCHES "/Model$")
+  if(_rel MATCHES "^TavrixUI/" AND NOT _rel MATCHES "/Model$|^TavrixUI/Store$")
     target_link_libraries(${_name} PRIVATE TavrixUITestSupport TavrixUITestMain)
   elseif(_rel MATCHES "^TavrixUI/")
     target_link_libraries(${_name} PRIVATE TavrixTestSupport TavrixUIModel GTest::gtest_main)

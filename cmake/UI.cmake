@@ -1,13 +1,13 @@
-# The UI program. TavrixUIModel holds every TavrixUI/<Folder>/Model/ file and links no toolkit,
-# so a Qt include there fails to build; TavrixUIWidgets holds the other files of TavrixUI/ but
-# main.cpp; TavrixUI is the program in the UI bundle.
+# The UI program. TavrixUIModel holds TavrixUI/Store/ and every TavrixUI/<Folder>/Model/ file and
+# links no toolkit, so a Qt include there fails to build; TavrixUIWidgets holds the other files of
+# TavrixUI/ but main.cpp; TavrixUI is the program in the UI bundle.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Svg)
 
 tavrix_glob_sources(_ui_all TavrixUI)
 set(_ui_model ${_ui_all})
-list(FILTER _ui_model INCLUDE REGEX "/TavrixUI/[^/]+/Model/")
+list(FILTER _ui_model INCLUDE REGEX "/TavrixUI/[^/]+/Model/|/TavrixUI/Store/")
 set(_ui_widgets ${_ui_all})
-list(FILTER _ui_widgets EXCLUDE REGEX "/TavrixUI/[^/]+/Model/|/TavrixUI/main\\.cpp$")
+list(FILTER _ui_widgets EXCLUDE REGEX "/TavrixUI/[^/]+/Model/|/TavrixUI/Store/|/TavrixUI/main\\.cpp$")
 
 add_library(TavrixUIModel STATIC ${_ui_model} cmake/empty.cpp)
 target_include_directories(TavrixUIModel PUBLIC ${CMAKE_SOURCE_DIR})

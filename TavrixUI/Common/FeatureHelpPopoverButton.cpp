@@ -2,7 +2,7 @@
 
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
-#include "TavrixUI/Graph/FocusBubbleGlyph.hpp"
+#include "TavrixUI/Common/FocusBubbleGlyph.hpp"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -5,7 +5,7 @@
 // drawn whatever the caller's glass wish. Main thread only.
 
 #include "TavrixUI/Common/MenuPresenter.hpp"
-#include "TavrixUI/Common/Model/PillMenuItem.hpp"
+#include "TavrixUI/Store/PillMenuItem.hpp"
 #include "TavrixUI/Common/Model/PillMenuState.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 

@@ -3,8 +3,8 @@
 #include "TavrixUI/Common/Model/LanguageMenu.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
-#include "TavrixUI/Shell/EQStoreBridge.hpp"
-#include "TavrixUI/Shell/Model/EQStore.hpp"
+#include "TavrixUI/Common/EQStoreBridge.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #pragma once
 // Fills a Qt menu from a tree of PillMenuItem values. Main thread only.
 
-#include "TavrixUI/Common/Model/PillMenuItem.hpp"
+#include "TavrixUI/Store/PillMenuItem.hpp"
 
 #include <QMenu>
 

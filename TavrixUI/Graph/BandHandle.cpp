@@ -7,7 +7,7 @@
 #include "TavrixUI/Graph/FilterShapeGlyphView.hpp"
 #include "TavrixUI/Graph/GraphPainting.hpp"
 #include "TavrixUI/Graph/Model/GraphAxis.hpp"
-#include "TavrixUI/Shell/Model/EQStore.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
 #include "Platform/Dispatch/Clock.hpp"
 
 #include <QAccessible>

@@ -6,7 +6,7 @@
 // event over the graph. Main thread only.
 
 #include "TavrixUI/Graph/WindowScrollWheelMonitor.hpp"
-#include "TavrixUI/Shell/Model/EQStoreCompanions.hpp"
+#include "TavrixUI/Store/EQStoreCompanions.hpp"
 
 #include <QWidget>
 

@@ -4,7 +4,7 @@
 // layers. Main thread only.
 
 #include "TavrixUI/Graph/Model/GraphCurves.hpp"
-#include "TavrixUI/Graph/Model/GraphTelemetryFeed.hpp"
+#include "TavrixUI/Store/GraphTelemetryFeed.hpp"
 
 #include <QFont>
 #include <QPainterPath>

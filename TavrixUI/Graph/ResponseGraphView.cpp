@@ -12,8 +12,8 @@
 #include "TavrixUI/Graph/SelectedBandHighlightCanvas.hpp"
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
 #include "TavrixUI/Graph/StaticEQGridLayer.hpp"
-#include "TavrixUI/Shell/EQStoreBridge.hpp"
-#include "TavrixUI/Shell/Model/EQStore.hpp"
+#include "TavrixUI/Common/EQStoreBridge.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 
 #include <QFontMetricsF>

@@ -2,7 +2,8 @@
 
 namespace tavrix {
 
-MixerPopoverView::MixerPopoverView(QWidget* parent) : StubRootView("Mixer", QSize(428, 520), parent) {
+MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent)
+    : StubRootView(store, "Mixer", QSize(428, 520), parent) {
     setObjectName("mixerPopoverView");
 }
 

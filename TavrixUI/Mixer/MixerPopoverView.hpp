@@ -2,7 +2,7 @@
 // The mixer popover's root view while its own rows and controls are still to come: a stub that
 // fills the panel's width and reports the height the panel is sized to. Main thread only.
 
-#include "TavrixUI/Shell/StubRootView.hpp"
+#include "TavrixUI/Common/StubRootView.hpp"
 
 namespace tavrix {
 
@@ -10,7 +10,7 @@ class MixerPopoverView final : public StubRootView {
     Q_OBJECT
 
 public:
-    explicit MixerPopoverView(QWidget* parent = nullptr);
+    explicit MixerPopoverView(EQStore& store, QWidget* parent = nullptr);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int) const override { return sizeHint().height(); }

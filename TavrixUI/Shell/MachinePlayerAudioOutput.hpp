@@ -6,7 +6,7 @@
 // the output is unavailable and no queue is made. Stereo only, at the rate the caller gives
 // (the machine plays the frames at its device rate). Main thread only.
 
-#include "TavrixUI/Shell/Model/AudioOutputQueue.hpp"
+#include "TavrixUI/Store/AudioOutputQueue.hpp"
 
 #include <optional>
 #include <string>

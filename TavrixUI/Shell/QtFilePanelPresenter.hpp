@@ -4,7 +4,7 @@
 // completion runs once however the dialog ends: accepted, rejected, its parent hidden or
 // destroyed, or the dialog itself destroyed. Main thread only.
 
-#include "TavrixUI/Shell/Model/FilePanelPresenter.hpp"
+#include "TavrixUI/Store/FilePanelPresenter.hpp"
 
 class QFileDialog;
 class QWidget;

@@ -5,7 +5,7 @@
 // Main thread only.
 
 #include "Platform/Workspace/Workspace.hpp"
-#include "TavrixUI/Shell/Model/IconSource.hpp"
+#include "TavrixUI/Store/IconSource.hpp"
 
 #include <QImage>
 #include <QPixmap>

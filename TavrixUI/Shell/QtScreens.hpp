@@ -3,7 +3,7 @@
 // placement rules' points (bottom-left origin of the primary screen, y upwards):
 // y_points = primary height − (y_qt + height). Main thread only.
 
-#include "TavrixUI/Shell/Model/ScreenSet.hpp"
+#include "TavrixUI/Store/ScreenSet.hpp"
 
 #include <QRect>
 

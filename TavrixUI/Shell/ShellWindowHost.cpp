@@ -3,17 +3,12 @@
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/L10n.hpp"
-#include "TavrixShared/Support/NumberText.hpp"
-#include "TavrixUI/Common/LanguageMenuButton.hpp"
-#include "TavrixUI/Mixer/MixerPopoverView.hpp"
-#include "TavrixUI/Shell/EQStoreBridge.hpp"
+#include "TavrixUI/Common/WindowRootView.hpp"
 #include "TavrixUI/Shell/Model/SurfaceTheme.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
 #include "TavrixUI/Shell/QtScreens.hpp"
-#include "TavrixUI/Shell/StubRootView.hpp"
-#include "TavrixUI/Graph/PeakMeterBarView.hpp"
-#include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Shell/SystemAppearance.hpp"
+#include "TavrixUI/Shell/WindowContents.hpp"
 #include "TavrixUI/Shell/WindowFrameTracker.hpp"
 #include "TavrixUI/Shell/WindowSurface.hpp"
 
@@ -36,19 +31,6 @@
 namespace tavrix {
 
 namespace {
-
-// The editor's output meter, embedded under the graph; an EQ that is off does not count as bypassed.
-void applyMeterContent(PeakMeterBarView& meter, const EQStore& store, bool systemDark) {
-    const bool bypassed = store.isOn() && (store.isBypassed() || store.isMomentaryBypassed());
-    const bool audible = store.isOn() && !bypassed;
-    PeakMeterStyle style;
-    style.lang = store.language();
-    style.scheme = systemDark ? ColorScheme::dark : ColorScheme::light;
-    style.themeMode = store.themeMode();
-    style.reduceTransparency = SystemAppearance::reduceTransparency();
-    style.bassMagicActive = audible && store.effectiveBassMagicAmount() > 0.005;
-    meter.setContent(style, bypassed, true);
-}
 
 class ShellWindow final : public QMainWindow {
 public:
@@ -154,13 +136,14 @@ bool isShownOnly(AppMenuAction a) {
 
 } // namespace
 
-ShellWindowHost::ShellWindowHost(WindowFrameStore& frames) : frames_(frames) { screens = currentScreens; }
+ShellWindowHost::ShellWindowHost(WindowFrameStore& frames) : frames_(frames) {
+    screens = currentScreens;
+    registerWindowContents(contents_);
+}
 
 void ShellWindowHost::attach(const std::shared_ptr<UIShellCore>& shell) {
     shell_ = shell;
     store_ = &shell->store();
-    bridge_ = std::make_unique<EQStoreBridge>(store_->notifier);
-    QObject::connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refreshContents(); });
     PillMenuEnvironment::shared().mixer = this;
     if (QCoreApplication* app = QCoreApplication::instance()) {
         app->installEventFilter(this);
@@ -181,7 +164,6 @@ ShellWindowHost::~ShellWindowHost() {
         delete w.data();
     }
     for (QPointer<QWidget>& w : closing_) delete w.data();
-    bridge_.reset();
 }
 
 bool ShellWindowHost::systemIsDark() const { return SystemAppearance::isDark(); }
@@ -231,15 +213,10 @@ void ShellWindowHost::installSurface(QWidget* w, QWidget* content, bool isPanel,
 void ShellWindowHost::applyWindowTheme(QWidget* w, bool isPanel, double radius) {
     if (!w) return;
     const AppThemeMode theme = store_->themeMode();
-    const bool dark = isDarkTheme(theme, systemIsDark());
-    if (auto* stub = w->findChild<StubRootView*>()) stub->setDark(dark);
-    if (auto* graph = w->findChild<ResponseGraphView*>())
-        graph->setColorScheme(systemIsDark() ? ColorScheme::dark : ColorScheme::light);
-    // The meter row has no meta-object of its own, so it is found by name.
-    if (auto* meter = dynamic_cast<PeakMeterBarView*>(w->findChild<QWidget*>("peakMeterBar")))
-        applyMeterContent(*meter, *store_, systemIsDark());
     WindowSurface* current = surface(w);
     if (!current) return;
+    if (auto* root = qobject_cast<WindowRootView*>(current->content()))
+        root->applyTheme(WindowTheme{theme, systemIsDark(), SystemAppearance::reduceTransparency()});
     const bool opaque = isOpaqueSurface(theme, SystemAppearance::reduceTransparency());
     if (current->isOpaque() == opaque) {
         current->setCorner(isPanel, radius);
@@ -305,14 +282,13 @@ PanelSize ShellWindowHost::panelSize(PopoverLayoutMode mode) const {
 void ShellWindowHost::showMixerPanel(const IPCAnchorRect& anchor) {
     if (mixerPanel_) return;
     auto* panel = new MixerPopoverPanel;
-    auto* content = new MixerPopoverView;
+    QWidget* content = contents_.makeMixerPanel({*store_, QStringLiteral("Mixer")});
     mixerContent_ = content;
     installSurface(panel, content, true, 14);
     mixerPanel_ = panel;
     const PopoverLayoutMode mode = store_->popoverMode();
     refit_.didSize(mode);
     panel->setGeometry(toQtRect(mixerPanelFrame(panelSize(mode), anchor, screens())));
-    refreshContents();
 }
 
 void ShellWindowHost::presentMixerPanel(const IPCAnchorRect& anchor) {
@@ -433,29 +409,7 @@ QMainWindow* ShellWindowHost::make(UIWindowKind kind, const ScreenRect& visible)
     w->setWindowTitle(QString::fromStdString(titleOf(kind)));
     if (!isResizable(kind)) w->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
 
-    const QString heading = QString::fromStdString(titleOf(kind));
-    auto* root = new StubRootView(heading, QSize(kind == UIWindowKind::onboarding ? 524 : 396, 310));
-    if (kind == UIWindowKind::editor) {
-        auto* graph = new ResponseGraphView(*store_, GraphPaddings{}, root);
-        graph->setTelemetryFeed(&store_->telemetry);
-        graph->setMinimumHeight(220);
-        graph->setColorScheme(systemIsDark() ? ColorScheme::dark : ColorScheme::light);
-        root->addBody(graph);
-        auto* meter = new PeakMeterBarView(root);
-        meter->canvas()->attach(&store_->telemetry);
-        applyMeterContent(*meter, *store_, systemIsDark());
-        auto* meterBridge = new EQStoreBridge(store_->notifier, meter);
-        QObject::connect(meterBridge, &EQStoreBridge::changed, meter, [this, meter] {
-            applyMeterContent(*meter, *store_, systemIsDark());
-        });
-        root->addBody(meter);
-        if (auto* column = qobject_cast<QBoxLayout*>(root->layout())) column->setStretchFactor(meter, 0);
-    }
-    if (kind == UIWindowKind::onboarding) {
-        auto* pill = new LanguageMenuButton(*store_, false, true, 28, 14, root);
-        pill->setObjectName("languagePill");
-        root->header()->addWidget(pill, 0, Qt::AlignRight);
-    }
+    WindowRootView* root = contents_.makeWindow(kind, {*store_, QString::fromStdString(titleOf(kind))});
     installSurface(w, root, false, cornerRadius(kind));
     if (kind == UIWindowKind::editor) installMenuBar(*w);
 
@@ -482,7 +436,6 @@ QMainWindow* ShellWindowHost::make(UIWindowKind kind, const ScreenRect& visible)
     w->onEvent = [this, kind](QEvent* event) { windowEvent(kind, event); };
     windows_[kind] = w;
     applyWindowTheme(w, false, cornerRadius(kind));
-    refreshContents();
     return w;
 }
 
@@ -653,20 +606,6 @@ void ShellWindowHost::windowEvent(UIWindowKind kind, QEvent* event) {
         break;
     default: break;
     }
-}
-
-void ShellWindowHost::refreshContents() {
-    const std::string state = std::string("Equalizer: ") + (store_->isOn() ? "on" : "off") +
-                              (store_->isBypassed() ? " (bypassed)" : "") + "\nPreset: " + store_->activePresetID() +
-                              ", " + std::to_string(store_->preset().bands.size()) + " bands\nOutput: " +
-                              store_->currentDeviceName() + ", " + fixedText(store_->currentSampleRate(), 0) +
-                              " Hz\nMaster volume: " + fixedText(store_->masterVolume() * 100.0, 0) + " %";
-    auto fill = [&](QWidget* w) {
-        if (!w) return;
-        if (auto* root = w->findChild<StubRootView*>()) root->setSummary(QString::fromStdString(state));
-    };
-    for (auto& [kind, w] : windows_) fill(w);
-    fill(mixerPanel_);
 }
 
 // The application menu and the keyboard commands.

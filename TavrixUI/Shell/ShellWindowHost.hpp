@@ -4,14 +4,16 @@
 // frame under its autosave name and moving the idle exit as it opens and closes; the panel is a
 // frameless tool window built once, placed under the status item's anchor and hidden between
 // showings. The editor carries the application menu; Ctrl-key commands are read from every key
-// press of the program. Root views are stubs until their own views exist. Main thread only.
+// press of the program. What each window shows comes from the window families' registered root
+// views. Main thread only.
 
 #include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Common/WindowContentRegistry.hpp"
 #include "TavrixUI/Shell/Model/AppMenu.hpp"
-#include "TavrixUI/Shell/Model/EQStore.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
 #include "TavrixUI/Shell/Model/KeyboardCommand.hpp"
 #include "TavrixUI/Shell/Model/MixerPanelGeometry.hpp"
-#include "TavrixUI/Shell/Model/UIWindowHost.hpp"
+#include "TavrixUI/Store/UIWindowHost.hpp"
 #include "TavrixUI/Shell/Model/WindowFrameStore.hpp"
 #include "TavrixUI/Shell/Model/WindowGeometry.hpp"
 
@@ -29,7 +31,6 @@ class QMainWindow;
 
 namespace tavrix {
 
-class EQStoreBridge;
 class UIShellCore;
 class WindowSurface;
 
@@ -94,6 +95,9 @@ public:
     /// Runs a menu item's action.
     void performMenuAction(const AppMenuItem& item);
 
+    /// The root views the windows and the panel are built with; a registration takes effect for
+    /// windows made after it.
+    WindowContentRegistry& contents() { return contents_; }
     QWidget* window(UIWindowKind kind) const;
     QWidget* mixerPanel() const { return mixerPanel_; }
     WindowSurface* surface(QWidget* window) const;
@@ -123,7 +127,6 @@ private:
     void setEditorOccluded(bool occluded);
     bool handleKeyPress(QKeyEvent& event);
     bool handleMixerEvent(QObject* watched, QEvent* event);
-    void refreshContents();
     std::string titleOf(UIWindowKind kind) const;
     bool systemIsDark() const;
 
@@ -137,7 +140,7 @@ private:
     QPointer<QWidget> mixerContent_;
     IPCAnchorRect lastMixerAnchorRect_;
     MixerRefitState refit_;
-    std::unique_ptr<EQStoreBridge> bridge_;
+    WindowContentRegistry contents_;
     bool onboardingRecovery_ = false;
     bool keyboardCommandsInstalled_ = false;
     bool filtering_ = false;

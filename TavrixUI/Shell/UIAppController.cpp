@@ -2,7 +2,7 @@
 
 #include "TavrixShared/Services/SafeFileLogger.hpp"
 #include "TavrixUI/Shell/MachinePlayerAudioOutput.hpp"
-#include "TavrixUI/Shell/Model/AppIconRasterCache.hpp"
+#include "TavrixUI/Store/AppIconRasterCache.hpp"
 #include "TavrixUI/Shell/QtFilePanelPresenter.hpp"
 #include "TavrixUI/Shell/QtIconSource.hpp"
 

@@ -7,9 +7,9 @@
 #include "Platform/Workspace/SystemWorkspace.hpp"
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 #include "TavrixUI/Shell/ShellWindowHost.hpp"
-#include "TavrixUI/Shell/Model/TimedHUDToast.hpp"
+#include "TavrixUI/Store/TimedHUDToast.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
-#include "TavrixUI/Shell/Model/VerificationChimePlayer.hpp"
+#include "TavrixUI/Store/VerificationChimePlayer.hpp"
 #include "TavrixUI/Shell/Model/WindowFrameStore.hpp"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "TavrixUI/Common/Model/EQSparkline.hpp"
 
 #include "TavrixShared/Model/FilterMath.hpp"
-#include "TavrixUI/Graph/Model/EQCurveTrigLUT.hpp"
+#include "TavrixUI/Common/Model/EQCurveTrigLUT.hpp"
 
 #include <algorithm>
 #include <cmath>

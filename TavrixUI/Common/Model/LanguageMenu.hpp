@@ -4,7 +4,7 @@
 // the core. Main thread only.
 
 #include "TavrixShared/Services/AppLanguage.hpp"
-#include "TavrixUI/Common/Model/PillMenuItem.hpp"
+#include "TavrixUI/Store/PillMenuItem.hpp"
 
 #include <string>
 #include <vector>

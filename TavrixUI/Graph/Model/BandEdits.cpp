@@ -2,7 +2,7 @@
 
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Graph/Model/BandHandleDrag.hpp"
-#include "TavrixUI/Shell/Model/EQStore.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
 #include "TavrixShared/Model/FrequencyText.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 

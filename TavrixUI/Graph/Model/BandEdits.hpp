@@ -3,7 +3,7 @@
 // accessibility nudges, and the double-click reset. Each finds the band by id in the store's
 // preset when it runs and does nothing when the band is gone. Qt-free. Main thread only.
 
-#include "TavrixUI/Common/Model/PillMenuItem.hpp"
+#include "TavrixUI/Store/PillMenuItem.hpp"
 #include "TavrixShared/Model/EQBand.hpp"
 #include "TavrixShared/Support/UUID.hpp"
 

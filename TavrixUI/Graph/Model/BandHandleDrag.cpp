@@ -2,7 +2,7 @@
 
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Graph/Model/GraphAxis.hpp"
-#include "TavrixUI/Shell/Model/EQStore.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
 
 #include <algorithm>
 #include <cmath>

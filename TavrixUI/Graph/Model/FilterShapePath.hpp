@@ -3,7 +3,7 @@
 // downwards), one open path, never closed. Any thread (plain values).
 
 #include "TavrixShared/Model/FilterType.hpp"
-#include "TavrixUI/Shell/Model/EQStoreCompanions.hpp"
+#include "TavrixUI/Store/EQStoreCompanions.hpp"
 
 #include <vector>
 

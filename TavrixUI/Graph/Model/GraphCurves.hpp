@@ -5,9 +5,9 @@
 // Main thread (the table cache may be used from any thread).
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
-#include "TavrixUI/Graph/Model/EQCurveTrigLUT.hpp"
+#include "TavrixUI/Common/Model/EQCurveTrigLUT.hpp"
 #include "TavrixUI/Graph/Model/GraphAxis.hpp"
-#include "TavrixUI/Shell/Model/EQStoreCompanions.hpp"
+#include "TavrixUI/Store/EQStoreCompanions.hpp"
 #include "TavrixShared/Model/EQBand.hpp"
 #include "TavrixShared/Model/ToneTrim.hpp"
 

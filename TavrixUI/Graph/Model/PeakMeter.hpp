@@ -3,7 +3,7 @@
 // states, the peak text (refreshed at most every 0.125 s unless silence or the limiter pill
 // changes), the limiter pill, the clip light and the bass activity step. Qt-free. Main thread.
 
-#include "TavrixUI/Graph/Model/LiveTelemetryFrame.hpp"
+#include "TavrixUI/Store/LiveTelemetryFrame.hpp"
 
 #include <climits>
 #include <functional>

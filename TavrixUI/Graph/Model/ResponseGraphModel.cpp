@@ -1,8 +1,8 @@
 #include "TavrixUI/Graph/Model/ResponseGraphModel.hpp"
 
-#include "TavrixUI/Graph/Model/EQCurveTrigLUT.hpp"
+#include "TavrixUI/Common/Model/EQCurveTrigLUT.hpp"
 #include "TavrixUI/Graph/Model/GraphAxis.hpp"
-#include "TavrixUI/Shell/Model/EQStore.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
 
 #include <algorithm>
 #include <cmath>

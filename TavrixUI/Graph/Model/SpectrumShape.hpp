@@ -4,7 +4,7 @@
 // neighbouring points. Built in y-up coordinates (origin bottom left) like the layer it draws;
 // the widget flips once. Main thread.
 
-#include "TavrixUI/Shell/Model/EQStoreCompanions.hpp"
+#include "TavrixUI/Store/EQStoreCompanions.hpp"
 
 #include <optional>
 #include <span>

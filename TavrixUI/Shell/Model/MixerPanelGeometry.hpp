@@ -5,7 +5,7 @@
 
 #include "TavrixShared/Model/PopoverLayoutMode.hpp"
 #include "TavrixShared/Protocol/IPCAnchorRect.hpp"
-#include "TavrixUI/Shell/Model/ScreenSet.hpp"
+#include "TavrixUI/Store/ScreenSet.hpp"
 
 #include <optional>
 

@@ -12,9 +12,9 @@
 #include "TavrixShared/Protocol/CoreToUIMessage.hpp"
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 #include "TavrixShared/Protocol/SocketpairIPCChannel.hpp"
-#include "TavrixUI/Shell/Model/EQStore.hpp"
-#include "TavrixUI/Shell/Model/HUDToast.hpp"
-#include "TavrixUI/Shell/Model/UIWindowHost.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+#include "TavrixUI/Store/HUDToast.hpp"
+#include "TavrixUI/Store/UIWindowHost.hpp"
 #include "TavrixUI/Shell/Model/UndecodableFrameLog.hpp"
 
 #include <cstdint>

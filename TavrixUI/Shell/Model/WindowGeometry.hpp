@@ -3,8 +3,8 @@
 // window on its target screen, the target screen itself and the window-level rule. Pure functions
 // in screen points (bottom-left origin).
 
-#include "TavrixUI/Shell/Model/ScreenSet.hpp"
-#include "TavrixUI/Shell/Model/UIWindowHost.hpp"
+#include "TavrixUI/Store/ScreenSet.hpp"
+#include "TavrixUI/Store/UIWindowHost.hpp"
 
 #include <optional>
 

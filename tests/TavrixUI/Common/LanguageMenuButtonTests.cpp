@@ -5,7 +5,7 @@
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/AdaptiveGlassNavBarContainer.hpp"
-#include "TavrixUI/Shell/Model/EQStore.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
 #include <QAction>

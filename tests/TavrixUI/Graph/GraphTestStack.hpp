@@ -3,7 +3,7 @@
 // feed the live layers listen to, and small pixel readers for the grabs.
 
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Graph/Model/GraphTelemetryFeed.hpp"
+#include "TavrixUI/Store/GraphTelemetryFeed.hpp"
 
 #include <QPainter>
 #include <QWidget>

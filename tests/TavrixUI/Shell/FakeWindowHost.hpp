@@ -2,7 +2,7 @@
 // A window host that keeps only flags: which windows exist and are visible, and the calls
 // it received, in order.
 
-#include "TavrixUI/Shell/Model/UIWindowHost.hpp"
+#include "TavrixUI/Store/UIWindowHost.hpp"
 
 #include <map>
 #include <string>

@@ -1,7 +1,7 @@
 #include "FakeWindowHost.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
-#include "TavrixUI/Shell/Model/FakeFilePanelPresenter.hpp"
-#include "TavrixUI/Shell/Model/TimedHUDToast.hpp"
+#include "TavrixUI/Store/FakeFilePanelPresenter.hpp"
+#include "TavrixUI/Store/TimedHUDToast.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
 #include "UITestSupport/FakeCorePeer.hpp"
 

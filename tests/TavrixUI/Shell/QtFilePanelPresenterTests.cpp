@@ -1,7 +1,7 @@
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Services/SecureFileIO.hpp"
-#include "TavrixUI/Shell/Model/EQStore.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
 #include "TavrixUI/Shell/QtFilePanelPresenter.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "Platform/Workspace/SimulatedWorkspace.hpp"
-#include "TavrixUI/Shell/Model/AppIconRasterCache.hpp"
+#include "TavrixUI/Store/AppIconRasterCache.hpp"
 #include "TavrixUI/Shell/QtIconSource.hpp"
 
 #include <gtest/gtest.h>

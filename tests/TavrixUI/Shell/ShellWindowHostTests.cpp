@@ -2,7 +2,7 @@
 
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
-#include "TavrixUI/Shell/Model/TimedHUDToast.hpp"
+#include "TavrixUI/Store/TimedHUDToast.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
 #include "UITestSupport/FakeCorePeer.hpp"
 #include "UITestSupport/GrabProbe.hpp"
@@ -100,4 +100,51 @@ TEST_F(ShellWindowHostTest, TheEditorAndTheMixerShowTheCoresStateAndTheEditorKee
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->width, moved.width());
     EXPECT_EQ(saved->height, moved.height());
+}
+
+namespace {
+
+// A registered root view that records the themes it is given.
+class FakeRootView final : public WindowRootView {
+public:
+    explicit FakeRootView(std::vector<bool>& darks) : darks_(darks) { setObjectName("fakeRoot"); }
+    void applyTheme(const WindowTheme& theme) override { darks_.push_back(theme.dark()); }
+    QSize sizeHint() const override { return {300, 200}; }
+
+private:
+    std::vector<bool>& darks_;
+};
+
+} // namespace
+
+TEST_F(ShellWindowHostTest, AWindowShowsTheRootViewItsFamilyRegisteredAndGetsTheTheme) {
+    WindowFrameStore frames(framesFile);
+    ShellWindowHost host(frames);
+    std::vector<bool> darks;
+    QString title;
+    host.contents().registerWindow(UIWindowKind::diagnostics, [&](const WindowContentContext& c) -> WindowRootView* {
+        title = c.title;
+        return new FakeRootView(darks);
+    });
+    auto shell = launch(host);
+    peer.send(CoreToUIMessage::Snapshot{snapshot()});
+    peer.send(CoreToUIMessage::ShowDiagnostics{});
+    manual.runUntilIdle();
+
+    QWidget* diagnostics = host.window(UIWindowKind::diagnostics);
+    ASSERT_NE(diagnostics, nullptr);
+    ASSERT_NE(diagnostics->findChild<FakeRootView*>("fakeRoot"), nullptr);
+    EXPECT_EQ(diagnostics->findChild<QLabel*>("stateSummary"), nullptr);
+    EXPECT_EQ(title, diagnostics->windowTitle());
+    ASSERT_FALSE(darks.empty());
+    EXPECT_FALSE(darks.back());
+
+    shell->store().setThemeMode(AppThemeMode::dark);
+    host.applyThemeToAllWindows();
+    EXPECT_TRUE(darks.back());
+    // A kind nobody registered still shows its stub.
+    peer.send(CoreToUIMessage::ShowAbout{});
+    manual.runUntilIdle();
+    ASSERT_NE(host.window(UIWindowKind::about), nullptr);
+    EXPECT_NE(host.window(UIWindowKind::about)->findChild<QLabel*>("stateSummary"), nullptr);
 }

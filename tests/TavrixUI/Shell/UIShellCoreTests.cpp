@@ -7,7 +7,7 @@
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Support/HomeFolder.hpp"
 #include "TavrixShared/Support/Json.hpp"
-#include "TavrixUI/Shell/Model/TimedHUDToast.hpp"
+#include "TavrixUI/Store/TimedHUDToast.hpp"
 #include "UITestSupport/FakeCorePeer.hpp"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "Platform/CoreAudio/SimulatedHardware.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "TavrixUI/Shell/MachinePlayerAudioOutput.hpp"
-#include "TavrixUI/Shell/Model/VerificationChimePlayer.hpp"
+#include "TavrixUI/Store/VerificationChimePlayer.hpp"
 #include "UITestSupport/FakeCorePeer.hpp"
 #include "UITestSupport/UIProgramSpawn.hpp"
 

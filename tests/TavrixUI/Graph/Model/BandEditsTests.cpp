@@ -1,7 +1,7 @@
 #include "GraphBands.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Graph/Model/BandEdits.hpp"
-#include "TavrixUI/Shell/Model/EQStore.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
 
 #include <gtest/gtest.h>
 

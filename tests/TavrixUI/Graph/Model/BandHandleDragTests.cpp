@@ -3,7 +3,7 @@
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Graph/Model/BandHandleDrag.hpp"
 #include "TavrixUI/Graph/Model/GraphAxis.hpp"
-#include "TavrixUI/Shell/Model/EQStore.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "GraphBands.hpp"
 #include "TavrixUI/Graph/Model/GraphAxis.hpp"
 #include "TavrixUI/Graph/Model/ResponseGraphModel.hpp"
-#include "TavrixUI/Shell/Model/EQStore.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,11 @@
+#include "TavrixUI/Common/EQStoreBridge.hpp"
+
+namespace tavrix {
+
+EQStoreBridge::EQStoreBridge(ChangeNotifier& notifier, QObject* parent)
+    : QObject(parent), notifier_(notifier),
+      token_(notifier.subscribe([this](const PublishedField&) { emit changed(); })) {}
+
+EQStoreBridge::~EQStoreBridge() { notifier_.unsubscribe(token_); }
+
+} // namespace tavrix

@@ -1,0 +1,27 @@
+#pragma once
+// Hands the store's change notices to Qt: widgets connect to `changed` and re-read the store.
+// Main thread only.
+
+#include "TavrixUI/Store/Published.hpp"
+
+#include <QObject>
+
+namespace tavrix {
+
+class EQStoreBridge final : public QObject {
+    Q_OBJECT
+
+public:
+    /// Subscribes to `notifier` for the bridge's lifetime; the notifier must outlive it.
+    explicit EQStoreBridge(ChangeNotifier& notifier, QObject* parent = nullptr);
+    ~EQStoreBridge() override;
+
+signals:
+    void changed();
+
+private:
+    ChangeNotifier& notifier_;
+    ChangeNotifier::Token token_;
+};
+
+} // namespace tavrix

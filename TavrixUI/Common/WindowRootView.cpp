@@ -1,0 +1,1 @@
+#include "TavrixUI/Common/WindowRootView.hpp"

@@ -1,0 +1,249 @@
+#include "TavrixUI/Store/EQStore.hpp"
+
+#include "Platform/Dispatch/Clock.hpp"
+#include "TavrixShared/Presets/ReferenceProfileCatalogStore.hpp"
+#include "TavrixUI/Store/AppIconRasterCache.hpp"
+#include "TavrixShared/Model/FilterType.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavrix {
+
+bool isEngineRunning(const EngineState& state) {
+    return std::holds_alternative<EngineState::Active>(state.value) ||
+           std::holds_alternative<EngineState::PermissionSuspectedSilentTap>(state.value);
+}
+
+std::map<HotKeyAction, HotKeyBinding> EQStore::defaultHotKeyBindings() {
+    std::map<HotKeyAction, HotKeyBinding> out;
+    for (auto [action, name] : json::EnumCases<HotKeyAction>::cases) out.emplace(action, defaultBinding(action));
+    return out;
+}
+
+std::optional<UUID> EQStore::firstBandID(const EQPreset& preset) {
+    if (preset.bands.empty()) return std::nullopt;
+    return preset.bands.front().id;
+}
+
+EQStore::EQStore(std::shared_ptr<SharedTelemetryRegion> telemetry) : sharedTelemetry(std::move(telemetry)) {
+    isOn.didSet = [this] { cachedIsOn_ = isOn(); };
+    spectrumEnabled.didSet = [this] { cachedSpectrumEnabled_ = spectrumEnabled(); };
+    engineState.didSet = [this] { cachedEngineActive_ = isEngineRunning(engineState()); };
+    preset.didSet = [this] { refreshDynamicBandCache(); };
+    soloBandID.didSet = [this] { refreshDynamicBandCache(); };
+
+    cachedIsOn_ = isOn();
+    cachedEngineActive_ = isEngineRunning(engineState());
+    cachedSpectrumEnabled_ = spectrumEnabled();
+    refreshDynamicBandCache();
+
+    serviceHooks.clearAppIconCache = [] { AppIconRasterCache::shared().removeAll(); };
+    serviceHooks.clearReferenceProfileCatalog = [] { ReferenceProfileCatalogStore::clearCache(); };
+    meterHooks.releaseAnalyzer = [this] { lazyAnalyzer.release(); };
+    meterHooks.reevaluateUITimer = [this] { reevaluateUITimer(); };
+    meterHooks.runPopoverMetersActive = [this] { runPopoverMetersActive(); };
+    meterHooks.quietPopoverMeters = [this] { quietPopoverMeters(); };
+    meterHooks.clearSpectrumFrame = [this] { clearSpectrumFrame(); };
+}
+
+void EQStore::refreshDynamicBandCache() {
+    if (soloBandID()) {
+        cachedHasAnyDynamicBand_ = false;
+        return;
+    }
+    cachedHasAnyDynamicBand_ = false;
+    for (const EQBand& band : preset().bands) {
+        const bool gainType =
+            band.type == FilterType::lowshelf || band.type == FilterType::peaking || band.type == FilterType::highshelf;
+        if (band.enabled && gainType && band.isDynamicActive()) {
+            cachedHasAnyDynamicBand_ = true;
+            return;
+        }
+    }
+}
+
+namespace {
+
+// Writes only when the values are more than `tolerance` apart; a NaN difference is none.
+template <class T> void setBeyond(Published<T>& field, T value, double tolerance) {
+    const double difference = std::fabs(static_cast<double>(value) - static_cast<double>(field()));
+    if (difference > tolerance) field.set(value);
+}
+
+} // namespace
+
+void EQStore::apply(const CoreStateSnapshot& s) {
+    const double now = dispatch::uptime();
+    const bool isProtected = clientSeqState.evaluateSnapshot(s.ackedClientSeq, now);
+    // An expired protection is over for good, not only for this snapshot.
+    if (!isProtected) clientSeqState.clearPendingProtection();
+
+    const AppThemeMode themeBefore = themeMode();
+    const PopoverLayoutMode popoverModeBefore = popoverMode();
+    const bool quickEQExpandedBefore = isQuickEQExpanded();
+    const bool isOnBefore = isOn();
+    const bool isBypassedBefore = isBypassed();
+    const bool bassMagicBefore = preset().isBassMagicActive();
+    const size_t audioAppCountBefore = audioApps().size();
+    const bool micLockedBefore = isMicLocked();
+    const size_t inputAppCountBefore = activeInputApps().size();
+    const std::optional<std::string> soloAppKeyBefore = soloAppKey();
+    const std::optional<std::string> focusAppKeyBefore = focusAppKey();
+    const std::optional<std::string> autoSceneAppKeyBefore = activeAutoSceneAppKey();
+    const EngineState engineStateBefore = engineState();
+    const bool permissionAttentionBefore = needsAudioPermissionAttention();
+
+    isMomentaryBypassed.set(s.isMomentaryBypassed);
+    liveAllAppMeters.set(s.liveAllAppMeters);
+    isEQWindowPinned.set(s.isEQWindowPinned);
+
+    engineState.set(s.engineState);
+    setBeyond(currentSampleRate, s.currentSampleRate, 0.5);
+    activePresetID.set(s.activePresetID);
+    presets.set(s.presets);
+    activeSlot.set(s.activeSlot);
+    slotBPreset.set(s.slotBPreset);
+
+    autoDeviceProfiles.set(s.autoDeviceProfiles);
+    spectrumEnabled.set(s.spectrumEnabled);
+    canUndo.set(s.canUndo);
+    canRedo.set(s.canRedo);
+    deletedPresetUndoBanner.set(s.deletedPresetUndoBanner);
+
+    volumeKeyInterceptEnabled.set(s.volumeKeyInterceptEnabled);
+    replaceNativeVolumeHUD.set(s.replaceNativeVolumeHUD);
+    isAccessibilityTrustedForVolumeKeys.set(s.isAccessibilityTrustedForVolumeKeys);
+    isVolumeKeyTapActive.set(s.isVolumeKeyTapActive);
+    volumeKeyTapFailed.set(s.volumeKeyTapFailed);
+    showEQMenuIcon.set(s.showEQMenuIcon);
+
+    outputDevices.set(s.outputDevices);
+    inputDevices.set(s.inputDevices);
+    defaultOutputDeviceID.set(s.defaultOutputDeviceID);
+    defaultOutputDeviceUID.set(s.defaultOutputDeviceUID);
+    defaultInputDeviceID.set(s.defaultInputDeviceID);
+    currentDeviceName.set(s.currentDeviceName);
+    currentDeviceIsBT.set(s.currentDeviceIsBT);
+    currentDeviceIsHeadphones.set(s.currentDeviceIsHeadphones);
+    canHardwareControlMasterVolume.set(s.canHardwareControlMasterVolume);
+    canControlMasterVolume.set(s.canControlMasterVolume);
+    softwareMasterVolumeEnabled.set(s.softwareMasterVolumeEnabled);
+    autoExcludeDAWVoIP.set(s.autoExcludeDAWVoIP);
+    autoHeadphoneCrossfeed.set(s.autoHeadphoneCrossfeed);
+    menuBarScrollEnabled.set(s.menuBarScrollEnabled);
+    menuBarScrollInverted.set(s.menuBarScrollInverted);
+
+    isMicLocked.set(s.isMicLocked);
+    micLockStatus.set(s.micLockStatus);
+    const bool chimeFailedSilentBefore = lastVerificationChimeFailedSilent();
+    isSilentTapPermissionSuspected.set(s.isSilentTapPermissionSuspected);
+    isSilentTapWarningDismissed.set(s.isSilentTapWarningDismissed);
+    isHardTCCPermissionDenied.set(s.isHardTCCPermissionDenied);
+    lastVerificationChimeFailedSilent.set(s.lastVerificationChimeFailedSilent);
+    keepBuiltInMicForBT.set(s.keepBuiltInMicForBT);
+    activeInputApps.set(s.activeInputApps);
+
+    soloBandID.set(s.soloBandID);
+    audioApps.set(s.audioApps);
+    surroundPolicy.set(s.surroundPolicy);
+    autoDuckingEnabled.set(s.autoDuckingEnabled);
+    warmDuckingEnabled.set(s.warmDuckingEnabled);
+    setBeyond(duckingDepthDB, s.duckingDepthDB, 0.05);
+    isAutoDuckingActive.set(s.isAutoDuckingActive);
+    isFocusBubbleActive.set(s.isFocusBubbleActive);
+
+    duckingExemptKeys = std::set<std::string>(s.duckingExemptKeys.begin(), s.duckingExemptKeys.end());
+
+    loudnessEnabled.set(s.loudnessEnabled);
+    hotKeysEnabled.set(s.hotKeysEnabled);
+    allowExternalURLAutomation.set(s.allowExternalURLAutomation);
+    launchAtLoginEnabled.set(s.launchAtLoginEnabled);
+    launchAtLoginStatus.set(s.launchAtLoginStatus);
+    onboardingCompleted.set(s.onboardingCompleted);
+    audioPermissionProbeStatus.set(s.audioPermissionProbeStatus);
+    audioPermissionLastErrorCode.set(s.audioPermissionLastErrorCode);
+
+    automaticUpdateChecksEnabled.set(s.automaticUpdateChecksEnabled);
+    isSparkleLinked.set(s.isSparkleLinked);
+    isAdHocBuild.set(s.isAdHocBuild);
+    activeAutoSceneAppKey.set(s.activeAutoSceneAppKey);
+    activeAutoSceneAppName.set(s.activeAutoSceneAppName);
+    activeAutoScenePresetID.set(s.activeAutoScenePresetID);
+
+    mainTapAppKeys = s.mainTapAppKeys;
+    mainSlotTopologyGeneration = s.slotTopologyGeneration;
+    sidecarMeterAppKeys = s.sidecarMeterAppKeys;
+    sidecarSlotTopologyGeneration = s.sidecarSlotTopologyGeneration;
+    hasActiveRoutes = s.hasActiveRoutes;
+    if (!hasActiveRoutes) latestRoutePeaks.clear();
+
+    std::map<HotKeyAction, HotKeyBinding> bindings;
+    for (auto [action, raw] : json::EnumCases<HotKeyAction>::cases) {
+        const auto found = s.hotKeyBindings.find(std::string(raw));
+        bindings.emplace(action, found != s.hotKeyBindings.end() ? found->second : defaultBinding(action));
+    }
+    hotKeyBindings.set(std::move(bindings));
+    std::map<HotKeyAction, int32_t> errors;
+    for (const auto& [raw, status] : s.hotKeyRegistrationErrors)
+        if (auto action = json::fromRaw<HotKeyAction>(raw); action && status != 0) errors.emplace(*action, status);
+    hotKeyRegistrationErrors.set(std::move(errors));
+
+    if (!isProtected) applyProtectedBlock(s);
+
+    if (!spectrumEnabled() && meterHooks.releaseAnalyzer) meterHooks.releaseAnalyzer();
+    if (isEditorOpen && !isEditorOccludedOrHidden && meterHooks.reevaluateUITimer) meterHooks.reevaluateUITimer();
+    if (isPopoverOpen) {
+        if (isEngineRunning(engineState()) || hasSidecarMeterApps()) {
+            if (meterHooks.runPopoverMetersActive) meterHooks.runPopoverMetersActive();
+        } else if (meterHooks.quietPopoverMeters) {
+            meterHooks.quietPopoverMeters();
+        }
+    }
+
+    if (themeMode() != themeBefore && onThemeChanged) onThemeChanged();
+    const bool layoutUnchanged =
+        popoverMode() == popoverModeBefore && isQuickEQExpanded() == quickEQExpandedBefore && isOn() == isOnBefore &&
+        isBypassed() == isBypassedBefore && preset().isBassMagicActive() == bassMagicBefore &&
+        audioApps().size() == audioAppCountBefore && isMicLocked() == micLockedBefore &&
+        activeInputApps().empty() == (inputAppCountBefore == 0) && soloAppKey() == soloAppKeyBefore &&
+        focusAppKey() == focusAppKeyBefore && activeAutoSceneAppKey() == autoSceneAppKeyBefore &&
+        engineState() == engineStateBefore && needsAudioPermissionAttention() == permissionAttentionBefore &&
+        lastVerificationChimeFailedSilent() == chimeFailedSilentBefore;
+    if (!layoutUnchanged && onMixerLayoutChanged) onMixerLayoutChanged();
+    if (onStateChange) onStateChange();
+}
+
+void EQStore::applyProtectedBlock(const CoreStateSnapshot& s) {
+    isOn.set(s.isOn);
+    isBypassed.set(s.isBypassed);
+    mixerEnabled.set(s.mixerEnabled);
+    language.set(s.language);
+    themeMode.set(s.themeMode);
+    isQuickEQExpanded.set(s.isQuickEQExpanded);
+    soloAppKey.set(s.soloAppKey);
+    focusAppKey.set(s.focusAppKey);
+    appSceneRules.set(s.appSceneRules);
+    autoAppScenesEnabled.set(s.autoAppScenesEnabled);
+    popoverMode.set(s.popoverMode);
+
+    if (preset.set(s.preset) && activeSlot() == ABSlot::a) slotAPreset = s.preset;
+
+    quickEQOffset.set(s.quickEQOffset);
+    setBeyond(masterVolume, s.masterVolume, 0.0005);
+    masterMuted.set(s.masterMuted);
+    mixerRules.set(s.mixerRules);
+
+    const auto& bands = preset().bands;
+    const bool snapshotSelectionValid =
+        s.selectedBandID &&
+        std::any_of(bands.begin(), bands.end(), [&](const EQBand& b) { return b.id == *s.selectedBandID; });
+    const bool localSelectionValid = containsSelectedBand(bands);
+    if (snapshotSelectionValid) {
+        if (!localSelectionValid) selectedBandID.set(s.selectedBandID);
+    } else if (!localSelectionValid) {
+        selectedBandID.set(firstBandID(preset()));
+    }
+}
+
+} // namespace tavrix

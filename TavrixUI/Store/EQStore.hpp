@@ -1,0 +1,513 @@
+#pragma once
+// The UI program's one state store: the mirror of the core's state that every view reads, the
+// UI-only fields the views share, the companion models, the caches the timer paths read, and
+// the callbacks through which the controller hears of changes and every message leaves for
+// the core. Created once by the controller and kept for the life of the process; saves nothing.
+// Main thread only.
+
+#include "Platform/Dispatch/TimerSource.hpp"
+#include "TavrixUI/Store/PillMenuItem.hpp"
+#include "TavrixUI/Store/LiveTelemetryModel.hpp"
+#include "TavrixUI/Store/SpectrumAnalyzer.hpp"
+#include "TavrixShared/Model/ABSlot.hpp"
+#include "TavrixShared/Model/AppMixerRule.hpp"
+#include "TavrixShared/Model/AppThemeMode.hpp"
+#include "TavrixShared/Model/AudioAppInfo.hpp"
+#include "TavrixShared/Model/AudioDeviceInfo.hpp"
+#include "TavrixShared/Model/CrossfeedMode.hpp"
+#include "TavrixShared/Model/EQPreset.hpp"
+#include "TavrixShared/Model/EngineState.hpp"
+#include "TavrixShared/Model/LivePeakVisibilityHysteresis.hpp"
+#include "TavrixShared/Model/NamedPreset.hpp"
+#include "TavrixShared/Model/PopoverLayoutMode.hpp"
+#include "TavrixShared/Model/SurroundAudioPolicy.hpp"
+#include "TavrixShared/Model/ToneTrim.hpp"
+#include "TavrixShared/Policies/DiagnosticsReport.hpp"
+#include "TavrixShared/Presets/ReferenceProfile.hpp"
+#include "TavrixShared/Presets/UndoCommitMode.hpp"
+#include "TavrixShared/Policies/HotKeyAction.hpp"
+#include "TavrixShared/Policies/HotKeyBinding.hpp"
+#include "TavrixShared/Policies/MicLockStatus.hpp"
+#include "TavrixShared/Protocol/AudioPermissionProbeStatus.hpp"
+#include "TavrixShared/Protocol/BinaryData.hpp"
+#include "TavrixShared/Protocol/ClientSeqAntiSnapbackState.hpp"
+#include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
+#include "TavrixShared/Protocol/LoginItemStatus.hpp"
+#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
+#include "TavrixShared/Protocol/UICommand.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
+#include "TavrixShared/Model/InputValidationError.hpp"
+#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Services/UpdateCheckOutcome.hpp"
+#include "TavrixShared/Support/UUID.hpp"
+#include "Platform/Dispatch/Queue.hpp"
+#include "Platform/Dispatch/WorkItem.hpp"
+#include "TavrixUI/Store/EQStoreCompanions.hpp"
+#include "TavrixUI/Store/FilePanelPresenter.hpp"
+#include "TavrixUI/Store/PresetFileParser.hpp"
+#include "TavrixUI/Store/Published.hpp"
+#include "TavrixUI/Store/UIWindowHost.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tavrix {
+
+/// The cadence of the store's meter timers.
+enum class MeterTimerMode { stopped, foregroundFast, backgroundLowPower, popoverActive, idle };
+/// What should drive the editor's live meters.
+enum class EditorRefreshDriver { none = 0, background = 1, fast = 2 };
+
+/// A running preset import; cancelled by a newer request and by the teardown. Any thread.
+class ImportTask {
+public:
+    void cancel() { cancelled_.store(true); }
+    bool isCancelled() const { return cancelled_.load(); }
+
+private:
+    std::atomic<bool> cancelled_{false};
+};
+
+class EQStore {
+public:
+    static constexpr double protectionWindowSeconds = 0.55;
+    static constexpr std::string_view initialDeviceName = "Built-in Speakers";
+
+    /// Every field at its initial value; the region (or none) is kept for the life of the
+    /// store. Subscribes to nothing, starts no timer, sends nothing, calls no callback.
+    explicit EQStore(std::shared_ptr<SharedTelemetryRegion> sharedTelemetry = nullptr);
+    /// Cancels the meter timers; their handlers do nothing once the store is gone.
+    ~EQStore();
+    EQStore(const EQStore&) = delete;
+    EQStore& operator=(const EQStore&) = delete;
+
+    /// Tells of every change of a published field of the store (not of the companion models,
+    /// which have notifiers of their own).
+    ChangeNotifier notifier;
+
+    // Mirrored from the snapshot unless marked "UI".
+    Published<bool> isOn{notifier, true};
+    Published<bool> isBypassed{notifier, false};
+    Published<bool> isMomentaryBypassed{notifier, false};
+    Published<bool> mixerEnabled{notifier, true};
+    Published<bool> liveAllAppMeters{notifier, true};
+    Published<bool> isEQWindowPinned{notifier, false};
+    Published<EngineState> engineState{notifier, EngineState::Off{}};
+    Published<double> currentSampleRate{notifier, 48000};
+    Published<std::string> activePresetID{notifier, "builtin_speakers"};
+    Published<std::vector<NamedPreset>> presets{notifier, NamedPreset::builtInFactoryPresets()};
+    Published<EQPreset> preset{notifier, EQPreset::defaultPreset()};
+    Published<QuickEQOffset> quickEQOffset{notifier, QuickEQOffset::zero()};
+    Published<ABSlot> activeSlot{notifier, ABSlot::a};
+    Published<EQPreset> slotBPreset{notifier, EQPreset::flat()};
+    Published<bool> autoDeviceProfiles{notifier, true};
+    Published<bool> spectrumEnabled{notifier, true};
+    Published<bool> canUndo{notifier, false};
+    Published<bool> canRedo{notifier, false};
+    Published<std::optional<std::string>> deletedPresetUndoBanner{notifier, std::nullopt};
+    /// UI.
+    Published<bool> showProfileLibrary{notifier, false};
+    Published<bool> volumeKeyInterceptEnabled{notifier, false};
+    Published<bool> replaceNativeVolumeHUD{notifier, false};
+    Published<bool> isAccessibilityTrustedForVolumeKeys{notifier, false};
+    Published<bool> isVolumeKeyTapActive{notifier, false};
+    Published<bool> volumeKeyTapFailed{notifier, false};
+    Published<AppLanguage> language{notifier, AppLanguage::system};
+    Published<bool> showEQMenuIcon{notifier, false};
+    Published<std::vector<AudioDeviceInfo>> outputDevices{notifier, {}};
+    Published<std::vector<AudioDeviceInfo>> inputDevices{notifier, {}};
+    Published<uint32_t> defaultOutputDeviceID{notifier, 0};
+    Published<std::string> defaultOutputDeviceUID{notifier, ""};
+    Published<uint32_t> defaultInputDeviceID{notifier, 0};
+    Published<std::string> currentDeviceName{notifier, std::string(initialDeviceName)};
+    Published<bool> currentDeviceIsBT{notifier, false};
+    Published<bool> currentDeviceIsHeadphones{notifier, false};
+    Published<float> masterVolume{notifier, 1.0f};
+    Published<bool> masterMuted{notifier, false};
+    Published<bool> canHardwareControlMasterVolume{notifier, false};
+    Published<bool> canControlMasterVolume{notifier, false};
+    Published<bool> softwareMasterVolumeEnabled{notifier, true};
+    Published<bool> autoExcludeDAWVoIP{notifier, false};
+    Published<bool> autoHeadphoneCrossfeed{notifier, true};
+    Published<bool> menuBarScrollEnabled{notifier, true};
+    Published<bool> menuBarScrollInverted{notifier, false};
+    Published<PopoverLayoutMode> popoverMode{notifier, PopoverLayoutMode::expanded};
+    Published<AppThemeMode> themeMode{notifier, AppThemeMode::system};
+    Published<bool> isQuickEQExpanded{notifier, false};
+    Published<bool> isMicLocked{notifier, false};
+    Published<MicLockStatus> micLockStatus{notifier, MicLockStatus::unlocked()};
+    Published<bool> isSilentTapPermissionSuspected{notifier, false};
+    Published<bool> isSilentTapWarningDismissed{notifier, false};
+    Published<bool> isHardTCCPermissionDenied{notifier, false};
+    Published<bool> lastVerificationChimeFailedSilent{notifier, false};
+    Published<bool> keepBuiltInMicForBT{notifier, true};
+    Published<std::vector<AudioAppInfo>> activeInputApps{notifier, {}};
+    /// The first band of the initial preset.
+    Published<std::optional<UUID>> selectedBandID{notifier, firstBandID(preset())};
+    Published<std::optional<UUID>> soloBandID{notifier, std::nullopt};
+    Published<std::vector<AudioAppInfo>> audioApps{notifier, {}};
+    /// UI.
+    Published<bool> hasLiveSystemGroupAudio{notifier, false};
+    /// UI.
+    Published<std::set<std::string>> livePeakingAppKeys{notifier, {}};
+    Published<std::map<std::string, AppMixerRule>> mixerRules{notifier, {}};
+    Published<std::map<std::string, std::string>> appSceneRules{notifier, {}};
+    Published<bool> autoAppScenesEnabled{notifier, false};
+    Published<std::optional<std::string>> activeAutoSceneAppKey{notifier, std::nullopt};
+    Published<std::optional<std::string>> activeAutoSceneAppName{notifier, std::nullopt};
+    Published<std::optional<std::string>> activeAutoScenePresetID{notifier, std::nullopt};
+    /// UI.
+    Published<std::optional<std::string>> expandedToneAppKey{notifier, std::nullopt};
+    Published<std::optional<std::string>> soloAppKey{notifier, std::nullopt};
+    Published<std::optional<std::string>> focusAppKey{notifier, std::nullopt};
+    Published<SurroundAudioPolicy> surroundPolicy{notifier, SurroundAudioPolicy::autoBypass};
+    Published<bool> autoDuckingEnabled{notifier, false};
+    Published<bool> warmDuckingEnabled{notifier, true};
+    Published<double> duckingDepthDB{notifier, 12.0};
+    Published<bool> isAutoDuckingActive{notifier, false};
+    Published<bool> isFocusBubbleActive{notifier, false};
+    Published<bool> loudnessEnabled{notifier, false};
+    Published<bool> hotKeysEnabled{notifier, true};
+    Published<std::map<HotKeyAction, HotKeyBinding>> hotKeyBindings{notifier, defaultHotKeyBindings()};
+    Published<std::map<HotKeyAction, int32_t>> hotKeyRegistrationErrors{notifier, {}};
+    Published<bool> allowExternalURLAutomation{notifier, false};
+    Published<bool> launchAtLoginEnabled{notifier, false};
+    Published<LoginItemStatus> launchAtLoginStatus{notifier, LoginItemStatus::disabled};
+    Published<bool> onboardingCompleted{notifier, false};
+    Published<AudioPermissionProbeStatus> audioPermissionProbeStatus{notifier, AudioPermissionProbeStatus::idle};
+    Published<std::optional<int32_t>> audioPermissionLastErrorCode{notifier, std::nullopt};
+    Published<bool> automaticUpdateChecksEnabled{notifier, false};
+    Published<bool> isSparkleLinked{notifier, false};
+    Published<bool> isAdHocBuild{notifier, false};
+    // UI from here on.
+    Published<bool> isCheckingForUpdates{notifier, false};
+    Published<std::optional<UpdateCheckOutcome>> latestUpdateOutcome{notifier, std::nullopt};
+    Published<bool> showSaveSheet{notifier, false};
+    Published<bool> showDeletePresetConfirm{notifier, false};
+    Published<std::string> newPresetName{notifier, ""};
+    Published<std::string> importNameText{notifier, ""};
+    Published<std::optional<std::string>> importStatusMessage{notifier, std::nullopt};
+    Published<bool> importStatusIsError{notifier, false};
+    Published<std::optional<std::string>> backupStatusMessage{notifier, std::nullopt};
+    Published<bool> backupStatusIsError{notifier, false};
+    Published<bool> isDropTargeted{notifier, false};
+    Published<std::optional<BandEditTarget>> activeNumericEdit{notifier, std::nullopt};
+    Published<std::string> numericEditText{notifier, ""};
+    /// A parsed import waiting for the user's confirmation in the editor.
+    Published<std::optional<AutoEQImportResult>> pendingAutoEQImport{notifier, std::nullopt};
+
+    // Companion models.
+    MixerHoverModel mixerHover;
+    CrosshairHUDState crosshairState;
+    BandInteractionState bandInteraction;
+    PopoverLayoutMetrics popoverMetrics;
+
+    // Not published.
+    std::shared_ptr<SharedTelemetryRegion> sharedTelemetry;
+    /// The A slot of the comparison, kept in the UI; `slotBPreset` is the B slot.
+    EQPreset slotAPreset = EQPreset::defaultPreset();
+    std::set<std::string> duckingExemptKeys;
+    std::vector<std::string> mainTapAppKeys;
+    uint64_t mainSlotTopologyGeneration = 0;
+    std::vector<std::string> sidecarMeterAppKeys;
+    uint64_t sidecarSlotTopologyGeneration = 0;
+    bool hasActiveRoutes = false;
+    std::map<std::string, float> latestRoutePeaks;
+    LivePeakVisibilityHysteresis peakVisibilityHysteresis{0.015f, 0.005f, 1.5};
+    ClientSeqAntiSnapbackState clientSeqState{protectionWindowSeconds};
+    bool isEditorOpen = false;
+    bool isEditorOccludedOrHidden = false;
+    bool isEditorKeyWindow = false;
+    bool isPopoverOpen = false;
+    bool isFilePanelPresented = false;
+    uint64_t importTaskGeneration = 0;
+    double lastDynamicViewPublishUptime = 0;
+    double clipClearAtUptime = -std::numeric_limits<double>::infinity();
+    /// UI asked the core to open the recording privacy pane; cleared on the next activation.
+    bool didOpenPrivacySettingsFromUI = false;
+
+    // Live telemetry: the editor tick and the popover meters.
+    LiveTelemetryModel telemetry;
+    MixerMeterModel mixerMeters;
+    LazySpectrumAnalyzerController lazyAnalyzer;
+    std::shared_ptr<dispatch::TimerSource> uiTimer;
+    MeterTimerMode uiTimerMode = MeterTimerMode::stopped;
+    /// Watches the region for signal while the open editor's tick rests for silence.
+    std::shared_ptr<dispatch::TimerSource> uiIdleProbeTimer;
+    /// The region's spectrum write cursor at the last accepted copy.
+    uint64_t lastConsumedSpectrumCursor = 0;
+    /// Uptime of the previous editor tick; 0 = none since the tick (re)started.
+    double lastUITimerTickUptime = 0;
+    std::vector<float> dynamicDeltaScratch = std::vector<float>(SharedTelemetryRegion::maxDynamicBands, 0.0f);
+    std::shared_ptr<dispatch::TimerSource> popoverMeterTimer;
+    MeterTimerMode popoverMeterTimerMode = MeterTimerMode::stopped;
+    double lastPopoverMeterTickUptime = 0;
+    double lastRoutePeakRequestUptime = 0;
+
+    // The timer paths read these instead of the published fields; the property observers keep
+    // them equal to their sources.
+    bool cachedIsOn() const { return cachedIsOn_; }
+    bool cachedEngineActive() const { return cachedEngineActive_; }
+    bool cachedSpectrumEnabled() const { return cachedSpectrumEnabled_; }
+    bool cachedHasAnyDynamicBand() const { return cachedHasAnyDynamicBand_; }
+    void refreshDynamicBandCache();
+
+    // Callbacks set by the controller; an unset one does nothing (an unset resolver gives no window).
+    std::function<void(const UIToCoreMessage&)> onSendMessage;
+    std::function<void()> onStateChange;
+    std::function<void()> onThemeChanged;
+    std::function<void()> onMixerLayoutChanged;
+    std::function<void(const DiagnosticsReport&)> onDiagnosticsReportReceived;
+    std::function<UIWindowRef()> resolveEditorWindow;
+    std::function<UIWindowRef()> resolveSettingsWindow;
+
+    /// The meter timers' entry points the snapshot application calls; unset ones do nothing.
+    struct MeterHooks {
+        std::function<void()> releaseAnalyzer;
+        std::function<void()> reevaluateUITimer;
+        /// Run the popover meters at the popoverActive cadence, starting them when stopped.
+        std::function<void()> runPopoverMetersActive;
+        /// The engine is not running: clear the live peaks and stop the popover meters when
+        /// everything already reads zero.
+        std::function<void()> quietPopoverMeters;
+        /// The spectrum was switched off: clear the spectrum layer's last frame at once.
+        std::function<void()> clearSpectrumFrame;
+    };
+    /// Set by the initialiser to the store's own meter timers.
+    MeterHooks meterHooks;
+
+    /// Services of other windows that the visibility setters and teardown reach; unset ones do nothing.
+    struct ServiceHooks {
+        /// Stops the editor's test bench at once.
+        std::function<void()> stopTestBench;
+        std::function<void()> clearReferenceProfileCatalog;
+        std::function<void()> clearAppIconCache;
+    };
+    ServiceHooks serviceHooks;
+
+    /// Brings the fields into line with a snapshot, holding back the fields of local edits
+    /// while a newer edit is unacknowledged, then tells the controller. Sends nothing.
+    void apply(const CoreStateSnapshot& snapshot);
+    /// Numbers a command and hands it to onSendMessage; a local edit is protected from older
+    /// snapshots for the protection window.
+    void send(UICommand command, bool markLocalEdit);
+    /// The popover and editor visibility, unnumbered.
+    void sendVisibility();
+    /// Keeps the rule while it differs from the defaults (or explicitly keeps a known DAW or
+    /// VoIP application in processing under automatic exclusion); otherwise drops it.
+    void applyLocalMixerRule(const AppMixerRule& rule);
+
+    // Command methods: each changes the local copy at once, then sends.
+    void setEnabled(bool on);
+    void setBypass(bool bypass);
+    void setMomentaryBypass(bool on);
+    /// `which` is UICommand::Undo or UICommand::Redo.
+    void sendUndoRedo(UICommand which);
+    /// Nothing at 32 bands or with a non-finite frequency or gain; the band arrives with the
+    /// next snapshot.
+    void addBand(double freq, double gain);
+    void removeBand(const UUID& bandID);
+    void toggleBandSolo(const UUID& bandID);
+    /// After the caller wrote the edited preset.
+    void commitPresetEdit(UndoCommitMode undo);
+    void setBandDynamic(const UUID& bandID, std::optional<double> rangeDB, std::optional<double> thresholdDB,
+                        UndoCommitMode undo);
+    void setBassMagic(double amount, std::optional<double> cutoffHz, UndoCommitMode undo);
+    void toggleSpectrum();
+    void setQuickEQGain(QuickEQZone zone, double db, std::optional<std::string> coalescedKey = std::nullopt);
+    void resetQuickEQGain(QuickEQZone zone);
+    void setMasterVolume(float volume);
+    void setMixerEnabled(bool enabled);
+    void setPopoverMode(PopoverLayoutMode mode);
+    void clearAppSoloAndSend();
+    void clearAppFocusAndSend();
+    void setAppToneTrim(const AudioAppInfo& app, double bassDB, double midDB, double trebleDB);
+    void setAppToneZoneGain(const AudioAppInfo& app, QuickEQZone zone, double db);
+    void applyAppToneMode(const AudioAppInfo& app, AppToneMode mode);
+    void resetAppToneTrim(const AudioAppInfo& app);
+    void setAppOutputRoute(const AudioAppInfo& app, std::optional<std::string> deviceUID);
+    void setAppSceneRule(const std::string& appKey, std::optional<std::string> presetID);
+    void completeOnboarding(bool openMixer);
+    /// Sends the entry's preset and display name in the store's language, then shows the
+    /// applied banner.
+    void applyReferenceProfile(const ReferenceProfileEntry& entry, bool bindToCurrentDevice);
+    void setThemeMode(AppThemeMode mode);
+    void selectPreset(const std::string& id, bool recordDeviceMapping);
+    /// Flips the flag and sends the payload-less command.
+    void toggleFlagAndSend(Published<bool>& flag, UICommand command, bool markLocalEdit);
+    /// Writes the flag, then sends `Command{value}` unmarked.
+    template <class Command> void setFlagAndSend(Published<bool>& flag, bool value) {
+        flag.set(value);
+        Command command;
+        command.value = value;
+        send(std::move(command), false);
+    }
+    void sendBareCommand(UICommand command) { send(std::move(command), false); }
+    void requestDiagnostics(bool includeNames, bool copyToClipboard);
+    void probeSystemAudioPermission(bool openSettingsIfDenied);
+    void playPermissionVerificationChime();
+    void openSystemAudioRecordingSettings();
+
+    // Derived queries: computed from the fields on every call.
+    bool containsSelectedBand(const std::vector<EQBand>& bands) const;
+    std::optional<size_t> selectedBandIndex() const;
+    bool isActivePresetReadOnly() const;
+    bool isSoftwareMasterVolumeActive() const;
+    bool isCapturePermissionMissing() const;
+    bool shouldShowSilentTapBanner() const;
+    bool needsAudioPermissionAttention() const;
+    double loudnessPreview() const;
+    std::string namedPresetDisplayName(const NamedPreset& preset) const;
+    std::optional<std::string> presetDisplayName(const std::string& presetID) const;
+    std::string activePresetDisplayName() const;
+    std::optional<std::string> activeAppSceneBadgeText() const;
+    /// The preset menus' items: every preset, then the automatic-profiles toggle and the
+    /// automatic-scenes item when asked for, after one separator.
+    std::vector<PillMenuItem> presetMenuItems(bool includeAutoProfiles,
+                                              std::function<void()> autoScenesAction = nullptr);
+    std::string outputDeviceSymbolName() const;
+    double effectiveBassMagicAmount() const { return preset().effectiveBassMagicAmount(); }
+    bool isCrossfeedAutoPaused() const;
+    CrossfeedMode effectiveCrossfeedMode() const;
+    AppMixerRule mixerRule(const AudioAppInfo& app) const;
+    bool isAppExcluded(const AudioAppInfo& app) const;
+    AppToneTrim appToneTrim(const AudioAppInfo& app) const;
+    /// The core's answer to a manual update check.
+    void handleUpdateCheckResult(const UpdateCheckOutcome& outcome);
+    /// A backup the core prepared, to be saved where the user chooses.
+    void handleBackupExportPayload(const BinaryData& data, const std::string& suggestedFileName);
+    void handleBackupImportResult(bool success, const std::string& message);
+    // Meter timers and the editor tick.
+    static double interval(MeterTimerMode mode);
+    static double leeway(MeterTimerMode mode);
+    /// Arms the timer: first deadline now + the mode's interval, repeating, with its leeway.
+    void scheduleTimer(dispatch::TimerSource& timer, MeterTimerMode mode);
+    EditorRefreshDriver editorRefreshDriver() const;
+    /// Decides what drives the editor tick (a timer, the idle probe or nothing) and makes it so.
+    void reevaluateUITimer();
+    /// Stops the tick and the idle probe; with resetAnalyzer the spectrum and the meters start
+    /// again from silence. Without a display link there is nothing to tear down.
+    void stopUITimer(bool resetAnalyzer, bool tearDownLink);
+    /// The view whose screen would drive a display link, kept weakly. There is no display link
+    /// here: the fast cadence always runs on the 1/60 s timer, and the host only decides when
+    /// the tick is re-planned.
+    void setEditorDisplayLinkHost(std::shared_ptr<const void> view);
+    /// The editor moved to another screen.
+    void rebuildDisplayLink();
+    void setEditorOpen(bool open);
+    void setEditorOccluded(bool occluded);
+    void setEditorKeyWindow(bool isKey);
+    /// One editor tick; timers pass no frame interval.
+    void uiTick(std::optional<double> frameInterval = std::nullopt);
+    /// Stops what the store runs before the process exits.
+    void teardown();
+
+    // Popover meters.
+    void setPopoverOpen(bool open);
+    void startPopoverMeterTimer();
+    void stopPopoverMeters(bool resetFrame);
+    void popoverMeterTick();
+    bool hasSidecarMeterApps() const { return sidecarSlotTopologyGeneration != 0 && !sidecarMeterAppKeys.empty(); }
+    /// Forgets which applications count as playing.
+    void clearLivePeaks();
+
+    // File panels, imports and exports.
+    static constexpr int64_t maxImportBytes = 2'097'152;
+    static constexpr int64_t maxBackupBytes = 2'097'152;
+    static constexpr double importBannerSeconds = 4.0;
+    static constexpr double backupBannerSeconds = 5.0;
+
+    /// Shows the panels; without one no panel is shown and no completion runs.
+    std::shared_ptr<FilePanelPresenter> filePanelPresenter;
+    /// Parses imports and renders exports; without one no import starts and no export is written.
+    std::shared_ptr<const PresetFileParser> presetParser;
+    /// Told true when a panel opens and false when it ends.
+    std::function<void(bool presented)> onFilePanelPresentedChanged;
+    dispatch::WorkItem importBannerWorkItem;
+    dispatch::WorkItem backupBannerWorkItem;
+    std::shared_ptr<ImportTask> activeImportTask;
+
+    /// One panel at a time: a request while one is up is dropped and its completion never runs.
+    /// The parent is the preferred window, then the other one, then the key window; a visible
+    /// parent without a sheet carries the panel as a sheet, otherwise it stands free.
+    void presentFilePanel(const FilePanelRequest& request, bool preferSettingsWindow, FilePanelCompletion completion);
+    /// The message stays 4 s (import) or 5 s (backup) after the latest call.
+    void showImportStatus(std::string message, bool isError);
+    void showBackupStatus(std::string message, bool isError);
+    /// Reads and parses off the main thread; only the newest request's outcome is shown.
+    void importPresetFile(const std::filesystem::path& url);
+    void importPresetText(std::string text, std::optional<std::string> suggestedName);
+    /// Writes the preset as EqualizerAPO text to the chosen file.
+    void handleExportPanelResult(ModalResponse response, const std::optional<std::filesystem::path>& url,
+                                 const EQPreset& preset, const std::string& name);
+    /// Reads and decodes the chosen backup off the main thread and sends it to the core.
+    void handleBackupImportPanelResult(ModalResponse response, const std::optional<std::filesystem::path>& url);
+    /// The chosen application's bundle identifier and display name, unless it is none of
+    /// ours and has one.
+    static void handleApplicationPickerResult(
+        ModalResponse response, const std::optional<std::filesystem::path>& url,
+        const std::function<void(const std::string& bundleIdentifier, const std::string& displayName)>& completion);
+    /// Panel completions that hold the store weakly.
+    FilePanelCompletion exportPanelCompletion(EQPreset preset, std::string name);
+    FilePanelCompletion backupImportPanelCompletion();
+    /// The backup file the store writes for the core's payload.
+    void writeBackupFile(const std::optional<std::filesystem::path>& url, const BinaryData& data);
+    /// Cancels the running import and the banners (part of teardown).
+    void cancelFileWork();
+
+    static std::map<HotKeyAction, HotKeyBinding> defaultHotKeyBindings();
+    static std::optional<UUID> firstBandID(const EQPreset& preset);
+
+private:
+    void applyProtectedBlock(const CoreStateSnapshot& snapshot);
+    void showStatus(Published<std::optional<std::string>> EQStore::*message, Published<bool> EQStore::*isError,
+                    dispatch::WorkItem EQStore::*workItem, double seconds, std::string text, bool error);
+    /// Raises the generation, cancels the running import and makes the new one's task.
+    std::shared_ptr<ImportTask> beginImportRequest();
+    void deliverImportResult(uint64_t generation, const Result<AutoEQImportResult, AutoEQImportError>& result);
+    const dispatch::Queue& fileWorkQueue();
+    std::weak_ptr<EQStore*> weakSelf() const { return lifetime_; }
+
+    void setQuickEQZone(QuickEQZone zone, double db);
+    /// Copies the live preset into the comparison slot being edited.
+    void mirrorPresetIntoActiveSlot();
+
+    std::shared_ptr<dispatch::TimerSource> makeMainTimer(void (*onTick)(EQStore&));
+    void cancelTimer(std::shared_ptr<dispatch::TimerSource>& timer);
+    void cancelUITimer();
+    void ensureUITimer(MeterTimerMode mode);
+    void startEditorTick(EditorRefreshDriver driver);
+    void startIdleProbe();
+    void idleProbeCheck();
+    bool publishedHasDynamicDelta() const;
+    void runPopoverMetersActive();
+    void quietPopoverMeters();
+    /// Clears the spectrum layer's bins at once when it shows any.
+    void clearSpectrumFrame();
+
+    /// Timer handlers hold this weakly, so they do nothing once the store is gone.
+    std::shared_ptr<EQStore*> liveness_ = std::make_shared<EQStore*>(this);
+    std::weak_ptr<const void> editorDisplayLinkHostView_;
+
+    bool cachedIsOn_ = true;
+    bool cachedEngineActive_ = false;
+    bool cachedSpectrumEnabled_ = true;
+    bool cachedHasAnyDynamicBand_ = false;
+    std::optional<dispatch::Queue> fileWorkQueue_;
+    // What the store's closures hold weakly: it dies with the store.
+    std::shared_ptr<EQStore*> lifetime_ = std::make_shared<EQStore*>(this);
+};
+
+/// The engine processes audio: `active` or `permissionSuspectedSilentTap`.
+bool isEngineRunning(const EngineState& state);
+
+} // namespace tavrix

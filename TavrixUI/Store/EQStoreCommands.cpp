@@ -1,0 +1,335 @@
+#include "TavrixUI/Store/EQStore.hpp"
+
+#include "Platform/Dispatch/Clock.hpp"
+#include "TavrixShared/Model/DirectExclusionCatalog.hpp"
+#include "TavrixShared/Model/EQDSPConstants.hpp"
+#include "TavrixShared/Model/FilterType.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavrix {
+
+namespace {
+
+constexpr double quickEQUnchangedToleranceDB = 0.01;
+constexpr double bassMagicOffAmount = 0.005;
+
+// Quick EQ and app tone zones move in half-decibel steps within ±12 dB.
+double halfDecibel(double db) {
+    if (!std::isfinite(db)) return 0;
+    if (db >= 12) return 12;
+    if (db < -12) return -12;
+    if (std::fabs(db) < 0.25) return 0;
+    return std::round(db * 2) / 2;
+}
+
+std::optional<double> dynamicRange(std::optional<double> rangeDB) {
+    if (!rangeDB) return std::nullopt;
+    const double range = std::isfinite(*rangeDB) ? std::clamp(*rangeDB, -24.0, 24.0) : 0.0;
+    if (std::fabs(range) < 0.05) return std::nullopt;
+    return range;
+}
+
+// The wire refuses non-finite numbers, so such a value would lose the whole command.
+std::optional<double> finiteOrAbsent(std::optional<double> value) {
+    if (value && !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+void EQStore::send(UICommand command, bool markLocalEdit) {
+    const uint64_t seq = clientSeqState.allocateSeq(markLocalEdit, dispatch::uptime());
+    if (onSendMessage) onSendMessage(UIToCoreMessage::Command{seq, std::move(command)});
+}
+
+void EQStore::sendVisibility() {
+    if (onSendMessage)
+        onSendMessage(UIToCoreMessage::VisibilityChanged{isPopoverOpen, isEditorOpen, isEditorOccludedOrHidden});
+}
+
+void EQStore::requestDiagnostics(bool includeNames, bool copyToClipboard) {
+    if (onSendMessage) onSendMessage(UIToCoreMessage::RequestDiagnostics{includeNames, copyToClipboard});
+}
+
+void EQStore::applyLocalMixerRule(const AppMixerRule& rule) {
+    const bool keepsKnownAppProcessed = rule.isExcludedFromProcessing == false && autoExcludeDAWVoIP() &&
+                                        DirectExclusionCatalog::isKnownDAWOrVoIP(rule.appKey);
+    std::map<std::string, AppMixerRule> rules = mixerRules();
+    if (rule.isCustomized() || keepsKnownAppProcessed)
+        rules[rule.appKey] = rule;
+    else
+        rules.erase(rule.appKey);
+    mixerRules.set(std::move(rules));
+}
+
+void EQStore::mirrorPresetIntoActiveSlot() {
+    if (activeSlot() == ABSlot::b)
+        slotBPreset.set(preset());
+    else
+        slotAPreset = preset();
+}
+
+void EQStore::setEnabled(bool on) {
+    const bool changed = isOn.set(on);
+    if (changed && onMixerLayoutChanged) onMixerLayoutChanged();
+    send(UICommand::SetEnabled{on}, true);
+}
+
+void EQStore::setBypass(bool bypass) {
+    isMomentaryBypassed.set(false);
+    const bool changed = isBypassed.set(bypass);
+    if (bypass) soloBandID.set(std::nullopt);
+    if (changed && onMixerLayoutChanged) onMixerLayoutChanged();
+    send(UICommand::SetBypass{bypass}, true);
+}
+
+void EQStore::setMomentaryBypass(bool on) {
+    if (on == isMomentaryBypassed()) return;
+    isMomentaryBypassed.set(on);
+    send(UICommand::SetMomentaryBypass{on}, false);
+}
+
+void EQStore::sendUndoRedo(UICommand which) {
+    bandInteraction.clear();
+    activeNumericEdit.set(std::nullopt);
+    clientSeqState.clearPendingProtection();
+    send(std::move(which), false);
+}
+
+void EQStore::addBand(double freq, double gain) {
+    if (preset().bands.size() >= EQDSPConstants::maxBands) return;
+    if (!std::isfinite(freq) || !std::isfinite(gain)) return;
+    clientSeqState.clearPendingProtection();
+    send(UICommand::AddBand{freq, gain}, false);
+}
+
+void EQStore::removeBand(const UUID& bandID) {
+    if (activeNumericEdit() && activeNumericEdit()->bandID == bandID) activeNumericEdit.set(std::nullopt);
+    if (bandInteraction.draggingBandID() == bandID) bandInteraction.draggingBandID.set(std::nullopt);
+    if (bandInteraction.hoveredBandID() == bandID) bandInteraction.hoveredBandID.set(std::nullopt);
+    clientSeqState.clearPendingProtection();
+    send(UICommand::RemoveBand{bandID}, false);
+}
+
+void EQStore::toggleBandSolo(const UUID& bandID) {
+    soloBandID.set(soloBandID() == bandID ? std::nullopt : std::optional<UUID>(bandID));
+    send(UICommand::ToggleBandSolo{bandID}, false);
+}
+
+void EQStore::commitPresetEdit(UndoCommitMode undo) {
+    mirrorPresetIntoActiveSlot();
+    send(UICommand::ApplyPreset{preset(), selectedBandID(), undo}, true);
+}
+
+void EQStore::setBandDynamic(const UUID& bandID, std::optional<double> rangeDB, std::optional<double> thresholdDB,
+                             UndoCommitMode undo) {
+    EQPreset edited = preset();
+    const auto band = std::find_if(edited.bands.begin(), edited.bands.end(), [&](const EQBand& b) { return b.id == bandID; });
+    if (band == edited.bands.end()) return;
+    if (band->type != FilterType::lowshelf && band->type != FilterType::peaking && band->type != FilterType::highshelf)
+        return;
+    const std::optional<double> range = dynamicRange(rangeDB);
+    band->dynamicRangeDB = range;
+    if (thresholdDB && std::isfinite(*thresholdDB))
+        band->dynamicThresholdDB = std::clamp(*thresholdDB, -60.0, 0.0);
+    else if (!range)
+        band->dynamicThresholdDB = std::nullopt;
+    preset.set(std::move(edited));
+    mirrorPresetIntoActiveSlot();
+    send(UICommand::SetBandDynamic{bandID, range, finiteOrAbsent(thresholdDB), undo}, true);
+}
+
+void EQStore::setBassMagic(double amount, std::optional<double> cutoffHz, UndoCommitMode undo) {
+    const bool wasActive = preset().isBassMagicActive();
+    const double limited = std::isfinite(amount) && amount >= 0 ? std::min(amount, 1.0) : 0.0;
+    EQPreset edited = preset();
+    edited.bassMagicAmount = limited > bassMagicOffAmount ? std::optional<double>(limited) : std::nullopt;
+    if (cutoffHz && std::isfinite(*cutoffHz)) edited.bassMagicCutoffHz = std::clamp(*cutoffHz, 55.0, 130.0);
+    preset.set(std::move(edited));
+    mirrorPresetIntoActiveSlot();
+    if (preset().isBassMagicActive() != wasActive && onMixerLayoutChanged) onMixerLayoutChanged();
+    send(UICommand::SetBassMagic{limited, finiteOrAbsent(cutoffHz), undo}, true);
+}
+
+void EQStore::toggleSpectrum() {
+    spectrumEnabled.set(!spectrumEnabled());
+    if (!spectrumEnabled()) {
+        if (meterHooks.releaseAnalyzer) meterHooks.releaseAnalyzer();
+        if (meterHooks.clearSpectrumFrame) meterHooks.clearSpectrumFrame();
+    }
+    send(UICommand::ToggleSpectrum{}, false);
+}
+
+void EQStore::setQuickEQZone(QuickEQZone zone, double db) {
+    // The same zone rule as an application's tone trim.
+    AppToneTrim trim{quickEQOffset().bassDB, quickEQOffset().midDB, quickEQOffset().trebleDB};
+    trim.setGain(db, zone);
+    quickEQOffset.set(QuickEQOffset{trim.bassDB, trim.midDB, trim.trebleDB});
+}
+
+namespace {
+double zoneGain(const QuickEQOffset& offset, QuickEQZone zone) {
+    switch (zone) {
+    case QuickEQZone::bass: return offset.bassDB;
+    case QuickEQZone::mid: return offset.midDB;
+    case QuickEQZone::treble: return offset.trebleDB;
+    }
+    return 0;
+}
+} // namespace
+
+void EQStore::setQuickEQGain(QuickEQZone zone, double db, std::optional<std::string> coalescedKey) {
+    const double value = halfDecibel(db);
+    if (std::fabs(value - zoneGain(quickEQOffset(), zone)) <= quickEQUnchangedToleranceDB) return;
+    if (!isOn()) isOn.set(true);
+    if (isBypassed()) isBypassed.set(false);
+    setQuickEQZone(zone, value);
+    send(UICommand::SetQuickEQGain{zone, value, std::move(coalescedKey)}, true);
+}
+
+void EQStore::resetQuickEQGain(QuickEQZone zone) {
+    if (std::fabs(zoneGain(quickEQOffset(), zone)) <= quickEQUnchangedToleranceDB) return;
+    setQuickEQZone(zone, 0);
+    send(UICommand::ResetQuickEQGain{zone}, true);
+}
+
+void EQStore::setMasterVolume(float volume) {
+    const float limited = std::isnan(volume) ? 1.0f : std::clamp(volume, 0.0f, 1.0f);
+    const float shown = isSoftwareMasterVolumeActive() && limited >= 0.992f ? 1.0f : limited;
+    masterVolume.set(shown);
+    if (masterVolume() > 0.005f && masterMuted()) masterMuted.set(false);
+    send(UICommand::SetMasterVolume{limited}, true);
+}
+
+void EQStore::setMixerEnabled(bool enabled) {
+    mixerEnabled.set(enabled);
+    if (!enabled) {
+        soloAppKey.set(std::nullopt);
+        focusAppKey.set(std::nullopt);
+    }
+    send(UICommand::SetMixerEnabled{enabled}, true);
+}
+
+void EQStore::setPopoverMode(PopoverLayoutMode mode) {
+    if (mode == popoverMode()) return;
+    popoverMode.set(mode);
+    if (onMixerLayoutChanged) onMixerLayoutChanged();
+    send(UICommand::SetPopoverMode{mode}, true);
+}
+
+void EQStore::clearAppSoloAndSend() {
+    if (!soloAppKey()) return;
+    soloAppKey.set(std::nullopt);
+    if (onMixerLayoutChanged) onMixerLayoutChanged();
+    send(UICommand::ClearAppSolo{}, true);
+}
+
+void EQStore::clearAppFocusAndSend() {
+    if (!focusAppKey()) return;
+    focusAppKey.set(std::nullopt);
+    if (onMixerLayoutChanged) onMixerLayoutChanged();
+    send(UICommand::ClearAppFocus{}, true);
+}
+
+void EQStore::setAppToneTrim(const AudioAppInfo& app, double bassDB, double midDB, double trebleDB) {
+    if (isAppExcluded(app)) return;
+    const AppToneTrim trim = AppToneTrim{bassDB, midDB, trebleDB}.sanitized();
+    AppMixerRule rule = mixerRule(app);
+    rule.displayName = app.displayName;
+    rule.toneTrim = trim.isActive() ? std::optional<AppToneTrim>(trim) : std::nullopt;
+    applyLocalMixerRule(rule);
+    send(UICommand::SetAppToneTrim{app.appKey, app.displayName, trim}, true);
+}
+
+void EQStore::setAppToneZoneGain(const AudioAppInfo& app, QuickEQZone zone, double db) {
+    if (isAppExcluded(app)) return;
+    AppToneTrim trim = appToneTrim(app);
+    trim.setGain(halfDecibel(db), zone);
+    setAppToneTrim(app, trim.bassDB, trim.midDB, trim.trebleDB);
+}
+
+void EQStore::applyAppToneMode(const AudioAppInfo& app, AppToneMode mode) {
+    if (isAppExcluded(app) || mode == AppToneMode::custom) return;
+    const AppToneTrim trim = AppToneTrim::preset(mode);
+    setAppToneTrim(app, trim.bassDB, trim.midDB, trim.trebleDB);
+}
+
+void EQStore::resetAppToneTrim(const AudioAppInfo& app) {
+    AppMixerRule rule = mixerRule(app);
+    if (!rule.toneTrim) return;
+    rule.toneTrim = std::nullopt;
+    applyLocalMixerRule(rule);
+    send(UICommand::ResetAppToneTrim{app.appKey, app.displayName}, true);
+}
+
+void EQStore::setAppOutputRoute(const AudioAppInfo& app, std::optional<std::string> deviceUID) {
+    if (app.isSystemGroup) return;
+    send(UICommand::SetAppOutputRoute{app.appKey, app.displayName, std::move(deviceUID)}, false);
+}
+
+void EQStore::setAppSceneRule(const std::string& appKey, std::optional<std::string> presetID) {
+    std::map<std::string, std::string> rules = appSceneRules();
+    if (presetID) {
+        if (rules.empty()) autoAppScenesEnabled.set(true);
+        rules[appKey] = *presetID;
+    } else {
+        rules.erase(appKey);
+    }
+    appSceneRules.set(std::move(rules));
+    send(UICommand::SetAppSceneRule{appKey, std::move(presetID)}, true);
+}
+
+void EQStore::completeOnboarding(bool openMixer) {
+    onboardingCompleted.set(true);
+    send(UICommand::CompleteOnboarding{openMixer}, false);
+}
+
+void EQStore::applyReferenceProfile(const ReferenceProfileEntry& entry, bool bindToCurrentDevice) {
+    const AppLanguage lang = language();
+    EQPreset preset = entry.makePreset(lang);
+    std::string name = entry.displayName(lang);
+    clientSeqState.clearPendingProtection();
+    std::string banner = formatLocalized(L10nKey::autoEQAppliedBanner, lang, name);
+    send(UICommand::ApplyReferenceProfile{entry.id, std::move(name), std::move(preset), bindToCurrentDevice}, false);
+    showImportStatus(std::move(banner), false);
+}
+
+void EQStore::setThemeMode(AppThemeMode mode) {
+    if (mode == themeMode()) return;
+    themeMode.set(mode);
+    if (onThemeChanged) onThemeChanged();
+    send(UICommand::SetThemeMode{mode}, true);
+}
+
+void EQStore::selectPreset(const std::string& id, bool recordDeviceMapping) {
+    bandInteraction.clear();
+    activeNumericEdit.set(std::nullopt);
+    clientSeqState.clearPendingProtection();
+    send(UICommand::SelectPreset{id, recordDeviceMapping}, false);
+}
+
+void EQStore::toggleFlagAndSend(Published<bool>& flag, UICommand command, bool markLocalEdit) {
+    flag.set(!flag());
+    send(std::move(command), markLocalEdit);
+}
+
+void EQStore::probeSystemAudioPermission(bool openSettingsIfDenied) {
+    audioPermissionProbeStatus.set(AudioPermissionProbeStatus::checking);
+    send(UICommand::ProbeSystemAudioPermission{openSettingsIfDenied}, false);
+}
+
+void EQStore::playPermissionVerificationChime() {
+    audioPermissionProbeStatus.set(AudioPermissionProbeStatus::checking);
+    lastVerificationChimeFailedSilent.set(false);
+    send(UICommand::PlayPermissionVerificationChime{}, false);
+}
+
+void EQStore::openSystemAudioRecordingSettings() {
+    didOpenPrivacySettingsFromUI = true;
+    send(UICommand::OpenSystemAudioRecordingSettings{}, false);
+}
+
+} // namespace tavrix

@@ -1,0 +1,267 @@
+#include "TavrixUI/Store/EQStore.hpp"
+
+#include "Platform/Bundle/Bundle.hpp"
+#include "TavrixUI/Store/AppIconRasterCache.hpp"
+#include "TavrixShared/Model/InputSanitizer.hpp"
+#include "TavrixShared/Services/AppIdentity.hpp"
+#include "TavrixShared/Services/BoundedRead.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Services/SecureFileIO.hpp"
+#include "TavrixShared/Services/TavrixBackupBundle.hpp"
+
+#include <system_error>
+
+namespace tavrix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string suggestedPresetName(std::string_view raw) {
+    return InputSanitizer::sanitizePresetName(raw, "", InputSanitizer::maxPresetNameLength);
+}
+
+std::string_view asText(const BinaryData& data) {
+    return {reinterpret_cast<const char*>(data.bytes.data()), data.bytes.size()};
+}
+
+} // namespace
+
+const dispatch::Queue& EQStore::fileWorkQueue() {
+    if (!fileWorkQueue_) fileWorkQueue_.emplace("com.tavrix.ui.file-work", dispatch::QoS::utility);
+    return *fileWorkQueue_;
+}
+
+void EQStore::presentFilePanel(const FilePanelRequest& request, bool preferSettingsWindow,
+                               FilePanelCompletion completion) {
+    if (isFilePanelPresented || !filePanelPresenter) return;
+    isFilePanelPresented = true;
+    if (onFilePanelPresentedChanged) onFilePanelPresentedChanged(true);
+
+    const std::function<UIWindowRef()>* order[] = {&resolveEditorWindow, &resolveSettingsWindow};
+    if (preferSettingsWindow) std::swap(order[0], order[1]);
+    UIWindowRef parent = nullptr;
+    for (const auto* resolve : order)
+        if (!parent && *resolve) parent = (*resolve)();
+    if (!parent) parent = filePanelPresenter->keyWindow();
+
+    // The presenter may outlive the store; the caller's completion runs either way.
+    FilePanelCompletion done = [weak = weakSelf(), completion = std::move(completion)](
+                                   ModalResponse response, std::optional<fs::path> url) {
+        if (auto self = weak.lock()) {
+            (*self)->isFilePanelPresented = false;
+            if ((*self)->onFilePanelPresentedChanged) (*self)->onFilePanelPresentedChanged(false);
+        }
+        if (completion) completion(response, std::move(url));
+    };
+    std::shared_ptr<FilePanelPresenter> presenter = filePanelPresenter;
+    if (parent && presenter->isWindowVisible(parent) && !presenter->hasAttachedSheet(parent))
+        presenter->presentSheet(request, parent, std::move(done));
+    else
+        presenter->presentFreeStanding(request, std::move(done));
+}
+
+void EQStore::showStatus(Published<std::optional<std::string>> EQStore::*message, Published<bool> EQStore::*isError,
+                         dispatch::WorkItem EQStore::*workItem, double seconds, std::string text, bool error) {
+    if (this->*workItem) (this->*workItem).cancel();
+    (this->*message).set(std::move(text));
+    (this->*isError).set(error);
+    this->*workItem = dispatch::WorkItem([weak = weakSelf(), message] {
+        if (auto self = weak.lock()) ((**self).*message).set(std::nullopt);
+    });
+    dispatch::Queue::main().asyncAfter(seconds, this->*workItem);
+}
+
+void EQStore::showImportStatus(std::string message, bool isError) {
+    showStatus(&EQStore::importStatusMessage, &EQStore::importStatusIsError, &EQStore::importBannerWorkItem,
+               importBannerSeconds, std::move(message), isError);
+}
+
+void EQStore::showBackupStatus(std::string message, bool isError) {
+    showStatus(&EQStore::backupStatusMessage, &EQStore::backupStatusIsError, &EQStore::backupBannerWorkItem,
+               backupBannerSeconds, std::move(message), isError);
+}
+
+std::shared_ptr<ImportTask> EQStore::beginImportRequest() {
+    ++importTaskGeneration;
+    if (activeImportTask) activeImportTask->cancel();
+    activeImportTask = std::make_shared<ImportTask>();
+    return activeImportTask;
+}
+
+void EQStore::deliverImportResult(uint64_t generation, const Result<AutoEQImportResult, AutoEQImportError>& result) {
+    if (generation != importTaskGeneration) return;
+    activeImportTask = nullptr;
+    if (!result.ok()) {
+        showImportStatus(result.error().localizedMessage(language()), true);
+        return;
+    }
+    pendingAutoEQImport.set(result.value());
+    importNameText.set(result.value().suggestedName);
+}
+
+void EQStore::importPresetFile(const fs::path& url) {
+    if (!presetParser) return;
+    const AppLanguage lang = language();
+    std::shared_ptr<ImportTask> task = beginImportRequest();
+    const uint64_t generation = importTaskGeneration;
+    const std::string suggested = suggestedPresetName(url.stem().string());
+
+    fileWorkQueue().async([weak = weakSelf(), task, generation, url, suggested, lang, parser = presetParser] {
+        auto text = InputSanitizer::readBoundedTextFile(url, maxImportBytes);
+        if (task->isCancelled()) return;
+        if (!text.ok()) {
+            dispatch::Queue::main().async([weak, generation, error = text.error()] {
+                auto self = weak.lock();
+                if (!self || (*self)->importTaskGeneration != generation) return;
+                EQStore& store = **self;
+                store.activeImportTask = nullptr;
+                store.showImportStatus(error.localizedDescription(store.language()), true);
+            });
+            return;
+        }
+        auto result = parser->parse(*text, suggested.empty() ? std::nullopt : std::optional(suggested), lang);
+        if (task->isCancelled()) return;
+        dispatch::Queue::main().async([weak, generation, result = std::move(result)] {
+            if (auto self = weak.lock()) (*self)->deliverImportResult(generation, result);
+        });
+    });
+}
+
+void EQStore::importPresetText(std::string text, std::optional<std::string> suggestedName) {
+    if (!presetParser) return;
+    if (text.size() > static_cast<size_t>(maxImportBytes)) {
+        showImportStatus(L10n::tr(L10nKey::importErrorTooLarge, language()), true);
+        return;
+    }
+    const AppLanguage lang = language();
+    std::shared_ptr<ImportTask> task = beginImportRequest();
+    const uint64_t generation = importTaskGeneration;
+    if (suggestedName) suggestedName = suggestedPresetName(*suggestedName);
+
+    fileWorkQueue().async([weak = weakSelf(), task, generation, text = std::move(text),
+                           name = std::move(suggestedName), lang, parser = presetParser] {
+        auto result = parser->parse(text, name, lang);
+        if (task->isCancelled()) return;
+        dispatch::Queue::main().async([weak, generation, result = std::move(result)] {
+            if (auto self = weak.lock()) (*self)->deliverImportResult(generation, result);
+        });
+    });
+}
+
+void EQStore::handleExportPanelResult(ModalResponse response, const std::optional<fs::path>& url,
+                                      const EQPreset& preset, const std::string& name) {
+    if (response != ModalResponse::ok || !url || !presetParser) return;
+    const std::string text = presetParser->exportEqualizerAPOText(preset, name);
+    auto written = SecureFileIO::writePrivate(text, *url, false);
+    if (!written.ok()) {
+        showImportStatus(written.error().errorDescription(), true);
+        return;
+    }
+    showImportStatus(formatLocalized(L10nKey::exportSuccessBanner, language(), url->filename().string()), false);
+}
+
+FilePanelCompletion EQStore::exportPanelCompletion(EQPreset preset, std::string name) {
+    return [weak = weakSelf(), preset = std::move(preset), name = std::move(name)](ModalResponse response,
+                                                                                    std::optional<fs::path> url) {
+        if (auto self = weak.lock()) (*self)->handleExportPanelResult(response, url, preset, name);
+    };
+}
+
+void EQStore::handleBackupImportPanelResult(ModalResponse response, const std::optional<fs::path>& url) {
+    if (response != ModalResponse::ok || !url) return;
+    fileWorkQueue().async([weak = weakSelf(), file = *url] {
+        auto bundle = TavrixBackupBundle::readAndDecode(file);
+        dispatch::Queue::main().async([weak, bundle = std::move(bundle)] {
+            auto self = weak.lock();
+            if (!self) return;
+            EQStore& store = **self;
+            if (!bundle.ok()) {
+                const AppLanguage lang = store.language();
+                store.showBackupStatus(formatLocalized(L10nKey::settingsBackupImportError, lang,
+                                                       bundle.error().localizedDescription(lang)),
+                                       true);
+                return;
+            }
+            // The restored state must arrive whole, not held back behind an older local edit.
+            store.clientSeqState.clearPendingProtection();
+            store.send(UICommand::ImportBackupBundle{bundle.value()}, false);
+        });
+    });
+}
+
+FilePanelCompletion EQStore::backupImportPanelCompletion() {
+    return [weak = weakSelf()](ModalResponse response, std::optional<fs::path> url) {
+        if (auto self = weak.lock()) (*self)->handleBackupImportPanelResult(response, url);
+    };
+}
+
+void EQStore::handleApplicationPickerResult(
+    ModalResponse response, const std::optional<fs::path>& url,
+    const std::function<void(const std::string& bundleIdentifier, const std::string& displayName)>& completion) {
+    if (response != ModalResponse::ok || !url) return;
+    std::error_code ec;
+    if (!fs::is_directory(*url, ec)) return;
+    const Bundle bundle(*url);
+    const std::optional<std::string> identifier = bundle.bundleIdentifier();
+    if (!identifier || identifier->empty() || AppIdentity::isSelfBundleIdentifier(*identifier)) return;
+    const PropertyList info = bundle.infoDictionary();
+    std::string name;
+    if (const std::string* display = info.string("CFBundleDisplayName"))
+        name = *display;
+    else if (const std::string* bundleName = info.string("CFBundleName"))
+        name = *bundleName;
+    else
+        name = url->stem().string();
+    if (completion) completion(*identifier, name);
+}
+
+void EQStore::handleBackupExportPayload(const BinaryData& data, const std::string& suggestedFileName) {
+    FilePanelRequest request;
+    request.kind = FilePanelRequest::Kind::save;
+    request.allowedExtensions = {std::string(TavrixBackupBundle::fileExtension), "json"};
+    request.canCreateDirectories = true;
+    request.suggestedName = suggestedFileName;
+    request.title = L10n::trRaw("settingsExportBackupButton", language()).value_or("settingsExportBackupButton");
+    presentFilePanel(request, true, [weak = weakSelf(), data](ModalResponse response, std::optional<fs::path> url) {
+        auto self = weak.lock();
+        if (!self || response != ModalResponse::ok) return;
+        (*self)->writeBackupFile(url, data);
+    });
+}
+
+void EQStore::writeBackupFile(const std::optional<fs::path>& url, const BinaryData& data) {
+    if (!url) return;
+    // Private from creation, atomic and never through a symbolic link: the user's settings are
+    // readable by no one else at any moment, and a failure is reported, not hidden.
+    auto written = SecureFileIO::writePrivate(asText(data), *url, false);
+    if (!written.ok()) {
+        showBackupStatus(written.error().errorDescription(), true);
+        return;
+    }
+    showBackupStatus(formatLocalized(L10nKey::settingsBackupExportSuccess, language(), url->filename().string()),
+                     false);
+}
+
+void EQStore::handleBackupImportResult(bool success, const std::string& message) {
+    if (success) {
+        showBackupStatus(message.empty() ? L10n::tr(L10nKey::settingsBackupImportGenericSuccess, language()) : message,
+                         false);
+        return;
+    }
+    showBackupStatus(formatLocalized(L10nKey::settingsBackupImportError, language(), message), true);
+}
+
+void EQStore::handleUpdateCheckResult(const UpdateCheckOutcome& outcome) {
+    isCheckingForUpdates.set(false);
+    latestUpdateOutcome.set(outcome);
+}
+
+void EQStore::cancelFileWork() {
+    if (activeImportTask) activeImportTask->cancel();
+    activeImportTask = nullptr;
+    if (importBannerWorkItem) importBannerWorkItem.cancel();
+    if (backupBannerWorkItem) backupBannerWorkItem.cancel();
+}
+
+} // namespace tavrix

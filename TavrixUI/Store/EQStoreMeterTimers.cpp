@@ -1,0 +1,404 @@
+// The editor's meter clock: which timer drives the tick, the idle probe that replaces it while
+// the audio is quiet, the tick that turns region values into telemetry frames, the visibility
+// setters and teardown.
+
+#include "Platform/Dispatch/Clock.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavrix {
+
+namespace {
+
+constexpr double silentPeak = 0.0001;
+constexpr double meterFloorDB = LiveTelemetryFrame::floorDB;
+constexpr double fallDBPerSecond = 36;
+constexpr double activityFallPerSecond = 2.4;
+constexpr double clipHoldSeconds = 1.5;
+constexpr double dynamicPublishInterval = 0.042;
+constexpr int spectrumCopyAttempts = 4;
+
+double peakDB(float p) { return p > silentPeak ? std::max(20 * std::log10(double(p)), meterFloorDB) : meterFloorDB; }
+
+bool anyAbove(const std::vector<float>& values, float limit) {
+    return std::any_of(values.begin(), values.end(), [limit](float v) { return v > limit; });
+}
+
+// Moves to `value` only when it is more than `threshold` away, or lands on `rest` from elsewhere.
+void moveBeyond(double& field, double value, double threshold, bool landsOnRest) {
+    if (std::fabs(value - field) > threshold || landsOnRest) field = value;
+}
+
+} // namespace
+
+EQStore::~EQStore() {
+    cancelTimer(uiTimer);
+    cancelTimer(uiIdleProbeTimer);
+    cancelTimer(popoverMeterTimer);
+}
+
+double EQStore::interval(MeterTimerMode mode) {
+    switch (mode) {
+    case MeterTimerMode::foregroundFast: return 1.0 / 60;
+    case MeterTimerMode::backgroundLowPower: return 1.0 / 12;
+    case MeterTimerMode::popoverActive: return 1.0 / 30;
+    case MeterTimerMode::idle: return 0.25;
+    case MeterTimerMode::stopped: break;
+    }
+    return 0;
+}
+
+double EQStore::leeway(MeterTimerMode mode) {
+    switch (mode) {
+    case MeterTimerMode::foregroundFast: return meterLeewayForegroundFast.count();
+    case MeterTimerMode::backgroundLowPower: return meterLeewayBackgroundLowPower.count();
+    case MeterTimerMode::popoverActive: return meterLeewayPopoverActive.count();
+    case MeterTimerMode::idle: return meterLeewayIdle.count();
+    case MeterTimerMode::stopped: break;
+    }
+    return 0;
+}
+
+void EQStore::scheduleTimer(dispatch::TimerSource& timer, MeterTimerMode mode) {
+    timer.schedule(interval(mode), interval(mode), leeway(mode));
+}
+
+std::shared_ptr<dispatch::TimerSource> EQStore::makeMainTimer(void (*onTick)(EQStore&)) {
+    auto timer = dispatch::TimerSource::create(dispatch::Queue::main());
+    timer->setEventHandler([weak = std::weak_ptr<EQStore*>(liveness_), onTick] {
+        if (auto store = weak.lock()) onTick(**store);
+    });
+    return timer;
+}
+
+void EQStore::cancelTimer(std::shared_ptr<dispatch::TimerSource>& timer) {
+    if (timer) timer->cancel();
+    timer.reset();
+}
+
+void EQStore::cancelUITimer() {
+    cancelTimer(uiTimer);
+    uiTimerMode = MeterTimerMode::stopped;
+    lastUITimerTickUptime = 0;
+}
+
+EditorRefreshDriver EQStore::editorRefreshDriver() const {
+    if (!isEditorOpen || isEditorOccludedOrHidden) return EditorRefreshDriver::none;
+    if (telemetry.isSilentState && !(cachedIsOn() && cachedEngineActive())) return EditorRefreshDriver::none;
+    return isEditorKeyWindow ? EditorRefreshDriver::fast : EditorRefreshDriver::background;
+}
+
+void EQStore::ensureUITimer(MeterTimerMode mode) {
+    if (uiTimer && uiTimerMode == mode) return;
+    uiTimerMode = mode;
+    if (uiTimer) {
+        scheduleTimer(*uiTimer, mode);
+        return;
+    }
+    uiTimer = makeMainTimer([](EQStore& store) { store.uiTick(std::nullopt); });
+    scheduleTimer(*uiTimer, mode);
+    uiTimer->resume();
+}
+
+void EQStore::startEditorTick(EditorRefreshDriver driver) {
+    if (!isEditorOpen || isEditorOccludedOrHidden || driver == EditorRefreshDriver::none) return;
+    lastUITimerTickUptime = 0;
+    ensureUITimer(driver == EditorRefreshDriver::fast ? MeterTimerMode::foregroundFast
+                                                      : MeterTimerMode::backgroundLowPower);
+}
+
+void EQStore::reevaluateUITimer() {
+    const EditorRefreshDriver desired = editorRefreshDriver();
+    if (desired == EditorRefreshDriver::none) {
+        stopUITimer(!isEditorOpen || isEditorOccludedOrHidden, !isEditorOpen);
+        return;
+    }
+    // No spectrum in the background.
+    if (desired == EditorRefreshDriver::background) lazyAnalyzer.release();
+    const bool engineRunning = isOn() && isEngineRunning(engineState());
+    if (telemetry.isSilentState && engineRunning) {
+        cancelUITimer();
+        startIdleProbe();
+        if (desired == EditorRefreshDriver::fast) idleProbeCheck();
+        return;
+    }
+    cancelTimer(uiIdleProbeTimer);
+    startEditorTick(desired);
+}
+
+void EQStore::startIdleProbe() {
+    if (!isEditorOpen || isEditorOccludedOrHidden || uiIdleProbeTimer) return;
+    uiIdleProbeTimer = makeMainTimer([](EQStore& store) { store.idleProbeCheck(); });
+    scheduleTimer(*uiIdleProbeTimer, MeterTimerMode::idle);
+    uiIdleProbeTimer->resume();
+}
+
+void EQStore::idleProbeCheck() {
+    const EditorRefreshDriver desired = editorRefreshDriver();
+    const SharedTelemetryRegion* region = sharedTelemetry.get();
+    if (!isEditorOpen || isEditorOccludedOrHidden || !isOn() || !isEngineRunning(engineState()) || !region ||
+        desired == EditorRefreshDriver::none) {
+        cancelTimer(uiIdleProbeTimer);
+        return;
+    }
+    const auto meter = region->peekStereoMeterSnapshot();
+    const uint64_t cursor = region->spectrumWriteCursor();
+    const bool signal = meter.outPeak > silentPeak || meter.outPeakLeft > silentPeak ||
+                        meter.outPeakRight > silentPeak || meter.bassMagicActivity > 0.001f ||
+                        meter.minGain < 0.999f || meter.clipped;
+    const bool freshSpectrum = desired == EditorRefreshDriver::fast && spectrumEnabled() &&
+                               region->hasLiveSpectrumData() && cursor != lastConsumedSpectrumCursor;
+    if (!signal && !freshSpectrum) return;
+    cancelTimer(uiIdleProbeTimer);
+    startEditorTick(desired);
+}
+
+bool EQStore::publishedHasDynamicDelta() const {
+    const auto& deltas = telemetry.frame().dynamicBandDeltasDB;
+    return std::any_of(deltas.begin(), deltas.end(), [](float d) { return std::fabs(d) > 0.001f; });
+}
+
+void EQStore::stopUITimer(bool resetAnalyzer, bool) {
+    cancelTimer(uiIdleProbeTimer);
+    cancelUITimer();
+    if (!resetAnalyzer) return;
+    lazyAnalyzer.reset();
+    lastConsumedSpectrumCursor = sharedTelemetry ? sharedTelemetry->spectrumWriteCursor() : 0;
+    telemetry.resetToSilence(isEditorOpen && !isEditorOccludedOrHidden && !isEditorKeyWindow,
+                             cachedHasAnyDynamicBand() || publishedHasDynamicDelta());
+}
+
+void EQStore::setEditorDisplayLinkHost(std::shared_ptr<const void> view) {
+    const std::shared_ptr<const void> old = editorDisplayLinkHostView_.lock();
+    if (old == view && view) {
+        if (isEditorOpen && !isEditorOccludedOrHidden) reevaluateUITimer();
+        return;
+    }
+    editorDisplayLinkHostView_ = view;
+    if (!view) return;
+    if (isEditorOpen && !isEditorOccludedOrHidden) reevaluateUITimer();
+}
+
+void EQStore::rebuildDisplayLink() {
+    if (editorDisplayLinkHostView_.expired()) return;
+    if (isEditorOpen && !isEditorOccludedOrHidden) reevaluateUITimer();
+}
+
+void EQStore::uiTick(std::optional<double> frameInterval) {
+    if (!isEditorOpen || isEditorOccludedOrHidden) return stopUITimer(false, false);
+    const bool running = cachedEngineActive() && cachedIsOn();
+    if (telemetry.isSilentState && !running) return stopUITimer(false, false);
+
+    const double now = dispatch::uptime();
+    const bool key = isEditorKeyWindow;
+    double dt;
+    if (lastUITimerTickUptime > 0)
+        dt = std::clamp(now - lastUITimerTickUptime, 0.004, 0.25);
+    else if (frameInterval)
+        dt = std::clamp(*frameInterval, 0.004, 0.25);
+    else
+        dt = key ? 1.0 / 60 : 1.0 / 12;
+    lastUITimerTickUptime = now;
+
+    const LiveTelemetryFrame& old = telemetry.latestFrame();
+    SharedTelemetryRegion* region = sharedTelemetry.get();
+
+    double monoDB = meterFloorDB, leftDB = meterFloorDB, rightDB = meterFloorDB;
+    float minGain = 1, freshActivity = 0, rawMono = 0;
+    bool freshClip = false;
+    if (running && region) {
+        const auto meter = region->readAndResetStereoMeter();
+        monoDB = peakDB(meter.outPeak);
+        leftDB = peakDB(meter.outPeakLeft);
+        rightDB = peakDB(meter.outPeakRight);
+        minGain = meter.minGain;
+        freshClip = meter.clipped;
+        freshActivity = meter.bassMagicActivity;
+        rawMono = meter.outPeak;
+    }
+
+    // Instant attack, linear fall.
+    auto fall = [dt](double fresh, double previous) {
+        return fresh > previous ? fresh : std::max(previous - fallDBPerSecond * dt, meterFloorDB);
+    };
+    monoDB = fall(monoDB, old.peakDB);
+    leftDB = fall(leftDB, old.peakLeftDB);
+    rightDB = fall(rightDB, old.peakRightDB);
+    const double gainReduction = minGain < 0.999f ? 20 * std::log10(std::max(double(minGain), 0.05)) : 0.0;
+    const double freshLimited = std::min(double(freshActivity), 1.0);
+    const double activity = freshLimited > old.bassMagicActivity
+                                ? freshLimited
+                                : std::max(old.bassMagicActivity - activityFallPerSecond * dt, 0.0);
+
+    bool clipLight = false;
+    if (freshClip) {
+        clipClearAtUptime = now + clipHoldSeconds;
+        clipLight = true;
+    } else if (old.clippedHold) {
+        clipLight = now < clipClearAtUptime;
+    }
+
+    const bool tracking = running && cachedHasAnyDynamicBand();
+    bool dynamicActivity = false;
+    if (tracking && region) {
+        region->readDynamicBandDeltas(dynamicDeltaScratch);
+        dynamicActivity = std::any_of(dynamicDeltaScratch.begin(), dynamicDeltaScratch.end(),
+                                      [](float d) { return std::fabs(d) > 0.02f; });
+    } else {
+        std::fill(dynamicDeltaScratch.begin(), dynamicDeltaScratch.end(), 0.0f);
+    }
+
+    std::optional<SpectrumLevels> bins;
+    if (cachedSpectrumEnabled() && key && running && region &&
+        (rawMono > silentPeak || region->hasLiveSpectrumData() || !telemetry.isSilentState)) {
+        const uint64_t cursor = region->spectrumWriteCursor();
+        if (cursor != lastConsumedSpectrumCursor) {
+            SpectrumAnalyzer& analyzer = lazyAnalyzer.analyzer(SpectrumTilt::pink);
+            if (region->readLatestSpectrumSamples(lazyAnalyzer.sampleScratch, spectrumCopyAttempts)) {
+                lastConsumedSpectrumCursor = cursor;
+                bins = analyzer.analyze(lazyAnalyzer.sampleScratch, std::nullopt, region->sampleRate(), dt);
+            } else {
+                bins = analyzer.smooth(std::nullopt, dt);
+            }
+        } else if (lazyAnalyzer.hasAnalyzer() && !telemetry.isSilentState) {
+            bins = lazyAnalyzer.analyzer(SpectrumTilt::pink).smooth(std::nullopt, dt);
+        }
+    }
+    if (!running && !telemetry.isSilentState) lazyAnalyzer.reset();
+
+    const bool live = monoDB > -59.5 || leftDB > -59.5 || rightDB > -59.5 || std::fabs(gainReduction) >= 0.01 ||
+                      activity >= 0.005 || clipLight || dynamicActivity || (bins && bins->peak >= 0.002f);
+    if (!live) {
+        if (!telemetry.isSilentState)
+            telemetry.resetToSilence(!key, cachedHasAnyDynamicBand() || publishedHasDynamicDelta());
+        if (running) {
+            cancelUITimer();
+            startIdleProbe();
+        } else {
+            stopUITimer(false, false);
+        }
+        return;
+    }
+
+    telemetry.isSilentState = false;
+    LiveTelemetryFrame next = old;
+    const double peakThreshold = key ? 0.15 : 0.35;
+    auto movePeak = [peakThreshold](double& field, double value) {
+        moveBeyond(field, value, peakThreshold, value <= -59.9 && field > -59.9);
+    };
+    movePeak(next.peakDB, monoDB);
+    movePeak(next.peakLeftDB, leftDB);
+    movePeak(next.peakRightDB, rightDB);
+    moveBeyond(next.limiterGR, gainReduction, 0.08, gainReduction == 0 && next.limiterGR != 0);
+    moveBeyond(next.bassMagicActivity, activity, 0.015, activity == 0 && next.bassMagicActivity != 0);
+    next.clippedHold = clipLight;
+
+    bool deltasChanged = false;
+    bool firstChangeDropsToZero = false;
+    for (std::size_t i = 0; i < dynamicDeltaScratch.size(); ++i) {
+        const float previous = i < old.dynamicBandDeltasDB.size() ? old.dynamicBandDeltasDB[i] : 0.0f;
+        const float value = dynamicDeltaScratch[i];
+        const bool drops = value == 0 && previous != 0;
+        if (std::fabs(value - previous) > 0.1f || drops) {
+            deltasChanged = true;
+            firstChangeDropsToZero = drops;
+            break;
+        }
+    }
+    if (deltasChanged) next.dynamicBandDeltasDB = dynamicDeltaScratch;
+
+    if (bins) {
+        const auto& levels = bins->levels;
+        bool changed = levels.size() != old.spectrumBins.size();
+        for (std::size_t i = 0; !changed && i < levels.size(); ++i)
+            changed = std::fabs(levels[i] - old.spectrumBins[i]) > 0.004f || (levels[i] == 0 && old.spectrumBins[i] != 0);
+        if (changed) {
+            next.spectrumBins.assign(levels.begin(), levels.end());
+            ++next.spectrumGeneration;
+        }
+    } else if (!key && anyAbove(old.spectrumBins, 0)) {
+        next.spectrumBins.assign(LiveTelemetryFrame::spectrumBinCount, 0.0f);
+        ++next.spectrumGeneration;
+    }
+    next.isBackgroundLowPower = !key;
+
+    // The view tree is refreshed only for dynamic-gain readouts, and at most every 0.042 s
+    // except when a band's delta drops to zero.
+    const bool publish = tracking && deltasChanged &&
+                         (firstChangeDropsToZero || now - lastDynamicViewPublishUptime >= dynamicPublishInterval);
+    if (publish) lastDynamicViewPublishUptime = now;
+    telemetry.commit(next, publish);
+}
+
+void EQStore::clearSpectrumFrame() {
+    if (!anyAbove(telemetry.latestFrame().spectrumBins, 0)) return;
+    LiveTelemetryFrame cleared = telemetry.latestFrame();
+    cleared.spectrumBins.assign(LiveTelemetryFrame::spectrumBinCount, 0.0f);
+    ++cleared.spectrumGeneration;
+    telemetry.commit(cleared, false);
+}
+
+void EQStore::setEditorOpen(bool open) {
+    isEditorOpen = open;
+    if (!open) {
+        isEditorOccludedOrHidden = false;
+        isEditorKeyWindow = false;
+        if (serviceHooks.stopTestBench) serviceHooks.stopTestBench();
+        if (isMomentaryBypassed()) setMomentaryBypass(false);
+    }
+    sendVisibility();
+    if (isEditorOpen && !isEditorOccludedOrHidden) return reevaluateUITimer();
+    stopUITimer(true, !isEditorOpen);
+    lazyAnalyzer.release();
+    bandInteraction.clear();
+    crosshairState.clear();
+    activeNumericEdit.set(std::nullopt);
+    showSaveSheet.set(false);
+    showDeletePresetConfirm.set(false);
+    showProfileLibrary.set(false);
+    if (serviceHooks.clearReferenceProfileCatalog) serviceHooks.clearReferenceProfileCatalog();
+}
+
+void EQStore::setEditorOccluded(bool occluded) {
+    if (!isEditorOpen || occluded == isEditorOccludedOrHidden) return;
+    isEditorOccludedOrHidden = occluded;
+    sendVisibility();
+    if (!occluded) return reevaluateUITimer();
+    stopUITimer(true, false);
+    lazyAnalyzer.release();
+}
+
+void EQStore::setEditorKeyWindow(bool isKey) {
+    if (isKey == isEditorKeyWindow) return;
+    isEditorKeyWindow = isKey;
+    if (!isEditorOpen || isEditorOccludedOrHidden) return;
+    LiveTelemetryFrame f = telemetry.latestFrame();
+    if (!isKey) {
+        lazyAnalyzer.release();
+        if (sharedTelemetry) lastConsumedSpectrumCursor = sharedTelemetry->spectrumWriteCursor();
+        f.isBackgroundLowPower = true;
+        if (anyAbove(f.spectrumBins, 0)) {
+            f.spectrumBins.assign(LiveTelemetryFrame::spectrumBinCount, 0.0f);
+            ++f.spectrumGeneration;
+        }
+    } else {
+        f.isBackgroundLowPower = false;
+    }
+    telemetry.commit(f, false);
+    reevaluateUITimer();
+}
+
+void EQStore::teardown() {
+    if (serviceHooks.stopTestBench) serviceHooks.stopTestBench();
+    setMomentaryBypass(false);
+    stopUITimer(true, true);
+    stopPopoverMeters(true);
+    lazyAnalyzer.release();
+    if (serviceHooks.clearReferenceProfileCatalog) serviceHooks.clearReferenceProfileCatalog();
+    if (serviceHooks.clearAppIconCache) serviceHooks.clearAppIconCache();
+    cancelFileWork();
+}
+
+} // namespace tavrix

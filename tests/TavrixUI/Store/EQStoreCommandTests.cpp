@@ -1,0 +1,424 @@
+#include "Platform/Dispatch/Clock.hpp"
+#include "TavrixShared/Model/DirectExclusionCatalog.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace tavrix;
+
+namespace {
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+EQBand peakingBand() {
+    EQBand b;
+    b.id = UUID::random();
+    b.type = FilterType::peaking;
+    b.freq = 1000;
+    b.q = 1;
+    b.gain = 3;
+    return b;
+}
+
+struct CommandFixture : ::testing::Test {
+    dispatch::FakeClock clock{1000.0};
+    dispatch::ScopedClock scoped{clock};
+    EQStore store;
+    std::vector<UIToCoreMessage> sent;
+
+    CommandFixture() {
+        store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
+    }
+
+    const UIToCoreMessage::Command& lastCommand() const {
+        return std::get<UIToCoreMessage::Command>(sent.back().value);
+    }
+    template <class C> const C& last() const { return std::get<C>(lastCommand().command.value); }
+    bool lastWasMarked() const {
+        return store.clientSeqState.pendingLocalEditSeq() == lastCommand().clientSeq &&
+               store.clientSeqState.pendingLocalEditDeadline() > clock.now();
+    }
+};
+
+} // namespace
+
+TEST_F(CommandFixture, QuickEQGainMovesInHalfDecibelsWithinTwelve) {
+    struct Case {
+        double given, expected;
+    };
+    const Case cases[] = {{12.3, 12}, {0.2, 0}, {0.76, 1.0}, {-0.75, -1.0}, {-13, -12}, {3.26, 3.5}, {notANumber, 0}};
+    for (const Case& c : cases) {
+        store.quickEQOffset.set(QuickEQOffset{5, 0, 0});
+        sent.clear();
+        store.setQuickEQGain(QuickEQZone::bass, c.given, "qeq_bass");
+        ASSERT_EQ(sent.size(), 1u) << c.given;
+        EXPECT_DOUBLE_EQ(last<UICommand::SetQuickEQGain>().db, c.expected) << c.given;
+        EXPECT_EQ(last<UICommand::SetQuickEQGain>().coalescedKey, "qeq_bass");
+        EXPECT_DOUBLE_EQ(store.quickEQOffset().bassDB, c.expected) << c.given;
+        EXPECT_TRUE(lastWasMarked());
+    }
+    sent.clear();
+    store.setQuickEQGain(QuickEQZone::bass, 0.1);
+    EXPECT_TRUE(sent.empty()) << "the current value again sends nothing";
+}
+
+TEST_F(CommandFixture, QuickEQGainTurnsTheLocalEqualizerOnWithoutSendingEnableOrBypass) {
+    store.isOn.set(false);
+    store.isBypassed.set(true);
+    store.setQuickEQGain(QuickEQZone::treble, 2);
+    EXPECT_TRUE(store.isOn());
+    EXPECT_TRUE(store.cachedIsOn());
+    EXPECT_FALSE(store.isBypassed());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(lastCommand().command.is<UICommand::SetQuickEQGain>());
+}
+
+TEST_F(CommandFixture, MasterVolumeIsLimitedAndSnapsToFullOnlyInTheLocalSoftwareCopy) {
+    struct Case {
+        bool software;
+        float given, shown, sentValue;
+    };
+    const Case cases[] = {
+        {true, 0.995f, 1.0f, 0.995f},  {false, 0.995f, 0.995f, 0.995f},
+        {false, -0.2f, 0.0f, 0.0f},    {false, 1.4f, 1.0f, 1.0f},
+        {false, std::numeric_limits<float>::quiet_NaN(), 1.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        store.canHardwareControlMasterVolume.set(false);
+        store.softwareMasterVolumeEnabled.set(true);
+        store.defaultOutputDeviceID.set(c.software ? 5 : 0);
+        store.defaultOutputDeviceUID.set("uid-5");
+        store.masterVolume.set(0.5f);
+        store.setMasterVolume(c.given);
+        EXPECT_FLOAT_EQ(store.masterVolume(), c.shown) << c.given;
+        EXPECT_FLOAT_EQ(last<UICommand::SetMasterVolume>().value, c.sentValue) << c.given;
+        EXPECT_TRUE(lastWasMarked());
+    }
+    store.masterMuted.set(true);
+    store.setMasterVolume(0.004f);
+    EXPECT_TRUE(store.masterMuted()) << "a near-silent volume keeps the mute";
+    store.setMasterVolume(0.4f);
+    EXPECT_FALSE(store.masterMuted());
+}
+
+TEST_F(CommandFixture, BassMagicStoresTheLimitedAmountAndCutoffButSendsWhatWasAsked) {
+    store.activeSlot.set(ABSlot::b);
+    store.setBassMagic(0.004, 40, UndoCommitMode::Discrete{});
+    EXPECT_EQ(store.preset().bassMagicAmount, std::nullopt);
+    EXPECT_EQ(store.preset().bassMagicCutoffHz, 55);
+    EXPECT_EQ(store.slotBPreset(), store.preset()) << "the edited slot mirrors the preset";
+    EXPECT_DOUBLE_EQ(last<UICommand::SetBassMagic>().amount, 0.004);
+    EXPECT_EQ(last<UICommand::SetBassMagic>().cutoffHz, 40);
+    EXPECT_TRUE(lastWasMarked());
+
+    int layoutChanges = 0;
+    store.onMixerLayoutChanged = [&] { ++layoutChanges; };
+    store.setBassMagic(1.7, notANumber, UndoCommitMode::Discrete{});
+    EXPECT_EQ(store.preset().bassMagicAmount, 1.0);
+    EXPECT_EQ(store.preset().bassMagicCutoffHz, 55) << "a non-finite cutoff keeps the stored one";
+    EXPECT_DOUBLE_EQ(last<UICommand::SetBassMagic>().amount, 1.0);
+    EXPECT_EQ(last<UICommand::SetBassMagic>().cutoffHz, std::nullopt) << "a non-finite cutoff is not sent";
+    EXPECT_EQ(layoutChanges, 1);
+
+    store.setBassMagic(-1, std::nullopt, UndoCommitMode::Discrete{});
+    EXPECT_DOUBLE_EQ(last<UICommand::SetBassMagic>().amount, 0);
+    EXPECT_EQ(layoutChanges, 2);
+}
+
+TEST_F(CommandFixture, BandDynamicsAreLimitedLocallyAndTheThresholdIsSentAsGiven) {
+    EQBand b = peakingBand();
+    b.dynamicRangeDB = -6;
+    b.dynamicThresholdDB = -20;
+    EQBand cut = peakingBand();
+    cut.type = FilterType::lowpass;
+    EQPreset p = EQPreset::flat();
+    p.bands = {b, cut};
+    store.preset.set(p);
+
+    auto stored = [&] { return store.preset().bands[0]; };
+    store.setBandDynamic(b.id, 0.03, std::nullopt, UndoCommitMode::Discrete{});
+    EXPECT_EQ(stored().dynamicRangeDB, std::nullopt);
+    EXPECT_EQ(stored().dynamicThresholdDB, std::nullopt);
+    EXPECT_EQ(last<UICommand::SetBandDynamic>().rangeDB, std::nullopt);
+    EXPECT_TRUE(lastWasMarked());
+
+    store.setBandDynamic(b.id, 30, -80, UndoCommitMode::Discrete{});
+    EXPECT_EQ(stored().dynamicRangeDB, 24);
+    EXPECT_EQ(stored().dynamicThresholdDB, -60);
+    EXPECT_EQ(last<UICommand::SetBandDynamic>().rangeDB, 24);
+    EXPECT_EQ(last<UICommand::SetBandDynamic>().thresholdDB, -80);
+    EXPECT_EQ(store.slotAPreset, store.preset());
+
+    store.setBandDynamic(b.id, -8, notANumber, UndoCommitMode::Discrete{});
+    EXPECT_EQ(stored().dynamicThresholdDB, -60) << "a non-finite threshold keeps the stored one";
+    EXPECT_EQ(last<UICommand::SetBandDynamic>().thresholdDB, std::nullopt) << "and is not sent";
+
+    const size_t count = sent.size();
+    store.setBandDynamic(cut.id, -6, -20, UndoCommitMode::Discrete{});
+    store.setBandDynamic(UUID::random(), -6, -20, UndoCommitMode::Discrete{});
+    EXPECT_EQ(sent.size(), count) << "unknown bands and filters without gain are refused";
+}
+
+TEST_F(CommandFixture, AddBandStopsAt32AndDropsTheProtection) {
+    EQPreset p = EQPreset::flat();
+    p.bands.clear();
+    for (int i = 0; i < 31; ++i) p.bands.push_back(peakingBand());
+    store.preset.set(p);
+    store.setEnabled(false);
+    ASSERT_TRUE(lastWasMarked());
+
+    store.addBand(440, 3);
+    ASSERT_TRUE(lastCommand().command.is<UICommand::AddBand>());
+    EXPECT_EQ(last<UICommand::AddBand>(), (UICommand::AddBand{440, 3}));
+    EXPECT_EQ(store.preset(), p) << "the band arrives with the next snapshot";
+    EXPECT_EQ(store.clientSeqState.pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity());
+
+    const size_t count = sent.size();
+    store.addBand(notANumber, 3);
+    store.addBand(440, std::numeric_limits<double>::infinity());
+    p.bands.push_back(peakingBand());
+    store.preset.set(p);
+    store.addBand(440, 3);
+    EXPECT_EQ(sent.size(), count);
+}
+
+TEST_F(CommandFixture, CommandsThatNeedAFullAnswerClearTheEditStateAndTheProtection) {
+    const UUID id = store.preset().bands.front().id;
+    const auto check = [&](const char* what) {
+        EXPECT_EQ(store.activeNumericEdit(), std::nullopt) << what;
+        EXPECT_EQ(store.bandInteraction.draggingBandID(), std::nullopt) << what;
+        EXPECT_EQ(store.clientSeqState.pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity()) << what;
+        EXPECT_NE(store.clientSeqState.pendingLocalEditSeq(), lastCommand().clientSeq) << what;
+    };
+    const auto prepare = [&] {
+        store.setEnabled(!store.isOn());
+        store.activeNumericEdit.set(BandEditTarget{id, NumericFieldKind::gain});
+        store.bandInteraction.draggingBandID.set(id);
+    };
+    prepare();
+    store.sendUndoRedo(UICommand::Undo{});
+    EXPECT_TRUE(lastCommand().command.is<UICommand::Undo>());
+    check("undo");
+    prepare();
+    store.selectPreset("builtin_flat", true);
+    EXPECT_EQ(last<UICommand::SelectPreset>(), (UICommand::SelectPreset{"builtin_flat", true}));
+    check("selectPreset");
+    prepare();
+    store.removeBand(id);
+    EXPECT_EQ(last<UICommand::RemoveBand>().value, id);
+    check("removeBand");
+}
+
+TEST_F(CommandFixture, LocalRulesAreKeptOnlyWhileCustomisedOrKeepingAKnownAppProcessed) {
+    AppMixerRule custom = AppMixerRule::defaultRule("com.app", "App");
+    custom.isMuted = true;
+    store.applyLocalMixerRule(custom);
+    EXPECT_EQ(store.mixerRules().count("com.app"), 1u);
+    store.applyLocalMixerRule(AppMixerRule::defaultRule("com.app", "App"));
+    EXPECT_EQ(store.mixerRules().count("com.app"), 0u);
+
+    const std::string daw = "com.apple.logic10";
+    ASSERT_TRUE(DirectExclusionCatalog::isKnownDAWOrVoIP(daw));
+    AppMixerRule keepProcessed = AppMixerRule::defaultRule(daw, "Logic");
+    keepProcessed.isExcludedFromProcessing = false;
+    store.autoExcludeDAWVoIP.set(true);
+    store.applyLocalMixerRule(keepProcessed);
+    EXPECT_EQ(store.mixerRules().count(daw), 1u);
+    store.autoExcludeDAWVoIP.set(false);
+    store.applyLocalMixerRule(keepProcessed);
+    EXPECT_EQ(store.mixerRules().count(daw), 0u);
+}
+
+TEST_F(CommandFixture, ToneEditsSkipExcludedAppsAndStoreTheSanitisedTrim) {
+    AudioAppInfo app;
+    app.appKey = "com.player";
+    app.displayName = "Player";
+    store.setAppToneZoneGain(app, QuickEQZone::bass, 3.3);
+    ASSERT_EQ(store.mixerRules().count("com.player"), 1u);
+    EXPECT_DOUBLE_EQ(store.mixerRules().at("com.player").toneTrim->bassDB, 3.5);
+    EXPECT_DOUBLE_EQ(last<UICommand::SetAppToneTrim>().trim.bassDB, 3.5);
+    EXPECT_TRUE(lastWasMarked());
+
+    store.resetAppToneTrim(app);
+    EXPECT_EQ(store.mixerRules().count("com.player"), 0u) << "a rule back at its defaults is dropped";
+    const size_t count = sent.size();
+    store.resetAppToneTrim(app);
+    store.applyAppToneMode(app, AppToneMode::custom);
+    AppMixerRule excluded = AppMixerRule::defaultRule("com.player", "Player");
+    excluded.isExcludedFromProcessing = true;
+    store.mixerRules.set({{"com.player", excluded}});
+    store.applyAppToneMode(app, AppToneMode::warm);
+    AudioAppInfo system;
+    system.appKey = std::string(AudioAppInfo::systemGroupKey);
+    system.isSystemGroup = true;
+    store.setAppOutputRoute(system, "uid-1");
+    EXPECT_EQ(sent.size(), count);
+}
+
+TEST_F(CommandFixture, SimpleCommandsChangeTheLocalCopyAndMarkAsTheyShould) {
+    int layoutChanges = 0, themeChanges = 0;
+    store.onMixerLayoutChanged = [&] { ++layoutChanges; };
+    store.onThemeChanged = [&] { ++themeChanges; };
+
+    store.soloAppKey.set("a");
+    store.focusAppKey.set("b");
+    store.setMixerEnabled(false);
+    EXPECT_EQ(store.soloAppKey(), std::nullopt);
+    EXPECT_EQ(store.focusAppKey(), std::nullopt);
+    EXPECT_TRUE(lastWasMarked());
+
+    const size_t count = sent.size();
+    store.clearAppSoloAndSend();
+    store.clearAppFocusAndSend();
+    store.setPopoverMode(store.popoverMode());
+    store.setThemeMode(store.themeMode());
+    store.setMomentaryBypass(false);
+    EXPECT_EQ(sent.size(), count) << "no-op requests send nothing";
+
+    store.setThemeMode(AppThemeMode::graphite);
+    EXPECT_EQ(themeChanges, 1);
+    EXPECT_EQ(last<UICommand::SetThemeMode>().value, AppThemeMode::graphite);
+    EXPECT_TRUE(lastWasMarked());
+
+    const UUID id = store.preset().bands.front().id;
+    store.toggleBandSolo(id);
+    EXPECT_EQ(store.soloBandID(), id);
+    store.toggleBandSolo(id);
+    EXPECT_EQ(store.soloBandID(), std::nullopt);
+    store.soloBandID.set(id);
+    store.setBypass(true);
+    EXPECT_EQ(store.soloBandID(), std::nullopt) << "bypassing clears the band solo";
+    EXPECT_EQ(layoutChanges, 1);
+
+    store.autoDeviceProfiles.set(true);
+    store.toggleFlagAndSend(store.autoDeviceProfiles, UICommand::ToggleAutoDeviceProfiles{}, false);
+    EXPECT_FALSE(store.autoDeviceProfiles());
+    EXPECT_TRUE(lastCommand().command.is<UICommand::ToggleAutoDeviceProfiles>());
+    EXPECT_FALSE(lastWasMarked());
+    store.setFlagAndSend<UICommand::SetLaunchAtLogin>(store.launchAtLoginEnabled, true);
+    EXPECT_TRUE(store.launchAtLoginEnabled());
+    EXPECT_TRUE(last<UICommand::SetLaunchAtLogin>().value);
+
+    store.setAppSceneRule("com.x", "builtin_flat");
+    EXPECT_TRUE(store.autoAppScenesEnabled()) << "the first scene rule turns scenes on";
+    store.autoAppScenesEnabled.set(false);
+    store.setAppSceneRule("com.y", "builtin_flat");
+    EXPECT_FALSE(store.autoAppScenesEnabled());
+    store.setAppSceneRule("com.x", std::nullopt);
+    EXPECT_EQ(store.appSceneRules().count("com.x"), 0u);
+}
+
+TEST_F(CommandFixture, PermissionAndDiagnosticsRequestsReachTheCore) {
+    store.lastVerificationChimeFailedSilent.set(true);
+    store.playPermissionVerificationChime();
+    EXPECT_EQ(store.audioPermissionProbeStatus(), AudioPermissionProbeStatus::checking);
+    EXPECT_FALSE(store.lastVerificationChimeFailedSilent());
+    EXPECT_TRUE(lastCommand().command.is<UICommand::PlayPermissionVerificationChime>());
+
+    store.audioPermissionProbeStatus.set(AudioPermissionProbeStatus::idle);
+    store.probeSystemAudioPermission(true);
+    EXPECT_EQ(store.audioPermissionProbeStatus(), AudioPermissionProbeStatus::checking);
+    EXPECT_TRUE(last<UICommand::ProbeSystemAudioPermission>().openSettingsIfDenied);
+
+    store.openSystemAudioRecordingSettings();
+    EXPECT_TRUE(store.didOpenPrivacySettingsFromUI);
+    EXPECT_TRUE(lastCommand().command.is<UICommand::OpenSystemAudioRecordingSettings>());
+
+    const uint64_t seq = store.clientSeqState.nextClientSeq();
+    store.requestDiagnostics(true, false);
+    EXPECT_EQ(sent.back(), UIToCoreMessage(UIToCoreMessage::RequestDiagnostics{true, false}));
+    store.isPopoverOpen = true;
+    store.sendVisibility();
+    EXPECT_EQ(sent.back(), UIToCoreMessage(UIToCoreMessage::VisibilityChanged{true, false, false}));
+    EXPECT_EQ(store.clientSeqState.nextClientSeq(), seq) << "neither takes a number";
+}
+
+TEST_F(CommandFixture, WithoutAChannelTheLocalChangeAndTheNumberAreStillTaken) {
+    store.onSendMessage = nullptr;
+    store.setEnabled(false);
+    EXPECT_FALSE(store.isOn());
+    EXPECT_EQ(store.clientSeqState.nextClientSeq(), 1u);
+    EXPECT_EQ(store.clientSeqState.pendingLocalEditSeq(), 1u);
+}
+
+TEST_F(CommandFixture, SwitchingTheSpectrumOffReleasesTheAnalyzerAndClearsTheLastFrame) {
+    std::vector<std::string> calls;
+    store.meterHooks.releaseAnalyzer = [&] { calls.push_back("release"); };
+    store.meterHooks.clearSpectrumFrame = [&] { calls.push_back("clear"); };
+    store.toggleSpectrum();
+    EXPECT_FALSE(store.spectrumEnabled());
+    EXPECT_FALSE(store.cachedSpectrumEnabled());
+    EXPECT_EQ(calls, (std::vector<std::string>{"release", "clear"}));
+    store.toggleSpectrum();
+    EXPECT_TRUE(store.cachedSpectrumEnabled());
+    EXPECT_EQ(calls.size(), 2u) << "switching on touches neither";
+    EXPECT_TRUE(lastCommand().command.is<UICommand::ToggleSpectrum>());
+    EXPECT_FALSE(lastWasMarked());
+}
+
+TEST_F(CommandFixture, AfterUndoTheNextSnapshotAppliesInFullDespiteAPendingEdit) {
+    store.setMasterVolume(0.2f);
+    store.sendUndoRedo(UICommand::Redo{});
+    CoreStateSnapshot older;
+    older.masterVolume = 0.9f;
+    store.apply(older);
+    EXPECT_FLOAT_EQ(store.masterVolume(), 0.9f);
+}
+
+TEST_F(CommandFixture, ACommittedPresetEditGoesIntoTheActiveSlotAndIsSentWhole) {
+    EQPreset edited = store.preset();
+    edited.preamp = -4;
+    store.preset.set(edited);
+    store.activeSlot.set(ABSlot::b);
+    store.commitPresetEdit(UndoCommitMode::Discrete{});
+    EXPECT_EQ(store.slotBPreset(), edited);
+    EXPECT_NE(store.slotAPreset, edited);
+    EXPECT_EQ(last<UICommand::ApplyPreset>(),
+              (UICommand::ApplyPreset{edited, store.selectedBandID(), UndoCommitMode::Discrete{}}));
+    EXPECT_TRUE(lastWasMarked());
+
+    store.activeSlot.set(ABSlot::a);
+    store.commitPresetEdit(UndoCommitMode::None{});
+    EXPECT_EQ(store.slotAPreset, edited);
+}
+
+TEST_F(CommandFixture, PresetMenuListsThePresetsThenTheAutomaticEntriesAfterOneSeparator) {
+    NamedPreset a, b;
+    a.id = "user_a";
+    a.name = "Evening";
+    b.id = "user_b";
+    b.name = "Podcast";
+    store.presets.set({a, b});
+    store.activePresetID.set("user_b");
+    const auto action = [](const PillMenuItem& item) { return std::get<PillMenuItem::Action>(item.value); };
+
+    const auto plain = store.presetMenuItems(false);
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_EQ(action(plain[0]).title, "Evening");
+    EXPECT_FALSE(action(plain[0]).checked);
+    EXPECT_TRUE(action(plain[1]).checked);
+
+    store.autoDeviceProfiles.set(true);
+    int scenesChosen = 0;
+    const auto full = store.presetMenuItems(true, [&] { ++scenesChosen; });
+    ASSERT_EQ(full.size(), 5u);
+    EXPECT_TRUE(std::holds_alternative<PillMenuItem::Separator>(full[2].value));
+    EXPECT_EQ(action(full[3]).icon, "headphones.circle");
+    EXPECT_TRUE(action(full[3]).checked);
+    EXPECT_EQ(action(full[4]).icon, "sparkles.tv");
+
+    action(full[0]).handler();
+    EXPECT_EQ(last<UICommand::SelectPreset>().id, "user_a");
+    EXPECT_TRUE(last<UICommand::SelectPreset>().recordDeviceMapping);
+    action(full[3]).handler();
+    EXPECT_TRUE(std::holds_alternative<UICommand::ToggleAutoDeviceProfiles>(lastCommand().command.value));
+    EXPECT_FALSE(store.autoDeviceProfiles());
+    EXPECT_FALSE(lastWasMarked());
+    action(full[4]).handler();
+    EXPECT_EQ(scenesChosen, 1);
+    store.presets.set({});
+    EXPECT_TRUE(store.presetMenuItems(false).empty());
+}

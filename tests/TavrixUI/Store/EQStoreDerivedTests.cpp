@@ -1,0 +1,177 @@
+#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+using namespace tavrix;
+
+namespace {
+
+NamedPreset namedPreset(std::string id, bool builtIn) {
+    NamedPreset p;
+    p.id = std::move(id);
+    p.name = "Stored " + p.id;
+    p.isBuiltIn = builtIn;
+    p.preset = EQPreset::flat();
+    return p;
+}
+
+AudioAppInfo app(std::string key) {
+    AudioAppInfo a;
+    a.appKey = std::move(key);
+    a.displayName = "App";
+    return a;
+}
+
+} // namespace
+
+TEST(EQStoreDerived, ThePresetIsReadOnlyWhenBuiltInOrAReferenceProfile) {
+    struct Case {
+        std::string activeID;
+        std::vector<NamedPreset> listed;
+        bool readOnly;
+    };
+    const Case cases[] = {
+        {"builtin_missing", {}, true},
+        {"user_1", {}, false},
+        {"ref_headphone", {namedPreset("ref_headphone", false)}, true},
+        {"user_2", {namedPreset("user_2", false)}, false},
+        {"user_3", {namedPreset("user_3", true)}, true},
+    };
+    EQStore store;
+    for (const Case& c : cases) {
+        store.presets.set(c.listed);
+        store.activePresetID.set(c.activeID);
+        EXPECT_EQ(store.isActivePresetReadOnly(), c.readOnly) << c.activeID;
+    }
+}
+
+TEST(EQStoreDerived, LoudnessPreviewFollowsTheVolumeAndIsSilencedByBypassOrSolo) {
+    EQStore store;
+    store.loudnessEnabled.set(true);
+    const std::pair<float, double> volumes[] = {{0.6f, 0}, {0.9f, 0}, {0.05f, 1}, {0.0f, 1}, {0.325f, 0.5}};
+    for (const auto& [volume, expected] : volumes) {
+        store.masterVolume.set(volume);
+        EXPECT_NEAR(store.loudnessPreview(), expected, 1e-6) << volume;
+    }
+    store.masterVolume.set(0.9f);
+    store.masterMuted.set(true);
+    EXPECT_DOUBLE_EQ(store.loudnessPreview(), 1) << "muted counts as silent";
+    store.soloBandID.set(store.preset().bands.front().id);
+    EXPECT_DOUBLE_EQ(store.loudnessPreview(), 0);
+    store.soloBandID.set(std::nullopt);
+    store.isMomentaryBypassed.set(true);
+    EXPECT_DOUBLE_EQ(store.loudnessPreview(), 0);
+}
+
+TEST(EQStoreDerived, AppRulesFallBackToDefaultsAndTheSystemGroupIsNeverExcluded) {
+    EQStore store;
+    AppMixerRule trimmed = AppMixerRule::defaultRule("com.a", "A");
+    trimmed.toneTrim = AppToneTrim{12.04, 0.04, -3.33};
+    store.mixerRules.set({{"com.a", trimmed}});
+    const AppToneTrim trim = store.appToneTrim(app("com.a"));
+    EXPECT_DOUBLE_EQ(trim.bassDB, 12.0);
+    EXPECT_DOUBLE_EQ(trim.midDB, 0);
+    EXPECT_DOUBLE_EQ(trim.trebleDB, -3.3);
+
+    EXPECT_EQ(store.mixerRule(app("com.b")), AppMixerRule::defaultRule("com.b", "App"));
+    EXPECT_EQ(store.mixerRules().count("com.b"), 0u) << "the default rule is not stored";
+
+    AudioAppInfo system = app(std::string(AudioAppInfo::systemGroupKey));
+    system.isSystemGroup = true;
+    AppMixerRule excluded = AppMixerRule::defaultRule(system.appKey, "System");
+    excluded.isExcludedFromProcessing = true;
+    store.mixerRules.set({{system.appKey, excluded}});
+    EXPECT_FALSE(store.isAppExcluded(system));
+    AudioAppInfo other = app("com.c");
+    excluded.appKey = other.appKey;
+    store.mixerRules.set({{other.appKey, excluded}});
+    EXPECT_TRUE(store.isAppExcluded(other));
+}
+
+TEST(EQStoreDerived, TheOutputSymbolAndSoftwareMasterVolumeReadTheDefaultDevice) {
+    EQStore store;
+    EXPECT_EQ(store.outputDeviceSymbolName(), "speaker.wave.2.fill");
+    store.currentDeviceIsBT.set(true);
+    EXPECT_EQ(store.outputDeviceSymbolName(), "headphones");
+
+    store.canHardwareControlMasterVolume.set(false);
+    store.softwareMasterVolumeEnabled.set(true);
+    store.defaultOutputDeviceID.set(3);
+    store.defaultOutputDeviceUID.set("");
+    EXPECT_FALSE(store.isSoftwareMasterVolumeActive());
+    store.defaultOutputDeviceUID.set("uid-3");
+    EXPECT_TRUE(store.isSoftwareMasterVolumeActive());
+    store.canHardwareControlMasterVolume.set(true);
+    EXPECT_FALSE(store.isSoftwareMasterVolumeActive());
+}
+
+TEST(EQStoreDerived, CrossfeedPausesAwayFromHeadphonesOnlyUnderAutomaticCrossfeed) {
+    EQStore store;
+    EQPreset p = store.preset();
+    p.crossfeed = CrossfeedMode::studio;
+    store.preset.set(p);
+    store.currentDeviceIsHeadphones.set(false);
+    store.autoHeadphoneCrossfeed.set(true);
+    EXPECT_EQ(store.effectiveCrossfeedMode(), CrossfeedMode::off);
+    EXPECT_TRUE(store.isCrossfeedAutoPaused());
+    store.autoHeadphoneCrossfeed.set(false);
+    EXPECT_EQ(store.effectiveCrossfeedMode(), CrossfeedMode::studio);
+    EXPECT_FALSE(store.isCrossfeedAutoPaused());
+}
+
+TEST(EQStoreDerived, PermissionAttentionCoversAMissingPermissionAndASilentTap) {
+    EQStore store;
+    EXPECT_FALSE(store.needsAudioPermissionAttention());
+    store.engineState.set(EngineState::Error{"Start failed: System Audio Recording denied"});
+    EXPECT_TRUE(store.isCapturePermissionMissing());
+    EXPECT_FALSE(store.shouldShowSilentTapBanner()) << "a missing permission is not a silent tap";
+    store.engineState.set(EngineState::Error{"device vanished"});
+    EXPECT_FALSE(store.isCapturePermissionMissing());
+    store.engineState.set(EngineState::PermissionSuspectedSilentTap{"Speakers"});
+    EXPECT_TRUE(store.shouldShowSilentTapBanner());
+    EXPECT_TRUE(store.needsAudioPermissionAttention());
+    store.isSilentTapWarningDismissed.set(true);
+    EXPECT_FALSE(store.needsAudioPermissionAttention());
+    store.isHardTCCPermissionDenied.set(true);
+    EXPECT_TRUE(store.needsAudioPermissionAttention());
+}
+
+TEST(EQStoreDerived, TheSelectedIndexFallsBackToTheFirstBand) {
+    EQStore store;
+    const auto& bands = store.preset().bands;
+    ASSERT_GE(bands.size(), 2u);
+    store.selectedBandID.set(bands[1].id);
+    EXPECT_EQ(store.selectedBandIndex(), 1u);
+    store.selectedBandID.set(UUID::random());
+    EXPECT_EQ(store.selectedBandIndex(), 0u);
+    EXPECT_FALSE(store.containsSelectedBand(bands));
+    EQPreset empty = store.preset();
+    empty.bands.clear();
+    store.preset.set(empty);
+    EXPECT_EQ(store.selectedBandIndex(), std::nullopt);
+}
+
+TEST(EQStoreDerived, ASceneBadgeNeedsScenesOnANamedAppAndAListedPreset) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("badge-" + UUID::random().string());
+    std::filesystem::create_directories(dir / "en.lproj");
+    std::ofstream(dir / "en.lproj" / "Localizable.strings") << "\"appSceneActiveBadgeFormat\" = \"%@ uses %@\";\n";
+    L10n::setResourcesDirectoryOverride(dir);
+    EQStore store;
+    store.language.set(AppLanguage::en);
+    store.presets.set({namedPreset("user_1", false)});
+    store.activeAutoSceneAppName.set("Player");
+    store.activeAutoScenePresetID.set("user_1");
+    EXPECT_EQ(store.activeAppSceneBadgeText(), std::nullopt);
+    store.autoAppScenesEnabled.set(true);
+    const std::optional<std::string> badge = store.activeAppSceneBadgeText();
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(*badge, "Player uses Stored user_1");
+    store.activeAutoScenePresetID.set("gone");
+    EXPECT_EQ(store.activeAppSceneBadgeText(), std::nullopt);
+    L10n::setResourcesDirectoryOverride(std::nullopt);
+    std::filesystem::remove_all(dir);
+}

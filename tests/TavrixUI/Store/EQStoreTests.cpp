@@ -1,0 +1,161 @@
+#include "TavrixUI/Store/EQStore.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace tavrix;
+
+namespace {
+
+EQBand dynamicBand(FilterType type, bool enabled = true) {
+    EQBand b;
+    b.id = UUID::random();
+    b.type = type;
+    b.freq = 1000;
+    b.q = 1;
+    b.gain = 3;
+    b.enabled = enabled;
+    b.dynamicRangeDB = -6;
+    b.dynamicThresholdDB = -20;
+    return b;
+}
+
+EQPreset presetOf(std::vector<EQBand> bands) {
+    EQPreset p = EQPreset::defaultPreset();
+    p.bands = std::move(bands);
+    return p;
+}
+
+} // namespace
+
+TEST(EQStore, AFreshStoreHoldsTheInitialValues) {
+    EQStore store;
+    EXPECT_EQ(store.engineState(), EngineState(EngineState::Off{}));
+    EXPECT_FALSE(store.cachedEngineActive());
+    EXPECT_TRUE(store.cachedIsOn());
+    EXPECT_TRUE(store.cachedSpectrumEnabled());
+    EXPECT_EQ(store.activePresetID(), "builtin_speakers");
+    EXPECT_EQ(store.currentSampleRate(), 48000);
+    EXPECT_EQ(store.masterVolume(), 1.0f);
+    EXPECT_EQ(store.duckingDepthDB(), 12);
+    EXPECT_EQ(store.popoverMode(), PopoverLayoutMode::expanded);
+    EXPECT_EQ(store.launchAtLoginStatus(), LoginItemStatus::disabled);
+    EXPECT_EQ(store.popoverMetrics.screenVisibleHeight(), 920);
+    EXPECT_EQ(store.preset(), EQPreset::defaultPreset());
+    EXPECT_EQ(store.slotBPreset(), EQPreset::flat());
+    EXPECT_EQ(store.presets(), NamedPreset::builtInFactoryPresets());
+    ASSERT_FALSE(store.preset().bands.empty());
+    EXPECT_EQ(store.selectedBandID(), store.preset().bands.front().id);
+    EXPECT_EQ(store.clientSeqState.protectionWindowSeconds(), 0.55);
+    EXPECT_TRUE(store.hotKeyRegistrationErrors().empty());
+    ASSERT_EQ(store.hotKeyBindings().size(), 5u);
+    for (const auto& [action, binding] : store.hotKeyBindings()) {
+        EXPECT_TRUE(binding.enabled);
+        EXPECT_EQ(binding, defaultBinding(action));
+    }
+    EXPECT_EQ(store.notifier.noticeCount(), 0u) << "creating the store publishes nothing";
+}
+
+TEST(EQStore, TheEngineCacheCountsOnlyActiveAndTheSuspectedSilentTapAsRunning) {
+    EQStore store;
+    const std::pair<EngineState, bool> cases[] = {
+        {EngineState::PermissionSuspectedSilentTap{"Speakers"}, true},
+        {EngineState::Active{"Speakers", 48000, 0}, true},
+        {EngineState::Error{"boom"}, false},
+        {EngineState::Standby{"Speakers"}, false},
+        {EngineState::Sleeping{"Speakers"}, false},
+        {EngineState::Off{}, false},
+    };
+    for (const auto& [state, running] : cases) {
+        store.engineState.set(state);
+        EXPECT_EQ(store.cachedEngineActive(), running) << json::dump(json::encodeValue(state));
+    }
+}
+
+TEST(EQStore, PublishingComparesFirstAndTheObserversRunOnEveryWrite) {
+    EQStore store;
+    int notices = 0;
+    const PublishedField* last = nullptr;
+    store.notifier.subscribe([&](const PublishedField& f) {
+        ++notices;
+        last = &f;
+    });
+    EXPECT_FALSE(store.isOn.set(true));
+    EXPECT_EQ(notices, 0);
+    EXPECT_TRUE(store.isOn.set(false));
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(last, &store.isOn);
+    EXPECT_FALSE(store.cachedIsOn());
+    store.spectrumEnabled.set(false);
+    EXPECT_FALSE(store.cachedSpectrumEnabled());
+}
+
+TEST(EQStore, ASoloOrAPresetWithoutALiveDynamicGainBandClearsTheDynamicBandCache) {
+    EQStore store;
+    store.preset.set(presetOf({dynamicBand(FilterType::peaking)}));
+    EXPECT_TRUE(store.cachedHasAnyDynamicBand());
+    store.soloBandID.set(store.preset().bands.front().id);
+    EXPECT_FALSE(store.cachedHasAnyDynamicBand());
+    store.soloBandID.set(std::nullopt);
+    EXPECT_TRUE(store.cachedHasAnyDynamicBand());
+
+    for (FilterType type : {FilterType::highpass, FilterType::lowpass, FilterType::notch, FilterType::bandpass,
+                            FilterType::allpass}) {
+        store.preset.set(presetOf({dynamicBand(type)}));
+        EXPECT_FALSE(store.cachedHasAnyDynamicBand()) << json::toRaw(type);
+    }
+    store.preset.set(presetOf({dynamicBand(FilterType::lowshelf, false)}));
+    EXPECT_FALSE(store.cachedHasAnyDynamicBand());
+}
+
+TEST(PopoverLayoutMetrics, TheVisibleHeightIsFiniteAtLeast420AndMovesOnlyByMoreThanAPoint) {
+    PopoverLayoutMetrics metrics;
+    const struct {
+        double input;
+        double stored;
+        bool notice;
+    } steps[] = {
+        {300, 420, true},
+        {std::numeric_limits<double>::quiet_NaN(), 920, true},
+        {920.6, 920, false},
+        {std::numeric_limits<double>::infinity(), 920, false},
+        {1000, 1000, true},
+    };
+    for (const auto& s : steps) {
+        const uint64_t before = metrics.notifier.noticeCount();
+        metrics.updateVisibleHeight(s.input);
+        EXPECT_EQ(metrics.screenVisibleHeight(), s.stored) << s.input;
+        EXPECT_EQ(metrics.notifier.noticeCount() - before, s.notice ? 1u : 0u) << s.input;
+    }
+}
+
+TEST(BandInteractionState, ClearingPublishesOnlyTheFieldsThatWereSet) {
+    BandInteractionState state;
+    state.clear();
+    EXPECT_EQ(state.notifier.noticeCount(), 0u);
+    state.draggingBandID.set(UUID::random());
+    const uint64_t before = state.notifier.noticeCount();
+    state.clear();
+    EXPECT_EQ(state.notifier.noticeCount() - before, 1u);
+    EXPECT_FALSE(state.draggingBandID());
+
+    CrosshairHUDState crosshair;
+    crosshair.clear();
+    EXPECT_EQ(crosshair.notifier.noticeCount(), 0u);
+    crosshair.db.set(-3.0);
+    crosshair.clear();
+    EXPECT_FALSE(crosshair.db());
+}
+
+TEST(BandEditTarget, TheSameBandWithAnotherFieldIsAnotherTargetWithAnotherID) {
+    const UUID band = UUID::fromLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    const BandEditTarget gain{band, NumericFieldKind::gain};
+    const BandEditTarget q{band, NumericFieldKind::q};
+    EXPECT_NE(gain, q);
+    EXPECT_EQ(gain.id(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F_gain");
+    EXPECT_EQ(q.id(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F_q");
+    EXPECT_EQ((BandEditTarget{band, NumericFieldKind::dynamicThreshold}).id(),
+              "E621E1F8-C36C-495A-93FC-0C247A3E6E5F_dynamicThreshold");
+}

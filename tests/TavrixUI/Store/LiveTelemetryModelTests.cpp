@@ -1,0 +1,148 @@
+#include "TavrixUI/Store/LiveTelemetryModel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace tavrix;
+
+namespace {
+
+LiveTelemetryFrame loud(double peakDB) {
+    LiveTelemetryFrame f;
+    f.peakDB = f.peakLeftDB = f.peakRightDB = peakDB;
+    return f;
+}
+
+} // namespace
+
+TEST(LiveTelemetryModel, ANewListenerIsCalledOnceAtOnceWithTheSilentFrame) {
+    LiveTelemetryModel model;
+    std::vector<LiveTelemetryFrame> seen;
+    model.addFrameListener([&](const LiveTelemetryFrame& f) { seen.push_back(f); });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], LiveTelemetryFrame::silent());
+    EXPECT_EQ(seen[0].dynamicBandDeltasDB.size(), 32u);
+    EXPECT_EQ(seen[0].spectrumBins.size(), 96u);
+    EXPECT_EQ(seen[0].peakDB, -60);
+    EXPECT_EQ(model.commitCount(), 0u);
+    EXPECT_TRUE(model.isSilentState);
+}
+
+TEST(LiveTelemetryModel, ListenersSeeEveryDistinctFrameWhileThePublishedFrameMovesOnlyWhenAsked) {
+    LiveTelemetryModel model;
+    int calls = 0;
+    model.addFrameListener([&](const LiveTelemetryFrame&) { ++calls; });
+    calls = 0;
+    const uint64_t noticesBefore = model.notifier.noticeCount();
+
+    EXPECT_TRUE(model.commit(loud(-10), false));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(model.commitCount(), 1u);
+    EXPECT_EQ(model.frame(), LiveTelemetryFrame::silent());
+    EXPECT_EQ(model.notifier.noticeCount(), noticesBefore);
+
+    // The same frame again without publish: nothing.
+    EXPECT_FALSE(model.commit(loud(-10), false));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(model.commitCount(), 1u);
+
+    // Equal to the latest, but the published one is older: published, no listener, no count.
+    EXPECT_TRUE(model.commit(loud(-10), true));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(model.commitCount(), 1u);
+    EXPECT_EQ(model.frame(), loud(-10));
+    EXPECT_EQ(model.notifier.noticeCount(), noticesBefore + 1);
+
+    EXPECT_FALSE(model.commit(loud(-10), true));
+
+    // A new frame with publish: listeners first, then the published frame.
+    LiveTelemetryFrame publishedDuringCall = LiveTelemetryFrame::silent();
+    model.addFrameListener([&](const LiveTelemetryFrame&) { publishedDuringCall = model.frame(); });
+    EXPECT_TRUE(model.commit(loud(-20), true));
+    EXPECT_EQ(publishedDuringCall, loud(-10));
+    EXPECT_EQ(model.frame(), loud(-20));
+    EXPECT_EQ(model.commitCount(), 2u);
+}
+
+TEST(LiveTelemetryModel, APassCallsTheListenersRegisteredWhenItBeganAndTokensRemoveThem) {
+    LiveTelemetryModel model;
+    int first = 0, second = 0, late = 0;
+    UUID secondToken;
+    model.addFrameListener([&](const LiveTelemetryFrame&) {
+        ++first;
+        if (first == 2) {
+            model.removeListener(secondToken);
+            model.addFrameListener([&](const LiveTelemetryFrame&) { ++late; });
+        }
+    });
+    secondToken = model.addFrameListener([&](const LiveTelemetryFrame&) { ++second; });
+    ASSERT_EQ(first, 1);
+    ASSERT_EQ(second, 1);
+
+    model.commit(loud(-10), false);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(second, 2) << "removed during the pass, still called in it";
+    EXPECT_EQ(late, 1) << "only its registration call";
+
+    model.commit(loud(-20), false);
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(late, 2);
+
+    model.removeListener(secondToken);
+    model.removeListener(UUID::random());
+    model.commit(loud(-30), false);
+    EXPECT_EQ(first, 4);
+    EXPECT_EQ(late, 3);
+}
+
+TEST(LiveTelemetryModel, ResettingASilentModelChangesNothingButKeepsItSilent) {
+    LiveTelemetryModel model;
+    model.isSilentState = false;
+    EXPECT_FALSE(model.resetToSilence(false, false));
+    EXPECT_TRUE(model.isSilentState);
+    EXPECT_EQ(model.commitCount(), 0u);
+
+    // The cadence flag is part of the frame.
+    EXPECT_TRUE(model.resetToSilence(true, false));
+    EXPECT_TRUE(model.latestFrame().isBackgroundLowPower);
+    EXPECT_FALSE(model.frame().isBackgroundLowPower);
+
+    model.commit(loud(-10), true);
+    model.isSilentState = false;
+    EXPECT_TRUE(model.resetToSilence(false, true));
+    EXPECT_EQ(model.frame(), LiveTelemetryFrame::silent());
+}
+
+TEST(LiveTelemetryModel, TheGraphLayersFollowItThroughTheFeed) {
+    LiveTelemetryModel model;
+    GraphTelemetryFeed& feed = model;
+    std::vector<uint64_t> generations;
+    const UUID token = feed.addFrameListener([&](const GraphTelemetryFrame& f) { generations.push_back(f.spectrumGeneration); });
+    LiveTelemetryFrame f;
+    f.spectrumGeneration = 7;
+    model.commit(f, false);
+    feed.removeFrameListener(token);
+    f.spectrumGeneration = 8;
+    model.commit(f, false);
+    EXPECT_EQ(generations, (std::vector<uint64_t>{0, 7}));
+}
+
+TEST(MixerMeterModel, PublishesOnlyFramesThatDiffer) {
+    MixerMeterModel model;
+    EXPECT_TRUE(model.wasAllZero);
+    EXPECT_FALSE(model.resetToSilence());
+    EXPECT_TRUE(model.wasAllZero);
+
+    const uint64_t before = model.notifier.noticeCount();
+    EXPECT_TRUE(model.update({{"com.a", 0.5f}}, 0.25f, 0.5f));
+    EXPECT_EQ(model.notifier.noticeCount(), before + 1);
+    EXPECT_FALSE(model.update({{"com.a", 0.5f}}, 0.25f, 0.5f));
+    EXPECT_EQ(model.notifier.noticeCount(), before + 1);
+    EXPECT_EQ(model.frame().appPeaks.at("com.a"), 0.5f);
+
+    model.wasAllZero = false;
+    EXPECT_TRUE(model.resetToSilence());
+    EXPECT_TRUE(model.wasAllZero);
+    EXPECT_EQ(model.frame(), MixerMeterFrame::empty());
+}
