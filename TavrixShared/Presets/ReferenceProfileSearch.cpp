@@ -148,7 +148,10 @@ std::optional<ReferenceProfileEntry> matchingEntry(std::string_view deviceName, 
                                                    std::span<const ReferenceProfileEntry> entries) {
     if (entries.empty()) return std::nullopt;
     const std::string n = DeviceProfileMatcher::normalizeDeviceName(deviceName);
-    if (isBuiltIn || contains(n, "macbook") || contains(n, "imac") || contains(n, "studio display"))
+    // The headphone jack is a built-in output too; the speakers' correction does not belong
+    // on headphones.
+    const bool builtInSpeakers = isBuiltIn && !DeviceProfileMatcher::containsLocalizedHeadphoneKeyword(n);
+    if (builtInSpeakers || contains(n, "macbook") || contains(n, "imac") || contains(n, "studio display"))
         if (auto entry = detectMacHardwareEntry(n, hardwareModel, entries)) return entry;
     if (n.empty()) return std::nullopt;
 
@@ -156,7 +159,7 @@ std::optional<ReferenceProfileEntry> matchingEntry(std::string_view deviceName, 
     const ReferenceProfileEntry* best = nullptr;
     for (const ReferenceProfileEntry& e : entries) {
         if (e.category == ReferenceProfileCategory::listening) continue;
-        if (e.category == ReferenceProfileCategory::macbook && !isBuiltIn) continue;
+        if (e.category == ReferenceProfileCategory::macbook && !builtInSpeakers) continue;
         int64_t score = 0;
         if (n == e.normalizedFullName || n == e.normalizedModelName) {
             score = static_cast<int64_t>(graphemeCount(e.normalizedFullName)) + 1000;
