@@ -64,6 +64,9 @@ std::vector<std::string_view> whitespaceTokens(std::string_view text) {
 
 double qFromOctaves(double octaves) {
     const double ratio = std::pow(2.0, octaves);
+    // √r ÷ (r − 1) falls towards 0 as the band widens; past the range of a Double it is 0,
+    // not the NaN of ∞ ÷ ∞.
+    if (!std::isfinite(ratio)) return 0;
     return std::sqrt(ratio) / std::max(ratio - 1, 0.000001);
 }
 
@@ -212,7 +215,7 @@ std::optional<EQBand> readFilterLine(std::string_view line, int number) {
     band.gain = usesGain(type->type)
                     ? roundToDecimalPlaces(std::clamp(gain, InputSanitizer::hardMinGainDB, InputSanitizer::hardMaxGainDB), 1)
                     : 0;
-    band.q = roundToDecimalPlaces(q < 0.1 ? 0.1 : q >= 20 ? 20 : q, 2);
+    band.q = roundToDecimalPlaces(!(q >= 0.1) ? 0.1 : q >= 20 ? 20 : q, 2);
     band.enabled = enabled;
     return band;
 }

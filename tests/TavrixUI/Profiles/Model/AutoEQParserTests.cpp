@@ -116,6 +116,7 @@ TEST(AutoEQParserText, FilterLinesGiveTheirTypeValuesStateAndName) {
         {"Filter 5: ON PK Fc 100 Hz Gain 3 dB BW Oct 1", BandValues{"Peak 1", peaking, 100, 3, 1.41, true}},
         {"Filter 5: ON PK Fc 100 Hz Gain 3 dB BW 2", BandValues{"Peak 1", peaking, 100, 3, 0.67, true}},
         {"Filter 5: ON PK Fc 100 BW 0.05 Gain 3", BandValues{"Peak 1", peaking, 100, 3, 1.0, true}},
+        {"Filter 5: ON PK Fc 100 BW 5000 Gain 3", BandValues{"Peak 1", peaking, 100, 3, 0.1, true}},
         {"Filter: ON LS6 Fc 80 Gain 3", BandValues{"Low 1", FilterType::lowshelf, 80, 3, 0.5, true}},
         {"Filter: ON HS 6dB/oct Fc 8000 Gain -2", BandValues{"High 1", FilterType::highshelf, 8000, -2, 0.5, true}},
         {"Filter: ON HS 24dB Fc 8000 Gain -2 Q 0.9", BandValues{"High 1", FilterType::highshelf, 8000, -2, 0.9, true}},
