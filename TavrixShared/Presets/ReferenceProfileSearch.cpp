@@ -13,7 +13,9 @@ namespace tavrix::ReferenceProfileCatalogStore {
 
 namespace {
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
 
 template <size_t N> bool isOneOf(std::string_view value, const std::array<std::string_view, N>& list) {
     return std::find(list.begin(), list.end(), value) != list.end();
@@ -66,20 +68,23 @@ constexpr std::string_view air13ID = "apple_macbook_air_13_m2_m5";
 constexpr std::array<std::string_view, 6> iMacModels = {"imac21,1", "imac21,2", "mac15,4",
                                                         "mac15,5",  "mac16,2",  "mac16,3"};
 constexpr std::array<std::string_view, 2> pro16IntelModels = {"macbookpro16,1", "macbookpro16,4"};
-constexpr std::array<std::string_view, 12> pro16Models = {"macbookpro18,1", "macbookpro18,2", "mac14,6", "mac14,10",
-                                                          "mac15,7",        "mac15,9",        "mac15,11", "mac16,5",
-                                                          "mac16,7",        "mac17,7",        "mac17,9", "mac17,11"};
+constexpr std::array<std::string_view, 12> pro16Models = {
+    "macbookpro18,1", "macbookpro18,2", "mac14,6", "mac14,10", "mac15,7", "mac15,9",
+    "mac15,11",       "mac16,5",        "mac16,7", "mac17,7",  "mac17,9", "mac17,11"};
 constexpr std::array<std::string_view, 15> pro14Models = {
-    "macbookpro18,3", "macbookpro18,4", "mac14,5", "mac14,9", "mac15,3", "mac15,6",  "mac15,8", "mac15,10",
+    "macbookpro18,3", "macbookpro18,4", "mac14,5", "mac14,9", "mac15,3", "mac15,6", "mac15,8", "mac15,10",
     "mac16,1",        "mac16,6",        "mac16,8", "mac17,2", "mac17,6", "mac17,8", "mac17,10"};
 constexpr std::array<std::string_view, 6> pro13Models = {"macbookpro15,2", "macbookpro15,4", "macbookpro16,2",
                                                          "macbookpro16,3", "macbookpro17,1", "mac14,7"};
-constexpr std::array<std::string_view, 5> air15Models = {"mac14,15", "mac15,13", "mac16,13", "mac17,4", "mac17,5"};
+constexpr std::array<std::string_view, 5> air15Models = {"mac14,15", "mac15,13", "mac16,13", "mac17,4",
+                                                         "mac17,5"};
 constexpr std::array<std::string_view, 4> air13Models = {"mac14,2", "mac15,12", "mac16,12", "mac17,3"};
 
-std::optional<std::string_view> hardwareIdentifier(std::string_view name, const std::optional<std::string>& given) {
+std::optional<std::string_view> hardwareIdentifier(std::string_view name,
+                                                   const std::optional<std::string>& given) {
     if (contains(name, "studio display")) return studioDisplayID;
-    const std::string model = unicodeLowercased(trimmingWhitespaceAndNewlines(given ? *given : readHardwareModel()));
+    const std::string model =
+        unicodeLowercased(trimmingWhitespaceAndNewlines(given ? *given : readHardwareModel()));
     const bool pro = contains(name, "macbook pro") || contains(name, "macbookpro");
     const bool air = contains(name, "macbook air") || contains(name, "macbookair");
     if (contains(name, "imac") || isOneOf(model, iMacModels) || model.starts_with("imac")) return iMacID;
@@ -98,7 +103,8 @@ std::optional<std::string_view> hardwareIdentifier(std::string_view name, const 
     return std::nullopt;
 }
 
-std::optional<ReferenceProfileEntry> entryWithID(std::string_view id, std::span<const ReferenceProfileEntry> entries) {
+std::optional<ReferenceProfileEntry> entryWithID(std::string_view id,
+                                                 std::span<const ReferenceProfileEntry> entries) {
     for (const ReferenceProfileEntry& e : entries)
         if (e.id == id) return e;
     return std::nullopt;
@@ -106,8 +112,9 @@ std::optional<ReferenceProfileEntry> entryWithID(std::string_view id, std::span<
 
 } // namespace
 
-std::vector<ReferenceProfileEntry> search(std::string_view query, ReferenceProfileCategoryFilter categoryFilter,
-                                          AppLanguage language, std::span<const ReferenceProfileEntry> entries) {
+std::vector<ReferenceProfileEntry> search(std::string_view query,
+                                          ReferenceProfileCategoryFilter categoryFilter, AppLanguage language,
+                                          std::span<const ReferenceProfileEntry> entries) {
     std::vector<ReferenceProfileEntry> admitted;
     for (const ReferenceProfileEntry& e : entries)
         if (admits(categoryFilter, e.category)) admitted.push_back(e);
@@ -129,7 +136,8 @@ std::vector<ReferenceProfileEntry> search(std::string_view query, ReferenceProfi
             haystack += " " + unicodeLowercased(L10n::localizedProfileSummary(e.id, e.summary, language));
             haystack += " " + unicodeLowercased(localizedTitle(e.category, language));
         }
-        if (!std::all_of(words.begin(), words.end(), [&](const std::string& w) { return contains(haystack, w); }))
+        if (!std::all_of(words.begin(), words.end(),
+                         [&](const std::string& w) { return contains(haystack, w); }))
             continue;
         found.push_back({searchScore(e, q, words.front(), language), &e});
     }
@@ -139,7 +147,8 @@ std::vector<ReferenceProfileEntry> search(std::string_view query, ReferenceProfi
     });
     std::vector<ReferenceProfileEntry> out;
     out.reserve(found.size());
-    for (const Scored& s : found) out.push_back(*s.entry);
+    for (const Scored& s : found)
+        out.push_back(*s.entry);
     return out;
 }
 
@@ -170,9 +179,11 @@ std::optional<ReferenceProfileEntry> matchingEntry(std::string_view deviceName, 
                 if (chars >= 3 && holdsWord(n, w)) score = std::max(score, 10 * chars + 300);
             }
             const auto modelChars = static_cast<int64_t>(graphemeCount(e.normalizedModelName));
-            if (modelChars >= 4 && holdsWord(n, e.normalizedModelName)) score = std::max(score, 10 * modelChars + 260);
+            if (modelChars >= 4 && holdsWord(n, e.normalizedModelName))
+                score = std::max(score, 10 * modelChars + 260);
             const auto fullChars = static_cast<int64_t>(graphemeCount(e.normalizedFullName));
-            if (fullChars >= 5 && holdsWord(n, e.normalizedFullName)) score = std::max(score, 10 * fullChars + 340);
+            if (fullChars >= 5 && holdsWord(n, e.normalizedFullName))
+                score = std::max(score, 10 * fullChars + 340);
         }
         if (score > bestScore) {
             bestScore = score;

@@ -16,8 +16,9 @@ namespace tavrix::ReferenceProfileCatalogStore {
 /// The entries the filter admits that hold every word of the query (split at white space,
 /// "-" and "/"), best match first; in catalogue order for a query without words. Outside
 /// English the localized name, summary and category title are searched as well.
-std::vector<ReferenceProfileEntry> search(std::string_view query, ReferenceProfileCategoryFilter categoryFilter,
-                                          AppLanguage language, std::span<const ReferenceProfileEntry> entries);
+std::vector<ReferenceProfileEntry> search(std::string_view query,
+                                          ReferenceProfileCategoryFilter categoryFilter, AppLanguage language,
+                                          std::span<const ReferenceProfileEntry> entries);
 
 /// The entry proposed for an output device: by the hardware rules for a built-in output or a
 /// name naming such hardware, else the best whole-word match of the normalized name on names

@@ -39,7 +39,8 @@ ProfileBandListView::ProfileBandListView(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void ProfileBandListView::setBands(std::vector<EQBand> bands, AppLanguage language, const ThemePalette& palette) {
+void ProfileBandListView::setBands(std::vector<EQBand> bands, AppLanguage language,
+                                   const ThemePalette& palette) {
     bands_ = std::move(bands);
     language_ = language;
     palette_ = palette;
@@ -49,7 +50,8 @@ void ProfileBandListView::setBands(std::vector<EQBand> bands, AppLanguage langua
 
 QSize ProfileBandListView::sizeHint() const {
     const double height = bands_.empty() ? 0 : rowTop(bands_.size() - 1) + rowHeight;
-    const double width = insetX * 2 + circleSize + typeMinWidth + frequencyWidth + gainWidth + qWidth + 4 * cellSpacing;
+    const double width =
+        insetX * 2 + circleSize + typeMinWidth + frequencyWidth + gainWidth + qWidth + 4 * cellSpacing;
     return {static_cast<int>(width), static_cast<int>(std::ceil(height))};
 }
 
@@ -98,7 +100,8 @@ void ProfileBandListView::paintEvent(QPaintEvent*) {
                    Qt::AlignRight);
         x += gainWidth + cellSpacing;
         p.setPen(toQColor(palette_.mutedInk()));
-        drawFitted(p, QRectF(x, cellTop, qWidth, cellHeight), qFont, QString::fromStdString(row.q), Qt::AlignRight);
+        drawFitted(p, QRectF(x, cellTop, qWidth, cellHeight), qFont, QString::fromStdString(row.q),
+                   Qt::AlignRight);
     }
 }
 

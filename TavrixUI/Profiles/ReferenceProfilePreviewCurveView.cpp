@@ -15,7 +15,8 @@ namespace {
 QPolygonF polygon(const std::vector<PreviewPoint>& points) {
     QPolygonF out;
     out.reserve(static_cast<qsizetype>(points.size()));
-    for (const PreviewPoint& pt : points) out << QPointF(pt.x, pt.y);
+    for (const PreviewPoint& pt : points)
+        out << QPointF(pt.x, pt.y);
     return out;
 }
 
@@ -32,7 +33,8 @@ ReferenceProfilePreviewCurveView::ReferenceProfilePreviewCurveView(QWidget* pare
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void ReferenceProfilePreviewCurveView::setContent(const EQPreset& preset, double sampleRate, const ThemePalette& palette) {
+void ReferenceProfilePreviewCurveView::setContent(const EQPreset& preset, double sampleRate,
+                                                  const ThemePalette& palette) {
     preset_ = preset;
     sampleRate_ = sampleRate;
     palette_ = palette;
@@ -61,11 +63,12 @@ void ReferenceProfilePreviewCurveView::paintEvent(QPaintEvent*) {
     p.setFont(font);
     for (const PreviewGridLine& line : picture.grid) {
         p.setPen(QPen(toQColor(line.color), line.lineWidth));
-        p.drawLine(QPointF(ReferenceProfilePreviewCurve::plotLeft, line.y), QPointF(picture.plotRight(), line.y));
+        p.drawLine(QPointF(ReferenceProfilePreviewCurve::plotLeft, line.y),
+                   QPointF(picture.plotRight(), line.y));
         const QString label = QString::fromStdString(line.label);
         const double labelWidth = metrics.horizontalAdvance(label);
-        const QRectF box(ReferenceProfilePreviewCurve::labelTrailingX - labelWidth, line.y - metrics.height() / 2,
-                         labelWidth, metrics.height());
+        const QRectF box(ReferenceProfilePreviewCurve::labelTrailingX - labelWidth,
+                         line.y - metrics.height() / 2, labelWidth, metrics.height());
         p.setPen(toQColor(picture.labelColor));
         p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, label);
     }

@@ -26,8 +26,12 @@ constexpr double autoPreampSampleRate = 48000;
 // A band of exactly 0.2 dB evaluates a hair above it; that is still "0.2 dB or less".
 constexpr double autoPreampThresholdDB = 0.2 + 1e-9;
 
-Outcome failure(AutoEQImportError error) { return Outcome::failure(error); }
-Outcome failure(Kind kind) { return Outcome::failure({kind}); }
+Outcome failure(AutoEQImportError error) {
+    return Outcome::failure(error);
+}
+Outcome failure(Kind kind) {
+    return Outcome::failure({kind});
+}
 
 bool looksLikeJSON(std::string_view text) {
     size_t i = 0;
@@ -74,19 +78,22 @@ std::optional<size_t> probeBandCount(const json::Value& root) {
     return inner ? inner : outer;
 }
 
-bool isFinite(const std::optional<double>& v) { return !v || std::isfinite(*v); }
+bool isFinite(const std::optional<double>& v) {
+    return !v || std::isfinite(*v);
+}
 
 bool allFinite(const EQPreset& p) {
     if (!std::isfinite(p.preamp) || !isFinite(p.balance) || !isFinite(p.bassMagicAmount) ||
         !isFinite(p.bassMagicCutoffHz))
         return false;
     return std::all_of(p.bands.begin(), p.bands.end(), [](const EQBand& b) {
-        return std::isfinite(b.freq) && std::isfinite(b.q) && std::isfinite(b.gain) && isFinite(b.dynamicRangeDB) &&
-               isFinite(b.dynamicThresholdDB);
+        return std::isfinite(b.freq) && std::isfinite(b.q) && std::isfinite(b.gain) &&
+               isFinite(b.dynamicRangeDB) && isFinite(b.dynamicThresholdDB);
     });
 }
 
-Outcome parseJSON(std::string_view text, const std::optional<std::string>& suggestedName, AppLanguage language) {
+Outcome parseJSON(std::string_view text, const std::optional<std::string>& suggestedName,
+                  AppLanguage language) {
     auto root = json::parseText(text);
     if (!root) return failure(Kind::malformedJSON);
     std::optional<size_t> count;
@@ -97,7 +104,8 @@ Outcome parseJSON(std::string_view text, const std::optional<std::string>& sugge
     }
     if (!count || *count == 0) return failure(Kind::noValidFilters);
     if (*count > InputSanitizer::maxBands)
-        return failure(AutoEQImportError::tooManyBands(static_cast<int64_t>(*count), InputSanitizer::maxBands));
+        return failure(
+            AutoEQImportError::tooManyBands(static_cast<int64_t>(*count), InputSanitizer::maxBands));
 
     EQPreset decoded;
     std::optional<std::string> storedName;
@@ -117,13 +125,14 @@ Outcome parseJSON(std::string_view text, const std::optional<std::string>& sugge
     result.suggestedName = cleanSuggestedName(suggestedName ? suggestedName : storedName,
                                               L10n::tr(L10nKey::importDefaultName, language));
     result.parsedFilterCount = static_cast<int64_t>(result.preset.bands.size());
-    result.truncatedFilterCount =
-        std::max<int64_t>(0, static_cast<int64_t>(decoded.bands.size()) - static_cast<int64_t>(InputSanitizer::maxBands));
+    result.truncatedFilterCount = std::max<int64_t>(0, static_cast<int64_t>(decoded.bands.size()) -
+                                                           static_cast<int64_t>(InputSanitizer::maxBands));
     result.sourceFormat = AutoEQSourceFormat::json;
     return result;
 }
 
-Outcome parseText(std::string_view text, const std::optional<std::string>& suggestedName, AppLanguage language) {
+Outcome parseText(std::string_view text, const std::optional<std::string>& suggestedName,
+                  AppLanguage language) {
     EqualizerTextReading reading = readEqualizerText(text);
     AutoEQImportResult result;
     std::string defaultName;
@@ -154,7 +163,8 @@ Outcome parseText(std::string_view text, const std::optional<std::string>& sugge
         const double peak = maxPresetCurvePeakDB(preset, QuickEQOffset{}, autoPreampSampleRate);
         if (peak > autoPreampThresholdDB) preset.preamp = roundPreamp(-std::ceil(2 * peak) / 2);
     }
-    result.suggestedName = cleanSuggestedName(suggestedName ? suggestedName : reading.headerName, defaultName);
+    result.suggestedName =
+        cleanSuggestedName(suggestedName ? suggestedName : reading.headerName, defaultName);
     return result;
 }
 
@@ -162,18 +172,23 @@ void removeIgnoringCase(std::string& text, std::string_view needle) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     for (size_t i = 0; i + needle.size() <= text.size();) {
         size_t k = 0;
-        while (k < needle.size() && lower(text[i + k]) == lower(needle[k])) ++k;
-        if (k == needle.size()) text.erase(i, needle.size());
-        else ++i;
+        while (k < needle.size() && lower(text[i + k]) == lower(needle[k]))
+            ++k;
+        if (k == needle.size())
+            text.erase(i, needle.size());
+        else
+            ++i;
     }
 }
 
-bool isNameEdge(char32_t c) { return isWhitespaceOrNewline(c) || c == U'_' || c == U'-'; }
+bool isNameEdge(char32_t c) {
+    return isWhitespaceOrNewline(c) || c == U'_' || c == U'-';
+}
 
 class AutoEQPresetFileParser final : public PresetFileParser {
 public:
-    Result<AutoEQImportResult, AutoEQImportError> parse(std::string_view text, std::optional<std::string> suggestedName,
-                                                        AppLanguage lang) const override {
+    Result<AutoEQImportResult, AutoEQImportError>
+    parse(std::string_view text, std::optional<std::string> suggestedName, AppLanguage lang) const override {
         return AutoEQParser::parse(text, suggestedName, lang);
     }
     std::string exportEqualizerAPOText(const EQPreset& preset, std::string_view name) const override {
@@ -183,13 +198,14 @@ public:
 
 } // namespace
 
-Result<AutoEQImportResult, AutoEQImportError> parse(std::string_view text, const std::optional<std::string>& suggestedName,
-                                                    AppLanguage language) {
+Result<AutoEQImportResult, AutoEQImportError>
+parse(std::string_view text, const std::optional<std::string>& suggestedName, AppLanguage language) {
     // A byte-order mark is neither white space nor a line break: left in, it would hide a
     // document's "{" and turn a first "Preamp:" line into an unknown one.
     if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
     if (text.size() > static_cast<size_t>(InputSanitizer::maxImportBytes))
-        return failure(AutoEQImportError::inputTooLarge(static_cast<int64_t>(text.size()), InputSanitizer::maxImportBytes));
+        return failure(AutoEQImportError::inputTooLarge(static_cast<int64_t>(text.size()),
+                                                        InputSanitizer::maxImportBytes));
     const bool isJSON = looksLikeJSON(text);
     if (auto error = boundsError(text, isJSON)) return failure(*error);
     const std::string trimmed = trimmingWhitespaceAndNewlines(text);
@@ -200,7 +216,8 @@ Result<AutoEQImportResult, AutoEQImportError> parse(std::string_view text, const
 std::string cleanSuggestedName(const std::optional<std::string>& raw, std::string_view fallback) {
     if (!raw) return std::string(fallback);
     std::string name = *raw;
-    for (std::string_view part : {".txt", ".json", "ParametricEQ", "GraphicEQ"}) removeIgnoringCase(name, part);
+    for (std::string_view part : {".txt", ".json", "ParametricEQ", "GraphicEQ"})
+        removeIgnoringCase(name, part);
     // From the first to the last scalar that is not an edge character.
     std::optional<size_t> begin;
     size_t end = 0;
@@ -222,7 +239,8 @@ EQPreset sanitizeImportedPreset(const EQPreset& preset) {
         band = sanitizeBand(band, hardMinGainDB, hardMaxGainDB, hardMinQ, hardMaxQ);
         band.id = UUID::random();
     }
-    EQPreset out = sanitizePreset(copy, hardMinPreampDB, hardMaxPreampDB, hardMinGainDB, hardMaxGainDB, hardMinQ, hardMaxQ);
+    EQPreset out = sanitizePreset(copy, hardMinPreampDB, hardMaxPreampDB, hardMinGainDB, hardMaxGainDB,
+                                  hardMinQ, hardMaxQ);
     out.preamp = roundPreamp(preset.preamp);
     out.balance = preset.effectiveBalance();
     out.limiterEnabled = out.limiterEnabled.value_or(true);
@@ -230,6 +248,8 @@ EQPreset sanitizeImportedPreset(const EQPreset& preset) {
     return out;
 }
 
-std::shared_ptr<const PresetFileParser> makePresetFileParser() { return std::make_shared<AutoEQPresetFileParser>(); }
+std::shared_ptr<const PresetFileParser> makePresetFileParser() {
+    return std::make_shared<AutoEQPresetFileParser>();
+}
 
 } // namespace tavrix::AutoEQParser

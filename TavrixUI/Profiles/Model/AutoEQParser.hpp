@@ -19,8 +19,8 @@ namespace tavrix::AutoEQParser {
 /// JSON that is no preset or holds more than 32 bands, and text that yields no band fail; text
 /// with more than 32 filters keeps the first 32 and counts the rest. `suggestedName` is a name
 /// the caller knows (the file's, a downloaded model's); without one the file's header names it.
-Result<AutoEQImportResult, AutoEQImportError> parse(std::string_view text, const std::optional<std::string>& suggestedName,
-                                                    AppLanguage language);
+Result<AutoEQImportResult, AutoEQImportError>
+parse(std::string_view text, const std::optional<std::string>& suggestedName, AppLanguage language);
 
 /// The name to propose: none gives the fallback; otherwise without ".txt", ".json",
 /// "ParametricEQ" and "GraphicEQ" (any letter case) and surrounding blanks, "_" and "-", as one

@@ -16,10 +16,16 @@ namespace {
 
 using InputSanitizer::detail::nextScalar;
 
-bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
+bool isLineBreak(char32_t c) {
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char asciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string asciiUppercased(std::string_view text) {
     std::string out(text);
@@ -33,7 +39,8 @@ size_t findIgnoringCase(std::string_view text, std::string_view needle, size_t f
     if (needle.size() > text.size()) return std::string_view::npos;
     for (size_t i = from; i + needle.size() <= text.size(); ++i) {
         size_t k = 0;
-        while (k < needle.size() && asciiLower(text[i + k]) == needle[k]) ++k;
+        while (k < needle.size() && asciiLower(text[i + k]) == needle[k])
+            ++k;
         if (k == needle.size()) return i;
     }
     return std::string_view::npos;
@@ -85,7 +92,8 @@ template <class Each> void forEachLine(std::string_view text, Each&& each) {
 }
 
 void removeIgnoringCase(std::string& text, std::string_view needle) {
-    for (size_t at = findIgnoringCase(text, needle); at != std::string::npos; at = findIgnoringCase(text, needle, at))
+    for (size_t at = findIgnoringCase(text, needle); at != std::string::npos;
+         at = findIgnoringCase(text, needle, at))
         text.erase(at, needle.size());
 }
 
@@ -95,7 +103,8 @@ std::optional<double> readDecimal(std::string_view text) {
     if (text.size() >= 2 && text[0] == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
     double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    const auto [end, ec] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
 }
@@ -107,31 +116,56 @@ struct TypeToken {
 };
 
 constexpr std::array<TypeToken, 50> typeTokens = {{
-    {"PK", FilterType::peaking, 1.0},          {"PEQ", FilterType::peaking, 1.0},
-    {"PEAKING", FilterType::peaking, 1.0},     {"BELL", FilterType::peaking, 1.0},
-    {"MODAL", FilterType::peaking, 1.0},       {"LS", FilterType::lowshelf, 0.71},
-    {"LSC", FilterType::lowshelf, 0.71},       {"LSQ", FilterType::lowshelf, 0.71},
-    {"LOWSHELF", FilterType::lowshelf, 0.71},  {"LOW_SHELF", FilterType::lowshelf, 0.71},
-    {"LOW-SHELF", FilterType::lowshelf, 0.71}, {"LS12", FilterType::lowshelf, 0.71},
-    {"LS6", FilterType::lowshelf, 0.5},        {"HS", FilterType::highshelf, 0.71},
-    {"HSC", FilterType::highshelf, 0.71},      {"HSQ", FilterType::highshelf, 0.71},
-    {"HIGHSHELF", FilterType::highshelf, 0.71}, {"HIGH_SHELF", FilterType::highshelf, 0.71},
-    {"HIGH-SHELF", FilterType::highshelf, 0.71}, {"HS12", FilterType::highshelf, 0.71},
-    {"HS6", FilterType::highshelf, 0.5},       {"HP", FilterType::highpass, 0.71},
-    {"HPQ", FilterType::highpass, 0.71},       {"HIGHPASS", FilterType::highpass, 0.71},
-    {"HIGH_PASS", FilterType::highpass, 0.71}, {"HIGH-PASS", FilterType::highpass, 0.71},
-    {"HP12", FilterType::highpass, 0.71},      {"HP6", FilterType::highpass, 0.5},
-    {"LP", FilterType::lowpass, 0.71},         {"LPQ", FilterType::lowpass, 0.71},
-    {"LOWPASS", FilterType::lowpass, 0.71},    {"LOW_PASS", FilterType::lowpass, 0.71},
-    {"LOW-PASS", FilterType::lowpass, 0.71},   {"LP12", FilterType::lowpass, 0.71},
-    {"LP6", FilterType::lowpass, 0.5},         {"NO", FilterType::notch, 5.0},
-    {"NOTCH", FilterType::notch, 5.0},         {"BR", FilterType::notch, 5.0},
-    {"BANDSTOP", FilterType::notch, 5.0},      {"BANDREJECT", FilterType::notch, 5.0},
-    {"BP", FilterType::bandpass, 1.0},         {"BPQ", FilterType::bandpass, 1.0},
-    {"BANDPASS", FilterType::bandpass, 1.0},   {"BAND_PASS", FilterType::bandpass, 1.0},
-    {"BAND-PASS", FilterType::bandpass, 1.0},  {"AP", FilterType::allpass, 0.71},
-    {"APQ", FilterType::allpass, 0.71},        {"ALLPASS", FilterType::allpass, 0.71},
-    {"ALL_PASS", FilterType::allpass, 0.71},   {"ALL-PASS", FilterType::allpass, 0.71},
+    {"PK", FilterType::peaking, 1.0},
+    {"PEQ", FilterType::peaking, 1.0},
+    {"PEAKING", FilterType::peaking, 1.0},
+    {"BELL", FilterType::peaking, 1.0},
+    {"MODAL", FilterType::peaking, 1.0},
+    {"LS", FilterType::lowshelf, 0.71},
+    {"LSC", FilterType::lowshelf, 0.71},
+    {"LSQ", FilterType::lowshelf, 0.71},
+    {"LOWSHELF", FilterType::lowshelf, 0.71},
+    {"LOW_SHELF", FilterType::lowshelf, 0.71},
+    {"LOW-SHELF", FilterType::lowshelf, 0.71},
+    {"LS12", FilterType::lowshelf, 0.71},
+    {"LS6", FilterType::lowshelf, 0.5},
+    {"HS", FilterType::highshelf, 0.71},
+    {"HSC", FilterType::highshelf, 0.71},
+    {"HSQ", FilterType::highshelf, 0.71},
+    {"HIGHSHELF", FilterType::highshelf, 0.71},
+    {"HIGH_SHELF", FilterType::highshelf, 0.71},
+    {"HIGH-SHELF", FilterType::highshelf, 0.71},
+    {"HS12", FilterType::highshelf, 0.71},
+    {"HS6", FilterType::highshelf, 0.5},
+    {"HP", FilterType::highpass, 0.71},
+    {"HPQ", FilterType::highpass, 0.71},
+    {"HIGHPASS", FilterType::highpass, 0.71},
+    {"HIGH_PASS", FilterType::highpass, 0.71},
+    {"HIGH-PASS", FilterType::highpass, 0.71},
+    {"HP12", FilterType::highpass, 0.71},
+    {"HP6", FilterType::highpass, 0.5},
+    {"LP", FilterType::lowpass, 0.71},
+    {"LPQ", FilterType::lowpass, 0.71},
+    {"LOWPASS", FilterType::lowpass, 0.71},
+    {"LOW_PASS", FilterType::lowpass, 0.71},
+    {"LOW-PASS", FilterType::lowpass, 0.71},
+    {"LP12", FilterType::lowpass, 0.71},
+    {"LP6", FilterType::lowpass, 0.5},
+    {"NO", FilterType::notch, 5.0},
+    {"NOTCH", FilterType::notch, 5.0},
+    {"BR", FilterType::notch, 5.0},
+    {"BANDSTOP", FilterType::notch, 5.0},
+    {"BANDREJECT", FilterType::notch, 5.0},
+    {"BP", FilterType::bandpass, 1.0},
+    {"BPQ", FilterType::bandpass, 1.0},
+    {"BANDPASS", FilterType::bandpass, 1.0},
+    {"BAND_PASS", FilterType::bandpass, 1.0},
+    {"BAND-PASS", FilterType::bandpass, 1.0},
+    {"AP", FilterType::allpass, 0.71},
+    {"APQ", FilterType::allpass, 0.71},
+    {"ALLPASS", FilterType::allpass, 0.71},
+    {"ALL_PASS", FilterType::allpass, 0.71},
+    {"ALL-PASS", FilterType::allpass, 0.71},
 }};
 
 const TypeToken* typeToken(std::string_view upper) {
@@ -147,7 +181,8 @@ std::optional<EQBand> readFilterLine(std::string_view line, int number) {
     if (tokens.size() < 3) return std::nullopt;
     std::vector<std::string> upper;
     upper.reserve(tokens.size());
-    for (std::string_view t : tokens) upper.push_back(asciiUppercased(t));
+    for (std::string_view t : tokens)
+        upper.push_back(asciiUppercased(t));
 
     size_t i = 0;
     bool enabled = true;
@@ -184,12 +219,17 @@ std::optional<EQBand> readFilterLine(std::string_view line, int number) {
     double gain = 0;
     while (i < upper.size()) {
         const std::string& key = upper[i];
-        const auto valueAt = [&](size_t at) { return at < tokens.size() ? readNumber(tokens[at]) : std::nullopt; };
+        const auto valueAt = [&](size_t at) {
+            return at < tokens.size() ? readNumber(tokens[at]) : std::nullopt;
+        };
         if (key == "FC" || key == "GAIN" || key == "Q") {
             if (const auto v = valueAt(i + 1)) {
-                if (key == "FC") freq = *v;
-                else if (key == "GAIN") gain = *v;
-                else q = *v;
+                if (key == "FC")
+                    freq = *v;
+                else if (key == "GAIN")
+                    gain = *v;
+                else
+                    q = *v;
                 i += 2;
                 continue;
             }
@@ -211,9 +251,11 @@ std::optional<EQBand> readFilterLine(std::string_view line, int number) {
     band.id = UUID::random();
     band.name = std::string(shortLabel(type->type)) + " " + std::to_string(number);
     band.type = type->type;
-    band.freq = roundToDecimalPlaces(std::clamp(*freq, InputSanitizer::hardMinFreqHz, InputSanitizer::hardMaxFreqHz), 1);
+    band.freq = roundToDecimalPlaces(
+        std::clamp(*freq, InputSanitizer::hardMinFreqHz, InputSanitizer::hardMaxFreqHz), 1);
     band.gain = usesGain(type->type)
-                    ? roundToDecimalPlaces(std::clamp(gain, InputSanitizer::hardMinGainDB, InputSanitizer::hardMaxGainDB), 1)
+                    ? roundToDecimalPlaces(
+                          std::clamp(gain, InputSanitizer::hardMinGainDB, InputSanitizer::hardMaxGainDB), 1)
                     : 0;
     band.q = roundToDecimalPlaces(!(q >= 0.1) ? 0.1 : q >= 20 ? 20 : q, 2);
     band.enabled = enabled;
@@ -222,8 +264,8 @@ std::optional<EQBand> readFilterLine(std::string_view line, int number) {
 
 std::optional<std::string> headerName(std::string_view comment) {
     size_t start = 0;
-    while (start < comment.size() &&
-           (comment[start] == '#' || comment[start] == '/' || comment[start] == ' ' || comment[start] == '\t'))
+    while (start < comment.size() && (comment[start] == '#' || comment[start] == '/' ||
+                                      comment[start] == ' ' || comment[start] == '\t'))
         ++start;
     const std::string_view rest = comment.substr(start);
     std::string_view name;
@@ -254,8 +296,10 @@ std::optional<double> readNumber(std::string_view token) {
 
 double roundPreamp(double value) {
     if (!std::isfinite(value)) return 0;
-    const double limited = std::clamp(value, InputSanitizer::hardMinPreampDB, InputSanitizer::hardMaxPreampDB);
-    return std::clamp(roundToDecimalPlaces(limited, 1), InputSanitizer::hardMinPreampDB, InputSanitizer::hardMaxPreampDB);
+    const double limited =
+        std::clamp(value, InputSanitizer::hardMinPreampDB, InputSanitizer::hardMaxPreampDB);
+    return std::clamp(roundToDecimalPlaces(limited, 1), InputSanitizer::hardMinPreampDB,
+                      InputSanitizer::hardMaxPreampDB);
 }
 
 EqualizerTextReading readEqualizerText(std::string_view text) {

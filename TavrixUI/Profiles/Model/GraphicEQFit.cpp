@@ -59,9 +59,12 @@ std::vector<EQBand> directBands(const std::vector<GraphicEQPoint>& points) {
     for (size_t i = 0; i < n; ++i) {
         double width = 1.0;
         if (n > 1) {
-            if (i == 0) width = std::log2(points[1].freq / points[0].freq);
-            else if (i == n - 1) width = std::log2(points[n - 1].freq / points[n - 2].freq);
-            else width = 0.5 * std::log2(points[i + 1].freq / points[i - 1].freq);
+            if (i == 0)
+                width = std::log2(points[1].freq / points[0].freq);
+            else if (i == n - 1)
+                width = std::log2(points[n - 1].freq / points[n - 2].freq);
+            else
+                width = 0.5 * std::log2(points[i + 1].freq / points[i - 1].freq);
         }
         width = std::max(width, 0.15);
         double q = qFromOctaves(width);
@@ -135,21 +138,25 @@ std::vector<double> solveCholesky(std::vector<double> N, std::vector<double> b, 
     std::vector<double> L(n * n, 0.0);
     for (size_t j = 0; j < n; ++j) {
         double d = N[j * n + j];
-        for (size_t k = 0; k < j; ++k) d -= L[j * n + k] * L[j * n + k];
+        for (size_t k = 0; k < j; ++k)
+            d -= L[j * n + k] * L[j * n + k];
         const double pivot = std::sqrt(d > pivotFloor ? d : pivotFloor);
         L[j * n + j] = pivot;
         for (size_t i = j + 1; i < n; ++i) {
             double s = N[i * n + j];
-            for (size_t k = 0; k < j; ++k) s -= L[i * n + k] * L[j * n + k];
+            for (size_t k = 0; k < j; ++k)
+                s -= L[i * n + k] * L[j * n + k];
             L[i * n + j] = s / pivot;
         }
     }
     for (size_t i = 0; i < n; ++i) {
-        for (size_t k = 0; k < i; ++k) b[i] -= L[i * n + k] * b[k];
+        for (size_t k = 0; k < i; ++k)
+            b[i] -= L[i * n + k] * b[k];
         b[i] /= L[i * n + i];
     }
     for (size_t i = n; i-- > 0;) {
-        for (size_t k = i + 1; k < n; ++k) b[i] -= L[k * n + i] * b[k];
+        for (size_t k = i + 1; k < n; ++k)
+            b[i] -= L[k * n + i] * b[k];
         b[i] /= L[i * n + i];
     }
     return b;
@@ -169,13 +176,16 @@ std::optional<std::vector<EQBand>> parseGraphicEQ(std::string_view text) {
                           std::clamp(*gain, InputSanitizer::hardMinGainDB, InputSanitizer::hardMaxGainDB)});
     }
     if (points.empty()) return std::nullopt;
-    std::stable_sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.freq < b.freq; });
+    std::stable_sort(points.begin(), points.end(),
+                     [](const auto& a, const auto& b) { return a.freq < b.freq; });
 
     std::vector<GraphicEQPoint> merged;
     merged.reserve(points.size());
     for (const GraphicEQPoint& p : points) {
-        if (!merged.empty() && p.freq - merged.back().freq < 0.05) merged.back() = p;
-        else merged.push_back(p);
+        if (!merged.empty() && p.freq - merged.back().freq < 0.05)
+            merged.back() = p;
+        else
+            merged.push_back(p);
     }
     if (merged.size() <= maxDirectBands) return directBands(merged);
 
@@ -197,7 +207,8 @@ std::vector<EQBand> fitGraphicEQ(std::span<const GraphicEQPoint> points, std::sp
     for (size_t j = 0; j < n; ++j) {
         const double c = centres[j];
         freq[j] = roundToDecimalPlaces(c, 1);
-        const double w0 = 2 * std::numbers::pi * std::min(std::max(c, 20.0), maxCentreForQHz) / modelSampleRate;
+        const double w0 =
+            2 * std::numbers::pi * std::min(std::max(c, 20.0), maxCentreForQHz) / modelSampleRate;
         const double raw = baseQ * std::sin(w0) / std::max(w0, 0.000001);
         q[j] = raw < maxFittedQ ? roundToDecimalPlaces(std::max(raw, minFittedQ), 2) : maxFittedQ;
         cosW0[j] = std::cos(w0);
@@ -216,27 +227,32 @@ std::vector<EQBand> fitGraphicEQ(std::span<const GraphicEQPoint> points, std::sp
                     continue;
                 }
                 const double r = evalBiquadMagnitudeDB(at, g[p].cosW, g[p].sinW, g[p].cos2W, g[p].sin2W);
-                const double r2 = evalBiquadMagnitudeDB(stepped, g[p].cosW, g[p].sinW, g[p].cos2W, g[p].sin2W);
+                const double r2 =
+                    evalBiquadMagnitudeDB(stepped, g[p].cosW, g[p].sinW, g[p].cos2W, g[p].sin2W);
                 model[p] += r;
                 J[j * P + p] = (r2 - r) / derivativeStepDB;
             }
         }
-        for (size_t p = 0; p < P; ++p) residual[p] = g[p].used ? g[p].target - model[p] : 0;
+        for (size_t p = 0; p < P; ++p)
+            residual[p] = g[p].used ? g[p].target - model[p] : 0;
         for (size_t j = 0; j < n; ++j) {
             for (size_t k = 0; k <= j; ++k) {
                 double s = 0;
-                for (size_t p = 0; p < P; ++p) s += J[j * P + p] * J[k * P + p];
+                for (size_t p = 0; p < P; ++p)
+                    s += J[j * P + p] * J[k * P + p];
                 N[j * n + k] = N[k * n + j] = s;
             }
             N[j * n + j] += diagonalDamping;
             double s = 0;
-            for (size_t p = 0; p < P; ++p) s += J[j * P + p] * residual[p];
+            for (size_t p = 0; p < P; ++p)
+                s += J[j * P + p] * residual[p];
             b[j] = s - pullTowardsZero * gain[j];
         }
         const std::vector<double> delta = solveCholesky(N, b, n);
         double step = 0;
         for (size_t j = 0; j < n; ++j) {
-            const double next = std::clamp(gain[j] + delta[j], InputSanitizer::hardMinGainDB, InputSanitizer::hardMaxGainDB);
+            const double next =
+                std::clamp(gain[j] + delta[j], InputSanitizer::hardMinGainDB, InputSanitizer::hardMaxGainDB);
             step = std::max(step, std::fabs(next - gain[j]));
             gain[j] = next;
         }
@@ -246,7 +262,7 @@ std::vector<EQBand> fitGraphicEQ(std::span<const GraphicEQPoint> points, std::sp
     std::vector<EQBand> bands;
     bands.reserve(n);
     for (size_t j = 0; j < n; ++j) {
-        const double fitted = gain[j] < InputSanitizer::hardMinGainDB   ? InputSanitizer::hardMinGainDB
+        const double fitted = gain[j] < InputSanitizer::hardMinGainDB    ? InputSanitizer::hardMinGainDB
                               : gain[j] >= InputSanitizer::hardMaxGainDB ? InputSanitizer::hardMaxGainDB
                                                                          : roundToDecimalPlaces(gain[j], 1);
         bands.push_back(peakingBand("ISO " + std::to_string(j + 1), freq[j], q[j], fitted));

@@ -21,8 +21,8 @@ struct GraphicEQPoint {
 
 /// The one-third-octave preferred frequencies from 20 Hz to 20 kHz.
 inline constexpr std::array<double, 31> isoCentreFrequencies = {
-    20,   25,   31.5, 40,   50,   63,   80,   100,  125,   160,   200,   250,   315,   400,   500,  630,
-    800,  1000, 1250, 1600, 2000, 2500, 3150, 4000, 5000, 6300, 8000, 10000, 12500, 16000, 20000,
+    20,  25,   31.5, 40,   50,   63,   80,   100,  125,  160,  200,  250,   315,   400,   500,   630,
+    800, 1000, 1250, 1600, 2000, 2500, 3150, 4000, 5000, 6300, 8000, 10000, 12500, 16000, 20000,
 };
 
 /// The points separated by ";" as bands; none when no piece reads as a point.

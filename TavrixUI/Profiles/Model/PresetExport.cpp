@@ -16,19 +16,28 @@ constexpr std::string_view fallbackName = "Preset";
 
 EQPreset cleaned(const EQPreset& preset) {
     using namespace InputSanitizer;
-    return sanitizePreset(preset, hardMinPreampDB, hardMaxPreampDB, hardMinGainDB, hardMaxGainDB, hardMinQ, hardMaxQ);
+    return sanitizePreset(preset, hardMinPreampDB, hardMaxPreampDB, hardMinGainDB, hardMaxGainDB, hardMinQ,
+                          hardMaxQ);
 }
 
 std::string_view typeToken(FilterType type) {
     switch (type) {
-    case FilterType::lowshelf: return "LSC";
-    case FilterType::peaking: return "PK";
-    case FilterType::highshelf: return "HSC";
-    case FilterType::highpass: return "HPQ";
-    case FilterType::lowpass: return "LPQ";
-    case FilterType::notch: return "NO";
-    case FilterType::bandpass: return "BP";
-    case FilterType::allpass: return "AP";
+    case FilterType::lowshelf:
+        return "LSC";
+    case FilterType::peaking:
+        return "PK";
+    case FilterType::highshelf:
+        return "HSC";
+    case FilterType::highpass:
+        return "HPQ";
+    case FilterType::lowpass:
+        return "LPQ";
+    case FilterType::notch:
+        return "NO";
+    case FilterType::bandpass:
+        return "BP";
+    case FilterType::allpass:
+        return "AP";
     }
     return "PK";
 }
@@ -44,7 +53,8 @@ std::string frequencyText(double freq) {
 std::string exportEqualizerAPOText(const EQPreset& preset, std::string_view name) {
     const EQPreset p = cleaned(preset);
     std::string out = "# " + std::string(AppIdentity::appName) + " " + AppIdentity::version() +
-                      " Parametric EQ Preset: " + InputSanitizer::sanitizePresetName(name, fallbackName) + "\n";
+                      " Parametric EQ Preset: " + InputSanitizer::sanitizePresetName(name, fallbackName) +
+                      "\n";
     out += "Preamp: " + fixedText(p.preamp, 1) + " dB\n";
     int number = 0;
     for (const EQBand& band : p.bands) {

@@ -16,7 +16,8 @@ std::string formatted(std::string_view format, double value) {
 
 } // namespace
 
-ProfileBandRow ProfileBandRow::of(size_t index, const EQBand& band, AppLanguage language, const ThemePalette& palette) {
+ProfileBandRow ProfileBandRow::of(size_t index, const EQBand& band, AppLanguage language,
+                                  const ThemePalette& palette) {
     ProfileBandRow row;
     row.number = std::to_string(index + 1);
     row.numberFill = bandColor(index);

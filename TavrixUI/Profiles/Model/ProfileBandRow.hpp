@@ -22,7 +22,8 @@ struct ProfileBandRow {
     std::string q;
 
     /// The row of the band at `index` (from 0) of a preset.
-    static ProfileBandRow of(size_t index, const EQBand& band, AppLanguage language, const ThemePalette& palette);
+    static ProfileBandRow of(size_t index, const EQBand& band, AppLanguage language,
+                             const ThemePalette& palette);
 };
 
 } // namespace tavrix

@@ -51,8 +51,8 @@ struct ReferenceProfilePreviewCurve {
     double yOf(double dB) const { return plotTop + (rangeDB - dB) / (2 * rangeDB) * plotHeight; }
 
     /// The picture for a canvas of `width` × `height` points.
-    static ReferenceProfilePreviewCurve compute(const EQPreset& preset, double sampleRate, const ThemePalette& palette,
-                                                double width, double height);
+    static ReferenceProfilePreviewCurve compute(const EQPreset& preset, double sampleRate,
+                                                const ThemePalette& palette, double width, double height);
     /// The rate the filters are evaluated at: the given one above 8,000 Hz, else 8,000.
     static double evaluationRate(double sampleRate);
 };

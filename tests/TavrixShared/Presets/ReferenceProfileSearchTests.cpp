@@ -21,7 +21,9 @@ struct Raw {
     std::string summary = "";
 };
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string quoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
 // Entries as the catalogue cleans them: written to a file and read back.
 class SearchFixture : public ::testing::Test {
@@ -52,9 +54,11 @@ protected:
         std::string m;
         for (const Raw& r : raws) {
             std::string k;
-            for (const auto& w : r.keywords) k += (k.empty() ? "" : ", ") + quoted(w);
-            m += (m.empty() ? "" : ",") + std::string("{\"i\": ") + quoted(r.id) + ", \"b\": " + quoted(r.brand) +
-                 ", \"n\": " + quoted(r.model) + ", \"c\": " + quoted(r.category) + ", \"p\": 0, \"f\": [[\"pk\", 1000, 1, 1]]" +
+            for (const auto& w : r.keywords)
+                k += (k.empty() ? "" : ", ") + quoted(w);
+            m += (m.empty() ? "" : ",") + std::string("{\"i\": ") + quoted(r.id) +
+                 ", \"b\": " + quoted(r.brand) + ", \"n\": " + quoted(r.model) +
+                 ", \"c\": " + quoted(r.category) + ", \"p\": 0, \"f\": [[\"pk\", 1000, 1, 1]]" +
                  (r.summary.empty() ? "" : ", \"d\": " + quoted(r.summary)) + ", \"k\": [" + k + "]}";
         }
         std::ofstream(root / "catalogue.json") << "{\"v\": 2, \"t\": \"T\", \"m\": [" << m << "]}";
@@ -65,7 +69,8 @@ protected:
 
     static std::vector<std::string> ids(const std::vector<ReferenceProfileEntry>& entries) {
         std::vector<std::string> out;
-        for (const auto& e : entries) out.push_back(e.id);
+        for (const auto& e : entries)
+            out.push_back(e.id);
         return out;
     }
     static std::string idOf(const std::optional<ReferenceProfileEntry>& e) { return e ? e->id : "(none)"; }
@@ -75,9 +80,11 @@ protected:
 };
 
 const std::vector<std::string> hardwareIDs = {
-    "apple_studio_display",          "apple_imac_24",              "apple_macbook_pro_16_intel",
-    "apple_macbook_pro_16_m1_m5",    "apple_macbook_pro_14_m1_m5", "apple_macbook_pro_13_intel_m2",
-    "apple_macbook_air_15_m2_m5",    "apple_macbook_air_13_m1",    "apple_macbook_air_13_m2_m5",
+    "apple_studio_display",       "apple_imac_24",
+    "apple_macbook_pro_16_intel", "apple_macbook_pro_16_m1_m5",
+    "apple_macbook_pro_14_m1_m5", "apple_macbook_pro_13_intel_m2",
+    "apple_macbook_air_15_m2_m5", "apple_macbook_air_13_m1",
+    "apple_macbook_air_13_m2_m5",
 };
 
 } // namespace
@@ -134,7 +141,8 @@ TEST_F(SearchFixture, EveryWordMustOccurAndTheBestMatchComesFirst) {
         {"nothing here", {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ids(search(c.query, ReferenceProfileCategoryFilter::all, AppLanguage::en, entries)), c.ids) << c.query;
+        EXPECT_EQ(ids(search(c.query, ReferenceProfileCategoryFilter::all, AppLanguage::en, entries)), c.ids)
+            << c.query;
 }
 
 TEST_F(SearchFixture, OutsideEnglishTheLocalizedNameSummaryAndTitleAreSearchedToo) {
@@ -155,12 +163,14 @@ TEST_F(SearchFixture, OutsideEnglishTheLocalizedNameSummaryAndTitleAreSearchedTo
         {"studio", AppLanguage::en, {"style"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ids(search(c.query, ReferenceProfileCategoryFilter::all, c.language, entries)), c.ids) << c.query;
+        EXPECT_EQ(ids(search(c.query, ReferenceProfileCategoryFilter::all, c.language, entries)), c.ids)
+            << c.query;
 }
 
 TEST_F(SearchFixture, TheHardwareRulesPickTheEntryForEachModelAndName) {
     std::vector<Raw> raws;
-    for (const auto& id : hardwareIDs) raws.push_back({id, "Apple", id, id == "apple_studio_display" ? "display" : "macbook"});
+    for (const auto& id : hardwareIDs)
+        raws.push_back({id, "Apple", id, id == "apple_studio_display" ? "display" : "macbook"});
     const auto entries = catalogue(raws);
     struct Case {
         const char* name;
@@ -205,16 +215,19 @@ TEST_F(SearchFixture, TheHardwareRulesPickTheEntryForEachModelAndName) {
         EXPECT_EQ(idOf(found), c.id ? c.id : "(none)") << "'" << c.name << "' '" << c.model << "'";
     }
     // The chosen identifier missing from the catalogue: nothing, no other rule is tried.
-    EXPECT_FALSE(detectMacHardwareEntry("", std::string("Mac15,3"), catalogue({{"apple_imac_24", "Apple", "iMac", "macbook"}})));
+    EXPECT_FALSE(detectMacHardwareEntry("", std::string("Mac15,3"),
+                                        catalogue({{"apple_imac_24", "Apple", "iMac", "macbook"}})));
 }
 
 TEST_F(SearchFixture, WithoutAGivenModelTheSystemsIsReadUnlessTheNameSettlesIt) {
     std::vector<Raw> raws;
-    for (const auto& id : hardwareIDs) raws.push_back({id, "Apple", id, id == "apple_studio_display" ? "display" : "macbook"});
+    for (const auto& id : hardwareIDs)
+        raws.push_back({id, "Apple", id, id == "apple_studio_display" ? "display" : "macbook"});
     const auto entries = catalogue(raws);
     systemModel = "Mac15,3\n";
     EXPECT_EQ(idOf(detectMacHardwareEntry("", std::nullopt, entries)), "apple_macbook_pro_14_m1_m5");
-    EXPECT_EQ(idOf(matchingEntry("Built-in Speakers", true, std::nullopt, entries)), "apple_macbook_pro_14_m1_m5");
+    EXPECT_EQ(idOf(matchingEntry("Built-in Speakers", true, std::nullopt, entries)),
+              "apple_macbook_pro_14_m1_m5");
     EXPECT_EQ(hardwareReads, 2);
     EXPECT_EQ(idOf(matchingEntry("Studio Display", false, std::nullopt, entries)), "apple_studio_display");
     EXPECT_EQ(hardwareReads, 2);
@@ -258,14 +271,17 @@ TEST_F(SearchFixture, DevicesMatchByWholeWordsOfTheirNormalizedName) {
         {"", true, nullptr},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(idOf(matchingEntry(c.device, c.builtIn, std::string(""), entries)), c.id ? c.id : "(none)") << c.device;
+        EXPECT_EQ(idOf(matchingEntry(c.device, c.builtIn, std::string(""), entries)), c.id ? c.id : "(none)")
+            << c.device;
     EXPECT_FALSE(matchingEntry("Zeta", false, std::string(""), {}));
 }
 
 TEST_F(SearchFixture, ABuiltInOutputNamedAsHeadphonesIsNotGivenTheSpeakerProfile) {
-    const auto entries = catalogue({{"apple_macbook_pro_14_m1_m5", "Apple", "MacBook Pro 14", "macbook"},
-                                    {"wired", "Generic", "Wired Headphones", "apple_audio", {"External Headphones"}}});
-    EXPECT_EQ(idOf(matchingEntry("Built-in Speakers", true, std::string("Mac15,3"), entries)), "apple_macbook_pro_14_m1_m5");
+    const auto entries =
+        catalogue({{"apple_macbook_pro_14_m1_m5", "Apple", "MacBook Pro 14", "macbook"},
+                   {"wired", "Generic", "Wired Headphones", "apple_audio", {"External Headphones"}}});
+    EXPECT_EQ(idOf(matchingEntry("Built-in Speakers", true, std::string("Mac15,3"), entries)),
+              "apple_macbook_pro_14_m1_m5");
     EXPECT_EQ(idOf(matchingEntry("External Headphones", true, std::string("Mac15,3"), entries)), "wired");
     EXPECT_FALSE(matchingEntry("Headphones", true, std::string("Mac15,3"), entries));
 }

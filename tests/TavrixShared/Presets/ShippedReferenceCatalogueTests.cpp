@@ -1,9 +1,9 @@
-#include "TestPaths.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "Platform/CoreAudio/MachineDescription.hpp"
 #include "TavrixShared/Model/InputSanitizer.hpp"
 #include "TavrixShared/Presets/ReferenceProfileCatalogStore.hpp"
 #include "TavrixShared/Presets/ReferenceProfileSearch.hpp"
+#include "TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,14 +66,17 @@ TEST_F(ShippedCatalogue, HoldsEveryCategoryAndEveryHardwareIdentifier) {
         EXPECT_GE(e.filters.size(), 1u) << e.id;
         EXPECT_LE(e.filters.size(), 32u) << e.id;
         if (e.category == ReferenceProfileCategory::listening) {
-            EXPECT_TRUE(e.brand == ReferenceProfileEntry::studioBrand || e.brand == ReferenceProfileEntry::listeningBrand)
+            EXPECT_TRUE(e.brand == ReferenceProfileEntry::studioBrand ||
+                        e.brand == ReferenceProfileEntry::listeningBrand)
                 << e.id;
         }
     }
-    for (auto c : json::allCases<ReferenceProfileCategory>()) EXPECT_GE(perCategory[c], 2) << json::toRaw(c);
-    for (const char* id : {"apple_studio_display", "apple_imac_24", "apple_macbook_pro_16_intel",
-                           "apple_macbook_pro_16_m1_m5", "apple_macbook_pro_14_m1_m5", "apple_macbook_pro_13_intel_m2",
-                           "apple_macbook_air_15_m2_m5", "apple_macbook_air_13_m1", "apple_macbook_air_13_m2_m5"})
+    for (auto c : json::allCases<ReferenceProfileCategory>())
+        EXPECT_GE(perCategory[c], 2) << json::toRaw(c);
+    for (const char* id :
+         {"apple_studio_display", "apple_imac_24", "apple_macbook_pro_16_intel", "apple_macbook_pro_16_m1_m5",
+          "apple_macbook_pro_14_m1_m5", "apple_macbook_pro_13_intel_m2", "apple_macbook_air_15_m2_m5",
+          "apple_macbook_air_13_m1", "apple_macbook_air_13_m2_m5"})
         EXPECT_TRUE(ids.count(id)) << id;
 }
 
@@ -96,7 +99,8 @@ TEST_F(ShippedCatalogue, EveryEntryIsWithinTheLimitsAsWrittenSoNothingIsClampedA
             EXPECT_EQ(b.gain, f[3].get<double>()) << e.id << " filter " << k;
         }
         using namespace InputSanitizer;
-        EXPECT_EQ(sanitizePreset(preset, hardMinPreampDB, hardMaxPreampDB, hardMinGainDB, hardMaxGainDB, hardMinQ, hardMaxQ),
+        EXPECT_EQ(sanitizePreset(preset, hardMinPreampDB, hardMaxPreampDB, hardMinGainDB, hardMaxGainDB,
+                                 hardMinQ, hardMaxQ),
                   preset)
             << e.id;
     }
@@ -155,21 +159,22 @@ TEST_F(ShippedCatalogue, CommonDeviceNamesFindTheirEntries) {
         {"Scarlett 2i2 USB", false, "(none)"},
         {"Living Room TV", false, "(none)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(matchID(c.device, c.builtIn), c.id) << c.device;
+    for (const Case& c : cases)
+        EXPECT_EQ(matchID(c.device, c.builtIn), c.id) << c.device;
 }
 
 TEST_F(ShippedCatalogue, SearchingFindsModelsByWhatPeopleType) {
     const auto first = [&](const char* query) {
-        const auto found = ReferenceProfileCatalogStore::search(query, ReferenceProfileCategoryFilter::all, AppLanguage::en,
-                                                                index.entries);
+        const auto found = ReferenceProfileCatalogStore::search(query, ReferenceProfileCategoryFilter::all,
+                                                                AppLanguage::en, index.entries);
         return found.empty() ? std::string("(none)") : found.front().id;
     };
     EXPECT_EQ(first("hd 600"), "sennheiser_hd_600");
     EXPECT_EQ(first("airpods pro"), "apple_airpods_pro");
     EXPECT_EQ(first("sony wh"), "sony_wh_1000xm4");
     EXPECT_EQ(first("Reference Tilt"), "studio_reference_tilt");
-    EXPECT_EQ(ReferenceProfileCatalogStore::search("", ReferenceProfileCategoryFilter::listening, AppLanguage::en,
-                                                   index.entries)
+    EXPECT_EQ(ReferenceProfileCatalogStore::search("", ReferenceProfileCategoryFilter::listening,
+                                                   AppLanguage::en, index.entries)
                   .size(),
               7u);
 }

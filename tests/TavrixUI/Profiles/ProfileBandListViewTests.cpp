@@ -1,7 +1,8 @@
-#include "TestPaths.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Profiles/Model/ProfileFixtures.hpp"
 #include "TavrixUI/Profiles/ProfileBandListView.hpp"
+#include "TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
@@ -14,21 +15,13 @@ using tavrix::test::GrabProbe;
 
 namespace {
 
-EQBand band(FilterType type, double freq, double gain, double q) {
-    EQBand b;
-    b.type = type;
-    b.freq = freq;
-    b.gain = gain;
-    b.q = q;
-    return b;
-}
-
 // Pixels of the cell between x0 and x1 in row `index` close to a colour.
 int pixelsNear(const GrabProbe& probe, size_t index, int x0, int x1, const QColor& color) {
     const int top = static_cast<int>(ProfileBandListView::rowTop(index));
     int count = 0;
     for (int y = top; y < top + static_cast<int>(ProfileBandListView::rowHeight); ++y)
-        for (int x = x0; x < x1; ++x) count += GrabProbe::isNear(probe.pixel(x, y), color, 40);
+        for (int x = x0; x < x1; ++x)
+            count += GrabProbe::isNear(probe.pixel(x, y), color, 40);
     return count;
 }
 
@@ -38,9 +31,10 @@ TEST(ProfileBandListView, EveryBandGetsARowWithItsColoursInPlace) {
     Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
     const ThemePalette palette{ColorScheme::dark, AppThemeMode::dark, false};
     std::vector<EQBand> bands;
-    for (int i = 0; i < 9; ++i) bands.push_back(band(FilterType::peaking, 100.0 * (i + 1), 2, 1));
-    bands[1] = band(FilterType::peaking, 200, -0.04, 0.7071);
-    bands[2] = band(FilterType::highpass, 30, 0, 0.71);
+    for (int i = 0; i < 9; ++i)
+        bands.push_back(test::testBand(FilterType::peaking, 100.0 * (i + 1), 2, 1));
+    bands[1] = test::testBand(FilterType::peaking, 200, -0.04, 0.7071);
+    bands[2] = test::testBand(FilterType::highpass, 30, 0, 0.71);
 
     ProfileBandListView view;
     view.setBands(bands, AppLanguage::en, palette);
@@ -49,7 +43,9 @@ TEST(ProfileBandListView, EveryBandGetsARowWithItsColoursInPlace) {
     const GrabProbe probe(view);
 
     // The number circle's fill, left of its digits: band 9's as band 1's.
-    const auto circleColour = [&](size_t i) { return probe.pixel(11, static_cast<int>(ProfileBandListView::rowTop(i)) + 13); };
+    const auto circleColour = [&](size_t i) {
+        return probe.pixel(11, static_cast<int>(ProfileBandListView::rowTop(i)) + 13);
+    };
     EXPECT_TRUE(GrabProbe::isNear(circleColour(8), circleColour(0), 8));
     EXPECT_TRUE(GrabProbe::isNear(circleColour(0), toQColor(bandColor(0)), 24));
     EXPECT_FALSE(GrabProbe::isNear(circleColour(1), circleColour(0), 8));

@@ -1,8 +1,9 @@
-#include "UITestSupport/GrabProbe.hpp"
-#include "UITestSupport/Screenshot.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Profiles/Model/ProfileFixtures.hpp"
 #include "TavrixUI/Profiles/Model/ReferenceProfilePreviewCurve.hpp"
 #include "TavrixUI/Profiles/ReferenceProfilePreviewCurveView.hpp"
+#include "UITestSupport/GrabProbe.hpp"
+#include "UITestSupport/Screenshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,6 @@ EQPreset presetOf(double preamp, std::vector<EQBand> bands = {}) {
     return p;
 }
 
-EQBand peak(double freq, double gain, double q = 1) {
-    EQBand b;
-    b.type = FilterType::peaking;
-    b.freq = freq;
-    b.gain = gain;
-    b.q = q;
-    return b;
-}
-
 GrabProbe grab(const EQPreset& preset, int width = 400, int height = 126) {
     ReferenceProfilePreviewCurveView view;
     view.resize(width, height);
@@ -39,7 +31,9 @@ GrabProbe grab(const EQPreset& preset, int width = 400, int height = 126) {
 }
 
 // The curve is the accent colour at full strength; grid lines and fill are far fainter.
-bool isCurve(const QColor& c) { return GrabProbe::isNear(c, toQColor(dark.accentBlue()), 60); }
+bool isCurve(const QColor& c) {
+    return GrabProbe::isNear(c, toQColor(dark.accentBlue()), 60);
+}
 
 std::optional<int> curveRow(const GrabProbe& probe, int x) {
     for (int y = 0; y < probe.height(); ++y)
@@ -68,7 +62,7 @@ TEST(PreviewCurveView, AFlatPresetDrawsOnTheZeroRowAndAPreampOnItsOwnRow) {
 
 TEST(PreviewCurveView, ABoostPastTheRangeRunsAlongTheTopOfThePlot) {
     // A wide +20 dB band at 1 kHz: x = 28 + log(50) / log(1000) × 362 ≈ 233.
-    const GrabProbe probe = grab(presetOf(0, {peak(1000, 20, 0.3)}));
+    const GrabProbe probe = grab(presetOf(0, {test::testBand(FilterType::peaking, 1000, 20, 0.3)}));
     for (int x : {225, 233, 241}) {
         const auto row = curveRow(probe, x);
         ASSERT_TRUE(row) << x;
@@ -86,9 +80,14 @@ TEST(PreviewCurveView, ANarrowCanvasStillDrawsFromTheLeftMargin) {
 TEST(PreviewCurveView, Screenshot) {
     ReferenceProfilePreviewCurveView view;
     view.resize(420, 126);
-    EQPreset preset = presetOf(-6.3, {peak(105, 6.5, 0.7), peak(125, -2.7, 0.55), peak(8445, 3.3, 1.61),
-                                      peak(1298, -1.2, 2.14), peak(3158, -1.8, 3.67), peak(6639, 2.2, 5.82)});
-    preset.bands[0].type = FilterType::lowshelf;
+    // The first six filters of the published HD 600 correction.
+    const auto pk = [](double freq, double gain, double q) {
+        return test::testBand(FilterType::peaking, freq, gain, q);
+    };
+    const EQPreset preset =
+        presetOf(-6.3, {test::testBand(FilterType::lowshelf, 105, 6.5, 0.7), pk(125, -2.7, 0.55),
+                        pk(8445, 3.3, 1.61), pk(522, 0.7, 1.02), pk(1298, -1.2, 2.14),
+                        test::testBand(FilterType::highshelf, 10000, -3.1, 0.7)});
     view.setContent(preset, 48000, dark);
     test::writeScreenshot("profile-preview-curve", view);
 }

@@ -48,22 +48,25 @@ struct BandValues {
     bool operator==(const BandValues&) const = default;
 };
 
-BandValues values(const EQBand& b) { return {b.name, b.type, b.freq, b.gain, b.q, b.enabled}; }
+BandValues values(const EQBand& b) {
+    return {b.name, b.type, b.freq, b.gain, b.q, b.enabled};
+}
 
 std::vector<BandValues> values(const std::vector<EQBand>& bands) {
     std::vector<BandValues> out;
-    for (const EQBand& b : bands) out.push_back(values(b));
+    for (const EQBand& b : bands)
+        out.push_back(values(b));
     return out;
 }
 
 std::ostream& operator<<(std::ostream& os, const BandValues& b) {
-    return os << b.name << " " << static_cast<int>(b.type) << " " << b.freq << " Hz " << b.gain << " dB Q " << b.q
-              << (b.enabled ? " on" : " off");
+    return os << b.name << " " << static_cast<int>(b.type) << " " << b.freq << " Hz " << b.gain << " dB Q "
+              << b.q << (b.enabled ? " on" : " off");
 }
 
 std::string peakLine(int n, double freq, double gain = 1) {
-    return "Filter " + std::to_string(n) + ": ON PK Fc " + std::to_string(freq) + " Hz Gain " + std::to_string(gain) +
-           " dB Q 1.0\n";
+    return "Filter " + std::to_string(n) + ": ON PK Fc " + std::to_string(freq) + " Hz Gain " +
+           std::to_string(gain) + " dB Q 1.0\n";
 }
 
 } // namespace
@@ -74,13 +77,14 @@ TEST(EqualizerNumbers, OnlyWholeFiniteDecimalNumbersRead) {
         std::optional<double> value;
     };
     const Case cases[] = {
-        {"1,5", 1.5},     {"1,000", 1.0},  {"1000Hz", 1000}, {"1000hZ", 1000}, {"-3.5DB", -3.5}, {"-3.5dB", -3.5},
-        {"+3.5", 3.5},    {".5", 0.5},     {"-.5", -0.5},    {"1e3", 1000},    {"2.5E-1", 0.25}, {"0", 0},
-        {"0x10", {}},     {"inf", {}},     {"-inf", {}},     {"nan", {}},      {"infinity", {}}, {"1e400", {}},
-        {"1..5", {}},     {"+-3", {}},     {"++3", {}},      {"+", {}},        {"", {}},         {"Hz", {}},
-        {"1e", {}},       {"3 ", {}},      {"1kHz", {}},     {"12dB/oct", {}}, {"٣", {}},
+        {"1,5", 1.5},  {"1,000", 1.0}, {"1000Hz", 1000}, {"1000hZ", 1000}, {"-3.5DB", -3.5}, {"-3.5dB", -3.5},
+        {"+3.5", 3.5}, {".5", 0.5},    {"-.5", -0.5},    {"1e3", 1000},    {"2.5E-1", 0.25}, {"0", 0},
+        {"0x10", {}},  {"inf", {}},    {"-inf", {}},     {"nan", {}},      {"infinity", {}}, {"1e400", {}},
+        {"1..5", {}},  {"+-3", {}},    {"++3", {}},      {"+", {}},        {"", {}},         {"Hz", {}},
+        {"1e", {}},    {"3 ", {}},     {"1kHz", {}},     {"12dB/oct", {}}, {"٣", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(readNumber(c.token), c.value) << "'" << c.token << "'";
+    for (const Case& c : cases)
+        EXPECT_EQ(readNumber(c.token), c.value) << "'" << c.token << "'";
 }
 
 TEST(AutoEQParserText, PreampLinesAreReadRoundedAndLimited) {
@@ -89,8 +93,8 @@ TEST(AutoEQParserText, PreampLinesAreReadRoundedAndLimited) {
         double preamp;
     };
     const Case cases[] = {
-        {"Preamp: -6,2 dB", -6.2},      {"Preamp: -30 dB", -24},          {"Preamp: 15", 12},
-        {"preamp: -2.26dB", -2.3},      {"PREAMP:  gain -1.26 dB", -1.3}, {"Preamp: -3 dB # safe", -3},
+        {"Preamp: -6,2 dB", -6.2},   {"Preamp: -30 dB", -24},          {"Preamp: 15", 12},
+        {"preamp: -2.26dB", -2.3},   {"PREAMP:  gain -1.26 dB", -1.3}, {"Preamp: -3 dB # safe", -3},
         {"Preamp: 1e400 -4 dB", -4},
     };
     for (const Case& c : cases) {
@@ -98,7 +102,8 @@ TEST(AutoEQParserText, PreampLinesAreReadRoundedAndLimited) {
         EXPECT_DOUBLE_EQ(r.preset.preamp, c.preamp) << c.preampLine;
     }
     // The last line that gives a value wins; a line without a number is not a preamp line.
-    EXPECT_DOUBLE_EQ(parsed("Preamp: -1 dB\nPreamp: -2 dB\nPreamp: none\n" + peakLine(1, 100)).preset.preamp, -2);
+    EXPECT_DOUBLE_EQ(parsed("Preamp: -1 dB\nPreamp: -2 dB\nPreamp: none\n" + peakLine(1, 100)).preset.preamp,
+                     -2);
 }
 
 TEST(AutoEQParserText, FilterLinesGiveTheirTypeValuesStateAndName) {
@@ -108,9 +113,12 @@ TEST(AutoEQParserText, FilterLinesGiveTheirTypeValuesStateAndName) {
     };
     const auto peaking = FilterType::peaking;
     const Case cases[] = {
-        {"Filter 1: ON PK Fc 1000 Hz Gain -3.5 dB Q 1.41", BandValues{"Peak 1", peaking, 1000, -3.5, 1.41, true}},
-        {"Filter: OFF LSC 12 dB Fc 105 Hz Gain 4", BandValues{"Low 1", FilterType::lowshelf, 105, 4, 0.71, false}},
-        {"Filter 2: ON HP Fc 20000 Hz Gain 6 dB", BandValues{"HPF 1", FilterType::highpass, 20000, 0, 0.71, true}},
+        {"Filter 1: ON PK Fc 1000 Hz Gain -3.5 dB Q 1.41",
+         BandValues{"Peak 1", peaking, 1000, -3.5, 1.41, true}},
+        {"Filter: OFF LSC 12 dB Fc 105 Hz Gain 4",
+         BandValues{"Low 1", FilterType::lowshelf, 105, 4, 0.71, false}},
+        {"Filter 2: ON HP Fc 20000 Hz Gain 6 dB",
+         BandValues{"HPF 1", FilterType::highpass, 20000, 0, 0.71, true}},
         {"Filter 2: ON HP Fc 25000 Hz", BandValues{"HPF 1", FilterType::highpass, 20000, 0, 0.71, true}},
         {"Filter 4: ON PK 250 Gain 2", BandValues{"Peak 1", peaking, 250, 2, 1.0, true}},
         {"Filter 5: ON PK Fc 100 Hz Gain 3 dB BW Oct 1", BandValues{"Peak 1", peaking, 100, 3, 1.41, true}},
@@ -118,8 +126,10 @@ TEST(AutoEQParserText, FilterLinesGiveTheirTypeValuesStateAndName) {
         {"Filter 5: ON PK Fc 100 BW 0.05 Gain 3", BandValues{"Peak 1", peaking, 100, 3, 1.0, true}},
         {"Filter 5: ON PK Fc 100 BW 5000 Gain 3", BandValues{"Peak 1", peaking, 100, 3, 0.1, true}},
         {"Filter: ON LS6 Fc 80 Gain 3", BandValues{"Low 1", FilterType::lowshelf, 80, 3, 0.5, true}},
-        {"Filter: ON HS 6dB/oct Fc 8000 Gain -2", BandValues{"High 1", FilterType::highshelf, 8000, -2, 0.5, true}},
-        {"Filter: ON HS 24dB Fc 8000 Gain -2 Q 0.9", BandValues{"High 1", FilterType::highshelf, 8000, -2, 0.9, true}},
+        {"Filter: ON HS 6dB/oct Fc 8000 Gain -2",
+         BandValues{"High 1", FilterType::highshelf, 8000, -2, 0.5, true}},
+        {"Filter: ON HS 24dB Fc 8000 Gain -2 Q 0.9",
+         BandValues{"High 1", FilterType::highshelf, 8000, -2, 0.9, true}},
         {"Filter: ON LP 5 dB Fc 8000", BandValues{"LPF 1", FilterType::lowpass, 8000, 0, 0.5, true}},
         {"Filter: ON LP 18,0 dB/oct Fc 8000", BandValues{"LPF 1", FilterType::lowpass, 8000, 0, 0.71, true}},
         {"Filter: ON NO Fc 60 Hz Gain -12", BandValues{"Notch 1", FilterType::notch, 60, 0, 5, true}},
@@ -127,7 +137,8 @@ TEST(AutoEQParserText, FilterLinesGiveTheirTypeValuesStateAndName) {
         {"Filter: on ap Fc 300", BandValues{"APF 1", FilterType::allpass, 300, 0, 0.71, true}},
         {"Filter: PK Fc 1000 Gain 30 Q 50", BandValues{"Peak 1", peaking, 1000, 24, 20, true}},
         {"Filter: ON PEQ Fc 10 Gain -30 Q 0.01", BandValues{"Peak 1", peaking, 20, -24, 0.1, true}},
-        {"Filter: ON BELL Fc 1000,04 Gain 1,26 Q 2,346", BandValues{"Peak 1", peaking, 1000, 1.3, 2.35, true}},
+        {"Filter: ON BELL Fc 1000,04 Gain 1,26 Q 2,346",
+         BandValues{"Peak 1", peaking, 1000, 1.3, 2.35, true}},
         {"Filter: ON PK Fc x Hz 440 Gain 1", BandValues{"Peak 1", peaking, 440, 1, 1, true}},
         {"Filter 3: ON PK Gain 3 dB Q 1", std::nullopt},
         {"Filter 6: ON PK Fc 0 Hz Gain 3", std::nullopt},
@@ -166,7 +177,8 @@ TEST(AutoEQParserText, BandsAreNumberedByWhatWasCollectedAndEachGetsAFreshID) {
 
 TEST(AutoEQParserText, MoreThanThirtyTwoFiltersKeepTheFirstAndCountTheRest) {
     std::string text = "Preamp: -1 dB\n";
-    for (int i = 1; i <= 40; ++i) text += peakLine(i, 100 * i);
+    for (int i = 1; i <= 40; ++i)
+        text += peakLine(i, 100 * i);
     const auto r = parsed(text);
     EXPECT_EQ(r.parsedFilterCount, 32);
     EXPECT_EQ(r.truncatedFilterCount, 8);
@@ -182,7 +194,8 @@ TEST(AutoEQParserText, WithoutAPreampLineThePeakIsTakenBackInHalfDecibels) {
         double preamp;
     };
     // A lone peaking band's curve peaks at its own gain.
-    for (const Case& c : {Case{3.2, -3.5}, Case{0.2, 0}, Case{0.26, -0.5}, Case{0.6, -1}, Case{-6, 0}, Case{24, -24}}) {
+    for (const Case& c :
+         {Case{3.2, -3.5}, Case{0.2, 0}, Case{0.26, -0.5}, Case{0.6, -1}, Case{-6, 0}, Case{24, -24}}) {
         const auto r = parsed("Filter 1: ON PK Fc 1000 Hz Gain " + std::to_string(c.gain) + " dB Q 1\n");
         EXPECT_DOUBLE_EQ(r.preset.preamp, c.preamp) << c.gain;
     }
@@ -209,7 +222,8 @@ TEST(AutoEQParserText, TheNameComesFromTheCallerElseTheFirstNamingHeaderElseTheD
     const Case cases[] = {
         {"# Tavrix 1.0.0 Parametric EQ Preset: Warm Room\n" + band, std::nullopt, "Warm Room"},
         {"# Tavrix 1.0.0 PARAMETRIC EQ PRESET: Warm Room\n" + band, std::nullopt, "Warm Room"},
-        {"# Tavrix 1.0.0 Parametric EQ Preset: Warm Room\n" + band, "Warm Room ParametricEQ.txt", "Warm Room"},
+        {"# Tavrix 1.0.0 Parametric EQ Preset: Warm Room\n" + band, "Warm Room ParametricEQ.txt",
+         "Warm Room"},
         {"# Tavrix 1.0.0 Parametric EQ Preset: Warm Room\n" + band, "Other", "Other"},
         {"// Name: My Cans\n# Device: Later\n" + band, std::nullopt, "My Cans"},
         {"#  Device:   Desk Speakers  \n" + band, std::nullopt, "Desk Speakers"},
@@ -220,7 +234,8 @@ TEST(AutoEQParserText, TheNameComesFromTheCallerElseTheFirstNamingHeaderElseTheD
         {band, "__ParametricEQ.txt--", autoEQDefault},
         {"GraphicEQ: 1000 3\n", std::nullopt, "Wavelet GraphicEQ"},
     };
-    for (const Case& c : cases) EXPECT_EQ(parsed(c.text, c.caller).suggestedName, c.name) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(parsed(c.text, c.caller).suggestedName, c.name) << c.text;
 }
 
 TEST(AutoEQParserText, CleanedNamesLoseFileSuffixesAndEdgesAndStayOneShortLine) {
@@ -237,7 +252,8 @@ TEST(AutoEQParserText, CleanedNamesLoseFileSuffixesAndEdgesAndStayOneShortLine) 
         {std::nullopt, "Fallback"},
         {std::string(100, 'x'), std::string(80, 'x')},
     };
-    for (const Case& c : cases) EXPECT_EQ(cleanSuggestedName(c.raw, "Fallback"), c.name) << c.raw.value_or("(none)");
+    for (const Case& c : cases)
+        EXPECT_EQ(cleanSuggestedName(c.raw, "Fallback"), c.name) << c.raw.value_or("(none)");
 }
 
 TEST(AutoEQParserText, GraphicEQLinesCountOnlyWithoutAnyParametricBand) {
@@ -260,7 +276,8 @@ TEST(AutoEQParserJSON, DocumentsAreTakenAsJSONOnlyWhenTheyOpenWithABrace) {
     const std::string band = R"({"id": "9B5C3C4E-1D0B-4C55-9E1B-5A1C2F0E7A11", "name": "B", "type": "Peaking",
         "freq": 1000, "q": 1.4, "gain": -3, "enabled": true})";
     std::string many;
-    for (int i = 0; i < 33; ++i) many += (i ? "," : "") + band;
+    for (int i = 0; i < 33; ++i)
+        many += (i ? "," : "") + band;
     struct Case {
         std::string text;
         std::optional<AutoEQImportError> error;
@@ -269,11 +286,12 @@ TEST(AutoEQParserJSON, DocumentsAreTakenAsJSONOnlyWhenTheyOpenWithABrace) {
         {" \n\t{\"bands\": []}", AutoEQImportError{Kind::noValidFilters}},
         {"[1, 2]", AutoEQImportError{Kind::noValidFilters}},
         {R"({"preamp": 0, "bands": [)" + many + "]}", AutoEQImportError::tooManyBands(33, 32)},
-        {R"({"preset": {"preamp": 0, "bands": [)" + many + "]}, \"bands\": []}", AutoEQImportError::tooManyBands(33, 32)},
+        {R"({"preset": {"preamp": 0, "bands": [)" + many + "]}, \"bands\": []}",
+         AutoEQImportError::tooManyBands(33, 32)},
         {R"({"id": "x", "name": "N", "preset": {"preamp": 0, "bands": [)" + band + "]}}",
          AutoEQImportError{Kind::malformedJSON}},
-        {R"({"id": "x", "name": "N", "preset": {"preamp": 0, "bands": [)" + band + "]}, \"preamp\": 1, \"bands\": [" +
-             band + "]}",
+        {R"({"id": "x", "name": "N", "preset": {"preamp": 0, "bands": [)" + band +
+             "]}, \"preamp\": 1, \"bands\": [" + band + "]}",
          std::nullopt},
         {R"({"bands": 3})", AutoEQImportError{Kind::malformedJSON}},
         {R"({"preset": 1, "bands": [1]})", AutoEQImportError{Kind::malformedJSON}},
@@ -326,14 +344,16 @@ TEST(AutoEQParserJSON, APresetIsCleanedAndNamedAfterTheCallerOrItsOwnName) {
 
     EXPECT_EQ(parsed(doc, "Shared.json").suggestedName, "Shared");
     // A bare preset has no name of its own.
-    const std::string bare = R"({"preamp": 0, "bands": [{"id": "9B5C3C4E-1D0B-4C55-9E1B-5A1C2F0E7A11", "name": "B",
+    const std::string bare =
+        R"({"preamp": 0, "bands": [{"id": "9B5C3C4E-1D0B-4C55-9E1B-5A1C2F0E7A11", "name": "B",
         "type": "Peaking", "freq": 1000, "q": 1, "gain": 1, "enabled": true}]})";
     EXPECT_EQ(parsed(bare).suggestedName, L10n::tr(L10nKey::importDefaultName, en));
 }
 
 TEST(AutoEQParserBounds, OversizedLongOrBlankInputIsRefusedWithItsLimit) {
     std::string manyLines;
-    for (int i = 0; i < 10000; ++i) manyLines += "# line\n";
+    for (int i = 0; i < 10000; ++i)
+        manyLines += "# line\n";
     const std::string longLine = "Filter 1: ON PK Fc 100 Gain 1 " + std::string(5000, 'x');
     const std::string longJSONLine = R"({"pad": ")" + std::string(5000, 'x') + R"(", "bands": []})";
     struct Case {
@@ -342,18 +362,22 @@ TEST(AutoEQParserBounds, OversizedLongOrBlankInputIsRefusedWithItsLimit) {
         AutoEQImportError error;
     };
     const Case cases[] = {
-        {"2,097,153 bytes", std::string(2'097'153, ' '), AutoEQImportError::inputTooLarge(2'097'153, 2'097'152)},
+        {"2,097,153 bytes", std::string(2'097'153, ' '),
+         AutoEQImportError::inputTooLarge(2'097'153, 2'097'152)},
         {"10,001 lines", manyLines, AutoEQImportError::lineLimitExceeded(10000)},
         {"a text line of 5,000 characters", longLine, AutoEQImportError::lineTooLong(4096)},
-        {"a JSON line of 5,000 characters passes the bounds", longJSONLine, AutoEQImportError{Kind::noValidFilters}},
+        {"a JSON line of 5,000 characters passes the bounds", longJSONLine,
+         AutoEQImportError{Kind::noValidFilters}},
         {"blanks and breaks", " \n\r\n\t \u2028 ", AutoEQImportError{Kind::emptyInput}},
         {"nothing", "", AutoEQImportError{Kind::emptyInput}},
         {"a byte-order mark alone", "\xEF\xBB\xBF", AutoEQImportError{Kind::emptyInput}},
     };
-    for (const Case& c : cases) EXPECT_EQ(refusal(c.text), c.error) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(refusal(c.text), c.error) << c.what;
     // Exactly at the limits still reads.
     std::string atLimit = "Filter 1: ON PK Fc 100 Gain 1\n";
-    for (int i = 1; i < 10000 - 1; ++i) atLimit += "#\n";
+    for (int i = 1; i < 10000 - 1; ++i)
+        atLimit += "#\n";
     EXPECT_TRUE(parseText(atLimit).ok());
     EXPECT_TRUE(parseText(peakLine(1, 100) + "# " + std::string(4094, 'x')).ok());
 }
@@ -362,8 +386,9 @@ using AutoEQParserMessages = test::ShippedBundleTest;
 
 TEST_F(AutoEQParserMessages, RefusalsSayTheirLimitsInTheUsersLanguage) {
     const auto message = [](AutoEQImportError e) { return e.localizedMessage(en); };
-    EXPECT_EQ(message(AutoEQImportError::inputTooLarge(3'250'586, 2'097'152)),
-              formatLocalized(L10nKey::validationInputTooLargeFormat, en, std::string("2"), std::string("3.1")));
+    EXPECT_EQ(
+        message(AutoEQImportError::inputTooLarge(3'250'586, 2'097'152)),
+        formatLocalized(L10nKey::validationInputTooLargeFormat, en, std::string("2"), std::string("3.1")));
     EXPECT_NE(message(AutoEQImportError::lineLimitExceeded(10000)).find("10000"), std::string::npos);
     EXPECT_NE(message({Kind::malformedJSON}), "importErrorMalformedJSON");
     EXPECT_NE(message(AutoEQImportError::lineTooLong(4096)).find("4096"), std::string::npos);
@@ -384,8 +409,9 @@ TEST(AutoEQParserFixtures, PublishedFilesGiveTheirFiltersWithAnyLineEndOrAByteOr
         EXPECT_EQ(reference.suggestedName, name.substr(0, name.find(" ParametricEQ"))) << name;
         EXPECT_EQ(reference.parsedFilterCount, 10) << name;
         EXPECT_DOUBLE_EQ(reference.preset.preamp, *published.preamp) << name;
-        for (const std::string& variant : {test::withLineEnds(file, "\r\n"), test::withLineEnds(file, "\r"),
-                                           "\xEF\xBB\xBF" + file, "\xEF\xBB\xBF" + test::withLineEnds(file, "\r\n")}) {
+        for (const std::string& variant :
+             {test::withLineEnds(file, "\r\n"), test::withLineEnds(file, "\r"), "\xEF\xBB\xBF" + file,
+              "\xEF\xBB\xBF" + test::withLineEnds(file, "\r\n")}) {
             const auto r = parsed(variant);
             EXPECT_EQ(values(r.preset.bands), values(reference.preset.bands)) << name;
             EXPECT_DOUBLE_EQ(r.preset.preamp, reference.preset.preamp) << name;
@@ -394,13 +420,17 @@ TEST(AutoEQParserFixtures, PublishedFilesGiveTheirFiltersWithAnyLineEndOrAByteOr
     // The file's own lines, checked by hand against the published text.
     const auto hd600 = parsed(readProfileFixture("Sennheiser HD 600 ParametricEQ.txt"));
     EXPECT_DOUBLE_EQ(hd600.preset.preamp, -6.3);
-    EXPECT_EQ(values(hd600.preset.bands[0]), (BandValues{"Low 1", FilterType::lowshelf, 105, 6.5, 0.7, true}));
-    EXPECT_EQ(values(hd600.preset.bands[5]), (BandValues{"High 6", FilterType::highshelf, 10000, -3.1, 0.7, true}));
-    EXPECT_EQ(values(hd600.preset.bands[9]), (BandValues{"Peak 10", FilterType::peaking, 5434, -1.2, 5.7, true}));
+    EXPECT_EQ(values(hd600.preset.bands[0]),
+              (BandValues{"Low 1", FilterType::lowshelf, 105, 6.5, 0.7, true}));
+    EXPECT_EQ(values(hd600.preset.bands[5]),
+              (BandValues{"High 6", FilterType::highshelf, 10000, -3.1, 0.7, true}));
+    EXPECT_EQ(values(hd600.preset.bands[9]),
+              (BandValues{"Peak 10", FilterType::peaking, 5434, -1.2, 5.7, true}));
 }
 
 TEST(AutoEQParserFixtures, AByteOrderMarkNeitherHidesJSONNorEatsTheFirstLine) {
-    const std::string doc = R"({"preamp": -2, "bands": [{"id": "9B5C3C4E-1D0B-4C55-9E1B-5A1C2F0E7A11", "name": "B",
+    const std::string doc =
+        R"({"preamp": -2, "bands": [{"id": "9B5C3C4E-1D0B-4C55-9E1B-5A1C2F0E7A11", "name": "B",
         "type": "Peaking", "freq": 1000, "q": 1, "gain": 1, "enabled": true}]})";
     const auto json = parsed("\xEF\xBB\xBF" + doc);
     EXPECT_EQ(json.sourceFormat, AutoEQSourceFormat::json);
@@ -411,11 +441,13 @@ TEST(AutoEQParserFixtures, AByteOrderMarkNeitherHidesJSONNorEatsTheFirstLine) {
 
 TEST(AutoEQParserFixtures, ArbitraryBytesNeverCrashAndWhatImportsIsInsideTheLimits) {
     std::mt19937 rng(76);
-    const std::string seed = readProfileFixture("Shure SE215 ParametricEQ.txt") + readProfileFixture("Shure SE215 GraphicEQ.txt");
+    const std::string seed =
+        readProfileFixture("Shure SE215 ParametricEQ.txt") + readProfileFixture("Shure SE215 GraphicEQ.txt");
     for (int round = 0; round < 400; ++round) {
         std::string text = seed;
         const int edits = 1 + static_cast<int>(rng() % 40);
-        for (int e = 0; e < edits; ++e) text[rng() % text.size()] = static_cast<char>(rng() % 256);
+        for (int e = 0; e < edits; ++e)
+            text[rng() % text.size()] = static_cast<char>(rng() % 256);
         const auto r = parseText(text);
         if (!r.ok()) continue;
         const EQPreset& p = r->preset;

@@ -43,13 +43,15 @@ std::vector<GraphicEQPoint> logSpaced(size_t n, double from, double to, double (
 
 std::string pointText(const std::vector<GraphicEQPoint>& points) {
     std::string text;
-    for (const auto& p : points) text += (text.empty() ? "" : "; ") + std::to_string(p.freq) + " " + std::to_string(p.gain);
+    for (const auto& p : points)
+        text += (text.empty() ? "" : "; ") + std::to_string(p.freq) + " " + std::to_string(p.gain);
     return text;
 }
 
 double rms(const std::vector<double>& v) {
     double sum = 0;
-    for (double x : v) sum += x * x;
+    for (double x : v)
+        sum += x * x;
     return std::sqrt(sum / double(v.size()));
 }
 
@@ -62,10 +64,11 @@ TEST(GraphicEQPoints, ShortListsBecomeOnePeakPerPointWithQFromTheSpacing) {
     };
     const Case cases[] = {
         {"1000 3", std::vector<Peak>{{"Peak 1", 1000, 3, 1.41}}},
-        {"100 2; 200 -1; 400 0", std::vector<Peak>{{"Peak 1", 100, 2, 1.41}, {"Peak 2", 200, -1, 1.41}, {"Peak 3", 400, 0, 1.41}}},
+        {"100 2; 200 -1; 400 0",
+         std::vector<Peak>{{"Peak 1", 100, 2, 1.41}, {"Peak 2", 200, -1, 1.41}, {"Peak 3", 400, 0, 1.41}}},
         {"100,5 2,5; 1kHz 3", std::vector<Peak>{{"Peak 1", 100.5, 2.5, 1.41}}},
-        {"400Hz -1dB;;200 3 extra; lonely; 100 1", std::vector<Peak>{{"Peak 1", 100, 1, 1.41}, {"Peak 2", 200, 3, 1.41},
-                                                                     {"Peak 3", 400, -1, 1.41}}},
+        {"400Hz -1dB;;200 3 extra; lonely; 100 1",
+         std::vector<Peak>{{"Peak 1", 100, 1, 1.41}, {"Peak 2", 200, 3, 1.41}, {"Peak 3", 400, -1, 1.41}}},
         {"10 5; 15 4", std::vector<Peak>{{"Peak 1", 20, 4, 1.41}}},
         {"1000 2; 1000.03 -2", std::vector<Peak>{{"Peak 1", 1000, -2, 1.41}}},
         // The narrowest width, 0.15 octave, gives the highest Q.
@@ -86,7 +89,8 @@ TEST(GraphicEQPoints, ShortListsBecomeOnePeakPerPointWithQFromTheSpacing) {
 }
 
 TEST(GraphicEQPoints, LongListsAreFittedAtTheThirdOctaveCentresTheyCover) {
-    const auto bands33 = parseGraphicEQ(pointText(logSpaced(33, 20, 20000, [](size_t i) { return std::sin(double(i)); })));
+    const auto bands33 =
+        parseGraphicEQ(pointText(logSpaced(33, 20, 20000, [](size_t i) { return std::sin(double(i)); })));
     ASSERT_TRUE(bands33);
     ASSERT_EQ(bands33->size(), 31u);
     for (size_t j = 0; j < 31; ++j) {
@@ -100,13 +104,16 @@ TEST(GraphicEQPoints, LongListsAreFittedAtTheThirdOctaveCentresTheyCover) {
     const auto bands100 = parseGraphicEQ(pointText(logSpaced(100, 1000, 10000, [](size_t) { return 2.0; })));
     ASSERT_TRUE(bands100);
     std::vector<double> centres;
-    for (const EQBand& b : *bands100) centres.push_back(b.freq);
-    EXPECT_EQ(centres, (std::vector<double>{1000, 1250, 1600, 2000, 2500, 3150, 4000, 5000, 6300, 8000, 10000}));
+    for (const EQBand& b : *bands100)
+        centres.push_back(b.freq);
+    EXPECT_EQ(centres,
+              (std::vector<double>{1000, 1250, 1600, 2000, 2500, 3150, 4000, 5000, 6300, 8000, 10000}));
 }
 
 TEST(GraphicEQPoints, AFlatCurveFitsToZeroAndAnyCurveStaysInsideTheGainRange) {
     const auto flat = logSpaced(50, 20, 20000, [](size_t) { return 0.0; });
-    for (const EQBand& b : fitGraphicEQ(flat, isoCentreFrequencies)) EXPECT_EQ(b.gain, 0) << b.name;
+    for (const EQBand& b : fitGraphicEQ(flat, isoCentreFrequencies))
+        EXPECT_EQ(b.gain, 0) << b.name;
 
     const auto wild = logSpaced(60, 20, 20000, [](size_t i) { return i % 2 ? 24.0 : -24.0; });
     for (const EQBand& b : fitGraphicEQ(wild, isoCentreFrequencies)) {
@@ -119,13 +126,15 @@ TEST(GraphicEQPoints, AFlatCurveFitsToZeroAndAnyCurveStaysInsideTheGainRange) {
 
 TEST(GraphicEQPoints, MoreThanOneHundredSixtyPointsAreFittedOnALogGridOfOneHundredSixty) {
     // A jagged curve: fitting its 200 points directly would differ from fitting the grid.
-    const auto points = logSpaced(200, 30, 18000, [](size_t i) { return i % 3 == 0 ? 6.0 : -3.0 + 0.01 * double(i); });
+    const auto points =
+        logSpaced(200, 30, 18000, [](size_t i) { return i % 3 == 0 ? 6.0 : -3.0 + 0.01 * double(i); });
     std::vector<GraphicEQPoint> grid;
     const double lo = std::log10(points.front().freq), hi = std::log10(points.back().freq);
     for (size_t k = 0; k < 160; ++k) {
         const double f = std::pow(10.0, lo + double(k) / 159.0 * (hi - lo));
         size_t i = 0;
-        while (i + 2 < points.size() && points[i + 1].freq <= f) ++i;
+        while (i + 2 < points.size() && points[i + 1].freq <= f)
+            ++i;
         const double t = std::clamp((std::log10(f) - std::log10(points[i].freq)) /
                                         (std::log10(points[i + 1].freq) - std::log10(points[i].freq)),
                                     0.0, 1.0);
@@ -134,7 +143,8 @@ TEST(GraphicEQPoints, MoreThanOneHundredSixtyPointsAreFittedOnALogGridOfOneHundr
     const auto direct = fitGraphicEQ(points, isoCentreFrequencies);
     const auto onGrid = fitGraphicEQ(grid, isoCentreFrequencies);
     ASSERT_EQ(direct.size(), onGrid.size());
-    for (size_t j = 0; j < direct.size(); ++j) EXPECT_NEAR(direct[j].gain, onGrid[j].gain, 0.051) << direct[j].name;
+    for (size_t j = 0; j < direct.size(); ++j)
+        EXPECT_NEAR(direct[j].gain, onGrid[j].gain, 0.051) << direct[j].name;
 }
 
 TEST(GraphicEQPoints, APublishedCurveIsFollowedFarCloserThanItsOwnSize) {
@@ -157,6 +167,7 @@ TEST(GraphicEQPoints, APublishedCurveIsFollowedFarCloserThanItsOwnSize) {
             error.push_back(g - evalCascadeMagnitudeDB(coeffs, f, 48000));
         }
         ASSERT_EQ(target.size(), 127u) << name;
-        EXPECT_LT(rms(error), 0.1 * rms(target)) << name << ": fit " << rms(error) << " dB, curve " << rms(target);
+        EXPECT_LT(rms(error), 0.1 * rms(target))
+            << name << ": fit " << rms(error) << " dB, curve " << rms(target);
     }
 }

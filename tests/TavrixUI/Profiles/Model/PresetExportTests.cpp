@@ -17,18 +17,6 @@ using namespace tavrix::AutoEQParser;
 
 namespace {
 
-EQBand band(FilterType type, double freq, double gain, double q, bool enabled = true) {
-    EQBand b;
-    b.id = UUID::random();
-    b.name = "Mine";
-    b.type = type;
-    b.freq = freq;
-    b.gain = gain;
-    b.q = q;
-    b.enabled = enabled;
-    return b;
-}
-
 EQPreset presetOf(double preamp, std::vector<EQBand> bands) {
     EQPreset p;
     p.preamp = preamp;
@@ -39,7 +27,8 @@ EQPreset presetOf(double preamp, std::vector<EQBand> bands) {
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     std::stringstream s(text);
-    for (std::string line; std::getline(s, line);) out.push_back(line);
+    for (std::string line; std::getline(s, line);)
+        out.push_back(line);
     return out;
 }
 
@@ -49,7 +38,8 @@ std::string header(const std::string& name) {
 
 void expectKeysSorted(const nlohmann::ordered_json& v, const std::string& where) {
     if (v.is_array())
-        for (const auto& e : v) expectKeysSorted(e, where + "[]");
+        for (const auto& e : v)
+            expectKeysSorted(e, where + "[]");
     if (!v.is_object()) return;
     std::string last;
     for (const auto& [key, value] : v.items()) {
@@ -75,34 +65,40 @@ void expectSameBands(const EQPreset& a, const EQPreset& b, const std::string& wh
 } // namespace
 
 TEST(EqualizerAPOExport, APresetIsWrittenAsHeaderPreampAndOneLinePerBand) {
-    const std::string text =
-        exportEqualizerAPOText(presetOf(-3.44, {band(FilterType::peaking, 1000, -2.5, 1.414)}), "Warm Room");
-    EXPECT_EQ(text, header("Warm Room") + "\nPreamp: -3.4 dB\nFilter 1: ON PK Fc 1000 Hz Gain -2.5 dB Q 1.41\n");
+    const std::string text = exportEqualizerAPOText(
+        presetOf(-3.44, {test::testBand(FilterType::peaking, 1000, -2.5, 1.414)}), "Warm Room");
+    EXPECT_EQ(text,
+              header("Warm Room") + "\nPreamp: -3.4 dB\nFilter 1: ON PK Fc 1000 Hz Gain -2.5 dB Q 1.41\n");
 
     struct Case {
         EQBand band;
         const char* line;
     };
     const Case cases[] = {
-        {band(FilterType::highpass, 31.4, 6, 0.707, false), "Filter 1: OFF HPQ Fc 31.4 Hz Q 0.71"},
-        {band(FilterType::peaking, 999.97, 1, 1), "Filter 1: ON PK Fc 1000 Hz Gain 1.0 dB Q 1.00"},
-        {band(FilterType::peaking, 999.9, 1, 1), "Filter 1: ON PK Fc 999.9 Hz Gain 1.0 dB Q 1.00"},
-        {band(FilterType::peaking, 999.94, 1, 1), "Filter 1: ON PK Fc 999.9 Hz Gain 1.0 dB Q 1.00"},
-        {band(FilterType::lowshelf, 105, 6.5, 0.7), "Filter 1: ON LSC Fc 105 Hz Gain 6.5 dB Q 0.70"},
-        {band(FilterType::highshelf, 10000, -3.14, 0.7), "Filter 1: ON HSC Fc 10000 Hz Gain -3.1 dB Q 0.70"},
-        {band(FilterType::lowpass, 18000, 3, 0.71), "Filter 1: ON LPQ Fc 18000 Hz Q 0.71"},
-        {band(FilterType::notch, 60, 0, 5), "Filter 1: ON NO Fc 60 Hz Q 5.00"},
-        {band(FilterType::bandpass, 300, 0, 1), "Filter 1: ON BP Fc 300 Hz Q 1.00"},
-        {band(FilterType::allpass, 300, 0, 0.71), "Filter 1: ON AP Fc 300 Hz Q 0.71"},
-        {band(FilterType::peaking, 50000, -40, 99), "Filter 1: ON PK Fc 20000 Hz Gain -24.0 dB Q 20.00"},
-        {band(FilterType::peaking, NAN, NAN, NAN), "Filter 1: ON PK Fc 1000 Hz Gain 0.0 dB Q 1.00"},
+        {test::testBand(FilterType::highpass, 31.4, 6, 0.707, false), "Filter 1: OFF HPQ Fc 31.4 Hz Q 0.71"},
+        {test::testBand(FilterType::peaking, 999.97, 1, 1), "Filter 1: ON PK Fc 1000 Hz Gain 1.0 dB Q 1.00"},
+        {test::testBand(FilterType::peaking, 999.9, 1, 1), "Filter 1: ON PK Fc 999.9 Hz Gain 1.0 dB Q 1.00"},
+        {test::testBand(FilterType::peaking, 999.94, 1, 1), "Filter 1: ON PK Fc 999.9 Hz Gain 1.0 dB Q 1.00"},
+        {test::testBand(FilterType::lowshelf, 105, 6.5, 0.7),
+         "Filter 1: ON LSC Fc 105 Hz Gain 6.5 dB Q 0.70"},
+        {test::testBand(FilterType::highshelf, 10000, -3.14, 0.7),
+         "Filter 1: ON HSC Fc 10000 Hz Gain -3.1 dB Q 0.70"},
+        {test::testBand(FilterType::lowpass, 18000, 3, 0.71), "Filter 1: ON LPQ Fc 18000 Hz Q 0.71"},
+        {test::testBand(FilterType::notch, 60, 0, 5), "Filter 1: ON NO Fc 60 Hz Q 5.00"},
+        {test::testBand(FilterType::bandpass, 300, 0, 1), "Filter 1: ON BP Fc 300 Hz Q 1.00"},
+        {test::testBand(FilterType::allpass, 300, 0, 0.71), "Filter 1: ON AP Fc 300 Hz Q 0.71"},
+        {test::testBand(FilterType::peaking, 50000, -40, 99),
+         "Filter 1: ON PK Fc 20000 Hz Gain -24.0 dB Q 20.00"},
+        {test::testBand(FilterType::peaking, NAN, NAN, NAN), "Filter 1: ON PK Fc 1000 Hz Gain 0.0 dB Q 1.00"},
     };
-    for (const Case& c : cases) EXPECT_EQ(lines(exportEqualizerAPOText(presetOf(0, {c.band}), "X"))[2], c.line) << c.line;
+    for (const Case& c : cases)
+        EXPECT_EQ(lines(exportEqualizerAPOText(presetOf(0, {c.band}), "X"))[2], c.line) << c.line;
 }
 
 TEST(EqualizerAPOExport, TheCleaningBoundsBandsPreampAndName) {
     std::vector<EQBand> forty;
-    for (int i = 0; i < 40; ++i) forty.push_back(band(FilterType::peaking, 100 + i, 1, 1));
+    for (int i = 0; i < 40; ++i)
+        forty.push_back(test::testBand(FilterType::peaking, 100 + i, 1, 1));
     const auto many = lines(exportEqualizerAPOText(presetOf(20, forty), std::string(100, 'n')));
     ASSERT_EQ(many.size(), 34u);
     EXPECT_EQ(many[0], header(std::string(80, 'n')));
@@ -113,7 +109,7 @@ TEST(EqualizerAPOExport, TheCleaningBoundsBandsPreampAndName) {
 }
 
 TEST(PresetJSONExport, ASharedUserPresetWithSortedKeysAndAFreshID) {
-    const EQPreset preset = presetOf(-3.44, {band(FilterType::peaking, 1000, -2.5, 1.414)});
+    const EQPreset preset = presetOf(-3.44, {test::testBand(FilterType::peaking, 1000, -2.5, 1.414)});
     const auto first = exportJSON(preset, "Warm Room");
     const auto second = exportJSON(preset, "Warm Room");
     ASSERT_TRUE(first && second);
@@ -136,20 +132,24 @@ TEST(PresetExportRoundTrip, EveryFixtureAndEveryTypeReadsBackAsExported) {
         presets.emplace_back(name, imported->preset);
     }
     presets.emplace_back("every type",
-                         presetOf(-7.25, {band(FilterType::lowshelf, 31.44, 3.25, 0.707, false),
-                                          band(FilterType::peaking, 999.96, -2.45, 1.414),
-                                          band(FilterType::highshelf, 12345.67, 1.05, 0.5),
-                                          band(FilterType::highpass, 20, 0, 0.5), band(FilterType::lowpass, 19999.9, 0, 7),
-                                          band(FilterType::notch, 60, 0, 12.345, false), band(FilterType::bandpass, 440, 0, 3),
-                                          band(FilterType::allpass, 2000, 0, 0.71)}));
+                         presetOf(-7.25, {test::testBand(FilterType::lowshelf, 31.44, 3.25, 0.707, false),
+                                          test::testBand(FilterType::peaking, 999.96, -2.45, 1.414),
+                                          test::testBand(FilterType::highshelf, 12345.67, 1.05, 0.5),
+                                          test::testBand(FilterType::highpass, 20, 0, 0.5),
+                                          test::testBand(FilterType::lowpass, 19999.9, 0, 7),
+                                          test::testBand(FilterType::notch, 60, 0, 12.345, false),
+                                          test::testBand(FilterType::bandpass, 440, 0, 3),
+                                          test::testBand(FilterType::allpass, 2000, 0, 0.71)}));
     for (const auto& [what, preset] : presets) {
-        const auto text = AutoEQParser::parse(exportEqualizerAPOText(preset, "Round Trip"), std::nullopt, AppLanguage::en);
+        const auto text =
+            AutoEQParser::parse(exportEqualizerAPOText(preset, "Round Trip"), std::nullopt, AppLanguage::en);
         ASSERT_TRUE(text.ok()) << what;
         EXPECT_EQ(text->suggestedName, "Round Trip") << what;
         EXPECT_EQ(text->sourceFormat, AutoEQSourceFormat::equalizerAPO) << what;
         expectSameBands(preset, text->preset, what + " as text");
 
-        const auto json = AutoEQParser::parse(*exportJSON(preset, "Round Trip"), std::nullopt, AppLanguage::en);
+        const auto json =
+            AutoEQParser::parse(*exportJSON(preset, "Round Trip"), std::nullopt, AppLanguage::en);
         ASSERT_TRUE(json.ok()) << what;
         EXPECT_EQ(json->suggestedName, "Round Trip") << what;
         EXPECT_EQ(json->sourceFormat, AutoEQSourceFormat::json) << what;

@@ -1,5 +1,5 @@
-#include "ProfileFixtures.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
+#include "ProfileFixtures.hpp"
 #include "TavrixShared/Model/InputValidationError.hpp"
 #include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
@@ -55,10 +55,12 @@ TEST_F(StoreImport, BinaryBytesStopAtTheBoundedReadAndPastedRefusalsShowTheParse
     store->importPresetFile(write("noise.txt", std::string("Preamp: -3 dB\n\xff\xfe\x00\x01 binary", 24)));
     manual.runUntilIdle();
     EXPECT_FALSE(store->pendingAutoEQImport());
-    EXPECT_EQ(store->importStatusMessage(), InputValidationError::unreadableFile().localizedDescription(store->language()));
+    EXPECT_EQ(store->importStatusMessage(),
+              InputValidationError::unreadableFile().localizedDescription(store->language()));
 
     std::string tooManyLines;
-    for (int i = 0; i <= 10000; ++i) tooManyLines += "#\n";
+    for (int i = 0; i <= 10000; ++i)
+        tooManyLines += "#\n";
     store->importPresetText(tooManyLines, std::nullopt);
     manual.runUntilIdle();
     EXPECT_FALSE(store->pendingAutoEQImport());

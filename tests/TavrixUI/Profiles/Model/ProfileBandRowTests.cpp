@@ -6,18 +6,7 @@
 
 using namespace tavrix;
 
-namespace {
-
-EQBand band(FilterType type, double freq, double gain, double q) {
-    EQBand b;
-    b.type = type;
-    b.freq = freq;
-    b.gain = gain;
-    b.q = q;
-    return b;
-}
-
-} // namespace
+namespace {} // namespace
 
 using ProfileBandRows = test::ShippedBundleTest;
 
@@ -32,13 +21,18 @@ TEST_F(ProfileBandRows, EachCellReadsAsWrittenWithTheGainSignAlwaysShown) {
         const char* q;
     };
     const Case cases[] = {
-        {band(FilterType::peaking, 1000, -0.04, 0.7071), "Peaking", "1 kHz", "-0.0 dB", palette.accentOrange(), "Q 0.71"},
-        {band(FilterType::peaking, 125, 0, 1), "Peaking", "125 Hz", "+0.0 dB", palette.accentGreen(), "Q 1.00"},
-        {band(FilterType::lowshelf, 105, 6.5, 0.7), "Low Shelf", "105 Hz", "+6.5 dB", palette.accentGreen(), "Q 0.70"},
-        {band(FilterType::highshelf, 10000, -3.14, 0.7), "High Shelf", "10 kHz", "-3.1 dB", palette.accentOrange(),
-         "Q 0.70"},
-        {band(FilterType::highpass, 31.4, 6, 0.707), "High Pass", "31 Hz", "\u2014", palette.mutedInk(), "Q 0.71"},
-        {band(FilterType::notch, 2450, 0, 12.345), "Notch", "2.5 kHz", "\u2014", palette.mutedInk(), "Q 12.35"},
+        {test::testBand(FilterType::peaking, 1000, -0.04, 0.7071), "Peaking", "1 kHz", "-0.0 dB",
+         palette.accentOrange(), "Q 0.71"},
+        {test::testBand(FilterType::peaking, 125, 0, 1), "Peaking", "125 Hz", "+0.0 dB",
+         palette.accentGreen(), "Q 1.00"},
+        {test::testBand(FilterType::lowshelf, 105, 6.5, 0.7), "Low Shelf", "105 Hz", "+6.5 dB",
+         palette.accentGreen(), "Q 0.70"},
+        {test::testBand(FilterType::highshelf, 10000, -3.14, 0.7), "High Shelf", "10 kHz", "-3.1 dB",
+         palette.accentOrange(), "Q 0.70"},
+        {test::testBand(FilterType::highpass, 31.4, 6, 0.707), "High Pass", "31 Hz", "\u2014",
+         palette.mutedInk(), "Q 0.71"},
+        {test::testBand(FilterType::notch, 2450, 0, 12.345), "Notch", "2.5 kHz", "\u2014", palette.mutedInk(),
+         "Q 12.35"},
     };
     for (const Case& c : cases) {
         const ProfileBandRow row = ProfileBandRow::of(0, c.band, AppLanguage::en, palette);
@@ -52,7 +46,7 @@ TEST_F(ProfileBandRows, EachCellReadsAsWrittenWithTheGainSignAlwaysShown) {
 
 TEST_F(ProfileBandRows, NumbersCountFromOneOnColoursThatRepeatEveryEightBands) {
     const ThemePalette palette;
-    const EQBand b = band(FilterType::peaking, 1000, 1, 1);
+    const EQBand b = test::testBand(FilterType::peaking, 1000, 1, 1);
     EXPECT_EQ(ProfileBandRow::of(0, b, AppLanguage::en, palette).number, "1");
     EXPECT_EQ(ProfileBandRow::of(8, b, AppLanguage::en, palette).number, "9");
     EXPECT_EQ(ProfileBandRow::of(8, b, AppLanguage::en, palette).numberFill,

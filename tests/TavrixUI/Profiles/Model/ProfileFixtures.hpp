@@ -1,6 +1,7 @@
 #pragma once
 // The published equalizer files under fixtures/ and small builders of import texts.
 
+#include "TavrixShared/Model/EQBand.hpp"
 #include "TestPaths.hpp"
 
 #include <algorithm>
@@ -34,12 +35,26 @@ inline std::vector<std::string> profileFixtureNames(const std::string& suffix) {
     return names;
 }
 
+/// A band of the given values with a fresh id.
+inline EQBand testBand(FilterType type, double freq, double gain, double q, bool enabled = true) {
+    EQBand b;
+    b.id = UUID::random();
+    b.type = type;
+    b.freq = freq;
+    b.gain = gain;
+    b.q = q;
+    b.enabled = enabled;
+    return b;
+}
+
 /// The text with every line feed replaced by `lineEnd`.
 inline std::string withLineEnds(const std::string& text, const std::string& lineEnd) {
     std::string out;
     for (char c : text) {
-        if (c == '\n') out += lineEnd;
-        else out += c;
+        if (c == '\n')
+            out += lineEnd;
+        else
+            out += c;
     }
     return out;
 }

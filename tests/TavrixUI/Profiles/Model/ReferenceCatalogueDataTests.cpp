@@ -15,19 +15,22 @@ TEST_F(ShippedCatalogueData, HeadphoneEntriesHoldThePublishedFilesValues) {
     const auto index = ReferenceProfileCatalogStore::catalog();
     for (const std::string& name : test::profileFixtureNames("ParametricEQ.txt")) {
         const std::string model = name.substr(0, name.find(" ParametricEQ"));
-        const auto entry = std::find_if(index.entries.begin(), index.entries.end(),
-                                        [&](const ReferenceProfileEntry& e) { return e.brand + " " + e.model == model; });
+        const auto entry =
+            std::find_if(index.entries.begin(), index.entries.end(),
+                         [&](const ReferenceProfileEntry& e) { return e.brand + " " + e.model == model; });
         ASSERT_NE(entry, index.entries.end()) << model;
         EXPECT_EQ(entry->category, ReferenceProfileCategory::appleAudio) << model;
         EXPECT_EQ(entry->summary.rfind("AutoEQ correction", 0), 0u) << model;
 
-        const auto imported = AutoEQParser::parse(test::readProfileFixture(name), std::nullopt, AppLanguage::en);
+        const auto imported =
+            AutoEQParser::parse(test::readProfileFixture(name), std::nullopt, AppLanguage::en);
         ASSERT_TRUE(imported.ok()) << model;
         EXPECT_DOUBLE_EQ(entry->preamp, imported->preset.preamp) << model;
         ASSERT_EQ(entry->filters.size(), imported->preset.bands.size()) << model;
         for (size_t i = 0; i < entry->filters.size(); ++i) {
             const EQBand& b = imported->preset.bands[i];
-            EXPECT_EQ(entry->filters[i], (ReferenceProfileFilter{b.type, b.freq, b.q, b.gain, std::nullopt, std::nullopt}))
+            EXPECT_EQ(entry->filters[i],
+                      (ReferenceProfileFilter{b.type, b.freq, b.q, b.gain, std::nullopt, std::nullopt}))
                 << model << " filter " << i + 1;
         }
     }

@@ -1,3 +1,4 @@
+#include "ProfileFixtures.hpp"
 #include "TavrixShared/Model/FilterMath.hpp"
 #include "TavrixUI/Profiles/Model/ReferenceProfilePreviewCurve.hpp"
 
@@ -14,13 +15,7 @@ const ThemePalette dark{ColorScheme::dark, AppThemeMode::system, false};
 const ThemePalette light{ColorScheme::light, AppThemeMode::system, false};
 
 EQBand peak(double freq, double gain, bool enabled = true) {
-    EQBand b;
-    b.type = FilterType::peaking;
-    b.freq = freq;
-    b.gain = gain;
-    b.q = 1;
-    b.enabled = enabled;
-    return b;
+    return test::testBand(FilterType::peaking, freq, gain, 1, enabled);
 }
 
 EQPreset presetOf(double preamp, std::vector<EQBand> bands = {}) {
@@ -32,7 +27,8 @@ EQPreset presetOf(double preamp, std::vector<EQBand> bands = {}) {
 
 std::vector<double> ys(const Curve& c) {
     std::vector<double> out;
-    for (const auto& pt : c.curve) out.push_back(pt.y);
+    for (const auto& pt : c.curve)
+        out.push_back(pt.y);
     return out;
 }
 
@@ -42,7 +38,8 @@ TEST(PreviewCurveGeometry, ThePlotKeepsItsMarginsAndNeverShrinksBelowTenPoints) 
     struct Case {
         double width, height, plotWidth, plotHeight;
     };
-    for (const Case& c : {Case{400, 126, 362, 98}, Case{30, 126, 10, 98}, Case{0, 0, 10, 10}, Case{48, 38, 10, 10}}) {
+    for (const Case& c :
+         {Case{400, 126, 362, 98}, Case{30, 126, 10, 98}, Case{0, 0, 10, 10}, Case{48, 38, 10, 10}}) {
         const Curve curve = Curve::compute(presetOf(0), 48000, dark, c.width, c.height);
         EXPECT_DOUBLE_EQ(curve.plotWidth, c.plotWidth) << c.width;
         EXPECT_DOUBLE_EQ(curve.plotHeight, c.plotHeight) << c.height;
@@ -59,7 +56,8 @@ TEST(PreviewCurveGeometry, ThePlotKeepsItsMarginsAndNeverShrinksBelowTenPoints) 
 TEST(PreviewCurveGeometry, GridLinesAndLabelsFollowTheAppearance) {
     for (const auto& [palette, zero, other, label] :
          {std::tuple{dark, PaletteColor::white(0.28), PaletteColor::white(0.07), PaletteColor::white(0.56)},
-          std::tuple{light, PaletteColor::black(0.28), PaletteColor::black(0.085), PaletteColor::black(0.6)}}) {
+          std::tuple{light, PaletteColor::black(0.28), PaletteColor::black(0.085),
+                     PaletteColor::black(0.6)}}) {
         const Curve c = Curve::compute(presetOf(0), 48000, palette, 400, 126);
         ASSERT_EQ(c.grid.size(), 5u);
         const std::vector<std::string> labels = {"-12", "-6", "0", "+6", "+12"};
@@ -75,9 +73,11 @@ TEST(PreviewCurveGeometry, GridLinesAndLabelsFollowTheAppearance) {
 
 TEST(PreviewCurveGeometry, TheCurveCarriesThePreampAndStaysInsideThePlot) {
     const Curve flat = Curve::compute(presetOf(0), 48000, dark, 400, 126);
-    for (double y : ys(flat)) EXPECT_DOUBLE_EQ(y, flat.zeroY());
+    for (double y : ys(flat))
+        EXPECT_DOUBLE_EQ(y, flat.zeroY());
     const Curve cut = Curve::compute(presetOf(-6), 48000, dark, 400, 126);
-    for (double y : ys(cut)) EXPECT_DOUBLE_EQ(y, cut.yOf(-6));
+    for (double y : ys(cut))
+        EXPECT_DOUBLE_EQ(y, cut.yOf(-6));
     ASSERT_EQ(cut.fill.size(), 147u);
     EXPECT_EQ(cut.fill.front(), (PreviewPoint{28, cut.zeroY()}));
     EXPECT_EQ(cut.fill.back(), (PreviewPoint{390, cut.zeroY()}));
@@ -91,7 +91,8 @@ TEST(PreviewCurveGeometry, TheCurveCarriesThePreampAndStaysInsideThePlot) {
     EXPECT_DOUBLE_EQ(Curve::compute(presetOf(NAN), 48000, dark, 400, 126).curve[70].y, 10);
 
     // Bands that do not count leave the curve as it is.
-    EXPECT_EQ(ys(Curve::compute(presetOf(-6, {peak(1000, 9, false), peak(200, 0)}), 48000, dark, 400, 126)), ys(cut));
+    EXPECT_EQ(ys(Curve::compute(presetOf(-6, {peak(1000, 9, false), peak(200, 0)}), 48000, dark, 400, 126)),
+              ys(cut));
 }
 
 TEST(PreviewCurveGeometry, LowRatesAreEvaluatedAtEightKilohertzAndAboveTheirLimitShowThePreamp) {
