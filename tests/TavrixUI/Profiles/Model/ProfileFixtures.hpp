@@ -1,7 +1,7 @@
 #pragma once
 // The published equalizer files under fixtures/ and small builders of import texts.
 
-#include "TavrixShared/Model/EQBand.hpp"
+#include "TavrixUI/Graph/Model/GraphBands.hpp"
 #include "TestPaths.hpp"
 
 #include <algorithm>
@@ -37,12 +37,7 @@ inline std::vector<std::string> profileFixtureNames(const std::string& suffix) {
 
 /// A band of the given values with a fresh id.
 inline EQBand testBand(FilterType type, double freq, double gain, double q, bool enabled = true) {
-    EQBand b;
-    b.id = UUID::random();
-    b.type = type;
-    b.freq = freq;
-    b.gain = gain;
-    b.q = q;
+    EQBand b = graphBand(type, freq, gain, q);
     b.enabled = enabled;
     return b;
 }
