@@ -462,3 +462,23 @@ TEST(AutoEQParserFixtures, ArbitraryBytesNeverCrashAndWhatImportsIsInsideTheLimi
         }
     }
 }
+
+TEST_F(AutoEQParserMessages, EachFormatHasItsNameAndItsLocalizedTitle) {
+    struct Case {
+        AutoEQSourceFormat format;
+        const char* text;
+        L10nKey key;
+    };
+    const Case cases[] = {
+        {AutoEQSourceFormat::equalizerAPO, "EqualizerAPO / AutoEQ", L10nKey::importSourceAPO},
+        {AutoEQSourceFormat::graphicEQ, "Wavelet GraphicEQ", L10nKey::importSourceWavelet},
+        {AutoEQSourceFormat::json, "Tavrix JSON", L10nKey::importSourceJSON},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sourceFormatText(c.format), c.text);
+        AutoEQImportResult result;
+        result.sourceFormat = c.format;
+        EXPECT_EQ(result.localizedSourceFormat(en), L10n::tr(c.key, en));
+        EXPECT_NE(result.localizedSourceFormat(en), std::string(toRaw(c.key))) << "an English text is shipped";
+    }
+}
