@@ -208,7 +208,7 @@ parse(std::string_view text, const std::optional<std::string>& suggestedName, Ap
                                                         InputSanitizer::maxImportBytes));
     const bool isJSON = looksLikeJSON(text);
     if (auto error = boundsError(text, isJSON)) return failure(*error);
-    const std::string trimmed = trimmingWhitespaceAndNewlines(text);
+    const std::string_view trimmed = trimmedText(text);
     if (trimmed.empty()) return failure(Kind::emptyInput);
     return isJSON ? parseJSON(trimmed, suggestedName, language) : parseText(trimmed, suggestedName, language);
 }

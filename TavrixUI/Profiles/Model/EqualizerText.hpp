@@ -18,6 +18,9 @@ namespace tavrix::AutoEQParser {
 /// finite. "1,5" and "1000Hz" read; "0x10", "inf", "nan", "1e400" and "1..5" do not.
 std::optional<double> readNumber(std::string_view token);
 
+/// The text without white space and line breaks at both ends.
+std::string_view trimmedText(std::string_view text);
+
 /// The text's pieces between runs of white space and line breaks.
 std::vector<std::string_view> whitespaceTokens(std::string_view text);
 
