@@ -168,19 +168,6 @@ Outcome parseText(std::string_view text, const std::optional<std::string>& sugge
     return result;
 }
 
-void removeIgnoringCase(std::string& text, std::string_view needle) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (size_t i = 0; i + needle.size() <= text.size();) {
-        size_t k = 0;
-        while (k < needle.size() && lower(text[i + k]) == lower(needle[k]))
-            ++k;
-        if (k == needle.size())
-            text.erase(i, needle.size());
-        else
-            ++i;
-    }
-}
-
 bool isNameEdge(char32_t c) {
     return isWhitespaceOrNewline(c) || c == U'_' || c == U'-';
 }

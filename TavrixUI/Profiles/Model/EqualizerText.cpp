@@ -52,7 +52,7 @@ size_t findIgnoringCase(std::string_view text, std::string_view needle, size_t f
     if (needle.size() > text.size()) return std::string_view::npos;
     for (size_t i = from; i + needle.size() <= text.size(); ++i) {
         size_t k = 0;
-        while (k < needle.size() && asciiLower(text[i + k]) == needle[k])
+        while (k < needle.size() && asciiLower(text[i + k]) == asciiLower(needle[k]))
             ++k;
         if (k == needle.size()) return i;
     }
@@ -64,6 +64,12 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 }
 
 } // namespace
+
+void removeIgnoringCase(std::string& text, std::string_view needle) {
+    for (size_t at = findIgnoringCase(text, needle); at != std::string::npos;
+         at = findIgnoringCase(text, needle, at))
+        text.erase(at, needle.size());
+}
 
 std::string_view trimmedText(std::string_view text) {
     size_t begin = text.size(), end = 0;
@@ -113,12 +119,6 @@ template <class Each> void forEachLine(std::string_view text, Each&& each) {
         }
     }
     each(text.substr(start));
-}
-
-void removeIgnoringCase(std::string& text, std::string_view needle) {
-    for (size_t at = findIgnoringCase(text, needle); at != std::string::npos;
-         at = findIgnoringCase(text, needle, at))
-        text.erase(at, needle.size());
 }
 
 // A plain decimal number and nothing else: from_chars reads no leading "+", so one sign of

@@ -18,6 +18,9 @@ namespace tavrix::AutoEQParser {
 /// finite. "1,5" and "1000Hz" read; "0x10", "inf", "nan", "1e400" and "1..5" do not.
 std::optional<double> readNumber(std::string_view token);
 
+/// Every occurrence of an ASCII needle removed, in any letter case.
+void removeIgnoringCase(std::string& text, std::string_view needle);
+
 /// The text without white space and line breaks at both ends.
 std::string_view trimmedText(std::string_view text);
 
