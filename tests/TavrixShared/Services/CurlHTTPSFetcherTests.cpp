@@ -1,163 +1,44 @@
 // The real fetcher against a TLS server on 127.0.0.1 whose throwaway certificate is made when
 // the tests start; only these tests trust it.
 #include "TavrixShared/Services/CurlHTTPSFetcher.hpp"
+#include "TavrixShared/Services/LocalTLSServer.hpp"
 
 #include <gtest/gtest.h>
 
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <mutex>
-#include <thread>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace tavrix {
 namespace {
 
 namespace fs = std::filesystem;
 using Kind = HTTPSFetchError::Kind;
-
-class LocalTLSServer {
-public:
-    using Responder = std::function<std::string(const std::string& path)>;
-
-    LocalTLSServer(const fs::path& cert, const fs::path& key, Responder respond, int maxTLSVersion = 0)
-        : respond_(std::move(respond)) {
-        ctx_ = SSL_CTX_new(TLS_server_method());
-        if (maxTLSVersion) {
-            // Old protocol versions need the lowest security level to be offered at all.
-            SSL_CTX_set_security_level(ctx_, 0);
-            SSL_CTX_set_cipher_list(ctx_, "DEFAULT:@SECLEVEL=0");
-            SSL_CTX_set_min_proto_version(ctx_, TLS1_VERSION);
-            SSL_CTX_set_max_proto_version(ctx_, maxTLSVersion);
-        }
-        ready_ = SSL_CTX_use_certificate_file(ctx_, cert.c_str(), SSL_FILETYPE_PEM) == 1 &&
-                 SSL_CTX_use_PrivateKey_file(ctx_, key.c_str(), SSL_FILETYPE_PEM) == 1;
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ready_ = ready_ && listener_ >= 0 &&
-                 bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                 listen(listener_, 8) == 0 &&
-                 getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-        port_ = ntohs(address.sin_port);
-        if (ready_) thread_ = std::thread([this] { serve(); });
-    }
-
-    ~LocalTLSServer() {
-        stopping_ = true;
-        if (listener_ >= 0) shutdown(listener_, SHUT_RDWR);
-        if (thread_.joinable()) thread_.join();
-        if (listener_ >= 0) close(listener_);
-        SSL_CTX_free(ctx_);
-    }
-
-    bool ready() const { return ready_; }
-    std::string url(const std::string& path, const std::string& scheme = "https") const {
-        return scheme + "://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    int connections() const { return connections_; }
-    std::vector<std::string> requests() const {
-        std::lock_guard guard(lock_);
-        return requests_;
-    }
-
-private:
-    void serve() {
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE); // a client that hangs up mid-body must not end the test
-        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-        while (!stopping_) {
-            const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) break;
-            ++connections_;
-            SSL* ssl = SSL_new(ctx_);
-            SSL_set_fd(ssl, fd);
-            if (SSL_accept(ssl) == 1) answer(ssl);
-            SSL_free(ssl);
-            close(fd);
-        }
-    }
-
-    void answer(SSL* ssl) {
-        std::string head;
-        char buffer[4096];
-        while (head.find("\r\n\r\n") == std::string::npos) {
-            const int n = SSL_read(ssl, buffer, sizeof buffer);
-            if (n <= 0) return;
-            head.append(buffer, size_t(n));
-        }
-        {
-            std::lock_guard guard(lock_);
-            requests_.push_back(head);
-        }
-        const size_t pathStart = head.find(' ') + 1;
-        const std::string response = respond_(head.substr(pathStart, head.find(' ', pathStart) - pathStart));
-        for (size_t sent = 0; sent < response.size();) {
-            const int n = SSL_write(ssl, response.data() + sent, int(response.size() - sent));
-            if (n <= 0) return;
-            sent += size_t(n);
-        }
-        SSL_shutdown(ssl);
-    }
-
-    Responder respond_;
-    SSL_CTX* ctx_ = nullptr;
-    int listener_ = -1;
-    uint16_t port_ = 0;
-    bool ready_ = false;
-    std::atomic<bool> stopping_{false};
-    std::atomic<int> connections_{0};
-    mutable std::mutex lock_;
-    std::vector<std::string> requests_;
-    std::thread thread_;
-};
-
-std::string answer(std::string_view status, std::string_view body, bool declareLength = true,
-                   std::string_view extraHeaders = "") {
-    std::string out = "HTTP/1.1 " + std::string(status) + "\r\nConnection: close\r\n" + std::string(extraHeaders);
-    if (declareLength) out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    return out + "\r\n" + std::string(body);
-}
+using test::answer;
+using test::LocalTLSServer;
 
 class CurlHTTPSFetcherTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            unsetenv(name);
-        folder_ = fs::temp_directory_path() / ("tavrix-tls-" + std::to_string(getpid()));
-        fs::create_directories(folder_);
-        const std::string command =
-            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=127.0.0.1"
-            " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-            (folder_ / "key.pem").string() + "' -out '" + (folder_ / "cert.pem").string() + "' >/dev/null 2>&1";
-        made_ = std::system(command.c_str()) == 0;
+    static void SetUpTestSuite() { certificate_ = std::make_unique<test::ThrowawayCertificate>(); }
+    static void TearDownTestSuite() { certificate_.reset(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(certificate_->made()) << "the openssl command could not make a certificate";
     }
-    static void TearDownTestSuite() { fs::remove_all(folder_); }
 
-    void SetUp() override { ASSERT_TRUE(made_) << "the openssl command could not make a certificate"; }
-
-    static fs::path cert() { return folder_ / "cert.pem"; }
-    static fs::path key() { return folder_ / "key.pem"; }
+    static fs::path cert() { return certificate_->cert(); }
+    static fs::path key() { return certificate_->key(); }
     static HTTPSRequest request(std::string url) {
-        return {std::move(url), {{"Accept", "text/xml"}, {"User-Agent", "Tavrix/1.0"}}, 131072};
+        HTTPSRequest r;
+        r.url = std::move(url);
+        r.headers = {{"Accept", "text/xml"}, {"User-Agent", "Tavrix/1.0"}};
+        r.maxBytes = 131072;
+        return r;
     }
 
-    static inline fs::path folder_;
-    static inline bool made_ = false;
+    static inline std::unique_ptr<test::ThrowawayCertificate> certificate_;
 };
 
 TEST_F(CurlHTTPSFetcherTest, AcceptsOnlySuccessfulAnswersWithinTheCapAndFollowsNoRedirect) {
@@ -177,16 +58,17 @@ TEST_F(CurlHTTPSFetcherTest, AcceptsOnlySuccessfulAnswersWithinTheCapAndFollowsN
 
     struct Row {
         const char* path;
-        std::optional<size_t> bodySize; ///< none: the fetch must fail with `kind`
+        std::optional<size_t> bodySize; ///< none: the fetch must fail with `kind` and `status`
         Kind kind = Kind::transport;
+        int status = 0;
     };
     const Row rows[] = {
         {"/ok", 6},
         {"/exact", 131072},
-        {"/over", std::nullopt, Kind::tooLarge},
-        {"/declared", std::nullopt, Kind::tooLarge},
-        {"/moved", std::nullopt, Kind::unacceptableResponse},
-        {"/missing", std::nullopt, Kind::unacceptableResponse},
+        {"/over", std::nullopt, Kind::tooLarge, 200},
+        {"/declared", std::nullopt, Kind::tooLarge, 200},
+        {"/moved", std::nullopt, Kind::unacceptableResponse, 301},
+        {"/missing", std::nullopt, Kind::unacceptableResponse, 404},
     };
     for (const Row& row : rows) {
         const auto result = fetcher.fetch(request(server.url(row.path)));
@@ -196,6 +78,7 @@ TEST_F(CurlHTTPSFetcherTest, AcceptsOnlySuccessfulAnswersWithinTheCapAndFollowsN
         } else {
             ASSERT_FALSE(result) << row.path;
             EXPECT_EQ(result.error().kind, row.kind) << row.path << ": " << result.error().detail;
+            EXPECT_EQ(result.error().httpStatus, row.status) << row.path;
         }
     }
     const auto requests = server.requests();
@@ -205,6 +88,52 @@ TEST_F(CurlHTTPSFetcherTest, AcceptsOnlySuccessfulAnswersWithinTheCapAndFollowsN
     EXPECT_NE(requests[0].find("\r\nUser-Agent: Tavrix/1.0\r\n"), std::string::npos);
     EXPECT_NE(requests[0].find("\r\nCache-Control: no-cache\r\n"), std::string::npos);
     EXPECT_EQ(requests[0].find("Cookie"), std::string::npos);
+}
+
+TEST_F(CurlHTTPSFetcherTest, FollowsOnlyApprovedRedirectsAtMostFiveTimesAndReportsTheFinalURL) {
+    LocalTLSServer server(cert(), key(), [](const std::string& path) {
+        if (path == "/in/start") return answer("302 Found", "", true, "Location: next\r\n");
+        if (path == "/in/next") return answer("200 OK", "landed");
+        if (path == "/in/leave") return answer("302 Found", "", true, "Location: /out/file\r\n");
+        if (path.starts_with("/in/loop")) // /in/loop -> /in/loop1 -> /in/loop11 ...
+            return answer("307 Temporary Redirect", "", true, "Location: " + path + "1\r\n");
+        return answer("200 OK", "outside");
+    });
+    ASSERT_TRUE(server.ready());
+    CurlHTTPSFetcher fetcher(cert());
+    std::vector<std::string> asked;
+    const std::string inside = server.url("/in/");
+    auto judged = [&](const std::string& path) {
+        HTTPSRequest r = request(server.url(path));
+        r.approveRedirect = [&](std::string_view target) {
+            asked.emplace_back(target);
+            return target.starts_with(inside);
+        };
+        return r;
+    };
+
+    const auto followed = fetcher.fetchResponse(judged("/in/start"));
+    ASSERT_TRUE(followed) << followed.error().detail;
+    EXPECT_EQ(*followed, (HTTPSResponse{"landed", server.url("/in/next")}));
+    EXPECT_EQ(asked, std::vector<std::string>{server.url("/in/next")}) << "the target is resolved before it is judged";
+
+    const auto refused = fetcher.fetchResponse(judged("/in/leave"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, Kind::unacceptableResponse);
+    EXPECT_EQ(refused.error().httpStatus, 302);
+
+    asked.clear();
+    const size_t before = server.requests().size();
+    const auto looping = fetcher.fetchResponse(judged("/in/loop"));
+    ASSERT_FALSE(looping);
+    EXPECT_EQ(looping.error().httpStatus, 307);
+    EXPECT_EQ(asked.size(), size_t(maxHTTPSRedirects));
+    EXPECT_EQ(server.requests().size() - before, size_t(maxHTTPSRedirects) + 1);
+
+    const auto unjudged = fetcher.fetch(request(server.url("/in/start")));
+    ASSERT_FALSE(unjudged) << "without a judge no redirect is followed";
+    EXPECT_EQ(unjudged.error().httpStatus, 302);
+    for (const std::string& head : server.requests()) EXPECT_FALSE(head.starts_with("GET /out/")) << head;
 }
 
 TEST_F(CurlHTTPSFetcherTest, RefusesOldTLSUntrustedCertificatesAndPlainHTTP) {
