@@ -31,3 +31,9 @@ endif()
 if(TARGET bench_StatusItems)
   target_link_libraries(bench_StatusItems PRIVATE TavrixShellWidgets)
 endif()
+
+# The catalogue search runs over the catalogue the UI bundle ships.
+if(TARGET bench_UIProfilesSearch)
+  add_dependencies(bench_UIProfilesSearch TavrixBundle)
+  target_compile_definitions(bench_UIProfilesSearch PRIVATE TAVRIX_BENCH_UI_BUNDLE_DIR="${TAVRIX_UI_BUNDLE_DIR}")
+endif()

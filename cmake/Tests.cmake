@@ -89,3 +89,12 @@ foreach(_d IN LISTS _program_dirs)
     list(APPEND TAVRIX_TEST_PATHS "#define TAVRIX_TEST_${_stem}_PROGRAM \"$<TARGET_FILE:${_program}>\"\n")
   endif()
 endforeach()
+
+# The fuzz checks reach the profile library's parser, a part of the UI model library.
+if(TARGET test_Fuzz)
+  if(TARGET TavrixUIModel)
+    target_link_libraries(test_Fuzz PRIVATE TavrixUIModel)
+  else()
+    target_sources(test_Fuzz PRIVATE ${TAVRIX_PRESET_PARSER_SOURCES})
+  endif()
+endif()

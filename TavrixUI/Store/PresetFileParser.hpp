@@ -15,23 +15,48 @@
 
 namespace tavrix {
 
+/// EqualizerAPO parametric text, a GraphicEQ point list, or the preset JSON.
 enum class AutoEQSourceFormat { equalizerAPO, graphicEQ, json };
 
+/// "EqualizerAPO / AutoEQ", "Wavelet GraphicEQ", or the application name and " JSON".
+std::string sourceFormatText(AutoEQSourceFormat format);
+
+/// A parsed import waiting for the user's confirmation.
 struct AutoEQImportResult {
     std::string suggestedName;
     EQPreset preset;
+    /// The bands in `preset`.
     int64_t parsedFilterCount = 0;
+    /// Parsed filters left out by the band limit.
     int64_t truncatedFilterCount = 0;
     AutoEQSourceFormat sourceFormat = AutoEQSourceFormat::equalizerAPO;
+
+    /// The format's name in a language.
+    std::string localizedSourceFormat(AppLanguage lang) const;
     bool operator==(const AutoEQImportResult&) const = default;
 };
 
+/// Why a text did not import; the limits it passed travel with it.
 struct AutoEQImportError {
-    enum class Kind { tooLarge, tooManyLines, lineTooLong, tooManyBands, empty, noValidFilters, malformedJSON };
+    enum class Kind { inputTooLarge, lineLimitExceeded, lineTooLong, tooManyBands, emptyInput, noValidFilters, malformedJSON };
     Kind kind;
+    /// inputTooLarge: the text's UTF-8 bytes; tooManyBands: the bands found.
+    int64_t actual = 0;
+    /// inputTooLarge: the most bytes, lineLimitExceeded: lines, lineTooLong: Unicode scalars of
+    /// a line, tooManyBands: bands.
+    int64_t limit = 0;
+
+    static AutoEQImportError inputTooLarge(int64_t actualBytes, int64_t maxBytes) {
+        return {Kind::inputTooLarge, actualBytes, maxBytes};
+    }
+    static AutoEQImportError lineLimitExceeded(int64_t maxLines) { return {Kind::lineLimitExceeded, 0, maxLines}; }
+    static AutoEQImportError lineTooLong(int64_t maxChars) { return {Kind::lineTooLong, 0, maxChars}; }
+    static AutoEQImportError tooManyBands(int64_t count, int64_t maxBands) { return {Kind::tooManyBands, count, maxBands}; }
 
     /// The message shown to the user in a language.
     std::string localizedMessage(AppLanguage lang) const;
+    /// `localizedMessage` in the system language.
+    std::string errorDescription() const { return localizedMessage(AppLanguage::system); }
     bool operator==(const AutoEQImportError&) const = default;
 };
 

@@ -3,9 +3,12 @@
 #include "TavrixShared/Model/InputSanitizer.hpp"
 #include "TavrixShared/Services/TavrixBackupBundle.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
+#include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
+#include "TavrixUI/Profiles/Model/PresetExport.hpp"
 
 #include <unicode/utf8.h>
 
+#include <cmath>
 #include <vector>
 
 namespace tavrix::fuzz {
@@ -85,6 +88,35 @@ std::optional<std::string> checkTextCleaners(std::string_view data) {
         if (file.front() == '.' || file.back() == '.') return "file name: a dot at an end";
     }
     if (S::stripANSIEscapes(text).find('\x1b') != std::string::npos) return "an ESC survived escape stripping";
+    return std::nullopt;
+}
+
+std::optional<std::string> checkPresetParser(std::string_view data) {
+    const auto imported = AutoEQParser::parse(data, std::nullopt, AppLanguage::en);
+    if (!imported) return std::nullopt;
+    const EQPreset& p = imported->preset;
+    if (!(p.preamp >= S::hardMinPreampDB && p.preamp <= S::hardMaxPreampDB)) return "preamp outside its range";
+    if (p.bands.empty() || p.bands.size() > S::maxBands) return "band count outside 1 to 32";
+    if (imported->parsedFilterCount != static_cast<int64_t>(p.bands.size())) return "parsed count differs from the bands";
+    for (const EQBand& b : p.bands) {
+        if (!(b.freq >= S::hardMinFreqHz && b.freq <= S::hardMaxFreqHz)) return "frequency outside its range";
+        if (!(b.q >= S::hardMinQ && b.q <= S::hardMaxQ)) return "Q outside its range";
+        if (!(b.gain >= S::hardMinGainDB && b.gain <= S::hardMaxGainDB)) return "gain outside its range";
+        if (!usesGain(b.type) && b.gain != 0) return "gain on a type without one";
+    }
+    if (auto bad = checkCleanLine("suggested name", imported->suggestedName, S::maxPresetNameLength * 8)) return bad;
+
+    const auto again = AutoEQParser::parse(AutoEQParser::exportEqualizerAPOText(p, imported->suggestedName), std::nullopt,
+                                           AppLanguage::en);
+    if (!again) return "an exported import is refused: " + again.error().localizedMessage(AppLanguage::en);
+    if (again->preset.bands.size() != p.bands.size()) return "bands changed in a round trip";
+    for (size_t i = 0; i < p.bands.size(); ++i) {
+        const EQBand &a = p.bands[i], &b = again->preset.bands[i];
+        if (a.type != b.type || a.enabled != b.enabled) return "a band's type or state changed in a round trip";
+        if (std::fabs(a.freq - b.freq) > 0.1 + 1e-9 || std::fabs(a.gain - b.gain) > 0.1 + 1e-9 ||
+            std::fabs(a.q - b.q) > 0.01 + 1e-9)
+            return "a band's values moved in a round trip";
+    }
     return std::nullopt;
 }
 

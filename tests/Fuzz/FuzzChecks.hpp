@@ -15,4 +15,8 @@ std::optional<std::string> checkBackupDecoder(std::string_view data);
 /// clean, well-formed result, and cleaning a clean line again changes nothing.
 std::optional<std::string> checkTextCleaners(std::string_view data);
 
+/// Any bytes as an equalizer file: parsing never crashes, an import stays inside the preset
+/// limits with a clean name, and its text export imports again to the same bands.
+std::optional<std::string> checkPresetParser(std::string_view data);
+
 } // namespace tavrix::fuzz

@@ -1,6 +1,7 @@
 #include "TestPaths.hpp"
 #include "Fuzz/FuzzChecks.hpp"
 #include "TavrixShared/Services/TavrixBackupBundle.hpp"
+#include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,8 @@ struct Target {
     const char* folder;
     Check check;
 };
-const Target targets[] = {{"backup", checkBackupDecoder}, {"logline", checkTextCleaners}};
+const Target targets[] = {
+    {"backup", checkBackupDecoder}, {"logline", checkTextCleaners}, {"presetparser", checkPresetParser}};
 
 TEST(FuzzCorpus, EverySeedHoldsTheProperties) {
     for (const auto& t : targets) {
@@ -63,6 +65,7 @@ TEST(FuzzCorpus, EverySeedHoldsTheProperties) {
     size_t accepted = 0;
     for (const auto& s : seeds("backup")) accepted += TavrixBackupBundle::decodeAndSanitize(s).ok();
     EXPECT_GE(accepted, 2u);
+    for (const auto& s : seeds("presetparser")) EXPECT_TRUE(AutoEQParser::parse(s, std::nullopt, AppLanguage::en).ok());
 }
 
 TEST(FuzzCorpus, MutatedSeedsHoldTheProperties) {

@@ -4,6 +4,7 @@
 #include "Platform/Dispatch/Queue.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Support/Json.hpp"
+#include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
 
 #include <utility>
 #include <csignal>
@@ -49,6 +50,7 @@ void UIShellCore::didFinishLaunching() {
         };
     };
 
+    store_->presetParser = AutoEQParser::makePresetFileParser();
     store_->onSendMessage = [weak](const UIToCoreMessage& message) {
         if (auto self = weak.lock()) self->channel_->send(message);
     };

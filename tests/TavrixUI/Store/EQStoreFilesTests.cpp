@@ -107,7 +107,7 @@ TEST_F(FilesFixture, OnlyTheNewestOfTwoQuickImportsShowsItsOutcome) {
     const Case cases[] = {
         {"both parse", std::nullopt, std::nullopt},
         {"the first fails", Kind::noValidFilters, std::nullopt},
-        {"the second fails", std::nullopt, Kind::empty},
+        {"the second fails", std::nullopt, Kind::emptyInput},
     };
     for (const Case& c : cases) {
         store = std::make_unique<EQStore>();
