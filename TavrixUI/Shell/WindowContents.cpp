@@ -1,8 +1,10 @@
 #include "TavrixUI/Shell/WindowContents.hpp"
 
+#include "TavrixUI/About/AboutView.hpp"
 #include "TavrixUI/Common/LanguageMenuButton.hpp"
 #include "TavrixUI/Common/StubRootView.hpp"
 #include "TavrixUI/Common/WindowContentRegistry.hpp"
+#include "TavrixUI/Diagnostics/DiagnosticsView.hpp"
 #include "TavrixUI/Editor/EQEditorView.hpp"
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
 
@@ -16,6 +18,12 @@ void registerWindowContents(WindowContentRegistry& registry) {
     });
     registry.registerMixerPanel([](const WindowContentContext& c) -> WindowRootView* {
         return new MixerPopoverView(c.store);
+    });
+    registry.registerWindow(UIWindowKind::diagnostics, [](const WindowContentContext& c) -> WindowRootView* {
+        return new DiagnosticsView(c.store);
+    });
+    registry.registerWindow(UIWindowKind::about, [](const WindowContentContext& c) -> WindowRootView* {
+        return new AboutView(c.store);
     });
     registry.registerWindow(UIWindowKind::onboarding, [](const WindowContentContext& c) -> WindowRootView* {
         auto* root = new StubRootView(c.store, c.title, QSize(524, 310));

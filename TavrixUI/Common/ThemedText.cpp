@@ -1,0 +1,31 @@
+#include "TavrixUI/Common/ThemedText.hpp"
+
+#include "TavrixUI/Common/PaletteColors.hpp"
+
+#include <QLabel>
+#include <QPainter>
+
+namespace tavrix {
+
+QString cssColor(const PaletteColor& c) {
+    return QString("rgba(%1,%2,%3,%4)")
+        .arg(int(c.red * 255 + 0.5))
+        .arg(int(c.green * 255 + 0.5))
+        .arg(int(c.blue * 255 + 0.5))
+        .arg(c.alpha);
+}
+
+void styleLabel(QLabel& label, const PaletteColor& c, const QFont& font) {
+    label.setFont(font);
+    label.setStyleSheet(QString("color: %1; background: transparent;").arg(cssColor(c)));
+}
+
+void paintCard(QPainter& p, const QRectF& rect, double radius, const PaletteColor& fill, const PaletteColor& stroke,
+               double strokeWidth) {
+    const double inset = strokeWidth / 2;
+    p.setPen(strokeWidth > 0 ? QPen(toQColor(stroke), strokeWidth) : Qt::NoPen);
+    p.setBrush(toQColor(fill));
+    p.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);
+}
+
+} // namespace tavrix
