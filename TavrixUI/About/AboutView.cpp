@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tavrix {
@@ -122,19 +121,22 @@ AboutView::AboutView(EQStore& store, QWidget* parent)
     auto* resultLayout = new QVBoxLayout(resultBox_);
     resultLayout->setContentsMargins(0, 0, 0, 0);
     resultLayout->setSpacing(6);
-    auto* resultRow = new QHBoxLayout;
-    resultRow->setSpacing(8);
     result_ = new QLabel(resultBox_);
+    result_->setObjectName("updateResultText");
     result_->setWordWrap(true);
     result_->setAlignment(Qt::AlignHCenter);
-    download_ = new QPushButton(resultBox_);
+    resultLayout->addWidget(result_);
+    auto* availableRow = new QHBoxLayout;
+    availableRow->setSpacing(8);
+    available_ = new QLabel(resultBox_);
+    download_ = new ThemedButton(resultBox_);
     download_->setObjectName("downloadButton");
-    resultRow->addStretch(1);
-    resultRow->addWidget(result_);
-    resultRow->addWidget(download_);
-    resultRow->addStretch(1);
-    resultLayout->addLayout(resultRow);
-    copyCommand_ = new QPushButton(resultBox_);
+    availableRow->addStretch(1);
+    availableRow->addWidget(available_);
+    availableRow->addWidget(download_);
+    availableRow->addStretch(1);
+    resultLayout->addLayout(availableRow);
+    copyCommand_ = new ThemedButton(resultBox_);
     copyCommand_->setObjectName("copyCommandButton");
     resultLayout->addWidget(copyCommand_, 0, Qt::AlignHCenter);
     root->addWidget(resultBox_);
@@ -182,6 +184,8 @@ AboutView::AboutView(EQStore& store, QWidget* parent)
 AboutView::~AboutView() {
     if (sheet_) delete sheet_.data();
 }
+
+QLabel* AboutView::resultLabel() const { return available_->isVisibleTo(resultBox_) ? available_ : result_; }
 
 void AboutView::setIconImage(std::optional<QImage> image) {
     icon_ = std::move(image);
@@ -256,21 +260,42 @@ void AboutView::refresh() {
     check_->setEnabled(section.state != AboutUpdateState::checking);
     if (section.result) {
         const AboutUpdateResult& r = *section.result;
-        result_->setText(QString::fromStdString(r.text));
         const PaletteColor color = r.color == AboutResultColor::green ? pal.accentGreen()
                                    : r.color == AboutResultColor::blue ? pal.accentBlue()
                                                                        : pal.mutedInk();
         const bool emphasised = r.color != AboutResultColor::muted;
-        styleLabel(*result_, color, uiFont(emphasised ? 10 : 9.5, emphasised ? QFont::DemiBold : QFont::Normal));
-        const UpdateDownloadButtonLabel label = updateDownloadButtonLabel(9.5, lang);
-        download_->setText(label.text);
-        download_->setFont(label.font);
+        const QFont font = uiFont(emphasised ? 10 : 9.5, emphasised ? QFont::DemiBold : QFont::Normal);
+        result_->setVisible(!r.showsDownload);
+        available_->setVisible(r.showsDownload);
         download_->setVisible(r.showsDownload);
-        download_->setStyleSheet(QString("QPushButton { color: white; background: %1; border-radius: 5px; padding: 2px 8px; }")
-                                     .arg(cssColor(pal.accentBlue())));
-        copyCommand_->setText(text("updatesCopyCommandButton"));
-        copyCommand_->setIcon(QIcon(QPixmap::fromImage(SymbolCatalog::image("doc.on.doc", 12, toQColor(pal.primaryInk())))));
-        copyCommand_->setFont(uiFont(9.5, QFont::Medium));
+        QLabel* shown = r.showsDownload ? available_ : result_;
+        shown->setText(QString::fromStdString(r.text));
+        styleLabel(*shown, color, font);
+
+        const UpdateDownloadButtonLabel label = updateDownloadButtonLabel(9.5, lang);
+        ThemedButtonLook download;
+        download.text = label.text;
+        download.font = label.font;
+        download.padH = 8;
+        download.padV = 2.5;
+        download.cornerRadius = 5;
+        download.ink = pal.onAccentForeground();
+        download.fill = pal.accentBlue();
+        download_->setLook(download);
+
+        ThemedButtonLook copy;
+        copy.symbol = "doc.on.doc";
+        copy.symbolSize = 9.5;
+        copy.text = text("updatesCopyCommandButton");
+        copy.font = uiFont(9.5, QFont::Medium);
+        copy.padH = 8;
+        copy.padV = 2.5;
+        copy.cornerRadius = 5;
+        copy.ink = pal.primaryInk();
+        copy.fill = pal.controlFill();
+        copy.stroke = pal.controlStroke();
+        copy.strokeWidth = 0.75;
+        copyCommand_->setLook(copy);
         copyCommand_->setVisible(r.showsCopyCommand);
     }
 

@@ -15,7 +15,6 @@
 #include <optional>
 
 class QLabel;
-class QPushButton;
 class QVBoxLayout;
 
 namespace tavrix {
@@ -45,9 +44,10 @@ public:
 
     AboutViewModel& model() { return *vm_; }
     ThemedButton* checkButton() const { return check_; }
-    QLabel* resultLabel() const { return result_; }
-    QPushButton* downloadButton() const { return download_; }
-    QPushButton* copyCommandButton() const { return copyCommand_; }
+    /// The result's text: beside the download button when an update is available, else on its own.
+    QLabel* resultLabel() const;
+    ThemedButton* downloadButton() const { return download_; }
+    ThemedButton* copyCommandButton() const { return copyCommand_; }
     ThemedButton* legalButton() const { return legal_; }
     ThemedButton* websiteLink() const { return website_; }
     ThemedButton* supportLink() const { return support_; }
@@ -77,8 +77,9 @@ private:
     ThemedButton* check_;
     QWidget* resultBox_;
     QLabel* result_;
-    QPushButton* download_;
-    QPushButton* copyCommand_;
+    QLabel* available_;
+    ThemedButton* download_;
+    ThemedButton* copyCommand_;
     ThemedButton* legal_;
     ThemedButton* website_;
     QLabel* separator_;

@@ -15,6 +15,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace tavrix {
@@ -98,6 +101,8 @@ LegalAcknowledgmentsSheet::LegalAcknowledgmentsSheet(EQStore& store, std::functi
     }
     textsLayout->addStretch(1);
     scroll_->setWidget(texts);
+    texts->setAutoFillBackground(false);
+    texts_ = texts;
     root->addWidget(scroll_, 1);
 
     auto* links = new QHBoxLayout;
@@ -133,6 +138,26 @@ LegalAcknowledgmentsSheet::LegalAcknowledgmentsSheet(EQStore& store, std::functi
 }
 
 LegalAcknowledgmentsSheet::~LegalAcknowledgmentsSheet() = default;
+
+void LegalAcknowledgmentsSheet::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    fitTextArea();
+}
+
+void LegalAcknowledgmentsSheet::fitTextArea() {
+    const int full = sheetWidth - 32;
+    const int needed = texts_->layout()->heightForWidth(full);
+    if (needed <= 0) return;
+    if (needed <= textAreaMaxHeight) {
+        scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        texts_->setMinimumHeight(needed);
+        scroll_->setFixedHeight(needed);
+        return;
+    }
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    texts_->setMinimumHeight(texts_->layout()->heightForWidth(full - scroll_->verticalScrollBar()->sizeHint().width()));
+    scroll_->setFixedHeight(textAreaMaxHeight);
+}
 
 void LegalAcknowledgmentsSheet::reject() {
     if (onDismiss_) onDismiss_();
@@ -194,6 +219,11 @@ void LegalAcknowledgmentsSheet::refresh() {
     notice_->setText(QString::fromStdString(AppIdentity::localizedCopyright(lang)));
     styleLabel(*notice_, pal.faintInk(), uiFont(9.5));
     done_->setText(text("onboardingDoneButton"));
+    done_->setFont(uiFont(11, QFont::Medium));
+    done_->setStyleSheet(QString("QPushButton { color: %1; background: %2; border: none; border-radius: 5px;"
+                                 " padding: 3px 12px; }")
+                             .arg(cssColor(pal.onAccentForeground()), cssColor(pal.accentBlue())));
+    fitTextArea();
     update();
 }
 

@@ -44,9 +44,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     /// Escape dismisses through the same closure.
     void reject() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
+    /// The text area takes the cards' height, up to its maximum; beyond it they scroll.
+    void fitTextArea();
 
     EQStore& store_;
     std::function<void()> onDismiss_;
@@ -55,6 +58,7 @@ private:
     QLabel* title_;
     ThemedButton* close_;
     QScrollArea* scroll_;
+    QWidget* texts_;
     QWidget* cards_[2];
     QLabel* headings_[2];
     QLabel* bodies_[2];

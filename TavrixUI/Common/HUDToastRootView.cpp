@@ -186,8 +186,8 @@ void HUDToastRootView::paintVolume(QPainter& p, const QRectF& capsule, const HUD
     const double ry = cy - rightH / 2;
     p.setFont(percentFont());
     p.setPen(toQColor(v.muted ? SystemColor::red : palette.adaptiveInk(ink[0], ink[1], ink[2])));
-    p.drawText(QRectF(right.left() - 20, ry, right.width() + 20, pfm.height()), Qt::AlignRight | Qt::AlignVCenter,
-               QString::fromStdString(look.percentText()));
+    percent_ = QRectF(right.left() - 20, ry, right.width() + 20, pfm.height());
+    p.drawText(percent_, Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(look.percentText()));
     p.setFont(dbFont());
     p.setPen(toQColor(v.muted ? SystemColor::red.opacity(0.85) : palette.mutedInk()));
     p.drawText(QRectF(right.left() - 20, ry + pfm.height() + 1, right.width() + 20, dfm.height()),
@@ -236,6 +236,7 @@ void HUDToastRootView::paintVolume(QPainter& p, const QRectF& capsule, const HUD
     }
 
     const QRectF bar(left, top + headerH + columnSpacing, HUDVolumeLook::barWidth, HUDVolumeLook::barHeight);
+    bar_ = bar;
     const double br = bar.height() / 2;
     p.setPen(Qt::NoPen);
     p.setBrush(toQColor(palette.trackGroove()));

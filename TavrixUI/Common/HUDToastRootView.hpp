@@ -37,6 +37,10 @@ public:
     QString shownDeviceName() const;
     /// Where the capsule lies in the view.
     QRectF capsuleRect() const;
+    /// Where the level bar was last drawn.
+    QRectF barRect() const { return bar_; }
+    /// Where the percentage was last drawn.
+    QRectF percentRect() const { return percent_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -54,6 +58,8 @@ private:
     QVariantAnimation* spring_ = nullptr;
     double shownFill_ = 0;
     double targetFill_ = -1;
+    QRectF bar_;
+    QRectF percent_;
 };
 
 } // namespace tavrix

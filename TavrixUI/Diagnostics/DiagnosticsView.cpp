@@ -77,8 +77,9 @@ DiagnosticsView::DiagnosticsView(EQStore& store, QWidget* parent)
     scroll_->setStyleSheet("QScrollArea { background: transparent; }");
     scroll_->viewport()->setAutoFillBackground(false);
     panel_ = new DiagnosticsReportPanel(store_, *vm_);
-    panel_->setAutoFillBackground(false);
     scroll_->setWidget(panel_);
+    // The scroll area fills what it holds; the card behind must show through.
+    panel_->setAutoFillBackground(false);
     cardLayout->addWidget(scroll_);
     root->addWidget(card_, 1);
 
@@ -176,7 +177,12 @@ void DiagnosticsView::refresh() {
     names_->setText(text("diagIncludeNamesToggle"));
     names_->setFont(uiFont(10.5, QFont::Medium));
     const PaletteColor ink = pal.primaryInk();
-    names_->setStyleSheet(QString("QCheckBox { color: %1; background: transparent; }").arg(cssColor(ink)));
+    names_->setStyleSheet(QString("QCheckBox { color: %1; background: transparent; spacing: 6px; }"
+                                  "QCheckBox::indicator { width: 11px; height: 11px; border-radius: 3px;"
+                                  " border: 1px solid %2; background: %3; }"
+                                  "QCheckBox::indicator:checked { background: %4; border-color: %4; }")
+                              .arg(cssColor(ink), cssColor(pal.controlStroke()), cssColor(pal.controlFill()),
+                                   cssColor(pal.accentBlue())));
     if (names_->isChecked() != vm_->includeAppAndDeviceNames()) {
         const QSignalBlocker block(names_);
         names_->setChecked(vm_->includeAppAndDeviceNames());

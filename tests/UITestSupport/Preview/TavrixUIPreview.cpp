@@ -5,6 +5,9 @@
 // report; every line typed on standard input is sent as a CoreToUIMessage in its JSON form:
 //   {"showMixer":{"anchor":{"x":900,"y":1040,"width":24,"height":22},"toggleIfVisible":false}}
 //   {"showEQ":{"toggleIfVisible":false}}   {"showOnboarding":{"initialStep":0,"isRecovery":false}}
+//   {"showDiagnostics":{}}   {"showAbout":{}}   {"showHUDMessage":{"icon":"bolt.fill","message":"Hi","tint":"cyan"}}
+//   {"showHUDVolume":{"level":0.42,"muted":false,"isSoftware":true,"deviceName":"Speakers",
+//     "deviceSymbol":"hifispeaker.fill","eqActive":true,"swMasterLabel":"SW","activeEQLabel":"EQ"}}
 // Arguments after the program name go to TavrixUI (for example --prewarm).
 
 #include "Platform/Dispatch/Clock.hpp"
