@@ -4,6 +4,7 @@
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 
 #include <QFontMetricsF>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -98,7 +99,14 @@ void ThemedButton::paintEvent(QPaintEvent*) {
     if (!isEnabled()) ink.setAlphaF(ink.alphaF() * 0.55f);
     if (isDown()) fill = fill.alpha() ? fill.darker(112) : QColor(0, 0, 0, 20);
     p.setPen(look_.strokeWidth > 0 ? QPen(toQColor(look_.stroke), look_.strokeWidth) : Qt::NoPen);
-    p.setBrush(fill);
+    if (look_.fillEnd) {
+        QLinearGradient g(shape.topLeft(), shape.topRight());
+        g.setColorAt(0, fill);
+        g.setColorAt(1, toQColor(*look_.fillEnd));
+        p.setBrush(g);
+    } else {
+        p.setBrush(fill);
+    }
     p.drawRoundedRect(shape, r, r);
 
     // Shrink the text down to the minimum scale before cutting it.

@@ -10,6 +10,8 @@
 #include <QAbstractButton>
 #include <QFont>
 
+#include <optional>
+
 #include <string>
 
 class QVariantAnimation;
@@ -31,6 +33,8 @@ struct ThemedButtonLook {
     double cornerRadius = -1;
     PaletteColor ink;
     PaletteColor fill = PaletteColor::clear();
+    /// With a value, the fill runs from `fill` at the leading edge to this at the trailing one.
+    std::optional<PaletteColor> fillEnd;
     PaletteColor stroke = PaletteColor::clear();
     double strokeWidth = 0;
     /// A small spinner replaces the symbol.

@@ -2,6 +2,7 @@
 
 #include "TavrixUI/Common/PaletteColors.hpp"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPainter>
 
@@ -18,6 +19,17 @@ QString cssColor(const PaletteColor& c) {
 void styleLabel(QLabel& label, const PaletteColor& c, const QFont& font) {
     label.setFont(font);
     label.setStyleSheet(QString("color: %1; background: transparent;").arg(cssColor(c)));
+}
+
+void styleCheckBox(QCheckBox& box, const ThemePalette& pal, const QFont& font, int indicatorSize) {
+    box.setFont(font);
+    box.setStyleSheet(QString("QCheckBox { color: %1; background: transparent; spacing: 6px; }"
+                              "QCheckBox::indicator { width: %5px; height: %5px; border-radius: 3px;"
+                              " border: 1px solid %2; background: %3; }"
+                              "QCheckBox::indicator:checked { background: %4; border-color: %4; }")
+                          .arg(cssColor(pal.primaryInk()), cssColor(pal.controlStroke()), cssColor(pal.controlFill()),
+                               cssColor(pal.accentBlue()))
+                          .arg(indicatorSize));
 }
 
 void paintCard(QPainter& p, const QRectF& rect, double radius, const PaletteColor& fill, const PaletteColor& stroke,

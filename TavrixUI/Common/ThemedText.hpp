@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QString>
 
+class QCheckBox;
 class QLabel;
 class QPainter;
 
@@ -18,6 +19,8 @@ namespace tavrix {
 QString cssColor(const PaletteColor& color);
 /// Sets the label's text colour (on a clear background) and font.
 void styleLabel(QLabel& label, const PaletteColor& color, const QFont& font);
+/// A checkbox's text colour and font and its indicator drawn from the palette.
+void styleCheckBox(QCheckBox& box, const ThemePalette& palette, const QFont& font, int indicatorSize);
 /// A rounded rectangle with its stroke drawn inside the rectangle.
 void paintCard(QPainter& painter, const QRectF& rect, double radius, const PaletteColor& fill,
                const PaletteColor& stroke, double strokeWidth);

@@ -175,14 +175,7 @@ void DiagnosticsView::refresh() {
     copy_->setLook(copy);
 
     names_->setText(text("diagIncludeNamesToggle"));
-    names_->setFont(uiFont(10.5, QFont::Medium));
-    const PaletteColor ink = pal.primaryInk();
-    names_->setStyleSheet(QString("QCheckBox { color: %1; background: transparent; spacing: 6px; }"
-                                  "QCheckBox::indicator { width: 11px; height: 11px; border-radius: 3px;"
-                                  " border: 1px solid %2; background: %3; }"
-                                  "QCheckBox::indicator:checked { background: %4; border-color: %4; }")
-                              .arg(cssColor(ink), cssColor(pal.controlStroke()), cssColor(pal.controlFill()),
-                                   cssColor(pal.accentBlue())));
+    styleCheckBox(*names_, pal, uiFont(10.5, QFont::Medium), 11);
     if (names_->isChecked() != vm_->includeAppAndDeviceNames()) {
         const QSignalBlocker block(names_);
         names_->setChecked(vm_->includeAppAndDeviceNames());

@@ -409,7 +409,18 @@ QMainWindow* ShellWindowHost::make(UIWindowKind kind, const ScreenRect& visible)
     w->setWindowTitle(QString::fromStdString(titleOf(kind)));
     if (!isResizable(kind)) w->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
 
-    WindowRootView* root = contents_.makeWindow(kind, {*store_, QString::fromStdString(titleOf(kind))});
+    WindowContentContext context{*store_, QString::fromStdString(titleOf(kind))};
+    QPointer<ShellWindowHost> weak(this);
+    context.closeWindow = [weak, kind](bool scheduleIdleExit) {
+        if (!weak) return;
+        weak->closeWindow(kind);
+        if (scheduleIdleExit)
+            if (auto shell = weak->shell_) shell->scheduleIdleExit();
+    };
+    context.showEditorWindow = [weak] {
+        if (weak) weak->showEQWindow();
+    };
+    WindowRootView* root = contents_.makeWindow(kind, context);
     installSurface(w, root, false, cornerRadius(kind));
     if (kind == UIWindowKind::editor) installMenuBar(*w);
 
