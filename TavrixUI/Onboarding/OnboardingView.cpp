@@ -14,6 +14,7 @@
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,10 +42,20 @@ public:
     }
     QSize sizeHint() const override { return {OnboardingView::viewWidth - 44, heightForWidth(OnboardingView::viewWidth - 44)}; }
 
+    /// A page whose content changed its height asks to be placed again.
+    void watch(QWidget* page) { page->installEventFilter(this); }
+
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         if (onResize) onResize();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest && watched == shown) {
+            updateGeometry();
+            if (onResize) onResize();
+        }
+        return QWidget::eventFilter(watched, event);
     }
 };
 
@@ -154,6 +165,8 @@ OnboardingView::OnboardingView(EQStore& store, OnboardingWindowActions actions, 
     area->setSizePolicy(areaPolicy);
     welcome_ = new WelcomePage(store_, area);
     permission_ = new PermissionPage(store_, *vm_, [this] { openProfileLibrary(); }, area);
+    area->watch(welcome_);
+    area->watch(permission_);
     area->onResize = [this] { placePages(slide_->state() == QAbstractAnimation::Running ? slide_->currentValue().toDouble() : 1); };
     pageArea_ = area;
     auto* pageBox = new QHBoxLayout;

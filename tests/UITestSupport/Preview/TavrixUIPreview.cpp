@@ -89,6 +89,11 @@ int main(int argc, char** argv) {
             if (const auto* v = std::get_if<UICommand::SetEnabled>(&cmd)) snapshot.isOn = v->value;
             if (const auto* v = std::get_if<UICommand::SetBypass>(&cmd)) snapshot.isBypassed = v->value;
             if (const auto* v = std::get_if<UICommand::SetMasterVolume>(&cmd)) snapshot.masterVolume = v->value;
+            // The scripted machine always lets the taps hear: a probe or a chime finds the permission.
+            if (std::holds_alternative<UICommand::ProbeSystemAudioPermission>(cmd) ||
+                std::holds_alternative<UICommand::PlayPermissionVerificationChime>(cmd))
+                snapshot.audioPermissionProbeStatus = AudioPermissionProbeStatus::granted;
+            if (std::holds_alternative<UICommand::CompleteOnboarding>(cmd)) snapshot.onboardingCompleted = true;
             if (const auto* v = std::get_if<UICommand::ApplyPreset>(&cmd)) {
                 snapshot.preset = v->preset;
                 snapshot.selectedBandID = v->selectedBandID;
