@@ -409,7 +409,18 @@ QMainWindow* ShellWindowHost::make(UIWindowKind kind, const ScreenRect& visible)
     w->setWindowTitle(QString::fromStdString(titleOf(kind)));
     if (!isResizable(kind)) w->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
 
-    WindowRootView* root = contents_.makeWindow(kind, {*store_, QString::fromStdString(titleOf(kind))});
+    WindowContentContext context{*store_, QString::fromStdString(titleOf(kind))};
+    QPointer<ShellWindowHost> weak(this);
+    context.closeWindow = [weak, kind](bool scheduleIdleExit) {
+        if (!weak) return;
+        weak->closeWindow(kind);
+        if (scheduleIdleExit)
+            if (auto shell = weak->shell_) shell->scheduleIdleExit();
+    };
+    context.showEditorWindow = [weak] {
+        if (weak) weak->showEQWindow();
+    };
+    WindowRootView* root = contents_.makeWindow(kind, context);
     installSurface(w, root, false, cornerRadius(kind));
     if (kind == UIWindowKind::editor) installMenuBar(*w);
 
@@ -439,6 +450,25 @@ QMainWindow* ShellWindowHost::make(UIWindowKind kind, const ScreenRect& visible)
     return w;
 }
 
+WindowRootView* ShellWindowHost::rootView(QWidget* w) const {
+    WindowSurface* s = surface(w);
+    return s ? qobject_cast<WindowRootView*>(s->content()) : nullptr;
+}
+
+void ShellWindowHost::broadcast(const WindowNotice& notice) {
+    if (WindowRootView* root = rootView(mixerPanel_)) root->receive(notice);
+    // A view may close its own window in answer: walk a copy.
+    std::vector<QPointer<QMainWindow>> windows;
+    for (auto& [kind, w] : windows_) windows.push_back(w);
+    for (QPointer<QMainWindow>& w : windows)
+        if (WindowRootView* root = w ? rootView(w) : nullptr) root->receive(notice);
+}
+
+void ShellWindowHost::updateDiagnosticsReport(const DiagnosticsReport& report) {
+    lastDiagnostics_ = report;
+    broadcast({WindowNotice::DiagnosticsReportArrived{report}});
+}
+
 void ShellWindowHost::present(QWidget* w, const ScreenRect& visible) {
     UIWindowKind kind = UIWindowKind::about;
     for (auto& [k, win] : windows_)
@@ -451,6 +481,8 @@ void ShellWindowHost::present(QWidget* w, const ScreenRect& visible) {
     w->show();
     w->raise();
     w->activateWindow();
+    if (WindowRootView* root = rootView(w))
+        root->receive({showRequests_[kind]});
 }
 
 void ShellWindowHost::showEQWindow() {
@@ -480,6 +512,7 @@ void ShellWindowHost::forget(UIWindowKind kind) {
     auto* shellWindow = static_cast<ShellWindow*>(w);
     shellWindow->onUserClose = nullptr;
     shellWindow->onEvent = nullptr;
+    if (WindowRootView* root = rootView(w)) root->receive({WindowNotice::Closing{}});
     savedFrames_[kind] = toScreenPoints(w->geometry());
     if (auto* tracker = w->findChild<WindowFrameTracker*>()) tracker->saveNow();
     windows_.erase(kind);
@@ -525,11 +558,12 @@ void ShellWindowHost::showSettingsWindow(SettingsTab tab, std::optional<std::str
     present(w, visible);
 }
 
-void ShellWindowHost::showOnboardingWindow(int64_t, bool isRecovery) {
+void ShellWindowHost::showOnboardingWindow(int64_t initialStep, bool isRecovery) {
     prologue();
     closeMixerPanel();
     const ScreenRect visible = targetVisibleFrame();
     onboardingRecovery_ = isRecovery;
+    showRequests_[UIWindowKind::onboarding] = {initialStep, isRecovery};
     QWidget* w = window(UIWindowKind::onboarding);
     if (!w) w = make(UIWindowKind::onboarding, visible);
     w->setWindowTitle(QString::fromStdString(titleOf(UIWindowKind::onboarding)));

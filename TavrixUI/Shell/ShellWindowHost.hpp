@@ -77,9 +77,10 @@ public:
     void closeWindow(UIWindowKind kind) override;
     void setWindowTitle(UIWindowKind kind, const std::string& title) override;
     bool isOnboardingRecoveryMode() const override { return onboardingRecovery_; }
-    void onboardingDidBecomeActive() override {}
-    void updateDiagnosticsReport(const DiagnosticsReport& report) override { lastDiagnostics_ = report; }
-    void cancelDiagnosticsRefresh() override {}
+    void onboardingDidBecomeActive() override { broadcast({WindowNotice::ApplicationBecameActive{}}); }
+    void updateDiagnosticsReport(const DiagnosticsReport& report) override;
+    void cancelDiagnosticsRefresh() override { broadcast({WindowNotice::StopRefreshing{}}); }
+    void diagnosticsReportCopied() override { broadcast({WindowNotice::DiagnosticsReportCopied{}}); }
     void stopHotKeyRecording() override {}
     void applyEQWindowPinning(bool pinned) override;
     void applyThemeToAllWindows() override;
@@ -112,6 +113,9 @@ private:
     void prologue();
     ScreenRect targetVisibleFrame() const;
     void present(QWidget* window, const ScreenRect& visible);
+    WindowRootView* rootView(QWidget* window) const;
+    /// Every root view of the windows and the panel.
+    void broadcast(const WindowNotice& notice);
     void windowEvent(UIWindowKind kind, QEvent* event);
     void userClosed(UIWindowKind kind);
     void forget(UIWindowKind kind);
@@ -148,6 +152,8 @@ private:
     std::optional<AppLanguage> menuLanguage_;
     int menuBuildCount_ = 0;
     std::optional<DiagnosticsReport> lastDiagnostics_;
+    /// What the latest show request of each window asked for, handed to its root view.
+    std::map<UIWindowKind, WindowNotice::Shown> showRequests_;
 };
 
 } // namespace tavrix

@@ -1,12 +1,11 @@
 #include "TavrixUI/Shell/WindowContents.hpp"
 
-#include "TavrixUI/Common/LanguageMenuButton.hpp"
-#include "TavrixUI/Common/StubRootView.hpp"
+#include "TavrixUI/About/AboutView.hpp"
 #include "TavrixUI/Common/WindowContentRegistry.hpp"
+#include "TavrixUI/Diagnostics/DiagnosticsView.hpp"
 #include "TavrixUI/Editor/EQEditorView.hpp"
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
-
-#include <QVBoxLayout>
+#include "TavrixUI/Onboarding/OnboardingView.hpp"
 
 namespace tavrix {
 
@@ -17,12 +16,14 @@ void registerWindowContents(WindowContentRegistry& registry) {
     registry.registerMixerPanel([](const WindowContentContext& c) -> WindowRootView* {
         return new MixerPopoverView(c.store);
     });
+    registry.registerWindow(UIWindowKind::diagnostics, [](const WindowContentContext& c) -> WindowRootView* {
+        return new DiagnosticsView(c.store);
+    });
+    registry.registerWindow(UIWindowKind::about, [](const WindowContentContext& c) -> WindowRootView* {
+        return new AboutView(c.store);
+    });
     registry.registerWindow(UIWindowKind::onboarding, [](const WindowContentContext& c) -> WindowRootView* {
-        auto* root = new StubRootView(c.store, c.title, QSize(524, 310));
-        auto* pill = new LanguageMenuButton(c.store, false, true, 28, 14, root);
-        pill->setObjectName("languagePill");
-        root->header()->addWidget(pill, 0, Qt::AlignRight);
-        return root;
+        return new OnboardingView(c.store, {c.closeWindow, c.showEditorWindow});
     });
 }
 

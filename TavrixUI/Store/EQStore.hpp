@@ -356,12 +356,17 @@ public:
     void probeSystemAudioPermission(bool openSettingsIfDenied);
     void playPermissionVerificationChime();
     void openSystemAudioRecordingSettings();
+    /// Hides the silent-tap warning at once and tells the core; nothing while the permission is
+    /// missing, so that warning cannot be hidden.
+    void dismissSilentTapWarning();
 
     // Derived queries: computed from the fields on every call.
     bool containsSelectedBand(const std::vector<EQBand>& bands) const;
     std::optional<size_t> selectedBandIndex() const;
     bool isActivePresetReadOnly() const;
     bool isSoftwareMasterVolumeActive() const;
+    /// The software master stands below full level (below 0.995 as a 32-bit float).
+    bool isSoftwareMasterAttenuating() const;
     bool isCapturePermissionMissing() const;
     bool shouldShowSilentTapBanner() const;
     bool needsAudioPermissionAttention() const;
