@@ -3,6 +3,7 @@
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <cmath>
+#include <optional>
 
 namespace tavrix {
 
@@ -26,7 +27,7 @@ L10nKey settingsSwitchLabel(SettingsSwitch which) {
 
 namespace {
 
-const Published<bool>& field(const EQStore& store, SettingsSwitch which) {
+Published<bool>& field(EQStore& store, SettingsSwitch which) {
     switch (which) {
     case SettingsSwitch::launchAtLogin: return store.launchAtLoginEnabled;
     case SettingsSwitch::showEQMenuIcon: return store.showEQMenuIcon;
@@ -44,11 +45,33 @@ const Published<bool>& field(const EQStore& store, SettingsSwitch which) {
     return store.autoAppScenesEnabled;
 }
 
+/// The payload-less toggle of a flipping switch; none for the switches that store the value.
+std::optional<UICommand> flipCommand(SettingsSwitch which) {
+    switch (which) {
+    case SettingsSwitch::menuBarScroll: return UICommand::ToggleMenuBarScroll{};
+    case SettingsSwitch::menuBarScrollInverted: return UICommand::ToggleMenuBarScrollInverted{};
+    case SettingsSwitch::autoDucking: return UICommand::ToggleAutoDucking{};
+    case SettingsSwitch::warmDucking: return UICommand::ToggleWarmDucking{};
+    case SettingsSwitch::autoExcludeDAWVoIP: return UICommand::ToggleAutoExcludeDAWVoIP{};
+    case SettingsSwitch::keepBuiltInMicForBT: return UICommand::ToggleKeepBuiltInMicForBT{};
+    case SettingsSwitch::softwareMasterVolume: return UICommand::ToggleSoftwareMasterVolume{};
+    case SettingsSwitch::autoDeviceProfiles: return UICommand::ToggleAutoDeviceProfiles{};
+    case SettingsSwitch::autoHeadphoneCrossfeed: return UICommand::ToggleAutoHeadphoneCrossfeed{};
+    case SettingsSwitch::launchAtLogin:
+    case SettingsSwitch::showEQMenuIcon:
+    case SettingsSwitch::autoAppScenes: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-bool settingsSwitchValue(const EQStore& store, SettingsSwitch which) { return field(store, which)(); }
+bool settingsSwitchValue(const EQStore& store, SettingsSwitch which) {
+    return field(const_cast<EQStore&>(store), which)();
+}
 
 void changeSettingsSwitch(EQStore& store, SettingsSwitch which, bool newValue) {
+    if (auto command = flipCommand(which)) return store.toggleFlagAndSend(field(store, which), std::move(*command), false);
     switch (which) {
     case SettingsSwitch::launchAtLogin:
         store.setFlagAndSend<UICommand::SetLaunchAtLogin>(store.launchAtLoginEnabled, newValue);
@@ -56,32 +79,8 @@ void changeSettingsSwitch(EQStore& store, SettingsSwitch which, bool newValue) {
     case SettingsSwitch::showEQMenuIcon:
         store.setFlagAndSend<UICommand::SetShowEQMenuIcon>(store.showEQMenuIcon, newValue);
         return;
-    case SettingsSwitch::menuBarScroll:
-        store.toggleFlagAndSend(store.menuBarScrollEnabled, UICommand::ToggleMenuBarScroll{}, false);
-        return;
-    case SettingsSwitch::menuBarScrollInverted:
-        store.toggleFlagAndSend(store.menuBarScrollInverted, UICommand::ToggleMenuBarScrollInverted{}, false);
-        return;
-    case SettingsSwitch::autoDucking: store.toggleAutoDucking(); return;
-    case SettingsSwitch::warmDucking:
-        store.toggleFlagAndSend(store.warmDuckingEnabled, UICommand::ToggleWarmDucking{}, false);
-        return;
-    case SettingsSwitch::autoExcludeDAWVoIP:
-        store.toggleFlagAndSend(store.autoExcludeDAWVoIP, UICommand::ToggleAutoExcludeDAWVoIP{}, false);
-        return;
-    case SettingsSwitch::keepBuiltInMicForBT:
-        store.toggleFlagAndSend(store.keepBuiltInMicForBT, UICommand::ToggleKeepBuiltInMicForBT{}, false);
-        return;
-    case SettingsSwitch::softwareMasterVolume:
-        store.toggleFlagAndSend(store.softwareMasterVolumeEnabled, UICommand::ToggleSoftwareMasterVolume{}, false);
-        return;
-    case SettingsSwitch::autoDeviceProfiles:
-        store.toggleFlagAndSend(store.autoDeviceProfiles, UICommand::ToggleAutoDeviceProfiles{}, false);
-        return;
-    case SettingsSwitch::autoHeadphoneCrossfeed:
-        store.toggleFlagAndSend(store.autoHeadphoneCrossfeed, UICommand::ToggleAutoHeadphoneCrossfeed{}, false);
-        return;
     case SettingsSwitch::autoAppScenes: store.setAutoAppScenesEnabled(newValue); return;
+    default: return;
     }
 }
 
