@@ -5,6 +5,8 @@
 #include "TavrixUI/Common/WindowContentRegistry.hpp"
 #include "TavrixUI/Editor/EQEditorView.hpp"
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
+#include "TavrixUI/Settings/SettingsEnvironment.hpp"
+#include "TavrixUI/Settings/SettingsView.hpp"
 
 #include <QVBoxLayout>
 
@@ -16,6 +18,11 @@ void registerWindowContents(WindowContentRegistry& registry) {
     });
     registry.registerMixerPanel([](const WindowContentContext& c) -> WindowRootView* {
         return new MixerPopoverView(c.store);
+    });
+    // The settings model outlives the window, so a reopened window keeps its tab.
+    registry.registerWindow(UIWindowKind::settings, [vm = std::make_shared<SettingsViewModel>(SettingsTab::general, std::nullopt)](
+                                                        const WindowContentContext& c) -> WindowRootView* {
+        return new SettingsView(c.store, vm, SettingsEnvironment::shared());
     });
     registry.registerWindow(UIWindowKind::onboarding, [](const WindowContentContext& c) -> WindowRootView* {
         auto* root = new StubRootView(c.store, c.title, QSize(524, 310));
