@@ -76,6 +76,8 @@ SettingsView::SettingsView(EQStore& store, std::shared_ptr<SettingsViewModel> vm
     // Sized by fitPage: the area's own resizing gives wrapping texts less height than they need.
     scroll_->setWidgetResizable(false);
     scroll_->setFrameShape(QFrame::NoFrame);
+    // The controls take keyboard focus, not the area around them.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
@@ -160,6 +162,8 @@ void SettingsView::showSelectedTab() {
     SettingsPage* next = page(tab);
     next->refresh();
     scroll_->setWidget(next);
+    // The area fills what it holds; the cards sit on the window's surface.
+    next->setAutoFillBackground(false);
     next->installEventFilter(this);
     fitPage();
     next->show();
@@ -264,11 +268,6 @@ void SettingsView::applyTheme(const WindowTheme& theme) {
     look_.palette = ThemePalette{theme.systemScheme(), theme.mode, theme.reduceTransparency};
     SettingsLook::refresh(*this);
     for (auto& [tab, page] : pages_) SettingsLook::refresh(*page);
-}
-
-void SettingsView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), toQColor(look_.palette.windowFill()));
 }
 
 void SettingsView::showEvent(QShowEvent* event) {

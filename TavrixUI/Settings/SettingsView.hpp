@@ -1,6 +1,6 @@
 #pragma once
 // The settings window's root view: the tab bar, a divider and the scroll area with the selected
-// tab's cards on the window fill. It serves the view model's scroll anchor after the main-queue
+// tab's cards over the window's surface. It serves the view model's scroll anchor after the main-queue
 // hop and the first layout, and runs the reset and uninstall confirmations while their flags
 // are set. The shell reaches it through its `openSection` slot and `section` property, the
 // names every root view with sections answers to. Main thread only.
@@ -59,7 +59,6 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
