@@ -488,6 +488,15 @@ public:
     void cancelFileWork();
 
     static std::map<HotKeyAction, HotKeyBinding> defaultHotKeyBindings();
+    /// A handle that models living apart from the store hold to reach it while it exists.
+    std::weak_ptr<EQStore*> weakHandle() const { return lifetime_; }
+    /// The action's stored binding, else its default.
+    HotKeyBinding effectiveBinding(HotKeyAction action) const;
+    /// The first other action, in declaration order, whose effective binding is enabled and has
+    /// the candidate's key and modifiers; none for a disabled or unmodified candidate.
+    std::optional<HotKeyAction> conflictingAction(const HotKeyBinding& candidate, HotKeyAction action) const;
+    /// Stores the binding at once and sends it unmarked.
+    void commitBinding(const HotKeyBinding& binding, HotKeyAction action);
     static std::optional<UUID> firstBandID(const EQPreset& preset);
 
 private:

@@ -60,4 +60,26 @@ void EQStore::presentApplicationPicker(
                      });
 }
 
+HotKeyBinding EQStore::effectiveBinding(HotKeyAction action) const {
+    auto it = hotKeyBindings().find(action);
+    return it == hotKeyBindings().end() ? defaultBinding(action) : it->second;
+}
+
+std::optional<HotKeyAction> EQStore::conflictingAction(const HotKeyBinding& candidate, HotKeyAction action) const {
+    if (!candidate.enabled || candidate.carbonModifiers == 0) return std::nullopt;
+    for (HotKeyAction other : json::allCases<HotKeyAction>()) {
+        if (other == action) continue;
+        const HotKeyBinding b = effectiveBinding(other);
+        if (b.enabled && b.keyCode == candidate.keyCode && b.carbonModifiers == candidate.carbonModifiers) return other;
+    }
+    return std::nullopt;
+}
+
+void EQStore::commitBinding(const HotKeyBinding& binding, HotKeyAction action) {
+    std::map<HotKeyAction, HotKeyBinding> bindings = hotKeyBindings();
+    bindings[action] = binding;
+    hotKeyBindings.set(std::move(bindings));
+    send(UICommand::UpdateHotKeyBinding{binding, action}, false);
+}
+
 } // namespace tavrix
