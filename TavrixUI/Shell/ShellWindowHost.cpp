@@ -509,6 +509,7 @@ void ShellWindowHost::showEQWindow() {
 void ShellWindowHost::forget(UIWindowKind kind) {
     QWidget* w = window(kind);
     if (!w) return;
+    if (kind == UIWindowKind::settings) settingsTab_ = settingsTab();
     auto* shellWindow = static_cast<ShellWindow*>(w);
     shellWindow->onUserClose = nullptr;
     shellWindow->onEvent = nullptr;
@@ -546,7 +547,8 @@ void ShellWindowHost::closeWindow(UIWindowKind kind) {
     if (kind == UIWindowKind::editor) applyWindowLevels();
 }
 
-void ShellWindowHost::showSettingsWindow(SettingsTab tab, std::optional<std::string>, bool refreshLoginItemStatus) {
+void ShellWindowHost::showSettingsWindow(SettingsTab tab, std::optional<std::string> scrollAnchor,
+                                         bool refreshLoginItemStatus) {
     prologue();
     closeMixerPanel();
     if (refreshLoginItemStatus) store_->send(UICommand::RefreshLoginItemStatus{}, false);
@@ -555,7 +557,36 @@ void ShellWindowHost::showSettingsWindow(SettingsTab tab, std::optional<std::str
     QWidget* w = window(UIWindowKind::settings);
     if (!w) w = make(UIWindowKind::settings, visible);
     w->setWindowTitle(QString::fromStdString(titleOf(UIWindowKind::settings)));
+    requestSection(UIWindowKind::settings, id(tab), scrollAnchor);
     present(w, visible);
+}
+
+WindowRootView* ShellWindowHost::rootView(UIWindowKind kind) const {
+    QWidget* w = window(kind);
+    return w ? w->findChild<WindowRootView*>() : nullptr;
+}
+
+void ShellWindowHost::requestSection(UIWindowKind kind, std::string_view section,
+                                     const std::optional<std::string>& anchor) {
+    WindowRootView* root = rootView(kind);
+    if (!root || root->metaObject()->indexOfSlot("openSection(QString,QString)") < 0) return;
+    QMetaObject::invokeMethod(root, "openSection", Qt::DirectConnection,
+                              Q_ARG(QString, QString::fromUtf8(section.data(), qsizetype(section.size()))),
+                              Q_ARG(QString, QString::fromStdString(anchor.value_or(std::string()))));
+}
+
+std::optional<std::string> ShellWindowHost::shownSection(UIWindowKind kind) const {
+    WindowRootView* root = rootView(kind);
+    if (!root) return std::nullopt;
+    const QVariant section = root->property("section");
+    if (!section.isValid()) return std::nullopt;
+    return section.toString().toStdString();
+}
+
+SettingsTab ShellWindowHost::settingsTab() const {
+    if (auto section = shownSection(UIWindowKind::settings))
+        if (auto tab = json::fromRaw<SettingsTab>(*section)) return *tab;
+    return settingsTab_;
 }
 
 void ShellWindowHost::showOnboardingWindow(int64_t initialStep, bool isRecovery) {
@@ -710,7 +741,7 @@ void ShellWindowHost::performMenuAction(const AppMenuItem& item) {
     };
     switch (item.action) {
     case AppMenuAction::openAbout: showAboutWindow(); break;
-    case AppMenuAction::openSettings: showSettingsWindow(settingsTab_, std::nullopt, true); break;
+    case AppMenuAction::openSettings: showSettingsWindow(settingsTab(), std::nullopt, true); break;
     case AppMenuAction::hideApp:
         for (auto& [kind, w] : windows_)
             if (w) w->showMinimized();
@@ -757,7 +788,7 @@ bool ShellWindowHost::handleKeyboardCommand(KeyboardCommand command) {
         return true;
     case KeyboardCommand::openSettings:
         if (hasSheet(*key)) return false;
-        showSettingsWindow(settingsTab_, std::nullopt, true);
+        showSettingsWindow(settingsTab(), std::nullopt, true);
         return true;
     case KeyboardCommand::closeWindow:
         if (key == mixerPanel_) {

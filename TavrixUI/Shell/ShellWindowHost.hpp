@@ -103,7 +103,8 @@ public:
     QWidget* mixerPanel() const { return mixerPanel_; }
     WindowSurface* surface(QWidget* window) const;
     int menuBuildCount() const { return menuBuildCount_; }
-    SettingsTab settingsTab() const { return settingsTab_; }
+    /// The tab the settings window shows, else the one last asked for.
+    SettingsTab settingsTab() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -132,6 +133,11 @@ private:
     bool handleKeyPress(QKeyEvent& event);
     bool handleMixerEvent(QObject* watched, QEvent* event);
     std::string titleOf(UIWindowKind kind) const;
+    // A root view with sections (tabs) takes requests through its `openSection(QString section,
+    // QString anchor)` slot and names the section on screen in its `section` property.
+    WindowRootView* rootView(UIWindowKind kind) const;
+    void requestSection(UIWindowKind kind, std::string_view section, const std::optional<std::string>& anchor);
+    std::optional<std::string> shownSection(UIWindowKind kind) const;
     bool systemIsDark() const;
 
     EQStore* store_ = nullptr;

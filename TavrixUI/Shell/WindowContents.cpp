@@ -6,6 +6,8 @@
 #include "TavrixUI/Editor/EQEditorView.hpp"
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
 #include "TavrixUI/Onboarding/OnboardingView.hpp"
+#include "TavrixUI/Settings/SettingsEnvironment.hpp"
+#include "TavrixUI/Settings/SettingsView.hpp"
 
 namespace tavrix {
 
@@ -21,6 +23,11 @@ void registerWindowContents(WindowContentRegistry& registry) {
     });
     registry.registerWindow(UIWindowKind::about, [](const WindowContentContext& c) -> WindowRootView* {
         return new AboutView(c.store);
+    });
+    // The settings model outlives the window, so a reopened window keeps its tab.
+    registry.registerWindow(UIWindowKind::settings, [vm = std::make_shared<SettingsViewModel>(SettingsTab::general, std::nullopt)](
+                                                        const WindowContentContext& c) -> WindowRootView* {
+        return new SettingsView(c.store, vm, SettingsEnvironment::shared());
     });
     registry.registerWindow(UIWindowKind::onboarding, [](const WindowContentContext& c) -> WindowRootView* {
         return new OnboardingView(c.store, {c.closeWindow, c.showEditorWindow});

@@ -336,6 +336,29 @@ public:
     void resetAppToneTrim(const AudioAppInfo& app);
     void setAppOutputRoute(const AudioAppInfo& app, std::optional<std::string> deviceUID);
     void setAppSceneRule(const std::string& appKey, std::optional<std::string> presetID);
+    // The settings window's senders.
+    void setAutoAppScenesEnabled(bool enabled);
+    /// Adds the entries whose keys have no rule yet and sends the whole map; scenes are switched
+    /// on here only when an entry was added, since the core switches them on only then.
+    void applyRecommendedAppScenes(const std::map<std::string, std::string>& map);
+    /// Every rule and the running scene go; the master switch keeps its value.
+    void clearAllAppSceneRules();
+    /// Not finite: 12; otherwise within 3 to 24.
+    void setDuckingDepthDB(double depthDB);
+    void toggleAutoDucking();
+    void setSurroundPolicy(SurroundAudioPolicy policy);
+    /// The next snapshot is applied in full, whatever local edit is pending.
+    void clearLocalEditProtection() { clientSeqState.clearPendingProtection(); }
+    /// Sends `Command{value}` unmarked.
+    template <class Command> void sendBoolCommand(bool value) {
+        Command command;
+        command.value = value;
+        send(std::move(command), false);
+    }
+    /// An open panel for one application bundle, starting in `directory`; `onPick` gets the
+    /// bundle identifier and name of an acceptable choice.
+    void presentApplicationPicker(std::optional<std::string> directory,
+                                  std::function<void(const std::string& bundleIdentifier, const std::string& name)> onPick);
     void completeOnboarding(bool openMixer);
     /// Sends the entry's preset and display name in the store's language, then shows the
     /// applied banner.
@@ -470,6 +493,15 @@ public:
     void cancelFileWork();
 
     static std::map<HotKeyAction, HotKeyBinding> defaultHotKeyBindings();
+    /// A handle that models living apart from the store hold to reach it while it exists.
+    std::weak_ptr<EQStore*> weakHandle() const { return lifetime_; }
+    /// The action's stored binding, else its default.
+    HotKeyBinding effectiveBinding(HotKeyAction action) const;
+    /// The first other action, in declaration order, whose effective binding is enabled and has
+    /// the candidate's key and modifiers; none for a disabled or unmodified candidate.
+    std::optional<HotKeyAction> conflictingAction(const HotKeyBinding& candidate, HotKeyAction action) const;
+    /// Stores the binding at once and sends it unmarked.
+    void commitBinding(const HotKeyBinding& binding, HotKeyAction action);
     static std::optional<UUID> firstBandID(const EQPreset& preset);
 
 private:
