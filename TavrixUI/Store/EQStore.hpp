@@ -336,6 +336,14 @@ public:
     void resetAppToneTrim(const AudioAppInfo& app);
     void setAppOutputRoute(const AudioAppInfo& app, std::optional<std::string> deviceUID);
     void setAppSceneRule(const std::string& appKey, std::optional<std::string> presetID);
+    // The mixer rows' actions on one application (rule edits are optimistic, then one command).
+    /// Nothing for the system group; sends unmarked and changes nothing locally.
+    void toggleAppExcluded(const AudioAppInfo& app);
+    void toggleAppMute(const AudioAppInfo& app);
+    /// Clamped to 0...2, within 0.025 of unity exactly 1; a volume above 0.005 unmutes.
+    void setAppVolume(double volume, const AudioAppInfo& app);
+    /// Nothing for the system group; pins, or unpins to unset.
+    void toggleAppPinned(const AudioAppInfo& app);
     void completeOnboarding(bool openMixer);
     /// Sends the entry's preset and display name in the store's language, then shows the
     /// applied banner.
