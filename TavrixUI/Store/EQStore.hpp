@@ -344,6 +344,11 @@ public:
     void setAppVolume(double volume, const AudioAppInfo& app);
     /// Nothing for the system group; pins, or unpins to unset.
     void toggleAppPinned(const AudioAppInfo& app);
+    /// One tone tray open at a time; UI state only, nothing is sent.
+    void toggleAppToneTray(const std::string& appKey);
+    /// Nothing for an application in direct mode; focus and solo exclude each other.
+    void toggleAppFocus(const AudioAppInfo& app);
+    void toggleAppSolo(const AudioAppInfo& app);
     void completeOnboarding(bool openMixer);
     /// Sends the entry's preset and display name in the store's language, then shows the
     /// applied banner.

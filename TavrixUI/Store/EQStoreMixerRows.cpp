@@ -38,4 +38,33 @@ void EQStore::toggleAppPinned(const AudioAppInfo& app) {
     send(UICommand::ToggleAppPinned{{app.appKey, app.displayName}}, true);
 }
 
+void EQStore::toggleAppToneTray(const std::string& appKey) {
+    expandedToneAppKey.set(expandedToneAppKey() == appKey ? std::nullopt : std::optional<std::string>(appKey));
+    if (onMixerLayoutChanged) onMixerLayoutChanged();
+}
+
+void EQStore::toggleAppFocus(const AudioAppInfo& app) {
+    if (isAppExcluded(app)) return;
+    if (focusAppKey() == app.appKey) {
+        focusAppKey.set(std::nullopt);
+    } else {
+        soloAppKey.set(std::nullopt);
+        focusAppKey.set(app.appKey);
+    }
+    if (onMixerLayoutChanged) onMixerLayoutChanged();
+    send(UICommand::ToggleAppFocus{{app.appKey}}, true);
+}
+
+void EQStore::toggleAppSolo(const AudioAppInfo& app) {
+    if (isAppExcluded(app)) return;
+    if (soloAppKey() == app.appKey) {
+        soloAppKey.set(std::nullopt);
+    } else {
+        soloAppKey.set(app.appKey);
+        focusAppKey.set(std::nullopt);
+    }
+    if (onMixerLayoutChanged) onMixerLayoutChanged();
+    send(UICommand::ToggleAppSolo{{app.appKey}}, true);
+}
+
 } // namespace tavrix

@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/Model/AppRowState.hpp"
 
+#include "TavrixShared/Model/DirectExclusionCatalog.hpp"
 #include "TavrixShared/Support/Rounding.hpp"
 
 #include <algorithm>
@@ -23,6 +24,19 @@ bool isAppPinned(const EQStore& store, const AudioAppInfo& app) {
     if (app.isSystemGroup) return false;
     const auto found = store.mixerRules().find(app.appKey);
     return found != store.mixerRules().end() && found->second.isPinned == true;
+}
+
+bool isAppAutoExcluded(const EQStore& store, const AudioAppInfo& app) {
+    if (app.isSystemGroup || !store.autoExcludeDAWVoIP()) return false;
+    const auto found = store.mixerRules().find(app.appKey);
+    if (found != store.mixerRules().end() && found->second.isExcludedFromProcessing) return false;
+    return DirectExclusionCatalog::isKnownDAWOrVoIP(app.appKey);
+}
+
+bool isAppDucked(const EQStore& store, const AudioAppInfo& app) {
+    if (store.isAppExcluded(app) || store.soloAppKey()) return false;
+    if (store.focusAppKey() && *store.focusAppKey() != app.appKey) return true;
+    return store.isAutoDuckingActive() && !store.duckingExemptKeys.count(app.appKey);
 }
 
 AppRowValues appRowValues(const EQStore& store, const AudioAppInfo& app) {

@@ -13,6 +13,11 @@ bool isAppSilencedBySolo(const EQStore& store, const AudioAppInfo& app);
 /// Only by a stored rule that pins it; never the system group.
 bool isAppPinned(const EQStore& store, const AudioAppInfo& app);
 
+/// In direct mode only through the automatic exclusion of known workstation and call apps.
+bool isAppAutoExcluded(const EQStore& store, const AudioAppInfo& app);
+/// Turned down by another application's focus or by the core's automatic ducking.
+bool isAppDucked(const EQStore& store, const AudioAppInfo& app);
+
 struct AppRowValues {
     AppMixerRule rule;
     bool isExcluded = false;

@@ -1,4 +1,4 @@
-#include "Platform/Dispatch/Clock.hpp"
+#include "MixerRowFixture.hpp"
 #include "TavrixUI/Mixer/Model/AppRowState.hpp"
 
 #include <gtest/gtest.h>
@@ -9,35 +9,16 @@ using namespace tavrix;
 
 namespace {
 
-AudioAppInfo app(std::string key, bool playing = true, bool recent = false) {
-    AudioAppInfo a;
-    a.appKey = key;
-    a.displayName = key + " Name";
-    a.isRunningOutput = playing;
-    a.isRecentlyActive = recent;
-    return a;
-}
+AudioAppInfo app(std::string key, bool playing = true, bool recent = false) { return test::testApp(key, playing, recent); }
 
-struct RowFixture : ::testing::Test {
-    dispatch::FakeClock clock{1000.0};
-    dispatch::ScopedClock scoped{clock};
-    EQStore store;
-    std::vector<UIToCoreMessage::Command> sent;
-
-    RowFixture() {
-        store.onSendMessage = [this](const UIToCoreMessage& m) {
-            sent.push_back(std::get<UIToCoreMessage::Command>(m.value));
-        };
-    }
-    template <class C> const C& sentAs(size_t i) const { return std::get<C>(sent.at(i).command.value); }
+struct RowFixture : test::MixerStoreFixture {
+    template <class C> const C& sentAs(size_t i) const { return *MixerStoreFixture::sentAs<C>(i); }
     void storeRule(const AudioAppInfo& a, double volume, bool muted, std::optional<bool> excluded = std::nullopt) {
         AppMixerRule r = AppMixerRule::defaultRule(a.appKey, a.displayName);
         r.volume = volume;
         r.isMuted = muted;
         r.isExcludedFromProcessing = excluded;
-        auto rules = store.mixerRules();
-        rules[a.appKey] = r;
-        store.mixerRules.set(rules);
+        MixerStoreFixture::storeRule(r);
     }
 };
 
