@@ -110,6 +110,7 @@ void RowBadgeView::paintEvent(QPaintEvent*) {
 }
 
 AppHoverButton::AppHoverButton(QWidget* parent) : QAbstractButton(parent) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (onPress) onPress();

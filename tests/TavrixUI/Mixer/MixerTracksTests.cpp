@@ -1,3 +1,5 @@
+#include "TestPaths.hpp"
+#include "Platform/Bundle/Bundle.hpp"
 #include "MixerTrackTestSupport.hpp"
 #include "Platform/Dispatch/Clock.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
@@ -31,7 +33,10 @@ const ThemePalette darkPalette{ColorScheme::dark, AppThemeMode::dark, false};
 struct TrackTest : ::testing::Test {
     dispatch::FakeClock clock{1000.0};
     dispatch::ScopedClock scoped{clock};
-    TrackTest() { MasterVolumeTrack::easeSeconds = 0; }
+    TrackTest() {
+        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+        MasterVolumeTrack::easeSeconds = 0;
+    }
     ~TrackTest() override { MasterVolumeTrack::easeSeconds = 0.08; }
 };
 
