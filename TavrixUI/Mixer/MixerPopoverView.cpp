@@ -6,6 +6,7 @@
 #include "TavrixUI/Mixer/CompactAppMixerRowView.hpp"
 #include "TavrixUI/Mixer/MasterVolumeTrack.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
+#include "TavrixUI/Mixer/MixerPopoverSections.hpp"
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Mixer/Model/StandardColors.hpp"
 #include "TavrixShared/Model/PopoverLayoutMode.hpp"
@@ -29,17 +30,8 @@ MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent) : WindowRoot
     root_ = new QVBoxLayout(this);
     root_->setSizeConstraint(QLayout::SetNoConstraint);
 
-    header_ = new QWidget(this);
-    auto* header = new QHBoxLayout(header_);
-    header->setContentsMargins(0, 0, 0, 0);
-    header->setSpacing(6);
-    deviceName_ = new TextLine(header_);
-    header->addWidget(deviceName_, 1);
-    layoutButton_ = new PlainButton(header_);
-    layoutButton_->onPress = [this] {
-        store_.setPopoverMode(isCompact() ? PopoverLayoutMode::expanded : PopoverLayoutMode::compact);
-    };
-    header->addWidget(layoutButton_);
+    header_ = new MixerPopoverHeader(store, this);
+    header_->setCallbacks(&callbacks);
     root_->addWidget(header_);
 
     // The silent-tap permission banner (a shared piece still to come) goes here, compact, shown
@@ -48,6 +40,9 @@ MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent) : WindowRoot
     silentTapSlot_->setObjectName("silentTapBannerSlot");
     silentTapSlot_->hide();
     root_->addWidget(silentTapSlot_);
+    engineBanner_ = new MixerBanner(this);
+    engineBanner_->onButton = [this] { M::overrideSurroundToStereo(store_); };
+    root_->addWidget(engineBanner_);
 
     masterCard_ = new CardFrame(this);
     auto* master = new QHBoxLayout(masterCard_);
@@ -70,6 +65,20 @@ MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent) : WindowRoot
     };
     master->addWidget(masterReadout_);
     root_->addWidget(masterCard_);
+
+    sectionHeader_ = new MixerSectionHeader(store, this);
+    root_->addWidget(sectionHeader_);
+    appBanner_ = new MixerBanner(this);
+    appBanner_->onButton = [this] {
+        if (M::bannerSlot(store_) == M::BannerSlot::solo)
+            store_.clearAppSoloAndSend();
+        else
+            store_.clearAppFocusAndSend();
+    };
+    root_->addWidget(appBanner_);
+    pausedBanner_ = new MixerBanner(this);
+    pausedBanner_->onButton = [this] { store_.setMixerEnabled(true); };
+    root_->addWidget(pausedBanner_);
 
     list_ = new QScrollArea(this);
     list_->setFrameShape(QFrame::NoFrame);
@@ -143,16 +152,27 @@ void MixerPopoverView::refresh() {
     root_->setContentsMargins(pad, pad, pad, pad);
     root_->setSpacing(compact ? 9 : 10);
 
-    deviceName_->setText(QString::fromStdString(store_.currentDeviceName()));
-    deviceName_->setStyle(11.5, 600, pal.primaryInk());
-    PlainButtonLook layoutLook;
-    layoutLook.symbol = compact ? "rectangle.expand.vertical" : "rectangle.compress.vertical";
-    layoutLook.symbolSize = 11;
-    layoutLook.ink = pal.labelInk();
-    layoutLook.fill = pal.controlFill();
-    layoutLook.outline = pal.controlStroke();
-    layoutLook.size = QSize(26, 22);
-    layoutButton_->setLook(layoutLook);
+    header_->refresh(pal, reduceTransparency_);
+    const auto engine = engineBannerLook(store_, pal);
+    engineBanner_->setVisible(engine.has_value());
+    if (engine) engineBanner_->setLook(*engine);
+    sectionHeader_->setVisible(!compact);
+    if (!compact) sectionHeader_->refresh(pal);
+    switch (M::bannerSlot(store_)) {
+    case M::BannerSlot::solo:
+        appBanner_->setLook(soloBannerLook(*M::soloedAppName(store_), store_, pal));
+        appBanner_->show();
+        break;
+    case M::BannerSlot::focus:
+        appBanner_->setLook(focusBannerLook(*M::focusedAppName(store_), store_, pal));
+        appBanner_->show();
+        break;
+    case M::BannerSlot::none:
+        appBanner_->hide();
+        break;
+    }
+    pausedBanner_->setVisible(!compact && M::showsPausedBanner(store_));
+    if (pausedBanner_->isVisibleTo(this)) pausedBanner_->setLook(pausedBannerLook(store_, pal));
 
     refreshMaster();
     refreshList();
@@ -237,7 +257,7 @@ void MixerPopoverView::refreshList() {
     list_->setVisible(!empty);
     const double listHeight = compact ? M::compactListHeight(apps.size(), h) : M::expandedListHeight(store_, h);
     list_->setFixedHeight(static_cast<int>(std::lround(listHeight)));
-    list_->setVerticalScrollBarPolicy(compact && apps.size() <= 4 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    list_->setVerticalScrollBarPolicy(apps.size() <= 4 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
 
     emptyCard_->setVisible(empty);
     const ThemePalette pal = palette();

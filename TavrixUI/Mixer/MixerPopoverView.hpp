@@ -7,6 +7,7 @@
 
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Common/WindowRootView.hpp"
+#include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <map>
@@ -19,6 +20,9 @@ namespace tavrix {
 
 class AppRowBase;
 class MasterVolumeTrack;
+class MixerBanner;
+class MixerPopoverHeader;
+class MixerSectionHeader;
 class PlainButton;
 class TextLine;
 
@@ -33,6 +37,9 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
+    /// What the gear menu and the sections open; set by the shell.
+    MixerPopoverModel::PopoverCallbacks callbacks;
+
     bool isCompact() const { return store_.popoverMode() == PopoverLayoutMode::compact; }
     ThemePalette palette() const { return {scheme_, store_.themeMode(), reduceTransparency_}; }
     MasterVolumeTrack* masterTrack() const { return masterTrack_; }
@@ -44,6 +51,11 @@ public:
     PlainButton* showAllButton() const { return showAll_; }
     /// Where the silent-tap permission banner goes once it exists.
     QWidget* silentTapBannerSlot() const { return silentTapSlot_; }
+    MixerPopoverHeader* header() const { return header_; }
+    MixerSectionHeader* sectionHeader() const { return sectionHeader_; }
+    MixerBanner* engineBanner() const { return engineBanner_; }
+    MixerBanner* appBanner() const { return appBanner_; }
+    MixerBanner* pausedBanner() const { return pausedBanner_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -58,10 +70,12 @@ private:
     bool reduceTransparency_ = false;
     HapticPlayer haptics_;
     QVBoxLayout* root_;
-    QWidget* header_;
-    TextLine* deviceName_;
-    PlainButton* layoutButton_;
+    MixerPopoverHeader* header_;
     QWidget* silentTapSlot_;
+    MixerBanner* engineBanner_;
+    MixerSectionHeader* sectionHeader_;
+    MixerBanner* appBanner_;
+    MixerBanner* pausedBanner_;
     QWidget* masterCard_;
     PlainButton* masterMute_;
     MasterVolumeTrack* masterTrack_;

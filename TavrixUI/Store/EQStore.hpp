@@ -349,6 +349,8 @@ public:
     /// Nothing for an application in direct mode; focus and solo exclude each other.
     void toggleAppFocus(const AudioAppInfo& app);
     void toggleAppSolo(const AudioAppInfo& app);
+    /// Every rule, solo and focus go at once, without asking; one command, marked.
+    void resetAllMixerRules();
     void completeOnboarding(bool openMixer);
     /// Sends the entry's preset and display name in the store's language, then shows the
     /// applied banner.

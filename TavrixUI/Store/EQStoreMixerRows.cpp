@@ -67,4 +67,12 @@ void EQStore::toggleAppSolo(const AudioAppInfo& app) {
     send(UICommand::ToggleAppSolo{{app.appKey}}, true);
 }
 
+void EQStore::resetAllMixerRules() {
+    mixerRules.set({});
+    soloAppKey.set(std::nullopt);
+    focusAppKey.set(std::nullopt);
+    if (onMixerLayoutChanged) onMixerLayoutChanged();
+    send(UICommand::ResetAllMixerRules{}, true);
+}
+
 } // namespace tavrix

@@ -1,7 +1,10 @@
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 
 #include "TavrixUI/Mixer/Model/StandardColors.hpp"
+#include "TavrixShared/Model/HiResSampleRateFormatter.hpp"
 #include "TavrixShared/Services/L10n.hpp"
+
+#include <cstdio>
 #include "TavrixShared/Support/Rounding.hpp"
 
 #include <algorithm>
@@ -52,8 +55,9 @@ std::vector<AudioAppInfo> compactVisibleApps(const EQStore& store) {
 
 int masterPercentage(const EQStore& store) {
     if (store.masterMuted()) return 0;
-    const double v = std::isfinite(store.masterVolume()) ? double(store.masterVolume()) : 1.0;
-    return static_cast<int>(roundHalfAwayFromZero(v * 100));
+    // The volume is a Float: scaled in Float, 0.005 gives exactly half a percent and rounds up.
+    const float v = std::isfinite(store.masterVolume()) ? store.masterVolume() : 1.0f;
+    return static_cast<int>(roundHalfAwayFromZero(double(v * 100.0f)));
 }
 
 std::string masterVolumeIcon(const EQStore& store) {
@@ -92,5 +96,190 @@ void resetMasterVolume(EQStore& store) {
     if (store.masterMuted()) toggleMasterMute(store);
     if (store.isSoftwareMasterVolumeActive()) store.setMasterVolume(1.0f);
 }
+
+std::optional<std::string> deviceBadgeText(const EQStore& store, bool compact) {
+    if (compact) return std::nullopt;
+    return HiResSampleRateFormatter::badgeText(store.currentSampleRate(), store.language());
+}
+
+std::string deviceTooltip(const EQStore& store) {
+    const AppLanguage lang = store.language();
+    const double rate = store.currentSampleRate();
+    if (HiResSampleRateFormatter::badgeText(rate, lang))
+        return store.currentDeviceName() + " \u00B7 " + formatLocalized(L10nKey::hiResTooltipFormat, lang, rate / 1000);
+    char khz[48];
+    std::snprintf(khz, sizeof khz, "%.1f kHz", std::isfinite(rate) ? rate / 1000 : 0.0);
+    return L10n::tr(L10nKey::deviceSelectorTooltip, lang) + ": " + store.currentDeviceName() + " (" + khz + ")";
+}
+
+std::vector<PillMenuItem> outputDeviceMenuItems(EQStore& store) {
+    std::vector<PillMenuItem> items;
+    EQStore* s = &store;
+    for (const AudioDeviceInfo& d : store.outputDevices()) {
+        PillMenuItem::Action a;
+        a.title = d.name;
+        a.icon = std::string(d.symbolName());
+        a.checked = d.id == store.defaultOutputDeviceID();
+        const uint32_t id = d.id;
+        a.handler = [s, id] { s->send(UICommand::SelectOutputDevice{id}, false); };
+        items.push_back({std::move(a)});
+    }
+    if (store.outputDevices().size() < 2) {
+        items.push_back({PillMenuItem::Separator{}});
+        items.push_back({PillMenuItem::Header{L10n::tr(L10nKey::noExtraOutputDevices, store.language())}});
+    }
+    return items;
+}
+
+bool hasCustomizedRules(const EQStore& store) {
+    for (const auto& [key, rule] : store.mixerRules())
+        if (rule.isCustomized()) return true;
+    return false;
+}
+
+namespace {
+
+PillMenuItem action(std::string title, std::string icon, std::function<void()> handler, bool enabled = true,
+                    bool checked = false, bool destructive = false) {
+    PillMenuItem::Action a;
+    a.title = std::move(title);
+    a.icon = std::move(icon);
+    a.handler = std::move(handler);
+    a.enabled = enabled;
+    a.checked = checked;
+    a.destructive = destructive;
+    return {std::move(a)};
+}
+
+struct ThemeRow {
+    AppThemeMode mode;
+    L10nKey title;
+    const char* symbol;
+};
+constexpr ThemeRow themeRows[] = {{AppThemeMode::system, L10nKey::themeSystem, "circle.lefthalf.filled"},
+                                  {AppThemeMode::light, L10nKey::themeLight, "sun.max.fill"},
+                                  {AppThemeMode::dark, L10nKey::themeDark, "moon.fill"},
+                                  {AppThemeMode::graphite, L10nKey::themeGraphite, "circle.fill"}};
+
+} // namespace
+
+std::vector<PillMenuItem> gearMenuItems(EQStore& store, const PopoverCallbacks& cb) {
+    const AppLanguage lang = store.language();
+    auto tr = [lang](L10nKey k) { return L10n::tr(k, lang); };
+    EQStore* s = &store;
+    const bool on = store.isOn(), bypassed = store.isBypassed(), mixer = store.mixerEnabled();
+    const bool compact = store.popoverMode() == PopoverLayoutMode::compact;
+    std::vector<PillMenuItem> items;
+    items.push_back(action(tr(L10nKey::openEQMenuItem), "slider.horizontal.3", [cb] {
+        if (cb.onOpenEQ) cb.onOpenEQ();
+    }));
+    items.push_back(action(tr(mixer ? L10nKey::pauseMixerMenuItem : L10nKey::resumeMixerMenuItem),
+                           mixer ? "pause.circle" : "play.circle", [s, mixer] { s->setMixerEnabled(!mixer); }, on));
+    const bool active = on && !bypassed;
+    items.push_back(action(tr(active ? L10nKey::eqOff : L10nKey::eqOn), active ? "waveform.path.ecg" : "waveform.path",
+                           [s, bypassed] { s->setBypass(!bypassed); }, on));
+    items.push_back({PillMenuItem::Separator{}});
+
+    PillMenuItem::Submenu layout{tr(L10nKey::popoverModeMenuTitle),
+                                 compact ? "rectangle.compress.vertical" : "rectangle.expand.vertical", {}};
+    layout.items.push_back(action(tr(L10nKey::popoverModeCompact), "rectangle.compress.vertical",
+                                  [s] { s->setPopoverMode(PopoverLayoutMode::compact); }, true, compact));
+    layout.items.push_back(action(tr(L10nKey::popoverModeExpanded), "rectangle.expand.vertical",
+                                  [s] { s->setPopoverMode(PopoverLayoutMode::expanded); }, true, !compact));
+    items.push_back({std::move(layout)});
+    PillMenuItem::Submenu theme{tr(L10nKey::themeMenuTitle), "", {}};
+    for (const ThemeRow& row : themeRows) {
+        if (row.mode == store.themeMode()) theme.icon = row.symbol;
+        const AppThemeMode mode = row.mode;
+        theme.items.push_back(action(tr(row.title), row.symbol, [s, mode] { s->setThemeMode(mode); }, true,
+                                     mode == store.themeMode()));
+    }
+    items.push_back({std::move(theme)});
+    items.push_back({PillMenuItem::Separator{}});
+
+    if (cb.onOpenAutoScenes || cb.onOpenSettings)
+        items.push_back(action(tr(L10nKey::autoScenesMenuItem), "sparkles.tv", [cb] {
+            if (cb.onOpenAutoScenes)
+                cb.onOpenAutoScenes();
+            else
+                cb.onOpenSettings(SettingsTab::audio);
+        }, true, store.autoAppScenesEnabled()));
+    if (cb.onOpenSettings)
+        items.push_back(action(tr(L10nKey::settingsMenuItem) + "   \u2318,", "gearshape",
+                               [cb] { cb.onOpenSettings(SettingsTab::general); }));
+    if (cb.onOpenDiagnostics) items.push_back(action(tr(L10nKey::diagnosticsMenuItem), "stethoscope", cb.onOpenDiagnostics));
+    if (cb.onOpenOnboarding)
+        items.push_back(action(tr(L10nKey::setupGuideMenuItem), "checkmark.shield", [cb] { cb.onOpenOnboarding(0, false); }));
+    if (cb.onOpenAbout) items.push_back(action(tr(L10nKey::aboutMenuItem), "info.circle", cb.onOpenAbout));
+    items.push_back({PillMenuItem::Separator{}});
+    if (hasCustomizedRules(store))
+        items.push_back(action(tr(L10nKey::resetAppsItem), "arrow.counterclockwise", [s] { s->resetAllMixerRules(); }));
+    items.push_back(action(tr(on ? L10nKey::disableEngineMenuItem : L10nKey::enableEngineMenuItem),
+                           on ? "power.circle" : "bolt.circle", [s, on] { s->setEnabled(!on); }));
+    items.push_back({PillMenuItem::Separator{}});
+    items.push_back(action(tr(L10nKey::quitItem), "xmark.circle", [s] { s->sendBareCommand(UICommand::QuitApplication{}); },
+                           true, false, true));
+    return items;
+}
+
+namespace {
+
+std::string nameForKey(const EQStore& store, const std::string& key) {
+    if (key == AudioAppInfo::systemGroupKey) return L10n::tr(L10nKey::systemAndOther, store.language());
+    for (const AudioAppInfo& app : store.audioApps())
+        if (app.appKey == key) return app.displayName;
+    return key;
+}
+
+} // namespace
+
+std::optional<std::string> soloedAppName(const EQStore& store) {
+    if (!store.soloAppKey()) return std::nullopt;
+    return nameForKey(store, *store.soloAppKey());
+}
+
+std::optional<std::string> focusedAppName(const EQStore& store) {
+    if (store.soloAppKey() || !store.focusAppKey()) return std::nullopt;
+    return nameForKey(store, *store.focusAppKey());
+}
+
+BannerSlot bannerSlot(const EQStore& store) {
+    if (soloedAppName(store)) return BannerSlot::solo;
+    if (focusedAppName(store)) return BannerSlot::focus;
+    return BannerSlot::none;
+}
+
+void toggleMixerAction(EQStore& store) {
+    if (store.isOn()) {
+        store.setMixerEnabled(!store.mixerEnabled());
+        return;
+    }
+    store.setEnabled(true);
+    if (!store.mixerEnabled()) store.setMixerEnabled(true);
+}
+
+bool isMixerActive(const EQStore& store) { return store.isOn() && store.mixerEnabled(); }
+
+std::optional<DuckingBadge> duckingBadge(const EQStore& store, const ThemePalette& palette) {
+    if (!store.isAutoDuckingActive() || store.soloAppKey()) return std::nullopt;
+    const AppLanguage lang = store.language();
+    if (store.warmDuckingEnabled())
+        return DuckingBadge{L10n::tr(L10nKey::warmDuckingActiveBadge, lang), palette.accentViolet(),
+                            palette.accentViolet().opacity(0.16), palette.accentViolet().opacity(0.32)};
+    return DuckingBadge{L10n::tr(L10nKey::autoDuckingActiveBadge, lang), palette.warningInk(), palette.warningFill(),
+                        palette.warningStroke()};
+}
+
+bool showsResetAll(const EQStore& store) {
+    return hasCustomizedRules(store) || store.soloAppKey() || store.focusAppKey();
+}
+
+void overrideSurroundToStereo(EQStore& store) {
+    if (store.surroundPolicy() == SurroundAudioPolicy::stereoEQPassThrough) return;
+    store.surroundPolicy.set(SurroundAudioPolicy::stereoEQPassThrough);
+    store.send(UICommand::SetSurroundPolicy{SurroundAudioPolicy::stereoEQPassThrough}, false);
+}
+
+bool showsPausedBanner(const EQStore& store) { return store.isOn() && !store.mixerEnabled(); }
 
 } // namespace tavrix::MixerPopoverModel

@@ -105,6 +105,10 @@ TEST(ShippedTexts, EnglishTextsFitTheArgumentsTheirCallersPass) {
         {K::muteAppTooltip, {s}},
         {K::unmuteAppTooltip, {s}},
         {K::routeAppTooltip, {s}},
+        {K::exclusiveBypassBanner, {s}},
+        {K::surroundBypassBanner, {i, s}},
+        {K::hiResTooltipFormat, {d}},
+        {K::helpAccessibilityFormat, {s}},
     };
     for (const auto& row : rows) {
         for (int64_t count : {int64_t(1), int64_t(2)}) {
