@@ -359,6 +359,21 @@ public:
     /// bundle identifier and name of an acceptable choice.
     void presentApplicationPicker(std::optional<std::string> directory,
                                   std::function<void(const std::string& bundleIdentifier, const std::string& name)> onPick);
+    // The mixer rows' actions on one application (rule edits are optimistic, then one command).
+    /// Nothing for the system group; sends unmarked and changes nothing locally.
+    void toggleAppExcluded(const AudioAppInfo& app);
+    void toggleAppMute(const AudioAppInfo& app);
+    /// Clamped to 0...2, within 0.025 of unity exactly 1; a volume above 0.005 unmutes.
+    void setAppVolume(double volume, const AudioAppInfo& app);
+    /// Nothing for the system group; pins, or unpins to unset.
+    void toggleAppPinned(const AudioAppInfo& app);
+    /// One tone tray open at a time; UI state only, nothing is sent.
+    void toggleAppToneTray(const std::string& appKey);
+    /// Nothing for an application in direct mode; focus and solo exclude each other.
+    void toggleAppFocus(const AudioAppInfo& app);
+    void toggleAppSolo(const AudioAppInfo& app);
+    /// Every rule, solo and focus go at once, without asking; one command, marked.
+    void resetAllMixerRules();
     void completeOnboarding(bool openMixer);
     /// Sends the entry's preset and display name in the store's language, then shows the
     /// applied banner.

@@ -94,6 +94,21 @@ TEST(ShippedTexts, EnglishTextsFitTheArgumentsTheirCallersPass) {
         {K::refBandBandPassFormat, {i}},
         {K::refBandAllPassFormat, {i}},
         {K::refBandAirFormat, {i}},
+        {K::accessibilityAppVolume, {s}},
+        {K::appOutputHeader, {s}},
+        {K::appSceneMenuForAppFormat, {s}},
+        {K::appSoloActiveBanner, {s}},
+        {K::appSoloTooltip, {s}},
+        {K::appUnsoloTooltip, {s}},
+        {K::focusAppTooltip, {s}},
+        {K::focusBubbleActiveBanner, {s}},
+        {K::muteAppTooltip, {s}},
+        {K::unmuteAppTooltip, {s}},
+        {K::routeAppTooltip, {s}},
+        {K::exclusiveBypassBanner, {s}},
+        {K::surroundBypassBanner, {i, s}},
+        {K::hiResTooltipFormat, {d}},
+        {K::helpAccessibilityFormat, {s}},
     };
     for (const auto& row : rows) {
         for (int64_t count : {int64_t(1), int64_t(2)}) {
