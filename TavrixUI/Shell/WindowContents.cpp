@@ -5,6 +5,7 @@
 #include "TavrixUI/Common/WindowContentRegistry.hpp"
 #include "TavrixUI/Editor/EQEditorView.hpp"
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
 
 #include <QVBoxLayout>
 
@@ -12,7 +13,12 @@ namespace tavrix {
 
 void registerWindowContents(WindowContentRegistry& registry) {
     registry.registerWindow(UIWindowKind::editor, [](const WindowContentContext& c) -> WindowRootView* {
-        return new EQEditorView(c.store, c.title);
+        auto* editor = new EQEditorView(c.store);
+        EQStore& store = c.store;
+        editor->onOpenMixer = [&store] {
+            if (store.onSendMessage) store.onSendMessage(UIToCoreMessage{UIToCoreMessage::RequestShowMixer{}});
+        };
+        return editor;
     });
     registry.registerMixerPanel([](const WindowContentContext& c) -> WindowRootView* {
         return new MixerPopoverView(c.store);
