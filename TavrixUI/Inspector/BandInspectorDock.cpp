@@ -3,7 +3,8 @@
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Common/SymbolCatalog.hpp"
+#include "TavrixUI/Inspector/DockHeaderBar.hpp"
+#include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -23,9 +24,6 @@ namespace {
 constexpr double promptSymbolSize = 12;
 constexpr double promptSpacing = 8;
 
-// The symbol catalogue may not map the tap symbol yet; the pointing hand stands in for it.
-std::string_view promptSymbol() { return SymbolCatalog::canLoad("hand.tap") ? "hand.tap" : "hand.raised"; }
-
 // The card shown for a preset without bands.
 class EmptyBandCard final : public QWidget {
 public:
@@ -36,8 +34,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        const QPainterPath shape = roundedPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
         p.fillPath(shape, toQColor(palette.panelFill()));
         p.strokePath(shape, QPen(toQColor(palette.panelStroke()), 0.85));
     }
@@ -69,8 +66,8 @@ void BandSelectPrompt::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double midY = height() / 2.0;
-    SymbolCatalog::paint(p, QRectF(0, midY - promptSymbolSize / 2, promptSymbolSize, promptSymbolSize), promptSymbol(),
-                         toQColor(palette_.faintInk()));
+    paintDockSymbol(p, QRectF(0, midY - promptSymbolSize / 2, promptSymbolSize, promptSymbolSize), "hand.tap",
+                    toQColor(palette_.faintInk()));
     p.setFont(uiFont(11, QFont::Medium));
     p.setPen(toQColor(palette_.mutedInk()));
     p.drawText(QRectF(promptSymbolSize + promptSpacing, 0, width() - promptSymbolSize - promptSpacing, height()),
@@ -84,9 +81,8 @@ BandInspectorDock::BandInspectorDock(EQStore& store, EQEditorLocalState& local, 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    header_ = new QHBoxLayout;
-    header_->setSpacing(6);
-    column->addLayout(header_);
+    header_ = new DockHeaderBar(store, [this](EQBandViewMode mode) { setViewMode(mode); }, this);
+    column->addWidget(header_);
 
     card_ = new SelectedBandCard(store, haptics, this);
     column->addWidget(card_);
@@ -113,12 +109,12 @@ BandInspectorDock::BandInspectorDock(EQStore& store, EQEditorLocalState& local, 
     list_->viewport()->setAutoFillBackground(false);
     auto* rowsHost = new QWidget;
     rowsHost->setObjectName("bandListRows");
-    rowsHost->setAutoFillBackground(false);
     rows_ = new QVBoxLayout(rowsHost);
     rows_->setContentsMargins(0, 2, 0, 2);
     rows_->setSpacing(6);
     rows_->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     list_->setWidget(rowsHost);
+    rowsHost->setAutoFillBackground(false);
     column->addWidget(list_);
 
     bridge_ = std::make_unique<EQStoreBridge>(store.notifier);
@@ -146,6 +142,7 @@ void BandInspectorDock::refresh() {
     const ThemePalette pal = palette();
     const auto& bands = store_.preset().bands;
     const std::optional<size_t> index = selectedIndex();
+    header_->refresh(pal, local_.bandViewMode());
     QWidget* next;
     if (local_.bandViewMode() == EQBandViewMode::list) {
         next = list_;

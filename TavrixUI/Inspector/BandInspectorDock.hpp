@@ -23,6 +23,7 @@ namespace tavrix {
 class EQStore;
 class EQStoreBridge;
 class HapticPlayer;
+class DockHeaderBar;
 class SelectedBandCard;
 
 /// The prompt of the empty card: a tap symbol and the select text.
@@ -63,7 +64,7 @@ public:
     /// Sets the view mode, animating the swap between card and list.
     void setViewMode(EQBandViewMode mode);
 
-    QHBoxLayout* headerBar() const { return header_; }
+    DockHeaderBar* headerBar() const { return header_; }
     SelectedBandCard* card() const { return card_; }
     QWidget* emptyCard() const { return empty_; }
     QScrollArea* listScroll() const { return list_; }
@@ -80,7 +81,7 @@ private:
     bool reduceTransparency_ = false;
     std::unique_ptr<EQStoreBridge> bridge_;
     std::unique_ptr<EQStoreBridge> modeBridge_;
-    QHBoxLayout* header_;
+    DockHeaderBar* header_;
     SelectedBandCard* card_;
     QWidget* empty_;
     BandSelectPrompt* prompt_;

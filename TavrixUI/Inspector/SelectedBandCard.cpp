@@ -2,6 +2,8 @@
 
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Inspector/BandHeaderButtons.hpp"
+#include "TavrixUI/Inspector/BandValueBlock.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -119,7 +121,7 @@ void BandTitleButton::paintEvent(QPaintEvent*) {
 }
 
 SelectedBandCard::SelectedBandCard(EQStore& store, HapticPlayer& haptics, QWidget* parent)
-    : QWidget(parent), store_(store), haptics_(haptics) {
+    : QWidget(parent), store_(store) {
     setObjectName("selectedBandCard");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 10);
@@ -134,14 +136,22 @@ SelectedBandCard::SelectedBandCard(EQStore& store, HapticPlayer& haptics, QWidge
     top->addWidget(title_);
     top->addSpacing(4);
     top->addStretch(1);
-    typeStrip_ = new QHBoxLayout;
-    typeStrip_->setSpacing(0);
-    top->addLayout(typeStrip_);
+    typeStrip_ = new FilterTypeStrip(store, this);
+    top->addWidget(typeStrip_);
     top->addSpacing(4);
     top->addStretch(1);
-    headerButtons_ = new QHBoxLayout;
-    headerButtons_->setSpacing(5);
-    top->addLayout(headerButtons_);
+    auto* buttons = new QHBoxLayout;
+    // The round buttons leave room for their glow; the row's spacing takes that back.
+    buttons->setSpacing(5 - 8);
+    enable_ = new BandRoundButton(BandRoundButtonKind::enable, this);
+    solo_ = new BandRoundButton(BandRoundButtonKind::solo, this);
+    remove_ = new BandRoundButton(BandRoundButtonKind::remove, this);
+    QObject::connect(enable_, &QAbstractButton::clicked, this,
+                     [this] { DockBandActions::toggleBandEnabled(store_, content_.band.id); });
+    QObject::connect(solo_, &QAbstractButton::clicked, this, [this] { store_.toggleBandSolo(content_.band.id); });
+    QObject::connect(remove_, &QAbstractButton::clicked, this, [this] { store_.removeBand(content_.band.id); });
+    for (BandRoundButton* b : {enable_, solo_, remove_}) buttons->addWidget(b);
+    top->addLayout(buttons);
     column->addLayout(top);
 
     auto* divider = new CardDivider(this);
@@ -151,6 +161,10 @@ SelectedBandCard::SelectedBandCard(EQStore& store, HapticPlayer& haptics, QWidge
 
     valueRow_ = new QHBoxLayout;
     valueRow_->setSpacing(10);
+    frequency_ = new BandValueBlock(store, haptics, DockQuantity::frequency, this);
+    gain_ = new BandValueBlock(store, haptics, DockQuantity::gain, this);
+    q_ = new BandValueBlock(store, haptics, DockQuantity::q, this);
+    for (BandValueBlock* b : {frequency_, gain_, q_}) valueRow_->addWidget(b, 1);
     column->addLayout(valueRow_);
 }
 
@@ -158,6 +172,9 @@ void SelectedBandCard::setContent(const BandCardContent& content) {
     if (content == content_) return;
     content_ = content;
     title_->setContent(content);
+    typeStrip_->setContent(content);
+    for (BandRoundButton* b : {enable_, solo_, remove_}) b->setContent(content);
+    for (BandValueBlock* b : {frequency_, gain_, q_}) b->setContent(content);
     // The platform's separator colour, then the card's own opacity for it.
     const bool light = content.palette.isLightAppearance();
     static_cast<CardDivider*>(divider_)->color =

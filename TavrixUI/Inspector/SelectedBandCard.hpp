@@ -15,7 +15,10 @@ class QHBoxLayout;
 
 namespace tavrix {
 
+class BandRoundButton;
+class BandValueBlock;
 class EQStore;
+class FilterTypeStrip;
 class HapticPlayer;
 
 /// What the card shows: one band of the store's preset at its position.
@@ -56,9 +59,14 @@ public:
     void setContent(const BandCardContent& content);
     const BandCardContent& content() const { return content_; }
     BandTitleButton* titleButton() const { return title_; }
-    /// Slots the card's top row and value row keep for their controls.
-    QHBoxLayout* typeStripSlot() const { return typeStrip_; }
-    QHBoxLayout* headerButtonsSlot() const { return headerButtons_; }
+    FilterTypeStrip* typeStrip() const { return typeStrip_; }
+    BandRoundButton* enableButton() const { return enable_; }
+    BandRoundButton* soloButton() const { return solo_; }
+    BandRoundButton* removeButton() const { return remove_; }
+    BandValueBlock* frequencyBlock() const { return frequency_; }
+    BandValueBlock* gainBlock() const { return gain_; }
+    BandValueBlock* qBlock() const { return q_; }
+    /// The value row; the dynamic-EQ block follows the three value blocks.
     QHBoxLayout* valueRow() const { return valueRow_; }
 
 protected:
@@ -66,12 +74,16 @@ protected:
 
 private:
     EQStore& store_;
-    HapticPlayer& haptics_;
     BandCardContent content_;
     BandTitleButton* title_;
     QWidget* divider_;
-    QHBoxLayout* typeStrip_;
-    QHBoxLayout* headerButtons_;
+    FilterTypeStrip* typeStrip_;
+    BandRoundButton* enable_;
+    BandRoundButton* solo_;
+    BandRoundButton* remove_;
+    BandValueBlock* frequency_;
+    BandValueBlock* gain_;
+    BandValueBlock* q_;
     QHBoxLayout* valueRow_;
 };
 

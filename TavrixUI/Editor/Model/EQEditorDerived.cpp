@@ -1,19 +1,12 @@
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
 
+#include "TavrixUI/Inspector/Model/SystemColors.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 namespace tavrix {
-
-namespace {
-
-// The platform's system colours, the same in every appearance.
-constexpr PaletteColor systemRed{1.0, 0.231, 0.188, 1};
-constexpr PaletteColor systemGray{0.557, 0.557, 0.576, 1};
-
-} // namespace
 
 bool isEQAudiblyActive(bool isOn, bool isBypassed, bool isMomentaryBypassed) {
     return isOn && !isBypassed && !isMomentaryBypassed;
@@ -35,9 +28,9 @@ PaletteColor engineStatusColor(const EngineState& state, const ThemePalette& pal
                                std::is_same_v<S, EngineState::SurroundBypass>)
                 return palette.accentBlue();
             else if constexpr (std::is_same_v<S, EngineState::Error>)
-                return systemRed;
+                return SystemColors::red;
             else if constexpr (std::is_same_v<S, EngineState::Off>)
-                return systemGray;
+                return SystemColors::gray;
             else
                 return palette.accentOrange();
         },

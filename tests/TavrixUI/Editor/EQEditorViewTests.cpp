@@ -1,3 +1,4 @@
+#include "../Graph/Model/GraphBands.hpp"
 #include "EditorTestFixture.hpp"
 
 #include "TavrixUI/Common/PaletteColors.hpp"
@@ -19,15 +20,6 @@ using namespace tavrix;
 using namespace tavrix::test;
 
 namespace {
-
-EQBand band(FilterType type, double freq, double gain) {
-    EQBand b;
-    b.id = UUID::random();
-    b.type = type;
-    b.freq = freq;
-    b.gain = gain;
-    return b;
-}
 
 } // namespace
 
@@ -119,8 +111,8 @@ TEST(EQEditorView, ScreenshotsOfTheEditorInGraphiteAndLightForPeopleToLookAt) {
                               std::pair{"editor-light", AppThemeMode::light}}) {
         EditorFixture f(mode);
         EQPreset p = EQPreset::flat();
-        p.bands = {band(FilterType::lowshelf, 90, 4), band(FilterType::peaking, 400, -3),
-                   band(FilterType::peaking, 2500, 3), band(FilterType::highshelf, 9000, -2)};
+        p.bands = {graphBand(FilterType::lowshelf, 90, 4), graphBand(FilterType::peaking, 400, -3),
+                   graphBand(FilterType::peaking, 2500, 3), graphBand(FilterType::highshelf, 9000, -2)};
         f.store.preset.set(p);
         f.store.selectedBandID.set(p.bands[2].id);
         QApplication::processEvents();
@@ -132,7 +124,7 @@ TEST(BandInspectorDock, TheCardShowsTheSelectedBandOrTheFirstAndTheEmptyCardOnly
     EditorFixture f;
     BandInspectorDock* dock = f.view->dock();
     EQPreset p = EQPreset::flat();
-    p.bands = {band(FilterType::peaking, 100, 2), band(FilterType::peaking, 1000, -2), band(FilterType::notch, 4000, 0)};
+    p.bands = {graphBand(FilterType::peaking, 100, 2), graphBand(FilterType::peaking, 1000, -2), graphBand(FilterType::notch, 4000, 0)};
     f.store.preset.set(p);
     f.store.selectedBandID.set(p.bands[1].id);
     EXPECT_TRUE(dock->card()->isVisible());
@@ -159,7 +151,7 @@ TEST(BandInspectorDock, TheCardShowsTheSelectedBandOrTheFirstAndTheEmptyCardOnly
 TEST(BandInspectorDock, TheTitleButtonSwitchesTheBandOffAsOneUndoStepAndItsBadgeDims) {
     EditorFixture f;
     EQPreset p = EQPreset::flat();
-    p.bands = {band(FilterType::peaking, 100, 2), band(FilterType::peaking, 1000, -2), band(FilterType::peaking, 4000, 1)};
+    p.bands = {graphBand(FilterType::peaking, 100, 2), graphBand(FilterType::peaking, 1000, -2), graphBand(FilterType::peaking, 4000, 1)};
     f.store.preset.set(p);
     f.store.selectedBandID.set(p.bands[2].id);
     QApplication::processEvents();
@@ -185,9 +177,9 @@ TEST(BandInspectorDock, TheTitleButtonSwitchesTheBandOffAsOneUndoStepAndItsBadge
 TEST(BandInspectorDock, ScreenshotOfTheSelectedBandCard) {
     EditorFixture f;
     EQPreset p = EQPreset::flat();
-    p.bands = {band(FilterType::lowshelf, 90, 4), band(FilterType::peaking, 2500, 3)};
+    p.bands = {graphBand(FilterType::lowshelf, 90, 4), graphBand(FilterType::peaking, 2500, 3)};
     f.store.preset.set(p);
     f.store.selectedBandID.set(p.bands[1].id);
     QApplication::processEvents();
-    writeScreenshot("dock-card", *f.view->dock());
+    writeScreenshot("dock-card", f.view->grab(f.view->dock()->geometry().adjusted(-8, -8, 8, 8)).toImage());
 }

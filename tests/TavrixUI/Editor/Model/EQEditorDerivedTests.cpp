@@ -1,3 +1,4 @@
+#include "../../Graph/Model/GraphBands.hpp"
 #include "TavrixUI/Editor/Model/DeletePresetConfirmation.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
@@ -10,6 +11,7 @@
 #include <filesystem>
 
 using namespace tavrix;
+using namespace tavrix::test;
 
 namespace {
 
@@ -30,13 +32,6 @@ struct StoreFixture {
     EQStore store;
     std::vector<UIToCoreMessage> sent;
 };
-
-EQBand band(double freq) {
-    EQBand b;
-    b.id = UUID::random();
-    b.freq = freq;
-    return b;
-}
 
 } // namespace
 
@@ -115,7 +110,7 @@ TEST(EQEditorDerived, TheInspectorShowsTheSelectedBandOrElseTheFirst) {
     p.bands = {};
     f.store.preset.set(p);
     EXPECT_EQ(f.store.selectedBandIndex(), std::nullopt) << "no bands";
-    p.bands = {band(100), band(1000), band(5000)};
+    p.bands = {peak(100, 0), peak(1000, 0), peak(5000, 0)};
     f.store.preset.set(p);
     f.store.selectedBandID.set(std::nullopt);
     EXPECT_EQ(f.store.selectedBandIndex(), 0u) << "nothing selected";
