@@ -5,6 +5,7 @@
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
+#include "TavrixUI/Inspector/NumericEditPopover.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QBoxLayout>
@@ -48,7 +49,8 @@ EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(par
     card_ = new ProcessingCard(store, this);
     column_->addWidget(card_);
 
-    dock_ = new BandInspectorDock(store, local_, haptics_, this);
+    numericEntry_ = new NumericEntryPresenter(store, this);
+    dock_ = new BandInspectorDock(store, local_, haptics_, *numericEntry_, this);
     column_->addWidget(dock_);
     // Space beyond the graph's tallest goes under the dock, so the sections stay together.
     column_->addStretch(0);
@@ -63,6 +65,7 @@ EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(par
 EQEditorView::~EQEditorView() {
     closeDeleteAlert();
     delete dock_;
+    delete numericEntry_;
 }
 
 ThemePalette EQEditorView::palette() const {
@@ -76,6 +79,7 @@ void EQEditorView::applyTheme(const WindowTheme& theme) {
     graph_->setColorScheme(theme.systemScheme());
     card_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);
     dock_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);
+    numericEntry_->setPalette(palette());
     update();
 }
 

@@ -26,6 +26,7 @@ namespace tavrix {
 class BandInspectorDock;
 class EQStore;
 class EQStoreBridge;
+class NumericEntryPresenter;
 class PeakMeterBarView;
 class ProcessingCard;
 class ResponseGraphView;
@@ -55,6 +56,7 @@ public:
     ProcessingCard* processingCard() const { return card_; }
     PeakMeterBarView* meter() const;
     BandInspectorDock* dock() const { return dock_; }
+    NumericEntryPresenter& numericEntry() const { return *numericEntry_; }
     /// The sections as they are stacked now, top to bottom.
     std::vector<QWidget*> sections() const;
     const EditorSections& presentSections() const { return sections_; }
@@ -81,6 +83,7 @@ private:
     HapticPlayer haptics_;
     WindowTheme theme_;
     std::unique_ptr<EQStoreBridge> bridge_;
+    NumericEntryPresenter* numericEntry_;
     EditorSections sections_;
     bool sectionsBuilt_ = false;
     QVBoxLayout* column_;

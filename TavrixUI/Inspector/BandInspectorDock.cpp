@@ -74,7 +74,8 @@ void BandSelectPrompt::paintEvent(QPaintEvent*) {
                Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
-BandInspectorDock::BandInspectorDock(EQStore& store, EQEditorLocalState& local, HapticPlayer& haptics, QWidget* parent)
+BandInspectorDock::BandInspectorDock(EQStore& store, EQEditorLocalState& local, HapticPlayer& haptics,
+                                     NumericEntryPresenter& presenter, QWidget* parent)
     : QWidget(parent), store_(store), local_(local), haptics_(haptics) {
     setObjectName("bandInspectorDock");
     auto* column = new QVBoxLayout(this);
@@ -84,7 +85,7 @@ BandInspectorDock::BandInspectorDock(EQStore& store, EQEditorLocalState& local, 
     header_ = new DockHeaderBar(store, [this](EQBandViewMode mode) { setViewMode(mode); }, this);
     column->addWidget(header_);
 
-    card_ = new SelectedBandCard(store, haptics, this);
+    card_ = new SelectedBandCard(store, haptics, presenter, this);
     column->addWidget(card_);
 
     empty_ = new EmptyBandCard(this);

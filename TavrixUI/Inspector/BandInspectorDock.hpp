@@ -23,6 +23,7 @@ namespace tavrix {
 class EQStore;
 class EQStoreBridge;
 class HapticPlayer;
+class NumericEntryPresenter;
 class DockHeaderBar;
 class SelectedBandCard;
 
@@ -53,7 +54,8 @@ public:
     static inline double modeSwitchSeconds = 0.16;
 
     /// The view mode is the editor window's; store, local state and haptics outlive the dock.
-    BandInspectorDock(EQStore& store, EQEditorLocalState& local, HapticPlayer& haptics, QWidget* parent = nullptr);
+    BandInspectorDock(EQStore& store, EQEditorLocalState& local, HapticPlayer& haptics, NumericEntryPresenter& presenter,
+                      QWidget* parent = nullptr);
     ~BandInspectorDock() override;
 
     void setColorScheme(ColorScheme scheme, bool reduceTransparency);

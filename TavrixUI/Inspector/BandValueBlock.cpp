@@ -6,11 +6,13 @@
 #include "TavrixShared/Support/NumberText.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/DockPainting.hpp"
+#include "TavrixUI/Inspector/Model/NumericEntry.hpp"
 #include "TavrixUI/Inspector/Model/SystemColors.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -51,8 +53,32 @@ std::string nonGainLabel(FilterType type, AppLanguage lang) {
     }
 }
 
-BandValueHeader::BandValueHeader(DockQuantity quantity, QWidget* parent) : QWidget(parent), quantity_(quantity) {
+BandValueHeader::BandValueHeader(EQStore& store, NumericEntryPresenter& presenter, DockQuantity quantity,
+                                 QWidget* parent)
+    : NumericReadout(store, presenter, parent), quantity_(quantity) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+std::optional<BandEditTarget> BandValueHeader::numericTarget() const {
+    switch (quantity_) {
+    case DockQuantity::frequency: return BandEditTarget{content_.band.id, NumericFieldKind::freq};
+    case DockQuantity::gain:
+        if (!usesGain(content_.band.type)) return std::nullopt;
+        return BandEditTarget{content_.band.id, NumericFieldKind::gain};
+    case DockQuantity::q: return BandEditTarget{content_.band.id, NumericFieldKind::q};
+    }
+    return std::nullopt;
+}
+
+QRectF BandValueHeader::valueRect() const {
+    const bool nonGain = quantity_ == DockQuantity::gain && !usesGain(content_.band.type);
+    const QFontMetricsF metrics(nonGain ? nonGainFont() : readoutFont());
+    double w = metrics.horizontalAdvance(readoutText());
+    if (quantity_ == DockQuantity::frequency) {
+        const QFontMetricsF noteMetrics(notePillFont());
+        w += 4 + noteMetrics.horizontalAdvance(QString::fromStdString(musicalNoteName(content_.band.freq))) + 9;
+    }
+    return {width() - w, 0, w, double(height())};
 }
 
 void BandValueHeader::setContent(const BandCardContent& content) {
@@ -117,14 +143,15 @@ void BandValueHeader::paintEvent(QPaintEvent*) {
     p.drawText(QPointF(right - metrics.horizontalAdvance(text), baseline), text);
 }
 
-BandValueBlock::BandValueBlock(EQStore& store, HapticPlayer& haptics, DockQuantity quantity, QWidget* parent)
+BandValueBlock::BandValueBlock(EQStore& store, HapticPlayer& haptics, NumericEntryPresenter& presenter,
+                               DockQuantity quantity, QWidget* parent)
     : QWidget(parent), store_(store), haptics_(haptics), quantity_(quantity) {
     setMinimumHeight(62);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 8, 10, 8);
     column->setSpacing(6);
-    header_ = new BandValueHeader(quantity, this);
+    header_ = new BandValueHeader(store, presenter, quantity, this);
     column->addWidget(header_);
     track_ = new StudioPrecisionTrack(haptics, this);
     column->addWidget(track_);

@@ -4,6 +4,7 @@
 // gesture through the dock's band actions; it keeps no state between redraws. Main thread only.
 
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
+#include "TavrixUI/Inspector/NumericEditPopover.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 
 #include <QWidget>
@@ -16,20 +17,24 @@ class EQStore;
 class HapticPlayer;
 class StudioPrecisionTrack;
 
-/// What a block's header shows: the caption in capitals and the readout.
-class BandValueHeader final : public QWidget {
+/// What a block's header shows: the caption in capitals and the readout, which a double click
+/// opens for typing.
+class BandValueHeader final : public NumericReadout {
     Q_OBJECT
 
 public:
-    BandValueHeader(DockQuantity quantity, QWidget* parent = nullptr);
+    BandValueHeader(EQStore& store, NumericEntryPresenter& presenter, DockQuantity quantity, QWidget* parent = nullptr);
     void setContent(const BandCardContent& content);
     QString captionText() const;
     QString readoutText() const;
     /// The readout's colour, as drawn.
     PaletteColor readoutColor() const;
     QSize sizeHint() const override;
+    QRectF valueRect() const override;
+    std::optional<BandEditTarget> numericTarget() const override;
 
 protected:
+    const EQBand& drawnBand() const override { return content_.band; }
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -41,7 +46,8 @@ class BandValueBlock final : public QWidget {
     Q_OBJECT
 
 public:
-    BandValueBlock(EQStore& store, HapticPlayer& haptics, DockQuantity quantity, QWidget* parent = nullptr);
+    BandValueBlock(EQStore& store, HapticPlayer& haptics, NumericEntryPresenter& presenter, DockQuantity quantity,
+                   QWidget* parent = nullptr);
 
     void setContent(const BandCardContent& content);
     DockQuantity quantity() const { return quantity_; }

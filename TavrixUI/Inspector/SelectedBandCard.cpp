@@ -4,6 +4,7 @@
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/BandHeaderButtons.hpp"
 #include "TavrixUI/Inspector/BandValueBlock.hpp"
+#include "TavrixUI/Inspector/DynamicEQBlock.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -120,7 +121,8 @@ void BandTitleButton::paintEvent(QPaintEvent*) {
     p.drawText(QPointF(textX, top + titleMetrics.height() + 1 + typeMetrics.ascent()), typeName(content_));
 }
 
-SelectedBandCard::SelectedBandCard(EQStore& store, HapticPlayer& haptics, QWidget* parent)
+SelectedBandCard::SelectedBandCard(EQStore& store, HapticPlayer& haptics, NumericEntryPresenter& presenter,
+                                   QWidget* parent)
     : QWidget(parent), store_(store) {
     setObjectName("selectedBandCard");
     auto* column = new QVBoxLayout(this);
@@ -161,10 +163,12 @@ SelectedBandCard::SelectedBandCard(EQStore& store, HapticPlayer& haptics, QWidge
 
     valueRow_ = new QHBoxLayout;
     valueRow_->setSpacing(10);
-    frequency_ = new BandValueBlock(store, haptics, DockQuantity::frequency, this);
-    gain_ = new BandValueBlock(store, haptics, DockQuantity::gain, this);
-    q_ = new BandValueBlock(store, haptics, DockQuantity::q, this);
+    frequency_ = new BandValueBlock(store, haptics, presenter, DockQuantity::frequency, this);
+    gain_ = new BandValueBlock(store, haptics, presenter, DockQuantity::gain, this);
+    q_ = new BandValueBlock(store, haptics, presenter, DockQuantity::q, this);
     for (BandValueBlock* b : {frequency_, gain_, q_}) valueRow_->addWidget(b, 1);
+    dynamic_ = new DynamicEQBlock(store, haptics, presenter, this);
+    valueRow_->addWidget(dynamic_, 1);
     column->addLayout(valueRow_);
 }
 
@@ -175,6 +179,7 @@ void SelectedBandCard::setContent(const BandCardContent& content) {
     typeStrip_->setContent(content);
     for (BandRoundButton* b : {enable_, solo_, remove_}) b->setContent(content);
     for (BandValueBlock* b : {frequency_, gain_, q_}) b->setContent(content);
+    dynamic_->setContent(content);
     // The platform's separator colour, then the card's own opacity for it.
     const bool light = content.palette.isLightAppearance();
     static_cast<CardDivider*>(divider_)->color =

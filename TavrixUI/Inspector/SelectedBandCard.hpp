@@ -20,6 +20,8 @@ class BandValueBlock;
 class EQStore;
 class FilterTypeStrip;
 class HapticPlayer;
+class NumericEntryPresenter;
+class DynamicEQBlock;
 
 /// What the card shows: one band of the store's preset at its position.
 struct BandCardContent {
@@ -54,7 +56,7 @@ class SelectedBandCard final : public QWidget {
     Q_OBJECT
 
 public:
-    SelectedBandCard(EQStore& store, HapticPlayer& haptics, QWidget* parent = nullptr);
+    SelectedBandCard(EQStore& store, HapticPlayer& haptics, NumericEntryPresenter& presenter, QWidget* parent = nullptr);
 
     void setContent(const BandCardContent& content);
     const BandCardContent& content() const { return content_; }
@@ -66,7 +68,7 @@ public:
     BandValueBlock* frequencyBlock() const { return frequency_; }
     BandValueBlock* gainBlock() const { return gain_; }
     BandValueBlock* qBlock() const { return q_; }
-    /// The value row; the dynamic-EQ block follows the three value blocks.
+    DynamicEQBlock* dynamicBlock() const { return dynamic_; }
     QHBoxLayout* valueRow() const { return valueRow_; }
 
 protected:
@@ -84,6 +86,7 @@ private:
     BandValueBlock* frequency_;
     BandValueBlock* gain_;
     BandValueBlock* q_;
+    DynamicEQBlock* dynamic_;
     QHBoxLayout* valueRow_;
 };
 

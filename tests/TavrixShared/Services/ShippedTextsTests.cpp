@@ -85,6 +85,7 @@ TEST(ShippedTexts, EnglishTextsFitTheArgumentsTheirCallersPass) {
         {K::enableBandTooltip, {i}},
         {K::disableBandTooltip, {i}},
         {K::deletePresetConfirmTitle, {s}},
+        {K::helpAccessibilityFormat, {s}},
         {K::accessibilityBandHandleLabel, {i, s}},
         {K::accessibilityBandValueWithGain, {d, s, std::string("0.71")}},
         {K::accessibilityBandValueNoGain, {s, std::string("0.71")}},

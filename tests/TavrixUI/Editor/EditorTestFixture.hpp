@@ -10,6 +10,8 @@
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestPaths.hpp"
 
+#include <QApplication>
+
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -53,6 +55,19 @@ struct EditorFixture {
     EQStore store;
     std::vector<UIToCoreMessage> sent;
     std::unique_ptr<EQEditorView> view;
+};
+
+/// An editor whose preset holds these bands, the first selected, with nothing sent yet.
+struct BandsEditorFixture : EditorFixture {
+    explicit BandsEditorFixture(std::vector<EQBand> list) {
+        EQPreset p = EQPreset::flat();
+        p.bands = std::move(list);
+        store.preset.set(p);
+        store.selectedBandID.set(store.preset().bands.front().id);
+        QApplication::processEvents();
+        sent.clear();
+    }
+    BandInspectorDock* dock() const { return view->dock(); }
 };
 
 } // namespace tavrix::test

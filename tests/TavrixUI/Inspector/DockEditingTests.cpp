@@ -28,16 +28,8 @@ std::vector<EQBand> bands(size_t n) {
     return out;
 }
 
-struct DockFixture : EditorFixture {
-    explicit DockFixture(std::vector<EQBand> list) {
-        EQPreset p = EQPreset::flat();
-        p.bands = std::move(list);
-        store.preset.set(p);
-        store.selectedBandID.set(store.preset().bands.front().id);
-        QApplication::processEvents();
-        sent.clear();
-    }
-    BandInspectorDock* dock() const { return view->dock(); }
+struct DockFixture : BandsEditorFixture {
+    using BandsEditorFixture::BandsEditorFixture;
     SelectedBandCard* card() const { return dock()->card(); }
     void key(QWidget* target, int k, Qt::KeyboardModifiers mods) {
         QKeyEvent event(QEvent::KeyPress, k, mods);
