@@ -3,6 +3,7 @@
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Inspector/BandRowView.hpp"
 #include "TavrixUI/Inspector/DockHeaderBar.hpp"
 #include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
@@ -15,6 +16,7 @@
 #include <QScrollArea>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavrix {
@@ -76,7 +78,7 @@ void BandSelectPrompt::paintEvent(QPaintEvent*) {
 
 BandInspectorDock::BandInspectorDock(EQStore& store, EQEditorLocalState& local, HapticPlayer& haptics,
                                      NumericEntryPresenter& presenter, QWidget* parent)
-    : QWidget(parent), store_(store), local_(local), haptics_(haptics) {
+    : QWidget(parent), store_(store), local_(local), haptics_(haptics), presenter_(presenter) {
     setObjectName("bandInspectorDock");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -113,7 +115,7 @@ BandInspectorDock::BandInspectorDock(EQStore& store, EQEditorLocalState& local, 
     rows_ = new QVBoxLayout(rowsHost);
     rows_->setContentsMargins(0, 2, 0, 2);
     rows_->setSpacing(6);
-    rows_->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    rows_->setAlignment(Qt::AlignTop);
     list_->setWidget(rowsHost);
     rowsHost->setAutoFillBackground(false);
     column->addWidget(list_);
@@ -139,6 +141,44 @@ std::optional<size_t> BandInspectorDock::selectedIndex() const { return store_.s
 
 void BandInspectorDock::setViewMode(EQBandViewMode mode) { local_.bandViewMode.set(mode); }
 
+// Rows follow their bands by id, so a row keeps its identity (and a drag) while others come
+// and go.
+void BandInspectorDock::syncRows(const ThemePalette& pal) {
+    const auto& bands = store_.preset().bands;
+    std::vector<BandRowView*> next;
+    next.reserve(bands.size());
+    for (const EQBand& band : bands) {
+        auto found = std::find_if(rowViews_.begin(), rowViews_.end(), [&](BandRowView* r) { return r->bandID() == band.id; });
+        BandRowView* row;
+        if (found != rowViews_.end()) {
+            row = *found;
+            rowViews_.erase(found);
+        } else {
+            row = new BandRowView(store_, haptics_, presenter_, list_->widget());
+        }
+        next.push_back(row);
+    }
+    for (BandRowView* gone : rowViews_) delete gone;
+    rowViews_ = std::move(next);
+    for (size_t i = 0; i < rowViews_.size(); ++i) {
+        BandCardContent content;
+        content.index = i;
+        content.band = bands[i];
+        content.soloed = store_.soloBandID() == bands[i].id;
+        content.selected = store_.selectedBandID() == bands[i].id;
+        content.canRemove = bands.size() > 1;
+        content.palette = pal;
+        content.lang = store_.language();
+        BandRowView* row = rowViews_[i];
+        row->setContent(content);
+        if (rows_->indexOf(row) != int(i)) {
+            rows_->removeWidget(row);
+            rows_->insertWidget(int(i), row);
+        }
+        row->show();
+    }
+}
+
 void BandInspectorDock::refresh() {
     const ThemePalette pal = palette();
     const auto& bands = store_.preset().bands;
@@ -147,6 +187,7 @@ void BandInspectorDock::refresh() {
     QWidget* next;
     if (local_.bandViewMode() == EQBandViewMode::list) {
         next = list_;
+        syncRows(pal);
     } else if (!index || *index >= bands.size()) {
         next = empty_;
     } else {

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QHBoxLayout;
 class QScrollArea;
@@ -24,6 +25,7 @@ class EQStore;
 class EQStoreBridge;
 class HapticPlayer;
 class NumericEntryPresenter;
+class BandRowView;
 class DockHeaderBar;
 class SelectedBandCard;
 
@@ -70,11 +72,12 @@ public:
     SelectedBandCard* card() const { return card_; }
     QWidget* emptyCard() const { return empty_; }
     QScrollArea* listScroll() const { return list_; }
-    /// The list mode's rows go here.
-    QVBoxLayout* bandList() const { return rows_; }
+    /// The list mode's rows, in preset order (made while the list is shown).
+    const std::vector<BandRowView*>& bandRows() const { return rowViews_; }
 
 private:
     void refresh();
+    void syncRows(const ThemePalette& palette);
 
     EQStore& store_;
     EQEditorLocalState& local_;
@@ -89,6 +92,8 @@ private:
     BandSelectPrompt* prompt_;
     QScrollArea* list_;
     QVBoxLayout* rows_;
+    std::vector<BandRowView*> rowViews_;
+    NumericEntryPresenter& presenter_;
     QWidget* shown_ = nullptr;
     QGraphicsOpacityEffect* fade_ = nullptr;
     QVariantAnimation* fadeAnimation_ = nullptr;

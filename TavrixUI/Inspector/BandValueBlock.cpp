@@ -6,6 +6,7 @@
 #include "TavrixShared/Support/NumberText.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/DockPainting.hpp"
+#include "TavrixUI/Inspector/Model/BandRowFields.hpp"
 #include "TavrixUI/Inspector/Model/NumericEntry.hpp"
 #include "TavrixUI/Inspector/Model/SystemColors.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
@@ -44,22 +45,18 @@ std::string signedGainText(double gain) {
 
 } // namespace
 
-std::string nonGainLabel(FilterType type, AppLanguage lang) {
-    switch (type) {
-    case FilterType::notch: return L10n::tr(L10nKey::filterNotchLabel, lang);
-    case FilterType::bandpass: return L10n::tr(L10nKey::filterBandpassLabel, lang);
-    case FilterType::allpass: return L10n::tr(L10nKey::filterAllpassLabel, lang);
-    default: return L10n::tr(L10nKey::filterCutLabel, lang);
-    }
-}
-
-BandValueHeader::BandValueHeader(EQStore& store, NumericEntryPresenter& presenter, DockQuantity quantity,
-                                 QWidget* parent)
+BandQuantityReadout::BandQuantityReadout(EQStore& store, NumericEntryPresenter& presenter, DockQuantity quantity,
+                                         QWidget* parent)
     : NumericReadout(store, presenter, parent), quantity_(quantity) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-std::optional<BandEditTarget> BandValueHeader::numericTarget() const {
+void BandQuantityReadout::setContent(const BandCardContent& content) {
+    content_ = content;
+    update();
+}
+
+std::optional<BandEditTarget> BandQuantityReadout::numericTarget() const {
     switch (quantity_) {
     case DockQuantity::frequency: return BandEditTarget{content_.band.id, NumericFieldKind::freq};
     case DockQuantity::gain:
@@ -70,6 +67,10 @@ std::optional<BandEditTarget> BandValueHeader::numericTarget() const {
     return std::nullopt;
 }
 
+BandValueHeader::BandValueHeader(EQStore& store, NumericEntryPresenter& presenter, DockQuantity quantity,
+                                 QWidget* parent)
+    : BandQuantityReadout(store, presenter, quantity, parent) {}
+
 QRectF BandValueHeader::valueRect() const {
     const bool nonGain = quantity_ == DockQuantity::gain && !usesGain(content_.band.type);
     const QFontMetricsF metrics(nonGain ? nonGainFont() : readoutFont());
@@ -79,11 +80,6 @@ QRectF BandValueHeader::valueRect() const {
         w += 4 + noteMetrics.horizontalAdvance(QString::fromStdString(musicalNoteName(content_.band.freq))) + 9;
     }
     return {width() - w, 0, w, double(height())};
-}
-
-void BandValueHeader::setContent(const BandCardContent& content) {
-    content_ = content;
-    update();
 }
 
 QString BandValueHeader::captionText() const {

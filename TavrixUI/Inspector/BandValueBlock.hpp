@@ -17,29 +17,38 @@ class EQStore;
 class HapticPlayer;
 class StudioPrecisionTrack;
 
-/// What a block's header shows: the caption in capitals and the readout, which a double click
-/// opens for typing.
-class BandValueHeader final : public NumericReadout {
+/// The value text of a band's frequency, gain or Q, typed into on a double click (a gain only
+/// for a type with gain).
+class BandQuantityReadout : public NumericReadout {
+    Q_OBJECT
+
+public:
+    BandQuantityReadout(EQStore& store, NumericEntryPresenter& presenter, DockQuantity quantity, QWidget* parent);
+    void setContent(const BandCardContent& content);
+    std::optional<BandEditTarget> numericTarget() const override;
+
+protected:
+    const EQBand& drawnBand() const override { return content_.band; }
+
+    DockQuantity quantity_;
+    BandCardContent content_;
+};
+
+/// What a block's header shows: the caption in capitals and the readout.
+class BandValueHeader final : public BandQuantityReadout {
     Q_OBJECT
 
 public:
     BandValueHeader(EQStore& store, NumericEntryPresenter& presenter, DockQuantity quantity, QWidget* parent = nullptr);
-    void setContent(const BandCardContent& content);
     QString captionText() const;
     QString readoutText() const;
     /// The readout's colour, as drawn.
     PaletteColor readoutColor() const;
     QSize sizeHint() const override;
     QRectF valueRect() const override;
-    std::optional<BandEditTarget> numericTarget() const override;
 
 protected:
-    const EQBand& drawnBand() const override { return content_.band; }
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    DockQuantity quantity_;
-    BandCardContent content_;
 };
 
 class BandValueBlock final : public QWidget {
@@ -65,8 +74,5 @@ private:
     BandValueHeader* header_;
     StudioPrecisionTrack* track_;
 };
-
-/// The text a gain block shows for a type without gain.
-std::string nonGainLabel(FilterType type, AppLanguage lang);
 
 } // namespace tavrix

@@ -57,6 +57,12 @@ void paintDockSymbol(QPainter& p, const QRectF& r, std::string_view symbol, cons
     } else if (symbol == "dial.medium") {
         p.drawEllipse(sq.adjusted(s * 0.08, s * 0.08, -s * 0.08, -s * 0.08));
         p.drawLine(sq.center(), QPointF(sq.center().x() + s * 0.22, sq.center().y() - s * 0.22));
+    } else if (symbol == "minus.circle.fill") {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(sq.adjusted(s * 0.04, s * 0.04, -s * 0.04, -s * 0.04));
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.fillRect(QRectF(sq.left() + s * 0.26, sq.center().y() - s * 0.06, s * 0.48, s * 0.12), Qt::black);
     } else if (symbol == "hand.tap") {
         SymbolCatalog::paint(p, r, "hand.raised", color);
     }

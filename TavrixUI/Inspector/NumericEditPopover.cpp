@@ -142,7 +142,7 @@ void NumericEntryPresenter::refresh() {
         return;
     }
     for (NumericEntryHost* host : hosts_) {
-        if (host->numericTarget() == target) {
+        if (host->isShownForEntry() && host->numericTarget() == target) {
             show(*target, *host);
             return;
         }

@@ -33,6 +33,8 @@ public:
     virtual std::optional<BandEditTarget> numericTarget() const = 0;
     /// The value text's rectangle on the screen.
     virtual QRect numericAnchor() const = 0;
+    /// Shown now, so a popover can hang on it (the card and the rows share targets).
+    virtual bool isShownForEntry() const { return true; }
 };
 
 /// A widget whose value text opens the entry on a double click, while it has a target.
@@ -43,6 +45,7 @@ public:
     NumericReadout(EQStore& store, NumericEntryPresenter& presenter, QWidget* parent);
     ~NumericReadout() override;
     QRect numericAnchor() const override;
+    bool isShownForEntry() const override { return isVisible(); }
     /// The value text's rectangle, in the widget's coordinates.
     virtual QRectF valueRect() const = 0;
 

@@ -46,7 +46,7 @@ protected:
 } // namespace
 
 bool BandCardContent::operator==(const BandCardContent& o) const {
-    return index == o.index && band == o.band && soloed == o.soloed && canRemove == o.canRemove &&
+    return index == o.index && band == o.band && soloed == o.soloed && canRemove == o.canRemove && selected == o.selected &&
            palette.scheme == o.palette.scheme && palette.themeMode == o.palette.themeMode &&
            palette.reduceTransparency == o.palette.reduceTransparency && lang == o.lang;
 }

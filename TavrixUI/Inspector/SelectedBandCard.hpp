@@ -29,6 +29,8 @@ struct BandCardContent {
     EQBand band;
     bool soloed = false;
     bool canRemove = false;
+    /// The band is the selected one (the list mode's rows show it).
+    bool selected = false;
     ThemePalette palette;
     AppLanguage lang = AppLanguage::en;
     bool operator==(const BandCardContent& o) const;

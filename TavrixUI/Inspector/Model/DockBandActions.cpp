@@ -37,8 +37,9 @@ bool movedWith(double from, double to, int direction) { return direction > 0 ? t
 
 } // namespace
 
-double round1(double x) { return roundToDecimalPlaces(x, 1); }
-double round2(double x) { return roundToDecimalPlaces(x, 2); }
+// A result of -0 would read "-0.0 dB"; it is stored and sent as +0.
+double round1(double x) { return roundToDecimalPlaces(x, 1) + 0.0; }
+double round2(double x) { return roundToDecimalPlaces(x, 2) + 0.0; }
 
 double roundHz(double freq) {
     return freq < 100 ? roundHalfAwayFromZero(freq) : roundHalfAwayFromZero(freq / 5) * 5;
@@ -74,11 +75,12 @@ double qFromNormalized(double n) { return std::clamp(round2(std::pow(10.0, qDeca
 
 double qDefaultNormalized(FilterType type) { return (1 + std::log10(defaultCreationQ(type))) / qDecades; }
 
-std::string coalescingKey(DockQuantity quantity, const UUID& bandID) {
+std::string coalescingKey(DockQuantity quantity, const UUID& bandID, BandEditSource source) {
+    const std::string prefix = source == BandEditSource::dock ? "dock_" : "row_";
     switch (quantity) {
-    case DockQuantity::frequency: return "dock_freq_" + bandID.string();
-    case DockQuantity::gain: return "dock_gain_" + bandID.string();
-    case DockQuantity::q: return "dock_q_" + bandID.string();
+    case DockQuantity::frequency: return prefix + "freq_" + bandID.string();
+    case DockQuantity::gain: return prefix + "gain_" + bandID.string();
+    case DockQuantity::q: return prefix + "q_" + bandID.string();
     }
     return {};
 }
@@ -187,7 +189,7 @@ void reset(EQStore& store, const UUID& bandID, DockQuantity quantity) {
 }
 
 void scroll(EQStore& store, const UUID& bandID, DockQuantity quantity, double delta, bool isPrecise, bool isFine,
-            HapticPlayer& haptics, double now) {
+            HapticPlayer& haptics, double now, BandEditSource source) {
     bool detent = false;
     bandEditStep(
         store, bandID,
@@ -203,11 +205,11 @@ void scroll(EQStore& store, const UUID& bandID, DockQuantity quantity, double de
             case DockQuantity::q: b.q = scrolledQ(b.q, delta, isPrecise, isFine); break;
             }
         },
-        UndoCommitMode::Coalesced{coalescingKey(quantity, bandID)});
+        UndoCommitMode::Coalesced{coalescingKey(quantity, bandID, source)});
     if (detent) haptics.performAlignment(now);
 }
 
-void step(EQStore& store, const UUID& bandID, DockQuantity quantity, int step, bool isFine) {
+void step(EQStore& store, const UUID& bandID, DockQuantity quantity, int step, bool isFine, BandEditSource source) {
     bandEditStep(
         store, bandID,
         [&](EQBand& b) {
@@ -217,7 +219,20 @@ void step(EQStore& store, const UUID& bandID, DockQuantity quantity, int step, b
             case DockQuantity::q: b.q = steppedQ(b.q, step, isFine); break;
             }
         },
-        UndoCommitMode::Coalesced{coalescingKey(quantity, bandID)});
+        UndoCommitMode::Coalesced{coalescingKey(quantity, bandID, source)});
+}
+
+void commitTypedValue(EQStore& store, const UUID& bandID, DockQuantity quantity, double v) {
+    bandEditStep(
+        store, bandID,
+        [&](EQBand& b) {
+            switch (quantity) {
+            case DockQuantity::frequency: b.freq = std::clamp(v, minFreq, maxFreq); break;
+            case DockQuantity::gain: b.gain = std::clamp(v, minGain, maxGain); break;
+            case DockQuantity::q: b.q = std::clamp(v, minQ, maxQ); break;
+            }
+        },
+        UndoCommitMode::Discrete{});
 }
 
 } // namespace tavrix::DockBandActions

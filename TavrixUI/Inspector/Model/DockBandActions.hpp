@@ -17,8 +17,10 @@ namespace tavrix {
 class EQStore;
 class HapticPlayer;
 
-/// The three value blocks of a band card.
+/// The three value blocks of a band card, and the three value columns of a band row.
 enum class DockQuantity { frequency, gain, q };
+/// Which control family an edit comes from: its undo steps coalesce under keys of their own.
+enum class BandEditSource { dock, row };
 
 namespace DockBandActions {
 inline constexpr double minFreq = 20, maxFreq = 20000;
@@ -41,8 +43,9 @@ double qNormalized(double q);
 double qFromNormalized(double n);
 double qDefaultNormalized(FilterType type);
 
-/// The coalescing key of a block of a band: "dock_freq_", "dock_gain_" or "dock_q_" + id.
-std::string coalescingKey(DockQuantity quantity, const UUID& bandID);
+/// The coalescing key of a value of a band: "dock_freq_", "dock_gain_" or "dock_q_" + id, or
+/// "row_…" for a band row.
+std::string coalescingKey(DockQuantity quantity, const UUID& bandID, BandEditSource source = BandEditSource::dock);
 
 double scrolledFrequency(double freq, double delta, bool isPrecise, bool isFine);
 /// The scrolled gain and whether it came to rest on the zero detent.
@@ -74,8 +77,11 @@ void changeNormalized(EQStore& store, const UUID& bandID, DockQuantity quantity,
 void reset(EQStore& store, const UUID& bandID, DockQuantity quantity);
 /// `now` is the uptime for the gain detent's haptic.
 void scroll(EQStore& store, const UUID& bandID, DockQuantity quantity, double delta, bool isPrecise, bool isFine,
-            HapticPlayer& haptics, double now);
-void step(EQStore& store, const UUID& bandID, DockQuantity quantity, int step, bool isFine);
+            HapticPlayer& haptics, double now, BandEditSource source = BandEditSource::dock);
+void step(EQStore& store, const UUID& bandID, DockQuantity quantity, int step, bool isFine,
+          BandEditSource source = BandEditSource::dock);
+/// Writes a typed value, clamped and unrounded, as one discrete step.
+void commitTypedValue(EQStore& store, const UUID& bandID, DockQuantity quantity, double value);
 } // namespace DockBandActions
 
 /// What one band selector chip shows.

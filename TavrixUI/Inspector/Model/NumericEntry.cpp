@@ -89,21 +89,13 @@ void begin(EQStore& store, const EQBand& band, NumericFieldKind field) {
 
 void commit(EQStore& store, const BandEditTarget& target) {
     if (const std::optional<double> value = parse(store.numericEditText())) {
-        namespace A = DockBandActions;
         const double v = *value;
         switch (target.field) {
         case NumericFieldKind::freq:
-            A::bandEditStep(store, target.bandID, [v](EQBand& b) { b.freq = std::clamp(v, A::minFreq, A::maxFreq); },
-                            UndoCommitMode::Discrete{});
+            DockBandActions::commitTypedValue(store, target.bandID, DockQuantity::frequency, v);
             break;
-        case NumericFieldKind::gain:
-            A::bandEditStep(store, target.bandID, [v](EQBand& b) { b.gain = std::clamp(v, A::minGain, A::maxGain); },
-                            UndoCommitMode::Discrete{});
-            break;
-        case NumericFieldKind::q:
-            A::bandEditStep(store, target.bandID, [v](EQBand& b) { b.q = std::clamp(v, A::minQ, A::maxQ); },
-                            UndoCommitMode::Discrete{});
-            break;
+        case NumericFieldKind::gain: DockBandActions::commitTypedValue(store, target.bandID, DockQuantity::gain, v); break;
+        case NumericFieldKind::q: DockBandActions::commitTypedValue(store, target.bandID, DockQuantity::q, v); break;
         case NumericFieldKind::dynamicRange:
         case NumericFieldKind::dynamicThreshold:
             if (const auto band = findBand(store, target.bandID))
