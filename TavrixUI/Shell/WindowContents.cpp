@@ -8,12 +8,18 @@
 #include "TavrixUI/Onboarding/OnboardingView.hpp"
 #include "TavrixUI/Settings/SettingsEnvironment.hpp"
 #include "TavrixUI/Settings/SettingsView.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
 
 namespace tavrix {
 
 void registerWindowContents(WindowContentRegistry& registry) {
     registry.registerWindow(UIWindowKind::editor, [](const WindowContentContext& c) -> WindowRootView* {
-        return new EQEditorView(c.store, c.title);
+        auto* editor = new EQEditorView(c.store);
+        EQStore& store = c.store;
+        editor->onOpenMixer = [&store] {
+            if (store.onSendMessage) store.onSendMessage(UIToCoreMessage{UIToCoreMessage::RequestShowMixer{}});
+        };
+        return editor;
     });
     registry.registerMixerPanel([](const WindowContentContext& c) -> WindowRootView* {
         return new MixerPopoverView(c.store);
