@@ -362,3 +362,32 @@ TEST_F(OnboardingWindowTest, Screenshots) {
     show(1, true);
     shoot("recovery");
 }
+
+TEST(OnboardingCards, TheProfileCategoryPicksTheSymbolAndACardWithoutCallbackHasNoBrowseButton) {
+    test::UIBundleScope bundle;
+    EQStore store;
+    store.language.set(AppLanguage::en);
+    struct Case {
+        ReferenceProfileCategory category;
+        const char* symbol;
+    };
+    const Case cases[] = {{ReferenceProfileCategory::macbook, "laptopcomputer"},
+                          {ReferenceProfileCategory::display, "display"},
+                          {ReferenceProfileCategory::appleAudio, "airpodspro"},
+                          {ReferenceProfileCategory::listening, "waveform.circle.fill"}};
+    for (const Case& c : cases) {
+        ReferenceProfileEntry entry = fixtureProfile();
+        entry.category = c.category;
+        OnboardingProfileSource source{[entry] { return std::optional(entry); }, [] {}};
+        OnboardingViewModel vm(store, 1, false, source);
+        CalibrationCard card(store, vm);
+        card.refresh(ThemePalette{});
+        EXPECT_EQ(card.iconSymbol(), c.symbol);
+    }
+    HeadphoneCard bare(store, nullptr);
+    bare.refresh(ThemePalette{});
+    EXPECT_EQ(bare.browseButton(), nullptr);
+    store.currentDeviceIsBT.set(true);
+    bare.refresh(ThemePalette{});
+    EXPECT_EQ(bare.iconSymbol(), "headphones") << "a Bluetooth output missing from the list";
+}
