@@ -409,6 +409,34 @@ void SettingsDivider::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), toQColor(separator.opacity(look_.dark() ? darkOpacity_ : lightOpacity_)));
 }
 
+RoundedPanel::RoundedPanel(const SettingsLook& look, double radius, PaletteRole fill, PaletteRole stroke,
+                           double strokeWidth, QMargins margins, int spacing, QWidget* parent)
+    : QWidget(parent), look_(look), radius_(radius), fill_(std::move(fill)), stroke_(std::move(stroke)),
+      strokeWidth_(strokeWidth) {
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(margins);
+    column_->setSpacing(spacing);
+}
+
+void RoundedPanel::setFill(PaletteRole fill) {
+    fill_ = std::move(fill);
+    update();
+}
+
+void RoundedPanel::setStroke(PaletteRole stroke) {
+    stroke_ = std::move(stroke);
+    update();
+}
+
+void RoundedPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = inset(rect(), strokeWidth_);
+    const QPainterPath shape = radius_ < 0 ? capsule(r) : rounded(r, radius_);
+    if (fill_) p.fillPath(shape, toQColor(fill_(look_.palette)));
+    if (stroke_) p.strokePath(shape, QPen(toQColor(stroke_(look_.palette)), strokeWidth_));
+}
+
 SectionCard::SectionCard(const SettingsLook& look, std::string symbol, const QString& title,
                          std::optional<PaletteRole> tint, QWidget* parent)
     : QWidget(parent), look_(look) {

@@ -202,6 +202,29 @@ private:
     double lightOpacity_;
 };
 
+/// A rounded fill with an optional outline around a column of content; a negative radius makes
+/// a capsule.
+class RoundedPanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    RoundedPanel(const SettingsLook& look, double radius, PaletteRole fill, PaletteRole stroke = nullptr,
+                 double strokeWidth = 0.8, QMargins margins = {}, int spacing = 0, QWidget* parent = nullptr);
+    QVBoxLayout* column() const { return column_; }
+    void setFill(PaletteRole fill);
+    void setStroke(PaletteRole stroke);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const SettingsLook& look_;
+    double radius_;
+    PaletteRole fill_, stroke_;
+    double strokeWidth_;
+    QVBoxLayout* column_;
+};
+
 /// A rounded panel: the symbol-and-title header, then the content's items 8 points apart.
 class SectionCard final : public QWidget {
     Q_OBJECT
