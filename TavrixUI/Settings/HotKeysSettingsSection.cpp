@@ -287,6 +287,7 @@ SettingsChip::SettingsChip(const SettingsLook& look, Shape shape, QWidget* paren
     : QAbstractButton(parent), look_(look), shape_(shape) {
     setFont(shape == Shape::shortcut ? monospaced(11, QFont::DemiBold) : monospaced(9.5, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(kSettingsFocusPolicy);
     setSizePolicy(shape == Shape::shortcut ? QSizePolicy::Fixed : QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 

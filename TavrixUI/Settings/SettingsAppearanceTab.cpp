@@ -33,6 +33,7 @@ public:
         : QAbstractButton(parent), look_(look), mode_(mode) {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(kSettingsFocusPolicy);
     }
     void setSelected(bool selected) {
         selected_ = selected;

@@ -109,7 +109,7 @@ SettingsToggle::SettingsToggle(const SettingsLook& look, Style style, const QStr
     : QAbstractButton(parent), look_(look), style_(style), font_(uiFont(labelSize, weight)) {
     setText(label);
     setCheckable(true);
-    setFocusPolicy(Qt::TabFocus);
+    setFocusPolicy(kSettingsFocusPolicy);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
 }
@@ -308,7 +308,7 @@ SettingsButton::SettingsButton(const SettingsLook& look, Style style, std::strin
     setText(text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
+    setFocusPolicy(kSettingsFocusPolicy);
     if (style == Style::bordered) setPadding(10, 4);
     if (style == Style::plain) setPadding(0, 0);
 }

@@ -23,6 +23,10 @@ namespace tavrix {
 
 using PaletteRole = std::function<PaletteColor(const ThemePalette&)>;
 
+/// Controls take focus from a click only: opening the window gives no control the focus, so
+/// the window's own keys (Ctrl+W) reach the shell as in every other window.
+inline constexpr Qt::FocusPolicy kSettingsFocusPolicy = Qt::ClickFocus;
+
 /// The palette a settings view draws with; owned by the view, read by every piece inside it.
 struct SettingsLook {
     ThemePalette palette;
