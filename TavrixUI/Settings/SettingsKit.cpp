@@ -326,10 +326,18 @@ void SettingsButton::setPadding(double horizontal, double vertical) {
     updateGeometry();
 }
 
+void SettingsButton::setTrailingSymbol(std::string symbol, double size) {
+    trailing_ = std::move(symbol);
+    trailingSize_ = size;
+    updateGeometry();
+    update();
+}
+
 QSize SettingsButton::sizeHint() const {
     const QFontMetricsF fm(font_);
     double w = padH_ * 2 + fm.horizontalAdvance(text());
     if (!symbol_.empty()) w += symbolSize_ + (text().isEmpty() ? 0 : 4);
+    if (!trailing_.empty()) w += trailingSize_ + 4;
     const double h = padV_ * 2 + std::max(fm.height(), symbolSize_);
     return {int(std::ceil(w)), int(std::ceil(h))};
 }
@@ -375,7 +383,8 @@ void SettingsButton::paintEvent(QPaintEvent*) {
     const QFontMetricsF fm(font_);
     const double textW = fm.horizontalAdvance(text());
     const double gap = symbol_.empty() || text().isEmpty() ? 0 : 4;
-    const double contentW = (symbol_.empty() ? 0 : symbolSize_) + gap + textW;
+    const double trailingW = trailing_.empty() ? 0 : trailingSize_ + 4;
+    const double contentW = (symbol_.empty() ? 0 : symbolSize_) + gap + textW + trailingW;
     double x = (width() - contentW) / 2;
     if (!symbol_.empty()) {
         SymbolCatalog::paint(p, QRectF(x, (height() - symbolSize_) / 2, symbolSize_, symbolSize_), symbol_, toQColor(ink));
@@ -384,6 +393,9 @@ void SettingsButton::paintEvent(QPaintEvent*) {
     p.setFont(font_);
     p.setPen(toQColor(ink));
     p.drawText(QRectF(x, 0, textW + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    if (!trailing_.empty())
+        SymbolCatalog::paint(p, QRectF(x + textW + 4, (height() - trailingSize_) / 2, trailingSize_, trailingSize_), trailing_,
+                             toQColor(ink));
 }
 
 SettingsButton* capsuleButtonLabel(const SettingsLook& look, std::string symbol, const QString& text,

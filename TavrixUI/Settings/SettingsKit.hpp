@@ -166,6 +166,8 @@ public:
     void setFill(PaletteRole role) { fill_ = std::move(role); update(); }
     void setPadding(double horizontal, double vertical);
     void setSymbolSize(double size) { symbolSize_ = size; updateGeometry(); }
+    /// A small symbol after the text, as on links that leave the program.
+    void setTrailingSymbol(std::string symbol, double size);
     QSize sizeHint() const override;
 
 protected:
@@ -179,6 +181,8 @@ private:
     std::string symbol_;
     QFont font_;
     double symbolSize_;
+    std::string trailing_;
+    double trailingSize_ = 0;
     double padH_ = 9;
     double padV_ = 4;
     PaletteRole ink_;

@@ -229,6 +229,7 @@ SettingsPage* makeUpdatesTab(const SettingsContext& c) {
         button->setInk(role(&ThemePalette::accentBlue));
         button->setPadding(8, 4);
         button->setSymbolSize(10);
+        button->setTrailingSymbol("arrow.up.right", 8.5);
         QObject::connect(button, &QAbstractButton::clicked, [&env, url] { openExternalURL(env.openURL, url); });
         return static_cast<QWidget*>(button);
     };
