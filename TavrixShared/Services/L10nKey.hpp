@@ -498,6 +498,7 @@ namespace tavrix {
     X(settingsTabAudio) \
     X(settingsTabControls) \
     X(settingsTabAppearance) \
+    X(settingsTabUpdates) \
     X(settingsLoginOpenButton) \
     X(settingsBackupSection) \
     X(settingsExportBackupButton) \

@@ -22,37 +22,6 @@ namespace tavrix {
 
 namespace {
 
-/// A rounded fill behind a row of content.
-class FilledBox final : public QWidget {
-public:
-    FilledBox(const SettingsLook& look, double radius, PaletteRole fill, PaletteRole stroke = nullptr,
-              QWidget* parent = nullptr)
-        : QWidget(parent), look_(look), radius_(radius), fill_(std::move(fill)), stroke_(std::move(stroke)) {
-    }
-    void setFill(PaletteRole fill) {
-        fill_ = std::move(fill);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        const QRectF r = QRectF(rect()).adjusted(0.4, 0.4, -0.4, -0.4);
-        const double radius = radius_ < 0 ? r.height() / 2 : radius_;
-        shape.addRoundedRect(r, radius, radius);
-        p.fillPath(shape, toQColor(fill_(look_.palette)));
-        if (stroke_) p.strokePath(shape, QPen(toQColor(stroke_(look_.palette)), 0.8));
-    }
-
-private:
-    const SettingsLook& look_;
-    double radius_;
-    PaletteRole fill_;
-    PaletteRole stroke_;
-};
-
 class Dot final : public QWidget {
 public:
     Dot(const SettingsLook& look, double side, QWidget* parent = nullptr) : QWidget(parent), look_(look) {
@@ -121,10 +90,11 @@ AppScenesCard::AppScenesCard(const SettingsContext& context, SettingsPage& page,
     outer->addWidget(card_);
 
     auto* enable = boundToggle(c_, page, SettingsSwitch::autoAppScenes, QFont::DemiBold);
-    auto* badge = new FilledBox(look, -1, [](const ThemePalette& p) { return p.accentBlue().opacity(0.14); });
+    auto* badge = new RoundedPanel(look, -1, [](const ThemePalette& p) { return p.accentBlue().opacity(0.14); }, nullptr,
+                                   0.8, {7, 2, 7, 2});
     badge->setObjectName("activeSceneBadge");
-    auto* badgeRow = new QHBoxLayout(badge);
-    badgeRow->setContentsMargins(7, 2, 7, 2);
+    auto* badgeRow = new QHBoxLayout;
+    badge->column()->addLayout(badgeRow);
     badgeRow->setSpacing(4);
     badgeRow->addWidget(new Dot(look, 5.5, badge), 0, Qt::AlignVCenter);
     badgeText_ = new SettingsText(look, {}, 9.5, QFont::DemiBold, [](const ThemePalette& p) { return p.accentBlue(); },
@@ -136,11 +106,11 @@ AppScenesCard::AppScenesCard(const SettingsContext& context, SettingsPage& page,
     card_->addRow(enableRow);
     card_->addRow(caption(c_, L10nKey::appSceneSectionSubtitle));
 
-    auto* box = new FilledBox(look, 8, [](const ThemePalette& p) { return p.accentViolet().opacity(0.1); },
-                              [](const ThemePalette& p) { return p.accentViolet().opacity(0.28); });
+    auto* box = new RoundedPanel(look, 8, [](const ThemePalette& p) { return p.accentViolet().opacity(0.1); },
+                                 [](const ThemePalette& p) { return p.accentViolet().opacity(0.28); }, 0.8, {10, 7, 10, 7});
     box->setObjectName("recommendedBox");
-    auto* boxRow = new QHBoxLayout(box);
-    boxRow->setContentsMargins(10, 7, 10, 7);
+    auto* boxRow = new QHBoxLayout;
+    box->column()->addLayout(boxRow);
     boxRow->setSpacing(8);
     boxRow->addWidget(new SymbolView(look, "wand.and.stars", 11, [](const ThemePalette& p) { return p.accentViolet(); }, box));
     auto* texts = new QVBoxLayout;
@@ -251,7 +221,10 @@ void AppScenesCard::rebuild() {
 
 void AppScenesCard::rebuildRows() {
     while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     for (const AppSceneRuleRow& row : section_.rows) rowsLayout_->addWidget(makeRow(row));
@@ -262,10 +235,10 @@ QWidget* AppScenesCard::makeRow(const AppSceneRuleRow& row) {
     EQStore& store = c_.store;
     PaletteRole fill = row.isActive ? PaletteRole([](const ThemePalette& p) { return p.accentBlue().opacity(0.1); })
                                     : PaletteRole([](const ThemePalette& p) { return p.controlFill(); });
-    auto* frame = new FilledBox(look, 7, fill, nullptr, rows_);
+    auto* frame = new RoundedPanel(look, 7, fill, nullptr, 0.8, {8, 5, 8, 5}, 0, rows_);
     frame->setObjectName(QString::fromStdString("sceneRule:" + row.appKey));
-    auto* h = new QHBoxLayout(frame);
-    h->setContentsMargins(8, 5, 8, 5);
+    auto* h = new QHBoxLayout;
+    frame->column()->addLayout(h);
     h->setSpacing(8);
     QImage icon;
     if (row.bundlePath && c_.env.applicationIconPath)

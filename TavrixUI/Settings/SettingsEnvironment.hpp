@@ -39,6 +39,13 @@ struct SettingsEnvironment {
     std::function<bool(QWidget* window, const SettingsAlert& alert)> confirm;
     /// Where the add-rule pill presents its menu; null: the program's.
     PillMenuEnvironment* menus = nullptr;
+    /// The desktop's display accessibility settings, where the desktop has an address for them.
+    std::optional<std::string> displayAccessibilitySettingsURL;
+    /// The legal sheet on the window; `onDismiss` runs when it closes. Unset: no sheet shows.
+    std::function<void(QWidget* window, std::function<void()> onDismiss)> presentLegalSheet;
+    /// The about and diagnostics windows; an unset one has no button.
+    std::function<void()> openAbout;
+    std::function<void()> openDiagnostics;
 
     /// The program's: the system workspace, the application clipboard and message boxes.
     static SettingsEnvironment& shared();

@@ -109,7 +109,7 @@ SettingsToggle::SettingsToggle(const SettingsLook& look, Style style, const QStr
     : QAbstractButton(parent), look_(look), style_(style), font_(uiFont(labelSize, weight)) {
     setText(label);
     setCheckable(true);
-    setFocusPolicy(Qt::TabFocus);
+    setFocusPolicy(kSettingsFocusPolicy);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
 }
@@ -308,7 +308,7 @@ SettingsButton::SettingsButton(const SettingsLook& look, Style style, std::strin
     setText(text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
+    setFocusPolicy(kSettingsFocusPolicy);
     if (style == Style::bordered) setPadding(10, 4);
     if (style == Style::plain) setPadding(0, 0);
 }
@@ -326,10 +326,18 @@ void SettingsButton::setPadding(double horizontal, double vertical) {
     updateGeometry();
 }
 
+void SettingsButton::setTrailingSymbol(std::string symbol, double size) {
+    trailing_ = std::move(symbol);
+    trailingSize_ = size;
+    updateGeometry();
+    update();
+}
+
 QSize SettingsButton::sizeHint() const {
     const QFontMetricsF fm(font_);
     double w = padH_ * 2 + fm.horizontalAdvance(text());
     if (!symbol_.empty()) w += symbolSize_ + (text().isEmpty() ? 0 : 4);
+    if (!trailing_.empty()) w += trailingSize_ + 4;
     const double h = padV_ * 2 + std::max(fm.height(), symbolSize_);
     return {int(std::ceil(w)), int(std::ceil(h))};
 }
@@ -375,7 +383,8 @@ void SettingsButton::paintEvent(QPaintEvent*) {
     const QFontMetricsF fm(font_);
     const double textW = fm.horizontalAdvance(text());
     const double gap = symbol_.empty() || text().isEmpty() ? 0 : 4;
-    const double contentW = (symbol_.empty() ? 0 : symbolSize_) + gap + textW;
+    const double trailingW = trailing_.empty() ? 0 : trailingSize_ + 4;
+    const double contentW = (symbol_.empty() ? 0 : symbolSize_) + gap + textW + trailingW;
     double x = (width() - contentW) / 2;
     if (!symbol_.empty()) {
         SymbolCatalog::paint(p, QRectF(x, (height() - symbolSize_) / 2, symbolSize_, symbolSize_), symbol_, toQColor(ink));
@@ -384,6 +393,9 @@ void SettingsButton::paintEvent(QPaintEvent*) {
     p.setFont(font_);
     p.setPen(toQColor(ink));
     p.drawText(QRectF(x, 0, textW + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    if (!trailing_.empty())
+        SymbolCatalog::paint(p, QRectF(x + textW + 4, (height() - trailingSize_) / 2, trailingSize_, trailingSize_), trailing_,
+                             toQColor(ink));
 }
 
 SettingsButton* capsuleButtonLabel(const SettingsLook& look, std::string symbol, const QString& text,
@@ -407,6 +419,34 @@ void SettingsDivider::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const PaletteColor separator = look_.dark() ? PaletteColor::white(0.5) : PaletteColor::black(0.4);
     p.fillRect(rect(), toQColor(separator.opacity(look_.dark() ? darkOpacity_ : lightOpacity_)));
+}
+
+RoundedPanel::RoundedPanel(const SettingsLook& look, double radius, PaletteRole fill, PaletteRole stroke,
+                           double strokeWidth, QMargins margins, int spacing, QWidget* parent)
+    : QWidget(parent), look_(look), radius_(radius), fill_(std::move(fill)), stroke_(std::move(stroke)),
+      strokeWidth_(strokeWidth) {
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(margins);
+    column_->setSpacing(spacing);
+}
+
+void RoundedPanel::setFill(PaletteRole fill) {
+    fill_ = std::move(fill);
+    update();
+}
+
+void RoundedPanel::setStroke(PaletteRole stroke) {
+    stroke_ = std::move(stroke);
+    update();
+}
+
+void RoundedPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = inset(rect(), strokeWidth_);
+    const QPainterPath shape = radius_ < 0 ? capsule(r) : rounded(r, radius_);
+    if (fill_) p.fillPath(shape, toQColor(fill_(look_.palette)));
+    if (stroke_) p.strokePath(shape, QPen(toQColor(stroke_(look_.palette)), strokeWidth_));
 }
 
 SectionCard::SectionCard(const SettingsLook& look, std::string symbol, const QString& title,

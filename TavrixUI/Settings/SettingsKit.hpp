@@ -23,6 +23,10 @@ namespace tavrix {
 
 using PaletteRole = std::function<PaletteColor(const ThemePalette&)>;
 
+/// Controls take focus from a click only: opening the window gives no control the focus, so
+/// the window's own keys (Ctrl+W) reach the shell as in every other window.
+inline constexpr Qt::FocusPolicy kSettingsFocusPolicy = Qt::ClickFocus;
+
 /// The palette a settings view draws with; owned by the view, read by every piece inside it.
 struct SettingsLook {
     ThemePalette palette;
@@ -162,6 +166,8 @@ public:
     void setFill(PaletteRole role) { fill_ = std::move(role); update(); }
     void setPadding(double horizontal, double vertical);
     void setSymbolSize(double size) { symbolSize_ = size; updateGeometry(); }
+    /// A small symbol after the text, as on links that leave the program.
+    void setTrailingSymbol(std::string symbol, double size);
     QSize sizeHint() const override;
 
 protected:
@@ -175,6 +181,8 @@ private:
     std::string symbol_;
     QFont font_;
     double symbolSize_;
+    std::string trailing_;
+    double trailingSize_ = 0;
     double padH_ = 9;
     double padV_ = 4;
     PaletteRole ink_;
@@ -200,6 +208,29 @@ private:
     const SettingsLook& look_;
     double darkOpacity_;
     double lightOpacity_;
+};
+
+/// A rounded fill with an optional outline around a column of content; a negative radius makes
+/// a capsule.
+class RoundedPanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    RoundedPanel(const SettingsLook& look, double radius, PaletteRole fill, PaletteRole stroke = nullptr,
+                 double strokeWidth = 0.8, QMargins margins = {}, int spacing = 0, QWidget* parent = nullptr);
+    QVBoxLayout* column() const { return column_; }
+    void setFill(PaletteRole fill);
+    void setStroke(PaletteRole stroke);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const SettingsLook& look_;
+    double radius_;
+    PaletteRole fill_, stroke_;
+    double strokeWidth_;
+    QVBoxLayout* column_;
 };
 
 /// A rounded panel: the symbol-and-title header, then the content's items 8 points apart.

@@ -21,6 +21,8 @@ void SettingsPage::setPadded(bool padded) {
     column_->setContentsMargins(m, m, m, m);
 }
 
+void SettingsPage::setSpacing(int spacing) { column_->setSpacing(spacing); }
+
 void SettingsPage::addCard(QWidget* card) { column_->insertWidget(column_->count() - 1, card); }
 
 void SettingsPage::refresh() {

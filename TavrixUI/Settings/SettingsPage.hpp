@@ -6,6 +6,7 @@
 #include "TavrixShared/Services/L10nKey.hpp"
 #include "TavrixUI/Settings/Model/SettingsBindings.hpp"
 #include "TavrixUI/Settings/SettingsKit.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
 
 #include <QWidget>
 
@@ -16,11 +17,11 @@ class QVBoxLayout;
 
 namespace tavrix {
 
-class EQStore;
 class SettingsViewModel;
 class HotKeysViewModel;
 struct SettingsEnvironment;
 
+/// Kept by the settings view for its lifetime, so closures may hold it.
 struct SettingsContext {
     EQStore& store;
     SettingsViewModel& vm;
@@ -41,6 +42,7 @@ public:
     void addCard(QWidget* card);
     /// Cards of a tab that holds one view: without the extra padding.
     void setPadded(bool padded);
+    void setSpacing(int spacing);
     void onRefresh(std::function<void()> refresher) { refreshers_.push_back(std::move(refresher)); }
     void refresh();
     /// The page is on screen (true) or was left (false).
@@ -54,6 +56,22 @@ private:
 /// A switch or checkbox bound to one setting, refreshed with the page.
 SettingsToggle* boundToggle(const SettingsContext& c, SettingsPage& page, SettingsSwitch which, QFont::Weight weight,
                             SettingsToggle::Style style = SettingsToggle::Style::switchStyle, double labelSize = 11.5);
+/// A switch or checkbox that stores its value in a store flag and sends `Command{value}`
+/// unmarked, refreshed with the page; named after its label key.
+template <class Command>
+SettingsToggle* flagToggle(const SettingsContext& c, SettingsPage& page, L10nKey label, Published<bool> EQStore::*flag,
+                           SettingsToggle::Style style = SettingsToggle::Style::switchStyle, double labelSize = 11.5,
+                           QFont::Weight weight = QFont::DemiBold) {
+    auto* toggle = new SettingsToggle(c.look, style, c.text(label), labelSize, weight);
+    const std::string_view name = toRaw(label);
+    toggle->setObjectName(QString::fromUtf8(name.data(), qsizetype(name.size())));
+    EQStore& store = c.store;
+    QObject::connect(toggle, &SettingsToggle::toggledByUser,
+                     [&store, flag](bool on) { store.setFlagAndSend<Command>(store.*flag, on); });
+    page.onRefresh([&store, flag, toggle] { toggle->setValue((store.*flag)()); });
+    return toggle;
+}
+
 /// The 10-point muted caption that wraps onto as many lines as it needs.
 SettingsText* caption(const SettingsContext& c, L10nKey key, double size = 10);
 SettingsDivider* separator(const SettingsContext& c);
@@ -62,5 +80,7 @@ PaletteRole mutedInk();
 
 SettingsPage* makeGeneralTab(const SettingsContext& c);
 SettingsPage* makeAudioTab(const SettingsContext& c);
+SettingsPage* makeAppearanceTab(const SettingsContext& c);
+SettingsPage* makeUpdatesTab(const SettingsContext& c);
 
 } // namespace tavrix

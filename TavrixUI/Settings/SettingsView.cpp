@@ -5,6 +5,9 @@
 #include "TavrixUI/Common/AdaptiveGlassNavBarContainer.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Settings/HotKeysSettingsSection.hpp"
+#include "TavrixUI/Settings/Model/HotKeysViewModel.hpp"
+#include "TavrixUI/Settings/QtKeyMonitor.hpp"
 #include "TavrixUI/Settings/SettingsEnvironment.hpp"
 #include "TavrixUI/Settings/SettingsPage.hpp"
 #include "TavrixUI/Settings/SettingsTabButton.hpp"
@@ -35,6 +38,7 @@ constexpr TabSpec tabSpecs[] = {
     {SettingsTab::audio, "waveform.circle.fill", L10nKey::settingsTabAudio},
     {SettingsTab::controls, "command.square.fill", L10nKey::settingsTabControls},
     {SettingsTab::appearance, "paintbrush.fill", L10nKey::settingsTabAppearance},
+    {SettingsTab::updates, "checkmark.seal.fill", L10nKey::settingsTabUpdates},
 };
 
 /// The rounded strip behind the tab buttons.
@@ -61,7 +65,9 @@ private:
 
 SettingsView::SettingsView(EQStore& store, std::shared_ptr<SettingsViewModel> vm, SettingsEnvironment& environment,
                            QWidget* parent)
-    : WindowRootView(parent), store_(store), vm_(std::move(vm)), env_(environment), builtLanguage_(store.language()) {
+    : WindowRootView(parent), store_(store), vm_(std::move(vm)),
+      hotKeys_(std::make_unique<HotKeysViewModel>(store, qtKeyMonitorInstaller(), environment.setClipboardText)),
+      env_(environment), builtLanguage_(store.language()) {
     setObjectName("settingsView");
     look_.palette = ThemePalette{colorSchemeOf(*this), store.themeMode(), false};
     auto* column = new QVBoxLayout(this);
@@ -91,10 +97,15 @@ SettingsView::SettingsView(EQStore& store, std::shared_ptr<SettingsViewModel> vm
     vmToken_ = vm_->notifier.subscribe([weak](const PublishedField& field) {
         if (auto self = weak.lock()) (*self)->viewModelChanged(field);
     });
+    hotKeysToken_ = hotKeys_->notifier.subscribe([weak](const PublishedField&) {
+        if (auto self = weak.lock()) (*self)->scheduleRefresh();
+    });
     showSelectedTab();
 }
 
 SettingsView::~SettingsView() {
+    stopHotKeyRecording();
+    hotKeys_->notifier.unsubscribe(hotKeysToken_);
     vm_->notifier.unsubscribe(vmToken_);
     if (scroll_->widget()) scroll_->takeWidget();
     for (auto& [tab, page] : pages_) delete page;
@@ -103,6 +114,26 @@ SettingsView::~SettingsView() {
 QString SettingsView::section() const {
     const std::string_view raw = id(vm_->selectedTab());
     return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+}
+
+bool SettingsView::isRecordingHotKey() const { return hotKeys_->isRecording(); }
+
+void SettingsView::stopHotKeyRecording() {
+    hotKeys_->stopRecording();
+    hotKeys_->clearConflictWarning();
+}
+
+void SettingsView::hideEvent(QHideEvent* event) {
+    WindowRootView::hideEvent(event);
+    // Off screen, no key reaches the recorder.
+    hotKeys_->stopRecording();
+}
+
+void SettingsView::changeEvent(QEvent* event) {
+    WindowRootView::changeEvent(event);
+    // Desktops may not report every layout switch: activation counts as one too.
+    if (event->type() == QEvent::KeyboardLayoutChange || event->type() == QEvent::ActivationChange)
+        hotKeys_->keyboardLayoutDidChange();
 }
 
 void SettingsView::openSection(const QString& section, const QString& anchor) {
@@ -137,13 +168,19 @@ SettingsTabButton* SettingsView::tabButton(SettingsTab tab) const {
 
 SettingsPage* SettingsView::page(SettingsTab tab) {
     if (auto it = pages_.find(tab); it != pages_.end()) return it->second;
-    const SettingsContext context{store_, *vm_, env_, look_, this};
+    // The tabs' closures keep the context: it lives as long as the view.
+    if (!context_) context_ = std::make_unique<SettingsContext>(SettingsContext{store_, *vm_, env_, look_, this});
+    const SettingsContext& context = *context_;
     SettingsPage* made = nullptr;
     switch (tab) {
     case SettingsTab::general: made = makeGeneralTab(context); break;
     case SettingsTab::audio: made = makeAudioTab(context); break;
     case SettingsTab::controls:
-    case SettingsTab::appearance: made = new SettingsPage; break;
+        made = makeControlsTab(context, *hotKeys_);
+        made->setPadded(true);
+        break;
+    case SettingsTab::appearance: made = makeAppearanceTab(context); break;
+    case SettingsTab::updates: made = makeUpdatesTab(context); break;
     }
     made->setParent(pageHolder_);
     made->refresh();
@@ -175,6 +212,15 @@ void SettingsView::showSelectedTab() {
 void SettingsView::viewModelChanged(const PublishedField& field) {
     if (&field == &vm_->selectedTab) showSelectedTab();
     else if (&field == &vm_->pendingScrollAnchor) serveAnchor();
+    else if (&field == &vm_->copiedUpdateCommand) scheduleRefresh();
+    else if (&field == &vm_->showLegalSheet && vm_->showLegalSheet()) {
+        std::weak_ptr<SettingsView*> weak = lifetime_;
+        auto dismiss = [weak] {
+            if (auto self = weak.lock()) (*self)->vm_->showLegalSheet.set(false);
+        };
+        if (env_.presentLegalSheet) env_.presentLegalSheet(this, dismiss);
+        else dismiss();
+    }
     else if (&field == &vm_->showResetConfirm || &field == &vm_->showUninstallStep1 ||
              &field == &vm_->showUninstallStep2) {
         if (alertQueued_) return;
@@ -266,6 +312,8 @@ void SettingsView::fitPage() {
 
 void SettingsView::applyTheme(const WindowTheme& theme) {
     look_.palette = ThemePalette{theme.systemScheme(), theme.mode, theme.reduceTransparency};
+    // The glass row reads the reduce-transparency flag of the theme.
+    for (auto& [tab, page] : pages_) page->refresh();
     SettingsLook::refresh(*this);
     for (auto& [tab, page] : pages_) SettingsLook::refresh(*page);
 }

@@ -23,11 +23,15 @@ class EQStore;
 class EQStoreBridge;
 class SettingsPage;
 class SettingsTabButton;
+struct SettingsContext;
 struct SettingsEnvironment;
+
+class HotKeysViewModel;
 
 class SettingsView final : public WindowRootView {
     Q_OBJECT
     Q_PROPERTY(QString section READ section NOTIFY sectionChanged)
+    Q_PROPERTY(bool recordingHotKey READ isRecordingHotKey)
 
 public:
     /// Scrolling to an anchor is animated over this long; tests set 0.
@@ -42,6 +46,8 @@ public:
     QSize minimumSizeHint() const override { return {600, 500}; }
 
     SettingsViewModel& viewModel() const { return *vm_; }
+    HotKeysViewModel& hotKeys() const { return *hotKeys_; }
+    bool isRecordingHotKey() const;
     QScrollArea* scrollArea() const { return scroll_; }
     /// The page of a tab; built when first needed.
     SettingsPage* page(SettingsTab tab);
@@ -53,12 +59,16 @@ public:
 public slots:
     /// A tab by its wire text (unknown: the tab stays) and, when not empty, an anchor to scroll to.
     void openSection(const QString& section, const QString& anchor);
+    /// Ends a recording and clears its warning (the window closes, or the core asks).
+    void stopHotKeyRecording();
 
 signals:
     void sectionChanged(const QString& section);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -76,6 +86,9 @@ private:
 
     EQStore& store_;
     std::shared_ptr<SettingsViewModel> vm_;
+    std::unique_ptr<HotKeysViewModel> hotKeys_;
+    std::unique_ptr<SettingsContext> context_;
+    ChangeNotifier::Token hotKeysToken_ = 0;
     SettingsEnvironment& env_;
     SettingsLook look_;
     std::unique_ptr<EQStoreBridge> bridge_;

@@ -139,6 +139,18 @@ bool isShownOnly(AppMenuAction a) {
 ShellWindowHost::ShellWindowHost(WindowFrameStore& frames) : frames_(frames) {
     screens = currentScreens;
     registerWindowContents(contents_);
+    isRecordingHotKey = [this] {
+        for (auto& [kind, w] : windows_)
+            if (WindowRootView* root = rootView(kind); root && root->property("recordingHotKey").toBool()) return true;
+        return false;
+    };
+}
+
+void ShellWindowHost::stopHotKeyRecording() {
+    for (auto& [kind, w] : windows_)
+        if (WindowRootView* root = rootView(kind);
+            root && root->metaObject()->indexOfSlot("stopHotKeyRecording()") >= 0)
+            QMetaObject::invokeMethod(root, "stopHotKeyRecording", Qt::DirectConnection);
 }
 
 void ShellWindowHost::attach(const std::shared_ptr<UIShellCore>& shell) {

@@ -48,7 +48,8 @@ public:
 
     /// The screens the placement rules read; the toolkit's screens by default.
     std::function<ScreenSet()> screens;
-    /// A new global shortcut is being recorded: the Ctrl-key commands stand aside.
+    /// A new global shortcut is being recorded: the Ctrl-key commands stand aside. By default:
+    /// a window's root view says so in its `recordingHotKey` property.
     std::function<bool()> isRecordingHotKey;
 
     bool mixerPanelExists() const override { return !mixerPanel_.isNull(); }
@@ -81,7 +82,8 @@ public:
     void updateDiagnosticsReport(const DiagnosticsReport& report) override;
     void cancelDiagnosticsRefresh() override { broadcast({WindowNotice::StopRefreshing{}}); }
     void diagnosticsReportCopied() override { broadcast({WindowNotice::DiagnosticsReportCopied{}}); }
-    void stopHotKeyRecording() override {}
+    /// Asks every root view with a `stopHotKeyRecording()` slot to end its recording.
+    void stopHotKeyRecording() override;
     void applyEQWindowPinning(bool pinned) override;
     void applyThemeToAllWindows() override;
     void buildAppMenu(AppLanguage language) override;

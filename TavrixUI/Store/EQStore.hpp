@@ -346,6 +346,8 @@ public:
     /// Not finite: 12; otherwise within 3 to 24.
     void setDuckingDepthDB(double depthDB);
     void toggleAutoDucking();
+    /// Forgets the last outcome, shows the check running and asks the core to check now.
+    void checkForUpdatesManual();
     void setSurroundPolicy(SurroundAudioPolicy policy);
     /// The next snapshot is applied in full, whatever local edit is pending.
     void clearLocalEditProtection() { clientSeqState.clearPendingProtection(); }

@@ -38,6 +38,12 @@ void EQStore::setDuckingDepthDB(double depthDB) {
 
 void EQStore::toggleAutoDucking() { toggleFlagAndSend(autoDuckingEnabled, UICommand::ToggleAutoDucking{}, false); }
 
+void EQStore::checkForUpdatesManual() {
+    isCheckingForUpdates.set(true);
+    latestUpdateOutcome.set(std::nullopt);
+    sendBareCommand(UICommand::CheckForUpdatesManual{});
+}
+
 void EQStore::setSurroundPolicy(SurroundAudioPolicy policy) {
     if (policy == surroundPolicy()) return;
     surroundPolicy.set(policy);

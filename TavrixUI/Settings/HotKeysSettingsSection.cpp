@@ -1,0 +1,399 @@
+#include "TavrixUI/Settings/HotKeysSettingsSection.hpp"
+
+#include "TavrixShared/Services/AppIdentity.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Common/EQStoreBridge.hpp"
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Settings/Model/HotKeysViewModel.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tavrix {
+
+namespace {
+
+constexpr double chipMinWidth = 122, chipGap = 6;
+
+QFont monospaced(double size, QFont::Weight weight) {
+    QFont f = uiFont(size, weight);
+    f.setFamily("DejaVu Sans Mono");
+    return f;
+}
+
+/// A card without a section header: the Controls tab draws its own headers.
+RoundedPanel* panel(const SettingsLook& look, int spacing) {
+    return new RoundedPanel(look, 10, [](const ThemePalette& p) { return p.panelFill(); },
+                            [](const ThemePalette& p) { return p.panelStroke(); }, 0.85, {12, 12, 12, 12}, spacing);
+}
+
+PaletteRole heading(const SettingsLook& look) {
+    return [&look](const ThemePalette&) { return look.headingInk(); };
+}
+
+PaletteRole accent() {
+    return [](const ThemePalette& p) { return p.accentBlue(); };
+}
+
+QHBoxLayout* cardHeader(const SettingsContext& c, const char* symbol, L10nKey title) {
+    return settingsRow({new SymbolView(c.look, symbol, 11.5, accent()),
+                        new SettingsText(c.look, c.text(title), 11.5, QFont::Bold, heading(c.look))},
+                       true);
+}
+
+std::string withoutPrefix(std::string url) {
+    for (size_t at; (at = url.find(AppIdentity::urlPrefix)) != std::string::npos;)
+        url.erase(at, AppIdentity::urlPrefix.size());
+    return url;
+}
+
+QWidget* hotKeysCard(const SettingsContext& c, SettingsPage& page, HotKeysViewModel& vm) {
+    EQStore& store = c.store;
+    auto* card = panel(c.look, 8);
+    card->setObjectName("hotKeysCard");
+
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(1);
+    titles->addWidget(new SettingsText(c.look, c.text(L10nKey::hotKeysWindowTitle), 12, QFont::Bold, heading(c.look)));
+    titles->addWidget(new SettingsText(c.look, c.text(L10nKey::hotKeysNoAccessibilityNote), 9.5, QFont::Normal, mutedInk(), true));
+    auto* reset = new SettingsButton(c.look, SettingsButton::Style::bordered, "", c.text(L10nKey::hotKeysResetDefaults), 11,
+                                     QFont::Medium, card);
+    reset->setObjectName("resetHotKeysButton");
+    QObject::connect(reset, &QAbstractButton::clicked, [&vm] { vm.resetBindings(); });
+    auto* title = new QHBoxLayout;
+    title->setSpacing(8);
+    title->addWidget(new SymbolView(c.look, "command.square.fill", 12.5, accent()), 0, Qt::AlignVCenter);
+    title->addLayout(titles, 1);
+    title->addWidget(reset, 0, Qt::AlignVCenter);
+    card->column()->addLayout(title);
+
+    auto* master = flagToggle<UICommand::SetHotKeysEnabled>(c, page, L10nKey::hotKeysEnableToggle, &EQStore::hotKeysEnabled);
+    card->column()->addLayout(settingsRow({master}, true));
+
+    auto* banner = new RoundedPanel(c.look, 7, [](const ThemePalette& p) { return p.warningFill(); },
+                                    [](const ThemePalette& p) { return p.warningStroke(); }, 0.8, {10, 6, 10, 6});
+    banner->setObjectName("conflictBanner");
+    auto* bannerText = new SettingsText(c.look, {}, 10.5, QFont::Medium, primaryInk(), true, banner);
+    auto* dismiss = new SettingsButton(c.look, SettingsButton::Style::plain, "xmark", {}, 9, QFont::Bold, banner);
+    dismiss->setFixedSize(18, 18);
+    dismiss->setInk(mutedInk());
+    QObject::connect(dismiss, &QAbstractButton::clicked, [&vm] { vm.clearConflictWarning(); });
+    auto* bannerRow = settingsRow({new SymbolView(c.look, "exclamationmark.triangle.fill", 11,
+                                                  [](const ThemePalette& p) { return p.accentOrange(); }, banner)},
+                                  false);
+    bannerRow->addWidget(bannerText, 1);
+    bannerRow->addWidget(dismiss);
+    banner->column()->addLayout(bannerRow);
+    card->column()->addWidget(banner);
+
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(5);
+    struct Row {
+        HotKeyAction action;
+        SettingsToggle* enabled;
+        SettingsText* title;
+        SymbolView* issue;
+        SettingsChip* chip;
+    };
+    auto rowList = std::make_shared<std::vector<Row>>();
+    for (HotKeyAction action : json::allCases<HotKeyAction>()) {
+        auto* frame = new RoundedPanel(c.look, 8, [](const ThemePalette& p) { return p.controlFill(); },
+                                       [](const ThemePalette& p) { return p.panelStroke(); }, 0.7, {10, 5, 10, 5});
+        const std::string_view raw = json::toRaw(action);
+        frame->setObjectName(QString::fromLatin1("hotKeyRow:") + QString::fromUtf8(raw.data(), qsizetype(raw.size())));
+        auto* check = new SettingsToggle(c.look, SettingsToggle::Style::checkbox, {}, 11, QFont::Medium, frame);
+        check->setObjectName("bindingEnabled");
+        QObject::connect(check, &SettingsToggle::toggledByUser, [&vm, action](bool on) { vm.setBindingEnabled(action, on); });
+        auto* name = new SettingsText(c.look, QString::fromStdString(HotKeysViewModel::actionTitle(action, store.language())),
+                                      11.5, QFont::Medium, primaryInk(), true, frame);
+        auto* issue = new SymbolView(c.look, "exclamationmark.triangle.fill", 10,
+                                     [](const ThemePalette& p) { return p.accentOrange(); }, frame);
+        issue->setObjectName("bindingIssue");
+        auto* chip = new SettingsChip(c.look, SettingsChip::Shape::shortcut, frame);
+        chip->setObjectName("shortcutChip");
+        QObject::connect(chip, &QAbstractButton::clicked, [&vm, action] { vm.toggleRecording(action); });
+        auto* h = new QHBoxLayout;
+        h->setSpacing(10);
+        h->addWidget(check, 0, Qt::AlignVCenter);
+        h->addWidget(name, 1);
+        h->addWidget(issue, 0, Qt::AlignVCenter);
+        h->addStretch(0);
+        h->addWidget(chip, 0, Qt::AlignVCenter);
+        frame->column()->addLayout(h);
+        rows->addWidget(frame);
+        rowList->push_back({action, check, name, issue, chip});
+    }
+    card->column()->addLayout(rows);
+
+    page.onRefresh([&store, &vm, &c = c.look, banner, bannerText, rowList] {
+        banner->setVisible(vm.conflictWarning().has_value());
+        if (vm.conflictWarning()) bannerText->setText(QString::fromStdString(*vm.conflictWarning()));
+        const bool on = store.hotKeysEnabled();
+        const AppLanguage lang = store.language();
+        for (Row& row : *rowList) {
+            const HotKeyBinding binding = store.effectiveBinding(row.action);
+            const bool recording = vm.recordingAction() == row.action;
+            row.enabled->setValue(binding.enabled);
+            row.enabled->setEnabled(on);
+            row.title->setRole(on && binding.enabled ? primaryInk() : mutedInk());
+            auto error = store.hotKeyRegistrationErrors().find(row.action);
+            const bool hasError = error != store.hotKeyRegistrationErrors().end();
+            row.issue->setVisible(hasError || store.conflictingAction(binding, row.action).has_value());
+            row.issue->setToolTip(hasError ? QString::fromStdString(formatLocalized(
+                                                 L10nKey::hotKeySystemConflictWithCode, lang,
+                                                 L10n::trRaw("hotKeySystemConflictHint", lang).value_or("hotKeySystemConflictHint"),
+                                                 int64_t(error->second)))
+                                           : QString());
+            row.chip->setEnabled(on);
+            row.chip->setText(recording ? QString::fromStdString(L10n::tr(L10nKey::hotKeysRecordPrompt, lang))
+                                        : QString::fromStdString(binding.displayString()));
+            if (recording)
+                row.chip->setLook(accent(), accent(), [](const ThemePalette&) { return PaletteColor::white(); });
+            else
+                row.chip->setLook([](const ThemePalette& p) { return p.raisedFill(); },
+                                  [](const ThemePalette& p) { return p.controlStroke(); },
+                                  [&c](const ThemePalette&) { return c.headingInk(); });
+        }
+    });
+    return card;
+}
+
+enum class VolumeKeyStatus { hidden, permissionNeeded, tapFailed, trusted };
+
+VolumeKeyStatus volumeKeyStatus(const EQStore& s) {
+    if (!s.volumeKeyInterceptEnabled()) return VolumeKeyStatus::hidden;
+    if (!s.isAccessibilityTrustedForVolumeKeys()) return VolumeKeyStatus::permissionNeeded;
+    return s.volumeKeyTapFailed() ? VolumeKeyStatus::tapFailed : VolumeKeyStatus::trusted;
+}
+
+QWidget* volumeKeysCard(const SettingsContext& c, SettingsPage& page) {
+    EQStore& store = c.store;
+    auto* card = panel(c.look, 7);
+    card->setObjectName("volumeKeysCard");
+    auto* header = cardHeader(c, "speaker.wave.3.fill", L10nKey::volumeKeysSectionTitle);
+    auto* badge = new SettingsButton(c.look, SettingsButton::Style::capsule, "", c.text(L10nKey::volumeKeysActiveBadge), 9,
+                                     QFont::Bold, card);
+    badge->setObjectName("volumeKeysActiveBadge");
+    badge->setPadding(6.5, 2);
+    badge->setFill([](const ThemePalette& p) { return p.accentGreen().opacity(0.15); });
+    badge->setInk([](const ThemePalette& p) { return p.accentGreen(); });
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    header->addWidget(badge);
+    card->column()->addLayout(header);
+
+    auto* intercept = flagToggle<UICommand::SetVolumeKeyInterceptEnabled>(c, page, L10nKey::volumeKeysInterceptToggle,
+                                                                           &EQStore::volumeKeyInterceptEnabled);
+    card->column()->addLayout(settingsRow({intercept}, true));
+    card->column()->addWidget(caption(c, L10nKey::volumeKeysInterceptNote));
+    auto* hud = flagToggle<UICommand::SetReplaceNativeVolumeHUD>(c, page, L10nKey::volumeKeysReplaceHUDToggle,
+                                                                 &EQStore::replaceNativeVolumeHUD,
+                                                                 SettingsToggle::Style::checkbox, 11, QFont::Medium);
+    card->column()->addLayout(settingsRow({hud}, true));
+
+    auto* strip = new RoundedPanel(c.look, 7, nullptr, nullptr, 0.75, {8, 5, 8, 5});
+    strip->setObjectName("volumeKeysStatusStrip");
+    auto* symbol = new SymbolView(c.look, "exclamationmark.triangle.fill", 11, nullptr, strip);
+    auto* text = new SettingsText(c.look, {}, 10, QFont::Medium, primaryInk(), true, strip);
+    text->setObjectName("volumeKeysStatusText");
+    auto* action = new SettingsButton(c.look, SettingsButton::Style::capsule, "", {}, 10, QFont::DemiBold, strip);
+    action->setObjectName("volumeKeysStatusButton");
+    action->setPadding(8, 3.5);
+    auto* h = settingsRow({symbol}, false, 8);
+    h->addWidget(text, 1);
+    h->addSpacing(4);
+    h->addWidget(action);
+    strip->column()->addLayout(h);
+    card->column()->addWidget(strip);
+    QObject::connect(action, &QAbstractButton::clicked, [&store] {
+        if (volumeKeyStatus(store) == VolumeKeyStatus::permissionNeeded)
+            store.sendBareCommand(UICommand::RequestVolumeKeyAccessibilityPermission{});
+        else
+            store.sendBareCommand(UICommand::RefreshAccessibilityTrust{});
+    });
+
+    page.onRefresh([&c, &store, hud, badge, strip, symbol, text, action] {
+        hud->setEnabled(store.volumeKeyInterceptEnabled());
+        const VolumeKeyStatus status = volumeKeyStatus(store);
+        badge->setVisible(status == VolumeKeyStatus::trusted);
+        strip->setVisible(status != VolumeKeyStatus::hidden);
+        const bool trusted = status == VolumeKeyStatus::trusted;
+        strip->setFill(trusted ? PaletteRole([](const ThemePalette&) { return systemGreen().withAlpha(0.12); })
+                               : PaletteRole([](const ThemePalette& p) { return p.warningFill(); }));
+        strip->setStroke(trusted ? PaletteRole([](const ThemePalette&) { return systemGreen().withAlpha(0.28); })
+                                 : PaletteRole([](const ThemePalette& p) { return p.warningStroke(); }));
+        symbol->setSymbol(trusted ? "checkmark.shield.fill" : "exclamationmark.triangle.fill");
+        symbol->setRole(trusted ? PaletteRole([](const ThemePalette& p) { return p.accentGreen(); })
+                                : PaletteRole([](const ThemePalette& p) { return p.accentOrange(); }));
+        text->setRole(trusted ? PaletteRole([](const ThemePalette& p) { return p.accentGreen(); }) : primaryInk());
+        text->setText(c.text(trusted ? L10nKey::volumeKeysTrustedStatus
+                             : status == VolumeKeyStatus::tapFailed ? L10nKey::volumeKeysTapFailed
+                                                                    : L10nKey::volumeKeysPermissionNeeded));
+        action->setVisible(!trusted);
+        action->setContent("", c.text(status == VolumeKeyStatus::tapFailed ? L10nKey::volumeKeysRetryTap
+                                                                           : L10nKey::volumeKeysGrantPermission));
+    });
+    return card;
+}
+
+QWidget* automationCard(const SettingsContext& c, SettingsPage& page, HotKeysViewModel& vm) {
+    EQStore& store = c.store;
+    auto* card = panel(c.look, 7);
+    card->setObjectName("urlAutomationCard");
+    card->column()->addLayout(cardHeader(c, "link.circle.fill", L10nKey::hotKeysURLSchemeHeader));
+    auto* allow = flagToggle<UICommand::SetAllowExternalURLAutomation>(c, page, L10nKey::urlAutomationEnableToggle,
+                                                                       &EQStore::allowExternalURLAutomation);
+    card->column()->addLayout(settingsRow({allow}, true));
+    card->column()->addWidget(caption(c, L10nKey::urlAutomationSecurityNote));
+    auto* grid = new ChipGrid(card);
+    grid->setObjectName("urlChipGrid");
+    auto chips = std::make_shared<std::vector<std::pair<std::string, SettingsChip*>>>();
+    for (const std::string& url : automationURLExamples()) {
+        auto* chip = new SettingsChip(c.look, SettingsChip::Shape::capsule, grid);
+        chip->setObjectName(QString::fromStdString("urlChip:" + url));
+        chip->setToolTip(QString::fromStdString(url));
+        QObject::connect(chip, &QAbstractButton::clicked, [&vm, url] { vm.copyURL(url); });
+        grid->addChip(chip);
+        chips->emplace_back(url, chip);
+    }
+    card->column()->addWidget(grid);
+    page.onRefresh([&c, &store, &vm, chips] {
+        for (auto& [url, chip] : *chips) {
+            const bool copied = vm.copiedURL() == url;
+            const bool available = isAlwaysAvailableURL(url) || store.allowExternalURLAutomation();
+            chip->setText(copied ? c.text(L10nKey::diagnosticsCopied) : QString::fromStdString(withoutPrefix(url)));
+            if (copied)
+                chip->setLook([](const ThemePalette& p) { return p.accentGreen(); }, nullptr,
+                              [](const ThemePalette& p) { return p.onAccentForeground(); });
+            else if (available)
+                chip->setLook([](const ThemePalette& p) { return p.accentBlue().opacity(0.14); }, nullptr, accent());
+            else
+                chip->setLook([](const ThemePalette& p) { return p.controlFill(); }, nullptr, mutedInk());
+        }
+    });
+    return card;
+}
+
+} // namespace
+
+// Chips.
+
+SettingsChip::SettingsChip(const SettingsLook& look, Shape shape, QWidget* parent)
+    : QAbstractButton(parent), look_(look), shape_(shape) {
+    setFont(shape == Shape::shortcut ? monospaced(11, QFont::DemiBold) : monospaced(9.5, QFont::Medium));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(kSettingsFocusPolicy);
+    setSizePolicy(shape == Shape::shortcut ? QSizePolicy::Fixed : QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void SettingsChip::setLook(PaletteRole fill, PaletteRole stroke, PaletteRole ink) {
+    fill_ = std::move(fill);
+    stroke_ = std::move(stroke);
+    ink_ = std::move(ink);
+    update();
+}
+
+QSize SettingsChip::sizeHint() const {
+    const QFontMetricsF fm(font());
+    const double padH = shape_ == Shape::shortcut ? 10 : 7;
+    const double w = fm.horizontalAdvance(text()) + padH * 2;
+    return {int(std::ceil(shape_ == Shape::shortcut ? std::max(96.0, w) : w)), int(std::ceil(fm.height() + 8))};
+}
+
+bool SettingsChip::hitButton(const QPoint& pos) const {
+    QPainterPath path;
+    const double r = shape_ == Shape::shortcut ? 6 : height() / 2.0;
+    path.addRoundedRect(QRectF(rect()), r, r);
+    return path.contains(QPointF(pos));
+}
+
+void SettingsChip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ThemePalette& pal = look_.palette;
+    const double r = shape_ == Shape::shortcut ? 6 : height() / 2.0;
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.45, 0.45, -0.45, -0.45), r, r);
+    auto shown = [this](PaletteColor c) { return isEnabled() ? c : c.opacity(0.45); };
+    if (fill_) p.fillPath(shape, toQColor(shown(fill_(pal))));
+    if (stroke_) p.strokePath(shape, QPen(toQColor(shown(stroke_(pal))), 0.9));
+    QFont f = font();
+    const double room = width() - (shape_ == Shape::shortcut ? 20 : 14);
+    const double natural = QFontMetricsF(f).horizontalAdvance(text());
+    // The shortcut shrinks to 0.86 of its size before it is cut.
+    if (shape_ == Shape::shortcut && natural > room) f.setPointSizeF(f.pointSizeF() * std::max(0.86, room / natural));
+    p.setFont(f);
+    p.setPen(toQColor(shown(ink_ ? ink_(pal) : pal.primaryInk())));
+    p.drawText(rect(), Qt::AlignCenter, QFontMetricsF(f).elidedText(text(), Qt::ElideRight, room));
+}
+
+ChipGrid::ChipGrid(QWidget* parent) : QWidget(parent) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void ChipGrid::addChip(QWidget* chip) {
+    chip->setParent(this);
+    chips_.push_back(chip);
+    updateGeometry();
+}
+
+int ChipGrid::columnsFor(int width) { return std::max(1, int((width + chipGap) / (chipMinWidth + chipGap))); }
+
+int ChipGrid::heightForWidth(int width) const {
+    if (chips_.empty()) return 0;
+    const int columns = columnsFor(width);
+    const int rows = int((chips_.size() + size_t(columns) - 1) / size_t(columns));
+    const int chipH = chips_.front()->sizeHint().height();
+    return rows * chipH + (rows - 1) * int(chipGap);
+}
+
+QSize ChipGrid::sizeHint() const { return {int(chipMinWidth * 3 + chipGap * 2), heightForWidth(int(chipMinWidth * 3 + chipGap * 2))}; }
+QSize ChipGrid::minimumSizeHint() const { return {int(chipMinWidth), heightForWidth(int(chipMinWidth))}; }
+
+void ChipGrid::resizeEvent(QResizeEvent*) {
+    if (chips_.empty()) return;
+    const int columns = columnsFor(width());
+    const double cellW = (width() - chipGap * (columns - 1)) / columns;
+    const int chipH = chips_.front()->sizeHint().height();
+    for (size_t i = 0; i < chips_.size(); ++i) {
+        const int col = int(i % size_t(columns)), row = int(i / size_t(columns));
+        chips_[i]->setGeometry(QRectF(col * (cellW + chipGap), row * (chipH + chipGap), cellW, chipH).toRect());
+    }
+}
+
+std::vector<std::string> automationURLExamples() {
+    std::vector<std::string> urls;
+    for (const char* word : {"open-mixer", "open-eq", "open-settings", "toggle-eq", "mic-lock", "toggle-ab", "toggle-focus",
+                             "preset/Flat"})
+        urls.push_back(AppIdentity::urlExample(word));
+    return urls;
+}
+
+bool isAlwaysAvailableURL(const std::string& url) {
+    for (const char* word : {"open-mixer", "open-eq", "open-settings"})
+        if (url == AppIdentity::urlExample(word)) return true;
+    return false;
+}
+
+SettingsPage* makeControlsTab(const SettingsContext& c, HotKeysViewModel& hotKeys) {
+    auto* page = new SettingsPage;
+    page->setSpacing(14);
+    page->addCard(hotKeysCard(c, *page, hotKeys));
+    page->addCard(volumeKeysCard(c, *page));
+    page->addCard(automationCard(c, *page, hotKeys));
+    EQStore& store = c.store;
+    page->onShown = [&store, &hotKeys](bool shown) {
+        if (shown) store.sendBareCommand(UICommand::RefreshAccessibilityTrust{});
+        else hotKeys.stopRecording();
+    };
+    return page;
+}
+
+} // namespace tavrix

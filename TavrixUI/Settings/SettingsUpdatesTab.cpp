@@ -1,0 +1,248 @@
+#include "TavrixUI/Settings/SettingsPage.hpp"
+
+#include "TavrixShared/Services/AppIdentity.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Settings/Model/ExternalLinks.hpp"
+#include "TavrixUI/Settings/Model/SettingsViewModel.hpp"
+#include "TavrixUI/Settings/SettingsEnvironment.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace tavrix {
+
+namespace {
+
+PaletteRole role(PaletteColor (ThemePalette::*member)() const, double opacity = 1) {
+    return [member, opacity](const ThemePalette& p) { return (p.*member)().opacity(opacity); };
+}
+
+/// A rounded panel behind one outcome.
+RoundedPanel* outcomePanel(const SettingsLook& look, PaletteRole fill, PaletteRole stroke, double radius, QMargins margins) {
+    return new RoundedPanel(look, radius, std::move(fill), std::move(stroke), 0.75, margins, 8);
+}
+
+QWidget* signatureBadge(const SettingsContext& c, const UpdateCheckOutcome::UpdateAvailable& u) {
+    const char* symbol = u.hasEdDSASignature ? "checkmark.seal.fill" : u.isAdHocBuild ? "sparkles" : "exclamationmark.shield";
+    const char* text = u.hasEdDSASignature ? "EdDSA" : u.isAdHocBuild ? "Beta" : "Unsigned";
+    const PaletteRole tint = u.hasEdDSASignature ? role(&ThemePalette::accentGreen)
+                             : u.isAdHocBuild    ? role(&ThemePalette::accentBlue)
+                                                 : role(&ThemePalette::accentOrange);
+    auto* badge = new SettingsButton(c.look, SettingsButton::Style::capsule, symbol,
+                                     QString::fromStdString(L10n::trRaw(text, c.store.language()).value_or(text)), 8.5,
+                                     QFont::DemiBold);
+    badge->setObjectName("signatureBadge");
+    badge->setPadding(5, 1.5);
+    badge->setFill([tint](const ThemePalette& p) { return tint(p).opacity(0.14); });
+    badge->setInk(tint);
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return badge;
+}
+
+QWidget* outcomeView(const SettingsContext& c, const UpdateCheckOutcome& outcome) {
+    EQStore& store = c.store;
+    const AppLanguage lang = store.language();
+    if (outcome.is<UpdateCheckOutcome::SparkleManaged>()) {
+        auto* text = caption(c, L10nKey::updatesSparkleOpened);
+        text->setObjectName("updateOutcome:sparkleManaged");
+        return text;
+    }
+    if (auto* up = std::get_if<UpdateCheckOutcome::UpToDate>(&outcome.value)) {
+        auto* panel = outcomePanel(c.look, role(&ThemePalette::accentGreen, 0.11), nullptr, 7, {8, 8, 8, 8});
+        panel->setObjectName("updateOutcome:upToDate");
+        panel->column()->addLayout(settingsRow(
+            {new SymbolView(c.look, "checkmark.circle.fill", 11, role(&ThemePalette::accentGreen)),
+             new SettingsText(c.look, QString::fromStdString(formatLocalized(L10nKey::updatesUpToDateFormat, lang, up->currentVersion)),
+                              10.5, QFont::DemiBold, role(&ThemePalette::accentGreen))},
+            true));
+        return panel;
+    }
+    if (auto* failed = std::get_if<UpdateCheckOutcome::Unavailable>(&outcome.value)) {
+        auto* panel = outcomePanel(c.look, role(&ThemePalette::warningFill), role(&ThemePalette::warningStroke), 7,
+                                       {8, 8, 8, 8});
+        panel->setObjectName("updateOutcome:unavailable");
+        auto* row = settingsRow({new SymbolView(c.look, "exclamationmark.triangle.fill", 10.5, role(&ThemePalette::accentOrange))},
+                                false);
+        row->addWidget(new SettingsText(c.look,
+                                        QString::fromStdString(formatLocalized(L10nKey::updatesCheckFailedFormat, lang,
+                                                                               failed->reason.localizedMessage(lang))),
+                                        10, QFont::Medium, role(&ThemePalette::warningInk), true),
+                       1);
+        panel->column()->addLayout(row);
+        return panel;
+    }
+    const auto& update = std::get<UpdateCheckOutcome::UpdateAvailable>(outcome.value);
+    auto* panel = outcomePanel(c.look, role(&ThemePalette::accentBlue, 0.12), nullptr, 7, {8, 8, 8, 8});
+    panel->setObjectName("updateOutcome:updateAvailable");
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2.5);
+    texts->addLayout(settingsRow(
+        {new SettingsText(c.look, QString::fromStdString(formatLocalized(L10nKey::aboutUpdateAvailableFormat, lang, update.latestVersion)),
+                          10.5, QFont::Bold, role(&ThemePalette::accentBlue)),
+         signatureBadge(c, update)},
+        true));
+    SettingsEnvironment& env = c.env;
+    if (update.releaseNotesURL) {
+        auto* notes = new SettingsButton(c.look, SettingsButton::Style::plain, "", QString::fromStdString(*update.releaseNotesURL),
+                                         9.5, QFont::Normal);
+        notes->setObjectName("releaseNotesLink");
+        notes->setInk(mutedInk());
+        QObject::connect(notes, &QAbstractButton::clicked,
+                         [&env, url = *update.releaseNotesURL] { openExternalURL(env.openURL, url); });
+        texts->addWidget(notes, 0, Qt::AlignLeft);
+    }
+    auto* download = new SettingsButton(c.look, SettingsButton::Style::capsule, "",
+                                        QString::fromStdString(updateDownloadButtonLabel(lang)), 10.5, QFont::DemiBold);
+    download->setObjectName("downloadUpdateButton");
+    download->setFill(role(&ThemePalette::accentBlue));
+    download->setPadding(10, 4);
+    QObject::connect(download, &QAbstractButton::clicked, [&env, update] { openUpdateDownload(env.openURL, update); });
+    auto* block = new QHBoxLayout;
+    block->setSpacing(8);
+    block->addLayout(texts, 1);
+    block->addWidget(download, 0, Qt::AlignVCenter);
+    panel->column()->addLayout(block);
+
+    if (update.isAdHocBuild) {
+        auto* commandRow = outcomePanel(c.look, role(&ThemePalette::controlFill), role(&ThemePalette::panelStroke), 6,
+                                            {8, 5, 8, 5});
+        commandRow->setObjectName("installCommandRow");
+        auto* command = new SettingsText(c.look, QString::fromUtf8(AppIdentity::oneLineUpdateCommand.data(),
+                                                                   qsizetype(AppIdentity::oneLineUpdateCommand.size())),
+                                         9.5, QFont::Medium, primaryInk());
+        QFont mono = command->font();
+        mono.setFamily("DejaVu Sans Mono");
+        command->setFont(mono);
+        command->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        command->setMinimumWidth(40);
+        command->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        auto* copy = new SettingsButton(c.look, SettingsButton::Style::bordered, "", {}, 10, QFont::DemiBold);
+        copy->setObjectName("copyUpdateCommandButton");
+        SettingsViewModel& vm = c.vm;
+        QObject::connect(copy, &QAbstractButton::clicked, [&vm, &env] { vm.copyUpdateCommand(env.setClipboardText); });
+        auto refreshCopy = [&c = c, &vm, copy] {
+            copy->setContent(vm.copiedUpdateCommand() ? "checkmark" : "doc.on.doc",
+                             c.text(vm.copiedUpdateCommand() ? L10nKey::updatesCommandCopied : L10nKey::updatesCopyCommandButton));
+        };
+        refreshCopy();
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(command, 1);
+        row->addSpacing(4);
+        row->addWidget(copy);
+        commandRow->column()->addLayout(row);
+        panel->column()->addWidget(commandRow);
+    }
+    return panel;
+}
+
+} // namespace
+
+SettingsPage* makeUpdatesTab(const SettingsContext& c) {
+    EQStore& store = c.store;
+    SettingsEnvironment& env = c.env;
+    auto* page = new SettingsPage;
+
+    auto* updates = new SectionCard(c.look, "arrow.triangle.2.circlepath", c.text(L10nKey::aboutCheckUpdatesButton), std::nullopt);
+    auto* autoCheck = new SettingsToggle(c.look, SettingsToggle::Style::switchStyle, c.text(L10nKey::updatesAutoCheckToggle),
+                                         11.5, QFont::Medium, updates);
+    autoCheck->setObjectName("updatesAutoCheckToggle");
+    QObject::connect(autoCheck, &SettingsToggle::toggledByUser, [&store](bool on) {
+        store.setFlagAndSend<UICommand::SetAutomaticUpdateChecksEnabled>(store.automaticUpdateChecksEnabled, on);
+    });
+    updates->addRow(settingsRow({autoCheck}, true));
+    auto* hint = caption(c, L10nKey::updatesAutoCheckHint, 9.5);
+    hint->setObjectName("updatesHint");
+    updates->addRow(hint);
+    updates->addRow(separator(c));
+    auto* checkNow = new SettingsButton(c.look, SettingsButton::Style::bordered, "arrow.triangle.2.circlepath",
+                                        c.text(L10nKey::aboutCheckUpdatesButton), 11, QFont::DemiBold, updates);
+    checkNow->setObjectName("checkNowButton");
+    QObject::connect(checkNow, &QAbstractButton::clicked, [&store] { store.checkForUpdatesManual(); });
+    auto* actions = settingsRow({checkNow}, false, 10);
+    if (env.openDiagnostics) {
+        auto* diagnostics = new SettingsButton(c.look, SettingsButton::Style::bordered, "stethoscope",
+                                               c.text(L10nKey::diagnosticsMenuItem), 11, QFont::Medium, updates);
+        diagnostics->setObjectName("diagnosticsButton");
+        QObject::connect(diagnostics, &QAbstractButton::clicked, [&env] { env.openDiagnostics(); });
+        actions->addWidget(diagnostics);
+    }
+    actions->addStretch(1);
+    updates->addRow(actions);
+    auto* outcomeHolder = new QWidget(updates);
+    outcomeHolder->setObjectName("updateOutcomeHolder");
+    auto* outcomeLayout = new QVBoxLayout(outcomeHolder);
+    outcomeLayout->setContentsMargins(0, 0, 0, 0);
+    updates->addRow(outcomeHolder);
+    auto shown = std::make_shared<std::optional<std::optional<UpdateCheckOutcome>>>();
+    auto shownCopied = std::make_shared<bool>(false);
+    page->onRefresh([&c = c, &store, autoCheck, hint, checkNow, outcomeHolder, outcomeLayout, shown, shownCopied] {
+        autoCheck->setValue(!store.isAdHocBuild() && store.automaticUpdateChecksEnabled());
+        autoCheck->setEnabled(!store.isAdHocBuild());
+        hint->setText(c.text(store.isAdHocBuild() ? L10nKey::updatesAdHocBetaHint : L10nKey::updatesAutoCheckHint));
+        checkNow->setEnabled(!store.isCheckingForUpdates());
+        // The spinner of a running check: the symbol gives way to an hourglass.
+        checkNow->setContent(store.isCheckingForUpdates() ? "hourglass" : "arrow.triangle.2.circlepath",
+                             c.text(L10nKey::aboutCheckUpdatesButton));
+        const bool copied = c.vm.copiedUpdateCommand();
+        if (*shown == std::optional(store.latestUpdateOutcome()) && *shownCopied == copied) return;
+        *shown = store.latestUpdateOutcome();
+        *shownCopied = copied;
+        while (QLayoutItem* item = outcomeLayout->takeAt(0)) {
+            if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+            delete item;
+        }
+        outcomeHolder->setVisible(store.latestUpdateOutcome().has_value());
+        if (store.latestUpdateOutcome()) outcomeLayout->addWidget(outcomeView(c, *store.latestUpdateOutcome()));
+    });
+    page->addCard(updates);
+
+    auto* legal = new SectionCard(c.look, "doc.text.fill", c.text(L10nKey::aboutLegalButton), std::nullopt);
+    auto* legalButton = new SettingsButton(c.look, SettingsButton::Style::bordered, "doc.text", c.text(L10nKey::aboutLegalButton),
+                                           11, QFont::DemiBold, legal);
+    legalButton->setObjectName("legalButton");
+    SettingsViewModel& vm = c.vm;
+    QObject::connect(legalButton, &QAbstractButton::clicked, [&vm] { vm.showLegalSheet.set(true); });
+    auto* first = settingsRow({legalButton}, false, 10);
+    if (env.openAbout) {
+        auto* about = new SettingsButton(c.look, SettingsButton::Style::bordered, "info.circle", c.text(L10nKey::aboutMenuItem), 11,
+                                         QFont::Medium, legal);
+        about->setObjectName("aboutButton");
+        QObject::connect(about, &QAbstractButton::clicked, [&env] { env.openAbout(); });
+        first->addWidget(about);
+    }
+    first->addStretch(1);
+    legal->addRow(first);
+    legal->addRow(separator(c));
+    auto pill = [&](const char* symbol, L10nKey title, std::string_view url) {
+        auto* button = new SettingsButton(c.look, SettingsButton::Style::capsule, symbol, c.text(title), 10.5, QFont::Medium, legal);
+        const std::string_view raw = toRaw(title);
+        button->setObjectName(QString::fromUtf8(raw.data(), qsizetype(raw.size())));
+        button->setFill(role(&ThemePalette::accentBlue, 0.12));
+        button->setInk(role(&ThemePalette::accentBlue));
+        button->setPadding(8, 4);
+        button->setSymbolSize(10);
+        button->setTrailingSymbol("arrow.up.right", 8.5);
+        QObject::connect(button, &QAbstractButton::clicked, [&env, url] { openExternalURL(env.openURL, url); });
+        return static_cast<QWidget*>(button);
+    };
+    auto* links = new QVBoxLayout;
+    links->setSpacing(6);
+    links->addLayout(settingsRow({pill("safari", L10nKey::settingsWebsiteLink, AppIdentity::websiteURL),
+                                  pill("lifepreserver", L10nKey::settingsSupportLink, AppIdentity::supportURL),
+                                  pill("hand.raised", L10nKey::settingsPrivacyLink, AppIdentity::privacyURL)},
+                                 true, 8));
+    links->addLayout(settingsRow({pill("doc.plaintext", L10nKey::settingsTermsLink, AppIdentity::termsURL)}, true, 8));
+    legal->addRow(links);
+    page->addCard(legal);
+    return page;
+}
+
+} // namespace tavrix

@@ -1,0 +1,273 @@
+#include "tests/TavrixUI/Settings/SettingsViewFixture.hpp"
+
+#include "TavrixShared/Services/AppIdentity.hpp"
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Settings/HotKeysSettingsSection.hpp"
+#include "TavrixUI/Settings/Model/ExternalLinks.hpp"
+#include "TavrixUI/Settings/Model/HotKeysViewModel.hpp"
+#include "TavrixUI/Settings/SettingsPage.hpp"
+#include "TavrixUI/Settings/SettingsTabButton.hpp"
+#include "UITestSupport/GrabProbe.hpp"
+#include "UITestSupport/Screenshot.hpp"
+
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+
+using namespace tavrix;
+using tavrix::test::GrabProbe;
+using tavrix::test::SettingsViewFixture;
+
+namespace {
+
+struct TabsTest : SettingsViewFixture {
+    QWidget* row(HotKeyAction a) const {
+        const std::string_view raw = json::toRaw(a);
+        return find(QString::fromLatin1("hotKeyRow:") + QString::fromUtf8(raw.data(), qsizetype(raw.size())));
+    }
+    SettingsChip* chip(HotKeyAction a) const { return row(a)->findChild<SettingsChip*>("shortcutChip"); }
+    SettingsChip* urlChip(const std::string& word) const {
+        return find<SettingsChip>(QString::fromStdString("urlChip:" + AppIdentity::urlExample(word)));
+    }
+    template <class C> size_t count() const {
+        size_t n = 0;
+        for (auto& c : sent) n += std::holds_alternative<C>(c.command.value);
+        return n;
+    }
+    /// The chip's fill at its left inner edge.
+    static QColor fillOf(QWidget* w) { return GrabProbe(*w).pixel(4, w->height() / 2); }
+    static bool near(const QColor& a, const PaletteColor& b, int tolerance = 10) {
+        return GrabProbe::isNear(a, toQColor(b.withAlpha(1)), tolerance);
+    }
+    bool keyPress(QWidget* target, int key, Qt::KeyboardModifiers mods) {
+        QKeyEvent override(QEvent::ShortcutOverride, key, mods);
+        QApplication::sendEvent(target, &override);
+        QKeyEvent press(QEvent::KeyPress, key, mods);
+        const bool delivered = QApplication::sendEvent(target, &press);
+        settle();
+        return delivered;
+    }
+};
+
+} // namespace
+
+TEST_F(TabsTest, TheControlsTabAsksForTheTrustWhenShownAndEndsARecordingWhenLeft) {
+    open(SettingsTab::general);
+    click(view->tabButton(SettingsTab::controls));
+    EXPECT_EQ(count<UICommand::RefreshAccessibilityTrust>(), 1u);
+    click(chip(HotKeyAction::toggleMixer));
+    EXPECT_EQ(view->hotKeys().recordingAction(), HotKeyAction::toggleMixer);
+    EXPECT_TRUE(view->property("recordingHotKey").toBool());
+    view->hotKeys().showConflictWarning("still here");
+    sent.clear();
+    click(view->tabButton(SettingsTab::audio));
+    EXPECT_EQ(view->hotKeys().recordingAction(), std::nullopt);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_FALSE(sentAs<UICommand::SetHotKeysSuspended>(0)->value);
+    EXPECT_EQ(view->hotKeys().conflictWarning(), std::string("still here"));
+}
+
+TEST_F(TabsTest, AKeyPressWhileRecordingBecomesTheBindingAndNoShortcutFires) {
+    open(SettingsTab::controls);
+    click(chip(HotKeyAction::toggleAB));
+    sent.clear();
+    // Meta is the control key and Alt the option key here.
+    EXPECT_TRUE(keyPress(view.get(), Qt::Key_Shift, Qt::ShiftModifier));
+    EXPECT_EQ(view->hotKeys().recordingAction(), HotKeyAction::toggleAB) << "a modifier key alone keeps recording";
+    keyPress(view.get(), Qt::Key_Q, Qt::MetaModifier | Qt::AltModifier);
+    EXPECT_EQ(view->hotKeys().recordingAction(), std::nullopt);
+    ASSERT_EQ(sent.size(), 2u);
+    const auto* update = sentAs<UICommand::UpdateHotKeyBinding>(0);
+    ASSERT_NE(update, nullptr);
+    EXPECT_EQ(update->binding, (HotKeyBinding{12, CarbonModifier::control | CarbonModifier::option, true}));
+    EXPECT_EQ(update->action, HotKeyAction::toggleAB);
+    EXPECT_EQ(chip(HotKeyAction::toggleAB)->text().toStdString(), update->binding.displayString());
+}
+
+TEST_F(TabsTest, RowsFollowTheMasterSwitchAndShowTheirIssues) {
+    HotKeyBinding same = defaultBinding(HotKeyAction::toggleEQ);
+    store.hotKeyBindings.set({{HotKeyAction::toggleMixer, same}});
+    store.hotKeyRegistrationErrors.set({{HotKeyAction::toggleAB, -9878}});
+    open(SettingsTab::controls);
+    auto issue = [&](HotKeyAction a) { return row(a)->findChild<QWidget*>("bindingIssue"); };
+    EXPECT_TRUE(issue(HotKeyAction::toggleMixer)->isVisible());
+    EXPECT_TRUE(issue(HotKeyAction::toggleEQ)->isVisible());
+    EXPECT_TRUE(issue(HotKeyAction::toggleMixer)->toolTip().isEmpty());
+    EXPECT_FALSE(issue(HotKeyAction::toggleMicLock)->isVisible());
+    EXPECT_EQ(issue(HotKeyAction::toggleAB)->toolTip().toStdString(),
+              formatLocalized(L10nKey::hotKeySystemConflictWithCode, store.language(),
+                              L10n::tr(L10nKey::hotKeySystemConflictHint, store.language()), int64_t(-9878)));
+
+    click(find("hotKeysEnableToggle"));
+    ASSERT_FALSE(store.hotKeysEnabled());
+    for (HotKeyAction a : json::allCases<HotKeyAction>()) {
+        EXPECT_FALSE(chip(a)->isEnabled());
+        EXPECT_FALSE(row(a)->findChild<QWidget*>("bindingEnabled")->isEnabled());
+    }
+    EXPECT_TRUE(find("resetHotKeysButton")->isEnabled());
+}
+
+TEST_F(TabsTest, ARecordingChipShowsThePromptOnTheAccentAndACopiedChipIsGreen) {
+    SettingsView& v = open(SettingsTab::controls);
+    click(chip(HotKeyAction::toggleEQ));
+    EXPECT_EQ(chip(HotKeyAction::toggleEQ)->text(), text(L10nKey::hotKeysRecordPrompt));
+    EXPECT_TRUE(near(fillOf(chip(HotKeyAction::toggleEQ)), v.look().palette.accentBlue()))
+        << fillOf(chip(HotKeyAction::toggleEQ)).name().toStdString();
+    test::writeScreenshot("settings-controls", v);
+
+    click(urlChip("toggle-eq"));
+    EXPECT_EQ(clipboard.back(), AppIdentity::urlExample("toggle-eq"));
+    EXPECT_EQ(urlChip("toggle-eq")->text(), text(L10nKey::diagnosticsCopied));
+    EXPECT_TRUE(near(fillOf(urlChip("toggle-eq")), v.look().palette.accentGreen())) << fillOf(urlChip("toggle-eq")).name().toStdString();
+    dispatch.advance(1.5);
+    settle();
+    EXPECT_EQ(urlChip("toggle-eq")->text(), "toggle-eq");
+}
+
+TEST_F(TabsTest, WithoutAutomationOnlyTheFirstThreeChipsLookAvailable) {
+    store.allowExternalURLAutomation.set(false);
+    open(SettingsTab::controls);
+    const QColor available = fillOf(urlChip("open-settings"));
+    const QColor unavailable = fillOf(urlChip("mic-lock"));
+    EXPECT_GT(available.blue() - available.red(), unavailable.blue() - unavailable.red() + 8);
+    EXPECT_EQ(fillOf(urlChip("open-mixer")), available);
+    EXPECT_EQ(fillOf(urlChip("preset/Flat")), unavailable);
+    click(find("urlAutomationEnableToggle"));
+    EXPECT_EQ(fillOf(urlChip("mic-lock")), available);
+
+    struct Case {
+        int width, columns;
+    };
+    for (Case c : {Case{378, 3}, Case{505, 3}, Case{249, 1}, Case{250, 2}, Case{122, 1}})
+        EXPECT_EQ(ChipGrid::columnsFor(c.width), c.columns) << c.width;
+}
+
+TEST_F(TabsTest, TheVolumeKeyStripFollowsInterceptionPermissionAndTap) {
+    struct Case {
+        bool e, t, f;
+        const char* strip; // none: hidden
+        bool badge;
+    };
+    const Case cases[] = {
+        {false, true, false, nullptr, false},
+        {true, false, true, "volumeKeysPermissionNeeded", false},
+        {true, true, true, "volumeKeysTapFailed", false},
+        {true, true, false, "volumeKeysTrustedStatus", true},
+    };
+    open(SettingsTab::controls);
+    for (const Case& c : cases) {
+        store.volumeKeyInterceptEnabled.set(c.e);
+        store.isAccessibilityTrustedForVolumeKeys.set(c.t);
+        store.volumeKeyTapFailed.set(c.f);
+        settle();
+        EXPECT_EQ(find("volumeKeysStatusStrip")->isVisible(), c.strip != nullptr) << c.e << c.t << c.f;
+        EXPECT_EQ(find("volumeKeysActiveBadge")->isVisible(), c.badge) << c.e << c.t << c.f;
+        EXPECT_EQ(find("volumeKeysReplaceHUDToggle")->isEnabled(), c.e);
+        if (c.strip) {
+            EXPECT_EQ(find<QLabel>("volumeKeysStatusText")->text(), text(*l10nKeyFromRaw(c.strip)));
+        }
+    }
+    store.isAccessibilityTrustedForVolumeKeys.set(false);
+    settle();
+    sent.clear();
+    click(find("volumeKeysStatusButton"));
+    EXPECT_EQ(count<UICommand::RequestVolumeKeyAccessibilityPermission>(), 1u);
+}
+
+TEST_F(TabsTest, ThemeTilesSendOnlyANewModeAndTheGlassRowFollowsTheFlag) {
+    store.themeMode.set(AppThemeMode::light);
+    int themeCallbacks = 0;
+    store.onThemeChanged = [&] { ++themeCallbacks; };
+    SettingsView& v = open(SettingsTab::appearance);
+    click(find("themeTile:light"));
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(themeCallbacks, 0);
+    test::writeScreenshot("settings-appearance", v);
+    click(find("themeTile:dark"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sentAs<UICommand::SetThemeMode>(0)->value, AppThemeMode::dark);
+    EXPECT_EQ(themeCallbacks, 1);
+    EXPECT_EQ(store.clientSeqState.pendingLocalEditSeq(), sent[0].clientSeq) << "marked as a local edit";
+
+    const bool before = store.liveAllAppMeters();
+    click(find("liveAllAppMetersItem"));
+    EXPECT_EQ(sentAs<UICommand::SetLiveAllAppMeters>(1)->value, !before);
+
+    EXPECT_EQ(find<QLabel>("glassStatusText")->text(), text(L10nKey::settingsGlassActiveStatus));
+    WindowTheme reduced;
+    reduced.mode = AppThemeMode::dark;
+    reduced.reduceTransparency = true;
+    v.applyTheme(reduced);
+    settle();
+    EXPECT_EQ(find<QLabel>("glassStatusText")->text(), text(L10nKey::settingsReduceTransparencyActiveStatus));
+    EXPECT_FALSE(find("displayAccessibilityButton")->isEnabled()) << "no desktop settings address here";
+}
+
+TEST_F(TabsTest, AnAdHocBuildHasNoAutomaticChecksAndEveryOutcomeHasItsPanel) {
+    store.isAdHocBuild.set(true);
+    store.automaticUpdateChecksEnabled.set(true);
+    SettingsView& v = open(SettingsTab::updates);
+    auto* autoCheck = find<SettingsToggle>("updatesAutoCheckToggle");
+    EXPECT_FALSE(autoCheck->isChecked());
+    EXPECT_FALSE(autoCheck->isEnabled());
+    EXPECT_EQ(find<QLabel>("updatesHint")->text(), text(L10nKey::updatesAdHocBetaHint));
+
+    const std::pair<UpdateCheckOutcome, const char*> outcomes[] = {
+        {UpdateCheckOutcome::UpToDate{"1.2"}, "updateOutcome:upToDate"},
+        {UpdateCheckOutcome::SparkleManaged{}, "updateOutcome:sparkleManaged"},
+        {UpdateCheckOutcome::Unavailable{UpdateUnavailableReason{UpdateUnavailableReason::UnreachableHost{"x"}}},
+         "updateOutcome:unavailable"},
+        {UpdateCheckOutcome::UpdateAvailable{"2.0", "https://example.org/get", std::nullopt, true, true},
+         "updateOutcome:updateAvailable"},
+    };
+    for (const auto& [outcome, name] : outcomes) {
+        store.handleUpdateCheckResult(outcome);
+        settle();
+        EXPECT_NE(find(name), nullptr) << name;
+    }
+    EXPECT_NE(find("installCommandRow"), nullptr) << "an ad hoc update offers the install command";
+    test::writeScreenshot("settings-updates", v);
+    click(find("downloadUpdateButton"));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], AppIdentity::downloadPageURL) << "ad hoc: the download page, whatever the update says";
+
+    click(find("copyUpdateCommandButton"));
+    EXPECT_EQ(clipboard.back(), std::string(AppIdentity::oneLineUpdateCommand));
+    EXPECT_TRUE(vm->copiedUpdateCommand());
+
+    sent.clear();
+    click(find("checkNowButton"));
+    EXPECT_EQ(store.latestUpdateOutcome(), std::nullopt);
+    EXPECT_TRUE(store.isCheckingForUpdates());
+    EXPECT_FALSE(find("checkNowButton")->isEnabled());
+    EXPECT_FALSE(find("updateOutcomeHolder")->isVisible());
+    EXPECT_EQ(count<UICommand::CheckForUpdatesManual>(), 1u);
+}
+
+TEST_F(TabsTest, ASignedUpdateWithoutAnAddressDownloadsFromTheDownloadAddress) {
+    using U = UpdateCheckOutcome::UpdateAvailable;
+    EXPECT_EQ(updateDownloadTarget(U{"2", std::nullopt, std::nullopt, true, false}), AppIdentity::downloadURL);
+    EXPECT_EQ(updateDownloadTarget(U{"2", "https://example.org/x", std::nullopt, false, false}), "https://example.org/x");
+    EXPECT_EQ(updateDownloadTarget(U{"2", "https://example.org/x", std::nullopt, true, true}), AppIdentity::downloadPageURL);
+}
+
+TEST_F(TabsTest, TheLegalCardHoldsTheLegalButtonAndFourLinks) {
+    open(SettingsTab::updates);
+    EXPECT_EQ(find("aboutButton"), nullptr) << "no about callback, no about button";
+    click(find("legalButton"));
+    EXPECT_FALSE(vm->showLegalSheet()) << "without a sheet the flag does not stay set";
+    for (const char* link : {"settingsWebsiteLink", "settingsSupportLink", "settingsPrivacyLink", "settingsTermsLink"})
+        click(find(link));
+    EXPECT_EQ(opened, (std::vector<std::string>{std::string(AppIdentity::websiteURL), std::string(AppIdentity::supportURL),
+                                                std::string(AppIdentity::privacyURL), std::string(AppIdentity::termsURL)}));
+    QWidget* terms = find("settingsTermsLink");
+    QWidget* website = find("settingsWebsiteLink");
+    EXPECT_GT(terms->y(), website->y()) << "terms alone on the second row";
+    EXPECT_EQ(terms->x(), website->x());
+
+    int abouts = 0;
+    env.openAbout = [&] { ++abouts; };
+    open(SettingsTab::updates);
+    click(find("aboutButton"));
+    EXPECT_EQ(abouts, 1);
+}
