@@ -1,5 +1,7 @@
 #include "TavrixUI/Shell/ShellWindowHost.hpp"
 
+#include "TavrixUI/Common/StubRootView.hpp"
+
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixUI/Common/Model/FakeToastPanel.hpp"
@@ -62,6 +64,12 @@ CoreStateSnapshot snapshot() {
 TEST_F(ShellWindowHostTest, TheEditorAndTheMixerShowTheCoresStateAndTheEditorKeepsItsFrame) {
     WindowFrameStore frames(framesFile);
     ShellWindowHost host(frames);
+    // Stubs that print the store's state stand in for the real contents, tested in their families.
+    auto stub = [](const WindowContentContext& c) -> WindowRootView* {
+        return new StubRootView(c.store, c.title, QSize(396, 310));
+    };
+    host.contents().registerWindow(UIWindowKind::editor, stub);
+    host.contents().registerMixerPanel(stub);
     auto shell = launch(host);
     peer.send(CoreToUIMessage::Snapshot{snapshot()});
     peer.send(CoreToUIMessage::ShowEQ{});

@@ -156,12 +156,18 @@ TEST_F(ShellWindowsTest, ShowMixerShowsThePanelAndEscapeOrAPressElsewhereClosesI
 }
 
 TEST_F(ShellWindowsTest, FiveRefitRequestsInOneTurnResizeThePanelOnce) {
+    // A content whose height the test sets; the panel follows whatever its content asks for.
+    host.contents().registerMixerPanel([](const WindowContentContext& c) -> WindowRootView* {
+        auto* stub = new StubRootView(c.store, c.title, QSize(428, 520));
+        stub->setObjectName("panelStub");
+        return stub;
+    });
     deliver(CoreToUIMessage::Snapshot{snapshot()});
     showMixer();
     QWidget* panel = host.mixerPanel();
     ResizeCounter counter;
     panel->installEventFilter(&counter);
-    auto* content = panel->findChild<StubRootView*>();
+    auto* content = panel->findChild<StubRootView*>("panelStub");
     ASSERT_NE(content, nullptr);
     const int before = panel->height();
     content->setPreferredSize(QSize(428, 400));
