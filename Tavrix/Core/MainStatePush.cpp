@@ -113,17 +113,11 @@ void pushDSPInputs(ProcessTapEngine& engine, const DSPPushInputs& in) {
     engine.currentAutoHeadphoneCrossfeed = in.autoHeadphoneCrossfeed;
 
     const AuthoritativeMainDSPState state = engine.mainStateBox.update(DSPStateChange::equalizer, [&](auto& s) {
-        s.preset = in.preset;
+        static_cast<MainEqualizerSettings&>(s) = in;
         s.quickEQOffset = quick;
-        s.eqBypass = in.eqBypass;
-        s.soloBandID = in.soloBandID;
-        s.captureSpectrum = in.captureSpectrum;
-        s.loudnessAmount = in.loudnessAmount;
-        s.autoHeadphoneCrossfeed = in.autoHeadphoneCrossfeed;
         s.isHeadphones = engine.mainIsHeadphones;
         s.softwareMasterGain = engine.currentSoftwareMasterGain;
         s.softwareMasterMuted = engine.currentSoftwareMasterMuted;
-        s.defaultBassMagicCutoffHz = in.defaultBassMagicCutoffHz;
     });
     applyMainEQ(engine, state);
     refreshEveryRouteDSP(engine);

@@ -4,6 +4,7 @@
 // box, then handed to the processors. The controller fills the inputs; the engine's tests
 // call the same steps, so the two cannot drift apart. Main thread only.
 
+#include "Tavrix/DSP/AuthoritativeDSPState.hpp"
 #include "TavrixShared/Model/AppMixerRule.hpp"
 #include "TavrixShared/Model/AudioAppInfo.hpp"
 #include "TavrixShared/Model/EQPreset.hpp"
@@ -39,16 +40,7 @@ struct MixerPushInputs {
     bool isEditorOccludedOrHidden = false;
 };
 
-struct DSPPushInputs {
-    EQPreset preset = EQPreset::defaultPreset();
-    QuickEQOffset quickEQOffset = QuickEQOffset::zero();
-    bool eqBypass = false;
-    std::optional<UUID> soloBandID;
-    bool captureSpectrum = false;
-    double loudnessAmount = 0;
-    bool autoHeadphoneCrossfeed = true;
-    double defaultBassMagicCutoffHz = 96;
-};
+using DSPPushInputs = MainEqualizerSettings;
 
 /// Not finite: 12 dB; else clamped to 3...24 dB.
 double sanitizedDuckingDepthDB(double depthDB);

@@ -17,12 +17,8 @@
 
 namespace tavrix {
 
-/// The main pipeline's record.
-struct AuthoritativeMainDSPState {
-    /// Raised by 1 by every update that touches an equalizer field.
-    std::uint64_t dspEpoch = 0;
-    /// Raised by 1 by every update that touches a mixer field.
-    std::uint64_t mixerEpoch = 0;
+/// The main equalizer as the controller decides it: what it pushes, and the record's part of it.
+struct MainEqualizerSettings {
     EQPreset preset = EQPreset::defaultPreset();
     QuickEQOffset quickEQOffset = QuickEQOffset::zero();
     bool eqBypass = false;
@@ -30,10 +26,20 @@ struct AuthoritativeMainDSPState {
     bool captureSpectrum = false;
     double loudnessAmount = 0;
     bool autoHeadphoneCrossfeed = true;
+    double defaultBassMagicCutoffHz = 96;
+
+    bool operator==(const MainEqualizerSettings&) const = default;
+};
+
+/// The main pipeline's record.
+struct AuthoritativeMainDSPState : MainEqualizerSettings {
+    /// Raised by 1 by every update that touches an equalizer field.
+    std::uint64_t dspEpoch = 0;
+    /// Raised by 1 by every update that touches a mixer field.
+    std::uint64_t mixerEpoch = 0;
     bool isHeadphones = false;
     double softwareMasterGain = 1.0;
     bool softwareMasterMuted = false;
-    double defaultBassMagicCutoffHz = 96;
     bool mixerEnabled = true;
     bool captureMixerPeaks = false;
     std::unordered_map<std::string, AppMixerRule> rules;

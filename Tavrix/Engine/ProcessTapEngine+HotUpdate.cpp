@@ -174,6 +174,75 @@ LineLog lineLogOf(ProcessTapEngine::Logger logger) {
     };
 }
 
+/// What a route's tap writes are for: a failed shrink ends the route, a failed update rebuilds it.
+enum class RouteWrites { shrink, update };
+
+/// The writes on the lifecycle queue; none when a newer operation took the route over midway
+/// (it resets the route's flags itself).
+std::optional<HotUpdateResult> applyRouteSteps(const LifecycleCoordinator& lifecycle, const RouteOperation& op,
+                                               RouteWrites kind, std::vector<int> bufferCounts,
+                                               const std::vector<HotUpdateStep>& steps, const std::string& name,
+                                               const LineLog& log) {
+    HotUpdateResult r;
+    r.bufferCounts = std::move(bufferCounts);
+    if (!routeStillLive(lifecycle, op.uid, op.opToken, op.aggID)) return r;
+    r.kind = HotUpdateResult::Kind::success;
+    for (const HotUpdateStep& step : steps) {
+        if (kind == RouteWrites::update && !lifecycle.isRouteTokenValid(op.uid, op.opToken)) return std::nullopt;
+        if (const ca::OSStatus status = writeTapDescription(step); status != ca::status::ok) {
+            if (kind == RouteWrites::shrink)
+                log("Error: " + step.label + " failed (err=" + std::to_string(status) + ") -> destroying route for rebuild");
+            r.kind = HotUpdateResult::Kind::failure;
+            r.failedLabel = step.label;
+            r.status = status;
+            return r;
+        }
+        r.applied[step.appKey] = step.targetOIDs;
+        remeasure(step, r);
+    }
+    if (kind == RouteWrites::update)
+        log("Hot-updated Route Tap '" + name + "' process sets safely (persistent UUID verified)");
+    return r;
+}
+
+void finishRouteWrites(Engine& e, const RouteOperation& op, RouteWrites kind, const HotUpdateResult& r) {
+    RoutePipeline* route = sameRoute(e, op.uid, op.instanceID, op.opToken);
+    if (!route) return;
+    route->isHotUpdating = false;
+    if (r.kind == HotUpdateResult::Kind::failure && kind == RouteWrites::shrink) {
+        e.teardownRoutePipeline(*route, false);
+        e.reconcilePipelines(false, false);
+        return;
+    }
+    for (const auto& [key, objects] : r.applied) route->tapProcessSets[key] = objects;
+    if (r.kind == HotUpdateResult::Kind::failure) {
+        e.scheduleRouteRebuild(*route, r.failedLabel + " err=" + std::to_string(r.status), 0.15);
+    } else if (r.kind == HotUpdateResult::Kind::success) {
+        if (r.countsChanged) {
+            route->tapBufferCounts = r.bufferCounts;
+            e.refreshRouteMixerState(*route, false);
+        }
+        if (std::exchange(route->needsReconcileAfterHotUpdate, false)) e.reconcilePipelines(false, false);
+    }
+}
+
+void startRouteWrites(Engine& e, RoutePipeline& route, RouteWrites kind, std::vector<HotUpdateStep> steps,
+                      LineLog lineLog) {
+    route.isHotUpdating = true;
+    route.needsReconcileAfterHotUpdate = false;
+    // A shrink removes objects only and measures nothing.
+    std::vector<int> counts = kind == RouteWrites::update ? route.tapBufferCounts : std::vector<int>{};
+    std::weak_ptr<ProcessTapEngine> weak = e.weak_from_this();
+    e.lifecycleQueue.async([coordinator = e.lifecycle, op = operationOf(route), kind, weak, counts = std::move(counts),
+                            steps = std::move(steps), name = route.deviceInfo.name, lineLog = std::move(lineLog)] {
+        std::optional<HotUpdateResult> r = applyRouteSteps(*coordinator, op, kind, counts, steps, name, lineLog);
+        if (!r) return;
+        dispatch::Queue::main().async([weak, op, kind, r = std::move(*r)] {
+            if (auto self = weak.lock()) finishRouteWrites(*self, op, kind, r);
+        });
+    });
+}
+
 } // namespace
 
 ProcessTapEngine::HotUpdateOutcome ProcessTapEngine::hotUpdateMainTapProcesses(
@@ -237,45 +306,7 @@ void ProcessTapEngine::shrinkRouteTapProcesses(RoutePipeline& route, const std::
         teardownRoutePipeline(route, false);
         return;
     }
-    if (plan.steps.empty()) return;
-    route.isHotUpdating = true;
-    route.needsReconcileAfterHotUpdate = false;
-    const LineLog lineLog = lineLogOf(logger_);
-    std::weak_ptr<ProcessTapEngine> weak = weak_from_this();
-    lifecycleQueue.async([coordinator = lifecycle, op = operationOf(route),
-                          weak, steps = std::move(plan.steps), lineLog] {
-        HotUpdateResult r;
-        if (routeStillLive(*coordinator, op.uid, op.opToken, op.aggID)) {
-            r.kind = HotUpdateResult::Kind::success;
-            for (const HotUpdateStep& step : steps) {
-                if (const ca::OSStatus status = writeTapDescription(step); status != ca::status::ok) {
-                    lineLog("Error: " + step.label + " failed (err=" + std::to_string(status) +
-                            ") -> destroying route for rebuild");
-                    r.kind = HotUpdateResult::Kind::failure;
-                    break;
-                }
-                r.applied[step.appKey] = step.targetOIDs;
-            }
-        }
-        dispatch::Queue::main().async([weak, op, r = std::move(r)] {
-            auto self = weak.lock();
-            if (!self) return;
-            RoutePipeline* route = sameRoute(*self, op.uid, op.instanceID, op.opToken);
-            if (!route) return;
-            route->isHotUpdating = false;
-            switch (r.kind) {
-            case HotUpdateResult::Kind::failure:
-                self->teardownRoutePipeline(*route, false);
-                self->reconcilePipelines(false, false);
-                return;
-            case HotUpdateResult::Kind::success:
-                for (const auto& [key, objects] : r.applied) route->tapProcessSets[key] = objects;
-                if (std::exchange(route->needsReconcileAfterHotUpdate, false)) self->reconcilePipelines(false, false);
-                return;
-            default: return;
-            }
-        });
-    });
+    if (!plan.steps.empty()) startRouteWrites(*this, route, RouteWrites::shrink, std::move(plan.steps), lineLogOf(logger_));
 }
 
 void ProcessTapEngine::hotUpdateRouteTapProcesses(RoutePipeline& route, const std::vector<AudioAppInfo>& apps) {
@@ -286,56 +317,7 @@ void ProcessTapEngine::hotUpdateRouteTapProcesses(RoutePipeline& route, const st
         scheduleRouteRebuild(route, *plan.rebuildReason, plan.rebuildDelay);
         return;
     }
-    if (plan.steps.empty()) return;
-    route.isHotUpdating = true;
-    route.needsReconcileAfterHotUpdate = false;
-    const LineLog lineLog = lineLogOf(logger_);
-    std::weak_ptr<ProcessTapEngine> weak = weak_from_this();
-    lifecycleQueue.async([coordinator = lifecycle, op = operationOf(route),
-                          weak, counts = route.tapBufferCounts, steps = std::move(plan.steps),
-                          name = route.deviceInfo.name, lineLog] {
-        HotUpdateResult r;
-        r.bufferCounts = counts;
-        if (routeStillLive(*coordinator, op.uid, op.opToken, op.aggID)) {
-            r.kind = HotUpdateResult::Kind::success;
-            for (const HotUpdateStep& step : steps) {
-                // A newer operation owns the route now and resets its flags.
-                if (!coordinator->isRouteTokenValid(op.uid, op.opToken)) return;
-                if (const ca::OSStatus status = writeTapDescription(step); status != ca::status::ok) {
-                    r.kind = HotUpdateResult::Kind::failure;
-                    r.failedLabel = step.label;
-                    r.status = status;
-                    break;
-                }
-                r.applied[step.appKey] = step.targetOIDs;
-                remeasure(step, r);
-            }
-            if (r.kind == HotUpdateResult::Kind::success)
-                lineLog("Hot-updated Route Tap '" + name + "' process sets safely (persistent UUID verified)");
-        }
-        dispatch::Queue::main().async([weak, op, r = std::move(r)] {
-            auto self = weak.lock();
-            if (!self) return;
-            RoutePipeline* route = sameRoute(*self, op.uid, op.instanceID, op.opToken);
-            if (!route) return;
-            for (const auto& [key, objects] : r.applied) route->tapProcessSets[key] = objects;
-            switch (r.kind) {
-            case HotUpdateResult::Kind::failure:
-                route->isHotUpdating = false;
-                self->scheduleRouteRebuild(*route, r.failedLabel + " err=" + std::to_string(r.status), 0.15);
-                return;
-            case HotUpdateResult::Kind::success:
-                if (r.countsChanged) {
-                    route->tapBufferCounts = r.bufferCounts;
-                    self->refreshRouteMixerState(*route, false);
-                }
-                route->isHotUpdating = false;
-                if (std::exchange(route->needsReconcileAfterHotUpdate, false)) self->reconcilePipelines(false, false);
-                return;
-            default: route->isHotUpdating = false; return;
-            }
-        });
-    });
+    if (!plan.steps.empty()) startRouteWrites(*this, route, RouteWrites::update, std::move(plan.steps), lineLogOf(logger_));
 }
 
 } // namespace tavrix

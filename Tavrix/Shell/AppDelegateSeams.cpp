@@ -5,6 +5,7 @@
 #include "Tavrix/Devices/AudioObjectProperties.hpp"
 #include "Tavrix/Shell/AppDelegate.hpp"
 #include "Tavrix/Shell/HotKeyActions.hpp"
+#include "Tavrix/Shell/VolumeDisplay.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 
@@ -13,18 +14,10 @@
 namespace tavrix {
 
 CoreToUIMessage::ShowHUDVolume makeVolumeDisplay(const EQCoreController& core) {
-    CoreToUIMessage::ShowHUDVolume display;
-    display.level = core.masterVolume;
-    display.muted = core.masterMuted;
-    display.isSoftware = core.isSoftwareMasterVolumeActive();
-    display.deviceName = core.currentDeviceName;
-    display.deviceSymbol = core.currentDeviceIsBT ? "headphones" : "speaker.wave.2.fill";
-    for (const AudioDeviceInfo& device : core.outputDevices)
-        if (device.id == core.defaultOutputDeviceID) display.deviceSymbol = std::string(device.symbolName());
-    display.eqActive = core.isOn && !core.isBypassed;
-    display.swMasterLabel = L10n::tr(L10nKey::hudSWMasterBadge, core.language);
-    display.activeEQLabel = L10n::tr(L10nKey::hudActiveEQBadge, core.language);
-    return display;
+    return makeVolumeDisplay(VolumeDisplayFacts{core.masterVolume, core.masterMuted, core.isSoftwareMasterVolumeActive(),
+                                                core.currentDeviceName, core.currentDeviceIsBT, core.outputDevices,
+                                                core.defaultOutputDeviceID, core.isOn && !core.isBypassed,
+                                                core.language});
 }
 
 // URL intake.

@@ -1,4 +1,5 @@
 #include "Tavrix/Shell/StatusItemsController.hpp"
+#include "Tavrix/Shell/VolumeDisplay.hpp"
 #include "TavrixShared/Support/TextJoin.hpp"
 
 #include "TavrixShared/Policies/TrackpadScrollFilter.hpp"
@@ -353,20 +354,10 @@ bool StatusItemsController::handleMenuBarScroll(const ScrollWheelEventSample& sa
     if ((current < 0.995 && next >= 0.999) || (current > 0.005 && next <= 0.001)) core_.performAlignmentHaptic();
     core_.setMasterVolume(static_cast<float>(next));
 
-    CoreToUIMessage::ShowHUDVolume hud;
-    hud.level = core_.masterVolume();
-    hud.muted = core_.masterMuted();
-    hud.isSoftware = core_.isSoftwareMasterVolumeActive();
-    hud.deviceName = core_.currentDeviceName();
-    const auto devices = core_.outputDevices();
-    const auto device = std::find_if(devices.begin(), devices.end(),
-                                     [&](const AudioDeviceInfo& d) { return d.id == core_.defaultOutputDeviceID(); });
-    hud.deviceSymbol = device != devices.end() ? std::string(device->symbolName())
-                       : core_.currentDeviceIsBT() ? "headphones"
-                                                   : "speaker.wave.2.fill";
-    hud.eqActive = core_.isOn() && !core_.isBypassed();
-    hud.swMasterLabel = text(L10nKey::hudSWMasterBadge);
-    hud.activeEQLabel = text(L10nKey::hudActiveEQBadge);
+    CoreToUIMessage::ShowHUDVolume hud = makeVolumeDisplay(VolumeDisplayFacts{
+        core_.masterVolume(), core_.masterMuted(), core_.isSoftwareMasterVolumeActive(), core_.currentDeviceName(),
+        core_.currentDeviceIsBT(), core_.outputDevices(), core_.defaultOutputDeviceID(),
+        core_.isOn() && !core_.isBypassed(), core_.language()});
     core_.sendOpen(std::move(hud));
     return true;
 }

@@ -57,7 +57,8 @@ public:
         if (tray_) tray_->setToolTip(QString::fromStdString(toolTip));
     }
     void setVisible(bool visible) override {
-        if (tray_) tray_->setVisible(visible);
+        wantsVisible_ = visible;
+        showIfWanted();
     }
     void openMenu() override {
         if (!tray_) return;
@@ -84,6 +85,14 @@ private:
         MenuBarIcon& icon = image_->mixer ? icons_.mixerIcon(*image_->mixer) : icons_.eqIcon(image_->eqActive);
         icon.setAccessibilityDescription(image_->accessibilityDescription);
         tray_->setIcon(trayIcon(icon, alpha_, QGuiApplication::palette().color(QPalette::WindowText)));
+        showIfWanted();
+    }
+
+    // Shown without an icon, a tray icon is announced empty (and Qt warns): it waits for its first.
+    void showIfWanted() {
+        if (!tray_) return;
+        const bool show = wantsVisible_ && !tray_->icon().isNull();
+        if (tray_->isVisible() != show) tray_->setVisible(show);
     }
 
     MenuBarIconCache& icons_;
@@ -91,6 +100,7 @@ private:
     std::unique_ptr<QMenu> menu_;
     std::optional<StatusItemImage> image_;
     double alpha_ = 1;
+    bool wantsVisible_ = false;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 // The simulated machine stands in for the operating system on the render's own thread, so a
 // cycle of it is held to the render's rule: once settled it neither allocates nor frees.
+#include "Platform/CoreAudio/MachineDescription.hpp"
 #include "RouteWorld.hpp"
 #include "TestSupport/AllocationGuard.hpp"
 
@@ -32,6 +33,21 @@ TEST(MachineCycle, OnceSettledACycleOfEveryDeviceAndPipelineNeitherAllocatesNorF
     settledCycles("a player stopped");
     w.hw->setSignal(voicePID, engineTone(880));
     settledCycles("a player's signal changed");
+}
+
+TEST(MachineCycle, TheDefaultMachineOnceSettledNeitherAllocatesNorFrees) {
+    // Input devices, a six-channel interface played on its preferred pair, a headset and its
+    // microphone, a recording call and the main pipeline.
+    MainPipelineWorld w(defaultMachine());
+    w.switchOn();
+    ASSERT_NE(w.engine->mainAggID, noObject);
+    w.hw->step(4);
+    const std::uint64_t before = w.engine->dsp->atomicTotalCallbacks.load();
+    {
+        AllocationGuard guard;
+        w.hw->step(32);
+    }
+    EXPECT_EQ(w.engine->dsp->atomicTotalCallbacks.load(), before + 32);
 }
 
 } // namespace

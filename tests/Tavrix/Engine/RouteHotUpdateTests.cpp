@@ -143,5 +143,47 @@ TEST(RouteHotUpdate, AFormatChangeDuringTheUpdateStoresTheCountAndRefreshesTheMi
     EXPECT_EQ(route->dsp->shadowSlotBufferCounts[0], 2);
 }
 
+TEST(RouteHotUpdate, AFailedWriteEndsAShrunkRouteAndRebuildsAnUpdatedOne) {
+    struct Case {
+        const char* name;
+        bool shrink;
+        std::string line;
+    };
+    const std::string err = std::to_string(status::unspecified);
+    const Case cases[] = {
+        {"shrink", true, "Error: route shrink '" + musicKey + "' failed (err=" + err + ") -> destroying route for rebuild"},
+        {"update", false, "Route 'Headphones' scheduled rebuild in 0.15s (route grow '" + musicKey + "' err=" + err + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoutedWorld w;
+        RoutePipeline& route = w.phones();
+        ASSERT_NE(route.aggID, noObject);
+        const std::uint64_t token = route.opToken;
+        InjectedFailure failure;
+        failure.call = HardwareCall::setPropertyData;
+        failure.selector = selector::tapDescription;
+        failure.objectUID = audioObjectString(route.tapIDs[0], selector::tapUID, scope::global).value_or("");
+        w.hw->injectFailure(failure);
+        if (c.shrink) {
+            w.hw->terminateProcess(secondMusicPID);
+            w.app(musicKey).processObjectIDs = {w.hw->processObjectID(musicPID)};
+        } else {
+            w.app(musicKey).processObjectIDs.push_back(w.launchSecondMusicProcess(514));
+        }
+        w.engine->reconcilePipelines(false, false);
+        w.manual->runUntilIdle();
+        EXPECT_EQ(w.logCount(c.line), 1);
+        EXPECT_FALSE(route.isHotUpdating);
+        if (!c.shrink) {
+            EXPECT_EQ(route.opToken, token) << "not before its delay";
+            w.manual->advance(0.16);
+            w.manual->runUntilIdle();
+        }
+        EXPECT_NE(route.opToken, token) << "built anew";
+        EXPECT_NE(route.aggID, noObject);
+    }
+}
+
 } // namespace
 } // namespace tavrix::test

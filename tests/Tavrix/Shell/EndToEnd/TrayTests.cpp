@@ -142,6 +142,7 @@ TEST_F(TrayDesktop, BothIconsDockInTheTrayAtLaunchAndTheMixerMenuOpensTheMixer) 
     ASSERT_TRUE(waitUntil([&] { return (icons = dockedIcons(instance)).size() == 2; }, 10s))
         << icons.size() << " docked\n" << log();
     EXPECT_FALSE(logHas("no system tray"));
+    EXPECT_EQ(standardError(instance).find("No Icon set"), std::string::npos) << "no icon was shown empty";
     ASSERT_TRUE(uiChildren(instance).empty()) << "a background launch shows no window";
 
     const auto [x, y] = icons.begin()->second;  // the mixer item is made first
