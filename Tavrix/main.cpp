@@ -2,7 +2,7 @@
 // otherwise it becomes the instance: the menu-bar application on the simulated machine.
 //
 // Exit status of a forwarding launch: 0 once the running instance took the request, 1 (with one
-// line on standard error) when it refused it or could not be reached.
+// line on standard error) when it refused it, could not be reached or the URL is too long to send.
 
 #include "Platform/Accessibility/AccessibilityTrust.hpp"
 #include "Platform/Bundle/Bundle.hpp"
@@ -10,6 +10,7 @@
 #include "Platform/HotKeys/HotKeyRegistrar.hpp"
 #include "Platform/ServiceManagement/XDGAutostartLoginItem.hpp"
 #include "Tavrix/Shell/AppDelegate.hpp"
+#include "Tavrix/Shell/LocalInstanceIPC.hpp"
 #include "Tavrix/Shell/ProgramMachine.hpp"
 #include "Tavrix/Shell/SingleInstanceGuard.hpp"
 #include "Tavrix/Shell/Widgets/MainQueueEventDriver.hpp"
@@ -49,6 +50,11 @@ int main(int argc, char** argv) {
     if (!instanceLock) {
         ForwardResult forwarded = forwardToRunningInstance(arguments, appSupport, AppIdentity::localIPCSocketURL(home));
         if (forwarded.accepted) return 0;
+        if (forwarded.urlTooLong) {
+            std::fprintf(stderr, "Tavrix: the URL is longer than %zu bytes; nothing was sent\n",
+                         LocalInstanceIPC::maxPayloadBytes);
+            return 1;
+        }
         if (!forwarded.lock) {
             std::fputs("Tavrix: the running instance did not take the request\n", stderr);
             return 1;

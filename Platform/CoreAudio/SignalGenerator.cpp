@@ -106,6 +106,24 @@ SignalGenerator::SignalGenerator(const Signal& s) : signal_(s), rng_(s.seed ? s.
     if (s.kind == Signal::Kind::file) file_ = readWav(s.path);
 }
 
+// sin(φ0 + iω) by rotation, φ0 from the frame count at the start of each block: two sines a
+// block instead of one a frame (the machine runs on the render's thread); over a block the
+// rotation drifts by about 1e-13, far below a float's resolution.
+void SignalGenerator::renderTone(float* out, std::uint32_t frames, double rate) {
+    const double cyclesPerFrame = signal_.frequency / (rate > 0 ? rate : 48000.0);
+    const double startCycles = std::fmod(cyclesPerFrame * double(frame_), 1.0);
+    const double phase0 = 2.0 * std::numbers::pi * startCycles, step = 2.0 * std::numbers::pi * cyclesPerFrame;
+    double s = std::sin(phase0), c = std::cos(phase0);
+    const double sinStep = std::sin(step), cosStep = std::cos(step);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        out[2 * i] = out[2 * i + 1] = float(signal_.amplitude * s);
+        const double next = s * cosStep + c * sinStep;
+        c = c * cosStep - s * sinStep;
+        s = next;
+    }
+    frame_ += frames;
+}
+
 void SignalGenerator::render(float* out, std::uint32_t frames, double rate) {
     using K = Signal::Kind;
     if (signal_.kind == K::stream) {
@@ -116,16 +134,16 @@ void SignalGenerator::render(float* out, std::uint32_t frames, double rate) {
         frame_ += frames;
         return;
     }
+    if (signal_.kind == K::tone) {
+        renderTone(out, frames, rate);
+        return;
+    }
     const float amp = float(signal_.amplitude);
     for (std::uint32_t i = 0; i < frames; ++i, ++frame_) {
         float l = 0, r = 0;
         switch (signal_.kind) {
         case K::silence: break;
-        case K::tone: {
-            const double phase = 2.0 * std::numbers::pi * signal_.frequency * double(frame_) / (rate > 0 ? rate : 48000.0);
-            l = r = float(signal_.amplitude * std::sin(phase));
-            break;
-        }
+        case K::tone: break;
         case K::noise: {
             // xorshift64*: a fixed sequence for a fixed seed.
             auto next = [this] {

@@ -8,24 +8,24 @@ SimulatedHardware::~SimulatedHardware() { m_->stopRealtimeClock(); }
 
 bool SimulatedHardware::hasProperty(AudioObjectID o, const PropertyAddress& a) {
     m_->waitWhileHeld(HardwareCall::hasProperty);
-    auto l = m_->lock();
+    auto l = m_->readLock();
     return m_->hasProperty(o, a);
 }
 OSStatus SimulatedHardware::isPropertySettable(AudioObjectID o, const PropertyAddress& a, bool& settable) {
     m_->waitWhileHeld(HardwareCall::isPropertySettable);
-    auto l = m_->lock();
+    auto l = m_->readLock();
     return m_->isSettable(o, a, settable);
 }
 OSStatus SimulatedHardware::getPropertyDataSize(AudioObjectID o, const PropertyAddress& a, std::uint32_t& size,
                                                 const PropertyValue* q) {
     m_->waitWhileHeld(HardwareCall::getPropertyDataSize);
-    auto l = m_->lock();
+    auto l = m_->readLock();
     return m_->getSize(o, a, size, q);
 }
 OSStatus SimulatedHardware::getPropertyData(AudioObjectID o, const PropertyAddress& a, PropertyValue& v,
                                             const PropertyValue* q) {
     m_->waitWhileHeld(HardwareCall::getPropertyData);
-    auto l = m_->lock();
+    auto l = m_->readLock();
     return m_->get(o, a, v, q);
 }
 OSStatus SimulatedHardware::setPropertyData(AudioObjectID o, const PropertyAddress& a, const PropertyValue& v) {
@@ -162,7 +162,7 @@ void SimulatedHardware::setTapNonInterleaved(AudioObjectID tap, bool nonInterlea
     m_->setTapNonInterleaved(tap, nonInterleaved);
 }
 std::vector<AudioObjectID> SimulatedHardware::taps() const {
-    auto l = m_->lock();
+    auto l = m_->readLock();
     return m_->tapIDs();
 }
 void SimulatedHardware::setRecordingPermission(RecordingPermission p) {
@@ -198,11 +198,11 @@ void SimulatedHardware::displayWake() {
     m_->displayWake(l);
 }
 bool SimulatedHardware::isAsleep() const {
-    auto l = m_->lock();
+    auto l = m_->readLock();
     return m_->isAsleep();
 }
 bool SimulatedHardware::isDisplayAsleep() const {
-    auto l = m_->lock();
+    auto l = m_->readLock();
     return m_->isDisplayAsleep();
 }
 AudioObjectID SimulatedHardware::launchProcess(const ProcessSpec& spec) {
@@ -230,27 +230,27 @@ void SimulatedHardware::setProcessOutputDevice(std::int32_t pid, const std::stri
     m_->setProcessOutputDevice(pid, uid);
 }
 std::vector<ProcessInfo> SimulatedHardware::processes() const {
-    auto l = m_->lock();
+    auto l = m_->readLock();
     return m_->processes();
 }
 std::optional<ProcessInfo> SimulatedHardware::processInfo(std::int32_t pid) const {
-    auto l = m_->lock();
+    auto l = m_->readLock();
     return m_->processInfo(pid);
 }
 std::int32_t SimulatedHardware::ownPID() const { return m_->ownPID(); }
 AudioObjectID SimulatedHardware::deviceID(const std::string& uid) const {
-    auto l = m_->lock();
+    auto l = m_->readLock();
     return m_->deviceID(uid);
 }
 AudioObjectID SimulatedHardware::processObjectID(std::int32_t pid) const {
-    auto l = m_->lock();
+    auto l = m_->readLock();
     return m_->processObjectID(pid);
 }
 void SimulatedHardware::step(int cycles) { m_->step(cycles); }
 void SimulatedHardware::startRealtimeClock() { m_->startRealtimeClock(); }
 void SimulatedHardware::stopRealtimeClock() { m_->stopRealtimeClock(); }
 DeviceCapture SimulatedHardware::capture(const std::string& uid) const {
-    auto l = m_->lock();
+    auto l = m_->readLock();
     return m_->capture(uid);
 }
 void SimulatedHardware::clearCaptures() {
@@ -262,7 +262,7 @@ bool SimulatedHardware::writeCaptureWAV(const std::string& uid, const std::strin
     return detail::writeWavFloat(path, c.channels, c.sampleRate, c.samples);
 }
 std::uint64_t SimulatedHardware::ioCycles(const std::string& uid) const {
-    auto l = m_->lock();
+    auto l = m_->readLock();
     return m_->ioCycles(uid);
 }
 int SimulatedHardware::callersWaitingForIOProc() const { return m_->waiters(); }

@@ -7,8 +7,14 @@
 
 namespace tavrix::hotkeys {
 
-std::optional<unsigned long> keysymForStoredKeyCode(uint32_t keyCode) {
+namespace {
+
+/// Stored key code → keysym, the one table read both ways.
+const std::map<uint32_t, unsigned long>& storedKeyTable() {
     static const std::map<uint32_t, unsigned long> table = {
+        // The modifier keys, which the recorder needs to recognise and never grabs.
+        {54, XK_Control_R}, {55, XK_Control_L}, {56, XK_Shift_L}, {57, XK_Caps_Lock}, {58, XK_Alt_L},
+        {59, XK_Super_L},   {60, XK_Shift_R},   {61, XK_Alt_R},   {62, XK_Super_R},   {63, XK_Hyper_L},
         {0, XK_a},          {1, XK_s},          {2, XK_d},           {3, XK_f},           {4, XK_h},
         {5, XK_g},          {6, XK_z},          {7, XK_x},           {8, XK_c},           {9, XK_v},
         {10, XK_section},   {11, XK_b},         {12, XK_q},          {13, XK_w},          {14, XK_e},
@@ -32,8 +38,32 @@ std::optional<unsigned long> keysymForStoredKeyCode(uint32_t keyCode) {
         {121, XK_Next},     {122, XK_F1},       {123, XK_Left},      {124, XK_Right},     {125, XK_Down},
         {126, XK_Up},
     };
+    return table;
+}
+
+} // namespace
+
+std::optional<unsigned long> keysymForStoredKeyCode(uint32_t keyCode) {
+    if (keyCode >= 54 && keyCode <= 63) return std::nullopt; // a modifier is never a grab's key
+    const auto& table = storedKeyTable();
     auto it = table.find(keyCode);
     if (it == table.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<uint32_t> storedKeyCodeForKeysym(unsigned long keysym) {
+    // Shifted letters name the same key.
+    if (keysym >= XK_A && keysym <= XK_Z) keysym += XK_a - XK_A;
+    if (keysym == XK_Meta_L) keysym = XK_Super_L;
+    if (keysym == XK_Meta_R) keysym = XK_Super_R;
+    if (keysym == XK_ISO_Level3_Shift) keysym = XK_Alt_R;
+    static const std::map<unsigned long, uint32_t> reverse = [] {
+        std::map<unsigned long, uint32_t> r;
+        for (const auto& [code, sym] : storedKeyTable()) r.emplace(sym, code);
+        return r;
+    }();
+    auto it = reverse.find(keysym);
+    if (it == reverse.end()) return std::nullopt;
     return it->second;
 }
 

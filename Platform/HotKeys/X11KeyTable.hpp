@@ -20,6 +20,10 @@ struct X11ModifierMasks {
 /// The keysym of a stored key code, or none for a code without a key here.
 std::optional<unsigned long> keysymForStoredKeyCode(uint32_t keyCode);
 
+/// The stored key code of a keysym (either case of a letter is its key), or none for a key
+/// the stored table does not have.
+std::optional<uint32_t> storedKeyCodeForKeysym(unsigned long keysym);
+
 /// The X11 modifier mask of stored modifier bits (bits outside the four modifiers are ignored).
 unsigned x11ModifierMask(uint32_t carbonModifiers, const X11ModifierMasks& masks);
 

@@ -157,19 +157,7 @@ void EQCoreController::notifyReturnedFromPrivacySettings() {
 
     // Whatever the detector measured before the visit says nothing about the new permission.
     SilentTapDetector& d = engine->silentTapDetector;
-    d.continuousActiveStartUptime.reset();
-    d.consecutiveZeroCheckIntervals = 0;
-    d.lastZeroCheckUptime.reset();
-    d.preVerifiedBaselineExactZero = 0;
-    d.lastObservedNonZeroCallbacks = 0;
-    d.lastObservedRouteNonZeroCallbacks = 0;
-    d.midSessionZeroStartUptime.reset();
-    d.midSessionBaselineExactZero = 0;
-    d.midSessionBaselineNonZero = 0;
-    d.midSessionBaselineRouteNonZero = 0;
-    d.sessionVerifiedNonZeroSignal = false;
-    d.awaitingPostPrivacySettingsVerification = true;
-    d.isHeuristicDismissedForSession = false;
+    d.clearEvidence(true);
     if (d.state != SilentTapDetector::State::permissionSuspectedSilentTap)
         d.state = d.hasVerifiedLiveAudioSinceLaunch ? SilentTapDetector::State::verifiedAudio
                                                     : SilentTapDetector::State::monitoring;

@@ -26,19 +26,7 @@ void ProcessTapEngine::probeSystemAudioPermission(bool resetSuspectedSilentTap, 
     SilentTapDetector& d = silentTapDetector;
     using State = SilentTapDetector::State;
     if (resetSuspectedSilentTap && d.state == State::permissionSuspectedSilentTap) {
-        d.continuousActiveStartUptime.reset();
-        d.lastZeroCheckUptime.reset();
-        d.midSessionZeroStartUptime.reset();
-        d.consecutiveZeroCheckIntervals = 0;
-        d.preVerifiedBaselineExactZero = 0;
-        d.lastObservedNonZeroCallbacks = 0;
-        d.lastObservedRouteNonZeroCallbacks = 0;
-        d.midSessionBaselineExactZero = 0;
-        d.midSessionBaselineNonZero = 0;
-        d.midSessionBaselineRouteNonZero = 0;
-        d.sessionVerifiedNonZeroSignal = false;
-        d.awaitingPostPrivacySettingsVerification = false;
-        d.isHeuristicDismissedForSession = false;
+        d.clearEvidence(false);
         if (desiredOn) evaluateOutputDevice();
     }
 

@@ -298,7 +298,11 @@ void ProcessTapEngine::evaluateIdleState() {
             std::vector<std::string> desiredKeys;
             for (const AudioAppInfo& app : plan.splitApps) desiredKeys.push_back(app.appKey);
             desiredKeys.emplace_back(AudioAppInfo::systemGroupKey);
-            if (!plan.needsMain || desiredKeys != mainTapAppKeys) reconcilePipelines(false, false);
+            const bool planChanged = !plan.needsMain || desiredKeys != mainTapAppKeys;
+            // During a hot update reconciliation comes straight back here through its tail;
+            // the update's completion reconciles instead.
+            if (planChanged && mainIsHotUpdating) mainNeedsReconcileAfterHotUpdate = true;
+            else if (planChanged) reconcilePipelines(false, false);
         }
     }
 

@@ -29,6 +29,15 @@ void SilentTapDetector::timerReset() {
     midSessionBaselineNonZero = 0;
 }
 
+void SilentTapDetector::clearEvidence(bool awaitingVerification) {
+    timerReset();
+    lastObservedRouteNonZeroCallbacks = 0;
+    midSessionBaselineRouteNonZero = 0;
+    sessionVerifiedNonZeroSignal = false;
+    awaitingPostPrivacySettingsVerification = awaitingVerification;
+    isHeuristicDismissedForSession = false;
+}
+
 SilentTapDetector::State SilentTapDetector::evaluate(bool mainLive, const TapSignalCounters& counters,
                                                       std::uint64_t routeNonZero, bool audibleHolderActive,
                                                       const std::set<std::string>& audibleHolderKeys, double now) {

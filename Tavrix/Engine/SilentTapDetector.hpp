@@ -44,6 +44,10 @@ struct SilentTapDetector {
     /// Forgets the running windows and the main counters; the verdict, its four flags and the
     /// route baselines stay.
     void timerReset();
+    /// Forgets every measurement and the session's verification and dismissal, as when the
+    /// permission may have changed; the verdict and `hasVerifiedLiveAudioSinceLaunch` stay.
+    /// `awaitingVerification`: the next verification follows a visit to the privacy settings.
+    void clearEvidence(bool awaitingVerification);
 
     /// One tick. `routeNonZeroCallbacks` sums the live routes; the holder arguments describe the
     /// applications running output into the main tap that are audible under the mixer. A

@@ -48,19 +48,19 @@ IPCAnchorRect AppDelegate::mixerAnchor() const {
             fallbackAnchorHeight};
 }
 
+void AppDelegate::startProcessingIfDeferred() {
+    if (core_->didStartEngineProcessing) return;
+    core_->didStartEngineProcessing = true;
+    core_->setEnabled(true);
+}
+
 void AppDelegate::showMixer(bool toggleIfVisible, std::optional<IPCAnchorRect> anchor) {
-    if (!core_->didStartEngineProcessing) {
-        core_->didStartEngineProcessing = true;
-        core_->setEnabled(true);
-    }
+    startProcessingIfDeferred();
     uiHelper().sendOpen(CoreToUIMessage::ShowMixer{isUsableAnchor(anchor) ? *anchor : mixerAnchor(), toggleIfVisible});
 }
 
 void AppDelegate::showEQ(bool toggleIfVisible) {
-    if (!core_->didStartEngineProcessing) {
-        core_->didStartEngineProcessing = true;
-        core_->setEnabled(true);
-    }
+    startProcessingIfDeferred();
     uiHelper().sendOpen(CoreToUIMessage::ShowEQ{toggleIfVisible});
 }
 

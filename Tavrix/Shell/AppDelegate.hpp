@@ -119,6 +119,8 @@ public:
     void log(std::string_view line) const;
 
 private:
+    /// Processing held back for onboarding starts with the first window a person opens.
+    void startProcessingIfDeferred();
     void installSupervisorCallbacks();
     void installCoreCallbacks();
     void installKeyCallbacks();

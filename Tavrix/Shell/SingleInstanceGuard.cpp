@@ -64,15 +64,15 @@ ForwardResult forwardToRunningInstance(const std::vector<std::string>& arguments
                                        const fs::path& appSupportDirectory, const fs::path& socketURL,
                                        std::chrono::milliseconds patience) {
     const auto url = firstForwardableURL(arguments);
+    if (url && url->size() > LocalInstanceIPC::maxPayloadBytes) return {false, true, std::nullopt};
     const auto deadline = std::chrono::steady_clock::now() + patience;
     for (;;) {
         const bool accepted = url ? sendLocalIPCURL(*url, socketURL)
                                   : sendLocalIPCRequest(LocalIPCRequestKind::showMixer, {}, socketURL);
-        if (accepted) return {true, std::nullopt};
-        // A listener that answered and refused, or a request the client refuses to send, is final.
-        if (isLiveSocket(socketURL) || (url && url->size() > LocalInstanceIPC::maxPayloadBytes))
-            return {};
-        if (auto lock = InstanceLock::tryAcquire(appSupportDirectory)) return {false, std::move(lock)};
+        if (accepted) return {true, false, std::nullopt};
+        // A listener that answered and refused is final.
+        if (isLiveSocket(socketURL)) return {};
+        if (auto lock = InstanceLock::tryAcquire(appSupportDirectory)) return {false, false, std::move(lock)};
         if (std::chrono::steady_clock::now() >= deadline) return {};
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -40,6 +40,8 @@ std::optional<std::string> firstForwardableURL(const std::vector<std::string>& a
 struct ForwardResult {
     /// The running instance answered that it took the request.
     bool accepted = false;
+    /// The URL is longer than a request may be; nothing was sent.
+    bool urlTooLong = false;
     /// The lock came free while waiting: this launch may become the instance after all.
     std::optional<InstanceLock> lock;
 };

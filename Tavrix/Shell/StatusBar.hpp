@@ -115,7 +115,7 @@ public:
 class StatusBar {
 public:
     virtual ~StatusBar() = default;
-    /// A new item in the bar, shown until it is destroyed.
+    /// A new item in the bar, hidden until it is made visible.
     virtual std::unique_ptr<StatusItem> makeItem() = 0;
 };
 

@@ -143,17 +143,19 @@ void StatusItemsController::renderStatusItems() {
                                   text(L10nKey::accessibilityMixerMenuIcon)});
         if (!last || last->alphaValue != mixer.alphaValue) mixerItem_->setAlpha(mixer.alphaValue);
         if (!last || last->toolTip != mixer.toolTip) mixerItem_->setToolTip(mixer.toolTip);
+        // Always shown, from the first render on, so that it never appears empty.
+        if (!last) mixerItem_->setVisible(true);
         lastMixerRender_ = mixer;
     }
 
     const EQStatusRenderState eq = eqRenderState();
     if (lastEQRender_ == eq) return;
     const auto& last = lastEQRender_;
-    if (!last || last->isVisible != eq.isVisible) eqItem_->setVisible(eq.isVisible);
     if (!last || last->isActive != eq.isActive)
         eqItem_->setImage({std::nullopt, eq.isActive, true, std::string(AppIdentity::appName)});
     if (!last || last->alphaValue != eq.alphaValue) eqItem_->setAlpha(eq.alphaValue);
     if (!last || last->toolTip != eq.toolTip) eqItem_->setToolTip(eq.toolTip);
+    if (!last || last->isVisible != eq.isVisible) eqItem_->setVisible(eq.isVisible);
     lastEQRender_ = eq;
 }
 

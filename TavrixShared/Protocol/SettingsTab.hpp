@@ -5,7 +5,7 @@
 
 namespace tavrix {
 
-enum class SettingsTab { general, audio, controls, appearance };
+enum class SettingsTab { general, audio, controls, appearance, updates };
 
 template <> struct json::EnumCases<SettingsTab> {
     static constexpr std::array cases = {
@@ -13,6 +13,7 @@ template <> struct json::EnumCases<SettingsTab> {
         std::pair{SettingsTab::audio, std::string_view("audio")},
         std::pair{SettingsTab::controls, std::string_view("controls")},
         std::pair{SettingsTab::appearance, std::string_view("appearance")},
+        std::pair{SettingsTab::updates, std::string_view("updates")},
     };
 };
 

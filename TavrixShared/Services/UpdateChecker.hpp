@@ -3,7 +3,10 @@
 // releases that offer a download from a trusted host, picks the newest and compares it with
 // the running version. It never downloads or installs anything and schedules nothing itself.
 // The core owns one checker; `checkForUpdates` blocks for the fetch (up to 15 s), so callers
-// run it off the main queue. The providers and the fetcher may be called from any thread.
+// run it off the main queue, one check at a time (the core's "com.tavrix.app.update-check"
+// queue). Every other member may be called from any thread meanwhile: the automatic-check
+// preference is the one state that changes, under its own lock, and a check reads only what
+// construction fixed. The providers and the fetcher must therefore allow calls from any thread.
 
 #include "Platform/Bundle/PropertyList.hpp"
 #include "Platform/Dispatch/UnfairLock.hpp"

@@ -18,4 +18,10 @@ QFont uiFont(double size, QFont::Weight weight) {
     return f;
 }
 
+QFont uiMonoFont(double size, QFont::Weight weight) {
+    QFont f = uiFont(size, weight);
+    f.setFamily("DejaVu Sans Mono");
+    return f;
+}
+
 } // namespace tavrix

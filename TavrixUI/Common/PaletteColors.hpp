@@ -17,5 +17,7 @@ QColor toQColor(const PaletteColor& color);
 ColorScheme colorSchemeOf(const QWidget& widget);
 /// The system font at `size` pixels (fractional sizes kept) and weight.
 QFont uiFont(double size, QFont::Weight weight = QFont::Normal);
+/// The monospaced stand-in at `size` pixels and weight.
+QFont uiMonoFont(double size, QFont::Weight weight = QFont::Normal);
 
 } // namespace tavrix

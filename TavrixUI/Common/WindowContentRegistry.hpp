@@ -17,9 +17,17 @@ class EQStore;
 
 /// What a factory gets to build a root view with.
 struct WindowContentContext {
+    WindowContentContext(EQStore& s, QString t, std::function<void(bool)> close = nullptr,
+                         std::function<void()> showEditor = nullptr)
+        : store(s), title(std::move(t)), closeWindow(std::move(close)), showEditorWindow(std::move(showEditor)) {}
+
     EQStore& store;
     /// The window's title, for a heading.
     QString title;
+    /// Closes this window as the program would; with true the idle exit is scheduled.
+    std::function<void(bool scheduleIdleExit)> closeWindow;
+    /// Creates or raises the equalizer editor.
+    std::function<void()> showEditorWindow;
 };
 
 using WindowContentFactory = std::function<WindowRootView*(const WindowContentContext&)>;

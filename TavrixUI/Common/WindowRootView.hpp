@@ -3,9 +3,13 @@
 // shell's window host keeps. The host tells it the theme; everything else it reads from the store
 // itself. Main thread only.
 
+#include "TavrixShared/Policies/DiagnosticsReport.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 
 #include <QWidget>
+
+#include <cstdint>
+#include <variant>
 
 namespace tavrix {
 
@@ -19,6 +23,33 @@ struct WindowTheme {
     ColorScheme systemScheme() const { return systemDark ? ColorScheme::dark : ColorScheme::light; }
 };
 
+/// What the host tells every root view of its windows and panel; each acts on what concerns it
+/// and ignores the rest, so the host needs to know no window's content.
+struct WindowNotice {
+    /// The window was shown or raised; the request that asked for it (a step and a mode for the
+    /// onboarding, defaults otherwise).
+    struct Shown {
+        int64_t initialStep = 0;
+        bool isRecovery = false;
+    };
+    /// The window is about to be released: stop what runs.
+    struct Closing {};
+    /// The program is ending or the core closed every window: stop refreshing.
+    struct StopRefreshing {};
+    /// The program became the active application again.
+    struct ApplicationBecameActive {};
+    /// A diagnostics report arrived, with the UI's own memory in it.
+    struct DiagnosticsReportArrived {
+        DiagnosticsReport report;
+    };
+    /// A copied report was written to the clipboard just now.
+    struct DiagnosticsReportCopied {};
+
+    std::variant<Shown, Closing, StopRefreshing, ApplicationBecameActive, DiagnosticsReportArrived,
+                 DiagnosticsReportCopied>
+        value;
+};
+
 class WindowRootView : public QWidget {
     Q_OBJECT
 
@@ -27,6 +58,7 @@ public:
 
     /// The host's theme changed, or the system's appearance; also called once before showing.
     virtual void applyTheme(const WindowTheme& theme) { (void)theme; }
+    virtual void receive(const WindowNotice& notice) { (void)notice; }
 };
 
 } // namespace tavrix

@@ -1,48 +1,168 @@
 #include "TavrixUI/Editor/EQEditorView.hpp"
 
 #include "TavrixUI/Common/EQStoreBridge.hpp"
-#include "TavrixUI/Graph/PeakMeterBarView.hpp"
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
+#include "TavrixUI/Inspector/BandInspectorDock.hpp"
+#include "TavrixUI/Inspector/NumericEditPopover.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QBoxLayout>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
 
 namespace tavrix {
 
-EQEditorView::EQEditorView(EQStore& store, const QString& heading, QWidget* parent)
-    : StubRootView(store, heading, QSize(396, 310), parent) {
-    graph_ = new ResponseGraphView(store, GraphPaddings{}, this);
+namespace {
+
+constexpr GraphPaddings editorGraphPaddings{34, 14, 14, 22};
+
+} // namespace
+
+EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(parent), store_(store) {
+    setObjectName("rootView");
+    setAutoFillBackground(false);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(14, 14, 14, 14);
+    column_->setSpacing(10);
+
+    header_ = new QWidget(this);
+    header_->setObjectName("editorHeader");
+    auto* headerRow = new QHBoxLayout(header_);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    column_->addWidget(header_);
+
+    banners_ = new QVBoxLayout;
+    banners_->setSpacing(10);
+    column_->addLayout(banners_);
+
+    graph_ = new ResponseGraphView(store, editorGraphPaddings, this);
+    graph_->setObjectName("responseGraph");
     graph_->setTelemetryFeed(&store.telemetry);
-    graph_->setMinimumHeight(220);
-    addBody(graph_);
-    meter_ = new PeakMeterBarView(this);
-    meter_->canvas()->attach(&store.telemetry);
-    auto* bridge = new EQStoreBridge(store.notifier, meter_);
-    QObject::connect(bridge, &EQStoreBridge::changed, meter_, [this] { applyMeterContent(); });
-    addBody(meter_);
-    if (auto* column = qobject_cast<QBoxLayout*>(layout())) column->setStretchFactor(meter_, 0);
+    graph_->setMinimumHeight(230);
+    graph_->setMaximumHeight(360);
+    graph_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    column_->addWidget(graph_, 1);
+
+    card_ = new ProcessingCard(store, this);
+    column_->addWidget(card_);
+
+    numericEntry_ = new NumericEntryPresenter(store, this);
+    dock_ = new BandInspectorDock(store, local_, haptics_, *numericEntry_, this);
+    column_->addWidget(dock_);
+    // Space beyond the graph's tallest goes under the dock, so the sections stay together.
+    column_->addStretch(0);
+
+    bridge_ = std::make_unique<EQStoreBridge>(store.notifier);
+    QObject::connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
     applyTheme(theme_);
+    refresh();
 }
+
+// The dock listens to the local state, which goes before the children would.
+EQEditorView::~EQEditorView() {
+    closeDeleteAlert();
+    delete dock_;
+    delete numericEntry_;
+}
+
+ThemePalette EQEditorView::palette() const {
+    return {theme_.systemScheme(), store_.themeMode(), theme_.reduceTransparency};
+}
+
+PeakMeterBarView* EQEditorView::meter() const { return card_->meter(); }
 
 void EQEditorView::applyTheme(const WindowTheme& theme) {
-    StubRootView::applyTheme(theme);
     theme_ = theme;
     graph_->setColorScheme(theme.systemScheme());
-    applyMeterContent();
+    card_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);
+    dock_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);
+    numericEntry_->setPalette(palette());
+    update();
 }
 
-// An equalizer that is off does not count as bypassed.
-void EQEditorView::applyMeterContent() {
-    const EQStore& s = store();
-    const bool bypassed = s.isOn() && (s.isBypassed() || s.isMomentaryBypassed());
-    const bool audible = s.isOn() && !bypassed;
-    PeakMeterStyle style;
-    style.lang = s.language();
-    style.scheme = theme_.systemScheme();
-    style.themeMode = s.themeMode();
-    style.reduceTransparency = theme_.reduceTransparency;
-    style.bassMagicActive = audible && s.effectiveBassMagicAmount() > 0.005;
-    meter_->setContent(style, bypassed, true);
+std::vector<QWidget*> EQEditorView::sections() const {
+    std::vector<QWidget*> out;
+    for (int i = 0; i < column_->count(); ++i) {
+        QLayoutItem* item = column_->itemAt(i);
+        if (QWidget* w = item->widget()) {
+            out.push_back(w);
+        } else if (item->layout() == banners_) {
+            for (int j = 0; j < banners_->count(); ++j)
+                if (QWidget* b = banners_->itemAt(j)->widget()) out.push_back(b);
+        }
+    }
+    return out;
+}
+
+void EQEditorView::refresh() {
+    const EditorSections sections = editorSections(store_);
+    if (!sectionsBuilt_ || !(sections == sections_)) {
+        sections_ = sections;
+        sectionsBuilt_ = true;
+        rebuildBanners(sections);
+    }
+    syncDeleteAlert();
+    update();
+}
+
+// The banners are made for what is present and freed when it goes, so a quiet window neither
+// lays out nor draws them.
+void EQEditorView::rebuildBanners(const EditorSections&) {
+    while (QLayoutItem* item = banners_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    // In this order: the engine bypass banner, the silent-tap permission banner
+    // (SilentTapPermissionBanner, not compact, while `silentTapBanner`), the deleted-preset undo
+    // banner, the import status banner.
+}
+
+void EQEditorView::syncDeleteAlert() {
+    if (!store_.showDeletePresetConfirm()) {
+        closeDeleteAlert();
+        deleteConfirmation_.close();
+        return;
+    }
+    if (alert_) return;
+    deleteConfirmation_.open(store_.activePresetID());
+    const DeletePresetAlertTexts texts = deletePresetAlertTexts(store_);
+    alert_ = new QMessageBox(this);
+    alert_->setObjectName("deletePresetAlert");
+    alert_->setIcon(QMessageBox::Warning);
+    alert_->setWindowTitle(QString::fromStdString(texts.title));
+    alert_->setText(QString::fromStdString(texts.title));
+    alert_->setInformativeText(QString::fromStdString(texts.message));
+    alertCancel_ = alert_->addButton(QString::fromStdString(texts.cancel), QMessageBox::RejectRole);
+    alertDelete_ = alert_->addButton(QString::fromStdString(texts.destructive), QMessageBox::DestructiveRole);
+    alert_->setDefaultButton(alertCancel_);
+    alert_->setEscapeButton(alertCancel_);
+    QObject::connect(alert_, &QMessageBox::buttonClicked, this, [this](QAbstractButton* button) {
+        const bool confirmed = button == alertDelete_;
+        closeDeleteAlert();
+        if (confirmed)
+            DeletePresetConfirmation::confirm(deleteConfirmation_, store_);
+        else
+            DeletePresetConfirmation::cancel(deleteConfirmation_, store_);
+    });
+    alert_->open();
+}
+
+void EQEditorView::closeDeleteAlert() {
+    if (!alert_) return;
+    QMessageBox* alert = alert_;
+    alert_ = nullptr;
+    alertCancel_ = alertDelete_ = nullptr;
+    alert->disconnect(this);
+    alert->hide();
+    alert->deleteLater();
+}
+
+void EQEditorView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), toQColor(palette().windowFill()));
 }
 
 } // namespace tavrix

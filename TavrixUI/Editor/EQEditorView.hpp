@@ -1,31 +1,101 @@
 #pragma once
-// The editor window's root view: the response graph over the output peak meter row. Main thread
-// only.
+// The editor window's root view. It stacks, top to bottom: the header bar, the banners that are
+// present (absent ones take no space), the response graph, the processing card and the band
+// inspector dock; and it presents the delete-preset confirmation while the store asks for it.
+// Everything shown comes from the store; the only state of its own is the window's
+// `EQEditorLocalState`. Main thread only.
 
-#include "TavrixUI/Common/StubRootView.hpp"
+#include "TavrixUI/Common/Model/HapticPlayer.hpp"
+#include "TavrixUI/Common/WindowRootView.hpp"
+#include "TavrixUI/Editor/Model/DeletePresetConfirmation.hpp"
+#include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
+#include "TavrixUI/Editor/Model/EQEditorLocalState.hpp"
+#include "TavrixShared/Protocol/SettingsTab.hpp"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QHBoxLayout;
+class QMessageBox;
+class QPushButton;
+class QVBoxLayout;
 
 namespace tavrix {
 
+class BandInspectorDock;
+class EQStore;
+class EQStoreBridge;
+class NumericEntryPresenter;
 class PeakMeterBarView;
+class ProcessingCard;
 class ResponseGraphView;
 
-class EQEditorView final : public StubRootView {
+class EQEditorView final : public WindowRootView {
     Q_OBJECT
 
 public:
-    EQEditorView(EQStore& store, const QString& heading, QWidget* parent = nullptr);
+    static constexpr int minimumContentWidth = 860;
+    static constexpr int minimumContentHeight = 580;
+
+    explicit EQEditorView(EQStore& store, QWidget* parent = nullptr);
+    ~EQEditorView() override;
+
+    /// Set by the host; an unset one hides the control that would call it.
+    std::function<void()> onOpenMixer;
+    std::function<void(SettingsTab)> onOpenSettings;
+    std::function<void()> onOpenAutoScenes;
 
     void applyTheme(const WindowTheme& theme) override;
+    ThemePalette palette() const;
+    EQEditorLocalState& localState() { return local_; }
+    HapticPlayer& haptics() { return haptics_; }
 
+    QWidget* header() const { return header_; }
     ResponseGraphView* graph() const { return graph_; }
-    PeakMeterBarView* meter() const { return meter_; }
+    ProcessingCard* processingCard() const { return card_; }
+    PeakMeterBarView* meter() const;
+    BandInspectorDock* dock() const { return dock_; }
+    NumericEntryPresenter& numericEntry() const { return *numericEntry_; }
+    /// The sections as they are stacked now, top to bottom.
+    std::vector<QWidget*> sections() const;
+    const EditorSections& presentSections() const { return sections_; }
+
+    /// The delete confirmation while it is open, with its two buttons.
+    QMessageBox* deleteAlert() const { return alert_; }
+    QPushButton* deleteAlertCancelButton() const { return alertCancel_; }
+    QPushButton* deleteAlertDeleteButton() const { return alertDelete_; }
+
+    QSize sizeHint() const override { return {940, 660}; }
+    QSize minimumSizeHint() const override { return {minimumContentWidth, minimumContentHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    void applyMeterContent();
+    void refresh();
+    void rebuildBanners(const EditorSections& sections);
+    void syncDeleteAlert();
+    void closeDeleteAlert();
 
-    ResponseGraphView* graph_;
-    PeakMeterBarView* meter_;
+    EQStore& store_;
+    EQEditorLocalState local_;
+    HapticPlayer haptics_;
     WindowTheme theme_;
+    std::unique_ptr<EQStoreBridge> bridge_;
+    NumericEntryPresenter* numericEntry_;
+    EditorSections sections_;
+    bool sectionsBuilt_ = false;
+    QVBoxLayout* column_;
+    QWidget* header_;
+    QVBoxLayout* banners_;
+    ResponseGraphView* graph_;
+    ProcessingCard* card_;
+    BandInspectorDock* dock_;
+    DeletePresetConfirmation deleteConfirmation_;
+    QMessageBox* alert_ = nullptr;
+    QPushButton* alertCancel_ = nullptr;
+    QPushButton* alertDelete_ = nullptr;
 };
 
 } // namespace tavrix

@@ -14,6 +14,7 @@
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 
@@ -109,15 +110,26 @@ bool BandHandle::isHighlighted() const {
            store_.bandInteraction.hoveredBandID() == bandID();
 }
 
-void BandHandle::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+void BandHandle::paintEvent(QPaintEvent* event) {
     const bool selected = store_.selectedBandID() == bandID();
     const bool dragging = isDragging();
     const bool focused = hasFocus();
+    const bool highlighted = isHighlighted();
+    const auto key = std::tuple(index_, band_.enabled, selected, dragging, focused, highlighted);
+    if (lookKey_ != key) {
+        lookKey_ = key;
+        look_.invalidate();
+    }
+    QPainter p(this);
+    look_.paint(p, event->region(), QWidget::size(), devicePixelRatioF(),
+                [&](QPainter& q) { draw(q, selected, dragging, focused, highlighted); });
+}
+
+void BandHandle::draw(QPainter& p, bool selected, bool dragging, bool focused, bool highlighted) const {
+    p.setRenderHint(QPainter::Antialiasing);
     const PaletteColor color = bandColor(index_);
     const QPointF c(size / 2.0, size / 2.0);
-    if (isHighlighted()) {
+    if (highlighted) {
         const QColor ring = focused ? QColor::fromRgbF(1, 1, 1, 0.92) : toQColor(color.opacity(dragging ? 0.72 : 0.45));
         p.setPen(QPen(ring, focused ? 2.2 : 2.0));
         p.setBrush(Qt::NoBrush);
@@ -137,7 +149,7 @@ void BandHandle::paintEvent(QPaintEvent*) {
     p.drawEllipse(c, radius, radius);
     p.setPen(QColor::fromRgbF(0, 0, 0, 0.85));
     p.setFont(graphFont(8, false, QFont::Bold));
-    p.drawText(rect(), Qt::AlignCenter, QString::number(qlonglong(index_ + 1)));
+    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString::number(qlonglong(index_ + 1)));
 }
 
 void BandHandle::enterEvent(QEnterEvent*) {

@@ -2,15 +2,20 @@
 // One band's numbered dot on the graph: a 28 × 28 circle that takes the pointer only inside it,
 // highlights on hover, selection, focus and drag, selects on click or focus, and drags the band
 // through its BandHandleDrag. A right click or Meta-click opens the band's menu, a double click
-// resets it, the arrow keys nudge it, and assistive tools see it as a slider. Positioned and
-// stacked by the graph view. Main thread only.
+// resets it, the arrow keys nudge it, and assistive tools see it as a slider. Its look is kept
+// as an image until one of its states changes, so a live layer repainting under it only copies
+// it. Positioned and stacked by the graph view. Main thread only.
 
+#include "TavrixUI/Common/LayerImageCache.hpp"
 #include "TavrixUI/Graph/Model/BandEdits.hpp"
 #include "TavrixUI/Graph/Model/BandHandleDrag.hpp"
 
 #include <QWidget>
 
 #include <optional>
+#include <tuple>
+
+class QPainter;
 
 namespace tavrix {
 
@@ -53,6 +58,7 @@ protected:
 private:
     GraphPoint graphPoint(const QPointF& local) const;
     void openMenu(const QPoint& globalPosition);
+    void draw(QPainter& p, bool selected, bool dragging, bool focused, bool highlighted) const;
 
     EQStore& store_;
     HapticPlayer& haptics_;
@@ -63,6 +69,8 @@ private:
     PlotFrame plot_;
     std::optional<QPointF> pressedAt_;
     bool dragStarted_ = false;
+    LayerImageCache look_;
+    std::optional<std::tuple<size_t, bool, bool, bool, bool, bool>> lookKey_;
 };
 
 } // namespace tavrix

@@ -1,14 +1,14 @@
 #pragma once
 // The preamp line, per-band curves, composite response with its fill, the response without
-// Quick EQ and the loudness preview. Repaints only when its input differs (bands compared
-// element by element) or its size changes; it takes no pointer events. Main thread only.
+// Quick EQ and the loudness preview. Kept as an image (EQCurveRenderer) that is drawn again only
+// when its input differs (bands compared element by element) or its size changes, so a live
+// layer's repaint copies only the part it exposed; it takes no pointer events. Main thread only.
 
-#include "TavrixUI/Graph/Model/GraphCurves.hpp"
+#include "TavrixUI/Graph/EQCurveRenderer.hpp"
 
 #include <QWidget>
 
 #include <cstdint>
-#include <optional>
 
 namespace tavrix {
 
@@ -20,20 +20,16 @@ public:
 
     /// The input's size is the widget's own; returns whether anything changed.
     bool setInput(EQCurveLayerInput input);
-    const EQCurveLayerInput& input() const { return input_; }
-    uint64_t buildCount() const { return buildCount_; }
-
-    /// Paints the layer for `input` into any painter (the widget's and benchmarks').
-    static void paint(QPainter& painter, const EQCurveDrawing& drawing, const EQCurveLayerInput& input);
+    const EQCurveLayerInput& input() const { return renderer_.input(); }
+    uint64_t buildCount() const { return renderer_.buildCount(); }
+    const EQCurveRenderer& renderer() const { return renderer_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    EQCurveLayerInput input_;
-    std::optional<EQCurveDrawing> drawing_;
-    uint64_t buildCount_ = 0;
+    EQCurveRenderer renderer_;
 };
 
 } // namespace tavrix

@@ -4,14 +4,58 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace tavrix {
+
+namespace {
+
+// A point closer than this to the chord of its neighbours changes no pixel of a stroke; the
+// response curves are sampled far more densely than their flat stretches need, and a wide
+// antialiased stroke costs the raster engine in proportion to its vertices.
+constexpr double chordTolerance = 0.1;
+
+double chordDistance(const GraphPoint& p, const GraphPoint& a, const GraphPoint& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double length = std::hypot(dx, dy);
+    if (length == 0) return std::hypot(p.x - a.x, p.y - a.y);
+    return std::abs(dy * (p.x - a.x) - dx * (p.y - a.y)) / length;
+}
+
+/// The points a stroke needs (Ramer-Douglas-Peucker within `chordTolerance`), in order.
+std::vector<bool> keptPoints(const GraphPolyline& points) {
+    std::vector<bool> keep(points.size(), false);
+    if (points.empty()) return keep;
+    keep.front() = keep.back() = true;
+    std::vector<std::pair<size_t, size_t>> spans{{0, points.size() - 1}};
+    while (!spans.empty()) {
+        const auto [a, b] = spans.back();
+        spans.pop_back();
+        double farthest = 0;
+        size_t at = a;
+        for (size_t j = a + 1; j < b; ++j)
+            if (const double d = chordDistance(points[j], points[a], points[b]); d > farthest) {
+                farthest = d;
+                at = j;
+            }
+        if (farthest <= chordTolerance) continue;
+        keep[at] = true;
+        spans.push_back({a, at});
+        spans.push_back({at, b});
+    }
+    return keep;
+}
+
+} // namespace
 
 QPainterPath openPath(const GraphPolyline& points) {
     QPainterPath path;
     if (points.empty()) return path;
+    const std::vector<bool> keep = keptPoints(points);
     path.moveTo(points[0].x, points[0].y);
-    for (size_t j = 1; j < points.size(); ++j) path.lineTo(points[j].x, points[j].y);
+    for (size_t j = 1; j < points.size(); ++j)
+        if (keep[j]) path.lineTo(points[j].x, points[j].y);
     return path;
 }
 

@@ -2,7 +2,11 @@
 
 #include "TavrixUI/Common/PaletteColors.hpp"
 
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tavrix {
 
@@ -19,6 +23,9 @@ void LiveDynamicEQOverlayLayer::setInput(DynamicEQOverlayInput input) {
     const bool visible = input.hasVisibleDynamics();
     if (!(input == input_)) {
         input_ = std::move(input);
+        still_.invalidate();
+        rebuild();
+        damage_.forgetLast();
         requestRepaint();
     }
     setVisible(visible);
@@ -34,41 +41,87 @@ void LiveDynamicEQOverlayLayer::showEvent(QShowEvent*) { listener_.reattach(list
 
 void LiveDynamicEQOverlayLayer::hideEvent(QHideEvent*) { listener_.detach(); }
 
+void LiveDynamicEQOverlayLayer::resizeEvent(QResizeEvent*) {
+    // Only the size: a resize may come while the layer is being shown.
+    input_.geometry.width = width();
+    input_.geometry.height = height();
+    still_.invalidate();
+    rebuild();
+    damage_.forgetLast();
+}
+
+namespace {
+
+// The live composite's width and the antialiasing reach this far beyond its points.
+constexpr int damageMargin = 3;
+
+} // namespace
+
+void LiveDynamicEQOverlayLayer::rebuild() {
+    drawing_ = DynamicEQOverlayDrawing::build(input_, deltas_);
+    damage_.resize(size());
+    // Each live fill lies between its live curve and the still one, so a column changes only
+    // within the hull of both frames' spans between the two.
+    const auto markBetween = [this](const GraphPolyline& a, const GraphPolyline& b) {
+        for (size_t j = 0; j + 1 < a.size(); ++j) {
+            double lo = std::min(a[j].y, a[j + 1].y), hi = std::max(a[j].y, a[j + 1].y);
+            if (j + 1 < b.size()) {
+                lo = std::min({lo, b[j].y, b[j + 1].y});
+                hi = std::max({hi, b[j].y, b[j + 1].y});
+            }
+            damage_.mark(a[j].x, a[j + 1].x, lo, hi);
+        }
+    };
+    for (const DynamicBandOverlay& b : drawing_.bands) {
+        if (!b.live) continue;
+        markBetween(*b.live, b.staticCurve);
+        damage_.markRect(QRectF(b.xn - 14, b.yn - 14, 28, 28));
+    }
+    if (drawing_.liveComposite) markBetween(*drawing_.liveComposite, {});
+}
+
 void LiveDynamicEQOverlayLayer::onTelemetryFrame(const GraphTelemetryFrame& frame) {
     if (frame.dynamicBandDeltasDB == deltas_) return;
     deltas_ = frame.dynamicBandDeltasDB;
-    requestRepaint();
+    rebuild();
+    ++repaintRequests_;
+    lastDamage_ = damage_.commit(damageMargin);
+    update(lastDamage_);
 }
 
 void LiveDynamicEQOverlayLayer::requestRepaint() {
     ++repaintRequests_;
+    damage_.commit(damageMargin);
     update();
 }
 
-void LiveDynamicEQOverlayLayer::paintEvent(QPaintEvent*) {
-    DynamicEQOverlayInput in = input_;
-    in.geometry.width = width();
-    in.geometry.height = height();
-    const DynamicEQOverlayDrawing d = DynamicEQOverlayDrawing::build(in, deltas_);
-    if (d.bands.empty()) return;
-    const ThemePalette palette = in.palette();
+void LiveDynamicEQOverlayLayer::paintEvent(QPaintEvent* event) {
+    if (drawing_.bands.empty()) return;
+    const ThemePalette palette = input_.palette();
     const bool dark = !palette.isLightAppearance();
     QPainter p(this);
+    still_.paint(p, event->region(), size(), devicePixelRatioF(), [&](QPainter& q) {
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setBrush(Qt::NoBrush);
+        for (const DynamicBandOverlay& b : drawing_.bands) {
+            const PaletteColor H = b.accent;
+            q.fillPath(areaBetween(b.envelope, b.staticCurve), toQColor(H.opacity(dark ? 0.08 : 0.06)));
+            q.strokePath(openPath(b.envelope), penOf({H.opacity(0.45), 1.0, {3.5, 3}}));
+            q.setPen(penOf({H.opacity(0.55), 1.35, {2.5, 2}}));
+            q.drawLine(QPointF(b.xn, b.yn), QPointF(b.xn, b.ye));
+            QPen tick = penOf({H.opacity(0.82), 1.4, {}});
+            tick.setCapStyle(Qt::RoundCap);
+            q.setPen(tick);
+            q.drawLine(QPointF(b.xn - 4, b.ye), QPointF(b.xn + 4, b.ye));
+            q.setPen(penOf({H.opacity(0.48), 1.15, {2.5, 2}}));
+            q.drawEllipse(QRectF(b.xn - 11.5, b.yn - 11.5, 23, 23));
+        }
+    });
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
-    for (const DynamicBandOverlay& b : d.bands) {
-        const PaletteColor H = b.accent;
-        p.fillPath(areaBetween(b.envelope, b.staticCurve), toQColor(H.opacity(dark ? 0.08 : 0.06)));
-        p.strokePath(openPath(b.envelope), penOf({H.opacity(0.45), 1.0, {3.5, 3}}));
-        p.setPen(penOf({H.opacity(0.55), 1.35, {2.5, 2}}));
-        p.drawLine(QPointF(b.xn, b.yn), QPointF(b.xn, b.ye));
-        QPen tick = penOf({H.opacity(0.82), 1.4, {}});
-        tick.setCapStyle(Qt::RoundCap);
-        p.setPen(tick);
-        p.drawLine(QPointF(b.xn - 4, b.ye), QPointF(b.xn + 4, b.ye));
-        p.setPen(penOf({H.opacity(0.48), 1.15, {2.5, 2}}));
-        p.drawEllipse(QRectF(b.xn - 11.5, b.yn - 11.5, 23, 23));
+    for (const DynamicBandOverlay& b : drawing_.bands) {
         if (!b.live) continue;
+        const PaletteColor H = b.accent;
         p.fillPath(areaBetween(*b.live, b.staticCurve), toQColor(bandColor(b.index).opacity(dark ? 0.24 : 0.2)));
         p.strokePath(openPath(*b.live), penOf({H.opacity(0.92), 1.5, {}}));
         QPen gauge = penOf({H, 2.3, {}});
@@ -82,8 +135,8 @@ void LiveDynamicEQOverlayLayer::paintEvent(QPaintEvent*) {
         p.drawEllipse(QRectF(b.xn - 3.2, b.yn - 3.2, 6.4, 6.4));
         p.setBrush(Qt::NoBrush);
     }
-    if (d.liveComposite)
-        p.strokePath(openPath(*d.liveComposite),
+    if (drawing_.liveComposite)
+        p.strokePath(openPath(*drawing_.liveComposite),
                      penOf({palette.accentCyan().opacity(dark ? 0.92 : 0.85), 2, {}, true}));
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 // The dynamic-EQ envelopes, range markers, live curves, gauges and live composite. Visible only
 // while its input has visible dynamics; follows the feed's frames through a listener held while
-// it is shown, repainting when the deltas change. Takes no pointer events. Main thread only.
+// it is shown. The envelopes, markers and rings are kept as an image; new deltas repaint only
+// the columns' spans the live curves and fills moved through and the gauges. Takes no pointer
+// events. Main thread only.
 
+#include "TavrixUI/Common/LayerImageCache.hpp"
+#include "TavrixUI/Common/LiveEdgeDamage.hpp"
 #include "TavrixUI/Graph/GraphPainting.hpp"
 #include "TavrixUI/Graph/Model/DynamicEQOverlay.hpp"
 
@@ -26,18 +30,27 @@ public:
     void onTelemetryFrame(const GraphTelemetryFrame& frame);
     bool holdsListener() const { return listener_.holdsToken(); }
     uint64_t repaintRequests() const { return repaintRequests_; }
+    /// The region the last new deltas asked to repaint.
+    const QRegion& lastDamage() const { return lastDamage_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     GraphTelemetryFeed::FrameListener listener();
     void requestRepaint();
+    /// Builds the drawing for the current input and deltas and marks where its live parts lie.
+    void rebuild();
 
     DynamicEQOverlayInput input_;
     std::vector<float> deltas_;
+    DynamicEQOverlayDrawing drawing_;
+    LayerImageCache still_;
+    LiveEdgeDamage damage_{LiveEdgeDamage::Motion::vertical, 12};
+    QRegion lastDamage_;
     TelemetryListenerTokenBox listener_;
     uint64_t repaintRequests_ = 0;
 };

@@ -19,6 +19,7 @@
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -140,7 +141,6 @@ ResponseGraphView::ResponseGraphView(EQStore& store, GraphPaddings paddings, QWi
       ownPresenter_(std::make_unique<QMenuPresenter>()), menus_(ownPresenter_.get()) {
     setObjectName("responseGraph");
     setAttribute(Qt::WA_TranslucentBackground);
-    grid_ = new StaticEQGridLayer(this);
     spectrum_ = new SpectrumLayer(this);
     curves_ = new EQCurveLayer(this);
     dynamics_ = new LiveDynamicEQOverlayLayer(this);
@@ -248,7 +248,7 @@ void ResponseGraphView::setTelemetryFeed(GraphTelemetryFeed* feed) {
 }
 
 void ResponseGraphView::resizeEvent(QResizeEvent*) {
-    for (QWidget* layer : std::initializer_list<QWidget*>{grid_, spectrum_, curves_, dynamics_, highlight_, crosshair_})
+    for (QWidget* layer : std::initializer_list<QWidget*>{spectrum_, curves_, dynamics_, highlight_, crosshair_})
         layer->setGeometry(rect());
     refresh();
 }
@@ -258,8 +258,6 @@ void ResponseGraphView::refresh() {
     const ThemePalette& palette = derived_.palette;
     const GraphGeometry geometry{double(width()), double(height()), pad_.padL, pad_.padR, pad_.padT, pad_.padB};
 
-    grid_->setInput({pad_.padL, pad_.padR, pad_.padT, pad_.padB, palette.scheme, palette.themeMode,
-                     palette.reduceTransparency});
     SpectrumLayerState spectrum;
     spectrum.isActive = true;
     spectrum.isBypassed = derived_.bypassShown;
@@ -294,7 +292,13 @@ void ResponseGraphView::refresh() {
     badge_->move(rta_->x() - 6 - badge_->width(), top + (rta_->height() - badge_->height()) / 2);
     syncHandles();
     setToolTip(qText(L10n::tr(L10nKey::eqCanvasDoubleClickHint, lang)));
-    update();
+    if (const StaticEQGridInput grid{pad_.padL, pad_.padR, pad_.padT, pad_.padB, palette.scheme, palette.themeMode,
+                                     palette.reduceTransparency};
+        canvasInput_ != grid) {
+        canvasInput_ = grid;
+        canvas_.invalidate();
+        update();
+    }
 }
 
 void ResponseGraphView::mousePressEvent(QMouseEvent* event) {
@@ -315,18 +319,21 @@ void ResponseGraphView::mouseDoubleClickEvent(QMouseEvent* event) {
     GraphPointerActions::addBandAt(store_, {p.x(), p.y()}, plot());
 }
 
-void ResponseGraphView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const ThemePalette& palette = derived_.palette;
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, toQColor(palette.graphCanvasFill()));
-    gradient.setColorAt(1, toQColor(palette.graphCanvasFillDeep()));
-    QPainterPath canvas;
-    canvas.addRoundedRect(r, 12, 12);
-    p.fillPath(canvas, gradient);
-    p.strokePath(canvas, QPen(toQColor(palette.graphCanvasBorder()), 1));
+void ResponseGraphView::paintEvent(QPaintEvent* event) {
+    QPainter target(this);
+    canvas_.paint(target, event->region(), size(), devicePixelRatioF(), [this](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const ThemePalette& palette = derived_.palette;
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0, toQColor(palette.graphCanvasFill()));
+        gradient.setColorAt(1, toQColor(palette.graphCanvasFillDeep()));
+        QPainterPath canvas;
+        canvas.addRoundedRect(r, 12, 12);
+        p.fillPath(canvas, gradient);
+        p.strokePath(canvas, QPen(toQColor(palette.graphCanvasBorder()), 1));
+        if (canvasInput_) StaticEQGridLayer::draw(p, size(), *canvasInput_);
+    });
 }
 
 } // namespace tavrix

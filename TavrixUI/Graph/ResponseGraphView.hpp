@@ -2,23 +2,27 @@
 // The editor's equalizer graph: the rounded canvas, then the grid, spectrum, curves, dynamic
 // overlay, selected-band highlight and crosshair layers stacked over the whole view, and the
 // control bar with the bypass badge and the analyzer toggle. Every store notice re-derives
-// the layers' inputs; each layer repaints only when its own input changed. Main thread only.
+// the layers' inputs; each layer repaints only when its own input changed. The canvas, grid,
+// curves and resting handles are kept as images, so a live layer's frame repaints only the
+// region it changed. Main thread only.
 
+#include "TavrixUI/Common/LayerImageCache.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Graph/Model/BandHandleDrag.hpp"
 #include "TavrixUI/Graph/Model/ResponseGraphModel.hpp"
+#include "TavrixUI/Graph/StaticEQGridLayer.hpp"
 
 #include <QWidget>
 
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace tavrix {
 
 class EQStore;
 class EQStoreBridge;
 class GraphTelemetryFeed;
-class StaticEQGridLayer;
 class SpectrumLayer;
 class EQCurveLayer;
 class LiveDynamicEQOverlayLayer;
@@ -51,6 +55,8 @@ public:
     BandHandle* handle(const UUID& bandID) const;
     PlotFrame plot() const;
     const HapticPlayer& haptics() const { return haptics_; }
+    /// Times the rounded canvas and its grid were drawn.
+    uint64_t canvasRenderCount() const { return canvas_.renderCount(); }
     /// Where band menus open; tests put a chooser there. It must outlive the view.
     void setMenuPresenter(MenuPresenter& presenter);
 
@@ -70,6 +76,9 @@ private:
     EQStore& store_;
     GraphPaddings pad_;
     ColorScheme scheme_ = ColorScheme::dark;
+    LayerImageCache canvas_;
+    /// The grid is drawn into the canvas's image: one copy fewer under every live frame.
+    std::optional<StaticEQGridInput> canvasInput_;
     ResponseGraphDerived derived_;
     std::unique_ptr<EQStoreBridge> bridge_;
     std::unique_ptr<EQStoreBridge> interactionBridge_;
@@ -77,7 +86,6 @@ private:
     std::unique_ptr<MenuPresenter> ownPresenter_;
     MenuPresenter* menus_;
     std::map<UUID, BandHandle*> handles_;
-    StaticEQGridLayer* grid_;
     SpectrumLayer* spectrum_;
     EQCurveLayer* curves_;
     LiveDynamicEQOverlayLayer* dynamics_;

@@ -1,8 +1,9 @@
 #pragma once
-// Emphasises the curves of the selected, hovered, dragged and soloed bands. Repaints when its
-// input changes and on every notice of the observed band interaction state, which must outlive
-// the canvas. Takes no pointer events. Main thread only.
+// Emphasises the curves of the selected, hovered, dragged and soloed bands. Drawn again, and
+// kept as an image, when its input changes and on every notice of the observed band
+// interaction state, which must outlive the canvas. Takes no pointer events. Main thread only.
 
+#include "TavrixUI/Common/LayerImageCache.hpp"
 #include "TavrixUI/Graph/Model/GraphCurves.hpp"
 
 #include <QWidget>
@@ -26,14 +27,20 @@ public:
     ~SelectedBandHighlightCanvas() override;
 
     void setInput(const SelectedBandHighlightInput& input);
+    uint64_t renderCount() const { return cache_.renderCount(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     BandInteractionState& bandInteraction_;
     ChangeNotifier::Token token_ = 0;
+    void invalidate();
+
     SelectedBandHighlightInput input_;
+    std::optional<std::vector<FilledCurve>> curves_;
+    LayerImageCache cache_;
 };
 
 } // namespace tavrix

@@ -1,9 +1,14 @@
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
 
+#include "TavrixUI/Common/LayerImageCache.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace tavrix {
 
@@ -46,14 +51,38 @@ void SpectrumLayer::showEvent(QShowEvent*) { listener_.reattach(listener()); }
 void SpectrumLayer::hideEvent(QHideEvent*) { listener_.detach(); }
 
 void SpectrumLayer::resizeEvent(QResizeEvent*) {
+    damage_.resize(size());
     needsPathRebuild_ = true;
     render(lastFrame_);
 }
 
-void SpectrumLayer::setShown(bool shown) {
-    if (shown == shown_ && !shown) return;
-    shown_ = shown;
-    QWidget::update();
+namespace {
+
+// The outline's width and its antialiasing reach this far beyond its points.
+constexpr int damageMargin = 2;
+constexpr double outlineWidth = 1.05;
+
+} // namespace
+
+void SpectrumLayer::repaint(const QRegion& region) {
+    lastDamage_ = region;
+    static double acc = 0; static int n = 0; static int rects = 0;
+    for (const QRect& r : region) acc += double(r.width()) * r.height() / (width() * height());
+    rects += region.rectCount();
+    if (++n == 120) { fprintf(stderr, "damage share %.3f rects %.1f\n", acc / n, rects / double(n)); acc = 0; n = 0; rects = 0; }
+    QWidget::update(region);
+}
+
+QRect SpectrumLayer::shapeBounds() const {
+    return fillPath_.boundingRect().united(strokePath_.boundingRect()).toAlignedRect().adjusted(
+        -damageMargin, -damageMargin, damageMargin, damageMargin);
+}
+
+void SpectrumLayer::hideShape() {
+    damage_.forgetLast();
+    if (!shown_) return;
+    shown_ = false;
+    repaint(shapeBounds());
 }
 
 void SpectrumLayer::render(const GraphTelemetryFrame& frame) {
@@ -65,38 +94,88 @@ void SpectrumLayer::render(const GraphTelemetryFrame& frame) {
     lastRenderedBackgroundLowPower_ = lastFrame_.isBackgroundLowPower;
     needsPathRebuild_ = false;
 
-    if (!state_.isEnabled || !state_.isActive || lastFrame_.isBackgroundLowPower) return setShown(false);
+    if (!state_.isEnabled || !state_.isActive || lastFrame_.isBackgroundLowPower) return hideShape();
     const auto shape = SpectrumShape::build(lastFrame_.spectrumBins, width(), height(), state_.padL, state_.padR,
                                             state_.padT, state_.padB, pointScratch_);
-    if (!shape) return setShown(false);
+    if (!shape) return hideShape();
     ++pathBuilds_;
+    damage_.resize(size());
     // The shape grows upwards; Qt's y grows downwards.
     const double H = height();
     auto at = [H](const GraphPoint& p) { return QPointF(p.x, H - p.y); };
-    strokePath_ = QPainterPath(at(shape->start));
-    for (const auto& q : shape->curves) strokePath_.quadTo(at(q.control), at(q.to));
-    strokePath_.lineTo(at(shape->last));
-    fillPath_ = QPainterPath(at(shape->baseLeft));
-    fillPath_.lineTo(at(shape->start));
-    for (const auto& q : shape->curves) fillPath_.quadTo(at(q.control), at(q.to));
-    fillPath_.lineTo(at(shape->last));
-    fillPath_.lineTo(at(shape->baseRight));
+    // Below both frames' outlines the fill is the same gradient, so each column changes only
+    // between them: every curve piece marks its columns with the span of its control polygon,
+    // which holds the curve.
+    const auto mark = [this](const QPointF& a, const QPointF& b, const QPointF& c) {
+        damage_.mark(std::min({a.x(), b.x(), c.x()}), std::max({a.x(), b.x(), c.x()}), std::min({a.y(), b.y(), c.y()}),
+                     std::max({a.y(), b.y(), c.y()}));
+    };
+    const QPointF start = at(shape->start), last = at(shape->last);
+    const QPointF baseLeft = at(shape->baseLeft), baseRight = at(shape->baseRight);
+    pieces_.clear();
+    QPointF from = start;
+    for (const auto& q : shape->curves) {
+        pieces_.push_back({from, at(q.control), at(q.to)});
+        from = at(q.to);
+    }
+    pieces_.push_back({from, last, last});
+    baselineY_ = baseLeft.y();
+    strokePath_ = QPainterPath(start);
+    fillPath_ = QPainterPath(baseLeft);
+    fillPath_.lineTo(start);
+    mark(baseLeft, start, start);
+    for (const Piece& piece : pieces_) {
+        strokePath_.quadTo(piece.control, piece.to);
+        fillPath_.quadTo(piece.control, piece.to);
+        mark(piece.from, piece.control, piece.to);
+    }
+    fillPath_.lineTo(baseRight);
     fillPath_.closeSubpath();
-    setShown(true);
+    mark(last, last, baseRight);
+    const QRegion changed = damage_.commit(damageMargin);
+    if (shown_) return repaint(changed);
+    shown_ = true;
+    repaint(shapeBounds());
 }
 
-void SpectrumLayer::paintEvent(QPaintEvent*) {
+void SpectrumLayer::paintEvent(QPaintEvent* event) {
     if (!shown_) return;
     const SpectrumColors colors =
         SpectrumColors::of({state_.scheme, state_.themeMode, state_.reduceTransparency}, state_.isBypassed);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const double plotH = std::max(height() - state_.padT - state_.padB, 1.0);
     QLinearGradient gradient(0, state_.padT, 0, state_.padT + plotH);
     gradient.setColorAt(0, toQColor(colors.strong));
     gradient.setColorAt(1, toQColor(colors.faint));
-    p.fillPath(fillPath_, gradient);
-    p.strokePath(strokePath_, QPen(toQColor(colors.stroke), 1.05, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // The fill's edge lies under the antialiased outline, so it is rasterized without
+    // antialiasing: a frame repaints in a fraction of the time and no step shows through.
+    // A line of one pixel takes the raster engine's direct line drawing instead of an outline
+    // filled as a shape; its colour carries the ink of the 1.05-point outline.
+    const QPen outline(toQColor(colors.stroke.opacity(outlineWidth)), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    // Each rectangle of the region draws only the pieces over its columns: the shape there is
+    // the same, and a small path under one rectangle's clip costs only its own rows.
+    forEachRect(p, event->region(), [&](const QRect& r) {
+        const auto over = [&](const Piece& piece, double x) { return std::max({piece.from.x(), piece.to.x()}) >= x; };
+        size_t first = 0;
+        while (first + 1 < pieces_.size() && !over(pieces_[first], r.left() - 1.0)) ++first;
+        size_t last = first;
+        while (last + 1 < pieces_.size() && std::min(pieces_[last].to.x(), pieces_[last].from.x()) <= r.right() + 1.0)
+            ++last;
+        if (pieces_.empty()) return;
+        QPainterPath fill(QPointF(pieces_[first].from.x(), baselineY_));
+        QPainterPath stroke(pieces_[first].from);
+        fill.lineTo(pieces_[first].from);
+        for (size_t k = first; k <= last; ++k) {
+            fill.quadTo(pieces_[k].control, pieces_[k].to);
+            stroke.quadTo(pieces_[k].control, pieces_[k].to);
+        }
+        fill.lineTo(pieces_[last].to.x(), baselineY_);
+        fill.closeSubpath();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.fillPath(fill, gradient);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.strokePath(stroke, outline);
+    });
 }
 
 } // namespace tavrix

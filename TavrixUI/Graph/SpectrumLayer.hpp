@@ -2,8 +2,11 @@
 // The live spectrum behind the response curves: a gradient-filled shape with an outline. It
 // follows the feed's frames through a listener held while it is shown and redraws a frame only
 // when its spectrum generation or background flag differs from the last drawn one, or after a
-// change of geometry or state. Transparent to the pointer. Main thread only.
+// change of geometry or state; a new frame repaints only the columns' spans its outline moved
+// through (LiveEdgeDamage), over the still layers' images. Transparent to the pointer. Main
+// thread only.
 
+#include "TavrixUI/Common/LiveEdgeDamage.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Graph/GraphPainting.hpp"
 #include "TavrixUI/Graph/Model/SpectrumShape.hpp"
@@ -47,6 +50,8 @@ public:
     bool isShapeShown() const { return shown_; }
     bool holdsListener() const { return listener_.holdsToken(); }
     uint64_t pathBuilds() const { return pathBuilds_; }
+    /// The region the last drawn frame asked to repaint.
+    const QRegion& lastDamage() const { return lastDamage_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -56,7 +61,9 @@ protected:
 
 private:
     GraphTelemetryFeed::FrameListener listener();
-    void setShown(bool shown);
+    void hideShape();
+    void repaint(const QRegion& region);
+    QRect shapeBounds() const;
 
     TelemetryListenerTokenBox listener_;
     SpectrumLayerState state_;
@@ -65,9 +72,17 @@ private:
     bool lastRenderedBackgroundLowPower_ = false;
     bool needsPathRebuild_ = true;
     std::vector<GraphPoint> pointScratch_;
+    /// The outline's curve pieces from left to right (the last one straight), in Qt's y.
+    struct Piece {
+        QPointF from, control, to;
+    };
+    std::vector<Piece> pieces_;
+    double baselineY_ = 0;
     QPainterPath fillPath_, strokePath_;
     bool shown_ = false;
     uint64_t pathBuilds_ = 0;
+    LiveEdgeDamage damage_{LiveEdgeDamage::Motion::vertical, 12};
+    QRegion lastDamage_;
 };
 
 } // namespace tavrix

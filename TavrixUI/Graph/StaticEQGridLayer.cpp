@@ -3,6 +3,7 @@
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Graph/GraphPainting.hpp"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <string>
@@ -16,29 +17,19 @@ StaticEQGridLayer::StaticEQGridLayer(QWidget* parent) : QWidget(parent) {
 void StaticEQGridLayer::setInput(const StaticEQGridInput& input) {
     if (input == input_) return;
     input_ = input;
+    cache_.invalidate();
     update();
 }
 
-void StaticEQGridLayer::paintEvent(QPaintEvent*) {
-    const Key key{width(), height(), input_};
-    if (!(key == cachedKey_)) {
-        cachedKey_ = key;
-        const GraphGeometry g{static_cast<double>(width()), static_cast<double>(height()),
-                              input_.padL,                  input_.padR,
-                              input_.padT,                  input_.padB};
-        render(g, {input_.scheme, input_.themeMode, input_.reduceTransparency});
-    }
-    QPainter p(this);
-    p.drawPixmap(0, 0, cache_);
+void StaticEQGridLayer::paintEvent(QPaintEvent* event) {
+    QPainter target(this);
+    cache_.paint(target, event->region(), size(), devicePixelRatioF(),
+                 [this](QPainter& p) { draw(p, size(), input_); });
 }
 
-void StaticEQGridLayer::render(const GraphGeometry& g, const ThemePalette& palette) {
-    ++renderCount_;
-    const qreal dpr = devicePixelRatioF();
-    cache_ = QPixmap(QSize(width(), height()) * dpr);
-    cache_.setDevicePixelRatio(dpr);
-    cache_.fill(Qt::transparent);
-    QPainter p(&cache_);
+void StaticEQGridLayer::draw(QPainter& p, QSizeF size, const StaticEQGridInput& input) {
+    const GraphGeometry g{size.width(), size.height(), input.padL, input.padR, input.padT, input.padB};
+    const ThemePalette palette{input.scheme, input.themeMode, input.reduceTransparency};
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 

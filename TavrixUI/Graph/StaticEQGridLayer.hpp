@@ -1,16 +1,19 @@
 #pragma once
 // The graph's frequency and level lines with their labels, the first layer above the graph's
-// background. Drawn into a pixmap that is redrawn only when one of its eight inputs (the two
-// sides of the size, four paddings, colour scheme, theme, reduce transparency) changes; it
-// takes no pointer events. Main thread only.
+// background. Kept as an image that is redrawn only when one of its eight inputs (the two
+// sides of the size, four paddings, colour scheme, theme, reduce transparency) or the device
+// pixel ratio changes; it takes no pointer events. Main thread only.
 
 #include "TavrixUI/Graph/Model/GraphAxis.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 
-#include <QPixmap>
+#include "TavrixUI/Common/LayerImageCache.hpp"
+
 #include <QWidget>
 
 #include <cstdint>
+
+class QPainter;
 
 namespace tavrix {
 
@@ -29,24 +32,17 @@ public:
     explicit StaticEQGridLayer(QWidget* parent = nullptr);
 
     void setInput(const StaticEQGridInput& input);
-    /// Times the grid itself was drawn (not the pixmap copies).
-    uint64_t renderCount() const { return renderCount_; }
+    /// Times the grid itself was drawn (not the image copies).
+    uint64_t renderCount() const { return cache_.renderCount(); }
+    /// Draws the grid for `input` at `size` into any painter (the graph's canvas image too).
+    static void draw(QPainter& p, QSizeF size, const StaticEQGridInput& input);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    struct Key {
-        int width = -1, height = -1;
-        StaticEQGridInput input;
-        bool operator==(const Key&) const = default;
-    };
-    void render(const GraphGeometry& g, const ThemePalette& palette);
-
     StaticEQGridInput input_;
-    Key cachedKey_;
-    QPixmap cache_;
-    uint64_t renderCount_ = 0;
+    LayerImageCache cache_;
 };
 
 } // namespace tavrix

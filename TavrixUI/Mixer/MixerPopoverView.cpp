@@ -1,10 +1,293 @@
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
 
+#include "TavrixUI/Common/EQStoreBridge.hpp"
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Mixer/AppMixerRowView.hpp"
+#include "TavrixUI/Mixer/CompactAppMixerRowView.hpp"
+#include "TavrixUI/Mixer/MasterVolumeTrack.hpp"
+#include "TavrixUI/Mixer/MixerControls.hpp"
+#include "TavrixUI/Mixer/MixerPopoverSections.hpp"
+#include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
+#include "TavrixUI/Mixer/Model/StandardColors.hpp"
+#include "TavrixShared/Model/PopoverLayoutMode.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
 namespace tavrix {
 
-MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent)
-    : StubRootView(store, "Mixer", QSize(428, 520), parent) {
+namespace M = MixerPopoverModel;
+
+MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent) : WindowRootView(parent), store_(store) {
     setObjectName("mixerPopoverView");
+    root_ = new QVBoxLayout(this);
+    root_->setSizeConstraint(QLayout::SetNoConstraint);
+
+    header_ = new MixerPopoverHeader(store, this);
+    header_->setCallbacks(&callbacks);
+    root_->addWidget(header_);
+
+    // The silent-tap permission banner (a shared piece still to come) goes here, compact, shown
+    // while the capture permission is missing or the silent-tap banner is due.
+    silentTapSlot_ = new QWidget(this);
+    silentTapSlot_->setObjectName("silentTapBannerSlot");
+    silentTapSlot_->hide();
+    root_->addWidget(silentTapSlot_);
+    engineBanner_ = new MixerBanner(this);
+    engineBanner_->onButton = [this] { M::overrideSurroundToStereo(store_); };
+    root_->addWidget(engineBanner_);
+
+    masterCard_ = new CardFrame(this);
+    auto* master = new QHBoxLayout(masterCard_);
+    master->setSpacing(8);
+    masterMute_ = new PlainButton(masterCard_);
+    masterMute_->setFocusPolicy(Qt::NoFocus);
+    masterMute_->onPress = [this] { M::toggleMasterMute(store_); };
+    master->addWidget(masterMute_);
+    masterTrack_ = new MasterVolumeTrack(masterCard_);
+    masterTrack_->setHaptics(&haptics_);
+    masterTrack_->setMeters(&store.mixerMeters);
+    masterTrack_->onChange = [this](double v) { store_.setMasterVolume(static_cast<float>(v)); };
+    masterTrack_->onReset = [this] { M::resetMasterVolume(store_); };
+    master->addWidget(masterTrack_, 1);
+    masterReadout_ = new TextLine(masterCard_);
+    masterReadout_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    masterReadout_->setMinimumWidth(34);
+    masterReadout_->onDoubleClick = [this] {
+        if (store_.isSoftwareMasterVolumeActive()) store_.setMasterVolume(1.0f);
+    };
+    master->addWidget(masterReadout_);
+    root_->addWidget(masterCard_);
+
+    sectionHeader_ = new MixerSectionHeader(store, this);
+    root_->addWidget(sectionHeader_);
+    appBanner_ = new MixerBanner(this);
+    appBanner_->onButton = [this] {
+        if (M::bannerSlot(store_) == M::BannerSlot::solo)
+            store_.clearAppSoloAndSend();
+        else
+            store_.clearAppFocusAndSend();
+    };
+    root_->addWidget(appBanner_);
+    pausedBanner_ = new MixerBanner(this);
+    pausedBanner_->onButton = [this] { store_.setMixerEnabled(true); };
+    root_->addWidget(pausedBanner_);
+
+    list_ = new QScrollArea(this);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setWidgetResizable(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->viewport()->setAutoFillBackground(false);
+    listBody_ = new QWidget(list_);
+    listBody_->setAutoFillBackground(false);
+    listLayout_ = new QVBoxLayout(listBody_);
+    listLayout_->setContentsMargins(0, 1, 0, 1);
+    listLayout_->addStretch(1);
+    list_->setWidget(listBody_);
+    // The rows lie on the popover's own fill.
+    list_->viewport()->setAutoFillBackground(false);
+    listBody_->setAutoFillBackground(false);
+    list_->viewport()->setObjectName("mixerListViewport");
+    listBody_->setObjectName("mixerListBody");
+    list_->setStyleSheet("QScrollArea, #mixerListViewport, #mixerListBody { background: transparent; }");
+    root_->addWidget(list_);
+
+    emptyCard_ = new CardFrame(this);
+    auto* empty = new QHBoxLayout(emptyCard_);
+    empty->setContentsMargins(10, 9, 10, 9);
+    empty->setSpacing(8);
+    auto* wave = new PlainButton(emptyCard_);
+    wave->setObjectName("emptyWave");
+    wave->setAttribute(Qt::WA_TransparentForMouseEvents);
+    wave->setFocusPolicy(Qt::NoFocus);
+    empty->addWidget(wave);
+    emptyText_ = new TextLine(emptyCard_);
+    empty->addWidget(emptyText_, 1);
+    showAll_ = new PlainButton(emptyCard_);
+    showAll_->onPress = [this] { store_.setPopoverMode(PopoverLayoutMode::expanded); };
+    empty->addWidget(showAll_);
+    root_->addWidget(emptyCard_);
+    root_->addStretch(0);
+
+    auto* bridge = new EQStoreBridge(store.notifier, this);
+    connect(bridge, &EQStoreBridge::changed, this, [this] { refresh(); });
+    auto* metrics = new EQStoreBridge(store.popoverMetrics.notifier, this);
+    connect(metrics, &EQStoreBridge::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+void MixerPopoverView::applyTheme(const WindowTheme& theme) {
+    scheme_ = theme.systemScheme();
+    reduceTransparency_ = theme.reduceTransparency;
+    refresh();
+}
+
+QSize MixerPopoverView::sizeHint() const {
+    return {static_cast<int>(M::popoverWidth(store_.popoverMode())), root_->sizeHint().height()};
+}
+
+int MixerPopoverView::heightForWidth(int) const { return root_->sizeHint().height(); }
+
+std::vector<AppRowBase*> MixerPopoverView::rows() const {
+    std::vector<AppRowBase*> out;
+    for (const std::string& key : order_) out.push_back(rows_.at(key));
+    return out;
+}
+
+void MixerPopoverView::refresh() {
+    const bool compact = isCompact();
+    const ThemePalette pal = palette();
+    // Children read the scheme from the palette they inherit.
+    QPalette qp = QWidget::palette();
+    qp.setColor(QPalette::Window, pal.isLightAppearance() ? QColor(236, 238, 242) : QColor(26, 28, 32));
+    setPalette(qp);
+    const int pad = compact ? 11 : 12;
+    root_->setContentsMargins(pad, pad, pad, pad);
+    root_->setSpacing(compact ? 9 : 10);
+
+    header_->refresh(pal, reduceTransparency_);
+    const auto engine = engineBannerLook(store_, pal);
+    engineBanner_->setVisible(engine.has_value());
+    if (engine) engineBanner_->setLook(*engine);
+    sectionHeader_->setVisible(!compact);
+    if (!compact) sectionHeader_->refresh(pal);
+    switch (M::bannerSlot(store_)) {
+    case M::BannerSlot::solo:
+        appBanner_->setLook(soloBannerLook(*M::soloedAppName(store_), store_, pal));
+        appBanner_->show();
+        break;
+    case M::BannerSlot::focus:
+        appBanner_->setLook(focusBannerLook(*M::focusedAppName(store_), store_, pal));
+        appBanner_->show();
+        break;
+    case M::BannerSlot::none:
+        appBanner_->hide();
+        break;
+    }
+    pausedBanner_->setVisible(!compact && M::showsPausedBanner(store_));
+    if (pausedBanner_->isVisibleTo(this)) pausedBanner_->setLook(pausedBannerLook(store_, pal));
+
+    refreshMaster();
+    refreshList();
+    updateGeometry();
+    update();
+}
+
+void MixerPopoverView::refreshMaster() {
+    const ThemePalette pal = palette();
+    const bool compact = isCompact();
+    static_cast<CardFrame*>(masterCard_)->setCard(pal.panelFill(), pal.panelStroke(), 0.85, 12);
+    masterCard_->layout()->setContentsMargins(10, compact ? 7 : 8, 10, compact ? 7 : 8);
+    const AppLanguage lang = store_.language();
+    const bool muted = store_.masterMuted();
+    PlainButtonLook mute;
+    mute.symbol = M::masterVolumeIcon(store_);
+    mute.symbolSize = 13;
+    mute.ink = muted ? StandardColors::red : pal.labelInk();
+    mute.fill = muted ? StandardColors::red.withAlpha(0.14) : pal.controlFill();
+    mute.circle = true;
+    mute.size = QSize(24, 24);
+    masterMute_->setLook(mute);
+    masterMute_->setEnabled(store_.canControlMasterVolume());
+    masterMute_->setToolTip(QString::fromStdString(L10n::tr(muted ? L10nKey::unmuteMasterMenuItem : L10nKey::muteMasterMenuItem, lang)));
+
+    masterTrack_->setThemeMode(store_.themeMode());
+    masterTrack_->setReduceTransparency(reduceTransparency_);
+    masterTrack_->setVolume(store_.masterVolume(), muted);
+    masterTrack_->setDisabled(!store_.canControlMasterVolume());
+    masterTrack_->setAccessibilityLabelText(QString::fromStdString(L10n::tr(L10nKey::accessibilityMasterVolume, lang)));
+    masterTrack_->setMutedValueText(QString::fromStdString(L10n::tr(L10nKey::mutedShort, lang)));
+    masterTrack_->setToolTip(QString::fromStdString(M::masterTrackTooltip(store_)));
+
+    const int percentage = M::masterPercentage(store_);
+    const M::MasterReadout r = M::masterReadout(store_, percentage, pal);
+    masterReadout_->setText(QString::fromStdString(r.text));
+    masterReadout_->setStyle(11, 600, r.ink, true);
+    masterReadout_->setToolTip(QString::fromStdString(r.tooltip));
+}
+
+void MixerPopoverView::refreshList() {
+    const bool compact = isCompact();
+    const std::vector<AudioAppInfo> apps = compact ? M::compactVisibleApps(store_) : store_.audioApps();
+    const double h = store_.popoverMetrics.screenVisibleHeight();
+    // A layout switch builds every row anew in the other form.
+    if (compact != listCompact_) {
+        for (auto& [key, row] : rows_) delete row;
+        rows_.clear();
+        order_.clear();
+        listCompact_ = compact;
+    }
+    std::vector<std::string> order;
+    for (const AudioAppInfo& app : apps) {
+        order.push_back(app.appKey);
+        auto found = rows_.find(app.appKey);
+        if (found == rows_.end()) {
+            AppRowBase* row = compact ? static_cast<AppRowBase*>(new CompactAppMixerRowView(store_, app, listBody_))
+                                      : new AppMixerRowView(store_, app, listBody_);
+            row->setHaptics(&haptics_);
+            rows_.emplace(app.appKey, row);
+        } else {
+            found->second->setApp(app);
+        }
+    }
+    for (auto it = rows_.begin(); it != rows_.end();) {
+        if (std::find(order.begin(), order.end(), it->first) == order.end()) {
+            delete it->second;
+            it = rows_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (order != order_) {
+        for (const std::string& key : order) listLayout_->removeWidget(rows_.at(key));
+        for (size_t i = 0; i < order.size(); ++i) listLayout_->insertWidget(int(i), rows_.at(order[i]));
+        order_ = order;
+    }
+    listLayout_->setSpacing(compact ? 5 : 6);
+    for (auto& [key, row] : rows_) row->setTheme(scheme_, reduceTransparency_);
+
+    const bool empty = compact && apps.empty();
+    list_->setVisible(!empty);
+    const double listHeight = compact ? M::compactListHeight(apps.size(), h) : M::expandedListHeight(store_, h);
+    list_->setFixedHeight(static_cast<int>(std::lround(listHeight)));
+    list_->setVerticalScrollBarPolicy(apps.size() <= 4 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+
+    emptyCard_->setVisible(empty);
+    const ThemePalette pal = palette();
+    const AppLanguage lang = store_.language();
+    static_cast<CardFrame*>(emptyCard_)->setCard(pal.panelFill(), pal.panelStroke(), 0.8, 9);
+    PlainButtonLook wave;
+    wave.symbol = "waveform.path";
+    wave.symbolSize = 11.5;
+    wave.ink = pal.faintInk();
+    wave.size = QSize(14, 16);
+    emptyCard_->findChild<PlainButton*>("emptyWave")->setLook(wave);
+    emptyText_->setText(QString::fromStdString(L10n::tr(L10nKey::noActiveAudioCompact, lang)));
+    emptyText_->setStyle(11, 500, pal.mutedInk());
+    showAll_->setLook(capsuleActionLook(L10n::tr(L10nKey::showAllAppsShort, lang), 9.5, pal.accentBlue(), 7, 17));
+}
+
+void MixerPopoverView::paintEvent(QPaintEvent*) {
+    const ThemePalette pal = palette();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 14, 14);
+    // Without a compositor the window fill is drawn in its opaque form.
+    const ThemePalette opaque{pal.scheme, pal.themeMode, true};
+    p.fillPath(clip, toQColor(opaque.windowFill()));
+    if (pal.isGraphite() || reduceTransparency_) {
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(rect()).adjusted(0.375, 0.375, -0.375, -0.375), 14, 14);
+        p.strokePath(outline, QPen(toQColor(pal.panelStroke().opacity(0.9)), 0.75));
+    }
 }
 
 } // namespace tavrix

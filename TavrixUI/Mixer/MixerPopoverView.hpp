@@ -1,19 +1,94 @@
 #pragma once
-// The mixer popover's root view while its own rows and controls are still to come: a stub that
-// fills the panel's width and reports the height the panel is sized to. Main thread only.
+// The mixer panel's content: the header, the master volume card and the application list in
+// the compact or the expanded layout, drawn on the window fill with 14-point rounded corners.
+// It keeps no state of its own: everything comes from the store and every change goes through
+// a store operation. Its height for the panel's width is what the panel is sized to.
+// Main thread only.
 
-#include "TavrixUI/Common/StubRootView.hpp"
+#include "TavrixUI/Common/Model/HapticPlayer.hpp"
+#include "TavrixUI/Common/WindowRootView.hpp"
+#include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+
+#include <map>
+#include <string>
+
+class QScrollArea;
+class QVBoxLayout;
 
 namespace tavrix {
 
-class MixerPopoverView final : public StubRootView {
+class AppRowBase;
+class MasterVolumeTrack;
+class MixerBanner;
+class MixerPopoverHeader;
+class MixerSectionHeader;
+class PlainButton;
+class TextLine;
+
+class MixerPopoverView final : public WindowRootView {
     Q_OBJECT
 
 public:
     explicit MixerPopoverView(EQStore& store, QWidget* parent = nullptr);
 
+    void applyTheme(const WindowTheme& theme) override;
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int) const override { return sizeHint().height(); }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+    /// What the gear menu and the sections open; set by the shell.
+    MixerPopoverModel::PopoverCallbacks callbacks;
+
+    bool isCompact() const { return store_.popoverMode() == PopoverLayoutMode::compact; }
+    ThemePalette palette() const { return {scheme_, store_.themeMode(), reduceTransparency_}; }
+    MasterVolumeTrack* masterTrack() const { return masterTrack_; }
+    PlainButton* masterMuteButton() const { return masterMute_; }
+    TextLine* masterReadout() const { return masterReadout_; }
+    /// The rows now listed, top to bottom.
+    std::vector<AppRowBase*> rows() const;
+    QWidget* emptyCard() const { return emptyCard_; }
+    PlainButton* showAllButton() const { return showAll_; }
+    /// Where the silent-tap permission banner goes once it exists.
+    QWidget* silentTapBannerSlot() const { return silentTapSlot_; }
+    MixerPopoverHeader* header() const { return header_; }
+    MixerSectionHeader* sectionHeader() const { return sectionHeader_; }
+    MixerBanner* engineBanner() const { return engineBanner_; }
+    MixerBanner* appBanner() const { return appBanner_; }
+    MixerBanner* pausedBanner() const { return pausedBanner_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+    void refreshMaster();
+    void refreshList();
+
+    EQStore& store_;
+    ColorScheme scheme_ = ColorScheme::dark;
+    bool reduceTransparency_ = false;
+    HapticPlayer haptics_;
+    QVBoxLayout* root_;
+    MixerPopoverHeader* header_;
+    QWidget* silentTapSlot_;
+    MixerBanner* engineBanner_;
+    MixerSectionHeader* sectionHeader_;
+    MixerBanner* appBanner_;
+    MixerBanner* pausedBanner_;
+    QWidget* masterCard_;
+    PlainButton* masterMute_;
+    MasterVolumeTrack* masterTrack_;
+    TextLine* masterReadout_;
+    QScrollArea* list_;
+    QWidget* listBody_;
+    QVBoxLayout* listLayout_;
+    QWidget* emptyCard_;
+    TextLine* emptyText_;
+    PlainButton* showAll_;
+    std::map<std::string, AppRowBase*> rows_;
+    std::vector<std::string> order_;
+    bool listCompact_ = false;
 };
 
 } // namespace tavrix

@@ -84,6 +84,7 @@ QFileDialog* QtFilePanelPresenter::makeDialog(const FilePanelRequest& request, Q
     for (const std::string& ext : request.allowedExtensions) filters << QStringLiteral("*.%1").arg(QString::fromStdString(ext));
     if (!filters.isEmpty()) dialog->setNameFilters(filters);
     dialog->setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
+    if (request.directory) dialog->setDirectory(QString::fromStdString(*request.directory));
     if (request.kind == FilePanelRequest::Kind::save) {
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);

@@ -409,7 +409,18 @@ QMainWindow* ShellWindowHost::make(UIWindowKind kind, const ScreenRect& visible)
     w->setWindowTitle(QString::fromStdString(titleOf(kind)));
     if (!isResizable(kind)) w->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
 
-    WindowRootView* root = contents_.makeWindow(kind, {*store_, QString::fromStdString(titleOf(kind))});
+    WindowContentContext context{*store_, QString::fromStdString(titleOf(kind))};
+    QPointer<ShellWindowHost> weak(this);
+    context.closeWindow = [weak, kind](bool scheduleIdleExit) {
+        if (!weak) return;
+        weak->closeWindow(kind);
+        if (scheduleIdleExit)
+            if (auto shell = weak->shell_) shell->scheduleIdleExit();
+    };
+    context.showEditorWindow = [weak] {
+        if (weak) weak->showEQWindow();
+    };
+    WindowRootView* root = contents_.makeWindow(kind, context);
     installSurface(w, root, false, cornerRadius(kind));
     if (kind == UIWindowKind::editor) installMenuBar(*w);
 
@@ -439,6 +450,25 @@ QMainWindow* ShellWindowHost::make(UIWindowKind kind, const ScreenRect& visible)
     return w;
 }
 
+WindowRootView* ShellWindowHost::rootView(QWidget* w) const {
+    WindowSurface* s = surface(w);
+    return s ? qobject_cast<WindowRootView*>(s->content()) : nullptr;
+}
+
+void ShellWindowHost::broadcast(const WindowNotice& notice) {
+    if (WindowRootView* root = rootView(mixerPanel_)) root->receive(notice);
+    // A view may close its own window in answer: walk a copy.
+    std::vector<QPointer<QMainWindow>> windows;
+    for (auto& [kind, w] : windows_) windows.push_back(w);
+    for (QPointer<QMainWindow>& w : windows)
+        if (WindowRootView* root = w ? rootView(w) : nullptr) root->receive(notice);
+}
+
+void ShellWindowHost::updateDiagnosticsReport(const DiagnosticsReport& report) {
+    lastDiagnostics_ = report;
+    broadcast({WindowNotice::DiagnosticsReportArrived{report}});
+}
+
 void ShellWindowHost::present(QWidget* w, const ScreenRect& visible) {
     UIWindowKind kind = UIWindowKind::about;
     for (auto& [k, win] : windows_)
@@ -451,6 +481,8 @@ void ShellWindowHost::present(QWidget* w, const ScreenRect& visible) {
     w->show();
     w->raise();
     w->activateWindow();
+    if (WindowRootView* root = rootView(w))
+        root->receive({showRequests_[kind]});
 }
 
 void ShellWindowHost::showEQWindow() {
@@ -477,9 +509,11 @@ void ShellWindowHost::showEQWindow() {
 void ShellWindowHost::forget(UIWindowKind kind) {
     QWidget* w = window(kind);
     if (!w) return;
+    if (kind == UIWindowKind::settings) settingsTab_ = settingsTab();
     auto* shellWindow = static_cast<ShellWindow*>(w);
     shellWindow->onUserClose = nullptr;
     shellWindow->onEvent = nullptr;
+    if (WindowRootView* root = rootView(w)) root->receive({WindowNotice::Closing{}});
     savedFrames_[kind] = toScreenPoints(w->geometry());
     if (auto* tracker = w->findChild<WindowFrameTracker*>()) tracker->saveNow();
     windows_.erase(kind);
@@ -513,7 +547,8 @@ void ShellWindowHost::closeWindow(UIWindowKind kind) {
     if (kind == UIWindowKind::editor) applyWindowLevels();
 }
 
-void ShellWindowHost::showSettingsWindow(SettingsTab tab, std::optional<std::string>, bool refreshLoginItemStatus) {
+void ShellWindowHost::showSettingsWindow(SettingsTab tab, std::optional<std::string> scrollAnchor,
+                                         bool refreshLoginItemStatus) {
     prologue();
     closeMixerPanel();
     if (refreshLoginItemStatus) store_->send(UICommand::RefreshLoginItemStatus{}, false);
@@ -522,14 +557,44 @@ void ShellWindowHost::showSettingsWindow(SettingsTab tab, std::optional<std::str
     QWidget* w = window(UIWindowKind::settings);
     if (!w) w = make(UIWindowKind::settings, visible);
     w->setWindowTitle(QString::fromStdString(titleOf(UIWindowKind::settings)));
+    requestSection(UIWindowKind::settings, id(tab), scrollAnchor);
     present(w, visible);
 }
 
-void ShellWindowHost::showOnboardingWindow(int64_t, bool isRecovery) {
+WindowRootView* ShellWindowHost::rootView(UIWindowKind kind) const {
+    QWidget* w = window(kind);
+    return w ? w->findChild<WindowRootView*>() : nullptr;
+}
+
+void ShellWindowHost::requestSection(UIWindowKind kind, std::string_view section,
+                                     const std::optional<std::string>& anchor) {
+    WindowRootView* root = rootView(kind);
+    if (!root || root->metaObject()->indexOfSlot("openSection(QString,QString)") < 0) return;
+    QMetaObject::invokeMethod(root, "openSection", Qt::DirectConnection,
+                              Q_ARG(QString, QString::fromUtf8(section.data(), qsizetype(section.size()))),
+                              Q_ARG(QString, QString::fromStdString(anchor.value_or(std::string()))));
+}
+
+std::optional<std::string> ShellWindowHost::shownSection(UIWindowKind kind) const {
+    WindowRootView* root = rootView(kind);
+    if (!root) return std::nullopt;
+    const QVariant section = root->property("section");
+    if (!section.isValid()) return std::nullopt;
+    return section.toString().toStdString();
+}
+
+SettingsTab ShellWindowHost::settingsTab() const {
+    if (auto section = shownSection(UIWindowKind::settings))
+        if (auto tab = json::fromRaw<SettingsTab>(*section)) return *tab;
+    return settingsTab_;
+}
+
+void ShellWindowHost::showOnboardingWindow(int64_t initialStep, bool isRecovery) {
     prologue();
     closeMixerPanel();
     const ScreenRect visible = targetVisibleFrame();
     onboardingRecovery_ = isRecovery;
+    showRequests_[UIWindowKind::onboarding] = {initialStep, isRecovery};
     QWidget* w = window(UIWindowKind::onboarding);
     if (!w) w = make(UIWindowKind::onboarding, visible);
     w->setWindowTitle(QString::fromStdString(titleOf(UIWindowKind::onboarding)));
@@ -676,7 +741,7 @@ void ShellWindowHost::performMenuAction(const AppMenuItem& item) {
     };
     switch (item.action) {
     case AppMenuAction::openAbout: showAboutWindow(); break;
-    case AppMenuAction::openSettings: showSettingsWindow(settingsTab_, std::nullopt, true); break;
+    case AppMenuAction::openSettings: showSettingsWindow(settingsTab(), std::nullopt, true); break;
     case AppMenuAction::hideApp:
         for (auto& [kind, w] : windows_)
             if (w) w->showMinimized();
@@ -723,7 +788,7 @@ bool ShellWindowHost::handleKeyboardCommand(KeyboardCommand command) {
         return true;
     case KeyboardCommand::openSettings:
         if (hasSheet(*key)) return false;
-        showSettingsWindow(settingsTab_, std::nullopt, true);
+        showSettingsWindow(settingsTab(), std::nullopt, true);
         return true;
     case KeyboardCommand::closeWindow:
         if (key == mixerPanel_) {

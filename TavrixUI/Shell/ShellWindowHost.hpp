@@ -77,9 +77,10 @@ public:
     void closeWindow(UIWindowKind kind) override;
     void setWindowTitle(UIWindowKind kind, const std::string& title) override;
     bool isOnboardingRecoveryMode() const override { return onboardingRecovery_; }
-    void onboardingDidBecomeActive() override {}
-    void updateDiagnosticsReport(const DiagnosticsReport& report) override { lastDiagnostics_ = report; }
-    void cancelDiagnosticsRefresh() override {}
+    void onboardingDidBecomeActive() override { broadcast({WindowNotice::ApplicationBecameActive{}}); }
+    void updateDiagnosticsReport(const DiagnosticsReport& report) override;
+    void cancelDiagnosticsRefresh() override { broadcast({WindowNotice::StopRefreshing{}}); }
+    void diagnosticsReportCopied() override { broadcast({WindowNotice::DiagnosticsReportCopied{}}); }
     void stopHotKeyRecording() override {}
     void applyEQWindowPinning(bool pinned) override;
     void applyThemeToAllWindows() override;
@@ -102,7 +103,8 @@ public:
     QWidget* mixerPanel() const { return mixerPanel_; }
     WindowSurface* surface(QWidget* window) const;
     int menuBuildCount() const { return menuBuildCount_; }
-    SettingsTab settingsTab() const { return settingsTab_; }
+    /// The tab the settings window shows, else the one last asked for.
+    SettingsTab settingsTab() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -112,6 +114,9 @@ private:
     void prologue();
     ScreenRect targetVisibleFrame() const;
     void present(QWidget* window, const ScreenRect& visible);
+    WindowRootView* rootView(QWidget* window) const;
+    /// Every root view of the windows and the panel.
+    void broadcast(const WindowNotice& notice);
     void windowEvent(UIWindowKind kind, QEvent* event);
     void userClosed(UIWindowKind kind);
     void forget(UIWindowKind kind);
@@ -128,6 +133,11 @@ private:
     bool handleKeyPress(QKeyEvent& event);
     bool handleMixerEvent(QObject* watched, QEvent* event);
     std::string titleOf(UIWindowKind kind) const;
+    // A root view with sections (tabs) takes requests through its `openSection(QString section,
+    // QString anchor)` slot and names the section on screen in its `section` property.
+    WindowRootView* rootView(UIWindowKind kind) const;
+    void requestSection(UIWindowKind kind, std::string_view section, const std::optional<std::string>& anchor);
+    std::optional<std::string> shownSection(UIWindowKind kind) const;
     bool systemIsDark() const;
 
     EQStore* store_ = nullptr;
@@ -148,6 +158,8 @@ private:
     std::optional<AppLanguage> menuLanguage_;
     int menuBuildCount_ = 0;
     std::optional<DiagnosticsReport> lastDiagnostics_;
+    /// What the latest show request of each window asked for, handed to its root view.
+    std::map<UIWindowKind, WindowNotice::Shown> showRequests_;
 };
 
 } // namespace tavrix

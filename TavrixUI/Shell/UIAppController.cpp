@@ -5,6 +5,9 @@
 #include "TavrixUI/Store/AppIconRasterCache.hpp"
 #include "TavrixUI/Shell/QtFilePanelPresenter.hpp"
 #include "TavrixUI/Shell/QtIconSource.hpp"
+#include "TavrixUI/Shell/QtScreens.hpp"
+#include "TavrixUI/Common/HUDToastPanel.hpp"
+#include "TavrixUI/Common/Model/ExternalLinks.hpp"
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,7 +25,12 @@
 namespace tavrix {
 
 UIAppController::UIAppController(int32_t socketFD, std::unique_ptr<SharedTelemetryRegion> telemetry, bool prewarm)
-    : chime_(std::make_unique<VerificationChimePlayer>(MachinePlayerAudioOutput::fromEnvironment())),
+    : hud_(
+          [](HUDToastState& state) -> std::unique_ptr<ToastPanel> {
+              return std::make_unique<HUDToastPanel>(state, toQtRect, toScreenPoints);
+          },
+          currentScreens),
+      chime_(std::make_unique<VerificationChimePlayer>(MachinePlayerAudioOutput::fromEnvironment())),
       host_(std::make_unique<ShellWindowHost>(frames_)) {
     UIShellEnvironment env;
     env.exitProcess = [](int status) {
@@ -53,10 +61,13 @@ UIAppController::UIAppController(int32_t socketFD, std::unique_ptr<SharedTelemet
     host_->attach(shell_);
     shell_->store().filePanelPresenter = std::make_shared<QtFilePanelPresenter>();
     AppIconRasterCache::shared().setIconSource(std::make_shared<QtIconSource>(workspace_));
+    ExternalLinks::setWorkspace(&workspace_);
 }
 
 UIAppController::~UIAppController() {
     removeSystemObservers();
+    if (ExternalLinks::workspace() == &workspace_) ExternalLinks::setWorkspace(nullptr);
+    hud_.tearDown();
     // The cache outlives the application object; its pixmaps must not.
     AppIconRasterCache::shared().removeAll();
     AppIconRasterCache::shared().setIconSource(nullptr);

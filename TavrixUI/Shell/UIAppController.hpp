@@ -7,7 +7,7 @@
 #include "Platform/Workspace/SystemWorkspace.hpp"
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 #include "TavrixUI/Shell/ShellWindowHost.hpp"
-#include "TavrixUI/Store/TimedHUDToast.hpp"
+#include "TavrixUI/Common/Model/HUDToastController.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
 #include "TavrixUI/Store/VerificationChimePlayer.hpp"
 #include "TavrixUI/Shell/Model/WindowFrameStore.hpp"
@@ -44,7 +44,7 @@ private:
     void watchScreen(QScreen* screen);
 
     WindowFrameStore frames_;
-    TimedHUDToast hud_;
+    HUDToastController hud_;
     workspace::SystemWorkspace workspace_;
     std::unique_ptr<VerificationChimePlayer> chime_;
     // The windows read the controller's store until they are gone: the host goes first.

@@ -1,28 +1,42 @@
 #include "TavrixUI/Shell/WindowContents.hpp"
 
-#include "TavrixUI/Common/LanguageMenuButton.hpp"
-#include "TavrixUI/Common/StubRootView.hpp"
+#include "TavrixUI/About/AboutView.hpp"
 #include "TavrixUI/Common/WindowContentRegistry.hpp"
+#include "TavrixUI/Diagnostics/DiagnosticsView.hpp"
 #include "TavrixUI/Editor/EQEditorView.hpp"
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
-
-#include <QVBoxLayout>
+#include "TavrixUI/Onboarding/OnboardingView.hpp"
+#include "TavrixUI/Settings/SettingsEnvironment.hpp"
+#include "TavrixUI/Settings/SettingsView.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
 
 namespace tavrix {
 
 void registerWindowContents(WindowContentRegistry& registry) {
     registry.registerWindow(UIWindowKind::editor, [](const WindowContentContext& c) -> WindowRootView* {
-        return new EQEditorView(c.store, c.title);
+        auto* editor = new EQEditorView(c.store);
+        EQStore& store = c.store;
+        editor->onOpenMixer = [&store] {
+            if (store.onSendMessage) store.onSendMessage(UIToCoreMessage{UIToCoreMessage::RequestShowMixer{}});
+        };
+        return editor;
     });
     registry.registerMixerPanel([](const WindowContentContext& c) -> WindowRootView* {
         return new MixerPopoverView(c.store);
     });
+    registry.registerWindow(UIWindowKind::diagnostics, [](const WindowContentContext& c) -> WindowRootView* {
+        return new DiagnosticsView(c.store);
+    });
+    registry.registerWindow(UIWindowKind::about, [](const WindowContentContext& c) -> WindowRootView* {
+        return new AboutView(c.store);
+    });
+    // The settings model outlives the window, so a reopened window keeps its tab.
+    registry.registerWindow(UIWindowKind::settings, [vm = std::make_shared<SettingsViewModel>(SettingsTab::general, std::nullopt)](
+                                                        const WindowContentContext& c) -> WindowRootView* {
+        return new SettingsView(c.store, vm, SettingsEnvironment::shared());
+    });
     registry.registerWindow(UIWindowKind::onboarding, [](const WindowContentContext& c) -> WindowRootView* {
-        auto* root = new StubRootView(c.store, c.title, QSize(524, 310));
-        auto* pill = new LanguageMenuButton(c.store, false, true, 28, 14, root);
-        pill->setObjectName("languagePill");
-        root->header()->addWidget(pill, 0, Qt::AlignRight);
-        return root;
+        return new OnboardingView(c.store, {c.closeWindow, c.showEditorWindow});
     });
 }
 

@@ -336,6 +336,44 @@ public:
     void resetAppToneTrim(const AudioAppInfo& app);
     void setAppOutputRoute(const AudioAppInfo& app, std::optional<std::string> deviceUID);
     void setAppSceneRule(const std::string& appKey, std::optional<std::string> presetID);
+    // The settings window's senders.
+    void setAutoAppScenesEnabled(bool enabled);
+    /// Adds the entries whose keys have no rule yet and sends the whole map; scenes are switched
+    /// on here only when an entry was added, since the core switches them on only then.
+    void applyRecommendedAppScenes(const std::map<std::string, std::string>& map);
+    /// Every rule and the running scene go; the master switch keeps its value.
+    void clearAllAppSceneRules();
+    /// Not finite: 12; otherwise within 3 to 24.
+    void setDuckingDepthDB(double depthDB);
+    void toggleAutoDucking();
+    void setSurroundPolicy(SurroundAudioPolicy policy);
+    /// The next snapshot is applied in full, whatever local edit is pending.
+    void clearLocalEditProtection() { clientSeqState.clearPendingProtection(); }
+    /// Sends `Command{value}` unmarked.
+    template <class Command> void sendBoolCommand(bool value) {
+        Command command;
+        command.value = value;
+        send(std::move(command), false);
+    }
+    /// An open panel for one application bundle, starting in `directory`; `onPick` gets the
+    /// bundle identifier and name of an acceptable choice.
+    void presentApplicationPicker(std::optional<std::string> directory,
+                                  std::function<void(const std::string& bundleIdentifier, const std::string& name)> onPick);
+    // The mixer rows' actions on one application (rule edits are optimistic, then one command).
+    /// Nothing for the system group; sends unmarked and changes nothing locally.
+    void toggleAppExcluded(const AudioAppInfo& app);
+    void toggleAppMute(const AudioAppInfo& app);
+    /// Clamped to 0...2, within 0.025 of unity exactly 1; a volume above 0.005 unmutes.
+    void setAppVolume(double volume, const AudioAppInfo& app);
+    /// Nothing for the system group; pins, or unpins to unset.
+    void toggleAppPinned(const AudioAppInfo& app);
+    /// One tone tray open at a time; UI state only, nothing is sent.
+    void toggleAppToneTray(const std::string& appKey);
+    /// Nothing for an application in direct mode; focus and solo exclude each other.
+    void toggleAppFocus(const AudioAppInfo& app);
+    void toggleAppSolo(const AudioAppInfo& app);
+    /// Every rule, solo and focus go at once, without asking; one command, marked.
+    void resetAllMixerRules();
     void completeOnboarding(bool openMixer);
     /// Sends the entry's preset and display name in the store's language, then shows the
     /// applied banner.
@@ -356,12 +394,17 @@ public:
     void probeSystemAudioPermission(bool openSettingsIfDenied);
     void playPermissionVerificationChime();
     void openSystemAudioRecordingSettings();
+    /// Hides the silent-tap warning at once and tells the core; nothing while the permission is
+    /// missing, so that warning cannot be hidden.
+    void dismissSilentTapWarning();
 
     // Derived queries: computed from the fields on every call.
     bool containsSelectedBand(const std::vector<EQBand>& bands) const;
     std::optional<size_t> selectedBandIndex() const;
     bool isActivePresetReadOnly() const;
     bool isSoftwareMasterVolumeActive() const;
+    /// The software master stands below full level (below 0.995 as a 32-bit float).
+    bool isSoftwareMasterAttenuating() const;
     bool isCapturePermissionMissing() const;
     bool shouldShowSilentTapBanner() const;
     bool needsAudioPermissionAttention() const;
@@ -465,6 +508,15 @@ public:
     void cancelFileWork();
 
     static std::map<HotKeyAction, HotKeyBinding> defaultHotKeyBindings();
+    /// A handle that models living apart from the store hold to reach it while it exists.
+    std::weak_ptr<EQStore*> weakHandle() const { return lifetime_; }
+    /// The action's stored binding, else its default.
+    HotKeyBinding effectiveBinding(HotKeyAction action) const;
+    /// The first other action, in declaration order, whose effective binding is enabled and has
+    /// the candidate's key and modifiers; none for a disabled or unmodified candidate.
+    std::optional<HotKeyAction> conflictingAction(const HotKeyBinding& candidate, HotKeyAction action) const;
+    /// Stores the binding at once and sends it unmarked.
+    void commitBinding(const HotKeyBinding& binding, HotKeyAction action);
     static std::optional<UUID> firstBandID(const EQPreset& preset);
 
 private:

@@ -332,4 +332,13 @@ void EQStore::openSystemAudioRecordingSettings() {
     send(UICommand::OpenSystemAudioRecordingSettings{}, false);
 }
 
+void EQStore::dismissSilentTapWarning() {
+    if (isCapturePermissionMissing()) return;
+    isSilentTapWarningDismissed.set(true);
+    isSilentTapPermissionSuspected.set(false);
+    lastVerificationChimeFailedSilent.set(false);
+    send(UICommand::DismissSilentTapWarning{}, false);
+    if (onMixerLayoutChanged) onMixerLayoutChanged();
+}
+
 } // namespace tavrix

@@ -49,6 +49,8 @@ bool EQStore::isSoftwareMasterVolumeActive() const {
            !defaultOutputDeviceUID().empty();
 }
 
+bool EQStore::isSoftwareMasterAttenuating() const { return masterVolume() < 0.995f; }
+
 bool EQStore::isCapturePermissionMissing() const {
     if (isHardTCCPermissionDenied()) return true;
     const auto* error = std::get_if<EngineState::Error>(&engineState().value);

@@ -27,6 +27,8 @@ struct FilePanelRequest {
     bool canCreateDirectories = false;
     /// An open panel that picks an application bundle (a folder named X.app) as one item.
     bool choosesApplicationBundles = false;
+    /// The folder the panel opens in; none: the toolkit's choice.
+    std::optional<std::string> directory;
 };
 
 using FilePanelCompletion = std::function<void(ModalResponse, std::optional<std::filesystem::path>)>;

@@ -27,6 +27,8 @@ public:
 
     virtual ~HUDToast() = default;
     virtual void applyThemeMode(AppThemeMode mode) = 0;
+    /// The system's appearance or the theme changed: draw again.
+    virtual void refreshAppearance() {}
     /// Hides itself after `messageSeconds`.
     virtual void showMessage(const std::string& icon, const std::string& text, HUDTintName tint) = 0;
     /// Hides itself after `volumeSeconds`.

@@ -66,6 +66,8 @@ public:
     /// Hands a report to an open diagnostics window.
     virtual void updateDiagnosticsReport(const DiagnosticsReport& report) = 0;
     virtual void cancelDiagnosticsRefresh() = 0;
+    /// A copied report was just written to the clipboard.
+    virtual void diagnosticsReportCopied() {}
     /// Ends hot-key recording and clears the conflict warning of an open settings window.
     virtual void stopHotKeyRecording() = 0;
     virtual void applyEQWindowPinning(bool pinned) = 0;

@@ -364,6 +364,8 @@ void Machine::notify(AudioObjectID object, const PropertyAddress& a) {
 }
 
 void Machine::refresh() {
+    // What follows from a change (call rates, auto-start wakes) changes the machine too.
+    ++changes_;
     // A Bluetooth headset leaves its wide-band rate while its microphone twin is in use.
     for (auto& mic : devices_) {
         if (mic->callPartnerUID.empty()) continue;

@@ -1,6 +1,9 @@
 #pragma once
 // Internal: the state of the simulated machine and the operations on it. One mutex guards it all;
 // it is released only while an I/O procedure runs, so a stop or destroy can wait for that call.
+// The clock runs on the render's thread, so a cycle allocates nothing and looks nothing up by
+// name: what it needs is prepared on the first cycle after the machine changed (every call from
+// outside that may change it counts as a change).
 
 #include "Platform/CoreAudio/MachineControls.hpp"
 #include "Platform/CoreAudio/detail/MixFifo.hpp"
@@ -50,6 +53,8 @@ struct IOBuffers {
 };
 
 class IOWorkgroupImpl;
+struct DeviceCyclePlan;
+struct IOCyclePlan;
 
 struct Device {
     AudioObjectID id = noObject;
@@ -109,6 +114,8 @@ struct Device {
     double realtimeFrames = 0;
     std::map<AudioObjectID, MixFifo> tapFeeds;
     std::shared_ptr<IOBuffers> ioBuffers;
+    std::shared_ptr<DeviceCyclePlan> cyclePlan;
+    std::shared_ptr<IOCyclePlan> ioPlan; // a cycle in flight keeps its own reference
 };
 
 struct Process {
@@ -156,7 +163,14 @@ public:
     ~Machine();
 
     /// Every operation below is called with this lock held, except where it says it takes it itself.
-    Lock lock() const { return Lock(mutex_); }
+    /// Taken this way, the machine counts as changed: the next cycle prepares its plan anew.
+    Lock lock() const {
+        Lock l(mutex_);
+        ++changes_;
+        return l;
+    }
+    /// The lock for a caller that only reads.
+    Lock readLock() const { return Lock(mutex_); }
     /// Tells the observers of the tap's new description; the lock is released while they run.
     void reportTapDescriptionWrite(AudioObjectID tap, Lock& lock);
 
@@ -314,12 +328,23 @@ private:
     bool probeFault(const Device& d) const;
 
     // Rendering (lock held; runIOCycle releases it around each call).
+    void prepareCycles();
+    void prepareDeviceCycle(Device& d, const std::vector<Device*>& runningAggregates);
+    void prepareIOCycle(Device& d, std::uint32_t frames);
+    /// The devices in the order the clock runs them, from the current plan.
+    const std::vector<AudioObjectID>& cycleOrder();
+    void refreshAfterCycles();
     void runDeviceCycle(Lock& lock, AudioObjectID deviceID);
     void runIOCycle(Lock& lock, AudioObjectID deviceID, std::uint32_t frames);
     void record(Device& d, const float* frames, std::uint32_t count);
     void realtimeLoop();
 
     mutable std::mutex mutex_;
+    // Changes counted under the lock; the plan and the last refresh are as of these counts.
+    mutable std::uint64_t changes_ = 0;
+    std::uint64_t preparedChanges_ = ~std::uint64_t(0);
+    std::uint64_t refreshedChanges_ = ~std::uint64_t(0);
+    std::vector<AudioObjectID> clockOrder_, cycleOrder_;
     std::condition_variable callDone_;
     std::mutex stepMutex_;
     struct InFlight {

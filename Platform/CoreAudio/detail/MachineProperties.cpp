@@ -476,7 +476,7 @@ void Machine::scheduleUndo(Device& d, Scope sc, Element e, Selector s, PropertyV
     undoQueue_->asyncAfter(delay, [weak, uid = d.uid, sc, e, s, previous] {
         auto m = weak.lock();
         if (!m) return;
-        Lock lock(m->mutex_);
+        auto lock = m->lock();
         Device* dev = m->deviceByUID(uid);
         if (!dev) return;
         if (s == selector::virtualMainVolume) {

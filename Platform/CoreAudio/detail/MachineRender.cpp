@@ -198,31 +198,78 @@ void Machine::record(Device& d, const float* frames, std::uint32_t count) {
         std::memcpy(&d.capture[std::size_t(d.captureTotal % capacity) * ch], frames + std::size_t(f) * ch, ch * sizeof(float));
 }
 
-void Machine::runIOCycle(Lock& lock, AudioObjectID id, std::uint32_t frames) {
-    Device* A = device(id);
-    if (!A || frames == 0) return;
+/// What the clock of one device does in a cycle: the players it clocks and where each one's
+/// block goes, and the aggregates it clocks.
+struct DeviceCyclePlan {
+    /// A device that a player plays to directly, or a tap feed that hears it.
+    struct Target {
+        MixFifo* fifo = nullptr;
+        std::uint32_t channels = 0;
+        std::uint32_t capacity = 0;
+        std::optional<ChannelPair> pair;
+        std::vector<float> block;
+    };
+    struct Player {
+        Process* process = nullptr;
+        std::vector<std::size_t> direct, feeds; // indices into the lists below
+    };
+    std::uint32_t outputChannels = 0;
+    bool runsOwnIO = false;
+    std::vector<Player> players;
+    std::vector<Target> direct, feeds;
+    std::vector<AudioObjectID> clockedAggregates;
+    bool records = false;
+    std::vector<float> stereo, out;
+};
+
+/// One I/O cycle of a device: the layout of its buffers and the cycle's working memory.
+struct IOCyclePlan {
+    std::uint64_t changes = 0;
+    std::uint32_t frames = 0;
     std::vector<StreamPlan> inputs, outputs;
-    std::vector<Device*> subs = A->isAggregate ? leavesOf(*A) : std::vector<Device*>{A};
+    std::vector<MixFifo*> tapFeeds;          // per input: the tap's feed, or none
+    std::vector<AudioObjectID> subs;         // the alive leaves
+    std::vector<std::size_t> outputSub;      // per output: its index in `subs`
+    std::vector<std::vector<float>> mixed;   // per sub: what the procedures played
+    std::vector<IOProcRecord> procs;         // the started procedures
+    std::vector<float> scratch, stereo;
+    std::shared_ptr<IOBuffers> io;
+};
+
+void Machine::prepareIOCycle(Device& A, std::uint32_t frames) {
+    auto plan = std::make_shared<IOCyclePlan>();
+    plan->changes = changes_;
+    plan->frames = frames;
+    std::vector<Device*> subs = A.isAggregate ? leavesOf(A) : std::vector<Device*>{&A};
     std::erase_if(subs, [](Device* d) { return !d->alive; });
     std::uint32_t buffer = 0;
+    std::uint32_t widest = 1;
     for (Device* s : subs)
         for (auto& st : s->in) {
             StreamPlan p = planFor(st.format);
             p.device = s->id;
             p.firstBuffer = buffer;
             buffer += p.nonInterleaved ? std::max(1u, p.channels) : 1;
-            inputs.push_back(p);
+            plan->inputs.push_back(p);
+            plan->tapFeeds.push_back(nullptr);
         }
-    if (A->isAggregate)
-        for (Tap* t : tapsOf(*A)) {
+    if (A.isAggregate)
+        for (Tap* t : tapsOf(A)) {
             StreamPlan p = planFor(tapFormat(*t));
             p.tap = t->id;
             p.firstBuffer = buffer;
             buffer += p.nonInterleaved ? std::max(1u, p.channels) : 1;
-            inputs.push_back(p);
+            plan->inputs.push_back(p);
+            MixFifo& feed = A.tapFeeds[t->id];
+            if (feed.channels() != p.channels) feed.configure(p.channels, feedCapacityFrames);
+            plan->tapFeeds.push_back(&feed);
         }
+    for (const auto& p : plan->inputs) widest = std::max(widest, p.channels);
     buffer = 0;
-    for (Device* s : subs) {
+    for (std::size_t k = 0; k < subs.size(); ++k) {
+        Device* s = subs[k];
+        plan->subs.push_back(s->id);
+        plan->mixed.emplace_back(std::size_t(frames) * outputChannels(*s), 0.0f);
         std::uint32_t channel = 0;
         for (auto& st : s->out) {
             StreamPlan p = planFor(st.format);
@@ -231,49 +278,61 @@ void Machine::runIOCycle(Lock& lock, AudioObjectID id, std::uint32_t frames) {
             p.firstBuffer = buffer;
             channel += p.channels;
             buffer += p.nonInterleaved ? std::max(1u, p.channels) : 1;
-            outputs.push_back(p);
+            plan->outputs.push_back(p);
+            plan->outputSub.push_back(k);
         }
     }
+    for (const auto& p : A.procs)
+        if (p.started) plan->procs.push_back(p);
+    plan->scratch.assign(std::size_t(frames) * widest, 0.0f);
+    plan->stereo.assign(std::size_t(frames) * 2, 0.0f);
 
-    // The buffers stay from cycle to cycle while the layout holds, so outputs are not cleared.
+    // The buffers stay while the layout holds, so outputs are not cleared between cycles.
     auto fresh = std::make_shared<IOBuffers>();
-    sizeBuffers(inputs, frames, fresh->inData, fresh->in, fresh->layout);
+    sizeBuffers(plan->inputs, frames, fresh->inData, fresh->in, fresh->layout);
     fresh->layout += "|";
-    sizeBuffers(outputs, frames, fresh->outData, fresh->out, fresh->layout);
-    if (!A->ioBuffers || A->ioBuffers->layout != fresh->layout) A->ioBuffers = fresh;
-    std::shared_ptr<IOBuffers> io = A->ioBuffers;
-    for (std::size_t i = 0; i < io->in.size(); ++i) io->in[i].data = io->inData[i].data();
-    for (std::size_t i = 0; i < io->out.size(); ++i) io->out[i].data = io->outData[i].data();
-    io->inList = AudioBufferList{std::uint32_t(io->in.size()), io->in.data()};
-    io->outList = AudioBufferList{std::uint32_t(io->out.size()), io->out.data()};
+    sizeBuffers(plan->outputs, frames, fresh->outData, fresh->out, fresh->layout);
+    if (!A.ioBuffers || A.ioBuffers->layout != fresh->layout) A.ioBuffers = fresh;
+    plan->io = A.ioBuffers;
+    A.ioPlan = std::move(plan);
+}
 
-    std::vector<float> scratch, stereo;
-    for (const auto& p : inputs) {
-        scratch.assign(std::size_t(frames) * std::max(1u, p.channels), 0.0f);
-        if (p.tap) {
-            auto& feed = A->tapFeeds[p.tap];
-            if (feed.channels() != p.channels) feed.configure(p.channels, feedCapacityFrames);
-            feed.pop(scratch.data(), frames);
+void Machine::runIOCycle(Lock& lock, AudioObjectID id, std::uint32_t frames) {
+    Device* A = device(id);
+    if (!A || frames == 0) return;
+    if (!A->ioPlan || A->ioPlan->changes != changes_ || A->ioPlan->frames != frames) prepareIOCycle(*A, frames);
+    const std::shared_ptr<IOCyclePlan> plan = A->ioPlan;
+    IOBuffers& io = *plan->io;
+    for (std::size_t i = 0; i < io.in.size(); ++i) io.in[i].data = io.inData[i].data();
+    for (std::size_t i = 0; i < io.out.size(); ++i) io.out[i].data = io.outData[i].data();
+    io.inList = AudioBufferList{std::uint32_t(io.in.size()), io.in.data()};
+    io.outList = AudioBufferList{std::uint32_t(io.out.size()), io.out.data()};
+
+    float* scratch = plan->scratch.data();
+    for (std::size_t i = 0; i < plan->inputs.size(); ++i) {
+        const StreamPlan& p = plan->inputs[i];
+        const std::size_t samples = std::size_t(frames) * std::max(1u, p.channels);
+        std::fill(scratch, scratch + samples, 0.0f);
+        if (MixFifo* feed = plan->tapFeeds[i]) {
+            if (feed->channels() != p.channels) feed->configure(p.channels, feedCapacityFrames);
+            feed->pop(scratch, frames);
             // Without the permission a tap is made but hears only exact zeros.
-            if (permission_ != RecordingPermission::granted) std::fill(scratch.begin(), scratch.end(), 0.0f);
+            if (permission_ != RecordingPermission::granted) std::fill(scratch, scratch + samples, 0.0f);
         } else if (Device* s = device(p.device)) {
-            stereo.assign(std::size_t(frames) * 2, 0.0f);
-            s->inputGen.render(stereo.data(), frames, s->rate);
+            float* stereo = plan->stereo.data();
+            std::fill(stereo, stereo + std::size_t(frames) * 2, 0.0f);
+            s->inputGen.render(stereo, frames, s->rate);
             for (std::uint32_t f = 0; f < frames; ++f)
                 for (std::uint32_t c = 0; c < p.channels; ++c) scratch[std::size_t(f) * p.channels + c] = stereo[2 * f];
         }
-        encode(p, scratch.data(), frames, io->in.data());
+        encode(p, scratch, frames, io.in.data());
     }
 
-    std::vector<IOProcRecord> procs;
-    for (auto& p : A->procs)
-        if (p.started) procs.push_back(p);
     AudioTimeStamp now{A->sampleTime, std::uint64_t(A->sampleTime), 1.0};
     AudioTimeStamp outTime{A->sampleTime + frames, std::uint64_t(A->sampleTime + frames), 1.0};
-    std::map<AudioObjectID, std::vector<float>> mixed;
-    for (Device* s : subs) mixed[s->id].assign(std::size_t(frames) * outputChannels(*s), 0.0f);
+    for (auto& m : plan->mixed) std::fill(m.begin(), m.end(), 0.0f);
 
-    for (const auto& proc : procs) {
+    for (const auto& proc : plan->procs) {
         A = device(id);
         if (!A) return;
         auto live = std::find_if(A->procs.begin(), A->procs.end(), [&](auto& p) { return p.id == proc.id && p.started; });
@@ -282,22 +341,22 @@ void Machine::runIOCycle(Lock& lock, AudioObjectID id, std::uint32_t frames) {
         const auto hook = ioProcCallHook_;
         lock.unlock();
         if (hook) (*hook)(true);
-        proc.fn(id, &now, &io->inList, &now, &io->outList, &outTime, proc.client);
+        proc.fn(id, &now, &io.inList, &now, &io.outList, &outTime, proc.client);
         if (hook) (*hook)(false);
         lock.lock();
         inFlight_ = InFlight{};
         callDone_.notify_all();
-        for (const auto& p : outputs) {
-            auto it = mixed.find(p.device);
-            if (it == mixed.end()) continue;
-            const std::uint32_t width = std::uint32_t(it->second.size() / frames);
-            decodeAdd(p, io->out.data(), frames, it->second.data(), width);
+        for (std::size_t j = 0; j < plan->outputs.size(); ++j) {
+            auto& mixed = plan->mixed[plan->outputSub[j]];
+            if (mixed.empty()) continue;
+            decodeAdd(plan->outputs[j], io.out.data(), frames, mixed.data(), std::uint32_t(mixed.size() / frames));
         }
     }
     A = device(id);
     if (!A) return;
-    for (auto& [devID, buf] : mixed) {
-        Device* s = device(devID);
+    for (std::size_t k = 0; k < plan->subs.size(); ++k) {
+        Device* s = device(plan->subs[k]);
+        const auto& buf = plan->mixed[k];
         if (!s) continue;
         const std::uint32_t ch = std::uint32_t(buf.size() / frames);
         if (s->pending.channels() != ch) s->pending.configure(ch, pendingCapacityFrames);
@@ -307,67 +366,110 @@ void Machine::runIOCycle(Lock& lock, AudioObjectID id, std::uint32_t frames) {
     ++A->ioCycles;
 }
 
-void Machine::runDeviceCycle(Lock& lock, AudioObjectID id) {
-    Device* D = device(id);
-    if (!D || !D->alive || D->isAggregate) return;
-    const std::uint32_t n = D->bufferFrames;
-    const std::uint32_t ch = outputChannels(*D);
-    if (n == 0) return;
-    if (ch == 0) {
-        // An input-only device runs only the procedures on it.
-        if (std::any_of(D->procs.begin(), D->procs.end(), [](auto& p) { return p.started; })) runIOCycle(lock, id, n);
-        return;
+void Machine::prepareDeviceCycle(Device& D, const std::vector<Device*>& runningAggregates) {
+    auto plan = std::make_shared<DeviceCyclePlan>();
+    const std::uint32_t n = D.bufferFrames;
+    plan->outputChannels = outputChannels(D);
+    plan->runsOwnIO = std::any_of(D.procs.begin(), D.procs.end(), [](auto& p) { return p.started; });
+    if (plan->outputChannels > 0 && n > 0) {
+        if (D.pending.channels() != plan->outputChannels) D.pending.configure(plan->outputChannels, pendingCapacityFrames);
+        plan->stereo.assign(std::size_t(n) * 2, 0.0f);
+        plan->out.assign(std::size_t(n) * plan->outputChannels, 0.0f);
+        const auto targetOf = [&](std::vector<DeviceCyclePlan::Target>& list, MixFifo* fifo, std::uint32_t channels,
+                                  std::uint32_t capacity, std::optional<ChannelPair> pair) {
+            for (std::size_t i = 0; i < list.size(); ++i)
+                if (list[i].fifo == fifo) return i;
+            if (fifo->channels() != channels) fifo->configure(channels, capacity);
+            list.push_back({fifo, channels, capacity, pair, std::vector<float>(std::size_t(n) * channels, 0.0f)});
+            return list.size() - 1;
+        };
+        for (auto& P : processes_) {
+            if (P->isOwn || !P->spec.playing) continue;
+            const auto leaves = outputLeaves(*P);
+            if (leaves.empty() || leaves.front() != &D) continue;
+            DeviceCyclePlan::Player player;
+            player.process = P.get();
+            if (!processMuted(*P))
+                for (Device* L : leaves)
+                    player.direct.push_back(
+                        targetOf(plan->direct, &L->pending, outputChannels(*L), pendingCapacityFrames, L->pair));
+            for (Device* A : runningAggregates)
+                for (Tap* T : tapsOf(*A)) {
+                    if (!tapCaptures(*T, *P, leaves)) continue;
+                    Device* bound = T->desc.isDeviceBound() ? deviceByUID(T->desc.deviceUID) : nullptr;
+                    player.feeds.push_back(targetOf(plan->feeds, &A->tapFeeds[T->id], tapChannels(*T),
+                                                    feedCapacityFrames, bound ? bound->pair : std::nullopt));
+                }
+            plan->players.push_back(std::move(player));
+        }
+        for (auto& a : devices_)
+            if (a->isAggregate && aggregateRunning(*a) && clockOf(*a) == &D) plan->clockedAggregates.push_back(a->id);
+        plan->records = deviceRunningSomewhere(D);
     }
-    if (D->pending.channels() != ch) D->pending.configure(ch, pendingCapacityFrames);
+    D.cyclePlan = std::move(plan);
+}
 
+void Machine::prepareCycles() {
+    preparedChanges_ = changes_;
     std::vector<Device*> runningAggregates;
     for (auto& a : devices_)
         if (a->isAggregate && aggregateRunning(*a)) runningAggregates.push_back(a.get());
+    clockOrder_.clear();
+    for (auto& d : devices_) {
+        if (d->isAggregate) continue;
+        clockOrder_.push_back(d->id);
+        prepareDeviceCycle(*d, runningAggregates);
+    }
+}
 
-    std::map<AudioObjectID, std::vector<float>> direct;
-    std::map<std::pair<AudioObjectID, AudioObjectID>, std::vector<float>> feeds;
-    std::vector<float> stereo(std::size_t(n) * 2);
-    for (auto& P : processes_) {
-        if (P->isOwn || !P->spec.playing) continue;
-        const auto leaves = outputLeaves(*P);
-        if (leaves.empty() || leaves.front() != D) continue;
-        P->gen.render(stereo.data(), n, D->rate);
-        if (!processMuted(*P))
-            for (Device* L : leaves) {
-                const std::uint32_t lch = outputChannels(*L);
-                auto& buf = direct[L->id];
-                if (buf.empty()) buf.assign(std::size_t(n) * lch, 0.0f);
-                placeStereo(stereo.data(), n, buf.data(), lch, L->pair);
-            }
-        for (Device* A : runningAggregates)
-            for (Tap* T : tapsOf(*A)) {
-                if (!tapCaptures(*T, *P, leaves)) continue;
-                const std::uint32_t tch = tapChannels(*T);
-                auto& buf = feeds[{A->id, T->id}];
-                if (buf.empty()) buf.assign(std::size_t(n) * tch, 0.0f);
-                Device* bound = T->desc.isDeviceBound() ? deviceByUID(T->desc.deviceUID) : nullptr;
-                placeStereo(stereo.data(), n, buf.data(), tch, bound ? bound->pair : std::nullopt);
-            }
-    }
-    for (auto& [lid, buf] : direct) {
-        Device* L = device(lid);
-        const std::uint32_t lch = std::uint32_t(buf.size() / n);
-        if (L->pending.channels() != lch) L->pending.configure(lch, pendingCapacityFrames);
-        L->pending.add(directWriter(id), buf.data(), n);
-    }
-    for (auto& [key, buf] : feeds) {
-        Device* A = device(key.first);
-        auto& feed = A->tapFeeds[key.second];
-        const std::uint32_t tch = std::uint32_t(buf.size() / n);
-        if (feed.channels() != tch) feed.configure(tch, feedCapacityFrames);
-        feed.add(directWriter(id), buf.data(), n);
-    }
+const std::vector<AudioObjectID>& Machine::cycleOrder() {
+    if (preparedChanges_ != changes_) prepareCycles();
+    // A copy: a procedure's call may change the machine, and so the plan, during the pass.
+    cycleOrder_.assign(clockOrder_.begin(), clockOrder_.end());
+    return cycleOrder_;
+}
 
-    if (std::any_of(D->procs.begin(), D->procs.end(), [](auto& p) { return p.started; })) runIOCycle(lock, id, n);
-    std::vector<AudioObjectID> clocked;
-    for (auto& a : devices_)
-        if (a->isAggregate && aggregateRunning(*a) && clockOf(*a) == device(id)) clocked.push_back(a->id);
-    for (AudioObjectID aid : clocked) {
+void Machine::refreshAfterCycles() {
+    if (refreshedChanges_ == changes_) return;
+    refresh();
+    refreshedChanges_ = changes_;
+}
+
+void Machine::runDeviceCycle(Lock& lock, AudioObjectID id) {
+    if (preparedChanges_ != changes_) prepareCycles();
+    Device* D = device(id);
+    if (!D || !D->alive || D->isAggregate || !D->cyclePlan) return;
+    const std::uint32_t n = D->bufferFrames;
+    if (n == 0) return;
+    const std::shared_ptr<DeviceCyclePlan> plan = D->cyclePlan;
+    if (plan->outputChannels == 0) {
+        // An input-only device runs only the procedures on it.
+        if (plan->runsOwnIO) runIOCycle(lock, id, n);
+        return;
+    }
+    if (plan->stereo.size() != std::size_t(n) * 2) return; // prepared for another buffer size
+
+    for (auto& t : plan->direct) std::fill(t.block.begin(), t.block.end(), 0.0f);
+    for (auto& t : plan->feeds) std::fill(t.block.begin(), t.block.end(), 0.0f);
+    for (const auto& player : plan->players) {
+        player.process->gen.render(plan->stereo.data(), n, D->rate);
+        for (std::size_t i : player.direct) {
+            auto& t = plan->direct[i];
+            placeStereo(plan->stereo.data(), n, t.block.data(), t.channels, t.pair);
+        }
+        for (std::size_t i : player.feeds) {
+            auto& t = plan->feeds[i];
+            placeStereo(plan->stereo.data(), n, t.block.data(), t.channels, t.pair);
+        }
+    }
+    for (auto* list : {&plan->direct, &plan->feeds})
+        for (auto& t : *list) {
+            if (t.fifo->channels() != t.channels) t.fifo->configure(t.channels, t.capacity);
+            t.fifo->add(directWriter(id), t.block.data(), n);
+        }
+
+    if (plan->runsOwnIO) runIOCycle(lock, id, n);
+    for (AudioObjectID aid : plan->clockedAggregates) {
         Device* A = device(aid);
         if (!A) continue;
         A->accFrames += n;
@@ -381,7 +483,8 @@ void Machine::runDeviceCycle(Lock& lock, AudioObjectID id) {
     D = device(id);
     if (!D) return;
     const std::uint32_t outCh = D->pending.channels();
-    std::vector<float> out(std::size_t(n) * outCh);
+    std::vector<float>& out = plan->out;
+    if (out.size() != std::size_t(n) * outCh) out.assign(std::size_t(n) * outCh, 0.0f);
     D->pending.pop(out.data(), n);
     // The device's own volume and mute on its main element, then per channel.
     auto gainOf = [&](Element e, float& gain, bool& muted) {
@@ -403,18 +506,17 @@ void Machine::runDeviceCycle(Lock& lock, AudioObjectID id) {
             s = muted ? 0.0f : s * gain;
         }
     }
-    if (deviceRunningSomewhere(*D)) record(*D, out.data(), n);
+    // A change during this cycle's calls is not in the plan yet.
+    const bool records = preparedChanges_ == changes_ ? plan->records : deviceRunningSomewhere(*D);
+    if (records) record(*D, out.data(), n);
 }
 
 void Machine::step(int cycles) {
     std::lock_guard<std::mutex> stepping(stepMutex_);
     Lock lock(mutex_);
     for (int c = 0; c < cycles && !asleep_; ++c) {
-        std::vector<AudioObjectID> ids;
-        for (auto& d : devices_)
-            if (!d->isAggregate) ids.push_back(d->id);
-        for (AudioObjectID id : ids) runDeviceCycle(lock, id);
-        refresh();
+        for (AudioObjectID id : cycleOrder()) runDeviceCycle(lock, id);
+        refreshAfterCycles();
     }
 }
 
@@ -436,10 +538,7 @@ void Machine::realtimeLoop() {
         std::lock_guard<std::mutex> stepping(stepMutex_);
         Lock lock(mutex_);
         if (asleep_) continue;
-        std::vector<AudioObjectID> ids;
-        for (auto& d : devices_)
-            if (!d->isAggregate) ids.push_back(d->id);
-        for (AudioObjectID id : ids) {
+        for (AudioObjectID id : cycleOrder()) {
             Device* d = device(id);
             if (!d || d->bufferFrames == 0) continue;
             d->realtimeFrames = std::min(d->realtimeFrames + dt * d->rate, 4.0 * d->bufferFrames);
@@ -449,7 +548,7 @@ void Machine::realtimeLoop() {
                 d = device(id);
             }
         }
-        refresh();
+        refreshAfterCycles();
     }
 }
 

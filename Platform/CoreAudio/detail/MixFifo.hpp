@@ -4,6 +4,7 @@
 // buffer sizes thus mix without doubling or losing frames; a source that falls behind the reader
 // restarts at the read position.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -26,11 +27,20 @@ public:
         if (channels_ == 0 || capacity_ == 0) return;
         auto& pos = writers_[writer];
         if (pos < readPos_) pos = readPos_;
-        for (std::uint32_t f = 0; f < frames; ++f, ++pos) {
-            if (pos - readPos_ >= capacity_) { ++overflowFrames_; continue; }
-            float* dst = &ring_[std::size_t(pos % capacity_) * channels_];
-            for (std::uint32_t c = 0; c < channels_; ++c) dst[c] += data[std::size_t(f) * channels_ + c];
+        const std::uint64_t room = capacity_ - std::min<std::uint64_t>(pos - readPos_, capacity_);
+        const std::uint32_t fits = std::uint32_t(std::min<std::uint64_t>(frames, room));
+        overflowFrames_ += frames - fits;
+        // In at most two runs, to the ring's end and from its start.
+        std::uint32_t done = 0;
+        while (done < fits) {
+            const std::uint32_t at = std::uint32_t((pos + done) % capacity_);
+            const std::uint32_t run = std::min(fits - done, capacity_ - at);
+            float* dst = &ring_[std::size_t(at) * channels_];
+            const float* src = data + std::size_t(done) * channels_;
+            for (std::size_t i = 0; i < std::size_t(run) * channels_; ++i) dst[i] += src[i];
+            done += run;
         }
+        pos += frames;
     }
 
     /// Frames written ahead of the reader by the furthest writer.
@@ -42,12 +52,21 @@ public:
 
     /// Takes `frames` frames into `out`; frames nobody wrote are zeros.
     void pop(float* out, std::uint32_t frames) {
-        for (std::uint32_t f = 0; f < frames; ++f, ++readPos_) {
-            for (std::uint32_t c = 0; c < channels_; ++c) {
-                float& s = ring_[std::size_t(readPos_ % (capacity_ ? capacity_ : 1)) * channels_ + c];
-                out[std::size_t(f) * channels_ + c] = capacity_ ? s : 0.0f;
-                s = 0.0f;
-            }
+        if (capacity_ == 0) {
+            std::fill(out, out + std::size_t(frames) * channels_, 0.0f);
+            readPos_ += frames;
+            return;
+        }
+        std::uint32_t done = 0;
+        while (done < frames) {
+            const std::uint32_t at = std::uint32_t(readPos_ % capacity_);
+            const std::uint32_t run = std::min(frames - done, capacity_ - at);
+            float* src = &ring_[std::size_t(at) * channels_];
+            const std::size_t samples = std::size_t(run) * channels_;
+            std::copy(src, src + samples, out + std::size_t(done) * channels_);
+            std::fill(src, src + samples, 0.0f);
+            done += run;
+            readPos_ += run;
         }
     }
 

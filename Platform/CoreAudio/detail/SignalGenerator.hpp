@@ -28,6 +28,8 @@ public:
     void render(float* out, std::uint32_t frames, double sampleRate);
 
 private:
+    void renderTone(float* out, std::uint32_t frames, double sampleRate);
+
     Signal signal_;
     std::uint64_t frame_ = 0;
     std::uint64_t rng_ = 1;

@@ -46,9 +46,14 @@ std::string signedDecibels(double db) {
     return text + " dB";
 }
 
-} // namespace
+/// Whether a band's curve drawn for `a` looks the same for `b`, apart from the band itself.
+bool sameBandLook(const EQCurveLayerInput& a, const EQCurveLayerInput& b) {
+    return a.geometry == b.geometry && a.sampleRate == b.sampleRate && a.eqEffectActive == b.eqEffectActive &&
+           a.palette().isLightAppearance() == b.palette().isLightAppearance() && !a.soloBandID && !b.soloBandID;
+}
 
-EQCurveDrawing EQCurveDrawing::build(const EQCurveLayerInput& in) {
+EQCurveDrawing buildDrawing(const EQCurveLayerInput& in, const EQCurveLayerInput* previousInput,
+                            const EQCurveDrawing* previous) {
     EQCurveDrawing d;
     const ThemePalette palette = in.palette();
     const bool light = palette.isLightAppearance();
@@ -56,16 +61,32 @@ EQCurveDrawing EQCurveDrawing::build(const EQCurveLayerInput& in) {
 
     if (std::abs(in.preamp) > 0.15) {
         const double opacity = in.eqEffectActive ? (light ? 0.52 : 0.36) : 0.2;
-        d.preampLine = PreampLine{g.y(in.preamp), {palette.accentOrange().opacity(opacity), 0.9, {4, 4}}};
+        d.preampLine = EQCurveDrawing::PreampLine{g.y(in.preamp), {palette.accentOrange().opacity(opacity), 0.9, {4, 4}}};
     }
     if (in.soloBandID) return d;
 
     const auto lut = curveTable(g.plotW(), in.sampleRate);
     const double rate = lut->sampleRate;
     std::vector<double> single;
+    // Band i's curve in the previous drawing, when it may be kept.
+    std::vector<const FilledCurve*> kept(in.bands.size(), nullptr);
+    if (previous && previousInput && sameBandLook(*previousInput, in))
+        for (size_t k = 0; k < previous->bandCurves.size() && k < previous->bandCurveIndex.size(); ++k) {
+            const size_t i = previous->bandCurveIndex[k];
+            if (i >= in.bands.size() || i >= previousInput->bands.size()) continue;
+            const EQBand& band = in.bands[i];
+            const bool selected = in.selectedBandID == band.id;
+            const bool wasSelected = previousInput->selectedBandID == band.id;
+            if (previousInput->bands[i] == band && selected == wasSelected) kept[i] = &previous->bandCurves[k];
+        }
     for (size_t i = 0; i < in.bands.size(); ++i) {
         const EQBand& band = in.bands[i];
         if (!band.enabled || !isBandActive(band)) continue;
+        d.bandCurveIndex.push_back(i);
+        if (kept[i]) {
+            d.bandCurves.push_back(*kept[i]);
+            continue;
+        }
         lut->bandResponseDB(computeBiquadCoeffs(band, rate), single);
         const bool selected = in.selectedBandID == band.id;
         double fill = 0.04, stroke = 0.14;
@@ -107,7 +128,7 @@ EQCurveDrawing EQCurveDrawing::build(const EQCurveLayerInput& in) {
     }
 
     const GraphPolyline totalPoints = curvePoints(*lut, total, g);
-    CompositeFill fill{totalPoints, {}, {}, g.padT, g.zeroY()};
+    EQCurveDrawing::CompositeFill fill{totalPoints, {}, {}, g.padT, g.zeroY()};
     if (in.eqEffectActive) {
         fill.top = palette.curveFill(0.2, 0.25).opacity(0.7);
         fill.bottom = palette.curveFill(0.02, 0.03);
@@ -125,6 +146,30 @@ EQCurveDrawing EQCurveDrawing::build(const EQCurveLayerInput& in) {
         d.loudnessPreview =
             FilledCurve{curvePoints(*lut, *preview, g), std::nullopt, {palette.overlayCurveStroke(), 1.4, {4, 3}}};
     return d;
+}
+
+} // namespace
+
+EQCurveDrawing EQCurveDrawing::build(const EQCurveLayerInput& in) { return buildDrawing(in, nullptr, nullptr); }
+
+EQCurveDrawing EQCurveDrawing::build(const EQCurveLayerInput& in, const EQCurveLayerInput& previousInput,
+                                     const EQCurveDrawing& previous) {
+    return buildDrawing(in, &previousInput, &previous);
+}
+
+std::optional<size_t> soleChangedBand(const EQCurveLayerInput& before, const EQCurveLayerInput& after) {
+    if (before.bands.size() != after.bands.size()) return std::nullopt;
+    std::optional<size_t> changed;
+    for (size_t i = 0; i < after.bands.size(); ++i) {
+        if (before.bands[i] == after.bands[i]) continue;
+        if (changed || before.bands[i].id != after.bands[i].id) return std::nullopt;
+        changed = i;
+    }
+    if (!changed) return std::nullopt;
+    EQCurveLayerInput rest = after;
+    rest.bands[*changed] = before.bands[*changed];
+    if (!(rest == before)) return std::nullopt;
+    return changed;
 }
 
 std::vector<FilledCurve> selectedBandHighlights(std::span<const EQBand> bands, std::optional<UUID> selectedBandID,

@@ -77,13 +77,23 @@ struct EQCurveDrawing {
 
     std::optional<PreampLine> preampLine;
     std::vector<FilledCurve> bandCurves;
+    /// The position in the input's bands of each band curve.
+    std::vector<size_t> bandCurveIndex;
     std::optional<FilledCurve> withoutQuickEQ;
     std::optional<CompositeFill> compositeFill;
     std::optional<FilledCurve> composite;
     std::optional<FilledCurve> loudnessPreview;
 
     static EQCurveDrawing build(const EQCurveLayerInput& input);
+    /// The same drawing, keeping the curve of every band that `previous` drew from an equal band
+    /// at the same position with the same look, so a drag computes only the dragged band.
+    static EQCurveDrawing build(const EQCurveLayerInput& input, const EQCurveLayerInput& previousInput,
+                                const EQCurveDrawing& previous);
 };
+
+/// The one band whose change is all that differs between two inputs: same bands by id and
+/// order, every other field equal. None when nothing or more than that changed.
+std::optional<size_t> soleChangedBand(const EQCurveLayerInput& before, const EQCurveLayerInput& after);
 
 /// The highlighted curves of selected, hovered, dragged and soloed bands.
 std::vector<FilledCurve> selectedBandHighlights(std::span<const EQBand> bands, std::optional<UUID> selectedBandID,

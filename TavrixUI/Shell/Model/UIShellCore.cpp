@@ -56,7 +56,11 @@ void UIShellCore::didFinishLaunching() {
     };
     store_->onStateChange = withSelf(&UIShellCore::stateDidChange);
     store_->onThemeChanged = [weak] {
-        if (auto self = weak.lock()) self->host_.applyThemeToAllWindows();
+        auto self = weak.lock();
+        if (!self) return;
+        self->host_.applyThemeToAllWindows();
+        self->hud_.applyThemeMode(self->store_->themeMode());
+        self->hud_.refreshAppearance();
     };
     store_->onMixerLayoutChanged = [weak] {
         if (auto self = weak.lock()) self->host_.setNeedsMixerRefit();
@@ -186,7 +190,11 @@ void UIShellCore::screenParametersDidChange() {
 }
 
 void UIShellCore::appearanceDidChange() {
-    later([](UIShellCore& self) { self.host_.applyThemeToAllWindows(); });
+    later([](UIShellCore& self) {
+        self.host_.applyThemeToAllWindows();
+        self.hud_.applyThemeMode(self.store_->themeMode());
+        self.hud_.refreshAppearance();
+    });
 }
 
 void UIShellCore::activeSpaceDidChange() {
@@ -333,7 +341,10 @@ void UIShellCore::handleDiagnosticsReport(const DiagnosticsReport& report,
     if (store_->onDiagnosticsReportReceived) store_->onDiagnosticsReportReceived(copy);
     if (!copyToClipboard) return;
     const std::string text = copy.formattedTextReport(recentLogLines, knownDeviceNames, knownAppNames, includeNames);
-    if (env_.setClipboardText) env_.setClipboardText(text);
+    if (!env_.setClipboardText) return;
+    env_.setClipboardText(text);
+    // Confirmed only now: a request that never left or was never answered copied nothing.
+    host_.diagnosticsReportCopied();
 }
 
 bool UIShellCore::hasVisibleUI() const {

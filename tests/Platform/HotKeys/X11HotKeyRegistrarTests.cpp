@@ -1,16 +1,11 @@
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "Platform/HotKeys/X11HotKeyRegistrar.hpp"
+#include "TestSupport/ScopedXvfb.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
-#include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 // After the test framework: the X11 headers define names it uses.
 #include <X11/Xlib.h>
@@ -19,41 +14,7 @@
 namespace tavrix::hotkeys {
 namespace {
 
-/// A private X server for one test, on the display number it picks itself.
-class ScopedXvfb {
-public:
-    ScopedXvfb() {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], 3);
-            const int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "64x64x24",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~ScopedXvfb() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    /// Empty when no server could be started.
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
+using test::ScopedXvfb;
 
 constexpr uint32_t kControlOption = 0x1800;
 

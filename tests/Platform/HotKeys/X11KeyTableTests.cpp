@@ -21,6 +21,22 @@ TEST(X11KeyTable, StoredKeyCodesNameTheKeysOfTheirPositions) {
         EXPECT_EQ(keysymForStoredKeyCode(unused), std::nullopt) << unused;
 }
 
+TEST(X11KeyTable, KeysymsLeadBackToTheirStoredKeyCodes) {
+    for (uint32_t code = 0; code < 128; ++code) {
+        const auto keysym = keysymForStoredKeyCode(code);
+        if (keysym) {
+            EXPECT_EQ(storedKeyCodeForKeysym(*keysym), code) << code;
+        }
+    }
+    const std::pair<unsigned long, uint32_t> cases[] = {
+        {XK_E, 14},         {XK_M, 46},       {XK_Control_L, 55}, {XK_Control_R, 54}, {XK_Super_L, 59},
+        {XK_Meta_L, 59},    {XK_Alt_L, 58},   {XK_ISO_Level3_Shift, 61}, {XK_Shift_R, 60}, {XK_Caps_Lock, 57},
+    };
+    for (const auto& [keysym, code] : cases) EXPECT_EQ(storedKeyCodeForKeysym(keysym), code) << std::hex << keysym;
+    for (unsigned long unknown : {0ul, static_cast<unsigned long>(XK_Pause), static_cast<unsigned long>(XK_eacute)})
+        EXPECT_EQ(storedKeyCodeForKeysym(unknown), std::nullopt) << std::hex << unknown;
+}
+
 TEST(X11KeyTable, CommandIsControlControlIsMetaOptionIsAlt) {
     const X11ModifierMasks masks{Mod1Mask, Mod4Mask, Mod2Mask, Mod3Mask};
     const std::pair<uint32_t, unsigned> cases[] = {

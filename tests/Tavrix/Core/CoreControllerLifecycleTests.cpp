@@ -136,6 +136,19 @@ TEST(CoreControllerLifecycle, ShutdownWithTheMicrophoneLockedRestoresInputsButKe
     EXPECT_EQ(readMic().mute, 1u);
 }
 
+TEST(CoreControllerLifecycle, TheMicLockToggleOfTheUIUnlocksALockedMicrophone) {
+    ControllerWorld w;
+    w.controller->start(false, false);
+    w.manual->runUntilIdle();
+    for (const bool locked : {true, false, true}) {
+        SCOPED_TRACE(locked);
+        w.controller->handleCommand(1, UICommand::ToggleMicLock{});
+        w.manual->runUntilIdle();
+        EXPECT_EQ(w.controller->isMicLocked, locked);
+        EXPECT_EQ(readMic().mute, locked ? 1u : 0u);
+    }
+}
+
 TEST(CoreControllerLifecycle, ShutdownWithPersistenceSkippedWritesNoFile) {
     ControllerWorld w;
     w.controller->start(false, false);

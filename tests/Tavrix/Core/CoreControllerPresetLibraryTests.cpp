@@ -59,6 +59,21 @@ TEST(CoreControllerPresetLibrary, SavingAsNewInsertsACleanNamedCustomPresetBefor
     }
 }
 
+TEST(CoreControllerPresetLibrary, ANewPresetIsMappedToTheCurrentDeviceOnlyWhileDeviceProfilesAreOn) {
+    for (const bool profiles : {true, false}) {
+        SCOPED_TRACE(profiles);
+        PresetEditingWorld w;
+        auto& c = *w.controller;
+        useFourPresets(w);
+        ASSERT_FALSE(c.currentDeviceUID.empty());
+        c.autoDeviceProfiles = profiles;
+        c.devicePresetMap.clear();
+        c.handleCommand(1, UICommand::SaveCurrentAsNewPreset{"Mine"});
+        ASSERT_EQ(c.presets.size(), 5u);
+        EXPECT_EQ(c.devicePresetMap.count(c.currentDeviceUID), profiles ? 1u : 0u);
+    }
+}
+
 TEST(CoreControllerPresetLibrary, SavingAsNewFromSlotBMakesSlotAActiveWithTheBCurve) {
     PresetEditingWorld w;
     auto& c = *w.controller;
@@ -137,14 +152,25 @@ TEST(CoreControllerPresetLibrary, DeletingTheActiveLastPresetSelectsTheNewLastAn
     EXPECT_EQ(c.preset, w.find("user_2")->preset);
     EXPECT_EQ(c.deletedPresetUndoBanner, "Deleted \"Preset user_3\"");
 
-    w.useLibrary({w.entry("user_1", w.curve({1})), w.entry("builtin_a", w.curve({2}), true)}, "builtin_a");
-    c.handleCommand(2, UICommand::DeleteActiveCustomPreset{});
-    w.useLibrary({w.entry("user_1", w.curve({1}))}, "user_1");
-    c.handleCommand(3, UICommand::DeleteActiveCustomPreset{});
-    w.useLibrary({w.entry("user_1", w.curve({1}))}, "gone");
-    c.handleCommand(4, UICommand::DeleteActiveCustomPreset{});
-    EXPECT_EQ(w.ids(), std::vector<std::string>{"user_1"});
-    EXPECT_EQ(w.stateChanges, 0);
+    struct Refused {
+        const char* name;
+        std::vector<NamedPreset> library;
+        std::string active;
+    };
+    const Refused refused[] = {
+        {"a built-in", {w.entry("user_1", w.curve({1})), w.entry("builtin_a", w.curve({2}), true)}, "builtin_a"},
+        {"the only one", {w.entry("user_1", w.curve({1}))}, "user_1"},
+        {"an active id not in the library", {w.entry("user_1", w.curve({1}))}, "gone"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        w.useLibrary(r.library, r.active);
+        const std::vector<std::string> before = w.ids();
+        c.handleCommand(2, UICommand::DeleteActiveCustomPreset{});
+        EXPECT_EQ(w.ids(), before);
+        EXPECT_EQ(c.activePresetID, r.active);
+        EXPECT_EQ(w.stateChanges, 0);
+    }
 }
 
 TEST(CoreControllerPresetLibrary, ADeletionUndoneWithinFiveSecondsRestoresThePresetAndItsMappings) {

@@ -20,20 +20,24 @@ struct PartitionWatch {
     ~PartitionWatch() { hw.removeObserver(token); }
 
     /// How many taps capture each playing process object right now.
-    void check(AudioObjectID written) {
-        writtenTaps.push_back(written);
-        std::map<AudioObjectID, int> capturedBy;
+    std::map<AudioObjectID, int> capturedBy() const {
+        std::map<AudioObjectID, int> captured;
         for (const ProcessInfo& p : hw.processes())
-            if (p.playing && p.objectID != noObject) capturedBy[p.objectID] = 0;
+            if (p.playing && p.objectID != noObject) captured[p.objectID] = 0;
         for (AudioObjectID tap : hw.taps()) {
             PropertyValue v;
             if (hw.getPropertyData(tap, {selector::tapDescription}, v) != status::ok) continue;
             const TapDescription& d = std::get<TapDescription>(v);
             const std::set<AudioObjectID> listed(d.processes.begin(), d.processes.end());
-            for (auto& [object, count] : capturedBy)
+            for (auto& [object, count] : captured)
                 if (listed.count(object) != (d.isExclusive() ? 1u : 0u)) ++count;
         }
-        for (const auto& [object, count] : capturedBy)
+        return captured;
+    }
+
+    void check(AudioObjectID written) {
+        writtenTaps.push_back(written);
+        for (const auto& [object, count] : capturedBy())
             if (count > 1) ++overlaps;
     }
 

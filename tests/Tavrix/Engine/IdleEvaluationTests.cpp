@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <vector>
 
 namespace tavrix::test {
@@ -62,6 +64,37 @@ TEST(IdleEvaluation, AfterTheLastReleaseTheTimerStopsAndTheRunningListenerIsArme
     w.e.evaluateIdleState();
     EXPECT_FALSE(w.e.runningListener) << "no main pipeline is planned";
     EXPECT_FALSE(w.e.runningListenerToken);
+}
+
+TEST(IdleEvaluation, ReleasingTheMainPipelineRemovesItsHealthListenersAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(IdleWorld&)> release;
+    };
+    const Case cases[] = {
+        {"silence", [](IdleWorld& w) {
+             w.stopPlaying();
+             w.run(38.0);
+         }},
+        {"teardown", [](IdleWorld& w) { w.e.sleepMainTap(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IdleWorld w;
+        w.e.mainSupportsAutoStartStandby = false;
+        std::set<AudioObjectID> pipeline(w.e.mainTapIDs.begin(), w.e.mainTapIDs.end());
+        pipeline.insert(w.e.mainAggID);
+        const auto onPipeline = [&] {
+            const auto all = w.hw->listenerRegistrations();
+            return std::count_if(all.begin(), all.end(), [&](const auto& r) { return pipeline.count(r.first) != 0; });
+        };
+        ASSERT_GT(onPipeline(), 0);
+        c.release(w);
+        ASSERT_EQ(w.e.mainAggID, noObject);
+        EXPECT_EQ(onPipeline(), 0) << "before the pipeline's objects are gone";
+        w.manual->runUntilIdle();
+        EXPECT_TRUE(w.leaks().noPipeline());
+    }
 }
 
 TEST(IdleEvaluation, InTheSoftStandbyTheLiveEngineTicksOncePerFiveSeconds) {

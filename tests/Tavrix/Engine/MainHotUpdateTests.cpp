@@ -161,6 +161,62 @@ TEST(MainHotUpdate, AReconcileDuringTheUpdateRunsOnceAfterItAndATeardownSkipsThe
     EXPECT_EQ(w.logCount("Hot-updated Main Tap"), 1);
 }
 
+TEST(MainHotUpdate, ALongSilenceDuringTheUpdateDefersTheIdleReconcileToItsCompletion) {
+    HotUpdateWorld w;
+    ProcessTapEngine& e = *w.engine;
+    w.app(musicKey).processObjectIDs.push_back(w.launchSecondMusicProcess());
+    e.reconcilePipelines(false, false);
+    ASSERT_TRUE(e.mainIsHotUpdating);
+    // 40 s of silence while the players hold their streams open, the holding line already said.
+    e.dsp->atomicSilentFrames.store(std::uint64_t(40 * e.currentSampleRate));
+    e.loggedStuckSilenceEpisode = true;
+    e.currentRules.erase(voiceKey);
+    e.reconcilePipelines(false, false);
+    EXPECT_TRUE(e.mainNeedsReconcileAfterHotUpdate);
+    EXPECT_TRUE(e.mainIsHotUpdating);
+
+    const std::uint64_t token = e.mainOpToken;
+    w.manual->runUntilIdle();
+    EXPECT_FALSE(e.mainIsHotUpdating);
+    EXPECT_NE(e.mainOpToken, token) << "the completion's reconcile rebuilt for the changed rule";
+    EXPECT_EQ(e.mainTapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
+}
+
+TEST(MainHotUpdate, AFailedWriteKeepsWhatWasWrittenAndTheRebuildLeavesNoPlayingProcessUntapped) {
+    HotUpdateWorld w;
+    ProcessTapEngine& e = *w.engine;
+    PartitionWatch watch(*w.hw);
+    const AudioObjectID musicTap = w.mainTapOf(musicKey);
+    InjectedFailure failure;
+    failure.call = HardwareCall::setPropertyData;
+    failure.selector = selector::tapDescription;
+    failure.objectUID = audioObjectString(musicTap, selector::tapUID, scope::global).value_or("");
+    w.hw->injectFailure(failure);
+
+    const AudioObjectID extra = w.launchSecondMusicProcess();
+    w.app(musicKey).processObjectIDs.push_back(extra);
+    const std::uint64_t token = e.mainOpToken;
+    e.reconcilePipelines(false, false);
+    w.manual->runUntilIdle();
+    EXPECT_EQ(watch.writtenTaps, std::vector<AudioObjectID>{e.mainTapIDs.back()}) << "the rest tap, then the failure";
+    EXPECT_EQ(w.logCount("Error: hot-update grow '" + musicKey + "' failed (err=" +
+                         std::to_string(status::unspecified) +
+                         ") -> rolling back Phase C & scheduling clean rebuild"),
+              1);
+    EXPECT_FALSE(e.mainIsHotUpdating);
+    const auto& rest = e.mainTapProcessSets.at("__system__");
+    EXPECT_NE(std::find(rest.begin(), rest.end(), extra), rest.end()) << "the written exclusion is committed";
+    EXPECT_EQ(watch.capturedBy().at(extra), 0) << "untapped until the rebuild";
+
+    w.manual->advance(0.149);
+    EXPECT_EQ(e.mainOpToken, token);
+    w.manual->advance(0.002);
+    EXPECT_NE(e.mainOpToken, token) << "rebuilt after 0.15 s";
+    w.manual->runUntilIdle();
+    ASSERT_NE(e.mainAggID, noObject);
+    for (const auto& [object, count] : watch.capturedBy()) EXPECT_EQ(count, 1) << object;
+}
+
 TEST(MainHotUpdate, ATapTurnedNonInterleavedIsCountedAndTheMixerFollows) {
     HotUpdateWorld w;
     ProcessTapEngine& e = *w.engine;

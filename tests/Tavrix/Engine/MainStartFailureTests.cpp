@@ -55,6 +55,7 @@ TEST(MainStartFailure, OrdinaryFailuresRetryWithTheirDelayThenReportTheMessage) 
         {"unspecified tap error, output dead", status::unspecified, true, true, 0,
          "Device start error (2003329396) -> retry 1/5 in 0.35s", nullptr},
         {"third retry", std::nullopt, false, false, 2, "Device start error -> retry 3/5 in 1.20s", nullptr},
+        {"fifth retry", std::nullopt, false, false, 4, "Device start error -> retry 5/5 in 3.00s", nullptr},
         {"sixth failure", -50, false, false, 5, nullptr, "Device start error (-50)"},
         {"sixth failure without status", std::nullopt, false, false, 5, nullptr, "Device start error"},
     };

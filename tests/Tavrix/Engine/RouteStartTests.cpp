@@ -94,6 +94,31 @@ TEST(RouteStart, ExclusiveModeYieldsOnlyToAnotherProcess) {
     }
 }
 
+TEST(RouteStart, AYieldedRouteResumesWhenTheDeviceIsHandedToOurOwnProcess) {
+    RouteWorld w;
+    w.switchOn();
+    w.hw->setHogMode("Headphones", 4242);
+    w.route(musicKey, "Headphones");
+    RoutePipeline* route = w.routeOn("Headphones");
+    ASSERT_NE(route, nullptr);
+    ASSERT_EQ(route->hogModeOwnerPID, 4242);
+
+    // Heard through the device's listener.
+    w.hw->setHogMode("Headphones", w.hw->ownPID());
+    w.manual->advance(0.3);
+    EXPECT_EQ(w.logCount("Routed device 'Headphones [USB]' released Exclusive/Hog mode -> resuming route"), 1);
+    EXPECT_FALSE(route->hogModeOwnerPID);
+    EXPECT_NE(route->aggID, noObject);
+
+    // Found by a reconcile, for a route that still thinks another process holds it.
+    w.engine->teardownRoutePipeline(*route, true);
+    route->hogModeOwnerPID = 4242;
+    w.engine->reconcilePipelines(false, false);
+    w.manual->runUntilIdle();
+    EXPECT_FALSE(route->hogModeOwnerPID);
+    EXPECT_NE(route->aggID, noObject);
+}
+
 TEST(RouteStart, AnApplicationOfOnlyOurOwnProcessGetsNoTapAndNoRetry) {
     RouteWorld w;
     w.switchOn();
@@ -170,6 +195,32 @@ TEST(RouteStart, AReconcileWithTheKeysInFlightWaitsAndReconcilesOnceAfterTheOutc
     EXPECT_FALSE(route->needsReconcileAfterStart);
     EXPECT_EQ(route->tapProcessSets[musicKey].size(), 2u) << "reconciled after the outcome";
     EXPECT_EQ(route->tapAppKeys, (std::vector<std::string>{musicKey, voiceKey}));
+}
+
+TEST(RouteStart, AnOutcomeForAnOlderStartOfTheSameRouteChangesNothing) {
+    RouteWorld w;
+    w.switchOn();
+    ProcessTapEngine& e = *w.engine;
+    w.rules[musicKey] = AppMixerRule::defaultRule(musicKey, musicKey);
+    w.rules[musicKey].outputDeviceUID = "Headphones";
+    w.pushMixerState(w.rules);
+    e.reconcileRoutePipelines(plannedRoutes(e));
+    RoutePipeline* route = w.routeOn("Headphones");
+    ASSERT_NE(route, nullptr);
+    ASSERT_TRUE(route->isStarting);
+    const std::size_t lines = w.log.size();
+
+    for (RouteStartOutcome stale : {RouteStartOutcome{RouteStartOutcome::Failed{"stale", route->deviceInfo}},
+                                    RouteStartOutcome{RouteStartOutcome::ExclusiveMode{4242, route->deviceInfo}}}) {
+        e.handleRouteStartOutcome(std::move(stale), "Headphones", route->instanceID, route->opToken - 1);
+        EXPECT_TRUE(route->isStarting);
+        EXPECT_FALSE(route->retryWorkItem);
+        EXPECT_EQ(route->retryCount, 0);
+        EXPECT_FALSE(route->hogModeOwnerPID);
+        EXPECT_EQ(w.log.size(), lines);
+    }
+    w.manual->runUntilIdle();
+    EXPECT_NE(route->aggID, noObject) << "the current start's outcome still lands";
 }
 
 TEST(RouteStart, NewKeysDuringAStartSupersedeItAndLeaveNothingOfTheFirst) {

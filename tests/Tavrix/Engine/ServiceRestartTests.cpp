@@ -1,4 +1,5 @@
 #include "PowerWorld.hpp"
+#include "RouteWorld.hpp"
 
 #include "Tavrix/Devices/DeviceFacts.hpp"
 
@@ -128,6 +129,37 @@ TEST(ServiceRestart, SurvivingAggregatesUnderNewIdsLeaveForeignDevicesAlone) {
     EXPECT_TRUE(oldAggregate == w.hw->deviceID("Speakers") || oldAggregate == w.hw->deviceID("Headphones"))
         << "the old aggregate's id now names a foreign device";
     EXPECT_TRUE(w.processesAudio());
+}
+
+TEST(ServiceRestart, AnOldIdThatNowNamesAnotherClientsAggregateIsLeftAlone) {
+    RouteWorld w;
+    w.switchOn();
+    w.route(voiceKey, "Headphones");
+    ASSERT_NE(w.routeOn("Headphones"), nullptr);
+    const std::set<AudioObjectID> oldIDs{w.engine->mainAggID, w.routeOn("Headphones")->aggID};
+    ASSERT_EQ(oldIDs.size(), 2u);
+
+    w.hw->restartAudioService({});
+    // Before the engine hears of the restart, another client's aggregates take the old ids.
+    std::map<AudioObjectID, std::string> foreign;
+    for (int i = 0; i < 500 && foreign.size() < oldIDs.size(); ++i) {
+        Dictionary d = Dictionary::object();
+        const std::string uid = "com.example.other.aggregate." + std::to_string(i);
+        d["name"] = "Other";
+        d["uid"] = uid;
+        d["subdevices"] = Dictionary::array({Dictionary{{"uid", "Speakers"}}});
+        AudioObjectID id = noObject;
+        ASSERT_EQ(w.hw->createAggregateDevice(d, id), status::ok);
+        if (oldIDs.count(id)) foreign[id] = uid;
+    }
+    ASSERT_EQ(foreign.size(), oldIDs.size()) << "the fixture reuses both old ids";
+
+    w.manual->runUntilIdle();
+    ASSERT_EQ(w.logCount(restartLine), 1);
+    for (const auto& [id, uid] : foreign) {
+        SCOPED_TRACE(uid);
+        EXPECT_EQ(w.hw->deviceID(uid), id) << "still there under the old id";
+    }
 }
 
 } // namespace

@@ -166,6 +166,34 @@ TEST(SilentTapDetector, AfterTheDismissalNothingIsSuspectedUntilAudioIsHeardAgai
     EXPECT_EQ(f.tick(156, 2240, 1), State::permissionSuspectedSilentTap) << "the heuristic is back";
 }
 
+TEST(SilentTapDetector, ClearingTheEvidenceKeepsOnlyTheVerdictAndTheLaunchVerification) {
+    for (const bool awaiting : {false, true}) {
+        SCOPED_TRACE(awaiting);
+        SilentTapDetector d;
+        d.state = State::permissionSuspectedSilentTap;
+        d.hasVerifiedLiveAudioSinceLaunch = true;
+        d.sessionVerifiedNonZeroSignal = true;
+        d.awaitingPostPrivacySettingsVerification = !awaiting;
+        d.isHeuristicDismissedForSession = true;
+        d.continuousActiveStartUptime = 1;
+        d.consecutiveZeroCheckIntervals = 2;
+        d.lastZeroCheckUptime = 3;
+        d.preVerifiedBaselineExactZero = 4;
+        d.lastObservedNonZeroCallbacks = 5;
+        d.lastObservedRouteNonZeroCallbacks = 6;
+        d.midSessionZeroStartUptime = 7;
+        d.midSessionBaselineExactZero = 8;
+        d.midSessionBaselineNonZero = 9;
+        d.midSessionBaselineRouteNonZero = 10;
+        d.clearEvidence(awaiting);
+        SilentTapDetector expected;
+        expected.state = State::permissionSuspectedSilentTap;
+        expected.hasVerifiedLiveAudioSinceLaunch = true;
+        expected.awaitingPostPrivacySettingsVerification = awaiting;
+        EXPECT_EQ(d, expected);
+    }
+}
+
 TEST(SilentTapDetector, EvidenceLeavesOutTheSystemGroupAndTheSilentStreamFamilies) {
     EXPECT_TRUE(isSilentTapEvidenceKey(player));
     EXPECT_FALSE(isSilentTapEvidenceKey(systemGroup));

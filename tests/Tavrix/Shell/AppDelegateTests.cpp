@@ -6,6 +6,7 @@
 #include "Platform/HotKeys/SimulatedHotKeyRegistrar.hpp"
 #include "Platform/ServiceManagement/FakeLoginItemService.hpp"
 #include "Tavrix/Devices/AudioObjectProperties.hpp"
+#include "Tavrix/Engine/ProcessTapEngine.hpp"
 #include "Tavrix/Shell/AppDelegate.hpp"
 #include "Tavrix/Shell/SimulatedStatusBar.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
@@ -114,6 +115,35 @@ TEST_F(Delegate, ABackgroundLaunchStartsTheCoreAndShowsNothing) {
     EXPECT_NE(delegate->localIPCServer(), nullptr);
 }
 
+class StatusItemsAtLaunch : public Delegate, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StatusItemsAtLaunch, TheMixerItemShowsOnceDrawnAndTheEqualizerItemFollowsItsSetting) {
+    const bool showEQ = GetParam();
+    const auto firstCall = [](const SimulatedStatusItem& item, const std::string& name) {
+        return std::find(item.calls.begin(), item.calls.end(), name) - item.calls.begin();
+    };
+    writeMixer(R"({"configVersion":2,"rules":{},"onboardingCompleted":true,"showEQMenuIcon":)" +
+               std::string(showEQ ? "true" : "false") + "}");
+    launch({"--background"});
+    ASSERT_EQ(statusBar.items.size(), 2u);
+    const SimulatedStatusItem& mixer = *statusBar.items[0];
+    SimulatedStatusItem& eq = *statusBar.items[1];
+    EXPECT_EQ(mixer.visible, true);
+    EXPECT_LT(firstCall(mixer, "setImage"), firstCall(mixer, "setVisible")) << "drawn, then shown";
+    EXPECT_EQ(eq.visible, showEQ);
+    ASSERT_FALSE(eq.calls.empty());
+    EXPECT_EQ(eq.calls.back(), "setVisible") << "the equalizer item is drawn before its visibility is set";
+
+    eq.calls.clear();
+    delegate->core().handleCommand(1, UICommand::SetShowEQMenuIcon{!showEQ});
+    manual.runUntilIdle();
+    EXPECT_EQ(eq.visible, !showEQ);
+    EXPECT_EQ(eq.calls, std::vector<std::string>{"setVisible"});
+    EXPECT_EQ(mixer.visible, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(EqualizerItemSetting, StatusItemsAtLaunch, ::testing::Bool());
+
 TEST_F(Delegate, AFirstLaunchShowsOnboardingAtStepZeroAFifthOfASecondLaterWithProcessingOff) {
     launch({});
     EXPECT_FALSE(delegate->core().didStartEngineProcessing);
@@ -125,6 +155,18 @@ TEST_F(Delegate, AFirstLaunchShowsOnboardingAtStepZeroAFifthOfASecondLaterWithPr
     ASSERT_TRUE(waitForFrame<M::ShowOnboarding>(pid));
     EXPECT_EQ(received<M::ShowOnboarding>(pid), (std::vector<M::ShowOnboarding>{{0, false}}));
     EXPECT_TRUE(received<M::ShowMixer>(pid).empty());
+}
+
+TEST_F(Delegate, WithProcessingDeferredByOnboardingTheEditorShownAloneStartsIt) {
+    launch({});
+    ASSERT_FALSE(delegate->core().didStartEngineProcessing);
+    ASSERT_FALSE(delegate->core().engine->desiredOn);
+    delegate->showEQ(false);
+    EXPECT_TRUE(delegate->core().didStartEngineProcessing);
+    EXPECT_TRUE(delegate->core().engine->desiredOn);
+    const pid_t pid = child();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(waitForFrame<M::ShowEQ>(pid));
 }
 
 TEST_F(Delegate, ALaterLaunchShowsTheMixerAnchoredBelowTheTopRightOfTheScreenWithoutAnItemRect) {

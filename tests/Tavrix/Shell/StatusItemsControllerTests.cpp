@@ -136,8 +136,9 @@ TEST_F(StatusItems, EqualizerItemShowsPresetAndStatus) {
 TEST_F(StatusItems, RenderingSetsOnlyWhatChanged) {
     EXPECT_EQ(eqItem().calls, std::vector<std::string>{"setVisible"});  // at creation
     controller.renderStatusItems();
-    EXPECT_EQ(mixerItem().calls, (std::vector<std::string>{"setImage", "setAlpha", "setToolTip"}));
-    EXPECT_EQ(eqItem().calls, (std::vector<std::string>{"setVisible", "setVisible", "setImage", "setAlpha", "setToolTip"}));
+    EXPECT_EQ(mixerItem().calls, (std::vector<std::string>{"setImage", "setAlpha", "setToolTip", "setVisible"}));
+    EXPECT_EQ(eqItem().calls, (std::vector<std::string>{"setVisible", "setImage", "setAlpha", "setToolTip", "setVisible"}));
+    EXPECT_EQ(mixerItem().visible, true);
     EXPECT_TRUE(mixerItem().image->isTemplate);
     EXPECT_EQ(mixerItem().image->accessibilityDescription, "Tavrix mixer");
 

@@ -290,6 +290,11 @@ TEST_F(Supervision, OnlyALostWindowRequestBringsTheUIBack) {
          false},
         {"a window request delivered 1.9 s ago", {"ready", "wait", "crash"}, mixer, delivered(1.9), true},
         {"a window request delivered 2 s ago", {"ready", "wait", "crash"}, mixer, delivered(2.0), false},
+        {"a window request, then the exit seen before the socket's end",
+         {"ready", "wait", "hold-ipc 300", "crash"},
+         mixer,
+         delivered(1.0),
+         true},
         {"a window request, then the popover reported open",
          {"ready", "send " + kPopoverOpenFrame, "wait", "crash"},
          mixer,
@@ -318,6 +323,14 @@ TEST_F(Supervision, OnlyALostWindowRequestBringsTheUIBack) {
         EXPECT_EQ(supervisor->lifecycle().recentUnexpectedCrashUptimes.size(), c.respawns ? 1u : 0u);
         if (!c.respawns) {
             EXPECT_EQ(logLines, std::vector<std::string>{});
+        } else if (c.steps.front() == "ready") {  // the new child lives to read it
+            const pid_t next = supervisor->childPID();
+            ASSERT_GT(next, 0);
+            EXPECT_TRUE(pumpUntil([&] {
+                const auto frames = framesReceived(next);
+                return std::any_of(frames.begin(), frames.end(),
+                                   [](const CoreToUIMessage& m) { return std::holds_alternative<M::ShowMixer>(m.value); });
+            })) << "the request is replayed to the new child";
         }
         supervisor->terminate();
         supervisor.reset();

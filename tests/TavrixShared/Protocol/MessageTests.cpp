@@ -267,11 +267,14 @@ TEST(ProtocolMessages, backupBytesSurviveBase64ExactlyAndBadTextIsRefused) {
 
 TEST(ProtocolMessages, smallTypesKeepTheirNamesAndOrder) {
     const auto tabs = json::allCases<SettingsTab>();
-    ASSERT_EQ(tabs.size(), 4u);
+    ASSERT_EQ(tabs.size(), 5u);
     EXPECT_EQ(id(tabs[0]), "general");
     EXPECT_EQ(id(tabs[1]), "audio");
     EXPECT_EQ(id(tabs[2]), "controls");
     EXPECT_EQ(id(tabs[3]), "appearance");
+    EXPECT_EQ(id(tabs[4]), "updates");
+    EXPECT_EQ(json::encode(CoreToUIMessage(CoreToUIMessage::ShowSettings{SettingsTab::updates})).value(),
+              R"({"showSettings":{"tab":"updates"}})");
     const auto tints = json::allCases<HUDTintName>();
     const std::string_view names[] = {"cyan", "green", "orange", "red", "purple", "secondary"};
     ASSERT_EQ(tints.size(), std::size(names));

@@ -1,7 +1,7 @@
 #include "FakeWindowHost.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "TavrixUI/Store/FakeFilePanelPresenter.hpp"
-#include "TavrixUI/Store/TimedHUDToast.hpp"
+#include "TavrixUI/Common/Model/FakeToastPanel.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
 #include "UITestSupport/FakeCorePeer.hpp"
 
@@ -20,7 +20,7 @@ struct FilePanelIdleExit : ::testing::Test {
     dispatch::ManualDispatch manual;
     FakeCorePeer peer;
     FakeWindowHost host;
-    TimedHUDToast hud;
+    HUDToastController hud{test::fakeToastPanels(std::make_shared<test::FakeToastPanels>()), nullptr};
     std::shared_ptr<FakeFilePanelPresenter> presenter = std::make_shared<FakeFilePanelPresenter>();
     std::shared_ptr<UIShellCore> shell;
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
-#include "TavrixUI/Store/TimedHUDToast.hpp"
+#include "TavrixUI/Common/Model/FakeToastPanel.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
 #include "UITestSupport/FakeCorePeer.hpp"
 #include "UITestSupport/GrabProbe.hpp"
@@ -41,7 +41,7 @@ protected:
 
     dispatch::ManualDispatch manual;
     test::FakeCorePeer peer;
-    TimedHUDToast hud;
+    HUDToastController hud{test::fakeToastPanels(std::make_shared<test::FakeToastPanels>()), nullptr};
     fs::path framesFile;
 };
 
@@ -143,8 +143,8 @@ TEST_F(ShellWindowHostTest, AWindowShowsTheRootViewItsFamilyRegisteredAndGetsThe
     host.applyThemeToAllWindows();
     EXPECT_TRUE(darks.back());
     // A kind nobody registered still shows its stub.
-    peer.send(CoreToUIMessage::ShowAbout{});
-    manual.runUntilIdle();
-    ASSERT_NE(host.window(UIWindowKind::about), nullptr);
-    EXPECT_NE(host.window(UIWindowKind::about)->findChild<QLabel*>("stateSummary"), nullptr);
+    WindowContentRegistry empty;
+    std::unique_ptr<WindowRootView> stub(empty.makeWindow(UIWindowKind::about, {shell->store(), "About"}));
+    ASSERT_NE(stub, nullptr);
+    EXPECT_NE(stub->findChild<QLabel*>("stateSummary"), nullptr);
 }

@@ -4,7 +4,7 @@
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/Model/PillMenuState.hpp"
-#include "TavrixUI/Store/TimedHUDToast.hpp"
+#include "TavrixUI/Common/Model/FakeToastPanel.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
 #include "TavrixUI/Common/StubRootView.hpp"
 #include "TavrixUI/Shell/SystemAppearance.hpp"
@@ -110,7 +110,7 @@ protected:
 
     dispatch::ManualDispatch manual;
     test::FakeCorePeer peer;
-    TimedHUDToast hud;
+    HUDToastController hud{test::fakeToastPanels(std::make_shared<test::FakeToastPanels>()), nullptr};
     fs::path framesFile;
     WindowFrameStore frames;
     ShellWindowHost host;

@@ -9,10 +9,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 
 using namespace tavrix;
 namespace fs = std::filesystem;
+
+namespace {
+
+/// The built UI on `peer`'s channel in `home`, once it said it is ready.
+std::optional<pid_t> spawnReadyUI(test::FakeCorePeer& peer, const SharedTelemetryRegion& region, const fs::path& home) {
+    test::UIProgramLaunch launch;
+    launch.environment = {{"HOME", home.string()}, {"QT_QPA_PLATFORM", "offscreen"}};
+    const int uiEnd = peer.takeUIEnd();
+    launch.ipcFD = uiEnd;
+    launch.telemetryFD = region.backingFD();
+    const auto pid = test::spawnUIProgram(launch);
+    ::close(uiEnd);
+    if (pid && !peer.waitUntil([&] { return !peer.received().empty(); })) ADD_FAILURE() << "the UI never said it is ready";
+    return pid;
+}
+
+} // namespace
 
 TEST(UIProgramFrames, ANewUIProcessOpensAWindowAtTheFrameStoredUnderItsAutosaveName) {
     const fs::path home = fs::temp_directory_path() / ("tavrix-ui-frames-" + std::to_string(::getpid()));
@@ -29,15 +48,8 @@ TEST(UIProgramFrames, ANewUIProcessOpensAWindowAtTheFrameStoredUnderItsAutosaveN
     test::FakeCorePeer peer;
     auto region = SharedTelemetryRegion::createOwner();
     ASSERT_TRUE(region);
-    test::UIProgramLaunch launch;
-    launch.environment = {{"HOME", home.string()}, {"QT_QPA_PLATFORM", "offscreen"}};
-    const int uiEnd = peer.takeUIEnd();
-    launch.ipcFD = uiEnd;
-    launch.telemetryFD = region->backingFD();
-    const auto pid = test::spawnUIProgram(launch);
-    ::close(uiEnd);
+    const auto pid = spawnReadyUI(peer, *region, home);
     ASSERT_TRUE(pid);
-    ASSERT_TRUE(peer.waitUntil([&] { return !peer.received().empty(); }));
 
     peer.send(CoreToUIMessage::ShowSettings{SettingsTab::general});
     peer.send(CoreToUIMessage::ShowDiagnostics{});
@@ -52,4 +64,42 @@ TEST(UIProgramFrames, ANewUIProcessOpensAWindowAtTheFrameStoredUnderItsAutosaveN
     ASSERT_TRUE(diagnostics);
     EXPECT_GE(diagnostics->width, 560);
     fs::remove_all(home);
+}
+
+TEST(UIProgramFrames, ASignalDuringAFrameSaveEndsTheUIAsAQuitDoesAndLeavesNoTemporaryFile) {
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signo);
+        const fs::path home =
+            fs::temp_directory_path() / ("tavrix-ui-frames-signal-" + std::to_string(::getpid()));
+        fs::remove_all(home);
+        const fs::path folder = AppIdentity::appSupportDirectory(home);
+
+        dispatch::ManualDispatch manual;
+        test::FakeCorePeer peer;
+        auto region = SharedTelemetryRegion::createOwner();
+        ASSERT_TRUE(region);
+        const auto pid = spawnReadyUI(peer, *region, home);
+        ASSERT_TRUE(pid);
+
+        peer.send(CoreToUIMessage::ShowEQ{});
+        ASSERT_TRUE(peer.waitUntil([&] {
+            const auto& r = peer.received();
+            return std::any_of(r.begin(), r.end(), [](const UIToCoreMessage& m) {
+                const auto* v = std::get_if<UIToCoreMessage::VisibilityChanged>(&m.value);
+                return v && v->editorVisible;
+            });
+        }));
+        // Closing a window saves its frame at once: the signal lands while the UI writes.
+        peer.send(CoreToUIMessage::CloseAllWindows{});
+        ::kill(*pid, signo);
+        EXPECT_EQ(test::waitForExit(*pid, 30), 0) << "ended as by a quit, not by the signal";
+
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().find(".tmp") != std::string::npos)
+                left.push_back(entry.path().filename().string());
+        EXPECT_TRUE(left.empty()) << left.front();
+        EXPECT_TRUE(WindowFrameStore(folder / WindowFrameStore::fileName).frame(AppIdentity::mainWindowAutosaveName));
+        fs::remove_all(home);
+    }
 }

@@ -7,7 +7,7 @@
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Support/HomeFolder.hpp"
 #include "TavrixShared/Support/Json.hpp"
-#include "TavrixUI/Store/TimedHUDToast.hpp"
+#include "TavrixUI/Common/Model/FakeToastPanel.hpp"
 #include "UITestSupport/FakeCorePeer.hpp"
 
 #include <gtest/gtest.h>
@@ -64,7 +64,7 @@ protected:
     dispatch::ManualDispatch manual;
     FakeCorePeer peer;
     FakeWindowHost host;
-    TimedHUDToast hud;
+    HUDToastController hud{test::fakeToastPanels(std::make_shared<test::FakeToastPanels>()), nullptr};
     std::shared_ptr<UIShellCore> shell;
     std::vector<int> exits;
     std::vector<std::string> logLines;
@@ -151,17 +151,18 @@ TEST_F(UIShellCoreTest, UndecodableFramesAreDroppedAndLoggedOnceAMinuteEachAndTh
 TEST_F(UIShellCoreTest, TheVolumeHUDGetsTheOutputFallbackAndSilenceTextsInTheStoresLanguage) {
     launch();
     M::ShowHUDVolume volume;
-    volume.level = 0.4f;
+    volume.level = 0.0f;
     volume.deviceName = "";
     deliver(volume);
-    ASSERT_TRUE(hud.lastVolume());
-    EXPECT_EQ(hud.lastVolume()->fallbackDeviceName, L10n::trRaw("outputShort", AppLanguage::system).value());
-    EXPECT_EQ(hud.lastVolume()->silenceLabel, L10n::trRaw("meterSilenceDB", AppLanguage::system).value());
+    const auto* shown = std::get_if<HUDToastContent::Volume>(&hud.state().content().value);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->deviceName, L10n::trRaw("outputShort", AppLanguage::system).value());
+    EXPECT_EQ(shown->dbText, L10n::trRaw("meterSilenceDB", AppLanguage::system).value());
     EXPECT_TRUE(shell->hasEverPresentedUI());
     EXPECT_TRUE(hud.isVisible());
 
     // The fade-out re-arms the idle exit with the longer delay.
-    manual.advance(HUDToast::volumeSeconds);
+    manual.advance(HUDToast::volumeSeconds + HUDToastController::fadeOutSeconds);
     EXPECT_FALSE(hud.isVisible());
     EXPECT_TRUE(shell->isIdleExitArmed());
     manual.advance(11.9);

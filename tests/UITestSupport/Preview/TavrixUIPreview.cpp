@@ -5,6 +5,9 @@
 // report; every line typed on standard input is sent as a CoreToUIMessage in its JSON form:
 //   {"showMixer":{"anchor":{"x":900,"y":1040,"width":24,"height":22},"toggleIfVisible":false}}
 //   {"showEQ":{"toggleIfVisible":false}}   {"showOnboarding":{"initialStep":0,"isRecovery":false}}
+//   {"showDiagnostics":{}}   {"showAbout":{}}   {"showHUDMessage":{"icon":"bolt.fill","message":"Hi","tint":"cyan"}}
+//   {"showHUDVolume":{"level":0.42,"muted":false,"isSoftware":true,"deviceName":"Speakers",
+//     "deviceSymbol":"hifispeaker.fill","eqActive":true,"swMasterLabel":"SW","activeEQLabel":"EQ"}}
 // Arguments after the program name go to TavrixUI (for example --prewarm).
 
 #include "Platform/Dispatch/Clock.hpp"
@@ -86,6 +89,11 @@ int main(int argc, char** argv) {
             if (const auto* v = std::get_if<UICommand::SetEnabled>(&cmd)) snapshot.isOn = v->value;
             if (const auto* v = std::get_if<UICommand::SetBypass>(&cmd)) snapshot.isBypassed = v->value;
             if (const auto* v = std::get_if<UICommand::SetMasterVolume>(&cmd)) snapshot.masterVolume = v->value;
+            // The scripted machine always lets the taps hear: a probe or a chime finds the permission.
+            if (std::holds_alternative<UICommand::ProbeSystemAudioPermission>(cmd) ||
+                std::holds_alternative<UICommand::PlayPermissionVerificationChime>(cmd))
+                snapshot.audioPermissionProbeStatus = AudioPermissionProbeStatus::granted;
+            if (std::holds_alternative<UICommand::CompleteOnboarding>(cmd)) snapshot.onboardingCompleted = true;
             if (const auto* v = std::get_if<UICommand::ApplyPreset>(&cmd)) {
                 snapshot.preset = v->preset;
                 snapshot.selectedBandID = v->selectedBandID;

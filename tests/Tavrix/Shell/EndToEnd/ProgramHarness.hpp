@@ -6,6 +6,7 @@
 #include "TestPaths.hpp"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -64,19 +65,24 @@ public:
 
     void writeMixer(const std::string& json) const { std::ofstream(mixerPath()) << json; }
 
-    /// Starts the program with `arguments` and `extraEnvironment` ("NAME=value"); its standard
-    /// error goes to a file of its own.
+    /// Starts the program with `arguments` and `extraEnvironment` ("NAME=value", offscreen unless
+    /// it names a platform); its standard error goes to a file of its own.
     pid_t launch(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment = {}) {
+        const auto given = [&](std::string_view entry) {
+            return std::any_of(extraEnvironment.begin(), extraEnvironment.end(), [&](const std::string& e) {
+                return e.substr(0, e.find('=') + 1) == entry.substr(0, entry.find('=') + 1);
+            });
+        };
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string_view entry(*e);
             if (entry.starts_with("HOME=") || entry.starts_with("TAVRIX_MACHINE") ||
-                entry.starts_with("QT_QPA_PLATFORM="))
+                entry.starts_with("QT_QPA_PLATFORM=") || given(entry))
                 continue;
             env.emplace_back(entry);
         }
         env.push_back("HOME=" + home.string());
-        env.push_back("QT_QPA_PLATFORM=offscreen");
+        if (!given("QT_QPA_PLATFORM=")) env.push_back("QT_QPA_PLATFORM=offscreen");
         env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
 
         std::vector<std::string> argv{TAVRIX_TEST_TAVRIX_PROGRAM};

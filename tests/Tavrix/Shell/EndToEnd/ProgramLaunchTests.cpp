@@ -40,6 +40,23 @@ TEST_F(ProgramHarness, APlainSecondLaunchShowsTheMixerInTheFirstAndExitsZero) {
     EXPECT_TRUE(waitForExit(instance, 0ms) == std::nullopt);
 }
 
+TEST_F(ProgramHarness, CtrlCEndsTheCoreAndItsUIWithNothingHalfWritten) {
+    writeMixer(std::string(automationOn));
+    const pid_t instance = launch({"--background"});
+    ASSERT_TRUE(waitForSocket());
+    EXPECT_EQ(waitForExit(launch({}), 5s), 0);
+    ASSERT_TRUE(waitUntil([&] { return !uiChildren(instance).empty(); }, 10s));
+    const pid_t ui = uiChildren(instance).front();
+
+    // What a terminal's Ctrl-C does to the process group.
+    ::kill(instance, SIGINT);
+    ::kill(ui, SIGINT);
+    EXPECT_EQ(waitForExit(instance, 20s), 0);
+    EXPECT_TRUE(waitUntil([&] { return !fs::exists("/proc/" + std::to_string(ui)); }, 5s)) << "the UI ended too";
+    for (const auto& entry : fs::directory_iterator(supportDirectory()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
 TEST_F(ProgramHarness, TheFirstTavrixArgumentIsForwardedWithItsCaseKept) {
     writeMixer(std::string(automationOn));
     launch({"--background"});
@@ -49,6 +66,27 @@ TEST_F(ProgramHarness, TheFirstTavrixArgumentIsForwardedWithItsCaseKept) {
     EXPECT_EQ(waitForExit(second, 5s), 0) << standardError(second);
     EXPECT_TRUE(waitUntil([&] { return logHas("Handling URL command (ipc): TAVRIX://EQ-OFF"); }, 10s)) << log();
     EXPECT_FALSE(logHas("tavrix://eq-on"));
+}
+
+TEST_F(ProgramHarness, AURLAboveTheRequestLimitIsRefusedWithItsOwnMessageAndReachesNoInstance) {
+    writeMixer(std::string(automationOn));
+    launch({"--background"});
+    ASSERT_TRUE(waitForSocket());
+
+    for (std::size_t length : {2048u, 2049u}) {
+        SCOPED_TRACE(length);
+        const std::string url = "tavrix://eq-off?" + std::string(length - 16, 'a');
+        const pid_t second = launch({url});
+        const std::string refusal = "Tavrix: the URL is longer than 2048 bytes; nothing was sent\n";
+        if (length > 2048) {
+            EXPECT_EQ(waitForExit(second, 5s), 1);
+            EXPECT_EQ(standardError(second), refusal);
+        } else {
+            EXPECT_EQ(waitForExit(second, 5s), 0) << standardError(second);
+        }
+    }
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(log().find(std::string(2049 - 16, 'a')), std::string::npos) << "the instance saw nothing of it";
 }
 
 TEST_F(ProgramHarness, ALaunchWhoseInstanceNeverListensExitsOneWithAMessage) {

@@ -1,0 +1,91 @@
+#pragma once
+// The about window's content: the program's icon, name, version and build, a one-line
+// description, the offline badge, the manual update check and its result (download and, for a
+// build without a team identifier, copy-the-install-command buttons), the legal button and the
+// web links, and the legal notice. It owns the window's model, so a new window starts with the
+// legal sheet closed. 396 wide. Main thread only.
+
+#include "TavrixUI/About/LegalAcknowledgmentsSheet.hpp"
+#include "TavrixUI/Common/WindowRootView.hpp"
+
+#include <QImage>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace tavrix {
+
+class AboutViewModel;
+class EQStore;
+class EQStoreBridge;
+class ThemedButton;
+
+class AboutView final : public WindowRootView {
+    Q_OBJECT
+
+public:
+    static constexpr int viewWidth = 396;
+
+    explicit AboutView(EQStore& store, QWidget* parent = nullptr);
+    ~AboutView() override;
+
+    void applyTheme(const WindowTheme& theme) override;
+    QSize sizeHint() const override;
+
+    /// The bundle's "AppIcon" image, else the application's icon; none draws the placeholder tile.
+    static std::optional<QImage> appIconImage();
+    /// Tests put an image (or none) in place of the bundle's.
+    void setIconImage(std::optional<QImage> image);
+    bool showsPlaceholderIcon() const { return !icon_.has_value(); }
+
+    AboutViewModel& model() { return *vm_; }
+    ThemedButton* checkButton() const { return check_; }
+    /// The result's text: beside the download button when an update is available, else on its own.
+    QLabel* resultLabel() const;
+    ThemedButton* downloadButton() const { return download_; }
+    ThemedButton* copyCommandButton() const { return copyCommand_; }
+    ThemedButton* legalButton() const { return legal_; }
+    ThemedButton* websiteLink() const { return website_; }
+    ThemedButton* supportLink() const { return support_; }
+    LegalAcknowledgmentsSheet* legalSheet() const { return sheet_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ThemePalette themePalette() const;
+    void refresh();
+    void syncSheet();
+    void copyUpdateCommand();
+
+    EQStore& store_;
+    std::unique_ptr<AboutViewModel> vm_;
+    std::unique_ptr<EQStoreBridge> storeBridge_;
+    std::unique_ptr<EQStoreBridge> modelBridge_;
+    WindowTheme theme_;
+    std::optional<QImage> icon_;
+    QWidget* iconView_;
+    QLabel* name_;
+    QLabel* version_;
+    QLabel* subtitle_;
+    QWidget* badge_;
+    QLabel* badgeText_;
+    ThemedButton* check_;
+    QWidget* resultBox_;
+    QLabel* result_;
+    QLabel* available_;
+    ThemedButton* download_;
+    ThemedButton* copyCommand_;
+    ThemedButton* legal_;
+    ThemedButton* website_;
+    QLabel* separator_;
+    ThemedButton* support_;
+    QLabel* notice_;
+    QPointer<LegalAcknowledgmentsSheet> sheet_;
+};
+
+} // namespace tavrix

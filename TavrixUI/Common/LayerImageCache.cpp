@@ -1,0 +1,47 @@
+#include "TavrixUI/Common/LayerImageCache.hpp"
+
+#include <QPainter>
+
+namespace tavrix {
+
+void forEachRect(QPainter& painter, const QRegion& region, const std::function<void(const QRect&)>& paint) {
+    // Under a clip of many rectangles the raster engine blends span by span and hands large
+    // batches to its thread pool; under one rectangle it copies and fills rows directly.
+    painter.save();
+    for (const QRect& r : region) {
+        painter.setClipRect(r);
+        paint(r);
+    }
+    painter.restore();
+}
+
+const QImage& LayerImageCache::image(QSize size, qreal dpr, const Draw& draw) {
+    if (valid_ && size == size_ && dpr == dpr_) return image_;
+    size_ = size;
+    dpr_ = dpr;
+    valid_ = true;
+    if (size.isEmpty()) {
+        image_ = QImage();
+        return image_;
+    }
+    const QSize pixels = (QSizeF(size) * dpr).toSize();
+    if (image_.size() != pixels || image_.format() != QImage::Format_ARGB32_Premultiplied)
+        image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    image_.setDevicePixelRatio(dpr);
+    image_.fill(Qt::transparent);
+    QPainter p(&image_);
+    draw(p);
+    ++renderCount_;
+    return image_;
+}
+
+void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size, qreal dpr, const Draw& draw) {
+    const QImage& img = image(size, dpr, draw);
+    if (img.isNull()) return;
+    forEachRect(target, exposed.intersected(QRect(QPoint(), size)), [&](const QRect& r) {
+        const QRectF source(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr);
+        target.drawImage(QRectF(r), img, source);
+    });
+}
+
+} // namespace tavrix

@@ -1,0 +1,44 @@
+#pragma once
+// The still half of a live layer: a drawing that changes only with its inputs, kept as an image
+// at the widget's device pixel ratio, so a repaint that a live layer above or below asks for
+// copies the exposed part instead of drawing again. The owner calls `invalidate` when an input
+// changes; a new size or ratio redraws by itself. LiveEdgeDamage is the other half: the region a
+// live layer changed, so that only that region is repainted over these images. Main thread only.
+
+#include <QImage>
+#include <QRegion>
+
+#include <cstdint>
+#include <functional>
+
+class QPainter;
+
+namespace tavrix {
+
+/// Paints `region` one rectangle at a time, the painter clipped to that rectangle.
+void forEachRect(QPainter& painter, const QRegion& region, const std::function<void(const QRect&)>& paint);
+
+class LayerImageCache {
+public:
+    using Draw = std::function<void(QPainter&)>;
+
+    /// The next paint draws again.
+    void invalidate() { valid_ = false; }
+    bool isValid() const { return valid_; }
+    /// Copies the image's part under `exposed` (in logical pixels) to the painter's origin,
+    /// drawing it first through `draw` (logical coordinates, transparent start) when stale.
+    void paint(QPainter& target, const QRegion& exposed, QSize size, qreal dpr, const Draw& draw);
+    /// Draws again now when stale; returns the image (empty for an empty size).
+    const QImage& image(QSize size, qreal dpr, const Draw& draw);
+    /// Times the drawing itself ran, not the copies.
+    uint64_t renderCount() const { return renderCount_; }
+
+private:
+    QImage image_;
+    QSize size_;
+    qreal dpr_ = 0;
+    bool valid_ = false;
+    uint64_t renderCount_ = 0;
+};
+
+} // namespace tavrix

@@ -1,0 +1,93 @@
+#include "TavrixUI/Common/LiveEdgeDamage.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace tavrix {
+
+LiveEdgeDamage::LiveEdgeDamage(Motion motion, int laneSize) : motion_(motion), laneSize_(std::max(laneSize, 1)) {}
+
+int LiveEdgeDamage::laneCount() const {
+    const int across = motion_ == Motion::vertical ? size_.width() : size_.height();
+    return across <= 0 ? 0 : (across + laneSize_ - 1) / laneSize_;
+}
+
+int LiveEdgeDamage::alongLength() const { return motion_ == Motion::vertical ? size_.height() : size_.width(); }
+
+void LiveEdgeDamage::resize(QSize layerSize) {
+    if (layerSize == size_) return;
+    size_ = layerSize;
+    last_.assign(size_t(laneCount()), std::nullopt);
+    current_.assign(size_t(laneCount()), std::nullopt);
+}
+
+void LiveEdgeDamage::mark(double acrossFrom, double acrossTo, double alongFrom, double alongTo) {
+    if (current_.empty() || !std::isfinite(acrossFrom) || !std::isfinite(acrossTo) || !std::isfinite(alongFrom) ||
+        !std::isfinite(alongTo))
+        return;
+    if (acrossTo < acrossFrom) std::swap(acrossFrom, acrossTo);
+    if (alongTo < alongFrom) std::swap(alongFrom, alongTo);
+    const int n = laneCount();
+    const int first = std::clamp(int(std::floor(acrossFrom / laneSize_)), 0, n - 1);
+    const int last = std::clamp(int(std::floor(acrossTo / laneSize_)), 0, n - 1);
+    for (int lane = first; lane <= last; ++lane) {
+        std::optional<Span>& s = current_[size_t(lane)];
+        if (!s)
+            s = Span{alongFrom, alongTo};
+        else
+            s = Span{std::min(s->from, alongFrom), std::max(s->to, alongTo)};
+    }
+}
+
+void LiveEdgeDamage::markRect(const QRectF& r) {
+    if (motion_ == Motion::vertical)
+        mark(r.left(), r.right(), r.top(), r.bottom());
+    else
+        mark(r.top(), r.bottom(), r.left(), r.right());
+}
+
+QRegion LiveEdgeDamage::commit(int margin) {
+    const int along = alongLength();
+    const int across = motion_ == Motion::vertical ? size_.width() : size_.height();
+    const int n = laneCount();
+    // Each rectangle costs every layer under it one more copy, worth about this many pixels, so
+    // neighbouring lanes merge while their hull adds less than that.
+    constexpr int64_t mergeSlack = 48 * 48;
+    struct Run {
+        int a0, a1, from, to;
+        int64_t area() const { return int64_t(a1 - a0) * (to - from); }
+    };
+    std::vector<Run> runs;
+    for (int lane = 0; lane < n; ++lane) {
+        const std::optional<Span>& a = last_[size_t(lane)];
+        const std::optional<Span>& b = current_[size_t(lane)];
+        if (!a && !b) continue;
+        const double lo = std::min(a ? a->from : b->from, b ? b->from : a->from);
+        const double hi = std::max(a ? a->to : b->to, b ? b->to : a->to);
+        const Run r{std::max(lane * laneSize_ - margin, 0), std::min((lane + 1) * laneSize_ + margin, across),
+                    std::clamp(int(std::floor(lo)) - margin, 0, along), std::clamp(int(std::ceil(hi)) + margin, 0, along)};
+        if (r.to <= r.from || r.a1 <= r.a0) continue;
+        if (!runs.empty()) {
+            Run& last = runs.back();
+            const Run hull{std::min(last.a0, r.a0), std::max(last.a1, r.a1), std::min(last.from, r.from),
+                           std::max(last.to, r.to)};
+            if (hull.area() - last.area() - r.area() < mergeSlack) {
+                last = hull;
+                continue;
+            }
+        }
+        runs.push_back(r);
+    }
+    QRegion region;
+    for (const Run& r : runs)
+        region += motion_ == Motion::vertical ? QRect(r.a0, r.from, r.a1 - r.a0, r.to - r.from)
+                                              : QRect(r.from, r.a0, r.to - r.from, r.a1 - r.a0);
+    last_.swap(current_);
+    std::fill(current_.begin(), current_.end(), std::nullopt);
+    return region;
+}
+
+void LiveEdgeDamage::forgetLast() { std::fill(last_.begin(), last_.end(), std::nullopt); }
+
+} // namespace tavrix

@@ -1,0 +1,50 @@
+#include "TavrixUI/Common/Model/ExternalLinks.hpp"
+
+#include "TavrixShared/Services/AppIdentity.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+
+namespace tavrix {
+
+namespace {
+workspace::Workspace* currentWorkspace = nullptr;
+} // namespace
+
+void ExternalLinks::setWorkspace(workspace::Workspace* w) { currentWorkspace = w; }
+
+workspace::Workspace* ExternalLinks::workspace() { return currentWorkspace; }
+
+void openExternalURL(std::string_view url) {
+    if (currentWorkspace) (void)currentWorkspace->openURL(url);
+}
+
+void openExternalURL(const std::function<std::string()>& url) {
+    if (url) openExternalURL(url());
+}
+
+std::string updateDownloadTarget(bool isAdHocBuild, const std::optional<std::string>& downloadURL) {
+    if (isAdHocBuild) return std::string(AppIdentity::downloadPageURL);
+    if (downloadURL && !downloadURL->empty()) return *downloadURL;
+    return std::string(AppIdentity::downloadURL);
+}
+
+void openUpdateDownload(bool isAdHocBuild, const std::optional<std::string>& downloadURL) {
+    openExternalURL(updateDownloadTarget(isAdHocBuild, downloadURL));
+}
+
+void revealLogFile(const std::filesystem::path& home) {
+    if (!currentWorkspace) return;
+    const std::filesystem::path log = AppIdentity::logFileURL(home);
+    std::error_code ec;
+    if (std::filesystem::exists(log, ec))
+        (void)currentWorkspace->revealFiles({log.string()});
+    else
+        (void)currentWorkspace->openURL("file://" + log.parent_path().string());
+}
+
+void startManualUpdateCheck(EQStore& store) {
+    store.isCheckingForUpdates.set(true);
+    store.latestUpdateOutcome.set(std::nullopt);
+    store.send(UICommand::CheckForUpdatesManual{}, false);
+}
+
+} // namespace tavrix

@@ -1,0 +1,229 @@
+#include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
+
+#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Common/EQStoreBridge.hpp"
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
+#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/ThemedText.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace tavrix {
+
+namespace {
+
+constexpr double headerSpacing = 7;
+constexpr double textSpacing = 2.5;
+constexpr double closeSize = 18;
+
+} // namespace
+
+SilentTapPermissionBanner::SilentTapPermissionBanner(EQStore& store, bool compact, QWidget* parent)
+    : QWidget(parent),
+      store_(store),
+      compact_(compact),
+      metrics_(SilentTapBannerMetrics::of(compact)),
+      bridge_(std::make_unique<EQStoreBridge>(store.notifier)) {
+    setObjectName("silentTapBanner");
+    title_ = new QLabel(this);
+    title_->setObjectName("bannerTitle");
+    title_->setWordWrap(true);
+    title_->setFont(uiFont(metrics_.titleSize, QFont::DemiBold));
+    subtitle_ = new QLabel(this);
+    subtitle_->setObjectName("bannerSubtitle");
+    subtitle_->setWordWrap(true);
+    subtitle_->setFont(uiFont(metrics_.subtitleSize));
+    close_ = new ThemedButton(this);
+    close_->setObjectName("bannerClose");
+    test_ = new ThemedButton(this);
+    test_->setObjectName("bannerTest");
+    settings_ = new ThemedButton(this);
+    settings_->setObjectName("bannerSettings");
+    dismiss_ = new ThemedButton(this);
+    dismiss_->setObjectName("bannerDismiss");
+    QObject::connect(close_, &QAbstractButton::clicked, this, [this] { store_.dismissSilentTapWarning(); });
+    QObject::connect(dismiss_, &QAbstractButton::clicked, this, [this] { store_.dismissSilentTapWarning(); });
+    QObject::connect(test_, &QAbstractButton::clicked, this, [this] { store_.playPermissionVerificationChime(); });
+    QObject::connect(settings_, &QAbstractButton::clicked, this, [this] { store_.openSystemAudioRecordingSettings(); });
+    QObject::connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    refresh();
+}
+
+SilentTapPermissionBanner::~SilentTapPermissionBanner() = default;
+
+void SilentTapPermissionBanner::setColorScheme(ColorScheme scheme) {
+    scheme_ = scheme;
+    refresh();
+}
+
+ThemePalette SilentTapPermissionBanner::themePalette() const {
+    return ThemePalette{scheme_.value_or(colorSchemeOf(*this)), store_.themeMode(), false};
+}
+
+void SilentTapPermissionBanner::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !scheme_) refresh();
+}
+
+void SilentTapPermissionBanner::refresh() {
+    const AppLanguage lang = store_.language();
+    auto text = [&](const std::string& key) {
+        return QString::fromStdString(L10n::trRaw(key, lang).value_or(key));
+    };
+    look_ = SilentTapBannerLook::of(store_);
+    const ThemePalette pal = themePalette();
+    title_->setText(text(look_.titleKey));
+    styleLabel(*title_, pal.adaptiveInk(0.06, 0.075, 0.105), uiFont(metrics_.titleSize, QFont::DemiBold));
+    subtitle_->setText(text(look_.subtitleKey));
+    styleLabel(*subtitle_, pal.mutedInk(), uiFont(metrics_.subtitleSize));
+
+    ThemedButtonLook closeLook;
+    closeLook.symbol = "xmark";
+    closeLook.symbolSize = 9.5;
+    closeLook.ink = pal.mutedInk();
+    closeLook.padH = closeLook.padV = (closeSize - 9.5) / 2;
+    close_->setLook(closeLook);
+    close_->setToolTip(text("silentTapDismissButton"));
+    close_->setVisible(look_.showsDismiss);
+
+    ThemedButtonLook testLook;
+    testLook.spinner = look_.isChecking;
+    testLook.spinnerSize = 10 * 0.75;
+    testLook.symbol = "waveform.circle.fill";
+    testLook.symbolSize = 10;
+    testLook.text = text(look_.testButtonKey);
+    testLook.font = uiFont(10, QFont::DemiBold);
+    testLook.spacing = 4.5;
+    testLook.padH = 8.5;
+    testLook.padV = 4;
+    testLook.ink = pal.onAccentForeground();
+    testLook.fill = pal.accentOrange();
+    test_->setLook(testLook);
+    test_->setEnabled(!look_.isChecking);
+
+    ThemedButtonLook settingsLook;
+    settingsLook.symbol = "lock.shield.fill";
+    settingsLook.symbolSize = 9.5;
+    settingsLook.text = text("onboardingOpenSettingsButton");
+    settingsLook.font = uiFont(10, QFont::Medium);
+    settingsLook.spacing = 4;
+    settingsLook.padH = 8.5;
+    settingsLook.padV = 4;
+    settingsLook.ink = pal.primaryInk();
+    settingsLook.fill = pal.raisedFill();
+    settingsLook.stroke = pal.controlStroke();
+    settingsLook.strokeWidth = 0.75;
+    settings_->setLook(settingsLook);
+
+    ThemedButtonLook dismissLook;
+    dismissLook.text = text("silentTapDismissButton");
+    dismissLook.font = uiFont(10, QFont::Medium);
+    dismissLook.padH = 8;
+    dismissLook.padV = 4;
+    dismissLook.ink = pal.mutedInk();
+    dismissLook.fill = pal.controlFill();
+    dismissLook.stroke = pal.controlStroke().opacity(0.75);
+    dismissLook.strokeWidth = 0.7;
+    dismiss_->setLook(dismissLook);
+    dismiss_->setVisible(look_.showsDismiss);
+
+    updateGeometry();
+    layoutFor(width(), true);
+    update();
+}
+
+int SilentTapPermissionBanner::layoutFor(int width, bool apply) const {
+    const double left = metrics_.insetH, top = metrics_.insetV;
+    const double inner = std::max(60.0, width - 2 * metrics_.insetH);
+    const double icon = metrics_.iconSize;
+    const double closeW = look_.showsDismiss ? closeSize + 4 : 4;
+    const double textX = left + icon + headerSpacing;
+    const double textW = std::max(20.0, inner - icon - headerSpacing - closeW);
+    const int titleH = title_->heightForWidth(int(textW));
+    const int subtitleH = subtitle_->heightForWidth(int(textW));
+    const double headerH = std::max({double(titleH + textSpacing + subtitleH), icon + 1, look_.showsDismiss ? closeSize : 0.0});
+    if (apply) {
+        title_->setGeometry(int(textX), int(top), int(textW), titleH);
+        subtitle_->setGeometry(int(textX), int(top + titleH + textSpacing), int(textW), subtitleH);
+        close_->setGeometry(int(left + inner - closeSize), int(top), int(closeSize), int(closeSize));
+    }
+    const QSize t = test_->sizeHint(), s = settings_->sizeHint(), d = dismiss_->sizeHint();
+    const double dismissW = look_.showsDismiss ? d.width() : 0;
+    arrangement_ = bannerButtonArrangement(inner, t.width(), s.width(), dismissW);
+    double y = top + headerH + metrics_.spacing;
+    const int rowH = std::max({t.height(), s.height(), look_.showsDismiss ? d.height() : 0});
+    auto place = [&](ThemedButton* b, double x, double yy) {
+        if (apply) b->setGeometry(int(x), int(yy), std::min(int(inner), b->sizeHint().width()), b->sizeHint().height());
+    };
+    switch (arrangement_) {
+    case BannerButtonArrangement::oneRow:
+        place(test_, left, y);
+        place(settings_, left + t.width() + 6, y);
+        place(dismiss_, left + t.width() + 6 + s.width() + 6, y);
+        y += rowH;
+        break;
+    case BannerButtonArrangement::rowThenDismiss:
+        place(test_, left, y);
+        place(settings_, left + t.width() + 6, y);
+        y += std::max(t.height(), s.height());
+        if (look_.showsDismiss) {
+            y += 5;
+            place(dismiss_, left, y);
+            y += d.height();
+        }
+        break;
+    case BannerButtonArrangement::stacked:
+        place(test_, left, y);
+        y += t.height() + 5;
+        place(settings_, left, y);
+        y += s.height();
+        if (look_.showsDismiss) {
+            y += 5;
+            place(dismiss_, left, y);
+            y += d.height();
+        }
+        break;
+    }
+    return int(std::ceil(y + metrics_.insetV));
+}
+
+int SilentTapPermissionBanner::heightForWidth(int width) const {
+    const BannerButtonArrangement kept = arrangement_;
+    const int h = layoutFor(width, false);
+    arrangement_ = kept;
+    return h;
+}
+
+QSize SilentTapPermissionBanner::sizeHint() const {
+    const int w = compact_ ? 300 : 420;
+    return {w, heightForWidth(w)};
+}
+
+QSize SilentTapPermissionBanner::minimumSizeHint() const { return {160, heightForWidth(160)}; }
+
+void SilentTapPermissionBanner::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutFor(width(), true);
+}
+
+void SilentTapPermissionBanner::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ThemePalette pal = themePalette();
+    const double r = metrics_.cornerRadius;
+    paintCard(p, QRectF(rect()), r, pal.warningFill(), pal.warningStroke(), 0.85);
+    const double icon = metrics_.iconSize;
+    SymbolCatalog::paint(p, QRectF(metrics_.insetH, metrics_.insetV + 1, icon, icon), look_.icon,
+                         toQColor(pal.accentOrange()));
+}
+
+} // namespace tavrix

@@ -1,0 +1,43 @@
+#include "TavrixUI/Common/ThemedText.hpp"
+
+#include "TavrixUI/Common/PaletteColors.hpp"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPainter>
+
+namespace tavrix {
+
+QString cssColor(const PaletteColor& c) {
+    return QString("rgba(%1,%2,%3,%4)")
+        .arg(int(c.red * 255 + 0.5))
+        .arg(int(c.green * 255 + 0.5))
+        .arg(int(c.blue * 255 + 0.5))
+        .arg(c.alpha);
+}
+
+void styleLabel(QLabel& label, const PaletteColor& c, const QFont& font) {
+    label.setFont(font);
+    label.setStyleSheet(QString("color: %1; background: transparent;").arg(cssColor(c)));
+}
+
+void styleCheckBox(QCheckBox& box, const ThemePalette& pal, const QFont& font, int indicatorSize) {
+    box.setFont(font);
+    box.setStyleSheet(QString("QCheckBox { color: %1; background: transparent; spacing: 6px; }"
+                              "QCheckBox::indicator { width: %5px; height: %5px; border-radius: 3px;"
+                              " border: 1px solid %2; background: %3; }"
+                              "QCheckBox::indicator:checked { background: %4; border-color: %4; }")
+                          .arg(cssColor(pal.primaryInk()), cssColor(pal.controlStroke()), cssColor(pal.controlFill()),
+                               cssColor(pal.accentBlue()))
+                          .arg(indicatorSize));
+}
+
+void paintCard(QPainter& p, const QRectF& rect, double radius, const PaletteColor& fill, const PaletteColor& stroke,
+               double strokeWidth) {
+    const double inset = strokeWidth / 2;
+    p.setPen(strokeWidth > 0 ? QPen(toQColor(stroke), strokeWidth) : Qt::NoPen);
+    p.setBrush(toQColor(fill));
+    p.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);
+}
+
+} // namespace tavrix

@@ -1,0 +1,12 @@
+#include "TavrixUI/Common/UpdateDownloadButton.hpp"
+
+#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Common/PaletteColors.hpp"
+
+namespace tavrix {
+
+UpdateDownloadButtonLabel updateDownloadButtonLabel(double fontSize, AppLanguage lang) {
+    return {QString::fromStdString(L10n::tr(L10nKey::updatesDownloadButton, lang)), uiFont(fontSize, QFont::DemiBold)};
+}
+
+} // namespace tavrix

@@ -1,0 +1,71 @@
+#pragma once
+// The diagnostics window's content: a header (icon, title, name, version and architecture, a
+// button that shows the log and one that copies the report), the live report in a scrolling
+// card, and a footer with the switch that lets names into the report and a one-line hint. It
+// owns the window's view model: refreshing starts when the window is shown and stops when it
+// closes. Main thread only.
+
+#include "TavrixUI/Common/WindowRootView.hpp"
+
+#include <filesystem>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QScrollArea;
+
+namespace tavrix {
+
+class DiagnosticsReportPanel;
+class DiagnosticsViewModel;
+class EQStore;
+class EQStoreBridge;
+class ThemedButton;
+
+class DiagnosticsView final : public WindowRootView {
+    Q_OBJECT
+
+public:
+    explicit DiagnosticsView(EQStore& store, QWidget* parent = nullptr);
+    ~DiagnosticsView() override;
+
+    void applyTheme(const WindowTheme& theme) override;
+    void receive(const WindowNotice& notice) override;
+
+    QSize sizeHint() const override { return {584, 548}; }
+    QSize minimumSizeHint() const override { return {560, 460}; }
+
+    DiagnosticsViewModel& model() { return *vm_; }
+    DiagnosticsReportPanel* panel() const { return panel_; }
+    ThemedButton* copyButton() const { return copy_; }
+    ThemedButton* openLogButton() const { return openLog_; }
+    QCheckBox* namesToggle() const { return names_; }
+    QLabel* subtitle() const { return subtitle_; }
+    /// The home folder whose log the log button shows; the user's by default.
+    std::filesystem::path homeDirectory;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ThemePalette themePalette() const;
+    void refresh();
+
+    EQStore& store_;
+    std::unique_ptr<DiagnosticsViewModel> vm_;
+    std::unique_ptr<EQStoreBridge> storeBridge_;
+    std::unique_ptr<EQStoreBridge> modelBridge_;
+    WindowTheme theme_;
+    QWidget* iconTile_;
+    QLabel* title_;
+    QLabel* subtitle_;
+    ThemedButton* openLog_;
+    ThemedButton* copy_;
+    QWidget* card_;
+    QScrollArea* scroll_;
+    DiagnosticsReportPanel* panel_;
+    QCheckBox* names_;
+    QLabel* hint_;
+};
+
+} // namespace tavrix

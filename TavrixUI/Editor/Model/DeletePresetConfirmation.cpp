@@ -1,0 +1,32 @@
+#include "TavrixUI/Editor/Model/DeletePresetConfirmation.hpp"
+
+#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+
+namespace tavrix {
+
+bool DeletePresetConfirmation::confirm(const std::string& activePresetIDNow) {
+    const bool send = openedFor_ && *openedFor_ == activePresetIDNow;
+    openedFor_.reset();
+    return send;
+}
+
+void DeletePresetConfirmation::confirm(DeletePresetConfirmation& alert, EQStore& store) {
+    const bool send = alert.confirm(store.activePresetID());
+    store.showDeletePresetConfirm.set(false);
+    if (send) store.send(UICommand::DeleteActiveCustomPreset{}, false);
+}
+
+void DeletePresetConfirmation::cancel(DeletePresetConfirmation& alert, EQStore& store) {
+    alert.close();
+    store.showDeletePresetConfirm.set(false);
+}
+
+DeletePresetAlertTexts deletePresetAlertTexts(const EQStore& store) {
+    const AppLanguage lang = store.language();
+    return {formatLocalized(L10nKey::deletePresetConfirmTitle, lang, store.activePresetDisplayName()),
+            L10n::tr(L10nKey::deletePresetConfirmMessage, lang), L10n::tr(L10nKey::cancelButton, lang),
+            L10n::tr(L10nKey::deletePresetConfirmButton, lang)};
+}
+
+} // namespace tavrix

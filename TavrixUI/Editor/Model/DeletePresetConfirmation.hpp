@@ -1,0 +1,40 @@
+#pragma once
+// The delete-preset alert's decision. The command it sends names no preset, so a confirm only
+// goes out while the preset the alert named is still the active one: an automatic device
+// profile or scene that switched the preset while the alert was open would otherwise make the
+// core delete a preset the user never confirmed. Main thread only.
+
+#include <optional>
+#include <string>
+
+namespace tavrix {
+
+class EQStore;
+
+class DeletePresetConfirmation {
+public:
+    /// The alert opens while `activePresetID` is active.
+    void open(std::string activePresetID) { openedFor_ = std::move(activePresetID); }
+    bool isOpen() const { return openedFor_.has_value(); }
+    /// Closes the alert; true when the delete is to be sent.
+    bool confirm(const std::string& activePresetIDNow);
+    void close() { openedFor_.reset(); }
+
+    /// Confirms against the store and sends `deleteActiveCustomPreset` when that holds; clears
+    /// the store's alert flag either way.
+    static void confirm(DeletePresetConfirmation& alert, EQStore& store);
+    static void cancel(DeletePresetConfirmation& alert, EQStore& store);
+
+private:
+    std::optional<std::string> openedFor_;
+};
+
+struct DeletePresetAlertTexts {
+    std::string title;
+    std::string message;
+    std::string cancel;
+    std::string destructive;
+};
+DeletePresetAlertTexts deletePresetAlertTexts(const EQStore& store);
+
+} // namespace tavrix

@@ -1,0 +1,29 @@
+#pragma once
+// The view state of one editor window: how the band inspector shows the bands and whether the
+// Vura Variz popover is open. Made with the window and released with it; never stored or sent.
+// Main thread only.
+
+#include "TavrixShared/Support/Json.hpp"
+#include "TavrixUI/Store/Published.hpp"
+
+namespace tavrix {
+
+enum class EQBandViewMode { inspector, list };
+
+template <> struct json::EnumCases<EQBandViewMode> {
+    static constexpr std::array cases = {std::pair{EQBandViewMode::inspector, std::string_view("inspector")},
+                                         std::pair{EQBandViewMode::list, std::string_view("list")}};
+};
+
+class EQEditorLocalState {
+public:
+    EQEditorLocalState() = default;
+    EQEditorLocalState(const EQEditorLocalState&) = delete;
+    EQEditorLocalState& operator=(const EQEditorLocalState&) = delete;
+
+    ChangeNotifier notifier;
+    Published<EQBandViewMode> bandViewMode{notifier, EQBandViewMode::inspector};
+    Published<bool> showBassMagicPopover{notifier, false};
+};
+
+} // namespace tavrix

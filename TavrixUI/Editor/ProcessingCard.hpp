@@ -1,0 +1,51 @@
+#pragma once
+// The panel between the graph and the band inspector: the output peak meter, a divider and
+// the row of controls that act on the whole preset, on a rounded panel. Main thread only.
+
+#include "TavrixUI/Common/Model/ThemePalette.hpp"
+#include "TavrixUI/Graph/PeakMeterBarView.hpp"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QHBoxLayout;
+
+namespace tavrix {
+
+class EQStore;
+class EQStoreBridge;
+
+class ProcessingCard final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ProcessingCard(EQStore& store, QWidget* parent = nullptr);
+    ~ProcessingCard() override;
+
+    void setColorScheme(ColorScheme scheme, bool reduceTransparency);
+    PeakMeterBarView* meter() const { return meter_; }
+    /// The controls' row under the divider.
+    QHBoxLayout* controlsRow() const { return controls_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+    ThemePalette palette() const;
+
+    EQStore& store_;
+    ColorScheme scheme_ = ColorScheme::dark;
+    bool reduceTransparency_ = false;
+    std::optional<ThemePalette> painted_;
+    std::optional<PeakMeterStyle> meterStyle_;
+    bool meterBypassed_ = false;
+    std::unique_ptr<EQStoreBridge> bridge_;
+    PeakMeterBarView* meter_;
+    QWidget* divider_;
+    QHBoxLayout* controls_;
+};
+
+} // namespace tavrix

@@ -1,0 +1,161 @@
+#include "TavrixUI/Graph/EQCurveRenderer.hpp"
+
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Graph/GraphPainting.hpp"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavrix {
+
+namespace {
+
+QSize sizeOf(const EQCurveLayerInput& in) { return {int(in.geometry.width), int(in.geometry.height)}; }
+
+double rightEdge(const GraphGeometry& g) { return g.padL + g.plotW(); }
+
+void paintPreamp(QPainter& p, const EQCurveDrawing& d, const GraphGeometry& g) {
+    if (!d.preampLine) return;
+    p.setPen(penOf(d.preampLine->stroke));
+    p.drawLine(QPointF(g.padL, d.preampLine->y), QPointF(rightEdge(g), d.preampLine->y));
+}
+
+// Each fill's edge lies under its antialiased stroke, so the fills are rasterized without
+// antialiasing: it halves a repaint during a drag and no step shows through the stroke.
+void paintBand(QPainter& p, const FilledCurve& c, const GraphGeometry& g) {
+    if (c.fill) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.fillPath(areaToBaseline(c.points, g.zeroY(), rightEdge(g)), toQColor(*c.fill));
+        p.setRenderHint(QPainter::Antialiasing);
+    }
+    p.strokePath(openPath(c.points), penOf(c.stroke));
+}
+
+void paintBands(QPainter& p, const EQCurveDrawing& d, const GraphGeometry& g, size_t from, size_t to) {
+    for (size_t k = 0; k < d.bandCurves.size(); ++k) {
+        const size_t i = k < d.bandCurveIndex.size() ? d.bandCurveIndex[k] : k;
+        if (i >= from && i < to) paintBand(p, d.bandCurves[k], g);
+    }
+}
+
+void paintOverBands(QPainter& p, const EQCurveDrawing& d, const GraphGeometry& g) {
+    if (d.withoutQuickEQ) p.strokePath(openPath(d.withoutQuickEQ->points), penOf(d.withoutQuickEQ->stroke));
+    if (d.compositeFill) {
+        QLinearGradient gradient(0, d.compositeFill->gradientTop, 0, d.compositeFill->gradientBottom);
+        gradient.setColorAt(0, toQColor(d.compositeFill->top));
+        gradient.setColorAt(1, toQColor(d.compositeFill->bottom));
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.fillPath(areaToBaseline(d.compositeFill->points, g.zeroY(), rightEdge(g)), gradient);
+        p.setRenderHint(QPainter::Antialiasing);
+    }
+    if (d.composite) p.strokePath(openPath(d.composite->points), penOf(d.composite->stroke));
+    if (d.loudnessPreview) p.strokePath(openPath(d.loudnessPreview->points), penOf(d.loudnessPreview->stroke));
+}
+
+/// Where the preamp line and the band curves from `from` to `to` put ink, with room for strokes.
+QRect inkBounds(const EQCurveDrawing& d, const GraphGeometry& g, size_t from, size_t to, bool preamp) {
+    double top = g.zeroY(), bottom = g.zeroY();
+    bool any = false;
+    if (preamp && d.preampLine) {
+        top = std::min(top, d.preampLine->y);
+        bottom = std::max(bottom, d.preampLine->y);
+        any = true;
+    }
+    for (size_t k = 0; k < d.bandCurves.size(); ++k) {
+        const size_t i = k < d.bandCurveIndex.size() ? d.bandCurveIndex[k] : k;
+        if (i < from || i >= to) continue;
+        for (const GraphPoint& q : d.bandCurves[k].points) {
+            top = std::min(top, q.y);
+            bottom = std::max(bottom, q.y);
+        }
+        any = true;
+    }
+    if (!any) return {};
+    constexpr int reach = 3;
+    return QRect(0, int(std::floor(top)) - reach, int(std::ceil(g.width)), int(std::ceil(bottom - top)) + 2 * reach + 1);
+}
+
+void begin(QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+}
+
+} // namespace
+
+void EQCurveRenderer::paint(QPainter& p, const EQCurveDrawing& d, const EQCurveLayerInput& in) {
+    begin(p);
+    paintPreamp(p, d, in.geometry);
+    paintBands(p, d, in.geometry, 0, in.bands.size());
+    paintOverBands(p, d, in.geometry);
+}
+
+bool EQCurveRenderer::setInput(EQCurveLayerInput input) {
+    if (input == input_) return false;
+    const std::optional<size_t> changed = soleChangedBand(input_, input);
+    if (changed) {
+        // The kept images hold every band but this one; they stay while only it changes.
+        const bool keeps = split_ == changed && (splitInput_ == input || soleChangedBand(splitInput_, input) == changed);
+        if (!keeps) {
+            split_ = changed;
+            below_.invalidate();
+            above_.invalidate();
+        }
+        splitInput_ = input;
+    } else {
+        split_.reset();
+    }
+    input_ = std::move(input);
+    composed_.invalidate();
+    return true;
+}
+
+const EQCurveDrawing& EQCurveRenderer::drawing() {
+    if (!drawing_ || !(drawingInput_ == input_)) {
+        drawing_ = drawing_ ? EQCurveDrawing::build(input_, drawingInput_, *drawing_) : EQCurveDrawing::build(input_);
+        drawingInput_ = input_;
+        ++buildCount_;
+    }
+    return *drawing_;
+}
+
+void EQCurveRenderer::compose(QPainter& p) {
+    const EQCurveDrawing& d = drawing();
+    const GraphGeometry& g = input_.geometry;
+    if (!split_) return paint(p, d, input_);
+    const size_t k = *split_;
+    const QSize size = sizeOf(input_);
+    const qreal dpr = p.device()->devicePixelRatioF();
+    // Most of each kept image is empty; only the part its curves reach is copied.
+    const auto copy = [&](const QImage& image, const QRect& bounds) {
+        const QRect r = bounds.intersected(QRect(QPoint(), size));
+        if (r.isEmpty()) return;
+        p.drawImage(QRectF(r), image, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+    };
+    copy(below_.image(size, dpr, [&](QPainter& q) {
+        begin(q);
+        paintPreamp(q, d, g);
+        paintBands(q, d, g, 0, k);
+        belowBounds_ = inkBounds(d, g, 0, k, true);
+    }), belowBounds_);
+    begin(p);
+    paintBands(p, d, g, k, k + 1);
+    copy(above_.image(size, dpr, [&](QPainter& q) {
+        begin(q);
+        paintBands(q, d, g, k + 1, input_.bands.size());
+        aboveBounds_ = inkBounds(d, g, k + 1, input_.bands.size(), false);
+    }), aboveBounds_);
+    paintOverBands(p, d, g);
+}
+
+const QImage& EQCurveRenderer::image(qreal dpr) {
+    return composed_.image(sizeOf(input_), dpr, [this](QPainter& p) { compose(p); });
+}
+
+void EQCurveRenderer::paint(QPainter& painter, const QRegion& exposed, qreal dpr) {
+    composed_.paint(painter, exposed, sizeOf(input_), dpr, [this](QPainter& p) { compose(p); });
+}
+
+} // namespace tavrix

@@ -1,0 +1,52 @@
+#pragma once
+// The curve layer's drawing kept as images. Drawn again only after its input changes; when the
+// change is one band (a drag step), the bands below and above it stay in images of their own
+// and only that band and the curves over every band (composite, its fill, the response without
+// Quick EQ, the loudness preview) are drawn again. Main thread only.
+
+#include "TavrixUI/Common/LayerImageCache.hpp"
+#include "TavrixUI/Graph/Model/GraphCurves.hpp"
+
+#include <cstdint>
+#include <optional>
+
+class QPainter;
+
+namespace tavrix {
+
+class EQCurveRenderer {
+public:
+    /// Returns whether anything changed.
+    bool setInput(EQCurveLayerInput input);
+    const EQCurveLayerInput& input() const { return input_; }
+
+    /// The whole layer at the input's size.
+    const QImage& image(qreal dpr);
+    /// Copies the exposed part of the layer to the painter's origin.
+    void paint(QPainter& painter, const QRegion& exposed, qreal dpr);
+
+    /// Times the drawing was built from the input.
+    uint64_t buildCount() const { return buildCount_; }
+    /// Times the images of the unchanged bands were drawn (twice per new split).
+    uint64_t bandImageRenders() const { return below_.renderCount() + above_.renderCount(); }
+    /// The band drawn apart from the others, while the changes are to it alone.
+    std::optional<size_t> splitBand() const { return split_; }
+
+    /// Paints everything for `input`, with no image kept: the first drawing, and benchmarks.
+    static void paint(QPainter& painter, const EQCurveDrawing& drawing, const EQCurveLayerInput& input);
+
+private:
+    const EQCurveDrawing& drawing();
+    void compose(QPainter& p);
+
+    EQCurveLayerInput input_;
+    std::optional<EQCurveDrawing> drawing_;
+    EQCurveLayerInput drawingInput_;
+    std::optional<size_t> split_;
+    EQCurveLayerInput splitInput_;
+    LayerImageCache composed_, below_, above_;
+    QRect belowBounds_, aboveBounds_;
+    uint64_t buildCount_ = 0;
+};
+
+} // namespace tavrix

@@ -1,0 +1,184 @@
+#include "TavrixUI/Inspector/BandHeaderButtons.hpp"
+
+#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Graph/FilterShapeGlyphView.hpp"
+#include "TavrixUI/Inspector/DockPainting.hpp"
+#include "TavrixUI/Inspector/Model/DockBandActions.hpp"
+#include "TavrixUI/Inspector/Model/SystemColors.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+
+#include <QBoxLayout>
+#include <QPainter>
+#include <QRadialGradient>
+
+namespace tavrix {
+
+namespace {
+
+constexpr double roundSize = 24;
+
+QString roundButtonText(BandRoundButtonKind kind, const BandCardContent& c) {
+    switch (kind) {
+    case BandRoundButtonKind::enable:
+        return QString::fromStdString(formatLocalized(c.band.enabled ? L10nKey::disableBandTooltip
+                                                                     : L10nKey::enableBandTooltip,
+                                                      c.lang, int64_t(c.index + 1)));
+    case BandRoundButtonKind::solo: return QString::fromStdString(L10n::tr(L10nKey::soloTooltip, c.lang));
+    case BandRoundButtonKind::remove: return QString::fromStdString(L10n::tr(L10nKey::removeBandTooltip, c.lang));
+    }
+    return {};
+}
+
+struct RoundLook {
+    PaletteColor content, fill, ring;
+    double ringWidth = 0.75;
+    std::optional<PaletteColor> glow;
+};
+
+RoundLook roundLook(BandRoundButtonKind kind, const BandCardContent& c) {
+    const ThemePalette& p = c.palette;
+    switch (kind) {
+    case BandRoundButtonKind::enable:
+        if (c.band.enabled) return {p.accentGreen(), SystemColors::green.withAlpha(0.16), p.accentGreen().opacity(0.45), 0.75, std::nullopt};
+        return {p.faintInk(), p.controlFill(), p.controlStroke(), 0.75, std::nullopt};
+    case BandRoundButtonKind::solo:
+        if (c.soloed)
+            return {PaletteColor::black(), SystemColors::yellow, SystemColors::yellow.withAlpha(0.9), 0.75,
+                    SystemColors::yellow.withAlpha(0.4)};
+        return {p.labelInk(), p.raisedFill(), p.controlStroke(), 0.75, std::nullopt};
+    case BandRoundButtonKind::remove:
+        return {c.canRemove ? p.mutedInk() : p.faintInk().opacity(0.35), p.controlFill(), p.controlStroke(), 0.7,
+                std::nullopt};
+    }
+    return {};
+}
+
+} // namespace
+
+BandRoundButton::BandRoundButton(BandRoundButtonKind kind, QWidget* parent) : QAbstractButton(parent), kind_(kind) {
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(int(roundSize) + 8, int(roundSize) + 8);
+}
+
+void BandRoundButton::setContent(const BandCardContent& content) {
+    content_ = content;
+    const QString text = roundButtonText(kind_, content);
+    setToolTip(text);
+    setAccessibleName(text);
+    setEnabled(kind_ != BandRoundButtonKind::remove || content.canRemove);
+    update();
+}
+
+bool BandRoundButton::hitButton(const QPoint& pos) const {
+    const QPointF d = QPointF(pos) - QRectF(rect()).center();
+    return d.x() * d.x() + d.y() * d.y() <= roundSize * roundSize / 4;
+}
+
+void BandRoundButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const RoundLook look = roundLook(kind_, content_);
+    const QPointF c = QRectF(rect()).center();
+    const double r = roundSize / 2;
+    if (look.glow) {
+        QRadialGradient glow(c, r + 4);
+        glow.setColorAt(r / (r + 4), toQColor(*look.glow));
+        glow.setColorAt(1, toQColor(look.glow->withAlpha(0)));
+        p.setPen(Qt::NoPen);
+        p.setBrush(glow);
+        p.drawEllipse(c, r + 4, r + 4);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(toQColor(look.fill));
+    p.drawEllipse(c, r, r);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(toQColor(look.ring), look.ringWidth));
+    p.drawEllipse(c, r - look.ringWidth / 2, r - look.ringWidth / 2);
+    const QColor ink = toQColor(look.content);
+    const QRectF glyph(c.x() - 5.5, c.y() - 5.5, 11, 11);
+    switch (kind_) {
+    case BandRoundButtonKind::enable: paintDockSymbol(p, glyph, "power", ink); break;
+    case BandRoundButtonKind::remove: paintDockSymbol(p, glyph, "trash", ink); break;
+    case BandRoundButtonKind::solo:
+        p.setFont(dockFont(10, QFont::Bold));
+        p.setPen(ink);
+        p.drawText(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), Qt::AlignCenter,
+                   QString::fromStdString(L10n::tr(L10nKey::soloBadgeShort, content_.lang)));
+        break;
+    }
+}
+
+FilterTypeButton::FilterTypeButton(FilterType type, QWidget* parent) : QAbstractButton(parent), type_(type) {
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(30, 24);
+    placeGlyph(false);
+}
+
+void FilterTypeButton::placeGlyph(bool selected) {
+    delete glyph_;
+    glyph_ = new FilterShapeGlyphView(type_, 21, 13.5, selected ? 1.85 : 1.5, true, this);
+    glyph_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    glyph_->setGeometry(QRectF(4.5, 5.25, 21, 13.5).toAlignedRect());
+    glyph_->show();
+    glyphSelected_ = selected;
+}
+
+void FilterTypeButton::setContent(const BandCardContent& content) {
+    content_ = content;
+    const bool selected = isCurrentType();
+    if (selected != glyphSelected_) placeGlyph(selected);
+    glyph_->setColor(toQColor(selected ? bandColor(content.index) : content.palette.labelInk()));
+    const QString name = QString::fromStdString(localizedLabel(type_, content.lang));
+    setToolTip(name);
+    setAccessibleName(name);
+    update();
+}
+
+void FilterTypeButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool selected = isCurrentType();
+    const PaletteColor colour = bandColor(content_.index);
+    const bool light = content_.palette.isLightAppearance();
+    const double line = selected ? 1.15 : 0.65;
+    const QPainterPath shape = roundedPath(QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2), 6.5);
+    p.fillPath(shape, toQColor(selected ? colour.withAlpha(light ? 0.18 : 0.22) : content_.palette.controlFill()));
+    p.strokePath(shape, QPen(toQColor(selected ? colour.withAlpha(0.8) : content_.palette.controlStroke().opacity(0.65)), line));
+}
+
+FilterTypeStrip::FilterTypeStrip(EQStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+    setObjectName("filterTypeStrip");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(3, 3, 3, 3);
+    row->setSpacing(3);
+    for (const auto& [type, raw] : json::EnumCases<FilterType>::cases) {
+        (void)raw;
+        auto* button = new FilterTypeButton(type, this);
+        QObject::connect(button, &QAbstractButton::clicked, this, [this, type = type] {
+            DockBandActions::selectFilterType(store_, content_.band.id, type);
+        });
+        buttons_[size_t(type)] = button;
+        row->addWidget(button);
+    }
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+FilterTypeButton* FilterTypeStrip::button(FilterType type) const { return buttons_[size_t(type)]; }
+
+void FilterTypeStrip::setContent(const BandCardContent& content) {
+    content_ = content;
+    for (FilterTypeButton* b : buttons_) b->setContent(content);
+    update();
+}
+
+void FilterTypeStrip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool light = content_.palette.isLightAppearance();
+    const QPainterPath shape = roundedPath(QRectF(rect()).adjusted(0.35, 0.35, -0.35, -0.35), 9);
+    p.fillPath(shape, toQColor(PaletteColor::black(light ? 0.04 : 0.22)));
+    p.strokePath(shape, QPen(toQColor(content_.palette.panelStroke()), 0.7));
+}
+
+} // namespace tavrix

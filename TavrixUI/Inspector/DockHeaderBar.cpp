@@ -1,0 +1,330 @@
+#include "TavrixUI/Inspector/DockHeaderBar.hpp"
+
+#include "TavrixShared/Model/EQDSPConstants.hpp"
+#include "TavrixShared/Model/FrequencyText.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Inspector/DockPainting.hpp"
+#include "TavrixUI/Inspector/Model/SystemColors.hpp"
+#include "TavrixUI/Inspector/SelectedBandCard.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+
+#include <QBoxLayout>
+#include <QGraphicsOpacityEffect>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace tavrix {
+
+namespace {
+
+constexpr double dotSize = 14;
+constexpr double ringSize = 17;
+constexpr double chipSpacing = 4.5;
+constexpr int manyBands = 5;
+constexpr double fadeWidth = 22;
+
+QFont chipNumberFont() { return dockFont(8.5, QFont::Bold); }
+QFont chipFrequencyFont(bool selected) { return dockFont(10, selected ? QFont::Bold : QFont::Medium, true); }
+QFont chipGainFont() { return dockFont(9, QFont::DemiBold, true); }
+
+// A painted container for the view-mode segments.
+class PickerCapsule final : public QWidget {
+public:
+    using QWidget::QWidget;
+    ThemePalette palette;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = capsulePath(QRectF(rect()).adjusted(0.4, 0.4, -0.4, -0.4));
+        p.fillPath(shape, toQColor(palette.controlFill()));
+        p.strokePath(shape, QPen(toQColor(palette.controlStroke()), 0.75));
+    }
+};
+
+QString rawOrKey(L10nKey key, AppLanguage lang) { return QString::fromStdString(L10n::tr(key, lang)); }
+
+} // namespace
+
+BandChip::BandChip(QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void BandChip::setContent(const BandChipValues& values, const EQBand& band, const ThemePalette& palette,
+                          AppLanguage lang) {
+    const bool resized = values.frequencyText != values_.frequencyText || values.gainText != values_.gainText ||
+                         values.selected != values_.selected;
+    values_ = values;
+    bandID_ = band.id;
+    palette_ = palette;
+    setToolTip(QString::fromStdString(localizedLabel(band.type, lang) + " \u00B7 " + formatFrequency(band.freq)));
+    if (resized) updateGeometry();
+    update();
+}
+
+QSize BandChip::sizeHint() const {
+    double w = 7.5 + ringSize + chipSpacing +
+               QFontMetricsF(chipFrequencyFont(values_.selected)).horizontalAdvance(
+                   QString::fromStdString(values_.frequencyText));
+    if (values_.gainText)
+        w += chipSpacing + QFontMetricsF(chipGainFont()).horizontalAdvance(QString::fromStdString(*values_.gainText));
+    return {int(std::ceil(w + 7.5)), int(ringSize + 8)};
+}
+
+QPointF BandChip::dotCentre() const { return {7.5 + ringSize / 2, height() / 2.0}; }
+
+void BandChip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!values_.enabled) p.setOpacity(0.72);
+    const PaletteColor colour = bandColor(values_.index);
+    const bool light = palette_.isLightAppearance();
+    const double line = values_.selected ? 1.15 : 0.75;
+    const QPainterPath shape = capsulePath(QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2));
+    p.fillPath(shape, toQColor(values_.selected ? colour.withAlpha(light ? 0.16 : 0.2) : palette_.panelFill()));
+    const PaletteColor border = values_.soloed     ? SystemColors::yellow.withAlpha(0.8)
+                                : values_.selected ? colour.withAlpha(0.75)
+                                                   : palette_.panelStroke();
+    p.strokePath(shape, QPen(toQColor(border), line));
+
+    const QPointF c = dotCentre();
+    p.setPen(Qt::NoPen);
+    p.setBrush(toQColor(values_.enabled ? colour : palette_.faintInk().opacity(0.4)));
+    p.drawEllipse(c, dotSize / 2, dotSize / 2);
+    p.setBrush(Qt::NoBrush);
+    if (values_.soloed) {
+        p.setPen(QPen(toQColor(SystemColors::yellow), 1.5));
+        p.drawEllipse(c, ringSize / 2 - 0.75, ringSize / 2 - 0.75);
+    } else if (values_.dynamic) {
+        QPen dashed(toQColor(palette_.accentCyan()), 1.3, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+        dashed.setDashPattern({2.2 / 1.3, 1.5 / 1.3});
+        p.setPen(dashed);
+        p.drawEllipse(c, ringSize / 2 - 0.65, ringSize / 2 - 0.65);
+    }
+    p.setFont(chipNumberFont());
+    p.setPen(toQColor(values_.enabled ? PaletteColor::black(0.86) : palette_.mutedInk()));
+    p.drawText(QRectF(c.x() - dotSize / 2, c.y() - dotSize / 2, dotSize, dotSize), Qt::AlignCenter,
+               QString::number(values_.index + 1));
+
+    double x = 7.5 + ringSize + chipSpacing;
+    const QFont freqFont = chipFrequencyFont(values_.selected);
+    const QFontMetricsF fm(freqFont);
+    const double baseline = height() / 2.0 + (fm.ascent() - fm.descent()) / 2;
+    const QString freq = QString::fromStdString(values_.frequencyText);
+    p.setFont(freqFont);
+    p.setPen(toQColor(values_.selected  ? strongInk(palette_)
+                      : values_.enabled ? palette_.primaryInk()
+                                        : palette_.faintInk()));
+    p.drawText(QPointF(x, baseline), freq);
+    if (values_.gainText) {
+        x += fm.horizontalAdvance(freq) + chipSpacing;
+        p.setFont(chipGainFont());
+        p.setPen(toQColor(values_.enabled ? colour : palette_.faintInk()));
+        p.drawText(QPointF(x, baseline), QString::fromStdString(*values_.gainText));
+    }
+}
+
+BandSelectorStrip::BandSelectorStrip(EQStore& store, QWidget* parent) : QScrollArea(parent), store_(store) {
+    setObjectName("bandSelector");
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    viewport()->setAutoFillBackground(false);
+    row_ = new QWidget;
+    row_->setAutoFillBackground(false);
+    rowLayout_ = new QHBoxLayout(row_);
+    rowLayout_->setSpacing(5);
+    rowLayout_->setSizeConstraint(QLayout::SetFixedSize);
+    setWidget(row_);
+    // The scroll area fills its content's background; the chips lie on the window's.
+    row_->setAutoFillBackground(false);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+QSize BandSelectorStrip::sizeHint() const { return {200, int(ringSize + 8 + 2)}; }
+QSize BandSelectorStrip::minimumSizeHint() const { return {40, int(ringSize + 8 + 2)}; }
+
+void BandSelectorStrip::refresh(const ThemePalette& palette) {
+    const auto& bands = store_.preset().bands;
+    // Chips follow the bands by position; each is given its band's id at every redraw.
+    while (chips_.size() > bands.size()) {
+        delete chips_.back();
+        chips_.pop_back();
+    }
+    while (chips_.size() < bands.size()) {
+        auto* chip = new BandChip(row_);
+        QObject::connect(chip, &QAbstractButton::clicked, this,
+                         [this, chip] { store_.selectedBandID.set(chip->bandID()); });
+        rowLayout_->addWidget(chip);
+        chip->show();
+        chips_.push_back(chip);
+    }
+    for (size_t i = 0; i < bands.size(); ++i)
+        chips_[i]->setContent(bandChipValues(bands[i], i, store_.selectedBandID(), store_.soloBandID()), bands[i],
+                              palette, store_.language());
+    const bool many = int(bands.size()) >= manyBands;
+    rowLayout_->setContentsMargins(1, 1, many ? 18 : 2, 1);
+    if (many != fades_) {
+        fades_ = many;
+        applyFade();
+    }
+}
+
+void BandSelectorStrip::applyFade() {
+    if (!fades_) {
+        viewport()->setGraphicsEffect(nullptr);
+        fade_ = nullptr;
+        return;
+    }
+    if (!fade_) {
+        fade_ = new QGraphicsOpacityEffect(viewport());
+        viewport()->setGraphicsEffect(fade_);
+    }
+    const double w = viewport()->width();
+    QLinearGradient mask(0, 0, w, 0);
+    mask.setColorAt(0, Qt::black);
+    mask.setColorAt(std::max(0.0, (w - fadeWidth) / std::max(w, 1.0)), Qt::black);
+    mask.setColorAt(1, Qt::transparent);
+    fade_->setOpacity(1);
+    fade_->setOpacityMask(QBrush(mask));
+}
+
+void BandSelectorStrip::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    if (fades_) applyFade();
+}
+
+void BandSelectorStrip::wheelEvent(QWheelEvent* event) {
+    const QPoint pixels = event->pixelDelta();
+    const QPoint angle = event->angleDelta();
+    const int along = !pixels.isNull() ? (std::abs(pixels.x()) > std::abs(pixels.y()) ? pixels.x() : pixels.y())
+                                       : (std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y()) / 3;
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - along);
+    event->accept();
+}
+
+DockCapsuleButton::DockCapsuleButton(Style style, std::string symbol, QWidget* parent)
+    : QAbstractButton(parent), style_(style), symbol_(std::move(symbol)) {
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QFont DockCapsuleButton::textFont() const {
+    return style_ == Style::segment ? dockFont(9.5, QFont::DemiBold) : dockFont(10, QFont::DemiBold);
+}
+
+void DockCapsuleButton::setLook(const ThemePalette& palette, const QString& text, bool selected) {
+    const bool resized = text != text_;
+    palette_ = palette;
+    text_ = text;
+    selected_ = selected;
+    if (resized) updateGeometry();
+    update();
+}
+
+QSize DockCapsuleButton::sizeHint() const {
+    const double padX = style_ == Style::segment ? 7.5 : 8;
+    const double padY = style_ == Style::segment ? 3 : 4;
+    const double symbol = symbol_.empty() ? 0 : (style_ == Style::segment ? 9 + 3.5 : 9.5 + 3);
+    const QFontMetricsF fm(textFont());
+    return {int(std::ceil(2 * padX + symbol + fm.horizontalAdvance(text_))), int(std::ceil(2 * padY + fm.height()))};
+}
+
+PaletteColor DockCapsuleButton::textColor() const {
+    switch (style_) {
+    case Style::add: return isEnabled() ? strongInk(palette_) : palette_.faintInk();
+    case Style::flat: return palette_.mutedInk();
+    case Style::segment: return selected_ ? palette_.onHighlightInk() : palette_.mutedInk();
+    }
+    return palette_.mutedInk();
+}
+
+void DockCapsuleButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.4, 0.4, -0.4, -0.4);
+    const QPainterPath shape = capsulePath(r);
+    switch (style_) {
+    case Style::add:
+        p.fillPath(shape, toQColor(palette_.raisedFill()));
+        p.strokePath(shape, QPen(toQColor(palette_.controlStroke()), 0.75));
+        break;
+    case Style::flat:
+        p.fillPath(shape, toQColor(palette_.controlFill()));
+        p.strokePath(shape, QPen(toQColor(palette_.controlStroke()), 0.75));
+        break;
+    case Style::segment:
+        if (selected_)
+            p.fillPath(shape, toQColor(palette_.isLightAppearance() ? PaletteColor{0.1, 0.12, 0.17, 1}
+                                                                     : PaletteColor::white()));
+        break;
+    }
+    const QColor ink = toQColor(textColor());
+    double x = style_ == Style::segment ? 7.5 : 8;
+    if (!symbol_.empty()) {
+        const double s = style_ == Style::segment ? 9 : 9.5;
+        paintDockSymbol(p, QRectF(x, height() / 2.0 - s / 2, s, s), symbol_, ink);
+        x += s + (style_ == Style::segment ? 3.5 : 3);
+    }
+    p.setFont(textFont());
+    p.setPen(ink);
+    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text_);
+}
+
+DockHeaderBar::DockHeaderBar(EQStore& store, std::function<void(EQBandViewMode)> setViewMode, QWidget* parent)
+    : QWidget(parent), store_(store) {
+    setObjectName("dockHeader");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    strip_ = new BandSelectorStrip(store, this);
+    row->addWidget(strip_, 1);
+
+    auto* cluster = new QHBoxLayout;
+    cluster->setSpacing(5);
+    add_ = new DockCapsuleButton(DockCapsuleButton::Style::add, "plus", this);
+    add_->setObjectName("addBandButton");
+    QObject::connect(add_, &QAbstractButton::clicked, this, [this] { store_.addBand(1000, 0); });
+    flat_ = new DockCapsuleButton(DockCapsuleButton::Style::flat, "", this);
+    flat_->setObjectName("flatButton");
+    QObject::connect(flat_, &QAbstractButton::clicked, this,
+                     [this] { store_.sendUndoRedo(UICommand::ResetActivePreset{}); });
+    picker_ = new PickerCapsule(this);
+    auto* segments = new QHBoxLayout(picker_);
+    segments->setContentsMargins(2, 2, 2, 2);
+    segments->setSpacing(2);
+    inspector_ = new DockCapsuleButton(DockCapsuleButton::Style::segment, "dial.medium", picker_);
+    list_ = new DockCapsuleButton(DockCapsuleButton::Style::segment, "list.bullet", picker_);
+    QObject::connect(inspector_, &QAbstractButton::clicked, this, [setViewMode] { setViewMode(EQBandViewMode::inspector); });
+    QObject::connect(list_, &QAbstractButton::clicked, this, [setViewMode] { setViewMode(EQBandViewMode::list); });
+    segments->addWidget(inspector_);
+    segments->addWidget(list_);
+    cluster->addWidget(add_);
+    cluster->addWidget(flat_);
+    cluster->addWidget(picker_);
+    row->addLayout(cluster, 0);
+}
+
+void DockHeaderBar::refresh(const ThemePalette& palette, EQBandViewMode mode) {
+    const AppLanguage lang = store_.language();
+    strip_->refresh(palette);
+    const bool canAdd = store_.preset().bands.size() < EQDSPConstants::maxBands;
+    add_->setEnabled(canAdd);
+    add_->setLook(palette, rawOrKey(L10nKey::addBandButton, lang), false);
+    add_->setToolTip(rawOrKey(L10nKey::addBandButton, lang));
+    flat_->setLook(palette, rawOrKey(L10nKey::eqFlatButton, lang), false);
+    flat_->setToolTip(rawOrKey(L10nKey::resetButton, lang));
+    static_cast<PickerCapsule*>(picker_)->palette = palette;
+    picker_->update();
+    inspector_->setLook(palette, rawOrKey(L10nKey::eqViewModeInspector, lang), mode == EQBandViewMode::inspector);
+    list_->setLook(palette, rawOrKey(L10nKey::eqViewModeList, lang), mode == EQBandViewMode::list);
+}
+
+} // namespace tavrix

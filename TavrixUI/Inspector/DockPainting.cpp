@@ -1,0 +1,72 @@
+#include "TavrixUI/Inspector/DockPainting.hpp"
+
+#include "TavrixUI/Common/SymbolCatalog.hpp"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace tavrix {
+
+QPainterPath capsulePath(const QRectF& rect) {
+    QPainterPath path;
+    const double radius = std::min(rect.width(), rect.height()) / 2;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+QPainterPath roundedPath(const QRectF& rect, double radius) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+QFont dockFont(double size, QFont::Weight weight, bool monospaced) {
+    QFont f(monospaced ? "DejaVu Sans Mono" : "DejaVu Sans");
+    // Point sizes at the 96 dpi Qt assumes for pixels, so fractional sizes survive.
+    f.setPointSizeF(size * 72.0 / 96.0);
+    f.setWeight(weight);
+    return f;
+}
+
+void paintDockSymbol(QPainter& p, const QRectF& r, std::string_view symbol, const QColor& color) {
+    if (SymbolCatalog::canLoad(symbol)) {
+        SymbolCatalog::paint(p, r, symbol, color);
+        return;
+    }
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = std::min(r.width(), r.height());
+    const QRectF sq(r.center().x() - s / 2, r.center().y() - s / 2, s, s);
+    QPen pen(color, std::max(1.0, s * 0.14), Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    if (symbol == "plus") {
+        p.drawLine(QPointF(sq.center().x(), sq.top() + s * 0.1), QPointF(sq.center().x(), sq.bottom() - s * 0.1));
+        p.drawLine(QPointF(sq.left() + s * 0.1, sq.center().y()), QPointF(sq.right() - s * 0.1, sq.center().y()));
+    } else if (symbol == "power") {
+        const QRectF ring = sq.adjusted(s * 0.12, s * 0.16, -s * 0.12, -s * 0.08);
+        p.drawArc(ring, 120 * 16, -240 * 16);
+        p.drawLine(QPointF(sq.center().x(), sq.top() + s * 0.04), QPointF(sq.center().x(), sq.center().y()));
+    } else if (symbol == "list.bullet") {
+        for (int i = 0; i < 3; ++i) {
+            const double y = sq.top() + s * (0.2 + 0.3 * i);
+            p.drawPoint(QPointF(sq.left() + s * 0.12, y));
+            p.drawLine(QPointF(sq.left() + s * 0.35, y), QPointF(sq.right() - s * 0.05, y));
+        }
+    } else if (symbol == "dial.medium") {
+        p.drawEllipse(sq.adjusted(s * 0.08, s * 0.08, -s * 0.08, -s * 0.08));
+        p.drawLine(sq.center(), QPointF(sq.center().x() + s * 0.22, sq.center().y() - s * 0.22));
+    } else if (symbol == "minus.circle.fill") {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(sq.adjusted(s * 0.04, s * 0.04, -s * 0.04, -s * 0.04));
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.fillRect(QRectF(sq.left() + s * 0.26, sq.center().y() - s * 0.06, s * 0.48, s * 0.12), Qt::black);
+    } else if (symbol == "hand.tap") {
+        SymbolCatalog::paint(p, r, "hand.raised", color);
+    }
+    p.restore();
+}
+
+} // namespace tavrix

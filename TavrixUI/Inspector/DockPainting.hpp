@@ -1,0 +1,22 @@
+#pragma once
+// Shapes, fonts and symbols the dock's pieces share. Main thread only (Qt painting).
+
+#include <QColor>
+#include <QFont>
+#include <QPainterPath>
+#include <QRectF>
+
+#include <string_view>
+
+class QPainter;
+
+namespace tavrix {
+
+QPainterPath capsulePath(const QRectF& rect);
+QPainterPath roundedPath(const QRectF& rect, double radius);
+/// The system font at `size` points, monospaced when asked.
+QFont dockFont(double size, QFont::Weight weight, bool monospaced = false);
+/// A symbol of the catalogue in `color`; the few the catalogue does not map yet are drawn here.
+void paintDockSymbol(QPainter& painter, const QRectF& rect, std::string_view symbol, const QColor& color);
+
+} // namespace tavrix

@@ -1,0 +1,251 @@
+#include "TavrixUI/Mixer/AppRowBase.hpp"
+
+#include "Platform/Dispatch/Queue.hpp"
+#include "TavrixUI/Common/EQStoreBridge.hpp"
+#include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Common/MenuPresenter.hpp"
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/PopulateMenu.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
+#include "TavrixUI/Mixer/MixerControls.hpp"
+#include "TavrixUI/Mixer/MixerMeterViews.hpp"
+#include "TavrixUI/Mixer/MixerVolumeTrack.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+
+#include <QContextMenuEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+namespace tavrix {
+
+AppIconView::AppIconView(double size, double imageRadius, double placeholderRadius, double symbolSize, QWidget* parent)
+    : QWidget(parent), imageRadius_(imageRadius), placeholderRadius_(placeholderRadius), symbolSize_(symbolSize) {
+    const int s = static_cast<int>(size);
+    setFixedSize(s, s);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void AppIconView::setContent(bool isSystemGroup, const ThemePalette& palette) {
+    isSystemGroup_ = isSystemGroup;
+    palette_ = palette;
+    update();
+}
+
+void AppIconView::paintEvent(QPaintEvent*) {
+    // The icon cache's images belong to the shell; the rows draw the placeholder.
+    (void)imageRadius_;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath square;
+    square.addRoundedRect(QRectF(rect()), placeholderRadius_, placeholderRadius_);
+    p.fillPath(square, toQColor(palette_.raisedFill()));
+    const double s = symbolSize_;
+    SymbolCatalog::paint(p, QRectF((width() - s) / 2, (height() - s) / 2, s, s), isSystemGroup_ ? "macmini" : "app.fill",
+                         toQColor(palette_.labelInk()));
+}
+
+AppRowBase::AppRowBase(EQStore& store, AudioAppInfo app, bool compact, QWidget* parent)
+    : QWidget(parent), compact_(compact), store_(store), app_(std::move(app)),
+      bridge_(new EQStoreBridge(store.notifier, this)), mute_(new PlainButton(this)),
+      track_(new MixerVolumeTrack(this)), meter_(new AppMiniMeterView(this)), readout_(new TextLine(this)) {
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::NoFocus);
+    track_->setCompact(compact);
+    meter_->setCompact(compact);
+    meter_->setMeters(&store.mixerMeters);
+    mute_->setFocusPolicy(Qt::NoFocus);
+    mute_->onPress = [this] { store_.toggleAppMute(app_); };
+    track_->onChange = [this](double v) { store_.setAppVolume(v, app_); };
+    // The reset decides on the rule as this rebuild saw it.
+    track_->onReset = [this] { resetAppVolume(store_, app_, values_.rule); };
+    readout_->onDoubleClick = [this] { resetAppVolume(store_, app_, values_.rule); };
+    readout_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    readout_->setMinimumScale(compact ? 1 : 0.84);
+    readout_->setMinimumWidth(compact ? 34 : 40);
+    connect(bridge_, &EQStoreBridge::changed, this, [this] { refresh(); });
+    auto* hover = new EQStoreBridge(store.mixerHover.notifier, this);
+    connect(hover, &EQStoreBridge::changed, this, [this] { refresh(); });
+}
+
+AppRowBase::~AppRowBase() {
+    if (store_.mixerHover.hoveredAppKey() == app_.appKey) store_.mixerHover.hoveredAppKey.set(std::nullopt);
+}
+
+QWidget* AppRowBase::buildVolumeLine(int spacing, int trackSpacing, bool withReadout) {
+    auto* line = new QWidget(this);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    mute_->setParent(line);
+    layout->addWidget(mute_);
+    auto* trackStack = new QVBoxLayout;
+    trackStack->setSpacing(trackSpacing);
+    track_->setParent(line);
+    meter_->setParent(line);
+    trackStack->addWidget(track_);
+    trackStack->addWidget(meter_);
+    layout->addLayout(trackStack, 1);
+    if (withReadout) {
+        readout_->setParent(line);
+        layout->addWidget(readout_);
+    }
+    return line;
+}
+
+void AppRowBase::setApp(const AudioAppInfo& app) {
+    if (app == app_) return;
+    app_ = app;
+    refresh();
+}
+
+void AppRowBase::setTheme(ColorScheme scheme, bool reduceTransparency) {
+    scheme_ = scheme;
+    reduceTransparency_ = reduceTransparency;
+    refresh();
+}
+
+void AppRowBase::setHaptics(HapticPlayer* haptics) { track_->setHaptics(haptics); }
+
+void AppRowBase::refresh() {
+    const bool wasFocused = values_.isFocused, wasBehind = values_.isBehindFocus;
+    values_ = appRowValues(store_, app_);
+    const ThemePalette pal = palette();
+    const AppLanguage lang = store_.language();
+    title_ = appRowTitle(app_, lang);
+    surface_ = appRowSurface(values_, pal, compact_);
+
+    const MuteButtonState muteState = muteButtonState(values_, title_, lang, pal);
+    PlainButtonLook muteLook;
+    muteLook.symbol = muteState.symbol;
+    muteLook.symbolSize = compact_ ? 10.5 : 11;
+    muteLook.ink = muteState.ink;
+    muteLook.size = compact_ ? QSize(20, 15) : QSize(22, 18);
+    mute_->setLook(muteLook);
+    mute_->setToolTip(QString::fromStdString(muteState.label));
+    mute_->setAccessibleName(QString::fromStdString(muteState.label));
+
+    track_->setThemeMode(store_.themeMode());
+    track_->setReduceTransparency(reduceTransparency_);
+    track_->setVolume(values_.displayVolume, values_.rule.isMuted);
+    track_->setAccessibilityLabelText(QString::fromStdString(formatLocalized(L10nKey::accessibilityAppVolume, lang, title_)));
+    track_->setMutedValueText(QString::fromStdString(L10n::tr(L10nKey::mutedShort, lang)));
+    track_->setToolTip(QString::fromStdString(L10n::tr(L10nKey::resetAppVolTooltip, lang)));
+    meter_->setAppKey(app_.appKey);
+    meter_->setMuted(values_.isSilenced || values_.isSilencedBySolo);
+    meter_->setTheme(store_.themeMode(), reduceTransparency_);
+
+    const VolumeReadout r = volumeReadout(values_, lang, pal);
+    readout_->setText(QString::fromStdString(r.text));
+    readout_->setStyle(compact_ ? 10 : 10.5, 600, r.ink, true);
+
+    const bool ease = wasFocused != values_.isFocused || wasBehind != values_.isBehindFocus;
+    if (ease && focusEaseSeconds > 0 && isVisible()) {
+        auto* anim = new QVariantAnimation(this);
+        anim->setDuration(static_cast<int>(focusEaseSeconds * 1000));
+        anim->setEasingCurve(QEasingCurve::InOutQuad);
+        anim->setStartValue(shownOpacity_);
+        anim->setEndValue(values_.rowOpacity);
+        connect(anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            shownOpacity_ = v.toDouble();
+            applyOpacity();
+        });
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    } else {
+        shownOpacity_ = values_.rowOpacity;
+        applyOpacity();
+    }
+    update();
+}
+
+void AppRowBase::applyOpacity() {
+    if (shownOpacity_ >= 0.999) {
+        if (graphicsEffect()) setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(effect);
+    }
+    effect->setOpacity(shownOpacity_);
+}
+
+void AppRowBase::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QMargins m = surfaceMargins();
+    const QRectF body = QRectF(rect()).adjusted(m.left(), m.top(), -m.right(), -m.bottom());
+    const double radius = cornerRadius();
+    if (surface_.shadow.alpha > 0) {
+        // The soft shadow as widening, fading rounded rectangles beneath the surface.
+        const int rings = 4;
+        for (int i = rings; i >= 1; --i) {
+            const double grow = shadowRadius() * i / rings;
+            QPainterPath ring;
+            ring.addRoundedRect(body.translated(0, shadowOffset()).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2),
+                                radius + grow / 2, radius + grow / 2);
+            p.fillPath(ring, toQColor(surface_.shadow.opacity(1.0 / rings)));
+        }
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(body, radius, radius);
+    p.fillPath(shape, toQColor(surface_.fill));
+    const double w = surface_.outlineWidth;
+    QPainterPath outline;
+    outline.addRoundedRect(body.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius, radius);
+    if (surface_.outlineStart == surface_.outlineEnd) {
+        p.strokePath(outline, QPen(toQColor(surface_.outlineStart), w, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    } else {
+        QLinearGradient g(body.topLeft(), body.topRight());
+        g.setColorAt(0, toQColor(surface_.outlineStart));
+        g.setColorAt(1, toQColor(surface_.outlineEnd));
+        p.strokePath(outline, QPen(QBrush(g), w, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    }
+}
+
+void AppRowBase::enterEvent(QEnterEvent* event) {
+    store_.mixerHover.hoveredAppKey.set(app_.appKey);
+    QWidget::enterEvent(event);
+}
+
+void AppRowBase::leaveEvent(QEvent* event) {
+    if (store_.mixerHover.hoveredAppKey() == app_.appKey) store_.mixerHover.hoveredAppKey.set(std::nullopt);
+    QWidget::leaveEvent(event);
+}
+
+void AppRowBase::contextMenuEvent(QContextMenuEvent* event) {
+    openContextMenu(event->globalPos());
+    event->accept();
+}
+
+void AppRowBase::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Menu) {
+        openContextMenu(mapToGlobal(QPoint(width() / 2, height() / 2)));
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AppRowBase::openContextMenu(const QPoint& globalPosition) {
+    const std::vector<PillMenuItem> items = appRowContextMenu(store_, app_, values_);
+    PillMenu menu(this);
+    menu.setPalette(window()->palette());
+    populateMenu(menu, items);
+    // The mixer panel stays open while its menu is up.
+    PillMenuState* state = PillMenuEnvironment::shared().state;
+    if (state) state->isPresentingPillMenu = true;
+    QMenuPresenter programPresenter;
+    MenuPresenter* presenter = menuPresenter ? menuPresenter
+                                             : PillMenuEnvironment::shared().presenter ? PillMenuEnvironment::shared().presenter
+                                                                                         : &programPresenter;
+    presenter->exec(menu, globalPosition);
+    if (state) dispatch::Queue::main().async([state] { state->isPresentingPillMenu = false; });
+}
+
+} // namespace tavrix

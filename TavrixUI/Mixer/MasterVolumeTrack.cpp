@@ -1,0 +1,167 @@
+#include "TavrixUI/Mixer/MasterVolumeTrack.hpp"
+
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Graph/ScrollWheelTrackOverlay.hpp"
+#include "TavrixUI/Mixer/MixerMeterViews.hpp"
+#include "TavrixUI/Mixer/TrackPainting.hpp"
+
+#include <QGraphicsOpacityEffect>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavrix {
+
+/// The knob rides above the shimmer, which lies over the fill; a child of its own so that a
+/// meter frame repaints only the shimmer's strip beneath it.
+class MasterVolumeKnob final : public QWidget {
+public:
+    static constexpr int margin = 4;
+
+    explicit MasterVolumeKnob(QWidget* track) : QWidget(track) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    KnobLook look;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double d = MasterVolumeTrackModel::knobDiameter;
+        drawKnob(p, QRectF(margin, margin, d, d), look);
+    }
+};
+
+MasterVolumeTrack::MasterVolumeTrack(QWidget* parent)
+    : ReportingTrack(parent), shimmer_(new MasterStereoShimmerOverlay(this)), knob_(new MasterVolumeKnob(this)) {
+    scrollOverlay()->context = ScrollWheelTargetContext::isolated;
+    scrollOverlay()->raise();
+    shimmer_->hide();
+    setFixedHeight(24);
+    shown_ = model_.startingValue();
+    refreshOverlay();
+}
+
+void MasterVolumeTrack::setVolume(double volume, bool isMuted) {
+    const double before = model_.startingValue();
+    model_.setValue(volume, isMuted);
+    refreshOverlay();
+    if (model_.startingValue() != before) easeTo(model_.startingValue());
+    placeShimmer();
+    update();
+}
+
+void MasterVolumeTrack::setDisabled(bool disabled) {
+    if (model_.isDisabled() == disabled) return;
+    model_.setDisabled(disabled);
+    setFocusPolicy(disabled ? Qt::NoFocus : Qt::StrongFocus);
+    if (disabled && hasFocus()) clearFocus();
+    // The whole track with its knob and shimmer, composed first and then dimmed as one.
+    if (disabled) {
+        auto* dim = new QGraphicsOpacityEffect(this);
+        dim->setOpacity(MasterVolumeTrackModel::disabledOpacity);
+        setGraphicsEffect(dim);
+    } else {
+        setGraphicsEffect(nullptr);
+    }
+    refreshOverlay();
+    update();
+}
+
+void MasterVolumeTrack::setMeters(MixerMeterModel* meters) {
+    meters_ = meters;
+    shimmer_->setMeters(meters);
+    placeShimmer();
+}
+
+QString MasterVolumeTrack::accessibilityValueText() const {
+    return QString::fromStdString(model_.accessibilityValue(mutedValueText_.toStdString()));
+}
+
+void MasterVolumeTrack::refreshOverlay() {
+    scrollOverlay()->isDisabled = model_.isDisabled();
+    scrollOverlay()->hoverTintColor = model_.isMuted() ? systemRedTint() : controlAccentTint();
+    placeShimmer();
+}
+
+void MasterVolumeTrack::easeTo(double target) {
+    if (easeSeconds <= 0 || !isVisible()) {
+        if (ease_) ease_->stop();
+        shown_ = target;
+        return;
+    }
+    if (!ease_) {
+        ease_ = new QVariantAnimation(this);
+        ease_->setEasingCurve(QEasingCurve::OutCubic);
+        connect(ease_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            shown_ = v.toDouble();
+            placeShimmer();
+            update();
+        });
+    }
+    ease_->stop();
+    ease_->setDuration(static_cast<int>(std::lround(easeSeconds * 1000)));
+    ease_->setStartValue(shown_);
+    ease_->setEndValue(target);
+    ease_->start();
+}
+
+void MasterVolumeTrack::placeShimmer() {
+    model_.setWidth(width());
+    const auto l = model_.layout(shown_);
+    const bool on = meters_ && l.hasFill;
+    shimmer_->setMuted(model_.isMuted() || model_.isDisabled());
+    shimmer_->setLightAppearance(trackPalette().isLightAppearance());
+    shimmer_->setGeometry(0, (height() - 22) / 2, static_cast<int>(std::lround(l.fillWidth)), 22);
+    shimmer_->setVisible(on);
+
+    const ThemePalette palette = trackPalette();
+    const bool dark = !palette.isLightAppearance();
+    KnobLook look;
+    look.outline = hasFocus() ? palette.accentBlue().opacity(0.9) : PaletteColor::black(dark ? 0.12 : 0.14);
+    look.outlineWidth = hasFocus() ? 1.5 : 0.65;
+    look.shadow = PaletteColor::black(dark ? 0.36 : 0.2);
+    look.shadowRadius = 2.6;
+    look.shadowOffsetY = 1;
+    knob_->look = look;
+    const int d = static_cast<int>(MasterVolumeTrackModel::knobDiameter);
+    const int m = MasterVolumeKnob::margin;
+    knob_->setGeometry(static_cast<int>(std::lround(l.knobLeft)) - m, (height() - d) / 2 - m, d + 2 * m, d + 2 * m);
+    knob_->update();
+}
+
+void MasterVolumeTrack::resizeEvent(QResizeEvent* event) {
+    SliderTrack::resizeEvent(event);
+    placeShimmer();
+}
+
+void MasterVolumeTrack::paintEvent(QPaintEvent*) {
+    model_.setWidth(width());
+    const ThemePalette palette = trackPalette();
+    const bool dark = !palette.isLightAppearance();
+    const auto l = model_.layout(shown_);
+    const double top = (height() - MasterVolumeTrackModel::grooveHeight) / 2.0;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    const QRectF groove(0, top, l.width, MasterVolumeTrackModel::grooveHeight);
+    fillCapsule(p, groove, toQColor(palette.trackGroove()));
+    if (l.hasFill) {
+        const QRectF fill(0, top, l.fillWidth, MasterVolumeTrackModel::grooveHeight);
+        QLinearGradient g(fill.topLeft(), fill.topRight());
+        g.setColorAt(0, toQColor(palette.accentBlue().opacity(dark ? 0.8 : 0.86)));
+        g.setColorAt(1, toQColor(palette.accentBlue()));
+        fillCapsule(p, fill, g);
+    }
+    if (hasFocus())
+        strokeCapsule(p, groove, palette.accentBlue().opacity(0.85), 1.5);
+    else
+        strokeCapsule(p, groove, palette.panelStroke().opacity(0.85), 0.8);
+
+}
+
+} // namespace tavrix

@@ -1,0 +1,56 @@
+#pragma once
+// The master volume slider of the mixer popover: draws the volume it is fed (0 to 1), eases the
+// knob and fill over 0.08 s, carries the stereo shimmer over its fill while given the meters,
+// and reports changes through `onChange` and a double-click through `onReset`. Disabled, it
+// ignores every input and draws at 45 %. Main thread only.
+
+#include "TavrixUI/Mixer/Model/MasterVolumeTrackModel.hpp"
+#include "TavrixUI/Mixer/ReportingTrack.hpp"
+
+class QVariantAnimation;
+
+namespace tavrix {
+
+class MasterStereoShimmerOverlay;
+class MasterVolumeKnob;
+class MixerMeterModel;
+
+class MasterVolumeTrack final : public ReportingTrack<MasterVolumeTrackModel> {
+    Q_OBJECT
+
+public:
+    /// The knob's ease; tests set it to 0.
+    static inline double easeSeconds = 0.08;
+
+    explicit MasterVolumeTrack(QWidget* parent = nullptr);
+
+    void setVolume(double volume, bool isMuted);
+    void setDisabled(bool disabled);
+    /// None drops the shimmer.
+    void setMeters(MixerMeterModel* meters);
+    void setMutedValueText(QString text) { mutedValueText_ = std::move(text); }
+
+    MasterStereoShimmerOverlay* shimmer() const { return shimmer_; }
+    QString accessibilityValueText() const override;
+    QSize sizeHint() const override { return {240, 24}; }
+
+protected:
+    bool acceptsInput() const override { return !model_.isDisabled(); }
+    void refreshOverlay() override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void easeTo(double target);
+    void placeShimmer();
+
+    MasterStereoShimmerOverlay* shimmer_;
+    MasterVolumeKnob* knob_;
+    MixerMeterModel* meters_ = nullptr;
+    QVariantAnimation* ease_ = nullptr;
+    /// The value drawn while the ease runs.
+    double shown_ = 1;
+    QString mutedValueText_;
+};
+
+} // namespace tavrix

@@ -1,0 +1,181 @@
+#include "TavrixUI/Mixer/MixerControls.hpp"
+
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
+
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavrix {
+
+namespace {
+
+QFont::Weight qtWeight(int weight) { return static_cast<QFont::Weight>(weight); }
+
+} // namespace
+
+PlainButtonLook capsuleActionLook(const std::string& text, double textSize, const PaletteColor& ink, double paddingX,
+                                  int height) {
+    PlainButtonLook l;
+    l.text = QString::fromStdString(text);
+    l.textSize = textSize;
+    l.ink = ink;
+    l.fill = ink.opacity(0.14);
+    l.paddingX = paddingX;
+    l.size = QSize(0, height);
+    return l;
+}
+
+PlainButton::PlainButton(QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::ArrowCursor);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (onPress) onPress();
+    });
+}
+
+void PlainButton::setLook(const PlainButtonLook& look) {
+    if (look == look_) return;
+    const bool resized = look.size != look_.size || look.text != look_.text || look.paddingX != look_.paddingX;
+    look_ = look;
+    setToolTip(toolTip());
+    if (resized) updateGeometry();
+    update();
+}
+
+QSize PlainButton::sizeHint() const {
+    if (look_.text.isEmpty() || look_.paddingX <= 0) return look_.size;
+    const QFontMetricsF fm(uiFont(look_.textSize, qtWeight(look_.textWeight)));
+    const double symbolWidth = look_.symbol.empty() ? 0 : look_.symbolSize + 3;
+    return {static_cast<int>(std::ceil(fm.horizontalAdvance(look_.text) + symbolWidth + 2 * look_.paddingX)),
+            look_.size.height()};
+}
+
+void PlainButton::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void PlainButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(look_.opacity);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    if (look_.circle)
+        shape.addEllipse(r);
+    else {
+        const double radius = look_.cornerRadius > 0 ? look_.cornerRadius : r.height() / 2;
+        shape.addRoundedRect(r, radius, radius);
+    }
+    if (look_.fill) p.fillPath(shape, toQColor(*look_.fill));
+    if (look_.outline) p.strokePath(shape, QPen(toQColor(*look_.outline), look_.outlineWidth));
+    if (hasFocus()) p.strokePath(shape, QPen(toQColor(focusOutline_), 1.5));
+
+    const QColor ink = toQColor(look_.ink);
+    double textLeft = 0;
+    if (!look_.symbol.empty()) {
+        const double s = look_.symbolSize;
+        double x = (width() - s) / 2;
+        if (!look_.text.isEmpty()) {
+            const QFontMetricsF fm(uiFont(look_.textSize, qtWeight(look_.textWeight)));
+            x = (width() - (s + 3 + fm.horizontalAdvance(look_.text))) / 2;
+            textLeft = x + s + 3;
+        }
+        SymbolCatalog::paint(p, QRectF(x, (height() - s) / 2, s, s), look_.symbol, ink);
+    }
+    if (!look_.text.isEmpty()) {
+        p.setFont(uiFont(look_.textSize, qtWeight(look_.textWeight)));
+        p.setPen(ink);
+        if (look_.symbol.empty())
+            p.drawText(rect(), Qt::AlignCenter, look_.text);
+        else
+            p.drawText(QRectF(textLeft, 0, width() - textLeft, height()), Qt::AlignLeft | Qt::AlignVCenter, look_.text);
+    }
+}
+
+TextLine::TextLine(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); }
+
+void TextLine::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+void TextLine::setStyle(double size, int weight, const PaletteColor& ink, bool monospaced) {
+    size_ = size;
+    weight_ = weight;
+    ink_ = ink;
+    monospaced_ = monospaced;
+    updateGeometry();
+    update();
+}
+
+void TextLine::setAlignment(Qt::Alignment alignment) {
+    alignment_ = alignment;
+    update();
+}
+
+QFont TextLine::font(double scale) const {
+    QFont f = uiFont(size_ * scale, qtWeight(weight_));
+    if (monospaced_) f.setFamily("DejaVu Sans Mono");
+    return f;
+}
+
+QSize TextLine::sizeHint() const {
+    const QFontMetricsF fm(font());
+    return {static_cast<int>(std::ceil(fm.horizontalAdvance(text_))) + 1, static_cast<int>(std::ceil(fm.height()))};
+}
+
+QSize TextLine::minimumSizeHint() const { return {0, sizeHint().height()}; }
+
+void TextLine::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont f = font();
+    const double full = QFontMetricsF(f).horizontalAdvance(text_);
+    if (full > width() && minimumScale_ < 1) f = font(std::max(minimumScale_, width() / full));
+    p.setFont(f);
+    p.setPen(toQColor(ink_));
+    const QString shown = QFontMetricsF(f).elidedText(text_, Qt::ElideRight, width());
+    p.drawText(rect(), static_cast<int>(alignment_), shown);
+}
+
+void TextLine::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (onDoubleClick && event->button() == Qt::LeftButton) {
+        onDoubleClick();
+        event->accept();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void CardFrame::setCard(const PaletteColor& fill, const PaletteColor& stroke, double strokeWidth, double radius) {
+    fill_ = fill;
+    stroke_ = stroke;
+    strokeWidth_ = strokeWidth;
+    radius_ = radius;
+    update();
+}
+
+void CardFrame::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double inset = strokeWidth_ / 2;
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius_, radius_);
+    p.fillPath(shape, toQColor(fill_));
+    p.strokePath(shape, QPen(toQColor(stroke_), strokeWidth_));
+}
+
+} // namespace tavrix

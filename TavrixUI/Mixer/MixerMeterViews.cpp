@@ -1,0 +1,135 @@
+#include "TavrixUI/Mixer/MixerMeterViews.hpp"
+
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Mixer/TrackPainting.hpp"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace tavrix {
+
+bool MeterSubscription::follow(MixerMeterModel* meters, std::function<void()> onFrame) {
+    if (meters_ == meters) return false;
+    if (meters_) meters_->notifier.unsubscribe(token_);
+    meters_ = meters;
+    token_ = 0;
+    if (meters_) token_ = meters_->notifier.subscribe([onFrame = std::move(onFrame)](const PublishedField&) { onFrame(); });
+    return true;
+}
+
+AppMiniMeterView::AppMiniMeterView(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName(QString());
+    setFixedHeight(3);
+}
+
+void AppMiniMeterView::setMeters(MixerMeterModel* meters) {
+    if (meters_.follow(meters, [this] { refresh(); })) refresh();
+}
+
+void AppMiniMeterView::setAppKey(std::string appKey) {
+    appKey_ = std::move(appKey);
+    refresh();
+}
+
+void AppMiniMeterView::setMuted(bool muted) {
+    muted_ = muted;
+    refresh();
+}
+
+void AppMiniMeterView::setCompact(bool compact) {
+    compact_ = compact;
+    refresh();
+}
+
+void AppMiniMeterView::setTheme(AppThemeMode mode, bool reduceTransparency) {
+    themeMode_ = mode;
+    reduceTransparency_ = reduceTransparency;
+    refresh();
+}
+
+ThemePalette AppMiniMeterView::palette() const { return {colorSchemeOf(*this), themeMode_, reduceTransparency_}; }
+
+void AppMiniMeterView::refresh() {
+    const MixerMeterFrame& frame = meters_.frame();
+    const AppMiniMeterLook next = appMiniMeterLook(frame, appKey_, muted_, width(), compact_, palette());
+    if (next == look_) return;
+    look_ = next;
+    ++repaintRequests_;
+    update();
+}
+
+void AppMiniMeterView::resizeEvent(QResizeEvent*) { refresh(); }
+
+void AppMiniMeterView::paintEvent(QPaintEvent*) {
+    const ThemePalette pal = palette();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(look_.viewOpacity);
+    const QRectF groove(0, (height() - look_.height) / 2, width(), look_.height);
+    fillCapsule(p, groove, toQColor(pal.trackGroove().opacity(look_.grooveOpacity)));
+    if (!look_.isActive()) return;
+    const QRectF bar(0, groove.top(), look_.barWidth, look_.height);
+    // The glow: the bar's end colour spread a little round it.
+    QColor glow = toQColor(look_.endColor);
+    glow.setAlphaF(float(look_.glowOpacity * 0.5));
+    fillCapsule(p, bar.adjusted(-1, -0.5, 1, 0.5), glow);
+    QLinearGradient g(bar.topLeft(), bar.topRight());
+    g.setColorAt(0, toQColor(pal.accentGreen().opacity(0.92)));
+    g.setColorAt(0.5, toQColor(pal.accentBlue()));
+    g.setColorAt(1, toQColor(look_.endColor));
+    fillCapsule(p, bar, g);
+}
+
+MasterStereoShimmerOverlay::MasterStereoShimmerOverlay(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void MasterStereoShimmerOverlay::setMeters(MixerMeterModel* meters) {
+    if (meters_.follow(meters, [this] { refresh(); })) refresh();
+}
+
+void MasterStereoShimmerOverlay::setMuted(bool muted) {
+    muted_ = muted;
+    refresh();
+}
+
+void MasterStereoShimmerOverlay::setLightAppearance(bool light) {
+    if (light_ == light) return;
+    light_ = light;
+    update();
+}
+
+void MasterStereoShimmerOverlay::refresh() {
+    const MixerMeterFrame& frame = meters_.frame();
+    const StereoShimmerLook next = stereoShimmerLook(frame, muted_, width());
+    if (next == look_) return;
+    look_ = next;
+    ++repaintRequests_;
+    update();
+}
+
+void MasterStereoShimmerOverlay::resizeEvent(QResizeEvent*) { refresh(); }
+
+void MasterStereoShimmerOverlay::paintEvent(QPaintEvent*) {
+    if (!look_.isVisible) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    p.setClipPath(clip);
+    const double barHeight = 2, spacing = 2.5;
+    const double top = (height() - (2 * barHeight + spacing)) / 2;
+    auto bar = [&](double y, double w, double from, double to) {
+        const QRectF r(7, y, w, barHeight);
+        QLinearGradient g(r.topLeft(), r.topRight());
+        g.setColorAt(0, QColor::fromRgbF(1, 1, 1, float(from)));
+        g.setColorAt(1, QColor::fromRgbF(1, 1, 1, float(to)));
+        fillCapsule(p, r, g);
+    };
+    bar(top, look_.topWidth, 0.10, light_ ? 0.56 : 0.42);
+    bar(top + barHeight + spacing, look_.bottomWidth, 0.08, light_ ? 0.48 : 0.34);
+}
+
+} // namespace tavrix

@@ -1,0 +1,135 @@
+#pragma once
+// The popover's header (device pill, layout button, gear pill), the expanded mixer's header row
+// (apps title, count, help, ducking badge, reset-all, mixer capsule) and its banners. Each is
+// rebuilt by the popover from the store; every press ends in a store operation.
+// Main thread only.
+
+#include "TavrixUI/Common/Model/ThemePalette.hpp"
+#include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace tavrix {
+
+class FeatureHelpPopoverButton;
+class GlassMenuPill;
+class PlainButton;
+class TextLine;
+
+/// The dot and the word of the mixer's state on a tinted capsule.
+class StatusDotCapsule final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit StatusDotCapsule(QWidget* parent = nullptr);
+    void setState(bool active, double textSize, double paddingX, double paddingY, const ThemePalette& palette,
+                  const std::string& text);
+    bool isActiveLook() const { return active_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool active_ = true;
+    double textSize_ = 9.5, paddingX_ = 7.5, paddingY_ = 2.5;
+    ThemePalette palette_;
+    QString text_;
+};
+
+/// A banner row: a symbol or the focus glyph, a message, an optional small badge, and an
+/// optional capsule button, on a rounded tinted surface.
+class MixerBanner final : public QWidget {
+public:
+    struct Look {
+        std::string symbol;
+        bool focusGlyph = false;
+        double symbolSize = 10.5;
+        PaletteColor symbolInk;
+        std::string message;
+        double messageSize = 9.5;
+        PaletteColor messageInk;
+        bool wraps = false;
+        std::optional<std::string> badge;
+        PaletteColor badgeInk, badgeFill;
+        std::optional<std::string> buttonTitle;
+        PaletteColor buttonInk, buttonFill;
+        std::optional<PaletteColor> buttonFillEnd;
+        double buttonPaddingX = 7;
+        PaletteColor fill, stroke;
+        std::optional<PaletteColor> strokeEnd;
+        double strokeWidth = 0.8;
+        double radius = 8;
+        double paddingX = 8, paddingY = 5;
+    };
+
+    explicit MixerBanner(QWidget* parent = nullptr);
+    void setLook(const Look& look);
+    const Look& look() const { return look_; }
+    std::function<void()> onButton;
+    QAbstractButton* button() const;
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return look_.wraps; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QRectF buttonRect() const;
+    double buttonWidth() const;
+
+    Look look_;
+    QAbstractButton* button_;
+};
+
+MixerBanner::Look soloBannerLook(const std::string& name, const EQStore& store, const ThemePalette& palette);
+MixerBanner::Look focusBannerLook(const std::string& name, const EQStore& store, const ThemePalette& palette);
+MixerBanner::Look pausedBannerLook(const EQStore& store, const ThemePalette& palette);
+/// The exclusive or surround bypass banner, none in every other engine state.
+std::optional<MixerBanner::Look> engineBannerLook(const EQStore& store, const ThemePalette& palette);
+
+class MixerPopoverHeader final : public QWidget {
+public:
+    MixerPopoverHeader(EQStore& store, QWidget* parent = nullptr);
+    void refresh(const ThemePalette& palette, bool reduceTransparency);
+    void setCallbacks(const MixerPopoverModel::PopoverCallbacks* callbacks) { callbacks_ = callbacks; }
+    GlassMenuPill* devicePill() const { return devicePill_; }
+    GlassMenuPill* gearPill() const { return gearPill_; }
+    PlainButton* layoutButton() const { return layout_; }
+
+private:
+    EQStore& store_;
+    const MixerPopoverModel::PopoverCallbacks* callbacks_ = nullptr;
+    GlassMenuPill* devicePill_;
+    QWidget* deviceLabel_;
+    PlainButton* layout_;
+    GlassMenuPill* gearPill_;
+    QWidget* gearLabel_;
+};
+
+class MixerSectionHeader final : public QWidget {
+public:
+    MixerSectionHeader(EQStore& store, QWidget* parent = nullptr);
+    void refresh(const ThemePalette& palette);
+    StatusDotCapsule* capsule() const { return capsule_; }
+    PlainButton* resetAll() const { return resetAll_; }
+    PlainButton* duckingBadge() const { return ducking_; }
+    PlainButton* count() const { return count_; }
+
+private:
+    EQStore& store_;
+    TextLine* title_;
+    PlainButton* count_;
+    FeatureHelpPopoverButton* help_;
+    PlainButton* ducking_;
+    PlainButton* resetAll_;
+    StatusDotCapsule* capsule_;
+};
+
+} // namespace tavrix

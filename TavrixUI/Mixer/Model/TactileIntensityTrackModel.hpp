@@ -1,0 +1,52 @@
+#pragma once
+// The amount track's rules without drawing: 0 to 1 in 0.01 steps, absolute and fine drags,
+// steps with the haptic at either end, scroll steps without one, the drag bracket and the
+// layout with its minimum visible fill. Main thread only.
+
+#include "TavrixUI/Mixer/Model/TrackInteraction.hpp"
+
+namespace tavrix {
+
+class TactileIntensityTrackModel {
+public:
+    static constexpr double height = 16;
+    static constexpr double grooveHeight = 6;
+    static constexpr double knobDiameter = 12.5;
+
+    struct Layout {
+        double width = 0;
+        bool hasFill = false;
+        double fillWidth = 0;
+        double knobLeft = 0;
+    };
+
+    void setValue(double value);
+    void setWidth(double offeredWidth) { offeredWidth_ = offeredWidth; }
+
+    double value() const { return value_; }
+    /// `value` within 0...1, and 0 when it is not finite.
+    double shownValue() const;
+    /// At least 32 points.
+    double width() const;
+    Layout layout() const;
+
+    TrackReport drag(double x, bool fine, bool* opensDrag = nullptr);
+    bool endDrag();
+    TrackReport keyStep(int direction, bool fine) { return step(direction * (fine ? 0.02 : 0.05)); }
+    TrackReport accessibilityStep(int direction) { return step(direction * 0.05); }
+    TrackReport scroll(double delta, bool isPrecise, bool isFine);
+    void stepDelivered(const TrackReport& report) { memory_.remember(report.target, shownValue()); }
+    void forgetSteps() { memory_.clear(); }
+
+    const UnipolarTrackDragState& dragState() const { return dragState_; }
+
+private:
+    TrackReport step(double amount);
+
+    double value_ = 0;
+    double offeredWidth_ = 0;
+    UnipolarTrackDragState dragState_;
+    TrackStepMemory memory_;
+};
+
+} // namespace tavrix

@@ -1,0 +1,57 @@
+#pragma once
+// What the self-drawn slider tracks share: the fine-drag memory, what one input reports, and the
+// memory of the last key or scroll step that lets steps the receiver rounds away add up.
+// Plain values, main thread only.
+
+#include <optional>
+
+namespace tavrix {
+
+/// The fine-drag memory of one track.
+struct SliderFineDragState {
+    bool isDragging = false;
+    std::optional<double> fineAnchorX;
+    double fineAnchorValue = 0;
+    bool lastFineMode = false;
+
+    void end() { *this = SliderFineDragState{}; }
+};
+using UnipolarTrackDragState = SliderFineDragState;
+
+/// One accepted change: the value to report and whether the alignment haptic plays first.
+struct TrackReport {
+    double value = 0;
+    bool playsHaptic = false;
+    /// The candidate before the track's own rounding (steps only).
+    double target = 0;
+};
+
+/// The receiver may absorb a small step (a volume within 0.025 of unity is unity, a zone moves in
+/// 0.5 dB), so the fed-back value would not move and every later step would start from it
+/// again. While the fed value is still what it was right after a step, the next step starts
+/// from that step's target instead.
+class TrackStepMemory {
+public:
+    /// Where the next step starts.
+    double base(double fed) const { return target_ && fed == fedAfter_ ? *target_ : fed; }
+    /// Called once the step was reported and the parent fed its value back.
+    void remember(double target, double fedAfter) {
+        target_ = target;
+        fedAfter_ = fedAfter;
+    }
+    /// The fed value changed for another reason.
+    void fedValueChanged(double fed) {
+        if (target_ && fed != fedAfter_) clear();
+    }
+    void clear() { target_.reset(); }
+    bool isHolding() const { return target_.has_value(); }
+
+private:
+    std::optional<double> target_;
+    double fedAfter_ = 0;
+};
+
+/// Nearest multiple of `step`, halves away from zero.
+double quantise(double value, double step);
+
+} // namespace tavrix

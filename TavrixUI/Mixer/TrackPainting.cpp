@@ -1,0 +1,60 @@
+#include "TavrixUI/Mixer/TrackPainting.hpp"
+
+#include "TavrixUI/Common/PaletteColors.hpp"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace tavrix {
+
+namespace {
+
+QPainterPath capsulePath(const QRectF& rect) {
+    const double radius = std::min(rect.width(), rect.height()) / 2;
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+} // namespace
+
+void fillCapsule(QPainter& p, const QRectF& rect, const QBrush& brush) {
+    if (rect.width() <= 0 || rect.height() <= 0) return;
+    p.fillPath(capsulePath(rect), brush);
+}
+
+void strokeCapsule(QPainter& p, const QRectF& rect, const PaletteColor& color, double width) {
+    const double inset = width / 2;
+    p.strokePath(capsulePath(rect.adjusted(inset, inset, -inset, -inset)), QPen(toQColor(color), width));
+}
+
+void drawKnob(QPainter& p, const QRectF& rect, const KnobLook& look) {
+    // The soft shadow as a few widening, fading rings under the knob.
+    const int rings = 3;
+    for (int i = rings; i >= 1; --i) {
+        const double grow = look.shadowRadius * i / rings;
+        const QRectF ring = rect.translated(0, look.shadowOffsetY).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2);
+        QColor c = toQColor(look.shadow);
+        c.setAlphaF(float(look.shadow.alpha / rings));
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawEllipse(ring);
+    }
+    p.setBrush(Qt::white);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(rect);
+    const double inset = look.outlineWidth / 2;
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(toQColor(look.outline), look.outlineWidth));
+    p.drawEllipse(rect.adjusted(inset, inset, -inset, -inset));
+}
+
+void drawTick(QPainter& p, const QRectF& rect, const PaletteColor& color) {
+    QPainterPath path;
+    path.addRoundedRect(rect, 0.75, 0.75);
+    p.fillPath(path, toQColor(color));
+}
+
+} // namespace tavrix

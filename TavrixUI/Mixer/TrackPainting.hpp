@@ -1,0 +1,30 @@
+#pragma once
+// The shapes the mixer's tracks and meters are drawn from: capsules, round knobs with their
+// outline and soft shadow, and the thin ticks. Main thread only.
+
+#include "TavrixUI/Common/Model/ThemePalette.hpp"
+
+#include <QBrush>
+#include <QRectF>
+
+class QPainter;
+
+namespace tavrix {
+
+void fillCapsule(QPainter& p, const QRectF& rect, const QBrush& brush);
+void strokeCapsule(QPainter& p, const QRectF& rect, const PaletteColor& color, double width);
+
+struct KnobLook {
+    PaletteColor outline;
+    double outlineWidth = 0.7;
+    PaletteColor shadow;
+    double shadowRadius = 1.8;
+    double shadowOffsetY = 0.6;
+};
+
+/// A white circle with its look; `rect` is the knob's square.
+void drawKnob(QPainter& p, const QRectF& rect, const KnobLook& look);
+/// A rounded tick of corner radius 0.75.
+void drawTick(QPainter& p, const QRectF& rect, const PaletteColor& color);
+
+} // namespace tavrix

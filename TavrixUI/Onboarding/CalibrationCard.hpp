@@ -1,0 +1,50 @@
+#pragma once
+// The permission page's card for this computer's own speakers: the detected profile's name, a
+// before/after switch (plain sound against the profile applied in the core) and a bass chip that
+// previews the psychoacoustic bass at 35 %. Every control calls the view model only.
+// Main thread only.
+
+#include "TavrixUI/Common/Model/ThemePalette.hpp"
+
+#include <QWidget>
+
+class QLabel;
+
+namespace tavrix {
+
+class EQStore;
+class OnboardingViewModel;
+class ThemedButton;
+
+class CalibrationCard final : public QWidget {
+    Q_OBJECT
+
+public:
+    CalibrationCard(EQStore& store, OnboardingViewModel& vm, QWidget* parent = nullptr);
+    void refresh(const ThemePalette& palette);
+
+    ThemedButton* beforeChip() const { return before_; }
+    ThemedButton* afterChip() const { return after_; }
+    ThemedButton* bassChip() const { return bass_; }
+    QLabel* title() const { return title_; }
+    /// The category's symbol in the icon tile.
+    const std::string& iconSymbol() const { return icon_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    EQStore& store_;
+    OnboardingViewModel& vm_;
+    ThemePalette palette_;
+    std::string icon_;
+    QWidget* switch_;
+    QLabel* title_;
+    QLabel* note_;
+    ThemedButton* before_;
+    ThemedButton* after_;
+    QLabel* hint_;
+    ThemedButton* bass_;
+};
+
+} // namespace tavrix

@@ -1,0 +1,83 @@
+#include "TavrixUI/Onboarding/HeadphoneCard.hpp"
+
+#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
+#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/ThemedText.hpp"
+#include "TavrixUI/Onboarding/OnboardingStyle.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace tavrix {
+
+HeadphoneCard::HeadphoneCard(EQStore& store, std::function<void()> onOpenProfileLibrary, QWidget* parent)
+    : QWidget(parent), store_(store), onOpenProfileLibrary_(std::move(onOpenProfileLibrary)) {
+    setObjectName("headphoneCard");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(11 + 30 + 10, 9, 11, 9);
+    row->setSpacing(10);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    title_ = new QLabel(this);
+    title_->setMinimumWidth(40);
+    subtitle_ = new QLabel(this);
+    subtitle_->setWordWrap(true);
+    texts->addWidget(title_);
+    texts->addWidget(subtitle_);
+    row->addLayout(texts, 1);
+    row->addSpacing(6);
+    if (onOpenProfileLibrary_) {
+        browse_ = new ThemedButton(this);
+        browse_->setObjectName("browseProfilesButton");
+        browse_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        row->addWidget(browse_);
+        QObject::connect(browse_, &QAbstractButton::clicked, this, [this] {
+            if (onOpenProfileLibrary_) onOpenProfileLibrary_();
+        });
+    }
+}
+
+void HeadphoneCard::refresh(const ThemePalette& pal) {
+    palette_ = pal;
+    icon_ = store_.outputDeviceSymbolName();
+    const QString title = QString::fromStdString(
+        formatLocalized(L10nKey::onboardingHeadphoneCardTitleFormat, store_.language(), store_.currentDeviceName()));
+    styleLabel(*title_, headingInk(pal), uiFont(11, QFont::Bold));
+    // One line, cut at the tail.
+    title_->setToolTip(title);
+    title_->setText(QFontMetrics(title_->font()).elidedText(title, Qt::ElideRight, std::max(60, title_->width())));
+    subtitle_->setText(onboardingText(store_, "onboardingHeadphoneCardSubtitle"));
+    styleLabel(*subtitle_, pal.mutedInk(), uiFont(9.5));
+    if (browse_) {
+        ThemedButtonLook l;
+        l.symbol = "waveform.and.magnifyingglass";
+        l.symbolSize = 9.5;
+        l.text = onboardingText(store_, "onboardingHeadphoneBrowseButton");
+        l.font = uiFont(10, QFont::DemiBold);
+        l.padH = 9.5;
+        l.padV = 5;
+        l.ink = pal.onAccentForeground();
+        l.fill = pal.accentBlue();
+        browse_->setLook(l);
+    }
+    update();
+}
+
+void HeadphoneCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = !palette_.isLightAppearance();
+    const PaletteColor violet = palette_.accentViolet();
+    paintCard(p, QRectF(rect()), 10, violet.opacity(dark ? 0.11 : 0.08), violet.opacity(0.32), 0.85);
+    const QRectF tile(11, height() / 2.0 - 15, 30, 30);
+    paintCard(p, tile, 8, violet.opacity(0.16), PaletteColor::clear(), 0);
+    SymbolCatalog::paint(p, tile.adjusted(8, 8, -8, -8), icon_, toQColor(violet));
+}
+
+} // namespace tavrix

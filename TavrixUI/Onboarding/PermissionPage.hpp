@@ -1,0 +1,76 @@
+#pragma once
+// The permission step's page: what the capture-permission probe found, the buttons that verify
+// it with the chime or open the privacy settings, the hint to switch the permission off and on,
+// and, once granted, the calibration card on this computer's speakers or the headphone card on
+// any other output. It keeps no state: it shows the store's probe fields and the model's flags
+// and acts through the model. Main thread only.
+
+#include "TavrixUI/Common/Model/ThemePalette.hpp"
+#include "TavrixUI/Common/PaintedBox.hpp"
+#include "TavrixUI/Onboarding/Model/OnboardingLook.hpp"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+namespace tavrix {
+
+class CalibrationCard;
+class EQStore;
+class HeadphoneCard;
+class OnboardingViewModel;
+class PageHeader;
+class PageIconTile;
+class ThemedButton;
+
+class PermissionPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    PermissionPage(EQStore& store, OnboardingViewModel& vm, std::function<void()> onOpenProfileLibrary,
+                   QWidget* parent = nullptr);
+    void refresh(const ThemePalette& palette);
+
+    const PermissionPageLook& look() const { return look_; }
+    PageIconTile* iconTile() const;
+    QLabel* statusText() const { return statusText_; }
+    QWidget* toggleHint() const { return hint_; }
+    ThemedButton* primaryButton() const { return primary_; }
+    ThemedButton* secondaryButton() const { return secondary_; }
+    ThemedButton* verifyAgainButton() const { return verifyAgain_; }
+    CalibrationCard* calibrationCard() const { return calibration_; }
+    HeadphoneCard* headphoneCard() const { return headphone_; }
+    /// The primary and secondary buttons stand in one row (else in a column).
+    bool actionsInOneRow() const { return actionsInRow_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeActions();
+
+    EQStore& store_;
+    OnboardingViewModel& vm_;
+    PermissionPageLook look_;
+    ThemePalette palette_;
+    PageHeader* header_;
+    PaintedBox* pathCard_;
+    QLabel* pathTitle_;
+    QLabel* pathDetail_;
+    QLabel* pathNote_;
+    PaintedBox* statusRow_;
+    QLabel* statusText_;
+    ThemedButton* verifyAgain_;
+    PaintedBox* hint_;
+    QLabel* hintText_;
+    CalibrationCard* calibration_;
+    HeadphoneCard* headphone_;
+    QWidget* actions_;
+    ThemedButton* primary_;
+    ThemedButton* secondary_;
+    bool actionsInRow_ = true;
+};
+
+} // namespace tavrix

@@ -1,0 +1,484 @@
+#include "TavrixUI/Settings/SettingsKit.hpp"
+
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
+
+#include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tavrix {
+
+namespace {
+
+QPainterPath capsule(const QRectF& r) {
+    QPainterPath path;
+    path.addRoundedRect(r, r.height() / 2, r.height() / 2);
+    return path;
+}
+
+QPainterPath rounded(const QRectF& r, double radius) {
+    QPainterPath path;
+    path.addRoundedRect(r, radius, radius);
+    return path;
+}
+
+/// The stroke of width w lies inside the rectangle.
+QRectF inset(const QRect& r, double w) { return QRectF(r).adjusted(w / 2, w / 2, -w / 2, -w / 2); }
+
+PaletteColor disabledLook(PaletteColor c, bool enabled) { return enabled ? c : c.opacity(0.45); }
+
+} // namespace
+
+void SettingsLook::refresh(QWidget& root) {
+    for (SettingsText* text : root.findChildren<SettingsText*>()) text->applyColor();
+    for (QWidget* w : root.findChildren<QWidget*>()) w->update();
+    root.update();
+}
+
+PaletteColor systemRed() { return {1.0, 0.231, 0.188, 1}; }
+PaletteColor systemGreen() { return {0.204, 0.78, 0.349, 1}; }
+
+// Texts.
+
+SettingsText::SettingsText(const SettingsLook& look, const QString& text, double size, QFont::Weight weight,
+                           PaletteRole role, bool wraps, QWidget* parent)
+    : QLabel(text, parent), look_(look), role_(std::move(role)) {
+    setFont(uiFont(size, weight));
+    setWordWrap(wraps);
+    setTextFormat(Qt::PlainText);
+    applyColor();
+}
+
+void SettingsText::setRole(PaletteRole role) {
+    role_ = std::move(role);
+    applyColor();
+}
+
+void SettingsText::applyColor() {
+    QPalette p = palette();
+    PaletteColor c = role_ ? role_(look_.palette) : look_.palette.primaryInk();
+    p.setColor(QPalette::WindowText, toQColor(c));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, toQColor(c.opacity(0.45)));
+    setPalette(p);
+}
+
+SymbolView::SymbolView(const SettingsLook& look, std::string symbol, double size, PaletteRole role, QWidget* parent)
+    : QWidget(parent), look_(look), symbol_(std::move(symbol)), size_(size), role_(std::move(role)) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void SymbolView::setSymbol(std::string symbol) {
+    symbol_ = std::move(symbol);
+    update();
+}
+
+void SymbolView::setRole(PaletteRole role) {
+    role_ = std::move(role);
+    update();
+}
+
+QSize SymbolView::sizeHint() const {
+    const int side = int(std::ceil(size_ * 1.15));
+    return {side, side};
+}
+
+void SymbolView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const PaletteColor c = role_ ? role_(look_.palette) : look_.palette.primaryInk();
+    const double side = std::min(width(), height()) * 0.87;
+    const QRectF r((width() - side) / 2, (height() - side) / 2, side, side);
+    SymbolCatalog::paint(p, r, symbol_, toQColor(disabledLook(c, isEnabled())));
+}
+
+// Switches and checkboxes.
+
+namespace {
+constexpr double switchWidth = 26, switchHeight = 15, checkboxSide = 12, labelGap = 7;
+}
+
+SettingsToggle::SettingsToggle(const SettingsLook& look, Style style, const QString& label, double labelSize,
+                               QFont::Weight weight, QWidget* parent)
+    : QAbstractButton(parent), look_(look), style_(style), font_(uiFont(labelSize, weight)) {
+    setText(label);
+    setCheckable(true);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void SettingsToggle::setValue(bool on) {
+    const QSignalBlocker block(this);
+    setChecked(on);
+}
+
+void SettingsToggle::nextCheckState() {
+    // The control reports; the store decides what it shows.
+    emit toggledByUser(!isChecked());
+}
+
+QRect SettingsToggle::indicatorRect() const {
+    const QSizeF s = style_ == Style::switchStyle ? QSizeF(switchWidth, switchHeight) : QSizeF(checkboxSide, checkboxSide);
+    return QRect(0, int((height() - s.height()) / 2), int(s.width()), int(s.height()));
+}
+
+QSize SettingsToggle::sizeHint() const {
+    const QFontMetricsF fm(font_);
+    const double indicator = style_ == Style::switchStyle ? switchWidth : checkboxSide;
+    return {int(std::ceil(indicator + labelGap + fm.horizontalAdvance(text()) + 2)),
+            int(std::ceil(std::max(switchHeight + 2, fm.height())))};
+}
+
+void SettingsToggle::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ThemePalette& pal = look_.palette;
+    const bool on = isChecked();
+    const bool enabled = isEnabled();
+    const QRectF ind = indicatorRect();
+    if (style_ == Style::switchStyle) {
+        const PaletteColor track = on ? pal.accentBlue() : pal.controlStroke().opacity(look_.dark() ? 1.6 : 1.4);
+        p.fillPath(capsule(ind), toQColor(disabledLook(track, enabled)));
+        const double knob = ind.height() - 3;
+        const double x = on ? ind.right() - 1.5 - knob : ind.left() + 1.5;
+        p.setBrush(toQColor(disabledLook(PaletteColor::white(), enabled)));
+        p.setPen(QPen(toQColor(PaletteColor::black(0.12)), 0.5));
+        p.drawEllipse(QRectF(x, ind.top() + 1.5, knob, knob));
+    } else {
+        const QPainterPath box = rounded(ind.adjusted(0.5, 0.5, -0.5, -0.5), 3);
+        if (on) {
+            p.fillPath(box, toQColor(disabledLook(pal.accentBlue(), enabled)));
+            QPen tick(toQColor(PaletteColor::white()), 1.6);
+            tick.setCapStyle(Qt::RoundCap);
+            p.setPen(tick);
+            const QPointF a(ind.left() + 2.8, ind.center().y()), b(ind.left() + 5.2, ind.bottom() - 3),
+                c(ind.right() - 2.5, ind.top() + 3);
+            p.drawPolyline(QPolygonF({a, b, c}));
+        } else {
+            p.fillPath(box, toQColor(disabledLook(pal.controlFill(), enabled)));
+            p.strokePath(box, QPen(toQColor(disabledLook(pal.controlStroke().opacity(1.8), enabled)), 1));
+        }
+    }
+    if (hasFocus()) p.strokePath(rounded(ind.adjusted(-1.5, -1.5, 1.5, 1.5), 6), QPen(toQColor(pal.accentBlue().opacity(0.75)), 1.5));
+    p.setFont(font_);
+    p.setPen(toQColor(disabledLook(pal.primaryInk(), enabled)));
+    const QRectF label(ind.right() + labelGap, 0, width() - ind.right() - labelGap, height());
+    p.drawText(label, Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+// Segmented picker.
+
+SegmentedPicker::SegmentedPicker(const SettingsLook& look, std::vector<QString> segments, QWidget* parent)
+    : QWidget(parent), look_(look), segments_(std::move(segments)) {
+    setFont(uiFont(11, QFont::Medium));
+    setMinimumWidth(240);
+    setMaximumWidth(320);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void SegmentedPicker::setSegments(std::vector<QString> segments) {
+    segments_ = std::move(segments);
+    update();
+}
+
+void SegmentedPicker::setSelected(int index) {
+    if (index == selected_) return;
+    selected_ = index;
+    update();
+}
+
+QSize SegmentedPicker::sizeHint() const { return {280, 24}; }
+
+QRect SegmentedPicker::segmentRect(int index) const {
+    if (segments_.empty()) return {};
+    const double w = double(width() - 4) / double(segments_.size());
+    return QRectF(2 + index * w, 2, w, height() - 4).toAlignedRect();
+}
+
+void SegmentedPicker::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ThemePalette& pal = look_.palette;
+    const QRectF all = inset(rect(), 0.8);
+    p.fillPath(rounded(all, 7), toQColor(pal.controlFill()));
+    p.strokePath(rounded(all, 7), QPen(toQColor(pal.controlStroke()), 0.8));
+    for (int i = 0; i < int(segments_.size()); ++i) {
+        const QRectF r = segmentRect(i);
+        if (i == selected_) {
+            p.fillPath(rounded(r, 5.5), toQColor(pal.raisedFill()));
+            p.strokePath(rounded(r, 5.5), QPen(toQColor(pal.controlStroke()), 0.7));
+        } else if (i > 0 && i - 1 != selected_) {
+            p.setPen(QPen(toQColor(pal.controlStroke()), 0.8));
+            p.drawLine(QPointF(r.left(), r.top() + 5), QPointF(r.left(), r.bottom() - 5));
+        }
+        p.setPen(toQColor(disabledLook(i == selected_ ? pal.primaryInk() : pal.labelInk(), isEnabled())));
+        p.drawText(r, Qt::AlignCenter, segments_[size_t(i)]);
+    }
+}
+
+void SegmentedPicker::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !isEnabled()) return;
+    for (int i = 0; i < int(segments_.size()); ++i)
+        if (segmentRect(i).contains(event->position().toPoint())) {
+            if (i != selected_) emit chosen(i);
+            return;
+        }
+}
+
+// Radio group.
+
+namespace {
+constexpr double radioRow = 20, radioDot = 13;
+}
+
+RadioGroup::RadioGroup(const SettingsLook& look, std::vector<QString> options, QWidget* parent)
+    : QWidget(parent), look_(look), options_(std::move(options)) {
+    setFont(uiFont(11, QFont::Normal));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void RadioGroup::setOptions(std::vector<QString> options) {
+    options_ = std::move(options);
+    updateGeometry();
+    update();
+}
+
+void RadioGroup::setSelected(int index) {
+    if (index == selected_) return;
+    selected_ = index;
+    update();
+}
+
+QRect RadioGroup::optionRect(int index) const { return QRect(0, int(index * radioRow), width(), int(radioRow)); }
+
+QSize RadioGroup::sizeHint() const {
+    const QFontMetricsF fm(font());
+    double w = 0;
+    for (const QString& o : options_) w = std::max(w, fm.horizontalAdvance(o));
+    return {int(std::ceil(radioDot + labelGap + w + 2)), int(radioRow * double(options_.size()))};
+}
+
+void RadioGroup::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ThemePalette& pal = look_.palette;
+    for (int i = 0; i < int(options_.size()); ++i) {
+        const QRectF row = optionRect(i);
+        const QRectF dot(0.5, row.center().y() - radioDot / 2, radioDot, radioDot);
+        if (i == selected_) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(toQColor(pal.accentBlue()));
+            p.drawEllipse(dot);
+            p.setBrush(toQColor(PaletteColor::white()));
+            p.drawEllipse(dot.center(), 2.6, 2.6);
+        } else {
+            p.setBrush(toQColor(pal.controlFill()));
+            p.setPen(QPen(toQColor(pal.controlStroke().opacity(1.8)), 1));
+            p.drawEllipse(dot.adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+        p.setPen(toQColor(pal.primaryInk()));
+        p.drawText(row.adjusted(radioDot + labelGap, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, options_[size_t(i)]);
+    }
+}
+
+void RadioGroup::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !isEnabled()) return;
+    for (int i = 0; i < int(options_.size()); ++i)
+        if (optionRect(i).contains(event->position().toPoint())) {
+            if (i != selected_) emit chosen(i);
+            return;
+        }
+}
+
+// Buttons.
+
+SettingsButton::SettingsButton(const SettingsLook& look, Style style, std::string symbol, const QString& text,
+                               double textSize, QFont::Weight weight, QWidget* parent)
+    : QAbstractButton(parent), look_(look), style_(style), symbol_(std::move(symbol)), font_(uiFont(textSize, weight)),
+      symbolSize_(textSize) {
+    setText(text);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    if (style == Style::bordered) setPadding(10, 4);
+    if (style == Style::plain) setPadding(0, 0);
+}
+
+void SettingsButton::setContent(std::string symbol, const QString& text) {
+    symbol_ = std::move(symbol);
+    setText(text);
+    updateGeometry();
+    update();
+}
+
+void SettingsButton::setPadding(double horizontal, double vertical) {
+    padH_ = horizontal;
+    padV_ = vertical;
+    updateGeometry();
+}
+
+QSize SettingsButton::sizeHint() const {
+    const QFontMetricsF fm(font_);
+    double w = padH_ * 2 + fm.horizontalAdvance(text());
+    if (!symbol_.empty()) w += symbolSize_ + (text().isEmpty() ? 0 : 4);
+    const double h = padV_ * 2 + std::max(fm.height(), symbolSize_);
+    return {int(std::ceil(w)), int(std::ceil(h))};
+}
+
+void SettingsButton::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void SettingsButton::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void SettingsButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ThemePalette& pal = look_.palette;
+    PaletteColor ink = ink_ ? ink_(pal) : pal.primaryInk();
+    switch (style_) {
+    case Style::capsule: {
+        const PaletteColor fill = fill_ ? fill_(pal) : pal.accentOrange();
+        p.fillPath(capsule(QRectF(rect())), toQColor(disabledLook(isDown() ? fill.opacity(0.8) : fill, isEnabled())));
+        if (!ink_) ink = pal.onAccentForeground();
+        break;
+    }
+    case Style::bordered: {
+        const QRectF r = inset(rect(), 0.8);
+        PaletteColor fill = fill_ ? fill_(pal) : pal.raisedFill();
+        if (hovered_ || isDown()) fill = fill.opacity(isDown() ? 0.7 : 0.85);
+        p.fillPath(rounded(r, 6), toQColor(fill));
+        p.strokePath(rounded(r, 6), QPen(toQColor(pal.controlStroke()), 0.8));
+        break;
+    }
+    case Style::plain:
+        if (fill_) p.fillPath(rounded(QRectF(rect()), 4), toQColor(fill_(pal)));
+        break;
+    }
+    if (hasFocus()) p.strokePath(rounded(inset(rect(), 1.5), 6), QPen(toQColor(pal.accentBlue().opacity(0.75)), 1.5));
+    ink = disabledLook(ink, isEnabled());
+    const QFontMetricsF fm(font_);
+    const double textW = fm.horizontalAdvance(text());
+    const double gap = symbol_.empty() || text().isEmpty() ? 0 : 4;
+    const double contentW = (symbol_.empty() ? 0 : symbolSize_) + gap + textW;
+    double x = (width() - contentW) / 2;
+    if (!symbol_.empty()) {
+        SymbolCatalog::paint(p, QRectF(x, (height() - symbolSize_) / 2, symbolSize_, symbolSize_), symbol_, toQColor(ink));
+        x += symbolSize_ + gap;
+    }
+    p.setFont(font_);
+    p.setPen(toQColor(ink));
+    p.drawText(QRectF(x, 0, textW + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+SettingsButton* capsuleButtonLabel(const SettingsLook& look, std::string symbol, const QString& text,
+                                   double verticalPadding, QWidget* parent) {
+    auto* button =
+        new SettingsButton(look, SettingsButton::Style::capsule, std::move(symbol), text, 10.5, QFont::DemiBold, parent);
+    button->setSymbolSize(10);
+    button->setPadding(9, verticalPadding);
+    return button;
+}
+
+// Divider, card, status row.
+
+SettingsDivider::SettingsDivider(const SettingsLook& look, double darkOpacity, double lightOpacity, QWidget* parent)
+    : QWidget(parent), look_(look), darkOpacity_(darkOpacity), lightOpacity_(lightOpacity) {
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void SettingsDivider::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const PaletteColor separator = look_.dark() ? PaletteColor::white(0.5) : PaletteColor::black(0.4);
+    p.fillRect(rect(), toQColor(separator.opacity(look_.dark() ? darkOpacity_ : lightOpacity_)));
+}
+
+SectionCard::SectionCard(const SettingsLook& look, std::string symbol, const QString& title,
+                         std::optional<PaletteRole> tint, QWidget* parent)
+    : QWidget(parent), look_(look) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(6);
+    PaletteRole symbolRole = tint ? *tint : PaletteRole([](const ThemePalette& p) { return p.accentBlue(); });
+    header->addWidget(new SymbolView(look, std::move(symbol), 11.5, symbolRole, this));
+    title_ = new SettingsText(look, title, 11.5, QFont::Bold, [&look](const ThemePalette&) { return look.headingInk(); },
+                              false, this);
+    header->addWidget(title_);
+    header->addStretch(1);
+    column->addLayout(header);
+    content_ = new QVBoxLayout;
+    content_->setSpacing(8);
+    content_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(content_);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void SectionCard::setTitle(const QString& title) { title_->setText(title); }
+void SectionCard::addRow(QWidget* widget) { content_->addWidget(widget); }
+void SectionCard::addRow(QLayout* layout) { content_->addLayout(layout); }
+
+void SectionCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = rounded(inset(rect(), 0.85), 10);
+    p.fillPath(shape, toQColor(look_.palette.panelFill()));
+    p.strokePath(shape, QPen(toQColor(look_.palette.panelStroke()), 0.85));
+}
+
+StatusMessageRow::StatusMessageRow(const SettingsLook& look, QWidget* parent) : QWidget(parent), look_(look) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(9, 5, 9, 5);
+    row->setSpacing(6);
+    symbol_ = new SymbolView(look, "checkmark.circle.fill", 11, nullptr, this);
+    text_ = new SettingsText(look, {}, 10.5, QFont::Medium, [](const ThemePalette& p) { return p.primaryInk(); }, true,
+                             this);
+    row->addWidget(symbol_, 0, Qt::AlignVCenter);
+    row->addWidget(text_, 1);
+    setMessage({}, false);
+}
+
+QString StatusMessageRow::message() const { return text_->text(); }
+
+void StatusMessageRow::setMessage(const QString& message, bool isError) {
+    isError_ = isError;
+    text_->setText(message);
+    symbol_->setSymbol(isError ? "exclamationmark.triangle.fill" : "checkmark.circle.fill");
+    symbol_->setRole(isError ? PaletteRole([](const ThemePalette&) { return systemRed(); })
+                             : PaletteRole([](const ThemePalette& p) { return p.accentGreen(); }));
+    update();
+}
+
+void StatusMessageRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(rounded(QRectF(rect()), 7), toQColor((isError_ ? systemRed() : systemGreen()).withAlpha(0.13)));
+}
+
+QHBoxLayout* settingsRow(std::initializer_list<QWidget*> items, bool stretch, int spacing) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(spacing);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : items) row->addWidget(w, 0, Qt::AlignVCenter);
+    if (stretch) row->addStretch(1);
+    return row;
+}
+
+} // namespace tavrix

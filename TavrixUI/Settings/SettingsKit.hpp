@@ -1,0 +1,249 @@
+#pragma once
+// The settings window's controls and building blocks, drawn with the window's palette: texts
+// and symbols in palette roles, switches and checkboxes, segmented pickers, a radio group,
+// capsule and bordered buttons, dividers, the section card and the status row. Each piece
+// reads the palette of the view that owns it when it paints, so a theme change is a repaint
+// (texts re-read their colour through `SettingsLook::refresh`). Main thread only.
+
+#include "TavrixUI/Common/Model/ThemePalette.hpp"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace tavrix {
+
+using PaletteRole = std::function<PaletteColor(const ThemePalette&)>;
+
+/// The palette a settings view draws with; owned by the view, read by every piece inside it.
+struct SettingsLook {
+    ThemePalette palette;
+    /// Texts re-read their colours and every piece repaints.
+    static void refresh(QWidget& root);
+    /// White in dark appearance, (0.06, 0.075, 0.105) in light.
+    PaletteColor headingInk() const { return palette.adaptiveInk(0.06, 0.075, 0.105); }
+    bool dark() const { return !palette.isLightAppearance(); }
+};
+
+/// The system red and green the status line and destructive labels use.
+PaletteColor systemRed();
+PaletteColor systemGreen();
+
+class SettingsText final : public QLabel {
+    Q_OBJECT
+
+public:
+    SettingsText(const SettingsLook& look, const QString& text, double size, QFont::Weight weight, PaletteRole role,
+                 bool wraps = false, QWidget* parent = nullptr);
+    void setRole(PaletteRole role);
+    void applyColor();
+
+private:
+    const SettingsLook& look_;
+    PaletteRole role_;
+};
+
+class SymbolView final : public QWidget {
+    Q_OBJECT
+
+public:
+    SymbolView(const SettingsLook& look, std::string symbol, double size, PaletteRole role, QWidget* parent = nullptr);
+    void setSymbol(std::string symbol);
+    void setRole(PaletteRole role);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const SettingsLook& look_;
+    std::string symbol_;
+    double size_;
+    PaletteRole role_;
+};
+
+/// A switch or a checkbox with its label; `toggledByUser` carries the value the control reports.
+class SettingsToggle final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    enum class Style { switchStyle, checkbox };
+    SettingsToggle(const SettingsLook& look, Style style, const QString& label, double labelSize,
+                   QFont::Weight weight, QWidget* parent = nullptr);
+    /// Shows the value without reporting it.
+    void setValue(bool on);
+    Style style() const { return style_; }
+    QSize sizeHint() const override;
+    QRect indicatorRect() const;
+
+signals:
+    void toggledByUser(bool newValue);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void nextCheckState() override;
+
+private:
+    const SettingsLook& look_;
+    Style style_;
+    QFont font_;
+};
+
+/// Segments side by side in a capsule; choosing the selected one reports nothing.
+class SegmentedPicker final : public QWidget {
+    Q_OBJECT
+
+public:
+    SegmentedPicker(const SettingsLook& look, std::vector<QString> segments, QWidget* parent = nullptr);
+    void setSegments(std::vector<QString> segments);
+    void setSelected(int index);
+    int selected() const { return selected_; }
+    QRect segmentRect(int index) const;
+    QSize sizeHint() const override;
+
+signals:
+    void chosen(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    const SettingsLook& look_;
+    std::vector<QString> segments_;
+    int selected_ = -1;
+};
+
+/// Radio buttons one below the other.
+class RadioGroup final : public QWidget {
+    Q_OBJECT
+
+public:
+    RadioGroup(const SettingsLook& look, std::vector<QString> options, QWidget* parent = nullptr);
+    void setOptions(std::vector<QString> options);
+    void setSelected(int index);
+    int selected() const { return selected_; }
+    QRect optionRect(int index) const;
+    QSize sizeHint() const override;
+
+signals:
+    void chosen(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    const SettingsLook& look_;
+    std::vector<QString> options_;
+    int selected_ = -1;
+};
+
+/// A button drawn from a symbol and a text: the orange capsule label, a bordered small button,
+/// or a plain one without chrome.
+class SettingsButton final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    enum class Style { capsule, bordered, plain };
+    SettingsButton(const SettingsLook& look, Style style, std::string symbol, const QString& text, double textSize,
+                   QFont::Weight weight, QWidget* parent = nullptr);
+    void setContent(std::string symbol, const QString& text);
+    /// The ink of a bordered or plain button's symbol and text; the primary ink by default.
+    void setInk(PaletteRole role) { ink_ = std::move(role); update(); }
+    void setFill(PaletteRole role) { fill_ = std::move(role); update(); }
+    void setPadding(double horizontal, double vertical);
+    void setSymbolSize(double size) { symbolSize_ = size; updateGeometry(); }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    const SettingsLook& look_;
+    Style style_;
+    std::string symbol_;
+    QFont font_;
+    double symbolSize_;
+    double padH_ = 9;
+    double padV_ = 4;
+    PaletteRole ink_;
+    PaletteRole fill_;
+    bool hovered_ = false;
+};
+
+/// The orange capsule label of small action buttons.
+SettingsButton* capsuleButtonLabel(const SettingsLook& look, std::string symbol, const QString& text,
+                                   double verticalPadding, QWidget* parent = nullptr);
+
+class SettingsDivider final : public QWidget {
+    Q_OBJECT
+
+public:
+    SettingsDivider(const SettingsLook& look, double darkOpacity, double lightOpacity, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {10, 1}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const SettingsLook& look_;
+    double darkOpacity_;
+    double lightOpacity_;
+};
+
+/// A rounded panel: the symbol-and-title header, then the content's items 8 points apart.
+class SectionCard final : public QWidget {
+    Q_OBJECT
+
+public:
+    SectionCard(const SettingsLook& look, std::string symbol, const QString& title, std::optional<PaletteRole> tint,
+                QWidget* parent = nullptr);
+    QVBoxLayout* content() const { return content_; }
+    void addRow(QWidget* widget);
+    void addRow(QLayout* layout);
+    void setTitle(const QString& title);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const SettingsLook& look_;
+    SettingsText* title_;
+    QVBoxLayout* content_;
+};
+
+/// The status line of the settings window: a symbol and a wrapping message on a tinted fill.
+class StatusMessageRow final : public QWidget {
+    Q_OBJECT
+
+public:
+    StatusMessageRow(const SettingsLook& look, QWidget* parent = nullptr);
+    void setMessage(const QString& message, bool isError);
+    bool isError() const { return isError_; }
+    QString message() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const SettingsLook& look_;
+    SymbolView* symbol_;
+    SettingsText* text_;
+    bool isError_ = false;
+};
+
+/// A horizontal row; `stretch` adds flexible space after the items.
+QHBoxLayout* settingsRow(std::initializer_list<QWidget*> items, bool stretch, int spacing = 6);
+
+} // namespace tavrix

@@ -1,0 +1,97 @@
+#include "TavrixUI/About/Model/AboutViewModel.hpp"
+
+#include "TestPaths.hpp"
+#include "Platform/Workspace/SimulatedWorkspace.hpp"
+#include "TavrixShared/Services/AppIdentity.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Common/Model/ExternalLinks.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace tavrix;
+
+namespace {
+
+class AboutModelTest : public ::testing::Test {
+protected:
+    AboutModelTest() {
+        L10n::setResourcesDirectoryOverride(std::filesystem::path(TAVRIX_TEST_SOURCE_DIR) / "Resources");
+        store.language.set(AppLanguage::en);
+        store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
+        ExternalLinks::setWorkspace(&workspace);
+    }
+    ~AboutModelTest() override {
+        ExternalLinks::setWorkspace(nullptr);
+        L10n::setResourcesDirectoryOverride(std::nullopt);
+    }
+
+    EQStore store;
+    std::vector<UIToCoreMessage> sent;
+    workspace::SimulatedWorkspace workspace;
+};
+
+} // namespace
+
+TEST_F(AboutModelTest, StartingACheckClearsTheResultAndSendsTheCommand) {
+    const UpdateCheckOutcome managed{UpdateCheckOutcome::SparkleManaged{}};
+    store.handleUpdateCheckResult(managed);
+    EXPECT_EQ(AboutUpdateSection::of(store).state, AboutUpdateState::result);
+    startManualUpdateCheck(store);
+    EXPECT_EQ(AboutUpdateSection::of(store).state, AboutUpdateState::checking);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto* c = std::get_if<UIToCoreMessage::Command>(&sent[0].value);
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(std::holds_alternative<UICommand::CheckForUpdatesManual>(c->command.value));
+    const UpdateCheckOutcome upToDate{UpdateCheckOutcome::UpToDate{"1.2.0"}};
+    store.handleUpdateCheckResult(upToDate);
+    const AboutUpdateSection done = AboutUpdateSection::of(store);
+    ASSERT_EQ(done.state, AboutUpdateState::result);
+    EXPECT_EQ(done.result->text, "Tavrix 1.2.0 is up to date");
+    EXPECT_EQ(done.result->color, AboutResultColor::green);
+}
+
+TEST_F(AboutModelTest, EachOutcomeHasItsRow) {
+    UpdateCheckOutcome::UpdateAvailable available{"2.0.0", std::nullopt, std::nullopt, true, false};
+    AboutUpdateResult r = aboutUpdateResult(UpdateCheckOutcome{available}, AppLanguage::en);
+    EXPECT_EQ(r.text, "Version 2.0.0 is available");
+    EXPECT_TRUE(r.showsDownload);
+    EXPECT_FALSE(r.showsCopyCommand);
+    available.isAdHocBuild = true;
+    EXPECT_TRUE(aboutUpdateResult(UpdateCheckOutcome{available}, AppLanguage::en).showsCopyCommand);
+
+    const UpdateCheckOutcome failed{UpdateCheckOutcome::Unavailable{UpdateUnavailableReason::Custom{"offline"}}};
+    r = aboutUpdateResult(failed, AppLanguage::en);
+    EXPECT_EQ(r.text, "Could not check for updates: offline");
+    EXPECT_EQ(r.color, AboutResultColor::muted);
+    EXPECT_FALSE(r.showsDownload);
+    EXPECT_EQ(aboutUpdateResult(UpdateCheckOutcome{UpdateCheckOutcome::SparkleManaged{}}, AppLanguage::en).text,
+              "The updater opened in its own window.");
+}
+
+TEST_F(AboutModelTest, TheDownloadGoesToThePageTheBuildCanUse) {
+    EXPECT_EQ(updateDownloadTarget(true, "https://x.example/a.zip"), AppIdentity::downloadPageURL);
+    EXPECT_EQ(updateDownloadTarget(false, "https://x.example/a.zip"), "https://x.example/a.zip");
+    EXPECT_EQ(updateDownloadTarget(false, std::nullopt), AppIdentity::downloadURL);
+    openUpdateDownload(false, std::nullopt);
+    openExternalURL([] { return std::string(AppIdentity::supportURL); });
+    EXPECT_EQ(workspace.openedURLs(),
+              (std::vector<std::string>{std::string(AppIdentity::downloadURL), std::string(AppIdentity::supportURL)}));
+}
+
+TEST_F(AboutModelTest, TheLogIsRevealedWhenItExistsElseItsFolderOpens) {
+    const auto home = std::filesystem::temp_directory_path() / ("about-log-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(home);
+    revealLogFile(home);
+    ASSERT_EQ(workspace.openedURLs().size(), 1u);
+    EXPECT_EQ(workspace.openedURLs()[0], "file://" + AppIdentity::logDirectory(home).string());
+    std::filesystem::create_directories(AppIdentity::logDirectory(home));
+    std::ofstream(AppIdentity::logFileURL(home)) << "line\n";
+    revealLogFile(home);
+    ASSERT_EQ(workspace.revealedFiles().size(), 1u);
+    EXPECT_EQ(workspace.revealedFiles()[0], std::vector<std::string>{AppIdentity::logFileURL(home).string()});
+    std::filesystem::remove_all(home);
+}

@@ -1,0 +1,88 @@
+#include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
+#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/UIBundleScope.hpp"
+
+#include "TestPaths.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+#include "UITestSupport/GrabProbe.hpp"
+#include "UITestSupport/Screenshot.hpp"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace tavrix;
+
+namespace {
+
+class BannerTest : public ::testing::Test {
+protected:
+    BannerTest() {
+        store.language.set(AppLanguage::en);
+        store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
+    }
+
+    QImage shot(SilentTapPermissionBanner& banner, int width, AppThemeMode theme) {
+        store.themeMode.set(theme);
+        banner.setColorScheme(theme == AppThemeMode::light ? ColorScheme::light : ColorScheme::dark);
+        banner.resize(width, banner.heightForWidth(width));
+        return test::GrabProbe(banner).image();
+    }
+
+    test::UIBundleScope bundle;
+    EQStore store;
+    std::vector<UIToCoreMessage> sent;
+};
+
+} // namespace
+
+TEST_F(BannerTest, ASuspectedSilentTapOffersTheDismissButtonsAndHidesOnDismiss) {
+    store.isSilentTapPermissionSuspected.set(true);
+    SilentTapPermissionBanner banner(store, false);
+    const QImage image = shot(banner, 460, AppThemeMode::dark);
+    EXPECT_FALSE(banner.closeButton()->isHidden());
+    EXPECT_FALSE(banner.dismissButton()->isHidden());
+    EXPECT_EQ(banner.arrangement(), BannerButtonArrangement::oneRow);
+    // The card's warning fill: orange over the dark ground.
+    const QColor card = image.pixelColor(image.width() - 30, image.height() - 4);
+    EXPECT_GT(card.red(), card.blue());
+    test::writeScreenshot("banner-silent-tap-dark", image);
+    banner.dismissButton()->click();
+    EXPECT_TRUE(store.isSilentTapWarningDismissed());
+    EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(BannerTest, AMissingPermissionHasNoDismissAndCheckingDisablesTheTest) {
+    store.engineState.set(EngineState::Error{"capture failed (-66748)"});
+    SilentTapPermissionBanner banner(store, false);
+    shot(banner, 460, AppThemeMode::light);
+    EXPECT_TRUE(banner.closeButton()->isHidden());
+    EXPECT_TRUE(banner.dismissButton()->isHidden());
+    EXPECT_EQ(banner.findChild<QLabel*>("bannerSubtitle")->text().toStdString(),
+              L10n::trRaw("onboardingToggleOffOnHint", AppLanguage::en).value());
+    test::writeScreenshot("banner-permission-missing-light", shot(banner, 460, AppThemeMode::light));
+    banner.testButton()->click();
+    EXPECT_FALSE(banner.testButton()->isEnabled());
+    EXPECT_TRUE(banner.testButton()->look().spinner);
+    EXPECT_TRUE(banner.settingsButton()->isEnabled());
+    test::writeScreenshot("banner-checking-dark", shot(banner, 460, AppThemeMode::dark));
+    banner.settingsButton()->click();
+    EXPECT_TRUE(store.didOpenPrivacySettingsFromUI);
+}
+
+TEST_F(BannerTest, ANarrowCompactHostStacksTheButtonsInsteadOfClipping) {
+    store.isSilentTapPermissionSuspected.set(true);
+    SilentTapPermissionBanner banner(store, true);
+    shot(banner, 460, AppThemeMode::dark);
+    EXPECT_EQ(banner.arrangement(), BannerButtonArrangement::oneRow);
+    const int wideHeight = banner.height();
+    const QImage narrow = shot(banner, 230, AppThemeMode::dark);
+    EXPECT_NE(banner.arrangement(), BannerButtonArrangement::oneRow);
+    EXPECT_GT(banner.height(), wideHeight);
+    for (ThemedButton* b : {banner.testButton(), banner.settingsButton(), banner.dismissButton()})
+        EXPECT_LE(b->geometry().right(), banner.width()) << b->objectName().toStdString();
+    test::writeScreenshot("banner-compact-narrow-dark", narrow);
+}

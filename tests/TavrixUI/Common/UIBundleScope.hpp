@@ -1,0 +1,26 @@
+#pragma once
+// While it lives, the main bundle is the built UI bundle (its symbol images) and the texts come
+// from the source tree's tables, so a view test draws symbols and reads this change's English.
+
+#include "TestPaths.hpp"
+#include "Platform/Bundle/Bundle.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+
+#include <filesystem>
+
+namespace tavrix::test {
+
+struct UIBundleScope {
+    UIBundleScope() {
+        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+        L10n::setResourcesDirectoryOverride(std::filesystem::path(TAVRIX_TEST_SOURCE_DIR) / "Resources");
+    }
+    ~UIBundleScope() {
+        L10n::setResourcesDirectoryOverride(std::nullopt);
+        Bundle::setMainBundlePath(std::nullopt);
+    }
+    UIBundleScope(const UIBundleScope&) = delete;
+    UIBundleScope& operator=(const UIBundleScope&) = delete;
+};
+
+} // namespace tavrix::test

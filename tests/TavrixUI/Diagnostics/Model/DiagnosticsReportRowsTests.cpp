@@ -1,0 +1,175 @@
+#include "TavrixUI/Diagnostics/Model/DiagnosticsReportRows.hpp"
+
+#include "TestPaths.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace tavrix;
+using Color = DiagnosticsValueColor;
+
+namespace {
+
+class DiagnosticsRowsTest : public ::testing::Test {
+protected:
+    DiagnosticsRowsTest() {
+        L10n::setResourcesDirectoryOverride(std::filesystem::path(TAVRIX_TEST_SOURCE_DIR) / "Resources");
+        store.language.set(AppLanguage::en);
+    }
+    ~DiagnosticsRowsTest() override { L10n::setResourcesDirectoryOverride(std::nullopt); }
+
+    const DiagnosticsRow& row(size_t number, const DiagnosticsReport& r, bool names = false) {
+        content = diagnosticsPanelContent(r, store, names);
+        return content.rows.at(number - 1);
+    }
+
+    EQStore store;
+    DiagnosticsReport report = DiagnosticsReport::placeholder();
+    DiagnosticsPanelContent content;
+};
+
+} // namespace
+
+TEST_F(DiagnosticsRowsTest, ThePlaceholderReadsAsStandby) {
+    report.deviceName = "Output";
+    report.deviceTransport = "CoreAudio";
+    content = diagnosticsPanelContent(report, store, false);
+    ASSERT_EQ(content.rows.size(), 21u);
+    EXPECT_EQ(content.rows[0].labelKey, "diagArchLabel");
+    EXPECT_EQ(content.rows[20].labelKey, "diagMemoryLabel");
+    EXPECT_EQ(content.rows[2].value, "Output (CoreAudio)");
+    EXPECT_EQ(content.rows[3].value, "48.0 kHz");
+    EXPECT_EQ(content.rows[4].value, "Standby");
+    EXPECT_EQ(content.rows[5].value, "0.00 ms");
+    EXPECT_EQ(content.rows[16].value, "Not needed (no taps)");
+    EXPECT_EQ(content.rows[16].color, Color::primary);
+    EXPECT_EQ(content.rows[18].value, "0");
+    EXPECT_EQ(content.rows[18].color, Color::green);
+    EXPECT_EQ(content.rows[20].value, "0.0 MB (resident 0.0 MB)");
+    EXPECT_FALSE(content.showsOverloadCapWarning);
+    EXPECT_FALSE(content.showsSilentTapBanner);
+}
+
+TEST_F(DiagnosticsRowsTest, KnownTransportsAreTranslatedAndOthersShownAsTheyAre) {
+    report.deviceName = "Phones";
+    report.deviceTransport = "Wired Headphones";
+    EXPECT_EQ(row(3, report).value, "Phones (Wired headphones)");
+    report.deviceTransport = "bluetooth";
+    EXPECT_EQ(row(3, report).value, "Phones (bluetooth)") << "matched exactly, letter case included";
+}
+
+TEST_F(DiagnosticsRowsTest, SampleRatesUseOneDecimalWithAPoint) {
+    for (auto [rate, text] : {std::pair{44100.0, "44.1 kHz"}, {96000.0, "96.0 kHz"}}) {
+        report.engine.sampleRate = rate;
+        EXPECT_EQ(row(4, report).value, text);
+    }
+}
+
+TEST_F(DiagnosticsRowsTest, TheBufferRowAndTheOverloadWarning) {
+    report.engine.actualBufferFrames = 512;
+    EXPECT_EQ(row(5, report).value, "512 frames");
+    EXPECT_EQ(row(5, report).color, Color::primary);
+    report.engine.adaptiveBufferOverride = 1024;
+    EXPECT_EQ(row(5, report).value, "512 frames (adaptive 1024)");
+    EXPECT_EQ(row(5, report).color, Color::orange);
+    report.engine.overloadMaxBufferWarning = true;
+    EXPECT_EQ(row(5, report).color, Color::red);
+    EXPECT_TRUE(content.showsOverloadCapWarning);
+}
+
+TEST_F(DiagnosticsRowsTest, TheLimiterRowRoundsSmallReductionsToZeroAndColoursByDepth) {
+    struct Case {
+        double gr;
+        bool clipped;
+        std::string text;
+        Color color;
+    };
+    const Case cases[] = {
+        {-0.04, false, "GR 0.0 dB  \u2022  no clipping", Color::green},
+        {-0.3, false, "GR -0.3 dB  \u2022  no clipping", Color::green},
+        {-0.6, false, "GR -0.6 dB  \u2022  no clipping", Color::orange},
+        {-0.04, true, "GR 0.0 dB  \u2022  clipped", Color::red},
+    };
+    for (const Case& c : cases) {
+        report.engine.limiterGRdB = c.gr;
+        report.engine.clipped = c.clipped;
+        EXPECT_EQ(row(20, report).value, c.text) << c.gr;
+        EXPECT_EQ(row(20, report).color, c.color) << c.gr;
+    }
+}
+
+TEST_F(DiagnosticsRowsTest, TheSoftwareMasterRowFollowsTheStore) {
+    store.defaultOutputDeviceID.set(7);
+    store.defaultOutputDeviceUID.set("dev");
+    store.softwareMasterVolumeEnabled.set(true);
+    store.masterVolume.set(0.996f);
+    EXPECT_EQ(row(13, report).value, "Active, at full level");
+    store.masterVolume.set(0.994f);
+    EXPECT_EQ(row(13, report).value, "Active at 99%");
+    store.masterVolume.set(0.125f);
+    EXPECT_EQ(row(13, report).value, "Active at 13%");
+    store.masterMuted.set(true);
+    EXPECT_EQ(row(13, report).value, "Active, muted");
+    store.canHardwareControlMasterVolume.set(true);
+    EXPECT_EQ(row(13, report).value, "Hardware volume 13%, muted");
+    report.isUsingSoftwareMaster = true;
+    EXPECT_EQ(row(13, report).color, Color::blue);
+}
+
+TEST_F(DiagnosticsRowsTest, TheModuleSummaryJoinsTheActiveModules) {
+    report.eqEnabled = true;
+    report.mixerEnabled = false;
+    report.loudnessEnabled = true;
+    report.autoDuckingEnabled = true;
+    report.autoDuckingActive = true;
+    store.duckingDepthDB.set(-12.5);
+    report.soloAppName = "Player";
+    EXPECT_EQ(row(11, report).value, "EQ on \u2022 Mixer paused \u2022 Loudness \u2022 Ducking -13 dB \u2022 Solo: Player");
+}
+
+TEST_F(DiagnosticsRowsTest, TheFocusRowNamesTheAppOnlyWhenNamesAreIncluded) {
+    store.isFocusBubbleActive.set(true);
+    store.focusAppKey.set(std::string(AudioAppInfo::systemGroupKey));
+    EXPECT_EQ(row(9, report).value, "Focused on " + L10n::trRaw("systemAndOther", AppLanguage::en).value());
+    EXPECT_EQ(row(9, report).color, Color::violet);
+    AudioAppInfo app;
+    app.appKey = "com.example.player";
+    app.displayName = "Player";
+    store.audioApps.set({app});
+    store.focusAppKey.set("com.example.player");
+    EXPECT_EQ(row(9, report, false).value, "Focused on <active-app>");
+    EXPECT_EQ(row(9, report, true).value, "Focused on Player");
+    store.focusAppKey.set("com.example.gone");
+    EXPECT_EQ(row(9, report, true).value, "Focused on com.example.gone");
+    store.isFocusBubbleActive.set(false);
+    EXPECT_EQ(row(9, report).value, "off");
+}
+
+TEST_F(DiagnosticsRowsTest, SurroundChannelsAboveTwoAreShownInViolet) {
+    report.engine.surroundChannelCount = 2;
+    EXPECT_EQ(row(8, report).color, Color::primary);
+    report.engine.surroundChannelCount = 3;
+    EXPECT_EQ(row(8, report).value, "Bypass on surround outputs (3 ch)");
+    EXPECT_EQ(row(8, report).color, Color::violet);
+}
+
+TEST_F(DiagnosticsRowsTest, DriftWakeAndMemoryRows) {
+    report.engine.totalActiveTaps = 2;
+    report.engine.driftCompensatedTaps = 0;
+    EXPECT_EQ(row(17, report).value, "0 of 2 taps");
+    EXPECT_EQ(row(17, report).color, Color::green);
+    report.engine.lastWakeToStartMs = 412.26;
+    report.engine.nonZeroInputCallbacks = 10;
+    EXPECT_EQ(row(15, report).value, "wake 412.3 ms \u2022 capture OK (10 with sound, 0 silent) \u2022 App Nap allowed");
+    report.engine.isSilentTapPermissionSuspected = true;
+    EXPECT_EQ(row(15, report).color, Color::orange);
+    EXPECT_TRUE(content.showsSilentTapBanner) << "a suspected tap shows the banner unless dismissed";
+    store.isSilentTapWarningDismissed.set(true);
+    EXPECT_FALSE((row(15, report), content.showsSilentTapBanner));
+    report.physFootprintMB = 80.25;
+    report.uiHelperFootprintMB = 40.5;
+    EXPECT_EQ(row(21, report).value, "core 80.2 MB \u2022 UI 40.5 MB");
+}

@@ -1,0 +1,185 @@
+#include "../Graph/Model/GraphBands.hpp"
+#include "EditorTestFixture.hpp"
+
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Editor/ProcessingCard.hpp"
+#include "TavrixUI/Graph/ResponseGraphView.hpp"
+#include "TavrixUI/Inspector/BandInspectorDock.hpp"
+#include "TavrixUI/Inspector/SelectedBandCard.hpp"
+#include "UITestSupport/GrabProbe.hpp"
+#include "UITestSupport/Screenshot.hpp"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <gtest/gtest.h>
+
+using namespace tavrix;
+using namespace tavrix::test;
+
+namespace {
+
+} // namespace
+
+TEST(EQEditorView, TheSectionsStackHeaderGraphCardAndDockOnTheGraphiteWindowFill) {
+    EditorFixture f;
+    const auto sections = f.view->sections();
+    ASSERT_EQ(sections.size(), 4u);
+    EXPECT_EQ(sections[0], f.view->header());
+    EXPECT_EQ(sections[1], static_cast<QWidget*>(f.view->graph()));
+    EXPECT_EQ(sections[2], static_cast<QWidget*>(f.view->processingCard()));
+    EXPECT_EQ(sections[3], static_cast<QWidget*>(f.view->dock()));
+    int lastBottom = -1;
+    for (QWidget* s : sections) {
+        EXPECT_GE(s->geometry().top(), lastBottom) << s->objectName().toStdString();
+        lastBottom = s->geometry().bottom();
+    }
+    const int graphHeight = f.view->graph()->height();
+    EXPECT_GE(graphHeight, 230);
+    EXPECT_LE(graphHeight, 360);
+
+    GrabProbe probe(*f.view);
+    EXPECT_TRUE(GrabProbe::isNear(probe.pixel(4, 4), QColor(10, 11, 14), 2)) << probe.pixel(4, 4).name().toStdString();
+    EXPECT_TRUE(GrabProbe::isNear(probe.pixel(f.view->width() - 4, f.view->height() - 4), QColor(10, 11, 14), 2));
+}
+
+TEST(EQEditorView, TheContentNeverLaysOutBelowItsMinimumAndTheGraphKeepsItsHeightFirst) {
+    EditorFixture f;
+    EXPECT_EQ(f.view->minimumSizeHint(), QSize(860, 580));
+    f.view->resize(860, 580);
+    QApplication::processEvents();
+    EXPECT_GE(f.view->graph()->height(), 230) << "a short window keeps the graph's height";
+    f.view->resize(1200, 1100);
+    QApplication::processEvents();
+    EXPECT_EQ(f.view->graph()->height(), 360) << "a tall window gives the graph its most";
+}
+
+TEST(EQEditorView, ConfirmingTheDeleteAlertSendsOneDeleteAndCancellingSendsNothing) {
+    EditorFixture f;
+    f.store.activePresetID.set("user_aaaa");
+    f.store.showDeletePresetConfirm.set(true);
+    ASSERT_NE(f.view->deleteAlert(), nullptr);
+    EXPECT_TRUE(f.view->deleteAlert()->isVisible());
+    EXPECT_EQ(f.view->deleteAlert()->defaultButton(), f.view->deleteAlertCancelButton()) << "cancel is the default";
+    EXPECT_EQ(f.view->deleteAlert()->buttonRole(f.view->deleteAlertDeleteButton()), QMessageBox::DestructiveRole);
+    f.view->deleteAlertCancelButton()->click();
+    EXPECT_EQ(f.count<UICommand::DeleteActiveCustomPreset>(), 0u);
+    EXPECT_FALSE(f.store.showDeletePresetConfirm());
+    EXPECT_EQ(f.view->deleteAlert(), nullptr);
+
+    f.store.showDeletePresetConfirm.set(true);
+    ASSERT_NE(f.view->deleteAlert(), nullptr);
+    EXPECT_NE(f.view->deleteAlert()->text().indexOf("Flat"), -1) << "no preset matches: the default preset name";
+    f.view->deleteAlertDeleteButton()->click();
+    EXPECT_EQ(f.count<UICommand::DeleteActiveCustomPreset>(), 1u);
+    EXPECT_FALSE(f.store.showDeletePresetConfirm());
+}
+
+TEST(EQEditorView, APresetSwitchedWhileTheAlertIsOpenIsNotDeleted) {
+    EditorFixture f;
+    f.store.activePresetID.set("user_aaaa");
+    f.store.showDeletePresetConfirm.set(true);
+    f.store.activePresetID.set("user_bbbb");
+    ASSERT_NE(f.view->deleteAlert(), nullptr);
+    f.view->deleteAlertDeleteButton()->click();
+    EXPECT_EQ(f.count<UICommand::DeleteActiveCustomPreset>(), 0u);
+    EXPECT_FALSE(f.store.showDeletePresetConfirm());
+
+    // The window closing clears the flag: the alert goes without a word.
+    f.store.showDeletePresetConfirm.set(true);
+    ASSERT_NE(f.view->deleteAlert(), nullptr);
+    f.store.setEditorOpen(false);
+    EXPECT_EQ(f.view->deleteAlert(), nullptr);
+    EXPECT_EQ(f.count<UICommand::DeleteActiveCustomPreset>(), 0u);
+}
+
+TEST(EQEditorView, ANewEditorStartsInTheInspectorModeWithThePopoverClosed) {
+    {
+        EditorFixture f;
+        f.view->localState().bandViewMode.set(EQBandViewMode::list);
+        f.view->localState().showBassMagicPopover.set(true);
+    }
+    EditorFixture again;
+    EXPECT_EQ(again.view->localState().bandViewMode(), EQBandViewMode::inspector);
+    EXPECT_FALSE(again.view->localState().showBassMagicPopover());
+}
+
+TEST(EQEditorView, ScreenshotsOfTheEditorInGraphiteAndLightForPeopleToLookAt) {
+    for (auto [name, mode] : {std::pair{"editor-graphite", AppThemeMode::graphite},
+                              std::pair{"editor-light", AppThemeMode::light}}) {
+        EditorFixture f(mode);
+        EQPreset p = EQPreset::flat();
+        p.bands = {graphBand(FilterType::lowshelf, 90, 4), graphBand(FilterType::peaking, 400, -3),
+                   graphBand(FilterType::peaking, 2500, 3), graphBand(FilterType::highshelf, 9000, -2)};
+        f.store.preset.set(p);
+        f.store.selectedBandID.set(p.bands[2].id);
+        QApplication::processEvents();
+        writeScreenshot(name, *f.view);
+    }
+}
+
+TEST(BandInspectorDock, TheCardShowsTheSelectedBandOrTheFirstAndTheEmptyCardOnlyWithoutBands) {
+    EditorFixture f;
+    BandInspectorDock* dock = f.view->dock();
+    EQPreset p = EQPreset::flat();
+    p.bands = {graphBand(FilterType::peaking, 100, 2), graphBand(FilterType::peaking, 1000, -2), graphBand(FilterType::notch, 4000, 0)};
+    f.store.preset.set(p);
+    f.store.selectedBandID.set(p.bands[1].id);
+    EXPECT_TRUE(dock->card()->isVisible());
+    EXPECT_EQ(dock->card()->content().index, 1u);
+    f.store.selectedBandID.set(UUID::random());
+    EXPECT_EQ(dock->card()->content().index, 0u) << "a stale id shows the first band";
+
+    dock->setViewMode(EQBandViewMode::list);
+    EXPECT_TRUE(dock->listScroll()->isVisible());
+    EXPECT_FALSE(dock->card()->isVisible());
+    QApplication::processEvents();
+    EXPECT_GE(dock->listScroll()->height(), 112);
+    EXPECT_LE(dock->listScroll()->height(), 210);
+    dock->setViewMode(EQBandViewMode::inspector);
+    EXPECT_EQ(f.view->localState().bandViewMode(), EQBandViewMode::inspector);
+    EXPECT_EQ(dock->card()->content().index, 0u) << "switching back keeps the selection";
+
+    p.bands.clear();
+    f.store.preset.set(p);
+    EXPECT_TRUE(dock->emptyCard()->isVisible());
+    EXPECT_FALSE(dock->card()->isVisible());
+}
+
+TEST(BandInspectorDock, TheTitleButtonSwitchesTheBandOffAsOneUndoStepAndItsBadgeDims) {
+    EditorFixture f;
+    EQPreset p = EQPreset::flat();
+    p.bands = {graphBand(FilterType::peaking, 100, 2), graphBand(FilterType::peaking, 1000, -2), graphBand(FilterType::peaking, 4000, 1)};
+    f.store.preset.set(p);
+    f.store.selectedBandID.set(p.bands[2].id);
+    QApplication::processEvents();
+    BandTitleButton* title = f.view->dock()->card()->titleButton();
+    EXPECT_EQ(title->toolTip(), "Disable band 3");
+    const QPoint badge = title->mapTo(f.view.get(), title->badgeCentre().toPoint() + QPoint(6, 0));
+    GrabProbe before(*f.view);
+    EXPECT_TRUE(GrabProbe::isNear(before.pixel(badge.x(), badge.y()), toQColor(bandColor(2)), 3));
+
+    title->click();
+    EXPECT_FALSE(f.store.preset().bands[2].enabled);
+    ASSERT_EQ(f.count<UICommand::ApplyPreset>(), 1u);
+    const auto& apply = std::get<UICommand::ApplyPreset>(f.commands().back().value);
+    EXPECT_TRUE(apply.undo.is<UndoCommitMode::Discrete>());
+    EXPECT_EQ(apply.selectedBandID, p.bands[2].id);
+    EXPECT_EQ(title->toolTip(), "Enable band 3");
+    GrabProbe after(*f.view);
+    const ThemePalette graphite{ColorScheme::dark, AppThemeMode::graphite, false};
+    EXPECT_TRUE(GrabProbe::isNear(after.pixel(badge.x(), badge.y()), toQColor(graphite.controlFill()), 3))
+        << after.pixel(badge.x(), badge.y()).name().toStdString();
+}
+
+TEST(BandInspectorDock, ScreenshotOfTheSelectedBandCard) {
+    EditorFixture f;
+    EQPreset p = EQPreset::flat();
+    p.bands = {graphBand(FilterType::lowshelf, 90, 4), graphBand(FilterType::peaking, 2500, 3)};
+    f.store.preset.set(p);
+    f.store.selectedBandID.set(p.bands[1].id);
+    QApplication::processEvents();
+    writeScreenshot("dock-card", f.view->grab(f.view->dock()->geometry().adjusted(-8, -8, 8, 8)).toImage());
+}

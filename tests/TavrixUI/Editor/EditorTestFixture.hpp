@@ -1,0 +1,73 @@
+#pragma once
+// An editor window's root view on a store whose sent messages are kept, in English, with
+// animations off, laid out at a given size.
+
+#include "Platform/Bundle/Bundle.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Editor/EQEditorView.hpp"
+#include "TavrixUI/Graph/ScrollWheelTrackOverlay.hpp"
+#include "TavrixUI/Inspector/BandInspectorDock.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+#include "TestPaths.hpp"
+
+#include <QApplication>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace tavrix::test {
+
+struct EditorFixture {
+    explicit EditorFixture(AppThemeMode mode = AppThemeMode::graphite, QSize size = {940, 660}) {
+        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+        L10n::clearBundleCache();
+        ScrollWheelTrackOverlay::hoverAnimationSeconds = 0;
+        BandInspectorDock::modeSwitchSeconds = 0;
+        store.language.set(AppLanguage::en);
+        store.themeMode.set(mode);
+        store.engineState.set(EngineState::Active{"Built-in Speakers", 48000, 0});
+        store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
+        view = std::make_unique<EQEditorView>(store);
+        const bool dark = mode != AppThemeMode::light;
+        view->applyTheme(WindowTheme{mode, dark, false});
+        view->resize(size);
+        view->show();
+    }
+    ~EditorFixture() {
+        view.reset();
+        ScrollWheelTrackOverlay::hoverAnimationSeconds = 0.14;
+        BandInspectorDock::modeSwitchSeconds = 0.16;
+    }
+
+    std::vector<UICommand> commands() const {
+        std::vector<UICommand> out;
+        for (const auto& m : sent)
+            if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) out.push_back(c->command);
+        return out;
+    }
+    template <class C> size_t count() const {
+        size_t n = 0;
+        for (const auto& c : commands()) n += std::holds_alternative<C>(c.value);
+        return n;
+    }
+
+    EQStore store;
+    std::vector<UIToCoreMessage> sent;
+    std::unique_ptr<EQEditorView> view;
+};
+
+/// An editor whose preset holds these bands, the first selected, with nothing sent yet.
+struct BandsEditorFixture : EditorFixture {
+    explicit BandsEditorFixture(std::vector<EQBand> list) {
+        EQPreset p = EQPreset::flat();
+        p.bands = std::move(list);
+        store.preset.set(p);
+        store.selectedBandID.set(store.preset().bands.front().id);
+        QApplication::processEvents();
+        sent.clear();
+    }
+    BandInspectorDock* dock() const { return view->dock(); }
+};
+
+} // namespace tavrix::test

@@ -1,0 +1,168 @@
+#include "../../Graph/Model/GraphBands.hpp"
+#include "TavrixUI/Editor/Model/DeletePresetConfirmation.hpp"
+#include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+#include "TestPaths.hpp"
+#include "Platform/Bundle/Bundle.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace tavrix;
+using namespace tavrix::test;
+
+namespace {
+
+struct StoreFixture {
+    StoreFixture() {
+        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+        L10n::clearBundleCache();
+        store.language.set(AppLanguage::en);
+        store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
+    }
+    size_t deletes() const {
+        size_t n = 0;
+        for (const auto& m : sent)
+            if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value))
+                n += std::holds_alternative<UICommand::DeleteActiveCustomPreset>(c->command.value);
+        return n;
+    }
+    EQStore store;
+    std::vector<UIToCoreMessage> sent;
+};
+
+} // namespace
+
+TEST(EQEditorDerived, TheEngineStatusColourAndAudibilityFollowTheStateAndSwitches) {
+    const ThemePalette palette{ColorScheme::dark, AppThemeMode::graphite, false};
+    struct Case {
+        EngineState state;
+        PaletteColor colour;
+    };
+    const PaletteColor red{1.0, 0.231, 0.188, 1}, grey{0.557, 0.557, 0.576, 1};
+    const Case cases[] = {
+        {EngineState::Active{"Speakers", 48000, 0}, palette.accentGreen()},
+        {EngineState::Standby{"Speakers"}, palette.accentBlue().opacity(0.8)},
+        {EngineState::ExclusiveBypass{"USB"}, palette.accentBlue()},
+        {EngineState::SurroundBypass{"HDMI", 6}, palette.accentBlue()},
+        {EngineState::Error{"boom"}, red},
+        {EngineState::Off{}, grey},
+        {EngineState::Sleeping{"Speakers"}, palette.accentOrange()},
+        {EngineState::CallBypass{"Headset"}, palette.accentOrange()},
+        {EngineState::PermissionSuspectedSilentTap{"Speakers"}, palette.accentOrange()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(engineStatusColor(c.state, palette), c.colour);
+
+    EXPECT_TRUE(isEQAudiblyActive(true, false, false));
+    EXPECT_FALSE(isEQAudiblyActive(false, false, false));
+    EXPECT_FALSE(isEQAudiblyActive(true, true, false));
+    EXPECT_FALSE(isEQAudiblyActive(true, false, true));
+}
+
+TEST(EQEditorDerived, TheLoudnessPreviewScalesTheTwoBoostsByTheClampedAmount) {
+    EXPECT_EQ(loudnessBoostPreviewDB(0.5), (LoudnessBoostPreview{2.75, 1.2}));
+    EXPECT_EQ(loudnessBoostPreviewDB(-0.3), (LoudnessBoostPreview{0, 0}));
+    EXPECT_EQ(loudnessBoostPreviewDB(3), (LoudnessBoostPreview{5.5, 2.4}));
+    EXPECT_EQ(loudnessBoostPreviewDB(std::nan("")), (LoudnessBoostPreview{0, 0}));
+}
+
+TEST(EQEditorDerived, VuraVarizIsAudibleOnlyWithAnAmountAndAnAudibleEqualizer) {
+    StoreFixture f;
+    EQPreset p = EQPreset::flat();
+    p.bassMagicAmount = 0.4;
+    f.store.preset.set(p);
+    EXPECT_TRUE(isBassMagicAudible(f.store));
+    f.store.isMomentaryBypassed.set(true);
+    EXPECT_FALSE(isBassMagicAudible(f.store));
+    f.store.isMomentaryBypassed.set(false);
+    p.bassMagicAmount = 0.005;
+    f.store.preset.set(p);
+    EXPECT_FALSE(isBassMagicAudible(f.store));
+}
+
+TEST(EQEditorDerived, OnlyTheMatchingEngineBypassBannerIsPresent) {
+    StoreFixture f;
+    f.store.engineState.set(EngineState::ExclusiveBypass{"USB Interface"});
+    auto s = editorSections(f.store);
+    ASSERT_TRUE(s.engineBypass);
+    EXPECT_EQ(*s.engineBypass, (EngineBypassBanner{EngineBypassBanner::Kind::exclusive, "USB Interface", 0}));
+    f.store.engineState.set(EngineState::SurroundBypass{"HDMI", 6});
+    EXPECT_EQ(*editorSections(f.store).engineBypass, (EngineBypassBanner{EngineBypassBanner::Kind::surround, "HDMI", 6}));
+    f.store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
+    s = editorSections(f.store);
+    EXPECT_FALSE(s.engineBypass);
+    EXPECT_FALSE(s.deletedPresetBanner);
+    EXPECT_FALSE(s.importStatus);
+    f.store.deletedPresetUndoBanner.set("Deleted “Mine”");
+    f.store.importStatusMessage.set("Bad file");
+    f.store.importStatusIsError.set(true);
+    s = editorSections(f.store);
+    EXPECT_EQ(s.deletedPresetBanner, "Deleted “Mine”");
+    EXPECT_EQ(s.importStatus, "Bad file");
+    EXPECT_TRUE(s.importStatusIsError);
+}
+
+TEST(EQEditorDerived, TheInspectorShowsTheSelectedBandOrElseTheFirst) {
+    StoreFixture f;
+    EQPreset p = EQPreset::flat();
+    p.bands = {};
+    f.store.preset.set(p);
+    EXPECT_EQ(f.store.selectedBandIndex(), std::nullopt) << "no bands";
+    p.bands = {peak(100, 0), peak(1000, 0), peak(5000, 0)};
+    f.store.preset.set(p);
+    f.store.selectedBandID.set(std::nullopt);
+    EXPECT_EQ(f.store.selectedBandIndex(), 0u) << "nothing selected";
+    f.store.selectedBandID.set(p.bands[2].id);
+    EXPECT_EQ(f.store.selectedBandIndex(), 2u);
+    f.store.selectedBandID.set(UUID::random());
+    EXPECT_EQ(f.store.selectedBandIndex(), 0u) << "a stale id";
+}
+
+TEST(DeletePresetConfirmation, OnlyAConfirmForThePresetTheAlertNamedSendsTheDelete) {
+    StoreFixture f;
+    f.store.activePresetID.set("user_1234");
+    DeletePresetConfirmation alert;
+
+    alert.open(f.store.activePresetID());
+    f.store.showDeletePresetConfirm.set(true);
+    DeletePresetConfirmation::cancel(alert, f.store);
+    EXPECT_EQ(f.deletes(), 0u);
+    EXPECT_FALSE(f.store.showDeletePresetConfirm());
+
+    alert.open(f.store.activePresetID());
+    f.store.showDeletePresetConfirm.set(true);
+    DeletePresetConfirmation::confirm(alert, f.store);
+    EXPECT_EQ(f.deletes(), 1u);
+    EXPECT_FALSE(f.store.showDeletePresetConfirm());
+    EXPECT_FALSE(alert.isOpen());
+
+    // An automatic profile switched the preset while the alert was open.
+    alert.open(f.store.activePresetID());
+    f.store.showDeletePresetConfirm.set(true);
+    f.store.activePresetID.set("user_9999");
+    DeletePresetConfirmation::confirm(alert, f.store);
+    EXPECT_EQ(f.deletes(), 1u) << "nothing sent for a preset the user never confirmed";
+    EXPECT_FALSE(f.store.showDeletePresetConfirm());
+
+    DeletePresetConfirmation closed;
+    EXPECT_FALSE(closed.confirm("user_9999")) << "a confirm without an open alert sends nothing";
+}
+
+TEST(DeletePresetConfirmation, TheTitleNamesTheActivePresetOrTheDefaultName) {
+    StoreFixture f;
+    std::vector<NamedPreset> presets = f.store.presets();
+    NamedPreset mine;
+    mine.id = "user_abcd";
+    mine.name = "Late Desk";
+    presets.push_back(mine);
+    f.store.presets.set(presets);
+    f.store.activePresetID.set("user_abcd");
+    const auto texts = deletePresetAlertTexts(f.store);
+    EXPECT_NE(texts.title.find("Late Desk"), std::string::npos) << texts.title;
+    EXPECT_NE(texts.title, "deletePresetConfirmTitle");
+    EXPECT_EQ(texts.cancel, "Cancel");
+    f.store.activePresetID.set("gone");
+    EXPECT_NE(deletePresetAlertTexts(f.store).title.find("Flat"), std::string::npos) << "the default preset name";
+}

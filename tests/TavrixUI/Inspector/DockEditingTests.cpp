@@ -1,0 +1,211 @@
+#include "../Graph/Model/GraphBands.hpp"
+#include "../Editor/EditorTestFixture.hpp"
+
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Inspector/BandHeaderButtons.hpp"
+#include "TavrixUI/Inspector/BandInspectorDock.hpp"
+#include "TavrixUI/Inspector/BandValueBlock.hpp"
+#include "TavrixUI/Inspector/DockHeaderBar.hpp"
+#include "TavrixUI/Inspector/Model/SystemColors.hpp"
+#include "TavrixUI/Inspector/SelectedBandCard.hpp"
+#include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
+#include "UITestSupport/GrabProbe.hpp"
+#include "UITestSupport/Screenshot.hpp"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+using namespace tavrix;
+using namespace tavrix::test;
+
+namespace {
+
+std::vector<EQBand> bands(size_t n) {
+    std::vector<EQBand> out;
+    for (size_t i = 0; i < n; ++i) out.push_back(graphBand(FilterType::peaking, 50.0 * double(i + 1), double(i % 5) - 2));
+    return out;
+}
+
+struct DockFixture : BandsEditorFixture {
+    using BandsEditorFixture::BandsEditorFixture;
+    SelectedBandCard* card() const { return dock()->card(); }
+    void key(QWidget* target, int k, Qt::KeyboardModifiers mods) {
+        QKeyEvent event(QEvent::KeyPress, k, mods);
+        QCoreApplication::sendEvent(target, &event);
+    }
+};
+
+} // namespace
+
+TEST(DockEditing, ArrowKeysOnTheFrequencyTrackStepOffTheGridWithTheBandsKey) {
+    DockFixture f({graphBand(FilterType::peaking, 200, 0), graphBand(FilterType::peaking, 40, 0)});
+    StudioPrecisionTrack* track = f.card()->frequencyBlock()->track();
+    f.key(track, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(f.store.preset().bands[0].freq, 205);
+    f.key(track, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_DOUBLE_EQ(f.store.preset().bands[0].freq, 200);
+    const auto cmds = f.commands();
+    ASSERT_EQ(cmds.size(), 2u);
+    const auto& apply = std::get<UICommand::ApplyPreset>(cmds[1].value);
+    EXPECT_EQ(apply.undo, UndoCommitMode(UndoCommitMode::Coalesced{"dock_freq_" + f.store.preset().bands[0].id.string()}));
+    f.store.selectedBandID.set(f.store.preset().bands[1].id);
+    f.key(track, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(f.store.preset().bands[1].freq, 41) << "the card now edits the second band";
+}
+
+TEST(DockEditing, ADragOnTheGainTrackIsOneUndoTransaction) {
+    DockFixture f({graphBand(FilterType::peaking, 1000, 0), graphBand(FilterType::peaking, 3000, 0)});
+    StudioPrecisionTrack* track = f.card()->gainBlock()->track();
+    auto mouse = [&](QEvent::Type type, double x) {
+        const QPointF at(x, track->height() / 2.0);
+        QMouseEvent event(type, at, track->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(track->scrollOverlay(), &event);
+    };
+    mouse(QEvent::MouseButtonPress, track->width() * 0.75);
+    mouse(QEvent::MouseMove, track->width() * 0.6);
+    mouse(QEvent::MouseButtonRelease, track->width() * 0.6);
+    const auto cmds = f.commands();
+    ASSERT_EQ(cmds.size(), 4u);
+    EXPECT_TRUE(std::holds_alternative<UICommand::BeginUndoTransaction>(cmds.front().value));
+    EXPECT_TRUE(std::holds_alternative<UICommand::CommitUndoTransaction>(cmds.back().value));
+    EXPECT_TRUE(std::get<UICommand::ApplyPreset>(cmds[1].value).undo.is<UndoCommitMode::None>());
+    EXPECT_NEAR(f.store.preset().bands[0].gain, 4.8, 0.05);
+}
+
+TEST(DockEditing, TypeButtonsChangeTheTypeAndClearWhatANonGainTypeCannotUse) {
+    EQBand peak = graphBand(FilterType::peaking, 1000, 6);
+    peak.dynamicRangeDB = -4;
+    DockFixture f({peak, graphBand(FilterType::peaking, 3000, 0)});
+    f.card()->typeStrip()->button(FilterType::peaking)->click();
+    EXPECT_TRUE(f.commands().empty()) << "the current type sends nothing";
+    f.card()->typeStrip()->button(FilterType::lowshelf)->click();
+    EXPECT_DOUBLE_EQ(f.store.preset().bands[0].gain, 6);
+    EXPECT_EQ(f.store.preset().bands[0].dynamicRangeDB, -4);
+    f.card()->typeStrip()->button(FilterType::notch)->click();
+    const EQBand& b = f.store.preset().bands[0];
+    EXPECT_EQ(b.type, FilterType::notch);
+    EXPECT_DOUBLE_EQ(b.gain, 0);
+    EXPECT_FALSE(b.dynamicRangeDB);
+    EXPECT_FALSE(b.dynamicThresholdDB);
+    ASSERT_EQ(f.count<UICommand::ApplyPreset>(), 2u);
+    EXPECT_TRUE(std::get<UICommand::ApplyPreset>(f.commands().back().value).undo.is<UndoCommitMode::Discrete>());
+    EXPECT_TRUE(f.card()->gainBlock()->track()->state().isDisabled) << "a notch has no gain to edit";
+    EXPECT_EQ(f.card()->gainBlock()->header()->readoutText(), "Notch");
+}
+
+TEST(DockEditing, SoloTogglesLocallyAndRemoveClearsWhatPointsAtTheBand) {
+    DockFixture f({graphBand(FilterType::peaking, 1000, 0), graphBand(FilterType::peaking, 3000, 0)});
+    const UUID id = f.store.preset().bands[0].id;
+    f.card()->soloButton()->click();
+    EXPECT_EQ(f.store.soloBandID(), id);
+    f.card()->soloButton()->click();
+    EXPECT_EQ(f.store.soloBandID(), std::nullopt);
+    ASSERT_EQ(f.count<UICommand::ToggleBandSolo>(), 2u);
+    for (const auto& c : f.commands()) EXPECT_EQ(std::get<UICommand::ToggleBandSolo>(c.value).value, id);
+
+    f.store.activeNumericEdit.set(BandEditTarget{id, NumericFieldKind::gain});
+    f.store.bandInteraction.hoveredBandID.set(id);
+    f.store.bandInteraction.draggingBandID.set(id);
+    f.sent.clear();
+    f.card()->removeButton()->click();
+    EXPECT_EQ(f.store.activeNumericEdit(), std::nullopt);
+    EXPECT_EQ(f.store.bandInteraction.hoveredBandID(), std::nullopt);
+    EXPECT_EQ(f.store.bandInteraction.draggingBandID(), std::nullopt);
+    ASSERT_EQ(f.sent.size(), 1u);
+    const auto& command = std::get<UIToCoreMessage::Command>(f.sent[0].value);
+    EXPECT_EQ(std::get<UICommand::RemoveBand>(command.command.value).value, id);
+    EXPECT_EQ(f.store.preset().bands.size(), 2u) << "the band goes with the core's snapshot";
+}
+
+TEST(DockEditing, TheLastBandCannotBeRemovedAndAddStopsAtThirtyTwoBands) {
+    DockFixture one({graphBand(FilterType::peaking, 1000, 0)});
+    EXPECT_FALSE(one.card()->removeButton()->isEnabled());
+    one.card()->removeButton()->click();
+    EXPECT_TRUE(one.commands().empty());
+
+    DockFixture f(bands(31));
+    DockCapsuleButton* add = f.dock()->headerBar()->addButton();
+    EXPECT_TRUE(add->isEnabled());
+    add->click();
+    ASSERT_EQ(f.count<UICommand::AddBand>(), 1u);
+    const auto cmd = std::get<UICommand::AddBand>(f.commands()[0].value);
+    EXPECT_DOUBLE_EQ(cmd.freq, 1000);
+    EXPECT_DOUBLE_EQ(cmd.gain, 0);
+    EQPreset full = f.store.preset();
+    full.bands.push_back(graphBand(FilterType::peaking, 9000, 0));
+    f.store.preset.set(full);
+    EXPECT_FALSE(add->isEnabled());
+    const ThemePalette graphite{ColorScheme::dark, AppThemeMode::graphite, false};
+    EXPECT_EQ(add->textColor(), graphite.faintInk());
+    add->click();
+    EXPECT_EQ(f.count<UICommand::AddBand>(), 1u);
+
+    f.dock()->headerBar()->flatButton()->click();
+    EXPECT_EQ(f.count<UICommand::ResetActivePreset>(), 1u) << "flat sends at once";
+}
+
+TEST(DockEditing, ChipsSelectTheirBandAndShowSelectionSoloAndTheFade) {
+    DockFixture f(bands(4));
+    BandSelectorStrip* strip = f.dock()->headerBar()->selector();
+    EXPECT_FALSE(strip->fades());
+    f.store.selectedBandID.set(std::nullopt);
+    ASSERT_EQ(strip->chips().size(), 4u);
+    EXPECT_TRUE(strip->chips()[0]->values().selected) << "nothing selected: the first chip";
+    f.store.selectedBandID.set(UUID::random());
+    for (BandChip* chip : strip->chips()) EXPECT_FALSE(chip->values().selected) << "a stale id: no chip";
+    strip->chips()[2]->click();
+    EXPECT_EQ(f.store.selectedBandID(), f.store.preset().bands[2].id);
+    EXPECT_TRUE(f.commands().empty()) << "selecting sends nothing";
+    EXPECT_EQ(f.card()->content().index, 2u);
+
+    f.store.soloBandID.set(f.store.preset().bands[1].id);
+    QApplication::processEvents();
+    GrabProbe probe(*f.view);
+    BandChip* first = strip->chips()[0];
+    const QPoint dot = first->mapTo(f.view.get(), (first->dotCentre() - QPointF(4, 0)).toPoint());
+    EXPECT_TRUE(GrabProbe::isNear(probe.pixel(dot.x(), dot.y()), QColor(64, 217, 242), 2))
+        << probe.pixel(dot.x(), dot.y()).name().toStdString();
+    BandChip* soloed = strip->chips()[1];
+    const QPoint ring = soloed->mapTo(f.view.get(), (soloed->dotCentre() - QPointF(0, 7.75)).toPoint());
+    const auto yellowRow = probe.firstRowMatching(ring.x(), toQColor(SystemColors::yellow), 30, ring.y() - 2);
+    ASSERT_TRUE(yellowRow) << "the soloed chip's ring is system yellow";
+    EXPECT_LE(*yellowRow, ring.y() + 2);
+
+    EQPreset five = f.store.preset();
+    five.bands.push_back(graphBand(FilterType::peaking, 8000, 3));
+    f.store.preset.set(five);
+    EXPECT_TRUE(strip->fades());
+}
+
+TEST(DockEditing, FiveBandsFadeTheSelectorsLastPoints) {
+    DockFixture f(bands(12));
+    BandSelectorStrip* strip = f.dock()->headerBar()->selector();
+    QApplication::processEvents();
+    ASSERT_TRUE(strip->fades());
+    GrabProbe probe(*f.view);
+    const QRect r(strip->mapTo(f.view.get(), QPoint(0, 0)), strip->size());
+    // Under the fade the chips give way to the window fill; before it they show.
+    const QColor fill(10, 11, 14);
+    int chipPixelsBefore = 0, chipPixelsAtEnd = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        chipPixelsBefore += !GrabProbe::isNear(probe.pixel(r.right() - 40, y), fill, 3);
+        chipPixelsAtEnd += !GrabProbe::isNear(probe.pixel(r.right(), y), fill, 4);
+    }
+    EXPECT_GT(chipPixelsBefore, 0);
+    EXPECT_EQ(chipPixelsAtEnd, 0);
+}
+
+TEST(DockEditing, ScreenshotOfTheDockWithFiveBandsOneSoloedOneDynamic) {
+    std::vector<EQBand> list = {graphBand(FilterType::lowshelf, 90, 4), graphBand(FilterType::peaking, 400, -3),
+                                graphBand(FilterType::peaking, 2500, 3), graphBand(FilterType::highshelf, 9000, -2),
+                                graphBand(FilterType::highpass, 30, 0)};
+    list[2].dynamicRangeDB = -6;
+    DockFixture f(list);
+    f.store.soloBandID.set(list[1].id);
+    f.store.selectedBandID.set(list[1].id);
+    QApplication::processEvents();
+    writeScreenshot("dock-editing", f.view->grab(f.view->dock()->geometry().adjusted(-8, -8, 8, 8)).toImage());
+}

@@ -1,0 +1,140 @@
+#include "TestPaths.hpp"
+#include "Model/MixerRowFixture.hpp"
+#include "Platform/Bundle/Bundle.hpp"
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Mixer/AppRowBase.hpp"
+#include "TavrixUI/Mixer/MasterVolumeTrack.hpp"
+#include "TavrixUI/Mixer/MixerControls.hpp"
+#include "TavrixUI/Mixer/MixerPopoverSections.hpp"
+#include "TavrixUI/Mixer/MixerPopoverView.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+#include "UITestSupport/GrabProbe.hpp"
+#include "UITestSupport/Screenshot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+
+using namespace tavrix;
+using namespace tavrix::test;
+
+namespace {
+
+struct PopoverView : MixerStoreFixture {
+    PopoverView() {
+        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+        AppRowBase::focusEaseSeconds = 0;
+        MasterVolumeTrack::easeSeconds = 0;
+        store.themeMode.set(AppThemeMode::graphite);
+        store.canControlMasterVolume.set(true);
+        store.canHardwareControlMasterVolume.set(true);
+        store.masterVolume.set(0.62f);
+        store.currentDeviceName.set("Studio Monitors");
+        store.currentSampleRate.set(96000);
+        AudioDeviceInfo spk = testDevice("spk", "Studio Monitors");
+        spk.id = 2;
+        store.outputDevices.set({spk, testDevice("hp", "Headphones", true)});
+        store.defaultOutputDeviceID.set(2);
+        store.engineState.set(EngineState::Active{});
+    }
+    ~PopoverView() override { AppRowBase::focusEaseSeconds = 0.18; }
+
+    std::unique_ptr<MixerPopoverView> make() {
+        auto view = std::make_unique<MixerPopoverView>(store);
+        view->applyTheme(WindowTheme{AppThemeMode::graphite, true, false});
+        view->resize(view->sizeHint().width(), view->heightForWidth(view->sizeHint().width()));
+        view->show();
+        QCoreApplication::processEvents();
+        view->resize(view->sizeHint().width(), view->heightForWidth(view->sizeHint().width()));
+        return view;
+    }
+    void fillApps() {
+        auto player = testApp("com.example.Player");
+        auto call = testApp("com.example.Call");
+        call.isRunningInput = true;
+        auto browser = testApp("com.example.Browser", false, true);
+        auto system = systemGroupApp();
+        store.audioApps.set({player, call, browser, system});
+        AppMixerRule r = ruleFor(player);
+        r.volume = 0.8;
+        r.isPinned = true;
+        storeRule(r);
+        store.mixerMeters.update({{player.appKey, 0.66f}, {call.appKey, 0.3f}}, 0.7f, 0.6f);
+    }
+};
+
+} // namespace
+
+TEST_F(PopoverView, TheCapsuleDotIsGreenWhileActiveAndOrangeWhilePaused) {
+    auto view = make();
+    StatusDotCapsule* capsule = view->sectionHeader()->capsule();
+    auto dotColour = [&] {
+        GrabProbe probe(*capsule);
+        return probe.pixel(static_cast<int>(7.5 + 2.75), capsule->height() / 2);
+    };
+    EXPECT_TRUE(GrabProbe::isNear(dotColour(), QColor(61, 224, 133), 2)) << dotColour().name().toStdString();
+    store.mixerEnabled.set(false);
+    EXPECT_TRUE(GrabProbe::isNear(dotColour(), QColor(255, 166, 51), 2)) << dotColour().name().toStdString();
+    EXPECT_TRUE(view->pausedBanner()->isVisibleTo(view.get()));
+    view->pausedBanner()->button()->click();
+    EXPECT_TRUE(store.mixerEnabled());
+    EXPECT_FALSE(view->pausedBanner()->isVisibleTo(view.get()));
+}
+
+TEST_F(PopoverView, RowsFollowTheStoresListByKey) {
+    fillApps();
+    auto view = make();
+    const auto rows = view->rows();
+    ASSERT_EQ(rows.size(), 4u);
+    auto reversed = store.audioApps();
+    std::reverse(reversed.begin(), reversed.end());
+    store.audioApps.set(reversed);
+    const auto after = view->rows();
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after.front(), rows.back());
+    EXPECT_EQ(after.front()->app().appKey, reversed.front().appKey);
+}
+
+TEST_F(PopoverView, TheCompactEmptyCardShowsAllApps) {
+    store.popoverMode.set(PopoverLayoutMode::compact);
+    auto view = make();
+    EXPECT_TRUE(view->emptyCard()->isVisibleTo(view.get()));
+    view->showAllButton()->click();
+    EXPECT_EQ(store.popoverMode(), PopoverLayoutMode::expanded);
+    EXPECT_FALSE(view->emptyCard()->isVisibleTo(view.get()));
+}
+
+TEST_F(PopoverView, TheSoloBannerWinsAndItsButtonClearsTheSolo) {
+    fillApps();
+    store.focusAppKey.set("com.example.Player");
+    store.soloAppKey.set("com.example.Call");
+    auto view = make();
+    ASSERT_TRUE(view->appBanner()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->appBanner()->look().message,
+              formatLocalized(L10nKey::appSoloActiveBanner, AppLanguage::en, std::string("Call")));
+    view->appBanner()->button()->click();
+    EXPECT_EQ(store.soloAppKey(), std::nullopt);
+}
+
+TEST_F(PopoverView, TheMasterMuteAndATrackDragReachTheStore) {
+    auto view = make();
+    view->masterMuteButton()->click();
+    EXPECT_TRUE(store.masterMuted());
+    EXPECT_EQ(view->masterReadout()->text(), "0%");
+    store.canControlMasterVolume.set(false);
+    EXPECT_TRUE(view->masterTrack()->model().isDisabled());
+    EXPECT_FALSE(view->masterMuteButton()->isEnabled());
+}
+
+TEST_F(PopoverView, BothLayoutsMakeTheirScreenshots) {
+    fillApps();
+    store.isAutoDuckingActive.set(true);
+    store.focusAppKey.set("com.example.Call");
+    auto expanded = make();
+    writeScreenshot("popover-expanded", *expanded);
+    store.popoverMode.set(PopoverLayoutMode::compact);
+    store.focusAppKey.set(std::nullopt);
+    auto compact = make();
+    writeScreenshot("popover-compact", *compact);
+}

@@ -1,0 +1,331 @@
+#include "TestPaths.hpp"
+#include "Platform/Bundle/Bundle.hpp"
+#include "MixerTrackTestSupport.hpp"
+#include "Platform/Dispatch/Clock.hpp"
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Graph/ScrollWheelTrackOverlay.hpp"
+#include "TavrixUI/Mixer/MasterVolumeTrack.hpp"
+#include "TavrixUI/Mixer/MixerMeterViews.hpp"
+#include "TavrixUI/Mixer/MixerVolumeTrack.hpp"
+#include "TavrixUI/Mixer/QuickEQMacroTrack.hpp"
+#include "TavrixUI/Mixer/TactileIntensityTrack.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+#include "UITestSupport/GrabProbe.hpp"
+#include "UITestSupport/Screenshot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <vector>
+
+using namespace tavrix;
+using namespace tavrix::test;
+
+namespace {
+
+const ThemePalette darkPalette{ColorScheme::dark, AppThemeMode::dark, false};
+
+struct TrackTest : ::testing::Test {
+    dispatch::FakeClock clock{1000.0};
+    dispatch::ScopedClock scoped{clock};
+    TrackTest() {
+        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+        MasterVolumeTrack::easeSeconds = 0;
+    }
+    ~TrackTest() override { MasterVolumeTrack::easeSeconds = 0.08; }
+};
+
+/// A dark host so grabs sample the track over a known background.
+struct DarkHost {
+    explicit DarkHost(int width = 300) {
+        host.setAutoFillBackground(true);
+        QPalette pal = host.palette();
+        pal.setColor(QPalette::Window, Qt::black);
+        host.setPalette(pal);
+        host.resize(width, 30);
+    }
+    template <class Track> Track* add(int width, int y = 0) {
+        auto* t = new Track(&host);
+        t->setThemeMode(AppThemeMode::dark);
+        t->move(0, y);
+        t->resize(width, t->height());
+        return t;
+    }
+    QWidget host;
+};
+
+/// The application row's volume handler without a row: applies the store's volume rule and
+/// feeds the result back at once.
+struct VolumeParent {
+    explicit VolumeParent(MixerVolumeTrack& track) : track(track) {
+        track.onChange = [this](double v) {
+            reported.push_back(v);
+            const double clamped = std::clamp(v, 0.0, 2.0);
+            this->track.setVolume(std::abs(clamped - 1) < 0.025 ? 1.0 : clamped, false);
+        };
+        track.onReset = [this] { ++resets; };
+    }
+    MixerVolumeTrack& track;
+    std::vector<double> reported;
+    int resets = 0;
+};
+
+} // namespace
+
+TEST_F(TrackTest, AVolumeDragActsFromThePressAndEndsOnAReleaseOutside) {
+    DarkHost h;
+    auto* track = h.add<MixerVolumeTrack>(300);
+    track->setVolume(0.3, false);
+    VolumeParent parent(*track);
+    press(*track, 198);
+    ASSERT_EQ(parent.reported.size(), 1u);
+    EXPECT_DOUBLE_EQ(parent.reported[0], 1.0);
+    move(*track, 198, Qt::ShiftModifier);
+    move(*track, 298, Qt::ShiftModifier, 80);
+    EXPECT_NEAR(parent.reported.back(), 1.15, 1e-9);
+    release(*track, 500, 90);
+    EXPECT_FALSE(track->model().dragState().isDragging);
+    EXPECT_FALSE(track->model().dragState().fineAnchorX);
+    const size_t count = parent.reported.size();
+    move(*track, 10);
+    EXPECT_EQ(parent.reported.size(), count);
+}
+
+TEST_F(TrackTest, ADoubleClickPlaysOneHapticAndResets) {
+    DarkHost h;
+    auto* track = h.add<MixerVolumeTrack>(300);
+    track->setVolume(0.3, false);
+    VolumeParent parent(*track);
+    const uint64_t before = track->haptics().alignmentCount();
+    doubleClick(*track, 60);
+    EXPECT_EQ(parent.resets, 1);
+    EXPECT_EQ(track->haptics().alignmentCount(), before + 1);
+}
+
+TEST_F(TrackTest, ShiftArrowStepsAddUpThroughTheUnitySnap) {
+    DarkHost h;
+    auto* track = h.add<MixerVolumeTrack>(300);
+    track->setVolume(1.0, false);
+    VolumeParent parent(*track);
+    EXPECT_TRUE(key(*track, Qt::Key_Right, Qt::ShiftModifier));
+    EXPECT_TRUE(key(*track, Qt::Key_Right, Qt::ShiftModifier, true));
+    EXPECT_TRUE(key(*track, Qt::Key_Right, Qt::ShiftModifier, true));
+    EXPECT_DOUBLE_EQ(track->model().volume(), 1.03);
+    EXPECT_FALSE(key(*track, Qt::Key_A));
+}
+
+TEST_F(TrackTest, TheAccessibleSliderReadsAndStepsTheTrack) {
+    DarkHost h;
+    auto* track = h.add<MixerVolumeTrack>(300);
+    track->setAccessibilityLabelText("Player volume");
+    track->setMutedValueText("Muted");
+    track->setVolume(1.37, false);
+    VolumeParent parent(*track);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(track);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->childCount(), 0);
+    EXPECT_EQ(a->text(QAccessible::Name), "Player volume");
+    EXPECT_EQ(a->text(QAccessible::Value), "137%");
+    a->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_NEAR(parent.reported.back(), 1.42, 1e-9);
+    track->setVolume(0.5, true);
+    EXPECT_EQ(a->text(QAccessible::Value), "Muted");
+}
+
+TEST_F(TrackTest, ScrollOverlayFollowsTheTrackAndItsTint) {
+    DarkHost h;
+    auto* track = h.add<MixerVolumeTrack>(300);
+    VolumeParent parent(*track);
+    track->setVolume(0.95, false);
+    track->scrollOverlay()->onScrollDelta(1, false, false);
+    EXPECT_DOUBLE_EQ(parent.reported.back(), 1.0);
+    EXPECT_EQ(track->scrollOverlay()->geometry(), track->rect());
+    EXPECT_EQ(track->scrollOverlay()->context, ScrollWheelTargetContext::insideVerticalScrollView);
+    track->setVolume(1.5, false);
+    EXPECT_EQ(track->scrollOverlay()->hoverTintColor, systemOrangeTint());
+    track->setVolume(1.5, true);
+    EXPECT_EQ(track->scrollOverlay()->hoverTintColor, systemRedTint());
+}
+
+TEST_F(TrackTest, ADisabledMasterIgnoresEverythingAndTakesNoFocus) {
+    DarkHost h;
+    auto* master = h.add<MasterVolumeTrack>(200);
+    int changes = 0, resets = 0;
+    master->onChange = [&](double) { ++changes; };
+    master->onReset = [&] { ++resets; };
+    master->setVolume(0.5, false);
+    master->setDisabled(true);
+    press(*master, 100);
+    release(*master, 100);
+    doubleClick(*master, 100);
+    EXPECT_FALSE(key(*master, Qt::Key_Right));
+    master->scrollOverlay()->handleScrollWheel(1, false, false, {});
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(master->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(master->scrollOverlay()->isDisabled);
+}
+
+TEST_F(TrackTest, ToneAndAmountTracksBracketDragsAndRouteStepsApart) {
+    DarkHost h;
+    auto* tone = h.add<QuickEQMacroTrack>(240);
+    auto* amount = h.add<TactileIntensityTrack>(200, 20);
+    std::vector<bool> bracket;
+    std::vector<double> drags, steps;
+    tone->onDragStateChanged = [&](bool on) { bracket.push_back(on); };
+    tone->onChange = [&](double v) { drags.push_back(v); };
+    tone->onScrollChange = [&](double v) { steps.push_back(v); };
+    press(*tone, 125);
+    move(*tone, 180);
+    release(*tone, 180);
+    tone->hide();
+    EXPECT_EQ(bracket, (std::vector<bool>{true, false}));
+    ASSERT_EQ(drags.size(), 2u);
+    EXPECT_NEAR(drags[0], 0.5, 1e-9);
+    key(*tone, Qt::Key_Left);
+    EXPECT_EQ(steps, std::vector<double>{-1.0});
+
+    std::vector<double> amounts;
+    amount->onChange = [&](double v) { amounts.push_back(v); };
+    amount->setValue(0.5);
+    amount->scrollOverlay()->onScrollDelta(1, false, false);
+    EXPECT_NEAR(amounts.back(), 0.54, 1e-9);
+}
+
+TEST_F(TrackTest, TheDarkVolumeTrackDrawsItsKnobOnUnityOverTheBlueFill) {
+    DarkHost h;
+    auto* unity = h.add<MixerVolumeTrack>(300);
+    unity->setVolume(1.0, false);
+    GrabProbe probe(*unity);
+    const int mid = unity->height() / 2;
+    EXPECT_TRUE(GrabProbe::isNear(probe.pixel(198, mid), Qt::white, 8));
+    EXPECT_TRUE(GrabProbe::isNear(probe.pixel(100, mid), toQColor(darkPalette.accentBlue()), 6));
+    EXPECT_FALSE(GrabProbe::isNear(probe.pixel(260, mid), toQColor(darkPalette.accentBlue()), 40));
+
+    auto* boost = h.add<MixerVolumeTrack>(300);
+    boost->setVolume(1.5, false);
+    GrabProbe boosted(*boost);
+    const QColor end = boosted.pixel(240, mid);
+    EXPECT_GT(end.red(), 200);
+    EXPECT_LT(end.blue(), 130);
+    EXPECT_TRUE(GrabProbe::isNear(boosted.pixel(100, mid), toQColor(darkPalette.accentBlue()), 6));
+}
+
+TEST_F(TrackTest, ADisabledMasterIsDrawnAtFortyFivePercent) {
+    DarkHost h(200);
+    auto* master = h.add<MasterVolumeTrack>(200);
+    master->setVolume(0.5, false);
+    const QPoint knobCentre(2 + 89 + 9, 12);
+    GrabProbe enabled(h.host);
+    EXPECT_TRUE(GrabProbe::isNear(enabled.pixel(knobCentre.x(), knobCentre.y()), Qt::white, 8));
+    master->setDisabled(true);
+    GrabProbe disabled(h.host);
+    const QColor dim = disabled.pixel(knobCentre.x(), knobCentre.y());
+    EXPECT_NEAR(dim.red(), 0.45 * 255, 10);
+}
+
+TEST_F(TrackTest, MetersRepaintOnlyWhenWhatTheyDrawChanged) {
+    MixerMeterModel meters;
+    DarkHost h;
+    auto* meter = new AppMiniMeterView(&h.host);
+    meter->resize(100, 3);
+    meter->setTheme(AppThemeMode::dark, false);
+    meter->setAppKey("com.example.player");
+    meter->setMeters(&meters);
+    const uint64_t start = meter->repaintRequests();
+    meters.update({{"com.example.other", 0.5f}}, 0.2f, 0.2f);
+    EXPECT_EQ(meter->repaintRequests(), start);
+    meters.update({{"com.example.player", 0.5f}}, 0.2f, 0.2f);
+    EXPECT_EQ(meter->repaintRequests(), start + 1);
+    EXPECT_DOUBLE_EQ(meter->look().barWidth, 50);
+
+    auto* master = h.add<MasterVolumeTrack>(200, 10);
+    master->setVolume(1.0, false);
+    master->setMeters(&meters);
+    meters.update({{"com.example.player", 0.5f}}, 0.5f, 0.01f);
+    EXPECT_TRUE(master->shimmer()->look().isVisible);
+    EXPECT_EQ(master->shimmer()->width(), 200);
+    EXPECT_DOUBLE_EQ(master->shimmer()->look().topWidth, 0.5 * 182);
+    master->setVolume(1.0, true);
+    EXPECT_FALSE(master->shimmer()->isVisibleTo(master));
+}
+
+TEST_F(TrackTest, EveryTrackInItsStatesMakesTheTracksScreenshot) {
+    MixerMeterModel meters;
+    meters.update({{"com.example.player", 0.62f}, {"com.example.loud", 0.9f}}, 0.7f, 0.55f);
+    QWidget sheet;
+    sheet.setAutoFillBackground(true);
+    QPalette pal = sheet.palette();
+    pal.setColor(QPalette::Window, toQColor(ThemePalette{ColorScheme::dark, AppThemeMode::dark, true}.windowFill()));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    sheet.setPalette(pal);
+    auto* layout = new QVBoxLayout(&sheet);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(4);
+    auto caption = [&](const char* text) { layout->addWidget(new QLabel(text, &sheet)); };
+    auto volume = [&](const char* text, double v, bool muted, bool compact, const char* key) {
+        caption(text);
+        auto* t = new MixerVolumeTrack(&sheet);
+        t->setThemeMode(AppThemeMode::dark);
+        t->setCompact(compact);
+        t->setVolume(v, muted);
+        layout->addWidget(t);
+        auto* m = new AppMiniMeterView(&sheet);
+        m->setTheme(AppThemeMode::dark, false);
+        m->setAppKey(key);
+        m->setMuted(muted);
+        m->setCompact(compact);
+        m->setMeters(&meters);
+        layout->addWidget(m);
+        return t;
+    };
+    volume("Volume 50 % (meter 0.62)", 0.5, false, false, "com.example.player");
+    volume("Volume 100 %", 1.0, false, false, "com.example.idle");
+    volume("Volume 150 %, boosting (meter 0.9)", 1.5, false, false, "com.example.loud");
+    volume("Volume muted", 0.8, true, false, "com.example.player");
+    QWidget* focused = volume("Volume 80 %, focused, compact", 0.8, false, true, "com.example.player");
+    auto master = [&](const char* text, double v, bool muted, bool disabled) {
+        caption(text);
+        auto* t = new MasterVolumeTrack(&sheet);
+        t->setThemeMode(AppThemeMode::dark);
+        t->setVolume(v, muted);
+        t->setDisabled(disabled);
+        t->setMeters(&meters);
+        layout->addWidget(t);
+    };
+    master("Master 60 % with the stereo shimmer", 0.6, false, false);
+    master("Master muted", 0.6, true, false);
+    master("Master disabled", 0.6, false, true);
+    auto tone = [&](const char* text, double db) {
+        caption(text);
+        auto* t = new QuickEQMacroTrack(&sheet);
+        t->setThemeMode(AppThemeMode::dark);
+        t->setTint(darkPalette.accentOrange());
+        t->setDB(db);
+        layout->addWidget(t);
+    };
+    tone("Quick EQ −6 dB", -6);
+    tone("Quick EQ 0 dB", 0);
+    tone("Quick EQ +4.5 dB", 4.5);
+    auto amount = [&](const char* text, double v) {
+        caption(text);
+        auto* t = new TactileIntensityTrack(&sheet);
+        t->setThemeMode(AppThemeMode::dark);
+        t->setAccents(darkPalette.accentViolet(), darkPalette.accentBlue());
+        t->setValue(v);
+        layout->addWidget(t);
+    };
+    amount("Intensity 0", 0);
+    amount("Intensity 35 %", 0.35);
+    amount("Intensity 100 %", 1.0);
+    sheet.resize(360, sheet.sizeHint().height());
+    sheet.show();
+    focused->setFocus();
+    QCoreApplication::processEvents();
+    writeScreenshot("tracks", sheet);
+}

@@ -1,0 +1,246 @@
+#include "TavrixUI/Onboarding/Model/OnboardingViewModel.hpp"
+
+#include "TavrixUI/Store/EQStore.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace tavrix;
+using S = AudioPermissionProbeStatus;
+
+namespace {
+
+ReferenceProfileEntry fixtureProfile() {
+    ReferenceProfileEntry e;
+    e.id = "macbook_pro_14";
+    e.brand = "Tavrix Studio";
+    e.model = "MacBook Pro 14";
+    e.category = ReferenceProfileCategory::macbook;
+    e.matchKeywords = {"macbookpro18,3"};
+    ReferenceProfileFilter f;
+    e.filters = {f};
+    return e;
+}
+
+class OnboardingModelTest : public ::testing::Test {
+protected:
+    OnboardingModelTest() {
+        store.onSendMessage = [this](const UIToCoreMessage& m) {
+            if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) commands.push_back(c->command);
+        };
+        profiles.detectMacProfile = [] { return std::optional(fixtureProfile()); };
+        profiles.clearCatalogCache = [this] { ++cacheClears; };
+    }
+
+    /// The built-in speakers as default output, permission granted.
+    void builtInGranted() {
+        AudioDeviceInfo speakers;
+        speakers.id = 41;
+        speakers.isBuiltIn = true;
+        store.outputDevices.set({speakers});
+        store.defaultOutputDeviceID.set(41);
+        store.audioPermissionProbeStatus.set(S::granted);
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const UICommand& c : commands) out.emplace_back(c.caseName());
+        return out;
+    }
+    template <class C> std::vector<C> sent() const {
+        std::vector<C> out;
+        for (const UICommand& c : commands)
+            if (const auto* v = std::get_if<C>(&c.value)) out.push_back(*v);
+        return out;
+    }
+
+    EQStore store;
+    OnboardingProfileSource profiles;
+    std::vector<UICommand> commands;
+    int cacheClears = 0;
+};
+
+} // namespace
+
+TEST_F(OnboardingModelTest, StepsAboveZeroOpenThePermissionStepAndCreatingSendsNothing) {
+    EXPECT_EQ(OnboardingViewModel(store, 5, false, profiles).step(), 1);
+    EXPECT_EQ(OnboardingViewModel(store, -1, false, profiles).step(), 0);
+    OnboardingViewModel vm(store, 1, true, profiles);
+    EXPECT_TRUE(vm.isRecoveryMode());
+    EXPECT_TRUE(vm.detectedMacProfile());
+    EXPECT_TRUE(commands.empty());
+}
+
+TEST_F(OnboardingModelTest, OnTheFirstTriggerFromIdleExactlyOneProbeLeaves) {
+    OnboardingViewModel vm(store, 1, false, profiles);
+    vm.triggerInitialPermissionProbeIfNeeded();
+    vm.configure(1, false);
+    vm.goBack();
+    store.audioPermissionProbeStatus.set(S::idle);
+    vm.goToPermissionStep();
+    const auto probes = sent<UICommand::ProbeSystemAudioPermission>();
+    ASSERT_EQ(probes.size(), 1u);
+    EXPECT_FALSE(probes[0].openSettingsIfDenied);
+    EXPECT_EQ(commands.size(), 1u);
+}
+
+TEST_F(OnboardingModelTest, AFirstTriggerThatMeetsAnAnswerSpendsTheProbe) {
+    OnboardingViewModel vm(store, 0, false, profiles);
+    store.audioPermissionProbeStatus.set(S::granted);
+    vm.goToPermissionStep();
+    store.audioPermissionProbeStatus.set(S::idle);
+    vm.goBack();
+    vm.goToPermissionStep();
+    EXPECT_TRUE(commands.empty());
+    EXPECT_TRUE(vm.didTriggerInitialProbe());
+}
+
+TEST_F(OnboardingModelTest, ReturningFromThePrivacySettingsVerifiesAgainOnlyWhenItHelps) {
+    struct Case {
+        int step;
+        S status;
+        bool verifies;
+    };
+    const Case cases[] = {
+        {1, S::needsAttention, true}, {1, S::failed, true}, {1, S::idle, true},
+        {1, S::checking, false},      {1, S::granted, false}, {0, S::needsAttention, false},
+    };
+    for (const Case& c : cases) {
+        commands.clear();
+        OnboardingViewModel vm(store, c.step, false, profiles);
+        store.audioPermissionProbeStatus.set(c.status);
+        vm.openSystemSettings();
+        ASSERT_EQ(names(), std::vector<std::string>{"openSystemAudioRecordingSettings"});
+        vm.handleAppDidBecomeActive();
+        EXPECT_EQ(vm.openedSystemSettings(), c.step == 0) << int(c.status);
+        EXPECT_EQ(sent<UICommand::PlayPermissionVerificationChime>().size(), c.verifies ? 1u : 0u) << int(c.status);
+        vm.handleAppDidBecomeActive();
+        EXPECT_EQ(sent<UICommand::PlayPermissionVerificationChime>().size(), c.verifies ? 1u : 0u)
+            << "only the first return after the visit";
+    }
+}
+
+TEST_F(OnboardingModelTest, ThePrimaryActionOpensSettingsOnlyWhenThePermissionNeedsAttention) {
+    OnboardingViewModel vm(store, 1, false, profiles);
+    store.audioPermissionProbeStatus.set(S::needsAttention);
+    vm.runPermissionPrimaryAction();
+    EXPECT_TRUE(vm.openedSystemSettings());
+    store.audioPermissionProbeStatus.set(S::failed);
+    vm.runPermissionPrimaryAction();
+    EXPECT_EQ(names(), (std::vector<std::string>{"openSystemAudioRecordingSettings", "playPermissionVerificationChime"}));
+    EXPECT_EQ(store.audioPermissionProbeStatus(), S::checking);
+}
+
+TEST_F(OnboardingModelTest, TheAfterChipSwitchesOnAppliesTheBoundProfileAndEndsTheBypassInOrder) {
+    builtInGranted();
+    store.isOn.set(false);
+    store.isBypassed.set(true);
+    OnboardingViewModel vm(store, 1, false, profiles);
+    vm.setCalibrationPreview(true);
+    EXPECT_EQ(names(), (std::vector<std::string>{"setEnabled", "applyReferenceProfile", "setBypass"}));
+    const auto applied = sent<UICommand::ApplyReferenceProfile>();
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0].id, "macbook_pro_14");
+    EXPECT_TRUE(applied[0].bindToCurrentDevice);
+    EXPECT_FALSE(sent<UICommand::SetBypass>()[0].value);
+    commands.clear();
+    vm.setCalibrationPreview(true);
+    EXPECT_EQ(names(), std::vector<std::string>{"applyReferenceProfile"});
+}
+
+TEST_F(OnboardingModelTest, TheBeforeChipBypassesAndClearsBothFlagsSoTheNextAfterSendsNoBass) {
+    builtInGranted();
+    OnboardingViewModel vm(store, 1, false, profiles);
+    vm.toggleBassMagicPreview();
+    ASSERT_TRUE(vm.isCalibrationPreviewActive());
+    ASSERT_TRUE(vm.isBassMagicPreviewActive());
+    commands.clear();
+    vm.setCalibrationPreview(false);
+    EXPECT_EQ(names(), std::vector<std::string>{"setBypass"});
+    EXPECT_TRUE(sent<UICommand::SetBypass>()[0].value);
+    EXPECT_FALSE(vm.isCalibrationPreviewActive());
+    EXPECT_FALSE(vm.isBassMagicPreviewActive());
+    commands.clear();
+    vm.setCalibrationPreview(true);
+    EXPECT_TRUE(sent<UICommand::SetBassMagic>().empty());
+}
+
+TEST_F(OnboardingModelTest, TheBassChipAlternatesWhileAfterPlaysAndFromBeforeTurnsEverythingOn) {
+    builtInGranted();
+    OnboardingViewModel vm(store, 1, false, profiles);
+    vm.toggleBassMagicPreview();
+    EXPECT_EQ(names(), (std::vector<std::string>{"applyReferenceProfile", "setBassMagic"}));
+    commands.clear();
+    vm.toggleBassMagicPreview();
+    vm.toggleBassMagicPreview();
+    const auto bass = sent<UICommand::SetBassMagic>();
+    ASSERT_EQ(bass.size(), 2u);
+    EXPECT_EQ(bass[0].amount, 0.0);
+    EXPECT_EQ(bass[1].amount, 0.35);
+    EXPECT_EQ(bass[1].cutoffHz, std::nullopt);
+    EXPECT_TRUE(bass[1].undo.is<UndoCommitMode::Discrete>());
+}
+
+TEST_F(OnboardingModelTest, OffTheBuiltInSpeakersNeitherPreviewSendsAnything) {
+    struct Case {
+        const char* name;
+        bool headphones;
+        bool bluetooth;
+        bool builtIn;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"headphones on the built-in jack", true, false, true, true},
+        {"a Bluetooth output", false, true, false, true},
+        {"an external device", false, false, false, true},
+        {"a default device missing from the list", false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        commands.clear();
+        AudioDeviceInfo device;
+        device.id = 7;
+        device.isBuiltIn = c.builtIn;
+        store.outputDevices.set(c.listed ? std::vector{device} : std::vector<AudioDeviceInfo>{});
+        store.defaultOutputDeviceID.set(7);
+        store.currentDeviceIsHeadphones.set(c.headphones);
+        store.currentDeviceIsBT.set(c.bluetooth);
+        store.audioPermissionProbeStatus.set(S::granted);
+        OnboardingViewModel vm(store, 1, false, profiles);
+        vm.isCalibrationPreviewActive.set(true);
+        EXPECT_FALSE(vm.isBuiltInSpeakerOutput()) << c.name;
+        vm.toggleBassMagicPreview();
+        EXPECT_TRUE(vm.isCalibrationPreviewActive()) << "a bass request changes nothing: " << c.name;
+        vm.setCalibrationPreview(true);
+        EXPECT_FALSE(vm.isCalibrationPreviewActive()) << c.name;
+        EXPECT_TRUE(commands.empty()) << c.name;
+    }
+}
+
+TEST_F(OnboardingModelTest, TearDownStopsUsingTheStoreFreesTheCatalogueAndUndoesNoPreview) {
+    builtInGranted();
+    OnboardingViewModel vm(store, 1, false, profiles);
+    vm.setCalibrationPreview(false);
+    ASSERT_TRUE(store.isBypassed());
+    vm.openSystemSettings();
+    commands.clear();
+    vm.tearDown();
+    EXPECT_EQ(cacheClears, 1);
+    EXPECT_FALSE(vm.detectedMacProfile());
+    EXPECT_FALSE(vm.openedSystemSettings());
+    EXPECT_TRUE(store.isBypassed()) << "the before chip's bypass stays";
+    vm.runPermissionPrimaryAction();
+    vm.replayVerificationChime();
+    vm.toggleBassMagicPreview();
+    EXPECT_TRUE(commands.empty());
+}
+
+TEST(OnboardingProfileSource, TheCatalogueEntryIsFoundByTheHardwareModel) {
+    ReferenceProfileCatalogIndex catalog;
+    ReferenceProfileEntry display = fixtureProfile();
+    display.id = "studio_display";
+    display.category = ReferenceProfileCategory::display;
+    catalog.entries = {display, fixtureProfile()};
+    const auto found = OnboardingProfileSource::catalogEntryForModel(catalog, "MacBookPro18,3");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->id, "macbook_pro_14");
+    EXPECT_FALSE(OnboardingProfileSource::catalogEntryForModel(catalog, "Mac14,2"));
+    EXPECT_FALSE(OnboardingProfileSource::catalogEntryForModel(catalog, ""));
+}

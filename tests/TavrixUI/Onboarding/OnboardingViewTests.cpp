@@ -1,0 +1,364 @@
+#include "TavrixUI/Onboarding/OnboardingView.hpp"
+
+#include "Platform/Dispatch/ManualDispatch.hpp"
+#include "TavrixUI/Common/Model/FakeToastPanel.hpp"
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/UIBundleScope.hpp"
+#include "TavrixUI/Onboarding/CalibrationCard.hpp"
+#include "TavrixUI/Onboarding/HeadphoneCard.hpp"
+#include "TavrixUI/Onboarding/Model/OnboardingViewModel.hpp"
+#include "TavrixUI/Onboarding/OnboardingStyle.hpp"
+#include "TavrixUI/Onboarding/PermissionPage.hpp"
+#include "TavrixUI/Shell/Model/UIShellCore.hpp"
+#include "TavrixUI/Shell/ShellWindowHost.hpp"
+#include "UITestSupport/FakeCorePeer.hpp"
+#include "UITestSupport/GrabProbe.hpp"
+#include "UITestSupport/Screenshot.hpp"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace tavrix;
+namespace fs = std::filesystem;
+using M = CoreToUIMessage;
+using S = AudioPermissionProbeStatus;
+
+namespace {
+
+ReferenceProfileEntry fixtureProfile() {
+    ReferenceProfileEntry e;
+    e.id = "macbook_air_13";
+    e.brand = "Tavrix Studio";
+    e.model = "MacBook Air 13";
+    e.category = ReferenceProfileCategory::macbook;
+    e.filters = {ReferenceProfileFilter{}};
+    return e;
+}
+
+struct TransitionsOff {
+    TransitionsOff() { OnboardingView::transitionMilliseconds = 0; }
+    ~TransitionsOff() { OnboardingView::transitionMilliseconds = 300; }
+};
+
+/// The onboarding window in the program: a scripted core, the host and the shell.
+class OnboardingWindowTest : public ::testing::Test {
+protected:
+    OnboardingWindowTest() {
+        profiles.detectMacProfile = [] { return std::optional(fixtureProfile()); };
+        profiles.clearCatalogCache = [] {};
+        saved = OnboardingProfileSource::shared();
+        OnboardingProfileSource::shared() = profiles;
+        UIShellEnvironment env;
+        env.installSignalHandlers = false;
+        shell = UIShellCore::make(peer.takeUIEnd(), nullptr, false, host, hud, std::move(env));
+        host.attach(shell);
+        shell->didFinishLaunching();
+        manual.runUntilIdle();
+        store().language.set(AppLanguage::en);
+    }
+    ~OnboardingWindowTest() override {
+        OnboardingProfileSource::shared() = saved;
+        fs::remove_all(framesFile.parent_path());
+    }
+
+    EQStore& store() { return shell->store(); }
+    void show(int64_t step, bool recovery) {
+        peer.send(M::ShowOnboarding{step, recovery});
+        manual.runUntilIdle();
+    }
+    OnboardingView* view() const {
+        QWidget* w = host.window(UIWindowKind::onboarding);
+        return w ? w->findChild<OnboardingView*>() : nullptr;
+    }
+    std::vector<UICommand> commands() {
+        manual.runUntilIdle();
+        std::vector<UICommand> out;
+        for (const auto& m : peer.received())
+            if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) out.push_back(c->command);
+        return out;
+    }
+    template <class C> std::vector<C> sent() {
+        std::vector<C> out;
+        for (const UICommand& c : commands())
+            if (const auto* v = std::get_if<C>(&c.value)) out.push_back(*v);
+        return out;
+    }
+    void builtInSpeakers() {
+        AudioDeviceInfo d;
+        d.id = 41;
+        d.isBuiltIn = true;
+        d.name = "MacBook Air Speakers";
+        store().outputDevices.set({d});
+        store().defaultOutputDeviceID.set(41);
+        store().currentDeviceName.set("MacBook Air Speakers");
+    }
+
+    test::UIBundleScope bundle;
+    TransitionsOff transitionsOff;
+    OnboardingProfileSource profiles;
+    OnboardingProfileSource saved;
+    dispatch::ManualDispatch manual;
+    fs::path framesFile = fs::temp_directory_path() / ("tavrix-onb-" + std::to_string(::getpid())) / "Frames.json";
+    WindowFrameStore frames{framesFile};
+    ShellWindowHost host{frames};
+    test::FakeCorePeer peer;
+    HUDToastController hud{test::fakeToastPanels(std::make_shared<test::FakeToastPanels>()), nullptr};
+    std::shared_ptr<UIShellCore> shell;
+};
+
+} // namespace
+
+TEST_F(OnboardingWindowTest, TheRequestedStepOpensAndTheFirstProbeLeavesOnceOnThePermissionStep) {
+    show(5, false);
+    ASSERT_NE(view(), nullptr);
+    EXPECT_EQ(view()->model().step(), 1);
+    show(1, false);
+    view()->backButton()->click();
+    EXPECT_EQ(view()->model().step(), 0);
+    store().audioPermissionProbeStatus.set(S::idle);
+    view()->continueButton()->click();
+    const auto probes = sent<UICommand::ProbeSystemAudioPermission>();
+    ASSERT_EQ(probes.size(), 1u);
+    EXPECT_FALSE(probes[0].openSettingsIfDenied);
+    EXPECT_EQ(view()->stepText()->text(), "Step 2 of 2");
+}
+
+TEST_F(OnboardingWindowTest, AWelcomeWindowProbesNothingAndContinueWithAnAnswerSendsNone) {
+    show(-1, false);
+    EXPECT_EQ(view()->model().step(), 0);
+    EXPECT_EQ(view()->stepText()->text(), "Step 1 of 2");
+    store().audioPermissionProbeStatus.set(S::granted);
+    view()->continueButton()->click();
+    store().audioPermissionProbeStatus.set(S::idle);
+    view()->backButton()->click();
+    view()->continueButton()->click();
+    EXPECT_TRUE(sent<UICommand::ProbeSystemAudioPermission>().empty());
+}
+
+TEST_F(OnboardingWindowTest, BecomingActiveAfterTheSettingsVerifiesAgain) {
+    store().audioPermissionProbeStatus.set(S::needsAttention);
+    show(1, false);
+    view()->permissionPage()->primaryButton()->click();
+    EXPECT_TRUE(view()->model().openedSystemSettings());
+    shell->applicationDidBecomeActive();
+    manual.runUntilIdle();
+    EXPECT_FALSE(view()->model().openedSystemSettings());
+    EXPECT_EQ(sent<UICommand::PlayPermissionVerificationChime>().size(), 1u);
+    EXPECT_EQ(sent<UICommand::NotifyReturnedFromPrivacySettings>().size(), 1u);
+}
+
+TEST_F(OnboardingWindowTest, DoneOnAFirstLaunchOpensTheMixerAndClosesTheWindow) {
+    show(0, false);
+    view()->continueButton()->click();
+    view()->doneButton()->click();
+    manual.runUntilIdle();
+    const auto done = sent<UICommand::CompleteOnboarding>();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_TRUE(done[0].openMixer);
+    EXPECT_EQ(host.window(UIWindowKind::onboarding), nullptr);
+    EXPECT_TRUE(shell->isIdleExitArmed() || shell->hasEverPresentedUI());
+}
+
+TEST_F(OnboardingWindowTest, RecoveryHasNoBackAndDoneDoesNotOpenTheMixer) {
+    store().onboardingCompleted.set(true);
+    show(1, true);
+    EXPECT_TRUE(view()->backButton()->isHidden());
+    EXPECT_EQ(view()->doneButton()->look().text, "Done");
+    EXPECT_EQ(view()->permissionPage()->look().titleKey, "onboardingRecoveryTitle");
+    view()->doneButton()->click();
+    const auto done = sent<UICommand::CompleteOnboarding>();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_FALSE(done[0].openMixer);
+}
+
+TEST_F(OnboardingWindowTest, TheCloseButtonCompletesOnceAndCloseAllCompletesNothing) {
+    show(0, false);
+    host.window(UIWindowKind::onboarding)->close();
+    manual.runUntilIdle();
+    auto done = sent<UICommand::CompleteOnboarding>();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_FALSE(done[0].openMixer);
+    store().onboardingCompleted.set(true);
+    show(1, true);
+    host.window(UIWindowKind::onboarding)->close();
+    EXPECT_EQ(sent<UICommand::CompleteOnboarding>().size(), 1u) << "completed long before: nothing";
+
+    show(0, false);
+    peer.send(M::CloseAllWindows{});
+    manual.runUntilIdle();
+    EXPECT_EQ(host.window(UIWindowKind::onboarding), nullptr);
+    EXPECT_EQ(sent<UICommand::CompleteOnboarding>().size(), 1u);
+}
+
+TEST_F(OnboardingWindowTest, TheBrowseButtonCompletesClosesAndOpensTheProfileLibrary) {
+    store().audioPermissionProbeStatus.set(S::granted);
+    store().currentDeviceIsBT.set(true);
+    store().currentDeviceName.set("Studio Buds");
+    show(1, false);
+    HeadphoneCard* card = view()->permissionPage()->headphoneCard();
+    ASSERT_FALSE(card->isHidden());
+    ASSERT_NE(card->browseButton(), nullptr);
+    card->browseButton()->click();
+    manual.runUntilIdle();
+    const auto done = sent<UICommand::CompleteOnboarding>();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_FALSE(done[0].openMixer);
+    EXPECT_EQ(host.window(UIWindowKind::onboarding), nullptr);
+    EXPECT_NE(host.window(UIWindowKind::editor), nullptr);
+    EXPECT_TRUE(store().showProfileLibrary());
+}
+
+TEST(OnboardingView, DoneSchedulesTheIdleExitAndBrowsingDoesNotButOpensTheEditor) {
+    test::UIBundleScope bundle;
+    TransitionsOff off;
+    EQStore store;
+    store.audioPermissionProbeStatus.set(S::granted);
+    store.currentDeviceIsBT.set(true);
+    std::vector<std::string> calls;
+    OnboardingProfileSource none{[] { return std::optional<ReferenceProfileEntry>(); }, [] {}};
+    auto make = [&] {
+        return std::make_unique<OnboardingView>(
+            store,
+            OnboardingWindowActions{[&](bool idle) { calls.push_back(idle ? "close+idle" : "close"); },
+                                    [&] { calls.push_back("editor"); }},
+            none);
+    };
+    auto view = make();
+    view->receive({WindowNotice::Shown{1, false}});
+    view->permissionPage()->headphoneCard()->browseButton()->click();
+    EXPECT_EQ(calls, (std::vector<std::string>{"close", "editor"}));
+    calls.clear();
+    view = make();
+    view->receive({WindowNotice::Shown{1, false}});
+    view->doneButton()->click();
+    EXPECT_EQ(calls, std::vector<std::string>{"close+idle"});
+}
+
+TEST_F(OnboardingWindowTest, StartAtLoginAndTheApprovalLink) {
+    show(0, false);
+    EXPECT_TRUE(view()->approvalLink()->isHidden());
+    view()->startAtLogin()->click();
+    const auto login = sent<UICommand::SetLaunchAtLogin>();
+    ASSERT_EQ(login.size(), 1u);
+    EXPECT_TRUE(login[0].value);
+    store().launchAtLoginStatus.set(LoginItemStatus::requiresApproval);
+    ASSERT_FALSE(view()->approvalLink()->isHidden());
+    view()->approvalLink()->click();
+    EXPECT_EQ(sent<UICommand::OpenLoginItemsSettings>().size(), 1u);
+}
+
+TEST_F(OnboardingWindowTest, ThePermissionPageShowsEachStatusAndTheCardTheOutputCallsFor) {
+    builtInSpeakers();
+    store().audioPermissionProbeStatus.set(S::granted);
+    show(1, false);
+    PermissionPage* page = view()->permissionPage();
+    EXPECT_FALSE(page->calibrationCard()->isHidden());
+    EXPECT_EQ(page->calibrationCard()->iconSymbol(), "laptopcomputer");
+    EXPECT_EQ(page->calibrationCard()->title()->text(), "Tuned for MacBook Air 13");
+    EXPECT_TRUE(page->headphoneCard()->isHidden());
+    EXPECT_EQ(view()->doneButton()->look().symbol, "checkmark.circle.fill");
+    store().currentDeviceIsHeadphones.set(true);
+    EXPECT_TRUE(page->calibrationCard()->isHidden());
+    EXPECT_FALSE(page->headphoneCard()->isHidden());
+
+    store().currentDeviceIsHeadphones.set(false);
+    store().audioPermissionProbeStatus.set(S::checking);
+    EXPECT_FALSE(page->primaryButton()->isEnabled());
+    EXPECT_FALSE(page->verifyAgainButton()->isEnabled());
+    EXPECT_TRUE(page->secondaryButton()->isEnabled());
+    EXPECT_TRUE(view()->doneButton()->isEnabled());
+    EXPECT_TRUE(page->calibrationCard()->isHidden());
+
+    store().audioPermissionProbeStatus.set(S::needsAttention);
+    EXPECT_TRUE(page->toggleHint()->isHidden());
+    store().lastVerificationChimeFailedSilent.set(true);
+    EXPECT_FALSE(page->toggleHint()->isHidden());
+    EXPECT_EQ(page->statusText()->text().toStdString(),
+              L10n::trRaw("onboardingStatusConfirmedSilentBlock", AppLanguage::en).value());
+}
+
+TEST_F(OnboardingWindowTest, TheCalibrationChipsDriveThePreviews) {
+    builtInSpeakers();
+    store().audioPermissionProbeStatus.set(S::granted);
+    store().isOn.set(false);
+    show(1, false);
+    CalibrationCard* card = view()->permissionPage()->calibrationCard();
+    card->bassChip()->click();
+    EXPECT_TRUE(view()->model().isCalibrationPreviewActive());
+    EXPECT_TRUE(view()->model().isBassMagicPreviewActive());
+    EXPECT_EQ(card->bassChip()->look().symbol, "sparkles");
+    card->beforeChip()->click();
+    EXPECT_EQ(card->bassChip()->look().symbol, "waveform.badge.plus");
+    const auto bypass = sent<UICommand::SetBypass>();
+    ASSERT_FALSE(bypass.empty());
+    EXPECT_TRUE(bypass.back().value);
+    EXPECT_EQ(sent<UICommand::ApplyReferenceProfile>().size(), 1u);
+}
+
+TEST_F(OnboardingWindowTest, TheStepCapsulesSwapWidthsAndColours) {
+    show(0, false);
+    QWidget* w = host.window(UIWindowKind::onboarding);
+    StepIndicator* indicator = view()->stepIndicator();
+    const ThemePalette pal{ColorScheme::light, AppThemeMode::light, false};
+    store().setThemeMode(AppThemeMode::light);
+    host.applyThemeToAllWindows();
+    auto probe = [&] { return test::GrabProbe(*indicator); };
+    EXPECT_EQ(indicator->firstCapsule().width(), 28);
+    EXPECT_EQ(indicator->secondCapsule().width(), 14);
+    {
+        const auto g = probe();
+        EXPECT_TRUE(test::GrabProbe::isNear(g.pixel(14, 2), toQColor(pal.accentBlue()), 40));
+        EXPECT_FALSE(test::GrabProbe::isNear(g.pixel(40, 2), toQColor(pal.accentBlue()), 40));
+    }
+    view()->continueButton()->click();
+    EXPECT_EQ(indicator->firstCapsule().width(), 14);
+    EXPECT_EQ(indicator->secondCapsule().width(), 28);
+    {
+        const auto g = probe();
+        EXPECT_TRUE(test::GrabProbe::isNear(g.pixel(7, 2), toQColor(pal.accentBlue()), 40));
+        EXPECT_TRUE(test::GrabProbe::isNear(g.pixel(34, 2), toQColor(pal.accentBlue()), 40));
+    }
+    (void)w;
+}
+
+TEST_F(OnboardingWindowTest, Screenshots) {
+    builtInSpeakers();
+    QWidget* w = nullptr;
+    auto shoot = [&](const std::string& name) {
+        for (AppThemeMode theme : {AppThemeMode::dark, AppThemeMode::light}) {
+            store().setThemeMode(theme);
+            host.applyThemeToAllWindows();
+            w = host.window(UIWindowKind::onboarding);
+            // The layouts settle as the event loop would let them.
+            QCoreApplication::sendPostedEvents();
+            w->resize(w->width(), std::max(440, view()->sizeHint().height()));
+            QCoreApplication::sendPostedEvents();
+            test::writeScreenshot("onboarding-" + name + (theme == AppThemeMode::dark ? "-dark" : "-light"), *w);
+        }
+    };
+    show(0, false);
+    shoot("welcome");
+    view()->continueButton()->click();
+    for (auto [status, name] : {std::pair{S::checking, "checking"}, {S::idle, "idle"}, {S::failed, "failed"},
+                                {S::needsAttention, "needs-attention"}}) {
+        store().audioPermissionProbeStatus.set(status);
+        shoot("permission-" + std::string(name));
+    }
+    store().audioPermissionProbeStatus.set(S::granted);
+    shoot("permission-granted-calibration");
+    store().currentDeviceIsBT.set(true);
+    store().currentDeviceName.set("Studio Buds Pro");
+    shoot("permission-granted-headphones");
+    host.window(UIWindowKind::onboarding)->close();
+    manual.runUntilIdle();
+    store().currentDeviceIsBT.set(false);
+    store().audioPermissionProbeStatus.set(S::needsAttention);
+    show(1, true);
+    shoot("recovery");
+}

@@ -1,0 +1,302 @@
+#include "tests/TavrixUI/Settings/SettingsViewFixture.hpp"
+
+#include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Settings/AppScenesCard.hpp"
+#include "TavrixUI/Settings/SettingsPage.hpp"
+#include "TavrixUI/Settings/SettingsTabButton.hpp"
+#include "UITestSupport/GrabProbe.hpp"
+#include "UITestSupport/Screenshot.hpp"
+
+#include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+
+using namespace tavrix;
+using tavrix::test::GrabProbe;
+using tavrix::test::SettingsViewFixture;
+
+namespace {
+
+struct SettingsViewTest : SettingsViewFixture {
+    /// The top of a widget in the scroll area's viewport.
+    int topInViewport(QWidget* w) const { return w->mapTo(view->scrollArea()->viewport(), QPoint(0, 0)).y(); }
+    QWidget* scenesCard() const { return find("audio_auto_scenes"); }
+    void addRules(int n) {
+        std::map<std::string, std::string> rules;
+        for (int i = 0; i < n; ++i) rules["com.example.app" + std::to_string(i)] = "builtin_flat";
+        store.appSceneRules.set(rules);
+    }
+};
+
+QColor sampleColour(const GrabProbe& grab, QWidget* w, QWidget& root, QPoint at) {
+    return grab.pixel(w->mapTo(&root, at).x(), w->mapTo(&root, at).y());
+}
+
+} // namespace
+
+TEST_F(SettingsViewTest, OpeningOnTheAudioTabWithTheScenesAnchorPutsTheCardAtTheTopOnce) {
+    addRules(16); // a card taller than the viewport can reach the top
+    open(SettingsTab::audio, "audio_auto_scenes");
+    ASSERT_NE(scenesCard(), nullptr);
+    EXPECT_EQ(vm->pendingScrollAnchor(), std::nullopt);
+    EXPECT_GT(view->scrollArea()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(topInViewport(scenesCard()), 0);
+
+    view->scrollArea()->verticalScrollBar()->setValue(0);
+    view->openSection("audio", "audio_auto_scenes");
+    settle();
+    EXPECT_EQ(topInViewport(scenesCard()), 0) << "the same request again scrolls again";
+
+    view->scrollArea()->verticalScrollBar()->setValue(0);
+    view->openSection("audio", "no_such_section");
+    settle();
+    EXPECT_EQ(vm->pendingScrollAnchor(), std::nullopt) << "an unknown anchor is cleared";
+    EXPECT_EQ(view->scrollArea()->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(SettingsViewTest, AShortScenesCardNearTheEndScrollsAsFarAsTheContentGoes) {
+    open(SettingsTab::audio, "audio_auto_scenes");
+    QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(SettingsViewTest, AnAnchorWaitsForTheWindowToShow) {
+    addRules(16);
+    vm = std::make_shared<SettingsViewModel>(SettingsTab::general, std::nullopt);
+    view = std::make_unique<SettingsView>(store, vm, env);
+    view->resize(644, 564);
+    view->openSection("audio", "audio_auto_scenes");
+    dispatch.runUntilIdle();
+    EXPECT_EQ(vm->pendingScrollAnchor(), std::string("audio_auto_scenes"));
+    view->show();
+    settle();
+    EXPECT_EQ(vm->pendingScrollAnchor(), std::nullopt);
+    EXPECT_EQ(topInViewport(scenesCard()), 0);
+}
+
+TEST_F(SettingsViewTest, TheTabBarSelectsTabsAndTheSectionFollows) {
+    open(SettingsTab::general);
+    EXPECT_EQ(view->section(), "general");
+    click(view->tabButton(SettingsTab::audio));
+    EXPECT_EQ(vm->selectedTab(), SettingsTab::audio);
+    EXPECT_TRUE(view->tabButton(SettingsTab::audio)->isSelected());
+    EXPECT_FALSE(view->tabButton(SettingsTab::general)->isSelected());
+    EXPECT_EQ(view->scrollArea()->widget(), view->page(SettingsTab::audio));
+    EXPECT_EQ(view->section(), "audio");
+    click(view->tabButton(SettingsTab::audio));
+    EXPECT_EQ(view->scrollArea()->widget(), view->page(SettingsTab::audio));
+    EXPECT_TRUE(sent.empty()) << "selecting a tab sends nothing";
+}
+
+TEST_F(SettingsViewTest, ASelectedTabUnderThePointerKeepsTheSelectedLook) {
+    for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const ThemePalette p{scheme, AppThemeMode::system, false};
+        const auto selected = SettingsTabButton::colors(p, true, false);
+        EXPECT_EQ(SettingsTabButton::colors(p, true, true).fill, selected.fill);
+        EXPECT_EQ(SettingsTabButton::colors(p, true, true).symbol, p.accentBlue());
+        EXPECT_NE(SettingsTabButton::colors(p, false, true).fill, SettingsTabButton::colors(p, false, false).fill);
+    }
+    open(SettingsTab::general);
+    SettingsTabButton* general = view->tabButton(SettingsTab::general);
+    const QColor before = GrabProbe(*general).pixel(4, general->height() / 2);
+    general->setHovered(true);
+    EXPECT_EQ(GrabProbe(*general).pixel(4, general->height() / 2), before);
+    SettingsTabButton* audio = view->tabButton(SettingsTab::audio);
+    const QColor idle = GrabProbe(*audio).pixel(4, audio->height() / 2);
+    audio->setHovered(true);
+    EXPECT_NE(GrabProbe(*audio).pixel(4, audio->height() / 2), idle);
+}
+
+TEST_F(SettingsViewTest, ResetAsksFirstAndSendsOnlyWhenConfirmed) {
+    open(SettingsTab::general);
+    click(find("resetAllButton"));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, text(L10nKey::settingsResetConfirmTitle));
+    EXPECT_EQ(alerts[0].cancelText, text(L10nKey::cancelButton));
+    EXPECT_EQ(alerts[0].confirmText, text(L10nKey::resetButton));
+    EXPECT_TRUE(sent.empty());
+    EXPECT_FALSE(vm->showResetConfirm());
+
+    answers = {true};
+    click(find("resetAllButton"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sentAs<UICommand::ResetAllSettingsToDefaults>(0), nullptr);
+    settle();
+    auto* status = find<StatusMessageRow>("backupStatusRow");
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->message(), text(L10nKey::settingsResetSuccess));
+}
+
+TEST_F(SettingsViewTest, UninstallTakesTwoConfirmationsBeforeAnythingIsSent) {
+    open(SettingsTab::general);
+    answers = {false};
+    click(find("uninstallButton"));
+    EXPECT_EQ(alerts.size(), 1u) << "cancelling step 1 shows no step 2";
+    EXPECT_TRUE(sent.empty());
+
+    answers = {true, true};
+    click(find("uninstallButton"));
+    ASSERT_EQ(alerts.size(), 3u);
+    EXPECT_EQ(alerts[1].confirmText, text(L10nKey::onboardingContinueButton));
+    EXPECT_EQ(alerts[2].title, text(L10nKey::settingsUninstallFinalTitle));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sentAs<UICommand::PrepareForCleanUninstall>(0)->revealInFinder);
+    EXPECT_FALSE(vm->showUninstallStep1() || vm->showUninstallStep2());
+}
+
+TEST_F(SettingsViewTest, BackupButtonsExportOnceAndImportThroughOnePanelOnTheSettingsWindow) {
+    open(SettingsTab::general);
+    click(find("exportBackupButton"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sentAs<UICommand::RequestBackupExport>(0), nullptr);
+
+    click(find("importBackupButton"));
+    click(find("importBackupButton"));
+    ASSERT_EQ(panels->shown.size(), 1u) << "none while one is open";
+    const FilePanelRequest& request = panels->shown[0].request;
+    EXPECT_EQ(panels->shown[0].parent, static_cast<UIWindowRef>(view.get()));
+    EXPECT_EQ(request.kind, FilePanelRequest::Kind::open);
+    EXPECT_EQ(request.allowedExtensions, (std::vector<std::string>{"json", "tavrix-backup"}));
+    EXPECT_EQ(request.title, text(L10nKey::settingsImportBackupButton).toStdString());
+    panels->finish(ModalResponse::cancel);
+    settle();
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_FALSE(find("backupStatusRow")->isVisible());
+}
+
+TEST_F(SettingsViewTest, TheStatusLineTakesTheStoresMessageWithItsLookAndGoesWithIt) {
+    open(SettingsTab::general);
+    auto* status = find<StatusMessageRow>("backupStatusRow");
+    EXPECT_FALSE(status->isVisible());
+    store.showBackupStatus("It failed", true);
+    settle();
+    ASSERT_TRUE(status->isVisible());
+    EXPECT_EQ(status->message(), "It failed");
+    const QColor errorFill = GrabProbe(*status).pixel(status->width() - 4, status->height() / 2);
+    EXPECT_GT(errorFill.red(), errorFill.green());
+    store.showBackupStatus("Restored", false);
+    settle();
+    const QColor fine = GrabProbe(*status).pixel(status->width() - 4, status->height() / 2);
+    EXPECT_GT(fine.green(), fine.red());
+    dispatch.advance(5);
+    settle();
+    EXPECT_FALSE(status->isVisible());
+}
+
+TEST_F(SettingsViewTest, TheLoginBadgeAndButtonShowOnlyWhileApprovalIsNeeded) {
+    store.launchAtLoginEnabled.set(true);
+    store.launchAtLoginStatus.set(LoginItemStatus::requiresApproval);
+    SettingsView& v = open(SettingsTab::general);
+    QWidget* badge = find("loginApprovalBadge");
+    QWidget* openButton = find("loginOpenButton");
+    ASSERT_TRUE(badge->isVisible());
+    ASSERT_TRUE(openButton->isVisible());
+    const GrabProbe grab(v);
+    const QColor orange = sampleColour(grab, openButton, v, {openButton->width() - 5, openButton->height() / 2});
+    EXPECT_TRUE(GrabProbe::isNear(orange, toQColor(v.look().palette.accentOrange()), 12)) << orange.name().toStdString();
+    test::writeScreenshot("settings-general", v);
+
+    click(openButton);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sentAs<UICommand::OpenLoginItemsSettings>(0), nullptr);
+    store.launchAtLoginStatus.set(LoginItemStatus::enabled);
+    settle();
+    EXPECT_FALSE(badge->isVisible());
+    EXPECT_FALSE(openButton->isVisible());
+}
+
+TEST_F(SettingsViewTest, TheInvertCheckboxIsGreyedWhileScrollingIsOff) {
+    store.menuBarScrollEnabled.set(false);
+    SettingsView& v = open(SettingsTab::general);
+    auto* invert = find<SettingsToggle>("menuBarScrollInvertItem");
+    ASSERT_NE(invert, nullptr);
+    EXPECT_FALSE(invert->isEnabled());
+    const QPoint box = invert->indicatorRect().center();
+    const QColor greyed = GrabProbe(*invert).pixel(2, box.y());
+    click(invert);
+    EXPECT_TRUE(sent.empty()) << "a greyed checkbox cannot be changed";
+
+    click(find("menuBarScrollItem"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(invert->isEnabled()) << "switching scroll on enables it at once";
+    const QColor enabled = GrabProbe(*invert).pixel(2, box.y());
+    EXPECT_GT(enabled.alpha() + (255 - enabled.lightness()), greyed.alpha() + (255 - greyed.lightness()))
+        << "the enabled box is drawn stronger";
+    (void)v;
+}
+
+TEST_F(SettingsViewTest, SwitchesAndPickersOfTheAudioTabSendThroughTheStore) {
+    store.duckingDepthDB.set(15);
+    open(SettingsTab::audio);
+    auto* depth = find<SegmentedPicker>("duckingDepthPicker");
+    EXPECT_EQ(depth->selected(), 2) << "15 dB shows -12 dB";
+    click(depth, depth->segmentRect(2).center());
+    EXPECT_TRUE(sent.empty()) << "the shown segment sends nothing";
+    click(depth, depth->segmentRect(3).center());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sentAs<UICommand::SetDuckingDepthDB>(0)->value, 18);
+    EXPECT_EQ(depth->selected(), 3);
+
+    auto* radios = find<RadioGroup>("surroundPolicyPicker");
+    click(radios, radios->optionRect(radios->selected()).center());
+    EXPECT_EQ(sent.size(), 1u) << "the policy in effect sends nothing";
+    click(radios, radios->optionRect(1 - radios->selected()).center());
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_NE(sentAs<UICommand::SetSurroundPolicy>(1), nullptr);
+
+    auto* crossfeed = find<SettingsToggle>("autoHeadphoneCrossfeedItem");
+    const bool before = store.autoHeadphoneCrossfeed();
+    click(crossfeed);
+    EXPECT_EQ(crossfeed->isChecked(), !before);
+    EXPECT_NE(sentAs<UICommand::ToggleAutoHeadphoneCrossfeed>(2), nullptr);
+}
+
+TEST_F(SettingsViewTest, TheScenesCardShowsItsBoxRowsHintAndClearAllFromTheStore) {
+    open(SettingsTab::audio);
+    auto* card = view->findChild<AppScenesCard*>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->recommendedBox()->isVisible()) << "no suggestions, no box";
+    EXPECT_TRUE(card->emptyHint()->isVisible());
+    EXPECT_FALSE(card->clearAllButton()->isVisible());
+    EXPECT_TRUE(card->addRulePill()->isVisible());
+
+    installed = {"com.colliderli.iina", "org.videolan.vlc"};
+    AudioAppInfo beta;
+    beta.appKey = "a.beta";
+    beta.displayName = "beta";
+    AudioAppInfo alpha;
+    alpha.appKey = "z.alpha";
+    alpha.displayName = "Alpha";
+    store.audioApps.set({beta, alpha});
+    store.appSceneRules.set({{"a.beta", "builtin_flat"}, {"z.alpha", "builtin_cinema"}});
+    store.autoAppScenesEnabled.set(true);
+    store.activeAutoSceneAppKey.set("z.alpha");
+    settle();
+    EXPECT_FALSE(card->emptyHint()->isVisible());
+    EXPECT_TRUE(card->clearAllButton()->isVisible());
+    EXPECT_TRUE(card->recommendedBox()->isVisible());
+    ASSERT_EQ(card->section().rows.size(), 2u);
+    EXPECT_EQ(card->section().rows[0].displayName, "Alpha");
+    QWidget* alphaRow = find("sceneRule:z.alpha");
+    QWidget* betaRow = find("sceneRule:a.beta");
+    ASSERT_TRUE(alphaRow && betaRow);
+    EXPECT_LT(alphaRow->y(), betaRow->y());
+
+    for (QWidget* row : {alphaRow, betaRow}) EXPECT_GE(row->height(), row->minimumSizeHint().height());
+    const QColor activeFill = GrabProbe(*alphaRow).pixel(3, alphaRow->height() / 2);
+    const QColor idleFill = GrabProbe(*betaRow).pixel(3, betaRow->height() / 2);
+    EXPECT_GT(activeFill.blue() - activeFill.red(), idleFill.blue() - idleFill.red() + 8)
+        << "the active row is tinted blue";
+    view->scrollArea()->verticalScrollBar()->setValue(view->scrollArea()->verticalScrollBar()->maximum());
+    test::writeScreenshot("settings-audio", *view);
+
+    click(betaRow->findChild<QWidget*>("removeSceneRule"));
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sentAs<UICommand::SetAppSceneRule>(sent.size() - 1)->presetID, std::nullopt);
+    click(card->clearAllButton());
+    EXPECT_NE(sentAs<UICommand::ClearAllAppSceneRules>(sent.size() - 1), nullptr);
+    EXPECT_TRUE(card->emptyHint()->isVisible());
+    EXPECT_FALSE(card->clearAllButton()->isVisible());
+}
