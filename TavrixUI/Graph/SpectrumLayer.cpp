@@ -8,7 +8,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace tavrix {
 
@@ -66,10 +65,6 @@ constexpr double outlineWidth = 1.05;
 
 void SpectrumLayer::repaint(const QRegion& region) {
     lastDamage_ = region;
-    static double acc = 0; static int n = 0; static int rects = 0;
-    for (const QRect& r : region) acc += double(r.width()) * r.height() / (width() * height());
-    rects += region.rectCount();
-    if (++n == 120) { fprintf(stderr, "damage share %.3f rects %.1f\n", acc / n, rects / double(n)); acc = 0; n = 0; rects = 0; }
     QWidget::update(region);
 }
 
