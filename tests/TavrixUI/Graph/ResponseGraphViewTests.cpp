@@ -9,6 +9,7 @@
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TavrixShared/Services/L10n.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
@@ -285,7 +286,8 @@ struct RecordingPresenter final : MenuPresenter {
         ++opened;
         entries = int(menu.actions().size());
         for (QAction* a : menu.actions())
-            if (a->text() == "eqDeleteBandMenuItem") deleteEnabled = a->isEnabled();
+            if (a->text() == QString::fromStdString(L10n::tr(L10nKey::eqDeleteBandMenuItem, AppLanguage::en)))
+                deleteEnabled = a->isEnabled();
         return nullptr;
     }
     int opened = 0;
