@@ -149,9 +149,21 @@ void ShellWindowHost::attach(const std::shared_ptr<UIShellCore>& shell) {
         app->installEventFilter(this);
         filtering_ = true;
     }
+    // Without a compositor the surfaces draw their opaque forms; one starting or stopping
+    // switches every window's surface.
+    if (!compositorWatch_) {
+        compositorWatch_ = dispatch::TimerSource::create(dispatch::Queue::main());
+        QPointer<ShellWindowHost> weak(this);
+        compositorWatch_->setEventHandler([weak] {
+            if (weak && SystemAppearance::refreshCompositor()) weak->applyThemeToAllWindows();
+        });
+        compositorWatch_->schedule(2, 2, 0.5);
+        compositorWatch_->resume();
+    }
 }
 
 ShellWindowHost::~ShellWindowHost() {
+    if (compositorWatch_) compositorWatch_->cancel();
     if (filtering_)
         if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
     if (PillMenuEnvironment::shared().mixer == this) PillMenuEnvironment::shared().mixer = nullptr;

@@ -17,6 +17,8 @@
 #include "TavrixUI/Shell/Model/WindowFrameStore.hpp"
 #include "TavrixUI/Shell/Model/WindowGeometry.hpp"
 
+#include "Platform/Dispatch/TimerSource.hpp"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -144,6 +146,8 @@ private:
     bool onboardingRecovery_ = false;
     bool keyboardCommandsInstalled_ = false;
     bool filtering_ = false;
+    /// Asks the X display now and then whether a compositing manager came or went.
+    std::shared_ptr<dispatch::TimerSource> compositorWatch_;
     SettingsTab settingsTab_ = SettingsTab::general;
     std::optional<AppLanguage> menuLanguage_;
     int menuBuildCount_ = 0;

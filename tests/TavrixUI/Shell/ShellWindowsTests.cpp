@@ -243,6 +243,22 @@ TEST_F(ShellWindowsTest, TheSurfaceFollowsTheThemeAndKeepsTheRootViewAndTheFrame
 
     deliver(CoreToUIMessage::ShowDiagnostics{});
     EXPECT_EQ(host.surface(host.window(UIWindowKind::diagnostics))->cornerRadiusValue(), 12);
+    SystemAppearance::setReduceTransparencyOverride(false);
+    deliver(CoreToUIMessage::Snapshot{snapshot(AppThemeMode::dark)});
+    ASSERT_FALSE(host.surface(settings)->isOpaque());
+
+    // A compositing manager going away switches every window to its opaque surface within a
+    // check or two, and one coming back switches them back.
+    SystemAppearance::setCompositorOverride(false);
+    manual.advance(4.1);
+    EXPECT_TRUE(host.surface(settings)->isOpaque());
+    EXPECT_EQ(host.surface(settings)->content(), root);
+    EXPECT_TRUE(host.surface(host.window(UIWindowKind::diagnostics))->isOpaque());
+    SystemAppearance::setCompositorOverride(true);
+    manual.advance(4.1);
+    EXPECT_FALSE(host.surface(settings)->isOpaque());
+    SystemAppearance::setCompositorOverride(std::nullopt);
+    SystemAppearance::refreshCompositor();
     EXPECT_EQ(host.surface(settings)->cornerRadiusValue(), 14);
     showMixer();
     EXPECT_EQ(host.surface(host.mixerPanel())->cornerRadiusValue(), 14);
