@@ -7,6 +7,7 @@
 #include "TavrixUI/Shell/Model/SurfaceTheme.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
 #include "TavrixUI/Shell/QtScreens.hpp"
+#include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Shell/SystemAppearance.hpp"
 #include "TavrixUI/Shell/WindowContents.hpp"
 #include "TavrixUI/Shell/WindowFrameTracker.hpp"
@@ -18,7 +19,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QRegion>
@@ -222,8 +225,35 @@ void ShellWindowHost::installSurface(QWidget* w, QWidget* content, bool isPanel,
     }
 }
 
+void ShellWindowHost::themeMenuBar(QMainWindow& editor) {
+    QMenuBar* bar = editor.menuBar();
+    if (!bar || !store_) return;
+    const MenuBarColors c = menuBarColors(store_->themeMode(), systemIsDark(), SystemAppearance::reduceTransparency());
+    QPalette palette = bar->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, toQColor(c.background));
+        palette.setColor(group, QPalette::Button, toQColor(c.background));
+        palette.setColor(group, QPalette::Base, toQColor(c.menuBackground));
+        palette.setColor(group, QPalette::Highlight, toQColor(c.highlight));
+        palette.setColor(group, QPalette::HighlightedText, toQColor(c.highlightedText));
+        const QColor text = toQColor(group == QPalette::Disabled ? c.disabledText : c.text);
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            palette.setColor(group, role, text);
+    }
+    bar->setPalette(palette);
+    bar->setAutoFillBackground(true);
+    // The menus are windows of their own and take no palette from the bar.
+    QPalette menus = palette;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        menus.setColor(group, QPalette::Window, toQColor(c.menuBackground));
+        menus.setColor(group, QPalette::Button, toQColor(c.menuBackground));
+    }
+    for (QMenu* menu : bar->findChildren<QMenu*>()) menu->setPalette(menus);
+}
+
 void ShellWindowHost::applyWindowTheme(QWidget* w, bool isPanel, double radius) {
     if (!w) return;
+    if (auto* main = qobject_cast<QMainWindow*>(w)) themeMenuBar(*main);
     const AppThemeMode theme = store_->themeMode();
     WindowSurface* current = surface(w);
     if (!current) return;
@@ -679,6 +709,7 @@ void ShellWindowHost::installMenuBar(QMainWindow& editor) {
         });
     }
     editor.setMenuBar(bar);
+    themeMenuBar(editor);
 }
 
 void ShellWindowHost::performMenuAction(const AppMenuItem& item) {

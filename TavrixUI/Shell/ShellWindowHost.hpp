@@ -121,6 +121,8 @@ private:
     void applyWindowTheme(QWidget* window, bool isPanel, double radius);
     void installSurface(QWidget* window, QWidget* content, bool isPanel, double radius);
     void installMenuBar(QMainWindow& editor);
+    /// The menu bar and its menus in the window's theme.
+    void themeMenuBar(QMainWindow& editor);
     AppMenuState menuState() const;
     PanelSize panelSize(PopoverLayoutMode mode) const;
     void runQueuedRefit();

@@ -350,6 +350,29 @@ TEST_F(ShellWindowsTest, ALanguageChangeRebuildsTheEditorsMenuOnceAndOtherSnapsh
     EXPECT_EQ(host.menuBuildCount(), builds + 1);
 }
 
+TEST_F(ShellWindowsTest, TheEditorsMenuBarAndMenusTakeTheWindowsThemeAndFollowItsChanges) {
+    deliver(CoreToUIMessage::Snapshot{snapshot(AppThemeMode::dark)});
+    deliver(CoreToUIMessage::ShowEQ{});
+    auto* editor = qobject_cast<QMainWindow*>(host.window(UIWindowKind::editor));
+    ASSERT_NE(editor, nullptr);
+    const auto barGround = [&] { return test::GrabProbe(*editor->menuBar()).pixel(editor->menuBar()->width() - 4, 4); };
+    const auto menuOf = [&] { return editor->menuBar()->actions().front()->menu(); };
+    EXPECT_LT(barGround().lightness(), 60) << "dark bar in the dark theme";
+    EXPECT_GT(editor->menuBar()->palette().color(QPalette::WindowText).lightness(), 200);
+    EXPECT_LT(menuOf()->palette().color(QPalette::Window).lightness(), 60);
+
+    deliver(CoreToUIMessage::Snapshot{snapshot(AppThemeMode::light)});
+    EXPECT_GT(barGround().lightness(), 200);
+    EXPECT_LT(editor->menuBar()->palette().color(QPalette::WindowText).lightness(), 80);
+    deliver(CoreToUIMessage::Snapshot{snapshot(AppThemeMode::graphite)});
+    EXPECT_TRUE(test::GrabProbe::isNear(barGround(), QColor(10, 11, 14), 2)) << barGround().name().toStdString();
+    EXPECT_TRUE(test::GrabProbe::isNear(menuOf()->palette().color(QPalette::Window), QColor(10, 11, 14), 2));
+    CoreStateSnapshot german = snapshot(AppThemeMode::graphite);
+    german.language = AppLanguage::de;
+    deliver(CoreToUIMessage::Snapshot{german});
+    EXPECT_TRUE(test::GrabProbe::isNear(barGround(), QColor(10, 11, 14), 2)) << "a rebuilt bar is themed too";
+}
+
 TEST_F(ShellWindowsTest, EveryWindowAndThePanelDrawTheirStubsInBothAppearances) {
     for (AppThemeMode theme : {AppThemeMode::dark, AppThemeMode::light}) {
         deliver(CoreToUIMessage::Snapshot{snapshot(theme)});
