@@ -449,7 +449,9 @@ QMainWindow* ShellWindowHost::make(UIWindowKind kind, const ScreenRect& visible)
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->setObjectName(QString::fromLatin1(autosaveName(kind).data(), qsizetype(autosaveName(kind).size())));
     w->setWindowTitle(QString::fromStdString(titleOf(kind)));
-    if (!isResizable(kind)) w->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    // Titled and closable only: neither minimised nor resized.
+    if (!isResizable(kind))
+        w->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     WindowRootView* root = contents_.makeWindow(kind, {*store_, QString::fromStdString(titleOf(kind))});
     installSurface(w, root, false, cornerRadius(kind));
@@ -473,6 +475,7 @@ QMainWindow* ShellWindowHost::make(UIWindowKind kind, const ScreenRect& visible)
         tracker->saveNow();
     }
     if (auto minimum = minimumSize(kind, visible)) w->setMinimumSize(int(minimum->width), int(minimum->height));
+    if (!isResizable(kind)) w->setFixedSize(w->size());
 
     w->onUserClose = [this, kind] { userClosed(kind); };
     w->onEvent = [this, kind](QEvent* event) { windowEvent(kind, event); };

@@ -174,6 +174,32 @@ TEST_F(ShellWindowsTest, FiveRefitRequestsInOneTurnResizeThePanelOnce) {
     panel->removeEventFilter(&counter);
 }
 
+TEST_F(ShellWindowsTest, OnboardingAndAboutAreTitledAndClosableOnlyAndTheOthersResizeAndMinimise) {
+    deliver(CoreToUIMessage::Snapshot{snapshot()});
+    const std::pair<UIWindowKind, CoreToUIMessage> windows[] = {
+        {UIWindowKind::onboarding, CoreToUIMessage{CoreToUIMessage::ShowOnboarding{0, false}}},
+        {UIWindowKind::about, CoreToUIMessage{CoreToUIMessage::ShowAbout{}}},
+        {UIWindowKind::editor, CoreToUIMessage{CoreToUIMessage::ShowEQ{}}},
+        {UIWindowKind::settings, CoreToUIMessage{CoreToUIMessage::ShowSettings{SettingsTab::general}}},
+        {UIWindowKind::diagnostics, CoreToUIMessage{CoreToUIMessage::ShowDiagnostics{}}}};
+    for (const auto& [kind, open] : windows) {
+        deliver(open);
+        QWidget* w = host.window(kind);
+        ASSERT_NE(w, nullptr) << open.caseName();
+        const bool fixed = kind == UIWindowKind::onboarding || kind == UIWindowKind::about;
+        const Qt::WindowFlags flags = w->windowFlags();
+        EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint) || !flags.testFlag(Qt::CustomizeWindowHint))
+            << open.caseName();
+        EXPECT_EQ(flags.testFlag(Qt::CustomizeWindowHint) && !flags.testFlag(Qt::WindowMinimizeButtonHint), fixed)
+            << open.caseName() << ": minimise button";
+        EXPECT_EQ(w->minimumSize() == w->maximumSize(), fixed) << open.caseName() << ": fixed size";
+        if (fixed) {
+            EXPECT_EQ(w->maximumSize(), w->size()) << open.caseName();
+            EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint)) << open.caseName();
+        }
+    }
+}
+
 TEST_F(ShellWindowsTest, OpeningAnyWindowHidesThePanelAndAPinnedEditorLiftsSettings) {
     deliver(CoreToUIMessage::Snapshot{snapshot()});
     const CoreToUIMessage openers[] = {CoreToUIMessage{CoreToUIMessage::ShowEQ{}},
