@@ -80,6 +80,23 @@ TEST(ResponseGraphView, TheCurveFollowsTheStoresPresetAsSnapshotsReplaceIt) {
     EXPECT_EQ(f.view.curveLayer()->input().bands, f.store.preset().bands);
 }
 
+TEST(ResponseGraphView, NoCurvesAreDrawnUntilASnapshotGivesTheRate) {
+    GraphFixture f;
+    f.store.preset.set(onePeak(1000, 6));
+    // The dark theme's composite is a near-white stroke; nothing else in the column is.
+    const int x = int(f.view.plot().padL + f.view.plot().plotW / 2);
+    const auto composite = [&] {
+        return rowCentre(GrabProbe(f.view).image(), x,
+                         [](const QColor& c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; });
+    };
+    f.store.currentSampleRate.set(0);
+    EXPECT_FALSE(f.view.curveLayer()->isVisible());
+    EXPECT_LT(composite(), 0);
+    f.store.currentSampleRate.set(48000);
+    EXPECT_TRUE(f.view.curveLayer()->isVisible());
+    EXPECT_GT(composite(), 0);
+}
+
 TEST(ResponseGraphView, TheBypassBadgeAndTheAnalyzerFollowTheSwitches) {
     GraphFixture f;
     EXPECT_FALSE(f.view.bypassBadge()->isVisible());
