@@ -639,9 +639,20 @@ void ShellWindowHost::applyWindowLevels() {
 }
 
 void ShellWindowHost::windowEvent(UIWindowKind kind, QEvent* event) {
-    if (kind != UIWindowKind::editor) return;
     QWidget* w = window(kind);
     if (!w) return;
+    // A window manager that keeps a minimise button whatever the window asks for (openbox
+    // ignores the hint) gets the window back at once.
+    if (!isResizable(kind)) {
+        if (event->type() == QEvent::WindowStateChange && w->isMinimized()) {
+            QPointer<QWidget> weak(w);
+            dispatch::MainQueue::queue().async([weak] {
+                if (weak && weak->isMinimized()) weak->showNormal();
+            });
+        }
+        return;
+    }
+    if (kind != UIWindowKind::editor) return;
     switch (event->type()) {
     case QEvent::WindowActivate: store_->setEditorKeyWindow(true); break;
     case QEvent::WindowDeactivate: store_->setEditorKeyWindow(false); break;

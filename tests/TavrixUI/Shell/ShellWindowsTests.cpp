@@ -196,6 +196,10 @@ TEST_F(ShellWindowsTest, OnboardingAndAboutAreTitledAndClosableOnlyAndTheOthersR
         if (fixed) {
             EXPECT_EQ(w->maximumSize(), w->size()) << open.caseName();
             EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint)) << open.caseName();
+            // Where the window manager minimises it anyway, it comes straight back.
+            w->showMinimized();
+            manual.runUntilIdle();
+            EXPECT_FALSE(w->isMinimized()) << open.caseName();
         }
     }
 }
