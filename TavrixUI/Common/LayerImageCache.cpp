@@ -29,6 +29,7 @@ const QImage& LayerImageCache::image(QSize size, qreal dpr, const Draw& draw) {
         image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     image_.setDevicePixelRatio(dpr);
     image_.fill(Qt::transparent);
+    ink_ = QRect(QPoint(), size);
     QPainter p(&image_);
     draw(p);
     ++renderCount_;
@@ -38,7 +39,7 @@ const QImage& LayerImageCache::image(QSize size, qreal dpr, const Draw& draw) {
 void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size, qreal dpr, const Draw& draw) {
     const QImage& img = image(size, dpr, draw);
     if (img.isNull()) return;
-    forEachRect(target, exposed.intersected(QRect(QPoint(), size)), [&](const QRect& r) {
+    forEachRect(target, exposed.intersected(ink_.intersected(QRect(QPoint(), size))), [&](const QRect& r) {
         const QRectF source(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr);
         target.drawImage(QRectF(r), img, source);
     });

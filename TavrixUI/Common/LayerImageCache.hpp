@@ -30,11 +30,15 @@ public:
     void paint(QPainter& target, const QRegion& exposed, QSize size, qreal dpr, const Draw& draw);
     /// Draws again now when stale; returns the image (empty for an empty size).
     const QImage& image(QSize size, qreal dpr, const Draw& draw);
+    /// Called from within `draw`: where the drawing put ink (logical pixels); copies skip the
+    /// rest. Each redraw starts with the whole image.
+    void setInkBounds(const QRect& bounds) { ink_ = bounds; }
     /// Times the drawing itself ran, not the copies.
     uint64_t renderCount() const { return renderCount_; }
 
 private:
     QImage image_;
+    QRect ink_;
     QSize size_;
     qreal dpr_ = 0;
     bool valid_ = false;

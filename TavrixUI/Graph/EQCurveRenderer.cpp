@@ -56,26 +56,23 @@ void paintOverBands(QPainter& p, const EQCurveDrawing& d, const GraphGeometry& g
 }
 
 /// Where the preamp line and the band curves from `from` to `to` put ink, with room for strokes.
-QRect inkBounds(const EQCurveDrawing& d, const GraphGeometry& g, size_t from, size_t to, bool preamp) {
-    double top = g.zeroY(), bottom = g.zeroY();
-    bool any = false;
-    if (preamp && d.preampLine) {
-        top = std::min(top, d.preampLine->y);
-        bottom = std::max(bottom, d.preampLine->y);
-        any = true;
-    }
+QRect bandInkBounds(const EQCurveDrawing& d, const GraphGeometry& g, size_t from, size_t to, bool preamp) {
+    constexpr int reach = 3;
+    QRect bounds;
+    if (preamp && d.preampLine) bounds = inkBounds({}, d.preampLine->y, g.width, reach);
     for (size_t k = 0; k < d.bandCurves.size(); ++k) {
         const size_t i = k < d.bandCurveIndex.size() ? d.bandCurveIndex[k] : k;
-        if (i < from || i >= to) continue;
-        for (const GraphPoint& q : d.bandCurves[k].points) {
-            top = std::min(top, q.y);
-            bottom = std::max(bottom, q.y);
-        }
-        any = true;
+        if (i >= from && i < to) bounds |= inkBounds({&d.bandCurves[k].points}, g.zeroY(), g.width, reach);
     }
-    if (!any) return {};
-    constexpr int reach = 3;
-    return QRect(0, int(std::floor(top)) - reach, int(std::ceil(g.width)), int(std::ceil(bottom - top)) + 2 * reach + 1);
+    return bounds;
+}
+
+/// Where the whole drawing puts ink.
+QRect drawingInkBounds(const EQCurveDrawing& d, const GraphGeometry& g, size_t bandCount) {
+    const auto points = [](const auto& curve) { return curve ? &curve->points : nullptr; };
+    return bandInkBounds(d, g, 0, bandCount, true) |
+           inkBounds({points(d.withoutQuickEQ), points(d.compositeFill), points(d.composite), points(d.loudnessPreview)},
+                     g.zeroY(), g.width, 3);
 }
 
 void begin(QPainter& p) {
@@ -124,6 +121,7 @@ const EQCurveDrawing& EQCurveRenderer::drawing() {
 void EQCurveRenderer::compose(QPainter& p) {
     const EQCurveDrawing& d = drawing();
     const GraphGeometry& g = input_.geometry;
+    composed_.setInkBounds(drawingInkBounds(d, g, input_.bands.size()));
     if (!split_) return paint(p, d, input_);
     const size_t k = *split_;
     const QSize size = sizeOf(input_);
@@ -138,14 +136,14 @@ void EQCurveRenderer::compose(QPainter& p) {
         begin(q);
         paintPreamp(q, d, g);
         paintBands(q, d, g, 0, k);
-        belowBounds_ = inkBounds(d, g, 0, k, true);
+        belowBounds_ = bandInkBounds(d, g, 0, k, true);
     }), belowBounds_);
     begin(p);
     paintBands(p, d, g, k, k + 1);
     copy(above_.image(size, dpr, [&](QPainter& q) {
         begin(q);
         paintBands(q, d, g, k + 1, input_.bands.size());
-        aboveBounds_ = inkBounds(d, g, k + 1, input_.bands.size(), false);
+        aboveBounds_ = bandInkBounds(d, g, k + 1, input_.bands.size(), false);
     }), aboveBounds_);
     paintOverBands(p, d, g);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,20 @@ QPainterPath areaBetween(const GraphPolyline& upper, const GraphPolyline& lower)
     for (auto it = lower.rbegin(); it != lower.rend(); ++it) path.lineTo(it->x, it->y);
     path.closeSubpath();
     return path;
+}
+
+QRect inkBounds(std::initializer_list<const GraphPolyline*> polylines, std::optional<double> y, double width,
+                int margin) {
+    double top = y.value_or(std::numeric_limits<double>::infinity());
+    double bottom = y.value_or(-std::numeric_limits<double>::infinity());
+    for (const GraphPolyline* line : polylines)
+        if (line)
+            for (const GraphPoint& q : *line) {
+                top = std::min(top, q.y);
+                bottom = std::max(bottom, q.y);
+            }
+    if (!(top <= bottom)) return {};
+    return QRect(0, int(std::floor(top)) - margin, int(std::ceil(width)), int(std::ceil(bottom - top)) + 2 * margin + 2);
 }
 
 QPen penOf(const StrokeStyle& style) {

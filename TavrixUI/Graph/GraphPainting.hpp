@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include <initializer_list>
 #include <optional>
 
 namespace tavrix {
@@ -19,6 +20,9 @@ QPainterPath openPath(const GraphPolyline& points);
 QPainterPath areaToBaseline(const GraphPolyline& points, double baselineY, double lastX);
 /// Forward along `upper`, backward along `lower`, closed.
 QPainterPath areaBetween(const GraphPolyline& upper, const GraphPolyline& lower);
+/// The smallest whole-pixel rectangle around the points and the row `y`, grown by `margin`.
+QRect inkBounds(std::initializer_list<const GraphPolyline*> polylines, std::optional<double> y, double width,
+                int margin);
 /// Butt caps and miter joins unless the style asks for round ones; dashes in points.
 QPen penOf(const StrokeStyle& style);
 /// DejaVu Sans (the rounded stand-in) or DejaVu Sans Mono at `pixels`, medium or given weight.

@@ -103,6 +103,11 @@ void LiveDynamicEQOverlayLayer::paintEvent(QPaintEvent* event) {
     still_.paint(p, event->region(), size(), devicePixelRatioF(), [&](QPainter& q) {
         q.setRenderHint(QPainter::Antialiasing);
         q.setBrush(Qt::NoBrush);
+        QRect ink;
+        for (const DynamicBandOverlay& b : drawing_.bands)
+            ink |= inkBounds({&b.envelope, &b.staticCurve}, b.ye, width(), 3) |
+                   QRectF(b.xn - 13, b.yn - 13, 26, 26).toAlignedRect();
+        still_.setInkBounds(ink);
         for (const DynamicBandOverlay& b : drawing_.bands) {
             const PaletteColor H = b.accent;
             q.fillPath(areaBetween(b.envelope, b.staticCurve), toQColor(H.opacity(dark ? 0.08 : 0.06)));

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 
 #include <cmath>
@@ -102,10 +103,64 @@ void PeakMeterLiveCanvas::hideEvent(QHideEvent*) { listener_.detach(); }
 void PeakMeterLiveCanvas::render(const LiveTelemetryFrame& frame, bool force) {
     state_->render(frame, dispatch::uptime(), force);
     setAccessibleDescription(QString::fromStdString(state_->peakText()));
-    update();
+    damage_.resize(size());
+    const Bars b = bars();
+    constexpr double barH = 4.25;
+    damage_.mark(b.leftTop, b.leftTop + barH, b.left - 1, b.left + 1);
+    damage_.mark(b.rightTop, b.rightTop + barH, b.right - 1, b.right + 1);
+    const QRegion ends = damage_.commit(1);
+    const Look now = look();
+    if (force || drawnLook_ != now) {
+        drawnLook_ = now;
+        lastDamage_ = rect();
+        update();
+        return;
+    }
+    lastDamage_ = ends;
+    if (!ends.isEmpty()) update(ends);
 }
 
-void PeakMeterLiveCanvas::paintEvent(QPaintEvent*) {
+PeakMeterLiveCanvas::Look PeakMeterLiveCanvas::look() const {
+    const LiveTelemetryFrame& frame = state_->frame();
+    return {width(),
+            frame.clippedHold,
+            state_->grVisible(),
+            state_->textHot(),
+            PeakMeterMath::isHot(frame.peakLeftDB),
+            PeakMeterMath::isHot(frame.peakRightDB),
+            style_.bassMagicActive ? PeakMeterMath::bassStep(frame.bassMagicActivity) : -1,
+            state_->peakText(),
+            state_->grVisible() ? state_->grText() : std::string()};
+}
+
+double PeakMeterLiveCanvas::barsLeft() const {
+    // The pills and the peak text sit right of the bars; what they take decides the bars' length.
+    double x = width() - 16.5;
+    if (state_->grVisible()) {
+        const QString text = QString::fromStdString(state_->grText());
+        x -= std::ceil(QFontMetricsF(monoFont(9, QFont::Bold)).horizontalAdvance(text)) + 11 + 8;
+    }
+    if (style_.bassMagicActive) {
+        const QString label = QString::fromStdString(rawText(L10nKey::bassMagicLabel, style_.lang));
+        x -= std::ceil(QFontMetricsF(graphFont(8, false, QFont::Bold)).horizontalAdvance(label)) + 21 + 8;
+    }
+    return x;
+}
+
+PeakMeterLiveCanvas::Bars PeakMeterLiveCanvas::bars() const {
+    const LiveTelemetryFrame& frame = state_->frame();
+    const double m = height() / 2.0;
+    constexpr double barH = 4.25;
+    Bars b;
+    b.width = std::max(barsLeft() - 63, 16.0);
+    b.left = PeakMeterMath::litWidth(frame.peakLeftDB, b.width);
+    b.right = PeakMeterMath::litWidth(frame.peakRightDB, b.width);
+    b.leftTop = m - 1.25 - barH;
+    b.rightTop = m + 5.5 - barH;
+    return b;
+}
+
+void PeakMeterLiveCanvas::paintEvent(QPaintEvent* event) {
     const double W = width(), H = height();
     if (W <= 40 || H <= 8) return;
     QPainter p(this);
@@ -120,50 +175,54 @@ void PeakMeterLiveCanvas::paintEvent(QPaintEvent*) {
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     };
 
+    const double barW = bars().width;
+    // A frame that moved only the bars repaints only their ends; the texts stay as they are.
+    const bool barsOnly = event->region().boundingRect().right() < barW;
     // Clip light at the right edge.
     const QRectF led(W - 7.5, m - 3.75, 7.5, 7.5);
-    if (frame.clippedHold) rounded(led.adjusted(-2, -2, 2, 2), c.redGlow);
-    rounded(led, frame.clippedHold ? c.red : c.track);
-    double x = W - 16.5;
+    if (!barsOnly) {
+        if (frame.clippedHold) rounded(led.adjusted(-2, -2, 2, 2), c.redGlow);
+        rounded(led, frame.clippedHold ? c.red : c.track);
+        double x = W - 16.5;
 
-    const double pillH = std::min(14.0, H);
-    if (state_->grVisible()) {
-        const QFont font = monoFont(9, QFont::Bold);
-        const QString text = QString::fromStdString(state_->grText());
-        const double w = std::ceil(QFontMetricsF(font).horizontalAdvance(text)) + 11;
-        const QRectF pill(x - w, m - pillH / 2, w, pillH);
-        rounded(pill, c.grBackground);
-        p.setFont(font);
-        p.setPen(toQColor(c.orange));
-        p.drawText(pill, Qt::AlignCenter, text);
-        x -= w + 8;
+        const double pillH = std::min(14.0, H);
+        if (state_->grVisible()) {
+            const QFont font = monoFont(9, QFont::Bold);
+            const QString text = QString::fromStdString(state_->grText());
+            const double w = std::ceil(QFontMetricsF(font).horizontalAdvance(text)) + 11;
+            const QRectF pill(x - w, m - pillH / 2, w, pillH);
+            rounded(pill, c.grBackground);
+            p.setFont(font);
+            p.setPen(toQColor(c.orange));
+            p.drawText(pill, Qt::AlignCenter, text);
+            x -= w + 8;
+        }
+        if (style_.bassMagicActive) {
+            const QFont font = graphFont(8, false, QFont::Bold);
+            const QString label = QString::fromStdString(rawText(L10nKey::bassMagicLabel, style_.lang));
+            const double labelW = std::ceil(QFontMetricsF(font).horizontalAdvance(label));
+            const double b = labelW + 21;
+            const QRectF pill(x - b, m - pillH / 2, b, pillH);
+            const double a = PeakMeterMath::bassStep(frame.bassMagicActivity) / 25.0;
+            rounded(pill, c.purple.opacity(0.16 * a + 0.12));
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(toQColor(c.purple.opacity(0.45 * a + 0.32)), 0.7));
+            p.drawRoundedRect(pill, pillH / 2, pillH / 2);
+            const QRectF dot(pill.x() + 6, pill.y() + (pillH - 5.5) / 2, 5.5, 5.5);
+            if (a > 0.05) rounded(dot.adjusted(-1.8, -1.8, 1.8, 1.8), c.purple.opacity(0.35 * a + 0.25));
+            rounded(dot, c.purple);
+            p.setFont(font);
+            p.setPen(toQColor(c.purple));
+            p.drawText(QRectF(pill.x() + 15, pill.y(), labelW + 2, pillH), Qt::AlignVCenter | Qt::AlignLeft, label);
+            x -= b + 8;
+        }
+        p.setFont(monoFont(10, QFont::DemiBold));
+        p.setPen(toQColor(state_->textHot() ? c.orange : c.iconText));
+        p.drawText(QRectF(x - 54, (H - 13) / 2, 54, 13), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::fromStdString(state_->peakText()));
     }
-    if (style_.bassMagicActive) {
-        const QFont font = graphFont(8, false, QFont::Bold);
-        const QString label = QString::fromStdString(rawText(L10nKey::bassMagicLabel, style_.lang));
-        const double labelW = std::ceil(QFontMetricsF(font).horizontalAdvance(label));
-        const double b = labelW + 21;
-        const QRectF pill(x - b, m - pillH / 2, b, pillH);
-        const double a = PeakMeterMath::bassStep(frame.bassMagicActivity) / 25.0;
-        rounded(pill, c.purple.opacity(0.16 * a + 0.12));
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(toQColor(c.purple.opacity(0.45 * a + 0.32)), 0.7));
-        p.drawRoundedRect(pill, pillH / 2, pillH / 2);
-        const QRectF dot(pill.x() + 6, pill.y() + (pillH - 5.5) / 2, 5.5, 5.5);
-        if (a > 0.05) rounded(dot.adjusted(-1.8, -1.8, 1.8, 1.8), c.purple.opacity(0.35 * a + 0.25));
-        rounded(dot, c.purple);
-        p.setFont(font);
-        p.setPen(toQColor(c.purple));
-        p.drawText(QRectF(pill.x() + 15, pill.y(), labelW + 2, pillH), Qt::AlignVCenter | Qt::AlignLeft, label);
-        x -= b + 8;
-    }
-    p.setFont(monoFont(10, QFont::DemiBold));
-    p.setPen(toQColor(state_->textHot() ? c.orange : c.iconText));
-    p.drawText(QRectF(x - 54, (H - 13) / 2, 54, 13), Qt::AlignRight | Qt::AlignVCenter,
-               QString::fromStdString(state_->peakText()));
 
     // Two bars, the left channel above the right one; y grows downwards here.
-    const double barW = std::max(x - 63, 16.0);
     constexpr double barH = 4.25;
     for (auto [db, top] : {std::pair{frame.peakLeftDB, m - 1.25 - barH}, std::pair{frame.peakRightDB, m + 5.5 - barH}}) {
         const QRectF track(0, top, barW, barH);
@@ -174,12 +233,12 @@ void PeakMeterLiveCanvas::paintEvent(QPaintEvent*) {
         gradient.setColorAt(0, toQColor(c.green));
         gradient.setColorAt(0.5, toQColor(c.yellow));
         gradient.setColorAt(1, toQColor(PeakMeterMath::isHot(db) ? c.red : c.orange));
-        QPainterPath clip;
-        clip.addRoundedRect(track, barH / 2, barH / 2);
-        p.save();
-        p.setClipPath(clip);
-        p.fillRect(QRectF(0, top, lit, barH), gradient);
-        p.restore();
+        // The lit part as a shape of its own rather than under a clip path: a clip path's edge is
+        // rasterized differently under a repaint of the bar's end than under a whole one.
+        QPainterPath groove, litPart;
+        groove.addRoundedRect(track, barH / 2, barH / 2);
+        litPart.addRect(QRectF(0, top, lit, barH));
+        p.fillPath(groove.intersected(litPart), gradient);
     }
 }
 

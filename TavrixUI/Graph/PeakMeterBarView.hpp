@@ -1,9 +1,11 @@
 #pragma once
 // The output peak meter: the live canvas with its two channel bars, peak text, limiter pill, bass
-// pill and clip light, repainted from the telemetry frames it listens to while shown; and the
+// pill and clip light, repainted from the telemetry frames it listens to while shown (a frame
+// that only moves the bars repaints only their moving ends, LiveEdgeDamage); and the
 // row around it with the output label, the bypass badge and the channel letters. Takes no
 // pointer events. Main thread only.
 
+#include "TavrixUI/Common/LiveEdgeDamage.hpp"
 #include "TavrixUI/Graph/GraphPainting.hpp"
 #include "TavrixUI/Graph/Model/PeakMeter.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
@@ -12,6 +14,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 class QLabel;
 
@@ -40,6 +44,8 @@ public:
     void render(const LiveTelemetryFrame& frame, bool force);
     const PeakMeterState& state() const { return *state_; }
     QSize sizeHint() const override { return {240, meterHeight}; }
+    /// The region the last frame asked to repaint.
+    const QRegion& lastDamage() const { return lastDamage_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,11 +54,30 @@ protected:
 
 private:
     GraphTelemetryFeed::FrameListener listener();
+    /// Everything the canvas shows apart from the bars' lit lengths.
+    struct Look {
+        int width = 0;
+        bool clipped = false, grVisible = false, textHot = false, hotLeft = false, hotRight = false;
+        int bassStep = 0;
+        std::string peakText, grText;
+        bool operator==(const Look&) const = default;
+    };
+    Look look() const;
+    /// Where the bars end (their right edge, their two rows and their length) for the frame.
+    struct Bars {
+        double width = 0, left = 0, right = 0;
+        double leftTop = 0, rightTop = 0;
+    };
+    Bars bars() const;
+    double barsLeft() const;
 
     PeakMeterStyle style_;
     bool styled_ = false;
     std::unique_ptr<PeakMeterState> state_;
     TelemetryListenerTokenBox listener_;
+    std::optional<Look> drawnLook_;
+    LiveEdgeDamage damage_{LiveEdgeDamage::Motion::horizontal, 2};
+    QRegion lastDamage_;
 };
 
 class PeakMeterBarView final : public QWidget {

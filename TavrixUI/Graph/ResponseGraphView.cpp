@@ -272,8 +272,11 @@ void ResponseGraphView::refresh() {
     spectrum_->update(spectrum);
     spectrum_->setVisible(derived_.spectrumShown);
     curves_->setInput(derived_.curveInput(store_, geometry));
+    curves_->setVisible(derived_.hasSampleRate);
+    highlight_->setVisible(derived_.hasSampleRate);
+    crosshair_->setVisible(derived_.hasSampleRate);
     dynamics_->setInput(derived_.dynamicInput(store_, geometry));
-    dynamics_->setVisible(derived_.showsDynamicOverlay);
+    dynamics_->setVisible(derived_.showsDynamicOverlay && derived_.hasSampleRate);
     highlight_->setInput({store_.preset().bands, store_.selectedBandID(), store_.soloBandID(), derived_.graphSampleRate,
                           pad_.padL, pad_.padR, pad_.padT, pad_.padB});
     crosshair_->setInput({pad_.padL, pad_.padR, pad_.padT, pad_.padB, palette, derived_.activeCoeffs,

@@ -41,6 +41,9 @@ void SelectedBandHighlightCanvas::paintEvent(QPaintEvent* event) {
     cache_.paint(target, event->region(), size(), devicePixelRatioF(), [&](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
         const double right = g.padL + g.plotW();
+        QRect ink;
+        for (const FilledCurve& c : *curves_) ink |= inkBounds({&c.points}, g.zeroY(), g.width, 3);
+        cache_.setInkBounds(ink);
         for (const FilledCurve& c : *curves_) {
             if (c.fill) p.fillPath(areaToBaseline(c.points, g.zeroY(), right), toQColor(*c.fill));
             p.strokePath(openPath(c.points), penOf(c.stroke));

@@ -6,9 +6,10 @@
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPolygonF>
 
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
 
 namespace tavrix {
 
@@ -66,16 +67,20 @@ constexpr double outlineWidth = 1.05;
 
 void SpectrumLayer::repaint(const QRegion& region) {
     lastDamage_ = region;
-    static double acc = 0; static int n = 0; static int rects = 0;
-    for (const QRect& r : region) acc += double(r.width()) * r.height() / (width() * height());
-    rects += region.rectCount();
-    if (++n == 120) { fprintf(stderr, "damage share %.3f rects %.1f\n", acc / n, rects / double(n)); acc = 0; n = 0; rects = 0; }
     QWidget::update(region);
 }
 
 QRect SpectrumLayer::shapeBounds() const {
-    return fillPath_.boundingRect().united(strokePath_.boundingRect()).toAlignedRect().adjusted(
-        -damageMargin, -damageMargin, damageMargin, damageMargin);
+    QRectF bounds;
+    if (!outline_.empty()) {
+        double top = baselineY_, bottom = baselineY_;
+        for (const QPointF& q : outline_) {
+            top = std::min(top, q.y());
+            bottom = std::max(bottom, q.y());
+        }
+        bounds = QRectF(QPointF(outline_.front().x(), top), QPointF(outline_.back().x(), bottom));
+    }
+    return bounds.toAlignedRect().adjusted(-damageMargin, -damageMargin, damageMargin, damageMargin);
 }
 
 void SpectrumLayer::hideShape() {
@@ -112,25 +117,26 @@ void SpectrumLayer::render(const GraphTelemetryFrame& frame) {
     };
     const QPointF start = at(shape->start), last = at(shape->last);
     const QPointF baseLeft = at(shape->baseLeft), baseRight = at(shape->baseRight);
-    pieces_.clear();
+    outline_.clear();
+    outline_.push_back(start);
+    mark(baseLeft, start, start);
     QPointF from = start;
     for (const auto& q : shape->curves) {
-        pieces_.push_back({from, at(q.control), at(q.to)});
-        from = at(q.to);
+        const QPointF control = at(q.control), to = at(q.to);
+        mark(from, control, to);
+        // Pieces of about two pixels, as fine as the raster engine's own flattening of a curve.
+        const double length = std::hypot(control.x() - from.x(), control.y() - from.y()) +
+                              std::hypot(to.x() - control.x(), to.y() - control.y());
+        const int steps = std::clamp(int(std::ceil(length / 2)), 1, 32);
+        for (int i = 1; i <= steps; ++i) {
+            const double t = double(i) / steps, u = 1 - t;
+            outline_.push_back(u * u * from + 2 * u * t * control + t * t * to);
+        }
+        from = to;
     }
-    pieces_.push_back({from, last, last});
+    outline_.push_back(last);
+    mark(from, last, last);
     baselineY_ = baseLeft.y();
-    strokePath_ = QPainterPath(start);
-    fillPath_ = QPainterPath(baseLeft);
-    fillPath_.lineTo(start);
-    mark(baseLeft, start, start);
-    for (const Piece& piece : pieces_) {
-        strokePath_.quadTo(piece.control, piece.to);
-        fillPath_.quadTo(piece.control, piece.to);
-        mark(piece.from, piece.control, piece.to);
-    }
-    fillPath_.lineTo(baseRight);
-    fillPath_.closeSubpath();
     mark(last, last, baseRight);
     const QRegion changed = damage_.commit(damageMargin);
     if (shown_) return repaint(changed);
@@ -155,26 +161,28 @@ void SpectrumLayer::paintEvent(QPaintEvent* event) {
     // Each rectangle of the region draws only the pieces over its columns: the shape there is
     // the same, and a small path under one rectangle's clip costs only its own rows.
     forEachRect(p, event->region(), [&](const QRect& r) {
-        const auto over = [&](const Piece& piece, double x) { return std::max({piece.from.x(), piece.to.x()}) >= x; };
-        size_t first = 0;
-        while (first + 1 < pieces_.size() && !over(pieces_[first], r.left() - 1.0)) ++first;
-        size_t last = first;
-        while (last + 1 < pieces_.size() && std::min(pieces_[last].to.x(), pieces_[last].from.x()) <= r.right() + 1.0)
-            ++last;
-        if (pieces_.empty()) return;
-        QPainterPath fill(QPointF(pieces_[first].from.x(), baselineY_));
-        QPainterPath stroke(pieces_[first].from);
-        fill.lineTo(pieces_[first].from);
-        for (size_t k = first; k <= last; ++k) {
-            fill.quadTo(pieces_[k].control, pieces_[k].to);
-            stroke.quadTo(pieces_[k].control, pieces_[k].to);
-        }
-        fill.lineTo(pieces_[last].to.x(), baselineY_);
-        fill.closeSubpath();
+        if (outline_.size() < 2) return;
+        // The points over the rectangle's columns and one beyond each side; x only grows.
+        const auto firstOver = std::lower_bound(outline_.begin(), outline_.end(), r.left() - 1.0,
+                                                [](const QPointF& q, double x) { return q.x() < x; });
+        const auto lastOver = std::upper_bound(outline_.begin(), outline_.end(), r.right() + 1.0,
+                                               [](double x, const QPointF& q) { return x < q.x(); });
+        const auto from = firstOver == outline_.begin() ? firstOver : firstOver - 1;
+        const auto to = lastOver == outline_.end() ? lastOver : lastOver + 1;
+        if (to - from < 2) return;
+        QPolygonF fill;
+        fill.reserve(int(to - from) + 2);
+        fill << QPointF(from->x(), baselineY_);
+        for (auto it = from; it != to; ++it) fill << *it;
+        fill << QPointF((to - 1)->x(), baselineY_);
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.fillPath(fill, gradient);
+        p.setPen(Qt::NoPen);
+        p.setBrush(gradient);
+        p.drawPolygon(fill);
         p.setRenderHint(QPainter::Antialiasing);
-        p.strokePath(stroke, outline);
+        p.setPen(outline);
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(&*from, int(to - from));
     });
 }
 

@@ -11,7 +11,7 @@
 #include "TavrixUI/Graph/GraphPainting.hpp"
 #include "TavrixUI/Graph/Model/SpectrumShape.hpp"
 
-#include <QPainterPath>
+#include <QPointF>
 #include <QWidget>
 
 #include <cstdint>
@@ -72,13 +72,10 @@ private:
     bool lastRenderedBackgroundLowPower_ = false;
     bool needsPathRebuild_ = true;
     std::vector<GraphPoint> pointScratch_;
-    /// The outline's curve pieces from left to right (the last one straight), in Qt's y.
-    struct Piece {
-        QPointF from, control, to;
-    };
-    std::vector<Piece> pieces_;
+    /// The outline flattened from left to right, in Qt's y: a frame's repaint draws the part
+    /// over each changed rectangle as a polygon and a polyline, with no path to build.
+    std::vector<QPointF> outline_;
     double baselineY_ = 0;
-    QPainterPath fillPath_, strokePath_;
     bool shown_ = false;
     uint64_t pathBuilds_ = 0;
     LiveEdgeDamage damage_{LiveEdgeDamage::Motion::vertical, 12};

@@ -7,6 +7,7 @@
 #include "TavrixUI/Shell/Model/SurfaceTheme.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
 #include "TavrixUI/Shell/QtScreens.hpp"
+#include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Shell/SystemAppearance.hpp"
 #include "TavrixUI/Shell/WindowContents.hpp"
 #include "TavrixUI/Shell/WindowFrameTracker.hpp"
@@ -18,7 +19,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QRegion>
@@ -161,9 +164,21 @@ void ShellWindowHost::attach(const std::shared_ptr<UIShellCore>& shell) {
         app->installEventFilter(this);
         filtering_ = true;
     }
+    // Without a compositor the surfaces draw their opaque forms; one starting or stopping
+    // switches every window's surface.
+    if (!compositorWatch_) {
+        compositorWatch_ = dispatch::TimerSource::create(dispatch::Queue::main());
+        QPointer<ShellWindowHost> weak(this);
+        compositorWatch_->setEventHandler([weak] {
+            if (weak && SystemAppearance::refreshCompositor()) weak->applyThemeToAllWindows();
+        });
+        compositorWatch_->schedule(2, 2, 0.5);
+        compositorWatch_->resume();
+    }
 }
 
 ShellWindowHost::~ShellWindowHost() {
+    if (compositorWatch_) compositorWatch_->cancel();
     if (filtering_)
         if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
     if (PillMenuEnvironment::shared().mixer == this) PillMenuEnvironment::shared().mixer = nullptr;
@@ -222,8 +237,35 @@ void ShellWindowHost::installSurface(QWidget* w, QWidget* content, bool isPanel,
     }
 }
 
+void ShellWindowHost::themeMenuBar(QMainWindow& editor) {
+    QMenuBar* bar = editor.menuBar();
+    if (!bar || !store_) return;
+    const MenuBarColors c = menuBarColors(store_->themeMode(), systemIsDark(), SystemAppearance::reduceTransparency());
+    QPalette palette = bar->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, toQColor(c.background));
+        palette.setColor(group, QPalette::Button, toQColor(c.background));
+        palette.setColor(group, QPalette::Base, toQColor(c.menuBackground));
+        palette.setColor(group, QPalette::Highlight, toQColor(c.highlight));
+        palette.setColor(group, QPalette::HighlightedText, toQColor(c.highlightedText));
+        const QColor text = toQColor(group == QPalette::Disabled ? c.disabledText : c.text);
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            palette.setColor(group, role, text);
+    }
+    bar->setPalette(palette);
+    bar->setAutoFillBackground(true);
+    // The menus are windows of their own and take no palette from the bar.
+    QPalette menus = palette;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        menus.setColor(group, QPalette::Window, toQColor(c.menuBackground));
+        menus.setColor(group, QPalette::Button, toQColor(c.menuBackground));
+    }
+    for (QMenu* menu : bar->findChildren<QMenu*>()) menu->setPalette(menus);
+}
+
 void ShellWindowHost::applyWindowTheme(QWidget* w, bool isPanel, double radius) {
     if (!w) return;
+    if (auto* main = qobject_cast<QMainWindow*>(w)) themeMenuBar(*main);
     const AppThemeMode theme = store_->themeMode();
     WindowSurface* current = surface(w);
     if (!current) return;
@@ -419,7 +461,9 @@ QMainWindow* ShellWindowHost::make(UIWindowKind kind, const ScreenRect& visible)
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->setObjectName(QString::fromLatin1(autosaveName(kind).data(), qsizetype(autosaveName(kind).size())));
     w->setWindowTitle(QString::fromStdString(titleOf(kind)));
-    if (!isResizable(kind)) w->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    // Titled and closable only: neither minimised nor resized.
+    if (!isResizable(kind))
+        w->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     WindowContentContext context{*store_, QString::fromStdString(titleOf(kind))};
     QPointer<ShellWindowHost> weak(this);
@@ -454,6 +498,7 @@ QMainWindow* ShellWindowHost::make(UIWindowKind kind, const ScreenRect& visible)
         tracker->saveNow();
     }
     if (auto minimum = minimumSize(kind, visible)) w->setMinimumSize(int(minimum->width), int(minimum->height));
+    if (!isResizable(kind)) w->setFixedSize(w->size());
 
     w->onUserClose = [this, kind] { userClosed(kind); };
     w->onEvent = [this, kind](QEvent* event) { windowEvent(kind, event); };
@@ -671,9 +716,20 @@ void ShellWindowHost::applyWindowLevels() {
 }
 
 void ShellWindowHost::windowEvent(UIWindowKind kind, QEvent* event) {
-    if (kind != UIWindowKind::editor) return;
     QWidget* w = window(kind);
     if (!w) return;
+    // A window manager that keeps a minimise button whatever the window asks for (openbox
+    // ignores the hint) gets the window back at once.
+    if (!isResizable(kind)) {
+        if (event->type() == QEvent::WindowStateChange && w->isMinimized()) {
+            QPointer<QWidget> weak(w);
+            dispatch::MainQueue::queue().async([weak] {
+                if (weak && weak->isMinimized()) weak->showNormal();
+            });
+        }
+        return;
+    }
+    if (kind != UIWindowKind::editor) return;
     switch (event->type()) {
     case QEvent::WindowActivate: store_->setEditorKeyWindow(true); break;
     case QEvent::WindowDeactivate: store_->setEditorKeyWindow(false); break;
@@ -744,6 +800,7 @@ void ShellWindowHost::installMenuBar(QMainWindow& editor) {
         });
     }
     editor.setMenuBar(bar);
+    themeMenuBar(editor);
 }
 
 void ShellWindowHost::performMenuAction(const AppMenuItem& item) {

@@ -17,6 +17,8 @@
 #include "TavrixUI/Shell/Model/WindowFrameStore.hpp"
 #include "TavrixUI/Shell/Model/WindowGeometry.hpp"
 
+#include "Platform/Dispatch/TimerSource.hpp"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -126,6 +128,8 @@ private:
     void applyWindowTheme(QWidget* window, bool isPanel, double radius);
     void installSurface(QWidget* window, QWidget* content, bool isPanel, double radius);
     void installMenuBar(QMainWindow& editor);
+    /// The menu bar and its menus in the window's theme.
+    void themeMenuBar(QMainWindow& editor);
     AppMenuState menuState() const;
     PanelSize panelSize(PopoverLayoutMode mode) const;
     void runQueuedRefit();
@@ -156,6 +160,8 @@ private:
     bool onboardingRecovery_ = false;
     bool keyboardCommandsInstalled_ = false;
     bool filtering_ = false;
+    /// Asks the X display now and then whether a compositing manager came or went.
+    std::shared_ptr<dispatch::TimerSource> compositorWatch_;
     SettingsTab settingsTab_ = SettingsTab::general;
     std::optional<AppLanguage> menuLanguage_;
     int menuBuildCount_ = 0;

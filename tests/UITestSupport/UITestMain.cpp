@@ -1,22 +1,46 @@
 // The main of every widget test: one QApplication for the whole run, offscreen unless the
-// environment names another platform.
+// environment names another platform, and the texts from the built string tables, so that
+// every view draws and every screenshot shows real texts rather than key names.
 
 #include "TestPaths.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 
 // Read by LeakSanitizer in sanitizer builds; the same list as lsan.supp, which spawned
 // programs get through their environment.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
+namespace {
+
+/// The bundle's tables once the build laid it out, else the sources they are copied from.
+std::filesystem::path builtStringTables() {
+    const std::filesystem::path bundle = std::filesystem::path(TAVRIX_TEST_BUNDLE_DIR) / "Contents" / "Resources";
+    if (std::filesystem::exists(bundle / "en.lproj" / "Localizable.strings")) return bundle;
+    return std::filesystem::path(TAVRIX_TEST_SOURCE_DIR) / "Resources";
+}
+
+/// Points the texts at the built tables before every test, whatever an earlier test left.
+class StringTables final : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override {
+        tavrix::L10n::setResourcesDirectoryOverride(builtStringTables());
+    }
+};
+
+} // namespace
+
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     setenv("LSAN_OPTIONS", "suppressions=" TAVRIX_TEST_SOURCE_DIR "/tests/UITestSupport/lsan.supp", 0);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new StringTables);
     QApplication app(argc, argv);
     std::setlocale(LC_ALL, "C");
     return RUN_ALL_TESTS();

@@ -14,6 +14,7 @@ ResponseGraphDerived ResponseGraphDerived::of(const EQStore& store, ColorScheme 
     d.palette = ThemePalette{scheme, store.themeMode(), reduceTransparency};
     const double rate = store.currentSampleRate();
     d.graphSampleRate = std::isnan(rate) ? 8000.0 : std::max(rate, 8000.0);
+    d.hasSampleRate = std::isfinite(rate) && rate > 0;
 
     const EQPreset& preset = store.preset();
     std::vector<EQBand> curveBands = preset.bands;

@@ -22,6 +22,9 @@ struct ResponseGraphDerived {
     ThemePalette palette;
     /// At least 8,000 Hz; a rate that is not a number gives 8,000.
     double graphSampleRate = 48000;
+    /// A snapshot has given the device's rate: until then (0, or not a number) the curves would
+    /// be drawn at the 8 kHz floor, wrong above 4 kHz, so none are drawn.
+    bool hasSampleRate = true;
     /// The preset's bands and the Quick EQ bands, as drawn by the composite.
     std::vector<BiquadCoeffs> activeCoeffs;
     std::optional<EQBand> soloBand;

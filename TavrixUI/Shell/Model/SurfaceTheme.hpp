@@ -35,4 +35,21 @@ constexpr PaletteColor surfaceFill(AppThemeMode theme, bool systemIsDark, bool r
     return isPanel ? glassTintColor(theme, systemIsDark) : translucentWindowBackground(theme, systemIsDark);
 }
 
+/// The editor's menu bar and its menus, in the window's colours rather than the toolkit's.
+struct MenuBarColors {
+    PaletteColor background, menuBackground, text, disabledText, highlight, highlightedText;
+};
+
+inline MenuBarColors menuBarColors(AppThemeMode theme, bool systemIsDark, bool reduceTransparency) {
+    const ThemePalette palette{systemIsDark ? ColorScheme::dark : ColorScheme::light, theme, reduceTransparency};
+    // Menus open as windows of their own over anything, so they take the opaque surface colour.
+    const PaletteColor opaque = opaqueSurfaceColor(theme, systemIsDark);
+    return {surfaceFill(theme, systemIsDark, reduceTransparency, false).withAlpha(1),
+            opaque,
+            palette.primaryInk(),
+            palette.faintInk(),
+            palette.accentBlue(),
+            palette.onAccentForeground()};
+}
+
 } // namespace tavrix

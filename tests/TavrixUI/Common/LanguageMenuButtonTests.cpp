@@ -8,7 +8,11 @@
 #include "TavrixUI/Store/EQStore.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
+#include "TavrixUI/Common/PaletteColors.hpp"
+
 #include <QAction>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QMenu>
 #include <QPainter>
 
@@ -155,4 +159,39 @@ TEST_F(LanguageMenuButtonTest, ScreenshotOfTheLanguagePills) {
     }
     out.end();
     test::writeScreenshot("language-menu-button", sheet);
+}
+
+namespace {
+
+/// Characters of `text` that no installed font could give a glyph, laid out in `font` with the
+/// toolkit's fallback fonts, as the menu draws it.
+QString missingGlyphs(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QString missing;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        for (quint32 glyph : run.glyphIndexes())
+            if (glyph == 0) missing += QStringLiteral("?");
+    return missing;
+}
+
+} // namespace
+
+TEST_F(LanguageMenuButtonTest, EveryLanguageOfTheMenuShowsItsOwnNameWithoutReplacementGlyphs) {
+    QWidget window;
+    auto* button = new LanguageMenuButton(store, false, true, 26, 9, &window);
+    button->setEnvironment(&env);
+    window.show();
+    button->presentMenu();
+    ASSERT_EQ(presenter.seen.size(), 12u);
+    QMenu menu;
+    for (const auto& [title, checked] : presenter.seen) {
+        if (title == "-") continue;
+        for (const QFont& font : {menu.font(), uiFont(10.5, QFont::Medium)})
+            EXPECT_TRUE(missingGlyphs(title, font).isEmpty()) << title.toStdString() << " in " << font.family().toStdString();
+    }
+    EXPECT_FALSE(missingGlyphs(QString::fromUtf8("\xF0\x9E\xA4\x80"), menu.font()).isEmpty())
+        << "a script no font covers is caught";
 }

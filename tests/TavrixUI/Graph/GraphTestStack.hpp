@@ -5,9 +5,12 @@
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Store/GraphTelemetryFeed.hpp"
 
+#include <QImage>
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 
 namespace tavrix::test {
@@ -52,6 +55,20 @@ public:
     GraphTelemetryFrame latest;
     std::map<UUID, FrameListener> listeners;
 };
+
+/// Pixels that differ by more than the last bit or two a gradient's stepping may round to
+/// differently when a repaint starts its rows elsewhere.
+inline int visiblyDifferingPixels(const QImage& a, const QImage& b) {
+    const auto near = [](const QColor& c, const QColor& d) {
+        return std::abs(c.red() - d.red()) <= 2 && std::abs(c.green() - d.green()) <= 2 &&
+               std::abs(c.blue() - d.blue()) <= 2 && std::abs(c.alpha() - d.alpha()) <= 2;
+    };
+    int n = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            if (!near(a.pixelColor(x, y), b.pixelColor(x, y))) ++n;
+    return n;
+}
 
 inline ThemePalette darkPalette() { return {ColorScheme::dark, AppThemeMode::dark, false}; }
 

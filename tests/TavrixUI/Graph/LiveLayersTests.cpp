@@ -2,7 +2,9 @@
 
 #include "TavrixUI/Graph/LiveDynamicEQOverlayLayer.hpp"
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
+#include "TavrixUI/Graph/PeakMeterBarView.hpp"
 #include "UITestSupport/GrabProbe.hpp"
+#include "UITestSupport/ScreenPixels.hpp"
 
 #include <gtest/gtest.h>
 
@@ -193,4 +195,27 @@ TEST(LiveDynamicEQOverlayLayer, TheLayerIsAbsentWithoutVisibleDynamicsAndRepaint
     layer->setInput(overlayInput({dynamicBand(0.03)}));
     EXPECT_FALSE(layer->isVisible());
     EXPECT_TRUE(feed.listeners.empty());
+}
+
+TEST(PeakMeterLiveCanvas, AFrameThatOnlyMovesTheBarsRepaintsTheirEndsAndLeavesWhatAFullRepaintWould) {
+    PeakMeterBarView row;
+    row.setContent({AppLanguage::en, ColorScheme::dark, AppThemeMode::dark, false, false}, false, false);
+    row.resize(420, 28);
+    row.show();
+    PeakMeterLiveCanvas* canvas = row.canvas();
+    LiveTelemetryFrame f;
+    f.peakDB = f.peakLeftDB = f.peakRightDB = -20;
+    canvas->render(f, true);
+    screenPixels(*canvas);
+    for (auto [left, right] : {std::pair{-12.0, -14.0}, std::pair{-30.0, -2.0}, std::pair{-25.0, -25.0}}) {
+        f.peakLeftDB = left;
+        f.peakRightDB = right;
+        canvas->render(f, false);
+        const QRect damage = canvas->lastDamage().boundingRect();
+        EXPECT_LT(damage.width(), canvas->width() / 2) << left << " " << right;
+        const QImage onScreen = screenPixels(*canvas);
+        canvas->update();
+        const QImage whole = screenPixels(*canvas);
+        EXPECT_EQ(visiblyDifferingPixels(onScreen, whole), 0) << left << " " << right;
+    }
 }

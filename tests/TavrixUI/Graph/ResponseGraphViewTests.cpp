@@ -9,6 +9,7 @@
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TavrixShared/Services/L10n.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
@@ -77,6 +78,23 @@ TEST(ResponseGraphView, TheCurveFollowsTheStoresPresetAsSnapshotsReplaceIt) {
     const QImage second = GrabProbe(f.view).image();
     EXPECT_NEAR(rowCentre(second, 460, bright, 20, 300), 330 - 22 - (124.6 - 10), 1.5);
     EXPECT_EQ(f.view.curveLayer()->input().bands, f.store.preset().bands);
+}
+
+TEST(ResponseGraphView, NoCurvesAreDrawnUntilASnapshotGivesTheRate) {
+    GraphFixture f;
+    f.store.preset.set(onePeak(1000, 6));
+    // The dark theme's composite is a near-white stroke; nothing else in the column is.
+    const int x = int(f.view.plot().padL + f.view.plot().plotW / 2);
+    const auto composite = [&] {
+        return rowCentre(GrabProbe(f.view).image(), x,
+                         [](const QColor& c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; });
+    };
+    f.store.currentSampleRate.set(0);
+    EXPECT_FALSE(f.view.curveLayer()->isVisible());
+    EXPECT_LT(composite(), 0);
+    f.store.currentSampleRate.set(48000);
+    EXPECT_TRUE(f.view.curveLayer()->isVisible());
+    EXPECT_GT(composite(), 0);
 }
 
 TEST(ResponseGraphView, TheBypassBadgeAndTheAnalyzerFollowTheSwitches) {
@@ -285,7 +303,8 @@ struct RecordingPresenter final : MenuPresenter {
         ++opened;
         entries = int(menu.actions().size());
         for (QAction* a : menu.actions())
-            if (a->text() == "eqDeleteBandMenuItem") deleteEnabled = a->isEnabled();
+            if (a->text() == QString::fromStdString(L10n::tr(L10nKey::eqDeleteBandMenuItem, AppLanguage::en)))
+                deleteEnabled = a->isEnabled();
         return nullptr;
     }
     int opened = 0;

@@ -180,6 +180,36 @@ TEST_F(ShellWindowsTest, FiveRefitRequestsInOneTurnResizeThePanelOnce) {
     panel->removeEventFilter(&counter);
 }
 
+TEST_F(ShellWindowsTest, OnboardingAndAboutAreTitledAndClosableOnlyAndTheOthersResizeAndMinimise) {
+    deliver(CoreToUIMessage::Snapshot{snapshot()});
+    const std::pair<UIWindowKind, CoreToUIMessage> windows[] = {
+        {UIWindowKind::onboarding, CoreToUIMessage{CoreToUIMessage::ShowOnboarding{0, false}}},
+        {UIWindowKind::about, CoreToUIMessage{CoreToUIMessage::ShowAbout{}}},
+        {UIWindowKind::editor, CoreToUIMessage{CoreToUIMessage::ShowEQ{}}},
+        {UIWindowKind::settings, CoreToUIMessage{CoreToUIMessage::ShowSettings{SettingsTab::general}}},
+        {UIWindowKind::diagnostics, CoreToUIMessage{CoreToUIMessage::ShowDiagnostics{}}}};
+    for (const auto& [kind, open] : windows) {
+        deliver(open);
+        QWidget* w = host.window(kind);
+        ASSERT_NE(w, nullptr) << open.caseName();
+        const bool fixed = kind == UIWindowKind::onboarding || kind == UIWindowKind::about;
+        const Qt::WindowFlags flags = w->windowFlags();
+        EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint) || !flags.testFlag(Qt::CustomizeWindowHint))
+            << open.caseName();
+        EXPECT_EQ(flags.testFlag(Qt::CustomizeWindowHint) && !flags.testFlag(Qt::WindowMinimizeButtonHint), fixed)
+            << open.caseName() << ": minimise button";
+        EXPECT_EQ(w->minimumSize() == w->maximumSize(), fixed) << open.caseName() << ": fixed size";
+        if (fixed) {
+            EXPECT_EQ(w->maximumSize(), w->size()) << open.caseName();
+            EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint)) << open.caseName();
+            // Where the window manager minimises it anyway, it comes straight back.
+            w->showMinimized();
+            manual.runUntilIdle();
+            EXPECT_FALSE(w->isMinimized()) << open.caseName();
+        }
+    }
+}
+
 TEST_F(ShellWindowsTest, OpeningAnyWindowHidesThePanelAndAPinnedEditorLiftsSettings) {
     deliver(CoreToUIMessage::Snapshot{snapshot()});
     const CoreToUIMessage openers[] = {CoreToUIMessage{CoreToUIMessage::ShowEQ{}},
@@ -249,6 +279,22 @@ TEST_F(ShellWindowsTest, TheSurfaceFollowsTheThemeAndKeepsTheRootViewAndTheFrame
 
     deliver(CoreToUIMessage::ShowDiagnostics{});
     EXPECT_EQ(host.surface(host.window(UIWindowKind::diagnostics))->cornerRadiusValue(), 12);
+    SystemAppearance::setReduceTransparencyOverride(false);
+    deliver(CoreToUIMessage::Snapshot{snapshot(AppThemeMode::dark)});
+    ASSERT_FALSE(host.surface(settings)->isOpaque());
+
+    // A compositing manager going away switches every window to its opaque surface within a
+    // check or two, and one coming back switches them back.
+    SystemAppearance::setCompositorOverride(false);
+    manual.advance(4.1);
+    EXPECT_TRUE(host.surface(settings)->isOpaque());
+    EXPECT_EQ(host.surface(settings)->content(), root);
+    EXPECT_TRUE(host.surface(host.window(UIWindowKind::diagnostics))->isOpaque());
+    SystemAppearance::setCompositorOverride(true);
+    manual.advance(4.1);
+    EXPECT_FALSE(host.surface(settings)->isOpaque());
+    SystemAppearance::setCompositorOverride(std::nullopt);
+    SystemAppearance::refreshCompositor();
     EXPECT_EQ(host.surface(settings)->cornerRadiusValue(), 14);
     showMixer();
     EXPECT_EQ(host.surface(host.mixerPanel())->cornerRadiusValue(), 14);
@@ -338,6 +384,29 @@ TEST_F(ShellWindowsTest, ALanguageChangeRebuildsTheEditorsMenuOnceAndOtherSnapsh
     EXPECT_EQ(host.menuBuildCount(), builds + 1);
     deliver(CoreToUIMessage::Snapshot{other});
     EXPECT_EQ(host.menuBuildCount(), builds + 1);
+}
+
+TEST_F(ShellWindowsTest, TheEditorsMenuBarAndMenusTakeTheWindowsThemeAndFollowItsChanges) {
+    deliver(CoreToUIMessage::Snapshot{snapshot(AppThemeMode::dark)});
+    deliver(CoreToUIMessage::ShowEQ{});
+    auto* editor = qobject_cast<QMainWindow*>(host.window(UIWindowKind::editor));
+    ASSERT_NE(editor, nullptr);
+    const auto barGround = [&] { return test::GrabProbe(*editor->menuBar()).pixel(editor->menuBar()->width() - 4, 4); };
+    const auto menuOf = [&] { return editor->menuBar()->actions().front()->menu(); };
+    EXPECT_LT(barGround().lightness(), 60) << "dark bar in the dark theme";
+    EXPECT_GT(editor->menuBar()->palette().color(QPalette::WindowText).lightness(), 200);
+    EXPECT_LT(menuOf()->palette().color(QPalette::Window).lightness(), 60);
+
+    deliver(CoreToUIMessage::Snapshot{snapshot(AppThemeMode::light)});
+    EXPECT_GT(barGround().lightness(), 200);
+    EXPECT_LT(editor->menuBar()->palette().color(QPalette::WindowText).lightness(), 80);
+    deliver(CoreToUIMessage::Snapshot{snapshot(AppThemeMode::graphite)});
+    EXPECT_TRUE(test::GrabProbe::isNear(barGround(), QColor(10, 11, 14), 2)) << barGround().name().toStdString();
+    EXPECT_TRUE(test::GrabProbe::isNear(menuOf()->palette().color(QPalette::Window), QColor(10, 11, 14), 2));
+    CoreStateSnapshot german = snapshot(AppThemeMode::graphite);
+    german.language = AppLanguage::de;
+    deliver(CoreToUIMessage::Snapshot{german});
+    EXPECT_TRUE(test::GrabProbe::isNear(barGround(), QColor(10, 11, 14), 2)) << "a rebuilt bar is themed too";
 }
 
 TEST_F(ShellWindowsTest, EveryWindowAndThePanelDrawTheirStubsInBothAppearances) {

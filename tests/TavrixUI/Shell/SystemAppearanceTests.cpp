@@ -24,3 +24,16 @@ TEST(SystemAppearance, DarkFollowsTheApplicationPalette) {
     EXPECT_TRUE(SystemAppearance::reduceTransparency());
     SystemAppearance::setReduceTransparencyOverride(false);
 }
+
+TEST(SystemAppearance, WithoutACompositorTheOpaqueFormsAreWantedUntilOneAppears) {
+    ASSERT_TRUE(SystemAppearance::hasCompositor()) << "offscreen always blends";
+    SystemAppearance::setCompositorOverride(false);
+    EXPECT_TRUE(SystemAppearance::hasCompositor()) << "until the next check";
+    EXPECT_TRUE(SystemAppearance::refreshCompositor());
+    EXPECT_FALSE(SystemAppearance::hasCompositor());
+    EXPECT_TRUE(SystemAppearance::reduceTransparency());
+    EXPECT_FALSE(SystemAppearance::refreshCompositor()) << "no change, no switch";
+    SystemAppearance::setCompositorOverride(std::nullopt);
+    EXPECT_TRUE(SystemAppearance::refreshCompositor());
+    EXPECT_FALSE(SystemAppearance::reduceTransparency());
+}

@@ -163,3 +163,52 @@ TEST(GraphCurves, TheCrosshairReadoutSitsOnThePublishedFrequencyAndKeepsThePillI
     const auto solo = CrosshairReadout::compute(GraphPoint{400, 100}, 1000.0, g, coeffs, coeffs[0], -10, 48000);
     EXPECT_NEAR(solo->levelDB, 6, 1e-6);
 }
+
+TEST(SoleChangedBand, OnlyAChangeToOneBandAloneIsOneBandsChange) {
+    const EQCurveLayerInput base = editorInput({peak(100, 3), peak(1000, -2), peak(8000, 4)});
+    struct Case {
+        const char* what;
+        std::function<void(EQCurveLayerInput&)> change;
+        std::optional<size_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](EQCurveLayerInput&) {}, std::nullopt},
+        {"one band's gain", [](EQCurveLayerInput& in) { in.bands[1].gain = 5; }, 1},
+        {"one band's frequency and Q", [](EQCurveLayerInput& in) { in.bands[2].freq = 6000; in.bands[2].q = 2; }, 2},
+        {"two bands", [](EQCurveLayerInput& in) { in.bands[0].gain = 1; in.bands[2].gain = 1; }, std::nullopt},
+        {"a band and the preamp", [](EQCurveLayerInput& in) { in.bands[0].gain = 1; in.preamp = -3; }, std::nullopt},
+        {"a band and the selection", [](EQCurveLayerInput& in) { in.bands[0].gain = 1; in.selectedBandID = in.bands[1].id; },
+         std::nullopt},
+        {"another band in its place", [](EQCurveLayerInput& in) { in.bands[1] = peak(1000, -2); }, std::nullopt},
+        {"one band more", [](EQCurveLayerInput& in) { in.bands.push_back(peak(50, 1)); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EQCurveLayerInput after = base;
+        c.change(after);
+        EXPECT_EQ(soleChangedBand(base, after), c.expected) << c.what;
+    }
+}
+
+TEST(EQCurveDrawing, KeepingTheUnchangedBandsCurvesDrawsWhatAFreshBuildDraws) {
+    EQCurveLayerInput before = editorInput({peak(100, 3), peak(1000, -2), peak(8000, 4), peak(3000, 0)});
+    before.selectedBandID = before.bands[0].id;
+    const EQCurveDrawing first = EQCurveDrawing::build(before);
+    for (const auto& change : std::vector<std::function<void(EQCurveLayerInput&)>>{
+             [](EQCurveLayerInput& in) { in.bands[1].gain = 6; },
+             [](EQCurveLayerInput& in) { in.selectedBandID = in.bands[2].id; },
+             [](EQCurveLayerInput& in) { in.scheme = ColorScheme::light; },
+             [](EQCurveLayerInput& in) { in.geometry.width = 700; },
+             [](EQCurveLayerInput& in) { in.bands[3].gain = 2; }}) {
+        EQCurveLayerInput after = before;
+        change(after);
+        const EQCurveDrawing kept = EQCurveDrawing::build(after, before, first);
+        const EQCurveDrawing fresh = EQCurveDrawing::build(after);
+        ASSERT_EQ(kept.bandCurves.size(), fresh.bandCurves.size());
+        EXPECT_EQ(kept.bandCurveIndex, fresh.bandCurveIndex);
+        for (size_t k = 0; k < fresh.bandCurves.size(); ++k) {
+            EXPECT_EQ(kept.bandCurves[k].points, fresh.bandCurves[k].points) << k;
+            EXPECT_EQ(kept.bandCurves[k].fill, fresh.bandCurves[k].fill) << k;
+            EXPECT_EQ(kept.bandCurves[k].stroke, fresh.bandCurves[k].stroke) << k;
+        }
+    }
+}

@@ -31,6 +31,17 @@ TEST(ResponseGraphModel, TheDrawingRateIsAtLeastEightKilohertzAndNotANumberCount
     }
 }
 
+TEST(ResponseGraphModel, CurvesWaitForARateFromASnapshot) {
+    EQStore store;
+    for (auto [rate, given] : {std::pair{0.0, false}, std::pair{-1.0, false},
+                               std::pair{std::numeric_limits<double>::quiet_NaN(), false},
+                               std::pair{std::numeric_limits<double>::infinity(), false}, std::pair{4000.0, true},
+                               std::pair{44100.0, true}}) {
+        store.currentSampleRate.set(rate);
+        EXPECT_EQ(ResponseGraphDerived::of(store, ColorScheme::dark, false).hasSampleRate, given) << rate;
+    }
+}
+
 TEST(ResponseGraphModel, TheSwitchesDecideTheEffectTheBadgeAndTheSpectrumGate) {
     struct Case {
         bool on, bypassed, momentary;

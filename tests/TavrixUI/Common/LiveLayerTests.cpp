@@ -1,0 +1,76 @@
+#include "TavrixUI/Common/LayerImageCache.hpp"
+#include "TavrixUI/Common/LiveEdgeDamage.hpp"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace tavrix;
+
+namespace {
+
+bool covers(const QRegion& region, const QRect& r) { return region.intersected(r) == QRegion(r); }
+
+} // namespace
+
+TEST(LiveEdgeDamage, EachLaneRepaintsTheHullOfTheLastAndTheNewEdgeAndNothingElse) {
+    LiveEdgeDamage damage(LiveEdgeDamage::Motion::vertical, 10);
+    damage.resize({100, 200});
+    damage.mark(0, 9, 50, 52);
+    const QRegion first = damage.commit(0);
+    EXPECT_TRUE(covers(first, QRect(0, 50, 10, 2)));
+    // The edge drops from 50 to 150 in the first lane: everything between changed.
+    damage.mark(0, 9, 150, 151);
+    const QRegion moved = damage.commit(0);
+    EXPECT_TRUE(covers(moved, QRect(0, 50, 10, 101)));
+    EXPECT_FALSE(moved.intersects(QRect(0, 0, 10, 49)));
+    EXPECT_FALSE(moved.intersects(QRect(0, 152, 10, 48)));
+    EXPECT_FALSE(moved.intersects(QRect(60, 0, 40, 200))) << "lanes nobody marked stay";
+    // Unmarked now: the lane still repaints where the edge was last.
+    const QRegion gone = damage.commit(0);
+    EXPECT_TRUE(covers(gone, QRect(0, 150, 10, 1)));
+    EXPECT_TRUE(damage.commit(0).isEmpty());
+}
+
+TEST(LiveEdgeDamage, AHorizontalEdgeMovesAlongItsRowAndForgettingDropsTheLastFrame) {
+    LiveEdgeDamage damage(LiveEdgeDamage::Motion::horizontal, 2);
+    damage.resize({300, 16});
+    damage.mark(2, 6, 99, 101);
+    damage.commit(1);
+    damage.mark(2, 6, 199, 201);
+    const QRegion r = damage.commit(1);
+    EXPECT_TRUE(covers(r, QRect(99, 2, 102, 4)));
+    EXPECT_FALSE(r.intersects(QRect(0, 2, 97, 4)));
+    EXPECT_FALSE(r.intersects(QRect(203, 0, 97, 16)));
+    damage.forgetLast();
+    damage.mark(2, 6, 49, 51);
+    const QRegion after = damage.commit(1);
+    EXPECT_FALSE(after.intersects(QRect(60, 0, 240, 16))) << "the spans before the full repaint are gone";
+}
+
+TEST(LayerImageCache, DrawsOnceUntilInvalidatedOrResizedAndCopiesOnlyWhereItHasInk) {
+    LayerImageCache cache;
+    int draws = 0;
+    const auto draw = [&](QPainter& p) {
+        ++draws;
+        p.fillRect(QRect(10, 10, 20, 20), Qt::red);
+        cache.setInkBounds(QRect(10, 10, 20, 20));
+    };
+    QImage target(100, 100, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::white);
+    {
+        QPainter p(&target);
+        cache.paint(p, QRegion(0, 0, 100, 100), {100, 100}, 1, draw);
+        cache.paint(p, QRegion(0, 0, 15, 15), {100, 100}, 1, draw);
+    }
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(target.pixelColor(20, 20), QColor(Qt::red));
+    EXPECT_EQ(target.pixelColor(50, 50), QColor(Qt::white));
+    cache.invalidate();
+    cache.image({100, 100}, 1, draw);
+    cache.image({120, 100}, 1, draw);
+    cache.image({120, 100}, 2, draw);
+    EXPECT_EQ(draws, 4);
+    EXPECT_EQ(cache.image({120, 100}, 2, draw).size(), QSize(240, 200));
+    EXPECT_EQ(cache.renderCount(), 4u);
+}

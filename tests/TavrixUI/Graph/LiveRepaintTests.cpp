@@ -1,0 +1,121 @@
+#include "GraphTestStack.hpp"
+#include "Model/GraphBands.hpp"
+
+#include "TavrixUI/Graph/EQCurveRenderer.hpp"
+#include "TavrixUI/Graph/LiveDynamicEQOverlayLayer.hpp"
+#include "TavrixUI/Graph/ResponseGraphView.hpp"
+#include "TavrixUI/Graph/SpectrumLayer.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+#include "UITestSupport/GrabProbe.hpp"
+#include "UITestSupport/ScreenPixels.hpp"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tavrix;
+using namespace tavrix::test;
+
+namespace {
+
+double share(const QRegion& region, QSize of) {
+    double area = 0;
+    for (const QRect& r : region) area += double(r.width()) * r.height();
+    return area / (double(of.width()) * of.height());
+}
+
+/// A falling spectrum with a tone that moves a little from frame to frame.
+GraphTelemetryFrame liveFrame(uint64_t generation, float delta) {
+    GraphTelemetryFrame f;
+    for (size_t i = 0; i < f.spectrumBins.size(); ++i)
+        f.spectrumBins[i] = float(0.6 - double(i) / 300.0 +
+                                  0.3 * std::exp(-std::pow((double(i) - 40 - double(generation % 3)) / 2.5, 2)) +
+                                  0.02 * std::sin(double(i + generation)));
+    f.spectrumGeneration = generation;
+    f.dynamicBandDeltasDB[0] = delta;
+    return f;
+}
+
+/// The layer as it shows over the graph's dark canvas: kept images composed in eight bits may
+/// round a translucent pixel apart from the same pixel painted in one go, but not on screen.
+QImage onCanvas(const QImage& layer) {
+    QImage image(layer.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(toQColor(darkPalette().graphCanvasFill().withAlpha(1)));
+    QPainter p(&image);
+    p.drawImage(0, 0, layer);
+    return image;
+}
+
+QImage paintedAlone(const EQCurveLayerInput& input) {
+    QImage image(int(input.geometry.width), int(input.geometry.height), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    EQCurveRenderer::paint(p, EQCurveDrawing::build(input), input);
+    p.end();
+    return onCanvas(image);
+}
+
+} // namespace
+
+TEST(ResponseGraphLiveRepaint, SpectrumAndDynamicFramesRepaintOnlyWhereTheyMovedAndLeaveWhatAWholeRepaintWould) {
+    EQStore store;
+    store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
+    store.themeMode.set(AppThemeMode::dark);
+    EQPreset p = EQPreset::flat();
+    p.bands = {graphBand(FilterType::peaking, 400, -3, 1.4, -6.0), graphBand(FilterType::lowshelf, 90, 4, 0.7),
+               peak(2500, 3), graphBand(FilterType::highshelf, 9000, -2, 0.7)};
+    store.preset.set(p);
+    store.selectedBandID.set(p.bands[2].id);
+    FakeTelemetryFeed feed;
+    QWidget window;
+    window.resize(800, 330);
+    ResponseGraphView graph(store, GraphPaddings{}, &window);
+    graph.setGeometry(window.rect());
+    graph.setColorScheme(ColorScheme::dark);
+    graph.setTelemetryFeed(&feed);
+    window.show();
+    feed.commit(liveFrame(1, -1));
+    screenPixels(graph);
+    ASSERT_TRUE(graph.dynamicLayer()->isVisible());
+
+    for (uint64_t g = 2; g < 6; ++g) {
+        feed.commit(liveFrame(g, -1.0f - 0.8f * float(g)));
+        EXPECT_LT(share(graph.spectrumLayer()->lastDamage(), graph.size()), 0.4) << "frame " << g;
+        EXPECT_LT(share(graph.dynamicLayer()->lastDamage(), graph.size()), 0.4) << "frame " << g;
+        const QImage live = screenPixels(graph);
+        graph.update();
+        const QImage whole = screenPixels(graph);
+        EXPECT_EQ(visiblyDifferingPixels(live, whole), 0) << "frame " << g;
+    }
+}
+
+TEST(EQCurveRenderer, ADragKeepsTheOtherBandsImagesAndDrawsWhatAWholeRepaintWould) {
+    EQCurveLayerInput input;
+    for (int i = 0; i < 8; ++i) input.bands.push_back(peak(40.0 * std::pow(2.0, i), i % 2 ? 4 : -3, 1.2));
+    input.preamp = -2;
+    input.geometry = {800, 330, 32, 12, 10, 22};
+    EQCurveRenderer renderer;
+    renderer.setInput(input);
+    renderer.image(1);
+    const uint64_t kept = renderer.bandImageRenders();
+
+    for (double gain : {1.0, 2.5, 6.0}) {
+        input.bands[3].gain = gain;
+        renderer.setInput(input);
+        const QImage drawn = onCanvas(renderer.image(1));
+        EXPECT_EQ(renderer.splitBand(), std::optional<size_t>(3));
+        EXPECT_EQ(visiblyDifferingPixels(drawn, paintedAlone(input)), 0) << gain;
+    }
+    EXPECT_EQ(renderer.bandImageRenders(), kept + 2) << "the images below and above the band, once";
+
+    input.bands[5].gain = -6;
+    renderer.setInput(input);
+    EXPECT_EQ(visiblyDifferingPixels(onCanvas(renderer.image(1)), paintedAlone(input)), 0);
+    EXPECT_EQ(renderer.splitBand(), std::optional<size_t>(5));
+    input.preamp = 1;
+    renderer.setInput(input);
+    EXPECT_EQ(renderer.splitBand(), std::nullopt) << "a preamp change is not a band's";
+    EXPECT_EQ(visiblyDifferingPixels(onCanvas(renderer.image(1)), paintedAlone(input)), 0);
+}
