@@ -2,6 +2,7 @@
 
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Mixer/AdaptiveMicrophoneBar.hpp"
 #include "TavrixUI/Mixer/AppMixerRowView.hpp"
 #include "TavrixUI/Mixer/CompactAppMixerRowView.hpp"
 #include "TavrixUI/Mixer/MasterVolumeTrack.hpp"
@@ -114,6 +115,10 @@ MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent) : WindowRoot
     showAll_->onPress = [this] { store_.setPopoverMode(PopoverLayoutMode::expanded); };
     empty->addWidget(showAll_);
     root_->addWidget(emptyCard_);
+    micBar_ = new AdaptiveMicrophoneBar(store, this);
+    root_->addWidget(micBar_);
+    // The sound strip goes here in the expanded layout, and the EQ card after the list in the
+    // compact one.
     root_->addStretch(0);
 
     auto* bridge = new EQStoreBridge(store.notifier, this);
@@ -172,6 +177,8 @@ void MixerPopoverView::refresh() {
         break;
     }
     pausedBanner_->setVisible(!compact && M::showsPausedBanner(store_));
+    micBar_->setVisible(!compact);
+    if (!compact) micBar_->refresh(pal);
     if (pausedBanner_->isVisibleTo(this)) pausedBanner_->setLook(pausedBannerLook(store_, pal));
 
     refreshMaster();

@@ -18,6 +18,7 @@ class QVBoxLayout;
 
 namespace tavrix {
 
+class AdaptiveMicrophoneBar;
 class AppRowBase;
 class MasterVolumeTrack;
 class MixerBanner;
@@ -56,6 +57,7 @@ public:
     MixerBanner* engineBanner() const { return engineBanner_; }
     MixerBanner* appBanner() const { return appBanner_; }
     MixerBanner* pausedBanner() const { return pausedBanner_; }
+    AdaptiveMicrophoneBar* microphoneBar() const { return micBar_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -86,6 +88,7 @@ private:
     QWidget* emptyCard_;
     TextLine* emptyText_;
     PlainButton* showAll_;
+    AdaptiveMicrophoneBar* micBar_;
     std::map<std::string, AppRowBase*> rows_;
     std::vector<std::string> order_;
     bool listCompact_ = false;

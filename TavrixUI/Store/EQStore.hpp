@@ -351,6 +351,8 @@ public:
     void toggleAppSolo(const AudioAppInfo& app);
     /// Every rule, solo and focus go at once, without asking; one command, marked.
     void resetAllMixerRules();
+    /// Flips the flag in place, then sends the toggle unmarked.
+    void toggleAutoDucking();
     void completeOnboarding(bool openMixer);
     /// Sends the entry's preset and display name in the store's language, then shows the
     /// applied banner.

@@ -75,4 +75,6 @@ void EQStore::resetAllMixerRules() {
     send(UICommand::ResetAllMixerRules{}, true);
 }
 
+void EQStore::toggleAutoDucking() { toggleFlagAndSend(autoDuckingEnabled, UICommand::ToggleAutoDucking{}, false); }
+
 } // namespace tavrix

@@ -109,6 +109,8 @@ TEST(ShippedTexts, EnglishTextsFitTheArgumentsTheirCallersPass) {
         {K::surroundBypassBanner, {i, s}},
         {K::hiResTooltipFormat, {d}},
         {K::helpAccessibilityFormat, {s}},
+        {K::micActiveTitle, {s}},
+        {K::micUncontrollableWarning, {s}},
     };
     for (const auto& row : rows) {
         for (int64_t count : {int64_t(1), int64_t(2)}) {

@@ -2,6 +2,7 @@
 #include "Model/MixerRowFixture.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Mixer/AdaptiveMicrophoneBar.hpp"
 #include "TavrixUI/Mixer/AppRowBase.hpp"
 #include "TavrixUI/Mixer/MasterVolumeTrack.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
@@ -26,6 +27,7 @@ struct PopoverView : MixerStoreFixture {
         Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
         AppRowBase::focusEaseSeconds = 0;
         MasterVolumeTrack::easeSeconds = 0;
+        AdaptiveMicrophoneBar::springSeconds = 0;
         store.themeMode.set(AppThemeMode::graphite);
         store.canControlMasterVolume.set(true);
         store.canHardwareControlMasterVolume.set(true);
@@ -137,4 +139,33 @@ TEST_F(PopoverView, BothLayoutsMakeTheirScreenshots) {
     store.focusAppKey.set(std::nullopt);
     auto compact = make();
     writeScreenshot("popover-compact", *compact);
+}
+
+TEST_F(PopoverView, TheLockedMicrophoneBarLiesOnARedTint) {
+    fillApps();
+    store.isMicLocked.set(true);
+    MicLockStatus status;
+    status.isLocked = true;
+    store.micLockStatus.set(status);
+    store.activeInputApps.set({testApp("com.example.Call")});
+    auto view = make();
+    AdaptiveMicrophoneBar* bar = view->microphoneBar();
+    ASSERT_TRUE(bar->isVisibleTo(view.get()));
+    EXPECT_EQ(bar->state(), MicrophoneBarModel::State::locked);
+    EXPECT_TRUE(bar->controlsRow()->isVisibleTo(bar));
+    GrabProbe probe(*bar);
+    const QColor tint = probe.pixel(bar->width() / 2, 3);
+    EXPECT_GT(tint.red(), tint.green() + 15);
+    EXPECT_GT(tint.red(), tint.blue() + 15);
+    bar->lockButton()->click();
+    EXPECT_NE(sentAs<UICommand::ToggleMicLock>(sent.size() - 1), nullptr);
+    EXPECT_TRUE(store.isMicLocked());
+    writeScreenshot("popover-mic-locked", *view);
+}
+
+TEST_F(PopoverView, TheReadyMicrophoneBarIsOneLineWithoutTheGuard) {
+    auto view = make();
+    AdaptiveMicrophoneBar* bar = view->microphoneBar();
+    EXPECT_EQ(bar->state(), MicrophoneBarModel::State::ready);
+    EXPECT_FALSE(bar->controlsRow()->isVisibleTo(bar));
 }
