@@ -185,6 +185,12 @@ void MixerPopoverView::refresh() {
     refreshList();
     updateGeometry();
     update();
+    // The panel is sized to this view: a new fitting height asks the host to refit it.
+    const int fitting = heightForWidth(width());
+    if (fitting != lastFittingHeight_) {
+        lastFittingHeight_ = fitting;
+        if (store_.onMixerLayoutChanged) store_.onMixerLayoutChanged();
+    }
 }
 
 void MixerPopoverView::refreshMaster() {

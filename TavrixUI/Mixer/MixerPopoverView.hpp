@@ -92,6 +92,7 @@ private:
     std::map<std::string, AppRowBase*> rows_;
     std::vector<std::string> order_;
     bool listCompact_ = false;
+    int lastFittingHeight_ = -1;
 };
 
 } // namespace tavrix

@@ -1,6 +1,7 @@
 #include "TavrixUI/Mixer/Model/MicrophoneBarModel.hpp"
 
 #include "TavrixUI/Mixer/Model/AppRowParts.hpp"
+#include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Mixer/Model/StandardColors.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 
@@ -30,22 +31,10 @@ std::string currentInputName(const EQStore& store) {
 }
 
 std::vector<PillMenuItem> inputDeviceMenuItems(EQStore& store) {
-    std::vector<PillMenuItem> items;
-    EQStore* s = &store;
-    for (const AudioDeviceInfo& d : store.inputDevices()) {
-        PillMenuItem::Action a;
-        a.title = d.name;
-        a.icon = d.isBuiltIn ? "laptopcomputer" : "mic";
-        a.checked = d.id == store.defaultInputDeviceID();
-        const uint32_t id = d.id;
-        a.handler = [s, id] { s->send(UICommand::SelectInputDevice{id}, false); };
-        items.push_back({std::move(a)});
-    }
-    if (store.inputDevices().size() < 2) {
-        items.push_back({PillMenuItem::Separator{}});
-        items.push_back({PillMenuItem::Header{L10n::tr(L10nKey::noExtraInputDevices, store.language())}});
-    }
-    return items;
+    return MixerPopoverModel::deviceMenuItems(
+        store, store.inputDevices(), store.defaultInputDeviceID(),
+        [](const AudioDeviceInfo& d) { return std::string(d.isBuiltIn ? "laptopcomputer" : "mic"); },
+        [](uint32_t id) { return UICommand(UICommand::SelectInputDevice{id}); }, L10nKey::noExtraInputDevices);
 }
 
 std::string duckingTooltip(const EQStore& store) {

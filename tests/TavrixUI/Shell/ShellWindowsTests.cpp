@@ -161,16 +161,18 @@ TEST_F(ShellWindowsTest, FiveRefitRequestsInOneTurnResizeThePanelOnce) {
     QWidget* panel = host.mixerPanel();
     ResizeCounter counter;
     panel->installEventFilter(&counter);
-    auto* content = panel->findChild<StubRootView*>();
+    auto* content = panel->findChild<WindowRootView*>();
     ASSERT_NE(content, nullptr);
     const int before = panel->height();
-    content->setPreferredSize(QSize(428, 400));
+    std::vector<AudioAppInfo> apps;
+    for (int i = 0; i < 3; ++i) apps.push_back(AudioAppInfo{"com.example.app" + std::to_string(i), "App", {}, false, true});
+    shell->store().audioApps.set(apps);
     for (int i = 0; i < 5; ++i) host.setNeedsMixerRefit();
     manual.runUntilIdle();
     QApplication::processEvents();
     EXPECT_EQ(counter.resizes, 1);
     EXPECT_NE(panel->height(), before);
-    EXPECT_EQ(panel->height(), 400);
+    EXPECT_EQ(panel->height(), content->heightForWidth(panel->width()));
     panel->removeEventFilter(&counter);
 }
 
