@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -77,7 +78,14 @@ void PlainButton::paintEvent(QPaintEvent*) {
         const double radius = look_.cornerRadius > 0 ? look_.cornerRadius : r.height() / 2;
         shape.addRoundedRect(r, radius, radius);
     }
-    if (look_.fill) p.fillPath(shape, toQColor(*look_.fill));
+    if (look_.fill && look_.fillEnd) {
+        QLinearGradient g(r.topLeft(), r.topRight());
+        g.setColorAt(0, toQColor(*look_.fill));
+        g.setColorAt(1, toQColor(*look_.fillEnd));
+        p.fillPath(shape, g);
+    } else if (look_.fill) {
+        p.fillPath(shape, toQColor(*look_.fill));
+    }
     if (look_.outline) p.strokePath(shape, QPen(toQColor(*look_.outline), look_.outlineWidth));
     if (hasFocus()) p.strokePath(shape, QPen(toQColor(focusOutline_), 1.5));
 

@@ -23,6 +23,8 @@ struct PlainButtonLook {
     int textWeight = 600;
     PaletteColor ink;
     std::optional<PaletteColor> fill;
+    /// A leading-to-trailing gradient from `fill` when set.
+    std::optional<PaletteColor> fillEnd;
     std::optional<PaletteColor> outline;
     double outlineWidth = 0.8;
     /// 0 is a capsule; otherwise the corner radius.

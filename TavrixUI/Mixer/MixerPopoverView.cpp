@@ -8,6 +8,7 @@
 #include "TavrixUI/Mixer/MasterVolumeTrack.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
 #include "TavrixUI/Mixer/MixerPopoverSections.hpp"
+#include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Mixer/Model/StandardColors.hpp"
 #include "TavrixShared/Model/PopoverLayoutMode.hpp"
@@ -117,8 +118,13 @@ MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent) : WindowRoot
     root_->addWidget(emptyCard_);
     micBar_ = new AdaptiveMicrophoneBar(store, this);
     root_->addWidget(micBar_);
-    // The sound strip goes here in the expanded layout, and the EQ card after the list in the
-    // compact one.
+    strip_ = new MixerSoundMagicStrip(store, this);
+    strip_->setHaptics(&haptics_);
+    strip_->onOpenAbout = [this] {
+        if (callbacks.onOpenAbout) callbacks.onOpenAbout();
+    };
+    root_->addWidget(strip_);
+    // The compact layout's EQ card goes after its list.
     root_->addStretch(0);
 
     auto* bridge = new EQStoreBridge(store.notifier, this);
@@ -179,6 +185,8 @@ void MixerPopoverView::refresh() {
     pausedBanner_->setVisible(!compact && M::showsPausedBanner(store_));
     micBar_->setVisible(!compact);
     if (!compact) micBar_->refresh(pal);
+    strip_->setVisible(!compact);
+    if (!compact) strip_->refresh(pal, M::statusDotColor(store_.engineState(), pal));
     if (pausedBanner_->isVisibleTo(this)) pausedBanner_->setLook(pausedBannerLook(store_, pal));
 
     refreshMaster();

@@ -24,6 +24,7 @@ class MasterVolumeTrack;
 class MixerBanner;
 class MixerPopoverHeader;
 class MixerSectionHeader;
+class MixerSoundMagicStrip;
 class PlainButton;
 class TextLine;
 
@@ -58,6 +59,7 @@ public:
     MixerBanner* appBanner() const { return appBanner_; }
     MixerBanner* pausedBanner() const { return pausedBanner_; }
     AdaptiveMicrophoneBar* microphoneBar() const { return micBar_; }
+    MixerSoundMagicStrip* soundStrip() const { return strip_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -89,6 +91,7 @@ private:
     TextLine* emptyText_;
     PlainButton* showAll_;
     AdaptiveMicrophoneBar* micBar_;
+    MixerSoundMagicStrip* strip_;
     std::map<std::string, AppRowBase*> rows_;
     std::vector<std::string> order_;
     bool listCompact_ = false;

@@ -353,6 +353,8 @@ public:
     void resetAllMixerRules();
     /// Flips the flag in place, then sends the toggle unmarked.
     void toggleAutoDucking();
+    /// Opens or closes the popover's Quick EQ panel; marked.
+    void toggleQuickEQExpanded();
     void completeOnboarding(bool openMixer);
     /// Sends the entry's preset and display name in the store's language, then shows the
     /// applied banner.

@@ -77,4 +77,10 @@ void EQStore::resetAllMixerRules() {
 
 void EQStore::toggleAutoDucking() { toggleFlagAndSend(autoDuckingEnabled, UICommand::ToggleAutoDucking{}, false); }
 
+void EQStore::toggleQuickEQExpanded() {
+    isQuickEQExpanded.set(!isQuickEQExpanded());
+    if (onMixerLayoutChanged) onMixerLayoutChanged();
+    send(UICommand::ToggleQuickEQExpanded{}, true);
+}
+
 } // namespace tavrix

@@ -3,6 +3,9 @@
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Mixer/AdaptiveMicrophoneBar.hpp"
+#include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
+#include "TavrixUI/Mixer/QuickEQMacroTrack.hpp"
+#include "MixerTrackTestSupport.hpp"
 #include "TavrixUI/Mixer/AppRowBase.hpp"
 #include "TavrixUI/Mixer/MasterVolumeTrack.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
@@ -168,4 +171,40 @@ TEST_F(PopoverView, TheReadyMicrophoneBarIsOneLineWithoutTheGuard) {
     AdaptiveMicrophoneBar* bar = view->microphoneBar();
     EXPECT_EQ(bar->state(), MicrophoneBarModel::State::ready);
     EXPECT_FALSE(bar->controlsRow()->isVisibleTo(bar));
+}
+
+TEST_F(PopoverView, TheStripsQuickEQPanelDragsAsOneUndoStep) {
+    fillApps();
+    EQPreset p = store.preset();
+    p.bassMagicAmount = 0.45;
+    store.preset.set(p);
+    store.isQuickEQExpanded.set(true);
+    store.quickEQOffset.set(QuickEQOffset{2.5, 0, -1.5});
+    auto view = make();
+    MixerSoundMagicStrip* strip = view->soundStrip();
+    ASSERT_TRUE(strip->quickEQPanel()->isVisibleTo(view.get()));
+    {
+        GrabProbe probe(*strip->bassMagicCapsule());
+        const QColor leading = probe.pixel(3, probe.height() / 2);
+        const QColor trailing = probe.pixel(probe.width() - 4, probe.height() / 2);
+        EXPECT_NEAR(leading.red(), 122, 12);
+        EXPECT_NEAR(trailing.red(), 26, 12);
+    }
+    writeScreenshot("popover-strip-quickeq", *view);
+
+    QuickEQMacroTrack* mid = strip->zoneTrack(1);
+    sent.clear();
+    mouse(*mid, QEvent::MouseButtonPress, mid->width() * 0.75);
+    mouse(*mid, QEvent::MouseMove, mid->width() * 0.8);
+    mouse(*mid, QEvent::MouseButtonRelease, mid->width() * 0.8);
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_NE(sentAs<UICommand::BeginUndoTransaction>(0), nullptr);
+    EXPECT_NE(sentAs<UICommand::CommitUndoTransaction>(sent.size() - 1), nullptr);
+    EXPECT_GT(store.quickEQOffset().midDB, 5);
+
+    store.isBypassed.set(true);
+    EXPECT_FALSE(strip->quickEQPanel()->isVisibleTo(view.get()));
+    EXPECT_FALSE(strip->soundRow()->isVisibleTo(view.get()));
+    store.isBypassed.set(false);
+    EXPECT_TRUE(strip->quickEQPanel()->isVisibleTo(view.get()));
 }
