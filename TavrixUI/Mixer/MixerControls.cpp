@@ -53,8 +53,9 @@ void PlainButton::setLook(const PlainButtonLook& look) {
 QSize PlainButton::sizeHint() const {
     if (look_.text.isEmpty() || look_.paddingX <= 0) return look_.size;
     const QFontMetricsF fm(uiFont(look_.textSize, qtWeight(look_.textWeight)));
-    const double symbolWidth = look_.symbol.empty() ? 0 : look_.symbolSize + 3;
-    return {static_cast<int>(std::ceil(fm.horizontalAdvance(look_.text) + symbolWidth + 2 * look_.paddingX)),
+    const double symbolWidth = look_.symbol.empty() ? 0 : look_.symbolSize + look_.spacing;
+    const double dotWidth = look_.dot ? 5.5 + look_.spacing : 0;
+    return {static_cast<int>(std::ceil(fm.horizontalAdvance(look_.text) + symbolWidth + dotWidth + 2 * look_.paddingX)),
             look_.size.height()};
 }
 
@@ -90,25 +91,33 @@ void PlainButton::paintEvent(QPaintEvent*) {
     if (hasFocus()) p.strokePath(shape, QPen(toQColor(focusOutline_), 1.5));
 
     const QColor ink = toQColor(look_.ink);
-    double textLeft = 0;
-    if (!look_.symbol.empty()) {
-        const double s = look_.symbolSize;
-        double x = (width() - s) / 2;
-        if (!look_.text.isEmpty()) {
-            const QFontMetricsF fm(uiFont(look_.textSize, qtWeight(look_.textWeight)));
-            x = (width() - (s + 3 + fm.horizontalAdvance(look_.text))) / 2;
-            textLeft = x + s + 3;
-        }
+    const QFont font = uiFont(look_.textSize, qtWeight(look_.textWeight));
+    const double s = look_.symbolSize;
+    if (look_.text.isEmpty()) {
+        SymbolCatalog::paint(p, QRectF((width() - s) / 2, (height() - s) / 2, s, s), look_.symbol, ink);
+        return;
+    }
+    // Dot, symbol and text (or text and symbol) as one run centred in the button.
+    const double textWidth = QFontMetricsF(font).horizontalAdvance(look_.text);
+    const double symbolWidth = look_.symbol.empty() ? 0 : s + look_.spacing;
+    const double dotWidth = look_.dot ? 5.5 + look_.spacing : 0;
+    double x = (width() - (dotWidth + symbolWidth + textWidth)) / 2;
+    if (look_.dot) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(toQColor(*look_.dot));
+        p.drawEllipse(QRectF(x, (height() - 5.5) / 2, 5.5, 5.5));
+        x += dotWidth;
+    }
+    if (!look_.symbol.empty() && !look_.symbolTrailing) {
         SymbolCatalog::paint(p, QRectF(x, (height() - s) / 2, s, s), look_.symbol, ink);
+        x += symbolWidth;
     }
-    if (!look_.text.isEmpty()) {
-        p.setFont(uiFont(look_.textSize, qtWeight(look_.textWeight)));
-        p.setPen(ink);
-        if (look_.symbol.empty())
-            p.drawText(rect(), Qt::AlignCenter, look_.text);
-        else
-            p.drawText(QRectF(textLeft, 0, width() - textLeft, height()), Qt::AlignLeft | Qt::AlignVCenter, look_.text);
-    }
+    p.setFont(font);
+    p.setPen(ink);
+    p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, look_.text);
+    x += textWidth + look_.spacing;
+    if (!look_.symbol.empty() && look_.symbolTrailing)
+        SymbolCatalog::paint(p, QRectF(x, (height() - s) / 2, s, s), look_.symbol, ink);
 }
 
 TextLine::TextLine(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); }

@@ -19,6 +19,11 @@ struct PlainButtonLook {
     std::string symbol;
     QString text;
     double symbolSize = 11;
+    /// The symbol after the text instead of before it.
+    bool symbolTrailing = false;
+    /// A 5.5-point dot before everything else.
+    std::optional<PaletteColor> dot;
+    double spacing = 3;
     double textSize = 9.5;
     int textWeight = 600;
     PaletteColor ink;

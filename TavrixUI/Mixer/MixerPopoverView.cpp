@@ -6,6 +6,7 @@
 #include "TavrixUI/Mixer/AppMixerRowView.hpp"
 #include "TavrixUI/Mixer/CompactAppMixerRowView.hpp"
 #include "TavrixUI/Mixer/MasterVolumeTrack.hpp"
+#include "TavrixUI/Mixer/EQStatusControls.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
 #include "TavrixUI/Mixer/MixerPopoverSections.hpp"
 #include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
@@ -124,7 +125,12 @@ MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent) : WindowRoot
         if (callbacks.onOpenAbout) callbacks.onOpenAbout();
     };
     root_->addWidget(strip_);
-    // The compact layout's EQ card goes after its list.
+    eqCard_ = new CardFrame(this);
+    auto* eqCard = new QVBoxLayout(eqCard_);
+    eqCard->setContentsMargins(10, 8, 10, 8);
+    eqSection_ = new EQStatusControls(store, false, eqCard_);
+    eqCard->addWidget(eqSection_);
+    root_->addWidget(eqCard_);
     root_->addStretch(0);
 
     auto* bridge = new EQStoreBridge(store.notifier, this);
@@ -186,7 +192,12 @@ void MixerPopoverView::refresh() {
     micBar_->setVisible(!compact);
     if (!compact) micBar_->refresh(pal);
     strip_->setVisible(!compact);
-    if (!compact) strip_->refresh(pal, M::statusDotColor(store_.engineState(), pal));
+    if (!compact) strip_->refresh(pal, M::statusDotColor(store_.engineState(), pal), callbacks, reduceTransparency_);
+    eqCard_->setVisible(compact);
+    if (compact) {
+        static_cast<CardFrame*>(eqCard_)->setCard(pal.panelFill(), pal.panelStroke(), 0.85, 11);
+        eqSection_->refresh(pal, M::statusDotColor(store_.engineState(), pal), callbacks, reduceTransparency_);
+    }
     if (pausedBanner_->isVisibleTo(this)) pausedBanner_->setLook(pausedBannerLook(store_, pal));
 
     refreshMaster();

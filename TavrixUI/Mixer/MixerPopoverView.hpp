@@ -25,6 +25,7 @@ class MixerBanner;
 class MixerPopoverHeader;
 class MixerSectionHeader;
 class MixerSoundMagicStrip;
+class EQStatusControls;
 class PlainButton;
 class TextLine;
 
@@ -60,6 +61,7 @@ public:
     MixerBanner* pausedBanner() const { return pausedBanner_; }
     AdaptiveMicrophoneBar* microphoneBar() const { return micBar_; }
     MixerSoundMagicStrip* soundStrip() const { return strip_; }
+    EQStatusControls* eqSection() const { return eqSection_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -92,6 +94,8 @@ private:
     PlainButton* showAll_;
     AdaptiveMicrophoneBar* micBar_;
     MixerSoundMagicStrip* strip_;
+    QWidget* eqCard_;
+    EQStatusControls* eqSection_;
     std::map<std::string, AppRowBase*> rows_;
     std::vector<std::string> order_;
     bool listCompact_ = false;

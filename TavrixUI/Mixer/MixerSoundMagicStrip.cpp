@@ -1,6 +1,7 @@
 #include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
 
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Mixer/EQStatusControls.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
 #include "TavrixUI/Mixer/Model/StandardColors.hpp"
 #include "TavrixUI/Mixer/QuickEQMacroTrack.hpp"
@@ -34,7 +35,7 @@ PlainButton* passive(QWidget* parent) {
 } // namespace
 
 MixerSoundMagicStrip::MixerSoundMagicStrip(EQStore& store, QWidget* parent)
-    : QWidget(parent), store_(store), soundRow_(new QWidget(this)), bassCapsule_(new PlainButton(soundRow_)),
+    : QWidget(parent), store_(store), statusRow_(new EQStatusControls(store, true, this)), soundRow_(new QWidget(this)), bassCapsule_(new PlainButton(soundRow_)),
       quickTone_(new PlainButton(soundRow_)), dot_(passive(soundRow_)), version_(new PlainButton(soundRow_)),
       panel_(new QWidget(this)), offsetBadge_(new TextLine(panel_)), hint_(new TextLine(panel_)),
       resetAll_(new PlainButton(panel_)), bassTitle_(new TextLine(panel_)), bassTrack_(new TactileIntensityTrack(panel_)),
@@ -42,6 +43,7 @@ MixerSoundMagicStrip::MixerSoundMagicStrip(EQStore& store, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 8, 10, 8);
     outer->setSpacing(7);
+    outer->addWidget(statusRow_);
     auto* row = new QHBoxLayout(soundRow_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -130,7 +132,8 @@ void MixerSoundMagicStrip::setHaptics(HapticPlayer* haptics) {
     bassTrack_->setHaptics(haptics);
 }
 
-void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& statusDotColor) {
+void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& statusDotColor,
+                                   const MixerPopoverModel::PopoverCallbacks& callbacks, bool reduceTransparency) {
     palette_ = pal;
     statusDot_ = statusDotColor;
     const AppLanguage lang = store_.language();
@@ -138,6 +141,7 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
     const bool active = S::isEQActive(store_);
     layout()->setContentsMargins(10, bypassedForm ? 6 : 8, 10, bypassedForm ? 6 : 8);
     soundRow_->setVisible(active);
+    statusRow_->refresh(pal, statusDotColor, callbacks, reduceTransparency);
     panel_->setVisible(S::showsQuickEQPanel(store_));
 
     const bool audible = S::isBassMagicAudible(store_);

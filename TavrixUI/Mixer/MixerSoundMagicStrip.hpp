@@ -6,6 +6,7 @@
 // Main thread only.
 
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
+#include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Mixer/Model/SoundStripModel.hpp"
 
 #include <QWidget>
@@ -15,6 +16,7 @@
 
 namespace tavrix {
 
+class EQStatusControls;
 class PlainButton;
 class QuickEQMacroTrack;
 class TactileIntensityTrack;
@@ -23,10 +25,12 @@ class TextLine;
 class MixerSoundMagicStrip final : public QWidget {
 public:
     MixerSoundMagicStrip(EQStore& store, QWidget* parent = nullptr);
-    void refresh(const ThemePalette& palette, const PaletteColor& statusDotColor);
+    void refresh(const ThemePalette& palette, const PaletteColor& statusDotColor,
+                 const MixerPopoverModel::PopoverCallbacks& callbacks, bool reduceTransparency);
     void setHaptics(HapticPlayer* haptics);
     std::function<void()> onOpenAbout;
 
+    EQStatusControls* statusRow() const { return statusRow_; }
     PlainButton* bassMagicCapsule() const { return bassCapsule_; }
     PlainButton* quickToneCapsule() const { return quickTone_; }
     QWidget* soundRow() const { return soundRow_; }
@@ -43,6 +47,7 @@ private:
     EQStore& store_;
     ThemePalette palette_;
     PaletteColor statusDot_;
+    EQStatusControls* statusRow_;
     QWidget* soundRow_;
     PlainButton* bassCapsule_;
     PlainButton* quickTone_;

@@ -8,6 +8,29 @@
 
 namespace tavrix::SoundStripModel {
 
+EQState eqState(const EQStore& store) {
+    if (!store.isOn()) return EQState::off;
+    return store.isBypassed() ? EQState::bypassed : EQState::active;
+}
+
+void eqActiveToggleAction(EQStore& store) {
+    if (!store.isOn()) {
+        store.setEnabled(true);
+        if (store.isBypassed()) store.setBypass(false);
+        return;
+    }
+    store.setBypass(!store.isBypassed());
+}
+
+bool isSceneActive(const EQStore& store) { return store.activeAppSceneBadgeText().has_value(); }
+
+std::string presetPillTooltip(const EQStore& store, bool inStrip) {
+    if (inStrip) {
+        if (auto badge = store.activeAppSceneBadgeText()) return *badge;
+    }
+    return store.activePresetDisplayName() + " \u2014 " + L10n::tr(L10nKey::autoTooltip, store.language());
+}
+
 bool isEQActive(const EQStore& store) { return store.isOn() && !store.isBypassed(); }
 
 bool isBassMagicAudible(const EQStore& store) { return isEQActive(store) && store.effectiveBassMagicAmount() > 0.005; }

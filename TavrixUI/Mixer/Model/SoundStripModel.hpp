@@ -11,7 +11,15 @@
 
 namespace tavrix::SoundStripModel {
 
+enum class EQState { off, active, bypassed };
+EQState eqState(const EQStore& store);
 bool isEQActive(const EQStore& store);
+/// Off lands active (clearing a stale bypass); on toggles the bypass.
+void eqActiveToggleAction(EQStore& store);
+/// An automatic per-application scene is in force.
+bool isSceneActive(const EQStore& store);
+/// The preset name and `autoTooltip`; in the strip the scene badge while a scene is active.
+std::string presetPillTooltip(const EQStore& store, bool inStrip);
 bool isBassMagicAudible(const EQStore& store);
 int bassPercent(const EQStore& store);
 /// Some offset more than 0.05 dB from 0.

@@ -3,6 +3,9 @@
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Mixer/AdaptiveMicrophoneBar.hpp"
+#include "TavrixUI/Mixer/EQStatusControls.hpp"
+#include "TavrixUI/Common/EQSparklineView.hpp"
+#include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
 #include "TavrixUI/Mixer/QuickEQMacroTrack.hpp"
 #include "MixerTrackTestSupport.hpp"
@@ -19,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QLayout>
 
 using namespace tavrix;
 using namespace tavrix::test;
@@ -207,4 +211,100 @@ TEST_F(PopoverView, TheStripsQuickEQPanelDragsAsOneUndoStep) {
     EXPECT_FALSE(strip->soundRow()->isVisibleTo(view.get()));
     store.isBypassed.set(false);
     EXPECT_TRUE(strip->quickEQPanel()->isVisibleTo(view.get()));
+}
+
+namespace {
+
+std::vector<std::string> commandNames(const std::vector<UIToCoreMessage::Command>& sent) {
+    std::vector<std::string> names;
+    for (const auto& c : sent) names.push_back(std::string(c.command.caseName()));
+    return names;
+}
+
+} // namespace
+
+TEST_F(PopoverView, TheStatusCapsuleAndTheEnableButtonFromOffAndBypassed) {
+    store.popoverMode.set(PopoverLayoutMode::compact);
+    store.isOn.set(false);
+    store.isBypassed.set(true);
+    auto view = make();
+    EQStatusControls* eq = view->eqSection();
+    sent.clear();
+    eq->enableButton()->click();
+    EXPECT_EQ(commandNames(sent), (std::vector<std::string>{"setEnabled"}));
+    EXPECT_TRUE(store.isBypassed());
+    EXPECT_FALSE(eq->secondLine()->isVisibleTo(eq));
+
+    store.isOn.set(false);
+    sent.clear();
+    eq->statusButton()->click();
+    EXPECT_EQ(commandNames(sent), (std::vector<std::string>{"setEnabled", "setBypass"}));
+    EXPECT_TRUE(store.isOn());
+    EXPECT_FALSE(store.isBypassed());
+    EXPECT_TRUE(eq->presetPill()->isVisibleTo(eq));
+
+    sent.clear();
+    eq->statusButton()->click();
+    EXPECT_TRUE(store.isBypassed());
+    EXPECT_FALSE(eq->secondLine()->isVisibleTo(eq));
+}
+
+TEST_F(PopoverView, TheStripCollapsesWhenBypassedAndItsCapsuleOnlyClearsTheBypass) {
+    store.isQuickEQExpanded.set(true);
+    auto view = make();
+    MixerSoundMagicStrip* strip = view->soundStrip();
+    EQStatusControls* row = strip->statusRow();
+    row->statusButton()->click();
+    EXPECT_TRUE(store.isBypassed());
+    EXPECT_FALSE(strip->soundRow()->isVisibleTo(strip));
+    EXPECT_FALSE(strip->quickEQPanel()->isVisibleTo(strip));
+    EXPECT_TRUE(row->bassMagicButton()->isVisibleTo(strip));
+    EXPECT_EQ(strip->layout()->contentsMargins().top(), 6);
+    sent.clear();
+    row->statusButton()->click();
+    EXPECT_EQ(commandNames(sent), (std::vector<std::string>{"setBypass"}));
+    EXPECT_TRUE(strip->quickEQPanel()->isVisibleTo(strip));
+
+    store.isOn.set(false);
+    EXPECT_FALSE(strip->quickEQPanel()->isVisibleTo(strip));
+    EXPECT_FALSE(strip->soundRow()->isVisibleTo(strip));
+    EXPECT_TRUE(row->enableButton()->isVisibleTo(strip));
+    store.isOn.set(true);
+    EXPECT_TRUE(strip->quickEQPanel()->isVisibleTo(strip));
+}
+
+TEST_F(PopoverView, AnActiveSceneTintsOnlyTheStripsPresetPill) {
+    store.autoAppScenesEnabled.set(true);
+    store.activeAutoSceneAppKey.set("com.example.Player");
+    store.activeAutoSceneAppName.set("Player");
+    store.activeAutoScenePresetID.set(store.presets().front().id);
+    ASSERT_TRUE(store.activeAppSceneBadgeText());
+    auto view = make();
+    PresetPill* stripPill = view->soundStrip()->statusRow()->presetPill();
+    EXPECT_EQ(stripPill->pill()->toolTip().toStdString(), *store.activeAppSceneBadgeText());
+    store.popoverMode.set(PopoverLayoutMode::compact);
+    PresetPill* popoverPill = view->eqSection()->presetPill();
+    EXPECT_EQ(popoverPill->pill()->toolTip().toStdString(), SoundStripModel::presetPillTooltip(store, false));
+    EXPECT_NE(popoverPill->pill()->toolTip(), stripPill->pill()->toolTip());
+}
+
+TEST_F(PopoverView, TheSparklineRepaintsOnlyForItsOwnInputs) {
+    auto view = make();
+    EQSparklineView* spark = view->soundStrip()->statusRow()->sparkline();
+    const EQSparklineInput before = spark->input();
+    store.masterVolume.set(0.3f);
+    store.mixerMeters.update({{"x", 0.5f}}, 0.4f, 0.4f);
+    EXPECT_EQ(spark->input(), before);
+    store.quickEQOffset.set(QuickEQOffset{3, 0, 0});
+    EXPECT_NE(spark->input(), before);
+}
+
+TEST_F(PopoverView, ThePopoversBassCapsuleStartsAtThirtyFivePercent) {
+    store.popoverMode.set(PopoverLayoutMode::compact);
+    auto view = make();
+    sent.clear();
+    view->eqSection()->bassMagicButton()->click();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_DOUBLE_EQ(std::get<UICommand::SetBassMagic>(sent.back().command.value).amount, 0.35);
+    writeScreenshot("popover-compact-eq", *view);
 }
