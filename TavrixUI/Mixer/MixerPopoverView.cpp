@@ -21,8 +21,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavrix {
 
@@ -150,7 +152,9 @@ QSize MixerPopoverView::sizeHint() const {
     return {static_cast<int>(M::popoverWidth(store_.popoverMode())), root_->sizeHint().height()};
 }
 
-int MixerPopoverView::heightForWidth(int) const { return root_->sizeHint().height(); }
+int MixerPopoverView::heightForWidth(int) const {
+    return springHeight_ >= 0 ? springHeight_ : root_->sizeHint().height();
+}
 
 std::vector<AppRowBase*> MixerPopoverView::rows() const {
     std::vector<AppRowBase*> out;
@@ -204,6 +208,41 @@ void MixerPopoverView::refresh() {
     refreshList();
     updateGeometry();
     update();
+    // A change of one of the four spring values eases the panel's height to the new layout's.
+    const SpringKeys keys{store_.isQuickEQExpanded(), store_.isOn() && !store_.isBypassed(),
+                          store_.isMicLocked() || !store_.activeInputApps().empty(), store_.expandedToneAppKey()};
+    const int target = root_->sizeHint().height();
+    if (!(keys == springKeys_) && springSeconds > 0 && isVisible() && lastFittingHeight_ > 0 && target != lastFittingHeight_) {
+        if (!spring_) {
+            spring_ = new QVariantAnimation(this);
+            QEasingCurve curve(QEasingCurve::OutBack);
+            curve.setOvershoot(0.5);
+            spring_->setEasingCurve(curve);
+            connect(spring_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+                springHeight_ = v.toInt();
+                updateGeometry();
+                if (store_.onMixerLayoutChanged) store_.onMixerLayoutChanged();
+            });
+            connect(spring_, &QVariantAnimation::finished, this, [this] {
+                springHeight_ = -1;
+                lastFittingHeight_ = root_->sizeHint().height();
+                updateGeometry();
+                if (store_.onMixerLayoutChanged) store_.onMixerLayoutChanged();
+            });
+        }
+        spring_->stop();
+        spring_->setDuration(static_cast<int>(std::lround(springSeconds * 1000)));
+        spring_->setStartValue(springHeight_ >= 0 ? springHeight_ : lastFittingHeight_);
+        spring_->setEndValue(target);
+        springKeys_ = keys;
+        spring_->start();
+        return;
+    }
+    springKeys_ = keys;
+    if (spring_ && spring_->state() == QAbstractAnimation::Running) {
+        spring_->setEndValue(target);
+        return;
+    }
     // The panel is sized to this view: a new fitting height asks the host to refit it.
     const int fitting = heightForWidth(width());
     if (fitting != lastFittingHeight_) {

@@ -11,9 +11,11 @@
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <map>
+#include <optional>
 #include <string>
 
 class QScrollArea;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace tavrix {
@@ -33,6 +35,9 @@ class MixerPopoverView final : public WindowRootView {
     Q_OBJECT
 
 public:
+    /// The spring of the four animated values; tests set it to 0.
+    static inline double springSeconds = 0.24;
+
     explicit MixerPopoverView(EQStore& store, QWidget* parent = nullptr);
 
     void applyTheme(const WindowTheme& theme) override;
@@ -100,6 +105,15 @@ private:
     std::vector<std::string> order_;
     bool listCompact_ = false;
     int lastFittingHeight_ = -1;
+    /// What the spring follows: Quick EQ open, EQ active, microphone busy, the open tone tray.
+    struct SpringKeys {
+        bool quickEQ = false, eqActive = false, micBusy = false;
+        std::optional<std::string> toneApp;
+        bool operator==(const SpringKeys&) const = default;
+    };
+    SpringKeys springKeys_;
+    QVariantAnimation* spring_ = nullptr;
+    int springHeight_ = -1;
 };
 
 } // namespace tavrix

@@ -35,6 +35,7 @@ struct PopoverView : MixerStoreFixture {
         AppRowBase::focusEaseSeconds = 0;
         MasterVolumeTrack::easeSeconds = 0;
         AdaptiveMicrophoneBar::springSeconds = 0;
+        MixerPopoverView::springSeconds = 0;
         store.themeMode.set(AppThemeMode::graphite);
         store.canControlMasterVolume.set(true);
         store.canHardwareControlMasterVolume.set(true);
