@@ -221,7 +221,7 @@ void AdaptiveMicrophoneBar::refresh(const ThemePalette& pal) {
     lock_->setLook(lock);
     lock_->setToolTip(QString::fromStdString(L10n::tr(L10nKey::killMicTooltip, lang)));
 
-    controls_->setVisible(twoRow);
+    SectionReveal::setShown(*controls_, twoRow);
     const Mic::ToggleLook duck = Mic::duckingToggle(store_, pal);
     ducking_->setLook(toggleLook(duck, 8.5));
     ducking_->setToolTip(QString::fromStdString(duck.tooltip));

@@ -4,6 +4,8 @@
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -175,6 +177,21 @@ void TextLine::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     QWidget::mouseDoubleClickEvent(event);
+}
+
+void SectionReveal::setShown(QWidget& section, bool shown) {
+    const bool was = section.isVisibleTo(section.parentWidget());
+    section.setVisible(shown);
+    if (!shown || was || fadeSeconds <= 0 || !section.window()->isVisible()) return;
+    auto* effect = new QGraphicsOpacityEffect(&section);
+    effect->setOpacity(0);
+    section.setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", &section);
+    fade->setDuration(static_cast<int>(std::lround(fadeSeconds * 1000)));
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    QObject::connect(fade, &QPropertyAnimation::finished, &section, [s = &section] { s->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void CardFrame::setCard(const PaletteColor& fill, const PaletteColor& stroke, double strokeWidth, double radius) {

@@ -103,6 +103,13 @@ private:
     double minimumScale_ = 1;
 };
 
+/// Shows or hides a section that enters with a fade and leaves at once (the fade of its
+/// insertion transition); the duration is 0 in tests.
+namespace SectionReveal {
+inline double fadeSeconds = 0.2;
+void setShown(QWidget& section, bool shown);
+} // namespace SectionReveal
+
 /// A rounded card behind a section: fill, outline and corner radius set by its owner.
 class CardFrame final : public QWidget {
 public:

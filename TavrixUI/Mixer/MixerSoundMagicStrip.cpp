@@ -142,7 +142,7 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
     layout()->setContentsMargins(10, bypassedForm ? 6 : 8, 10, bypassedForm ? 6 : 8);
     soundRow_->setVisible(active);
     statusRow_->refresh(pal, statusDotColor, callbacks, reduceTransparency);
-    panel_->setVisible(S::showsQuickEQPanel(store_));
+    SectionReveal::setShown(*panel_, S::showsQuickEQPanel(store_));
 
     const bool audible = S::isBassMagicAudible(store_);
     PlainButtonLook bass;

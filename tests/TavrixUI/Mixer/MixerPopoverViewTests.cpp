@@ -33,6 +33,7 @@ struct PopoverView : MixerStoreFixture {
     PopoverView() {
         Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
         AppRowBase::focusEaseSeconds = 0;
+        SectionReveal::fadeSeconds = 0;
         MasterVolumeTrack::easeSeconds = 0;
         AdaptiveMicrophoneBar::springSeconds = 0;
         MixerPopoverView::springSeconds = 0;
