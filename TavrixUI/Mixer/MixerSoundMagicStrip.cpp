@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
 
+#include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Mixer/EQStatusControls.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
@@ -38,7 +39,7 @@ MixerSoundMagicStrip::MixerSoundMagicStrip(EQStore& store, QWidget* parent)
     : QWidget(parent), store_(store), statusRow_(new EQStatusControls(store, true, this)), soundRow_(new QWidget(this)), bassCapsule_(new PlainButton(soundRow_)),
       quickTone_(new PlainButton(soundRow_)), dot_(passive(soundRow_)), version_(new PlainButton(soundRow_)),
       panel_(new QWidget(this)), offsetBadge_(new TextLine(panel_)), hint_(new TextLine(panel_)),
-      resetAll_(new PlainButton(panel_)), bassTitle_(new TextLine(panel_)), bassTrack_(new TactileIntensityTrack(panel_)),
+      resetAll_(new PlainButton(panel_)), bassTitle_(new TextLine(panel_)), bassHelp_(new FeatureHelpPopoverButton(panel_)), bassTrack_(new TactileIntensityTrack(panel_)),
       bassValue_(new TextLine(panel_)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 8, 10, 8);
@@ -106,7 +107,15 @@ MixerSoundMagicStrip::MixerSoundMagicStrip(EQStore& store, QWidget* parent)
         grid->addWidget(tracks_[i], int(i), 1);
         grid->addWidget(values_[i], int(i), 2);
     }
-    bassTitle_->setFixedWidth(100);
+    auto* bassLabel = new QWidget(panel_);
+    auto* bassLabelRow = new QHBoxLayout(bassLabel);
+    bassLabelRow->setContentsMargins(0, 0, 0, 0);
+    bassLabelRow->setSpacing(4);
+    bassTitle_->setParent(bassLabel);
+    bassHelp_->setParent(bassLabel);
+    bassLabelRow->addWidget(bassTitle_, 1);
+    bassLabelRow->addWidget(bassHelp_);
+    bassLabel->setFixedWidth(100);
     bassTitle_->setMinimumScale(0.76);
     bassTrack_->setScrollContext(ScrollWheelTargetContext::isolated);
     bassTrack_->setHoverTint(toQColor(hoverTints[2]));
@@ -119,7 +128,7 @@ MixerSoundMagicStrip::MixerSoundMagicStrip(EQStore& store, QWidget* parent)
     bassValue_->setFixedWidth(48);
     bassValue_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     bassValue_->onDoubleClick = [this] { store_.setBassMagic(0, std::nullopt, UndoCommitMode::Discrete{}); };
-    grid->addWidget(bassTitle_, 3, 0);
+    grid->addWidget(bassLabel, 3, 0);
     grid->addWidget(bassTrack_, 3, 1);
     grid->addWidget(bassValue_, 3, 2);
     grid->setColumnStretch(1, 1);
@@ -228,6 +237,17 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
     }
     bassTitle_->setText(QString::fromStdString(L10n::tr(L10nKey::bassMagicLabel, lang)));
     bassTitle_->setStyle(10.5, 600, pal.primaryInk());
+    FeatureHelpContent help;
+    help.title = L10n::tr(L10nKey::helpBassMagicTitle, lang);
+    help.bodyText = L10n::tr(L10nKey::helpBassMagicBody, lang);
+    help.whenToUseTitle = L10n::tr(L10nKey::helpWhenToUseLabel, lang);
+    help.whenToUseTip = L10n::tr(L10nKey::helpBassMagicTip, lang);
+    help.systemImage = "sparkles";
+    bassHelp_->setContent(help);
+    bassHelp_->setAccent(pal.accentViolet());
+    bassHelp_->setThemePalette(pal);
+    bassHelp_->setAccessibilityLabelText(formatLocalized(L10nKey::helpAccessibilityFormat, lang, help.title));
+    bassHelp_->setArrowEdge(PopoverArrowEdge::top);
     bassTrack_->setThemeMode(store_.themeMode());
     bassTrack_->setAccents(pal.accentViolet(), pal.accentBlue());
     bassTrack_->setValue(store_.effectiveBassMagicAmount());

@@ -17,6 +17,7 @@
 namespace tavrix {
 
 class EQStatusControls;
+class FeatureHelpPopoverButton;
 class PlainButton;
 class QuickEQMacroTrack;
 class TactileIntensityTrack;
@@ -62,6 +63,7 @@ private:
     std::array<QuickEQMacroTrack*, 3> tracks_{};
     std::array<TextLine*, 3> values_{};
     TextLine* bassTitle_;
+    FeatureHelpPopoverButton* bassHelp_;
     TactileIntensityTrack* bassTrack_;
     TextLine* bassValue_;
 };

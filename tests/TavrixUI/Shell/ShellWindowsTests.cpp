@@ -165,7 +165,13 @@ TEST_F(ShellWindowsTest, FiveRefitRequestsInOneTurnResizeThePanelOnce) {
     ASSERT_NE(content, nullptr);
     const int before = panel->height();
     std::vector<AudioAppInfo> apps;
-    for (int i = 0; i < 3; ++i) apps.push_back(AudioAppInfo{"com.example.app" + std::to_string(i), "App", {}, false, true});
+    for (int i = 0; i < 3; ++i) {
+        AudioAppInfo app;
+        app.appKey = "com.example.app" + std::to_string(i);
+        app.displayName = "App";
+        app.isRunningOutput = true;
+        apps.push_back(app);
+    }
     shell->store().audioApps.set(apps);
     for (int i = 0; i < 5; ++i) host.setNeedsMixerRefit();
     manual.runUntilIdle();

@@ -150,7 +150,9 @@ TEST_F(RowParts, ADirectModeRowShowsThePillAloneWithItsItemMarked) {
     EXPECT_EQ(actionAt(items, 1)->title, tr(L10nKey::pinAppMenuItem));
     EXPECT_TRUE(actionAt(items, 2)->checked);
     for (size_t i = 3; i < items.size(); ++i)
-        if (auto act = actionAt(items, i)) EXPECT_FALSE(act->checked) << act->title;
+        if (auto act = actionAt(items, i)) {
+            EXPECT_FALSE(act->checked) << act->title;
+        }
     // One device: the menu ends with a separator and the note.
     EXPECT_TRUE(std::holds_alternative<PillMenuItem::Separator>(items[items.size() - 2].value));
     EXPECT_EQ(std::get<PillMenuItem::Header>(items.back().value).title, tr(L10nKey::noExtraOutputDevices));
@@ -172,7 +174,9 @@ TEST_F(RowParts, ASceneRuleNamingAMissingPresetMarksNoSceneItem) {
     for (const auto& item : items)
         if (auto sub = std::get_if<PillMenuItem::Submenu>(&item.value))
             for (const auto& s : sub->items)
-                if (auto act = std::get_if<PillMenuItem::Action>(&s.value)) EXPECT_FALSE(act->checked) << act->title;
+                if (auto act = std::get_if<PillMenuItem::Action>(&s.value)) {
+                    EXPECT_FALSE(act->checked) << act->title;
+                }
 }
 
 TEST_F(RowParts, ZoneReportsLandOnTheHalfDecibelGrid) {

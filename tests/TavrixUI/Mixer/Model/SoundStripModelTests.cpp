@@ -116,3 +116,16 @@ TEST_F(Strip, FormsFollowTheEQState) {
     EXPECT_EQ(store.isQuickEQExpanded(), !before);
     EXPECT_TRUE(wasMarked(sent.size() - 1));
 }
+
+TEST_F(Strip, APresetIDOfNoPresetChecksNothingAndTheMenuEndsWithAutoProfiles) {
+    store.activePresetID.set("no-such-preset");
+    const auto items = store.presetMenuItems(true);
+    for (size_t i = 0; i + 1 < items.size(); ++i)
+        if (auto a = std::get_if<PillMenuItem::Action>(&items[i].value)) {
+            EXPECT_FALSE(a->checked) << a->title;
+        }
+    const auto* last = std::get_if<PillMenuItem::Action>(&items.back().value);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->title, L10n::tr(L10nKey::autoProfilesItem, AppLanguage::en));
+    EXPECT_FALSE(store.activePresetDisplayName().empty());
+}
