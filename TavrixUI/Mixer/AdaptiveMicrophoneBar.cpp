@@ -228,17 +228,8 @@ void AdaptiveMicrophoneBar::refresh(const ThemePalette& pal) {
     const Mic::ToggleLook guard = Mic::guardToggle(store_, pal);
     guard_->setLook(toggleLook(guard, 9));
     guard_->setToolTip(QString::fromStdString(guard.tooltip));
-    FeatureHelpContent help;
-    help.title = L10n::tr(L10nKey::helpBTGuardTitle, lang);
-    help.bodyText = L10n::tr(L10nKey::helpBTGuardBody, lang);
-    help.whenToUseTitle = L10n::tr(L10nKey::helpWhenToUseLabel, lang);
-    help.whenToUseTip = L10n::tr(L10nKey::helpBTGuardTip, lang);
-    help.systemImage = "airpodsmax";
-    help_->setContent(help);
-    help_->setAccent(pal.accentBlue());
-    help_->setThemePalette(pal);
-    help_->setAccessibilityLabelText(formatLocalized(L10nKey::helpAccessibilityFormat, lang, help.title));
-    help_->setArrowEdge(PopoverArrowEdge::trailing);
+    setFeatureHelp(*help_, L10nKey::helpBTGuardTitle, L10nKey::helpBTGuardBody, L10nKey::helpBTGuardTip, "airpodsmax",
+                   pal.accentBlue(), pal, PopoverArrowEdge::trailing, lang);
 
     // The spring: the height eases from the old layout's to the new one's.
     if (Mic::isTwoRow(previous) != twoRow && springSeconds > 0 && isVisible()) {

@@ -5,6 +5,8 @@
 // Space or Return press it. Main thread only.
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
+#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Services/L10nKey.hpp"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -102,6 +104,13 @@ private:
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
     double minimumScale_ = 1;
 };
+
+class FeatureHelpPopoverButton;
+enum class PopoverArrowEdge;
+
+/// Fills a feature's help button: title, paragraph and tip of the given keys, no legend.
+void setFeatureHelp(FeatureHelpPopoverButton& button, L10nKey title, L10nKey body, L10nKey tip, const std::string& symbol,
+                    const PaletteColor& accent, const ThemePalette& palette, PopoverArrowEdge edge, AppLanguage lang);
 
 /// Shows or hides a section that enters with a fade and leaves at once (the fade of its
 /// insertion transition); the duration is 0 in tests.

@@ -237,17 +237,8 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
     }
     bassTitle_->setText(QString::fromStdString(L10n::tr(L10nKey::bassMagicLabel, lang)));
     bassTitle_->setStyle(10.5, 600, pal.primaryInk());
-    FeatureHelpContent help;
-    help.title = L10n::tr(L10nKey::helpBassMagicTitle, lang);
-    help.bodyText = L10n::tr(L10nKey::helpBassMagicBody, lang);
-    help.whenToUseTitle = L10n::tr(L10nKey::helpWhenToUseLabel, lang);
-    help.whenToUseTip = L10n::tr(L10nKey::helpBassMagicTip, lang);
-    help.systemImage = "sparkles";
-    bassHelp_->setContent(help);
-    bassHelp_->setAccent(pal.accentViolet());
-    bassHelp_->setThemePalette(pal);
-    bassHelp_->setAccessibilityLabelText(formatLocalized(L10nKey::helpAccessibilityFormat, lang, help.title));
-    bassHelp_->setArrowEdge(PopoverArrowEdge::top);
+    setFeatureHelp(*bassHelp_, L10nKey::helpBassMagicTitle, L10nKey::helpBassMagicBody, L10nKey::helpBassMagicTip,
+                   "sparkles", pal.accentViolet(), pal, PopoverArrowEdge::top, lang);
     bassTrack_->setThemeMode(store_.themeMode());
     bassTrack_->setAccents(pal.accentViolet(), pal.accentBlue());
     bassTrack_->setValue(store_.effectiveBassMagicAmount());
