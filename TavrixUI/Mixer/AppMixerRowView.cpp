@@ -69,7 +69,7 @@ void AppMixerRowView::refresh() {
     }
     const bool trayOpen = !v.isExcluded && store().expandedToneAppKey() == app().appKey;
     if (trayOpen) tray_->setTray(app(), title(), store().appToneTrim(app()), pal);
-    tray_->setVisible(trayOpen);
+    SectionReveal::setShown(*tray_, trayOpen);
 }
 
 } // namespace tavrix

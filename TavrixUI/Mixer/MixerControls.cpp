@@ -1,10 +1,15 @@
 #include "TavrixUI/Mixer/MixerControls.hpp"
 
+#include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
+#include "TavrixShared/Services/L10n.hpp"
 
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QKeyEvent>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -52,8 +57,9 @@ void PlainButton::setLook(const PlainButtonLook& look) {
 QSize PlainButton::sizeHint() const {
     if (look_.text.isEmpty() || look_.paddingX <= 0) return look_.size;
     const QFontMetricsF fm(uiFont(look_.textSize, qtWeight(look_.textWeight)));
-    const double symbolWidth = look_.symbol.empty() ? 0 : look_.symbolSize + 3;
-    return {static_cast<int>(std::ceil(fm.horizontalAdvance(look_.text) + symbolWidth + 2 * look_.paddingX)),
+    const double symbolWidth = look_.symbol.empty() ? 0 : look_.symbolSize + look_.spacing;
+    const double dotWidth = look_.dot ? 5.5 + look_.spacing : 0;
+    return {static_cast<int>(std::ceil(fm.horizontalAdvance(look_.text) + symbolWidth + dotWidth + 2 * look_.paddingX)),
             look_.size.height()};
 }
 
@@ -77,30 +83,45 @@ void PlainButton::paintEvent(QPaintEvent*) {
         const double radius = look_.cornerRadius > 0 ? look_.cornerRadius : r.height() / 2;
         shape.addRoundedRect(r, radius, radius);
     }
-    if (look_.fill) p.fillPath(shape, toQColor(*look_.fill));
+    if (look_.fill && look_.fillEnd) {
+        QLinearGradient g(r.topLeft(), r.topRight());
+        g.setColorAt(0, toQColor(*look_.fill));
+        g.setColorAt(1, toQColor(*look_.fillEnd));
+        p.fillPath(shape, g);
+    } else if (look_.fill) {
+        p.fillPath(shape, toQColor(*look_.fill));
+    }
     if (look_.outline) p.strokePath(shape, QPen(toQColor(*look_.outline), look_.outlineWidth));
     if (hasFocus()) p.strokePath(shape, QPen(toQColor(focusOutline_), 1.5));
 
     const QColor ink = toQColor(look_.ink);
-    double textLeft = 0;
-    if (!look_.symbol.empty()) {
-        const double s = look_.symbolSize;
-        double x = (width() - s) / 2;
-        if (!look_.text.isEmpty()) {
-            const QFontMetricsF fm(uiFont(look_.textSize, qtWeight(look_.textWeight)));
-            x = (width() - (s + 3 + fm.horizontalAdvance(look_.text))) / 2;
-            textLeft = x + s + 3;
-        }
+    const QFont font = uiFont(look_.textSize, qtWeight(look_.textWeight));
+    const double s = look_.symbolSize;
+    if (look_.text.isEmpty()) {
+        SymbolCatalog::paint(p, QRectF((width() - s) / 2, (height() - s) / 2, s, s), look_.symbol, ink);
+        return;
+    }
+    // Dot, symbol and text (or text and symbol) as one run centred in the button.
+    const double textWidth = QFontMetricsF(font).horizontalAdvance(look_.text);
+    const double symbolWidth = look_.symbol.empty() ? 0 : s + look_.spacing;
+    const double dotWidth = look_.dot ? 5.5 + look_.spacing : 0;
+    double x = (width() - (dotWidth + symbolWidth + textWidth)) / 2;
+    if (look_.dot) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(toQColor(*look_.dot));
+        p.drawEllipse(QRectF(x, (height() - 5.5) / 2, 5.5, 5.5));
+        x += dotWidth;
+    }
+    if (!look_.symbol.empty() && !look_.symbolTrailing) {
         SymbolCatalog::paint(p, QRectF(x, (height() - s) / 2, s, s), look_.symbol, ink);
+        x += symbolWidth;
     }
-    if (!look_.text.isEmpty()) {
-        p.setFont(uiFont(look_.textSize, qtWeight(look_.textWeight)));
-        p.setPen(ink);
-        if (look_.symbol.empty())
-            p.drawText(rect(), Qt::AlignCenter, look_.text);
-        else
-            p.drawText(QRectF(textLeft, 0, width() - textLeft, height()), Qt::AlignLeft | Qt::AlignVCenter, look_.text);
-    }
+    p.setFont(font);
+    p.setPen(ink);
+    p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, look_.text);
+    x += textWidth + look_.spacing;
+    if (!look_.symbol.empty() && look_.symbolTrailing)
+        SymbolCatalog::paint(p, QRectF(x, (height() - s) / 2, s, s), look_.symbol, ink);
 }
 
 TextLine::TextLine(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); }
@@ -158,6 +179,36 @@ void TextLine::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     QWidget::mouseDoubleClickEvent(event);
+}
+
+void setFeatureHelp(FeatureHelpPopoverButton& button, L10nKey title, L10nKey body, L10nKey tip, const std::string& symbol,
+                    const PaletteColor& accent, const ThemePalette& palette, PopoverArrowEdge edge, AppLanguage lang) {
+    FeatureHelpContent help;
+    help.title = L10n::tr(title, lang);
+    help.bodyText = L10n::tr(body, lang);
+    help.whenToUseTitle = L10n::tr(L10nKey::helpWhenToUseLabel, lang);
+    help.whenToUseTip = L10n::tr(tip, lang);
+    help.systemImage = symbol;
+    button.setContent(help);
+    button.setAccent(accent);
+    button.setThemePalette(palette);
+    button.setAccessibilityLabelText(formatLocalized(L10nKey::helpAccessibilityFormat, lang, help.title));
+    button.setArrowEdge(edge);
+}
+
+void SectionReveal::setShown(QWidget& section, bool shown) {
+    const bool was = section.isVisibleTo(section.parentWidget());
+    section.setVisible(shown);
+    if (!shown || was || fadeSeconds <= 0 || !section.window()->isVisible()) return;
+    auto* effect = new QGraphicsOpacityEffect(&section);
+    effect->setOpacity(0);
+    section.setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", &section);
+    fade->setDuration(static_cast<int>(std::lround(fadeSeconds * 1000)));
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    QObject::connect(fade, &QPropertyAnimation::finished, &section, [s = &section] { s->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void CardFrame::setCard(const PaletteColor& fill, const PaletteColor& stroke, double strokeWidth, double radius) {

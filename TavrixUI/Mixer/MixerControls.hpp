@@ -5,6 +5,8 @@
 // Space or Return press it. Main thread only.
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
+#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Services/L10nKey.hpp"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -19,10 +21,17 @@ struct PlainButtonLook {
     std::string symbol;
     QString text;
     double symbolSize = 11;
+    /// The symbol after the text instead of before it.
+    bool symbolTrailing = false;
+    /// A 5.5-point dot before everything else.
+    std::optional<PaletteColor> dot;
+    double spacing = 3;
     double textSize = 9.5;
     int textWeight = 600;
     PaletteColor ink;
     std::optional<PaletteColor> fill;
+    /// A leading-to-trailing gradient from `fill` when set.
+    std::optional<PaletteColor> fillEnd;
     std::optional<PaletteColor> outline;
     double outlineWidth = 0.8;
     /// 0 is a capsule; otherwise the corner radius.
@@ -95,6 +104,20 @@ private:
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
     double minimumScale_ = 1;
 };
+
+class FeatureHelpPopoverButton;
+enum class PopoverArrowEdge;
+
+/// Fills a feature's help button: title, paragraph and tip of the given keys, no legend.
+void setFeatureHelp(FeatureHelpPopoverButton& button, L10nKey title, L10nKey body, L10nKey tip, const std::string& symbol,
+                    const PaletteColor& accent, const ThemePalette& palette, PopoverArrowEdge edge, AppLanguage lang);
+
+/// Shows or hides a section that enters with a fade and leaves at once (the fade of its
+/// insertion transition); the duration is 0 in tests.
+namespace SectionReveal {
+inline double fadeSeconds = 0.2;
+void setShown(QWidget& section, bool shown);
+} // namespace SectionReveal
 
 /// A rounded card behind a section: fill, outline and corner radius set by its owner.
 class CardFrame final : public QWidget {

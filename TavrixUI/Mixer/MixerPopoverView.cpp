@@ -2,11 +2,14 @@
 
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Mixer/AdaptiveMicrophoneBar.hpp"
 #include "TavrixUI/Mixer/AppMixerRowView.hpp"
 #include "TavrixUI/Mixer/CompactAppMixerRowView.hpp"
 #include "TavrixUI/Mixer/MasterVolumeTrack.hpp"
+#include "TavrixUI/Mixer/EQStatusControls.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
 #include "TavrixUI/Mixer/MixerPopoverSections.hpp"
+#include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Mixer/Model/StandardColors.hpp"
 #include "TavrixShared/Model/PopoverLayoutMode.hpp"
@@ -18,8 +21,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavrix {
 
@@ -114,6 +119,20 @@ MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent) : WindowRoot
     showAll_->onPress = [this] { store_.setPopoverMode(PopoverLayoutMode::expanded); };
     empty->addWidget(showAll_);
     root_->addWidget(emptyCard_);
+    micBar_ = new AdaptiveMicrophoneBar(store, this);
+    root_->addWidget(micBar_);
+    strip_ = new MixerSoundMagicStrip(store, this);
+    strip_->setHaptics(&haptics_);
+    strip_->onOpenAbout = [this] {
+        if (callbacks.onOpenAbout) callbacks.onOpenAbout();
+    };
+    root_->addWidget(strip_);
+    eqCard_ = new CardFrame(this);
+    auto* eqCard = new QVBoxLayout(eqCard_);
+    eqCard->setContentsMargins(10, 8, 10, 8);
+    eqSection_ = new EQStatusControls(store, false, eqCard_);
+    eqCard->addWidget(eqSection_);
+    root_->addWidget(eqCard_);
     root_->addStretch(0);
 
     auto* bridge = new EQStoreBridge(store.notifier, this);
@@ -133,7 +152,9 @@ QSize MixerPopoverView::sizeHint() const {
     return {static_cast<int>(M::popoverWidth(store_.popoverMode())), root_->sizeHint().height()};
 }
 
-int MixerPopoverView::heightForWidth(int) const { return root_->sizeHint().height(); }
+int MixerPopoverView::heightForWidth(int) const {
+    return springHeight_ >= 0 ? springHeight_ : root_->sizeHint().height();
+}
 
 std::vector<AppRowBase*> MixerPopoverView::rows() const {
     std::vector<AppRowBase*> out;
@@ -172,12 +193,62 @@ void MixerPopoverView::refresh() {
         break;
     }
     pausedBanner_->setVisible(!compact && M::showsPausedBanner(store_));
+    micBar_->setVisible(!compact);
+    if (!compact) micBar_->refresh(pal);
+    strip_->setVisible(!compact);
+    if (!compact) strip_->refresh(pal, M::statusDotColor(store_.engineState(), pal), callbacks, reduceTransparency_);
+    eqCard_->setVisible(compact);
+    if (compact) {
+        static_cast<CardFrame*>(eqCard_)->setCard(pal.panelFill(), pal.panelStroke(), 0.85, 11);
+        eqSection_->refresh(pal, M::statusDotColor(store_.engineState(), pal), callbacks, reduceTransparency_);
+    }
     if (pausedBanner_->isVisibleTo(this)) pausedBanner_->setLook(pausedBannerLook(store_, pal));
 
     refreshMaster();
     refreshList();
     updateGeometry();
     update();
+    // A change of one of the four spring values eases the panel's height to the new layout's.
+    const SpringKeys keys{store_.isQuickEQExpanded(), store_.isOn() && !store_.isBypassed(),
+                          store_.isMicLocked() || !store_.activeInputApps().empty(), store_.expandedToneAppKey()};
+    const int target = root_->sizeHint().height();
+    if (!(keys == springKeys_) && springSeconds > 0 && isVisible() && lastFittingHeight_ > 0 && target != lastFittingHeight_) {
+        if (!spring_) {
+            spring_ = new QVariantAnimation(this);
+            QEasingCurve curve(QEasingCurve::OutBack);
+            curve.setOvershoot(0.5);
+            spring_->setEasingCurve(curve);
+            connect(spring_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+                springHeight_ = v.toInt();
+                updateGeometry();
+                if (store_.onMixerLayoutChanged) store_.onMixerLayoutChanged();
+            });
+            connect(spring_, &QVariantAnimation::finished, this, [this] {
+                springHeight_ = -1;
+                lastFittingHeight_ = root_->sizeHint().height();
+                updateGeometry();
+                if (store_.onMixerLayoutChanged) store_.onMixerLayoutChanged();
+            });
+        }
+        spring_->stop();
+        spring_->setDuration(static_cast<int>(std::lround(springSeconds * 1000)));
+        spring_->setStartValue(springHeight_ >= 0 ? springHeight_ : lastFittingHeight_);
+        spring_->setEndValue(target);
+        springKeys_ = keys;
+        spring_->start();
+        return;
+    }
+    springKeys_ = keys;
+    if (spring_ && spring_->state() == QAbstractAnimation::Running) {
+        spring_->setEndValue(target);
+        return;
+    }
+    // The panel is sized to this view: a new fitting height asks the host to refit it.
+    const int fitting = heightForWidth(width());
+    if (fitting != lastFittingHeight_) {
+        lastFittingHeight_ = fitting;
+        if (store_.onMixerLayoutChanged) store_.onMixerLayoutChanged();
+    }
 }
 
 void MixerPopoverView::refreshMaster() {

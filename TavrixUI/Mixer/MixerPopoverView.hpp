@@ -11,18 +11,23 @@
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <map>
+#include <optional>
 #include <string>
 
 class QScrollArea;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace tavrix {
 
+class AdaptiveMicrophoneBar;
 class AppRowBase;
 class MasterVolumeTrack;
 class MixerBanner;
 class MixerPopoverHeader;
 class MixerSectionHeader;
+class MixerSoundMagicStrip;
+class EQStatusControls;
 class PlainButton;
 class TextLine;
 
@@ -30,6 +35,9 @@ class MixerPopoverView final : public WindowRootView {
     Q_OBJECT
 
 public:
+    /// The spring of the four animated values; tests set it to 0.
+    static inline double springSeconds = 0.24;
+
     explicit MixerPopoverView(EQStore& store, QWidget* parent = nullptr);
 
     void applyTheme(const WindowTheme& theme) override;
@@ -56,6 +64,9 @@ public:
     MixerBanner* engineBanner() const { return engineBanner_; }
     MixerBanner* appBanner() const { return appBanner_; }
     MixerBanner* pausedBanner() const { return pausedBanner_; }
+    AdaptiveMicrophoneBar* microphoneBar() const { return micBar_; }
+    MixerSoundMagicStrip* soundStrip() const { return strip_; }
+    EQStatusControls* eqSection() const { return eqSection_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -86,9 +97,23 @@ private:
     QWidget* emptyCard_;
     TextLine* emptyText_;
     PlainButton* showAll_;
+    AdaptiveMicrophoneBar* micBar_;
+    MixerSoundMagicStrip* strip_;
+    QWidget* eqCard_;
+    EQStatusControls* eqSection_;
     std::map<std::string, AppRowBase*> rows_;
     std::vector<std::string> order_;
     bool listCompact_ = false;
+    int lastFittingHeight_ = -1;
+    /// What the spring follows: Quick EQ open, EQ active, microphone busy, the open tone tray.
+    struct SpringKeys {
+        bool quickEQ = false, eqActive = false, micBusy = false;
+        std::optional<std::string> toneApp;
+        bool operator==(const SpringKeys&) const = default;
+    };
+    SpringKeys springKeys_;
+    QVariantAnimation* spring_ = nullptr;
+    int springHeight_ = -1;
 };
 
 } // namespace tavrix

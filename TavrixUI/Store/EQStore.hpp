@@ -376,6 +376,8 @@ public:
     void toggleAppSolo(const AudioAppInfo& app);
     /// Every rule, solo and focus go at once, without asking; one command, marked.
     void resetAllMixerRules();
+    /// Opens or closes the popover's Quick EQ panel; marked.
+    void toggleQuickEQExpanded();
     void completeOnboarding(bool openMixer);
     /// Sends the entry's preset and display name in the store's language, then shows the
     /// applied banner.

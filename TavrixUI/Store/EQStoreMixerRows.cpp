@@ -75,4 +75,11 @@ void EQStore::resetAllMixerRules() {
     send(UICommand::ResetAllMixerRules{}, true);
 }
 
+
+void EQStore::toggleQuickEQExpanded() {
+    isQuickEQExpanded.set(!isQuickEQExpanded());
+    if (onMixerLayoutChanged) onMixerLayoutChanged();
+    send(UICommand::ToggleQuickEQExpanded{}, true);
+}
+
 } // namespace tavrix

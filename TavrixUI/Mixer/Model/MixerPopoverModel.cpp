@@ -112,23 +112,31 @@ std::string deviceTooltip(const EQStore& store) {
     return L10n::tr(L10nKey::deviceSelectorTooltip, lang) + ": " + store.currentDeviceName() + " (" + khz + ")";
 }
 
-std::vector<PillMenuItem> outputDeviceMenuItems(EQStore& store) {
+std::vector<PillMenuItem> deviceMenuItems(EQStore& store, const std::vector<AudioDeviceInfo>& devices, uint32_t currentID,
+                                          const std::function<std::string(const AudioDeviceInfo&)>& symbol,
+                                          const std::function<UICommand(uint32_t)>& select, L10nKey onlyOneNote) {
     std::vector<PillMenuItem> items;
     EQStore* s = &store;
-    for (const AudioDeviceInfo& d : store.outputDevices()) {
+    for (const AudioDeviceInfo& d : devices) {
         PillMenuItem::Action a;
         a.title = d.name;
-        a.icon = std::string(d.symbolName());
-        a.checked = d.id == store.defaultOutputDeviceID();
-        const uint32_t id = d.id;
-        a.handler = [s, id] { s->send(UICommand::SelectOutputDevice{id}, false); };
+        a.icon = symbol(d);
+        a.checked = d.id == currentID;
+        a.handler = [s, command = select(d.id)] { s->send(command, false); };
         items.push_back({std::move(a)});
     }
-    if (store.outputDevices().size() < 2) {
+    if (devices.size() < 2) {
         items.push_back({PillMenuItem::Separator{}});
-        items.push_back({PillMenuItem::Header{L10n::tr(L10nKey::noExtraOutputDevices, store.language())}});
+        items.push_back({PillMenuItem::Header{L10n::tr(onlyOneNote, store.language())}});
     }
     return items;
+}
+
+std::vector<PillMenuItem> outputDeviceMenuItems(EQStore& store) {
+    return deviceMenuItems(
+        store, store.outputDevices(), store.defaultOutputDeviceID(),
+        [](const AudioDeviceInfo& d) { return std::string(d.symbolName()); },
+        [](uint32_t id) { return UICommand(UICommand::SelectOutputDevice{id}); }, L10nKey::noExtraOutputDevices);
 }
 
 bool hasCustomizedRules(const EQStore& store) {

@@ -7,6 +7,7 @@
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TavrixShared/Protocol/SettingsTab.hpp"
+#include "TavrixShared/Services/L10nKey.hpp"
 
 #include <functional>
 #include <optional>
@@ -57,7 +58,11 @@ struct PopoverCallbacks {
 /// The hi-res badge, only in the expanded layout.
 std::optional<std::string> deviceBadgeText(const EQStore& store, bool compact);
 std::string deviceTooltip(const EQStore& store);
-/// One item per output device, then a note when there is no other to choose.
+/// One item per device, the current one checked, choosing it sends its command unmarked; a
+/// note after them when there is no other to choose.
+std::vector<PillMenuItem> deviceMenuItems(EQStore& store, const std::vector<AudioDeviceInfo>& devices, uint32_t currentID,
+                                          const std::function<std::string(const AudioDeviceInfo&)>& symbol,
+                                          const std::function<UICommand(uint32_t)>& select, L10nKey onlyOneNote);
 std::vector<PillMenuItem> outputDeviceMenuItems(EQStore& store);
 
 bool hasCustomizedRules(const EQStore& store);

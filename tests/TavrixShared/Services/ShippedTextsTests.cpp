@@ -144,6 +144,8 @@ TEST(ShippedTexts, EnglishTextsFitTheArgumentsTheirCallersPass) {
         {K::onboardingStepIndicator, {i}},
         {K::onboardingCalibrationTitle, {s}},
         {K::onboardingHeadphoneCardTitleFormat, {s}},
+        {K::micActiveTitle, {s}},
+        {K::micUncontrollableWarning, {s}},
     };
     for (const auto& row : rows) {
         for (int64_t count : {int64_t(1), int64_t(2)}) {

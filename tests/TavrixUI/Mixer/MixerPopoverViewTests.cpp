@@ -2,6 +2,13 @@
 #include "Model/MixerRowFixture.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Mixer/AdaptiveMicrophoneBar.hpp"
+#include "TavrixUI/Mixer/EQStatusControls.hpp"
+#include "TavrixUI/Common/EQSparklineView.hpp"
+#include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
+#include "TavrixUI/Mixer/QuickEQMacroTrack.hpp"
+#include "MixerTrackTestSupport.hpp"
 #include "TavrixUI/Mixer/AppRowBase.hpp"
 #include "TavrixUI/Mixer/MasterVolumeTrack.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
@@ -15,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QLayout>
 
 using namespace tavrix;
 using namespace tavrix::test;
@@ -25,7 +33,10 @@ struct PopoverView : MixerStoreFixture {
     PopoverView() {
         Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
         AppRowBase::focusEaseSeconds = 0;
+        SectionReveal::fadeSeconds = 0;
         MasterVolumeTrack::easeSeconds = 0;
+        AdaptiveMicrophoneBar::springSeconds = 0;
+        MixerPopoverView::springSeconds = 0;
         store.themeMode.set(AppThemeMode::graphite);
         store.canControlMasterVolume.set(true);
         store.canHardwareControlMasterVolume.set(true);
@@ -137,4 +148,165 @@ TEST_F(PopoverView, BothLayoutsMakeTheirScreenshots) {
     store.focusAppKey.set(std::nullopt);
     auto compact = make();
     writeScreenshot("popover-compact", *compact);
+}
+
+TEST_F(PopoverView, TheLockedMicrophoneBarLiesOnARedTint) {
+    fillApps();
+    store.isMicLocked.set(true);
+    MicLockStatus status;
+    status.isLocked = true;
+    store.micLockStatus.set(status);
+    store.activeInputApps.set({testApp("com.example.Call")});
+    auto view = make();
+    AdaptiveMicrophoneBar* bar = view->microphoneBar();
+    ASSERT_TRUE(bar->isVisibleTo(view.get()));
+    EXPECT_EQ(bar->state(), MicrophoneBarModel::State::locked);
+    EXPECT_TRUE(bar->controlsRow()->isVisibleTo(bar));
+    GrabProbe probe(*bar);
+    const QColor tint = probe.pixel(bar->width() / 2, 3);
+    EXPECT_GT(tint.red(), tint.green() + 15);
+    EXPECT_GT(tint.red(), tint.blue() + 15);
+    bar->lockButton()->click();
+    EXPECT_NE(sentAs<UICommand::ToggleMicLock>(sent.size() - 1), nullptr);
+    EXPECT_TRUE(store.isMicLocked());
+    writeScreenshot("popover-mic-locked", *view);
+}
+
+TEST_F(PopoverView, TheReadyMicrophoneBarIsOneLineWithoutTheGuard) {
+    auto view = make();
+    AdaptiveMicrophoneBar* bar = view->microphoneBar();
+    EXPECT_EQ(bar->state(), MicrophoneBarModel::State::ready);
+    EXPECT_FALSE(bar->controlsRow()->isVisibleTo(bar));
+}
+
+TEST_F(PopoverView, TheStripsQuickEQPanelDragsAsOneUndoStep) {
+    fillApps();
+    EQPreset p = store.preset();
+    p.bassMagicAmount = 0.45;
+    store.preset.set(p);
+    store.isQuickEQExpanded.set(true);
+    store.quickEQOffset.set(QuickEQOffset{2.5, 0, -1.5});
+    auto view = make();
+    MixerSoundMagicStrip* strip = view->soundStrip();
+    ASSERT_TRUE(strip->quickEQPanel()->isVisibleTo(view.get()));
+    {
+        GrabProbe probe(*strip->bassMagicCapsule());
+        const QColor leading = probe.pixel(3, probe.height() / 2);
+        const QColor trailing = probe.pixel(probe.width() - 4, probe.height() / 2);
+        EXPECT_NEAR(leading.red(), 122, 12);
+        EXPECT_NEAR(trailing.red(), 26, 12);
+    }
+    writeScreenshot("popover-strip-quickeq", *view);
+
+    QuickEQMacroTrack* mid = strip->zoneTrack(1);
+    sent.clear();
+    mouse(*mid, QEvent::MouseButtonPress, mid->width() * 0.75);
+    mouse(*mid, QEvent::MouseMove, mid->width() * 0.8);
+    mouse(*mid, QEvent::MouseButtonRelease, mid->width() * 0.8);
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_NE(sentAs<UICommand::BeginUndoTransaction>(0), nullptr);
+    EXPECT_NE(sentAs<UICommand::CommitUndoTransaction>(sent.size() - 1), nullptr);
+    EXPECT_GT(store.quickEQOffset().midDB, 5);
+
+    store.isBypassed.set(true);
+    EXPECT_FALSE(strip->quickEQPanel()->isVisibleTo(view.get()));
+    EXPECT_FALSE(strip->soundRow()->isVisibleTo(view.get()));
+    store.isBypassed.set(false);
+    EXPECT_TRUE(strip->quickEQPanel()->isVisibleTo(view.get()));
+}
+
+namespace {
+
+std::vector<std::string> commandNames(const std::vector<UIToCoreMessage::Command>& sent) {
+    std::vector<std::string> names;
+    for (const auto& c : sent) names.push_back(std::string(c.command.caseName()));
+    return names;
+}
+
+} // namespace
+
+TEST_F(PopoverView, TheStatusCapsuleAndTheEnableButtonFromOffAndBypassed) {
+    store.popoverMode.set(PopoverLayoutMode::compact);
+    store.isOn.set(false);
+    store.isBypassed.set(true);
+    auto view = make();
+    EQStatusControls* eq = view->eqSection();
+    sent.clear();
+    eq->enableButton()->click();
+    EXPECT_EQ(commandNames(sent), (std::vector<std::string>{"setEnabled"}));
+    EXPECT_TRUE(store.isBypassed());
+    EXPECT_FALSE(eq->secondLine()->isVisibleTo(eq));
+
+    store.isOn.set(false);
+    sent.clear();
+    eq->statusButton()->click();
+    EXPECT_EQ(commandNames(sent), (std::vector<std::string>{"setEnabled", "setBypass"}));
+    EXPECT_TRUE(store.isOn());
+    EXPECT_FALSE(store.isBypassed());
+    EXPECT_TRUE(eq->presetPill()->isVisibleTo(eq));
+
+    sent.clear();
+    eq->statusButton()->click();
+    EXPECT_TRUE(store.isBypassed());
+    EXPECT_FALSE(eq->secondLine()->isVisibleTo(eq));
+}
+
+TEST_F(PopoverView, TheStripCollapsesWhenBypassedAndItsCapsuleOnlyClearsTheBypass) {
+    store.isQuickEQExpanded.set(true);
+    auto view = make();
+    MixerSoundMagicStrip* strip = view->soundStrip();
+    EQStatusControls* row = strip->statusRow();
+    row->statusButton()->click();
+    EXPECT_TRUE(store.isBypassed());
+    EXPECT_FALSE(strip->soundRow()->isVisibleTo(strip));
+    EXPECT_FALSE(strip->quickEQPanel()->isVisibleTo(strip));
+    EXPECT_TRUE(row->bassMagicButton()->isVisibleTo(strip));
+    EXPECT_EQ(strip->layout()->contentsMargins().top(), 6);
+    sent.clear();
+    row->statusButton()->click();
+    EXPECT_EQ(commandNames(sent), (std::vector<std::string>{"setBypass"}));
+    EXPECT_TRUE(strip->quickEQPanel()->isVisibleTo(strip));
+
+    store.isOn.set(false);
+    EXPECT_FALSE(strip->quickEQPanel()->isVisibleTo(strip));
+    EXPECT_FALSE(strip->soundRow()->isVisibleTo(strip));
+    EXPECT_TRUE(row->enableButton()->isVisibleTo(strip));
+    store.isOn.set(true);
+    EXPECT_TRUE(strip->quickEQPanel()->isVisibleTo(strip));
+}
+
+TEST_F(PopoverView, AnActiveSceneTintsOnlyTheStripsPresetPill) {
+    store.autoAppScenesEnabled.set(true);
+    store.activeAutoSceneAppKey.set("com.example.Player");
+    store.activeAutoSceneAppName.set("Player");
+    store.activeAutoScenePresetID.set(store.presets().front().id);
+    ASSERT_TRUE(store.activeAppSceneBadgeText());
+    auto view = make();
+    PresetPill* stripPill = view->soundStrip()->statusRow()->presetPill();
+    EXPECT_EQ(stripPill->pill()->toolTip().toStdString(), *store.activeAppSceneBadgeText());
+    store.popoverMode.set(PopoverLayoutMode::compact);
+    PresetPill* popoverPill = view->eqSection()->presetPill();
+    EXPECT_EQ(popoverPill->pill()->toolTip().toStdString(), SoundStripModel::presetPillTooltip(store, false));
+    EXPECT_NE(popoverPill->pill()->toolTip(), stripPill->pill()->toolTip());
+}
+
+TEST_F(PopoverView, TheSparklineRepaintsOnlyForItsOwnInputs) {
+    auto view = make();
+    EQSparklineView* spark = view->soundStrip()->statusRow()->sparkline();
+    const EQSparklineInput before = spark->input();
+    store.masterVolume.set(0.3f);
+    store.mixerMeters.update({{"x", 0.5f}}, 0.4f, 0.4f);
+    EXPECT_EQ(spark->input(), before);
+    store.quickEQOffset.set(QuickEQOffset{3, 0, 0});
+    EXPECT_NE(spark->input(), before);
+}
+
+TEST_F(PopoverView, ThePopoversBassCapsuleStartsAtThirtyFivePercent) {
+    store.popoverMode.set(PopoverLayoutMode::compact);
+    auto view = make();
+    sent.clear();
+    view->eqSection()->bassMagicButton()->click();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_DOUBLE_EQ(std::get<UICommand::SetBassMagic>(sent.back().command.value).amount, 0.35);
+    writeScreenshot("popover-compact-eq", *view);
 }

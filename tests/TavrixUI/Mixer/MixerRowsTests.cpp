@@ -36,6 +36,7 @@ struct RowWidgets : MixerStoreFixture {
         Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
         L10n::clearBundleCache();
         AppRowBase::focusEaseSeconds = 0;
+        SectionReveal::fadeSeconds = 0;
         MasterVolumeTrack::easeSeconds = 0;
         store.themeMode.set(AppThemeMode::dark);
         host.setAutoFillBackground(true);

@@ -149,11 +149,10 @@ TEST_F(RowParts, ADirectModeRowShowsThePillAloneWithItsItemMarked) {
     ASSERT_TRUE(std::holds_alternative<PillMenuItem::Header>(items[0].value));
     EXPECT_EQ(actionAt(items, 1)->title, tr(L10nKey::pinAppMenuItem));
     EXPECT_TRUE(actionAt(items, 2)->checked);
-    for (size_t i = 3; i < items.size(); ++i) {
+    for (size_t i = 3; i < items.size(); ++i)
         if (auto act = actionAt(items, i)) {
             EXPECT_FALSE(act->checked) << act->title;
         }
-    }
     // One device: the menu ends with a separator and the note.
     EXPECT_TRUE(std::holds_alternative<PillMenuItem::Separator>(items[items.size() - 2].value));
     EXPECT_EQ(std::get<PillMenuItem::Header>(items.back().value).title, tr(L10nKey::noExtraOutputDevices));

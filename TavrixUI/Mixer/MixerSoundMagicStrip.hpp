@@ -1,0 +1,71 @@
+#pragma once
+// The card at the bottom of the expanded popover: the sound strip row (bass enhancement, quick
+// tone, engine dot and version) and, while opened and the EQ is active, the Quick EQ panel with
+// its three zone tracks and the bass-enhancement track. A bypassed EQ keeps the card to one
+// line. Every press and drag ends in a store operation; drags are bracketed as one undo step.
+// Main thread only.
+
+#include "TavrixUI/Common/Model/HapticPlayer.hpp"
+#include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
+#include "TavrixUI/Mixer/Model/SoundStripModel.hpp"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+namespace tavrix {
+
+class EQStatusControls;
+class FeatureHelpPopoverButton;
+class PlainButton;
+class QuickEQMacroTrack;
+class TactileIntensityTrack;
+class TextLine;
+
+class MixerSoundMagicStrip final : public QWidget {
+public:
+    MixerSoundMagicStrip(EQStore& store, QWidget* parent = nullptr);
+    void refresh(const ThemePalette& palette, const PaletteColor& statusDotColor,
+                 const MixerPopoverModel::PopoverCallbacks& callbacks, bool reduceTransparency);
+    void setHaptics(HapticPlayer* haptics);
+    std::function<void()> onOpenAbout;
+
+    EQStatusControls* statusRow() const { return statusRow_; }
+    PlainButton* bassMagicCapsule() const { return bassCapsule_; }
+    PlainButton* quickToneCapsule() const { return quickTone_; }
+    QWidget* soundRow() const { return soundRow_; }
+    QWidget* quickEQPanel() const { return panel_; }
+    PlainButton* resetAll() const { return resetAll_; }
+    QuickEQMacroTrack* zoneTrack(size_t i) const { return tracks_[i]; }
+    TextLine* zoneValue(size_t i) const { return values_[i]; }
+    TactileIntensityTrack* bassMagicTrack() const { return bassTrack_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    EQStore& store_;
+    ThemePalette palette_;
+    PaletteColor statusDot_;
+    EQStatusControls* statusRow_;
+    QWidget* soundRow_;
+    PlainButton* bassCapsule_;
+    PlainButton* quickTone_;
+    PlainButton* dot_;
+    PlainButton* version_;
+    QWidget* panel_;
+    TextLine* offsetBadge_;
+    TextLine* hint_;
+    PlainButton* resetAll_;
+    std::array<PlainButton*, 3> zoneDots_{};
+    std::array<TextLine*, 3> titles_{};
+    std::array<QuickEQMacroTrack*, 3> tracks_{};
+    std::array<TextLine*, 3> values_{};
+    TextLine* bassTitle_;
+    FeatureHelpPopoverButton* bassHelp_;
+    TactileIntensityTrack* bassTrack_;
+    TextLine* bassValue_;
+};
+
+} // namespace tavrix

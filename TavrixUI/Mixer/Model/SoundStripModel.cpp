@@ -1,0 +1,104 @@
+#include "TavrixUI/Mixer/Model/SoundStripModel.hpp"
+
+#include "TavrixUI/Mixer/Model/QuickEQMacroTrackModel.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Support/Rounding.hpp"
+
+#include <cmath>
+
+namespace tavrix::SoundStripModel {
+
+EQState eqState(const EQStore& store) {
+    if (!store.isOn()) return EQState::off;
+    return store.isBypassed() ? EQState::bypassed : EQState::active;
+}
+
+void eqActiveToggleAction(EQStore& store) {
+    if (!store.isOn()) {
+        store.setEnabled(true);
+        if (store.isBypassed()) store.setBypass(false);
+        return;
+    }
+    store.setBypass(!store.isBypassed());
+}
+
+bool isSceneActive(const EQStore& store) { return store.activeAppSceneBadgeText().has_value(); }
+
+std::string presetPillTooltip(const EQStore& store, bool inStrip) {
+    if (inStrip) {
+        if (auto badge = store.activeAppSceneBadgeText()) return *badge;
+    }
+    return store.activePresetDisplayName() + " \u2014 " + L10n::tr(L10nKey::autoTooltip, store.language());
+}
+
+bool isEQActive(const EQStore& store) { return store.isOn() && !store.isBypassed(); }
+
+bool isBassMagicAudible(const EQStore& store) { return isEQActive(store) && store.effectiveBassMagicAmount() > 0.005; }
+
+int bassPercent(const EQStore& store) {
+    const double amount = store.effectiveBassMagicAmount();
+    return std::isfinite(amount) ? static_cast<int>(roundHalfAwayFromZero(amount * 100)) : 0;
+}
+
+bool isQuickEQNonZero(const EQStore& store) {
+    const QuickEQOffset& q = store.quickEQOffset();
+    return std::abs(q.bassDB) > 0.05 || std::abs(q.midDB) > 0.05 || std::abs(q.trebleDB) > 0.05;
+}
+
+bool isBypassedForm(const EQStore& store) { return store.isOn() && store.isBypassed(); }
+
+bool showsQuickEQPanel(const EQStore& store) { return store.isQuickEQExpanded() && isEQActive(store); }
+
+void toggleBassMagic(EQStore& store, double startAmount) {
+    if (isBassMagicAudible(store)) {
+        store.setBassMagic(0, std::nullopt, UndoCommitMode::Discrete{});
+        return;
+    }
+    if (!store.isOn()) store.setEnabled(true);
+    if (store.isBypassed()) store.setBypass(false);
+    const double own = store.effectiveBassMagicAmount();
+    store.setBassMagic(own > 0.005 ? own : startAmount, std::nullopt, UndoCommitMode::Discrete{});
+}
+
+void bracketUndoTransaction(EQStore& store, bool dragging) {
+    if (dragging)
+        store.send(UICommand::BeginUndoTransaction{}, false);
+    else
+        store.send(UICommand::CommitUndoTransaction{}, false);
+}
+
+void resetAllQuickEQ(EQStore& store) {
+    if (!isQuickEQNonZero(store)) return;
+    store.quickEQOffset.set(QuickEQOffset::zero());
+    store.send(UICommand::ResetAllQuickEQ{}, true);
+}
+
+std::vector<ZoneRow> quickEQZones(const EQStore& store, const ThemePalette& palette) {
+    const AppLanguage lang = store.language();
+    const QuickEQOffset& q = store.quickEQOffset();
+    struct Zone {
+        QuickEQZone zone;
+        L10nKey title;
+        double db;
+        PaletteColor tint;
+        const char* suffix;
+    };
+    const Zone zones[] = {{QuickEQZone::bass, L10nKey::quickEQBass, q.bassDB, palette.accentBlue(), "bass"},
+                          {QuickEQZone::mid, L10nKey::quickEQMid, q.midDB, palette.accentGreen(), "mid"},
+                          {QuickEQZone::treble, L10nKey::quickEQTreble, q.trebleDB, palette.accentViolet(), "treble"}};
+    std::vector<ZoneRow> rows;
+    for (const Zone& z : zones)
+        rows.push_back({z.zone, L10n::tr(z.title, lang), z.db, signedDecibelText(z.db), z.tint,
+                        std::abs(z.db) < 0.05 ? palette.mutedInk() : z.tint, std::string("quickeq_") + z.suffix});
+    return rows;
+}
+
+double dividerOpacity(const ThemePalette& palette) { return palette.isLightAppearance() ? 0.45 : 0.25; }
+
+BassMagicValue bassMagicValue(const EQStore& store, const ThemePalette& palette) {
+    const int percent = bassPercent(store);
+    if (percent == 0) return {L10n::tr(L10nKey::crossfeedOff, store.language()), palette.mutedInk()};
+    return {std::to_string(percent) + "%", palette.accentViolet()};
+}
+
+} // namespace tavrix::SoundStripModel

@@ -1,0 +1,131 @@
+#include "MixerRowFixture.hpp"
+#include "TavrixUI/Mixer/Model/SoundStripModel.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace tavrix;
+using namespace tavrix::test;
+namespace S = tavrix::SoundStripModel;
+
+namespace {
+
+const ThemePalette graphite{ColorScheme::dark, AppThemeMode::graphite, false};
+
+struct Strip : MixerStoreFixture {
+    void setAmount(double amount) {
+        EQPreset p = store.preset();
+        p.bassMagicAmount = amount;
+        store.preset.set(p);
+    }
+    const UICommand::SetBassMagic* lastBassMagic() {
+        for (auto it = sent.rbegin(); it != sent.rend(); ++it)
+            if (auto b = std::get_if<UICommand::SetBassMagic>(&it->command.value)) return b;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(Strip, BassMagicPressesStartFromTheirOwnAmount) {
+    setAmount(0.004);
+    EXPECT_FALSE(S::isBassMagicAudible(store));
+    S::toggleBassMagic(store, 0.45);
+    ASSERT_NE(lastBassMagic(), nullptr);
+    EXPECT_DOUBLE_EQ(lastBassMagic()->amount, 0.45);
+    EXPECT_TRUE(lastBassMagic()->undo.is<UndoCommitMode::Discrete>());
+    setAmount(0.004);
+    S::toggleBassMagic(store, 0.35);
+    EXPECT_DOUBLE_EQ(lastBassMagic()->amount, 0.35);
+
+    setAmount(0.6);
+    store.isBypassed.set(true);
+    S::toggleBassMagic(store, 0.45);
+    EXPECT_FALSE(store.isBypassed());
+    EXPECT_DOUBLE_EQ(lastBassMagic()->amount, 0.6);
+
+    setAmount(0.456);
+    EXPECT_EQ(S::bassPercent(store), 46);
+    EXPECT_EQ(S::bassMagicValue(store, graphite).text, "46%");
+    S::toggleBassMagic(store, 0.45);
+    EXPECT_DOUBLE_EQ(lastBassMagic()->amount, 0);
+}
+
+TEST_F(Strip, QuickEQReportsLandOnTheStoresGrid) {
+    struct Case {
+        double report;
+        bool sends;
+        double stored;
+    };
+    for (const Case c : {Case{0.2, false, 0}, {0.3, true, 0.5}, {12.3, true, 12}, {-15, true, -12},
+                         {std::numeric_limits<double>::quiet_NaN(), false, 0}}) {
+        store.quickEQOffset.set(QuickEQOffset::zero());
+        sent.clear();
+        store.setQuickEQGain(QuickEQZone::mid, c.report, "quickeq_mid");
+        EXPECT_EQ(!sent.empty(), c.sends) << c.report;
+        EXPECT_DOUBLE_EQ(store.quickEQOffset().midDB, c.stored) << c.report;
+    }
+    store.quickEQOffset.set(QuickEQOffset::zero());
+    const auto zones = S::quickEQZones(store, graphite);
+    EXPECT_EQ(zones[1].valueText, "+0.0 dB");
+    EXPECT_EQ(zones[1].valueInk, graphite.mutedInk());
+    EXPECT_EQ(zones[2].coalescingKey, "quickeq_treble");
+}
+
+TEST_F(Strip, ResetAllOnlyWhileAnOffsetShows) {
+    store.quickEQOffset.set(QuickEQOffset{0.04, -0.03, 0});
+    EXPECT_FALSE(S::isQuickEQNonZero(store));
+    S::resetAllQuickEQ(store);
+    EXPECT_TRUE(sent.empty());
+    store.quickEQOffset.set(QuickEQOffset{0, -0.5, 3});
+    S::resetAllQuickEQ(store);
+    EXPECT_EQ(store.quickEQOffset(), QuickEQOffset::zero());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sentAs<UICommand::ResetAllQuickEQ>(0), nullptr);
+    EXPECT_TRUE(wasMarked(0));
+    sent.clear();
+    store.resetQuickEQGain(QuickEQZone::bass);
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(Strip, TheUndoBracketIsUnmarked) {
+    S::bracketUndoTransaction(store, true);
+    S::bracketUndoTransaction(store, false);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_NE(sentAs<UICommand::BeginUndoTransaction>(0), nullptr);
+    EXPECT_NE(sentAs<UICommand::CommitUndoTransaction>(1), nullptr);
+    EXPECT_NE(store.clientSeqState.pendingLocalEditSeq(), sent[1].clientSeq);
+}
+
+TEST_F(Strip, FormsFollowTheEQState) {
+    store.isQuickEQExpanded.set(true);
+    store.isOn.set(false);
+    EXPECT_FALSE(S::showsQuickEQPanel(store));
+    EXPECT_FALSE(S::isBypassedForm(store));
+    store.isOn.set(true);
+    EXPECT_TRUE(S::showsQuickEQPanel(store));
+    store.isBypassed.set(true);
+    EXPECT_TRUE(S::isBypassedForm(store));
+    EXPECT_FALSE(S::showsQuickEQPanel(store));
+    EXPECT_DOUBLE_EQ(S::dividerOpacity(ThemePalette{ColorScheme::light, AppThemeMode::light, false}), 0.45);
+    EXPECT_DOUBLE_EQ(S::dividerOpacity(graphite), 0.25);
+    const bool before = store.isQuickEQExpanded();
+    store.toggleQuickEQExpanded();
+    EXPECT_EQ(store.isQuickEQExpanded(), !before);
+    EXPECT_TRUE(wasMarked(sent.size() - 1));
+}
+
+TEST_F(Strip, APresetIDOfNoPresetChecksNothingAndTheMenuEndsWithAutoProfiles) {
+    store.activePresetID.set("no-such-preset");
+    const auto items = store.presetMenuItems(true);
+    for (size_t i = 0; i + 1 < items.size(); ++i)
+        if (auto a = std::get_if<PillMenuItem::Action>(&items[i].value)) {
+            EXPECT_FALSE(a->checked) << a->title;
+        }
+    const auto* last = std::get_if<PillMenuItem::Action>(&items.back().value);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->title, L10n::tr(L10nKey::autoProfilesItem, AppLanguage::en));
+    EXPECT_FALSE(store.activePresetDisplayName().empty());
+}
