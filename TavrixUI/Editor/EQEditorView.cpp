@@ -2,6 +2,7 @@
 
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Editor/EditorHeaderBar.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
@@ -28,10 +29,7 @@ EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(par
     column_->setContentsMargins(14, 14, 14, 14);
     column_->setSpacing(10);
 
-    header_ = new QWidget(this);
-    header_->setObjectName("editorHeader");
-    auto* headerRow = new QHBoxLayout(header_);
-    headerRow->setContentsMargins(0, 0, 0, 0);
+    header_ = new EditorHeaderBar(store, this);
     column_->addWidget(header_);
 
     banners_ = new QVBoxLayout;
@@ -72,11 +70,17 @@ ThemePalette EQEditorView::palette() const {
     return {theme_.systemScheme(), store_.themeMode(), theme_.reduceTransparency};
 }
 
+void EQEditorView::setHostCallbacks(std::function<void()> onOpenMixer, std::function<void(SettingsTab)> onOpenSettings,
+                                    std::function<void()> onOpenAutoScenes) {
+    header_->setCallbacks(std::move(onOpenMixer), std::move(onOpenSettings), std::move(onOpenAutoScenes));
+}
+
 PeakMeterBarView* EQEditorView::meter() const { return card_->meter(); }
 
 void EQEditorView::applyTheme(const WindowTheme& theme) {
     theme_ = theme;
     graph_->setColorScheme(theme.systemScheme());
+    header_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);
     card_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);
     dock_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);
     numericEntry_->setPalette(palette());

@@ -63,6 +63,16 @@ void paintDockSymbol(QPainter& p, const QRectF& r, std::string_view symbol, cons
         p.drawEllipse(sq.adjusted(s * 0.04, s * 0.04, -s * 0.04, -s * 0.04));
         p.setCompositionMode(QPainter::CompositionMode_Clear);
         p.fillRect(QRectF(sq.left() + s * 0.26, sq.center().y() - s * 0.06, s * 0.48, s * 0.12), Qt::black);
+    } else if (symbol == "ellipsis") {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (int i = -1; i <= 1; ++i) p.drawEllipse(QPointF(sq.center().x() + i * s * 0.33, sq.center().y()), s * 0.09, s * 0.09);
+    } else if (symbol == "pin" || symbol == "pin.fill") {
+        const QRectF head(sq.center().x() - s * 0.22, sq.top() + s * 0.06, s * 0.44, s * 0.42);
+        if (symbol == "pin.fill") p.setBrush(color);
+        p.drawRoundedRect(head, s * 0.08, s * 0.08);
+        p.drawLine(QPointF(sq.left() + s * 0.18, head.bottom()), QPointF(sq.right() - s * 0.18, head.bottom()));
+        p.drawLine(QPointF(sq.center().x(), head.bottom()), QPointF(sq.center().x(), sq.bottom() - s * 0.04));
     } else if (symbol == "hand.tap") {
         SymbolCatalog::paint(p, r, "hand.raised", color);
     }

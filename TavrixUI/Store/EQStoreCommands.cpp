@@ -99,6 +99,12 @@ void EQStore::sendUndoRedo(UICommand which) {
     send(std::move(which), false);
 }
 
+void EQStore::setEQWindowPinned(bool pinned) {
+    isEQWindowPinned.set(pinned);
+    if (onStateChange) onStateChange();
+    send(UICommand::SetEQWindowPinned{pinned}, false);
+}
+
 void EQStore::addBand(double freq, double gain) {
     if (preset().bands.size() >= EQDSPConstants::maxBands) return;
     if (!std::isfinite(freq) || !std::isfinite(gain)) return;

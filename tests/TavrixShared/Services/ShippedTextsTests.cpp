@@ -86,6 +86,7 @@ TEST(ShippedTexts, EnglishTextsFitTheArgumentsTheirCallersPass) {
         {K::disableBandTooltip, {i}},
         {K::deletePresetConfirmTitle, {s}},
         {K::helpAccessibilityFormat, {s}},
+        {K::hiResTooltipFormat, {d}},
         {K::accessibilityBandHandleLabel, {i, s}},
         {K::accessibilityBandValueWithGain, {d, s, std::string("0.71")}},
         {K::accessibilityBandValueNoGain, {s, std::string("0.71")}},
