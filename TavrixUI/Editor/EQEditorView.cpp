@@ -2,6 +2,7 @@
 
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Editor/CompareGroup.hpp"
 #include "TavrixUI/Editor/EditorHeaderBar.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
@@ -30,6 +31,8 @@ EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(par
     column_->setSpacing(10);
 
     header_ = new EditorHeaderBar(store, this);
+    compare_ = new CompareGroup(store, haptics_);
+    header_->setCompareGroup(compare_);
     column_->addWidget(header_);
 
     banners_ = new QVBoxLayout;
@@ -81,6 +84,7 @@ void EQEditorView::applyTheme(const WindowTheme& theme) {
     theme_ = theme;
     graph_->setColorScheme(theme.systemScheme());
     header_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);
+    compare_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);
     card_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);
     dock_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);
     numericEntry_->setPalette(palette());

@@ -24,6 +24,7 @@ class QVBoxLayout;
 namespace tavrix {
 
 class BandInspectorDock;
+class CompareGroup;
 class EditorHeaderBar;
 class EQStore;
 class EQStoreBridge;
@@ -53,6 +54,7 @@ public:
     HapticPlayer& haptics() { return haptics_; }
 
     EditorHeaderBar* header() const { return header_; }
+    CompareGroup* compareGroup() const { return compare_; }
     ResponseGraphView* graph() const { return graph_; }
     ProcessingCard* processingCard() const { return card_; }
     PeakMeterBarView* meter() const;
@@ -89,6 +91,7 @@ private:
     bool sectionsBuilt_ = false;
     QVBoxLayout* column_;
     EditorHeaderBar* header_;
+    CompareGroup* compare_;
     QVBoxLayout* banners_;
     ResponseGraphView* graph_;
     ProcessingCard* card_;

@@ -73,6 +73,19 @@ void paintDockSymbol(QPainter& p, const QRectF& r, std::string_view symbol, cons
         p.drawRoundedRect(head, s * 0.08, s * 0.08);
         p.drawLine(QPointF(sq.left() + s * 0.18, head.bottom()), QPointF(sq.right() - s * 0.18, head.bottom()));
         p.drawLine(QPointF(sq.center().x(), head.bottom()), QPointF(sq.center().x(), sq.bottom() - s * 0.04));
+    } else if (symbol == "arrow.uturn.forward") {
+        p.translate(sq.center().x() * 2, 0);
+        p.scale(-1, 1);
+        SymbolCatalog::paint(p, r, "arrow.uturn.backward", color);
+    } else if (symbol == "waveform.slash") {
+        SymbolCatalog::paint(p, r, "waveform", color);
+        p.drawLine(QPointF(sq.left() + s * 0.1, sq.top() + s * 0.1), QPointF(sq.right() - s * 0.1, sq.bottom() - s * 0.1));
+    } else if (symbol == "arrow.left.arrow.right") {
+        const double y1 = sq.top() + s * 0.32, y2 = sq.bottom() - s * 0.32;
+        p.drawLine(QPointF(sq.left() + s * 0.1, y1), QPointF(sq.right() - s * 0.1, y1));
+        p.drawLine(QPointF(sq.right() - s * 0.1, y1), QPointF(sq.right() - s * 0.3, y1 - s * 0.16));
+        p.drawLine(QPointF(sq.left() + s * 0.1, y2), QPointF(sq.right() - s * 0.1, y2));
+        p.drawLine(QPointF(sq.left() + s * 0.1, y2), QPointF(sq.left() + s * 0.3, y2 + s * 0.16));
     } else if (symbol == "hand.tap") {
         SymbolCatalog::paint(p, r, "hand.raised", color);
     }

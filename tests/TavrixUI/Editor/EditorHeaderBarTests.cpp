@@ -85,15 +85,19 @@ TEST(EditorHeaderBar, TheDeviceNameGivesWidthFirstWhenTheRowIsShort) {
         EditorHeaderBar* header = f.view->header();
         const int power = header->powerButton()->width();
         EXPECT_EQ(power, header->powerButton()->sizeHint().width()) << "the power button keeps its size";
-        EXPECT_EQ(header->devicePill()->width(), header->devicePill()->sizeHint().width());
-        EXPECT_LE(header->presetGroup()->geometry().right(), header->powerButton()->geometry().left());
+        if (width == 1200) {
+            EXPECT_EQ(header->devicePill()->width(), header->devicePill()->sizeHint().width());
+        } else {
+            EXPECT_LT(header->devicePill()->width(), header->devicePill()->sizeHint().width()) << "the name elides first";
+        }
+        EXPECT_LE(header->presetGroup()->geometry().right(), header->compareSlot()->geometry().left());
         writeScreenshot(name, f.view->grab(header->geometry().adjusted(-6, -6, 6, 6)).toImage());
         // Narrower than everything at its ideal: the device pill gives first, then the preset group.
-        const int free = header->powerButton()->geometry().left() - header->presetGroup()->geometry().right();
-        header->resize(header->width() - free - 40, header->height());
+        const int free = header->compareSlot()->geometry().left() - header->presetGroup()->geometry().right();
+        header->resize(header->width() - free - 20, header->height());
         EXPECT_LT(header->devicePill()->width(), header->devicePill()->sizeHint().width()) << "the device pill gave";
         EXPECT_GE(header->devicePill()->width(), header->devicePill()->minimumSizeHint().width());
         EXPECT_EQ(header->powerButton()->width(), power);
-        EXPECT_LE(header->presetGroup()->geometry().right(), header->powerButton()->geometry().left());
+        EXPECT_LE(header->presetGroup()->geometry().right(), header->compareSlot()->geometry().left());
     }
 }
