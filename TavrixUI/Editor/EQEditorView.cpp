@@ -47,7 +47,7 @@ EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(par
     graph_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     column_->addWidget(graph_, 1);
 
-    card_ = new ProcessingCard(store, this);
+    card_ = new ProcessingCard(store, haptics_, this);
     column_->addWidget(card_);
 
     numericEntry_ = new NumericEntryPresenter(store, this);

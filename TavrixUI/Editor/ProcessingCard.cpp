@@ -3,6 +3,7 @@
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
+#include "TavrixUI/Editor/PreampRow.hpp"
 #include "TavrixUI/Graph/PeakMeterBarView.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -25,7 +26,7 @@ protected:
 
 } // namespace
 
-ProcessingCard::ProcessingCard(EQStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+ProcessingCard::ProcessingCard(EQStore& store, HapticPlayer& haptics, QWidget* parent) : QWidget(parent), store_(store) {
     setObjectName("processingCard");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 8, 12, 8);
@@ -38,6 +39,9 @@ ProcessingCard::ProcessingCard(EQStore& store, QWidget* parent) : QWidget(parent
     column->addWidget(divider_);
     controls_ = new QHBoxLayout;
     controls_->setSpacing(8);
+    preamp_ = new PreampRow(store, haptics, this);
+    controls_->addWidget(preamp_);
+    controls_->addStretch(1);
     column->addLayout(controls_);
     bridge_ = std::make_unique<EQStoreBridge>(store.notifier);
     QObject::connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
@@ -51,6 +55,7 @@ ThemePalette ProcessingCard::palette() const { return {scheme_, store_.themeMode
 void ProcessingCard::setColorScheme(ColorScheme scheme, bool reduceTransparency) {
     scheme_ = scheme;
     reduceTransparency_ = reduceTransparency;
+    preamp_->setColorScheme(scheme, reduceTransparency);
     refresh();
 }
 

@@ -16,18 +16,19 @@ namespace tavrix {
 
 class EQStore;
 class EQStoreBridge;
+class HapticPlayer;
+class PreampRow;
 
 class ProcessingCard final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ProcessingCard(EQStore& store, QWidget* parent = nullptr);
+    ProcessingCard(EQStore& store, HapticPlayer& haptics, QWidget* parent = nullptr);
     ~ProcessingCard() override;
 
     void setColorScheme(ColorScheme scheme, bool reduceTransparency);
     PeakMeterBarView* meter() const { return meter_; }
-    /// The controls' row under the divider.
-    QHBoxLayout* controlsRow() const { return controls_; }
+    PreampRow* preampRow() const { return preamp_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -46,6 +47,7 @@ private:
     PeakMeterBarView* meter_;
     QWidget* divider_;
     QHBoxLayout* controls_;
+    PreampRow* preamp_;
 };
 
 } // namespace tavrix

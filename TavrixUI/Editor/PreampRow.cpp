@@ -1,0 +1,160 @@
+#include "TavrixUI/Editor/PreampRow.hpp"
+
+#include "Platform/Dispatch/Clock.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Common/EQStoreBridge.hpp"
+#include "TavrixUI/Common/Model/HapticPlayer.hpp"
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Editor/Model/PreampControl.hpp"
+#include "TavrixUI/Inspector/DockPainting.hpp"
+#include "TavrixUI/Inspector/Model/DockBandActions.hpp"
+#include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace tavrix {
+
+namespace {
+
+namespace P = PreampControl;
+
+// The platform's orange, the track's hover tint.
+constexpr PaletteColor systemOrange{1.0, 0.584, 0.0, 1};
+
+// A line of text in one font and colour, of a fixed width when asked.
+class RowText final : public QWidget {
+public:
+    RowText(QFont font, Qt::Alignment align, QWidget* parent) : QWidget(parent), font_(std::move(font)), align_(align) {}
+    QString text;
+    PaletteColor color;
+    std::function<void()> onDoubleClick;
+
+    QSize sizeHint() const override {
+        return {int(std::ceil(QFontMetricsF(font_).horizontalAdvance(text))) + 2, QFontMetrics(font_).height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setFont(font_);
+        p.setPen(toQColor(color));
+        p.drawText(rect(), int(align_ | Qt::AlignVCenter), text);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (onDoubleClick) onDoubleClick();
+        event->accept();
+    }
+
+private:
+    QFont font_;
+    Qt::Alignment align_;
+};
+
+class AutoCapsule final : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+    ThemePalette palette;
+    static QFont font() { return dockFont(9.5, QFont::DemiBold); }
+    QSize sizeHint() const override {
+        const QFontMetricsF fm(font());
+        return {int(std::ceil(6.5 * 2 + fm.horizontalAdvance(text()))), int(std::ceil(fm.height() + 6))};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.35, 0.35, -0.35, -0.35);
+        p.fillPath(capsulePath(r), toQColor(palette.accentBlue().opacity(0.13)));
+        p.strokePath(capsulePath(r), QPen(toQColor(palette.accentBlue().opacity(0.3)), 0.7));
+        p.setFont(font());
+        p.setPen(toQColor(palette.accentBlue()));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+} // namespace
+
+PreampRow::PreampRow(EQStore& store, HapticPlayer& haptics, QWidget* parent)
+    : QWidget(parent), store_(store), haptics_(haptics) {
+    setObjectName("preampRow");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    caption_ = new RowText(dockFont(10, QFont::DemiBold), Qt::AlignLeft, this);
+    row->addWidget(caption_);
+    track_ = new StudioPrecisionTrack(haptics, this);
+    track_->setFixedWidth(84);
+    track_->onChangeNormalized = [this](double n) { P::changeNormalized(store_, n); };
+    track_->onReset = [this] { P::reset(store_); };
+    track_->onDragStateChanged = [this](bool dragging) { DockBandActions::dragBracket(store_, dragging); };
+    track_->onScrollDelta = [this](double d, bool isPrecise, bool isFine) {
+        P::scroll(store_, d, isPrecise, isFine, haptics_, dispatch::uptime());
+    };
+    row->addWidget(track_);
+    auto* readout = new RowText(dockFont(10, QFont::DemiBold, true), Qt::AlignRight, this);
+    readout->setFixedWidth(50);
+    readout->onDoubleClick = [this] {
+        haptics_.performAlignment(dispatch::uptime());
+        P::reset(store_);
+    };
+    readout_ = readout;
+    row->addWidget(readout_);
+    auto_ = new AutoCapsule(this);
+    auto_->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(auto_, &QAbstractButton::clicked, this, [this] { P::applyAutoPreamp(store_); });
+    row->addWidget(auto_);
+    bridge_ = std::make_unique<EQStoreBridge>(store.notifier);
+    QObject::connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+PreampRow::~PreampRow() = default;
+
+void PreampRow::setColorScheme(ColorScheme scheme, bool reduceTransparency) {
+    scheme_ = scheme;
+    reduceTransparency_ = reduceTransparency;
+    refresh();
+}
+
+QString PreampRow::readoutText() const { return static_cast<RowText*>(readout_)->text; }
+
+void PreampRow::refresh() {
+    const ThemePalette pal{scheme_, store_.themeMode(), reduceTransparency_};
+    const AppLanguage lang = store_.language();
+    const double preamp = store_.preset().preamp;
+    auto* caption = static_cast<RowText*>(caption_);
+    caption->text = QString::fromStdString(L10n::tr(L10nKey::preampLabel, lang));
+    caption->color = pal.mutedInk();
+    caption->updateGeometry();
+    caption->update();
+    StudioTrackState s;
+    s.normalizedValue = P::normalized(preamp);
+    s.centerNormalized = P::centreNormalized;
+    s.defaultNormalized = P::centreNormalized;
+    s.tint = pal.accentOrange();
+    s.hoverTint = toQColor(systemOrange);
+    s.compact = true;
+    s.palette = pal;
+    s.accessibilityLabel = caption->text;
+    s.accessibilityValue = QString::fromStdString(P::accessibilityValue(preamp));
+    track_->setState(s);
+    auto* readout = static_cast<RowText*>(readout_);
+    readout->text = QString::fromStdString(P::readoutText(preamp));
+    readout->color = std::abs(preamp) < 0.05 ? pal.mutedInk() : pal.primaryInk();
+    readout->setToolTip(QString::fromStdString(L10n::tr(L10nKey::preampResetTooltip, lang)));
+    readout->update();
+    auto* button = static_cast<AutoCapsule*>(auto_);
+    button->palette = pal;
+    button->setText(QString::fromStdString(L10n::tr(L10nKey::autoPreampButton, lang)));
+    button->setToolTip(QString::fromStdString(L10n::tr(L10nKey::autoPreampTooltip, lang)));
+    button->update();
+}
+
+} // namespace tavrix

@@ -1,0 +1,54 @@
+#include "EditorTestFixture.hpp"
+
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Editor/PreampRow.hpp"
+#include "TavrixUI/Editor/ProcessingCard.hpp"
+#include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
+#include "UITestSupport/GrabProbe.hpp"
+#include "UITestSupport/Screenshot.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+using namespace tavrix;
+using namespace tavrix::test;
+
+TEST(PreampRow, AtPlus12TheTrackIsOrangeFromTheMarkToTheThumb) {
+    EditorFixture f;
+    EQPreset p = f.store.preset();
+    p.preamp = 12;
+    f.store.preset.set(p);
+    QApplication::processEvents();
+    PreampRow* row = f.view->processingCard()->preampRow();
+    StudioPrecisionTrack* track = row->track();
+    GrabProbe probe(*f.view);
+    const QPoint between = track->mapTo(f.view.get(), QPoint(int(track->width() * 0.82), track->height() / 2));
+    EXPECT_TRUE(GrabProbe::isNear(probe.pixel(between.x(), between.y()), QColor(255, 166, 51), 2))
+        << probe.pixel(between.x(), between.y()).name().toStdString();
+    EXPECT_EQ(row->readoutText(), "+12.0 dB");
+    writeScreenshot("card-preamp", f.view->grab(f.view->processingCard()->geometry().adjusted(-6, -6, 6, 6)).toImage());
+}
+
+TEST(PreampRow, TheReadoutResetsWithTheHapticAndTheAutoButtonAsksTheCore) {
+    EditorFixture f;
+    PreampRow* row = f.view->processingCard()->preampRow();
+    QWidget* readout = row->readout();
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), readout->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(readout, &dbl);
+    EXPECT_EQ(f.view->haptics().alignmentCount(), 1u) << "at 0 dB too";
+    ASSERT_EQ(f.count<UICommand::ApplyPreset>(), 1u);
+    EXPECT_TRUE(std::get<UICommand::ApplyPreset>(f.commands().back().value).undo.is<UndoCommitMode::Discrete>());
+    row->autoButton()->click();
+    EXPECT_EQ(f.count<UICommand::ApplyAutoPreamp>(), 1u);
+
+    row->track()->setFocus();
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(row->track(), &right);
+    EXPECT_DOUBLE_EQ(f.store.preset().preamp, 1.3) << "the track's own step, 0.035 of 36 dB";
+    EXPECT_TRUE(std::get<UICommand::ApplyPreset>(f.commands().back().value).undo.is<UndoCommitMode::None>());
+}
