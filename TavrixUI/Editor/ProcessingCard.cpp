@@ -3,7 +3,7 @@
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
-#include "TavrixUI/Editor/PreampRow.hpp"
+#include "TavrixUI/Editor/CardValueRow.hpp"
 #include "TavrixUI/Graph/PeakMeterBarView.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -39,8 +39,10 @@ ProcessingCard::ProcessingCard(EQStore& store, HapticPlayer& haptics, QWidget* p
     column->addWidget(divider_);
     controls_ = new QHBoxLayout;
     controls_->setSpacing(8);
-    preamp_ = new PreampRow(store, haptics, this);
+    preamp_ = new CardValueRow(CardValueRow::Kind::preamp, store, haptics, this);
     controls_->addWidget(preamp_);
+    balance_ = new CardValueRow(CardValueRow::Kind::balance, store, haptics, this);
+    controls_->addWidget(balance_);
     controls_->addStretch(1);
     column->addLayout(controls_);
     bridge_ = std::make_unique<EQStoreBridge>(store.notifier);
@@ -56,6 +58,7 @@ void ProcessingCard::setColorScheme(ColorScheme scheme, bool reduceTransparency)
     scheme_ = scheme;
     reduceTransparency_ = reduceTransparency;
     preamp_->setColorScheme(scheme, reduceTransparency);
+    balance_->setColorScheme(scheme, reduceTransparency);
     refresh();
 }
 

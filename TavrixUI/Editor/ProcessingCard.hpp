@@ -17,7 +17,7 @@ namespace tavrix {
 class EQStore;
 class EQStoreBridge;
 class HapticPlayer;
-class PreampRow;
+class CardValueRow;
 
 class ProcessingCard final : public QWidget {
     Q_OBJECT
@@ -28,7 +28,8 @@ public:
 
     void setColorScheme(ColorScheme scheme, bool reduceTransparency);
     PeakMeterBarView* meter() const { return meter_; }
-    PreampRow* preampRow() const { return preamp_; }
+    CardValueRow* preampRow() const { return preamp_; }
+    CardValueRow* balanceRow() const { return balance_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,7 +48,8 @@ private:
     PeakMeterBarView* meter_;
     QWidget* divider_;
     QHBoxLayout* controls_;
-    PreampRow* preamp_;
+    CardValueRow* preamp_;
+    CardValueRow* balance_;
 };
 
 } // namespace tavrix

@@ -87,6 +87,8 @@ TEST(ShippedTexts, EnglishTextsFitTheArgumentsTheirCallersPass) {
         {K::deletePresetConfirmTitle, {s}},
         {K::helpAccessibilityFormat, {s}},
         {K::hiResTooltipFormat, {d}},
+        {K::balanceLeftFormat, {d}},
+        {K::balanceRightFormat, {d}},
         {K::accessibilityBandHandleLabel, {i, s}},
         {K::accessibilityBandValueWithGain, {d, s, std::string("0.71")}},
         {K::accessibilityBandValueNoGain, {s, std::string("0.71")}},

@@ -1,11 +1,13 @@
-#include "TavrixUI/Editor/PreampRow.hpp"
+#include "TavrixUI/Editor/CardValueRow.hpp"
 
 #include "Platform/Dispatch/Clock.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Editor/Model/BalanceControl.hpp"
 #include "TavrixUI/Editor/Model/PreampControl.hpp"
+#include "TavrixUI/Inspector/Model/SystemColors.hpp"
 #include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
@@ -23,6 +25,7 @@ namespace tavrix {
 namespace {
 
 namespace P = PreampControl;
+namespace B = BalanceControl;
 
 // The platform's orange, the track's hover tint.
 constexpr PaletteColor systemOrange{1.0, 0.584, 0.0, 1};
@@ -81,75 +84,94 @@ protected:
 
 } // namespace
 
-PreampRow::PreampRow(EQStore& store, HapticPlayer& haptics, QWidget* parent)
-    : QWidget(parent), store_(store), haptics_(haptics) {
-    setObjectName("preampRow");
+CardValueRow::CardValueRow(Kind kind, EQStore& store, HapticPlayer& haptics, QWidget* parent)
+    : QWidget(parent), kind_(kind), store_(store), haptics_(haptics) {
+    const bool preamp = kind == Kind::preamp;
+    setObjectName(preamp ? "preampRow" : "balanceRow");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setSpacing(preamp ? 6 : 5);
     caption_ = new RowText(dockFont(10, QFont::DemiBold), Qt::AlignLeft, this);
     row->addWidget(caption_);
     track_ = new StudioPrecisionTrack(haptics, this);
-    track_->setFixedWidth(84);
-    track_->onChangeNormalized = [this](double n) { P::changeNormalized(store_, n); };
-    track_->onReset = [this] { P::reset(store_); };
+    track_->setFixedWidth(preamp ? 84 : 64);
+    track_->onChangeNormalized = [this](double n) {
+        kind_ == Kind::preamp ? P::changeNormalized(store_, n) : B::changeNormalized(store_, n);
+    };
+    track_->onReset = [this] { kind_ == Kind::preamp ? P::reset(store_) : B::reset(store_); };
     track_->onDragStateChanged = [this](bool dragging) { DockBandActions::dragBracket(store_, dragging); };
     track_->onScrollDelta = [this](double d, bool isPrecise, bool isFine) {
-        P::scroll(store_, d, isPrecise, isFine, haptics_, dispatch::uptime());
+        if (kind_ == Kind::preamp)
+            P::scroll(store_, d, isPrecise, isFine, haptics_, dispatch::uptime());
+        else
+            B::scroll(store_, d, isPrecise, isFine, haptics_, dispatch::uptime());
     };
     row->addWidget(track_);
-    auto* readout = new RowText(dockFont(10, QFont::DemiBold, true), Qt::AlignRight, this);
-    readout->setFixedWidth(50);
+    auto* readout = new RowText(dockFont(preamp ? 10 : 9.5, QFont::DemiBold, true), preamp ? Qt::AlignRight : Qt::AlignLeft,
+                                this);
+    if (preamp)
+        readout->setFixedWidth(50);
+    else
+        readout->setMinimumWidth(32);
     readout->onDoubleClick = [this] {
         haptics_.performAlignment(dispatch::uptime());
-        P::reset(store_);
+        kind_ == Kind::preamp ? P::reset(store_) : B::reset(store_);
     };
     readout_ = readout;
     row->addWidget(readout_);
-    auto_ = new AutoCapsule(this);
-    auto_->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(auto_, &QAbstractButton::clicked, this, [this] { P::applyAutoPreamp(store_); });
-    row->addWidget(auto_);
+    if (preamp) {
+        auto_ = new AutoCapsule(this);
+        auto_->setFocusPolicy(Qt::NoFocus);
+        QObject::connect(auto_, &QAbstractButton::clicked, this, [this] { P::applyAutoPreamp(store_); });
+        row->addWidget(auto_);
+    }
     bridge_ = std::make_unique<EQStoreBridge>(store.notifier);
     QObject::connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
     refresh();
 }
 
-PreampRow::~PreampRow() = default;
+CardValueRow::~CardValueRow() = default;
 
-void PreampRow::setColorScheme(ColorScheme scheme, bool reduceTransparency) {
+void CardValueRow::setColorScheme(ColorScheme scheme, bool reduceTransparency) {
     scheme_ = scheme;
     reduceTransparency_ = reduceTransparency;
     refresh();
 }
 
-QString PreampRow::readoutText() const { return static_cast<RowText*>(readout_)->text; }
+QString CardValueRow::readoutText() const { return static_cast<RowText*>(readout_)->text; }
 
-void PreampRow::refresh() {
+void CardValueRow::refresh() {
     const ThemePalette pal{scheme_, store_.themeMode(), reduceTransparency_};
     const AppLanguage lang = store_.language();
-    const double preamp = store_.preset().preamp;
+    const bool preamp = kind_ == Kind::preamp;
+    const double value = preamp ? store_.preset().preamp : store_.preset().effectiveBalance();
     auto* caption = static_cast<RowText*>(caption_);
-    caption->text = QString::fromStdString(L10n::tr(L10nKey::preampLabel, lang));
+    caption->text = QString::fromStdString(L10n::tr(preamp ? L10nKey::preampLabel : L10nKey::balanceLabel, lang));
     caption->color = pal.mutedInk();
     caption->updateGeometry();
     caption->update();
+    const QString readoutText =
+        QString::fromStdString(preamp ? P::readoutText(value) : B::readoutText(value, lang));
     StudioTrackState s;
-    s.normalizedValue = P::normalized(preamp);
-    s.centerNormalized = P::centreNormalized;
-    s.defaultNormalized = P::centreNormalized;
-    s.tint = pal.accentOrange();
-    s.hoverTint = toQColor(systemOrange);
+    s.normalizedValue = preamp ? P::normalized(value) : B::normalized(value);
+    s.centerNormalized = preamp ? P::centreNormalized : 0.5;
+    s.defaultNormalized = *s.centerNormalized;
+    s.tint = preamp ? pal.accentOrange() : pal.accentBlue();
+    s.hoverTint = toQColor(preamp ? systemOrange : SystemColors::controlAccent);
     s.compact = true;
     s.palette = pal;
     s.accessibilityLabel = caption->text;
-    s.accessibilityValue = QString::fromStdString(P::accessibilityValue(preamp));
+    s.accessibilityValue = preamp ? QString::fromStdString(P::accessibilityValue(value)) : readoutText;
     track_->setState(s);
     auto* readout = static_cast<RowText*>(readout_);
-    readout->text = QString::fromStdString(P::readoutText(preamp));
-    readout->color = std::abs(preamp) < 0.05 ? pal.mutedInk() : pal.primaryInk();
-    readout->setToolTip(QString::fromStdString(L10n::tr(L10nKey::preampResetTooltip, lang)));
+    readout->text = readoutText;
+    const bool muted = preamp ? std::abs(value) < 0.05 : B::isCentred(value);
+    readout->color = muted ? pal.mutedInk() : pal.primaryInk();
+    readout->setToolTip(QString::fromStdString(
+        L10n::tr(preamp ? L10nKey::preampResetTooltip : L10nKey::balanceResetTooltip, lang)));
+    readout->updateGeometry();
     readout->update();
+    if (!auto_) return;
     auto* button = static_cast<AutoCapsule*>(auto_);
     button->palette = pal;
     button->setText(QString::fromStdString(L10n::tr(L10nKey::autoPreampButton, lang)));

@@ -1,7 +1,7 @@
 #include "EditorTestFixture.hpp"
 
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Editor/PreampRow.hpp"
+#include "TavrixUI/Editor/CardValueRow.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "UITestSupport/GrabProbe.hpp"
@@ -17,13 +17,13 @@
 using namespace tavrix;
 using namespace tavrix::test;
 
-TEST(PreampRow, AtPlus12TheTrackIsOrangeFromTheMarkToTheThumb) {
+TEST(CardValueRow, AtPlus12TheTrackIsOrangeFromTheMarkToTheThumb) {
     EditorFixture f;
     EQPreset p = f.store.preset();
     p.preamp = 12;
     f.store.preset.set(p);
     QApplication::processEvents();
-    PreampRow* row = f.view->processingCard()->preampRow();
+    CardValueRow* row = f.view->processingCard()->preampRow();
     StudioPrecisionTrack* track = row->track();
     GrabProbe probe(*f.view);
     const QPoint between = track->mapTo(f.view.get(), QPoint(int(track->width() * 0.82), track->height() / 2));
@@ -33,9 +33,9 @@ TEST(PreampRow, AtPlus12TheTrackIsOrangeFromTheMarkToTheThumb) {
     writeScreenshot("card-preamp", f.view->grab(f.view->processingCard()->geometry().adjusted(-6, -6, 6, 6)).toImage());
 }
 
-TEST(PreampRow, TheReadoutResetsWithTheHapticAndTheAutoButtonAsksTheCore) {
+TEST(CardValueRow, TheReadoutResetsWithTheHapticAndTheAutoButtonAsksTheCore) {
     EditorFixture f;
-    PreampRow* row = f.view->processingCard()->preampRow();
+    CardValueRow* row = f.view->processingCard()->preampRow();
     QWidget* readout = row->readout();
     QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), readout->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
                     Qt::LeftButton, Qt::NoModifier);

@@ -1,7 +1,8 @@
 #pragma once
-// The processing card's preamp row: caption, a compact precision track (−24…+12 dB, centred on
-// 0 dB), the readout that resets on a double click, and the automatic-preamp capsule. Every
-// change goes through the store. Main thread only.
+// A row of the processing card's preamp-and-balance group: caption, a compact precision track,
+// a readout that resets on a double click (with the alignment haptic) and, for the preamp, the
+// automatic-preamp capsule. What the row shows and writes comes from its kind's control model;
+// every change goes through the store. Main thread only.
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 
@@ -18,22 +19,25 @@ class EQStoreBridge;
 class HapticPlayer;
 class StudioPrecisionTrack;
 
-class PreampRow final : public QWidget {
+class CardValueRow final : public QWidget {
     Q_OBJECT
 
 public:
-    PreampRow(EQStore& store, HapticPlayer& haptics, QWidget* parent = nullptr);
-    ~PreampRow() override;
+    enum class Kind { preamp, balance };
+    CardValueRow(Kind kind, EQStore& store, HapticPlayer& haptics, QWidget* parent = nullptr);
+    ~CardValueRow() override;
 
     void setColorScheme(ColorScheme scheme, bool reduceTransparency);
     StudioPrecisionTrack* track() const { return track_; }
     QWidget* readout() const { return readout_; }
+    /// The automatic-preamp capsule; none on the balance row.
     QAbstractButton* autoButton() const { return auto_; }
     QString readoutText() const;
 
 private:
     void refresh();
 
+    Kind kind_;
     EQStore& store_;
     HapticPlayer& haptics_;
     ColorScheme scheme_ = ColorScheme::dark;
@@ -42,7 +46,7 @@ private:
     QWidget* caption_;
     StudioPrecisionTrack* track_;
     QWidget* readout_;
-    QAbstractButton* auto_;
+    QAbstractButton* auto_ = nullptr;
 };
 
 } // namespace tavrix
