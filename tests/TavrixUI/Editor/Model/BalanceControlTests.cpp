@@ -5,6 +5,8 @@
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestPaths.hpp"
 
+#include "ScrollCase.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,13 +27,7 @@ TEST(BalanceControl, TheTrackStepsInTwentiethsAndTheReadoutNamesTheSide) {
 }
 
 TEST(BalanceControl, ScrollsSnapOntoTheCentreExceptFineAndAlwaysCommit) {
-    struct Case {
-        double from, delta;
-        bool precise, fine;
-        double expected;
-        bool haptic;
-    };
-    const Case cases[] = {
+    const test::ScrollCase cases[] = {
         {0.05, -1, false, false, 0, true}, {0, -1, false, false, -0.05, false}, {0.05, -1, false, true, 0.05, false},
         {0.1, 1, true, false, 0.1, false}, {0.98, 1, false, false, 1, false},  {-0.98, -1, false, false, -1, false},
     };

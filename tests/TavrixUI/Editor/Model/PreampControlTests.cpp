@@ -2,6 +2,8 @@
 #include "TavrixUI/Editor/Model/PreampControl.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
+#include "ScrollCase.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace tavrix;
@@ -38,13 +40,7 @@ TEST(PreampControl, TheTrackRunsFromMinus24ToPlus12WithZeroAtTwoThirds) {
 }
 
 TEST(PreampControl, ScrollsStepAndSnapOntoZeroButFineNever) {
-    struct Case {
-        double from, delta;
-        bool precise, fine;
-        double expected;
-        bool haptic;
-    };
-    const Case cases[] = {
+    const test::ScrollCase cases[] = {
         {0, 1, false, false, 0.5, false},   {0, 1, true, false, 0.1, false},   {-0.3, 1, false, false, 0, true},
         {-0.3, 1, false, true, -0.2, false}, {11.9, 4, false, false, 12, false}, {-23.9, -4, false, false, -24, false},
     };
