@@ -19,6 +19,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstring>
 
 namespace tavrix {
 
@@ -145,6 +146,13 @@ void CardValueRow::refresh() {
     const AppLanguage lang = store_.language();
     const bool preamp = kind_ == Kind::preamp;
     const double value = preamp ? store_.preset().preamp : store_.preset().effectiveBalance();
+    const RowInputs inputs{value, store_.themeMode(), lang, scheme_, reduceTransparency_};
+    // Compared by bits, so a value that is not a number still counts as unchanged.
+    if (shownInputs_ && std::memcmp(&shownInputs_->value, &inputs.value, sizeof value) == 0 &&
+        shownInputs_->themeMode == inputs.themeMode && shownInputs_->lang == inputs.lang &&
+        shownInputs_->scheme == inputs.scheme && shownInputs_->reduceTransparency == inputs.reduceTransparency)
+        return;
+    shownInputs_ = inputs;
     auto* caption = static_cast<RowText*>(caption_);
     caption->text = QString::fromStdString(L10n::tr(preamp ? L10nKey::preampLabel : L10nKey::balanceLabel, lang));
     caption->color = pal.mutedInk();

@@ -5,10 +5,12 @@
 // every change goes through the store. Main thread only.
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
+#include "TavrixShared/Services/AppLanguage.hpp"
 
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 
@@ -35,6 +37,14 @@ public:
     QString readoutText() const;
 
 private:
+    struct RowInputs {
+        double value;
+        AppThemeMode themeMode;
+        AppLanguage lang;
+        ColorScheme scheme;
+        bool reduceTransparency;
+    };
+
     void refresh();
 
     Kind kind_;
@@ -47,6 +57,7 @@ private:
     StudioPrecisionTrack* track_;
     QWidget* readout_;
     QAbstractButton* auto_ = nullptr;
+    std::optional<RowInputs> shownInputs_;
 };
 
 } // namespace tavrix

@@ -168,6 +168,10 @@ void CompareGroup::setColorScheme(ColorScheme scheme, bool reduceTransparency) {
 void CompareGroup::refresh() {
     const ThemePalette pal = palette();
     const AppLanguage lang = store_.language();
+    CompareInputs inputs{store_.canUndo(), store_.canRedo(), store_.activeSlot(), CompareActions::isHoldEnabled(store_),
+                         store_.isMomentaryBypassed(), store_.themeMode(), lang, scheme_, reduceTransparency_};
+    if (shownInputs_ && *shownInputs_ == inputs) return;
+    shownInputs_ = inputs;
     for (QAbstractButton* b : {undo_, redo_, slotA_, slotB_, copy_}) {
         auto* g = static_cast<GroupButton*>(b);
         g->palette = pal;

@@ -5,12 +5,14 @@
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Editor/Model/CompareActions.hpp"
+#include "TavrixShared/Services/AppLanguage.hpp"
 
 #include <QAbstractButton>
 #include <QMetaObject>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace tavrix {
 
@@ -70,6 +72,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct CompareInputs {
+        bool canUndo, canRedo;
+        ABSlot slot;
+        bool holdEnabled, momentary;
+        AppThemeMode themeMode;
+        AppLanguage lang;
+        ColorScheme scheme;
+        bool reduceTransparency;
+        bool operator==(const CompareInputs&) const = default;
+    };
+
     void refresh();
     void place();
     ThemePalette palette() const;
@@ -84,6 +97,7 @@ private:
     QAbstractButton* slotB_;
     QAbstractButton* copy_;
     HoldToCompareButton* hold_;
+    std::optional<CompareInputs> shownInputs_;
 };
 
 } // namespace tavrix

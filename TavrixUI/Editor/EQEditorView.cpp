@@ -113,7 +113,11 @@ void EQEditorView::refresh() {
         rebuildBanners(sections);
     }
     syncDeleteAlert();
-    update();
+    // The window fill follows the theme; nothing else of the store is painted here.
+    if (store_.themeMode() != paintedTheme_) {
+        paintedTheme_ = store_.themeMode();
+        update();
+    }
 }
 
 // The banners are made for what is present and freed when it goes, so a quiet window neither

@@ -85,6 +85,7 @@ private:
     EQEditorLocalState local_;
     HapticPlayer haptics_;
     WindowTheme theme_;
+    AppThemeMode paintedTheme_ = AppThemeMode::system;
     std::unique_ptr<EQStoreBridge> bridge_;
     NumericEntryPresenter* numericEntry_;
     EditorSections sections_;

@@ -394,6 +394,14 @@ void EditorHeaderBar::setCompareGroup(QWidget* group) {
 void EditorHeaderBar::refresh() {
     const ThemePalette pal = palette();
     const AppLanguage lang = store_.language();
+    // Store notices come for every field; the row redraws only when what it shows changed.
+    HeaderInputs inputs{H::engineTileTooltip(store_), engineStatusColor(store_.engineState(), pal), H::sceneBadgeText(store_),
+                        store_.outputDeviceSymbolName(), store_.currentDeviceName(), H::outputDeviceTooltip(store_),
+                        store_.activePresetDisplayName(), store_.autoDeviceProfiles(), isEQAudiblyActive(store_),
+                        store_.isEQWindowPinned(), store_.themeMode(), lang, scheme_, reduceTransparency_,
+                        bool(openMixer_), bool(openSettings_)};
+    if (shownInputs_ && *shownInputs_ == inputs) return;
+    shownInputs_ = std::move(inputs);
     auto* tile = static_cast<StatusTile*>(status_);
     tile->palette = pal;
     tile->dot = engineStatusColor(store_.engineState(), pal);

@@ -7,12 +7,15 @@
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixShared/Protocol/SettingsTab.hpp"
+#include "TavrixShared/Services/AppLanguage.hpp"
 
 #include <QAbstractButton>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace tavrix {
 
@@ -77,6 +80,19 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct HeaderInputs {
+        std::string tileTooltip;
+        PaletteColor dot;
+        std::optional<std::string> scene;
+        std::string deviceSymbol, deviceName, deviceTooltip, presetName;
+        bool autoProfiles, audible, pinned;
+        AppThemeMode themeMode;
+        AppLanguage lang;
+        ColorScheme scheme;
+        bool reduceTransparency, hasMixer, hasSettings;
+        bool operator==(const HeaderInputs&) const = default;
+    };
+
     void refresh();
     void layoutRow();
     ThemePalette palette() const;
@@ -98,6 +114,7 @@ private:
     QAbstractButton* library_;
     GlassMenuPill* importExport_;
     QWidget* compare_ = nullptr;
+    std::optional<HeaderInputs> shownInputs_;
     HeaderTileButton* power_;
     HeaderTileButton* mixer_;
     HeaderTileButton* pin_;
