@@ -47,7 +47,7 @@ EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(par
     graph_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     column_->addWidget(graph_, 1);
 
-    card_ = new ProcessingCard(store, haptics_, this);
+    card_ = new ProcessingCard(store, local_, haptics_, this);
     column_->addWidget(card_);
 
     numericEntry_ = new NumericEntryPresenter(store, this);
@@ -62,10 +62,11 @@ EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(par
     refresh();
 }
 
-// The dock listens to the local state, which goes before the children would.
+// The dock and the card listen to the local state, which goes before the children would.
 EQEditorView::~EQEditorView() {
     closeDeleteAlert();
     delete dock_;
+    delete card_;
     delete numericEntry_;
 }
 

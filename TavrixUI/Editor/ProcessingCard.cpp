@@ -3,6 +3,7 @@
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
+#include "TavrixUI/Editor/BassMagicChip.hpp"
 #include "TavrixUI/Editor/CardValueRow.hpp"
 #include "TavrixUI/Graph/PeakMeterBarView.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
@@ -26,7 +27,8 @@ protected:
 
 } // namespace
 
-ProcessingCard::ProcessingCard(EQStore& store, HapticPlayer& haptics, QWidget* parent) : QWidget(parent), store_(store) {
+ProcessingCard::ProcessingCard(EQStore& store, EQEditorLocalState& local, HapticPlayer& haptics, QWidget* parent)
+    : QWidget(parent), store_(store) {
     setObjectName("processingCard");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 8, 12, 8);
@@ -43,6 +45,12 @@ ProcessingCard::ProcessingCard(EQStore& store, HapticPlayer& haptics, QWidget* p
     controls_->addWidget(preamp_);
     balance_ = new CardValueRow(CardValueRow::Kind::balance, store, haptics, this);
     controls_->addWidget(balance_);
+    // The wide row's rule between the preamp-and-balance group and the processing controls.
+    rule_ = new CardRule(this);
+    rule_->setFixedSize(1, 16);
+    controls_->addWidget(rule_);
+    bassMagic_ = new BassMagicChip(store, local, haptics, this);
+    controls_->addWidget(bassMagic_);
     controls_->addStretch(1);
     column->addLayout(controls_);
     bridge_ = std::make_unique<EQStoreBridge>(store.notifier);
@@ -59,6 +67,7 @@ void ProcessingCard::setColorScheme(ColorScheme scheme, bool reduceTransparency)
     reduceTransparency_ = reduceTransparency;
     preamp_->setColorScheme(scheme, reduceTransparency);
     balance_->setColorScheme(scheme, reduceTransparency);
+    bassMagic_->setColorScheme(scheme, reduceTransparency);
     refresh();
 }
 
@@ -86,6 +95,9 @@ void ProcessingCard::refresh() {
     static_cast<CardRule*>(divider_)->color =
         pal.isLightAppearance() ? PaletteColor::black(0.26 * 0.34) : PaletteColor::white(0.26 * 0.18);
     divider_->update();
+    static_cast<CardRule*>(rule_)->color =
+        pal.isLightAppearance() ? PaletteColor::black(0.26 * 0.4) : PaletteColor::white(0.26 * 0.4);
+    rule_->update();
     update();
 }
 

@@ -17,19 +17,22 @@ namespace tavrix {
 class EQStore;
 class EQStoreBridge;
 class HapticPlayer;
+class BassMagicChip;
 class CardValueRow;
+class EQEditorLocalState;
 
 class ProcessingCard final : public QWidget {
     Q_OBJECT
 
 public:
-    ProcessingCard(EQStore& store, HapticPlayer& haptics, QWidget* parent = nullptr);
+    ProcessingCard(EQStore& store, EQEditorLocalState& local, HapticPlayer& haptics, QWidget* parent = nullptr);
     ~ProcessingCard() override;
 
     void setColorScheme(ColorScheme scheme, bool reduceTransparency);
     PeakMeterBarView* meter() const { return meter_; }
     CardValueRow* preampRow() const { return preamp_; }
     CardValueRow* balanceRow() const { return balance_; }
+    BassMagicChip* bassMagicChip() const { return bassMagic_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,6 +53,8 @@ private:
     QHBoxLayout* controls_;
     CardValueRow* preamp_;
     CardValueRow* balance_;
+    QWidget* rule_;
+    BassMagicChip* bassMagic_;
 };
 
 } // namespace tavrix

@@ -86,6 +86,8 @@ void paintDockSymbol(QPainter& p, const QRectF& r, std::string_view symbol, cons
         p.drawLine(QPointF(sq.right() - s * 0.1, y1), QPointF(sq.right() - s * 0.3, y1 - s * 0.16));
         p.drawLine(QPointF(sq.left() + s * 0.1, y2), QPointF(sq.right() - s * 0.1, y2));
         p.drawLine(QPointF(sq.left() + s * 0.1, y2), QPointF(sq.left() + s * 0.3, y2 + s * 0.16));
+    } else if (symbol == "waveform.path.badge.plus") {
+        SymbolCatalog::paint(p, r, "waveform.badge.plus", color);
     } else if (symbol == "hand.tap") {
         SymbolCatalog::paint(p, r, "hand.raised", color);
     }

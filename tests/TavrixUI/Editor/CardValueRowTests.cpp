@@ -1,6 +1,7 @@
 #include "EditorTestFixture.hpp"
 
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Editor/BassMagicChip.hpp"
 #include "TavrixUI/Editor/CardValueRow.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -51,4 +53,35 @@ TEST(CardValueRow, TheReadoutResetsWithTheHapticAndTheAutoButtonAsksTheCore) {
     QCoreApplication::sendEvent(row->track(), &right);
     EXPECT_DOUBLE_EQ(f.store.preset().preamp, 1.3) << "the track's own step, 0.035 of 36 dB";
     EXPECT_TRUE(std::get<UICommand::ApplyPreset>(f.commands().back().value).undo.is<UndoCommitMode::None>());
+}
+
+TEST(BassMagicChip, TheChipOpensThePopoverWhoseCutoffIsDisabledWhileOff) {
+    EditorFixture f;
+    EQPreset p = f.store.preset();
+    p.bassMagicAmount = 0.004;
+    f.store.preset.set(p);
+    BassMagicChip* chip = f.view->processingCard()->bassMagicChip();
+    EXPECT_FALSE(chip->isActive());
+    chip->click();
+    EXPECT_TRUE(f.view->localState().showBassMagicPopover());
+    BassMagicPopover* popover = chip->popover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(popover->cutoffTrack()->state().isDisabled);
+    EXPECT_EQ(popover->powerButton()->text(), "EQ Off");
+    popover->powerButton()->click();
+    EXPECT_TRUE(chip->isActive());
+    EXPECT_EQ(popover->amountText(), "45%");
+    EXPECT_FALSE(popover->cutoffTrack()->state().isDisabled);
+    QApplication::processEvents();
+    const QRect pop(f.view->mapFromGlobal(popover->pos()), popover->size());
+    QImage image(pop.united(f.view->processingCard()->geometry()).size() + QSize(16, 16), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(10, 11, 14));
+    QPainter painter(&image);
+    const QPoint origin = pop.united(f.view->processingCard()->geometry()).topLeft() - QPoint(8, 8);
+    painter.drawImage(f.view->processingCard()->geometry().topLeft() - origin, f.view->grab(f.view->processingCard()->geometry()).toImage());
+    painter.drawImage(pop.topLeft() - origin, popover->grab().toImage());
+    painter.end();
+    writeScreenshot("bass-popover", image);
+    popover->hide();
+    EXPECT_FALSE(f.view->localState().showBassMagicPopover()) << "closing writes the flag back";
 }
