@@ -10,8 +10,6 @@
 #include <memory>
 #include <optional>
 
-class QHBoxLayout;
-
 namespace tavrix {
 
 class EQStore;
@@ -33,6 +31,10 @@ public:
     CardValueRow* preampRow() const { return preamp_; }
     CardValueRow* balanceRow() const { return balance_; }
     BassMagicChip* bassMagicChip() const { return bassMagic_; }
+    /// The Quick EQ reset chip, shown while an offset is in effect.
+    QWidget* quickEQChip() const { return quickEQ_; }
+    bool isWideLayout() const;
+    int wideLayoutWidth() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,7 +52,8 @@ private:
     std::unique_ptr<EQStoreBridge> bridge_;
     PeakMeterBarView* meter_;
     QWidget* divider_;
-    QHBoxLayout* controls_;
+    QWidget* controls_;
+    QWidget* quickEQ_;
     CardValueRow* preamp_;
     CardValueRow* balance_;
     QWidget* rule_;

@@ -327,6 +327,8 @@ public:
     void toggleSpectrum();
     void setQuickEQGain(QuickEQZone zone, double db, std::optional<std::string> coalescedKey = std::nullopt);
     void resetQuickEQGain(QuickEQZone zone);
+    /// Nothing while every offset is within 0.05 dB of 0; else all to 0 at once, then sent.
+    void resetAllQuickEQ();
     void setMasterVolume(float volume);
     void setMixerEnabled(bool enabled);
     void setPopoverMode(PopoverLayoutMode mode);

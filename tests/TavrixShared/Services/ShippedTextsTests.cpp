@@ -88,6 +88,7 @@ TEST(ShippedTexts, EnglishTextsFitTheArgumentsTheirCallersPass) {
         {K::helpAccessibilityFormat, {s}},
         {K::hiResTooltipFormat, {d}},
         {K::balanceLeftFormat, {d}},
+        {K::quickEQActivePill, {s}},
         {K::balanceRightFormat, {d}},
         {K::accessibilityBandHandleLabel, {i, s}},
         {K::accessibilityBandValueWithGain, {d, s, std::string("0.71")}},

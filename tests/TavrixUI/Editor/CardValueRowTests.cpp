@@ -3,6 +3,7 @@
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Editor/BassMagicChip.hpp"
 #include "TavrixUI/Editor/CardValueRow.hpp"
+#include "TavrixShared/Model/ToneTrim.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "UITestSupport/GrabProbe.hpp"
@@ -84,4 +85,41 @@ TEST(BassMagicChip, TheChipOpensThePopoverWhoseCutoffIsDisabledWhileOff) {
     writeScreenshot("bass-popover", image);
     popover->hide();
     EXPECT_FALSE(f.view->localState().showBassMagicPopover()) << "closing writes the flag back";
+}
+
+TEST(ProcessingCard, TheQuickEQChipListsTheOffsetsAndResetsThemOnce) {
+    EditorFixture f;
+    ProcessingCard* card = f.view->processingCard();
+    f.store.quickEQOffset.set(QuickEQOffset{0.04, -0.05, 0});
+    EXPECT_TRUE(card->quickEQChip()->isHidden());
+    f.store.quickEQOffset.set(QuickEQOffset{0.06, 0, 0});
+    EXPECT_FALSE(card->quickEQChip()->isHidden());
+    EXPECT_EQ(static_cast<QAbstractButton*>(card->quickEQChip())->text(), "Quick EQ +0/+0/+0");
+    f.store.quickEQOffset.set(QuickEQOffset{3, 0, -2.4});
+    EXPECT_EQ(static_cast<QAbstractButton*>(card->quickEQChip())->text(), "Quick EQ +3/+0/-2");
+    static_cast<QAbstractButton*>(card->quickEQChip())->click();
+    static_cast<QAbstractButton*>(card->quickEQChip())->click();
+    EXPECT_EQ(f.count<UICommand::ResetAllQuickEQ>(), 1u) << "the second press finds the offsets at zero";
+    EXPECT_EQ(f.store.quickEQOffset(), QuickEQOffset::zero());
+}
+
+TEST(ProcessingCard, TheControlsTakeOneRowWhenTheWideRowFitsAndTwoOtherwise) {
+    EditorFixture f(AppThemeMode::graphite, QSize(1200, 660));
+    f.store.quickEQOffset.set(QuickEQOffset{3, 0, -2});
+    QApplication::processEvents();
+    ProcessingCard* card = f.view->processingCard();
+    EXPECT_TRUE(card->isWideLayout());
+    writeScreenshot("card-wide", f.view->grab(card->geometry().adjusted(-6, -6, 6, 6)).toImage());
+    const int wide = card->wideLayoutWidth();
+    // The view's width around the card's controls.
+    const int chrome = f.view->width() - card->bassMagicChip()->parentWidget()->width();
+    f.view->resize(wide + chrome, 660);
+    QApplication::processEvents();
+    EXPECT_TRUE(card->isWideLayout()) << "exactly the wide row's width";
+    const int rowTop = card->preampRow()->geometry().top();
+    f.view->resize(wide + chrome - 1, 660);
+    QApplication::processEvents();
+    EXPECT_FALSE(card->isWideLayout()) << "one point short";
+    EXPECT_GT(card->bassMagicChip()->geometry().top(), rowTop + 10) << "the processing controls move to the second row";
+    writeScreenshot("card-compact", *card);
 }
