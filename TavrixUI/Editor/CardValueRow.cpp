@@ -74,9 +74,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.35, 0.35, -0.35, -0.35);
-        p.fillPath(capsulePath(r), toQColor(palette.accentBlue().opacity(0.13)));
-        p.strokePath(capsulePath(r), QPen(toQColor(palette.accentBlue().opacity(0.3)), 0.7));
+        paintTintedCapsule(p, QRectF(rect()), toQColor(palette.accentBlue()), 0.13, 0.3, 0.7);
         p.setFont(font());
         p.setPen(toQColor(palette.accentBlue()));
         p.drawText(rect(), Qt::AlignCenter, text());

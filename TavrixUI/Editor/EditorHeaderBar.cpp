@@ -71,9 +71,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.35, 0.35, -0.35, -0.35);
-        p.fillPath(capsulePath(r), toQColor(palette.accentBlue().opacity(0.14)));
-        p.strokePath(capsulePath(r), QPen(toQColor(palette.accentBlue().opacity(0.32)), 0.7));
+        paintTintedCapsule(p, QRectF(rect()), toQColor(palette.accentBlue()), 0.14, 0.32, 0.7);
         const QColor ink = toQColor(palette.accentBlue());
         paintDockSymbol(p, QRectF(6.5, height() / 2.0 - 4.25, 8.5, 8.5), "sparkles", ink);
         p.setFont(font());

@@ -46,9 +46,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.35, 0.35, -0.35, -0.35);
-        p.fillPath(capsulePath(r), toQColor(palette.accentBlue().opacity(0.14)));
-        p.strokePath(capsulePath(r), QPen(toQColor(palette.accentBlue().opacity(0.3)), 0.7));
+        paintTintedCapsule(p, QRectF(rect()), toQColor(palette.accentBlue()), 0.14, 0.3, 0.7);
         const QColor ink = toQColor(palette.accentBlue());
         paintDockSymbol(p, QRectF(7, height() / 2.0 - 4.5, 9, 9), "slider.horizontal.below.rectangle", ink);
         p.setFont(font());

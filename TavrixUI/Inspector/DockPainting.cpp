@@ -21,6 +21,16 @@ QPainterPath roundedPath(const QRectF& rect, double radius) {
     return path;
 }
 
+void paintTintedCapsule(QPainter& p, const QRectF& rect, const QColor& tint, double fillOpacity, double strokeOpacity,
+                        double lineWidth) {
+    const QPainterPath shape = capsulePath(rect.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2));
+    QColor fill = tint, stroke = tint;
+    fill.setAlphaF(float(tint.alphaF() * fillOpacity));
+    stroke.setAlphaF(float(tint.alphaF() * strokeOpacity));
+    p.fillPath(shape, fill);
+    p.strokePath(shape, QPen(stroke, lineWidth));
+}
+
 QFont dockFont(double size, QFont::Weight weight, bool monospaced) {
     QFont f(monospaced ? "DejaVu Sans Mono" : "DejaVu Sans");
     // Point sizes at the 96 dpi Qt assumes for pixels, so fractional sizes survive.
