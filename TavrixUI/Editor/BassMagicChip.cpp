@@ -231,11 +231,18 @@ QSize BassMagicChip::sizeHint() const {
 void BassMagicChip::refresh() {
     const BassMagicValues v = M::values(store_);
     const ThemePalette pal{scheme_, store_.themeMode(), reduceTransparency_};
+    // Store notices come for every field; the chip repaints only when what it shows changed.
+    const bool changed = v.percent != values_.percent || v.active != values_.active || v.hz != values_.hz ||
+                         pal.themeMode != palette_.themeMode || pal.scheme != palette_.scheme ||
+                         pal.reduceTransparency != palette_.reduceTransparency || store_.language() != shownLanguage_;
     values_ = v;
     palette_ = pal;
-    setToolTip(QString::fromStdString(L10n::tr(L10nKey::bassMagicTooltip, store_.language())));
-    updateGeometry();
-    update();
+    if (changed) {
+        shownLanguage_ = store_.language();
+        setToolTip(QString::fromStdString(L10n::tr(L10nKey::bassMagicTooltip, store_.language())));
+        updateGeometry();
+        update();
+    }
     if (local_.showBassMagicPopover()) {
         popover_->setContent(v, pal);
         if (!popover_->isVisible()) {

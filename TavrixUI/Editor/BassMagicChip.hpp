@@ -5,6 +5,7 @@
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Editor/Model/BassMagicControl.hpp"
+#include "TavrixShared/Services/AppLanguage.hpp"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -78,6 +79,7 @@ private:
     std::unique_ptr<EQStoreBridge> localBridge_;
     BassMagicValues values_;
     ThemePalette palette_;
+    AppLanguage shownLanguage_ = AppLanguage::system;
     std::unique_ptr<BassMagicPopover> popover_;
 };
 
