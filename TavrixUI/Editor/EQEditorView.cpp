@@ -2,6 +2,8 @@
 
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Editor/CompareGroup.hpp"
+#include "TavrixUI/Editor/EditorHeaderBar.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
@@ -28,10 +30,9 @@ EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(par
     column_->setContentsMargins(14, 14, 14, 14);
     column_->setSpacing(10);
 
-    header_ = new QWidget(this);
-    header_->setObjectName("editorHeader");
-    auto* headerRow = new QHBoxLayout(header_);
-    headerRow->setContentsMargins(0, 0, 0, 0);
+    header_ = new EditorHeaderBar(store, this);
+    compare_ = new CompareGroup(store, haptics_);
+    header_->setCompareGroup(compare_);
     column_->addWidget(header_);
 
     banners_ = new QVBoxLayout;
@@ -46,7 +47,7 @@ EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(par
     graph_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     column_->addWidget(graph_, 1);
 
-    card_ = new ProcessingCard(store, this);
+    card_ = new ProcessingCard(store, local_, haptics_, this);
     column_->addWidget(card_);
 
     numericEntry_ = new NumericEntryPresenter(store, this);
@@ -61,10 +62,11 @@ EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(par
     refresh();
 }
 
-// The dock listens to the local state, which goes before the children would.
+// The dock and the card listen to the local state, which goes before the children would.
 EQEditorView::~EQEditorView() {
     closeDeleteAlert();
     delete dock_;
+    delete card_;
     delete numericEntry_;
 }
 
@@ -72,11 +74,18 @@ ThemePalette EQEditorView::palette() const {
     return {theme_.systemScheme(), store_.themeMode(), theme_.reduceTransparency};
 }
 
+void EQEditorView::setHostCallbacks(std::function<void()> onOpenMixer, std::function<void(SettingsTab)> onOpenSettings,
+                                    std::function<void()> onOpenAutoScenes) {
+    header_->setCallbacks(std::move(onOpenMixer), std::move(onOpenSettings), std::move(onOpenAutoScenes));
+}
+
 PeakMeterBarView* EQEditorView::meter() const { return card_->meter(); }
 
 void EQEditorView::applyTheme(const WindowTheme& theme) {
     theme_ = theme;
     graph_->setColorScheme(theme.systemScheme());
+    header_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);
+    compare_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);
     card_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);
     dock_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);
     numericEntry_->setPalette(palette());
@@ -105,7 +114,11 @@ void EQEditorView::refresh() {
         rebuildBanners(sections);
     }
     syncDeleteAlert();
-    update();
+    // The window fill follows the theme; nothing else of the store is painted here.
+    if (store_.themeMode() != paintedTheme_) {
+        paintedTheme_ = store_.themeMode();
+        update();
+    }
 }
 
 // The banners are made for what is present and freed when it goes, so a quiet window neither

@@ -24,6 +24,8 @@ class QVBoxLayout;
 namespace tavrix {
 
 class BandInspectorDock;
+class CompareGroup;
+class EditorHeaderBar;
 class EQStore;
 class EQStoreBridge;
 class NumericEntryPresenter;
@@ -41,17 +43,18 @@ public:
     explicit EQEditorView(EQStore& store, QWidget* parent = nullptr);
     ~EQEditorView() override;
 
-    /// Set by the host; an unset one hides the control that would call it.
-    std::function<void()> onOpenMixer;
-    std::function<void(SettingsTab)> onOpenSettings;
-    std::function<void()> onOpenAutoScenes;
+    /// The host's callbacks: open the mixer, the settings on a tab, the automatic scenes; an
+    /// unset one leaves out the control that would call it.
+    void setHostCallbacks(std::function<void()> onOpenMixer, std::function<void(SettingsTab)> onOpenSettings,
+                          std::function<void()> onOpenAutoScenes);
 
     void applyTheme(const WindowTheme& theme) override;
     ThemePalette palette() const;
     EQEditorLocalState& localState() { return local_; }
     HapticPlayer& haptics() { return haptics_; }
 
-    QWidget* header() const { return header_; }
+    EditorHeaderBar* header() const { return header_; }
+    CompareGroup* compareGroup() const { return compare_; }
     ResponseGraphView* graph() const { return graph_; }
     ProcessingCard* processingCard() const { return card_; }
     PeakMeterBarView* meter() const;
@@ -82,12 +85,14 @@ private:
     EQEditorLocalState local_;
     HapticPlayer haptics_;
     WindowTheme theme_;
+    AppThemeMode paintedTheme_ = AppThemeMode::system;
     std::unique_ptr<EQStoreBridge> bridge_;
     NumericEntryPresenter* numericEntry_;
     EditorSections sections_;
     bool sectionsBuilt_ = false;
     QVBoxLayout* column_;
-    QWidget* header_;
+    EditorHeaderBar* header_;
+    CompareGroup* compare_;
     QVBoxLayout* banners_;
     ResponseGraphView* graph_;
     ProcessingCard* card_;

@@ -1,14 +1,22 @@
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 
 #include "TavrixUI/Common/EQStoreBridge.hpp"
+#include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
+#include "TavrixUI/Editor/BassMagicChip.hpp"
+#include "TavrixUI/Editor/CardValueRow.hpp"
 #include "TavrixUI/Graph/PeakMeterBarView.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
+#include <vector>
 
 namespace tavrix {
 
@@ -23,9 +31,96 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRectF(0, 0, width(), 1), toQColor(color)); }
 };
 
+// The Quick EQ offsets as a chip that resets them all.
+class QuickEQChip final : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+    ThemePalette palette;
+    static QFont font() { return dockFont(9.5, QFont::DemiBold, true); }
+    QSize sizeHint() const override {
+        const QFontMetricsF fm(font());
+        return {int(std::ceil(7 + 9 + 3.5 + fm.horizontalAdvance(text()) + 3.5 + 9 + 7)), int(std::ceil(fm.height() + 7))};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintTintedCapsule(p, QRectF(rect()), toQColor(palette.accentBlue()), 0.14, 0.3, 0.7);
+        const QColor ink = toQColor(palette.accentBlue());
+        paintDockSymbol(p, QRectF(7, height() / 2.0 - 4.5, 9, 9), "slider.horizontal.below.rectangle", ink);
+        p.setFont(font());
+        p.setPen(ink);
+        p.drawText(QRectF(7 + 9 + 3.5, 0, width() - (7 + 9 + 3.5) - 3.5 - 9 - 7, height()), Qt::AlignCenter, text());
+        paintDockSymbol(p, QRectF(width() - 7 - 9, height() / 2.0 - 4.5, 9, 9), "xmark.circle.fill", ink);
+    }
+};
+
+// The controls under the card's divider: one row when the wide arrangement fits, else two
+// (the preamp and balance with the Quick EQ chip, then the processing controls). The same
+// widgets move between the arrangements; none is made again.
+class CardControls final : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::vector<QWidget*> group;      // preamp, balance
+    QWidget* rule = nullptr;
+    std::vector<QWidget*> processing; // Vura Variz and the chips that follow it
+    QWidget* quickEQ = nullptr;
+    QWidget* testBench = nullptr;
+
+    static constexpr int rowHeight = 22;
+
+    int wideWidth() const {
+        int w = 0;
+        for (QWidget* g : group) w += g->sizeHint().width() + 8;
+        w += 1 + 8;
+        for (QWidget* p : processing) w += p->sizeHint().width() + 8;
+        w += 2;
+        if (quickEQ && !quickEQ->isHidden()) w += 8 + quickEQ->sizeHint().width();
+        if (testBench) w += 8 + testBench->sizeHint().width();
+        return w;
+    }
+    bool isWide() const { return width() >= wideWidth(); }
+    QSize sizeHint() const override { return {wideWidth(), rowHeight}; }
+    QSize minimumSizeHint() const override { return {0, rowHeight}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return w >= wideWidth() ? rowHeight : 2 * rowHeight + 6; }
+    void place() {
+        const bool wide = isWide();
+        rule->setVisible(wide);
+        auto put = [](QWidget* w, int x, int y) {
+            const QSize s = w->sizeHint();
+            w->setGeometry(x, y + (rowHeight - s.height()) / 2, s.width(), s.height());
+            return x + s.width();
+        };
+        int x = 0;
+        for (QWidget* g : group) x = put(g, x, 0) + 8;
+        int y = 0;
+        if (wide) {
+            rule->setGeometry(x, (rowHeight - 16) / 2, 1, 16);
+            x += 1 + 8;
+        } else {
+            if (quickEQ && !quickEQ->isHidden()) put(quickEQ, width() - quickEQ->sizeHint().width(), 0);
+            y = rowHeight + 6;
+            x = 0;
+        }
+        for (QWidget* p : processing) x = put(p, x, y) + (wide ? 8 : 6);
+        int right = width();
+        if (testBench) right = put(testBench, right - testBench->sizeHint().width(), y) - testBench->sizeHint().width() - 8;
+        if (wide && quickEQ && !quickEQ->isHidden()) put(quickEQ, right - quickEQ->sizeHint().width(), 0);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        place();
+    }
+};
+
 } // namespace
 
-ProcessingCard::ProcessingCard(EQStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+ProcessingCard::ProcessingCard(EQStore& store, EQEditorLocalState& local, HapticPlayer& haptics, QWidget* parent)
+    : QWidget(parent), store_(store) {
     setObjectName("processingCard");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 8, 12, 8);
@@ -36,9 +131,22 @@ ProcessingCard::ProcessingCard(EQStore& store, QWidget* parent) : QWidget(parent
     divider_ = new CardRule(this);
     divider_->setFixedHeight(1);
     column->addWidget(divider_);
-    controls_ = new QHBoxLayout;
-    controls_->setSpacing(8);
-    column->addLayout(controls_);
+    auto* controls = new CardControls(this);
+    controls_ = controls;
+    preamp_ = new CardValueRow(CardValueRow::Kind::preamp, store, haptics, controls);
+    balance_ = new CardValueRow(CardValueRow::Kind::balance, store, haptics, controls);
+    // The wide row's rule between the preamp-and-balance group and the processing controls.
+    rule_ = new CardRule(controls);
+    bassMagic_ = new BassMagicChip(store, local, haptics, controls);
+    auto* quick = new QuickEQChip(controls);
+    quick->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(quick, &QAbstractButton::clicked, this, [this] { store_.resetAllQuickEQ(); });
+    quickEQ_ = quick;
+    controls->group = {preamp_, balance_};
+    controls->rule = rule_;
+    controls->processing = {bassMagic_};
+    controls->quickEQ = quickEQ_;
+    column->addWidget(controls_);
     bridge_ = std::make_unique<EQStoreBridge>(store.notifier);
     QObject::connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
     refresh();
@@ -51,6 +159,9 @@ ThemePalette ProcessingCard::palette() const { return {scheme_, store_.themeMode
 void ProcessingCard::setColorScheme(ColorScheme scheme, bool reduceTransparency) {
     scheme_ = scheme;
     reduceTransparency_ = reduceTransparency;
+    preamp_->setColorScheme(scheme, reduceTransparency);
+    balance_->setColorScheme(scheme, reduceTransparency);
+    bassMagic_->setColorScheme(scheme, reduceTransparency);
     refresh();
 }
 
@@ -70,6 +181,20 @@ void ProcessingCard::refresh() {
         meterBypassed_ = bypassed;
     }
     const ThemePalette pal = palette();
+    auto* quick = static_cast<QuickEQChip*>(quickEQ_);
+    const bool showQuick = isQuickEQChipShown(store_.quickEQOffset());
+    const QString quickText = QString::fromStdString(
+        formatLocalized(L10nKey::quickEQActivePill, store_.language(), quickEQOffsetsText(store_.quickEQOffset())));
+    if (quick->isHidden() == showQuick || quick->text() != quickText || !painted_ || painted_->themeMode != pal.themeMode) {
+        quick->setVisible(showQuick);
+        quick->setText(quickText);
+        quick->palette = pal;
+        quick->setToolTip(QString::fromStdString(L10n::tr(L10nKey::quickEQNonDestructiveHint, store_.language()) + " \u2014 " +
+                                                 L10n::tr(L10nKey::quickEQResetAll, store_.language())));
+        static_cast<CardControls*>(controls_)->place();
+        controls_->updateGeometry();
+        quick->update();
+    }
     if (painted_ && pal.scheme == painted_->scheme && pal.themeMode == painted_->themeMode &&
         pal.reduceTransparency == painted_->reduceTransparency)
         return;
@@ -78,8 +203,15 @@ void ProcessingCard::refresh() {
     static_cast<CardRule*>(divider_)->color =
         pal.isLightAppearance() ? PaletteColor::black(0.26 * 0.34) : PaletteColor::white(0.26 * 0.18);
     divider_->update();
+    static_cast<CardRule*>(rule_)->color =
+        pal.isLightAppearance() ? PaletteColor::black(0.26 * 0.4) : PaletteColor::white(0.26 * 0.4);
+    rule_->update();
     update();
 }
+
+bool ProcessingCard::isWideLayout() const { return static_cast<CardControls*>(controls_)->isWide(); }
+
+int ProcessingCard::wideLayoutWidth() const { return static_cast<CardControls*>(controls_)->wideWidth(); }
 
 void ProcessingCard::paintEvent(QPaintEvent*) {
     QPainter p(this);

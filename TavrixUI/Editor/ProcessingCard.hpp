@@ -10,24 +10,31 @@
 #include <memory>
 #include <optional>
 
-class QHBoxLayout;
-
 namespace tavrix {
 
 class EQStore;
 class EQStoreBridge;
+class HapticPlayer;
+class BassMagicChip;
+class CardValueRow;
+class EQEditorLocalState;
 
 class ProcessingCard final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ProcessingCard(EQStore& store, QWidget* parent = nullptr);
+    ProcessingCard(EQStore& store, EQEditorLocalState& local, HapticPlayer& haptics, QWidget* parent = nullptr);
     ~ProcessingCard() override;
 
     void setColorScheme(ColorScheme scheme, bool reduceTransparency);
     PeakMeterBarView* meter() const { return meter_; }
-    /// The controls' row under the divider.
-    QHBoxLayout* controlsRow() const { return controls_; }
+    CardValueRow* preampRow() const { return preamp_; }
+    CardValueRow* balanceRow() const { return balance_; }
+    BassMagicChip* bassMagicChip() const { return bassMagic_; }
+    /// The Quick EQ reset chip, shown while an offset is in effect.
+    QWidget* quickEQChip() const { return quickEQ_; }
+    bool isWideLayout() const;
+    int wideLayoutWidth() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -45,7 +52,12 @@ private:
     std::unique_ptr<EQStoreBridge> bridge_;
     PeakMeterBarView* meter_;
     QWidget* divider_;
-    QHBoxLayout* controls_;
+    QWidget* controls_;
+    QWidget* quickEQ_;
+    CardValueRow* preamp_;
+    CardValueRow* balance_;
+    QWidget* rule_;
+    BassMagicChip* bassMagic_;
 };
 
 } // namespace tavrix

@@ -180,6 +180,11 @@ void BandInspectorDock::syncRows(const ThemePalette& pal) {
 }
 
 void BandInspectorDock::refresh() {
+    // Store notices come for every field; the dock redraws only when what it shows changed.
+    DockInputs inputs{store_.preset(), store_.selectedBandID(), store_.soloBandID(), store_.themeMode(),
+                      store_.language(), local_.bandViewMode(), scheme_, reduceTransparency_};
+    if (shownInputs_ && *shownInputs_ == inputs) return;
+    shownInputs_ = std::move(inputs);
     const ThemePalette pal = palette();
     const auto& bands = store_.preset().bands;
     const std::optional<size_t> index = selectedIndex();

@@ -6,6 +6,8 @@
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Editor/Model/EQEditorLocalState.hpp"
+#include "TavrixShared/Model/EQPreset.hpp"
+#include "TavrixShared/Services/AppLanguage.hpp"
 
 #include <QWidget>
 
@@ -76,6 +78,18 @@ public:
     const std::vector<BandRowView*>& bandRows() const { return rowViews_; }
 
 private:
+    struct DockInputs {
+        EQPreset preset;
+        std::optional<UUID> selected;
+        std::optional<UUID> solo;
+        AppThemeMode themeMode;
+        AppLanguage lang;
+        EQBandViewMode mode;
+        ColorScheme scheme;
+        bool reduceTransparency;
+        bool operator==(const DockInputs&) const = default;
+    };
+
     void refresh();
     void syncRows(const ThemePalette& palette);
 
@@ -95,6 +109,7 @@ private:
     std::vector<BandRowView*> rowViews_;
     NumericEntryPresenter& presenter_;
     QWidget* shown_ = nullptr;
+    std::optional<DockInputs> shownInputs_;
     QGraphicsOpacityEffect* fade_ = nullptr;
     QVariantAnimation* fadeAnimation_ = nullptr;
 };

@@ -21,6 +21,16 @@ QPainterPath roundedPath(const QRectF& rect, double radius) {
     return path;
 }
 
+void paintTintedCapsule(QPainter& p, const QRectF& rect, const QColor& tint, double fillOpacity, double strokeOpacity,
+                        double lineWidth) {
+    const QPainterPath shape = capsulePath(rect.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2));
+    QColor fill = tint, stroke = tint;
+    fill.setAlphaF(float(tint.alphaF() * fillOpacity));
+    stroke.setAlphaF(float(tint.alphaF() * strokeOpacity));
+    p.fillPath(shape, fill);
+    p.strokePath(shape, QPen(stroke, lineWidth));
+}
+
 QFont dockFont(double size, QFont::Weight weight, bool monospaced) {
     QFont f(monospaced ? "DejaVu Sans Mono" : "DejaVu Sans");
     // Point sizes at the 96 dpi Qt assumes for pixels, so fractional sizes survive.
@@ -63,6 +73,31 @@ void paintDockSymbol(QPainter& p, const QRectF& r, std::string_view symbol, cons
         p.drawEllipse(sq.adjusted(s * 0.04, s * 0.04, -s * 0.04, -s * 0.04));
         p.setCompositionMode(QPainter::CompositionMode_Clear);
         p.fillRect(QRectF(sq.left() + s * 0.26, sq.center().y() - s * 0.06, s * 0.48, s * 0.12), Qt::black);
+    } else if (symbol == "ellipsis") {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (int i = -1; i <= 1; ++i) p.drawEllipse(QPointF(sq.center().x() + i * s * 0.33, sq.center().y()), s * 0.09, s * 0.09);
+    } else if (symbol == "pin" || symbol == "pin.fill") {
+        const QRectF head(sq.center().x() - s * 0.22, sq.top() + s * 0.06, s * 0.44, s * 0.42);
+        if (symbol == "pin.fill") p.setBrush(color);
+        p.drawRoundedRect(head, s * 0.08, s * 0.08);
+        p.drawLine(QPointF(sq.left() + s * 0.18, head.bottom()), QPointF(sq.right() - s * 0.18, head.bottom()));
+        p.drawLine(QPointF(sq.center().x(), head.bottom()), QPointF(sq.center().x(), sq.bottom() - s * 0.04));
+    } else if (symbol == "arrow.uturn.forward") {
+        p.translate(sq.center().x() * 2, 0);
+        p.scale(-1, 1);
+        SymbolCatalog::paint(p, r, "arrow.uturn.backward", color);
+    } else if (symbol == "waveform.slash") {
+        SymbolCatalog::paint(p, r, "waveform", color);
+        p.drawLine(QPointF(sq.left() + s * 0.1, sq.top() + s * 0.1), QPointF(sq.right() - s * 0.1, sq.bottom() - s * 0.1));
+    } else if (symbol == "arrow.left.arrow.right") {
+        const double y1 = sq.top() + s * 0.32, y2 = sq.bottom() - s * 0.32;
+        p.drawLine(QPointF(sq.left() + s * 0.1, y1), QPointF(sq.right() - s * 0.1, y1));
+        p.drawLine(QPointF(sq.right() - s * 0.1, y1), QPointF(sq.right() - s * 0.3, y1 - s * 0.16));
+        p.drawLine(QPointF(sq.left() + s * 0.1, y2), QPointF(sq.right() - s * 0.1, y2));
+        p.drawLine(QPointF(sq.left() + s * 0.1, y2), QPointF(sq.left() + s * 0.3, y2 + s * 0.16));
+    } else if (symbol == "waveform.path.badge.plus") {
+        SymbolCatalog::paint(p, r, "waveform.badge.plus", color);
     } else if (symbol == "hand.tap") {
         SymbolCatalog::paint(p, r, "hand.raised", color);
     }

@@ -15,6 +15,9 @@ namespace tavrix {
 QPainterPath capsulePath(const QRectF& rect);
 QPainterPath roundedPath(const QRectF& rect, double radius);
 /// The system font at `size` points, monospaced when asked.
+/// A capsule filled and outlined in one colour at two opacities.
+void paintTintedCapsule(QPainter& painter, const QRectF& rect, const QColor& tint, double fillOpacity,
+                        double strokeOpacity, double lineWidth);
 QFont dockFont(double size, QFont::Weight weight, bool monospaced = false);
 /// A symbol of the catalogue in `color`; the few the catalogue does not map yet are drawn here.
 void paintDockSymbol(QPainter& painter, const QRectF& rect, std::string_view symbol, const QColor& color);

@@ -16,9 +16,11 @@ void registerWindowContents(WindowContentRegistry& registry) {
     registry.registerWindow(UIWindowKind::editor, [](const WindowContentContext& c) -> WindowRootView* {
         auto* editor = new EQEditorView(c.store);
         EQStore& store = c.store;
-        editor->onOpenMixer = [&store] {
-            if (store.onSendMessage) store.onSendMessage(UIToCoreMessage{UIToCoreMessage::RequestShowMixer{}});
-        };
+        editor->setHostCallbacks(
+            [&store] {
+                if (store.onSendMessage) store.onSendMessage(UIToCoreMessage{UIToCoreMessage::RequestShowMixer{}});
+            },
+            nullptr, nullptr);
         return editor;
     });
     registry.registerMixerPanel([](const WindowContentContext& c) -> WindowRootView* {

@@ -310,6 +310,8 @@ public:
     void setEnabled(bool on);
     void setBypass(bool bypass);
     void setMomentaryBypass(bool on);
+    /// Writes the pin, lets the shell apply it to the editor window at once, sends it unmarked.
+    void setEQWindowPinned(bool pinned);
     /// `which` is UICommand::Undo or UICommand::Redo.
     void sendUndoRedo(UICommand which);
     /// Nothing at 32 bands or with a non-finite frequency or gain; the band arrives with the
@@ -325,6 +327,8 @@ public:
     void toggleSpectrum();
     void setQuickEQGain(QuickEQZone zone, double db, std::optional<std::string> coalescedKey = std::nullopt);
     void resetQuickEQGain(QuickEQZone zone);
+    /// Nothing while every offset is within 0.05 dB of 0; else all to 0 at once, then sent.
+    void resetAllQuickEQ();
     void setMasterVolume(float volume);
     void setMixerEnabled(bool enabled);
     void setPopoverMode(PopoverLayoutMode mode);
@@ -503,8 +507,12 @@ public:
     static void handleApplicationPickerResult(
         ModalResponse response, const std::optional<std::filesystem::path>& url,
         const std::function<void(const std::string& bundleIdentifier, const std::string& displayName)>& completion);
+    /// Writes the preset as its JSON to the chosen file; an encoding that fails writes nothing.
+    void handleJSONExportPanelResult(ModalResponse response, const std::optional<std::filesystem::path>& url,
+                                     const EQPreset& preset);
     /// Panel completions that hold the store weakly.
     FilePanelCompletion exportPanelCompletion(EQPreset preset, std::string name);
+    FilePanelCompletion jsonExportPanelCompletion(EQPreset preset);
     FilePanelCompletion backupImportPanelCompletion();
     /// The backup file the store writes for the core's payload.
     void writeBackupFile(const std::optional<std::filesystem::path>& url, const BinaryData& data);
@@ -529,6 +537,8 @@ private:
                     dispatch::WorkItem EQStore::*workItem, double seconds, std::string text, bool error);
     /// Raises the generation, cancels the running import and makes the new one's task.
     std::shared_ptr<ImportTask> beginImportRequest();
+    /// Writes an export atomically and tells the user which file it became, or why not.
+    void writeExportFile(std::string_view data, const std::filesystem::path& url);
     void deliverImportResult(uint64_t generation, const Result<AutoEQImportResult, AutoEQImportError>& result);
     const dispatch::Queue& fileWorkQueue();
     std::weak_ptr<EQStore*> weakSelf() const { return lifetime_; }

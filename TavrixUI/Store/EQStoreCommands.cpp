@@ -99,6 +99,19 @@ void EQStore::sendUndoRedo(UICommand which) {
     send(std::move(which), false);
 }
 
+void EQStore::resetAllQuickEQ() {
+    const QuickEQOffset& o = quickEQOffset();
+    if (std::abs(o.bassDB) <= 0.05 && std::abs(o.midDB) <= 0.05 && std::abs(o.trebleDB) <= 0.05) return;
+    quickEQOffset.set(QuickEQOffset::zero());
+    send(UICommand::ResetAllQuickEQ{}, true);
+}
+
+void EQStore::setEQWindowPinned(bool pinned) {
+    isEQWindowPinned.set(pinned);
+    if (onStateChange) onStateChange();
+    send(UICommand::SetEQWindowPinned{pinned}, false);
+}
+
 void EQStore::addBand(double freq, double gain) {
     if (preset().bands.size() >= EQDSPConstants::maxBands) return;
     if (!std::isfinite(freq) || !std::isfinite(gain)) return;

@@ -8,6 +8,7 @@
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Services/SecureFileIO.hpp"
 #include "TavrixShared/Services/TavrixBackupBundle.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <system_error>
 
@@ -152,13 +153,31 @@ void EQStore::importPresetText(std::string text, std::optional<std::string> sugg
 void EQStore::handleExportPanelResult(ModalResponse response, const std::optional<fs::path>& url,
                                       const EQPreset& preset, const std::string& name) {
     if (response != ModalResponse::ok || !url || !presetParser) return;
-    const std::string text = presetParser->exportEqualizerAPOText(preset, name);
-    auto written = SecureFileIO::writePrivate(text, *url, false);
+    writeExportFile(presetParser->exportEqualizerAPOText(preset, name), *url);
+}
+
+void EQStore::handleJSONExportPanelResult(ModalResponse response, const std::optional<fs::path>& url,
+                                          const EQPreset& preset) {
+    if (response != ModalResponse::ok || !url) return;
+    auto encoded = json::encodePretty(preset);
+    if (!encoded.ok()) return;
+    writeExportFile(*encoded, *url);
+}
+
+void EQStore::writeExportFile(std::string_view data, const fs::path& url) {
+    // Not private to the folder: the user chose it, and it must keep its own permissions.
+    auto written = SecureFileIO::writePrivate(data, url, false);
     if (!written.ok()) {
         showImportStatus(written.error().errorDescription(), true);
         return;
     }
-    showImportStatus(formatLocalized(L10nKey::exportSuccessBanner, language(), url->filename().string()), false);
+    showImportStatus(formatLocalized(L10nKey::exportSuccessBanner, language(), url.filename().string()), false);
+}
+
+FilePanelCompletion EQStore::jsonExportPanelCompletion(EQPreset preset) {
+    return [weak = weakSelf(), preset = std::move(preset)](ModalResponse response, std::optional<fs::path> url) {
+        if (auto self = weak.lock()) (*self)->handleJSONExportPanelResult(response, url, preset);
+    };
 }
 
 FilePanelCompletion EQStore::exportPanelCompletion(EQPreset preset, std::string name) {

@@ -1,6 +1,7 @@
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
 
 #include "TavrixUI/Inspector/Model/SystemColors.hpp"
+#include "TavrixShared/Support/PrintfFormat.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <algorithm>
@@ -40,6 +41,15 @@ PaletteColor engineStatusColor(const EngineState& state, const ThemePalette& pal
 LoudnessBoostPreview loudnessBoostPreviewDB(double amount) {
     const double a = std::isfinite(amount) ? std::clamp(amount, 0.0, 1.0) : 0.0;
     return {5.5 * a, 2.4 * a};
+}
+
+bool isQuickEQChipShown(const QuickEQOffset& o) {
+    return std::abs(o.bassDB) > 0.05 || std::abs(o.midDB) > 0.05 || std::abs(o.trebleDB) > 0.05;
+}
+
+std::string quickEQOffsetsText(const QuickEQOffset& o) {
+    const FormatArg args[] = {o.bassDB, o.midDB, o.trebleDB};
+    return formatPrintf("%+.0f/%+.0f/%+.0f", args).value_or("");
 }
 
 bool isBassMagicAudible(const EQStore& store) {

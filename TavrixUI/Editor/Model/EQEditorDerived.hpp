@@ -4,6 +4,7 @@
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixShared/Model/EngineState.hpp"
+#include "TavrixShared/Model/ToneTrim.hpp"
 
 #include <optional>
 #include <string>
@@ -26,6 +27,11 @@ struct LoudnessBoostPreview {
 };
 /// The boosts the loudness contour adds at `amount` (clamped to 0…1).
 LoudnessBoostPreview loudnessBoostPreviewDB(double amount);
+
+/// The Quick EQ chip shows while some offset is more than 0.05 dB from 0.
+bool isQuickEQChipShown(const QuickEQOffset& offset);
+/// "%+.0f/%+.0f/%+.0f" of bass, mid and treble.
+std::string quickEQOffsetsText(const QuickEQOffset& offset);
 
 /// The processing card's Vura Variz is heard: an effective amount and an audible equalizer.
 bool isBassMagicAudible(const EQStore& store);

@@ -90,9 +90,10 @@ double scrolledFrequency(double freq, double delta, bool isPrecise, bool isFine)
     return std::clamp(roundHz(freq * std::exp(delta * k)), minFreq, maxFreq);
 }
 
-ScrolledGain scrolledGain(double gain, double delta, bool isPrecise, bool isFine) {
+ScrolledGain scrolledGain(double gain, double delta, bool isPrecise, bool isFine, double low, double high) {
     const double k = (isPrecise ? 0.08 : 0.5) * (isFine ? 0.25 : 1);
-    const double next = std::clamp(round1(gain + delta * k), minGain, maxGain);
+    const double rounded = round1(gain + delta * k);
+    const double next = std::isnan(rounded) ? high : std::clamp(rounded, low, high);
     // Wider on the far side of zero, so a step that overshoots a little still lands on it.
     const bool fromBelow = gain < -0.05 && next >= -0.2 && next <= 0.25;
     const bool fromAbove = gain > 0.05 && next >= -0.25 && next <= 0.2;

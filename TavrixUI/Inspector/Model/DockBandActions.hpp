@@ -53,7 +53,9 @@ struct ScrolledGain {
     double gain;
     bool detent;
 };
-ScrolledGain scrolledGain(double gain, double delta, bool isPrecise, bool isFine);
+/// Within `low`…`high` dB (the preamp stops at +12).
+ScrolledGain scrolledGain(double gain, double delta, bool isPrecise, bool isFine, double low = minGain,
+                          double high = maxGain);
 double scrolledQ(double q, double delta, bool isPrecise, bool isFine);
 /// An arrow-key step. When the grid's rounding would undo the step (or move a value typed
 /// off the grid the wrong way), the value moves to the next grid value in the step's direction.

@@ -2,6 +2,7 @@
 #include "EditorTestFixture.hpp"
 
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Editor/EditorHeaderBar.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
@@ -27,7 +28,7 @@ TEST(EQEditorView, TheSectionsStackHeaderGraphCardAndDockOnTheGraphiteWindowFill
     EditorFixture f;
     const auto sections = f.view->sections();
     ASSERT_EQ(sections.size(), 4u);
-    EXPECT_EQ(sections[0], f.view->header());
+    EXPECT_EQ(sections[0], static_cast<QWidget*>(f.view->header()));
     EXPECT_EQ(sections[1], static_cast<QWidget*>(f.view->graph()));
     EXPECT_EQ(sections[2], static_cast<QWidget*>(f.view->processingCard()));
     EXPECT_EQ(sections[3], static_cast<QWidget*>(f.view->dock()));

@@ -166,3 +166,10 @@ TEST(DeletePresetConfirmation, TheTitleNamesTheActivePresetOrTheDefaultName) {
     f.store.activePresetID.set("gone");
     EXPECT_NE(deletePresetAlertTexts(f.store).title.find("Flat"), std::string::npos) << "the default preset name";
 }
+
+TEST(EQEditorDerived, TheQuickEQChipShowsSignedWholeOffsets) {
+    EXPECT_FALSE(isQuickEQChipShown(QuickEQOffset{0.04, -0.05, 0}));
+    EXPECT_TRUE(isQuickEQChipShown(QuickEQOffset{0.06, 0, 0}));
+    EXPECT_EQ(quickEQOffsetsText(QuickEQOffset{0.06, 0, 0}), "+0/+0/+0");
+    EXPECT_EQ(quickEQOffsetsText(QuickEQOffset{3, 0, -2.4}), "+3/+0/-2");
+}

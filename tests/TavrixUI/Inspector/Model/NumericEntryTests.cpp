@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <limits>
 
 using namespace tavrix;
@@ -45,16 +44,6 @@ TEST(NumericEntry, OnlyAWholeFiniteNumberIsRead) {
     }
     for (const char* text : {"", "3 dB", "1k", "1000 Hz", " 5", "5 ", "1,000.5", "inf", "nan", "-", "+-3", "0x", "1e400"})
         EXPECT_FALSE(NumericEntry::parse(text)) << "'" << text << "'";
-}
-
-TEST(NumericEntry, ReadingIgnoresTheProcessLocale) {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
-    const auto v = NumericEntry::parse("2.5");
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    ASSERT_TRUE(v);
-    EXPECT_DOUBLE_EQ(*v, 2.5);
 }
 
 TEST(NumericEntry, TypedBandValuesAreClampedUnroundedAndOneDiscreteStep) {

@@ -1,0 +1,124 @@
+#pragma once
+// The editor's header row: the engine status tile with the automatic scene's badge, the
+// output-device selector, the preset toolbar group (preset menu, profile library, import and
+// export), a flexible space, the compare group's slot, the power button and the window buttons.
+// When the row is short of width the device pill gives width first, then the preset group; the
+// other elements keep their size. Every control acts through the store. Main thread only.
+
+#include "TavrixUI/Common/Model/ThemePalette.hpp"
+#include "TavrixShared/Protocol/SettingsTab.hpp"
+#include "TavrixShared/Services/AppLanguage.hpp"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tavrix {
+
+class EQStore;
+class EQStoreBridge;
+class GlassMenuPill;
+
+/// A square icon tile of the header (window buttons), or the power capsule.
+class HeaderTileButton final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    enum class Kind { mixer, pin, settings, power };
+    HeaderTileButton(Kind kind, QWidget* parent = nullptr);
+    void setLook(const ThemePalette& palette, bool on, const QString& text);
+    bool isOn() const { return on_; }
+    QSize sizeHint() const override;
+    /// The power button's dot, in the button's coordinates.
+    QPointF powerDotCentre() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Kind kind_;
+    ThemePalette palette_;
+    bool on_ = false;
+    QString text_;
+};
+
+class EditorHeaderBar final : public QWidget {
+    Q_OBJECT
+
+public:
+    EditorHeaderBar(EQStore& store, QWidget* parent = nullptr);
+    ~EditorHeaderBar() override;
+
+    void setColorScheme(ColorScheme scheme, bool reduceTransparency);
+    /// The host's callbacks; an unset one leaves its button out.
+    void setCallbacks(std::function<void()> openMixer, std::function<void(SettingsTab)> openSettings,
+                      std::function<void()> openAutoScenes);
+
+    QWidget* statusTile() const { return status_; }
+    QWidget* sceneBadge() const { return scene_; }
+    GlassMenuPill* devicePill() const { return device_; }
+    QWidget* presetGroup() const { return presetGroup_; }
+    GlassMenuPill* presetPill() const { return presetPill_; }
+    QAbstractButton* libraryButton() const { return library_; }
+    GlassMenuPill* importExportPill() const { return importExport_; }
+    HeaderTileButton* powerButton() const { return power_; }
+    HeaderTileButton* mixerButton() const { return mixer_; }
+    HeaderTileButton* pinButton() const { return pin_; }
+    HeaderTileButton* settingsButton() const { return settings_; }
+    /// The compare group's place between the space and the power button.
+    QWidget* compareSlot() const { return compare_; }
+    void setCompareGroup(QWidget* group);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct HeaderInputs {
+        std::string tileTooltip;
+        PaletteColor dot;
+        std::optional<std::string> scene;
+        std::string deviceSymbol, deviceName, deviceTooltip, presetName;
+        bool autoProfiles, audible, pinned;
+        AppThemeMode themeMode;
+        AppLanguage lang;
+        ColorScheme scheme;
+        bool reduceTransparency, hasMixer, hasSettings;
+        bool operator==(const HeaderInputs&) const = default;
+    };
+
+    void refresh();
+    void layoutRow();
+    ThemePalette palette() const;
+
+    EQStore& store_;
+    ColorScheme scheme_ = ColorScheme::dark;
+    bool reduceTransparency_ = false;
+    std::unique_ptr<EQStoreBridge> bridge_;
+    std::function<void()> openMixer_;
+    std::function<void(SettingsTab)> openSettings_;
+    std::function<void()> openAutoScenes_;
+    QWidget* status_;
+    QWidget* scene_;
+    GlassMenuPill* device_;
+    QWidget* deviceLabel_;
+    QWidget* presetGroup_;
+    GlassMenuPill* presetPill_;
+    QWidget* presetLabel_;
+    QAbstractButton* library_;
+    GlassMenuPill* importExport_;
+    QWidget* compare_ = nullptr;
+    std::optional<HeaderInputs> shownInputs_;
+    HeaderTileButton* power_;
+    HeaderTileButton* mixer_;
+    HeaderTileButton* pin_;
+    HeaderTileButton* settings_;
+};
+
+} // namespace tavrix
