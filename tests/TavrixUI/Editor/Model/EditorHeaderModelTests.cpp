@@ -22,7 +22,7 @@ class FakeParser final : public PresetFileParser {
 public:
     Result<AutoEQImportResult, AutoEQImportError> parse(std::string_view, std::optional<std::string>,
                                                         AppLanguage) const override {
-        return Result<AutoEQImportResult, AutoEQImportError>::failure({AutoEQImportError::Kind::empty});
+        return Result<AutoEQImportResult, AutoEQImportError>::failure({AutoEQImportError::Kind::emptyInput});
     }
     std::string exportEqualizerAPOText(const EQPreset& preset, std::string_view name) const override {
         return "# " + std::string(name) + " bands " + std::to_string(preset.bands.size()) + "\n";
