@@ -1,3 +1,4 @@
+#include "TavrixUI/Store/AppIconRasterCache.hpp"
 #include "TavrixUI/Mixer/AppMixerRowView.hpp"
 
 #include "TavrixUI/Mixer/AppRowPieces.hpp"
@@ -52,7 +53,7 @@ void AppMixerRowView::refresh() {
     const ThemePalette pal = palette();
     const AppLanguage lang = store().language();
     const AppRowValues& v = values();
-    icon_->setContent(app().isSystemGroup, pal);
+    icon_->setContent(app().isSystemGroup, pal, AppIconRasterCache::shared().icon(app()));
     titleLine_->setRow(app(), title(), v, pal);
     volumeLine_->setVisible(!v.isExcluded);
     directStrip_->setVisible(v.isExcluded);

@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/AppRowBase.hpp"
 
+#include "TavrixUI/Common/QtIconSource.hpp"
 #include "Platform/Dispatch/Queue.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
@@ -31,17 +32,24 @@ AppIconView::AppIconView(double size, double imageRadius, double placeholderRadi
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void AppIconView::setContent(bool isSystemGroup, const ThemePalette& palette) {
+void AppIconView::setContent(bool isSystemGroup, const ThemePalette& palette, PlatformImageRef icon) {
     isSystemGroup_ = isSystemGroup;
     palette_ = palette;
+    icon_ = std::move(icon);
     update();
 }
 
 void AppIconView::paintEvent(QPaintEvent*) {
-    // The icon cache's images belong to the shell; the rows draw the placeholder.
-    (void)imageRadius_;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (auto* image = dynamic_cast<const QtIconPixmap*>(icon_.get())) {
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), imageRadius_, imageRadius_);
+        p.setClipPath(clip);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(rect(), image->pixmap);
+        return;
+    }
     QPainterPath square;
     square.addRoundedRect(QRectF(rect()), placeholderRadius_, placeholderRadius_);
     p.fillPath(square, toQColor(palette_.raisedFill()));

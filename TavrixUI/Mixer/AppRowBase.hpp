@@ -8,6 +8,8 @@
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Mixer/Model/AppRowLook.hpp"
 
+#include "TavrixUI/Store/IconSource.hpp"
+
 #include <QWidget>
 
 namespace tavrix {
@@ -24,7 +26,8 @@ class TextLine;
 class AppIconView final : public QWidget {
 public:
     AppIconView(double size, double imageRadius, double placeholderRadius, double symbolSize, QWidget* parent);
-    void setContent(bool isSystemGroup, const ThemePalette& palette);
+    /// `icon` from the icon cache; none draws the placeholder.
+    void setContent(bool isSystemGroup, const ThemePalette& palette, PlatformImageRef icon);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,6 +36,7 @@ private:
     double imageRadius_, placeholderRadius_, symbolSize_;
     bool isSystemGroup_ = false;
     ThemePalette palette_;
+    PlatformImageRef icon_;
 };
 
 class AppRowBase : public QWidget {

@@ -1,3 +1,4 @@
+#include "TavrixUI/Store/AppIconRasterCache.hpp"
 #include "TavrixUI/Mixer/CompactAppMixerRowView.hpp"
 
 #include "TavrixUI/Mixer/AppRowPieces.hpp"
@@ -42,7 +43,7 @@ void CompactAppMixerRowView::refresh() {
     const ThemePalette pal = palette();
     const AppLanguage lang = store().language();
     const AppRowValues& v = values();
-    icon_->setContent(app().isSystemGroup, pal);
+    icon_->setContent(app().isSystemGroup, pal, AppIconRasterCache::shared().icon(app()));
     name_->setText(QString::fromStdString(title()));
     const bool dim = !v.isExcluded && (v.isSilenced || v.isSilencedBySolo);
     name_->setStyle(11.5, 600, dim ? pal.mutedInk() : pal.primaryInk());

@@ -4,7 +4,7 @@
 #include "TavrixUI/Shell/MachinePlayerAudioOutput.hpp"
 #include "TavrixUI/Store/AppIconRasterCache.hpp"
 #include "TavrixUI/Shell/QtFilePanelPresenter.hpp"
-#include "TavrixUI/Shell/QtIconSource.hpp"
+#include "TavrixUI/Common/QtIconSource.hpp"
 #include "TavrixUI/Shell/QtScreens.hpp"
 #include "TavrixUI/Common/HUDToastPanel.hpp"
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"

@@ -3,6 +3,7 @@
 #include "Model/MixerRowFixture.hpp"
 #include "MixerTrackTestSupport.hpp"
 #include "TavrixUI/Common/MenuPresenter.hpp"
+#include "TavrixUI/Common/QtIconSource.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Mixer/AppMixerRowView.hpp"
 #include "TavrixUI/Mixer/AppRowPieces.hpp"
@@ -263,4 +264,19 @@ TEST_F(RowWidgets, FullAndCompactRowsMakeTheRowsScreenshot) {
     store.soloAppKey.set(call.appKey);
     QCoreApplication::processEvents();
     writeScreenshot("rows-solo", sheet);
+}
+
+TEST(AppIcon, TheCachedIconIsDrawnInItsRoundedSquareAndNoIconDrawsThePlaceholder) {
+    QPixmap red(48, 48);
+    red.fill(QColor(220, 30, 30));
+    red.setDevicePixelRatio(2);
+    AppIconView view(24, 5, 6, 12, nullptr);
+    view.setContent(false, dark, std::make_shared<QtIconPixmap>(red));
+    GrabProbe withIcon(view);
+    EXPECT_TRUE(GrabProbe::isNear(withIcon.pixel(12, 12), QColor(220, 30, 30), 3));
+    EXPECT_FALSE(GrabProbe::isNear(withIcon.pixel(0, 0), QColor(220, 30, 30), 40)) << "the corner lies outside the rounded square";
+
+    view.setContent(false, dark, nullptr);
+    GrabProbe placeholder(view);
+    EXPECT_FALSE(GrabProbe::isNear(placeholder.pixel(3, 12), QColor(220, 30, 30), 40));
 }

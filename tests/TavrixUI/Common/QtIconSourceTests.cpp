@@ -1,6 +1,6 @@
 #include "Platform/Workspace/SimulatedWorkspace.hpp"
 #include "TavrixUI/Store/AppIconRasterCache.hpp"
-#include "TavrixUI/Shell/QtIconSource.hpp"
+#include "TavrixUI/Common/QtIconSource.hpp"
 
 #include <gtest/gtest.h>
 

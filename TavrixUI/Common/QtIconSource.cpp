@@ -1,4 +1,4 @@
-#include "TavrixUI/Shell/QtIconSource.hpp"
+#include "TavrixUI/Common/QtIconSource.hpp"
 
 #include <QColorSpace>
 #include <QPainter>
