@@ -336,7 +336,9 @@ PanelSize ShellWindowHost::panelSize(PopoverLayoutMode mode) const {
 void ShellWindowHost::showMixerPanel(const IPCAnchorRect& anchor) {
     if (mixerPanel_) return;
     auto* panel = new MixerPopoverPanel;
-    QWidget* content = contents_.makeMixerPanel({*store_, QStringLiteral("Mixer")});
+    WindowContentContext context{*store_, QStringLiteral("Mixer")};
+    context.windows = this;
+    QWidget* content = contents_.makeMixerPanel(context);
     mixerContent_ = content;
     installSurface(panel, content, true, 14);
     mixerPanel_ = panel;
@@ -476,6 +478,7 @@ QMainWindow* ShellWindowHost::make(UIWindowKind kind, const ScreenRect& visible)
     context.showEditorWindow = [weak] {
         if (weak) weak->showEQWindow();
     };
+    context.windows = this;
     WindowRootView* root = contents_.makeWindow(kind, context);
     installSurface(w, root, false, cornerRadius(kind));
     if (kind == UIWindowKind::editor) installMenuBar(*w);
