@@ -56,7 +56,7 @@ TEST_F(TabsTest, TheControlsTabAsksForTheTrustWhenShownAndEndsARecordingWhenLeft
     EXPECT_EQ(count<UICommand::RefreshAccessibilityTrust>(), 1u);
     click(chip(HotKeyAction::toggleMixer));
     EXPECT_EQ(view->hotKeys().recordingAction(), HotKeyAction::toggleMixer);
-    EXPECT_TRUE(view->property("recordingHotKey").toBool());
+    EXPECT_TRUE(view->isRecordingHotKey());
     view->hotKeys().showConflictWarning("still here");
     sent.clear();
     click(view->tabButton(SettingsTab::audio));

@@ -13,6 +13,7 @@
 #include "TavrixUI/Editor/EQEditorView.hpp"
 #include "TavrixUI/Editor/EditorHeaderBar.hpp"
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
+#include "TavrixUI/Settings/Model/HotKeysViewModel.hpp"
 #include "TavrixUI/Settings/SettingsView.hpp"
 #include "TavrixUI/Shell/SystemAppearance.hpp"
 #include "TavrixUI/Shell/WindowSurface.hpp"
@@ -565,4 +566,20 @@ TEST_F(ShellWindowsTest, TheSettingsOpenTheAboutAndDiagnosticsWindowsAndShowTheL
     EXPECT_FALSE(sheet->isVisible());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(settings->findChild<LegalAcknowledgmentsSheet*>(), nullptr) << "a dismissed sheet is released";
+}
+
+TEST_F(ShellWindowsTest, TheHostSeesAndEndsTheSettingsWindowsShortcutRecording) {
+    deliver(CoreToUIMessage::Snapshot{snapshot()});
+    deliver(CoreToUIMessage::ShowSettings{SettingsTab::controls});
+    auto* view = host.window(UIWindowKind::settings)->findChild<SettingsView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(host.isRecordingHotKey());
+    view->hotKeys().startRecording(HotKeyAction::toggleMixer);
+    view->hotKeys().showConflictWarning("taken");
+    EXPECT_TRUE(host.isRecordingHotKey());
+    EXPECT_FALSE(host.handleKeyboardCommand(KeyboardCommand::closeWindow)) << "the recorder takes the keys";
+    host.stopHotKeyRecording();
+    EXPECT_FALSE(host.isRecordingHotKey());
+    EXPECT_FALSE(view->hotKeys().isRecording());
+    EXPECT_EQ(view->hotKeys().conflictWarning(), std::nullopt);
 }
