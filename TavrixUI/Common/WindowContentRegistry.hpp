@@ -28,6 +28,8 @@ struct WindowContentContext {
     std::function<void(bool scheduleIdleExit)> closeWindow;
     /// Creates or raises the equalizer editor.
     std::function<void()> showEditorWindow;
+    /// The program's windows, for a view that opens another one; null where there is no host.
+    UIWindowHost* windows = nullptr;
 };
 
 using WindowContentFactory = std::function<WindowRootView*(const WindowContentContext&)>;

@@ -9,6 +9,8 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <variant>
 
 namespace tavrix {
@@ -44,9 +46,17 @@ struct WindowNotice {
     };
     /// A copied report was written to the clipboard just now.
     struct DiagnosticsReportCopied {};
+    /// Show a section (a tab, by its wire text; an unknown one leaves the view where it is) and,
+    /// when given, scroll to an anchor in it.
+    struct OpenSection {
+        std::string section;
+        std::optional<std::string> anchor;
+    };
+    /// End a global shortcut's recording and clear its warning.
+    struct StopHotKeyRecording {};
 
     std::variant<Shown, Closing, StopRefreshing, ApplicationBecameActive, DiagnosticsReportArrived,
-                 DiagnosticsReportCopied>
+                 DiagnosticsReportCopied, OpenSection, StopHotKeyRecording>
         value;
 };
 
@@ -59,6 +69,10 @@ public:
     /// The host's theme changed, or the system's appearance; also called once before showing.
     virtual void applyTheme(const WindowTheme& theme) { (void)theme; }
     virtual void receive(const WindowNotice& notice) { (void)notice; }
+    /// The section on screen, for a view with sections.
+    virtual std::optional<std::string> shownSection() const { return std::nullopt; }
+    /// A global shortcut is being recorded here: the window's keyboard commands stand aside.
+    virtual bool isRecordingHotKey() const { return false; }
 };
 
 } // namespace tavrix

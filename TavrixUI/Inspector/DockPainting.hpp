@@ -19,7 +19,7 @@ QPainterPath roundedPath(const QRectF& rect, double radius);
 void paintTintedCapsule(QPainter& painter, const QRectF& rect, const QColor& tint, double fillOpacity,
                         double strokeOpacity, double lineWidth);
 QFont dockFont(double size, QFont::Weight weight, bool monospaced = false);
-/// A symbol of the catalogue in `color`; the few the catalogue does not map yet are drawn here.
+/// A symbol of the catalogue in `color`.
 void paintDockSymbol(QPainter& painter, const QRectF& rect, std::string_view symbol, const QColor& color);
 
 } // namespace tavrix

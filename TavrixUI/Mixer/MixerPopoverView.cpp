@@ -46,7 +46,7 @@ MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent) : WindowRoot
     silentTapSlot_->hide();
     root_->addWidget(silentTapSlot_);
     engineBanner_ = new MixerBanner(this);
-    engineBanner_->onButton = [this] { M::overrideSurroundToStereo(store_); };
+    engineBanner_->onButton = [this] { store_.setSurroundPolicy(SurroundAudioPolicy::stereoEQPassThrough); };
     root_->addWidget(engineBanner_);
 
     masterCard_ = new CardFrame(this);

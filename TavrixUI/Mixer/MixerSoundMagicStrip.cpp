@@ -74,7 +74,7 @@ MixerSoundMagicStrip::MixerSoundMagicStrip(EQStore& store, QWidget* parent)
     header->addWidget(hint_, 1);
     header->addSpacing(4);
     resetAll_->setFocusPolicy(Qt::NoFocus);
-    resetAll_->onPress = [this] { S::resetAllQuickEQ(store_); };
+    resetAll_->onPress = [this] { store_.resetAllQuickEQ(); };
     header->addWidget(resetAll_);
     panel->addLayout(header);
     auto* grid = new QGridLayout;

@@ -1,5 +1,6 @@
 #include "TavrixUI/Settings/SettingsPage.hpp"
 
+#include "TavrixUI/Common/Model/ExternalLinks.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Settings/SettingsEnvironment.hpp"
@@ -105,7 +106,7 @@ SettingsPage* makeAppearanceTab(const SettingsContext& c) {
     // Without an address for the desktop's settings the button stays visible but does nothing.
     open->setEnabled(env.displayAccessibilitySettingsURL.has_value());
     QObject::connect(open, &QAbstractButton::clicked, [&env] {
-        if (env.displayAccessibilitySettingsURL && env.openURL) env.openURL(*env.displayAccessibilitySettingsURL);
+        if (env.displayAccessibilitySettingsURL) openExternalURL(*env.displayAccessibilitySettingsURL);
     });
     auto* row = settingsRow({symbol}, false, 10);
     row->addWidget(status, 1);

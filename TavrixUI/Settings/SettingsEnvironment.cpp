@@ -43,7 +43,6 @@ SettingsEnvironment& SettingsEnvironment::shared() {
         e.setClipboardText = [](const std::string& text) {
             QApplication::clipboard()->setText(QString::fromStdString(text));
         };
-        e.openURL = [](std::string_view url) { return workspace.openURL(url); };
         e.confirm = confirmWithMessageBox;
         return e;
     }();

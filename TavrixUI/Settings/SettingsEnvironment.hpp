@@ -1,7 +1,8 @@
 #pragma once
 // What the settings window needs of the world outside the store: where applications are
-// installed and what they look like, the clipboard, opening URLs and modal alerts. The program
-// uses the shared environment; tests give their own. Main thread only.
+// installed and what they look like, the clipboard and modal alerts (web pages open through
+// the shared external links). The program uses the shared environment; tests give their own.
+// Main thread only.
 
 #include "TavrixShared/Presets/AppSceneCatalog.hpp"
 
@@ -33,8 +34,6 @@ struct SettingsEnvironment {
     /// Where the application picker opens.
     std::function<std::optional<std::string>()> applicationsFolder;
     std::function<void(const std::string& text)> setClipboardText;
-    /// False when nothing could take the URL.
-    std::function<bool(std::string_view url)> openURL;
     /// Runs the alert modally on the window; true when the confirming button closed it.
     std::function<bool(QWidget* window, const SettingsAlert& alert)> confirm;
     /// Where the add-rule pill presents its menu; null: the program's.

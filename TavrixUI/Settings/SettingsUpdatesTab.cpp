@@ -3,7 +3,8 @@
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Settings/Model/ExternalLinks.hpp"
+#include "TavrixUI/Common/Model/ExternalLinks.hpp"
+#include "TavrixUI/Common/UpdateDownloadButton.hpp"
 #include "TavrixUI/Settings/Model/SettingsViewModel.hpp"
 #include "TavrixUI/Settings/SettingsEnvironment.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
@@ -92,15 +93,15 @@ QWidget* outcomeView(const SettingsContext& c, const UpdateCheckOutcome& outcome
         notes->setObjectName("releaseNotesLink");
         notes->setInk(mutedInk());
         QObject::connect(notes, &QAbstractButton::clicked,
-                         [&env, url = *update.releaseNotesURL] { openExternalURL(env.openURL, url); });
+                         [url = *update.releaseNotesURL] { openExternalURL(url); });
         texts->addWidget(notes, 0, Qt::AlignLeft);
     }
     auto* download = new SettingsButton(c.look, SettingsButton::Style::capsule, "",
-                                        QString::fromStdString(updateDownloadButtonLabel(lang)), 10.5, QFont::DemiBold);
+                                        updateDownloadButtonLabel(10.5, lang).text, 10.5, QFont::DemiBold);
     download->setObjectName("downloadUpdateButton");
     download->setFill(role(&ThemePalette::accentBlue));
     download->setPadding(10, 4);
-    QObject::connect(download, &QAbstractButton::clicked, [&env, update] { openUpdateDownload(env.openURL, update); });
+    QObject::connect(download, &QAbstractButton::clicked, [update] { openUpdateDownload(update.isAdHocBuild, update.downloadURL); });
     auto* block = new QHBoxLayout;
     block->setSpacing(8);
     block->addLayout(texts, 1);
@@ -230,7 +231,7 @@ SettingsPage* makeUpdatesTab(const SettingsContext& c) {
         button->setPadding(8, 4);
         button->setSymbolSize(10);
         button->setTrailingSymbol("arrow.up.right", 8.5);
-        QObject::connect(button, &QAbstractButton::clicked, [&env, url] { openExternalURL(env.openURL, url); });
+        QObject::connect(button, &QAbstractButton::clicked, [url] { openExternalURL(url); });
         return static_cast<QWidget*>(button);
     };
     auto* links = new QVBoxLayout;

@@ -111,10 +111,7 @@ SettingsView::~SettingsView() {
     for (auto& [tab, page] : pages_) delete page;
 }
 
-QString SettingsView::section() const {
-    const std::string_view raw = id(vm_->selectedTab());
-    return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
-}
+std::optional<std::string> SettingsView::shownSection() const { return std::string(id(vm_->selectedTab())); }
 
 bool SettingsView::isRecordingHotKey() const { return hotKeys_->isRecording(); }
 
@@ -136,10 +133,14 @@ void SettingsView::changeEvent(QEvent* event) {
         hotKeys_->keyboardLayoutDidChange();
 }
 
-void SettingsView::openSection(const QString& section, const QString& anchor) {
-    const std::optional<SettingsTab> tab = json::fromRaw<SettingsTab>(section.toStdString());
-    vm_->open(tab.value_or(vm_->selectedTab()),
-              anchor.isEmpty() ? std::nullopt : std::optional<std::string>(anchor.toStdString()));
+void SettingsView::receive(const WindowNotice& notice) {
+    if (const auto* open = std::get_if<WindowNotice::OpenSection>(&notice.value)) {
+        const std::optional<SettingsTab> tab = json::fromRaw<SettingsTab>(open->section);
+        const bool hasAnchor = open->anchor && !open->anchor->empty();
+        vm_->open(tab.value_or(vm_->selectedTab()), hasAnchor ? open->anchor : std::nullopt);
+    } else if (std::holds_alternative<WindowNotice::StopHotKeyRecording>(notice.value)) {
+        stopHotKeyRecording();
+    }
 }
 
 void SettingsView::buildTabBar() {
@@ -206,7 +207,6 @@ void SettingsView::showSelectedTab() {
     next->show();
     if (next->onShown) next->onShown(true);
     shownTab_ = tab;
-    emit sectionChanged(section());
 }
 
 void SettingsView::viewModelChanged(const PublishedField& field) {

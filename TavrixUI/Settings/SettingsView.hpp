@@ -2,8 +2,8 @@
 // The settings window's root view: the tab bar, a divider and the scroll area with the selected
 // tab's cards over the window's surface. It serves the view model's scroll anchor after the main-queue
 // hop and the first layout, and runs the reset and uninstall confirmations while their flags
-// are set. The shell reaches it through its `openSection` slot and `section` property, the
-// names every root view with sections answers to. Main thread only.
+// are set. The shell opens a tab and an anchor with an `OpenSection` notice and reads the tab on
+// screen as its shown section. Main thread only.
 
 #include "TavrixUI/Common/WindowRootView.hpp"
 #include "TavrixUI/Settings/Model/SettingsViewModel.hpp"
@@ -30,8 +30,6 @@ class HotKeysViewModel;
 
 class SettingsView final : public WindowRootView {
     Q_OBJECT
-    Q_PROPERTY(QString section READ section NOTIFY sectionChanged)
-    Q_PROPERTY(bool recordingHotKey READ isRecordingHotKey)
 
 public:
     /// Scrolling to an anchor is animated over this long; tests set 0.
@@ -42,28 +40,21 @@ public:
     ~SettingsView() override;
 
     void applyTheme(const WindowTheme& theme) override;
+    /// Opens sections and ends a recording (the window closes, or the core asks).
+    void receive(const WindowNotice& notice) override;
+    /// The selected tab's wire text.
+    std::optional<std::string> shownSection() const override;
+    bool isRecordingHotKey() const override;
     QSize sizeHint() const override { return {644, 564}; }
     QSize minimumSizeHint() const override { return {600, 500}; }
 
     SettingsViewModel& viewModel() const { return *vm_; }
     HotKeysViewModel& hotKeys() const { return *hotKeys_; }
-    bool isRecordingHotKey() const;
     QScrollArea* scrollArea() const { return scroll_; }
     /// The page of a tab; built when first needed.
     SettingsPage* page(SettingsTab tab);
     SettingsTabButton* tabButton(SettingsTab tab) const;
     const SettingsLook& look() const { return look_; }
-    /// The selected tab's wire text.
-    QString section() const;
-
-public slots:
-    /// A tab by its wire text (unknown: the tab stays) and, when not empty, an anchor to scroll to.
-    void openSection(const QString& section, const QString& anchor);
-    /// Ends a recording and clears its warning (the window closes, or the core asks).
-    void stopHotKeyRecording();
-
-signals:
-    void sectionChanged(const QString& section);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -72,6 +63,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void stopHotKeyRecording();
     void buildTabBar();
     void showSelectedTab();
     void viewModelChanged(const PublishedField& field);

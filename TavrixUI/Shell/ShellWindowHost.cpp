@@ -144,16 +144,14 @@ ShellWindowHost::ShellWindowHost(WindowFrameStore& frames) : frames_(frames) {
     registerWindowContents(contents_);
     isRecordingHotKey = [this] {
         for (auto& [kind, w] : windows_)
-            if (WindowRootView* root = rootView(kind); root && root->property("recordingHotKey").toBool()) return true;
+            if (WindowRootView* root = rootView(kind); root && root->isRecordingHotKey()) return true;
         return false;
     };
 }
 
 void ShellWindowHost::stopHotKeyRecording() {
     for (auto& [kind, w] : windows_)
-        if (WindowRootView* root = rootView(kind);
-            root && root->metaObject()->indexOfSlot("stopHotKeyRecording()") >= 0)
-            QMetaObject::invokeMethod(root, "stopHotKeyRecording", Qt::DirectConnection);
+        if (WindowRootView* root = rootView(kind)) root->receive({WindowNotice::StopHotKeyRecording{}});
 }
 
 void ShellWindowHost::attach(const std::shared_ptr<UIShellCore>& shell) {
@@ -336,7 +334,9 @@ PanelSize ShellWindowHost::panelSize(PopoverLayoutMode mode) const {
 void ShellWindowHost::showMixerPanel(const IPCAnchorRect& anchor) {
     if (mixerPanel_) return;
     auto* panel = new MixerPopoverPanel;
-    QWidget* content = contents_.makeMixerPanel({*store_, QStringLiteral("Mixer")});
+    WindowContentContext context{*store_, QStringLiteral("Mixer")};
+    context.windows = this;
+    QWidget* content = contents_.makeMixerPanel(context);
     mixerContent_ = content;
     installSurface(panel, content, true, 14);
     mixerPanel_ = panel;
@@ -476,6 +476,7 @@ QMainWindow* ShellWindowHost::make(UIWindowKind kind, const ScreenRect& visible)
     context.showEditorWindow = [weak] {
         if (weak) weak->showEQWindow();
     };
+    context.windows = this;
     WindowRootView* root = contents_.makeWindow(kind, context);
     installSurface(w, root, false, cornerRadius(kind));
     if (kind == UIWindowKind::editor) installMenuBar(*w);
@@ -625,19 +626,12 @@ WindowRootView* ShellWindowHost::rootView(UIWindowKind kind) const {
 
 void ShellWindowHost::requestSection(UIWindowKind kind, std::string_view section,
                                      const std::optional<std::string>& anchor) {
-    WindowRootView* root = rootView(kind);
-    if (!root || root->metaObject()->indexOfSlot("openSection(QString,QString)") < 0) return;
-    QMetaObject::invokeMethod(root, "openSection", Qt::DirectConnection,
-                              Q_ARG(QString, QString::fromUtf8(section.data(), qsizetype(section.size()))),
-                              Q_ARG(QString, QString::fromStdString(anchor.value_or(std::string()))));
+    if (WindowRootView* root = rootView(kind)) root->receive({WindowNotice::OpenSection{std::string(section), anchor}});
 }
 
 std::optional<std::string> ShellWindowHost::shownSection(UIWindowKind kind) const {
     WindowRootView* root = rootView(kind);
-    if (!root) return std::nullopt;
-    const QVariant section = root->property("section");
-    if (!section.isValid()) return std::nullopt;
-    return section.toString().toStdString();
+    return root ? root->shownSection() : std::nullopt;
 }
 
 SettingsTab ShellWindowHost::settingsTab() const {

@@ -51,7 +51,7 @@ public:
     /// The screens the placement rules read; the toolkit's screens by default.
     std::function<ScreenSet()> screens;
     /// A new global shortcut is being recorded: the Ctrl-key commands stand aside. By default:
-    /// a window's root view says so in its `recordingHotKey` property.
+    /// a window's root view says so.
     std::function<bool()> isRecordingHotKey;
 
     bool mixerPanelExists() const override { return !mixerPanel_.isNull(); }
@@ -84,7 +84,7 @@ public:
     void updateDiagnosticsReport(const DiagnosticsReport& report) override;
     void cancelDiagnosticsRefresh() override { broadcast({WindowNotice::StopRefreshing{}}); }
     void diagnosticsReportCopied() override { broadcast({WindowNotice::DiagnosticsReportCopied{}}); }
-    /// Asks every root view with a `stopHotKeyRecording()` slot to end its recording.
+    /// Tells every window's root view to end its recording.
     void stopHotKeyRecording() override;
     void applyEQWindowPinning(bool pinned) override;
     void applyThemeToAllWindows() override;
@@ -139,8 +139,8 @@ private:
     bool handleKeyPress(QKeyEvent& event);
     bool handleMixerEvent(QObject* watched, QEvent* event);
     std::string titleOf(UIWindowKind kind) const;
-    // A root view with sections (tabs) takes requests through its `openSection(QString section,
-    // QString anchor)` slot and names the section on screen in its `section` property.
+    // A root view with sections (tabs) takes requests as `OpenSection` notices and names the
+    // section on screen.
     WindowRootView* rootView(UIWindowKind kind) const;
     void requestSection(UIWindowKind kind, std::string_view section, const std::optional<std::string>& anchor);
     std::optional<std::string> shownSection(UIWindowKind kind) const;

@@ -282,12 +282,6 @@ bool showsResetAll(const EQStore& store) {
     return hasCustomizedRules(store) || store.soloAppKey() || store.focusAppKey();
 }
 
-void overrideSurroundToStereo(EQStore& store) {
-    if (store.surroundPolicy() == SurroundAudioPolicy::stereoEQPassThrough) return;
-    store.surroundPolicy.set(SurroundAudioPolicy::stereoEQPassThrough);
-    store.send(UICommand::SetSurroundPolicy{SurroundAudioPolicy::stereoEQPassThrough}, false);
-}
-
 bool showsPausedBanner(const EQStore& store) { return store.isOn() && !store.mixerEnabled(); }
 
 } // namespace tavrix::MixerPopoverModel

@@ -85,8 +85,6 @@ struct DuckingBadge {
 };
 std::optional<DuckingBadge> duckingBadge(const EQStore& store, const ThemePalette& palette);
 bool showsResetAll(const EQStore& store);
-/// The surround banner's button: the stereo pass-through policy, sent once (unmarked).
-void overrideSurroundToStereo(EQStore& store);
 bool showsPausedBanner(const EQStore& store);
 
 } // namespace tavrix::MixerPopoverModel

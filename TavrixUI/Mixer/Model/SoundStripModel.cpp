@@ -67,12 +67,6 @@ void bracketUndoTransaction(EQStore& store, bool dragging) {
         store.send(UICommand::CommitUndoTransaction{}, false);
 }
 
-void resetAllQuickEQ(EQStore& store) {
-    if (!isQuickEQNonZero(store)) return;
-    store.quickEQOffset.set(QuickEQOffset::zero());
-    store.send(UICommand::ResetAllQuickEQ{}, true);
-}
-
 std::vector<ZoneRow> quickEQZones(const EQStore& store, const ThemePalette& palette) {
     const AppLanguage lang = store.language();
     const QuickEQOffset& q = store.quickEQOffset();

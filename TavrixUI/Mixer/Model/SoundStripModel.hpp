@@ -33,8 +33,6 @@ bool showsQuickEQPanel(const EQStore& store);
 void toggleBassMagic(EQStore& store, double startAmount);
 /// Begin or commit the undo transaction around a drag, unmarked.
 void bracketUndoTransaction(EQStore& store, bool dragging);
-/// Nothing while all three offsets are within 0.05 dB of 0; else all three go to 0 at once.
-void resetAllQuickEQ(EQStore& store);
 
 struct ZoneRow {
     QuickEQZone zone = QuickEQZone::bass;

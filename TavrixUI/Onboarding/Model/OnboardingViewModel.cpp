@@ -1,11 +1,10 @@
 #include "TavrixUI/Onboarding/Model/OnboardingViewModel.hpp"
 
 #include "TavrixShared/Presets/ReferenceProfileCatalogStore.hpp"
+#include "TavrixShared/Presets/ReferenceProfileSearch.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 
 namespace tavrix {
 
@@ -13,33 +12,12 @@ namespace {
 
 int stepFor(int64_t initialStep) { return initialStep > 0 ? 1 : 0; }
 
-std::string lowercased(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 } // namespace
-
-std::optional<ReferenceProfileEntry> OnboardingProfileSource::catalogEntryForModel(
-    const ReferenceProfileCatalogIndex& catalog, const std::string& hardwareModel) {
-    if (hardwareModel.empty()) return std::nullopt;
-    const std::string model = lowercased(hardwareModel);
-    for (const ReferenceProfileEntry& e : catalog.entries) {
-        if (e.category != ReferenceProfileCategory::macbook) continue;
-        for (const std::string& k : e.matchKeywords)
-            if (lowercased(k) == model) return e;
-    }
-    return std::nullopt;
-}
 
 OnboardingProfileSource& OnboardingProfileSource::shared() {
     static OnboardingProfileSource source{
-        [] {
-            // The simulated machine names its hardware model in the environment; without one
-            // this computer has no entry.
-            const char* model = std::getenv("TAVRIX_HARDWARE_MODEL");
-            return catalogEntryForModel(ReferenceProfileCatalogStore::catalog(), model ? model : "");
-        },
+        // No device name: this computer's own speakers, chosen by its hardware model alone.
+        [] { return ReferenceProfileCatalogStore::detectMacHardwareEntry("", std::nullopt, ReferenceProfileCatalogStore::catalog().entries); },
         [] { ReferenceProfileCatalogStore::clearCache(); },
     };
     return source;

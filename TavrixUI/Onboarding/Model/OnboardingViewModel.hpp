@@ -16,16 +16,13 @@ namespace tavrix {
 class EQStore;
 
 /// Where the onboarding finds the reference profile of this computer's built-in speakers, and
-/// how it gives the catalogue's memory back. The program's default reads the bundle's catalogue
-/// for the machine's hardware model; tests put a fixture here.
+/// how it gives the catalogue's memory back. The program's default picks from the bundle's
+/// catalogue by the hardware rules and this computer's model; tests put a fixture here.
 struct OnboardingProfileSource {
     std::function<std::optional<ReferenceProfileEntry>()> detectMacProfile;
     std::function<void()> clearCatalogCache;
 
     static OnboardingProfileSource& shared();
-    /// The catalogue's built-in-speaker entry whose keywords name the hardware model.
-    static std::optional<ReferenceProfileEntry> catalogEntryForModel(const ReferenceProfileCatalogIndex& catalog,
-                                                                     const std::string& hardwareModel);
 };
 
 class OnboardingViewModel {

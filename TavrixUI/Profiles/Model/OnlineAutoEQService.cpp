@@ -28,6 +28,12 @@ Result<std::string, OnlineAutoEQError> fetchCapped(const AutoEQFetch& fetch, con
 
 } // namespace
 
+AutoEQProfileTextCheck parsesWith(std::shared_ptr<const PresetFileParser> parser) {
+    return [parser = std::move(parser)](std::string_view text) {
+        return parser && parser->parse(text, std::nullopt, AppLanguage::en).ok();
+    };
+}
+
 OnlineAutoEQService::OnlineAutoEQService(AutoEQProfileTextCheck isEqualizerText,
                                          std::optional<std::filesystem::path> cacheDirectory, AutoEQFetch fetch,
                                          std::string_view resultsBaseURL)

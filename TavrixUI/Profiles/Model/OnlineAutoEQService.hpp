@@ -10,10 +10,12 @@
 #include "TavrixUI/Profiles/Model/AutoEQFetch.hpp"
 #include "TavrixUI/Profiles/Model/AutoEQURLAllowList.hpp"
 #include "TavrixUI/Profiles/Model/OnlineAutoEQError.hpp"
+#include "TavrixUI/Store/PresetFileParser.hpp"
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,9 @@ namespace tavrix {
 /// True when the text is an equalizer text the profile import accepts (the import's own parser
 /// succeeds on it). Called with cached and downloaded texts; any thread.
 using AutoEQProfileTextCheck = std::function<bool(std::string_view text)>;
+
+/// The check the program uses: the text parses with the import's parser.
+AutoEQProfileTextCheck parsesWith(std::shared_ptr<const PresetFileParser> parser);
 
 struct AutoEQIndexLoadResult {
     std::vector<AutoEQCatalogEntry> entries;

@@ -39,8 +39,7 @@ ProfileLibraryViewModel::make(std::shared_ptr<const OnlineAutoEQService> service
 }
 
 std::shared_ptr<const OnlineAutoEQService> ProfileLibraryViewModel::defaultService() {
-    return std::make_shared<const OnlineAutoEQService>(
-        [](std::string_view text) { return AutoEQParser::parse(text, std::nullopt, AppLanguage::en).ok(); });
+    return std::make_shared<const OnlineAutoEQService>(parsesWith(AutoEQParser::makePresetFileParser()));
 }
 
 ProfileLibraryViewModel::ProfileLibraryViewModel(Passkey, std::shared_ptr<const OnlineAutoEQService> service,

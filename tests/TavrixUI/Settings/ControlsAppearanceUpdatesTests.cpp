@@ -3,7 +3,6 @@
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Settings/HotKeysSettingsSection.hpp"
-#include "TavrixUI/Settings/Model/ExternalLinks.hpp"
 #include "TavrixUI/Settings/Model/HotKeysViewModel.hpp"
 #include "TavrixUI/Settings/SettingsPage.hpp"
 #include "TavrixUI/Settings/SettingsTabButton.hpp"
@@ -57,7 +56,7 @@ TEST_F(TabsTest, TheControlsTabAsksForTheTrustWhenShownAndEndsARecordingWhenLeft
     EXPECT_EQ(count<UICommand::RefreshAccessibilityTrust>(), 1u);
     click(chip(HotKeyAction::toggleMixer));
     EXPECT_EQ(view->hotKeys().recordingAction(), HotKeyAction::toggleMixer);
-    EXPECT_TRUE(view->property("recordingHotKey").toBool());
+    EXPECT_TRUE(view->isRecordingHotKey());
     view->hotKeys().showConflictWarning("still here");
     sent.clear();
     click(view->tabButton(SettingsTab::audio));
@@ -228,8 +227,8 @@ TEST_F(TabsTest, AnAdHocBuildHasNoAutomaticChecksAndEveryOutcomeHasItsPanel) {
     EXPECT_NE(find("installCommandRow"), nullptr) << "an ad hoc update offers the install command";
     test::writeScreenshot("settings-updates", v);
     click(find("downloadUpdateButton"));
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], AppIdentity::downloadPageURL) << "ad hoc: the download page, whatever the update says";
+    ASSERT_EQ(workspace.openedURLs().size(), 1u);
+    EXPECT_EQ(workspace.openedURLs()[0], AppIdentity::downloadPageURL) << "ad hoc: the download page, whatever the update says";
 
     click(find("copyUpdateCommandButton"));
     EXPECT_EQ(clipboard.back(), std::string(AppIdentity::oneLineUpdateCommand));
@@ -244,13 +243,6 @@ TEST_F(TabsTest, AnAdHocBuildHasNoAutomaticChecksAndEveryOutcomeHasItsPanel) {
     EXPECT_EQ(count<UICommand::CheckForUpdatesManual>(), 1u);
 }
 
-TEST_F(TabsTest, ASignedUpdateWithoutAnAddressDownloadsFromTheDownloadAddress) {
-    using U = UpdateCheckOutcome::UpdateAvailable;
-    EXPECT_EQ(updateDownloadTarget(U{"2", std::nullopt, std::nullopt, true, false}), AppIdentity::downloadURL);
-    EXPECT_EQ(updateDownloadTarget(U{"2", "https://example.org/x", std::nullopt, false, false}), "https://example.org/x");
-    EXPECT_EQ(updateDownloadTarget(U{"2", "https://example.org/x", std::nullopt, true, true}), AppIdentity::downloadPageURL);
-}
-
 TEST_F(TabsTest, TheLegalCardHoldsTheLegalButtonAndFourLinks) {
     open(SettingsTab::updates);
     EXPECT_EQ(find("aboutButton"), nullptr) << "no about callback, no about button";
@@ -258,7 +250,7 @@ TEST_F(TabsTest, TheLegalCardHoldsTheLegalButtonAndFourLinks) {
     EXPECT_FALSE(vm->showLegalSheet()) << "without a sheet the flag does not stay set";
     for (const char* link : {"settingsWebsiteLink", "settingsSupportLink", "settingsPrivacyLink", "settingsTermsLink"})
         click(find(link));
-    EXPECT_EQ(opened, (std::vector<std::string>{std::string(AppIdentity::websiteURL), std::string(AppIdentity::supportURL),
+    EXPECT_EQ(workspace.openedURLs(), (std::vector<std::string>{std::string(AppIdentity::websiteURL), std::string(AppIdentity::supportURL),
                                                 std::string(AppIdentity::privacyURL), std::string(AppIdentity::termsURL)}));
     QWidget* terms = find("settingsTermsLink");
     QWidget* website = find("settingsWebsiteLink");

@@ -1,11 +1,14 @@
 #pragma once
 // A settings view on its own offscreen window over a store whose sends are recorded, with the
-// fake clock, a recording panel presenter, scripted alerts and an application locator.
+// fake clock, a recording panel presenter, scripted alerts, an application locator and a
+// simulated workspace that records the pages opened.
 
 #include "TestPaths.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
+#include "Platform/Workspace/SimulatedWorkspace.hpp"
 #include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Common/Model/ExternalLinks.hpp"
 #include "TavrixUI/Settings/SettingsEnvironment.hpp"
 #include "TavrixUI/Settings/SettingsView.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
@@ -33,7 +36,7 @@ struct SettingsViewFixture : ::testing::Test {
     std::vector<bool> answers;
     std::set<std::string> installed;
     std::vector<std::string> clipboard;
-    std::vector<std::string> opened;
+    workspace::SimulatedWorkspace workspace;
     std::shared_ptr<SettingsViewModel> vm;
     std::unique_ptr<SettingsView> view;
 
@@ -44,16 +47,13 @@ struct SettingsViewFixture : ::testing::Test {
             if (auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) sent.push_back(*c);
         };
         store.filePanelPresenter = panels;
+        ExternalLinks::setWorkspace(&workspace);
         env.locateApplication = [this](std::string_view id) -> std::optional<std::string> {
             if (!installed.count(std::string(id))) return std::nullopt;
             return "/nonexistent/" + std::string(id) + ".app";
         };
         env.applicationsFolder = [] { return std::optional<std::string>("/Applications"); };
         env.setClipboardText = [this](const std::string& t) { clipboard.push_back(t); };
-        env.openURL = [this](std::string_view url) {
-            opened.emplace_back(url);
-            return true;
-        };
         env.confirm = [this](QWidget*, const SettingsAlert& alert) {
             alerts.push_back(alert);
             if (answers.empty()) return false;
@@ -64,6 +64,7 @@ struct SettingsViewFixture : ::testing::Test {
     }
     ~SettingsViewFixture() override {
         view.reset();
+        ExternalLinks::setWorkspace(nullptr);
         Bundle::setMainBundlePath(std::nullopt);
         SettingsView::scrollAnimationSeconds = 0.22;
     }

@@ -44,12 +44,12 @@ TEST_F(SettingsViewTest, OpeningOnTheAudioTabWithTheScenesAnchorPutsTheCardAtThe
     EXPECT_EQ(topInViewport(scenesCard()), 0);
 
     view->scrollArea()->verticalScrollBar()->setValue(0);
-    view->openSection("audio", "audio_auto_scenes");
+    view->receive({WindowNotice::OpenSection{"audio", "audio_auto_scenes"}});
     settle();
     EXPECT_EQ(topInViewport(scenesCard()), 0) << "the same request again scrolls again";
 
     view->scrollArea()->verticalScrollBar()->setValue(0);
-    view->openSection("audio", "no_such_section");
+    view->receive({WindowNotice::OpenSection{"audio", "no_such_section"}});
     settle();
     EXPECT_EQ(vm->pendingScrollAnchor(), std::nullopt) << "an unknown anchor is cleared";
     EXPECT_EQ(view->scrollArea()->verticalScrollBar()->value(), 0);
@@ -67,7 +67,7 @@ TEST_F(SettingsViewTest, AnAnchorWaitsForTheWindowToShow) {
     vm = std::make_shared<SettingsViewModel>(SettingsTab::general, std::nullopt);
     view = std::make_unique<SettingsView>(store, vm, env);
     view->resize(644, 564);
-    view->openSection("audio", "audio_auto_scenes");
+    view->receive({WindowNotice::OpenSection{"audio", "audio_auto_scenes"}});
     dispatch.runUntilIdle();
     EXPECT_EQ(vm->pendingScrollAnchor(), std::string("audio_auto_scenes"));
     view->show();
@@ -78,13 +78,13 @@ TEST_F(SettingsViewTest, AnAnchorWaitsForTheWindowToShow) {
 
 TEST_F(SettingsViewTest, TheTabBarSelectsTabsAndTheSectionFollows) {
     open(SettingsTab::general);
-    EXPECT_EQ(view->section(), "general");
+    EXPECT_EQ(view->shownSection(), "general");
     click(view->tabButton(SettingsTab::audio));
     EXPECT_EQ(vm->selectedTab(), SettingsTab::audio);
     EXPECT_TRUE(view->tabButton(SettingsTab::audio)->isSelected());
     EXPECT_FALSE(view->tabButton(SettingsTab::general)->isSelected());
     EXPECT_EQ(view->scrollArea()->widget(), view->page(SettingsTab::audio));
-    EXPECT_EQ(view->section(), "audio");
+    EXPECT_EQ(view->shownSection(), "audio");
     click(view->tabButton(SettingsTab::audio));
     EXPECT_EQ(view->scrollArea()->widget(), view->page(SettingsTab::audio));
     EXPECT_TRUE(sent.empty()) << "selecting a tab sends nothing";

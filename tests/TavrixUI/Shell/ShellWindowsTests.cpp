@@ -7,6 +7,14 @@
 #include "TavrixUI/Common/Model/FakeToastPanel.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
 #include "TavrixUI/Common/StubRootView.hpp"
+#include "TavrixUI/About/LegalAcknowledgmentsSheet.hpp"
+#include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Common/MenuPresenter.hpp"
+#include "TavrixUI/Editor/EQEditorView.hpp"
+#include "TavrixUI/Editor/EditorHeaderBar.hpp"
+#include "TavrixUI/Mixer/MixerPopoverView.hpp"
+#include "TavrixUI/Settings/Model/HotKeysViewModel.hpp"
+#include "TavrixUI/Settings/SettingsView.hpp"
 #include "TavrixUI/Shell/SystemAppearance.hpp"
 #include "TavrixUI/Shell/WindowSurface.hpp"
 #include "UITestSupport/FakeCorePeer.hpp"
@@ -16,6 +24,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -115,6 +125,23 @@ protected:
     WindowFrameStore frames;
     ShellWindowHost host;
     std::shared_ptr<UIShellCore> shell;
+};
+
+/// Chooses the item with this title, as a click on it would.
+class ChoosingPresenter final : public MenuPresenter {
+public:
+    explicit ChoosingPresenter(QString title) : title_(std::move(title)) {}
+    QAction* exec(QMenu& menu, const QPoint&) override {
+        for (QAction* action : menu.actions())
+            if (action->text() == title_) {
+                action->trigger();
+                return action;
+            }
+        return nullptr;
+    }
+
+private:
+    QString title_;
 };
 
 } // namespace
@@ -433,4 +460,126 @@ TEST_F(ShellWindowsTest, EveryWindowAndThePanelDrawTheirStubsInBothAppearances) 
         test::writeScreenshot("UIShellMixerPanel" + suffix, *host.mixerPanel());
         deliver(CoreToUIMessage::CloseAllWindows{});
     }
+}
+
+TEST_F(ShellWindowsTest, TheMixerOpensEachOtherWindowThroughTheHost) {
+    deliver(CoreToUIMessage::Snapshot{snapshot()});
+    showMixer();
+    auto* mixer = host.mixerPanel()->findChild<MixerPopoverView*>();
+    ASSERT_NE(mixer, nullptr);
+    const MixerPopoverModel::PopoverCallbacks& cb = mixer->callbacks;
+    ASSERT_TRUE(cb.onOpenEQ && cb.onOpenSettings && cb.onOpenAutoScenes && cb.onOpenDiagnostics && cb.onOpenOnboarding &&
+                cb.onOpenAbout);
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        UIWindowKind kind;
+        std::optional<SettingsTab> tab;
+    };
+    const Case cases[] = {
+        {"eq", cb.onOpenEQ, UIWindowKind::editor, std::nullopt},
+        {"settings", [&] { cb.onOpenSettings(SettingsTab::controls); }, UIWindowKind::settings, SettingsTab::controls},
+        {"scenes", cb.onOpenAutoScenes, UIWindowKind::settings, SettingsTab::audio},
+        {"diagnostics", cb.onOpenDiagnostics, UIWindowKind::diagnostics, std::nullopt},
+        {"onboarding", [&] { cb.onOpenOnboarding(2, true); }, UIWindowKind::onboarding, std::nullopt},
+        {"about", cb.onOpenAbout, UIWindowKind::about, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        showMixer();
+        ASSERT_TRUE(host.isMixerPanelVisible()) << c.name;
+        peer.clearReceived();
+        c.open();
+        manual.runUntilIdle();
+        QApplication::processEvents();
+        ASSERT_NE(host.window(c.kind), nullptr) << c.name;
+        EXPECT_TRUE(host.window(c.kind)->isVisible()) << c.name;
+        EXPECT_FALSE(host.isMixerPanelVisible()) << c.name;
+        if (c.tab) {
+            EXPECT_EQ(host.settingsTab(), *c.tab) << c.name;
+            const auto sent = commands();
+            EXPECT_NE(std::find(sent.begin(), sent.end(), "refreshLoginItemStatus"), sent.end()) << c.name;
+        }
+        deliver(CoreToUIMessage::CloseAllWindows{});
+    }
+    deliver(CoreToUIMessage::ShowOnboarding{0, false});
+    cb.onOpenOnboarding(2, true);
+    EXPECT_TRUE(host.isOnboardingRecoveryMode()) << "the step and mode reach the onboarding";
+}
+
+TEST_F(ShellWindowsTest, TheEditorHeaderOpensTheSettingsAndTheAutomaticScenes) {
+    deliver(CoreToUIMessage::Snapshot{snapshot()});
+    deliver(CoreToUIMessage::ShowEQ{});
+    auto* editor = host.window(UIWindowKind::editor)->findChild<EQEditorView*>();
+    ASSERT_NE(editor, nullptr);
+    HeaderTileButton* settings = editor->header()->settingsButton();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FALSE(settings->isHidden()) << "the host gives the editor its settings button";
+    settings->click();
+    manual.runUntilIdle();
+    ASSERT_NE(host.window(UIWindowKind::settings), nullptr);
+    EXPECT_EQ(host.settingsTab(), SettingsTab::general);
+    deliver(CoreToUIMessage::CloseAllWindows{});
+
+    deliver(CoreToUIMessage::ShowEQ{});
+    editor = host.window(UIWindowKind::editor)->findChild<EQEditorView*>();
+    ChoosingPresenter chooser(QString::fromStdString(L10n::tr(L10nKey::autoScenesMenuItem, AppLanguage::en)));
+    PillMenuEnvironment::shared().presenter = &chooser;
+    editor->header()->presetPill()->click();
+    PillMenuEnvironment::shared().presenter = nullptr;
+    manual.runUntilIdle();
+    ASSERT_NE(host.window(UIWindowKind::settings), nullptr) << "the preset menu holds the automatic scenes entry";
+    EXPECT_EQ(host.settingsTab(), SettingsTab::audio);
+}
+
+TEST_F(ShellWindowsTest, TheSettingsOpenTheAboutAndDiagnosticsWindowsAndShowTheLegalSheet) {
+    deliver(CoreToUIMessage::Snapshot{snapshot()});
+    deliver(CoreToUIMessage::ShowSettings{SettingsTab::updates});
+    QWidget* settings = host.window(UIWindowKind::settings);
+    ASSERT_NE(settings, nullptr);
+    auto button = [&](const char* name) {
+        auto* b = settings->findChild<QAbstractButton*>(name);
+        EXPECT_NE(b, nullptr) << name;
+        return b;
+    };
+    for (auto [name, kind] : {std::pair{"aboutButton", UIWindowKind::about}, std::pair{"diagnosticsButton", UIWindowKind::diagnostics}}) {
+        QAbstractButton* b = button(name);
+        ASSERT_NE(b, nullptr);
+        b->click();
+        manual.runUntilIdle();
+        ASSERT_NE(host.window(kind), nullptr) << name;
+        EXPECT_TRUE(host.window(kind)->isVisible()) << name;
+    }
+
+    auto* view = settings->findChild<SettingsView*>();
+    ASSERT_NE(view, nullptr);
+    QAbstractButton* legal = button("legalButton");
+    ASSERT_NE(legal, nullptr);
+    legal->click();
+    QApplication::processEvents();
+    auto* sheet = settings->findChild<LegalAcknowledgmentsSheet*>();
+    ASSERT_NE(sheet, nullptr) << "the legal sheet sits over the settings window";
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(view->viewModel().showLegalSheet());
+    sheet->doneButton()->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(view->viewModel().showLegalSheet());
+    EXPECT_FALSE(sheet->isVisible());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(settings->findChild<LegalAcknowledgmentsSheet*>(), nullptr) << "a dismissed sheet is released";
+}
+
+TEST_F(ShellWindowsTest, TheHostSeesAndEndsTheSettingsWindowsShortcutRecording) {
+    deliver(CoreToUIMessage::Snapshot{snapshot()});
+    deliver(CoreToUIMessage::ShowSettings{SettingsTab::controls});
+    auto* view = host.window(UIWindowKind::settings)->findChild<SettingsView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(host.isRecordingHotKey());
+    view->hotKeys().startRecording(HotKeyAction::toggleMixer);
+    view->hotKeys().showConflictWarning("taken");
+    EXPECT_TRUE(host.isRecordingHotKey());
+    EXPECT_FALSE(host.handleKeyboardCommand(KeyboardCommand::closeWindow)) << "the recorder takes the keys";
+    host.stopHotKeyRecording();
+    EXPECT_FALSE(host.isRecordingHotKey());
+    EXPECT_FALSE(view->hotKeys().isRecording());
+    EXPECT_EQ(view->hotKeys().conflictWarning(), std::nullopt);
 }

@@ -76,6 +76,7 @@ TEST_F(AboutModelTest, TheDownloadGoesToThePageTheBuildCanUse) {
     EXPECT_EQ(updateDownloadTarget(true, "https://x.example/a.zip"), AppIdentity::downloadPageURL);
     EXPECT_EQ(updateDownloadTarget(false, "https://x.example/a.zip"), "https://x.example/a.zip");
     EXPECT_EQ(updateDownloadTarget(false, std::nullopt), AppIdentity::downloadURL);
+    EXPECT_EQ(updateDownloadTarget(false, std::string()), AppIdentity::downloadURL) << "an empty link is no link";
     openUpdateDownload(false, std::nullopt);
     openExternalURL([] { return std::string(AppIdentity::supportURL); });
     EXPECT_EQ(workspace.openedURLs(),

@@ -285,7 +285,7 @@ TEST_F(Popover, DuckingBadgeAndSurroundOverride) {
     store.soloAppKey.set("com.example.a");
     EXPECT_FALSE(M::duckingBadge(store, graphite));
     sent.clear();
-    M::overrideSurroundToStereo(store);
-    M::overrideSurroundToStereo(store);
+    store.setSurroundPolicy(SurroundAudioPolicy::stereoEQPassThrough);
+    store.setSurroundPolicy(SurroundAudioPolicy::stereoEQPassThrough);
     EXPECT_EQ(sent.size(), 1u);
 }

@@ -77,10 +77,10 @@ TEST_F(Strip, QuickEQReportsLandOnTheStoresGrid) {
 TEST_F(Strip, ResetAllOnlyWhileAnOffsetShows) {
     store.quickEQOffset.set(QuickEQOffset{0.04, -0.03, 0});
     EXPECT_FALSE(S::isQuickEQNonZero(store));
-    S::resetAllQuickEQ(store);
+    store.resetAllQuickEQ();
     EXPECT_TRUE(sent.empty());
     store.quickEQOffset.set(QuickEQOffset{0, -0.5, 3});
-    S::resetAllQuickEQ(store);
+    store.resetAllQuickEQ();
     EXPECT_EQ(store.quickEQOffset(), QuickEQOffset::zero());
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_NE(sentAs<UICommand::ResetAllQuickEQ>(0), nullptr);

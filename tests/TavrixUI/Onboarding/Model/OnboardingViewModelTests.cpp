@@ -1,5 +1,10 @@
 #include "TavrixUI/Onboarding/Model/OnboardingViewModel.hpp"
 
+#include "TestPaths.hpp"
+#include "Platform/Bundle/Bundle.hpp"
+#include "TavrixShared/Presets/ReferenceProfileCatalogStore.hpp"
+#include "TavrixShared/Services/HardwareModel.hpp"
+
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <gtest/gtest.h>
@@ -232,15 +237,19 @@ TEST_F(OnboardingModelTest, TearDownStopsUsingTheStoreFreesTheCatalogueAndUndoes
     EXPECT_TRUE(commands.empty());
 }
 
-TEST(OnboardingProfileSource, TheCatalogueEntryIsFoundByTheHardwareModel) {
-    ReferenceProfileCatalogIndex catalog;
-    ReferenceProfileEntry display = fixtureProfile();
-    display.id = "studio_display";
-    display.category = ReferenceProfileCategory::display;
-    catalog.entries = {display, fixtureProfile()};
-    const auto found = OnboardingProfileSource::catalogEntryForModel(catalog, "MacBookPro18,3");
+TEST(OnboardingProfileSource, TheProgramsSourceChoosesTheShippedEntryByThisComputersModel) {
+    Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+    ReferenceProfileCatalogStore::clearCache();
+    std::string model;
+    setHardwareModelReader([&] { return model; });
+    const OnboardingProfileSource& source = OnboardingProfileSource::shared();
+    model = "Mac15,3\n";
+    const auto found = source.detectMacProfile();
     ASSERT_TRUE(found);
-    EXPECT_EQ(found->id, "macbook_pro_14");
-    EXPECT_FALSE(OnboardingProfileSource::catalogEntryForModel(catalog, "Mac14,2"));
-    EXPECT_FALSE(OnboardingProfileSource::catalogEntryForModel(catalog, ""));
+    EXPECT_EQ(found->id, "apple_macbook_pro_14_m1_m5");
+    model = "";
+    EXPECT_FALSE(source.detectMacProfile()) << "an unknown computer has no entry";
+    setHardwareModelReader(nullptr);
+    ReferenceProfileCatalogStore::clearCache();
+    Bundle::setMainBundlePath(std::nullopt);
 }

@@ -24,7 +24,7 @@ const std::string indexText = "# Index\n"
 class OnlineAutoEQIndexLoad : public testing::Test {
 protected:
     OnlineAutoEQService service() const {
-        return OnlineAutoEQService(test::standInEqualizerTextCheck, cacheFolder(), fetch_.fetch());
+        return OnlineAutoEQService(test::equalizerTextCheck(), cacheFolder(), fetch_.fetch());
     }
     fs::path cacheFolder() const { return scratch_.path() / "Library" / "Caches" / "Tavrix"; }
     fs::path cacheFile() const { return AutoEQIndexCache::fileURL(cacheFolder()); }
@@ -201,7 +201,7 @@ TEST_F(OnlineAutoEQIndexLoad, ASymbolicLinkInPlaceOfTheCacheFileIsNeitherReadNor
 }
 
 TEST_F(OnlineAutoEQIndexLoad, TheDefaultCacheFolderIsTheUsersCachesFolder) {
-    const OnlineAutoEQService defaults(test::standInEqualizerTextCheck, std::nullopt, fetch_.fetch());
+    const OnlineAutoEQService defaults(test::equalizerTextCheck(), std::nullopt, fetch_.fetch());
     EXPECT_EQ(defaults.cacheDirectoryURL(), AppIdentity::cachesDirectory());
     EXPECT_EQ(defaults.indexURL(), indexURL());
 }

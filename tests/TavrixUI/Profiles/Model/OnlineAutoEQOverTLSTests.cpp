@@ -49,7 +49,7 @@ TEST_F(OnlineAutoEQOverTLS, IndexAndProfilesLoadThroughTheRealFetcherWithinTheFo
     const std::string base = server.url("/repo/results/");
     test::ScratchFolder scratch;
     const OnlineAutoEQService service(
-        test::standInEqualizerTextCheck, scratch.path(),
+        test::equalizerTextCheck(), scratch.path(),
         makeDefaultAutoEQFetch(std::make_shared<CurlHTTPSFetcher>(certificate_->cert()), AutoEQURLAllowList(base)),
         base);
 

@@ -49,7 +49,7 @@ TEST(AutoEQProfileURL, EveryPathPieceIsPercentEncodedBelowTheBase) {
 class OnlineAutoEQProfileFetch : public testing::Test {
 protected:
     OnlineAutoEQService service() const {
-        return OnlineAutoEQService(test::standInEqualizerTextCheck, scratch_.path() / "Caches", fetch_.fetch());
+        return OnlineAutoEQService(test::equalizerTextCheck(), scratch_.path() / "Caches", fetch_.fetch());
     }
     std::string readFile(const fs::path& file) const {
         std::ifstream in(file, std::ios::binary);
@@ -64,7 +64,7 @@ protected:
 
 TEST_F(OnlineAutoEQProfileFetch, ADownloadedProfileIsCheckedCachedPrivatelyAndThenServedFromTheCache) {
     const std::string published = test::readFixture("Sony WH-1000XM4 ParametricEQ.txt");
-    ASSERT_TRUE(test::standInEqualizerTextCheck(published));
+    ASSERT_TRUE(test::equalizerTextCheck()(published));
     fetch_.answer(url_, published);
 
     const auto fetched = service().fetchProfile(entry_, false);
@@ -132,6 +132,15 @@ TEST_F(OnlineAutoEQProfileFetch, AForcedRefreshOrAnUnusableCacheDownloadsAndRepl
 }
 
 TEST_F(OnlineAutoEQProfileFetch, BodiesThatAreNoEqualizerTextOrTooLargeAreRefusedAndNotCached) {
+    // Blank lines up to the size, few enough for the import's line limit.
+    auto paddedTo = [](size_t size) {
+        std::string text(test::sampleProfileText);
+        while (text.size() < size) {
+            const size_t n = std::min<size_t>(64, size - text.size());
+            text += std::string(n - 1, ' ') + '\n';
+        }
+        return text;
+    };
     struct Row {
         const char* label;
         Result<std::string, OnlineAutoEQError> reply;
@@ -141,7 +150,7 @@ TEST_F(OnlineAutoEQProfileFetch, BodiesThatAreNoEqualizerTextOrTooLargeAreRefuse
         {"no equalizer text", std::string("<html>Not here</html>"), OnlineAutoEQError::invalidProfileFormat{}},
         {"no UTF-8", std::string("Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1 \xc3\x28\n"),
          OnlineAutoEQError::invalidProfileFormat{}},
-        {"one byte over the cap", std::string(test::sampleProfileText) + std::string(65'537 - test::sampleProfileText.size(), '\n'),
+        {"one byte over the cap", paddedTo(65'537),
          OnlineAutoEQError::responseTooLarge{65'536}},
         {"offline", makeErr(OnlineAutoEQError(OnlineAutoEQError::networkUnavailable{"down"})),
          OnlineAutoEQError::networkUnavailable{"down"}},
@@ -153,7 +162,7 @@ TEST_F(OnlineAutoEQProfileFetch, BodiesThatAreNoEqualizerTextOrTooLargeAreRefuse
         EXPECT_EQ(fetched.error(), row.expected) << row.label;
         EXPECT_FALSE(fs::exists(service().profileCacheURL(entry_))) << row.label;
     }
-    const std::string exact = std::string(test::sampleProfileText) + std::string(65'536 - test::sampleProfileText.size(), '\n');
+    const std::string exact = paddedTo(65'536);
     fetch_.answer(url_, exact);
     const auto atCap = service().fetchProfile(entry_, false);
     ASSERT_TRUE(atCap) << "a body of exactly the cap is a profile";

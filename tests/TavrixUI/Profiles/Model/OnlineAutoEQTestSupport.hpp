@@ -1,11 +1,12 @@
 #pragma once
 // What the online profile-library tests share: a scratch cache folder, a scripted fetch that
-// records what it was asked, a stand-in for the import's equalizer-text check, and the
+// records what it was asked, the import's equalizer-text check, and the
 // published index fixtures.
 
 #include "TestPaths.hpp"
 #include "TavrixShared/Support/UUID.hpp"
 #include "TavrixUI/Profiles/Model/AutoEQFetch.hpp"
+#include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
 #include "TavrixUI/Profiles/Model/OnlineAutoEQService.hpp"
 
 #include <gtest/gtest.h>
@@ -72,15 +73,8 @@ private:
     std::shared_ptr<std::vector<Request>> requests_ = std::make_shared<std::vector<Request>>();
 };
 
-/// Stands in for the import's parser: a text with at least one "Filter N: ON PK ..." line.
-inline bool standInEqualizerTextCheck(std::string_view text) {
-    std::istringstream lines{std::string(text)};
-    for (std::string line; std::getline(lines, line);)
-        if (line.starts_with("Filter ") && line.find(": ON ") != std::string::npos &&
-            line.find(" Fc ") != std::string::npos)
-            return true;
-    return false;
-}
+/// The program's check: the import's own parser.
+inline AutoEQProfileTextCheck equalizerTextCheck() { return parsesWith(AutoEQParser::makePresetFileParser()); }
 
 inline constexpr std::string_view sampleProfileText = "Preamp: -6.1 dB\nFilter 1: ON PK Fc 143 Hz Gain -5.2 dB Q 1.10\n";
 

@@ -20,7 +20,7 @@ struct LibraryFixture : test::ShippedBundleTest {
     test::ScratchFolder caches;
     ScriptedFetch fetch;
     std::shared_ptr<const OnlineAutoEQService> service = std::make_shared<const OnlineAutoEQService>(
-        [](std::string_view text) { return AutoEQParser::parse(text, std::nullopt, AppLanguage::en).ok(); },
+        parsesWith(AutoEQParser::makePresetFileParser()),
         caches.path(), fetch.fetch());
     std::shared_ptr<ProfileLibraryViewModel> vm =
         ProfileLibraryViewModel::make(service, dispatch::Queue("test.profile-library"), test::fixedNow);
