@@ -38,6 +38,11 @@ QIcon customIcon(const PillMenuImage& image) {
 // The platform's system red.
 constexpr PaletteColor systemRed{1.0, 0.231, 0.188, 1};
 
+// Menus read "&" as the mark of a mnemonic; a title shows every character as written.
+QString menuText(const std::string& title) {
+    return QString::fromStdString(title).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
 } // namespace
 
 void PillMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const {
@@ -51,7 +56,7 @@ void PillMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* acti
 void populateMenu(QMenu& menu, const std::vector<PillMenuItem>& items) {
     for (const PillMenuItem& item : items) {
         if (const auto* a = std::get_if<PillMenuItem::Action>(&item.value)) {
-            QString text = QString::fromStdString(a->title);
+            QString text = menuText(a->title);
             if (a->subtitle && !a->subtitle->empty()) text += '\t' + QString::fromStdString(*a->subtitle);
             QAction* action = menu.addAction(text);
             if (a->subtitle && !a->subtitle->empty()) action->setToolTip(QString::fromStdString(*a->subtitle));
@@ -67,9 +72,9 @@ void populateMenu(QMenu& menu, const std::vector<PillMenuItem>& items) {
                 if (handler) handler();
             });
         } else if (const auto* h = std::get_if<PillMenuItem::Header>(&item.value)) {
-            menu.addAction(QString::fromStdString(h->title))->setEnabled(false);
+            menu.addAction(menuText(h->title))->setEnabled(false);
         } else if (const auto* s = std::get_if<PillMenuItem::Submenu>(&item.value)) {
-            auto* sub = new PillMenu(QString::fromStdString(s->title), &menu);
+            auto* sub = new PillMenu(menuText(s->title), &menu);
             menu.addMenu(sub);
             if (s->icon) sub->setIcon(symbolIcon(menu, *s->icon));
             populateMenu(*sub, s->items);

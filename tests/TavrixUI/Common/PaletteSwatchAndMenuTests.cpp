@@ -43,6 +43,18 @@ TEST(PopulateMenu, EveryItemKindBecomesItsMenuEntry) {
     EXPECT_EQ(ran, 11);
 }
 
+TEST(PopulateMenu, AnAmpersandInATitleShowsAsWrittenAndMarksNoMnemonic) {
+    QMenu menu;
+    populateMenu(menu, {PillMenuItem{PillMenuItem::Header{"Rock & Roll"}},
+                        PillMenuItem{PillMenuItem::Action{"Vocal & Podcast", {}, {}, {}, false, true, false, {}}},
+                        PillMenuItem{PillMenuItem::Submenu{"Film & TV", std::nullopt, {}}}});
+    const auto actions = menu.actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->iconText(), "Rock & Roll");
+    EXPECT_EQ(actions[1]->iconText(), "Vocal & Podcast");
+    EXPECT_EQ(actions[2]->iconText(), "Film & TV");
+}
+
 TEST(PopulateMenu, DestructiveTitlesAreDrawnInRed) {
     auto reddish = [](bool destructive) {
         PillMenu menu;
