@@ -305,7 +305,6 @@ ProfileLibraryView::ProfileLibraryView(EQStore& store, QWidget* parent, const Vi
                                             dispatch::Queue("com.tavrix.ui.profile-library"));
     setObjectName("profileLibrary");
     setWindowModality(Qt::WindowModal);
-    setModal(false);
     setFixedSize(windowWidth, windowHeight);
     setAcceptDrops(true);
     if (parent) scheme_ = colorSchemeOf(*parent);

@@ -27,6 +27,12 @@ bool sameContent(const std::vector<ProfileRow>& a, const std::vector<ProfileRow>
     return true;
 }
 
+// The list's rows sit 10 pt in from its sides and 4 pt from its ends.
+class InsetListView final : public QListView {
+public:
+    explicit InsetListView(QWidget* parent) : QListView(parent) { setViewportMargins(10, 4, 10, 4); }
+};
+
 } // namespace
 
 void ProfileRowListModel::setRows(std::vector<ProfileRow> rows) {
@@ -118,7 +124,7 @@ void ProfileRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
 }
 
 QListView* makeProfileRowList(ProfileRowListModel*& model, std::function<void(size_t row)> onPress, QWidget* parent) {
-    auto* list = new QListView(parent);
+    auto* list = new InsetListView(parent);
     model = new ProfileRowListModel(list);
     list->setModel(model);
     list->setItemDelegate(new ProfileRowDelegate(*model, list));
@@ -129,7 +135,6 @@ QListView* makeProfileRowList(ProfileRowListModel*& model, std::function<void(si
     list->setFocusPolicy(Qt::NoFocus);
     list->setUniformItemSizes(true);
     list->setMouseTracking(false);
-    list->setContentsMargins(10, 4, 10, 4);
     list->setStyleSheet("QListView { background: transparent; border: none; }");
     list->viewport()->setAutoFillBackground(false);
     QObject::connect(list, &QAbstractItemView::clicked, list, [onPress = std::move(onPress)](const QModelIndex& index) {

@@ -2,6 +2,7 @@
 #include "Model/ProfileFixtures.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Editor/EQEditorView.hpp"
 #include "TavrixUI/Common/ThemedButton.hpp"
 #include "TavrixUI/Profiles/ApplyActionBar.hpp"
 #include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
@@ -327,4 +328,44 @@ TEST_F(LibraryWindow, ScreenshotsOfBothTabs) {
     ASSERT_TRUE(vm().fetchedOnlineProfile());
     QApplication::processEvents();
     test::writeScreenshot("library-online", view->grab().toImage());
+}
+
+TEST_F(LibraryWindow, TheEditorsLibraryButtonPresentsANewLibraryWhereASearchedProfileIsApplied) {
+    view.reset();
+    store->showProfileLibrary.set(false);
+    EQEditorView editor(*store);
+    editor.resize(940, 660);
+    editor.show();
+    auto* button = editor.findChild<QAbstractButton*>("profile_library_button");
+    ASSERT_TRUE(button);
+    button->click();
+    ProfileLibraryView* library = editor.profileLibrary();
+    ASSERT_TRUE(library);
+    EXPECT_TRUE(library->isVisible());
+    EXPECT_EQ(library->size(), QSize(848, 620));
+    EXPECT_EQ(library->windowModality(), Qt::WindowModal);
+
+    // Typing narrows the list; the first match is shown and applied.
+    ASSERT_TRUE(library->viewModel().catalog());
+    const ReferenceProfileEntry wanted = library->viewModel().catalog()->entries.back();
+    for (QChar c : QString::fromStdString(wanted.model)) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(library->referenceSearchField(), &key);
+    }
+    EXPECT_EQ(library->viewModel().searchText(), wanted.model);
+    library->referenceApplyBar()->applyButton()->click();
+    const auto* command = lastApply();
+    ASSERT_TRUE(command);
+    EXPECT_FALSE(store->showProfileLibrary());
+    EXPECT_FALSE(editor.profileLibrary()) << "the presentation ends with the flag";
+
+    // The next presentation is a new window on the reference tab.
+    library->deleteLater();
+    store->showProfileLibrary.set(true);
+    ASSERT_TRUE(editor.profileLibrary());
+    EXPECT_NE(editor.profileLibrary(), library);
+    EXPECT_EQ(editor.profileLibrary()->viewModel().activeTab(), ProfileLibraryTab::referenceProfiles);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(editor.profileLibrary(), &escape);
+    EXPECT_FALSE(store->showProfileLibrary());
 }
