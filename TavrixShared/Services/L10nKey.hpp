@@ -408,6 +408,7 @@ namespace tavrix {
     X(autoEQNoResults) \
     X(autoEQBandsSummary) \
     X(autoEQAppliedBanner) \
+    X(profileOpenGraphSite) \
     X(volumeKeysSectionTitle) \
     X(volumeKeysInterceptToggle) \
     X(volumeKeysInterceptNote) \

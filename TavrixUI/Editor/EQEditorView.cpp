@@ -8,6 +8,7 @@
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
 #include "TavrixUI/Inspector/NumericEditPopover.hpp"
+#include "TavrixUI/Profiles/ProfileLibraryView.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QBoxLayout>
@@ -65,6 +66,7 @@ EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(par
 // The dock and the card listen to the local state, which goes before the children would.
 EQEditorView::~EQEditorView() {
     closeDeleteAlert();
+    delete library_;
     delete dock_;
     delete card_;
     delete numericEntry_;
@@ -89,6 +91,7 @@ void EQEditorView::applyTheme(const WindowTheme& theme) {
     card_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);
     dock_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);
     numericEntry_->setPalette(palette());
+    if (library_) library_->setColorScheme(theme.systemScheme());
     update();
 }
 
@@ -114,6 +117,7 @@ void EQEditorView::refresh() {
         rebuildBanners(sections);
     }
     syncDeleteAlert();
+    syncProfileLibrary();
     // The window fill follows the theme; nothing else of the store is painted here.
     if (store_.themeMode() != paintedTheme_) {
         paintedTheme_ = store_.themeMode();
@@ -171,6 +175,21 @@ void EQEditorView::closeDeleteAlert() {
     alert->disconnect(this);
     alert->hide();
     alert->deleteLater();
+}
+
+// Each presentation is a new window with a new view model, so it opens on the reference tab.
+void EQEditorView::syncProfileLibrary() {
+    const bool wanted = store_.showProfileLibrary();
+    if (wanted && !library_) {
+        library_ = new ProfileLibraryView(store_, window());
+        library_->setColorScheme(theme_.systemScheme());
+        library_->show();
+    } else if (!wanted && library_) {
+        ProfileLibraryView* library = library_;
+        library_ = nullptr;
+        library->hide();
+        library->deleteLater();
+    }
 }
 
 void EQEditorView::paintEvent(QPaintEvent*) {

@@ -30,6 +30,7 @@ class EQStore;
 class EQStoreBridge;
 class NumericEntryPresenter;
 class PeakMeterBarView;
+class ProfileLibraryView;
 class ProcessingCard;
 class ResponseGraphView;
 
@@ -68,6 +69,8 @@ public:
     QMessageBox* deleteAlert() const { return alert_; }
     QPushButton* deleteAlertCancelButton() const { return alertCancel_; }
     QPushButton* deleteAlertDeleteButton() const { return alertDelete_; }
+    /// The profile library while the store asks for it.
+    ProfileLibraryView* profileLibrary() const { return library_; }
 
     QSize sizeHint() const override { return {940, 660}; }
     QSize minimumSizeHint() const override { return {minimumContentWidth, minimumContentHeight}; }
@@ -80,6 +83,7 @@ private:
     void rebuildBanners(const EditorSections& sections);
     void syncDeleteAlert();
     void closeDeleteAlert();
+    void syncProfileLibrary();
 
     EQStore& store_;
     EQEditorLocalState local_;
@@ -101,6 +105,7 @@ private:
     QMessageBox* alert_ = nullptr;
     QPushButton* alertCancel_ = nullptr;
     QPushButton* alertDelete_ = nullptr;
+    ProfileLibraryView* library_ = nullptr;
 };
 
 } // namespace tavrix

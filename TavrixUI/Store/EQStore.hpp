@@ -497,6 +497,12 @@ public:
     /// Reads and parses off the main thread; only the newest request's outcome is shown.
     void importPresetFile(const std::filesystem::path& url);
     void importPresetText(std::string text, std::optional<std::string> suggestedName);
+    /// The open panel for one preset file (text, JSON, .eq, .cfg); a chosen file is imported,
+    /// a cancel does nothing.
+    void presentPresetImportPanel();
+    /// The pasteboard's string (the caller reads it; none is the empty string): above the
+    /// import limit it is refused with a message, otherwise imported without a name.
+    void importPresetFromClipboard(std::string clipboardText);
     /// Writes the preset as EqualizerAPO text to the chosen file.
     void handleExportPanelResult(ModalResponse response, const std::optional<std::filesystem::path>& url,
                                  const EQPreset& preset, const std::string& name);

@@ -101,6 +101,25 @@ void EQStore::deliverImportResult(uint64_t generation, const Result<AutoEQImport
     importNameText.set(result.value().suggestedName);
 }
 
+void EQStore::presentPresetImportPanel() {
+    FilePanelRequest request;
+    request.kind = FilePanelRequest::Kind::open;
+    request.title = L10n::tr(L10nKey::importFromFileItem, language());
+    request.allowedExtensions = {"txt", "json", "eq", "cfg"};
+    presentFilePanel(request, false, [weak = weakSelf()](ModalResponse response, std::optional<fs::path> url) {
+        auto self = weak.lock();
+        if (self && response == ModalResponse::ok && url) (*self)->importPresetFile(*url);
+    });
+}
+
+void EQStore::importPresetFromClipboard(std::string clipboardText) {
+    if (int64_t(clipboardText.size()) > maxImportBytes) {
+        showImportStatus(L10n::tr(L10nKey::importErrorTooLarge, language()), true);
+        return;
+    }
+    importPresetText(std::move(clipboardText), std::nullopt);
+}
+
 void EQStore::importPresetFile(const fs::path& url) {
     if (!presetParser) return;
     const AppLanguage lang = language();

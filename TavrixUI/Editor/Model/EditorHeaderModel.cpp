@@ -119,23 +119,9 @@ std::string exportFileName(std::string_view displayName, ExportKind kind) {
     return stem + (kind == ExportKind::equalizerAPO ? "_AutoEQ.txt" : ".json");
 }
 
-void importPresetFromFile(EQStore& store) {
-    FilePanelRequest request;
-    request.kind = FilePanelRequest::Kind::open;
-    request.title = tr(L10nKey::importFromFileItem, store);
-    request.allowedExtensions = {"txt", "json", "eq", "cfg"};
-    store.presentFilePanel(request, false, [&store](ModalResponse response, std::optional<fs::path> url) {
-        if (response == ModalResponse::ok && url) store.importPresetFile(*url);
-    });
-}
+void importPresetFromFile(EQStore& store) { store.presentPresetImportPanel(); }
 
-void importPresetFromClipboard(EQStore& store, const std::string& text) {
-    if (int64_t(text.size()) > EQStore::maxImportBytes) {
-        store.showImportStatus(tr(L10nKey::importErrorTooLarge, store), true);
-        return;
-    }
-    store.importPresetText(text, std::nullopt);
-}
+void importPresetFromClipboard(EQStore& store, const std::string& text) { store.importPresetFromClipboard(text); }
 
 void exportEqualizerAPOFile(EQStore& store) {
     const std::string name = store.activePresetDisplayName();

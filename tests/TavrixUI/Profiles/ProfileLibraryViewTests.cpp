@@ -1,0 +1,371 @@
+#include "Model/OnlineAutoEQTestSupport.hpp"
+#include "Model/ProfileFixtures.hpp"
+#include "Platform/Dispatch/ManualDispatch.hpp"
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Editor/EQEditorView.hpp"
+#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Profiles/ApplyActionBar.hpp"
+#include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
+#include "TavrixUI/Profiles/Model/ProfileLibraryTexts.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Profiles/ProfileLibraryView.hpp"
+#include "TavrixUI/Profiles/ProfileRowList.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+#include "UITestSupport/Screenshot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QUrl>
+
+#include <fstream>
+
+using namespace tavrix;
+
+namespace {
+
+constexpr AppLanguage en = AppLanguage::en;
+
+AutoEQCatalogEntry entry(int i, std::string source = "Rtings") {
+    AutoEQCatalogEntry e;
+    e.relativePath = source + "/over-ear/Model " + std::to_string(i);
+    e.id = AutoEQCatalogEntry::makeID(e.relativePath);
+    e.modelName = "Model " + std::to_string(i);
+    e.source = std::move(source);
+    e.formFactor = AutoEQFormFactor::overEar;
+    return e;
+}
+
+std::shared_ptr<const AutoEQSearchIndex> indexOf(int count) {
+    std::vector<AutoEQCatalogEntry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.push_back(entry(i));
+    return std::make_shared<const AutoEQSearchIndex>(std::move(entries));
+}
+
+struct LibraryWindow : test::ShippedBundleTest {
+    dispatch::ManualDispatch manual;
+    test::ScratchFolder caches;
+    test::ScriptedFetch fetch;
+    std::shared_ptr<const OnlineAutoEQService> service = std::make_shared<const OnlineAutoEQService>(
+        [](std::string_view text) { return AutoEQParser::parse(text, std::nullopt, AppLanguage::en).ok(); },
+        caches.path(), fetch.fetch());
+    std::unique_ptr<EQStore> store = std::make_unique<EQStore>();
+    std::vector<UIToCoreMessage> sent;
+    std::unique_ptr<ProfileLibraryView> view;
+
+    const UICommand::ApplyReferenceProfile* lastApply() const {
+        for (auto it = sent.rbegin(); it != sent.rend(); ++it)
+            if (const auto* command = std::get_if<UIToCoreMessage::Command>(&it->value))
+                if (const auto* apply = std::get_if<UICommand::ApplyReferenceProfile>(&command->command.value)) return apply;
+        return nullptr;
+    }
+
+    void SetUp() override {
+        ShippedBundleTest::SetUp();
+        ReferenceProfileCatalogStore::clearCache();
+        store->onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
+        store->language.set(en);
+        store->showProfileLibrary.set(true);
+        view = std::make_unique<ProfileLibraryView>(*store, nullptr, [this] {
+            return ProfileLibraryViewModel::make(service, dispatch::Queue("test.library-window"), test::fixedNow);
+        });
+        view->show();
+    }
+    void TearDown() override {
+        view.reset();
+        manual.runUntilIdle();
+        ReferenceProfileCatalogStore::clearCache();
+        ShippedBundleTest::TearDown();
+    }
+    ProfileLibraryViewModel& vm() { return view->viewModel(); }
+    void serveIndex() { fetch.answer(service->indexURL(), test::readFixture("INDEX.md.head")); }
+};
+
+} // namespace
+
+TEST_F(LibraryWindow, IsExactlyTheFixedSizeAndEscapeOrTheCloseButtonDismissIt) {
+    EXPECT_EQ(view->size(), QSize(848, 620));
+    EXPECT_TRUE(view->isVisible());
+    ASSERT_TRUE(vm().catalog()) << "showing loads the catalogue";
+
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(view.get(), &escape);
+    EXPECT_FALSE(store->showProfileLibrary());
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_FALSE(vm().catalog()) << "hiding releases the catalogue";
+
+    store->showProfileLibrary.set(true);
+    view->show();
+    EXPECT_TRUE(vm().catalog());
+    view->closeButton()->click();
+    EXPECT_FALSE(store->showProfileLibrary());
+    EXPECT_FALSE(view->isVisible());
+}
+
+TEST_F(LibraryWindow, ADropImportsTheFirstUsableItemAndOnlyUsableItemsCloseTheWindow) {
+    struct Case {
+        const char* name;
+        std::function<void(QMimeData&)> fill;
+        bool accepted;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"two files", [](QMimeData& m) { m.setUrls({QUrl::fromLocalFile("/tmp/a.txt"), QUrl::fromLocalFile("/tmp/b.txt")}); }, true, true},
+        {"text", [](QMimeData& m) { m.setText("Preamp: -3 dB"); }, true, true},
+        {"empty text", [](QMimeData& m) { m.setText(""); }, true, false},
+        {"a web address", [](QMimeData& m) { m.setUrls({QUrl("https://example.com/eq.txt")}); }, true, false},
+        {"nothing usable", [](QMimeData& m) { m.setData("application/x-other", "x"); }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->showProfileLibrary.set(true);
+        view->show();
+        QMimeData data;
+        c.fill(data);
+        EXPECT_EQ(view->handleDrop(data), c.accepted);
+        EXPECT_EQ(view->isVisible(), !c.closes);
+        EXPECT_EQ(store->showProfileLibrary(), !c.closes);
+        manual.runUntilIdle();
+    }
+}
+
+TEST(ProfileDrop, TheFirstQualifyingProviderDecidesAndItsFileWinsOverItsText) {
+    const std::string file = "file:///tmp/My%20Cans.txt";
+    EXPECT_EQ(std::get<DropImportFile>(chooseDrop({{file, "text too"}})).path, "/tmp/My Cans.txt");
+    EXPECT_EQ(std::get<DropImportText>(chooseDrop({{std::nullopt, "the text"}, {file, std::nullopt}})).text, "the text");
+    EXPECT_EQ(std::get<DropImportFile>(chooseDrop({{}, {file, std::nullopt}})).path, "/tmp/My Cans.txt");
+    EXPECT_TRUE(std::holds_alternative<DropRefused>(chooseDrop({{}, {}})));
+    EXPECT_TRUE(std::holds_alternative<DropIgnored>(chooseDrop({{"https://example.com/a.txt", std::nullopt}})));
+    EXPECT_TRUE(std::holds_alternative<DropIgnored>(chooseDrop({{"file://other-host/a.txt", std::nullopt}})));
+    EXPECT_TRUE(std::holds_alternative<DropIgnored>(chooseDrop({{std::nullopt, "\xff\xfe"}})));
+    EXPECT_EQ(fileURLPath("file://localhost/etc/x.cfg"), std::filesystem::path("/etc/x.cfg"));
+}
+
+TEST_F(LibraryWindow, CountsAreGroupedOnTheOnlineTabAndPlainOnTheReferenceBadge) {
+    ASSERT_TRUE(vm().catalog());
+    EXPECT_EQ(view->countBadge()->text().toStdString(), std::to_string(vm().catalog()->entries.size()));
+
+    vm().onlineIndex.set(indexOf(4000));
+    vm().activeTab.set(ProfileLibraryTab::onlineHeadphones);
+    EXPECT_EQ(view->countBadge()->text(), "4,000");
+    EXPECT_TRUE(view->subtitle()->text().contains("4,000"));
+    EXPECT_TRUE(view->onlinePill()->look().text.contains("4,000"));
+
+    vm().onlineIndex.set(indexOf(0));
+    EXPECT_FALSE(view->countBadge()->isVisible());
+    EXPECT_EQ(view->subtitle()->text().toStdString(), L10n::tr(L10nKey::autoEQOnlineTabSubtitle, en));
+    EXPECT_EQ(view->onlinePill()->look().text.toStdString(), L10n::tr(L10nKey::profileTabHeadphoneDBTitle, en));
+
+    vm().activeTab.set(ProfileLibraryTab::referenceProfiles);
+    vm().catalog.set(ReferenceProfileCatalogIndex{});
+    EXPECT_EQ(view->countBadge()->text(), "0");
+    store->language.set(AppLanguage::de);
+    vm().activeTab.set(ProfileLibraryTab::onlineHeadphones);
+    vm().onlineIndex.set(indexOf(4000));
+    EXPECT_EQ(view->countBadge()->text(), "4.000") << "grouped as the UI language groups";
+}
+
+TEST_F(LibraryWindow, TheOnlineMainAreaShowsTheErrorTheFirstLoadTheCappedListOrNoResults) {
+    view->openOnlineTab();
+    EXPECT_EQ(view->onlineMainArea(), view->onlineLoadingView());
+    manual.runUntilIdle(); // nothing served: offline
+    EXPECT_EQ(view->onlineMainArea(), view->onlineErrorView());
+    ASSERT_TRUE(view->onlineRetryButton()->isEnabled());
+
+    serveIndex();
+    view->onlineRetryButton()->click();
+    EXPECT_EQ(view->onlineMainArea(), view->onlineLoadingView());
+    EXPECT_FALSE(view->refreshButton()->isEnabled());
+    manual.runUntilIdle();
+    EXPECT_EQ(view->onlineMainArea(), static_cast<QWidget*>(view->onlineList()));
+    EXPECT_TRUE(view->refreshButton()->isEnabled());
+
+    vm().onlineIndex.set(indexOf(1000));
+    EXPECT_EQ(view->onlineList()->model()->rowCount(), 250);
+    auto& rows = *static_cast<ProfileRowListModel*>(view->onlineList()->model());
+    view->onlineList()->resize(340, 300);
+    view->repaint();
+    EXPECT_LT(rows.markQueries, 250u) << "the cached mark is asked only for rows in view";
+
+    vm().onlineSearchText.set("no such headphone");
+    EXPECT_EQ(view->onlineMainArea(), view->onlineNoResultsView());
+}
+
+TEST(ProfileLibraryTexts, TheDeviceSuggestionNeedsAHeadphoneOrWirelessNameOfThreeCharactersNamingNoBuiltInDevice) {
+    struct Case {
+        const char* name;
+        bool headphones, bluetooth;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"Studio Cans", true, false, true},  {"Studio Cans", false, true, true}, {"Studio Cans", false, false, false},
+        {"Ab", false, true, false},          {"Abc", false, true, true},         {"LG Display", true, false, false},
+        {"MacBook Pro Speakers", true, false, false},
+    };
+    ProfileLibraryViewModel::Passkey key;
+    auto vm = std::make_shared<ProfileLibraryViewModel>(key, nullptr, dispatch::Queue("test.hint"), nullptr);
+    EQStore store;
+    vm->onlineIndex.set(indexOf(0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.currentDeviceName.set(c.name);
+        store.currentDeviceIsHeadphones.set(c.headphones);
+        store.currentDeviceIsBT.set(c.bluetooth);
+        EXPECT_EQ(showsDeviceSuggestion(*vm, store), c.shows);
+    }
+    store.currentDeviceName.set("Studio Cans");
+    store.currentDeviceIsHeadphones.set(true);
+    vm->onlineSearchText.set("  ");
+    EXPECT_TRUE(showsDeviceSuggestion(*vm, store)) << "blanks count as an empty field";
+    vm->onlineSearchText.set("x");
+    EXPECT_FALSE(showsDeviceSuggestion(*vm, store));
+    vm->onlineSearchText.set("");
+    vm->onlineIndex.set(nullptr);
+    EXPECT_FALSE(showsDeviceSuggestion(*vm, store)) << "no banner before an index";
+}
+
+TEST(ProfileLibraryTexts, TheStatusLineTellsStaleCachedWithItsAgeOrLive) {
+    Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+    ProfileLibraryViewModel::Passkey key;
+    auto vm = std::make_shared<ProfileLibraryViewModel>(key, nullptr, dispatch::Queue("test.status"), nullptr);
+    const auto now = test::fixedNow();
+    EXPECT_EQ(indexStatusText(*vm, en, now), "");
+    vm->onlineIndex.set(indexOf(1200));
+    EXPECT_EQ(indexStatusText(*vm, en, now), formatLocalized(L10nKey::autoEQOnlineLiveCountFormat, en, int64_t(1200)));
+    vm->onlineFromCache.set(true);
+    vm->onlineFetchedAt.set(now - std::chrono::minutes(5));
+    EXPECT_EQ(indexStatusText(*vm, en, now),
+              formatLocalized(L10nKey::autoEQOnlineCacheFreshFormat, en, int64_t(1200), relativeAge(now - std::chrono::minutes(5), now, en)));
+    EXPECT_EQ(relativeAge(now - std::chrono::minutes(5), now, en), "5 min. ago");
+    EXPECT_EQ(relativeAge(now + std::chrono::hours(3), now, en), "now") << "a future fetch reads as now";
+    EXPECT_EQ(relativeAge(now - std::chrono::hours(50), now, en), "2 days ago");
+    vm->onlineIsStaleFallback.set(true);
+    EXPECT_EQ(indexStatusText(*vm, en, now), formatLocalized(L10nKey::autoEQOnlineCacheStaleFormat, en, int64_t(1200)));
+    EXPECT_EQ(formattedCount(1234567, en), "1,234,567");
+    Bundle::setMainBundlePath(std::nullopt);
+}
+
+TEST_F(LibraryWindow, TheStaleStatusIconIsOrange) {
+    vm().activeTab.set(ProfileLibraryTab::onlineHeadphones);
+    vm().onlineIndex.set(indexOf(10));
+    vm().onlineFromCache.set(true);
+    vm().onlineIsStaleFallback.set(true);
+    EXPECT_EQ(view->indexStatusIconColor(), view->themePalette().accentOrange());
+    EXPECT_TRUE(view->indexStatusLabel()->isVisible());
+    vm().onlineIsStaleFallback.set(false);
+    EXPECT_EQ(view->indexStatusIconColor(), view->themePalette().accentGreen());
+}
+
+TEST_F(LibraryWindow, TheReferenceTabAppliesTheSelectionAndTheMatchedCardAlwaysBinds) {
+    ASSERT_TRUE(vm().catalog());
+    ASSERT_GE(vm().catalog()->entries.size(), 2u);
+    const ReferenceProfileEntry second = vm().catalog()->entries[1];
+    vm().selectedEntryID.set(second.id);
+    EXPECT_EQ(view->referenceDetailTitle()->text().toStdString(), second.displayName(en));
+    view->referenceApplyBar()->bindCheckBox()->click();
+    EXPECT_FALSE(vm().bindToCurrentDevice());
+    view->referenceApplyBar()->applyButton()->click();
+    const auto* command = lastApply();
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->id, second.id);
+    EXPECT_FALSE(command->bindToCurrentDevice);
+    EXPECT_FALSE(view->isVisible());
+
+    // The chips read what they filter.
+    EXPECT_EQ(view->referenceChip(ReferenceProfileCategoryFilter::macHardware)->look().text.toStdString(),
+              L10n::tr(L10nKey::autoEQCategoryHeadphones, en));
+}
+
+TEST_F(LibraryWindow, AnOnlineApplySendsTheEntryAsAPresetAndDismisses) {
+    serveIndex();
+    view->openOnlineTab();
+    manual.runUntilIdle();
+    ASSERT_TRUE(vm().onlineIndex());
+    const auto results = onlineResults(vm());
+    ASSERT_GE(results.size(), 2u);
+    const AutoEQCatalogEntry shown = results[1];
+    fetch.answer(*service->profileURL(shown), std::string(test::sampleProfileText));
+    emit view->onlineList()->clicked(view->onlineList()->model()->index(1, 0));
+    ASSERT_TRUE(vm().selectedOnlineEntry());
+    EXPECT_EQ(vm().selectedOnlineEntry()->id, shown.id);
+    EXPECT_EQ(view->onlineDetailState()->objectName(), "profileLoading");
+    manual.runUntilIdle();
+    ASSERT_TRUE(vm().fetchedOnlineProfile());
+    EXPECT_EQ(view->onlineDetailState()->objectName(), "profileLoaded");
+    EXPECT_EQ(view->onlineDetailTitle()->text().toStdString(), shown.modelName);
+    view->onlineApplyBar()->applyButton()->click();
+    ASSERT_FALSE(sent.empty());
+    const auto* command = lastApply();
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->id, "autoeq_" + shown.id);
+    EXPECT_TRUE(command->bindToCurrentDevice);
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_FALSE(store->showProfileLibrary());
+}
+
+TEST_F(LibraryWindow, ScreenshotsOfBothTabs) {
+    store->themeMode.set(AppThemeMode::dark);
+    view->setColorScheme(ColorScheme::dark);
+    QApplication::processEvents();
+    test::writeScreenshot("library-reference", view->grab().toImage());
+
+    serveIndex();
+    view->openOnlineTab();
+    manual.runUntilIdle();
+    ASSERT_TRUE(vm().onlineIndex());
+    const AutoEQCatalogEntry first = *vm().selectedOnlineEntry();
+    fetch.answer(*service->profileURL(first), test::readFixture("Sony WH-1000XM4 ParametricEQ.txt"));
+    vm().fetchOnlineProfile(first, true, en);
+    manual.runUntilIdle();
+    ASSERT_TRUE(vm().fetchedOnlineProfile());
+    QApplication::processEvents();
+    test::writeScreenshot("library-online", view->grab().toImage());
+}
+
+TEST_F(LibraryWindow, TheEditorsLibraryButtonPresentsANewLibraryWhereASearchedProfileIsApplied) {
+    view.reset();
+    store->showProfileLibrary.set(false);
+    EQEditorView editor(*store);
+    editor.resize(940, 660);
+    editor.show();
+    auto* button = editor.findChild<QAbstractButton*>("profile_library_button");
+    ASSERT_TRUE(button);
+    button->click();
+    ProfileLibraryView* library = editor.profileLibrary();
+    ASSERT_TRUE(library);
+    EXPECT_TRUE(library->isVisible());
+    EXPECT_EQ(library->size(), QSize(848, 620));
+    EXPECT_EQ(library->windowModality(), Qt::WindowModal);
+
+    // Typing narrows the list; the first match is shown and applied.
+    ASSERT_TRUE(library->viewModel().catalog());
+    const ReferenceProfileEntry wanted = library->viewModel().catalog()->entries.back();
+    for (QChar c : QString::fromStdString(wanted.model)) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(library->referenceSearchField(), &key);
+    }
+    EXPECT_EQ(library->viewModel().searchText(), wanted.model);
+    library->referenceApplyBar()->applyButton()->click();
+    const auto* command = lastApply();
+    ASSERT_TRUE(command);
+    EXPECT_FALSE(store->showProfileLibrary());
+    EXPECT_FALSE(editor.profileLibrary()) << "the presentation ends with the flag";
+
+    // The next presentation is a new window on the reference tab.
+    library->deleteLater();
+    store->showProfileLibrary.set(true);
+    ASSERT_TRUE(editor.profileLibrary());
+    EXPECT_NE(editor.profileLibrary(), library);
+    EXPECT_EQ(editor.profileLibrary()->viewModel().activeTab(), ProfileLibraryTab::referenceProfiles);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(editor.profileLibrary(), &escape);
+    EXPECT_FALSE(store->showProfileLibrary());
+}
