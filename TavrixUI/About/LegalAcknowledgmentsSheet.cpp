@@ -56,7 +56,6 @@ LegalAcknowledgmentsSheet::LegalAcknowledgmentsSheet(EQStore& store, std::functi
     : QDialog(parent), store_(store), onDismiss_(std::move(onDismiss)), bridge_(std::make_unique<EQStoreBridge>(store.notifier)) {
     setObjectName("legalSheet");
     setWindowModality(Qt::WindowModal);
-    setModal(false);
     setFixedWidth(sheetWidth);
     if (parent) scheme_ = colorSchemeOf(*parent);
     auto* root = new QVBoxLayout(this);

@@ -130,6 +130,7 @@ TEST_F(AboutViewTest, TheLegalSheetOpensAndBothButtonsCloseIt) {
     view.legalButton()->click();
     ASSERT_NE(view.legalSheet(), nullptr);
     EXPECT_EQ(view.legalSheet()->width(), LegalAcknowledgmentsSheet::sheetWidth);
+    EXPECT_EQ(view.legalSheet()->windowModality(), Qt::WindowModal) << "a sheet blocks its own window only";
     EXPECT_LE(view.legalSheet()->textArea()->maximumHeight(), LegalAcknowledgmentsSheet::textAreaMaxHeight);
     for (AppThemeMode theme : {AppThemeMode::dark, AppThemeMode::light}) {
         store.themeMode.set(theme);
