@@ -81,6 +81,8 @@ void EQEditorView::setHostCallbacks(std::function<void()> onOpenMixer, std::func
 
 PeakMeterBarView* EQEditorView::meter() const { return card_->meter(); }
 
+void EQEditorView::setTestBench(std::shared_ptr<AcousticTestBenchPlayer> player) { card_->setTestBench(std::move(player)); }
+
 void EQEditorView::applyTheme(const WindowTheme& theme) {
     theme_ = theme;
     graph_->setColorScheme(theme.systemScheme());

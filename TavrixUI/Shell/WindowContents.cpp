@@ -4,6 +4,8 @@
 #include "TavrixUI/Common/WindowContentRegistry.hpp"
 #include "TavrixUI/Diagnostics/DiagnosticsView.hpp"
 #include "TavrixUI/Editor/EQEditorView.hpp"
+#include "TavrixUI/Editor/Model/AcousticTestBenchPlayer.hpp"
+#include "TavrixUI/Shell/MachinePlayerAudioOutput.hpp"
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
 #include "TavrixUI/Onboarding/OnboardingView.hpp"
 #include "TavrixUI/Settings/SettingsEnvironment.hpp"
@@ -13,9 +15,13 @@
 namespace tavrix {
 
 void registerWindowContents(WindowContentRegistry& registry) {
-    registry.registerWindow(UIWindowKind::editor, [](const WindowContentContext& c) -> WindowRootView* {
+    // The test bench lives as long as the program, not one editor window.
+    auto testBench = std::make_shared<AcousticTestBenchPlayer>(MachinePlayerAudioOutput::fromEnvironment());
+    registry.registerWindow(UIWindowKind::editor, [testBench](const WindowContentContext& c) -> WindowRootView* {
         auto* editor = new EQEditorView(c.store);
         EQStore& store = c.store;
+        attachTestBench(store, testBench);
+        editor->setTestBench(testBench);
         editor->setHostCallbacks(
             [&store] {
                 if (store.onSendMessage) store.onSendMessage(UIToCoreMessage{UIToCoreMessage::RequestShowMixer{}});
