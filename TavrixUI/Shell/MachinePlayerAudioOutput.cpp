@@ -17,17 +17,19 @@ namespace tavrix {
 
 namespace {
 
+AudioQueueBuffer* addBuffer(std::list<AudioQueueBuffer>& buffers, uint32_t capacityBytes) {
+    AudioQueueBuffer& buffer = buffers.emplace_back();
+    buffer.capacityBytes = capacityBytes;
+    buffer.samples.reserve(capacityBytes / sizeof(float));
+    return &buffer;
+}
+
 class PlayerConnectionQueue final : public AudioOutputQueue {
 public:
     explicit PlayerConnectionQueue(int fd) : fd_(fd) {}
     ~PlayerConnectionQueue() override { dispose(true); }
 
-    AudioQueueBuffer* allocateBuffer(uint32_t capacityBytes) override {
-        AudioQueueBuffer& buffer = buffers_.emplace_back();
-        buffer.capacityBytes = capacityBytes;
-        buffer.samples.reserve(capacityBytes / sizeof(float));
-        return &buffer;
-    }
+    AudioQueueBuffer* allocateBuffer(uint32_t capacityBytes) override { return addBuffer(buffers_, capacityBytes); }
     bool enqueueBuffer(AudioQueueBuffer& buffer) override {
         if (fd_ < 0 || started_ || buffer.dataByteSize > buffer.samples.size() * sizeof(float)) return false;
         enqueued_.push_back(&buffer);
@@ -97,12 +99,7 @@ public:
         : fd_(fd), sampleRate_(sampleRate), bytesPerFrame_(bytesPerFrame), callback_(std::move(callback)) {}
     ~PlayerStreamQueue() override { dispose(true); }
 
-    AudioQueueBuffer* allocateBuffer(uint32_t capacityBytes) override {
-        AudioQueueBuffer& buffer = buffers_.emplace_back();
-        buffer.capacityBytes = capacityBytes;
-        buffer.samples.reserve(capacityBytes / sizeof(float));
-        return &buffer;
-    }
+    AudioQueueBuffer* allocateBuffer(uint32_t capacityBytes) override { return addBuffer(buffers_, capacityBytes); }
     bool enqueueBuffer(AudioQueueBuffer& buffer) override {
         std::lock_guard lock(m_);
         if (fd_ < 0 || disposed_ || buffer.dataByteSize > buffer.samples.size() * sizeof(float)) return false;
