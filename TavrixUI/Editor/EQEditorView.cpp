@@ -4,6 +4,7 @@
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Editor/CompareGroup.hpp"
 #include "TavrixUI/Editor/EditorHeaderBar.hpp"
+#include "TavrixUI/Editor/PresetDropOverlay.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
@@ -55,6 +56,7 @@ EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(par
     column_->addWidget(dock_);
     // Space beyond the graph's tallest goes under the dock, so the sections stay together.
     column_->addStretch(0);
+    new PresetDropOverlay(store, this, [this] { return palette(); });
 
     bridge_ = std::make_unique<EQStoreBridge>(store.notifier);
     QObject::connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
