@@ -4,6 +4,7 @@
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Editor/CompareGroup.hpp"
 #include "TavrixUI/Editor/EditorHeaderBar.hpp"
+#include "TavrixUI/Editor/PresetDropOverlay.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
@@ -56,6 +57,7 @@ EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(par
     column_->addWidget(dock_);
     // Space beyond the graph's tallest goes under the dock, so the sections stay together.
     column_->addStretch(0);
+    new PresetDropOverlay(store, this, [this] { return palette(); });
 
     bridge_ = std::make_unique<EQStoreBridge>(store.notifier);
     QObject::connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
@@ -82,6 +84,8 @@ void EQEditorView::setHostCallbacks(std::function<void()> onOpenMixer, std::func
 }
 
 PeakMeterBarView* EQEditorView::meter() const { return card_->meter(); }
+
+void EQEditorView::setTestBench(std::shared_ptr<AcousticTestBenchPlayer> player) { card_->setTestBench(std::move(player)); }
 
 void EQEditorView::applyTheme(const WindowTheme& theme) {
     theme_ = theme;

@@ -32,6 +32,7 @@ class NumericEntryPresenter;
 class PeakMeterBarView;
 class ProfileLibraryView;
 class ProcessingCard;
+class AcousticTestBenchPlayer;
 class ResponseGraphView;
 
 class EQEditorView final : public WindowRootView {
@@ -48,6 +49,9 @@ public:
     /// unset one leaves out the control that would call it.
     void setHostCallbacks(std::function<void()> onOpenMixer, std::function<void(SettingsTab)> onOpenSettings,
                           std::function<void()> onOpenAutoScenes);
+
+    /// The store's test bench player, played from the processing card's control.
+    void setTestBench(std::shared_ptr<AcousticTestBenchPlayer> player);
 
     void applyTheme(const WindowTheme& theme) override;
     ThemePalette palette() const;

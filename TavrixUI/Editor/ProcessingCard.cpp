@@ -5,6 +5,7 @@
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
+#include "TavrixUI/Editor/AcousticTestBenchControlView.hpp"
 #include "TavrixUI/Editor/BassMagicChip.hpp"
 #include "TavrixUI/Editor/CardValueRow.hpp"
 #include "TavrixUI/Graph/PeakMeterBarView.hpp"
@@ -162,7 +163,23 @@ void ProcessingCard::setColorScheme(ColorScheme scheme, bool reduceTransparency)
     preamp_->setColorScheme(scheme, reduceTransparency);
     balance_->setColorScheme(scheme, reduceTransparency);
     bassMagic_->setColorScheme(scheme, reduceTransparency);
+    if (testBench_) testBench_->setColorScheme(scheme, reduceTransparency);
     refresh();
+}
+
+void ProcessingCard::setTestBench(std::shared_ptr<AcousticTestBenchPlayer> player) {
+    auto* controls = static_cast<CardControls*>(controls_);
+    delete testBench_;
+    testBench_ = new AcousticTestBenchControlView(store_, std::move(player), controls);
+    testBench_->setColorScheme(scheme_, reduceTransparency_);
+    QObject::connect(testBench_, &AcousticTestBenchControlView::sizeHintChanged, this, [controls] {
+        controls->place();
+        controls->updateGeometry();
+    });
+    controls->testBench = testBench_;
+    testBench_->show();
+    controls->place();
+    controls->updateGeometry();
 }
 
 // An equalizer that is off does not count as bypassed.

@@ -18,6 +18,8 @@ class HapticPlayer;
 class BassMagicChip;
 class CardValueRow;
 class EQEditorLocalState;
+class AcousticTestBenchPlayer;
+class AcousticTestBenchControlView;
 
 class ProcessingCard final : public QWidget {
     Q_OBJECT
@@ -33,6 +35,9 @@ public:
     BassMagicChip* bassMagicChip() const { return bassMagic_; }
     /// The Quick EQ reset chip, shown while an offset is in effect.
     QWidget* quickEQChip() const { return quickEQ_; }
+    /// Puts the test bench control at the end of the controls, on this player.
+    void setTestBench(std::shared_ptr<AcousticTestBenchPlayer> player);
+    AcousticTestBenchControlView* testBenchControl() const { return testBench_; }
     bool isWideLayout() const;
     int wideLayoutWidth() const;
 
@@ -58,6 +63,7 @@ private:
     CardValueRow* balance_;
     QWidget* rule_;
     BassMagicChip* bassMagic_;
+    AcousticTestBenchControlView* testBench_ = nullptr;
 };
 
 } // namespace tavrix

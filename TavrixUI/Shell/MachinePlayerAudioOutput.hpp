@@ -20,6 +20,9 @@ public:
     static std::shared_ptr<AudioOutput> fromEnvironment();
 
     std::unique_ptr<AudioOutputQueue> createOutputQueue(const AudioQueueFormat& format) override;
+    /// Streams at the frames' own pace: the callback gets each buffer back on the sending thread.
+    std::unique_ptr<AudioOutputQueue> createOutputQueue(const AudioQueueFormat& format,
+                                                        AudioQueueOutputCallback callback) override;
 
 private:
     std::optional<std::string> socketPath_;

@@ -6,6 +6,8 @@
 #include "TavrixUI/Common/WindowContentRegistry.hpp"
 #include "TavrixUI/Diagnostics/DiagnosticsView.hpp"
 #include "TavrixUI/Editor/EQEditorView.hpp"
+#include "TavrixUI/Editor/Model/AcousticTestBenchPlayer.hpp"
+#include "TavrixUI/Shell/MachinePlayerAudioOutput.hpp"
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
 #include "TavrixUI/Onboarding/OnboardingView.hpp"
 #include "TavrixUI/Settings/SettingsEnvironment.hpp"
@@ -53,9 +55,13 @@ void presentLegalSheet(EQStore& store, QWidget* view, std::function<void()> onDi
 } // namespace
 
 void registerWindowContents(WindowContentRegistry& registry) {
-    registry.registerWindow(UIWindowKind::editor, [](const WindowContentContext& c) -> WindowRootView* {
+    // The test bench lives as long as the program, not one editor window.
+    auto testBench = std::make_shared<AcousticTestBenchPlayer>(MachinePlayerAudioOutput::fromEnvironment());
+    registry.registerWindow(UIWindowKind::editor, [testBench](const WindowContentContext& c) -> WindowRootView* {
         auto* editor = new EQEditorView(c.store);
         EQStore& store = c.store;
+        attachTestBench(store, testBench);
+        editor->setTestBench(testBench);
         editor->setHostCallbacks(
             [&store] {
                 if (store.onSendMessage) store.onSendMessage(UIToCoreMessage{UIToCoreMessage::RequestShowMixer{}});

@@ -4,6 +4,7 @@
 // thread; a queue is disposed of exactly once, immediately or after what it holds has played.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,9 +39,23 @@ public:
     virtual void dispose(bool immediate) = 0;
 };
 
+/// Called on the queue's own thread with a buffer the queue has finished playing, to refill and
+/// enqueue it again or to leave it; never called once `dispose(true)` has returned.
+using AudioQueueOutputCallback = std::function<void(AudioOutputQueue& queue, AudioQueueBuffer& buffer)>;
+
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
+    /// A new streaming output queue on the default output: enqueuing works before and after
+    /// `start`, played buffers come back through `callback`, and a gentle `stop` ends playback
+    /// once the enqueued buffers have played. Null when it cannot be created or this output
+    /// cannot stream.
+    virtual std::unique_ptr<AudioOutputQueue> createOutputQueue(const AudioQueueFormat& format,
+                                                                AudioQueueOutputCallback callback) {
+        (void)format;
+        (void)callback;
+        return nullptr;
+    }
     /// A new output queue on the default output whose output callback does nothing (buffers are
     /// never re-enqueued); null when it cannot be created.
     virtual std::unique_ptr<AudioOutputQueue> createOutputQueue(const AudioQueueFormat& format) = 0;
