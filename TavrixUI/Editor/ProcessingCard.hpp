@@ -17,6 +17,9 @@ class EQStoreBridge;
 class HapticPlayer;
 class BassMagicChip;
 class CardValueRow;
+class CrossfeedPill;
+class LimiterChip;
+class LoudnessControl;
 class EQEditorLocalState;
 
 class ProcessingCard final : public QWidget {
@@ -31,6 +34,9 @@ public:
     CardValueRow* preampRow() const { return preamp_; }
     CardValueRow* balanceRow() const { return balance_; }
     BassMagicChip* bassMagicChip() const { return bassMagic_; }
+    CrossfeedPill* crossfeedPill() const { return crossfeed_; }
+    LoudnessControl* loudnessControl() const { return loudness_; }
+    LimiterChip* limiterChip() const { return limiter_; }
     /// The Quick EQ reset chip, shown while an offset is in effect.
     QWidget* quickEQChip() const { return quickEQ_; }
     bool isWideLayout() const;
@@ -58,6 +64,9 @@ private:
     CardValueRow* balance_;
     QWidget* rule_;
     BassMagicChip* bassMagic_;
+    CrossfeedPill* crossfeed_;
+    LoudnessControl* loudness_;
+    LimiterChip* limiter_;
 };
 
 } // namespace tavrix

@@ -329,6 +329,11 @@ public:
     void resetQuickEQGain(QuickEQZone zone);
     /// Nothing while every offset is within 0.05 dB of 0; else all to 0 at once, then sent.
     void resetAllQuickEQ();
+    /// The preset's mode changes here at once; the core records it in its undo history.
+    void setCrossfeed(CrossfeedMode mode);
+    /// The flag flips at once; the core turns the EQ on when it enables loudness.
+    void toggleLoudness();
+    void setLimiterEnabled(bool enabled);
     void setMasterVolume(float volume);
     void setMixerEnabled(bool enabled);
     void setPopoverMode(PopoverLayoutMode mode);
@@ -429,6 +434,8 @@ public:
     double effectiveBassMagicAmount() const { return preset().effectiveBassMagicAmount(); }
     bool isCrossfeedAutoPaused() const;
     CrossfeedMode effectiveCrossfeedMode() const;
+    /// The active preset's stored mode, `off` when it has none.
+    CrossfeedMode presetCrossfeedMode() const { return preset().effectiveCrossfeed(); }
     AppMixerRule mixerRule(const AudioAppInfo& app) const;
     bool isAppExcluded(const AudioAppInfo& app) const;
     AppToneTrim appToneTrim(const AudioAppInfo& app) const;
