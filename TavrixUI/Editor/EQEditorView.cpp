@@ -4,6 +4,8 @@
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Editor/CompareGroup.hpp"
 #include "TavrixUI/Editor/EditorHeaderBar.hpp"
+#include "TavrixUI/Editor/EditorStatusBanner.hpp"
+#include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
@@ -89,6 +91,7 @@ void EQEditorView::applyTheme(const WindowTheme& theme) {
     card_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);
     dock_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);
     numericEntry_->setPalette(palette());
+    if (sectionsBuilt_) rebuildBanners(sections_);
     update();
 }
 
@@ -117,20 +120,31 @@ void EQEditorView::refresh() {
     // The window fill follows the theme; nothing else of the store is painted here.
     if (store_.themeMode() != paintedTheme_) {
         paintedTheme_ = store_.themeMode();
+        if (sections_.importStatus || sections_.deletedPresetBanner || sections_.engineBypass) rebuildBanners(sections_);
         update();
     }
 }
 
 // The banners are made for what is present and freed when it goes, so a quiet window neither
 // lays out nor draws them.
-void EQEditorView::rebuildBanners(const EditorSections&) {
+void EQEditorView::rebuildBanners(const EditorSections& sections) {
     while (QLayoutItem* item = banners_->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    // In this order: the engine bypass banner, the silent-tap permission banner
-    // (SilentTapPermissionBanner, not compact, while `silentTapBanner`), the deleted-preset undo
-    // banner, the import status banner.
+    const ThemePalette pal = palette();
+    const std::vector<EditorBanner> banners = editorBanners(sections, store_.language());
+    // The engine bypass banner, when there is one, comes before the silent-tap banner.
+    size_t next = sections.engineBypass ? 1 : 0;
+    for (size_t i = 0; i < next; ++i) banners_->addWidget(new EditorStatusBanner(store_, banners[i], pal, this));
+    if (sections.silentTapBanner) addSilentTapBanner();
+    for (; next < banners.size(); ++next) banners_->addWidget(new EditorStatusBanner(store_, banners[next], pal, this));
+}
+
+void EQEditorView::addSilentTapBanner() {
+    auto* banner = new SilentTapPermissionBanner(store_, false, this);
+    banner->setColorScheme(theme_.systemScheme());
+    banners_->addWidget(banner);
 }
 
 void EQEditorView::syncDeleteAlert() {

@@ -78,6 +78,7 @@ protected:
 private:
     void refresh();
     void rebuildBanners(const EditorSections& sections);
+    void addSilentTapBanner();
     void syncDeleteAlert();
     void closeDeleteAlert();
 

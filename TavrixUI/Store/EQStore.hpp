@@ -334,6 +334,8 @@ public:
     /// The flag flips at once; the core turns the EQ on when it enables loudness.
     void toggleLoudness();
     void setLimiterEnabled(bool enabled);
+    /// The banner goes at once; the core then forgets the deleted preset.
+    void dismissDeletedPresetBanner();
     void setMasterVolume(float volume);
     void setMixerEnabled(bool enabled);
     void setPopoverMode(PopoverLayoutMode mode);

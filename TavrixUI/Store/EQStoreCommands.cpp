@@ -122,6 +122,11 @@ void EQStore::setLimiterEnabled(bool enabled) {
     send(UICommand::SetLimiterEnabled{enabled}, true);
 }
 
+void EQStore::dismissDeletedPresetBanner() {
+    deletedPresetUndoBanner.set(std::nullopt);
+    send(UICommand::DismissDeletedPresetBanner{}, false);
+}
+
 void EQStore::setEQWindowPinned(bool pinned) {
     isEQWindowPinned.set(pinned);
     if (onStateChange) onStateChange();
