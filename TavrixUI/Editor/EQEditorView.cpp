@@ -7,12 +7,14 @@
 #include "TavrixUI/Editor/EditorStatusBanner.hpp"
 #include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"
+#include "TavrixUI/Editor/SavePresetSheet.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
 #include "TavrixUI/Inspector/NumericEditPopover.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QBoxLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -117,6 +119,7 @@ void EQEditorView::refresh() {
         rebuildBanners(sections);
     }
     syncDeleteAlert();
+    syncSaveSheet();
     // The window fill follows the theme; nothing else of the store is painted here.
     if (store_.themeMode() != paintedTheme_) {
         paintedTheme_ = store_.themeMode();
@@ -145,6 +148,21 @@ void EQEditorView::addSilentTapBanner() {
     auto* banner = new SilentTapPermissionBanner(store_, false, this);
     banner->setColorScheme(theme_.systemScheme());
     banners_->addWidget(banner);
+}
+
+// The sheet is made when the store opens it and freed when the store closes it, also from
+// within the sheet's own buttons, hence later.
+void EQEditorView::syncSaveSheet() {
+    if (store_.showSaveSheet() == (saveSheet_ != nullptr)) return;
+    if (saveSheet_) {
+        saveSheet_->hide();
+        saveSheet_->deleteLater();
+        saveSheet_ = nullptr;
+        return;
+    }
+    saveSheet_ = new SavePresetSheet(store_, this);
+    saveSheet_->open();
+    saveSheet_->nameField()->setFocus();
 }
 
 void EQEditorView::syncDeleteAlert() {

@@ -23,6 +23,8 @@ class QVBoxLayout;
 
 namespace tavrix {
 
+class SavePresetSheet;
+
 class BandInspectorDock;
 class CompareGroup;
 class EditorHeaderBar;
@@ -66,6 +68,8 @@ public:
 
     /// The delete confirmation while it is open, with its two buttons.
     QMessageBox* deleteAlert() const { return alert_; }
+    /// The save-as-new-preset sheet while it is open.
+    SavePresetSheet* saveSheet() const { return saveSheet_; }
     QPushButton* deleteAlertCancelButton() const { return alertCancel_; }
     QPushButton* deleteAlertDeleteButton() const { return alertDelete_; }
 
@@ -81,6 +85,7 @@ private:
     void addSilentTapBanner();
     void syncDeleteAlert();
     void closeDeleteAlert();
+    void syncSaveSheet();
 
     EQStore& store_;
     EQEditorLocalState local_;
@@ -100,6 +105,7 @@ private:
     BandInspectorDock* dock_;
     DeletePresetConfirmation deleteConfirmation_;
     QMessageBox* alert_ = nullptr;
+    SavePresetSheet* saveSheet_ = nullptr;
     QPushButton* alertCancel_ = nullptr;
     QPushButton* alertDelete_ = nullptr;
 };

@@ -336,6 +336,8 @@ public:
     void setLimiterEnabled(bool enabled);
     /// The banner goes at once; the core then forgets the deleted preset.
     void dismissDeletedPresetBanner();
+    /// The core cleans the name and ignores it when nothing is left.
+    void saveCurrentAsNewPreset(const std::string& name);
     void setMasterVolume(float volume);
     void setMixerEnabled(bool enabled);
     void setPopoverMode(PopoverLayoutMode mode);

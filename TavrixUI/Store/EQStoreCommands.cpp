@@ -127,6 +127,8 @@ void EQStore::dismissDeletedPresetBanner() {
     send(UICommand::DismissDeletedPresetBanner{}, false);
 }
 
+void EQStore::saveCurrentAsNewPreset(const std::string& name) { send(UICommand::SaveCurrentAsNewPreset{name}, false); }
+
 void EQStore::setEQWindowPinned(bool pinned) {
     isEQWindowPinned.set(pinned);
     if (onStateChange) onStateChange();
