@@ -5,7 +5,10 @@
 #include "TavrixUI/Editor/CompareGroup.hpp"
 #include "TavrixUI/Editor/EditorHeaderBar.hpp"
 #include "TavrixUI/Editor/PresetDropOverlay.hpp"
+#include "TavrixUI/Editor/EditorStatusBanner.hpp"
+#include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"
+#include "TavrixUI/Editor/SavePresetSheet.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
 #include "TavrixUI/Inspector/NumericEditPopover.hpp"
@@ -13,6 +16,7 @@
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QBoxLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -96,6 +100,7 @@ void EQEditorView::applyTheme(const WindowTheme& theme) {
     dock_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);
     numericEntry_->setPalette(palette());
     if (library_) library_->setColorScheme(theme.systemScheme());
+    if (sectionsBuilt_) rebuildBanners(sections_);
     update();
 }
 
@@ -122,23 +127,50 @@ void EQEditorView::refresh() {
     }
     syncDeleteAlert();
     syncProfileLibrary();
+    syncSaveSheet();
     // The window fill follows the theme; nothing else of the store is painted here.
     if (store_.themeMode() != paintedTheme_) {
         paintedTheme_ = store_.themeMode();
+        if (sections_.importStatus || sections_.deletedPresetBanner || sections_.engineBypass) rebuildBanners(sections_);
         update();
     }
 }
 
 // The banners are made for what is present and freed when it goes, so a quiet window neither
 // lays out nor draws them.
-void EQEditorView::rebuildBanners(const EditorSections&) {
+void EQEditorView::rebuildBanners(const EditorSections& sections) {
     while (QLayoutItem* item = banners_->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    // In this order: the engine bypass banner, the silent-tap permission banner
-    // (SilentTapPermissionBanner, not compact, while `silentTapBanner`), the deleted-preset undo
-    // banner, the import status banner.
+    const ThemePalette pal = palette();
+    const std::vector<EditorBanner> banners = editorBanners(sections, store_.language());
+    // The engine bypass banner, when there is one, comes before the silent-tap banner.
+    size_t next = sections.engineBypass ? 1 : 0;
+    for (size_t i = 0; i < next; ++i) banners_->addWidget(new EditorStatusBanner(store_, banners[i], pal, this));
+    if (sections.silentTapBanner) addSilentTapBanner();
+    for (; next < banners.size(); ++next) banners_->addWidget(new EditorStatusBanner(store_, banners[next], pal, this));
+}
+
+void EQEditorView::addSilentTapBanner() {
+    auto* banner = new SilentTapPermissionBanner(store_, false, this);
+    banner->setColorScheme(theme_.systemScheme());
+    banners_->addWidget(banner);
+}
+
+// The sheet is made when the store opens it and freed when the store closes it, also from
+// within the sheet's own buttons, hence later.
+void EQEditorView::syncSaveSheet() {
+    if (store_.showSaveSheet() == (saveSheet_ != nullptr)) return;
+    if (saveSheet_) {
+        saveSheet_->hide();
+        saveSheet_->deleteLater();
+        saveSheet_ = nullptr;
+        return;
+    }
+    saveSheet_ = new SavePresetSheet(store_, this);
+    saveSheet_->open();
+    saveSheet_->nameField()->setFocus();
 }
 
 void EQEditorView::syncDeleteAlert() {

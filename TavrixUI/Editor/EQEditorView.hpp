@@ -23,6 +23,8 @@ class QVBoxLayout;
 
 namespace tavrix {
 
+class SavePresetSheet;
+
 class BandInspectorDock;
 class CompareGroup;
 class EditorHeaderBar;
@@ -71,6 +73,8 @@ public:
 
     /// The delete confirmation while it is open, with its two buttons.
     QMessageBox* deleteAlert() const { return alert_; }
+    /// The save-as-new-preset sheet while it is open.
+    SavePresetSheet* saveSheet() const { return saveSheet_; }
     QPushButton* deleteAlertCancelButton() const { return alertCancel_; }
     QPushButton* deleteAlertDeleteButton() const { return alertDelete_; }
     /// The profile library while the store asks for it.
@@ -85,9 +89,11 @@ protected:
 private:
     void refresh();
     void rebuildBanners(const EditorSections& sections);
+    void addSilentTapBanner();
     void syncDeleteAlert();
     void closeDeleteAlert();
     void syncProfileLibrary();
+    void syncSaveSheet();
 
     EQStore& store_;
     EQEditorLocalState local_;
@@ -107,6 +113,7 @@ private:
     BandInspectorDock* dock_;
     DeletePresetConfirmation deleteConfirmation_;
     QMessageBox* alert_ = nullptr;
+    SavePresetSheet* saveSheet_ = nullptr;
     QPushButton* alertCancel_ = nullptr;
     QPushButton* alertDelete_ = nullptr;
     ProfileLibraryView* library_ = nullptr;

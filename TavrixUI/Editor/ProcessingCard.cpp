@@ -8,6 +8,7 @@
 #include "TavrixUI/Editor/AcousticTestBenchControlView.hpp"
 #include "TavrixUI/Editor/BassMagicChip.hpp"
 #include "TavrixUI/Editor/CardValueRow.hpp"
+#include "TavrixUI/Editor/ProcessingChips.hpp"
 #include "TavrixUI/Graph/PeakMeterBarView.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -145,7 +146,10 @@ ProcessingCard::ProcessingCard(EQStore& store, EQEditorLocalState& local, Haptic
     quickEQ_ = quick;
     controls->group = {preamp_, balance_};
     controls->rule = rule_;
-    controls->processing = {bassMagic_};
+    crossfeed_ = new CrossfeedPill(store, controls);
+    loudness_ = new LoudnessControl(store, controls);
+    limiter_ = new LimiterChip(store, controls);
+    controls->processing = {bassMagic_, crossfeed_, loudness_, limiter_};
     controls->quickEQ = quickEQ_;
     column->addWidget(controls_);
     bridge_ = std::make_unique<EQStoreBridge>(store.notifier);
@@ -198,6 +202,15 @@ void ProcessingCard::refresh() {
         meterBypassed_ = bypassed;
     }
     const ThemePalette pal = palette();
+    const QSize chipSizes[] = {crossfeed_->sizeHint(), loudness_->sizeHint(), limiter_->sizeHint()};
+    crossfeed_->refresh(pal);
+    loudness_->refresh(pal);
+    limiter_->refresh(pal);
+    if (chipSizes[0] != crossfeed_->sizeHint() || chipSizes[1] != loudness_->sizeHint() ||
+        chipSizes[2] != limiter_->sizeHint()) {
+        static_cast<CardControls*>(controls_)->place();
+        controls_->updateGeometry();
+    }
     auto* quick = static_cast<QuickEQChip*>(quickEQ_);
     const bool showQuick = isQuickEQChipShown(store_.quickEQOffset());
     const QString quickText = QString::fromStdString(

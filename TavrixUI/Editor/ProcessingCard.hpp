@@ -17,6 +17,9 @@ class EQStoreBridge;
 class HapticPlayer;
 class BassMagicChip;
 class CardValueRow;
+class CrossfeedPill;
+class LimiterChip;
+class LoudnessControl;
 class EQEditorLocalState;
 class AcousticTestBenchPlayer;
 class AcousticTestBenchControlView;
@@ -33,6 +36,9 @@ public:
     CardValueRow* preampRow() const { return preamp_; }
     CardValueRow* balanceRow() const { return balance_; }
     BassMagicChip* bassMagicChip() const { return bassMagic_; }
+    CrossfeedPill* crossfeedPill() const { return crossfeed_; }
+    LoudnessControl* loudnessControl() const { return loudness_; }
+    LimiterChip* limiterChip() const { return limiter_; }
     /// The Quick EQ reset chip, shown while an offset is in effect.
     QWidget* quickEQChip() const { return quickEQ_; }
     /// Puts the test bench control at the end of the controls, on this player.
@@ -64,6 +70,9 @@ private:
     QWidget* rule_;
     BassMagicChip* bassMagic_;
     AcousticTestBenchControlView* testBench_ = nullptr;
+    CrossfeedPill* crossfeed_;
+    LoudnessControl* loudness_;
+    LimiterChip* limiter_;
 };
 
 } // namespace tavrix

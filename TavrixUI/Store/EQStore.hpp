@@ -329,6 +329,15 @@ public:
     void resetQuickEQGain(QuickEQZone zone);
     /// Nothing while every offset is within 0.05 dB of 0; else all to 0 at once, then sent.
     void resetAllQuickEQ();
+    /// The preset's mode changes here at once; the core records it in its undo history.
+    void setCrossfeed(CrossfeedMode mode);
+    /// The flag flips at once; the core turns the EQ on when it enables loudness.
+    void toggleLoudness();
+    void setLimiterEnabled(bool enabled);
+    /// The banner goes at once; the core then forgets the deleted preset.
+    void dismissDeletedPresetBanner();
+    /// The core cleans the name and ignores it when nothing is left.
+    void saveCurrentAsNewPreset(const std::string& name);
     void setMasterVolume(float volume);
     void setMixerEnabled(bool enabled);
     void setPopoverMode(PopoverLayoutMode mode);
@@ -429,6 +438,8 @@ public:
     double effectiveBassMagicAmount() const { return preset().effectiveBassMagicAmount(); }
     bool isCrossfeedAutoPaused() const;
     CrossfeedMode effectiveCrossfeedMode() const;
+    /// The active preset's stored mode, `off` when it has none.
+    CrossfeedMode presetCrossfeedMode() const { return preset().effectiveCrossfeed(); }
     AppMixerRule mixerRule(const AudioAppInfo& app) const;
     bool isAppExcluded(const AudioAppInfo& app) const;
     AppToneTrim appToneTrim(const AudioAppInfo& app) const;

@@ -106,6 +106,29 @@ void EQStore::resetAllQuickEQ() {
     send(UICommand::ResetAllQuickEQ{}, true);
 }
 
+void EQStore::setCrossfeed(CrossfeedMode mode) {
+    EQPreset edited = preset();
+    edited.crossfeed = mode;
+    preset.set(std::move(edited));
+    send(UICommand::SetCrossfeed{mode}, true);
+}
+
+void EQStore::toggleLoudness() { toggleFlagAndSend(loudnessEnabled, UICommand::ToggleLoudness{}, false); }
+
+void EQStore::setLimiterEnabled(bool enabled) {
+    EQPreset edited = preset();
+    edited.limiterEnabled = enabled;
+    preset.set(std::move(edited));
+    send(UICommand::SetLimiterEnabled{enabled}, true);
+}
+
+void EQStore::dismissDeletedPresetBanner() {
+    deletedPresetUndoBanner.set(std::nullopt);
+    send(UICommand::DismissDeletedPresetBanner{}, false);
+}
+
+void EQStore::saveCurrentAsNewPreset(const std::string& name) { send(UICommand::SaveCurrentAsNewPreset{name}, false); }
+
 void EQStore::setEQWindowPinned(bool pinned) {
     isEQWindowPinned.set(pinned);
     if (onStateChange) onStateChange();

@@ -89,6 +89,7 @@ TEST(ShippedTexts, EnglishTextsFitTheArgumentsTheirCallersPass) {
         {K::hiResTooltipFormat, {d}},
         {K::balanceLeftFormat, {d}},
         {K::quickEQActivePill, {s}},
+        {K::loudnessTooltipActive, {d, d}},
         {K::balanceRightFormat, {d}},
         {K::accessibilityBandHandleLabel, {i, s}},
         {K::accessibilityBandValueWithGain, {d, s, std::string("0.71")}},

@@ -1,0 +1,177 @@
+#include "TavrixUI/Editor/EditorStatusBanner.hpp"
+
+#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Inspector/DockPainting.hpp"
+#include "TavrixUI/Inspector/Model/SystemColors.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+
+#include <QBoxLayout>
+#include <QPainter>
+
+#include <cmath>
+
+namespace tavrix {
+
+namespace {
+
+using Kind = EditorBanner::Kind;
+
+struct BannerStyle {
+    std::string symbol;
+    PaletteColor symbolInk, fill, stroke;
+    double symbolSize, radius, lineWidth, spacing, padY;
+    QFont::Weight textWeight;
+};
+
+BannerStyle styleOf(Kind kind, const ThemePalette& pal) {
+    auto tinted = [](std::string symbol, PaletteColor tint) {
+        return BannerStyle{std::move(symbol), tint, tint.opacity(0.13), tint.opacity(0.35), 11.5, 8, 0.85, 8, 5.5,
+                           QFont::Medium};
+    };
+    auto status = [](std::string symbol, PaletteColor symbolInk, PaletteColor tint) {
+        return BannerStyle{std::move(symbol), symbolInk, tint.opacity(0.14), tint.opacity(0.35), 11, 7, 0.8, 6, 5,
+                           QFont::Medium};
+    };
+    switch (kind) {
+    case Kind::exclusive: return tinted("lock.circle.fill", pal.accentBlue());
+    case Kind::surround: return tinted("hifispeaker.2.fill", pal.accentViolet());
+    case Kind::deletedPreset:
+        return {"trash.circle.fill", pal.accentOrange(), pal.warningFill(), pal.warningStroke(), 11.5, 8, 0.85, 8, 5.5,
+                QFont::DemiBold};
+    case Kind::importError: return status("exclamationmark.triangle.fill", SystemColors::red, SystemColors::red);
+    case Kind::importSuccess: return status("checkmark.circle.fill", pal.accentGreen(), SystemColors::green);
+    }
+    return tinted("", pal.accentBlue());
+}
+
+constexpr double padX = 10, capsulePadX = 9, capsulePadY = 3.5, capsuleGap = 4;
+
+QFont textFont(QFont::Weight weight) { return dockFont(10.5, weight); }
+
+// The dismiss symbol, whose hit area is the inscribed circle.
+class DismissButton final : public QAbstractButton {
+public:
+    DismissButton(PaletteColor ink, QWidget* parent) : QAbstractButton(parent), ink_(ink) {
+        setFixedSize(20, 20);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintDockSymbol(p, QRectF(5.25, 5.25, 9.5, 9.5), "xmark", toQColor(ink_));
+    }
+    bool hitButton(const QPoint& pos) const override {
+        const QPointF d = QPointF(pos) - QRectF(rect()).center();
+        return d.x() * d.x() + d.y() * d.y() <= 100;
+    }
+
+private:
+    PaletteColor ink_;
+};
+
+} // namespace
+
+CapsuleButton::CapsuleButton(std::optional<std::string> symbol, QString text, PaletteColor fill, PaletteColor ink,
+                             QWidget* parent)
+    : QAbstractButton(parent), symbol_(std::move(symbol)), fill_(fill), ink_(ink) {
+    setText(std::move(text));
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize CapsuleButton::sizeHint() const {
+    const QFontMetricsF fm(dockFont(10, symbol_ ? QFont::Bold : QFont::DemiBold));
+    const double w = capsulePadX + (symbol_ ? 9.5 + capsuleGap : 0) + fm.horizontalAdvance(text()) + capsulePadX;
+    return {int(std::ceil(w)), int(std::ceil(fm.height() + 2 * capsulePadY))};
+}
+
+bool CapsuleButton::hitButton(const QPoint& pos) const { return capsulePath(QRectF(rect())).contains(pos); }
+
+void CapsuleButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(capsulePath(QRectF(rect())), toQColor(fill_));
+    double x = capsulePadX;
+    if (symbol_) {
+        paintDockSymbol(p, QRectF(x, (height() - 9.5) / 2, 9.5, 9.5), *symbol_, toQColor(ink_));
+        x += 9.5 + capsuleGap;
+    }
+    p.setFont(dockFont(10, symbol_ ? QFont::Bold : QFont::DemiBold));
+    p.setPen(toQColor(ink_));
+    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+EditorStatusBanner::EditorStatusBanner(EQStore& store, const EditorBanner& banner, const ThemePalette& pal, QWidget* parent)
+    : QWidget(parent), banner_(banner), palette_(pal) {
+    setObjectName("editorStatusBanner");
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    const AppLanguage lang = store.language();
+    auto text = [lang](L10nKey key) { return QString::fromStdString(L10n::tr(key, lang)); };
+    if (banner.kind == Kind::surround) {
+        auto* stereo = new CapsuleButton(std::nullopt, text(L10nKey::surroundOverrideStereoButton), pal.accentViolet(),
+                                         pal.onAccentForeground(), this);
+        QObject::connect(stereo, &QAbstractButton::clicked, this,
+                         [&store] { store.setSurroundPolicy(SurroundAudioPolicy::stereoEQPassThrough); });
+        buttons_.push_back(stereo);
+    } else if (banner.kind == Kind::deletedPreset) {
+        auto* undo = new CapsuleButton(std::string("arrow.uturn.backward"), text(L10nKey::undoActionShort),
+                                       pal.accentOrange(), pal.onAccentForeground(), this);
+        QObject::connect(undo, &QAbstractButton::clicked, this,
+                         [&store] { store.sendBareCommand(UICommand::UndoLastPresetDeletion{}); });
+        auto* dismiss = new DismissButton(pal.mutedInk(), this);
+        QObject::connect(dismiss, &QAbstractButton::clicked, this, [&store] { store.dismissDeletedPresetBanner(); });
+        buttons_ = {undo, dismiss};
+    }
+    const BannerStyle style = styleOf(banner.kind, pal);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(int(padX + style.symbolSize + style.spacing), 0, int(padX), 0);
+    row->setSpacing(int(style.spacing));
+    row->addStretch(1);
+    for (QAbstractButton* b : buttons_) row->addWidget(b, 0, Qt::AlignVCenter);
+    setFixedHeight(sizeHint().height());
+}
+
+QSize EditorStatusBanner::sizeHint() const {
+    const BannerStyle s = styleOf(banner_.kind, palette_);
+    double h = QFontMetricsF(textFont(s.textWeight)).height();
+    for (QAbstractButton* b : buttons_) h = std::max<double>(h, b->sizeHint().height());
+    const double w = padX + s.symbolSize + s.spacing + QFontMetricsF(textFont(s.textWeight)).horizontalAdvance(
+                                                            QString::fromStdString(banner_.text)) + padX;
+    return {int(std::ceil(w)), int(std::ceil(h + 2 * s.padY))};
+}
+
+QSize EditorStatusBanner::minimumSizeHint() const { return {0, sizeHint().height()}; }
+
+QRectF EditorStatusBanner::textRect() const {
+    const BannerStyle s = styleOf(banner_.kind, palette_);
+    const double left = padX + s.symbolSize + s.spacing;
+    double right = width() - padX;
+    if (!buttons_.empty()) right = buttons_.front()->geometry().left() - s.spacing;
+    return {left, 0, std::max(0.0, right - left), double(height())};
+}
+
+QString EditorStatusBanner::shownText() const {
+    const BannerStyle s = styleOf(banner_.kind, palette_);
+    return QFontMetricsF(textFont(s.textWeight))
+        .elidedText(QString::fromStdString(banner_.text), Qt::ElideRight, textRect().width());
+}
+
+void EditorStatusBanner::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const BannerStyle s = styleOf(banner_.kind, palette_);
+    const QRectF box = QRectF(rect()).adjusted(s.lineWidth / 2, s.lineWidth / 2, -s.lineWidth / 2, -s.lineWidth / 2);
+    const QPainterPath shape = roundedPath(box, s.radius);
+    p.fillPath(shape, toQColor(s.fill));
+    p.strokePath(shape, QPen(toQColor(s.stroke), s.lineWidth));
+    paintDockSymbol(p, QRectF(padX, (height() - s.symbolSize) / 2, s.symbolSize, s.symbolSize), s.symbol,
+                    toQColor(s.symbolInk));
+    p.setFont(textFont(s.textWeight));
+    p.setPen(toQColor(palette_.primaryInk()));
+    p.drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+}
+
+} // namespace tavrix

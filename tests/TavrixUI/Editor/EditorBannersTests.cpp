@@ -1,0 +1,132 @@
+#include "EditorTestFixture.hpp"
+
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
+#include "TavrixUI/Editor/EditorStatusBanner.hpp"
+#include "UITestSupport/GrabProbe.hpp"
+#include "UITestSupport/Screenshot.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+using namespace tavrix;
+using namespace tavrix::test;
+
+namespace {
+
+using Kind = EditorBanner::Kind;
+
+std::vector<EditorStatusBanner*> banners(const EQEditorView& view) {
+    std::vector<EditorStatusBanner*> out;
+    for (QWidget* w : view.sections())
+        if (auto* b = qobject_cast<EditorStatusBanner*>(w)) out.push_back(b);
+    return out;
+}
+
+EditorStatusBanner* bannerOf(const EQEditorView& view, Kind kind) {
+    for (EditorStatusBanner* b : banners(view))
+        if (b->banner().kind == kind) return b;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(EditorBanners, OnlyTheTwoBypassStatesShowAnEngineBanner) {
+    EditorFixture f;
+    const EngineState quiet[] = {EngineState::CallBypass{"Headset"}, EngineState::Standby{"Speakers"},
+                                 EngineState::Error{"boom"}, EngineState::Active{"Speakers", 48000, 0}};
+    for (const EngineState& state : quiet) {
+        f.store.engineState.set(state);
+        EXPECT_TRUE(banners(*f.view).empty());
+    }
+    f.store.engineState.set(EngineState::ExclusiveBypass{"USB DAC"});
+    ASSERT_EQ(banners(*f.view).size(), 1u);
+    EXPECT_EQ(banners(*f.view)[0]->banner().kind, Kind::exclusive);
+    EXPECT_TRUE(banners(*f.view)[0]->buttons().empty());
+    // The banner sits between the header and the graph.
+    EXPECT_EQ(f.view->sections()[1], static_cast<QWidget*>(banners(*f.view)[0]));
+}
+
+TEST(EditorBanners, TheStereoOverrideSendsOnlyWhenThePolicyChanges) {
+    EditorFixture f;
+    f.store.engineState.set(EngineState::SurroundBypass{"HDMI TV", 6});
+    EditorStatusBanner* banner = bannerOf(*f.view, Kind::surround);
+    ASSERT_NE(banner, nullptr);
+    ASSERT_EQ(banner->buttons().size(), 1u);
+    f.store.surroundPolicy.set(SurroundAudioPolicy::stereoEQPassThrough);
+    banner->buttons()[0]->click();
+    EXPECT_EQ(f.count<UICommand::SetSurroundPolicy>(), 0u);
+    f.store.surroundPolicy.set(SurroundAudioPolicy::autoBypass);
+    banner->buttons()[0]->click();
+    EXPECT_EQ(f.count<UICommand::SetSurroundPolicy>(), 1u);
+    EXPECT_EQ(f.store.surroundPolicy(), SurroundAudioPolicy::stereoEQPassThrough);
+}
+
+TEST(EditorBanners, UndoSendsEachPressAndDismissRemovesTheBannerAtOnce) {
+    EditorFixture f;
+    f.store.deletedPresetUndoBanner.set("Deleted \"Mix\"");
+    EditorStatusBanner* banner = bannerOf(*f.view, Kind::deletedPreset);
+    ASSERT_NE(banner, nullptr);
+    ASSERT_EQ(banner->buttons().size(), 2u);
+    banner->buttons()[0]->click();
+    banner->buttons()[0]->click();
+    EXPECT_EQ(f.count<UICommand::UndoLastPresetDeletion>(), 2u);
+    EXPECT_NE(bannerOf(*f.view, Kind::deletedPreset), nullptr) << "undo changes nothing before the core answers";
+    banner->buttons()[1]->click();
+    EXPECT_EQ(bannerOf(*f.view, Kind::deletedPreset), nullptr);
+    EXPECT_EQ(f.count<UICommand::DismissDeletedPresetBanner>(), 1u);
+}
+
+TEST(EditorBanners, ALongTextIsCutToOneLineAndTheButtonsKeepTheirPlace) {
+    EditorFixture f;
+    f.store.deletedPresetUndoBanner.set("Deleted \"" + std::string(300, 'x') + "\"");
+    QApplication::processEvents();
+    EditorStatusBanner* banner = bannerOf(*f.view, Kind::deletedPreset);
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->shownText().endsWith(QChar(0x2026)));
+    EXPECT_EQ(banner->buttons()[1]->geometry().right(), banner->width() - 11) << "the dismiss button ends at the padding";
+    EXPECT_LE(banner->geometry().right(), f.view->width() - 14) << "the banner keeps within the window's padding";
+    EXPECT_EQ(banner->height(), bannerOf(*f.view, Kind::deletedPreset)->sizeHint().height());
+}
+
+TEST(EditorBanners, TheSilentTapBannerFollowsTheEngineBannerAndPrecedesTheOthers) {
+    EditorFixture f;
+    f.store.engineState.set(EngineState::ExclusiveBypass{"USB DAC"});
+    f.store.deletedPresetUndoBanner.set("Deleted \"Mix\"");
+    // A suspected silent tap asks for the banner whatever the engine state.
+    f.store.isSilentTapPermissionSuspected.set(true);
+    QApplication::processEvents();
+    const auto sections = f.view->sections();
+    ASSERT_GE(sections.size(), 4u);
+    EXPECT_TRUE(qobject_cast<EditorStatusBanner*>(sections[1]));
+    EXPECT_TRUE(qobject_cast<SilentTapPermissionBanner*>(sections[2]));
+    EXPECT_EQ(qobject_cast<EditorStatusBanner*>(sections[3])->banner().kind, Kind::deletedPreset);
+}
+
+TEST(EditorBanners, TheUndoCapsuleIsSolidOrangeAndTheSuccessSymbolGreen) {
+    EditorFixture f(AppThemeMode::graphite, QSize(1100, 760));
+    f.store.engineState.set(EngineState::SurroundBypass{"HDMI TV", 6});
+    f.store.deletedPresetUndoBanner.set("Deleted \"Evening Mix\"");
+    f.store.showImportStatus("Imported \"Studio Flat\" with 8 filters", false);
+    QApplication::processEvents();
+    EditorStatusBanner* deleted = bannerOf(*f.view, Kind::deletedPreset);
+    EditorStatusBanner* imported = bannerOf(*f.view, Kind::importSuccess);
+    ASSERT_NE(deleted, nullptr);
+    ASSERT_NE(imported, nullptr);
+    writeScreenshot("editor-banners", *f.view);
+
+    GrabProbe probe(*f.view);
+    const QRect undo = deleted->buttons()[0]->geometry().translated(deleted->pos());
+    const QPoint inUndo(undo.left() + 5, undo.center().y());
+    EXPECT_TRUE(GrabProbe::isNear(probe.pixel(inUndo.x(), inUndo.y()), QColor(255, 166, 51), 2))
+        << probe.pixel(inUndo.x(), inUndo.y()).name().toStdString();
+    EXPECT_LT(deleted->buttons()[0]->geometry().right(), deleted->buttons()[1]->geometry().left())
+        << "the dismiss button follows the undo capsule";
+    // The success symbol's ring, left of its check mark.
+    const QPoint inSymbol = imported->pos() + QPoint(11, imported->height() / 2);
+    const ThemePalette graphite{ColorScheme::dark, AppThemeMode::graphite, false};
+    EXPECT_TRUE(GrabProbe::isNear(probe.pixel(inSymbol.x(), inSymbol.y()), toQColor(graphite.accentGreen()), 2))
+        << probe.pixel(inSymbol.x(), inSymbol.y()).name().toStdString();
+}

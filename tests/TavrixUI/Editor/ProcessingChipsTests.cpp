@@ -1,0 +1,101 @@
+#include "EditorTestFixture.hpp"
+
+#include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Editor/BassMagicChip.hpp"
+#include "TavrixUI/Editor/ProcessingCard.hpp"
+#include "TavrixUI/Editor/ProcessingChips.hpp"
+
+#include "UITestSupport/Screenshot.hpp"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+using namespace tavrix;
+using namespace tavrix::test;
+
+namespace {
+
+ThemePalette graphite() { return {ColorScheme::dark, AppThemeMode::graphite, false}; }
+
+} // namespace
+
+TEST(ProcessingChips, TheRowRunsVuraVarizCrossfeedLoudnessAndLimiterInOrderInBothLayouts) {
+    EditorFixture f(AppThemeMode::graphite, QSize(1200, 660));
+    QApplication::processEvents();
+    ProcessingCard* card = f.view->processingCard();
+    for (int width : {1200, 880}) {
+        f.view->resize(width, 660);
+        QApplication::processEvents();
+        const QRect bass = card->bassMagicChip()->geometry(), cross = card->crossfeedPill()->geometry(),
+                    loud = card->loudnessControl()->geometry(), limit = card->limiterChip()->geometry();
+        EXPECT_GT(cross.left(), bass.right()) << width;
+        EXPECT_GT(loud.left(), cross.right()) << width;
+        EXPECT_GT(limit.left(), loud.right()) << width;
+        EXPECT_EQ(cross.center().y(), limit.center().y()) << width;
+        EXPECT_FALSE(cross.isEmpty());
+    }
+    // Crossfeed paused on speakers, loudness boosting, the limiter on.
+    EQPreset p = f.store.preset();
+    p.crossfeed = CrossfeedMode::gentle;
+    f.store.preset.set(p);
+    f.store.loudnessEnabled.set(true);
+    f.store.masterVolume.set(0.2f);
+    f.view->resize(1200, 660);
+    QApplication::processEvents();
+    writeScreenshot("processing-chips", f.view->grab(card->geometry().adjusted(-6, -6, 6, 6)).toImage());
+}
+
+TEST(ProcessingChips, ThePausedCrossfeedPillShowsTheWarningLookAndFollowsTheOutput) {
+    EditorFixture f;
+    EQPreset p = f.store.preset();
+    p.crossfeed = CrossfeedMode::gentle;
+    f.store.preset.set(p);
+    f.store.autoHeadphoneCrossfeed.set(true);
+    f.store.currentDeviceIsHeadphones.set(false);
+    CrossfeedPill* pill = f.view->processingCard()->crossfeedPill();
+    EXPECT_EQ(pill->text(), "Paused");
+    EXPECT_EQ(pill->pill()->toolTip().toStdString(), L10n::tr(L10nKey::crossfeedAutoPausedTooltip, AppLanguage::en));
+    f.store.currentDeviceIsHeadphones.set(true);
+    EXPECT_EQ(pill->text(), "Gentle");
+    EXPECT_EQ(pill->state().look, CrossfeedPillState::Look::active);
+    const int before = pill->sizeHint().width();
+    f.store.currentDeviceIsHeadphones.set(false);
+    p.crossfeed = CrossfeedMode::off;
+    f.store.preset.set(p);
+    EXPECT_EQ(pill->text(), "Crossfeed");
+    EXPECT_NE(pill->sizeHint().width(), before) << "the pill takes the width of its text";
+    EXPECT_EQ(pill->pill()->size(), pill->sizeHint());
+}
+
+TEST(ProcessingChips, PressingLoudnessShowsTheEnabledLookBeforeTheCoreAnswers) {
+    EditorFixture f;
+    f.store.masterVolume.set(0.1f);
+    ProcessingChip* chip = f.view->processingCard()->loudnessControl()->chip();
+    EXPECT_EQ(chip->look().ink, graphite().mutedInk());
+    chip->click();
+    EXPECT_EQ(f.count<UICommand::ToggleLoudness>(), 1u);
+    EXPECT_EQ(chip->look().ink, graphite().accentViolet());
+    EXPECT_EQ(chip->look().dot, graphite().accentViolet()) << "the EQ is on and the volume low: boosting";
+    f.store.isOn.set(false);
+    EXPECT_EQ(chip->look().dot, std::nullopt);
+    EXPECT_EQ(chip->look().ink, graphite().accentViolet()) << "standby keeps the enabled look";
+    EXPECT_EQ(chip->toolTip().toStdString(), L10n::tr(L10nKey::loudnessTooltipStandby, AppLanguage::en));
+}
+
+TEST(ProcessingChips, TheLimiterChipStoresAndSendsEachPress) {
+    EditorFixture f;
+    EQPreset p = f.store.preset();
+    p.limiterEnabled.reset();
+    f.store.preset.set(p);
+    ProcessingChip* chip = f.view->processingCard()->limiterChip()->chip();
+    EXPECT_EQ(chip->look().icon, "shield.lefthalf.filled");
+    EXPECT_EQ(chip->look().ink, graphite().accentGreen());
+    chip->click();
+    EXPECT_EQ(f.store.preset().limiterEnabled, false);
+    EXPECT_EQ(chip->look().icon, "shield");
+    EXPECT_EQ(chip->look().fill, graphite().controlFill());
+    chip->click();
+    EXPECT_EQ(f.store.preset().limiterEnabled, std::optional<bool>(true));
+    EXPECT_EQ(f.count<UICommand::SetLimiterEnabled>(), 2u);
+}

@@ -1,0 +1,87 @@
+#include "EditorTestFixture.hpp"
+
+#include "TavrixUI/Editor/SavePresetSheet.hpp"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace tavrix;
+using namespace tavrix::test;
+
+namespace {
+
+void key(QWidget* target, int k, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+struct SaveSheetFixture : EditorFixture {
+    SavePresetSheet* open() {
+        store.newPresetName.set("");
+        store.showSaveSheet.set(true);
+        QApplication::processEvents();
+        return view->saveSheet();
+    }
+    void type(SavePresetSheet* sheet, const QString& text) {
+        sheet->nameField()->selectAll();
+        key(sheet->nameField(), Qt::Key_Backspace);
+        for (QChar c : text) key(sheet->nameField(), c == ' ' ? Qt::Key_Space : Qt::Key_A, QString(c));
+    }
+    void pressReturn(SavePresetSheet* sheet) { key(sheet->nameField(), Qt::Key_Return); }
+    std::vector<std::string> savedNames() const {
+        std::vector<std::string> out;
+        for (const auto& c : commands())
+            if (const auto* s = std::get_if<UICommand::SaveCurrentAsNewPreset>(&c.value)) out.push_back(s->presetName);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(SavePresetSheet, ItOpensEmptyAndSaveNeedsMoreThanBlanks) {
+    SaveSheetFixture f;
+    SavePresetSheet* sheet = f.open();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->nameField()->text().isEmpty());
+    EXPECT_EQ(sheet->nameField()->placeholderText(), "Preset name");
+    EXPECT_FALSE(sheet->saveButton()->isEnabled());
+    f.type(sheet, "   ");
+    EXPECT_FALSE(sheet->saveButton()->isEnabled());
+    // Return on a blank name does what the disabled button does: nothing.
+    f.pressReturn(sheet);
+    EXPECT_TRUE(f.store.showSaveSheet());
+    EXPECT_TRUE(f.savedNames().empty());
+    f.type(sheet, " Mix ");
+    EXPECT_TRUE(sheet->saveButton()->isEnabled());
+    sheet->saveButton()->click();
+    EXPECT_EQ(f.savedNames(), (std::vector<std::string>{" Mix "})) << "sent as typed; the core trims";
+    EXPECT_FALSE(f.store.showSaveSheet()) << "closed before the core answers";
+    QApplication::processEvents();
+    EXPECT_EQ(f.view->saveSheet(), nullptr);
+}
+
+TEST(SavePresetSheet, ReturnSavesAndCancelOrEscapeSendNothing) {
+    SaveSheetFixture f;
+    SavePresetSheet* sheet = f.open();
+    f.type(sheet, "Evening");
+    f.pressReturn(sheet);
+    EXPECT_EQ(f.savedNames(), (std::vector<std::string>{"Evening"}));
+    EXPECT_FALSE(f.store.showSaveSheet());
+
+    sheet = f.open();
+    f.type(sheet, "Kept");
+    sheet->cancelButton()->click();
+    EXPECT_FALSE(f.store.showSaveSheet());
+    EXPECT_EQ(f.store.newPresetName(), "Kept") << "the text stays until the next opening empties it";
+
+    sheet = f.open();
+    key(sheet->nameField(), Qt::Key_Escape);
+    EXPECT_FALSE(f.store.showSaveSheet());
+    EXPECT_EQ(f.savedNames().size(), 1u);
+}
