@@ -304,6 +304,7 @@ ProfileLibraryView::ProfileLibraryView(EQStore& store, QWidget* parent, const Vi
         vm_ = ProfileLibraryViewModel::make(ProfileLibraryViewModel::defaultService(),
                                             dispatch::Queue("com.tavrix.ui.profile-library"));
     setObjectName("profileLibrary");
+    setWindowTitle(QString::fromStdString(txt(L10nKey::autoEQLibraryTitle, store_)));
     setWindowModality(Qt::WindowModal);
     setFixedSize(windowWidth, windowHeight);
     setAcceptDrops(true);

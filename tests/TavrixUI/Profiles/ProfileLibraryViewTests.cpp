@@ -93,6 +93,7 @@ struct LibraryWindow : test::ShippedBundleTest {
 
 TEST_F(LibraryWindow, IsExactlyTheFixedSizeAndEscapeOrTheCloseButtonDismissIt) {
     EXPECT_EQ(view->size(), QSize(848, 620));
+    EXPECT_EQ(view->windowTitle(), "Profile Library");
     EXPECT_TRUE(view->isVisible());
     ASSERT_TRUE(vm().catalog()) << "showing loads the catalogue";
 
