@@ -29,6 +29,8 @@ struct PlainButtonLook {
     double textSize = 9.5;
     int textWeight = 600;
     PaletteColor ink;
+    /// The symbol in its own colour instead of `ink`.
+    std::optional<PaletteColor> symbolInk;
     std::optional<PaletteColor> fill;
     /// A leading-to-trailing gradient from `fill` when set.
     std::optional<PaletteColor> fillEnd;
