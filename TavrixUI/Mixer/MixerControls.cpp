@@ -25,6 +25,23 @@ QFont::Weight qtWeight(int weight) { return static_cast<QFont::Weight>(weight); 
 
 } // namespace
 
+PlainButtonLook toggleCapsuleLook(const std::string& symbol, double symbolSize, const QString& text,
+                                  const PaletteColor& ink, const PaletteColor& fill, const PaletteColor& stroke,
+                                  double paddingX) {
+    PlainButtonLook l;
+    l.symbol = symbol;
+    l.symbolSize = symbolSize;
+    l.text = text;
+    l.textSize = 9.5;
+    l.ink = ink;
+    l.fill = fill;
+    l.outline = stroke;
+    l.outlineWidth = 0.7;
+    l.paddingX = paddingX;
+    l.size = QSize(0, 19);
+    return l;
+}
+
 PlainButtonLook capsuleActionLook(const std::string& text, double textSize, const PaletteColor& ink, double paddingX,
                                   int height) {
     PlainButtonLook l;

@@ -265,18 +265,10 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
     bassValue_->setStyle(10, 600, bv.ink, true);
 
     const S::LoudnessToggle lt = S::loudnessToggle(store_, pal);
-    PlainButtonLook loud;
-    loud.symbol = "ear.and.waveform";
-    loud.symbolSize = 9.5;
+    PlainButtonLook loud = toggleCapsuleLook(
+        "ear.and.waveform", 9.5, QString::fromStdString(L10n::tr(L10nKey::loudnessLabel, lang) + (lt.boosting ? " \u25CF" : "")),
+        lt.ink, lt.fill, lt.stroke, 7.5);
     loud.spacing = 4;
-    loud.text = QString::fromStdString(L10n::tr(L10nKey::loudnessLabel, lang) + (lt.boosting ? " \u25CF" : ""));
-    loud.textSize = 9.5;
-    loud.ink = lt.ink;
-    loud.fill = lt.fill;
-    loud.outline = lt.stroke;
-    loud.outlineWidth = 0.7;
-    loud.paddingX = 7.5;
-    loud.size = QSize(0, 19);
     loudness_->setLook(loud);
     loudness_->setToolTip(QString::fromStdString(lt.tooltip));
 
