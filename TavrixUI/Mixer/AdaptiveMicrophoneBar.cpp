@@ -57,18 +57,7 @@ private:
 };
 
 PlainButtonLook toggleLook(const Mic::ToggleLook& t, double symbolSize) {
-    PlainButtonLook l;
-    l.symbol = t.symbol;
-    l.symbolSize = symbolSize;
-    l.text = QString::fromStdString(t.text);
-    l.textSize = 9.5;
-    l.ink = t.ink;
-    l.fill = t.fill;
-    l.outline = t.stroke;
-    l.outlineWidth = 0.7;
-    l.paddingX = 7;
-    l.size = QSize(0, 19);
-    return l;
+    return toggleCapsuleLook(t.symbol, symbolSize, QString::fromStdString(t.text), t.ink, t.fill, t.stroke, 7);
 }
 
 } // namespace

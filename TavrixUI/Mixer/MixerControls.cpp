@@ -25,6 +25,23 @@ QFont::Weight qtWeight(int weight) { return static_cast<QFont::Weight>(weight); 
 
 } // namespace
 
+PlainButtonLook toggleCapsuleLook(const std::string& symbol, double symbolSize, const QString& text,
+                                  const PaletteColor& ink, const PaletteColor& fill, const PaletteColor& stroke,
+                                  double paddingX) {
+    PlainButtonLook l;
+    l.symbol = symbol;
+    l.symbolSize = symbolSize;
+    l.text = text;
+    l.textSize = 9.5;
+    l.ink = ink;
+    l.fill = fill;
+    l.outline = stroke;
+    l.outlineWidth = 0.7;
+    l.paddingX = paddingX;
+    l.size = QSize(0, 19);
+    return l;
+}
+
 PlainButtonLook capsuleActionLook(const std::string& text, double textSize, const PaletteColor& ink, double paddingX,
                                   int height) {
     PlainButtonLook l;
@@ -95,10 +112,11 @@ void PlainButton::paintEvent(QPaintEvent*) {
     if (hasFocus()) p.strokePath(shape, QPen(toQColor(focusOutline_), 1.5));
 
     const QColor ink = toQColor(look_.ink);
+    const QColor symbolInk = look_.symbolInk ? toQColor(*look_.symbolInk) : ink;
     const QFont font = uiFont(look_.textSize, qtWeight(look_.textWeight));
     const double s = look_.symbolSize;
     if (look_.text.isEmpty()) {
-        SymbolCatalog::paint(p, QRectF((width() - s) / 2, (height() - s) / 2, s, s), look_.symbol, ink);
+        SymbolCatalog::paint(p, QRectF((width() - s) / 2, (height() - s) / 2, s, s), look_.symbol, symbolInk);
         return;
     }
     // Dot, symbol and text (or text and symbol) as one run centred in the button.
@@ -113,7 +131,7 @@ void PlainButton::paintEvent(QPaintEvent*) {
         x += dotWidth;
     }
     if (!look_.symbol.empty() && !look_.symbolTrailing) {
-        SymbolCatalog::paint(p, QRectF(x, (height() - s) / 2, s, s), look_.symbol, ink);
+        SymbolCatalog::paint(p, QRectF(x, (height() - s) / 2, s, s), look_.symbol, symbolInk);
         x += symbolWidth;
     }
     p.setFont(font);
@@ -121,7 +139,7 @@ void PlainButton::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, look_.text);
     x += textWidth + look_.spacing;
     if (!look_.symbol.empty() && look_.symbolTrailing)
-        SymbolCatalog::paint(p, QRectF(x, (height() - s) / 2, s, s), look_.symbol, ink);
+        SymbolCatalog::paint(p, QRectF(x, (height() - s) / 2, s, s), look_.symbol, symbolInk);
 }
 
 TextLine::TextLine(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); }

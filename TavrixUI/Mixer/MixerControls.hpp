@@ -29,6 +29,8 @@ struct PlainButtonLook {
     double textSize = 9.5;
     int textWeight = 600;
     PaletteColor ink;
+    /// The symbol in its own colour instead of `ink`.
+    std::optional<PaletteColor> symbolInk;
     std::optional<PaletteColor> fill;
     /// A leading-to-trailing gradient from `fill` when set.
     std::optional<PaletteColor> fillEnd;
@@ -44,6 +46,10 @@ struct PlainButtonLook {
     bool operator==(const PlainButtonLook&) const = default;
 };
 
+/// A symbol and a 9.5-point text on a 19-point capsule with a 0.7 outline: the small toggles.
+PlainButtonLook toggleCapsuleLook(const std::string& symbol, double symbolSize, const QString& text,
+                                  const PaletteColor& ink, const PaletteColor& fill, const PaletteColor& stroke,
+                                  double paddingX);
 /// A short text on a capsule tinted with its own colour at 0.14: the small action buttons.
 PlainButtonLook capsuleActionLook(const std::string& text, double textSize, const PaletteColor& ink, double paddingX,
                                   int height);

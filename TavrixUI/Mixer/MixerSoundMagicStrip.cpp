@@ -1,6 +1,7 @@
 #include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
 
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
+#include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Mixer/EQStatusControls.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
@@ -40,7 +41,8 @@ MixerSoundMagicStrip::MixerSoundMagicStrip(EQStore& store, QWidget* parent)
       quickTone_(new PlainButton(soundRow_)), dot_(passive(soundRow_)), version_(new PlainButton(soundRow_)),
       panel_(new QWidget(this)), offsetBadge_(new TextLine(panel_)), hint_(new TextLine(panel_)),
       resetAll_(new PlainButton(panel_)), bassTitle_(new TextLine(panel_)), bassHelp_(new FeatureHelpPopoverButton(panel_)), bassTrack_(new TactileIntensityTrack(panel_)),
-      bassValue_(new TextLine(panel_)) {
+      bassValue_(new TextLine(panel_)), loudness_(new PlainButton(panel_)), scenePill_(new GlassMenuPill(panel_)),
+      sceneLabel_(passive(scenePill_)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 8, 10, 8);
     outer->setSpacing(7);
@@ -133,6 +135,19 @@ MixerSoundMagicStrip::MixerSoundMagicStrip(EQStore& store, QWidget* parent)
     grid->addWidget(bassValue_, 3, 2);
     grid->setColumnStretch(1, 1);
     panel->addLayout(grid);
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(6);
+    bottom->addWidget(loudness_);
+    bottom->addWidget(scenePill_);
+    bottom->addStretch(1);
+    bottom->addSpacing(4);
+    panel->addLayout(bottom);
+    loudness_->onPress = [this] { store_.toggleLoudness(); };
+    scenePill_->setLabel(sceneLabel_);
+    scenePill_->setCornerRadius(10);
+    scenePill_->setUseLiquidGlass(false);
+    scenePill_->setItems([this] { return crossfeedMenuItems(store_); });
     outer->addWidget(panel_);
 }
 
@@ -248,6 +263,32 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
     const S::BassMagicValue bv = S::bassMagicValue(store_, pal);
     bassValue_->setText(QString::fromStdString(bv.text));
     bassValue_->setStyle(10, 600, bv.ink, true);
+
+    const S::LoudnessToggle lt = S::loudnessToggle(store_, pal);
+    PlainButtonLook loud = toggleCapsuleLook(
+        "ear.and.waveform", 9.5, QString::fromStdString(L10n::tr(L10nKey::loudnessLabel, lang) + (lt.boosting ? " \u25CF" : "")),
+        lt.ink, lt.fill, lt.stroke, 7.5);
+    loud.spacing = 4;
+    loudness_->setLook(loud);
+    loudness_->setToolTip(QString::fromStdString(lt.tooltip));
+
+    const S::ScenePill sp = S::scenePill(store_, pal);
+    PlainButtonLook scene;
+    scene.symbol = sp.symbol;
+    scene.symbolSize = 9.5;
+    scene.spacing = 4;
+    scene.text = QString::fromStdString(sp.text + " \u02C5");
+    scene.textSize = 9.5;
+    scene.ink = pal.primaryInk();
+    scene.symbolInk = sp.symbolInk;
+    scene.paddingX = 7.5;
+    scene.size = QSize(0, 19);
+    sceneLabel_->setLook(scene);
+    scenePill_->setBackground(sp.background);
+    scenePill_->setBorder(sp.border);
+    scenePill_->setAccessibilityLabel(L10n::tr(L10nKey::scenePrefix, lang));
+    scenePill_->setToolTip(QString::fromStdString(sp.tooltip));
+    scenePill_->setFixedSize(sceneLabel_->sizeHint());
     update();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The card at the bottom of the expanded popover: the sound strip row (bass enhancement, quick
 // tone, engine dot and version) and, while opened and the EQ is active, the Quick EQ panel with
-// its three zone tracks and the bass-enhancement track. A bypassed EQ keeps the card to one
+// its three zone tracks, the bass-enhancement track, the loudness toggle and the crossfeed pill. A bypassed EQ keeps the card to one
 // line. Every press and drag ends in a store operation; drags are bracketed as one undo step.
 // Main thread only.
 
@@ -18,6 +18,7 @@ namespace tavrix {
 
 class EQStatusControls;
 class FeatureHelpPopoverButton;
+class GlassMenuPill;
 class PlainButton;
 class QuickEQMacroTrack;
 class TactileIntensityTrack;
@@ -40,6 +41,9 @@ public:
     QuickEQMacroTrack* zoneTrack(size_t i) const { return tracks_[i]; }
     TextLine* zoneValue(size_t i) const { return values_[i]; }
     TactileIntensityTrack* bassMagicTrack() const { return bassTrack_; }
+    PlainButton* loudnessToggle() const { return loudness_; }
+    GlassMenuPill* scenePill() const { return scenePill_; }
+    PlainButton* scenePillLabel() const { return sceneLabel_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -66,6 +70,9 @@ private:
     FeatureHelpPopoverButton* bassHelp_;
     TactileIntensityTrack* bassTrack_;
     TextLine* bassValue_;
+    PlainButton* loudness_;
+    GlassMenuPill* scenePill_;
+    PlainButton* sceneLabel_;
 };
 
 } // namespace tavrix

@@ -2,6 +2,7 @@
 // What the processing row's crossfeed pill, loudness chip and limiter chip show and do, read
 // from the store each time the row is built. Main thread only (they read the store).
 
+#include "TavrixUI/Common/Model/CrossfeedMenu.hpp"
 #include "TavrixUI/Store/PillMenuItem.hpp"
 #include "TavrixShared/Services/L10nKey.hpp"
 
@@ -21,8 +22,6 @@ struct CrossfeedPillState {
     bool operator==(const CrossfeedPillState&) const = default;
 };
 CrossfeedPillState crossfeedPillState(const EQStore& store);
-/// The pill's menu: the checks follow the preset's mode, so a paused mode stays checked.
-std::vector<PillMenuItem> crossfeedMenuItems(EQStore& store);
 
 struct LoudnessChipState {
     bool enabled = false;

@@ -95,4 +95,43 @@ BassMagicValue bassMagicValue(const EQStore& store, const ThemePalette& palette)
     return {std::to_string(percent) + "%", palette.accentViolet()};
 }
 
+LoudnessToggle loudnessToggle(const EQStore& store, const ThemePalette& palette) {
+    LoudnessToggle t;
+    t.enabled = store.loudnessEnabled();
+    t.boosting = isLoudnessBoosting(store);
+    if (t.enabled) {
+        t.ink = palette.accentViolet();
+        t.fill = palette.accentViolet().opacity(0.16);
+        t.stroke = palette.accentViolet().opacity(0.34);
+    } else {
+        t.ink = palette.mutedInk();
+        t.fill = palette.controlFill();
+        t.stroke = palette.controlStroke();
+    }
+    t.tooltip = L10n::tr(t.enabled ? L10nKey::loudnessTooltipStandby : L10nKey::loudnessTooltipOff, store.language());
+    return t;
+}
+
+ScenePill scenePill(const EQStore& store, const ThemePalette& palette) {
+    const AppLanguage lang = store.language();
+    ScenePill p;
+    p.active = store.effectiveCrossfeedMode() != CrossfeedMode::off;
+    p.paused = store.isCrossfeedAutoPaused();
+    p.symbol = p.paused ? "speaker.wave.2" : "ear";
+    p.symbolInk = p.active ? palette.accentBlue() : p.paused ? palette.accentOrange() : palette.mutedInk();
+    p.background = p.active ? palette.accentBlue().opacity(0.16) : p.paused ? palette.warningFill() : palette.controlFill();
+    p.border = p.active ? palette.accentBlue().opacity(0.32) : p.paused ? palette.warningStroke() : palette.controlStroke();
+    L10nKey mode = L10nKey::crossfeedAutoPausedLabel;
+    if (!p.paused) {
+        switch (store.presetCrossfeedMode()) {
+        case CrossfeedMode::off: mode = L10nKey::crossfeedOff; break;
+        case CrossfeedMode::gentle: mode = L10nKey::crossfeedGentle; break;
+        case CrossfeedMode::studio: mode = L10nKey::crossfeedStudio; break;
+        }
+    }
+    p.text = L10n::tr(L10nKey::scenePrefix, lang) + ": " + L10n::tr(mode, lang);
+    p.tooltip = L10n::tr(p.paused ? L10nKey::crossfeedAutoPausedLabel : L10nKey::crossfeedTooltip, lang);
+    return p;
+}
+
 } // namespace tavrix::SoundStripModel

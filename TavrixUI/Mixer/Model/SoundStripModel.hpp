@@ -3,6 +3,7 @@
 // its two press variants, the Quick EQ zones and their texts, the reset of all three, and the
 // undo bracket around a drag. Computed from the store on every rebuild. Main thread only.
 
+#include "TavrixUI/Common/Model/CrossfeedMenu.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -51,5 +52,26 @@ struct BassMagicValue {
     PaletteColor ink;
 };
 BassMagicValue bassMagicValue(const EQStore& store, const ThemePalette& palette);
+
+struct LoudnessToggle {
+    bool enabled = false;
+    /// Loudness acts at the current volume: the dot shows.
+    bool boosting = false;
+    PaletteColor ink, fill, stroke;
+    std::string tooltip;
+};
+LoudnessToggle loudnessToggle(const EQStore& store, const ThemePalette& palette);
+
+/// The crossfeed pill of the Quick EQ panel. Its text names the preset's stored mode, not the
+/// effective one; its menu is `crossfeedMenuItems`.
+struct ScenePill {
+    bool active = false;
+    bool paused = false;
+    std::string symbol;
+    PaletteColor symbolInk, background, border;
+    std::string text;
+    std::string tooltip;
+};
+ScenePill scenePill(const EQStore& store, const ThemePalette& palette);
 
 } // namespace tavrix::SoundStripModel

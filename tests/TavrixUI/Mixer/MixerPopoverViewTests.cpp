@@ -185,6 +185,9 @@ TEST_F(PopoverView, TheStripsQuickEQPanelDragsAsOneUndoStep) {
     p.bassMagicAmount = 0.45;
     store.preset.set(p);
     store.isQuickEQExpanded.set(true);
+    p.crossfeed = CrossfeedMode::gentle;
+    store.preset.set(p);
+    store.loudnessEnabled.set(true);
     store.quickEQOffset.set(QuickEQOffset{2.5, 0, -1.5});
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
@@ -213,6 +216,39 @@ TEST_F(PopoverView, TheStripsQuickEQPanelDragsAsOneUndoStep) {
     EXPECT_FALSE(strip->soundRow()->isVisibleTo(view.get()));
     store.isBypassed.set(false);
     EXPECT_TRUE(strip->quickEQPanel()->isVisibleTo(view.get()));
+}
+
+TEST_F(PopoverView, TheCrossfeedPillTintsByItsStateAndTheLoudnessToggleFlips) {
+    store.isQuickEQExpanded.set(true);
+    EQPreset p = store.preset();
+    p.crossfeed = CrossfeedMode::gentle;
+    store.preset.set(p);
+    store.autoHeadphoneCrossfeed.set(false);
+    auto view = make();
+    MixerSoundMagicStrip* strip = view->soundStrip();
+    ASSERT_TRUE(strip->scenePill()->isVisibleTo(view.get()));
+    auto fill = [&] {
+        QCoreApplication::processEvents();
+        GrabProbe probe(*strip->scenePill());
+        return probe.pixel(probe.width() - 5, probe.height() / 2);
+    };
+    const QColor active = fill();
+    store.autoHeadphoneCrossfeed.set(true);
+    store.currentDeviceIsHeadphones.set(false);
+    const QColor paused = fill();
+    p.crossfeed = CrossfeedMode::off;
+    store.preset.set(p);
+    const QColor plain = fill();
+    EXPECT_GT(active.blue() - active.red(), plain.blue() - plain.red() + 8) << active.name().toStdString();
+    EXPECT_GT(paused.red() - paused.blue(), plain.red() - plain.blue() + 8) << paused.name().toStdString();
+    EXPECT_NE(strip->scenePillLabel()->look().text.indexOf(QString::fromStdString(L10n::tr(L10nKey::crossfeedOff, store.language()))), -1);
+
+    sent.clear();
+    strip->loudnessToggle()->click();
+    EXPECT_TRUE(store.loudnessEnabled());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sentAs<UICommand::ToggleLoudness>(0), nullptr);
+    EXPECT_EQ(strip->loudnessToggle()->toolTip().toStdString(), L10n::tr(L10nKey::loudnessTooltipStandby, store.language()));
 }
 
 namespace {

@@ -129,3 +129,72 @@ TEST_F(Strip, APresetIDOfNoPresetChecksNothingAndTheMenuEndsWithAutoProfiles) {
     EXPECT_EQ(last->title, L10n::tr(L10nKey::autoProfilesItem, AppLanguage::en));
     EXPECT_FALSE(store.activePresetDisplayName().empty());
 }
+
+TEST_F(Strip, ScenePillNamesTheStoredModeAndItsLook) {
+    struct Case {
+        std::optional<CrossfeedMode> mode;
+        bool automatic, headphones;
+        bool active, paused;
+        const char* symbol;
+        L10nKey modeText, tooltip;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, false, false, false, "ear", L10nKey::crossfeedOff, L10nKey::crossfeedTooltip},
+        {CrossfeedMode::studio, false, false, true, false, "ear", L10nKey::crossfeedStudio, L10nKey::crossfeedTooltip},
+        {CrossfeedMode::gentle, true, true, true, false, "ear", L10nKey::crossfeedGentle, L10nKey::crossfeedTooltip},
+        {CrossfeedMode::gentle, true, false, false, true, "speaker.wave.2", L10nKey::crossfeedAutoPausedLabel,
+         L10nKey::crossfeedAutoPausedLabel},
+        {CrossfeedMode::off, true, false, false, false, "ear", L10nKey::crossfeedOff, L10nKey::crossfeedTooltip},
+    };
+    const AppLanguage lang = store.language();
+    for (const Case& c : cases) {
+        EQPreset p = store.preset();
+        p.crossfeed = c.mode;
+        store.preset.set(p);
+        store.autoHeadphoneCrossfeed.set(c.automatic);
+        store.currentDeviceIsHeadphones.set(c.headphones);
+        const S::ScenePill pill = S::scenePill(store, graphite);
+        SCOPED_TRACE(pill.text);
+        EXPECT_EQ(pill.active, c.active);
+        EXPECT_EQ(pill.paused, c.paused);
+        EXPECT_EQ(pill.symbol, c.symbol);
+        EXPECT_EQ(pill.text, L10n::tr(L10nKey::scenePrefix, lang) + ": " + L10n::tr(c.modeText, lang));
+        EXPECT_EQ(pill.tooltip, L10n::tr(c.tooltip, lang));
+        const PaletteColor ink = c.active ? graphite.accentBlue() : c.paused ? graphite.accentOrange() : graphite.mutedInk();
+        EXPECT_EQ(pill.symbolInk, ink);
+        const PaletteColor fill =
+            c.active ? graphite.accentBlue().opacity(0.16) : c.paused ? graphite.warningFill() : graphite.controlFill();
+        EXPECT_EQ(pill.background, fill);
+    }
+    // Paused still checks the stored mode in the menu, and picking a mode reaches the store at once.
+    std::vector<PillMenuItem> items = crossfeedMenuItems(store);
+    ASSERT_EQ(items.size(), 6u);
+    EXPECT_TRUE(std::get<PillMenuItem::Action>(items[1].value).checked);
+    std::get<PillMenuItem::Action>(items[3].value).handler();
+    EXPECT_EQ(store.presetCrossfeedMode(), CrossfeedMode::studio);
+}
+
+TEST_F(Strip, LoudnessToggleDotOnlyWhileBoosting) {
+    const AppLanguage lang = store.language();
+    store.loudnessEnabled.set(false);
+    S::LoudnessToggle off = S::loudnessToggle(store, graphite);
+    EXPECT_FALSE(off.enabled);
+    EXPECT_EQ(off.ink, graphite.mutedInk());
+    EXPECT_EQ(off.tooltip, L10n::tr(L10nKey::loudnessTooltipOff, lang));
+
+    store.isOn.set(true);
+    store.isBypassed.set(false);
+    store.toggleLoudness();
+    store.masterVolume.set(1.0f);
+    S::LoudnessToggle loud = S::loudnessToggle(store, graphite);
+    EXPECT_TRUE(loud.enabled);
+    EXPECT_FALSE(loud.boosting);
+    EXPECT_EQ(loud.ink, graphite.accentViolet());
+    EXPECT_EQ(loud.tooltip, L10n::tr(L10nKey::loudnessTooltipStandby, lang));
+
+    store.masterVolume.set(0.15f);
+    EXPECT_TRUE(S::loudnessToggle(store, graphite).boosting);
+    EXPECT_EQ(S::loudnessToggle(store, graphite).tooltip, L10n::tr(L10nKey::loudnessTooltipStandby, lang));
+    store.isBypassed.set(true);
+    EXPECT_FALSE(S::loudnessToggle(store, graphite).boosting);
+}
