@@ -9,6 +9,7 @@
 #include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Editor/SavePresetSheet.hpp"
+#include "TavrixUI/Editor/ImportSheet.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
 #include "TavrixUI/Inspector/NumericEditPopover.hpp"
@@ -128,6 +129,7 @@ void EQEditorView::refresh() {
     syncDeleteAlert();
     syncProfileLibrary();
     syncSaveSheet();
+    syncImportSheet();
     // The window fill follows the theme; nothing else of the store is painted here.
     if (store_.themeMode() != paintedTheme_) {
         paintedTheme_ = store_.themeMode();
@@ -171,6 +173,25 @@ void EQEditorView::syncSaveSheet() {
     saveSheet_ = new SavePresetSheet(store_, this);
     saveSheet_->open();
     saveSheet_->nameField()->setFocus();
+}
+
+// A newer import while the sheet is open replaces the sheet.
+void EQEditorView::syncImportSheet() {
+    const std::optional<AutoEQImportResult>& pending = store_.pendingAutoEQImport();
+    if (pending == shownImport_ && (importSheet_ != nullptr) == pending.has_value()) {
+        if (importSheet_) importSheet_->followName();
+        return;
+    }
+    if (importSheet_) {
+        importSheet_->hide();
+        importSheet_->deleteLater();
+        importSheet_ = nullptr;
+    }
+    shownImport_ = pending;
+    if (!pending) return;
+    importSheet_ = new ImportSheet(store_, palette(), this);
+    importSheet_->open();
+    importSheet_->nameField()->setFocus();
 }
 
 void EQEditorView::syncDeleteAlert() {

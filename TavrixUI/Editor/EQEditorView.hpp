@@ -11,9 +11,11 @@
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
 #include "TavrixUI/Editor/Model/EQEditorLocalState.hpp"
 #include "TavrixShared/Protocol/SettingsTab.hpp"
+#include "TavrixUI/Store/PresetFileParser.hpp"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QHBoxLayout;
@@ -24,6 +26,7 @@ class QVBoxLayout;
 namespace tavrix {
 
 class SavePresetSheet;
+class ImportSheet;
 
 class BandInspectorDock;
 class CompareGroup;
@@ -75,6 +78,8 @@ public:
     QMessageBox* deleteAlert() const { return alert_; }
     /// The save-as-new-preset sheet while it is open.
     SavePresetSheet* saveSheet() const { return saveSheet_; }
+    /// The import confirmation while a parsed import waits.
+    ImportSheet* importSheet() const { return importSheet_; }
     QPushButton* deleteAlertCancelButton() const { return alertCancel_; }
     QPushButton* deleteAlertDeleteButton() const { return alertDelete_; }
     /// The profile library while the store asks for it.
@@ -94,6 +99,7 @@ private:
     void closeDeleteAlert();
     void syncProfileLibrary();
     void syncSaveSheet();
+    void syncImportSheet();
 
     EQStore& store_;
     EQEditorLocalState local_;
@@ -114,6 +120,9 @@ private:
     DeletePresetConfirmation deleteConfirmation_;
     QMessageBox* alert_ = nullptr;
     SavePresetSheet* saveSheet_ = nullptr;
+    ImportSheet* importSheet_ = nullptr;
+    /// The result the open import sheet shows.
+    std::optional<AutoEQImportResult> shownImport_;
     QPushButton* alertCancel_ = nullptr;
     QPushButton* alertDelete_ = nullptr;
     ProfileLibraryView* library_ = nullptr;

@@ -508,6 +508,9 @@ public:
     /// Reads and parses off the main thread; only the newest request's outcome is shown.
     void importPresetFile(const std::filesystem::path& url);
     void importPresetText(std::string text, std::optional<std::string> suggestedName);
+    /// Sends the pending import under the cleaned name (the suggested one when the typed name
+    /// cleans to nothing, then "Imported Preset"), closes it and says so in the import banner.
+    void confirmPendingImport();
     /// The open panel for one preset file (text, JSON, .eq, .cfg); a chosen file is imported,
     /// a cancel does nothing.
     void presentPresetImportPanel();

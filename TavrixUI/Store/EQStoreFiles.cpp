@@ -148,6 +148,19 @@ void EQStore::importPresetFile(const fs::path& url) {
     });
 }
 
+void EQStore::confirmPendingImport() {
+    const std::optional<AutoEQImportResult> pending = pendingAutoEQImport();
+    if (!pending) return;
+    std::string name = InputSanitizer::sanitizePresetName(importNameText(), "");
+    if (name.empty()) name = InputSanitizer::sanitizePresetName(pending->suggestedName, "Imported Preset");
+    pendingAutoEQImport.set(std::nullopt);
+    // The next snapshot carries the new preset; no earlier edit may hold it back.
+    clientSeqState.clearPendingProtection();
+    std::string banner = formatLocalized(L10nKey::importSuccessBanner, language(), name, pending->parsedFilterCount);
+    send(UICommand::ImportConfirmedPreset{std::move(name), pending->preset}, false);
+    showImportStatus(std::move(banner), false);
+}
+
 void EQStore::importPresetText(std::string text, std::optional<std::string> suggestedName) {
     if (!presetParser) return;
     if (text.size() > static_cast<size_t>(maxImportBytes)) {

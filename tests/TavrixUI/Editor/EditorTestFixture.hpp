@@ -11,6 +11,7 @@
 #include "TestPaths.hpp"
 
 #include <QApplication>
+#include <QKeyEvent>
 
 #include <filesystem>
 #include <memory>
@@ -46,6 +47,13 @@ struct EditorFixture {
             if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) out.push_back(c->command);
         return out;
     }
+    /// The sent commands of one kind, in order.
+    template <class C> std::vector<C> sentOf() const {
+        std::vector<C> out;
+        for (const auto& c : commands())
+            if (const auto* one = std::get_if<C>(&c.value)) out.push_back(*one);
+        return out;
+    }
     template <class C> size_t count() const {
         size_t n = 0;
         for (const auto& c : commands()) n += std::holds_alternative<C>(c.value);
@@ -56,6 +64,14 @@ struct EditorFixture {
     std::vector<UIToCoreMessage> sent;
     std::unique_ptr<EQEditorView> view;
 };
+
+/// A key pressed and released on a widget.
+inline void sendKey(QWidget* target, int k, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
 
 /// An editor whose preset holds these bands, the first selected, with nothing sent yet.
 struct BandsEditorFixture : EditorFixture {

@@ -3,7 +3,6 @@
 #include "TavrixUI/Editor/SavePresetSheet.hpp"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -14,13 +13,6 @@ using namespace tavrix::test;
 
 namespace {
 
-void key(QWidget* target, int k, const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
-}
-
 struct SaveSheetFixture : EditorFixture {
     SavePresetSheet* open() {
         store.newPresetName.set("");
@@ -30,14 +22,13 @@ struct SaveSheetFixture : EditorFixture {
     }
     void type(SavePresetSheet* sheet, const QString& text) {
         sheet->nameField()->selectAll();
-        key(sheet->nameField(), Qt::Key_Backspace);
-        for (QChar c : text) key(sheet->nameField(), c == ' ' ? Qt::Key_Space : Qt::Key_A, QString(c));
+        sendKey(sheet->nameField(), Qt::Key_Backspace);
+        for (QChar c : text) sendKey(sheet->nameField(), c == ' ' ? Qt::Key_Space : Qt::Key_A, QString(c));
     }
-    void pressReturn(SavePresetSheet* sheet) { key(sheet->nameField(), Qt::Key_Return); }
+    void pressReturn(SavePresetSheet* sheet) { sendKey(sheet->nameField(), Qt::Key_Return); }
     std::vector<std::string> savedNames() const {
         std::vector<std::string> out;
-        for (const auto& c : commands())
-            if (const auto* s = std::get_if<UICommand::SaveCurrentAsNewPreset>(&c.value)) out.push_back(s->presetName);
+        for (const auto& s : sentOf<UICommand::SaveCurrentAsNewPreset>()) out.push_back(s.presetName);
         return out;
     }
 };
@@ -81,7 +72,7 @@ TEST(SavePresetSheet, ReturnSavesAndCancelOrEscapeSendNothing) {
     EXPECT_EQ(f.store.newPresetName(), "Kept") << "the text stays until the next opening empties it";
 
     sheet = f.open();
-    key(sheet->nameField(), Qt::Key_Escape);
+    sendKey(sheet->nameField(), Qt::Key_Escape);
     EXPECT_FALSE(f.store.showSaveSheet());
     EXPECT_EQ(f.savedNames().size(), 1u);
 }
