@@ -162,8 +162,10 @@ void EQStore::commitPresetEdit(UndoCommitMode undo) {
 
 void EQStore::setBandDynamic(const UUID& bandID, std::optional<double> rangeDB, std::optional<double> thresholdDB,
                              UndoCommitMode undo) {
+    // The id may belong to the preset replaced below.
+    const UUID id = bandID;
     EQPreset edited = preset();
-    const auto band = std::find_if(edited.bands.begin(), edited.bands.end(), [&](const EQBand& b) { return b.id == bandID; });
+    const auto band = std::find_if(edited.bands.begin(), edited.bands.end(), [&](const EQBand& b) { return b.id == id; });
     if (band == edited.bands.end()) return;
     if (band->type != FilterType::lowshelf && band->type != FilterType::peaking && band->type != FilterType::highshelf)
         return;
@@ -175,7 +177,7 @@ void EQStore::setBandDynamic(const UUID& bandID, std::optional<double> rangeDB, 
         band->dynamicThresholdDB = std::nullopt;
     preset.set(std::move(edited));
     mirrorPresetIntoActiveSlot();
-    send(UICommand::SetBandDynamic{bandID, range, finiteOrAbsent(thresholdDB), undo}, true);
+    send(UICommand::SetBandDynamic{id, range, finiteOrAbsent(thresholdDB), undo}, true);
 }
 
 void EQStore::setBassMagic(double amount, std::optional<double> cutoffHz, UndoCommitMode undo) {

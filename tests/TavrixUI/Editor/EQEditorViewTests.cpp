@@ -165,7 +165,8 @@ TEST(BandInspectorDock, TheTitleButtonSwitchesTheBandOffAsOneUndoStepAndItsBadge
     title->click();
     EXPECT_FALSE(f.store.preset().bands[2].enabled);
     ASSERT_EQ(f.count<UICommand::ApplyPreset>(), 1u);
-    const auto& apply = std::get<UICommand::ApplyPreset>(f.commands().back().value);
+    const auto commands = f.commands();
+    const auto& apply = std::get<UICommand::ApplyPreset>(commands.back().value);
     EXPECT_TRUE(apply.undo.is<UndoCommitMode::Discrete>());
     EXPECT_EQ(apply.selectedBandID, p.bands[2].id);
     EXPECT_EQ(title->toolTip(), "Enable band 3");
