@@ -228,8 +228,13 @@ void BM_SpectrumFrame940x660FullRepaint(benchmark::State& state) {
             p.strokePath(stroke, QPen(toQColor(colors.stroke), 1.05, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         }
         EQCurveRenderer::paint(p, curves, curveInput);
+        for (BandHandle* h : handles) {
+            p.save();
+            p.translate(h->pos());
+            h->paintLook(p, QRegion(h->rect()));
+            p.restore();
+        }
         p.end();
-        for (BandHandle* h : handles) h->render(&image, h->pos(), {}, QWidget::RenderFlags());
         benchmark::DoNotOptimize(image.constBits());
     }
 }
@@ -245,7 +250,7 @@ void BM_SpectrumFrame940x660(benchmark::State& state) {
     EditorGraph::settle();
     PaintCounter paints;
     editor.graph->spectrumLayer()->installEventFilter(&paints);
-    double damagedShare = 0;
+    double damagedShare = 0, damageRects = 0;
     for (auto _ : state) {
         editor.feed.commit(frames.next());
         QApplication::processEvents();
@@ -253,8 +258,10 @@ void BM_SpectrumFrame940x660(benchmark::State& state) {
         double area = 0;
         for (const QRect& r : damage) area += double(r.width()) * r.height();
         damagedShare += area / (940.0 * 660.0);
+        damageRects += damage.rectCount();
     }
     state.counters["repaintedShare"] = benchmark::Counter(damagedShare, benchmark::Counter::kAvgIterations);
+    state.counters["damageRects"] = benchmark::Counter(damageRects, benchmark::Counter::kAvgIterations);
     state.counters["spectrumPaints"] = benchmark::Counter(double(paints.count), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SpectrumFrame940x660)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();

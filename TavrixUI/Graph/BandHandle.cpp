@@ -111,6 +111,12 @@ bool BandHandle::isHighlighted() const {
 }
 
 void BandHandle::paintEvent(QPaintEvent* event) {
+    if (drawnBelowWhileResting_ && !isHighlighted()) return;
+    QPainter p(this);
+    paintLook(p, event->region());
+}
+
+void BandHandle::paintLook(QPainter& p, const QRegion& exposed) {
     const bool selected = store_.selectedBandID() == bandID();
     const bool dragging = isDragging();
     const bool focused = hasFocus();
@@ -120,8 +126,7 @@ void BandHandle::paintEvent(QPaintEvent* event) {
         lookKey_ = key;
         look_.invalidate();
     }
-    QPainter p(this);
-    look_.paint(p, event->region(), QWidget::size(), devicePixelRatioF(),
+    look_.paint(p, exposed, QWidget::size(), devicePixelRatioF(),
                 [&](QPainter& q) { draw(q, selected, dragging, focused, highlighted); });
 }
 

@@ -4,7 +4,9 @@
 // through its BandHandleDrag. A right click or Meta-click opens the band's menu, a double click
 // resets it, the arrow keys nudge it, and assistive tools see it as a slider. Its look is kept
 // as an image until one of its states changes, so a live layer repainting under it only copies
-// it. Positioned and stacked by the graph view. Main thread only.
+// it. While it rests (not hovered, selected, focused or dragged) the graph view's layer below
+// the handles may draw it instead, so a live frame under many handles is one paint, not one
+// per handle. Positioned and stacked by the graph view. Main thread only.
 
 #include "TavrixUI/Common/LayerImageCache.hpp"
 #include "TavrixUI/Graph/Model/BandEdits.hpp"
@@ -34,6 +36,10 @@ public:
     void layOut(const EQBand& band, size_t index, const PlotFrame& plot);
     bool isDragging() const;
     bool isHighlighted() const;
+    /// Whether a layer below draws this handle while it rests; it then paints only when highlighted.
+    void setDrawnBelowWhileResting(bool drawnBelow) { drawnBelowWhileResting_ = drawnBelow; }
+    /// Draws the handle's look at its own origin into `p`, over `exposed` (its own coordinates).
+    void paintLook(QPainter& p, const QRegion& exposed);
     /// Where the band's menu opens; none opens no menu.
     void setMenuPresenter(MenuPresenter* presenter) { menus_ = presenter; }
 
@@ -69,6 +75,7 @@ private:
     PlotFrame plot_;
     std::optional<QPointF> pressedAt_;
     bool dragStarted_ = false;
+    bool drawnBelowWhileResting_ = false;
     LayerImageCache look_;
     std::optional<std::tuple<size_t, bool, bool, bool, bool, bool>> lookKey_;
 };

@@ -135,6 +135,35 @@ private:
     bool on_ = false;
 };
 
+/// Draws every resting handle, in band order, below the highlighted ones: a live frame under
+/// twenty handles repaints one widget, not twenty. A handle's move or update exposes its rectangle
+/// here too, since a handle is not opaque.
+class RestingHandlesLayer final : public QWidget {
+public:
+    explicit RestingHandlesLayer(ResponseGraphView& view) : QWidget(&view), view_(view) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter p(this);
+        const QRect bounds = event->rect();
+        for (const EQBand& b : view_.store_.preset().bands) {
+            BandHandle* h = view_.handle(b.id);
+            if (!h || h->isHidden() || h->isHighlighted() || !bounds.intersects(h->geometry())) continue;
+            const QRegion exposed = event->region().intersected(h->geometry());
+            if (exposed.isEmpty()) continue;
+            p.save();
+            p.translate(h->pos());
+            h->paintLook(p, exposed.translated(-h->pos()));
+            p.restore();
+        }
+    }
+
+private:
+    ResponseGraphView& view_;
+};
+
 ResponseGraphView::ResponseGraphView(EQStore& store, GraphPaddings paddings, QWidget* parent)
     : QWidget(parent), store_(store), pad_(paddings), bridge_(std::make_unique<EQStoreBridge>(store.notifier)),
       interactionBridge_(std::make_unique<EQStoreBridge>(store.bandInteraction.notifier)),
@@ -146,6 +175,7 @@ ResponseGraphView::ResponseGraphView(EQStore& store, GraphPaddings paddings, QWi
     dynamics_ = new LiveDynamicEQOverlayLayer(this);
     highlight_ = new SelectedBandHighlightCanvas(store.bandInteraction, this);
     crosshair_ = new HoverCrosshairAndPillView(store.crosshairState, this);
+    restingHandles_ = new RestingHandlesLayer(*this);
     badge_ = new GraphBypassBadge(this);
     rta_ = new GraphAnalyzerToggle(store, this);
     pointer_ = new GraphHoverScrollOverlay(this);
@@ -202,6 +232,7 @@ void ResponseGraphView::syncHandles() {
                                [this](double f) { return derived_.levelAt(f, store_.preset().preamp); }, haptics_, this);
             pointer_->watch(h);
             h->setMenuPresenter(menus_);
+            h->setDrawnBelowWhileResting(true);
             h->show();
         }
         h->layOut(bands[i], i, frame);
@@ -219,6 +250,7 @@ void ResponseGraphView::stackHandles() {
         if (store_.bandInteraction.hoveredBandID() == h->bandID()) return 1;
         return 0;
     };
+    restingHandles_->raise();
     for (int l = 0; l <= 3; ++l)
         for (const EQBand& b : bands)
             if (BandHandle* h = handle(b.id); h && level(h) == l) {
@@ -248,7 +280,8 @@ void ResponseGraphView::setTelemetryFeed(GraphTelemetryFeed* feed) {
 }
 
 void ResponseGraphView::resizeEvent(QResizeEvent*) {
-    for (QWidget* layer : std::initializer_list<QWidget*>{spectrum_, curves_, dynamics_, highlight_, crosshair_})
+    for (QWidget* layer :
+         std::initializer_list<QWidget*>{spectrum_, curves_, dynamics_, highlight_, crosshair_, restingHandles_})
         layer->setGeometry(rect());
     refresh();
 }

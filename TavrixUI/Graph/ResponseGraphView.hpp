@@ -32,6 +32,7 @@ class GraphBypassBadge;
 class GraphAnalyzerToggle;
 class BandHandle;
 class GraphHoverScrollOverlay;
+class RestingHandlesLayer;
 class MenuPresenter;
 
 class ResponseGraphView final : public QWidget {
@@ -72,6 +73,7 @@ private:
     void refresh();
     void syncHandles();
     void stackHandles();
+    friend class RestingHandlesLayer;
 
     EQStore& store_;
     GraphPaddings pad_;
@@ -91,6 +93,7 @@ private:
     LiveDynamicEQOverlayLayer* dynamics_;
     SelectedBandHighlightCanvas* highlight_;
     HoverCrosshairAndPillView* crosshair_;
+    RestingHandlesLayer* restingHandles_;
     GraphBypassBadge* badge_;
     GraphAnalyzerToggle* rta_;
     GraphHoverScrollOverlay* pointer_;

@@ -1,6 +1,7 @@
 #include "GraphTestStack.hpp"
 #include "Model/GraphBands.hpp"
 
+#include "TavrixUI/Graph/BandHandle.hpp"
 #include "TavrixUI/Graph/EQCurveRenderer.hpp"
 #include "TavrixUI/Graph/LiveDynamicEQOverlayLayer.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
@@ -57,27 +58,37 @@ QImage paintedAlone(const EQCurveLayerInput& input) {
     return onCanvas(image);
 }
 
+/// The editor's graph in a shown window with four bands, one of them selected and one dynamic,
+/// and the spectrum and dynamic overlay live.
+struct LiveGraph {
+    LiveGraph() {
+        store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
+        store.themeMode.set(AppThemeMode::dark);
+        preset.bands = {graphBand(FilterType::peaking, 400, -3, 1.4, -6.0), graphBand(FilterType::lowshelf, 90, 4, 0.7),
+                        peak(2500, 3), graphBand(FilterType::highshelf, 9000, -2, 0.7)};
+        store.preset.set(preset);
+        store.selectedBandID.set(preset.bands[2].id);
+        window.resize(800, 330);
+        graph.setGeometry(window.rect());
+        graph.setColorScheme(ColorScheme::dark);
+        graph.setTelemetryFeed(&feed);
+        window.show();
+        feed.commit(liveFrame(1, -1));
+        screenPixels(graph);
+    }
+    EQStore store;
+    EQPreset preset = EQPreset::flat();
+    FakeTelemetryFeed feed;
+    QWidget window;
+    ResponseGraphView graph{store, GraphPaddings{}, &window};
+};
+
 } // namespace
 
 TEST(ResponseGraphLiveRepaint, SpectrumAndDynamicFramesRepaintOnlyWhereTheyMovedAndLeaveWhatAWholeRepaintWould) {
-    EQStore store;
-    store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
-    store.themeMode.set(AppThemeMode::dark);
-    EQPreset p = EQPreset::flat();
-    p.bands = {graphBand(FilterType::peaking, 400, -3, 1.4, -6.0), graphBand(FilterType::lowshelf, 90, 4, 0.7),
-               peak(2500, 3), graphBand(FilterType::highshelf, 9000, -2, 0.7)};
-    store.preset.set(p);
-    store.selectedBandID.set(p.bands[2].id);
-    FakeTelemetryFeed feed;
-    QWidget window;
-    window.resize(800, 330);
-    ResponseGraphView graph(store, GraphPaddings{}, &window);
-    graph.setGeometry(window.rect());
-    graph.setColorScheme(ColorScheme::dark);
-    graph.setTelemetryFeed(&feed);
-    window.show();
-    feed.commit(liveFrame(1, -1));
-    screenPixels(graph);
+    LiveGraph f;
+    ResponseGraphView& graph = f.graph;
+    FakeTelemetryFeed& feed = f.feed;
     ASSERT_TRUE(graph.dynamicLayer()->isVisible());
 
     for (uint64_t g = 2; g < 6; ++g) {
@@ -118,4 +129,35 @@ TEST(EQCurveRenderer, ADragKeepsTheOtherBandsImagesAndDrawsWhatAWholeRepaintWoul
     renderer.setInput(input);
     EXPECT_EQ(renderer.splitBand(), std::nullopt) << "a preamp change is not a band's";
     EXPECT_EQ(visiblyDifferingPixels(onCanvas(renderer.image(1)), paintedAlone(input)), 0);
+}
+
+TEST(ResponseGraphLiveRepaint, RestingAndHoveredHandlesStayDrawnThroughLiveFrames) {
+    LiveGraph f;
+    BandHandle* resting = f.graph.handle(f.preset.bands[0].id);
+    BandHandle* hovered = f.graph.handle(f.preset.bands[3].id);
+    // The middle of a dot, where it is opaque whatever passes beneath.
+    const auto dot = [](BandHandle* h) { return h->geometry().adjusted(11, 11, -11, -11); };
+    const auto without = [&](BandHandle* h) {
+        h->hide();
+        const QImage screen = screenPixels(f.graph);
+        h->show();
+        return screen;
+    };
+    const QImage noResting = without(resting);
+    const QImage shown = screenPixels(f.graph);
+    EXPECT_GT(visiblyDifferingPixels(shown.copy(dot(resting)), noResting.copy(dot(resting))), 20);
+
+    for (uint64_t g = 2; g < 5; ++g) f.feed.commit(liveFrame(g, -2));
+    const QImage framed = screenPixels(f.graph);
+    EXPECT_EQ(visiblyDifferingPixels(framed.copy(dot(resting)), shown.copy(dot(resting))), 0);
+
+    f.store.bandInteraction.hoveredBandID.set(f.preset.bands[3].id);
+    const QImage hover = screenPixels(f.graph);
+    EXPECT_GT(visiblyDifferingPixels(hover.copy(hovered->geometry()), framed.copy(hovered->geometry())), 0)
+        << "a hovered handle draws its ring";
+    const QImage noHovered = without(hovered);
+    EXPECT_GT(visiblyDifferingPixels(hover.copy(dot(hovered)), noHovered.copy(dot(hovered))), 20);
+    f.store.bandInteraction.hoveredBandID.set(std::nullopt);
+    const QImage after = screenPixels(f.graph);
+    EXPECT_EQ(visiblyDifferingPixels(after.copy(hovered->geometry()), framed.copy(hovered->geometry())), 0);
 }
