@@ -441,7 +441,7 @@ void EditorHeaderBar::refresh() {
     library->palette = pal;
     library->setAccessibleName(text(L10nKey::autoEQLibraryButton, lang));
     library->setToolTip(text(L10nKey::autoEQLibraryButton, lang) + " \u2014 " + text(L10nKey::autoEQLibrarySubtitle, lang) +
-                        " (\u2318L)");
+                        " (Ctrl+L)");
     static_cast<EllipsisLabel*>(importExport_->label())->palette = pal;
     importExport_->setAccessibilityLabel(L10n::tr(L10nKey::importExportMenu, lang));
     importExport_->setToolTip(text(L10nKey::importExportMenu, lang));
@@ -459,7 +459,7 @@ void EditorHeaderBar::refresh() {
     pin_->setToolTip(text(pinned ? L10nKey::unpinWindowTooltip : L10nKey::pinWindowTooltip, lang));
     pin_->setAccessibleName(pin_->toolTip());
     settings_->setLook(pal, false, {});
-    settings_->setToolTip(text(L10nKey::settingsMenuItem, lang) + " (\u2318,)");
+    settings_->setToolTip(text(L10nKey::settingsMenuItem, lang) + " (Ctrl+,)");
     settings_->setAccessibleName(text(L10nKey::settingsMenuItem, lang));
     layoutRow();
 }

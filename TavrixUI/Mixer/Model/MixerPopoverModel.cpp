@@ -213,7 +213,7 @@ std::vector<PillMenuItem> gearMenuItems(EQStore& store, const PopoverCallbacks& 
                 cb.onOpenSettings(SettingsTab::audio);
         }, true, store.autoAppScenesEnabled()));
     if (cb.onOpenSettings)
-        items.push_back(action(tr(L10nKey::settingsMenuItem) + "   \u2318,", "gearshape",
+        items.push_back(action(tr(L10nKey::settingsMenuItem) + "   Ctrl+,", "gearshape",
                                [cb] { cb.onOpenSettings(SettingsTab::general); }));
     if (cb.onOpenDiagnostics) items.push_back(action(tr(L10nKey::diagnosticsMenuItem), "stethoscope", cb.onOpenDiagnostics));
     if (cb.onOpenOnboarding)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tavrix;
 using namespace tavrix::test;
 namespace M = tavrix::MixerPopoverModel;
@@ -221,6 +223,11 @@ TEST_F(Popover, GearMenuFollowsTheEngineMixerAndCallbacks) {
         if (auto a = std::get_if<PillMenuItem::Action>(&item.value); a && a->title == tr(L10nKey::autoScenesMenuItem))
             a->handler();
     EXPECT_EQ(opened, SettingsTab::audio);
+    // The shortcut hint names this platform's key, as the application menu does.
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](const PillMenuItem& item) {
+        const auto* a = std::get_if<PillMenuItem::Action>(&item.value);
+        return a && a->title == tr(L10nKey::settingsMenuItem) + "   Ctrl+,";
+    }));
 
     const size_t before = sent.size();
     for (const auto& item : items)
