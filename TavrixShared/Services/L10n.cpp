@@ -18,6 +18,8 @@ namespace {
 
 struct BundleBox {
     std::shared_ptr<const LanguageBundle> bundle;
+    /// For a language without a folder: the main bundle it was looked for in.
+    fs::path missedIn;
 };
 
 struct CacheState {
@@ -134,7 +136,10 @@ std::shared_ptr<const LanguageBundle> L10n::bundle(AppLanguage lang) {
     std::optional<fs::path> overrideDirectory;
     {
         std::lock_guard guard(cache().lock);
-        if (auto it = cache().bundles.find(r); it != cache().bundles.end()) return it->second->bundle;
+        if (auto it = cache().bundles.find(r); it != cache().bundles.end()) {
+            const BundleBox& box = *it->second;
+            if (box.bundle || box.missedIn == Bundle::main().bundlePath()) return box.bundle;
+        }
         overrideDirectory = cache().resourcesDirectoryOverride;
     }
 
@@ -146,11 +151,10 @@ std::shared_ptr<const LanguageBundle> L10n::bundle(AppLanguage lang) {
     }
     if (!candidate) candidate = Bundle::main().urlForResource(code, "lproj");
     if (!candidate) candidate = AppIdentity::bundledResourceURL(code, "lproj");
-    if (!candidate) return nullptr;
-
-    auto loaded = LanguageBundle::load(*candidate);
-    if (!loaded) return nullptr;
-    auto box = std::make_shared<BundleBox>(BundleBox{loaded});
+    // A language without a folder is remembered too, for as long as the main bundle stays: every
+    // text of it falls back to English, and looking for the folder on each lookup costs file probes.
+    std::shared_ptr<const LanguageBundle> loaded = candidate ? LanguageBundle::load(*candidate) : nullptr;
+    auto box = std::make_shared<BundleBox>(BundleBox{loaded, loaded ? fs::path() : Bundle::main().bundlePath()});
     std::lock_guard guard(cache().lock);
     cache().bundles.insert_or_assign(r, std::move(box));
     return loaded;

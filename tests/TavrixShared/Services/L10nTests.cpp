@@ -100,9 +100,17 @@ TEST_F(L10nFixture, WithoutAnyLanguageFolderKeyNamesShow) {
     EXPECT_EQ(L10n::tr(L10nKey::statusSleep, AppLanguage::de), "statusSleep");
     EXPECT_EQ(formatLocalized(L10nKey::channelsShortFormat, AppLanguage::en, 6), "channelsShortFormat");
     EXPECT_EQ(L10n::bundle(AppLanguage::en), nullptr);
-    // A miss is not cached: a folder that appears later is found.
+    // A miss is not kept past a change of the main bundle: a folder there is found.
     Bundle::setMainBundlePath(app);
     EXPECT_EQ(L10n::tr(L10nKey::statusSleep, AppLanguage::de), "Ruhezustand");
+}
+
+TEST_F(L10nFixture, AMissingLanguageFolderIsLookedForOnceUntilTheCacheIsCleared) {
+    EXPECT_EQ(L10n::tr(L10nKey::statusSleep, AppLanguage::fr), "Sleeping");
+    write("Fixture.app/Contents/Resources/fr.lproj/Localizable.strings", "\"statusSleep\" = \"Veille\";\n");
+    EXPECT_EQ(L10n::tr(L10nKey::statusSleep, AppLanguage::fr), "Sleeping") << "the miss is remembered";
+    L10n::clearBundleCache();
+    EXPECT_EQ(L10n::tr(L10nKey::statusSleep, AppLanguage::fr), "Veille");
 }
 
 TEST_F(L10nFixture, FormattedLookupChecksTheTableAgainstTheArguments) {
