@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,24 @@ struct MainPipelineWorld : EngineWorld {
     }
     ~MainPipelineWorld() {
         if (engine->desiredOn || engine->mainAggID != noObject || engine->mainIsStarting) engine->shutdown();
+    }
+
+    /// Another client creates aggregates until each of `oldIDs` names one of its own, as after a
+    /// service restart the engine has not heard of yet; the UIDs by the ids they took (fewer
+    /// entries when the machine never reused an id).
+    std::map<AudioObjectID, std::string> foreignAggregatesOn(const std::set<AudioObjectID>& oldIDs) const {
+        std::map<AudioObjectID, std::string> foreign;
+        for (int i = 0; i < 500 && foreign.size() < oldIDs.size(); ++i) {
+            Dictionary d = Dictionary::object();
+            const std::string uid = "com.example.other.aggregate." + std::to_string(i);
+            d["name"] = "Other";
+            d["uid"] = uid;
+            d["subdevices"] = Dictionary::array({Dictionary{{"uid", "Speakers"}}});
+            AudioObjectID id = noObject;
+            if (hw->createAggregateDevice(d, id) != status::ok) break;
+            if (oldIDs.count(id)) foreign[id] = uid;
+        }
+        return foreign;
     }
 
     /// The application list the process manager would report for the two players.

@@ -141,17 +141,7 @@ TEST(ServiceRestart, AnOldIdThatNowNamesAnotherClientsAggregateIsLeftAlone) {
 
     w.hw->restartAudioService({});
     // Before the engine hears of the restart, another client's aggregates take the old ids.
-    std::map<AudioObjectID, std::string> foreign;
-    for (int i = 0; i < 500 && foreign.size() < oldIDs.size(); ++i) {
-        Dictionary d = Dictionary::object();
-        const std::string uid = "com.example.other.aggregate." + std::to_string(i);
-        d["name"] = "Other";
-        d["uid"] = uid;
-        d["subdevices"] = Dictionary::array({Dictionary{{"uid", "Speakers"}}});
-        AudioObjectID id = noObject;
-        ASSERT_EQ(w.hw->createAggregateDevice(d, id), status::ok);
-        if (oldIDs.count(id)) foreign[id] = uid;
-    }
+    const std::map<AudioObjectID, std::string> foreign = w.foreignAggregatesOn(oldIDs);
     ASSERT_EQ(foreign.size(), oldIDs.size()) << "the fixture reuses both old ids";
 
     w.manual->runUntilIdle();

@@ -259,6 +259,25 @@ TEST(SidecarMeters, FailuresAndStaleStartsLeaveNothingAndClearTheSignature) {
     e.desiredOn = false;
 }
 
+TEST(SidecarMeters, ATeardownThatChecksOwnershipLeavesAnotherClientsDeviceOnTheOldId) {
+    SidecarWorld w;
+    auto& e = *w.engine;
+    w.meterPlayers();
+    const AudioObjectID old = e.sidecarAggID;
+    ASSERT_NE(old, noObject);
+
+    w.hw->restartAudioService({});
+    // Before the engine hears of the restart, another client's aggregate takes the old id.
+    const auto foreign = w.foreignAggregatesOn({old});
+    ASSERT_EQ(foreign.size(), 1u) << "the fixture reuses the old id";
+    e.teardownSidecarMeters(false, true);
+    w.manual->runUntilIdle();
+    EXPECT_EQ(e.sidecarAggID, noObject);
+    EXPECT_EQ(w.hw->deviceID(foreign.at(old)), old) << "still there under the old id";
+    EXPECT_EQ(w.telemetry->sidecarSlotTopologyGeneration(), 0u);
+    e.desiredOn = false;
+}
+
 TEST(SidecarMeters, TheGenerationWrapsToOneAndATeardownWithNothingLiveQueuesNothing) {
     SidecarWorld w;
     auto& e = *w.engine;
