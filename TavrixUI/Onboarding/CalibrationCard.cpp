@@ -1,6 +1,7 @@
 #include "TavrixUI/Onboarding/CalibrationCard.hpp"
 
 #include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Common/Model/ReferenceProfileSymbol.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
@@ -17,20 +18,6 @@
 #include <QVBoxLayout>
 
 namespace tavrix {
-
-namespace {
-
-std::string categorySymbol(ReferenceProfileCategory category) {
-    switch (category) {
-    case ReferenceProfileCategory::macbook: return "laptopcomputer";
-    case ReferenceProfileCategory::display: return "display";
-    case ReferenceProfileCategory::appleAudio: return "airpodspro";
-    case ReferenceProfileCategory::listening: return "waveform.circle.fill";
-    }
-    return "laptopcomputer";
-}
-
-} // namespace
 
 CalibrationCard::CalibrationCard(EQStore& store, OnboardingViewModel& vm, QWidget* parent)
     : QWidget(parent), store_(store), vm_(vm) {
