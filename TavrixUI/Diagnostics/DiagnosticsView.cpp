@@ -142,31 +142,20 @@ void DiagnosticsView::refresh() {
     styleLabel(*subtitle_, pal.mutedInk(), subtitleFont);
     subtitle_->setMinimumWidth(40);
 
-    ThemedButtonLook log;
-    log.symbol = "doc.text.magnifyingglass";
-    log.symbolSize = 10.5;
-    log.text = text("diagnosticsOpenLog");
-    log.font = uiFont(10.5, QFont::Medium);
-    log.padH = 9;
-    log.padV = 5;
-    log.cornerRadius = 7;
-    log.ink = pal.primaryInk();
-    log.fill = pal.raisedFill();
-    log.stroke = pal.controlStroke();
-    log.strokeWidth = 0.8;
+    ThemedButtonLook log = ThemedButtonLook::labelled("doc.text.magnifyingglass", 10.5,
+                                                      text("diagnosticsOpenLog"), uiFont(10.5, QFont::Medium))
+                               .padded(9, 5, 7)
+                               .raised(pal, 0.8);
     log.minimumScale = 0.86;
     openLog_->setLook(log);
 
     const bool copied = vm_->copiedFeedback();
-    ThemedButtonLook copy;
-    copy.symbol = copied ? "checkmark.circle.fill" : "doc.on.doc";
-    copy.symbolSize = 11;
+    ThemedButtonLook copy =
+        ThemedButtonLook::labelled(copied ? "checkmark.circle.fill" : "doc.on.doc", 11,
+                                   text(copied ? "diagnosticsCopied" : "diagnosticsCopyReport"),
+                                   uiFont(11, QFont::DemiBold))
+            .padded(11, 5.5, 7);
     copy.spacing = 5;
-    copy.text = text(copied ? "diagnosticsCopied" : "diagnosticsCopyReport");
-    copy.font = uiFont(11, QFont::DemiBold);
-    copy.padH = 11;
-    copy.padV = 5.5;
-    copy.cornerRadius = 7;
     copy.strokeWidth = 0.9;
     copy.minimumScale = 0.86;
     copy.ink = copied ? pal.onAccentForeground() : strongInk;

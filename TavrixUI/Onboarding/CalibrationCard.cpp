@@ -85,16 +85,13 @@ void CalibrationCard::refresh(const ThemePalette& pal) {
 
     const bool afterLit = vm_.isCalibrationPreviewActive();
     auto chip = [&](const char* key, bool lit, bool isAfter) {
-        ThemedButtonLook l;
-        l.text = onboardingText(store_, key);
-        l.font = uiFont(9.5, QFont::DemiBold);
-        l.padH = 7.5;
-        l.padV = 3.5;
+        ThemedButtonLook l =
+            ThemedButtonLook::labelled(onboardingText(store_, key), uiFont(9.5, QFont::DemiBold))
+                .padded(7.5, 3.5);
         if (!lit) {
             l.ink = pal.mutedInk();
         } else if (isAfter) {
-            l.ink = pal.onAccentForeground();
-            l.fill = pal.accentBlue();
+            l.accented(pal, pal.accentBlue());
         } else {
             l.ink = pal.onHighlightInk();
             l.fill = dark ? PaletteColor::white() : PaletteColor{0.10, 0.12, 0.17, 1};
@@ -111,23 +108,18 @@ void CalibrationCard::refresh(const ThemePalette& pal) {
     styleLabel(*hint_, pal.mutedInk(), uiFont(9.5, QFont::Medium));
 
     const bool bassLit = afterLit && vm_.isBassMagicPreviewActive();
-    ThemedButtonLook bass;
-    bass.symbol = bassLit ? "sparkles" : "waveform.badge.plus";
-    bass.symbolSize = 9;
-    bass.text = onboardingText(store_, "bassMagicLabel") + " 35%";
-    bass.font = uiFont(9.5, QFont::DemiBold);
-    bass.padH = 8;
-    bass.padV = 3.5;
-    bass.strokeWidth = 0.75;
+    ThemedButtonLook bass = ThemedButtonLook::labelled(bassLit ? "sparkles" : "waveform.badge.plus", 9,
+                                                       onboardingText(store_, "bassMagicLabel") + " 35%",
+                                                       uiFont(9.5, QFont::DemiBold))
+                                .padded(8, 3.5);
     if (bassLit) {
         bass.ink = PaletteColor::white();
         bass.fill = {0.48, 0.22, 0.86, 1};
         bass.fillEnd = PaletteColor{0.10, 0.46, 0.86, 1};
         bass.stroke = pal.accentViolet().opacity(0.6);
+        bass.strokeWidth = 0.75;
     } else {
-        bass.ink = pal.primaryInk();
-        bass.fill = pal.raisedFill();
-        bass.stroke = pal.controlStroke();
+        bass.raised(pal, 0.75);
     }
     bass_->setLook(bass);
     bass_->setToolTip(onboardingText(store_, "bassMagicTooltip"));

@@ -55,16 +55,11 @@ void HeadphoneCard::refresh(const ThemePalette& pal) {
     subtitle_->setText(onboardingText(store_, "onboardingHeadphoneCardSubtitle"));
     styleLabel(*subtitle_, pal.mutedInk(), uiFont(9.5));
     if (browse_) {
-        ThemedButtonLook l;
-        l.symbol = "waveform.and.magnifyingglass";
-        l.symbolSize = 9.5;
-        l.text = onboardingText(store_, "onboardingHeadphoneBrowseButton");
-        l.font = uiFont(10, QFont::DemiBold);
-        l.padH = 9.5;
-        l.padV = 5;
-        l.ink = pal.onAccentForeground();
-        l.fill = pal.accentBlue();
-        browse_->setLook(l);
+        browse_->setLook(ThemedButtonLook::labelled("waveform.and.magnifyingglass", 9.5,
+                                                    onboardingText(store_, "onboardingHeadphoneBrowseButton"),
+                                                    uiFont(10, QFont::DemiBold))
+                             .padded(9.5, 5)
+                             .accented(pal, pal.accentBlue()));
     }
     update();
 }

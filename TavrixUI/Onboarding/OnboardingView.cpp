@@ -337,56 +337,38 @@ void OnboardingView::refresh() {
     }
     startAtLogin_->setText(onboardingText(store_, "onboardingStartAtLogin"));
     styleCheckBox(*startAtLogin_, pal, uiFont(11.5, QFont::Medium), 12);
-    ThemedButtonLook approval;
-    approval.text = onboardingText(store_, "launchAtLoginRequiresApproval");
-    approval.font = uiFont(10, QFont::DemiBold);
+    ThemedButtonLook approval =
+        ThemedButtonLook::labelled(onboardingText(store_, "launchAtLoginRequiresApproval"),
+                                   uiFont(10, QFont::DemiBold))
+            .padded(2, 2);
     approval.font.setUnderline(true);
-    approval.padH = 2;
-    approval.padV = 2;
     approval.ink = pal.accentOrange();
     approval_->setLook(approval);
     approval_->setVisible(store_.launchAtLoginStatus() == LoginItemStatus::requiresApproval);
 
-    ThemedButtonLook cont;
-    cont.text = onboardingText(store_, "onboardingContinueButton");
-    cont.font = uiFont(12, QFont::DemiBold);
+    ThemedButtonLook cont = ThemedButtonLook::labelled(onboardingText(store_, "onboardingContinueButton"),
+                                                       uiFont(12, QFont::DemiBold))
+                                .padded(16, 7, 9)
+                                .accented(pal, pal.accentBlue());
     cont.trailingSymbol = "arrow.right";
     cont.trailingSymbolSize = 10.5;
     cont.spacing = 5;
-    cont.padH = 16;
-    cont.padV = 7;
-    cont.cornerRadius = 9;
-    cont.ink = pal.onAccentForeground();
-    cont.fill = pal.accentBlue();
     continue_->setLook(cont);
 
-    ThemedButtonLook back;
-    back.symbol = "chevron.left";
-    back.symbolSize = 10;
-    back.text = onboardingText(store_, "onboardingBackButton");
-    back.font = uiFont(11.5, QFont::Medium);
-    back.padH = 12;
-    back.padV = 6.5;
-    back.cornerRadius = 8;
-    back.ink = pal.primaryInk();
-    back.fill = pal.raisedFill();
-    back.stroke = pal.controlStroke();
-    back.strokeWidth = 0.8;
-    back_->setLook(back);
+    back_->setLook(ThemedButtonLook::labelled("chevron.left", 10,
+                                              onboardingText(store_, "onboardingBackButton"),
+                                              uiFont(11.5, QFont::Medium))
+                       .padded(12, 6.5, 8)
+                       .raised(pal, 0.8));
     back_->setVisible(!vm_->isRecoveryMode());
 
     const OnboardingDoneLook doneLook = OnboardingDoneLook::of(vm_->isRecoveryMode(), store_.audioPermissionProbeStatus());
-    ThemedButtonLook done;
-    done.symbol = doneLook.showsCheckmark ? "checkmark.circle.fill" : "";
-    done.symbolSize = 11.5;
+    ThemedButtonLook done =
+        ThemedButtonLook::labelled(doneLook.showsCheckmark ? "checkmark.circle.fill" : "", 11.5,
+                                   onboardingText(store_, doneLook.textKey), uiFont(12, QFont::DemiBold))
+            .padded(16, 7, 9)
+            .accented(pal, toneColor(doneLook.fill, pal));
     done.spacing = 6;
-    done.text = onboardingText(store_, doneLook.textKey);
-    done.font = uiFont(12, QFont::DemiBold);
-    done.padH = 16;
-    done.padV = 7;
-    done.cornerRadius = 9;
-    done.ink = pal.onAccentForeground();
-    done.fill = toneColor(doneLook.fill, pal);
     done_->setLook(done);
 
     pageArea_->updateGeometry();
