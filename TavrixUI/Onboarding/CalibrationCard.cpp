@@ -20,16 +20,15 @@
 namespace tavrix {
 
 CalibrationCard::CalibrationCard(EQStore& store, OnboardingViewModel& vm, QWidget* parent)
-    : QWidget(parent), store_(store), vm_(vm) {
+    : PermissionCard(store, parent), vm_(vm) {
     setObjectName("calibrationCard");
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(11 + 30 + 10, 9, 11, 9);
+    root->setContentsMargins(textInset, 9, tileInset, 9);
     root->setSpacing(8);
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    title_ = new QLabel(this);
     title_->setWordWrap(true);
     note_ = new QLabel(this);
     note_->setWordWrap(true);
@@ -53,7 +52,7 @@ CalibrationCard::CalibrationCard(EQStore& store, OnboardingViewModel& vm, QWidge
     root->addLayout(header);
     auto* controls = new QHBoxLayout;
     controls->setSpacing(8);
-    controls->setContentsMargins(-30 - 10, 0, 0, 0);
+    controls->setContentsMargins(-tileSize - tileGap, 0, 0, 0);
     hint_ = new QLabel(this);
     hint_->setWordWrap(true);
     hint_->setContentsMargins(15, 0, 0, 0);
@@ -130,11 +129,7 @@ void CalibrationCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = !palette_.isLightAppearance();
-    paintCard(p, QRectF(rect()), 10, palette_.accentBlue().opacity(dark ? 0.10 : 0.08),
-              palette_.accentBlue().opacity(0.32), 0.85);
-    const QRectF tile(11, 9, 30, 30);
-    paintCard(p, tile, 8, palette_.accentBlue().opacity(0.16), PaletteColor::clear(), 0);
-    SymbolCatalog::paint(p, tile.adjusted(8, 8, -8, -8), icon_, toQColor(palette_.accentBlue()));
+    paintTintedCard(p, palette_.accentBlue(), dark ? 0.10 : 0.08, 9);
     // The listening hint's note symbol before its text.
     const QRect h = hint_->geometry();
     SymbolCatalog::paint(p, QRectF(h.left(), h.top() + 2, 9.5, 9.5), "music.note", toQColor(palette_.mutedInk()));
