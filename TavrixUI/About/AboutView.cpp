@@ -39,12 +39,9 @@ std::optional<QImage> AboutView::appIconImage() {
 }
 
 AboutView::AboutView(EQStore& store, QWidget* parent)
-    : WindowRootView(parent),
-      store_(store),
-      vm_(std::make_unique<AboutViewModel>()),
+    : ThemedRootView(store, parent), vm_(std::make_unique<AboutViewModel>()),
       storeBridge_(std::make_unique<EQStoreBridge>(store.notifier)),
-      modelBridge_(std::make_unique<EQStoreBridge>(vm_->notifier)),
-      icon_(appIconImage()) {
+      modelBridge_(std::make_unique<EQStoreBridge>(vm_->notifier)), icon_(appIconImage()) {
     setObjectName("aboutView");
     setFixedWidth(viewWidth);
     auto* root = new QVBoxLayout(this);
@@ -192,10 +189,6 @@ void AboutView::setIconImage(std::optional<QImage> image) {
     iconView_->update();
 }
 
-ThemePalette AboutView::themePalette() const {
-    return ThemePalette{theme_.systemScheme(), store_.themeMode(), theme_.reduceTransparency};
-}
-
 void AboutView::applyTheme(const WindowTheme& theme) {
     theme_ = theme;
     if (sheet_) sheet_->setColorScheme(theme.systemScheme());
@@ -294,11 +287,6 @@ void AboutView::refresh() {
     badge_->update();
     updateGeometry();
     update();
-}
-
-void AboutView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), toQColor(themePalette().windowFill()));
 }
 
 } // namespace tavrix

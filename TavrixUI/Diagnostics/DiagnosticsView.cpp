@@ -23,9 +23,7 @@
 namespace tavrix {
 
 DiagnosticsView::DiagnosticsView(EQStore& store, QWidget* parent)
-    : WindowRootView(parent),
-      homeDirectory(tavrix::homeDirectory()),
-      store_(store),
+    : ThemedRootView(store, parent), homeDirectory(tavrix::homeDirectory()),
       vm_(std::make_unique<DiagnosticsViewModel>(store)),
       storeBridge_(std::make_unique<EQStoreBridge>(store.notifier)),
       modelBridge_(std::make_unique<EQStoreBridge>(vm_->notifier)) {
@@ -105,15 +103,6 @@ DiagnosticsView::DiagnosticsView(EQStore& store, QWidget* parent)
 
 DiagnosticsView::~DiagnosticsView() { vm_->stopAutoRefresh(); }
 
-ThemePalette DiagnosticsView::themePalette() const {
-    return ThemePalette{theme_.systemScheme(), store_.themeMode(), theme_.reduceTransparency};
-}
-
-void DiagnosticsView::applyTheme(const WindowTheme& theme) {
-    theme_ = theme;
-    refresh();
-}
-
 void DiagnosticsView::receive(const WindowNotice& notice) {
     std::visit(
         [this](const auto& n) {
@@ -176,11 +165,6 @@ void DiagnosticsView::refresh() {
     iconTile_->update();
     card_->update();
     update();
-}
-
-void DiagnosticsView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), toQColor(themePalette().windowFill()));
 }
 
 } // namespace tavrix

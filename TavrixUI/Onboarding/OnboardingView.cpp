@@ -130,11 +130,9 @@ void StepIndicator::paintEvent(QPaintEvent*) {
 OnboardingView::OnboardingView(EQStore& store, OnboardingWindowActions actions, QWidget* parent)
     : OnboardingView(store, std::move(actions), OnboardingProfileSource::shared(), parent) {}
 
-OnboardingView::OnboardingView(EQStore& store, OnboardingWindowActions actions, const OnboardingProfileSource& profiles,
-                               QWidget* parent)
-    : WindowRootView(parent),
-      store_(store),
-      actions_(std::move(actions)),
+OnboardingView::OnboardingView(EQStore& store, OnboardingWindowActions actions,
+                               const OnboardingProfileSource& profiles, QWidget* parent)
+    : ThemedRootView(store, parent), actions_(std::move(actions)),
       vm_(std::make_unique<OnboardingViewModel>(store, 0, false, profiles)),
       storeBridge_(std::make_unique<EQStoreBridge>(store.notifier)),
       modelBridge_(std::make_unique<EQStoreBridge>(vm_->notifier)) {
@@ -229,15 +227,6 @@ OnboardingView::OnboardingView(EQStore& store, OnboardingWindowActions actions, 
 }
 
 OnboardingView::~OnboardingView() = default;
-
-ThemePalette OnboardingView::themePalette() const {
-    return ThemePalette{theme_.systemScheme(), store_.themeMode(), theme_.reduceTransparency};
-}
-
-void OnboardingView::applyTheme(const WindowTheme& theme) {
-    theme_ = theme;
-    refresh();
-}
 
 void OnboardingView::receive(const WindowNotice& notice) {
     std::visit(
@@ -385,11 +374,6 @@ void OnboardingView::refresh() {
 void OnboardingView::resizeEvent(QResizeEvent* event) {
     WindowRootView::resizeEvent(event);
     placePages(slide_->state() == QAbstractAnimation::Running ? slide_->currentValue().toDouble() : 1);
-}
-
-void OnboardingView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), toQColor(themePalette().windowFill()));
 }
 
 } // namespace tavrix
