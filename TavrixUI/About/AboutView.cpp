@@ -39,12 +39,9 @@ std::optional<QImage> AboutView::appIconImage() {
 }
 
 AboutView::AboutView(EQStore& store, QWidget* parent)
-    : WindowRootView(parent),
-      store_(store),
-      vm_(std::make_unique<AboutViewModel>()),
+    : ThemedRootView(store, parent), vm_(std::make_unique<AboutViewModel>()),
       storeBridge_(std::make_unique<EQStoreBridge>(store.notifier)),
-      modelBridge_(std::make_unique<EQStoreBridge>(vm_->notifier)),
-      icon_(appIconImage()) {
+      modelBridge_(std::make_unique<EQStoreBridge>(vm_->notifier)), icon_(appIconImage()) {
     setObjectName("aboutView");
     setFixedWidth(viewWidth);
     auto* root = new QVBoxLayout(this);
@@ -192,10 +189,6 @@ void AboutView::setIconImage(std::optional<QImage> image) {
     iconView_->update();
 }
 
-ThemePalette AboutView::themePalette() const {
-    return ThemePalette{theme_.systemScheme(), store_.themeMode(), theme_.reduceTransparency};
-}
-
 void AboutView::applyTheme(const WindowTheme& theme) {
     theme_ = theme;
     if (sheet_) sheet_->setColorScheme(theme.systemScheme());
@@ -241,21 +234,14 @@ void AboutView::refresh() {
     const AboutUpdateSection section = AboutUpdateSection::of(store_);
     check_->setVisible(section.state != AboutUpdateState::result);
     resultBox_->setVisible(section.state == AboutUpdateState::result);
-    ThemedButtonLook check;
+    ThemedButtonLook check =
+        ThemedButtonLook::labelled("arrow.triangle.2.circlepath", 10, text("aboutCheckUpdatesButton"),
+                                   uiFont(10.5, QFont::Medium))
+            .padded(11, 4.5, 7)
+            .raised(pal, 0.8);
     check.spinner = section.state == AboutUpdateState::checking;
     check.spinnerSize = 10;
-    check.symbol = "arrow.triangle.2.circlepath";
-    check.symbolSize = 10;
     check.spacing = 5;
-    check.text = text("aboutCheckUpdatesButton");
-    check.font = uiFont(10.5, QFont::Medium);
-    check.padH = 11;
-    check.padV = 4.5;
-    check.cornerRadius = 7;
-    check.ink = pal.primaryInk();
-    check.fill = pal.raisedFill();
-    check.stroke = pal.controlStroke();
-    check.strokeWidth = 0.8;
     check_->setLook(check);
     check_->setEnabled(section.state != AboutUpdateState::checking);
     if (section.result) {
@@ -273,51 +259,22 @@ void AboutView::refresh() {
         styleLabel(*shown, color, font);
 
         const UpdateDownloadButtonLabel label = updateDownloadButtonLabel(9.5, lang);
-        ThemedButtonLook download;
-        download.text = label.text;
-        download.font = label.font;
-        download.padH = 8;
-        download.padV = 2.5;
-        download.cornerRadius = 5;
-        download.ink = pal.onAccentForeground();
-        download.fill = pal.accentBlue();
-        download_->setLook(download);
-
-        ThemedButtonLook copy;
-        copy.symbol = "doc.on.doc";
-        copy.symbolSize = 9.5;
-        copy.text = text("updatesCopyCommandButton");
-        copy.font = uiFont(9.5, QFont::Medium);
-        copy.padH = 8;
-        copy.padV = 2.5;
-        copy.cornerRadius = 5;
-        copy.ink = pal.primaryInk();
-        copy.fill = pal.controlFill();
-        copy.stroke = pal.controlStroke();
-        copy.strokeWidth = 0.75;
-        copyCommand_->setLook(copy);
+        download_->setLook(ThemedButtonLook::labelled(label.text, label.font)
+                               .padded(8, 2.5, 5)
+                               .accented(pal, pal.accentBlue()));
+        copyCommand_->setLook(ThemedButtonLook::labelled("doc.on.doc", 9.5, text("updatesCopyCommandButton"),
+                                                         uiFont(9.5, QFont::Medium))
+                                  .padded(8, 2.5, 5)
+                                  .onControlFill(pal, 0.75));
         copyCommand_->setVisible(r.showsCopyCommand);
     }
 
-    ThemedButtonLook legal;
-    legal.symbol = "doc.text";
-    legal.symbolSize = 9.5;
-    legal.text = text("aboutLegalButton");
-    legal.font = uiFont(10, QFont::Medium);
-    legal.padH = 9;
-    legal.padV = 4;
-    legal.cornerRadius = 7;
-    legal.ink = pal.primaryInk();
-    legal.fill = pal.controlFill();
-    legal.stroke = pal.controlStroke();
-    legal.strokeWidth = 0.75;
-    legal_->setLook(legal);
+    legal_->setLook(
+        ThemedButtonLook::labelled("doc.text", 9.5, text("aboutLegalButton"), uiFont(10, QFont::Medium))
+            .padded(9, 4, 7)
+            .onControlFill(pal, 0.75));
     auto link = [&](const char* key) {
-        ThemedButtonLook l;
-        l.text = text(key);
-        l.font = uiFont(10, QFont::Medium);
-        l.padH = 4;
-        l.padV = 2;
+        ThemedButtonLook l = ThemedButtonLook::labelled(text(key), uiFont(10, QFont::Medium)).padded(4, 2);
         l.ink = pal.accentBlue();
         return l;
     };
@@ -330,11 +287,6 @@ void AboutView::refresh() {
     badge_->update();
     updateGeometry();
     update();
-}
-
-void AboutView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), toQColor(themePalette().windowFill()));
 }
 
 } // namespace tavrix

@@ -6,7 +6,7 @@
 // legal sheet closed. 396 wide. Main thread only.
 
 #include "TavrixUI/About/LegalAcknowledgmentsSheet.hpp"
-#include "TavrixUI/Common/WindowRootView.hpp"
+#include "TavrixUI/Common/ThemedRootView.hpp"
 
 #include <QImage>
 #include <QPointer>
@@ -24,7 +24,7 @@ class EQStore;
 class EQStoreBridge;
 class ThemedButton;
 
-class AboutView final : public WindowRootView {
+class AboutView final : public ThemedRootView {
     Q_OBJECT
 
 public:
@@ -53,20 +53,14 @@ public:
     ThemedButton* supportLink() const { return support_; }
     LegalAcknowledgmentsSheet* legalSheet() const { return sheet_; }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
-    ThemePalette themePalette() const;
-    void refresh();
+    void refresh() override;
     void syncSheet();
     void copyUpdateCommand();
 
-    EQStore& store_;
     std::unique_ptr<AboutViewModel> vm_;
     std::unique_ptr<EQStoreBridge> storeBridge_;
     std::unique_ptr<EQStoreBridge> modelBridge_;
-    WindowTheme theme_;
     std::optional<QImage> icon_;
     QWidget* iconView_;
     QLabel* name_;

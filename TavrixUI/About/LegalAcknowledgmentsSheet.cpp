@@ -4,6 +4,7 @@
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
+#include "TavrixUI/Common/PaintedBox.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Common/ThemedButton.hpp"
@@ -23,19 +24,6 @@
 namespace tavrix {
 
 namespace {
-
-class SectionCard final : public QWidget {
-public:
-    using QWidget::QWidget;
-    ThemePalette palette;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintCard(p, QRectF(rect()), 9, palette.panelFill(), palette.panelStroke(), 0.8);
-    }
-};
 
 /// The symbol at the start of the header.
 class HeaderSymbol final : public QWidget {
@@ -86,7 +74,7 @@ LegalAcknowledgmentsSheet::LegalAcknowledgmentsSheet(EQStore& store, std::functi
     textsLayout->setContentsMargins(0, 0, 0, 0);
     textsLayout->setSpacing(10);
     for (int i = 0; i < 2; ++i) {
-        auto* card = new SectionCard(texts);
+        auto* card = new PaintedBox(texts);
         auto* l = new QVBoxLayout(card);
         l->setContentsMargins(10, 10, 10, 10);
         l->setSpacing(4);
@@ -189,7 +177,9 @@ void LegalAcknowledgmentsSheet::refresh() {
     const char* headingKeys[2] = {"aboutLegalCreditsHeader", "aboutLegalTrademarksHeader"};
     const char* bodyKeys[2] = {"aboutLegalCreditsBody", "aboutLegalTrademarkDisclaimer"};
     for (int i = 0; i < 2; ++i) {
-        static_cast<SectionCard*>(cards_[i])->palette = pal;
+        static_cast<PaintedBox*>(cards_[i])->paint = [pal](QPainter& p, const QRectF& r) {
+            paintCard(p, r, 9, pal.panelFill(), pal.panelStroke(), 0.8);
+        };
         cards_[i]->update();
         headings_[i]->setText(text(headingKeys[i]));
         styleLabel(*headings_[i], strongInk, uiFont(11.5, QFont::Bold));

@@ -95,44 +95,30 @@ void SilentTapPermissionBanner::refresh() {
     close_->setToolTip(text("silentTapDismissButton"));
     close_->setVisible(look_.showsDismiss);
 
-    ThemedButtonLook testLook;
+    ThemedButtonLook testLook =
+        ThemedButtonLook::labelled("waveform.circle.fill", 10, text(look_.testButtonKey),
+                                   uiFont(10, QFont::DemiBold))
+            .padded(8.5, 4)
+            .accented(pal, pal.accentOrange());
     testLook.spinner = look_.isChecking;
     testLook.spinnerSize = 10 * 0.75;
-    testLook.symbol = "waveform.circle.fill";
-    testLook.symbolSize = 10;
-    testLook.text = text(look_.testButtonKey);
-    testLook.font = uiFont(10, QFont::DemiBold);
     testLook.spacing = 4.5;
-    testLook.padH = 8.5;
-    testLook.padV = 4;
-    testLook.ink = pal.onAccentForeground();
-    testLook.fill = pal.accentOrange();
     test_->setLook(testLook);
     test_->setEnabled(!look_.isChecking);
 
-    ThemedButtonLook settingsLook;
-    settingsLook.symbol = "lock.shield.fill";
-    settingsLook.symbolSize = 9.5;
-    settingsLook.text = text("onboardingOpenSettingsButton");
-    settingsLook.font = uiFont(10, QFont::Medium);
-    settingsLook.spacing = 4;
-    settingsLook.padH = 8.5;
-    settingsLook.padV = 4;
-    settingsLook.ink = pal.primaryInk();
-    settingsLook.fill = pal.raisedFill();
-    settingsLook.stroke = pal.controlStroke();
-    settingsLook.strokeWidth = 0.75;
-    settings_->setLook(settingsLook);
+    settings_->setLook(ThemedButtonLook::labelled("lock.shield.fill", 9.5,
+                                                  text("onboardingOpenSettingsButton"),
+                                                  uiFont(10, QFont::Medium))
+                           .padded(8.5, 4)
+                           .raised(pal, 0.75));
 
-    ThemedButtonLook dismissLook;
-    dismissLook.text = text("silentTapDismissButton");
-    dismissLook.font = uiFont(10, QFont::Medium);
-    dismissLook.padH = 8;
-    dismissLook.padV = 4;
+    ThemedButtonLook dismissLook =
+        ThemedButtonLook::labelled(text("silentTapDismissButton"), uiFont(10, QFont::Medium))
+            .padded(8, 4)
+            .onControlFill(pal, 0.7);
+    // Quieter than the two that act.
     dismissLook.ink = pal.mutedInk();
-    dismissLook.fill = pal.controlFill();
     dismissLook.stroke = pal.controlStroke().opacity(0.75);
-    dismissLook.strokeWidth = 0.7;
     dismiss_->setLook(dismissLook);
     dismiss_->setVisible(look_.showsDismiss);
 

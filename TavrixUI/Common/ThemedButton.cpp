@@ -11,8 +11,50 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tavrix {
+
+ThemedButtonLook ThemedButtonLook::labelled(QString text, QFont font) {
+    ThemedButtonLook look;
+    look.text = std::move(text);
+    look.font = std::move(font);
+    return look;
+}
+
+ThemedButtonLook ThemedButtonLook::labelled(std::string symbol, double symbolSize, QString text, QFont font) {
+    ThemedButtonLook look = labelled(std::move(text), std::move(font));
+    look.symbol = std::move(symbol);
+    look.symbolSize = symbolSize;
+    return look;
+}
+
+ThemedButtonLook& ThemedButtonLook::padded(double horizontal, double vertical, double radius) {
+    padH = horizontal;
+    padV = vertical;
+    cornerRadius = radius;
+    return *this;
+}
+
+ThemedButtonLook& ThemedButtonLook::raised(const ThemePalette& palette, double width) {
+    ink = palette.primaryInk();
+    fill = palette.raisedFill();
+    stroke = palette.controlStroke();
+    strokeWidth = width;
+    return *this;
+}
+
+ThemedButtonLook& ThemedButtonLook::onControlFill(const ThemePalette& palette, double width) {
+    raised(palette, width);
+    fill = palette.controlFill();
+    return *this;
+}
+
+ThemedButtonLook& ThemedButtonLook::accented(const ThemePalette& palette, const PaletteColor& accent) {
+    ink = palette.onAccentForeground();
+    fill = accent;
+    return *this;
+}
 
 ThemedButton::ThemedButton(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);

@@ -41,6 +41,17 @@ struct ThemedButtonLook {
     bool spinner = false;
     double spinnerSize = 10;
     double minimumScale = 1;
+
+    static ThemedButtonLook labelled(QString text, QFont font);
+    static ThemedButtonLook labelled(std::string symbol, double symbolSize, QString text, QFont font);
+    /// Without a corner radius, or with a negative one, the shape is a capsule.
+    ThemedButtonLook& padded(double horizontal, double vertical, double radius = -1);
+    /// The primary ink on the raised fill inside the control stroke: a secondary button.
+    ThemedButtonLook& raised(const ThemePalette& palette, double width);
+    /// The primary ink on the plain control fill inside the control stroke.
+    ThemedButtonLook& onControlFill(const ThemePalette& palette, double width);
+    /// The on-accent ink on a solid fill: the button that goes ahead.
+    ThemedButtonLook& accented(const ThemePalette& palette, const PaletteColor& accent);
 };
 
 class ThemedButton final : public QAbstractButton {

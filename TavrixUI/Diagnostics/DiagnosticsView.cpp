@@ -23,9 +23,7 @@
 namespace tavrix {
 
 DiagnosticsView::DiagnosticsView(EQStore& store, QWidget* parent)
-    : WindowRootView(parent),
-      homeDirectory(tavrix::homeDirectory()),
-      store_(store),
+    : ThemedRootView(store, parent), homeDirectory(tavrix::homeDirectory()),
       vm_(std::make_unique<DiagnosticsViewModel>(store)),
       storeBridge_(std::make_unique<EQStoreBridge>(store.notifier)),
       modelBridge_(std::make_unique<EQStoreBridge>(vm_->notifier)) {
@@ -105,15 +103,6 @@ DiagnosticsView::DiagnosticsView(EQStore& store, QWidget* parent)
 
 DiagnosticsView::~DiagnosticsView() { vm_->stopAutoRefresh(); }
 
-ThemePalette DiagnosticsView::themePalette() const {
-    return ThemePalette{theme_.systemScheme(), store_.themeMode(), theme_.reduceTransparency};
-}
-
-void DiagnosticsView::applyTheme(const WindowTheme& theme) {
-    theme_ = theme;
-    refresh();
-}
-
 void DiagnosticsView::receive(const WindowNotice& notice) {
     std::visit(
         [this](const auto& n) {
@@ -142,31 +131,20 @@ void DiagnosticsView::refresh() {
     styleLabel(*subtitle_, pal.mutedInk(), subtitleFont);
     subtitle_->setMinimumWidth(40);
 
-    ThemedButtonLook log;
-    log.symbol = "doc.text.magnifyingglass";
-    log.symbolSize = 10.5;
-    log.text = text("diagnosticsOpenLog");
-    log.font = uiFont(10.5, QFont::Medium);
-    log.padH = 9;
-    log.padV = 5;
-    log.cornerRadius = 7;
-    log.ink = pal.primaryInk();
-    log.fill = pal.raisedFill();
-    log.stroke = pal.controlStroke();
-    log.strokeWidth = 0.8;
+    ThemedButtonLook log = ThemedButtonLook::labelled("doc.text.magnifyingglass", 10.5,
+                                                      text("diagnosticsOpenLog"), uiFont(10.5, QFont::Medium))
+                               .padded(9, 5, 7)
+                               .raised(pal, 0.8);
     log.minimumScale = 0.86;
     openLog_->setLook(log);
 
     const bool copied = vm_->copiedFeedback();
-    ThemedButtonLook copy;
-    copy.symbol = copied ? "checkmark.circle.fill" : "doc.on.doc";
-    copy.symbolSize = 11;
+    ThemedButtonLook copy =
+        ThemedButtonLook::labelled(copied ? "checkmark.circle.fill" : "doc.on.doc", 11,
+                                   text(copied ? "diagnosticsCopied" : "diagnosticsCopyReport"),
+                                   uiFont(11, QFont::DemiBold))
+            .padded(11, 5.5, 7);
     copy.spacing = 5;
-    copy.text = text(copied ? "diagnosticsCopied" : "diagnosticsCopyReport");
-    copy.font = uiFont(11, QFont::DemiBold);
-    copy.padH = 11;
-    copy.padV = 5.5;
-    copy.cornerRadius = 7;
     copy.strokeWidth = 0.9;
     copy.minimumScale = 0.86;
     copy.ink = copied ? pal.onAccentForeground() : strongInk;
@@ -187,11 +165,6 @@ void DiagnosticsView::refresh() {
     iconTile_->update();
     card_->update();
     update();
-}
-
-void DiagnosticsView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), toQColor(themePalette().windowFill()));
 }
 
 } // namespace tavrix

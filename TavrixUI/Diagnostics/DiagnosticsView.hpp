@@ -5,7 +5,7 @@
 // owns the window's view model: refreshing starts when the window is shown and stops when it
 // closes. Main thread only.
 
-#include "TavrixUI/Common/WindowRootView.hpp"
+#include "TavrixUI/Common/ThemedRootView.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -22,14 +22,13 @@ class EQStore;
 class EQStoreBridge;
 class ThemedButton;
 
-class DiagnosticsView final : public WindowRootView {
+class DiagnosticsView final : public ThemedRootView {
     Q_OBJECT
 
 public:
     explicit DiagnosticsView(EQStore& store, QWidget* parent = nullptr);
     ~DiagnosticsView() override;
 
-    void applyTheme(const WindowTheme& theme) override;
     void receive(const WindowNotice& notice) override;
 
     QSize sizeHint() const override { return {584, 548}; }
@@ -44,18 +43,12 @@ public:
     /// The home folder whose log the log button shows; the user's by default.
     std::filesystem::path homeDirectory;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
-    ThemePalette themePalette() const;
-    void refresh();
+    void refresh() override;
 
-    EQStore& store_;
     std::unique_ptr<DiagnosticsViewModel> vm_;
     std::unique_ptr<EQStoreBridge> storeBridge_;
     std::unique_ptr<EQStoreBridge> modelBridge_;
-    WindowTheme theme_;
     QWidget* iconTile_;
     QLabel* title_;
     QLabel* subtitle_;

@@ -3,6 +3,7 @@
 #include "TavrixShared/Model/EQDSPConstants.hpp"
 #include "TavrixShared/Model/FrequencyText.hpp"
 #include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Common/PaintedBox.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Inspector/Model/SystemColors.hpp"
@@ -29,22 +30,6 @@ constexpr double fadeWidth = 22;
 QFont chipNumberFont() { return dockFont(8.5, QFont::Bold); }
 QFont chipFrequencyFont(bool selected) { return dockFont(10, selected ? QFont::Bold : QFont::Medium, true); }
 QFont chipGainFont() { return dockFont(9, QFont::DemiBold, true); }
-
-// A painted container for the view-mode segments.
-class PickerCapsule final : public QWidget {
-public:
-    using QWidget::QWidget;
-    ThemePalette palette;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = capsulePath(QRectF(rect()).adjusted(0.4, 0.4, -0.4, -0.4));
-        p.fillPath(shape, toQColor(palette.controlFill()));
-        p.strokePath(shape, QPen(toQColor(palette.controlStroke()), 0.75));
-    }
-};
 
 QString rawOrKey(L10nKey key, AppLanguage lang) { return QString::fromStdString(L10n::tr(key, lang)); }
 
@@ -296,7 +281,8 @@ DockHeaderBar::DockHeaderBar(EQStore& store, std::function<void(EQBandViewMode)>
     flat_->setObjectName("flatButton");
     QObject::connect(flat_, &QAbstractButton::clicked, this,
                      [this] { store_.sendUndoRedo(UICommand::ResetActivePreset{}); });
-    picker_ = new PickerCapsule(this);
+    // The view-mode segments sit in a painted capsule.
+    picker_ = new PaintedBox(this);
     auto* segments = new QHBoxLayout(picker_);
     segments->setContentsMargins(2, 2, 2, 2);
     segments->setSpacing(2);
@@ -321,7 +307,11 @@ void DockHeaderBar::refresh(const ThemePalette& palette, EQBandViewMode mode) {
     add_->setToolTip(rawOrKey(L10nKey::addBandButton, lang));
     flat_->setLook(palette, rawOrKey(L10nKey::eqFlatButton, lang), false);
     flat_->setToolTip(rawOrKey(L10nKey::resetButton, lang));
-    static_cast<PickerCapsule*>(picker_)->palette = palette;
+    static_cast<PaintedBox*>(picker_)->paint = [palette](QPainter& p, const QRectF& r) {
+        const QPainterPath shape = capsulePath(r.adjusted(0.4, 0.4, -0.4, -0.4));
+        p.fillPath(shape, toQColor(palette.controlFill()));
+        p.strokePath(shape, QPen(toQColor(palette.controlStroke()), 0.75));
+    };
     picker_->update();
     inspector_->setLook(palette, rawOrKey(L10nKey::eqViewModeInspector, lang), mode == EQBandViewMode::inspector);
     list_->setLook(palette, rawOrKey(L10nKey::eqViewModeList, lang), mode == EQBandViewMode::list);

@@ -1,6 +1,7 @@
 #include "TavrixUI/Onboarding/CalibrationCard.hpp"
 
 #include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Common/Model/ReferenceProfileSymbol.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
@@ -18,31 +19,16 @@
 
 namespace tavrix {
 
-namespace {
-
-std::string categorySymbol(ReferenceProfileCategory category) {
-    switch (category) {
-    case ReferenceProfileCategory::macbook: return "laptopcomputer";
-    case ReferenceProfileCategory::display: return "display";
-    case ReferenceProfileCategory::appleAudio: return "airpodspro";
-    case ReferenceProfileCategory::listening: return "waveform.circle.fill";
-    }
-    return "laptopcomputer";
-}
-
-} // namespace
-
 CalibrationCard::CalibrationCard(EQStore& store, OnboardingViewModel& vm, QWidget* parent)
-    : QWidget(parent), store_(store), vm_(vm) {
+    : PermissionCard(store, parent), vm_(vm) {
     setObjectName("calibrationCard");
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(11 + 30 + 10, 9, 11, 9);
+    root->setContentsMargins(textInset, 9, tileInset, 9);
     root->setSpacing(8);
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    title_ = new QLabel(this);
     title_->setWordWrap(true);
     note_ = new QLabel(this);
     note_->setWordWrap(true);
@@ -66,7 +52,7 @@ CalibrationCard::CalibrationCard(EQStore& store, OnboardingViewModel& vm, QWidge
     root->addLayout(header);
     auto* controls = new QHBoxLayout;
     controls->setSpacing(8);
-    controls->setContentsMargins(-30 - 10, 0, 0, 0);
+    controls->setContentsMargins(-tileSize - tileGap, 0, 0, 0);
     hint_ = new QLabel(this);
     hint_->setWordWrap(true);
     hint_->setContentsMargins(15, 0, 0, 0);
@@ -98,16 +84,13 @@ void CalibrationCard::refresh(const ThemePalette& pal) {
 
     const bool afterLit = vm_.isCalibrationPreviewActive();
     auto chip = [&](const char* key, bool lit, bool isAfter) {
-        ThemedButtonLook l;
-        l.text = onboardingText(store_, key);
-        l.font = uiFont(9.5, QFont::DemiBold);
-        l.padH = 7.5;
-        l.padV = 3.5;
+        ThemedButtonLook l =
+            ThemedButtonLook::labelled(onboardingText(store_, key), uiFont(9.5, QFont::DemiBold))
+                .padded(7.5, 3.5);
         if (!lit) {
             l.ink = pal.mutedInk();
         } else if (isAfter) {
-            l.ink = pal.onAccentForeground();
-            l.fill = pal.accentBlue();
+            l.accented(pal, pal.accentBlue());
         } else {
             l.ink = pal.onHighlightInk();
             l.fill = dark ? PaletteColor::white() : PaletteColor{0.10, 0.12, 0.17, 1};
@@ -124,23 +107,18 @@ void CalibrationCard::refresh(const ThemePalette& pal) {
     styleLabel(*hint_, pal.mutedInk(), uiFont(9.5, QFont::Medium));
 
     const bool bassLit = afterLit && vm_.isBassMagicPreviewActive();
-    ThemedButtonLook bass;
-    bass.symbol = bassLit ? "sparkles" : "waveform.badge.plus";
-    bass.symbolSize = 9;
-    bass.text = onboardingText(store_, "bassMagicLabel") + " 35%";
-    bass.font = uiFont(9.5, QFont::DemiBold);
-    bass.padH = 8;
-    bass.padV = 3.5;
-    bass.strokeWidth = 0.75;
+    ThemedButtonLook bass = ThemedButtonLook::labelled(bassLit ? "sparkles" : "waveform.badge.plus", 9,
+                                                       onboardingText(store_, "bassMagicLabel") + " 35%",
+                                                       uiFont(9.5, QFont::DemiBold))
+                                .padded(8, 3.5);
     if (bassLit) {
         bass.ink = PaletteColor::white();
         bass.fill = {0.48, 0.22, 0.86, 1};
         bass.fillEnd = PaletteColor{0.10, 0.46, 0.86, 1};
         bass.stroke = pal.accentViolet().opacity(0.6);
+        bass.strokeWidth = 0.75;
     } else {
-        bass.ink = pal.primaryInk();
-        bass.fill = pal.raisedFill();
-        bass.stroke = pal.controlStroke();
+        bass.raised(pal, 0.75);
     }
     bass_->setLook(bass);
     bass_->setToolTip(onboardingText(store_, "bassMagicTooltip"));
@@ -151,11 +129,7 @@ void CalibrationCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = !palette_.isLightAppearance();
-    paintCard(p, QRectF(rect()), 10, palette_.accentBlue().opacity(dark ? 0.10 : 0.08),
-              palette_.accentBlue().opacity(0.32), 0.85);
-    const QRectF tile(11, 9, 30, 30);
-    paintCard(p, tile, 8, palette_.accentBlue().opacity(0.16), PaletteColor::clear(), 0);
-    SymbolCatalog::paint(p, tile.adjusted(8, 8, -8, -8), icon_, toQColor(palette_.accentBlue()));
+    paintTintedCard(p, palette_.accentBlue(), dark ? 0.10 : 0.08, 9);
     // The listening hint's note symbol before its text.
     const QRect h = hint_->geometry();
     SymbolCatalog::paint(p, QRectF(h.left(), h.top() + 2, 9.5, 9.5), "music.note", toQColor(palette_.mutedInk()));

@@ -4,19 +4,14 @@
 // previews the psychoacoustic bass at 35 %. Every control calls the view model only.
 // Main thread only.
 
-#include "TavrixUI/Common/Model/ThemePalette.hpp"
-
-#include <QWidget>
-
-class QLabel;
+#include "TavrixUI/Onboarding/PermissionCard.hpp"
 
 namespace tavrix {
 
-class EQStore;
 class OnboardingViewModel;
 class ThemedButton;
 
-class CalibrationCard final : public QWidget {
+class CalibrationCard final : public PermissionCard {
     Q_OBJECT
 
 public:
@@ -26,20 +21,13 @@ public:
     ThemedButton* beforeChip() const { return before_; }
     ThemedButton* afterChip() const { return after_; }
     ThemedButton* bassChip() const { return bass_; }
-    QLabel* title() const { return title_; }
-    /// The category's symbol in the icon tile.
-    const std::string& iconSymbol() const { return icon_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    EQStore& store_;
     OnboardingViewModel& vm_;
-    ThemePalette palette_;
-    std::string icon_;
     QWidget* switch_;
-    QLabel* title_;
     QLabel* note_;
     ThemedButton* before_;
     ThemedButton* after_;

@@ -2,7 +2,6 @@
 
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Common/ThemedButton.hpp"
 #include "TavrixUI/Common/ThemedText.hpp"
 #include "TavrixUI/Onboarding/OnboardingStyle.hpp"
@@ -17,14 +16,13 @@
 namespace tavrix {
 
 HeadphoneCard::HeadphoneCard(EQStore& store, std::function<void()> onOpenProfileLibrary, QWidget* parent)
-    : QWidget(parent), store_(store), onOpenProfileLibrary_(std::move(onOpenProfileLibrary)) {
+    : PermissionCard(store, parent), onOpenProfileLibrary_(std::move(onOpenProfileLibrary)) {
     setObjectName("headphoneCard");
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(11 + 30 + 10, 9, 11, 9);
+    row->setContentsMargins(textInset, 9, tileInset, 9);
     row->setSpacing(10);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    title_ = new QLabel(this);
     title_->setMinimumWidth(40);
     subtitle_ = new QLabel(this);
     subtitle_->setWordWrap(true);
@@ -55,16 +53,11 @@ void HeadphoneCard::refresh(const ThemePalette& pal) {
     subtitle_->setText(onboardingText(store_, "onboardingHeadphoneCardSubtitle"));
     styleLabel(*subtitle_, pal.mutedInk(), uiFont(9.5));
     if (browse_) {
-        ThemedButtonLook l;
-        l.symbol = "waveform.and.magnifyingglass";
-        l.symbolSize = 9.5;
-        l.text = onboardingText(store_, "onboardingHeadphoneBrowseButton");
-        l.font = uiFont(10, QFont::DemiBold);
-        l.padH = 9.5;
-        l.padV = 5;
-        l.ink = pal.onAccentForeground();
-        l.fill = pal.accentBlue();
-        browse_->setLook(l);
+        browse_->setLook(ThemedButtonLook::labelled("waveform.and.magnifyingglass", 9.5,
+                                                    onboardingText(store_, "onboardingHeadphoneBrowseButton"),
+                                                    uiFont(10, QFont::DemiBold))
+                             .padded(9.5, 5)
+                             .accented(pal, pal.accentBlue()));
     }
     update();
 }
@@ -73,11 +66,7 @@ void HeadphoneCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = !palette_.isLightAppearance();
-    const PaletteColor violet = palette_.accentViolet();
-    paintCard(p, QRectF(rect()), 10, violet.opacity(dark ? 0.11 : 0.08), violet.opacity(0.32), 0.85);
-    const QRectF tile(11, height() / 2.0 - 15, 30, 30);
-    paintCard(p, tile, 8, violet.opacity(0.16), PaletteColor::clear(), 0);
-    SymbolCatalog::paint(p, tile.adjusted(8, 8, -8, -8), icon_, toQColor(violet));
+    paintTintedCard(p, palette_.accentViolet(), dark ? 0.11 : 0.08, height() / 2.0 - tileSize / 2.0);
 }
 
 } // namespace tavrix

@@ -3,20 +3,15 @@
 // symbol and name, and, when the window was given one, a browse button that ends onboarding and
 // opens the profile library. Main thread only.
 
-#include "TavrixUI/Common/Model/ThemePalette.hpp"
-
-#include <QWidget>
+#include "TavrixUI/Onboarding/PermissionCard.hpp"
 
 #include <functional>
 
-class QLabel;
-
 namespace tavrix {
 
-class EQStore;
 class ThemedButton;
 
-class HeadphoneCard final : public QWidget {
+class HeadphoneCard final : public PermissionCard {
     Q_OBJECT
 
 public:
@@ -25,18 +20,12 @@ public:
 
     /// None when the card was made without a callback.
     ThemedButton* browseButton() const { return browse_; }
-    QLabel* title() const { return title_; }
-    const std::string& iconSymbol() const { return icon_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    EQStore& store_;
     std::function<void()> onOpenProfileLibrary_;
-    ThemePalette palette_;
-    std::string icon_;
-    QLabel* title_;
     QLabel* subtitle_;
     ThemedButton* browse_ = nullptr;
 };

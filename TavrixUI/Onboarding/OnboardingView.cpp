@@ -130,11 +130,9 @@ void StepIndicator::paintEvent(QPaintEvent*) {
 OnboardingView::OnboardingView(EQStore& store, OnboardingWindowActions actions, QWidget* parent)
     : OnboardingView(store, std::move(actions), OnboardingProfileSource::shared(), parent) {}
 
-OnboardingView::OnboardingView(EQStore& store, OnboardingWindowActions actions, const OnboardingProfileSource& profiles,
-                               QWidget* parent)
-    : WindowRootView(parent),
-      store_(store),
-      actions_(std::move(actions)),
+OnboardingView::OnboardingView(EQStore& store, OnboardingWindowActions actions,
+                               const OnboardingProfileSource& profiles, QWidget* parent)
+    : ThemedRootView(store, parent), actions_(std::move(actions)),
       vm_(std::make_unique<OnboardingViewModel>(store, 0, false, profiles)),
       storeBridge_(std::make_unique<EQStoreBridge>(store.notifier)),
       modelBridge_(std::make_unique<EQStoreBridge>(vm_->notifier)) {
@@ -229,15 +227,6 @@ OnboardingView::OnboardingView(EQStore& store, OnboardingWindowActions actions, 
 }
 
 OnboardingView::~OnboardingView() = default;
-
-ThemePalette OnboardingView::themePalette() const {
-    return ThemePalette{theme_.systemScheme(), store_.themeMode(), theme_.reduceTransparency};
-}
-
-void OnboardingView::applyTheme(const WindowTheme& theme) {
-    theme_ = theme;
-    refresh();
-}
 
 void OnboardingView::receive(const WindowNotice& notice) {
     std::visit(
@@ -337,56 +326,38 @@ void OnboardingView::refresh() {
     }
     startAtLogin_->setText(onboardingText(store_, "onboardingStartAtLogin"));
     styleCheckBox(*startAtLogin_, pal, uiFont(11.5, QFont::Medium), 12);
-    ThemedButtonLook approval;
-    approval.text = onboardingText(store_, "launchAtLoginRequiresApproval");
-    approval.font = uiFont(10, QFont::DemiBold);
+    ThemedButtonLook approval =
+        ThemedButtonLook::labelled(onboardingText(store_, "launchAtLoginRequiresApproval"),
+                                   uiFont(10, QFont::DemiBold))
+            .padded(2, 2);
     approval.font.setUnderline(true);
-    approval.padH = 2;
-    approval.padV = 2;
     approval.ink = pal.accentOrange();
     approval_->setLook(approval);
     approval_->setVisible(store_.launchAtLoginStatus() == LoginItemStatus::requiresApproval);
 
-    ThemedButtonLook cont;
-    cont.text = onboardingText(store_, "onboardingContinueButton");
-    cont.font = uiFont(12, QFont::DemiBold);
+    ThemedButtonLook cont = ThemedButtonLook::labelled(onboardingText(store_, "onboardingContinueButton"),
+                                                       uiFont(12, QFont::DemiBold))
+                                .padded(16, 7, 9)
+                                .accented(pal, pal.accentBlue());
     cont.trailingSymbol = "arrow.right";
     cont.trailingSymbolSize = 10.5;
     cont.spacing = 5;
-    cont.padH = 16;
-    cont.padV = 7;
-    cont.cornerRadius = 9;
-    cont.ink = pal.onAccentForeground();
-    cont.fill = pal.accentBlue();
     continue_->setLook(cont);
 
-    ThemedButtonLook back;
-    back.symbol = "chevron.left";
-    back.symbolSize = 10;
-    back.text = onboardingText(store_, "onboardingBackButton");
-    back.font = uiFont(11.5, QFont::Medium);
-    back.padH = 12;
-    back.padV = 6.5;
-    back.cornerRadius = 8;
-    back.ink = pal.primaryInk();
-    back.fill = pal.raisedFill();
-    back.stroke = pal.controlStroke();
-    back.strokeWidth = 0.8;
-    back_->setLook(back);
+    back_->setLook(ThemedButtonLook::labelled("chevron.left", 10,
+                                              onboardingText(store_, "onboardingBackButton"),
+                                              uiFont(11.5, QFont::Medium))
+                       .padded(12, 6.5, 8)
+                       .raised(pal, 0.8));
     back_->setVisible(!vm_->isRecoveryMode());
 
     const OnboardingDoneLook doneLook = OnboardingDoneLook::of(vm_->isRecoveryMode(), store_.audioPermissionProbeStatus());
-    ThemedButtonLook done;
-    done.symbol = doneLook.showsCheckmark ? "checkmark.circle.fill" : "";
-    done.symbolSize = 11.5;
+    ThemedButtonLook done =
+        ThemedButtonLook::labelled(doneLook.showsCheckmark ? "checkmark.circle.fill" : "", 11.5,
+                                   onboardingText(store_, doneLook.textKey), uiFont(12, QFont::DemiBold))
+            .padded(16, 7, 9)
+            .accented(pal, toneColor(doneLook.fill, pal));
     done.spacing = 6;
-    done.text = onboardingText(store_, doneLook.textKey);
-    done.font = uiFont(12, QFont::DemiBold);
-    done.padH = 16;
-    done.padV = 7;
-    done.cornerRadius = 9;
-    done.ink = pal.onAccentForeground();
-    done.fill = toneColor(doneLook.fill, pal);
     done_->setLook(done);
 
     pageArea_->updateGeometry();
@@ -403,11 +374,6 @@ void OnboardingView::refresh() {
 void OnboardingView::resizeEvent(QResizeEvent* event) {
     WindowRootView::resizeEvent(event);
     placePages(slide_->state() == QAbstractAnimation::Running ? slide_->currentValue().toDouble() : 1);
-}
-
-void OnboardingView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), toQColor(themePalette().windowFill()));
 }
 
 } // namespace tavrix

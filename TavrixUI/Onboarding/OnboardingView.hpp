@@ -7,7 +7,7 @@
 // headphone card's browse button end onboarding through the store and close the window.
 // Main thread only.
 
-#include "TavrixUI/Common/WindowRootView.hpp"
+#include "TavrixUI/Common/ThemedRootView.hpp"
 
 #include <functional>
 #include <memory>
@@ -36,7 +36,7 @@ struct OnboardingWindowActions {
     std::function<void()> showEditor;
 };
 
-class OnboardingView final : public WindowRootView {
+class OnboardingView final : public ThemedRootView {
     Q_OBJECT
 
 public:
@@ -49,7 +49,6 @@ public:
                    QWidget* parent = nullptr);
     ~OnboardingView() override;
 
-    void applyTheme(const WindowTheme& theme) override;
     void receive(const WindowNotice& notice) override;
     QSize sizeHint() const override;
 
@@ -65,23 +64,19 @@ public:
     ThemedButton* approvalLink() const { return approval_; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    ThemePalette themePalette() const;
-    void refresh();
+    void refresh() override;
     void stepChanged();
     void placePages(double progress);
     void complete(bool openMixer);
     void openProfileLibrary();
 
-    EQStore& store_;
     OnboardingWindowActions actions_;
     std::unique_ptr<OnboardingViewModel> vm_;
     std::unique_ptr<EQStoreBridge> storeBridge_;
     std::unique_ptr<EQStoreBridge> modelBridge_;
-    WindowTheme theme_;
     bool shownOnce_ = false;
     int shownStep_ = -1;
     StepIndicator* indicator_;

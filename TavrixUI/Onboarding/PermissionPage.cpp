@@ -170,14 +170,9 @@ void PermissionPage::refresh(const ThemePalette& pal) {
             break;
         }
     };
-    ThemedButtonLook again;
-    again.symbol = "arrow.clockwise";
-    again.symbolSize = 11;
-    again.padH = again.padV = 6.5;
+    ThemedButtonLook again =
+        ThemedButtonLook::labelled("arrow.clockwise", 11, {}, {}).padded(6.5, 6.5).raised(pal, 0.7);
     again.ink = pal.mutedInk();
-    again.fill = pal.raisedFill();
-    again.stroke = pal.controlStroke();
-    again.strokeWidth = 0.7;
     verifyAgain_->setLook(again);
     verifyAgain_->setToolTip(onboardingText(store_, "onboardingVerifyAgainTooltip"));
     verifyAgain_->setEnabled(look_.primaryEnabled);
@@ -195,42 +190,30 @@ void PermissionPage::refresh(const ThemePalette& pal) {
     if (look_.card == OnboardingCard::calibration) calibration_->refresh(pal);
     if (look_.card == OnboardingCard::headphone) headphone_->refresh(pal);
 
-    ThemedButtonLook primary;
-    primary.symbol = look_.primarySymbol;
-    primary.symbolSize = 12;
+    ThemedButtonLook primary =
+        ThemedButtonLook::labelled(look_.primarySymbol, 12, onboardingText(store_, look_.primaryTextKey),
+                                   uiFont(11.5, QFont::DemiBold))
+            .padded(13, 7.5, 9);
     primary.spacing = 6;
-    primary.text = onboardingText(store_, look_.primaryTextKey);
-    primary.font = uiFont(11.5, QFont::DemiBold);
-    primary.padH = 13;
-    primary.padV = 7.5;
-    primary.cornerRadius = 9;
     primary.strokeWidth = 0.8;
     primary.minimumScale = 0.88;
-    if (look_.primaryFill == OnboardingTone::raised) {
-        primary.ink = pal.primaryInk();
-        primary.fill = pal.raisedFill();
-        primary.stroke = pal.controlStroke();
-    } else {
-        primary.ink = pal.onAccentForeground();
-        primary.fill = toneColor(look_.primaryFill, pal);
-    }
+    if (look_.primaryFill == OnboardingTone::raised)
+        primary.raised(pal, 0.8);
+    else
+        primary.accented(pal, toneColor(look_.primaryFill, pal));
     primary_->setLook(primary);
     primary_->setEnabled(look_.primaryEnabled);
 
-    ThemedButtonLook secondary;
     const bool testVerify = look_.secondary == PermissionSecondaryButton::testAndVerify;
-    secondary.symbol = testVerify ? "waveform.circle.fill" : "arrow.up.forward.app";
-    secondary.symbolSize = testVerify ? 11 : 10.5;
+    ThemedButtonLook secondary =
+        ThemedButtonLook::labelled(testVerify ? "waveform.circle.fill" : "arrow.up.forward.app",
+                                   testVerify ? 11 : 10.5,
+                                   onboardingText(store_, testVerify ? "onboardingTestVerifyButton"
+                                                                     : "onboardingOpenSettingsButton"),
+                                   uiFont(11, testVerify ? QFont::DemiBold : QFont::Medium))
+            .padded(testVerify ? 11 : 10, 7.5, 9)
+            .raised(pal, 0.8);
     secondary.spacing = 5;
-    secondary.text = onboardingText(store_, testVerify ? "onboardingTestVerifyButton" : "onboardingOpenSettingsButton");
-    secondary.font = uiFont(11, testVerify ? QFont::DemiBold : QFont::Medium);
-    secondary.padH = testVerify ? 11 : 10;
-    secondary.padV = 7.5;
-    secondary.cornerRadius = 9;
-    secondary.ink = pal.primaryInk();
-    secondary.fill = pal.raisedFill();
-    secondary.stroke = pal.controlStroke();
-    secondary.strokeWidth = 0.8;
     secondary.minimumScale = 0.88;
     secondary_->setLook(secondary);
     placeActions();

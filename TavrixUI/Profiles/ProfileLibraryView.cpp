@@ -6,6 +6,7 @@
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
+#include "TavrixUI/Common/Model/ReferenceProfileSymbol.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
@@ -113,16 +114,6 @@ std::string standIn(std::string_view symbol) {
     if (symbol == "checkmark.icloud") return "checkmark.seal.fill";
     if (symbol == "wifi.exclamationmark") return "exclamationmark.triangle.fill";
     return std::string(symbol);
-}
-
-std::string categorySymbol(ReferenceProfileCategory category) {
-    switch (category) {
-    case ReferenceProfileCategory::macbook: return "laptopcomputer";
-    case ReferenceProfileCategory::display: return "display";
-    case ReferenceProfileCategory::appleAudio: return "airpodspro";
-    case ReferenceProfileCategory::listening: return "waveform.circle.fill";
-    }
-    return "waveform.circle.fill";
 }
 
 L10nKey categoryKey(ReferenceProfileCategory category) {
