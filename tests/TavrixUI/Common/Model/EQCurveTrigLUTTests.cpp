@@ -121,10 +121,22 @@ TEST(EQCurveTrigLUT, EveryBuiltInPresetAndLongRandomCascadesMatchTheDirectEvalua
 }
 
 TEST(EQCurveTrigLUT, SeventeenDistinctKeysLeaveOnlyTheSeventeenth) {
+    // Earlier tests leave the cache partly filled: fresh keys go in until one of them empties it,
+    // seen as the marker key being built again, which leaves two keys in the cache.
+    const auto marker = EQCurveTrigLUT::shared(300, 22050);
+    int next = 301;
+    std::shared_ptr<const EQCurveTrigLUT> emptiedBy;
+    for (int round = 0; round < 17 && EQCurveTrigLUT::shared(300, 22050) == marker; ++round)
+        emptiedBy = EQCurveTrigLUT::shared(next++, 22050);
+    ASSERT_NE(EQCurveTrigLUT::shared(300, 22050), marker) << "sixteen fresh keys fill the cache";
     std::vector<std::shared_ptr<const EQCurveTrigLUT>> tables;
-    for (int k = 0; k < 17; ++k) tables.push_back(EQCurveTrigLUT::shared(200 + k, 22050));
-    EXPECT_EQ(EQCurveTrigLUT::shared(216, 22050), tables[16]);
-    EXPECT_NE(EQCurveTrigLUT::shared(215, 22050), tables[15]);
+    for (int k = 0; k < 14; ++k) tables.push_back(EQCurveTrigLUT::shared(next + k, 22050));
+    for (int k = 0; k < 14; ++k) EXPECT_EQ(EQCurveTrigLUT::shared(next + k, 22050), tables[size_t(k)]) << "sixteen fit";
+    EXPECT_EQ(EQCurveTrigLUT::shared(next - 1, 22050), emptiedBy);
+
+    const auto seventeenth = EQCurveTrigLUT::shared(next + 14, 22050);
+    EXPECT_EQ(EQCurveTrigLUT::shared(next + 14, 22050), seventeenth);
+    EXPECT_NE(EQCurveTrigLUT::shared(next + 13, 22050), tables[13]);
 }
 
 TEST(EQCurveTrigLUT, AnAbsurdlyHighRateIsKeptWithinTheKeysRange) {
