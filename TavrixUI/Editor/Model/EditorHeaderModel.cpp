@@ -14,15 +14,6 @@ namespace tavrix {
 
 namespace fs = std::filesystem;
 
-void eqActiveToggleAction(EQStore& store) {
-    if (!store.isOn()) {
-        store.setEnabled(true);
-        if (store.isBypassed()) store.setBypass(false);
-        return;
-    }
-    store.setBypass(!store.isBypassed());
-}
-
 namespace EditorHeaderModel {
 
 namespace {
