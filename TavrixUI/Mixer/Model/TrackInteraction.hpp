@@ -15,6 +15,34 @@ struct SliderFineDragState {
     bool lastFineMode = false;
 
     void end() { *this = SliderFineDragState{}; }
+
+    /// Where a fine move to `x` lands: the first fine move of a drag anchors at `value`, and the
+    /// value then moves `span` for each `width` the pointer travels from the anchor.
+    double fineValue(double x, double value, double width, double span) {
+        if (!isDragging || !lastFineMode || !fineAnchorX) {
+            fineAnchorX = x;
+            fineAnchorValue = value;
+            lastFineMode = true;
+        }
+        return fineAnchorValue + (x - *fineAnchorX) / width * span;
+    }
+    /// A coarse move: the next fine move anchors again.
+    void dropFineAnchor() {
+        lastFineMode = false;
+        fineAnchorX.reset();
+    }
+    /// Marks the drag open; whether this opened it.
+    bool open() {
+        const bool opens = !isDragging;
+        isDragging = true;
+        return opens;
+    }
+    /// Ends an open drag; whether one was open.
+    bool close() {
+        if (!isDragging) return false;
+        end();
+        return true;
+    }
 };
 using UnipolarTrackDragState = SliderFineDragState;
 
