@@ -35,6 +35,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <initializer_list>
+
 namespace tavrix {
 
 namespace {
@@ -287,6 +290,50 @@ QScrollArea* clearScroll(QWidget* content, QWidget* parent, bool horizontal) {
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     return scroll;
+}
+
+// A card strip above a tab's panes: a symbol, a text that yields its width, and a button.
+struct NoticeStrip {
+    QWidget* holder;
+    PaintedBox* card;
+    PaintedBox* icon;
+    QLabel* text;
+    ThemedButton* button;
+};
+
+NoticeStrip makeNoticeStrip(QWidget* tab, QMargins holderMargins, QMargins cardMargins) {
+    NoticeStrip s;
+    s.holder = new QWidget(tab);
+    s.card = new PaintedBox(s.holder);
+    column(s.holder, 0, holderMargins)->addWidget(s.card);
+    auto* l = row(s.card, 8, cardMargins);
+    s.icon = symbolBox(s.card, 11);
+    s.text = label(s.card);
+    s.text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    s.button = new ThemedButton(s.card);
+    l->addWidget(s.icon, 0, Qt::AlignVCenter);
+    l->addWidget(s.text, 1);
+    l->addWidget(s.button, 0, Qt::AlignVCenter);
+    return s;
+}
+
+// The filter chips of a tab in a row that scrolls sideways, one per filter; a click on a chip
+// hands its filter to `choose`.
+template <class Filter>
+QScrollArea* makeFilterChips(QWidget* left, std::initializer_list<Filter> filters,
+                             std::vector<std::pair<Filter, ThemedButton*>>& chipsOut, QObject* context,
+                             std::function<void(Filter)> choose, bool endsWithStretch) {
+    auto* chips = new QWidget(left);
+    auto* cl = row(chips, 5, QMargins(12, 0, 12, 0));
+    for (Filter f : filters) {
+        auto* chip = new ThemedButton(chips);
+        chip->setFocusPolicy(Qt::NoFocus);
+        chipsOut.emplace_back(f, chip);
+        cl->addWidget(chip);
+        QObject::connect(chip, &QAbstractButton::clicked, context, [choose, f] { choose(f); });
+    }
+    if (endsWithStretch) cl->addStretch(1);
+    return clearScroll(chips, left, true);
 }
 
 } // namespace
@@ -586,19 +633,14 @@ QWidget* ProfileLibraryView::buildReferenceTab() {
     column(cardHolder, 0, QMargins(16, 10, 16, 8))->addWidget(buildImporterCard());
     l->addWidget(cardHolder);
 
-    auto* matchedHolder = new QWidget(tab);
-    matchedCard_ = new PaintedBox(matchedHolder);
+    const NoticeStrip matched = makeNoticeStrip(tab, QMargins(16, 0, 16, 8), QMargins(12, 7, 12, 7));
+    QWidget* matchedHolder = matched.holder;
+    matchedCard_ = matched.card;
     matchedCard_->setObjectName("matchedDeviceCard");
-    column(matchedHolder, 0, QMargins(16, 0, 16, 8))->addWidget(matchedCard_);
-    auto* m = row(matchedCard_, 8, QMargins(12, 7, 12, 7));
-    matchedIcon_ = symbolBox(matchedCard_, 11);
-    matchedText_ = label(matchedCard_);
-    matchedText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    matchedApply_ = new ThemedButton(matchedCard_);
+    matchedIcon_ = matched.icon;
+    matchedText_ = matched.text;
+    matchedApply_ = matched.button;
     matchedApply_->setObjectName("matchedApply");
-    m->addWidget(matchedIcon_, 0, Qt::AlignVCenter);
-    m->addWidget(matchedText_, 1);
-    m->addWidget(matchedApply_, 0, Qt::AlignVCenter);
     QObject::connect(matchedApply_, &QAbstractButton::clicked, this, [this] {
         if (auto match = matchedEntry(*vm_, store_)) {
             vm_->applyMatchedReference(store_, *match);
@@ -620,20 +662,15 @@ QWidget* ProfileLibraryView::buildReferenceTab() {
     QObject::connect(refSearch_, &QLineEdit::textEdited, this, [this](const QString& t) { vm_->searchText.set(t.toStdString()); });
     QObject::connect(refClear_, &QAbstractButton::clicked, this, [this] { vm_->searchText.set(""); });
 
-    auto* chips = new QWidget(left);
-    auto* cl = row(chips, 5, QMargins(12, 0, 12, 0));
-    for (ReferenceProfileCategoryFilter f : {ReferenceProfileCategoryFilter::all, ReferenceProfileCategoryFilter::macHardware,
-                                             ReferenceProfileCategoryFilter::appleAudio, ReferenceProfileCategoryFilter::listening}) {
-        auto* chip = new ThemedButton(chips);
-        chip->setFocusPolicy(Qt::NoFocus);
-        refChips_.emplace_back(f, chip);
-        cl->addWidget(chip);
-        QObject::connect(chip, &QAbstractButton::clicked, this, [this, f] {
+    lc->addWidget(makeFilterChips<ReferenceProfileCategoryFilter>(
+        left,
+        {ReferenceProfileCategoryFilter::all, ReferenceProfileCategoryFilter::macHardware,
+         ReferenceProfileCategoryFilter::appleAudio, ReferenceProfileCategoryFilter::listening},
+        refChips_, this,
+        [this](ReferenceProfileCategoryFilter f) {
             if (vm_->categoryFilter() != f) vm_->categoryFilter.set(f);
-        });
-    }
-    cl->addStretch(1);
-    lc->addWidget(clearScroll(chips, left, true));
+        },
+        true));
 
     refListArea_ = new QStackedWidget(left);
     refList_ = makeProfileRowList(refRows_, [this](size_t i) {
@@ -821,21 +858,15 @@ void ProfileLibraryView::refreshReference(const ThemePalette& pal) {
 QWidget* ProfileLibraryView::buildOnlineTab() {
     auto* tab = new QWidget(this);
     auto* l = column(tab, 0);
-    auto* bannerHolder = new QWidget(tab);
-    banner_ = new PaintedBox(bannerHolder);
+    const NoticeStrip suggestion = makeNoticeStrip(tab, QMargins(14, 9, 14, 4), QMargins(12, 6, 12, 6));
+    banner_ = suggestion.card;
     banner_->setObjectName("deviceSuggestionBanner");
-    column(bannerHolder, 0, QMargins(14, 9, 14, 4))->addWidget(banner_);
-    auto* b = row(banner_, 8, QMargins(12, 6, 12, 6));
-    bannerIcon_ = symbolBox(banner_, 11);
-    bannerText_ = label(banner_);
-    bannerText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    quickSearch_ = new ThemedButton(banner_);
+    bannerIcon_ = suggestion.icon;
+    bannerText_ = suggestion.text;
+    quickSearch_ = suggestion.button;
     quickSearch_->setObjectName("quickSearch");
-    b->addWidget(bannerIcon_, 0, Qt::AlignVCenter);
-    b->addWidget(bannerText_, 1);
-    b->addWidget(quickSearch_, 0, Qt::AlignVCenter);
     QObject::connect(quickSearch_, &QAbstractButton::clicked, this, [this] { quickSearch(); });
-    l->addWidget(bannerHolder);
+    l->addWidget(suggestion.holder);
 
     const TabPanes t = makeTabPanes(tab, 342, 7);
     QWidget* panes = t.panes;
@@ -850,21 +881,15 @@ QWidget* ProfileLibraryView::buildOnlineTab() {
                      [this](const QString& t) { vm_->onlineSearchText.set(t.toStdString()); });
     QObject::connect(onlineClear_, &QAbstractButton::clicked, this, [this] { vm_->onlineSearchText.set(""); });
 
-    auto* chips = new QWidget(left);
-    auto* cl = row(chips, 5, QMargins(12, 0, 12, 0));
-    for (AutoEQSourceFilter f : {AutoEQSourceFilter::all, AutoEQSourceFilter::pellucor, AutoEQSourceFilter::ostrevin,
-                                 AutoEQSourceFilter::rtings, AutoEQSourceFilter::innerfidelity, AutoEQSourceFilter::superReview,
-                                 AutoEQSourceFilter::other}) {
-        auto* chip = new ThemedButton(chips);
-        chip->setFocusPolicy(Qt::NoFocus);
-        onlineChips_.emplace_back(f, chip);
-        cl->addWidget(chip);
-        QObject::connect(chip, &QAbstractButton::clicked, this, [this, f] {
+    lc->addWidget(makeFilterChips<AutoEQSourceFilter>(
+        left,
+        {AutoEQSourceFilter::all, AutoEQSourceFilter::pellucor, AutoEQSourceFilter::ostrevin, AutoEQSourceFilter::rtings,
+         AutoEQSourceFilter::innerfidelity, AutoEQSourceFilter::superReview, AutoEQSourceFilter::other},
+        onlineChips_, this,
+        [this](AutoEQSourceFilter f) {
             if (vm_->onlineSourceFilter() != f) vm_->onlineSourceFilter.set(f);
-        });
-    }
-    auto* chipScroll = clearScroll(chips, left, true);
-    lc->addWidget(chipScroll);
+        },
+        false));
 
     auto* status = new QWidget(left);
     auto* sl = row(status, 6, QMargins(12, 0, 12, 0));
