@@ -31,8 +31,7 @@ bool QuickEQMacroTrackModel::zeroHaptic(double previous, double next) {
 
 TrackReport QuickEQMacroTrackModel::drag(double x, bool fine, bool* opensDrag) {
     memory_.clear();
-    const bool opens = dragState_.open();
-    if (opensDrag) *opensDrag = opens;
+    dragState_.open(opensDrag);
     const double w = width();
     double next;
     if (fine) {

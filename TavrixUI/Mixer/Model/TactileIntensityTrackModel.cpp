@@ -29,8 +29,7 @@ TactileIntensityTrackModel::Layout TactileIntensityTrackModel::layout() const {
 
 TrackReport TactileIntensityTrackModel::drag(double x, bool fine, bool* opensDrag) {
     memory_.clear();
-    const bool opens = dragState_.open();
-    if (opensDrag) *opensDrag = opens;
+    dragState_.open(opensDrag);
     const double w = width();
     double next;
     if (fine) {

@@ -31,11 +31,10 @@ struct SliderFineDragState {
         lastFineMode = false;
         fineAnchorX.reset();
     }
-    /// Marks the drag open; whether this opened it.
-    bool open() {
-        const bool opens = !isDragging;
+    /// Marks the drag open; `opensDrag`, when given, learns whether this move opened it.
+    void open(bool* opensDrag) {
+        if (opensDrag) *opensDrag = !isDragging;
         isDragging = true;
-        return opens;
     }
     /// Ends an open drag; whether one was open.
     bool close() {
