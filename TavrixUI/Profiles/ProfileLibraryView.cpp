@@ -213,6 +213,7 @@ void styleSearchRow(const SearchRow& r, const ThemePalette& pal, const std::stri
 }
 
 // The two panes of a tab: a fixed-width column led by the search row, and room for the rest.
+// Typing in the search field hands its text to `onSearchText`; the clear button hands "".
 struct TabPanes {
     QWidget* panes;
     QHBoxLayout* row;
@@ -221,7 +222,8 @@ struct TabPanes {
     SearchRow search;
 };
 
-TabPanes makeTabPanes(QWidget* tab, int leftWidth, double spacing) {
+TabPanes makeTabPanes(QWidget* tab, int leftWidth, double spacing,
+                      const std::function<void(const std::string&)>& onSearchText) {
     TabPanes t;
     t.panes = new QWidget(tab);
     t.row = row(t.panes, 0);
@@ -232,6 +234,9 @@ TabPanes makeTabPanes(QWidget* tab, int leftWidth, double spacing) {
     auto* holder = new QWidget(t.left);
     column(holder, 0, QMargins(12, 8, 12, 0))->addWidget(t.search.box);
     t.column->addWidget(holder);
+    QObject::connect(t.search.field, &QLineEdit::textEdited, tab,
+                     [onSearchText](const QString& text) { onSearchText(text.toStdString()); });
+    QObject::connect(t.search.clear, &QAbstractButton::clicked, tab, [onSearchText] { onSearchText(""); });
     return t;
 }
 
@@ -334,6 +339,29 @@ QScrollArea* makeFilterChips(QWidget* left, std::initializer_list<Filter> filter
     }
     if (endsWithStretch) cl->addStretch(1);
     return clearScroll(chips, left, true);
+}
+
+// A profile's preview in a detail pane: the curve, the band list that scrolls, a divider and the
+// apply bar, added to `layout` in that order.
+struct ProfilePreview {
+    ReferenceProfilePreviewCurveView* curve;
+    ProfileBandListView* bands;
+    QWidget* rule;
+    ApplyActionBar* applyBar;
+};
+
+ProfilePreview addProfilePreview(QWidget* pane, QVBoxLayout* layout, int curveHeight) {
+    ProfilePreview p;
+    p.curve = new ReferenceProfilePreviewCurveView(pane);
+    p.curve->setFixedHeight(curveHeight);
+    layout->addWidget(p.curve);
+    p.bands = new ProfileBandListView;
+    layout->addWidget(clearScroll(p.bands, pane, false), 1);
+    p.rule = divider(pane, false);
+    layout->addWidget(p.rule);
+    p.applyBar = new ApplyActionBar(pane);
+    layout->addWidget(p.applyBar);
+    return p;
 }
 
 } // namespace
@@ -650,7 +678,8 @@ QWidget* ProfileLibraryView::buildReferenceTab() {
     l->addWidget(matchedHolder);
     matchedHolder->setObjectName("matchedHolder");
 
-    const TabPanes t = makeTabPanes(tab, 296, 8);
+    const TabPanes t =
+        makeTabPanes(tab, 296, 8, [this](const std::string& text) { vm_->searchText.set(text); });
     QWidget* panes = t.panes;
     QHBoxLayout* p = t.row;
     QWidget* left = t.left;
@@ -659,8 +688,6 @@ QWidget* ProfileLibraryView::buildReferenceTab() {
     refSearchIcon_ = t.search.icon;
     refSearch_ = t.search.field;
     refClear_ = t.search.clear;
-    QObject::connect(refSearch_, &QLineEdit::textEdited, this, [this](const QString& t) { vm_->searchText.set(t.toStdString()); });
-    QObject::connect(refClear_, &QAbstractButton::clicked, this, [this] { vm_->searchText.set(""); });
 
     lc->addWidget(makeFilterChips<ReferenceProfileCategoryFilter>(
         left,
@@ -709,15 +736,11 @@ QWidget* ProfileLibraryView::buildReferenceTab() {
     d->addWidget(head);
     refDescription_ = label(refDetail_, true);
     d->addWidget(refDescription_);
-    refCurve_ = new ReferenceProfilePreviewCurveView(refDetail_);
-    refCurve_->setFixedHeight(126);
-    d->addWidget(refCurve_);
-    refBands_ = new ProfileBandListView;
-    d->addWidget(clearScroll(refBands_, refDetail_, false), 1);
-    refDividers_[1] = divider(refDetail_, false);
-    d->addWidget(refDividers_[1]);
-    refApplyBar_ = new ApplyActionBar(refDetail_);
-    d->addWidget(refApplyBar_);
+    const ProfilePreview preview = addProfilePreview(refDetail_, d, 126);
+    refCurve_ = preview.curve;
+    refBands_ = preview.bands;
+    refDividers_[1] = preview.rule;
+    refApplyBar_ = preview.applyBar;
     refApplyBar_->onBindChanged = [this](bool on) { vm_->bindToCurrentDevice.set(on); };
     refApplyBar_->onApply = [this] {
         if (auto entry = selectedEntry(*vm_, store_)) {
@@ -868,7 +891,8 @@ QWidget* ProfileLibraryView::buildOnlineTab() {
     QObject::connect(quickSearch_, &QAbstractButton::clicked, this, [this] { quickSearch(); });
     l->addWidget(suggestion.holder);
 
-    const TabPanes t = makeTabPanes(tab, 342, 7);
+    const TabPanes t =
+        makeTabPanes(tab, 342, 7, [this](const std::string& text) { vm_->onlineSearchText.set(text); });
     QWidget* panes = t.panes;
     QHBoxLayout* p = t.row;
     QWidget* left = t.left;
@@ -877,9 +901,6 @@ QWidget* ProfileLibraryView::buildOnlineTab() {
     onlineSearchIcon_ = t.search.icon;
     onlineSearch_ = t.search.field;
     onlineClear_ = t.search.clear;
-    QObject::connect(onlineSearch_, &QLineEdit::textEdited, this,
-                     [this](const QString& t) { vm_->onlineSearchText.set(t.toStdString()); });
-    QObject::connect(onlineClear_, &QAbstractButton::clicked, this, [this] { vm_->onlineSearchText.set(""); });
 
     lc->addWidget(makeFilterChips<AutoEQSourceFilter>(
         left,
@@ -1020,15 +1041,11 @@ QWidget* ProfileLibraryView::buildOnlineDetail() {
     profileLoaded_ = new QWidget(onlineState_);
     profileLoaded_->setObjectName("profileLoaded");
     auto* ll = column(profileLoaded_, 10);
-    onlineCurve_ = new ReferenceProfilePreviewCurveView(profileLoaded_);
-    onlineCurve_->setFixedHeight(132);
-    ll->addWidget(onlineCurve_);
-    onlineBands_ = new ProfileBandListView;
-    ll->addWidget(clearScroll(onlineBands_, profileLoaded_, false), 1);
-    onlineDividers_[1] = divider(profileLoaded_, false);
-    ll->addWidget(onlineDividers_[1]);
-    onlineApplyBar_ = new ApplyActionBar(profileLoaded_);
-    ll->addWidget(onlineApplyBar_);
+    const ProfilePreview preview = addProfilePreview(profileLoaded_, ll, 132);
+    onlineCurve_ = preview.curve;
+    onlineBands_ = preview.bands;
+    onlineDividers_[1] = preview.rule;
+    onlineApplyBar_ = preview.applyBar;
     onlineApplyBar_->onBindChanged = [this](bool on) { vm_->bindToCurrentDevice.set(on); };
     onlineApplyBar_->onApply = [this] {
         if (!vm_->fetchedOnlineProfile()) return;
