@@ -169,16 +169,8 @@ ThemedButtonLook capsule(const QString& text, QFont font, PaletteColor ink, Pale
     return look;
 }
 
-// The field row of both tabs: symbol, borderless field, clear button on a rounded box.
-struct SearchRow {
-    PaintedBox* box;
-    PaintedBox* icon;
-    QLineEdit* field;
-    ThemedButton* clear;
-};
-
-SearchRow makeSearchRow(QWidget* parent) {
-    SearchRow r;
+ProfileSearchRow makeSearchRow(QWidget* parent) {
+    ProfileSearchRow r;
     r.box = new PaintedBox(parent);
     auto* l = row(r.box, 6, QMargins(9, 6, 9, 6));
     r.icon = symbolBox(r.box, 11);
@@ -194,7 +186,7 @@ SearchRow makeSearchRow(QWidget* parent) {
     return r;
 }
 
-void styleSearchRow(const SearchRow& r, const ThemePalette& pal, const std::string& placeholder, bool hasText) {
+void styleSearchRow(const ProfileSearchRow& r, const ThemePalette& pal, const std::string& placeholder, bool hasText) {
     const PaletteColor fill = pal.controlFill(), stroke = pal.controlStroke();
     r.box->paint = [fill, stroke](QPainter& p, const QRectF& rect) { paintCard(p, rect, 8, fill, stroke, 0.8); };
     r.box->update();
@@ -219,7 +211,7 @@ struct TabPanes {
     QHBoxLayout* row;
     QWidget* left;
     QVBoxLayout* column;
-    SearchRow search;
+    ProfileSearchRow search;
 };
 
 TabPanes makeTabPanes(QWidget* tab, int leftWidth, double spacing,
@@ -678,16 +670,9 @@ QWidget* ProfileLibraryView::buildReferenceTab() {
     l->addWidget(matchedHolder);
     matchedHolder->setObjectName("matchedHolder");
 
-    const TabPanes t =
+    const auto [panes, p, left, lc, search] =
         makeTabPanes(tab, 296, 8, [this](const std::string& text) { vm_->searchText.set(text); });
-    QWidget* panes = t.panes;
-    QHBoxLayout* p = t.row;
-    QWidget* left = t.left;
-    QVBoxLayout* lc = t.column;
-    refSearchBox_ = t.search.box;
-    refSearchIcon_ = t.search.icon;
-    refSearch_ = t.search.field;
-    refClear_ = t.search.clear;
+    refSearch_ = search;
 
     lc->addWidget(makeFilterChips<ReferenceProfileCategoryFilter>(
         left,
@@ -827,9 +812,9 @@ void ProfileLibraryView::refreshReference(const ThemePalette& pal) {
                                        pal.onAccentForeground(), green, 10, 4));
     }
 
-    styleSearchRow({refSearchBox_, refSearchIcon_, refSearch_, refClear_}, pal, txt(L10nKey::autoEQSearchPlaceholder, store_),
+    styleSearchRow(refSearch_, pal, txt(L10nKey::autoEQSearchPlaceholder, store_),
                    !vm_->searchText().empty());
-    if (refSearch_->text().toStdString() != vm_->searchText()) refSearch_->setText(qs(vm_->searchText()));
+    if (refSearch_.field->text().toStdString() != vm_->searchText()) refSearch_.field->setText(qs(vm_->searchText()));
     for (const auto& [f, chip] : refChips_) {
         const bool on = vm_->categoryFilter() == f;
         chip->setLook(capsule(qs(txt(referenceChipKey(f), store_)), uiFont(10, QFont::DemiBold),
@@ -891,16 +876,9 @@ QWidget* ProfileLibraryView::buildOnlineTab() {
     QObject::connect(quickSearch_, &QAbstractButton::clicked, this, [this] { quickSearch(); });
     l->addWidget(suggestion.holder);
 
-    const TabPanes t =
+    const auto [panes, p, left, lc, search] =
         makeTabPanes(tab, 342, 7, [this](const std::string& text) { vm_->onlineSearchText.set(text); });
-    QWidget* panes = t.panes;
-    QHBoxLayout* p = t.row;
-    QWidget* left = t.left;
-    QVBoxLayout* lc = t.column;
-    onlineSearchBox_ = t.search.box;
-    onlineSearchIcon_ = t.search.icon;
-    onlineSearch_ = t.search.field;
-    onlineClear_ = t.search.clear;
+    onlineSearch_ = search;
 
     lc->addWidget(makeFilterChips<AutoEQSourceFilter>(
         left,
@@ -1108,9 +1086,10 @@ void ProfileLibraryView::refreshOnline(const ThemePalette& pal) {
                                       uiFont(10, QFont::Bold), pal.onAccentForeground(), violet, 9, 3.5));
     }
 
-    styleSearchRow({onlineSearchBox_, onlineSearchIcon_, onlineSearch_, onlineClear_}, pal,
+    styleSearchRow(onlineSearch_, pal,
                    txt(L10nKey::autoEQOnlineSearchPlaceholder, store_), !vm_->onlineSearchText().empty());
-    if (onlineSearch_->text().toStdString() != vm_->onlineSearchText()) onlineSearch_->setText(qs(vm_->onlineSearchText()));
+    if (onlineSearch_.field->text().toStdString() != vm_->onlineSearchText())
+        onlineSearch_.field->setText(qs(vm_->onlineSearchText()));
     for (const auto& [f, chip] : onlineChips_) {
         const bool on = vm_->onlineSourceFilter() == f;
         chip->setLook(capsule(qs(chipLabel(f, lang)), uiFont(9.5, QFont::DemiBold),
