@@ -78,6 +78,21 @@ private:
     double fedAfter_ = 0;
 };
 
+/// What every track model keeps beside its value: the width its track offers, the drag and the
+/// step memory.
+class TrackModelBase {
+public:
+    void setWidth(double offeredWidth) { offeredWidth_ = offeredWidth; }
+    /// A double-click or the loss of focus: the next step starts from the fed value.
+    void forgetSteps() { memory_.clear(); }
+    const SliderFineDragState& dragState() const { return dragState_; }
+
+protected:
+    double offeredWidth_ = 0;
+    SliderFineDragState dragState_;
+    TrackStepMemory memory_;
+};
+
 /// Nearest multiple of `step`, halves away from zero.
 double quantise(double value, double step);
 
