@@ -1,5 +1,7 @@
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 
+#include "TavrixShared/Services/L10n.hpp"
+
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Common/FocusBubbleGlyph.hpp"
@@ -372,6 +374,26 @@ bool FeatureHelpPopoverButton::eventFilter(QObject* watched, QEvent* event) {
         update();
     }
     return QAbstractButton::eventFilter(watched, event);
+}
+
+void setFeatureHelp(FeatureHelpPopoverButton& button, const FeatureHelpContent& content, const PaletteColor& accent,
+                    const ThemePalette& palette, PopoverArrowEdge edge, AppLanguage lang) {
+    button.setContent(content);
+    button.setAccent(accent);
+    button.setThemePalette(palette);
+    button.setAccessibilityLabelText(formatLocalized(L10nKey::helpAccessibilityFormat, lang, content.title));
+    button.setArrowEdge(edge);
+}
+
+void setFeatureHelp(FeatureHelpPopoverButton& button, L10nKey title, L10nKey body, L10nKey tip, const std::string& symbol,
+                    const PaletteColor& accent, const ThemePalette& palette, PopoverArrowEdge edge, AppLanguage lang) {
+    FeatureHelpContent help;
+    help.title = L10n::tr(title, lang);
+    help.bodyText = L10n::tr(body, lang);
+    help.whenToUseTitle = L10n::tr(L10nKey::helpWhenToUseLabel, lang);
+    help.whenToUseTip = L10n::tr(tip, lang);
+    help.systemImage = symbol;
+    setFeatureHelp(button, help, accent, palette, edge, lang);
 }
 
 } // namespace tavrix

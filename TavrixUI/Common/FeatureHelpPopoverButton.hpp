@@ -5,6 +5,8 @@
 // the caller. Main thread only.
 
 #include "TavrixUI/Common/Model/FeatureHelp.hpp"
+#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Services/L10nKey.hpp"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -71,5 +73,13 @@ private:
     QVariantAnimation* hoverAnimation_ = nullptr;
     double hoverProgress_ = 0;
 };
+
+/// Fills a feature's help button: its content, accent, palette, the accessible name from the
+/// content's title, and the edge the pop-up opens on.
+void setFeatureHelp(FeatureHelpPopoverButton& button, const FeatureHelpContent& content, const PaletteColor& accent,
+                    const ThemePalette& palette, PopoverArrowEdge edge, AppLanguage lang);
+/// The same for a feature with title, paragraph and tip of the given keys, no legend.
+void setFeatureHelp(FeatureHelpPopoverButton& button, L10nKey title, L10nKey body, L10nKey tip, const std::string& symbol,
+                    const PaletteColor& accent, const ThemePalette& palette, PopoverArrowEdge edge, AppLanguage lang);
 
 } // namespace tavrix

@@ -126,17 +126,8 @@ void BassMagicPopover::setContent(const BassMagicValues& v, const ThemePalette& 
     title->captionColor = strongInk(pal);
     title->setFixedWidth(int(QFontMetricsF(title->captionFont).horizontalAdvance(title->caption)) + 4);
     title->update();
-    FeatureHelpContent help;
-    help.title = L10n::tr(L10nKey::helpBassMagicTitle, lang);
-    help.bodyText = L10n::tr(L10nKey::helpBassMagicBody, lang);
-    help.whenToUseTitle = L10n::tr(L10nKey::helpWhenToUseLabel, lang);
-    help.whenToUseTip = L10n::tr(L10nKey::helpBassMagicTip, lang);
-    help.systemImage = "sparkles";
-    help_->setContent(help);
-    help_->setAccent(pal.accentViolet());
-    help_->setThemePalette(pal);
-    help_->setAccessibilityLabelText(formatLocalized(L10nKey::helpAccessibilityFormat, lang, help.title));
-    help_->setArrowEdge(PopoverArrowEdge::trailing);
+    setFeatureHelp(*help_, L10nKey::helpBassMagicTitle, L10nKey::helpBassMagicBody, L10nKey::helpBassMagicTip, "sparkles",
+                   pal.accentViolet(), pal, PopoverArrowEdge::trailing, lang);
     auto* power = static_cast<PowerCapsule*>(power_);
     power->palette = pal;
     power->active = v.active;

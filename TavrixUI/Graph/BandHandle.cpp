@@ -10,8 +10,6 @@
 #include "TavrixUI/Store/EQStore.hpp"
 #include "Platform/Dispatch/Clock.hpp"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -23,31 +21,6 @@
 namespace tavrix {
 
 namespace {
-
-/// A handle as assistive tools see it: one slider with the band's label and value.
-class BandHandleAccessible final : public QAccessibleWidget {
-public:
-    explicit BandHandleAccessible(BandHandle* handle) : QAccessibleWidget(handle, QAccessible::Slider) {}
-
-    QString text(QAccessible::Text t) const override {
-        const auto* h = static_cast<const BandHandle*>(widget());
-        if (t == QAccessible::Name) return QString::fromStdString(h->accessibleLabel());
-        if (t == QAccessible::Value) return QString::fromStdString(h->accessibleValue());
-        return QAccessibleWidget::text(t);
-    }
-    int childCount() const override { return 0; }
-    QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
-    void doAction(const QString& name) override {
-        auto* h = static_cast<BandHandle*>(widget());
-        if (name == increaseAction() || name == decreaseAction()) h->adjust(name == increaseAction());
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-};
-
-QAccessibleInterface* bandHandleAccessible(const QString&, QObject* object) {
-    if (auto* h = dynamic_cast<BandHandle*>(object)) return new BandHandleAccessible(h);
-    return nullptr;
-}
 
 PillMenuImage pillImage(const QImage& source) {
     const QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -64,9 +37,6 @@ BandHandle::BandHandle(EQStore& store, const UUID& bandID, std::function<double(
                        HapticPlayer& haptics, QWidget* parent)
     : QWidget(parent), store_(store), haptics_(haptics),
       drag_(store, bandID, std::move(dbAtFreq), haptics, [] { return dispatch::uptime(); }) {
-    // Before the first query of any handle.
-    static const bool factoryInstalled = (QAccessible::installFactory(bandHandleAccessible), true);
-    (void)factoryInstalled;
     resize(size, size);
     setMask(QRegion(rect(), QRegion::Ellipse));
     // A tab stop; the focus a window gives on opening does not select (see focusInEvent).
@@ -74,11 +44,17 @@ BandHandle::BandHandle(EQStore& store, const UUID& bandID, std::function<double(
     setMouseTracking(false);
 }
 
-std::string BandHandle::accessibleLabel() const { return BandEdits::accessibilityLabel(band_, index_, store_.language()); }
+QString BandHandle::accessibleSliderLabel() const {
+    return QString::fromStdString(BandEdits::accessibilityLabel(band_, index_, store_.language()));
+}
 
-std::string BandHandle::accessibleValue() const { return BandEdits::accessibilityValue(band_, store_.language()); }
+QString BandHandle::accessibleSliderValue() const {
+    return QString::fromStdString(BandEdits::accessibilityValue(band_, store_.language()));
+}
 
-void BandHandle::adjust(bool increment) { BandEdits::nudge(store_, bandID(), BandEdits::accessibilityNudge(increment, band_.type)); }
+void BandHandle::accessibleSliderStep(int direction) {
+    BandEdits::nudge(store_, bandID(), BandEdits::accessibilityNudge(direction > 0, band_.type));
+}
 
 void BandHandle::openMenu(const QPoint& globalPosition) {
     store_.selectedBandID.set(bandID());

@@ -8,6 +8,7 @@
 // the handles may draw it instead, so a live frame under many handles is one paint, not one
 // per handle. Positioned and stacked by the graph view. Main thread only.
 
+#include "TavrixUI/Common/AccessibleSlider.hpp"
 #include "TavrixUI/Common/LayerImageCache.hpp"
 #include "TavrixUI/Graph/Model/BandEdits.hpp"
 #include "TavrixUI/Graph/Model/BandHandleDrag.hpp"
@@ -24,7 +25,7 @@ namespace tavrix {
 class EQStore;
 class MenuPresenter;
 
-class BandHandle final : public QWidget {
+class BandHandle final : public QWidget, public AccessibleSlider {
 public:
     static constexpr int size = 28;
 
@@ -44,10 +45,9 @@ public:
     void setMenuPresenter(MenuPresenter* presenter) { menus_ = presenter; }
 
     const EQBand& band() const { return band_; }
-    std::string accessibleLabel() const;
-    std::string accessibleValue() const;
-    /// The accessibility increment or decrement.
-    void adjust(bool increment);
+    QString accessibleSliderLabel() const override;
+    QString accessibleSliderValue() const override;
+    void accessibleSliderStep(int direction) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

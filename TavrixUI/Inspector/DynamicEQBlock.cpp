@@ -260,17 +260,8 @@ void DynamicEQBlock::setContent(const BandCardContent& content) {
     toggle_->setLook(active, gainType, pal, QString::fromStdString(localized(L10nKey::eqDynamicLabel, lang)));
     toggle_->setEnabled(gainType);
     toggle_->setToolTip(QString::fromStdString(localized(L10nKey::eqDynamicTooltip, lang)));
-    FeatureHelpContent help;
-    help.title = localized(L10nKey::helpDynamicEQTitle, lang);
-    help.bodyText = localized(L10nKey::helpDynamicEQBody, lang);
-    help.whenToUseTitle = localized(L10nKey::helpWhenToUseLabel, lang);
-    help.whenToUseTip = localized(L10nKey::helpDynamicEQTip, lang);
-    help.systemImage = "waveform.badge.magnifyingglass";
-    help_->setContent(help);
-    help_->setAccent(pal.accentCyan());
-    help_->setThemePalette(pal);
-    help_->setAccessibilityLabelText(formatLocalized(L10nKey::helpAccessibilityFormat, lang, help.title));
-    help_->setArrowEdge(PopoverArrowEdge::top);
+    setFeatureHelp(*help_, L10nKey::helpDynamicEQTitle, L10nKey::helpDynamicEQBody, L10nKey::helpDynamicEQTip,
+                   "waveform.badge.magnifyingglass", pal.accentCyan(), pal, PopoverArrowEdge::top, lang);
     pill_->setVisible(active);
     pill_->setContent(content.index, pal);
 

@@ -6,7 +6,6 @@
 #include "TavrixUI/Graph/ScrollWheelTrackOverlay.hpp"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -20,32 +19,6 @@
 namespace tavrix {
 
 namespace {
-
-// One accessibility element: the owner's label and value texts, and the adjustable steps.
-class StudioTrackAccessible final : public QAccessibleWidget {
-public:
-    explicit StudioTrackAccessible(StudioPrecisionTrack* track) : QAccessibleWidget(track, QAccessible::Slider) {}
-
-    QString text(QAccessible::Text t) const override {
-        const auto* track = static_cast<const StudioPrecisionTrack*>(widget());
-        if (t == QAccessible::Name) return track->state().accessibilityLabel;
-        if (t == QAccessible::Value) return track->state().accessibilityValue;
-        return QAccessibleWidget::text(t);
-    }
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
-    void doAction(const QString& name) override {
-        auto* track = static_cast<StudioPrecisionTrack*>(widget());
-        if (name == increaseAction()) track->adjustForAccessibility(+1);
-        if (name == decreaseAction()) track->adjustForAccessibility(-1);
-    }
-};
-
-QAccessibleInterface* accessibleTrackFactory(const QString&, QObject* object) {
-    if (auto* track = qobject_cast<StudioPrecisionTrack*>(object)) return new StudioTrackAccessible(track);
-    return nullptr;
-}
 
 bool isFineModifier(Qt::KeyboardModifiers mods) { return mods & (Qt::ShiftModifier | Qt::AltModifier); }
 
@@ -70,11 +43,6 @@ QPainterPath capsule(const QRectF& r) {
 
 StudioPrecisionTrack::StudioPrecisionTrack(HapticPlayer& haptics, QWidget* parent)
     : QWidget(parent), haptics_(haptics), overlay_(new ScrollWheelTrackOverlay(this)) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(accessibleTrackFactory);
-        return true;
-    }();
-    (void)factoryInstalled;
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -129,7 +97,7 @@ void StudioPrecisionTrack::fire(const StudioTrackReports& r) {
     if (r.dragEnded && onDragStateChanged) onDragStateChanged(false);
 }
 
-void StudioPrecisionTrack::adjustForAccessibility(int step) {
+void StudioPrecisionTrack::accessibleSliderStep(int step) {
     fire(StudioTrackGestures::accessibilityAdjusted(input(), step));
 }
 

@@ -5,6 +5,7 @@
 // again with the new value. Every step is computed from the value last set, never from the one
 // last reported. Main thread only.
 
+#include "TavrixUI/Common/AccessibleSlider.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Inspector/Model/StudioTrackGestures.hpp"
 #include "TavrixShared/Policies/ScrollWheelEvent.hpp"
@@ -39,7 +40,7 @@ struct StudioTrackState {
     QString accessibilityValue;
 };
 
-class StudioPrecisionTrack final : public QWidget {
+class StudioPrecisionTrack final : public QWidget, public AccessibleSlider {
     Q_OBJECT
 
 public:
@@ -51,8 +52,10 @@ public:
     const StudioTrackState& state() const { return state_; }
     const StudioTrackDragState& dragState() const { return drag_; }
     ScrollWheelTrackOverlay* scrollOverlay() const { return overlay_; }
+    QString accessibleSliderLabel() const override { return state_.accessibilityLabel; }
+    QString accessibleSliderValue() const override { return state_.accessibilityValue; }
     /// An accessibility step: +1 increments, -1 decrements.
-    void adjustForAccessibility(int step);
+    void accessibleSliderStep(int step) override;
 
     std::function<void(double)> onChangeNormalized;
     std::function<void()> onReset;

@@ -2,6 +2,7 @@
 
 #include "TavrixUI/Common/EQSparklineView.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Common/Model/EQPowerToggle.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
@@ -179,7 +180,7 @@ EQStatusControls::EQStatusControls(EQStore& store, bool inStrip, QWidget* parent
         if (inStrip_ && S::eqState(store_) == S::EQState::bypassed)
             store_.setBypass(false);
         else
-            S::eqActiveToggleAction(store_);
+            eqActiveToggleAction(store_);
     };
     bass_->onPress = [this] { S::toggleBassMagic(store_, inStrip_ ? 0.45 : 0.35); };
     openEditor_->onPress = [this] {

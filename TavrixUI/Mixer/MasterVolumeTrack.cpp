@@ -78,7 +78,7 @@ void MasterVolumeTrack::setMeters(MixerMeterModel* meters) {
     placeShimmer();
 }
 
-QString MasterVolumeTrack::accessibilityValueText() const {
+QString MasterVolumeTrack::accessibleSliderValue() const {
     return QString::fromStdString(model_.accessibilityValue(mutedValueText_.toStdString()));
 }
 

@@ -31,7 +31,7 @@ public:
     void setMutedValueText(QString text) { mutedValueText_ = std::move(text); }
 
     MasterStereoShimmerOverlay* shimmer() const { return shimmer_; }
-    QString accessibilityValueText() const override;
+    QString accessibleSliderValue() const override;
     QSize sizeHint() const override { return {240, 24}; }
 
 protected:

@@ -1,6 +1,5 @@
 #include "TavrixUI/Mixer/MixerControls.hpp"
 
-#include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixShared/Services/L10n.hpp"
@@ -197,21 +196,6 @@ void TextLine::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     QWidget::mouseDoubleClickEvent(event);
-}
-
-void setFeatureHelp(FeatureHelpPopoverButton& button, L10nKey title, L10nKey body, L10nKey tip, const std::string& symbol,
-                    const PaletteColor& accent, const ThemePalette& palette, PopoverArrowEdge edge, AppLanguage lang) {
-    FeatureHelpContent help;
-    help.title = L10n::tr(title, lang);
-    help.bodyText = L10n::tr(body, lang);
-    help.whenToUseTitle = L10n::tr(L10nKey::helpWhenToUseLabel, lang);
-    help.whenToUseTip = L10n::tr(tip, lang);
-    help.systemImage = symbol;
-    button.setContent(help);
-    button.setAccent(accent);
-    button.setThemePalette(palette);
-    button.setAccessibilityLabelText(formatLocalized(L10nKey::helpAccessibilityFormat, lang, help.title));
-    button.setArrowEdge(edge);
 }
 
 void SectionReveal::setShown(QWidget& section, bool shown) {

@@ -111,13 +111,6 @@ private:
     double minimumScale_ = 1;
 };
 
-class FeatureHelpPopoverButton;
-enum class PopoverArrowEdge;
-
-/// Fills a feature's help button: title, paragraph and tip of the given keys, no legend.
-void setFeatureHelp(FeatureHelpPopoverButton& button, L10nKey title, L10nKey body, L10nKey tip, const std::string& symbol,
-                    const PaletteColor& accent, const ThemePalette& palette, PopoverArrowEdge edge, AppLanguage lang);
-
 /// Shows or hides a section that enters with a fade and leaves at once (the fade of its
 /// insertion transition); the duration is 0 in tests.
 namespace SectionReveal {

@@ -474,11 +474,7 @@ void MixerSectionHeader::refresh(const ThemePalette& pal) {
     help.whenToUseTitle = L10n::tr(L10nKey::helpWhenToUseLabel, lang);
     help.whenToUseTip = L10n::tr(L10nKey::helpFocusSoloTip, lang);
     help.systemImage = "scope";
-    help_->setContent(help);
-    help_->setAccent(pal.accentViolet());
-    help_->setThemePalette(pal);
-    help_->setAccessibilityLabelText(formatLocalized(L10nKey::helpAccessibilityFormat, lang, help.title));
-    help_->setArrowEdge(PopoverArrowEdge::trailing);
+    setFeatureHelp(*help_, help, pal.accentViolet(), pal, PopoverArrowEdge::trailing, lang);
 
     const auto badge = M::duckingBadge(store_, pal);
     ducking_->setVisible(badge.has_value());

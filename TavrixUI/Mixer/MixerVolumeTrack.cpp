@@ -29,7 +29,7 @@ void MixerVolumeTrack::setCompact(bool compact) {
     update();
 }
 
-QString MixerVolumeTrack::accessibilityValueText() const {
+QString MixerVolumeTrack::accessibleSliderValue() const {
     return QString::fromStdString(model_.accessibilityValue(mutedValueText_.toStdString()));
 }
 

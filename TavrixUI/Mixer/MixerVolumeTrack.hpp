@@ -18,7 +18,7 @@ public:
     void setCompact(bool compact);
     void setMutedValueText(QString text) { mutedValueText_ = std::move(text); }
 
-    QString accessibilityValueText() const override;
+    QString accessibleSliderValue() const override;
     QSize sizeHint() const override { return {200, compact_ ? 15 : 17}; }
 
 protected:

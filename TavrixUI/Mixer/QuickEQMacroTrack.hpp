@@ -23,7 +23,7 @@ public:
     void setHoverTint(const QColor& tint);
     void setScrollContext(ScrollWheelTargetContext context);
 
-    QString accessibilityValueText() const override { return QString::fromStdString(model_.accessibilityValue()); }
+    QString accessibleSliderValue() const override { return QString::fromStdString(model_.accessibilityValue()); }
     QSize sizeHint() const override { return {180, 16}; }
 
 protected:

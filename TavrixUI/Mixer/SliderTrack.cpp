@@ -4,40 +4,12 @@
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Graph/ScrollWheelTrackOverlay.hpp"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace tavrix {
 
 namespace {
-
-class SliderTrackAccessible final : public QAccessibleWidget {
-public:
-    explicit SliderTrackAccessible(SliderTrack* track) : QAccessibleWidget(track, QAccessible::Slider) {}
-
-    QString text(QAccessible::Text t) const override {
-        const auto* track = static_cast<const SliderTrack*>(widget());
-        if (t == QAccessible::Name) return track->accessibilityLabelText();
-        if (t == QAccessible::Value) return track->accessibilityValueText();
-        return QAccessibleWidget::text(t);
-    }
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
-    void doAction(const QString& name) override {
-        auto* track = static_cast<SliderTrack*>(widget());
-        if (name == increaseAction()) track->accessibilityStep(+1);
-        if (name == decreaseAction()) track->accessibilityStep(-1);
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-};
-
-QAccessibleInterface* sliderTrackAccessible(const QString&, QObject* object) {
-    if (auto* track = qobject_cast<SliderTrack*>(object)) return new SliderTrackAccessible(track);
-    return nullptr;
-}
 
 bool isFineModifier(Qt::KeyboardModifiers m) { return m & (Qt::ShiftModifier | Qt::AltModifier); }
 
@@ -48,8 +20,6 @@ QColor systemOrangeTint() { return QColor::fromRgbF(1.0f, 0.584f, 0.0f); }
 QColor controlAccentTint() { return QColor::fromRgbF(0.0f, 0.478f, 1.0f); }
 
 SliderTrack::SliderTrack(QWidget* parent) : QWidget(parent), overlay_(new ScrollWheelTrackOverlay(this)) {
-    static const bool factoryInstalled = (QAccessible::installFactory(sliderTrackAccessible), true);
-    (void)factoryInstalled;
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     overlay_->onScrollDelta = [this](double delta, bool isPrecise, bool isFine) {
@@ -163,7 +133,7 @@ void SliderTrack::syncGeometry() {
     widthChanged(width());
 }
 
-void SliderTrack::accessibilityStep(int direction) {
+void SliderTrack::accessibleSliderStep(int direction) {
     if (!acceptsInput()) return;
     syncGeometry();
     accessibleStep(direction);

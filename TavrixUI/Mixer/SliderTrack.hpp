@@ -6,6 +6,7 @@
 // with increment and decrement. Subclasses turn these into their model's reports.
 // Main thread only.
 
+#include "TavrixUI/Common/AccessibleSlider.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Mixer/Model/TrackInteraction.hpp"
@@ -16,7 +17,7 @@ namespace tavrix {
 
 class ScrollWheelTrackOverlay;
 
-class SliderTrack : public QWidget {
+class SliderTrack : public QWidget, public AccessibleSlider {
     Q_OBJECT
 
 public:
@@ -29,12 +30,11 @@ public:
     void setThemeMode(AppThemeMode mode);
     void setReduceTransparency(bool on);
     void setAccessibilityLabelText(QString text) { accessibilityLabel_ = std::move(text); }
-    QString accessibilityLabelText() const { return accessibilityLabel_; }
+    QString accessibleSliderLabel() const final { return accessibilityLabel_; }
     ScrollWheelTrackOverlay* scrollOverlay() const { return overlay_; }
 
-    virtual QString accessibilityValueText() const = 0;
     /// The accessible increment (+1) and decrement (-1).
-    void accessibilityStep(int direction);
+    void accessibleSliderStep(int direction) final;
     bool isDragging() const { return pressed_; }
 
 protected:

@@ -24,7 +24,7 @@ public:
     void setScrollContext(ScrollWheelTargetContext context);
     void setAccessibilityValueText(QString text) { valueText_ = std::move(text); }
 
-    QString accessibilityValueText() const override { return valueText_; }
+    QString accessibleSliderValue() const override { return valueText_; }
     QSize sizeHint() const override { return {180, 16}; }
 
 protected:

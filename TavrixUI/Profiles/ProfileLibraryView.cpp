@@ -36,6 +36,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <initializer_list>
+
 namespace tavrix {
 
 namespace {
@@ -157,16 +160,8 @@ ThemedButtonLook capsule(const QString& text, QFont font, PaletteColor ink, Pale
     return look;
 }
 
-// The field row of both tabs: symbol, borderless field, clear button on a rounded box.
-struct SearchRow {
-    PaintedBox* box;
-    PaintedBox* icon;
-    QLineEdit* field;
-    ThemedButton* clear;
-};
-
-SearchRow makeSearchRow(QWidget* parent) {
-    SearchRow r;
+ProfileSearchRow makeSearchRow(QWidget* parent) {
+    ProfileSearchRow r;
     r.box = new PaintedBox(parent);
     auto* l = row(r.box, 6, QMargins(9, 6, 9, 6));
     r.icon = symbolBox(r.box, 11);
@@ -182,7 +177,7 @@ SearchRow makeSearchRow(QWidget* parent) {
     return r;
 }
 
-void styleSearchRow(const SearchRow& r, const ThemePalette& pal, const std::string& placeholder, bool hasText) {
+void styleSearchRow(const ProfileSearchRow& r, const ThemePalette& pal, const std::string& placeholder, bool hasText) {
     const PaletteColor fill = pal.controlFill(), stroke = pal.controlStroke();
     r.box->paint = [fill, stroke](QPainter& p, const QRectF& rect) { paintCard(p, rect, 8, fill, stroke, 0.8); };
     r.box->update();
@@ -201,15 +196,17 @@ void styleSearchRow(const SearchRow& r, const ThemePalette& pal, const std::stri
 }
 
 // The two panes of a tab: a fixed-width column led by the search row, and room for the rest.
+// Typing in the search field hands its text to `onSearchText`; the clear button hands "".
 struct TabPanes {
     QWidget* panes;
     QHBoxLayout* row;
     QWidget* left;
     QVBoxLayout* column;
-    SearchRow search;
+    ProfileSearchRow search;
 };
 
-TabPanes makeTabPanes(QWidget* tab, int leftWidth, double spacing) {
+TabPanes makeTabPanes(QWidget* tab, int leftWidth, double spacing,
+                      const std::function<void(const std::string&)>& onSearchText) {
     TabPanes t;
     t.panes = new QWidget(tab);
     t.row = row(t.panes, 0);
@@ -220,6 +217,9 @@ TabPanes makeTabPanes(QWidget* tab, int leftWidth, double spacing) {
     auto* holder = new QWidget(t.left);
     column(holder, 0, QMargins(12, 8, 12, 0))->addWidget(t.search.box);
     t.column->addWidget(holder);
+    QObject::connect(t.search.field, &QLineEdit::textEdited, tab,
+                     [onSearchText](const QString& text) { onSearchText(text.toStdString()); });
+    QObject::connect(t.search.clear, &QAbstractButton::clicked, tab, [onSearchText] { onSearchText(""); });
     return t;
 }
 
@@ -278,6 +278,73 @@ QScrollArea* clearScroll(QWidget* content, QWidget* parent, bool horizontal) {
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     return scroll;
+}
+
+// A card strip above a tab's panes: a symbol, a text that yields its width, and a button.
+struct NoticeStrip {
+    QWidget* holder;
+    PaintedBox* card;
+    PaintedBox* icon;
+    QLabel* text;
+    ThemedButton* button;
+};
+
+NoticeStrip makeNoticeStrip(QWidget* tab, QMargins holderMargins, QMargins cardMargins) {
+    NoticeStrip s;
+    s.holder = new QWidget(tab);
+    s.card = new PaintedBox(s.holder);
+    column(s.holder, 0, holderMargins)->addWidget(s.card);
+    auto* l = row(s.card, 8, cardMargins);
+    s.icon = symbolBox(s.card, 11);
+    s.text = label(s.card);
+    s.text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    s.button = new ThemedButton(s.card);
+    l->addWidget(s.icon, 0, Qt::AlignVCenter);
+    l->addWidget(s.text, 1);
+    l->addWidget(s.button, 0, Qt::AlignVCenter);
+    return s;
+}
+
+// The filter chips of a tab in a row that scrolls sideways, one per filter; a click on a chip
+// hands its filter to `choose`.
+template <class Filter>
+QScrollArea* makeFilterChips(QWidget* left, std::initializer_list<Filter> filters,
+                             std::vector<std::pair<Filter, ThemedButton*>>& chipsOut, QObject* context,
+                             std::function<void(Filter)> choose, bool endsWithStretch) {
+    auto* chips = new QWidget(left);
+    auto* cl = row(chips, 5, QMargins(12, 0, 12, 0));
+    for (Filter f : filters) {
+        auto* chip = new ThemedButton(chips);
+        chip->setFocusPolicy(Qt::NoFocus);
+        chipsOut.emplace_back(f, chip);
+        cl->addWidget(chip);
+        QObject::connect(chip, &QAbstractButton::clicked, context, [choose, f] { choose(f); });
+    }
+    if (endsWithStretch) cl->addStretch(1);
+    return clearScroll(chips, left, true);
+}
+
+// A profile's preview in a detail pane: the curve, the band list that scrolls, a divider and the
+// apply bar, added to `layout` in that order.
+struct ProfilePreview {
+    ReferenceProfilePreviewCurveView* curve;
+    ProfileBandListView* bands;
+    QWidget* rule;
+    ApplyActionBar* applyBar;
+};
+
+ProfilePreview addProfilePreview(QWidget* pane, QVBoxLayout* layout, int curveHeight) {
+    ProfilePreview p;
+    p.curve = new ReferenceProfilePreviewCurveView(pane);
+    p.curve->setFixedHeight(curveHeight);
+    layout->addWidget(p.curve);
+    p.bands = new ProfileBandListView;
+    layout->addWidget(clearScroll(p.bands, pane, false), 1);
+    p.rule = divider(pane, false);
+    layout->addWidget(p.rule);
+    p.applyBar = new ApplyActionBar(pane);
+    layout->addWidget(p.applyBar);
+    return p;
 }
 
 } // namespace
@@ -577,19 +644,14 @@ QWidget* ProfileLibraryView::buildReferenceTab() {
     column(cardHolder, 0, QMargins(16, 10, 16, 8))->addWidget(buildImporterCard());
     l->addWidget(cardHolder);
 
-    auto* matchedHolder = new QWidget(tab);
-    matchedCard_ = new PaintedBox(matchedHolder);
+    const NoticeStrip matched = makeNoticeStrip(tab, QMargins(16, 0, 16, 8), QMargins(12, 7, 12, 7));
+    QWidget* matchedHolder = matched.holder;
+    matchedCard_ = matched.card;
     matchedCard_->setObjectName("matchedDeviceCard");
-    column(matchedHolder, 0, QMargins(16, 0, 16, 8))->addWidget(matchedCard_);
-    auto* m = row(matchedCard_, 8, QMargins(12, 7, 12, 7));
-    matchedIcon_ = symbolBox(matchedCard_, 11);
-    matchedText_ = label(matchedCard_);
-    matchedText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    matchedApply_ = new ThemedButton(matchedCard_);
+    matchedIcon_ = matched.icon;
+    matchedText_ = matched.text;
+    matchedApply_ = matched.button;
     matchedApply_->setObjectName("matchedApply");
-    m->addWidget(matchedIcon_, 0, Qt::AlignVCenter);
-    m->addWidget(matchedText_, 1);
-    m->addWidget(matchedApply_, 0, Qt::AlignVCenter);
     QObject::connect(matchedApply_, &QAbstractButton::clicked, this, [this] {
         if (auto match = matchedEntry(*vm_, store_)) {
             vm_->applyMatchedReference(store_, *match);
@@ -599,32 +661,19 @@ QWidget* ProfileLibraryView::buildReferenceTab() {
     l->addWidget(matchedHolder);
     matchedHolder->setObjectName("matchedHolder");
 
-    const TabPanes t = makeTabPanes(tab, 296, 8);
-    QWidget* panes = t.panes;
-    QHBoxLayout* p = t.row;
-    QWidget* left = t.left;
-    QVBoxLayout* lc = t.column;
-    refSearchBox_ = t.search.box;
-    refSearchIcon_ = t.search.icon;
-    refSearch_ = t.search.field;
-    refClear_ = t.search.clear;
-    QObject::connect(refSearch_, &QLineEdit::textEdited, this, [this](const QString& t) { vm_->searchText.set(t.toStdString()); });
-    QObject::connect(refClear_, &QAbstractButton::clicked, this, [this] { vm_->searchText.set(""); });
+    const auto [panes, p, left, lc, search] =
+        makeTabPanes(tab, 296, 8, [this](const std::string& text) { vm_->searchText.set(text); });
+    refSearch_ = search;
 
-    auto* chips = new QWidget(left);
-    auto* cl = row(chips, 5, QMargins(12, 0, 12, 0));
-    for (ReferenceProfileCategoryFilter f : {ReferenceProfileCategoryFilter::all, ReferenceProfileCategoryFilter::macHardware,
-                                             ReferenceProfileCategoryFilter::appleAudio, ReferenceProfileCategoryFilter::listening}) {
-        auto* chip = new ThemedButton(chips);
-        chip->setFocusPolicy(Qt::NoFocus);
-        refChips_.emplace_back(f, chip);
-        cl->addWidget(chip);
-        QObject::connect(chip, &QAbstractButton::clicked, this, [this, f] {
+    lc->addWidget(makeFilterChips<ReferenceProfileCategoryFilter>(
+        left,
+        {ReferenceProfileCategoryFilter::all, ReferenceProfileCategoryFilter::macHardware,
+         ReferenceProfileCategoryFilter::appleAudio, ReferenceProfileCategoryFilter::listening},
+        refChips_, this,
+        [this](ReferenceProfileCategoryFilter f) {
             if (vm_->categoryFilter() != f) vm_->categoryFilter.set(f);
-        });
-    }
-    cl->addStretch(1);
-    lc->addWidget(clearScroll(chips, left, true));
+        },
+        true));
 
     refListArea_ = new QStackedWidget(left);
     refList_ = makeProfileRowList(refRows_, [this](size_t i) {
@@ -663,15 +712,11 @@ QWidget* ProfileLibraryView::buildReferenceTab() {
     d->addWidget(head);
     refDescription_ = label(refDetail_, true);
     d->addWidget(refDescription_);
-    refCurve_ = new ReferenceProfilePreviewCurveView(refDetail_);
-    refCurve_->setFixedHeight(126);
-    d->addWidget(refCurve_);
-    refBands_ = new ProfileBandListView;
-    d->addWidget(clearScroll(refBands_, refDetail_, false), 1);
-    refDividers_[1] = divider(refDetail_, false);
-    d->addWidget(refDividers_[1]);
-    refApplyBar_ = new ApplyActionBar(refDetail_);
-    d->addWidget(refApplyBar_);
+    const ProfilePreview preview = addProfilePreview(refDetail_, d, 126);
+    refCurve_ = preview.curve;
+    refBands_ = preview.bands;
+    refDividers_[1] = preview.rule;
+    refApplyBar_ = preview.applyBar;
     refApplyBar_->onBindChanged = [this](bool on) { vm_->bindToCurrentDevice.set(on); };
     refApplyBar_->onApply = [this] {
         if (auto entry = selectedEntry(*vm_, store_)) {
@@ -758,9 +803,9 @@ void ProfileLibraryView::refreshReference(const ThemePalette& pal) {
                                        pal.onAccentForeground(), green, 10, 4));
     }
 
-    styleSearchRow({refSearchBox_, refSearchIcon_, refSearch_, refClear_}, pal, txt(L10nKey::autoEQSearchPlaceholder, store_),
+    styleSearchRow(refSearch_, pal, txt(L10nKey::autoEQSearchPlaceholder, store_),
                    !vm_->searchText().empty());
-    if (refSearch_->text().toStdString() != vm_->searchText()) refSearch_->setText(qs(vm_->searchText()));
+    if (refSearch_.field->text().toStdString() != vm_->searchText()) refSearch_.field->setText(qs(vm_->searchText()));
     for (const auto& [f, chip] : refChips_) {
         const bool on = vm_->categoryFilter() == f;
         chip->setLook(capsule(qs(txt(referenceChipKey(f), store_)), uiFont(10, QFont::DemiBold),
@@ -812,50 +857,29 @@ void ProfileLibraryView::refreshReference(const ThemePalette& pal) {
 QWidget* ProfileLibraryView::buildOnlineTab() {
     auto* tab = new QWidget(this);
     auto* l = column(tab, 0);
-    auto* bannerHolder = new QWidget(tab);
-    banner_ = new PaintedBox(bannerHolder);
+    const NoticeStrip suggestion = makeNoticeStrip(tab, QMargins(14, 9, 14, 4), QMargins(12, 6, 12, 6));
+    banner_ = suggestion.card;
     banner_->setObjectName("deviceSuggestionBanner");
-    column(bannerHolder, 0, QMargins(14, 9, 14, 4))->addWidget(banner_);
-    auto* b = row(banner_, 8, QMargins(12, 6, 12, 6));
-    bannerIcon_ = symbolBox(banner_, 11);
-    bannerText_ = label(banner_);
-    bannerText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    quickSearch_ = new ThemedButton(banner_);
+    bannerIcon_ = suggestion.icon;
+    bannerText_ = suggestion.text;
+    quickSearch_ = suggestion.button;
     quickSearch_->setObjectName("quickSearch");
-    b->addWidget(bannerIcon_, 0, Qt::AlignVCenter);
-    b->addWidget(bannerText_, 1);
-    b->addWidget(quickSearch_, 0, Qt::AlignVCenter);
     QObject::connect(quickSearch_, &QAbstractButton::clicked, this, [this] { quickSearch(); });
-    l->addWidget(bannerHolder);
+    l->addWidget(suggestion.holder);
 
-    const TabPanes t = makeTabPanes(tab, 342, 7);
-    QWidget* panes = t.panes;
-    QHBoxLayout* p = t.row;
-    QWidget* left = t.left;
-    QVBoxLayout* lc = t.column;
-    onlineSearchBox_ = t.search.box;
-    onlineSearchIcon_ = t.search.icon;
-    onlineSearch_ = t.search.field;
-    onlineClear_ = t.search.clear;
-    QObject::connect(onlineSearch_, &QLineEdit::textEdited, this,
-                     [this](const QString& t) { vm_->onlineSearchText.set(t.toStdString()); });
-    QObject::connect(onlineClear_, &QAbstractButton::clicked, this, [this] { vm_->onlineSearchText.set(""); });
+    const auto [panes, p, left, lc, search] =
+        makeTabPanes(tab, 342, 7, [this](const std::string& text) { vm_->onlineSearchText.set(text); });
+    onlineSearch_ = search;
 
-    auto* chips = new QWidget(left);
-    auto* cl = row(chips, 5, QMargins(12, 0, 12, 0));
-    for (AutoEQSourceFilter f : {AutoEQSourceFilter::all, AutoEQSourceFilter::pellucor, AutoEQSourceFilter::ostrevin,
-                                 AutoEQSourceFilter::rtings, AutoEQSourceFilter::innerfidelity, AutoEQSourceFilter::superReview,
-                                 AutoEQSourceFilter::other}) {
-        auto* chip = new ThemedButton(chips);
-        chip->setFocusPolicy(Qt::NoFocus);
-        onlineChips_.emplace_back(f, chip);
-        cl->addWidget(chip);
-        QObject::connect(chip, &QAbstractButton::clicked, this, [this, f] {
+    lc->addWidget(makeFilterChips<AutoEQSourceFilter>(
+        left,
+        {AutoEQSourceFilter::all, AutoEQSourceFilter::pellucor, AutoEQSourceFilter::ostrevin, AutoEQSourceFilter::rtings,
+         AutoEQSourceFilter::innerfidelity, AutoEQSourceFilter::superReview, AutoEQSourceFilter::other},
+        onlineChips_, this,
+        [this](AutoEQSourceFilter f) {
             if (vm_->onlineSourceFilter() != f) vm_->onlineSourceFilter.set(f);
-        });
-    }
-    auto* chipScroll = clearScroll(chips, left, true);
-    lc->addWidget(chipScroll);
+        },
+        false));
 
     auto* status = new QWidget(left);
     auto* sl = row(status, 6, QMargins(12, 0, 12, 0));
@@ -986,15 +1010,11 @@ QWidget* ProfileLibraryView::buildOnlineDetail() {
     profileLoaded_ = new QWidget(onlineState_);
     profileLoaded_->setObjectName("profileLoaded");
     auto* ll = column(profileLoaded_, 10);
-    onlineCurve_ = new ReferenceProfilePreviewCurveView(profileLoaded_);
-    onlineCurve_->setFixedHeight(132);
-    ll->addWidget(onlineCurve_);
-    onlineBands_ = new ProfileBandListView;
-    ll->addWidget(clearScroll(onlineBands_, profileLoaded_, false), 1);
-    onlineDividers_[1] = divider(profileLoaded_, false);
-    ll->addWidget(onlineDividers_[1]);
-    onlineApplyBar_ = new ApplyActionBar(profileLoaded_);
-    ll->addWidget(onlineApplyBar_);
+    const ProfilePreview preview = addProfilePreview(profileLoaded_, ll, 132);
+    onlineCurve_ = preview.curve;
+    onlineBands_ = preview.bands;
+    onlineDividers_[1] = preview.rule;
+    onlineApplyBar_ = preview.applyBar;
     onlineApplyBar_->onBindChanged = [this](bool on) { vm_->bindToCurrentDevice.set(on); };
     onlineApplyBar_->onApply = [this] {
         if (!vm_->fetchedOnlineProfile()) return;
@@ -1057,9 +1077,10 @@ void ProfileLibraryView::refreshOnline(const ThemePalette& pal) {
                                       uiFont(10, QFont::Bold), pal.onAccentForeground(), violet, 9, 3.5));
     }
 
-    styleSearchRow({onlineSearchBox_, onlineSearchIcon_, onlineSearch_, onlineClear_}, pal,
+    styleSearchRow(onlineSearch_, pal,
                    txt(L10nKey::autoEQOnlineSearchPlaceholder, store_), !vm_->onlineSearchText().empty());
-    if (onlineSearch_->text().toStdString() != vm_->onlineSearchText()) onlineSearch_->setText(qs(vm_->onlineSearchText()));
+    if (onlineSearch_.field->text().toStdString() != vm_->onlineSearchText())
+        onlineSearch_.field->setText(qs(vm_->onlineSearchText()));
     for (const auto& [f, chip] : onlineChips_) {
         const bool on = vm_->onlineSourceFilter() == f;
         chip->setLook(capsule(qs(chipLabel(f, lang)), uiFont(9.5, QFont::DemiBold),

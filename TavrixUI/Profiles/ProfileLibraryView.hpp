@@ -33,6 +33,14 @@ class ProfileRowListModel;
 class ReferenceProfilePreviewCurveView;
 class ThemedButton;
 
+/// The search row of a library tab: symbol, borderless field and clear button on a rounded box.
+struct ProfileSearchRow {
+    PaintedBox* box = nullptr;
+    PaintedBox* icon = nullptr;
+    QLineEdit* field = nullptr;
+    ThemedButton* clear = nullptr;
+};
+
 class ProfileLibraryView final : public QDialog {
     Q_OBJECT
 
@@ -68,8 +76,8 @@ public:
     ThemedButton* onlinePill() const { return onlinePill_; }
     QWidget* referenceTab() const;
     QWidget* onlineTab() const;
-    QLineEdit* referenceSearchField() const { return refSearch_; }
-    QLineEdit* onlineSearchField() const { return onlineSearch_; }
+    QLineEdit* referenceSearchField() const { return refSearch_.field; }
+    QLineEdit* onlineSearchField() const { return onlineSearch_.field; }
     QListView* referenceList() const { return refList_; }
     QListView* onlineList() const { return onlineList_; }
     /// The online main area's shown state.
@@ -173,10 +181,7 @@ private:
     PaintedBox* matchedIcon_ = nullptr;
     QLabel* matchedText_ = nullptr;
     ThemedButton* matchedApply_ = nullptr;
-    PaintedBox* refSearchBox_ = nullptr;
-    PaintedBox* refSearchIcon_ = nullptr;
-    QLineEdit* refSearch_ = nullptr;
-    ThemedButton* refClear_ = nullptr;
+    ProfileSearchRow refSearch_;
     std::vector<std::pair<ReferenceProfileCategoryFilter, ThemedButton*>> refChips_;
     QStackedWidget* refListArea_ = nullptr;
     QListView* refList_ = nullptr;
@@ -199,10 +204,7 @@ private:
     PaintedBox* bannerIcon_ = nullptr;
     QLabel* bannerText_ = nullptr;
     ThemedButton* quickSearch_ = nullptr;
-    PaintedBox* onlineSearchBox_ = nullptr;
-    PaintedBox* onlineSearchIcon_ = nullptr;
-    QLineEdit* onlineSearch_ = nullptr;
-    ThemedButton* onlineClear_ = nullptr;
+    ProfileSearchRow onlineSearch_;
     std::vector<std::pair<AutoEQSourceFilter, ThemedButton*>> onlineChips_;
     ThemedButton* statusLoading_ = nullptr;
     PaintedBox* statusIcon_ = nullptr;

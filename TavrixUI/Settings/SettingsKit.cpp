@@ -173,33 +173,48 @@ void SettingsToggle::paintEvent(QPaintEvent*) {
     p.drawText(label, Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
-// Segmented picker.
+// Choice pickers.
 
-SegmentedPicker::SegmentedPicker(const SettingsLook& look, std::vector<QString> segments, QWidget* parent)
-    : QWidget(parent), look_(look), segments_(std::move(segments)) {
-    setFont(uiFont(11, QFont::Medium));
-    setMinimumWidth(240);
-    setMaximumWidth(320);
+ChoicePicker::ChoicePicker(const SettingsLook& look, std::vector<QString> choices, QWidget* parent)
+    : QWidget(parent), look_(look), choices_(std::move(choices)) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
 }
 
-void SegmentedPicker::setSegments(std::vector<QString> segments) {
-    segments_ = std::move(segments);
+void ChoicePicker::setSelected(int index) {
+    if (index == selected_) return;
+    selected_ = index;
     update();
 }
 
-void SegmentedPicker::setSelected(int index) {
-    if (index == selected_) return;
-    selected_ = index;
+void ChoicePicker::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !isEnabled()) return;
+    for (int i = 0; i < int(choices_.size()); ++i)
+        if (choiceRect(i).contains(event->position().toPoint())) {
+            if (i != selected_) emit chosen(i);
+            return;
+        }
+}
+
+// Segmented picker.
+
+SegmentedPicker::SegmentedPicker(const SettingsLook& look, std::vector<QString> segments, QWidget* parent)
+    : ChoicePicker(look, std::move(segments), parent) {
+    setFont(uiFont(11, QFont::Medium));
+    setMinimumWidth(240);
+    setMaximumWidth(320);
+}
+
+void SegmentedPicker::setSegments(std::vector<QString> segments) {
+    choices_ = std::move(segments);
     update();
 }
 
 QSize SegmentedPicker::sizeHint() const { return {280, 24}; }
 
 QRect SegmentedPicker::segmentRect(int index) const {
-    if (segments_.empty()) return {};
-    const double w = double(width() - 4) / double(segments_.size());
+    if (choices_.empty()) return {};
+    const double w = double(width() - 4) / double(choices_.size());
     return QRectF(2 + index * w, 2, w, height() - 4).toAlignedRect();
 }
 
@@ -210,7 +225,7 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
     const QRectF all = inset(rect(), 0.8);
     p.fillPath(rounded(all, 7), toQColor(pal.controlFill()));
     p.strokePath(rounded(all, 7), QPen(toQColor(pal.controlStroke()), 0.8));
-    for (int i = 0; i < int(segments_.size()); ++i) {
+    for (int i = 0; i < int(choices_.size()); ++i) {
         const QRectF r = segmentRect(i);
         if (i == selected_) {
             p.fillPath(rounded(r, 5.5), toQColor(pal.raisedFill()));
@@ -220,17 +235,8 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
             p.drawLine(QPointF(r.left(), r.top() + 5), QPointF(r.left(), r.bottom() - 5));
         }
         p.setPen(toQColor(disabledLook(i == selected_ ? pal.primaryInk() : pal.labelInk(), isEnabled())));
-        p.drawText(r, Qt::AlignCenter, segments_[size_t(i)]);
+        p.drawText(r, Qt::AlignCenter, choices_[size_t(i)]);
     }
-}
-
-void SegmentedPicker::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !isEnabled()) return;
-    for (int i = 0; i < int(segments_.size()); ++i)
-        if (segmentRect(i).contains(event->position().toPoint())) {
-            if (i != selected_) emit chosen(i);
-            return;
-        }
 }
 
 // Radio group.
@@ -240,21 +246,13 @@ constexpr double radioRow = 20, radioDot = 13;
 }
 
 RadioGroup::RadioGroup(const SettingsLook& look, std::vector<QString> options, QWidget* parent)
-    : QWidget(parent), look_(look), options_(std::move(options)) {
+    : ChoicePicker(look, std::move(options), parent) {
     setFont(uiFont(11, QFont::Normal));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setCursor(Qt::PointingHandCursor);
 }
 
 void RadioGroup::setOptions(std::vector<QString> options) {
-    options_ = std::move(options);
+    choices_ = std::move(options);
     updateGeometry();
-    update();
-}
-
-void RadioGroup::setSelected(int index) {
-    if (index == selected_) return;
-    selected_ = index;
     update();
 }
 
@@ -263,15 +261,15 @@ QRect RadioGroup::optionRect(int index) const { return QRect(0, int(index * radi
 QSize RadioGroup::sizeHint() const {
     const QFontMetricsF fm(font());
     double w = 0;
-    for (const QString& o : options_) w = std::max(w, fm.horizontalAdvance(o));
-    return {int(std::ceil(radioDot + labelGap + w + 2)), int(radioRow * double(options_.size()))};
+    for (const QString& o : choices_) w = std::max(w, fm.horizontalAdvance(o));
+    return {int(std::ceil(radioDot + labelGap + w + 2)), int(radioRow * double(choices_.size()))};
 }
 
 void RadioGroup::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const ThemePalette& pal = look_.palette;
-    for (int i = 0; i < int(options_.size()); ++i) {
+    for (int i = 0; i < int(choices_.size()); ++i) {
         const QRectF row = optionRect(i);
         const QRectF dot(0.5, row.center().y() - radioDot / 2, radioDot, radioDot);
         if (i == selected_) {
@@ -286,17 +284,8 @@ void RadioGroup::paintEvent(QPaintEvent*) {
             p.drawEllipse(dot.adjusted(0.5, 0.5, -0.5, -0.5));
         }
         p.setPen(toQColor(pal.primaryInk()));
-        p.drawText(row.adjusted(radioDot + labelGap, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, options_[size_t(i)]);
+        p.drawText(row.adjusted(radioDot + labelGap, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, choices_[size_t(i)]);
     }
-}
-
-void RadioGroup::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !isEnabled()) return;
-    for (int i = 0; i < int(options_.size()); ++i)
-        if (optionRect(i).contains(event->position().toPoint())) {
-            if (i != selected_) emit chosen(i);
-            return;
-        }
 }
 
 // Buttons.

@@ -101,54 +101,57 @@ private:
     QFont font_;
 };
 
-/// Segments side by side in a capsule; choosing the selected one reports nothing.
-class SegmentedPicker final : public QWidget {
+/// One choice among texts: the selection, and a left release on another choice reports it;
+/// choosing the selected one reports nothing.
+class ChoicePicker : public QWidget {
+    Q_OBJECT
+
+public:
+    void setSelected(int index);
+    int selected() const { return selected_; }
+
+signals:
+    void chosen(int index);
+
+protected:
+    ChoicePicker(const SettingsLook& look, std::vector<QString> choices, QWidget* parent);
+    /// Where choice `index` lies.
+    virtual QRect choiceRect(int index) const = 0;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+    const SettingsLook& look_;
+    std::vector<QString> choices_;
+    int selected_ = -1;
+};
+
+/// Segments side by side in a capsule.
+class SegmentedPicker final : public ChoicePicker {
     Q_OBJECT
 
 public:
     SegmentedPicker(const SettingsLook& look, std::vector<QString> segments, QWidget* parent = nullptr);
     void setSegments(std::vector<QString> segments);
-    void setSelected(int index);
-    int selected() const { return selected_; }
     QRect segmentRect(int index) const;
     QSize sizeHint() const override;
 
-signals:
-    void chosen(int index);
-
 protected:
+    QRect choiceRect(int index) const override { return segmentRect(index); }
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    const SettingsLook& look_;
-    std::vector<QString> segments_;
-    int selected_ = -1;
 };
 
 /// Radio buttons one below the other.
-class RadioGroup final : public QWidget {
+class RadioGroup final : public ChoicePicker {
     Q_OBJECT
 
 public:
     RadioGroup(const SettingsLook& look, std::vector<QString> options, QWidget* parent = nullptr);
     void setOptions(std::vector<QString> options);
-    void setSelected(int index);
-    int selected() const { return selected_; }
     QRect optionRect(int index) const;
     QSize sizeHint() const override;
 
-signals:
-    void chosen(int index);
-
 protected:
+    QRect choiceRect(int index) const override { return optionRect(index); }
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    const SettingsLook& look_;
-    std::vector<QString> options_;
-    int selected_ = -1;
 };
 
 /// A button drawn from a symbol and a text: the orange capsule label, a bordered small button,

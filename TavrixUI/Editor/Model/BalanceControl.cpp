@@ -3,6 +3,7 @@
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Support/Rounding.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
+#include "TavrixUI/Editor/Model/PresetWideEdit.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <algorithm>
@@ -13,10 +14,7 @@ namespace tavrix::BalanceControl {
 namespace {
 
 void write(EQStore& store, double balance, const UndoCommitMode& undo) {
-    EQPreset edited = store.preset();
-    edited.balance = balance;
-    store.preset.set(std::move(edited));
-    store.commitPresetEdit(undo);
+    commitPresetWideEdit(store, [balance](EQPreset& p) { p.balance = balance; }, undo);
 }
 
 double onGrid(double v) { return roundHalfAwayFromZero(v * 20) / 20 + 0.0; }

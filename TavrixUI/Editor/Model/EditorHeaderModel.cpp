@@ -14,15 +14,6 @@ namespace tavrix {
 
 namespace fs = std::filesystem;
 
-void eqActiveToggleAction(EQStore& store) {
-    if (!store.isOn()) {
-        store.setEnabled(true);
-        if (store.isBypassed()) store.setBypass(false);
-        return;
-    }
-    store.setBypass(!store.isBypassed());
-}
-
 namespace EditorHeaderModel {
 
 namespace {
@@ -123,26 +114,31 @@ void importPresetFromFile(EQStore& store) { store.presentPresetImportPanel(); }
 
 void importPresetFromClipboard(EQStore& store, const std::string& text) { store.importPresetFromClipboard(text); }
 
-void exportEqualizerAPOFile(EQStore& store) {
-    const std::string name = store.activePresetDisplayName();
+namespace {
+
+/// The save panel for the active preset, named `name`, in the format `kind`.
+FilePanelRequest exportPanelRequest(const EQStore& store, L10nKey title, const std::string& name, ExportKind kind) {
     FilePanelRequest request;
     request.kind = FilePanelRequest::Kind::save;
-    request.title = tr(L10nKey::exportAPOFileItem, store);
-    request.suggestedName = exportFileName(name, ExportKind::equalizerAPO);
-    request.allowedExtensions = {"txt"};
+    request.title = tr(title, store);
+    request.suggestedName = exportFileName(name, kind);
+    request.allowedExtensions = {kind == ExportKind::equalizerAPO ? "txt" : "json"};
     request.canCreateDirectories = true;
-    store.presentFilePanel(request, false, store.exportPanelCompletion(store.preset(), name));
+    return request;
+}
+
+} // namespace
+
+void exportEqualizerAPOFile(EQStore& store) {
+    const std::string name = store.activePresetDisplayName();
+    store.presentFilePanel(exportPanelRequest(store, L10nKey::exportAPOFileItem, name, ExportKind::equalizerAPO), false,
+                           store.exportPanelCompletion(store.preset(), name));
 }
 
 void exportJSONFile(EQStore& store) {
     const std::string name = store.activePresetDisplayName();
-    FilePanelRequest request;
-    request.kind = FilePanelRequest::Kind::save;
-    request.title = tr(L10nKey::exportJSONFileItem, store);
-    request.suggestedName = exportFileName(name, ExportKind::json);
-    request.allowedExtensions = {"json"};
-    request.canCreateDirectories = true;
-    store.presentFilePanel(request, false, store.jsonExportPanelCompletion(store.preset()));
+    store.presentFilePanel(exportPanelRequest(store, L10nKey::exportJSONFileItem, name, ExportKind::json), false,
+                           store.jsonExportPanelCompletion(store.preset()));
 }
 
 std::optional<std::string> copyEqualizerAPOText(EQStore& store) {

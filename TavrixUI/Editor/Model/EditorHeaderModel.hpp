@@ -1,7 +1,7 @@
 #pragma once
 // What the editor's header shows and does, derived from the store: the status tile's tooltip and
-// scene badge, the output-device selector's badge, tooltip and menu, the power action, the
-// preset and import/export menus, and the five import and export actions behind the latter.
+// scene badge, the output-device selector's badge, tooltip and menu, the preset and
+// import/export menus, and the five import and export actions behind the latter.
 // Qt-free (the clipboard is handed in). Main thread only.
 
 #include "TavrixUI/Store/PillMenuItem.hpp"
@@ -15,9 +15,6 @@
 namespace tavrix {
 
 class EQStore;
-
-/// The shared power switch: switches the equalizer on once, afterwards toggles the bypass.
-void eqActiveToggleAction(EQStore& store);
 
 namespace EditorHeaderModel {
 /// "Tavrix — <status>".

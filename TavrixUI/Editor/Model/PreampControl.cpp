@@ -2,6 +2,7 @@
 
 #include "TavrixShared/Support/NumberText.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
+#include "TavrixUI/Editor/Model/PresetWideEdit.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -13,10 +14,7 @@ namespace tavrix::PreampControl {
 namespace {
 
 void write(EQStore& store, double preamp, const UndoCommitMode& undo) {
-    EQPreset edited = store.preset();
-    edited.preamp = preamp;
-    store.preset.set(std::move(edited));
-    store.commitPresetEdit(undo);
+    commitPresetWideEdit(store, [preamp](EQPreset& p) { p.preamp = preamp; }, undo);
 }
 
 std::string signedDB(double v) { return (v < 0 || std::signbit(v) ? "" : "+") + fixedText(v, 1) + " dB"; }

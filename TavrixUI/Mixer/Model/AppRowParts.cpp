@@ -70,6 +70,14 @@ std::optional<RowBadge> titleLineBadge(const EQStore& store, const AudioAppInfo&
         return b;
     }
     const bool warm = store.warmDuckingEnabled();
+    // Our tables hold only keys, so the bundle's "-%lld dB" entry has nothing to find: the plain
+    // form stands in.
+    const auto depthBadge = [&](RowBadge::Kind kind) {
+        RowBadge b = badge(kind, depthLabel(store), palette.warningInk(), palette.warningFill());
+        b.outline = palette.warningStroke();
+        b.paddingX = 4.5;
+        return b;
+    };
     if (v.isBehindFocus) {
         if (warm) {
             RowBadge b = badge(K::warmCurtain, L10n::tr(L10nKey::focusWarmCurtainBadge, lang), palette.accentViolet(),
@@ -77,12 +85,7 @@ std::optional<RowBadge> titleLineBadge(const EQStore& store, const AudioAppInfo&
             b.weight = 600;
             return b;
         }
-        // Our tables hold only keys, so the bundle's "-%lld dB" entry has nothing to find: the
-        // plain form stands in.
-        RowBadge b = badge(K::depth, depthLabel(store), palette.warningInk(), palette.warningFill());
-        b.outline = palette.warningStroke();
-        b.paddingX = 4.5;
-        return b;
+        return depthBadge(K::depth);
     }
     if (isAppDucked(store, app)) {
         if (warm) {
@@ -91,10 +94,7 @@ std::optional<RowBadge> titleLineBadge(const EQStore& store, const AudioAppInfo&
             b.paddingX = 4.5;
             return b;
         }
-        RowBadge b = badge(K::duckedDepth, depthLabel(store), palette.warningInk(), palette.warningFill());
-        b.outline = palette.warningStroke();
-        b.paddingX = 4.5;
-        return b;
+        return depthBadge(K::duckedDepth);
     }
     const std::optional<std::string> presetID = scenePresetID(store, app);
     const std::optional<std::string> sceneName = presetID ? store.presetDisplayName(*presetID) : std::nullopt;

@@ -44,17 +44,11 @@ std::optional<TrackReport> MasterVolumeTrackModel::drag(double x, bool fine) {
     const double u = std::max(w - 22, 0.0);
     double next;
     if (!fine) {
-        dragState_.lastFineMode = false;
-        dragState_.fineAnchorX.reset();
+        dragState_.dropFineAnchor();
         const double fraction = u < 1 ? x - 11 : (x - 11) / u;
         next = fraction < 1 ? quantise(std::max(fraction, 0.0), 0.01) : 1.0;
     } else {
-        if (!dragState_.isDragging || !dragState_.lastFineMode || !dragState_.fineAnchorX) {
-            dragState_.fineAnchorX = x;
-            dragState_.fineAnchorValue = previous;
-            dragState_.lastFineMode = true;
-        }
-        const double raw = dragState_.fineAnchorValue + (x - *dragState_.fineAnchorX) / w * 0.25;
+        const double raw = dragState_.fineValue(x, previous, w, 0.25);
         next = raw < 1 ? quantise(std::max(raw, 0.0), 0.001) : 1.0;
     }
     dragState_.isDragging = true;

@@ -10,7 +10,7 @@
 
 namespace tavrix {
 
-class MasterVolumeTrackModel {
+class MasterVolumeTrackModel : public TrackModelBase {
 public:
     static constexpr double height = 24;
     static constexpr double grooveHeight = 22;
@@ -30,7 +30,6 @@ public:
 
     void setValue(double volume, bool isMuted);
     void setDisabled(bool disabled) { isDisabled_ = disabled; }
-    void setWidth(double offeredWidth) { offeredWidth_ = offeredWidth; }
 
     bool isDisabled() const { return isDisabled_; }
     bool isMuted() const { return isMuted_; }
@@ -47,10 +46,8 @@ public:
     std::optional<TrackReport> accessibilityStep(int direction) { return step(direction * 0.05); }
     std::optional<TrackReport> scroll(double delta, bool isPrecise, bool isFine);
     void stepDelivered(const TrackReport& report) { memory_.remember(report.target, startingValue()); }
-    void forgetSteps() { memory_.clear(); }
 
     std::string accessibilityValue(const std::string& mutedValueText) const;
-    const SliderFineDragState& dragState() const { return dragState_; }
 
 private:
     std::optional<TrackReport> step(double amount);
@@ -59,9 +56,6 @@ private:
     double volume_ = 1;
     bool isMuted_ = false;
     bool isDisabled_ = false;
-    double offeredWidth_ = 0;
-    SliderFineDragState dragState_;
-    TrackStepMemory memory_;
 };
 
 } // namespace tavrix

@@ -51,20 +51,14 @@ TrackReport MixerVolumeTrackModel::drag(double x, bool fine) {
     const double w = width();
     double next;
     if (!fine) {
-        dragState_.lastFineMode = false;
-        dragState_.fineAnchorX.reset();
+        dragState_.dropFineAnchor();
         const double f = x / w;
         const double r = f >= 1 ? 2 : f <= unityFraction ? std::max(f, 0.0) / unityFraction
                                                          : (f - unityFraction) / (1 - unityFraction) + 1;
         next = std::abs(r - 1) < 0.04 ? 1.0 : quantise(r, 0.01);
         next = std::clamp(next, 0.0, 2.0);
     } else {
-        if (!dragState_.isDragging || !dragState_.lastFineMode || !dragState_.fineAnchorX) {
-            dragState_.fineAnchorX = x;
-            dragState_.fineAnchorValue = previous;
-            dragState_.lastFineMode = true;
-        }
-        const double raw = dragState_.fineAnchorValue + (x - *dragState_.fineAnchorX) / w * 0.45;
+        const double raw = dragState_.fineValue(x, previous, w, 0.45);
         next = quantise(std::clamp(raw, 0.0, 2.0), 0.01);
     }
     dragState_.isDragging = true;

@@ -10,7 +10,7 @@
 
 namespace tavrix {
 
-class MixerVolumeTrackModel {
+class MixerVolumeTrackModel : public TrackModelBase {
 public:
     static constexpr double unityFraction = 0.66;
 
@@ -28,7 +28,6 @@ public:
 
     /// The fed value; a change clears the step memory.
     void setValue(double volume, bool isMuted);
-    void setWidth(double offeredWidth) { offeredWidth_ = offeredWidth; }
     void setCompact(bool compact) { compact_ = compact; }
 
     double volume() const { return volume_; }
@@ -50,12 +49,9 @@ public:
     TrackReport scroll(double delta, bool isPrecise, bool isFine);
     /// After a step was reported and the parent fed its value back.
     void stepDelivered(const TrackReport& report) { memory_.remember(report.target, startingValue()); }
-    /// A double-click or the loss of focus: the next step starts from the fed value.
-    void forgetSteps() { memory_.clear(); }
 
     /// The whole percentage with "%", or the muted text.
     std::string accessibilityValue(const std::string& mutedValueText) const;
-    const SliderFineDragState& dragState() const { return dragState_; }
 
 private:
     TrackReport step(double amount);
@@ -64,9 +60,6 @@ private:
     double volume_ = 1;
     bool isMuted_ = false;
     bool compact_ = false;
-    double offeredWidth_ = 0;
-    SliderFineDragState dragState_;
-    TrackStepMemory memory_;
 };
 
 } // namespace tavrix

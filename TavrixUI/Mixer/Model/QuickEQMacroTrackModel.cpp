@@ -31,20 +31,13 @@ bool QuickEQMacroTrackModel::zeroHaptic(double previous, double next) {
 
 TrackReport QuickEQMacroTrackModel::drag(double x, bool fine, bool* opensDrag) {
     memory_.clear();
-    if (opensDrag) *opensDrag = !dragState_.isDragging;
-    dragState_.isDragging = true;
+    dragState_.open(opensDrag);
     const double w = width();
     double next;
     if (fine) {
-        if (!dragState_.lastFineMode || !dragState_.fineAnchorX) {
-            dragState_.fineAnchorX = x;
-            dragState_.fineAnchorValue = db_;
-            dragState_.lastFineMode = true;
-        }
-        next = std::clamp(dragState_.fineAnchorValue + (x - *dragState_.fineAnchorX) / w * 6, -12.0, 12.0);
+        next = std::clamp(dragState_.fineValue(x, db_, w, 6), -12.0, 12.0);
     } else {
-        dragState_.lastFineMode = false;
-        dragState_.fineAnchorX.reset();
+        dragState_.dropFineAnchor();
         const double f = x / w;
         next = f < 1 ? std::max(f, 0.0) * 24 - 12 : 12;
         if (std::abs(next) < 0.35) next = 0;
@@ -52,11 +45,7 @@ TrackReport QuickEQMacroTrackModel::drag(double x, bool fine, bool* opensDrag) {
     return {next, zeroHaptic(db_, next), next};
 }
 
-bool QuickEQMacroTrackModel::endDrag() {
-    if (!dragState_.isDragging) return false;
-    dragState_.end();
-    return true;
-}
+bool QuickEQMacroTrackModel::endDrag() { return dragState_.close(); }
 
 TrackReport QuickEQMacroTrackModel::step(double amount) {
     const double c = memory_.base(db_) + amount;

@@ -9,7 +9,7 @@
 
 namespace tavrix {
 
-class QuickEQMacroTrackModel {
+class QuickEQMacroTrackModel : public TrackModelBase {
 public:
     static constexpr double height = 16;
     static constexpr double grooveHeight = 5.5;
@@ -28,7 +28,6 @@ public:
 
     /// A non-finite value counts as 0 dB.
     void setValue(double db);
-    void setWidth(double offeredWidth) { offeredWidth_ = offeredWidth; }
 
     double db() const { return db_; }
     /// At least 32 points.
@@ -43,20 +42,15 @@ public:
     TrackReport accessibilityStep(int direction) { return step(direction * 0.5); }
     TrackReport scroll(double delta, bool isPrecise, bool isFine);
     void stepDelivered(const TrackReport& report) { memory_.remember(report.target, db_); }
-    void forgetSteps() { memory_.clear(); }
 
     /// "%+.1f dB", never a negative zero.
     std::string accessibilityValue() const;
-    const SliderFineDragState& dragState() const { return dragState_; }
 
 private:
     TrackReport step(double amount);
     static bool zeroHaptic(double previous, double next);
 
     double db_ = 0;
-    double offeredWidth_ = 0;
-    SliderFineDragState dragState_;
-    TrackStepMemory memory_;
 };
 
 /// The text of a zone's gain in dB: "%+.1f dB" where magnitudes below 0.05 print as +0.0.

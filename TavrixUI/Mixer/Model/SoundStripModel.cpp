@@ -13,15 +13,6 @@ EQState eqState(const EQStore& store) {
     return store.isBypassed() ? EQState::bypassed : EQState::active;
 }
 
-void eqActiveToggleAction(EQStore& store) {
-    if (!store.isOn()) {
-        store.setEnabled(true);
-        if (store.isBypassed()) store.setBypass(false);
-        return;
-    }
-    store.setBypass(!store.isBypassed());
-}
-
 bool isSceneActive(const EQStore& store) { return store.activeAppSceneBadgeText().has_value(); }
 
 std::string presetPillTooltip(const EQStore& store, bool inStrip) {

@@ -15,8 +15,6 @@ namespace tavrix::SoundStripModel {
 enum class EQState { off, active, bypassed };
 EQState eqState(const EQStore& store);
 bool isEQActive(const EQStore& store);
-/// Off lands active (clearing a stale bypass); on toggles the bypass.
-void eqActiveToggleAction(EQStore& store);
 /// An automatic per-application scene is in force.
 bool isSceneActive(const EQStore& store);
 /// The preset name and `autoTooltip`; in the strip the scene badge while a scene is active.

@@ -29,31 +29,20 @@ TactileIntensityTrackModel::Layout TactileIntensityTrackModel::layout() const {
 
 TrackReport TactileIntensityTrackModel::drag(double x, bool fine, bool* opensDrag) {
     memory_.clear();
-    if (opensDrag) *opensDrag = !dragState_.isDragging;
-    dragState_.isDragging = true;
+    dragState_.open(opensDrag);
     const double w = width();
     double next;
     if (fine) {
-        if (!dragState_.lastFineMode || !dragState_.fineAnchorX) {
-            dragState_.fineAnchorX = x;
-            dragState_.fineAnchorValue = shownValue();
-            dragState_.lastFineMode = true;
-        }
-        next = std::clamp(quantise(dragState_.fineAnchorValue + (x - *dragState_.fineAnchorX) / w * 0.25, 0.01), 0.0, 1.0);
+        next = std::clamp(quantise(dragState_.fineValue(x, shownValue(), w, 0.25), 0.01), 0.0, 1.0);
     } else {
-        dragState_.lastFineMode = false;
-        dragState_.fineAnchorX.reset();
+        dragState_.dropFineAnchor();
         const double t = x / w;
         next = t < 1 ? quantise(std::max(t, 0.0), 0.01) : 1;
     }
     return {next, false, next};
 }
 
-bool TactileIntensityTrackModel::endDrag() {
-    if (!dragState_.isDragging) return false;
-    dragState_.end();
-    return true;
-}
+bool TactileIntensityTrackModel::endDrag() { return dragState_.close(); }
 
 TrackReport TactileIntensityTrackModel::step(double amount) {
     const double previous = shownValue();

@@ -7,7 +7,7 @@
 
 namespace tavrix {
 
-class TactileIntensityTrackModel {
+class TactileIntensityTrackModel : public TrackModelBase {
 public:
     static constexpr double height = 16;
     static constexpr double grooveHeight = 6;
@@ -21,7 +21,6 @@ public:
     };
 
     void setValue(double value);
-    void setWidth(double offeredWidth) { offeredWidth_ = offeredWidth; }
 
     double value() const { return value_; }
     /// `value` within 0...1, and 0 when it is not finite.
@@ -36,17 +35,11 @@ public:
     TrackReport accessibilityStep(int direction) { return step(direction * 0.05); }
     TrackReport scroll(double delta, bool isPrecise, bool isFine);
     void stepDelivered(const TrackReport& report) { memory_.remember(report.target, shownValue()); }
-    void forgetSteps() { memory_.clear(); }
-
-    const UnipolarTrackDragState& dragState() const { return dragState_; }
 
 private:
     TrackReport step(double amount);
 
     double value_ = 0;
-    double offeredWidth_ = 0;
-    UnipolarTrackDragState dragState_;
-    TrackStepMemory memory_;
 };
 
 } // namespace tavrix

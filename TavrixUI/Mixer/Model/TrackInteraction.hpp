@@ -15,6 +15,33 @@ struct SliderFineDragState {
     bool lastFineMode = false;
 
     void end() { *this = SliderFineDragState{}; }
+
+    /// Where a fine move to `x` lands: the first fine move of a drag anchors at `value`, and the
+    /// value then moves `span` for each `width` the pointer travels from the anchor.
+    double fineValue(double x, double value, double width, double span) {
+        if (!isDragging || !lastFineMode || !fineAnchorX) {
+            fineAnchorX = x;
+            fineAnchorValue = value;
+            lastFineMode = true;
+        }
+        return fineAnchorValue + (x - *fineAnchorX) / width * span;
+    }
+    /// A coarse move: the next fine move anchors again.
+    void dropFineAnchor() {
+        lastFineMode = false;
+        fineAnchorX.reset();
+    }
+    /// Marks the drag open; `opensDrag`, when given, learns whether this move opened it.
+    void open(bool* opensDrag) {
+        if (opensDrag) *opensDrag = !isDragging;
+        isDragging = true;
+    }
+    /// Ends an open drag; whether one was open.
+    bool close() {
+        if (!isDragging) return false;
+        end();
+        return true;
+    }
 };
 using UnipolarTrackDragState = SliderFineDragState;
 
@@ -49,6 +76,21 @@ public:
 private:
     std::optional<double> target_;
     double fedAfter_ = 0;
+};
+
+/// What every track model keeps beside its value: the width its track offers, the drag and the
+/// step memory.
+class TrackModelBase {
+public:
+    void setWidth(double offeredWidth) { offeredWidth_ = offeredWidth; }
+    /// A double-click or the loss of focus: the next step starts from the fed value.
+    void forgetSteps() { memory_.clear(); }
+    const SliderFineDragState& dragState() const { return dragState_; }
+
+protected:
+    double offeredWidth_ = 0;
+    SliderFineDragState dragState_;
+    TrackStepMemory memory_;
 };
 
 /// Nearest multiple of `step`, halves away from zero.

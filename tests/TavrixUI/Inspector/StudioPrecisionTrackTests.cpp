@@ -159,7 +159,7 @@ TEST(StudioPrecisionTrack, ADisabledTrackIgnoresEveryInputAndTakesNoFocus) {
     h.mouse(QEvent::MouseButtonDblClick, 90);
     h.mouse(QEvent::MouseButtonRelease, 90);
     EXPECT_FALSE(h.key(Qt::Key_Right));
-    h.track->adjustForAccessibility(1);
+    h.track->accessibleSliderStep(1);
     h.track->scrollOverlay()->handleScrollWheel(1, false, false, {});
     EXPECT_TRUE(h.reports.empty());
     EXPECT_EQ(h.haptics.alignmentCount(), 0u);

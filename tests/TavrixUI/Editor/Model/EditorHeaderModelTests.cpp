@@ -2,6 +2,7 @@
 
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Common/Model/EQPowerToggle.hpp"
 #include "TavrixUI/Editor/Model/EditorHeaderModel.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestPaths.hpp"
