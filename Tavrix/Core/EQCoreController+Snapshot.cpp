@@ -16,6 +16,23 @@ std::string actionName(HotKeyAction action) {
 
 } // namespace
 
+EQCoreController::EnginePipelineView EQCoreController::enginePipelineView() const {
+    EnginePipelineView v;
+    const ProcessTapEngine& e = *engine;
+    if (e.mainAggID != coreaudio::noObject && !e.mainIsAutoStartStandby) {
+        v.mainTapAppKeys = e.mainTapAppKeys;
+        v.slotTopologyGeneration = e.mainSlotTopologyGeneration;
+    }
+    if (e.sidecarAggID != coreaudio::noObject && e.sidecarSlotTopologyGeneration != 0) {
+        v.sidecarMeterAppKeys = e.sidecarTapAppKeys;
+        v.sidecarSlotTopologyGeneration = e.sidecarSlotTopologyGeneration;
+    }
+    v.hasActiveRoutes = std::any_of(e.routePipelines.begin(), e.routePipelines.end(), [](const auto& entry) {
+        return entry.second && entry.second->aggID != coreaudio::noObject;
+    });
+    return v;
+}
+
 CoreStateSnapshot EQCoreController::makeSnapshot() const {
     CoreStateSnapshot s;
     for (const auto& [action, binding] : hotKeyBindings) s.hotKeyBindings[actionName(action)] = binding;
@@ -102,18 +119,12 @@ CoreStateSnapshot EQCoreController::makeSnapshot() const {
     s.activeAutoScenePresetID = activeAutoScenePresetID;
     s.isMomentaryBypassed = isMomentaryBypassed;
 
-    const ProcessTapEngine& e = *engine;
-    if (e.mainAggID != coreaudio::noObject && !e.mainIsAutoStartStandby) {
-        s.mainTapAppKeys = e.mainTapAppKeys;
-        s.slotTopologyGeneration = e.mainSlotTopologyGeneration;
-    }
-    if (e.sidecarAggID != coreaudio::noObject && e.sidecarSlotTopologyGeneration != 0) {
-        s.sidecarMeterAppKeys = e.sidecarTapAppKeys;
-        s.sidecarSlotTopologyGeneration = e.sidecarSlotTopologyGeneration;
-    }
-    s.hasActiveRoutes = std::any_of(e.routePipelines.begin(), e.routePipelines.end(), [](const auto& entry) {
-        return entry.second && entry.second->aggID != coreaudio::noObject;
-    });
+    EnginePipelineView pipelines = enginePipelineView();
+    s.mainTapAppKeys = std::move(pipelines.mainTapAppKeys);
+    s.slotTopologyGeneration = pipelines.slotTopologyGeneration;
+    s.sidecarMeterAppKeys = std::move(pipelines.sidecarMeterAppKeys);
+    s.sidecarSlotTopologyGeneration = pipelines.sidecarSlotTopologyGeneration;
+    s.hasActiveRoutes = pipelines.hasActiveRoutes;
 
     s.launchAtLoginEnabled = isEnabledOrPendingApproval(cachedLoginItemStatus);
     s.launchAtLoginStatus = cachedLoginItemStatus;

@@ -249,12 +249,16 @@ void EQCoreController::wireEngineCallbacks() {
         auto self = weak.lock();
         if (!self) return;
         // The engine reports its state after every reconcile; a report that changes nothing the
-        // UI shows sends no snapshot.
+        // UI shows sends no snapshot. A pipeline that started or moved its slots under an
+        // unchanged state is news: without it the UI cannot tell whose peaks the slots hold.
         const bool stateChanged = !(self->engineState == state);
         const TCCRecoveryStateMachine before = self->tccStateMachine;
+        EnginePipelineView pipelines = self->enginePipelineView();
+        const bool pipelinesChanged = !(pipelines == self->reportedEnginePipelines);
+        self->reportedEnginePipelines = std::move(pipelines);
         self->engineState = state;
         self->handleEngineStateForPermission(state);
-        if (stateChanged || !(self->tccStateMachine == before)) self->notifyStateChange();
+        if (stateChanged || pipelinesChanged || !(self->tccStateMachine == before)) self->notifyStateChange();
     };
     engine->onHardTCCPermissionError = [weak](std::optional<std::int32_t> code) {
         auto self = weak.lock();

@@ -161,6 +161,17 @@ public:
     void handleCommand(std::uint64_t clientSeq, const UICommand& command);
     /// No side effects: changes nothing and fires nothing.
     CoreStateSnapshot makeSnapshot() const;
+    /// What the snapshot shows of the engine's pipelines: the slot layouts the UI reads the
+    /// meter peaks of the telemetry memory by, and whether routes run.
+    struct EnginePipelineView {
+        std::vector<std::string> mainTapAppKeys;
+        std::uint64_t slotTopologyGeneration = 0;
+        std::vector<std::string> sidecarMeterAppKeys;
+        std::uint64_t sidecarSlotTopologyGeneration = 0;
+        bool hasActiveRoutes = false;
+        bool operator==(const EnginePipelineView&) const = default;
+    };
+    EnginePipelineView enginePipelineView() const;
     /// The core's state for the diagnostics window, redacted unless names are wanted; for the
     /// clipboard also the last log lines and the names the UI's text redacts. Changes nothing.
     CoreToUIMessage::DiagnosticsReport makeDiagnosticsReport(bool includeNames, bool copyToClipboard) const;
@@ -407,6 +418,8 @@ public:
     bool didStartEngineProcessing = false;
 
     EngineState engineState;
+    /// The pipelines as of the engine's last state report.
+    EnginePipelineView reportedEnginePipelines;
     double currentSampleRate = 48000.0;
 
     // Presets and editing.

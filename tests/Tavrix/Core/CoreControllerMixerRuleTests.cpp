@@ -47,14 +47,17 @@ TEST(CoreControllerMixerRules, MutingTwiceLeavesNoRuleAndEachStoreNotifiesOnceAn
     auto& c = *w.controller;
     c.toggleAppMute(player, "Player");
     EXPECT_TRUE(c.mixerRules.at(player).isMuted);
-    EXPECT_EQ(w.stateChanges, 1);
+    // The muted player needs a slot of its own, so the main tap restarts: the engine reports
+    // the old slots gone before the store notifies.
+    EXPECT_EQ(w.stateChanges, 2);
     w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
     c.persistence->waitForQueuedWrites();
     EXPECT_TRUE(w.settings.load().mixer.rules.at(player).isMuted);
+    EXPECT_EQ(w.stateChanges, 3) << "the restarted tap's slots";
 
     c.toggleAppMute(player, "Player");
     EXPECT_EQ(c.mixerRules.count(player), 0u);
-    EXPECT_EQ(w.stateChanges, 2);
+    EXPECT_EQ(w.stateChanges, 4);
 }
 
 TEST(CoreControllerMixerRules, AVolumeCommandSwitchesTheEqualizerAndTheMixerOn) {

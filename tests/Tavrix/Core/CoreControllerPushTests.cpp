@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
 
 namespace tavrix::test {
 namespace {
@@ -46,6 +48,48 @@ TEST(CoreControllerSnapshot, AnAutoStartStandbyHidesTheMainSlotsAndTheSnapshotCh
     w.addRoute("Headphones", {"com.example.voice"});
     EXPECT_TRUE(c.makeSnapshot().hasActiveRoutes);
     e.routePipelines.clear();
+}
+
+// The UI maps the telemetry memory's slot peaks to applications only by the keys and generations
+// of the last snapshot it got, so the last notice must come after the pipelines settled.
+TEST(CoreControllerSnapshot, TheLastNoticeComesAfterThePipelinesThatStartedUnderAnUnchangedState) {
+    struct Case {
+        const char* name;
+        bool needsOnboarding;
+        std::function<bool(const CoreStateSnapshot&)> shows;
+    };
+    const Case cases[] = {
+        {"the main tap, started by the first shown popover", true,
+         [](const CoreStateSnapshot& s) { return !s.mainTapAppKeys.empty() && s.slotTopologyGeneration != 0; }},
+        {"the sidecar meters, started as the popover opens", false,
+         [](const CoreStateSnapshot& s) {
+             return s.sidecarMeterAppKeys.size() == 3 && s.sidecarSlotTopologyGeneration != 0;
+         }},
+    };
+    for (const Case& k : cases) {
+        StartedControllerWorld w(k.needsOnboarding);
+        auto& c = *w.controller;
+        c.handleCommand(1, UICommand::SetLiveAllAppMeters{{true}});
+        w.manual->runUntilIdle();
+        std::optional<CoreStateSnapshot> notified;
+        c.onStateChange = [&] { notified = c.makeSnapshot(); };
+
+        c.setUIVisibility(true, false, false);
+        w.manual->runUntilIdle();
+        const CoreStateSnapshot now = c.makeSnapshot();
+        ASSERT_TRUE(k.shows(now)) << k.name;
+        ASSERT_TRUE(notified) << k.name;
+        EXPECT_EQ(notified->mainTapAppKeys, now.mainTapAppKeys) << k.name;
+        EXPECT_EQ(notified->slotTopologyGeneration, now.slotTopologyGeneration) << k.name;
+        EXPECT_EQ(notified->sidecarMeterAppKeys, now.sidecarMeterAppKeys) << k.name;
+        EXPECT_EQ(notified->sidecarSlotTopologyGeneration, now.sidecarSlotTopologyGeneration) << k.name;
+
+        // A report with nothing new sends nothing.
+        notified.reset();
+        c.engine->publishEngineState();
+        EXPECT_FALSE(notified) << k.name;
+        c.onStateChange = nullptr;
+    }
 }
 
 TEST(CoreControllerPush, AMixerPushReachesTheSlotsOfEveryRoute) {
