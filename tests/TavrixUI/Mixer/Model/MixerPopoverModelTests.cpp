@@ -1,4 +1,5 @@
 #include "MixerRowFixture.hpp"
+#include "TavrixUI/Common/Model/SymbolCatalogTable.hpp"
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Mixer/Model/StandardColors.hpp"
 #include "TavrixShared/Services/L10n.hpp"
@@ -191,6 +192,30 @@ TEST_F(Popover, HeaderBadgeAndTooltip) {
     action(items, 0)->handler();
     EXPECT_EQ(sentAs<UICommand::SelectOutputDevice>(0)->value, 7u);
     EXPECT_TRUE(std::holds_alternative<PillMenuItem::Separator>(items[1].value));
+}
+
+TEST_F(Popover, EveryGearMenuItemHasASymbolThatTheCatalogMaps) {
+    M::PopoverCallbacks all;
+    all.onOpenEQ = [] {};
+    all.onOpenSettings = [](SettingsTab) {};
+    all.onOpenAutoScenes = [] {};
+    all.onOpenDiagnostics = [] {};
+    all.onOpenOnboarding = [](int64_t, bool) {};
+    all.onOpenAbout = [] {};
+    std::vector<std::string> unmapped;
+    const std::function<void(const std::vector<PillMenuItem>&)> walk = [&](const std::vector<PillMenuItem>& items) {
+        for (const PillMenuItem& item : items) {
+            std::optional<std::string> icon;
+            if (const auto* a = std::get_if<PillMenuItem::Action>(&item.value)) icon = a->icon;
+            if (const auto* sub = std::get_if<PillMenuItem::Submenu>(&item.value)) {
+                icon = sub->icon;
+                walk(sub->items);
+            }
+            if (icon && !SymbolCatalogTable::fileStem(*icon)) unmapped.push_back(*icon);
+        }
+    };
+    walk(M::gearMenuItems(store, all));
+    EXPECT_EQ(unmapped, std::vector<std::string>{});
 }
 
 TEST_F(Popover, GearMenuFollowsTheEngineMixerAndCallbacks) {
