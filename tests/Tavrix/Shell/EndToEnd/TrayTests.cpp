@@ -124,6 +124,16 @@ public:
         return icons;
     }
 
+    /// Whether some client holds the keyboard: a menu takes it once it is up, and keys sent
+    /// before then go elsewhere.
+    bool keyboardIsGrabbed() const {
+        const int result =
+            XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        if (result == GrabSuccess) XUngrabKeyboard(display, CurrentTime);
+        XSync(display, False);
+        return result == AlreadyGrabbed;
+    }
+
     bool hasTopLevelWindow(pid_t pid) const {
         const auto windows = viewableWindowsOf(pid);
         return std::any_of(windows.begin(), windows.end(),
@@ -147,7 +157,8 @@ TEST_F(TrayDesktop, BothIconsDockInTheTrayAtLaunchAndTheMixerMenuOpensTheMixer) 
 
     const auto [x, y] = icons.begin()->second;  // the mixer item is made first
     xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "3"});
-    ASSERT_TRUE(waitUntil([&] { return hasTopLevelWindow(instance); }, 10s)) << "the menu opened";
+    ASSERT_TRUE(waitUntil([&] { return hasTopLevelWindow(instance) && keyboardIsGrabbed(); }, 10s))
+        << "the menu opened";
     // The first row that can be chosen is the mixer's.
     xdotool({"key", "Down", "Return"});
     ASSERT_TRUE(waitUntil([&] { return !uiChildren(instance).empty(); }, 10s));
