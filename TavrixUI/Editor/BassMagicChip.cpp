@@ -7,7 +7,7 @@
 #include "TavrixUI/Editor/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
-#include "TavrixUI/Inspector/Model/SystemColors.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
@@ -161,7 +161,7 @@ void BassMagicPopover::setContent(const BassMagicValues& v, const ThemePalette& 
     c.normalizedValue = v.cutoffNormalized;
     c.defaultNormalized = 41.0 / 75.0;
     c.tint = pal.accentBlue();
-    c.hoverTint = toQColor(SystemColors::controlAccent);
+    c.hoverTint = toQColor(StandardColors::accent);
     c.isDisabled = !v.active;
     c.palette = pal;
     c.accessibilityLabel = cutoff->caption;

@@ -7,7 +7,7 @@
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Editor/Model/BalanceControl.hpp"
 #include "TavrixUI/Editor/Model/PreampControl.hpp"
-#include "TavrixUI/Inspector/Model/SystemColors.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
@@ -163,7 +163,7 @@ void CardValueRow::refresh() {
     s.centerNormalized = preamp ? P::centreNormalized : 0.5;
     s.defaultNormalized = *s.centerNormalized;
     s.tint = preamp ? pal.accentOrange() : pal.accentBlue();
-    s.hoverTint = toQColor(preamp ? systemOrange : SystemColors::controlAccent);
+    s.hoverTint = toQColor(preamp ? systemOrange : StandardColors::accent);
     s.compact = true;
     s.palette = pal;
     s.accessibilityLabel = caption->text;

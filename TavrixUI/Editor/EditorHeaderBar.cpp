@@ -8,7 +8,7 @@
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
 #include "TavrixUI/Editor/Model/EditorHeaderModel.hpp"
 #include "TavrixUI/Inspector/DockPainting.hpp"
-#include "TavrixUI/Inspector/Model/SystemColors.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -271,7 +271,7 @@ void HeaderTileButton::paintEvent(QPaintEvent*) {
     const QRectF r = QRectF(rect()).adjusted(0.45, 0.45, -0.45, -0.45);
     if (kind_ == Kind::power) {
         const QPainterPath shape = roundedPath(r, 13);
-        p.fillPath(shape, toQColor(on_ ? SystemColors::green.withAlpha(0.18) : palette_.raisedFill()));
+        p.fillPath(shape, toQColor(on_ ? StandardColors::green.withAlpha(0.18) : palette_.raisedFill()));
         p.strokePath(shape, QPen(toQColor(on_ ? palette_.accentGreen().opacity(0.48) : palette_.controlStroke()), 0.9));
         p.setPen(Qt::NoPen);
         p.setBrush(toQColor(on_ ? palette_.accentGreen() : palette_.faintInk()));

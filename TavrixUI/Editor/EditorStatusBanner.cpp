@@ -3,7 +3,7 @@
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/DockPainting.hpp"
-#include "TavrixUI/Inspector/Model/SystemColors.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QBoxLayout>
@@ -39,8 +39,8 @@ BannerStyle styleOf(Kind kind, const ThemePalette& pal) {
     case Kind::deletedPreset:
         return {"trash.circle.fill", pal.accentOrange(), pal.warningFill(), pal.warningStroke(), 11.5, 8, 0.85, 8, 5.5,
                 QFont::DemiBold};
-    case Kind::importError: return status("exclamationmark.triangle.fill", SystemColors::red, SystemColors::red);
-    case Kind::importSuccess: return status("checkmark.circle.fill", pal.accentGreen(), SystemColors::green);
+    case Kind::importError: return status("exclamationmark.triangle.fill", StandardColors::red, StandardColors::red);
+    case Kind::importSuccess: return status("checkmark.circle.fill", pal.accentGreen(), StandardColors::green);
     }
     return tinted("", pal.accentBlue());
 }

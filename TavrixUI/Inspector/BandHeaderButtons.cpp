@@ -5,7 +5,7 @@
 #include "TavrixUI/Graph/FilterShapeGlyphView.hpp"
 #include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
-#include "TavrixUI/Inspector/Model/SystemColors.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QBoxLayout>
@@ -40,12 +40,12 @@ RoundLook roundLook(BandRoundButtonKind kind, const BandCardContent& c) {
     const ThemePalette& p = c.palette;
     switch (kind) {
     case BandRoundButtonKind::enable:
-        if (c.band.enabled) return {p.accentGreen(), SystemColors::green.withAlpha(0.16), p.accentGreen().opacity(0.45), 0.75, std::nullopt};
+        if (c.band.enabled) return {p.accentGreen(), StandardColors::green.withAlpha(0.16), p.accentGreen().opacity(0.45), 0.75, std::nullopt};
         return {p.faintInk(), p.controlFill(), p.controlStroke(), 0.75, std::nullopt};
     case BandRoundButtonKind::solo:
         if (c.soloed)
-            return {PaletteColor::black(), SystemColors::yellow, SystemColors::yellow.withAlpha(0.9), 0.75,
-                    SystemColors::yellow.withAlpha(0.4)};
+            return {PaletteColor::black(), StandardColors::yellow, StandardColors::yellow.withAlpha(0.9), 0.75,
+                    StandardColors::yellow.withAlpha(0.4)};
         return {p.labelInk(), p.raisedFill(), p.controlStroke(), 0.75, std::nullopt};
     case BandRoundButtonKind::remove:
         return {c.canRemove ? p.mutedInk() : p.faintInk().opacity(0.35), p.controlFill(), p.controlStroke(), 0.7,

@@ -9,7 +9,7 @@
 #include "TavrixUI/Graph/FilterShapeGlyphView.hpp"
 #include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Inspector/Model/BandRowFields.hpp"
-#include "TavrixUI/Inspector/Model/SystemColors.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -232,7 +232,7 @@ void RowBadgeButton::paintEvent(QPaintEvent*) {
     }
     case Kind::solo:
         p.setPen(Qt::NoPen);
-        p.setBrush(toQColor(content_.soloed ? SystemColors::yellow : pal.raisedFill()));
+        p.setBrush(toQColor(content_.soloed ? StandardColors::yellow : pal.raisedFill()));
         p.drawEllipse(c, 10, 10);
         p.setFont(dockFont(10, QFont::Bold));
         p.setPen(toQColor(content_.soloed ? PaletteColor::black() : pal.labelInk()));
@@ -361,7 +361,7 @@ void BandRowView::setContent(const BandCardContent& content) {
     for (DockQuantity q : quantities) {
         lines_[size_t(q)]->setContent(content);
         StudioTrackState s;
-        s.hoverTint = toQColor(SystemColors::controlAccent);
+        s.hoverTint = toQColor(StandardColors::accent);
         s.compact = true;
         s.scrollContext = ScrollWheelTargetContext::insideVerticalScrollView;
         s.palette = pal;

@@ -8,7 +8,7 @@
 #include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Inspector/Model/BandRowFields.hpp"
 #include "TavrixUI/Inspector/Model/NumericEntry.hpp"
-#include "TavrixUI/Inspector/Model/SystemColors.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -168,7 +168,7 @@ void BandValueBlock::setContent(const BandCardContent& content) {
     const EQBand& b = content.band;
     const PaletteColor colour = bandColor(content.index);
     StudioTrackState s;
-    s.hoverTint = toQColor(SystemColors::controlAccent);
+    s.hoverTint = toQColor(StandardColors::accent);
     s.palette = content.palette;
     switch (quantity_) {
     case DockQuantity::frequency:

@@ -6,7 +6,7 @@
 #include "TavrixUI/Common/PaintedBox.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/DockPainting.hpp"
-#include "TavrixUI/Inspector/Model/SystemColors.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -72,7 +72,7 @@ void BandChip::paintEvent(QPaintEvent*) {
     const double line = values_.selected ? 1.15 : 0.75;
     const QPainterPath shape = capsulePath(QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2));
     p.fillPath(shape, toQColor(values_.selected ? colour.withAlpha(light ? 0.16 : 0.2) : palette_.panelFill()));
-    const PaletteColor border = values_.soloed     ? SystemColors::yellow.withAlpha(0.8)
+    const PaletteColor border = values_.soloed     ? StandardColors::yellow.withAlpha(0.8)
                                 : values_.selected ? colour.withAlpha(0.75)
                                                    : palette_.panelStroke();
     p.strokePath(shape, QPen(toQColor(border), line));
@@ -83,7 +83,7 @@ void BandChip::paintEvent(QPaintEvent*) {
     p.drawEllipse(c, dotSize / 2, dotSize / 2);
     p.setBrush(Qt::NoBrush);
     if (values_.soloed) {
-        p.setPen(QPen(toQColor(SystemColors::yellow), 1.5));
+        p.setPen(QPen(toQColor(StandardColors::yellow), 1.5));
         p.drawEllipse(c, ringSize / 2 - 0.75, ringSize / 2 - 0.75);
     } else if (values_.dynamic) {
         QPen dashed(toQColor(palette_.accentCyan()), 1.3, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);

@@ -2,7 +2,7 @@
 
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
-#include "TavrixUI/Mixer/Model/StandardColors.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Mixer/QuickEQMacroTrack.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TavrixShared/Services/L10n.hpp"

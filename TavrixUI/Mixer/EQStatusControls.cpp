@@ -7,7 +7,7 @@
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
 #include "TavrixUI/Mixer/MixerPopoverSections.hpp"
-#include "TavrixUI/Mixer/Model/StandardColors.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 
 #include <QAbstractButton>

@@ -6,7 +6,7 @@
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
-#include "TavrixUI/Mixer/Model/StandardColors.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 
 #include <QFontMetricsF>

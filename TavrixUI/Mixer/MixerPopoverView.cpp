@@ -11,7 +11,7 @@
 #include "TavrixUI/Mixer/MixerPopoverSections.hpp"
 #include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
-#include "TavrixUI/Mixer/Model/StandardColors.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Model/PopoverLayoutMode.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 

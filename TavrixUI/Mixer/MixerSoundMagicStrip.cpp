@@ -5,7 +5,7 @@
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Mixer/EQStatusControls.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
-#include "TavrixUI/Mixer/Model/StandardColors.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Mixer/QuickEQMacroTrack.hpp"
 #include "TavrixUI/Mixer/TactileIntensityTrack.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"

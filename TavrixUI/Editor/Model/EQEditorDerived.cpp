@@ -1,6 +1,6 @@
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
 
-#include "TavrixUI/Inspector/Model/SystemColors.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Support/PrintfFormat.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -29,9 +29,9 @@ PaletteColor engineStatusColor(const EngineState& state, const ThemePalette& pal
                                std::is_same_v<S, EngineState::SurroundBypass>)
                 return palette.accentBlue();
             else if constexpr (std::is_same_v<S, EngineState::Error>)
-                return SystemColors::red;
+                return StandardColors::red;
             else if constexpr (std::is_same_v<S, EngineState::Off>)
-                return SystemColors::gray;
+                return StandardColors::grey;
             else
                 return palette.accentOrange();
         },

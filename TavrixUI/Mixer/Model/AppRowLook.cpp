@@ -1,6 +1,6 @@
 #include "TavrixUI/Mixer/Model/AppRowLook.hpp"
 
-#include "TavrixUI/Mixer/Model/StandardColors.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 
 namespace tavrix {

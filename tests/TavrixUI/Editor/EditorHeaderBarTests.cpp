@@ -3,7 +3,7 @@
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Editor/EditorHeaderBar.hpp"
-#include "TavrixUI/Inspector/Model/SystemColors.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
@@ -42,7 +42,7 @@ TEST(EditorHeaderBar, TheStatusDotFollowsTheEngineAndTheTileSaysWhy) {
     EditorFixture f;
     f.store.engineState.set(EngineState::Error{"the device went away"});
     QWidget* tile = f.view->header()->statusTile();
-    EXPECT_TRUE(GrabProbe::isNear(at(f, tile, {24, 24}), toQColor(SystemColors::red), 3))
+    EXPECT_TRUE(GrabProbe::isNear(at(f, tile, {24, 24}), toQColor(StandardColors::red), 3))
         << at(f, tile, {24, 24}).name().toStdString();
     EXPECT_EQ(tile->toolTip().left(9), QString("Tavrix \u2014 "));
 }

@@ -6,7 +6,7 @@
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
 #include "TavrixUI/Inspector/BandValueBlock.hpp"
 #include "TavrixUI/Inspector/DockHeaderBar.hpp"
-#include "TavrixUI/Inspector/Model/SystemColors.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "UITestSupport/GrabProbe.hpp"
@@ -170,7 +170,7 @@ TEST(DockEditing, ChipsSelectTheirBandAndShowSelectionSoloAndTheFade) {
         << probe.pixel(dot.x(), dot.y()).name().toStdString();
     BandChip* soloed = strip->chips()[1];
     const QPoint ring = soloed->mapTo(f.view.get(), (soloed->dotCentre() - QPointF(0, 7.75)).toPoint());
-    const auto yellowRow = probe.firstRowMatching(ring.x(), toQColor(SystemColors::yellow), 30, ring.y() - 2);
+    const auto yellowRow = probe.firstRowMatching(ring.x(), toQColor(StandardColors::yellow), 30, ring.y() - 2);
     ASSERT_TRUE(yellowRow) << "the soloed chip's ring is system yellow";
     EXPECT_LE(*yellowRow, ring.y() + 2);
 

@@ -13,7 +13,7 @@
 #include "TavrixUI/Mixer/MixerControls.hpp"
 #include "TavrixUI/Mixer/MixerMeterViews.hpp"
 #include "TavrixUI/Mixer/MixerVolumeTrack.hpp"
-#include "TavrixUI/Mixer/Model/StandardColors.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"

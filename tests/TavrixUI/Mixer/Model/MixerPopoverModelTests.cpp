@@ -1,7 +1,7 @@
 #include "MixerRowFixture.hpp"
 #include "TavrixUI/Common/Model/SymbolCatalogTable.hpp"
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
-#include "TavrixUI/Mixer/Model/StandardColors.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 
 #include <gtest/gtest.h>

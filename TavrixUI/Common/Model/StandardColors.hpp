@@ -1,5 +1,6 @@
 #pragma once
-// The platform's named standard colours that the mixer draws beside its palette roles.
+// The platform's named standard colours that the mixer, the editor and the inspector draw beside
+// their palette roles, the same in every appearance. Any thread (plain values).
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 
