@@ -1,5 +1,6 @@
 #include "TavrixUI/Common/HUDToastRootView.hpp"
 
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
@@ -185,11 +186,11 @@ void HUDToastRootView::paintVolume(QPainter& p, const QRectF& capsule, const HUD
     const double rightH = pfm.height() + 1 + dfm.height();
     const double ry = cy - rightH / 2;
     p.setFont(percentFont());
-    p.setPen(toQColor(v.muted ? SystemColor::red : palette.adaptiveInk(ink[0], ink[1], ink[2])));
+    p.setPen(toQColor(v.muted ? StandardColors::red : palette.adaptiveInk(ink[0], ink[1], ink[2])));
     percent_ = QRectF(right.left() - 20, ry, right.width() + 20, pfm.height());
     p.drawText(percent_, Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(look.percentText()));
     p.setFont(dbFont());
-    p.setPen(toQColor(v.muted ? SystemColor::red.opacity(0.85) : palette.mutedInk()));
+    p.setPen(toQColor(v.muted ? StandardColors::red.opacity(0.85) : palette.mutedInk()));
     p.drawText(QRectF(right.left() - 20, ry + pfm.height() + 1, right.width() + 20, dfm.height()),
                Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(v.dbText));
 

@@ -1,5 +1,6 @@
 #include "TavrixUI/Common/PopulateMenu.hpp"
 
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 
@@ -36,7 +37,6 @@ QIcon customIcon(const PillMenuImage& image) {
 }
 
 // The platform's system red.
-constexpr PaletteColor systemRed{1.0, 0.231, 0.188, 1};
 
 // Menus read "&" as the mark of a mnemonic; a title shows every character as written.
 QString menuText(const std::string& title) {
@@ -48,7 +48,7 @@ QString menuText(const std::string& title) {
 void PillMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const {
     QMenu::initStyleOption(option, action);
     if (!action || !action->property("destructive").toBool()) return;
-    const QColor red = toQColor(systemRed);
+    const QColor red = toQColor(StandardColors::red);
     for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
         option->palette.setColor(role, red);
 }

@@ -50,7 +50,7 @@ protected:
 PaletteColor diagnosticsValueColor(DiagnosticsValueColor color, const ThemePalette& palette) {
     switch (color) {
     case DiagnosticsValueColor::primary: return palette.primaryInk();
-    case DiagnosticsValueColor::red: return SystemColor::red;
+    case DiagnosticsValueColor::red: return StandardColors::red;
     case DiagnosticsValueColor::orange: return palette.accentOrange();
     case DiagnosticsValueColor::green: return palette.accentGreen();
     case DiagnosticsValueColor::violet: return palette.accentViolet();

@@ -23,7 +23,6 @@ namespace {
 
 namespace M = BassMagicControl;
 
-constexpr PaletteColor systemPurple{0.686, 0.322, 0.871, 1};
 
 QString localized(L10nKey key, AppLanguage lang) { return QString::fromStdString(L10n::tr(key, lang)); }
 
@@ -152,7 +151,7 @@ void BassMagicPopover::setContent(const BassMagicValues& v, const ThemePalette& 
     a.normalizedValue = v.amount;
     a.defaultNormalized = M::switchOnAmount;
     a.tint = pal.accentViolet();
-    a.hoverTint = toQColor(systemPurple);
+    a.hoverTint = toQColor(StandardColors::purple);
     a.palette = pal;
     a.accessibilityLabel = amount->caption;
     a.accessibilityValue = amount->readout;

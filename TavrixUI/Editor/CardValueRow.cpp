@@ -29,7 +29,6 @@ namespace P = PreampControl;
 namespace B = BalanceControl;
 
 // The platform's orange, the track's hover tint.
-constexpr PaletteColor systemOrange{1.0, 0.584, 0.0, 1};
 
 // A line of text in one font and colour, of a fixed width when asked.
 class RowText final : public QWidget {
@@ -163,7 +162,7 @@ void CardValueRow::refresh() {
     s.centerNormalized = preamp ? P::centreNormalized : 0.5;
     s.defaultNormalized = *s.centerNormalized;
     s.tint = preamp ? pal.accentOrange() : pal.accentBlue();
-    s.hoverTint = toQColor(preamp ? systemOrange : StandardColors::accent);
+    s.hoverTint = toQColor(preamp ? StandardColors::orange : StandardColors::accent);
     s.compact = true;
     s.palette = pal;
     s.accessibilityLabel = caption->text;

@@ -55,7 +55,7 @@ ImportSheet::ImportSheet(EQStore& store, const ThemePalette& palette, QWidget* p
     summary_ = label(t.summary, dockFont(11, QFont::Medium, true), palette.mutedInk(), this);
     column->addWidget(summary_);
     if (t.truncationWarning) {
-        warning_ = label(*t.truncationWarning, dockFont(10.5, QFont::Medium), SystemColor::orange, this);
+        warning_ = label(*t.truncationWarning, dockFont(10.5, QFont::Medium), StandardColors::orange, this);
         column->addWidget(warning_);
     }
     field_ = new QLineEdit(QString::fromStdString(store.importNameText()), this);

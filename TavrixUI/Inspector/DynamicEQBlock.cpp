@@ -1,5 +1,6 @@
 #include "TavrixUI/Inspector/DynamicEQBlock.hpp"
 
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
@@ -24,8 +25,6 @@ namespace {
 namespace D = DynamicEQActions;
 
 // The platform's cyan and purple, the hover tints of the two tracks.
-constexpr PaletteColor systemCyan{0.196, 0.678, 0.902, 1};
-constexpr PaletteColor systemPurple{0.686, 0.322, 0.871, 1};
 
 QFont pillFont() { return dockFont(9, QFont::Bold, true); }
 QFont captionLabelFont() { return dockFont(8, QFont::DemiBold); }
@@ -274,7 +273,7 @@ void DynamicEQBlock::setContent(const BandCardContent& content) {
     r.centerNormalized = 0.5;
     r.defaultNormalized = 0.5;
     r.tint = b.effectiveDynamicRangeDB() > 0 ? pal.accentOrange() : pal.accentCyan();
-    r.hoverTint = toQColor(systemCyan);
+    r.hoverTint = toQColor(StandardColors::cyan);
     r.isDisabled = !gainType;
     r.compact = true;
     r.palette = pal;
@@ -287,7 +286,7 @@ void DynamicEQBlock::setContent(const BandCardContent& content) {
     t.normalizedValue = D::thresholdNormalized(b);
     t.defaultNormalized = 0.6;
     t.tint = pal.accentViolet();
-    t.hoverTint = toQColor(systemPurple);
+    t.hoverTint = toQColor(StandardColors::purple);
     t.isDisabled = !active;
     t.compact = true;
     t.palette = pal;

@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/AppRowPieces.hpp"
 
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Common/FocusBubbleGlyph.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
@@ -98,7 +99,7 @@ void RowBadgeView::paintEvent(QPaintEvent*) {
         x += 8 + 2.5;
     } else if (b.redDot) {
         p.setPen(Qt::NoPen);
-        p.setBrush(toQColor(PaletteColor{1.0, 0.231, 0.188, 1}));
+        p.setBrush(toQColor(StandardColors::red));
         p.drawEllipse(QRectF(x, (height() - 5) / 2.0, 5, 5));
         x += 5 + 3;
     }

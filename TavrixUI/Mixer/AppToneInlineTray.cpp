@@ -17,7 +17,7 @@ namespace tavrix {
 namespace {
 
 const QuickEQZone zoneOrder[] = {QuickEQZone::bass, QuickEQZone::mid, QuickEQZone::treble};
-const PaletteColor hoverTints[] = {StandardColors::accent, StandardColors::green, {0.686, 0.322, 0.871, 1}};
+const PaletteColor hoverTints[] = {StandardColors::accent, StandardColors::green, StandardColors::purple};
 
 } // namespace
 

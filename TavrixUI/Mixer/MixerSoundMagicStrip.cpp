@@ -25,7 +25,7 @@ namespace {
 
 const PaletteColor gradientStart{0.48, 0.22, 0.86, 1};
 const PaletteColor gradientEnd{0.10, 0.46, 0.86, 1};
-const PaletteColor hoverTints[] = {StandardColors::accent, StandardColors::green, {0.686, 0.322, 0.871, 1}};
+const PaletteColor hoverTints[] = {StandardColors::accent, StandardColors::green, StandardColors::purple};
 
 PlainButton* passive(QWidget* parent) {
     auto* b = new PlainButton(parent);

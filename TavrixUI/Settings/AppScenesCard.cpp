@@ -1,5 +1,6 @@
 #include "TavrixUI/Settings/AppScenesCard.hpp"
 
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "Platform/Dispatch/Queue.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
@@ -168,7 +169,7 @@ AppScenesCard::AppScenesCard(const SettingsContext& context, SettingsPage& page,
     auto* clearAll = new SettingsButton(look, SettingsButton::Style::plain, "", c_.text(L10nKey::resetAll), 10.5,
                                         QFont::Medium, card_);
     clearAll->setObjectName("clearAllRulesButton");
-    clearAll->setInk([](const ThemePalette&) { return systemRed().opacity(0.88); });
+    clearAll->setInk([](const ThemePalette&) { return StandardColors::red.opacity(0.88); });
     clearAll->setPadding(6, 3);
     QObject::connect(clearAll, &QAbstractButton::clicked, [&store] { store.clearAllAppSceneRules(); });
     clearAll_ = clearAll;

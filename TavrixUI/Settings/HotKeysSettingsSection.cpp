@@ -1,5 +1,6 @@
 #include "TavrixUI/Settings/HotKeysSettingsSection.hpp"
 
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
@@ -223,9 +224,9 @@ QWidget* volumeKeysCard(const SettingsContext& c, SettingsPage& page) {
         badge->setVisible(status == VolumeKeyStatus::trusted);
         strip->setVisible(status != VolumeKeyStatus::hidden);
         const bool trusted = status == VolumeKeyStatus::trusted;
-        strip->setFill(trusted ? PaletteRole([](const ThemePalette&) { return systemGreen().withAlpha(0.12); })
+        strip->setFill(trusted ? PaletteRole([](const ThemePalette&) { return StandardColors::green.withAlpha(0.12); })
                                : PaletteRole([](const ThemePalette& p) { return p.warningFill(); }));
-        strip->setStroke(trusted ? PaletteRole([](const ThemePalette&) { return systemGreen().withAlpha(0.28); })
+        strip->setStroke(trusted ? PaletteRole([](const ThemePalette&) { return StandardColors::green.withAlpha(0.28); })
                                  : PaletteRole([](const ThemePalette& p) { return p.warningStroke(); }));
         symbol->setSymbol(trusted ? "checkmark.shield.fill" : "exclamationmark.triangle.fill");
         symbol->setRole(trusted ? PaletteRole([](const ThemePalette& p) { return p.accentGreen(); })

@@ -1,5 +1,6 @@
 #include "TavrixUI/Settings/SettingsPage.hpp"
 
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Services/TavrixBackupBundle.hpp"
 #include "TavrixUI/Common/LanguageMenuButton.hpp"
@@ -143,14 +144,14 @@ QWidget* backupCard(const SettingsContext& c, SettingsPage& page) {
 QWidget* maintenanceCard(const SettingsContext& c) {
     SettingsViewModel& vm = c.vm;
     auto* card = new SectionCard(c.look, "trash.circle", c.text(L10nKey::settingsMaintenanceSection),
-                                 PaletteRole([](const ThemePalette&) { return systemRed(); }));
+                                 PaletteRole([](const ThemePalette&) { return StandardColors::red; }));
     auto* reset = new SettingsButton(c.look, SettingsButton::Style::bordered, "arrow.counterclockwise",
                                      c.text(L10nKey::settingsResetAllButton), 11, QFont::DemiBold, card);
     reset->setObjectName("resetAllButton");
     auto* uninstall = new SettingsButton(c.look, SettingsButton::Style::bordered, "trash",
                                          c.text(L10nKey::settingsUninstallButton), 11, QFont::DemiBold, card);
     uninstall->setObjectName("uninstallButton");
-    uninstall->setInk([](const ThemePalette&) { return systemRed(); });
+    uninstall->setInk([](const ThemePalette&) { return StandardColors::red; });
     QObject::connect(reset, &QAbstractButton::clicked, [&vm] { vm.showResetConfirm.set(true); });
     QObject::connect(uninstall, &QAbstractButton::clicked, [&vm] { vm.showUninstallStep1.set(true); });
     card->addRow(settingsRow({reset, uninstall}, true, 10));

@@ -1,5 +1,6 @@
 #include "TavrixUI/Settings/SettingsKit.hpp"
 
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 
@@ -42,8 +43,6 @@ void SettingsLook::refresh(QWidget& root) {
     root.update();
 }
 
-PaletteColor systemRed() { return {1.0, 0.231, 0.188, 1}; }
-PaletteColor systemGreen() { return {0.204, 0.78, 0.349, 1}; }
 
 // Texts.
 
@@ -490,7 +489,7 @@ void StatusMessageRow::setMessage(const QString& message, bool isError) {
     isError_ = isError;
     text_->setText(message);
     symbol_->setSymbol(isError ? "exclamationmark.triangle.fill" : "checkmark.circle.fill");
-    symbol_->setRole(isError ? PaletteRole([](const ThemePalette&) { return systemRed(); })
+    symbol_->setRole(isError ? PaletteRole([](const ThemePalette&) { return StandardColors::red; })
                              : PaletteRole([](const ThemePalette& p) { return p.accentGreen(); }));
     update();
 }
@@ -498,7 +497,7 @@ void StatusMessageRow::setMessage(const QString& message, bool isError) {
 void StatusMessageRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(rounded(QRectF(rect()), 7), toQColor((isError_ ? systemRed() : systemGreen()).withAlpha(0.13)));
+    p.fillPath(rounded(QRectF(rect()), 7), toQColor((isError_ ? StandardColors::red : StandardColors::green).withAlpha(0.13)));
 }
 
 QHBoxLayout* settingsRow(std::initializer_list<QWidget*> items, bool stretch, int spacing) {

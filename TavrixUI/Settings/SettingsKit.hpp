@@ -6,6 +6,7 @@
 // (texts re-read their colour through `SettingsLook::refresh`). Main thread only.
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -38,8 +39,6 @@ struct SettingsLook {
 };
 
 /// The system red and green the status line and destructive labels use.
-PaletteColor systemRed();
-PaletteColor systemGreen();
 
 class SettingsText final : public QLabel {
     Q_OBJECT

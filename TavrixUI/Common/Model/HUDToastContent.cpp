@@ -7,14 +7,14 @@ namespace tavrix {
 
 PaletteColor hudTintColor(HUDTintName tint) {
     switch (tint) {
-    case HUDTintName::cyan: return SystemColor::cyan;
-    case HUDTintName::green: return SystemColor::green;
-    case HUDTintName::orange: return SystemColor::orange;
-    case HUDTintName::red: return SystemColor::red;
-    case HUDTintName::purple: return SystemColor::purple;
-    case HUDTintName::secondary: return SystemColor::secondary;
+    case HUDTintName::cyan: return StandardColors::cyan;
+    case HUDTintName::green: return StandardColors::green;
+    case HUDTintName::orange: return StandardColors::orange;
+    case HUDTintName::red: return StandardColors::red;
+    case HUDTintName::purple: return StandardColors::purple;
+    case HUDTintName::secondary: return StandardColors::grey;
     }
-    return SystemColor::cyan;
+    return StandardColors::cyan;
 }
 
 HUDVolumeLook HUDVolumeLook::of(const HUDToastContent::Volume& volume) {
@@ -28,7 +28,7 @@ HUDVolumeLook HUDVolumeLook::of(const HUDToastContent::Volume& volume) {
 }
 
 PaletteColor HUDVolumeLook::accent(const ThemePalette& palette) const {
-    return muted ? SystemColor::red : palette.accentBlue();
+    return muted ? StandardColors::red : palette.accentBlue();
 }
 
 double HUDVolumeLook::fillWidth(double width) const { return std::max(minimumFill, clampedLevel * width); }

@@ -4,6 +4,7 @@
 // Main thread only (the state); the rest are plain values.
 
 #include "TavrixShared/Model/AppThemeMode.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Protocol/HUDTintName.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Store/Published.hpp"
@@ -40,16 +41,6 @@ struct HUDToastContent {
     bool operator==(const HUDToastContent&) const = default;
 };
 
-/// The platform's standard colours the toasts use.
-namespace SystemColor {
-inline constexpr PaletteColor red{1.0, 0.231, 0.188, 1};
-inline constexpr PaletteColor cyan{0.196, 0.678, 0.902, 1};
-inline constexpr PaletteColor green{0.204, 0.780, 0.349, 1};
-inline constexpr PaletteColor orange{1.0, 0.584, 0.0, 1};
-inline constexpr PaletteColor purple{0.686, 0.322, 0.871, 1};
-inline constexpr PaletteColor secondary{0.557, 0.557, 0.576, 1};
-} // namespace SystemColor
-
 /// The colour a message toast's tint names.
 PaletteColor hudTintColor(HUDTintName tint);
 
@@ -60,7 +51,7 @@ public:
     HUDToastState& operator=(const HUDToastState&) = delete;
 
     ChangeNotifier notifier;
-    Published<HUDToastContent> content{notifier, HUDToastContent{HUDToastContent::Message{"speaker.wave.2", "", SystemColor::cyan}}};
+    Published<HUDToastContent> content{notifier, HUDToastContent{HUDToastContent::Message{"speaker.wave.2", "", StandardColors::cyan}}};
     Published<AppThemeMode> themeMode{notifier, AppThemeMode::system};
     /// Bumped when the system's appearance changed: every bump redraws the toast.
     Published<uint64_t> appearanceRevision{notifier, 0};

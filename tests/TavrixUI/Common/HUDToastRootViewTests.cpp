@@ -1,4 +1,5 @@
 #include "TavrixUI/Common/HUDToastPanel.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Common/HUDToastRootView.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/UIBundleScope.hpp"
@@ -107,7 +108,7 @@ TEST_F(HUDToastRootViewTest, ALongNameIsCutAt120AndBothBadgesWidenTheToast) {
 }
 
 TEST_F(HUDToastRootViewTest, AMessageDrawsItsSymbolInTheTintOnTheCapsule) {
-    const HUDToastContent message{HUDToastContent::Message{"speaker.wave.2.fill", "Equalizer on", SystemColor::purple}};
+    const HUDToastContent message{HUDToastContent::Message{"speaker.wave.2.fill", "Equalizer on", StandardColors::purple}};
     const QImage dark = render(message, AppThemeMode::dark);
     const QRectF capsule = view.capsuleRect();
     // The opaque dark fill at the capsule's middle, right of the text.

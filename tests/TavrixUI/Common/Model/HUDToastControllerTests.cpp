@@ -1,4 +1,5 @@
 #include "TavrixUI/Common/Model/FakeToastPanel.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Common/Model/HUDToastController.hpp"
 
 #include "Platform/Dispatch/ManualDispatch.hpp"
@@ -190,7 +191,7 @@ TEST_F(HUDToastControllerTest, ThemeChangesReachAnExistingPanel) {
     EXPECT_EQ(panel().appearance, AppThemeMode::graphite);
     hud.refreshAppearance();
     EXPECT_EQ(panel().shadowInvalidations, 1);
-    EXPECT_EQ(std::get<HUDToastContent::Message>(hud.state().content().value).tint, SystemColor::purple);
+    EXPECT_EQ(std::get<HUDToastContent::Message>(hud.state().content().value).tint, StandardColors::purple);
 }
 
 TEST(HUDVolumeLook, TheDerivedValuesFollowTheLevel) {
@@ -223,6 +224,6 @@ TEST(HUDVolumeLook, TheDerivedValuesFollowTheLevel) {
     }
     HUDToastContent::Volume muted;
     muted.muted = true;
-    EXPECT_EQ(HUDVolumeLook::of(muted).accent(ThemePalette{}), SystemColor::red);
+    EXPECT_EQ(HUDVolumeLook::of(muted).accent(ThemePalette{}), StandardColors::red);
     EXPECT_EQ(HUDVolumeLook::of(muted).percentText(), "0%");
 }
