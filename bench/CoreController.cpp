@@ -14,6 +14,7 @@
 #include "TavrixShared/Protocol/SnapshotBudget.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Support/HomeFolder.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -15,6 +15,7 @@
 #include "TavrixShared/Model/PresetLibrary.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Support/HomeFolder.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <benchmark/benchmark.h>
 

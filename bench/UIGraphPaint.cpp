@@ -1,5 +1,6 @@
 #include "SamplePreset.hpp"
 #include "../tests/TavrixUI/Graph/GraphTestStack.hpp"
+#include "TavrixShared/Support/Json.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Graph/BandHandle.hpp"

@@ -15,6 +15,7 @@
 #include "TavrixShared/Services/SafeFileLogger.hpp"
 #include "TavrixShared/Services/TavrixBackupBundle.hpp"
 #include "TavrixShared/Support/ISO8601.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <algorithm>
 #include <ctime>

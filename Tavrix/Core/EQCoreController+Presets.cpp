@@ -3,6 +3,7 @@
 #include "TavrixShared/Model/InputSanitizer.hpp"
 #include "TavrixShared/Protocol/SnapshotBudget.hpp"
 #include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,6 +2,7 @@
 
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/SecureFileIO.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <utility>
 

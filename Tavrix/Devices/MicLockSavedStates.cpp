@@ -3,6 +3,7 @@
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/BoundedRead.hpp"
 #include "TavrixShared/Services/SecureFileIO.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <chrono>
 #include <system_error>

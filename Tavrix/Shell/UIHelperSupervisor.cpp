@@ -5,6 +5,7 @@
 #include "Tavrix/Shell/UIHelperLaunch.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/SafeFileLogger.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 // The slot of the A/B comparison.
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 namespace tavrix {
 

@@ -1,5 +1,7 @@
 #include "TavrixShared/Model/AppMixerRule.hpp"
 
+#include "TavrixShared/Support/Json.hpp"
+
 #include <cmath>
 
 namespace tavrix {

@@ -2,7 +2,7 @@
 // The stored mixer settings of one application, kept in mixer.json by application key.
 
 #include "TavrixShared/Model/ToneTrim.hpp"
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,7 @@
 #include "TavrixShared/Model/AppThemeMode.hpp"
 
 #include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/locid.h>
@@ -55,5 +56,6 @@ AppThemeMode json::Codec<AppThemeMode>::decode(const Value& v, const Path& p) {
     if (auto t = parseAppThemeMode(text)) return *t;
     fail(p, "Unknown AppThemeMode '" + text + "'");
 }
+json::Value json::Codec<AppThemeMode>::encode(AppThemeMode t, const Path&) { return std::string(toRaw(t)); }
 
 } // namespace tavrix

@@ -2,7 +2,7 @@
 // The UI theme. Stored as its raw text; reading accepts the older names as well.
 
 #include "TavrixShared/Services/AppLanguage.hpp"
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <optional>
 #include <string>
@@ -46,7 +46,7 @@ std::string localizedTitle(AppThemeMode t, AppLanguage lang);
 /// Read through the tolerant parse; a rejected text fails with "Unknown AppThemeMode '…'".
 template <> struct json::Codec<AppThemeMode> {
     static AppThemeMode decode(const Value& v, const Path& p);
-    static Value encode(AppThemeMode t, const Path&) { return std::string(toRaw(t)); }
+    static Value encode(AppThemeMode t, const Path& p);
 };
 
 } // namespace tavrix

@@ -1,5 +1,7 @@
 #include "TavrixShared/Model/AudioAppInfo.hpp"
 
+#include "TavrixShared/Support/Json.hpp"
+
 namespace tavrix {
 
 AudioAppInfo json::Codec<AudioAppInfo>::decode(const Value& v, const Path& p) {

@@ -1,7 +1,7 @@
 #pragma once
 // One application that plays or captures audio: one mixer row.
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,7 @@
 #include "TavrixShared/Model/AudioDeviceInfo.hpp"
 
+#include "TavrixShared/Support/Json.hpp"
+
 namespace tavrix {
 
 std::string_view AudioDeviceInfo::symbolName() const {

@@ -1,7 +1,7 @@
 #pragma once
 // An output or input device as the core reports it to the UI.
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 
 #include "Platform/RealtimeAnnotations.hpp"
 #include "TavrixShared/Services/AppLanguage.hpp"
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <string>
 

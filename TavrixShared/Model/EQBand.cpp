@@ -1,5 +1,7 @@
 #include "TavrixShared/Model/EQBand.hpp"
 
+#include "TavrixShared/Support/Json.hpp"
+
 #include <algorithm>
 #include <cmath>
 

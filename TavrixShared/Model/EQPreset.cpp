@@ -1,5 +1,7 @@
 #include "TavrixShared/Model/EQPreset.hpp"
 
+#include "TavrixShared/Support/Json.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>

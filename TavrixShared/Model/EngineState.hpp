@@ -3,7 +3,7 @@
 // case name, holding the payload: {"active":{"deviceName":…,"sampleRate":…,"routedCount":…}}.
 
 #include "TavrixShared/Services/AppLanguage.hpp"
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <cstdint>
 #include <string>

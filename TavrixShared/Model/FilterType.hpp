@@ -2,7 +2,7 @@
 // The eight filter shapes of an equalizer band.
 
 #include "TavrixShared/Services/AppLanguage.hpp"
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <string>
 #include <string_view>

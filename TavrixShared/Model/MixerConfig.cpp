@@ -1,5 +1,7 @@
 #include "TavrixShared/Model/MixerConfig.hpp"
 
+#include "TavrixShared/Support/Json.hpp"
+
 namespace tavrix {
 
 MixerConfig::LiveMetersMigration MixerConfig::migrateLiveAllAppMetersIfNeeded(const MixerConfig& config) {

@@ -1,7 +1,7 @@
 #pragma once
 // Layout of the mixer popover.
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 namespace tavrix {
 

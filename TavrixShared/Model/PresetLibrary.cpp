@@ -1,5 +1,7 @@
 #include "TavrixShared/Model/PresetLibrary.hpp"
 
+#include "TavrixShared/Support/Json.hpp"
+
 namespace tavrix {
 
 PresetLibrary json::Codec<PresetLibrary>::decode(const Value& v, const Path& p) {

@@ -2,7 +2,7 @@
 // What the engine does when the output device has more than two channels.
 
 #include "TavrixShared/Services/AppLanguage.hpp"
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <string>
 

@@ -3,6 +3,7 @@
 #include "TavrixShared/Model/EQDSPConstants.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/PrivacyRedactor.hpp"
+#include "TavrixShared/Support/Json.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
 
 #include <cmath>

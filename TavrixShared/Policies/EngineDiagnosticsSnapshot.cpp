@@ -1,5 +1,7 @@
 #include "TavrixShared/Policies/EngineDiagnosticsSnapshot.hpp"
 
+#include "TavrixShared/Support/Json.hpp"
+
 namespace tavrix {
 
 EngineDiagnosticsSnapshot json::Codec<EngineDiagnosticsSnapshot>::decode(const Value& v, const Path& p) {

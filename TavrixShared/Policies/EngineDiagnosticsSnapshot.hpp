@@ -2,7 +2,7 @@
 // The engine's figures for the diagnostics report. The member defaults are the neutral values
 // shown before the engine has answered.
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,7 @@
 #include "TavrixShared/Policies/HotKeyBinding.hpp"
 
+#include "TavrixShared/Support/Json.hpp"
+
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>

@@ -2,7 +2,7 @@
 // One global shortcut as stored in mixer.json: a virtual key code of the stored key-code table
 // (the hot-key layer translates it to this platform's keys), modifier bits and an enabled flag.
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <cstdint>
 #include <functional>

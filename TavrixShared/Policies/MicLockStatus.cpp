@@ -1,4 +1,5 @@
 #include "TavrixShared/Policies/MicLockStatus.hpp"
+#include "TavrixShared/Support/Json.hpp"
 #include "TavrixShared/Support/TextJoin.hpp"
 
 #include "TavrixShared/Services/L10n.hpp"

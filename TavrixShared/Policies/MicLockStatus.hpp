@@ -4,7 +4,7 @@
 // the derived answers and summaries are pure, any thread.
 
 #include "TavrixShared/Services/AppLanguage.hpp"
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include "TavrixShared/Model/InputSanitizer.hpp"
 #include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Support/Json.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
 
 #include <utility>

@@ -6,7 +6,7 @@
 #include "TavrixShared/Model/EQPreset.hpp"
 #include "TavrixShared/Model/FilterType.hpp"
 #include "TavrixShared/Services/AppLanguage.hpp"
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <optional>
 #include <string>

@@ -3,6 +3,7 @@
 #include "TavrixShared/Presets/DeviceProfileMatcher.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/BoundedRead.hpp"
+#include "TavrixShared/Support/Json.hpp"
 #include "TavrixShared/Support/TextJoin.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
 

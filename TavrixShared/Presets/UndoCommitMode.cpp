@@ -1,5 +1,7 @@
 #include "TavrixShared/Presets/UndoCommitMode.hpp"
 
+#include "TavrixShared/Support/Json.hpp"
+
 #include <array>
 
 namespace tavrix {

@@ -3,7 +3,7 @@
 // folded into the running step of the same key. Sent as one key, the case name:
 // {"none":{}}, {"discrete":{}}, {"coalesced":{"key":…}}.
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <string>
 #include <variant>

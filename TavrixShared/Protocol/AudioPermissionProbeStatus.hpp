@@ -1,7 +1,7 @@
 #pragma once
 // The state of the probe of the system-audio recording permission.
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 namespace tavrix {
 

@@ -1,5 +1,7 @@
 #include "TavrixShared/Protocol/BinaryData.hpp"
 
+#include "TavrixShared/Support/Json.hpp"
+
 namespace tavrix {
 
 namespace {
@@ -66,5 +68,6 @@ BinaryData json::Codec<BinaryData>::decode(const Value& v, const Path& p) {
     if (!bytes) fail(p, "Encountered Data is not valid Base64.");
     return BinaryData{std::move(*bytes)};
 }
+json::Value json::Codec<BinaryData>::encode(const BinaryData& d, const Path&) { return base64Encode(d.bytes); }
 
 } // namespace tavrix

@@ -2,7 +2,7 @@
 // Bytes that travel as one string of standard Base64 text (RFC 4648 alphabet, padded, no line
 // breaks).
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -25,7 +25,7 @@ std::optional<std::vector<uint8_t>> base64Decode(std::string_view text);
 
 template <> struct json::Codec<BinaryData> {
     static BinaryData decode(const Value& v, const Path& p);
-    static Value encode(const BinaryData& d, const Path&) { return base64Encode(d.bytes); }
+    static Value encode(const BinaryData& d, const Path& p);
     static void write(std::string& out, const BinaryData& d, const Path& p) {
         stream::writeString(out, base64Encode(d.bytes), p);
     }

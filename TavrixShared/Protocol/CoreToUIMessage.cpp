@@ -1,5 +1,7 @@
 #include "TavrixShared/Protocol/CoreToUIMessage.hpp"
 
+#include "TavrixShared/Protocol/WireCoding.hpp"
+
 namespace tavrix {
 
 CoreToUIMessage::CoreToUIMessage(Case c) : value(std::move(c)) {}

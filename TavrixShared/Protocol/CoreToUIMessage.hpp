@@ -10,7 +10,8 @@
 #include "TavrixShared/Protocol/HUDTintName.hpp"
 #include "TavrixShared/Protocol/IPCAnchorRect.hpp"
 #include "TavrixShared/Protocol/SettingsTab.hpp"
-#include "TavrixShared/Protocol/WireCoding.hpp"
+#include "TavrixShared/Protocol/WireCases.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 #include "TavrixShared/Services/UpdateCheckOutcome.hpp"
 
 #include <cstdint>

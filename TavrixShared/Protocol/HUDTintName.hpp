@@ -1,7 +1,7 @@
 #pragma once
 // The accent colour of a toast; the UI maps each name to a colour of its theme.
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 namespace tavrix {
 

@@ -2,7 +2,7 @@
 // The screen rectangle at which the UI places the mixer popover: points in global screen
 // coordinates, origin at the lower-left corner of the primary screen, y growing upwards.
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 namespace tavrix {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The state of the core's login item, as the platform's login-item service reports it.
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 namespace tavrix {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A tab of the settings window. Its id and its wire text are its name.
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 namespace tavrix {
 

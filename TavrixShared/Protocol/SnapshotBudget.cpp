@@ -1,6 +1,7 @@
 #include "TavrixShared/Protocol/SnapshotBudget.hpp"
 
 #include "TavrixShared/Protocol/CoreToUIMessage.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 namespace tavrix {
 

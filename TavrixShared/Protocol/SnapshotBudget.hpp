@@ -6,7 +6,7 @@
 // reports once when a snapshot cannot be sent at all.
 
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 #include "TavrixShared/Support/Result.hpp"
 
 #include <cstddef>

@@ -1,5 +1,7 @@
 #include "TavrixShared/Protocol/UICommand.hpp"
 
+#include "TavrixShared/Protocol/WireCoding.hpp"
+
 namespace tavrix {
 
 UICommand::UICommand(Case c) : value(std::move(c)) {}

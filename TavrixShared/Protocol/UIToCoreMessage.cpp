@@ -1,5 +1,7 @@
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 
+#include "TavrixShared/Protocol/WireCoding.hpp"
+
 namespace tavrix {
 
 UIToCoreMessage::UIToCoreMessage(Case c) : value(std::move(c)) {}

@@ -4,7 +4,8 @@
 // No message is merged with or replaced by a later one.
 
 #include "TavrixShared/Protocol/UICommand.hpp"
-#include "TavrixShared/Protocol/WireCoding.hpp"
+#include "TavrixShared/Protocol/WireCases.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <cstdint>
 #include <string_view>

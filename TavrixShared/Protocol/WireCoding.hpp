@@ -8,6 +8,7 @@
 // written); every other member is required. A case of an enumeration with payloads is such a
 // record with a static `name`, the case key; an unlabelled payload is the member "_0".
 
+#include "TavrixShared/Protocol/WireCases.hpp"
 #include "TavrixShared/Support/Json.hpp"
 
 #include <algorithm>
@@ -20,13 +21,6 @@
 #include <variant>
 
 namespace tavrix::wire {
-
-/// A case key as a template argument.
-template <size_t N> struct CaseName {
-    char text[N]{};
-    constexpr CaseName(const char (&s)[N]) { std::copy_n(s, N, text); }
-    constexpr std::string_view view() const { return {text, N - 1}; }
-};
 
 template <class T> inline constexpr bool isOptional = false;
 template <class T> inline constexpr bool isOptional<std::optional<T>> = true;
@@ -57,31 +51,6 @@ template <class S> json::Value encodeRecord(const S& s, const json::Path& p) {
     writeFields(w, s);
     return w.take();
 }
-
-/// A case without payload: written {"name":{}}; whatever its object holds is ignored.
-template <CaseName Name> struct NoPayload {
-    static constexpr std::string_view name = Name.view();
-    template <class Self, class F> static void fields(Self&, F&&) {}
-    bool operator==(const NoPayload&) const = default;
-};
-
-/// A case with one unlabelled value: {"name":{"_0":value}}.
-template <CaseName Name, class T> struct Unlabelled {
-    static constexpr std::string_view name = Name.view();
-    T value{};
-    template <class Self, class F> static void fields(Self& s, F&& f) { f("_0", s.value); }
-    bool operator==(const Unlabelled&) const = default;
-};
-
-/// The case names of a variant of case records, in declaration order.
-template <class Variant> struct CaseNames;
-template <class... Cs> struct CaseNames<std::variant<Cs...>> {
-    static constexpr std::array<std::string_view, sizeof...(Cs)> value{Cs::name...};
-};
-
-/// Whether C is one of the cases of a variant.
-template <class C, class Variant> inline constexpr bool isCaseOf = false;
-template <class C, class... Cs> inline constexpr bool isCaseOf<C, std::variant<Cs...>> = (std::is_same_v<C, Cs> || ...);
 
 /// Reads and writes a variant of case records in the one-key form. Exactly one key of the
 /// object must name a case (other keys are ignored), and its value must be an object.
@@ -118,10 +87,5 @@ private:
         return {&decodeCase<Is>...};
     }
 };
-
-/// The case key of a value.
-template <class... Cs> std::string_view caseName(const std::variant<Cs...>& v) {
-    return CaseNames<std::variant<Cs...>>::value[v.index()];
-}
 
 } // namespace tavrix::wire

@@ -3,7 +3,7 @@
 // never used as a folder or locale code: everything that needs one resolves it first.
 // Stored and sent as its raw text (json::toRaw / json::fromRaw, exact letter case).
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <span>
 #include <string>

@@ -1,6 +1,7 @@
 #include "TavrixShared/Services/CodeSigningInspector.hpp"
 
 #include "Platform/Security/CodeSignature.hpp"
+#include "TavrixShared/Support/Json.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include "TavrixShared/Services/BoundedRead.hpp"
 #include "TavrixShared/Services/ImportedSettingsSanitizer.hpp"
 #include "TavrixShared/Support/ISO8601.hpp"
+#include "TavrixShared/Support/Json.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
 
 #include <cmath>

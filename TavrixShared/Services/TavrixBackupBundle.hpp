@@ -8,7 +8,7 @@
 #include "TavrixShared/Model/InputValidationError.hpp"
 #include "TavrixShared/Model/MixerConfig.hpp"
 #include "TavrixShared/Model/PresetLibrary.hpp"
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 #include "TavrixShared/Support/Result.hpp"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // key, the case name: {"upToDate":{"currentVersion":…}}, {"unavailable":{"reason":{"invalidFeedURL":{}}}}.
 
 #include "TavrixShared/Services/AppLanguage.hpp"
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <optional>
 #include <string>

@@ -1,5 +1,7 @@
 #include "TavrixShared/Support/UUID.hpp"
 
+#include "TavrixShared/Support/Json.hpp"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +83,7 @@ UUID json::Codec<UUID>::decode(const Value& v, const Path& p) {
     if (auto u = UUID::parse(stringText(v, p))) return *u;
     fail(p, "Attempted to decode UUID from invalid UUID string.");
 }
+json::Value json::Codec<UUID>::encode(const UUID& u, const Path&) { return u.string(); }
 
 } // namespace tavrix
 

@@ -1,7 +1,7 @@
 #pragma once
 // A 128-bit identifier: random version 4, written upper-case, read in either case.
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <array>
 #include <cstdint>
@@ -29,7 +29,7 @@ struct UUID {
 
 template <> struct json::Codec<UUID> {
     static UUID decode(const Value& v, const Path& p);
-    static Value encode(const UUID& u, const Path&) { return u.string(); }
+    static Value encode(const UUID& u, const Path& p);
     static void write(std::string& out, const UUID& u, const Path& p) { stream::writeString(out, u.string(), p); }
 };
 

@@ -3,7 +3,7 @@
 // Vura Variz popover is open. Made with the window and released with it; never stored or sent.
 // Main thread only.
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 #include "TavrixUI/Store/Published.hpp"
 
 namespace tavrix {

@@ -1,5 +1,6 @@
 #include "TavrixUI/Profiles/Model/AutoEQCatalogEntry.hpp"
 
+#include "TavrixShared/Support/Json.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
 
 #include <openssl/evp.h>

@@ -4,7 +4,7 @@
 // percent-decoded folder path below the results folder, from which its identity is derived.
 // Immutable values: any thread.
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <optional>
 #include <string>

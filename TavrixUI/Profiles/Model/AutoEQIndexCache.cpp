@@ -2,6 +2,7 @@
 
 #include "TavrixShared/Services/BoundedRead.hpp"
 #include "TavrixShared/Services/SecureFileIO.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <cmath>
 

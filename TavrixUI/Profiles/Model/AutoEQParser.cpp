@@ -6,6 +6,7 @@
 #include "TavrixShared/Model/NamedPreset.hpp"
 #include "TavrixShared/Services/BoundedRead.hpp"
 #include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Support/Json.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
 #include "TavrixUI/Profiles/Model/EqualizerText.hpp"
 #include "TavrixUI/Profiles/Model/GraphicEQFit.hpp"

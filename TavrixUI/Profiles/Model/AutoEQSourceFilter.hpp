@@ -4,7 +4,7 @@
 // lowered, equals its own exactly. Pure: any thread.
 
 #include "TavrixShared/Services/AppLanguage.hpp"
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <string>
 #include <string_view>

@@ -3,6 +3,7 @@
 #include "TavrixShared/Model/InputSanitizer.hpp"
 #include "TavrixShared/Model/NamedPreset.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
+#include "TavrixShared/Support/Json.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
 #include "TavrixShared/Support/Rounding.hpp"
 

@@ -5,6 +5,7 @@
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/SafeFileLogger.hpp"
 #include "TavrixShared/Services/SecureFileIO.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <cmath>
 

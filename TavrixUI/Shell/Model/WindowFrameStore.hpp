@@ -5,7 +5,7 @@
 // A missing or unreadable file means no saved frames. Main thread only.
 
 #include "Platform/Dispatch/WorkItem.hpp"
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <filesystem>
 #include <functional>

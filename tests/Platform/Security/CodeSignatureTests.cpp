@@ -1,5 +1,6 @@
 #include "TestPaths.hpp"
 #include "Platform/Security/CodeSignature.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <gtest/gtest.h>
 

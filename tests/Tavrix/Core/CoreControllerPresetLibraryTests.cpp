@@ -2,6 +2,7 @@
 
 #include "TavrixShared/Model/InputSanitizer.hpp"
 #include "TavrixShared/Protocol/SnapshotBudget.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <gtest/gtest.h>
 

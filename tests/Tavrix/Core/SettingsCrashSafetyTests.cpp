@@ -4,6 +4,8 @@
 
 #include "SettingsSaverHarness.hpp"
 
+#include "TavrixShared/Support/Json.hpp"
+
 #include <gtest/gtest.h>
 
 #include <csignal>

@@ -2,6 +2,7 @@
 
 #include "Tavrix/Core/SettingsDocuments.hpp"
 #include "TavrixShared/Presets/BuiltInPresets.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "SettingsSaverHarness.hpp"
 
 #include "Platform/Dispatch/ManualDispatch.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <gtest/gtest.h>
 

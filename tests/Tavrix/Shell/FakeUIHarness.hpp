@@ -7,6 +7,7 @@
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "Platform/Security/CodeSignature.hpp"
 #include "Tavrix/Shell/UIHelperSupervisor.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <gtest/gtest.h>
 

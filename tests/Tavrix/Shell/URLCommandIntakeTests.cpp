@@ -3,6 +3,7 @@
 #include "Tavrix/Shell/URLCommandIntake.hpp"
 #include "TavrixShared/Presets/BuiltInPresets.hpp"
 #include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <gtest/gtest.h>
 

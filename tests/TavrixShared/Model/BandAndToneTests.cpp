@@ -5,6 +5,7 @@
 #include "TavrixShared/Model/SurroundAudioPolicy.hpp"
 #include "TavrixShared/Model/ToneTrim.hpp"
 #include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "TavrixShared/Model/MixerSettings.hpp"
 #include "TavrixShared/Model/ToneTrim.hpp"
 #include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <gtest/gtest.h>
 

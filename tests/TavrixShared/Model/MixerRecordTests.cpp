@@ -5,6 +5,7 @@
 #include "TavrixShared/Model/LivePeakVisibilityHysteresis.hpp"
 #include "TavrixShared/Model/StickyAppRecencyTracker.hpp"
 #include "TavrixShared/Model/TopologyPartitionValidator.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <gtest/gtest.h>
 

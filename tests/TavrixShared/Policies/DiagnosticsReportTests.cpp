@@ -1,5 +1,7 @@
 #include "TavrixShared/Policies/DiagnosticsReport.hpp"
 
+#include "TavrixShared/Support/Json.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>

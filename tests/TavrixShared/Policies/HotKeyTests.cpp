@@ -1,5 +1,7 @@
 #include "TavrixShared/Policies/HotKeyAction.hpp"
 
+#include "TavrixShared/Support/Json.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace tavrix;

@@ -3,6 +3,7 @@
 
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #include "TavrixShared/Presets/BuiltInPresets.hpp"
 
+#include "TavrixShared/Support/Json.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Protocol/CoreToUIMessage.hpp"
 #include "TavrixShared/Protocol/SnapshotBudget.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <gtest/gtest.h>
 

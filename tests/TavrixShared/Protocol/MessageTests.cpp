@@ -2,6 +2,7 @@
 
 #include "TavrixShared/Protocol/CoreToUIMessage.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <gtest/gtest.h>
 

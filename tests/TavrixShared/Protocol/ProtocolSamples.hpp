@@ -4,6 +4,7 @@
 
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Services/TavrixBackupBundle.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <gtest/gtest.h>
 

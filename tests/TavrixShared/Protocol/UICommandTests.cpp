@@ -1,6 +1,7 @@
 #include "ProtocolSamples.hpp"
 
 #include "TavrixShared/Protocol/UICommand.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/TavrixBackupBundle.hpp"
 #include "TavrixShared/Support/ISO8601.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Services/SparkleAppcastParser.hpp"
+#include "TavrixShared/Support/Json.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "TestPaths.hpp"
+#include "TavrixShared/Support/Json.hpp"
 #include "TavrixUI/Shell/ShellWindowHost.hpp"
 
 #include "Platform/Dispatch/ManualDispatch.hpp"

@@ -1,5 +1,7 @@
 #include "TavrixUI/Store/EQStore.hpp"
 
+#include "TavrixShared/Support/Json.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
