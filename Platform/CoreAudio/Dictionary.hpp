@@ -3,14 +3,14 @@
 // insertion order; numbers and booleans stay distinct, but both count as numbers to `numberValue`,
 // as the hardware layer's readers expect.
 
+#include "Platform/CoreAudio/DictionaryDeclarations.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
 
 namespace tavrix::coreaudio {
-
-using Dictionary = nlohmann::ordered_json;
 
 /// The value under `key` as a number (true = 1, false = 0); none when missing or not a number.
 std::optional<double> numberValue(const Dictionary& d, const std::string& key);

@@ -2,7 +2,7 @@
 // The typed value of a property. Each selector has one value type; `dataSizeOf` is the size the
 // data-size call reports for it (references to strings, dictionaries and descriptions count 8).
 
-#include "Platform/CoreAudio/Dictionary.hpp"
+#include "Platform/CoreAudio/DictionaryDeclarations.hpp"
 #include "Platform/CoreAudio/StreamFormat.hpp"
 #include "Platform/CoreAudio/TapDescription.hpp"
 

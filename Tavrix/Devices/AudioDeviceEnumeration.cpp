@@ -1,5 +1,6 @@
 #include "Tavrix/Devices/AudioDeviceEnumeration.hpp"
 
+#include "Platform/CoreAudio/Dictionary.hpp"
 #include "Tavrix/Devices/DeviceFacts.hpp"
 #include "Tavrix/Devices/HeadphoneDetection.hpp"
 #include "Tavrix/Devices/NominalSampleRate.hpp"

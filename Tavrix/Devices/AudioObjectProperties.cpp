@@ -1,6 +1,7 @@
 #include "Tavrix/Devices/AudioObjectProperties.hpp"
 
 #include "Platform/CoreAudio/AudioHardware.hpp"
+#include "Platform/CoreAudio/Dictionary.hpp"
 #include "Platform/Text/ValidUTF8.hpp"
 
 #include <bit>

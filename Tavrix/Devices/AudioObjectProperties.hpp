@@ -5,7 +5,7 @@
 // except an I/O thread (the platform calls may block). They talk to `coreaudio::audioHardware()`.
 
 #include "Platform/CoreAudio/AudioTypes.hpp"
-#include "Platform/CoreAudio/Dictionary.hpp"
+#include "Platform/CoreAudio/DictionaryDeclarations.hpp"
 #include "Platform/CoreAudio/StreamFormat.hpp"
 
 #include <cstdint>

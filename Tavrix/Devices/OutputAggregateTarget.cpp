@@ -1,5 +1,6 @@
 #include "Tavrix/Devices/OutputAggregateTarget.hpp"
 
+#include "Platform/CoreAudio/Dictionary.hpp"
 #include "Tavrix/Devices/DeviceFacts.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 

@@ -4,6 +4,7 @@
 // nest aggregates (even itself); the walk visits each aggregate once and goes at most 8 levels
 // deep. Any thread except an I/O thread.
 
+#include "Platform/CoreAudio/Dictionary.hpp"
 #include "Tavrix/Devices/AudioObjectProperties.hpp"
 
 #include <cstdint>

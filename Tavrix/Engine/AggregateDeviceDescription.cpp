@@ -1,6 +1,7 @@
 #include "Tavrix/Engine/AggregateDeviceDescription.hpp"
 
 #include "Platform/CoreAudio/AudioHardware.hpp"
+#include "Platform/CoreAudio/Dictionary.hpp"
 #include "Platform/CoreAudio/TapDescription.hpp"
 #include "Tavrix/Devices/BufferFrameSize.hpp"
 #include "Tavrix/Devices/NominalSampleRate.hpp"

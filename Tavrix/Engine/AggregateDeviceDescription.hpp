@@ -5,7 +5,7 @@
 // created device belongs to the caller.
 
 #include "Platform/CoreAudio/AudioTypes.hpp"
-#include "Platform/CoreAudio/Dictionary.hpp"
+#include "Platform/CoreAudio/DictionaryDeclarations.hpp"
 #include "Tavrix/Devices/OutputAggregateTarget.hpp"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "Tavrix/Engine/HotUpdatePlan.hpp"
 
 #include "Platform/CoreAudio/AudioHardware.hpp"
+#include "Platform/CoreAudio/Dictionary.hpp"
 #include "Tavrix/Devices/TapFormatDetails.hpp"
 #include "TavrixShared/Model/TopologyPartitionValidator.hpp"
 

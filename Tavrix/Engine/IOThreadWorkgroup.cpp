@@ -1,6 +1,7 @@
 #include "Tavrix/Engine/IOThreadWorkgroup.hpp"
 
 #include "Platform/CoreAudio/AudioHardware.hpp"
+#include "Platform/CoreAudio/Dictionary.hpp"
 
 namespace tavrix {
 

@@ -1,5 +1,6 @@
 #include "Tavrix/Engine/PulseVerification.hpp"
 
+#include "Platform/CoreAudio/Dictionary.hpp"
 #include "Platform/Dispatch/Clock.hpp"
 #include "Platform/Dispatch/Semaphore.hpp"
 #include "Tavrix/DSP/DSPProcessor.hpp"

@@ -1,5 +1,6 @@
 #include "Tavrix/Engine/SidecarMeters.hpp"
 
+#include "Platform/CoreAudio/Dictionary.hpp"
 #include "Platform/Dispatch/Clock.hpp"
 #include "Platform/Dispatch/Semaphore.hpp"
 #include "Tavrix/DSP/AtomicFloatWord.hpp"

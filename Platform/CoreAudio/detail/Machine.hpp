@@ -5,6 +5,7 @@
 // name: what it needs is prepared on the first cycle after the machine changed (every call from
 // outside that may change it counts as a change).
 
+#include "Platform/CoreAudio/Dictionary.hpp"
 #include "Platform/CoreAudio/MachineControls.hpp"
 #include "Platform/CoreAudio/detail/MixFifo.hpp"
 #include "Platform/CoreAudio/detail/SignalGenerator.hpp"

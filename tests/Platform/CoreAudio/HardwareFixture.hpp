@@ -1,6 +1,7 @@
 #pragma once
 // A small simulated machine for the hardware layer's own tests, with dispatch under the test's hand.
 
+#include "Platform/CoreAudio/Dictionary.hpp"
 #include "Platform/CoreAudio/SimulatedHardware.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "Platform/Dispatch/Queue.hpp"

@@ -1,4 +1,5 @@
 #include "HardwareFixture.hpp"
+#include "Platform/CoreAudio/Dictionary.hpp"
 #include "Platform/CoreAudio/MachineWorkspaceBridge.hpp"
 
 #include <gtest/gtest.h>

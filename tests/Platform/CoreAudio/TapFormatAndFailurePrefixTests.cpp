@@ -1,5 +1,7 @@
 #include "HardwareFixture.hpp"
 
+#include "Platform/CoreAudio/Dictionary.hpp"
+
 #include <gtest/gtest.h>
 
 namespace tavrix::coreaudio::test {

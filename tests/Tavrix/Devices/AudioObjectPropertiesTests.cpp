@@ -1,4 +1,5 @@
 #include "SimulatedMachine.hpp"
+#include "Platform/CoreAudio/Dictionary.hpp"
 #include "Tavrix/Devices/AudioObjectProperties.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "Tavrix/Engine/AggregateDeviceDescription.hpp"
 
 #include "PipelineMachine.hpp"
+#include "Platform/CoreAudio/Dictionary.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 
 #include <gtest/gtest.h>

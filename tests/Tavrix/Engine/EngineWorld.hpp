@@ -3,6 +3,7 @@
 // cache, and a log recorder. Under manual dispatch (the default) every queue runs on the test
 // thread when the test moves the clock; with real queues the lifecycle queue has its thread.
 
+#include "Platform/CoreAudio/Dictionary.hpp"
 #include "Platform/CoreAudio/MachineWorkspaceBridge.hpp"
 #include "Platform/CoreAudio/SimulatedHardware.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"

@@ -1,5 +1,7 @@
 #include "MainPipelineWorld.hpp"
 
+#include "Platform/CoreAudio/Dictionary.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 // A simulated machine for the pipeline-building pieces: output devices to build aggregates on,
 // processes to tap, and readers of what the hardware holds.
 
+#include "Platform/CoreAudio/Dictionary.hpp"
 #include "Tavrix/Devices/OutputAggregateTarget.hpp"
 #include "Tavrix/Devices/SimulatedMachine.hpp"
 

@@ -1,4 +1,5 @@
 #include "MainPipelineWorld.hpp"
+#include "Platform/CoreAudio/Dictionary.hpp"
 #include "TestSupport/AllocationGuard.hpp"
 
 #include "Platform/Dispatch/Clock.hpp"
