@@ -1,6 +1,7 @@
 # One test executable per folder of tests/ that holds .cpp files, named after the
 # folder (tests/TavrixShared/Model -> test_TavrixShared_Model). tests/TestSupport is a
-# small library every test links. A folder named <Name>Program holds a program that the tests
+# small library every test links; the tests of the core's audio part link that part alone, the
+# other core tests the whole core. A folder named <Name>Program holds a program that the tests
 # of its parent folder start as a child process: it is built as its own executable, never as
 # a test, and its path reaches those tests as TAVRIX_TEST_<NAME>_PROGRAM. Under tests/TavrixUI/,
 # a Model/ folder and Store/ link the UI model library alone; every other folder there is a widget test
@@ -12,7 +13,7 @@ file(GLOB_RECURSE _support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/TestSuppo
 add_library(TavrixTestSupport STATIC ${_support} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
 target_include_directories(TavrixTestSupport PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests
   ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(TavrixTestSupport PUBLIC TavrixCore GTest::gtest GTest::gmock)
+target_link_libraries(TavrixTestSupport PUBLIC TavrixShared GTest::gtest GTest::gmock)
 # The paths of this checkout and build reach the tests through one generated header that only
 # the files using them include, so every other file compiles alike in any clone (a cache hit).
 set(TAVRIX_TEST_PATHS
@@ -68,8 +69,10 @@ foreach(_d IN LISTS _test_dirs)
     add_dependencies(${_name} TavrixUISymbols)
   elseif(_rel MATCHES "^Tavrix/Shell/Widgets$")
     target_link_libraries(${_name} PRIVATE TavrixTestSupport GTest::gtest_main TavrixShellWidgets)
+  elseif(_rel MATCHES "^Tavrix/(Devices|DSP|Engine)$")
+    target_link_libraries(${_name} PRIVATE TavrixTestSupport GTest::gtest_main TavrixAudio)
   else()
-    target_link_libraries(${_name} PRIVATE TavrixTestSupport GTest::gtest_main)
+    target_link_libraries(${_name} PRIVATE TavrixTestSupport GTest::gtest_main TavrixCore)
   endif()
   gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
