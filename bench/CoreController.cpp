@@ -12,6 +12,7 @@
 #include "Tavrix/Engine/ProcessTapEngine.hpp"
 #include "TavrixShared/Protocol/CoreToUIMessage.hpp"
 #include "TavrixShared/Protocol/SnapshotBudget.hpp"
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Support/HomeFolder.hpp"
 #include "TavrixShared/Support/Json.hpp"

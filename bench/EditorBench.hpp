@@ -3,6 +3,7 @@
 // that drag its tracks; and the pointer events of such a drag.
 
 #include "SamplePreset.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Editor/EQEditorView.hpp"
 #include "TavrixUI/Graph/ScrollWheelTrackOverlay.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"

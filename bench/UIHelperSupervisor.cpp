@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "Platform/Security/CodeSignature.hpp"
+#include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Support/Json.hpp"
 
 #include <benchmark/benchmark.h>

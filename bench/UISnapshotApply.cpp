@@ -1,4 +1,5 @@
 #include "SamplePreset.hpp"
+#include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <benchmark/benchmark.h>

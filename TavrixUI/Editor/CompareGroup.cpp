@@ -1,6 +1,7 @@
 #include "TavrixUI/Editor/CompareGroup.hpp"
 
 #include "Platform/Dispatch/Clock.hpp"
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"

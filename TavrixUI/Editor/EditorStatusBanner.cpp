@@ -1,5 +1,6 @@
 #include "TavrixUI/Editor/EditorStatusBanner.hpp"
 
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/DockPainting.hpp"

@@ -2,6 +2,7 @@
 
 #include "TavrixShared/Model/EQDSPConstants.hpp"
 #include "TavrixShared/Model/FrequencyText.hpp"
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"

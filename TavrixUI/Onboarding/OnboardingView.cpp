@@ -1,5 +1,6 @@
 #include "TavrixUI/Onboarding/OnboardingView.hpp"
 
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/LanguageMenuButton.hpp"

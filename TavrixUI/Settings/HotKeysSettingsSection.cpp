@@ -1,5 +1,6 @@
 #include "TavrixUI/Settings/HotKeysSettingsSection.hpp"
 
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/L10n.hpp"

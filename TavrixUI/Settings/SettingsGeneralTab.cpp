@@ -1,5 +1,6 @@
 #include "TavrixUI/Settings/SettingsPage.hpp"
 
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Services/TavrixBackupBundle.hpp"

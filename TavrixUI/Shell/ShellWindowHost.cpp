@@ -1,6 +1,7 @@
 #include "TavrixUI/Shell/ShellWindowHost.hpp"
 
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/WindowRootView.hpp"

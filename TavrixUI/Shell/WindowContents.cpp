@@ -1,5 +1,6 @@
 #include "TavrixUI/Shell/WindowContents.hpp"
 
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/About/AboutView.hpp"
 #include "TavrixUI/About/LegalAcknowledgmentsSheet.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"

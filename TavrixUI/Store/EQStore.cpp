@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/Clock.hpp"
 #include "TavrixShared/Presets/ReferenceProfileCatalogStore.hpp"
+#include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixUI/Store/AppIconRasterCache.hpp"
 #include "TavrixShared/Model/FilterType.hpp"
 

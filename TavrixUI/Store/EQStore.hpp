@@ -31,11 +31,8 @@
 #include "TavrixShared/Protocol/AudioPermissionProbeStatus.hpp"
 #include "TavrixShared/Protocol/BinaryData.hpp"
 #include "TavrixShared/Protocol/ClientSeqAntiSnapbackState.hpp"
-#include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Protocol/LoginItemStatus.hpp"
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
-#include "TavrixShared/Protocol/UICommand.hpp"
-#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Model/InputValidationError.hpp"
 #include "TavrixShared/Services/AppLanguage.hpp"
 #include "TavrixShared/Services/UpdateCheckOutcome.hpp"
@@ -61,6 +58,12 @@
 #include <vector>
 
 namespace tavrix {
+
+// Named only: most of the views that read the store send nothing and apply no snapshot, and the
+// protocol's types are a large part of what every includer compiles.
+struct CoreStateSnapshot;
+struct UICommand;
+struct UIToCoreMessage;
 
 /// The cadence of the store's meter timers.
 enum class MeterTimerMode { stopped, foregroundFast, backgroundLowPower, popoverActive, idle };
@@ -406,7 +409,7 @@ public:
         command.value = value;
         send(std::move(command), false);
     }
-    void sendBareCommand(UICommand command) { send(std::move(command), false); }
+    void sendBareCommand(UICommand command);
     void requestDiagnostics(bool includeNames, bool copyToClipboard);
     void probeSystemAudioPermission(bool openSettingsIfDenied);
     void playPermissionVerificationChime();

@@ -4,6 +4,7 @@
 #include "TavrixShared/Model/DirectExclusionCatalog.hpp"
 #include "TavrixShared/Model/EQDSPConstants.hpp"
 #include "TavrixShared/Model/FilterType.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 
 #include <algorithm>
@@ -353,6 +354,8 @@ void EQStore::toggleFlagAndSend(Published<bool>& flag, UICommand command, bool m
     flag.set(!flag());
     send(std::move(command), markLocalEdit);
 }
+
+void EQStore::sendBareCommand(UICommand command) { send(std::move(command), false); }
 
 void EQStore::probeSystemAudioPermission(bool openSettingsIfDenied) {
     audioPermissionProbeStatus.set(AudioPermissionProbeStatus::checking);

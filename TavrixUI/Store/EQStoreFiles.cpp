@@ -1,6 +1,7 @@
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include "Platform/Bundle/Bundle.hpp"
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Store/AppIconRasterCache.hpp"
 #include "TavrixShared/Model/InputSanitizer.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"

@@ -1,5 +1,7 @@
 #include "TavrixUI/Store/EQStore.hpp"
 
+#include "TavrixShared/Protocol/UICommand.hpp"
+
 #include <algorithm>
 #include <cmath>
 

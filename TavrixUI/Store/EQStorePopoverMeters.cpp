@@ -3,6 +3,7 @@
 // the route peaks, and turning them into falling meter levels for the mixer meter model.
 
 #include "Platform/Dispatch/Clock.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <algorithm>

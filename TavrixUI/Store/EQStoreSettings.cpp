@@ -1,5 +1,6 @@
 #include "TavrixUI/Store/EQStore.hpp"
 
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 
 #include <algorithm>

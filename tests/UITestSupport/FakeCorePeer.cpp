@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Support/Json.hpp"
 
 #include <poll.h>

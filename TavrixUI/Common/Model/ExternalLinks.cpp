@@ -1,5 +1,6 @@
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
 
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 

@@ -1,5 +1,6 @@
 #include "TavrixUI/Editor/Model/CompareActions.hpp"
 
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 namespace tavrix {

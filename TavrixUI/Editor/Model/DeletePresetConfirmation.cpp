@@ -1,5 +1,6 @@
 #include "TavrixUI/Editor/Model/DeletePresetConfirmation.hpp"
 
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 

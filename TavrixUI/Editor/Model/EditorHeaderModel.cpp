@@ -2,6 +2,7 @@
 
 #include "TavrixShared/Model/HiResSampleRateFormatter.hpp"
 #include "TavrixShared/Model/InputSanitizer.hpp"
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Support/NumberText.hpp"

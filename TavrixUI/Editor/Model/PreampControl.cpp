@@ -1,5 +1,6 @@
 #include "TavrixUI/Editor/Model/PreampControl.hpp"
 
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Editor/Model/PresetWideEdit.hpp"

@@ -1,5 +1,6 @@
 #include "TavrixUI/Graph/Model/BandHandleDrag.hpp"
 
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Graph/Model/GraphAxis.hpp"
 #include "TavrixUI/Store/EQStore.hpp"

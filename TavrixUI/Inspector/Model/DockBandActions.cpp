@@ -1,6 +1,7 @@
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 
 #include "TavrixShared/Model/FrequencyText.hpp"
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Support/PrintfFormat.hpp"
 #include "TavrixShared/Support/Rounding.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"

@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Model/HiResSampleRateFormatter.hpp"
 #include "TavrixShared/Services/L10n.hpp"

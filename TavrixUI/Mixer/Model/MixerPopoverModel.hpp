@@ -5,6 +5,7 @@
 // Main thread only.
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TavrixShared/Protocol/SettingsTab.hpp"
 #include "TavrixShared/Services/L10nKey.hpp"

@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/Model/SoundStripModel.hpp"
 
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Mixer/Model/QuickEQMacroTrackModel.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Support/Rounding.hpp"

@@ -1,5 +1,6 @@
 #include "TavrixUI/Settings/Model/SettingsBindings.hpp"
 
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <cmath>

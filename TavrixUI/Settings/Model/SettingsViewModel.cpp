@@ -1,6 +1,7 @@
 #include "TavrixUI/Settings/Model/SettingsViewModel.hpp"
 
 #include "Platform/Dispatch/Queue.hpp"
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"

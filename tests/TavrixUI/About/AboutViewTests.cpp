@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "Platform/Workspace/SimulatedWorkspace.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixUI/About/LegalAcknowledgmentsSheet.hpp"
 #include "TavrixUI/About/Model/AboutViewModel.hpp"

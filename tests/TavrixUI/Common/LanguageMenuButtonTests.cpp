@@ -1,4 +1,5 @@
 #include "TestPaths.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Common/LanguageMenuButton.hpp"
 
 #include "Platform/Bundle/Bundle.hpp"

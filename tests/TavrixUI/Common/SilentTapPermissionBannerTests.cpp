@@ -1,4 +1,5 @@
 #include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Common/ThemedButton.hpp"
 #include "TavrixUI/Common/UIBundleScope.hpp"
 

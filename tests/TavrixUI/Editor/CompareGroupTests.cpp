@@ -1,5 +1,6 @@
 #include "EditorTestFixture.hpp"
 
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Editor/CompareGroup.hpp"
 #include "TavrixUI/Editor/EditorHeaderBar.hpp"
 #include "UITestSupport/Screenshot.hpp"

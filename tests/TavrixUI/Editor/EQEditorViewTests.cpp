@@ -1,6 +1,7 @@
 #include "../Graph/Model/GraphBands.hpp"
 #include "EditorTestFixture.hpp"
 
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Editor/EditorHeaderBar.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"

@@ -3,6 +3,7 @@
 // animations off, laid out at a given size.
 
 #include "Platform/Bundle/Bundle.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Editor/EQEditorView.hpp"
 #include "TavrixUI/Graph/ScrollWheelTrackOverlay.hpp"

@@ -1,5 +1,6 @@
 #include "EditorTestFixture.hpp"
 
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Editor/SavePresetSheet.hpp"
 
 #include <QApplication>

@@ -1,6 +1,7 @@
 #include "../Graph/Model/GraphBands.hpp"
 #include "../Editor/EditorTestFixture.hpp"
 
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/BandHeaderButtons.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"

@@ -1,6 +1,7 @@
 #include "../Editor/EditorTestFixture.hpp"
 #include "../Graph/Model/GraphBands.hpp"
 
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/BandValueBlock.hpp"
 #include "TavrixUI/Inspector/DynamicEQBlock.hpp"

@@ -2,6 +2,7 @@
 #include "Platform/Bundle/Bundle.hpp"
 #include "Model/MixerRowFixture.hpp"
 #include "MixerTrackTestSupport.hpp"
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/MenuPresenter.hpp"
 #include "TavrixUI/Common/QtIconSource.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"

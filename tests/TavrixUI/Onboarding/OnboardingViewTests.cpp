@@ -1,6 +1,7 @@
 #include "TavrixUI/Onboarding/OnboardingView.hpp"
 
 #include "Platform/Dispatch/ManualDispatch.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Common/Model/FakeToastPanel.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/ThemedButton.hpp"

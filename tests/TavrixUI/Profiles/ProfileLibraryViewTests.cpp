@@ -1,6 +1,7 @@
 #include "Model/OnlineAutoEQTestSupport.hpp"
 #include "Model/ProfileFixtures.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Editor/EQEditorView.hpp"
 #include "TavrixUI/Common/ThemedButton.hpp"

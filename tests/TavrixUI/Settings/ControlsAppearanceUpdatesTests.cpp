@@ -1,5 +1,6 @@
 #include "tests/TavrixUI/Settings/SettingsViewFixture.hpp"
 
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Settings/HotKeysSettingsSection.hpp"

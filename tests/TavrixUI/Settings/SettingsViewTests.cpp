@@ -1,5 +1,6 @@
 #include "tests/TavrixUI/Settings/SettingsViewFixture.hpp"
 
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Settings/AppScenesCard.hpp"

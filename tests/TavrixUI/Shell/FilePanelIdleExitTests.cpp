@@ -1,5 +1,6 @@
 #include "FakeWindowHost.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/FakeFilePanelPresenter.hpp"
 #include "TavrixUI/Common/Model/FakeToastPanel.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"

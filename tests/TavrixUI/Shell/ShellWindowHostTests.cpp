@@ -1,5 +1,6 @@
 #include "TavrixUI/Shell/ShellWindowHost.hpp"
 
+#include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixUI/Common/StubRootView.hpp"
 
 #include "Platform/Dispatch/ManualDispatch.hpp"

@@ -1,4 +1,6 @@
 #include "TestPaths.hpp"
+#include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Support/Json.hpp"
 #include "TavrixUI/Shell/ShellWindowHost.hpp"
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixUI/Shell/Model/WindowFrameStore.hpp"
 #include "UITestSupport/FakeCorePeer.hpp"

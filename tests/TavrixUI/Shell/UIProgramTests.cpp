@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Support/Json.hpp"
 #include "UITestSupport/FakeCorePeer.hpp"
 #include "UITestSupport/UIProgramSpawn.hpp"

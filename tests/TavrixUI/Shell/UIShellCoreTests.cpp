@@ -1,4 +1,6 @@
 #include "TestPaths.hpp"
+#include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
 
 #include "FakeWindowHost.hpp"

@@ -1,5 +1,7 @@
 #include "Platform/Dispatch/Clock.hpp"
 #include "TavrixShared/Model/DirectExclusionCatalog.hpp"
+#include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <gtest/gtest.h>

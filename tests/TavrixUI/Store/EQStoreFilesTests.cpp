@@ -1,6 +1,7 @@
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "Platform/Dispatch/Queue.hpp"
 #include "Platform/Dispatch/Semaphore.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Services/BoundedRead.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Services/SecureFileIO.hpp"

@@ -1,5 +1,6 @@
 #include "TavrixUI/About/Model/AboutViewModel.hpp"
 
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TestPaths.hpp"
 #include "Platform/Workspace/SimulatedWorkspace.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"

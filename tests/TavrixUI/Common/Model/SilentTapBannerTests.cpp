@@ -1,5 +1,6 @@
 #include "TavrixUI/Common/Model/SilentTapBanner.hpp"
 
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <gtest/gtest.h>

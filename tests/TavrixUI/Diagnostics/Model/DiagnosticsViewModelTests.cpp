@@ -1,6 +1,7 @@
 #include "TavrixUI/Diagnostics/Model/DiagnosticsViewModel.hpp"
 
 #include "Platform/Dispatch/ManualDispatch.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "TavrixUI/Editor/Model/BassMagicControl.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <gtest/gtest.h>

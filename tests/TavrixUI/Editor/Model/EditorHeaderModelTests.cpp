@@ -1,6 +1,7 @@
 #include "../../Store/FakeFilePanelPresenter.hpp"
 
 #include "Platform/Bundle/Bundle.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/Model/EQPowerToggle.hpp"
 #include "TavrixUI/Editor/Model/EditorHeaderModel.hpp"

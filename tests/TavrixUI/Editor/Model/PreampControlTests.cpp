@@ -1,4 +1,5 @@
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Editor/Model/PreampControl.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 

@@ -1,4 +1,5 @@
 #include "TavrixUI/Editor/Model/ProcessingChips.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TestPaths.hpp"

@@ -1,4 +1,5 @@
 #include "GraphBands.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Graph/Model/BandEdits.hpp"
 #include "TavrixUI/Store/EQStore.hpp"

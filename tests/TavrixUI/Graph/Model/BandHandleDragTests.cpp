@@ -1,5 +1,6 @@
 #include "GraphBands.hpp"
 #include "Platform/Dispatch/Clock.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Graph/Model/BandHandleDrag.hpp"
 #include "TavrixUI/Graph/Model/GraphAxis.hpp"

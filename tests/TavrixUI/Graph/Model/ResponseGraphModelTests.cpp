@@ -1,4 +1,5 @@
 #include "GraphBands.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Graph/Model/GraphAxis.hpp"
 #include "TavrixUI/Graph/Model/ResponseGraphModel.hpp"
 #include "TavrixUI/Store/EQStore.hpp"

@@ -1,5 +1,6 @@
 #include "../../Graph/Model/GraphBands.hpp"
 
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Inspector/Model/BandRowFields.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Store/EQStore.hpp"

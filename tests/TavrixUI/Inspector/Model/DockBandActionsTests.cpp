@@ -1,4 +1,5 @@
 #include "../../Graph/Model/GraphBands.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"

@@ -1,5 +1,6 @@
 #include "../../Graph/Model/GraphBands.hpp"
 
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Inspector/Model/DynamicEQActions.hpp"
 #include "TavrixUI/Inspector/Model/NumericEntry.hpp"
 #include "TavrixUI/Store/EQStore.hpp"

@@ -1,4 +1,5 @@
 #include "MixerRowFixture.hpp"
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Mixer/Model/AppRowLook.hpp"
 #include "TavrixUI/Mixer/Model/AppRowParts.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"

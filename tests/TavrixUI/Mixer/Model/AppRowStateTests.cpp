@@ -1,4 +1,5 @@
 #include "MixerRowFixture.hpp"
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Mixer/Model/AppRowState.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "MixerRowFixture.hpp"
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/Model/SymbolCatalogTable.hpp"
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"

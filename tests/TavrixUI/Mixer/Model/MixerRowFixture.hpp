@@ -2,6 +2,7 @@
 // A store that records what it sends, and a few applications and devices, for the row tests.
 
 #include "Platform/Dispatch/Clock.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <gtest/gtest.h>

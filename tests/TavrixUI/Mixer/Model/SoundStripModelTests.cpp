@@ -1,4 +1,5 @@
 #include "MixerRowFixture.hpp"
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Mixer/Model/SoundStripModel.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 

@@ -1,5 +1,6 @@
 #include "TavrixUI/Onboarding/Model/OnboardingViewModel.hpp"
 
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TestPaths.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Presets/ReferenceProfileCatalogStore.hpp"

@@ -1,6 +1,7 @@
 #include "OnlineAutoEQTestSupport.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "ProfileFixtures.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
 #include "TavrixUI/Profiles/Model/ProfileLibraryViewModel.hpp"

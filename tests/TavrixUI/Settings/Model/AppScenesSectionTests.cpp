@@ -1,4 +1,5 @@
 #include "tests/TavrixUI/Settings/Model/SettingsModelFixture.hpp"
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "tests/TavrixUI/Store/FakeFilePanelPresenter.hpp"
 #include "TavrixUI/Settings/Model/AppScenesSection.hpp"
 

@@ -1,4 +1,5 @@
 #include "tests/TavrixUI/Settings/Model/SettingsModelFixture.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Settings/Model/HotKeysViewModel.hpp"
 
 using namespace tavrix;

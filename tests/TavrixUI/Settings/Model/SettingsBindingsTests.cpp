@@ -1,4 +1,5 @@
 #include "tests/TavrixUI/Settings/Model/SettingsModelFixture.hpp"
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Settings/Model/SettingsBindings.hpp"
 
 #include <limits>

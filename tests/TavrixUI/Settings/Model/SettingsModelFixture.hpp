@@ -3,6 +3,7 @@
 
 #include "Platform/Bundle/Bundle.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TestPaths.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"

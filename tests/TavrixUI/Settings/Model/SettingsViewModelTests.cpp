@@ -1,4 +1,5 @@
 #include "tests/TavrixUI/Settings/Model/SettingsModelFixture.hpp"
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixUI/Settings/Model/SettingsViewModel.hpp"
 
