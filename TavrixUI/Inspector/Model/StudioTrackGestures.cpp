@@ -31,22 +31,13 @@ StudioTrackReports dragChanged(StudioTrackDragState& state, const StudioTrackInp
                                bool fine) {
     StudioTrackReports out;
     if (track.isDisabled) return out;
-    if (!state.isDragging) {
-        state.isDragging = true;
-        out.dragStarted = true;
-    }
+    state.open(&out.dragStarted);
     const double w = track.effectiveWidth();
     double n;
     if (fine) {
-        if (!state.lastFineMode || !state.fineAnchorX) {
-            state.fineAnchorX = pointerX;
-            state.fineAnchorNorm = track.value();
-            state.lastFineMode = true;
-        }
-        n = clamp01(state.fineAnchorNorm + (pointerX - *state.fineAnchorX) / w * fineFactor);
+        n = clamp01(state.fineValue(pointerX, track.value(), w, fineFactor));
     } else {
-        state.lastFineMode = false;
-        state.fineAnchorX.reset();
+        state.dropFineAnchor();
         n = clamp01(pointerX / w);
         if (track.centerNormalized && std::abs(n - *track.centerNormalized) < dragSnapWindow)
             n = *track.centerNormalized;
@@ -58,11 +49,7 @@ StudioTrackReports dragChanged(StudioTrackDragState& state, const StudioTrackInp
 
 StudioTrackReports dragEnded(StudioTrackDragState& state) {
     StudioTrackReports out;
-    if (!state.isDragging) return out;
-    state.isDragging = false;
-    state.fineAnchorX.reset();
-    state.lastFineMode = false;
-    out.dragEnded = true;
+    out.dragEnded = state.close();
     return out;
 }
 

@@ -5,6 +5,8 @@
 // gesture returns the reports the track is to make, in the order it makes them; the track
 // itself keeps only its drag bookkeeping. Main thread only.
 
+#include "TavrixUI/Common/Model/SliderFineDragState.hpp"
+
 #include <optional>
 
 namespace tavrix {
@@ -23,12 +25,7 @@ struct StudioTrackMetrics {
 inline constexpr double studioTrackMinimumWidth = 28;
 
 /// A pointer drag's bookkeeping, kept by one track across redraws.
-struct StudioTrackDragState {
-    bool isDragging = false;
-    std::optional<double> fineAnchorX;
-    double fineAnchorNorm = 0;
-    bool lastFineMode = false;
-};
+using StudioTrackDragState = SliderFineDragState;
 
 /// What a gesture reads of the track as it was last drawn.
 struct StudioTrackInput {
