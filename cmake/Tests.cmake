@@ -3,7 +3,7 @@
 # small library every test links; the tests of the core's audio part link that part alone, the
 # other core tests the whole core. A folder named <Name>Program holds a program that the tests
 # of its parent folder start as a child process: it is built as its own executable, never as
-# a test, and its path reaches those tests as TAVRIX_TEST_<NAME>_PROGRAM. Under tests/TavrixUI/,
+# a test, and its path reaches those tests as testpaths::<name>Program. Under tests/TavrixUI/,
 # a Model/ folder and Store/ link the UI model library alone; every other folder there is a widget test
 # that links the widget library and tests/UITestSupport, whose main runs the tests inside one
 # QApplication.
@@ -11,16 +11,19 @@ include(GoogleTest)
 
 file(GLOB_RECURSE _support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/TestSupport/*.cpp)
 add_library(TavrixTestSupport STATIC ${_support} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-target_include_directories(TavrixTestSupport PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests
-  ${CMAKE_BINARY_DIR}/generated)
+target_include_directories(TavrixTestSupport PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(TavrixTestSupport PUBLIC TavrixShared GTest::gtest GTest::gmock)
-# The paths of this checkout and build reach the tests through one generated header that only
-# the files using them include, so every other file compiles alike in any clone (a cache hit).
+# The paths of this checkout and build reach the tests through one generated source file of the
+# support library (declared in tests/TestSupport/TestPaths.hpp), so every test compiles alike in
+# any clone (a cache hit) and only that file differs.
 set(TAVRIX_TEST_PATHS
-  "#define TAVRIX_TEST_BUNDLE_DIR \"${TAVRIX_BUNDLE_DIR}\"\n"
-  "#define TAVRIX_TEST_UI_BUNDLE_DIR \"${TAVRIX_UI_BUNDLE_DIR}\"\n"
-  "#define TAVRIX_TEST_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\"\n"
-  "#define TAVRIX_TEST_SCREENSHOT_DIR \"${CMAKE_BINARY_DIR}/screenshots\"\n")
+  "const char* const bundleDir = \"${TAVRIX_BUNDLE_DIR}\"$<SEMICOLON>\n"
+  "const char* const uiBundleDir = \"${TAVRIX_UI_BUNDLE_DIR}\"$<SEMICOLON>\n"
+  "const char* const sourceDir = \"${CMAKE_SOURCE_DIR}\"$<SEMICOLON>\n"
+  "const char* const screenshotDir = \"${CMAKE_BINARY_DIR}/screenshots\"$<SEMICOLON>\n")
+set(TAVRIX_TEST_PATHS_SOURCE ${CMAKE_BINARY_DIR}/generated/TestPaths.cpp)
+target_sources(TavrixTestSupport PRIVATE ${TAVRIX_TEST_PATHS_SOURCE})
+set_source_files_properties(${TAVRIX_TEST_PATHS_SOURCE} PROPERTIES GENERATED TRUE)
 add_dependencies(TavrixTestSupport TavrixBundle)
 
 if(TAVRIX_BUILD_UI)
@@ -28,7 +31,7 @@ if(TAVRIX_BUILD_UI)
   list(FILTER _ui_support EXCLUDE REGEX "/UITestMain\\.cpp$")
   add_library(TavrixUITestSupport STATIC ${_ui_support} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   target_link_libraries(TavrixUITestSupport PUBLIC TavrixTestSupport TavrixUIWidgets)
-  list(APPEND TAVRIX_TEST_PATHS "#define TAVRIX_TEST_UI_EXECUTABLE \"$<TARGET_FILE:TavrixUI>\"\n")
+  list(APPEND TAVRIX_TEST_PATHS "const char* const uiExecutable = \"$<TARGET_FILE:TavrixUI>\"$<SEMICOLON>\n")
   add_dependencies(TavrixUITestSupport TavrixUI)
   add_library(TavrixUITestMain OBJECT ${CMAKE_SOURCE_DIR}/tests/UITestSupport/UITestMain.cpp)
   target_link_libraries(TavrixUITestMain PUBLIC TavrixUITestSupport)
@@ -83,13 +86,15 @@ foreach(_d IN LISTS _program_dirs)
   get_filename_component(_parent ${_d} DIRECTORY)
   file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR}/tests ${_parent})
   string(REPLACE "/" "_" _user "test_${_rel}")
-  string(REGEX REPLACE "Program$" "" _stem ${_program})
-  string(TOUPPER ${_stem} _stem)
   file(GLOB _srcs CONFIGURE_DEPENDS ${_d}/*.cpp)
   add_executable(${_program} ${_srcs})
   if(TARGET ${_user})
     add_dependencies(${_user} ${_program})
-    list(APPEND TAVRIX_TEST_PATHS "#define TAVRIX_TEST_${_stem}_PROGRAM \"$<TARGET_FILE:${_program}>\"\n")
+    # FakeUIProgram -> fakeUIProgram
+    string(SUBSTRING ${_program} 0 1 _first)
+    string(SUBSTRING ${_program} 1 -1 _rest)
+    string(TOLOWER ${_first} _first)
+    list(APPEND TAVRIX_TEST_PATHS "const char* const ${_first}${_rest} = \"$<TARGET_FILE:${_program}>\"$<SEMICOLON>\n")
   endif()
 endforeach()
 

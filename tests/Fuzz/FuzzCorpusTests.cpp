@@ -1,7 +1,7 @@
-#include "TestPaths.hpp"
 #include "Fuzz/FuzzChecks.hpp"
 #include "TavrixShared/Services/TavrixBackupBundle.hpp"
 #include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,8 @@ using Check = std::function<std::optional<std::string>(std::string_view)>;
 
 std::vector<std::string> seeds(std::string_view folder) {
     std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(fs::path(TAVRIX_TEST_SOURCE_DIR) / "tests/Fuzz/corpus" / folder)) {
+    for (const auto& e :
+         fs::directory_iterator(fs::path(testpaths::sourceDir) / "tests/Fuzz/corpus" / folder)) {
         std::ifstream in(e.path(), std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();

@@ -1,4 +1,4 @@
-#include "TestPaths.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ std::vector<std::string> upwardIncludes(const fs::path& uiRoot) {
 } // namespace
 
 TEST(IncludeLayers, EveryUIIncludeRunsDownward) {
-    const auto upward = upwardIncludes(fs::path(TAVRIX_TEST_SOURCE_DIR) / "TavrixUI");
+    const auto upward = upwardIncludes(fs::path(tavrix::testpaths::sourceDir) / "TavrixUI");
     for (const auto& hit : upward) ADD_FAILURE() << "an include that runs upward: " << hit;
 }
 

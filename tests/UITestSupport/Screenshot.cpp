@@ -1,5 +1,5 @@
-#include "TestPaths.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <QPixmap>
 #include <QString>
@@ -10,7 +10,7 @@
 namespace tavrix::test {
 
 std::filesystem::path writeScreenshot(std::string_view name, const QImage& image) {
-    const std::filesystem::path dir(TAVRIX_TEST_SCREENSHOT_DIR);
+    const std::filesystem::path dir(testpaths::screenshotDir);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     const auto file = dir / (std::string(name) + ".png");

@@ -3,7 +3,7 @@
 // descriptor are the only descriptors it inherits besides the standard three, at the numbers
 // its command line names.
 
-#include "TestPaths.hpp"
+#include "TestSupport/TestPaths.hpp"
 #include <sys/types.h>
 
 #include <map>
@@ -14,7 +14,7 @@
 namespace tavrix::test {
 
 struct UIProgramLaunch {
-    std::string executable = TAVRIX_TEST_UI_EXECUTABLE;
+    std::string executable = testpaths::uiExecutable;
     /// Given to the child as descriptor 3 with "--ipc-fd 3"; none passes no --ipc-fd.
     std::optional<int> ipcFD;
     /// Given as descriptor 4 with "--telemetry-fd 4".

@@ -2,8 +2,8 @@
 // environment names another platform, and the texts from the built string tables, so that
 // every view draws and every screenshot shows real texts rather than key names.
 
-#include "TestPaths.hpp"
 #include "TavrixShared/Services/L10n.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <QApplication>
 
@@ -21,9 +21,10 @@ namespace {
 
 /// The bundle's tables once the build laid it out, else the sources they are copied from.
 std::filesystem::path builtStringTables() {
-    const std::filesystem::path bundle = std::filesystem::path(TAVRIX_TEST_BUNDLE_DIR) / "Contents" / "Resources";
+    const std::filesystem::path bundle =
+        std::filesystem::path(tavrix::testpaths::bundleDir) / "Contents" / "Resources";
     if (std::filesystem::exists(bundle / "en.lproj" / "Localizable.strings")) return bundle;
-    return std::filesystem::path(TAVRIX_TEST_SOURCE_DIR) / "Resources";
+    return std::filesystem::path(tavrix::testpaths::sourceDir) / "Resources";
 }
 
 /// Points the texts at the built tables before every test, whatever an earlier test left.
@@ -38,7 +39,10 @@ public:
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    setenv("LSAN_OPTIONS", "suppressions=" TAVRIX_TEST_SOURCE_DIR "/tests/UITestSupport/lsan.supp", 0);
+    setenv("LSAN_OPTIONS",
+           (std::string("suppressions=") + tavrix::testpaths::sourceDir + "/tests/UITestSupport/lsan.supp")
+               .c_str(),
+           0);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new StringTables);
     QApplication app(argc, argv);

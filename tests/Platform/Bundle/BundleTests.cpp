@@ -1,8 +1,8 @@
-#include "TestPaths.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "Platform/Bundle/LanguageBundle.hpp"
 #include "Platform/Bundle/LocalizationMatcher.hpp"
 #include "Platform/Bundle/PreferredLanguages.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +30,11 @@ struct TempFolder {
 } // namespace
 
 TEST(Bundle, TheBuiltBundlesAreLaidOutAsShipped) {
-    const Bundle core(TAVRIX_TEST_BUNDLE_DIR);
-    const Bundle ui(TAVRIX_TEST_UI_BUNDLE_DIR);
+    const Bundle core(testpaths::bundleDir);
+    const Bundle ui(testpaths::uiBundleDir);
     EXPECT_EQ(core.bundleIdentifier(), "com.tavrix.app");
     EXPECT_EQ(ui.bundleIdentifier(), "com.tavrix.app.ui");
-    EXPECT_EQ(fs::path(TAVRIX_TEST_UI_BUNDLE_DIR),
-              core.bundlePath() / "Contents" / "Helpers" / "TavrixUI.app");
+    EXPECT_EQ(fs::path(testpaths::uiBundleDir), core.bundlePath() / "Contents" / "Helpers" / "TavrixUI.app");
     for (const Bundle& b : {core, ui}) {
         EXPECT_EQ(b.resourcePath(), b.bundlePath() / "Contents" / "Resources");
         EXPECT_NE(b.infoDictionary().string("CFBundleShortVersionString"), nullptr);
@@ -52,7 +51,7 @@ TEST(Bundle, TheBuiltBundlesAreLaidOutAsShipped) {
 TEST(Bundle, TheMainBundleIsSettableAndOtherwiseTheExecutablesFolder) {
     const fs::path exe = fs::read_symlink("/proc/self/exe");
     EXPECT_EQ(Bundle::main().bundlePath(), exe.parent_path());
-    Bundle::setMainBundlePath(fs::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+    Bundle::setMainBundlePath(fs::path(testpaths::uiBundleDir));
     EXPECT_EQ(Bundle::main().bundleIdentifier(), "com.tavrix.app.ui");
     Bundle::setMainBundlePath(std::nullopt);
     EXPECT_EQ(Bundle::main().bundlePath(), exe.parent_path());

@@ -1,6 +1,6 @@
-#include "TestPaths.hpp"
 #include "Platform/Security/CodeSignature.hpp"
 #include "TavrixShared/Support/Json.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -175,8 +175,8 @@ TEST_F(CodeSignatureTest, TheBuildStepWritesAManifestTheCheckAccepts) {
     put(exe, "abc");
     put(root / "entitlements.json", R"({"com.apple.application-identifier":"ABCDE12345.com.tavrix.app"})");
     ASSERT_EQ(run({"cmake", "-DEXECUTABLE=" + exe.string(), "-DIDENTIFIER=com.tavrix.app",
-                   "-DTEAM_IDENTIFIER=ABCDE12345", "-DENTITLEMENTS=" + (root / "entitlements.json").string(), "-P",
-                   TAVRIX_TEST_SOURCE_DIR "/cmake/SignBundle.cmake"}),
+                   "-DTEAM_IDENTIFIER=ABCDE12345", "-DENTITLEMENTS=" + (root / "entitlements.json").string(),
+                   "-P", std::string(testpaths::sourceDir) + "/cmake/SignBundle.cmake"}),
               0);
     auto checked = checkStaticCode(exe);
     ASSERT_TRUE(checked) << description(checked.error());

@@ -2,11 +2,11 @@
 // A started controller for the preset, band and undo tests: English texts from the built
 // bundle, HUD notices recorded, and small helpers to lay out a library and build curves.
 
-#include "TestPaths.hpp"
 #include "ControllerWorld.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Model/InputSanitizer.hpp"
 #include "TavrixShared/Services/L10n.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <filesystem>
 #include <initializer_list>
@@ -24,7 +24,7 @@ struct HUDNotice {
 
 struct PresetEditingWorld : StartedControllerWorld {
     PresetEditingWorld() {
-        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_BUNDLE_DIR));
+        Bundle::setMainBundlePath(std::filesystem::path(testpaths::bundleDir));
         L10n::clearBundleCache();
         controller->language = AppLanguage::en;
         controller->onHUDNotice = [this](const std::string& icon, const std::string& message, HUDTintName tint) {

@@ -2,9 +2,9 @@
 // A recording stand-in for the core behind the hot-key and volume-key handling: plain state
 // that the operations change as the controller would, and every toast and display sent.
 
-#include "TestPaths.hpp"
 #include "Tavrix/Shell/HotKeyAndVolumeKeyCore.hpp"
 #include "TavrixShared/Services/L10n.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -93,7 +93,9 @@ struct FakeKeysCore : HotKeyAndVolumeKeyCore {
 
 /// English texts from the source tree's resources for the life of a test.
 struct ScopedSourceTexts {
-    ScopedSourceTexts() { L10n::setResourcesDirectoryOverride(std::filesystem::path(TAVRIX_TEST_SOURCE_DIR) / "Resources"); }
+    ScopedSourceTexts() {
+        L10n::setResourcesDirectoryOverride(std::filesystem::path(testpaths::sourceDir) / "Resources");
+    }
     ~ScopedSourceTexts() { L10n::setResourcesDirectoryOverride(std::nullopt); }
 };
 

@@ -3,11 +3,11 @@
 // it under ManualDispatch, and readers of what the real child processes report. The fake's
 // script travels in the environment, which the supervisor hands to every child unchanged.
 
-#include "TestPaths.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "Platform/Security/CodeSignature.hpp"
 #include "Tavrix/Shell/UIHelperSupervisor.hpp"
 #include "TavrixShared/Support/Json.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +26,6 @@
 #include <sys/types.h>
 #include <thread>
 #include <vector>
-
-#ifndef TAVRIX_TEST_FAKEUI_PROGRAM
-#error "the fake UI program's path is given by the build"
-#endif
 
 namespace tavrix::testing {
 
@@ -72,7 +68,7 @@ public:
     static void installFake(const fs::path& exe, std::optional<std::string> team = std::nullopt,
                             std::string_view identifier = kUIIdentifier, std::string_view extraBytes = {}) {
         fs::create_directories(exe.parent_path());
-        fs::copy_file(TAVRIX_TEST_FAKEUI_PROGRAM, exe, fs::copy_options::overwrite_existing);
+        fs::copy_file(testpaths::fakeUIProgram, exe, fs::copy_options::overwrite_existing);
         if (!extraBytes.empty()) std::ofstream(exe, std::ios::binary | std::ios::app) << extraBytes;
         fs::permissions(exe, fs::perms(0755));
         ASSERT_TRUE(

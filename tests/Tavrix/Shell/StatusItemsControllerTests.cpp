@@ -1,7 +1,7 @@
-#include "TestPaths.hpp"
+#include "Tavrix/Shell/FakeStatusItemsCore.hpp"
 #include "Tavrix/Shell/SimulatedStatusBar.hpp"
 #include "Tavrix/Shell/StatusItemsController.hpp"
-#include "Tavrix/Shell/FakeStatusItemsCore.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Services/L10n.hpp"
@@ -37,7 +37,7 @@ NamedPreset namedPreset(std::string id, std::string name) {
 class StatusItems : public ::testing::Test {
 protected:
     void SetUp() override {
-        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_BUNDLE_DIR));
+        Bundle::setMainBundlePath(std::filesystem::path(testpaths::bundleDir));
         L10n::clearBundleCache();
         core.outputs = {device(40, "Speakers"), device(41, "Headphones")};
         core.defaultOutput = 40;

@@ -1,9 +1,9 @@
-#include "TestPaths.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "Tavrix/Shell/URLCommandIntake.hpp"
 #include "TavrixShared/Presets/BuiltInPresets.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Support/Json.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +108,7 @@ M hud(std::string icon, std::string message, HUDTintName tint) {
 class URLIntake : public ::testing::Test {
 public:
     void SetUp() override {
-        L10n::setResourcesDirectoryOverride(fs::path(TAVRIX_TEST_SOURCE_DIR) / "Resources");
+        L10n::setResourcesDirectoryOverride(fs::path(testpaths::sourceDir) / "Resources");
     }
     void TearDown() override { L10n::setResourcesDirectoryOverride(std::nullopt); }
 

@@ -1,5 +1,5 @@
-#include "TestPaths.hpp"
 #include "TavrixShared/Policies/MicLockStatus.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Services/L10n.hpp"
@@ -17,7 +17,7 @@ namespace {
 class MicLockStatusTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_BUNDLE_DIR));
+        Bundle::setMainBundlePath(std::filesystem::path(testpaths::bundleDir));
         L10n::clearBundleCache();
     }
     void TearDown() override {

@@ -3,7 +3,7 @@
 #include "TavrixShared/Model/InputSanitizer.hpp"
 #include "TavrixShared/Presets/ReferenceProfileCatalogStore.hpp"
 #include "TavrixShared/Presets/ReferenceProfileSearch.hpp"
-#include "TestPaths.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +22,11 @@ namespace {
 // The catalogue the application ships, read from the built UI bundle as the program reads it.
 class ShippedCatalogue : public ::testing::Test {
 protected:
-    fs::path file = fs::path(TAVRIX_TEST_UI_BUNDLE_DIR) / "Contents/Resources/ReferenceProfiles.json";
+    fs::path file = fs::path(testpaths::uiBundleDir) / "Contents/Resources/ReferenceProfiles.json";
     ReferenceProfileCatalogIndex index;
 
     void SetUp() override {
-        Bundle::setMainBundlePath(fs::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+        Bundle::setMainBundlePath(fs::path(testpaths::uiBundleDir));
         ReferenceProfileCatalogStore::clearCache();
         index = ReferenceProfileCatalogStore::catalog();
     }

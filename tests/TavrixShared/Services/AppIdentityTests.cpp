@@ -1,6 +1,6 @@
-#include "TestPaths.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +37,10 @@ protected:
 } // namespace
 
 TEST_F(AppIdentityFixture, BothProgramsNameTheCoreAlike) {
-    Bundle::setMainBundlePath(fs::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+    Bundle::setMainBundlePath(fs::path(testpaths::uiBundleDir));
     EXPECT_EQ(AppIdentity::bundleIdentifier(), "com.tavrix.app.ui");
     EXPECT_EQ(AppIdentity::coreBundleIdentifier(), "com.tavrix.app");
-    Bundle::setMainBundlePath(fs::path(TAVRIX_TEST_BUNDLE_DIR));
+    Bundle::setMainBundlePath(fs::path(testpaths::bundleDir));
     EXPECT_EQ(AppIdentity::bundleIdentifier(), "com.tavrix.app");
     EXPECT_EQ(AppIdentity::coreBundleIdentifier(), "com.tavrix.app");
     EXPECT_EQ(AppIdentity::version(), "1.0.0");

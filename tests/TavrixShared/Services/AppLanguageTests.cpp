@@ -1,7 +1,7 @@
-#include "TestPaths.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Services/AppLanguage.hpp"
 #include "TavrixShared/Services/L10n.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,7 @@ TEST(AppLanguage, CasesCodesAndNames) {
 }
 
 TEST(AppLanguage, MenuTitles) {
-    Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_BUNDLE_DIR));
+    Bundle::setMainBundlePath(std::filesystem::path(testpaths::bundleDir));
     ::unsetenv("LC_ALL");
     ::unsetenv("LC_MESSAGES");
     ::unsetenv("LANG");

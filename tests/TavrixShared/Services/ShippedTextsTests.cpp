@@ -1,8 +1,8 @@
-#include "TestPaths.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "Platform/Bundle/StringTable.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ bool isTableKey(const std::string& key) {
 } // namespace
 
 TEST(ShippedTexts, TheEnglishTablesOfBothBundlesLoadCleanly) {
-    for (const char* bundle : {TAVRIX_TEST_BUNDLE_DIR, TAVRIX_TEST_UI_BUNDLE_DIR}) {
+    for (const char* bundle : {testpaths::bundleDir, testpaths::uiBundleDir}) {
         const fs::path folder = Bundle(bundle).resourcePath() / "en.lproj";
         auto table = StringTable::load(folder / "Localizable.strings");
         ASSERT_TRUE(table.ok()) << bundle << " line " << table.error().line << ": " << table.error().message;
@@ -48,7 +48,7 @@ TEST(ShippedTexts, TheEnglishTablesOfBothBundlesLoadCleanly) {
 
 // Every formatted text must exist in English and take the arguments its callers pass.
 TEST(ShippedTexts, EnglishTextsFitTheArgumentsTheirCallersPass) {
-    Bundle::setMainBundlePath(fs::path(TAVRIX_TEST_BUNDLE_DIR));
+    Bundle::setMainBundlePath(fs::path(testpaths::bundleDir));
     using K = L10nKey;
     const std::string s = "Text";
     const int64_t i = 7, j = 32;
@@ -244,8 +244,8 @@ TEST(ShippedTexts, EnglishTextsFitTheArgumentsTheirCallersPass) {
 // A key the programs look up without an English text shows its bare name on screen. The key
 // names are read from the sources: `L10nKey::name` and quoted names handed to a text lookup.
 TEST(ShippedTexts, EveryKeyTheProgramsLookUpHasAnEnglishText) {
-    Bundle::setMainBundlePath(fs::path(TAVRIX_TEST_UI_BUNDLE_DIR));
-    const fs::path root(TAVRIX_TEST_SOURCE_DIR);
+    Bundle::setMainBundlePath(fs::path(testpaths::uiBundleDir));
+    const fs::path root(testpaths::sourceDir);
     const std::regex keyRef(R"re(L10nKey::(\w+))re");
     const std::regex quotedLookup(R"re((?:trRaw|text)\("(\w+)")re");
     std::map<std::string, std::string> used;

@@ -1,5 +1,5 @@
-#include "TestPaths.hpp"
 #include "TavrixShared/Services/UpdateChecker.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
@@ -258,7 +258,7 @@ TEST(UpdateCheckOutcome, TravelsAsOneKeyPerCase) {
 }
 
 TEST(UpdateCheckOutcome, UnavailableMessagesInTheChosenLanguage) {
-    Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_BUNDLE_DIR));
+    Bundle::setMainBundlePath(std::filesystem::path(testpaths::bundleDir));
     L10n::clearBundleCache();
     EXPECT_EQ(Outcome(Outcome::Unavailable{Reason::UnreachableHost{"updates.tavrix.app"}})
                   .localizedUnavailableMessage(AppLanguage::en),

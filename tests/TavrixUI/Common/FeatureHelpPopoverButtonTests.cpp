@@ -1,5 +1,5 @@
-#include "TestPaths.hpp"
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
@@ -26,7 +26,7 @@ protected:
     FeatureHelpPopoverButton* button = nullptr;
 
     void SetUp() override {
-        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+        Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
         FeatureHelpPopoverButton::hoverAnimationSeconds = 0;
         window.setGeometry(200, 200, 300, 200);
         button = new FeatureHelpPopoverButton(&window);

@@ -1,5 +1,5 @@
-#include "TestPaths.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include "Platform/Bundle/Bundle.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
@@ -71,7 +71,7 @@ protected:
     PillMenuEnvironment env;
 
     void SetUp() override {
-        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+        Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
         env.presenter = &presenter;
         env.state = &state;
         env.mixer = &mixer;

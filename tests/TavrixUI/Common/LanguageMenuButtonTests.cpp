@@ -1,6 +1,6 @@
-#include "TestPaths.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Common/LanguageMenuButton.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include "Platform/Bundle/Bundle.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
@@ -57,7 +57,7 @@ protected:
     PillMenuEnvironment env;
 
     void SetUp() override {
-        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+        Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
         ::setenv("LANGUAGE", "de", 1);
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
         env.presenter = &presenter;

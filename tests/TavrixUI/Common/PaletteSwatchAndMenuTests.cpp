@@ -1,7 +1,7 @@
-#include "TestPaths.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/PopulateMenu.hpp"
+#include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
 #include <QAction>
@@ -15,7 +15,7 @@
 using namespace tavrix;
 
 TEST(PopulateMenu, EveryItemKindBecomesItsMenuEntry) {
-    Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+    Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
     int ran = 0;
     PillMenuItem::Action plain{"Plain", std::nullopt, "globe", std::nullopt, true, true, false, [&ran] { ++ran; }};
     PillMenuItem::Action detailed{"Reset", "Clears every band", std::nullopt, std::nullopt, false, false, true, {}};

@@ -3,9 +3,9 @@
 #include "TavrixUI/Common/ThemedButton.hpp"
 #include "TavrixUI/Common/UIBundleScope.hpp"
 
-#include "TestPaths.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 

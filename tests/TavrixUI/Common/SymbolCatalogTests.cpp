@@ -1,5 +1,5 @@
-#include "TestPaths.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixUI/Common/Model/SymbolCatalogTable.hpp"
@@ -11,7 +11,7 @@ using namespace tavrix;
 using tavrix::test::GrabProbe;
 
 TEST(SymbolCatalog, EveryMappedNameLoadsAndDrawsOnlyInTheTint) {
-    Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+    Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
     const QColor tint(255, 128, 0);
     for (const auto& e : SymbolCatalogTable::entries()) {
         ASSERT_TRUE(SymbolCatalog::canLoad(e.symbolName)) << e.symbolName;

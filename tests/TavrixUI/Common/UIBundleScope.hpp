@@ -2,9 +2,9 @@
 // While it lives, the main bundle is the built UI bundle (its symbol images) and the texts come
 // from the source tree's tables, so a view test draws symbols and reads this change's English.
 
-#include "TestPaths.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Services/L10n.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <filesystem>
 
@@ -12,8 +12,8 @@ namespace tavrix::test {
 
 struct UIBundleScope {
     UIBundleScope() {
-        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
-        L10n::setResourcesDirectoryOverride(std::filesystem::path(TAVRIX_TEST_SOURCE_DIR) / "Resources");
+        Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
+        L10n::setResourcesDirectoryOverride(std::filesystem::path(testpaths::sourceDir) / "Resources");
     }
     ~UIBundleScope() {
         L10n::setResourcesDirectoryOverride(std::nullopt);

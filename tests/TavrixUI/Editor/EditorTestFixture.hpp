@@ -9,7 +9,7 @@
 #include "TavrixUI/Graph/ScrollWheelTrackOverlay.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
-#include "TestPaths.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -22,7 +22,7 @@ namespace tavrix::test {
 
 struct EditorFixture {
     explicit EditorFixture(AppThemeMode mode = AppThemeMode::graphite, QSize size = {940, 660}) {
-        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+        Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
         L10n::clearBundleCache();
         ScrollWheelTrackOverlay::hoverAnimationSeconds = 0;
         BandInspectorDock::modeSwitchSeconds = 0;

@@ -1,21 +1,21 @@
-#include "TestPaths.hpp"
+#include "MixerTrackTestSupport.hpp"
 #include "Model/MixerRowFixture.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
-#include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Mixer/AdaptiveMicrophoneBar.hpp"
-#include "TavrixUI/Mixer/EQStatusControls.hpp"
+#include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/EQSparklineView.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
-#include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
-#include "TavrixUI/Mixer/QuickEQMacroTrack.hpp"
-#include "MixerTrackTestSupport.hpp"
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Mixer/AdaptiveMicrophoneBar.hpp"
 #include "TavrixUI/Mixer/AppRowBase.hpp"
+#include "TavrixUI/Mixer/EQStatusControls.hpp"
 #include "TavrixUI/Mixer/MasterVolumeTrack.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
 #include "TavrixUI/Mixer/MixerPopoverSections.hpp"
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
+#include "TavrixUI/Mixer/QuickEQMacroTrack.hpp"
+#include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
@@ -32,7 +32,7 @@ namespace {
 
 struct PopoverView : MixerStoreFixture {
     PopoverView() {
-        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+        Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
         AppRowBase::focusEaseSeconds = 0;
         SectionReveal::fadeSeconds = 0;
         MasterVolumeTrack::easeSeconds = 0;

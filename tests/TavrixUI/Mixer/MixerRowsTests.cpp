@@ -1,11 +1,12 @@
-#include "TestPaths.hpp"
-#include "Platform/Bundle/Bundle.hpp"
-#include "Model/MixerRowFixture.hpp"
 #include "MixerTrackTestSupport.hpp"
+#include "Model/MixerRowFixture.hpp"
+#include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
+#include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/MenuPresenter.hpp"
-#include "TavrixUI/Common/QtIconSource.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/QtIconSource.hpp"
 #include "TavrixUI/Mixer/AppMixerRowView.hpp"
 #include "TavrixUI/Mixer/AppRowPieces.hpp"
 #include "TavrixUI/Mixer/AppToneInlineTray.hpp"
@@ -14,8 +15,7 @@
 #include "TavrixUI/Mixer/MixerControls.hpp"
 #include "TavrixUI/Mixer/MixerMeterViews.hpp"
 #include "TavrixUI/Mixer/MixerVolumeTrack.hpp"
-#include "TavrixUI/Common/Model/StandardColors.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
@@ -35,7 +35,7 @@ const ThemePalette dark{ColorScheme::dark, AppThemeMode::dark, false};
 
 struct RowWidgets : MixerStoreFixture {
     RowWidgets() {
-        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+        Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
         L10n::clearBundleCache();
         AppRowBase::focusEaseSeconds = 0;
         SectionReveal::fadeSeconds = 0;

@@ -1,6 +1,5 @@
-#include "TestPaths.hpp"
-#include "Platform/Bundle/Bundle.hpp"
 #include "MixerTrackTestSupport.hpp"
+#include "Platform/Bundle/Bundle.hpp"
 #include "Platform/Dispatch/Clock.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Graph/ScrollWheelTrackOverlay.hpp"
@@ -10,6 +9,7 @@
 #include "TavrixUI/Mixer/QuickEQMacroTrack.hpp"
 #include "TavrixUI/Mixer/TactileIntensityTrack.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
@@ -34,7 +34,7 @@ struct TrackTest : ::testing::Test {
     dispatch::FakeClock clock{1000.0};
     dispatch::ScopedClock scoped{clock};
     TrackTest() {
-        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+        Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
         MasterVolumeTrack::easeSeconds = 0;
     }
     ~TrackTest() override { MasterVolumeTrack::easeSeconds = 0.08; }

@@ -1,7 +1,7 @@
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Profiles/ApplyActionBar.hpp"
-#include "TestPaths.hpp"
+#include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
@@ -15,7 +15,7 @@ using namespace tavrix;
 using tavrix::test::GrabProbe;
 
 TEST(ApplyActionBar, TheCheckboxAndTheButtonReportTheUsersActs) {
-    Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+    Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
     const ThemePalette palette{ColorScheme::dark, AppThemeMode::dark, false};
     ApplyActionBar bar;
     std::vector<bool> bindChanges;

@@ -2,7 +2,7 @@
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Profiles/Model/ProfileFixtures.hpp"
 #include "TavrixUI/Profiles/ProfileBandListView.hpp"
-#include "TestPaths.hpp"
+#include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
@@ -28,7 +28,7 @@ int pixelsNear(const GrabProbe& probe, size_t index, int x0, int x1, const QColo
 } // namespace
 
 TEST(ProfileBandListView, EveryBandGetsARowWithItsColoursInPlace) {
-    Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+    Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
     const ThemePalette palette{ColorScheme::dark, AppThemeMode::dark, false};
     std::vector<EQBand> bands;
     for (int i = 0; i < 9; ++i)

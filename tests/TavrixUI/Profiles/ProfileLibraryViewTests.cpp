@@ -235,7 +235,7 @@ TEST(ProfileLibraryTexts, TheDeviceSuggestionNeedsAHeadphoneOrWirelessNameOfThre
 }
 
 TEST(ProfileLibraryTexts, TheStatusLineTellsStaleCachedWithItsAgeOrLive) {
-    Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+    Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
     ProfileLibraryViewModel::Passkey key;
     auto vm = std::make_shared<ProfileLibraryViewModel>(key, nullptr, dispatch::Queue("test.status"), nullptr);
     const auto now = test::fixedNow();

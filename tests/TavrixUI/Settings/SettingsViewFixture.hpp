@@ -3,7 +3,6 @@
 // fake clock, a recording panel presenter, scripted alerts, an application locator and a
 // simulated workspace that records the pages opened.
 
-#include "TestPaths.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "Platform/Workspace/SimulatedWorkspace.hpp"
@@ -13,6 +12,7 @@
 #include "TavrixUI/Settings/SettingsEnvironment.hpp"
 #include "TavrixUI/Settings/SettingsView.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/TestPaths.hpp"
 #include "tests/TavrixUI/Store/FakeFilePanelPresenter.hpp"
 
 #include <QApplication>
@@ -42,7 +42,7 @@ struct SettingsViewFixture : ::testing::Test {
     std::unique_ptr<SettingsView> view;
 
     SettingsViewFixture() {
-        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+        Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
         SettingsView::scrollAnimationSeconds = 0;
         store.onSendMessage = [this](const UIToCoreMessage& m) {
             if (auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) sent.push_back(*c);

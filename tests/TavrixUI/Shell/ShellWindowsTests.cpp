@@ -1,8 +1,8 @@
-#include "TestPaths.hpp"
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Support/Json.hpp"
 #include "TavrixUI/Shell/ShellWindowHost.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "TavrixShared/Services/L10n.hpp"
@@ -70,7 +70,7 @@ protected:
                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name()) /
                      "UIWindowFrames.json"),
           frames(framesFile), host(frames) {
-        L10n::setResourcesDirectoryOverride(fs::path(TAVRIX_TEST_SOURCE_DIR) / "Resources");
+        L10n::setResourcesDirectoryOverride(fs::path(testpaths::sourceDir) / "Resources");
         UIShellEnvironment env;
         env.installSignalHandlers = false;
         shell = UIShellCore::make(peer.takeUIEnd(), nullptr, false, host, hud, std::move(env));

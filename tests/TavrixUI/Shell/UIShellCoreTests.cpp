@@ -1,7 +1,7 @@
-#include "TestPaths.hpp"
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include "FakeWindowHost.hpp"
 #include "Platform/Bundle/Bundle.hpp"
@@ -27,7 +27,7 @@ namespace {
 class UIShellCoreTest : public ::testing::Test {
 protected:
     UIShellCoreTest() {
-        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+        Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
         L10n::clearBundleCache();
     }
     ~UIShellCoreTest() override { Bundle::setMainBundlePath(std::nullopt); }

@@ -3,7 +3,7 @@
 // default machine: every launch is recorded and every wait is bounded; the teardown kills and
 // reaps whatever is still running.
 
-#include "TestPaths.hpp"
+#include "TestSupport/TestPaths.hpp"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,10 +23,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-#ifndef TAVRIX_TEST_TAVRIX_PROGRAM
-#error "the program's path is given by the build"
-#endif
 
 extern char** environ;
 
@@ -85,7 +81,7 @@ public:
         if (!given("QT_QPA_PLATFORM=")) env.push_back("QT_QPA_PLATFORM=offscreen");
         env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
 
-        std::vector<std::string> argv{TAVRIX_TEST_TAVRIX_PROGRAM};
+        std::vector<std::string> argv{testpaths::tavrixProgram};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         std::vector<char*> cargv, cenv;
         for (auto& a : argv) cargv.push_back(a.data());

@@ -1,5 +1,5 @@
-#include "TestPaths.hpp"
 #include "Tavrix/Shell/Widgets/MenuBarIconRenderer.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include "WidgetsTestApplication.hpp"
 
@@ -101,7 +101,7 @@ TEST_F(MenuBarIconRendering, CacheKeepsOneImagePerVariantAndMarksOnlyTheMicropho
 }
 
 TEST_F(MenuBarIconRendering, WritesEveryGlyphAtScaleTwoAsScreenshots) {
-    const std::filesystem::path dir = TAVRIX_TEST_SCREENSHOT_DIR;
+    const std::filesystem::path dir = testpaths::screenshotDir;
     std::filesystem::create_directories(dir);
     const std::pair<const char*, MixerVariant> variants[] = {
         {"normal", MixerVariant::normal()},           {"eqActive", MixerVariant::eqActive()},

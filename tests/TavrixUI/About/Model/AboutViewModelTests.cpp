@@ -1,12 +1,12 @@
 #include "TavrixUI/About/Model/AboutViewModel.hpp"
 
-#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
-#include "TestPaths.hpp"
 #include "Platform/Workspace/SimulatedWorkspace.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ namespace {
 class AboutModelTest : public ::testing::Test {
 protected:
     AboutModelTest() {
-        L10n::setResourcesDirectoryOverride(std::filesystem::path(TAVRIX_TEST_SOURCE_DIR) / "Resources");
+        L10n::setResourcesDirectoryOverride(std::filesystem::path(testpaths::sourceDir) / "Resources");
         store.language.set(AppLanguage::en);
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
         ExternalLinks::setWorkspace(&workspace);

@@ -1,6 +1,6 @@
-#include "TestPaths.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Common/Model/SymbolCatalogTable.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include "Platform/Bundle/Bundle.hpp"
 
@@ -14,7 +14,7 @@ using namespace tavrix;
 namespace fs = std::filesystem;
 
 TEST(SymbolCatalogTable, EveryMappedNameHasItsImageInTheUIBundle) {
-    Bundle::setMainBundlePath(fs::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+    Bundle::setMainBundlePath(fs::path(testpaths::uiBundleDir));
     std::set<std::string_view> names;
     for (const auto& e : SymbolCatalogTable::entries()) {
         EXPECT_TRUE(names.insert(e.symbolName).second) << "mapped twice: " << e.symbolName;

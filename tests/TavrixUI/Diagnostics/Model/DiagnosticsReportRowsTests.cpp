@@ -1,8 +1,8 @@
 #include "TavrixUI/Diagnostics/Model/DiagnosticsReportRows.hpp"
 
-#include "TestPaths.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 class DiagnosticsRowsTest : public ::testing::Test {
 protected:
     DiagnosticsRowsTest() {
-        L10n::setResourcesDirectoryOverride(std::filesystem::path(TAVRIX_TEST_SOURCE_DIR) / "Resources");
+        L10n::setResourcesDirectoryOverride(std::filesystem::path(testpaths::sourceDir) / "Resources");
         store.language.set(AppLanguage::en);
     }
     ~DiagnosticsRowsTest() override { L10n::setResourcesDirectoryOverride(std::nullopt); }

@@ -4,7 +4,7 @@
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Editor/Model/BalanceControl.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
-#include "TestPaths.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include "ScrollCase.hpp"
 
@@ -16,7 +16,7 @@ using namespace tavrix;
 namespace B = BalanceControl;
 
 TEST(BalanceControl, TheTrackStepsInTwentiethsAndTheReadoutNamesTheSide) {
-    Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+    Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
     L10n::clearBundleCache();
     EXPECT_DOUBLE_EQ(B::normalized(0.02), 0.51);
     EXPECT_DOUBLE_EQ(B::fromNormalized(0.49), 0);

@@ -1,11 +1,11 @@
 #include "../../Graph/Model/GraphBands.hpp"
+#include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
+#include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Editor/Model/DeletePresetConfirmation.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
-#include "TavrixShared/Services/L10n.hpp"
-#include "TestPaths.hpp"
-#include "Platform/Bundle/Bundle.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace {
 
 struct StoreFixture {
     StoreFixture() {
-        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+        Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
         L10n::clearBundleCache();
         store.language.set(AppLanguage::en);
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };

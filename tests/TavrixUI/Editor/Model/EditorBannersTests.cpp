@@ -1,7 +1,7 @@
-#include "TavrixUI/Editor/Model/EditorBanners.hpp"
-#include "TavrixShared/Services/L10n.hpp"
-#include "TestPaths.hpp"
 #include "Platform/Bundle/Bundle.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Editor/Model/EditorBanners.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ std::vector<Kind> kinds(const std::vector<EditorBanner>& banners) {
 } // namespace
 
 TEST(EditorBanners, TheBannersKeepTheirOrderAndFillTheirTexts) {
-    Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+    Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
     L10n::clearBundleCache();
     EditorSections s;
     EXPECT_TRUE(editorBanners(s, AppLanguage::en).empty());

@@ -6,7 +6,7 @@
 #include "TavrixUI/Common/Model/EQPowerToggle.hpp"
 #include "TavrixUI/Editor/Model/EditorHeaderModel.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
-#include "TestPaths.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ public:
 
 struct HeaderStore {
     HeaderStore() {
-        Bundle::setMainBundlePath(fs::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+        Bundle::setMainBundlePath(fs::path(testpaths::uiBundleDir));
         L10n::clearBundleCache();
         store.language.set(AppLanguage::en);
         store.onSendMessage = [this](const UIToCoreMessage& m) {

@@ -1,9 +1,9 @@
-#include "TavrixUI/Editor/Model/ImportSheetModel.hpp"
-#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
-#include "TavrixUI/Store/EQStore.hpp"
-#include "TavrixShared/Services/L10n.hpp"
-#include "TestPaths.hpp"
 #include "Platform/Bundle/Bundle.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Editor/Model/ImportSheetModel.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ AutoEQImportResult importResult(std::string name, int64_t parsed, int64_t trunca
 
 struct ImportSheetFixture : ::testing::Test {
     ImportSheetFixture() {
-        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+        Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
         L10n::clearBundleCache();
         store.language.set(AppLanguage::en);
         store.onSendMessage = [this](const UIToCoreMessage& m) {

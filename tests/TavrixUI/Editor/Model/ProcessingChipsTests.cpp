@@ -1,9 +1,9 @@
-#include "TavrixUI/Editor/Model/ProcessingChips.hpp"
-#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
-#include "TavrixUI/Store/EQStore.hpp"
-#include "TavrixShared/Services/L10n.hpp"
-#include "TestPaths.hpp"
 #include "Platform/Bundle/Bundle.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Editor/Model/ProcessingChips.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 struct ChipsFixture : ::testing::Test {
     ChipsFixture() {
-        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+        Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
         L10n::clearBundleCache();
         store.language.set(AppLanguage::en);
         store.onSendMessage = [this](const UIToCoreMessage& m) {

@@ -1,10 +1,10 @@
 #include "TavrixUI/Onboarding/Model/OnboardingViewModel.hpp"
 
-#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
-#include "TestPaths.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Presets/ReferenceProfileCatalogStore.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Services/HardwareModel.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -239,7 +239,7 @@ TEST_F(OnboardingModelTest, TearDownStopsUsingTheStoreFreesTheCatalogueAndUndoes
 }
 
 TEST(OnboardingProfileSource, TheProgramsSourceChoosesTheShippedEntryByThisComputersModel) {
-    Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+    Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
     ReferenceProfileCatalogStore::clearCache();
     std::string model;
     setHardwareModelReader([&] { return model; });

@@ -1,8 +1,8 @@
 #include "TavrixUI/Profiles/Model/OnlineAutoEQError.hpp"
 
-#include "TestPaths.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Support/UUID.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ protected:
 };
 
 TEST_F(OnlineAutoEQErrorMessages, EachErrorHasItsTextAndBothParseFailuresShareOne) {
-    L10n::setResourcesDirectoryOverride(std::filesystem::path(TAVRIX_TEST_SOURCE_DIR) / "Resources");
+    L10n::setResourcesDirectoryOverride(std::filesystem::path(testpaths::sourceDir) / "Resources");
     const E errors[] = {E::responseTooLarge{65'536}, E::httpStatus{404}, E::networkUnavailable{"Could not resolve host"},
                         E::disallowedURL{}, E::emptyIndex{}};
     std::set<std::string> texts;

@@ -3,11 +3,11 @@
 // records what it was asked, the import's equalizer-text check, and the
 // published index fixtures.
 
-#include "TestPaths.hpp"
 #include "TavrixShared/Support/UUID.hpp"
 #include "TavrixUI/Profiles/Model/AutoEQFetch.hpp"
 #include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
 #include "TavrixUI/Profiles/Model/OnlineAutoEQService.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -79,8 +79,8 @@ inline AutoEQProfileTextCheck equalizerTextCheck() { return parsesWith(AutoEQPar
 inline constexpr std::string_view sampleProfileText = "Preamp: -6.1 dB\nFilter 1: ON PK Fc 143 Hz Gain -5.2 dB Q 1.10\n";
 
 inline std::string readFixture(const std::string& name) {
-    std::ifstream in(std::filesystem::path(TAVRIX_TEST_SOURCE_DIR) / "tests/TavrixUI/Profiles/Model/fixtures/autoeq-index" /
-                         name,
+    std::ifstream in(std::filesystem::path(testpaths::sourceDir) /
+                         "tests/TavrixUI/Profiles/Model/fixtures/autoeq-index" / name,
                      std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();

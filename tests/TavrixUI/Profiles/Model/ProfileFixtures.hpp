@@ -2,7 +2,7 @@
 // The published equalizer files under fixtures/ and small builders of import texts.
 
 #include "TavrixUI/Graph/Model/GraphBands.hpp"
-#include "TestPaths.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -14,7 +14,7 @@
 namespace tavrix::test {
 
 inline std::filesystem::path profileFixturesDir() {
-    return std::filesystem::path(TAVRIX_TEST_SOURCE_DIR) / "tests/TavrixUI/Profiles/Model/fixtures";
+    return std::filesystem::path(testpaths::sourceDir) / "tests/TavrixUI/Profiles/Model/fixtures";
 }
 
 inline std::string readProfileFixture(const std::string& name) {
@@ -65,7 +65,7 @@ namespace tavrix::test {
 /// The built UI bundle as the main bundle, so texts and the shipped catalogue are the real ones.
 class ShippedBundleTest : public ::testing::Test {
 protected:
-    void SetUp() override { Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR)); }
+    void SetUp() override { Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir)); }
     void TearDown() override { Bundle::setMainBundlePath(std::nullopt); }
 };
 

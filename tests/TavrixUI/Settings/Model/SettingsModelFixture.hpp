@@ -4,9 +4,9 @@
 #include "Platform/Bundle/Bundle.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
-#include "TestPaths.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ struct SettingsModelFixture : ::testing::Test {
     std::vector<UIToCoreMessage::Command> sent;
 
     SettingsModelFixture() {
-        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_TEST_UI_BUNDLE_DIR));
+        Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
         store.onSendMessage = [this](const UIToCoreMessage& m) {
             if (auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) sent.push_back(*c);
         };

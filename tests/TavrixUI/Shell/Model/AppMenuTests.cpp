@@ -1,5 +1,5 @@
-#include "TestPaths.hpp"
 #include "TavrixUI/Shell/Model/AppMenu.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include "TavrixShared/Services/L10n.hpp"
 
@@ -21,7 +21,9 @@ const AppMenuItem* find(const std::vector<AppMenuSection>& menu, AppMenuAction a
 
 class AppMenuTest : public ::testing::Test {
 protected:
-    AppMenuTest() { L10n::setResourcesDirectoryOverride(std::filesystem::path(TAVRIX_TEST_SOURCE_DIR) / "Resources"); }
+    AppMenuTest() {
+        L10n::setResourcesDirectoryOverride(std::filesystem::path(testpaths::sourceDir) / "Resources");
+    }
     ~AppMenuTest() override { L10n::setResourcesDirectoryOverride(std::nullopt); }
 };
 
