@@ -2,8 +2,8 @@
 // variable TAVRIX_FAKE_UI_SCRIPT, one a line, and appends what it sees to the file named by
 // TAVRIX_FAKE_UI_REPORT, one line per event: "<pid> <event>[ <text>]".
 //
-//   report         "argv" with the arguments as a JSON array, "fds" with the open descriptors
-//                  ("0,1,2,3"), "telemetry" with the size of descriptor 4 when it is open
+//   report         "argv" with the arguments as a JSON array, "telemetry" with the size of
+//                  descriptor 4 when it is open, then "fds" with the open descriptors ("0,1,2,3")
 //   ready          sends {"ready":{}}
 //   send <json>    sends one frame
 //   pause          waits for SIGUSR1 without reading, then reports "pending" with the number of
@@ -93,10 +93,10 @@ void reportArgumentsAndDescriptors(int argc, char** argv) {
     std::string list;
     for (size_t i = 0; i < fds.size(); ++i)
         list += (i ? "," : "") + std::to_string(fds[i]);
-    report("fds", list);
-
+    // "fds" last: a test that waited for it reads the other two.
     struct stat st {};
     if (::fstat(kTelemetry, &st) == 0) report("telemetry", std::to_string(st.st_size));
+    report("fds", list);
 }
 
 bool writeAll(const std::string& bytes) {
