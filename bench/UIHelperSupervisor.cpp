@@ -4,6 +4,7 @@
 #include "Platform/Security/CodeSignature.hpp"
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Support/Json.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +36,7 @@ struct TemporaryBundle {
         bundle = root / "Tavrix.app";
         helper = UIHelperVerification::executablePath(bundle);
         fs::create_directories(helper.parent_path());
-        fs::copy_file(TAVRIX_BENCH_FAKEUI_PROGRAM, helper);
+        fs::copy_file(testpaths::fakeUIProgram, helper);
         ::setenv("TAVRIX_FAKE_UI_SCRIPT", script.c_str(), 1);
         ::unsetenv("TAVRIX_FAKE_UI_REPORT");
         ok = bool(security::signBundleExecutable(helper, {"com.tavrix.app.ui", std::nullopt, std::nullopt}));

@@ -1,6 +1,7 @@
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Presets/ReferenceProfileCatalogStore.hpp"
 #include "TavrixShared/Presets/ReferenceProfileSearch.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,7 @@ namespace {
 
 const std::vector<ReferenceProfileEntry>& shippedEntries() {
     static const std::vector<ReferenceProfileEntry> entries = [] {
-        Bundle::setMainBundlePath(std::filesystem::path(TAVRIX_BENCH_UI_BUNDLE_DIR));
+        Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
         return ReferenceProfileCatalogStore::catalog().entries;
     }();
     return entries;

@@ -20,11 +20,18 @@ foreach(_f IN LISTS _bench_files)
   set_target_properties(bench_${_n} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endforeach()
 
+# Two benchmarks read the paths the tests read (tests/TestSupport/TestPaths.hpp), from the same
+# generated file, so that they too compile alike in any clone.
+foreach(_n UIHelperSupervisor UIProfilesSearch)
+  if(TARGET bench_${_n})
+    target_sources(bench_${_n} PRIVATE ${TAVRIX_TEST_PATHS_SOURCE})
+    target_include_directories(bench_${_n} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  endif()
+endforeach()
+
 # The supervisor's benchmark starts the tests' fake UI program.
 if(TARGET bench_UIHelperSupervisor AND TARGET FakeUIProgram)
   add_dependencies(bench_UIHelperSupervisor FakeUIProgram)
-  target_compile_definitions(bench_UIHelperSupervisor PRIVATE
-    TAVRIX_BENCH_FAKEUI_PROGRAM="$<TARGET_FILE:FakeUIProgram>")
 endif()
 
 # The status items' benchmark draws the icons with the toolkit.
@@ -35,5 +42,4 @@ endif()
 # The catalogue search runs over the catalogue the UI bundle ships.
 if(TARGET bench_UIProfilesSearch)
   add_dependencies(bench_UIProfilesSearch TavrixBundle)
-  target_compile_definitions(bench_UIProfilesSearch PRIVATE TAVRIX_BENCH_UI_BUNDLE_DIR="${TAVRIX_UI_BUNDLE_DIR}")
 endif()
