@@ -20,12 +20,11 @@ foreach(_f IN LISTS _bench_files)
   set_target_properties(bench_${_n} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endforeach()
 
-# Two benchmarks read the paths the tests read (tests/TestSupport/TestPaths.hpp), from the same
-# generated file, so that they too compile alike in any clone.
+# Two benchmarks read the paths the tests read (tests/TestSupport/TestPaths.hpp), so that they too
+# compile alike in any clone.
 foreach(_n UIHelperSupervisor UIProfilesSearch)
   if(TARGET bench_${_n})
-    target_sources(bench_${_n} PRIVATE ${TAVRIX_TEST_PATHS_SOURCE})
-    target_include_directories(bench_${_n} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(bench_${_n} PRIVATE TavrixTestPaths)
   endif()
 endforeach()
 

@@ -13,17 +13,19 @@ file(GLOB_RECURSE _support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/TestSuppo
 add_library(TavrixTestSupport STATIC ${_support} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
 target_include_directories(TavrixTestSupport PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(TavrixTestSupport PUBLIC TavrixShared GTest::gtest GTest::gmock)
-# The paths of this checkout and build reach the tests through one generated source file of the
-# support library (declared in tests/TestSupport/TestPaths.hpp), so every test compiles alike in
-# any clone (a cache hit) and only that file differs.
+# The paths of this checkout and build reach the tests through one generated source file, a
+# library of its own (declared in tests/TestSupport/TestPaths.hpp), so every test compiles alike
+# in any clone (a cache hit) and only that file differs.
 set(TAVRIX_TEST_PATHS
   "const char* const bundleDir = \"${TAVRIX_BUNDLE_DIR}\"$<SEMICOLON>\n"
   "const char* const uiBundleDir = \"${TAVRIX_UI_BUNDLE_DIR}\"$<SEMICOLON>\n"
   "const char* const sourceDir = \"${CMAKE_SOURCE_DIR}\"$<SEMICOLON>\n"
   "const char* const screenshotDir = \"${CMAKE_BINARY_DIR}/screenshots\"$<SEMICOLON>\n")
 set(TAVRIX_TEST_PATHS_SOURCE ${CMAKE_BINARY_DIR}/generated/TestPaths.cpp)
-target_sources(TavrixTestSupport PRIVATE ${TAVRIX_TEST_PATHS_SOURCE})
 set_source_files_properties(${TAVRIX_TEST_PATHS_SOURCE} PROPERTIES GENERATED TRUE)
+add_library(TavrixTestPaths STATIC ${TAVRIX_TEST_PATHS_SOURCE})
+target_include_directories(TavrixTestPaths PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(TavrixTestSupport PUBLIC TavrixTestPaths)
 add_dependencies(TavrixTestSupport TavrixBundle)
 
 if(TAVRIX_BUILD_UI)

@@ -204,11 +204,6 @@ SegmentedPicker::SegmentedPicker(const SettingsLook& look, std::vector<QString> 
     setMaximumWidth(320);
 }
 
-void SegmentedPicker::setSegments(std::vector<QString> segments) {
-    choices_ = std::move(segments);
-    update();
-}
-
 QSize SegmentedPicker::sizeHint() const { return {280, 24}; }
 
 QRect SegmentedPicker::segmentRect(int index) const {
@@ -247,12 +242,6 @@ constexpr double radioRow = 20, radioDot = 13;
 RadioGroup::RadioGroup(const SettingsLook& look, std::vector<QString> options, QWidget* parent)
     : ChoicePicker(look, std::move(options), parent) {
     setFont(uiFont(11, QFont::Normal));
-}
-
-void RadioGroup::setOptions(std::vector<QString> options) {
-    choices_ = std::move(options);
-    updateGeometry();
-    update();
 }
 
 QRect RadioGroup::optionRect(int index) const { return QRect(0, int(index * radioRow), width(), int(radioRow)); }

@@ -129,7 +129,6 @@ class SegmentedPicker final : public ChoicePicker {
 
 public:
     SegmentedPicker(const SettingsLook& look, std::vector<QString> segments, QWidget* parent = nullptr);
-    void setSegments(std::vector<QString> segments);
     QRect segmentRect(int index) const;
     QSize sizeHint() const override;
 
@@ -144,7 +143,6 @@ class RadioGroup final : public ChoicePicker {
 
 public:
     RadioGroup(const SettingsLook& look, std::vector<QString> options, QWidget* parent = nullptr);
-    void setOptions(std::vector<QString> options);
     QRect optionRect(int index) const;
     QSize sizeHint() const override;
 
