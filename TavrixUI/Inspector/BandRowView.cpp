@@ -14,10 +14,12 @@
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -193,10 +195,15 @@ void RowBadgeButton::setContent(const BandCardContent& content) {
         setToolTip(QString::fromStdString(formatLocalized(
             content.band.enabled ? L10nKey::disableBandTooltip : L10nKey::enableBandTooltip, lang, int64_t(content.index + 1))));
         break;
-    case Kind::solo:
+    case Kind::solo: {
         setToolTip(localized(L10nKey::soloTooltip, lang));
         setAccessibleName(localized(L10nKey::soloTooltip, lang));
+        // The text is wider than the 20-point circle behind it; the widget holds all of it.
+        const int textWidth =
+            QFontMetrics(dockFont(10, QFont::Bold)).horizontalAdvance(localized(L10nKey::soloBadgeShort, lang));
+        setFixedSize(std::max(20, textWidth + 2), 20);
         break;
+    }
     case Kind::remove:
         setToolTip(localized(L10nKey::removeBandTooltip, lang));
         setEnabled(content.canRemove);

@@ -2,16 +2,19 @@
 #include "../Graph/Model/GraphBands.hpp"
 
 #include "TavrixShared/Protocol/UICommand.hpp"
+#include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
 #include "TavrixUI/Inspector/BandRowView.hpp"
+#include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Inspector/NumericEditPopover.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMouseEvent>
@@ -68,6 +71,9 @@ TEST(BandList, RowsFollowTheBandsByIdAndSelectOnAClick) {
 TEST(BandList, SoloRemoveAndTheNumberBadgeGoThroughTheStore) {
     ListFixture f({peak(100, 1), peak(1000, -2)});
     BandRowView* row = f.rows()[1];
+    // The badge's word is wider than its circle and is drawn whole.
+    const QString word = QString::fromStdString(L10n::tr(L10nKey::soloBadgeShort, f.store.language()));
+    EXPECT_GE(row->soloBadge()->width(), QFontMetrics(dockFont(10, QFont::Bold)).horizontalAdvance(word));
     row->soloBadge()->click();
     EXPECT_EQ(f.store.soloBandID(), row->bandID());
     EXPECT_TRUE(row->content().soloed);
