@@ -44,7 +44,7 @@ TEST_F(AppIdentityFixture, BothProgramsNameTheCoreAlike) {
     EXPECT_EQ(AppIdentity::bundleIdentifier(), "com.tavrix.app");
     EXPECT_EQ(AppIdentity::coreBundleIdentifier(), "com.tavrix.app");
     EXPECT_EQ(AppIdentity::version(), "1.0.0");
-    EXPECT_EQ(AppIdentity::localizedCopyright(AppLanguage::de), std::string(AppIdentity::copyright));
+    EXPECT_EQ(AppIdentity::localizedCopyright(AppLanguage::en), std::string(AppIdentity::copyright));
     useBundleWithInfo("<key>CFBundleIdentifier</key><string></string>");
     EXPECT_EQ(AppIdentity::bundleIdentifier(), "com.tavrix.app");
     useBundleWithInfo("<key>CFBundleIdentifier</key><integer>3</integer>");

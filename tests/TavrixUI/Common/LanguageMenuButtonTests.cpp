@@ -68,9 +68,12 @@ protected:
         L10n::setResourcesDirectoryOverride(std::nullopt);
         std::filesystem::remove_all(dir);
     }
+    // The system resolves to German here, so the German folder lacks the title too.
     void useTableWithoutTitle() {
-        std::filesystem::create_directories(dir / "en.lproj");
-        std::ofstream(dir / "en.lproj" / "Localizable.strings") << "\"languageSystemFormat\" = \"System (%@)\";\n";
+        for (const char* folder : {"en.lproj", "de.lproj"}) {
+            std::filesystem::create_directories(dir / folder);
+            std::ofstream(dir / folder / "Localizable.strings") << "\"languageSystemFormat\" = \"System (%@)\";\n";
+        }
         L10n::setResourcesDirectoryOverride(dir);
     }
 };
