@@ -28,7 +28,7 @@
 #include "Tavrix/Devices/MicLockManager.hpp"
 #include "Tavrix/Devices/ProcessAttribution.hpp"
 #include "Tavrix/Devices/SelfProcessObjectIDCache.hpp"
-#include "Tavrix/Shell/LoginItemHelper.hpp"
+#include "Tavrix/Core/LoginItemHelper.hpp"
 #include "TavrixShared/Model/ABSlot.hpp"
 #include "TavrixShared/Model/AppThemeMode.hpp"
 #include "TavrixShared/Model/EngineState.hpp"

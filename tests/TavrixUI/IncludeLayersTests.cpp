@@ -1,3 +1,4 @@
+#include "TestSupport/IncludeScan.hpp"
 #include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
@@ -5,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,27 +25,8 @@ int layerOf(const std::string& top) {
     return 2;
 }
 
-std::string topFolder(const fs::path& relative) { return relative.begin()->string(); }
-
-// Every include of a UI file that names a higher layer, as "file: included".
 std::vector<std::string> upwardIncludes(const fs::path& uiRoot) {
-    static const std::regex include(R"re(^\s*#\s*include\s*"TavrixUI/([^"]+)")re");
-    std::vector<std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(uiRoot)) {
-        if (!entry.is_regular_file()) continue;
-        const fs::path relative = fs::relative(entry.path(), uiRoot);
-        const int from = layerOf(topFolder(relative));
-        std::ifstream in(entry.path());
-        std::string line;
-        std::smatch m;
-        while (std::getline(in, line)) {
-            if (!std::regex_search(line, m, include)) continue;
-            const fs::path target(m[1].str());
-            if (layerOf(topFolder(target)) > from)
-                found.push_back(relative.string() + ": " + "TavrixUI/" + target.string());
-        }
-    }
-    return found;
+    return tavrix::testing::upwardIncludes(uiRoot, "TavrixUI", layerOf);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "Tavrix/Shell/LoginItemHelper.hpp"
+#include "Tavrix/Core/LoginItemHelper.hpp"
 
 #include "Platform/Bundle/Bundle.hpp"
 #include "Platform/ServiceManagement/FakeLoginItemService.hpp"
