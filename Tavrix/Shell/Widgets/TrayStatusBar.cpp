@@ -31,6 +31,11 @@ QPixmap tinted(const QImage& glyph, double alpha, const std::optional<QColor>& c
     return pixmap;
 }
 
+// Menus read "&" as the mark of a mnemonic; a title shows every character as written.
+QString menuText(const std::string& title) {
+    return QString::fromStdString(title).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
 class TrayStatusItem : public StatusItem {
 public:
     TrayStatusItem(bool trayAvailable, MenuBarIconCache& icons) : icons_(icons) {
@@ -141,7 +146,7 @@ void fillMenu(QMenu& menu, const StatusMenu& model, const std::function<void(con
             menu.addSeparator();
             continue;
         }
-        const QString title = QString::fromStdString(item.title);
+        const QString title = menuText(item.title);
         if (!item.submenu.empty()) {
             QMenu* sub = menu.addMenu(title);
             sub->setEnabled(item.enabled);

@@ -75,6 +75,29 @@ TEST_F(TrayStatusBarTest, MenuModelBecomesAQMenuWhoseItemsReportBack) {
     EXPECT_EQ(chosen[0].representedObject, MenuRepresentedObject(uint32_t{43}));
 }
 
+TEST_F(TrayStatusBarTest, AnAmpersandInATitleIsShownAsWrittenAndMakesNoMnemonic) {
+    StatusMenuItem presets = StatusMenuItem::make("Presets: Vocal & Podcast");
+    presets.submenu = {StatusMenuItem::make("Vocal & Podcast", StatusItemMenuAction::menuSelectPreset),
+                       StatusMenuItem::make("R&B && Soul", StatusItemMenuAction::menuSelectPreset)};
+    const StatusMenu model = {presets, StatusMenuItem::make("Privacy & Security", StatusItemMenuAction::menuOpenSettings)};
+    QMenu menu;
+    fillMenu(menu, model, [](const StatusMenuItem&) {});
+    const auto actions = menu.actions();
+    ASSERT_EQ(actions.size(), 2);
+    ASSERT_NE(actions[0]->menu(), nullptr);
+    const auto sub = actions[0]->menu()->actions();
+    ASSERT_EQ(sub.size(), 2);
+    const std::vector<std::pair<QAction*, QString>> cases = {{actions[0], "Presets: Vocal & Podcast"},
+                                                             {actions[1], "Privacy & Security"},
+                                                             {sub[0], "Vocal & Podcast"},
+                                                             {sub[1], "R&B && Soul"}};
+    for (const auto& [action, shown] : cases) {
+        // The text a menu draws is the one with its mnemonic marks taken out.
+        EXPECT_EQ(action->iconText(), shown);
+        EXPECT_TRUE(QKeySequence::mnemonic(action->text()).isEmpty()) << shown.toStdString();
+    }
+}
+
 TEST_F(TrayStatusBarTest, TemplateGlyphsTakeTheTextColourAndKeepTheirAlpha) {
     MenuBarIconCache cache("", "");
     const QIcon icon = trayIcon(cache.mixerIcon(MenuBarIconRenderer::MixerVariant::normal()), 0.5, Qt::white);
