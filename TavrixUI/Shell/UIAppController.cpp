@@ -6,6 +6,7 @@
 #include "TavrixUI/Shell/QtFilePanelPresenter.hpp"
 #include "TavrixUI/Common/QtIconSource.hpp"
 #include "TavrixUI/Shell/QtScreens.hpp"
+#include "TavrixUI/Shell/SystemAppearance.hpp"
 #include "TavrixUI/Common/HUDToastPanel.hpp"
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
 
@@ -27,7 +28,7 @@ namespace tavrix {
 UIAppController::UIAppController(int32_t socketFD, std::unique_ptr<SharedTelemetryRegion> telemetry, bool prewarm)
     : hud_(
           [](HUDToastState& state) -> std::unique_ptr<ToastPanel> {
-              return std::make_unique<HUDToastPanel>(state, toQtRect, toScreenPoints);
+              return std::make_unique<HUDToastPanel>(state, toQtRect, toScreenPoints, SystemAppearance::hasCompositor);
           },
           currentScreens),
       chime_(std::make_unique<VerificationChimePlayer>(MachinePlayerAudioOutput::fromEnvironment())),
