@@ -1,5 +1,6 @@
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
+#include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Support/Json.hpp"
 #include "TavrixUI/Shell/ShellWindowHost.hpp"
 #include "TestSupport/TestPaths.hpp"
@@ -25,6 +26,8 @@
 #include "UITestSupport/Screenshot.hpp"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -585,4 +588,38 @@ TEST_F(ShellWindowsTest, TheHostSeesAndEndsTheSettingsWindowsShortcutRecording) 
     EXPECT_FALSE(host.isRecordingHotKey());
     EXPECT_FALSE(view->hotKeys().isRecording());
     EXPECT_EQ(view->hotKeys().conflictWarning(), std::nullopt);
+}
+
+TEST_F(ShellWindowsTest, AWindowSavedAboveTheTopEdgeReopensWithItsTitleBarOnTheScreen) {
+    deliver(CoreToUIMessage::Snapshot{snapshot()});
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    // Offscreen windows have no decoration to measure: the room kept is the assumed bar's.
+    const int bar = 28;
+    host.assumedTitleBarHeight = bar;
+    struct Case {
+        UIWindowKind kind;
+        std::string_view name;
+        CoreToUIMessage open;
+        QRect saved;
+    };
+    const Case cases[] = {
+        {UIWindowKind::settings, AppIdentity::settingsWindowAutosaveName,
+         CoreToUIMessage{CoreToUIMessage::ShowSettings{SettingsTab::general}}, QRect(60, visible.top() - 40, 644, 564)},
+        {UIWindowKind::diagnostics, AppIdentity::diagnosticsWindowAutosaveName,
+         CoreToUIMessage{CoreToUIMessage::ShowDiagnostics{}}, QRect(80, visible.top() + 10, 576, 480)},
+        // The editor's fit keeps 8 for its content, less than the bar needs.
+        {UIWindowKind::editor, AppIdentity::mainWindowAutosaveName, CoreToUIMessage{CoreToUIMessage::ShowEQ{}},
+         QRect(16, visible.top() - 60, visible.width() - 24, visible.height() - 40)},
+    };
+    for (const Case& c : cases) {
+        frames.saveFrame(c.name, {double(c.saved.x()), double(c.saved.y()), double(c.saved.width()),
+                                  double(c.saved.height())});
+        deliver(c.open);
+        QWidget* w = host.window(c.kind);
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_EQ(w->geometry().top(), visible.top() + bar) << c.name;
+        EXPECT_EQ(w->geometry().left(), c.saved.left()) << c.name;
+        host.closeWindow(c.kind);
+        QApplication::processEvents();
+    }
 }
