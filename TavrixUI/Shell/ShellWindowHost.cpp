@@ -5,6 +5,7 @@
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/WindowRootView.hpp"
+#include "TavrixUI/Shell/ApplicationStyle.hpp"
 #include "TavrixUI/Shell/Model/SurfaceTheme.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
 #include "TavrixUI/Shell/QtScreens.hpp"
@@ -264,6 +265,8 @@ void ShellWindowHost::themeMenuBar(QMainWindow& editor) {
 }
 
 void ShellWindowHost::applyWindowTheme(QWidget* w, bool isPanel, double radius) {
+    if (ApplicationStyle* style = ApplicationStyle::current())
+        style->setColors(controlColors(store_->themeMode(), systemIsDark()));
     if (!w) return;
     if (auto* main = qobject_cast<QMainWindow*>(w)) themeMenuBar(*main);
     const AppThemeMode theme = store_->themeMode();

@@ -1,6 +1,7 @@
 #include "TavrixUI/Shell/UIAppController.hpp"
 
 #include "TavrixShared/Services/SafeFileLogger.hpp"
+#include "TavrixUI/Shell/ApplicationStyle.hpp"
 #include "TavrixUI/Shell/MachinePlayerAudioOutput.hpp"
 #include "TavrixUI/Store/AppIconRasterCache.hpp"
 #include "TavrixUI/Shell/QtFilePanelPresenter.hpp"
@@ -33,6 +34,7 @@ UIAppController::UIAppController(int32_t socketFD, std::unique_ptr<SharedTelemet
           currentScreens),
       chime_(std::make_unique<VerificationChimePlayer>(MachinePlayerAudioOutput::fromEnvironment())),
       host_(std::make_unique<ShellWindowHost>(frames_)) {
+    ApplicationStyle::install();
     UIShellEnvironment env;
     env.exitProcess = [](int status) {
         // Queued: an exit asked before the event loop runs (the core gone during the launch)
