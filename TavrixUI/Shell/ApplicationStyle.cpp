@@ -72,8 +72,10 @@ void ApplicationStyle::setColors(const ControlColors& colors) {
     if (colors == colors_) return;
     colors_ = colors;
     palette_ = controlPalette(colors);
-    // A tool tip's label takes the tool tips' own palette when it is made.
+    // A tool tip's label takes the tool tips' own palette when it is made, and a combo box's list
+    // draws its rows in the menus' palette of the application.
     QToolTip::setPalette(palette_);
+    QApplication::setPalette(palette_, "QMenu");
     for (QWidget* w : QApplication::topLevelWidgets()) {
         applyPalette(*w);
         w->update();

@@ -2,8 +2,9 @@
 // The one style of the program: the toolkit's own drawing in the theme's colours. Every window
 // (the program's, its dialogs and sheets, menus, combo box lists, tool tips) takes the theme's
 // palette when it is polished and again when the colours change, unless its owner gave it a
-// palette of its own; check boxes and scroll bars in those windows take the theme's colours even
-// under a style sheet. A check box shows a tick on the accent; disabled text is drawn flat, not
+// palette of its own; check boxes, scroll bars and combo box lists in those windows take the
+// theme's colours even under a style sheet or where the toolkit reaches for the application's
+// menu palette. A check box shows a tick on the accent; disabled text is drawn flat, not
 // etched. The application palette is left alone: it is where the system's light or dark is read.
 // Main thread only.
 
@@ -31,7 +32,6 @@ public:
 
     /// Gives every window the new colours; nothing happens when they are the ones in use.
     void setColors(const ControlColors& colors);
-    const QPalette& windowPalette() const { return palette_; }
 
     void polish(QWidget* widget) override;
     using QProxyStyle::polish;

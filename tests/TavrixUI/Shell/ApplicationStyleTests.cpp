@@ -15,10 +15,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleFactory>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tavrix;
@@ -30,7 +32,11 @@ namespace {
 class ApplicationStyleTest : public ::testing::Test {
 protected:
     ApplicationStyleTest() : style(ApplicationStyle::install()) {}
-    ~ApplicationStyleTest() override { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
+    ~ApplicationStyleTest() override {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(QApplication::palette(), "QMenu");
+        QToolTip::setPalette(QApplication::palette());
+    }
 
     ApplicationStyle* style;
 };
@@ -200,5 +206,35 @@ TEST_F(ApplicationStyleTest, AScrollBarUnderAStyleSheetStillTakesTheTheme) {
             EXPECT_LT(groove.lightness(), 90) << int(c.theme) << " " << groove.name().toStdString();
         else
             EXPECT_GT(groove.lightness(), 200) << groove.name().toStdString();
+    }
+}
+
+TEST_F(ApplicationStyleTest, AComboBoxListDrawsItsRowsInTheTheme) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* combo = new QComboBox(&window);
+    combo->addItems({"Flat / Reference", "Deep Bass", "Vocal & Podcast", "Cinema"});
+    layout->addWidget(combo);
+    window.show();
+    struct Case {
+        AppThemeMode theme;
+        bool dark;
+    };
+    for (const Case c : {Case{AppThemeMode::dark, true}, Case{AppThemeMode::graphite, true}, Case{AppThemeMode::light, false}}) {
+        style->setColors(controlColors(c.theme, false));
+        combo->setCurrentIndex(0);
+        combo->showPopup();
+        QApplication::processEvents();
+        QAbstractItemView* list = combo->view();
+        // A row that is neither current nor under the pointer, right of its text.
+        const QRect row = list->visualRect(list->model()->index(2, 0));
+        const GrabProbe grab(*list);
+        ASSERT_GT(grab.height(), row.bottom());
+        const QColor ground = grab.pixel(std::min(row.right(), grab.width() - 1) - 4, row.center().y());
+        if (c.dark)
+            EXPECT_LT(ground.lightness(), 90) << int(c.theme) << " " << ground.name().toStdString();
+        else
+            EXPECT_GT(ground.lightness(), 200) << ground.name().toStdString();
+        combo->hidePopup();
     }
 }
