@@ -2,6 +2,7 @@
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Support/Json.hpp"
+#include "TavrixUI/Shell/ApplicationStyle.hpp"
 #include "TavrixUI/Shell/ShellWindowHost.hpp"
 #include "TestSupport/TestPaths.hpp"
 
@@ -34,6 +35,8 @@
 #include <QPushButton>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QStyleFactory>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -622,4 +625,27 @@ TEST_F(ShellWindowsTest, AWindowSavedAboveTheTopEdgeReopensWithItsTitleBarOnTheS
         host.closeWindow(c.kind);
         QApplication::processEvents();
     }
+}
+
+TEST_F(ShellWindowsTest, TheApplicationStyleFollowsTheThemeTheCoreSends) {
+    ApplicationStyle::install();
+    deliver(CoreToUIMessage::Snapshot{snapshot(AppThemeMode::dark)});
+    deliver(CoreToUIMessage::ShowSettings{SettingsTab::general});
+    QWidget* settings = host.window(UIWindowKind::settings);
+    ASSERT_NE(settings, nullptr);
+    // A confirmation opened over the settings, as the reset and uninstall buttons open theirs.
+    QMessageBox confirm(QMessageBox::Warning, "Reset", "Reset all settings?", QMessageBox::Cancel, settings);
+    confirm.ensurePolished();
+    const QColor dark = QColor::fromRgbF(0.102f, 0.108f, 0.124f);
+    const QColor graphite = QColor::fromRgbF(0.039f, 0.043f, 0.055f);
+    const QColor light = QColor::fromRgbF(0.948f, 0.955f, 0.968f);
+    EXPECT_TRUE(test::GrabProbe::isNear(settings->palette().color(QPalette::Window), dark, 1));
+    EXPECT_TRUE(test::GrabProbe::isNear(confirm.palette().color(QPalette::Window), dark, 1));
+    deliver(CoreToUIMessage::Snapshot{snapshot(AppThemeMode::graphite)});
+    EXPECT_TRUE(test::GrabProbe::isNear(confirm.palette().color(QPalette::Window), graphite, 1));
+    deliver(CoreToUIMessage::Snapshot{snapshot(AppThemeMode::light)});
+    EXPECT_TRUE(test::GrabProbe::isNear(settings->palette().color(QPalette::Window), light, 1));
+    EXPECT_TRUE(test::GrabProbe::isNear(confirm.palette().color(QPalette::Window), light, 1));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(QApplication::palette(), "QMenu");
 }
