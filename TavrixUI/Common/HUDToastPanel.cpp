@@ -2,13 +2,17 @@
 
 #include "TavrixUI/Common/HUDToastRootView.hpp"
 
+#include <QPainterPath>
+#include <QRegion>
 #include <QVBoxLayout>
 #include <QWidget>
 
 namespace tavrix {
 
-HUDToastPanel::HUDToastPanel(HUDToastState& state, ToToolkit toToolkit, FromToolkit fromToolkit)
-    : toToolkit_(std::move(toToolkit)), fromToolkit_(std::move(fromToolkit)) {
+HUDToastPanel::HUDToastPanel(HUDToastState& state, ToToolkit toToolkit, FromToolkit fromToolkit,
+                             HasTranslucency hasTranslucency)
+    : toToolkit_(std::move(toToolkit)), fromToolkit_(std::move(fromToolkit)),
+      hasTranslucency_(std::move(hasTranslucency)) {
     auto* w = new QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                        Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
     w->setObjectName("hudToastPanel");
@@ -35,6 +39,7 @@ ScreenRect HUDToastPanel::fittingSize() {
 void HUDToastPanel::setFrame(const ScreenRect& frame) {
     if (!window_) return;
     window_->setGeometry(toToolkit_ ? toToolkit_(frame) : QRect(int(frame.x), int(frame.y), int(frame.width), int(frame.height)));
+    applyWindowForm();
     window_->repaint();
 }
 
@@ -53,6 +58,7 @@ void HUDToastPanel::setAlpha(double alpha) {
 
 void HUDToastPanel::orderFront() {
     if (!window_) return;
+    applyWindowForm();
     window_->show();
     window_->raise();
 }
@@ -71,6 +77,21 @@ void HUDToastPanel::close() {
 
 void HUDToastPanel::setAppearance(AppThemeMode) {
     if (root_) root_->update();
+}
+
+void HUDToastPanel::applyWindowForm() {
+    const bool opaque = hasTranslucency_ && !hasTranslucency_();
+    root_->setOpaqueWindow(opaque);
+    if (!opaque) {
+        window_->clearMask();
+        return;
+    }
+    // The layout puts the root view at the window's origin, so its capsule is the window's.
+    root_->resize(window_->size());
+    const QRectF capsule = root_->capsuleRect();
+    QPainterPath path;
+    path.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    window_->setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 void HUDToastPanel::invalidateShadow() {

@@ -1,8 +1,10 @@
 #pragma once
 // The toast's window: a frameless tool-tip window that stays on top, passes every click through,
 // never takes focus and shows without activating the program, on a transparent background, with
-// the toast's root view as its only content. The frame arrives in points; the program hands in
-// the one conversion to the toolkit's coordinates. Main thread only.
+// the toast's root view as its only content. Where the display blends no translucent window (no
+// compositor) the window is cut to the capsule, drawn opaque without its shadow, rather than left
+// on black. The frame arrives in points; the program hands in the one conversion to the
+// toolkit's coordinates and the compositor's presence. Main thread only.
 
 #include "TavrixUI/Common/Model/HUDToastController.hpp"
 
@@ -21,8 +23,11 @@ class HUDToastPanel final : public ToastPanel {
 public:
     using ToToolkit = std::function<QRect(const ScreenRect&)>;
     using FromToolkit = std::function<ScreenRect(const QRect&)>;
+    /// Whether translucent windows show what is behind them, asked before each showing.
+    using HasTranslucency = std::function<bool()>;
 
-    HUDToastPanel(HUDToastState& state, ToToolkit toToolkit, FromToolkit fromToolkit);
+    HUDToastPanel(HUDToastState& state, ToToolkit toToolkit, FromToolkit fromToolkit,
+                  HasTranslucency hasTranslucency = {});
     ~HUDToastPanel() override;
 
     ScreenRect fittingSize() override;
@@ -41,10 +46,13 @@ public:
     HUDToastRootView* rootView() const { return root_; }
 
 private:
+    void applyWindowForm();
+
     QPointer<QWidget> window_;
     HUDToastRootView* root_ = nullptr;
     ToToolkit toToolkit_;
     FromToolkit fromToolkit_;
+    HasTranslucency hasTranslucency_;
     double alpha_ = 1;
 };
 

@@ -130,7 +130,7 @@ void HUDToastRootView::paintCapsule(QPainter& p, const QRectF& capsule, const Pa
     // The shadow: a few widening, fading capsules under the body stand in for a blur.
     const double shadowAlpha = isDark(palette) ? 0.36 : 0.14;
     p.setPen(Qt::NoPen);
-    for (int i = 6; i >= 1; --i) {
+    for (int i = opaqueWindow_ ? 0 : 6; i >= 1; --i) {
         const double grow = i * 14.0 / 6;
         QColor c(0, 0, 0);
         c.setAlphaF(float(shadowAlpha / 6 * (1.0 - (i - 1) / 6.0)));
@@ -143,11 +143,18 @@ void HUDToastRootView::paintCapsule(QPainter& p, const QRectF& capsule, const Pa
         fill = {0.039, 0.043, 0.055, 0.97};
     else if (isDark(palette))
         fill = {0.102, 0.108, 0.124, 0.96};
+    if (opaqueWindow_) fill = fill.withAlpha(1);
     p.setBrush(toQColor(fill));
     p.drawRoundedRect(capsule, r, r);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(toQColor(border.opacity(0.44)), 1));
     p.drawRoundedRect(capsule.adjusted(0.5, 0.5, -0.5, -0.5), r - 0.5, r - 0.5);
+}
+
+void HUDToastRootView::setOpaqueWindow(bool opaque) {
+    if (opaqueWindow_ == opaque) return;
+    opaqueWindow_ = opaque;
+    update();
 }
 
 void HUDToastRootView::paintMessage(QPainter& p, const QRectF& capsule, const HUDToastContent::Message& m,

@@ -1,7 +1,8 @@
 #pragma once
 // What the toast panel shows: the message row or the volume HUD (device badge, name and badges,
 // level bar, percentage and decibels) on the opaque capsule (the glass form is unavailable
-// here), with its drop shadow inside an 8 px transparent margin. It redraws whenever the toast
+// here), with its drop shadow inside an 8 px transparent margin; in a window that cannot be
+// translucent the capsule is fully opaque and has no shadow. It redraws whenever the toast
 // state publishes; the bar's fill follows the level with a short spring. Its size hint is the
 // toast's natural size. Main thread only.
 
@@ -41,6 +42,9 @@ public:
     QRectF barRect() const { return bar_; }
     /// Where the percentage was last drawn.
     QRectF percentRect() const { return percent_; }
+    /// The window shows no translucency: nothing is drawn outside the capsule, which is opaque.
+    void setOpaqueWindow(bool opaque);
+    bool isOpaqueWindow() const { return opaqueWindow_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -56,6 +60,7 @@ private:
     HUDToastState& state_;
     std::unique_ptr<EQStoreBridge> bridge_;
     QVariantAnimation* spring_ = nullptr;
+    bool opaqueWindow_ = false;
     double shownFill_ = 0;
     double targetFill_ = -1;
     QRectF bar_;

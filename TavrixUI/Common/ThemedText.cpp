@@ -23,12 +23,11 @@ void styleLabel(QLabel& label, const PaletteColor& c, const QFont& font) {
 
 void styleCheckBox(QCheckBox& box, const ThemePalette& pal, const QFont& font, int indicatorSize) {
     box.setFont(font);
+    // The box itself is the application style's, in the window's palette: a style sheet that
+    // fills the indicator would draw it without its tick.
     box.setStyleSheet(QString("QCheckBox { color: %1; background: transparent; spacing: 6px; }"
-                              "QCheckBox::indicator { width: %5px; height: %5px; border-radius: 3px;"
-                              " border: 1px solid %2; background: %3; }"
-                              "QCheckBox::indicator:checked { background: %4; border-color: %4; }")
-                          .arg(cssColor(pal.primaryInk()), cssColor(pal.controlStroke()), cssColor(pal.controlFill()),
-                               cssColor(pal.accentBlue()))
+                              "QCheckBox::indicator { width: %2px; height: %2px; }")
+                          .arg(cssColor(pal.primaryInk()))
                           .arg(indicatorSize));
 }
 

@@ -1,5 +1,7 @@
 #include "TavrixUI/Shell/QtFilePanelPresenter.hpp"
 
+#include "TavrixShared/Support/HomeFolder.hpp"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
@@ -38,7 +40,9 @@ void activateApplication(QWidget* window) {
     window->activateWindow();
 }
 
-void runDialog(QFileDialog* dialog, bool asSheet, FilePanelCompletion done) {
+} // namespace
+
+void QtFilePanelPresenter::run(QFileDialog* dialog, bool asSheet, FilePanelCompletion done) {
     auto pending = std::make_shared<FilePanelCompletion>(std::move(done));
     auto finish = [pending](ModalResponse response, std::optional<std::filesystem::path> url) {
         if (!*pending) return;
@@ -46,10 +50,11 @@ void runDialog(QFileDialog* dialog, bool asSheet, FilePanelCompletion done) {
         *pending = nullptr;
         completion(response, std::move(url));
     };
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, finish](int result) {
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, finish, last = lastFolder_](int result) {
         std::optional<std::filesystem::path> url;
         const QStringList files = dialog->selectedFiles();
         if (result == QDialog::Accepted && !files.isEmpty()) url = std::filesystem::path(files.front().toStdString());
+        if (url) *last = url->parent_path();
         dialog->deleteLater();
         finish(result == QDialog::Accepted ? ModalResponse::ok : ModalResponse::cancel, std::move(url));
     });
@@ -60,8 +65,6 @@ void runDialog(QFileDialog* dialog, bool asSheet, FilePanelCompletion done) {
     else
         dialog->show();
 }
-
-} // namespace
 
 UIWindowRef QtFilePanelPresenter::keyWindow() const { return QApplication::activeWindow(); }
 
@@ -76,15 +79,25 @@ bool QtFilePanelPresenter::hasAttachedSheet(UIWindowRef window) const {
     return false;
 }
 
-QFileDialog* QtFilePanelPresenter::makeDialog(const FilePanelRequest& request, QWidget* parent) {
+std::filesystem::path QtFilePanelPresenter::startFolder(const FilePanelRequest& request) const {
+    if (request.directory) return *request.directory;
+    std::error_code error;
+    if (*lastFolder_ && std::filesystem::is_directory(**lastFolder_, error)) return **lastFolder_;
+    return homeDirectory();
+}
+
+QFileDialog* QtFilePanelPresenter::makeDialog(const FilePanelRequest& request, QWidget* parent) const {
     auto* dialog = new QFileDialog(parent);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setWindowTitle(QString::fromStdString(request.title));
     QStringList filters;
     for (const std::string& ext : request.allowedExtensions) filters << QStringLiteral("*.%1").arg(QString::fromStdString(ext));
+    // A save panel names its file's type; an open panel shows every file it can take at once.
+    if (request.kind == FilePanelRequest::Kind::open && filters.size() > 1)
+        filters.prepend(filters.join(QLatin1Char(' ')));
     if (!filters.isEmpty()) dialog->setNameFilters(filters);
     dialog->setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
-    if (request.directory) dialog->setDirectory(QString::fromStdString(*request.directory));
+    dialog->setDirectory(QString::fromStdString(startFolder(request).string()));
     if (request.kind == FilePanelRequest::Kind::save) {
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
@@ -106,14 +119,14 @@ void QtFilePanelPresenter::presentSheet(const FilePanelRequest& request, UIWindo
     dialog->setWindowModality(Qt::WindowModal);
     new SheetParentWatcher(window, dialog);
     activateApplication(window);
-    runDialog(dialog, true, std::move(done));
+    run(dialog, true, std::move(done));
 }
 
 void QtFilePanelPresenter::presentFreeStanding(const FilePanelRequest& request, FilePanelCompletion done) {
     QFileDialog* dialog = makeDialog(request, nullptr);
     dialog->setWindowModality(Qt::NonModal);
     dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    runDialog(dialog, false, std::move(done));
+    run(dialog, false, std::move(done));
     activateApplication(dialog);
 }
 

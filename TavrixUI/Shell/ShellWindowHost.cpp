@@ -5,6 +5,7 @@
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/WindowRootView.hpp"
+#include "TavrixUI/Shell/ApplicationStyle.hpp"
 #include "TavrixUI/Shell/Model/SurfaceTheme.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
 #include "TavrixUI/Shell/QtScreens.hpp"
@@ -140,7 +141,8 @@ bool isShownOnly(AppMenuAction a) {
 
 } // namespace
 
-ShellWindowHost::ShellWindowHost(WindowFrameStore& frames) : frames_(frames) {
+ShellWindowHost::ShellWindowHost(WindowFrameStore& frames)
+    : assumedTitleBarHeight(QGuiApplication::platformName() == QLatin1String("offscreen") ? 0 : 32), frames_(frames) {
     screens = currentScreens;
     registerWindowContents(contents_);
     isRecordingHotKey = [this] {
@@ -263,6 +265,8 @@ void ShellWindowHost::themeMenuBar(QMainWindow& editor) {
 }
 
 void ShellWindowHost::applyWindowTheme(QWidget* w, bool isPanel, double radius) {
+    if (ApplicationStyle* style = ApplicationStyle::current())
+        style->setColors(controlColors(store_->themeMode(), systemIsDark()));
     if (!w) return;
     if (auto* main = qobject_cast<QMainWindow*>(w)) themeMenuBar(*main);
     const AppThemeMode theme = store_->themeMode();
@@ -535,13 +539,20 @@ void ShellWindowHost::present(QWidget* w, const ScreenRect& visible) {
     setFloating(*w, isFloatingLevel(kind, isEditorShownOnActiveSpace() && store_->isEQWindowPinned()));
     if (w->isMinimized()) w->showNormal();
     const ScreenRect frame = toScreenPoints(w->geometry());
-    const ScreenRect kept = keptOnScreen(frame, visible);
+    const ScreenRect kept = keptOnScreen(frame, visible, titleBarHeight(*w));
     if (kept != frame) w->setGeometry(toQtRect(kept));
     w->show();
     w->raise();
     w->activateWindow();
     if (WindowRootView* root = rootView(w))
         root->receive({showRequests_[kind]});
+}
+
+double ShellWindowHost::titleBarHeight(const QWidget& window) {
+    // Known once the window manager framed a window: its frame starts above the content.
+    const int bar = window.geometry().top() - window.frameGeometry().top();
+    if (window.isVisible() && bar > 0) measuredTitleBar_ = bar;
+    return measuredTitleBar_.value_or(assumedTitleBarHeight);
 }
 
 void ShellWindowHost::showEQWindow() {
@@ -555,7 +566,7 @@ void ShellWindowHost::showEQWindow() {
     w->setMinimumSize(int(minimum.width), int(minimum.height));
     if (w->isMinimized()) w->showNormal();
     const ScreenRect frame = toScreenPoints(w->geometry());
-    const ScreenRect fitted = fitEditorFrame(frame, minimum, visible);
+    const ScreenRect fitted = fitEditorFrame(frame, minimum, visible, titleBarHeight(*w));
     if (fitted.differsFrom(frame, 0.5)) w->setGeometry(toQtRect(fitted));
     setEditorOpen(true);
     store_->setEditorKeyWindow(true);
@@ -713,6 +724,7 @@ void ShellWindowHost::applyWindowLevels() {
 void ShellWindowHost::windowEvent(UIWindowKind kind, QEvent* event) {
     QWidget* w = window(kind);
     if (!w) return;
+    if (event->type() == QEvent::Move) titleBarHeight(*w);
     // A window manager that keeps a minimise button whatever the window asks for (openbox
     // ignores the hint) gets the window back at once.
     if (!isResizable(kind)) {

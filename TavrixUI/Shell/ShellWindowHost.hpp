@@ -50,6 +50,9 @@ public:
 
     /// The screens the placement rules read; the toolkit's screens by default.
     std::function<ScreenSet()> screens;
+    /// The room kept for a title bar until the window manager has framed one of the windows: a
+    /// usual bar's, none where windows have no decoration (offscreen).
+    double assumedTitleBarHeight;
     /// A new global shortcut is being recorded: the Ctrl-key commands stand aside. By default:
     /// a window's root view says so.
     std::function<bool()> isRecordingHotKey;
@@ -145,6 +148,8 @@ private:
     void requestSection(UIWindowKind kind, std::string_view section, const std::optional<std::string>& anchor);
     std::optional<std::string> shownSection(UIWindowKind kind) const;
     bool systemIsDark() const;
+    /// The height of the desktop's title bar over a window's content, as last seen on one of ours.
+    double titleBarHeight(const QWidget& window);
 
     EQStore* store_ = nullptr;
     WindowFrameStore& frames_;
@@ -168,6 +173,7 @@ private:
     std::optional<DiagnosticsReport> lastDiagnostics_;
     /// What the latest show request of each window asked for, handed to its root view.
     std::map<UIWindowKind, WindowNotice::Shown> showRequests_;
+    std::optional<double> measuredTitleBar_;
 };
 
 } // namespace tavrix

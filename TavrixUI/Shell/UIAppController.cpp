@@ -1,11 +1,13 @@
 #include "TavrixUI/Shell/UIAppController.hpp"
 
 #include "TavrixShared/Services/SafeFileLogger.hpp"
+#include "TavrixUI/Shell/ApplicationStyle.hpp"
 #include "TavrixUI/Shell/MachinePlayerAudioOutput.hpp"
 #include "TavrixUI/Store/AppIconRasterCache.hpp"
 #include "TavrixUI/Shell/QtFilePanelPresenter.hpp"
 #include "TavrixUI/Common/QtIconSource.hpp"
 #include "TavrixUI/Shell/QtScreens.hpp"
+#include "TavrixUI/Shell/SystemAppearance.hpp"
 #include "TavrixUI/Common/HUDToastPanel.hpp"
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
 
@@ -27,11 +29,12 @@ namespace tavrix {
 UIAppController::UIAppController(int32_t socketFD, std::unique_ptr<SharedTelemetryRegion> telemetry, bool prewarm)
     : hud_(
           [](HUDToastState& state) -> std::unique_ptr<ToastPanel> {
-              return std::make_unique<HUDToastPanel>(state, toQtRect, toScreenPoints);
+              return std::make_unique<HUDToastPanel>(state, toQtRect, toScreenPoints, SystemAppearance::hasCompositor);
           },
           currentScreens),
       chime_(std::make_unique<VerificationChimePlayer>(MachinePlayerAudioOutput::fromEnvironment())),
       host_(std::make_unique<ShellWindowHost>(frames_)) {
+    ApplicationStyle::install();
     UIShellEnvironment env;
     env.exitProcess = [](int status) {
         // Queued: an exit asked before the event loop runs (the core gone during the launch)

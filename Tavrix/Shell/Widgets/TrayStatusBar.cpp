@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QWheelEvent>
 
 namespace tavrix {
 
@@ -31,6 +32,28 @@ QPixmap tinted(const QImage& glyph, double alpha, const std::optional<QColor>& c
     return pixmap;
 }
 
+// Menus read "&" as the mark of a mnemonic; a title shows every character as written.
+QString menuText(const std::string& title) {
+    return QString::fromStdString(title).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+class TrayWheelFilter final : public QObject {
+public:
+    TrayWheelFilter(QObject& icon, std::function<bool(const ScrollWheelEventSample&)> onScroll)
+        : QObject(&icon), onScroll_(std::move(onScroll)) {
+        icon.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Wheel || !onScroll_) return QObject::eventFilter(watched, event);
+        return onScroll_(trayScrollSample(*static_cast<QWheelEvent*>(event)));
+    }
+
+private:
+    std::function<bool(const ScrollWheelEventSample&)> onScroll_;
+};
+
 class TrayStatusItem : public StatusItem {
 public:
     TrayStatusItem(bool trayAvailable, MenuBarIconCache& icons) : icons_(icons) {
@@ -43,6 +66,7 @@ public:
             if (reason == QSystemTrayIcon::Trigger) onClick(StatusItemMouseButton::left, modifiers);
             if (reason == QSystemTrayIcon::Context) onClick(StatusItemMouseButton::right, modifiers);
         });
+        watchTrayWheel(*tray_, [this](const ScrollWheelEventSample& sample) { return onScroll && onScroll(sample); });
     }
 
     void setImage(const StatusItemImage& image) override {
@@ -114,6 +138,25 @@ StatusItemModifiers statusItemModifiers(Qt::KeyboardModifiers modifiers) {
     return out;
 }
 
+ScrollWheelEventSample trayScrollSample(const QWheelEvent& event) {
+    const Qt::KeyboardModifiers mods = event.modifiers();
+    const bool alt = mods.testFlag(Qt::AltModifier);
+    ScrollWheelEventSample s;
+    s.hasPreciseScrollingDeltas = !event.pixelDelta().isNull();
+    const QPointF raw = s.hasPreciseScrollingDeltas ? QPointF(event.pixelDelta()) : QPointF(event.angleDelta()) / 120.0;
+    const bool swapped = alt && raw.y() == 0 && raw.x() != 0;
+    s.deltaX = swapped ? 0 : raw.x();
+    s.deltaY = swapped ? raw.x() : raw.y();
+    s.isMomentum = event.phase() == Qt::ScrollMomentum;
+    s.isDirectionInvertedFromDevice = event.inverted();
+    s.isOptionOrShiftPressed = alt || mods.testFlag(Qt::ShiftModifier);
+    return s;
+}
+
+void watchTrayWheel(QObject& icon, std::function<bool(const ScrollWheelEventSample&)> onScroll) {
+    new TrayWheelFilter(icon, std::move(onScroll));
+}
+
 QIcon trayIcon(MenuBarIcon& icon, double alpha, const QColor& templateColour) {
     const std::optional<QColor> colour = icon.isTemplate() ? std::optional(templateColour) : std::nullopt;
     QIcon out;
@@ -141,7 +184,7 @@ void fillMenu(QMenu& menu, const StatusMenu& model, const std::function<void(con
             menu.addSeparator();
             continue;
         }
-        const QString title = QString::fromStdString(item.title);
+        const QString title = menuText(item.title);
         if (!item.submenu.empty()) {
             QMenu* sub = menu.addMenu(title);
             sub->setEnabled(item.enabled);

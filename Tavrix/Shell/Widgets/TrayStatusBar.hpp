@@ -1,8 +1,8 @@
 #pragma once
 // Status items in the desktop's system tray: one tray icon per item, its glyph drawn by
 // MenuBarIconRenderer, its menu a QMenu built from the menu model when it opens. The tray
-// reports clicks (with the keyboard modifiers held) but no hover and no wheel. Without a tray
-// the items exist and show nothing. Main thread only (a QApplication must exist).
+// reports clicks (with the keyboard modifiers held) and, from an XEmbed tray, the wheel; no hover.
+// Without a tray the items exist and show nothing. Main thread only (a QApplication must exist).
 
 #include "Tavrix/Shell/StatusBar.hpp"
 #include "Tavrix/Shell/Widgets/MenuBarIconRenderer.hpp"
@@ -13,6 +13,7 @@
 #include <string_view>
 
 class QMenu;
+class QWheelEvent;
 
 namespace tavrix {
 
@@ -21,6 +22,14 @@ StatusItemModifiers statusItemModifiers(Qt::KeyboardModifiers modifiers);
 
 /// The icon a tray shows for a glyph at an alpha; template glyphs take `templateColour`.
 QIcon trayIcon(MenuBarIcon& icon, double alpha, const QColor& templateColour);
+
+/// A wheel's notches count lines of 120 eighths of a degree, a touchpad's pixels are precise. Alt
+/// held is the fine modifier, which the X11 backend may have turned into horizontal scrolling.
+ScrollWheelEventSample trayScrollSample(const QWheelEvent& event);
+
+/// Hands the wheel events `icon` receives to `onScroll`, which says whether it took them. An XEmbed
+/// tray sends its icon window's wheel on to the tray icon; a StatusNotifierItem host sends none.
+void watchTrayWheel(QObject& icon, std::function<bool(const ScrollWheelEventSample&)> onScroll);
 
 class TrayStatusBar : public StatusBar {
 public:

@@ -52,4 +52,38 @@ inline MenuBarColors menuBarColors(AppThemeMode theme, bool systemIsDark, bool r
             palette.onAccentForeground()};
 }
 
+/// A colour laid over an opaque one, as it shows there.
+constexpr PaletteColor flattened(const PaletteColor& top, const PaletteColor& under) {
+    const double a = top.alpha;
+    return {top.red * a + under.red * (1 - a), top.green * a + under.green * (1 - a),
+            top.blue * a + under.blue * (1 - a), 1};
+}
+
+/// The toolkit's own controls (dialogs, fields, buttons, combo boxes and their lists, scroll bars,
+/// menus, check boxes, tool tips) in the theme's colours. They open as windows of their own over
+/// anything and blend nothing, so every colour is the palette's opaque form flattened onto the
+/// opaque surface.
+struct ControlColors {
+    PaletteColor window, text, disabledText, placeholderText, base, alternateBase, button, border, highlight,
+        highlightedText, toolTip;
+    bool operator==(const ControlColors&) const = default;
+};
+
+inline ControlColors controlColors(AppThemeMode theme, bool systemIsDark) {
+    const ThemePalette palette{systemIsDark ? ColorScheme::dark : ColorScheme::light, theme, true};
+    const PaletteColor window = opaqueSurfaceColor(theme, systemIsDark);
+    const PaletteColor accent = palette.accentBlue();
+    return {window,
+            flattened(palette.primaryInk(), window),
+            flattened(palette.faintInk(), window),
+            flattened(palette.faintInk(), palette.controlFill()),
+            palette.controlFill(),
+            palette.panelFill(),
+            palette.raisedFill(),
+            flattened(palette.controlStroke(), window),
+            accent,
+            flattened(palette.onAccentForeground(), accent),
+            palette.raisedFill()};
+}
+
 } // namespace tavrix

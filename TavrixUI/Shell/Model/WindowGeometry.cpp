@@ -19,9 +19,16 @@ ScreenRect centredIn(const ScreenRect& v, WindowSize size) {
     return {v.midX() - size.width / 2, v.midY() - size.height / 2, size.width, size.height};
 }
 
-ScreenRect keptOnScreen(const ScreenRect& frame, const ScreenRect& v) {
-    if (v.contains(frame.centre())) return frame;
-    return centredIn(v, {frame.width, frame.height});
+ScreenRect withTitleBarInside(const ScreenRect& f, const ScreenRect& v, double titleBarHeight) {
+    const double x = std::max(std::min(f.x, v.maxX() - f.width), v.minX());
+    // The bar's top under V's top, its bottom (the frame's top) over V's bottom.
+    const double y = std::min(std::max(f.y, v.minY() - f.height), v.maxY() - titleBarHeight - f.height);
+    return {x, y, f.width, f.height};
+}
+
+ScreenRect keptOnScreen(const ScreenRect& frame, const ScreenRect& v, double titleBarHeight) {
+    const ScreenRect kept = v.contains(frame.centre()) ? frame : centredIn(v, {frame.width, frame.height});
+    return withTitleBarInside(kept, v, titleBarHeight);
 }
 
 WindowSize editorMinimumSize(const ScreenRect& v) {
@@ -32,13 +39,15 @@ ScreenRect editorDefaultFrame(const ScreenRect& v) {
     return centredIn(v, {std::min(v.width - 32, 940.0), std::min(v.height - 32, 660.0)});
 }
 
-ScreenRect fitEditorFrame(const ScreenRect& f, WindowSize minimum, const ScreenRect& v) {
+ScreenRect fitEditorFrame(const ScreenRect& f, WindowSize minimum, const ScreenRect& v, double titleBarHeight) {
     const double width = std::min(std::max(f.width, minimum.width), std::max(v.width - 24, 320.0));
     const double height = std::min(std::max(f.height, minimum.height), std::max(v.height - 24, 280.0));
     const ScreenRect sized{f.x, f.y, width, height};
-    if (!v.contains(sized.centre())) return centredIn(v, {width, height});
-    return {std::min(std::max(f.x, v.minX() + 8), std::max(v.minX() + 8, v.maxX() - width - 8)),
-            std::min(std::max(f.y, v.minY() + 8), std::max(v.minY() + 8, v.maxY() - height - 8)), width, height};
+    if (!v.contains(sized.centre())) return withTitleBarInside(centredIn(v, {width, height}), v, titleBarHeight);
+    const ScreenRect clamped{std::min(std::max(f.x, v.minX() + 8), std::max(v.minX() + 8, v.maxX() - width - 8)),
+                             std::min(std::max(f.y, v.minY() + 8), std::max(v.minY() + 8, v.maxY() - height - 8)),
+                             width, height};
+    return withTitleBarInside(clamped, v, titleBarHeight);
 }
 
 std::optional<WindowSize> minimumSize(UIWindowKind kind, const ScreenRect& v) {

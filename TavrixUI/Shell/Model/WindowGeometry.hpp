@@ -21,15 +21,20 @@ struct WindowSize {
 ScreenRect preferredWindowVisibleFrame(const ScreenSet& screens, const ScreenInfo* mixerPanelScreen);
 
 ScreenRect centredIn(const ScreenRect& v, WindowSize size);
-/// The frame moved, size kept, so that its centre is V's centre, when V does not contain its centre.
-ScreenRect keptOnScreen(const ScreenRect& frame, const ScreenRect& v);
+/// The frame (the content, without its decoration) moved, size kept, so that the title bar of that
+/// height above it lies wholly in V; a frame wider than V keeps the bar's left end in V.
+ScreenRect withTitleBarInside(const ScreenRect& frame, const ScreenRect& v, double titleBarHeight);
+/// The frame moved, size kept, so that its centre is V's centre, when V does not contain its centre;
+/// then its title bar is kept in V.
+ScreenRect keptOnScreen(const ScreenRect& frame, const ScreenRect& v, double titleBarHeight = 0);
 
 WindowSize editorMinimumSize(const ScreenRect& v);
 /// The editor's first frame on a screen, centred.
 ScreenRect editorDefaultFrame(const ScreenRect& v);
 /// The editor's frame grown to its minimum, shrunk to the screen less 24 points, and clamped into
-/// V with 8-point margins; centred instead when its centre lies outside V.
-ScreenRect fitEditorFrame(const ScreenRect& frame, WindowSize minimum, const ScreenRect& v);
+/// V with 8-point margins; centred instead when its centre lies outside V; then its title bar is
+/// kept in V.
+ScreenRect fitEditorFrame(const ScreenRect& frame, WindowSize minimum, const ScreenRect& v, double titleBarHeight = 0);
 
 std::optional<WindowSize> minimumSize(UIWindowKind kind, const ScreenRect& v);
 /// A first frame for a window that has none remembered, from its content's fitting size; the

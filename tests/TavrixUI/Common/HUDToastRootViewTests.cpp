@@ -145,3 +145,54 @@ TEST(HUDToastPanel, TheWindowNeverTakesFocusOrClicks) {
     panel.close();
     EXPECT_EQ(panel.window(), nullptr);
 }
+
+TEST_F(HUDToastRootViewTest, WithoutTranslucencyTheCapsuleIsOpaqueAndNothingIsDrawnAroundIt) {
+    struct Case {
+        AppThemeMode theme;
+        QColor fill;
+    };
+    // The opaque form's fills at full opacity: (0.039, 0.043, 0.055), (0.102, 0.108, 0.124), (0.975, 0.98, 0.99).
+    const Case cases[] = {{AppThemeMode::graphite, QColor(10, 11, 14)},
+                          {AppThemeMode::dark, QColor(26, 28, 32)},
+                          {AppThemeMode::light, QColor(249, 250, 252)}};
+    const HUDToastContent message{HUDToastContent::Message{"speaker.wave.2.fill", "Equalizer on", StandardColors::purple}};
+    for (const Case& c : cases) {
+        view.setOpaqueWindow(false);
+        const QImage translucent = render(message, c.theme);
+        const QRectF capsule = view.capsuleRect();
+        const QPoint body(int(capsule.right() - 10), int(capsule.center().y()));
+        const QPoint shadow(int(capsule.center().x()), int(capsule.bottom() + 4));
+        EXPECT_LT(translucent.pixelColor(body).alpha(), 250);
+        EXPECT_GT(translucent.pixelColor(shadow).alpha(), 0) << "the shadow under the capsule";
+
+        view.setOpaqueWindow(true);
+        const QImage opaque = render(message, c.theme);
+        EXPECT_TRUE(GrabProbe::isNear(opaque.pixelColor(body), c.fill, 1)) << int(c.theme);
+        EXPECT_EQ(opaque.pixelColor(body).alpha(), 255);
+        EXPECT_EQ(opaque.pixelColor(shadow).alpha(), 0) << "no shadow to fall on black";
+        if (c.theme == AppThemeMode::dark) test::writeScreenshot("hud-message-opaque-dark", opaque);
+    }
+}
+
+TEST(HUDToastPanel, WithoutTranslucencyTheWindowIsCutToTheCapsule) {
+    test::UIBundleScope bundle;
+    HUDToastState state;
+    state.content.set(HUDToastContent{HUDToastContent::Message{"speaker.wave.2.fill", "Equalizer on", StandardColors::purple}});
+    bool translucent = false;
+    HUDToastPanel panel(state, nullptr, nullptr, [&] { return translucent; });
+    const QSize size = panel.rootView()->sizeHint();
+    panel.setFrame({10, 20, double(size.width()), double(size.height())});
+    const QRegion cut = panel.window()->mask();
+    const QRectF capsule = panel.rootView()->capsuleRect();
+    EXPECT_TRUE(panel.rootView()->isOpaqueWindow());
+    EXPECT_TRUE(cut.contains(capsule.center().toPoint()));
+    EXPECT_TRUE(cut.contains(QPoint(int(capsule.right() - 10), int(capsule.center().y()))));
+    EXPECT_FALSE(cut.contains(QPoint(2, 2))) << "the shadow's margin";
+    EXPECT_FALSE(cut.contains(QPoint(int(capsule.left() + 2), int(capsule.top() + 2)))) << "outside the round end";
+
+    translucent = true;
+    panel.orderFront();
+    EXPECT_TRUE(panel.window()->mask().isEmpty());
+    EXPECT_FALSE(panel.rootView()->isOpaqueWindow());
+    panel.close();
+}

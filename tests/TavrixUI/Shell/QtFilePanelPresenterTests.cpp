@@ -1,6 +1,7 @@
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Services/SecureFileIO.hpp"
+#include "TavrixShared/Support/HomeFolder.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TavrixUI/Shell/QtFilePanelPresenter.hpp"
 
@@ -119,9 +120,63 @@ TEST_F(QtPanels, AnOpenPanelPicksExistingFilesOrWholeApplicationBundles) {
     FilePanelRequest files;
     FilePanelRequest apps;
     apps.choosesApplicationBundles = true;
-    std::unique_ptr<QFileDialog> a(QtFilePanelPresenter::makeDialog(files, nullptr));
-    std::unique_ptr<QFileDialog> b(QtFilePanelPresenter::makeDialog(apps, nullptr));
+    const QtFilePanelPresenter presenter;
+    std::unique_ptr<QFileDialog> a(presenter.makeDialog(files, nullptr));
+    std::unique_ptr<QFileDialog> b(presenter.makeDialog(apps, nullptr));
     EXPECT_EQ(a->acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(a->fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(b->fileMode(), QFileDialog::Directory);
+}
+
+TEST_F(QtPanels, AnOpenPanelOffersEveryTypeItTakesTogetherFirstAndASavePanelItsOwnType) {
+    const QtFilePanelPresenter presenter;
+    FilePanelRequest import;
+    import.allowedExtensions = {"txt", "json", "eq", "cfg"};
+    std::unique_ptr<QFileDialog> open(presenter.makeDialog(import, nullptr));
+    EXPECT_EQ(open->nameFilters(), (QStringList{"*.txt *.json *.eq *.cfg", "*.txt", "*.json", "*.eq", "*.cfg"}));
+    EXPECT_EQ(open->selectedNameFilter(), "*.txt *.json *.eq *.cfg");
+    FilePanelRequest single;
+    single.allowedExtensions = {"json"};
+    std::unique_ptr<QFileDialog> one(presenter.makeDialog(single, nullptr));
+    EXPECT_EQ(one->nameFilters(), QStringList{"*.json"});
+    FilePanelRequest save = import;
+    save.kind = FilePanelRequest::Kind::save;
+    std::unique_ptr<QFileDialog> saving(presenter.makeDialog(save, nullptr));
+    EXPECT_EQ(saving->nameFilters(), (QStringList{"*.txt", "*.json", "*.eq", "*.cfg"}));
+}
+
+TEST_F(QtPanels, APanelOpensInTheHomeThenInTheFolderOfTheFileLastChosenUnlessTheRequestNamesOne) {
+    const fs::path home = dir / "home";
+    const fs::path presets = home / "Downloads" / "presets";
+    const fs::path named = dir / "named";
+    fs::create_directories(presets);
+    fs::create_directories(named);
+    std::ofstream(presets / "Warm.json") << "{}";
+    ScopedHomeDirectory scope(home);
+    auto folderOf = [](const QFileDialog& d) { return fs::path(d.directory().absolutePath().toStdString()); };
+    const QtFilePanelPresenter& presenter = static_cast<QtFilePanelPresenter&>(*store.filePanelPresenter);
+
+    FilePanelRequest request;
+    request.allowedExtensions = {"json"};
+    std::unique_ptr<QFileDialog> first(presenter.makeDialog(request, nullptr));
+    EXPECT_EQ(folderOf(*first), home) << "not the folder the program was started in";
+
+    std::optional<fs::path> chosen;
+    store.presentFilePanel(request, true, [&](ModalResponse, std::optional<fs::path> url) { chosen = url; });
+    auto dialogs = openDialogs();
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(folderOf(*dialogs.front()), home);
+    dialogs.front()->selectFile(QString::fromStdString((presets / "Warm.json").string()));
+    static_cast<QDialog*>(dialogs.front())->accept();
+    ASSERT_EQ(chosen, presets / "Warm.json");
+
+    std::unique_ptr<QFileDialog> next(presenter.makeDialog(request, nullptr));
+    EXPECT_EQ(folderOf(*next), presets);
+    FilePanelRequest withFolder = request;
+    withFolder.directory = named.string();
+    std::unique_ptr<QFileDialog> given(presenter.makeDialog(withFolder, nullptr));
+    EXPECT_EQ(folderOf(*given), named);
+    fs::remove_all(presets);
+    std::unique_ptr<QFileDialog> gone(presenter.makeDialog(request, nullptr));
+    EXPECT_EQ(folderOf(*gone), home) << "a folder since removed";
 }

@@ -1,6 +1,8 @@
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
+#include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Support/Json.hpp"
+#include "TavrixUI/Shell/ApplicationStyle.hpp"
 #include "TavrixUI/Shell/ShellWindowHost.hpp"
 #include "TestSupport/TestPaths.hpp"
 
@@ -25,12 +27,16 @@
 #include "UITestSupport/Screenshot.hpp"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QStyleFactory>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -585,4 +591,61 @@ TEST_F(ShellWindowsTest, TheHostSeesAndEndsTheSettingsWindowsShortcutRecording) 
     EXPECT_FALSE(host.isRecordingHotKey());
     EXPECT_FALSE(view->hotKeys().isRecording());
     EXPECT_EQ(view->hotKeys().conflictWarning(), std::nullopt);
+}
+
+TEST_F(ShellWindowsTest, AWindowSavedAboveTheTopEdgeReopensWithItsTitleBarOnTheScreen) {
+    deliver(CoreToUIMessage::Snapshot{snapshot()});
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    // Offscreen windows have no decoration to measure: the room kept is the assumed bar's.
+    const int bar = 28;
+    host.assumedTitleBarHeight = bar;
+    struct Case {
+        UIWindowKind kind;
+        std::string_view name;
+        CoreToUIMessage open;
+        QRect saved;
+    };
+    const Case cases[] = {
+        {UIWindowKind::settings, AppIdentity::settingsWindowAutosaveName,
+         CoreToUIMessage{CoreToUIMessage::ShowSettings{SettingsTab::general}}, QRect(60, visible.top() - 40, 644, 564)},
+        {UIWindowKind::diagnostics, AppIdentity::diagnosticsWindowAutosaveName,
+         CoreToUIMessage{CoreToUIMessage::ShowDiagnostics{}}, QRect(80, visible.top() + 10, 576, 480)},
+        // The editor's fit keeps 8 for its content, less than the bar needs.
+        {UIWindowKind::editor, AppIdentity::mainWindowAutosaveName, CoreToUIMessage{CoreToUIMessage::ShowEQ{}},
+         QRect(16, visible.top() - 60, visible.width() - 24, visible.height() - 40)},
+    };
+    for (const Case& c : cases) {
+        frames.saveFrame(c.name, {double(c.saved.x()), double(c.saved.y()), double(c.saved.width()),
+                                  double(c.saved.height())});
+        deliver(c.open);
+        QWidget* w = host.window(c.kind);
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_EQ(w->geometry().top(), visible.top() + bar) << c.name;
+        EXPECT_EQ(w->geometry().left(), c.saved.left()) << c.name;
+        host.closeWindow(c.kind);
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(ShellWindowsTest, TheApplicationStyleFollowsTheThemeTheCoreSends) {
+    ApplicationStyle::install();
+    deliver(CoreToUIMessage::Snapshot{snapshot(AppThemeMode::dark)});
+    deliver(CoreToUIMessage::ShowSettings{SettingsTab::general});
+    QWidget* settings = host.window(UIWindowKind::settings);
+    ASSERT_NE(settings, nullptr);
+    // A confirmation opened over the settings, as the reset and uninstall buttons open theirs.
+    QMessageBox confirm(QMessageBox::Warning, "Reset", "Reset all settings?", QMessageBox::Cancel, settings);
+    confirm.ensurePolished();
+    const QColor dark = QColor::fromRgbF(0.102f, 0.108f, 0.124f);
+    const QColor graphite = QColor::fromRgbF(0.039f, 0.043f, 0.055f);
+    const QColor light = QColor::fromRgbF(0.948f, 0.955f, 0.968f);
+    EXPECT_TRUE(test::GrabProbe::isNear(settings->palette().color(QPalette::Window), dark, 1));
+    EXPECT_TRUE(test::GrabProbe::isNear(confirm.palette().color(QPalette::Window), dark, 1));
+    deliver(CoreToUIMessage::Snapshot{snapshot(AppThemeMode::graphite)});
+    EXPECT_TRUE(test::GrabProbe::isNear(confirm.palette().color(QPalette::Window), graphite, 1));
+    deliver(CoreToUIMessage::Snapshot{snapshot(AppThemeMode::light)});
+    EXPECT_TRUE(test::GrabProbe::isNear(settings->palette().color(QPalette::Window), light, 1));
+    EXPECT_TRUE(test::GrabProbe::isNear(confirm.palette().color(QPalette::Window), light, 1));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(QApplication::palette(), "QMenu");
 }

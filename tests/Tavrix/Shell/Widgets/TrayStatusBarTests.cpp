@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,68 @@ TEST_F(TrayStatusBarTest, MenuModelBecomesAQMenuWhoseItemsReportBack) {
     actions[0]->trigger();  // disabled: nothing
     ASSERT_EQ(chosen.size(), 1u);
     EXPECT_EQ(chosen[0].representedObject, MenuRepresentedObject(uint32_t{43}));
+}
+
+TEST_F(TrayStatusBarTest, AnAmpersandInATitleIsShownAsWrittenAndMakesNoMnemonic) {
+    StatusMenuItem presets = StatusMenuItem::make("Presets: Vocal & Podcast");
+    presets.submenu = {StatusMenuItem::make("Vocal & Podcast", StatusItemMenuAction::menuSelectPreset),
+                       StatusMenuItem::make("R&B && Soul", StatusItemMenuAction::menuSelectPreset)};
+    const StatusMenu model = {presets, StatusMenuItem::make("Privacy & Security", StatusItemMenuAction::menuOpenSettings)};
+    QMenu menu;
+    fillMenu(menu, model, [](const StatusMenuItem&) {});
+    const auto actions = menu.actions();
+    ASSERT_EQ(actions.size(), 2);
+    ASSERT_NE(actions[0]->menu(), nullptr);
+    const auto sub = actions[0]->menu()->actions();
+    ASSERT_EQ(sub.size(), 2);
+    const std::vector<std::pair<QAction*, QString>> cases = {{actions[0], "Presets: Vocal & Podcast"},
+                                                             {actions[1], "Privacy & Security"},
+                                                             {sub[0], "Vocal & Podcast"},
+                                                             {sub[1], "R&B && Soul"}};
+    for (const auto& [action, shown] : cases) {
+        // The text a menu draws is the one with its mnemonic marks taken out.
+        EXPECT_EQ(action->iconText(), shown);
+        EXPECT_TRUE(QKeySequence::mnemonic(action->text()).isEmpty()) << shown.toStdString();
+    }
+}
+
+TEST_F(TrayStatusBarTest, AWheelTurnedOverTheTrayIconReachesTheScrollHandlingAsASample) {
+    struct Case {
+        const char* name;
+        QPoint pixels, angle;
+        Qt::KeyboardModifiers modifiers;
+        Qt::ScrollPhase phase;
+        bool inverted;
+        ScrollWheelEventSample expected;
+    };
+    const std::vector<Case> cases = {
+        {"one notch up", {}, {0, 120}, Qt::NoModifier, Qt::NoScrollPhase, false, {0, 1, false, false, false, false}},
+        {"two notches down", {}, {0, -240}, Qt::NoModifier, Qt::NoScrollPhase, false, {0, -2, false, false, false, false}},
+        {"touchpad pixels", {0, 7}, {0, 56}, Qt::NoModifier, Qt::ScrollUpdate, true, {0, 7, true, false, true, false}},
+        {"momentum tail", {0, 3}, {0, 24}, Qt::NoModifier, Qt::ScrollMomentum, false, {0, 3, true, true, false, false}},
+        {"shift is fine", {}, {0, 120}, Qt::ShiftModifier, Qt::NoScrollPhase, false, {0, 1, false, false, false, true}},
+        // X11 turns a vertical wheel with Alt into a horizontal one.
+        {"alt turned sideways", {}, {-120, 0}, Qt::AltModifier, Qt::NoScrollPhase, false, {0, -1, false, false, false, true}},
+    };
+    QObject icon;
+    std::vector<ScrollWheelEventSample> seen;
+    bool take = true;
+    watchTrayWheel(icon, [&](const ScrollWheelEventSample& s) {
+        seen.push_back(s);
+        return take;
+    });
+    for (const Case& c : cases) {
+        seen.clear();
+        QWheelEvent wheel(QPointF(9, 9), QPointF(1588, 12), c.pixels, c.angle, Qt::NoButton, c.modifiers, c.phase,
+                          c.inverted);
+        EXPECT_TRUE(QCoreApplication::sendEvent(&icon, &wheel)) << c.name;
+        ASSERT_EQ(seen.size(), 1u) << c.name;
+        EXPECT_EQ(seen[0], c.expected) << c.name;
+    }
+    take = false;
+    QWheelEvent passed(QPointF(9, 9), QPointF(1588, 12), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&icon, &passed));
 }
 
 TEST_F(TrayStatusBarTest, TemplateGlyphsTakeTheTextColourAndKeepTheirAlpha) {

@@ -75,3 +75,40 @@ TEST(WindowLevel, OnboardingAlwaysFloatsAndTheRestOnlyBesideAVisiblePinnedEditor
     EXPECT_TRUE(isFloatingLevel(UIWindowKind::settings, true));
     EXPECT_TRUE(isFloatingLevel(UIWindowKind::about, true));
 }
+
+TEST(WindowFrames, ARestoredFrameKeepsItsWholeTitleBarOnTheVisibleScreen) {
+    const ScreenRect v{0, 0, 1600, 975};
+    const double bar = 28;
+    struct Case {
+        const char* name;
+        ScreenRect saved, expected;
+    };
+    const Case cases[] = {
+        {"moved up past the top edge, centre still inside", {300, 431, 644, 564}, {300, 383, 644, 564}},
+        {"its content's top at the edge, the bar above it", {300, 411, 644, 564}, {300, 383, 644, 564}},
+        {"the bar's top exactly at the edge", {300, 383, 644, 564}, {300, 383, 644, 564}},
+        {"well inside", {300, 100, 644, 564}, {300, 100, 644, 564}},
+        {"its bar off the left edge", {-120, 100, 644, 564}, {0, 100, 644, 564}},
+        {"its bar off the right edge", {1100, 100, 644, 564}, {956, 100, 644, 564}},
+        {"centre gone above: centred", {300, 900, 644, 564}, {478, 205.5, 644, 564}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(keptOnScreen(c.saved, v, bar), c.expected) << c.name;
+    // Wider than the screen: the bar's left end, with the close button's side, is what stays.
+    EXPECT_EQ(withTitleBarInside({-300, 100, 1800, 400}, v, bar), (ScreenRect{0, 100, 1800, 400}));
+    // Taller than room for the bar: the bar wins over the frame's bottom.
+    EXPECT_EQ(withTitleBarInside({0, 0, 800, 975}, v, bar), (ScreenRect{0, -28, 800, 975}));
+}
+
+TEST(EditorFrame, TheFitKeepsTheTitleBarOnTheScreenNotOnlyTheContent) {
+    const WindowSize minimum{860, 580};
+    const double bar = 28;
+    // The 8-point margin alone leaves the content's top 8 below the edge and the bar 20 above it.
+    const ScreenRect laptop{0, 0, 1440, 875};
+    EXPECT_EQ(fitEditorFrame({100, 400, 940, 660}, minimum, laptop), (ScreenRect{100, 207, 940, 660}));
+    EXPECT_EQ(fitEditorFrame({100, 400, 940, 660}, minimum, laptop, bar), (ScreenRect{100, 187, 940, 660}));
+    // A short screen: the frame is the screen less 24, so the bar leaves it 4 below the bottom.
+    const ScreenRect shortScreen{0, 25, 1440, 700};
+    EXPECT_EQ(fitEditorFrame({100, 300, 940, 700}, minimum, shortScreen, bar), (ScreenRect{100, 21, 940, 676}));
+    // Centred after its screen went away, then the bar checked as well.
+    EXPECT_EQ(fitEditorFrame({3000, 300, 940, 660}, minimum, laptop, bar), (ScreenRect{250, 107.5, 940, 660}));
+}
