@@ -55,6 +55,11 @@ StudioPrecisionTrack::StudioPrecisionTrack(HapticPlayer& haptics, QWidget* paren
 
 StudioPrecisionTrack::~StudioPrecisionTrack() { overlay_->removeEventFilter(this); }
 
+void StudioPrecisionTrack::endDrag() {
+    resetOnRelease_ = false;
+    fire(StudioTrackGestures::dragEnded(drag_));
+}
+
 void StudioPrecisionTrack::setState(const StudioTrackState& state) {
     const bool resized = state.compact != state_.compact;
     state_ = state;
@@ -155,8 +160,7 @@ void StudioPrecisionTrack::keyPressEvent(QKeyEvent* event) {
 }
 
 void StudioPrecisionTrack::hideEvent(QHideEvent* event) {
-    resetOnRelease_ = false;
-    fire(StudioTrackGestures::dragEnded(drag_));
+    endDrag();
     QWidget::hideEvent(event);
 }
 
