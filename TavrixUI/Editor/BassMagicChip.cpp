@@ -98,7 +98,7 @@ BassMagicPopover::BassMagicPopover(EQStore& store, HapticPlayer& haptics, QWidge
         c->addWidget(caption);
         c->addWidget(track);
         column->addLayout(c);
-        track->onDragStateChanged = [this](bool dragging) { DockBandActions::dragBracket(store_, dragging); };
+        track->onDragStateChanged = [&store = store_](bool dragging) { DockBandActions::dragBracket(store, dragging); };
     };
     section(amountCaption_, amount_);
     section(cutoffCaption_, cutoff_);

@@ -295,7 +295,7 @@ BandRowView::BandRowView(EQStore& store, HapticPlayer& haptics, NumericEntryPres
         StudioPrecisionTrack* t = tracks_[i];
         t->onChangeNormalized = [this, q](double n) { A::changeNormalized(store_, content_.band.id, q, n); };
         t->onReset = [this, q] { A::reset(store_, content_.band.id, q); };
-        t->onDragStateChanged = [this](bool dragging) { A::dragBracket(store_, dragging); };
+        t->onDragStateChanged = [&store = store_](bool dragging) { A::dragBracket(store, dragging); };
         t->onScrollDelta = [this, q, &haptics](double d, bool isPrecise, bool isFine) {
             A::scroll(store_, content_.band.id, q, d, isPrecise, isFine, haptics, dispatch::uptime(), BandEditSource::row);
         };

@@ -53,7 +53,12 @@ StudioPrecisionTrack::StudioPrecisionTrack(HapticPlayer& haptics, QWidget* paren
     setState(state_);
 }
 
-StudioPrecisionTrack::~StudioPrecisionTrack() { overlay_->removeEventFilter(this); }
+// A track destroyed mid-drag (its band row went with a snapshot) still closes the owner's undo
+// transaction, or the core would keep it open.
+StudioPrecisionTrack::~StudioPrecisionTrack() {
+    overlay_->removeEventFilter(this);
+    endDrag();
+}
 
 void StudioPrecisionTrack::endDrag() {
     resetOnRelease_ = false;

@@ -93,6 +93,23 @@ TEST(BandList, SoloRemoveAndTheNumberBadgeGoThroughTheStore) {
     EXPECT_EQ(one.count<UICommand::RemoveBand>(), 0u);
 }
 
+TEST(BandList, ARowRemovedMidDragEndsItsUndoTransactionOnce) {
+    for (DockQuantity q : {DockQuantity::frequency, DockQuantity::gain, DockQuantity::q}) {
+        SCOPED_TRACE(int(q));
+        ListFixture f({peak(100, 1), peak(1000, -2)});
+        StudioPrecisionTrack* track = f.rows()[1]->track(q);
+        trackMouse(track, QEvent::MouseButtonPress, 0.3);
+        trackMouse(track, QEvent::MouseMove, 0.6);
+        EQPreset p = f.store.preset();
+        p.bands.pop_back();
+        f.store.preset.set(p);
+        ASSERT_EQ(f.rows().size(), 1u);
+        EXPECT_EQ(f.count<UICommand::BeginUndoTransaction>(), 1u);
+        EXPECT_EQ(f.count<UICommand::CommitUndoTransaction>(), 1u);
+        EXPECT_TRUE(std::holds_alternative<UICommand::CommitUndoTransaction>(f.commands().back().value));
+    }
+}
+
 TEST(BandList, TheTypeMenuListsEightTypesWithTheCurrentCheckedAndMakesItsIconsOnce) {
     EQBand peakWithRange = peak(1000, 6);
     peakWithRange.dynamicRangeDB = -4;
