@@ -492,7 +492,8 @@ void EditorHeaderBar::layoutRow() {
     };
     std::vector<Item> left, right;
     const int groupY = (rowHeight - groupHeight) / 2;
-    const bool scene = scene_->isVisible();
+    // Hidden, not invisible: the row is laid out before its window is first shown.
+    const bool scene = !scene_->isHidden();
     left.push_back({status_, tileSize, 0, tileWithDot, scene ? clusterSpacing : rowSpacing});
     if (scene) left.push_back({scene_, double(scene_->sizeHint().width()), (rowHeight - 19) / 2, 19});
     double deviceWidth = device_->sizeHint().width();

@@ -133,3 +133,24 @@ TEST(EditorHeaderBar, TheStatusClusterAndTheWindowButtonsKeepTheirOwnSpacing) {
     EXPECT_EQ(h->sceneBadge()->x() - h->statusTile()->x(), 26 + 5);
     EXPECT_EQ(gapBetween(h->sceneBadge(), h->devicePill()), 6);
 }
+
+// The row was laid out while the window was still hidden: the badge must take its room then.
+TEST(EditorHeaderBar, AnEditorOpenedWithASceneActiveMakesRoomForItsBadge) {
+    EditorFixture f(AppThemeMode::graphite, QSize(1200, 660));
+    f.view->hide();
+    startScene(f.store, "Music");
+    f.view->show();
+    QApplication::processEvents();
+    EditorHeaderBar* h = f.view->header();
+    ASSERT_TRUE(h->sceneBadge()->isVisible());
+    EXPECT_GE(h->sceneBadge()->x(), h->statusTile()->x() + 26);
+    EXPECT_LE(h->sceneBadge()->geometry().right(), h->devicePill()->x()) << "the badge sits before the device pill";
+    EXPECT_EQ(h->sceneBadge()->width(), h->sceneBadge()->sizeHint().width());
+
+    // A longer scene text while open: the row follows at once.
+    startScene(f.store, "A Much Longer Application");
+    QApplication::processEvents();
+    EXPECT_EQ(h->sceneBadge()->width(), h->sceneBadge()->sizeHint().width());
+    EXPECT_LE(h->sceneBadge()->geometry().right(), h->devicePill()->x());
+    writeScreenshot("editor-header-scene", f.view->grab(h->geometry().adjusted(-6, -6, 6, 6)).toImage());
+}
