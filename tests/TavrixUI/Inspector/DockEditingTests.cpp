@@ -1,6 +1,7 @@
 #include "../Graph/Model/GraphBands.hpp"
 #include "../Editor/EditorTestFixture.hpp"
 
+#include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/BandHeaderButtons.hpp"
@@ -186,6 +187,36 @@ TEST(DockEditing, TheLastBandCannotBeRemovedAndAddStopsAtThirtyTwoBands) {
 
     f.dock()->headerBar()->flatButton()->click();
     EXPECT_EQ(f.count<UICommand::ResetActivePreset>(), 1u) << "flat sends at once";
+}
+
+TEST(DockEditing, AddBandShowsTheCoresNewBandSelectedWithItsChipInView) {
+    DockFixture f(bands(11));
+    f.store.selectedBandID.set(f.store.preset().bands[2].id);
+    QApplication::processEvents();
+    f.dock()->headerBar()->addButton()->click();
+    ASSERT_EQ(f.count<UICommand::AddBand>(), 1u);
+    // The core appends the band and selects it.
+    CoreStateSnapshot s;
+    s.isOn = true;
+    s.language = AppLanguage::en;
+    s.themeMode = AppThemeMode::graphite;
+    s.engineState = f.store.engineState();
+    s.preset = f.store.preset();
+    s.preset.bands.push_back(graphBand(FilterType::peaking, 1000, 0));
+    s.selectedBandID = s.preset.bands.back().id;
+    f.store.apply(s);
+    QApplication::processEvents();
+    EXPECT_EQ(f.store.selectedBandID(), s.selectedBandID);
+    EXPECT_EQ(f.card()->content().band.id, *s.selectedBandID) << "the card shows the new band";
+    EXPECT_EQ(f.card()->content().index, 11u);
+    BandSelectorStrip* strip = f.dock()->headerBar()->selector();
+    BandChip* chip = strip->chips().back();
+    EXPECT_TRUE(chip->values().selected);
+    ASSERT_GT(strip->widget()->width(), strip->viewport()->width()) << "twelve chips overflow the strip";
+    const QRect shown(chip->mapTo(strip->viewport(), QPoint(0, 0)), chip->size());
+    EXPECT_GE(shown.left(), 0);
+    EXPECT_LT(shown.right(), strip->viewport()->width()) << "the whole chip";
+    writeScreenshot("dock-added-band", f.view->grab(f.dock()->geometry()).toImage());
 }
 
 TEST(DockEditing, ChipsSelectTheirBandAndShowSelectionSoloAndTheFade) {
