@@ -94,6 +94,9 @@ protected:
 private:
     void refresh();
     void rebuildBanners(const EditorSections& sections);
+    /// The height the banners take in the column, with the spacing after them.
+    int bannerRoom() const;
+    void fitWindowToBanners(int roomBefore);
     void addSilentTapBanner();
     void syncDeleteAlert();
     void closeDeleteAlert();
