@@ -272,6 +272,8 @@ BandRowView::BandRowView(EQStore& store, HapticPlayer& haptics, NumericEntryPres
     names->setContentsMargins(0, 0, 0, 0);
     names->setSpacing(3);
     nameLine_ = new RowNameLine(nameColumn);
+    // The list squeezes its rows to their least heights; the name keeps the height of its text.
+    nameLine_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     names->addWidget(nameLine_);
     typePill_ = new GlassMenuPill(nameColumn);
     typePill_->setCornerRadius(5.5);

@@ -110,6 +110,20 @@ TEST(BandList, ARowRemovedMidDragEndsItsUndoTransactionOnce) {
     }
 }
 
+TEST(BandList, EveryBandNameHasTheHeightOfItsTextInAFullList) {
+    ListFixture f({peak(100, 1), peak(1000, -2), peak(2000, 1), peak(5000, 3), peak(8000, -1), peak(12000, 2)});
+    f.store.selectedBandID.set(f.store.preset().bands[1].id);
+    QApplication::processEvents();
+    ASSERT_GT(f.dock()->listScroll()->widget()->height(), f.dock()->listScroll()->viewport()->height())
+        << "six rows scroll";
+    for (BandRowView* row : f.rows()) {
+        const bool selected = row->content().selected;
+        const QFontMetrics metrics(dockFont(11.5, selected ? QFont::DemiBold : QFont::Medium));
+        EXPECT_GE(row->nameLine()->height(), metrics.ascent() + metrics.descent()) << row->content().index;
+        EXPECT_LE(row->nameLine()->geometry().bottom(), row->typePill()->geometry().top()) << row->content().index;
+    }
+}
+
 TEST(BandList, TheTypeMenuListsEightTypesWithTheCurrentCheckedAndMakesItsIconsOnce) {
     EQBand peakWithRange = peak(1000, 6);
     peakWithRange.dynamicRangeDB = -4;
