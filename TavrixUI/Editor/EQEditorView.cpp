@@ -283,6 +283,26 @@ void EQEditorView::syncProfileLibrary() {
     }
 }
 
+// The host's least size is the content's, but its window draws a menu bar above the content: at
+// the least height the sections would overlap, the card over the graph's frequency labels.
+void EQEditorView::keepContentMinimumInWindow() {
+    QWidget* window = this->window();
+    if (window == this) return;
+    const int chrome = window->height() - height();
+    if (chrome <= 0) return;
+    if (window->minimumHeight() < minimumContentHeight + chrome) window->setMinimumHeight(minimumContentHeight + chrome);
+}
+
+void EQEditorView::showEvent(QShowEvent* event) {
+    WindowRootView::showEvent(event);
+    keepContentMinimumInWindow();
+}
+
+void EQEditorView::resizeEvent(QResizeEvent* event) {
+    WindowRootView::resizeEvent(event);
+    keepContentMinimumInWindow();
+}
+
 void EQEditorView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), toQColor(palette().windowFill()));
