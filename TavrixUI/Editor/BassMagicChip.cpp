@@ -3,6 +3,7 @@
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
+#include "TavrixUI/Common/PaintedBox.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Editor/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Inspector/DockPainting.hpp"
@@ -80,6 +81,13 @@ BassMagicPopover::BassMagicPopover(EQStore& store, HapticPlayer& haptics, QWidge
     column->setSpacing(10);
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
+    auto* symbol = new PaintedBox(this);
+    symbol->setFixedSize(12, 12);
+    symbol->paint = [this](QPainter& p, const QRectF& r) {
+        paintDockSymbol(p, r, "sparkles", toQColor(palette_.accentViolet()));
+    };
+    symbol_ = symbol;
+    header->addWidget(symbol_, 0, Qt::AlignVCenter);
     title_ = new CaptionLine(this);
     header->addWidget(title_, 0);
     help_ = new FeatureHelpPopoverButton(this);
@@ -98,7 +106,7 @@ BassMagicPopover::BassMagicPopover(EQStore& store, HapticPlayer& haptics, QWidge
         c->addWidget(caption);
         c->addWidget(track);
         column->addLayout(c);
-        track->onDragStateChanged = [this](bool dragging) { DockBandActions::dragBracket(store_, dragging); };
+        track->onDragStateChanged = [&store = store_](bool dragging) { DockBandActions::dragBracket(store, dragging); };
     };
     section(amountCaption_, amount_);
     section(cutoffCaption_, cutoff_);
@@ -119,6 +127,7 @@ void BassMagicPopover::setContent(const BassMagicValues& v, const ThemePalette& 
     values_ = v;
     palette_ = pal;
     const AppLanguage lang = store_.language();
+    symbol_->update();
     auto* title = static_cast<CaptionLine*>(title_);
     title->caption = localized(L10nKey::bassMagicLabel, lang);
     title->captionFont = dockFont(12.5, QFont::Bold);

@@ -97,7 +97,7 @@ CardValueRow::CardValueRow(Kind kind, EQStore& store, HapticPlayer& haptics, QWi
         kind_ == Kind::preamp ? P::changeNormalized(store_, n) : B::changeNormalized(store_, n);
     };
     track_->onReset = [this] { kind_ == Kind::preamp ? P::reset(store_) : B::reset(store_); };
-    track_->onDragStateChanged = [this](bool dragging) { DockBandActions::dragBracket(store_, dragging); };
+    track_->onDragStateChanged = [&store = store_](bool dragging) { DockBandActions::dragBracket(store, dragging); };
     track_->onScrollDelta = [this](double d, bool isPrecise, bool isFine) {
         if (kind_ == Kind::preamp)
             P::scroll(store_, d, isPrecise, isFine, haptics_, dispatch::uptime());

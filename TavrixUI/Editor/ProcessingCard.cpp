@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -116,6 +117,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         place();
+    }
+    // A control whose size changed asks for a layout here (the row has no layout of its own),
+    // whichever of them refreshed it: Vura Variz refreshes itself.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            place();
+            updateGeometry();
+        }
+        return QWidget::event(event);
     }
 };
 

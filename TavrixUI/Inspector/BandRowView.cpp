@@ -272,6 +272,8 @@ BandRowView::BandRowView(EQStore& store, HapticPlayer& haptics, NumericEntryPres
     names->setContentsMargins(0, 0, 0, 0);
     names->setSpacing(3);
     nameLine_ = new RowNameLine(nameColumn);
+    // The list squeezes its rows to their least heights; the name keeps the height of its text.
+    nameLine_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     names->addWidget(nameLine_);
     typePill_ = new GlassMenuPill(nameColumn);
     typePill_->setCornerRadius(5.5);
@@ -295,7 +297,7 @@ BandRowView::BandRowView(EQStore& store, HapticPlayer& haptics, NumericEntryPres
         StudioPrecisionTrack* t = tracks_[i];
         t->onChangeNormalized = [this, q](double n) { A::changeNormalized(store_, content_.band.id, q, n); };
         t->onReset = [this, q] { A::reset(store_, content_.band.id, q); };
-        t->onDragStateChanged = [this](bool dragging) { A::dragBracket(store_, dragging); };
+        t->onDragStateChanged = [&store = store_](bool dragging) { A::dragBracket(store, dragging); };
         t->onScrollDelta = [this, q, &haptics](double d, bool isPrecise, bool isFine) {
             A::scroll(store_, content_.band.id, q, d, isPrecise, isFine, haptics, dispatch::uptime(), BandEditSource::row);
         };

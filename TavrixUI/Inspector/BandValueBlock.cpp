@@ -153,17 +153,24 @@ BandValueBlock::BandValueBlock(EQStore& store, HapticPlayer& haptics, NumericEnt
     column->addWidget(track_);
     column->addStretch(1);
 
-    track_->onChangeNormalized = [this](double n) { A::changeNormalized(store_, content_.band.id, quantity_, n); };
+    track_->onChangeNormalized = [this](double n) {
+        if (dragLatch_.mayEdit(content_.band.id)) A::changeNormalized(store_, content_.band.id, quantity_, n);
+    };
     track_->onReset = [this] { A::reset(store_, content_.band.id, quantity_); };
-    track_->onDragStateChanged = [this](bool dragging) { A::dragBracket(store_, dragging); };
+    track_->onDragStateChanged = [this](bool dragging) {
+        dragLatch_.dragStateChanged(store_, content_.band.id, dragging);
+    };
     track_->onScrollDelta = [this](double delta, bool isPrecise, bool isFine) {
         A::scroll(store_, content_.band.id, quantity_, delta, isPrecise, isFine, haptics_, dispatch::uptime());
     };
     track_->onStepKey = [this](int step, bool isFine) { A::step(store_, content_.band.id, quantity_, step, isFine); };
 }
 
+BandValueBlock::~BandValueBlock() { track_->endDrag(); }
+
 void BandValueBlock::setContent(const BandCardContent& content) {
     content_ = content;
+    dragLatch_.shows(content.band.id);
     header_->setContent(content);
     const EQBand& b = content.band;
     const PaletteColor colour = bandColor(content.index);

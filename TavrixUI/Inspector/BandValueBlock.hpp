@@ -57,6 +57,7 @@ class BandValueBlock final : public QWidget {
 public:
     BandValueBlock(EQStore& store, HapticPlayer& haptics, NumericEntryPresenter& presenter, DockQuantity quantity,
                    QWidget* parent = nullptr);
+    ~BandValueBlock() override;
 
     void setContent(const BandCardContent& content);
     DockQuantity quantity() const { return quantity_; }
@@ -71,6 +72,7 @@ private:
     HapticPlayer& haptics_;
     DockQuantity quantity_;
     BandCardContent content_;
+    DockBandActions::BandDragLatch dragLatch_;
     BandValueHeader* header_;
     StudioPrecisionTrack* track_;
 };

@@ -18,6 +18,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace tavrix {
 
 namespace {
@@ -161,6 +163,15 @@ void BandSelectorStrip::refresh(const ThemePalette& palette) {
         fades_ = many;
         applyFade();
     }
+    // A newly selected band (one just added sits past the edge) is scrolled clear of the fade;
+    // other redraws leave the user's scrolling alone.
+    const std::optional<UUID> selected = store_.selectedBandID();
+    if (selected == shownSelection_) return;
+    shownSelection_ = selected;
+    const auto chip = std::find_if(chips_.begin(), chips_.end(), [](BandChip* c) { return c->values().selected; });
+    if (chip == chips_.end()) return;
+    rowLayout_->activate();
+    ensureWidgetVisible(*chip, int(fadeWidth) + 4, 0);
 }
 
 void BandSelectorStrip::applyFade() {

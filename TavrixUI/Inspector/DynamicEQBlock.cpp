@@ -226,9 +226,13 @@ DynamicEQBlock::DynamicEQBlock(EQStore& store, HapticPlayer& haptics, NumericEnt
         c->addWidget(caption);
         c->addWidget(slider);
         columns->addLayout(c, 1);
-        slider->onChangeNormalized = [this, track](double n) { D::changeNormalized(store_, content_.band, track, n); };
+        slider->onChangeNormalized = [this, track](double n) {
+            if (dragLatch_.mayEdit(content_.band.id)) D::changeNormalized(store_, content_.band, track, n);
+        };
         slider->onReset = [this, track] { D::reset(store_, content_.band, track); };
-        slider->onDragStateChanged = [this](bool dragging) { DockBandActions::dragBracket(store_, dragging); };
+        slider->onDragStateChanged = [this](bool dragging) {
+            dragLatch_.dragStateChanged(store_, content_.band.id, dragging);
+        };
         slider->onScrollDelta = [this, track](double d, bool isPrecise, bool isFine) {
             D::scroll(store_, content_.band, track, d, isPrecise, isFine);
         };
@@ -248,8 +252,14 @@ double DynamicEQBlock::bodyOpacity() const {
     return usesGain(content_.band.type) ? 0.65 : 0.35;
 }
 
+DynamicEQBlock::~DynamicEQBlock() {
+    range_->endDrag();
+    threshold_->endDrag();
+}
+
 void DynamicEQBlock::setContent(const BandCardContent& content) {
     content_ = content;
+    dragLatch_.shows(content.band.id);
     const EQBand& b = content.band;
     const ThemePalette& pal = content.palette;
     const AppLanguage lang = content.lang;

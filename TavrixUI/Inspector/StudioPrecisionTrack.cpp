@@ -53,7 +53,17 @@ StudioPrecisionTrack::StudioPrecisionTrack(HapticPlayer& haptics, QWidget* paren
     setState(state_);
 }
 
-StudioPrecisionTrack::~StudioPrecisionTrack() { overlay_->removeEventFilter(this); }
+// A track destroyed mid-drag (its band row went with a snapshot) still closes the owner's undo
+// transaction, or the core would keep it open.
+StudioPrecisionTrack::~StudioPrecisionTrack() {
+    overlay_->removeEventFilter(this);
+    endDrag();
+}
+
+void StudioPrecisionTrack::endDrag() {
+    resetOnRelease_ = false;
+    fire(StudioTrackGestures::dragEnded(drag_));
+}
 
 void StudioPrecisionTrack::setState(const StudioTrackState& state) {
     const bool resized = state.compact != state_.compact;
@@ -155,8 +165,7 @@ void StudioPrecisionTrack::keyPressEvent(QKeyEvent* event) {
 }
 
 void StudioPrecisionTrack::hideEvent(QHideEvent* event) {
-    resetOnRelease_ = false;
-    fire(StudioTrackGestures::dragEnded(drag_));
+    endDrag();
     QWidget::hideEvent(event);
 }
 

@@ -56,6 +56,9 @@ public:
     QString accessibleSliderValue() const override { return state_.accessibilityValue; }
     /// An accessibility step: +1 increments, -1 decrements.
     void accessibleSliderStep(int step) override;
+    /// Reports the end of a drag under way; hiding or destroying the track does this itself.
+    /// An owner whose `onDragStateChanged` reads its own members calls it before it goes.
+    void endDrag();
 
     std::function<void(double)> onChangeNormalized;
     std::function<void()> onReset;

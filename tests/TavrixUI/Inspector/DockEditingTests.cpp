@@ -1,12 +1,14 @@
 #include "../Graph/Model/GraphBands.hpp"
 #include "../Editor/EditorTestFixture.hpp"
 
+#include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/BandHeaderButtons.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
 #include "TavrixUI/Inspector/BandValueBlock.hpp"
 #include "TavrixUI/Inspector/DockHeaderBar.hpp"
+#include "TavrixUI/Inspector/DynamicEQBlock.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
@@ -59,21 +61,60 @@ TEST(DockEditing, ArrowKeysOnTheFrequencyTrackStepOffTheGridWithTheBandsKey) {
 TEST(DockEditing, ADragOnTheGainTrackIsOneUndoTransaction) {
     DockFixture f({graphBand(FilterType::peaking, 1000, 0), graphBand(FilterType::peaking, 3000, 0)});
     StudioPrecisionTrack* track = f.card()->gainBlock()->track();
-    auto mouse = [&](QEvent::Type type, double x) {
-        const QPointF at(x, track->height() / 2.0);
-        QMouseEvent event(type, at, track->mapToGlobal(at), Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(track->scrollOverlay(), &event);
-    };
-    mouse(QEvent::MouseButtonPress, track->width() * 0.75);
-    mouse(QEvent::MouseMove, track->width() * 0.6);
-    mouse(QEvent::MouseButtonRelease, track->width() * 0.6);
+    trackMouse(track, QEvent::MouseButtonPress, 0.75);
+    trackMouse(track, QEvent::MouseMove, 0.6);
+    trackMouse(track, QEvent::MouseButtonRelease, 0.6);
     const auto cmds = f.commands();
     ASSERT_EQ(cmds.size(), 4u);
     EXPECT_TRUE(std::holds_alternative<UICommand::BeginUndoTransaction>(cmds.front().value));
     EXPECT_TRUE(std::holds_alternative<UICommand::CommitUndoTransaction>(cmds.back().value));
     EXPECT_TRUE(std::get<UICommand::ApplyPreset>(cmds[1].value).undo.is<UndoCommitMode::None>());
     EXPECT_NEAR(f.store.preset().bands[0].gain, 4.8, 0.05);
+}
+
+// A snapshot (an undo, a scene switch) takes the dragged band away mid-drag; the card falls back
+// to the first band, which the rest of the drag must leave alone.
+TEST(DockEditing, ADragWhoseBandGoesMidwayEditsNoOtherBandAndStillEndsItsUndoStep) {
+    struct Case {
+        const char* name;
+        StudioPrecisionTrack* (*track)(SelectedBandCard*);
+    };
+    const Case cases[] = {
+        {"frequency", [](SelectedBandCard* c) { return c->frequencyBlock()->track(); }},
+        {"gain", [](SelectedBandCard* c) { return c->gainBlock()->track(); }},
+        {"q", [](SelectedBandCard* c) { return c->qBlock()->track(); }},
+        {"dynamic range", [](SelectedBandCard* c) { return c->dynamicBlock()->rangeTrack(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EQBand first = graphBand(FilterType::peaking, 1000, 1, 1, -3);
+        DockFixture f({first, graphBand(FilterType::peaking, 3000, 0, 1, -3)});
+        f.store.selectedBandID.set(f.store.preset().bands[1].id);
+        StudioPrecisionTrack* track = c.track(f.card());
+        // The dynamic tracks edit through their own command.
+        auto edits = [&] { return f.count<UICommand::ApplyPreset>() + f.count<UICommand::SetBandDynamic>(); };
+        trackMouse(track, QEvent::MouseButtonPress, 0.7);
+        ASSERT_EQ(edits(), 1u);
+        EQPreset p = f.store.preset();
+        p.bands.pop_back();
+        f.store.preset.set(p);
+        ASSERT_EQ(f.card()->content().band.id, first.id) << "the card falls back to the first band";
+        trackMouse(track, QEvent::MouseMove, 0.9);
+        trackMouse(track, QEvent::MouseMove, 0.2);
+        EXPECT_EQ(f.store.preset().bands[0], first);
+        EXPECT_EQ(edits(), 1u) << "the rest of the drag sends no edit";
+        trackMouse(track, QEvent::MouseButtonRelease, 0.2);
+        const auto cmds = f.commands();
+        EXPECT_EQ(f.count<UICommand::BeginUndoTransaction>(), 1u);
+        EXPECT_EQ(f.count<UICommand::CommitUndoTransaction>(), 1u);
+        EXPECT_TRUE(std::holds_alternative<UICommand::CommitUndoTransaction>(cmds.back().value));
+
+        f.sent.clear();
+        trackMouse(track, QEvent::MouseButtonPress, 0.9);
+        trackMouse(track, QEvent::MouseButtonRelease, 0.9);
+        EXPECT_EQ(edits(), 1u) << "a new drag edits the band the card shows";
+        EXPECT_NE(f.store.preset().bands[0], first);
+    }
 }
 
 TEST(DockEditing, TypeButtonsChangeTheTypeAndClearWhatANonGainTypeCannotUse) {
@@ -146,6 +187,36 @@ TEST(DockEditing, TheLastBandCannotBeRemovedAndAddStopsAtThirtyTwoBands) {
 
     f.dock()->headerBar()->flatButton()->click();
     EXPECT_EQ(f.count<UICommand::ResetActivePreset>(), 1u) << "flat sends at once";
+}
+
+TEST(DockEditing, AddBandShowsTheCoresNewBandSelectedWithItsChipInView) {
+    DockFixture f(bands(11));
+    f.store.selectedBandID.set(f.store.preset().bands[2].id);
+    QApplication::processEvents();
+    f.dock()->headerBar()->addButton()->click();
+    ASSERT_EQ(f.count<UICommand::AddBand>(), 1u);
+    // The core appends the band and selects it.
+    CoreStateSnapshot s;
+    s.isOn = true;
+    s.language = AppLanguage::en;
+    s.themeMode = AppThemeMode::graphite;
+    s.engineState = f.store.engineState();
+    s.preset = f.store.preset();
+    s.preset.bands.push_back(graphBand(FilterType::peaking, 1000, 0));
+    s.selectedBandID = s.preset.bands.back().id;
+    f.store.apply(s);
+    QApplication::processEvents();
+    EXPECT_EQ(f.store.selectedBandID(), s.selectedBandID);
+    EXPECT_EQ(f.card()->content().band.id, *s.selectedBandID) << "the card shows the new band";
+    EXPECT_EQ(f.card()->content().index, 11u);
+    BandSelectorStrip* strip = f.dock()->headerBar()->selector();
+    BandChip* chip = strip->chips().back();
+    EXPECT_TRUE(chip->values().selected);
+    ASSERT_GT(strip->widget()->width(), strip->viewport()->width()) << "twelve chips overflow the strip";
+    const QRect shown(chip->mapTo(strip->viewport(), QPoint(0, 0)), chip->size());
+    EXPECT_GE(shown.left(), 0);
+    EXPECT_LT(shown.right(), strip->viewport()->width()) << "the whole chip";
+    writeScreenshot("dock-added-band", f.view->grab(f.dock()->geometry()).toImage());
 }
 
 TEST(DockEditing, ChipsSelectTheirBandAndShowSelectionSoloAndTheFade) {
