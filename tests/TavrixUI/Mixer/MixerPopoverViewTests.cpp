@@ -6,6 +6,8 @@
 #include "TavrixUI/Common/EQSparklineView.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
+#include "TavrixUI/Common/ThemedButton.hpp"
 #include "TavrixUI/Mixer/AdaptiveMicrophoneBar.hpp"
 #include "TavrixUI/Mixer/AppRowBase.hpp"
 #include "TavrixUI/Mixer/EQStatusControls.hpp"
@@ -346,4 +348,66 @@ TEST_F(PopoverView, ThePopoversBassCapsuleStartsAtThirtyFivePercent) {
     ASSERT_FALSE(sent.empty());
     EXPECT_DOUBLE_EQ(std::get<UICommand::SetBassMagic>(sent.back().command.value).amount, 0.35);
     writeScreenshot("popover-compact-eq", *view);
+}
+
+namespace {
+
+/// Lays the view out at the height it now asks for, as the panel does on a refit.
+void refit(MixerPopoverView& view) {
+    view.resize(view.sizeHint().width(), view.heightForWidth(view.width()));
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST_F(PopoverView, TheCompactPermissionBannerSitsBelowTheHeaderWhileCaptureIsNotWorking) {
+    for (PopoverLayoutMode mode : {PopoverLayoutMode::expanded, PopoverLayoutMode::compact}) {
+        SCOPED_TRACE(mode == PopoverLayoutMode::compact ? "compact" : "expanded");
+        store.popoverMode.set(mode);
+        store.isHardTCCPermissionDenied.set(false);
+        store.isSilentTapWarningDismissed.set(false);
+        store.isSilentTapPermissionSuspected.set(false);
+        auto view = make();
+        EXPECT_EQ(view->silentTapBanner(), nullptr);
+        const int plain = view->heightForWidth(view->width());
+        const int refitsBefore = layoutChanges;
+
+        // A denial that arrives with a snapshot: the store itself asks for no refit.
+        store.isHardTCCPermissionDenied.set(true);
+        SilentTapPermissionBanner* banner = view->silentTapBanner();
+        ASSERT_NE(banner, nullptr);
+        EXPECT_GT(layoutChanges, refitsBefore);
+        refit(*view);
+        ASSERT_TRUE(banner->isVisibleTo(view.get()));
+        EXPECT_EQ(view->heightForWidth(view->width()), plain + banner->height() + (mode == PopoverLayoutMode::compact ? 9 : 10));
+        EXPECT_EQ(banner->geometry().top(), view->header()->geometry().bottom() + 1 + (mode == PopoverLayoutMode::compact ? 9 : 10));
+        EXPECT_EQ(banner->width(), view->width() - 2 * (mode == PopoverLayoutMode::compact ? 11 : 12));
+        EXPECT_EQ(banner->look().subtitleKey, "onboardingToggleOffOnHint");
+        EXPECT_FALSE(banner->dismissButton()->isVisibleTo(banner));
+        {
+            // The card's warning fill at its right end, where no text or button lies.
+            GrabProbe probe(*view);
+            const QColor fill = probe.pixel(banner->geometry().right() - 8, banner->geometry().bottom() - 4);
+            EXPECT_GT(fill.red(), fill.blue() + 12) << fill.name().toStdString();
+        }
+        writeScreenshot(mode == PopoverLayoutMode::compact ? "popover-compact-permission" : "popover-permission", *view);
+
+        // A permission warning shows even after the silent-tap warning was dismissed.
+        store.isSilentTapWarningDismissed.set(true);
+        EXPECT_EQ(view->silentTapBanner(), banner);
+
+        // Granted, but the taps hear silence: the banner may now be dismissed, and goes.
+        store.isSilentTapWarningDismissed.set(false);
+        store.isSilentTapPermissionSuspected.set(true);
+        store.isHardTCCPermissionDenied.set(false);
+        ASSERT_EQ(view->silentTapBanner(), banner);
+        ASSERT_TRUE(banner->dismissButton()->isVisibleTo(banner));
+        refit(*view);
+        sent.clear();
+        banner->dismissButton()->click();
+        EXPECT_EQ(view->silentTapBanner(), nullptr);
+        EXPECT_EQ(commandNames(sent), (std::vector<std::string>{"dismissSilentTapWarning"}));
+        refit(*view);
+        EXPECT_EQ(view->heightForWidth(view->width()), plain);
+    }
 }
