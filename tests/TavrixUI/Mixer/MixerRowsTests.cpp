@@ -281,3 +281,53 @@ TEST(AppIcon, TheCachedIconIsDrawnInItsRoundedSquareAndNoIconDrawsThePlaceholder
     GrabProbe placeholder(view);
     EXPECT_FALSE(GrabProbe::isNear(placeholder.pixel(3, 12), QColor(220, 30, 30), 40));
 }
+
+TEST_F(RowWidgets, PinMarkAndBadgeStandRightAfterTheNameInBothRows) {
+    auto paused = testApp("com.example.Browser", false, true);
+    AppMixerRule r = ruleFor(paused);
+    r.isPinned = true;
+    storeRule(r);
+    auto* full = row<AppMixerRowView>(paused);
+    auto* compact = row<CompactAppMixerRowView>(paused);
+    host.show();
+    QCoreApplication::processEvents();
+    struct Line {
+        const char* name;
+        AppRowBase* row;
+        TextLine* title;
+        QWidget* pin;
+        RowBadgeView* badge;
+        QWidget* trailing;
+        double spacing;
+    };
+    const Line lines[] = {
+        {"full", full, full->titleLine()->name(), full->titleLine()->pinMark(), full->titleLine()->badge(),
+         full->titleLine()->cluster(), 4.5},
+        {"compact", compact, compact->name(), compact->pinMark(), compact->badge(), compact->readout(), 7},
+    };
+    for (const Line& l : lines) {
+        SCOPED_TRACE(l.name);
+        ASSERT_TRUE(l.pin->isVisibleTo(l.row));
+        ASSERT_TRUE(l.badge->isVisibleTo(l.row));
+        ASSERT_EQ(l.badge->badge()->kind, RowBadge::Kind::recentPaused);
+        auto left = [&](QWidget* w) { return w->mapTo(l.row, QPoint(0, 0)).x(); };
+        auto right = [&](QWidget* w) { return left(w) + w->width(); };
+        EXPECT_EQ(l.title->width(), l.title->sizeHint().width()) << "the name is as wide as its text";
+        EXPECT_NEAR(left(l.pin) - right(l.title), l.spacing, 1);
+        EXPECT_NEAR(left(l.badge) - right(l.pin), l.spacing, 1);
+        EXPECT_EQ(l.badge->width(), l.badge->sizeHint().width());
+        EXPECT_GT(left(l.trailing) - right(l.badge), 100) << "the gap lies after the badge";
+    }
+
+    // A name too long for a narrow row is cut; the fixed badge keeps its width beside it.
+    auto longName = paused;
+    longName.displayName = "A Browser With A Remarkably Long Name That Goes On";
+    full->setApp(longName);
+    full->resize(240, full->height());
+    QCoreApplication::processEvents();
+    TextLine* title = full->titleLine()->name();
+    RowBadgeView* badge = full->titleLine()->badge();
+    EXPECT_LT(title->width(), title->sizeHint().width());
+    EXPECT_EQ(badge->width(), badge->sizeHint().width());
+    EXPECT_LE(badge->mapTo(full, QPoint(badge->width(), 0)).x(), full->titleLine()->cluster()->mapTo(full, QPoint(0, 0)).x());
+}
