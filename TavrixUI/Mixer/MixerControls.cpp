@@ -6,6 +6,8 @@
 
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QPropertyAnimation>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -211,6 +213,81 @@ void SectionReveal::setShown(QWidget& section, bool shown) {
     fade->setEndValue(1.0);
     QObject::connect(fade, &QPropertyAnimation::finished, &section, [s = &section] { s->setGraphicsEffect(nullptr); });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+namespace {
+
+/// Draws its widget moved up by the part of its height not yet in, clipped to its own frame,
+/// at the opacity of that part.
+class SlideFadeEffect final : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+    double progress = 0;
+    bool leaving = false;
+    QPointer<QVariantAnimation> animation;
+
+    void setProgress(double p) {
+        progress = p;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override {
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (pixmap.isNull()) return;
+        painter->save();
+        painter->setWorldTransform(QTransform());
+        const QRectF frame(offset, pixmap.deviceIndependentSize());
+        painter->setClipRect(frame);
+        painter->setOpacity(painter->opacity() * progress);
+        painter->drawPixmap(frame.topLeft() - QPointF(0, (1 - progress) * frame.height()), pixmap);
+        painter->restore();
+    }
+};
+
+} // namespace
+
+void SectionReveal::setShownSliding(QWidget& section, bool shown) {
+    auto* effect = dynamic_cast<SlideFadeEffect*>(section.graphicsEffect());
+    const bool was = section.isVisibleTo(section.parentWidget()) && !(effect && effect->leaving);
+    if (shown == was) return;
+    if (fadeSeconds <= 0 || !section.window()->isVisible()) {
+        if (effect) {
+            if (effect->animation) effect->animation->stop();
+            section.setGraphicsEffect(nullptr);
+        }
+        section.setVisible(shown);
+        return;
+    }
+    if (!effect) {
+        effect = new SlideFadeEffect(&section);
+        effect->progress = shown ? 0 : 1;
+        section.setGraphicsEffect(effect);
+    }
+    effect->leaving = !shown;
+    if (effect->animation) effect->animation->stop();
+    section.setVisible(true);
+    auto* slide = new QVariantAnimation(&section);
+    effect->animation = slide;
+    const double target = shown ? 1 : 0;
+    slide->setDuration(static_cast<int>(std::lround(fadeSeconds * 1000 * std::abs(target - effect->progress))));
+    slide->setStartValue(effect->progress);
+    slide->setEndValue(target);
+    slide->setEasingCurve(QEasingCurve::InOutQuad);
+    QObject::connect(slide, &QVariantAnimation::valueChanged, effect,
+                     [effect](const QVariant& v) { effect->setProgress(v.toDouble()); });
+    QObject::connect(slide, &QVariantAnimation::finished, &section, [s = &section, effect] {
+        if (effect->leaving) s->hide();
+        s->setGraphicsEffect(nullptr);
+    });
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+std::optional<double> SectionReveal::slideProgress(const QWidget& section) {
+    const auto* effect = dynamic_cast<const SlideFadeEffect*>(section.graphicsEffect());
+    if (!effect) return std::nullopt;
+    return effect->progress;
 }
 
 void CardFrame::setCard(const PaletteColor& fill, const PaletteColor& stroke, double strokeWidth, double radius) {

@@ -116,6 +116,12 @@ private:
 namespace SectionReveal {
 inline double fadeSeconds = 0.2;
 void setShown(QWidget& section, bool shown);
+/// The same for a section that slides down from its top edge as it fades in, and slides back
+/// up as it fades out before it is hidden; the slide takes `fadeSeconds`, reversed mid-way
+/// when the section is wanted back.
+void setShownSliding(QWidget& section, bool shown);
+/// How far a sliding section is in while it moves (0 out, 1 in); none when it stands still.
+std::optional<double> slideProgress(const QWidget& section);
 } // namespace SectionReveal
 
 /// A rounded card behind a section: fill, outline and corner radius set by its owner.
