@@ -24,6 +24,16 @@ namespace {
 
 QFont::Weight qtWeight(int weight) { return static_cast<QFont::Weight>(weight); }
 
+QFont detailFont(const PlainButtonDetail& d) {
+    return d.monospaced ? uiMonoFont(d.size, qtWeight(d.weight)) : uiFont(d.size, qtWeight(d.weight));
+}
+
+/// The detail's width with the space before it; 0 without one.
+double detailWidth(const PlainButtonLook& look) {
+    if (!look.detail) return 0;
+    return look.spacing + QFontMetricsF(detailFont(*look.detail)).horizontalAdvance(look.detail->text);
+}
+
 } // namespace
 
 PlainButtonLook toggleCapsuleLook(const std::string& symbol, double symbolSize, const QString& text,
@@ -65,7 +75,8 @@ PlainButton::PlainButton(QWidget* parent) : QAbstractButton(parent) {
 
 void PlainButton::setLook(const PlainButtonLook& look) {
     if (look == look_) return;
-    const bool resized = look.size != look_.size || look.text != look_.text || look.paddingX != look_.paddingX;
+    const bool resized = look.size != look_.size || look.text != look_.text || look.paddingX != look_.paddingX ||
+                         look.detail != look_.detail;
     look_ = look;
     setToolTip(toolTip());
     if (resized) updateGeometry();
@@ -77,7 +88,8 @@ QSize PlainButton::sizeHint() const {
     const QFontMetricsF fm(uiFont(look_.textSize, qtWeight(look_.textWeight)));
     const double symbolWidth = look_.symbol.empty() ? 0 : look_.symbolSize + look_.spacing;
     const double dotWidth = look_.dot ? 5.5 + look_.spacing : 0;
-    return {static_cast<int>(std::ceil(fm.horizontalAdvance(look_.text) + symbolWidth + dotWidth + 2 * look_.paddingX)),
+    return {static_cast<int>(std::ceil(fm.horizontalAdvance(look_.text) + detailWidth(look_) + symbolWidth + dotWidth +
+                                       2 * look_.paddingX)),
             look_.size.height()};
 }
 
@@ -120,11 +132,12 @@ void PlainButton::paintEvent(QPaintEvent*) {
         SymbolCatalog::paint(p, QRectF((width() - s) / 2, (height() - s) / 2, s, s), look_.symbol, symbolInk);
         return;
     }
-    // Dot, symbol and text (or text and symbol) as one run centred in the button.
+    // Dot, symbol, text and detail (or text, detail and symbol) as one run centred in the button.
     const double textWidth = QFontMetricsF(font).horizontalAdvance(look_.text);
     const double symbolWidth = look_.symbol.empty() ? 0 : s + look_.spacing;
     const double dotWidth = look_.dot ? 5.5 + look_.spacing : 0;
-    double x = (width() - (dotWidth + symbolWidth + textWidth)) / 2;
+    const double detail = detailWidth(look_);
+    double x = (width() - (dotWidth + symbolWidth + textWidth + detail)) / 2;
     if (look_.dot) {
         p.setPen(Qt::NoPen);
         p.setBrush(toQColor(*look_.dot));
@@ -139,6 +152,15 @@ void PlainButton::paintEvent(QPaintEvent*) {
     p.setPen(ink);
     p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, look_.text);
     x += textWidth + look_.spacing;
+    if (look_.detail) {
+        const PlainButtonDetail& d = *look_.detail;
+        p.save();
+        p.setOpacity(p.opacity() * d.opacity);
+        p.setFont(detailFont(d));
+        p.drawText(QRectF(x, 0, detail, height()), Qt::AlignLeft | Qt::AlignVCenter, d.text);
+        p.restore();
+        x += detail;
+    }
     if (!look_.symbol.empty() && look_.symbolTrailing)
         SymbolCatalog::paint(p, QRectF(x, (height() - s) / 2, s, s), look_.symbol, symbolInk);
 }

@@ -17,9 +17,20 @@
 
 namespace tavrix {
 
+/// A second text after a button's text in a type of its own (a value beside its title).
+struct PlainButtonDetail {
+    QString text;
+    double size = 9;
+    int weight = 700;
+    bool monospaced = false;
+    double opacity = 1;
+    bool operator==(const PlainButtonDetail&) const = default;
+};
+
 struct PlainButtonLook {
     std::string symbol;
     QString text;
+    std::optional<PlainButtonDetail> detail;
     double symbolSize = 11;
     /// The symbol after the text instead of before it.
     bool symbolTrailing = false;

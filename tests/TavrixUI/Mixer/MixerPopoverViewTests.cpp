@@ -17,6 +17,7 @@
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
 #include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
 #include "TavrixUI/Mixer/QuickEQMacroTrack.hpp"
+#include "TavrixUI/Mixer/TactileIntensityTrack.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
@@ -410,4 +411,40 @@ TEST_F(PopoverView, TheCompactPermissionBannerSitsBelowTheHeaderWhileCaptureIsNo
         refit(*view);
         EXPECT_EQ(view->heightForWidth(view->width()), plain);
     }
+}
+
+TEST_F(PopoverView, TheAudibleBassCapsuleGlowsVioletAndShowsItsPercentageInItsOwnType) {
+    const ThemePalette pal{ColorScheme::dark, AppThemeMode::graphite, true};
+    store.isQuickEQExpanded.set(true);
+    EQPreset p = store.preset();
+    p.bassMagicAmount = 0.456;
+    store.preset.set(p);
+    auto view = make();
+    MixerSoundMagicStrip* strip = view->soundStrip();
+    PlainButton* capsule = strip->bassMagicCapsule();
+    EXPECT_EQ(capsule->look().symbol, "sparkles");
+    EXPECT_EQ(capsule->look().text.toStdString(), L10n::tr(L10nKey::bassMagicLabel, AppLanguage::en));
+    EXPECT_EQ(capsule->look().detail, (PlainButtonDetail{"46%", 9, 700, true, 0.92}));
+    EXPECT_EQ(capsule->look().spacing, 4);
+    EXPECT_EQ(strip->bassMagicSymbol()->look().symbol, "sparkles");
+    EXPECT_EQ(strip->bassMagicSymbol()->look().ink, pal.accentViolet());
+    EXPECT_LT(strip->bassMagicSymbol()->mapTo(strip, QPoint(strip->bassMagicSymbol()->width(), 0)).x(),
+              strip->bassMagicTrack()->mapTo(strip, QPoint(0, 0)).x());
+
+    // Just above the capsule's top edge, where only its glow can reach.
+    auto aboveCapsule = [&] {
+        GrabProbe probe(*strip);
+        const QPoint top = capsule->mapTo(strip, QPoint(capsule->width() / 2, 0));
+        return probe.pixel(top.x(), top.y() - 1);
+    };
+    const QColor glowing = aboveCapsule();
+
+    p.bassMagicAmount = 0;
+    store.preset.set(p);
+    EXPECT_EQ(capsule->look().symbol, "waveform.badge.plus");
+    EXPECT_EQ(capsule->look().detail, std::nullopt);
+    EXPECT_EQ(strip->bassMagicSymbol()->look().ink, pal.faintInk());
+    const QColor plain = aboveCapsule();
+    EXPECT_GT(glowing.blue(), plain.blue() + 15) << glowing.name().toStdString() << " " << plain.name().toStdString();
+    EXPECT_GT(glowing.red(), plain.red() + 10) << glowing.name().toStdString() << " " << plain.name().toStdString();
 }
