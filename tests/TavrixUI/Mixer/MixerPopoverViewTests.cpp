@@ -5,11 +5,14 @@
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/EQSparklineView.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Common/MenuPresenter.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
 #include "TavrixUI/Common/ThemedButton.hpp"
 #include "TavrixUI/Mixer/AdaptiveMicrophoneBar.hpp"
+#include "TavrixUI/Mixer/AppMixerRowView.hpp"
 #include "TavrixUI/Mixer/AppRowBase.hpp"
+#include "TavrixUI/Mixer/AppRowPieces.hpp"
 #include "TavrixUI/Mixer/EQStatusControls.hpp"
 #include "TavrixUI/Mixer/MasterVolumeTrack.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
@@ -25,8 +28,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
 #include <QLayout>
+#include <QMenu>
 
 using namespace tavrix;
 using namespace tavrix::test;
@@ -447,4 +452,51 @@ TEST_F(PopoverView, TheAudibleBassCapsuleGlowsVioletAndShowsItsPercentageInItsOw
     const QColor plain = aboveCapsule();
     EXPECT_GT(glowing.blue(), plain.blue() + 15) << glowing.name().toStdString() << " " << plain.name().toStdString();
     EXPECT_GT(glowing.red(), plain.red() + 10) << glowing.name().toStdString() << " " << plain.name().toStdString();
+}
+
+TEST_F(PopoverView, TheRowAndCrossfeedMenusShowDescriptionsAsTooltipsOutsideTheShortcutColumn) {
+    struct Recorder : MenuPresenter {
+        struct Item {
+            std::string text, tooltip;
+        };
+        QAction* exec(QMenu& menu, const QPoint&) override {
+            items.clear();
+            tooltipsShown = menu.toolTipsVisible();
+            for (QAction* a : menu.actions())
+                if (!a->isSeparator()) items.push_back({a->text().toStdString(), a->toolTip().toStdString()});
+            return nullptr;
+        }
+        std::string tooltipOf(const std::string& text) const {
+            for (const Item& i : items)
+                if (i.text == text) return i.tooltip;
+            return "(no item " + text + ")";
+        }
+        std::vector<Item> items;
+        bool tooltipsShown = false;
+    } recorder;
+    PillMenuEnvironment::shared().presenter = &recorder;
+    struct Restore {
+        ~Restore() { PillMenuEnvironment::shared().presenter = nullptr; }
+    } restore;
+    auto tr = [](L10nKey key) { return L10n::tr(key, AppLanguage::en); };
+    fillApps();
+    store.isQuickEQExpanded.set(true);
+    auto view = make();
+
+    auto* player = dynamic_cast<AppMixerRowView*>(view->rows().front());
+    ASSERT_NE(player, nullptr);
+    player->titleLine()->cluster()->routePill()->click();
+    ASSERT_FALSE(recorder.items.empty());
+    EXPECT_TRUE(recorder.tooltipsShown);
+    EXPECT_EQ(recorder.tooltipOf(tr(L10nKey::helpFocusSoloFocusLabel)), tr(L10nKey::helpFocusSoloFocusBody));
+    EXPECT_EQ(recorder.tooltipOf(tr(L10nKey::directModeMenuItem)), tr(L10nKey::directModeMenuSubtitle));
+    for (const auto& item : recorder.items) EXPECT_EQ(item.text.find('\t'), std::string::npos) << item.text;
+
+    recorder.items.clear();
+    view->soundStrip()->scenePill()->click();
+    ASSERT_FALSE(recorder.items.empty());
+    EXPECT_TRUE(recorder.tooltipsShown);
+    EXPECT_EQ(recorder.tooltipOf(tr(L10nKey::crossfeedGentle)), tr(L10nKey::crossfeedGentleSub));
+    EXPECT_EQ(recorder.tooltipOf(tr(L10nKey::crossfeedStudio)), tr(L10nKey::crossfeedStudioSub));
+    for (const auto& item : recorder.items) EXPECT_EQ(item.text.find('\t'), std::string::npos) << item.text;
 }
