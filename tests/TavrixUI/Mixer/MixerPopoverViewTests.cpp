@@ -500,3 +500,67 @@ TEST_F(PopoverView, TheRowAndCrossfeedMenusShowDescriptionsAsTooltipsOutsideTheS
     EXPECT_EQ(recorder.tooltipOf(tr(L10nKey::crossfeedStudio)), tr(L10nKey::crossfeedStudioSub));
     for (const auto& item : recorder.items) EXPECT_EQ(item.text.find('\t'), std::string::npos) << item.text;
 }
+
+namespace {
+
+/// Placed by `layout` or one of its nested layouts, rather than by hand over other pieces.
+bool laidOutBy(QLayout* layout, QWidget* w) {
+    if (!layout) return false;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == w || laidOutBy(item->layout(), w)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(PopoverView, LongNamesAreCutSoThePopoverKeepsItsFixedWidth) {
+    const std::string longName = "Evening Listening With The Big Open Back Headphones And A Warm Tilt For Jazz 80c";
+    ASSERT_EQ(longName.size(), 80u);
+    NamedPreset named = store.presets().front();
+    named.id = "custom_long";
+    named.name = longName;
+    named.isBuiltIn = false;
+    auto presets = store.presets();
+    presets.push_back(named);
+    store.presets.set(presets);
+    store.activePresetID.set(named.id);
+    ASSERT_EQ(store.activePresetDisplayName(), longName);
+    store.currentDeviceName.set("Studio Monitors Connected Through The Long Named USB Audio Interface In The Back");
+    fillApps();
+    auto apps = store.audioApps();
+    apps.front().displayName = "A Music Player Whose Name Goes On And On Well Past The Edge";
+    store.audioApps.set(apps);
+    store.soloAppKey.set(apps.front().appKey);
+
+    for (PopoverLayoutMode mode : {PopoverLayoutMode::expanded, PopoverLayoutMode::compact}) {
+        const int width = mode == PopoverLayoutMode::compact ? 344 : 428;
+        SCOPED_TRACE(width);
+        store.popoverMode.set(mode);
+        auto view = make();
+        EXPECT_EQ(view->sizeHint().width(), width);
+        EXPECT_LE(view->minimumSizeHint().width(), width) << "the panel's layout would widen the panel to this";
+        EXPECT_EQ(view->width(), width);
+        // Every piece lies inside the width, and none is pressed over its neighbour.
+        for (QWidget* w : view->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(view.get()) || w->isWindow()) continue;
+            const QRect r(w->mapTo(view.get(), QPoint(0, 0)), w->size());
+            const std::string name = typeid(*w).name();
+            EXPECT_GE(r.left(), 0) << name;
+            EXPECT_LE(r.right(), width - 1) << name;
+            QLayout* layout = w->parentWidget()->layout();
+            if (!laidOutBy(layout, w)) continue;
+            for (QObject* o : w->parentWidget()->children()) {
+                auto* sibling = qobject_cast<QWidget*>(o);
+                if (!sibling || sibling == w || !sibling->isVisibleTo(view.get()) || !laidOutBy(layout, sibling)) continue;
+                EXPECT_FALSE(w->geometry().intersects(sibling->geometry())) << name << " over " << typeid(*sibling).name();
+            }
+        }
+        if (mode == PopoverLayoutMode::expanded) {
+            GlassMenuPill* pill = view->soundStrip()->statusRow()->presetPill()->pill();
+            EXPECT_LT(pill->width(), pill->sizeHint().width()) << "the preset's name is cut to the room the strip has";
+        }
+        writeScreenshot(mode == PopoverLayoutMode::compact ? "popover-compact-long-names" : "popover-long-names", *view);
+    }
+}
