@@ -148,6 +148,8 @@ QSize MixerPopoverView::sizeHint() const {
     return {static_cast<int>(M::popoverWidth(store_.popoverMode())), fittingHeight()};
 }
 
+QSize MixerPopoverView::minimumSizeHint() const { return {WindowRootView::minimumSizeHint().width(), 0}; }
+
 int MixerPopoverView::heightForWidth(int) const { return springHeight_ >= 0 ? springHeight_ : fittingHeight(); }
 
 // Wrapping banners are as tall as the fixed width makes them.

@@ -46,6 +46,9 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    /// The content's least width, and no least height: the host sets the height, and a least
+    /// height from the last layout would hold the panel at it when a section goes.
+    QSize minimumSizeHint() const override;
 
     /// What the gear menu and the sections open; set by the shell.
     MixerPopoverModel::PopoverCallbacks callbacks;

@@ -32,6 +32,7 @@
 #include <QCoreApplication>
 #include <QLayout>
 #include <QMenu>
+#include <QVBoxLayout>
 
 using namespace tavrix;
 using namespace tavrix::test;
@@ -563,4 +564,32 @@ TEST_F(PopoverView, LongNamesAreCutSoThePopoverKeepsItsFixedWidth) {
         }
         writeScreenshot(mode == PopoverLayoutMode::compact ? "popover-compact-long-names" : "popover-long-names", *view);
     }
+}
+
+TEST_F(PopoverView, AfterClearSoloThePanelRefitsToTheShorterHeightAtOnce) {
+    fillApps();
+    store.soloAppKey.set("com.example.Call");
+    // The panel as the host builds it: the view fills it, and a refit sets its height.
+    QWidget panel;
+    auto* layout = new QVBoxLayout(&panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new MixerPopoverView(store);
+    view->applyTheme(WindowTheme{AppThemeMode::graphite, true, false});
+    layout->addWidget(view);
+    auto refitPanel = [&] { panel.resize(428, view->heightForWidth(428)); };
+    panel.show();
+    refitPanel();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view->appBanner()->isVisibleTo(view));
+    const int withBanner = panel.height();
+    const int bannerHeight = view->appBanner()->height();
+
+    view->appBanner()->button()->click();
+    ASSERT_EQ(store.soloAppKey(), std::nullopt);
+    // The host's refit runs before the panel has handled a single event.
+    refitPanel();
+    EXPECT_EQ(panel.height(), withBanner - bannerHeight - 10);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.height(), withBanner - bannerHeight - 10);
+    EXPECT_EQ(view->height(), panel.height());
 }
