@@ -316,7 +316,12 @@ QSize TitleRun::minimumSizeHint() const {
 }
 
 void TitleRun::refit() {
-    updateGeometry();
+    // Only a new measure asks the row to lay out again; most store changes bring none.
+    if (const QSize hint = sizeHint(), least = minimumSizeHint(); hint != measuredHint_ || least != measuredLeast_) {
+        measuredHint_ = hint;
+        measuredLeast_ = least;
+        updateGeometry();
+    }
     const TitleRunPlacement p = placement(width());
     auto centred = [this](QWidget* w, double x, double width, int height) {
         w->setGeometry(static_cast<int>(std::lround(x)), (this->height() - height) / 2, static_cast<int>(std::lround(width)), height);

@@ -140,6 +140,7 @@ private:
     TextLine* name_;
     PinMark* pin_;
     RowBadgeView* badge_;
+    QSize measuredHint_, measuredLeast_;
 };
 
 /// Name, pin mark, status badge, a gap and the trailing cluster.

@@ -119,13 +119,14 @@ void PresetPill::refresh(const ThemePalette& pal, std::function<void()> scenesAc
     pill_->setAccessibilityLabel(L10n::tr(L10nKey::presetMenuPrefix, store_.language()));
     pill_->setToolTip(QString::fromStdString(S::presetPillTooltip(store_, inStrip_)));
     auto* label = static_cast<PresetPillLabel*>(label_);
+    const QSize before = label->sizeHint(), leastBefore = label->minimumSizeHint();
     label->symbol = scene ? "sparkles" : "dial.medium";
     label->name = QString::fromStdString(store_.activePresetDisplayName());
     label->autoMark = store_.autoDeviceProfiles() && !scene;
     label->minName = inStrip_ ? 66 : 72;
     label->maxName = inStrip_ ? 146 : 165;
     label->palette = pal;
-    label->updateGeometry();
+    if (label->sizeHint() != before || label->minimumSizeHint() != leastBefore) label->updateGeometry();
     label->update();
     // As wide as the name wants, down to the least name width when the row is short of room.
     pill_->setFixedHeight(22);
