@@ -70,7 +70,7 @@ void AppMixerRowView::refresh() {
     }
     const bool trayOpen = !v.isExcluded && store().expandedToneAppKey() == app().appKey;
     if (trayOpen) tray_->setTray(app(), title(), store().appToneTrim(app()), pal);
-    SectionReveal::setShown(*tray_, trayOpen);
+    SectionReveal::setShownSliding(*tray_, trayOpen);
 }
 
 } // namespace tavrix

@@ -11,6 +11,7 @@
 #include "TavrixUI/Mixer/MixerControls.hpp"
 #include "TavrixUI/Mixer/MixerMeterViews.hpp"
 #include "TavrixUI/Mixer/MixerVolumeTrack.hpp"
+#include "TavrixUI/Mixer/TrackPainting.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 
 #include <QContextMenuEvent>
@@ -190,17 +191,7 @@ void AppRowBase::paintEvent(QPaintEvent*) {
     const QMargins m = surfaceMargins();
     const QRectF body = QRectF(rect()).adjusted(m.left(), m.top(), -m.right(), -m.bottom());
     const double radius = cornerRadius();
-    if (surface_.shadow.alpha > 0) {
-        // The soft shadow as widening, fading rounded rectangles beneath the surface.
-        const int rings = 4;
-        for (int i = rings; i >= 1; --i) {
-            const double grow = shadowRadius() * i / rings;
-            QPainterPath ring;
-            ring.addRoundedRect(body.translated(0, shadowOffset()).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2),
-                                radius + grow / 2, radius + grow / 2);
-            p.fillPath(ring, toQColor(surface_.shadow.opacity(1.0 / rings)));
-        }
-    }
+    if (surface_.shadow.alpha > 0) fillSoftShadow(p, body, radius, shadowRadius(), shadowOffset(), surface_.shadow);
     QPainterPath shape;
     shape.addRoundedRect(body, radius, radius);
     p.fillPath(shape, toQColor(surface_.fill));

@@ -1,7 +1,9 @@
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
 
 #include "TavrixUI/Common/EQStoreBridge.hpp"
+#include "TavrixUI/Common/Model/SilentTapBanner.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
 #include "TavrixUI/Mixer/AdaptiveMicrophoneBar.hpp"
 #include "TavrixUI/Mixer/AppMixerRowView.hpp"
 #include "TavrixUI/Mixer/CompactAppMixerRowView.hpp"
@@ -39,12 +41,6 @@ MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent) : WindowRoot
     header_->setCallbacks(&callbacks);
     root_->addWidget(header_);
 
-    // The silent-tap permission banner (a shared piece still to come) goes here, compact, shown
-    // while the capture permission is missing or the silent-tap banner is due.
-    silentTapSlot_ = new QWidget(this);
-    silentTapSlot_->setObjectName("silentTapBannerSlot");
-    silentTapSlot_->hide();
-    root_->addWidget(silentTapSlot_);
     engineBanner_ = new MixerBanner(this);
     engineBanner_->onButton = [this] { store_.setSurroundPolicy(SurroundAudioPolicy::stereoEQPassThrough); };
     root_->addWidget(engineBanner_);
@@ -149,11 +145,17 @@ void MixerPopoverView::applyTheme(const WindowTheme& theme) {
 }
 
 QSize MixerPopoverView::sizeHint() const {
-    return {static_cast<int>(M::popoverWidth(store_.popoverMode())), root_->sizeHint().height()};
+    return {static_cast<int>(M::popoverWidth(store_.popoverMode())), fittingHeight()};
 }
 
-int MixerPopoverView::heightForWidth(int) const {
-    return springHeight_ >= 0 ? springHeight_ : root_->sizeHint().height();
+QSize MixerPopoverView::minimumSizeHint() const { return {WindowRootView::minimumSizeHint().width(), 0}; }
+
+int MixerPopoverView::heightForWidth(int) const { return springHeight_ >= 0 ? springHeight_ : fittingHeight(); }
+
+// Wrapping banners are as tall as the fixed width makes them.
+int MixerPopoverView::fittingHeight() const {
+    const int width = static_cast<int>(M::popoverWidth(store_.popoverMode()));
+    return root_->hasHeightForWidth() ? root_->heightForWidth(width) : root_->sizeHint().height();
 }
 
 std::vector<AppRowBase*> MixerPopoverView::rows() const {
@@ -174,6 +176,7 @@ void MixerPopoverView::refresh() {
     root_->setSpacing(compact ? 9 : 10);
 
     header_->refresh(pal, reduceTransparency_);
+    syncSilentTapBanner();
     const auto engine = engineBannerLook(store_, pal);
     engineBanner_->setVisible(engine.has_value());
     if (engine) engineBanner_->setLook(*engine);
@@ -211,7 +214,7 @@ void MixerPopoverView::refresh() {
     // A change of one of the four spring values eases the panel's height to the new layout's.
     const SpringKeys keys{store_.isQuickEQExpanded(), store_.isOn() && !store_.isBypassed(),
                           store_.isMicLocked() || !store_.activeInputApps().empty(), store_.expandedToneAppKey()};
-    const int target = root_->sizeHint().height();
+    const int target = fittingHeight();
     if (!(keys == springKeys_) && springSeconds > 0 && isVisible() && lastFittingHeight_ > 0 && target != lastFittingHeight_) {
         if (!spring_) {
             spring_ = new QVariantAnimation(this);
@@ -225,7 +228,7 @@ void MixerPopoverView::refresh() {
             });
             connect(spring_, &QVariantAnimation::finished, this, [this] {
                 springHeight_ = -1;
-                lastFittingHeight_ = root_->sizeHint().height();
+                lastFittingHeight_ = fittingHeight();
                 updateGeometry();
                 if (store_.onMixerLayoutChanged) store_.onMixerLayoutChanged();
             });
@@ -249,6 +252,28 @@ void MixerPopoverView::refresh() {
         lastFittingHeight_ = fitting;
         if (store_.onMixerLayoutChanged) store_.onMixerLayoutChanged();
     }
+}
+
+// The banner is made when it is due and freed when it goes, later, since its own dismiss
+// button may be what made it go.
+void MixerPopoverView::syncSilentTapBanner() {
+    const bool wanted = silentTapBannerWanted(store_);
+    if (!wanted && silentTapBanner_) {
+        silentTapBanner_->hide();
+        silentTapBanner_->deleteLater();
+        silentTapBanner_ = nullptr;
+    }
+    if (!wanted) return;
+    if (!silentTapBanner_) {
+        silentTapBanner_ = new SilentTapPermissionBanner(store_, true, this);
+        root_->insertWidget(root_->indexOf(header_) + 1, silentTapBanner_);
+        // Shown now rather than on the layout's next turn, so the height measured below has it.
+        silentTapBanner_->show();
+    }
+    // This also brings the banner up to date before its height is measured: the store may
+    // tell the banner after it has told this view.
+    silentTapBanner_->setReduceTransparency(reduceTransparency_);
+    silentTapBanner_->setColorScheme(scheme_);
 }
 
 void MixerPopoverView::refreshMaster() {

@@ -8,6 +8,7 @@
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Mixer/QuickEQMacroTrack.hpp"
 #include "TavrixUI/Mixer/TactileIntensityTrack.hpp"
+#include "TavrixUI/Mixer/TrackPainting.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 
@@ -40,7 +41,7 @@ MixerSoundMagicStrip::MixerSoundMagicStrip(EQStore& store, QWidget* parent)
     : QWidget(parent), store_(store), statusRow_(new EQStatusControls(store, true, this)), soundRow_(new QWidget(this)), bassCapsule_(new PlainButton(soundRow_)),
       quickTone_(new PlainButton(soundRow_)), dot_(passive(soundRow_)), version_(new PlainButton(soundRow_)),
       panel_(new QWidget(this)), offsetBadge_(new TextLine(panel_)), hint_(new TextLine(panel_)),
-      resetAll_(new PlainButton(panel_)), bassTitle_(new TextLine(panel_)), bassHelp_(new FeatureHelpPopoverButton(panel_)), bassTrack_(new TactileIntensityTrack(panel_)),
+      resetAll_(new PlainButton(panel_)), bassSymbol_(passive(panel_)), bassTitle_(new TextLine(panel_)), bassHelp_(new FeatureHelpPopoverButton(panel_)), bassTrack_(new TactileIntensityTrack(panel_)),
       bassValue_(new TextLine(panel_)), loudness_(new PlainButton(panel_)), scenePill_(new GlassMenuPill(panel_)),
       sceneLabel_(passive(scenePill_)) {
     auto* outer = new QVBoxLayout(this);
@@ -113,8 +114,10 @@ MixerSoundMagicStrip::MixerSoundMagicStrip(EQStore& store, QWidget* parent)
     auto* bassLabelRow = new QHBoxLayout(bassLabel);
     bassLabelRow->setContentsMargins(0, 0, 0, 0);
     bassLabelRow->setSpacing(4);
+    bassSymbol_->setParent(bassLabel);
     bassTitle_->setParent(bassLabel);
     bassHelp_->setParent(bassLabel);
+    bassLabelRow->addWidget(bassSymbol_);
     bassLabelRow->addWidget(bassTitle_, 1);
     bassLabelRow->addWidget(bassHelp_);
     bassLabel->setFixedWidth(100);
@@ -172,9 +175,10 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
     PlainButtonLook bass;
     bass.symbol = audible ? "sparkles" : "waveform.badge.plus";
     bass.symbolSize = 9.5;
-    bass.text = QString::fromStdString(L10n::tr(L10nKey::bassMagicLabel, lang) +
-                                       (audible ? "  " + std::to_string(S::bassPercent(store_)) + "%" : ""));
+    bass.spacing = 4;
+    bass.text = QString::fromStdString(L10n::tr(L10nKey::bassMagicLabel, lang));
     bass.textSize = 9.5;
+    if (audible) bass.detail = PlainButtonDetail{QString::number(S::bassPercent(store_)) + "%", 9, 700, true, 0.92};
     bass.ink = audible ? PaletteColor::white() : pal.primaryInk();
     bass.fill = audible ? gradientStart : pal.controlFill();
     if (audible) bass.fillEnd = gradientEnd;
@@ -250,6 +254,12 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
         values_[i]->setStyle(10, 600, z.valueInk, true);
         values_[i]->setToolTip(tracks_[i]->toolTip());
     }
+    PlainButtonLook sparkles;
+    sparkles.symbol = "sparkles";
+    sparkles.symbolSize = 8.5;
+    sparkles.ink = audible ? pal.accentViolet() : pal.faintInk();
+    sparkles.size = QSize(9, 16);
+    bassSymbol_->setLook(sparkles);
     bassTitle_->setText(QString::fromStdString(L10n::tr(L10nKey::bassMagicLabel, lang)));
     bassTitle_->setStyle(10.5, 600, pal.primaryInk());
     setFeatureHelp(*bassHelp_, L10nKey::helpBassMagicTitle, L10nKey::helpBassMagicBody, L10nKey::helpBassMagicTip,
@@ -299,6 +309,11 @@ void MixerSoundMagicStrip::paintEvent(QPaintEvent*) {
     card.addRoundedRect(QRectF(rect()).adjusted(0.425, 0.425, -0.425, -0.425), 11, 11);
     p.fillPath(card, toQColor(palette_.panelFill()));
     p.strokePath(card, QPen(toQColor(palette_.panelStroke()), 0.85));
+    // The audible capsule's glow reaches past its own row, so the card draws it beneath.
+    if (soundRow_->isVisible() && S::isBassMagicAudible(store_)) {
+        const QRectF capsule(bassCapsule_->mapTo(this, QPoint(0, 0)), bassCapsule_->size());
+        fillSoftShadow(p, capsule, capsule.height() / 2, 4, 0, palette_.accentViolet().opacity(0.3));
+    }
     if (panel_->isVisible()) {
         const double y = panel_->geometry().top() + 2.5;
         p.setPen(QPen(toQColor(palette_.ink(1, 1).opacity(S::dividerOpacity(palette_) * 0.5)), 1));
