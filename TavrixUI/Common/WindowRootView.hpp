@@ -64,7 +64,8 @@ class WindowRootView : public QWidget {
     Q_OBJECT
 
 public:
-    using QWidget::QWidget;
+    /// Assistive tools see the window's own controls as this family draws them.
+    explicit WindowRootView(QWidget* parent = nullptr);
 
     /// The host's theme changed, or the system's appearance; also called once before showing.
     virtual void applyTheme(const WindowTheme& theme) { (void)theme; }

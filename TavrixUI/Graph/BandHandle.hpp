@@ -48,6 +48,8 @@ public:
     QString accessibleSliderLabel() const override;
     QString accessibleSliderValue() const override;
     void accessibleSliderStep(int direction) override;
+    AccessibleSliderRange accessibleSliderRange() const override;
+    void accessibleSliderSetValue(double value) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -394,6 +394,7 @@ void BandRowView::setContent(const BandCardContent& content) {
             s.accessibilityValue = QString::fromStdString(F::valueText(b, q));
             break;
         }
+        s.accessibleScale = dockAccessibleScale(b, q);
         tracks_[size_t(q)]->setState(s);
     }
     update();
