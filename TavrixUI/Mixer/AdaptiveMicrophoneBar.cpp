@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/AdaptiveMicrophoneBar.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
@@ -210,14 +211,17 @@ void AdaptiveMicrophoneBar::refresh(const ThemePalette& pal) {
     lock.size = QSize(0, 21);
     lock_->setLook(lock);
     lock_->setToolTip(QString::fromStdString(L10n::tr(L10nKey::killMicTooltip, lang)));
+    setAccessibleToggleState(*lock_, locked);
 
     SectionReveal::setShown(*controls_, twoRow);
     const Mic::ToggleLook duck = Mic::duckingToggle(store_, pal);
     ducking_->setLook(toggleLook(duck, 8.5));
     ducking_->setToolTip(QString::fromStdString(duck.tooltip));
+    setAccessibleToggleState(*ducking_, store_.autoDuckingEnabled());
     const Mic::ToggleLook guard = Mic::guardToggle(store_, pal);
     guard_->setLook(toggleLook(guard, 9));
     guard_->setToolTip(QString::fromStdString(guard.tooltip));
+    setAccessibleToggleState(*guard_, store_.keepBuiltInMicForBT());
     setFeatureHelp(*help_, L10nKey::helpBTGuardTitle, L10nKey::helpBTGuardBody, L10nKey::helpBTGuardTip, "airpodsmax",
                    pal.accentBlue(), pal, PopoverArrowEdge::trailing, lang);
 

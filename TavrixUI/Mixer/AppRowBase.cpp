@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/AppRowBase.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/QtIconSource.hpp"
 #include "Platform/Dispatch/Queue.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
@@ -136,7 +137,8 @@ void AppRowBase::refresh() {
     muteLook.size = compact_ ? QSize(20, 15) : QSize(22, 18);
     mute_->setLook(muteLook);
     mute_->setToolTip(QString::fromStdString(muteState.label));
-    mute_->setAccessibleName(QString::fromStdString(muteState.label));
+    setAccessibleNameIfChanged(*mute_, QString::fromStdString(muteState.label));
+    setAccessibleToggleState(*mute_, values_.isSilenced);
 
     track_->setThemeMode(store_.themeMode());
     track_->setReduceTransparency(reduceTransparency_);

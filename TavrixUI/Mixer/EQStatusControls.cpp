@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/EQStatusControls.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/EQSparklineView.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/Model/EQPowerToggle.hpp"
@@ -208,6 +209,7 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
         const bool mixerActive = M::isMixerActive(store_);
         mixer_->setState(mixerActive, 10, 8, 4, pal, L10n::tr(mixerActive ? L10nKey::mixerOn : L10nKey::mixerPaused, lang));
         mixer_->setToolTip(tr(L10nKey::mixerToggleTooltip));
+        setAccessibleToggleState(*mixer_, mixerActive);
     }
 
     PlainButtonLook status = capsule(tr(active && !bypassedRow ? L10nKey::eqOn : L10nKey::eqOff), 10, pal.mutedInk(),
@@ -226,6 +228,7 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
     }
     status_->setLook(status);
     status_->setToolTip(tr(L10nKey::eqToggleTooltip));
+    setAccessibleToggleState(*status_, active && !bypassedRow);
 
     const bool audible = S::isBassMagicAudible(store_);
     PlainButtonLook bass;
@@ -246,6 +249,7 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
     }
     bass_->setLook(bass);
     bass_->setToolTip(tr(L10nKey::bassMagicTooltip));
+    setAccessibleToggleState(*bass_, audible);
     bass_->setVisible(!inStrip_ || bypassedRow);
 
     PlainButtonLook open = capsule(tr(inStrip_ ? L10nKey::openStudioEQShort : L10nKey::openEQLink), inStrip_ ? 10 : 10.5,

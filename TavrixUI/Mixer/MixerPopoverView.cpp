@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Mixer/AdaptiveMicrophoneBar.hpp"
@@ -268,6 +269,7 @@ void MixerPopoverView::refreshMaster() {
     masterMute_->setLook(mute);
     masterMute_->setEnabled(store_.canControlMasterVolume());
     masterMute_->setToolTip(QString::fromStdString(L10n::tr(muted ? L10nKey::unmuteMasterMenuItem : L10nKey::muteMasterMenuItem, lang)));
+    setAccessibleToggleState(*masterMute_, muted);
 
     masterTrack_->setThemeMode(store_.themeMode());
     masterTrack_->setReduceTransparency(reduceTransparency_);

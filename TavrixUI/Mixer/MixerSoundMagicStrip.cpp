@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
@@ -184,6 +185,7 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
     bass.size = QSize(0, 20);
     bassCapsule_->setLook(bass);
     bassCapsule_->setToolTip(QString::fromStdString(L10n::tr(L10nKey::bassMagicTooltip, lang)));
+    setAccessibleToggleState(*bassCapsule_, audible);
 
     const bool highlighted = store_.isQuickEQExpanded() || S::isQuickEQNonZero(store_);
     PlainButtonLook tone;
@@ -200,6 +202,8 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
     tone.size = QSize(0, 20);
     quickTone_->setLook(tone);
     quickTone_->setToolTip(QString::fromStdString(L10n::tr(L10nKey::quickEQToggleTooltip, lang)));
+    setAccessibleNameIfChanged(*quickTone_, QString::fromStdString(L10n::tr(L10nKey::quickToneShort, lang)));
+    setAccessibleToggleState(*quickTone_, store_.isQuickEQExpanded());
 
     PlainButtonLook dot;
     dot.circle = true;
@@ -271,6 +275,7 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
     loud.spacing = 4;
     loudness_->setLook(loud);
     loudness_->setToolTip(QString::fromStdString(lt.tooltip));
+    setAccessibleToggleState(*loudness_, lt.enabled);
 
     const S::ScenePill sp = S::scenePill(store_, pal);
     PlainButtonLook scene;
