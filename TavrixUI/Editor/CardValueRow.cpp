@@ -120,7 +120,7 @@ CardValueRow::CardValueRow(Kind kind, EQStore& store, HapticPlayer& haptics, QWi
     row->addWidget(readout_);
     if (preamp) {
         auto_ = new AutoCapsule(this);
-        auto_->setFocusPolicy(Qt::NoFocus);
+        auto_->setFocusPolicy(Qt::TabFocus);
         QObject::connect(auto_, &QAbstractButton::clicked, this, [this] { P::applyAutoPreamp(store_); });
         row->addWidget(auto_);
     }

@@ -196,6 +196,12 @@ void BandHandle::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void BandHandle::keyPressEvent(QKeyEvent* event) {
+    const bool along = event->modifiers().testFlag(Qt::ControlModifier) &&
+                       (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right);
+    if (along) {
+        if (onStepToNeighbour) onStepToNeighbour(event->key() == Qt::Key_Left ? -1 : +1);
+        return;
+    }
     NudgeKey key;
     switch (event->key()) {
     case Qt::Key_Up: key = NudgeKey::up; break;

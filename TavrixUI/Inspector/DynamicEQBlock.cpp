@@ -1,5 +1,6 @@
 #include "TavrixUI/Inspector/DynamicEQBlock.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
@@ -104,7 +105,7 @@ void LiveGainPillView::paintEvent(QPaintEvent*) {
 }
 
 DynamicToggleButton::DynamicToggleButton(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -114,6 +115,8 @@ void DynamicToggleButton::setLook(bool active, bool usesGain, const ThemePalette
     usesGain_ = usesGain;
     palette_ = palette;
     text_ = text;
+    setAccessibleDrawnText(*this, text);
+    setAccessibleToggleState(*this, active);
     if (resized) updateGeometry();
     update();
 }

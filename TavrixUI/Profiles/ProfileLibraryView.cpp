@@ -315,7 +315,7 @@ QScrollArea* makeFilterChips(QWidget* left, std::initializer_list<Filter> filter
     auto* cl = row(chips, 5, QMargins(12, 0, 12, 0));
     for (Filter f : filters) {
         auto* chip = new ThemedButton(chips);
-        chip->setFocusPolicy(Qt::NoFocus);
+        chip->setFocusPolicy(Qt::TabFocus);
         chipsOut.emplace_back(f, chip);
         cl->addWidget(chip);
         QObject::connect(chip, &QAbstractButton::clicked, context, [choose, f] { choose(f); });
@@ -466,7 +466,7 @@ QWidget* ProfileLibraryView::buildTabBar() {
     onlinePill_->setObjectName("onlinePill");
     for (ThemedButton* pill : {referencePill_, onlinePill_}) {
         pill->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        pill->setFocusPolicy(Qt::NoFocus);
+        pill->setFocusPolicy(Qt::TabFocus);
         pill->setAttribute(Qt::WA_Hover);
         pill->installEventFilter(this);
     }
