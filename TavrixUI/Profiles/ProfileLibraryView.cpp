@@ -1,6 +1,7 @@
 #include "TavrixUI/Profiles/ProfileLibraryView.hpp"
 
 #include "Platform/Dispatch/Queue.hpp"
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Model/FilterType.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/L10n.hpp"
@@ -183,6 +184,7 @@ void styleSearchRow(const ProfileSearchRow& r, const ThemePalette& pal, const st
     r.box->update();
     setSymbol(*r.icon, standIn("magnifyingglass"), pal.mutedInk());
     r.field->setPlaceholderText(qs(placeholder));
+    setAccessibleNameIfChanged(*r.field, qs(placeholder));
     r.field->setStyleSheet(QString("QLineEdit { background: transparent; border: none; color: %1; }")
                                .arg(cssColor(pal.primaryInk())));
     ThemedButtonLook clear;
@@ -354,6 +356,7 @@ const ProfileLibraryView::ViewModelFactory& ProfileLibraryView::viewModelFactory
 
 ProfileLibraryView::ProfileLibraryView(EQStore& store, QWidget* parent, const ViewModelFactory& makeViewModel)
     : QDialog(parent), store_(store) {
+    installAccessibleControls();
     if (makeViewModel)
         vm_ = makeViewModel();
     else if (factorySlot())
@@ -1216,6 +1219,7 @@ void ProfileLibraryView::refreshHeader(const ThemePalette& pal) {
     close.padH = 4;
     close.padV = 4;
     close_->setLook(close);
+    setAccessibleNameIfChanged(*close_, QString::fromStdString(L10n::tr(L10nKey::menuClose, lang)));
 
     const PaletteColor barFill = pal.panelFill(), barStroke = pal.panelStroke();
     tabBar_->paint = [barFill, barStroke](QPainter& p, const QRectF& r) { paintCard(p, r, 10, barFill, barStroke, 0.85); };
