@@ -1,5 +1,7 @@
 #include "TavrixUI/Common/AccessibleControls.hpp"
 
+#include "TavrixUI/Common/WindowRootView.hpp"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -75,13 +77,27 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 };
 
+/// A plain top-level widget (the mixer's panel): a window, named by its title or else by the
+/// root view it holds.
+class OwnWindowInterface final : public QAccessibleWidget {
+public:
+    explicit OwnWindowInterface(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+    QString text(QAccessible::Text t) const override {
+        if (t != QAccessible::Name) return QAccessibleWidget::text(t);
+        if (!widget()->windowTitle().isEmpty()) return widget()->windowTitle();
+        if (!widget()->accessibleName().isEmpty()) return widget()->accessibleName();
+        const WindowRootView* root = widget()->findChild<WindowRootView*>();
+        return root ? root->accessibleName() : QString();
+    }
+};
+
 QAccessibleInterface* ownControlsFactory(const QString& className, QObject* object) {
     if (className != QLatin1String(object->metaObject()->className())) return nullptr;
     if (auto* button = qobject_cast<QAbstractButton*>(object); button && isOwnButtonClass(object))
         return new OwnButtonInterface(button);
     auto* widget = qobject_cast<QWidget*>(object);
     if (widget && widget->isWindow() && className == QLatin1String("QWidget"))
-        return new QAccessibleWidget(widget, QAccessible::Window, widget->windowTitle());
+        return new OwnWindowInterface(widget);
     return nullptr;
 }
 

@@ -269,6 +269,9 @@ void MixerPopoverView::refreshMaster() {
     masterMute_->setLook(mute);
     masterMute_->setEnabled(store_.canControlMasterVolume());
     masterMute_->setToolTip(QString::fromStdString(L10n::tr(muted ? L10nKey::unmuteMasterMenuItem : L10nKey::muteMasterMenuItem, lang)));
+    // The panel holding the popover reads as a window of this name.
+    setAccessibleNameIfChanged(*this, QString::fromStdString(L10n::tr(L10nKey::openMixerButton, lang)));
+    setAccessibleNameIfChanged(*masterMute_, masterMute_->toolTip());
     setAccessibleToggleState(*masterMute_, muted);
 
     masterTrack_->setThemeMode(store_.themeMode());

@@ -25,6 +25,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLayout>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <map>
@@ -437,3 +438,14 @@ TEST_F(AccessiblePopover, EveryToggleSaysWhetherItIsOn) {
     EXPECT_EQ(flippedBy([&] { view->masterMuteButton()->click(); }), (std::set<QString>{text(L10nKey::unmuteMasterMenuItem)}));
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(view->masterMuteButton())->state().checked);
 }
+
+TEST_F(AccessiblePopover, ThePanelHoldingThePopoverReadsAsAWindowNamedAfterIt) {
+    QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    auto* layout = new QVBoxLayout(&panel);
+    auto* inside = make().release();
+    layout->addWidget(inside);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&panel);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), QString::fromStdString(L10n::tr(L10nKey::openMixerButton, store.language())));
+}
+
