@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/Queue.hpp"
 #include "TavrixUI/Common/AccessibleControls.hpp"
+#include "TavrixUI/Common/KeyboardFocusRing.hpp"
 #include "TavrixShared/Model/FilterType.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/L10n.hpp"
@@ -357,6 +358,7 @@ const ProfileLibraryView::ViewModelFactory& ProfileLibraryView::viewModelFactory
 ProfileLibraryView::ProfileLibraryView(EQStore& store, QWidget* parent, const ViewModelFactory& makeViewModel)
     : QDialog(parent), store_(store) {
     installAccessibleControls();
+    KeyboardFocusRing::install();
     if (makeViewModel)
         vm_ = makeViewModel();
     else if (factorySlot())
