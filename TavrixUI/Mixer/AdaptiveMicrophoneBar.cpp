@@ -98,7 +98,7 @@ AdaptiveMicrophoneBar::AdaptiveMicrophoneBar(EQStore& store, QWidget* parent)
     status->addWidget(picker_);
     status->addStretch(0);
     status->addSpacing(4);
-    lock_->setFocusPolicy(Qt::NoFocus);
+    lock_->setFocusPolicy(Qt::TabFocus);
     lock_->onPress = [this] { store_.send(UICommand::ToggleMicLock{}, false); };
     status->addWidget(lock_);
     outer->addWidget(statusRow_);
@@ -107,12 +107,12 @@ AdaptiveMicrophoneBar::AdaptiveMicrophoneBar(EQStore& store, QWidget* parent)
     controls->setContentsMargins(0, 0, 0, 0);
     controls->setSpacing(6);
     controls->addStretch(1);
-    ducking_->setFocusPolicy(Qt::NoFocus);
+    ducking_->setFocusPolicy(Qt::TabFocus);
     ducking_->onPress = [this] { store_.toggleAutoDucking(); };
     controls->addWidget(ducking_);
     auto* guardBox = new QHBoxLayout;
     guardBox->setSpacing(3);
-    guard_->setFocusPolicy(Qt::NoFocus);
+    guard_->setFocusPolicy(Qt::TabFocus);
     guard_->onPress = [this] { Mic::toggleGuard(store_); };
     guardBox->addWidget(guard_);
     guardBox->addWidget(help_);

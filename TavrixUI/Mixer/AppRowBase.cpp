@@ -68,7 +68,7 @@ AppRowBase::AppRowBase(EQStore& store, AudioAppInfo app, bool compact, QWidget* 
     track_->setCompact(compact);
     meter_->setCompact(compact);
     meter_->setMeters(&store.mixerMeters);
-    mute_->setFocusPolicy(Qt::NoFocus);
+    mute_->setFocusPolicy(Qt::TabFocus);
     mute_->onPress = [this] { store_.toggleAppMute(app_); };
     track_->onChange = [this](double v) { store_.setAppVolume(v, app_); };
     // The reset decides on the rule as this rebuild saw it.

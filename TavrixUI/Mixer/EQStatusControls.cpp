@@ -76,7 +76,7 @@ public:
     explicit SparklineButton(QWidget* parent) : QAbstractButton(parent), view(new EQSparklineView(this)) {
         view->setAttribute(Qt::WA_TransparentForMouseEvents);
         setFixedSize(EQSparklineView::width, EQSparklineView::height);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
     }
     EQSparklineView* view;
 
@@ -144,7 +144,7 @@ EQStatusControls::EQStatusControls(EQStore& store, bool inStrip, QWidget* parent
     offDot_->setAttribute(Qt::WA_TransparentForMouseEvents);
     offDot_->setFocusPolicy(Qt::NoFocus);
     if (inStrip) {
-        for (PlainButton* b : {status_, bass_, openEditor_, enable_}) b->setFocusPolicy(Qt::NoFocus);
+        for (PlainButton* b : {status_, bass_, openEditor_, enable_}) b->setFocusPolicy(Qt::TabFocus);
         mixer_->hide();
         offDot_->hide();
         secondLine_->hide();

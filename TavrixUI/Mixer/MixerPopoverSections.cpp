@@ -88,7 +88,7 @@ namespace {
 /// The banner's capsule button: it draws nothing itself, the banner paints its face.
 class BannerButton final : public QAbstractButton {
 public:
-    explicit BannerButton(QWidget* parent) : QAbstractButton(parent) { setFocusPolicy(Qt::NoFocus); }
+    explicit BannerButton(QWidget* parent) : QAbstractButton(parent) { setFocusPolicy(Qt::TabFocus); }
 
 protected:
     void paintEvent(QPaintEvent*) override {}
@@ -378,7 +378,7 @@ MixerPopoverHeader::MixerPopoverHeader(EQStore& store, QWidget* parent)
     row->addWidget(devicePill_, 0);
     row->addStretch(1);
     row->addSpacing(4);
-    layout_->setFocusPolicy(Qt::NoFocus);
+    layout_->setFocusPolicy(Qt::TabFocus);
     layout_->onPress = [this] {
         store_.setPopoverMode(store_.popoverMode() == PopoverLayoutMode::compact ? PopoverLayoutMode::expanded
                                                                                  : PopoverLayoutMode::compact);

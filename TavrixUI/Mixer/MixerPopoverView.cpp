@@ -54,7 +54,7 @@ MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent) : WindowRoot
     auto* master = new QHBoxLayout(masterCard_);
     master->setSpacing(8);
     masterMute_ = new PlainButton(masterCard_);
-    masterMute_->setFocusPolicy(Qt::NoFocus);
+    masterMute_->setFocusPolicy(Qt::TabFocus);
     masterMute_->onPress = [this] { M::toggleMasterMute(store_); };
     master->addWidget(masterMute_);
     masterTrack_ = new MasterVolumeTrack(masterCard_);

@@ -51,7 +51,7 @@ MixerSoundMagicStrip::MixerSoundMagicStrip(EQStore& store, QWidget* parent)
     auto* row = new QHBoxLayout(soundRow_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    for (PlainButton* b : {bassCapsule_, quickTone_, version_}) b->setFocusPolicy(Qt::NoFocus);
+    for (PlainButton* b : {bassCapsule_, quickTone_, version_}) b->setFocusPolicy(Qt::TabFocus);
     bassCapsule_->onPress = [this] { S::toggleBassMagic(store_, 0.45); };
     quickTone_->onPress = [this] { store_.toggleQuickEQExpanded(); };
     version_->onPress = [this] {
@@ -76,7 +76,7 @@ MixerSoundMagicStrip::MixerSoundMagicStrip(EQStore& store, QWidget* parent)
     header->addWidget(offsetBadge_);
     header->addWidget(hint_, 1);
     header->addSpacing(4);
-    resetAll_->setFocusPolicy(Qt::NoFocus);
+    resetAll_->setFocusPolicy(Qt::TabFocus);
     resetAll_->onPress = [this] { store_.resetAllQuickEQ(); };
     header->addWidget(resetAll_);
     panel->addLayout(header);

@@ -370,8 +370,10 @@ struct AccessiblePopover : PopoverView {
 
 } // namespace
 
-TEST_F(AccessiblePopover, EveryControlHasAName) {
+TEST_F(AccessiblePopover, EveryControlHasANameAndEveryControlAMouseCanUseTakesTab) {
     expectNamed(controls(), "popover");
+    for (const FoundControl& c : controls())
+        EXPECT_TRUE(c.widget->focusPolicy() & Qt::TabFocus) << "Tab never reaches " << c.name.toStdString();
     store.popoverMode.set(PopoverLayoutMode::compact);
     auto compact = make();
     expectNamed(visibleControls(*compact), "compact popover");
