@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavrix {
@@ -283,6 +284,8 @@ void DynamicEQBlock::setContent(const BandCardContent& content) {
     r.accessibilityLabel = dynamicText + " " + QString::fromStdString(localized(L10nKey::eqDynamicRangeLabel, lang));
     const double shownRange = b.effectiveDynamicRangeDB();
     r.accessibilityValue = QString::fromStdString((shownRange < 0 ? "" : "+") + fixedText(shownRange, 1) + " dB");
+    r.accessibleScale = StudioTrackAccessibleScale{{std::clamp(shownRange, -24.0, 24.0), -24, 24, 0},
+                                                   [](double db) { return (db + 24) / 48; }};
     range_->setState(r);
 
     StudioTrackState t;
@@ -295,6 +298,8 @@ void DynamicEQBlock::setContent(const BandCardContent& content) {
     t.palette = pal;
     t.accessibilityLabel = dynamicText + " " + QString::fromStdString(localized(L10nKey::eqDynamicThresholdLabel, lang));
     t.accessibilityValue = QString::fromStdString(fixedText(b.effectiveDynamicThresholdDB(), 0) + " dB");
+    t.accessibleScale = StudioTrackAccessibleScale{{std::clamp(b.effectiveDynamicThresholdDB(), -60.0, 0.0), -60, 0, 0},
+                                                   [](double db) { return (db + 60) / 60; }};
     threshold_->setState(t);
 
     const double opacity = bodyOpacity();

@@ -79,8 +79,9 @@ void SettingsTabButton::keyPressEvent(QKeyEvent* event) {
     if (step == 0 || at < 0 || event->modifiers() & Qt::ControlModifier) return QAbstractButton::keyPressEvent(event);
     SettingsTabButton* next = row.value(at + step);
     if (next) {
-        next->setFocus(Qt::TabFocusReason);
+        // Selected first, so the tab that takes the focus already reads as selected.
         next->click();
+        next->setFocus(Qt::TabFocusReason);
     }
     event->accept();
 }

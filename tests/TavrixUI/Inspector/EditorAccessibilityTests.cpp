@@ -70,6 +70,7 @@ TEST(EditorAccessibility, EverySliderReadsItsRangeAndASetValueChangesTheBand) {
         {"Q", 0.1, 20, 2, [&] { return band(0).q; }, 2},
         {"Preamp", -24, 12, -6, [&] { return f.store.preset().preamp; }, -6},
         {"Balance", -1, 1, -0.5, [&] { return f.store.preset().effectiveBalance(); }, -0.5},
+        {"Dynamic Range", -24, 24, -6, [&] { return band(0).dynamicRangeDB.value_or(0); }, -6},
     };
     std::set<QString> found;
     for (const FoundControl& c : f.controls()) {
