@@ -158,6 +158,7 @@ void BassMagicPopover::setContent(const BassMagicValues& v, const ThemePalette& 
     a.palette = pal;
     a.accessibilityLabel = amount->caption;
     a.accessibilityValue = amount->readout;
+    a.accessibleScale = StudioTrackAccessibleScale{{double(v.percent), 0, 100, 0}, [](double percent) { return percent / 100; }};
     amount_->setState(a);
     StudioTrackState c;
     c.normalizedValue = v.cutoffNormalized;
@@ -168,6 +169,7 @@ void BassMagicPopover::setContent(const BassMagicValues& v, const ThemePalette& 
     c.palette = pal;
     c.accessibilityLabel = cutoff->caption;
     c.accessibilityValue = cutoff->readout;
+    c.accessibleScale = StudioTrackAccessibleScale{{double(v.hz), 55, 130, 0}, [](double hz) { return (hz - 55) / 75; }};
     cutoff_->setState(c);
     update();
 }

@@ -8,12 +8,14 @@
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "TavrixUI/Editor/Model/ProcessingChips.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -151,4 +153,26 @@ TEST(EditorAccessibility, TabReachesEveryEnabledControlOfTheDockAndTheHandlesAre
     EXPECT_TRUE(f.view->graph()->handle(f.store.preset().bands[1].id)->hasFocus());
     EXPECT_EQ(f.view->graph()->handle(f.store.preset().bands[1].id)->focusPolicy(), Qt::StrongFocus);
     EXPECT_EQ(first->focusPolicy(), Qt::ClickFocus);
+}
+
+TEST(EditorAccessibility, TheBassPopoversTracksTakeTheAmountInPerCentAndTheCutoffInHertz) {
+    EditorA11y f;
+    auto* chip = f.view->findChild<QAbstractButton*>("bassMagicChip");
+    ASSERT_NE(chip, nullptr);
+    chip->click();
+    QApplication::processEvents();
+    std::map<std::pair<double, double>, QAccessibleValueInterface*> byRange;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* track = qobject_cast<StudioPrecisionTrack*>(w); track && track->window() != f.view.get()) {
+            QAccessibleValueInterface* v = QAccessible::queryAccessibleInterface(track)->valueInterface();
+            byRange[{v->minimumValue().toDouble(), v->maximumValue().toDouble()}] = v;
+        }
+    ASSERT_TRUE(byRange.count({0, 100}));
+    ASSERT_TRUE(byRange.count({55, 130}));
+    byRange[{0, 100}]->setCurrentValue(60.0);
+    QApplication::processEvents();
+    EXPECT_NEAR(f.store.preset().bassMagicAmount.value_or(0), 0.6, 1e-9);
+    byRange[{55, 130}]->setCurrentValue(100.0);
+    QApplication::processEvents();
+    EXPECT_EQ(f.store.preset().bassMagicCutoffHz, std::optional<double>(100));
 }
