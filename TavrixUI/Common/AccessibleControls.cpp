@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QLabel>
 #include <QVariant>
 #include <QWidget>
 
@@ -140,6 +141,10 @@ void setAccessibleNameIfChanged(QWidget& widget, const QString& name) {
 
 void setAccessibleDescriptionIfChanged(QWidget& widget, const QString& description) {
     if (widget.accessibleDescription() != description) widget.setAccessibleDescription(description);
+}
+
+void setLabelTextIfChanged(QLabel& label, const QString& text) {
+    if (label.text() != text) label.setText(text);
 }
 
 } // namespace tavrix

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QLabel;
 class QWidget;
 
 namespace tavrix {
@@ -24,5 +25,7 @@ void setAccessibleDrawnText(QWidget& widget, const QString& text);
 /// Sets the name only when it differs, so an unchanged name sends no change event.
 void setAccessibleNameIfChanged(QWidget& widget, const QString& name);
 void setAccessibleDescriptionIfChanged(QWidget& widget, const QString& description);
+/// A label's text is its name: set only when it differs.
+void setLabelTextIfChanged(QLabel& label, const QString& text);
 
 } // namespace tavrix
