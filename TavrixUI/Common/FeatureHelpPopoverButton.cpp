@@ -1,5 +1,6 @@
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 
 #include "TavrixUI/Common/PaletteColors.hpp"
@@ -204,7 +205,7 @@ void FeatureHelpPopoverButton::setThemePalette(const ThemePalette& palette) {
 }
 
 void FeatureHelpPopoverButton::setAccessibilityLabelText(const std::string& text) {
-    setAccessibleName(QString::fromStdString(text));
+    setAccessibleNameIfChanged(*this, QString::fromStdString(text));
     setToolTip(QString::fromStdString(text));
 }
 

@@ -1,6 +1,7 @@
 #include "TavrixUI/Inspector/BandHeaderButtons.hpp"
 
 #include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Graph/FilterShapeGlyphView.hpp"
 #include "TavrixUI/Inspector/DockPainting.hpp"
@@ -26,6 +27,16 @@ QString roundButtonText(BandRoundButtonKind kind, const BandCardContent& c) {
                                                       c.lang, int64_t(c.index + 1)));
     case BandRoundButtonKind::solo: return QString::fromStdString(L10n::tr(L10nKey::soloTooltip, c.lang));
     case BandRoundButtonKind::remove: return QString::fromStdString(L10n::tr(L10nKey::removeBandTooltip, c.lang));
+    }
+    return {};
+}
+
+/// What assistive tools call the button: the solo and remove buttons say which band.
+QString roundButtonName(BandRoundButtonKind kind, const BandCardContent& c) {
+    switch (kind) {
+    case BandRoundButtonKind::enable: return roundButtonText(kind, c);
+    case BandRoundButtonKind::solo:
+    case BandRoundButtonKind::remove: return roundButtonText(kind, c) + " " + QString::number(c.index + 1);
     }
     return {};
 }
@@ -57,7 +68,7 @@ RoundLook roundLook(BandRoundButtonKind kind, const BandCardContent& c) {
 } // namespace
 
 BandRoundButton::BandRoundButton(BandRoundButtonKind kind, QWidget* parent) : QAbstractButton(parent), kind_(kind) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(int(roundSize) + 8, int(roundSize) + 8);
 }
 
@@ -65,7 +76,9 @@ void BandRoundButton::setContent(const BandCardContent& content) {
     content_ = content;
     const QString text = roundButtonText(kind_, content);
     setToolTip(text);
-    setAccessibleName(text);
+    setAccessibleNameIfChanged(*this, roundButtonName(kind_, content));
+    if (kind_ == BandRoundButtonKind::enable) setAccessibleToggleState(*this, content.band.enabled);
+    if (kind_ == BandRoundButtonKind::solo) setAccessibleToggleState(*this, content.soloed);
     setEnabled(kind_ != BandRoundButtonKind::remove || content.canRemove);
     update();
 }
@@ -110,7 +123,7 @@ void BandRoundButton::paintEvent(QPaintEvent*) {
 }
 
 FilterTypeButton::FilterTypeButton(FilterType type, QWidget* parent) : QAbstractButton(parent), type_(type) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(30, 24);
     placeGlyph(false);
 }
@@ -131,7 +144,8 @@ void FilterTypeButton::setContent(const BandCardContent& content) {
     glyph_->setColor(toQColor(selected ? bandColor(content.index) : content.palette.labelInk()));
     const QString name = QString::fromStdString(localizedLabel(type_, content.lang));
     setToolTip(name);
-    setAccessibleName(name);
+    setAccessibleNameIfChanged(*this, name);
+    setAccessibleToggleState(*this, selected);
     update();
 }
 

@@ -14,6 +14,8 @@
 #include "TavrixUI/Store/EQStore.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
+#include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -370,4 +372,27 @@ TEST_F(LibraryWindow, TheEditorsLibraryButtonPresentsANewLibraryWhereASearchedPr
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(editor.profileLibrary(), &escape);
     EXPECT_FALSE(store->showProfileLibrary());
+}
+
+TEST_F(LibraryWindow, EveryControlOfBothTabsHasANameAndTogglesSayWhetherTheyAreOn) {
+    QApplication::processEvents();
+    const auto check = [&](const std::string& tab) {
+        const std::vector<test::FoundControl> controls = test::visibleControls(*view);
+        test::expectNamed(controls, tab);
+        return controls;
+    };
+    const auto reference = check("reference tab");
+    // The bind box says what it binds and whether it will; "&" is a character, not a mnemonic.
+    auto* bind = view->findChild<QCheckBox*>();
+    ASSERT_NE(bind, nullptr);
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(bind);
+    EXPECT_EQ(box->state().checked, bind->isChecked());
+    bool sawAmpersand = false;
+    for (const test::FoundControl& c : reference) sawAmpersand |= c.name.contains(" & ");
+    EXPECT_TRUE(sawAmpersand);
+    serveIndex();
+    view->openOnlineTab();
+    manual.runUntilIdle();
+    QApplication::processEvents();
+    check("online tab");
 }

@@ -392,8 +392,16 @@ TEST_F(ShellWindowsTest, CtrlKeyCommandsActWhereTheyBelongAndPassElsewhere) {
     EXPECT_TRUE(host.windowExists(UIWindowKind::settings));
     recording = false;
 
-    // Through the program's key filter: Ctrl+W closes the settings window as its close button would.
-    EXPECT_TRUE(key(settings, Qt::Key_W, Qt::ControlModifier, "w"));
+    // Through the program's key filter, from a control that holds the focus as Tab leaves it:
+    // Ctrl+W closes the settings window as its close button would.
+    QWidget* control = nullptr;
+    for (QWidget* w : settings->findChildren<QWidget*>())
+        if (!control && (w->focusPolicy() & Qt::TabFocus) && w->isVisible()) control = w;
+    ASSERT_NE(control, nullptr);
+    control->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), control);
+    EXPECT_TRUE(key(control, Qt::Key_W, Qt::ControlModifier, "w"));
     manual.runUntilIdle();
     EXPECT_FALSE(host.windowExists(UIWindowKind::settings));
 
