@@ -84,6 +84,14 @@ TEST_F(TabsTest, AKeyPressWhileRecordingBecomesTheBindingAndNoShortcutFires) {
     EXPECT_EQ(chip(HotKeyAction::toggleAB)->text().toStdString(), update->binding.displayString());
 }
 
+TEST_F(TabsTest, ShortcutChipsNameTheKeysTheGrabHolds) {
+    store.hotKeyBindings.set({{HotKeyAction::toggleEQ, HotKeyBinding{14, CarbonModifier::command | CarbonModifier::shift, true}}});
+    open(SettingsTab::controls);
+    EXPECT_EQ(chip(HotKeyAction::toggleMixer)->text(), "Meta+Alt+M");
+    EXPECT_EQ(chip(HotKeyAction::toggleEQ)->text(), "Ctrl+Shift+E");
+    test::writeScreenshot("settings-hotkeys", *view);
+}
+
 TEST_F(TabsTest, RowsFollowTheMasterSwitchAndShowTheirIssues) {
     HotKeyBinding same = defaultBinding(HotKeyAction::toggleEQ);
     store.hotKeyBindings.set({{HotKeyAction::toggleMixer, same}});
