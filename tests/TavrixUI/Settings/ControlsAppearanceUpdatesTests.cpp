@@ -84,6 +84,32 @@ TEST_F(TabsTest, AKeyPressWhileRecordingBecomesTheBindingAndNoShortcutFires) {
     EXPECT_EQ(chip(HotKeyAction::toggleAB)->text().toStdString(), update->binding.displayString());
 }
 
+TEST_F(TabsTest, AModifiedKeyWithoutACodeWarnsAndEndsTheRecording) {
+    open(SettingsTab::controls);
+    click(chip(HotKeyAction::toggleMixer));
+    sent.clear();
+    keyPress(view.get(), Qt::Key_Launch1, Qt::ControlModifier);
+    EXPECT_EQ(view->hotKeys().recordingAction(), std::nullopt);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_FALSE(sentAs<UICommand::SetHotKeysSuspended>(0)->value);
+    EXPECT_EQ(view->hotKeys().conflictWarning(), formatLocalized(L10nKey::hotKeyReservedSystemWarning, store.language(),
+                                                                 std::string("Ctrl+Launch (1)")));
+    EXPECT_TRUE(find("conflictBanner")->isVisible());
+}
+
+TEST_F(TabsTest, HidingTheWindowClearsTheWarning) {
+    open(SettingsTab::controls);
+    view->hotKeys().showConflictWarning("shown before the window hid");
+    settle();
+    ASSERT_TRUE(find("conflictBanner")->isVisible());
+    view->hide();
+    settle();
+    EXPECT_EQ(view->hotKeys().conflictWarning(), std::nullopt);
+    view->show();
+    settle();
+    EXPECT_EQ(view->hotKeys().conflictWarning(), std::nullopt) << "the next opening starts without it";
+}
+
 TEST_F(TabsTest, ShortcutChipsNameTheKeysTheGrabHolds) {
     store.hotKeyBindings.set({{HotKeyAction::toggleEQ, HotKeyBinding{14, CarbonModifier::command | CarbonModifier::shift, true}}});
     open(SettingsTab::controls);
