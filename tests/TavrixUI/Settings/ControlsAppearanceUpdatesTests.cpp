@@ -260,6 +260,13 @@ TEST_F(TabsTest, AnAdHocBuildHasNoAutomaticChecksAndEveryOutcomeHasItsPanel) {
         EXPECT_NE(find(name), nullptr) << name;
     }
     EXPECT_NE(find("installCommandRow"), nullptr) << "an ad hoc update offers the install command";
+    auto* command = find<QLabel>("installCommandText");
+    ASSERT_NE(command, nullptr);
+    const QString shown = command->text();
+    EXPECT_TRUE(shown.startsWith("sh -c 't=")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("exit $s'")) << "cut in the middle, its end stays: " << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_LE(command->fontMetrics().horizontalAdvance(shown), command->contentsRect().width());
     test::writeScreenshot("settings-updates", v);
     click(find("downloadUpdateButton"));
     ASSERT_EQ(workspace.openedURLs().size(), 1u);
