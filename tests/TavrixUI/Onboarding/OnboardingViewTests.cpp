@@ -197,6 +197,18 @@ TEST_F(OnboardingWindowTest, TheCloseButtonCompletesOnceAndCloseAllCompletesNoth
     EXPECT_EQ(sent<UICommand::CompleteOnboarding>().size(), 1u);
 }
 
+TEST_F(OnboardingWindowTest, TheCloseButtonMarksOnboardingCompleteInTheStoreAtOnce) {
+    show(0, false);
+    ASSERT_FALSE(store().onboardingCompleted());
+    host.window(UIWindowKind::onboarding)->close();
+    EXPECT_TRUE(store().onboardingCompleted()) << "before any snapshot from the core";
+    // Opened again before the core's answer: its close completes nothing a second time.
+    show(0, false);
+    host.window(UIWindowKind::onboarding)->close();
+    manual.runUntilIdle();
+    EXPECT_EQ(sent<UICommand::CompleteOnboarding>().size(), 1u);
+}
+
 TEST_F(OnboardingWindowTest, TheBrowseButtonCompletesClosesAndOpensTheProfileLibrary) {
     store().audioPermissionProbeStatus.set(S::granted);
     store().currentDeviceIsBT.set(true);
