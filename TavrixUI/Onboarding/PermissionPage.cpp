@@ -234,12 +234,14 @@ void PermissionPage::placeActions() {
     QWidget* first = primary_->isVisibleTo(this) ? static_cast<QWidget*>(primary_) : noSettingsPane_;
     QWidget* second = first == noSettingsPane_ ? static_cast<QWidget*>(secondary_) : noSettingsPane_;
     const int width = actions_->width() > 0 ? actions_->width() : this->width();
+    // A button keeps its size; the note takes its one line's width, wrapping when short of room.
     auto sizeIn = [this](QWidget* w, int room) {
         if (w != noSettingsPane_) return QSize(std::min(w->sizeHint().width(), room), w->sizeHint().height());
-        const QMargins m = noSettingsPane_->contentsMargins();
-        const int natural = noSettingsPane_->fontMetrics().horizontalAdvance(noSettingsPane_->text()) + m.left() + m.right() + 1;
-        const int w2 = std::max(1, std::min(natural, room));
-        return QSize(w2, noSettingsPane_->heightForWidth(w2));
+        const QLabel& note = *noSettingsPane_;
+        const int line = note.fontMetrics().horizontalAdvance(note.text()) + note.contentsMargins().left() +
+                         note.contentsMargins().right() + 1;
+        const int width = std::max(1, std::min(line, room));
+        return QSize(width, note.heightForWidth(width));
     };
     const QSize p = sizeIn(first, width);
     const QSize natural = sizeIn(second, 1 << 20);

@@ -282,6 +282,7 @@ TEST_F(LibraryWindow, TheOnlinePromptShowsItsWholeSentence) {
     const QFontMetrics fm(text->font());
     const int lines = (bottom - top + fm.descent()) / fm.lineSpacing() + 1;
     EXPECT_GE((right - left + 1) * lines, fm.horizontalAdvance(text->text()) * 9 / 10);
+    test::writeScreenshot("library-online-prompt", view->grab().toImage());
 }
 
 TEST_F(LibraryWindow, TheStaleStatusIconIsOrange) {
