@@ -464,6 +464,7 @@ namespace tavrix {
     X(onboardingStatusGranted) \
     X(onboardingStatusNeedsAttention) \
     X(onboardingStatusFailed) \
+    X(onboardingNoCaptureSettingsPane) \
     X(statusExclusiveBypass) \
     X(statusSurroundBypass) \
     X(exclusiveBypassBanner) \

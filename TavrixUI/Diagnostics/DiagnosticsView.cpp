@@ -92,7 +92,7 @@ DiagnosticsView::DiagnosticsView(EQStore& store, QWidget* parent)
     footer->addWidget(hint_);
     root->addLayout(footer);
 
-    QObject::connect(openLog_, &QAbstractButton::clicked, this, [this] { revealLogFile(homeDirectory); });
+    QObject::connect(openLog_, &QAbstractButton::clicked, this, [this] { openLogFile(homeDirectory); });
     QObject::connect(copy_, &QAbstractButton::clicked, this, [this] { vm_->copyReport(); });
     QObject::connect(names_, &QCheckBox::toggled, this, [this](bool on) {
         if (on != vm_->includeAppAndDeviceNames()) vm_->setIncludeAppAndDeviceNames(on);

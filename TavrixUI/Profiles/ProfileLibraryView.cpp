@@ -244,7 +244,9 @@ StateView makeStateView(QWidget* parent, double spacing, double symbolSize) {
     s.text = label(s.widget, true);
     s.text->setAlignment(Qt::AlignHCenter);
     s.text->setContentsMargins(16, 0, 16, 0);
-    s.layout->addWidget(s.text, 0, Qt::AlignHCenter);
+    // The full width, centred by its own alignment: placed at its size hint, a wrapped text
+    // keeps one line's height and loses the rest.
+    s.layout->addWidget(s.text);
     return s;
 }
 

@@ -598,8 +598,7 @@ void ShellWindowHost::forget(UIWindowKind kind) {
 }
 
 void ShellWindowHost::userClosed(UIWindowKind kind) {
-    if (kind == UIWindowKind::onboarding && !store_->onboardingCompleted())
-        store_->send(UICommand::CompleteOnboarding{false}, false);
+    if (kind == UIWindowKind::onboarding && !store_->onboardingCompleted()) store_->completeOnboarding(false);
     forget(kind);
     if (kind == UIWindowKind::editor) applyWindowLevels();
     if (auto shell = shell_) shell->scheduleIdleExit();
