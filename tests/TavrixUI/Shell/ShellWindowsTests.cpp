@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 using namespace tavrix;
@@ -585,4 +587,22 @@ TEST_F(ShellWindowsTest, TheHostSeesAndEndsTheSettingsWindowsShortcutRecording) 
     EXPECT_FALSE(host.isRecordingHotKey());
     EXPECT_FALSE(view->hotKeys().isRecording());
     EXPECT_EQ(view->hotKeys().conflictWarning(), std::nullopt);
+}
+
+TEST_F(ShellWindowsTest, ASecondOnboardingRequestToTheOpenWindowProbesNoMore) {
+    CoreStateSnapshot fresh = snapshot();
+    fresh.onboardingCompleted = false;
+    deliver(CoreToUIMessage::Snapshot{fresh});
+    for (int64_t first : {int64_t(1), int64_t(0)}) {
+        deliver(CoreToUIMessage::ShowOnboarding{first, false});
+        // The core answered the probe and the status is idle again when the next request comes.
+        deliver(CoreToUIMessage::Snapshot{fresh});
+        deliver(CoreToUIMessage::ShowOnboarding{1, false});
+        deliver(CoreToUIMessage::Snapshot{fresh});
+        deliver(CoreToUIMessage::ShowOnboarding{1, true});
+        const auto all = commands();
+        EXPECT_EQ(std::count(all.begin(), all.end(), "probeSystemAudioPermission"), 1) << "first step " << first;
+        deliver(CoreToUIMessage::CloseAllWindows{});
+        peer.clearReceived();
+    }
 }
