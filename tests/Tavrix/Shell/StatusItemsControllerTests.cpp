@@ -262,6 +262,26 @@ TEST_F(StatusItems, OutputAndPresetSubmenusCheckTheCurrentEntries) {
     EXPECT_EQ(preset.submenu[1].representedObject, MenuRepresentedObject(std::string("warm")));
 }
 
+TEST_F(StatusItems, SubmenuTitlesTakeEachLanguagesOwnColon) {
+    struct Case {
+        AppLanguage lang;
+        std::string output, preset, crossfeed;
+    };
+    core.livePreset.crossfeed = CrossfeedMode::studio;
+    for (const Case& c : {
+             Case{AppLanguage::fr, "Sortie\u00a0: Speakers", "Préréglage\u00a0: My Flat",
+                  "Crossfeed\u00a0: Studio"},
+             Case{AppLanguage::zhHans, "输出：Speakers", "预设：My Flat", "交叉馈送：录音室"},
+             Case{AppLanguage::ja, "出力：Speakers", "プリセット：My Flat", "クロスフィード：スタジオ"},
+         }) {
+        core.lang = c.lang;
+        const StatusMenu mixer = controller.buildMixerMenu();
+        EXPECT_EQ(mixer[5].title, c.output);
+        EXPECT_EQ(mixer[6].title, c.preset);
+        EXPECT_EQ(controller.buildEQMenu()[7].title, c.crossfeed);
+    }
+}
+
 TEST_F(StatusItems, MenuActionsReachTheCoreAndWrongObjectsDoNothing) {
     const struct {
         StatusMenuItem item;
