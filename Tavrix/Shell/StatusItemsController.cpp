@@ -52,8 +52,14 @@ StatusItemsController::StatusItemsController(StatusBar& bar, StatusItemsCore& co
     };
     wire(*mixerItem_, Item::mixer);
     wire(*eqItem_, Item::eq);
-    mixerItem_->menuProvider = [this] { return buildMixerMenu(); };
-    eqItem_->menuProvider = [this] { return buildEQMenu(); };
+    mixerItem_->menuProvider = [this] {
+        if (onMenuLanguage) onMenuLanguage(core_.language());
+        return buildMixerMenu();
+    };
+    eqItem_->menuProvider = [this] {
+        if (onMenuLanguage) onMenuLanguage(core_.language());
+        return buildEQMenu();
+    };
     eqItem_->setVisible(core_.showEQMenuIcon());
 }
 

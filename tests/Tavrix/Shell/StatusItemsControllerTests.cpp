@@ -328,6 +328,20 @@ TEST_F(StatusItems, ChoosingFromAnOpenedMenuRunsItsAction) {
     EXPECT_EQ(core.calls, std::vector<std::string>{"selectPreset warm"});
 }
 
+TEST_F(StatusItems, EachMenuTellsItsLanguageBeforeItIsBuilt) {
+    std::vector<AppLanguage> told;
+    controller.onMenuLanguage = [&](AppLanguage lang) {
+        told.push_back(lang);
+        EXPECT_EQ(bar.items.at(0)->openedMenus.size() + bar.items.at(1)->openedMenus.size(), told.size() - 1)
+            << "before the menu is built";
+    };
+    core.lang = AppLanguage::zhHans;
+    mixerItem().click(StatusItemMouseButton::right);
+    core.lang = AppLanguage::ja;
+    eqItem().click(StatusItemMouseButton::right);
+    EXPECT_EQ(told, (std::vector<AppLanguage>{AppLanguage::zhHans, AppLanguage::ja}));
+}
+
 ScrollWheelEventSample lineScroll(double deltaY) {
     ScrollWheelEventSample s;
     s.deltaY = deltaY;

@@ -1,0 +1,34 @@
+#include "Tavrix/Shell/Widgets/ScriptFonts.hpp"
+
+#include "TavrixShared/Services/ScriptFontFallback.hpp"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QStringList>
+
+namespace tavrix {
+
+void applyTrayScriptFonts(AppLanguage language) {
+    QStringList wanted;
+    // Qt keeps substitutes in lower case.
+    for (std::string_view family : scriptFallbackFamilies(language))
+        wanted << QString::fromUtf8(family).toLower();
+    // The menus are drawn in the desktop's font, which is none of the UI's families.
+    QStringList families{QApplication::font().family()};
+    for (std::string_view ui : uiFontFamilies)
+        if (!families.contains(QString::fromUtf8(ui))) families << QString::fromUtf8(ui);
+    bool changed = false;
+    for (const QString& family : families) {
+        if (QFont::substitutes(family) == wanted) continue;
+        QFont::removeSubstitutions(family);
+        QFont::insertSubstitutions(family, wanted);
+        changed = true;
+    }
+    if (!changed) return;
+    // Qt keeps the fallbacks it chose for a family until its font database changes.
+    const int id = QFontDatabase::addApplicationFont(QString::fromUtf8(fontDatabaseRefreshFile));
+    if (id >= 0) QFontDatabase::removeApplicationFont(id);
+}
+
+} // namespace tavrix
