@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QStringList>
 
 namespace tavrix {
@@ -14,8 +15,15 @@ void applyTrayScriptFonts(AppLanguage language) {
     // Qt keeps substitutes in lower case.
     for (std::string_view family : scriptFallbackFamilies(language))
         wanted << QString::fromUtf8(family).toLower();
-    // The menus are drawn in the desktop's font, which is none of the UI's families.
-    QStringList families{QApplication::font().family()};
+    // The menus are drawn in the desktop's font. Where it is an alias ("Sans Serif"), a substitute
+    // would take the place of the family the alias stands for: the menus name that family instead.
+    QFont menuFont = QApplication::font();
+    const QString menuFamily = QFontInfo(menuFont).family();
+    if (menuFont.family() != menuFamily) {
+        menuFont.setFamily(menuFamily);
+        QApplication::setFont(menuFont);
+    }
+    QStringList families{menuFamily};
     for (std::string_view ui : uiFontFamilies)
         if (!families.contains(QString::fromUtf8(ui))) families << QString::fromUtf8(ui);
     bool changed = false;

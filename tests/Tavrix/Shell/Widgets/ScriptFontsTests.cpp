@@ -11,28 +11,31 @@
 namespace tavrix {
 namespace {
 
-// "直" has different Chinese and Japanese forms.
-QImage han(QFont font) {
+QImage drawn(QFont font, const char* text) {
     font.setPixelSize(32);
-    QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+    QImage image(160, 48, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter p(&image);
     p.setFont(font);
     p.setPen(Qt::black);
-    p.drawText(QPointF(4, 38), QString::fromUtf8("直"));
+    p.drawText(QPointF(4, 38), QString::fromUtf8(text));
     return image;
 }
 
-TEST(TrayScriptFonts, TheMenusHanCharactersTakeTheChosenLanguagesForms) {
+// "直" has different Chinese and Japanese forms.
+TEST(TrayScriptFonts, TheMenusHanCharactersTakeTheChosenLanguagesFormsAndTheirLatinStays) {
     test::ensureWidgetsApplication();
-    const QFont menuFont = QMenu().font();
-    const QImage sc = han(QFont("Noto Sans CJK SC")), jp = han(QFont("Noto Sans CJK JP"));
+    const QImage sc = drawn(QFont("Noto Sans CJK SC"), "直"), jp = drawn(QFont("Noto Sans CJK JP"), "直");
     ASSERT_NE(sc, jp);
-    (void)han(menuFont);
+    const QImage latin = drawn(QMenu().font(), "Tavrix");
+    const QFont held = QMenu().font();
+    (void)drawn(held, "直");
     applyTrayScriptFonts(AppLanguage::zhHans);
-    EXPECT_EQ(han(menuFont), sc) << menuFont.family().toStdString();
+    EXPECT_EQ(drawn(QMenu().font(), "直"), sc) << QMenu().font().family().toStdString();
+    EXPECT_EQ(drawn(QMenu().font(), "Tavrix"), latin);
     applyTrayScriptFonts(AppLanguage::ja);
-    EXPECT_EQ(han(menuFont), jp) << menuFont.family().toStdString();
+    EXPECT_EQ(drawn(QMenu().font(), "直"), jp);
+    EXPECT_EQ(drawn(QMenu().font(), "Tavrix"), latin);
     applyTrayScriptFonts(AppLanguage::en);
 }
 
