@@ -4,7 +4,7 @@
 // other types (arrays, nested dictionaries, data, dates) are skipped, so they read as absent.
 // Entity declarations are refused and no external entity is ever loaded.
 
-#include "TavrixShared/Support/Result.hpp"
+#include "Platform/Result.hpp"
 
 #include <cstdint>
 #include <filesystem>

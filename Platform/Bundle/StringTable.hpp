@@ -8,7 +8,7 @@
 // half-right. Tables are merged by joining lines, so a key may appear more than once: the last
 // text wins, and keys given different texts are listed in `conflictingKeys`.
 
-#include "TavrixShared/Support/Result.hpp"
+#include "Platform/Result.hpp"
 
 #include <filesystem>
 #include <map>

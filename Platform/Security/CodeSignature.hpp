@@ -10,7 +10,7 @@
 // the way an unsigned program would. The manifest proves integrity, not who wrote it.
 // Any thread; no state.
 
-#include "TavrixShared/Support/Result.hpp"
+#include "Platform/Result.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -3,7 +3,7 @@
 // unregistering ask the desktop anew on every call; nothing is cached. XDGAutostartLoginItem
 // is the real service, FakeLoginItemService the one tests drive. Main thread only.
 
-#include "TavrixShared/Support/Result.hpp"
+#include "Platform/Result.hpp"
 
 #include <string>
 

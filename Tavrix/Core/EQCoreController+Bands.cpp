@@ -3,7 +3,7 @@
 #include "Platform/Dispatch/Clock.hpp"
 #include "TavrixShared/Model/FilterMath.hpp"
 #include "TavrixShared/Model/InputSanitizer.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "TavrixShared/Model/AudioAppInfo.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/BoundedRead.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Services/PrivacyRedactor.hpp"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include "TavrixShared/Protocol/SnapshotBudget.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/CleanUninstallPlanner.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Services/SafeFileLogger.hpp"
 #include "TavrixShared/Services/TavrixBackupBundle.hpp"
 #include "TavrixShared/Support/ISO8601.hpp"

@@ -2,7 +2,7 @@
 
 #include "TavrixShared/Model/InputSanitizer.hpp"
 #include "TavrixShared/Protocol/SnapshotBudget.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Json.hpp"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 
 #include "TavrixShared/Policies/MicLockStatus.hpp"
 #include "TavrixShared/Support/HomeFolder.hpp"
-#include "TavrixShared/Support/Result.hpp"
+#include "Platform/Result.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -7,7 +7,7 @@
 #include "Tavrix/Shell/HotKeyActions.hpp"
 #include "Tavrix/Shell/VolumeDisplay.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <algorithm>
 

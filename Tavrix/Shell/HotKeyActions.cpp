@@ -1,6 +1,6 @@
 #include "Tavrix/Shell/HotKeyActions.hpp"
 
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 namespace tavrix {
 

@@ -7,10 +7,10 @@
 // Main thread only.
 
 #include "TavrixShared/Model/ABSlot.hpp"
-#include "TavrixShared/Policies/HotKeyAction.hpp"
+#include "TavrixShared/Model/HotKeyAction.hpp"
 #include "TavrixShared/Policies/MicLockStatus.hpp"
 #include "TavrixShared/Protocol/CoreToUIMessage.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <cstdint>
 #include <map>

@@ -9,7 +9,7 @@
 // lock guards its fields and is never held while calling the registrar or a callback.
 
 #include "Platform/HotKeys/HotKeyRegistrar.hpp"
-#include "TavrixShared/Policies/HotKeyAction.hpp"
+#include "TavrixShared/Model/HotKeyAction.hpp"
 
 #include <functional>
 #include <map>

@@ -4,7 +4,7 @@
 
 #include "TavrixShared/Policies/TrackpadScrollFilter.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <algorithm>
 #include <cmath>

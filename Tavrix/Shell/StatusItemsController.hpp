@@ -6,7 +6,7 @@
 #include "Tavrix/Shell/MenuBarIconGeometry.hpp"
 #include "Tavrix/Shell/StatusBar.hpp"
 #include "Tavrix/Shell/StatusItemsCore.hpp"
-#include "TavrixShared/Services/L10nKey.hpp"
+#include "TavrixShared/Localization/L10nKey.hpp"
 
 #include <functional>
 #include <memory>

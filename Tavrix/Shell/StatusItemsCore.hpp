@@ -11,7 +11,7 @@
 #include "TavrixShared/Model/ToneTrim.hpp"
 #include "TavrixShared/Policies/MicLockStatus.hpp"
 #include "TavrixShared/Protocol/CoreToUIMessage.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <cstdint>
 #include <optional>

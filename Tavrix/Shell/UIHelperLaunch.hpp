@@ -9,7 +9,7 @@
 //
 // Any thread; the caller keeps ownership of the descriptors it passes.
 
-#include "TavrixShared/Support/Result.hpp"
+#include "Platform/Result.hpp"
 
 #include <filesystem>
 #include <string>

@@ -7,11 +7,11 @@
 // Main thread only.
 
 #include "TavrixShared/Model/NamedPreset.hpp"
-#include "TavrixShared/Policies/HotKeyAction.hpp"
+#include "TavrixShared/Model/HotKeyAction.hpp"
 #include "TavrixShared/Policies/MicLockStatus.hpp"
 #include "TavrixShared/Protocol/CoreToUIMessage.hpp"
 #include "TavrixShared/Protocol/LoginItemStatus.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <optional>
 #include <string_view>

@@ -4,7 +4,7 @@
 #include "Platform/Text/ValidUTF8.hpp"
 #include "TavrixShared/Policies/URLCommandPolicy.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Services/SafeFileLogger.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Tavrix/Shell/VolumeDisplay.hpp"
 
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // The volume display the shell shows after a change of the master volume, from the facts of
 // the moment. Main thread only.
 
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 #include "TavrixShared/Model/AudioDeviceInfo.hpp"
 #include "TavrixShared/Protocol/CoreToUIMessage.hpp"
 

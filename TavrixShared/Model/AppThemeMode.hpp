@@ -1,7 +1,7 @@
 #pragma once
 // The UI theme. Stored as its raw text; reading accepts the older names as well.
 
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 #include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "TavrixShared/Model/CrossfeedMode.hpp"
 
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 namespace tavrix {
 

@@ -2,7 +2,7 @@
 // Headphone crossfeed modes and the gains the crossfeed stage uses for each.
 
 #include "Platform/RealtimeAnnotations.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 #include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "TavrixShared/Model/EngineState.hpp"
 
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Json.hpp"
 
 #include <array>

@@ -2,7 +2,7 @@
 // What the audio engine is doing right now, with its one-line status. Sent as one key, the
 // case name, holding the payload: {"active":{"deviceName":…,"sampleRate":…,"routedCount":…}}.
 
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 #include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <cstdint>

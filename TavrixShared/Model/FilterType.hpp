@@ -1,7 +1,7 @@
 #pragma once
 // The eight filter shapes of an equalizer band.
 
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 #include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <string>

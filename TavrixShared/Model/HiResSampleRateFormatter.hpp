@@ -1,7 +1,7 @@
 #pragma once
 // The kilohertz badge shown for sample rates above 48 kHz.
 
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <cstdint>
 #include <optional>

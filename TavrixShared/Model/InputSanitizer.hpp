@@ -10,7 +10,7 @@
 
 #include "TavrixShared/Model/EQBand.hpp"
 #include "TavrixShared/Model/EQPreset.hpp"
-#include "TavrixShared/Policies/HotKeyBinding.hpp"
+#include "TavrixShared/Model/HotKeyBinding.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // Why a file or text from outside was refused by a bounded reader or an importer.
 
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <cstdint>
 #include <string>

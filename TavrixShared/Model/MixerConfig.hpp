@@ -7,8 +7,8 @@
 #include "TavrixShared/Model/AppThemeMode.hpp"
 #include "TavrixShared/Model/PopoverLayoutMode.hpp"
 #include "TavrixShared/Model/SurroundAudioPolicy.hpp"
-#include "TavrixShared/Policies/HotKeyBinding.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Model/HotKeyBinding.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <cstdint>
 #include <map>

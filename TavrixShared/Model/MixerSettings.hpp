@@ -4,7 +4,7 @@
 // `MixerSettings{}`: the fresh-installation values.
 
 #include "TavrixShared/Model/MixerConfig.hpp"
-#include "TavrixShared/Policies/HotKeyAction.hpp"
+#include "TavrixShared/Model/HotKeyAction.hpp"
 
 #include <map>
 #include <optional>

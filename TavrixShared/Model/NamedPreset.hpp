@@ -2,7 +2,7 @@
 // A preset as an entry of the preset library, with the built-in catalogue's lookups.
 
 #include "TavrixShared/Model/EQPreset.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <optional>
 #include <string>

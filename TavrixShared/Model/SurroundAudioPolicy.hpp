@@ -1,7 +1,7 @@
 #pragma once
 // What the engine does when the output device has more than two channels.
 
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 #include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <string>

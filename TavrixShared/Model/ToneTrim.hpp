@@ -3,7 +3,7 @@
 // normalized by one shared rule before the DSP or the graph uses them.
 
 #include "TavrixShared/Model/EQBand.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <string>
 #include <vector>

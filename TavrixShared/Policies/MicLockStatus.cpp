@@ -2,7 +2,7 @@
 #include "TavrixShared/Support/Json.hpp"
 #include "TavrixShared/Support/TextJoin.hpp"
 
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Services/PrivacyRedactor.hpp"
 
 #include <array>

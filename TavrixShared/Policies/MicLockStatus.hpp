@@ -3,7 +3,7 @@
 // the switch's overall state. The core sends it to the UI in every snapshot. Immutable values;
 // the derived answers and summaries are pure, any thread.
 
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 #include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <cstdint>

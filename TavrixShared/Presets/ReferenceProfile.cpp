@@ -1,7 +1,7 @@
 #include "TavrixShared/Presets/ReferenceProfile.hpp"
 
 #include "TavrixShared/Model/InputSanitizer.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Json.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "TavrixShared/Model/EQPreset.hpp"
 #include "TavrixShared/Model/FilterType.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 #include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <optional>

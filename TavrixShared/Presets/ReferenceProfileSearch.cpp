@@ -3,7 +3,7 @@
 #include "TavrixShared/Model/InputSanitizerScalars.hpp"
 #include "TavrixShared/Presets/DeviceProfileMatcher.hpp"
 #include "TavrixShared/Services/HardwareModel.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
 
 #include <algorithm>

@@ -14,11 +14,11 @@
 #include "TavrixShared/Model/PopoverLayoutMode.hpp"
 #include "TavrixShared/Model/SurroundAudioPolicy.hpp"
 #include "TavrixShared/Model/ToneTrim.hpp"
-#include "TavrixShared/Policies/HotKeyBinding.hpp"
+#include "TavrixShared/Model/HotKeyBinding.hpp"
 #include "TavrixShared/Policies/MicLockStatus.hpp"
 #include "TavrixShared/Protocol/AudioPermissionProbeStatus.hpp"
 #include "TavrixShared/Protocol/LoginItemStatus.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 #include "TavrixShared/Support/UUID.hpp"
 
 #include <cstdint>

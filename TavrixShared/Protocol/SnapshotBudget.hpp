@@ -7,7 +7,7 @@
 
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Support/JsonDeclarations.hpp"
-#include "TavrixShared/Support/Result.hpp"
+#include "Platform/Result.hpp"
 
 #include <cstddef>
 #include <optional>

@@ -13,7 +13,7 @@
 // the channel object is gone by then.
 
 #include "TavrixShared/Support/Json.hpp"
-#include "TavrixShared/Support/Result.hpp"
+#include "Platform/Result.hpp"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "TavrixShared/Services/AppIdentity.hpp"
 
 #include "Platform/Bundle/Bundle.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
 
 namespace tavrix::AppIdentity {

@@ -4,7 +4,7 @@
 // the home folder, web addresses, and the version values read from the main bundle.
 // Everything may be used from any thread; the bundle values are read anew on every call.
 
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 #include "TavrixShared/Support/HomeFolder.hpp"
 
 #include <cstdint>

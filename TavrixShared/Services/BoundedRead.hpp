@@ -4,7 +4,7 @@
 // namespace. Any thread; the file reads block the caller until done.
 
 #include "TavrixShared/Model/InputValidationError.hpp"
-#include "TavrixShared/Support/Result.hpp"
+#include "Platform/Result.hpp"
 
 #include <cstdint>
 #include <filesystem>

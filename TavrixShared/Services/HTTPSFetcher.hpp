@@ -4,7 +4,7 @@
 // names a judge for each one. Tests inject a fetcher that answers from memory; the programs
 // use `CurlHTTPSFetcher`.
 
-#include "TavrixShared/Support/Result.hpp"
+#include "Platform/Result.hpp"
 
 #include <chrono>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "TavrixShared/Services/ImportedSettingsSanitizer.hpp"
 
-#include "TavrixShared/Policies/HotKeyAction.hpp"
+#include "TavrixShared/Model/HotKeyAction.hpp"
 
 #include <cmath>
 #include <set>

@@ -3,7 +3,7 @@
 // Chinese, Japanese and Korean forms, and the system picks a form by its own locale, not by the
 // language chosen in the app. Both programs put these families first behind the UI's families.
 
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <array>
 #include <string_view>

@@ -10,7 +10,7 @@
 // Every descriptor is opened close-on-exec and closed before the call returns.
 
 #include "TavrixShared/Services/SecureFileIOError.hpp"
-#include "TavrixShared/Support/Result.hpp"
+#include "Platform/Result.hpp"
 
 #include <chrono>
 #include <cstdint>

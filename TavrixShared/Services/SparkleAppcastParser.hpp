@@ -3,7 +3,7 @@
 // into release records and the comparator decides whether one release is newer than another.
 // Both are pure and keep all their state in the call: any thread, concurrently.
 
-#include "TavrixShared/Support/Result.hpp"
+#include "Platform/Result.hpp"
 
 #include <cstddef>
 #include <optional>

@@ -9,7 +9,7 @@
 #include "TavrixShared/Model/MixerConfig.hpp"
 #include "TavrixShared/Model/PresetLibrary.hpp"
 #include "TavrixShared/Support/JsonDeclarations.hpp"
-#include "TavrixShared/Support/Result.hpp"
+#include "Platform/Result.hpp"
 
 #include <cstdint>
 #include <filesystem>

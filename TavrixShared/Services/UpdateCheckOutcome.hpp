@@ -2,7 +2,7 @@
 // The result of an update check as it travels to the UI. Both enumerations are sent as one
 // key, the case name: {"upToDate":{"currentVersion":…}}, {"unavailable":{"reason":{"invalidFeedURL":{}}}}.
 
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 #include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <optional>

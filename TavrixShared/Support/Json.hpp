@@ -20,7 +20,7 @@
 // its value only through this layer (ObjectReader, ObjectWriter, readCase, the scalar codecs).
 
 #include "TavrixShared/Support/JsonDeclarations.hpp"
-#include "TavrixShared/Support/Result.hpp"
+#include "Platform/Result.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #include "TavrixUI/About/AboutView.hpp"
 
 #include "TavrixShared/Services/AppIdentity.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/About/LegalAcknowledgmentsSheet.hpp"
 #include "TavrixUI/About/Model/AboutViewModel.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"

@@ -1,7 +1,7 @@
 #include "TavrixUI/About/LegalAcknowledgmentsSheet.hpp"
 
 #include "TavrixShared/Services/AppIdentity.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"

@@ -5,8 +5,8 @@
 // the caller. Main thread only.
 
 #include "TavrixUI/Common/Model/FeatureHelp.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
-#include "TavrixShared/Services/L10nKey.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
+#include "TavrixShared/Localization/L10nKey.hpp"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "Platform/Dispatch/Queue.hpp"
 #include "TavrixUI/Common/AccessibleControls.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/PopulateMenu.hpp"
 

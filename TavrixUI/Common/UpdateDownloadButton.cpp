@@ -1,6 +1,6 @@
 #include "TavrixUI/Common/UpdateDownloadButton.hpp"
 
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 
 namespace tavrix {

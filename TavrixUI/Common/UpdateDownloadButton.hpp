@@ -3,7 +3,7 @@
 // updates section: the download text in the system font at the caller's size, semibold.
 // Main thread only.
 
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <QFont>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "TavrixUI/Diagnostics/DiagnosticsReportPanel.hpp"
 
 #include "TavrixUI/Common/AccessibleControls.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/Model/HUDToastContent.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SilentTapPermissionBanner.hpp"

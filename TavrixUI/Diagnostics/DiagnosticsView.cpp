@@ -1,7 +1,7 @@
 #include "TavrixUI/Diagnostics/DiagnosticsView.hpp"
 
 #include "TavrixUI/Common/AccessibleControls.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/HomeFolder.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"

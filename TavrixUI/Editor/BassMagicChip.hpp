@@ -5,7 +5,7 @@
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Editor/Model/BassMagicControl.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <QAbstractButton>
 #include <QFrame>

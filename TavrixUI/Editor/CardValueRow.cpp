@@ -1,7 +1,7 @@
 #include "TavrixUI/Editor/CardValueRow.hpp"
 
 #include "Platform/Dispatch/Clock.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"

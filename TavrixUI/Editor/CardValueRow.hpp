@@ -5,7 +5,7 @@
 // every change goes through the store. Main thread only.
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 #include "Platform/Dispatch/Clock.hpp"
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"

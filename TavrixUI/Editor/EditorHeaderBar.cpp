@@ -1,7 +1,7 @@
 #include "TavrixUI/Editor/EditorHeaderBar.hpp"
 
 #include "TavrixUI/Common/AccessibleControls.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/Model/EQPowerToggle.hpp"

@@ -7,7 +7,7 @@
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixShared/Protocol/SettingsTab.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <QAbstractButton>
 #include <QWidget>

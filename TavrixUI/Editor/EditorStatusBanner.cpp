@@ -1,7 +1,7 @@
 #include "TavrixUI/Editor/EditorStatusBanner.hpp"
 
 #include "TavrixShared/Protocol/UICommand.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"

@@ -1,7 +1,7 @@
 #include "TavrixUI/Editor/ProcessingChips.hpp"
 
 #include "TavrixUI/Common/AccessibleControls.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"

@@ -1,6 +1,6 @@
 #include "TavrixUI/Editor/SavePresetSheet.hpp"
 
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Editor/Model/SavePresetSheetModel.hpp"
 #include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Store/EQStore.hpp"

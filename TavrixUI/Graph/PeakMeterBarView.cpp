@@ -3,7 +3,7 @@
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "Platform/Dispatch/Clock.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -9,7 +9,7 @@
 #include "TavrixUI/Graph/GraphPainting.hpp"
 #include "TavrixUI/Graph/Model/PeakMeter.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <QWidget>
 

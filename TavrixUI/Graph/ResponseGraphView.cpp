@@ -14,7 +14,7 @@
 #include "TavrixUI/Graph/StaticEQGridLayer.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

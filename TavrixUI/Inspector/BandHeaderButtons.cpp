@@ -1,6 +1,6 @@
 #include "TavrixUI/Inspector/BandHeaderButtons.hpp"
 
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Graph/FilterShapeGlyphView.hpp"

@@ -7,7 +7,7 @@
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Editor/Model/EQEditorLocalState.hpp"
 #include "TavrixShared/Model/EQPreset.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <QWidget>
 

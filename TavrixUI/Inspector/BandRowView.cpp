@@ -2,7 +2,7 @@
 
 #include "Platform/Dispatch/Clock.hpp"
 #include "TavrixShared/Model/FrequencyText.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/AccessibleControls.hpp"

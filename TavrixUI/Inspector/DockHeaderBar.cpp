@@ -4,7 +4,7 @@
 #include "TavrixShared/Model/EQDSPConstants.hpp"
 #include "TavrixShared/Model/FrequencyText.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/DockPainting.hpp"

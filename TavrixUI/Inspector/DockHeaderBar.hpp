@@ -7,7 +7,7 @@
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Editor/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <QAbstractButton>
 #include <QScrollArea>

@@ -2,7 +2,7 @@
 
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"

@@ -1,6 +1,6 @@
 #include "TavrixUI/Inspector/NumericEditPopover.hpp"
 
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/DockPainting.hpp"

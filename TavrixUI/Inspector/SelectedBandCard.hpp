@@ -6,7 +6,7 @@
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixShared/Model/EQBand.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <QAbstractButton>
 #include <QWidget>

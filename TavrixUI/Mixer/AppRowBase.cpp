@@ -13,7 +13,7 @@
 #include "TavrixUI/Mixer/MixerMeterViews.hpp"
 #include "TavrixUI/Mixer/MixerVolumeTrack.hpp"
 #include "TavrixUI/Mixer/TrackPainting.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>

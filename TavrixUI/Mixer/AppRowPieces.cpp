@@ -8,7 +8,7 @@
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>

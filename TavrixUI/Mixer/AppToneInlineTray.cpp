@@ -5,7 +5,7 @@
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Mixer/QuickEQMacroTrack.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -5,7 +5,7 @@
 #include "TavrixUI/Mixer/MixerControls.hpp"
 #include "TavrixUI/Mixer/MixerMeterViews.hpp"
 #include "TavrixUI/Mixer/MixerVolumeTrack.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

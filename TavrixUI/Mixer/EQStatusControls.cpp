@@ -9,7 +9,7 @@
 #include "TavrixUI/Mixer/MixerControls.hpp"
 #include "TavrixUI/Mixer/MixerPopoverSections.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>

@@ -4,7 +4,7 @@
 
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>

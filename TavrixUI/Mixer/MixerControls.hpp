@@ -5,8 +5,8 @@
 // Space or Return press it. Main thread only.
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
-#include "TavrixShared/Services/L10nKey.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
+#include "TavrixShared/Localization/L10nKey.hpp"
 
 #include <QAbstractButton>
 #include <QWidget>

@@ -16,7 +16,7 @@
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Model/PopoverLayoutMode.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -11,7 +11,7 @@
 #include "TavrixUI/Mixer/TactileIntensityTrack.hpp"
 #include "TavrixUI/Mixer/TrackPainting.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "TavrixUI/Onboarding/CalibrationCard.hpp"
 
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/Model/ReferenceProfileSymbol.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"

@@ -1,6 +1,6 @@
 #include "TavrixUI/Onboarding/HeadphoneCard.hpp"
 
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/ThemedButton.hpp"
 #include "TavrixUI/Common/ThemedText.hpp"

@@ -1,7 +1,7 @@
 #include "TavrixUI/Onboarding/OnboardingView.hpp"
 
 #include "TavrixShared/Protocol/UICommand.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/LanguageMenuButton.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"

@@ -4,7 +4,7 @@
 // and as high as its rows; the parent scrolls it. Takes no clicks. Main thread only.
 
 #include "TavrixShared/Model/EQBand.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 
 #include <QWidget>

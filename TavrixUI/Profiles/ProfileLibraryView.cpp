@@ -5,7 +5,7 @@
 #include "TavrixUI/Common/KeyboardFocusRing.hpp"
 #include "TavrixShared/Model/FilterType.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
 #include "TavrixUI/Common/Model/ReferenceProfileSymbol.hpp"

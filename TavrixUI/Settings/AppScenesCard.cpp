@@ -5,7 +5,7 @@
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Settings/Model/SettingsViewModel.hpp"
 #include "TavrixUI/Settings/SettingsEnvironment.hpp"
 #include "TavrixUI/Store/EQStore.hpp"

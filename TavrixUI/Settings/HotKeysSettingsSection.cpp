@@ -3,7 +3,7 @@
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Settings/Model/HotKeysViewModel.hpp"

@@ -2,7 +2,7 @@
 
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Services/TavrixBackupBundle.hpp"
 #include "TavrixUI/Common/LanguageMenuButton.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"

@@ -1,6 +1,6 @@
 #include "TavrixUI/Settings/SettingsPage.hpp"
 
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QVBoxLayout>

@@ -3,7 +3,7 @@
 // apart inside 16 points of padding, and the refreshers that bring its controls into line with
 // the store. The builders of the tabs share the context below. Main thread only.
 
-#include "TavrixShared/Services/L10nKey.hpp"
+#include "TavrixShared/Localization/L10nKey.hpp"
 #include "TavrixUI/Settings/Model/SettingsBindings.hpp"
 #include "TavrixUI/Settings/SettingsKit.hpp"
 #include "TavrixUI/Store/EQStore.hpp"

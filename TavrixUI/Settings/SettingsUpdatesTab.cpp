@@ -2,7 +2,7 @@
 
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
 #include "TavrixUI/Common/UpdateDownloadButton.hpp"

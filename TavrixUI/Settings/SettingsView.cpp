@@ -1,7 +1,7 @@
 #include "TavrixUI/Settings/SettingsView.hpp"
 
 #include "Platform/Dispatch/Queue.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/AdaptiveGlassNavBarContainer.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"

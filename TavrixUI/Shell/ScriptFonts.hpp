@@ -2,7 +2,7 @@
 // For the windows: puts a language's script families first behind the UI's families, so that Han characters
 // take the chosen language's forms whatever the system's locale. Main thread only.
 
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 namespace tavrix {
 

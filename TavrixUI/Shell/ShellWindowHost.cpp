@@ -3,7 +3,7 @@
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/WindowRootView.hpp"
 #include "TavrixUI/Shell/ApplicationStyle.hpp"
 #include "TavrixUI/Shell/Model/SurfaceTheme.hpp"

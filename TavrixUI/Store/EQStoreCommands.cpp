@@ -5,7 +5,7 @@
 #include "TavrixShared/Model/EQDSPConstants.hpp"
 #include "TavrixShared/Model/FilterType.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <algorithm>
 #include <cmath>

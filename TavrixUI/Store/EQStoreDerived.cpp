@@ -3,7 +3,7 @@
 #include "TavrixShared/Model/DirectExclusionCatalog.hpp"
 #include "TavrixShared/Model/EQDSPConstants.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -6,7 +6,7 @@
 #include "TavrixShared/Model/InputSanitizer.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/BoundedRead.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Services/SecureFileIO.hpp"
 #include "TavrixShared/Services/TavrixBackupBundle.hpp"
 

@@ -1,7 +1,7 @@
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include "TavrixShared/Protocol/UICommand.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <algorithm>
 #include <cmath>

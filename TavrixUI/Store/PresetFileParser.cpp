@@ -1,7 +1,7 @@
 #include "TavrixUI/Store/PresetFileParser.hpp"
 
 #include "TavrixShared/Services/AppIdentity.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
 
 namespace tavrix {

@@ -5,8 +5,8 @@
 // off the main thread.
 
 #include "TavrixShared/Model/EQPreset.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
-#include "TavrixShared/Support/Result.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
+#include "Platform/Result.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -5,7 +5,7 @@
 #include "TavrixShared/Policies/DiagnosticsReport.hpp"
 #include "TavrixShared/Protocol/IPCAnchorRect.hpp"
 #include "TavrixShared/Protocol/SettingsTab.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 // environment names another platform, and the texts from the built string tables, so that
 // every view draws and every screenshot shows real texts rather than key names.
 
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TestSupport/TestPaths.hpp"
 
 #include <QApplication>

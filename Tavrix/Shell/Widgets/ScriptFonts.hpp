@@ -3,7 +3,7 @@
 // families, so that Han characters take the chosen language's forms whatever the system's locale.
 // Main thread only.
 
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 namespace tavrix {
 

@@ -1,7 +1,7 @@
 #include "TavrixUI/About/Model/AboutViewModel.hpp"
 
 #include "TavrixShared/Services/AppIdentity.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 namespace tavrix {

@@ -3,7 +3,7 @@
 // concrete language by its own name; a choice switches the store's language at once and tells
 // the core. Main thread only.
 
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 #include "TavrixUI/Store/PillMenuItem.hpp"
 
 #include <string>

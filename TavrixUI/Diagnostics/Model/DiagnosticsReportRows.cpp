@@ -2,7 +2,7 @@
 
 #include "TavrixShared/Model/AudioAppInfo.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 

@@ -3,7 +3,7 @@
 // (or idle), and the menu of the four signals with a stop item while one plays. Qt-free. Main
 // thread only.
 
-#include "TavrixShared/Services/L10nKey.hpp"
+#include "TavrixShared/Localization/L10nKey.hpp"
 #include "TavrixUI/Editor/Model/AcousticTestBenchSynthesizer.hpp"
 #include "TavrixUI/Store/PillMenuItem.hpp"
 

@@ -1,6 +1,6 @@
 #include "TavrixUI/Editor/Model/AcousticTestBenchSynthesizer.hpp"
 
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Rounding.hpp"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 // callback: no allocation, no lock, no system call.
 
 #include "Platform/RealtimeAnnotations.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "TavrixUI/Editor/Model/BalanceControl.hpp"
 
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Rounding.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Editor/Model/PresetWideEdit.hpp"

@@ -2,7 +2,7 @@
 // The processing card's balance row: the track's −1…+1 scale on a 0.05 grid, the readout, and
 // what each gesture writes and commits. Qt-free. Main thread only.
 
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "TavrixUI/Editor/Model/EditorBanners.hpp"
 
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 namespace tavrix {
 

@@ -4,7 +4,7 @@
 // Any thread (plain values).
 
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "TavrixShared/Model/InputSanitizer.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
 #include "TavrixUI/Store/EQStore.hpp"

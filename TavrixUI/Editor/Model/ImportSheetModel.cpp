@@ -1,6 +1,6 @@
 #include "TavrixUI/Editor/Model/ImportSheetModel.hpp"
 
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Editor/Model/SavePresetSheetModel.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 

@@ -2,7 +2,7 @@
 // What the import confirmation sheet shows and does. Nothing reaches the core before the user
 // confirms. Main thread only (it reads and writes the store).
 
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "TavrixUI/Editor/Model/PresetDropDecision.hpp"
 
 #include "Platform/Text/ValidUTF8.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 
 #include "TavrixUI/Common/Model/CrossfeedMenu.hpp"
 #include "TavrixUI/Store/PillMenuItem.hpp"
-#include "TavrixShared/Services/L10nKey.hpp"
+#include "TavrixShared/Localization/L10nKey.hpp"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "TavrixUI/Graph/Model/BandHandleDrag.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TavrixShared/Model/FrequencyText.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "TavrixUI/Inspector/Model/BandRowFields.hpp"
 
 #include "TavrixShared/Model/FrequencyText.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 

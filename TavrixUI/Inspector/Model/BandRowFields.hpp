@@ -7,7 +7,7 @@
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 #include "TavrixShared/Model/EQBand.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "TavrixUI/Inspector/Model/NumericEntry.hpp"
 
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 #include "TavrixUI/Inspector/Model/DynamicEQActions.hpp"

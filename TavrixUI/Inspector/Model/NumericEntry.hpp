@@ -5,7 +5,7 @@
 // Qt-free. Main thread only.
 
 #include "TavrixShared/Model/EQBand.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 #include "TavrixUI/Store/EQStoreCompanions.hpp"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #include "TavrixUI/Mixer/Model/AppRowLook.hpp"
 
 #include "TavrixUI/Common/Model/StandardColors.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 namespace tavrix {
 

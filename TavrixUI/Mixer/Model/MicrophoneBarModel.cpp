@@ -4,7 +4,7 @@
 #include "TavrixUI/Mixer/Model/AppRowParts.hpp"
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 namespace tavrix::MicrophoneBarModel {
 

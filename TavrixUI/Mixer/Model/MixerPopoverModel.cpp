@@ -3,7 +3,7 @@
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Model/HiResSampleRateFormatter.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <cstdio>
 #include "TavrixShared/Support/Rounding.hpp"

@@ -8,7 +8,7 @@
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TavrixShared/Protocol/SettingsTab.hpp"
-#include "TavrixShared/Services/L10nKey.hpp"
+#include "TavrixShared/Localization/L10nKey.hpp"
 
 #include <functional>
 #include <optional>

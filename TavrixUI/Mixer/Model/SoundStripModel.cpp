@@ -2,7 +2,7 @@
 
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Mixer/Model/QuickEQMacroTrackModel.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Rounding.hpp"
 
 #include <cmath>

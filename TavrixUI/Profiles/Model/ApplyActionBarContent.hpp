@@ -3,7 +3,7 @@
 // output, and the apply button's title and colours, which follow the binding choice and the
 // tab. A plain value: any thread.
 
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Profiles/Model/ProfileLibraryViewModel.hpp"
 

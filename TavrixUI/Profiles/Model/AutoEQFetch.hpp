@@ -4,7 +4,7 @@
 // several at once. The service holds one; tests inject their own.
 
 #include "TavrixShared/Services/HTTPSFetcher.hpp"
-#include "TavrixShared/Support/Result.hpp"
+#include "Platform/Result.hpp"
 #include "TavrixUI/Profiles/Model/AutoEQURLAllowList.hpp"
 #include "TavrixUI/Profiles/Model/OnlineAutoEQError.hpp"
 

@@ -5,7 +5,7 @@
 #include "TavrixShared/Model/InputSanitizerScalars.hpp"
 #include "TavrixShared/Model/NamedPreset.hpp"
 #include "TavrixShared/Services/BoundedRead.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Json.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
 #include "TavrixUI/Profiles/Model/EqualizerText.hpp"

@@ -4,8 +4,8 @@
 // no state, no files, any thread; the localized lookups are thread-safe.
 
 #include "TavrixShared/Model/EQPreset.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
-#include "TavrixShared/Support/Result.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
+#include "Platform/Result.hpp"
 #include "TavrixUI/Store/PresetFileParser.hpp"
 
 #include <memory>

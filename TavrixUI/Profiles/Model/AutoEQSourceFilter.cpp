@@ -1,6 +1,6 @@
 #include "TavrixUI/Profiles/Model/AutoEQSourceFilter.hpp"
 
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
 
 namespace tavrix {

@@ -3,7 +3,7 @@
 // well-known sources, and every other source. A chip keeps the entries whose source label,
 // lowered, equals its own exactly. Pure: any thread.
 
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 #include "TavrixShared/Support/JsonDeclarations.hpp"
 
 #include <string>

@@ -2,7 +2,7 @@
 // Why an online profile-library operation failed: a fetch, the index load or a profile fetch.
 // Plain values compared by case and payload; the message is looked up per language.
 
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // filter type, frequency, gain and Q as texts with their colours. A plain value: any thread.
 
 #include "TavrixShared/Model/EQBand.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 
 #include <string>

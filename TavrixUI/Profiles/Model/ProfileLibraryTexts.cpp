@@ -1,7 +1,7 @@
 #include "TavrixUI/Profiles/Model/ProfileLibraryTexts.hpp"
 
 #include "TavrixShared/Presets/DeviceProfileMatcher.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <unicode/locid.h>

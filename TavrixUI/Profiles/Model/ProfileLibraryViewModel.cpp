@@ -3,7 +3,7 @@
 #include "TavrixShared/Model/InputSanitizer.hpp"
 #include "TavrixShared/Presets/ReferenceProfileSearch.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 

@@ -6,8 +6,8 @@
 // codes with event modifier flags; the toolkit side translates them. It holds the store
 // weakly. Main thread only.
 
-#include "TavrixShared/Policies/HotKeyAction.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Model/HotKeyAction.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 #include "Platform/Dispatch/WorkItem.hpp"
 #include "TavrixUI/Store/Published.hpp"
 

@@ -3,7 +3,7 @@
 // the store operation a change calls. Flipping switches ignore the reported value and invert
 // the stored flag, so one press is one toggle command. Main thread only.
 
-#include "TavrixShared/Services/L10nKey.hpp"
+#include "TavrixShared/Localization/L10nKey.hpp"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 #include "Platform/Dispatch/Queue.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 namespace tavrix {

@@ -1,7 +1,7 @@
 #include "TavrixUI/Shell/Model/AppMenu.hpp"
 
 #include "TavrixShared/Services/AppIdentity.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <array>
 

@@ -4,7 +4,7 @@
 // turns it into a menu bar and sends each chosen item's action back. Pure; main thread by use.
 
 #include "TavrixShared/Model/AppThemeMode.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 #include "Platform/Dispatch/Clock.hpp"
 #include "Platform/Dispatch/Queue.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Json.hpp"
 #include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
 

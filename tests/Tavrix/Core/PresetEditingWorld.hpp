@@ -5,7 +5,7 @@
 #include "ControllerWorld.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Model/InputSanitizer.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TestSupport/TestPaths.hpp"
 
 #include <filesystem>

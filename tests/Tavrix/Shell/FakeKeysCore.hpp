@@ -3,7 +3,7 @@
 // that the operations change as the controller would, and every toast and display sent.
 
 #include "Tavrix/Shell/HotKeyAndVolumeKeyCore.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TestSupport/TestPaths.hpp"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "TestSupport/TestPaths.hpp"
 
 #include "Platform/Bundle/Bundle.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <gtest/gtest.h>
 

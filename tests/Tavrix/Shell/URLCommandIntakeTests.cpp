@@ -1,7 +1,7 @@
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "Tavrix/Shell/URLCommandIntake.hpp"
 #include "TavrixShared/Presets/BuiltInPresets.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Json.hpp"
 #include "TestSupport/TestPaths.hpp"
 

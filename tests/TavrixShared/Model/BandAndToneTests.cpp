@@ -4,7 +4,7 @@
 #include "TavrixShared/Model/HiResSampleRateFormatter.hpp"
 #include "TavrixShared/Model/SurroundAudioPolicy.hpp"
 #include "TavrixShared/Model/ToneTrim.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Json.hpp"
 
 #include <gtest/gtest.h>

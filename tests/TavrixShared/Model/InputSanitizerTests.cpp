@@ -1,6 +1,6 @@
 #include "TavrixShared/Model/InputSanitizer.hpp"
 #include "TavrixShared/Model/InputValidationError.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "TavrixShared/Model/MixerConfig.hpp"
 #include "TavrixShared/Model/MixerSettings.hpp"
 #include "TavrixShared/Model/ToneTrim.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Json.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "TestSupport/TestPaths.hpp"
 
 #include "Platform/Bundle/Bundle.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Json.hpp"
 
 #include <gtest/gtest.h>

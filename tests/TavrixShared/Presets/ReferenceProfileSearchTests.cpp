@@ -1,7 +1,7 @@
 #include "TavrixShared/Presets/ReferenceProfileCatalogStore.hpp"
 #include "TavrixShared/Presets/ReferenceProfileSearch.hpp"
 #include "TavrixShared/Services/HardwareModel.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <gtest/gtest.h>
 

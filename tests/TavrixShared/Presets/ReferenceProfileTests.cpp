@@ -1,5 +1,5 @@
 #include "TavrixShared/Presets/ReferenceProfile.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Json.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Platform/Bundle/Bundle.hpp"
 #include "Platform/Bundle/StringTable.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
 #include "TestSupport/TestPaths.hpp"
 

@@ -3,7 +3,7 @@
 
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Services/SparkleAppcastParser.hpp"
 #include "TavrixShared/Support/Json.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "Platform/Bundle/Bundle.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/AdaptiveGlassNavBarContainer.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "UITestSupport/Screenshot.hpp"

@@ -3,7 +3,7 @@
 #include "TavrixUI/Common/ThemedButton.hpp"
 #include "TavrixUI/Common/UIBundleScope.hpp"
 
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"

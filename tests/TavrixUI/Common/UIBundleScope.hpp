@@ -3,7 +3,7 @@
 // from the source tree's tables, so a view test draws symbols and reads this change's English.
 
 #include "Platform/Bundle/Bundle.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TestSupport/TestPaths.hpp"
 
 #include <filesystem>

@@ -4,7 +4,7 @@
 
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Editor/EQEditorView.hpp"
 #include "TavrixUI/Graph/ScrollWheelTrackOverlay.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"

@@ -10,7 +10,7 @@
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 

@@ -2,7 +2,7 @@
 #include "../Graph/Model/GraphBands.hpp"
 
 #include "TavrixShared/Protocol/UICommand.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"

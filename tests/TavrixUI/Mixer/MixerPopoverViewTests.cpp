@@ -2,7 +2,7 @@
 #include "Model/MixerRowFixture.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/EQSparklineView.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/MenuPresenter.hpp"

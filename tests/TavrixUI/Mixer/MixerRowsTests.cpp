@@ -2,7 +2,7 @@
 #include "Model/MixerRowFixture.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/MenuPresenter.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"

@@ -8,7 +8,7 @@
 #include "TavrixUI/Profiles/ApplyActionBar.hpp"
 #include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
 #include "TavrixUI/Profiles/Model/ProfileLibraryTexts.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Profiles/ProfileLibraryView.hpp"
 #include "TavrixUI/Profiles/ProfileRowList.hpp"
 #include "TavrixUI/Store/EQStore.hpp"

@@ -7,7 +7,7 @@
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "Platform/Workspace/SimulatedWorkspace.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
 #include "TavrixUI/Settings/SettingsEnvironment.hpp"
 #include "TavrixUI/Settings/SettingsView.hpp"

@@ -1,5 +1,5 @@
 #include "Platform/Dispatch/ManualDispatch.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Services/SecureFileIO.hpp"
 #include "TavrixShared/Support/HomeFolder.hpp"
 #include "TavrixUI/Store/EQStore.hpp"

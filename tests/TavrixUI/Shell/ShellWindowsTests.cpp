@@ -7,7 +7,7 @@
 #include "TestSupport/TestPaths.hpp"
 
 #include "Platform/Dispatch/ManualDispatch.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/Model/PillMenuState.hpp"
 #include "TavrixUI/Common/Model/FakeToastPanel.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"

@@ -6,7 +6,7 @@
 #include "FakeWindowHost.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/HomeFolder.hpp"
 #include "TavrixShared/Support/Json.hpp"
 #include "TavrixUI/Common/Model/FakeToastPanel.hpp"

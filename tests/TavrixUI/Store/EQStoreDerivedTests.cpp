@@ -1,4 +1,4 @@
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <filesystem>

@@ -3,7 +3,7 @@
 #include "Platform/Dispatch/Semaphore.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Services/BoundedRead.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Services/SecureFileIO.hpp"
 #include "TavrixShared/Services/TavrixBackupBundle.hpp"
 #include "TavrixUI/Store/EQStore.hpp"

@@ -2,7 +2,7 @@
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "TavrixShared/Presets/ReferenceProfileCatalogStore.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "Platform/Workspace/SimulatedWorkspace.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/TestPaths.hpp"

@@ -1,7 +1,7 @@
 #include "TavrixUI/Common/Model/LanguageMenu.hpp"
 
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <gtest/gtest.h>

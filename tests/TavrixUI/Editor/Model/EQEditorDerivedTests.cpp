@@ -1,7 +1,7 @@
 #include "../../Graph/Model/GraphBands.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Editor/Model/DeletePresetConfirmation.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
 #include "TavrixUI/Store/EQStore.hpp"

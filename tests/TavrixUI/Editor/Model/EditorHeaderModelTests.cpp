@@ -2,7 +2,7 @@
 
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Json.hpp"
 #include "TavrixUI/Common/Model/EQPowerToggle.hpp"
 #include "TavrixUI/Editor/Model/EditorHeaderModel.hpp"

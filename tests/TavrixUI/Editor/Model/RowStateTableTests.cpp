@@ -1,5 +1,5 @@
 #include "Platform/Bundle/Bundle.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Editor/Model/EditorHeaderModel.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/TestPaths.hpp"

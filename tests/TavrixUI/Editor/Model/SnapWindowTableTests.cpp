@@ -1,6 +1,6 @@
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Editor/Model/BalanceControl.hpp"
 #include "TavrixUI/Editor/Model/BassMagicControl.hpp"

@@ -3,7 +3,7 @@
 #include "TavrixUI/Mixer/Model/AppRowLook.hpp"
 #include "TavrixUI/Mixer/Model/AppRowParts.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "TavrixUI/Common/Model/SymbolCatalogTable.hpp"
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "MixerRowFixture.hpp"
 #include "Platform/Bundle/Bundle.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "TavrixUI/Mixer/Model/AppRowParts.hpp"
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"

@@ -1,7 +1,7 @@
 #include "MixerRowFixture.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Mixer/Model/SoundStripModel.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "ProfileFixtures.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Profiles/Model/ApplyActionBarContent.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ProfileFixtures.hpp"
 #include "TavrixShared/Model/FilterMath.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
 #include "TavrixUI/Profiles/Model/EqualizerText.hpp"
 

@@ -1,6 +1,6 @@
 #include "TavrixUI/Profiles/Model/OnlineAutoEQError.hpp"
 
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/UUID.hpp"
 #include "TestSupport/TestPaths.hpp"
 

@@ -2,7 +2,7 @@
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "ProfileFixtures.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
 #include "TavrixUI/Profiles/Model/ProfileLibraryViewModel.hpp"
 #include "TavrixUI/Store/EQStore.hpp"

@@ -36,7 +36,7 @@ TEST_F(MenuActions, EveryHotKeyActionHasItsOwnTitleAndAConflictNamesTheOtherActi
         [](const std::string&) {});
     for (auto [keyCode, warning] : conflicts) {
         vm.startRecording(HotKeyAction::toggleMixer);
-        monitor(RecordedKey{keyCode, controlOption});
+        monitor(RecordedKey{keyCode, controlOption, {}});
         EXPECT_EQ(vm.conflictWarning(), std::optional<std::string>(warning)) << keyCode;
     }
 }

@@ -1,7 +1,6 @@
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 
 #include "Platform/Bundle/Bundle.hpp"
-#include "TavrixShared/Services/AppIdentity.hpp"
 
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
@@ -150,7 +149,6 @@ std::shared_ptr<const LanguageBundle> L10n::bundle(AppLanguage lang) {
         if (itemExists(folder)) candidate = folder;
     }
     if (!candidate) candidate = Bundle::main().urlForResource(code, "lproj");
-    if (!candidate) candidate = AppIdentity::bundledResourceURL(code, "lproj");
     // A language without a folder is remembered too, for as long as the main bundle stays: every
     // text of it falls back to English, and looking for the folder on each lookup costs file probes.
     std::shared_ptr<const LanguageBundle> loaded = candidate ? LanguageBundle::load(*candidate) : nullptr;

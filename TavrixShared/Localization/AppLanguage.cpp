@@ -1,8 +1,8 @@
-#include "TavrixShared/Services/AppLanguage.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include "Platform/Bundle/LocalizationMatcher.hpp"
 #include "Platform/Bundle/PreferredLanguages.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
 
 namespace tavrix {

@@ -1,4 +1,4 @@
-#include "TavrixShared/Policies/HotKeyBinding.hpp"
+#include "TavrixShared/Model/HotKeyBinding.hpp"
 
 #include "TavrixShared/Support/Json.hpp"
 

@@ -1,4 +1,4 @@
-#include "TavrixShared/Services/L10nKey.hpp"
+#include "TavrixShared/Localization/L10nKey.hpp"
 
 #include <algorithm>
 #include <utility>

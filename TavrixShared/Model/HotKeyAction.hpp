@@ -1,7 +1,7 @@
 #pragma once
 // The five actions that have a global shortcut. The raw value is also the key in stored maps.
 
-#include "TavrixShared/Policies/HotKeyBinding.hpp"
+#include "TavrixShared/Model/HotKeyBinding.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "TavrixShared/Policies/HotKeyAction.hpp"
+#include "TavrixShared/Model/HotKeyAction.hpp"
 
 #include "TavrixShared/Support/Json.hpp"
 

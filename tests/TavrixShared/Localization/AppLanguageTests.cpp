@@ -1,6 +1,6 @@
 #include "Platform/Bundle/Bundle.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 // cache whose lock is held only to read or store one entry. Every operation: any thread.
 
 #include "Platform/Bundle/LanguageBundle.hpp"
-#include "TavrixShared/Services/AppLanguage.hpp"
-#include "TavrixShared/Services/L10nKey.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
+#include "TavrixShared/Localization/L10nKey.hpp"
 #include "TavrixShared/Support/PrintfFormat.hpp"
 
 #include <cstdint>
