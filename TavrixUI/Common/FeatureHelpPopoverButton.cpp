@@ -92,7 +92,11 @@ protected:
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
         const ThemePalette opaque{palette_.scheme, palette_.themeMode, true};
-        p.fillPath(path, toQColor(opaque.windowFill()));
+        // In a cut window the fill reaches the cut, or the round's soft edge would blend with black.
+        if (palette_.reduceTransparency)
+            p.fillRect(rect(), toQColor(opaque.windowFill()));
+        else
+            p.fillPath(path, toQColor(opaque.windowFill()));
         p.strokePath(path, QPen(toQColor(palette_.panelStroke()), 1));
     }
 

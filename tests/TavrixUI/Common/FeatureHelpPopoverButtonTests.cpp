@@ -260,6 +260,13 @@ TEST_F(FeatureHelpTest, WithTheOpaqueFormsThePopoversWindowIsCutToItsRoundedPane
             for (QPoint inside : {QPoint(4, 4), QPoint(right - 4, bottom - 4), QPoint(right / 2, 0), QPoint(0, bottom / 2),
                                   QPoint(right / 2, bottom), QPoint(right, bottom / 2)})
                 EXPECT_TRUE(cut.contains(inside)) << inside.x() << "," << inside.y();
+            // What the cut keeps is opaque to its edge: a soft edge there would blend with black.
+            const QImage shot = popover->grab().toImage();
+            int seeThrough = 0;
+            for (int y = 0; y <= bottom; ++y)
+                for (int x = 0; x <= right; ++x)
+                    seeThrough += cut.contains(QPoint(x, y)) && shot.pixelColor(x, y).alpha() < 255;
+            EXPECT_EQ(seeThrough, 0);
             popover->close();
         }
     }
