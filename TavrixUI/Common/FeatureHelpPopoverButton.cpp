@@ -6,6 +6,7 @@
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Common/FocusBubbleGlyph.hpp"
+#include "TavrixUI/Common/RoundedWindowForm.hpp"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -58,7 +59,8 @@ QLabel* symbolLabel(std::string_view symbol, double size, const PaletteColor& co
     return label;
 }
 
-/// The pop-up's own surface: an opaque rounded panel.
+/// The pop-up's own surface: an opaque rounded panel, its window cut to it where the palette's
+/// opaque forms stand for a display without translucency.
 class PopoverSurface final : public QWidget {
 public:
     PopoverSurface(const ThemePalette& palette, QWidget* origin)
@@ -67,7 +69,14 @@ public:
         setAttribute(Qt::WA_DeleteOnClose);
     }
 
+    static constexpr double cornerRadius = 10;
+
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        applyRoundedWindowForm(*this, QRectF(rect()), cornerRadius, palette_.reduceTransparency);
+    }
+
     void mousePressEvent(QMouseEvent* event) override {
         // A click on the button that opened it only closes it; replayed, it would open it again.
         const QPoint at = event->globalPosition().toPoint();
@@ -81,9 +90,13 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
         const ThemePalette opaque{palette_.scheme, palette_.themeMode, true};
-        p.fillPath(path, toQColor(opaque.windowFill()));
+        // In a cut window the fill reaches the cut, or the round's soft edge would blend with black.
+        if (palette_.reduceTransparency)
+            p.fillRect(rect(), toQColor(opaque.windowFill()));
+        else
+            p.fillPath(path, toQColor(opaque.windowFill()));
         p.strokePath(path, QPen(toQColor(palette_.panelStroke()), 1));
     }
 

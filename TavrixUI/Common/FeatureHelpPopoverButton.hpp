@@ -1,8 +1,9 @@
 #pragma once
 // The small question-mark button beside a feature's controls; a click opens a 240-wide pop-up
 // that explains the feature (title, paragraph, legend of badges, tip box), placed against the
-// button on the given edge. A click elsewhere or Escape closes it. Texts come localized from
-// the caller. Main thread only.
+// button on the given edge. A click elsewhere or Escape closes it. With the palette's opaque
+// forms (also a display without a compositor) its window is cut to the rounded panel. Texts come
+// localized from the caller. Main thread only.
 
 #include "TavrixUI/Common/Model/FeatureHelp.hpp"
 #include "TavrixShared/Localization/AppLanguage.hpp"

@@ -1,9 +1,8 @@
 #include "TavrixUI/Common/HUDToastPanel.hpp"
 
 #include "TavrixUI/Common/HUDToastRootView.hpp"
+#include "TavrixUI/Common/RoundedWindowForm.hpp"
 
-#include <QPainterPath>
-#include <QRegion>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -82,16 +81,10 @@ void HUDToastPanel::setAppearance(AppThemeMode) {
 void HUDToastPanel::applyWindowForm() {
     const bool opaque = hasTranslucency_ && !hasTranslucency_();
     root_->setOpaqueWindow(opaque);
-    if (!opaque) {
-        window_->clearMask();
-        return;
-    }
     // The layout puts the root view at the window's origin, so its capsule is the window's.
-    root_->resize(window_->size());
+    if (opaque) root_->resize(window_->size());
     const QRectF capsule = root_->capsuleRect();
-    QPainterPath path;
-    path.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-    window_->setMask(QRegion(path.toFillPolygon().toPolygon()));
+    applyRoundedWindowForm(*window_, capsule, capsule.height() / 2, opaque);
 }
 
 void HUDToastPanel::invalidateShadow() {

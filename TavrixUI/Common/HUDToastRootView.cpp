@@ -145,7 +145,11 @@ void HUDToastRootView::paintCapsule(QPainter& p, const QRectF& capsule, const Pa
         fill = {0.102, 0.108, 0.124, 0.96};
     if (opaqueWindow_) fill = fill.withAlpha(1);
     p.setBrush(toQColor(fill));
-    p.drawRoundedRect(capsule, r, r);
+    // In a cut window the fill reaches the cut, or the round's soft edge would blend with black.
+    if (opaqueWindow_)
+        p.drawRect(capsule.toAlignedRect());
+    else
+        p.drawRoundedRect(capsule, r, r);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(toQColor(border.opacity(0.44)), 1));
     p.drawRoundedRect(capsule.adjusted(0.5, 0.5, -0.5, -0.5), r - 0.5, r - 0.5);

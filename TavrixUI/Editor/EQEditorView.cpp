@@ -156,10 +156,14 @@ void EQEditorView::rebuildBanners(const EditorSections& sections) {
     for (size_t i = 0; i < next; ++i) banners_->addWidget(new EditorStatusBanner(store_, banners[i], pal, this));
     if (sections.silentTapBanner) addSilentTapBanner();
     for (; next < banners.size(); ++next) banners_->addWidget(new EditorStatusBanner(store_, banners[next], pal, this));
+    // Shown now rather than on the layout's next turn, so the layout that the window's growth
+    // runs below already has them and the graph does not take their room meanwhile.
+    for (int i = 0; i < banners_->count(); ++i)
+        if (QWidget* banner = banners_->itemAt(i)->widget()) banner->show();
     fitWindowToBanners(roomBefore);
 }
 
-// New banners are not shown yet when this runs, so their heights count, not the layout's.
+// The banners' own heights at the column's width: the layout's are those of its last pass.
 int EQEditorView::bannerRoom() const {
     const int width = std::max(0, this->width() - column_->contentsMargins().left() - column_->contentsMargins().right());
     int room = 0;

@@ -233,3 +233,41 @@ TEST_F(FeatureHelpTest, AHelpTallerThanTheScreenScrollsToItsEnd) {
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     EXPECT_TRUE(inView()) << "the end of the text is reached by scrolling";
 }
+
+// Without a compositor a translucent window is blended over black: the pop-up's window is cut
+// to its rounded panel while the palette asks for the opaque forms, also when the screen caps
+// its height, and keeps its soft corners otherwise.
+TEST_F(FeatureHelpTest, WithTheOpaqueFormsThePopoversWindowIsCutToItsRoundedPanel) {
+    std::string tall;
+    for (int i = 0; i < 60; ++i) tall += "A sentence that explains one more detail of the feature. ";
+    const std::string bodies[] = {"Body", tall};
+    for (const std::string& body : bodies) {
+        for (bool opaque : {true, false}) {
+            SCOPED_TRACE(std::to_string(body.size()) + (opaque ? " opaque" : " translucent"));
+            button->setThemePalette({ColorScheme::dark, AppThemeMode::dark, opaque});
+            QWidget* popover = open({"T", body, {}, std::nullopt, std::nullopt, "waveform"});
+            ASSERT_NE(popover, nullptr);
+            const QRegion cut = popover->mask();
+            if (!opaque) {
+                EXPECT_TRUE(cut.isEmpty());
+                popover->close();
+                continue;
+            }
+            const int right = popover->width() - 1, bottom = popover->height() - 1;
+            // The corners' radius is 10: (1, 1) lies outside the round, (4, 4) inside it.
+            for (QPoint corner : {QPoint(1, 1), QPoint(right - 1, 1), QPoint(1, bottom - 1), QPoint(right - 1, bottom - 1)})
+                EXPECT_FALSE(cut.contains(corner)) << corner.x() << "," << corner.y();
+            for (QPoint inside : {QPoint(4, 4), QPoint(right - 4, bottom - 4), QPoint(right / 2, 0), QPoint(0, bottom / 2),
+                                  QPoint(right / 2, bottom), QPoint(right, bottom / 2)})
+                EXPECT_TRUE(cut.contains(inside)) << inside.x() << "," << inside.y();
+            // What the cut keeps is opaque to its edge: a soft edge there would blend with black.
+            const QImage shot = popover->grab().toImage();
+            int seeThrough = 0;
+            for (int y = 0; y <= bottom; ++y)
+                for (int x = 0; x <= right; ++x)
+                    seeThrough += cut.contains(QPoint(x, y)) && shot.pixelColor(x, y).alpha() < 255;
+            EXPECT_EQ(seeThrough, 0);
+            popover->close();
+        }
+    }
+}

@@ -189,6 +189,12 @@ TEST(HUDToastPanel, WithoutTranslucencyTheWindowIsCutToTheCapsule) {
     EXPECT_TRUE(cut.contains(QPoint(int(capsule.right() - 10), int(capsule.center().y()))));
     EXPECT_FALSE(cut.contains(QPoint(2, 2))) << "the shadow's margin";
     EXPECT_FALSE(cut.contains(QPoint(int(capsule.left() + 2), int(capsule.top() + 2)))) << "outside the round end";
+    // What the cut keeps is opaque to its edge: a soft edge there would blend with black.
+    const QImage shot = panel.rootView()->grab().toImage();
+    int seeThrough = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) seeThrough += cut.contains(QPoint(x, y)) && shot.pixelColor(x, y).alpha() < 255;
+    EXPECT_EQ(seeThrough, 0);
 
     translucent = true;
     panel.orderFront();

@@ -12,6 +12,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace tavrix;
@@ -164,4 +166,37 @@ TEST(EditorBanners, ABannerComingOrGoingMovesNothingBelowItAndKeepsTheGraphsHeig
     QApplication::processEvents();
     EXPECT_EQ(places(), quiet);
     EXPECT_EQ(f.view->height(), quietHeight) << "the room goes back with the banners";
+}
+
+// A banner added to a shown window would show only on the next event turn: the window would
+// grow by its room while the layout still left it out, and the graph would take that room.
+TEST(EditorBanners, ABannerIsInTheLayoutAsSoonAsTheWindowGrowsForIt) {
+    struct Case {
+        const char* name;
+        std::function<void(EQStore&)> raise;
+    };
+    const Case cases[] = {
+        {"import", [](EQStore& s) { s.showImportStatus("Imported \"Studio Flat\" with 8 filters", false); }},
+        {"deleted preset", [](EQStore& s) { s.deletedPresetUndoBanner.set("Deleted \"Mix\""); }},
+        {"exclusive device", [](EQStore& s) { s.engineState.set(EngineState::ExclusiveBypass{"USB DAC"}); }},
+        {"capture permission", [](EQStore& s) { s.isHardTCCPermissionDenied.set(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Taller than the least size, which would add room of its own.
+        EditorFixture f(AppThemeMode::graphite, {940, 760});
+        f.view->move(40, 300);
+        QApplication::processEvents();
+        QWidget* graph = f.view->graph();
+        const QRect quiet(graph->mapToGlobal(QPoint(0, 0)), graph->size());
+        const int before = int(f.view->sections().size());
+
+        c.raise(f.store);
+        const std::vector<QWidget*> now = f.view->sections();
+        ASSERT_EQ(int(now.size()), before + 1);
+        EXPECT_TRUE(now[1]->isVisible()) << "shown with the window's growth, not a turn later";
+        EXPECT_EQ(QRect(graph->mapToGlobal(QPoint(0, 0)), graph->size()), quiet) << "before the next turn";
+        QApplication::processEvents();
+        EXPECT_EQ(QRect(graph->mapToGlobal(QPoint(0, 0)), graph->size()), quiet);
+    }
 }
