@@ -40,6 +40,7 @@ public:
     void refresh(const ThemePalette& pal);
 
     // For tests and the host's probes.
+    ProfileTabPane* pane() const { return pane_; }
     QLineEdit* searchField() const;
     QListView* list() const;
     ThemedButton* chip(AutoEQSourceFilter filter) const;

@@ -35,6 +35,7 @@ public:
     void refresh(const ThemePalette& pal);
 
     // For tests and the host's probes.
+    ProfileTabPane* pane() const { return pane_; }
     QLineEdit* searchField() const;
     QListView* list() const;
     ThemedButton* chip(ReferenceProfileCategoryFilter filter) const;

@@ -12,6 +12,7 @@
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Profiles/ProfileLibraryView.hpp"
 #include "TavrixUI/Profiles/ProfileRowList.hpp"
+#include "TavrixUI/Profiles/ProfileTabPane.hpp"
 #include "TavrixUI/Profiles/ReferenceProfilesTab.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "UITestSupport/GrabProbe.hpp"
@@ -427,4 +428,58 @@ TEST_F(LibraryWindow, EveryControlOfBothTabsHasANameAndTogglesSayWhetherTheyAreO
     manual.runUntilIdle();
     QApplication::processEvents();
     check("online tab");
+}
+
+TEST_F(LibraryWindow, EachTabsChipsPickItsOwnFiltersInOrderWearingTheTabsTintAndItsFieldSearchesOnlyIt) {
+    struct Chip {
+        const char* caption;
+        std::function<bool()> chosen;
+    };
+    const ThemePalette pal = view->themePalette();
+    const auto check = [&](ProfileTabPane& pane, const std::vector<Chip>& chips, PaletteColor tint) {
+        // Last first, so that each press changes the filter.
+        for (size_t i = chips.size(); i-- > 0;) {
+            SCOPED_TRACE(chips[i].caption);
+            ASSERT_NE(pane.chip(i), nullptr);
+            pane.chip(i)->click();
+            EXPECT_TRUE(chips[i].chosen());
+            EXPECT_EQ(pane.chip(i)->look().text.toStdString(), chips[i].caption);
+            EXPECT_EQ(pane.chip(i)->look().fill, tint);
+        }
+        EXPECT_EQ(pane.chip(chips.size()), nullptr);
+    };
+    using R = ReferenceProfileCategoryFilter;
+    const auto category = [this](R f) { return [this, f] { return vm().categoryFilter() == f; }; };
+    const std::string all = L10n::tr(L10nKey::autoEQCategoryAll, en);
+    const std::string headphones = L10n::tr(L10nKey::autoEQCategoryHeadphones, en);
+    const std::string earbuds = L10n::tr(L10nKey::autoEQCategoryEarbuds, en);
+    const std::string speakers = L10n::tr(L10nKey::autoEQCategorySpeakers, en);
+    check(*view->referenceTab()->pane(),
+          {{all.c_str(), category(R::all)}, {headphones.c_str(), category(R::macHardware)},
+           {earbuds.c_str(), category(R::appleAudio)}, {speakers.c_str(), category(R::listening)}},
+          pal.accentBlue());
+
+    vm().onlineIndex.set(indexOf(3));
+    vm().activeTab.set(ProfileLibraryTab::onlineHeadphones);
+    using S = AutoEQSourceFilter;
+    const auto source = [this](S f) {
+        return [this, f] { return vm().onlineSourceFilter() == f && vm().categoryFilter() == R::all; };
+    };
+    const std::string other = L10n::tr(L10nKey::autoEQOnlineSourceOther, en);
+    check(*view->onlineTab()->pane(),
+          {{all.c_str(), source(S::all)},
+           {"oratory1990", source(S::pellucor)},
+           {"crinacle", source(S::ostrevin)},
+           {"RTINGS", source(S::rtings)},
+           {"InnerFidelity", source(S::innerfidelity)},
+           {"Super Review", source(S::superReview)},
+           {other.c_str(), source(S::other)}},
+          pal.accentViolet());
+
+    for (QChar c : QString("sony")) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(view->onlineTab()->searchField(), &key);
+    }
+    EXPECT_EQ(vm().onlineSearchText(), "sony");
+    EXPECT_EQ(vm().searchText(), "");
 }
