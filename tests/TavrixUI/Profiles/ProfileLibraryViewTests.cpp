@@ -8,9 +8,12 @@
 #include "TavrixUI/Profiles/ApplyActionBar.hpp"
 #include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
 #include "TavrixUI/Profiles/Model/ProfileLibraryTexts.hpp"
-#include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixUI/Profiles/OnlineHeadphonesTab.hpp"
+#include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Profiles/ProfileLibraryView.hpp"
 #include "TavrixUI/Profiles/ProfileRowList.hpp"
+#include "TavrixUI/Profiles/ProfileTabPane.hpp"
+#include "TavrixUI/Profiles/ReferenceProfilesTab.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
@@ -181,28 +184,28 @@ TEST_F(LibraryWindow, CountsAreGroupedOnTheOnlineTabAndPlainOnTheReferenceBadge)
 
 TEST_F(LibraryWindow, TheOnlineMainAreaShowsTheErrorTheFirstLoadTheCappedListOrNoResults) {
     view->openOnlineTab();
-    EXPECT_EQ(view->onlineMainArea(), view->onlineLoadingView());
+    EXPECT_EQ(view->onlineTab()->mainArea(), view->onlineTab()->loadingView());
     manual.runUntilIdle(); // nothing served: offline
-    EXPECT_EQ(view->onlineMainArea(), view->onlineErrorView());
-    ASSERT_TRUE(view->onlineRetryButton()->isEnabled());
+    EXPECT_EQ(view->onlineTab()->mainArea(), view->onlineTab()->errorView());
+    ASSERT_TRUE(view->onlineTab()->retryButton()->isEnabled());
 
     serveIndex();
-    view->onlineRetryButton()->click();
-    EXPECT_EQ(view->onlineMainArea(), view->onlineLoadingView());
-    EXPECT_FALSE(view->refreshButton()->isEnabled());
+    view->onlineTab()->retryButton()->click();
+    EXPECT_EQ(view->onlineTab()->mainArea(), view->onlineTab()->loadingView());
+    EXPECT_FALSE(view->onlineTab()->refreshButton()->isEnabled());
     manual.runUntilIdle();
-    EXPECT_EQ(view->onlineMainArea(), static_cast<QWidget*>(view->onlineList()));
-    EXPECT_TRUE(view->refreshButton()->isEnabled());
+    EXPECT_EQ(view->onlineTab()->mainArea(), static_cast<QWidget*>(view->onlineTab()->list()));
+    EXPECT_TRUE(view->onlineTab()->refreshButton()->isEnabled());
 
     vm().onlineIndex.set(indexOf(1000));
-    EXPECT_EQ(view->onlineList()->model()->rowCount(), 250);
-    auto& rows = *static_cast<ProfileRowListModel*>(view->onlineList()->model());
-    view->onlineList()->resize(340, 300);
+    EXPECT_EQ(view->onlineTab()->list()->model()->rowCount(), 250);
+    auto& rows = *static_cast<ProfileRowListModel*>(view->onlineTab()->list()->model());
+    view->onlineTab()->list()->resize(340, 300);
     view->repaint();
     EXPECT_LT(rows.markQueries, 250u) << "the cached mark is asked only for rows in view";
 
     vm().onlineSearchText.set("no such headphone");
-    EXPECT_EQ(view->onlineMainArea(), view->onlineNoResultsView());
+    EXPECT_EQ(view->onlineTab()->mainArea(), view->onlineTab()->noResultsView());
 }
 
 TEST(ProfileLibraryTexts, TheDeviceSuggestionNeedsAHeadphoneOrWirelessNameOfThreeCharactersNamingNoBuiltInDevice) {
@@ -292,10 +295,10 @@ TEST_F(LibraryWindow, TheStaleStatusIconIsOrange) {
     vm().onlineIndex.set(indexOf(10));
     vm().onlineFromCache.set(true);
     vm().onlineIsStaleFallback.set(true);
-    EXPECT_EQ(view->indexStatusIconColor(), view->themePalette().accentOrange());
-    EXPECT_TRUE(view->indexStatusLabel()->isVisible());
+    EXPECT_EQ(view->onlineTab()->statusIconColor(), view->themePalette().accentOrange());
+    EXPECT_TRUE(view->onlineTab()->statusLabel()->isVisible());
     vm().onlineIsStaleFallback.set(false);
-    EXPECT_EQ(view->indexStatusIconColor(), view->themePalette().accentGreen());
+    EXPECT_EQ(view->onlineTab()->statusIconColor(), view->themePalette().accentGreen());
 }
 
 TEST_F(LibraryWindow, TheReferenceTabAppliesTheSelectionAndTheMatchedCardAlwaysBinds) {
@@ -303,10 +306,10 @@ TEST_F(LibraryWindow, TheReferenceTabAppliesTheSelectionAndTheMatchedCardAlwaysB
     ASSERT_GE(vm().catalog()->entries.size(), 2u);
     const ReferenceProfileEntry second = vm().catalog()->entries[1];
     vm().selectedEntryID.set(second.id);
-    EXPECT_EQ(view->referenceDetailTitle()->text().toStdString(), second.displayName(en));
-    view->referenceApplyBar()->bindCheckBox()->click();
+    EXPECT_EQ(view->referenceTab()->detailTitle()->text().toStdString(), second.displayName(en));
+    view->referenceTab()->applyBar()->bindCheckBox()->click();
     EXPECT_FALSE(vm().bindToCurrentDevice());
-    view->referenceApplyBar()->applyButton()->click();
+    view->referenceTab()->applyBar()->applyButton()->click();
     const auto* command = lastApply();
     ASSERT_TRUE(command);
     EXPECT_EQ(command->id, second.id);
@@ -314,7 +317,7 @@ TEST_F(LibraryWindow, TheReferenceTabAppliesTheSelectionAndTheMatchedCardAlwaysB
     EXPECT_FALSE(view->isVisible());
 
     // The chips read what they filter.
-    EXPECT_EQ(view->referenceChip(ReferenceProfileCategoryFilter::macHardware)->look().text.toStdString(),
+    EXPECT_EQ(view->referenceTab()->chip(ReferenceProfileCategoryFilter::macHardware)->look().text.toStdString(),
               L10n::tr(L10nKey::autoEQCategoryHeadphones, en));
 }
 
@@ -327,15 +330,15 @@ TEST_F(LibraryWindow, AnOnlineApplySendsTheEntryAsAPresetAndDismisses) {
     ASSERT_GE(results.size(), 2u);
     const AutoEQCatalogEntry shown = results[1];
     fetch.answer(*service->profileURL(shown), std::string(test::sampleProfileText));
-    emit view->onlineList()->clicked(view->onlineList()->model()->index(1, 0));
+    emit view->onlineTab()->list()->clicked(view->onlineTab()->list()->model()->index(1, 0));
     ASSERT_TRUE(vm().selectedOnlineEntry());
     EXPECT_EQ(vm().selectedOnlineEntry()->id, shown.id);
-    EXPECT_EQ(view->onlineDetailState()->objectName(), "profileLoading");
+    EXPECT_EQ(view->onlineTab()->detailState()->objectName(), "profileLoading");
     manual.runUntilIdle();
     ASSERT_TRUE(vm().fetchedOnlineProfile());
-    EXPECT_EQ(view->onlineDetailState()->objectName(), "profileLoaded");
-    EXPECT_EQ(view->onlineDetailTitle()->text().toStdString(), shown.modelName);
-    view->onlineApplyBar()->applyButton()->click();
+    EXPECT_EQ(view->onlineTab()->detailState()->objectName(), "profileLoaded");
+    EXPECT_EQ(view->onlineTab()->detailTitle()->text().toStdString(), shown.modelName);
+    view->onlineTab()->applyBar()->applyButton()->click();
     ASSERT_FALSE(sent.empty());
     const auto* command = lastApply();
     ASSERT_TRUE(command);
@@ -384,10 +387,10 @@ TEST_F(LibraryWindow, TheEditorsLibraryButtonPresentsANewLibraryWhereASearchedPr
     const ReferenceProfileEntry wanted = library->viewModel().catalog()->entries.back();
     for (QChar c : QString::fromStdString(wanted.model)) {
         QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(library->referenceSearchField(), &key);
+        QApplication::sendEvent(library->referenceTab()->searchField(), &key);
     }
     EXPECT_EQ(library->viewModel().searchText(), wanted.model);
-    library->referenceApplyBar()->applyButton()->click();
+    library->referenceTab()->applyBar()->applyButton()->click();
     const auto* command = lastApply();
     ASSERT_TRUE(command);
     EXPECT_FALSE(store->showProfileLibrary());
@@ -425,4 +428,58 @@ TEST_F(LibraryWindow, EveryControlOfBothTabsHasANameAndTogglesSayWhetherTheyAreO
     manual.runUntilIdle();
     QApplication::processEvents();
     check("online tab");
+}
+
+TEST_F(LibraryWindow, EachTabsChipsPickItsOwnFiltersInOrderWearingTheTabsTintAndItsFieldSearchesOnlyIt) {
+    struct Chip {
+        const char* caption;
+        std::function<bool()> chosen;
+    };
+    const ThemePalette pal = view->themePalette();
+    const auto check = [&](ProfileTabPane& pane, const std::vector<Chip>& chips, PaletteColor tint) {
+        // Last first, so that each press changes the filter.
+        for (size_t i = chips.size(); i-- > 0;) {
+            SCOPED_TRACE(chips[i].caption);
+            ASSERT_NE(pane.chip(i), nullptr);
+            pane.chip(i)->click();
+            EXPECT_TRUE(chips[i].chosen());
+            EXPECT_EQ(pane.chip(i)->look().text.toStdString(), chips[i].caption);
+            EXPECT_EQ(pane.chip(i)->look().fill, tint);
+        }
+        EXPECT_EQ(pane.chip(chips.size()), nullptr);
+    };
+    using R = ReferenceProfileCategoryFilter;
+    const auto category = [this](R f) { return [this, f] { return vm().categoryFilter() == f; }; };
+    const std::string all = L10n::tr(L10nKey::autoEQCategoryAll, en);
+    const std::string headphones = L10n::tr(L10nKey::autoEQCategoryHeadphones, en);
+    const std::string earbuds = L10n::tr(L10nKey::autoEQCategoryEarbuds, en);
+    const std::string speakers = L10n::tr(L10nKey::autoEQCategorySpeakers, en);
+    check(*view->referenceTab()->pane(),
+          {{all.c_str(), category(R::all)}, {headphones.c_str(), category(R::macHardware)},
+           {earbuds.c_str(), category(R::appleAudio)}, {speakers.c_str(), category(R::listening)}},
+          pal.accentBlue());
+
+    vm().onlineIndex.set(indexOf(3));
+    vm().activeTab.set(ProfileLibraryTab::onlineHeadphones);
+    using S = AutoEQSourceFilter;
+    const auto source = [this](S f) {
+        return [this, f] { return vm().onlineSourceFilter() == f && vm().categoryFilter() == R::all; };
+    };
+    const std::string other = L10n::tr(L10nKey::autoEQOnlineSourceOther, en);
+    check(*view->onlineTab()->pane(),
+          {{all.c_str(), source(S::all)},
+           {"oratory1990", source(S::pellucor)},
+           {"crinacle", source(S::ostrevin)},
+           {"RTINGS", source(S::rtings)},
+           {"InnerFidelity", source(S::innerfidelity)},
+           {"Super Review", source(S::superReview)},
+           {other.c_str(), source(S::other)}},
+          pal.accentViolet());
+
+    for (QChar c : QString("sony")) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(view->onlineTab()->searchField(), &key);
+    }
+    EXPECT_EQ(vm().onlineSearchText(), "sony");
+    EXPECT_EQ(vm().searchText(), "");
 }
