@@ -3,7 +3,7 @@
 // symbols, dividers, the centred states, the card strip above a tab's panes and a profile's
 // preview in a detail pane. Main thread only.
 
-#include "TavrixShared/Services/L10nKey.hpp"
+#include "TavrixShared/Localization/L10nKey.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Common/ThemedButton.hpp"
 

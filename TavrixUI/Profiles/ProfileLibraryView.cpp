@@ -1,7 +1,7 @@
 #include "TavrixUI/Profiles/ProfileLibraryView.hpp"
 
 #include "Platform/Dispatch/Queue.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/KeyboardFocusRing.hpp"

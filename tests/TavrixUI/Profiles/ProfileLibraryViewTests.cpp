@@ -9,7 +9,7 @@
 #include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
 #include "TavrixUI/Profiles/Model/ProfileLibraryTexts.hpp"
 #include "TavrixUI/Profiles/OnlineHeadphonesTab.hpp"
-#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Profiles/ProfileLibraryView.hpp"
 #include "TavrixUI/Profiles/ProfileRowList.hpp"
 #include "TavrixUI/Profiles/ProfileTabPane.hpp"
