@@ -217,6 +217,8 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
         const bool mixerActive = M::isMixerActive(store_);
         mixer_->setState(mixerActive, 10, 8, 4, pal, L10n::tr(mixerActive ? L10nKey::mixerOn : L10nKey::mixerPaused, lang));
         mixer_->setToolTip(tr(L10nKey::mixerToggleTooltip));
+        // The drawn "On"/"Paused" is the state; the name stays.
+        setAccessibleNameIfChanged(*mixer_, tr(L10nKey::mixerToggleTooltip));
         setAccessibleToggleState(*mixer_, mixerActive);
     }
 
@@ -236,6 +238,7 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
     }
     status_->setLook(status);
     status_->setToolTip(tr(L10nKey::eqToggleTooltip));
+    setAccessibleNameIfChanged(*status_, tr(L10nKey::eqToggleTooltip));
     setAccessibleToggleState(*status_, active && !bypassedRow);
 
     const bool audible = S::isBassMagicAudible(store_);
@@ -257,6 +260,7 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
     }
     bass_->setLook(bass);
     bass_->setToolTip(tr(L10nKey::bassMagicTooltip));
+    setAccessibleNameIfChanged(*bass_, tr(L10nKey::bassMagicLabel));
     setAccessibleToggleState(*bass_, audible);
     bass_->setVisible(!inStrip_ || bypassedRow);
 
