@@ -217,8 +217,6 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
         const bool mixerActive = M::isMixerActive(store_);
         mixer_->setState(mixerActive, 10, 8, 4, pal, L10n::tr(mixerActive ? L10nKey::mixerOn : L10nKey::mixerPaused, lang));
         mixer_->setToolTip(tr(L10nKey::mixerToggleTooltip));
-        // The drawn "On"/"Paused" is the state; the name stays.
-        setAccessibleNameIfChanged(*mixer_, tr(L10nKey::mixerToggleTooltip));
         setAccessibleToggleState(*mixer_, mixerActive);
     }
 
