@@ -41,6 +41,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 using namespace tavrix;
@@ -656,4 +658,22 @@ TEST_F(ShellWindowsTest, TheApplicationStyleFollowsTheThemeTheCoreSends) {
     EXPECT_TRUE(test::GrabProbe::isNear(confirm.palette().color(QPalette::Window), light, 1));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::palette(), "QMenu");
+}
+
+TEST_F(ShellWindowsTest, ASecondOnboardingRequestToTheOpenWindowProbesNoMore) {
+    CoreStateSnapshot fresh = snapshot();
+    fresh.onboardingCompleted = false;
+    deliver(CoreToUIMessage::Snapshot{fresh});
+    for (int64_t first : {int64_t(1), int64_t(0)}) {
+        deliver(CoreToUIMessage::ShowOnboarding{first, false});
+        // The core answered the probe and the status is idle again when the next request comes.
+        deliver(CoreToUIMessage::Snapshot{fresh});
+        deliver(CoreToUIMessage::ShowOnboarding{1, false});
+        deliver(CoreToUIMessage::Snapshot{fresh});
+        deliver(CoreToUIMessage::ShowOnboarding{1, true});
+        const auto all = commands();
+        EXPECT_EQ(std::count(all.begin(), all.end(), "probeSystemAudioPermission"), 1) << "first step " << first;
+        deliver(CoreToUIMessage::CloseAllWindows{});
+        peer.clearReceived();
+    }
 }
