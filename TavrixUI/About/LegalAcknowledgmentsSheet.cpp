@@ -2,6 +2,7 @@
 
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
@@ -173,6 +174,7 @@ void LegalAcknowledgmentsSheet::refresh() {
     close.padH = close.padV = 4.5;
     close.ink = pal.mutedInk();
     close_->setLook(close);
+    setAccessibleNameIfChanged(*close_, QString::fromStdString(L10n::tr(L10nKey::menuClose, lang)));
 
     const char* headingKeys[2] = {"aboutLegalCreditsHeader", "aboutLegalTrademarksHeader"};
     const char* bodyKeys[2] = {"aboutLegalCreditsBody", "aboutLegalTrademarkDisclaimer"};

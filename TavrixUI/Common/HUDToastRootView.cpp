@@ -1,5 +1,6 @@
 #include "TavrixUI/Common/HUDToastRootView.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
@@ -9,6 +10,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -40,6 +42,17 @@ double badgeWidth(const std::string& label, bool withDot) {
 double badgeHeight() { return QFontMetricsF(badgeFont()).height() + 2 * badgePadV; }
 
 bool isDark(const ThemePalette& palette) { return !palette.isLightAppearance(); }
+
+/// What the toast shows, as a screen reader reads its window: the message, or the device with
+/// its level as drawn.
+QString spokenText(const HUDToastContent& content) {
+    if (const auto* m = std::get_if<HUDToastContent::Message>(&content.value)) return QString::fromStdString(m->text);
+    const auto& v = std::get<HUDToastContent::Volume>(content.value);
+    QStringList parts;
+    for (const std::string& part : {v.deviceName, HUDVolumeLook::of(v).percentText(), v.dbText})
+        if (!part.empty()) parts << QString::fromStdString(part);
+    return parts.join(", ");
+}
 
 } // namespace
 
@@ -80,6 +93,7 @@ void HUDToastRootView::stateChanged() {
             }
         }
     }
+    setAccessibleNameIfChanged(*window(), spokenText(state_.content()));
     updateGeometry();
     update();
 }

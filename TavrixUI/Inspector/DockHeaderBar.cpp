@@ -52,6 +52,9 @@ void BandChip::setContent(const BandChipValues& values, const EQBand& band, cons
     bandID_ = band.id;
     palette_ = palette;
     setToolTip(QString::fromStdString(localizedLabel(band.type, lang) + " \u00B7 " + formatFrequency(band.freq)));
+    setAccessibleNameIfChanged(*this, QString::fromStdString(formatLocalized(L10nKey::accessibilityBandHandleLabel, lang,
+                                                                             int64_t(values.index + 1),
+                                                                             values.frequencyText)));
     setAccessibleToggleState(*this, values.selected);
     if (resized) updateGeometry();
     update();

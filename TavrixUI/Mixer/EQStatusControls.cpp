@@ -236,6 +236,7 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
     }
     status_->setLook(status);
     status_->setToolTip(tr(L10nKey::eqToggleTooltip));
+    setAccessibleNameIfChanged(*status_, tr(L10nKey::eqToggleTooltip));
     setAccessibleToggleState(*status_, active && !bypassedRow);
 
     const bool audible = S::isBassMagicAudible(store_);
@@ -257,6 +258,7 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
     }
     bass_->setLook(bass);
     bass_->setToolTip(tr(L10nKey::bassMagicTooltip));
+    setAccessibleNameIfChanged(*bass_, tr(L10nKey::bassMagicLabel));
     setAccessibleToggleState(*bass_, audible);
     bass_->setVisible(!inStrip_ || bypassedRow);
 

@@ -421,6 +421,8 @@ void MixerPopoverHeader::refresh(const ThemePalette& pal, bool reduceTransparenc
     layoutLook.size = QSize(28, 26);
     layout_->setLook(layoutLook);
     layout_->setToolTip(QString::fromStdString(L10n::tr(compact ? L10nKey::switchToExpandedTooltip : L10nKey::switchToCompactTooltip, lang)));
+    // The tooltip says where a press goes; the name stays and the state says which layout is on.
+    setAccessibleNameIfChanged(*layout_, QString::fromStdString(L10n::tr(L10nKey::popoverModeCompact, lang)));
     setAccessibleToggleState(*layout_, compact);
     static_cast<GearLabel*>(gearLabel_)->ink = pal.labelInk();
     gearLabel_->update();

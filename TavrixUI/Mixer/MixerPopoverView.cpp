@@ -296,7 +296,8 @@ void MixerPopoverView::refreshMaster() {
     masterMute_->setToolTip(QString::fromStdString(L10n::tr(muted ? L10nKey::unmuteMasterMenuItem : L10nKey::muteMasterMenuItem, lang)));
     // The panel holding the popover reads as a window of this name.
     setAccessibleNameIfChanged(*this, QString::fromStdString(L10n::tr(L10nKey::openMixerButton, lang)));
-    setAccessibleNameIfChanged(*masterMute_, masterMute_->toolTip());
+    // The tooltip says what a press does; the name stays and the state says whether it is muted.
+    setAccessibleNameIfChanged(*masterMute_, QString::fromStdString(L10n::tr(L10nKey::muteMasterMenuItem, lang)));
     setAccessibleToggleState(*masterMute_, muted);
 
     masterTrack_->setThemeMode(store_.themeMode());

@@ -1,6 +1,7 @@
 #include "TavrixUI/Onboarding/CalibrationCard.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/Model/ReferenceProfileSymbol.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
@@ -99,6 +100,8 @@ void CalibrationCard::refresh(const ThemePalette& pal) {
     };
     before_->setLook(chip("onboardingCalibrationPreviewBefore", !afterLit, false));
     after_->setLook(chip("onboardingCalibrationPreviewAfter", afterLit, true));
+    setAccessibleToggleState(*before_, !afterLit);
+    setAccessibleToggleState(*after_, afterLit);
     static_cast<PaintedBox*>(switch_)->paint = [pal](QPainter& p, const QRectF& r) {
         paintCard(p, r, r.height() / 2, pal.controlFill(), pal.controlStroke(), 0.75);
     };
@@ -121,6 +124,7 @@ void CalibrationCard::refresh(const ThemePalette& pal) {
         bass.raised(pal, 0.75);
     }
     bass_->setLook(bass);
+    setAccessibleToggleState(*bass_, bassLit);
     bass_->setToolTip(onboardingText(store_, "bassMagicTooltip"));
     update();
 }

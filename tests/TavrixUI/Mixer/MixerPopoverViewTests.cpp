@@ -681,7 +681,7 @@ TEST_F(AccessiblePopover, EveryToggleSaysWhetherItIsOn) {
     ASSERT_GE(toggles().size(), 6u);
     EXPECT_EQ(flippedBy([&] { store.loudnessEnabled.set(!store.loudnessEnabled()); }),
               (std::set<QString>{text(L10nKey::loudnessLabel)}));
-    EXPECT_EQ(flippedBy([&] { view->masterMuteButton()->click(); }), (std::set<QString>{text(L10nKey::unmuteMasterMenuItem)}));
+    EXPECT_EQ(flippedBy([&] { view->masterMuteButton()->click(); }), (std::set<QString>{text(L10nKey::muteMasterMenuItem)}));
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(view->masterMuteButton())->state().checked);
 }
 
