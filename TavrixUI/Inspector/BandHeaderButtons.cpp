@@ -62,12 +62,13 @@ BandRoundButton::BandRoundButton(BandRoundButtonKind kind, QWidget* parent) : QA
 }
 
 void BandRoundButton::setContent(const BandCardContent& content) {
+    const bool redraw = !content.sameBesideValues(content_);
     content_ = content;
     const QString text = roundButtonText(kind_, content);
     setToolTip(text);
     setAccessibleName(text);
     setEnabled(kind_ != BandRoundButtonKind::remove || content.canRemove);
-    update();
+    if (redraw) update();
 }
 
 bool BandRoundButton::hitButton(const QPoint& pos) const {
@@ -125,6 +126,7 @@ void FilterTypeButton::placeGlyph(bool selected) {
 }
 
 void FilterTypeButton::setContent(const BandCardContent& content) {
+    const bool redraw = !content.sameBesideValues(content_);
     content_ = content;
     const bool selected = isCurrentType();
     if (selected != glyphSelected_) placeGlyph(selected);
@@ -132,7 +134,7 @@ void FilterTypeButton::setContent(const BandCardContent& content) {
     const QString name = QString::fromStdString(localizedLabel(type_, content.lang));
     setToolTip(name);
     setAccessibleName(name);
-    update();
+    if (redraw) update();
 }
 
 void FilterTypeButton::paintEvent(QPaintEvent*) {
@@ -167,9 +169,10 @@ FilterTypeStrip::FilterTypeStrip(EQStore& store, QWidget* parent) : QWidget(pare
 FilterTypeButton* FilterTypeStrip::button(FilterType type) const { return buttons_[size_t(type)]; }
 
 void FilterTypeStrip::setContent(const BandCardContent& content) {
+    const bool redraw = !content.sameBesideValues(content_);
     content_ = content;
     for (FilterTypeButton* b : buttons_) b->setContent(content);
-    update();
+    if (redraw) update();
 }
 
 void FilterTypeStrip::paintEvent(QPaintEvent*) {

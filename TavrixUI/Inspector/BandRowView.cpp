@@ -188,6 +188,7 @@ bool RowBadgeButton::hitButton(const QPoint& pos) const {
 }
 
 void RowBadgeButton::setContent(const BandCardContent& content) {
+    const bool redraw = !content.sameBesideValues(content_);
     content_ = content;
     const AppLanguage lang = content.lang;
     switch (kind_) {
@@ -209,7 +210,7 @@ void RowBadgeButton::setContent(const BandCardContent& content) {
         setEnabled(content.canRemove);
         break;
     }
-    update();
+    if (redraw) update();
 }
 
 void RowBadgeButton::paintEvent(QPaintEvent*) {
@@ -345,23 +346,27 @@ std::vector<PillMenuItem> BandRowView::filterTypeMenuItems() {
 
 void BandRowView::setContent(const BandCardContent& content) {
     if (content == content_) return;
+    // A value's step redraws only that value's readout and track.
+    const bool redraw = !content.sameBesideValues(content_);
     content_ = content;
     const ThemePalette& pal = content.palette;
     number_->setContent(content);
     solo_->setContent(content);
     remove_->setContent(content);
     static_cast<RowNameLine*>(nameLine_)->content = content;
-    nameLine_->update();
     static_cast<TypePillLabel*>(typeLabel_)->content = content;
-    typeLabel_->update();
-    typePill_->setBackground(pal.controlFill());
-    typePill_->setBorder(pal.controlStroke());
-    typePill_->setAccessibilityLabel(content.band.name);
-    const bool gainType = usesGain(content.band.type);
-    columns_[size_t(DockQuantity::gain)]->setVisible(gainType);
-    note_->setVisible(!gainType);
     static_cast<TypeNote*>(note_)->content = content;
-    note_->update();
+    if (redraw) {
+        nameLine_->update();
+        typeLabel_->update();
+        typePill_->setBackground(pal.controlFill());
+        typePill_->setBorder(pal.controlStroke());
+        typePill_->setAccessibilityLabel(content.band.name);
+        const bool gainType = usesGain(content.band.type);
+        columns_[size_t(DockQuantity::gain)]->setVisible(gainType);
+        note_->setVisible(!gainType);
+        note_->update();
+    }
 
     const EQBand& b = content.band;
     const QString name = QString::fromStdString(b.name) + " ";
@@ -396,7 +401,7 @@ void BandRowView::setContent(const BandCardContent& content) {
         }
         tracks_[size_t(q)]->setState(s);
     }
-    update();
+    if (redraw) update();
 }
 
 void BandRowView::mousePressEvent(QMouseEvent* event) {

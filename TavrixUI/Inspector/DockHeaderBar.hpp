@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QGraphicsOpacityEffect;
@@ -116,6 +117,7 @@ private:
     DockCapsuleButton* add_;
     DockCapsuleButton* flat_;
     QWidget* picker_;
+    std::optional<ThemePalette> pickerPalette_;
     DockCapsuleButton* inspector_;
     DockCapsuleButton* list_;
 };

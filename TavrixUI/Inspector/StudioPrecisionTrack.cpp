@@ -56,8 +56,10 @@ StudioPrecisionTrack::StudioPrecisionTrack(HapticPlayer& haptics, QWidget* paren
 StudioPrecisionTrack::~StudioPrecisionTrack() { overlay_->removeEventFilter(this); }
 
 void StudioPrecisionTrack::setState(const StudioTrackState& state) {
+    if (state == state_ && stateApplied_) return;
     const bool resized = state.compact != state_.compact;
     state_ = state;
+    stateApplied_ = true;
     setFocusPolicy(state_.isDisabled ? Qt::NoFocus : Qt::StrongFocus);
     if (state_.isDisabled && hasFocus()) clearFocus();
     overlay_->isDisabled = state_.isDisabled;

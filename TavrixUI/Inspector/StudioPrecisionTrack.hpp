@@ -38,6 +38,15 @@ struct StudioTrackState {
     ThemePalette palette;
     QString accessibilityLabel;
     QString accessibilityValue;
+
+    bool operator==(const StudioTrackState& o) const {
+        return normalizedValue == o.normalizedValue && centerNormalized == o.centerNormalized &&
+               defaultNormalized == o.defaultNormalized && tint == o.tint && hoverTint == o.hoverTint &&
+               isDisabled == o.isDisabled && compact == o.compact && scrollContext == o.scrollContext &&
+               palette.scheme == o.palette.scheme && palette.themeMode == o.palette.themeMode &&
+               palette.reduceTransparency == o.palette.reduceTransparency &&
+               accessibilityLabel == o.accessibilityLabel && accessibilityValue == o.accessibilityValue;
+    }
 };
 
 class StudioPrecisionTrack final : public QWidget, public AccessibleSlider {
@@ -85,6 +94,7 @@ private:
 
     HapticPlayer& haptics_;
     StudioTrackState state_;
+    bool stateApplied_ = false;
     StudioTrackDragState drag_;
     ScrollWheelTrackOverlay* overlay_;
     /// The second press of a double click resets on its release, after the drag end.

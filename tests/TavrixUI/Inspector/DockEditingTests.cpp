@@ -7,14 +7,18 @@
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
 #include "TavrixUI/Inspector/BandValueBlock.hpp"
 #include "TavrixUI/Inspector/DockHeaderBar.hpp"
+#include "TavrixUI/Inspector/DynamicEQBlock.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "UITestSupport/GrabProbe.hpp"
+#include "UITestSupport/ScreenPixels.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +31,30 @@ std::vector<EQBand> bands(size_t n) {
     std::vector<EQBand> out;
     for (size_t i = 0; i < n; ++i) out.push_back(graphBand(FilterType::peaking, 50.0 * double(i + 1), double(i % 5) - 2));
     return out;
+}
+
+/// Counts the paints each watched widget receives.
+class PaintCounts final : public QObject {
+public:
+    void watch(QWidget* w) {
+        counts_[w] = 0;
+        w->installEventFilter(this);
+    }
+    int operator[](QWidget* w) const { return counts_.at(w); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++counts_[static_cast<QWidget*>(o)];
+        return false;
+    }
+
+private:
+    std::map<QWidget*, int> counts_;
+};
+
+void sendMouse(StudioPrecisionTrack* track, QEvent::Type type, double x) {
+    const QPointF at(x, track->height() / 2.0);
+    QMouseEvent event(type, at, track->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(track->scrollOverlay(), &event);
 }
 
 struct DockFixture : BandsEditorFixture {
@@ -74,6 +102,34 @@ TEST(DockEditing, ADragOnTheGainTrackIsOneUndoTransaction) {
     EXPECT_TRUE(std::holds_alternative<UICommand::CommitUndoTransaction>(cmds.back().value));
     EXPECT_TRUE(std::get<UICommand::ApplyPreset>(cmds[1].value).undo.is<UndoCommitMode::None>());
     EXPECT_NEAR(f.store.preset().bands[0].gain, 4.8, 0.05);
+}
+
+TEST(DockEditing, GainStepsRepaintOnlyTheGainReadoutAndTrackAndLeaveWhatAWholeRepaintWould) {
+    std::vector<EQBand> list = {graphBand(FilterType::lowshelf, 90, 4), graphBand(FilterType::peaking, 400, -3)};
+    list[0].dynamicRangeDB = -6;
+    DockFixture f(list);
+    f.view->show();
+    screenPixels(*f.dock());
+    SelectedBandCard* card = f.card();
+    StudioPrecisionTrack* gain = card->gainBlock()->track();
+    PaintCounts paints;
+    // Beside the gain block, nothing of the card is drawn again.
+    const std::vector<QWidget*> still = {card->frequencyBlock(), card->frequencyBlock()->track(), card->qBlock(),
+                                         card->qBlock()->track(), card->dynamicBlock(), card->titleButton()};
+    for (QWidget* w : still) paints.watch(w);
+    paints.watch(gain);
+    sendMouse(gain, QEvent::MouseButtonPress, gain->width() * 0.75);
+    for (double x : {0.6, 0.3, 0.45}) {
+        sendMouse(gain, QEvent::MouseMove, gain->width() * x);
+        screenPixels(*f.dock());
+    }
+    sendMouse(gain, QEvent::MouseButtonRelease, gain->width() * 0.45);
+    EXPECT_NE(f.store.preset().bands[0].gain, 4);
+    EXPECT_GE(paints[gain], 3);
+    for (size_t i = 0; i < still.size(); ++i) EXPECT_EQ(paints[still[i]], 0) << "widget " << i;
+    const QImage live = screenPixels(*f.dock());
+    for (QWidget* w : f.dock()->findChildren<QWidget*>()) w->update();
+    EXPECT_EQ(live, screenPixels(*f.dock()));
 }
 
 TEST(DockEditing, TypeButtonsChangeTheTypeAndClearWhatANonGainTypeCannotUse) {
