@@ -56,10 +56,13 @@ void PillMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* acti
 void populateMenu(QMenu& menu, const std::vector<PillMenuItem>& items) {
     for (const PillMenuItem& item : items) {
         if (const auto* a = std::get_if<PillMenuItem::Action>(&item.value)) {
-            QString text = menuText(a->title);
-            if (a->subtitle && !a->subtitle->empty()) text += '\t' + QString::fromStdString(*a->subtitle);
-            QAction* action = menu.addAction(text);
-            if (a->subtitle && !a->subtitle->empty()) action->setToolTip(QString::fromStdString(*a->subtitle));
+            QAction* action = menu.addAction(menuText(a->title));
+            // The description is the item's tooltip: beside the title it would sit in the
+            // shortcut column and widen the whole menu.
+            if (a->subtitle && !a->subtitle->empty()) {
+                action->setToolTip(QString::fromStdString(*a->subtitle));
+                menu.setToolTipsVisible(true);
+            }
             action->setCheckable(a->checked);
             action->setChecked(a->checked);
             action->setEnabled(a->enabled);

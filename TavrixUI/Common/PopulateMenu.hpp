@@ -18,9 +18,9 @@ protected:
     void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
 };
 
-/// Actions run their handler when triggered; a subtitle shows in the item's second column and
-/// as its tooltip; a destructive action is marked for PillMenu's red; a header is a disabled
-/// line; a submenu is a PillMenu filled the same way.
+/// Actions run their handler when triggered; a subtitle is the item's tooltip; a destructive
+/// action is marked for PillMenu's red; a header is a disabled line; a submenu is a PillMenu
+/// filled the same way.
 void populateMenu(QMenu& menu, const std::vector<PillMenuItem>& items);
 
 } // namespace tavrix

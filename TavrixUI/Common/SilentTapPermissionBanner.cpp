@@ -65,8 +65,14 @@ void SilentTapPermissionBanner::setColorScheme(ColorScheme scheme) {
     refresh();
 }
 
+void SilentTapPermissionBanner::setReduceTransparency(bool reduce) {
+    if (reduce == reduceTransparency_) return;
+    reduceTransparency_ = reduce;
+    refresh();
+}
+
 ThemePalette SilentTapPermissionBanner::themePalette() const {
-    return ThemePalette{scheme_.value_or(colorSchemeOf(*this)), store_.themeMode(), false};
+    return ThemePalette{scheme_.value_or(colorSchemeOf(*this)), store_.themeMode(), reduceTransparency_};
 }
 
 void SilentTapPermissionBanner::changeEvent(QEvent* event) {

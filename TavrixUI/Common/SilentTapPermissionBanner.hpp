@@ -32,6 +32,7 @@ public:
 
     /// The host's appearance; without one the store's theme and the surroundings' scheme.
     void setColorScheme(ColorScheme scheme);
+    void setReduceTransparency(bool reduce);
     ThemePalette themePalette() const;
 
     SilentTapBannerLook look() const { return look_; }
@@ -60,6 +61,7 @@ private:
     bool compact_;
     SilentTapBannerMetrics metrics_;
     std::optional<ColorScheme> scheme_;
+    bool reduceTransparency_ = false;
     std::unique_ptr<EQStoreBridge> bridge_;
     SilentTapBannerLook look_;
     mutable BannerButtonArrangement arrangement_ = BannerButtonArrangement::oneRow;

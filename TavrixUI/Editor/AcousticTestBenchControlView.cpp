@@ -164,7 +164,7 @@ AcousticTestBenchControlView::AcousticTestBenchControlView(EQStore& store, std::
     });
     auto* stop = new StopButton(this);
     stop->setObjectName("testBenchStop");
-    stop->setFocusPolicy(Qt::NoFocus);
+    stop->setFocusPolicy(Qt::TabFocus);
     stop->setCursor(Qt::ArrowCursor);
     QObject::connect(stop, &QAbstractButton::clicked, this, [this] { player_->stop(false); });
     stop_ = stop;
@@ -241,8 +241,9 @@ void AcousticTestBenchControlView::resizeEvent(QResizeEvent* event) {
 
 void AcousticTestBenchControlView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    // Only the window going away counts; the card never hides the control itself.
-    if (!window()->isVisible() || window()->isMinimized()) player_->stop(true);
+    // Only the window closing counts: a minimised window hides its content but stays visible,
+    // and the user may be listening to it. The card never hides the control itself.
+    if (!window()->isVisible()) player_->stop(true);
 }
 
 } // namespace tavrix

@@ -1,8 +1,10 @@
 #include "TavrixUI/Editor/BassMagicChip.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
+#include "TavrixUI/Common/PaintedBox.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Editor/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Inspector/DockPainting.hpp"
@@ -80,13 +82,20 @@ BassMagicPopover::BassMagicPopover(EQStore& store, HapticPlayer& haptics, QWidge
     column->setSpacing(10);
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
+    auto* symbol = new PaintedBox(this);
+    symbol->setFixedSize(12, 12);
+    symbol->paint = [this](QPainter& p, const QRectF& r) {
+        paintDockSymbol(p, r, "sparkles", toQColor(palette_.accentViolet()));
+    };
+    symbol_ = symbol;
+    header->addWidget(symbol_, 0, Qt::AlignVCenter);
     title_ = new CaptionLine(this);
     header->addWidget(title_, 0);
     help_ = new FeatureHelpPopoverButton(this);
     header->addWidget(help_);
     header->addStretch(1);
     power_ = new PowerCapsule(this);
-    power_->setFocusPolicy(Qt::NoFocus);
+    power_->setFocusPolicy(Qt::TabFocus);
     QObject::connect(power_, &QAbstractButton::clicked, this, [this] { M::toggle(store_, values_); });
     header->addWidget(power_);
     column->addLayout(header);
@@ -98,7 +107,7 @@ BassMagicPopover::BassMagicPopover(EQStore& store, HapticPlayer& haptics, QWidge
         c->addWidget(caption);
         c->addWidget(track);
         column->addLayout(c);
-        track->onDragStateChanged = [this](bool dragging) { DockBandActions::dragBracket(store_, dragging); };
+        track->onDragStateChanged = [&store = store_](bool dragging) { DockBandActions::dragBracket(store, dragging); };
     };
     section(amountCaption_, amount_);
     section(cutoffCaption_, cutoff_);
@@ -119,6 +128,7 @@ void BassMagicPopover::setContent(const BassMagicValues& v, const ThemePalette& 
     values_ = v;
     palette_ = pal;
     const AppLanguage lang = store_.language();
+    symbol_->update();
     auto* title = static_cast<CaptionLine*>(title_);
     title->caption = localized(L10nKey::bassMagicLabel, lang);
     title->captionFont = dockFont(12.5, QFont::Bold);
@@ -131,6 +141,8 @@ void BassMagicPopover::setContent(const BassMagicValues& v, const ThemePalette& 
     power->palette = pal;
     power->active = v.active;
     power->setText(localized(v.active ? L10nKey::eqOn : L10nKey::eqOff, lang));
+    setAccessibleNameIfChanged(*power, localized(L10nKey::bassMagicLabel, lang));
+    setAccessibleToggleState(*power, v.active);
     power->update();
 
     auto* amount = static_cast<CaptionLine*>(amountCaption_);
@@ -155,6 +167,7 @@ void BassMagicPopover::setContent(const BassMagicValues& v, const ThemePalette& 
     a.palette = pal;
     a.accessibilityLabel = amount->caption;
     a.accessibilityValue = amount->readout;
+    a.accessibleScale = StudioTrackAccessibleScale{{double(v.percent), 0, 100, 0}, [](double percent) { return percent / 100; }};
     amount_->setState(a);
     StudioTrackState c;
     c.normalizedValue = v.cutoffNormalized;
@@ -165,6 +178,7 @@ void BassMagicPopover::setContent(const BassMagicValues& v, const ThemePalette& 
     c.palette = pal;
     c.accessibilityLabel = cutoff->caption;
     c.accessibilityValue = cutoff->readout;
+    c.accessibleScale = StudioTrackAccessibleScale{{double(v.hz), 55, 130, 0}, [](double hz) { return (hz - 55) / 75; }};
     cutoff_->setState(c);
     update();
 }
@@ -186,7 +200,7 @@ void BassMagicPopover::hideEvent(QHideEvent* event) {
 BassMagicChip::BassMagicChip(EQStore& store, EQEditorLocalState& local, HapticPlayer& haptics, QWidget* parent)
     : QAbstractButton(parent), store_(store), local_(local) {
     setObjectName("bassMagicChip");
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     popover_ = std::make_unique<BassMagicPopover>(store, haptics);
     popover_->onClosed = [this] { local_.showBassMagicPopover.set(false); };
@@ -230,6 +244,7 @@ void BassMagicChip::refresh() {
     if (changed) {
         shownLanguage_ = store_.language();
         setToolTip(QString::fromStdString(L10n::tr(L10nKey::bassMagicTooltip, store_.language())));
+        setAccessibleNameIfChanged(*this, localized(L10nKey::bassMagicLabel, store_.language()));
         updateGeometry();
         update();
     }

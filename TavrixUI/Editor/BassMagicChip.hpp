@@ -28,6 +28,9 @@ public:
     BassMagicPopover(EQStore& store, HapticPlayer& haptics, QWidget* parent = nullptr);
     void setContent(const BassMagicValues& values, const ThemePalette& palette);
     QAbstractButton* powerButton() const { return power_; }
+    /// The header's "sparkles" before the title.
+    QWidget* headerSymbol() const { return symbol_; }
+    QWidget* title() const { return title_; }
     StudioPrecisionTrack* amountTrack() const { return amount_; }
     StudioPrecisionTrack* cutoffTrack() const { return cutoff_; }
     QString amountText() const;
@@ -44,6 +47,7 @@ private:
     ThemePalette palette_;
     QAbstractButton* power_;
     FeatureHelpPopoverButton* help_;
+    QWidget* symbol_;
     QWidget* title_;
     QWidget* amountCaption_;
     QWidget* cutoffCaption_;

@@ -21,6 +21,9 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace tavrix {
 
@@ -141,6 +144,7 @@ void EQEditorView::refresh() {
 // The banners are made for what is present and freed when it goes, so a quiet window neither
 // lays out nor draws them.
 void EQEditorView::rebuildBanners(const EditorSections& sections) {
+    const int roomBefore = bannerRoom();
     while (QLayoutItem* item = banners_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -152,6 +156,36 @@ void EQEditorView::rebuildBanners(const EditorSections& sections) {
     for (size_t i = 0; i < next; ++i) banners_->addWidget(new EditorStatusBanner(store_, banners[i], pal, this));
     if (sections.silentTapBanner) addSilentTapBanner();
     for (; next < banners.size(); ++next) banners_->addWidget(new EditorStatusBanner(store_, banners[next], pal, this));
+    fitWindowToBanners(roomBefore);
+}
+
+// New banners are not shown yet when this runs, so their heights count, not the layout's.
+int EQEditorView::bannerRoom() const {
+    const int width = std::max(0, this->width() - column_->contentsMargins().left() - column_->contentsMargins().right());
+    int room = 0;
+    for (int i = 0; i < banners_->count(); ++i) {
+        const QWidget* banner = banners_->itemAt(i)->widget();
+        if (!banner) continue;
+        room += (banner->hasHeightForWidth() ? banner->heightForWidth(width) : banner->sizeHint().height()) +
+                (i == 0 ? column_->spacing() : banners_->spacing());
+    }
+    return room;
+}
+
+// The graph keeps its height: a banner's room comes from the window, which grows upward by as
+// much (downward only where the screen's top stops it) and gives the room back when the banner
+// goes, so nothing below the banners moves under the pointer.
+void EQEditorView::fitWindowToBanners(int roomBefore) {
+    const int delta = bannerRoom() - roomBefore;
+    QWidget* window = this->window();
+    if (delta == 0 || !window->isVisible() || window->isMaximized() || window->isFullScreen()) return;
+    QRect frame = window->geometry();
+    int up = delta;
+    if (const QScreen* screen = window->screen(); screen && delta > 0)
+        up = std::clamp(frame.top() - screen->availableGeometry().top(), 0, delta);
+    frame.setTop(frame.top() - up);
+    frame.setBottom(frame.bottom() + delta - up);
+    window->setGeometry(frame);
 }
 
 void EQEditorView::addSilentTapBanner() {
@@ -247,6 +281,26 @@ void EQEditorView::syncProfileLibrary() {
         library->hide();
         library->deleteLater();
     }
+}
+
+// The host's least size is the content's, but its window draws a menu bar above the content: at
+// the least height the sections would overlap, the card over the graph's frequency labels.
+void EQEditorView::keepContentMinimumInWindow() {
+    QWidget* window = this->window();
+    if (window == this) return;
+    const int chrome = window->height() - height();
+    if (chrome <= 0) return;
+    if (window->minimumHeight() < minimumContentHeight + chrome) window->setMinimumHeight(minimumContentHeight + chrome);
+}
+
+void EQEditorView::showEvent(QShowEvent* event) {
+    WindowRootView::showEvent(event);
+    keepContentMinimumInWindow();
+}
+
+void EQEditorView::resizeEvent(QResizeEvent* event) {
+    WindowRootView::resizeEvent(event);
+    keepContentMinimumInWindow();
 }
 
 void EQEditorView::paintEvent(QPaintEvent*) {

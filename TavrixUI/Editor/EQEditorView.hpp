@@ -90,10 +90,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
     void rebuildBanners(const EditorSections& sections);
+    /// The height the banners take in the column, with the spacing after them.
+    int bannerRoom() const;
+    void fitWindowToBanners(int roomBefore);
+    /// Raises the host window's least height by what it draws above the content (its menu bar).
+    void keepContentMinimumInWindow();
     void addSilentTapBanner();
     void syncDeleteAlert();
     void closeDeleteAlert();

@@ -1,5 +1,6 @@
 #include "TavrixUI/Editor/EditorHeaderBar.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
@@ -28,6 +29,10 @@ namespace H = EditorHeaderModel;
 constexpr int rowHeight = 29;
 constexpr int groupHeight = 26;
 constexpr int rowSpacing = 6;
+constexpr int clusterSpacing = 5;
+constexpr int windowButtonSpacing = 4;
+// The status dot overhangs the 26-point tile; the overhang takes no room in the row.
+constexpr int tileSize = 26, tileWithDot = 29;
 
 QString text(L10nKey key, AppLanguage lang) { return QString::fromStdString(L10n::tr(key, lang)); }
 
@@ -246,7 +251,7 @@ protected:
 } // namespace
 
 HeaderTileButton::HeaderTileButton(Kind kind, QWidget* parent) : QAbstractButton(parent), kind_(kind) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void HeaderTileButton::setLook(const ThemePalette& palette, bool on, const QString& label) {
@@ -440,7 +445,7 @@ void EditorHeaderBar::refresh() {
     presetPill_->setToolTip(preset->name);
     auto* library = static_cast<LibraryButton*>(library_);
     library->palette = pal;
-    library->setAccessibleName(text(L10nKey::autoEQLibraryButton, lang));
+    setAccessibleNameIfChanged(*library, text(L10nKey::autoEQLibraryButton, lang));
     library->setToolTip(text(L10nKey::autoEQLibraryButton, lang) + " \u2014 " + text(L10nKey::autoEQLibrarySubtitle, lang) +
                         " (Ctrl+L)");
     static_cast<EllipsisLabel*>(importExport_->label())->palette = pal;
@@ -450,18 +455,20 @@ void EditorHeaderBar::refresh() {
     const bool audible = isEQAudiblyActive(store_);
     power_->setLook(pal, audible, text(audible ? L10nKey::eqOn : L10nKey::eqOff, lang));
     power_->setToolTip(text(L10nKey::eqToggleTooltip, lang));
-    power_->setAccessibleName(text(L10nKey::eqToggleTooltip, lang));
-    power_->setAccessibleDescription(text(audible ? L10nKey::eqOn : L10nKey::eqOff, lang));
+    setAccessibleNameIfChanged(*power_, text(L10nKey::eqToggleTooltip, lang));
+    setAccessibleDescriptionIfChanged(*power_, text(audible ? L10nKey::eqOn : L10nKey::eqOff, lang));
+    setAccessibleToggleState(*power_, audible);
     mixer_->setLook(pal, false, {});
     mixer_->setToolTip(text(L10nKey::openMixerTooltip, lang));
-    mixer_->setAccessibleName(text(L10nKey::openMixerButton, lang));
+    setAccessibleNameIfChanged(*mixer_, text(L10nKey::openMixerButton, lang));
     const bool pinned = store_.isEQWindowPinned();
     pin_->setLook(pal, pinned, {});
     pin_->setToolTip(text(pinned ? L10nKey::unpinWindowTooltip : L10nKey::pinWindowTooltip, lang));
-    pin_->setAccessibleName(pin_->toolTip());
+    setAccessibleNameIfChanged(*pin_, pin_->toolTip());
+    setAccessibleToggleState(*pin_, pinned);
     settings_->setLook(pal, false, {});
     settings_->setToolTip(text(L10nKey::settingsMenuItem, lang) + " (Ctrl+,)");
-    settings_->setAccessibleName(text(L10nKey::settingsMenuItem, lang));
+    setAccessibleNameIfChanged(*settings_, text(L10nKey::settingsMenuItem, lang));
     layoutRow();
 }
 
@@ -482,26 +489,32 @@ void EditorHeaderBar::layoutRow() {
         QWidget* widget;
         double width;
         int y;
+        int height;
+        /// The room before the next item.
+        int gap = rowSpacing;
     };
     std::vector<Item> left, right;
     const int groupY = (rowHeight - groupHeight) / 2;
-    left.push_back({status_, 29, 0});
-    if (scene_->isVisible()) left.push_back({scene_, double(scene_->sizeHint().width()), (rowHeight - 19) / 2});
+    // Hidden, not invisible: the row is laid out before its window is first shown.
+    const bool scene = !scene_->isHidden();
+    left.push_back({status_, tileSize, 0, tileWithDot, scene ? clusterSpacing : rowSpacing});
+    if (scene) left.push_back({scene_, double(scene_->sizeHint().width()), (rowHeight - 19) / 2, 19});
     double deviceWidth = device_->sizeHint().width();
     const double deviceMin = deviceWidth - (device->sizeHint().width() - device->minimumSizeHint().width());
-    left.push_back({device_, deviceWidth, groupY});
+    left.push_back({device_, deviceWidth, groupY, groupHeight});
     double groupWidth = group->idealWidth();
-    left.push_back({presetGroup_, groupWidth, groupY});
-    if (compare_) right.push_back({compare_, double(compare_->sizeHint().width()), groupY});
-    right.push_back({power_, double(power_->sizeHint().width()), groupY});
+    left.push_back({presetGroup_, groupWidth, groupY, groupHeight});
+    if (compare_) right.push_back({compare_, double(compare_->sizeHint().width()), groupY, groupHeight});
+    right.push_back({power_, double(power_->sizeHint().width()), groupY, groupHeight});
     for (HeaderTileButton* b : {mixer_, pin_, settings_})
-        if (!b->isHidden()) right.push_back({b, double(groupHeight), groupY});
+        if (!b->isHidden()) right.push_back({b, double(groupHeight), groupY, groupHeight, windowButtonSpacing});
+    right.back().gap = 0;
 
     auto total = [&] {
-        double w = 2;
-        for (const auto& i : left) w += i.width + rowSpacing;
-        for (const auto& i : right) w += i.width + rowSpacing;
-        return w - rowSpacing;
+        double w = 2 + rowSpacing;
+        for (const auto& i : left) w += i.width + i.gap;
+        for (const auto& i : right) w += i.width + i.gap;
+        return w;
     };
     double excess = total() - width();
     if (excess > 0) {
@@ -512,14 +525,16 @@ void EditorHeaderBar::layoutRow() {
     if (excess > 0) left.back().width -= std::min(excess, groupWidth - group->minimumWidth());
     double x = 0;
     for (const auto& i : left) {
-        i.widget->setGeometry(int(std::lround(x)), i.y, int(std::lround(i.width)), i.widget == status_ ? 29 : (i.widget == scene_ ? 19 : groupHeight));
-        x += i.width + rowSpacing;
+        const double shown = i.widget == status_ ? tileWithDot : i.width;
+        i.widget->setGeometry(int(std::lround(x)), i.y, int(std::lround(shown)), i.height);
+        x += i.width + i.gap;
     }
+    // The power button keeps the row's spacing to the window buttons, which sit 4 apart.
     double r = width();
     for (auto it = right.rbegin(); it != right.rend(); ++it) {
         r -= it->width;
-        it->widget->setGeometry(int(std::lround(r)), it->y, int(std::lround(it->width)), groupHeight);
-        r -= rowSpacing;
+        it->widget->setGeometry(int(std::lround(r)), it->y, int(std::lround(it->width)), it->height);
+        if (std::next(it) != right.rend()) r -= std::next(it)->gap;
     }
     group->place();
 }

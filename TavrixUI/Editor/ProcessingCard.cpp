@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -117,6 +118,15 @@ protected:
         QWidget::resizeEvent(event);
         place();
     }
+    // A control whose size changed asks for a layout here (the row has no layout of its own),
+    // whichever of them refreshed it: Vura Variz refreshes itself.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            place();
+            updateGeometry();
+        }
+        return QWidget::event(event);
+    }
 };
 
 } // namespace
@@ -141,7 +151,7 @@ ProcessingCard::ProcessingCard(EQStore& store, EQEditorLocalState& local, Haptic
     rule_ = new CardRule(controls);
     bassMagic_ = new BassMagicChip(store, local, haptics, controls);
     auto* quick = new QuickEQChip(controls);
-    quick->setFocusPolicy(Qt::NoFocus);
+    quick->setFocusPolicy(Qt::TabFocus);
     QObject::connect(quick, &QAbstractButton::clicked, this, [this] { store_.resetAllQuickEQ(); });
     quickEQ_ = quick;
     controls->group = {preamp_, balance_};

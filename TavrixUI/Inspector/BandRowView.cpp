@@ -5,6 +5,7 @@
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Graph/FilterShapeGlyphView.hpp"
 #include "TavrixUI/Inspector/DockPainting.hpp"
@@ -174,7 +175,7 @@ void RowValueLine::paintEvent(QPaintEvent*) {
 }
 
 RowBadgeButton::RowBadgeButton(Kind kind, QWidget* parent) : QAbstractButton(parent), kind_(kind) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     const int side = kind == Kind::number ? 22 + 8 : 20;
     setFixedSize(side, side);
 }
@@ -195,10 +196,12 @@ void RowBadgeButton::setContent(const BandCardContent& content) {
     case Kind::number:
         setToolTip(QString::fromStdString(formatLocalized(
             content.band.enabled ? L10nKey::disableBandTooltip : L10nKey::enableBandTooltip, lang, int64_t(content.index + 1))));
+        setAccessibleToggleState(*this, content.band.enabled);
         break;
     case Kind::solo: {
         setToolTip(localized(L10nKey::soloTooltip, lang));
-        setAccessibleName(localized(L10nKey::soloTooltip, lang));
+        setAccessibleNameIfChanged(*this, localized(L10nKey::soloTooltip, lang) + " " + QString::number(content.index + 1));
+        setAccessibleToggleState(*this, content.soloed);
         // The text is wider than the 20-point circle behind it; the widget holds all of it.
         const int textWidth =
             QFontMetrics(dockFont(10, QFont::Bold)).horizontalAdvance(localized(L10nKey::soloBadgeShort, lang));
@@ -207,6 +210,7 @@ void RowBadgeButton::setContent(const BandCardContent& content) {
     }
     case Kind::remove:
         setToolTip(localized(L10nKey::removeBandTooltip, lang));
+        setAccessibleNameIfChanged(*this, localized(L10nKey::removeBandTooltip, lang) + " " + QString::number(content.index + 1));
         setEnabled(content.canRemove);
         break;
     }
@@ -273,6 +277,8 @@ BandRowView::BandRowView(EQStore& store, HapticPlayer& haptics, NumericEntryPres
     names->setContentsMargins(0, 0, 0, 0);
     names->setSpacing(3);
     nameLine_ = new RowNameLine(nameColumn);
+    // The list squeezes its rows to their least heights; the name keeps the height of its text.
+    nameLine_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     names->addWidget(nameLine_);
     typePill_ = new GlassMenuPill(nameColumn);
     typePill_->setCornerRadius(5.5);
@@ -296,7 +302,7 @@ BandRowView::BandRowView(EQStore& store, HapticPlayer& haptics, NumericEntryPres
         StudioPrecisionTrack* t = tracks_[i];
         t->onChangeNormalized = [this, q](double n) { A::changeNormalized(store_, content_.band.id, q, n); };
         t->onReset = [this, q] { A::reset(store_, content_.band.id, q); };
-        t->onDragStateChanged = [this](bool dragging) { A::dragBracket(store_, dragging); };
+        t->onDragStateChanged = [&store = store_](bool dragging) { A::dragBracket(store, dragging); };
         t->onScrollDelta = [this, q, &haptics](double d, bool isPrecise, bool isFine) {
             A::scroll(store_, content_.band.id, q, d, isPrecise, isFine, haptics, dispatch::uptime(), BandEditSource::row);
         };
@@ -361,7 +367,8 @@ void BandRowView::setContent(const BandCardContent& content) {
         typeLabel_->update();
         typePill_->setBackground(pal.controlFill());
         typePill_->setBorder(pal.controlStroke());
-        typePill_->setAccessibilityLabel(content.band.name);
+        typePill_->setAccessibilityLabel(L10n::tr(L10nKey::eqFilterTypeSubmenu, content.lang) + ": " +
+                                         localizedLabel(content.band.type, content.lang));
         const bool gainType = usesGain(content.band.type);
         columns_[size_t(DockQuantity::gain)]->setVisible(gainType);
         note_->setVisible(!gainType);
@@ -369,7 +376,9 @@ void BandRowView::setContent(const BandCardContent& content) {
     }
 
     const EQBand& b = content.band;
-    const QString name = QString::fromStdString(b.name) + " ";
+    // A band without a name of its own is called by its number.
+    const QString name = QString::fromStdString(
+        (b.name.empty() ? formatLocalized(L10nKey::eqBandLabelFormat, content.lang, int64_t(content.index + 1)) : b.name) + " ");
     for (DockQuantity q : quantities) {
         lines_[size_t(q)]->setContent(content);
         StudioTrackState s;
@@ -399,6 +408,7 @@ void BandRowView::setContent(const BandCardContent& content) {
             s.accessibilityValue = QString::fromStdString(F::valueText(b, q));
             break;
         }
+        s.accessibleScale = dockAccessibleScale(b, q);
         tracks_[size_t(q)]->setState(s);
     }
     if (redraw) update();

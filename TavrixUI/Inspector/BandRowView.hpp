@@ -70,6 +70,8 @@ public:
     RowBadgeButton* soloBadge() const { return solo_; }
     RowBadgeButton* removeButton() const { return remove_; }
     GlassMenuPill* typePill() const { return typePill_; }
+    /// The band's name with its dynamic badge.
+    QWidget* nameLine() const { return nameLine_; }
     RowValueLine* valueLine(DockQuantity quantity) const;
     StudioPrecisionTrack* track(DockQuantity quantity) const;
     /// The note standing in for the gain column, while it is shown.

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavrix {
@@ -151,6 +152,19 @@ void BandValueHeader::paintEvent(QPaintEvent*) {
     p.drawText(QPointF(right - metrics.horizontalAdvance(text), baseline), text);
 }
 
+StudioTrackAccessibleScale dockAccessibleScale(const EQBand& b, DockQuantity quantity) {
+    switch (quantity) {
+    case DockQuantity::frequency:
+        return {{std::clamp(b.freq, 20.0, 20000.0), 20, 20000, 0}, [](double hz) { return A::frequencyNormalized(hz); }};
+    case DockQuantity::gain:
+        return {{usesGain(b.type) ? std::clamp(b.gain, -24.0, 24.0) : 0, -24, 24, 0.5},
+                [](double db) { return std::clamp((db + 24) / 48, 0.0, 1.0); }};
+    case DockQuantity::q:
+        break;
+    }
+    return {{std::clamp(b.q, 0.1, 20.0), 0.1, 20, 0}, [](double q) { return A::qNormalized(q); }};
+}
+
 BandValueBlock::BandValueBlock(EQStore& store, HapticPlayer& haptics, NumericEntryPresenter& presenter,
                                DockQuantity quantity, QWidget* parent)
     : QWidget(parent), store_(store), haptics_(haptics), quantity_(quantity) {
@@ -165,18 +179,25 @@ BandValueBlock::BandValueBlock(EQStore& store, HapticPlayer& haptics, NumericEnt
     column->addWidget(track_);
     column->addStretch(1);
 
-    track_->onChangeNormalized = [this](double n) { A::changeNormalized(store_, content_.band.id, quantity_, n); };
+    track_->onChangeNormalized = [this](double n) {
+        if (dragLatch_.mayEdit(content_.band.id)) A::changeNormalized(store_, content_.band.id, quantity_, n);
+    };
     track_->onReset = [this] { A::reset(store_, content_.band.id, quantity_); };
-    track_->onDragStateChanged = [this](bool dragging) { A::dragBracket(store_, dragging); };
+    track_->onDragStateChanged = [this](bool dragging) {
+        dragLatch_.dragStateChanged(store_, content_.band.id, dragging);
+    };
     track_->onScrollDelta = [this](double delta, bool isPrecise, bool isFine) {
         A::scroll(store_, content_.band.id, quantity_, delta, isPrecise, isFine, haptics_, dispatch::uptime());
     };
     track_->onStepKey = [this](int step, bool isFine) { A::step(store_, content_.band.id, quantity_, step, isFine); };
 }
 
+BandValueBlock::~BandValueBlock() { track_->endDrag(); }
+
 void BandValueBlock::setContent(const BandCardContent& content) {
     const bool redraw = !content.sameBesideValues(content_);
     content_ = content;
+    dragLatch_.shows(content.band.id);
     header_->setContent(content);
     const EQBand& b = content.band;
     const PaletteColor colour = bandColor(content.index);
@@ -208,6 +229,7 @@ void BandValueBlock::setContent(const BandCardContent& content) {
         break;
     }
     s.accessibilityLabel = QString::fromStdString(L10n::tr(captionKey(quantity_), content.lang));
+    s.accessibleScale = dockAccessibleScale(b, quantity_);
     track_->setState(s);
     if (redraw) update();
 }

@@ -16,6 +16,10 @@ namespace tavrix {
 class EQStore;
 class HapticPlayer;
 class StudioPrecisionTrack;
+struct StudioTrackAccessibleScale;
+
+/// A band's frequency (Hz), gain (dB) or Q as assistive tools read and set a track of it.
+StudioTrackAccessibleScale dockAccessibleScale(const EQBand& band, DockQuantity quantity);
 
 /// The value text of a band's frequency, gain or Q, typed into on a double click (a gain only
 /// for a type with gain).
@@ -57,6 +61,7 @@ class BandValueBlock final : public QWidget {
 public:
     BandValueBlock(EQStore& store, HapticPlayer& haptics, NumericEntryPresenter& presenter, DockQuantity quantity,
                    QWidget* parent = nullptr);
+    ~BandValueBlock() override;
 
     void setContent(const BandCardContent& content);
     DockQuantity quantity() const { return quantity_; }
@@ -71,6 +76,7 @@ private:
     HapticPlayer& haptics_;
     DockQuantity quantity_;
     BandCardContent content_;
+    DockBandActions::BandDragLatch dragLatch_;
     BandValueHeader* header_;
     StudioPrecisionTrack* track_;
 };

@@ -1,5 +1,6 @@
 #include "TavrixUI/Inspector/DockHeaderBar.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Model/EQDSPConstants.hpp"
 #include "TavrixShared/Model/FrequencyText.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
@@ -17,6 +18,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace tavrix {
 
@@ -37,7 +40,7 @@ QString rawOrKey(L10nKey key, AppLanguage lang) { return QString::fromStdString(
 } // namespace
 
 BandChip::BandChip(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -51,6 +54,7 @@ void BandChip::setContent(const BandChipValues& values, const EQBand& band, cons
     bandID_ = band.id;
     palette_ = palette;
     setToolTip(QString::fromStdString(localizedLabel(band.type, lang) + " \u00B7 " + formatFrequency(band.freq)));
+    setAccessibleToggleState(*this, values.selected);
     if (resized) updateGeometry();
     if (redraw) update();
 }
@@ -163,6 +167,15 @@ void BandSelectorStrip::refresh(const ThemePalette& palette) {
         fades_ = many;
         applyFade();
     }
+    // A newly selected band (one just added sits past the edge) is scrolled clear of the fade;
+    // other redraws leave the user's scrolling alone.
+    const std::optional<UUID> selected = store_.selectedBandID();
+    if (selected == shownSelection_) return;
+    shownSelection_ = selected;
+    const auto chip = std::find_if(chips_.begin(), chips_.end(), [](BandChip* c) { return c->values().selected; });
+    if (chip == chips_.end()) return;
+    rowLayout_->activate();
+    ensureWidgetVisible(*chip, int(fadeWidth) + 4, 0);
 }
 
 void BandSelectorStrip::applyFade() {
@@ -200,7 +213,7 @@ void BandSelectorStrip::wheelEvent(QWheelEvent* event) {
 
 DockCapsuleButton::DockCapsuleButton(Style style, std::string symbol, QWidget* parent)
     : QAbstractButton(parent), style_(style), symbol_(std::move(symbol)) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -214,6 +227,7 @@ void DockCapsuleButton::setLook(const ThemePalette& palette, const QString& text
     palette_ = palette;
     text_ = text;
     selected_ = selected;
+    setAccessibleDrawnText(*this, text);
     if (resized) updateGeometry();
     if (redraw) update();
 }
@@ -322,6 +336,8 @@ void DockHeaderBar::refresh(const ThemePalette& palette, EQBandViewMode mode) {
     }
     inspector_->setLook(palette, rawOrKey(L10nKey::eqViewModeInspector, lang), mode == EQBandViewMode::inspector);
     list_->setLook(palette, rawOrKey(L10nKey::eqViewModeList, lang), mode == EQBandViewMode::list);
+    setAccessibleToggleState(*inspector_, mode == EQBandViewMode::inspector);
+    setAccessibleToggleState(*list_, mode == EQBandViewMode::list);
 }
 
 } // namespace tavrix

@@ -68,6 +68,7 @@ private:
     QWidget* row_;
     QHBoxLayout* rowLayout_;
     std::vector<BandChip*> chips_;
+    std::optional<UUID> shownSelection_;
     bool fades_ = false;
     QGraphicsOpacityEffect* fade_ = nullptr;
 };

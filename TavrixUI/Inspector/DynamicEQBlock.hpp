@@ -5,6 +5,7 @@
 // is active (cyan card), available but off, or not applicable to its type. Main thread only.
 
 #include "TavrixUI/Graph/GraphPainting.hpp"
+#include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 #include "TavrixUI/Inspector/Model/DynamicEQActions.hpp"
 #include "TavrixUI/Inspector/NumericEditPopover.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
@@ -97,6 +98,7 @@ class DynamicEQBlock final : public QWidget {
 
 public:
     DynamicEQBlock(EQStore& store, HapticPlayer& haptics, NumericEntryPresenter& presenter, QWidget* parent = nullptr);
+    ~DynamicEQBlock() override;
 
     void setContent(const BandCardContent& content);
     /// 1 active, 0.65 available but off, 0.35 not applicable.
@@ -114,6 +116,7 @@ protected:
 private:
     EQStore& store_;
     BandCardContent content_;
+    DockBandActions::BandDragLatch dragLatch_;
     DynamicToggleButton* toggle_;
     FeatureHelpPopoverButton* help_;
     LiveGainPillView* pill_;

@@ -53,10 +53,24 @@ StudioPrecisionTrack::StudioPrecisionTrack(HapticPlayer& haptics, QWidget* paren
     setState(state_);
 }
 
-StudioPrecisionTrack::~StudioPrecisionTrack() { overlay_->removeEventFilter(this); }
+// A track destroyed mid-drag (its band row went with a snapshot) still closes the owner's undo
+// transaction, or the core would keep it open.
+StudioPrecisionTrack::~StudioPrecisionTrack() {
+    overlay_->removeEventFilter(this);
+    endDrag();
+}
+
+void StudioPrecisionTrack::endDrag() {
+    resetOnRelease_ = false;
+    fire(StudioTrackGestures::dragEnded(drag_));
+}
 
 void StudioPrecisionTrack::setState(const StudioTrackState& state) {
-    if (state == state_ && stateApplied_) return;
+    if (stateApplied_ && state.drawsLike(state_)) {
+        // The owner's scale may be a new function of the same values; keep it, draw nothing.
+        state_ = state;
+        return;
+    }
     const bool resized = state.compact != state_.compact;
     state_ = state;
     stateApplied_ = true;
@@ -68,10 +82,7 @@ void StudioPrecisionTrack::setState(const StudioTrackState& state) {
     setFixedHeight(int(std::ceil(metrics().trackHeight)));
     if (resized) updateGeometry();
     update();
-    if (QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(this, state_.accessibilityValue);
-        QAccessible::updateAccessibility(&event);
-    }
+    announceAccessibleValue();
 }
 
 StudioTrackMetrics StudioPrecisionTrack::metrics() const {
@@ -101,6 +112,21 @@ void StudioPrecisionTrack::fire(const StudioTrackReports& r) {
 
 void StudioPrecisionTrack::accessibleSliderStep(int step) {
     fire(StudioTrackGestures::accessibilityAdjusted(input(), step));
+}
+
+AccessibleSliderRange StudioPrecisionTrack::accessibleSliderRange() const {
+    if (state_.accessibleScale) return state_.accessibleScale->range;
+    return {state_.normalizedValue, 0, 1, StudioTrackGestures::accessibilityStep};
+}
+
+void StudioPrecisionTrack::accessibleSliderSetValue(double value) {
+    if (state_.isDisabled) return;
+    const double n = state_.accessibleScale ? state_.accessibleScale->toNormalized(value) : value;
+    StudioTrackReports click;
+    click.dragStarted = true;
+    click.changed = std::clamp(n, 0.0, 1.0);
+    click.dragEnded = true;
+    fire(click);
 }
 
 QSize StudioPrecisionTrack::sizeHint() const { return {120, int(std::ceil(metrics().trackHeight))}; }
@@ -157,8 +183,7 @@ void StudioPrecisionTrack::keyPressEvent(QKeyEvent* event) {
 }
 
 void StudioPrecisionTrack::hideEvent(QHideEvent* event) {
-    resetOnRelease_ = false;
-    fire(StudioTrackGestures::dragEnded(drag_));
+    endDrag();
     QWidget::hideEvent(event);
 }
 

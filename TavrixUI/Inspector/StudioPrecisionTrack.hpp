@@ -24,6 +24,13 @@ namespace tavrix {
 class HapticPlayer;
 class ScrollWheelTrackOverlay;
 
+/// The track's value in the owner's unit, as assistive tools read and set it.
+struct StudioTrackAccessibleScale {
+    AccessibleSliderRange range;
+    /// The owner's value to the track's position.
+    std::function<double(double)> toNormalized;
+};
+
 /// What the owner gives the track at every redraw.
 struct StudioTrackState {
     double normalizedValue = 0;
@@ -38,14 +45,19 @@ struct StudioTrackState {
     ThemePalette palette;
     QString accessibilityLabel;
     QString accessibilityValue;
+    /// Without one, assistive tools read and set the position 0...1.
+    std::optional<StudioTrackAccessibleScale> accessibleScale;
 
-    bool operator==(const StudioTrackState& o) const {
+    /// Equal in all the track draws and announces (the accessible scale aside).
+    bool drawsLike(const StudioTrackState& o) const {
         return normalizedValue == o.normalizedValue && centerNormalized == o.centerNormalized &&
                defaultNormalized == o.defaultNormalized && tint == o.tint && hoverTint == o.hoverTint &&
                isDisabled == o.isDisabled && compact == o.compact && scrollContext == o.scrollContext &&
                palette.scheme == o.palette.scheme && palette.themeMode == o.palette.themeMode &&
                palette.reduceTransparency == o.palette.reduceTransparency &&
-               accessibilityLabel == o.accessibilityLabel && accessibilityValue == o.accessibilityValue;
+               accessibilityLabel == o.accessibilityLabel && accessibilityValue == o.accessibilityValue &&
+               accessibleScale.has_value() == o.accessibleScale.has_value() &&
+               (!accessibleScale || accessibleScale->range == o.accessibleScale->range);
     }
 };
 
@@ -65,6 +77,13 @@ public:
     QString accessibleSliderValue() const override { return state_.accessibilityValue; }
     /// An accessibility step: +1 increments, -1 decrements.
     void accessibleSliderStep(int step) override;
+    /// Reports the end of a drag under way; hiding or destroying the track does this itself.
+    /// An owner whose `onDragStateChanged` reads its own members calls it before it goes.
+    void endDrag();
+    AccessibleSliderRange accessibleSliderRange() const override;
+    /// Lands as a click at the value's position does.
+    void accessibleSliderSetValue(double value) override;
+    bool accessibleSliderEnabled() const override { return !state_.isDisabled; }
 
     std::function<void(double)> onChangeNormalized;
     std::function<void()> onReset;

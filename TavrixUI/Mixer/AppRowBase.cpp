@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/AppRowBase.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/QtIconSource.hpp"
 #include "Platform/Dispatch/Queue.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
@@ -11,6 +12,7 @@
 #include "TavrixUI/Mixer/MixerControls.hpp"
 #include "TavrixUI/Mixer/MixerMeterViews.hpp"
 #include "TavrixUI/Mixer/MixerVolumeTrack.hpp"
+#include "TavrixUI/Mixer/TrackPainting.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 
 #include <QContextMenuEvent>
@@ -67,7 +69,7 @@ AppRowBase::AppRowBase(EQStore& store, AudioAppInfo app, bool compact, QWidget* 
     track_->setCompact(compact);
     meter_->setCompact(compact);
     meter_->setMeters(&store.mixerMeters);
-    mute_->setFocusPolicy(Qt::NoFocus);
+    mute_->setFocusPolicy(Qt::TabFocus);
     mute_->onPress = [this] { store_.toggleAppMute(app_); };
     track_->onChange = [this](double v) { store_.setAppVolume(v, app_); };
     // The reset decides on the rule as this rebuild saw it.
@@ -136,7 +138,8 @@ void AppRowBase::refresh() {
     muteLook.size = compact_ ? QSize(20, 15) : QSize(22, 18);
     mute_->setLook(muteLook);
     mute_->setToolTip(QString::fromStdString(muteState.label));
-    mute_->setAccessibleName(QString::fromStdString(muteState.label));
+    setAccessibleNameIfChanged(*mute_, QString::fromStdString(muteState.label));
+    setAccessibleToggleState(*mute_, values_.isSilenced);
 
     track_->setThemeMode(store_.themeMode());
     track_->setReduceTransparency(reduceTransparency_);
@@ -190,17 +193,7 @@ void AppRowBase::paintEvent(QPaintEvent*) {
     const QMargins m = surfaceMargins();
     const QRectF body = QRectF(rect()).adjusted(m.left(), m.top(), -m.right(), -m.bottom());
     const double radius = cornerRadius();
-    if (surface_.shadow.alpha > 0) {
-        // The soft shadow as widening, fading rounded rectangles beneath the surface.
-        const int rings = 4;
-        for (int i = rings; i >= 1; --i) {
-            const double grow = shadowRadius() * i / rings;
-            QPainterPath ring;
-            ring.addRoundedRect(body.translated(0, shadowOffset()).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2),
-                                radius + grow / 2, radius + grow / 2);
-            p.fillPath(ring, toQColor(surface_.shadow.opacity(1.0 / rings)));
-        }
-    }
+    if (surface_.shadow.alpha > 0) fillSoftShadow(p, body, radius, shadowRadius(), shadowOffset(), surface_.shadow);
     QPainterPath shape;
     shape.addRoundedRect(body, radius, radius);
     p.fillPath(shape, toQColor(surface_.fill));

@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/AppRowPieces.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Common/FocusBubbleGlyph.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavrix {
@@ -123,8 +125,9 @@ void AppHoverButton::setLook(const HoverButtonLook& look) {
     look_ = look;
     setVisible(look_.exists);
     setToolTip(QString::fromStdString(look_.tooltip));
-    setAccessibleName(QString::fromStdString(look_.accessibleLabel));
-    setAccessibleDescription(QString::fromStdString(look_.accessibleValue));
+    setAccessibleNameIfChanged(*this, QString::fromStdString(look_.accessibleLabel));
+    setAccessibleDescriptionIfChanged(*this, QString::fromStdString(look_.accessibleValue));
+    setAccessibleToggleState(*this, look_.isOn);
     updateGeometry();
     update();
 }
@@ -289,30 +292,74 @@ void PinMark::paintEvent(QPaintEvent*) {
     SymbolCatalog::paint(p, QRectF(0, 0, size_, size_), "pin.fill", toQColor(ink_));
 }
 
+TitleRun::TitleRun(double spacing, double pinSize, QWidget* parent)
+    : QWidget(parent), spacing_(spacing), name_(new TextLine(this)), pin_(new PinMark(pinSize, this)),
+      badge_(new RowBadgeView(this)) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+TitleRunPlacement TitleRun::placement(double available) const {
+    const bool pinned = !pin_->isHidden(), badged = !badge_->isHidden();
+    return placeTitleRun(available, spacing_, name_->sizeHint().width(), pinned ? pin_->width() : 0,
+                         badged ? badge_->sizeHint().width() : 0, badged ? badge_->minimumSizeHint().width() : 0);
+}
+
+QSize TitleRun::sizeHint() const {
+    const TitleRunPlacement p = placement(QWIDGETSIZE_MAX);
+    const double end = !badge_->isHidden() ? p.badgeX + p.badgeWidth : !pin_->isHidden() ? p.pinX + pin_->width() : p.nameWidth;
+    const int h = std::max({name_->sizeHint().height(), pin_->height(), badge_->isHidden() ? 0 : badge_->sizeHint().height()});
+    return {static_cast<int>(std::ceil(end)), h};
+}
+
+QSize TitleRun::minimumSizeHint() const {
+    const TitleRunPlacement p = placement(0);
+    const double end = !badge_->isHidden() ? p.badgeX + p.badgeWidth : !pin_->isHidden() ? p.pinX + pin_->width() : 0;
+    return {static_cast<int>(std::ceil(end)), sizeHint().height()};
+}
+
+void TitleRun::refit() {
+    // Only a new measure asks the row to lay out again; most store changes bring none.
+    if (const QSize hint = sizeHint(), least = minimumSizeHint(); hint != measuredHint_ || least != measuredLeast_) {
+        measuredHint_ = hint;
+        measuredLeast_ = least;
+        updateGeometry();
+    }
+    const TitleRunPlacement p = placement(width());
+    auto centred = [this](QWidget* w, double x, double width, int height) {
+        w->setGeometry(static_cast<int>(std::lround(x)), (this->height() - height) / 2, static_cast<int>(std::lround(width)), height);
+    };
+    centred(name_, 0, p.nameWidth, name_->sizeHint().height());
+    centred(pin_, p.pinX, pin_->width(), pin_->height());
+    if (!badge_->isHidden()) centred(badge_, p.badgeX, p.badgeWidth, badge_->sizeHint().height());
+}
+
+void TitleRun::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    refit();
+}
+
 AppRowTitleLine::AppRowTitleLine(EQStore& store, QWidget* parent)
-    : QWidget(parent), store_(store), name_(new TextLine(this)), pin_(new PinMark(8.5, this)),
-      badge_(new RowBadgeView(this)), cluster_(new AppRowTrailingActionCluster(store, this)) {
+    : QWidget(parent), store_(store), run_(new TitleRun(4.5, 8.5, this)), cluster_(new AppRowTrailingActionCluster(store, this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    layout->addWidget(name_, 1);
-    layout->addWidget(pin_);
-    layout->addWidget(badge_);
-    layout->addStretch(0);
+    layout->addWidget(run_);
+    layout->addStretch(1);
     layout->addSpacing(4);
     layout->addWidget(cluster_);
-    name_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void AppRowTitleLine::setRow(const AudioAppInfo& app, const std::string& title, const AppRowValues& v,
                              const ThemePalette& palette) {
-    name_->setText(QString::fromStdString(title));
+    run_->name()->setText(QString::fromStdString(title));
     const bool dim = !v.isExcluded && (v.isSilenced || v.isSilencedBySolo);
-    name_->setStyle(11.5, 600, dim ? palette.mutedInk() : palette.primaryInk());
-    pin_->setVisible(v.isPinned && !app.isSystemGroup);
-    static_cast<PinMark*>(pin_)->setInk(palette.accentBlue().opacity(0.88));
-    pin_->setToolTip(QString::fromStdString(L10n::tr(L10nKey::pinnedAppBadge, store_.language())));
-    badge_->setBadge(titleLineBadge(store_, app, v, palette));
+    run_->name()->setStyle(11.5, 600, dim ? palette.mutedInk() : palette.primaryInk());
+    PinMark* pin = run_->pinMark();
+    pin->setVisible(v.isPinned && !app.isSystemGroup);
+    pin->setInk(palette.accentBlue().opacity(0.88));
+    pin->setToolTip(QString::fromStdString(L10n::tr(L10nKey::pinnedAppBadge, store_.language())));
+    run_->badge()->setBadge(titleLineBadge(store_, app, v, palette));
+    run_->refit();
     cluster_->setRow(app, title, v, palette);
 }
 

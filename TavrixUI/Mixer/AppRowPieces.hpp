@@ -101,25 +101,6 @@ private:
     RoutePillLook routeLook_;
 };
 
-/// Name, pin mark, status badge, a gap and the trailing cluster.
-class AppRowTitleLine final : public QWidget {
-public:
-    AppRowTitleLine(EQStore& store, QWidget* parent = nullptr);
-
-    void setRow(const AudioAppInfo& app, const std::string& title, const AppRowValues& values, const ThemePalette& palette);
-    TextLine* name() const { return name_; }
-    RowBadgeView* badge() const { return badge_; }
-    QWidget* pinMark() const { return pin_; }
-    AppRowTrailingActionCluster* cluster() const { return cluster_; }
-
-private:
-    EQStore& store_;
-    TextLine* name_;
-    QWidget* pin_;
-    RowBadgeView* badge_;
-    AppRowTrailingActionCluster* cluster_;
-};
-
 /// The pin symbol a row shows beside the name.
 class PinMark final : public QWidget {
 public:
@@ -132,6 +113,51 @@ protected:
 private:
     double size_;
     PaletteColor ink_;
+};
+
+/// A row's name with its pin mark and badge right after it, placed by placeTitleRun; the
+/// line it stands in puts its gap after the run. The row sets the three, then calls refit().
+class TitleRun final : public QWidget {
+public:
+    TitleRun(double spacing, double pinSize, QWidget* parent);
+
+    TextLine* name() const { return name_; }
+    PinMark* pinMark() const { return pin_; }
+    RowBadgeView* badge() const { return badge_; }
+    /// Measures and places the three anew after they changed.
+    void refit();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    TitleRunPlacement placement(double available) const;
+
+    double spacing_;
+    TextLine* name_;
+    PinMark* pin_;
+    RowBadgeView* badge_;
+    QSize measuredHint_, measuredLeast_;
+};
+
+/// Name, pin mark, status badge, a gap and the trailing cluster.
+class AppRowTitleLine final : public QWidget {
+public:
+    AppRowTitleLine(EQStore& store, QWidget* parent = nullptr);
+
+    void setRow(const AudioAppInfo& app, const std::string& title, const AppRowValues& values, const ThemePalette& palette);
+    TextLine* name() const { return run_->name(); }
+    RowBadgeView* badge() const { return run_->badge(); }
+    QWidget* pinMark() const { return run_->pinMark(); }
+    AppRowTrailingActionCluster* cluster() const { return cluster_; }
+
+private:
+    EQStore& store_;
+    TitleRun* run_;
+    AppRowTrailingActionCluster* cluster_;
 };
 
 } // namespace tavrix

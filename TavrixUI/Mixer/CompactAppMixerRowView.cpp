@@ -14,7 +14,7 @@ namespace tavrix {
 
 CompactAppMixerRowView::CompactAppMixerRowView(EQStore& store, AudioAppInfo app, QWidget* parent)
     : AppRowBase(store, std::move(app), true, parent), icon_(new AppIconView(20, 4.5, 5, 10.5, this)),
-      name_(new TextLine(this)), pin_(new PinMark(8, this)), badge_(new RowBadgeView(this)),
+      run_(new TitleRun(7, 8, this)),
       reEnable_(new PlainButton(this)), volumeLine_(buildVolumeLine(6, 2, false)) {
     auto* stack = new QVBoxLayout(this);
     const QMargins m = surfaceMargins();
@@ -24,11 +24,10 @@ CompactAppMixerRowView::CompactAppMixerRowView(EQStore& store, AudioAppInfo app,
     auto* identity = new QHBoxLayout;
     identity->setSpacing(7);
     identity->addWidget(icon_);
-    identity->addWidget(name_, 1);
-    identity->addWidget(pin_);
-    identity->addWidget(badge_);
+    identity->addWidget(run_);
+    identity->addStretch(1);
     identity->addSpacing(4);
-    reEnable_->setFocusPolicy(Qt::NoFocus);
+    reEnable_->setFocusPolicy(Qt::TabFocus);
     reEnable_->onPress = [this] { this->store().toggleAppExcluded(this->app()); };
     identity->addWidget(reEnable_);
     identity->addWidget(readout());
@@ -38,19 +37,24 @@ CompactAppMixerRowView::CompactAppMixerRowView(EQStore& store, AudioAppInfo app,
     refresh();
 }
 
+TextLine* CompactAppMixerRowView::name() const { return run_->name(); }
+PinMark* CompactAppMixerRowView::pinMark() const { return run_->pinMark(); }
+RowBadgeView* CompactAppMixerRowView::badge() const { return run_->badge(); }
+
 void CompactAppMixerRowView::refresh() {
     AppRowBase::refresh();
     const ThemePalette pal = palette();
     const AppLanguage lang = store().language();
     const AppRowValues& v = values();
     icon_->setContent(app().isSystemGroup, pal, AppIconRasterCache::shared().icon(app()));
-    name_->setText(QString::fromStdString(title()));
+    run_->name()->setText(QString::fromStdString(title()));
     const bool dim = !v.isExcluded && (v.isSilenced || v.isSilencedBySolo);
-    name_->setStyle(11.5, 600, dim ? pal.mutedInk() : pal.primaryInk());
-    pin_->setVisible(v.isPinned && !app().isSystemGroup);
-    pin_->setInk(pal.accentBlue().opacity(0.85));
-    pin_->setToolTip(QString::fromStdString(L10n::tr(L10nKey::pinnedAppBadge, lang)));
-    badge_->setBadge(compactRowBadge(store(), app(), v, pal));
+    run_->name()->setStyle(11.5, 600, dim ? pal.mutedInk() : pal.primaryInk());
+    run_->pinMark()->setVisible(v.isPinned && !app().isSystemGroup);
+    run_->pinMark()->setInk(pal.accentBlue().opacity(0.85));
+    run_->pinMark()->setToolTip(QString::fromStdString(L10n::tr(L10nKey::pinnedAppBadge, lang)));
+    run_->badge()->setBadge(compactRowBadge(store(), app(), v, pal));
+    run_->refit();
     readout()->setVisible(!v.isExcluded);
     reEnable_->setVisible(v.isExcluded);
     if (v.isExcluded) {

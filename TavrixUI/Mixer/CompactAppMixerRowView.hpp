@@ -9,6 +9,7 @@ namespace tavrix {
 
 class PinMark;
 class RowBadgeView;
+class TitleRun;
 
 class CompactAppMixerRowView final : public AppRowBase {
     Q_OBJECT
@@ -16,8 +17,9 @@ class CompactAppMixerRowView final : public AppRowBase {
 public:
     CompactAppMixerRowView(EQStore& store, AudioAppInfo app, QWidget* parent = nullptr);
 
-    TextLine* name() const { return name_; }
-    RowBadgeView* badge() const { return badge_; }
+    TextLine* name() const;
+    PinMark* pinMark() const;
+    RowBadgeView* badge() const;
     QWidget* volumeLine() const { return volumeLine_; }
     PlainButton* reEnableButton() const { return reEnable_; }
 
@@ -30,9 +32,7 @@ protected:
 
 private:
     AppIconView* icon_;
-    TextLine* name_;
-    PinMark* pin_;
-    RowBadgeView* badge_;
+    TitleRun* run_;
     PlainButton* reEnable_;
     QWidget* volumeLine_;
 };

@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/EQStatusControls.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/EQSparklineView.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/Model/EQPowerToggle.hpp"
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavrix {
@@ -28,6 +30,8 @@ namespace {
 const PaletteColor gradientStart{0.48, 0.22, 0.86, 1};
 const PaletteColor gradientEnd{0.10, 0.46, 0.86, 1};
 
+/// Symbol, name, automatic-profile mark and chevron; the name takes what the pill is given
+/// between its least and its natural width, shrinking its type to 0.88 before it is cut.
 class PresetPillLabel final : public QWidget {
 public:
     explicit PresetPillLabel(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
@@ -37,14 +41,13 @@ public:
     double minName = 72, maxName = 165;
     ThemePalette palette;
 
-    double nameWidth() const {
-        const double w = QFontMetricsF(uiFont(10.5, QFont::Medium)).horizontalAdvance(name);
-        return std::clamp(w, minName, maxName);
-    }
-    QSize sizeHint() const override {
-        const double w = 7.5 + 10 + 4.5 + nameWidth() + (autoMark ? 4.5 + 4.5 : 0) + 4.5 + 7.5 + 7.5;
-        return {static_cast<int>(std::ceil(w)), 22};
-    }
+    static QFont nameFont(double scale = 1) { return uiFont(10.5 * scale, QFont::Medium); }
+    double fullNameWidth() const { return QFontMetricsF(nameFont()).horizontalAdvance(name); }
+    double idealNameWidth() const { return std::clamp(fullNameWidth(), minName, maxName); }
+    /// Everything but the name.
+    double chromeWidth() const { return 7.5 + 10 + 4.5 + (autoMark ? 4.5 + 4.5 : 0) + 4.5 + 7.5 + 7.5; }
+    QSize sizeHint() const override { return {static_cast<int>(std::ceil(chromeWidth() + idealNameWidth())), 22}; }
+    QSize minimumSizeHint() const override { return {static_cast<int>(std::ceil(chromeWidth() + minName)), 22}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -53,10 +56,11 @@ protected:
         double x = 7.5;
         SymbolCatalog::paint(p, QRectF(x, (height() - 10) / 2.0, 10, 10), symbol, toQColor(palette.accentBlue()));
         x += 10 + 4.5;
-        p.setFont(uiFont(10.5, QFont::Medium));
+        const double w = std::clamp(width() - chromeWidth(), 0.0, idealNameWidth());
+        const double full = fullNameWidth();
+        p.setFont(nameFont(full > w && full > 0 ? std::max(0.88, w / full) : 1));
         p.setPen(toQColor(palette.primaryInk()));
         const QFontMetricsF fm(p.font());
-        const double w = nameWidth();
         p.drawText(QRectF(x, 0, w, height()), Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(name, Qt::ElideRight, w));
         x += w + 4.5;
         if (autoMark) {
@@ -75,7 +79,7 @@ public:
     explicit SparklineButton(QWidget* parent) : QAbstractButton(parent), view(new EQSparklineView(this)) {
         view->setAttribute(Qt::WA_TransparentForMouseEvents);
         setFixedSize(EQSparklineView::width, EQSparklineView::height);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
     }
     EQSparklineView* view;
 
@@ -116,14 +120,19 @@ void PresetPill::refresh(const ThemePalette& pal, std::function<void()> scenesAc
     pill_->setAccessibilityLabel(L10n::tr(L10nKey::presetMenuPrefix, store_.language()));
     pill_->setToolTip(QString::fromStdString(S::presetPillTooltip(store_, inStrip_)));
     auto* label = static_cast<PresetPillLabel*>(label_);
+    const QSize before = label->sizeHint(), leastBefore = label->minimumSizeHint();
     label->symbol = scene ? "sparkles" : "dial.medium";
     label->name = QString::fromStdString(store_.activePresetDisplayName());
     label->autoMark = store_.autoDeviceProfiles() && !scene;
     label->minName = inStrip_ ? 66 : 72;
     label->maxName = inStrip_ ? 146 : 165;
     label->palette = pal;
+    if (label->sizeHint() != before || label->minimumSizeHint() != leastBefore) label->updateGeometry();
     label->update();
-    pill_->setFixedSize(label->sizeHint());
+    // As wide as the name wants, down to the least name width when the row is short of room.
+    pill_->setFixedHeight(22);
+    pill_->setMinimumWidth(label->minimumSizeHint().width());
+    pill_->setMaximumWidth(label->sizeHint().width());
 }
 
 EQStatusControls::EQStatusControls(EQStore& store, bool inStrip, QWidget* parent)
@@ -143,7 +152,7 @@ EQStatusControls::EQStatusControls(EQStore& store, bool inStrip, QWidget* parent
     offDot_->setAttribute(Qt::WA_TransparentForMouseEvents);
     offDot_->setFocusPolicy(Qt::NoFocus);
     if (inStrip) {
-        for (PlainButton* b : {status_, bass_, openEditor_, enable_}) b->setFocusPolicy(Qt::NoFocus);
+        for (PlainButton* b : {status_, bass_, openEditor_, enable_}) b->setFocusPolicy(Qt::TabFocus);
         mixer_->hide();
         offDot_->hide();
         secondLine_->hide();
@@ -208,6 +217,7 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
         const bool mixerActive = M::isMixerActive(store_);
         mixer_->setState(mixerActive, 10, 8, 4, pal, L10n::tr(mixerActive ? L10nKey::mixerOn : L10nKey::mixerPaused, lang));
         mixer_->setToolTip(tr(L10nKey::mixerToggleTooltip));
+        setAccessibleToggleState(*mixer_, mixerActive);
     }
 
     PlainButtonLook status = capsule(tr(active && !bypassedRow ? L10nKey::eqOn : L10nKey::eqOff), 10, pal.mutedInk(),
@@ -226,6 +236,7 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
     }
     status_->setLook(status);
     status_->setToolTip(tr(L10nKey::eqToggleTooltip));
+    setAccessibleToggleState(*status_, active && !bypassedRow);
 
     const bool audible = S::isBassMagicAudible(store_);
     PlainButtonLook bass;
@@ -246,6 +257,7 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
     }
     bass_->setLook(bass);
     bass_->setToolTip(tr(L10nKey::bassMagicTooltip));
+    setAccessibleToggleState(*bass_, audible);
     bass_->setVisible(!inStrip_ || bypassedRow);
 
     PlainButtonLook open = capsule(tr(inStrip_ ? L10nKey::openStudioEQShort : L10nKey::openEQLink), inStrip_ ? 10 : 10.5,

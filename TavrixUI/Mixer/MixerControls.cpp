@@ -1,11 +1,15 @@
 #include "TavrixUI/Mixer/MixerControls.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
+
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QPropertyAnimation>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -21,6 +25,16 @@ namespace tavrix {
 namespace {
 
 QFont::Weight qtWeight(int weight) { return static_cast<QFont::Weight>(weight); }
+
+QFont detailFont(const PlainButtonDetail& d) {
+    return d.monospaced ? uiMonoFont(d.size, qtWeight(d.weight)) : uiFont(d.size, qtWeight(d.weight));
+}
+
+/// The detail's width with the space before it; 0 without one.
+double detailWidth(const PlainButtonLook& look) {
+    if (!look.detail) return 0;
+    return look.spacing + QFontMetricsF(detailFont(*look.detail)).horizontalAdvance(look.detail->text);
+}
 
 } // namespace
 
@@ -63,9 +77,14 @@ PlainButton::PlainButton(QWidget* parent) : QAbstractButton(parent) {
 
 void PlainButton::setLook(const PlainButtonLook& look) {
     if (look == look_) return;
-    const bool resized = look.size != look_.size || look.text != look_.text || look.paddingX != look_.paddingX;
+    const bool resized = look.size != look_.size || look.text != look_.text || look.paddingX != look_.paddingX ||
+                         look.detail != look_.detail;
     look_ = look;
     setToolTip(toolTip());
+    // Read without the chevrons and dots that only mark a state the toggle already says.
+    QString spoken = look.text;
+    for (const char16_t mark : {u'\u02C4', u'\u02C5', u'\u25CF', u'\u2022'}) spoken.remove(QChar(mark));
+    setAccessibleDrawnText(*this, spoken.simplified());
     if (resized) updateGeometry();
     update();
 }
@@ -75,7 +94,8 @@ QSize PlainButton::sizeHint() const {
     const QFontMetricsF fm(uiFont(look_.textSize, qtWeight(look_.textWeight)));
     const double symbolWidth = look_.symbol.empty() ? 0 : look_.symbolSize + look_.spacing;
     const double dotWidth = look_.dot ? 5.5 + look_.spacing : 0;
-    return {static_cast<int>(std::ceil(fm.horizontalAdvance(look_.text) + symbolWidth + dotWidth + 2 * look_.paddingX)),
+    return {static_cast<int>(std::ceil(fm.horizontalAdvance(look_.text) + detailWidth(look_) + symbolWidth + dotWidth +
+                                       2 * look_.paddingX)),
             look_.size.height()};
 }
 
@@ -118,11 +138,12 @@ void PlainButton::paintEvent(QPaintEvent*) {
         SymbolCatalog::paint(p, QRectF((width() - s) / 2, (height() - s) / 2, s, s), look_.symbol, symbolInk);
         return;
     }
-    // Dot, symbol and text (or text and symbol) as one run centred in the button.
+    // Dot, symbol, text and detail (or text, detail and symbol) as one run centred in the button.
     const double textWidth = QFontMetricsF(font).horizontalAdvance(look_.text);
     const double symbolWidth = look_.symbol.empty() ? 0 : s + look_.spacing;
     const double dotWidth = look_.dot ? 5.5 + look_.spacing : 0;
-    double x = (width() - (dotWidth + symbolWidth + textWidth)) / 2;
+    const double detail = detailWidth(look_);
+    double x = (width() - (dotWidth + symbolWidth + textWidth + detail)) / 2;
     if (look_.dot) {
         p.setPen(Qt::NoPen);
         p.setBrush(toQColor(*look_.dot));
@@ -137,6 +158,15 @@ void PlainButton::paintEvent(QPaintEvent*) {
     p.setPen(ink);
     p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, look_.text);
     x += textWidth + look_.spacing;
+    if (look_.detail) {
+        const PlainButtonDetail& d = *look_.detail;
+        p.save();
+        p.setOpacity(p.opacity() * d.opacity);
+        p.setFont(detailFont(d));
+        p.drawText(QRectF(x, 0, detail, height()), Qt::AlignLeft | Qt::AlignVCenter, d.text);
+        p.restore();
+        x += detail;
+    }
     if (!look_.symbol.empty() && look_.symbolTrailing)
         SymbolCatalog::paint(p, QRectF(x, (height() - s) / 2, s, s), look_.symbol, symbolInk);
 }
@@ -211,6 +241,81 @@ void SectionReveal::setShown(QWidget& section, bool shown) {
     fade->setEndValue(1.0);
     QObject::connect(fade, &QPropertyAnimation::finished, &section, [s = &section] { s->setGraphicsEffect(nullptr); });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+namespace {
+
+/// Draws its widget moved up by the part of its height not yet in, clipped to its own frame,
+/// at the opacity of that part.
+class SlideFadeEffect final : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+    double progress = 0;
+    bool leaving = false;
+    QPointer<QVariantAnimation> animation;
+
+    void setProgress(double p) {
+        progress = p;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override {
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (pixmap.isNull()) return;
+        painter->save();
+        painter->setWorldTransform(QTransform());
+        const QRectF frame(offset, pixmap.deviceIndependentSize());
+        painter->setClipRect(frame);
+        painter->setOpacity(painter->opacity() * progress);
+        painter->drawPixmap(frame.topLeft() - QPointF(0, (1 - progress) * frame.height()), pixmap);
+        painter->restore();
+    }
+};
+
+} // namespace
+
+void SectionReveal::setShownSliding(QWidget& section, bool shown) {
+    auto* effect = dynamic_cast<SlideFadeEffect*>(section.graphicsEffect());
+    const bool was = section.isVisibleTo(section.parentWidget()) && !(effect && effect->leaving);
+    if (shown == was) return;
+    if (fadeSeconds <= 0 || !section.window()->isVisible()) {
+        if (effect) {
+            if (effect->animation) effect->animation->stop();
+            section.setGraphicsEffect(nullptr);
+        }
+        section.setVisible(shown);
+        return;
+    }
+    if (!effect) {
+        effect = new SlideFadeEffect(&section);
+        effect->progress = shown ? 0 : 1;
+        section.setGraphicsEffect(effect);
+    }
+    effect->leaving = !shown;
+    if (effect->animation) effect->animation->stop();
+    section.setVisible(true);
+    auto* slide = new QVariantAnimation(&section);
+    effect->animation = slide;
+    const double target = shown ? 1 : 0;
+    slide->setDuration(static_cast<int>(std::lround(fadeSeconds * 1000 * std::abs(target - effect->progress))));
+    slide->setStartValue(effect->progress);
+    slide->setEndValue(target);
+    slide->setEasingCurve(QEasingCurve::InOutQuad);
+    QObject::connect(slide, &QVariantAnimation::valueChanged, effect,
+                     [effect](const QVariant& v) { effect->setProgress(v.toDouble()); });
+    QObject::connect(slide, &QVariantAnimation::finished, &section, [s = &section, effect] {
+        if (effect->leaving) s->hide();
+        s->setGraphicsEffect(nullptr);
+    });
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+std::optional<double> SectionReveal::slideProgress(const QWidget& section) {
+    const auto* effect = dynamic_cast<const SlideFadeEffect*>(section.graphicsEffect());
+    if (!effect) return std::nullopt;
+    return effect->progress;
 }
 
 void CardFrame::setCard(const PaletteColor& fill, const PaletteColor& stroke, double strokeWidth, double radius) {

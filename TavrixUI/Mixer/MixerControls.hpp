@@ -17,9 +17,20 @@
 
 namespace tavrix {
 
+/// A second text after a button's text in a type of its own (a value beside its title).
+struct PlainButtonDetail {
+    QString text;
+    double size = 9;
+    int weight = 700;
+    bool monospaced = false;
+    double opacity = 1;
+    bool operator==(const PlainButtonDetail&) const = default;
+};
+
 struct PlainButtonLook {
     std::string symbol;
     QString text;
+    std::optional<PlainButtonDetail> detail;
     double symbolSize = 11;
     /// The symbol after the text instead of before it.
     bool symbolTrailing = false;
@@ -116,6 +127,12 @@ private:
 namespace SectionReveal {
 inline double fadeSeconds = 0.2;
 void setShown(QWidget& section, bool shown);
+/// The same for a section that slides down from its top edge as it fades in, and slides back
+/// up as it fades out before it is hidden; the slide takes `fadeSeconds`, reversed mid-way
+/// when the section is wanted back.
+void setShownSliding(QWidget& section, bool shown);
+/// How far a sliding section is in while it moves (0 out, 1 in); none when it stands still.
+std::optional<double> slideProgress(const QWidget& section);
 } // namespace SectionReveal
 
 /// A rounded card behind a section: fill, outline and corner radius set by its owner.

@@ -1,7 +1,10 @@
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
+#include "TavrixUI/Common/Model/SilentTapBanner.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
 #include "TavrixUI/Mixer/AdaptiveMicrophoneBar.hpp"
 #include "TavrixUI/Mixer/AppMixerRowView.hpp"
 #include "TavrixUI/Mixer/CompactAppMixerRowView.hpp"
@@ -39,12 +42,6 @@ MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent) : WindowRoot
     header_->setCallbacks(&callbacks);
     root_->addWidget(header_);
 
-    // The silent-tap permission banner (a shared piece still to come) goes here, compact, shown
-    // while the capture permission is missing or the silent-tap banner is due.
-    silentTapSlot_ = new QWidget(this);
-    silentTapSlot_->setObjectName("silentTapBannerSlot");
-    silentTapSlot_->hide();
-    root_->addWidget(silentTapSlot_);
     engineBanner_ = new MixerBanner(this);
     engineBanner_->onButton = [this] { store_.setSurroundPolicy(SurroundAudioPolicy::stereoEQPassThrough); };
     root_->addWidget(engineBanner_);
@@ -53,7 +50,7 @@ MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent) : WindowRoot
     auto* master = new QHBoxLayout(masterCard_);
     master->setSpacing(8);
     masterMute_ = new PlainButton(masterCard_);
-    masterMute_->setFocusPolicy(Qt::NoFocus);
+    masterMute_->setFocusPolicy(Qt::TabFocus);
     masterMute_->onPress = [this] { M::toggleMasterMute(store_); };
     master->addWidget(masterMute_);
     masterTrack_ = new MasterVolumeTrack(masterCard_);
@@ -149,11 +146,17 @@ void MixerPopoverView::applyTheme(const WindowTheme& theme) {
 }
 
 QSize MixerPopoverView::sizeHint() const {
-    return {static_cast<int>(M::popoverWidth(store_.popoverMode())), root_->sizeHint().height()};
+    return {static_cast<int>(M::popoverWidth(store_.popoverMode())), fittingHeight()};
 }
 
-int MixerPopoverView::heightForWidth(int) const {
-    return springHeight_ >= 0 ? springHeight_ : root_->sizeHint().height();
+QSize MixerPopoverView::minimumSizeHint() const { return {WindowRootView::minimumSizeHint().width(), 0}; }
+
+int MixerPopoverView::heightForWidth(int) const { return springHeight_ >= 0 ? springHeight_ : fittingHeight(); }
+
+// Wrapping banners are as tall as the fixed width makes them.
+int MixerPopoverView::fittingHeight() const {
+    const int width = static_cast<int>(M::popoverWidth(store_.popoverMode()));
+    return root_->hasHeightForWidth() ? root_->heightForWidth(width) : root_->sizeHint().height();
 }
 
 std::vector<AppRowBase*> MixerPopoverView::rows() const {
@@ -174,6 +177,7 @@ void MixerPopoverView::refresh() {
     root_->setSpacing(compact ? 9 : 10);
 
     header_->refresh(pal, reduceTransparency_);
+    syncSilentTapBanner();
     const auto engine = engineBannerLook(store_, pal);
     engineBanner_->setVisible(engine.has_value());
     if (engine) engineBanner_->setLook(*engine);
@@ -211,7 +215,7 @@ void MixerPopoverView::refresh() {
     // A change of one of the four spring values eases the panel's height to the new layout's.
     const SpringKeys keys{store_.isQuickEQExpanded(), store_.isOn() && !store_.isBypassed(),
                           store_.isMicLocked() || !store_.activeInputApps().empty(), store_.expandedToneAppKey()};
-    const int target = root_->sizeHint().height();
+    const int target = fittingHeight();
     if (!(keys == springKeys_) && springSeconds > 0 && isVisible() && lastFittingHeight_ > 0 && target != lastFittingHeight_) {
         if (!spring_) {
             spring_ = new QVariantAnimation(this);
@@ -225,7 +229,7 @@ void MixerPopoverView::refresh() {
             });
             connect(spring_, &QVariantAnimation::finished, this, [this] {
                 springHeight_ = -1;
-                lastFittingHeight_ = root_->sizeHint().height();
+                lastFittingHeight_ = fittingHeight();
                 updateGeometry();
                 if (store_.onMixerLayoutChanged) store_.onMixerLayoutChanged();
             });
@@ -251,6 +255,28 @@ void MixerPopoverView::refresh() {
     }
 }
 
+// The banner is made when it is due and freed when it goes, later, since its own dismiss
+// button may be what made it go.
+void MixerPopoverView::syncSilentTapBanner() {
+    const bool wanted = silentTapBannerWanted(store_);
+    if (!wanted && silentTapBanner_) {
+        silentTapBanner_->hide();
+        silentTapBanner_->deleteLater();
+        silentTapBanner_ = nullptr;
+    }
+    if (!wanted) return;
+    if (!silentTapBanner_) {
+        silentTapBanner_ = new SilentTapPermissionBanner(store_, true, this);
+        root_->insertWidget(root_->indexOf(header_) + 1, silentTapBanner_);
+        // Shown now rather than on the layout's next turn, so the height measured below has it.
+        silentTapBanner_->show();
+    }
+    // This also brings the banner up to date before its height is measured: the store may
+    // tell the banner after it has told this view.
+    silentTapBanner_->setReduceTransparency(reduceTransparency_);
+    silentTapBanner_->setColorScheme(scheme_);
+}
+
 void MixerPopoverView::refreshMaster() {
     const ThemePalette pal = palette();
     const bool compact = isCompact();
@@ -268,6 +294,10 @@ void MixerPopoverView::refreshMaster() {
     masterMute_->setLook(mute);
     masterMute_->setEnabled(store_.canControlMasterVolume());
     masterMute_->setToolTip(QString::fromStdString(L10n::tr(muted ? L10nKey::unmuteMasterMenuItem : L10nKey::muteMasterMenuItem, lang)));
+    // The panel holding the popover reads as a window of this name.
+    setAccessibleNameIfChanged(*this, QString::fromStdString(L10n::tr(L10nKey::openMixerButton, lang)));
+    setAccessibleNameIfChanged(*masterMute_, masterMute_->toolTip());
+    setAccessibleToggleState(*masterMute_, muted);
 
     masterTrack_->setThemeMode(store_.themeMode());
     masterTrack_->setReduceTransparency(reduceTransparency_);

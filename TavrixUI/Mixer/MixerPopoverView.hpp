@@ -1,6 +1,7 @@
 #pragma once
-// The mixer panel's content: the header, the master volume card and the application list in
-// the compact or the expanded layout, drawn on the window fill with 14-point rounded corners.
+// The mixer panel's content: the header, the silent-tap permission banner while it is due, the
+// master volume card and the application list in the compact or the expanded layout, drawn on
+// the window fill with 14-point rounded corners.
 // It keeps no state of its own: everything comes from the store and every change goes through
 // a store operation. Its height for the panel's width is what the panel is sized to.
 // Main thread only.
@@ -29,6 +30,7 @@ class MixerSectionHeader;
 class MixerSoundMagicStrip;
 class EQStatusControls;
 class PlainButton;
+class SilentTapPermissionBanner;
 class TextLine;
 
 class MixerPopoverView final : public WindowRootView {
@@ -44,6 +46,9 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    /// The content's least width, and no least height: the host sets the height, and a least
+    /// height from the last layout would hold the panel at it when a section goes.
+    QSize minimumSizeHint() const override;
 
     /// What the gear menu and the sections open; set by the shell.
     MixerPopoverModel::PopoverCallbacks callbacks;
@@ -57,8 +62,8 @@ public:
     std::vector<AppRowBase*> rows() const;
     QWidget* emptyCard() const { return emptyCard_; }
     PlainButton* showAllButton() const { return showAll_; }
-    /// Where the silent-tap permission banner goes once it exists.
-    QWidget* silentTapBannerSlot() const { return silentTapSlot_; }
+    /// The compact silent-tap permission banner while the store wants it, else none.
+    SilentTapPermissionBanner* silentTapBanner() const { return silentTapBanner_; }
     MixerPopoverHeader* header() const { return header_; }
     MixerSectionHeader* sectionHeader() const { return sectionHeader_; }
     MixerBanner* engineBanner() const { return engineBanner_; }
@@ -75,6 +80,9 @@ private:
     void refresh();
     void refreshMaster();
     void refreshList();
+    void syncSilentTapBanner();
+    /// The height the content wants at the fixed width of the current layout.
+    int fittingHeight() const;
 
     EQStore& store_;
     ColorScheme scheme_ = ColorScheme::dark;
@@ -82,7 +90,7 @@ private:
     HapticPlayer haptics_;
     QVBoxLayout* root_;
     MixerPopoverHeader* header_;
-    QWidget* silentTapSlot_;
+    SilentTapPermissionBanner* silentTapBanner_ = nullptr;
     MixerBanner* engineBanner_;
     MixerSectionHeader* sectionHeader_;
     MixerBanner* appBanner_;

@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
@@ -8,6 +9,7 @@
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Mixer/QuickEQMacroTrack.hpp"
 #include "TavrixUI/Mixer/TactileIntensityTrack.hpp"
+#include "TavrixUI/Mixer/TrackPainting.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 
@@ -40,7 +42,7 @@ MixerSoundMagicStrip::MixerSoundMagicStrip(EQStore& store, QWidget* parent)
     : QWidget(parent), store_(store), statusRow_(new EQStatusControls(store, true, this)), soundRow_(new QWidget(this)), bassCapsule_(new PlainButton(soundRow_)),
       quickTone_(new PlainButton(soundRow_)), dot_(passive(soundRow_)), version_(new PlainButton(soundRow_)),
       panel_(new QWidget(this)), offsetBadge_(new TextLine(panel_)), hint_(new TextLine(panel_)),
-      resetAll_(new PlainButton(panel_)), bassTitle_(new TextLine(panel_)), bassHelp_(new FeatureHelpPopoverButton(panel_)), bassTrack_(new TactileIntensityTrack(panel_)),
+      resetAll_(new PlainButton(panel_)), bassSymbol_(passive(panel_)), bassTitle_(new TextLine(panel_)), bassHelp_(new FeatureHelpPopoverButton(panel_)), bassTrack_(new TactileIntensityTrack(panel_)),
       bassValue_(new TextLine(panel_)), loudness_(new PlainButton(panel_)), scenePill_(new GlassMenuPill(panel_)),
       sceneLabel_(passive(scenePill_)) {
     auto* outer = new QVBoxLayout(this);
@@ -50,7 +52,7 @@ MixerSoundMagicStrip::MixerSoundMagicStrip(EQStore& store, QWidget* parent)
     auto* row = new QHBoxLayout(soundRow_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    for (PlainButton* b : {bassCapsule_, quickTone_, version_}) b->setFocusPolicy(Qt::NoFocus);
+    for (PlainButton* b : {bassCapsule_, quickTone_, version_}) b->setFocusPolicy(Qt::TabFocus);
     bassCapsule_->onPress = [this] { S::toggleBassMagic(store_, 0.45); };
     quickTone_->onPress = [this] { store_.toggleQuickEQExpanded(); };
     version_->onPress = [this] {
@@ -75,7 +77,7 @@ MixerSoundMagicStrip::MixerSoundMagicStrip(EQStore& store, QWidget* parent)
     header->addWidget(offsetBadge_);
     header->addWidget(hint_, 1);
     header->addSpacing(4);
-    resetAll_->setFocusPolicy(Qt::NoFocus);
+    resetAll_->setFocusPolicy(Qt::TabFocus);
     resetAll_->onPress = [this] { store_.resetAllQuickEQ(); };
     header->addWidget(resetAll_);
     panel->addLayout(header);
@@ -113,8 +115,10 @@ MixerSoundMagicStrip::MixerSoundMagicStrip(EQStore& store, QWidget* parent)
     auto* bassLabelRow = new QHBoxLayout(bassLabel);
     bassLabelRow->setContentsMargins(0, 0, 0, 0);
     bassLabelRow->setSpacing(4);
+    bassSymbol_->setParent(bassLabel);
     bassTitle_->setParent(bassLabel);
     bassHelp_->setParent(bassLabel);
+    bassLabelRow->addWidget(bassSymbol_);
     bassLabelRow->addWidget(bassTitle_, 1);
     bassLabelRow->addWidget(bassHelp_);
     bassLabel->setFixedWidth(100);
@@ -172,9 +176,10 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
     PlainButtonLook bass;
     bass.symbol = audible ? "sparkles" : "waveform.badge.plus";
     bass.symbolSize = 9.5;
-    bass.text = QString::fromStdString(L10n::tr(L10nKey::bassMagicLabel, lang) +
-                                       (audible ? "  " + std::to_string(S::bassPercent(store_)) + "%" : ""));
+    bass.spacing = 4;
+    bass.text = QString::fromStdString(L10n::tr(L10nKey::bassMagicLabel, lang));
     bass.textSize = 9.5;
+    if (audible) bass.detail = PlainButtonDetail{QString::number(S::bassPercent(store_)) + "%", 9, 700, true, 0.92};
     bass.ink = audible ? PaletteColor::white() : pal.primaryInk();
     bass.fill = audible ? gradientStart : pal.controlFill();
     if (audible) bass.fillEnd = gradientEnd;
@@ -184,6 +189,7 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
     bass.size = QSize(0, 20);
     bassCapsule_->setLook(bass);
     bassCapsule_->setToolTip(QString::fromStdString(L10n::tr(L10nKey::bassMagicTooltip, lang)));
+    setAccessibleToggleState(*bassCapsule_, audible);
 
     const bool highlighted = store_.isQuickEQExpanded() || S::isQuickEQNonZero(store_);
     PlainButtonLook tone;
@@ -200,6 +206,8 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
     tone.size = QSize(0, 20);
     quickTone_->setLook(tone);
     quickTone_->setToolTip(QString::fromStdString(L10n::tr(L10nKey::quickEQToggleTooltip, lang)));
+    setAccessibleNameIfChanged(*quickTone_, QString::fromStdString(L10n::tr(L10nKey::quickToneShort, lang)));
+    setAccessibleToggleState(*quickTone_, store_.isQuickEQExpanded());
 
     PlainButtonLook dot;
     dot.circle = true;
@@ -250,6 +258,12 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
         values_[i]->setStyle(10, 600, z.valueInk, true);
         values_[i]->setToolTip(tracks_[i]->toolTip());
     }
+    PlainButtonLook sparkles;
+    sparkles.symbol = "sparkles";
+    sparkles.symbolSize = 8.5;
+    sparkles.ink = audible ? pal.accentViolet() : pal.faintInk();
+    sparkles.size = QSize(9, 16);
+    bassSymbol_->setLook(sparkles);
     bassTitle_->setText(QString::fromStdString(L10n::tr(L10nKey::bassMagicLabel, lang)));
     bassTitle_->setStyle(10.5, 600, pal.primaryInk());
     setFeatureHelp(*bassHelp_, L10nKey::helpBassMagicTitle, L10nKey::helpBassMagicBody, L10nKey::helpBassMagicTip,
@@ -271,6 +285,7 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
     loud.spacing = 4;
     loudness_->setLook(loud);
     loudness_->setToolTip(QString::fromStdString(lt.tooltip));
+    setAccessibleToggleState(*loudness_, lt.enabled);
 
     const S::ScenePill sp = S::scenePill(store_, pal);
     PlainButtonLook scene;
@@ -299,6 +314,11 @@ void MixerSoundMagicStrip::paintEvent(QPaintEvent*) {
     card.addRoundedRect(QRectF(rect()).adjusted(0.425, 0.425, -0.425, -0.425), 11, 11);
     p.fillPath(card, toQColor(palette_.panelFill()));
     p.strokePath(card, QPen(toQColor(palette_.panelStroke()), 0.85));
+    // The audible capsule's glow reaches past its own row, so the card draws it beneath.
+    if (soundRow_->isVisible() && S::isBassMagicAudible(store_)) {
+        const QRectF capsule(bassCapsule_->mapTo(this, QPoint(0, 0)), bassCapsule_->size());
+        fillSoftShadow(p, capsule, capsule.height() / 2, 4, 0, palette_.accentViolet().opacity(0.3));
+    }
     if (panel_->isVisible()) {
         const double y = panel_->geometry().top() + 2.5;
         p.setPen(QPen(toQColor(palette_.ink(1, 1).opacity(S::dividerOpacity(palette_) * 0.5)), 1));

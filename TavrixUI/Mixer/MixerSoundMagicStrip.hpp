@@ -40,6 +40,7 @@ public:
     PlainButton* resetAll() const { return resetAll_; }
     QuickEQMacroTrack* zoneTrack(size_t i) const { return tracks_[i]; }
     TextLine* zoneValue(size_t i) const { return values_[i]; }
+    PlainButton* bassMagicSymbol() const { return bassSymbol_; }
     TactileIntensityTrack* bassMagicTrack() const { return bassTrack_; }
     PlainButton* loudnessToggle() const { return loudness_; }
     GlassMenuPill* scenePill() const { return scenePill_; }
@@ -66,6 +67,7 @@ private:
     std::array<TextLine*, 3> titles_{};
     std::array<QuickEQMacroTrack*, 3> tracks_{};
     std::array<TextLine*, 3> values_{};
+    PlainButton* bassSymbol_;
     TextLine* bassTitle_;
     FeatureHelpPopoverButton* bassHelp_;
     TactileIntensityTrack* bassTrack_;

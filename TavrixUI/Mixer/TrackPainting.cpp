@@ -30,6 +30,18 @@ void strokeCapsule(QPainter& p, const QRectF& rect, const PaletteColor& color, d
     p.strokePath(capsulePath(rect.adjusted(inset, inset, -inset, -inset)), QPen(toQColor(color), width));
 }
 
+void fillSoftShadow(QPainter& p, const QRectF& rect, double cornerRadius, double radius, double offsetY,
+                    const PaletteColor& color) {
+    const int rings = 4;
+    for (int i = rings; i >= 1; --i) {
+        const double grow = radius * i / rings;
+        QPainterPath ring;
+        ring.addRoundedRect(rect.translated(0, offsetY).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2),
+                            cornerRadius + grow / 2, cornerRadius + grow / 2);
+        p.fillPath(ring, toQColor(color.opacity(1.0 / rings)));
+    }
+}
+
 void drawKnob(QPainter& p, const QRectF& rect, const KnobLook& look) {
     // The soft shadow as a few widening, fading rings under the knob.
     const int rings = 3;

@@ -1,6 +1,6 @@
 #pragma once
 // The shapes the mixer's tracks and meters are drawn from: capsules, round knobs with their
-// outline and soft shadow, and the thin ticks. Main thread only.
+// outline and soft shadow, soft shadows under rounded shapes, and the thin ticks. Main thread only.
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 
@@ -21,6 +21,11 @@ struct KnobLook {
     double shadowRadius = 1.8;
     double shadowOffsetY = 0.6;
 };
+
+/// A soft shadow under a rounded rectangle as widening, fading rounded rectangles, `radius`
+/// wide, moved down by `offsetY`; it reaches outside `rect`, so the painter must have room.
+void fillSoftShadow(QPainter& p, const QRectF& rect, double cornerRadius, double radius, double offsetY,
+                    const PaletteColor& color);
 
 /// A white circle with its look; `rect` is the knob's square.
 void drawKnob(QPainter& p, const QRectF& rect, const KnobLook& look);

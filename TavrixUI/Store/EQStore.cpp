@@ -228,6 +228,12 @@ void EQStore::applyProtectedBlock(const CoreStateSnapshot& s) {
     autoAppScenesEnabled.set(s.autoAppScenesEnabled);
     popoverMode.set(s.popoverMode);
 
+    // A band the snapshot brings that the store did not hold is one the core just added (and
+    // selected): its selection wins over the local one.
+    const auto& before = preset().bands;
+    const bool selectsNewBand =
+        s.selectedBandID &&
+        std::none_of(before.begin(), before.end(), [&](const EQBand& b) { return b.id == *s.selectedBandID; });
     if (preset.set(s.preset) && activeSlot() == ABSlot::a) slotAPreset = s.preset;
 
     quickEQOffset.set(s.quickEQOffset);
@@ -241,7 +247,7 @@ void EQStore::applyProtectedBlock(const CoreStateSnapshot& s) {
         std::any_of(bands.begin(), bands.end(), [&](const EQBand& b) { return b.id == *s.selectedBandID; });
     const bool localSelectionValid = containsSelectedBand(bands);
     if (snapshotSelectionValid) {
-        if (!localSelectionValid) selectedBandID.set(s.selectedBandID);
+        if (!localSelectionValid || selectsNewBand) selectedBandID.set(s.selectedBandID);
     } else if (!localSelectionValid) {
         selectedBandID.set(firstBandID(preset()));
     }

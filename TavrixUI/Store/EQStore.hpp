@@ -520,9 +520,9 @@ public:
     /// The pasteboard's string (the caller reads it; none is the empty string): above the
     /// import limit it is refused with a message, otherwise imported without a name.
     void importPresetFromClipboard(std::string clipboardText);
-    /// Writes the preset as EqualizerAPO text to the chosen file.
+    /// Writes the preset in `format` to the chosen file; a JSON encoding that fails writes nothing.
     void handleExportPanelResult(ModalResponse response, const std::optional<std::filesystem::path>& url,
-                                 const EQPreset& preset, const std::string& name);
+                                 const EQPreset& preset, const std::string& name, PresetExportFormat format);
     /// Reads and decodes the chosen backup off the main thread and sends it to the core.
     void handleBackupImportPanelResult(ModalResponse response, const std::optional<std::filesystem::path>& url);
     /// The chosen application's bundle identifier and display name, unless it is none of
@@ -530,12 +530,10 @@ public:
     static void handleApplicationPickerResult(
         ModalResponse response, const std::optional<std::filesystem::path>& url,
         const std::function<void(const std::string& bundleIdentifier, const std::string& displayName)>& completion);
-    /// Writes the preset as its JSON to the chosen file; an encoding that fails writes nothing.
-    void handleJSONExportPanelResult(ModalResponse response, const std::optional<std::filesystem::path>& url,
-                                     const EQPreset& preset);
-    /// Panel completions that hold the store weakly.
-    FilePanelCompletion exportPanelCompletion(EQPreset preset, std::string name);
-    FilePanelCompletion jsonExportPanelCompletion(EQPreset preset);
+    /// Panel completions that hold the store weakly; an export's with the preset and its name
+    /// as they were when the panel opened.
+    FilePanelCompletion exportPanelCompletion(EQPreset preset, std::string name,
+                                              PresetExportFormat format = PresetExportFormat::equalizerAPO);
     FilePanelCompletion backupImportPanelCompletion();
     /// The backup file the store writes for the core's payload.
     void writeBackupFile(const std::optional<std::filesystem::path>& url, const BinaryData& data);

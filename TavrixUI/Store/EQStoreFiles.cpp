@@ -9,7 +9,6 @@
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Services/SecureFileIO.hpp"
 #include "TavrixShared/Services/TavrixBackupBundle.hpp"
-#include "TavrixShared/Support/Json.hpp"
 
 #include <system_error>
 
@@ -184,17 +183,13 @@ void EQStore::importPresetText(std::string text, std::optional<std::string> sugg
 }
 
 void EQStore::handleExportPanelResult(ModalResponse response, const std::optional<fs::path>& url,
-                                      const EQPreset& preset, const std::string& name) {
+                                      const EQPreset& preset, const std::string& name, PresetExportFormat format) {
     if (response != ModalResponse::ok || !url || !presetParser) return;
-    writeExportFile(presetParser->exportEqualizerAPOText(preset, name), *url);
-}
-
-void EQStore::handleJSONExportPanelResult(ModalResponse response, const std::optional<fs::path>& url,
-                                          const EQPreset& preset) {
-    if (response != ModalResponse::ok || !url) return;
-    auto encoded = json::encodePretty(preset);
-    if (!encoded.ok()) return;
-    writeExportFile(*encoded, *url);
+    if (format == PresetExportFormat::equalizerAPO) {
+        writeExportFile(presetParser->exportEqualizerAPOText(preset, name), *url);
+        return;
+    }
+    if (const auto encoded = presetParser->exportJSON(preset, name)) writeExportFile(*encoded, *url);
 }
 
 void EQStore::writeExportFile(std::string_view data, const fs::path& url) {
@@ -207,16 +202,10 @@ void EQStore::writeExportFile(std::string_view data, const fs::path& url) {
     showImportStatus(formatLocalized(L10nKey::exportSuccessBanner, language(), url.filename().string()), false);
 }
 
-FilePanelCompletion EQStore::jsonExportPanelCompletion(EQPreset preset) {
-    return [weak = weakSelf(), preset = std::move(preset)](ModalResponse response, std::optional<fs::path> url) {
-        if (auto self = weak.lock()) (*self)->handleJSONExportPanelResult(response, url, preset);
-    };
-}
-
-FilePanelCompletion EQStore::exportPanelCompletion(EQPreset preset, std::string name) {
-    return [weak = weakSelf(), preset = std::move(preset), name = std::move(name)](ModalResponse response,
-                                                                                    std::optional<fs::path> url) {
-        if (auto self = weak.lock()) (*self)->handleExportPanelResult(response, url, preset, name);
+FilePanelCompletion EQStore::exportPanelCompletion(EQPreset preset, std::string name, PresetExportFormat format) {
+    return [weak = weakSelf(), preset = std::move(preset), name = std::move(name),
+            format](ModalResponse response, std::optional<fs::path> url) {
+        if (auto self = weak.lock()) (*self)->handleExportPanelResult(response, url, preset, name, format);
     };
 }
 

@@ -226,7 +226,11 @@ void EQStore::uiTick(std::optional<double> frameInterval) {
     monoDB = fall(monoDB, old.peakDB);
     leftDB = fall(leftDB, old.peakLeftDB);
     rightDB = fall(rightDB, old.peakRightDB);
-    const double gainReduction = minGain < 0.999f ? 20 * std::log10(std::max(double(minGain), 0.05)) : 0.0;
+    // With the limiter switched off the engine still guards apps boosted past 100 %; the meter
+    // speaks for the limiter the user switches, so it reads no reduction then.
+    const bool limiterOn = preset().effectiveLimiterEnabled();
+    const double gainReduction =
+        limiterOn && minGain < 0.999f ? 20 * std::log10(std::max(double(minGain), 0.05)) : 0.0;
     const double freshLimited = std::min(double(freshActivity), 1.0);
     const double activity = freshLimited > old.bassMagicActivity
                                 ? freshLimited

@@ -21,6 +21,9 @@ enum class AutoEQSourceFormat { equalizerAPO, graphicEQ, json };
 /// "EqualizerAPO / AutoEQ", "Wavelet GraphicEQ", or the application name and " JSON".
 std::string sourceFormatText(AutoEQSourceFormat format);
 
+/// The two formats a preset is exported in.
+enum class PresetExportFormat { equalizerAPO, json };
+
 /// A parsed import waiting for the user's confirmation.
 struct AutoEQImportResult {
     std::string suggestedName;
@@ -68,6 +71,8 @@ public:
                                                                 AppLanguage lang) const = 0;
     /// The preset as EqualizerAPO parametric text.
     virtual std::string exportEqualizerAPOText(const EQPreset& preset, std::string_view name) const = 0;
+    /// The preset as a shared named preset document; none when it cannot be encoded.
+    virtual std::optional<std::string> exportJSON(const EQPreset& preset, std::string_view name) const = 0;
 };
 
 } // namespace tavrix

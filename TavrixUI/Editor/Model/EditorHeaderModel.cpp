@@ -139,7 +139,7 @@ void exportEqualizerAPOFile(EQStore& store) {
 void exportJSONFile(EQStore& store) {
     const std::string name = store.activePresetDisplayName();
     store.presentFilePanel(exportPanelRequest(store, L10nKey::exportJSONFileItem, name, ExportKind::json), false,
-                           store.jsonExportPanelCompletion(store.preset()));
+                           store.exportPanelCompletion(store.preset(), name, ExportKind::json));
 }
 
 std::optional<std::string> copyEqualizerAPOText(EQStore& store) {

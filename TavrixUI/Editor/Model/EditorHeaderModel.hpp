@@ -5,6 +5,7 @@
 // Qt-free (the clipboard is handed in). Main thread only.
 
 #include "TavrixUI/Store/PillMenuItem.hpp"
+#include "TavrixUI/Store/PresetFileParser.hpp"
 
 #include <functional>
 #include <optional>
@@ -40,7 +41,7 @@ struct ImportExportActions {
 };
 std::vector<PillMenuItem> importExportMenuItems(EQStore& store, const ImportExportActions& actions);
 
-enum class ExportKind { equalizerAPO, json };
+using ExportKind = PresetExportFormat;
 /// The cleaned display name (80 characters at most, "Preset" when nothing is left) and the
 /// kind's suffix.
 std::string exportFileName(std::string_view displayName, ExportKind kind);

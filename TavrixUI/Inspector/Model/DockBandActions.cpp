@@ -144,6 +144,20 @@ void dragBracket(EQStore& store, bool isDragging) {
         store.send(UICommand::CommitUndoTransaction{}, false);
 }
 
+void BandDragLatch::dragStateChanged(EQStore& store, const UUID& shownBand, bool isDragging) {
+    dragBand_ = isDragging ? std::optional(shownBand) : std::nullopt;
+    lost_ = false;
+    dragBracket(store, isDragging);
+}
+
+void BandDragLatch::shows(const UUID& band) {
+    if (dragBand_ && *dragBand_ != band) lost_ = true;
+}
+
+bool BandDragLatch::mayEdit(const UUID& shownBand) const {
+    return !dragBand_ || (!lost_ && *dragBand_ == shownBand);
+}
+
 void toggleBandEnabled(EQStore& store, const UUID& bandID) {
     bandEditStep(store, bandID, [](EQBand& b) { b.enabled = !b.enabled; }, UndoCommitMode::Discrete{});
 }

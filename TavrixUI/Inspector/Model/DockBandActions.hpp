@@ -69,6 +69,21 @@ void bandEditStep(EQStore& store, const UUID& bandID, const std::function<void(E
                   const UndoCommitMode& undo);
 /// A track's drag start and end: one undo transaction around the drag's `none` commits.
 void dragBracket(EQStore& store, bool isDragging);
+/// The band a drag began on. A card that shows another band before the drag ends (a snapshot
+/// took the band away) edits nothing more in that drag, and its end still closes the undo step.
+class BandDragLatch {
+public:
+    /// The drag bracket, remembering at the start the band the control shows.
+    void dragStateChanged(EQStore& store, const UUID& shownBand, bool isDragging);
+    /// The band the control shows at a redraw.
+    void shows(const UUID& band);
+    /// Whether a change of the drag (or outside one) may edit `shownBand`.
+    bool mayEdit(const UUID& shownBand) const;
+
+private:
+    std::optional<UUID> dragBand_;
+    bool lost_ = false;
+};
 /// Flips the band on or off, one discrete undo step.
 void toggleBandEnabled(EQStore& store, const UUID& bandID);
 /// Nothing for the band's current type; a type without gain also clears gain and dynamics.

@@ -41,6 +41,19 @@ int duckingDepthText(double depthDB) {
     return static_cast<int>(roundHalfAwayFromZero(std::clamp(depthDB, -1e6, 1e6)));
 }
 
+TitleRunPlacement placeTitleRun(double available, double spacing, double nameWidth, double pinWidth, double badgeWidth,
+                                double badgeMinimum) {
+    const double pinRoom = pinWidth > 0 ? spacing + pinWidth : 0;
+    const double badgeFloor = std::min(badgeMinimum, badgeWidth);
+    const double badgeRoom = badgeWidth > 0 ? spacing : 0;
+    TitleRunPlacement p;
+    p.nameWidth = std::clamp(available - pinRoom - badgeRoom - badgeFloor, 0.0, nameWidth);
+    p.pinX = p.nameWidth + (pinWidth > 0 ? spacing : 0);
+    p.badgeX = p.nameWidth + pinRoom + badgeRoom;
+    p.badgeWidth = badgeWidth > 0 ? std::clamp(available - p.badgeX, badgeFloor, badgeWidth) : 0;
+    return p;
+}
+
 std::optional<RowBadge> titleLineBadge(const EQStore& store, const AudioAppInfo& app, const AppRowValues& v,
                                        const ThemePalette& palette) {
     const AppLanguage lang = store.language();

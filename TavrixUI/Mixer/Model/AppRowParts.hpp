@@ -45,6 +45,20 @@ std::optional<RowBadge> titleLineBadge(const EQStore& store, const AudioAppInfo&
 std::optional<RowBadge> compactRowBadge(const EQStore& store, const AudioAppInfo& app, const AppRowValues& values,
                                         const ThemePalette& palette);
 
+/// Where a row's name, pin mark and badge stand in `available` points: together from the
+/// leading edge, `spacing` apart, the rest of the line left after them. The name keeps its
+/// width longest: a badge that is not fixed shortens to `badgeMinimum` first, then the name is
+/// cut. A width of 0 is an absent pin mark or badge.
+struct TitleRunPlacement {
+    double nameWidth = 0;
+    double pinX = 0;
+    double badgeX = 0;
+    double badgeWidth = 0;
+    bool operator==(const TitleRunPlacement&) const = default;
+};
+TitleRunPlacement placeTitleRun(double available, double spacing, double nameWidth, double pinWidth, double badgeWidth,
+                                double badgeMinimum);
+
 struct HoverButtonLook {
     bool exists = true;
     bool isOn = false;

@@ -182,6 +182,9 @@ public:
     std::string exportEqualizerAPOText(const EQPreset& preset, std::string_view name) const override {
         return AutoEQParser::exportEqualizerAPOText(preset, name);
     }
+    std::optional<std::string> exportJSON(const EQPreset& preset, std::string_view name) const override {
+        return AutoEQParser::exportJSON(preset, name);
+    }
 };
 
 } // namespace

@@ -32,7 +32,9 @@ TEST(PopulateMenu, EveryItemKindBecomesItsMenuEntry) {
     EXPECT_FALSE(actions[1]->icon().isNull());
     actions[1]->trigger();
     EXPECT_EQ(ran, 1);
-    EXPECT_EQ(actions[2]->text(), "Reset\tClears every band");
+    EXPECT_EQ(actions[2]->text(), "Reset");
+    EXPECT_EQ(actions[2]->toolTip(), "Clears every band");
+    EXPECT_TRUE(menu.toolTipsVisible());
     EXPECT_FALSE(actions[2]->isEnabled());
     EXPECT_FALSE(actions[2]->isChecked());
     EXPECT_TRUE(actions[2]->property("destructive").toBool());

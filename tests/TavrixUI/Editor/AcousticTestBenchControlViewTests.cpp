@@ -84,6 +84,12 @@ TEST(AcousticTestBenchControl, TheStopButtonFadesAndClosingTheEditorSilences) {
 
     b.player->toggle(AcousticTestSignal::pinkNoise);
     b.advance(0.2);
+    b.f.view->setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(b.f.view->isMinimized());
+    EXPECT_EQ(b.player->activeSignal(), AcousticTestSignal::pinkNoise) << "a minimised editor keeps playing";
+    b.f.view->setWindowState(Qt::WindowNoState);
+    b.advance(0.2);
+    EXPECT_EQ(b.player->activeSignal(), AcousticTestSignal::pinkNoise);
     b.f.view->hide();
     EXPECT_FALSE(b.player->activeSignal());
     EXPECT_EQ(b.output->queues.back()->disposedAt, b.dispatch.now()) << "no fade";

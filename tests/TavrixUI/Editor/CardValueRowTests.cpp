@@ -75,6 +75,16 @@ TEST(BassMagicChip, TheChipOpensThePopoverWhoseCutoffIsDisabledWhileOff) {
     EXPECT_EQ(popover->amountText(), "45%");
     EXPECT_FALSE(popover->cutoffTrack()->state().isDisabled);
     QApplication::processEvents();
+    // The header starts with the violet sparkles, then the title.
+    QWidget* symbol = popover->headerSymbol();
+    EXPECT_LT(symbol->geometry().right(), popover->title()->geometry().left());
+    EXPECT_EQ(symbol->size(), QSize(12, 12));
+    const QImage header = popover->grab(symbol->geometry()).toImage();
+    const QColor violet = toQColor(ThemePalette{ColorScheme::dark, AppThemeMode::graphite, false}.accentViolet());
+    int violetPixels = 0;
+    for (int y = 0; y < header.height(); ++y)
+        for (int x = 0; x < header.width(); ++x) violetPixels += GrabProbe::isNear(header.pixelColor(x, y), violet, 40);
+    EXPECT_GT(violetPixels, 6) << "the symbol is drawn in violet";
     const QRect pop(f.view->mapFromGlobal(popover->pos()), popover->size());
     QImage image(pop.united(f.view->processingCard()->geometry()).size() + QSize(16, 16), QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(10, 11, 14));

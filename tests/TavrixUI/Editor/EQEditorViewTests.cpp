@@ -1,9 +1,11 @@
 #include "../Graph/Model/GraphBands.hpp"
 #include "EditorTestFixture.hpp"
+#include "Model/FakeStreamingOutput.hpp"
 
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Editor/EditorHeaderBar.hpp"
+#include "TavrixUI/Editor/Model/AcousticTestBenchPlayer.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
@@ -12,6 +14,8 @@
 #include "UITestSupport/Screenshot.hpp"
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -56,6 +60,32 @@ TEST(EQEditorView, TheContentNeverLaysOutBelowItsMinimumAndTheGraphKeepsItsHeigh
     f.view->resize(1200, 1100);
     QApplication::processEvents();
     EXPECT_EQ(f.view->graph()->height(), 360) << "a tall window gives the graph its most";
+}
+
+// The host window, as the shell makes it: a menu bar above the content, the content's least size
+// as its own.
+TEST(EQEditorView, AtTheSmallestWindowTheCardLeavesTheGraphsFrequencyLabelsWhole) {
+    EditorFixture f(AppThemeMode::graphite, QSize(860, 580));
+    f.view->setTestBench(std::make_shared<AcousticTestBenchPlayer>(std::make_shared<FakeStreamingOutput>()));
+    f.view->setHostCallbacks([] {}, [](SettingsTab) {}, nullptr);
+    QMainWindow window;
+    window.menuBar()->addMenu("Tavrix");
+    window.setCentralWidget(f.view.release());
+    auto* view = static_cast<EQEditorView*>(window.centralWidget());
+    window.setMinimumSize(860, 580);
+    window.resize(860, 580);
+    window.show();
+    QApplication::processEvents();
+    window.resize(860, 580);
+    QApplication::processEvents();
+    EXPECT_GE(view->height(), 580) << "the content keeps its least height under the menu bar";
+    EXPECT_EQ(window.minimumHeight(), 580 + window.menuBar()->height());
+    const QRect graph = view->graph()->geometry(), card = view->processingCard()->geometry(),
+                dock = view->dock()->geometry();
+    EXPECT_GT(card.top(), graph.bottom()) << "the frequency labels along the graph's foot stay whole";
+    EXPECT_GT(dock.top(), card.bottom());
+    EXPECT_LE(dock.bottom(), view->height() - 14 + 4);
+    writeScreenshot("editor-minimum", window.grab().toImage());
 }
 
 TEST(EQEditorView, ConfirmingTheDeleteAlertSendsOneDeleteAndCancellingSendsNothing) {

@@ -4,6 +4,8 @@
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
 #include "TavrixUI/Editor/EditorStatusBanner.hpp"
+#include "TavrixUI/Editor/ProcessingCard.hpp"
+#include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
@@ -130,4 +132,36 @@ TEST(EditorBanners, TheUndoCapsuleIsSolidOrangeAndTheSuccessSymbolGreen) {
     const ThemePalette graphite{ColorScheme::dark, AppThemeMode::graphite, false};
     EXPECT_TRUE(GrabProbe::isNear(probe.pixel(inSymbol.x(), inSymbol.y()), toQColor(graphite.accentGreen()), 2))
         << probe.pixel(inSymbol.x(), inSymbol.y()).name().toStdString();
+}
+
+// The user aims at the graph, the card or the dock while a banner comes or goes.
+TEST(EditorBanners, ABannerComingOrGoingMovesNothingBelowItAndKeepsTheGraphsHeight) {
+    EditorFixture f;
+    f.view->move(40, 200);
+    QApplication::processEvents();
+    const std::vector<QWidget*> below = {static_cast<QWidget*>(f.view->graph()), f.view->processingCard(),
+                                         f.view->dock()};
+    auto places = [&] {
+        std::vector<QRect> out;
+        for (QWidget* w : below) out.push_back(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+        return out;
+    };
+    const std::vector<QRect> quiet = places();
+    const int quietHeight = f.view->height();
+
+    f.store.showImportStatus("Imported \"Studio Flat\" with 8 filters", false);
+    QApplication::processEvents();
+    ASSERT_NE(bannerOf(*f.view, Kind::importSuccess), nullptr);
+    EXPECT_EQ(places(), quiet) << "the window grew upward by the banner's room";
+    EXPECT_GT(f.view->height(), quietHeight);
+
+    f.store.deletedPresetUndoBanner.set("Deleted \"Mix\"");
+    QApplication::processEvents();
+    EXPECT_EQ(places(), quiet) << "a second banner as well";
+
+    f.store.deletedPresetUndoBanner.set(std::nullopt);
+    f.store.importStatusMessage.set(std::nullopt);
+    QApplication::processEvents();
+    EXPECT_EQ(places(), quiet);
+    EXPECT_EQ(f.view->height(), quietHeight) << "the room goes back with the banners";
 }

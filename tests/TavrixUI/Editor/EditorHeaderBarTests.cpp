@@ -102,3 +102,55 @@ TEST(EditorHeaderBar, TheDeviceNameGivesWidthFirstWhenTheRowIsShort) {
         EXPECT_LE(header->presetGroup()->geometry().right(), header->compareSlot()->geometry().left());
     }
 }
+
+namespace {
+
+// The room between two neighbours of the row, left to right.
+int gapBetween(const QWidget* a, const QWidget* b) { return b->geometry().left() - (a->geometry().left() + a->width()); }
+
+void startScene(EQStore& store, const std::string& app) {
+    store.autoAppScenesEnabled.set(true);
+    store.activeAutoScenePresetID.set("builtin_speakers");
+    store.activeAutoSceneAppName.set(app);
+}
+
+} // namespace
+
+TEST(EditorHeaderBar, TheStatusClusterAndTheWindowButtonsKeepTheirOwnSpacing) {
+    EditorFixture f(AppThemeMode::graphite, QSize(1200, 660));
+    f.view->setHostCallbacks([] {}, [](SettingsTab) {}, nullptr);
+    QApplication::processEvents();
+    EditorHeaderBar* h = f.view->header();
+    // The 26-point tile's frame, not its overhanging dot, starts the cluster.
+    EXPECT_EQ(h->devicePill()->x() - h->statusTile()->x(), 26 + 6);
+    EXPECT_EQ(gapBetween(h->powerButton(), h->mixerButton()), 6);
+    EXPECT_EQ(gapBetween(h->mixerButton(), h->pinButton()), 4);
+    EXPECT_EQ(gapBetween(h->pinButton(), h->settingsButton()), 4);
+    EXPECT_EQ(h->settingsButton()->geometry().right(), h->width() - 1);
+    startScene(f.store, "Music");
+    QApplication::processEvents();
+    ASSERT_TRUE(h->sceneBadge()->isVisible());
+    EXPECT_EQ(h->sceneBadge()->x() - h->statusTile()->x(), 26 + 5);
+    EXPECT_EQ(gapBetween(h->sceneBadge(), h->devicePill()), 6);
+}
+
+// The row was laid out while the window was still hidden: the badge must take its room then.
+TEST(EditorHeaderBar, AnEditorOpenedWithASceneActiveMakesRoomForItsBadge) {
+    EditorFixture f(AppThemeMode::graphite, QSize(1200, 660));
+    f.view->hide();
+    startScene(f.store, "Music");
+    f.view->show();
+    QApplication::processEvents();
+    EditorHeaderBar* h = f.view->header();
+    ASSERT_TRUE(h->sceneBadge()->isVisible());
+    EXPECT_GE(h->sceneBadge()->x(), h->statusTile()->x() + 26);
+    EXPECT_LE(h->sceneBadge()->geometry().right(), h->devicePill()->x()) << "the badge sits before the device pill";
+    EXPECT_EQ(h->sceneBadge()->width(), h->sceneBadge()->sizeHint().width());
+
+    // A longer scene text while open: the row follows at once.
+    startScene(f.store, "A Much Longer Application");
+    QApplication::processEvents();
+    EXPECT_EQ(h->sceneBadge()->width(), h->sceneBadge()->sizeHint().width());
+    EXPECT_LE(h->sceneBadge()->geometry().right(), h->devicePill()->x());
+    writeScreenshot("editor-header-scene", f.view->grab(h->geometry().adjusted(-6, -6, 6, 6)).toImage());
+}

@@ -8,11 +8,13 @@
 #include "TavrixUI/Editor/EQEditorView.hpp"
 #include "TavrixUI/Graph/ScrollWheelTrackOverlay.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
+#include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/TestPaths.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <filesystem>
 #include <memory>
@@ -72,6 +74,14 @@ inline void sendKey(QWidget* target, int k, const QString& text = {}) {
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
     QApplication::sendEvent(target, &release);
+}
+
+/// The left button pressed, moved or released on a track at a fraction of its width.
+inline void trackMouse(StudioPrecisionTrack* track, QEvent::Type type, double fraction) {
+    const QPointF at(track->width() * fraction, track->height() / 2.0);
+    QMouseEvent event(type, at, track->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(track->scrollOverlay(), &event);
 }
 
 /// An editor whose preset holds these bands, the first selected, with nothing sent yet.

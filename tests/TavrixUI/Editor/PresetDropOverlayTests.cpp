@@ -32,6 +32,7 @@ public:
         return makeErr(AutoEQImportError{AutoEQImportError::Kind::noValidFilters});
     }
     std::string exportEqualizerAPOText(const EQPreset&, std::string_view) const override { return {}; }
+    std::optional<std::string> exportJSON(const EQPreset&, std::string_view) const override { return std::nullopt; }
     mutable std::mutex m;
     mutable std::vector<std::string> texts;
 };

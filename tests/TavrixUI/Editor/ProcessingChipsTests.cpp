@@ -5,10 +5,14 @@
 #include "TavrixUI/Editor/BassMagicChip.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Editor/ProcessingChips.hpp"
+#include "TavrixUI/Inspector/DockPainting.hpp"
 
 #include "UITestSupport/Screenshot.hpp"
 
 #include <QApplication>
+#include <QFontMetricsF>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +49,46 @@ TEST(ProcessingChips, TheRowRunsVuraVarizCrossfeedLoudnessAndLimiterInOrderInBot
     f.view->resize(1200, 660);
     QApplication::processEvents();
     writeScreenshot("processing-chips", f.view->grab(card->geometry().adjusted(-6, -6, 6, 6)).toImage());
+}
+
+// Vura Variz refreshes itself, apart from the card: its new text must still get its width.
+TEST(ProcessingChips, EveryChipKeepsTheWidthOfItsTextWhenTheTextChanges) {
+    EditorFixture f(AppThemeMode::graphite, QSize(1200, 660));
+    QApplication::processEvents();
+    ProcessingCard* card = f.view->processingCard();
+    BassMagicChip* bass = card->bassMagicChip();
+    struct Step {
+        const char* name;
+        std::function<void()> apply;
+    };
+    auto bassAmount = [&](std::optional<double> amount) {
+        EQPreset p = f.store.preset();
+        p.bassMagicAmount = amount;
+        f.store.preset.set(p);
+    };
+    const Step steps[] = {
+        {"bass on at 4 %", [&] { bassAmount(0.04); }},
+        {"bass at 100 %", [&] { bassAmount(1.0); }},
+        {"bass off", [&] { bassAmount(std::nullopt); }},
+        {"crossfeed studio", [&] {
+             EQPreset p = f.store.preset();
+             p.crossfeed = CrossfeedMode::studio;
+             f.store.preset.set(p);
+         }},
+        {"limiter off", [&] { f.store.setLimiterEnabled(false); }},
+        {"loudness on", [&] { f.store.loudnessEnabled.set(true); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.apply();
+        QApplication::processEvents();
+        const QWidget* chips[] = {bass, card->crossfeedPill(), card->loudnessControl(), card->limiterChip()};
+        for (const QWidget* chip : chips) EXPECT_EQ(chip->width(), chip->sizeHint().width()) << chip->metaObject()->className();
+        // Padding 7.5, the symbol 9.5 and a spacing of 4 before the text, padding 7.5 after it.
+        const double textWidth = QFontMetricsF(dockFont(10, QFont::DemiBold)).horizontalAdvance(bass->chipText());
+        EXPECT_GE(bass->width(), 7.5 + 9.5 + 4 + textWidth + 7.5) << bass->chipText().toStdString();
+        for (size_t i = 1; i < std::size(chips); ++i) EXPECT_GT(chips[i]->x(), chips[i - 1]->geometry().right());
+    }
 }
 
 TEST(ProcessingChips, ThePausedCrossfeedPillShowsTheWarningLookAndFollowsTheOutput) {

@@ -93,6 +93,37 @@ TEST(BandList, SoloRemoveAndTheNumberBadgeGoThroughTheStore) {
     EXPECT_EQ(one.count<UICommand::RemoveBand>(), 0u);
 }
 
+TEST(BandList, ARowRemovedMidDragEndsItsUndoTransactionOnce) {
+    for (DockQuantity q : {DockQuantity::frequency, DockQuantity::gain, DockQuantity::q}) {
+        SCOPED_TRACE(int(q));
+        ListFixture f({peak(100, 1), peak(1000, -2)});
+        StudioPrecisionTrack* track = f.rows()[1]->track(q);
+        trackMouse(track, QEvent::MouseButtonPress, 0.3);
+        trackMouse(track, QEvent::MouseMove, 0.6);
+        EQPreset p = f.store.preset();
+        p.bands.pop_back();
+        f.store.preset.set(p);
+        ASSERT_EQ(f.rows().size(), 1u);
+        EXPECT_EQ(f.count<UICommand::BeginUndoTransaction>(), 1u);
+        EXPECT_EQ(f.count<UICommand::CommitUndoTransaction>(), 1u);
+        EXPECT_TRUE(std::holds_alternative<UICommand::CommitUndoTransaction>(f.commands().back().value));
+    }
+}
+
+TEST(BandList, EveryBandNameHasTheHeightOfItsTextInAFullList) {
+    ListFixture f({peak(100, 1), peak(1000, -2), peak(2000, 1), peak(5000, 3), peak(8000, -1), peak(12000, 2)});
+    f.store.selectedBandID.set(f.store.preset().bands[1].id);
+    QApplication::processEvents();
+    ASSERT_GT(f.dock()->listScroll()->widget()->height(), f.dock()->listScroll()->viewport()->height())
+        << "six rows scroll";
+    for (BandRowView* row : f.rows()) {
+        const bool selected = row->content().selected;
+        const QFontMetrics metrics(dockFont(11.5, selected ? QFont::DemiBold : QFont::Medium));
+        EXPECT_GE(row->nameLine()->height(), metrics.ascent() + metrics.descent()) << row->content().index;
+        EXPECT_LE(row->nameLine()->geometry().bottom(), row->typePill()->geometry().top()) << row->content().index;
+    }
+}
+
 TEST(BandList, TheTypeMenuListsEightTypesWithTheCurrentCheckedAndMakesItsIconsOnce) {
     EQBand peakWithRange = peak(1000, 6);
     peakWithRange.dynamicRangeDB = -4;

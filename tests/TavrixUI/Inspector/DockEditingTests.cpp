@@ -1,7 +1,9 @@
 #include "../Graph/Model/GraphBands.hpp"
 #include "../Editor/EditorTestFixture.hpp"
 
+#include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/BandHeaderButtons.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
@@ -9,6 +11,7 @@
 #include "TavrixUI/Inspector/DockHeaderBar.hpp"
 #include "TavrixUI/Inspector/DynamicEQBlock.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
+#include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "UITestSupport/GrabProbe.hpp"
@@ -16,11 +19,14 @@
 #include "UITestSupport/Screenshot.hpp"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 
 #include <map>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tavrix;
 using namespace tavrix::test;
@@ -49,13 +55,6 @@ public:
 private:
     std::map<QWidget*, int> counts_;
 };
-
-void sendMouse(StudioPrecisionTrack* track, QEvent::Type type, double x) {
-    const QPointF at(x, track->height() / 2.0);
-    QMouseEvent event(type, at, track->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(track->scrollOverlay(), &event);
-}
 
 struct DockFixture : BandsEditorFixture {
     using BandsEditorFixture::BandsEditorFixture;
@@ -87,15 +86,9 @@ TEST(DockEditing, ArrowKeysOnTheFrequencyTrackStepOffTheGridWithTheBandsKey) {
 TEST(DockEditing, ADragOnTheGainTrackIsOneUndoTransaction) {
     DockFixture f({graphBand(FilterType::peaking, 1000, 0), graphBand(FilterType::peaking, 3000, 0)});
     StudioPrecisionTrack* track = f.card()->gainBlock()->track();
-    auto mouse = [&](QEvent::Type type, double x) {
-        const QPointF at(x, track->height() / 2.0);
-        QMouseEvent event(type, at, track->mapToGlobal(at), Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(track->scrollOverlay(), &event);
-    };
-    mouse(QEvent::MouseButtonPress, track->width() * 0.75);
-    mouse(QEvent::MouseMove, track->width() * 0.6);
-    mouse(QEvent::MouseButtonRelease, track->width() * 0.6);
+    trackMouse(track, QEvent::MouseButtonPress, 0.75);
+    trackMouse(track, QEvent::MouseMove, 0.6);
+    trackMouse(track, QEvent::MouseButtonRelease, 0.6);
     const auto cmds = f.commands();
     ASSERT_EQ(cmds.size(), 4u);
     EXPECT_TRUE(std::holds_alternative<UICommand::BeginUndoTransaction>(cmds.front().value));
@@ -118,18 +111,63 @@ TEST(DockEditing, GainStepsRepaintOnlyTheGainReadoutAndTrackAndLeaveWhatAWholeRe
                                          card->qBlock()->track(), card->dynamicBlock(), card->titleButton()};
     for (QWidget* w : still) paints.watch(w);
     paints.watch(gain);
-    sendMouse(gain, QEvent::MouseButtonPress, gain->width() * 0.75);
+    trackMouse(gain, QEvent::MouseButtonPress, 0.75);
     for (double x : {0.6, 0.3, 0.45}) {
-        sendMouse(gain, QEvent::MouseMove, gain->width() * x);
+        trackMouse(gain, QEvent::MouseMove, x);
         screenPixels(*f.dock());
     }
-    sendMouse(gain, QEvent::MouseButtonRelease, gain->width() * 0.45);
+    trackMouse(gain, QEvent::MouseButtonRelease, 0.45);
     EXPECT_NE(f.store.preset().bands[0].gain, 4);
     EXPECT_GE(paints[gain], 3);
     for (size_t i = 0; i < still.size(); ++i) EXPECT_EQ(paints[still[i]], 0) << "widget " << i;
     const QImage live = screenPixels(*f.dock());
     for (QWidget* w : f.dock()->findChildren<QWidget*>()) w->update();
     EXPECT_EQ(live, screenPixels(*f.dock()));
+}
+
+// A snapshot (an undo, a scene switch) takes the dragged band away mid-drag; the card falls back
+// to the first band, which the rest of the drag must leave alone.
+TEST(DockEditing, ADragWhoseBandGoesMidwayEditsNoOtherBandAndStillEndsItsUndoStep) {
+    struct Case {
+        const char* name;
+        StudioPrecisionTrack* (*track)(SelectedBandCard*);
+    };
+    const Case cases[] = {
+        {"frequency", [](SelectedBandCard* c) { return c->frequencyBlock()->track(); }},
+        {"gain", [](SelectedBandCard* c) { return c->gainBlock()->track(); }},
+        {"q", [](SelectedBandCard* c) { return c->qBlock()->track(); }},
+        {"dynamic range", [](SelectedBandCard* c) { return c->dynamicBlock()->rangeTrack(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EQBand first = graphBand(FilterType::peaking, 1000, 1, 1, -3);
+        DockFixture f({first, graphBand(FilterType::peaking, 3000, 0, 1, -3)});
+        f.store.selectedBandID.set(f.store.preset().bands[1].id);
+        StudioPrecisionTrack* track = c.track(f.card());
+        // The dynamic tracks edit through their own command.
+        auto edits = [&] { return f.count<UICommand::ApplyPreset>() + f.count<UICommand::SetBandDynamic>(); };
+        trackMouse(track, QEvent::MouseButtonPress, 0.7);
+        ASSERT_EQ(edits(), 1u);
+        EQPreset p = f.store.preset();
+        p.bands.pop_back();
+        f.store.preset.set(p);
+        ASSERT_EQ(f.card()->content().band.id, first.id) << "the card falls back to the first band";
+        trackMouse(track, QEvent::MouseMove, 0.9);
+        trackMouse(track, QEvent::MouseMove, 0.2);
+        EXPECT_EQ(f.store.preset().bands[0], first);
+        EXPECT_EQ(edits(), 1u) << "the rest of the drag sends no edit";
+        trackMouse(track, QEvent::MouseButtonRelease, 0.2);
+        const auto cmds = f.commands();
+        EXPECT_EQ(f.count<UICommand::BeginUndoTransaction>(), 1u);
+        EXPECT_EQ(f.count<UICommand::CommitUndoTransaction>(), 1u);
+        EXPECT_TRUE(std::holds_alternative<UICommand::CommitUndoTransaction>(cmds.back().value));
+
+        f.sent.clear();
+        trackMouse(track, QEvent::MouseButtonPress, 0.9);
+        trackMouse(track, QEvent::MouseButtonRelease, 0.9);
+        EXPECT_EQ(edits(), 1u) << "a new drag edits the band the card shows";
+        EXPECT_NE(f.store.preset().bands[0], first);
+    }
 }
 
 TEST(DockEditing, TypeButtonsChangeTheTypeAndClearWhatANonGainTypeCannotUse) {
@@ -204,6 +242,36 @@ TEST(DockEditing, TheLastBandCannotBeRemovedAndAddStopsAtThirtyTwoBands) {
     EXPECT_EQ(f.count<UICommand::ResetActivePreset>(), 1u) << "flat sends at once";
 }
 
+TEST(DockEditing, AddBandShowsTheCoresNewBandSelectedWithItsChipInView) {
+    DockFixture f(bands(11));
+    f.store.selectedBandID.set(f.store.preset().bands[2].id);
+    QApplication::processEvents();
+    f.dock()->headerBar()->addButton()->click();
+    ASSERT_EQ(f.count<UICommand::AddBand>(), 1u);
+    // The core appends the band and selects it.
+    CoreStateSnapshot s;
+    s.isOn = true;
+    s.language = AppLanguage::en;
+    s.themeMode = AppThemeMode::graphite;
+    s.engineState = f.store.engineState();
+    s.preset = f.store.preset();
+    s.preset.bands.push_back(graphBand(FilterType::peaking, 1000, 0));
+    s.selectedBandID = s.preset.bands.back().id;
+    f.store.apply(s);
+    QApplication::processEvents();
+    EXPECT_EQ(f.store.selectedBandID(), s.selectedBandID);
+    EXPECT_EQ(f.card()->content().band.id, *s.selectedBandID) << "the card shows the new band";
+    EXPECT_EQ(f.card()->content().index, 11u);
+    BandSelectorStrip* strip = f.dock()->headerBar()->selector();
+    BandChip* chip = strip->chips().back();
+    EXPECT_TRUE(chip->values().selected);
+    ASSERT_GT(strip->widget()->width(), strip->viewport()->width()) << "twelve chips overflow the strip";
+    const QRect shown(chip->mapTo(strip->viewport(), QPoint(0, 0)), chip->size());
+    EXPECT_GE(shown.left(), 0);
+    EXPECT_LT(shown.right(), strip->viewport()->width()) << "the whole chip";
+    writeScreenshot("dock-added-band", f.view->grab(f.dock()->geometry()).toImage());
+}
+
 TEST(DockEditing, ChipsSelectTheirBandAndShowSelectionSoloAndTheFade) {
     DockFixture f(bands(4));
     BandSelectorStrip* strip = f.dock()->headerBar()->selector();
@@ -265,4 +333,31 @@ TEST(DockEditing, ScreenshotOfTheDockWithFiveBandsOneSoloedOneDynamic) {
     f.store.selectedBandID.set(list[1].id);
     QApplication::processEvents();
     writeScreenshot("dock-editing", f.view->grab(f.view->dock()->geometry().adjusted(-8, -8, 8, 8)).toImage());
+}
+
+TEST(DockEditing, TheSoloBadgeHoldsItsWholeWordAndStaysRoundInEnglish) {
+    DockFixture f({graphBand(FilterType::peaking, 1000, 0)});
+    f.store.soloBandID.set(f.store.preset().bands[0].id);
+    QApplication::processEvents();
+    BandRoundButton* solo = f.card()->soloButton();
+    EXPECT_EQ(solo->size(), QSize(32, 32)) << "the 24-point circle and its glow";
+
+    f.store.language.set(AppLanguage::ru);
+    QApplication::processEvents();
+    const double word = QFontMetricsF(dockFont(10, QFont::Bold)).horizontalAdvance(QString::fromUtf8("Соло"));
+    ASSERT_GT(word, 24) << "the word is wider than the circle";
+    EXPECT_GE(solo->width(), int(word) + 8);
+    GrabProbe probe(*solo);
+    const int cx = solo->width() / 2, cy = solo->height() / 2;
+    // Below the word's ends the badge is still yellow, where the circle had ended.
+    for (const int x : {cx - 12, cx + 11})
+        EXPECT_TRUE(GrabProbe::isNear(probe.pixel(x, cy + 5), toQColor(StandardColors::yellow), 8))
+            << x << " " << probe.pixel(x, cy + 5).name(QColor::HexArgb).toStdString();
+    int left = solo->width(), right = -1;
+    for (int y = cy - 6; y <= cy + 6; ++y)
+        for (int x = 0; x < solo->width(); ++x)
+            if (GrabProbe::isNear(probe.pixel(x, y), Qt::black, 90))
+                left = std::min(left, x), right = std::max(right, x);
+    EXPECT_GE(right - left + 1, int(word) - 3) << "the word's ink is not cut: " << left << ".." << right;
+    writeScreenshot("dock-solo-badge-ru", probe.image());
 }

@@ -5,9 +5,14 @@
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/EQSparklineView.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Common/MenuPresenter.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
+#include "TavrixUI/Common/ThemedButton.hpp"
 #include "TavrixUI/Mixer/AdaptiveMicrophoneBar.hpp"
+#include "TavrixUI/Mixer/AppMixerRowView.hpp"
 #include "TavrixUI/Mixer/AppRowBase.hpp"
+#include "TavrixUI/Mixer/AppRowPieces.hpp"
 #include "TavrixUI/Mixer/EQStatusControls.hpp"
 #include "TavrixUI/Mixer/MasterVolumeTrack.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
@@ -15,15 +20,24 @@
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
 #include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
 #include "TavrixUI/Mixer/QuickEQMacroTrack.hpp"
+#include "TavrixUI/Mixer/TactileIntensityTrack.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
+#include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
 #include <QLayout>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
+#include <set>
 
 using namespace tavrix;
 using namespace tavrix::test;
@@ -347,3 +361,337 @@ TEST_F(PopoverView, ThePopoversBassCapsuleStartsAtThirtyFivePercent) {
     EXPECT_DOUBLE_EQ(std::get<UICommand::SetBassMagic>(sent.back().command.value).amount, 0.35);
     writeScreenshot("popover-compact-eq", *view);
 }
+
+namespace {
+
+/// Lays the view out at the height it now asks for, as the panel does on a refit.
+void refit(MixerPopoverView& view) {
+    view.resize(view.sizeHint().width(), view.heightForWidth(view.width()));
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST_F(PopoverView, TheCompactPermissionBannerSitsBelowTheHeaderWhileCaptureIsNotWorking) {
+    for (PopoverLayoutMode mode : {PopoverLayoutMode::expanded, PopoverLayoutMode::compact}) {
+        SCOPED_TRACE(mode == PopoverLayoutMode::compact ? "compact" : "expanded");
+        store.popoverMode.set(mode);
+        store.isHardTCCPermissionDenied.set(false);
+        store.isSilentTapWarningDismissed.set(false);
+        store.isSilentTapPermissionSuspected.set(false);
+        auto view = make();
+        EXPECT_EQ(view->silentTapBanner(), nullptr);
+        const int plain = view->heightForWidth(view->width());
+        const int refitsBefore = layoutChanges;
+
+        // A denial that arrives with a snapshot: the store itself asks for no refit.
+        store.isHardTCCPermissionDenied.set(true);
+        SilentTapPermissionBanner* banner = view->silentTapBanner();
+        ASSERT_NE(banner, nullptr);
+        EXPECT_GT(layoutChanges, refitsBefore);
+        refit(*view);
+        ASSERT_TRUE(banner->isVisibleTo(view.get()));
+        EXPECT_EQ(view->heightForWidth(view->width()), plain + banner->height() + (mode == PopoverLayoutMode::compact ? 9 : 10));
+        EXPECT_EQ(banner->geometry().top(), view->header()->geometry().bottom() + 1 + (mode == PopoverLayoutMode::compact ? 9 : 10));
+        EXPECT_EQ(banner->width(), view->width() - 2 * (mode == PopoverLayoutMode::compact ? 11 : 12));
+        EXPECT_EQ(banner->look().subtitleKey, "onboardingToggleOffOnHint");
+        EXPECT_FALSE(banner->dismissButton()->isVisibleTo(banner));
+        {
+            // The card's warning fill at its right end, where no text or button lies.
+            GrabProbe probe(*view);
+            const QColor fill = probe.pixel(banner->geometry().right() - 8, banner->geometry().bottom() - 4);
+            EXPECT_GT(fill.red(), fill.blue() + 12) << fill.name().toStdString();
+        }
+        writeScreenshot(mode == PopoverLayoutMode::compact ? "popover-compact-permission" : "popover-permission", *view);
+
+        // A permission warning shows even after the silent-tap warning was dismissed.
+        store.isSilentTapWarningDismissed.set(true);
+        EXPECT_EQ(view->silentTapBanner(), banner);
+
+        // Granted, but the taps hear silence: the banner may now be dismissed, and goes.
+        store.isSilentTapWarningDismissed.set(false);
+        store.isSilentTapPermissionSuspected.set(true);
+        store.isHardTCCPermissionDenied.set(false);
+        ASSERT_EQ(view->silentTapBanner(), banner);
+        ASSERT_TRUE(banner->dismissButton()->isVisibleTo(banner));
+        refit(*view);
+        sent.clear();
+        banner->dismissButton()->click();
+        EXPECT_EQ(view->silentTapBanner(), nullptr);
+        EXPECT_EQ(commandNames(sent), (std::vector<std::string>{"dismissSilentTapWarning"}));
+        refit(*view);
+        EXPECT_EQ(view->heightForWidth(view->width()), plain);
+    }
+}
+
+TEST_F(PopoverView, TheAudibleBassCapsuleGlowsVioletAndShowsItsPercentageInItsOwnType) {
+    const ThemePalette pal{ColorScheme::dark, AppThemeMode::graphite, true};
+    store.isQuickEQExpanded.set(true);
+    EQPreset p = store.preset();
+    p.bassMagicAmount = 0.456;
+    store.preset.set(p);
+    auto view = make();
+    MixerSoundMagicStrip* strip = view->soundStrip();
+    PlainButton* capsule = strip->bassMagicCapsule();
+    EXPECT_EQ(capsule->look().symbol, "sparkles");
+    EXPECT_EQ(capsule->look().text.toStdString(), L10n::tr(L10nKey::bassMagicLabel, AppLanguage::en));
+    EXPECT_EQ(capsule->look().detail, (PlainButtonDetail{"46%", 9, 700, true, 0.92}));
+    EXPECT_EQ(capsule->look().spacing, 4);
+    EXPECT_EQ(strip->bassMagicSymbol()->look().symbol, "sparkles");
+    EXPECT_EQ(strip->bassMagicSymbol()->look().ink, pal.accentViolet());
+    EXPECT_LT(strip->bassMagicSymbol()->mapTo(strip, QPoint(strip->bassMagicSymbol()->width(), 0)).x(),
+              strip->bassMagicTrack()->mapTo(strip, QPoint(0, 0)).x());
+
+    // Just above the capsule's top edge, where only its glow can reach.
+    auto aboveCapsule = [&] {
+        GrabProbe probe(*strip);
+        const QPoint top = capsule->mapTo(strip, QPoint(capsule->width() / 2, 0));
+        return probe.pixel(top.x(), top.y() - 1);
+    };
+    const QColor glowing = aboveCapsule();
+
+    p.bassMagicAmount = 0;
+    store.preset.set(p);
+    EXPECT_EQ(capsule->look().symbol, "waveform.badge.plus");
+    EXPECT_EQ(capsule->look().detail, std::nullopt);
+    EXPECT_EQ(strip->bassMagicSymbol()->look().ink, pal.faintInk());
+    const QColor plain = aboveCapsule();
+    EXPECT_GT(glowing.blue(), plain.blue() + 15) << glowing.name().toStdString() << " " << plain.name().toStdString();
+    EXPECT_GT(glowing.red(), plain.red() + 10) << glowing.name().toStdString() << " " << plain.name().toStdString();
+}
+
+TEST_F(PopoverView, TheRowAndCrossfeedMenusShowDescriptionsAsTooltipsOutsideTheShortcutColumn) {
+    struct Recorder : MenuPresenter {
+        struct Item {
+            std::string text, tooltip;
+        };
+        QAction* exec(QMenu& menu, const QPoint&) override {
+            items.clear();
+            tooltipsShown = menu.toolTipsVisible();
+            for (QAction* a : menu.actions())
+                if (!a->isSeparator()) items.push_back({a->text().toStdString(), a->toolTip().toStdString()});
+            return nullptr;
+        }
+        std::string tooltipOf(const std::string& text) const {
+            for (const Item& i : items)
+                if (i.text == text) return i.tooltip;
+            return "(no item " + text + ")";
+        }
+        std::vector<Item> items;
+        bool tooltipsShown = false;
+    } recorder;
+    PillMenuEnvironment::shared().presenter = &recorder;
+    struct Restore {
+        ~Restore() { PillMenuEnvironment::shared().presenter = nullptr; }
+    } restore;
+    auto tr = [](L10nKey key) { return L10n::tr(key, AppLanguage::en); };
+    fillApps();
+    store.isQuickEQExpanded.set(true);
+    auto view = make();
+
+    auto* player = dynamic_cast<AppMixerRowView*>(view->rows().front());
+    ASSERT_NE(player, nullptr);
+    player->titleLine()->cluster()->routePill()->click();
+    ASSERT_FALSE(recorder.items.empty());
+    EXPECT_TRUE(recorder.tooltipsShown);
+    EXPECT_EQ(recorder.tooltipOf(tr(L10nKey::helpFocusSoloFocusLabel)), tr(L10nKey::helpFocusSoloFocusBody));
+    EXPECT_EQ(recorder.tooltipOf(tr(L10nKey::directModeMenuItem)), tr(L10nKey::directModeMenuSubtitle));
+    for (const auto& item : recorder.items) EXPECT_EQ(item.text.find('\t'), std::string::npos) << item.text;
+
+    recorder.items.clear();
+    view->soundStrip()->scenePill()->click();
+    ASSERT_FALSE(recorder.items.empty());
+    EXPECT_TRUE(recorder.tooltipsShown);
+    EXPECT_EQ(recorder.tooltipOf(tr(L10nKey::crossfeedGentle)), tr(L10nKey::crossfeedGentleSub));
+    EXPECT_EQ(recorder.tooltipOf(tr(L10nKey::crossfeedStudio)), tr(L10nKey::crossfeedStudioSub));
+    for (const auto& item : recorder.items) EXPECT_EQ(item.text.find('\t'), std::string::npos) << item.text;
+}
+
+namespace {
+
+/// Placed by `layout` or one of its nested layouts, rather than by hand over other pieces.
+bool laidOutBy(QLayout* layout, QWidget* w) {
+    if (!layout) return false;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == w || laidOutBy(item->layout(), w)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(PopoverView, LongNamesAreCutSoThePopoverKeepsItsFixedWidth) {
+    const std::string longName = "Evening Listening With The Big Open Back Headphones And A Warm Tilt For Jazz 80c";
+    ASSERT_EQ(longName.size(), 80u);
+    NamedPreset named = store.presets().front();
+    named.id = "custom_long";
+    named.name = longName;
+    named.isBuiltIn = false;
+    auto presets = store.presets();
+    presets.push_back(named);
+    store.presets.set(presets);
+    store.activePresetID.set(named.id);
+    ASSERT_EQ(store.activePresetDisplayName(), longName);
+    store.currentDeviceName.set("Studio Monitors Connected Through The Long Named USB Audio Interface In The Back");
+    fillApps();
+    auto apps = store.audioApps();
+    apps.front().displayName = "A Music Player Whose Name Goes On And On Well Past The Edge";
+    store.audioApps.set(apps);
+    store.soloAppKey.set(apps.front().appKey);
+
+    for (PopoverLayoutMode mode : {PopoverLayoutMode::expanded, PopoverLayoutMode::compact}) {
+        const int width = mode == PopoverLayoutMode::compact ? 344 : 428;
+        SCOPED_TRACE(width);
+        store.popoverMode.set(mode);
+        auto view = make();
+        EXPECT_EQ(view->sizeHint().width(), width);
+        EXPECT_LE(view->minimumSizeHint().width(), width) << "the panel's layout would widen the panel to this";
+        EXPECT_EQ(view->width(), width);
+        // Every piece lies inside the width, and none is pressed over its neighbour.
+        for (QWidget* w : view->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(view.get()) || w->isWindow()) continue;
+            const QRect r(w->mapTo(view.get(), QPoint(0, 0)), w->size());
+            const std::string name = typeid(*w).name();
+            EXPECT_GE(r.left(), 0) << name;
+            EXPECT_LE(r.right(), width - 1) << name;
+            QLayout* layout = w->parentWidget()->layout();
+            if (!laidOutBy(layout, w)) continue;
+            for (QObject* o : w->parentWidget()->children()) {
+                auto* sibling = qobject_cast<QWidget*>(o);
+                if (!sibling || sibling == w || !sibling->isVisibleTo(view.get()) || !laidOutBy(layout, sibling)) continue;
+                EXPECT_FALSE(w->geometry().intersects(sibling->geometry())) << name << " over " << typeid(*sibling).name();
+            }
+        }
+        if (mode == PopoverLayoutMode::expanded) {
+            GlassMenuPill* pill = view->soundStrip()->statusRow()->presetPill()->pill();
+            EXPECT_LT(pill->width(), pill->sizeHint().width()) << "the preset's name is cut to the room the strip has";
+        }
+        writeScreenshot(mode == PopoverLayoutMode::compact ? "popover-compact-long-names" : "popover-long-names", *view);
+    }
+}
+
+TEST_F(PopoverView, AfterClearSoloThePanelRefitsToTheShorterHeightAtOnce) {
+    fillApps();
+    store.soloAppKey.set("com.example.Call");
+    // The panel as the host builds it: the view fills it, and a refit sets its height.
+    QWidget panel;
+    auto* layout = new QVBoxLayout(&panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new MixerPopoverView(store);
+    view->applyTheme(WindowTheme{AppThemeMode::graphite, true, false});
+    layout->addWidget(view);
+    auto refitPanel = [&] { panel.resize(428, view->heightForWidth(428)); };
+    panel.show();
+    refitPanel();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view->appBanner()->isVisibleTo(view));
+    const int withBanner = panel.height();
+    const int bannerHeight = view->appBanner()->height();
+
+    view->appBanner()->button()->click();
+    ASSERT_EQ(store.soloAppKey(), std::nullopt);
+    // The host's refit runs before the panel has handled a single event.
+    refitPanel();
+    EXPECT_EQ(panel.height(), withBanner - bannerHeight - 10);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.height(), withBanner - bannerHeight - 10);
+    EXPECT_EQ(view->height(), panel.height());
+}
+namespace {
+
+/// A popover with every section a person can reach on screen: app rows, the open Quick EQ and
+/// the sound strip.
+struct AccessiblePopover : PopoverView {
+    std::unique_ptr<MixerPopoverView> view;
+    AccessiblePopover() {
+        fillApps();
+        store.isQuickEQExpanded.set(true);
+        view = make();
+    }
+    std::vector<FoundControl> controls() { return visibleControls(*view); }
+};
+
+} // namespace
+
+TEST_F(AccessiblePopover, EveryControlHasANameAndEveryControlAMouseCanUseTakesTab) {
+    expectNamed(controls(), "popover");
+    for (const FoundControl& c : controls())
+        EXPECT_TRUE(c.widget->focusPolicy() & Qt::TabFocus) << "Tab never reaches " << c.name.toStdString();
+    store.popoverMode.set(PopoverLayoutMode::compact);
+    auto compact = make();
+    expectNamed(visibleControls(*compact), "compact popover");
+}
+
+TEST_F(AccessiblePopover, EveryTrackReadsItsRangeAndASetValueReachesTheStore) {
+    // Per track kind: the range a person hears, a value to set and what the store then holds.
+    struct Case {
+        const char* kind;
+        double minimum, maximum, step, set;
+        std::function<double()> stored;
+        double expected;
+    };
+    const std::string player = "com.example.Player";
+    const std::vector<Case> cases{
+        {"tavrix::MasterVolumeTrack", 0, 100, 5, 40, [&] { return double(store.masterVolume()); }, 0.40},
+        {"tavrix::MixerVolumeTrack", 0, 200, 5, 150, [&] { return store.mixerRules().at(player).volume; }, 1.5},
+        {"tavrix::QuickEQMacroTrack", -12, 12, 0.5, 4.5, [&] { return store.quickEQOffset().bassDB; }, 4.5},
+        {"tavrix::TactileIntensityTrack", 0, 100, 5, 70, [&] { return store.preset().bassMagicAmount.value_or(0); }, 0.7},
+    };
+    std::set<std::string> seen;
+    for (const FoundControl& c : controls()) {
+        if (c.role != QAccessible::Slider) continue;
+        const std::string kind = c.widget->metaObject()->className();
+        const auto it = std::find_if(cases.begin(), cases.end(), [&](const Case& k) { return kind == k.kind; });
+        ASSERT_NE(it, cases.end()) << "a slider of no known kind: " << c.where;
+        QAccessibleValueInterface* v = valueOf(c);
+        ASSERT_NE(v, nullptr);
+        EXPECT_DOUBLE_EQ(v->minimumValue().toDouble(), it->minimum) << c.where;
+        EXPECT_DOUBLE_EQ(v->maximumValue().toDouble(), it->maximum) << c.where;
+        EXPECT_DOUBLE_EQ(v->minimumStepSize().toDouble(), it->step) << c.where;
+        if (!seen.insert(kind).second) continue;
+        // The first of each kind: the player's row, the bass zone, the bass amount.
+        v->setCurrentValue(it->set);
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(it->stored(), it->expected, 1e-6) << c.where;
+        EXPECT_NEAR(v->currentValue().toDouble(), it->set, 1e-6) << c.where;
+    }
+    EXPECT_EQ(seen.size(), cases.size());
+}
+
+TEST_F(AccessiblePopover, EveryToggleSaysWhetherItIsOn) {
+    const auto toggles = [&] {
+        std::map<QWidget*, bool> out;
+        for (const FoundControl& c : controls())
+            if (c.a->state().checkable) out[c.widget] = c.a->state().checked;
+        return out;
+    };
+    const auto flippedBy = [&](const std::function<void()>& change) {
+        const auto before = toggles();
+        change();
+        QCoreApplication::processEvents();
+        const auto after = toggles();
+        std::set<QString> names;
+        for (const auto& [widget, on] : before)
+            if (after.count(widget) && after.at(widget) != on)
+                names.insert(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name));
+        return names;
+    };
+    const auto text = [&](L10nKey k) { return QString::fromStdString(L10n::tr(k, store.language())); };
+    ASSERT_GE(toggles().size(), 6u);
+    EXPECT_EQ(flippedBy([&] { store.loudnessEnabled.set(!store.loudnessEnabled()); }),
+              (std::set<QString>{text(L10nKey::loudnessLabel)}));
+    EXPECT_EQ(flippedBy([&] { view->masterMuteButton()->click(); }), (std::set<QString>{text(L10nKey::unmuteMasterMenuItem)}));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(view->masterMuteButton())->state().checked);
+}
+
+TEST_F(AccessiblePopover, ThePanelHoldingThePopoverReadsAsAWindowNamedAfterIt) {
+    QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    auto* layout = new QVBoxLayout(&panel);
+    auto* inside = make().release();
+    layout->addWidget(inside);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&panel);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), QString::fromStdString(L10n::tr(L10nKey::openMixerButton, store.language())));
+}
+

@@ -25,6 +25,7 @@
 #include <QEnterEvent>
 #include <QMenu>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 using namespace tavrix;
 using namespace tavrix::test;
@@ -280,4 +281,136 @@ TEST(AppIcon, TheCachedIconIsDrawnInItsRoundedSquareAndNoIconDrawsThePlaceholder
     view.setContent(false, dark, nullptr);
     GrabProbe placeholder(view);
     EXPECT_FALSE(GrabProbe::isNear(placeholder.pixel(3, 12), QColor(220, 30, 30), 40));
+}
+
+namespace {
+
+/// The slide now moving a section, if any.
+QVariantAnimation* runningSlide(QWidget& section) {
+    for (QVariantAnimation* a : section.findChildren<QVariantAnimation*>())
+        if (a->state() == QAbstractAnimation::Running) return a;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(RowWidgets, TheToneTraySlidesAndFadesInAndFadesOutBeforeItHides) {
+    SectionReveal::fadeSeconds = 0.2;
+    const auto a = testApp("com.example.a");
+    auto* view = row<AppMixerRowView>(a);
+    host.show();
+    AppToneInlineTray* tray = view->toneTray();
+    AppToneHoverButton* tone = view->titleLine()->cluster()->toneButton();
+    auto chipPixel = [&] {
+        view->resize(view->width(), view->sizeHint().height());
+        GrabProbe probe(*view);
+        const QPoint c = tray->chip(0)->mapTo(view, tray->chip(0)->rect().center());
+        return probe.pixel(c.x(), c.y());
+    };
+
+    tone->click();
+    ASSERT_TRUE(tray->isVisibleTo(view));
+    EXPECT_EQ(SectionReveal::slideProgress(*tray), 0.0);
+    const QColor hidden = chipPixel();
+    QVariantAnimation* slide = runningSlide(*tray);
+    ASSERT_NE(slide, nullptr);
+    EXPECT_EQ(slide->duration(), 200);
+    slide->setCurrentTime(100);
+    EXPECT_NEAR(*SectionReveal::slideProgress(*tray), 0.5, 0.01);
+    slide->setCurrentTime(200);
+    EXPECT_EQ(SectionReveal::slideProgress(*tray), std::nullopt);
+    EXPECT_FALSE(GrabProbe::isNear(chipPixel(), hidden, 6)) << "the chips have slid into view";
+
+    tone->click();
+    EXPECT_TRUE(tray->isVisibleTo(view)) << "the tray stays while it fades out";
+    EXPECT_EQ(SectionReveal::slideProgress(*tray), 1.0);
+    slide = runningSlide(*tray);
+    ASSERT_NE(slide, nullptr);
+    slide->setCurrentTime(100);
+    EXPECT_NEAR(*SectionReveal::slideProgress(*tray), 0.5, 0.01);
+
+    // Wanted back half-way out: it turns round from where it is.
+    tone->click();
+    slide = runningSlide(*tray);
+    ASSERT_NE(slide, nullptr);
+    EXPECT_EQ(slide->duration(), 100);
+    slide->setCurrentTime(100);
+    EXPECT_TRUE(tray->isVisibleTo(view));
+
+    tone->click();
+    runningSlide(*tray)->setCurrentTime(200);
+    EXPECT_FALSE(tray->isVisibleTo(view));
+    EXPECT_EQ(SectionReveal::slideProgress(*tray), std::nullopt);
+    SectionReveal::fadeSeconds = 0;
+}
+
+TEST_F(RowWidgets, PinMarkAndBadgeStandRightAfterTheNameInBothRows) {
+    auto paused = testApp("com.example.Browser", false, true);
+    AppMixerRule r = ruleFor(paused);
+    r.isPinned = true;
+    storeRule(r);
+    auto* full = row<AppMixerRowView>(paused);
+    auto* compact = row<CompactAppMixerRowView>(paused);
+    host.show();
+    QCoreApplication::processEvents();
+    struct Line {
+        const char* name;
+        AppRowBase* row;
+        TextLine* title;
+        QWidget* pin;
+        RowBadgeView* badge;
+        QWidget* trailing;
+        double spacing;
+    };
+    const Line lines[] = {
+        {"full", full, full->titleLine()->name(), full->titleLine()->pinMark(), full->titleLine()->badge(),
+         full->titleLine()->cluster(), 4.5},
+        {"compact", compact, compact->name(), compact->pinMark(), compact->badge(), compact->readout(), 7},
+    };
+    for (const Line& l : lines) {
+        SCOPED_TRACE(l.name);
+        ASSERT_TRUE(l.pin->isVisibleTo(l.row));
+        ASSERT_TRUE(l.badge->isVisibleTo(l.row));
+        ASSERT_EQ(l.badge->badge()->kind, RowBadge::Kind::recentPaused);
+        auto left = [&](QWidget* w) { return w->mapTo(l.row, QPoint(0, 0)).x(); };
+        auto right = [&](QWidget* w) { return left(w) + w->width(); };
+        EXPECT_EQ(l.title->width(), l.title->sizeHint().width()) << "the name is as wide as its text";
+        EXPECT_NEAR(left(l.pin) - right(l.title), l.spacing, 1);
+        EXPECT_NEAR(left(l.badge) - right(l.pin), l.spacing, 1);
+        EXPECT_EQ(l.badge->width(), l.badge->sizeHint().width());
+        EXPECT_GT(left(l.trailing) - right(l.badge), 100) << "the gap lies after the badge";
+    }
+
+    // A name too long for a narrow row is cut; the fixed badge keeps its width beside it.
+    auto longName = paused;
+    longName.displayName = "A Browser With A Remarkably Long Name That Goes On";
+    full->setApp(longName);
+    full->resize(240, full->height());
+    QCoreApplication::processEvents();
+    TextLine* title = full->titleLine()->name();
+    RowBadgeView* badge = full->titleLine()->badge();
+    EXPECT_LT(title->width(), title->sizeHint().width());
+    EXPECT_EQ(badge->width(), badge->sizeHint().width());
+    EXPECT_LE(badge->mapTo(full, QPoint(badge->width(), 0)).x(), full->titleLine()->cluster()->mapTo(full, QPoint(0, 0)).x());
+}
+
+TEST_F(RowWidgets, ASlidingSectionIsDrawnMovedUpByThePartNotYetIn) {
+    SectionReveal::fadeSeconds = 0.2;
+    QWidget* section = new QWidget(&host);
+    section->setAutoFillBackground(true);
+    QPalette red = section->palette();
+    red.setColor(QPalette::Window, Qt::red);
+    section->setPalette(red);
+    section->setGeometry(0, 0, 100, 40);
+    section->hide();
+    host.resize(100, 60);
+    host.show();
+    SectionReveal::setShownSliding(*section, true);
+    runningSlide(*section)->setCurrentTime(100);
+    GrabProbe probe(host);
+    const QColor upper = probe.pixel(50, 10), lower = probe.pixel(50, 30);
+    EXPECT_GT(upper.red(), 100) << "its lower half, at half opacity, stands in its upper half";
+    EXPECT_LT(upper.green(), 20);
+    EXPECT_TRUE(GrabProbe::isNear(lower, Qt::black, 2)) << lower.name().toStdString();
+    SectionReveal::fadeSeconds = 0;
 }

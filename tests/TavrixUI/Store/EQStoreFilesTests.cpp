@@ -65,6 +65,7 @@ public:
     std::string exportEqualizerAPOText(const EQPreset& preset, std::string_view name) const override {
         return "Preamp: 0 dB\n# " + std::string(name) + " " + std::to_string(preset.bands.size()) + " bands\n";
     }
+    std::optional<std::string> exportJSON(const EQPreset&, std::string_view) const override { return std::nullopt; }
 
     struct Call {
         size_t textBytes;
@@ -415,8 +416,16 @@ TEST_F(FilesFixture, APresetExportWritesTheRenderedTextAndReportsInTheImportBann
     EXPECT_FALSE(store->importStatusIsError());
 
     writeFile(dir / "blocker", "");
-    store->handleExportPanelResult(ModalResponse::ok, dir / "blocker" / "x.txt", EQPreset::flat(), "Flat");
+    store->handleExportPanelResult(ModalResponse::ok, dir / "blocker" / "x.txt", EQPreset::flat(), "Flat",
+                                   PresetExportFormat::equalizerAPO);
     EXPECT_TRUE(store->importStatusIsError());
+}
+
+TEST_F(FilesFixture, AJSONExportThatCannotBeEncodedWritesNothingAndSaysNothing) {
+    store->presentFilePanel({}, false, store->exportPanelCompletion(EQPreset::flat(), "Flat", PresetExportFormat::json));
+    presenter->finish(ModalResponse::ok, dir / "Flat.json");
+    EXPECT_FALSE(fs::exists(dir / "Flat.json"));
+    EXPECT_EQ(store->importStatusMessage(), std::nullopt);
 }
 
 TEST_F(FilesFixture, TheCoresBackupAndUpdateResultsAreShown) {

@@ -116,6 +116,22 @@ TEST_F(EditorMeterFixture, TheLimiterReadsItsMinimumGainInDecibelsFlooredAtAGain
     }
 }
 
+TEST_F(EditorMeterFixture, WithTheLimiterSwitchedOffTheMeterReadsNoReduction) {
+    openKeyEditor();
+    store.setLimiterEnabled(false);
+    region->raiseOutputPeaks(0.9f, 0.9f);
+    region->lowerMinGain(0.8f);
+    store.uiTick();
+    EXPECT_EQ(frame().limiterGR, 0) << "a boosted app's guard is not the switched-off limiter";
+    EXPECT_NEAR(frame().peakDB, -0.92, 0.01) << "the peaks still show";
+
+    store.setLimiterEnabled(true);
+    region->raiseOutputPeaks(0.9f, 0.9f);
+    region->lowerMinGain(0.8f);
+    store.uiTick();
+    EXPECT_NEAR(frame().limiterGR, -1.94, 0.005);
+}
+
 TEST_F(EditorMeterFixture, OneClipKeepsTheLightOnForOneAndAHalfSeconds) {
     region->raiseOutputPeaks(0.5f, 0.5f);
     openKeyEditor();

@@ -182,6 +182,23 @@ TEST_F(SnapshotFixture, TheSelectionFollowsTheLocalPresetFirst) {
     EXPECT_EQ(store.selectedBandID(), std::nullopt);
 }
 
+TEST_F(SnapshotFixture, ABandTheCoreAddsAndSelectsIsSelectedOverTheLocalSelection) {
+    const EQBand a = band(100), b = band(1000), added = band(1000);
+    CoreStateSnapshot s;
+    s.preset = presetOf({a, b});
+    s.selectedBandID = a.id;
+    store.apply(s);
+    store.selectedBandID.set(b.id);
+    s.preset = presetOf({a, b, added});
+    s.selectedBandID = added.id;
+    store.apply(s);
+    EXPECT_EQ(store.selectedBandID(), added.id);
+
+    store.selectedBandID.set(b.id);
+    store.apply(s);
+    EXPECT_EQ(store.selectedBandID(), b.id) << "once held, the band no longer overrides the local choice";
+}
+
 TEST_F(SnapshotFixture, HotKeysAreBuiltFromRawNamesWithDefaultsAndOnlyRealErrors) {
     CoreStateSnapshot s;
     const auto [firstAction, firstRaw] = json::EnumCases<HotKeyAction>::cases[0];

@@ -3,8 +3,10 @@
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Services/L10n.hpp"
+#include "TavrixShared/Support/Json.hpp"
 #include "TavrixUI/Common/Model/EQPowerToggle.hpp"
 #include "TavrixUI/Editor/Model/EditorHeaderModel.hpp"
+#include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/TestPaths.hpp"
 
@@ -12,6 +14,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 
 using namespace tavrix;
 using namespace tavrix::test;
@@ -28,6 +32,9 @@ public:
     }
     std::string exportEqualizerAPOText(const EQPreset& preset, std::string_view name) const override {
         return "# " + std::string(name) + " bands " + std::to_string(preset.bands.size()) + "\n";
+    }
+    std::optional<std::string> exportJSON(const EQPreset& preset, std::string_view name) const override {
+        return "{\"" + std::string(name) + "\":" + std::to_string(preset.bands.size()) + "}";
     }
 };
 
@@ -207,6 +214,51 @@ TEST(EditorHeaderModel, AnExportWritesThePresetAsItWasWhenChosenAndNamesTheFile)
     f.panels->finish(ModalResponse::ok, dir / "out.json");
     EXPECT_TRUE(fs::exists(dir / "out.json"));
     EXPECT_EQ(H::copyEqualizerAPOText(f.store), std::optional<std::string>("# MacBook Balanced bands 5\n"));
+    fs::remove_all(dir);
+}
+
+TEST(EditorHeaderModel, AJSONExportIsASharedNamedPresetWithTheNameOfWhenThePanelOpened) {
+    HeaderStore f;
+    f.store.presetParser = AutoEQParser::makePresetFileParser();
+    const fs::path dir = fs::temp_directory_path() / ("tavrix-json-export-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    EQPreset p = EQPreset::flat();
+    p.preamp = -3;
+    p.bands.resize(2);
+    p.bands[0].freq = 120;
+    p.bands[1].gain = 4;
+    NamedPreset desk{"user_desk", "Desk Mix", false, p};
+    f.store.presets.set({desk});
+    f.store.activePresetID.set("user_desk");
+    f.store.preset.set(p);
+    H::exportJSONFile(f.store);
+    ASSERT_EQ(f.panels->shown.size(), 1u);
+    EXPECT_EQ(f.panels->shown[0].request.suggestedName, "Desk Mix.json");
+    desk.name = "Renamed Meanwhile";
+    f.store.presets.set({desk});
+    f.panels->finish(ModalResponse::ok, dir / "desk.json");
+
+    std::ifstream in(dir / "desk.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string written = text.str();
+    const auto read = json::parse<NamedPreset>(written);
+    ASSERT_TRUE(read.ok()) << written;
+    EXPECT_EQ(read->name, "Desk Mix");
+    EXPECT_FALSE(read->isBuiltIn);
+    EXPECT_TRUE(std::regex_match(read->id, std::regex("shared_[0-9A-F]{8}"))) << read->id;
+    EXPECT_DOUBLE_EQ(read->preset.preamp, -3);
+    ASSERT_EQ(read->preset.bands.size(), 2u);
+    EXPECT_DOUBLE_EQ(read->preset.bands[0].freq, 120);
+    EXPECT_DOUBLE_EQ(read->preset.bands[1].gain, 4);
+    // Sorted keys: the preset's own keys, which hold a band's "name", come last.
+    const size_t id = written.find("\"id\""), builtIn = written.find("\"isBuiltIn\""),
+                 name = written.find("\"name\""), preset = written.find("\"preset\"");
+    EXPECT_LT(id, builtIn);
+    EXPECT_LT(builtIn, name);
+    EXPECT_LT(name, preset);
+    EXPECT_NE(preset, std::string::npos);
+    EXPECT_NE(f.store.importStatusMessage().value_or("").find("desk.json"), std::string::npos);
     fs::remove_all(dir);
 }
 

@@ -304,3 +304,23 @@ TEST_F(RowParts, ContextMenuOffersPinFocusAndSolo) {
     const auto system = systemGroupApp();
     EXPECT_EQ(appRowContextMenu(store, system, appRowValues(store, system)).size(), 2u);
 }
+
+TEST(TitleRun, TheNameKeepsItsWidthLongestAndPinAndBadgeFollowIt) {
+    struct Case {
+        const char* name;
+        double available, nameWidth, pin, badge, badgeMinimum;
+        TitleRunPlacement expected;
+    };
+    const Case cases[] = {
+        {"room for all", 300, 80, 9, 50, 24, {80, 84.5, 98, 50}},
+        {"name alone", 300, 80, 0, 0, 0, {80, 80, 80, 0}},
+        {"badge without a pin", 300, 80, 0, 50, 50, {80, 80, 84.5, 50}},
+        {"a shrinkable badge shortens first", 180, 120, 9, 50, 24, {120, 124.5, 138, 42}},
+        {"then the name is cut", 150, 120, 9, 50, 24, {108, 112.5, 126, 24}},
+        {"a fixed badge keeps its width", 150, 120, 9, 50, 50, {82, 86.5, 100, 50}},
+        {"no room at all", 20, 120, 9, 50, 50, {0, 4.5, 18, 50}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(placeTitleRun(c.available, 4.5, c.nameWidth, c.pin, c.badge, c.badgeMinimum), c.expected) << c.name;
+    }
+}
