@@ -35,15 +35,17 @@ inline void sendMouse(StudioPrecisionTrack* track, QEvent::Type type, double x) 
     QCoreApplication::sendEvent(track->scrollOverlay(), &event);
 }
 
-/// Holds the track's drag and moves it back and forth once per iteration, repainting `shown`.
+/// Holds the track's drag and moves it back and forth once per iteration; after each step the
+/// window of `shown` repaints what the step marked for repainting, as the event loop would.
 inline void dragBackAndForth(benchmark::State& state, StudioPrecisionTrack* track, QWidget* shown) {
     const double w = track->width();
     sendMouse(track, QEvent::MouseButtonPress, w * 0.5);
+    QCoreApplication::sendPostedEvents(shown->window(), QEvent::UpdateRequest);
     bool right = false;
     for (auto _ : state) {
         right = !right;
         sendMouse(track, QEvent::MouseMove, w * (right ? 0.6 : 0.4));
-        shown->repaint();
+        QCoreApplication::sendPostedEvents(shown->window(), QEvent::UpdateRequest);
     }
     sendMouse(track, QEvent::MouseButtonRelease, w * 0.5);
 }

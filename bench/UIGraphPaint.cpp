@@ -43,10 +43,7 @@ QApplication& application() {
     return *app;
 }
 
-// One full repaint of the curve layer with 32 bands into a 1,200 x 400 image, the drawing built
-// once outside the timed region.
-void BM_CurveLayerPaint32Bands(benchmark::State& state) {
-    application();
+EQCurveLayerInput curveLayerInput32() {
     const EQPreset preset = bench::samplePreset(32);
     EQCurveLayerInput input;
     input.bands = preset.bands;
@@ -54,6 +51,33 @@ void BM_CurveLayerPaint32Bands(benchmark::State& state) {
     input.quickEQOffset = {2, -1, 1.5};
     input.loudnessAmount = 0.5;
     input.geometry = {1200, 400};
+    return input;
+}
+
+// One repaint of the curve layer with 32 bands into a 1,200 x 400 image after a change that left
+// every band as it was (here the loudness preview's amount): the band curves and fills come from
+// their kept image, the curves over them are computed and drawn again.
+void BM_CurveLayerPaint32Bands(benchmark::State& state) {
+    application();
+    EQCurveLayerInput input = curveLayerInput32();
+    EQCurveRenderer renderer;
+    renderer.setInput(input);
+    renderer.image(1);
+    bool more = false;
+    for (auto _ : state) {
+        more = !more;
+        input.loudnessAmount = more ? 0.6 : 0.5;
+        renderer.setInput(input);
+        benchmark::DoNotOptimize(renderer.image(1).constBits());
+    }
+}
+BENCHMARK(BM_CurveLayerPaint32Bands)->Unit(benchmark::kMicrosecond);
+
+// One full repaint of the same layer with nothing kept, the drawing built once outside the timed
+// region: what every repaint cost before the bands were kept.
+void BM_CurveLayerPaint32BandsUncached(benchmark::State& state) {
+    application();
+    const EQCurveLayerInput input = curveLayerInput32();
     const EQCurveDrawing drawing = EQCurveDrawing::build(input);
     QImage image(1200, 400, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
@@ -64,7 +88,7 @@ void BM_CurveLayerPaint32Bands(benchmark::State& state) {
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_CurveLayerPaint32Bands)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CurveLayerPaint32BandsUncached)->Unit(benchmark::kMicrosecond);
 
 // One drag step of a band among 32: the handle's move, the store's write and the applyPreset
 // command encoded as the channel would send it, then the curve layer's new image. With

@@ -80,6 +80,15 @@ void begin(QPainter& p) {
     p.setBrush(Qt::NoBrush);
 }
 
+/// The input without what only the curves over the bands show: equal keys draw equal bands and
+/// preamp line.
+EQCurveLayerInput bandsKey(EQCurveLayerInput in) {
+    in.quickEQOffset = {};
+    in.loudnessAmount = 0;
+    in.isBypassed = false;
+    return in;
+}
+
 } // namespace
 
 void EQCurveRenderer::paint(QPainter& p, const EQCurveDrawing& d, const EQCurveLayerInput& in) {
@@ -122,8 +131,6 @@ void EQCurveRenderer::compose(QPainter& p) {
     const EQCurveDrawing& d = drawing();
     const GraphGeometry& g = input_.geometry;
     composed_.setInkBounds(drawingInkBounds(d, g, input_.bands.size()));
-    if (!split_) return paint(p, d, input_);
-    const size_t k = *split_;
     const QSize size = sizeOf(input_);
     const qreal dpr = p.device()->devicePixelRatioF();
     // Most of each kept image is empty; only the part its curves reach is copied.
@@ -132,6 +139,24 @@ void EQCurveRenderer::compose(QPainter& p) {
         if (r.isEmpty()) return;
         p.drawImage(QRectF(r), image, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
     };
+    if (!split_) {
+        // Copied onto the cleared layer, the image of the bands gives the very pixels drawing them would.
+        EQCurveLayerInput key = bandsKey(input_);
+        if (!bandsInput_ || !(*bandsInput_ == key)) {
+            bands_.invalidate();
+            bandsInput_ = std::move(key);
+        }
+        copy(bands_.image(size, dpr, [&](QPainter& q) {
+            begin(q);
+            paintPreamp(q, d, g);
+            paintBands(q, d, g, 0, input_.bands.size());
+            bandsBounds_ = bandInkBounds(d, g, 0, input_.bands.size(), true);
+        }), bandsBounds_);
+        begin(p);
+        paintOverBands(p, d, g);
+        return;
+    }
+    const size_t k = *split_;
     copy(below_.image(size, dpr, [&](QPainter& q) {
         begin(q);
         paintPreamp(q, d, g);

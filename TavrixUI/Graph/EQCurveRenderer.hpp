@@ -2,7 +2,9 @@
 // The curve layer's drawing kept as images. Drawn again only after its input changes; when the
 // change is one band (a drag step), the bands below and above it stay in images of their own
 // and only that band and the curves over every band (composite, its fill, the response without
-// Quick EQ, the loudness preview) are drawn again. Main thread only.
+// Quick EQ, the loudness preview) are drawn again. A change that leaves every band as it was
+// (Quick EQ, loudness, bypass) draws only those curves, over the kept image of all the bands.
+// Main thread only.
 
 #include "TavrixUI/Common/LayerImageCache.hpp"
 #include "TavrixUI/Graph/Model/GraphCurves.hpp"
@@ -27,8 +29,9 @@ public:
 
     /// Times the drawing was built from the input.
     uint64_t buildCount() const { return buildCount_; }
-    /// Times the images of the unchanged bands were drawn (twice per new split).
-    uint64_t bandImageRenders() const { return below_.renderCount() + above_.renderCount(); }
+    /// Times the images of the unchanged bands were drawn (twice per new split, once for all the
+    /// bands while none changes).
+    uint64_t bandImageRenders() const { return below_.renderCount() + above_.renderCount() + bands_.renderCount(); }
     /// The band drawn apart from the others, while the changes are to it alone.
     std::optional<size_t> splitBand() const { return split_; }
 
@@ -44,8 +47,10 @@ private:
     EQCurveLayerInput drawingInput_;
     std::optional<size_t> split_;
     EQCurveLayerInput splitInput_;
-    LayerImageCache composed_, below_, above_;
-    QRect belowBounds_, aboveBounds_;
+    LayerImageCache composed_, below_, above_, bands_;
+    QRect belowBounds_, aboveBounds_, bandsBounds_;
+    /// The input the image of all the bands was drawn for.
+    std::optional<EQCurveLayerInput> bandsInput_;
     uint64_t buildCount_ = 0;
 };
 

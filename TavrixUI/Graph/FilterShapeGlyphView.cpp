@@ -32,6 +32,7 @@ void FilterShapeGlyphView::setType(FilterType type) {
 }
 
 void FilterShapeGlyphView::setColor(const QColor& color) {
+    if (color == color_) return;
     color_ = color;
     update();
 }

@@ -116,6 +116,7 @@ BandRoundButton::BandRoundButton(BandRoundButtonKind kind, QWidget* parent) : QA
 }
 
 void BandRoundButton::setContent(const BandCardContent& content) {
+    const bool redraw = !content.sameBesideValues(content_);
     content_ = content;
     const QString text = roundButtonText(kind_, content);
     setToolTip(text);
@@ -124,7 +125,7 @@ void BandRoundButton::setContent(const BandCardContent& content) {
     if (kind_ == BandRoundButtonKind::solo) setAccessibleToggleState(*this, content.soloed);
     setEnabled(kind_ != BandRoundButtonKind::remove || content.canRemove);
     setFixedSize(int(std::ceil(badgeWidth(kind_, content))) + 8, int(roundSize) + 8);
-    update();
+    if (redraw) update();
 }
 
 bool BandRoundButton::hitButton(const QPoint& pos) const {
@@ -179,6 +180,7 @@ void FilterTypeButton::placeGlyph(bool selected) {
 }
 
 void FilterTypeButton::setContent(const BandCardContent& content) {
+    const bool redraw = !content.sameBesideValues(content_);
     content_ = content;
     const bool selected = isCurrentType();
     if (selected != glyphSelected_) placeGlyph(selected);
@@ -187,7 +189,7 @@ void FilterTypeButton::setContent(const BandCardContent& content) {
     setToolTip(name);
     setAccessibleNameIfChanged(*this, name);
     setAccessibleToggleState(*this, selected);
-    update();
+    if (redraw) update();
 }
 
 void FilterTypeButton::paintEvent(QPaintEvent*) {
@@ -222,9 +224,10 @@ FilterTypeStrip::FilterTypeStrip(EQStore& store, QWidget* parent) : QWidget(pare
 FilterTypeButton* FilterTypeStrip::button(FilterType type) const { return buttons_[size_t(type)]; }
 
 void FilterTypeStrip::setContent(const BandCardContent& content) {
+    const bool redraw = !content.sameBesideValues(content_);
     content_ = content;
     for (FilterTypeButton* b : buttons_) b->setContent(content);
-    update();
+    if (redraw) update();
 }
 
 void FilterTypeStrip::paintEvent(QPaintEvent*) {

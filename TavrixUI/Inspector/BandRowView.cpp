@@ -189,6 +189,7 @@ bool RowBadgeButton::hitButton(const QPoint& pos) const {
 }
 
 void RowBadgeButton::setContent(const BandCardContent& content) {
+    const bool redraw = !content.sameBesideValues(content_);
     content_ = content;
     const AppLanguage lang = content.lang;
     switch (kind_) {
@@ -213,7 +214,7 @@ void RowBadgeButton::setContent(const BandCardContent& content) {
         setEnabled(content.canRemove);
         break;
     }
-    update();
+    if (redraw) update();
 }
 
 void RowBadgeButton::paintEvent(QPaintEvent*) {
@@ -351,24 +352,28 @@ std::vector<PillMenuItem> BandRowView::filterTypeMenuItems() {
 
 void BandRowView::setContent(const BandCardContent& content) {
     if (content == content_) return;
+    // A value's step redraws only that value's readout and track.
+    const bool redraw = !content.sameBesideValues(content_);
     content_ = content;
     const ThemePalette& pal = content.palette;
     number_->setContent(content);
     solo_->setContent(content);
     remove_->setContent(content);
     static_cast<RowNameLine*>(nameLine_)->content = content;
-    nameLine_->update();
     static_cast<TypePillLabel*>(typeLabel_)->content = content;
-    typeLabel_->update();
-    typePill_->setBackground(pal.controlFill());
-    typePill_->setBorder(pal.controlStroke());
-    typePill_->setAccessibilityLabel(L10n::tr(L10nKey::eqFilterTypeSubmenu, content.lang) + ": " +
-                                     localizedLabel(content.band.type, content.lang));
-    const bool gainType = usesGain(content.band.type);
-    columns_[size_t(DockQuantity::gain)]->setVisible(gainType);
-    note_->setVisible(!gainType);
     static_cast<TypeNote*>(note_)->content = content;
-    note_->update();
+    if (redraw) {
+        nameLine_->update();
+        typeLabel_->update();
+        typePill_->setBackground(pal.controlFill());
+        typePill_->setBorder(pal.controlStroke());
+        typePill_->setAccessibilityLabel(L10n::tr(L10nKey::eqFilterTypeSubmenu, content.lang) + ": " +
+                                         localizedLabel(content.band.type, content.lang));
+        const bool gainType = usesGain(content.band.type);
+        columns_[size_t(DockQuantity::gain)]->setVisible(gainType);
+        note_->setVisible(!gainType);
+        note_->update();
+    }
 
     const EQBand& b = content.band;
     // A band without a name of its own is called by its number.
@@ -406,7 +411,7 @@ void BandRowView::setContent(const BandCardContent& content) {
         s.accessibleScale = dockAccessibleScale(b, q);
         tracks_[size_t(q)]->setState(s);
     }
-    update();
+    if (redraw) update();
 }
 
 void BandRowView::mousePressEvent(QMouseEvent* event) {

@@ -39,6 +39,15 @@ L10nKey captionKey(DockQuantity q) {
     return L10nKey::freqLabel;
 }
 
+double valueOf(const EQBand& b, DockQuantity q) {
+    switch (q) {
+    case DockQuantity::frequency: return b.freq;
+    case DockQuantity::gain: return b.gain;
+    case DockQuantity::q: return b.q;
+    }
+    return b.freq;
+}
+
 std::string signedGainText(double gain) {
     const double shown = std::abs(gain) < 0.05 ? 0.0 : gain;
     return (shown < 0 ? "" : "+") + fixedText(shown, 1) + " dB";
@@ -53,8 +62,11 @@ BandQuantityReadout::BandQuantityReadout(EQStore& store, NumericEntryPresenter& 
 }
 
 void BandQuantityReadout::setContent(const BandCardContent& content) {
+    // A readout draws its own quantity; another's step leaves it as it is.
+    const bool redraw = !content.sameBesideValues(content_) ||
+                        !(valueOf(content.band, quantity_) == valueOf(content_.band, quantity_));
     content_ = content;
-    update();
+    if (redraw) update();
 }
 
 std::optional<BandEditTarget> BandQuantityReadout::numericTarget() const {
@@ -183,6 +195,7 @@ BandValueBlock::BandValueBlock(EQStore& store, HapticPlayer& haptics, NumericEnt
 BandValueBlock::~BandValueBlock() { track_->endDrag(); }
 
 void BandValueBlock::setContent(const BandCardContent& content) {
+    const bool redraw = !content.sameBesideValues(content_);
     content_ = content;
     dragLatch_.shows(content.band.id);
     header_->setContent(content);
@@ -218,7 +231,7 @@ void BandValueBlock::setContent(const BandCardContent& content) {
     s.accessibilityLabel = QString::fromStdString(L10n::tr(captionKey(quantity_), content.lang));
     s.accessibleScale = dockAccessibleScale(b, quantity_);
     track_->setState(s);
-    update();
+    if (redraw) update();
 }
 
 void BandValueBlock::paintEvent(QPaintEvent*) {

@@ -46,6 +46,8 @@ BandChip::BandChip(QWidget* parent) : QAbstractButton(parent) {
 
 void BandChip::setContent(const BandChipValues& values, const EQBand& band, const ThemePalette& palette,
                           AppLanguage lang) {
+    // Every chip is given its band at each notice; only those whose look changed repaint.
+    const bool redraw = !(values == values_) || !samePalette(palette, palette_);
     const bool resized = values.frequencyText != values_.frequencyText || values.gainText != values_.gainText ||
                          values.selected != values_.selected;
     values_ = values;
@@ -57,7 +59,7 @@ void BandChip::setContent(const BandChipValues& values, const EQBand& band, cons
                                                                              values.frequencyText)));
     setAccessibleToggleState(*this, values.selected);
     if (resized) updateGeometry();
-    update();
+    if (redraw) update();
 }
 
 QSize BandChip::sizeHint() const {
@@ -223,13 +225,14 @@ QFont DockCapsuleButton::textFont() const {
 }
 
 void DockCapsuleButton::setLook(const ThemePalette& palette, const QString& text, bool selected) {
+    const bool redraw = text != text_ || selected != selected_ || !samePalette(palette, palette_);
     const bool resized = text != text_;
     palette_ = palette;
     text_ = text;
     selected_ = selected;
     setAccessibleDrawnText(*this, text);
     if (resized) updateGeometry();
-    update();
+    if (redraw) update();
 }
 
 QSize DockCapsuleButton::sizeHint() const {
@@ -325,12 +328,15 @@ void DockHeaderBar::refresh(const ThemePalette& palette, EQBandViewMode mode) {
     add_->setToolTip(rawOrKey(L10nKey::addBandButton, lang));
     flat_->setLook(palette, rawOrKey(L10nKey::eqFlatButton, lang), false);
     flat_->setToolTip(rawOrKey(L10nKey::resetButton, lang));
-    static_cast<PaintedBox*>(picker_)->paint = [palette](QPainter& p, const QRectF& r) {
-        const QPainterPath shape = capsulePath(r.adjusted(0.4, 0.4, -0.4, -0.4));
-        p.fillPath(shape, toQColor(palette.controlFill()));
-        p.strokePath(shape, QPen(toQColor(palette.controlStroke()), 0.75));
-    };
-    picker_->update();
+    if (!pickerPalette_ || !samePalette(*pickerPalette_, palette)) {
+        pickerPalette_ = palette;
+        static_cast<PaintedBox*>(picker_)->paint = [palette](QPainter& p, const QRectF& r) {
+            const QPainterPath shape = capsulePath(r.adjusted(0.4, 0.4, -0.4, -0.4));
+            p.fillPath(shape, toQColor(palette.controlFill()));
+            p.strokePath(shape, QPen(toQColor(palette.controlStroke()), 0.75));
+        };
+        picker_->update();
+    }
     inspector_->setLook(palette, rawOrKey(L10nKey::eqViewModeInspector, lang), mode == EQBandViewMode::inspector);
     list_->setLook(palette, rawOrKey(L10nKey::eqViewModeList, lang), mode == EQBandViewMode::list);
     setAccessibleToggleState(*inspector_, mode == EQBandViewMode::inspector);

@@ -118,6 +118,7 @@ private:
     DockCapsuleButton* add_;
     DockCapsuleButton* flat_;
     QWidget* picker_;
+    std::optional<ThemePalette> pickerPalette_;
     DockCapsuleButton* inspector_;
     DockCapsuleButton* list_;
 };

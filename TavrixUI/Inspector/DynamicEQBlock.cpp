@@ -147,8 +147,9 @@ DynamicCaption::DynamicCaption(EQStore& store, NumericEntryPresenter& presenter,
 }
 
 void DynamicCaption::setContent(const BandCardContent& content) {
+    const bool redraw = !content.sameBesideValues(content_);
     content_ = content;
-    update();
+    if (redraw) update();
 }
 
 QString DynamicCaption::valueText() const {
@@ -262,8 +263,13 @@ DynamicEQBlock::~DynamicEQBlock() {
 }
 
 void DynamicEQBlock::setContent(const BandCardContent& content) {
+    // The block draws nothing of the band's frequency, gain and Q; their steps only keep its band current.
+    const bool same = content.sameBesideValues(content_);
     content_ = content;
     dragLatch_.shows(content.band.id);
+    rangeCaption_->setContent(content);
+    thresholdCaption_->setContent(content);
+    if (same) return;
     const EQBand& b = content.band;
     const ThemePalette& pal = content.palette;
     const AppLanguage lang = content.lang;
@@ -277,9 +283,6 @@ void DynamicEQBlock::setContent(const BandCardContent& content) {
                    "waveform.badge.magnifyingglass", pal.accentCyan(), pal, PopoverArrowEdge::top, lang);
     pill_->setVisible(active);
     pill_->setContent(content.index, pal);
-
-    rangeCaption_->setContent(content);
-    thresholdCaption_->setContent(content);
     const QString dynamicText = QString::fromStdString(localized(L10nKey::eqDynamicLabel, lang));
 
     StudioTrackState r;

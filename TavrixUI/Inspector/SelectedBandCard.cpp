@@ -14,6 +14,8 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <cmath>
+
 namespace tavrix {
 
 namespace {
@@ -52,6 +54,17 @@ bool BandCardContent::operator==(const BandCardContent& o) const {
            palette.reduceTransparency == o.palette.reduceTransparency && lang == o.lang;
 }
 
+bool BandCardContent::sameBesideValues(const BandCardContent& o) const {
+    const auto sameKind = [](double a, double b) { return std::isfinite(a) == std::isfinite(b); };
+    if (!sameKind(band.freq, o.band.freq) || !sameKind(band.gain, o.band.gain) || !sameKind(band.q, o.band.q))
+        return false;
+    BandCardContent values = o;
+    values.band.freq = band.freq;
+    values.band.gain = band.gain;
+    values.band.q = band.q;
+    return values == *this;
+}
+
 PaletteColor strongInk(const ThemePalette& palette) {
     return palette.isLightAppearance() ? PaletteColor{0.06, 0.075, 0.105, 1} : PaletteColor::white();
 }
@@ -63,6 +76,7 @@ BandTitleButton::BandTitleButton(QWidget* parent) : QAbstractButton(parent) {
 }
 
 void BandTitleButton::setContent(const BandCardContent& content) {
+    const bool redraw = !content.sameBesideValues(content_);
     const bool resized = content.index != content_.index || content.band.type != content_.band.type ||
                          content.lang != content_.lang;
     content_ = content;
@@ -70,7 +84,7 @@ void BandTitleButton::setContent(const BandCardContent& content) {
     setToolTip(QString::fromStdString(formatLocalized(tip, content.lang, int64_t(content.index + 1))));
     setAccessibleNameIfChanged(*this, bandTitle(content));
     if (resized) updateGeometry();
-    update();
+    if (redraw) update();
 }
 
 QSize BandTitleButton::sizeHint() const {
@@ -175,6 +189,8 @@ SelectedBandCard::SelectedBandCard(EQStore& store, HapticPlayer& haptics, Numeri
 
 void SelectedBandCard::setContent(const BandCardContent& content) {
     if (content == content_) return;
+    // A value's step redraws only its block; the rest of the card looks the same.
+    const bool redraw = !content.sameBesideValues(content_);
     content_ = content;
     title_->setContent(content);
     typeStrip_->setContent(content);
@@ -185,6 +201,7 @@ void SelectedBandCard::setContent(const BandCardContent& content) {
     const bool light = content.palette.isLightAppearance();
     static_cast<CardDivider*>(divider_)->color =
         light ? PaletteColor::black(0.26 * 0.35) : PaletteColor::white(0.26 * 0.2);
+    if (!redraw) return;
     divider_->update();
     update();
 }

@@ -34,6 +34,9 @@ struct BandCardContent {
     ThemePalette palette;
     AppLanguage lang = AppLanguage::en;
     bool operator==(const BandCardContent& o) const;
+    /// Equal but for the band's frequency, gain and Q, each finite in both or in neither: all that
+    /// the card and a row draw besides their values' readouts and tracks stays as it was.
+    bool sameBesideValues(const BandCardContent& o) const;
 };
 
 /// The number badge and the numbered title with the type's name; pressing it flips `enabled`.

@@ -66,8 +66,14 @@ void StudioPrecisionTrack::endDrag() {
 }
 
 void StudioPrecisionTrack::setState(const StudioTrackState& state) {
+    if (stateApplied_ && state.drawsLike(state_)) {
+        // The owner's scale may be a new function of the same values; keep it, draw nothing.
+        state_ = state;
+        return;
+    }
     const bool resized = state.compact != state_.compact;
     state_ = state;
+    stateApplied_ = true;
     setFocusPolicy(state_.isDisabled ? Qt::NoFocus : Qt::StrongFocus);
     if (state_.isDisabled && hasFocus()) clearFocus();
     overlay_->isDisabled = state_.isDisabled;

@@ -47,6 +47,18 @@ struct StudioTrackState {
     QString accessibilityValue;
     /// Without one, assistive tools read and set the position 0...1.
     std::optional<StudioTrackAccessibleScale> accessibleScale;
+
+    /// Equal in all the track draws and announces (the accessible scale aside).
+    bool drawsLike(const StudioTrackState& o) const {
+        return normalizedValue == o.normalizedValue && centerNormalized == o.centerNormalized &&
+               defaultNormalized == o.defaultNormalized && tint == o.tint && hoverTint == o.hoverTint &&
+               isDisabled == o.isDisabled && compact == o.compact && scrollContext == o.scrollContext &&
+               palette.scheme == o.palette.scheme && palette.themeMode == o.palette.themeMode &&
+               palette.reduceTransparency == o.palette.reduceTransparency &&
+               accessibilityLabel == o.accessibilityLabel && accessibilityValue == o.accessibilityValue &&
+               accessibleScale.has_value() == o.accessibleScale.has_value() &&
+               (!accessibleScale || accessibleScale->range == o.accessibleScale->range);
+    }
 };
 
 class StudioPrecisionTrack final : public QWidget, public AccessibleSlider {
@@ -101,6 +113,7 @@ private:
 
     HapticPlayer& haptics_;
     StudioTrackState state_;
+    bool stateApplied_ = false;
     StudioTrackDragState drag_;
     ScrollWheelTrackOverlay* overlay_;
     /// The second press of a double click resets on its release, after the drag end.

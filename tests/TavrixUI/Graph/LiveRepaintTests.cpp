@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace tavrix;
 using namespace tavrix::test;
@@ -49,13 +50,24 @@ QImage onCanvas(const QImage& layer) {
     return image;
 }
 
-QImage paintedAlone(const EQCurveLayerInput& input) {
+/// The layer painted in one go, with nothing kept.
+QImage layerAlone(const EQCurveLayerInput& input) {
     QImage image(int(input.geometry.width), int(input.geometry.height), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     EQCurveRenderer::paint(p, EQCurveDrawing::build(input), input);
     p.end();
-    return onCanvas(image);
+    return image;
+}
+
+QImage paintedAlone(const EQCurveLayerInput& input) { return onCanvas(layerAlone(input)); }
+
+EQCurveLayerInput eightPeaks() {
+    EQCurveLayerInput input;
+    for (int i = 0; i < 8; ++i) input.bands.push_back(peak(40.0 * std::pow(2.0, i), i % 2 ? 4 : -3, 1.2));
+    input.preamp = -2;
+    input.geometry = {800, 330, 32, 12, 10, 22};
+    return input;
 }
 
 /// The editor's graph in a shown window with four bands, one of them selected and one dynamic,
@@ -103,10 +115,7 @@ TEST(ResponseGraphLiveRepaint, SpectrumAndDynamicFramesRepaintOnlyWhereTheyMoved
 }
 
 TEST(EQCurveRenderer, ADragKeepsTheOtherBandsImagesAndDrawsWhatAWholeRepaintWould) {
-    EQCurveLayerInput input;
-    for (int i = 0; i < 8; ++i) input.bands.push_back(peak(40.0 * std::pow(2.0, i), i % 2 ? 4 : -3, 1.2));
-    input.preamp = -2;
-    input.geometry = {800, 330, 32, 12, 10, 22};
+    EQCurveLayerInput input = eightPeaks();
     EQCurveRenderer renderer;
     renderer.setInput(input);
     renderer.image(1);
@@ -129,6 +138,35 @@ TEST(EQCurveRenderer, ADragKeepsTheOtherBandsImagesAndDrawsWhatAWholeRepaintWoul
     renderer.setInput(input);
     EXPECT_EQ(renderer.splitBand(), std::nullopt) << "a preamp change is not a band's";
     EXPECT_EQ(visiblyDifferingPixels(onCanvas(renderer.image(1)), paintedAlone(input)), 0);
+}
+
+TEST(EQCurveRenderer, ChangesThatLeaveTheBandsDrawOverTheirKeptImageTheVeryPixelsOfAWholeRepaint) {
+    EQCurveLayerInput input = eightPeaks();
+    EQCurveRenderer renderer;
+    renderer.setInput(input);
+    renderer.image(1);
+    struct Step {
+        const char* name;
+        std::function<void(EQCurveLayerInput&)> change;
+        bool drawsBands;
+    };
+    const std::vector<Step> steps = {
+        {"quick EQ", [](EQCurveLayerInput& in) { in.quickEQOffset = {3, -2, 1}; }, false},
+        {"loudness", [](EQCurveLayerInput& in) { in.loudnessAmount = 0.7; }, false},
+        {"bypass", [](EQCurveLayerInput& in) { in.isBypassed = true; }, false},
+        {"quick EQ off", [](EQCurveLayerInput& in) { in.quickEQOffset = {}; }, false},
+        {"selection", [](EQCurveLayerInput& in) { in.selectedBandID = in.bands[2].id; }, true},
+        {"preamp", [](EQCurveLayerInput& in) { in.preamp = 1; }, true},
+        {"effect off", [](EQCurveLayerInput& in) { in.eqEffectActive = false; }, true},
+    };
+    uint64_t renders = renderer.bandImageRenders();
+    for (const Step& step : steps) {
+        step.change(input);
+        renderer.setInput(input);
+        EXPECT_EQ(renderer.image(1), layerAlone(input)) << step.name;
+        renders += step.drawsBands ? 1 : 0;
+        EXPECT_EQ(renderer.bandImageRenders(), renders) << step.name;
+    }
 }
 
 TEST(ResponseGraphLiveRepaint, RestingAndHoveredHandlesStayDrawnThroughLiveFrames) {

@@ -15,11 +15,14 @@
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "UITestSupport/GrabProbe.hpp"
+#include "UITestSupport/ScreenPixels.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +38,23 @@ std::vector<EQBand> bands(size_t n) {
     for (size_t i = 0; i < n; ++i) out.push_back(graphBand(FilterType::peaking, 50.0 * double(i + 1), double(i % 5) - 2));
     return out;
 }
+
+/// Counts the paints each watched widget receives.
+class PaintCounts final : public QObject {
+public:
+    void watch(QWidget* w) {
+        counts_[w] = 0;
+        w->installEventFilter(this);
+    }
+    int operator[](QWidget* w) const { return counts_.at(w); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++counts_[static_cast<QWidget*>(o)];
+        return false;
+    }
+
+private:
+    std::map<QWidget*, int> counts_;
+};
 
 struct DockFixture : BandsEditorFixture {
     using BandsEditorFixture::BandsEditorFixture;
@@ -75,6 +95,34 @@ TEST(DockEditing, ADragOnTheGainTrackIsOneUndoTransaction) {
     EXPECT_TRUE(std::holds_alternative<UICommand::CommitUndoTransaction>(cmds.back().value));
     EXPECT_TRUE(std::get<UICommand::ApplyPreset>(cmds[1].value).undo.is<UndoCommitMode::None>());
     EXPECT_NEAR(f.store.preset().bands[0].gain, 4.8, 0.05);
+}
+
+TEST(DockEditing, GainStepsRepaintOnlyTheGainReadoutAndTrackAndLeaveWhatAWholeRepaintWould) {
+    std::vector<EQBand> list = {graphBand(FilterType::lowshelf, 90, 4), graphBand(FilterType::peaking, 400, -3)};
+    list[0].dynamicRangeDB = -6;
+    DockFixture f(list);
+    f.view->show();
+    screenPixels(*f.dock());
+    SelectedBandCard* card = f.card();
+    StudioPrecisionTrack* gain = card->gainBlock()->track();
+    PaintCounts paints;
+    // Beside the gain block, nothing of the card is drawn again.
+    const std::vector<QWidget*> still = {card->frequencyBlock(), card->frequencyBlock()->track(), card->qBlock(),
+                                         card->qBlock()->track(), card->dynamicBlock(), card->titleButton()};
+    for (QWidget* w : still) paints.watch(w);
+    paints.watch(gain);
+    trackMouse(gain, QEvent::MouseButtonPress, 0.75);
+    for (double x : {0.6, 0.3, 0.45}) {
+        trackMouse(gain, QEvent::MouseMove, x);
+        screenPixels(*f.dock());
+    }
+    trackMouse(gain, QEvent::MouseButtonRelease, 0.45);
+    EXPECT_NE(f.store.preset().bands[0].gain, 4);
+    EXPECT_GE(paints[gain], 3);
+    for (size_t i = 0; i < still.size(); ++i) EXPECT_EQ(paints[still[i]], 0) << "widget " << i;
+    const QImage live = screenPixels(*f.dock());
+    for (QWidget* w : f.dock()->findChildren<QWidget*>()) w->update();
+    EXPECT_EQ(live, screenPixels(*f.dock()));
 }
 
 // A snapshot (an undo, a scene switch) takes the dragged band away mid-drag; the card falls back
