@@ -13,12 +13,11 @@
 #include "Tavrix/Devices/TapFormatDetails.hpp"
 #include "Tavrix/Engine/AggregateDeviceDescription.hpp"
 #include "Tavrix/Engine/AggregateFormatAudit.hpp"
-#include "Tavrix/Engine/AppSlotMix.hpp"
 #include "Tavrix/Engine/IOThreadWorkgroup.hpp"
 #include "Tavrix/Engine/PipelineIOProc.hpp"
+#include "Tavrix/Engine/PipelineStart.hpp"
 #include "Tavrix/Engine/TapDescriptions.hpp"
 #include "TavrixShared/Model/AudioAppInfo.hpp"
-#include "TavrixShared/Model/CrossfeedMode.hpp"
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 
@@ -38,11 +37,6 @@ void destroyIfHolding(LivePipelineHandles& h) {
     if (holdsObjects(h)) destroyPipelineHandles(h);
     h.tapIDs.clear();
     h.dspRef.reset();
-}
-
-void destroyTaps(const std::vector<ca::AudioObjectID>& taps) {
-    for (ca::AudioObjectID tap : taps)
-        if (tap != ca::noObject) (void)ca::audioHardware().destroyProcessTap(tap);
 }
 
 /// A tap made and readable: its id and UID, or the status that refused it.
@@ -87,38 +81,6 @@ void retireMainHandles(bool fadeOut, LivePipelineHandles& handles) {
     handles.dspRef.reset();
 }
 
-void primeMainPipelineDSP(LockedMainDSPStateBox& stateBox, DSPProcessor& dsp, bool isBluetoothOutput,
-                          double sampleRate, const std::vector<std::string>& tapAppKeys,
-                          const std::vector<int>& bufferCounts, double startupFadeMs) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const AuthoritativeMainDSPState s = stateBox.snapshot();
-        const CrossfeedMode crossfeed =
-            effectiveMode(s.preset.effectiveCrossfeed(), s.autoHeadphoneCrossfeed, s.isHeadphones);
-        const bool eqApplied =
-            dsp.updateEQParameters(s.preset, s.eqBypass, s.soloBandID, s.captureSpectrum, isBluetoothOutput,
-                                   crossfeed, sampleRate, s.loudnessAmount, s.quickEQOffset,
-                                   s.defaultBassMagicCutoffHz, s.softwareMasterGain, s.softwareMasterMuted,
-                                   s.dspEpoch);
-        AppMixerRuleInputs inputs;
-        inputs.mixerEnabled = s.mixerEnabled;
-        inputs.findRule = [&s](const std::string& key) -> const AppMixerRule* {
-            auto it = s.rules.find(key);
-            return it == s.rules.end() ? nullptr : &it->second;
-        };
-        inputs.soloAppKey = s.soloAppKey;
-        inputs.focusAppKey = s.focusAppKey;
-        inputs.duckingActive = s.duckingActive;
-        inputs.duckingExemptKeys = s.duckingExemptKeys;
-        inputs.duckingLinearGain = s.duckingLinearGain;
-        const AppSlotMix mix = makeAppSlotMix(inputs, tapAppKeys, bufferCounts, SlotBufferCounts::byIndex);
-        const bool mixerApplied = dsp.updateMixerShadow(s.mixerEpoch, [&](DSPProcessor& p) {
-            writeSlotMix(p, mix, s.captureMixerPeaks, s.warmDuckingEnabled, true);
-        });
-        if (eqApplied && mixerApplied) break;
-    }
-    dsp.updateMixerParameters(sampleRate, startupFadeMs);
-}
-
 MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoordinator& lifecycle) {
     auto& hw = ca::audioHardware();
     const auto log = [&](std::string_view line) {
@@ -133,7 +95,7 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
         old.aggID != ca::noObject && old.ioProcID != 0 ? replacementStartupFadeMs : coldStartupFadeMs;
     const auto retire = [&](bool fade) { retireMainHandles(fade, old); };
     const auto cancelled = [&](std::vector<ca::AudioObjectID> taps) {
-        destroyTaps(taps);
+        destroyProcessTaps(taps);
         destroyIfHolding(old);
         return MainStartOutcome{MainStartOutcome::Cancelled{}};
     };
@@ -281,7 +243,7 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
             global = true;
         }
         if (!tap.ok()) {
-            destroyTaps(s.tapIDs);
+            destroyProcessTaps(s.tapIDs);
             retire(true);
             return {MainStartOutcome::Failed{std::string(mainTapErrorMessage), tap.status, true}};
         }
@@ -305,7 +267,7 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
         agg = createAggregate();
     }
     if (agg.aggregateID == ca::noObject) {
-        destroyTaps(s.tapIDs);
+        destroyProcessTaps(s.tapIDs);
         retire(true);
         return {MainStartOutcome::Failed{"Aggregate error", agg.status, false}};
     }
@@ -358,8 +320,8 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
     request.dsp->configureFormat(audit->inputSampleFormat, audit->outputFormat.sampleFormat, audit->inputBufferOffset,
                                  stacked, audit->outputTargets);
     if (request.stateBox)
-        primeMainPipelineDSP(*request.stateBox, *request.dsp, target->isBluetoothInvolved, pipelineRate, s.tapAppKeys,
-                             audit->resolvedTapBufferCounts, startupFadeMs);
+        primePipelineDSP(*request.stateBox, *request.dsp, target->isBluetoothInvolved, pipelineRate, s.tapAppKeys,
+                         audit->resolvedTapBufferCounts, startupFadeMs);
     if (request.sharedTelemetry) {
         request.sharedTelemetry->resetSlotPeaks();
         request.sharedTelemetry->setSlotTopologyGeneration(request.slotTopologyGeneration);

@@ -134,11 +134,4 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
 /// objects destroyed, its taps and processor dropped.
 void retireMainHandles(bool fadeOut, LivePipelineHandles& handles);
 
-/// Loads the box's equalizer and mixer state into a new pipeline's processor, re-reading the
-/// box when the processor already holds a newer epoch (three attempts), then sets the tone
-/// rate and the startup fade.
-void primeMainPipelineDSP(LockedMainDSPStateBox& stateBox, DSPProcessor& dsp, bool isBluetoothOutput,
-                          double sampleRate, const std::vector<std::string>& tapAppKeys,
-                          const std::vector<int>& bufferCounts, double startupFadeMs);
-
 } // namespace tavrix

@@ -13,6 +13,7 @@
 #include "Tavrix/Engine/AggregateDeviceDescription.hpp"
 #include "Tavrix/Engine/AggregateFormatAudit.hpp"
 #include "Tavrix/Engine/PipelineIOProc.hpp"
+#include "Tavrix/Engine/PipelineStart.hpp"
 #include "Tavrix/Engine/TapDescriptions.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 
@@ -22,47 +23,6 @@
 namespace tavrix {
 
 namespace ca = coreaudio;
-
-void destroyProcessTaps(const std::vector<ca::AudioObjectID>& tapIDs) {
-    for (ca::AudioObjectID tap : tapIDs)
-        if (tap != ca::noObject) (void)ca::audioHardware().destroyProcessTap(tap);
-}
-
-AppSlotMix makeRouteSlotMix(const AuthoritativeRouteDSPState& state, const std::vector<std::string>& tapAppKeys,
-                            const std::vector<int>& bufferCounts) {
-    AppSlotMix mix;
-    mix.slotCount = int(std::clamp<std::size_t>(tapAppKeys.size(), 1, AppSlotMix::maxSlots));
-    for (int i = 0; i < mix.slotCount; ++i) {
-        const auto at = std::size_t(i);
-        const std::string key = at < tapAppKeys.size() ? tapAppKeys[at] : std::string();
-        const auto gain = state.gainByAppKey.find(key);
-        mix.gains[at] = gain == state.gainByAppKey.end() ? state.defaultGain : gain->second;
-        const auto trim = state.toneTrimByAppKey.find(key);
-        mix.toneTrims[at] = trim == state.toneTrimByAppKey.end() ? AppToneTrim::flat() : trim->second;
-        mix.bufferCounts[at] = at < bufferCounts.size() && bufferCounts[at] >= 2 ? bufferCounts[at] : 1;
-        const auto ducked = state.isDuckedByAppKey.find(key);
-        if (ducked != state.isDuckedByAppKey.end() && ducked->second) mix.duckedMask |= 1u << i;
-    }
-    return mix;
-}
-
-void primeRoutePipelineDSP(LockedRouteDSPStateBox& stateBox, DSPProcessor& dsp, bool isBluetoothOutput,
-                           double sampleRate, const std::vector<std::string>& tapAppKeys,
-                           const std::vector<int>& bufferCounts) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const AuthoritativeRouteDSPState s = stateBox.snapshot();
-        const bool eqApplied = dsp.updateEQParameters(
-            s.preset, s.eqBypass, s.soloBandID, false, isBluetoothOutput, s.effectiveCrossfeed, sampleRate,
-            s.loudnessAmount, s.quickEQOffset, s.defaultBassMagicCutoffHz, s.softwareMasterGain,
-            s.softwareMasterMuted, s.dspEpoch);
-        const AppSlotMix mix = makeRouteSlotMix(s, tapAppKeys, bufferCounts);
-        const bool mixerApplied = dsp.updateMixerShadow(s.mixerEpoch, [&](DSPProcessor& p) {
-            writeSlotMix(p, mix, s.captureMixerPeaks, s.warmDuckingEnabled, true);
-        });
-        if (eqApplied && mixerApplied) break;
-    }
-    dsp.updateMixerParameters(sampleRate, routeStartupFadeMs);
-}
 
 RouteStartOutcome performRouteStart(const RouteStartRequest& request, LifecycleCoordinator& lifecycle) {
     auto& hw = ca::audioHardware();
@@ -163,8 +123,8 @@ RouteStartOutcome performRouteStart(const RouteStartRequest& request, LifecycleC
     if (!(routeRate > 0)) routeRate = nominalSampleRate(fresh.aggID).value_or(*rate);
 
     if (request.stateBox)
-        primeRoutePipelineDSP(*request.stateBox, *request.dsp, target->isBluetoothInvolved, routeRate, s.tapAppKeys,
-                              audit->resolvedTapBufferCounts);
+        primePipelineDSP(*request.stateBox, *request.dsp, target->isBluetoothInvolved, routeRate, s.tapAppKeys,
+                         audit->resolvedTapBufferCounts, routeStartupFadeMs);
 
     ca::OSStatus status = hw.createIOProcID(fresh.aggID, pipelineIOProc, request.dsp.get(), fresh.ioProcID);
     if (status != ca::status::ok || fresh.ioProcID == 0) {

@@ -1,5 +1,6 @@
 #include "MainPipelineWorld.hpp"
 #include "Tavrix/DSP/SlotToneSpec.hpp"
+#include "Tavrix/Engine/PipelineStart.hpp"
 
 #include <gtest/gtest.h>
 
@@ -127,14 +128,14 @@ TEST(MainMixerState, PrimingRefusedThreeTimesStillSetsTheToneRateAndTheStartupFa
     d.updateDSPShadow(100, [](DSPProcessor&) {});
     AppMixerRule quiet = ruleFor(a, 0.5);
     w.engine->mainStateBox.update(DSPStateChange::both, [&](auto& s) { s.rules = {{a, quiet}}; });
-    primeMainPipelineDSP(w.engine->mainStateBox, d, false, 44100, {a, rest}, {1, 1}, replacementStartupFadeMs);
+    primePipelineDSP(w.engine->mainStateBox, d, false, 44100, {a, rest}, {1, 1}, replacementStartupFadeMs);
     EXPECT_EQ(d.shadowSlotGains[0], 1.0f) << "stale mixer state is not written";
     EXPECT_EQ(d.shadowToneSampleRate, 44100);
     EXPECT_EQ(d.shadowStartupFadeMs, replacementStartupFadeMs);
 
     d.updateMixerShadow(std::nullopt, [](DSPProcessor& p) { p.writerLastAppliedMixerEpoch = 0; });
     const std::uint64_t snap = d.shadowSnapEpoch;
-    primeMainPipelineDSP(w.engine->mainStateBox, d, false, 48000, {a, rest}, {1, 1}, coldStartupFadeMs);
+    primePipelineDSP(w.engine->mainStateBox, d, false, 48000, {a, rest}, {1, 1}, coldStartupFadeMs);
     EXPECT_FLOAT_EQ(d.shadowSlotGains[0], quiet.effectiveLinearGain());
     EXPECT_GT(d.shadowSnapEpoch, snap) << "a new pipeline starts at its gains";
 }
