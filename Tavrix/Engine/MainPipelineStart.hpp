@@ -7,6 +7,7 @@
 
 #include "Tavrix/DSP/LockedDSPStateBox.hpp"
 #include "Tavrix/Engine/LifecycleCoordinator.hpp"
+#include "Tavrix/Engine/PipelineStart.hpp"
 #include "TavrixShared/Model/SurroundAudioPolicy.hpp"
 #include "TavrixShared/Support/UUID.hpp"
 
@@ -55,19 +56,12 @@ struct MainStartRequest {
     std::function<void(std::string_view)> log;
 };
 
-struct MainStartSuccess {
+/// The taps are the applications' in plan order, the rest tap last.
+struct MainStartSuccess : StartedTaps {
     std::uint64_t opToken = 0;
     std::uint64_t slotTopologyGeneration = 0;
     std::string outName;
     coreaudio::AudioObjectID aggID = coreaudio::noObject;
-    /// Application taps in plan order, the rest tap last.
-    std::vector<coreaudio::AudioObjectID> tapIDs;
-    std::map<coreaudio::AudioObjectID, UUID> tapUUIDs;
-    /// Parallel to tapIDs; the rest tap's is "__system__".
-    std::vector<std::string> tapAppKeys;
-    std::vector<int> tapBufferCounts;
-    /// For "__system__" the objects the rest tap excludes.
-    std::map<std::string, std::vector<coreaudio::AudioObjectID>> tapProcessSets;
     std::map<std::string, bool> tapUsesMixdownFallback;
     std::vector<coreaudio::AudioObjectID> routedExcludeSet;
     std::vector<coreaudio::AudioObjectID> directExcludeSet;

@@ -2,9 +2,11 @@
 
 #include "Platform/CoreAudio/AudioHardware.hpp"
 #include "Tavrix/DSP/DSPProcessor.hpp"
+#include "Tavrix/Devices/AudioObjectProperties.hpp"
 #include "TavrixShared/Model/CrossfeedMode.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace tavrix {
 
@@ -67,6 +69,40 @@ void primeFromBox(LockedDSPStateBox<State>& stateBox, DSPProcessor& dsp, bool is
 void destroyProcessTaps(const std::vector<ca::AudioObjectID>& tapIDs) {
     for (ca::AudioObjectID tap : tapIDs)
         if (tap != ca::noObject) (void)ca::audioHardware().destroyProcessTap(tap);
+}
+
+void PipelineStartGuard::release() {
+    destroyPipelineHandles(handles_);
+    handles_ = {};
+}
+
+LivePipelineHandles PipelineStartGuard::commit() { return std::exchange(handles_, {}); }
+
+CreatedTap createProcessTap(const ca::TapDescription& description) {
+    auto& hw = ca::audioHardware();
+    CreatedTap t;
+    t.status = hw.createProcessTap(description, t.id);
+    if (t.status != ca::status::ok || t.id == ca::noObject) {
+        if (t.id != ca::noObject) (void)hw.destroyProcessTap(t.id);
+        t.id = ca::noObject;
+        return t;
+    }
+    t.uid = audioObjectString(t.id, ca::selector::tapUID, ca::scope::global).value_or("");
+    if (t.uid.empty()) {
+        (void)hw.destroyProcessTap(t.id);
+        t.id = ca::noObject;
+    }
+    return t;
+}
+
+void recordStartedTap(StartedTaps& taps, const CreatedTap& tap, const std::string& key,
+                      const std::optional<TapFormatDetails>& format, const std::string& descriptionUUID) {
+    taps.tapIDs.push_back(tap.id);
+    if (auto parsed = UUID::parse(tap.uid)) taps.tapUUIDs[tap.id] = *parsed;
+    else if (auto fromDescription = UUID::parse(descriptionUUID)) taps.tapUUIDs[tap.id] = *fromDescription;
+    taps.tapAppKeys.push_back(key);
+    const bool planar = format && format->isNonInterleaved;
+    taps.tapBufferCounts.push_back(planar ? std::max(1, int(format->channels)) : 1);
 }
 
 AppSlotMix makeRouteSlotMix(const AuthoritativeRouteDSPState& state, const std::vector<std::string>& tapAppKeys,

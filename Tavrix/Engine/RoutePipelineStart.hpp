@@ -48,16 +48,11 @@ struct RouteStartRequest {
     std::function<void(std::string_view)> log;
 };
 
-struct RouteStartSuccess {
+struct RouteStartSuccess : StartedTaps {
     std::uint64_t opToken = 0;
     std::string targetUID;
     AudioDeviceInfo device;
     coreaudio::AudioObjectID aggID = coreaudio::noObject;
-    std::vector<coreaudio::AudioObjectID> tapIDs;
-    std::map<coreaudio::AudioObjectID, UUID> tapUUIDs;
-    std::vector<std::string> tapAppKeys;
-    std::vector<int> tapBufferCounts;
-    std::map<std::string, std::vector<coreaudio::AudioObjectID>> tapProcessSets;
     int inputBufferOffset = 0;
     std::uint32_t actualBufferFrames = 0;
     int driftTapCount = 0;
