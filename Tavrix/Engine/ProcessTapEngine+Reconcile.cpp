@@ -125,48 +125,45 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
         handleAutoStartWake(name);
     }
 
+    MainStepInputs step;
+    step.bypassed = mainIsCallBypassed || mainPipeline.hogModeOwnerPID || mainIsSurroundBypassed;
+    step.needsMain = plan.needsMain;
+    step.targetMissing = targetMissing;
+    step.isStarting = mainPipeline.isStarting;
+    step.pendingKeysMatch = mainPipeline.pendingTapAppKeys == desiredKeys;
+    step.isHotUpdating = mainPipeline.isHotUpdating;
+    step.hasAggregate = mainPipeline.aggID != ca::noObject;
+    step.keysMatch = desiredKeys == mainPipeline.tapAppKeys;
+    step.isRearmingAutoStart = mainIsRearmingAutoStart;
+    step.isAutoStartStandby = mainIsAutoStartStandby;
+
     enum class Next { startMain, routesNow, tail };
-    const auto chooseMainAction = [&]() -> Next {
-        if (mainIsCallBypassed || mainPipeline.hogModeOwnerPID || !plan.needsMain || mainIsSurroundBypassed ||
-            targetMissing) {
+    const auto applyMainStep = [&]() -> Next {
+        switch (planMainStep(step)) {
+        case MainStep::release:
             if (mainPipeline.aggID != ca::noObject || mainPipeline.isStarting) sleepMainTap();
             ignoredSilentHolderOIDs.clear();
             removeRunningListener();
             pendingWakeStartUptime.reset();
             pendingWakeTriggerLabel.reset();
             return Next::routesNow;
-        }
-        if (mainPipeline.isStarting) {
-            if (mainPipeline.pendingTapAppKeys == desiredKeys) {
-                mainPipeline.needsReconcileAfterStart = true;
-                mainNeedsRouteReconcileAfterPhaseB = true;
-                return Next::tail;
-            }
-            return Next::startMain;
-        }
-        if (mainPipeline.isHotUpdating) {
+        case MainStep::start: return Next::startMain;
+        case MainStep::followStart:
+            mainPipeline.needsReconcileAfterStart = true;
+            mainNeedsRouteReconcileAfterPhaseB = true;
+            return Next::tail;
+        case MainStep::followHotUpdate:
             mainPipeline.needsReconcileAfterHotUpdate = true;
             mainNeedsRouteReconcileAfterPhaseB = true;
             return Next::tail;
-        }
-        if (mainPipeline.aggID != ca::noObject) {
-            if (desiredKeys == mainPipeline.tapAppKeys) {
-                if (mainIsRearmingAutoStart) {
-                    mainPipeline.needsReconcileAfterStart = true;
-                    mainNeedsRouteReconcileAfterPhaseB = true;
-                    return Next::tail;
-                }
-                switch (hotUpdateMainTapProcesses(plan.splitApps, plan.routedExcludeOIDs, plan.directExcludeOIDs)) {
-                case HotUpdateOutcome::noChange:
-                    return Next::routesNow;
-                case HotUpdateOutcome::started:
-                    mainNeedsRouteReconcileAfterPhaseB = true;
-                    return Next::tail;
-                case HotUpdateOutcome::notApplied:
-                    return Next::tail;
-                }
+        case MainStep::hotUpdate:
+            switch (hotUpdateMainTapProcesses(plan.splitApps, plan.routedExcludeOIDs, plan.directExcludeOIDs)) {
+            case HotUpdateOutcome::noChange: return Next::routesNow;
+            case HotUpdateOutcome::started: mainNeedsRouteReconcileAfterPhaseB = true; return Next::tail;
+            case HotUpdateOutcome::notApplied: return Next::tail;
             }
-            if (!mainIsAutoStartStandby) return Next::startMain;
+            return Next::tail;
+        case MainStep::startUnlessIdle: {
             const RunningOutputProcesses running = runningOutputProcessObjectIDs(excluded);
             const bool idle =
                 running.running.empty() &&
@@ -177,8 +174,10 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
             installRunningSomewhereListener(mainPipeline.targetDeviceID);
             return Next::routesNow;
         }
+        case MainStep::startWhenAudible: break;
+        }
 
-        // No main pipeline and nothing in flight.
+        // No main pipeline and nothing in flight: started when audio plays.
         const double t = dispatch::uptime();
         std::string label;
         if (forceStart) {
@@ -229,7 +228,7 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
         return Next::startMain;
     };
 
-    switch (chooseMainAction()) {
+    switch (applyMainStep()) {
     case Next::startMain:
         startMainPipeline(plan.splitApps, plan.routedExcludeOIDs, plan.directExcludeOIDs);
         mainNeedsRouteReconcileAfterPhaseB = true;
