@@ -259,7 +259,7 @@ void BM_HandleSetAppVolumeWith24MainTapSlots(benchmark::State& state) {
         b.manual.runUntilIdle();
         state.ResumeTiming();
     }
-    state.counters["slots"] = double(c.engine->mainTapAppKeys.size());
+    state.counters["slots"] = double(c.engine->mainPipeline.tapAppKeys.size());
 }
 BENCHMARK(BM_HandleSetAppVolumeWith24MainTapSlots);
 

@@ -88,7 +88,7 @@ void BM_RouteReconcileWithEightRoutes(benchmark::State& state) {
         engine->shutdown();
         return;
     }
-    const auto plan = computePipelinePlan(engine->planInputs(), engine->currentOutputUID,
+    const auto plan = computePipelinePlan(engine->planInputs(), engine->mainPipeline.targetUID,
                                           engine->outputDeviceCache->devices(), {});
 
     for (auto _ : state) {

@@ -57,7 +57,7 @@ void BM_EngineIdleTick(benchmark::State& state) {
     }
     e.setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     w.manual->runUntilIdle();
-    if (e.mainAggID == noObject) {
+    if (e.mainPipeline.aggID == noObject) {
         state.SkipWithError("the main pipeline did not start");
         e.shutdown();
         return;
@@ -66,14 +66,15 @@ void BM_EngineIdleTick(benchmark::State& state) {
     for (auto [uid, i] : {std::pair{"Headphones", 0}, std::pair{"Studio", 1}})
         if (!e.routePipelines.count(uid)) w.addRoute(uid, {appKey(i)})->deviceInfo.name = uid;
     w.run(1.0);
-    const AudioObjectID main = e.mainAggID;
+    const AudioObjectID main = e.mainPipeline.aggID;
 
     for (auto _ : state) {
         e.evaluateIdleState();
         benchmark::DoNotOptimize(e.isInSoftSilentStandby);
     }
     w.manual->runUntilIdle();
-    if (e.mainAggID != main || e.routePipelines.size() != 2) state.SkipWithError("the idle tick changed the pipelines");
+    if (e.mainPipeline.aggID != main || e.routePipelines.size() != 2)
+        state.SkipWithError("the idle tick changed the pipelines");
     e.shutdown();
 }
 

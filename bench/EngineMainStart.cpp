@@ -115,7 +115,7 @@ void BM_MainPipelineRebuild(benchmark::State& state) {
         timed->lastStop.reset();
         engine->evaluateOutputDevice();
         manual.runUntilIdle();
-        benchmark::DoNotOptimize(engine->mainAggID);
+        benchmark::DoNotOptimize(engine->mainPipeline.aggID);
         if (timed->lastStop && timed->lastStart) {
             windowMs += std::chrono::duration<double, std::milli>(*timed->lastStart - *timed->lastStop).count();
             ++windows;
@@ -124,9 +124,9 @@ void BM_MainPipelineRebuild(benchmark::State& state) {
         hw->step(4);
         state.ResumeTiming();
     }
-    if (engine->mainAggID == noObject) state.SkipWithError("the main pipeline did not start");
+    if (engine->mainPipeline.aggID == noObject) state.SkipWithError("the main pipeline did not start");
     state.counters["unprocessedWindowMs"] = windows ? windowMs / windows : 0;
-    state.counters["taps"] = double(engine->mainTapIDs.size());
+    state.counters["taps"] = double(engine->mainPipeline.tapIDs.size());
     engine->shutdown();
 }
 

@@ -42,20 +42,21 @@ void BM_ReconcileSteadyState(benchmark::State& state) {
     }
     engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     manual.runUntilIdle();
-    if (engine->mainAggID == noObject) {
+    if (engine->mainPipeline.aggID == noObject) {
         state.SkipWithError("the main pipeline did not start");
         engine->shutdown();
         return;
     }
-    const AudioObjectID main = engine->mainAggID;
+    const AudioObjectID main = engine->mainPipeline.aggID;
 
     for (auto _ : state) {
         engine->reconcilePipelines(false, false);
-        benchmark::DoNotOptimize(engine->mainAggID);
+        benchmark::DoNotOptimize(engine->mainPipeline.aggID);
     }
     manual.runUntilIdle();
-    if (engine->mainAggID != main || engine->mainIsStarting) state.SkipWithError("reconciliation changed the pipeline");
-    state.counters["splitApps"] = double(engine->mainTapAppKeys.size() - 1);
+    if (engine->mainPipeline.aggID != main || engine->mainPipeline.isStarting)
+        state.SkipWithError("reconciliation changed the pipeline");
+    state.counters["splitApps"] = double(engine->mainPipeline.tapAppKeys.size() - 1);
     state.SetItemsProcessed(int64_t(state.iterations()) * apps);
     engine->shutdown();
 }

@@ -51,7 +51,7 @@ struct DefaultMachineWithPipeline {
 
 void BM_DefaultMachineCycleBesideItsRender(benchmark::State& state) {
     DefaultMachineWithPipeline m;
-    if (m.engine.engine->mainAggID == noObject) {
+    if (m.engine.engine->mainPipeline.aggID == noObject) {
         state.SkipWithError("the main pipeline did not start");
         return;
     }

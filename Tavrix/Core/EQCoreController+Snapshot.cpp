@@ -19,8 +19,8 @@ std::string actionName(HotKeyAction action) {
 EQCoreController::EnginePipelineView EQCoreController::enginePipelineView() const {
     EnginePipelineView v;
     const ProcessTapEngine& e = *engine;
-    if (e.mainAggID != coreaudio::noObject && !e.mainIsAutoStartStandby) {
-        v.mainTapAppKeys = e.mainTapAppKeys;
+    if (e.mainPipeline.aggID != coreaudio::noObject && !e.mainIsAutoStartStandby) {
+        v.mainTapAppKeys = e.mainPipeline.tapAppKeys;
         v.slotTopologyGeneration = e.mainSlotTopologyGeneration;
     }
     if (e.sidecarAggID != coreaudio::noObject && e.sidecarSlotTopologyGeneration != 0) {

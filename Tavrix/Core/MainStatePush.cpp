@@ -17,9 +17,10 @@ void applyMainEQ(ProcessTapEngine& engine, const AuthoritativeMainDSPState& stat
     const CrossfeedMode crossfeed =
         effectiveMode(state.preset.effectiveCrossfeed(), state.autoHeadphoneCrossfeed, state.isHeadphones);
     engine.dsp->updateEQParameters(state.preset, state.eqBypass, state.soloBandID, state.captureSpectrum,
-                                   engine.mainIsBluetoothOutput, crossfeed, engine.currentSampleRate,
-                                   state.loudnessAmount, state.quickEQOffset, state.defaultBassMagicCutoffHz,
-                                   state.softwareMasterGain, state.softwareMasterMuted, state.dspEpoch);
+                                   engine.mainPipeline.isBluetoothOutput, crossfeed,
+                                   engine.mainPipeline.sampleRate, state.loudnessAmount, state.quickEQOffset,
+                                   state.defaultBassMagicCutoffHz, state.softwareMasterGain,
+                                   state.softwareMasterMuted, state.dspEpoch);
 }
 
 void refreshEveryRouteDSP(ProcessTapEngine& engine) {

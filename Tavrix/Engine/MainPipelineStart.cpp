@@ -13,12 +13,11 @@
 #include "Tavrix/Devices/TapFormatDetails.hpp"
 #include "Tavrix/Engine/AggregateDeviceDescription.hpp"
 #include "Tavrix/Engine/AggregateFormatAudit.hpp"
-#include "Tavrix/Engine/AppSlotMix.hpp"
 #include "Tavrix/Engine/IOThreadWorkgroup.hpp"
 #include "Tavrix/Engine/PipelineIOProc.hpp"
+#include "Tavrix/Engine/PipelineStart.hpp"
 #include "Tavrix/Engine/TapDescriptions.hpp"
 #include "TavrixShared/Model/AudioAppInfo.hpp"
-#include "TavrixShared/Model/CrossfeedMode.hpp"
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 
@@ -40,35 +39,6 @@ void destroyIfHolding(LivePipelineHandles& h) {
     h.dspRef.reset();
 }
 
-void destroyTaps(const std::vector<ca::AudioObjectID>& taps) {
-    for (ca::AudioObjectID tap : taps)
-        if (tap != ca::noObject) (void)ca::audioHardware().destroyProcessTap(tap);
-}
-
-/// A tap made and readable: its id and UID, or the status that refused it.
-struct CreatedTap {
-    ca::AudioObjectID id = ca::noObject;
-    std::string uid;
-    ca::OSStatus status = ca::status::ok;
-    bool ok() const { return id != ca::noObject && !uid.empty(); }
-};
-
-CreatedTap createTap(const ca::TapDescription& description) {
-    CreatedTap t;
-    t.status = ca::audioHardware().createProcessTap(description, t.id);
-    if (t.status != ca::status::ok || t.id == ca::noObject) {
-        if (t.id != ca::noObject) (void)ca::audioHardware().destroyProcessTap(t.id);
-        t.id = ca::noObject;
-        return t;
-    }
-    t.uid = audioObjectString(t.id, ca::selector::tapUID, ca::scope::global).value_or("");
-    if (t.uid.empty()) {
-        (void)ca::audioHardware().destroyProcessTap(t.id);
-        t.id = ca::noObject;
-    }
-    return t;
-}
-
 std::string millisText(double ms) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", ms);
@@ -87,38 +57,6 @@ void retireMainHandles(bool fadeOut, LivePipelineHandles& handles) {
     handles.dspRef.reset();
 }
 
-void primeMainPipelineDSP(LockedMainDSPStateBox& stateBox, DSPProcessor& dsp, bool isBluetoothOutput,
-                          double sampleRate, const std::vector<std::string>& tapAppKeys,
-                          const std::vector<int>& bufferCounts, double startupFadeMs) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const AuthoritativeMainDSPState s = stateBox.snapshot();
-        const CrossfeedMode crossfeed =
-            effectiveMode(s.preset.effectiveCrossfeed(), s.autoHeadphoneCrossfeed, s.isHeadphones);
-        const bool eqApplied =
-            dsp.updateEQParameters(s.preset, s.eqBypass, s.soloBandID, s.captureSpectrum, isBluetoothOutput,
-                                   crossfeed, sampleRate, s.loudnessAmount, s.quickEQOffset,
-                                   s.defaultBassMagicCutoffHz, s.softwareMasterGain, s.softwareMasterMuted,
-                                   s.dspEpoch);
-        AppMixerRuleInputs inputs;
-        inputs.mixerEnabled = s.mixerEnabled;
-        inputs.findRule = [&s](const std::string& key) -> const AppMixerRule* {
-            auto it = s.rules.find(key);
-            return it == s.rules.end() ? nullptr : &it->second;
-        };
-        inputs.soloAppKey = s.soloAppKey;
-        inputs.focusAppKey = s.focusAppKey;
-        inputs.duckingActive = s.duckingActive;
-        inputs.duckingExemptKeys = s.duckingExemptKeys;
-        inputs.duckingLinearGain = s.duckingLinearGain;
-        const AppSlotMix mix = makeAppSlotMix(inputs, tapAppKeys, bufferCounts, SlotBufferCounts::byIndex);
-        const bool mixerApplied = dsp.updateMixerShadow(s.mixerEpoch, [&](DSPProcessor& p) {
-            writeSlotMix(p, mix, s.captureMixerPeaks, s.warmDuckingEnabled, true);
-        });
-        if (eqApplied && mixerApplied) break;
-    }
-    dsp.updateMixerParameters(sampleRate, startupFadeMs);
-}
-
 MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoordinator& lifecycle) {
     auto& hw = ca::audioHardware();
     const auto log = [&](std::string_view line) {
@@ -131,21 +69,26 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
     lifecycle.mainHandles = {};
     const double startupFadeMs =
         old.aggID != ca::noObject && old.ioProcID != 0 ? replacementStartupFadeMs : coldStartupFadeMs;
+    PipelineStartGuard fresh;
+    LivePipelineHandles& made = fresh.made();
     const auto retire = [&](bool fade) { retireMainHandles(fade, old); };
-    const auto cancelled = [&](std::vector<ca::AudioObjectID> taps) {
-        destroyTaps(taps);
+    // What this start made goes first, then the pipeline it was to replace.
+    const auto cancelled = [&] {
+        fresh.release();
         destroyIfHolding(old);
         return MainStartOutcome{MainStartOutcome::Cancelled{}};
     };
+    const auto failed = [&](MainStartOutcome outcome) {
+        fresh.release();
+        retire(true);
+        return outcome;
+    };
 
-    if (!valid()) return cancelled({});
+    if (!valid()) return cancelled();
 
     const std::optional<ca::AudioObjectID> own =
         request.selfProcessObjectIDCache ? request.selfProcessObjectIDCache->currentProcessObjectID() : std::nullopt;
-    if (!own) {
-        retire(true);
-        return {MainStartOutcome::OwnProcessObjectUnavailable{}};
-    }
+    if (!own) return failed({MainStartOutcome::OwnProcessObjectUnavailable{}});
 
     if (request.outID == ca::noObject || !deviceIsAlive(request.outID)) {
         destroyIfHolding(old);
@@ -154,38 +97,26 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
 
     const std::int32_t ownPID = coreaudio::audioHardware().ownPID();
     const auto heldByOther = [ownPID](std::int32_t pid) { return pid > 0 && pid != ownPID; };
-    if (const std::int32_t pid = hogModeOwnerPID(request.outID); heldByOther(pid)) {
-        retire(true);
-        return {MainStartOutcome::ExclusiveMode{request.outName, pid}};
-    }
+    if (const std::int32_t pid = hogModeOwnerPID(request.outID); heldByOther(pid))
+        return failed({MainStartOutcome::ExclusiveMode{request.outName, pid}});
 
     const std::optional<OutputAggregateTarget> target = resolveOutputAggregateTarget(request.outID, request.outUID);
-    if (!target) {
-        retire(true);
-        return {MainStartOutcome::NoActiveOutputSubdevices{request.outName}};
-    }
+    if (!target) return failed({MainStartOutcome::NoActiveOutputSubdevices{request.outName}});
     for (ca::AudioObjectID sub : target->activeSubDeviceIDs) {
         if (sub == ca::noObject || sub == request.outID) continue;
-        if (const std::int32_t pid = hogModeOwnerPID(sub); heldByOther(pid)) {
-            retire(true);
-            return {MainStartOutcome::ExclusiveMode{request.outName, pid}};
-        }
+        if (const std::int32_t pid = hogModeOwnerPID(sub); heldByOther(pid))
+            return failed({MainStartOutcome::ExclusiveMode{request.outName, pid}});
     }
 
     const bool stacked = target->isStackedMultiOutput;
     int channels = int(target->outputChannelCount);
     if (channels == 0) channels = int(channelTotal(request.outID, ca::scope::output));
-    if (channels >= 3 && !stacked && request.surroundPolicy == SurroundAudioPolicy::autoBypass) {
-        retire(true);
-        return {MainStartOutcome::SurroundBypass{request.outName, channels}};
-    }
+    if (channels >= 3 && !stacked && request.surroundPolicy == SurroundAudioPolicy::autoBypass)
+        return failed({MainStartOutcome::SurroundBypass{request.outName, channels}});
 
     std::optional<double> rate = nominalSampleRate(target->clockDeviceID);
     if (!rate) rate = nominalSampleRate(request.outID);
-    if (!rate) {
-        retire(true);
-        return {MainStartOutcome::Failed{"Sample rate unavailable", std::nullopt, false}};
-    }
+    if (!rate) return failed({MainStartOutcome::Failed{"Sample rate unavailable", std::nullopt, false}});
 
     const bool bound = !stacked && target->clockDeviceUID == request.outUID;
 
@@ -206,18 +137,14 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
     std::vector<SubTapSpec> subTaps;
     const auto appendTap = [&](const CreatedTap& tap, const std::string& key, const DriftCompensationDecision& drift,
                                const std::string& descriptionUUID) {
-        s.tapIDs.push_back(tap.id);
+        made.tapIDs.push_back(tap.id);
+        recordStartedTap(s, tap, key, drift.format, descriptionUUID);
         formats.push_back(drift.format);
         subTaps.push_back({tap.uid, drift.needsDriftCompensation});
-        if (auto parsed = UUID::parse(tap.uid)) s.tapUUIDs[tap.id] = *parsed;
-        else if (auto fromDescription = UUID::parse(descriptionUUID)) s.tapUUIDs[tap.id] = *fromDescription;
-        s.tapAppKeys.push_back(key);
-        const bool planar = drift.format && drift.format->isNonInterleaved;
-        s.tapBufferCounts.push_back(planar ? std::max(1, int(drift.format->channels)) : 1);
     };
 
     for (const MainSplitApp& app : request.splitApps) {
-        if (!valid()) return cancelled(s.tapIDs);
+        if (!valid()) return cancelled();
         std::vector<std::uint32_t> objects;
         for (std::uint32_t o : app.processObjectIDs)
             if (!base.count(o)) objects.push_back(o);
@@ -236,12 +163,12 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
         if (bound) {
             description = ca::TapDescription::processesOnDevice(objects, request.outUID, 0);
             configureTapDescription(description, name, std::nullopt, restore, bundleIDs);
-            tap = createTap(description);
+            tap = createProcessTap(description);
         }
         if (!tap.ok()) {
             description = ca::TapDescription::stereoMixdown(objects);
             configureTapDescription(description, name, std::nullopt, restore, bundleIDs);
-            tap = createTap(description);
+            tap = createProcessTap(description);
             mixdown = true;
         }
         if (!tap.ok()) {
@@ -256,7 +183,7 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
         s.tapUsesMixdownFallback[app.appKey] = mixdown;
         base.insert(objects.begin(), objects.end());
     }
-    if (!valid()) return cancelled(s.tapIDs);
+    if (!valid()) return cancelled();
 
     const std::vector<std::uint32_t> excluded(base.begin(), base.end());
     const std::string restKey(AudioAppInfo::systemGroupKey);
@@ -268,7 +195,7 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
         if (bound) {
             description = ca::TapDescription::excludingOnDevice(excluded, request.outUID, 0);
             configureTapDescription(description, AppIdentity::restTapName, std::nullopt, false, std::nullopt);
-            tap = createTap(description);
+            tap = createProcessTap(description);
             boundStatus = tap.status;
             if (tap.ok()) s.tapMode = "dev";
         }
@@ -277,20 +204,17 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
             description = ca::TapDescription::stereoGlobalExcluding(excluded);
             configureTapDescription(description, AppIdentity::restTapName, std::nullopt, false, std::nullopt);
             description.mixdown = true;
-            tap = createTap(description);
+            tap = createProcessTap(description);
             global = true;
         }
-        if (!tap.ok()) {
-            destroyTaps(s.tapIDs);
-            retire(true);
-            return {MainStartOutcome::Failed{std::string(mainTapErrorMessage), tap.status, true}};
-        }
+        if (!tap.ok())
+            return failed({MainStartOutcome::Failed{std::string(mainTapErrorMessage), tap.status, true}});
         const auto drift = decideDriftCompensation(tap.id, bound && !global, stacked, "MainRestTap", *rate, log);
         appendTap(tap, restKey, drift, description.uuid);
         s.tapProcessSets[restKey] = excluded;
         s.usedGlobalFallback = global;
     }
-    if (!valid()) return cancelled(s.tapIDs);
+    if (!valid()) return cancelled();
     const double tTaps = dispatch::uptime();
 
     const bool tapAutoStart = !stacked && !target->isBluetoothInvolved && s.tapIDs.size() == 1 &&
@@ -304,46 +228,25 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
         retire(true);
         agg = createAggregate();
     }
-    if (agg.aggregateID == ca::noObject) {
-        destroyTaps(s.tapIDs);
-        retire(true);
-        return {MainStartOutcome::Failed{"Aggregate error", agg.status, false}};
-    }
-    LivePipelineHandles fresh;
-    fresh.aggID = agg.aggregateID;
-    fresh.tapIDs = s.tapIDs;
-    const auto destroyFresh = [&] {
-        destroyPipelineHandles(fresh);
-        fresh = {};
-    };
-    if (!valid()) {
-        destroyFresh();
-        return cancelled({});
-    }
+    if (agg.aggregateID == ca::noObject)
+        return failed({MainStartOutcome::Failed{"Aggregate error", agg.status, false}});
+    made.aggID = agg.aggregateID;
+    if (!valid()) return cancelled();
     const double tAgg = dispatch::uptime();
 
-    const auto audit = auditAggregateFormat(fresh.aggID, *target, s.tapIDs, s.tapBufferCounts, request.surroundPolicy,
-                                            "Main", formats, log);
-    if (!audit) {
-        destroyFresh();
-        retire(true);
-        return {MainStartOutcome::Failed{"Invalid aggregate output format", std::nullopt, false}};
-    }
+    const auto audit = auditAggregateFormat(made.aggID, *target, s.tapIDs, s.tapBufferCounts,
+                                            request.surroundPolicy, "Main", formats, log);
+    if (!audit)
+        return failed({MainStartOutcome::Failed{"Invalid aggregate output format", std::nullopt, false}});
     double pipelineRate = audit->outputFormat.sampleRate;
-    if (!(pipelineRate > 0)) pipelineRate = nominalSampleRate(fresh.aggID).value_or(*rate);
+    if (!(pipelineRate > 0)) pipelineRate = nominalSampleRate(made.aggID).value_or(*rate);
     const double tAudit = dispatch::uptime();
 
-    ca::OSStatus status = hw.createIOProcID(fresh.aggID, pipelineIOProc, request.dsp.get(), fresh.ioProcID);
-    if (status != ca::status::ok || fresh.ioProcID == 0) {
-        destroyFresh();
-        retire(true);
-        return {MainStartOutcome::Failed{"IOProc error", status, false}};
-    }
-    fresh.dspRef = request.dsp;
-    if (!valid()) {
-        destroyFresh();
-        return cancelled({});
-    }
+    ca::OSStatus status = hw.createIOProcID(made.aggID, pipelineIOProc, request.dsp.get(), made.ioProcID);
+    if (status != ca::status::ok || made.ioProcID == 0)
+        return failed({MainStartOutcome::Failed{"IOProc error", status, false}});
+    made.dspRef = request.dsp;
+    if (!valid()) return cancelled();
 
     if (old.aggID != ca::noObject && old.ioProcID != 0) {
         if (old.dspRef) {
@@ -358,36 +261,36 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
     request.dsp->configureFormat(audit->inputSampleFormat, audit->outputFormat.sampleFormat, audit->inputBufferOffset,
                                  stacked, audit->outputTargets);
     if (request.stateBox)
-        primeMainPipelineDSP(*request.stateBox, *request.dsp, target->isBluetoothInvolved, pipelineRate, s.tapAppKeys,
-                             audit->resolvedTapBufferCounts, startupFadeMs);
+        primePipelineDSP(*request.stateBox, *request.dsp, target->isBluetoothInvolved, pipelineRate, s.tapAppKeys,
+                         audit->resolvedTapBufferCounts, startupFadeMs);
     if (request.sharedTelemetry) {
         request.sharedTelemetry->resetSlotPeaks();
         request.sharedTelemetry->setSlotTopologyGeneration(request.slotTopologyGeneration);
     }
     const double tIO = dispatch::uptime();
 
-    status = hw.startDevice(fresh.aggID, fresh.ioProcID);
+    status = hw.startDevice(made.aggID, made.ioProcID);
     if (status != ca::status::ok && old.aggID != ca::noObject) {
         retire(false);
-        status = hw.startDevice(fresh.aggID, fresh.ioProcID);
+        status = hw.startDevice(made.aggID, made.ioProcID);
     }
     if (status != ca::status::ok) {
         retire(false);
         if (request.sharedTelemetry) request.sharedTelemetry->setSlotTopologyGeneration(0);
-        destroyFresh();
+        fresh.release();
         return {MainStartOutcome::Failed{std::string(mainStartErrorMessage), status, false}};
     }
     const double tStart = dispatch::uptime();
     retire(false);
 
     if (!valid()) {
-        destroyFresh();
+        fresh.release();
         if (request.sharedTelemetry) request.sharedTelemetry->setSlotTopologyGeneration(0);
         return {MainStartOutcome::Cancelled{}};
     }
-    lifecycle.mainHandles = fresh;
+    s.aggID = made.aggID;
+    lifecycle.mainHandles = fresh.commit();
 
-    s.aggID = fresh.aggID;
     s.tapBufferCounts = audit->resolvedTapBufferCounts;
     s.routedExcludeSet.assign(routed.begin(), routed.end());
     s.directExcludeSet.assign(direct.begin(), direct.end());
@@ -406,7 +309,7 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
     s.isBluetoothOutput = target->isBluetoothInvolved;
     s.isStackedMultiOutput = stacked;
     s.outputTargetCount = int(audit->outputTargets.size());
-    s.rtWorkgroupJoined = deviceHasIOThreadWorkgroup(fresh.aggID);
+    s.rtWorkgroupJoined = deviceHasIOThreadWorkgroup(s.aggID);
     s.preferredStereoChannels = {audit->preferredStereoChannels.left, audit->preferredStereoChannels.right};
     s.supportsAutoStartStandby = tapAutoStart;
     const std::string prefix =

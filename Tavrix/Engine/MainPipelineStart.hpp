@@ -7,6 +7,7 @@
 
 #include "Tavrix/DSP/LockedDSPStateBox.hpp"
 #include "Tavrix/Engine/LifecycleCoordinator.hpp"
+#include "Tavrix/Engine/PipelineStart.hpp"
 #include "TavrixShared/Model/SurroundAudioPolicy.hpp"
 #include "TavrixShared/Support/UUID.hpp"
 
@@ -55,19 +56,12 @@ struct MainStartRequest {
     std::function<void(std::string_view)> log;
 };
 
-struct MainStartSuccess {
+/// The taps are the applications' in plan order, the rest tap last.
+struct MainStartSuccess : StartedTaps {
     std::uint64_t opToken = 0;
     std::uint64_t slotTopologyGeneration = 0;
     std::string outName;
     coreaudio::AudioObjectID aggID = coreaudio::noObject;
-    /// Application taps in plan order, the rest tap last.
-    std::vector<coreaudio::AudioObjectID> tapIDs;
-    std::map<coreaudio::AudioObjectID, UUID> tapUUIDs;
-    /// Parallel to tapIDs; the rest tap's is "__system__".
-    std::vector<std::string> tapAppKeys;
-    std::vector<int> tapBufferCounts;
-    /// For "__system__" the objects the rest tap excludes.
-    std::map<std::string, std::vector<coreaudio::AudioObjectID>> tapProcessSets;
     std::map<std::string, bool> tapUsesMixdownFallback;
     std::vector<coreaudio::AudioObjectID> routedExcludeSet;
     std::vector<coreaudio::AudioObjectID> directExcludeSet;
@@ -133,12 +127,5 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
 /// Ends a pipeline being replaced: the fade-out when asked and a render can hear it, then its
 /// objects destroyed, its taps and processor dropped.
 void retireMainHandles(bool fadeOut, LivePipelineHandles& handles);
-
-/// Loads the box's equalizer and mixer state into a new pipeline's processor, re-reading the
-/// box when the processor already holds a newer epoch (three attempts), then sets the tone
-/// rate and the startup fade.
-void primeMainPipelineDSP(LockedMainDSPStateBox& stateBox, DSPProcessor& dsp, bool isBluetoothOutput,
-                          double sampleRate, const std::vector<std::string>& tapAppKeys,
-                          const std::vector<int>& bufferCounts, double startupFadeMs);
 
 } // namespace tavrix

@@ -31,7 +31,8 @@ void ProcessTapEngine::probeSystemAudioPermission(bool resetSuspectedSilentTap, 
     }
 
     const bool suspected = d.state == State::permissionSuspectedSilentTap;
-    const bool mainDelivered = mainAggID != ca::noObject && !mainIsStarting && !mainIsAutoStartStandby &&
+    const bool mainDelivered = mainPipeline.aggID != ca::noObject && !mainPipeline.isStarting &&
+                               !mainIsAutoStartStandby &&
                                dsp->atomicNonZeroInputCallbacks.load(std::memory_order_relaxed) != 0;
     const bool liveEvidence = mainDelivered || d.hasVerifiedLiveAudioSinceLaunch;
     if (liveEvidence && d.sessionVerifiedNonZeroSignal && !suspected && !hadTCCErrorOrSuspectedBeforeDisable) {
@@ -39,7 +40,8 @@ void ProcessTapEngine::probeSystemAudioPermission(bool resetSuspectedSilentTap, 
         return;
     }
 
-    const bool outputAlive = currentOutputID != ca::noObject && deviceIsAlive(currentOutputID);
+    const bool outputAlive =
+        mainPipeline.targetDeviceID != ca::noObject && deviceIsAlive(mainPipeline.targetDeviceID);
     permissionProbeQueue.async([cache = &selfProcessObjectIDCache, outputAlive, suspected,
                                 completion = std::move(completion)]() mutable {
         ca::AudioObjectID tap = ca::noObject;

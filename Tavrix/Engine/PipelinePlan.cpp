@@ -161,4 +161,13 @@ std::optional<std::int32_t> outputHogModeOwnerPID(coreaudio::AudioObjectID devic
     return std::nullopt;
 }
 
+MainStep planMainStep(const MainStepInputs& in) {
+    if (in.bypassed || !in.needsMain || in.targetMissing) return MainStep::release;
+    if (in.isStarting) return in.pendingKeysMatch ? MainStep::followStart : MainStep::start;
+    if (in.isHotUpdating) return MainStep::followHotUpdate;
+    if (!in.hasAggregate) return MainStep::startWhenAudible;
+    if (in.keysMatch) return in.isRearmingAutoStart ? MainStep::followStart : MainStep::hotUpdate;
+    return in.isAutoStartStandby ? MainStep::startUnlessIdle : MainStep::start;
+}
+
 } // namespace tavrix

@@ -2,7 +2,8 @@
 // Where every running application's audio goes: the main pipeline or not, which applications
 // get a slot of their own in it, which go to a route pipeline on another output device, and
 // which process objects its rest tap leaves out. A pure function of the engine's copies of the
-// core state: it reads no device property and changes nothing. Main thread.
+// core state: it reads no device property and changes nothing. Main thread. The same holds
+// for the step reconciliation then takes with the main pipeline; reconciliation applies it.
 //
 // Also the exclusive-mode owner query (reads device properties; any thread but an I/O thread).
 
@@ -68,6 +69,46 @@ struct PipelinePlan {
 PipelinePlan computePipelinePlan(const PipelinePlanInputs& state, const std::string& outputUID,
                                  const std::vector<AudioDeviceInfo>& devices,
                                  const std::unordered_set<std::string>& stickyKeys);
+
+/// What reconciliation knows of the main pipeline without asking a device.
+struct MainStepInputs {
+    /// A call, another process's exclusive mode or surround sound bypasses it.
+    bool bypassed = false;
+    bool needsMain = false;
+    /// The output is gone or has no aggregate target.
+    bool targetMissing = false;
+    bool isStarting = false;
+    /// The start in flight is for the keys the plan wants now.
+    bool pendingKeysMatch = false;
+    bool isHotUpdating = false;
+    bool hasAggregate = false;
+    /// The running pipeline has the keys the plan wants now.
+    bool keysMatch = false;
+    bool isRearmingAutoStart = false;
+    bool isAutoStartStandby = false;
+};
+
+/// The one step reconciliation takes with the main pipeline.
+enum class MainStep {
+    /// Bypassed, held, not wanted or without a target: released, the routes reconciled now.
+    release,
+    /// Started again for the wanted keys.
+    start,
+    /// A start or re-arm for these keys is in flight: reconciled again when it ends.
+    followStart,
+    /// A hot update is in flight: reconciled again when it ends.
+    followHotUpdate,
+    /// Running with the wanted keys: its process lists updated in place.
+    hotUpdate,
+    /// Parked in automatic-start standby with other keys: released when its output idles,
+    /// else started again.
+    startUnlessIdle,
+    /// None and nothing in flight: started when audio plays.
+    startWhenAudible,
+};
+
+/// The step, a pure function of what the engine knows.
+MainStep planMainStep(const MainStepInputs& in);
 
 /// The process holding the device, or else one of its active sub-devices, in hog mode; never
 /// the own process. None when nobody does.

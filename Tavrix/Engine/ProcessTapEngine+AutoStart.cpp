@@ -51,31 +51,32 @@ void rearmAutoStartOnLifecycleQueue(LifecycleCoordinator& coordinator, std::uint
 
 void ProcessTapEngine::armTapAutoStartStandby(ca::AudioObjectID outputID, const std::string& deviceName) {
     // A hot update carries the current token; advancing it would orphan its completion.
-    if (mainAggID == ca::noObject || mainIsRearmingAutoStart || mainIsHotUpdating) return;
-    mainOpToken = lifecycle->nextMainToken();
+    if (mainPipeline.aggID == ca::noObject || mainIsRearmingAutoStart || mainPipeline.isHotUpdating) return;
+    mainPipeline.opToken = lifecycle->nextMainToken();
     mainIsAutoStartStandby = true;
     mainIsRearmingAutoStart = true;
-    mainNeedsReconcileAfterStart = false;
+    mainPipeline.needsReconcileAfterStart = false;
     isInSoftSilentStandby = false;
     setSoftStandbyWakeArmed(false);
     loggedStuckSilenceEpisode = false;
     silentTapDetector.timerReset();
     removeAutoStartWakeListener();
-    lifecycleQueue.async([coordinator = lifecycle, token = mainOpToken, aggregate = mainAggID, processor = dsp,
-                          rate = currentSampleRate, weak = weak_from_this(), outputID, deviceName] {
+    lifecycleQueue.async([coordinator = lifecycle, token = mainPipeline.opToken,
+                          aggregate = mainPipeline.aggID, processor = dsp, rate = mainPipeline.sampleRate,
+                          weak = weak_from_this(), outputID, deviceName] {
         rearmAutoStartOnLifecycleQueue(*coordinator, token, aggregate, *processor, rate, weak, outputID, deviceName);
     });
 }
 
 void ProcessTapEngine::settleIntoTapAutoStartStandby(const std::string& deviceName) {
-    if (mainAggID == ca::noObject || mainIsAutoStartStandby) return;
+    if (mainPipeline.aggID == ca::noObject || mainIsAutoStartStandby) return;
     mainIsAutoStartStandby = true;
     isInSoftSilentStandby = false;
     setSoftStandbyWakeArmed(false);
     loggedStuckSilenceEpisode = false;
     silentTapDetector.timerReset();
-    installAutoStartWakeListener(mainAggID, deviceName);
-    if (aggregateRuns(mainAggID)) {
+    installAutoStartWakeListener(mainPipeline.aggID, deviceName);
+    if (aggregateRuns(mainPipeline.aggID)) {
         handleAutoStartWake(deviceName);
         return;
     }
@@ -92,14 +93,14 @@ void ProcessTapEngine::installAutoStartWakeListener(ca::AudioObjectID aggregateI
             if (!aggregateRuns(aggregateID)) return;
             dispatch::Queue::main().async([weak, aggregateID, outputName] {
                 auto self = weak.lock();
-                if (self && self->mainAggID == aggregateID && self->mainIsAutoStartStandby)
+                if (self && self->mainPipeline.aggID == aggregateID && self->mainIsAutoStartStandby)
                     self->handleAutoStartWake(outputName);
             });
         }));
 }
 
 void ProcessTapEngine::handleAutoStartWake(const std::string& outputName) {
-    if (!isLive() || mainAggID == ca::noObject || !mainIsAutoStartStandby) return;
+    if (!isLive() || mainPipeline.aggID == ca::noObject || !mainIsAutoStartStandby) return;
     removeAutoStartWakeListener();
     mainIsAutoStartStandby = false;
     isInSoftSilentStandby = false;
@@ -113,11 +114,11 @@ void ProcessTapEngine::handleAutoStartWake(const std::string& outputName) {
 }
 
 void ProcessTapEngine::completeAutoStartRearmNotNeeded(std::uint64_t token, ca::AudioObjectID aggregate) {
-    if (token != mainOpToken || aggregate != mainAggID) return;
+    if (token != mainPipeline.opToken || aggregate != mainPipeline.aggID) return;
     mainIsAutoStartStandby = false;
     // Left set, it would hold back every later re-arm and hot update of this pipeline.
     mainIsRearmingAutoStart = false;
-    const bool needsReconcile = std::exchange(mainNeedsReconcileAfterStart, false);
+    const bool needsReconcile = std::exchange(mainPipeline.needsReconcileAfterStart, false);
     startIdleTimer(idleTimerInterval);
     updateActivityAssertion(false);
     publishEngineState();
@@ -127,9 +128,9 @@ void ProcessTapEngine::completeAutoStartRearmNotNeeded(std::uint64_t token, ca::
 void ProcessTapEngine::completeAutoStartRearm(std::uint64_t token, ca::AudioObjectID aggregate, std::int32_t status,
                                               ca::AudioObjectID outputID, const std::string& deviceName,
                                               bool reportedRunning) {
-    if (token != mainOpToken || !mainIsAutoStartStandby || aggregate != mainAggID) return;
+    if (token != mainPipeline.opToken || !mainIsAutoStartStandby || aggregate != mainPipeline.aggID) return;
     mainIsRearmingAutoStart = false;
-    const bool needsReconcile = std::exchange(mainNeedsReconcileAfterStart, false);
+    const bool needsReconcile = std::exchange(mainPipeline.needsReconcileAfterStart, false);
     if (status != 0) {
         log("Warn: TapAutoStart standby re-arm failed (err=" + std::to_string(status) +
             ") -> falling back to standard standby");

@@ -22,9 +22,9 @@ std::string depthText(double depthDB) {
 
 EngineDiagnosticsSnapshot ProcessTapEngine::diagnosticsSummary() const {
     EngineDiagnosticsSnapshot s;
-    const bool running = mainAggID != coreaudio::noObject && !mainIsAutoStartStandby;
+    const bool running = mainPipeline.aggID != coreaudio::noObject && !mainIsAutoStartStandby;
 
-    std::int64_t liveRoutes = 0, routeTaps = 0, driftTaps = running ? mainDriftTapCount : 0;
+    std::int64_t liveRoutes = 0, routeTaps = 0, driftTaps = running ? mainPipeline.driftTapCount : 0;
     for (const auto& [uid, route] : routePipelines) {
         if (route->aggID == coreaudio::noObject) continue;
         ++liveRoutes;
@@ -32,22 +32,22 @@ EngineDiagnosticsSnapshot ProcessTapEngine::diagnosticsSummary() const {
         driftTaps += route->driftTapCount;
     }
 
-    s.actualBufferFrames = running ? currentActualBufferFrames : 0;
-    s.adaptiveBufferOverride = adaptiveBufferOverride;
-    s.activeMainTapCount = running ? std::int64_t(mainTapIDs.size()) : 0;
+    s.actualBufferFrames = running ? mainPipeline.actualBufferFrames : 0;
+    s.adaptiveBufferOverride = mainPipeline.adaptiveBufferOverride;
+    s.activeMainTapCount = running ? std::int64_t(mainPipeline.tapIDs.size()) : 0;
     s.activeRouteCount = liveRoutes;
     s.activeRouteTapCount = routeTaps;
     s.totalActiveTaps = s.activeMainTapCount + routeTaps;
     s.driftCompensatedTaps = driftTaps;
     s.totalOverloadCount = totalOverloadCount;
-    s.mainTapMode = running                  ? mainTapMode
-                    : mainIsStarting         ? "starting"
-                    : mainIsAutoStartStandby ? "autoStartStandby"
-                                             : "standby";
+    s.mainTapMode = running                   ? mainTapMode
+                    : mainPipeline.isStarting ? "starting"
+                    : mainIsAutoStartStandby  ? "autoStartStandby"
+                                              : "standby";
     s.inputFormatSummary = running ? mainInputFormatSummary : "\u2014";
     s.outputFormatSummary = running ? mainOutputFormatSummary : "\u2014";
-    s.inputBufferOffset = running ? mainInputBufferOffset : 0;
-    s.sampleRate = std::max(currentSampleRate, 8000.0);
+    s.inputBufferOffset = running ? mainPipeline.inputBufferOffset : 0;
+    s.sampleRate = std::max(mainPipeline.sampleRate, 8000.0);
 
     s.lookaheadLatencyMs = 0;
     s.totalLatencyMs = 0;
@@ -82,8 +82,8 @@ EngineDiagnosticsSnapshot ProcessTapEngine::diagnosticsSummary() const {
                                                             : "Inline HAL IO thread (no workgroup attr)")
                            : mainIsAutoStartStandby ? "Standby (TapAutoStart armed, 0 active RT threads)"
                                                     : "Standby (0 active RT threads)";
-    s.overloadMaxBufferWarning = overloadMaxBufferWarning;
-    s.hogModeOwnerPID = mainHogModeOwnerPID;
+    s.overloadMaxBufferWarning = mainPipeline.overloadMaxBufferWarning;
+    s.hogModeOwnerPID = mainPipeline.hogModeOwnerPID;
     s.surroundChannelCount = mainSurroundChannelCount;
     s.preferredStereoChannels = std::to_string(mainPreferredStereoChannels.first + 1) + "\u2013" +
                                 std::to_string(mainPreferredStereoChannels.second + 1);

@@ -88,9 +88,10 @@ HotUpdateResult applyMainHotUpdateSteps(LifecycleCoordinator& lifecycle, std::ui
 
 void finishMainHotUpdate(Engine& e, const HotUpdateResult& r, std::uint64_t opToken, ca::AudioObjectID aggID,
                          const std::vector<std::uint32_t>& routedSorted, const std::vector<std::uint32_t>& directSorted) {
-    if (opToken != e.mainOpToken) return;
+    if (opToken != e.mainPipeline.opToken) return;
     const auto commit = [&] {
-        for (const auto& [key, objects] : r.applied) e.mainTapProcessSets[key] = objects;
+        for (const auto& [key, objects] : r.applied)
+            e.mainPipeline.tapProcessSets[key] = objects;
         if (r.restApplied) {
             e.mainRoutedExcludeSet = routedSorted;
             e.mainDirectExcludeSet = directSorted;
@@ -100,31 +101,31 @@ void finishMainHotUpdate(Engine& e, const HotUpdateResult& r, std::uint64_t opTo
     case HotUpdateResult::Kind::stale:
     case HotUpdateResult::Kind::interrupted:
         commit();
-        e.mainIsHotUpdating = false;
+        e.mainPipeline.isHotUpdating = false;
         e.updateActivityAssertion(false);
         return;
     case HotUpdateResult::Kind::failure:
         commit();
-        e.mainIsHotUpdating = false;
-        e.mainNeedsReconcileAfterHotUpdate = false;
+        e.mainPipeline.isHotUpdating = false;
+        e.mainPipeline.needsReconcileAfterHotUpdate = false;
         e.mainNeedsRouteReconcileAfterPhaseB = false;
         e.updateActivityAssertion(false);
         e.scheduleRebuild(0.15);
         return;
     case HotUpdateResult::Kind::success: break;
     }
-    if (e.mainAggID != aggID) {
-        e.mainIsHotUpdating = false;
+    if (e.mainPipeline.aggID != aggID) {
+        e.mainPipeline.isHotUpdating = false;
         return;
     }
     commit();
     if (r.countsChanged) {
-        e.mainTapBufferCounts = r.bufferCounts;
+        e.mainPipeline.tapBufferCounts = r.bufferCounts;
         e.refreshMainMixerState(false, 0, true);
     }
-    const bool reconcile = std::exchange(e.mainNeedsReconcileAfterHotUpdate, false);
+    const bool reconcile = std::exchange(e.mainPipeline.needsReconcileAfterHotUpdate, false);
     const bool routes = std::exchange(e.mainNeedsRouteReconcileAfterPhaseB, false);
-    e.mainIsHotUpdating = false;
+    e.mainPipeline.isHotUpdating = false;
     if (reconcile) e.reconcilePipelines(false, false);
     else if (routes) e.reconcileRoutePipelinesOnly();
     else e.updateActivityAssertion(false);
@@ -248,21 +249,23 @@ void startRouteWrites(Engine& e, RoutePipeline& route, RouteWrites kind, std::ve
 ProcessTapEngine::HotUpdateOutcome ProcessTapEngine::hotUpdateMainTapProcesses(
     const std::vector<AudioAppInfo>& splitApps, const std::vector<std::uint32_t>& routedExcludeOIDs,
     const std::vector<std::uint32_t>& directExcludeOIDs) {
-    if (mainAggID == ca::noObject || mainIsStarting || mainIsHotUpdating || mainIsRearmingAutoStart)
+    if (mainPipeline.aggID == ca::noObject || mainPipeline.isStarting || mainPipeline.isHotUpdating ||
+        mainIsRearmingAutoStart)
         return HotUpdateOutcome::notApplied;
-    if (mainTapIDs.empty() || mainTapIDs.size() != mainTapAppKeys.size() ||
-        mainTapAppKeys.back() != AudioAppInfo::systemGroupKey)
+    if (mainPipeline.tapIDs.empty() || mainPipeline.tapIDs.size() != mainPipeline.tapAppKeys.size() ||
+        mainPipeline.tapAppKeys.back() != AudioAppInfo::systemGroupKey)
         return HotUpdateOutcome::notApplied;
     const std::optional<ca::AudioObjectID> self = selfProcessObjectIDCache.currentProcessObjectID();
     if (!self) return HotUpdateOutcome::notApplied;
 
     MainTapDescriptionInputs descriptions;
-    descriptions.currentOutputUID = currentOutputUID;
+    descriptions.currentOutputUID = mainPipeline.targetUID;
     descriptions.mainTapUsesMixdownFallback.insert(mainTapUsesMixdownFallback.begin(), mainTapUsesMixdownFallback.end());
     descriptions.mainUsedGlobalFallback = mainUsedGlobalFallback;
     MainHotUpdatePlan plan =
-        planMainHotUpdate({mainTapIDs, mainTapAppKeys, mainTapUUIDs, mainTapProcessSets, descriptions}, splitApps,
-                          routedExcludeOIDs, directExcludeOIDs, *self);
+        planMainHotUpdate({mainPipeline.tapIDs, mainPipeline.tapAppKeys, mainPipeline.tapUUIDs,
+                           mainPipeline.tapProcessSets, descriptions},
+                          splitApps, routedExcludeOIDs, directExcludeOIDs, *self);
     using Verdict = MainHotUpdatePlan::Verdict;
     switch (plan.verdict) {
     case Verdict::noChange: return HotUpdateOutcome::noChange;
@@ -283,14 +286,14 @@ ProcessTapEngine::HotUpdateOutcome ProcessTapEngine::hotUpdateMainTapProcesses(
     case Verdict::steps: break;
     }
 
-    mainIsHotUpdating = true;
-    mainNeedsReconcileAfterHotUpdate = false;
+    mainPipeline.isHotUpdating = true;
+    mainPipeline.needsReconcileAfterHotUpdate = false;
     const LineLog lineLog = lineLogOf(logger_);
     std::weak_ptr<ProcessTapEngine> weak = weak_from_this();
-    lifecycleQueue.async([coordinator = lifecycle, token = mainOpToken, agg = mainAggID, weak,
-                          counts = mainTapBufferCounts, steps = std::move(plan.steps),
+    lifecycleQueue.async([coordinator = lifecycle, token = mainPipeline.opToken, agg = mainPipeline.aggID,
+                          weak, counts = mainPipeline.tapBufferCounts, steps = std::move(plan.steps),
                           routed = std::move(plan.routedSorted), direct = std::move(plan.directSorted),
-                          offset = mainInputBufferOffset, lineLog] {
+                          offset = mainPipeline.inputBufferOffset, lineLog] {
         HotUpdateResult r = applyMainHotUpdateSteps(*coordinator, token, agg, counts, steps, offset, lineLog);
         dispatch::Queue::main().async([weak, r = std::move(r), token, agg, routed, direct] {
             if (auto self = weak.lock()) finishMainHotUpdate(*self, r, token, agg, routed, direct);

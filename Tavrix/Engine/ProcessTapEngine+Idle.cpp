@@ -78,8 +78,9 @@ void reportSilentTap(ProcessTapEngine& e, const SilentTapDetector& before, const
 } // namespace
 
 void ProcessTapEngine::stepDownAdaptiveBufferIfStable(double now) {
-    switch (stepDownAdaptiveBuffer({adaptiveBufferOverride, lastOverloadUptime, adaptiveBufferElevatedAtUptime,
-                                    overloadMaxBufferWarning},
+    switch (stepDownAdaptiveBuffer({mainPipeline.adaptiveBufferOverride, mainPipeline.lastOverloadUptime,
+                                    mainPipeline.adaptiveBufferElevatedAtUptime,
+                                    mainPipeline.overloadMaxBufferWarning},
                                    now)) {
     case AdaptiveBufferStep::none: break;
     case AdaptiveBufferStep::restoredNative: log("Adaptive buffer restored to native size after sustained stability"); break;
@@ -114,7 +115,7 @@ std::set<ca::AudioObjectID> ProcessTapEngine::mainExcludedProcessObjectIDs(
         const auto rule = currentRules.find(app.appKey);
         if (rule == currentRules.end() || !rule->second.outputDeviceUID) continue;
         const std::string& target = *rule->second.outputDeviceUID;
-        if (target != currentOutputUID && known.count(target))
+        if (target != mainPipeline.targetUID && known.count(target))
             excluded.insert(app.processObjectIDs.begin(), app.processObjectIDs.end());
     }
     return excluded;
@@ -198,7 +199,8 @@ void ProcessTapEngine::evaluateIdleState() {
     if (!isLive()) return;
     const double now = dispatch::uptime();
     const std::vector<AudioDeviceInfo> devices = outputDeviceCache->devices();
-    const bool mainLive = mainAggID != ca::noObject && !mainIsStarting && !mainIsAutoStartStandby;
+    const bool mainLive =
+        mainPipeline.aggID != ca::noObject && !mainPipeline.isStarting && !mainIsAutoStartStandby;
     const std::set<ca::AudioObjectID> holders =
         mainLive ? runningOutputProcessObjectIDs(mainExcludedProcessObjectIDs(devices)).running
                  : std::set<ca::AudioObjectID>{};
@@ -215,7 +217,7 @@ void ProcessTapEngine::evaluateIdleState() {
 
     if (currentPopoverVisible) {
         if (mainLive) {
-            if (silenceOf(*dsp, currentSampleRate) < 6.0) exitSoftSilentStandby();
+            if (silenceOf(*dsp, mainPipeline.sampleRate) < 6.0) exitSoftSilentStandby();
             else enterSoftSilentStandby();
         }
         return;
@@ -223,36 +225,38 @@ void ProcessTapEngine::evaluateIdleState() {
 
     const auto outputName = [&] {
         for (const AudioDeviceInfo& d : devices)
-            if (d.id == currentOutputID && !d.name.empty()) return d.name;
-        return audioObjectString(currentOutputID, ca::selector::name, ca::scope::global).value_or("Output");
+            if (d.id == mainPipeline.targetDeviceID && !d.name.empty()) return d.name;
+        return audioObjectString(mainPipeline.targetDeviceID, ca::selector::name, ca::scope::global)
+            .value_or("Output");
     };
     const auto releaseMain = [&] {
         sleepMainTap();
-        if (lastPlanNeedsMain) installRunningSomewhereListener(currentOutputID);
+        if (lastPlanNeedsMain) installRunningSomewhereListener(mainPipeline.targetDeviceID);
     };
 
     const auto cachedOutputName = [&]() -> std::string {
         for (const AudioDeviceInfo& d : devices)
-            if (d.id == currentOutputID) return d.name;
+            if (d.id == mainPipeline.targetDeviceID) return d.name;
         return "Output";
     };
     const auto autoStartAllowed = [&] {
-        return mainSupportsAutoStartStandby && !mainIsBluetoothOutput && !mainIsStackedMultiOutput &&
-               !currentEQBypass && lastPlanNeedsMain && mainTapIDs.size() == 1 && !mainUsedGlobalFallback &&
-               silentTapDetector.hasVerifiedLiveAudioSinceLaunch &&
+        return mainSupportsAutoStartStandby && !mainPipeline.isBluetoothOutput && !mainIsStackedMultiOutput &&
+               !currentEQBypass && lastPlanNeedsMain && mainPipeline.tapIDs.size() == 1 &&
+               !mainUsedGlobalFallback && silentTapDetector.hasVerifiedLiveAudioSinceLaunch &&
                silentTapDetector.state != SilentTapDetector::State::permissionSuspectedSilentTap;
     };
 
-    bool mainQuiet = !mainIsStarting;
+    bool mainQuiet = !mainPipeline.isStarting;
     bool settled = false;
     if (mainLive && mainSupportsAutoStartStandby && counters.totalCallbacks == 0 && holders.empty() &&
-        audioObjectUInt32(mainAggID, ca::selector::deviceIsRunning, ca::scope::global).value_or(0) == 0) {
+        audioObjectUInt32(mainPipeline.aggID, ca::selector::deviceIsRunning, ca::scope::global).value_or(0) ==
+            0) {
         settleIntoTapAutoStartStandby(cachedOutputName());
         mainQuiet = false;
         settled = true;
     }
     if (mainLive && !settled) {
-        const double silence = silenceOf(*dsp, currentSampleRate);
+        const double silence = silenceOf(*dsp, mainPipeline.sampleRate);
         if (silence < 1.0) loggedStuckSilenceEpisode = false;
         mainQuiet = silence >= 6.0;
         if (!mainQuiet) exitSoftSilentStandby();
@@ -274,10 +278,10 @@ void ProcessTapEngine::evaluateIdleState() {
             if (!autoStartAllowed()) {
                 log(seconds1(silence) + "s silence -> sleeping main tap on '" + name + "'");
                 releaseMain();
-            } else if (!mainIsHotUpdating) {
+            } else if (!mainPipeline.isHotUpdating) {
                 // Parking now would orphan the hot update's completion; a later tick parks.
                 log(seconds1(silence) + "s silence -> arming TapAutoStart zero-CPU standby on '" + name + "'");
-                armTapAutoStartStandby(currentOutputID, name);
+                armTapAutoStartStandby(mainPipeline.targetDeviceID, name);
             }
             mainQuiet = true;
         } else if (silence >= 36.0 && currentEQBypass && !silentHoldersNeedMixerProcessing(holders)) {
@@ -294,14 +298,14 @@ void ProcessTapEngine::evaluateIdleState() {
                 " keeps CoreAudio output stream open (sleeps immediately once stream stops)");
             loggedStuckSilenceEpisode = true;
         } else if (silence >= 2.0) {
-            const PipelinePlan plan = computePipelinePlan(planInputs(), currentOutputUID, devices, {});
+            const PipelinePlan plan = computePipelinePlan(planInputs(), mainPipeline.targetUID, devices, {});
             std::vector<std::string> desiredKeys;
             for (const AudioAppInfo& app : plan.splitApps) desiredKeys.push_back(app.appKey);
             desiredKeys.emplace_back(AudioAppInfo::systemGroupKey);
-            const bool planChanged = !plan.needsMain || desiredKeys != mainTapAppKeys;
+            const bool planChanged = !plan.needsMain || desiredKeys != mainPipeline.tapAppKeys;
             // During a hot update reconciliation comes straight back here through its tail;
             // the update's completion reconciles instead.
-            if (planChanged && mainIsHotUpdating) mainNeedsReconcileAfterHotUpdate = true;
+            if (planChanged && mainPipeline.isHotUpdating) mainPipeline.needsReconcileAfterHotUpdate = true;
             else if (planChanged) reconcilePipelines(false, false);
         }
     }
@@ -329,19 +333,21 @@ void ProcessTapEngine::evaluateIdleState() {
     const bool anyRoute = std::any_of(routePipelines.begin(), routePipelines.end(), [](const auto& e) {
         return e.second->aggID != ca::noObject || e.second->isStarting;
     });
-    if ((mainAggID == ca::noObject || mainIsAutoStartStandby) && !mainIsStarting && !anyRoute) {
+    if ((mainPipeline.aggID == ca::noObject || mainIsAutoStartStandby) && !mainPipeline.isStarting &&
+        !anyRoute) {
         isInSoftSilentStandby = false;
         setSoftStandbyWakeArmed(false);
         stopIdleTimer();
         if (!mainIsAutoStartStandby) {
-            if (lastPlanNeedsMain && currentOutputID != ca::noObject) installRunningSomewhereListener(currentOutputID);
+            if (lastPlanNeedsMain && mainPipeline.targetDeviceID != ca::noObject)
+                installRunningSomewhereListener(mainPipeline.targetDeviceID);
             else removeRunningListener();
         }
         updateActivityAssertion(false);
         publishEngineState();
         return;
     }
-    if (!mainQuiet || routeBusy || mainIsStarting) exitSoftSilentStandby();
+    if (!mainQuiet || routeBusy || mainPipeline.isStarting) exitSoftSilentStandby();
     else enterSoftSilentStandby();
 }
 

@@ -92,9 +92,9 @@ bool anyRouteLive(const Engine& e) {
 
 void handleOutputSampleRateChanged(Engine& e, ca::AudioObjectID device) {
     const std::optional<double> rate = nominalSampleRate(device);
-    if (!rate || std::fabs(*rate - e.currentSampleRate) <= 1.0) return;
-    const double delay = e.currentSampleRate <= 32000 && *rate > 32000 ? 0.45 : 0.2;
-    e.log("Sample rate changed " + doubleText(e.currentSampleRate) + " -> " + doubleText(*rate) +
+    if (!rate || std::fabs(*rate - e.mainPipeline.sampleRate) <= 1.0) return;
+    const double delay = e.mainPipeline.sampleRate <= 32000 && *rate > 32000 ? 0.45 : 0.2;
+    e.log("Sample rate changed " + doubleText(e.mainPipeline.sampleRate) + " -> " + doubleText(*rate) +
           " -> debounced rebuild (" + delayText(delay) + "s)");
     e.scheduleRebuild(delay);
 }
@@ -260,18 +260,21 @@ void handleMainOverload(Engine& e) {
     const double now = dispatch::uptime();
     ++e.totalOverloadCount;
     const OverloadStep step =
-        climbOverloadLadder({e.recentOverloadTimestamps, e.lastLoggedOverloadTime, e.lastOverloadUptime,
-                             e.adaptiveBufferOverride, e.currentActualBufferFrames, e.adaptiveBufferElevatedAtUptime,
-                             e.lastOverloadRebuildUptime},
+        climbOverloadLadder({e.mainPipeline.recentOverloadTimestamps, e.mainPipeline.lastLoggedOverloadTime,
+                             e.mainPipeline.lastOverloadUptime, e.mainPipeline.adaptiveBufferOverride,
+                             e.mainPipeline.actualBufferFrames, e.mainPipeline.adaptiveBufferElevatedAtUptime,
+                             e.mainPipeline.lastOverloadRebuildUptime},
                             now);
     if (step.logOverload)
         e.log("CoreAudio processor overload on main aggregate (recent=" + std::to_string(step.recentCount) +
-              " buf=" + std::to_string(e.currentActualBufferFrames) + ")");
+              " buf=" + std::to_string(e.mainPipeline.actualBufferFrames) + ")");
     switch (step.action) {
     case OverloadStep::Action::none: return;
-    case OverloadStep::Action::atMaximum: e.overloadMaxBufferWarning = true; return;
+    case OverloadStep::Action::atMaximum:
+        e.mainPipeline.overloadMaxBufferWarning = true;
+        return;
     case OverloadStep::Action::atMaximumWarn:
-        e.overloadMaxBufferWarning = true;
+        e.mainPipeline.overloadMaxBufferWarning = true;
         e.log("Warn: Main aggregate already at max 1024-frame buffer under sustained system load \u2014 "
               "suppressing rebuild dropout loop");
         return;
@@ -300,7 +303,7 @@ void handleRouteOverload(Engine& e, RoutePipeline& route) {
     case OverloadStep::Action::atMaximum:
     case OverloadStep::Action::atMaximumWarn:
         route.overloadMaxBufferWarning = true;
-        e.overloadMaxBufferWarning = true;
+        e.mainPipeline.overloadMaxBufferWarning = true;
         if (step.action == OverloadStep::Action::atMaximumWarn)
             e.log("Warn: Route '" + name + "' already at max 1024-frame buffer under sustained system load \u2014 "
                   "suppressing rebuild dropout loop");
@@ -315,9 +318,9 @@ void handleRouteOverload(Engine& e, RoutePipeline& route) {
 
 void handleAggregateSampleRateChanged(Engine& e, ca::AudioObjectID aggregate) {
     const std::optional<double> rate = nominalSampleRate(aggregate);
-    if (!rate || std::fabs(*rate - e.currentSampleRate) <= 1.0) return;
-    e.log("Aggregate sample rate changed " + doubleText(e.currentSampleRate) + " -> " + doubleText(*rate) +
-          " -> debounced rebuild");
+    if (!rate || std::fabs(*rate - e.mainPipeline.sampleRate) <= 1.0) return;
+    e.log("Aggregate sample rate changed " + doubleText(e.mainPipeline.sampleRate) + " -> " +
+          doubleText(*rate) + " -> debounced rebuild");
     e.scheduleRebuild(0.15);
 }
 
@@ -393,9 +396,9 @@ void ProcessTapEngine::installOutputDeviceListeners(ca::AudioObjectID device) {
     // reaction judges the output as a whole.
     const auto on = [&](ca::AudioObjectID object, ca::Selector selector, ca::Scope scope,
                         void (*reaction)(Engine&, ca::AudioObjectID)) {
-        addListener(outputDeviceListeners, object, selector, scope, halEvents,
+        addListener(mainPipeline.deviceListeners, object, selector, scope, halEvents,
                     hopToMain(weak, [device, reaction](Engine& e) {
-                        if (e.isLive() && device == e.currentOutputID) reaction(e, device);
+                        if (e.isLive() && device == e.mainPipeline.targetDeviceID) reaction(e, device);
                     }));
     };
     on(device, ca::selector::nominalSampleRate, ca::scope::global, handleOutputSampleRateChanged);
@@ -404,7 +407,7 @@ void ProcessTapEngine::installOutputDeviceListeners(ca::AudioObjectID device) {
     on(device, ca::selector::streamConfiguration, ca::scope::output, handleOutputStreamConfigurationChanged);
 
     std::vector<ca::AudioObjectID> hogWatch{device};
-    if (const auto target = resolveOutputAggregateTarget(device, currentOutputUID))
+    if (const auto target = resolveOutputAggregateTarget(device, mainPipeline.targetUID))
         for (ca::AudioObjectID sub : target->activeSubDeviceIDs)
             if (std::find(hogWatch.begin(), hogWatch.end(), sub) == hogWatch.end()) hogWatch.push_back(sub);
     for (ca::AudioObjectID watched : hogWatch)
@@ -417,12 +420,12 @@ void ProcessTapEngine::installOutputDeviceListeners(ca::AudioObjectID device) {
 }
 
 void ProcessTapEngine::evaluateOutputHogMode(ca::AudioObjectID device) {
-    const std::int32_t owner = outputHogModeOwnerPID(device, currentOutputUID).value_or(-1);
+    const std::int32_t owner = outputHogModeOwnerPID(device, mainPipeline.targetUID).value_or(-1);
     const std::string name = audioObjectString(device, ca::selector::name, ca::scope::global).value_or("Output");
     const std::string logName = PrivacyRedactor::redactMACAddresses(name);
     if (owner > 0) {
-        if (mainHogModeOwnerPID == owner) return;
-        mainHogModeOwnerPID = owner;
+        if (mainPipeline.hogModeOwnerPID == owner) return;
+        mainPipeline.hogModeOwnerPID = owner;
         log("Exclusive/Hog Mode acquired on '" + logName + "' by PID " + std::to_string(owner) +
             " -> auto-yielding cleanly");
         sleepMainTap();
@@ -432,8 +435,8 @@ void ProcessTapEngine::evaluateOutputHogMode(ca::AudioObjectID device) {
         if (onStateChange) onStateChange(EngineState::ExclusiveBypass{name});
         return;
     }
-    if (!mainHogModeOwnerPID) return;
-    mainHogModeOwnerPID.reset();
+    if (!mainPipeline.hogModeOwnerPID) return;
+    mainPipeline.hogModeOwnerPID.reset();
     transientRetryCount = 0;
     log("Exclusive/Hog Mode released on '" + logName + "' -> auto-resuming pipeline");
     scheduleRebuild(0.25);
@@ -506,23 +509,23 @@ void ProcessTapEngine::scheduleRouteRebuild(RoutePipeline& route, const std::str
 void ProcessTapEngine::installMainHealthListeners(ca::AudioObjectID aggregateID,
                                                   const std::vector<ca::AudioObjectID>& tapIDs) {
     removeMainHealthListeners();
-    lastKnownTapFormats.clear();
-    recentOverloadTimestamps.clear();
+    mainPipeline.lastKnownTapFormats.clear();
+    mainPipeline.recentOverloadTimestamps.clear();
     std::weak_ptr<ProcessTapEngine> weak = weak_from_this();
     const auto on = [&](ca::AudioObjectID object, ca::Selector selector, Reaction reaction) {
-        addListener(mainHealthListeners, object, selector, ca::scope::global, halEvents,
+        addListener(mainPipeline.healthListeners, object, selector, ca::scope::global, halEvents,
                     hopToMain(weak, [aggregateID, reaction = std::move(reaction)](Engine& e) {
-                        if (e.isLive() && aggregateID == e.mainAggID) reaction(e);
+                        if (e.isLive() && aggregateID == e.mainPipeline.aggID) reaction(e);
                     }));
     };
     on(aggregateID, ca::selector::nominalSampleRate,
        [aggregateID](Engine& e) { handleAggregateSampleRateChanged(e, aggregateID); });
     on(aggregateID, ca::selector::processorOverload, handleMainOverload);
-    rememberTapFormats(lastKnownTapFormats, tapIDs);
+    rememberTapFormats(mainPipeline.lastKnownTapFormats, tapIDs);
     for (ca::AudioObjectID tap : tapIDs) {
         if (tap == ca::noObject) continue;
         on(tap, ca::selector::tapFormat, [tap](Engine& e) {
-            if (const auto format = changedTapFormat(e.lastKnownTapFormats, tap)) {
+            if (const auto format = changedTapFormat(e.mainPipeline.lastKnownTapFormats, tap)) {
                 e.log("ProcessTap format changed -> " + formatText(*format) + " -> debounced rebuild");
                 e.scheduleRebuild(0.15);
             }

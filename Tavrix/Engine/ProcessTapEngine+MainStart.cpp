@@ -51,23 +51,24 @@ void ProcessTapEngine::startMainPipeline(const std::vector<AudioAppInfo>& splitA
     removeMainHealthListeners();
 
     refreshRecentlyPeakingApps(dispatch::uptime());
-    resetMainState(mainAggID != ca::noObject || !mainTapIDs.empty());
+    resetMainState(mainPipeline.aggID != ca::noObject || !mainPipeline.tapIDs.empty());
     mainTapUsesMixdownFallback.clear();
-    mainInputBufferOffset = 0;
-    mainDriftTapCount = 0;
-    mainIsHotUpdating = false;
+    mainPipeline.inputBufferOffset = 0;
+    mainPipeline.driftTapCount = 0;
+    mainPipeline.isHotUpdating = false;
     mainNeedsRouteReconcileAfterPhaseB = false;
 
     std::string outName;
     for (const AudioDeviceInfo& d : outputDeviceCache->devices())
-        if (d.id == currentOutputID) outName = d.name;
+        if (d.id == mainPipeline.targetDeviceID) outName = d.name;
     if (outName.empty())
-        outName = audioObjectString(currentOutputID, ca::selector::name, ca::scope::global).value_or("Output");
+        outName = audioObjectString(mainPipeline.targetDeviceID, ca::selector::name, ca::scope::global)
+                      .value_or("Output");
 
     const std::uint64_t opToken = lifecycle->nextMainToken();
     if (++mainSlotTopologyCounter == 0) mainSlotTopologyCounter = 1;
-    mainOpToken = opToken;
-    mainIsStarting = true;
+    mainPipeline.opToken = opToken;
+    mainPipeline.isStarting = true;
 
     std::vector<std::string> pending;
     MainStartRequest request;
@@ -76,17 +77,17 @@ void ProcessTapEngine::startMainPipeline(const std::vector<AudioAppInfo>& splitA
         request.splitApps.push_back({app.appKey, app.processObjectIDs});
     }
     pending.emplace_back(AudioAppInfo::systemGroupKey);
-    mainPendingTapAppKeys = std::move(pending);
-    mainNeedsReconcileAfterStart = false;
+    mainPipeline.pendingTapAppKeys = std::move(pending);
+    mainPipeline.needsReconcileAfterStart = false;
 
     request.opToken = opToken;
     request.slotTopologyGeneration = mainSlotTopologyCounter;
-    request.outID = currentOutputID;
-    request.outUID = currentOutputUID;
+    request.outID = mainPipeline.targetDeviceID;
+    request.outUID = mainPipeline.targetUID;
     request.outName = outName;
     request.routedExcludeOIDs = routedExcludeOIDs;
     request.directExcludeOIDs = directExcludeOIDs;
-    request.adaptiveBufferOverride = adaptiveBufferOverride;
+    request.adaptiveBufferOverride = mainPipeline.adaptiveBufferOverride;
     request.surroundPolicy = currentSurroundPolicy;
     request.dsp = dsp;
     request.sharedTelemetry = sharedTelemetry;
@@ -109,12 +110,12 @@ void ProcessTapEngine::startMainPipeline(const std::vector<AudioAppInfo>& splitA
 }
 
 void ProcessTapEngine::handleMainStartOutcome(MainStartOutcome outcome, std::uint64_t opToken) {
-    if (opToken != mainOpToken) return;
-    mainIsStarting = false;
-    mainPendingTapAppKeys.reset();
-    const bool reconcileAfterStart = mainNeedsReconcileAfterStart;
+    if (opToken != mainPipeline.opToken) return;
+    mainPipeline.isStarting = false;
+    mainPipeline.pendingTapAppKeys.reset();
+    const bool reconcileAfterStart = mainPipeline.needsReconcileAfterStart;
     const bool routesAfterStart = mainNeedsRouteReconcileAfterPhaseB;
-    mainNeedsReconcileAfterStart = false;
+    mainPipeline.needsReconcileAfterStart = false;
     mainNeedsRouteReconcileAfterPhaseB = false;
 
     pendingWakeTriggerLabel.reset();
@@ -143,7 +144,7 @@ void ProcessTapEngine::handleMainStartOutcome(MainStartOutcome outcome, std::uin
         log("Output '" + logged(c->outName) + "' has no active output subdevices -> standby");
         standby(std::nullopt);
     } else if (auto* c = std::get_if<MainStartOutcome::ExclusiveMode>(&outcome.value)) {
-        mainHogModeOwnerPID = c->pid;
+        mainPipeline.hogModeOwnerPID = c->pid;
         log("Output '" + logged(c->outName) + "' acquired in Exclusive/Hog Mode (PID " + std::to_string(c->pid) +
             ") -> clean standby");
         standby(EngineState::ExclusiveBypass{c->outName});
@@ -179,44 +180,44 @@ void ProcessTapEngine::handleMainStartOutcome(MainStartOutcome outcome, std::uin
         loggedStuckSilenceEpisode = false;
         silentTapDetector.timerReset();
 
-        mainTapIDs = s.tapIDs;
-        mainTapUUIDs = s.tapUUIDs;
-        mainTapAppKeys = s.tapAppKeys;
+        mainPipeline.tapIDs = s.tapIDs;
+        mainPipeline.tapUUIDs = s.tapUUIDs;
+        mainPipeline.tapAppKeys = s.tapAppKeys;
         mainSlotTopologyGeneration = s.slotTopologyGeneration;
-        mainTapBufferCounts = s.tapBufferCounts;
-        mainTapProcessSets = s.tapProcessSets;
+        mainPipeline.tapBufferCounts = s.tapBufferCounts;
+        mainPipeline.tapProcessSets = s.tapProcessSets;
         mainTapUsesMixdownFallback = s.tapUsesMixdownFallback;
         mainRoutedExcludeSet = s.routedExcludeSet;
         mainDirectExcludeSet = s.directExcludeSet;
         mainUsedGlobalFallback = s.usedGlobalFallback;
         mainSupportsAutoStartStandby = s.supportsAutoStartStandby;
         removeAutoStartWakeListener();
-        mainInputBufferOffset = s.inputBufferOffset;
-        mainAggID = s.aggID;
-        mainIsBluetoothOutput = s.isBluetoothOutput;
+        mainPipeline.inputBufferOffset = s.inputBufferOffset;
+        mainPipeline.aggID = s.aggID;
+        mainPipeline.isBluetoothOutput = s.isBluetoothOutput;
         mainIsStackedMultiOutput = s.isStackedMultiOutput;
         mainPreferredStereoChannels = s.preferredStereoChannels;
-        currentActualBufferFrames = s.actualBufferFrames;
+        mainPipeline.actualBufferFrames = s.actualBufferFrames;
         if (s.sampleRate > 0) {
-            const bool changed = std::fabs(s.sampleRate - currentSampleRate) > 0.5;
-            currentSampleRate = s.sampleRate;
+            const bool changed = std::fabs(s.sampleRate - mainPipeline.sampleRate) > 0.5;
+            mainPipeline.sampleRate = s.sampleRate;
             if (sharedTelemetry) sharedTelemetry->setSampleRate(s.sampleRate);
             if (changed && onSampleRateChanged) onSampleRateChanged(s.sampleRate);
         }
         mainTapMode = s.tapMode;
-        mainDriftTapCount = s.driftTapCount;
+        mainPipeline.driftTapCount = s.driftTapCount;
         mainInputFormatSummary = s.inputFormatSummary;
         mainOutputFormatSummary = s.outputFormatSummary;
         mainRTWorkgroupJoined = s.rtWorkgroupJoined;
 
         const AuthoritativeMainDSPState state = mainStateBox.snapshot();
         dsp->updateEQParameters(state.preset, state.eqBypass, state.soloBandID, state.captureSpectrum,
-                                mainIsBluetoothOutput,
+                                mainPipeline.isBluetoothOutput,
                                 effectiveMode(state.preset.effectiveCrossfeed(), state.autoHeadphoneCrossfeed,
                                               state.isHeadphones),
-                                currentSampleRate, state.loudnessAmount, state.quickEQOffset,
-                                state.defaultBassMagicCutoffHz, state.softwareMasterGain, state.softwareMasterMuted,
-                                state.dspEpoch);
+                                mainPipeline.sampleRate, state.loudnessAmount, state.quickEQOffset,
+                                state.defaultBassMagicCutoffHz, state.softwareMasterGain,
+                                state.softwareMasterMuted, state.dspEpoch);
         refreshMainMixerState(false, state.mixerEpoch, false);
         isInSoftSilentStandby = false;
         setSoftStandbyWakeArmed(false);
@@ -232,12 +233,14 @@ void ProcessTapEngine::handleMainStartOutcome(MainStartOutcome outcome, std::uin
             wakeText = text;
         }
         std::string line = "Main Tap started on '" + logged(s.outName) + "' mode=" + s.tapMode +
-                           " taps=" + std::to_string(s.tapIDs.size()) + " drift=" + std::to_string(s.driftTapCount) +
-                           "/" + std::to_string(s.totalTapCount) + " wg=" + (s.rtWorkgroupJoined ? "ok" : "none") +
-                           " outSR=" + wholeRateText(currentSampleRate) + " tapSR=" + s.tapSRText + " tap=[" +
-                           s.tapLayoutText + "] out=[" + s.outputFormatSummary +
+                           " taps=" + std::to_string(s.tapIDs.size()) +
+                           " drift=" + std::to_string(s.driftTapCount) + "/" +
+                           std::to_string(s.totalTapCount) + " wg=" + (s.rtWorkgroupJoined ? "ok" : "none") +
+                           " outSR=" + wholeRateText(mainPipeline.sampleRate) + " tapSR=" + s.tapSRText +
+                           " tap=[" + s.tapLayoutText + "] out=[" + s.outputFormatSummary +
                            "] buf=" + std::to_string(s.actualBufferFrames);
-        if (adaptiveBufferOverride) line += " (adaptive=" + std::to_string(*adaptiveBufferOverride) + ")";
+        if (mainPipeline.adaptiveBufferOverride)
+            line += " (adaptive=" + std::to_string(*mainPipeline.adaptiveBufferOverride) + ")";
         if (s.isBluetoothOutput) line += " bt=1(-0.8dBFS)";
         if (s.isStackedMultiOutput) line += " multiOut=" + std::to_string(s.outputTargetCount);
         if (s.supportsAutoStartStandby) line += " autoStart=1";
@@ -271,7 +274,8 @@ void ProcessTapEngine::handleMainStartFailure(const std::string& message, std::o
         }
     }
 
-    const bool outputDead = currentOutputID == ca::noObject || !deviceIsAlive(currentOutputID);
+    const bool outputDead =
+        mainPipeline.targetDeviceID == ca::noObject || !deviceIsAlive(mainPipeline.targetDeviceID);
     const bool hardDenial = status == ca::status::permissionDenied;
     const bool suspected = status == ca::status::unspecified && isTapFailure && !outputDead;
 
@@ -317,7 +321,7 @@ void ProcessTapEngine::handleMainStartFailure(const std::string& message, std::o
 
 void ProcessTapEngine::resumeAfterDisplayWake() {
     if (!std::exchange(deferredHALTimeoutWhileDisplayAsleep, false)) return;
-    if (!isLive() || mainAggID != ca::noObject || mainIsStarting) return;
+    if (!isLive() || mainPipeline.aggID != ca::noObject || mainPipeline.isStarting) return;
     transientRetryCount = 0;
     scheduleRebuild(0.2);
 }

@@ -39,8 +39,8 @@ AppToneTrim ProcessTapEngine::appToneTrim(const std::string& key) const {
 
 void ProcessTapEngine::refreshMainMixerState(bool snapGains, std::uint64_t mixerEpoch, bool rereadStateBox) {
     const std::uint64_t epoch = rereadStateBox ? mainStateBox.snapshot().mixerEpoch : mixerEpoch;
-    const AppSlotMix mix =
-        makeAppSlotMix(mixerRuleInputs(), mainTapAppKeys, mainTapBufferCounts, SlotBufferCounts::onlyWhenAligned);
+    const AppSlotMix mix = makeAppSlotMix(mixerRuleInputs(), mainPipeline.tapAppKeys,
+                                          mainPipeline.tapBufferCounts, SlotBufferCounts::onlyWhenAligned);
     (void)dsp->updateMixerShadow(epoch, [&](DSPProcessor& p) {
         writeSlotMix(p, mix, currentCaptureMixerPeaks, currentWarmDuckingEnabled, snapGains);
     });
@@ -54,16 +54,19 @@ void ProcessTapEngine::refreshRecentlyPeakingApps(double now) {
                                                       sidecarSlotTopologyGeneration);
         if (current) harvestSidecarPeaks(*sidecarActiveState, now);
     }
-    if (mainAggID == ca::noObject || mainIsStarting || mainIsAutoStartStandby || mainTapAppKeys.empty()) return;
+    if (mainPipeline.aggID == ca::noObject || mainPipeline.isStarting || mainIsAutoStartStandby ||
+        mainPipeline.tapAppKeys.empty())
+        return;
     if (sharedTelemetry) {
         const std::uint64_t published = sharedTelemetry->slotTopologyGeneration();
         if (published == 0 || published != mainSlotTopologyGeneration) return;
     }
     const std::uint32_t mask = dsp->atomicCoreRecentPeakSlotMask.exchange(0, std::memory_order_relaxed);
-    const std::size_t n = std::min<std::size_t>(mainTapAppKeys.size(), EQDSPConstants::maxMixerSlots);
+    const std::size_t n =
+        std::min<std::size_t>(mainPipeline.tapAppKeys.size(), EQDSPConstants::maxMixerSlots);
     for (std::size_t i = 0; i < n; ++i)
-        if ((mask >> i) & 1u && mainTapAppKeys[i] != AudioAppInfo::systemGroupKey)
-            recentlyPeakingAppUptimes[mainTapAppKeys[i]] = now;
+        if ((mask >> i) & 1u && mainPipeline.tapAppKeys[i] != AudioAppInfo::systemGroupKey)
+            recentlyPeakingAppUptimes[mainPipeline.tapAppKeys[i]] = now;
 }
 
 } // namespace tavrix

@@ -62,7 +62,7 @@ void ProcessTapEngine::evaluateOutputDevice() {
     loggedStuckSilenceEpisode = false;
     mainIsCallBypassed = false;
     mainIsSurroundBypassed = false;
-    mainHogModeOwnerPID.reset();
+    mainPipeline.hogModeOwnerPID.reset();
 
     const std::optional<std::uint32_t> device = systemObjectUInt32(ca::selector::defaultOutputDevice);
     if (!device || *device == ca::noObject || !deviceIsAlive(*device)) {
@@ -81,8 +81,8 @@ void ProcessTapEngine::evaluateOutputDevice() {
     if (AppIdentity::isInternalAggregate(uid, name)) {
         log("Warn: Default output is a " + std::string(AppIdentity::appName) +
             " internal aggregate -> holding passive standby without changing system output");
-        currentOutputID = *device;
-        currentOutputUID = uid;
+        mainPipeline.targetDeviceID = *device;
+        mainPipeline.targetUID = uid;
         lastPlanNeedsMain = false;
         lastPlanNeedsAnyTap = false;
         stopIdleTimer();
@@ -92,20 +92,20 @@ void ProcessTapEngine::evaluateOutputDevice() {
     }
 
     if (uid != adaptiveBufferDeviceUID) {
-        if (adaptiveBufferOverride) log("Output changed -> resetting adaptive buffer override");
-        adaptiveBufferOverride.reset();
-        overloadMaxBufferWarning = false;
+        if (mainPipeline.adaptiveBufferOverride) log("Output changed -> resetting adaptive buffer override");
+        mainPipeline.adaptiveBufferOverride.reset();
+        mainPipeline.overloadMaxBufferWarning = false;
         adaptiveBufferDeviceUID = uid;
-        recentOverloadTimestamps.clear();
+        mainPipeline.recentOverloadTimestamps.clear();
     }
 
-    currentOutputID = *device;
-    currentOutputUID = uid;
+    mainPipeline.targetDeviceID = *device;
+    mainPipeline.targetUID = uid;
     lastOutputStreamChannels = streamConfigurationChannelCounts(*device, ca::scope::output);
     installOutputDeviceListeners(*device);
 
     const std::optional<OutputAggregateTarget> target = resolveOutputAggregateTarget(*device, uid);
-    mainIsBluetoothOutput = target ? target->isBluetoothInvolved : deviceIsBluetooth(*device);
+    mainPipeline.isBluetoothOutput = target ? target->isBluetoothInvolved : deviceIsBluetooth(*device);
     mainIsStackedMultiOutput = target && target->isStackedMultiOutput;
     const ca::AudioObjectID clock = target ? target->clockDeviceID : *device;
 
@@ -115,7 +115,7 @@ void ProcessTapEngine::evaluateOutputDevice() {
         handleMainStartFailure("Sample rate unavailable on '" + logName + "'", std::nullopt, false);
         return;
     }
-    currentSampleRate = *rate;
+    mainPipeline.sampleRate = *rate;
     if (onSampleRateChanged) onSampleRateChanged(*rate);
 
     const std::optional<AudioDeviceInfo> info = makeAudioDeviceInfo(*device);
@@ -133,7 +133,9 @@ void ProcessTapEngine::evaluateOutputDevice() {
     const StereoChannelPair pair = preferredStereoChannels(clock, std::max(int(total), 2));
     mainPreferredStereoChannels = {pair.left, pair.right};
 
-    const auto plan = [&] { return computePipelinePlan(planInputs(), currentOutputUID, outputDeviceCache->devices(), {}); };
+    const auto plan = [&] {
+        return computePipelinePlan(planInputs(), mainPipeline.targetUID, outputDeviceCache->devices(), {});
+    };
     const auto finishStandby = [&](const EngineState& state) {
         const bool anyRoute = std::any_of(routePipelines.begin(), routePipelines.end(), [](const auto& e) {
             return e.second->aggID != ca::noObject || e.second->isStarting;
@@ -144,7 +146,7 @@ void ProcessTapEngine::evaluateOutputDevice() {
     };
 
     if (const auto owner = outputHogModeOwnerPID(*device, uid)) {
-        mainHogModeOwnerPID = owner;
+        mainPipeline.hogModeOwnerPID = owner;
         log("Output '" + logName + "' is owned in Exclusive/Hog Mode (PID " + std::to_string(*owner) +
             ") -> entering clean exclusiveBypass standby");
         const PipelinePlan p = plan();
@@ -155,11 +157,11 @@ void ProcessTapEngine::evaluateOutputDevice() {
         return;
     }
 
-    const bool btCall = detectBluetoothCallMode(*device, currentSampleRate);
-    if (currentSampleRate < 32000 || btCall) {
+    const bool btCall = detectBluetoothCallMode(*device, mainPipeline.sampleRate);
+    if (mainPipeline.sampleRate < 32000 || btCall) {
         mainIsCallBypassed = true;
-        log("Call mode detected (sr=" + wholeRateText(currentSampleRate) + " Hz, btCall=" + (btCall ? "true" : "false") +
-            ") -> call bypass on '" + logName + "'");
+        log("Call mode detected (sr=" + wholeRateText(mainPipeline.sampleRate) +
+            " Hz, btCall=" + (btCall ? "true" : "false") + ") -> call bypass on '" + logName + "'");
         if (auto it = routePipelines.find(uid); it != routePipelines.end()) {
             const std::shared_ptr<RoutePipeline> route = it->second;
             routePipelines.erase(it);
@@ -221,7 +223,7 @@ void ProcessTapEngine::evaluateOutputDevice() {
     const bool anyRoute = std::any_of(routePipelines.begin(), routePipelines.end(), [](const auto& e) {
         return e.second->aggID != ca::noObject || e.second->isStarting;
     });
-    if (mainAggID == ca::noObject && !mainIsStarting && !anyRoute) stopIdleTimer();
+    if (mainPipeline.aggID == ca::noObject && !mainPipeline.isStarting && !anyRoute) stopIdleTimer();
     updateActivityAssertion(false);
     publishEngineState();
 }

@@ -35,8 +35,8 @@ void beginArmedWake(Engine& e) {
     // The wake's rebuild covers a start deferred while only the display slept.
     e.deferredHALTimeoutWhileDisplayAsleep = false;
     e.transientRetryCount = 0;
-    e.adaptiveBufferOverride.reset();
-    e.overloadMaxBufferWarning = false;
+    e.mainPipeline.adaptiveBufferOverride.reset();
+    e.mainPipeline.overloadMaxBufferWarning = false;
     e.invalidateOutputDeviceCache();
 }
 

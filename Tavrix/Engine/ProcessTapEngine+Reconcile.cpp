@@ -29,7 +29,7 @@ bool readsRunning(ca::AudioObjectID device, ca::Selector selector) {
 /// Seconds of silence the main render has counted; the raw count when the rate is unusable.
 double silentSeconds(const ProcessTapEngine& e) {
     const double frames = double(e.dsp->atomicSilentFrames.load(std::memory_order_relaxed));
-    return e.currentSampleRate >= 1.0 ? frames / e.currentSampleRate : frames;
+    return e.mainPipeline.sampleRate >= 1.0 ? frames / e.mainPipeline.sampleRate : frames;
 }
 
 } // namespace
@@ -69,14 +69,14 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
         return;
     }
 
-    if (currentOutputUID.empty()) {
+    if (mainPipeline.targetUID.empty()) {
         evaluateOutputDevice();
         return;
     }
 
-    if (mainIsCallBypassed && currentOutputID != ca::noObject) {
-        const std::optional<double> rate = nominalSampleRate(currentOutputID);
-        if (rate && *rate >= 32000 && !detectBluetoothCallMode(currentOutputID, *rate)) {
+    if (mainIsCallBypassed && mainPipeline.targetDeviceID != ca::noObject) {
+        const std::optional<double> rate = nominalSampleRate(mainPipeline.targetDeviceID);
+        if (rate && *rate >= 32000 && !detectBluetoothCallMode(mainPipeline.targetDeviceID, *rate)) {
             log("Detected Bluetooth call end (sr=" + std::to_string(static_cast<long long>(*rate)) +
                 " Hz) -> rebuilding");
             scheduleRebuild(0.25);
@@ -84,10 +84,10 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
         }
     }
 
-    if (mainHogModeOwnerPID && currentOutputID != ca::noObject &&
-        !outputHogModeOwnerPID(currentOutputID, currentOutputUID)) {
+    if (mainPipeline.hogModeOwnerPID && mainPipeline.targetDeviceID != ca::noObject &&
+        !outputHogModeOwnerPID(mainPipeline.targetDeviceID, mainPipeline.targetUID)) {
         log("Exclusive/Hog mode released on main output -> resuming");
-        mainHogModeOwnerPID.reset();
+        mainPipeline.hogModeOwnerPID.reset();
         scheduleRebuild(0.2);
         return;
     }
@@ -97,13 +97,13 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
     refreshRecentlyPeakingApps(now);
 
     std::unordered_set<std::string> keep;
-    const bool keepSplits = currentMixerEnabled && mainAggID != ca::noObject && !mainIsAutoStartStandby &&
-                            silentSeconds(*this) < 2.0 && !currentEQBypass;
+    const bool keepSplits = currentMixerEnabled && mainPipeline.aggID != ca::noObject &&
+                            !mainIsAutoStartStandby && silentSeconds(*this) < 2.0 && !currentEQBypass;
     if (keepSplits)
-        for (const std::string& key : mainTapAppKeys)
+        for (const std::string& key : mainPipeline.tapAppKeys)
             if (key != AudioAppInfo::systemGroupKey) keep.insert(key);
 
-    const PipelinePlan plan = computePipelinePlan(planInputs(), currentOutputUID, devices, keep);
+    const PipelinePlan plan = computePipelinePlan(planInputs(), mainPipeline.targetUID, devices, keep);
     lastPlanNeedsMain = plan.needsMain;
     lastPlanNeedsAnyTap = plan.needsMain || !plan.routes.empty();
     dropUnplannedRoutePipelines(plan.routes);
@@ -114,65 +114,70 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
     excluded.insert(plan.directExcludeOIDs.begin(), plan.directExcludeOIDs.end());
 
     const bool targetMissing =
-        currentOutputID == ca::noObject || !resolveOutputAggregateTarget(currentOutputID, currentOutputUID);
+        mainPipeline.targetDeviceID == ca::noObject ||
+        !resolveOutputAggregateTarget(mainPipeline.targetDeviceID, mainPipeline.targetUID);
 
-    if (mainAggID != ca::noObject && mainIsAutoStartStandby && !mainIsRearmingAutoStart &&
-        readsRunning(mainAggID, ca::selector::deviceIsRunning)) {
+    if (mainPipeline.aggID != ca::noObject && mainIsAutoStartStandby && !mainIsRearmingAutoStart &&
+        readsRunning(mainPipeline.aggID, ca::selector::deviceIsRunning)) {
         std::string name = "Output";
         for (const AudioDeviceInfo& d : devices)
-            if (d.id == currentOutputID) name = d.name;
+            if (d.id == mainPipeline.targetDeviceID) name = d.name;
         handleAutoStartWake(name);
     }
 
+    MainStepInputs step;
+    step.bypassed = mainIsCallBypassed || mainPipeline.hogModeOwnerPID || mainIsSurroundBypassed;
+    step.needsMain = plan.needsMain;
+    step.targetMissing = targetMissing;
+    step.isStarting = mainPipeline.isStarting;
+    step.pendingKeysMatch = mainPipeline.pendingTapAppKeys == desiredKeys;
+    step.isHotUpdating = mainPipeline.isHotUpdating;
+    step.hasAggregate = mainPipeline.aggID != ca::noObject;
+    step.keysMatch = desiredKeys == mainPipeline.tapAppKeys;
+    step.isRearmingAutoStart = mainIsRearmingAutoStart;
+    step.isAutoStartStandby = mainIsAutoStartStandby;
+
     enum class Next { startMain, routesNow, tail };
-    const auto chooseMainAction = [&]() -> Next {
-        if (mainIsCallBypassed || mainHogModeOwnerPID || !plan.needsMain || mainIsSurroundBypassed ||
-            targetMissing) {
-            if (mainAggID != ca::noObject || mainIsStarting) sleepMainTap();
+    const auto applyMainStep = [&]() -> Next {
+        switch (planMainStep(step)) {
+        case MainStep::release:
+            if (mainPipeline.aggID != ca::noObject || mainPipeline.isStarting) sleepMainTap();
             ignoredSilentHolderOIDs.clear();
             removeRunningListener();
             pendingWakeStartUptime.reset();
             pendingWakeTriggerLabel.reset();
             return Next::routesNow;
-        }
-        if (mainIsStarting) {
-            if (mainPendingTapAppKeys == desiredKeys) {
-                mainNeedsReconcileAfterStart = true;
-                mainNeedsRouteReconcileAfterPhaseB = true;
-                return Next::tail;
-            }
-            return Next::startMain;
-        }
-        if (mainIsHotUpdating) {
-            mainNeedsReconcileAfterHotUpdate = true;
+        case MainStep::start: return Next::startMain;
+        case MainStep::followStart:
+            mainPipeline.needsReconcileAfterStart = true;
             mainNeedsRouteReconcileAfterPhaseB = true;
             return Next::tail;
-        }
-        if (mainAggID != ca::noObject) {
-            if (desiredKeys == mainTapAppKeys) {
-                if (mainIsRearmingAutoStart) {
-                    mainNeedsReconcileAfterStart = true;
-                    mainNeedsRouteReconcileAfterPhaseB = true;
-                    return Next::tail;
-                }
-                switch (hotUpdateMainTapProcesses(plan.splitApps, plan.routedExcludeOIDs, plan.directExcludeOIDs)) {
-                case HotUpdateOutcome::noChange: return Next::routesNow;
-                case HotUpdateOutcome::started: mainNeedsRouteReconcileAfterPhaseB = true; return Next::tail;
-                case HotUpdateOutcome::notApplied: return Next::tail;
-                }
+        case MainStep::followHotUpdate:
+            mainPipeline.needsReconcileAfterHotUpdate = true;
+            mainNeedsRouteReconcileAfterPhaseB = true;
+            return Next::tail;
+        case MainStep::hotUpdate:
+            switch (hotUpdateMainTapProcesses(plan.splitApps, plan.routedExcludeOIDs, plan.directExcludeOIDs)) {
+            case HotUpdateOutcome::noChange: return Next::routesNow;
+            case HotUpdateOutcome::started: mainNeedsRouteReconcileAfterPhaseB = true; return Next::tail;
+            case HotUpdateOutcome::notApplied: return Next::tail;
             }
-            if (!mainIsAutoStartStandby) return Next::startMain;
+            return Next::tail;
+        case MainStep::startUnlessIdle: {
             const RunningOutputProcesses running = runningOutputProcessObjectIDs(excluded);
-            const bool idle = running.running.empty() &&
-                              ((running.anyRunning && !excluded.empty()) ||
-                               !readsRunning(currentOutputID, ca::selector::deviceIsRunningSomewhere));
+            const bool idle =
+                running.running.empty() &&
+                ((running.anyRunning && !excluded.empty()) ||
+                 !readsRunning(mainPipeline.targetDeviceID, ca::selector::deviceIsRunningSomewhere));
             if (!idle) return Next::startMain;
             sleepMainTap();
-            installRunningSomewhereListener(currentOutputID);
+            installRunningSomewhereListener(mainPipeline.targetDeviceID);
             return Next::routesNow;
         }
+        case MainStep::startWhenAudible: break;
+        }
 
-        // No main pipeline and nothing in flight.
+        // No main pipeline and nothing in flight: started when audio plays.
         const double t = dispatch::uptime();
         std::string label;
         if (forceStart) {
@@ -188,9 +193,10 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
             const bool onlyExcluded = !excluded.empty() && running.running.empty() && running.anyRunning;
             const double sinceTeardown = t - mainPipelineDestroyedAtUptime;
             const std::optional<std::uint32_t> gone =
-                currentOutputID == ca::noObject
+                mainPipeline.targetDeviceID == ca::noObject
                     ? std::nullopt
-                    : audioObjectUInt32(currentOutputID, ca::selector::deviceIsRunningSomewhere, ca::scope::global);
+                    : audioObjectUInt32(mainPipeline.targetDeviceID, ca::selector::deviceIsRunningSomewhere,
+                                        ca::scope::global);
             const bool deviceRunning = gone.value_or(0) != 0;
             bool start = false;
             bool retryLater = false;
@@ -206,7 +212,7 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
                     schedulePostTeardownGrace(std::max(0.35 - std::max(sinceTeardown, 0.0) + 0.05, 0.05));
                 pendingWakeStartUptime.reset();
                 pendingWakeTriggerLabel.reset();
-                installRunningSomewhereListener(currentOutputID);
+                installRunningSomewhereListener(mainPipeline.targetDeviceID);
                 return Next::routesNow;
             }
         }
@@ -222,7 +228,7 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
         return Next::startMain;
     };
 
-    switch (chooseMainAction()) {
+    switch (applyMainStep()) {
     case Next::startMain:
         startMainPipeline(plan.splitApps, plan.routedExcludeOIDs, plan.directExcludeOIDs);
         mainNeedsRouteReconcileAfterPhaseB = true;
@@ -234,7 +240,7 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
     case Next::tail: break;
     }
 
-    if (mainAggID != ca::noObject && !mainIsStarting && !mainIsAutoStartStandby) {
+    if (mainPipeline.aggID != ca::noObject && !mainPipeline.isStarting && !mainIsAutoStartStandby) {
         const double silent = silentSeconds(*this);
         if (silent < 6.0) exitSoftSilentStandby();
         else if (silent >= 36.0 && !currentPopoverVisible) evaluateIdleState();
@@ -243,7 +249,9 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
     const bool anyRoute = std::any_of(routePipelines.begin(), routePipelines.end(), [](const auto& e) {
         return e.second->aggID != ca::noObject || e.second->isStarting;
     });
-    if ((mainAggID == ca::noObject || mainIsAutoStartStandby) && !mainIsStarting && !anyRoute) stopIdleTimer();
+    if ((mainPipeline.aggID == ca::noObject || mainIsAutoStartStandby) && !mainPipeline.isStarting &&
+        !anyRoute)
+        stopIdleTimer();
     updateActivityAssertion(false);
     publishEngineState();
 }
@@ -254,7 +262,7 @@ void ProcessTapEngine::schedulePostTeardownGrace(double delay) {
     postTeardownGraceWorkItem = dispatch::WorkItem([weak, captured = generation] {
         auto self = weak.lock();
         if (!self || !self->isLive() || self->generation != captured) return;
-        if (self->mainAggID != ca::noObject || self->mainIsStarting) return;
+        if (self->mainPipeline.aggID != ca::noObject || self->mainPipeline.isStarting) return;
         self->postTeardownGraceWorkItem = {};
         self->reconcilePipelines(false, false);
     });

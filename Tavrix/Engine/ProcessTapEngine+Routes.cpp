@@ -171,8 +171,9 @@ void ProcessTapEngine::reconcileRoutePipelines(const std::map<std::string, Pipel
 }
 
 void ProcessTapEngine::reconcileRoutePipelinesOnly() {
-    if (!isLive() || currentOutputUID.empty()) return;
-    const PipelinePlan plan = computePipelinePlan(planInputs(), currentOutputUID, outputDeviceCache->devices(), {});
+    if (!isLive() || mainPipeline.targetUID.empty()) return;
+    const PipelinePlan plan =
+        computePipelinePlan(planInputs(), mainPipeline.targetUID, outputDeviceCache->devices(), {});
     reconcileRoutePipelines(plan.routes);
     updateActivityAssertion(false);
     publishEngineState();

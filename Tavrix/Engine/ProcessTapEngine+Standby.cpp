@@ -75,7 +75,7 @@ void ProcessTapEngine::updateActivityAssertion(bool instantWake) {
         return std::any_of(routePipelines.begin(), routePipelines.end(),
                            [&](const auto& e) { return test(*e.second); });
     };
-    if (mainIsStarting || mainIsHotUpdating || instantWake ||
+    if (mainPipeline.isStarting || mainPipeline.isHotUpdating || instantWake ||
         anyRoute([](const RoutePipeline& r) { return r.isStarting || r.isHotUpdating; })) {
         activityAssertion.begin(instantWake ? ActivityAssertionController::instantWakeReason
                                             : ActivityAssertionController::processingReason);
@@ -85,7 +85,7 @@ void ProcessTapEngine::updateActivityAssertion(bool instantWake) {
         activityAssertion.end();
         return;
     }
-    if ((mainAggID != ca::noObject && !mainIsAutoStartStandby) ||
+    if ((mainPipeline.aggID != ca::noObject && !mainIsAutoStartStandby) ||
         anyRoute([](const RoutePipeline& r) { return r.aggID != ca::noObject; })) {
         activityAssertion.begin(ActivityAssertionController::processingReason);
         return;
@@ -95,21 +95,24 @@ void ProcessTapEngine::updateActivityAssertion(bool instantWake) {
 
 EngineState ProcessTapEngine::currentEngineState() const {
     if (!desiredOn) return EngineState::Off{};
-    const std::string deviceName = audioObjectString(currentOutputID, ca::selector::name, ca::scope::global)
-                                       .value_or("Output");
-    if (mainHogModeOwnerPID) return EngineState::ExclusiveBypass{deviceName};
+    const std::string deviceName =
+        audioObjectString(mainPipeline.targetDeviceID, ca::selector::name, ca::scope::global)
+            .value_or("Output");
+    if (mainPipeline.hogModeOwnerPID) return EngineState::ExclusiveBypass{deviceName};
     // A rate that is not a number does not count as low.
-    if (mainIsCallBypassed || currentSampleRate < 32000) return EngineState::CallBypass{deviceName};
+    if (mainIsCallBypassed || mainPipeline.sampleRate < 32000) return EngineState::CallBypass{deviceName};
     if (mainIsSurroundBypassed) return EngineState::SurroundBypass{deviceName, mainSurroundChannelCount};
     const auto routedCount = std::count_if(routePipelines.begin(), routePipelines.end(),
                                            [](const auto& e) { return e.second->aggID != ca::noObject; });
-    if ((mainAggID != ca::noObject && !mainIsAutoStartStandby) || mainIsStarting || routedCount > 0) {
+    if ((mainPipeline.aggID != ca::noObject && !mainIsAutoStartStandby) || mainPipeline.isStarting ||
+        routedCount > 0) {
         if (silentTapDetector.state == SilentTapDetector::State::permissionSuspectedSilentTap)
             return EngineState::PermissionSuspectedSilentTap{deviceName};
-        return EngineState::Active{deviceName, currentSampleRate, routedCount};
+        return EngineState::Active{deviceName, mainPipeline.sampleRate, routedCount};
     }
     if (lastPlanNeedsAnyTap &&
-        (currentOutputID == ca::noObject || resolveOutputAggregateTarget(currentOutputID, currentOutputUID)))
+        (mainPipeline.targetDeviceID == ca::noObject ||
+         resolveOutputAggregateTarget(mainPipeline.targetDeviceID, mainPipeline.targetUID)))
         return EngineState::Sleeping{deviceName};
     return EngineState::Standby{deviceName};
 }

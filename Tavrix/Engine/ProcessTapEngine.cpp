@@ -63,7 +63,7 @@ void ProcessTapEngine::installSoftStandbyWakeSource() {
 }
 
 ProcessTapEngine::~ProcessTapEngine() {
-    const bool livePipeline = mainAggID != ca::noObject || mainIsStarting ||
+    const bool livePipeline = mainPipeline.aggID != ca::noObject || mainPipeline.isStarting ||
                               std::any_of(routePipelines.begin(), routePipelines.end(), [](const auto& e) {
                                   return e.second->aggID != ca::noObject || e.second->isStarting;
                               });
@@ -97,8 +97,8 @@ void ProcessTapEngine::removeListenersAndObservers() {
 }
 
 void ProcessTapEngine::clearBypassAndSilenceFlags() {
-    overloadMaxBufferWarning = false;
-    mainHogModeOwnerPID.reset();
+    mainPipeline.overloadMaxBufferWarning = false;
+    mainPipeline.hogModeOwnerPID.reset();
     mainIsCallBypassed = false;
     mainIsSurroundBypassed = false;
     ignoredSilentHolderOIDs.clear();
@@ -133,9 +133,9 @@ void ProcessTapEngine::setEnabled(bool on, const EQPreset& preset, bool eqBypass
     const CrossfeedMode crossfeed =
         effectiveMode(state.preset.effectiveCrossfeed(), state.autoHeadphoneCrossfeed, state.isHeadphones);
     dsp->updateEQParameters(state.preset, state.eqBypass, state.soloBandID, state.captureSpectrum,
-                            mainIsBluetoothOutput, crossfeed, currentSampleRate, state.loudnessAmount,
-                            state.quickEQOffset, state.defaultBassMagicCutoffHz, state.softwareMasterGain,
-                            state.softwareMasterMuted, state.dspEpoch);
+                            mainPipeline.isBluetoothOutput, crossfeed, mainPipeline.sampleRate,
+                            state.loudnessAmount, state.quickEQOffset, state.defaultBassMagicCutoffHz,
+                            state.softwareMasterGain, state.softwareMasterMuted, state.dspEpoch);
 
     desiredOn = on;
     ++generation;
@@ -187,7 +187,7 @@ void ProcessTapEngine::setEnabled(bool on, const EQPreset& preset, bool eqBypass
 
     lastReportedDeviceUID.clear();
     lastReportedIsHeadphones = false;
-    adaptiveBufferOverride.reset();
+    mainPipeline.adaptiveBufferOverride.reset();
     adaptiveBufferDeviceUID.clear();
     activityAssertion.end();
     if (onStateChange) onStateChange(EngineState::Off{});
@@ -297,12 +297,12 @@ void ProcessTapEngine::cancelPendingWorkItems() {
 }
 
 void ProcessTapEngine::resetMainState(bool hadPipeline) {
-    mainAggID = ca::noObject;
-    mainTapIDs.clear();
-    mainTapUUIDs.clear();
-    mainTapAppKeys.clear();
-    mainTapBufferCounts.clear();
-    mainTapProcessSets.clear();
+    mainPipeline.aggID = ca::noObject;
+    mainPipeline.tapIDs.clear();
+    mainPipeline.tapUUIDs.clear();
+    mainPipeline.tapAppKeys.clear();
+    mainPipeline.tapBufferCounts.clear();
+    mainPipeline.tapProcessSets.clear();
     mainRoutedExcludeSet.clear();
     mainDirectExcludeSet.clear();
     mainSlotTopologyGeneration = 0;
@@ -310,13 +310,13 @@ void ProcessTapEngine::resetMainState(bool hadPipeline) {
     mainTapMode = "none";
     mainInputFormatSummary = "\u2014";
     mainOutputFormatSummary = "\u2014";
-    mainIsStarting = false;
+    mainPipeline.isStarting = false;
     mainSupportsAutoStartStandby = false;
     mainIsAutoStartStandby = false;
     mainIsRearmingAutoStart = false;
-    mainNeedsReconcileAfterHotUpdate = false;
-    mainNeedsReconcileAfterStart = false;
-    mainPendingTapAppKeys.reset();
+    mainPipeline.needsReconcileAfterHotUpdate = false;
+    mainPipeline.needsReconcileAfterStart = false;
+    mainPipeline.pendingTapAppKeys.reset();
     isInSoftSilentStandby = false;
     dsp->atomicSoftStandbyWakeArmed.store(0, std::memory_order_relaxed);
     loggedStuckSilenceEpisode = false;
@@ -325,8 +325,9 @@ void ProcessTapEngine::resetMainState(bool hadPipeline) {
 }
 
 void ProcessTapEngine::teardownMainPipeline() {
-    const bool hadPipeline = mainAggID != ca::noObject || !mainTapIDs.empty() || mainIsStarting;
-    mainOpToken = lifecycle->nextMainToken();
+    const bool hadPipeline =
+        mainPipeline.aggID != ca::noObject || !mainPipeline.tapIDs.empty() || mainPipeline.isStarting;
+    mainPipeline.opToken = lifecycle->nextMainToken();
     removeMainHealthListeners();
     removeAutoStartWakeListener();
     resetMainState(hadPipeline);
@@ -347,8 +348,9 @@ void ProcessTapEngine::teardownRoutePipeline(RoutePipeline& route, bool keepDevi
 
 bool ProcessTapEngine::teardownAllPipelines(bool waitForDrain, bool verifyOwnership) {
     teardownSidecarMeters(waitForDrain, verifyOwnership);
-    const bool wasActive = mainAggID != ca::noObject || !mainTapIDs.empty() || mainIsStarting;
-    mainOpToken = lifecycle->nextMainToken();
+    const bool wasActive =
+        mainPipeline.aggID != ca::noObject || !mainPipeline.tapIDs.empty() || mainPipeline.isStarting;
+    mainPipeline.opToken = lifecycle->nextMainToken();
     removeAutoStartWakeListener();
     removeMainHealthListeners();
     resetMainState(wasActive);
@@ -393,8 +395,12 @@ void removeOne(std::optional<AudioListenerToken>& token) {
 
 } // namespace
 
-void ProcessTapEngine::removeOutputDeviceListeners() { removeAll(outputDeviceListeners); }
-void ProcessTapEngine::removeMainHealthListeners() { removeAll(mainHealthListeners); }
+void ProcessTapEngine::removeOutputDeviceListeners() {
+    removeAll(mainPipeline.deviceListeners);
+}
+void ProcessTapEngine::removeMainHealthListeners() {
+    removeAll(mainPipeline.healthListeners);
+}
 void ProcessTapEngine::removeAutoStartWakeListener() { removeOne(mainAutoStartWakeListener); }
 void ProcessTapEngine::removeHardwareDevicesListener() { removeOne(hardwareDevicesListener); }
 void ProcessTapEngine::removeDefaultOutputListener() { removeOne(defaultOutListener); }

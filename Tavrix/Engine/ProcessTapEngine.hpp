@@ -420,15 +420,13 @@ public:
 
     // Main pipeline.
 
-    std::vector<coreaudio::AudioObjectID> mainTapIDs;
-    std::map<coreaudio::AudioObjectID, UUID> mainTapUUIDs;
-    std::vector<std::string> mainTapAppKeys;
+    /// The device it plays to (the current default output), its taps, aggregate and job in
+    /// flight, its buffer and overloads; the fields below are the main pipeline's own.
+    PipelineRecord mainPipeline;
     std::uint64_t mainSlotTopologyGeneration = 0;
     std::uint64_t mainSlotTopologyCounter = 0;
     /// App key to the uptime at which its meter slot last peaked.
     std::map<std::string, double> recentlyPeakingAppUptimes;
-    std::vector<int> mainTapBufferCounts;
-    std::map<std::string, std::vector<coreaudio::AudioObjectID>> mainTapProcessSets;
     std::map<std::string, bool> mainTapUsesMixdownFallback;
     std::vector<coreaudio::AudioObjectID> mainRoutedExcludeSet;
     std::vector<coreaudio::AudioObjectID> mainDirectExcludeSet;
@@ -436,31 +434,15 @@ public:
     bool mainSupportsAutoStartStandby = false;
     bool mainIsAutoStartStandby = false;
     bool mainIsRearmingAutoStart = false;
-    int mainInputBufferOffset = 0;
-    coreaudio::AudioObjectID mainAggID = coreaudio::noObject;
-    std::uint64_t mainOpToken = 0;
-    bool mainIsStarting = false;
-    bool mainIsHotUpdating = false;
-    bool mainNeedsReconcileAfterHotUpdate = false;
-    std::optional<std::vector<std::string>> mainPendingTapAppKeys;
-    bool mainNeedsReconcileAfterStart = false;
     bool mainNeedsRouteReconcileAfterPhaseB = false;
-    bool mainIsBluetoothOutput = false;
     bool mainIsHeadphones = false;
     bool mainIsStackedMultiOutput = false;
+    double mainPipelineDestroyedAtUptime = never;
 
     // Output device and buffer size.
 
-    coreaudio::AudioObjectID currentOutputID = coreaudio::noObject;
-    std::string currentOutputUID;
     std::vector<std::uint32_t> lastOutputStreamChannels;
-    double currentSampleRate = 48000;
-    std::optional<std::uint32_t> adaptiveBufferOverride;
     std::string adaptiveBufferDeviceUID;
-    std::uint32_t currentActualBufferFrames = 512;
-    double lastOverloadUptime = never;
-    double adaptiveBufferElevatedAtUptime = never;
-    double lastOverloadRebuildUptime = never;
 
     /// Keyed by target device UID.
     std::map<std::string, std::shared_ptr<RoutePipeline>> routePipelines;
@@ -474,15 +456,6 @@ public:
     coreaudio::AudioObjectID runningListenerDevID = coreaudio::noObject;
     std::optional<UUID> runningListenerToken;
     std::optional<AudioListenerToken> mainAutoStartWakeListener;
-    std::vector<AudioListenerToken> outputDeviceListeners;
-    std::vector<AudioListenerToken> mainHealthListeners;
-
-    // Formats and overloads.
-
-    std::map<coreaudio::AudioObjectID, TapFormatMemory> lastKnownTapFormats;
-    std::vector<double> recentOverloadTimestamps;
-    double lastLoggedOverloadTime = never;
-    double mainPipelineDestroyedAtUptime = never;
 
     // Idle standby, sleep and wake.
 
@@ -555,13 +528,10 @@ public:
     bool lastPlanNeedsMain = true;
     bool lastPlanNeedsAnyTap = true;
     std::string mainTapMode = "none";
-    int mainDriftTapCount = 0;
     std::string mainInputFormatSummary = "\u2014";
     std::string mainOutputFormatSummary = "\u2014";
     bool mainRTWorkgroupJoined = false;
     int totalOverloadCount = 0;
-    bool overloadMaxBufferWarning = false;
-    std::optional<std::int32_t> mainHogModeOwnerPID;
     bool mainIsCallBypassed = false;
     bool mainIsSurroundBypassed = false;
     int mainSurroundChannelCount = 2;

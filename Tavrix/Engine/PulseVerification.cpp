@@ -279,7 +279,7 @@ std::uint64_t routeNonZeroSum(const ProcessTapEngine& e) {
 
 /// The main processor's non-zero count while a main pipeline exists and is not starting.
 std::uint64_t mainNonZeroOutsideStart(const ProcessTapEngine& e) {
-    if (e.mainAggID == ca::noObject || e.mainIsStarting) return 0;
+    if (e.mainPipeline.aggID == ca::noObject || e.mainPipeline.isStarting) return 0;
     return e.dsp->atomicNonZeroInputCallbacks.load(std::memory_order_relaxed);
 }
 
@@ -342,8 +342,8 @@ void ProcessTapEngine::runPulseVerification(bool forceFreshProbe, PlayChime play
         hadTCCErrorOrSuspectedBeforeDisable;
     const std::weak_ptr<ProcessTapEngine> weak = weak_from_this();
 
-    if (!permissionSuspected && !forceFreshProbe && mainAggID != ca::noObject && !mainIsStarting &&
-        !mainIsAutoStartStandby) {
+    if (!permissionSuspected && !forceFreshProbe && mainPipeline.aggID != ca::noObject &&
+        !mainPipeline.isStarting && !mainIsAutoStartStandby) {
         const std::uint64_t baseN = dsp->atomicNonZeroInputCallbacks.load(std::memory_order_relaxed);
         const std::uint64_t baseZ = dsp->atomicExactZeroInputCallbacks.load(std::memory_order_relaxed);
         const std::uint64_t baseR = routeNonZeroSum(*this);
@@ -355,7 +355,8 @@ void ProcessTapEngine::runPulseVerification(bool forceFreshProbe, PlayChime play
         return;
     }
 
-    const bool outputAlive = currentOutputID != ca::noObject && deviceIsAlive(currentOutputID);
+    const bool outputAlive =
+        mainPipeline.targetDeviceID != ca::noObject && deviceIsAlive(mainPipeline.targetDeviceID);
     // The job holds its queue, so a probe it built can still be torn down there without the engine.
     permissionProbeQueue.async([queue = permissionProbeQueue, cancellation = pulseCancellation, gen, outputAlive, weak,
                                 cache = &selfProcessObjectIDCache, playChime = std::move(playChime),
@@ -428,7 +429,7 @@ void ProcessTapEngine::pulseVerificationProbeTick(std::uint64_t gen,
     if (probeNonZero > 0 || mainNonZero > baseline) {
         stopPulseTimer(*this);
         activePulseMonitor.reset();
-        const bool rebuildAfter = desiredOn && (permissionSuspected || mainAggID == ca::noObject);
+        const bool rebuildAfter = desiredOn && (permissionSuspected || mainPipeline.aggID == ca::noObject);
         const std::weak_ptr<ProcessTapEngine> weak = weak_from_this();
         (void)teardownTemporaryPulseMonitor(monitor, permissionProbeQueue, false, [weak, rebuildAfter] {
             auto self = weak.lock();

@@ -14,8 +14,11 @@ void removeAll(std::vector<AudioListenerToken>& tokens) {
 
 } // namespace
 
-RoutePipeline::RoutePipeline(const AudioDeviceInfo& device)
-    : targetUID(device.uid), targetDeviceID(device.id), deviceInfo(device), isBluetoothOutput(device.isBluetooth) {}
+RoutePipeline::RoutePipeline(const AudioDeviceInfo& device) : deviceInfo(device) {
+    targetUID = device.uid;
+    targetDeviceID = device.id;
+    isBluetoothOutput = device.isBluetooth;
+}
 
 void RoutePipeline::removeRouteListeners(bool keepDeviceListeners) {
     removeAll(healthListeners);

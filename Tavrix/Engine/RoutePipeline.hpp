@@ -1,7 +1,8 @@
 #pragma once
-// The engine's record of one route pipeline: the aggregate, taps and processor that play the
-// applications routed to one other output device. One per target UID in the engine's
-// `routePipelines`, held by shared_ptr and changed in place on the main thread.
+// The engine's records of its pipelines. The main pipeline keeps the shared part; a route
+// pipeline adds the processor and state that play the applications routed to one other output
+// device. One per target UID in the engine's `routePipelines`, held by shared_ptr and changed
+// in place on the main thread.
 
 #include "Platform/Dispatch/WorkItem.hpp"
 #include "Tavrix/DSP/LockedDSPStateBox.hpp"
@@ -28,19 +29,16 @@ struct TapFormatMemory {
     bool operator==(const TapFormatMemory&) const = default;
 };
 
-class RoutePipeline {
-public:
+/// What the main pipeline and every route keep of the pipeline they run: the device it plays
+/// to, its taps and aggregate, the token and phase of the job in flight, its buffer and
+/// overload history. Main thread.
+struct PipelineRecord {
     static constexpr double never = -std::numeric_limits<double>::infinity();
 
-    UUID instanceID = UUID::random();
     std::string targetUID;
     coreaudio::AudioObjectID targetDeviceID = coreaudio::noObject;
-    AudioDeviceInfo deviceInfo;
     double sampleRate = 48000;
     bool isBluetoothOutput = false;
-    /// Created without a telemetry region.
-    std::shared_ptr<DSPProcessor> dsp;
-    LockedRouteDSPStateBox stateBox;
     std::vector<coreaudio::AudioObjectID> tapIDs;
     std::map<coreaudio::AudioObjectID, UUID> tapUUIDs;
     std::vector<std::string> tapAppKeys;
@@ -54,9 +52,6 @@ public:
     bool needsReconcileAfterHotUpdate = false;
     std::optional<std::vector<std::string>> pendingTapAppKeys;
     bool needsReconcileAfterStart = false;
-    bool isSleeping = false;
-    int retryCount = 0;
-    dispatch::WorkItem retryWorkItem;
     std::vector<AudioListenerToken> deviceListeners;
     std::vector<AudioListenerToken> healthListeners;
     std::map<coreaudio::AudioObjectID, TapFormatMemory> lastKnownTapFormats;
@@ -70,6 +65,18 @@ public:
     double lastOverloadRebuildUptime = never;
     bool overloadMaxBufferWarning = false;
     std::optional<std::int32_t> hogModeOwnerPID;
+};
+
+class RoutePipeline : public PipelineRecord {
+public:
+    UUID instanceID = UUID::random();
+    AudioDeviceInfo deviceInfo;
+    /// Created without a telemetry region.
+    std::shared_ptr<DSPProcessor> dsp;
+    LockedRouteDSPStateBox stateBox;
+    bool isSleeping = false;
+    int retryCount = 0;
+    dispatch::WorkItem retryWorkItem;
 
     RoutePipeline() = default;
     /// A new idle record for the device; the engine gives it its processor.

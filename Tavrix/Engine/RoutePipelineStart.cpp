@@ -13,6 +13,7 @@
 #include "Tavrix/Engine/AggregateDeviceDescription.hpp"
 #include "Tavrix/Engine/AggregateFormatAudit.hpp"
 #include "Tavrix/Engine/PipelineIOProc.hpp"
+#include "Tavrix/Engine/PipelineStart.hpp"
 #include "Tavrix/Engine/TapDescriptions.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 
@@ -22,47 +23,6 @@
 namespace tavrix {
 
 namespace ca = coreaudio;
-
-void destroyProcessTaps(const std::vector<ca::AudioObjectID>& tapIDs) {
-    for (ca::AudioObjectID tap : tapIDs)
-        if (tap != ca::noObject) (void)ca::audioHardware().destroyProcessTap(tap);
-}
-
-AppSlotMix makeRouteSlotMix(const AuthoritativeRouteDSPState& state, const std::vector<std::string>& tapAppKeys,
-                            const std::vector<int>& bufferCounts) {
-    AppSlotMix mix;
-    mix.slotCount = int(std::clamp<std::size_t>(tapAppKeys.size(), 1, AppSlotMix::maxSlots));
-    for (int i = 0; i < mix.slotCount; ++i) {
-        const auto at = std::size_t(i);
-        const std::string key = at < tapAppKeys.size() ? tapAppKeys[at] : std::string();
-        const auto gain = state.gainByAppKey.find(key);
-        mix.gains[at] = gain == state.gainByAppKey.end() ? state.defaultGain : gain->second;
-        const auto trim = state.toneTrimByAppKey.find(key);
-        mix.toneTrims[at] = trim == state.toneTrimByAppKey.end() ? AppToneTrim::flat() : trim->second;
-        mix.bufferCounts[at] = at < bufferCounts.size() && bufferCounts[at] >= 2 ? bufferCounts[at] : 1;
-        const auto ducked = state.isDuckedByAppKey.find(key);
-        if (ducked != state.isDuckedByAppKey.end() && ducked->second) mix.duckedMask |= 1u << i;
-    }
-    return mix;
-}
-
-void primeRoutePipelineDSP(LockedRouteDSPStateBox& stateBox, DSPProcessor& dsp, bool isBluetoothOutput,
-                           double sampleRate, const std::vector<std::string>& tapAppKeys,
-                           const std::vector<int>& bufferCounts) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const AuthoritativeRouteDSPState s = stateBox.snapshot();
-        const bool eqApplied = dsp.updateEQParameters(
-            s.preset, s.eqBypass, s.soloBandID, false, isBluetoothOutput, s.effectiveCrossfeed, sampleRate,
-            s.loudnessAmount, s.quickEQOffset, s.defaultBassMagicCutoffHz, s.softwareMasterGain,
-            s.softwareMasterMuted, s.dspEpoch);
-        const AppSlotMix mix = makeRouteSlotMix(s, tapAppKeys, bufferCounts);
-        const bool mixerApplied = dsp.updateMixerShadow(s.mixerEpoch, [&](DSPProcessor& p) {
-            writeSlotMix(p, mix, s.captureMixerPeaks, s.warmDuckingEnabled, true);
-        });
-        if (eqApplied && mixerApplied) break;
-    }
-    dsp.updateMixerParameters(sampleRate, routeStartupFadeMs);
-}
 
 RouteStartOutcome performRouteStart(const RouteStartRequest& request, LifecycleCoordinator& lifecycle) {
     auto& hw = ca::audioHardware();
@@ -96,101 +56,65 @@ RouteStartOutcome performRouteStart(const RouteStartRequest& request, LifecycleC
     const std::optional<ca::AudioObjectID> own =
         request.selfProcessObjectIDCache ? request.selfProcessObjectIDCache->currentProcessObjectID() : std::nullopt;
 
+    PipelineStartGuard fresh;
+    LivePipelineHandles& made = fresh.made();
     RouteStartSuccess s;
     std::vector<SubTapSpec> subTaps;
     for (const RouteStartApp& app : request.apps) {
         if (app.processObjectIDs.empty()) continue;
-        if (!valid()) {
-            destroyProcessTaps(s.tapIDs);
-            return cancelled;
-        }
+        if (!valid()) return cancelled;
         std::set<std::uint32_t> unique(app.processObjectIDs.begin(), app.processObjectIDs.end());
         if (own) unique.erase(*own);
         const std::vector<std::uint32_t> objects(unique.begin(), unique.end());
         if (objects.empty()) continue;
 
         const ca::TapDescription description = makeRouteTapDescription(app.appKey, objects, std::nullopt);
-        ca::AudioObjectID tap = ca::noObject;
-        const ca::OSStatus status = hw.createProcessTap(description, tap);
-        const std::string uid = status == ca::status::ok && tap != ca::noObject
-                                    ? audioObjectString(tap, ca::selector::tapUID, ca::scope::global).value_or("")
-                                    : std::string();
-        if (uid.empty()) {
-            if (tap != ca::noObject) (void)hw.destroyProcessTap(tap);
-            log("Warn: failed route tap for " + app.appKey + " -> '" + device.name + "' err=" + std::to_string(status));
+        const CreatedTap tap = createProcessTap(description);
+        if (!tap.ok()) {
+            log("Warn: failed route tap for " + app.appKey + " -> '" + device.name +
+                "' err=" + std::to_string(tap.status));
             continue;
         }
-        s.tapIDs.push_back(tap);
-        subTaps.push_back({uid, true});
-        s.tapAppKeys.push_back(app.appKey);
-        const std::optional<TapFormatDetails> format = readTapFormat(tap);
-        s.tapBufferCounts.push_back(format && format->isNonInterleaved ? std::max(1, int(format->channels)) : 1);
+        made.tapIDs.push_back(tap.id);
+        subTaps.push_back({tap.uid, true});
+        recordStartedTap(s, tap, app.appKey, readTapFormat(tap.id), description.uuid);
         s.tapProcessSets[app.appKey] = objects;
-        if (auto parsed = UUID::parse(uid)) s.tapUUIDs[tap] = *parsed;
-        else if (auto fromDescription = UUID::parse(description.uuid)) s.tapUUIDs[tap] = *fromDescription;
     }
     if (s.tapIDs.empty()) return {RouteStartOutcome::NoTaps{}};
-    if (!valid()) {
-        destroyProcessTaps(s.tapIDs);
-        return cancelled;
-    }
+    if (!valid()) return cancelled;
 
     const AggregateDeviceCreation agg =
         createAggregateDevice(AppIdentity::routeAggregateName, AppIdentity::routeAggregateUIDPrefix, *target, subTaps,
                               request.adaptiveBufferOverride, *rate, false);
-    if (agg.status != ca::status::ok || agg.aggregateID == ca::noObject) {
-        if (agg.aggregateID != ca::noObject) (void)hw.destroyAggregateDevice(agg.aggregateID);
-        destroyProcessTaps(s.tapIDs);
+    made.aggID = agg.aggregateID;
+    if (agg.status != ca::status::ok || agg.aggregateID == ca::noObject)
         return failed("aggErr=" + std::to_string(agg.status));
-    }
-    LivePipelineHandles fresh;
-    fresh.aggID = agg.aggregateID;
-    fresh.tapIDs = s.tapIDs;
-    const auto dropFresh = [&] { destroyPipelineHandles(fresh); };
-    if (!valid()) {
-        dropFresh();
-        return cancelled;
-    }
+    if (!valid()) return cancelled;
 
     const auto audit =
-        auditAndConfigureRouteFormat(fresh.aggID, *target, s.tapIDs, s.tapBufferCounts, request.surroundPolicy,
+        auditAndConfigureRouteFormat(made.aggID, *target, s.tapIDs, s.tapBufferCounts, request.surroundPolicy,
                                      "Route(" + device.name + ")", std::nullopt, *request.dsp, log);
-    if (!audit) {
-        dropFresh();
-        return failed("invalid output format");
-    }
+    if (!audit) return failed("invalid output format");
     double routeRate = audit->outputFormat.sampleRate;
-    if (!(routeRate > 0)) routeRate = nominalSampleRate(fresh.aggID).value_or(*rate);
+    if (!(routeRate > 0)) routeRate = nominalSampleRate(made.aggID).value_or(*rate);
 
     if (request.stateBox)
-        primeRoutePipelineDSP(*request.stateBox, *request.dsp, target->isBluetoothInvolved, routeRate, s.tapAppKeys,
-                              audit->resolvedTapBufferCounts);
+        primePipelineDSP(*request.stateBox, *request.dsp, target->isBluetoothInvolved, routeRate, s.tapAppKeys,
+                         audit->resolvedTapBufferCounts, routeStartupFadeMs);
 
-    ca::OSStatus status = hw.createIOProcID(fresh.aggID, pipelineIOProc, request.dsp.get(), fresh.ioProcID);
-    if (status != ca::status::ok || fresh.ioProcID == 0) {
-        dropFresh();
-        return failed("ioErr=" + std::to_string(status));
-    }
-    if (!valid()) {
-        dropFresh();
-        return cancelled;
-    }
-    status = hw.startDevice(fresh.aggID, fresh.ioProcID);
-    if (status != ca::status::ok) {
-        dropFresh();
-        return failed("startErr=" + std::to_string(status));
-    }
-    fresh.dspRef = request.dsp;
-    if (!valid()) {
-        dropFresh();
-        return cancelled;
-    }
-    lifecycle.routeHandles[request.targetUID] = fresh;
+    ca::OSStatus status = hw.createIOProcID(made.aggID, pipelineIOProc, request.dsp.get(), made.ioProcID);
+    if (status != ca::status::ok || made.ioProcID == 0) return failed("ioErr=" + std::to_string(status));
+    if (!valid()) return cancelled;
+    status = hw.startDevice(made.aggID, made.ioProcID);
+    if (status != ca::status::ok) return failed("startErr=" + std::to_string(status));
+    made.dspRef = request.dsp;
+    if (!valid()) return cancelled;
+    s.aggID = made.aggID;
+    lifecycle.routeHandles[request.targetUID] = fresh.commit();
 
     s.opToken = request.opToken;
     s.targetUID = request.targetUID;
     s.device = device;
-    s.aggID = fresh.aggID;
     s.tapBufferCounts = audit->resolvedTapBufferCounts;
     s.inputBufferOffset = audit->inputBufferOffset;
     s.actualBufferFrames = agg.actualBufferFrames;

@@ -9,6 +9,7 @@
 #include "Tavrix/Engine/AppSlotMix.hpp"
 #include "Tavrix/Engine/LifecycleCoordinator.hpp"
 #include "Tavrix/Engine/MainPipelineStart.hpp"
+#include "Tavrix/Engine/PipelineStart.hpp"
 #include "TavrixShared/Model/AudioDeviceInfo.hpp"
 #include "TavrixShared/Model/SurroundAudioPolicy.hpp"
 #include "TavrixShared/Support/UUID.hpp"
@@ -47,16 +48,11 @@ struct RouteStartRequest {
     std::function<void(std::string_view)> log;
 };
 
-struct RouteStartSuccess {
+struct RouteStartSuccess : StartedTaps {
     std::uint64_t opToken = 0;
     std::string targetUID;
     AudioDeviceInfo device;
     coreaudio::AudioObjectID aggID = coreaudio::noObject;
-    std::vector<coreaudio::AudioObjectID> tapIDs;
-    std::map<coreaudio::AudioObjectID, UUID> tapUUIDs;
-    std::vector<std::string> tapAppKeys;
-    std::vector<int> tapBufferCounts;
-    std::map<std::string, std::vector<coreaudio::AudioObjectID>> tapProcessSets;
     int inputBufferOffset = 0;
     std::uint32_t actualBufferFrames = 0;
     int driftTapCount = 0;
@@ -92,20 +88,5 @@ inline constexpr double routeCallModeThresholdHz = 32000;
 inline constexpr double routeStartupFadeMs = 2.5;
 
 RouteStartOutcome performRouteStart(const RouteStartRequest& request, LifecycleCoordinator& lifecycle);
-
-/// Destroys every non-zero tap, in order.
-void destroyProcessTaps(const std::vector<coreaudio::AudioObjectID>& tapIDs);
-
-/// The route's slots from the per-application results of its state: a key without a gain takes
-/// `defaultGain`, without a trim the flat one, without a ducked flag none. Slot i's count is
-/// `bufferCounts[i]` when it is there and at least 2.
-AppSlotMix makeRouteSlotMix(const AuthoritativeRouteDSPState& state, const std::vector<std::string>& tapAppKeys,
-                            const std::vector<int>& bufferCounts);
-
-/// Loads the box into a new route's processor, re-reading the box when the processor already
-/// holds a newer epoch (three attempts), then sets the tone rate and a 2.5 ms startup fade.
-void primeRoutePipelineDSP(LockedRouteDSPStateBox& stateBox, DSPProcessor& dsp, bool isBluetoothOutput,
-                           double sampleRate, const std::vector<std::string>& tapAppKeys,
-                           const std::vector<int>& bufferCounts);
 
 } // namespace tavrix

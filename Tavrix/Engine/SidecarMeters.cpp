@@ -10,6 +10,7 @@
 #include "Tavrix/Devices/BufferFrameSize.hpp"
 #include "Tavrix/Devices/SelfProcessObjectIDCache.hpp"
 #include "Tavrix/Devices/TapFormatDetails.hpp"
+#include "Tavrix/Engine/PipelineStart.hpp"
 #include "Tavrix/Engine/ProcessTapEngine.hpp"
 #include "Tavrix/Engine/TapDescriptions.hpp"
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
@@ -108,23 +109,6 @@ ca::OSStatus sidecarMeterIOProc(ca::AudioObjectID, const ca::AudioTimeStamp*, co
 
 namespace {
 
-struct CreatedTap {
-    ca::AudioObjectID id = ca::noObject;
-    std::string uid;
-};
-
-/// A tap, or none when it could not be made with a readable UID (then nothing is left).
-std::optional<CreatedTap> createMeterTap(const ca::TapDescription& description) {
-    ca::AudioHardware& hw = ca::audioHardware();
-    CreatedTap tap;
-    const ca::OSStatus status = hw.createProcessTap(description, tap.id);
-    if (status == ca::status::ok && tap.id != ca::noObject)
-        tap.uid = audioObjectString(tap.id, ca::selector::tapUID, ca::scope::global).value_or("");
-    if (status == ca::status::ok && tap.id != ca::noObject && !tap.uid.empty()) return tap;
-    if (tap.id != ca::noObject) (void)hw.destroyProcessTap(tap.id);
-    return std::nullopt;
-}
-
 void configureMeterTap(ca::TapDescription& d, std::string name) {
     d.name = std::move(name);
     d.isPrivate = true;
@@ -181,9 +165,9 @@ SidecarStartOutcome buildSidecarMeters(const SidecarStartRequest& request, Sidec
         if (ids.empty()) continue;
         ca::TapDescription d = ca::TapDescription::stereoMixdown(ids);
         configureMeterTap(d, std::string(AppIdentity::appName) + " Meter (" + app.appKey + ")");
-        const auto tap = createMeterTap(d);
-        if (!tap) continue;
-        append(*tap, app.appKey);
+        const CreatedTap tap = createProcessTap(d);
+        if (!tap.ok()) continue;
+        append(tap, app.appKey);
         excluded.insert(excluded.end(), ids.begin(), ids.end());
     }
     if (made.tapIDs.empty()) return Outcome{Outcome::NoTaps{}};
@@ -194,7 +178,8 @@ SidecarStartOutcome buildSidecarMeters(const SidecarStartRequest& request, Sidec
         rest.insert(rest.end(), excluded.begin(), excluded.end());
         ca::TapDescription d = ca::TapDescription::stereoGlobalExcluding(sortedUnique(std::move(rest)));
         configureMeterTap(d, std::string(AppIdentity::appName) + " Meter (System)");
-        if (const auto tap = createMeterTap(d)) append(*tap, std::string(AudioAppInfo::systemGroupKey));
+        if (const CreatedTap tap = createProcessTap(d); tap.ok())
+            append(tap, std::string(AudioAppInfo::systemGroupKey));
     }
     if (!valid()) return abandon();
 

@@ -53,7 +53,7 @@ TEST(CoreControllerMixerSound, MuteSoloAndFocusAreHeardOnTheOutput) {
     SoundWorld w;
     auto& c = *w.controller;
     ASSERT_TRUE(c.isOn);
-    ASSERT_NE(c.engine->mainAggID, noObject);
+    ASSERT_NE(c.engine->mainPipeline.aggID, noObject);
     const auto [playerLevel, voiceLevel] = w.levels();
     ASSERT_GT(playerLevel, -30.0) << "both play through the processing";
     ASSERT_GT(voiceLevel, -30.0);

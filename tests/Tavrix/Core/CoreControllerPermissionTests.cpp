@@ -164,9 +164,9 @@ TEST(CoreControllerPermission, LiveAudioCountsAsSeenWhenTheRunningMainPipelineHa
     auto& e = *w.engine;
     c.tccStateMachine.hasNotifiedHardRecoveryModalThisSession = true;
     ASSERT_FALSE(e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
-    const auto savedAgg = e.mainAggID;
+    const auto savedAgg = e.mainPipeline.aggID;
     const auto savedStandby = e.mainIsAutoStartStandby;
-    e.mainAggID = 4242;
+    e.mainPipeline.aggID = 4242;
     e.mainIsAutoStartStandby = false;
     e.dsp->atomicNonZeroInputCallbacks.store(3);
     c.handleEngineStateForPermission(EngineState::Active{"Desk Speakers", 48000, 0});
@@ -176,7 +176,7 @@ TEST(CoreControllerPermission, LiveAudioCountsAsSeenWhenTheRunningMainPipelineHa
     e.mainIsAutoStartStandby = true;
     c.handleEngineStateForPermission(EngineState::Active{"Desk Speakers", 48000, 0});
     EXPECT_TRUE(c.tccStateMachine.hasNotifiedHardRecoveryModalThisSession) << "a parked pipeline reports no count";
-    e.mainAggID = savedAgg;
+    e.mainPipeline.aggID = savedAgg;
     e.mainIsAutoStartStandby = savedStandby;
     e.dsp->atomicNonZeroInputCallbacks.store(0);
 }

@@ -21,8 +21,8 @@ TEST(CoreControllerSnapshot, AnAutoStartStandbyHidesTheMainSlotsAndTheSnapshotCh
     ControllerWorld w;
     auto& c = *w.controller;
     auto& e = *c.engine;
-    e.mainAggID = 77;
-    e.mainTapAppKeys = {"com.example.player"};
+    e.mainPipeline.aggID = 77;
+    e.mainPipeline.tapAppKeys = {"com.example.player"};
     e.mainSlotTopologyGeneration = 4;
     e.mainIsAutoStartStandby = true;
     c.hotKeyRegistrationErrors = {{HotKeyAction::toggleAB, -50}, {HotKeyAction::toggleEQ, 0}};
@@ -41,9 +41,9 @@ TEST(CoreControllerSnapshot, AnAutoStartStandbyHidesTheMainSlotsAndTheSnapshotCh
     EXPECT_EQ(c.makeSnapshot(), s) << "building one changes nothing";
 
     e.mainIsAutoStartStandby = false;
-    EXPECT_EQ(c.makeSnapshot().mainTapAppKeys, e.mainTapAppKeys);
+    EXPECT_EQ(c.makeSnapshot().mainTapAppKeys, e.mainPipeline.tapAppKeys);
     EXPECT_EQ(c.makeSnapshot().slotTopologyGeneration, 4u);
-    e.mainAggID = noObject;
+    e.mainPipeline.aggID = noObject;
     EXPECT_FALSE(c.makeSnapshot().hasActiveRoutes);
     w.addRoute("Headphones", {"com.example.voice"});
     EXPECT_TRUE(c.makeSnapshot().hasActiveRoutes);

@@ -14,13 +14,14 @@ struct AsleepWorld : MainPipelineWorld {
         e.mainSupportsAutoStartStandby = false;
         for (std::int32_t pid : {musicPID, voicePID}) hw->setPlaying(pid, false);
         run(38.0);
-        EXPECT_EQ(e.mainAggID, noObject);
+        EXPECT_EQ(e.mainPipeline.aggID, noObject);
         EXPECT_TRUE(e.runningListenerToken);
         run(1.0);
         log.clear();
     }
     void wake(double secondsAgo) {
-        e.handleAudioWake(*e.runningListenerToken, e.currentOutputID, dispatch::uptime() - secondsAgo);
+        e.handleAudioWake(*e.runningListenerToken, e.mainPipeline.targetDeviceID,
+                          dispatch::uptime() - secondsAgo);
     }
     ProcessTapEngine& e = *engine;
 };
@@ -32,7 +33,7 @@ TEST(AudioWake, ANewPlayerWakesTheEngineAndItsToneIsProcessedAgain) {
     EXPECT_EQ(w.logCount("Audio woke up (process) -> reconciling pipelines"), 1);
     EXPECT_FALSE(w.e.runningListener);
     EXPECT_EQ(w.logCount("Main Tap started"), 1);
-    ASSERT_NE(w.e.mainAggID, noObject);
+    ASSERT_NE(w.e.mainPipeline.aggID, noObject);
     w.run(0.5);
     EXPECT_LT(w.e.dsp->atomicSilentFrames.load(), 4096u) << "the player's tone reaches the render";
 }
@@ -40,11 +41,12 @@ TEST(AudioWake, ANewPlayerWakesTheEngineAndItsToneIsProcessedAgain) {
 TEST(AudioWake, RightAfterTheTeardownOnlyAGraceCheckIsScheduled) {
     AsleepWorld w;
     w.hw->setPlaying(musicPID, true);
-    w.e.handleAudioWake(*w.e.runningListenerToken, w.e.currentOutputID, w.e.mainPipelineDestroyedAtUptime + 0.2);
+    w.e.handleAudioWake(*w.e.runningListenerToken, w.e.mainPipeline.targetDeviceID,
+                        w.e.mainPipelineDestroyedAtUptime + 0.2);
     EXPECT_EQ(w.logCount("Audio woke up"), 0);
     EXPECT_TRUE(w.e.postTeardownGraceWorkItem);
-    EXPECT_EQ(w.e.mainAggID, noObject);
-    EXPECT_FALSE(w.e.mainIsStarting);
+    EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
+    EXPECT_FALSE(w.e.mainPipeline.isStarting);
 }
 
 TEST(AudioWake, ABlipExcludedPlayersSilentHoldersAndOldArmingsDoNotWake) {
@@ -61,7 +63,7 @@ TEST(AudioWake, ABlipExcludedPlayersSilentHoldersAndOldArmingsDoNotWake) {
         w.hw->setPlaying(musicPID, true);
         w.manual->runUntilIdle();
         EXPECT_TRUE(w.log.empty()) << "only an excluded player";
-        EXPECT_EQ(w.e.mainAggID, noObject);
+        EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
     }
     {
         AsleepWorld w;
@@ -73,14 +75,14 @@ TEST(AudioWake, ABlipExcludedPlayersSilentHoldersAndOldArmingsDoNotWake) {
         w.manual->runUntilIdle();
         EXPECT_TRUE(w.log.empty()) << "only a known silent holder";
         EXPECT_EQ(w.e.ignoredSilentHolderOIDs, std::set<AudioObjectID>{music}) << "the stopped holder is forgotten";
-        EXPECT_EQ(w.e.mainAggID, noObject);
+        EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
     }
     {
         AsleepWorld w;
         w.hw->setPlaying(musicPID, true);
-        w.e.handleAudioWake(UUID::random(), w.e.currentOutputID, dispatch::uptime());
+        w.e.handleAudioWake(UUID::random(), w.e.mainPipeline.targetDeviceID, dispatch::uptime());
         EXPECT_TRUE(w.log.empty()) << "an earlier arming";
-        EXPECT_FALSE(w.e.mainIsStarting);
+        EXPECT_FALSE(w.e.mainPipeline.isStarting);
     }
 }
 
@@ -88,28 +90,29 @@ TEST(AudioWake, ADeviceKeptRunningWithoutAnyProcessWakesAsDevice) {
     AsleepWorld w;
     // An I/O procedure straight on the speakers runs the device with no process playing.
     IOProcID proc = 0;
-    ASSERT_EQ(w.hw->createIOProcID(w.e.currentOutputID, pipelineIOProc, nullptr, proc), 0);
-    ASSERT_EQ(w.hw->startDevice(w.e.currentOutputID, proc), 0);
+    ASSERT_EQ(w.hw->createIOProcID(w.e.mainPipeline.targetDeviceID, pipelineIOProc, nullptr, proc), 0);
+    ASSERT_EQ(w.hw->startDevice(w.e.mainPipeline.targetDeviceID, proc), 0);
     w.manual->runUntilIdle();
     EXPECT_EQ(w.logCount("Audio woke up (device) -> reconciling pipelines"), 1);
     EXPECT_FALSE(w.e.runningListener);
-    (void)w.hw->stopDevice(w.e.currentOutputID, proc);
-    (void)w.hw->destroyIOProcID(w.e.currentOutputID, proc);
+    (void)w.hw->stopDevice(w.e.mainPipeline.targetDeviceID, proc);
+    (void)w.hw->destroyIOProcID(w.e.mainPipeline.targetDeviceID, proc);
 }
 
 TEST(AudioWake, TheGraceCheckReconcilesOnceTheTeardownLiesBehind) {
     AsleepWorld w;
-    w.e.handleAudioWake(*w.e.runningListenerToken, w.e.currentOutputID, w.e.mainPipelineDestroyedAtUptime + 0.2);
+    w.e.handleAudioWake(*w.e.runningListenerToken, w.e.mainPipeline.targetDeviceID,
+                        w.e.mainPipelineDestroyedAtUptime + 0.2);
     ASSERT_TRUE(w.e.postTeardownGraceWorkItem);
     // Only the grace check may start the pipeline here.
     w.e.removeRunningListener();
     w.hw->setPlaying(musicPID, true);
     w.manual->advance(0.39);
-    EXPECT_EQ(w.e.mainAggID, noObject) << "not before the grace ends";
-    EXPECT_FALSE(w.e.mainIsStarting);
+    EXPECT_EQ(w.e.mainPipeline.aggID, noObject) << "not before the grace ends";
+    EXPECT_FALSE(w.e.mainPipeline.isStarting);
     w.manual->advance(0.02);
     w.manual->runUntilIdle();
-    EXPECT_NE(w.e.mainAggID, noObject) << "the player still plays";
+    EXPECT_NE(w.e.mainPipeline.aggID, noObject) << "the player still plays";
 }
 
 } // namespace

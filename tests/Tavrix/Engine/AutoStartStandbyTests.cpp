@@ -17,7 +17,7 @@ struct AutoStartWorld : MainPipelineWorld {
         run(2.0);
         EXPECT_TRUE(e.mainSupportsAutoStartStandby);
         EXPECT_TRUE(e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
-        aggregate = e.mainAggID;
+        aggregate = e.mainPipeline.aggID;
     }
     void stopPlaying() {
         for (std::int32_t pid : {musicPID, voicePID}) hw->setPlaying(pid, false);
@@ -32,7 +32,7 @@ TEST(AutoStartStandby, SilenceParksTheSameAggregateIdleUntilThePlayerReturnsWith
     w.run(45.0);
     EXPECT_EQ(w.logCount(armingLine), 1);
     EXPECT_EQ(w.logCount("sleeping main tap"), 0);
-    EXPECT_EQ(w.e.mainAggID, w.aggregate);
+    EXPECT_EQ(w.e.mainPipeline.aggID, w.aggregate);
     EXPECT_TRUE(w.e.mainIsAutoStartStandby);
     EXPECT_FALSE(w.e.mainIsRearmingAutoStart);
     EXPECT_TRUE(w.e.mainAutoStartWakeListener);
@@ -46,7 +46,7 @@ TEST(AutoStartStandby, SilenceParksTheSameAggregateIdleUntilThePlayerReturnsWith
     EXPECT_EQ(w.logCount(wokeLine), 1);
     EXPECT_FALSE(w.e.mainIsAutoStartStandby);
     EXPECT_FALSE(w.e.mainAutoStartWakeListener);
-    EXPECT_EQ(w.e.mainAggID, w.aggregate);
+    EXPECT_EQ(w.e.mainPipeline.aggID, w.aggregate);
     EXPECT_TRUE(w.e.idleTimer);
     EXPECT_GT(w.e.dsp->atomicTotalCallbacks.load(), 0u);
     EXPECT_LT(w.e.dsp->atomicSilentFrames.load(), 4096u) << "the player's tone reaches the render";
@@ -56,10 +56,11 @@ TEST(AutoStartStandby, SilenceParksTheSameAggregateIdleUntilThePlayerReturnsWith
 TEST(AutoStartStandby, IsRefusedWhereTheHardwareCannotWakeItOrThePermissionIsInDoubt) {
     using Prepare = std::function<void(ProcessTapEngine&)>;
     const std::vector<std::pair<const char*, Prepare>> cases = {
-        {"Bluetooth output", [](ProcessTapEngine& e) { e.mainIsBluetoothOutput = true; }},
+        {"Bluetooth output", [](ProcessTapEngine& e) { e.mainPipeline.isBluetoothOutput = true; }},
         {"stacked output", [](ProcessTapEngine& e) { e.mainIsStackedMultiOutput = true; }},
         {"global fallback tap", [](ProcessTapEngine& e) { e.mainUsedGlobalFallback = true; }},
-        {"two main taps", [](ProcessTapEngine& e) { e.mainTapIDs.push_back(e.mainTapIDs.front()); }},
+        {"two main taps",
+         [](ProcessTapEngine& e) { e.mainPipeline.tapIDs.push_back(e.mainPipeline.tapIDs.front()); }},
         {"equalizer bypassed",
          [](ProcessTapEngine& e) {
              // A rule keeps the main pipeline planned with the equalizer off.
@@ -69,7 +70,9 @@ TEST(AutoStartStandby, IsRefusedWhereTheHardwareCannotWakeItOrThePermissionIsInD
              e.currentEQBypass = true;
          }},
         {"silent tap suspected",
-         [](ProcessTapEngine& e) { e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap; }},
+         [](ProcessTapEngine& e) {
+             e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
+         }},
         {"live audio never verified",
          [](ProcessTapEngine& e) { e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch = false; }},
     };
@@ -85,7 +88,7 @@ TEST(AutoStartStandby, IsRefusedWhereTheHardwareCannotWakeItOrThePermissionIsInD
         w.e.evaluateIdleState();
         EXPECT_EQ(w.logCount("arming TapAutoStart"), 0);
         EXPECT_EQ(w.logCount("40.0s silence -> sleeping main tap on 'Desk Speakers'"), 1);
-        EXPECT_EQ(w.e.mainAggID, noObject);
+        EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
         EXPECT_TRUE(w.e.runningListener);
     }
 }
@@ -100,21 +103,21 @@ TEST(AutoStartStandby, AFailedReArmFallsBackToTheStandardStandby) {
     EXPECT_EQ(w.logCount("Warn: TapAutoStart standby re-arm failed (err=" + std::to_string(status::notRunning) +
                          ") -> falling back to standard standby"),
               1);
-    EXPECT_EQ(w.e.mainAggID, noObject);
+    EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
     EXPECT_FALSE(w.e.mainIsAutoStartStandby);
     EXPECT_FALSE(w.e.mainAutoStartWakeListener);
     EXPECT_TRUE(w.e.runningListener);
-    EXPECT_EQ(w.e.runningListenerDevID, w.e.currentOutputID);
+    EXPECT_EQ(w.e.runningListenerDevID, w.e.mainPipeline.targetDeviceID);
     w.manual->runUntilIdle();
     EXPECT_TRUE(w.leaks().noPipeline());
 }
 
 TEST(AutoStartStandby, AReArmThatFindsThePipelinePlayingLeavesNoFlagBehind) {
     AutoStartWorld w;
-    const std::uint64_t token = w.e.mainOpToken;
-    w.e.armTapAutoStartStandby(w.e.currentOutputID, "Desk Speakers");
+    const std::uint64_t token = w.e.mainPipeline.opToken;
+    w.e.armTapAutoStartStandby(w.e.mainPipeline.targetDeviceID, "Desk Speakers");
     EXPECT_TRUE(w.e.mainIsAutoStartStandby);
-    EXPECT_NE(w.e.mainOpToken, token);
+    EXPECT_NE(w.e.mainPipeline.opToken, token);
     w.manual->runUntilIdle();
     EXPECT_FALSE(w.e.mainIsAutoStartStandby);
     EXPECT_FALSE(w.e.mainIsRearmingAutoStart);
@@ -130,17 +133,17 @@ TEST(AutoStartStandby, AReArmThatFindsThePipelinePlayingLeavesNoFlagBehind) {
 
 TEST(AutoStartStandby, AnIdleTickDuringAHotUpdateDoesNotArm) {
     AutoStartWorld w;
-    w.e.mainIsHotUpdating = true;
-    const std::uint64_t token = w.e.mainOpToken;
+    w.e.mainPipeline.isHotUpdating = true;
+    const std::uint64_t token = w.e.mainPipeline.opToken;
     w.stopPlaying();
     w.run(45.0);
     EXPECT_EQ(w.logCount("arming TapAutoStart"), 0);
     EXPECT_EQ(w.logCount("sleeping main tap"), 0);
-    EXPECT_EQ(w.e.mainOpToken, token) << "the hot update's token still matches";
+    EXPECT_EQ(w.e.mainPipeline.opToken, token) << "the hot update's token still matches";
     EXPECT_FALSE(w.e.mainIsAutoStartStandby);
-    EXPECT_EQ(w.e.mainAggID, w.aggregate);
+    EXPECT_EQ(w.e.mainPipeline.aggID, w.aggregate);
 
-    w.e.mainIsHotUpdating = false;
+    w.e.mainPipeline.isHotUpdating = false;
     w.run(6.0);
     EXPECT_EQ(w.logCount(armingLine), 1);
     EXPECT_TRUE(w.e.mainIsAutoStartStandby);
@@ -148,19 +151,20 @@ TEST(AutoStartStandby, AnIdleTickDuringAHotUpdateDoesNotArm) {
 
 TEST(AutoStartStandby, ReArmCompletionsOfAnEarlierOperationChangeNothing) {
     AutoStartWorld w;
-    w.e.armTapAutoStartStandby(w.e.currentOutputID, "Desk Speakers");
-    const std::uint64_t stale = w.e.mainOpToken;
+    w.e.armTapAutoStartStandby(w.e.mainPipeline.targetDeviceID, "Desk Speakers");
+    const std::uint64_t stale = w.e.mainPipeline.opToken;
     w.e.sleepMainTap();
     w.e.reconcilePipelines(true, false);
     w.manual->runUntilIdle();
-    ASSERT_NE(w.e.mainAggID, noObject);
-    const AudioObjectID fresh = w.e.mainAggID;
+    ASSERT_NE(w.e.mainPipeline.aggID, noObject);
+    const AudioObjectID fresh = w.e.mainPipeline.aggID;
     w.log.clear();
     w.e.mainIsAutoStartStandby = true;
-    w.e.completeAutoStartRearm(stale, fresh, status::notRunning, w.e.currentOutputID, "Desk Speakers", false);
+    w.e.completeAutoStartRearm(stale, fresh, status::notRunning, w.e.mainPipeline.targetDeviceID,
+                               "Desk Speakers", false);
     w.e.completeAutoStartRearmNotNeeded(stale, fresh);
     EXPECT_TRUE(w.log.empty());
-    EXPECT_EQ(w.e.mainAggID, fresh);
+    EXPECT_EQ(w.e.mainPipeline.aggID, fresh);
     EXPECT_TRUE(w.e.mainIsAutoStartStandby) << "untouched by a stale completion";
     w.e.mainIsAutoStartStandby = false;
 }
@@ -172,8 +176,8 @@ TEST(AutoStartStandby, APipelineWhoseIONeverRanSettlesAndWakesWithThePlayer) {
     w.manual->runUntilIdle();
     w.e.reconcilePipelines(true, false);
     w.manual->runUntilIdle();
-    ASSERT_NE(w.e.mainAggID, noObject);
-    ASSERT_NE(w.e.mainAggID, w.aggregate) << "a fresh start";
+    ASSERT_NE(w.e.mainPipeline.aggID, noObject);
+    ASSERT_NE(w.e.mainPipeline.aggID, w.aggregate) << "a fresh start";
     w.run(2.0);
     EXPECT_EQ(w.logCount("Main Tap settled into TapAutoStart zero-CPU standby on 'Desk Speakers'"), 1);
     EXPECT_TRUE(w.e.mainIsAutoStartStandby);

@@ -11,10 +11,10 @@ namespace {
 TEST(EngineDiagnostics, AnAutoStartStandbyReportsNothingRunningButCountsTheLiveRoutes) {
     EngineWorld w;
     auto& e = *w.engine;
-    e.mainAggID = 40;
+    e.mainPipeline.aggID = 40;
     e.mainIsAutoStartStandby = true;
-    e.mainTapIDs = {1, 2};
-    e.mainDriftTapCount = 1;
+    e.mainPipeline.tapIDs = {1, 2};
+    e.mainPipeline.driftTapCount = 1;
     e.mainTapMode = "perApp";
     e.mainInputFormatSummary = "f32/interleaved/2ch@48000Hz";
     e.dsp->atomicLookaheadLatencyBits.store(std::bit_cast<std::uint64_t>(1.5));
@@ -41,10 +41,10 @@ TEST(EngineDiagnostics, AnAutoStartStandbyReportsNothingRunningButCountsTheLiveR
     EXPECT_EQ(s.driftCompensatedTaps, 2);
 
     e.mainIsAutoStartStandby = false;
-    e.mainAggID = noObject;
-    e.mainIsStarting = true;
+    e.mainPipeline.aggID = noObject;
+    e.mainPipeline.isStarting = true;
     EXPECT_EQ(e.diagnosticsSummary().mainTapMode, "starting");
-    e.mainIsStarting = false;
+    e.mainPipeline.isStarting = false;
     EXPECT_EQ(e.diagnosticsSummary().mainTapMode, "standby");
     EXPECT_EQ(e.diagnosticsSummary().rtWorkgroupSummary, "Standby (0 active RT threads)");
     e.routePipelines.clear();
@@ -53,12 +53,12 @@ TEST(EngineDiagnostics, AnAutoStartStandbyReportsNothingRunningButCountsTheLiveR
 TEST(EngineDiagnostics, ARunningMainPipelineReportsItsLatencyAndMetersWithoutResettingThem) {
     EngineWorld w;
     auto& e = *w.engine;
-    e.mainAggID = 40;
-    e.mainTapIDs = {1, 2, 3};
-    e.mainDriftTapCount = 1;
+    e.mainPipeline.aggID = 40;
+    e.mainPipeline.tapIDs = {1, 2, 3};
+    e.mainPipeline.driftTapCount = 1;
     e.mainRTWorkgroupJoined = true;
-    e.currentActualBufferFrames = 480;
-    e.currentSampleRate = 0;
+    e.mainPipeline.actualBufferFrames = 480;
+    e.mainPipeline.sampleRate = 0;
     e.dsp->atomicLookaheadLatencyBits.store(std::bit_cast<std::uint64_t>(1.5));
     w.telemetry->raiseOutputPeaks(0.5f, 0.25f);
     w.telemetry->lowerMinGain(0.5f);
@@ -73,7 +73,7 @@ TEST(EngineDiagnostics, ARunningMainPipelineReportsItsLatencyAndMetersWithoutRes
     EXPECT_NEAR(s.outPeakDB, 20 * std::log10(0.5), 1e-6);
     EXPECT_NEAR(s.limiterGRdB, 20 * std::log10(0.5), 1e-6);
     EXPECT_EQ(e.diagnosticsSummary(), s) << "nothing was reset";
-    e.mainAggID = noObject;
+    e.mainPipeline.aggID = noObject;
 }
 
 TEST(EngineDiagnostics, MeterEdgesMapToTheirDecibels) {
@@ -89,14 +89,14 @@ TEST(EngineDiagnostics, MeterEdgesMapToTheirDecibels) {
     };
     for (const Case& c : cases) {
         EngineWorld w;
-        w.engine->mainAggID = 40;
+        w.engine->mainPipeline.aggID = 40;
         w.telemetry->resetAll(48000);
         w.telemetry->raiseOutputPeaks(c.peak, c.peak);
         w.telemetry->lowerMinGain(c.minGain);
         const auto s = w.engine->diagnosticsSummary();
         EXPECT_NEAR(s.outPeakDB, c.outPeakDB, 1e-4) << c.peak;
         EXPECT_NEAR(s.limiterGRdB, c.limiterGRdB, 1e-4) << c.minGain;
-        w.engine->mainAggID = noObject;
+        w.engine->mainPipeline.aggID = noObject;
     }
 }
 

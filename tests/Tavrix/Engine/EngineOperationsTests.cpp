@@ -29,7 +29,7 @@ TEST(ProcessTapEngine, ConstructionHandsTheWakeSourceToTheMainProcessor) {
     EXPECT_EQ(e.lifecycleQueue.qos(), dispatch::QoS::userInitiated);
     EXPECT_EQ(e.sidecarQueue.qos(), dispatch::QoS::utility);
     EXPECT_EQ(e.mainInputFormatSummary, "\u2014");
-    EXPECT_TRUE(std::isinf(e.lastOverloadUptime) && e.lastOverloadUptime < 0);
+    EXPECT_TRUE(std::isinf(e.mainPipeline.lastOverloadUptime) && e.mainPipeline.lastOverloadUptime < 0);
 }
 
 TEST(ProcessTapEngine, TheWakeSourceEndsSoftStandbyOnlyWhileTheEngineIsLive) {
@@ -185,7 +185,7 @@ TEST(ProcessTapEngine, TeardownWithoutWaitingReturnsBeforeTheDrainRuns) {
     w.telemetry->setSlotTopologyGeneration(3);
     const std::uint64_t before = e.lifecycle->validMainToken();
     EXPECT_TRUE(e.teardownAllPipelines(false, false));
-    EXPECT_EQ(e.mainOpToken, before + 1);
+    EXPECT_EQ(e.mainPipeline.opToken, before + 1);
     w.telemetry->setSlotTopologyGeneration(3);
     w.manual->runUntilIdle();
     EXPECT_EQ(w.telemetry->slotTopologyGeneration(), 0u) << "the drain ran afterwards, with no handles at all";
@@ -204,15 +204,16 @@ TEST(ProcessTapEngine, AfterShutdownTheMachineHoldsNothingOfOurs) {
         e.lifecycle->mainHandles = handles;
         e.lifecycle->routeHandles["Headphones"] = routeHandles;
     });
-    e.mainAggID = handles.aggID;
-    e.mainTapIDs = handles.tapIDs;
+    e.mainPipeline.aggID = handles.aggID;
+    e.mainPipeline.tapIDs = handles.tapIDs;
     route->aggID = routeHandles.aggID;
     route->tapIDs = routeHandles.tapIDs;
     route->dsp->installSoftStandbyWakeSource(e.softStandbyWakeSource);
     route->deviceListeners.push_back(*AudioListenerToken::add(
         w.hw->deviceID("Headphones"), {selector::deviceIsAlive}, e.halEvents, makeListenerBlock([](auto, auto) {})));
-    e.outputDeviceListeners.push_back(*AudioListenerToken::add(
-        w.hw->deviceID("Speakers"), {selector::nominalSampleRate}, e.halEvents, makeListenerBlock([](auto, auto) {})));
+    e.mainPipeline.deviceListeners.push_back(
+        *AudioListenerToken::add(w.hw->deviceID("Speakers"), {selector::nominalSampleRate}, e.halEvents,
+                                 makeListenerBlock([](auto, auto) {})));
     e.removeDefaultOutputListener();
     e.defaultOutListener = AudioListenerToken::add(systemObject, {selector::defaultOutputDevice}, e.halEvents,
                                                    makeListenerBlock([](auto, auto) {}));
@@ -237,7 +238,7 @@ TEST(ProcessTapEngine, AfterShutdownTheMachineHoldsNothingOfOurs) {
     EXPECT_TRUE(e.softStandbyWakeSource->isCancelled());
     EXPECT_FALSE(e.idleTimer);
     EXPECT_TRUE(e.routePipelines.empty());
-    EXPECT_EQ(e.mainAggID, noObject);
+    EXPECT_EQ(e.mainPipeline.aggID, noObject);
     EXPECT_TRUE(e.lifecycle->isShuttingDown());
     EXPECT_EQ(states, std::vector<EngineState>{EngineState::Off{}});
     EXPECT_FALSE(e.activityAssertion.token);
@@ -253,8 +254,8 @@ TEST(ProcessTapEngine, ShutdownBehindAHungLifecycleJobWaitsOneSecondAndTheDrainR
     auto& e = *w.engine;
     auto handles = w.buildPipeline("com.tavrix.agg.main", {501}, e.dsp);
     e.lifecycleQueue.sync([&] { e.lifecycle->mainHandles = handles; });
-    e.mainAggID = handles.aggID;
-    e.mainTapIDs = handles.tapIDs;
+    e.mainPipeline.aggID = handles.aggID;
+    e.mainPipeline.tapIDs = handles.tapIDs;
     handles = {};
 
     w.hw->holdCalls(HardwareCall::stopDevice);
@@ -328,9 +329,9 @@ TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHan
     auto& e = *w.engine;
     auto handles = w.buildPipeline("com.tavrix.agg.main", {501, 502}, e.dsp);
     e.lifecycleQueue.sync([&] { e.lifecycle->mainHandles = handles; });
-    e.mainAggID = handles.aggID;
-    e.mainTapIDs = handles.tapIDs;
-    e.mainTapAppKeys = {"com.example.player", "__system__"};
+    e.mainPipeline.aggID = handles.aggID;
+    e.mainPipeline.tapIDs = handles.tapIDs;
+    e.mainPipeline.tapAppKeys = {"com.example.player", "__system__"};
     e.mainIsAutoStartStandby = true;
     e.mainSlotTopologyGeneration = 4;
     e.isInSoftSilentStandby = true;
@@ -338,9 +339,9 @@ TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHan
     handles = {};
 
     e.teardownMainPipeline();
-    EXPECT_EQ(e.mainOpToken, e.lifecycle->validMainToken());
-    EXPECT_EQ(e.mainAggID, noObject);
-    EXPECT_TRUE(e.mainTapAppKeys.empty());
+    EXPECT_EQ(e.mainPipeline.opToken, e.lifecycle->validMainToken());
+    EXPECT_EQ(e.mainPipeline.aggID, noObject);
+    EXPECT_TRUE(e.mainPipeline.tapAppKeys.empty());
     EXPECT_FALSE(e.mainIsAutoStartStandby || e.isInSoftSilentStandby);
     EXPECT_EQ(e.mainTapMode, "none");
     EXPECT_EQ(e.mainPipelineDestroyedAtUptime, w.manual->now());
@@ -355,7 +356,7 @@ TEST(ProcessTapEngineDeath, DestroyingAnEngineWithALivePipelineStopsTheProcess) 
     EXPECT_DEATH(
         {
             EngineWorld w;
-            w.engine->mainAggID = 7;
+            w.engine->mainPipeline.aggID = 7;
             w.engine.reset();
         },
         "destroyed with a live pipeline");

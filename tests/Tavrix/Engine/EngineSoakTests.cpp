@@ -71,18 +71,20 @@ template <class World> struct Storm : World {
 
     Outcome outcome() const {
         const auto& e = *engine;
-        return {e.mainAggID != noObject, e.mainAggID != noObject ? e.mainTapAppKeys : std::vector<std::string>{},
-                e.currentOutputUID, e.mainHogModeOwnerPID, e.currentEngineState().value.index()};
+        return {e.mainPipeline.aggID != noObject,
+                e.mainPipeline.aggID != noObject ? e.mainPipeline.tapAppKeys : std::vector<std::string>{},
+                e.mainPipeline.targetUID, e.mainPipeline.hogModeOwnerPID,
+                e.currentEngineState().value.index()};
     }
 
     /// The machine holds the main pipeline's objects and the engine's registrations, no more.
     void expectOnlyWhatTheEngineHolds() const {
         const auto& e = *engine;
-        const std::size_t pipelines = e.mainAggID != noObject ? 1 : 0;
+        const std::size_t pipelines = e.mainPipeline.aggID != noObject ? 1 : 0;
         EXPECT_EQ(hw->ourAggregates().size(), pipelines);
         EXPECT_EQ(hw->ioProcs().size(), pipelines);
-        EXPECT_EQ(hw->taps().size(), pipelines ? e.mainTapIDs.size() : 0);
-        std::size_t tokens = e.outputDeviceListeners.size() + e.mainHealthListeners.size();
+        EXPECT_EQ(hw->taps().size(), pipelines ? e.mainPipeline.tapIDs.size() : 0);
+        std::size_t tokens = e.mainPipeline.deviceListeners.size() + e.mainPipeline.healthListeners.size();
         for (const auto* t : {&e.hardwareDevicesListener, &e.defaultOutListener, &e.serviceRestartedListener,
                               &e.runningListener, &e.mainAutoStartWakeListener})
             tokens += t->has_value();
@@ -216,8 +218,8 @@ TEST(EngineSoak, AfterAThousandRandomEventsTheEngineHoldsWhatAFreshEvaluationBui
         w.hw->setNominalSampleRate("Speakers", 48000);
         w.hw->setDefaultOutput("Speakers");
         w.playOneOnSpeakers();
-        EXPECT_EQ(w.engine->currentOutputUID, "Speakers");
-        EXPECT_NE(w.engine->mainAggID, noObject);
+        EXPECT_EQ(w.engine->mainPipeline.targetUID, "Speakers");
+        EXPECT_NE(w.engine->mainPipeline.aggID, noObject);
         amplitude = w.amplitudeOnSpeakers(440);
         w.expectOnlyWhatTheEngineHolds();
         w.switchOff();
@@ -257,7 +259,7 @@ struct RealQueueWorld : ListenerWorld {
     void settle(double seconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         do pump(0.05);
-        while (engine->mainIsStarting && std::chrono::steady_clock::now() < end);
+        while (engine->mainPipeline.isStarting && std::chrono::steady_clock::now() < end);
         // Releases queued by the last teardown have run.
         engine->lifecycleQueue.sync([] {});
     }
@@ -279,7 +281,7 @@ TEST(EngineSoakRealQueues, AShortStormOnRealQueuesLeavesOnlyWhatTheEngineHolds) 
     w.pump(1.0);
     w.engine->evaluateOutputDevice();
     w.settle(3.0);
-    ASSERT_FALSE(w.engine->mainIsStarting);
+    ASSERT_FALSE(w.engine->mainPipeline.isStarting);
     w.expectOnlyWhatTheEngineHolds();
     w.engine->setEnabled(false, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     w.engine->lifecycleQueue.sync([] {});

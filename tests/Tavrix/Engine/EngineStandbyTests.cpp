@@ -16,8 +16,8 @@ struct StandbyWorld : EngineWorld {
     ~StandbyWorld() {
         e.stopIdleTimer();
         e.desiredOn = false;
-        e.mainAggID = noObject;
-        e.mainIsStarting = false;
+        e.mainPipeline.aggID = noObject;
+        e.mainPipeline.isStarting = false;
         e.routePipelines.clear();
     }
     std::vector<std::string> reasons() const {
@@ -53,7 +53,7 @@ TEST(EngineIdleTimer, ReschedulesOnlyWhenTheIntervalMovesMoreThanFiftyMillisecon
 TEST(EngineSoftStandby, EnteringArmsEveryProcessorOnceAndSlowsTheTimer) {
     StandbyWorld w;
     auto route = w.addRoute("Headphones", {"a"}, noObject);
-    w.e.mainAggID = 7;
+    w.e.mainPipeline.aggID = 7;
     w.e.startIdleTimer(1.5);
     w.e.updateActivityAssertion(false);
     ASSERT_TRUE(w.e.activityAssertion.token);
@@ -106,10 +106,10 @@ TEST(EngineSoftStandby, TheIdleTimerTicksOncePerFiveSecondsInStandby) {
 
 TEST(EngineActivity, ReasonsFollowWhatRunsAndTheFirstReasonStays) {
     StandbyWorld w;
-    w.e.mainIsStarting = true;
+    w.e.mainPipeline.isStarting = true;
     w.e.updateActivityAssertion(true);
-    w.e.mainIsStarting = false;
-    w.e.mainAggID = 7;
+    w.e.mainPipeline.isStarting = false;
+    w.e.mainPipeline.aggID = 7;
     w.e.updateActivityAssertion(false);
     EXPECT_TRUE(w.e.activityAssertion.token) << "a running pipeline keeps the instant-wake activity";
     EXPECT_EQ(w.reasons(), std::vector<std::string>{"Tavrix instant audio wake"});
@@ -139,25 +139,25 @@ TEST(EngineReportedState, EachConditionReportsItsState) {
     StandbyWorld w;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     auto& e = w.e;
-    e.currentOutputID = w.hw->deviceID("Speakers");
-    e.currentOutputUID = "Speakers";
-    e.mainAggID = 7;
-    e.currentSampleRate = 16000;
+    e.mainPipeline.targetDeviceID = w.hw->deviceID("Speakers");
+    e.mainPipeline.targetUID = "Speakers";
+    e.mainPipeline.aggID = 7;
+    e.mainPipeline.sampleRate = 16000;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::CallBypass{"Desk Speakers"}));
-    e.currentSampleRate = 32000;
+    e.mainPipeline.sampleRate = 32000;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Active{"Desk Speakers", 32000, 0}));
-    e.currentSampleRate = nan;
+    e.mainPipeline.sampleRate = nan;
     EXPECT_TRUE(e.currentEngineState().is<EngineState::Active>()) << "a rate that is not a number is not low";
-    e.currentSampleRate = 48000;
+    e.mainPipeline.sampleRate = 48000;
 
     e.mainIsSurroundBypassed = true;
     e.mainSurroundChannelCount = 6;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::SurroundBypass{"Desk Speakers", 6}));
     e.mainIsCallBypassed = true;
     EXPECT_TRUE(e.currentEngineState().is<EngineState::CallBypass>());
-    e.mainHogModeOwnerPID = 77;
+    e.mainPipeline.hogModeOwnerPID = 77;
     EXPECT_TRUE(e.currentEngineState().is<EngineState::ExclusiveBypass>());
-    e.mainHogModeOwnerPID.reset();
+    e.mainPipeline.hogModeOwnerPID.reset();
     e.mainIsCallBypassed = e.mainIsSurroundBypassed = false;
 
     w.addRoute("Headphones", {"a"}, 9);
@@ -168,14 +168,14 @@ TEST(EngineReportedState, EachConditionReportsItsState) {
 
     // Suspected, but nothing runs: sleeping when the output can be tapped, standby otherwise.
     e.routePipelines.clear();
-    e.mainAggID = noObject;
+    e.mainPipeline.aggID = noObject;
     e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Sleeping{"Desk Speakers"}));
-    e.currentOutputUID = "Elsewhere";
-    e.currentOutputID = 999999;
+    e.mainPipeline.targetUID = "Elsewhere";
+    e.mainPipeline.targetDeviceID = 999999;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Standby{"Output"}));
     e.lastPlanNeedsAnyTap = false;
-    e.currentOutputID = noObject;
+    e.mainPipeline.targetDeviceID = noObject;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Standby{"Output"}));
 
     e.desiredOn = false;

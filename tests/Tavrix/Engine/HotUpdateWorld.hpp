@@ -79,8 +79,8 @@ struct HotUpdateWorld : RouteWorld {
     }
 
     AudioObjectID mainTapOf(const std::string& key) const {
-        for (std::size_t i = 0; i < engine->mainTapAppKeys.size(); ++i)
-            if (engine->mainTapAppKeys[i] == key) return engine->mainTapIDs[i];
+        for (std::size_t i = 0; i < engine->mainPipeline.tapAppKeys.size(); ++i)
+            if (engine->mainPipeline.tapAppKeys[i] == key) return engine->mainPipeline.tapIDs[i];
         return noObject;
     }
 

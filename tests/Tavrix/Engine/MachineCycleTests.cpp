@@ -13,7 +13,7 @@ TEST(MachineCycle, OnceSettledACycleOfEveryDeviceAndPipelineNeitherAllocatesNorF
     RouteWorld w;
     w.switchOn();
     w.route(voiceKey, "Headphones");
-    ASSERT_NE(w.engine->mainAggID, noObject);
+    ASSERT_NE(w.engine->mainPipeline.aggID, noObject);
     ASSERT_NE(w.routeOn("Headphones")->aggID, noObject);
     const auto settledCycles = [&](const char* what) {
         SCOPED_TRACE(what);
@@ -40,7 +40,7 @@ TEST(MachineCycle, TheDefaultMachineOnceSettledNeitherAllocatesNorFrees) {
     // microphone, a recording call and the main pipeline.
     MainPipelineWorld w(defaultMachine());
     w.switchOn();
-    ASSERT_NE(w.engine->mainAggID, noObject);
+    ASSERT_NE(w.engine->mainPipeline.aggID, noObject);
     w.hw->step(4);
     const std::uint64_t before = w.engine->dsp->atomicTotalCallbacks.load();
     {

@@ -81,30 +81,33 @@ TEST(MainHotUpdatePlan, StepsShrinkBeforeTheRestTapAndGrowAfterIt) {
 TEST(MainHotUpdate, AnExtraProcessGrowsTheSlotAfterTheRestTapWithoutARestart) {
     HotUpdateWorld w;
     ProcessTapEngine& e = *w.engine;
-    ASSERT_EQ(e.mainTapAppKeys, (std::vector<std::string>{musicKey, voiceKey, "__system__"}));
-    const AudioObjectID aggregate = e.mainAggID;
-    const std::uint64_t token = e.mainOpToken;
+    ASSERT_EQ(e.mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, voiceKey, "__system__"}));
+    const AudioObjectID aggregate = e.mainPipeline.aggID;
+    const std::uint64_t token = e.mainPipeline.opToken;
     PartitionWatch watch(*w.hw);
 
     const AudioObjectID extra = w.launchSecondMusicProcess();
     w.app(musicKey).processObjectIDs.push_back(extra);
     w.reconcile();
-    EXPECT_EQ(watch.writtenTaps, (std::vector<AudioObjectID>{e.mainTapIDs.back(), w.mainTapOf(musicKey)}));
+    EXPECT_EQ(watch.writtenTaps,
+              (std::vector<AudioObjectID>{e.mainPipeline.tapIDs.back(), w.mainTapOf(musicKey)}));
     EXPECT_EQ(watch.overlaps, 0);
-    EXPECT_EQ(e.mainAggID, aggregate);
-    EXPECT_EQ(e.mainOpToken, token) << "no restart";
-    EXPECT_FALSE(e.mainIsHotUpdating);
-    EXPECT_EQ(e.mainTapProcessSets.at(musicKey).size(), 2u);
+    EXPECT_EQ(e.mainPipeline.aggID, aggregate);
+    EXPECT_EQ(e.mainPipeline.opToken, token) << "no restart";
+    EXPECT_FALSE(e.mainPipeline.isHotUpdating);
+    EXPECT_EQ(e.mainPipeline.tapProcessSets.at(musicKey).size(), 2u);
     EXPECT_EQ(w.logCount("Hot-updated Main Tap process sets safely (disjoint + persistent UUID verified)"), 1);
 
     w.hw->terminateProcess(secondMusicPID);
     w.app(musicKey).processObjectIDs = {w.hw->processObjectID(musicPID)};
     watch.writtenTaps.clear();
     w.reconcile();
-    EXPECT_EQ(watch.writtenTaps, (std::vector<AudioObjectID>{w.mainTapOf(musicKey), e.mainTapIDs.back()}))
+    EXPECT_EQ(watch.writtenTaps,
+              (std::vector<AudioObjectID>{w.mainTapOf(musicKey), e.mainPipeline.tapIDs.back()}))
         << "shrink, then the rest tap";
     EXPECT_EQ(watch.overlaps, 0);
-    EXPECT_EQ(e.mainTapProcessSets.at(musicKey), (std::vector<AudioObjectID>{w.hw->processObjectID(musicPID)}));
+    EXPECT_EQ(e.mainPipeline.tapProcessSets.at(musicKey),
+              (std::vector<AudioObjectID>{w.hw->processObjectID(musicPID)}));
 }
 
 TEST(MainHotUpdate, ProcessSetsThatCannotBeRewrittenRebuildAfterTheirDelay) {
@@ -121,16 +124,16 @@ TEST(MainHotUpdate, ProcessSetsThatCannotBeRewrittenRebuildAfterTheirDelay) {
         PartitionWatch watch(*w.hw);
         if (c.replaceAll) w.app(musicKey).processObjectIDs = {w.launchSecondMusicProcess()};
         else w.app(voiceKey).processObjectIDs = {w.hw->processObjectID(musicPID)};
-        const std::uint64_t token = e.mainOpToken;
+        const std::uint64_t token = e.mainPipeline.opToken;
         e.reconcilePipelines(false, false);
         EXPECT_TRUE(watch.writtenTaps.empty()) << "nothing written";
         EXPECT_EQ(w.logCount("Hot-update '" + musicKey + "' replaced all PIDs -> scheduling clean rebuild"),
                   c.replacedLines);
         EXPECT_EQ(w.logCount("Hot-update"), c.replacedLines);
         w.manual->advance(c.delay - 0.005);
-        EXPECT_EQ(e.mainOpToken, token);
+        EXPECT_EQ(e.mainPipeline.opToken, token);
         w.manual->advance(0.005);
-        EXPECT_NE(e.mainOpToken, token) << "rebuilt after " << c.delay << " s";
+        EXPECT_NE(e.mainPipeline.opToken, token) << "rebuilt after " << c.delay << " s";
     }
 }
 
@@ -139,20 +142,20 @@ TEST(MainHotUpdate, AReconcileDuringTheUpdateRunsOnceAfterItAndATeardownSkipsThe
     ProcessTapEngine& e = *w.engine;
     w.app(musicKey).processObjectIDs.push_back(w.launchSecondMusicProcess());
     e.reconcilePipelines(false, false);
-    ASSERT_TRUE(e.mainIsHotUpdating);
+    ASSERT_TRUE(e.mainPipeline.isHotUpdating);
     e.reconcilePipelines(false, false);
-    EXPECT_TRUE(e.mainNeedsReconcileAfterHotUpdate);
+    EXPECT_TRUE(e.mainPipeline.needsReconcileAfterHotUpdate);
     e.outputDeviceCache->invalidate();
     const std::uint64_t fetches = e.outputDeviceCache->providerFetchCount();
     w.manual->runUntilIdle();
-    EXPECT_FALSE(e.mainIsHotUpdating);
-    EXPECT_FALSE(e.mainNeedsReconcileAfterHotUpdate);
+    EXPECT_FALSE(e.mainPipeline.isHotUpdating);
+    EXPECT_FALSE(e.mainPipeline.needsReconcileAfterHotUpdate);
     EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches + 1) << "one reconciliation after success";
 
     PartitionWatch watch(*w.hw);
     w.app(voiceKey).processObjectIDs.push_back(w.launchSecondMusicProcess(512, voiceKey));
     e.reconcilePipelines(false, false);
-    ASSERT_TRUE(e.mainIsHotUpdating);
+    ASSERT_TRUE(e.mainPipeline.isHotUpdating);
     e.teardownMainPipeline();
     w.manual->runUntilIdle();
     EXPECT_TRUE(watch.writtenTaps.empty()) << "the steps of a torn-down pipeline are skipped";
@@ -166,20 +169,20 @@ TEST(MainHotUpdate, ALongSilenceDuringTheUpdateDefersTheIdleReconcileToItsComple
     ProcessTapEngine& e = *w.engine;
     w.app(musicKey).processObjectIDs.push_back(w.launchSecondMusicProcess());
     e.reconcilePipelines(false, false);
-    ASSERT_TRUE(e.mainIsHotUpdating);
+    ASSERT_TRUE(e.mainPipeline.isHotUpdating);
     // 40 s of silence while the players hold their streams open, the holding line already said.
-    e.dsp->atomicSilentFrames.store(std::uint64_t(40 * e.currentSampleRate));
+    e.dsp->atomicSilentFrames.store(std::uint64_t(40 * e.mainPipeline.sampleRate));
     e.loggedStuckSilenceEpisode = true;
     e.currentRules.erase(voiceKey);
     e.reconcilePipelines(false, false);
-    EXPECT_TRUE(e.mainNeedsReconcileAfterHotUpdate);
-    EXPECT_TRUE(e.mainIsHotUpdating);
+    EXPECT_TRUE(e.mainPipeline.needsReconcileAfterHotUpdate);
+    EXPECT_TRUE(e.mainPipeline.isHotUpdating);
 
-    const std::uint64_t token = e.mainOpToken;
+    const std::uint64_t token = e.mainPipeline.opToken;
     w.manual->runUntilIdle();
-    EXPECT_FALSE(e.mainIsHotUpdating);
-    EXPECT_NE(e.mainOpToken, token) << "the completion's reconcile rebuilt for the changed rule";
-    EXPECT_EQ(e.mainTapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
+    EXPECT_FALSE(e.mainPipeline.isHotUpdating);
+    EXPECT_NE(e.mainPipeline.opToken, token) << "the completion's reconcile rebuilt for the changed rule";
+    EXPECT_EQ(e.mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
 }
 
 TEST(MainHotUpdate, AFailedWriteKeepsWhatWasWrittenAndTheRebuildLeavesNoPlayingProcessUntapped) {
@@ -195,25 +198,26 @@ TEST(MainHotUpdate, AFailedWriteKeepsWhatWasWrittenAndTheRebuildLeavesNoPlayingP
 
     const AudioObjectID extra = w.launchSecondMusicProcess();
     w.app(musicKey).processObjectIDs.push_back(extra);
-    const std::uint64_t token = e.mainOpToken;
+    const std::uint64_t token = e.mainPipeline.opToken;
     e.reconcilePipelines(false, false);
     w.manual->runUntilIdle();
-    EXPECT_EQ(watch.writtenTaps, std::vector<AudioObjectID>{e.mainTapIDs.back()}) << "the rest tap, then the failure";
+    EXPECT_EQ(watch.writtenTaps, std::vector<AudioObjectID>{e.mainPipeline.tapIDs.back()})
+        << "the rest tap, then the failure";
     EXPECT_EQ(w.logCount("Error: hot-update grow '" + musicKey + "' failed (err=" +
                          std::to_string(status::unspecified) +
                          ") -> rolling back Phase C & scheduling clean rebuild"),
               1);
-    EXPECT_FALSE(e.mainIsHotUpdating);
-    const auto& rest = e.mainTapProcessSets.at("__system__");
+    EXPECT_FALSE(e.mainPipeline.isHotUpdating);
+    const auto& rest = e.mainPipeline.tapProcessSets.at("__system__");
     EXPECT_NE(std::find(rest.begin(), rest.end(), extra), rest.end()) << "the written exclusion is committed";
     EXPECT_EQ(watch.capturedBy().at(extra), 0) << "untapped until the rebuild";
 
     w.manual->advance(0.149);
-    EXPECT_EQ(e.mainOpToken, token);
+    EXPECT_EQ(e.mainPipeline.opToken, token);
     w.manual->advance(0.002);
-    EXPECT_NE(e.mainOpToken, token) << "rebuilt after 0.15 s";
+    EXPECT_NE(e.mainPipeline.opToken, token) << "rebuilt after 0.15 s";
     w.manual->runUntilIdle();
-    ASSERT_NE(e.mainAggID, noObject);
+    ASSERT_NE(e.mainPipeline.aggID, noObject);
     for (const auto& [object, count] : watch.capturedBy()) EXPECT_EQ(count, 1) << object;
 }
 
@@ -221,13 +225,13 @@ TEST(MainHotUpdate, ATapTurnedNonInterleavedIsCountedAndTheMixerFollows) {
     HotUpdateWorld w;
     ProcessTapEngine& e = *w.engine;
     const AudioObjectID musicTap = w.mainTapOf(musicKey);
-    ASSERT_EQ(e.mainTapBufferCounts[0], 1);
+    ASSERT_EQ(e.mainPipeline.tapBufferCounts[0], 1);
     w.hw->setTapNonInterleaved(musicTap, true);
     w.manual->runUntilIdle();
     w.app(musicKey).processObjectIDs.push_back(w.launchSecondMusicProcess());
     w.reconcile();
     EXPECT_EQ(w.logCount("Warn: tap buffer count changed during hot-update"), 0) << "the aggregate shows the same layout";
-    EXPECT_EQ(e.mainTapBufferCounts[0], 2);
+    EXPECT_EQ(e.mainPipeline.tapBufferCounts[0], 2);
     EXPECT_EQ(e.dsp->shadowSlotBufferCounts[0], 2) << "the mixer was refreshed with the new count";
 }
 

@@ -1,5 +1,6 @@
 #include "MainPipelineWorld.hpp"
 #include "Tavrix/DSP/SlotToneSpec.hpp"
+#include "Tavrix/Engine/PipelineStart.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,8 @@ struct MixerInputs {
     ProcessTapEngine& e = *w.engine;
     explicit MixerInputs(std::map<std::string, AppMixerRule> rules) {
         e.currentRules = std::move(rules);
-        e.mainTapAppKeys = {a, b, rest};
-        e.mainTapBufferCounts = {1, 2, 1};
+        e.mainPipeline.tapAppKeys = {a, b, rest};
+        e.mainPipeline.tapBufferCounts = {1, 2, 1};
     }
     void refresh(std::uint64_t epoch) { e.refreshMainMixerState(false, epoch, false); }
 };
@@ -99,19 +100,20 @@ TEST(MainMixerState, AnOlderEpochWritesNothingAndTheSameEpochIsAppliedAgain) {
 TEST(MainMixerState, SlotsFollowTheKeysUpToTwentyFourAndCountsOnlyWhenTheyLineUp) {
     MixerInputs m({});
     m.e.currentDuckingActive = true;
-    m.e.mainTapAppKeys.clear();
-    for (int i = 0; i < 30; ++i) m.e.mainTapAppKeys.push_back("com.example.app" + std::to_string(i));
-    m.e.mainTapBufferCounts.assign(30, 2);
+    m.e.mainPipeline.tapAppKeys.clear();
+    for (int i = 0; i < 30; ++i)
+        m.e.mainPipeline.tapAppKeys.push_back("com.example.app" + std::to_string(i));
+    m.e.mainPipeline.tapBufferCounts.assign(30, 2);
     m.refresh(1);
     EXPECT_EQ(m.e.dsp->shadowSlotCount, 24);
     EXPECT_EQ(m.e.dsp->shadowSlotDuckedMask, 0xFFFFFFu);
     EXPECT_EQ(m.e.dsp->shadowSlotBufferCounts[23], 2);
 
-    m.e.mainTapBufferCounts = {2, 2};
+    m.e.mainPipeline.tapBufferCounts = {2, 2};
     m.refresh(2);
     EXPECT_EQ(m.e.dsp->shadowSlotBufferCounts[0], 1) << "counts of another length are not used";
 
-    m.e.mainTapAppKeys.clear();
+    m.e.mainPipeline.tapAppKeys.clear();
     m.e.currentRules = {{rest, ruleFor(rest, 0.5)}};
     m.refresh(3);
     EXPECT_EQ(m.e.dsp->shadowSlotCount, 1);
@@ -127,14 +129,14 @@ TEST(MainMixerState, PrimingRefusedThreeTimesStillSetsTheToneRateAndTheStartupFa
     d.updateDSPShadow(100, [](DSPProcessor&) {});
     AppMixerRule quiet = ruleFor(a, 0.5);
     w.engine->mainStateBox.update(DSPStateChange::both, [&](auto& s) { s.rules = {{a, quiet}}; });
-    primeMainPipelineDSP(w.engine->mainStateBox, d, false, 44100, {a, rest}, {1, 1}, replacementStartupFadeMs);
+    primePipelineDSP(w.engine->mainStateBox, d, false, 44100, {a, rest}, {1, 1}, replacementStartupFadeMs);
     EXPECT_EQ(d.shadowSlotGains[0], 1.0f) << "stale mixer state is not written";
     EXPECT_EQ(d.shadowToneSampleRate, 44100);
     EXPECT_EQ(d.shadowStartupFadeMs, replacementStartupFadeMs);
 
     d.updateMixerShadow(std::nullopt, [](DSPProcessor& p) { p.writerLastAppliedMixerEpoch = 0; });
     const std::uint64_t snap = d.shadowSnapEpoch;
-    primeMainPipelineDSP(w.engine->mainStateBox, d, false, 48000, {a, rest}, {1, 1}, coldStartupFadeMs);
+    primePipelineDSP(w.engine->mainStateBox, d, false, 48000, {a, rest}, {1, 1}, coldStartupFadeMs);
     EXPECT_FLOAT_EQ(d.shadowSlotGains[0], quiet.effectiveLinearGain());
     EXPECT_GT(d.shadowSnapEpoch, snap) << "a new pipeline starts at its gains";
 }
@@ -143,14 +145,14 @@ TEST(MainStartOutcome, AStaleOutcomeChangesNothing) {
     MainPipelineWorld w;
     auto& e = *w.engine;
     e.desiredOn = true;
-    e.mainOpToken = 7;
-    e.mainIsStarting = true;
+    e.mainPipeline.opToken = 7;
+    e.mainPipeline.isStarting = true;
     MainStartSuccess s;
     s.aggID = 77;
     e.handleMainStartOutcome({MainStartOutcome::Success{s}}, 6);
-    EXPECT_EQ(e.mainAggID, noObject);
-    EXPECT_TRUE(e.mainIsStarting);
-    e.mainIsStarting = false;
+    EXPECT_EQ(e.mainPipeline.aggID, noObject);
+    EXPECT_TRUE(e.mainPipeline.isStarting);
+    e.mainPipeline.isStarting = false;
     e.desiredOn = false;
 }
 
@@ -173,10 +175,10 @@ TEST(MainStartOutcome, ASuccessWithinHalfAHertzUpdatesTheRateWithoutReportingIt)
     MainPipelineWorld w;
     w.engine->currentApps = w.players();
     w.engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
-    w.engine->currentSampleRate = 48000.4;
+    w.engine->mainPipeline.sampleRate = 48000.4;
     w.reportedRates.clear();
     w.manual->runUntilIdle();
-    EXPECT_EQ(w.engine->currentSampleRate, 48000);
+    EXPECT_EQ(w.engine->mainPipeline.sampleRate, 48000);
     EXPECT_EQ(w.telemetry->sampleRate(), 48000);
     EXPECT_TRUE(w.reportedRates.empty());
 }
@@ -185,9 +187,9 @@ TEST(MainStartOutcome, TheStartedLineCarriesTheAdaptiveBluetoothAndAutoStartText
     MainPipelineWorld w;
     auto& e = *w.engine;
     e.desiredOn = true;
-    e.mainOpToken = 3;
-    e.mainIsStarting = true;
-    e.adaptiveBufferOverride = 1024;
+    e.mainPipeline.opToken = 3;
+    e.mainPipeline.isStarting = true;
+    e.mainPipeline.adaptiveBufferOverride = 1024;
     MainStartSuccess s;
     s.outName = "Headset";
     s.tapMode = "dev";
@@ -208,7 +210,7 @@ TEST(MainStartOutcome, TheStartedLineCarriesTheAdaptiveBluetoothAndAutoStartText
                          "autoStart=1 [tap=0.0 agg=0.0 aud=0.0 io=0.0 start=0.0ms]"),
               1);
     e.stopIdleTimer();
-    e.mainAggID = noObject;
+    e.mainPipeline.aggID = noObject;
     e.desiredOn = false;
 }
 

@@ -42,7 +42,7 @@ TEST(MainPipelineStart, WithoutSplitApplicationsOneBoundRestTapPlaysAndTheAggreg
     MainPipelineWorld w;
     w.switchOn();
     auto& e = *w.engine;
-    EXPECT_EQ(e.mainTapAppKeys, (std::vector<std::string>{"__system__"}));
+    EXPECT_EQ(e.mainPipeline.tapAppKeys, (std::vector<std::string>{"__system__"}));
     EXPECT_EQ(e.mainTapMode, "dev");
     EXPECT_FALSE(e.mainUsedGlobalFallback);
     EXPECT_TRUE(e.mainSupportsAutoStartStandby);
@@ -52,7 +52,7 @@ TEST(MainPipelineStart, WithoutSplitApplicationsOneBoundRestTapPlaysAndTheAggreg
     EXPECT_NE(w.lastStateAs<EngineState::Active>(), nullptr);
     EXPECT_EQ(w.logCount("Main Tap started on 'Desk Speakers' mode=dev taps=1 drift=0/1 wg=ok outSR=48000"), 1);
     EXPECT_EQ(w.logCount(" autoStart=1 ["), 1);
-    const auto& rest = e.mainTapProcessSets.at("__system__");
+    const auto& rest = e.mainPipeline.tapProcessSets.at("__system__");
     EXPECT_TRUE(std::count(rest.begin(), rest.end(), *w.selfCache.currentProcessObjectID())) << "never our own sound";
     w.switchOff();
     EXPECT_TRUE(w.leaks().none());
@@ -65,15 +65,16 @@ TEST(MainPipelineStart, ASplitApplicationGetsABoundSlotAndTheRestTapLeavesItOut)
     w.pushMixerState({{musicKey, half}});
     w.switchOn();
     auto& e = *w.engine;
-    ASSERT_EQ(e.mainTapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
+    ASSERT_EQ(e.mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
     EXPECT_FALSE(e.mainTapUsesMixdownFallback.at(musicKey));
-    EXPECT_EQ(e.mainTapProcessSets.at(musicKey), (std::vector<AudioObjectID>{w.hw->processObjectID(musicPID)}));
-    const auto& rest = e.mainTapProcessSets.at("__system__");
+    EXPECT_EQ(e.mainPipeline.tapProcessSets.at(musicKey),
+              (std::vector<AudioObjectID>{w.hw->processObjectID(musicPID)}));
+    const auto& rest = e.mainPipeline.tapProcessSets.at("__system__");
     EXPECT_TRUE(std::count(rest.begin(), rest.end(), w.hw->processObjectID(musicPID)));
     EXPECT_FALSE(e.mainSupportsAutoStartStandby) << "two taps";
     EXPECT_EQ(e.dsp->shadowSlotCount, 2);
     EXPECT_FLOAT_EQ(e.dsp->shadowSlotGains[0], half.effectiveLinearGain());
-    EXPECT_EQ(w.tapName(e.mainTapIDs[0]), "TavrixMix_com.example.player");
+    EXPECT_EQ(w.tapName(e.mainPipeline.tapIDs[0]), "TavrixMix_com.example.player");
 }
 
 TEST(MainPipelineStart, AnApplicationWhoseObjectsAllGoElsewhereGetsNoSlot) {

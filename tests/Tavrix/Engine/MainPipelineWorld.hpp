@@ -46,7 +46,8 @@ struct MainPipelineWorld : EngineWorld {
         engine->onSilentTapStatusChanged = [this](bool s) { silentTapReports.push_back(s); };
     }
     ~MainPipelineWorld() {
-        if (engine->desiredOn || engine->mainAggID != noObject || engine->mainIsStarting) engine->shutdown();
+        if (engine->desiredOn || engine->mainPipeline.aggID != noObject || engine->mainPipeline.isStarting)
+            engine->shutdown();
     }
 
     /// Another client creates aggregates until each of `oldIDs` names one of its own, as after a
@@ -87,8 +88,9 @@ struct MainPipelineWorld : EngineWorld {
         engine->currentPreset = preset;
         const auto state = engine->mainStateBox.update(DSPStateChange::equalizer, [&](auto& s) { s.preset = preset; });
         engine->dsp->updateEQParameters(state.preset, state.eqBypass, state.soloBandID, state.captureSpectrum,
-                                        engine->mainIsBluetoothOutput, CrossfeedMode::off, engine->currentSampleRate,
-                                        state.loudnessAmount, state.quickEQOffset, state.defaultBassMagicCutoffHz,
+                                        engine->mainPipeline.isBluetoothOutput, CrossfeedMode::off,
+                                        engine->mainPipeline.sampleRate, state.loudnessAmount,
+                                        state.quickEQOffset, state.defaultBassMagicCutoffHz,
                                         state.softwareMasterGain, state.softwareMasterMuted, state.dspEpoch);
     }
 

@@ -16,7 +16,7 @@ TEST(OutputEvaluation, OurOwnAggregateAsTheDefaultHoldsPassiveStandbyAndBuildsNo
                                 scope::global),
               "com.tavrix.agg.0A1B");
     EXPECT_TRUE(w.leaks().noPipeline());
-    EXPECT_FALSE(w.engine->mainIsStarting);
+    EXPECT_FALSE(w.engine->mainPipeline.isStarting);
 }
 
 TEST(OutputEvaluation, ALowRateOutputIsACallBypassThatSaysWhetherBluetoothDecided) {
@@ -101,17 +101,17 @@ TEST(OutputEvaluation, AnOutputWithoutChannelsWaitsInStandbyCountingOneChannel) 
 TEST(OutputEvaluation, TheAdaptiveOverrideSurvivesTheSameDeviceAndAnotherClearsItWithOneLine) {
     MainPipelineWorld w;
     w.switchOn();
-    w.engine->adaptiveBufferOverride = 1024;
+    w.engine->mainPipeline.adaptiveBufferOverride = 1024;
     w.engine->evaluateOutputDevice();
     w.manual->runUntilIdle();
-    EXPECT_EQ(w.engine->adaptiveBufferOverride, 1024u);
+    EXPECT_EQ(w.engine->mainPipeline.adaptiveBufferOverride, 1024u);
     EXPECT_EQ(w.logCount("(adaptive=1024)"), 1) << "the restarted pipeline asks for it";
 
     w.hw->setDefaultOutput("Headphones");
     w.engine->evaluateOutputDevice();
     w.engine->evaluateOutputDevice();
     w.manual->runUntilIdle();
-    EXPECT_FALSE(w.engine->adaptiveBufferOverride);
+    EXPECT_FALSE(w.engine->mainPipeline.adaptiveBufferOverride);
     EXPECT_EQ(w.engine->adaptiveBufferDeviceUID, "Headphones");
     EXPECT_EQ(w.logCount("Output changed -> resetting adaptive buffer override"), 1);
     w.switchOff();

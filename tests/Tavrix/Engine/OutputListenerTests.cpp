@@ -32,9 +32,9 @@ TEST(OutputListeners, ABurstOfDefaultOutputChangesRebuildsOnceAfterTheLastWithTh
         }
         EXPECT_EQ(w.logCount(c.line), 3);
         EXPECT_EQ(w.engine->transientRetryCount, 0);
-        EXPECT_EQ(w.engine->currentOutputUID, "Speakers") << "nothing rebuilt during the burst";
+        EXPECT_EQ(w.engine->mainPipeline.targetUID, "Speakers") << "nothing rebuilt during the burst";
         w.expectEvaluationAfter(c.delay - 0.05);
-        EXPECT_EQ(w.engine->currentOutputUID, "A");
+        EXPECT_EQ(w.engine->mainPipeline.targetUID, "A");
         w.expectNoEvaluationWithin(1.0);
     }
 }
@@ -58,7 +58,7 @@ TEST(OutputListeners, ARateChangeOfMoreThanOneHertzRebuildsSoonerUnlessItLeavesA
         out.availableRates = {16000, 32000, 44100, 48000, 48001};
         ListenerWorld w(quietMachineWith({out}));
         w.switchOn();
-        ASSERT_EQ(w.engine->currentSampleRate, c.from);
+        ASSERT_EQ(w.engine->mainPipeline.sampleRate, c.from);
         w.hw->setNominalSampleRate("Speakers", c.to);
         w.deliver();
         if (!c.delay) {
@@ -68,7 +68,7 @@ TEST(OutputListeners, ARateChangeOfMoreThanOneHertzRebuildsSoonerUnlessItLeavesA
         }
         EXPECT_EQ(w.logCount(c.line), 1);
         w.expectEvaluationAfter(*c.delay);
-        EXPECT_EQ(w.engine->currentSampleRate, c.to);
+        EXPECT_EQ(w.engine->mainPipeline.sampleRate, c.to);
     }
 }
 
@@ -79,7 +79,7 @@ TEST(OutputListeners, ANotificationForThePreviousOutputIsIgnored) {
     w.hw->setPreferredStereo("Speakers", {2, 1});
     w.hw->setDataSource("Speakers", dataSource::headphones);
     // The output moved on before the blocks reached the main thread.
-    w.engine->currentOutputID = w.hw->deviceID("Headphones");
+    w.engine->mainPipeline.targetDeviceID = w.hw->deviceID("Headphones");
     w.deliver();
     EXPECT_EQ(w.logCount("Sample rate changed"), 0);
     EXPECT_EQ(w.logCount("Preferred stereo channels changed"), 0);
@@ -135,41 +135,41 @@ TEST(OutputListeners, HogModeOnAMultiOutputsSubDeviceYieldsTheWholeOutputAndItsR
     ListenerWorld w(machineWith(multiOutputMachine()));
     w.switchOn();
     auto& e = *w.engine;
-    ASSERT_NE(e.mainAggID, noObject);
+    ASSERT_NE(e.mainPipeline.aggID, noObject);
 
     w.hw->setHogMode("Headphones", 4242);
     w.deliver();
     EXPECT_EQ(w.logCount("Exclusive/Hog Mode acquired on 'Multi-Output Device' by PID 4242 -> auto-yielding cleanly"), 1);
     ASSERT_NE(w.lastStateAs<EngineState::ExclusiveBypass>(), nullptr);
     EXPECT_EQ(w.lastStateAs<EngineState::ExclusiveBypass>()->deviceName, "Multi-Output Device");
-    EXPECT_EQ(e.mainHogModeOwnerPID, 4242);
-    EXPECT_EQ(e.mainAggID, noObject);
+    EXPECT_EQ(e.mainPipeline.hogModeOwnerPID, 4242);
+    EXPECT_EQ(e.mainPipeline.aggID, noObject);
     EXPECT_TRUE(w.leaks().noPipeline());
     EXPECT_FALSE(e.idleTimer);
 
     const std::size_t states = w.states.size();
-    e.evaluateOutputHogMode(e.currentOutputID);
+    e.evaluateOutputHogMode(e.mainPipeline.targetDeviceID);
     EXPECT_EQ(w.logCount("acquired"), 1) << "the same owner again does nothing";
     EXPECT_EQ(w.states.size(), states);
 
     w.hw->setHogMode("Headphones", -1);
     w.deliver();
     EXPECT_EQ(w.logCount("Exclusive/Hog Mode released on 'Multi-Output Device' -> auto-resuming pipeline"), 1);
-    EXPECT_EQ(e.mainHogModeOwnerPID, std::nullopt);
+    EXPECT_EQ(e.mainPipeline.hogModeOwnerPID, std::nullopt);
     w.expectEvaluationAfter(0.25);
     w.deliver();
-    EXPECT_NE(e.mainAggID, noObject);
+    EXPECT_NE(e.mainPipeline.aggID, noObject);
 }
 
 TEST(OutputListeners, HogModeHeldByThisProcessIsNoOwner) {
     ListenerWorld w;
     w.switchOn();
-    const AudioObjectID main = w.engine->mainAggID;
+    const AudioObjectID main = w.engine->mainPipeline.aggID;
     ASSERT_NE(main, noObject);
     w.hw->setHogMode("Speakers", w.hw->ownPID());
     w.deliver();
     EXPECT_EQ(w.logCount("Exclusive/Hog Mode"), 0);
-    EXPECT_EQ(w.engine->mainAggID, main);
+    EXPECT_EQ(w.engine->mainPipeline.aggID, main);
     EXPECT_FALSE(w.engine->rebuildWorkItem);
 }
 
@@ -280,7 +280,8 @@ TEST(OutputListeners, AMultiOutputWatchesEverySubDeviceForHogModeAndItsSubDevice
     ListenerWorld w(quietMachineWith(multiOutputMachine()));
     w.switchOn();
     std::map<AudioObjectID, std::vector<Selector>> byObject;
-    for (const AudioListenerToken& t : w.engine->outputDeviceListeners) byObject[t.objectID].push_back(t.selector);
+    for (const AudioListenerToken& t : w.engine->mainPipeline.deviceListeners)
+        byObject[t.objectID].push_back(t.selector);
     using V = std::vector<Selector>;
     EXPECT_EQ(byObject[w.hw->deviceID("Multi")],
               (V{selector::nominalSampleRate, selector::deviceIsAlive, selector::dataSource,

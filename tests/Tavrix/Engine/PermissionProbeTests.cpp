@@ -63,7 +63,7 @@ TEST(PermissionProbe, ATapCreationFailureIsClassifiedWithItsStatus) {
             w.hw->injectFailure(f);
         }
         // The engine plays to the headphones; the speakers are the default output.
-        w.engine->currentOutputID = w.hw->deviceID("Headphones");
+        w.engine->mainPipeline.targetDeviceID = w.hw->deviceID("Headphones");
         if (!c.engineOutputAlive) w.hw->killDevice("Headphones");
         if (!c.defaultOutputAlive) w.hw->killDevice("Speakers");
         Answer a;
@@ -81,7 +81,7 @@ TEST(PermissionProbe, LiveNonZeroAudioAnswersGrantedAtOnceUnlessASilentTapIsSusp
     auto& e = *w.engine;
     // A denial shows whether a probe ran: it would answer needsAttention.
     w.hw->setRecordingPermission(RecordingPermission::denied);
-    e.mainAggID = 77;
+    e.mainPipeline.aggID = 77;
     e.dsp->atomicNonZeroInputCallbacks.store(12);
     e.silentTapDetector.sessionVerifiedNonZeroSignal = true;
     Answer a;
@@ -109,7 +109,7 @@ TEST(PermissionProbe, LiveNonZeroAudioAnswersGrantedAtOnceUnlessASilentTapIsSusp
     EXPECT_EQ(suspected.status, Status::needsAttention);
     EXPECT_FALSE(suspected.code);
     EXPECT_EQ(w.leaks().taps, 0u);
-    e.mainAggID = noObject;
+    e.mainPipeline.aggID = noObject;
 }
 
 TEST(PermissionProbe, AResetClearsOnlyAStandingSuspicionAndThenRebuilds) {
@@ -130,7 +130,7 @@ TEST(PermissionProbe, AResetClearsOnlyAStandingSuspicionAndThenRebuilds) {
     e.probeSystemAudioPermission(true, recordInto(a));
     EXPECT_TRUE(d.sessionVerifiedNonZeroSignal) << "no suspicion: nothing reset";
     EXPECT_EQ(d.lastObservedNonZeroCallbacks, 9u);
-    EXPECT_FALSE(e.mainIsStarting) << "and no rebuild";
+    EXPECT_FALSE(e.mainPipeline.isStarting) << "and no rebuild";
     w.manual->runUntilIdle();
     EXPECT_EQ(w.leaks().aggregates, 0u);
     EXPECT_EQ(w.logCount("Main"), startsBefore);
@@ -148,7 +148,7 @@ TEST(PermissionProbe, AResetClearsOnlyAStandingSuspicionAndThenRebuilds) {
     EXPECT_EQ(d.consecutiveZeroCheckIntervals, 0u);
     EXPECT_EQ(d.midSessionBaselineRouteNonZero, 0u);
     EXPECT_FALSE(d.continuousActiveStartUptime);
-    EXPECT_TRUE(e.mainIsStarting) << "rebuilt";
+    EXPECT_TRUE(e.mainPipeline.isStarting) << "rebuilt";
     w.manual->runUntilIdle();
     EXPECT_EQ(b.calls, 1);
     e.shutdown();

@@ -260,5 +260,43 @@ TEST(PipelinePlan, ALaterDuplicateDeviceUIDReplacesTheEarlierRecord) {
     EXPECT_EQ(computePipelinePlan(s, outputUID, twice, {}).routes.at("USB").device.id, 99u);
 }
 
+TEST(PipelineMainStep, EachStateOfTheMainPipelineTakesItsOneStep) {
+    // Fields in declaration order: bypassed, needsMain, targetMissing, isStarting, pendingKeysMatch,
+    // isHotUpdating, hasAggregate, keysMatch, isRearmingAutoStart, isAutoStartStandby.
+    struct Case {
+        const char* name;
+        MainStepInputs in;
+        MainStep expected;
+    };
+    const Case cases[] = {
+        {"running with the wanted keys", {false, true, false, false, false, false, true, true, false, false},
+         MainStep::hotUpdate},
+        {"bypassed", {true, true, false, false, false, false, true, true, false, false}, MainStep::release},
+        {"not wanted", {false, false, false, false, false, false, true, true, false, false}, MainStep::release},
+        {"no target", {false, true, true, false, false, false, true, true, false, false}, MainStep::release},
+        {"bypassed while starting", {true, true, false, true, true, false, false, false, false, false},
+         MainStep::release},
+        {"starting for the wanted keys", {false, true, false, true, true, false, false, false, false, false},
+         MainStep::followStart},
+        {"starting for other keys", {false, true, false, true, false, false, false, false, false, false},
+         MainStep::start},
+        {"hot-updating", {false, true, false, false, false, true, true, true, false, false},
+         MainStep::followHotUpdate},
+        {"hot-updating with other keys", {false, true, false, false, false, true, true, false, false, false},
+         MainStep::followHotUpdate},
+        {"re-arming with the wanted keys", {false, true, false, false, false, false, true, true, true, true},
+         MainStep::followStart},
+        {"running with other keys", {false, true, false, false, false, false, true, false, false, false},
+         MainStep::start},
+        {"parked with other keys", {false, true, false, false, false, false, true, false, false, true},
+         MainStep::startUnlessIdle},
+        {"parked with the wanted keys", {false, true, false, false, false, false, true, true, false, true},
+         MainStep::hotUpdate},
+        {"none and nothing in flight", {false, true, false, false, false, false, false, false, false, false},
+         MainStep::startWhenAudible},
+    };
+    for (const Case& c : cases) EXPECT_EQ(planMainStep(c.in), c.expected) << c.name;
+}
+
 } // namespace
 } // namespace tavrix::test

@@ -12,7 +12,7 @@ namespace tavrix::test {
 struct PowerWorld : MainPipelineWorld {
     PowerWorld() {
         switchOn();
-        EXPECT_NE(e.mainAggID, noObject);
+        EXPECT_NE(e.mainPipeline.aggID, noObject);
         log.clear();
     }
     /// The main processor received audio within the next 0.3 s.
@@ -35,7 +35,7 @@ struct PowerWorld : MainPipelineWorld {
     }
     /// The registrations the engine holds tokens for.
     std::size_t heldRegistrations() const {
-        std::size_t n = e.outputDeviceListeners.size() + e.mainHealthListeners.size();
+        std::size_t n = e.mainPipeline.deviceListeners.size() + e.mainPipeline.healthListeners.size();
         for (const auto* t : {&e.hardwareDevicesListener, &e.defaultOutListener, &e.serviceRestartedListener,
                               &e.runningListener, &e.mainAutoStartWakeListener})
             n += t->has_value();

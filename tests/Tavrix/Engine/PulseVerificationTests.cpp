@@ -76,7 +76,7 @@ TEST(PulseVerification, TheLiveMainTapDecidesByItsCountersAtTheDeadline) {
     for (const Case& c : cases) {
         EngineWorld w;
         auto& e = *w.engine;
-        e.mainAggID = 77;
+        e.mainPipeline.aggID = 77;
         e.dsp->atomicNonZeroInputCallbacks.store(10);
         e.dsp->atomicExactZeroInputCallbacks.store(4);
         auto route = w.addRoute("Headphones", {"com.example.voice"});
@@ -105,7 +105,7 @@ TEST(PulseVerification, TheLiveMainTapDecidesByItsCountersAtTheDeadline) {
         EXPECT_EQ(v.results.size(), 1u) << c.name << ": one answer only";
         EXPECT_EQ(w.leaks().taps + w.leaks().aggregates, 0u) << c.name << ": the live path makes no objects";
         EXPECT_EQ(e.silentTapDetector.state == State::verifiedAudio, c.expected == passed) << c.name;
-        e.mainAggID = noObject;
+        e.mainPipeline.aggID = noObject;
         e.routePipelines.clear();
     }
 }
@@ -113,7 +113,7 @@ TEST(PulseVerification, TheLiveMainTapDecidesByItsCountersAtTheDeadline) {
 TEST(PulseVerification, APassClearsTheSuspicionAndReportsItWithdrawn) {
     MainPipelineWorld w;
     auto& e = *w.engine;
-    e.mainAggID = 77;
+    e.mainPipeline.aggID = 77;
     e.hadTCCErrorOrSuspectedBeforeDisable = false;
     e.lastReportedSilentTapSuspected = true;
     e.silentTapDetector.isHeuristicDismissedForSession = true;
@@ -130,7 +130,7 @@ TEST(PulseVerification, APassClearsTheSuspicionAndReportsItWithdrawn) {
     EXPECT_EQ(d.lastObservedNonZeroCallbacks, 50u) << "the larger count stays";
     EXPECT_EQ(w.silentTapReports, std::vector<bool>{false});
     EXPECT_FALSE(e.lastReportedSilentTapSuspected);
-    e.mainAggID = noObject;
+    e.mainPipeline.aggID = noObject;
 }
 
 TEST(PulseVerification, AFreshProbeHearsAPlayerStartedByTheChimeAndLeavesNothing) {
@@ -175,7 +175,7 @@ TEST(PulseVerification, AFreshProbeUnderASilentDenialFailsWithTheZeroCountAndReb
     EXPECT_EQ(w.logCount("FAILED \u2014 fresh Process Tap received "), 1);
     w.manual->runUntilIdle();
     EXPECT_FALSE(probeObjectsLeft(w));
-    EXPECT_FALSE(e.mainIsStarting) << "no rebuild after a failure";
+    EXPECT_FALSE(e.mainPipeline.isStarting) << "no rebuild after a failure";
     EXPECT_TRUE(w.leaks().noPipeline());
     e.desiredOn = false;
 }
@@ -186,7 +186,7 @@ TEST(PulseVerification, AFreshPassWithoutAMainPipelineRebuildsAfterTheTeardown) 
     w.switchOn();
     e.teardownAllPipelines(false, false);
     w.manual->runUntilIdle();
-    ASSERT_EQ(e.mainAggID, noObject);
+    ASSERT_EQ(e.mainPipeline.aggID, noObject);
     Verification v;
     v.run(e, false);
     w.manual->runUntilIdle();
@@ -194,9 +194,9 @@ TEST(PulseVerification, AFreshPassWithoutAMainPipelineRebuildsAfterTheTeardown) 
     w.hw->step(2);
     w.manual->advance(0.05);
     ASSERT_EQ(v.results, std::vector<Result>{passed});
-    EXPECT_FALSE(e.mainIsStarting) << "the rebuild waits for the teardown";
+    EXPECT_FALSE(e.mainPipeline.isStarting) << "the rebuild waits for the teardown";
     w.manual->runUntilIdle();
-    EXPECT_TRUE(e.mainIsStarting || e.mainAggID != noObject);
+    EXPECT_TRUE(e.mainPipeline.isStarting || e.mainPipeline.aggID != noObject);
     EXPECT_FALSE(probeObjectsLeft(w));
 }
 
@@ -314,11 +314,11 @@ TEST(PulseVerification, SwitchingOffOrARestartMidRunAnswersFailedOnceButShutdown
     for (const bool live : {false, true}) {
         MainPipelineWorld w;
         auto& e = *w.engine;
-        if (live) e.mainAggID = 77;
+        if (live) e.mainPipeline.aggID = 77;
         Verification v;
         v.run(e, false);
         w.manual->runUntilIdle();
-        e.mainAggID = noObject;
+        e.mainPipeline.aggID = noObject;
         e.cancelPulseVerification(false);
         EXPECT_TRUE(v.results.empty()) << "answered on the main queue";
         w.manual->runUntilIdle();

@@ -41,7 +41,7 @@ TEST(Reconcile, WhileAsleepOrSwitchedOffNothingIsPlannedOrStarted) {
         e.reconcilePipelines(true, false);
         EXPECT_FALSE(e.lastPlanNeedsMain) << "no plan was made";
         EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches);
-        EXPECT_FALSE(e.mainIsStarting);
+        EXPECT_FALSE(e.mainPipeline.isStarting);
         EXPECT_EQ(w.states.size(), states);
         e.desiredOn = true;
         e.wakeStateMachine.state = PowerState::Awake{};
@@ -84,7 +84,7 @@ TEST(Reconcile, AudioDuringADeferredDarkWakeArmsTheWakeOncePerEpoch) {
             EXPECT_EQ(w.logCount("Active audio detected"), 0);
             EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches);
         }
-        EXPECT_FALSE(e.mainIsStarting) << "no plan or start in a dark wake";
+        EXPECT_FALSE(e.mainPipeline.isStarting) << "no plan or start in a dark wake";
         e.wakeStateMachine.state = PowerState::Awake{};
     }
 }
@@ -92,11 +92,11 @@ TEST(Reconcile, AudioDuringADeferredDarkWakeArmsTheWakeOncePerEpoch) {
 TEST(Reconcile, WithoutAnEvaluatedOutputOnlyTheEvaluationRuns) {
     TornDownWorld w;
     auto& e = *w.engine;
-    e.currentOutputUID.clear();
+    e.mainPipeline.targetUID.clear();
     const int evaluations = w.evaluations();
     e.reconcilePipelines(false, false);
     EXPECT_EQ(w.evaluations(), evaluations + 1);
-    EXPECT_EQ(e.currentOutputUID, "Speakers");
+    EXPECT_EQ(e.mainPipeline.targetUID, "Speakers");
 }
 
 TEST(Reconcile, ACallEndsAtThirtyTwoKilohertzOnAWiredOutputAndRebuilds) {
@@ -113,20 +113,20 @@ TEST(Reconcile, ACallEndsAtThirtyTwoKilohertzOnAWiredOutputAndRebuilds) {
 TEST(Reconcile, AnExclusiveOwnerThatLeftResumesAndOneStillThereKeepsTheMainPipelineDown) {
     TornDownWorld w;
     auto& e = *w.engine;
-    e.mainHogModeOwnerPID = 4242;
+    e.mainPipeline.hogModeOwnerPID = 4242;
     w.hw->setHogMode("Speakers", 4242);
     w.deliver();
     e.reconcilePipelines(false, false);
     EXPECT_EQ(w.logCount("Exclusive/Hog mode released on main output"), 0);
-    EXPECT_FALSE(e.mainIsStarting);
-    EXPECT_EQ(e.mainAggID, noObject);
+    EXPECT_FALSE(e.mainPipeline.isStarting);
+    EXPECT_EQ(e.mainPipeline.aggID, noObject);
 
     w.hw->setHogMode("Speakers", -1);
     e.removeOutputDeviceListeners(); // only reconciliation notices the release here
     w.deliver();
     e.reconcilePipelines(false, false);
     EXPECT_EQ(w.logCount("Exclusive/Hog mode released on main output -> resuming"), 1);
-    EXPECT_EQ(e.mainHogModeOwnerPID, std::nullopt);
+    EXPECT_EQ(e.mainPipeline.hogModeOwnerPID, std::nullopt);
     w.expectEvaluationAfter(0.2);
 }
 
@@ -135,22 +135,22 @@ TEST(Reconcile, AStartInFlightForTheDesiredKeysIsNotRepeatedButReconciledAfter) 
     auto& e = *w.engine;
     e.currentApps = w.players();
     e.setEnabled(true, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
-    ASSERT_TRUE(e.mainIsStarting);
-    const std::uint64_t token = e.mainOpToken;
+    ASSERT_TRUE(e.mainPipeline.isStarting);
+    const std::uint64_t token = e.mainPipeline.opToken;
     e.reconcilePipelines(false, false);
-    EXPECT_EQ(e.mainOpToken, token) << "no second start";
-    EXPECT_TRUE(e.mainNeedsReconcileAfterStart);
+    EXPECT_EQ(e.mainPipeline.opToken, token) << "no second start";
+    EXPECT_TRUE(e.mainPipeline.needsReconcileAfterStart);
     EXPECT_TRUE(e.mainNeedsRouteReconcileAfterPhaseB);
 
     // Other keys: the start is replaced.
     w.pushMixerState({{musicKey, volumeRule(musicKey, 0.5)}});
     e.reconcilePipelines(false, false);
-    EXPECT_NE(e.mainOpToken, token);
-    EXPECT_EQ(e.mainPendingTapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
+    EXPECT_NE(e.mainPipeline.opToken, token);
+    EXPECT_EQ(e.mainPipeline.pendingTapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
     w.deliver();
     EXPECT_EQ(w.mainStarts(), 1);
-    EXPECT_FALSE(e.mainNeedsReconcileAfterStart);
-    EXPECT_EQ(e.mainTapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
+    EXPECT_FALSE(e.mainPipeline.needsReconcileAfterStart);
+    EXPECT_EQ(e.mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
 }
 
 TEST(Reconcile, RightAfterATeardownAPlayingApplicationGetsAGraceCheckInsteadOfAStart) {
@@ -158,13 +158,14 @@ TEST(Reconcile, RightAfterATeardownAPlayingApplicationGetsAGraceCheckInsteadOfAS
     auto& e = *w.engine;
     w.manual->advance(0.2);
     e.reconcilePipelines(false, false);
-    EXPECT_FALSE(e.mainIsStarting);
+    EXPECT_FALSE(e.mainPipeline.isStarting);
     EXPECT_TRUE(e.postTeardownGraceWorkItem);
     EXPECT_TRUE(e.runningListener);
     w.manual->advance(0.195);
-    EXPECT_FALSE(e.mainIsStarting);
+    EXPECT_FALSE(e.mainPipeline.isStarting);
     w.manual->advance(0.01);
-    EXPECT_TRUE(e.mainIsStarting || e.mainAggID != noObject) << "the grace check started it";
+    EXPECT_TRUE(e.mainPipeline.isStarting || e.mainPipeline.aggID != noObject)
+        << "the grace check started it";
     EXPECT_FALSE(e.postTeardownGraceWorkItem);
     EXPECT_EQ(w.logCount("Audio woke up (process) -> starting main tap"), 1);
 }
@@ -189,7 +190,7 @@ TEST(Reconcile, WhenOnlyExcludedOrRoutedApplicationsPlayNothingStartsAndTheRunni
         w.manual->advance(1.0);
         c.set(w);
         e.reconcilePipelines(false, false);
-        EXPECT_FALSE(e.mainIsStarting);
+        EXPECT_FALSE(e.mainPipeline.isStarting);
         EXPECT_FALSE(e.postTeardownGraceWorkItem) << "no retry either";
         ASSERT_TRUE(e.runningListener);
         EXPECT_EQ(e.runningListenerDevID, w.hw->deviceID("Speakers"));
@@ -201,9 +202,9 @@ TEST(Reconcile, WhenOnlyExcludedOrRoutedApplicationsPlayNothingStartsAndTheRunni
 TEST(Reconcile, AForcedStartWithoutAPendingLabelIsADeviceWake) {
     TornDownWorld w;
     auto& e = *w.engine;
-    e.installRunningSomewhereListener(e.currentOutputID);
+    e.installRunningSomewhereListener(e.mainPipeline.targetDeviceID);
     e.reconcilePipelines(true, false);
-    EXPECT_TRUE(e.mainIsStarting);
+    EXPECT_TRUE(e.mainPipeline.isStarting);
     EXPECT_EQ(e.pendingWakeTriggerLabel, "device");
     EXPECT_EQ(e.pendingWakeStartUptime, w.manual->now());
     EXPECT_EQ(w.logCount("Audio woke up (device) -> starting main tap"), 1);
@@ -222,18 +223,18 @@ TEST(Reconcile, AMainPipelineThatMustNotRunIsReleasedAndTheRoutesAreReconciledAt
              e.currentEQBypass = true;
              e.currentRules.clear();
          }},
-        {"no target", [](ProcessTapEngine& e) { e.currentOutputID = noObject; }},
+        {"no target", [](ProcessTapEngine& e) { e.mainPipeline.targetDeviceID = noObject; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ListenerWorld w;
         w.switchOn();
         auto& e = *w.engine;
-        ASSERT_NE(e.mainAggID, noObject);
+        ASSERT_NE(e.mainPipeline.aggID, noObject);
         e.pendingWakeTriggerLabel = "process";
         c.set(e);
         e.reconcilePipelines(false, false);
-        EXPECT_EQ(e.mainAggID, noObject);
+        EXPECT_EQ(e.mainPipeline.aggID, noObject);
         EXPECT_FALSE(e.runningListener);
         EXPECT_EQ(e.pendingWakeTriggerLabel, std::nullopt);
         EXPECT_FALSE(e.mainNeedsRouteReconcileAfterPhaseB);
@@ -247,16 +248,16 @@ TEST(Reconcile, ARunningMainPipelineWithTheDesiredKeysStaysAndOtherKeysRestartIt
     ListenerWorld w;
     w.switchOn();
     auto& e = *w.engine;
-    const AudioObjectID main = e.mainAggID;
+    const AudioObjectID main = e.mainPipeline.aggID;
     e.reconcilePipelines(false, false);
-    EXPECT_EQ(e.mainAggID, main) << "nothing to change";
-    EXPECT_FALSE(e.mainIsStarting);
+    EXPECT_EQ(e.mainPipeline.aggID, main) << "nothing to change";
+    EXPECT_FALSE(e.mainPipeline.isStarting);
 
     w.pushMixerState({{musicKey, mutedRule(musicKey)}});
     e.reconcilePipelines(false, false);
-    EXPECT_TRUE(e.mainIsStarting);
+    EXPECT_TRUE(e.mainPipeline.isStarting);
     w.deliver();
-    EXPECT_EQ(e.mainTapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
+    EXPECT_EQ(e.mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
     EXPECT_EQ(w.mainStarts(), 2);
 }
 
@@ -293,13 +294,13 @@ TEST(Reconcile, ApplicationsThatPlayStaySplitOnlyWhileTheMainRenderIsNotLongSile
         w.pushMixerState({{musicKey, volumeRule(musicKey, 0.5)}});
         w.switchOn();
         auto& e = *w.engine;
-        ASSERT_EQ(e.mainTapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
+        ASSERT_EQ(e.mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
         // The rule is gone; only the sticky record of a recent split can keep its slot.
         w.pushMixerState({});
         setSilence(e, c.silentSeconds);
         e.reconcilePipelines(false, false);
         w.deliver();
-        EXPECT_EQ(e.mainTapAppKeys, c.keys);
+        EXPECT_EQ(e.mainPipeline.tapAppKeys, c.keys);
     }
 }
 

@@ -233,10 +233,10 @@ TEST(HealthListeners, SustainedOverloadsOnTheMainAggregateClimbTheBufferLadderOn
         ListenerWorld w;
         w.switchOn();
         auto& e = *w.engine;
-        ASSERT_NE(e.mainAggID, noObject);
-        e.currentActualBufferFrames = c.actual;
-        e.adaptiveBufferOverride = c.override;
-        const std::string uid = w.uidOf(e.mainAggID);
+        ASSERT_NE(e.mainPipeline.aggID, noObject);
+        e.mainPipeline.actualBufferFrames = c.actual;
+        e.mainPipeline.adaptiveBufferOverride = c.override;
+        const std::string uid = w.uidOf(e.mainPipeline.aggID);
         const int starts = w.mainStarts();
         double at = 0;
         for (double t : c.times) {
@@ -248,17 +248,17 @@ TEST(HealthListeners, SustainedOverloadsOnTheMainAggregateClimbTheBufferLadderOn
         EXPECT_EQ(e.totalOverloadCount, int(c.times.size()));
         EXPECT_EQ(w.logCount("Warn: Main aggregate already at max 1024-frame buffer under sustained system load"),
                   c.warnings);
-        EXPECT_EQ(e.overloadMaxBufferWarning, c.warnings > 0);
+        EXPECT_EQ(e.mainPipeline.overloadMaxBufferWarning, c.warnings > 0);
         if (c.raisedTo) {
-            EXPECT_EQ(e.adaptiveBufferOverride, c.raisedTo);
+            EXPECT_EQ(e.mainPipeline.adaptiveBufferOverride, c.raisedTo);
             EXPECT_EQ(w.logCount("Sustained audio overloads -> adaptive buffer step " + std::to_string(c.actual) +
                                  " -> " + std::to_string(*c.raisedTo) +
                                  " frames & self-healing rebuild in 0.15s"),
                       1);
-            EXPECT_TRUE(e.recentOverloadTimestamps.empty());
+            EXPECT_TRUE(e.mainPipeline.recentOverloadTimestamps.empty());
             w.expectEvaluationAfter(0.15);
         } else {
-            EXPECT_EQ(e.adaptiveBufferOverride, c.override);
+            EXPECT_EQ(e.mainPipeline.adaptiveBufferOverride, c.override);
             EXPECT_EQ(w.logCount("Sustained audio overloads"), 0);
             w.manual->advance(1.0);
             EXPECT_EQ(w.mainStarts(), starts) << "no rebuild";
@@ -274,8 +274,8 @@ TEST(HealthListeners, AtTheMaximumBurstsWarnAtMostEveryThirtySeconds) {
     ListenerWorld w;
     w.switchOn();
     auto& e = *w.engine;
-    e.currentActualBufferFrames = 1024;
-    const std::string uid = w.uidOf(e.mainAggID);
+    e.mainPipeline.actualBufferFrames = 1024;
+    const std::string uid = w.uidOf(e.mainPipeline.aggID);
     for (double gap : {0.0, 10.0, 10.0, 11.0}) {
         w.manual->advance(gap);
         for (int i = 0; i < 3; ++i) {
@@ -291,13 +291,13 @@ TEST(HealthListeners, OverloadsOfAnAggregateThatIsNoLongerTheMainOneAreNotCounte
     ListenerWorld w;
     w.switchOn();
     auto& e = *w.engine;
-    const AudioObjectID aggregate = e.mainAggID;
+    const AudioObjectID aggregate = e.mainPipeline.aggID;
     w.hw->injectOverload(w.uidOf(aggregate));
-    e.mainAggID = aggregate + 100;
+    e.mainPipeline.aggID = aggregate + 100;
     w.deliver();
-    e.mainAggID = aggregate;
+    e.mainPipeline.aggID = aggregate;
     EXPECT_EQ(e.totalOverloadCount, 0);
-    EXPECT_EQ(e.lastOverloadUptime, ProcessTapEngine::never);
+    EXPECT_EQ(e.mainPipeline.lastOverloadUptime, ProcessTapEngine::never);
 }
 
 TEST(HealthListeners, AMainTapFormatChangeOfMoreThanOneHertzOrOfChannelsRebuilds) {
@@ -315,9 +315,9 @@ TEST(HealthListeners, AMainTapFormatChangeOfMoreThanOneHertzOrOfChannelsRebuilds
         SCOPED_TRACE(c.line ? c.line : "within a hertz");
         ListenerWorld w;
         w.switchOn();
-        ASSERT_EQ(w.engine->mainTapIDs.size(), 1u);
-        const AudioObjectID tap = w.engine->mainTapIDs.front();
-        EXPECT_EQ(w.engine->lastKnownTapFormats.at(tap), (TapFormatMemory{48000, 2}));
+        ASSERT_EQ(w.engine->mainPipeline.tapIDs.size(), 1u);
+        const AudioObjectID tap = w.engine->mainPipeline.tapIDs.front();
+        EXPECT_EQ(w.engine->mainPipeline.lastKnownTapFormats.at(tap), (TapFormatMemory{48000, 2}));
         w.hw->setTapFormat(tap, c.rate, c.channels);
         w.deliver();
         if (!c.line) {
@@ -347,7 +347,7 @@ TEST(HealthListeners, TheMainAggregatesRateChangeOfMoreThanOneHertzRebuilds) {
         w.switchOn();
         // Only the aggregate's own listeners answer.
         w.engine->removeOutputDeviceListeners();
-        w.hw->setNominalSampleRate(w.uidOf(w.engine->mainAggID), c.rate);
+        w.hw->setNominalSampleRate(w.uidOf(w.engine->mainPipeline.aggID), c.rate);
         w.deliver();
         if (!c.line) {
             EXPECT_EQ(w.logCount("Aggregate sample rate changed"), 0);
@@ -364,14 +364,15 @@ TEST(HealthListeners, TheMainHealthRegistrationsCoverTheAggregateAndEveryTap) {
     w.pushMixerState({{musicKey, volumeRule(musicKey, 0.5)}});
     w.switchOn();
     const auto& e = *w.engine;
-    ASSERT_EQ(e.mainTapIDs.size(), 2u);
+    ASSERT_EQ(e.mainPipeline.tapIDs.size(), 2u);
     std::vector<std::pair<AudioObjectID, Selector>> got;
-    for (const AudioListenerToken& t : e.mainHealthListeners) got.emplace_back(t.objectID, t.selector);
+    for (const AudioListenerToken& t : e.mainPipeline.healthListeners)
+        got.emplace_back(t.objectID, t.selector);
     const std::vector<std::pair<AudioObjectID, Selector>> expected{
-        {e.mainAggID, selector::nominalSampleRate},
-        {e.mainAggID, selector::processorOverload},
-        {e.mainTapIDs[0], selector::tapFormat},
-        {e.mainTapIDs[1], selector::tapFormat}};
+        {e.mainPipeline.aggID, selector::nominalSampleRate},
+        {e.mainPipeline.aggID, selector::processorOverload},
+        {e.mainPipeline.tapIDs[0], selector::tapFormat},
+        {e.mainPipeline.tapIDs[1], selector::tapFormat}};
     EXPECT_EQ(got, expected);
 }
 
@@ -419,8 +420,9 @@ TEST(HealthListeners, ARoutesSustainedOverloadsRaiseItsOwnBufferOrWarnAtTheMaxim
         EXPECT_EQ(w.logCount(c.line), 1);
         EXPECT_EQ(r.adaptiveBufferOverride, c.raisedTo);
         EXPECT_EQ(r.overloadMaxBufferWarning, !c.raisedTo);
-        EXPECT_EQ(w.engine->overloadMaxBufferWarning, !c.raisedTo);
-        EXPECT_EQ(w.engine->adaptiveBufferOverride, std::nullopt) << "the main pipeline's own stays";
+        EXPECT_EQ(w.engine->mainPipeline.overloadMaxBufferWarning, !c.raisedTo);
+        EXPECT_EQ(w.engine->mainPipeline.adaptiveBufferOverride, std::nullopt)
+            << "the main pipeline's own stays";
         EXPECT_EQ(w.engine->totalOverloadCount, 3);
         w.manual->advance(0.2);
         EXPECT_EQ(r.aggID == noObject, c.raisedTo.has_value()) << "only the raise rebuilds";

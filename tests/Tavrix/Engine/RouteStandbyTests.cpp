@@ -19,7 +19,7 @@ TEST(RouteOnlyStandby, APlayingRouteKeepsTheIdleTimerAndStaysOutOfSoftStandby) {
     RouteOnlyWorld w;
     ProcessTapEngine& e = *w.engine;
     ASSERT_FALSE(e.lastPlanNeedsMain);
-    ASSERT_EQ(e.mainAggID, noObject);
+    ASSERT_EQ(e.mainPipeline.aggID, noObject);
     ASSERT_NE(w.routeOn("Headphones"), nullptr);
     ASSERT_NE(w.routeOn("Headphones")->aggID, noObject);
 
@@ -44,20 +44,25 @@ TEST(RouteStandby, AMainReleasedForSilenceWhileARouteRunsWakesWhenItsApplication
     w.switchOn();
     w.route(voiceKey, "Headphones");
     e.mainSupportsAutoStartStandby = false;
-    ASSERT_NE(e.mainAggID, noObject);
+    ASSERT_NE(e.mainPipeline.aggID, noObject);
     ASSERT_NE(w.routeOn("Headphones")->aggID, noObject);
 
     w.hw->setPlaying(musicPID, false);
     w.run(40.0);
-    ASSERT_EQ(e.mainAggID, noObject) << "released for silence " << [&] { std::string a; for (auto& l : w.log) a += l + "\n"; return a; }();
+    ASSERT_EQ(e.mainPipeline.aggID, noObject) << "released for silence " << [&] {
+        std::string a;
+        for (auto& l : w.log)
+            a += l + "\n";
+        return a;
+    }();
     ASSERT_EQ(w.logCount("s silence -> sleeping main tap on 'Desk Speakers'"), 1);
     EXPECT_NE(w.routeOn("Headphones")->aggID, noObject) << "the route still plays";
     EXPECT_TRUE(e.runningListener);
-    EXPECT_EQ(e.runningListenerDevID, e.currentOutputID);
+    EXPECT_EQ(e.runningListenerDevID, e.mainPipeline.targetDeviceID);
 
     w.hw->setPlaying(musicPID, true);
     w.run(1.0);
-    EXPECT_NE(e.mainAggID, noObject) << "the player woke the main pipeline";
+    EXPECT_NE(e.mainPipeline.aggID, noObject) << "the player woke the main pipeline";
 }
 
 } // namespace

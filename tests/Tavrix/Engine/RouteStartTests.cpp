@@ -11,7 +11,8 @@ MachineSpec headphonesAt(double rate) {
 
 /// The plan's routes as the engine would compute them now.
 std::map<std::string, PipelineRoute> plannedRoutes(const ProcessTapEngine& e) {
-    return computePipelinePlan(e.planInputs(), e.currentOutputUID, e.outputDeviceCache->devices(), {}).routes;
+    return computePipelinePlan(e.planInputs(), e.mainPipeline.targetUID, e.outputDeviceCache->devices(), {})
+        .routes;
 }
 
 std::size_t routeTaps(const RouteWorld& w) {

@@ -202,7 +202,7 @@ TEST(SidecarMeters, TheMainRecordingIsTheSameWithTheSidecarOnOrOff) {
     for (const bool sidecar : {false, true}) {
         MainPipelineWorld w;
         w.switchOn();
-        ASSERT_NE(w.engine->mainAggID, noObject);
+        ASSERT_NE(w.engine->mainPipeline.aggID, noObject);
         if (sidecar) {
             wantSidecar(*w.engine);
             w.engine->reconcileSidecarMeters({}, {}, {});

@@ -37,7 +37,7 @@ TEST(SleepWake, SleepReleasesEveryPipelineAndKeepsTheVerdictAndTheSystemListener
               1);
     EXPECT_EQ(w.logCount("Display went to sleep"), 1);
     EXPECT_EQ(w.e.generation, generation + 1);
-    EXPECT_EQ(w.e.mainAggID, noObject);
+    EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
     EXPECT_TRUE(w.e.routePipelines.empty());
     EXPECT_TRUE(w.leaks().noPipeline());
     EXPECT_TRUE(w.onlySystemListeners()) << "the output's listeners go, the system's stay";
@@ -155,11 +155,11 @@ TEST(SleepWake, ALateProbeResultOfAnEarlierEpochOrGenerationIsDropped) {
     w.manual->runUntilIdle();
     EXPECT_TRUE(w.log.empty());
     EXPECT_EQ(w.e.wakeStateMachine.state, PowerState(PowerState::WakeProbing{4}));
-    EXPECT_EQ(w.e.mainAggID, noObject);
+    EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
 
     w.manual->advance(0.051);
     EXPECT_EQ(w.logCount("CoreAudio HAL ready after wake (attempt 1, sr=48000Hz)"), 1) << "epoch 4's own probe";
-    EXPECT_NE(w.e.mainAggID, noObject);
+    EXPECT_NE(w.e.mainPipeline.aggID, noObject);
 }
 
 TEST(SleepWake, ARebuildThatReplacesAWakesProbesEndsTheWake) {
@@ -175,7 +175,7 @@ TEST(SleepWake, ARebuildThatReplacesAWakesProbesEndsTheWake) {
         else w.e.evaluateOutputDevice();
         w.manual->advance(1);
         EXPECT_TRUE(w.e.wakeStateMachine.state.is<PowerState::Awake>()) << w.e.wakeStateMachine.state.description();
-        EXPECT_NE(w.e.mainAggID, noObject);
+        EXPECT_NE(w.e.mainPipeline.aggID, noObject);
         EXPECT_EQ(w.logCount("CoreAudio HAL ready after wake"), 0) << "the wake's own probes were replaced";
     }
 }
@@ -258,7 +258,7 @@ TEST(SleepWake, AStartDeferredWhileOnlyTheDisplaySleptIsRebuiltWhenTheDisplayWak
     w.e.rebuildPipelines();
     w.manual->advance(1);
     EXPECT_EQ(w.logCount("HAL timeout (1937010544) while display/system asleep -> deferring arming until wake"), 1);
-    EXPECT_EQ(w.e.mainAggID, noObject);
+    EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
     w.hw->clearFailures();
     w.log.clear();
 
