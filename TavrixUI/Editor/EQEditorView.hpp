@@ -114,6 +114,7 @@ private:
     WindowTheme theme_;
     AppThemeMode paintedTheme_ = AppThemeMode::system;
     std::unique_ptr<EQStoreBridge> bridge_;
+    std::unique_ptr<EQStoreBridge> localBridge_;
     NumericEntryPresenter* numericEntry_;
     EditorSections sections_;
     bool sectionsBuilt_ = false;

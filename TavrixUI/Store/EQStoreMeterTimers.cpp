@@ -359,8 +359,7 @@ void EQStore::setEditorOpen(bool open) {
     bandInteraction.clear();
     crosshairState.clear();
     activeNumericEdit.set(std::nullopt);
-    showSaveSheet.set(false);
-    showDeletePresetConfirm.set(false);
+    if (serviceHooks.closeEditorSheets) serviceHooks.closeEditorSheets();
     showProfileLibrary.set(false);
     if (serviceHooks.clearReferenceProfileCatalog) serviceHooks.clearReferenceProfileCatalog();
 }
