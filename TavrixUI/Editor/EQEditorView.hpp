@@ -9,7 +9,7 @@
 #include "TavrixUI/Common/WindowRootView.hpp"
 #include "TavrixUI/Editor/Model/DeletePresetConfirmation.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
-#include "TavrixUI/Editor/Model/EQEditorLocalState.hpp"
+#include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixShared/Protocol/SettingsTab.hpp"
 #include "TavrixUI/Store/PresetFileParser.hpp"
 

@@ -1,11 +1,11 @@
 #include "TavrixUI/Editor/PresetDropOverlay.hpp"
 
 #include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Common/DockPainting.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
+#include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Editor/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Editor/Model/PresetDropDecision.hpp"
-#include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QDragEnterEvent>

@@ -1,9 +1,9 @@
 #include "TavrixUI/Editor/SavePresetSheet.hpp"
 
 #include "TavrixShared/Services/L10n.hpp"
-#include "TavrixUI/Editor/Model/EQEditorLocalState.hpp"
+#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Editor/Model/SavePresetSheetModel.hpp"
-#include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QBoxLayout>

@@ -1,9 +1,9 @@
 #include "TavrixUI/Inspector/NumericEditPopover.hpp"
 
 #include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Common/DockPainting.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Inspector/Model/NumericEntry.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 

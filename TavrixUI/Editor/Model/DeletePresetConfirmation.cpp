@@ -2,7 +2,7 @@
 
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/L10n.hpp"
-#include "TavrixUI/Editor/Model/EQEditorLocalState.hpp"
+#include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 namespace tavrix {

@@ -6,8 +6,8 @@
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
+#include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
-#include "TavrixUI/Editor/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <cmath>

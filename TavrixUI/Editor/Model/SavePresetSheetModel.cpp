@@ -1,6 +1,6 @@
 #include "TavrixUI/Editor/Model/SavePresetSheetModel.hpp"
 
-#include "TavrixUI/Editor/Model/EQEditorLocalState.hpp"
+#include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 namespace tavrix::SavePresetSheetModel {
