@@ -60,7 +60,7 @@ EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(par
     card_ = new ProcessingCard(store, local_, haptics_, this);
     column_->addWidget(card_);
 
-    numericEntry_ = new NumericEntryPresenter(store, this);
+    numericEntry_ = new NumericEntryPresenter(store, local_, this);
     dock_ = new BandInspectorDock(store, local_, haptics_, *numericEntry_, this);
     column_->addWidget(dock_);
     // Space beyond the graph's tallest goes under the dock, so the sections stay together.

@@ -200,7 +200,6 @@ public:
     Published<std::optional<std::string>> backupStatusMessage{notifier, std::nullopt};
     Published<bool> backupStatusIsError{notifier, false};
     Published<std::optional<BandEditTarget>> activeNumericEdit{notifier, std::nullopt};
-    Published<std::string> numericEditText{notifier, ""};
     /// A parsed import waiting for the user's confirmation in the editor.
     Published<std::optional<AutoEQImportResult>> pendingAutoEQImport{notifier, std::nullopt};
 

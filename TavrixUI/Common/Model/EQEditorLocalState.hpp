@@ -1,7 +1,7 @@
 #pragma once
 // The view state of one editor window: how the band inspector shows the bands, whether the
-// Vura Variz popover, the save sheet or the delete alert is open, the name typed into the save
-// sheet and whether a drag hovers over the window. Made with the window and released with it;
+// Vura Variz popover, the save sheet or the delete alert is open, the texts typed into the save
+// sheet and the numeric entry, and whether a drag hovers over the window. Made with the window and released with it;
 // never stored or sent. Main thread only.
 
 #include "TavrixShared/Support/JsonDeclarations.hpp"
@@ -31,6 +31,7 @@ public:
     Published<std::string> newPresetName{notifier, ""};
     Published<bool> showDeletePresetConfirm{notifier, false};
     Published<bool> isDropTargeted{notifier, false};
+    Published<std::string> numericEditText{notifier, ""};
 };
 
 } // namespace tavrix

@@ -155,7 +155,7 @@ TEST(BandList, ATypedGainPublishesAsOneDiscreteStep) {
     NumericEditPopover* popover = f.view->numericEntry().popover();
     ASSERT_NE(popover, nullptr) << "the row's value hosts the entry, not the hidden card";
     EXPECT_EQ(popover->field()->text(), "-2.0");
-    f.store.numericEditText.set("4,5");
+    f.view->localState().numericEditText.set("4,5");
     popover->okButton()->click();
     EXPECT_DOUBLE_EQ(f.store.preset().bands[1].gain, 4.5);
     ASSERT_EQ(f.count<UICommand::ApplyPreset>(), 1u);
