@@ -15,6 +15,7 @@
 #include "Tavrix/Shell/SingleInstanceGuard.hpp"
 #include "Tavrix/Shell/Widgets/MainQueueEventDriver.hpp"
 #include "Tavrix/Shell/Widgets/ScreenFrame.hpp"
+#include "Tavrix/Shell/Widgets/ScriptFonts.hpp"
 #include "Tavrix/Shell/Widgets/TrayStatusBar.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/SafeFileLogger.hpp"
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
                 logMsg("Recorded " + file.string());
     });
     delegate->applicationDidFinishLaunching();
+    delegate->statusItems()->onMenuLanguage = applyTrayScriptFonts;
     app.exec();
     return 0;
 }

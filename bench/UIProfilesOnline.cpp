@@ -20,8 +20,8 @@ std::string publishedSizeIndex() {
         const char* rig;
     };
     static const Source sources[] = {
-        {"pellucor", "over-ear", nullptr},        {"Ostrevin", "GRAS%2043AG-7%20over-ear", "GRAS 43AG-7"},
-        {"Ostrevin", "711%20in-ear", "711"},          {"Rtings", "earbud", nullptr},
+        {"oratory1990", "over-ear", nullptr},     {"crinacle", "GRAS%2043AG-7%20over-ear", "GRAS 43AG-7"},
+        {"crinacle", "711%20in-ear", "711"},          {"Rtings", "earbud", nullptr},
         {"Innerfidelity", "in-ear", nullptr},         {"HypetheSonics", "GRAS%20RA0045%20in-ear", "GRAS RA0045"},
         {"vandrel", "over-ear", nullptr},
     };

@@ -52,8 +52,14 @@ StatusItemsController::StatusItemsController(StatusBar& bar, StatusItemsCore& co
     };
     wire(*mixerItem_, Item::mixer);
     wire(*eqItem_, Item::eq);
-    mixerItem_->menuProvider = [this] { return buildMixerMenu(); };
-    eqItem_->menuProvider = [this] { return buildEQMenu(); };
+    mixerItem_->menuProvider = [this] {
+        if (onMenuLanguage) onMenuLanguage(core_.language());
+        return buildMixerMenu();
+    };
+    eqItem_->menuProvider = [this] {
+        if (onMenuLanguage) onMenuLanguage(core_.language());
+        return buildEQMenu();
+    };
     eqItem_->setVisible(core_.showEQMenuIcon());
 }
 
@@ -202,7 +208,7 @@ StatusMenuItem StatusItemsController::engineToggle() const {
 
 void StatusItemsController::appendSettingsBlock(StatusMenu& menu) const {
     StatusMenuItem settings = StatusMenuItem::make(text(L10nKey::settingsMenuItem), Action::menuOpenSettings);
-    settings.keyEquivalent = ",";
+    settings.keyEquivalent = ',';
     menu.push_back(settings);
     menu.push_back(StatusMenuItem::make(text(L10nKey::diagnosticsMenuItem), Action::menuOpenDiagnostics));
     menu.push_back(StatusMenuItem::make(text(L10nKey::aboutMenuItem), Action::menuOpenAbout));
@@ -212,7 +218,8 @@ void StatusItemsController::appendSettingsBlock(StatusMenu& menu) const {
 }
 
 StatusMenuItem StatusItemsController::outputMenuItem() const {
-    StatusMenuItem item = StatusMenuItem::make(text(L10nKey::outputMenuPrefix) + ": " + core_.currentDeviceName());
+    StatusMenuItem item = StatusMenuItem::make(
+        formatLocalized(L10nKey::statusMenuOutputFormat, core_.language(), core_.currentDeviceName()));
     const uint32_t current = core_.defaultOutputDeviceID();
     for (const AudioDeviceInfo& device : core_.outputDevices()) {
         StatusMenuItem entry = StatusMenuItem::make(device.name, Action::menuSelectOutput, device.id);
@@ -223,7 +230,8 @@ StatusMenuItem StatusItemsController::outputMenuItem() const {
 }
 
 StatusMenuItem StatusItemsController::presetMenuItem() const {
-    StatusMenuItem item = StatusMenuItem::make(text(L10nKey::presetMenuPrefix) + ": " + activePresetName());
+    StatusMenuItem item = StatusMenuItem::make(
+        formatLocalized(L10nKey::statusMenuPresetFormat, core_.language(), activePresetName()));
     const std::string active = core_.activePresetID();
     for (const NamedPreset& p : core_.presets()) {
         StatusMenuItem entry = StatusMenuItem::make(
@@ -245,7 +253,8 @@ StatusMenuItem StatusItemsController::crossfeedMenuItem() const {
         return L10nKey::crossfeedOff;
     };
     const CrossfeedMode current = core_.preset().effectiveCrossfeed();
-    StatusMenuItem item = StatusMenuItem::make(text(L10nKey::sceneMenuPrefix) + ": " + text(key(current)));
+    StatusMenuItem item = StatusMenuItem::make(
+        formatLocalized(L10nKey::statusMenuCrossfeedFormat, core_.language(), text(key(current))));
     for (CrossfeedMode mode : {CrossfeedMode::off, CrossfeedMode::gentle, CrossfeedMode::studio}) {
         StatusMenuItem entry =
             StatusMenuItem::make(text(key(mode)), Action::menuSelectCrossfeed, std::string(json::toRaw(mode)));

@@ -8,6 +8,7 @@
 #include "Tavrix/Shell/StatusItemsCore.hpp"
 #include "TavrixShared/Services/L10nKey.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ public:
     /// Makes the mixer item, then the equalizer item, and wires them; the equalizer item's
     /// visibility follows the setting at once.
     StatusItemsController(StatusBar& bar, StatusItemsCore& core);
+
+    /// Told the language just before a menu is built, for the toolkit to pick its script's fonts.
+    std::function<void(AppLanguage)> onMenuLanguage;
 
     StatusItem& mixerItem() { return *mixerItem_; }
     StatusItem& eqItem() { return *eqItem_; }

@@ -36,22 +36,20 @@ bool isReserved(uint32_t modifiers, uint32_t keyCode) {
     return false;
 }
 
+// The keys the hot-key layer grabs by a fixed keysym, named as the toolkit names that keysym.
 const std::map<uint32_t, std::string_view>& fixedNames() {
-    static const std::map<uint32_t, std::string_view> names = [] {
-        std::map<uint32_t, std::string_view> m = {
-            {36, "↩"},    {48, "⇥"},    {49, "Space"},    {51, "⌫"},    {53, "⎋"},    {115, "↖"},
-            {116, "⇞"},   {117, "⌦"},   {119, "↘"},       {121, "⇟"},   {123, "←"},   {124, "→"},
-            {125, "↓"},   {126, "↑"},   {114, "Help"},    {102, "英数"}, {104, "かな"}, {71, "NumClear"},
-            {76, "Num↩"}, {65, "Num."}, {67, "Num*"},     {69, "Num+"}, {75, "Num/"}, {78, "Num-"},
-            {81, "Num="}, {95, "Num,"}, {82, "Num0"},     {83, "Num1"}, {84, "Num2"}, {85, "Num3"},
-            {86, "Num4"}, {87, "Num5"}, {88, "Num6"},     {89, "Num7"}, {91, "Num8"}, {92, "Num9"},
-            {122, "F1"},  {120, "F2"},  {99, "F3"},       {118, "F4"},  {96, "F5"},   {97, "F6"},
-            {98, "F7"},   {100, "F8"},  {101, "F9"},      {109, "F10"}, {103, "F11"}, {111, "F12"},
-            {105, "F13"}, {107, "F14"}, {113, "F15"},     {106, "F16"}, {64, "F17"},  {79, "F18"},
-            {80, "F19"},  {90, "F20"},
-        };
-        return m;
-    }();
+    static const std::map<uint32_t, std::string_view> names = {
+        {36, "Return"},   {48, "Tab"},      {49, "Space"},    {51, "Backspace"}, {53, "Esc"},      {115, "Home"},
+        {116, "PgUp"},    {117, "Del"},     {119, "End"},     {121, "PgDown"},   {123, "Left"},    {124, "Right"},
+        {125, "Down"},    {126, "Up"},      {114, "Help"},    {102, "Muhenkan"}, {104, "Henkan"},  {71, "Clear"},
+        {76, "Num+Enter"}, {65, "Num+."},   {67, "Num+*"},    {69, "Num++"},     {75, "Num+/"},    {78, "Num+-"},
+        {81, "Num+="},    {95, "Num+,"},    {82, "Num+0"},    {83, "Num+1"},     {84, "Num+2"},    {85, "Num+3"},
+        {86, "Num+4"},    {87, "Num+5"},    {88, "Num+6"},    {89, "Num+7"},     {91, "Num+8"},    {92, "Num+9"},
+        {122, "F1"},      {120, "F2"},      {99, "F3"},       {118, "F4"},       {96, "F5"},       {97, "F6"},
+        {98, "F7"},       {100, "F8"},      {101, "F9"},      {109, "F10"},      {103, "F11"},     {111, "F12"},
+        {105, "F13"},     {107, "F14"},     {113, "F15"},     {106, "F16"},      {64, "F17"},      {79, "F18"},
+        {80, "F19"},      {90, "F20"},
+    };
     return names;
 }
 
@@ -102,12 +100,17 @@ bool HotKeyBinding::isValidSafeBinding() const {
 }
 
 std::string HotKeyBinding::displayString(const KeyLayoutLookup& layout) const {
+    return label(carbonModifiers, keyName(keyCode, layout));
+}
+
+std::string HotKeyBinding::label(uint32_t carbonModifiers, std::string_view keyName) {
+    // The grab holds Control for Command and Meta for Control; named in the toolkit's order.
     std::string out;
-    if (carbonModifiers & CarbonModifier::control) out += "⌃";
-    if (carbonModifiers & CarbonModifier::option) out += "⌥";
-    if (carbonModifiers & CarbonModifier::shift) out += "⇧";
-    if (carbonModifiers & CarbonModifier::command) out += "⌘";
-    return out + keyName(keyCode, layout);
+    if (carbonModifiers & CarbonModifier::control) out += "Meta+";
+    if (carbonModifiers & CarbonModifier::command) out += "Ctrl+";
+    if (carbonModifiers & CarbonModifier::option) out += "Alt+";
+    if (carbonModifiers & CarbonModifier::shift) out += "Shift+";
+    return out.append(keyName);
 }
 
 std::string HotKeyBinding::keyName(uint32_t keyCode, const KeyLayoutLookup& layout) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace tavrix {
 
@@ -49,8 +50,11 @@ struct HotKeyBinding {
     bool isReservedSystemShortcut() const;
     /// Below key code 128, at least one allowed modifier, not a modifier key, not reserved.
     bool isValidSafeBinding() const;
-    /// Modifier symbols in the order ⌃⌥⇧⌘, then the key's name.
+    /// The one label of a shortcut, wherever it is shown: the keys the grab really holds, in
+    /// the toolkit's native words and order ("Meta+Alt+M" for Control-Option-M).
     std::string displayString(const KeyLayoutLookup& layout = {}) const;
+    /// The same label for stored modifier bits and a key named as text.
+    static std::string label(uint32_t carbonModifiers, std::string_view keyName);
 
     /// The fixed name of a layout-independent key, else the layout's character (when a lookup
     /// is given), else the US layout's name, else "#" and the code.

@@ -105,8 +105,10 @@ namespace tavrix {
     X(disableEngineMenuItem) \
     X(enableEngineMenuItem) \
     X(presetMenuPrefix) \
-    X(outputMenuPrefix) \
     X(sceneMenuPrefix) \
+    X(statusMenuOutputFormat) \
+    X(statusMenuPresetFormat) \
+    X(statusMenuCrossfeedFormat) \
     X(menuHideApp) \
     X(menuHideOthers) \
     X(menuShowAll) \
@@ -464,6 +466,7 @@ namespace tavrix {
     X(onboardingStatusGranted) \
     X(onboardingStatusNeedsAttention) \
     X(onboardingStatusFailed) \
+    X(onboardingNoCaptureSettingsPane) \
     X(statusExclusiveBypass) \
     X(statusSurroundBypass) \
     X(exclusiveBypassBanner) \

@@ -1,5 +1,6 @@
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 
 #include "TavrixUI/Common/PaletteColors.hpp"
@@ -14,9 +15,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavrix {
@@ -204,7 +208,7 @@ void FeatureHelpPopoverButton::setThemePalette(const ThemePalette& palette) {
 }
 
 void FeatureHelpPopoverButton::setAccessibilityLabelText(const std::string& text) {
-    setAccessibleName(QString::fromStdString(text));
+    setAccessibleNameIfChanged(*this, QString::fromStdString(text));
     setToolTip(QString::fromStdString(text));
 }
 
@@ -275,14 +279,29 @@ void FeatureHelpPopoverButton::closePopover() {
 QWidget* FeatureHelpPopoverButton::buildPopover() {
     auto* surface = new PopoverSurface(palette_, this);
     surface->setObjectName("featureHelpPopover");
-    surface->setFixedWidth(popoverWidth);
-    auto* column = new QVBoxLayout(surface);
+    auto* frame = new QVBoxLayout(surface);
+    frame->setContentsMargins(0, 0, 0, 0);
+    // A text taller than the screen scrolls inside the pop-up instead of running off it.
+    auto* scroll = new QScrollArea(surface);
+    scroll->setObjectName("featureHelpScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Shown only when the text is taller than the screen: a bar that comes and goes with the
+    // wrapping would narrow a text that fits.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet("QScrollArea { background: transparent; }");
+    scroll->viewport()->setAutoFillBackground(false);
+    frame->addWidget(scroll);
+    auto* content = new QWidget;
+    content->setObjectName("featureHelpContent");
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
     const PaletteColor headingInk = palette_.adaptiveInk(headingInkRed, headingInkGreen, headingInkBlue);
     const FeatureHelpSections sections = FeatureHelpSections::of(content_);
 
-    auto* header = new QWidget(surface);
+    auto* header = new QWidget(content);
     header->setObjectName("header");
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
@@ -293,10 +312,10 @@ QWidget* FeatureHelpPopoverButton::buildPopover() {
     column->addWidget(header);
 
     if (sections.body)
-        column->addWidget(textLabel(*content_.bodyText, uiFont(10.5), palette_.primaryInk(), true, surface, "body"));
+        column->addWidget(textLabel(*content_.bodyText, uiFont(10.5), palette_.primaryInk(), true, content, "body"));
 
     if (sections.legend) {
-        auto* legend = new QWidget(surface);
+        auto* legend = new QWidget(content);
         legend->setObjectName("legend");
         auto* rows = new QVBoxLayout(legend);
         rows->setContentsMargins(0, 0, 0, 0);
@@ -324,7 +343,7 @@ QWidget* FeatureHelpPopoverButton::buildPopover() {
     }
 
     if (sections.tipBox) {
-        auto* box = new TipBox(accent_, palette_.isLightAppearance(), surface);
+        auto* box = new TipBox(accent_, palette_.isLightAppearance(), content);
         auto* inner = new QVBoxLayout(box);
         inner->setContentsMargins(8, 6, 8, 6);
         inner->setSpacing(3);
@@ -344,7 +363,10 @@ QWidget* FeatureHelpPopoverButton::buildPopover() {
             textLabel(*content_.whenToUseTip, uiFont(9.5, QFont::Medium), palette_.mutedInk(), true, box, "tipText"));
         column->addWidget(box);
     }
-    surface->adjustSize();
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget fills it; the surface draws the panel
+    // The whole text at the fixed width; openPopover caps it at the screen.
+    surface->setFixedSize(popoverWidth, column->totalHeightForWidth(popoverWidth));
     return surface;
 }
 
@@ -353,13 +375,24 @@ void FeatureHelpPopoverButton::openPopover() {
     popover_ = surface;
     surface->installEventFilter(this);
     const QRect button(mapToGlobal(QPoint(0, 0)), size());
-    const QSize s = surface->sizeHint().expandedTo(QSize(popoverWidth, 0));
+    // A few points off the screen's edges, where a platform may still add its frame.
+    const QRect room = screen() ? screen()->availableGeometry().adjusted(4, 4, -4, -4) : QRect();
+    if (!room.isEmpty() && surface->height() > room.height()) {
+        surface->setFixedHeight(room.height());
+        if (auto* scroll = surface->findChild<QScrollArea*>("featureHelpScroll"))
+            scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    const QSize s = surface->size();
     QPoint at;
     switch (arrowEdge_) {
     case PopoverArrowEdge::top: at = {button.center().x() - s.width() / 2, button.bottom() + 1}; break;
     case PopoverArrowEdge::bottom: at = {button.center().x() - s.width() / 2, button.top() - s.height()}; break;
     case PopoverArrowEdge::leading: at = {button.right() + 1, button.center().y() - s.height() / 2}; break;
     case PopoverArrowEdge::trailing: at = {button.left() - s.width(), button.center().y() - s.height() / 2}; break;
+    }
+    if (!room.isEmpty()) {
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - s.width())));
+        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - s.height())));
     }
     surface->move(at);
     state_.isPresented = true;

@@ -1,6 +1,7 @@
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 
 #include "Platform/Dispatch/Queue.hpp"
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/PopulateMenu.hpp"
@@ -57,7 +58,7 @@ void GlassMenuPill::setAccessibilityLabel(const std::string& label) {
     std::string name = label;
     if (name.empty())
         name = L10n::trRaw("accessibilityMenuFallback", AppLanguage::system).value_or("accessibilityMenuFallback");
-    setAccessibleName(QString::fromStdString(name));
+    setAccessibleNameIfChanged(*this, QString::fromStdString(name));
 }
 
 void GlassMenuPill::setLabel(QWidget* label) {

@@ -64,7 +64,9 @@ class WindowRootView : public QWidget {
     Q_OBJECT
 
 public:
-    using QWidget::QWidget;
+    /// Assistive tools see the window's own controls as this family draws them, and keyboard
+    /// focus shows a ring.
+    explicit WindowRootView(QWidget* parent = nullptr);
 
     /// The host's theme changed, or the system's appearance; also called once before showing.
     virtual void applyTheme(const WindowTheme& theme) { (void)theme; }

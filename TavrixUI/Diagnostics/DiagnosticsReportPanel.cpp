@@ -1,5 +1,6 @@
 #include "TavrixUI/Diagnostics/DiagnosticsReportPanel.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/Model/HUDToastContent.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
@@ -108,16 +109,16 @@ void DiagnosticsReportPanel::refresh(const ThemePalette& palette) {
     const QFont valueFont = uiMonoFont(11, QFont::Medium);
     for (size_t i = 0; i < content_.rows.size() && i < labels_.size(); ++i) {
         const DiagnosticsRow& row = content_.rows[i];
-        labels_[i]->setText(QString::fromStdString(L10n::trRaw(row.labelKey, lang).value_or(row.labelKey)));
+        setLabelTextIfChanged(*labels_[i], QString::fromStdString(L10n::trRaw(row.labelKey, lang).value_or(row.labelKey)));
         styleLabel(*labels_[i], palette.mutedInk(), labelFont);
-        values_[i]->setText(QString::fromStdString(row.value));
+        setLabelTextIfChanged(*values_[i], QString::fromStdString(row.value));
         styleLabel(*values_[i], diagnosticsValueColor(row.color, palette), valueFont);
         // Two lines at most: the value keeps its height and cuts after the second line.
         values_[i]->setMaximumHeight(2 * values_[i]->fontMetrics().lineSpacing() + 2);
     }
     auto* warning = static_cast<OverloadCapWarning*>(warning_);
     warning->palette = palette;
-    warningText_->setText(QString::fromStdString(L10n::trRaw("diagOverloadCapWarning", lang).value_or("diagOverloadCapWarning")));
+    setLabelTextIfChanged(*warningText_, QString::fromStdString(L10n::trRaw("diagOverloadCapWarning", lang).value_or("diagOverloadCapWarning")));
     styleLabel(*warningText_, palette.primaryInk(), uiFont(10, QFont::Medium));
     warning_->setVisible(content_.showsOverloadCapWarning);
     warning_->update();

@@ -1,5 +1,6 @@
 #include "TavrixUI/Diagnostics/DiagnosticsView.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Support/HomeFolder.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
@@ -91,7 +92,7 @@ DiagnosticsView::DiagnosticsView(EQStore& store, QWidget* parent)
     footer->addWidget(hint_);
     root->addLayout(footer);
 
-    QObject::connect(openLog_, &QAbstractButton::clicked, this, [this] { revealLogFile(homeDirectory); });
+    QObject::connect(openLog_, &QAbstractButton::clicked, this, [this] { openLogFile(homeDirectory); });
     QObject::connect(copy_, &QAbstractButton::clicked, this, [this] { vm_->copyReport(); });
     QObject::connect(names_, &QCheckBox::toggled, this, [this](bool on) {
         if (on != vm_->includeAppAndDeviceNames()) vm_->setIncludeAppAndDeviceNames(on);
@@ -122,11 +123,11 @@ void DiagnosticsView::refresh() {
     const ThemePalette pal = themePalette();
     const PaletteColor strongInk = pal.adaptiveInk(0.06, 0.075, 0.105);
 
-    title_->setText(text("diagnosticsWindowTitle"));
+    setLabelTextIfChanged(*title_, text("diagnosticsWindowTitle"));
     styleLabel(*title_, strongInk, uiFont(13.5, QFont::Bold));
     const QFont subtitleFont = uiMonoFont(10.5, QFont::Medium);
     const QString subtitle = QString::fromStdString(diagnosticsSubtitle(vm_->report(), store_));
-    subtitle_->setText(subtitle);
+    setLabelTextIfChanged(*subtitle_, subtitle);
     subtitle_->setToolTip(subtitle);
     styleLabel(*subtitle_, pal.mutedInk(), subtitleFont);
     subtitle_->setMinimumWidth(40);
@@ -158,7 +159,7 @@ void DiagnosticsView::refresh() {
         const QSignalBlocker block(names_);
         names_->setChecked(vm_->includeAppAndDeviceNames());
     }
-    hint_->setText(QString::fromStdString(diagnosticsFooterHint(store_)));
+    setLabelTextIfChanged(*hint_, QString::fromStdString(diagnosticsFooterHint(store_)));
     styleLabel(*hint_, pal.mutedInk(), uiFont(9.5));
 
     panel_->refresh(pal);

@@ -164,7 +164,7 @@ AcousticTestBenchControlView::AcousticTestBenchControlView(EQStore& store, std::
     });
     auto* stop = new StopButton(this);
     stop->setObjectName("testBenchStop");
-    stop->setFocusPolicy(Qt::NoFocus);
+    stop->setFocusPolicy(Qt::TabFocus);
     stop->setCursor(Qt::ArrowCursor);
     QObject::connect(stop, &QAbstractButton::clicked, this, [this] { player_->stop(false); });
     stop_ = stop;

@@ -1,5 +1,6 @@
 #include "TavrixUI/Editor/BassMagicChip.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
@@ -94,7 +95,7 @@ BassMagicPopover::BassMagicPopover(EQStore& store, HapticPlayer& haptics, QWidge
     header->addWidget(help_);
     header->addStretch(1);
     power_ = new PowerCapsule(this);
-    power_->setFocusPolicy(Qt::NoFocus);
+    power_->setFocusPolicy(Qt::TabFocus);
     QObject::connect(power_, &QAbstractButton::clicked, this, [this] { M::toggle(store_, values_); });
     header->addWidget(power_);
     column->addLayout(header);
@@ -140,6 +141,8 @@ void BassMagicPopover::setContent(const BassMagicValues& v, const ThemePalette& 
     power->palette = pal;
     power->active = v.active;
     power->setText(localized(v.active ? L10nKey::eqOn : L10nKey::eqOff, lang));
+    setAccessibleNameIfChanged(*power, localized(L10nKey::bassMagicLabel, lang));
+    setAccessibleToggleState(*power, v.active);
     power->update();
 
     auto* amount = static_cast<CaptionLine*>(amountCaption_);
@@ -164,6 +167,7 @@ void BassMagicPopover::setContent(const BassMagicValues& v, const ThemePalette& 
     a.palette = pal;
     a.accessibilityLabel = amount->caption;
     a.accessibilityValue = amount->readout;
+    a.accessibleScale = StudioTrackAccessibleScale{{double(v.percent), 0, 100, 0}, [](double percent) { return percent / 100; }};
     amount_->setState(a);
     StudioTrackState c;
     c.normalizedValue = v.cutoffNormalized;
@@ -174,6 +178,7 @@ void BassMagicPopover::setContent(const BassMagicValues& v, const ThemePalette& 
     c.palette = pal;
     c.accessibilityLabel = cutoff->caption;
     c.accessibilityValue = cutoff->readout;
+    c.accessibleScale = StudioTrackAccessibleScale{{double(v.hz), 55, 130, 0}, [](double hz) { return (hz - 55) / 75; }};
     cutoff_->setState(c);
     update();
 }
@@ -195,7 +200,7 @@ void BassMagicPopover::hideEvent(QHideEvent* event) {
 BassMagicChip::BassMagicChip(EQStore& store, EQEditorLocalState& local, HapticPlayer& haptics, QWidget* parent)
     : QAbstractButton(parent), store_(store), local_(local) {
     setObjectName("bassMagicChip");
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     popover_ = std::make_unique<BassMagicPopover>(store, haptics);
     popover_->onClosed = [this] { local_.showBassMagicPopover.set(false); };
@@ -239,6 +244,7 @@ void BassMagicChip::refresh() {
     if (changed) {
         shownLanguage_ = store_.language();
         setToolTip(QString::fromStdString(L10n::tr(L10nKey::bassMagicTooltip, store_.language())));
+        setAccessibleNameIfChanged(*this, localized(L10nKey::bassMagicLabel, store_.language()));
         updateGeometry();
         update();
     }

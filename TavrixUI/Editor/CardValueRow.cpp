@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -119,7 +120,7 @@ CardValueRow::CardValueRow(Kind kind, EQStore& store, HapticPlayer& haptics, QWi
     row->addWidget(readout_);
     if (preamp) {
         auto_ = new AutoCapsule(this);
-        auto_->setFocusPolicy(Qt::NoFocus);
+        auto_->setFocusPolicy(Qt::TabFocus);
         QObject::connect(auto_, &QAbstractButton::clicked, this, [this] { P::applyAutoPreamp(store_); });
         row->addWidget(auto_);
     }
@@ -167,6 +168,12 @@ void CardValueRow::refresh() {
     s.palette = pal;
     s.accessibilityLabel = caption->text;
     s.accessibilityValue = preamp ? QString::fromStdString(P::accessibilityValue(value)) : readoutText;
+    if (preamp)
+        s.accessibleScale = StudioTrackAccessibleScale{{std::clamp(value, P::minDB, P::maxDB), P::minDB, P::maxDB, 36 * 0.04},
+                                                       [](double db) { return P::normalized(db); }};
+    else
+        s.accessibleScale = StudioTrackAccessibleScale{{std::clamp(value, -1.0, 1.0), -1, 1, 2 * 0.04},
+                                                       [](double balance) { return B::normalized(balance); }};
     track_->setState(s);
     auto* readout = static_cast<RowText*>(readout_);
     readout->text = readoutText;

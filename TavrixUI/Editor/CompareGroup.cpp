@@ -1,6 +1,7 @@
 #include "TavrixUI/Editor/CompareGroup.hpp"
 
 #include "Platform/Dispatch/Clock.hpp"
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/DockPainting.hpp"
@@ -29,7 +30,7 @@ class GroupButton final : public QAbstractButton {
 public:
     enum class Kind { undo, redo, slot, copy };
     GroupButton(Kind kind, QString letter, QWidget* parent) : QAbstractButton(parent), kind(kind), letter(std::move(letter)) {
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         const QSize size = kind == Kind::slot ? QSize(19, 19) : kind == Kind::copy ? QSize(18, 19) : QSize(20, 22);
         setFixedSize(size);
     }
@@ -62,7 +63,7 @@ protected:
 } // namespace
 
 HoldToCompareButton::HoldToCompareButton(HapticPlayer& haptics, QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     hold_.onPressAccepted = [&haptics] { haptics.performAlignment(dispatch::uptime()); };
     appState_ = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s != Qt::ApplicationActive) applicationDeactivated();
@@ -82,8 +83,8 @@ void HoldToCompareButton::setLook(const ThemePalette& palette, bool isEnabled, b
     active_ = isActive;
     label_ = label;
     activeLabel_ = activeLabel;
-    setAccessibleName(label);
-    setAccessibleDescription(showingActive() ? activeLabel : label);
+    setAccessibleNameIfChanged(*this, label);
+    setAccessibleDescriptionIfChanged(*this, showingActive() ? activeLabel : label);
     hold_.setEnabled(isEnabled);
     // A disabled button takes no pointer input at all.
     setAttribute(Qt::WA_TransparentForMouseEvents, !isEnabled);
@@ -184,7 +185,12 @@ void CompareGroup::refresh() {
     redo_->setToolTip(text(L10nKey::redoTooltip, lang));
     static_cast<GroupButton*>(slotA_)->selected = store_.activeSlot() == ABSlot::a;
     static_cast<GroupButton*>(slotB_)->selected = store_.activeSlot() == ABSlot::b;
-    for (QAbstractButton* b : {slotA_, slotB_}) b->setToolTip(text(L10nKey::abSlotTooltip, lang));
+    for (QAbstractButton* b : {slotA_, slotB_}) {
+        b->setToolTip(text(L10nKey::abSlotTooltip, lang));
+        // Called by their letters; the active one says it is on.
+        setAccessibleNameIfChanged(*b, static_cast<GroupButton*>(b)->letter);
+        setAccessibleToggleState(*b, static_cast<GroupButton*>(b)->selected);
+    }
     copy_->setToolTip(text(L10nKey::copySlotTooltip, lang));
     hold_->setLook(pal, CompareActions::isHoldEnabled(store_), store_.isMomentaryBypassed(),
                    text(L10nKey::holdToCompareLabel, lang), text(L10nKey::holdToCompareActiveLabel, lang));

@@ -1,5 +1,6 @@
 #include "TavrixUI/Editor/EditorHeaderBar.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
@@ -251,7 +252,7 @@ protected:
 } // namespace
 
 HeaderTileButton::HeaderTileButton(Kind kind, QWidget* parent) : QAbstractButton(parent), kind_(kind) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void HeaderTileButton::setLook(const ThemePalette& palette, bool on, const QString& label) {
@@ -446,7 +447,7 @@ void EditorHeaderBar::refresh() {
     presetPill_->setToolTip(preset->name);
     auto* library = static_cast<LibraryButton*>(library_);
     library->palette = pal;
-    library->setAccessibleName(text(L10nKey::autoEQLibraryButton, lang));
+    setAccessibleNameIfChanged(*library, text(L10nKey::autoEQLibraryButton, lang));
     library->setToolTip(text(L10nKey::autoEQLibraryButton, lang) + " \u2014 " + text(L10nKey::autoEQLibrarySubtitle, lang) +
                         " (Ctrl+L)");
     static_cast<EllipsisLabel*>(importExport_->label())->palette = pal;
@@ -456,18 +457,20 @@ void EditorHeaderBar::refresh() {
     const bool audible = isEQAudiblyActive(store_);
     power_->setLook(pal, audible, text(audible ? L10nKey::eqOn : L10nKey::eqOff, lang));
     power_->setToolTip(text(L10nKey::eqToggleTooltip, lang));
-    power_->setAccessibleName(text(L10nKey::eqToggleTooltip, lang));
-    power_->setAccessibleDescription(text(audible ? L10nKey::eqOn : L10nKey::eqOff, lang));
+    setAccessibleNameIfChanged(*power_, text(L10nKey::eqToggleTooltip, lang));
+    setAccessibleDescriptionIfChanged(*power_, text(audible ? L10nKey::eqOn : L10nKey::eqOff, lang));
+    setAccessibleToggleState(*power_, audible);
     mixer_->setLook(pal, false, {});
     mixer_->setToolTip(text(L10nKey::openMixerTooltip, lang));
-    mixer_->setAccessibleName(text(L10nKey::openMixerButton, lang));
+    setAccessibleNameIfChanged(*mixer_, text(L10nKey::openMixerButton, lang));
     const bool pinned = store_.isEQWindowPinned();
     pin_->setLook(pal, pinned, {});
     pin_->setToolTip(text(pinned ? L10nKey::unpinWindowTooltip : L10nKey::pinWindowTooltip, lang));
-    pin_->setAccessibleName(pin_->toolTip());
+    setAccessibleNameIfChanged(*pin_, pin_->toolTip());
+    setAccessibleToggleState(*pin_, pinned);
     settings_->setLook(pal, false, {});
     settings_->setToolTip(text(L10nKey::settingsMenuItem, lang) + " (Ctrl+,)");
-    settings_->setAccessibleName(text(L10nKey::settingsMenuItem, lang));
+    setAccessibleNameIfChanged(*settings_, text(L10nKey::settingsMenuItem, lang));
     layoutRow();
 }
 

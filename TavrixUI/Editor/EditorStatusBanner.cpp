@@ -55,7 +55,7 @@ class DismissButton final : public QAbstractButton {
 public:
     DismissButton(PaletteColor ink, QWidget* parent) : QAbstractButton(parent), ink_(ink) {
         setFixedSize(20, 20);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
     }
 
 protected:
@@ -79,7 +79,7 @@ CapsuleButton::CapsuleButton(std::optional<std::string> symbol, QString text, Pa
                              QWidget* parent)
     : QAbstractButton(parent), symbol_(std::move(symbol)), fill_(fill), ink_(ink) {
     setText(std::move(text));
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

@@ -151,7 +151,7 @@ ProcessingCard::ProcessingCard(EQStore& store, EQEditorLocalState& local, Haptic
     rule_ = new CardRule(controls);
     bassMagic_ = new BassMagicChip(store, local, haptics, controls);
     auto* quick = new QuickEQChip(controls);
-    quick->setFocusPolicy(Qt::NoFocus);
+    quick->setFocusPolicy(Qt::TabFocus);
     QObject::connect(quick, &QAbstractButton::clicked, this, [this] { store_.resetAllQuickEQ(); });
     quickEQ_ = quick;
     controls->group = {preamp_, balance_};

@@ -1,5 +1,6 @@
 #include "TavrixUI/Editor/ProcessingChips.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/DockPainting.hpp"
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
@@ -71,7 +72,7 @@ void wrap(QWidget* host, QWidget* child) {
 } // namespace
 
 ProcessingChip::ProcessingChip(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -79,6 +80,7 @@ void ProcessingChip::setLook(const ChipLook& look) {
     if (look == look_) return;
     const bool resized = look.text != look_.text || look.dot.has_value() != look_.dot.has_value();
     look_ = look;
+    setAccessibleDrawnText(*this, look.text);
     if (resized) updateGeometry();
     update();
 }
@@ -176,6 +178,7 @@ void LoudnessControl::refresh(const ThemePalette& pal) {
     const bool resized = look.text != chip_->look().text || look.dot.has_value() != chip_->look().dot.has_value();
     chip_->setLook(look);
     chip_->setToolTip(QString::fromStdString(s.tooltip));
+    setAccessibleToggleState(*chip_, s.enabled);
     if (resized) updateGeometry();
     if (helpLanguage_ == lang && helpTheme_ == pal.themeMode) return;
     helpLanguage_ = lang;
@@ -201,6 +204,7 @@ void LimiterChip::refresh(const ThemePalette& pal) {
     const bool resized = look.text != chip_->look().text;
     chip_->setLook(look);
     chip_->setToolTip(localized(L10nKey::meterGRTooltip, lang));
+    setAccessibleToggleState(*chip_, on);
     if (resized) updateGeometry();
 }
 

@@ -56,6 +56,13 @@ void BandHandle::accessibleSliderStep(int direction) {
     BandEdits::nudge(store_, bandID(), BandEdits::accessibilityNudge(direction > 0, band_.type));
 }
 
+AccessibleSliderRange BandHandle::accessibleSliderRange() const {
+    const BandEdits::BandAccessibleRange r = BandEdits::accessibilityRange(band_);
+    return {r.current, r.minimum, r.maximum, r.step};
+}
+
+void BandHandle::accessibleSliderSetValue(double value) { BandEdits::setAccessibilityValue(store_, bandID(), value); }
+
 void BandHandle::openMenu(const QPoint& globalPosition) {
     store_.selectedBandID.set(bandID());
     if (!menus_) return;
@@ -77,6 +84,7 @@ void BandHandle::layOut(const EQBand& band, size_t index, const PlotFrame& plot)
     const double y = GraphAxis::y(g, plot.padT, plot.plotH);
     move(int(std::lround(x - size / 2.0)), int(std::lround(y - size / 2.0)));
     update();
+    announceAccessibleValue();
 }
 
 bool BandHandle::isDragging() const { return store_.bandInteraction.draggingBandID() == bandID(); }
@@ -188,6 +196,12 @@ void BandHandle::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void BandHandle::keyPressEvent(QKeyEvent* event) {
+    const bool along = event->modifiers().testFlag(Qt::ControlModifier) &&
+                       (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right);
+    if (along) {
+        if (onStepToNeighbour) onStepToNeighbour(event->key() == Qt::Key_Left ? -1 : +1);
+        return;
+    }
     NudgeKey key;
     switch (event->key()) {
     case Qt::Key_Up: key = NudgeKey::up; break;

@@ -15,6 +15,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -43,11 +44,15 @@ public:
     void paintLook(QPainter& p, const QRegion& exposed);
     /// Where the band's menu opens; none opens no menu.
     void setMenuPresenter(MenuPresenter* presenter) { menus_ = presenter; }
+    /// Ctrl with Left (-1) or Right (+1): the handles are one Tab stop, and this moves along them.
+    std::function<void(int step)> onStepToNeighbour;
 
     const EQBand& band() const { return band_; }
     QString accessibleSliderLabel() const override;
     QString accessibleSliderValue() const override;
     void accessibleSliderStep(int direction) override;
+    AccessibleSliderRange accessibleSliderRange() const override;
+    void accessibleSliderSetValue(double value) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

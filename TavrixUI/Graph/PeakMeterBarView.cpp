@@ -1,5 +1,6 @@
 #include "TavrixUI/Graph/PeakMeterBarView.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "Platform/Dispatch/Clock.hpp"
 #include "TavrixShared/Services/L10n.hpp"
@@ -79,7 +80,7 @@ void PeakMeterLiveCanvas::setStyle(const PeakMeterStyle& style) {
         });
         if (state_) next->render(state_->frame(), dispatch::uptime(), true);
         state_ = std::move(next);
-        setAccessibleName(QString::fromStdString(rawText(L10nKey::meterOutputLabel, lang)));
+        setAccessibleNameIfChanged(*this, QString::fromStdString(rawText(L10nKey::meterOutputLabel, lang)));
     }
     if (changed) render(state_->frame(), true);
 }
@@ -102,7 +103,7 @@ void PeakMeterLiveCanvas::hideEvent(QHideEvent*) { listener_.detach(); }
 
 void PeakMeterLiveCanvas::render(const LiveTelemetryFrame& frame, bool force) {
     state_->render(frame, dispatch::uptime(), force);
-    setAccessibleDescription(QString::fromStdString(state_->peakText()));
+    setAccessibleDescriptionIfChanged(*this, QString::fromStdString(state_->peakText()));
     damage_.resize(size());
     const Bars b = bars();
     constexpr double barH = 4.25;

@@ -232,6 +232,7 @@ void ResponseGraphView::syncHandles() {
                                [this](double f) { return derived_.levelAt(f, store_.preset().preamp); }, haptics_, this);
             pointer_->watch(h);
             h->setMenuPresenter(menus_);
+            h->onStepToNeighbour = [this, id = bands[i].id](int step) { focusNeighbourHandle(id, step); };
             h->setDrawnBelowWhileResting(true);
             h->show();
         }
@@ -261,6 +262,23 @@ void ResponseGraphView::stackHandles() {
     badge_->raise();
     rta_->raise();
     pointer_->raise();
+    // The handles are one Tab stop, the selected band's (else the first): Tab goes on past
+    // the graph with the band the person chose. A click still focuses any handle.
+    const UUID* stop = nullptr;
+    for (const EQBand& b : bands)
+        if (!stop || b.id == store_.selectedBandID()) stop = &b.id;
+    for (const EQBand& b : bands)
+        if (BandHandle* h = handle(b.id)) h->setFocusPolicy(stop && b.id == *stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void ResponseGraphView::focusNeighbourHandle(const UUID& from, int step) {
+    const std::vector<EQBand>& bands = store_.preset().bands;
+    const auto at = std::find_if(bands.begin(), bands.end(), [&](const EQBand& b) { return b.id == from; });
+    if (at == bands.end()) return;
+    const std::ptrdiff_t next = (at - bands.begin()) + step;
+    if (next < 0 || next >= std::ptrdiff_t(bands.size())) return;
+    // Moving along the bands is a move the person made: the band it lands on is selected.
+    if (BandHandle* h = handle(bands[size_t(next)].id)) h->setFocus(Qt::TabFocusReason);
 }
 
 void ResponseGraphView::setMenuPresenter(MenuPresenter& presenter) {

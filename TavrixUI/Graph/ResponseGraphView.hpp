@@ -73,6 +73,8 @@ private:
     void refresh();
     void syncHandles();
     void stackHandles();
+    /// Ctrl with Left or Right on a handle: the previous or the next band's handle takes the focus.
+    void focusNeighbourHandle(const UUID& from, int step);
     friend class RestingHandlesLayer;
 
     EQStore& store_;

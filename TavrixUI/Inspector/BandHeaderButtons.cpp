@@ -1,6 +1,7 @@
 #include "TavrixUI/Inspector/BandHeaderButtons.hpp"
 
 #include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Graph/FilterShapeGlyphView.hpp"
 #include "TavrixUI/Common/DockPainting.hpp"
@@ -9,8 +10,13 @@
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QBoxLayout>
+#include <QFontMetricsF>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tavrix {
 
@@ -26,6 +32,16 @@ QString roundButtonText(BandRoundButtonKind kind, const BandCardContent& c) {
                                                       c.lang, int64_t(c.index + 1)));
     case BandRoundButtonKind::solo: return QString::fromStdString(L10n::tr(L10nKey::soloTooltip, c.lang));
     case BandRoundButtonKind::remove: return QString::fromStdString(L10n::tr(L10nKey::removeBandTooltip, c.lang));
+    }
+    return {};
+}
+
+/// What assistive tools call the button: the solo and remove buttons say which band.
+QString roundButtonName(BandRoundButtonKind kind, const BandCardContent& c) {
+    switch (kind) {
+    case BandRoundButtonKind::enable: return roundButtonText(kind, c);
+    case BandRoundButtonKind::solo:
+    case BandRoundButtonKind::remove: return roundButtonText(kind, c) + " " + QString::number(c.index + 1);
     }
     return {};
 }
@@ -54,10 +70,48 @@ RoundLook roundLook(BandRoundButtonKind kind, const BandCardContent& c) {
     return {};
 }
 
+QString soloWord(AppLanguage lang) {
+    return QString::fromStdString(L10n::tr(L10nKey::soloBadgeShort, lang));
+}
+
+// The solo badge grows into a capsule as wide as its word where the word is wider than the circle
+// (English "Solo" fills the circle to a third of a point); the others stay round.
+double badgeWidth(BandRoundButtonKind kind, const BandCardContent& c) {
+    if (kind != BandRoundButtonKind::solo) return roundSize;
+    return std::max(roundSize,
+                    std::round(QFontMetricsF(dockFont(10, QFont::Bold)).horizontalAdvance(soloWord(c.lang))));
+}
+
+// A glow that fades over 4 points outside a capsule: half a radial glow at each end, a vertical
+// fade along the straight part between them.
+void paintCapsuleGlow(QPainter& p, QPointF c, double straightHalf, double r, const PaletteColor& colour) {
+    const double outer = r + 4;
+    p.setPen(Qt::NoPen);
+    for (const double side : {-1.0, 1.0}) {
+        const QPointF end(c.x() + side * straightHalf, c.y());
+        QRadialGradient glow(end, outer);
+        glow.setColorAt(r / outer, toQColor(colour));
+        glow.setColorAt(1, toQColor(colour.withAlpha(0)));
+        p.save();
+        if (straightHalf > 0)
+            p.setClipRect(QRectF(side < 0 ? end.x() - outer : end.x(), end.y() - outer, outer, 2 * outer));
+        p.setBrush(glow);
+        p.drawEllipse(end, outer, outer);
+        p.restore();
+        if (straightHalf <= 0) return;
+    }
+    QLinearGradient fade(0, c.y() - outer, 0, c.y() + outer);
+    fade.setColorAt(0, toQColor(colour.withAlpha(0)));
+    fade.setColorAt(4 / (2 * outer), toQColor(colour));
+    fade.setColorAt(1 - 4 / (2 * outer), toQColor(colour));
+    fade.setColorAt(1, toQColor(colour.withAlpha(0)));
+    p.fillRect(QRectF(c.x() - straightHalf, c.y() - outer, 2 * straightHalf, 2 * outer), fade);
+}
+
 } // namespace
 
 BandRoundButton::BandRoundButton(BandRoundButtonKind kind, QWidget* parent) : QAbstractButton(parent), kind_(kind) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(int(roundSize) + 8, int(roundSize) + 8);
 }
 
@@ -65,14 +119,19 @@ void BandRoundButton::setContent(const BandCardContent& content) {
     content_ = content;
     const QString text = roundButtonText(kind_, content);
     setToolTip(text);
-    setAccessibleName(text);
+    setAccessibleNameIfChanged(*this, roundButtonName(kind_, content));
+    if (kind_ == BandRoundButtonKind::enable) setAccessibleToggleState(*this, content.band.enabled);
+    if (kind_ == BandRoundButtonKind::solo) setAccessibleToggleState(*this, content.soloed);
     setEnabled(kind_ != BandRoundButtonKind::remove || content.canRemove);
+    setFixedSize(int(std::ceil(badgeWidth(kind_, content))) + 8, int(roundSize) + 8);
     update();
 }
 
 bool BandRoundButton::hitButton(const QPoint& pos) const {
+    const double straightHalf = badgeWidth(kind_, content_) / 2 - roundSize / 2;
     const QPointF d = QPointF(pos) - QRectF(rect()).center();
-    return d.x() * d.x() + d.y() * d.y() <= roundSize * roundSize / 4;
+    const double dx = std::max(0.0, std::abs(d.x()) - straightHalf);
+    return dx * dx + d.y() * d.y() <= roundSize * roundSize / 4;
 }
 
 void BandRoundButton::paintEvent(QPaintEvent*) {
@@ -81,20 +140,16 @@ void BandRoundButton::paintEvent(QPaintEvent*) {
     const RoundLook look = roundLook(kind_, content_);
     const QPointF c = QRectF(rect()).center();
     const double r = roundSize / 2;
-    if (look.glow) {
-        QRadialGradient glow(c, r + 4);
-        glow.setColorAt(r / (r + 4), toQColor(*look.glow));
-        glow.setColorAt(1, toQColor(look.glow->withAlpha(0)));
-        p.setPen(Qt::NoPen);
-        p.setBrush(glow);
-        p.drawEllipse(c, r + 4, r + 4);
-    }
+    const double w = badgeWidth(kind_, content_);
+    if (look.glow) paintCapsuleGlow(p, c, w / 2 - r, r, *look.glow);
+    const QRectF badge(c.x() - w / 2, c.y() - r, w, 2 * r);
     p.setPen(Qt::NoPen);
     p.setBrush(toQColor(look.fill));
-    p.drawEllipse(c, r, r);
+    p.drawRoundedRect(badge, r, r);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(toQColor(look.ring), look.ringWidth));
-    p.drawEllipse(c, r - look.ringWidth / 2, r - look.ringWidth / 2);
+    const double inset = look.ringWidth / 2;
+    p.drawRoundedRect(badge.adjusted(inset, inset, -inset, -inset), r - inset, r - inset);
     const QColor ink = toQColor(look.content);
     const QRectF glyph(c.x() - 5.5, c.y() - 5.5, 11, 11);
     switch (kind_) {
@@ -103,14 +158,13 @@ void BandRoundButton::paintEvent(QPaintEvent*) {
     case BandRoundButtonKind::solo:
         p.setFont(dockFont(10, QFont::Bold));
         p.setPen(ink);
-        p.drawText(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), Qt::AlignCenter,
-                   QString::fromStdString(L10n::tr(L10nKey::soloBadgeShort, content_.lang)));
+        p.drawText(badge, Qt::AlignCenter, soloWord(content_.lang));
         break;
     }
 }
 
 FilterTypeButton::FilterTypeButton(FilterType type, QWidget* parent) : QAbstractButton(parent), type_(type) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(30, 24);
     placeGlyph(false);
 }
@@ -131,7 +185,8 @@ void FilterTypeButton::setContent(const BandCardContent& content) {
     glyph_->setColor(toQColor(selected ? bandColor(content.index) : content.palette.labelInk()));
     const QString name = QString::fromStdString(localizedLabel(type_, content.lang));
     setToolTip(name);
-    setAccessibleName(name);
+    setAccessibleNameIfChanged(*this, name);
+    setAccessibleToggleState(*this, selected);
     update();
 }
 

@@ -5,6 +5,7 @@
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Graph/FilterShapeGlyphView.hpp"
 #include "TavrixUI/Common/DockPainting.hpp"
@@ -174,7 +175,7 @@ void RowValueLine::paintEvent(QPaintEvent*) {
 }
 
 RowBadgeButton::RowBadgeButton(Kind kind, QWidget* parent) : QAbstractButton(parent), kind_(kind) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     const int side = kind == Kind::number ? 22 + 8 : 20;
     setFixedSize(side, side);
 }
@@ -194,10 +195,12 @@ void RowBadgeButton::setContent(const BandCardContent& content) {
     case Kind::number:
         setToolTip(QString::fromStdString(formatLocalized(
             content.band.enabled ? L10nKey::disableBandTooltip : L10nKey::enableBandTooltip, lang, int64_t(content.index + 1))));
+        setAccessibleToggleState(*this, content.band.enabled);
         break;
     case Kind::solo: {
         setToolTip(localized(L10nKey::soloTooltip, lang));
-        setAccessibleName(localized(L10nKey::soloTooltip, lang));
+        setAccessibleNameIfChanged(*this, localized(L10nKey::soloTooltip, lang) + " " + QString::number(content.index + 1));
+        setAccessibleToggleState(*this, content.soloed);
         // The text is wider than the 20-point circle behind it; the widget holds all of it.
         const int textWidth =
             QFontMetrics(dockFont(10, QFont::Bold)).horizontalAdvance(localized(L10nKey::soloBadgeShort, lang));
@@ -206,6 +209,7 @@ void RowBadgeButton::setContent(const BandCardContent& content) {
     }
     case Kind::remove:
         setToolTip(localized(L10nKey::removeBandTooltip, lang));
+        setAccessibleNameIfChanged(*this, localized(L10nKey::removeBandTooltip, lang) + " " + QString::number(content.index + 1));
         setEnabled(content.canRemove);
         break;
     }
@@ -358,7 +362,8 @@ void BandRowView::setContent(const BandCardContent& content) {
     typeLabel_->update();
     typePill_->setBackground(pal.controlFill());
     typePill_->setBorder(pal.controlStroke());
-    typePill_->setAccessibilityLabel(content.band.name);
+    typePill_->setAccessibilityLabel(L10n::tr(L10nKey::eqFilterTypeSubmenu, content.lang) + ": " +
+                                     localizedLabel(content.band.type, content.lang));
     const bool gainType = usesGain(content.band.type);
     columns_[size_t(DockQuantity::gain)]->setVisible(gainType);
     note_->setVisible(!gainType);
@@ -366,7 +371,9 @@ void BandRowView::setContent(const BandCardContent& content) {
     note_->update();
 
     const EQBand& b = content.band;
-    const QString name = QString::fromStdString(b.name) + " ";
+    // A band without a name of its own is called by its number.
+    const QString name = QString::fromStdString(
+        (b.name.empty() ? formatLocalized(L10nKey::eqBandLabelFormat, content.lang, int64_t(content.index + 1)) : b.name) + " ");
     for (DockQuantity q : quantities) {
         lines_[size_t(q)]->setContent(content);
         StudioTrackState s;
@@ -396,6 +403,7 @@ void BandRowView::setContent(const BandCardContent& content) {
             s.accessibilityValue = QString::fromStdString(F::valueText(b, q));
             break;
         }
+        s.accessibleScale = dockAccessibleScale(b, q);
         tracks_[size_t(q)]->setState(s);
     }
     update();

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavrix {
@@ -139,6 +140,19 @@ void BandValueHeader::paintEvent(QPaintEvent*) {
     p.drawText(QPointF(right - metrics.horizontalAdvance(text), baseline), text);
 }
 
+StudioTrackAccessibleScale dockAccessibleScale(const EQBand& b, DockQuantity quantity) {
+    switch (quantity) {
+    case DockQuantity::frequency:
+        return {{std::clamp(b.freq, 20.0, 20000.0), 20, 20000, 0}, [](double hz) { return A::frequencyNormalized(hz); }};
+    case DockQuantity::gain:
+        return {{usesGain(b.type) ? std::clamp(b.gain, -24.0, 24.0) : 0, -24, 24, 0.5},
+                [](double db) { return std::clamp((db + 24) / 48, 0.0, 1.0); }};
+    case DockQuantity::q:
+        break;
+    }
+    return {{std::clamp(b.q, 0.1, 20.0), 0.1, 20, 0}, [](double q) { return A::qNormalized(q); }};
+}
+
 BandValueBlock::BandValueBlock(EQStore& store, HapticPlayer& haptics, NumericEntryPresenter& presenter,
                                DockQuantity quantity, QWidget* parent)
     : QWidget(parent), store_(store), haptics_(haptics), quantity_(quantity) {
@@ -202,6 +216,7 @@ void BandValueBlock::setContent(const BandCardContent& content) {
         break;
     }
     s.accessibilityLabel = QString::fromStdString(L10n::tr(captionKey(quantity_), content.lang));
+    s.accessibleScale = dockAccessibleScale(b, quantity_);
     track_->setState(s);
     update();
 }

@@ -16,6 +16,10 @@ namespace tavrix {
 class EQStore;
 class HapticPlayer;
 class StudioPrecisionTrack;
+struct StudioTrackAccessibleScale;
+
+/// A band's frequency (Hz), gain (dB) or Q as assistive tools read and set a track of it.
+StudioTrackAccessibleScale dockAccessibleScale(const EQBand& band, DockQuantity quantity);
 
 /// The value text of a band's frequency, gain or Q, typed into on a double click (a gain only
 /// for a type with gain).

@@ -1,5 +1,6 @@
 #include "TavrixUI/Inspector/DockHeaderBar.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Model/EQDSPConstants.hpp"
 #include "TavrixShared/Model/FrequencyText.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
@@ -39,7 +40,7 @@ QString rawOrKey(L10nKey key, AppLanguage lang) { return QString::fromStdString(
 } // namespace
 
 BandChip::BandChip(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -51,6 +52,7 @@ void BandChip::setContent(const BandChipValues& values, const EQBand& band, cons
     bandID_ = band.id;
     palette_ = palette;
     setToolTip(QString::fromStdString(localizedLabel(band.type, lang) + " \u00B7 " + formatFrequency(band.freq)));
+    setAccessibleToggleState(*this, values.selected);
     if (resized) updateGeometry();
     update();
 }
@@ -209,7 +211,7 @@ void BandSelectorStrip::wheelEvent(QWheelEvent* event) {
 
 DockCapsuleButton::DockCapsuleButton(Style style, std::string symbol, QWidget* parent)
     : QAbstractButton(parent), style_(style), symbol_(std::move(symbol)) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -222,6 +224,7 @@ void DockCapsuleButton::setLook(const ThemePalette& palette, const QString& text
     palette_ = palette;
     text_ = text;
     selected_ = selected;
+    setAccessibleDrawnText(*this, text);
     if (resized) updateGeometry();
     update();
 }
@@ -327,6 +330,8 @@ void DockHeaderBar::refresh(const ThemePalette& palette, EQBandViewMode mode) {
     picker_->update();
     inspector_->setLook(palette, rawOrKey(L10nKey::eqViewModeInspector, lang), mode == EQBandViewMode::inspector);
     list_->setLook(palette, rawOrKey(L10nKey::eqViewModeList, lang), mode == EQBandViewMode::list);
+    setAccessibleToggleState(*inspector_, mode == EQBandViewMode::inspector);
+    setAccessibleToggleState(*list_, mode == EQBandViewMode::list);
 }
 
 } // namespace tavrix

@@ -1,5 +1,6 @@
 #include "TavrixUI/Inspector/DynamicEQBlock.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
@@ -16,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavrix {
@@ -104,7 +106,7 @@ void LiveGainPillView::paintEvent(QPaintEvent*) {
 }
 
 DynamicToggleButton::DynamicToggleButton(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -114,6 +116,8 @@ void DynamicToggleButton::setLook(bool active, bool usesGain, const ThemePalette
     usesGain_ = usesGain;
     palette_ = palette;
     text_ = text;
+    setAccessibleDrawnText(*this, text);
+    setAccessibleToggleState(*this, active);
     if (resized) updateGeometry();
     update();
 }
@@ -290,6 +294,8 @@ void DynamicEQBlock::setContent(const BandCardContent& content) {
     r.accessibilityLabel = dynamicText + " " + QString::fromStdString(localized(L10nKey::eqDynamicRangeLabel, lang));
     const double shownRange = b.effectiveDynamicRangeDB();
     r.accessibilityValue = QString::fromStdString((shownRange < 0 ? "" : "+") + fixedText(shownRange, 1) + " dB");
+    r.accessibleScale = StudioTrackAccessibleScale{{std::clamp(shownRange, -24.0, 24.0), -24, 24, 0},
+                                                   [](double db) { return (db + 24) / 48; }};
     range_->setState(r);
 
     StudioTrackState t;
@@ -302,6 +308,8 @@ void DynamicEQBlock::setContent(const BandCardContent& content) {
     t.palette = pal;
     t.accessibilityLabel = dynamicText + " " + QString::fromStdString(localized(L10nKey::eqDynamicThresholdLabel, lang));
     t.accessibilityValue = QString::fromStdString(fixedText(b.effectiveDynamicThresholdDB(), 0) + " dB");
+    t.accessibleScale = StudioTrackAccessibleScale{{std::clamp(b.effectiveDynamicThresholdDB(), -60.0, 0.0), -60, 0, 0},
+                                                   [](double db) { return (db + 60) / 60; }};
     threshold_->setState(t);
 
     const double opacity = bodyOpacity();

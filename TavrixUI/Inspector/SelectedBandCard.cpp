@@ -1,5 +1,6 @@
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Services/L10n.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/BandHeaderButtons.hpp"
@@ -56,7 +57,7 @@ PaletteColor strongInk(const ThemePalette& palette) {
 }
 
 BandTitleButton::BandTitleButton(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -67,7 +68,7 @@ void BandTitleButton::setContent(const BandCardContent& content) {
     content_ = content;
     const L10nKey tip = content.band.enabled ? L10nKey::disableBandTooltip : L10nKey::enableBandTooltip;
     setToolTip(QString::fromStdString(formatLocalized(tip, content.lang, int64_t(content.index + 1))));
-    setAccessibleName(bandTitle(content));
+    setAccessibleNameIfChanged(*this, bandTitle(content));
     if (resized) updateGeometry();
     update();
 }

@@ -76,10 +76,7 @@ void StudioPrecisionTrack::setState(const StudioTrackState& state) {
     setFixedHeight(int(std::ceil(metrics().trackHeight)));
     if (resized) updateGeometry();
     update();
-    if (QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(this, state_.accessibilityValue);
-        QAccessible::updateAccessibility(&event);
-    }
+    announceAccessibleValue();
 }
 
 StudioTrackMetrics StudioPrecisionTrack::metrics() const {
@@ -109,6 +106,21 @@ void StudioPrecisionTrack::fire(const StudioTrackReports& r) {
 
 void StudioPrecisionTrack::accessibleSliderStep(int step) {
     fire(StudioTrackGestures::accessibilityAdjusted(input(), step));
+}
+
+AccessibleSliderRange StudioPrecisionTrack::accessibleSliderRange() const {
+    if (state_.accessibleScale) return state_.accessibleScale->range;
+    return {state_.normalizedValue, 0, 1, StudioTrackGestures::accessibilityStep};
+}
+
+void StudioPrecisionTrack::accessibleSliderSetValue(double value) {
+    if (state_.isDisabled) return;
+    const double n = state_.accessibleScale ? state_.accessibleScale->toNormalized(value) : value;
+    StudioTrackReports click;
+    click.dragStarted = true;
+    click.changed = std::clamp(n, 0.0, 1.0);
+    click.dragEnded = true;
+    fire(click);
 }
 
 QSize StudioPrecisionTrack::sizeHint() const { return {120, int(std::ceil(metrics().trackHeight))}; }

@@ -24,6 +24,13 @@ namespace tavrix {
 class HapticPlayer;
 class ScrollWheelTrackOverlay;
 
+/// The track's value in the owner's unit, as assistive tools read and set it.
+struct StudioTrackAccessibleScale {
+    AccessibleSliderRange range;
+    /// The owner's value to the track's position.
+    std::function<double(double)> toNormalized;
+};
+
 /// What the owner gives the track at every redraw.
 struct StudioTrackState {
     double normalizedValue = 0;
@@ -38,6 +45,8 @@ struct StudioTrackState {
     ThemePalette palette;
     QString accessibilityLabel;
     QString accessibilityValue;
+    /// Without one, assistive tools read and set the position 0...1.
+    std::optional<StudioTrackAccessibleScale> accessibleScale;
 };
 
 class StudioPrecisionTrack final : public QWidget, public AccessibleSlider {
@@ -59,6 +68,10 @@ public:
     /// Reports the end of a drag under way; hiding or destroying the track does this itself.
     /// An owner whose `onDragStateChanged` reads its own members calls it before it goes.
     void endDrag();
+    AccessibleSliderRange accessibleSliderRange() const override;
+    /// Lands as a click at the value's position does.
+    void accessibleSliderSetValue(double value) override;
+    bool accessibleSliderEnabled() const override { return !state_.isDisabled; }
 
     std::function<void(double)> onChangeNormalized;
     std::function<void()> onReset;

@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/AdaptiveMicrophoneBar.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
@@ -97,7 +98,7 @@ AdaptiveMicrophoneBar::AdaptiveMicrophoneBar(EQStore& store, QWidget* parent)
     status->addWidget(picker_);
     status->addStretch(0);
     status->addSpacing(4);
-    lock_->setFocusPolicy(Qt::NoFocus);
+    lock_->setFocusPolicy(Qt::TabFocus);
     lock_->onPress = [this] { store_.send(UICommand::ToggleMicLock{}, false); };
     status->addWidget(lock_);
     outer->addWidget(statusRow_);
@@ -106,12 +107,12 @@ AdaptiveMicrophoneBar::AdaptiveMicrophoneBar(EQStore& store, QWidget* parent)
     controls->setContentsMargins(0, 0, 0, 0);
     controls->setSpacing(6);
     controls->addStretch(1);
-    ducking_->setFocusPolicy(Qt::NoFocus);
+    ducking_->setFocusPolicy(Qt::TabFocus);
     ducking_->onPress = [this] { store_.toggleAutoDucking(); };
     controls->addWidget(ducking_);
     auto* guardBox = new QHBoxLayout;
     guardBox->setSpacing(3);
-    guard_->setFocusPolicy(Qt::NoFocus);
+    guard_->setFocusPolicy(Qt::TabFocus);
     guard_->onPress = [this] { Mic::toggleGuard(store_); };
     guardBox->addWidget(guard_);
     guardBox->addWidget(help_);
@@ -210,14 +211,17 @@ void AdaptiveMicrophoneBar::refresh(const ThemePalette& pal) {
     lock.size = QSize(0, 21);
     lock_->setLook(lock);
     lock_->setToolTip(QString::fromStdString(L10n::tr(L10nKey::killMicTooltip, lang)));
+    setAccessibleToggleState(*lock_, locked);
 
     SectionReveal::setShown(*controls_, twoRow);
     const Mic::ToggleLook duck = Mic::duckingToggle(store_, pal);
     ducking_->setLook(toggleLook(duck, 8.5));
     ducking_->setToolTip(QString::fromStdString(duck.tooltip));
+    setAccessibleToggleState(*ducking_, store_.autoDuckingEnabled());
     const Mic::ToggleLook guard = Mic::guardToggle(store_, pal);
     guard_->setLook(toggleLook(guard, 9));
     guard_->setToolTip(QString::fromStdString(guard.tooltip));
+    setAccessibleToggleState(*guard_, store_.keepBuiltInMicForBT());
     setFeatureHelp(*help_, L10nKey::helpBTGuardTitle, L10nKey::helpBTGuardBody, L10nKey::helpBTGuardTip, "airpodsmax",
                    pal.accentBlue(), pal, PopoverArrowEdge::trailing, lang);
 

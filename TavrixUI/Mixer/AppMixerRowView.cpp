@@ -40,7 +40,7 @@ AppMixerRowView::AppMixerRowView(EQStore& store, AudioAppInfo app, QWidget* pare
     strip->addWidget(directSymbol_);
     strip->addWidget(directText_, 1);
     strip->addSpacing(4);
-    reEnable_->setFocusPolicy(Qt::NoFocus);
+    reEnable_->setFocusPolicy(Qt::TabFocus);
     reEnable_->onPress = [this] { this->store().toggleAppExcluded(this->app()); };
     strip->addWidget(reEnable_);
     stack->addWidget(directStrip_);

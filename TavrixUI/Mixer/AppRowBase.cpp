@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/AppRowBase.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/QtIconSource.hpp"
 #include "Platform/Dispatch/Queue.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
@@ -68,7 +69,7 @@ AppRowBase::AppRowBase(EQStore& store, AudioAppInfo app, bool compact, QWidget* 
     track_->setCompact(compact);
     meter_->setCompact(compact);
     meter_->setMeters(&store.mixerMeters);
-    mute_->setFocusPolicy(Qt::NoFocus);
+    mute_->setFocusPolicy(Qt::TabFocus);
     mute_->onPress = [this] { store_.toggleAppMute(app_); };
     track_->onChange = [this](double v) { store_.setAppVolume(v, app_); };
     // The reset decides on the rule as this rebuild saw it.
@@ -137,7 +138,8 @@ void AppRowBase::refresh() {
     muteLook.size = compact_ ? QSize(20, 15) : QSize(22, 18);
     mute_->setLook(muteLook);
     mute_->setToolTip(QString::fromStdString(muteState.label));
-    mute_->setAccessibleName(QString::fromStdString(muteState.label));
+    setAccessibleNameIfChanged(*mute_, QString::fromStdString(muteState.label));
+    setAccessibleToggleState(*mute_, values_.isSilenced);
 
     track_->setThemeMode(store_.themeMode());
     track_->setReduceTransparency(reduceTransparency_);

@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/AppRowPieces.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Common/FocusBubbleGlyph.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
@@ -124,8 +125,9 @@ void AppHoverButton::setLook(const HoverButtonLook& look) {
     look_ = look;
     setVisible(look_.exists);
     setToolTip(QString::fromStdString(look_.tooltip));
-    setAccessibleName(QString::fromStdString(look_.accessibleLabel));
-    setAccessibleDescription(QString::fromStdString(look_.accessibleValue));
+    setAccessibleNameIfChanged(*this, QString::fromStdString(look_.accessibleLabel));
+    setAccessibleDescriptionIfChanged(*this, QString::fromStdString(look_.accessibleValue));
+    setAccessibleToggleState(*this, look_.isOn);
     updateGeometry();
     update();
 }

@@ -27,7 +27,7 @@ CompactAppMixerRowView::CompactAppMixerRowView(EQStore& store, AudioAppInfo app,
     identity->addWidget(run_);
     identity->addStretch(1);
     identity->addSpacing(4);
-    reEnable_->setFocusPolicy(Qt::NoFocus);
+    reEnable_->setFocusPolicy(Qt::TabFocus);
     reEnable_->onPress = [this] { this->store().toggleAppExcluded(this->app()); };
     identity->addWidget(reEnable_);
     identity->addWidget(readout());

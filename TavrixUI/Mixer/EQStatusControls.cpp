@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/EQStatusControls.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/EQSparklineView.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/Model/EQPowerToggle.hpp"
@@ -78,7 +79,7 @@ public:
     explicit SparklineButton(QWidget* parent) : QAbstractButton(parent), view(new EQSparklineView(this)) {
         view->setAttribute(Qt::WA_TransparentForMouseEvents);
         setFixedSize(EQSparklineView::width, EQSparklineView::height);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
     }
     EQSparklineView* view;
 
@@ -151,7 +152,7 @@ EQStatusControls::EQStatusControls(EQStore& store, bool inStrip, QWidget* parent
     offDot_->setAttribute(Qt::WA_TransparentForMouseEvents);
     offDot_->setFocusPolicy(Qt::NoFocus);
     if (inStrip) {
-        for (PlainButton* b : {status_, bass_, openEditor_, enable_}) b->setFocusPolicy(Qt::NoFocus);
+        for (PlainButton* b : {status_, bass_, openEditor_, enable_}) b->setFocusPolicy(Qt::TabFocus);
         mixer_->hide();
         offDot_->hide();
         secondLine_->hide();
@@ -216,6 +217,7 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
         const bool mixerActive = M::isMixerActive(store_);
         mixer_->setState(mixerActive, 10, 8, 4, pal, L10n::tr(mixerActive ? L10nKey::mixerOn : L10nKey::mixerPaused, lang));
         mixer_->setToolTip(tr(L10nKey::mixerToggleTooltip));
+        setAccessibleToggleState(*mixer_, mixerActive);
     }
 
     PlainButtonLook status = capsule(tr(active && !bypassedRow ? L10nKey::eqOn : L10nKey::eqOff), 10, pal.mutedInk(),
@@ -234,6 +236,7 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
     }
     status_->setLook(status);
     status_->setToolTip(tr(L10nKey::eqToggleTooltip));
+    setAccessibleToggleState(*status_, active && !bypassedRow);
 
     const bool audible = S::isBassMagicAudible(store_);
     PlainButtonLook bass;
@@ -254,6 +257,7 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
     }
     bass_->setLook(bass);
     bass_->setToolTip(tr(L10nKey::bassMagicTooltip));
+    setAccessibleToggleState(*bass_, audible);
     bass_->setVisible(!inStrip_ || bypassedRow);
 
     PlainButtonLook open = capsule(tr(inStrip_ ? L10nKey::openStudioEQShort : L10nKey::openEQLink), inStrip_ ? 10 : 10.5,

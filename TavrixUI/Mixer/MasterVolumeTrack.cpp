@@ -53,6 +53,7 @@ void MasterVolumeTrack::setVolume(double volume, bool isMuted) {
     if (model_.startingValue() != before) easeTo(model_.startingValue());
     placeShimmer();
     update();
+    announceAccessibleValue();
 }
 
 void MasterVolumeTrack::setDisabled(bool disabled) {

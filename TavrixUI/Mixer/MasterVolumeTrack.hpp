@@ -28,7 +28,10 @@ public:
     void setDisabled(bool disabled);
     /// None drops the shimmer.
     void setMeters(MixerMeterModel* meters);
-    void setMutedValueText(QString text) { mutedValueText_ = std::move(text); }
+    void setMutedValueText(QString text) {
+        mutedValueText_ = std::move(text);
+        announceAccessibleValue();
+    }
 
     MasterStereoShimmerOverlay* shimmer() const { return shimmer_; }
     QString accessibleSliderValue() const override;

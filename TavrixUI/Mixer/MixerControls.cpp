@@ -1,5 +1,7 @@
 #include "TavrixUI/Mixer/MixerControls.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
+
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixShared/Services/L10n.hpp"
@@ -79,6 +81,10 @@ void PlainButton::setLook(const PlainButtonLook& look) {
                          look.detail != look_.detail;
     look_ = look;
     setToolTip(toolTip());
+    // Read without the chevrons and dots that only mark a state the toggle already says.
+    QString spoken = look.text;
+    for (const char16_t mark : {u'\u02C4', u'\u02C5', u'\u25CF', u'\u2022'}) spoken.remove(QChar(mark));
+    setAccessibleDrawnText(*this, spoken.simplified());
     if (resized) updateGeometry();
     update();
 }

@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/MixerMeterViews.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Mixer/TrackPainting.hpp"
 
@@ -20,7 +21,7 @@ bool MeterSubscription::follow(MixerMeterModel* meters, std::function<void()> on
 
 AppMiniMeterView::AppMiniMeterView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAccessibleName(QString());
+    setAccessibleNameIfChanged(*this, QString());
     setFixedHeight(3);
 }
 

@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/MixerPopoverSections.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 #include "TavrixUI/Common/FocusBubbleGlyph.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
@@ -87,7 +88,7 @@ namespace {
 /// The banner's capsule button: it draws nothing itself, the banner paints its face.
 class BannerButton final : public QAbstractButton {
 public:
-    explicit BannerButton(QWidget* parent) : QAbstractButton(parent) { setFocusPolicy(Qt::NoFocus); }
+    explicit BannerButton(QWidget* parent) : QAbstractButton(parent) { setFocusPolicy(Qt::TabFocus); }
 
 protected:
     void paintEvent(QPaintEvent*) override {}
@@ -377,7 +378,7 @@ MixerPopoverHeader::MixerPopoverHeader(EQStore& store, QWidget* parent)
     row->addWidget(devicePill_, 0);
     row->addStretch(1);
     row->addSpacing(4);
-    layout_->setFocusPolicy(Qt::NoFocus);
+    layout_->setFocusPolicy(Qt::TabFocus);
     layout_->onPress = [this] {
         store_.setPopoverMode(store_.popoverMode() == PopoverLayoutMode::compact ? PopoverLayoutMode::expanded
                                                                                  : PopoverLayoutMode::compact);
@@ -420,6 +421,7 @@ void MixerPopoverHeader::refresh(const ThemePalette& pal, bool reduceTransparenc
     layoutLook.size = QSize(28, 26);
     layout_->setLook(layoutLook);
     layout_->setToolTip(QString::fromStdString(L10n::tr(compact ? L10nKey::switchToExpandedTooltip : L10nKey::switchToCompactTooltip, lang)));
+    setAccessibleToggleState(*layout_, compact);
     static_cast<GearLabel*>(gearLabel_)->ink = pal.labelInk();
     gearLabel_->update();
     gearPill_->setAccessibilityLabel(L10n::tr(L10nKey::settingsTooltip, lang));
@@ -503,6 +505,7 @@ void MixerSectionHeader::refresh(const ThemePalette& pal) {
     capsule_->setState(M::isMixerActive(store_), 9.5, 7.5, 2.5, pal,
                        L10n::tr(M::isMixerActive(store_) ? L10nKey::mixerOn : L10nKey::mixerPaused, lang));
     capsule_->setToolTip(QString::fromStdString(L10n::tr(L10nKey::mixerToggleTooltip, lang)));
+    setAccessibleToggleState(*capsule_, M::isMixerActive(store_));
 }
 
 } // namespace tavrix

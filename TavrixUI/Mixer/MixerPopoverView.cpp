@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/Model/SilentTapBanner.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
@@ -49,7 +50,7 @@ MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent) : WindowRoot
     auto* master = new QHBoxLayout(masterCard_);
     master->setSpacing(8);
     masterMute_ = new PlainButton(masterCard_);
-    masterMute_->setFocusPolicy(Qt::NoFocus);
+    masterMute_->setFocusPolicy(Qt::TabFocus);
     masterMute_->onPress = [this] { M::toggleMasterMute(store_); };
     master->addWidget(masterMute_);
     masterTrack_ = new MasterVolumeTrack(masterCard_);
@@ -293,6 +294,10 @@ void MixerPopoverView::refreshMaster() {
     masterMute_->setLook(mute);
     masterMute_->setEnabled(store_.canControlMasterVolume());
     masterMute_->setToolTip(QString::fromStdString(L10n::tr(muted ? L10nKey::unmuteMasterMenuItem : L10nKey::muteMasterMenuItem, lang)));
+    // The panel holding the popover reads as a window of this name.
+    setAccessibleNameIfChanged(*this, QString::fromStdString(L10n::tr(L10nKey::openMixerButton, lang)));
+    setAccessibleNameIfChanged(*masterMute_, masterMute_->toolTip());
+    setAccessibleToggleState(*masterMute_, muted);
 
     masterTrack_->setThemeMode(store_.themeMode());
     masterTrack_->setReduceTransparency(reduceTransparency_);

@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
@@ -51,7 +52,7 @@ MixerSoundMagicStrip::MixerSoundMagicStrip(EQStore& store, QWidget* parent)
     auto* row = new QHBoxLayout(soundRow_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    for (PlainButton* b : {bassCapsule_, quickTone_, version_}) b->setFocusPolicy(Qt::NoFocus);
+    for (PlainButton* b : {bassCapsule_, quickTone_, version_}) b->setFocusPolicy(Qt::TabFocus);
     bassCapsule_->onPress = [this] { S::toggleBassMagic(store_, 0.45); };
     quickTone_->onPress = [this] { store_.toggleQuickEQExpanded(); };
     version_->onPress = [this] {
@@ -76,7 +77,7 @@ MixerSoundMagicStrip::MixerSoundMagicStrip(EQStore& store, QWidget* parent)
     header->addWidget(offsetBadge_);
     header->addWidget(hint_, 1);
     header->addSpacing(4);
-    resetAll_->setFocusPolicy(Qt::NoFocus);
+    resetAll_->setFocusPolicy(Qt::TabFocus);
     resetAll_->onPress = [this] { store_.resetAllQuickEQ(); };
     header->addWidget(resetAll_);
     panel->addLayout(header);
@@ -188,6 +189,7 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
     bass.size = QSize(0, 20);
     bassCapsule_->setLook(bass);
     bassCapsule_->setToolTip(QString::fromStdString(L10n::tr(L10nKey::bassMagicTooltip, lang)));
+    setAccessibleToggleState(*bassCapsule_, audible);
 
     const bool highlighted = store_.isQuickEQExpanded() || S::isQuickEQNonZero(store_);
     PlainButtonLook tone;
@@ -204,6 +206,8 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
     tone.size = QSize(0, 20);
     quickTone_->setLook(tone);
     quickTone_->setToolTip(QString::fromStdString(L10n::tr(L10nKey::quickEQToggleTooltip, lang)));
+    setAccessibleNameIfChanged(*quickTone_, QString::fromStdString(L10n::tr(L10nKey::quickToneShort, lang)));
+    setAccessibleToggleState(*quickTone_, store_.isQuickEQExpanded());
 
     PlainButtonLook dot;
     dot.circle = true;
@@ -281,6 +285,7 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
     loud.spacing = 4;
     loudness_->setLook(loud);
     loudness_->setToolTip(QString::fromStdString(lt.tooltip));
+    setAccessibleToggleState(*loudness_, lt.enabled);
 
     const S::ScenePill sp = S::scenePill(store_, pal);
     PlainButtonLook scene;

@@ -20,6 +20,7 @@ void MixerVolumeTrack::setVolume(double volume, bool isMuted) {
     model_.setValue(volume, isMuted);
     refreshOverlay();
     update();
+    announceAccessibleValue();
 }
 
 void MixerVolumeTrack::setCompact(bool compact) {

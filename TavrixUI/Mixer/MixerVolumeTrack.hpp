@@ -16,7 +16,10 @@ public:
 
     void setVolume(double volume, bool isMuted);
     void setCompact(bool compact);
-    void setMutedValueText(QString text) { mutedValueText_ = std::move(text); }
+    void setMutedValueText(QString text) {
+        mutedValueText_ = std::move(text);
+        announceAccessibleValue();
+    }
 
     QString accessibleSliderValue() const override;
     QSize sizeHint() const override { return {200, compact_ ? 15 : 17}; }

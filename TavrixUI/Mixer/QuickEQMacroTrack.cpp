@@ -17,6 +17,7 @@ void QuickEQMacroTrack::setDB(double db) {
     if (model_.db() == db) return;
     model_.setValue(db);
     update();
+    announceAccessibleValue();
 }
 
 void QuickEQMacroTrack::setTint(const PaletteColor& tint) {

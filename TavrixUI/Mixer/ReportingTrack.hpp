@@ -21,6 +21,10 @@ public:
     std::function<void(double)> onScrollChange;
 
     const Model& model() const { return model_; }
+    AccessibleSliderRange accessibleSliderRange() const override {
+        const TrackAccessibleRange r = model_.accessibilityRange();
+        return {r.current, r.minimum, r.maximum, r.step};
+    }
 
 protected:
     void widthChanged(double w) override { model_.setWidth(w); }
@@ -40,6 +44,7 @@ protected:
     void keyStep(int direction, bool fine) override { step(model_.keyStep(direction, fine)); }
     void scrollBy(double delta, bool isPrecise, bool isFine) override { step(model_.scroll(delta, isPrecise, isFine)); }
     void accessibleStep(int direction) override { step(model_.accessibilityStep(direction)); }
+    void accessibleSet(double value) override { step(model_.accessibilitySet(value)); }
     void resetRequested() override {
         if (onReset) onReset();
     }

@@ -139,6 +139,13 @@ void SliderTrack::accessibleSliderStep(int direction) {
     accessibleStep(direction);
 }
 
+void SliderTrack::accessibleSliderSetValue(double value) {
+    if (!acceptsInput()) return;
+    syncGeometry();
+    forgetSteps();
+    accessibleSet(value);
+}
+
 void SliderTrack::endDrag() {
     if (!pressed_) return;
     pressed_ = false;

@@ -35,6 +35,8 @@ public:
 
     /// The accessible increment (+1) and decrement (-1).
     void accessibleSliderStep(int direction) final;
+    void accessibleSliderSetValue(double value) final;
+    bool accessibleSliderEnabled() const final { return acceptsInput(); }
     bool isDragging() const { return pressed_; }
 
 protected:
@@ -47,6 +49,7 @@ protected:
     /// The width the model measures with; a hidden track may not have had its resize yet.
     virtual void widthChanged(double width) = 0;
     virtual void accessibleStep(int direction) = 0;
+    virtual void accessibleSet(double value) = 0;
     virtual void dragTo(double x, bool fine) = 0;
     virtual void dragEnded() = 0;
     virtual void keyStep(int direction, bool fine) = 0;

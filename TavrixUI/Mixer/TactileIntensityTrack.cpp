@@ -18,6 +18,7 @@ void TactileIntensityTrack::setValue(double value) {
     if (model_.value() == value) return;
     model_.setValue(value);
     update();
+    announceAccessibleValue();
 }
 
 void TactileIntensityTrack::setAccents(const PaletteColor& start, const PaletteColor& end) {

@@ -22,7 +22,10 @@ public:
     void setAccents(const PaletteColor& start, const PaletteColor& end);
     void setHoverTint(const QColor& tint);
     void setScrollContext(ScrollWheelTargetContext context);
-    void setAccessibilityValueText(QString text) { valueText_ = std::move(text); }
+    void setAccessibilityValueText(QString text) {
+        valueText_ = std::move(text);
+        announceAccessibleValue();
+    }
 
     QString accessibleSliderValue() const override { return valueText_; }
     QSize sizeHint() const override { return {180, 16}; }

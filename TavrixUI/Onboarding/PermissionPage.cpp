@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavrix {
 
 namespace {
@@ -100,16 +102,16 @@ PermissionPage::PermissionPage(EQStore& store, OnboardingViewModel& vm, std::fun
     primary_->setObjectName("permissionPrimary");
     secondary_ = new ThemedButton(actions_);
     secondary_->setObjectName("permissionSecondary");
+    noSettingsPane_ = new QLabel(actions_);
+    noSettingsPane_->setObjectName("noSettingsPaneNote");
+    noSettingsPane_->setWordWrap(true);
     root->addWidget(actions_);
 
     QObject::connect(primary_, &QAbstractButton::clicked, this, [this] { vm_.runPermissionPrimaryAction(); });
     QObject::connect(verifyAgain_, &QAbstractButton::clicked, this, [this] { vm_.replayVerificationChime(); });
-    QObject::connect(secondary_, &QAbstractButton::clicked, this, [this] {
-        if (look_.secondary == PermissionSecondaryButton::testAndVerify)
-            vm_.replayVerificationChime();
-        else
-            vm_.openSystemSettings();
-    });
+    // No desktop here has a settings pane for the capture permission: the open-settings
+    // button gives way to a note saying so.
+    QObject::connect(secondary_, &QAbstractButton::clicked, this, [this] { vm_.replayVerificationChime(); });
 }
 
 void PermissionPage::refresh(const ThemePalette& pal) {
@@ -216,6 +218,11 @@ void PermissionPage::refresh(const ThemePalette& pal) {
     secondary.spacing = 5;
     secondary.minimumScale = 0.88;
     secondary_->setLook(secondary);
+    const bool primaryOpensSettings = look_.primaryAction == PermissionPrimaryAction::openSettings;
+    primary_->setVisible(!primaryOpensSettings);
+    secondary_->setVisible(testVerify);
+    noSettingsPane_->setText(onboardingText(store_, "onboardingNoCaptureSettingsPane"));
+    styleLabel(*noSettingsPane_, pal.mutedInk(), uiFont(11, QFont::Medium));
     placeActions();
     update();
 }
@@ -223,16 +230,31 @@ void PermissionPage::refresh(const ThemePalette& pal) {
 PageIconTile* PermissionPage::iconTile() const { return header_->tile(); }
 
 void PermissionPage::placeActions() {
-    const QSize p = primary_->sizeHint(), s = secondary_->sizeHint();
+    // The note stands where the open-settings button would: first, or after the other button.
+    QWidget* first = primary_->isVisibleTo(this) ? static_cast<QWidget*>(primary_) : noSettingsPane_;
+    QWidget* second = first == noSettingsPane_ ? static_cast<QWidget*>(secondary_) : noSettingsPane_;
     const int width = actions_->width() > 0 ? actions_->width() : this->width();
-    actionsInRow_ = p.width() + rowSpacing + s.width() <= width;
+    // A button keeps its size; the note takes its one line's width, wrapping when short of room.
+    auto sizeIn = [this](QWidget* w, int room) {
+        if (w != noSettingsPane_) return QSize(std::min(w->sizeHint().width(), room), w->sizeHint().height());
+        const QLabel& note = *noSettingsPane_;
+        const int line = note.fontMetrics().horizontalAdvance(note.text()) + note.contentsMargins().left() +
+                         note.contentsMargins().right() + 1;
+        const int width = std::max(1, std::min(line, room));
+        return QSize(width, note.heightForWidth(width));
+    };
+    const QSize p = sizeIn(first, width);
+    const QSize natural = sizeIn(second, 1 << 20);
+    actionsInRow_ = p.width() + rowSpacing + natural.width() <= width;
     if (actionsInRow_) {
-        primary_->setGeometry(0, 0, p.width(), p.height());
-        secondary_->setGeometry(p.width() + rowSpacing, (p.height() - s.height()) / 2, s.width(), s.height());
-        actions_->setFixedHeight(std::max(p.height(), s.height()));
+        const int h = std::max(p.height(), natural.height());
+        first->setGeometry(0, (h - p.height()) / 2, p.width(), p.height());
+        second->setGeometry(p.width() + rowSpacing, (h - natural.height()) / 2, natural.width(), natural.height());
+        actions_->setFixedHeight(h);
     } else {
-        primary_->setGeometry(0, 0, std::min(p.width(), width), p.height());
-        secondary_->setGeometry(0, p.height() + columnSpacing, std::min(s.width(), width), s.height());
+        const QSize s = sizeIn(second, width);
+        first->setGeometry(0, 0, p.width(), p.height());
+        second->setGeometry(0, p.height() + columnSpacing, s.width(), s.height());
         actions_->setFixedHeight(p.height() + columnSpacing + s.height());
     }
 }

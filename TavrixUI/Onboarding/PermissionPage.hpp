@@ -1,6 +1,7 @@
 #pragma once
-// The permission step's page: what the capture-permission probe found, the buttons that verify
-// it with the chime or open the privacy settings, the hint to switch the permission off and on,
+// The permission step's page: what the capture-permission probe found, the button that verifies
+// it with the chime and, where a button would open the privacy settings, a note that this
+// desktop has no such settings pane, the hint to switch the permission off and on,
 // and, once granted, the calibration card on this computer's speakers or the headphone card on
 // any other output. It keeps no state: it shows the store's probe fields and the model's flags
 // and acts through the model. Main thread only.
@@ -39,6 +40,8 @@ public:
     QWidget* toggleHint() const { return hint_; }
     ThemedButton* primaryButton() const { return primary_; }
     ThemedButton* secondaryButton() const { return secondary_; }
+    /// Shown in place of the button that would open the capture-permission settings.
+    QLabel* noSettingsPaneNote() const { return noSettingsPane_; }
     ThemedButton* verifyAgainButton() const { return verifyAgain_; }
     CalibrationCard* calibrationCard() const { return calibration_; }
     HeadphoneCard* headphoneCard() const { return headphone_; }
@@ -70,6 +73,7 @@ private:
     QWidget* actions_;
     ThemedButton* primary_;
     ThemedButton* secondary_;
+    QLabel* noSettingsPane_;
     bool actionsInRow_ = true;
 };
 

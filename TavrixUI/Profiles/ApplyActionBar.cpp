@@ -1,5 +1,6 @@
 #include "TavrixUI/Profiles/ApplyActionBar.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 
@@ -94,6 +95,7 @@ void ApplyActionBar::setContent(const ApplyActionBarContent& content, bool bindT
         check_->setChecked(bindToCurrentDevice);
     }
     caption_->setText(QString::fromStdString(content.bindCaption));
+    setAccessibleNameIfChanged(*check_, caption_->text());
     QPalette captionPalette = caption_->palette();
     captionPalette.setColor(QPalette::WindowText, toQColor(palette.primaryInk()));
     caption_->setPalette(captionPalette);

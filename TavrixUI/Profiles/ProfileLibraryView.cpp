@@ -1,6 +1,8 @@
 #include "TavrixUI/Profiles/ProfileLibraryView.hpp"
 
 #include "Platform/Dispatch/Queue.hpp"
+#include "TavrixUI/Common/AccessibleControls.hpp"
+#include "TavrixUI/Common/KeyboardFocusRing.hpp"
 #include "TavrixShared/Model/FilterType.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/L10n.hpp"
@@ -183,6 +185,7 @@ void styleSearchRow(const ProfileSearchRow& r, const ThemePalette& pal, const st
     r.box->update();
     setSymbol(*r.icon, standIn("magnifyingglass"), pal.mutedInk());
     r.field->setPlaceholderText(qs(placeholder));
+    setAccessibleNameIfChanged(*r.field, qs(placeholder));
     r.field->setStyleSheet(QString("QLineEdit { background: transparent; border: none; color: %1; }")
                                .arg(cssColor(pal.primaryInk())));
     ThemedButtonLook clear;
@@ -241,7 +244,9 @@ StateView makeStateView(QWidget* parent, double spacing, double symbolSize) {
     s.text = label(s.widget, true);
     s.text->setAlignment(Qt::AlignHCenter);
     s.text->setContentsMargins(16, 0, 16, 0);
-    s.layout->addWidget(s.text, 0, Qt::AlignHCenter);
+    // The full width, centred by its own alignment: placed at its size hint, a wrapped text
+    // keeps one line's height and loses the rest.
+    s.layout->addWidget(s.text);
     return s;
 }
 
@@ -315,7 +320,7 @@ QScrollArea* makeFilterChips(QWidget* left, std::initializer_list<Filter> filter
     auto* cl = row(chips, 5, QMargins(12, 0, 12, 0));
     for (Filter f : filters) {
         auto* chip = new ThemedButton(chips);
-        chip->setFocusPolicy(Qt::NoFocus);
+        chip->setFocusPolicy(Qt::TabFocus);
         chipsOut.emplace_back(f, chip);
         cl->addWidget(chip);
         QObject::connect(chip, &QAbstractButton::clicked, context, [choose, f] { choose(f); });
@@ -354,6 +359,8 @@ const ProfileLibraryView::ViewModelFactory& ProfileLibraryView::viewModelFactory
 
 ProfileLibraryView::ProfileLibraryView(EQStore& store, QWidget* parent, const ViewModelFactory& makeViewModel)
     : QDialog(parent), store_(store) {
+    installAccessibleControls();
+    KeyboardFocusRing::install();
     if (makeViewModel)
         vm_ = makeViewModel();
     else if (factorySlot())
@@ -466,7 +473,7 @@ QWidget* ProfileLibraryView::buildTabBar() {
     onlinePill_->setObjectName("onlinePill");
     for (ThemedButton* pill : {referencePill_, onlinePill_}) {
         pill->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        pill->setFocusPolicy(Qt::NoFocus);
+        pill->setFocusPolicy(Qt::TabFocus);
         pill->setAttribute(Qt::WA_Hover);
         pill->installEventFilter(this);
     }
@@ -1216,6 +1223,7 @@ void ProfileLibraryView::refreshHeader(const ThemePalette& pal) {
     close.padH = 4;
     close.padV = 4;
     close_->setLook(close);
+    setAccessibleNameIfChanged(*close_, QString::fromStdString(L10n::tr(L10nKey::menuClose, lang)));
 
     const PaletteColor barFill = pal.panelFill(), barStroke = pal.panelStroke();
     tabBar_->paint = [barFill, barStroke](QPainter& p, const QRectF& r) { paintCard(p, r, 10, barFill, barStroke, 0.85); };

@@ -260,9 +260,9 @@ QWidget* AppScenesCard::makeRow(const AppSceneRuleRow& row) {
     picker->setFixedWidth(175);
     picker->setFont(uiFont(11));
     int selected = -1;
-    for (const NamedPreset& preset : store.presets()) {
-        if (preset.id == row.selectedPresetID) selected = picker->count();
-        picker->addItem(QString::fromStdString(store.namedPresetDisplayName(preset)), QString::fromStdString(preset.id));
+    for (const ScenePresetChoice& choice : section_.presetChoices) {
+        if (choice.presetID == row.selectedPresetID) selected = picker->count();
+        picker->addItem(QString::fromStdString(choice.displayName), QString::fromStdString(choice.presetID));
     }
     // A preset that has gone stays the selection until another is chosen.
     if (selected < 0) {

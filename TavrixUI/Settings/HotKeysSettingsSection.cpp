@@ -114,6 +114,8 @@ QWidget* hotKeysCard(const SettingsContext& c, SettingsPage& page, HotKeysViewMo
         QObject::connect(check, &SettingsToggle::toggledByUser, [&vm, action](bool on) { vm.setBindingEnabled(action, on); });
         auto* name = new SettingsText(c.look, QString::fromStdString(HotKeysViewModel::actionTitle(action, store.language())),
                                       11.5, QFont::Medium, primaryInk(), true, frame);
+        // The box is named by the action its row sets up.
+        check->setAccessibleName(name->text());
         auto* issue = new SymbolView(c.look, "exclamationmark.triangle.fill", 10,
                                      [](const ThemePalette& p) { return p.accentOrange(); }, frame);
         issue->setObjectName("bindingIssue");

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPointer>
 
 namespace tavrix {
@@ -80,6 +81,10 @@ RecordedKey recordedKey(const QKeyEvent& event) {
     if (event.nativeVirtualKey() != 0) keysym = event.nativeVirtualKey();
     else keysym = keysymOfQtKey(event.key());
     if (keysym) key.keyCode = hotkeys::storedKeyCodeForKeysym(*keysym);
+    if (!key.keyCode) {
+        key.keyText = QKeySequence(event.key()).toString(QKeySequence::NativeText).toStdString();
+        if (key.keyText.empty()) key.keyText = event.text().toStdString();
+    }
     const Qt::KeyboardModifiers mods = event.modifiers();
     if (mods.testFlag(Qt::ControlModifier)) key.eventModifierFlags |= EventModifier::command;
     if (mods.testFlag(Qt::MetaModifier)) key.eventModifierFlags |= EventModifier::control;

@@ -25,6 +25,7 @@ QWidget* duckingCard(const SettingsContext& c, SettingsPage& page) {
     for (double depth : duckingDepthChoices) labels.push_back(QStringLiteral("-%1 dB").arg(int(depth)));
     auto* picker = new SegmentedPicker(c.look, labels);
     picker->setObjectName("duckingDepthPicker");
+    picker->setAccessibleName(c.text(L10nKey::settingsDuckingDepthLabel));
     QObject::connect(picker, &SegmentedPicker::chosen,
                      [&store](int i) { store.setDuckingDepthDB(duckingDepthChoices[size_t(i)]); });
     page.onRefresh([&store, picker] {
@@ -54,6 +55,7 @@ QWidget* compatibilityCard(const SettingsContext& c, SettingsPage& page) {
     auto* radios =
         new RadioGroup(c.look, {c.text(L10nKey::surroundPolicyAutoBypass), c.text(L10nKey::surroundPolicyStereoEQ)});
     radios->setObjectName("surroundPolicyPicker");
+    radios->setAccessibleName(c.text(L10nKey::surroundPolicyMenuTitle));
     QObject::connect(radios, &RadioGroup::chosen, [&store](int i) {
         store.setSurroundPolicy(i == 0 ? SurroundAudioPolicy::autoBypass : SurroundAudioPolicy::stereoEQPassThrough);
     });

@@ -93,6 +93,7 @@ QWidget* menuBarCard(const SettingsContext& c, SettingsPage& page) {
 
     auto* picker = new SegmentedPicker(c.look, {c.text(L10nKey::popoverModeCompact), c.text(L10nKey::popoverModeExpanded)});
     picker->setObjectName("popoverModePicker");
+    picker->setAccessibleName(c.text(L10nKey::popoverModeMenuTitle));
     QObject::connect(picker, &SegmentedPicker::chosen, [&store](int i) {
         store.setPopoverMode(i == 0 ? PopoverLayoutMode::compact : PopoverLayoutMode::expanded);
     });

@@ -4,14 +4,19 @@
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavrix {
@@ -174,25 +179,137 @@ void SettingsToggle::paintEvent(QPaintEvent*) {
 
 // Choice pickers.
 
+namespace {
+
+/// One choice of a picker as assistive tools see it: a radio button inside the picker's group.
+class ChoiceInterface final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    ChoiceInterface(ChoicePicker* picker, int index) : picker_(picker), index_(index) {}
+
+    bool isValid() const override { return picker_ && index_ < picker_->choiceCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return picker_ ? picker_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(picker_.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        return isValid() && t == QAccessible::Name ? picker_->choiceText(index_) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect r = picker_->choiceArea(index_);
+        return QRect(picker_->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::RadioButton; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!isValid()) return s;
+        s.checkable = true;
+        s.checked = picker_->selected() == index_;
+        s.invisible = !picker_->isVisible();
+        s.disabled = !picker_->isEnabled();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (isValid() && name == pressAction()) picker_->choose(index_);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<ChoicePicker> picker_;
+    int index_;
+};
+
+/// The picker: a group of its choices, named by the caption its owner gives it.
+class ChoicePickerInterface final : public QAccessibleWidget {
+public:
+    explicit ChoicePickerInterface(ChoicePicker* picker) : QAccessibleWidget(picker, QAccessible::Grouping) {}
+    ~ChoicePickerInterface() override {
+        for (QAccessible::Id id : children_) QAccessible::deleteAccessibleInterface(id);
+    }
+    ChoicePicker* picker() const { return static_cast<ChoicePicker*>(widget()); }
+    int childCount() const override { return picker()->choiceCount(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        while (int(children_.size()) <= index)
+            children_.push_back(QAccessible::registerAccessibleInterface(new ChoiceInterface(picker(), int(children_.size()))));
+        return QAccessible::accessibleInterface(children_[size_t(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (size_t i = 0; i < children_.size(); ++i)
+            if (QAccessible::accessibleInterface(children_[i]) == child) return int(i);
+        return -1;
+    }
+
+private:
+    mutable std::vector<QAccessible::Id> children_;
+};
+
+QAccessibleInterface* choicePickerFactory(const QString&, QObject* object) {
+    if (auto* picker = qobject_cast<ChoicePicker*>(object)) return new ChoicePickerInterface(picker);
+    return nullptr;
+}
+
+} // namespace
+
 ChoicePicker::ChoicePicker(const SettingsLook& look, std::vector<QString> choices, QWidget* parent)
     : QWidget(parent), look_(look), choices_(std::move(choices)) {
+    static const bool factoryInstalled = (QAccessible::installFactory(choicePickerFactory), true);
+    (void)factoryInstalled;
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(kSettingsFocusPolicy);
 }
 
 void ChoicePicker::setSelected(int index) {
     if (index == selected_) return;
     selected_ = index;
     update();
+    if (QAccessible::isActive() && index >= 0) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void ChoicePicker::choose(int index) {
+    if (isEnabled() && index >= 0 && index < choiceCount() && index != selected_) emit chosen(index);
 }
 
 void ChoicePicker::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !isEnabled()) return;
     for (int i = 0; i < int(choices_.size()); ++i)
         if (choiceRect(i).contains(event->position().toPoint())) {
-            if (i != selected_) emit chosen(i);
+            choose(i);
             return;
         }
+}
+
+void ChoicePicker::keyPressEvent(QKeyEvent* event) {
+    int step = 0;
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Up) step = -1;
+    if (event->key() == Qt::Key_Right || event->key() == Qt::Key_Down) step = +1;
+    if (step == 0 || event->modifiers() & Qt::ControlModifier) return QWidget::keyPressEvent(event);
+    choose(std::clamp(std::max(selected_, 0) + step, 0, choiceCount() - 1));
+    event->accept();
+}
+
+void ChoicePicker::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void ChoicePicker::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 // Segmented picker.
@@ -231,6 +348,7 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
         p.setPen(toQColor(disabledLook(i == selected_ ? pal.primaryInk() : pal.labelInk(), isEnabled())));
         p.drawText(r, Qt::AlignCenter, choices_[size_t(i)]);
     }
+    if (hasFocus()) p.strokePath(rounded(inset(rect(), 1), 7), QPen(toQColor(pal.accentBlue()), 2));
 }
 
 // Radio group.
@@ -273,6 +391,11 @@ void RadioGroup::paintEvent(QPaintEvent*) {
         }
         p.setPen(toQColor(pal.primaryInk()));
         p.drawText(row.adjusted(radioDot + labelGap, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, choices_[size_t(i)]);
+        if (hasFocus() && i == std::max(selected_, 0)) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(toQColor(pal.accentBlue()), 2));
+            p.drawEllipse(dot.adjusted(-2, -2, 2, 2));
+        }
     }
 }
 

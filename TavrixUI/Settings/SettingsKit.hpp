@@ -24,9 +24,9 @@ namespace tavrix {
 
 using PaletteRole = std::function<PaletteColor(const ThemePalette&)>;
 
-/// Controls take focus from a click only: opening the window gives no control the focus, so
-/// the window's own keys (Ctrl+W) reach the shell as in every other window.
-inline constexpr Qt::FocusPolicy kSettingsFocusPolicy = Qt::ClickFocus;
+/// Controls take focus from Tab and from a click; the window's own keys (Ctrl+W) still reach
+/// the shell from a focused control, which passes on every key it does not use.
+inline constexpr Qt::FocusPolicy kSettingsFocusPolicy = Qt::StrongFocus;
 
 /// The palette a settings view draws with; owned by the view, read by every piece inside it.
 struct SettingsLook {
@@ -117,6 +117,19 @@ protected:
     /// Where choice `index` lies.
     virtual QRect choiceRect(int index) const = 0;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    /// The arrow keys choose the next or the previous choice.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+public:
+    int choiceCount() const { return int(choices_.size()); }
+    const QString& choiceText(int index) const { return choices_[size_t(index)]; }
+    QRect choiceArea(int index) const { return choiceRect(index); }
+    /// What a click on the choice does.
+    void choose(int index);
+
+protected:
 
     const SettingsLook& look_;
     std::vector<QString> choices_;

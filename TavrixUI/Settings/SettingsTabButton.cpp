@@ -1,9 +1,11 @@
 #include "TavrixUI/Settings/SettingsTabButton.hpp"
 
+#include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -18,7 +20,9 @@ constexpr double symbolSize = 14, titleSize = 10, gap = 3.5, padV = 7, padH = 6,
 SettingsTabButton::SettingsTabButton(const SettingsLook& look, std::string icon, const QString& title, QWidget* parent)
     : QAbstractButton(parent), look_(look), icon_(std::move(icon)) {
     setTitle(title);
-    setFocusPolicy(Qt::NoFocus);
+    // A tab stop of its own: the arrow keys move along the bar.
+    setFocusPolicy(kSettingsFocusPolicy);
+    setAccessibleTab(*this, false);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -32,6 +36,7 @@ void SettingsTabButton::setTitle(const QString& title) {
 void SettingsTabButton::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
+    setAccessibleTab(*this, selected);
     update();
 }
 
@@ -66,6 +71,31 @@ void SettingsTabButton::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
 }
 
+void SettingsTabButton::keyPressEvent(QKeyEvent* event) {
+    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? +1 : 0;
+    const QList<SettingsTabButton*> row = parentWidget() ? parentWidget()->findChildren<SettingsTabButton*>(Qt::FindDirectChildrenOnly)
+                                                         : QList<SettingsTabButton*>{};
+    const qsizetype at = row.indexOf(this);
+    if (step == 0 || at < 0 || event->modifiers() & Qt::ControlModifier) return QAbstractButton::keyPressEvent(event);
+    SettingsTabButton* next = row.value(at + step);
+    if (next) {
+        // Selected first, so the tab that takes the focus already reads as selected.
+        next->click();
+        next->setFocus(Qt::TabFocusReason);
+    }
+    event->accept();
+}
+
+void SettingsTabButton::focusInEvent(QFocusEvent* event) {
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void SettingsTabButton::focusOutEvent(QFocusEvent* event) {
+    update();
+    QAbstractButton::focusOutEvent(event);
+}
+
 bool SettingsTabButton::hitButton(const QPoint& pos) const {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), radius, radius);
@@ -80,6 +110,7 @@ void SettingsTabButton::paintEvent(QPaintEvent*) {
     shape.addRoundedRect(QRectF(rect()).adjusted(0.45, 0.45, -0.45, -0.45), radius, radius);
     p.fillPath(shape, toQColor(c.fill));
     if (c.border.alpha > 0) p.strokePath(shape, QPen(toQColor(c.border), 0.9));
+    if (hasFocus()) p.strokePath(shape, QPen(toQColor(look_.palette.accentBlue()), 2));
 
     QFont font = uiFont(titleSize, selected_ ? QFont::DemiBold : QFont::Medium);
     const QFontMetricsF fm(font);

@@ -10,7 +10,9 @@
 #include "TavrixUI/Settings/SettingsEnvironment.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -22,6 +24,31 @@ namespace {
 PaletteRole role(PaletteColor (ThemePalette::*member)() const, double opacity = 1) {
     return [member, opacity](const ThemePalette& p) { return (p.*member)().opacity(opacity); };
 }
+
+/// Keeps a one-line label's whole text and shows it cut in the middle to the label's width,
+/// so both the start and the end of a long command stay readable.
+class MiddleElision final : public QObject {
+public:
+    MiddleElision(QLabel& label, QString text) : QObject(&label), label_(label), text_(std::move(text)) {
+        label.installEventFilter(this);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange) apply();
+        return false;
+    }
+
+private:
+    void apply() {
+        const QString shown = label_.fontMetrics().elidedText(text_, Qt::ElideMiddle, label_.contentsRect().width());
+        if (shown != label_.text()) label_.setText(shown);
+    }
+
+    QLabel& label_;
+    QString text_;
+};
 
 /// A rounded panel behind one outcome.
 RoundedPanel* outcomePanel(const SettingsLook& look, PaletteRole fill, PaletteRole stroke, double radius, QMargins margins) {
@@ -113,15 +140,17 @@ QWidget* outcomeView(const SettingsContext& c, const UpdateCheckOutcome& outcome
         auto* commandRow = outcomePanel(c.look, role(&ThemePalette::controlFill), role(&ThemePalette::panelStroke), 6,
                                             {8, 5, 8, 5});
         commandRow->setObjectName("installCommandRow");
-        auto* command = new SettingsText(c.look, QString::fromUtf8(AppIdentity::oneLineUpdateCommand.data(),
-                                                                   qsizetype(AppIdentity::oneLineUpdateCommand.size())),
-                                         9.5, QFont::Medium, primaryInk());
+        const QString full = QString::fromUtf8(AppIdentity::oneLineUpdateCommand.data(),
+                                               qsizetype(AppIdentity::oneLineUpdateCommand.size()));
+        auto* command = new SettingsText(c.look, full, 9.5, QFont::Medium, primaryInk());
+        command->setObjectName("installCommandText");
         QFont mono = command->font();
         mono.setFamily("DejaVu Sans Mono");
         command->setFont(mono);
         command->setTextInteractionFlags(Qt::TextSelectableByMouse);
         command->setMinimumWidth(40);
         command->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        new MiddleElision(*command, full);
         auto* copy = new SettingsButton(c.look, SettingsButton::Style::bordered, "", {}, 10, QFont::DemiBold);
         copy->setObjectName("copyUpdateCommandButton");
         SettingsViewModel& vm = c.vm;

@@ -122,8 +122,8 @@ void SettingsView::stopHotKeyRecording() {
 
 void SettingsView::hideEvent(QHideEvent* event) {
     WindowRootView::hideEvent(event);
-    // Off screen, no key reaches the recorder.
-    hotKeys_->stopRecording();
+    // Off screen, no key reaches the recorder, and a warning would greet the next opening.
+    stopHotKeyRecording();
 }
 
 void SettingsView::changeEvent(QEvent* event) {

@@ -9,6 +9,7 @@
 #include "TavrixUI/Shell/Model/SurfaceTheme.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
 #include "TavrixUI/Shell/QtScreens.hpp"
+#include "TavrixUI/Shell/ScriptFonts.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Shell/SystemAppearance.hpp"
 #include "TavrixUI/Shell/WindowContents.hpp"
@@ -598,8 +599,7 @@ void ShellWindowHost::forget(UIWindowKind kind) {
 }
 
 void ShellWindowHost::userClosed(UIWindowKind kind) {
-    if (kind == UIWindowKind::onboarding && !store_->onboardingCompleted())
-        store_->send(UICommand::CompleteOnboarding{false}, false);
+    if (kind == UIWindowKind::onboarding && !store_->onboardingCompleted()) store_->completeOnboarding(false);
     forget(kind);
     if (kind == UIWindowKind::editor) applyWindowLevels();
     if (auto shell = shell_) shell->scheduleIdleExit();
@@ -762,6 +762,7 @@ AppMenuState ShellWindowHost::menuState() const {
 }
 
 void ShellWindowHost::buildAppMenu(AppLanguage language) {
+    applyWindowScriptFonts(language);
     menuLanguage_ = language;
     ++menuBuildCount_;
     if (auto* editor = qobject_cast<QMainWindow*>(window(UIWindowKind::editor))) installMenuBar(*editor);

@@ -32,14 +32,10 @@ void openUpdateDownload(bool isAdHocBuild, const std::optional<std::string>& dow
     openExternalURL(updateDownloadTarget(isAdHocBuild, downloadURL));
 }
 
-void revealLogFile(const std::filesystem::path& home) {
-    if (!currentWorkspace) return;
+void openLogFile(const std::filesystem::path& home) {
     const std::filesystem::path log = AppIdentity::logFileURL(home);
     std::error_code ec;
-    if (std::filesystem::exists(log, ec))
-        (void)currentWorkspace->revealFiles({log.string()});
-    else
-        (void)currentWorkspace->openURL("file://" + log.parent_path().string());
+    openExternalURL("file://" + (std::filesystem::exists(log, ec) ? log : log.parent_path()).string());
 }
 
 void startManualUpdateCheck(EQStore& store) {

@@ -33,8 +33,9 @@ void openExternalURL(std::string_view url);
 std::string updateDownloadTarget(bool isAdHocBuild, const std::optional<std::string>& downloadURL);
 void openUpdateDownload(bool isAdHocBuild, const std::optional<std::string>& downloadURL);
 
-/// The log file selected in a file manager, or its folder opened when there is no log yet.
-void revealLogFile(const std::filesystem::path& homeDirectory);
+/// The log file opened with the desktop's handler, as links are, or its folder when there is
+/// no log yet. (A file manager asked to select a file shows nothing on many desktops.)
+void openLogFile(const std::filesystem::path& homeDirectory);
 
 /// The only way a manual update check starts: checking on, the last result cleared, the command
 /// sent unmarked. The result comes back through the store.

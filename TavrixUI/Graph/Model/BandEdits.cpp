@@ -74,6 +74,24 @@ void nudge(EQStore& store, UUID bandID, const BandNudge& change) {
     store.commitPresetEdit(UndoCommitMode::Coalesced{"band_kbd_" + bandID.string()});
 }
 
+BandAccessibleRange accessibilityRange(const EQBand& band) {
+    if (usesGain(band.type)) return {std::clamp(band.gain, -24.0, 24.0), -24, 24, 0.5};
+    return {std::clamp(band.freq, 20.0, 20000.0), 20, 20000, 0};
+}
+
+void setAccessibilityValue(EQStore& store, UUID bandID, double value) {
+    EQPreset preset = store.preset();
+    EQBand* band = findBand(preset, bandID);
+    if (!band) return;
+    store.selectedBandID.set(bandID);
+    if (usesGain(band->type))
+        band->gain = std::clamp(roundTo(value, 0.1), -24.0, 24.0);
+    else
+        band->freq = BandDragMath::coarseFrequency(value);
+    store.preset.set(std::move(preset));
+    store.commitPresetEdit(UndoCommitMode::Coalesced{"band_kbd_" + bandID.string()});
+}
+
 void resetOrToggle(EQStore& store, UUID bandID, HapticPlayer& haptics, double now) {
     EQPreset preset = store.preset();
     EQBand* band = findBand(preset, bandID);

@@ -36,6 +36,17 @@ BandNudge accessibilityNudge(bool increment, FilterType type);
 /// Selects the band, applies the nudge with its rounding and limits, and commits it folded into
 /// the band's running keyboard step.
 void nudge(EQStore& store, UUID bandID, const BandNudge& change);
+/// What assistive tools read and set as the handle's value: a gain-type band's gain (-24...+24
+/// dB in 0.5 dB steps), any other band's frequency (20...20,000 Hz).
+struct BandAccessibleRange {
+    double current = 0;
+    double minimum = 0;
+    double maximum = 0;
+    double step = 0;
+};
+BandAccessibleRange accessibilityRange(const EQBand& band);
+/// Writes that value with the nudges' rounding and limits, committed as a nudge is.
+void setAccessibilityValue(EQStore& store, UUID bandID, double value);
 /// A gain-type band's gain to 0 with the alignment haptic; any other band enabled or disabled.
 /// One undo step.
 void resetOrToggle(EQStore& store, UUID bandID, HapticPlayer& haptics, double now);

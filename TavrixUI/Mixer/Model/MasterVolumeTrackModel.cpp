@@ -72,6 +72,18 @@ std::optional<TrackReport> MasterVolumeTrackModel::scroll(double delta, bool isP
     return TrackReport{next, endHaptic(previous, next), target};
 }
 
+TrackAccessibleRange MasterVolumeTrackModel::accessibilityRange() const {
+    const double v = std::isnan(startingValue()) ? 1.0 : std::clamp(startingValue(), 0.0, 1.0);
+    return {quantise(v * 100, 0.1), 0, 100, 5};
+}
+
+std::optional<TrackReport> MasterVolumeTrackModel::accessibilitySet(double percent) {
+    if (isDisabled_) return std::nullopt;
+    const double previous = startingValue();
+    const double next = std::clamp(quantise(percent / 100, 0.01), 0.0, 1.0);
+    return TrackReport{next, endHaptic(previous, next), next};
+}
+
 std::string MasterVolumeTrackModel::accessibilityValue(const std::string& mutedValueText) const {
     if (isMuted_) return mutedValueText;
     const double v = std::isnan(volume_) ? 1.0 : std::clamp(volume_, 0.0, 1.0);

@@ -48,6 +48,9 @@ public:
     void stepDelivered(const TrackReport& report) { memory_.remember(report.target, startingValue()); }
 
     std::string accessibilityValue(const std::string& mutedValueText) const;
+    /// In per cent; a set value is rounded as a step is. None while disabled.
+    TrackAccessibleRange accessibilityRange() const;
+    std::optional<TrackReport> accessibilitySet(double percent);
 
 private:
     std::optional<TrackReport> step(double amount);

@@ -84,6 +84,17 @@ TrackReport MixerVolumeTrackModel::scroll(double delta, bool isPrecise, bool isF
     return {next, unityHaptic(previous, next), target};
 }
 
+TrackAccessibleRange MixerVolumeTrackModel::accessibilityRange() const {
+    const double v = std::isnan(startingValue()) ? 1.0 : std::clamp(startingValue(), 0.0, 2.0);
+    return {quantise(v * 100, 0.1), 0, 200, 5};
+}
+
+TrackReport MixerVolumeTrackModel::accessibilitySet(double percent) {
+    const double previous = startingValue();
+    const double next = quantise(std::clamp(percent / 100, 0.0, 2.0), 0.01);
+    return {next, unityHaptic(previous, next), next};
+}
+
 std::string MixerVolumeTrackModel::accessibilityValue(const std::string& mutedValueText) const {
     if (isMuted_) return mutedValueText;
     const double v = std::isnan(volume_) ? 1.0 : std::clamp(volume_, 0.0, 2.0);

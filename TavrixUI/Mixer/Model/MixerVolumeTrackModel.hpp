@@ -52,6 +52,9 @@ public:
 
     /// The whole percentage with "%", or the muted text.
     std::string accessibilityValue(const std::string& mutedValueText) const;
+    /// In per cent; a set value is rounded as a step is.
+    TrackAccessibleRange accessibilityRange() const;
+    TrackReport accessibilitySet(double percent);
 
 private:
     TrackReport step(double amount);

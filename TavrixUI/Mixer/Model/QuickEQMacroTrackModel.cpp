@@ -68,6 +68,11 @@ TrackReport QuickEQMacroTrackModel::scroll(double delta, bool isPrecise, bool is
     return {next, zeroHaptic(db_, next), std::clamp(c, -12.0, 12.0)};
 }
 
+TrackReport QuickEQMacroTrackModel::accessibilitySet(double db) {
+    const double next = db >= 12 ? 12 : quantise(std::max(db, -12.0), 0.1);
+    return {next, zeroHaptic(db_, next), next};
+}
+
 std::string QuickEQMacroTrackModel::accessibilityValue() const { return signedDecibelText(db_); }
 
 std::string signedDecibelText(double db) {

@@ -45,6 +45,9 @@ public:
 
     /// "%+.1f dB", never a negative zero.
     std::string accessibilityValue() const;
+    /// In dB; a set value is rounded as a step is.
+    TrackAccessibleRange accessibilityRange() const { return {db_, -12, 12, 0.5}; }
+    TrackReport accessibilitySet(double db);
 
 private:
     TrackReport step(double amount);

@@ -52,6 +52,13 @@ TrackReport TactileIntensityTrackModel::step(double amount) {
     return {next, haptic, target};
 }
 
+TrackReport TactileIntensityTrackModel::accessibilitySet(double percent) {
+    const double previous = shownValue();
+    const double next = std::clamp(quantise(percent / 100, 0.01), 0.0, 1.0);
+    const bool haptic = (previous > 0.005 && next <= 0.005) || (previous < 0.995 && next >= 0.995);
+    return {next, haptic, next};
+}
+
 TrackReport TactileIntensityTrackModel::scroll(double delta, bool isPrecise, bool isFine) {
     const double c = memory_.base(shownValue()) + delta * (isPrecise ? 0.004 : 0.04) * (isFine ? 0.25 : 1);
     return {std::clamp(quantise(c, 0.01), 0.0, 1.0), false, std::clamp(c, 0.0, 1.0)};

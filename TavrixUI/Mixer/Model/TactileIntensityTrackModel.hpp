@@ -34,6 +34,9 @@ public:
     TrackReport keyStep(int direction, bool fine) { return step(direction * (fine ? 0.02 : 0.05)); }
     TrackReport accessibilityStep(int direction) { return step(direction * 0.05); }
     TrackReport scroll(double delta, bool isPrecise, bool isFine);
+    /// In per cent; a set value is rounded as a step is.
+    TrackAccessibleRange accessibilityRange() const { return {quantise(shownValue() * 100, 0.1), 0, 100, 5}; }
+    TrackReport accessibilitySet(double percent);
     void stepDelivered(const TrackReport& report) { memory_.remember(report.target, shownValue()); }
 
 private:

@@ -19,6 +19,14 @@ struct TrackReport {
     double target = 0;
 };
 
+/// A track's value as assistive tools read and set it, in the unit of its value text.
+struct TrackAccessibleRange {
+    double current = 0;
+    double minimum = 0;
+    double maximum = 1;
+    double step = 0;
+};
+
 /// The receiver may absorb a small step (a volume within 0.025 of unity is unity, a zone moves in
 /// 0.5 dB), so the fed-back value would not move and every later step would start from it
 /// again. While the fed value is still what it was right after a step, the next step starts

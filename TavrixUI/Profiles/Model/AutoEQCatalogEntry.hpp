@@ -72,8 +72,8 @@ struct Rank {
     int priority;
 };
 inline constexpr std::array<Rank, 7> ranks = {{
-    {"pellucor", 95},
-    {"ostrevin", 85},
+    {"oratory1990", 95},
+    {"crinacle", 85},
     {"rtings", 70},
     {"innerfidelity", 60},
     {"super review", 50},

@@ -13,9 +13,11 @@ struct NamedChip {
     std::string_view caption;
 };
 
+// The two most trusted sources are captioned and matched by the labels the published index
+// writes for them.
 constexpr NamedChip namedChips[] = {
-    {AutoEQSourceFilter::pellucor, "pellucor", "pellucor"},
-    {AutoEQSourceFilter::ostrevin, "ostrevin", "Ostrevin"},
+    {AutoEQSourceFilter::pellucor, "oratory1990", "oratory1990"},
+    {AutoEQSourceFilter::ostrevin, "crinacle", "crinacle"},
     {AutoEQSourceFilter::rtings, "rtings", "RTINGS"},
     {AutoEQSourceFilter::innerfidelity, "innerfidelity", "InnerFidelity"},
     {AutoEQSourceFilter::superReview, "super review", "Super Review"},

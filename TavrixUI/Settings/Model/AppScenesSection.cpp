@@ -54,6 +54,9 @@ AppScenesSection makeAppScenesSection(const EQStore& store, const AppLocationRes
         section.recommendedSummary += presetNameOrID(store, s.suggestedPresetID);
     }
 
+    for (const NamedPreset& preset : store.presets())
+        section.presetChoices.push_back({preset.id, store.namedPresetDisplayName(preset)});
+
     const bool scenesOn = store.autoAppScenesEnabled();
     for (const auto& [key, presetID] : store.appSceneRules()) {
         LocalAppInfo info =

@@ -28,9 +28,20 @@ struct AppSceneRuleRow {
     bool operator==(const AppSceneRuleRow&) const = default;
 };
 
+/// One item of a rule row's preset picker.
+struct ScenePresetChoice {
+    std::string presetID;
+    std::string displayName;
+
+    bool operator==(const ScenePresetChoice&) const = default;
+};
+
 struct AppScenesSection {
     std::vector<RecommendedAppScene> suggestions;
     std::vector<AppSceneRuleRow> rows;
+    /// The items of every row's picker: the library's presets in order, by their shown names,
+    /// so a saved, renamed or deleted preset changes the section and the rows are rebuilt.
+    std::vector<ScenePresetChoice> presetChoices;
     /// The first three suggestions with their presets' names; empty without suggestions.
     std::string recommendedSummary;
     /// Every suggestion's key to its preset; a later suggestion with the same key wins.

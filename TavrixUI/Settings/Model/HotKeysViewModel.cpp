@@ -88,9 +88,15 @@ bool HotKeysViewModel::handleRecordedKey(HotKeyAction action, const RecordedKey&
     const uint32_t modifiers = HotKeyBinding::carbonModifiersFromEventFlags(key.eventModifierFlags);
     if (modifiers == 0) return true;
     EQStore* store = liveStore();
-    // A key without a stored code here cannot be registered.
-    if (!store || !key.keyCode) {
-        if (!store) stopRecording();
+    if (!store) {
+        stopRecording();
+        return true;
+    }
+    if (!key.keyCode) {
+        // The hot-key layer cannot grab a key without a stored code: refused like a reserved one.
+        showConflictWarning(formatLocalized(L10nKey::hotKeyReservedSystemWarning, store->language(),
+                                            HotKeyBinding::label(modifiers, key.keyText)));
+        stopRecording();
         return true;
     }
     HotKeyBinding candidate;

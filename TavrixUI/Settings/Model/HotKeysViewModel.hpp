@@ -23,10 +23,12 @@ namespace tavrix {
 class EQStore;
 
 /// One key press as the recorder sees it: the stored key code (none for a key without one
-/// here) and the event modifier flags (EventModifier bits).
+/// here), the event modifier flags (EventModifier bits) and the key's name as the desktop says
+/// it, which the warning shows for a key without a code.
 struct RecordedKey {
     std::optional<uint32_t> keyCode;
     uint32_t eventModifierFlags = 0;
+    std::string keyText;
 };
 
 class HotKeysViewModel {

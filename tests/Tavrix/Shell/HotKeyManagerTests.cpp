@@ -54,8 +54,8 @@ TEST_F(HotKeys, TheLaterActionOnAContestedShortcutIsSkippedAndBitsOutsideTheMask
     EXPECT_EQ(result.at(HotKeyAction::toggleMixer), 0);
     EXPECT_EQ(result.at(HotKeyAction::toggleEQ), HotKeyStatus::alreadyTaken);
     EXPECT_EQ(result.at(HotKeyAction::toggleFocusBubble), HotKeyStatus::alreadyTaken);
-    EXPECT_TRUE(logged("Warn: skipping duplicate global hotkey ⌃⌥M for toggleEQ"));
-    EXPECT_TRUE(logged("Warn: skipping duplicate global hotkey ⌃⌥M for toggleFocusBubble"));
+    EXPECT_TRUE(logged("Warn: skipping duplicate global hotkey Meta+Alt+M for toggleEQ"));
+    EXPECT_TRUE(logged("Warn: skipping duplicate global hotkey Meta+Alt+M for toggleFocusBubble"));
     EXPECT_EQ(registrar->registered().size(), 3u);
 }
 
@@ -72,7 +72,7 @@ TEST_F(HotKeys, UnsafeBindingsGetParameterErrorAndNeverReachTheSystem) {
     EXPECT_EQ(result.at(HotKeyAction::toggleFocusBubble), 0);
     EXPECT_EQ(registrar->registerCalls(), 1);
     EXPECT_TRUE(logged("Warn: rejected unsafe/reserved global hotkey M for toggleMixer"));
-    EXPECT_TRUE(logged("Warn: rejected unsafe/reserved global hotkey ⌘Q for toggleMicLock"));
+    EXPECT_TRUE(logged("Warn: rejected unsafe/reserved global hotkey Ctrl+Q for toggleMicLock"));
 }
 
 TEST_F(HotKeys, ASystemRefusalIsReportedWithItsStatusAndTheRestStillRegister) {
@@ -80,7 +80,7 @@ TEST_F(HotKeys, ASystemRefusalIsReportedWithItsStatusAndTheRestStillRegister) {
     makeManager();
     const auto result = manager->registerHotKeys(true, {});
     EXPECT_EQ(result.at(HotKeyAction::toggleEQ), -9990);
-    EXPECT_TRUE(logged("Warn: could not register global hotkey ⌃⌥E for toggleEQ (err=-9990)"));
+    EXPECT_TRUE(logged("Warn: could not register global hotkey Meta+Alt+E for toggleEQ (err=-9990)"));
     EXPECT_EQ(registrar->registered().size(), 4u);
 }
 

@@ -262,6 +262,26 @@ TEST_F(StatusItems, OutputAndPresetSubmenusCheckTheCurrentEntries) {
     EXPECT_EQ(preset.submenu[1].representedObject, MenuRepresentedObject(std::string("warm")));
 }
 
+TEST_F(StatusItems, SubmenuTitlesTakeEachLanguagesOwnColon) {
+    struct Case {
+        AppLanguage lang;
+        std::string output, preset, crossfeed;
+    };
+    core.livePreset.crossfeed = CrossfeedMode::studio;
+    for (const Case& c : {
+             Case{AppLanguage::fr, "Sortie\u00a0: Speakers", "Préréglage\u00a0: My Flat",
+                  "Crossfeed\u00a0: Studio"},
+             Case{AppLanguage::zhHans, "输出：Speakers", "预设：My Flat", "交叉馈送：录音室"},
+             Case{AppLanguage::ja, "出力：Speakers", "プリセット：My Flat", "クロスフィード：スタジオ"},
+         }) {
+        core.lang = c.lang;
+        const StatusMenu mixer = controller.buildMixerMenu();
+        EXPECT_EQ(mixer[5].title, c.output);
+        EXPECT_EQ(mixer[6].title, c.preset);
+        EXPECT_EQ(controller.buildEQMenu()[7].title, c.crossfeed);
+    }
+}
+
 TEST_F(StatusItems, MenuActionsReachTheCoreAndWrongObjectsDoNothing) {
     const struct {
         StatusMenuItem item;
@@ -306,6 +326,20 @@ TEST_F(StatusItems, ChoosingFromAnOpenedMenuRunsItsAction) {
     mixerItem().click(StatusItemMouseButton::right);
     ASSERT_TRUE(mixerItem().choose({6, 1}));  // the preset submenu's second entry
     EXPECT_EQ(core.calls, std::vector<std::string>{"selectPreset warm"});
+}
+
+TEST_F(StatusItems, EachMenuTellsItsLanguageBeforeItIsBuilt) {
+    std::vector<AppLanguage> told;
+    controller.onMenuLanguage = [&](AppLanguage lang) {
+        told.push_back(lang);
+        EXPECT_EQ(bar.items.at(0)->openedMenus.size() + bar.items.at(1)->openedMenus.size(), told.size() - 1)
+            << "before the menu is built";
+    };
+    core.lang = AppLanguage::zhHans;
+    mixerItem().click(StatusItemMouseButton::right);
+    core.lang = AppLanguage::ja;
+    eqItem().click(StatusItemMouseButton::right);
+    EXPECT_EQ(told, (std::vector<AppLanguage>{AppLanguage::zhHans, AppLanguage::ja}));
 }
 
 ScrollWheelEventSample lineScroll(double deltaY) {

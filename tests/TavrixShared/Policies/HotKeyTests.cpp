@@ -18,9 +18,9 @@ TEST(HotKeyActions, NumericIDsAndDefaults) {
         const char* shown;
     };
     const Row rows[] = {
-        {HotKeyAction::toggleMixer, 1, "⌃⌥M"}, {HotKeyAction::toggleEQ, 2, "⌃⌥E"},
-        {HotKeyAction::toggleMicLock, 3, "⌃⌥K"}, {HotKeyAction::toggleAB, 4, "⌃⌥A"},
-        {HotKeyAction::toggleFocusBubble, 5, "⌃⌥F"},
+        {HotKeyAction::toggleMixer, 1, "Meta+Alt+M"}, {HotKeyAction::toggleEQ, 2, "Meta+Alt+E"},
+        {HotKeyAction::toggleMicLock, 3, "Meta+Alt+K"}, {HotKeyAction::toggleAB, 4, "Meta+Alt+A"},
+        {HotKeyAction::toggleFocusBubble, 5, "Meta+Alt+F"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.shown);
@@ -70,17 +70,45 @@ TEST(HotKeyBindings, ValidityAndReservedShortcuts) {
     }
 }
 
-TEST(HotKeyBindings, KeyNamesAndDisplayOrder) {
+TEST(HotKeyBindings, ALabelNamesTheKeysTheGrabHoldsInTheToolkitsWords) {
+    // Command is grabbed as Ctrl and Control as Meta; the order and words are the toolkit's own.
     struct Row {
-        uint32_t keyCode;
-        const char* name;
+        HotKeyBinding binding;
+        const char* label;
     };
-    const Row rows[] = {{53, "⎋"},   {122, "F1"}, {90, "F20"},  {12, "Q"},     {300, "#300"}, {200, "#200"},
-                        {91, "Num8"}, {82, "Num0"}, {42, "\\"}, {50, "`"},     {49, "Space"}, {102, "英数"}};
-    for (const auto& r : rows) EXPECT_EQ(HotKeyBinding::keyName(r.keyCode), r.name) << r.keyCode;
-
-    EXPECT_EQ((HotKeyBinding{0, cmd | shift | opt | ctrl, true}.displayString()), "⌃⌥⇧⌘A");
-    EXPECT_EQ((HotKeyBinding{36, cmd, true}.displayString()), "⌘↩");
+    const Row rows[] = {
+        {{46, ctrl | opt, true}, "Meta+Alt+M"},
+        {{14, cmd | shift, true}, "Ctrl+Shift+E"},
+        {{0, cmd | shift | opt | ctrl, true}, "Meta+Ctrl+Alt+Shift+A"},
+        {{12, cmd | opt, false}, "Ctrl+Alt+Q"},
+        {{36, cmd, true}, "Ctrl+Return"},
+        {{53, ctrl, true}, "Meta+Esc"},
+        {{49, opt, true}, "Alt+Space"},
+        {{51, shift | cmd, true}, "Ctrl+Shift+Backspace"},
+        {{117, ctrl | shift, true}, "Meta+Shift+Del"},
+        {{123, ctrl, true}, "Meta+Left"},
+        {{126, cmd, true}, "Ctrl+Up"},
+        {{116, opt, true}, "Alt+PgUp"},
+        {{121, opt, true}, "Alt+PgDown"},
+        {{115, cmd, true}, "Ctrl+Home"},
+        {{119, cmd, true}, "Ctrl+End"},
+        {{48, opt, true}, "Alt+Tab"},
+        {{122, cmd, true}, "Ctrl+F1"},
+        {{90, opt, true}, "Alt+F20"},
+        {{87, cmd, true}, "Ctrl+Num+5"},
+        {{76, cmd, true}, "Ctrl+Num+Enter"},
+        {{69, ctrl, true}, "Meta+Num++"},
+        {{102, cmd, true}, "Ctrl+Muhenkan"},
+        {{42, opt, true}, "Alt+\\"},
+        {{50, opt, true}, "Alt+`"},
+        {{300, cmd, true}, "Ctrl+#300"},
+        {{18, 0, true}, "1"},
+        {{15, 0x2000 | cmd, true}, "Ctrl+R"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(r.binding.displayString(), r.label) << r.label;
+    EXPECT_EQ(HotKeyBinding::label(ctrl | opt, "Launch (1)"), "Meta+Alt+Launch (1)");
+    EXPECT_EQ(HotKeyBinding::keyName(12), "Q");
+    EXPECT_EQ(HotKeyBinding::keyName(200), "#200");
 }
 
 TEST(HotKeyBindings, LayoutCharactersAreCleanedAndFixedKeysIgnoreTheLayout) {
@@ -99,9 +127,9 @@ TEST(HotKeyBindings, LayoutCharactersAreCleanedAndFixedKeysIgnoreTheLayout) {
         uint32_t keyCode;
         const char* name;
     };
-    const Row rows[] = {{12, "A"}, {0, "Q"}, {1, "S"}, {2, "D"}, {3, "É"}, {53, "⎋"}, {5, "G"}, {400, "#400"}};
+    const Row rows[] = {{12, "A"}, {0, "Q"}, {1, "S"}, {2, "D"}, {3, "É"}, {53, "Esc"}, {5, "G"}, {400, "#400"}};
     for (const auto& r : rows) EXPECT_EQ(HotKeyBinding::keyName(r.keyCode, french), r.name) << r.keyCode;
-    EXPECT_EQ((HotKeyBinding{12, ctrl | opt, true}.displayString(french)), "⌃⌥A");
+    EXPECT_EQ((HotKeyBinding{12, ctrl | opt, true}.displayString(french)), "Meta+Alt+A");
 }
 
 TEST(HotKeyBindings, ModifiersFromEventFlagsAndJson) {

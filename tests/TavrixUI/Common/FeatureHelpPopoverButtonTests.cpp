@@ -10,6 +10,9 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -176,4 +179,57 @@ TEST_F(FeatureHelpTest, ScreenshotOfAHelpPopover) {
          "Tame harsh vocals or a boomy bass without changing quiet passages.",
          "waveform"});
     test::writeScreenshot("feature-help-popover", *popover);
+}
+
+TEST_F(FeatureHelpTest, AHelpBesideTheScreensTopEdgeShowsItsWholeTextOnTheScreen) {
+    // The microphone guard's help sits in the mixer panel just under the tray.
+    const QRect room = button->screen()->availableGeometry();
+    window.move(room.left() + 400, room.top());
+    button->move(200, 4);
+    QApplication::processEvents();
+    button->setArrowEdge(PopoverArrowEdge::trailing);
+    QWidget* popover = open({"Bluetooth Microphone Guard",
+                             "Bluetooth headphones drop to call quality while their microphone is in use. The guard keeps "
+                             "the built-in microphone as the input so they keep playing in full quality.",
+                             {},
+                             "When to use",
+                             "Leave it on unless you want to talk through the headset.",
+                             "airpodsmax"});
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(room.contains(popover->geometry())) << "not cut at the screen's edge";
+    for (auto* label : popover->findChildren<QLabel*>()) {
+        if (!label->wordWrap()) continue;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->objectName().toStdString();
+        EXPECT_TRUE(popover->rect().contains(QRect(label->mapTo(popover, QPoint(0, 0)), label->size())))
+            << label->objectName().toStdString();
+    }
+    QScrollBar* bar = popover->findChild<QScrollArea*>("featureHelpScroll")->verticalScrollBar();
+    EXPECT_EQ(bar->maximum(), 0) << "it fits, nothing to scroll";
+    EXPECT_FALSE(bar->isVisible()) << "no bar narrows a text that fits";
+    // The text lies on the surface's own opaque panel, not on a light scroll area.
+    const QColor margin = GrabProbe(*popover).pixel(6, popover->height() / 2);
+    const ThemePalette opaque{ColorScheme::dark, AppThemeMode::dark, true};
+    EXPECT_TRUE(GrabProbe::isNear(margin, toQColor(opaque.windowFill()), 12)) << margin.name().toStdString();
+    test::writeScreenshot("feature-help-bt-guard", *popover);
+}
+
+TEST_F(FeatureHelpTest, AHelpTallerThanTheScreenScrollsToItsEnd) {
+    std::string body;
+    for (int i = 0; i < 60; ++i) body += "A sentence that explains one more detail of the feature. ";
+    QWidget* popover = open({"T", body, {}, "When to use", "The tip at the very end.", "waveform"});
+    const QRect room = button->screen()->availableGeometry();
+    EXPECT_TRUE(room.contains(popover->geometry()));
+    EXPECT_EQ(popover->height(), room.height() - 8) << "as tall as the screen leaves room for";
+    auto* scroll = popover->findChild<QScrollArea*>("featureHelpScroll");
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    QWidget* tip = popover->findChild<QWidget*>("tipBox");
+    auto inView = [&] {
+        const QRect r(tip->mapTo(scroll->viewport(), QPoint(0, 0)), tip->size());
+        return scroll->viewport()->rect().contains(r);
+    };
+    EXPECT_FALSE(inView());
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    EXPECT_TRUE(inView()) << "the end of the text is reached by scrolling";
 }

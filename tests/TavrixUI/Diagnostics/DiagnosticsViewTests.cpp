@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <unistd.h>
 
 using namespace tavrix;
@@ -182,6 +184,18 @@ TEST_F(DiagnosticsWindowTest, TheLogButtonOpensTheLogFolderWhenThereIsNoLog) {
     view()->openLogButton()->click();
     ASSERT_EQ(workspace.openedURLs().size(), 1u);
     EXPECT_EQ(workspace.openedURLs()[0], "file://" + AppIdentity::logDirectory(view()->homeDirectory).string());
+}
+
+TEST_F(DiagnosticsWindowTest, TheLogButtonOpensTheLogFileWithTheDesktopsHandler) {
+    open();
+    view()->homeDirectory = fs::temp_directory_path() / ("diag-log-" + std::to_string(::getpid()));
+    fs::create_directories(view()->homeDirectory / "Library/Logs/Tavrix");
+    std::ofstream(view()->homeDirectory / "Library/Logs/Tavrix/Tavrix.log") << "a line\n";
+    view()->openLogButton()->click();
+    ASSERT_EQ(workspace.openedURLs().size(), 1u);
+    EXPECT_EQ(workspace.openedURLs()[0], "file://" + (view()->homeDirectory / "Library/Logs/Tavrix/Tavrix.log").string());
+    EXPECT_TRUE(workspace.revealedFiles().empty());
+    fs::remove_all(view()->homeDirectory);
 }
 
 TEST_F(DiagnosticsWindowTest, ScreenshotsOfThePlaceholderAndAFilledReport) {

@@ -3,6 +3,7 @@
 
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/BandHeaderButtons.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
@@ -10,15 +11,19 @@
 #include "TavrixUI/Inspector/DockHeaderBar.hpp"
 #include "TavrixUI/Inspector/DynamicEQBlock.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
+#include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tavrix;
 using namespace tavrix::test;
@@ -280,4 +285,31 @@ TEST(DockEditing, ScreenshotOfTheDockWithFiveBandsOneSoloedOneDynamic) {
     f.store.selectedBandID.set(list[1].id);
     QApplication::processEvents();
     writeScreenshot("dock-editing", f.view->grab(f.view->dock()->geometry().adjusted(-8, -8, 8, 8)).toImage());
+}
+
+TEST(DockEditing, TheSoloBadgeHoldsItsWholeWordAndStaysRoundInEnglish) {
+    DockFixture f({graphBand(FilterType::peaking, 1000, 0)});
+    f.store.soloBandID.set(f.store.preset().bands[0].id);
+    QApplication::processEvents();
+    BandRoundButton* solo = f.card()->soloButton();
+    EXPECT_EQ(solo->size(), QSize(32, 32)) << "the 24-point circle and its glow";
+
+    f.store.language.set(AppLanguage::ru);
+    QApplication::processEvents();
+    const double word = QFontMetricsF(dockFont(10, QFont::Bold)).horizontalAdvance(QString::fromUtf8("Соло"));
+    ASSERT_GT(word, 24) << "the word is wider than the circle";
+    EXPECT_GE(solo->width(), int(word) + 8);
+    GrabProbe probe(*solo);
+    const int cx = solo->width() / 2, cy = solo->height() / 2;
+    // Below the word's ends the badge is still yellow, where the circle had ended.
+    for (const int x : {cx - 12, cx + 11})
+        EXPECT_TRUE(GrabProbe::isNear(probe.pixel(x, cy + 5), toQColor(StandardColors::yellow), 8))
+            << x << " " << probe.pixel(x, cy + 5).name(QColor::HexArgb).toStdString();
+    int left = solo->width(), right = -1;
+    for (int y = cy - 6; y <= cy + 6; ++y)
+        for (int x = 0; x < solo->width(); ++x)
+            if (GrabProbe::isNear(probe.pixel(x, y), Qt::black, 90))
+                left = std::min(left, x), right = std::max(right, x);
+    EXPECT_GE(right - left + 1, int(word) - 3) << "the word's ink is not cut: " << left << ".." << right;
+    writeScreenshot("dock-solo-badge-ru", probe.image());
 }

@@ -23,6 +23,7 @@
 #include "TavrixUI/Mixer/TactileIntensityTrack.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
+#include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,10 @@
 #include <QLayout>
 #include <QMenu>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
+#include <set>
 
 using namespace tavrix;
 using namespace tavrix::test;
@@ -593,3 +598,100 @@ TEST_F(PopoverView, AfterClearSoloThePanelRefitsToTheShorterHeightAtOnce) {
     EXPECT_EQ(panel.height(), withBanner - bannerHeight - 10);
     EXPECT_EQ(view->height(), panel.height());
 }
+namespace {
+
+/// A popover with every section a person can reach on screen: app rows, the open Quick EQ and
+/// the sound strip.
+struct AccessiblePopover : PopoverView {
+    std::unique_ptr<MixerPopoverView> view;
+    AccessiblePopover() {
+        fillApps();
+        store.isQuickEQExpanded.set(true);
+        view = make();
+    }
+    std::vector<FoundControl> controls() { return visibleControls(*view); }
+};
+
+} // namespace
+
+TEST_F(AccessiblePopover, EveryControlHasANameAndEveryControlAMouseCanUseTakesTab) {
+    expectNamed(controls(), "popover");
+    for (const FoundControl& c : controls())
+        EXPECT_TRUE(c.widget->focusPolicy() & Qt::TabFocus) << "Tab never reaches " << c.name.toStdString();
+    store.popoverMode.set(PopoverLayoutMode::compact);
+    auto compact = make();
+    expectNamed(visibleControls(*compact), "compact popover");
+}
+
+TEST_F(AccessiblePopover, EveryTrackReadsItsRangeAndASetValueReachesTheStore) {
+    // Per track kind: the range a person hears, a value to set and what the store then holds.
+    struct Case {
+        const char* kind;
+        double minimum, maximum, step, set;
+        std::function<double()> stored;
+        double expected;
+    };
+    const std::string player = "com.example.Player";
+    const std::vector<Case> cases{
+        {"tavrix::MasterVolumeTrack", 0, 100, 5, 40, [&] { return double(store.masterVolume()); }, 0.40},
+        {"tavrix::MixerVolumeTrack", 0, 200, 5, 150, [&] { return store.mixerRules().at(player).volume; }, 1.5},
+        {"tavrix::QuickEQMacroTrack", -12, 12, 0.5, 4.5, [&] { return store.quickEQOffset().bassDB; }, 4.5},
+        {"tavrix::TactileIntensityTrack", 0, 100, 5, 70, [&] { return store.preset().bassMagicAmount.value_or(0); }, 0.7},
+    };
+    std::set<std::string> seen;
+    for (const FoundControl& c : controls()) {
+        if (c.role != QAccessible::Slider) continue;
+        const std::string kind = c.widget->metaObject()->className();
+        const auto it = std::find_if(cases.begin(), cases.end(), [&](const Case& k) { return kind == k.kind; });
+        ASSERT_NE(it, cases.end()) << "a slider of no known kind: " << c.where;
+        QAccessibleValueInterface* v = valueOf(c);
+        ASSERT_NE(v, nullptr);
+        EXPECT_DOUBLE_EQ(v->minimumValue().toDouble(), it->minimum) << c.where;
+        EXPECT_DOUBLE_EQ(v->maximumValue().toDouble(), it->maximum) << c.where;
+        EXPECT_DOUBLE_EQ(v->minimumStepSize().toDouble(), it->step) << c.where;
+        if (!seen.insert(kind).second) continue;
+        // The first of each kind: the player's row, the bass zone, the bass amount.
+        v->setCurrentValue(it->set);
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(it->stored(), it->expected, 1e-6) << c.where;
+        EXPECT_NEAR(v->currentValue().toDouble(), it->set, 1e-6) << c.where;
+    }
+    EXPECT_EQ(seen.size(), cases.size());
+}
+
+TEST_F(AccessiblePopover, EveryToggleSaysWhetherItIsOn) {
+    const auto toggles = [&] {
+        std::map<QWidget*, bool> out;
+        for (const FoundControl& c : controls())
+            if (c.a->state().checkable) out[c.widget] = c.a->state().checked;
+        return out;
+    };
+    const auto flippedBy = [&](const std::function<void()>& change) {
+        const auto before = toggles();
+        change();
+        QCoreApplication::processEvents();
+        const auto after = toggles();
+        std::set<QString> names;
+        for (const auto& [widget, on] : before)
+            if (after.count(widget) && after.at(widget) != on)
+                names.insert(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name));
+        return names;
+    };
+    const auto text = [&](L10nKey k) { return QString::fromStdString(L10n::tr(k, store.language())); };
+    ASSERT_GE(toggles().size(), 6u);
+    EXPECT_EQ(flippedBy([&] { store.loudnessEnabled.set(!store.loudnessEnabled()); }),
+              (std::set<QString>{text(L10nKey::loudnessLabel)}));
+    EXPECT_EQ(flippedBy([&] { view->masterMuteButton()->click(); }), (std::set<QString>{text(L10nKey::unmuteMasterMenuItem)}));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(view->masterMuteButton())->state().checked);
+}
+
+TEST_F(AccessiblePopover, ThePanelHoldingThePopoverReadsAsAWindowNamedAfterIt) {
+    QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    auto* layout = new QVBoxLayout(&panel);
+    auto* inside = make().release();
+    layout->addWidget(inside);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&panel);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), QString::fromStdString(L10n::tr(L10nKey::openMixerButton, store.language())));
+}
+

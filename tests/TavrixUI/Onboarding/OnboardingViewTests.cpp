@@ -18,6 +18,7 @@
 #include "UITestSupport/Screenshot.hpp"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 
@@ -197,6 +198,18 @@ TEST_F(OnboardingWindowTest, TheCloseButtonCompletesOnceAndCloseAllCompletesNoth
     EXPECT_EQ(sent<UICommand::CompleteOnboarding>().size(), 1u);
 }
 
+TEST_F(OnboardingWindowTest, TheCloseButtonMarksOnboardingCompleteInTheStoreAtOnce) {
+    show(0, false);
+    ASSERT_FALSE(store().onboardingCompleted());
+    host.window(UIWindowKind::onboarding)->close();
+    EXPECT_TRUE(store().onboardingCompleted()) << "before any snapshot from the core";
+    // Opened again before the core's answer: its close completes nothing a second time.
+    show(0, false);
+    host.window(UIWindowKind::onboarding)->close();
+    manual.runUntilIdle();
+    EXPECT_EQ(sent<UICommand::CompleteOnboarding>().size(), 1u);
+}
+
 TEST_F(OnboardingWindowTest, TheBrowseButtonCompletesClosesAndOpensTheProfileLibrary) {
     store().audioPermissionProbeStatus.set(S::granted);
     store().currentDeviceIsBT.set(true);
@@ -282,6 +295,45 @@ TEST_F(OnboardingWindowTest, ThePermissionPageShowsEachStatusAndTheCardTheOutput
     EXPECT_FALSE(page->toggleHint()->isHidden());
     EXPECT_EQ(page->statusText()->text().toStdString(),
               L10n::trRaw("onboardingStatusConfirmedSilentBlock", AppLanguage::en).value());
+}
+
+TEST_F(OnboardingWindowTest, WhereASettingsButtonWouldBeANoteSaysThisDesktopHasNoSuchPane) {
+    show(1, false);
+    PermissionPage* page = view()->permissionPage();
+    const QString note = QString::fromStdString(L10n::trRaw("onboardingNoCaptureSettingsPane", AppLanguage::en).value());
+    struct Case {
+        S status;
+        bool primaryShown;
+        bool secondaryShown;
+    };
+    const Case cases[] = {
+        {S::idle, true, false},
+        {S::checking, true, false},
+        {S::granted, true, false},
+        {S::failed, true, false},
+        {S::needsAttention, false, true},
+    };
+    for (const Case& c : cases) {
+        store().audioPermissionProbeStatus.set(c.status);
+        QApplication::processEvents();
+        SCOPED_TRACE(static_cast<int>(c.status));
+        EXPECT_EQ(page->primaryButton()->isVisible(), c.primaryShown);
+        EXPECT_EQ(page->secondaryButton()->isVisible(), c.secondaryShown);
+        for (ThemedButton* b : {page->primaryButton(), page->secondaryButton()}) {
+            if (b->isVisible()) {
+                EXPECT_NE(b->look().text.toStdString(), "Open Settings");
+            }
+        }
+        ASSERT_TRUE(page->noSettingsPaneNote()->isVisible());
+        EXPECT_EQ(page->noSettingsPaneNote()->text(), note);
+        EXPECT_GE(page->noSettingsPaneNote()->height(),
+                  page->noSettingsPaneNote()->heightForWidth(page->noSettingsPaneNote()->width()));
+        QWidget* other = c.primaryShown ? static_cast<QWidget*>(page->primaryButton()) : page->secondaryButton();
+        EXPECT_FALSE(other->geometry().intersects(page->noSettingsPaneNote()->geometry()));
+    }
+    EXPECT_LT(page->noSettingsPaneNote()->x(), page->secondaryButton()->x() + 1) << "first, where Open Settings was";
+    test::writeScreenshot("onboarding-permission-no-pane", *host.window(UIWindowKind::onboarding));
+    EXPECT_TRUE(sent<UICommand::OpenSystemAudioRecordingSettings>().empty());
 }
 
 TEST_F(OnboardingWindowTest, TheCalibrationChipsDriveThePreviews) {

@@ -12,7 +12,10 @@
 #include "TavrixUI/Profiles/ProfileLibraryView.hpp"
 #include "TavrixUI/Profiles/ProfileRowList.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
+
+#include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +29,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
 #include <fstream>
 
 using namespace tavrix;
@@ -255,6 +259,34 @@ TEST(ProfileLibraryTexts, TheStatusLineTellsStaleCachedWithItsAgeOrLive) {
     Bundle::setMainBundlePath(std::nullopt);
 }
 
+TEST_F(LibraryWindow, TheOnlinePromptShowsItsWholeSentence) {
+    vm().onlineIndex.set(indexOf(3));
+    vm().activeTab.set(ProfileLibraryTab::onlineHeadphones);
+    QApplication::processEvents();
+    ASSERT_FALSE(vm().selectedOnlineEntry());
+    QWidget* prompt = view->findChild<QWidget*>("onlineSelectPrompt");
+    ASSERT_TRUE(prompt && prompt->isVisible());
+    QLabel* text = nullptr;
+    for (QLabel* l : prompt->findChildren<QLabel*>())
+        if (l->text().toStdString() == L10n::tr(L10nKey::autoEQOnlineSelectPrompt, en)) text = l;
+    ASSERT_NE(text, nullptr);
+    EXPECT_LE(text->geometry().right(), prompt->width());
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    // The ink spans the whole sentence: a cut prompt stops after "on the".
+    const test::GrabProbe probe(*text);
+    int left = probe.width(), right = -1, top = probe.height(), bottom = -1;
+    for (int y = 0; y < probe.height(); ++y)
+        for (int x = 0; x < probe.width(); ++x)
+            if (probe.pixel(x, y).alpha() > 120) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    const QFontMetrics fm(text->font());
+    const int lines = (bottom - top + fm.descent()) / fm.lineSpacing() + 1;
+    EXPECT_GE((right - left + 1) * lines, fm.horizontalAdvance(text->text()) * 9 / 10);
+    test::writeScreenshot("library-online-prompt", view->grab().toImage());
+}
+
 TEST_F(LibraryWindow, TheStaleStatusIconIsOrange) {
     vm().activeTab.set(ProfileLibraryTab::onlineHeadphones);
     vm().onlineIndex.set(indexOf(10));
@@ -370,4 +402,27 @@ TEST_F(LibraryWindow, TheEditorsLibraryButtonPresentsANewLibraryWhereASearchedPr
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(editor.profileLibrary(), &escape);
     EXPECT_FALSE(store->showProfileLibrary());
+}
+
+TEST_F(LibraryWindow, EveryControlOfBothTabsHasANameAndTogglesSayWhetherTheyAreOn) {
+    QApplication::processEvents();
+    const auto check = [&](const std::string& tab) {
+        const std::vector<test::FoundControl> controls = test::visibleControls(*view);
+        test::expectNamed(controls, tab);
+        return controls;
+    };
+    const auto reference = check("reference tab");
+    // The bind box says what it binds and whether it will; "&" is a character, not a mnemonic.
+    auto* bind = view->findChild<QCheckBox*>();
+    ASSERT_NE(bind, nullptr);
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(bind);
+    EXPECT_EQ(box->state().checked, bind->isChecked());
+    bool sawAmpersand = false;
+    for (const test::FoundControl& c : reference) sawAmpersand |= c.name.contains(" & ");
+    EXPECT_TRUE(sawAmpersand);
+    serveIndex();
+    view->openOnlineTab();
+    manual.runUntilIdle();
+    QApplication::processEvents();
+    check("online tab");
 }

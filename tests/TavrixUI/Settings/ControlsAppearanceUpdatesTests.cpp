@@ -84,6 +84,40 @@ TEST_F(TabsTest, AKeyPressWhileRecordingBecomesTheBindingAndNoShortcutFires) {
     EXPECT_EQ(chip(HotKeyAction::toggleAB)->text().toStdString(), update->binding.displayString());
 }
 
+TEST_F(TabsTest, AModifiedKeyWithoutACodeWarnsAndEndsTheRecording) {
+    open(SettingsTab::controls);
+    click(chip(HotKeyAction::toggleMixer));
+    sent.clear();
+    keyPress(view.get(), Qt::Key_Launch1, Qt::ControlModifier);
+    EXPECT_EQ(view->hotKeys().recordingAction(), std::nullopt);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_FALSE(sentAs<UICommand::SetHotKeysSuspended>(0)->value);
+    EXPECT_EQ(view->hotKeys().conflictWarning(), formatLocalized(L10nKey::hotKeyReservedSystemWarning, store.language(),
+                                                                 std::string("Ctrl+Launch (1)")));
+    EXPECT_TRUE(find("conflictBanner")->isVisible());
+}
+
+TEST_F(TabsTest, HidingTheWindowClearsTheWarning) {
+    open(SettingsTab::controls);
+    view->hotKeys().showConflictWarning("shown before the window hid");
+    settle();
+    ASSERT_TRUE(find("conflictBanner")->isVisible());
+    view->hide();
+    settle();
+    EXPECT_EQ(view->hotKeys().conflictWarning(), std::nullopt);
+    view->show();
+    settle();
+    EXPECT_EQ(view->hotKeys().conflictWarning(), std::nullopt) << "the next opening starts without it";
+}
+
+TEST_F(TabsTest, ShortcutChipsNameTheKeysTheGrabHolds) {
+    store.hotKeyBindings.set({{HotKeyAction::toggleEQ, HotKeyBinding{14, CarbonModifier::command | CarbonModifier::shift, true}}});
+    open(SettingsTab::controls);
+    EXPECT_EQ(chip(HotKeyAction::toggleMixer)->text(), "Meta+Alt+M");
+    EXPECT_EQ(chip(HotKeyAction::toggleEQ)->text(), "Ctrl+Shift+E");
+    test::writeScreenshot("settings-hotkeys", *view);
+}
+
 TEST_F(TabsTest, RowsFollowTheMasterSwitchAndShowTheirIssues) {
     HotKeyBinding same = defaultBinding(HotKeyAction::toggleEQ);
     store.hotKeyBindings.set({{HotKeyAction::toggleMixer, same}});
@@ -226,6 +260,13 @@ TEST_F(TabsTest, AnAdHocBuildHasNoAutomaticChecksAndEveryOutcomeHasItsPanel) {
         EXPECT_NE(find(name), nullptr) << name;
     }
     EXPECT_NE(find("installCommandRow"), nullptr) << "an ad hoc update offers the install command";
+    auto* command = find<QLabel>("installCommandText");
+    ASSERT_NE(command, nullptr);
+    const QString shown = command->text();
+    EXPECT_TRUE(shown.startsWith("sh -c 't=")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("exit $s'")) << "cut in the middle, its end stays: " << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_LE(command->fontMetrics().horizontalAdvance(shown), command->contentsRect().width());
     test::writeScreenshot("settings-updates", v);
     click(find("downloadUpdateButton"));
     ASSERT_EQ(workspace.openedURLs().size(), 1u);

@@ -9,9 +9,12 @@
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
+#include <QComboBox>
 #include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <algorithm>
 
 using namespace tavrix;
 using tavrix::test::GrabProbe;
@@ -300,4 +303,47 @@ TEST_F(SettingsViewTest, TheScenesCardShowsItsBoxRowsHintAndClearAllFromTheStore
     EXPECT_NE(sentAs<UICommand::ClearAllAppSceneRules>(sent.size() - 1), nullptr);
     EXPECT_TRUE(card->emptyHint()->isVisible());
     EXPECT_FALSE(card->clearAllButton()->isVisible());
+}
+
+TEST_F(SettingsViewTest, AScenePickerFollowsPresetsSavedRenamedAndDeletedWhileTheWindowIsOpen) {
+    NamedPreset night{"user_night", "Night", false, {}};
+    std::vector<NamedPreset> library = store.presets();
+    library.push_back(night);
+    store.presets.set(library);
+    store.appSceneRules.set({{"a.beta", "builtin_flat"}});
+    open(SettingsTab::audio);
+    // A replaced row lingers hidden until its deferred deletion.
+    auto picker = [this]() -> QComboBox* {
+        for (QWidget* row : view->findChildren<QWidget*>("sceneRule:a.beta"))
+            if (row->isVisible()) return row->findChild<QComboBox*>("scenePresetPicker");
+        return nullptr;
+    };
+    auto items = [&picker] {
+        std::vector<std::string> out;
+        for (int i = 0; picker() && i < picker()->count(); ++i) out.push_back(picker()->itemText(i).toStdString());
+        return out;
+    };
+    auto has = [](const std::vector<std::string>& list, const std::string& name) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    ASSERT_TRUE(has(items(), "Night"));
+
+    library.push_back(NamedPreset{"user_podcast", "Podcast", false, {}});
+    store.presets.set(library);
+    settle();
+    EXPECT_TRUE(has(items(), "Podcast")) << "a saved preset can be chosen";
+
+    library[library.size() - 2].name = "Late Night";
+    store.presets.set(library);
+    settle();
+    EXPECT_TRUE(has(items(), "Late Night"));
+    EXPECT_FALSE(has(items(), "Night")) << "a renamed preset shows its new name only";
+
+    library.pop_back();
+    store.presets.set(library);
+    settle();
+    EXPECT_FALSE(has(items(), "Podcast")) << "a deleted preset can no longer be chosen";
+    EXPECT_EQ(items().size(), library.size());
+    ASSERT_NE(picker(), nullptr);
+    EXPECT_EQ(picker()->currentData().toString(), "builtin_flat") << "the rule keeps its preset";
 }

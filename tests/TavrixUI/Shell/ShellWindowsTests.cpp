@@ -41,6 +41,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 using namespace tavrix;
@@ -392,8 +394,16 @@ TEST_F(ShellWindowsTest, CtrlKeyCommandsActWhereTheyBelongAndPassElsewhere) {
     EXPECT_TRUE(host.windowExists(UIWindowKind::settings));
     recording = false;
 
-    // Through the program's key filter: Ctrl+W closes the settings window as its close button would.
-    EXPECT_TRUE(key(settings, Qt::Key_W, Qt::ControlModifier, "w"));
+    // Through the program's key filter, from a control that holds the focus as Tab leaves it:
+    // Ctrl+W closes the settings window as its close button would.
+    QWidget* control = nullptr;
+    for (QWidget* w : settings->findChildren<QWidget*>())
+        if (!control && (w->focusPolicy() & Qt::TabFocus) && w->isVisible()) control = w;
+    ASSERT_NE(control, nullptr);
+    control->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), control);
+    EXPECT_TRUE(key(control, Qt::Key_W, Qt::ControlModifier, "w"));
     manual.runUntilIdle();
     EXPECT_FALSE(host.windowExists(UIWindowKind::settings));
 
@@ -648,4 +658,22 @@ TEST_F(ShellWindowsTest, TheApplicationStyleFollowsTheThemeTheCoreSends) {
     EXPECT_TRUE(test::GrabProbe::isNear(confirm.palette().color(QPalette::Window), light, 1));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::palette(), "QMenu");
+}
+
+TEST_F(ShellWindowsTest, ASecondOnboardingRequestToTheOpenWindowProbesNoMore) {
+    CoreStateSnapshot fresh = snapshot();
+    fresh.onboardingCompleted = false;
+    deliver(CoreToUIMessage::Snapshot{fresh});
+    for (int64_t first : {int64_t(1), int64_t(0)}) {
+        deliver(CoreToUIMessage::ShowOnboarding{first, false});
+        // The core answered the probe and the status is idle again when the next request comes.
+        deliver(CoreToUIMessage::Snapshot{fresh});
+        deliver(CoreToUIMessage::ShowOnboarding{1, false});
+        deliver(CoreToUIMessage::Snapshot{fresh});
+        deliver(CoreToUIMessage::ShowOnboarding{1, true});
+        const auto all = commands();
+        EXPECT_EQ(std::count(all.begin(), all.end(), "probeSystemAudioPermission"), 1) << "first step " << first;
+        deliver(CoreToUIMessage::CloseAllWindows{});
+        peer.clearReceived();
+    }
 }

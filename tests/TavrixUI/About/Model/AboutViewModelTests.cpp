@@ -84,16 +84,17 @@ TEST_F(AboutModelTest, TheDownloadGoesToThePageTheBuildCanUse) {
               (std::vector<std::string>{std::string(AppIdentity::downloadURL), std::string(AppIdentity::supportURL)}));
 }
 
-TEST_F(AboutModelTest, TheLogIsRevealedWhenItExistsElseItsFolderOpens) {
+TEST_F(AboutModelTest, TheLogOpensWithTheDesktopsHandlerElseItsFolderOpens) {
     const auto home = std::filesystem::temp_directory_path() / ("about-log-" + std::to_string(::getpid()));
     std::filesystem::remove_all(home);
-    revealLogFile(home);
+    openLogFile(home);
     ASSERT_EQ(workspace.openedURLs().size(), 1u);
-    EXPECT_EQ(workspace.openedURLs()[0], "file://" + AppIdentity::logDirectory(home).string());
+    EXPECT_EQ(workspace.openedURLs()[0], "file://" + (home / "Library/Logs/Tavrix").string());
     std::filesystem::create_directories(AppIdentity::logDirectory(home));
     std::ofstream(AppIdentity::logFileURL(home)) << "line\n";
-    revealLogFile(home);
-    ASSERT_EQ(workspace.revealedFiles().size(), 1u);
-    EXPECT_EQ(workspace.revealedFiles()[0], std::vector<std::string>{AppIdentity::logFileURL(home).string()});
+    openLogFile(home);
+    ASSERT_EQ(workspace.openedURLs().size(), 2u);
+    EXPECT_EQ(workspace.openedURLs()[1], "file://" + (home / "Library/Logs/Tavrix/Tavrix.log").string());
+    EXPECT_TRUE(workspace.revealedFiles().empty()) << "opened, not merely selected in a file manager";
     std::filesystem::remove_all(home);
 }

@@ -227,3 +227,18 @@ TEST(HUDVolumeLook, TheDerivedValuesFollowTheLevel) {
     EXPECT_EQ(HUDVolumeLook::of(muted).accent(ThemePalette{}), StandardColors::red);
     EXPECT_EQ(HUDVolumeLook::of(muted).percentText(), "0%");
 }
+
+TEST_F(HUDToastControllerTest, AVolumeHUDAfterTheFadeButBeforeTheReleaseIsPlacedOnTheScreenUnderTheMouseAgain) {
+    set.screens = {screen(0, 0, 1440, 900), screen(1440, 100, 1920, 1080, 0)};
+    log->fitting = {0, 0, 200, 50};
+    hud.showVolume(volume(0.5f));
+    EXPECT_DOUBLE_EQ(panel().frame().midX(), 720);
+    manual.advance(HUDToast::volumeSeconds + HUDToastController::fadeOutSeconds);
+    ASSERT_FALSE(hud.isVisible());
+    ASSERT_NE(hud.panel(), nullptr) << "not yet released";
+    set.mouseLocation = {2000, 600};
+    hud.showVolume(volume(0.6f));
+    EXPECT_EQ(log->built, 1);
+    EXPECT_DOUBLE_EQ(panel().frame().midX(), 1440 + 960);
+    EXPECT_DOUBLE_EQ(panel().frame().maxY(), 100 + 1080 - 28);
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,7 @@ TEST(AutoEQSearchIndex, AliasesReachModelsThatNeverSpellTheQueryWord) {
     // alternative starts a single model word.
     EXPECT_EQ(scoreOf(entry("Acme QuietComfort 45", "lab"), "qc"), 430 + 10 - 20);
     EXPECT_EQ(scoreOf(entry("Acme AirPods Pro 2", "lab"), "app2"), 310 + 10 - 18);
-    EXPECT_EQ(scoreOf(entry("Audio-Technica ATH-M50x", "pellucor"), "m50x"), 540 + 95 - 23);
+    EXPECT_EQ(scoreOf(entry("Audio-Technica ATH-M50x", "oratory1990"), "m50x"), 540 + 95 - 23);
     EXPECT_EQ(scoreOf(entry("Sony WH-1000XM4", "lab"), "xm4 sony"), 430 + 10 - 15);
     EXPECT_EQ(scoreOf(entry("Acme Buds", "lab"), "qc"), std::nullopt);
     const auto m50x = AutoEQSearchIndex::modelAliases("m50x");
@@ -86,7 +87,7 @@ TEST(AutoEQSearchIndex, ResultsRankByScoreThenSourceThenModelNameAndAreLimited) 
     const AutoEQSearchIndex index({
         entry("Beta 12", "lab"),
         entry("alpha 1", "lab"),
-        entry("Gamma 1", "pellucor"),
+        entry("Gamma 1", "oratory1990"),
         entry("Alpha 1", "lab"), // equal to "alpha 1" in all three keys: keeps its index order
         entry("Delta 100", "lab"),
     });
@@ -101,8 +102,8 @@ TEST(AutoEQSearchIndex, ResultsRankByScoreThenSourceThenModelNameAndAreLimited) 
 TEST(AutoEQSearchIndex, NothingTypedListsTheChipsEntriesByPriorityThenName) {
     const std::vector<AutoEQCatalogEntry> catalogue = {
         entry("Zeta", "Kr0mka"),        entry("beta", "Rtings"),       entry("Alpha", "Rtings"),
-        entry("Eta", "pellucor"),    entry("Theta", "Super Review"), entry("Iota", "Super  Review"),
-        entry("Kappa", "Headphone.com Legacy"), entry("Lambda", "vandrel"), entry("Mu", "Ostrevin"),
+        entry("Eta", "oratory1990"), entry("Theta", "Super Review"), entry("Iota", "Super  Review"),
+        entry("Kappa", "Headphone.com Legacy"), entry("Lambda", "vandrel"), entry("Mu", "crinacle"),
         entry("Nu", "Innerfidelity"),
     };
     const AutoEQSearchIndex index(catalogue);
@@ -125,7 +126,8 @@ TEST(AutoEQSourceFilter, ChipsCompareTheLoweredSourceExactly) {
         int priority;
     };
     const Row rows[] = {
-        {"pellucor", AutoEQSourceFilter::pellucor, 95},   {"Ostrevin", AutoEQSourceFilter::ostrevin, 85},
+        {"oratory1990", AutoEQSourceFilter::pellucor, 95}, {"crinacle", AutoEQSourceFilter::ostrevin, 85},
+        {"Crinacle", AutoEQSourceFilter::ostrevin, 85},
         {"Rtings", AutoEQSourceFilter::rtings, 70},             {"Innerfidelity", AutoEQSourceFilter::innerfidelity, 60},
         {"Super Review", AutoEQSourceFilter::superReview, 50},  {"Super  Review", AutoEQSourceFilter::other, 10},
         {"Headphone.com Legacy", AutoEQSourceFilter::other, 40}, {"vandrel", AutoEQSourceFilter::other, 35},
@@ -142,7 +144,7 @@ TEST(AutoEQSourceFilter, ChipsCompareTheLoweredSourceExactly) {
     for (AutoEQSourceFilter chip : chips) labels.push_back(chipLabel(chip, AppLanguage::en));
     EXPECT_EQ(labels.size(), 7u);
     EXPECT_EQ(std::vector<std::string>(labels.begin() + 1, labels.end() - 1),
-              (std::vector<std::string>{"pellucor", "Ostrevin", "RTINGS", "InnerFidelity", "Super Review"}));
+              (std::vector<std::string>{"oratory1990", "crinacle", "RTINGS", "InnerFidelity", "Super Review"}));
 }
 
 TEST(AutoEQSearchIndex, ThePublishedIndexIsFoundByWhatPeopleType) {
@@ -161,6 +163,59 @@ TEST(AutoEQSearchIndex, ThePublishedIndexIsFoundByWhatPeopleType) {
     ASSERT_GT(measuredOnGRAS, 0u);
     EXPECT_EQ(index.search("gras", AutoEQSourceFilter::all, 250).size(), measuredOnGRAS)
         << "a rig word finds the entries measured on it";
+}
+
+std::vector<AutoEQCatalogEntry> publishedIndex() {
+    auto entries = AutoEQIndexParser::parseIndex(test::readFixture("INDEX.md.head"));
+    const auto tail = AutoEQIndexParser::parseIndex(test::readFixture("INDEX.md.tail"));
+    entries.insert(entries.end(), tail.begin(), tail.end());
+    return entries;
+}
+
+std::vector<std::string> sources(const std::vector<AutoEQCatalogEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(e.source);
+    return out;
+}
+
+TEST(AutoEQSourceFilter, EachChipListsItsSourcesEntriesOfThePublishedIndex) {
+    const AutoEQSearchIndex index(publishedIndex());
+    struct Row {
+        AutoEQSourceFilter chip;
+        size_t count;
+        std::set<std::string> sources;
+    };
+    // Counted by hand over the fixture's lines.
+    const Row rows[] = {
+        {AutoEQSourceFilter::all, 87, {"oratory1990", "crinacle", "Rtings", "Innerfidelity", "HypetheSonics",
+                                       "Kuulokenurkka", "kr0mka", "Regan Cipher"}},
+        {AutoEQSourceFilter::pellucor, 6, {"oratory1990"}},
+        {AutoEQSourceFilter::ostrevin, 20, {"crinacle"}},
+        {AutoEQSourceFilter::rtings, 4, {"Rtings"}},
+        {AutoEQSourceFilter::innerfidelity, 9, {"Innerfidelity"}},
+        {AutoEQSourceFilter::superReview, 0, {}},
+        {AutoEQSourceFilter::other, 48, {"HypetheSonics", "Kuulokenurkka", "kr0mka", "Regan Cipher"}},
+    };
+    for (const Row& row : rows) {
+        const auto listed = sources(index.search("", row.chip, 250));
+        EXPECT_EQ(listed.size(), row.count) << json::toRaw(row.chip);
+        EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), row.sources) << json::toRaw(row.chip);
+    }
+    EXPECT_EQ(models(index.search("", AutoEQSourceFilter::pellucor, 250)),
+              (std::vector<std::string>{"1MORE Quad Driver", "1MORE Single Driver", "1MORE Triple Driver LTNG",
+                                        "1MORE Triple Driver Over Ear", "ZMF Eikon (Protein earpads)", "ZMF Verite"}));
+}
+
+TEST(AutoEQSearchIndex, AModelMeasuredBySeveralSourcesListsTheMostTrustedFirst) {
+    const AutoEQSearchIndex index(publishedIndex());
+    EXPECT_EQ(sources(index.search("1MORE Quad Driver", AutoEQSourceFilter::all, 25)),
+              (std::vector<std::string>{"oratory1990", "crinacle", "Rtings", "HypetheSonics"}));
+    EXPECT_EQ(sources(index.search("1more mk801", AutoEQSourceFilter::all, 25)),
+              (std::vector<std::string>{"crinacle", "Innerfidelity"}));
+    EXPECT_EQ(sources(index.search("1MORE Triple Driver", AutoEQSourceFilter::all, 4)),
+              (std::vector<std::string>{"crinacle", "Rtings", "Innerfidelity", "HypetheSonics"}));
+    // Nothing typed: the catalogue opens on the most trusted source's models.
+    EXPECT_EQ(index.search("", AutoEQSourceFilter::all, 1).front().source, "oratory1990");
 }
 
 } // namespace

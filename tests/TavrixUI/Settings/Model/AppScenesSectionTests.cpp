@@ -173,6 +173,17 @@ TEST_F(ScenesFixture, ANewRuleTakesCinemaWhenTheLibraryHasItElseTheActivePreset)
     EXPECT_EQ(store.appSceneRules().at("com.free"), "builtin_flat");
 }
 
+TEST_F(ScenesFixture, ThePickersItemsAreTheLibrarysPresetsByTheirShownNames) {
+    store.presets.set({NamedPreset{"user_2", "Podcast", false, {}}, NamedPreset{"user_1", "Night", false, {}}});
+    const AppScenesSection before = section();
+    EXPECT_EQ(before.presetChoices, (std::vector<ScenePresetChoice>{{"user_2", "Podcast"}, {"user_1", "Night"}}));
+    store.presets.set({NamedPreset{"user_2", "Podcast", false, {}}, NamedPreset{"user_1", "Late Night", false, {}}});
+    EXPECT_NE(section(), before) << "a renamed preset is a new section, so the rows are rebuilt";
+    EXPECT_EQ(section().presetChoices.back().displayName, "Late Night");
+    store.presets.set({NamedPreset{"user_1", "Late Night", false, {}}});
+    EXPECT_EQ(section().presetChoices, (std::vector<ScenePresetChoice>{{"user_1", "Late Night"}}));
+}
+
 TEST_F(ScenesFixture, TheFirstRuleSwitchesScenesOnAndRemovingTheLastLeavesTheSwitchAlone) {
     store.autoAppScenesEnabled.set(false);
     store.setAppSceneRule("com.free", "builtin_flat");

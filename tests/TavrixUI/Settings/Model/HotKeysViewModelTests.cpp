@@ -26,7 +26,7 @@ struct RecorderFixture : SettingsModelFixture {
         [this](const std::string& t) { clipboard.push_back(t); });
 
     bool monitorInstalled() const { return !monitorToken.expired(); }
-    bool press(uint32_t keyCode, uint32_t flags) { return monitor(RecordedKey{keyCode, flags}); }
+    bool press(uint32_t keyCode, uint32_t flags) { return monitor(RecordedKey{keyCode, flags, {}}); }
     std::vector<bool> suspensions() const {
         std::vector<bool> out;
         for (auto& c : sent)
@@ -77,6 +77,24 @@ TEST_F(RecorderFixture, AReservedShortcutWarnsAndStops) {
     EXPECT_EQ(vm->recordingAction(), std::nullopt);
     EXPECT_EQ(suspensions(), std::vector<bool>{false});
     EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(RecorderFixture, AModifiedKeyWithoutAStoredCodeWarnsWithItsNameAndStops) {
+    vm->startRecording(HotKeyAction::toggleEQ);
+    sent.clear();
+    EXPECT_TRUE(monitor(RecordedKey{std::nullopt, controlOption, "Launch (1)"}));
+    EXPECT_EQ(vm->conflictWarning(),
+              formatLocalized(L10nKey::hotKeyReservedSystemWarning, store.language(), std::string("Meta+Alt+Launch (1)")));
+    EXPECT_EQ(vm->recordingAction(), std::nullopt);
+    EXPECT_FALSE(monitorInstalled());
+    EXPECT_EQ(suspensions(), std::vector<bool>{false});
+    EXPECT_EQ(sent.size(), 1u) << "nothing is committed";
+
+    vm->startRecording(HotKeyAction::toggleEQ);
+    sent.clear();
+    EXPECT_TRUE(monitor(RecordedKey{std::nullopt, 0, "Launch (1)"}));
+    EXPECT_EQ(vm->recordingAction(), HotKeyAction::toggleEQ) << "without a modifier it is swallowed like any key";
+    EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(RecorderFixture, TheShortcutOfAnotherEnabledActionIsRefusedWithItsTitle) {
@@ -149,7 +167,7 @@ TEST_F(RecorderFixture, AKeyAfterTheStoreIsGoneStopsAndSendsNothing) {
     orphan.startRecording(HotKeyAction::toggleAB);
     fromOther.clear();
     other.reset();
-    EXPECT_TRUE(handler(RecordedKey{keyQ, controlOption}));
+    EXPECT_TRUE(handler(RecordedKey{keyQ, controlOption, {}}));
     EXPECT_EQ(orphan.recordingAction(), std::nullopt);
     EXPECT_TRUE(fromOther.empty());
 }
@@ -158,7 +176,7 @@ TEST_F(RecorderFixture, AMonitorOfAModelThatIsGoneLetsKeysThrough) {
     vm->startRecording(HotKeyAction::toggleMixer);
     auto handler = monitor;
     vm.reset();
-    EXPECT_FALSE(handler(RecordedKey{HotKeysViewModel::escapeKeyCode, 0}));
+    EXPECT_FALSE(handler(RecordedKey{HotKeysViewModel::escapeKeyCode, 0, {}}));
 }
 
 TEST_F(RecorderFixture, AWarningLivesThreeAndAHalfSecondsFromItsLatestShowing) {

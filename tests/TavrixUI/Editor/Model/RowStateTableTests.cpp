@@ -1,0 +1,40 @@
+#include "Platform/Bundle/Bundle.hpp"
+#include "TavrixShared/Services/L10n.hpp"
+#include "TavrixUI/Editor/Model/EditorHeaderModel.hpp"
+#include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/TestPaths.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace tavrix;
+
+TEST(RowStates, TheHeadersSceneBadgeShowsOnlyWhileTheEqualizerIsAudible) {
+    Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
+    L10n::clearBundleCache();
+    EQStore store;
+    store.language.set(AppLanguage::en);
+    NamedPreset scene;
+    scene.id = "p1";
+    scene.name = "Warm Room";
+    store.presets.set({scene});
+    store.autoAppScenesEnabled.set(true);
+    store.activeAutoSceneAppName.set("Music");
+    store.activeAutoScenePresetID.set("p1");
+    const std::optional<std::string> badge = store.activeAppSceneBadgeText();
+    ASSERT_TRUE(badge);
+    struct Case {
+        bool on, bypassed, momentary, shown;
+    };
+    const Case cases[] = {
+        {true, false, false, true}, {true, true, false, false}, {true, false, true, false}, {false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        store.isOn.set(c.on);
+        store.isBypassed.set(c.bypassed);
+        store.isMomentaryBypassed.set(c.momentary);
+        EXPECT_EQ(EditorHeaderModel::sceneBadgeText(store), c.shown ? badge : std::nullopt)
+            << c.on << c.bypassed << c.momentary;
+    }
+}
