@@ -4,8 +4,8 @@
 
 #include "SamplePreset.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
+#include "TavrixUI/Common/ScrollWheelTrackOverlay.hpp"
 #include "TavrixUI/Editor/EQEditorView.hpp"
-#include "TavrixUI/Graph/ScrollWheelTrackOverlay.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "TavrixUI/Store/EQStore.hpp"

@@ -1,12 +1,12 @@
 #include "TavrixUI/Editor/AcousticTestBenchControlView.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixUI/Common/DockPainting.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Editor/Model/AcousticTestBenchMenu.hpp"
 #include "TavrixUI/Editor/Model/AcousticTestBenchPlayer.hpp"
-#include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QAbstractButton>

@@ -4,10 +4,10 @@
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixUI/Common/DockPainting.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QGuiApplication>

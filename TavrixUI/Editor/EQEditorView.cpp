@@ -40,7 +40,7 @@ EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(par
     column_->setContentsMargins(14, 14, 14, 14);
     column_->setSpacing(10);
 
-    header_ = new EditorHeaderBar(store, this);
+    header_ = new EditorHeaderBar(store, local_, this);
     compare_ = new CompareGroup(store, haptics_);
     header_->setCompareGroup(compare_);
     column_->addWidget(header_);
@@ -60,21 +60,28 @@ EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(par
     card_ = new ProcessingCard(store, local_, haptics_, this);
     column_->addWidget(card_);
 
-    numericEntry_ = new NumericEntryPresenter(store, this);
+    numericEntry_ = new NumericEntryPresenter(store, local_, this);
     dock_ = new BandInspectorDock(store, local_, haptics_, *numericEntry_, this);
     column_->addWidget(dock_);
     // Space beyond the graph's tallest goes under the dock, so the sections stay together.
     column_->addStretch(0);
-    new PresetDropOverlay(store, this, [this] { return palette(); });
+    new PresetDropOverlay(store, local_, this, [this] { return palette(); });
 
     bridge_ = std::make_unique<EQStoreBridge>(store.notifier);
     QObject::connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
+    localBridge_ = std::make_unique<EQStoreBridge>(local_.notifier);
+    QObject::connect(localBridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
+    store.serviceHooks.closeEditorSheets = [this] {
+        local_.showSaveSheet.set(false);
+        local_.showDeletePresetConfirm.set(false);
+    };
     applyTheme(theme_);
     refresh();
 }
 
 // The dock and the card listen to the local state, which goes before the children would.
 EQEditorView::~EQEditorView() {
+    store_.serviceHooks.closeEditorSheets = nullptr;
     closeDeleteAlert();
     delete library_;
     delete dock_;
@@ -198,17 +205,17 @@ void EQEditorView::addSilentTapBanner() {
     banners_->addWidget(banner);
 }
 
-// The sheet is made when the store opens it and freed when the store closes it, also from
+// The sheet is made when the window's state opens it and freed when that closes it, also from
 // within the sheet's own buttons, hence later.
 void EQEditorView::syncSaveSheet() {
-    if (store_.showSaveSheet() == (saveSheet_ != nullptr)) return;
+    if (local_.showSaveSheet() == (saveSheet_ != nullptr)) return;
     if (saveSheet_) {
         saveSheet_->hide();
         saveSheet_->deleteLater();
         saveSheet_ = nullptr;
         return;
     }
-    saveSheet_ = new SavePresetSheet(store_, this);
+    saveSheet_ = new SavePresetSheet(store_, local_, this);
     saveSheet_->open();
     saveSheet_->nameField()->setFocus();
 }
@@ -233,7 +240,7 @@ void EQEditorView::syncImportSheet() {
 }
 
 void EQEditorView::syncDeleteAlert() {
-    if (!store_.showDeletePresetConfirm()) {
+    if (!local_.showDeletePresetConfirm()) {
         closeDeleteAlert();
         deleteConfirmation_.close();
         return;
@@ -255,9 +262,9 @@ void EQEditorView::syncDeleteAlert() {
         const bool confirmed = button == alertDelete_;
         closeDeleteAlert();
         if (confirmed)
-            DeletePresetConfirmation::confirm(deleteConfirmation_, store_);
+            DeletePresetConfirmation::confirm(deleteConfirmation_, store_, local_);
         else
-            DeletePresetConfirmation::cancel(deleteConfirmation_, store_);
+            DeletePresetConfirmation::cancel(deleteConfirmation_, local_);
     });
     alert_->open();
 }

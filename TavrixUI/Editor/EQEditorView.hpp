@@ -9,7 +9,7 @@
 #include "TavrixUI/Common/WindowRootView.hpp"
 #include "TavrixUI/Editor/Model/DeletePresetConfirmation.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
-#include "TavrixUI/Editor/Model/EQEditorLocalState.hpp"
+#include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixShared/Protocol/SettingsTab.hpp"
 #include "TavrixUI/Store/PresetFileParser.hpp"
 
@@ -114,6 +114,7 @@ private:
     WindowTheme theme_;
     AppThemeMode paintedTheme_ = AppThemeMode::system;
     std::unique_ptr<EQStoreBridge> bridge_;
+    std::unique_ptr<EQStoreBridge> localBridge_;
     NumericEntryPresenter* numericEntry_;
     EditorSections sections_;
     bool sectionsBuilt_ = false;

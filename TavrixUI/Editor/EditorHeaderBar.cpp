@@ -7,8 +7,9 @@
 #include "TavrixUI/Common/Model/EQPowerToggle.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
+#include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Editor/Model/EditorHeaderModel.hpp"
-#include "TavrixUI/Inspector/DockPainting.hpp"
+#include "TavrixUI/Common/DockPainting.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
@@ -298,7 +299,8 @@ void HeaderTileButton::paintEvent(QPaintEvent*) {
                     toQColor(pinned ? palette_.accentBlue() : palette_.labelInk()));
 }
 
-EditorHeaderBar::EditorHeaderBar(EQStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+EditorHeaderBar::EditorHeaderBar(EQStore& store, EQEditorLocalState& local, QWidget* parent)
+    : QWidget(parent), store_(store), local_(local) {
     setObjectName("editorHeader");
     status_ = new StatusTile(this);
     scene_ = new SceneBadge(this);
@@ -344,7 +346,7 @@ EditorHeaderBar::EditorHeaderBar(EQStore& store, QWidget* parent) : QWidget(pare
                 clipboard->setText(QString::fromStdString(*text));
             }
         };
-        return H::importExportMenuItems(store_, actions);
+        return H::importExportMenuItems(store_, local_, actions);
     });
     group->items = {presetPill_, library_, importExport_};
     group->flexible = presetPill_;

@@ -19,6 +19,7 @@
 
 namespace tavrix {
 
+class EQEditorLocalState;
 class EQStore;
 class EQStoreBridge;
 class GlassMenuPill;
@@ -50,7 +51,7 @@ class EditorHeaderBar final : public QWidget {
     Q_OBJECT
 
 public:
-    EditorHeaderBar(EQStore& store, QWidget* parent = nullptr);
+    EditorHeaderBar(EQStore& store, EQEditorLocalState& local, QWidget* parent = nullptr);
     ~EditorHeaderBar() override;
 
     void setColorScheme(ColorScheme scheme, bool reduceTransparency);
@@ -98,6 +99,7 @@ private:
     ThemePalette palette() const;
 
     EQStore& store_;
+    EQEditorLocalState& local_;
     ColorScheme scheme_ = ColorScheme::dark;
     bool reduceTransparency_ = false;
     std::unique_ptr<EQStoreBridge> bridge_;

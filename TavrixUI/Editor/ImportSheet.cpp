@@ -1,10 +1,10 @@
 #include "TavrixUI/Editor/ImportSheet.hpp"
 
+#include "TavrixUI/Common/DockPainting.hpp"
 #include "TavrixUI/Common/Model/HUDToastContent.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Editor/Model/ImportSheetModel.hpp"
-#include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QBoxLayout>

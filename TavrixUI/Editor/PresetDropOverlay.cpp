@@ -1,10 +1,11 @@
 #include "TavrixUI/Editor/PresetDropOverlay.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixUI/Common/DockPainting.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
+#include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Editor/Model/PresetDropDecision.hpp"
-#include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QDragEnterEvent>
@@ -19,14 +20,17 @@
 
 namespace tavrix {
 
-PresetDropOverlay::PresetDropOverlay(EQStore& store, QWidget* target, std::function<ThemePalette()> palette)
-    : QWidget(target), store_(store), target_(target), palette_(std::move(palette)) {
+PresetDropOverlay::PresetDropOverlay(EQStore& store, EQEditorLocalState& local, QWidget* target,
+                                     std::function<ThemePalette()> palette)
+    : QWidget(target), store_(store), local_(local), target_(target), palette_(std::move(palette)) {
     setObjectName("presetDropOverlay");
     setAttribute(Qt::WA_TransparentForMouseEvents);
     target_->setAcceptDrops(true);
     target_->installEventFilter(this);
     bridge_ = std::make_unique<EQStoreBridge>(store.notifier);
     QObject::connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
+    localBridge_ = std::make_unique<EQStoreBridge>(local.notifier);
+    QObject::connect(localBridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
     refresh();
 }
 
@@ -35,7 +39,7 @@ PresetDropOverlay::~PresetDropOverlay() {
 }
 
 void PresetDropOverlay::refresh() {
-    const bool shown = store_.isDropTargeted();
+    const bool shown = local_.isDropTargeted();
     if (shown) {
         setGeometry(target_->rect().adjusted(8, 8, -8, -8));
         raise();
@@ -51,18 +55,18 @@ bool PresetDropOverlay::eventFilter(QObject* watched, QEvent* event) {
         const QMimeData* data = e->mimeData();
         if (!data || !PresetDropDecision::accepts(data->hasUrls(), data->hasText())) return false;
         e->acceptProposedAction();
-        store_.isDropTargeted.set(true);
+        local_.isDropTargeted.set(true);
         return true;
     }
     case QEvent::DragMove:
         static_cast<QDragMoveEvent*>(event)->acceptProposedAction();
         return true;
     case QEvent::DragLeave:
-        store_.isDropTargeted.set(false);
+        local_.isDropTargeted.set(false);
         return true;
     case QEvent::Drop: {
         auto* e = static_cast<QDropEvent*>(event);
-        store_.isDropTargeted.set(false);
+        local_.isDropTargeted.set(false);
         const QMimeData* data = e->mimeData();
         if (!data || !PresetDropDecision::accepts(data->hasUrls(), data->hasText())) return false;
         std::vector<DroppedURL> urls;

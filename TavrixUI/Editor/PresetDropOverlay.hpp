@@ -13,6 +13,7 @@
 
 namespace tavrix {
 
+class EQEditorLocalState;
 class EQStore;
 class EQStoreBridge;
 
@@ -21,7 +22,8 @@ class PresetDropOverlay final : public QWidget {
 
 public:
     /// Takes the drops of `target` (its parent) and lies over it.
-    PresetDropOverlay(EQStore& store, QWidget* target, std::function<ThemePalette()> palette);
+    PresetDropOverlay(EQStore& store, EQEditorLocalState& local, QWidget* target,
+                      std::function<ThemePalette()> palette);
     ~PresetDropOverlay() override;
 
 protected:
@@ -32,9 +34,11 @@ private:
     void refresh();
 
     EQStore& store_;
+    EQEditorLocalState& local_;
     QWidget* target_;
     std::function<ThemePalette()> palette_;
     std::unique_ptr<EQStoreBridge> bridge_;
+    std::unique_ptr<EQStoreBridge> localBridge_;
 };
 
 } // namespace tavrix

@@ -1,8 +1,9 @@
 #include "TavrixUI/Editor/SavePresetSheet.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Editor/Model/SavePresetSheetModel.hpp"
-#include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QBoxLayout>
@@ -14,7 +15,8 @@ namespace tavrix {
 
 namespace M = SavePresetSheetModel;
 
-SavePresetSheet::SavePresetSheet(EQStore& store, QWidget* parent) : QDialog(parent), store_(store) {
+SavePresetSheet::SavePresetSheet(EQStore& store, EQEditorLocalState& local, QWidget* parent)
+    : QDialog(parent), store_(store), local_(local) {
     setObjectName("savePresetSheet");
     setWindowModality(Qt::WindowModal);
     const AppLanguage lang = store.language();
@@ -26,7 +28,7 @@ SavePresetSheet::SavePresetSheet(EQStore& store, QWidget* parent) : QDialog(pare
     auto* title = new QLabel(text(L10nKey::savePresetTitle), this);
     title->setFont(dockFont(14, QFont::Bold));
     column->addWidget(title);
-    field_ = new QLineEdit(QString::fromStdString(store.newPresetName()), this);
+    field_ = new QLineEdit(QString::fromStdString(local.newPresetName()), this);
     field_->setPlaceholderText(text(L10nKey::savePresetPlaceholder));
     field_->setFixedWidth(260);
     column->addWidget(field_);
@@ -41,19 +43,19 @@ SavePresetSheet::SavePresetSheet(EQStore& store, QWidget* parent) : QDialog(pare
     buttons->addWidget(save_);
     column->addLayout(buttons);
     QObject::connect(field_, &QLineEdit::textEdited, this, [this](const QString& t) {
-        store_.newPresetName.set(t.toStdString());
+        local_.newPresetName.set(t.toStdString());
         syncSaveButton();
     });
-    QObject::connect(field_, &QLineEdit::returnPressed, this, [this] { M::save(store_); });
-    QObject::connect(save_, &QPushButton::clicked, this, [this] { M::save(store_); });
-    QObject::connect(cancel_, &QPushButton::clicked, this, [this] { M::cancel(store_); });
+    QObject::connect(field_, &QLineEdit::returnPressed, this, [this] { M::save(store_, local_); });
+    QObject::connect(save_, &QPushButton::clicked, this, [this] { M::save(store_, local_); });
+    QObject::connect(cancel_, &QPushButton::clicked, this, [this] { M::cancel(local_); });
     // Escape and the platform's close.
-    QObject::connect(this, &QDialog::rejected, this, [this] { M::cancel(store_); });
+    QObject::connect(this, &QDialog::rejected, this, [this] { M::cancel(local_); });
     syncSaveButton();
     field_->setFocus();
     field_->selectAll();
 }
 
-void SavePresetSheet::syncSaveButton() { save_->setEnabled(M::canSave(store_.newPresetName())); }
+void SavePresetSheet::syncSaveButton() { save_->setEnabled(M::canSave(local_.newPresetName())); }
 
 } // namespace tavrix

@@ -5,7 +5,7 @@
 // In a window it takes part in the window's scroll routing, which then decides every wheel
 // event over the graph. Main thread only.
 
-#include "TavrixUI/Graph/WindowScrollWheelMonitor.hpp"
+#include "TavrixUI/Common/WindowScrollWheelMonitor.hpp"
 #include "TavrixUI/Store/EQStoreCompanions.hpp"
 
 #include <QWidget>

@@ -1,11 +1,11 @@
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixUI/Common/DockPainting.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/BandRowView.hpp"
 #include "TavrixUI/Inspector/DockHeaderBar.hpp"
-#include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 

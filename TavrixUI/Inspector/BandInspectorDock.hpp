@@ -5,7 +5,7 @@
 // thread only.
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
-#include "TavrixUI/Editor/Model/EQEditorLocalState.hpp"
+#include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixShared/Model/EQPreset.hpp"
 #include "TavrixShared/Localization/AppLanguage.hpp"
 

@@ -5,7 +5,7 @@
 // take effect with its next snapshot. Main thread only.
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
-#include "TavrixUI/Editor/Model/EQEditorLocalState.hpp"
+#include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 #include "TavrixShared/Localization/AppLanguage.hpp"
 

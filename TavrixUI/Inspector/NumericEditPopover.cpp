@@ -1,9 +1,10 @@
 #include "TavrixUI/Inspector/NumericEditPopover.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixUI/Common/DockPainting.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
+#include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Inspector/Model/NumericEntry.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -33,7 +34,7 @@ QRect NumericReadout::numericAnchor() const {
 void NumericReadout::mouseDoubleClickEvent(QMouseEvent* event) {
     const auto target = numericTarget();
     if (target && valueRect().contains(event->position())) {
-        NumericEntry::begin(store_, drawnBand(), target->field);
+        presenter_.begin(drawnBand(), target->field);
         event->accept();
         return;
     }
@@ -107,9 +108,16 @@ void NumericEditPopover::hideEvent(QHideEvent* event) {
     if (!closingByStore_ && onDismiss) onDismiss();
 }
 
-NumericEntryPresenter::NumericEntryPresenter(EQStore& store, QObject* parent) : QObject(parent), store_(store) {
+NumericEntryPresenter::NumericEntryPresenter(EQStore& store, EQEditorLocalState& local, QObject* parent)
+    : QObject(parent), store_(store), local_(local) {
     bridge_ = std::make_unique<EQStoreBridge>(store.notifier);
     QObject::connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
+    localBridge_ = std::make_unique<EQStoreBridge>(local.notifier);
+    QObject::connect(localBridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
+}
+
+void NumericEntryPresenter::begin(const EQBand& band, NumericFieldKind field) {
+    NumericEntry::begin(store_, local_, band, field);
 }
 
 NumericEntryPresenter::~NumericEntryPresenter() {
@@ -138,7 +146,7 @@ void NumericEntryPresenter::refresh() {
         return;
     }
     if (shown_ == target && popover()) {
-        popover_->setText(QString::fromStdString(store_.numericEditText()));
+        popover_->setText(QString::fromStdString(local_.numericEditText()));
         return;
     }
     for (NumericEntryHost* host : hosts_) {
@@ -154,14 +162,14 @@ void NumericEntryPresenter::show(const BandEditTarget& target, const NumericEntr
     hide();
     if (!popover_) {
         popover_ = std::make_unique<NumericEditPopover>();
-        popover_->onTextEdited = [this](const QString& t) { store_.numericEditText.set(t.toStdString()); };
+        popover_->onTextEdited = [this](const QString& t) { local_.numericEditText.set(t.toStdString()); };
     }
     const AppLanguage lang = store_.language();
     popover_->setTexts(QString::fromStdString(NumericEntry::title(target.field, lang)),
                        QString::fromStdString(NumericEntry::hint(target.field)),
                        QString::fromStdString(L10n::tr(L10nKey::okButton, lang)), palette_);
-    popover_->setText(QString::fromStdString(store_.numericEditText()));
-    popover_->onCommit = [this, target] { NumericEntry::commit(store_, target); };
+    popover_->setText(QString::fromStdString(local_.numericEditText()));
+    popover_->onCommit = [this, target] { NumericEntry::commit(store_, local_, target); };
     popover_->onDismiss = [this, target] {
         shown_.reset();
         NumericEntry::dismiss(store_, target);

@@ -21,6 +21,7 @@ class QPushButton;
 
 namespace tavrix {
 
+class EQEditorLocalState;
 class EQStore;
 class EQStoreBridge;
 class NumericEntryPresenter;
@@ -92,7 +93,7 @@ class NumericEntryPresenter final : public QObject {
     Q_OBJECT
 
 public:
-    explicit NumericEntryPresenter(EQStore& store, QObject* parent = nullptr);
+    NumericEntryPresenter(EQStore& store, EQEditorLocalState& local, QObject* parent = nullptr);
     ~NumericEntryPresenter() override;
 
     void addHost(NumericEntryHost& host);
@@ -103,13 +104,17 @@ public:
     std::optional<BandEditTarget> shownTarget() const { return shown_; }
     /// Looks at the store again; hosts call it after they moved or changed.
     void refresh();
+    /// Opens the entry for the band's field with its text.
+    void begin(const EQBand& band, NumericFieldKind field);
 
 private:
     void show(const BandEditTarget& target, const NumericEntryHost& host);
     void hide();
 
     EQStore& store_;
+    EQEditorLocalState& local_;
     std::unique_ptr<EQStoreBridge> bridge_;
+    std::unique_ptr<EQStoreBridge> localBridge_;
     std::vector<NumericEntryHost*> hosts_;
     std::unique_ptr<NumericEditPopover> popover_;
     std::optional<BandEditTarget> shown_;

@@ -3,7 +3,7 @@
 #include "Platform/Dispatch/Clock.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Graph/ScrollWheelTrackOverlay.hpp"
+#include "TavrixUI/Common/ScrollWheelTrackOverlay.hpp"
 
 #include <QAccessible>
 #include <QKeyEvent>

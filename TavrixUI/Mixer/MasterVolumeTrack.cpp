@@ -1,7 +1,7 @@
 #include "TavrixUI/Mixer/MasterVolumeTrack.hpp"
 
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Graph/ScrollWheelTrackOverlay.hpp"
+#include "TavrixUI/Common/ScrollWheelTrackOverlay.hpp"
 #include "TavrixUI/Mixer/MixerMeterViews.hpp"
 #include "TavrixUI/Mixer/TrackPainting.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Dispatch/Clock.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Graph/ScrollWheelTrackOverlay.hpp"
+#include "TavrixUI/Common/ScrollWheelTrackOverlay.hpp"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

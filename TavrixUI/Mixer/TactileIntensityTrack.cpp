@@ -1,7 +1,7 @@
 #include "TavrixUI/Mixer/TactileIntensityTrack.hpp"
 
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Graph/ScrollWheelTrackOverlay.hpp"
+#include "TavrixUI/Common/ScrollWheelTrackOverlay.hpp"
 #include "TavrixUI/Mixer/TrackPainting.hpp"
 
 #include <QLinearGradient>

@@ -194,17 +194,12 @@ public:
     // UI from here on.
     Published<bool> isCheckingForUpdates{notifier, false};
     Published<std::optional<UpdateCheckOutcome>> latestUpdateOutcome{notifier, std::nullopt};
-    Published<bool> showSaveSheet{notifier, false};
-    Published<bool> showDeletePresetConfirm{notifier, false};
-    Published<std::string> newPresetName{notifier, ""};
     Published<std::string> importNameText{notifier, ""};
     Published<std::optional<std::string>> importStatusMessage{notifier, std::nullopt};
     Published<bool> importStatusIsError{notifier, false};
     Published<std::optional<std::string>> backupStatusMessage{notifier, std::nullopt};
     Published<bool> backupStatusIsError{notifier, false};
-    Published<bool> isDropTargeted{notifier, false};
     Published<std::optional<BandEditTarget>> activeNumericEdit{notifier, std::nullopt};
-    Published<std::string> numericEditText{notifier, ""};
     /// A parsed import waiting for the user's confirmation in the editor.
     Published<std::optional<AutoEQImportResult>> pendingAutoEQImport{notifier, std::nullopt};
 
@@ -293,6 +288,8 @@ public:
         /// Stops the editor's test bench at once.
         std::function<void()> stopTestBench;
         std::function<void()> clearReferenceProfileCatalog;
+        /// Closes the editor window's save sheet and delete alert.
+        std::function<void()> closeEditorSheets;
         std::function<void()> clearAppIconCache;
     };
     ServiceHooks serviceHooks;

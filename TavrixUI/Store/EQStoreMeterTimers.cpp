@@ -4,6 +4,7 @@
 
 #include "Platform/Dispatch/Clock.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TavrixUI/Store/EditorMeterBallistics.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +15,6 @@ namespace {
 
 constexpr double silentPeak = 0.0001;
 constexpr double meterFloorDB = LiveTelemetryFrame::floorDB;
-constexpr double fallDBPerSecond = 36;
-constexpr double activityFallPerSecond = 2.4;
 constexpr double clipHoldSeconds = 1.5;
 constexpr double dynamicPublishInterval = 0.042;
 constexpr int spectrumCopyAttempts = 4;
@@ -193,48 +192,33 @@ void EQStore::uiTick(std::optional<double> frameInterval) {
 
     const double now = dispatch::uptime();
     const bool key = isEditorKeyWindow;
-    double dt;
-    if (lastUITimerTickUptime > 0)
-        dt = std::clamp(now - lastUITimerTickUptime, 0.004, 0.25);
-    else if (frameInterval)
-        dt = std::clamp(*frameInterval, 0.004, 0.25);
-    else
-        dt = key ? 1.0 / 60 : 1.0 / 12;
+    const double dt = EditorMeterBallistics::tickInterval(
+        lastUITimerTickUptime > 0 ? std::optional<double>(now - lastUITimerTickUptime) : std::nullopt, frameInterval, key);
     lastUITimerTickUptime = now;
 
     const LiveTelemetryFrame& old = telemetry.latestFrame();
     SharedTelemetryRegion* region = sharedTelemetry.get();
 
-    double monoDB = meterFloorDB, leftDB = meterFloorDB, rightDB = meterFloorDB;
-    float minGain = 1, freshActivity = 0, rawMono = 0;
+    EditorMeterReading reading;
+    float rawMono = 0;
     bool freshClip = false;
     if (running && region) {
         const auto meter = region->readAndResetStereoMeter();
-        monoDB = peakDB(meter.outPeak);
-        leftDB = peakDB(meter.outPeakLeft);
-        rightDB = peakDB(meter.outPeakRight);
-        minGain = meter.minGain;
+        reading.monoDB = peakDB(meter.outPeak);
+        reading.leftDB = peakDB(meter.outPeakLeft);
+        reading.rightDB = peakDB(meter.outPeakRight);
+        reading.minGain = meter.minGain;
+        reading.bassMagicActivity = meter.bassMagicActivity;
         freshClip = meter.clipped;
-        freshActivity = meter.bassMagicActivity;
         rawMono = meter.outPeak;
     }
 
-    // Instant attack, linear fall.
-    auto fall = [dt](double fresh, double previous) {
-        return fresh > previous ? fresh : std::max(previous - fallDBPerSecond * dt, meterFloorDB);
-    };
-    monoDB = fall(monoDB, old.peakDB);
-    leftDB = fall(leftDB, old.peakLeftDB);
-    rightDB = fall(rightDB, old.peakRightDB);
     // With the limiter switched off the engine still guards apps boosted past 100 %; the meter
     // speaks for the limiter the user switches, so it reads no reduction then.
-    const bool limiterOn = preset().effectiveLimiterEnabled();
-    const double gainReduction =
-        limiterOn && minGain < 0.999f ? 20 * std::log10(std::max(double(minGain), 0.05)) : 0.0;
-    const double freshLimited = std::min(double(freshActivity), 1.0);
-    const double activity = freshLimited > old.bassMagicActivity
-                                ? freshLimited
-                                : std::max(old.bassMagicActivity - activityFallPerSecond * dt, 0.0);
+    const EditorMeterLevels meters = EditorMeterBallistics::next(old, reading, preset().effectiveLimiterEnabled(), dt);
+    const double monoDB = meters.monoDB, leftDB = meters.leftDB, rightDB = meters.rightDB;
+    const double gainReduction = meters.gainReductionDB;
+    const double activity = meters.bassMagicActivity;
 
     bool clipLight = false;
     if (freshClip) {
@@ -359,8 +343,7 @@ void EQStore::setEditorOpen(bool open) {
     bandInteraction.clear();
     crosshairState.clear();
     activeNumericEdit.set(std::nullopt);
-    showSaveSheet.set(false);
-    showDeletePresetConfirm.set(false);
+    if (serviceHooks.closeEditorSheets) serviceHooks.closeEditorSheets();
     showProfileLibrary.set(false);
     if (serviceHooks.clearReferenceProfileCatalog) serviceHooks.clearReferenceProfileCatalog();
 }

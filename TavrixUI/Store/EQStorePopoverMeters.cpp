@@ -5,24 +5,18 @@
 #include "Platform/Dispatch/Clock.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TavrixUI/Store/PopoverMeterBallistics.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 namespace tavrix {
 
 namespace {
 
-constexpr float silentPeak = 0.0001f;
-constexpr double fallPerSecond = 2.1;
-constexpr double firstFallStep = 0.07;
-constexpr float keptLevel = 0.005f;
-constexpr float masterRepublishDistance = 0.008f;
-constexpr double routePeakRequestInterval = 1.0 / 30;
+using Ballistics = PopoverMeterBallistics;
 
-// -54 dBFS and below read 0, 0 dBFS reads 1.
-float levelOfDB(double db) { return static_cast<float>(std::clamp((db + 54) / 54, 0.0, 1.0)); }
-float levelOfPeak(float p) { return p > silentPeak ? levelOfDB(20 * std::log10(double(p))) : 0.0f; }
+constexpr float silentPeak = 0.0001f;
+constexpr double routePeakRequestInterval = 1.0 / 30;
 
 void keepLouder(std::map<std::string, float>& raw, const std::string& key, float peak) {
     auto [it, inserted] = raw.try_emplace(key, peak);
@@ -95,9 +89,9 @@ void EQStore::popoverMeterTick() {
     }
 
     const double now = dispatch::uptime();
-    const double step = lastPopoverMeterTickUptime > 0
-                            ? fallPerSecond * std::clamp(now - lastPopoverMeterTickUptime, 0.004, 0.25)
-                            : firstFallStep;
+    const double step = Ballistics::fallStep(lastPopoverMeterTickUptime > 0
+                                                 ? std::optional<double>(now - lastPopoverMeterTickUptime)
+                                                 : std::nullopt);
     lastPopoverMeterTickUptime = now;
 
     const MixerMeterFrame current = mixerMeters.frame();
@@ -129,12 +123,12 @@ void EQStore::popoverMeterTick() {
                                        uiTimerMode != MeterTimerMode::stopped && uiTimerMode != MeterTimerMode::idle;
         if (editorTickRunning) {
             // The editor tick takes the stereo meter itself; each peak has one reader.
-            targetLeft = levelOfDB(telemetry.latestFrame().peakLeftDB);
-            targetRight = levelOfDB(telemetry.latestFrame().peakRightDB);
+            targetLeft = Ballistics::levelOfDB(telemetry.latestFrame().peakLeftDB);
+            targetRight = Ballistics::levelOfDB(telemetry.latestFrame().peakRightDB);
         } else if (region) {
             const auto meter = region->readAndResetStereoMeter();
-            targetLeft = levelOfPeak(meter.outPeakLeft);
-            targetRight = levelOfPeak(meter.outPeakRight);
+            targetLeft = Ballistics::levelOfPeak(meter.outPeakLeft);
+            targetRight = Ballistics::levelOfPeak(meter.outPeakRight);
             const bool signal =
                 meter.outPeak > silentPeak || meter.outPeakLeft > silentPeak || meter.outPeakRight > silentPeak;
             if (signal && isEditorOpen && !isEditorOccludedOrHidden) {
@@ -146,13 +140,8 @@ void EQStore::popoverMeterTick() {
             }
         }
     } else if (hasSidecarMeterApps() && !masterMuted()) {
-        targetLeft = targetRight = levelOfPeak(sidecarMax);
+        targetLeft = targetRight = Ballistics::levelOfPeak(sidecarMax);
     }
-    auto fallTo = [step](float target, float previous) {
-        return target > previous ? target : std::max(float(previous - step), 0.0f);
-    };
-    const float masterLeft = fallTo(targetLeft, current.masterPeakLeft);
-    const float masterRight = fallTo(targetRight, current.masterPeakRight);
 
     if (engineRunning && region && !mainTapAppKeys.empty() && mainSlotTopologyGeneration != 0 &&
         region->slotTopologyGeneration() == mainSlotTopologyGeneration) {
@@ -178,29 +167,9 @@ void EQStore::popoverMeterTick() {
         }
     }
 
-    std::map<std::string, float> levels;
-    bool allZero = masterLeft <= keptLevel && masterRight <= keptLevel;
-    auto levelIn = [&current](const std::string& key) {
-        const auto found = current.appPeaks.find(key);
-        return found != current.appPeaks.end() ? found->second : 0.0f;
-    };
-    for (const auto& [key, peak] : raw) {
-        const float c = levelIn(key);
-        const float t = levelOfPeak(peak);
-        const float value = t > c ? t : float(c - step);
-        if (value > keptLevel) {
-            levels[key] = value;
-            allZero = false;
-        }
-    }
-    for (const auto& [key, c] : current.appPeaks) {
-        if (raw.count(key)) continue;
-        const float value = std::max(float(c - step), 0.0f);
-        if (value > keptLevel) {
-            levels[key] = value;
-            allZero = false;
-        }
-    }
+    PopoverMeterLevels next = Ballistics::next(current, targetLeft, targetRight, raw, step);
+    std::map<std::string, float>& levels = next.appLevels;
+    const bool allZero = next.allZero;
 
     if (live) {
         if (peakVisibilityHysteresis.update(levels, now)) {
@@ -227,12 +196,8 @@ void EQStore::popoverMeterTick() {
         scheduleTimer(*popoverMeterTimer, popoverMeterTimerMode);
     }
     mixerMeters.wasAllZero = false;
-    auto published = [](float value, float previous) {
-        if (value <= keptLevel) return 0.0f;
-        return std::fabs(value - previous) > masterRepublishDistance ? value : previous;
-    };
-    mixerMeters.update(std::move(levels), published(masterLeft, current.masterPeakLeft),
-                       published(masterRight, current.masterPeakRight));
+    mixerMeters.update(std::move(levels), Ballistics::publishedMasterLevel(next.masterLeft, current.masterPeakLeft),
+                       Ballistics::publishedMasterLevel(next.masterRight, current.masterPeakRight));
 }
 
 } // namespace tavrix

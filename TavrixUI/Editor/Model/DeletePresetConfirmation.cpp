@@ -2,6 +2,7 @@
 
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 namespace tavrix {
@@ -12,15 +13,15 @@ bool DeletePresetConfirmation::confirm(const std::string& activePresetIDNow) {
     return send;
 }
 
-void DeletePresetConfirmation::confirm(DeletePresetConfirmation& alert, EQStore& store) {
+void DeletePresetConfirmation::confirm(DeletePresetConfirmation& alert, EQStore& store, EQEditorLocalState& local) {
     const bool send = alert.confirm(store.activePresetID());
-    store.showDeletePresetConfirm.set(false);
+    local.showDeletePresetConfirm.set(false);
     if (send) store.send(UICommand::DeleteActiveCustomPreset{}, false);
 }
 
-void DeletePresetConfirmation::cancel(DeletePresetConfirmation& alert, EQStore& store) {
+void DeletePresetConfirmation::cancel(DeletePresetConfirmation& alert, EQEditorLocalState& local) {
     alert.close();
-    store.showDeletePresetConfirm.set(false);
+    local.showDeletePresetConfirm.set(false);
 }
 
 DeletePresetAlertTexts deletePresetAlertTexts(const EQStore& store) {

@@ -9,6 +9,7 @@
 
 namespace tavrix {
 
+class EQEditorLocalState;
 class EQStore;
 
 class DeletePresetConfirmation {
@@ -21,9 +22,9 @@ public:
     void close() { openedFor_.reset(); }
 
     /// Confirms against the store and sends `deleteActiveCustomPreset` when that holds; clears
-    /// the store's alert flag either way.
-    static void confirm(DeletePresetConfirmation& alert, EQStore& store);
-    static void cancel(DeletePresetConfirmation& alert, EQStore& store);
+    /// the window's alert flag either way.
+    static void confirm(DeletePresetConfirmation& alert, EQStore& store, EQEditorLocalState& local);
+    static void cancel(DeletePresetConfirmation& alert, EQEditorLocalState& local);
 
 private:
     std::optional<std::string> openedFor_;

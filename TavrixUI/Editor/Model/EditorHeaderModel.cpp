@@ -6,6 +6,7 @@
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
+#include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -78,11 +79,12 @@ bool isActivePresetBuiltIn(const EQStore& store) {
     return false;
 }
 
-std::vector<PillMenuItem> importExportMenuItems(EQStore& store, const ImportExportActions& actions) {
+std::vector<PillMenuItem> importExportMenuItems(EQStore& store, EQEditorLocalState& local,
+                                                const ImportExportActions& actions) {
     std::vector<PillMenuItem> items;
-    items.push_back(action(tr(L10nKey::savePresetTooltip, store), "square.and.arrow.down", [&store] {
-        store.newPresetName.set("");
-        store.showSaveSheet.set(true);
+    items.push_back(action(tr(L10nKey::savePresetTooltip, store), "square.and.arrow.down", [&local] {
+        local.newPresetName.set("");
+        local.showSaveSheet.set(true);
     }));
     items.push_back(action(tr(L10nKey::autoProfileOn, store), "headphones.circle",
                            [&store] {
@@ -101,7 +103,7 @@ std::vector<PillMenuItem> importExportMenuItems(EQStore& store, const ImportExpo
     if (!isActivePresetBuiltIn(store)) {
         items.push_back(PillMenuItem{PillMenuItem::Separator{}});
         items.push_back(action(tr(L10nKey::deletePresetTooltip, store), "trash",
-                               [&store] { store.showDeletePresetConfirm.set(true); }, false, true));
+                               [&local] { local.showDeletePresetConfirm.set(true); }, false, true));
     }
     return items;
 }

@@ -15,6 +15,7 @@
 
 namespace tavrix {
 
+class EQEditorLocalState;
 class EQStore;
 
 namespace EditorHeaderModel {
@@ -39,7 +40,8 @@ struct ImportExportActions {
     std::function<void()> exportJSONFile;
     std::function<void()> copyEqualizerAPOText;
 };
-std::vector<PillMenuItem> importExportMenuItems(EQStore& store, const ImportExportActions& actions);
+std::vector<PillMenuItem> importExportMenuItems(EQStore& store, EQEditorLocalState& local,
+                                                const ImportExportActions& actions);
 
 using ExportKind = PresetExportFormat;
 /// The cleaned display name (80 characters at most, "Preset" when nothing is left) and the

@@ -2,6 +2,7 @@
 
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
+#include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 #include "TavrixUI/Inspector/Model/DynamicEQActions.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
@@ -82,13 +83,13 @@ std::string hint(NumericFieldKind field) {
     }
 }
 
-void begin(EQStore& store, const EQBand& band, NumericFieldKind field) {
-    store.numericEditText.set(openingText(band, field));
+void begin(EQStore& store, EQEditorLocalState& local, const EQBand& band, NumericFieldKind field) {
+    local.numericEditText.set(openingText(band, field));
     store.activeNumericEdit.set(BandEditTarget{band.id, field});
 }
 
-void commit(EQStore& store, const BandEditTarget& target) {
-    if (const std::optional<double> value = parse(store.numericEditText())) {
+void commit(EQStore& store, const EQEditorLocalState& local, const BandEditTarget& target) {
+    if (const std::optional<double> value = parse(local.numericEditText())) {
         const double v = *value;
         switch (target.field) {
         case NumericFieldKind::freq:

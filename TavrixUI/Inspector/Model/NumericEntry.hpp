@@ -1,7 +1,9 @@
 #pragma once
-// Typed values of the band inspector: the one numeric entry of the whole UI lives in the store
-// (`activeNumericEdit` and `numericEditText`); this opens it with the field's text, reads the
-// typed text strictly and writes the value the field says, then closes the entry in every case.
+// Typed values of the band inspector: which field the one numeric entry of the whole UI is open
+// for lives in the store (`activeNumericEdit`, which the store's own edits close), the text typed
+// into it in the editor window's state (`numericEditText`); this opens the entry with the field's
+// text, reads the typed text strictly and writes the value the field says, then closes the entry
+// in every case.
 // Qt-free. Main thread only.
 
 #include "TavrixShared/Model/EQBand.hpp"
@@ -14,6 +16,7 @@
 
 namespace tavrix {
 
+class EQEditorLocalState;
 class EQStore;
 
 namespace NumericEntry {
@@ -27,12 +30,12 @@ std::string openingText(const EQBand& band, NumericFieldKind field);
 std::string title(NumericFieldKind field, AppLanguage lang);
 std::string hint(NumericFieldKind field);
 
-/// Puts the field's text in the store, then opens the entry for (band, field); an entry open
-/// before closes without a commit.
-void begin(EQStore& store, const EQBand& band, NumericFieldKind field);
-/// Reads the store's text and writes the value for `target` (frequency, gain and Q as one
+/// Puts the field's text in the window's state, then opens the entry for (band, field); an entry
+/// open before closes without a commit.
+void begin(EQStore& store, EQEditorLocalState& local, const EQBand& band, NumericFieldKind field);
+/// Reads the window's text and writes the value for `target` (frequency, gain and Q as one
 /// discrete band edit, range and threshold through the store's dynamic write), then closes.
-void commit(EQStore& store, const BandEditTarget& target);
+void commit(EQStore& store, const EQEditorLocalState& local, const BandEditTarget& target);
 /// The entry closed without a commit (Escape, a click outside): only when `target` is the open one.
 void dismiss(EQStore& store, const BandEditTarget& target);
 } // namespace NumericEntry

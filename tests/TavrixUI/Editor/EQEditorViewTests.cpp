@@ -91,36 +91,36 @@ TEST(EQEditorView, AtTheSmallestWindowTheCardLeavesTheGraphsFrequencyLabelsWhole
 TEST(EQEditorView, ConfirmingTheDeleteAlertSendsOneDeleteAndCancellingSendsNothing) {
     EditorFixture f;
     f.store.activePresetID.set("user_aaaa");
-    f.store.showDeletePresetConfirm.set(true);
+    f.view->localState().showDeletePresetConfirm.set(true);
     ASSERT_NE(f.view->deleteAlert(), nullptr);
     EXPECT_TRUE(f.view->deleteAlert()->isVisible());
     EXPECT_EQ(f.view->deleteAlert()->defaultButton(), f.view->deleteAlertCancelButton()) << "cancel is the default";
     EXPECT_EQ(f.view->deleteAlert()->buttonRole(f.view->deleteAlertDeleteButton()), QMessageBox::DestructiveRole);
     f.view->deleteAlertCancelButton()->click();
     EXPECT_EQ(f.count<UICommand::DeleteActiveCustomPreset>(), 0u);
-    EXPECT_FALSE(f.store.showDeletePresetConfirm());
+    EXPECT_FALSE(f.view->localState().showDeletePresetConfirm());
     EXPECT_EQ(f.view->deleteAlert(), nullptr);
 
-    f.store.showDeletePresetConfirm.set(true);
+    f.view->localState().showDeletePresetConfirm.set(true);
     ASSERT_NE(f.view->deleteAlert(), nullptr);
     EXPECT_NE(f.view->deleteAlert()->text().indexOf("Flat"), -1) << "no preset matches: the default preset name";
     f.view->deleteAlertDeleteButton()->click();
     EXPECT_EQ(f.count<UICommand::DeleteActiveCustomPreset>(), 1u);
-    EXPECT_FALSE(f.store.showDeletePresetConfirm());
+    EXPECT_FALSE(f.view->localState().showDeletePresetConfirm());
 }
 
 TEST(EQEditorView, APresetSwitchedWhileTheAlertIsOpenIsNotDeleted) {
     EditorFixture f;
     f.store.activePresetID.set("user_aaaa");
-    f.store.showDeletePresetConfirm.set(true);
+    f.view->localState().showDeletePresetConfirm.set(true);
     f.store.activePresetID.set("user_bbbb");
     ASSERT_NE(f.view->deleteAlert(), nullptr);
     f.view->deleteAlertDeleteButton()->click();
     EXPECT_EQ(f.count<UICommand::DeleteActiveCustomPreset>(), 0u);
-    EXPECT_FALSE(f.store.showDeletePresetConfirm());
+    EXPECT_FALSE(f.view->localState().showDeletePresetConfirm());
 
     // The window closing clears the flag: the alert goes without a word.
-    f.store.showDeletePresetConfirm.set(true);
+    f.view->localState().showDeletePresetConfirm.set(true);
     ASSERT_NE(f.view->deleteAlert(), nullptr);
     f.store.setEditorOpen(false);
     EXPECT_EQ(f.view->deleteAlert(), nullptr);

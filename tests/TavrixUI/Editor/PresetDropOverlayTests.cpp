@@ -89,7 +89,7 @@ TEST(PresetDropOverlay, TheOverlayShowsWhileADragHoversAndGoesOnLeave) {
     EXPECT_FALSE(d.overlay()->isVisible());
     auto data = DropEditor::urls({d.dir / "a.txt"});
     d.enter(*data);
-    EXPECT_TRUE(d.f.store.isDropTargeted());
+    EXPECT_TRUE(d.f.view->localState().isDropTargeted());
     EXPECT_TRUE(d.overlay()->isVisible());
     EXPECT_TRUE(d.overlay()->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(d.overlay()->geometry(), d.f.view->rect().adjusted(8, 8, -8, -8));
@@ -100,7 +100,7 @@ TEST(PresetDropOverlay, TheOverlayShowsWhileADragHoversAndGoesOnLeave) {
     EXPECT_TRUE(blueOnEdge);
     writeScreenshot("editor-drop-overlay", *d.f.view);
     d.leave();
-    EXPECT_FALSE(d.f.store.isDropTargeted());
+    EXPECT_FALSE(d.f.view->localState().isDropTargeted());
     EXPECT_FALSE(d.overlay()->isVisible());
 }
 
@@ -113,7 +113,7 @@ TEST(PresetDropOverlay, DroppedFilesReachTheImportByTheirExtension) {
         DropEditor d;
         const fs::path file = d.write(c.name, "Filter 1: ON PK Fc 100 Hz Gain 3 dB Q 1 " + c.name);
         d.drop(*DropEditor::urls({file}));
-        EXPECT_FALSE(d.f.store.isDropTargeted()) << c.name;
+        EXPECT_FALSE(d.f.view->localState().isDropTargeted()) << c.name;
         EXPECT_EQ(d.parser->texts.size(), c.imported ? 1u : 0u) << c.name;
         EXPECT_EQ(d.f.store.importStatusMessage().has_value(), c.imported) << c.name << " (parse error shown)";
     }

@@ -1,11 +1,11 @@
 #include "EditorTestFixture.hpp"
 
 #include "TavrixShared/Protocol/UICommand.hpp"
+#include "TavrixUI/Common/DockPainting.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Editor/BassMagicChip.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Editor/ProcessingChips.hpp"
-#include "TavrixUI/Inspector/DockPainting.hpp"
 
 #include "UITestSupport/Screenshot.hpp"
 

@@ -16,8 +16,8 @@ namespace {
 
 struct SaveSheetFixture : EditorFixture {
     SavePresetSheet* open() {
-        store.newPresetName.set("");
-        store.showSaveSheet.set(true);
+        view->localState().newPresetName.set("");
+        view->localState().showSaveSheet.set(true);
         QApplication::processEvents();
         return view->saveSheet();
     }
@@ -47,13 +47,13 @@ TEST(SavePresetSheet, ItOpensEmptyAndSaveNeedsMoreThanBlanks) {
     EXPECT_FALSE(sheet->saveButton()->isEnabled());
     // Return on a blank name does what the disabled button does: nothing.
     f.pressReturn(sheet);
-    EXPECT_TRUE(f.store.showSaveSheet());
+    EXPECT_TRUE(f.view->localState().showSaveSheet());
     EXPECT_TRUE(f.savedNames().empty());
     f.type(sheet, " Mix ");
     EXPECT_TRUE(sheet->saveButton()->isEnabled());
     sheet->saveButton()->click();
     EXPECT_EQ(f.savedNames(), (std::vector<std::string>{" Mix "})) << "sent as typed; the core trims";
-    EXPECT_FALSE(f.store.showSaveSheet()) << "closed before the core answers";
+    EXPECT_FALSE(f.view->localState().showSaveSheet()) << "closed before the core answers";
     QApplication::processEvents();
     EXPECT_EQ(f.view->saveSheet(), nullptr);
 }
@@ -64,16 +64,28 @@ TEST(SavePresetSheet, ReturnSavesAndCancelOrEscapeSendNothing) {
     f.type(sheet, "Evening");
     f.pressReturn(sheet);
     EXPECT_EQ(f.savedNames(), (std::vector<std::string>{"Evening"}));
-    EXPECT_FALSE(f.store.showSaveSheet());
+    EXPECT_FALSE(f.view->localState().showSaveSheet());
 
     sheet = f.open();
     f.type(sheet, "Kept");
     sheet->cancelButton()->click();
-    EXPECT_FALSE(f.store.showSaveSheet());
-    EXPECT_EQ(f.store.newPresetName(), "Kept") << "the text stays until the next opening empties it";
+    EXPECT_FALSE(f.view->localState().showSaveSheet());
+    EXPECT_EQ(f.view->localState().newPresetName(), "Kept") << "the text stays until the next opening empties it";
 
     sheet = f.open();
     sendKey(sheet->nameField(), Qt::Key_Escape);
-    EXPECT_FALSE(f.store.showSaveSheet());
+    EXPECT_FALSE(f.view->localState().showSaveSheet());
     EXPECT_EQ(f.savedNames().size(), 1u);
+}
+
+TEST(SavePresetSheet, ClosingTheEditorClosesTheSheetWithoutSaving) {
+    SaveSheetFixture f;
+    SavePresetSheet* sheet = f.open();
+    ASSERT_NE(sheet, nullptr);
+    f.type(sheet, "Unsaved");
+    f.store.setEditorOpen(false);
+    EXPECT_FALSE(f.view->localState().showSaveSheet());
+    QApplication::processEvents();
+    EXPECT_EQ(f.view->saveSheet(), nullptr);
+    EXPECT_TRUE(f.savedNames().empty());
 }

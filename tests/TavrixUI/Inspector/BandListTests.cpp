@@ -3,11 +3,11 @@
 
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixUI/Common/DockPainting.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
 #include "TavrixUI/Inspector/BandRowView.hpp"
-#include "TavrixUI/Inspector/DockPainting.hpp"
 #include "TavrixUI/Inspector/NumericEditPopover.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "UITestSupport/GrabProbe.hpp"
@@ -155,7 +155,7 @@ TEST(BandList, ATypedGainPublishesAsOneDiscreteStep) {
     NumericEditPopover* popover = f.view->numericEntry().popover();
     ASSERT_NE(popover, nullptr) << "the row's value hosts the entry, not the hidden card";
     EXPECT_EQ(popover->field()->text(), "-2.0");
-    f.store.numericEditText.set("4,5");
+    f.view->localState().numericEditText.set("4,5");
     popover->okButton()->click();
     EXPECT_DOUBLE_EQ(f.store.preset().bands[1].gain, 4.5);
     ASSERT_EQ(f.count<UICommand::ApplyPreset>(), 1u);

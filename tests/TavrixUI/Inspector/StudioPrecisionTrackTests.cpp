@@ -1,6 +1,6 @@
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Graph/ScrollWheelTrackOverlay.hpp"
+#include "TavrixUI/Common/ScrollWheelTrackOverlay.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 

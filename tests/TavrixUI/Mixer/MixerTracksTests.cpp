@@ -2,7 +2,7 @@
 #include "Platform/Bundle/Bundle.hpp"
 #include "Platform/Dispatch/Clock.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Graph/ScrollWheelTrackOverlay.hpp"
+#include "TavrixUI/Common/ScrollWheelTrackOverlay.hpp"
 #include "TavrixUI/Mixer/MasterVolumeTrack.hpp"
 #include "TavrixUI/Mixer/MixerMeterViews.hpp"
 #include "TavrixUI/Mixer/MixerVolumeTrack.hpp"

@@ -263,11 +263,11 @@ TEST_F(EditorMeterFixture, HidingTheEditorStopsEveryTimerAndSilencesTheMeters) {
 
 TEST_F(EditorMeterFixture, ClosingTheEditorReleasesTheCompareButtonAndClearsTheEditorsState) {
     openKeyEditor();
-    int testBenchStops = 0, catalogClears = 0;
+    int testBenchStops = 0, catalogClears = 0, sheetCloses = 0;
     store.serviceHooks.stopTestBench = [&] { ++testBenchStops; };
     store.serviceHooks.clearReferenceProfileCatalog = [&] { ++catalogClears; };
+    store.serviceHooks.closeEditorSheets = [&] { ++sheetCloses; };
     store.setMomentaryBypass(true);
-    store.showSaveSheet.set(true);
     store.showProfileLibrary.set(true);
     store.activeNumericEdit.set(BandEditTarget{UUID::random(), NumericFieldKind::gain});
 
@@ -278,7 +278,7 @@ TEST_F(EditorMeterFixture, ClosingTheEditorReleasesTheCompareButtonAndClearsTheE
     EXPECT_FALSE(store.isMomentaryBypassed());
     EXPECT_EQ(testBenchStops, 1);
     EXPECT_EQ(catalogClears, 1);
-    EXPECT_FALSE(store.showSaveSheet());
+    EXPECT_EQ(sheetCloses, 1);
     EXPECT_FALSE(store.showProfileLibrary());
     EXPECT_FALSE(store.activeNumericEdit());
     EXPECT_FALSE(store.isEditorKeyWindow);

@@ -2,6 +2,7 @@
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Editor/Model/DeletePresetConfirmation.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
@@ -124,28 +125,29 @@ TEST(EQEditorDerived, TheInspectorShowsTheSelectedBandOrElseTheFirst) {
 TEST(DeletePresetConfirmation, OnlyAConfirmForThePresetTheAlertNamedSendsTheDelete) {
     StoreFixture f;
     f.store.activePresetID.set("user_1234");
+    EQEditorLocalState local;
     DeletePresetConfirmation alert;
 
     alert.open(f.store.activePresetID());
-    f.store.showDeletePresetConfirm.set(true);
-    DeletePresetConfirmation::cancel(alert, f.store);
+    local.showDeletePresetConfirm.set(true);
+    DeletePresetConfirmation::cancel(alert, local);
     EXPECT_EQ(f.deletes(), 0u);
-    EXPECT_FALSE(f.store.showDeletePresetConfirm());
+    EXPECT_FALSE(local.showDeletePresetConfirm());
 
     alert.open(f.store.activePresetID());
-    f.store.showDeletePresetConfirm.set(true);
-    DeletePresetConfirmation::confirm(alert, f.store);
+    local.showDeletePresetConfirm.set(true);
+    DeletePresetConfirmation::confirm(alert, f.store, local);
     EXPECT_EQ(f.deletes(), 1u);
-    EXPECT_FALSE(f.store.showDeletePresetConfirm());
+    EXPECT_FALSE(local.showDeletePresetConfirm());
     EXPECT_FALSE(alert.isOpen());
 
     // An automatic profile switched the preset while the alert was open.
     alert.open(f.store.activePresetID());
-    f.store.showDeletePresetConfirm.set(true);
+    local.showDeletePresetConfirm.set(true);
     f.store.activePresetID.set("user_9999");
-    DeletePresetConfirmation::confirm(alert, f.store);
+    DeletePresetConfirmation::confirm(alert, f.store, local);
     EXPECT_EQ(f.deletes(), 1u) << "nothing sent for a preset the user never confirmed";
-    EXPECT_FALSE(f.store.showDeletePresetConfirm());
+    EXPECT_FALSE(local.showDeletePresetConfirm());
 
     DeletePresetConfirmation closed;
     EXPECT_FALSE(closed.confirm("user_9999")) << "a confirm without an open alert sends nothing";

@@ -4,6 +4,7 @@
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Json.hpp"
+#include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Common/Model/EQPowerToggle.hpp"
 #include "TavrixUI/Editor/Model/EditorHeaderModel.hpp"
 #include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
@@ -147,21 +148,22 @@ TEST(EditorHeaderModel, ThePowerActionSwitchesOnOnceAndThenTogglesTheBypass) {
 
 TEST(EditorHeaderModel, TheImportExportMenuOffersDeleteOnlyForACustomPreset) {
     HeaderStore f;
+    EQEditorLocalState local;
     const H::ImportExportActions none;
     f.store.activePresetID.set(f.store.presets().front().id);
-    EXPECT_EQ(H::importExportMenuItems(f.store, none).size(), 10u) << "a built-in preset";
+    EXPECT_EQ(H::importExportMenuItems(f.store, local, none).size(), 10u) << "a built-in preset";
     f.store.activePresetID.set("nowhere");
-    auto items = H::importExportMenuItems(f.store, none);
+    auto items = H::importExportMenuItems(f.store, local, none);
     ASSERT_EQ(items.size(), 12u);
     const auto& del = std::get<PillMenuItem::Action>(items.back().value);
     EXPECT_TRUE(del.destructive);
     del.handler();
-    EXPECT_TRUE(f.store.showDeletePresetConfirm());
+    EXPECT_TRUE(local.showDeletePresetConfirm());
     EXPECT_EQ(f.store.activePresetDisplayName(), "Flat");
-    f.store.newPresetName.set("old");
+    local.newPresetName.set("old");
     std::get<PillMenuItem::Action>(items[0].value).handler();
-    EXPECT_EQ(f.store.newPresetName(), "");
-    EXPECT_TRUE(f.store.showSaveSheet());
+    EXPECT_EQ(local.newPresetName(), "");
+    EXPECT_TRUE(local.showSaveSheet());
 }
 
 TEST(EditorHeaderModel, ExportNamesAreCleanedCutAndSuffixed) {

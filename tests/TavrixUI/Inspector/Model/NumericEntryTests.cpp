@@ -1,6 +1,7 @@
 #include "../../Graph/Model/GraphBands.hpp"
 
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
+#include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Inspector/Model/DynamicEQActions.hpp"
 #include "TavrixUI/Inspector/Model/NumericEntry.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
@@ -25,11 +26,12 @@ struct EntryStore {
     }
     const EQBand& at(size_t i) const { return store.preset().bands[i]; }
     void type(const EQBand& band, NumericFieldKind field, std::string text) {
-        NumericEntry::begin(store, band, field);
-        store.numericEditText.set(std::move(text));
-        NumericEntry::commit(store, BandEditTarget{band.id, field});
+        NumericEntry::begin(store, local, band, field);
+        local.numericEditText.set(std::move(text));
+        NumericEntry::commit(store, local, BandEditTarget{band.id, field});
     }
     EQStore store;
+    EQEditorLocalState local;
     std::vector<UICommand> sent;
 };
 
@@ -78,15 +80,15 @@ TEST(NumericEntry, AnUnreadableTextClosesTheEntryAndWritesNothing) {
     EXPECT_EQ(f.store.preset(), before);
     EXPECT_TRUE(f.sent.empty());
     EXPECT_EQ(f.store.activeNumericEdit(), std::nullopt);
-    EXPECT_EQ(f.store.numericEditText(), "3 dB") << "the text stays until the next opening";
+    EXPECT_EQ(f.local.numericEditText(), "3 dB") << "the text stays until the next opening";
 }
 
 TEST(NumericEntry, ABandRemovedMeanwhileStillPublishesOnce) {
     EntryStore f({peak(1000, 3)});
     const EQBand gone = peak(200, 1);
-    NumericEntry::begin(f.store, gone, NumericFieldKind::freq);
-    f.store.numericEditText.set("300");
-    NumericEntry::commit(f.store, BandEditTarget{gone.id, NumericFieldKind::freq});
+    NumericEntry::begin(f.store, f.local, gone, NumericFieldKind::freq);
+    f.local.numericEditText.set("300");
+    NumericEntry::commit(f.store, f.local, BandEditTarget{gone.id, NumericFieldKind::freq});
     ASSERT_EQ(f.sent.size(), 1u);
     EXPECT_EQ(std::get<UICommand::ApplyPreset>(f.sent[0].value).preset, f.store.preset());
 }
@@ -94,13 +96,13 @@ TEST(NumericEntry, ABandRemovedMeanwhileStillPublishesOnce) {
 TEST(NumericEntry, OpeningAnotherFieldReplacesTheOpenEntryWithItsOwnText) {
     EQBand a = peak(1234.4, 3, 0.707), b = peak(500, -2.26);
     EntryStore f({a, b});
-    NumericEntry::begin(f.store, f.at(0), NumericFieldKind::freq);
-    EXPECT_EQ(f.store.numericEditText(), "1234");
-    NumericEntry::begin(f.store, f.at(0), NumericFieldKind::q);
-    EXPECT_EQ(f.store.numericEditText(), "0.71");
+    NumericEntry::begin(f.store, f.local, f.at(0), NumericFieldKind::freq);
+    EXPECT_EQ(f.local.numericEditText(), "1234");
+    NumericEntry::begin(f.store, f.local, f.at(0), NumericFieldKind::q);
+    EXPECT_EQ(f.local.numericEditText(), "0.71");
     EXPECT_EQ(f.store.activeNumericEdit(), (BandEditTarget{a.id, NumericFieldKind::q}));
-    NumericEntry::begin(f.store, f.at(1), NumericFieldKind::gain);
-    EXPECT_EQ(f.store.numericEditText(), "-2.3");
+    NumericEntry::begin(f.store, f.local, f.at(1), NumericFieldKind::gain);
+    EXPECT_EQ(f.local.numericEditText(), "-2.3");
     EXPECT_TRUE(f.sent.empty()) << "a replaced entry commits nothing";
     NumericEntry::dismiss(f.store, BandEditTarget{a.id, NumericFieldKind::q});
     EXPECT_TRUE(f.store.activeNumericEdit()) << "dismissing another target leaves the open one";

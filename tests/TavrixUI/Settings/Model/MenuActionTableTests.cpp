@@ -21,10 +21,10 @@ TEST_F(MenuActions, EveryHotKeyActionHasItsOwnTitleAndAConflictNamesTheOtherActi
     // Control-option with M, E, K, A and F are the five defaults.
     constexpr uint32_t controlOption = EventModifier::control | EventModifier::option;
     const std::pair<uint32_t, const char*> conflicts[] = {
-        {14, "⌃⌥E is already used by “Turn EQ On or Off”."},
-        {40, "⌃⌥K is already used by “Microphone Lock”."},
-        {0, "⌃⌥A is already used by “Compare A/B”."},
-        {3, "⌃⌥F is already used by “Focus Bubble”."},
+        {14, "Meta+Alt+E is already used by “Turn EQ On or Off”."},
+        {40, "Meta+Alt+K is already used by “Microphone Lock”."},
+        {0, "Meta+Alt+A is already used by “Compare A/B”."},
+        {3, "Meta+Alt+F is already used by “Focus Bubble”."},
     };
     store.language.set(AppLanguage::en);
     HotKeysViewModel vm(

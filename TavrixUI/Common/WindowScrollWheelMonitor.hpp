@@ -4,7 +4,7 @@
 // when an event finds no live target. Each coordinator watches the application's wheel events
 // and routes those of its window before the widgets see them. Main thread only.
 
-#include "TavrixUI/Graph/Model/WindowScrollWheelCoordinator.hpp"
+#include "TavrixUI/Common/Model/WindowScrollWheelCoordinator.hpp"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "TavrixUI/Graph/ScrollWheelTrackOverlay.hpp"
+#include "TavrixUI/Common/ScrollWheelTrackOverlay.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TavrixUI/Inspector/DockPainting.hpp"
+#include "TavrixUI/Common/DockPainting.hpp"
 
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 

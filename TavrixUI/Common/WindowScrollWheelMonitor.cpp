@@ -1,4 +1,4 @@
-#include "TavrixUI/Graph/WindowScrollWheelMonitor.hpp"
+#include "TavrixUI/Common/WindowScrollWheelMonitor.hpp"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>

@@ -1,4 +1,4 @@
-#include "TavrixUI/Graph/Model/WindowScrollWheelCoordinator.hpp"
+#include "TavrixUI/Common/Model/WindowScrollWheelCoordinator.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // scroll routing while it is in a window, hands each adjustment to `onScrollDelta`, and draws a
 // capsule highlight in its tint while the pointer is over it. Main thread only.
 
-#include "TavrixUI/Graph/WindowScrollWheelMonitor.hpp"
+#include "TavrixUI/Common/WindowScrollWheelMonitor.hpp"
 
 #include <QColor>
 #include <QWidget>
