@@ -79,7 +79,8 @@ EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(par
     refresh();
 }
 
-// The dock and the card listen to the local state, which goes before the children would.
+// Every piece of the window may listen to the local state, which as a member goes before the
+// children would.
 EQEditorView::~EQEditorView() {
     store_.serviceHooks.closeEditorSheets = nullptr;
     closeDeleteAlert();
@@ -87,6 +88,7 @@ EQEditorView::~EQEditorView() {
     delete dock_;
     delete card_;
     delete numericEntry_;
+    while (!children().isEmpty()) delete children().first();
 }
 
 ThemePalette EQEditorView::palette() const {
