@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+// Read by LeakSanitizer in sanitizer builds: fontconfig keeps what it parsed when an application
+// font comes and goes, as the UI tests also allow.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace tavrix {
 namespace {
 
