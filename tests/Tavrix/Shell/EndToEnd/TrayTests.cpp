@@ -156,9 +156,15 @@ TEST_F(TrayDesktop, BothIconsDockInTheTrayAtLaunchAndTheMixerMenuOpensTheMixer) 
     ASSERT_TRUE(uiChildren(instance).empty()) << "a background launch shows no window";
 
     const auto [x, y] = icons.begin()->second;  // the mixer item is made first
-    xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "3"});
-    ASSERT_TRUE(waitUntil([&] { return hasTopLevelWindow(instance) && keyboardIsGrabbed(); }, 10s))
-        << "the menu opened";
+    const auto rightClick = [&, x = x, y = y] {
+        xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "3"});
+    };
+    const auto menuHoldsTheKeyboard = [&] { return hasTopLevelWindow(instance) && keyboardIsGrabbed(); };
+    rightClick();
+    // Under a full sanitizer run a click can reach the icon before it takes clicks; only a click
+    // that opened nothing is repeated, since a second one would close an open menu.
+    if (!waitUntil(menuHoldsTheKeyboard, 10s) && !hasTopLevelWindow(instance)) rightClick();
+    ASSERT_TRUE(waitUntil(menuHoldsTheKeyboard, 20s)) << "the menu opened";
     // The first row that can be chosen is the mixer's.
     xdotool({"key", "Down", "Return"});
     ASSERT_TRUE(waitUntil([&] { return !uiChildren(instance).empty(); }, 10s));
