@@ -35,6 +35,32 @@ struct ScrollWheelEventSample {
     bool operator==(const ScrollWheelEventSample&) const = default;
 };
 
+/// One wheel event's raw values as a toolkit reports them.
+struct RawWheelInput {
+    double pixelX = 0, pixelY = 0; // both zero when the device reports no pixels
+    double angleX = 0, angleY = 0; // 120 is one notch
+    bool isMomentum = false;
+    bool isDirectionInvertedFromDevice = false;
+    bool alt = false;
+    bool shift = false;
+};
+
+/// Pixel deltas where the device gives them, else notches; with Alt held a purely horizontal
+/// scroll counts as vertical, since a mouse wheel with a modifier scrolls sideways on some desktops.
+inline ScrollWheelEventSample scrollWheelSample(const RawWheelInput& in) {
+    ScrollWheelEventSample s;
+    s.hasPreciseScrollingDeltas = in.pixelX != 0 || in.pixelY != 0;
+    const double x = s.hasPreciseScrollingDeltas ? in.pixelX : in.angleX / 120.0;
+    const double y = s.hasPreciseScrollingDeltas ? in.pixelY : in.angleY / 120.0;
+    const bool swapped = in.alt && y == 0 && x != 0;
+    s.deltaX = swapped ? 0 : x;
+    s.deltaY = swapped ? x : y;
+    s.isMomentum = in.isMomentum;
+    s.isDirectionInvertedFromDevice = in.isDirectionInvertedFromDevice;
+    s.isOptionOrShiftPressed = in.alt || in.shift;
+    return s;
+}
+
 struct ScrollWheelDecision {
     /// Change the value by `delta` (positive is right or up for the user), in the control's own units.
     struct Adjust {

@@ -138,20 +138,13 @@ WindowScrollWheelCoordinator* coordinator(ScrollWindowID window) {
 }
 
 WindowScrollEvent scrollEvent(const QWheelEvent& event, const QPointF& locationInWindow) {
-    const Qt::KeyboardModifiers mods = event.modifiers();
-    const bool alt = mods.testFlag(Qt::AltModifier);
     WindowScrollEvent e;
-    ScrollWheelEventSample& s = e.sample;
-    s.hasPreciseScrollingDeltas = !event.pixelDelta().isNull();
-    const QPointF raw = s.hasPreciseScrollingDeltas ? QPointF(event.pixelDelta()) : QPointF(event.angleDelta()) / 120.0;
-    const bool swapped = alt && raw.y() == 0 && raw.x() != 0;
-    s.deltaX = swapped ? 0 : raw.x();
-    s.deltaY = swapped ? raw.x() : raw.y();
-    s.isMomentum = event.phase() == Qt::ScrollMomentum;
-    s.isDirectionInvertedFromDevice = event.inverted();
-    s.isOptionOrShiftPressed = alt || mods.testFlag(Qt::ShiftModifier);
+    e.sample = scrollWheelSample(RawWheelInput{
+        double(event.pixelDelta().x()), double(event.pixelDelta().y()), double(event.angleDelta().x()),
+        double(event.angleDelta().y()), event.phase() == Qt::ScrollMomentum, event.inverted(),
+        event.modifiers().testFlag(Qt::AltModifier), event.modifiers().testFlag(Qt::ShiftModifier)});
     e.phase = phaseOf(event.phase());
-    e.momentumPhase = s.isMomentum ? ScrollGesturePhase::changed : ScrollGesturePhase::none;
+    e.momentumPhase = e.sample.isMomentum ? ScrollGesturePhase::changed : ScrollGesturePhase::none;
     e.locationInWindow = {locationInWindow.x(), locationInWindow.y()};
     return e;
 }

@@ -139,18 +139,10 @@ StatusItemModifiers statusItemModifiers(Qt::KeyboardModifiers modifiers) {
 }
 
 ScrollWheelEventSample trayScrollSample(const QWheelEvent& event) {
-    const Qt::KeyboardModifiers mods = event.modifiers();
-    const bool alt = mods.testFlag(Qt::AltModifier);
-    ScrollWheelEventSample s;
-    s.hasPreciseScrollingDeltas = !event.pixelDelta().isNull();
-    const QPointF raw = s.hasPreciseScrollingDeltas ? QPointF(event.pixelDelta()) : QPointF(event.angleDelta()) / 120.0;
-    const bool swapped = alt && raw.y() == 0 && raw.x() != 0;
-    s.deltaX = swapped ? 0 : raw.x();
-    s.deltaY = swapped ? raw.x() : raw.y();
-    s.isMomentum = event.phase() == Qt::ScrollMomentum;
-    s.isDirectionInvertedFromDevice = event.inverted();
-    s.isOptionOrShiftPressed = alt || mods.testFlag(Qt::ShiftModifier);
-    return s;
+    return scrollWheelSample(RawWheelInput{
+        double(event.pixelDelta().x()), double(event.pixelDelta().y()), double(event.angleDelta().x()),
+        double(event.angleDelta().y()), event.phase() == Qt::ScrollMomentum, event.inverted(),
+        event.modifiers().testFlag(Qt::AltModifier), event.modifiers().testFlag(Qt::ShiftModifier)});
 }
 
 void watchTrayWheel(QObject& icon, std::function<bool(const ScrollWheelEventSample&)> onScroll) {
