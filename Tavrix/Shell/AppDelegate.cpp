@@ -79,7 +79,8 @@ UIHelperSupervisor& AppDelegate::uiHelper() {
     if (!uiHelper_) {
         UIHelperSupervisor::Environment environment = env_.supervisor;
         if (!environment.log) environment.log = env_.log;
-        uiHelper_ = UIHelperSupervisor::create(core_->sharedTelemetry.get(), env_.bundlePath, std::move(environment));
+        uiHelper_ = UIHelperSupervisor::create(core_->state().sharedTelemetry.get(), env_.bundlePath,
+                                               std::move(environment));
     }
     return *uiHelper_;
 }
@@ -121,7 +122,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     bool mixerWillShow = false;
     bool needsOnboarding = false;
     if (!background && !intake_.hasPendingStartupURLs()) {
-        mixerWillShow = core_->onboardingCompleted;
+        mixerWillShow = core_->state().onboardingCompleted;
         needsOnboarding = !mixerWillShow;
     }
     dispatch::Queue::main().async([weak, mixerWillShow, needsOnboarding] {
@@ -171,7 +172,7 @@ void AppDelegate::installSupervisorCallbacks() {
 }
 
 void AppDelegate::resetForNewHelper() {
-    core_->lastProcessedClientSeq = 0;
+    core_->restartClientSequence();
     if (areHotKeysSuspended_ && core_->onHotKeySuspensionChanged) core_->onHotKeySuspensionChanged(false);
 }
 
@@ -249,7 +250,8 @@ void AppDelegate::installKeyCallbacks() {
 }
 
 void AppDelegate::registerHotKeys() {
-    core_->setHotKeyRegistrationErrors(hotKeyManager_->registerHotKeys(core_->hotKeysEnabled, core_->hotKeyBindings));
+    core_->setHotKeyRegistrationErrors(
+        hotKeyManager_->registerHotKeys(core_->state().hotKeysEnabled, core_->state().hotKeyBindings));
 }
 
 void AppDelegate::applyVolumeKeyConfiguration() {
@@ -282,7 +284,7 @@ void AppDelegate::installSignalHandlers() {
 void AppDelegate::applicationWillTerminate() {
     if (terminated_) return;
     terminated_ = true;
-    if (core_->skipPersistenceOnShutdown) {
+    if (core_->state().skipPersistenceOnShutdown) {
         if (env_.disableLog)
             env_.disableLog();
         else

@@ -6,11 +6,12 @@
 #include "Platform/Accessibility/AccessibilityTrust.hpp"
 #include "Platform/Process/ProcessInformation.hpp"
 #include "Platform/ServiceManagement/FakeLoginItemService.hpp"
+#include "SettingsTestHome.hpp"
 #include "Tavrix/Core/EQCoreController.hpp"
 #include "Tavrix/Devices/AudioDeviceEnumeration.hpp"
 #include "Tavrix/Devices/CoreAudioMicLockBackend.hpp"
 #include "Tavrix/Engine/EngineWorld.hpp"
-#include "SettingsTestHome.hpp"
+#include "TestSupport/EQCoreControllerTestAccess.hpp"
 
 #include <deque>
 #include <map>
@@ -112,7 +113,7 @@ struct ControllerWorld : EngineWorld {
     /// A new controller with its callbacks counted; the previous one must have been shut down.
     void makeController() {
         controller = EQCoreController::make(environment());
-        engine = controller->engine;
+        engine = controller->state().engine;
         shutDown = false;
         controller->onStateChange = [this] { ++stateChanges; };
         controller->onHotKeySuspensionChanged = [this](bool suspended) { suspensions.push_back(suspended); };
@@ -164,7 +165,7 @@ struct StartedControllerWorld : ControllerWorld {
         : ControllerWorld(std::move(machineSpec)) {
         controller->start(false, needsOnboarding);
         manual->runUntilIdle();
-        controller->persistence->waitForQueuedWrites();
+        controller->state().persistence->waitForQueuedWrites();
         resetCounts();
         log.clear();
         settings.lines->clear();
