@@ -130,6 +130,16 @@ struct ControllerWorld : EngineWorld {
         suspensions.clear();
     }
 
+    /// A command as the UI sends it, numbered after the last one.
+    void command(const UICommand& command) { controller->handleCommand(++clientSeq, command); }
+
+    /// The live curve changed as the editor changes it, without an undo step.
+    void editCurve(const std::function<void(EQPreset&)>& change) {
+        EQPreset curve = controller->state().preset;
+        change(curve);
+        controller->applyPreset(curve, controller->state().selectedBandID, UndoCommitMode::None{});
+    }
+
     /// The object id of the device with this UID in the given scope, 0 when absent.
     static AudioObjectID deviceID(const std::string& uid, Scope scope = scope::output) {
         for (const auto& d : enumerateAudioDevices(scope))
@@ -153,6 +163,7 @@ struct ControllerWorld : EngineWorld {
     std::function<void(std::string_view)> onLogLine;
 
     std::shared_ptr<EQCoreController> controller;
+    std::uint64_t clientSeq = 0;
     bool shutDown = false;
     int stateChanges = 0;
     int volumeKeyConfigChanges = 0;

@@ -102,7 +102,7 @@ TEST(CoreControllerMasterVolume, AHardwareVolumeIsWrittenToTheDeviceUnsnapped) {
 TEST(CoreControllerMasterVolume, AnOutputWithoutAnyControlIgnoresVolumeAndMute) {
     World w;
     auto& c = *w.controller;
-    heldState(c).softwareMasterVolumeEnabled = false;
+    w.command(UICommand::ToggleSoftwareMasterVolume{});
     c.refreshOutputDeviceState();
     w.resetCounts();
     ASSERT_FALSE(c.state().canControlMasterVolume);
@@ -117,15 +117,16 @@ TEST(CoreControllerMasterVolume, AnOutputWithoutAnyControlIgnoresVolumeAndMute) 
 TEST(CoreControllerLoudness, TheAmountFollowsTheEffectiveMasterVolume) {
     World w;
     auto& c = *w.controller;
-    heldState(c).loudnessEnabled = true;
+    c.toggleLoudness();
     const struct {
         float volume;
         bool muted;
         double amount;
     } cases[] = {{0.05f, false, 1.0}, {0.325f, false, 0.5}, {0.6f, false, 0.0}, {0.8f, true, 1.0}};
     for (const auto& k : cases) {
-        heldState(c).masterVolume = k.volume;
-        heldState(c).masterMuted = k.muted;
+        if (c.state().masterMuted) c.toggleMasterMute();
+        c.setMasterVolume(k.volume);
+        if (k.muted) c.toggleMasterMute();
         EXPECT_NEAR(c.currentLoudnessAmount(), k.amount, 1e-6) << k.volume << (k.muted ? " muted" : "");
     }
 }
@@ -152,7 +153,7 @@ TEST(CoreControllerLoudness, TurningItOnStartsProcessingOnlyTheFirstTime) {
         World w;
         auto& c = *w.controller;
         c.setEnabled(false);
-        heldState(c).isBypassed = true;
+        c.setBypass(true);
         c.toggleLoudness();
         EXPECT_FALSE(c.state().isBypassed);
         EXPECT_TRUE(c.state().isOn) << "lifting the bypass switches processing on";
@@ -169,7 +170,7 @@ TEST(CoreControllerQuickEQ, TheSliderValueIsSnappedToHalfDecibels) {
         SCOPED_TRACE(k.db);
         World w;
         auto& c = *w.controller;
-        heldState(c).quickEQOffset.midDB = 3;
+        c.setQuickEQGain(QuickEQZone::mid, 3, std::nullopt);
         c.setQuickEQGain(QuickEQZone::mid, k.db, std::nullopt);
         EXPECT_EQ(c.state().quickEQOffset.midDB, k.stored);
         EXPECT_EQ(c.state().undoStack.undoCount(), 0u) << "no key, no undo entry";
@@ -198,7 +199,7 @@ TEST(CoreControllerQuickEQ, AGainSwitchesProcessingOnButAResetDoesNot) {
     World w;
     auto& c = *w.controller;
     c.setEnabled(false);
-    heldState(c).isBypassed = true;
+    c.setBypass(true);
     c.setQuickEQGain(QuickEQZone::treble, 4, std::nullopt);
     EXPECT_TRUE(c.state().isOn);
     EXPECT_FALSE(c.state().isBypassed);
@@ -217,7 +218,8 @@ TEST(CoreControllerQuickEQ, AGainSwitchesProcessingOnButAResetDoesNot) {
     EXPECT_EQ(w.stateChanges, 0) << "nothing left to reset";
     EXPECT_EQ(c.state().undoStack.undoCount(), 1u);
 
-    heldState(c).quickEQOffset = {1, -2, 0};
+    c.setQuickEQGain(QuickEQZone::bass, 1, std::nullopt);
+    c.setQuickEQGain(QuickEQZone::mid, -2, std::nullopt);
     c.resetAllQuickEQ();
     EXPECT_EQ(c.state().quickEQOffset, QuickEQOffset::zero());
     EXPECT_EQ(c.state().undoStack.undoCount(), 2u);
@@ -242,7 +244,8 @@ TEST(CoreControllerPresetSwitches, TheLimiterCountsAnAbsentFlagAsOn) {
 TEST(CoreControllerPresetSwitches, CrossfeedCountsAnAbsentModeAsOff) {
     World w;
     auto& c = *w.controller;
-    heldState(c).preset.crossfeed.reset();
+    w.editCurve([](EQPreset& p) { p.crossfeed.reset(); });
+    w.resetCounts();
     c.setCrossfeed(CrossfeedMode::off);
     EXPECT_EQ(w.stateChanges, 0);
     c.setCrossfeed(CrossfeedMode::gentle);
@@ -253,13 +256,13 @@ TEST(CoreControllerPresetSwitches, CrossfeedCountsAnAbsentModeAsOff) {
 TEST(CoreControllerPresetSwitches, SwitchingToBAndBackReturnsTheFirstCurveInTwoUndoSteps) {
     World w;
     auto& c = *w.controller;
-    heldState(c).preset.preamp = -1.5;
+    w.editCurve([](EQPreset& p) { p.preamp = -1.5; });
     const EQPreset first = c.state().preset;
     c.switchABSlot(ABSlot::b);
     EXPECT_EQ(c.state().activeSlot, ABSlot::b);
     EXPECT_EQ(c.state().preset, c.state().slotBPreset);
     EXPECT_EQ(c.state().slotAPreset, first) << "the live edit went with slot A";
-    heldState(c).preset.preamp = -6;
+    w.editCurve([](EQPreset& p) { p.preamp = -6; });
     c.switchABSlot(ABSlot::a);
     EXPECT_EQ(c.state().preset, first);
     EXPECT_EQ(c.state().slotBPreset.preamp, -6);
@@ -276,7 +279,8 @@ TEST(CoreControllerPresetSwitches, SwitchingToBAndBackReturnsTheFirstCurveInTwoU
 TEST(CoreControllerSwitches, MixerSwitchClearsSoloAndFocusAndOnSwitchesProcessingOn) {
     World w;
     auto& c = *w.controller;
-    heldState(c).soloAppKey = "com.example.player";
+    c.toggleAppSolo("com.example.player");
+    ASSERT_EQ(c.state().soloAppKey, "com.example.player");
     c.setMixerEnabled(false);
     EXPECT_FALSE(c.state().mixerEnabled);
     EXPECT_FALSE(c.state().soloAppKey);
@@ -371,7 +375,9 @@ TEST(CoreControllerPresetNames, ANamedSelectionMapsTheDeviceAndIsOneUndoStep) {
 TEST(CoreControllerFocusToggle, SetFocusIsClearedWhateverIsFrontmost) {
     World w;
     auto& c = *w.controller;
-    heldState(c).focusAppKey = "com.example.player";
+    c.toggleAppFocus("com.example.player");
+    ASSERT_EQ(c.state().focusAppKey, "com.example.player");
+    w.resetCounts();
     w.workspace->activate(502);
     EXPECT_EQ(c.toggleFocusBubbleForFrontmostApp(), std::nullopt);
     EXPECT_FALSE(c.state().focusAppKey);
