@@ -34,7 +34,8 @@ TEST(CoreControllerPresetLibrary, SavingAsNewInsertsACleanNamedCustomPresetBefor
         PresetEditingWorld w;
         auto& c = *w.controller;
         useFourPresets(w);
-        heldState(c).preset.bands[0].gain = 7; // a live edit of user_1
+        w.editCurve([](EQPreset& p) { p.bands[0].gain = 7; }); // a live edit of user_1
+        w.resetCounts();
         const EQPreset live = c.state().preset;
         c.handleCommand(1, UICommand::SaveCurrentAsNewPreset{row.name});
         SCOPED_TRACE(row.name);
@@ -67,7 +68,7 @@ TEST(CoreControllerPresetLibrary, ANewPresetIsMappedToTheCurrentDeviceOnlyWhileD
         auto& c = *w.controller;
         useFourPresets(w);
         ASSERT_FALSE(c.state().currentDeviceUID.empty());
-        heldState(c).autoDeviceProfiles = profiles;
+        if (c.state().autoDeviceProfiles != profiles) c.toggleAutoDeviceProfiles();
         heldState(c).devicePresetMap.clear();
         c.handleCommand(1, UICommand::SaveCurrentAsNewPreset{"Mine"});
         ASSERT_EQ(c.state().presets.size(), 5u);
@@ -80,8 +81,9 @@ TEST(CoreControllerPresetLibrary, SavingAsNewFromSlotBMakesSlotAActiveWithTheBCu
     auto& c = *w.controller;
     useFourPresets(w);
     const EQPreset slotB = w.curve({-5, 5});
-    heldState(c).activeSlot = ABSlot::b;
-    heldState(c).slotBPreset = heldState(c).preset = slotB;
+    c.switchABSlot(ABSlot::b);
+    w.editCurve([&](EQPreset& p) { p = slotB; });
+    ASSERT_EQ(c.state().slotBPreset, slotB);
     c.handleCommand(1, UICommand::SaveCurrentAsNewPreset{"From B"});
     EXPECT_EQ(c.state().activeSlot, ABSlot::a);
     EXPECT_EQ(c.state().slotAPreset, slotB);
@@ -136,7 +138,8 @@ TEST(CoreControllerPresetLibrary, AReferenceProfileBoundToTheDeviceSwitchesDevic
     PresetEditingWorld w;
     auto& c = *w.controller;
     useFourPresets(w);
-    heldState(c).autoDeviceProfiles = false;
+    c.toggleAutoDeviceProfiles();
+    ASSERT_FALSE(c.state().autoDeviceProfiles);
     ASSERT_FALSE(c.state().currentDeviceUID.empty());
     c.handleCommand(1, UICommand::ApplyReferenceProfile{"xyz", "Phones", w.curve({1}), true});
     EXPECT_TRUE(c.state().autoDeviceProfiles);
@@ -180,7 +183,8 @@ TEST(CoreControllerPresetLibrary, ADeletionUndoneWithinFiveSecondsRestoresThePre
     auto& c = *w.controller;
     useFourPresets(w, "user_2");
     heldState(c).devicePresetMap = {{"Speakers", "user_2"}, {"Headset", "user_2"}, {"Other", "user_1"}};
-    heldState(c).appSceneRules = {{"com.example.game", "user_2"}, {"com.example.call", "user_1"}};
+    c.setAppSceneRule("com.example.game", "user_2");
+    c.setAppSceneRule("com.example.call", "user_1");
     c.handleCommand(1, UICommand::DeleteActiveCustomPreset{});
     EXPECT_EQ(c.state().devicePresetMap, (std::map<std::string, std::string>{{"Other", "user_1"}}));
     EXPECT_EQ(c.state().appSceneRules, (std::map<std::string, std::string>{{"com.example.call", "user_1"}}));
@@ -248,8 +252,8 @@ TEST(CoreControllerPresetLibrary, ResettingRestoresTheFactoryCurveOrFlat) {
     PresetEditingWorld w;
     auto& c = *w.controller;
     w.useLibrary({w.entry("builtin_warm", w.curve({9}), true), w.entry("user_1", w.curve({1}))}, "builtin_warm");
-    heldState(c).quickEQOffset.bassDB = 3;
-    heldState(c).soloBandID = c.state().preset.bands[0].id;
+    c.setQuickEQGain(QuickEQZone::bass, 3, std::nullopt);
+    c.toggleBandSolo(c.state().preset.bands[0].id);
     c.handleCommand(1, UICommand::ResetActivePreset{});
     EXPECT_EQ(c.state().preset, EQPreset::studioWarmth()) << "a retired id resets to its successor";
     EXPECT_EQ(c.state().quickEQOffset, QuickEQOffset::zero());
@@ -282,8 +286,8 @@ TEST(CoreControllerPresetLibrary, CopyingTheSlotsStoresTheLiveCurveInTheOtherOne
     EXPECT_TRUE(c.state().canUndo);
 
     const EQPreset bLive = w.curve({-8});
-    heldState(c).activeSlot = ABSlot::b;
-    heldState(c).preset = bLive;
+    c.switchABSlot(ABSlot::b);
+    w.editCurve([&](EQPreset& p) { p = bLive; });
     c.handleCommand(2, UICommand::CopySlotAToBOrBack{});
     EXPECT_EQ(c.state().slotAPreset, bLive);
     EXPECT_EQ(c.state().preset, bLive) << "the heard curve does not change";

@@ -27,9 +27,10 @@ TEST(CoreControllerPresetSelection, SelectingAPresetCommitsTheLiveEditAndMakesOn
     auto& c = *w.controller;
     const std::string previous = c.state().activePresetID;
     ASSERT_NE(previous, cinema);
-    heldState(c).preset.preamp = -3.5;
-    heldState(c).soloBandID =
-        c.state().preset.bands.empty() ? UUID::random() : c.state().preset.bands.front().id;
+    w.editCurve([](EQPreset& p) { p.preamp = -3.5; });
+    ASSERT_FALSE(c.state().preset.bands.empty());
+    c.toggleBandSolo(c.state().preset.bands.front().id);
+    ASSERT_TRUE(c.state().soloBandID);
 
     c.selectPreset(cinema, false);
 
@@ -85,7 +86,8 @@ TEST(CoreControllerPresetSelection, EachCallerGetsItsActivationMappingUndoAndSce
         auto& c = *w.controller;
         ASSERT_FALSE(c.state().isOn);
         ASSERT_FALSE(c.state().didStartEngineProcessing);
-        heldState(c).isBypassed = true;
+        c.setBypass(true);
+        ASSERT_FALSE(c.state().isOn);
         heldState(c).devicePresetMap.clear();
         heldState(c).activeAutoSceneAppKey = "com.example.player";
         heldState(c).activeAutoScenePresetID = night;
@@ -114,7 +116,8 @@ TEST(CoreControllerPresetSelection, ActivationLeavesProcessingOffWhenTheUserSwit
 TEST(CoreControllerPresetSelection, NoDeviceMappingWithAutomaticProfilesOff) {
     StartedWorld w;
     auto& c = *w.controller;
-    heldState(c).autoDeviceProfiles = false;
+    c.toggleAutoDeviceProfiles();
+    ASSERT_FALSE(c.state().autoDeviceProfiles);
     heldState(c).devicePresetMap.clear();
     c.selectPreset(cinema, true);
     EXPECT_TRUE(c.state().devicePresetMap.empty());
@@ -146,7 +149,8 @@ TEST(CoreControllerPresetSelection, RecordingAnUnchangedStateAddsNoStepButStillN
     EXPECT_EQ(w.stateChanges, 1);
 
     const auto before = c.makeUndoSnapshot();
-    heldState(c).quickEQOffset.bassDB = 3;
+    c.setQuickEQGain(QuickEQZone::bass, 3, std::nullopt);
+    ASSERT_EQ(c.state().undoStack.undoCount(), 0u);
     c.recordUndo(before);
     EXPECT_EQ(c.state().undoStack.undoCount(), 1u);
     EXPECT_TRUE(c.state().canUndo);
@@ -193,7 +197,7 @@ TEST(CoreControllerPresetSelection, AnEditOfTheLiveCurveReachesItsLibraryEntryOn
         auto& c = *w.controller;
         const std::string active = c.state().activePresetID;
         ASSERT_EQ(c.state().activeSlot, ABSlot::a);
-        heldState(c).preset.preamp = -7;
+        w.editCurve([](EQPreset& p) { p.preamp = -7; });
         test.save(w);
         const LoadedSettings loaded = w.settings.load();
         EXPECT_EQ(loaded.presets.activePresetID, active);

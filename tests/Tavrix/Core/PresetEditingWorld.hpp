@@ -26,7 +26,11 @@ struct PresetEditingWorld : StartedControllerWorld {
     PresetEditingWorld() {
         Bundle::setMainBundlePath(std::filesystem::path(testpaths::bundleDir));
         L10n::clearBundleCache();
-        heldState(*controller).language = AppLanguage::en;
+        command(UICommand::SetLanguage{AppLanguage::en});
+        settle();
+        resetCounts();
+        log.clear();
+        settings.lines->clear();
         controller->onHUDNotice = [this](const std::string& icon, const std::string& message, HUDTintName tint) {
             notices.push_back({icon, message, tint});
         };
@@ -57,7 +61,8 @@ struct PresetEditingWorld : StartedControllerWorld {
         return NamedPreset{id, "Preset " + id, builtIn, std::move(preset)};
     }
 
-    /// This library, with `activeID` selected and its curve live in slot A; the history cleared.
+    /// This library exactly, with `activeID` selected and its curve live in slot A; the history
+    /// cleared. Written in place: loading or importing a library adds the built-ins it lacks.
     void useLibrary(std::vector<NamedPreset> library, const std::string& activeID) {
         auto& c = *controller;
         heldState(c).presets = std::move(library);
