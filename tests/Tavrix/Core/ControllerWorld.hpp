@@ -140,6 +140,11 @@ struct ControllerWorld : EngineWorld {
         controller->applyPreset(curve, controller->state().selectedBandID, UndoCommitMode::None{});
     }
 
+    /// The band selected as the editor selects it: the live curve applied again with it.
+    void selectBand(const UUID& bandID) {
+        controller->applyPreset(controller->state().preset, bandID, UndoCommitMode::None{});
+    }
+
     /// The object id of the device with this UID in the given scope, 0 when absent.
     static AudioObjectID deviceID(const std::string& uid, Scope scope = scope::output) {
         for (const auto& d : enumerateAudioDevices(scope))

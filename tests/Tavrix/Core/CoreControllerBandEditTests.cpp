@@ -79,8 +79,10 @@ TEST(CoreControllerBandEdits, RemovingABandMovesTheSelectionAndEndsItsSolo) {
     const EQPreset start = w.curve({1, 2, 3});
     w.useLibrary({w.entry("user_1", start)}, "user_1");
     const UUID first = start.bands[0].id, second = start.bands[1].id;
-    heldState(c).selectedBandID = second;
-    heldState(c).soloBandID = second;
+    w.selectBand(second);
+    c.toggleBandSolo(second);
+    ASSERT_EQ(c.state().selectedBandID, second);
+    w.resetCounts();
 
     c.handleCommand(1, UICommand::RemoveBand{{UUID::random()}});
     EXPECT_EQ(w.stateChanges, 0) << "an unknown band changes nothing";
@@ -205,7 +207,7 @@ TEST(CoreControllerBandEdits, AutoPreampSitsJustBelowTheCurvesPeak) {
     }
 
     w.useLibrary({w.entry("user_1", w.curve({2}))}, "user_1");
-    heldState(c).quickEQOffset.bassDB = 6;
+    c.setQuickEQGain(QuickEQZone::bass, 6, std::nullopt);
     c.handleCommand(2, UICommand::ApplyAutoPreamp{});
     EXPECT_LE(c.state().preset.preamp, -6) << "the Quick EQ boost counts";
 }
@@ -240,7 +242,7 @@ TEST(CoreControllerBandEdits, AnAppliedCurveIsCleanedAndKeepsOrMovesTheSelection
     edited.preamp = 40;
     edited.bands[0].gain = -99;
     edited.bands[1].q = 0;
-    heldState(c).selectedBandID = start.bands[1].id;
+    w.selectBand(start.bands[1].id);
     c.handleCommand(1, UICommand::ApplyPreset{edited, std::nullopt, Mode::Discrete{}});
     EXPECT_EQ(c.state().preset.preamp, 12);
     EXPECT_EQ(c.state().preset.bands[0].gain, -24);
@@ -262,7 +264,7 @@ TEST(CoreControllerBandEdits, AnAppliedCurveIsCleanedAndKeepsOrMovesTheSelection
     c.handleCommand(5, UICommand::ApplyPreset{start, std::nullopt, Mode::None{}});
     EXPECT_FALSE(c.state().selectedBandID) << "no selection stays none";
 
-    heldState(c).activeSlot = ABSlot::b;
+    c.switchABSlot(ABSlot::b);
     const EQPreset slotA = c.state().slotAPreset;
     c.handleCommand(6, UICommand::ApplyPreset{shorter, std::nullopt, Mode::None{}});
     EXPECT_EQ(c.state().slotBPreset, c.state().preset);
@@ -292,11 +294,11 @@ TEST(CoreControllerBandEdits, EditsUnderOneKeyWithinTheWindowAreOneUndoStep) {
 }
 
 TEST(CoreControllerBandEdits, TheFirstEditSwitchesProcessingOnButNeverOverridesTheUser) {
-    PresetEditingWorld w;
+    PresetEditingWorld w(true);
     auto& c = *w.controller;
     w.useLibrary({w.entry("user_1", w.curve({1}))}, "user_1");
-    c.setEnabled(false);
-    heldState(c).didStartEngineProcessing = false;
+    ASSERT_FALSE(c.state().isOn);
+    ASSERT_FALSE(c.state().didStartEngineProcessing);
     c.handleCommand(1, UICommand::ApplyPreset{w.curve({2}), std::nullopt, Mode::None{}});
     EXPECT_TRUE(c.state().isOn);
     EXPECT_TRUE(c.state().didStartEngineProcessing);

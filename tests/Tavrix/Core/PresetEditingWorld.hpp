@@ -23,7 +23,7 @@ struct HUDNotice {
 };
 
 struct PresetEditingWorld : StartedControllerWorld {
-    PresetEditingWorld() {
+    explicit PresetEditingWorld(bool needsOnboarding = false) : StartedControllerWorld(needsOnboarding) {
         Bundle::setMainBundlePath(std::filesystem::path(testpaths::bundleDir));
         L10n::clearBundleCache();
         command(UICommand::SetLanguage{AppLanguage::en});
