@@ -98,8 +98,8 @@ TEST(CoreControllerPush, AMixerPushReachesTheSlotsOfEveryRoute) {
     auto route = w.addRoute("Headphones", {"com.example.voice"});
     const auto dsp = route->dsp;
     c.state().engine->desiredOn = true;
-    heldState(c).mixerRules["com.example.voice"] = AppMixerRule::defaultRule("com.example.voice", "Voice");
-    heldState(c).mixerRules["com.example.voice"].volume = 0.4;
+    c.setAppVolume("com.example.voice", "Voice", 0.4);
+    ASSERT_EQ(c.state().mixerRules.at("com.example.voice").volume, 0.4);
     c.pushMixerState(false);
     // The push's reconciliation then drops this hand-placed route; its processor keeps what it got.
     EXPECT_GT(dsp->writerLastAppliedMixerEpoch, 0u);
@@ -241,7 +241,7 @@ TEST(CoreControllerPush, ASoloedBandSilencesEveryRouteLoudness) {
     auto& c = *w.controller;
     const auto headphones = makeAudioDeviceInfo(ControllerWorld::deviceID("Headphones"));
     ASSERT_TRUE(headphones);
-    heldState(c).loudnessEnabled = true;
+    c.toggleLoudness();
     heldState(c).softwareDeviceVolumes[headphones->uid] = 0.05f;
     EXPECT_EQ(c.routeLoudnessAmount(*headphones), 1.0);
     heldState(c).soloBandID = UUID::random();
@@ -252,19 +252,19 @@ TEST(CoreControllerPush, AutomaticHeadphoneCrossfeedPlaysStudioOnHeadphonesOnly)
     ControllerWorld w;
     auto& c = *w.controller;
     auto& e = *c.state().engine;
-    heldState(c).preset.crossfeed = CrossfeedMode::studio;
+    w.editCurve([](EQPreset& p) { p.crossfeed = CrossfeedMode::studio; });
     struct Case {
         bool automatic, headphones;
         CrossfeedMode expected;
     };
     for (const Case& k : {Case{true, true, CrossfeedMode::studio}, Case{true, false, CrossfeedMode::off},
                           Case{false, false, CrossfeedMode::studio}}) {
-        heldState(c).autoHeadphoneCrossfeed = k.automatic;
+        if (c.state().autoHeadphoneCrossfeed != k.automatic) c.toggleAutoHeadphoneCrossfeed();
         e.mainIsHeadphones = k.headphones;
         c.pushDSPState();
         EXPECT_EQ(e.dsp->shadowCrossfeed, k.expected) << k.automatic << k.headphones;
     }
-    heldState(c).preset.crossfeed.reset();
+    w.editCurve([](EQPreset& p) { p.crossfeed.reset(); });
     e.mainIsHeadphones = true;
     c.pushDSPState();
     EXPECT_EQ(e.dsp->shadowCrossfeed, CrossfeedMode::off) << "a preset without a mode";
@@ -274,16 +274,16 @@ TEST(CoreControllerPush, TheSpectrumIsCapturedOnlyWhileTheEditorShowsAndProcessi
     ControllerWorld w;
     auto& c = *w.controller;
     auto& e = *c.state().engine;
-    heldState(c).spectrumEnabled = true;
-    heldState(c).isEditorOpen = true;
-    heldState(c).isEditorOccludedOrHidden = true;
+    ASSERT_TRUE(c.state().spectrumEnabled);
+    c.setUIVisibility(false, true, true);
     c.pushDSPState();
     EXPECT_FALSE(e.currentCaptureSpectrum) << "occluded";
-    heldState(c).isEditorOccludedOrHidden = false;
+    c.setUIVisibility(false, true, false);
     c.pushDSPState();
     EXPECT_TRUE(e.currentCaptureSpectrum);
-    heldState(c).isOn = false;
-    heldState(c).soloBandID = UUID::random();
+    c.setEnabled(false);
+    c.toggleBandSolo(UUID::random());
+    ASSERT_FALSE(c.state().isOn);
     c.pushDSPState();
     EXPECT_FALSE(e.currentCaptureSpectrum);
     EXPECT_EQ(e.currentSoloID, c.state().soloBandID) << "the rest is still pushed";
