@@ -8,9 +8,11 @@
 #include "Platform/ServiceManagement/FakeLoginItemService.hpp"
 #include "SettingsTestHome.hpp"
 #include "Tavrix/Core/EQCoreController.hpp"
+#include "Tavrix/Core/SettingsDocuments.hpp"
 #include "Tavrix/Devices/AudioDeviceEnumeration.hpp"
 #include "Tavrix/Devices/CoreAudioMicLockBackend.hpp"
 #include "Tavrix/Engine/EngineWorld.hpp"
+#include "TavrixShared/Support/Json.hpp"
 #include "TestSupport/EQCoreControllerTestAccess.hpp"
 
 #include <deque>
@@ -123,6 +125,18 @@ struct ControllerWorld : EngineWorld {
     void shutdown() {
         controller->shutdown();
         shutDown = true;
+    }
+
+    /// The next run: this controller shut down, `change` made to the mixer.json it wrote, and a
+    /// new controller, not started, made from the files as a later launch finds them.
+    void relaunchWithMixer(const std::function<void(MixerConfig&)>& change) {
+        if (!shutDown) shutdown();
+        MixerConfig config = controller->makeMixerConfig();
+        change(config);
+        const auto bytes = json::encode(config);
+        ASSERT_TRUE(bytes.ok());
+        settings.write("mixer.json", *bytes);
+        makeController();
     }
 
     void resetCounts() {

@@ -9,8 +9,8 @@ using ProbeStatus = AudioPermissionProbeStatus;
 
 TEST(CoreControllerPermissionBinding, TheProbeReachesTheEngineAndItsAnswerTheController) {
     ControllerWorld w;
+    w.relaunchWithMixer([](MixerConfig& m) { m.onboardingCompleted = true; });
     auto& c = *w.controller;
-    heldState(c).onboardingCompleted = true;
     c.start(false, false);
     w.manual->runUntilIdle();
 
@@ -31,10 +31,10 @@ TEST(CoreControllerPermissionBinding, TheProbeReachesTheEngineAndItsAnswerTheCon
 
 TEST(CoreControllerPermissionBinding, TheVerificationAndTheDiagnosticsComeFromTheEngine) {
     ControllerWorld w;
+    w.relaunchWithMixer([](MixerConfig& m) { m.onboardingCompleted = true; });
     auto& c = *w.controller;
     std::vector<std::uint64_t> chimes;
     c.onPlayVerificationChime = [&](std::uint64_t id) { chimes.push_back(id); };
-    heldState(c).onboardingCompleted = true;
     c.start(false, false);
     w.run(0.3);
     ASSERT_TRUE(w.engine->diagnosticsSummary().isMainPipelineRunning);

@@ -30,6 +30,7 @@ struct RecordedChecks {
 
 struct PermissionWorld : ControllerWorld {
     explicit PermissionWorld(bool needsOnboarding = false) {
+        relaunchWithMixer([&](MixerConfig& m) { m.onboardingCompleted = !needsOnboarding; });
         auto& c = *controller;
         heldState(c).permissionChecks.probeSystemAudioPermission = [this](bool doubt,
                                                                           Checks::ProbeCompletion answer) {
@@ -42,7 +43,6 @@ struct PermissionWorld : ControllerWorld {
         c.onTCCPermissionRevocationDetected = [this] { ++revocations; };
         c.onPlayVerificationChime = [this](std::uint64_t id) { chimes.push_back(id); };
         c.onOnboardingCompleted = [this](bool openMixer) { onboardingCompletions.push_back(openMixer); };
-        heldState(c).onboardingCompleted = !needsOnboarding;
         c.start(false, needsOnboarding);
         manual->runUntilIdle();
         c.state().persistence->waitForQueuedWrites();
@@ -228,7 +228,8 @@ TEST(CoreControllerPermission, AClearedSilentTapReArmsEverythingUnlessAHardDenia
 TEST(CoreControllerPermission, ADismissedWarningIsNotRaisedAgainByTheNextSuspicion) {
     PermissionWorld w;
     auto& c = *w.controller;
-    heldState(c).tccStateMachine.isHeuristicBannerDismissed = true;
+    c.dismissSilentTapWarning();
+    ASSERT_TRUE(c.state().tccStateMachine.isHeuristicBannerDismissed);
     const ProbeStatus before = c.state().tccStateMachine.probeStatus;
     ASSERT_NE(before, ProbeStatus::needsAttention);
     w.engine->onSilentTapStatusChanged(true);
@@ -303,8 +304,12 @@ TEST(CoreControllerPermission, AReturnRereadsALoginItemThatAwaitedApproval) {
     for (const bool awaitingApproval : {false, true}) {
         PermissionWorld w;
         auto& c = *w.controller;
-        heldState(c).cachedLoginItemStatus =
-            awaitingApproval ? LoginItemStatus::requiresApproval : LoginItemStatus::disabled;
+        w.loginItems.setState(awaitingApproval ? servicemanagement::LoginItemState::requiresApproval
+                                               : servicemanagement::LoginItemState::notRegistered);
+        c.refreshLoginItemStatus(false);
+        ASSERT_EQ(c.state().cachedLoginItemStatus,
+                  awaitingApproval ? LoginItemStatus::requiresApproval : LoginItemStatus::disabled);
+        w.resetCounts();
         w.loginItems.setState(servicemanagement::LoginItemState::enabled);
         c.notifyReturnedFromPrivacySettings();
         EXPECT_EQ(c.state().cachedLoginItemStatus,
