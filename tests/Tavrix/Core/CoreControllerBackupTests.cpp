@@ -90,7 +90,7 @@ TEST(CoreControllerBackup, ExportSuggestsTheLocalDateAndItsBytesReadBackAsThisPl
     w.controller->start(false, false);
     w.manual->runUntilIdle();
     auto& started = *w.controller;
-    heldState(started).preset.preamp = -6;
+    w.editCurve([](EQPreset& p) { p.preamp = -6; });
 
     const auto backup = started.makeBackupExport();
     ASSERT_TRUE(backup.has_value());
@@ -126,9 +126,10 @@ TEST(CoreControllerBackup, AnExportTooLargeToSendOrRestoreIsRefusedWithOneNotice
 TEST(CoreControllerBackup, ASamePlatformRestoreReplacesTheSettingsAndWritesThemBeforeAnswering) {
     BackupWorld w;
     auto& c = *w.controller;
-    heldState(c).onboardingCompleted = true;
+    c.completeOnboarding(false);
+    ASSERT_TRUE(c.state().onboardingCompleted);
     const EQUndoSnapshot before = c.makeUndoSnapshot();
-    heldState(c).preset.preamp = -2;
+    w.editCurve([](EQPreset& p) { p.preamp = -2; });
     c.recordUndo(before);
     ASSERT_TRUE(c.state().canUndo);
     TavrixBackupBundle b = BackupWorld::bundle(std::nullopt);
@@ -168,18 +169,20 @@ TEST(CoreControllerBackup, ASamePlatformRestoreReplacesTheSettingsAndWritesThemB
 TEST(CoreControllerBackup, AForeignRestoreKeepsWhatNamesThisMachine) {
     BackupWorld w;
     auto& c = *w.controller;
-    AppMixerRule local = AppMixerRule::defaultRule("com.local.app", "Local");
-    local.volume = 0.2;
-    heldState(c).mixerRules = {{local.appKey, local}};
+    c.setAppVolume("com.local.app", "Local", 0.2);
+    ASSERT_EQ(c.state().mixerRules.size(), 1u);
     heldState(c).devicePresetMap = {{"Headset", cinema}, {"Gone", "user_deleted"}};
     heldState(c).softwareDeviceVolumes = {{"Headset", 0.5f}};
     heldState(c).deviceInputMap = {{"Headset", "Mic"}};
-    heldState(c).focusAppKey = "com.local.app";
-    auto bindings = c.state().hotKeyBindings;
-    bindings[HotKeyAction::toggleEQ].keyCode = 99;
-    heldState(c).hotKeyBindings = bindings;
+    c.toggleAppFocus("com.local.app");
+    ASSERT_EQ(c.state().focusAppKey, "com.local.app");
+    auto binding = c.state().hotKeyBindings.at(HotKeyAction::toggleEQ);
+    binding.keyCode = 99;
+    c.updateHotKeyBinding(binding, HotKeyAction::toggleEQ);
+    const auto bindings = c.state().hotKeyBindings;
+    ASSERT_EQ(bindings.at(HotKeyAction::toggleEQ).keyCode, 99);
     heldState(c).appSceneRules = {{"com.local.app", cinema}, {"com.other.app", "user_deleted"}};
-    heldState(c).autoAppScenesEnabled = true;
+    c.setAutoAppScenesEnabled(true);
 
     TavrixBackupBundle b = BackupWorld::bundle("windows");
     AppMixerRule system = AppMixerRule::defaultRule(systemKey, "System");

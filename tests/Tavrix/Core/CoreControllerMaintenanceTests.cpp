@@ -29,32 +29,38 @@ size_t countLines(const std::vector<std::string>& lines, const std::string& line
 }
 
 /// A controller whose settings differ from the factory ones in every area a reset touches.
-void customize(EQCoreController& c) {
-    heldState(c).presets.push_back(NamedPreset{"user_0000abcd", "Mine", false, EQPreset::flat()});
+void customize(ControllerWorld& w) {
+    auto& c = *w.controller;
+    c.saveCurrentAsNewPreset("Mine");
     c.selectPreset(cinema, false);
+    // A device not playing now keeps its own preset.
     heldState(c).devicePresetMap["Headset"] = cinema;
-    heldState(c).autoDeviceProfiles = false;
-    heldState(c).spectrumEnabled = false;
-    heldState(c).mixerRules["com.example.player"] = AppMixerRule::defaultRule("com.example.player", "Player");
-    heldState(c).mixerRules["com.example.player"].volume = 0.3;
+    c.toggleAutoDeviceProfiles();
+    c.toggleSpectrum();
+    c.setAppVolume("com.example.player", "Player", 0.3);
     heldState(c).onboardingCompleted = false;
-    heldState(c).loudnessEnabled = true;
-    heldState(c).duckingDepthDB = 20;
-    heldState(c).language = AppLanguage::de;
-    heldState(c).appSceneRules["com.example.player"] = cinema;
-    heldState(c).autoAppScenesEnabled = true;
-    heldState(c).focusAppKey = "com.example.player";
-    heldState(c).hotKeysEnabled = false;
+    c.toggleLoudness();
+    c.setDuckingDepthDB(20);
+    w.command(UICommand::SetLanguage{AppLanguage::de});
+    c.setAppSceneRule("com.example.player", cinema);
+    c.setAutoAppScenesEnabled(true);
+    c.toggleAppFocus("com.example.player");
+    c.setHotKeysEnabled(false);
+    // No operation takes every binding away.
     heldState(c).hotKeyBindings.clear();
-    heldState(c).automaticUpdateChecksEnabled = true;
-    heldState(c).preset.preamp = -3;
-    c.scheduleActivePresetSave();
+    c.setAutomaticUpdateChecksEnabled(true);
+    w.editCurve([](EQPreset& p) { p.preamp = -3; });
+    ASSERT_FALSE(c.state().autoDeviceProfiles);
+    ASSERT_FALSE(c.state().spectrumEnabled);
+    ASSERT_TRUE(c.state().loudnessEnabled);
+    ASSERT_EQ(c.state().focusAppKey, "com.example.player");
+    ASSERT_EQ(c.state().presets.front().name, "Mine");
 }
 
 TEST(CoreControllerFactoryReset, BothFilesHoldTheFactorySettingsWhenTheResetIsLogged) {
     StartedControllerWorld w;
     auto& c = *w.controller;
-    customize(c);
+    customize(w);
     c.savePresetLibrary(true);
     c.saveMixerConfig(true);
 
