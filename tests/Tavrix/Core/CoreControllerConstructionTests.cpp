@@ -113,8 +113,7 @@ TEST(CoreControllerOutputDevice, AnOutputWithoutHardwareVolumeShowsItsSoftwareVo
     EXPECT_TRUE(c.state().masterMuted);
     EXPECT_TRUE(c.state().engine->currentSoftwareMasterMuted) << "the software gain follows";
 
-    heldState(c).softwareMasterVolumeEnabled = false;
-    c.refreshOutputDeviceState();
+    w.command(UICommand::ToggleSoftwareMasterVolume{});
     EXPECT_FALSE(c.state().canControlMasterVolume);
     EXPECT_EQ(c.state().masterVolume, 1.0f);
     EXPECT_FALSE(c.state().masterMuted);
@@ -124,7 +123,7 @@ TEST(CoreControllerOutputDevice, AnOutputWithoutHardwareVolumeShowsItsSoftwareVo
 TEST(CoreControllerOutputDevice, WithLoudnessOnOnlyAVolumeStepAboveTheThresholdPushesTheEqualizer) {
     ControllerWorld w;
     auto& c = *w.controller;
-    heldState(c).loudnessEnabled = true;
+    c.toggleLoudness();
     const struct {
         float volume;
         bool pushes;

@@ -26,29 +26,28 @@ TEST(CoreControllerDiagnostics, TheLoudnessTextFollowsTheMasterVolume) {
         SCOPED_TRACE(test.text);
         DiagnosticsWorld w;
         auto& c = *w.controller;
-        heldState(c).isOn = true;
-        heldState(c).isBypassed = false;
-        heldState(c).loudnessEnabled = true;
-        heldState(c).masterMuted = false;
-        heldState(c).masterVolume = test.volume;
+        ASSERT_TRUE(c.state().isOn);
+        ASSERT_FALSE(c.state().isBypassed);
+        ASSERT_FALSE(c.state().masterMuted);
+        c.toggleLoudness();
+        c.setMasterVolume(test.volume);
+        ASSERT_EQ(c.state().masterVolume, test.volume);
         EXPECT_EQ(c.makeDiagnosticsReport(true, false).report.loudnessBoostText, test.text);
     }
     DiagnosticsWorld w;
-    heldState(*w.controller).loudnessEnabled = false;
+    ASSERT_FALSE(w.controller->state().loudnessEnabled);
     EXPECT_EQ(w.controller->makeDiagnosticsReport(true, false).report.loudnessBoostText, "Off");
 }
 
 TEST(CoreControllerDiagnostics, ExcludedApplicationsAndTheSoloedSystemGroupAreNamedOnlyWithNames) {
     DiagnosticsWorld w;
     auto& c = *w.controller;
-    heldState(c).autoExcludeDAWVoIP = false;
-    heldState(c).mixerRules.clear();
-    for (int i = 1; i <= 6; ++i) {
-        AppMixerRule rule = AppMixerRule::defaultRule("com.example.app" + std::to_string(i), "App " + std::to_string(i));
-        rule.isExcludedFromProcessing = true;
-        heldState(c).mixerRules[rule.appKey] = rule;
-    }
-    heldState(c).soloAppKey = std::string(AudioAppInfo::systemGroupKey);
+    if (c.state().autoExcludeDAWVoIP) c.toggleAutoExcludeDAWVoIP();
+    ASSERT_TRUE(c.state().mixerRules.empty());
+    for (int i = 1; i <= 6; ++i)
+        c.toggleAppExcluded("com.example.app" + std::to_string(i), "App " + std::to_string(i));
+    c.toggleAppSolo(std::string(AudioAppInfo::systemGroupKey));
+    ASSERT_EQ(c.state().soloAppKey, AudioAppInfo::systemGroupKey);
     const std::string systemText = L10n::tr(L10nKey::systemAndOther, AppLanguage::en);
 
     const auto named = c.makeDiagnosticsReport(true, false).report;

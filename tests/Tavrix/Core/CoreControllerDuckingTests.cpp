@@ -123,7 +123,9 @@ TEST(CoreControllerDucking, TheDepthIsClampedAndASmallChangeIsIgnored) {
         SCOPED_TRACE(k.to);
         StartedControllerWorld w;
         auto& c = *w.controller;
-        heldState(c).duckingDepthDB = k.from;
+        c.setDuckingDepthDB(k.from);
+        ASSERT_EQ(c.state().duckingDepthDB, k.from);
+        w.resetCounts();
         c.setDuckingDepthDB(k.to);
         EXPECT_EQ(c.state().duckingDepthDB, k.stored);
         EXPECT_EQ(w.stateChanges, k.changes ? 1 : 0);

@@ -101,8 +101,8 @@ TEST(CoreControllerLifecycle, ClosingTheEditorEndsBandSoloAndCompareButOccluding
     auto& c = *w.controller;
     c.start(false, false);
     c.setUIVisibility(false, true, false);
-    heldState(c).soloBandID = UUID::random();
-    heldState(c).isMomentaryBypassed = true;
+    c.toggleBandSolo(UUID::random());
+    w.command(UICommand::SetMomentaryBypass{true});
     c.setUIVisibility(false, true, true);
     EXPECT_TRUE(c.state().soloBandID);
     EXPECT_TRUE(c.state().isMomentaryBypassed);

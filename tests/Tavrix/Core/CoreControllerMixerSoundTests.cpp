@@ -32,7 +32,7 @@ double levelDB(const DeviceCapture& c, double frequency, double seconds) {
 
 struct SoundWorld : StartedControllerWorld {
     SoundWorld() {
-        heldState(*controller).warmDuckingEnabled = false;
+        controller->toggleWarmDucking();
         controller->pushMixerState(false);
         manual->runUntilIdle();
     }

@@ -129,9 +129,9 @@ TEST(CoreControllerSettingsSwitches, AutomaticCrossfeedIsPausedOnlyOffHeadphones
     SwitchWorld w;
     auto& c = *w.controller;
     for (const Case& k : cases) {
-        heldState(c).autoHeadphoneCrossfeed = k.autoCrossfeed;
+        if (c.state().autoHeadphoneCrossfeed != k.autoCrossfeed) c.toggleAutoHeadphoneCrossfeed();
         heldState(c).currentDeviceIsHeadphones = k.headphones;
-        heldState(c).preset.crossfeed = k.crossfeed;
+        w.editCurve([&](EQPreset& p) { p.crossfeed = k.crossfeed; });
         EXPECT_EQ(c.isAutoCrossfeedPaused(), k.paused)
             << k.autoCrossfeed << k.headphones << (k.crossfeed ? int(*k.crossfeed) : -1);
     }
