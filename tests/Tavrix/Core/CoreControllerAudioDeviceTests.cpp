@@ -202,7 +202,7 @@ TEST(CoreControllerMasterVolume, ARefreshWithLoudnessOnPushesTheEqualizerOnlyFor
     const Case cases[] = {{0.504f, false, false}, {0.506f, false, true}, {0.5f, true, true}, {0.5f, false, false}};
     AudioDeviceWorld w;
     auto& c = *w.controller;
-    heldState(c).loudnessEnabled = true;
+    c.toggleLoudness();
     for (const Case& k : cases) {
         w.hw->setVolume("Headset", scope::output, mainElement, 0.5f);
         w.hw->setMute("Headset", scope::output, mainElement, false);
@@ -238,7 +238,7 @@ TEST(CoreControllerDeviceListeners, ABurstOfDeviceListChangesGivesOneRefreshAfte
 TEST(CoreControllerDeviceListeners, WithProcessingOffNewHeadphonesBecomingTheDefaultGetTheControllerAndTheirAutomaticPreset) {
     AudioDeviceWorld w;
     auto& c = *w.controller;
-    heldState(c).isOn = false;
+    c.setEnabled(false);
     heldState(c).manualBTInputOverrideUID = "WirelessHeadset";
     ASSERT_NE(c.state().activePresetID, BuiltInPresets::acousticID);
     w.hw->plugDevice(deviceSpec("NewPhones", "Travel Headphones", transport::bluetooth, 2, 0));
@@ -290,7 +290,8 @@ TEST(CoreControllerDeviceListeners, ADefaultInputNotificationForAnUnlistedDevice
 TEST(CoreControllerAutoProfiles, NewHeadphonesWhoseMatchedPresetIsActiveStayOnItAndTheirMappingIsSaved) {
     AudioDeviceWorld w;
     auto& c = *w.controller;
-    heldState(c).activePresetID = std::string(BuiltInPresets::acousticID);
+    c.selectPreset(std::string(BuiltInPresets::acousticID), false);
+    ASSERT_EQ(c.state().activePresetID, BuiltInPresets::acousticID);
     w.hw->setDefaultOutput("BTHeadphones");
     const auto info = makeAudioDeviceInfo(w.hw->deviceID("BTHeadphones"));
     ASSERT_TRUE(info);
@@ -356,7 +357,8 @@ TEST(CoreControllerAutoProfiles, WhileAnAutomaticScenePlaysOnlyTheDeviceBasePres
 TEST(CoreControllerInputRouting, WithTheGuardOffNothingChangesAndNoRecheckIsScheduled) {
     AudioDeviceWorld w;
     auto& c = *w.controller;
-    heldState(c).keepBuiltInMicForBT = false;
+    c.toggleKeepBuiltInMicForBT();
+    ASSERT_FALSE(c.state().keepBuiltInMicForBT);
     w.hw->setDefaultOutput("WirelessHeadset");
     w.hw->setDefaultInput("WirelessHeadset");
     w.manual->runUntilIdle();

@@ -11,7 +11,6 @@
 #include "Tavrix/Shell/SimulatedStatusBar.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Support/HomeFolder.hpp"
-#include "TestSupport/EQCoreControllerTestAccess.hpp"
 
 namespace tavrix::testing {
 namespace {
@@ -240,7 +239,8 @@ TEST_F(Delegate, AfterTheUIExitsTheNextChildStartsAtAcknowledgementZeroWithHotKe
     ASSERT_TRUE(pumpUntil([&] { return delegate->core().state().isPopoverOpen; }));
     delegate->core().onHotKeySuspensionChanged(true);
     EXPECT_TRUE(registrar->registered().empty()) << "suspended while a shortcut is recorded";
-    test::heldState(delegate->core()).lastProcessedClientSeq = 7;
+    delegate->core().handleCommand(7, UICommand::RefreshLoginItemStatus{});
+    ASSERT_EQ(delegate->core().makeSnapshot().ackedClientSeq, 7u);
 
     manual.advance(3.0); // past the window in which a crash replays the request
     signalChild(first);
@@ -251,7 +251,7 @@ TEST_F(Delegate, AfterTheUIExitsTheNextChildStartsAtAcknowledgementZeroWithHotKe
     EXPECT_FALSE(delegate->areHotKeysSuspended());
 
     script({"ready"});
-    test::heldState(delegate->core()).lastProcessedClientSeq = 9;
+    delegate->core().handleCommand(9, UICommand::RefreshLoginItemStatus{});
     delegate->showEQ(false);
     const pid_t second = child();
     ASSERT_GT(second, 0);
