@@ -376,20 +376,39 @@ public:
     const EQCoreControllerState& state() const { return *this; }
 
     // Callbacks, set by the shell after construction; an unset one is skipped.
-
-    std::function<void()> onStateChange;
-    std::function<void()> onHotKeysChanged;
-    std::function<void(bool)> onHotKeySuspensionChanged;
-    std::function<void()> onVolumeKeyConfigChanged;
-    std::function<void()> onTCCPermissionRevocationDetected;
-    std::function<void(std::uint64_t)> onPlayVerificationChime;
-    std::function<void(bool)> onOnboardingCompleted;
-    std::function<void(const BinaryData&, const std::string&)> onBackupExportReady;
-    std::function<void(bool, const std::string&)> onBackupImportResult;
-    std::function<void(const UpdateCheckOutcome&)> onUpdateCheckResult;
-    std::function<void()> onQuitRequested;
+    void setOnStateChange(std::function<void()> callback) { onStateChange = std::move(callback); }
+    void setOnHotKeysChanged(std::function<void()> callback) { onHotKeysChanged = std::move(callback); }
+    void setOnHotKeySuspensionChanged(std::function<void(bool)> callback) {
+        onHotKeySuspensionChanged = std::move(callback);
+    }
+    void setOnVolumeKeyConfigChanged(std::function<void()> callback) {
+        onVolumeKeyConfigChanged = std::move(callback);
+    }
+    void setOnTCCPermissionRevocationDetected(std::function<void()> callback) {
+        onTCCPermissionRevocationDetected = std::move(callback);
+    }
+    void setOnPlayVerificationChime(std::function<void(std::uint64_t)> callback) {
+        onPlayVerificationChime = std::move(callback);
+    }
+    void setOnOnboardingCompleted(std::function<void(bool)> callback) {
+        onOnboardingCompleted = std::move(callback);
+    }
+    void setOnBackupExportReady(std::function<void(const BinaryData&, const std::string&)> callback) {
+        onBackupExportReady = std::move(callback);
+    }
+    void setOnBackupImportResult(std::function<void(bool, const std::string&)> callback) {
+        onBackupImportResult = std::move(callback);
+    }
+    void setOnUpdateCheckResult(std::function<void(const UpdateCheckOutcome&)> callback) {
+        onUpdateCheckResult = std::move(callback);
+    }
+    void setOnQuitRequested(std::function<void()> callback) { onQuitRequested = std::move(callback); }
     /// A short notice for the HUD: a symbol name, a text in `language` and an accent.
-    std::function<void(const std::string&, const std::string&, HUDTintName)> onHUDNotice;
+    void setOnHUDNotice(std::function<void(const std::string&, const std::string&, HUDTintName)> callback) {
+        onHUDNotice = std::move(callback);
+    }
+    /// Tells the shell that the state it shows changed.
+    void notifyStateChange() const;
 
 private:
     /// The tests' one way to write held state that no sequence of operations reaches cheaply.
@@ -419,7 +438,6 @@ private:
     std::string diagnosticsMasterVolumeText() const;
     void wireEngineCallbacks();
     void wireOwnedCallbacks();
-    void notifyStateChange() const;
     void log(std::string_view line) const;
     /// The derived equalizer inputs shared by the switch and the push.
     DSPPushInputs dspInputs() const;

@@ -106,6 +106,21 @@ struct EQCoreControllerState {
         : home(std::move(home)), updateChecker(std::move(updateChecker)),
           loginItemHelper(std::move(loginItemHelper)) {}
 
+    // Callbacks; an unset one is skipped.
+    std::function<void()> onStateChange;
+    std::function<void()> onHotKeysChanged;
+    std::function<void(bool)> onHotKeySuspensionChanged;
+    std::function<void()> onVolumeKeyConfigChanged;
+    std::function<void()> onTCCPermissionRevocationDetected;
+    std::function<void(std::uint64_t)> onPlayVerificationChime;
+    std::function<void(bool)> onOnboardingCompleted;
+    std::function<void(const BinaryData&, const std::string&)> onBackupExportReady;
+    std::function<void(bool, const std::string&)> onBackupImportResult;
+    std::function<void(const UpdateCheckOutcome&)> onUpdateCheckResult;
+    std::function<void()> onQuitRequested;
+    /// A short notice for the HUD: a symbol name, a text in `language` and an accent.
+    std::function<void(const std::string&, const std::string&, HUDTintName)> onHUDNotice;
+
     // Processing switches.
 
     bool isOn = true;

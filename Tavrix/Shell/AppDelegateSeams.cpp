@@ -221,7 +221,7 @@ void DelegateStatusItemsCore::toggleAutoHeadphoneCrossfeed() { d_.core().toggleA
 void DelegateStatusItemsCore::refreshLoginItemStatus(bool notify) { d_.core().refreshLoginItemStatus(notify); }
 void DelegateStatusItemsCore::refreshOutputDeviceState() { d_.core().refreshOutputDeviceState(); }
 void DelegateStatusItemsCore::onStateChange() {
-    if (d_.core().onStateChange) d_.core().onStateChange();
+    d_.core().notifyStateChange();
 }
 bool DelegateStatusItemsCore::micLockManagerIsLocked() const {
     return d_.core().micLockEngaged();

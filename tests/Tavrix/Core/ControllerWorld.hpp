@@ -117,9 +117,10 @@ struct ControllerWorld : EngineWorld {
         controller = EQCoreController::make(environment());
         engine = controller->state().engine;
         shutDown = false;
-        controller->onStateChange = [this] { ++stateChanges; };
-        controller->onHotKeySuspensionChanged = [this](bool suspended) { suspensions.push_back(suspended); };
-        controller->onVolumeKeyConfigChanged = [this] { ++volumeKeyConfigChanges; };
+        controller->setOnStateChange([this] { ++stateChanges; });
+        controller->setOnHotKeySuspensionChanged(
+            [this](bool suspended) { suspensions.push_back(suspended); });
+        controller->setOnVolumeKeyConfigChanged([this] { ++volumeKeyConfigChanges; });
     }
 
     void shutdown() {

@@ -57,9 +57,8 @@ std::vector<NamedPreset> largeLibrary() {
 
 struct BackupWorld : PresetEditingWorld {
     BackupWorld() {
-        controller->onBackupImportResult = [this](bool success, const std::string& message) {
-            results.emplace_back(success, message);
-        };
+        controller->setOnBackupImportResult(
+            [this](bool success, const std::string& message) { results.emplace_back(success, message); });
     }
 
     /// A backup of one custom preset, active, with one application rule.
@@ -112,7 +111,7 @@ TEST(CoreControllerBackup, AnExportTooLargeToSendOrRestoreIsRefusedWithOneNotice
     BackupWorld w;
     w.useLibrary(largeLibrary(), "user_10000000");
     int ready = 0;
-    w.controller->onBackupExportReady = [&](const BinaryData&, const std::string&) { ++ready; };
+    w.controller->setOnBackupExportReady([&](const BinaryData&, const std::string&) { ++ready; });
 
     w.controller->handleCommand(1, UICommand::RequestBackupExport{});
     EXPECT_EQ(ready, 0) << "no payload";

@@ -147,7 +147,7 @@ TEST(CoreControllerFactoryReset, CancelsThePendingSceneTimerAndHandsTheSurroundP
 
 struct UninstallWorld : StartedControllerWorld {
     UninstallWorld() {
-        controller->onQuitRequested = [this] { quitAt.push_back(dispatch::uptime()); };
+        controller->setOnQuitRequested([this] { quitAt.push_back(dispatch::uptime()); });
         fs::create_directories(logFolder());
         std::ofstream(logFolder() / "Tavrix.log") << "a line\n";
     }

@@ -34,7 +34,7 @@ TEST(CoreControllerPermissionBinding, TheVerificationAndTheDiagnosticsComeFromTh
     w.relaunchWithMixer([](MixerConfig& m) { m.onboardingCompleted = true; });
     auto& c = *w.controller;
     std::vector<std::uint64_t> chimes;
-    c.onPlayVerificationChime = [&](std::uint64_t id) { chimes.push_back(id); };
+    c.setOnPlayVerificationChime([&](std::uint64_t id) { chimes.push_back(id); });
     c.start(false, false);
     w.run(0.3);
     ASSERT_TRUE(w.engine->diagnosticsSummary().isMainPipelineRunning);

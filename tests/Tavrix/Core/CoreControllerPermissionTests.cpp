@@ -40,9 +40,9 @@ struct PermissionWorld : ControllerWorld {
                                                                     Checks::VerificationCompletion answer) {
             checks.verifications.push_back({doubt, std::move(ready), std::move(answer)});
         };
-        c.onTCCPermissionRevocationDetected = [this] { ++revocations; };
-        c.onPlayVerificationChime = [this](std::uint64_t id) { chimes.push_back(id); };
-        c.onOnboardingCompleted = [this](bool openMixer) { onboardingCompletions.push_back(openMixer); };
+        c.setOnTCCPermissionRevocationDetected([this] { ++revocations; });
+        c.setOnPlayVerificationChime([this](std::uint64_t id) { chimes.push_back(id); });
+        c.setOnOnboardingCompleted([this](bool openMixer) { onboardingCompletions.push_back(openMixer); });
         c.start(false, needsOnboarding);
         manual->runUntilIdle();
         c.state().persistence->waitForQueuedWrites();

@@ -72,7 +72,7 @@ TEST(CoreControllerSnapshot, TheLastNoticeComesAfterThePipelinesThatStartedUnder
         c.handleCommand(1, UICommand::SetLiveAllAppMeters{{true}});
         w.manual->runUntilIdle();
         std::optional<CoreStateSnapshot> notified;
-        c.onStateChange = [&] { notified = c.makeSnapshot(); };
+        c.setOnStateChange([&] { notified = c.makeSnapshot(); });
 
         c.setUIVisibility(true, false, false);
         w.manual->runUntilIdle();
@@ -88,7 +88,7 @@ TEST(CoreControllerSnapshot, TheLastNoticeComesAfterThePipelinesThatStartedUnder
         notified.reset();
         c.state().engine->publishEngineState();
         EXPECT_FALSE(notified) << k.name;
-        c.onStateChange = nullptr;
+        c.setOnStateChange(nullptr);
     }
 }
 

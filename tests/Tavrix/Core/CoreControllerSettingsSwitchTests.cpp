@@ -9,7 +9,7 @@ namespace {
 
 struct SwitchWorld : ControllerWorld {
     explicit SwitchWorld(bool processing = true) {
-        controller->onHotKeysChanged = [this] { ++hotKeyChanges; };
+        controller->setOnHotKeysChanged([this] { ++hotKeyChanges; });
         controller->start(false, !processing);
         manual->runUntilIdle();
         controller->state().persistence->waitForQueuedWrites();

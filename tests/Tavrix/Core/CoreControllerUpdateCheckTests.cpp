@@ -7,7 +7,7 @@ namespace {
 
 struct UpdateWorld : ControllerWorld {
     UpdateWorld() {
-        controller->onUpdateCheckResult = [this](const UpdateCheckOutcome& o) { results.push_back(o); };
+        controller->setOnUpdateCheckResult([this](const UpdateCheckOutcome& o) { results.push_back(o); });
     }
     void start() {
         controller->start(false, false);

@@ -31,9 +31,10 @@ struct PresetEditingWorld : StartedControllerWorld {
         resetCounts();
         log.clear();
         settings.lines->clear();
-        controller->onHUDNotice = [this](const std::string& icon, const std::string& message, HUDTintName tint) {
-            notices.push_back({icon, message, tint});
-        };
+        controller->setOnHUDNotice(
+            [this](const std::string& icon, const std::string& message, HUDTintName tint) {
+                notices.push_back({icon, message, tint});
+            });
     }
 
     /// Peaking bands at 100 Hz, 1 kHz, 5 kHz ... with these gains, Q 1, as the controller

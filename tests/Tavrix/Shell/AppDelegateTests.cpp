@@ -11,6 +11,7 @@
 #include "Tavrix/Shell/SimulatedStatusBar.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Support/HomeFolder.hpp"
+#include "TestSupport/EQCoreControllerTestAccess.hpp"
 
 namespace tavrix::testing {
 namespace {
@@ -237,7 +238,7 @@ TEST_F(Delegate, AfterTheUIExitsTheNextChildStartsAtAcknowledgementZeroWithHotKe
     const pid_t first = child();
     ASSERT_TRUE(waitForEvent(first, "start"));
     ASSERT_TRUE(pumpUntil([&] { return delegate->core().state().isPopoverOpen; }));
-    delegate->core().onHotKeySuspensionChanged(true);
+    delegate->core().handleCommand(6, UICommand::SetHotKeysSuspended{true});
     EXPECT_TRUE(registrar->registered().empty()) << "suspended while a shortcut is recorded";
     delegate->core().handleCommand(7, UICommand::RefreshLoginItemStatus{});
     ASSERT_EQ(delegate->core().makeSnapshot().ackedClientSeq, 7u);
@@ -262,8 +263,8 @@ TEST_F(Delegate, AfterTheUIExitsTheNextChildStartsAtAcknowledgementZeroWithHotKe
 TEST_F(Delegate, ABackupPayloadWithNoUIRunningIsDroppedAndNotRepeatedLater) {
     writeMixer(std::string(onboardedMixer));
     launch({"--background"});
-    delegate->core().onBackupExportReady(BinaryData{{1, 2, 3}}, "settings.tavrix-backup");
-    delegate->core().onBackupImportResult(true, "Imported");
+    test::heldState(delegate->core()).onBackupExportReady(BinaryData{{1, 2, 3}}, "settings.tavrix-backup");
+    test::heldState(delegate->core()).onBackupImportResult(true, "Imported");
     manual.runUntilIdle();
     EXPECT_EQ(child(), 0) << "a plain send never starts the UI";
 
@@ -271,7 +272,7 @@ TEST_F(Delegate, ABackupPayloadWithNoUIRunningIsDroppedAndNotRepeatedLater) {
     const pid_t pid = child();
     ASSERT_TRUE(waitForFrame<M::ShowEQ>(pid));
     manual.runUntilIdle();
-    delegate->core().onBackupImportResult(false, "Later");
+    test::heldState(delegate->core()).onBackupImportResult(false, "Later");
     ASSERT_TRUE(waitForFrame<M::BackupImportResult>(pid));
     EXPECT_TRUE(received<M::BackupExportPayload>(pid).empty());
     EXPECT_EQ(received<M::BackupImportResult>(pid), (std::vector<M::BackupImportResult>{{false, "Later"}}));
@@ -306,7 +307,7 @@ TEST_F(Delegate, TheQuitSequenceStopsTheServerEndsTheUIAndSavesTheSettings) {
 
 TEST_F(Delegate, TheCoresQuitRequestAndTheMenusQuitAskTheApplicationToTerminate) {
     launch({"--background"});
-    delegate->core().onQuitRequested();
+    delegate->core().handleCommand(1, UICommand::QuitApplication{});
     ASSERT_EQ(statusBar.items.size(), 2u);
     statusBar.items[0]->click(StatusItemMouseButton::right);
     const auto& menu = statusBar.items[0]->openedMenus.back();
