@@ -25,7 +25,7 @@ TEST(CoreControllerSnapshot, AnAutoStartStandbyHidesTheMainSlotsAndTheSnapshotCh
     e.mainPipeline.tapAppKeys = {"com.example.player"};
     e.mainSlotTopologyGeneration = 4;
     e.mainIsAutoStartStandby = true;
-    heldState(c).hotKeyRegistrationErrors = {{HotKeyAction::toggleAB, -50}, {HotKeyAction::toggleEQ, 0}};
+    c.setHotKeyRegistrationErrors({{HotKeyAction::toggleAB, -50}, {HotKeyAction::toggleEQ, 0}});
     w.resetCounts();
 
     const CoreStateSnapshot s = c.makeSnapshot();
@@ -244,7 +244,7 @@ TEST(CoreControllerPush, ASoloedBandSilencesEveryRouteLoudness) {
     c.toggleLoudness();
     heldState(c).softwareDeviceVolumes[headphones->uid] = 0.05f;
     EXPECT_EQ(c.routeLoudnessAmount(*headphones), 1.0);
-    heldState(c).soloBandID = UUID::random();
+    c.toggleBandSolo(UUID::random());
     EXPECT_EQ(c.routeLoudnessAmount(*headphones), 0.0);
 }
 
@@ -309,7 +309,7 @@ TEST(CoreControllerPush, AnOutputMissingFromTheListIsBuiltInOnlyByAMacBookNameOf
 TEST(CoreControllerPush, LoudnessFollowsTheShownVolumeAndStopsForBypassOrSolo) {
     ControllerWorld w;
     auto& c = *w.controller;
-    heldState(c).loudnessEnabled = true;
+    c.toggleLoudness();
     heldState(c).masterVolume = 0.05f;
     EXPECT_EQ(c.currentLoudnessAmount(), 1.0);
     heldState(c).masterMuted = true;
