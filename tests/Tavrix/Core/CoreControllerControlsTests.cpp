@@ -404,5 +404,19 @@ TEST(CoreControllerFocusToggle, TheFrontmostPlayingApplicationGetsTheFocus) {
     EXPECT_EQ(c.state().focusAppKey, "com.example.player") << "an excluded application is no candidate";
 }
 
+TEST(CoreControllerMicLock, TheKillSwitchAnswersAtOnceAndTheShownStateFollows) {
+    World w;
+    auto& c = *w.controller;
+    ASSERT_FALSE(c.micLockEngaged());
+    EXPECT_TRUE(c.setMicLocked(true).isLocked);
+    EXPECT_TRUE(c.micLockEngaged());
+    w.manual->runUntilIdle();
+    EXPECT_TRUE(c.state().isMicLocked);
+    c.setMicLocked(false);
+    EXPECT_FALSE(c.micLockEngaged());
+    w.manual->runUntilIdle();
+    EXPECT_FALSE(c.state().isMicLocked);
+}
+
 } // namespace
 } // namespace tavrix::test

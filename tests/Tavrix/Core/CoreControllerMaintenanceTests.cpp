@@ -158,16 +158,16 @@ struct UninstallWorld : StartedControllerWorld {
 TEST(CoreControllerCleanUninstall, RunsOnceDropsPendingSavesAndDeletesTheUserDataBeforeQuitting) {
     UninstallWorld w;
     auto& c = *w.controller;
-    heldState(c).loginItemHelper.setEnabled(true);
+    w.command(UICommand::SetLaunchAtLogin{true});
+    ASSERT_EQ(w.loginItems.status(), servicemanagement::LoginItemState::enabled);
     c.setMicLocked(true);
     w.manual->runUntilIdle();
     ASSERT_EQ(micMute(), 1u);
 
     // A write already queued lands; a debounced one is dropped.
-    heldState(c).preset.preamp = -5;
+    w.editCurve([](EQPreset& p) { p.preamp = -5; });
     c.savePresetLibrary(false);
-    heldState(c).preset.preamp = -9;
-    c.scheduleActivePresetSave();
+    w.editCurve([](EQPreset& p) { p.preamp = -9; });
 
     c.prepareForCleanUninstall(false);
     c.prepareForCleanUninstall(false);
