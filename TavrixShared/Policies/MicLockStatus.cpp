@@ -10,8 +10,17 @@
 namespace tavrix {
 
 namespace {
-constexpr std::array<std::string_view, 3> kOutcomeCases = {"hardwareLocked", "partiallyLocked",
-                                                           "uncontrollable"};
+constexpr json::Cases outcomeCases{
+    std::array<std::string_view, 3>{"hardwareLocked", "partiallyLocked", "uncontrollable"},
+    std::tuple{[](auto& c, auto&& f) {
+                   f("verifiedElements", c.verifiedElements);
+                   f("method", c.method);
+               },
+               [](auto& c, auto&& f) {
+                   f("lockedElements", c.lockedElements);
+                   f("uncoveredChannels", c.uncoveredChannels);
+               },
+               [](auto& c, auto&& f) { f("reason", c.reason); }}};
 
 constexpr auto savedStateFields = [](auto& s, auto&& f) {
     f("hasMute", s.hasMute);
@@ -46,28 +55,11 @@ json::Value json::Codec<SavedElementState>::encode(const SavedElementState& s, c
 }
 
 MicInputLockOutcome json::Codec<MicInputLockOutcome>::decode(const Value& v, const Path& p) {
-    const CaseEntry e = readCase(v, p, kOutcomeCases);
-    const ObjectReader r(*e.payload, e.path);
-    if (e.name == "hardwareLocked")
-        return MicInputLockOutcome::HardwareLocked{r.required<std::vector<uint32_t>>("verifiedElements"),
-                                                   r.required<std::string>("method")};
-    if (e.name == "partiallyLocked")
-        return MicInputLockOutcome::PartiallyLocked{r.required<std::vector<uint32_t>>("lockedElements"),
-                                                    r.required<std::vector<uint32_t>>("uncoveredChannels")};
-    return MicInputLockOutcome::Uncontrollable{r.required<std::string>("reason")};
+    return decodeCases<MicInputLockOutcome::Case>(v, p, outcomeCases);
 }
 
 json::Value json::Codec<MicInputLockOutcome>::encode(const MicInputLockOutcome& o, const Path& p) {
-    const std::string_view name = kOutcomeCases[o.value.index()];
-    ObjectWriter w(p.key(name));
-    if (const auto* c = std::get_if<MicInputLockOutcome::HardwareLocked>(&o.value)) {
-        w.set("verifiedElements", c->verifiedElements).set("method", c->method);
-    } else if (const auto* c = std::get_if<MicInputLockOutcome::PartiallyLocked>(&o.value)) {
-        w.set("lockedElements", c->lockedElements).set("uncoveredChannels", c->uncoveredChannels);
-    } else {
-        w.set("reason", std::get<MicInputLockOutcome::Uncontrollable>(o.value).reason);
-    }
-    return writeCase(name, w.take());
+    return encodeCases(o.value, p, outcomeCases);
 }
 
 MicDeviceLockReport json::Codec<MicDeviceLockReport>::decode(const Value& v, const Path& p) {
