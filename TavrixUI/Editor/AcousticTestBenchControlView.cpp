@@ -1,7 +1,7 @@
 #include "TavrixUI/Editor/AcousticTestBenchControlView.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"

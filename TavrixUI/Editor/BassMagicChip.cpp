@@ -7,7 +7,7 @@
 #include "TavrixUI/Common/PaintedBox.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"

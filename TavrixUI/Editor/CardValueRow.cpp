@@ -8,7 +8,7 @@
 #include "TavrixUI/Editor/Model/BalanceControl.hpp"
 #include "TavrixUI/Editor/Model/PreampControl.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "TavrixUI/Store/EQStore.hpp"

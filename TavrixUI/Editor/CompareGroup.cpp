@@ -4,7 +4,7 @@
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"

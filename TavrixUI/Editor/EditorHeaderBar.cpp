@@ -9,7 +9,7 @@
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
 #include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Editor/Model/EditorHeaderModel.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 #include "TavrixUI/Store/EQStore.hpp"

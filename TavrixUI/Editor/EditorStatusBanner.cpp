@@ -3,7 +3,7 @@
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 

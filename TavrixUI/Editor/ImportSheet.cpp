@@ -1,6 +1,6 @@
 #include "TavrixUI/Editor/ImportSheet.hpp"
 
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/Model/HUDToastContent.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"

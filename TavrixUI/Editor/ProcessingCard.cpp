@@ -3,7 +3,7 @@
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
 #include "TavrixUI/Editor/AcousticTestBenchControlView.hpp"
 #include "TavrixUI/Editor/BassMagicChip.hpp"

@@ -2,7 +2,7 @@
 
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"

@@ -1,7 +1,7 @@
 #include "TavrixUI/Editor/SavePresetSheet.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Editor/Model/SavePresetSheetModel.hpp"
 #include "TavrixUI/Store/EQStore.hpp"

@@ -8,7 +8,7 @@
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Graph/FilterShapeGlyphView.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Inspector/Model/BandRowFields.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"

@@ -5,7 +5,7 @@
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Inspector/Model/BandRowFields.hpp"
 #include "TavrixUI/Inspector/Model/NumericEntry.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"

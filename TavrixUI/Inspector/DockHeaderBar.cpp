@@ -7,7 +7,7 @@
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 #include "TavrixUI/Store/EQStore.hpp"

@@ -6,7 +6,7 @@
 #include "TavrixShared/Support/NumberText.hpp"
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 #include "TavrixUI/Inspector/Model/NumericEntry.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"

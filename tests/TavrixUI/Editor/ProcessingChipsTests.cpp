@@ -1,7 +1,7 @@
 #include "EditorTestFixture.hpp"
 
 #include "TavrixShared/Protocol/UICommand.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Editor/BassMagicChip.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"

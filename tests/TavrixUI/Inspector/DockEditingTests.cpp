@@ -11,7 +11,7 @@
 #include "TavrixUI/Inspector/DockHeaderBar.hpp"
 #include "TavrixUI/Inspector/DynamicEQBlock.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "UITestSupport/GrabProbe.hpp"

@@ -1,4 +1,4 @@
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 
