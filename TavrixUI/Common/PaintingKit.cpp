@@ -3,16 +3,17 @@
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 
 #include <QPainter>
+#include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace tavrix {
 
-QPainterPath capsulePath(const QRectF& rect) {
-    QPainterPath path;
-    const double radius = std::min(rect.width(), rect.height()) / 2;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
+QPainterPath capsulePath(const QRectF& rect, CapsuleEnds ends) {
+    const double radius = ends == CapsuleEnds::halfHeight ? rect.height() / 2 : std::min(rect.width(), rect.height()) / 2;
+    return roundedPath(rect, radius);
 }
 
 QPainterPath roundedPath(const QRectF& rect, double radius) {
@@ -31,16 +32,56 @@ void paintTintedCapsule(QPainter& p, const QRectF& rect, const QColor& tint, dou
     p.strokePath(shape, QPen(stroke, lineWidth));
 }
 
-QFont dockFont(double size, QFont::Weight weight, bool monospaced) {
-    QFont f(monospaced ? "DejaVu Sans Mono" : "DejaVu Sans");
+QFont uiFont(double size, QFont::Weight weight) {
+    QFont f(uiFontFamily);
     // Point sizes at the 96 dpi Qt assumes for pixels, so fractional sizes survive.
     f.setPointSizeF(size * 72.0 / 96.0);
     f.setWeight(weight);
     return f;
 }
 
+QFont uiMonoFont(double size, QFont::Weight weight) {
+    QFont f = uiFont(size, weight);
+    f.setFamily(uiMonoFontFamily);
+    return f;
+}
+
+QFont uiPixelFont(int pixels, bool monospaced, QFont::Weight weight) {
+    QFont f(monospaced ? uiMonoFontFamily : uiFontFamily);
+    f.setPixelSize(pixels);
+    f.setWeight(weight);
+    return f;
+}
+
 void paintDockSymbol(QPainter& p, const QRectF& r, std::string_view symbol, const QColor& color) {
     SymbolCatalog::paint(p, r, symbol, color);
+}
+
+HoverFade::HoverFade(QObject& owner, std::function<void()> stepped, QEasingCurve::Type ease)
+    : owner_(owner), stepped_(std::move(stepped)), ease_(ease) {}
+
+// The animation goes with the fade, so no step reaches a fade already gone.
+HoverFade::~HoverFade() { delete animation_; }
+
+void HoverFade::fadeTo(double target, double seconds) {
+    if (animation_) animation_->stop();
+    if (seconds <= 0) {
+        progress_ = target;
+        stepped_();
+        return;
+    }
+    if (!animation_) {
+        animation_ = new QVariantAnimation(&owner_);
+        animation_->setEasingCurve(ease_);
+        QObject::connect(animation_, &QVariantAnimation::valueChanged, &owner_, [this](const QVariant& v) {
+            progress_ = v.toDouble();
+            stepped_();
+        });
+    }
+    animation_->setDuration(static_cast<int>(std::lround(seconds * 1000)));
+    animation_->setStartValue(progress_);
+    animation_->setEndValue(target);
+    animation_->start();
 }
 
 } // namespace tavrix

@@ -37,7 +37,7 @@ void paintTestBenchSymbol(QPainter& painter, const QRectF& rect, std::string_vie
         p.setBrush(color);
         p.drawEllipse(box);
         p.setCompositionMode(QPainter::CompositionMode_Clear);
-        QFont font = dockFont(rect.height() * 0.68, QFont::Bold);
+        QFont font = uiFont(rect.height() * 0.68, QFont::Bold);
         p.setFont(font);
         p.setPen(Qt::black);
         p.drawText(box, Qt::AlignCenter, left ? QStringLiteral("L") : QStringLiteral("R"));
@@ -70,7 +70,7 @@ public:
     bool showsFrequency = false;
     double progress = 0;
 
-    static QFont titleFont(bool frequency) { return frequency ? dockFont(10, QFont::Bold, true) : dockFont(10, QFont::DemiBold); }
+    static QFont titleFont(bool frequency) { return frequency ? uiMonoFont(10, QFont::Bold) : uiFont(10, QFont::DemiBold); }
     double titleWidth() const {
         const double w = QFontMetricsF(titleFont(showsFrequency)).horizontalAdvance(title);
         return showsFrequency ? std::max(w, 50.0) : w;

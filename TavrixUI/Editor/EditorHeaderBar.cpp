@@ -69,7 +69,7 @@ public:
     ThemePalette palette;
     QString badge;
 
-    static QFont font() { return dockFont(9.5, QFont::DemiBold); }
+    static QFont font() { return uiFont(9.5, QFont::DemiBold); }
     QSize sizeHint() const override {
         return {int(std::ceil(6.5 + 8.5 + 3.5 + std::min(88.0, advance(font(), badge)) + 6.5)), 19};
     }
@@ -97,8 +97,8 @@ public:
     QString name;
     QString badge;
 
-    static QFont nameFont() { return dockFont(11, QFont::DemiBold); }
-    static QFont badgeFont() { return dockFont(8, QFont::Bold); }
+    static QFont nameFont() { return uiFont(11, QFont::DemiBold); }
+    static QFont badgeFont() { return uiFont(8, QFont::Bold); }
     double badgeWidth() const { return badge.isEmpty() ? 0 : 4.5 + advance(badgeFont(), badge) + 9; }
     double fixedWidth() const { return 8 + 10.5 + 4.5 + badgeWidth() + 4.5 + 7.5 + 8; }
     double idealNameWidth() const { return std::clamp(advance(nameFont(), name) + 1, 42.0, 150.0); }
@@ -142,7 +142,7 @@ public:
     QString name;
     bool autoProfiles = false;
 
-    static QFont nameFont() { return dockFont(11, QFont::DemiBold); }
+    static QFont nameFont() { return uiFont(11, QFont::DemiBold); }
     double fixedWidth() const { return 7.5 + 10 + 4 + (autoProfiles ? 4.5 + 4 : 0) + 4 + 7.5 + 7.5; }
     double idealNameWidth() const { return std::clamp(advance(nameFont(), name) + 1, 68.0, 144.0); }
     QSize sizeHint() const override { return {int(std::ceil(fixedWidth() + idealNameWidth())), groupHeight}; }
@@ -190,7 +190,7 @@ public:
     using QAbstractButton::QAbstractButton;
     ThemePalette palette;
     QString label = "5k+";
-    static QFont font() { return dockFont(9.5, QFont::Bold); }
+    static QFont font() { return uiFont(9.5, QFont::Bold); }
     QSize sizeHint() const override { return {int(std::ceil(7 + 10 + 3 + advance(font(), label) + 7)), groupHeight}; }
 
 protected:
@@ -266,7 +266,7 @@ void HeaderTileButton::setLook(const ThemePalette& palette, bool on, const QStri
 
 QSize HeaderTileButton::sizeHint() const {
     if (kind_ != Kind::power) return {groupHeight, groupHeight};
-    return {int(std::ceil(9 + 6 + 5 + advance(dockFont(10.5, QFont::Bold), text_) + 9)), groupHeight};
+    return {int(std::ceil(9 + 6 + 5 + advance(uiFont(10.5, QFont::Bold), text_) + 9)), groupHeight};
 }
 
 QPointF HeaderTileButton::powerDotCentre() const { return {9 + 3, height() / 2.0}; }
@@ -282,7 +282,7 @@ void HeaderTileButton::paintEvent(QPaintEvent*) {
         p.setPen(Qt::NoPen);
         p.setBrush(toQColor(on_ ? palette_.accentGreen() : palette_.faintInk()));
         p.drawEllipse(powerDotCentre(), 3, 3);
-        p.setFont(dockFont(10.5, QFont::Bold));
+        p.setFont(uiFont(10.5, QFont::Bold));
         p.setPen(toQColor(on_ ? palette_.accentGreen() : palette_.mutedInk()));
         p.drawText(QRectF(9 + 6 + 5, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text_);
         return;

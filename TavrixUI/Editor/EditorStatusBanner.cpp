@@ -48,7 +48,7 @@ BannerStyle styleOf(Kind kind, const ThemePalette& pal) {
 
 constexpr double padX = 10, capsulePadX = 9, capsulePadY = 3.5, capsuleGap = 4;
 
-QFont textFont(QFont::Weight weight) { return dockFont(10.5, weight); }
+QFont textFont(QFont::Weight weight) { return uiFont(10.5, weight); }
 
 // The dismiss symbol, whose hit area is the inscribed circle.
 class DismissButton final : public QAbstractButton {
@@ -84,7 +84,7 @@ CapsuleButton::CapsuleButton(std::optional<std::string> symbol, QString text, Pa
 }
 
 QSize CapsuleButton::sizeHint() const {
-    const QFontMetricsF fm(dockFont(10, symbol_ ? QFont::Bold : QFont::DemiBold));
+    const QFontMetricsF fm(uiFont(10, symbol_ ? QFont::Bold : QFont::DemiBold));
     const double w = capsulePadX + (symbol_ ? 9.5 + capsuleGap : 0) + fm.horizontalAdvance(text()) + capsulePadX;
     return {int(std::ceil(w)), int(std::ceil(fm.height() + 2 * capsulePadY))};
 }
@@ -100,7 +100,7 @@ void CapsuleButton::paintEvent(QPaintEvent*) {
         paintDockSymbol(p, QRectF(x, (height() - 9.5) / 2, 9.5, 9.5), *symbol_, toQColor(ink_));
         x += 9.5 + capsuleGap;
     }
-    p.setFont(dockFont(10, symbol_ ? QFont::Bold : QFont::DemiBold));
+    p.setFont(uiFont(10, symbol_ ? QFont::Bold : QFont::DemiBold));
     p.setPen(toQColor(ink_));
     p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
 }

@@ -104,8 +104,8 @@ void PresetDropOverlay::paintEvent(QPaintEvent*) {
     dash.setDashPattern({7.0 / 2, 5.0 / 2}); // in line widths
     p.strokePath(framePath, dash);
 
-    const QFont titleFont = dockFont(13.5, QFont::Bold);
-    const QFont subtitleFont = dockFont(10.5, QFont::Medium);
+    const QFont titleFont = uiFont(13.5, QFont::Bold);
+    const QFont subtitleFont = uiFont(10.5, QFont::Medium);
     const QString title = QString::fromStdString(L10n::tr(L10nKey::dropAutoEQOverlayTitle, store_.language()));
     const QString subtitle = QString::fromStdString(L10n::tr(L10nKey::dropAutoEQOverlaySubtitle, store_.language()));
     const QFontMetricsF tm(titleFont), sm(subtitleFont);

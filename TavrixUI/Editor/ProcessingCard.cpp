@@ -39,7 +39,7 @@ class QuickEQChip final : public QAbstractButton {
 public:
     using QAbstractButton::QAbstractButton;
     ThemePalette palette;
-    static QFont font() { return dockFont(9.5, QFont::DemiBold, true); }
+    static QFont font() { return uiMonoFont(9.5, QFont::DemiBold); }
     QSize sizeHint() const override {
         const QFontMetricsF fm(font());
         return {int(std::ceil(7 + 9 + 3.5 + fm.horizontalAdvance(text()) + 3.5 + 9 + 7)), int(std::ceil(fm.height() + 7))};

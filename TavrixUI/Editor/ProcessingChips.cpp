@@ -19,7 +19,7 @@ namespace {
 
 constexpr double padX = 7.5, padY = 3.5, symbolSize = 9.5, gap = 4, dotSize = 5;
 
-QFont chipFont() { return dockFont(10, QFont::DemiBold); }
+QFont chipFont() { return uiFont(10, QFont::DemiBold); }
 
 QString localized(L10nKey key, AppLanguage lang) { return QString::fromStdString(L10n::tr(key, lang)); }
 

@@ -79,7 +79,7 @@ QString soloWord(AppLanguage lang) {
 double badgeWidth(BandRoundButtonKind kind, const BandCardContent& c) {
     if (kind != BandRoundButtonKind::solo) return roundSize;
     return std::max(roundSize,
-                    std::round(QFontMetricsF(dockFont(10, QFont::Bold)).horizontalAdvance(soloWord(c.lang))));
+                    std::round(QFontMetricsF(uiFont(10, QFont::Bold)).horizontalAdvance(soloWord(c.lang))));
 }
 
 // A glow that fades over 4 points outside a capsule: half a radial glow at each end, a vertical
@@ -157,7 +157,7 @@ void BandRoundButton::paintEvent(QPaintEvent*) {
     case BandRoundButtonKind::enable: paintDockSymbol(p, glyph, "power", ink); break;
     case BandRoundButtonKind::remove: paintDockSymbol(p, glyph, "trash", ink); break;
     case BandRoundButtonKind::solo:
-        p.setFont(dockFont(10, QFont::Bold));
+        p.setFont(uiFont(10, QFont::Bold));
         p.setPen(ink);
         p.drawText(badge, Qt::AlignCenter, soloWord(content_.lang));
         break;

@@ -31,9 +31,9 @@ constexpr double chipSpacing = 4.5;
 constexpr int manyBands = 5;
 constexpr double fadeWidth = 22;
 
-QFont chipNumberFont() { return dockFont(8.5, QFont::Bold); }
-QFont chipFrequencyFont(bool selected) { return dockFont(10, selected ? QFont::Bold : QFont::Medium, true); }
-QFont chipGainFont() { return dockFont(9, QFont::DemiBold, true); }
+QFont chipNumberFont() { return uiFont(8.5, QFont::Bold); }
+QFont chipFrequencyFont(bool selected) { return uiMonoFont(10, selected ? QFont::Bold : QFont::Medium); }
+QFont chipGainFont() { return uiMonoFont(9, QFont::DemiBold); }
 
 QString rawOrKey(L10nKey key, AppLanguage lang) { return QString::fromStdString(L10n::tr(key, lang)); }
 
@@ -221,7 +221,7 @@ DockCapsuleButton::DockCapsuleButton(Style style, std::string symbol, QWidget* p
 }
 
 QFont DockCapsuleButton::textFont() const {
-    return style_ == Style::segment ? dockFont(9.5, QFont::DemiBold) : dockFont(10, QFont::DemiBold);
+    return style_ == Style::segment ? uiFont(9.5, QFont::DemiBold) : uiFont(10, QFont::DemiBold);
 }
 
 void DockCapsuleButton::setLook(const ThemePalette& palette, const QString& text, bool selected) {

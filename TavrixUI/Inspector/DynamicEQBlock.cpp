@@ -28,10 +28,10 @@ namespace D = DynamicEQActions;
 
 // The platform's cyan and purple, the hover tints of the two tracks.
 
-QFont pillFont() { return dockFont(9, QFont::Bold, true); }
-QFont captionLabelFont() { return dockFont(8, QFont::DemiBold); }
-QFont captionValueFont(DynamicTrack t) { return dockFont(9.5, t == DynamicTrack::range ? QFont::Bold : QFont::DemiBold, true); }
-QFont toggleFont() { return dockFont(9.5, QFont::Bold); }
+QFont pillFont() { return uiMonoFont(9, QFont::Bold); }
+QFont captionLabelFont() { return uiFont(8, QFont::DemiBold); }
+QFont captionValueFont(DynamicTrack t) { return uiMonoFont(9.5, t == DynamicTrack::range ? QFont::Bold : QFont::DemiBold); }
+QFont toggleFont() { return uiFont(9.5, QFont::Bold); }
 
 std::string localized(L10nKey key, AppLanguage lang) { return L10n::tr(key, lang); }
 

@@ -4,6 +4,7 @@
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"

@@ -2,6 +2,7 @@
 
 #include "TavrixUI/Common/AccessibleControls.hpp"
 
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
@@ -115,10 +116,8 @@ void PlainButton::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     if (look_.circle)
         shape.addEllipse(r);
-    else {
-        const double radius = look_.cornerRadius > 0 ? look_.cornerRadius : r.height() / 2;
-        shape.addRoundedRect(r, radius, radius);
-    }
+    else
+        shape = look_.cornerRadius > 0 ? roundedPath(r, look_.cornerRadius) : capsulePath(r, CapsuleEnds::halfHeight);
     if (look_.fill && look_.fillEnd) {
         QLinearGradient g(r.topLeft(), r.topRight());
         g.setColorAt(0, toQColor(*look_.fill));
@@ -195,9 +194,7 @@ void TextLine::setAlignment(Qt::Alignment alignment) {
 }
 
 QFont TextLine::font(double scale) const {
-    QFont f = uiFont(size_ * scale, qtWeight(weight_));
-    if (monospaced_) f.setFamily("DejaVu Sans Mono");
-    return f;
+    return monospaced_ ? uiMonoFont(size_ * scale, qtWeight(weight_)) : uiFont(size_ * scale, qtWeight(weight_));
 }
 
 QSize TextLine::sizeHint() const {

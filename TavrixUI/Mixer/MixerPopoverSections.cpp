@@ -4,6 +4,7 @@
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 #include "TavrixUI/Common/FocusBubbleGlyph.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
@@ -26,12 +27,6 @@ namespace {
 
 const PaletteColor focusStart{0.48, 0.22, 0.86, 1};
 const PaletteColor focusEnd{0.10, 0.46, 0.86, 1};
-
-QPainterPath roundedPath(const QRectF& r, double radius) {
-    QPainterPath path;
-    path.addRoundedRect(r, radius, radius);
-    return path;
-}
 
 QBrush gradientOr(const QRectF& r, const PaletteColor& start, const std::optional<PaletteColor>& end) {
     if (!end) return QBrush(toQColor(start));

@@ -4,6 +4,7 @@
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/Model/ReferenceProfileSymbol.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Common/ThemedButton.hpp"

@@ -1,7 +1,7 @@
 #include "TavrixUI/Onboarding/HeadphoneCard.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/ThemedButton.hpp"
 #include "TavrixUI/Common/ThemedText.hpp"
 #include "TavrixUI/Onboarding/OnboardingStyle.hpp"

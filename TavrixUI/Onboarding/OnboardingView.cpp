@@ -5,6 +5,7 @@
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/LanguageMenuButton.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/ThemedButton.hpp"
 #include "TavrixUI/Common/ThemedText.hpp"

@@ -1,6 +1,7 @@
 #include "TavrixUI/Onboarding/PermissionPage.hpp"
 
 #include "TavrixUI/Common/PaintedBox.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Common/ThemedButton.hpp"

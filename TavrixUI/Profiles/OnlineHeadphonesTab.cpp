@@ -2,6 +2,7 @@
 
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Common/ThemedButton.hpp"

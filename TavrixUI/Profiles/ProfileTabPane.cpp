@@ -2,7 +2,7 @@
 
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
-#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/ThemedButton.hpp"
 #include "TavrixUI/Common/ThemedText.hpp"
 #include "TavrixUI/Profiles/ProfileLibraryPieces.hpp"

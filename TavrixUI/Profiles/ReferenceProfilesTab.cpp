@@ -5,6 +5,7 @@
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
 #include "TavrixUI/Common/Model/ReferenceProfileSymbol.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Common/ThemedButton.hpp"

@@ -2,6 +2,7 @@
 
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Settings/SettingsEnvironment.hpp"
