@@ -18,7 +18,7 @@ class QVariantAnimation;
 
 namespace tavrix {
 
-struct ThemedButtonLook {
+struct ButtonLook {
     std::string symbol;
     double symbolSize = 10;
     /// A second symbol after the text ("arrow.up.right" of a link).
@@ -42,27 +42,27 @@ struct ThemedButtonLook {
     double spinnerSize = 10;
     double minimumScale = 1;
 
-    static ThemedButtonLook labelled(QString text, QFont font);
-    static ThemedButtonLook labelled(std::string symbol, double symbolSize, QString text, QFont font);
+    static ButtonLook labelled(QString text, QFont font);
+    static ButtonLook labelled(std::string symbol, double symbolSize, QString text, QFont font);
     /// Without a corner radius, or with a negative one, the shape is a capsule.
-    ThemedButtonLook& padded(double horizontal, double vertical, double radius = -1);
+    ButtonLook& padded(double horizontal, double vertical, double radius = -1);
     /// The primary ink on the raised fill inside the control stroke: a secondary button.
-    ThemedButtonLook& raised(const ThemePalette& palette, double width);
+    ButtonLook& raised(const ThemePalette& palette, double width);
     /// The primary ink on the plain control fill inside the control stroke.
-    ThemedButtonLook& onControlFill(const ThemePalette& palette, double width);
+    ButtonLook& onControlFill(const ThemePalette& palette, double width);
     /// The on-accent ink on a solid fill: the button that goes ahead.
-    ThemedButtonLook& accented(const ThemePalette& palette, const PaletteColor& accent);
+    ButtonLook& accented(const ThemePalette& palette, const PaletteColor& accent);
 };
 
-class ThemedButton final : public QAbstractButton {
+class DrawnButton final : public QAbstractButton {
     Q_OBJECT
 
 public:
-    explicit ThemedButton(QWidget* parent = nullptr);
-    ~ThemedButton() override;
+    explicit DrawnButton(QWidget* parent = nullptr);
+    ~DrawnButton() override;
 
-    void setLook(const ThemedButtonLook& look);
-    const ThemedButtonLook& look() const { return look_; }
+    void setLook(const ButtonLook& look);
+    const ButtonLook& look() const { return look_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -75,7 +75,7 @@ private:
     QSizeF contentSize(double scale) const;
     double radius() const;
 
-    ThemedButtonLook look_;
+    ButtonLook look_;
     QVariantAnimation* spin_ = nullptr;
 };
 

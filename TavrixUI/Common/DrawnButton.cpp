@@ -1,4 +1,4 @@
-#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
@@ -15,28 +15,28 @@
 
 namespace tavrix {
 
-ThemedButtonLook ThemedButtonLook::labelled(QString text, QFont font) {
-    ThemedButtonLook look;
+ButtonLook ButtonLook::labelled(QString text, QFont font) {
+    ButtonLook look;
     look.text = std::move(text);
     look.font = std::move(font);
     return look;
 }
 
-ThemedButtonLook ThemedButtonLook::labelled(std::string symbol, double symbolSize, QString text, QFont font) {
-    ThemedButtonLook look = labelled(std::move(text), std::move(font));
+ButtonLook ButtonLook::labelled(std::string symbol, double symbolSize, QString text, QFont font) {
+    ButtonLook look = labelled(std::move(text), std::move(font));
     look.symbol = std::move(symbol);
     look.symbolSize = symbolSize;
     return look;
 }
 
-ThemedButtonLook& ThemedButtonLook::padded(double horizontal, double vertical, double radius) {
+ButtonLook& ButtonLook::padded(double horizontal, double vertical, double radius) {
     padH = horizontal;
     padV = vertical;
     cornerRadius = radius;
     return *this;
 }
 
-ThemedButtonLook& ThemedButtonLook::raised(const ThemePalette& palette, double width) {
+ButtonLook& ButtonLook::raised(const ThemePalette& palette, double width) {
     ink = palette.primaryInk();
     fill = palette.raisedFill();
     stroke = palette.controlStroke();
@@ -44,26 +44,26 @@ ThemedButtonLook& ThemedButtonLook::raised(const ThemePalette& palette, double w
     return *this;
 }
 
-ThemedButtonLook& ThemedButtonLook::onControlFill(const ThemePalette& palette, double width) {
+ButtonLook& ButtonLook::onControlFill(const ThemePalette& palette, double width) {
     raised(palette, width);
     fill = palette.controlFill();
     return *this;
 }
 
-ThemedButtonLook& ThemedButtonLook::accented(const ThemePalette& palette, const PaletteColor& accent) {
+ButtonLook& ButtonLook::accented(const ThemePalette& palette, const PaletteColor& accent) {
     ink = palette.onAccentForeground();
     fill = accent;
     return *this;
 }
 
-ThemedButton::ThemedButton(QWidget* parent) : QAbstractButton(parent) {
+DrawnButton::DrawnButton(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
 }
 
-ThemedButton::~ThemedButton() = default;
+DrawnButton::~DrawnButton() = default;
 
-void ThemedButton::setLook(const ThemedButtonLook& look) {
+void DrawnButton::setLook(const ButtonLook& look) {
     look_ = look;
     setText(look.text);
     if (look_.spinner && !spin_) {
@@ -83,7 +83,7 @@ void ThemedButton::setLook(const ThemedButtonLook& look) {
     update();
 }
 
-QSizeF ThemedButton::contentSize(double scale) const {
+QSizeF DrawnButton::contentSize(double scale) const {
     QFont font = look_.font;
     if (scale < 1) font.setPointSizeF(font.pointSizeF() * scale);
     const QFontMetricsF fm(font);
@@ -110,27 +110,27 @@ QSizeF ThemedButton::contentSize(double scale) const {
     return {w, h};
 }
 
-QSize ThemedButton::sizeHint() const {
+QSize DrawnButton::sizeHint() const {
     const QSizeF c = contentSize(1);
     return {int(std::ceil(c.width() + 2 * look_.padH)), int(std::ceil(c.height() + 2 * look_.padV))};
 }
 
-QSize ThemedButton::minimumSizeHint() const {
+QSize DrawnButton::minimumSizeHint() const {
     const QSizeF c = contentSize(look_.minimumScale);
     return {int(std::ceil(c.width() + 2 * look_.padH)), int(std::ceil(c.height() + 2 * look_.padV))};
 }
 
-double ThemedButton::radius() const {
+double DrawnButton::radius() const {
     return look_.cornerRadius < 0 ? height() / 2.0 : std::min(look_.cornerRadius, height() / 2.0);
 }
 
-bool ThemedButton::hitButton(const QPoint& pos) const {
+bool DrawnButton::hitButton(const QPoint& pos) const {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), radius(), radius());
     return path.contains(QPointF(pos));
 }
 
-void ThemedButton::paintEvent(QPaintEvent*) {
+void DrawnButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double inset = look_.strokeWidth / 2;
