@@ -432,10 +432,10 @@ TEST_F(PopoverView, TheAudibleBassCapsuleGlowsVioletAndShowsItsPercentageInItsOw
     store.preset.set(p);
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
-    PlainButton* capsule = strip->bassMagicCapsule();
+    DrawnButton* capsule = strip->bassMagicCapsule();
     EXPECT_EQ(capsule->look().symbol, "sparkles");
     EXPECT_EQ(capsule->look().text.toStdString(), L10n::tr(L10nKey::bassMagicLabel, AppLanguage::en));
-    EXPECT_EQ(capsule->look().detail, (PlainButtonDetail{"46%", 9, 700, true, 0.92}));
+    EXPECT_EQ(capsule->look().detail, (ButtonDetail{"46%", 9, 700, true, 0.92}));
     EXPECT_EQ(capsule->look().spacing, 4);
     EXPECT_EQ(strip->bassMagicSymbol()->look().symbol, "sparkles");
     EXPECT_EQ(strip->bassMagicSymbol()->look().ink, pal.accentViolet());
