@@ -22,6 +22,14 @@ QPainterPath roundedPath(const QRectF& rect, double radius) {
     return path;
 }
 
+void paintRoundedCard(QPainter& p, const QRectF& rect, double radius, const QColor& fill, const QColor& stroke,
+                      double lineWidth) {
+    const double inset = lineWidth / 2;
+    const QPainterPath shape = roundedPath(rect.adjusted(inset, inset, -inset, -inset), radius);
+    p.fillPath(shape, fill);
+    p.strokePath(shape, QPen(stroke, lineWidth));
+}
+
 void paintTintedCapsule(QPainter& p, const QRectF& rect, const QColor& tint, double fillOpacity, double strokeOpacity,
                         double lineWidth) {
     const QPainterPath shape = capsulePath(rect.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2));

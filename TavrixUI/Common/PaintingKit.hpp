@@ -30,6 +30,9 @@ enum class CapsuleEnds {
 
 QPainterPath capsulePath(const QRectF& rect, CapsuleEnds ends = CapsuleEnds::shorterSide);
 QPainterPath roundedPath(const QRectF& rect, double radius);
+/// A rounded rectangle filled and outlined, its outline inside `rect`.
+void paintRoundedCard(QPainter& painter, const QRectF& rect, double radius, const QColor& fill, const QColor& stroke,
+                      double lineWidth);
 /// A capsule filled and outlined in one colour at two opacities.
 void paintTintedCapsule(QPainter& painter, const QRectF& rect, const QColor& tint, double fillOpacity,
                         double strokeOpacity, double lineWidth);

@@ -258,10 +258,7 @@ void AdaptiveMicrophoneBar::refresh(const ThemePalette& pal) {
 void AdaptiveMicrophoneBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.425, 0.425, -0.425, -0.425), 11, 11);
-    p.fillPath(shape, toQColor(surface_.fill));
-    p.strokePath(shape, QPen(toQColor(surface_.stroke), 0.85));
+    paintRoundedCard(p, QRectF(rect()), 11, toQColor(surface_.fill), toQColor(surface_.stroke), 0.85);
 }
 
 } // namespace tavrix

@@ -180,11 +180,7 @@ void CardFrame::setCard(const PaletteColor& fill, const PaletteColor& stroke, do
 void CardFrame::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double inset = strokeWidth_ / 2;
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius_, radius_);
-    p.fillPath(shape, toQColor(fill_));
-    p.strokePath(shape, QPen(toQColor(stroke_), strokeWidth_));
+    paintRoundedCard(p, QRectF(rect()), radius_, toQColor(fill_), toQColor(stroke_), strokeWidth_);
 }
 
 } // namespace tavrix

@@ -311,10 +311,7 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
 void MixerSoundMagicStrip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.425, 0.425, -0.425, -0.425), 11, 11);
-    p.fillPath(card, toQColor(palette_.panelFill()));
-    p.strokePath(card, QPen(toQColor(palette_.panelStroke()), 0.85));
+    paintRoundedCard(p, QRectF(rect()), 11, toQColor(palette_.panelFill()), toQColor(palette_.panelStroke()), 0.85);
     // The audible capsule's glow reaches past its own row, so the card draws it beneath.
     if (soundRow_->isVisible() && S::isBassMagicAudible(store_)) {
         const QRectF capsule(bassCapsule_->mapTo(this, QPoint(0, 0)), bassCapsule_->size());

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QObject>
+#include <QPainter>
 #include <QVariantAnimation>
 
 #include <memory>
@@ -40,6 +42,32 @@ TEST(PaintingKit, ARoundedPathCutsItsCornersByTheRadiusAlone) {
     EXPECT_FALSE(path.contains(QPointF(0.5, 0.5)));
     EXPECT_TRUE(path.contains(QPointF(2, 2)));
     EXPECT_TRUE(path.contains(QPointF(20, 0.5)));
+}
+
+TEST(PaintingKit, ARoundedCardKeepsItsOutlineInsideItsRectangle) {
+    QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        paintRoundedCard(p, QRectF(2, 2, 20, 20), 4, Qt::red, Qt::blue, 2);
+    }
+    // A 2-wide outline inside the card covers its two outer pixel columns and nothing outside.
+    struct Case {
+        const char* what;
+        QPoint pixel;
+        QColor color;
+    };
+    const Case cases[] = {
+        {"left of the card", {1, 12}, Qt::transparent},
+        {"the outline's outer column", {2, 12}, Qt::blue},
+        {"the outline's inner column", {3, 12}, Qt::blue},
+        {"the fill inside the outline", {4, 12}, Qt::red},
+        {"the outline at the right edge", {21, 12}, Qt::blue},
+        {"right of the card", {22, 12}, Qt::transparent},
+        {"nothing past the rounded corner", {2, 2}, Qt::transparent},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(image.pixelColor(c.pixel).rgba(), c.color.rgba()) << c.what;
 }
 
 TEST(PaintingKit, TheUIFontsAreTheirFamilyAtTheSizeAndWeightAsked) {
