@@ -1,7 +1,5 @@
 #include "TavrixUI/Common/PaintingKit.hpp"
 
-#include "TavrixUI/Common/SymbolCatalog.hpp"
-
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -59,10 +57,6 @@ QFont uiPixelFont(int pixels, bool monospaced, QFont::Weight weight) {
     f.setPixelSize(pixels);
     f.setWeight(weight);
     return f;
-}
-
-void paintDockSymbol(QPainter& p, const QRectF& r, std::string_view symbol, const QColor& color) {
-    SymbolCatalog::paint(p, r, symbol, color);
 }
 
 HoverFade::HoverFade(QObject& owner, std::function<void()> stepped, QEasingCurve::Type ease)

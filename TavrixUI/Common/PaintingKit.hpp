@@ -1,7 +1,7 @@
 #pragma once
-// What the windows draw with: capsule and rounded paths, the UI's typefaces, tinted capsules,
-// symbols, and the fade a piece eases through as the pointer enters and leaves it. Main thread
-// only (Qt painting).
+// What the windows draw with: capsule and rounded paths, outlined cards and tinted capsules, the
+// UI's typefaces, and the fade a piece eases through as the pointer enters and leaves it. Main
+// thread only (Qt painting).
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 
@@ -12,7 +12,6 @@
 #include <QRectF>
 
 #include <functional>
-#include <string_view>
 
 class QObject;
 class QPainter;
@@ -50,8 +49,6 @@ QFont uiPixelFont(int pixels, bool monospaced, QFont::Weight weight = QFont::Med
 inline bool samePalette(const ThemePalette& a, const ThemePalette& b) {
     return a.scheme == b.scheme && a.themeMode == b.themeMode && a.reduceTransparency == b.reduceTransparency;
 }
-/// A symbol of the catalogue in `color`.
-void paintDockSymbol(QPainter& painter, const QRectF& rect, std::string_view symbol, const QColor& color);
 
 /// A progress from 0 to 1 that eases to where it is sent (at once for no time) and reports each
 /// step; its animation is a child of the owner, made at the first fade that takes time.

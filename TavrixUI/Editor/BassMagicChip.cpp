@@ -8,6 +8,7 @@
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Common/PaintingKit.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
@@ -85,7 +86,7 @@ BassMagicPopover::BassMagicPopover(EQStore& store, HapticPlayer& haptics, QWidge
     auto* symbol = new PaintedBox(this);
     symbol->setFixedSize(12, 12);
     symbol->paint = [this](QPainter& p, const QRectF& r) {
-        paintDockSymbol(p, r, "sparkles", toQColor(palette_.accentViolet()));
+        SymbolCatalog::paint(p, r, "sparkles", toQColor(palette_.accentViolet()));
     };
     symbol_ = symbol;
     header->addWidget(symbol_, 0, Qt::AlignVCenter);
@@ -269,7 +270,7 @@ void BassMagicChip::paintEvent(QPaintEvent*) {
     p.fillPath(capsulePath(r), toQColor(on ? palette_.accentViolet().opacity(0.16) : palette_.controlFill()));
     p.strokePath(capsulePath(r), QPen(toQColor(on ? palette_.accentViolet().opacity(0.42) : palette_.controlStroke()), 0.7));
     const QColor ink = toQColor(on ? palette_.accentViolet() : palette_.mutedInk());
-    paintDockSymbol(p, QRectF(7.5, height() / 2.0 - 4.75, 9.5, 9.5), on ? "sparkles" : "waveform.path.badge.plus", ink);
+    SymbolCatalog::paint(p, QRectF(7.5, height() / 2.0 - 4.75, 9.5, 9.5), on ? "sparkles" : "waveform.path.badge.plus", ink);
     p.setFont(uiFont(10, QFont::DemiBold));
     p.setPen(ink);
     p.drawText(QRectF(7.5 + 9.5 + 4, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, chipText());

@@ -8,6 +8,7 @@
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QGuiApplication>
@@ -56,7 +57,7 @@ protected:
         const PaletteColor ink = isEnabled() ? palette.labelInk() : palette.faintInk().opacity(0.45);
         const double s = kind == Kind::copy ? 9.5 : 10;
         const char* symbol = kind == Kind::undo ? "arrow.uturn.backward" : kind == Kind::redo ? "arrow.uturn.forward" : "doc.on.doc";
-        paintDockSymbol(p, QRectF((width() - s) / 2, (height() - s) / 2, s, s), symbol, toQColor(ink));
+        SymbolCatalog::paint(p, QRectF((width() - s) / 2, (height() - s) / 2, s, s), symbol, toQColor(ink));
     }
 };
 
@@ -130,7 +131,7 @@ void HoldToCompareButton::paintEvent(QPaintEvent*) {
         p.strokePath(capsulePath(r), QPen(toQColor(palette_.accentOrange()), 1.0));
     }
     const PaletteColor ink = !enabled_ ? palette_.faintInk().opacity(0.6) : on ? palette_.onAccentForeground() : palette_.primaryInk();
-    paintDockSymbol(p, QRectF(7, height() / 2.0 - 4.75, 9.5, 9.5), on ? "waveform.slash" : "arrow.left.arrow.right",
+    SymbolCatalog::paint(p, QRectF(7, height() / 2.0 - 4.75, 9.5, 9.5), on ? "waveform.slash" : "arrow.left.arrow.right",
                     toQColor(ink));
     p.setFont(uiFont(10, QFont::DemiBold));
     p.setPen(toQColor(ink));

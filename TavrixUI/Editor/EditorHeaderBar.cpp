@@ -6,6 +6,7 @@
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/Model/EQPowerToggle.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
 #include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Editor/Model/EditorHeaderModel.hpp"
@@ -55,7 +56,7 @@ protected:
         const bool dark = !palette.isLightAppearance();
         const QRectF tile(0, 0, 26, 26);
         p.fillPath(roundedPath(tile, 7.5), toQColor(palette.accentBlue().opacity(dark ? 0.2 : 0.14)));
-        paintDockSymbol(p, QRectF(13 - 6.25, 13 - 6.25, 12.5, 12.5), "waveform.path.ecg", toQColor(palette.accentBlue()));
+        SymbolCatalog::paint(p, QRectF(13 - 6.25, 13 - 6.25, 12.5, 12.5), "waveform.path.ecg", toQColor(palette.accentBlue()));
         const QPointF c(26 - 3.5 + 2, 26 - 3.5 + 2);
         p.setPen(QPen(toQColor(dark ? PaletteColor::black(0.65) : PaletteColor::white()), 1.2));
         p.setBrush(toQColor(dot));
@@ -80,7 +81,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         paintTintedCapsule(p, QRectF(rect()), toQColor(palette.accentBlue()), 0.14, 0.32, 0.7);
         const QColor ink = toQColor(palette.accentBlue());
-        paintDockSymbol(p, QRectF(6.5, height() / 2.0 - 4.25, 8.5, 8.5), "sparkles", ink);
+        SymbolCatalog::paint(p, QRectF(6.5, height() / 2.0 - 4.25, 8.5, 8.5), "sparkles", ink);
         p.setFont(font());
         p.setPen(ink);
         const QRectF t(6.5 + 8.5 + 3.5, 0, width() - 6.5 - 8.5 - 3.5 - 6.5, height());
@@ -111,7 +112,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const double midY = height() / 2.0;
         double x = 8;
-        paintDockSymbol(p, QRectF(x, midY - 5.25, 10.5, 10.5), symbol, toQColor(palette.accentBlue()));
+        SymbolCatalog::paint(p, QRectF(x, midY - 5.25, 10.5, 10.5), symbol, toQColor(palette.accentBlue()));
         x += 10.5 + 4.5;
         const double nameWidth = std::clamp(width() - fixedWidth(), 42.0, 150.0);
         p.setFont(nameFont());
@@ -129,7 +130,7 @@ protected:
             p.drawText(pill, Qt::AlignCenter, badge);
             x += badgeWidth();
         }
-        paintDockSymbol(p, QRectF(x + 4.5, midY - 3.75, 7.5, 7.5), "chevron.down", toQColor(palette.secondaryInk()));
+        SymbolCatalog::paint(p, QRectF(x + 4.5, midY - 3.75, 7.5, 7.5), "chevron.down", toQColor(palette.secondaryInk()));
     }
 };
 
@@ -154,7 +155,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const double midY = height() / 2.0;
         double x = 7.5;
-        paintDockSymbol(p, QRectF(x, midY - 5, 10, 10), "dial.medium", toQColor(palette.accentBlue()));
+        SymbolCatalog::paint(p, QRectF(x, midY - 5, 10, 10), "dial.medium", toQColor(palette.accentBlue()));
         x += 10 + 4;
         const double nameWidth = std::clamp(width() - fixedWidth(), 68.0, 144.0);
         p.setFont(nameFont());
@@ -168,7 +169,7 @@ protected:
             p.drawEllipse(QPointF(x + 2.25, midY), 2.25, 2.25);
             x += 4.5 + 4;
         }
-        paintDockSymbol(p, QRectF(x, midY - 3.75, 7.5, 7.5), "chevron.down", toQColor(palette.secondaryInk()));
+        SymbolCatalog::paint(p, QRectF(x, midY - 3.75, 7.5, 7.5), "chevron.down", toQColor(palette.secondaryInk()));
     }
 };
 
@@ -181,7 +182,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        paintDockSymbol(p, QRectF(6.5, height() / 2.0 - 5.5, 11, 11), "ellipsis", toQColor(palette.labelInk()));
+        SymbolCatalog::paint(p, QRectF(6.5, height() / 2.0 - 5.5, 11, 11), "ellipsis", toQColor(palette.labelInk()));
     }
 };
 
@@ -198,7 +199,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QColor ink = toQColor(palette.accentBlue());
-        paintDockSymbol(p, QRectF(7, height() / 2.0 - 5, 10, 10), "waveform.and.magnifyingglass", ink);
+        SymbolCatalog::paint(p, QRectF(7, height() / 2.0 - 5, 10, 10), "waveform.and.magnifyingglass", ink);
         p.setFont(font());
         p.setPen(ink);
         p.drawText(QRectF(7 + 10 + 3, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, label);
@@ -295,7 +296,7 @@ void HeaderTileButton::paintEvent(QPaintEvent*) {
                          : pinned             ? "pin.fill"
                                               : "pin";
     const double s = kind_ == Kind::mixer ? 11 : 10.5;
-    paintDockSymbol(p, QRectF(13 - s / 2, 13 - s / 2, s, s), symbol,
+    SymbolCatalog::paint(p, QRectF(13 - s / 2, 13 - s / 2, s, s), symbol,
                     toQColor(pinned ? palette_.accentBlue() : palette_.labelInk()));
 }
 

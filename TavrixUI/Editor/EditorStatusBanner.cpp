@@ -5,6 +5,7 @@
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QBoxLayout>
@@ -62,7 +63,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        paintDockSymbol(p, QRectF(5.25, 5.25, 9.5, 9.5), "xmark", toQColor(ink_));
+        SymbolCatalog::paint(p, QRectF(5.25, 5.25, 9.5, 9.5), "xmark", toQColor(ink_));
     }
     bool hitButton(const QPoint& pos) const override {
         const QPointF d = QPointF(pos) - QRectF(rect()).center();
@@ -97,7 +98,7 @@ void CapsuleButton::paintEvent(QPaintEvent*) {
     p.fillPath(capsulePath(QRectF(rect())), toQColor(fill_));
     double x = capsulePadX;
     if (symbol_) {
-        paintDockSymbol(p, QRectF(x, (height() - 9.5) / 2, 9.5, 9.5), *symbol_, toQColor(ink_));
+        SymbolCatalog::paint(p, QRectF(x, (height() - 9.5) / 2, 9.5, 9.5), *symbol_, toQColor(ink_));
         x += 9.5 + capsuleGap;
     }
     p.setFont(uiFont(10, symbol_ ? QFont::Bold : QFont::DemiBold));
@@ -168,7 +169,7 @@ void EditorStatusBanner::paintEvent(QPaintEvent*) {
     const QPainterPath shape = roundedPath(box, s.radius);
     p.fillPath(shape, toQColor(s.fill));
     p.strokePath(shape, QPen(toQColor(s.stroke), s.lineWidth));
-    paintDockSymbol(p, QRectF(padX, (height() - s.symbolSize) / 2, s.symbolSize, s.symbolSize), s.symbol,
+    SymbolCatalog::paint(p, QRectF(padX, (height() - s.symbolSize) / 2, s.symbolSize, s.symbolSize), s.symbol,
                     toQColor(s.symbolInk));
     p.setFont(textFont(s.textWeight));
     p.setPen(toQColor(palette_.primaryInk()));

@@ -5,6 +5,7 @@
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Editor/Model/PresetDropDecision.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -123,7 +124,7 @@ void PresetDropOverlay::paintEvent(QPaintEvent*) {
     p.fillPath(roundedPath(card, 12), dark ? QColor::fromRgbF(0, 0, 0, 0.78) : QColor::fromRgbF(1, 1, 1, 0.92));
 
     double y = card.top() + 16;
-    paintDockSymbol(p, QRectF(card.center().x() - 13, y, 26, 26), "arrow.down.doc.fill", blue);
+    SymbolCatalog::paint(p, QRectF(card.center().x() - 13, y, 26, 26), "arrow.down.doc.fill", blue);
     y += 26 + 6;
     p.setFont(titleFont);
     p.setPen(dark ? QColor(Qt::white) : QColor::fromRgbF(0.06, 0.075, 0.105));

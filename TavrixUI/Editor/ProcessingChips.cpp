@@ -6,6 +6,7 @@
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QBoxLayout>
@@ -51,14 +52,14 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         double x = padX;
-        paintDockSymbol(p, QRectF(x, (height() - symbolSize) / 2, symbolSize, symbolSize), icon, toQColor(iconInk));
+        SymbolCatalog::paint(p, QRectF(x, (height() - symbolSize) / 2, symbolSize, symbolSize), icon, toQColor(iconInk));
         x += symbolSize + gap;
         const double w = textWidth(text);
         p.setFont(chipFont());
         p.setPen(toQColor(textInk));
         p.drawText(QRectF(x, 0, w + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text);
         x += w + gap;
-        paintDockSymbol(p, QRectF(x, (height() - 7) / 2.0, 7, 7), "chevron.down", toQColor(chevronInk));
+        SymbolCatalog::paint(p, QRectF(x, (height() - 7) / 2.0, 7, 7), "chevron.down", toQColor(chevronInk));
     }
 };
 
@@ -99,7 +100,7 @@ void ProcessingChip::paintEvent(QPaintEvent*) {
     p.fillPath(shape, toQColor(look_.fill));
     p.strokePath(shape, QPen(toQColor(look_.stroke), 0.7));
     double x = padX;
-    paintDockSymbol(p, QRectF(x, (height() - symbolSize) / 2, symbolSize, symbolSize), look_.icon, toQColor(look_.ink));
+    SymbolCatalog::paint(p, QRectF(x, (height() - symbolSize) / 2, symbolSize, symbolSize), look_.icon, toQColor(look_.ink));
     x += symbolSize + gap;
     const double w = textWidth(look_.text);
     p.setFont(chipFont());

@@ -3,6 +3,7 @@
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Graph/FilterShapeGlyphView.hpp"
 #include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
@@ -154,8 +155,8 @@ void BandRoundButton::paintEvent(QPaintEvent*) {
     const QColor ink = toQColor(look.content);
     const QRectF glyph(c.x() - 5.5, c.y() - 5.5, 11, 11);
     switch (kind_) {
-    case BandRoundButtonKind::enable: paintDockSymbol(p, glyph, "power", ink); break;
-    case BandRoundButtonKind::remove: paintDockSymbol(p, glyph, "trash", ink); break;
+    case BandRoundButtonKind::enable: SymbolCatalog::paint(p, glyph, "power", ink); break;
+    case BandRoundButtonKind::remove: SymbolCatalog::paint(p, glyph, "trash", ink); break;
     case BandRoundButtonKind::solo:
         p.setFont(uiFont(10, QFont::Bold));
         p.setPen(ink);

@@ -7,6 +7,7 @@
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Graph/FilterShapeGlyphView.hpp"
 #include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Inspector/Model/BandRowFields.hpp"
@@ -103,7 +104,7 @@ protected:
         p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetricsF(p.font()).elidedText(QString::fromStdString(localizedLabel(content.band.type, content.lang)),
                                                       Qt::ElideRight, text.width()));
-        paintDockSymbol(p, QRectF(width() - 7 - 7.5, height() / 2.0 - 3.75, 7.5, 7.5), "chevron.down",
+        SymbolCatalog::paint(p, QRectF(width() - 7 - 7.5, height() / 2.0 - 3.75, 7.5, 7.5), "chevron.down",
                         toQColor(pal.mutedInk()));
     }
 };
@@ -251,7 +252,7 @@ void RowBadgeButton::paintEvent(QPaintEvent*) {
         p.drawText(rect(), Qt::AlignCenter, localized(L10nKey::soloBadgeShort, content_.lang));
         break;
     case Kind::remove:
-        paintDockSymbol(p, QRectF(c.x() - 6.5, c.y() - 6.5, 13, 13), "minus.circle.fill",
+        SymbolCatalog::paint(p, QRectF(c.x() - 6.5, c.y() - 6.5, 13, 13), "minus.circle.fill",
                         toQColor(content_.canRemove ? pal.faintInk() : pal.faintInk().opacity(0.3)));
         break;
     }

@@ -9,6 +9,7 @@
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -276,7 +277,7 @@ void DockCapsuleButton::paintEvent(QPaintEvent*) {
     double x = style_ == Style::segment ? 7.5 : 8;
     if (!symbol_.empty()) {
         const double s = style_ == Style::segment ? 9 : 9.5;
-        paintDockSymbol(p, QRectF(x, height() / 2.0 - s / 2, s, s), symbol_, ink);
+        SymbolCatalog::paint(p, QRectF(x, height() / 2.0 - s / 2, s, s), symbol_, ink);
         x += s + (style_ == Style::segment ? 3.5 : 3);
     }
     p.setFont(textFont());

@@ -7,6 +7,7 @@
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/PaintingKit.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 #include "TavrixUI/Inspector/Model/NumericEntry.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
@@ -134,7 +135,7 @@ void DynamicToggleButton::paintEvent(QPaintEvent*) {
     p.fillPath(shape, toQColor(active_ ? palette_.accentCyan().opacity(0.18) : palette_.controlFill()));
     p.strokePath(shape, QPen(toQColor(active_ ? palette_.accentCyan().opacity(0.55) : palette_.controlStroke()), 0.75));
     const PaletteColor ink = !usesGain_ ? palette_.faintInk() : active_ ? palette_.accentCyan() : palette_.primaryInk();
-    paintDockSymbol(p, QRectF(7, height() / 2.0 - 4.5, 9, 9), active_ ? "waveform.badge.magnifyingglass" : "waveform",
+    SymbolCatalog::paint(p, QRectF(7, height() / 2.0 - 4.5, 9, 9), active_ ? "waveform.badge.magnifyingglass" : "waveform",
                     toQColor(ink));
     p.setFont(toggleFont());
     p.setPen(toQColor(ink));
