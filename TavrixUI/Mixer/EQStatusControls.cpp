@@ -24,7 +24,7 @@
 
 namespace tavrix {
 
-namespace S = SoundStripModel;
+namespace S = MixerSoundMagicStripModel;
 namespace M = MixerPopoverModel;
 
 namespace {

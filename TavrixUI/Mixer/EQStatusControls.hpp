@@ -5,7 +5,7 @@
 // from the store; every press is a store operation. Main thread only.
 
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
-#include "TavrixUI/Mixer/Model/SoundStripModel.hpp"
+#include "TavrixUI/Mixer/Model/MixerSoundMagicStripModel.hpp"
 
 #include <QWidget>
 

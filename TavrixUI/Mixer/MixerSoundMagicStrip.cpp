@@ -23,7 +23,7 @@
 
 namespace tavrix {
 
-namespace S = SoundStripModel;
+namespace S = MixerSoundMagicStripModel;
 
 namespace {
 

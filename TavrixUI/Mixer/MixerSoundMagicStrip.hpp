@@ -7,7 +7,7 @@
 
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
-#include "TavrixUI/Mixer/Model/SoundStripModel.hpp"
+#include "TavrixUI/Mixer/Model/MixerSoundMagicStripModel.hpp"
 
 #include <QWidget>
 

@@ -337,7 +337,7 @@ TEST_F(PopoverView, AnActiveSceneTintsOnlyTheStripsPresetPill) {
     EXPECT_EQ(stripPill->pill()->toolTip().toStdString(), *store.activeAppSceneBadgeText());
     store.popoverMode.set(PopoverLayoutMode::compact);
     PresetPill* popoverPill = view->eqSection()->presetPill();
-    EXPECT_EQ(popoverPill->pill()->toolTip().toStdString(), SoundStripModel::presetPillTooltip(store, false));
+    EXPECT_EQ(popoverPill->pill()->toolTip().toStdString(), MixerSoundMagicStripModel::presetPillTooltip(store, false));
     EXPECT_NE(popoverPill->pill()->toolTip(), stripPill->pill()->toolTip());
 }
 
