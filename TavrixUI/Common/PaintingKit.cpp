@@ -1,10 +1,13 @@
 #include "TavrixUI/Common/PaintingKit.hpp"
 
+#include "TavrixShared/Services/ScriptFontFallback.hpp"
+
 #include <QPainter>
 #include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 namespace tavrix {
@@ -38,8 +41,13 @@ void paintTintedCapsule(QPainter& p, const QRectF& rect, const QColor& tint, dou
     p.strokePath(shape, QPen(stroke, lineWidth));
 }
 
+QString uiFontFamily(bool monospaced) {
+    const std::string_view family = uiFontFamilies[monospaced ? 1 : 0];
+    return QString::fromUtf8(family.data(), qsizetype(family.size()));
+}
+
 QFont uiFont(double size, QFont::Weight weight) {
-    QFont f(uiFontFamily);
+    QFont f(uiFontFamily());
     // Point sizes at the 96 dpi Qt assumes for pixels, so fractional sizes survive.
     f.setPointSizeF(size * 72.0 / 96.0);
     f.setWeight(weight);
@@ -48,12 +56,12 @@ QFont uiFont(double size, QFont::Weight weight) {
 
 QFont uiMonoFont(double size, QFont::Weight weight) {
     QFont f = uiFont(size, weight);
-    f.setFamily(uiMonoFontFamily);
+    f.setFamily(uiFontFamily(true));
     return f;
 }
 
 QFont uiPixelFont(int pixels, bool monospaced, QFont::Weight weight) {
-    QFont f(monospaced ? uiMonoFontFamily : uiFontFamily);
+    QFont f(uiFontFamily(monospaced));
     f.setPixelSize(pixels);
     f.setWeight(weight);
     return f;

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QPainterPath>
 #include <QRectF>
+#include <QString>
 
 #include <functional>
 
@@ -36,8 +37,8 @@ void paintRoundedCard(QPainter& painter, const QRectF& rect, double radius, cons
 void paintTintedCapsule(QPainter& painter, const QRectF& rect, const QColor& tint, double fillOpacity,
                         double strokeOpacity, double lineWidth);
 
-inline constexpr const char* uiFontFamily = "DejaVu Sans";
-inline constexpr const char* uiMonoFontFamily = "DejaVu Sans Mono";
+/// The family of the UI's font or of its monospaced stand-in.
+QString uiFontFamily(bool monospaced = false);
 /// The UI's font at `size` pixels (fractional sizes kept) and weight.
 QFont uiFont(double size, QFont::Weight weight = QFont::Normal);
 /// The monospaced stand-in at `size` pixels and weight.

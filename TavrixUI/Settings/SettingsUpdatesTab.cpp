@@ -145,7 +145,7 @@ QWidget* outcomeView(const SettingsContext& c, const UpdateCheckOutcome& outcome
         auto* command = new SettingsText(c.look, full, 9.5, QFont::Medium, primaryInk());
         command->setObjectName("installCommandText");
         QFont mono = command->font();
-        mono.setFamily(uiMonoFontFamily);
+        mono.setFamily(uiFontFamily(true));
         command->setFont(mono);
         command->setTextInteractionFlags(Qt::TextSelectableByMouse);
         command->setMinimumWidth(40);

@@ -87,6 +87,8 @@ TEST(PaintingKit, TheUIFontsAreTheirFamilyAtTheSizeAndWeightAsked) {
         {"pixels", uiPixelFont(8, false, QFont::Bold), "DejaVu Sans", -1, 8, QFont::Bold},
         {"pixels, mono, default weight", uiPixelFont(10, true), "DejaVu Sans Mono", -1, 10, QFont::Medium},
     };
+    EXPECT_EQ(uiFontFamily(), "DejaVu Sans");
+    EXPECT_EQ(uiFontFamily(true), "DejaVu Sans Mono");
     for (const Case& c : cases) {
         EXPECT_EQ(c.font.family(), c.family) << c.what;
         EXPECT_DOUBLE_EQ(c.font.pointSizeF(), c.pointSize) << c.what;
