@@ -89,15 +89,20 @@ ButtonLook ButtonLook::toggleCapsule(const std::string& symbol, double symbolSiz
     return l;
 }
 
-ButtonLook ButtonLook::capsuleAction(const std::string& text, double textSize, const PaletteColor& ink,
-                                     double paddingX, int height) {
+ButtonLook ButtonLook::textCapsule(QString text, double textSize, const PaletteColor& ink, const PaletteColor& fill,
+                                   double paddingX, int height) {
     ButtonLook l = boxed(QSize(0, height));
-    l.text = QString::fromStdString(text);
+    l.text = std::move(text);
     l.font = uiFont(textSize, QFont::DemiBold);
     l.ink = ink;
-    l.fill = ink.opacity(0.14);
+    l.fill = fill;
     l.padH = paddingX;
     return l;
+}
+
+ButtonLook ButtonLook::capsuleAction(const std::string& text, double textSize, const PaletteColor& ink,
+                                     double paddingX, int height) {
+    return textCapsule(QString::fromStdString(text), textSize, ink, ink.opacity(0.14), paddingX, height);
 }
 
 ButtonLook& ButtonLook::padded(double horizontal, double vertical, std::optional<double> radius) {

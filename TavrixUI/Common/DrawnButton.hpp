@@ -82,6 +82,9 @@ struct ButtonLook {
     static ButtonLook toggleCapsule(const std::string& symbol, double symbolSize, const QString& text,
                                     const PaletteColor& ink, const PaletteColor& fill, const PaletteColor& stroke,
                                     double paddingX);
+    /// A short semibold text on a filled capsule `height` high.
+    static ButtonLook textCapsule(QString text, double textSize, const PaletteColor& ink, const PaletteColor& fill,
+                                  double paddingX, int height);
     /// A short text on a capsule tinted with its own colour at 0.14: the small action buttons.
     static ButtonLook capsuleAction(const std::string& text, double textSize, const PaletteColor& ink,
                                     double paddingX, int height);

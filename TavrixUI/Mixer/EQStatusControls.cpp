@@ -89,18 +89,6 @@ protected:
     void paintEvent(QPaintEvent*) override {}
 };
 
-ButtonLook capsule(QString text, double size, PaletteColor ink, PaletteColor fill, double paddingX,
-                        int height) {
-    ButtonLook l = ButtonLook::boxed();
-    l.text = std::move(text);
-    l.font = uiFont(size, QFont::DemiBold);
-    l.ink = ink;
-    l.fill = fill;
-    l.padH = paddingX;
-    l.size = QSize(0, height);
-    return l;
-}
-
 } // namespace
 
 PresetPill::PresetPill(EQStore& store, bool inStrip, QWidget* parent)
@@ -222,7 +210,7 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
         setAccessibleToggleState(*mixer_, mixerActive);
     }
 
-    ButtonLook status = capsule(tr(active && !bypassedRow ? L10nKey::eqOn : L10nKey::eqOff), 10, pal.mutedInk(),
+    ButtonLook status = ButtonLook::textCapsule(tr(active && !bypassedRow ? L10nKey::eqOn : L10nKey::eqOff), 10, pal.mutedInk(),
                                      pal.controlFill(), bypassedRow ? 8 : 7.5, 20);
     status.font.setWeight(QFont::DemiBold);
     status.spacing = inStrip_ ? 4.5 : 4;
@@ -244,7 +232,7 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
     const bool audible = S::isBassMagicAudible(store_);
     ButtonLook bass = ButtonLook::boxed();
     if (inStrip_) {
-        bass = capsule(tr(L10nKey::bassMagicLabel), 9.5, pal.mutedInk(), pal.controlFill(), 7.5, 19);
+        bass = ButtonLook::textCapsule(tr(L10nKey::bassMagicLabel), 9.5, pal.mutedInk(), pal.controlFill(), 7.5, 19);
         bass.font.setWeight(QFont::Medium);
         bass.symbol = "waveform.badge.plus";
         bass.symbolSize = 9;
@@ -252,7 +240,7 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
         bass.stroke = pal.controlStroke().opacity(0.65);
         bass.strokeWidth = 0.65;
     } else {
-        bass = capsule(audible ? QString::number(S::bassPercent(store_)) + "%" : tr(L10nKey::bassMagicShort), 9.5,
+        bass = ButtonLook::textCapsule(audible ? QString::number(S::bassPercent(store_)) + "%" : tr(L10nKey::bassMagicShort), 9.5,
                        audible ? PaletteColor::white() : pal.mutedInk(), audible ? gradientStart : pal.controlFill(), 7, 20);
         if (audible) bass.fillEnd = gradientEnd;
         bass.symbol = audible ? "sparkles" : "waveform.badge.plus";
@@ -264,7 +252,7 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
     setAccessibleToggleState(*bass_, audible);
     bass_->setVisible(!inStrip_ || bypassedRow);
 
-    ButtonLook open = capsule(tr(inStrip_ ? L10nKey::openStudioEQShort : L10nKey::openEQLink), inStrip_ ? 10 : 10.5,
+    ButtonLook open = ButtonLook::textCapsule(tr(inStrip_ ? L10nKey::openStudioEQShort : L10nKey::openEQLink), inStrip_ ? 10 : 10.5,
                                    pal.adaptiveInk(0.06, 0.075, 0.105), pal.raisedFill(), inStrip_ ? 8 : 8.5, 22);
     open.trailingSymbol = "arrow.up.right";
     open.trailingSymbolSize = inStrip_ ? 8.5 : 9;
@@ -284,7 +272,7 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
     offNote_->setText(tr(L10nKey::engineOffNote));
     offNote_->setStyle(9.5, 500, pal.warningInk());
     offNote_->setVisible(off && !bypassedRow);
-    enable_->setLook(capsule(tr(L10nKey::enableShort), 9.5, pal.onAccentForeground(), pal.accentGreen(), inStrip_ ? 7 : 7.5, 17));
+    enable_->setLook(ButtonLook::textCapsule(tr(L10nKey::enableShort), 9.5, pal.onAccentForeground(), pal.accentGreen(), inStrip_ ? 7 : 7.5, 17));
     enable_->setVisible(off && !bypassedRow);
 
     const bool showsPreset = inStrip_ ? store_.isOn() && !bypassedRow : active;
