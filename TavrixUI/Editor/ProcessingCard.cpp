@@ -3,7 +3,8 @@
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
 #include "TavrixUI/Editor/AcousticTestBenchControlView.hpp"
 #include "TavrixUI/Editor/BassMagicChip.hpp"
@@ -39,7 +40,7 @@ class QuickEQChip final : public QAbstractButton {
 public:
     using QAbstractButton::QAbstractButton;
     ThemePalette palette;
-    static QFont font() { return dockFont(9.5, QFont::DemiBold, true); }
+    static QFont font() { return uiMonoFont(9.5, QFont::DemiBold); }
     QSize sizeHint() const override {
         const QFontMetricsF fm(font());
         return {int(std::ceil(7 + 9 + 3.5 + fm.horizontalAdvance(text()) + 3.5 + 9 + 7)), int(std::ceil(fm.height() + 7))};
@@ -51,11 +52,11 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         paintTintedCapsule(p, QRectF(rect()), toQColor(palette.accentBlue()), 0.14, 0.3, 0.7);
         const QColor ink = toQColor(palette.accentBlue());
-        paintDockSymbol(p, QRectF(7, height() / 2.0 - 4.5, 9, 9), "slider.horizontal.below.rectangle", ink);
+        SymbolCatalog::paint(p, QRectF(7, height() / 2.0 - 4.5, 9, 9), "slider.horizontal.below.rectangle", ink);
         p.setFont(font());
         p.setPen(ink);
         p.drawText(QRectF(7 + 9 + 3.5, 0, width() - (7 + 9 + 3.5) - 3.5 - 9 - 7, height()), Qt::AlignCenter, text());
-        paintDockSymbol(p, QRectF(width() - 7 - 9, height() / 2.0 - 4.5, 9, 9), "xmark.circle.fill", ink);
+        SymbolCatalog::paint(p, QRectF(width() - 7 - 9, height() / 2.0 - 4.5, 9, 9), "xmark.circle.fill", ink);
     }
 };
 
