@@ -319,7 +319,13 @@ public:
     void addBand(double freq, double gain);
     void removeBand(const UUID& bandID);
     void toggleBandSolo(const UUID& bandID);
-    /// After the caller wrote the edited preset.
+    /// Applies `change` to a copy of the active preset, publishes the copy and commits it with
+    /// `undo`: the edit, its undo step and its send never come apart.
+    void editPreset(const std::function<void(EQPreset&)>& change, UndoCommitMode undo);
+    /// The same for the band `bandID`; a preset that no longer holds it is committed unchanged,
+    /// so the core still hears of the gesture.
+    void editBand(const UUID& bandID, const std::function<void(EQBand&)>& change, UndoCommitMode undo);
+    /// Commits the active preset as it stands (a drag's last position at its end).
     void commitPresetEdit(UndoCommitMode undo);
     void setBandDynamic(const UUID& bandID, std::optional<double> rangeDB, std::optional<double> thresholdDB,
                         UndoCommitMode undo);

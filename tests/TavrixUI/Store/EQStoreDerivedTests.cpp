@@ -109,6 +109,18 @@ TEST(EQStoreDerived, TheOutputSymbolAndSoftwareMasterVolumeReadTheDefaultDevice)
     EXPECT_FALSE(store.isSoftwareMasterVolumeActive());
 }
 
+TEST(EQStoreDerived, TheSoftwareMasterAttenuatesOnlyBelowFullLevel) {
+    struct Case {
+        float volume;
+        bool attenuating;
+    };
+    EQStore store;
+    for (const Case c : {Case{0.994f, true}, {0.995f, false}, {1.0f, false}, {0.0f, true}}) {
+        store.masterVolume.set(c.volume);
+        EXPECT_EQ(store.isSoftwareMasterAttenuating(), c.attenuating) << c.volume;
+    }
+}
+
 TEST(EQStoreDerived, CrossfeedPausesAwayFromHeadphonesOnlyUnderAutomaticCrossfeed) {
     EQStore store;
     EQPreset p = store.preset();
