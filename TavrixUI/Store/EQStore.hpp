@@ -82,6 +82,8 @@ private:
 
 class EQStore {
 public:
+    /// A field the views read and subscribe to and only the store's operations change.
+    template <class T> using Field = OwnedPublished<T, EQStore>;
     static constexpr double protectionWindowSeconds = 0.55;
     static constexpr std::string_view initialDeviceName = "Built-in Speakers";
 
@@ -118,7 +120,7 @@ public:
     Published<bool> canRedo{notifier, false};
     Published<std::optional<std::string>> deletedPresetUndoBanner{notifier, std::nullopt};
     /// UI.
-    Published<bool> showProfileLibrary{notifier, false};
+    Field<bool> showProfileLibrary{notifier, false};
     Published<bool> volumeKeyInterceptEnabled{notifier, false};
     Published<bool> replaceNativeVolumeHUD{notifier, false};
     Published<bool> isAccessibilityTrustedForVolumeKeys{notifier, false};
@@ -192,16 +194,18 @@ public:
     Published<bool> isSparkleLinked{notifier, false};
     Published<bool> isAdHocBuild{notifier, false};
     // UI from here on.
-    Published<bool> isCheckingForUpdates{notifier, false};
-    Published<std::optional<UpdateCheckOutcome>> latestUpdateOutcome{notifier, std::nullopt};
-    Published<std::string> importNameText{notifier, ""};
-    Published<std::optional<std::string>> importStatusMessage{notifier, std::nullopt};
-    Published<bool> importStatusIsError{notifier, false};
-    Published<std::optional<std::string>> backupStatusMessage{notifier, std::nullopt};
-    Published<bool> backupStatusIsError{notifier, false};
-    Published<std::optional<BandEditTarget>> activeNumericEdit{notifier, std::nullopt};
+    Field<bool> isCheckingForUpdates{notifier, false};
+    Field<std::optional<UpdateCheckOutcome>> latestUpdateOutcome{notifier, std::nullopt};
+    /// The name field of the import confirmation.
+    Field<std::string> importNameText{notifier, ""};
+    Field<std::optional<std::string>> importStatusMessage{notifier, std::nullopt};
+    Field<bool> importStatusIsError{notifier, false};
+    Field<std::optional<std::string>> backupStatusMessage{notifier, std::nullopt};
+    Field<bool> backupStatusIsError{notifier, false};
+    /// Which field of which band the numeric entry is open for.
+    Field<std::optional<BandEditTarget>> activeNumericEdit{notifier, std::nullopt};
     /// A parsed import waiting for the user's confirmation in the editor.
-    Published<std::optional<AutoEQImportResult>> pendingAutoEQImport{notifier, std::nullopt};
+    Field<std::optional<AutoEQImportResult>> pendingAutoEQImport{notifier, std::nullopt};
 
     // Companion models.
     MixerHoverModel mixerHover;
@@ -367,6 +371,11 @@ public:
     void toggleAutoDucking();
     /// Forgets the last outcome, shows the check running and asks the core to check now.
     void checkForUpdatesManual();
+    void openProfileLibrary() { showProfileLibrary.set(true); }
+    void closeProfileLibrary() { showProfileLibrary.set(false); }
+    /// Opens the numeric entry for one field of one band; the entry's text is the window's.
+    void beginNumericEdit(BandEditTarget target) { activeNumericEdit.set(std::move(target)); }
+    void endNumericEdit() { activeNumericEdit.set(std::nullopt); }
     void setSurroundPolicy(SurroundAudioPolicy policy);
     /// The next snapshot is applied in full, whatever local edit is pending.
     void clearLocalEditProtection() { clientSeqState.clearPendingProtection(); }
@@ -517,6 +526,10 @@ public:
     /// Sends the pending import under the cleaned name (the suggested one when the typed name
     /// cleans to nothing, then "Imported Preset"), closes it and says so in the import banner.
     void confirmPendingImport();
+    /// What the user typed into the confirmation's name field.
+    void setImportName(std::string name) { importNameText.set(std::move(name)); }
+    /// The pending import goes unsent; the typed name stays for the next look at it.
+    void discardPendingImport() { pendingAutoEQImport.set(std::nullopt); }
     /// The open panel for one preset file (text, JSON, .eq, .cfg); a chosen file is imported,
     /// a cancel does nothing.
     void presentPresetImportPanel();
@@ -556,8 +569,10 @@ public:
     static std::optional<UUID> firstBandID(const EQPreset& preset);
 
 private:
+    friend struct TestAccess<EQStore>;
+
     void applyProtectedBlock(const CoreStateSnapshot& snapshot);
-    void showStatus(Published<std::optional<std::string>> EQStore::*message, Published<bool> EQStore::*isError,
+    void showStatus(Field<std::optional<std::string>> EQStore::*message, Field<bool> EQStore::*isError,
                     dispatch::WorkItem EQStore::*workItem, double seconds, std::string text, bool error);
     /// Raises the generation, cancels the running import and makes the new one's task.
     std::shared_ptr<ImportTask> beginImportRequest();

@@ -201,7 +201,7 @@ TEST(DockEditing, SoloTogglesLocallyAndRemoveClearsWhatPointsAtTheBand) {
     ASSERT_EQ(f.count<UICommand::ToggleBandSolo>(), 2u);
     for (const auto& c : f.commands()) EXPECT_EQ(std::get<UICommand::ToggleBandSolo>(c.value).value, id);
 
-    f.store.activeNumericEdit.set(BandEditTarget{id, NumericFieldKind::gain});
+    f.store.beginNumericEdit(BandEditTarget{id, NumericFieldKind::gain});
     f.store.bandInteraction.hoveredBandID.set(id);
     f.store.bandInteraction.draggingBandID.set(id);
     f.sent.clear();

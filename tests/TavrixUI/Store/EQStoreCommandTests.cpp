@@ -198,7 +198,7 @@ TEST_F(CommandFixture, CommandsThatNeedAFullAnswerClearTheEditStateAndTheProtect
     };
     const auto prepare = [&] {
         store.setEnabled(!store.isOn());
-        store.activeNumericEdit.set(BandEditTarget{id, NumericFieldKind::gain});
+        store.beginNumericEdit(BandEditTarget{id, NumericFieldKind::gain});
         store.bandInteraction.draggingBandID.set(id);
     };
     prepare();

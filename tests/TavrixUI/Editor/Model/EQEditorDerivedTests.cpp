@@ -98,8 +98,7 @@ TEST(EQEditorDerived, OnlyTheMatchingEngineBypassBannerIsPresent) {
     EXPECT_FALSE(s.deletedPresetBanner);
     EXPECT_FALSE(s.importStatus);
     f.store.deletedPresetUndoBanner.set("Deleted “Mine”");
-    f.store.importStatusMessage.set("Bad file");
-    f.store.importStatusIsError.set(true);
+    f.store.showImportStatus("Bad file", true);
     s = editorSections(f.store);
     EXPECT_EQ(s.deletedPresetBanner, "Deleted “Mine”");
     EXPECT_EQ(s.importStatus, "Bad file");
