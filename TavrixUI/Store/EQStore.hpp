@@ -157,7 +157,7 @@ public:
     Published<bool> keepBuiltInMicForBT{notifier, true};
     Published<std::vector<AudioAppInfo>> activeInputApps{notifier, {}};
     /// The first band of the initial preset.
-    Published<std::optional<UUID>> selectedBandID{notifier, firstBandID(preset())};
+    Field<std::optional<UUID>> selectedBandID{notifier, firstBandID(preset())};
     Published<std::optional<UUID>> soloBandID{notifier, std::nullopt};
     Published<std::vector<AudioAppInfo>> audioApps{notifier, {}};
     /// UI.
@@ -322,6 +322,8 @@ public:
     /// next snapshot.
     void addBand(double freq, double gain);
     void removeBand(const UUID& bandID);
+    /// The band the editor shows and edits; a snapshot keeps it while its preset holds the band.
+    void selectBand(std::optional<UUID> bandID) { selectedBandID.set(std::move(bandID)); }
     void toggleBandSolo(const UUID& bandID);
     /// Applies `change` to a copy of the active preset, publishes the copy and commits it with
     /// `undo`: the edit, its undo step and its send never come apart.

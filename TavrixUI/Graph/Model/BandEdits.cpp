@@ -58,7 +58,7 @@ BandNudge accessibilityNudge(bool increment, FilterType type) {
 
 void nudge(EQStore& store, UUID bandID, const BandNudge& change) {
     if (!findBand(store.preset(), bandID)) return;
-    store.selectedBandID.set(bandID);
+    store.selectBand(bandID);
     store.editBand(
         bandID,
         [&](EQBand& band) {
@@ -77,7 +77,7 @@ BandAccessibleRange accessibilityRange(const EQBand& band) {
 
 void setAccessibilityValue(EQStore& store, UUID bandID, double value) {
     if (!findBand(store.preset(), bandID)) return;
-    store.selectedBandID.set(bandID);
+    store.selectBand(bandID);
     store.editBand(
         bandID,
         [&](EQBand& band) {
@@ -92,7 +92,7 @@ void setAccessibilityValue(EQStore& store, UUID bandID, double value) {
 void resetOrToggle(EQStore& store, UUID bandID, HapticPlayer& haptics, double now) {
     const EQBand* band = findBand(store.preset(), bandID);
     if (!band) return;
-    store.selectedBandID.set(bandID);
+    store.selectBand(bandID);
     const bool gain = usesGain(band->type);
     if (gain) haptics.performAlignment(now);
     store.editBand(

@@ -84,7 +84,7 @@ void BandHandleDrag::move(GraphPoint location, DragModifiers modifiers, const Pl
             transactionOpen_ = true;
         }
         store_.bandInteraction.draggingBandID.set(bandID_);
-        store_.selectedBandID.set(bandID_);
+        store_.selectBand(bandID_);
         anchorPoint_ = location;
         anchorLogFreq_ = std::log10(std::max(band->freq, 20.0));
         anchorGain_ = band->gain;

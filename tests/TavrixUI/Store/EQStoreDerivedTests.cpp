@@ -156,9 +156,9 @@ TEST(EQStoreDerived, TheSelectedIndexFallsBackToTheFirstBand) {
     EQStore store;
     const auto& bands = store.preset().bands;
     ASSERT_GE(bands.size(), 2u);
-    store.selectedBandID.set(bands[1].id);
+    store.selectBand(bands[1].id);
     EXPECT_EQ(store.selectedBandIndex(), 1u);
-    store.selectedBandID.set(UUID::random());
+    store.selectBand(UUID::random());
     EXPECT_EQ(store.selectedBandIndex(), 0u);
     EXPECT_FALSE(store.containsSelectedBand(bands));
     EQPreset empty = store.preset();
