@@ -162,7 +162,7 @@ AboutView::AboutView(EQStore& store, QWidget* parent)
     notice_->setContentsMargins(0, 4, 0, 0);
     root->addWidget(notice_);
 
-    QObject::connect(check_, &QAbstractButton::clicked, this, [this] { startManualUpdateCheck(store_); });
+    QObject::connect(check_, &QAbstractButton::clicked, this, [this] { store_.checkForUpdatesManual(); });
     QObject::connect(download_, &QAbstractButton::clicked, this, [this] {
         const AboutUpdateSection section = AboutUpdateSection::of(store_);
         if (section.result) openUpdateDownload(section.result->isAdHocBuild, section.result->downloadURL);

@@ -326,7 +326,7 @@ EditorHeaderBar::EditorHeaderBar(EQStore& store, EQEditorLocalState& local, QWid
     });
     library_ = new LibraryButton(group);
     library_->setObjectName("profile_library_button");
-    QObject::connect(library_, &QAbstractButton::clicked, this, [this] { store_.showProfileLibrary.set(true); });
+    QObject::connect(library_, &QAbstractButton::clicked, this, [this] { store_.openProfileLibrary(); });
     importExport_ = new GlassMenuPill(group);
     importExport_->setCornerRadius(7);
     importExport_->setBackground(PaletteColor::clear());

@@ -73,7 +73,7 @@ ImportSheet::ImportSheet(EQStore& store, const ThemePalette& palette, QWidget* p
     buttons->addWidget(confirm_);
     column->addLayout(buttons);
     QObject::connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        store_.importNameText.set(text.toStdString());
+        store_.setImportName(text.toStdString());
         syncConfirmButton();
     });
     QObject::connect(field_, &QLineEdit::returnPressed, this, [this] { M::confirm(store_); });

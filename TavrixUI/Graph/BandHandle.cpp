@@ -65,7 +65,7 @@ AccessibleSliderRange BandHandle::accessibleSliderRange() const {
 void BandHandle::accessibleSliderSetValue(double value) { BandEdits::setAccessibilityValue(store_, bandID(), value); }
 
 void BandHandle::openMenu(const QPoint& globalPosition) {
-    store_.selectedBandID.set(bandID());
+    store_.selectBand(bandID());
     if (!menus_) return;
     const std::vector<PillMenuItem> items = BandEdits::contextMenu(
         store_, bandID(), haptics_, [] { return dispatch::uptime(); },
@@ -186,7 +186,7 @@ void BandHandle::mouseReleaseEvent(QMouseEvent* event) {
         dragStarted_ = false;
         drag_.end(graphPoint(event->position()), plot_);
     } else {
-        store_.selectedBandID.set(bandID());
+        store_.selectBand(bandID());
     }
 }
 
@@ -221,7 +221,7 @@ void BandHandle::focusInEvent(QFocusEvent* event) {
     // hands out focus by itself.
     const Qt::FocusReason reason = event->reason();
     if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason)
-        store_.selectedBandID.set(bandID());
+        store_.selectBand(bandID());
     update();
 }
 

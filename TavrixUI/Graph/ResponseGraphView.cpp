@@ -364,7 +364,7 @@ void ResponseGraphView::mousePressEvent(QMouseEvent* event) {
 void ResponseGraphView::mouseReleaseEvent(QMouseEvent* event) {
     if (!canvasPressed_ || event->button() != Qt::LeftButton) return;
     canvasPressed_ = false;
-    store_.selectedBandID.set(std::nullopt);
+    store_.selectBand(std::nullopt);
 }
 
 void ResponseGraphView::mouseDoubleClickEvent(QMouseEvent* event) {

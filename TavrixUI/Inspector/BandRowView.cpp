@@ -417,7 +417,7 @@ void BandRowView::setContent(const BandCardContent& content) {
 
 void BandRowView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        store_.selectedBandID.set(content_.band.id);
+        store_.selectBand(content_.band.id);
         event->accept();
         return;
     }

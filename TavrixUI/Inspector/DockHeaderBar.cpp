@@ -157,7 +157,7 @@ void BandSelectorStrip::refresh(const ThemePalette& palette) {
     while (chips_.size() < bands.size()) {
         auto* chip = new BandChip(row_);
         QObject::connect(chip, &QAbstractButton::clicked, this,
-                         [this, chip] { store_.selectedBandID.set(chip->bandID()); });
+                         [this, chip] { store_.selectBand(chip->bandID()); });
         rowLayout_->addWidget(chip);
         chip->show();
         chips_.push_back(chip);

@@ -258,7 +258,7 @@ void OnboardingView::openProfileLibrary() {
     store_.completeOnboarding(false);
     if (actions_.closeWindow) actions_.closeWindow(false);
     if (actions_.showEditor) actions_.showEditor();
-    store_.showProfileLibrary.set(true);
+    store_.openProfileLibrary();
 }
 
 void OnboardingView::stepChanged() {

@@ -175,7 +175,7 @@ void ProfileLibraryView::openOnlineTab() {
 }
 
 void ProfileLibraryView::dismiss() {
-    store_.showProfileLibrary.set(false);
+    store_.closeProfileLibrary();
     hide();
 }
 

@@ -79,7 +79,7 @@ struct LiveGraph {
         preset.bands = {graphBand(FilterType::peaking, 400, -3, 1.4, -6.0), graphBand(FilterType::lowshelf, 90, 4, 0.7),
                         peak(2500, 3), graphBand(FilterType::highshelf, 9000, -2, 0.7)};
         store.preset.set(preset);
-        store.selectedBandID.set(preset.bands[2].id);
+        store.selectBand(preset.bands[2].id);
         window.resize(800, 330);
         graph.setGeometry(window.rect());
         graph.setColorScheme(ColorScheme::dark);

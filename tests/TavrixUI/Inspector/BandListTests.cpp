@@ -112,7 +112,7 @@ TEST(BandList, ARowRemovedMidDragEndsItsUndoTransactionOnce) {
 
 TEST(BandList, EveryBandNameHasTheHeightOfItsTextInAFullList) {
     ListFixture f({peak(100, 1), peak(1000, -2), peak(2000, 1), peak(5000, 3), peak(8000, -1), peak(12000, 2)});
-    f.store.selectedBandID.set(f.store.preset().bands[1].id);
+    f.store.selectBand(f.store.preset().bands[1].id);
     QApplication::processEvents();
     ASSERT_GT(f.dock()->listScroll()->widget()->height(), f.dock()->listScroll()->viewport()->height())
         << "six rows scroll";
@@ -179,7 +179,7 @@ TEST(BandList, TheSelectedRowIsFilledAndFramedAndItsBadgeCarriesTheBandColour) {
     EQPreset p = f.store.preset();
     p.bands[3].dynamicRangeDB = -6;
     f.store.preset.set(p);
-    f.store.selectedBandID.set(p.bands[1].id);
+    f.store.selectBand(p.bands[1].id);
     QApplication::processEvents();
     GrabProbe probe(*f.view);
     BandRowView* selected = f.rows()[1];
