@@ -199,3 +199,34 @@ TEST(ResponseGraphLiveRepaint, RestingAndHoveredHandlesStayDrawnThroughLiveFrame
     const QImage after = screenPixels(f.graph);
     EXPECT_EQ(visiblyDifferingPixels(after.copy(hovered->geometry()), framed.copy(hovered->geometry())), 0);
 }
+
+TEST(EQCurveRenderer, TheLoudnessAmountAloneDrawsOnlyItsPreviewOverAKeptImageOfTheRest) {
+    EQCurveLayerInput input = eightPeaks();
+    input.quickEQOffset = {2, -1, 1.5};
+    EQCurveRenderer renderer;
+    renderer.setInput(input);
+    renderer.image(1);
+    struct Step {
+        const char* name;
+        std::function<void(EQCurveLayerInput&)> change;
+        uint64_t underRenders; // after the step
+    };
+    const std::vector<Step> steps = {
+        {"first amount", [](EQCurveLayerInput& in) { in.loudnessAmount = 0.3; }, 1},
+        {"next amount", [](EQCurveLayerInput& in) { in.loudnessAmount = 0.7; }, 1},
+        {"preview gone", [](EQCurveLayerInput& in) { in.loudnessAmount = 0; }, 1},
+        {"preview back", [](EQCurveLayerInput& in) { in.loudnessAmount = 0.5; }, 1},
+        {"quick EQ", [](EQCurveLayerInput& in) { in.quickEQOffset = {3, -2, 1}; }, 1},
+        {"amount after quick EQ", [](EQCurveLayerInput& in) { in.loudnessAmount = 0.9; }, 2},
+        {"selection", [](EQCurveLayerInput& in) { in.selectedBandID = in.bands[2].id; }, 2},
+        {"amount after a selection", [](EQCurveLayerInput& in) { in.loudnessAmount = 0.4; }, 3},
+        {"bypass", [](EQCurveLayerInput& in) { in.isBypassed = true; }, 3},
+        {"amount while bypassed", [](EQCurveLayerInput& in) { in.loudnessAmount = 0.6; }, 4},
+    };
+    for (const Step& step : steps) {
+        step.change(input);
+        renderer.setInput(input);
+        EXPECT_EQ(renderer.image(1), layerAlone(input)) << step.name;
+        EXPECT_EQ(renderer.underLoudnessRenders(), step.underRenders) << step.name;
+    }
+}
