@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace tavrix {
 
 void forEachRect(QPainter& painter, const QRegion& region, const std::function<void(const QRect&)>& paint) {
@@ -13,6 +15,31 @@ void forEachRect(QPainter& painter, const QRegion& region, const std::function<v
         paint(r);
     }
     painter.restore();
+}
+
+void forEachRect(QPainter& painter, const std::vector<QRect>& rects, const std::function<void(const QRect&)>& paint) {
+    painter.save();
+    for (const QRect& r : rects) {
+        painter.setClipRect(r);
+        paint(r);
+    }
+    painter.restore();
+}
+
+std::vector<QRect> columnStrips(const QRegion& region) {
+    std::vector<int> edges;
+    for (const QRect& r : region) {
+        edges.push_back(r.left());
+        edges.push_back(r.x() + r.width());
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    const QRect bounds = region.boundingRect();
+    std::vector<QRect> strips;
+    for (size_t i = 0; i + 1 < edges.size(); ++i)
+        for (const QRect& r : region.intersected(QRect(edges[i], bounds.top(), edges[i + 1] - edges[i], bounds.height())))
+            strips.push_back(r);
+    return strips;
 }
 
 const QImage& LayerImageCache::image(QSize size, qreal dpr, const Draw& draw) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QPainter;
 
@@ -17,6 +18,13 @@ namespace tavrix {
 
 /// Paints `region` one rectangle at a time, the painter clipped to that rectangle.
 void forEachRect(QPainter& painter, const QRegion& region, const std::function<void(const QRect&)>& paint);
+/// The same over rectangles that do not overlap.
+void forEachRect(QPainter& painter, const std::vector<QRect>& rects, const std::function<void(const QRect&)>& paint);
+/// `region` as rectangles that share no column unless they share its whole width: a region of
+/// rows cut into bands, each band a rectangle as wide as its row, cut where any rectangle starts
+/// or ends. A drawing across the columns (an outline) then draws each column's part about once
+/// instead of once per band over it.
+std::vector<QRect> columnStrips(const QRegion& region);
 
 class LayerImageCache {
 public:

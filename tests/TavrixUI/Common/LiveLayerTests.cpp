@@ -74,3 +74,37 @@ TEST(LayerImageCache, DrawsOnceUntilInvalidatedOrResizedAndCopiesOnlyWhereItHasI
     EXPECT_EQ(cache.image({120, 100}, 2, draw).size(), QSize(240, 200));
     EXPECT_EQ(cache.renderCount(), 4u);
 }
+
+TEST(ColumnStrips, CutTheRegionWhereAnyRectangleStartsOrEndsAndCoverItExactlyOnce) {
+    struct Case {
+        const char* name;
+        std::vector<QRect> rects;  // the region, as united
+        std::vector<QRect> strips; // in order
+    };
+    const std::vector<Case> cases = {
+        {"one rectangle", {QRect(10, 20, 30, 40)}, {QRect(10, 20, 30, 40)}},
+        {"two lanes side by side at different rows",
+         {QRect(0, 10, 20, 30), QRect(20, 25, 20, 30)},
+         {QRect(0, 10, 20, 30), QRect(20, 25, 20, 30)}},
+        {"two lanes overlapping by four columns",
+         {QRect(0, 10, 24, 30), QRect(20, 25, 20, 30)},
+         {QRect(0, 10, 20, 30), QRect(20, 10, 4, 45), QRect(24, 25, 16, 30)}},
+        {"a rectangle under a wider one",
+         {QRect(0, 0, 40, 10), QRect(10, 10, 10, 10)},
+         {QRect(0, 0, 10, 10), QRect(10, 0, 10, 20), QRect(20, 0, 20, 10)}},
+        {"two apart in one strip", {QRect(0, 0, 10, 10), QRect(0, 30, 10, 10)}, {QRect(0, 0, 10, 10), QRect(0, 30, 10, 10)}},
+        {"nothing", {}, {}},
+    };
+    for (const Case& c : cases) {
+        QRegion region;
+        for (const QRect& r : c.rects) region += r;
+        const std::vector<QRect> strips = columnStrips(region);
+        EXPECT_EQ(strips, c.strips) << c.name;
+        QRegion covered;
+        for (const QRect& s : strips) {
+            EXPECT_FALSE(covered.intersects(s)) << c.name << ": strips overlap";
+            covered += s;
+        }
+        EXPECT_EQ(covered, region) << c.name;
+    }
+}

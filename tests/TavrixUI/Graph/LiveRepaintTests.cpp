@@ -1,6 +1,7 @@
 #include "GraphTestStack.hpp"
 #include "Model/GraphBands.hpp"
 
+#include "TavrixUI/Common/LayerImageCache.hpp"
 #include "TavrixUI/Graph/BandHandle.hpp"
 #include "TavrixUI/Graph/EQCurveRenderer.hpp"
 #include "TavrixUI/Graph/LiveDynamicEQOverlayLayer.hpp"
@@ -112,6 +113,22 @@ TEST(ResponseGraphLiveRepaint, SpectrumAndDynamicFramesRepaintOnlyWhereTheyMoved
         const QImage whole = screenPixels(graph);
         EXPECT_EQ(visiblyDifferingPixels(live, whole), 0) << "frame " << g;
     }
+}
+
+TEST(ResponseGraphLiveRepaint, SpectrumFramesPaintedInStripsAcrossTheDamagesBandsGiveTheVeryPixelsOfAWholeRepaint) {
+    LiveGraph f;
+    ResponseGraphView& graph = f.graph;
+    size_t cutFrames = 0;
+    for (uint64_t g = 2; g < 10; ++g) {
+        f.feed.commit(liveFrame(g, -1));
+        // The layers fill the graph; the spectrum repaints where the dynamic overlay moved too.
+        const QRegion damage = graph.spectrumLayer()->lastDamage() | graph.dynamicLayer()->lastDamage();
+        if (columnStrips(damage).size() > size_t(damage.rectCount())) ++cutFrames;
+        const QImage live = screenPixels(graph);
+        graph.update();
+        EXPECT_EQ(live, screenPixels(graph)) << "frame " << g;
+    }
+    EXPECT_GT(cutFrames, 0u) << "no frame's damage was cut into strips";
 }
 
 TEST(EQCurveRenderer, ADragKeepsTheOtherBandsImagesAndDrawsWhatAWholeRepaintWould) {
