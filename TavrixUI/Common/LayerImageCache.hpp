@@ -41,12 +41,19 @@ public:
     /// Called from within `draw`: where the drawing put ink (logical pixels); copies skip the
     /// rest. Each redraw starts with the whole image.
     void setInkBounds(const QRect& bounds) { ink_ = bounds; }
+    /// Called from within `draw`: where the drawing should be opaque (logical pixels). Checked
+    /// once the drawing is done; where it holds, copies replace the target's pixels instead of
+    /// blending over them, which gives the same pixels at a fraction of the cost.
+    void setOpaqueHint(const QRegion& area) { opaque_ = area; }
+    /// The part of the hint the last drawing filled opaquely: all of it or nothing.
+    const QRegion& opaqueArea() const { return opaque_; }
     /// Times the drawing itself ran, not the copies.
     uint64_t renderCount() const { return renderCount_; }
 
 private:
     QImage image_;
     QRect ink_;
+    QRegion opaque_;
     QSize size_;
     qreal dpr_ = 0;
     bool valid_ = false;
