@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -254,10 +255,17 @@ bool ProcessingCard::isWideLayout() const { return static_cast<CardControls*>(co
 
 int ProcessingCard::wideLayoutWidth() const { return static_cast<CardControls*>(controls_)->wideWidth(); }
 
-void ProcessingCard::paintEvent(QPaintEvent*) {
+void ProcessingCard::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const ThemePalette pal = palette();
+    // Away from its border and round corners the card is its fill alone, as under a live meter:
+    // filled rows give the pixels the shape's fill gives there, without rasterizing the shape.
+    const QRegion inside = QRegion(rect().adjusted(2, 12, -2, -12)) | rect().adjusted(12, 2, -12, -2);
+    if (event->region().subtracted(inside).isEmpty()) {
+        for (const QRect& r : event->region()) p.fillRect(r, toQColor(pal.panelFill()));
+        return;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 11, 11);
     p.fillPath(shape, toQColor(pal.panelFill()));

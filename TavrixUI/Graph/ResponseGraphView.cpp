@@ -388,6 +388,8 @@ void ResponseGraphView::paintEvent(QPaintEvent* event) {
         p.fillPath(canvas, gradient);
         p.strokePath(canvas, QPen(toQColor(palette.graphCanvasBorder()), 1));
         if (canvasInput_) StaticEQGridLayer::draw(p, size(), *canvasInput_);
+        // Inside its border and round corners an unshaded canvas covers what is under it.
+        canvas_.setOpaqueHint(QRegion(rect().adjusted(2, 13, -2, -13)) | rect().adjusted(13, 2, -13, -2));
     });
 }
 
