@@ -12,9 +12,9 @@ namespace tavrix {
 
 bool DSPProcessor::setSoftwareMaster(bool muted, std::uint64_t epoch, bool force, double gain) {
     const double g = std::isfinite(gain) ? std::clamp(gain, 0.0, 1.0) : 1.0;
-    return updateDSPShadow(force ? std::nullopt : std::optional<std::uint64_t>(epoch), [&](DSPProcessor& p) {
-        p.shadowSoftwareMasterGain = g;
-        p.shadowSoftwareMasterMuted = muted;
+    return updateDSPShadow(force ? std::nullopt : std::optional<std::uint64_t>(epoch), [&](DSPParamSlot& s) {
+        s.softwareMasterGain = g;
+        s.softwareMasterMuted = muted;
     });
 }
 

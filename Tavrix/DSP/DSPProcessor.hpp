@@ -9,7 +9,7 @@
 //
 // Every block the render touches is allocated here, at creation, for chunks of 4,096 frames;
 // the render never allocates, locks or frees. Fields are public in the manner of the kernels:
-// each group says which side may touch it. Writer fields (shadow*, writer*, bandUUIDToKey,
+// each group says which side may touch it. Writer fields (the shadows, writer*, bandUUIDToKey,
 // nextBandKey, retainedSoftStandbyWakeSource) only with writerLock held; render fields only on
 // the audio thread (or while no render runs); the atomic words from anywhere, with the orders
 // their comments give.
@@ -83,8 +83,8 @@ public:
 
     /// The mixer writers' pattern, under writerLock: a snapshot epoch below
     /// writerLastAppliedMixerEpoch is dropped (false, nothing written or published); otherwise
-    /// it becomes the last applied one (none skips the test), `assign(*this)` fills the mixer
-    /// shadows, the slot invariants are restored (1...24 slots, at least one buffer each,
+    /// it becomes the last applied one (none skips the test), `assign(MixerShadow&)` fills the
+    /// mixer shadow, the slot invariants are restored (1...24 slots, at least one buffer each,
     /// unused slots neutral) and the mixer slot is published.
     template <class Assign> bool updateMixerShadow(std::optional<std::uint64_t> mixerEpoch, Assign&& assign) {
         std::lock_guard hold(writerLock);
@@ -92,23 +92,29 @@ public:
             if (*mixerEpoch < writerLastAppliedMixerEpoch) return false;
             writerLastAppliedMixerEpoch = *mixerEpoch;
         }
-        assign(*this);
+        assign(mixerShadow_);
         normalizeMixerShadow();
         publishMixerSlot();
         return true;
     }
 
-    /// The same for the DSP slot against writerLastAppliedDSPEpoch.
+    /// The same for the DSP slot against writerLastAppliedDSPEpoch, `assign(DSPParamSlot&)`
+    /// and its invariants (0...32 bands, the unused ones without key, identity and inactive).
     template <class Assign> bool updateDSPShadow(std::optional<std::uint64_t> dspEpoch, Assign&& assign) {
         std::lock_guard hold(writerLock);
         if (dspEpoch) {
             if (*dspEpoch < writerLastAppliedDSPEpoch) return false;
             writerLastAppliedDSPEpoch = *dspEpoch;
         }
-        assign(*this);
+        assign(dspShadow_);
+        normalizeDSPShadow();
         publishDSPSlot();
         return true;
     }
+
+    /// The parameters the writer last published, for inspection while no writer runs.
+    const DSPParamSlot& dspShadow() const noexcept { return dspShadow_; }
+    const MixerShadow& mixerShadow() const noexcept { return mixerShadow_; }
 
     /// Compiles the effective preset and the switches around it into the DSP shadow slot and
     /// publishes it: loudness and Quick EQ shelves, master and balance gains, the solo
@@ -140,10 +146,6 @@ public:
     /// of the last updateEQParameters. Takes writerLock; lifecycle queue or main thread,
     /// while the I/O procedure is stopped.
     void updateMixerParameters(double sampleRate, double startupFadeMs);
-
-    /// Copy the shadows into the writer's slot and exchange it in. writerLock held.
-    void publishDSPSlot() noexcept;
-    void publishMixerSlot() noexcept;
 
     /// Publishes the engine's soft-standby wake source to the render (and keeps it alive).
     /// Takes writerLock.
@@ -258,59 +260,10 @@ public:
     std::uint64_t writerLastAppliedDSPEpoch = 0;
     std::uint64_t writerLastAppliedMixerEpoch = 0;
     ParamMailbox<DSPParamSlot> dspMailbox;
-    std::uint64_t writerDSPResetEpoch = 0;
-    double shadowStartupFadeMs = 2.5;
+    ParamMailbox<MixerParamSlot> mixerMailbox;
     /// Stable key of each band id (key 0 never names a band).
     std::unordered_map<UUID, std::uint64_t> bandUUIDToKey;
     std::uint64_t nextBandKey = 2;
-    double shadowGainL = 1.0;
-    double shadowGainR = 1.0;
-    double shadowSoftwareMasterGain = 1.0;
-    bool shadowSoftwareMasterMuted = false;
-    int shadowBandCount = 0;
-    bool shadowBypass = false;
-    bool shadowLimiter = true;
-    bool shadowIsBluetoothOutput = false;
-    CrossfeedMode shadowCrossfeed = CrossfeedMode::off;
-    bool shadowSoloActive = false;
-    bool shadowCaptureSpectrum = false;
-    double shadowSampleRate = 48000;
-    bool shadowLoudnessActive = false;
-    SVFCoeffs shadowLoudnessLow;
-    SVFCoeffs shadowLoudnessHigh;
-    bool shadowQuickEQActive = false;
-    SVFCoeffs shadowQuickEQBass;
-    SVFCoeffs shadowQuickEQMid;
-    SVFCoeffs shadowQuickEQTreble;
-    double shadowBassMagicAmount = 0;
-    double shadowBassMagicCutoffHz = 96;
-    std::array<std::uint64_t, maxBands> shadowBandKeys{};
-    std::array<SVFCoeffs, maxBands> shadowCoeffs{};
-    std::array<DynamicBandSpec, maxBands> shadowDynamicSpecs{};
-
-    ParamMailbox<MixerParamSlot> mixerMailbox;
-    /// Application slots in use, 1...24.
-    int shadowSlotCount = 1;
-    bool shadowCaptureMixerPeaks = false;
-    /// Raised to make the render jump slot gains instead of gliding.
-    std::uint64_t shadowSnapEpoch = 0;
-    StreamSampleFormat shadowInputFormat = StreamSampleFormat::float32;
-    StreamSampleFormat shadowOutputFormat = StreamSampleFormat::float32;
-    int shadowInputBufferOffset = 0;
-    bool shadowIsStackedMultiOutput = false;
-    int shadowOutputTargetCount = 0;
-    std::uint32_t shadowSlotDuckedMask = 0;
-    bool shadowWarmDuckingEnabled = true;
-    /// Designed at creation for 48 kHz.
-    SVFCoeffs shadowWarmDuckingLPF;
-    std::array<float, maxAppSlots> shadowSlotGains = filledSlots(1.0f);
-    std::array<int, maxAppSlots> shadowSlotBufferCounts = filledSlots(1);
-    /// The trims the tone specs were made from; not published.
-    std::array<AppToneTrim, maxAppSlots> shadowSlotToneTrims = filledSlots(AppToneTrim::flat());
-    std::array<SlotToneSpec, maxAppSlots> shadowSlotTones{};
-    /// The rate the tone specs and the warm-ducking filter were designed for.
-    double shadowToneSampleRate = 48000;
-    std::array<OutputRouteTarget, maxOutputTargets> shadowOutputTargets{};
     /// Keeps the soft-standby wake source alive while its address is published in
     /// atomicSoftStandbyWakeSourceBits.
     std::shared_ptr<dispatch::DataOrSource> retainedSoftStandbyWakeSource;
@@ -490,9 +443,13 @@ public:
 
 private:
     void normalizeMixerShadow() noexcept;
+    void normalizeDSPShadow() noexcept;
+    /// The shadow into the writer's slot, exchanged in. writerLock held.
+    void publishDSPSlot() noexcept;
+    void publishMixerSlot() noexcept;
     /// The stable key of a band id, handed out on first use. writerLock held.
     std::uint64_t bandKey(const UUID& id);
-    /// The tone specs of every slot and the warm-ducking filter at shadowToneSampleRate.
+    /// The tone specs of every slot and the warm-ducking filter at the shadow's tone rate.
     /// writerLock held.
     void redesignTonesForToneSampleRate();
     void applyTakenDSPSlot(const DSPParamSlot& slot) noexcept TAVRIX_NONBLOCKING;
@@ -555,6 +512,11 @@ private:
     void zeroOutputTails(const RenderCycle& c, bool allGated) noexcept TAVRIX_NONBLOCKING;
     void publishCycleCounters(const RenderCycle& c) noexcept TAVRIX_NONBLOCKING;
     void publishCycleMeters(const RenderCycle& c, bool allGated) noexcept TAVRIX_NONBLOCKING;
+
+    /// Writer side (writerLock): what the next publish hands over, already within the slots'
+    /// invariants, so a publish is one assignment.
+    DSPParamSlot dspShadow_;
+    MixerShadow mixerShadow_;
 
     std::unique_ptr<DSPTelemetry> telemetry_;
     PrivateDSPTelemetry* privateTelemetry_ = nullptr;

@@ -209,16 +209,16 @@ TEST(DynamicBand, keepsTheRecordedOutputOfASwell) {
 TEST(BandCascade, aRemovedBandFadesToNeutralLeavesTheSignalAloneAndIsFreedOnceRungDown) {
     DSPProcessor p;
     const auto publish = [&](int bands) {
-        p.updateDSPShadow(std::nullopt, [&](DSPProcessor& w) {
-            w.shadowBandCount = bands;
-            w.shadowBandKeys[0] = 5;
+        p.updateDSPShadow(std::nullopt, [&](DSPParamSlot& w) {
+            w.bandCount = bands;
+            w.bandKeys[0] = 5;
             EQBand band;
             band.type = FilterType::peaking;
             band.freq = 200;
             band.q = 4;
             band.gain = 9;
             band.enabled = true;
-            w.shadowCoeffs[0] = makeBandSVFCoeffs(band, fs);
+            w.coeffs[0] = makeBandSVFCoeffs(band, fs);
         });
         p.takePendingDSPSlot();
     };
@@ -252,13 +252,13 @@ TEST(BandCascade, aRemovedBandFadesToNeutralLeavesTheSignalAloneAndIsFreedOnceRu
 
 TEST(BandCascade, theRenderPublishesADynamicBandsChangeUnderItsPresetIndex) {
     DSPProcessor p;
-    p.updateDSPShadow(std::nullopt, [](DSPProcessor& w) {
+    p.updateDSPShadow(std::nullopt, [](DSPParamSlot& w) {
         const EQBand band = dynamicPeak(-6, -24);
-        w.shadowBandCount = 4;
-        for (int i = 0; i < 4; ++i) w.shadowBandKeys[i] = 10 + std::uint64_t(i);
-        w.shadowBandKeys[3] = 20;
-        w.shadowCoeffs[3] = makeBandSVFCoeffs(band, fs);
-        w.shadowDynamicSpecs[3] = makeDynamicBandSpec(band, 3, fs);
+        w.bandCount = 4;
+        for (int i = 0; i < 4; ++i) w.bandKeys[i] = 10 + std::uint64_t(i);
+        w.bandKeys[3] = 20;
+        w.coeffs[3] = makeBandSVFCoeffs(band, fs);
+        w.dynamicSpecs[3] = makeDynamicBandSpec(band, 3, fs);
     });
     tavrix::test::BufferSet in({{2, 512, 4}});
     tavrix::test::BufferSet out({{2, 512, 4}});
@@ -277,7 +277,7 @@ TEST(BandCascade, theRenderPublishesADynamicBandsChangeUnderItsPresetIndex) {
         }
     }
 
-    p.updateDSPShadow(std::nullopt, [](DSPProcessor& w) { w.shadowBandCount = 0; });
+    p.updateDSPShadow(std::nullopt, [](DSPParamSlot& w) { w.bandCount = 0; });
     tavrix::test::renderCycle(p, in.list(), out.list());
     EXPECT_EQ(p.privateTelemetry()->dynamicBandDelta(3), 0.0f) << "withdrawn with the band";
 }
@@ -287,8 +287,8 @@ TEST(BandCascade, theRenderPublishesADynamicBandsChangeUnderItsPresetIndex) {
 TEST(BandCascade, theSteadyStateWavefrontPathMatchesTheSlotBySlotCascadeBitForBit) {
     DSPProcessor p;
     constexpr int bands = 32;
-    p.updateDSPShadow(std::nullopt, [&](DSPProcessor& w) {
-        w.shadowBandCount = bands;
+    p.updateDSPShadow(std::nullopt, [&](DSPParamSlot& w) {
+        w.bandCount = bands;
         for (int i = 0; i < bands; ++i) {
             EQBand band;
             band.type = i % 3 == 0 ? FilterType::lowshelf : (i % 3 == 1 ? FilterType::peaking : FilterType::highshelf);
@@ -296,8 +296,8 @@ TEST(BandCascade, theSteadyStateWavefrontPathMatchesTheSlotBySlotCascadeBitForBi
             band.q = 0.7 + 0.1 * (i % 5);
             band.gain = (i % 2 ? 1 : -1) * (1.0 + 0.25 * i);
             band.enabled = true;
-            w.shadowBandKeys[i] = 100 + i;
-            w.shadowCoeffs[i] = makeBandSVFCoeffs(band, fs);
+            w.bandKeys[i] = 100 + i;
+            w.coeffs[i] = makeBandSVFCoeffs(band, fs);
         }
     });
     p.takePendingDSPSlot();

@@ -34,8 +34,8 @@ TEST(DSPProcessor, ANewProcessorHasNothingPendingAndRunsOnItsInitialValues) {
     EXPECT_EQ(p->rebuildFadeOutTotal, 240);
     EXPECT_EQ(p->coeffRampSamples, 384);
     EXPECT_EQ(p->limiter.lookaheadSamples, 86);
-    EXPECT_EQ(p->shadowWarmDuckingLPF, makeWarmDuckingLPF(48000));
-    EXPECT_FALSE(p->shadowWarmDuckingLPF.isIdentity());
+    EXPECT_EQ(p->mixerShadow().warmDuckingLPF, makeWarmDuckingLPF(48000));
+    EXPECT_FALSE(p->mixerShadow().warmDuckingLPF.isIdentity());
 
     const PrivateDSPTelemetry* words = p->privateTelemetry();
     ASSERT_NE(words, nullptr);
@@ -66,9 +66,9 @@ TEST(DSPProcessor, ConfigureFormatKeepsAtMostSixteenTargetsAndClampsTheOffset) {
     std::vector<OutputRouteTarget> twenty;
     for (int i = 0; i < 20; ++i) twenty.push_back(targetOn(i));
     p->configureFormat(StreamSampleFormat::int16, StreamSampleFormat::int32, -3, true, twenty);
-    EXPECT_EQ(p->shadowOutputTargetCount, 16);
-    EXPECT_EQ(p->shadowInputBufferOffset, 0);
-    EXPECT_EQ(p->shadowOutputTargets[15], targetOn(15));
+    EXPECT_EQ(p->mixerShadow().outputTargetCount, 16);
+    EXPECT_EQ(p->mixerShadow().inputBufferOffset, 0);
+    EXPECT_EQ(p->mixerShadow().outputTargets[15], targetOn(15));
 
     p->takePendingDSPSlot();
     EXPECT_EQ(p->localOutputTargetCount, 16);
@@ -79,19 +79,19 @@ TEST(DSPProcessor, ConfigureFormatKeepsAtMostSixteenTargetsAndClampsTheOffset) {
 
     const std::vector<OutputRouteTarget> three(twenty.begin(), twenty.begin() + 3);
     p->configureFormat(StreamSampleFormat::float32, StreamSampleFormat::float32, 2, false, three);
-    EXPECT_EQ(p->shadowOutputTargetCount, 3);
-    EXPECT_EQ(p->shadowInputBufferOffset, 2);
-    for (int i = 3; i < 16; ++i) EXPECT_EQ(p->shadowOutputTargets[i], OutputRouteTarget::defaultTarget()) << i;
+    EXPECT_EQ(p->mixerShadow().outputTargetCount, 3);
+    EXPECT_EQ(p->mixerShadow().inputBufferOffset, 2);
+    for (int i = 3; i < 16; ++i) EXPECT_EQ(p->mixerShadow().outputTargets[i], OutputRouteTarget::defaultTarget()) << i;
 
     p->configureFormat(StreamSampleFormat::float32, StreamSampleFormat::float32, 0, false);
-    EXPECT_EQ(p->shadowOutputTargetCount, 0);
-    EXPECT_EQ(p->shadowOutputTargets[0], OutputRouteTarget::defaultTarget());
+    EXPECT_EQ(p->mixerShadow().outputTargetCount, 0);
+    EXPECT_EQ(p->mixerShadow().outputTargets[0], OutputRouteTarget::defaultTarget());
 }
 
 TEST(DSPProcessor, ARenderClampsTheTargetCountItIsGiven) {
     auto p = std::make_unique<DSPProcessor>();
     for (const auto& [published, taken] : {std::pair{25, 16}, std::pair{-3, 0}, std::pair{5, 5}}) {
-        p->updateMixerShadow(std::nullopt, [&](DSPProcessor& w) { w.shadowOutputTargetCount = published; });
+        p->updateMixerShadow(std::nullopt, [&](MixerShadow& w) { w.outputTargetCount = published; });
         p->takePendingDSPSlot();
         EXPECT_EQ(p->localOutputTargetCount, taken) << published;
     }
@@ -99,47 +99,47 @@ TEST(DSPProcessor, ARenderClampsTheTargetCountItIsGiven) {
 
 TEST(DSPProcessor, AStaleSnapshotEpochIsDroppedAndPublishesNothing) {
     auto p = std::make_unique<DSPProcessor>();
-    EXPECT_TRUE(p->updateMixerShadow(7, [](DSPProcessor& w) { w.shadowSlotGains[0] = 0.5f; }));
+    EXPECT_TRUE(p->updateMixerShadow(7, [](MixerShadow& w) { w.slotGains[0] = 0.5f; }));
     p->takePendingDSPSlot();
     EXPECT_EQ(p->localTargetGains[0], 0.5f);
     const std::uint32_t word = p->mixerMailbox.stateWord();
     const int writeIdx = p->mixerMailbox.writeIndex();
 
     bool assigned = false;
-    EXPECT_FALSE(p->updateMixerShadow(5, [&](DSPProcessor& w) {
+    EXPECT_FALSE(p->updateMixerShadow(5, [&](MixerShadow& w) {
         assigned = true;
-        w.shadowSlotGains[0] = 0.1f;
+        w.slotGains[0] = 0.1f;
     }));
     EXPECT_FALSE(assigned);
     EXPECT_EQ(p->mixerMailbox.stateWord(), word);
     EXPECT_EQ(p->mixerMailbox.writeIndex(), writeIdx);
-    EXPECT_EQ(p->shadowSlotGains[0], 0.5f);
+    EXPECT_EQ(p->mixerShadow().slotGains[0], 0.5f);
     EXPECT_EQ(p->writerLastAppliedMixerEpoch, 7u);
 
-    EXPECT_TRUE(p->updateMixerShadow(7, [](DSPProcessor& w) { w.shadowSlotGains[0] = 0.25f; }))
+    EXPECT_TRUE(p->updateMixerShadow(7, [](MixerShadow& w) { w.slotGains[0] = 0.25f; }))
         << "an equal epoch applies again";
-    EXPECT_TRUE(p->updateDSPShadow(3, [](DSPProcessor&) {}));
-    EXPECT_FALSE(p->updateDSPShadow(2, [](DSPProcessor&) {}));
+    EXPECT_TRUE(p->updateDSPShadow(3, [](DSPParamSlot&) {}));
+    EXPECT_FALSE(p->updateDSPShadow(2, [](DSPParamSlot&) {}));
     EXPECT_EQ(p->writerLastAppliedDSPEpoch, 3u);
 }
 
 TEST(DSPProcessor, MixerWritersCannotLeaveSlotsOutOfRange) {
     auto p = std::make_unique<DSPProcessor>();
-    p->updateMixerShadow(std::nullopt, [](DSPProcessor& w) {
-        w.shadowSlotCount = 30;
-        w.shadowSlotBufferCounts.fill(0);
+    p->updateMixerShadow(std::nullopt, [](MixerShadow& w) {
+        w.slotCount = 30;
+        w.slotBufferCounts.fill(0);
     });
-    EXPECT_EQ(p->shadowSlotCount, 24);
-    EXPECT_EQ(p->shadowSlotBufferCounts[23], 1);
+    EXPECT_EQ(p->mixerShadow().slotCount, 24);
+    EXPECT_EQ(p->mixerShadow().slotBufferCounts[23], 1);
 
-    p->updateMixerShadow(std::nullopt, [](DSPProcessor& w) {
-        w.shadowSlotCount = 2;
-        w.shadowSlotGains.fill(0.3f);
-        w.shadowSlotToneTrims.fill(AppToneTrim{3, 0, 0});
+    p->updateMixerShadow(std::nullopt, [](MixerShadow& w) {
+        w.slotCount = 2;
+        w.slotGains.fill(0.3f);
+        w.slotToneTrims.fill(AppToneTrim{3, 0, 0});
     });
-    EXPECT_EQ(p->shadowSlotGains[1], 0.3f);
-    EXPECT_EQ(p->shadowSlotGains[2], 1.0f) << "slots past the count are neutral";
-    EXPECT_EQ(p->shadowSlotToneTrims[2], AppToneTrim::flat());
+    EXPECT_EQ(p->mixerShadow().slotGains[1], 0.3f);
+    EXPECT_EQ(p->mixerShadow().slotGains[2], 1.0f) << "slots past the count are neutral";
+    EXPECT_EQ(p->mixerShadow().slotToneTrims[2], AppToneTrim::flat());
     p->takePendingDSPSlot();
     EXPECT_EQ(p->localSlotCount, 2);
     EXPECT_EQ(p->localTargetGains[2], 1.0f);
@@ -147,10 +147,10 @@ TEST(DSPProcessor, MixerWritersCannotLeaveSlotsOutOfRange) {
 
 TEST(DSPProcessor, ANewResetEpochResetsTheChainWhileARateMoveOnlyReappliesTheRate) {
     auto p = std::make_unique<DSPProcessor>();
-    p->updateDSPShadow(std::nullopt, [](DSPProcessor& w) {
-        w.writerDSPResetEpoch = 1;
-        w.shadowSampleRate = 44100;
-        w.shadowStartupFadeMs = 100;
+    p->updateDSPShadow(std::nullopt, [](DSPParamSlot& w) {
+        w.resetEpoch = 1;
+        w.sampleRate = 44100;
+        w.startupFadeMs = 100;
     });
     p->fadePos = 77;
     p->limiter.sampleCounter = 1234;
@@ -163,7 +163,7 @@ TEST(DSPProcessor, ANewResetEpochResetsTheChainWhileARateMoveOnlyReappliesTheRat
     EXPECT_FALSE(p->snapFiltersNext) << "the reset's snap was taken";
 
     const auto publishRate = [&](double rate) {
-        p->updateDSPShadow(std::nullopt, [&](DSPProcessor& w) { w.shadowSampleRate = rate; });
+        p->updateDSPShadow(std::nullopt, [&](DSPParamSlot& w) { w.sampleRate = rate; });
         p->fadePos = 50;
         p->limiter.sampleCounter = 99;
         p->takePendingDSPSlot();

@@ -23,18 +23,18 @@ SVFCoeffs peak(double freq, double gain) {
 /// A processor whose first (snapping) slot has been taken, so later slots glide.
 std::unique_ptr<DSPProcessor> runningProcessor() {
     auto p = std::make_unique<DSPProcessor>();
-    p->updateDSPShadow(std::nullopt, [](DSPProcessor&) {});
+    p->updateDSPShadow(std::nullopt, [](DSPParamSlot&) {});
     p->takePendingDSPSlot();
     return p;
 }
 
 void publishBands(DSPProcessor& p, std::initializer_list<std::pair<std::uint64_t, SVFCoeffs>> bands) {
-    p.updateDSPShadow(std::nullopt, [&](DSPProcessor& w) {
-        w.shadowBandCount = 0;
+    p.updateDSPShadow(std::nullopt, [&](DSPParamSlot& w) {
+        w.bandCount = 0;
         for (const auto& [key, c] : bands) {
-            w.shadowBandKeys[w.shadowBandCount] = key;
-            w.shadowCoeffs[w.shadowBandCount] = c;
-            ++w.shadowBandCount;
+            w.bandKeys[w.bandCount] = key;
+            w.coeffs[w.bandCount] = c;
+            ++w.bandCount;
         }
     });
     p.takePendingDSPSlot();
@@ -92,11 +92,11 @@ TEST(DSPTakeSide, WithEverySlotBusyANewBandTakesTheFadingSlotWithTheLeastRampLef
             p->svfSlotKeys[s] = 100 + s;
             p->svfRampRemaining[s] = s < 3 ? ramps[s] : 0;
         }
-        p->updateDSPShadow(std::nullopt, [](DSPProcessor& w) {
+        p->updateDSPShadow(std::nullopt, [](DSPParamSlot& w) {
             // 31 bands keep slots 3...33; the other busy slots are still current in this pass.
-            w.shadowBandCount = 32;
-            for (int i = 0; i < 31; ++i) w.shadowBandKeys[i] = 103 + i;
-            w.shadowBandKeys[31] = 999;
+            w.bandCount = 32;
+            for (int i = 0; i < 31; ++i) w.bandKeys[i] = 103 + i;
+            w.bandKeys[31] = 999;
         });
         p->takePendingDSPSlot();
         EXPECT_EQ(p->svfSlotKeys[chosen], 999u) << chosen;
@@ -105,9 +105,9 @@ TEST(DSPTakeSide, WithEverySlotBusyANewBandTakesTheFadingSlotWithTheLeastRampLef
 
 TEST(DSPTakeSide, ASlotWithMoreThanThirtyTwoBandsCarriesOnlyThirtyTwo) {
     auto p = std::make_unique<DSPProcessor>();
-    p->updateDSPShadow(std::nullopt, [](DSPProcessor& w) {
-        w.shadowBandCount = 40;
-        for (int i = 0; i < 32; ++i) w.shadowBandKeys[i] = 2 + i;
+    p->updateDSPShadow(std::nullopt, [](DSPParamSlot& w) {
+        w.bandCount = 40;
+        for (int i = 0; i < 32; ++i) w.bandKeys[i] = 2 + i;
     });
     EXPECT_EQ(p->dspMailbox.writerSlot().bandCount, 0) << "the writer moved on to another slot";
     p->takePendingDSPSlot();
@@ -117,9 +117,9 @@ TEST(DSPTakeSide, ASlotWithMoreThanThirtyTwoBandsCarriesOnlyThirtyTwo) {
 TEST(DSPTakeSide, QuickEQSwitchedOnGlidesFromNeutralAndAnIdenticalSlotRestartsNothing) {
     auto p = runningProcessor();
     const auto publishQuick = [&](bool active) {
-        p->updateDSPShadow(std::nullopt, [&](DSPProcessor& w) {
-            w.shadowQuickEQActive = active;
-            w.shadowQuickEQBass = peak(100, 4);
+        p->updateDSPShadow(std::nullopt, [&](DSPParamSlot& w) {
+            w.quickEQActive = active;
+            w.quickEQBass = peak(100, 4);
         });
         p->takePendingDSPSlot();
     };
@@ -145,9 +145,9 @@ TEST(DSPTakeSide, QuickEQSwitchedOnGlidesFromNeutralAndAnIdenticalSlotRestartsNo
 TEST(DSPTakeSide, CrossfeedRetargetsWhileRunningAndSoloTurnsItOff) {
     auto p = runningProcessor();
     const auto publishCrossfeed = [&](CrossfeedMode m, bool solo = false) {
-        p->updateDSPShadow(std::nullopt, [&](DSPProcessor& w) {
-            w.shadowCrossfeed = m;
-            w.shadowSoloActive = solo;
+        p->updateDSPShadow(std::nullopt, [&](DSPParamSlot& w) {
+            w.crossfeed = m;
+            w.soloActive = solo;
         });
         p->takePendingDSPSlot();
     };
@@ -186,11 +186,11 @@ TEST(DSPTakeSide, BassTargetsAreClampedAndASmallAmountCountsAsOff) {
 
 TEST(DSPTakeSide, BypassWithASnapParksTheChainAtOnceAndLeavingItFadesBackIn) {
     auto p = std::make_unique<DSPProcessor>();
-    p->updateDSPShadow(std::nullopt, [](DSPProcessor& w) {
-        w.shadowBypass = true;
-        w.shadowBandCount = 1;
-        w.shadowBandKeys[0] = 2;
-        w.shadowCoeffs[0] = peak(1000, 6);
+    p->updateDSPShadow(std::nullopt, [](DSPParamSlot& w) {
+        w.bypass = true;
+        w.bandCount = 1;
+        w.bandKeys[0] = 2;
+        w.coeffs[0] = peak(1000, 6);
     });
     p->takePendingDSPSlot();
     EXPECT_TRUE(p->bypassEQParked);
@@ -198,9 +198,9 @@ TEST(DSPTakeSide, BypassWithASnapParksTheChainAtOnceAndLeavingItFadesBackIn) {
     EXPECT_EQ(p->activeSlotMask, 0u);
     EXPECT_EQ(p->limiterMixCurrent, 0);
 
-    p->updateDSPShadow(std::nullopt, [](DSPProcessor& w) {
-        w.shadowBypass = false;
-        w.shadowGainL = 0.5;
+    p->updateDSPShadow(std::nullopt, [](DSPParamSlot& w) {
+        w.bypass = false;
+        w.gainL = 0.5;
     });
     p->takePendingDSPSlot();
     EXPECT_FALSE(p->bypassEQParked);
@@ -213,7 +213,7 @@ TEST(DSPTakeSide, BypassWithASnapParksTheChainAtOnceAndLeavingItFadesBackIn) {
 TEST(DSPTakeSide, WarmDuckingWithNoDuckedSlotIsNotWantedAndAFadeKeepsTheDuckedSlots) {
     auto p = runningProcessor();
     const auto publishDucking = [&](std::uint32_t mask) {
-        p->updateMixerShadow(std::nullopt, [&](DSPProcessor& w) { w.shadowSlotDuckedMask = mask; });
+        p->updateMixerShadow(std::nullopt, [&](MixerShadow& w) { w.slotDuckedMask = mask; });
         p->takePendingDSPSlot();
     };
     publishDucking(0);
@@ -222,7 +222,7 @@ TEST(DSPTakeSide, WarmDuckingWithNoDuckedSlotIsNotWantedAndAFadeKeepsTheDuckedSl
     EXPECT_TRUE(p->bgDuckRunning);
     EXPECT_EQ(p->bgDuckActiveSlotMask, 0b101u);
     EXPECT_EQ(p->bgDuckRampRemaining, 1920);
-    EXPECT_EQ(p->bgDuckLPTgt, p->shadowWarmDuckingLPF);
+    EXPECT_EQ(p->bgDuckLPTgt, p->mixerShadow().warmDuckingLPF);
 
     p->bgDuckLPCur = p->bgDuckLPTgt;
     publishDucking(0);
@@ -235,25 +235,25 @@ TEST(DSPTakeSide, TakingAndApplyingSlotsAllocatesNothing) {
     auto p = runningProcessor();
     // A reset at a new rate, a band change, Quick EQ, crossfeed and bass, then a mixer slot
     // with tones and ducking: every path of the take step on the audio thread.
-    p->updateDSPShadow(std::nullopt, [](DSPProcessor& w) {
-        w.writerDSPResetEpoch = 1;
-        w.shadowSampleRate = 96000;
-        w.shadowBandCount = 2;
-        w.shadowBandKeys = {2, 3};
-        w.shadowCoeffs[0] = peak(100, 3);
-        w.shadowCoeffs[1] = peak(5000, -2);
-        w.shadowQuickEQActive = true;
-        w.shadowCrossfeed = CrossfeedMode::studio;
-        w.shadowBassMagicAmount = 0.6;
+    p->updateDSPShadow(std::nullopt, [](DSPParamSlot& w) {
+        w.resetEpoch = 1;
+        w.sampleRate = 96000;
+        w.bandCount = 2;
+        w.bandKeys = {2, 3};
+        w.coeffs[0] = peak(100, 3);
+        w.coeffs[1] = peak(5000, -2);
+        w.quickEQActive = true;
+        w.crossfeed = CrossfeedMode::studio;
+        w.bassMagicAmount = 0.6;
     });
     SlotToneSpec tone;
     tone.active = true;
     tone.low = peak(120, 3);
-    p->updateMixerShadow(std::nullopt, [&](DSPProcessor& w) {
-        w.shadowSlotCount = 3;
-        w.shadowSlotTones[1] = tone;
-        w.shadowSlotDuckedMask = 0b100;
-        ++w.shadowSnapEpoch;
+    p->updateMixerShadow(std::nullopt, [&](MixerShadow& w) {
+        w.slotCount = 3;
+        w.slotTones[1] = tone;
+        w.slotDuckedMask = 0b100;
+        ++w.snapGainsEpoch;
     });
     {
         test::AllocationGuard guard;
@@ -263,11 +263,11 @@ TEST(DSPTakeSide, TakingAndApplyingSlotsAllocatesNothing) {
     EXPECT_EQ(p->sampleRateCache, 96000);
     EXPECT_TRUE(p->localSlotToneRunning[1]);
 
-    p->updateDSPShadow(std::nullopt, [](DSPProcessor& w) {
-        w.shadowBandKeys[1] = 4;
-        w.shadowBypass = true;
+    p->updateDSPShadow(std::nullopt, [](DSPParamSlot& w) {
+        w.bandKeys[1] = 4;
+        w.bypass = true;
     });
-    p->updateMixerShadow(std::nullopt, [](DSPProcessor& w) { w.shadowSlotDuckedMask = 0; });
+    p->updateMixerShadow(std::nullopt, [](MixerShadow& w) { w.slotDuckedMask = 0; });
     test::AllocationGuard guard;
     p->takePendingDSPSlot();
     p->takePendingDSPSlot();

@@ -266,7 +266,7 @@ TEST(EQCompile, AStaleEpochChangesNothingAndAnEqualOneIsAppliedAgain) {
     EXPECT_FALSE(compile(p, presetWith({}, -12), Compile().at(5)));
     EXPECT_EQ(p.dspMailbox.take(), nullptr) << "nothing published";
     EXPECT_EQ(p.writerLastAppliedDSPEpoch, 7u);
-    EXPECT_NEAR(dB(p.shadowGainL), -6, 1e-9);
+    EXPECT_NEAR(dB(p.dspShadow().gainL), -6, 1e-9);
     EXPECT_TRUE(compile(p, presetWith({}, -12), Compile().at(7)));
     EXPECT_NEAR(dB(published(p).gainL), -12, 1e-9);
 }
@@ -301,10 +301,10 @@ TEST(EQCompile, ScalarSettingsAndTheSoftwareMasterWhichAbsentArgumentsLeaveAlone
 
 TEST(EQCompile, ARateChangeOfMoreThanOneHertzRedesignsTheTonesAndRepublishesTheMixer) {
     DSPProcessor p;
-    p.updateMixerShadow(std::nullopt, [](DSPProcessor& w) {
-        w.shadowSlotCount = 2;
-        w.shadowSlotToneTrims[1] = {0, 4, 0};
-        w.shadowSlotTones[1] = makeSlotToneSpec(0, 4, 0, 48000);
+    p.updateMixerShadow(std::nullopt, [](MixerShadow& w) {
+        w.slotCount = 2;
+        w.slotToneTrims[1] = {0, 4, 0};
+        w.slotTones[1] = makeSlotToneSpec(0, 4, 0, 48000);
     });
     ASSERT_NE(p.mixerMailbox.take(), nullptr);
 
@@ -314,11 +314,11 @@ TEST(EQCompile, ARateChangeOfMoreThanOneHertzRedesignsTheTonesAndRepublishesTheM
         compile(p, presetWith({}), Compile().rate(rate));
         const MixerParamSlot* mixer = p.mixerMailbox.take();
         EXPECT_EQ(mixer != nullptr, republished) << rate;
-        EXPECT_EQ(p.shadowToneSampleRate, toneRate) << rate;
+        EXPECT_EQ(p.mixerShadow().toneSampleRate, toneRate) << rate;
         if (mixer) {
             EXPECT_EQ(mixer->slotTones[1], makeSlotToneSpec(0, 4, 0, rate));
             EXPECT_EQ(mixer->slotTones[0], SlotToneSpec::neutral);
-            EXPECT_EQ(mixer->warmDuckingLPF, p.shadowWarmDuckingLPF);
+            EXPECT_EQ(mixer->warmDuckingLPF, p.mixerShadow().warmDuckingLPF);
         }
     }
 }

@@ -68,22 +68,22 @@ TEST(MixerRestart, ClampsRateAndFadeRaisesBothEpochsAndTheRenderResetsOnItsNextC
     preset.bands = {band};
     p.updateEQParameters(preset, false, std::nullopt, false, false, std::nullopt, fs, 0, QuickEQOffset::zero(), 96,
                          std::nullopt, std::nullopt, std::nullopt);
-    p.updateMixerShadow(std::nullopt, [](DSPProcessor& w) {
-        w.shadowSlotCount = 2;
-        w.shadowSlotToneTrims[1] = {3, 0, 0};
-        w.shadowSlotToneTrims[5] = {3, 0, 0}; // beyond the slot count: made flat
+    p.updateMixerShadow(std::nullopt, [](MixerShadow& w) {
+        w.slotCount = 2;
+        w.slotToneTrims[1] = {3, 0, 0};
+        w.slotToneTrims[5] = {3, 0, 0}; // beyond the slot count: made flat
     });
     p.takePendingDSPSlot();
     const SVFCoeffs compiledAt48k = p.svfCurrentCoeffs[0];
     p.fadePos = 1000;
 
     p.updateMixerParameters(500000, 1);
-    EXPECT_EQ(p.shadowSampleRate, 384000);
-    EXPECT_EQ(p.shadowStartupFadeMs, 2.5);
-    EXPECT_EQ(p.shadowToneSampleRate, 384000);
-    EXPECT_EQ(p.shadowWarmDuckingLPF, makeWarmDuckingLPF(384000));
-    EXPECT_EQ(p.shadowSlotTones[1], makeSlotToneSpec(3, 0, 0, 384000));
-    EXPECT_EQ(p.shadowSlotTones[5], SlotToneSpec::neutral);
+    EXPECT_EQ(p.dspShadow().sampleRate, 384000);
+    EXPECT_EQ(p.dspShadow().startupFadeMs, 2.5);
+    EXPECT_EQ(p.mixerShadow().toneSampleRate, 384000);
+    EXPECT_EQ(p.mixerShadow().warmDuckingLPF, makeWarmDuckingLPF(384000));
+    EXPECT_EQ(p.mixerShadow().slotTones[1], makeSlotToneSpec(3, 0, 0, 384000));
+    EXPECT_EQ(p.mixerShadow().slotTones[5], SlotToneSpec::neutral);
 
     p.takePendingDSPSlot();
     EXPECT_EQ(p.localResetEpoch, 1u);
@@ -97,10 +97,10 @@ TEST(MixerRestart, ClampsRateAndFadeRaisesBothEpochsAndTheRenderResetsOnItsNextC
 
     DSPProcessor q;
     q.updateMixerParameters(kNaN, kNaN);
-    EXPECT_EQ(q.shadowSampleRate, 48000);
-    EXPECT_EQ(q.shadowStartupFadeMs, 2.5);
+    EXPECT_EQ(q.dspShadow().sampleRate, 48000);
+    EXPECT_EQ(q.dspShadow().startupFadeMs, 2.5);
     q.updateMixerParameters(44100, 100);
-    EXPECT_EQ(q.shadowStartupFadeMs, 25);
+    EXPECT_EQ(q.dspShadow().startupFadeMs, 25);
 }
 
 TEST(MixerRestart, ClearsTheTelemetryAndHandshakeWordsButKeepsTheWakeSource) {
@@ -151,7 +151,7 @@ namespace {
 /// A processor whose warm-ducking path has faded in fully on slot 0.
 std::unique_ptr<DSPProcessor> duckingProcessor() {
     auto p = std::make_unique<DSPProcessor>();
-    p->updateMixerShadow(std::nullopt, [](DSPProcessor& w) { w.shadowSlotDuckedMask = 1; });
+    p->updateMixerShadow(std::nullopt, [](MixerShadow& w) { w.slotDuckedMask = 1; });
     p->takePendingDSPSlot();
     EXPECT_EQ(p->bgDuckRampRemaining, 1920);
     while (p->bgDuckRampRemaining > 0) p->processWarmDucking(512);
@@ -210,7 +210,7 @@ TEST(WarmDucking, ANonFiniteDuckedSampleAddsSilenceAndLeavesTheFilterUsable) {
 
 TEST(WarmDucking, AFadeOutKeepsTheDuckedSlotsFilteredUntilTheRampEndsThenLeavesThePath) {
     auto p = duckingProcessor();
-    p->updateMixerShadow(std::nullopt, [](DSPProcessor& w) { w.shadowSlotDuckedMask = 0; });
+    p->updateMixerShadow(std::nullopt, [](MixerShadow& w) { w.slotDuckedMask = 0; });
     p->takePendingDSPSlot();
     ASSERT_EQ(p->bgDuckRampRemaining, 1920);
     ASSERT_FALSE(p->bgDuckTargetActive);

@@ -51,10 +51,10 @@ TEST(Render, aNonFiniteInputSampleIsZeroInItsOwnChannelAndFrameOnly) {
         const float gain = c.gain;
         DSPProcessor withNaN, withZero;
         for (DSPProcessor* p : {&withNaN, &withZero}) {
-            p->updateMixerShadow(std::nullopt, [&](DSPProcessor& w) {
-                w.shadowSlotGains[0] = gain;
-                if (c.tone) w.shadowSlotTones[0] = makeSlotToneSpec(3, -2, 4, 48000);
-                ++w.shadowSnapEpoch;
+            p->updateMixerShadow(std::nullopt, [&](MixerShadow& w) {
+                w.slotGains[0] = gain;
+                if (c.tone) w.slotTones[0] = makeSlotToneSpec(3, -2, 4, 48000);
+                ++w.snapGainsEpoch;
             });
         }
         BufferSet in({{2, 512, 4}});
@@ -81,9 +81,9 @@ struct GateCase {
 TEST(Render, theSilenceGateEngagesOnlyAfterTwiceTheRateInFramesOfSilence) {
     for (const GateCase c : {GateCase{48000, 480}, GateCase{44100, 441}}) {
         DSPProcessor p;
-        p.updateDSPShadow(std::nullopt, [&](DSPProcessor& w) {
-            w.shadowSampleRate = c.rate;
-            ++w.writerDSPResetEpoch;
+        p.updateDSPShadow(std::nullopt, [&](DSPParamSlot& w) {
+            w.sampleRate = c.rate;
+            ++w.resetEpoch;
         });
         // Below the silence threshold of 1e-7 but not zero, so a processed cycle is told
         // apart from a gated one.
@@ -112,18 +112,18 @@ TEST(Render, theSilenceGateEngagesOnlyAfterTwiceTheRateInFramesOfSilence) {
 
 TEST(Render, bypassReachesTheDrySignalAfter384FramesWithTheLookaheadLatencyHeld) {
     DSPProcessor p;
-    p.updateDSPShadow(std::nullopt, [](DSPProcessor& w) {
-        w.shadowLimiter = false;
-        w.shadowBandCount = 1;
-        w.shadowBandKeys[0] = 7;
-        w.shadowCoeffs[0] = peaking(1000, 12);
+    p.updateDSPShadow(std::nullopt, [](DSPParamSlot& w) {
+        w.limiter = false;
+        w.bandCount = 1;
+        w.bandKeys[0] = 7;
+        w.coeffs[0] = peaking(1000, 12);
     });
     constexpr int cycle = 512, before = 4, after = 3;
     BufferSet in({{2, cycle, 4}});
     BufferSet out({{2, cycle, 4}});
     std::vector<float> input, output;
     for (int c = 0; c < before + after; ++c) {
-        if (c == before) p.updateDSPShadow(std::nullopt, [](DSPProcessor& w) { w.shadowBypass = true; });
+        if (c == before) p.updateDSPShadow(std::nullopt, [](DSPParamSlot& w) { w.bypass = true; });
         fillStereo(in, cycle, long(c) * cycle, sine(0.1));
         renderCycle(p, in.list(), out.list());
         EXPECT_EQ(p.atomicLookaheadSamples.load(), 86u) << "cycle " << c;

@@ -22,11 +22,11 @@ namespace {
 constexpr double rate = 48000;
 
 /// A processor whose mixer parameters have been taken, as at the start of a render cycle.
-std::unique_ptr<DSPProcessor> mixer(const std::function<void(DSPProcessor&)>& assign) {
+std::unique_ptr<DSPProcessor> mixer(const std::function<void(MixerShadow&)>& assign) {
     auto p = std::make_unique<DSPProcessor>();
-    p->updateMixerShadow(std::nullopt, [&](DSPProcessor& w) {
+    p->updateMixerShadow(std::nullopt, [&](MixerShadow& w) {
         assign(w);
-        ++w.shadowSnapEpoch;
+        ++w.snapGainsEpoch;
     });
     p->takePendingDSPSlot();
     return p;
@@ -67,9 +67,9 @@ TEST(SlotMix, aMonoTapIsReadAsOneChannelThatReachesBothSides) {
         {"float32 through the tone filter", StreamSampleFormat::float32, 1.0f, true},
     };
     for (const Case& c : cases) {
-        auto p = mixer([&](DSPProcessor& w) {
-            w.shadowSlotGains[0] = c.gain;
-            if (c.tone) w.shadowSlotTones[0] = makeSlotToneSpec(4, -3, 5, rate);
+        auto p = mixer([&](MixerShadow& w) {
+            w.slotGains[0] = c.gain;
+            if (c.tone) w.slotTones[0] = makeSlotToneSpec(4, -3, 5, rate);
         });
         BufferSet in({{1, 64, bytesPerSample(c.format)}});
         fill(in, 0, 1, 64, c.format, [](int i, int) { return (i % 7) * 0.1 - 0.3; });
@@ -88,13 +88,13 @@ TEST(SlotMix, aMonoTapIsReadAsOneChannelThatReachesBothSides) {
 TEST(SlotMix, everySlotsPeakIsStoredAfterItsGainOnEveryPath) {
     // Slot 0 takes the vector path, slot 1 (mono) the per-frame one, slot 2 the tone filter and
     // slot 3 is still gliding to its gain.
-    auto p = mixer([](DSPProcessor& w) {
-        w.shadowSlotCount = 4;
-        w.shadowCaptureMixerPeaks = true;
-        w.shadowSlotGains = {0.5f, 0.25f, 1.0f, 0.8f};
-        w.shadowSlotTones[2] = makeSlotToneSpec(0, 0.5, 0, rate);
+    auto p = mixer([](MixerShadow& w) {
+        w.slotCount = 4;
+        w.captureMixerPeaks = true;
+        w.slotGains = {0.5f, 0.25f, 1.0f, 0.8f};
+        w.slotTones[2] = makeSlotToneSpec(0, 0.5, 0, rate);
     });
-    p->updateMixerShadow(std::nullopt, [](DSPProcessor& w) { w.shadowSlotGains[3] = 0.4f; });
+    p->updateMixerShadow(std::nullopt, [](MixerShadow& w) { w.slotGains[3] = 0.4f; });
     p->takePendingDSPSlot();
     BufferSet in({{2, 256, 4}, {1, 256, 4}, {2, 256, 4}, {2, 256, 4}});
     const double levels[] = {1.0, 0.6, 0.01, 0.5};
@@ -118,13 +118,13 @@ TEST(SlotMix, everySlotsPeakIsStoredAfterItsGainOnEveryPath) {
 
 TEST(SlotMix, aRenderPublishesEverySlotsPeakToTheMixerMeters) {
     auto p = std::make_unique<DSPProcessor>();
-    p->updateMixerShadow(std::nullopt, [](DSPProcessor& w) {
-        w.shadowSlotCount = 3;
-        w.shadowCaptureMixerPeaks = true;
-        w.shadowSlotGains[0] = 0.5f;
-        w.shadowSlotGains[1] = 0.004f;
-        w.shadowSlotGains[2] = 0.25f;
-        ++w.shadowSnapEpoch;
+    p->updateMixerShadow(std::nullopt, [](MixerShadow& w) {
+        w.slotCount = 3;
+        w.captureMixerPeaks = true;
+        w.slotGains[0] = 0.5f;
+        w.slotGains[1] = 0.004f;
+        w.slotGains[2] = 0.25f;
+        ++w.snapGainsEpoch;
     });
     BufferSet in({{2, 256, 4}, {2, 256, 4}, {2, 256, 4}});
     for (int s = 0; s < 3; ++s) {
@@ -142,10 +142,10 @@ TEST(SlotMix, aRenderPublishesEverySlotsPeakToTheMixerMeters) {
 TEST(SlotMix, aDuckedSlotReachesTheMixOnlyThroughTheWarmDuckingLowPass) {
     // 12 kHz is far above the low-pass: straight into the mix it would keep its level.
     for (const bool ducked : {false, true}) {
-        auto p = mixer([&](DSPProcessor& w) {
-            w.shadowSlotCount = 2;
-            w.shadowSlotDuckedMask = ducked ? 0b10 : 0;
-            w.shadowWarmDuckingEnabled = true;
+        auto p = mixer([&](MixerShadow& w) {
+            w.slotCount = 2;
+            w.slotDuckedMask = ducked ? 0b10 : 0;
+            w.warmDuckingEnabled = true;
         });
         ASSERT_EQ(p->bgDuckRunning, ducked);
         BufferSet in({{2, 1024, 4}, {2, 1024, 4}});
@@ -164,8 +164,8 @@ TEST(SlotMix, aDuckedSlotReachesTheMixOnlyThroughTheWarmDuckingLowPass) {
 }
 
 TEST(SlotMix, aGainChangeGlidesWithTheSlotRampAcrossChunks) {
-    auto p = mixer([](DSPProcessor& w) { w.shadowSlotGains[0] = 1.0f; });
-    p->updateMixerShadow(std::nullopt, [](DSPProcessor& w) { w.shadowSlotGains[0] = 0.0f; });
+    auto p = mixer([](MixerShadow& w) { w.slotGains[0] = 1.0f; });
+    p->updateMixerShadow(std::nullopt, [](MixerShadow& w) { w.slotGains[0] = 0.0f; });
     p->takePendingDSPSlot();
     BufferSet in({{2, 4096, 4}});
     fill(in, 0, 2, 4096, StreamSampleFormat::float32, [](int, int) { return 1.0; });
@@ -207,7 +207,7 @@ TEST(SlotMix, aSlotOwningTwoMonoBuffersIsReadAsLeftAndRight) {
         {"only one buffer left", {{1, 32, 4}}, 2, false, StreamSampleFormat::float32, 0.25f, 0.25f},
     };
     for (const Case& c : cases) {
-        auto p = mixer([&](DSPProcessor& w) { w.shadowSlotBufferCounts[0] = c.bufferCount; });
+        auto p = mixer([&](MixerShadow& w) { w.slotBufferCounts[0] = c.bufferCount; });
         BufferSet in(c.buffers);
         for (std::size_t b = 0; b < c.buffers.size(); ++b) {
             fill(in, int(b), 1, 32, c.format, [&](int, int) { return b == 0 ? 0.25 : (b == 1 ? 0.75 : 0.5); });
@@ -222,9 +222,9 @@ TEST(SlotMix, aSlotOwningTwoMonoBuffersIsReadAsLeftAndRight) {
 
 TEST(SlotMix, aMutedSlotClearsItsToneOnceSoItsUnmuteStartsFromSilence) {
     const auto toned = [](float gain) {
-        return mixer([=](DSPProcessor& w) {
-            w.shadowSlotGains[0] = gain;
-            w.shadowSlotTones[0] = makeSlotToneSpec(9, 0, -6, rate);
+        return mixer([=](MixerShadow& w) {
+            w.slotGains[0] = gain;
+            w.slotTones[0] = makeSlotToneSpec(9, 0, -6, rate);
         });
     };
     BufferSet in({{2, 512, 4}});
@@ -234,7 +234,7 @@ TEST(SlotMix, aMutedSlotClearsItsToneOnceSoItsUnmuteStartsFromSilence) {
     auto played = toned(1.0f);
     mix(*played, in, 512);
     ASSERT_NE(played->localSlotToneStates[0].ic1[0], 0.0);
-    played->updateMixerShadow(std::nullopt, [](DSPProcessor& w) { w.shadowSlotGains[0] = 0.0f; });
+    played->updateMixerShadow(std::nullopt, [](MixerShadow& w) { w.slotGains[0] = 0.0f; });
     played->takePendingDSPSlot();
     for (int chunk = 0; chunk < 8; ++chunk) mix(*played, in, 512);
     auto fresh = toned(0.0f);
@@ -250,7 +250,7 @@ TEST(SlotMix, aMutedSlotClearsItsToneOnceSoItsUnmuteStartsFromSilence) {
     std::vector<float> heard[2];
     int k = 0;
     for (DSPProcessor* p : {played.get(), fresh.get()}) {
-        p->updateMixerShadow(std::nullopt, [](DSPProcessor& w) { w.shadowSlotGains[0] = 0.8f; });
+        p->updateMixerShadow(std::nullopt, [](MixerShadow& w) { w.slotGains[0] = 0.8f; });
         p->takePendingDSPSlot();
         const float* m = mix(*p, in, 512);
         heard[k++].assign(m, m + 2 * 512);
