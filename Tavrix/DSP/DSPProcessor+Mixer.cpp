@@ -25,7 +25,7 @@ void DSPProcessor::updateMixerParameters(double sampleRate, double startupFadeMs
     // The I/O procedure is stopped: the new run starts from a clean slate.
     atomicRebuildFadeOutRequested.store(0, std::memory_order_relaxed);
     atomicRebuildFadeOutCompleted.store(0, std::memory_order_relaxed);
-    telemetry_->clearForRestart();
+    telemetry_.clearForRestart();
     atomicSilentFrames.store(0, std::memory_order_relaxed);
     atomicTotalCallbacks.store(0, std::memory_order_relaxed);
     atomicNonZeroInputCallbacks.store(0, std::memory_order_relaxed);

@@ -220,9 +220,9 @@ void DSPProcessor::beginCycleAccumulators(RenderCycle& c) noexcept TAVRIX_NONBLO
 
 void DSPProcessor::publishSpectrum(const RenderCycle& c) noexcept TAVRIX_NONBLOCKING {
     if (c.spectrumCaptured) {
-        telemetry_->publishSpectrumCursor(localFFTWriteCursor);
+        telemetry_.publishSpectrumCursor(localFFTWriteCursor);
     } else if (c.spectrumMarkedSilent) {
-        telemetry_->markSpectrumSilent();
+        telemetry_.markSpectrumSilent();
     }
 }
 
@@ -295,17 +295,17 @@ void DSPProcessor::publishCycleCounters(const RenderCycle& c) noexcept TAVRIX_NO
 }
 
 void DSPProcessor::publishCycleMeters(const RenderCycle& c, bool allGated) noexcept TAVRIX_NONBLOCKING {
-    telemetry_->raiseOutputPeaks(c.peaks.left, c.peaks.right);
-    telemetry_->raiseBassMagicActivity(c.bassActivity);
+    telemetry_.raiseOutputPeaks(c.peaks.left, c.peaks.right);
+    telemetry_.raiseBassMagicActivity(c.bassActivity);
     publishDynamicBandDeltas(dynamicActiveMask == 0 || bypassEQParked || allGated);
     const double cycleMinGain = std::isfinite(c.minGain) ? std::clamp(c.minGain, 0.0, 1.0) : 1.0;
-    if (cycleMinGain < 1) telemetry_->lowerMinGain(static_cast<float>(cycleMinGain));
-    if (c.clip) telemetry_->markClipped();
+    if (cycleMinGain < 1) telemetry_.lowerMinGain(static_cast<float>(cycleMinGain));
+    if (c.clip) telemetry_.markClipped();
 
     if (localCaptureMixerPeaks) {
         std::uint32_t peakMask = 0;
         for (int s = 0; s < c.slots; ++s) {
-            telemetry_->raiseSlotPeak(s, localSlotPeaks[s]);
+            telemetry_.raiseSlotPeak(s, localSlotPeaks[s]);
             if (localSlotPeaks[s] > 0.005f) peakMask |= std::uint32_t(1) << s;
         }
         if ((peakMask & ~atomicCoreRecentPeakSlotMask.load(std::memory_order_relaxed)) != 0) {
@@ -359,11 +359,11 @@ void DSPProcessor::publishDynamicBandDeltas(bool clear) noexcept TAVRIX_NONBLOCK
         const int index = svfDynamicStates[s].spec.presetBandIndex;
         if (index > 31) continue;
         const float delta = finiteOrZero(svfDynamicStates[s].lastPublishedDeltaDB);
-        telemetry_->storeDynamicBandDelta(std::clamp(delta, -24.0f, 24.0f), index);
+        telemetry_.storeDynamicBandDelta(std::clamp(delta, -24.0f, 24.0f), index);
         published |= std::uint32_t(1) << index;
     }
     for (std::uint32_t stale = lastPublishedDynamicBandMask & ~published; stale != 0; stale &= stale - 1) {
-        telemetry_->storeDynamicBandDelta(0, std::countr_zero(stale));
+        telemetry_.storeDynamicBandDelta(0, std::countr_zero(stale));
     }
     lastPublishedDynamicBandMask = published;
 }

@@ -143,7 +143,7 @@ bool DSPProcessor::takeSilenceGate(RenderCycle& c, double activity, int offset, 
             snapDelayPathNext = true;
             didResetForSilence = true;
         }
-        if (localCaptureSpectrum) telemetry_->markSpectrumSilent();
+        if (localCaptureSpectrum) telemetry_.markSpectrumSilent();
         silenceRunFrames += std::uint64_t(n);
         localSilentFramesCounter += std::uint64_t(n);
         ++c.gatedChunks;
@@ -202,7 +202,7 @@ void DSPProcessor::writeDirectOutput(RenderCycle& c, const float* mix, int offse
     double* work = stereoWorkBuf.data();
     for (int j = 0; j < 2 * n; ++j) work[j] = LookaheadLimiter::softClip(finiteOrZero(double(mix[j])), c.clip);
     if (localCaptureSpectrum) {
-        localFFTWriteCursor = telemetry_->storeSpectrumFrames(localFFTWriteCursor, work, std::size_t(n));
+        localFFTWriteCursor = telemetry_.storeSpectrumFrames(localFFTWriteCursor, work, std::size_t(n));
         c.spectrumCaptured = true;
     }
     for (int j = 0; j < n; ++j) {
@@ -325,7 +325,7 @@ void DSPProcessor::captureSpectrum(RenderCycle& c, int n, bool swSettled) noexce
         c.spectrumMarkedSilent = true;
     } else if (!(swSettled && currentSmoothedSWMasterGain <= 1e-6)) {
         localFFTWriteCursor =
-            telemetry_->storeSpectrumFrames(localFFTWriteCursor, stereoWorkBuf.data(), std::size_t(n));
+            telemetry_.storeSpectrumFrames(localFFTWriteCursor, stereoWorkBuf.data(), std::size_t(n));
         c.spectrumCaptured = true;
     }
 }

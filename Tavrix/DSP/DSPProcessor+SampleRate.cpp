@@ -47,7 +47,7 @@ void DSPProcessor::releaseAllBandSlots() noexcept TAVRIX_NONBLOCKING {
 
 void DSPProcessor::clearPublishedDynamicBandDeltas() noexcept TAVRIX_NONBLOCKING {
     for (int i = 0; i < 32; ++i) {
-        if ((lastPublishedDynamicBandMask >> i) & 1u) telemetry_->storeDynamicBandDelta(0, i);
+        if ((lastPublishedDynamicBandMask >> i) & 1u) telemetry_.storeDynamicBandDelta(0, i);
     }
     lastPublishedDynamicBandMask = 0;
 }
@@ -129,7 +129,7 @@ void DSPProcessor::resetRenderState(double sampleRate, double startupFadeMs) noe
     resetCrossfeed();
 
     localFFTWriteCursor = 0;
-    telemetry_->clearSpectrumRing();
+    telemetry_.clearSpectrumRing();
 }
 
 } // namespace tavrix

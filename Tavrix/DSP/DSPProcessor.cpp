@@ -1,17 +1,30 @@
 #include "Tavrix/DSP/DSPProcessor.hpp"
 
-#include "Tavrix/DSP/PrivateDSPTelemetry.hpp"
 #include "Tavrix/DSP/RenderRateConstants.hpp"
-#include "Tavrix/DSP/SharedRegionDSPTelemetry.hpp"
 #include "Tavrix/DSP/WarmDuckingFilter.hpp"
 #include "Platform/Dispatch/Clock.hpp"
 #include "Platform/Dispatch/Semaphore.hpp"
+#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 
 #include <cmath>
+#include <new>
 
 namespace tavrix {
 
-DSPProcessor::DSPProcessor(SharedTelemetryRegion* sharedTelemetry) {
+namespace {
+
+std::unique_ptr<SharedTelemetryRegion> privateRegionUnless(const SharedTelemetryRegion* given) {
+    if (given) return nullptr;
+    auto own = SharedTelemetryRegion::createPrivate();
+    if (!own) throw std::bad_alloc();
+    return own;
+}
+
+} // namespace
+
+DSPProcessor::DSPProcessor(SharedTelemetryRegion* sharedTelemetry)
+    : ownTelemetryRegion_(privateRegionUnless(sharedTelemetry)),
+      telemetry_(sharedTelemetry ? *sharedTelemetry : *ownTelemetryRegion_) {
     // The mailboxes, work buffers and filter arrays start at their defaults with their members.
     mixerShadow_.warmDuckingLPF = makeWarmDuckingLPF(48000);
     // The rate-derived fields start as 48 kHz with the default startup fade makes them.
@@ -19,15 +32,7 @@ DSPProcessor::DSPProcessor(SharedTelemetryRegion* sharedTelemetry) {
     bassMagic.setSampleRate(48000);
     bassMagic.setCutoff(96);
     limiter.configure(48000, true);
-
-    if (sharedTelemetry) {
-        telemetry_ = std::make_unique<SharedRegionDSPTelemetry>(*sharedTelemetry);
-        telemetry_->resetAll(48000);
-    } else {
-        auto own = std::make_unique<PrivateDSPTelemetry>();
-        privateTelemetry_ = own.get();
-        telemetry_ = std::move(own);
-    }
+    telemetry_.resetAll(48000);
 }
 
 DSPProcessor::~DSPProcessor() = default;

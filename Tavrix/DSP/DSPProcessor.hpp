@@ -48,7 +48,6 @@
 
 namespace tavrix {
 
-class PrivateDSPTelemetry;
 class SharedTelemetryRegion;
 struct RenderCycle;
 
@@ -64,9 +63,9 @@ public:
     /// The shortest rebuild fade-out wait, whatever the buffer size.
     static constexpr double minimumAcknowledgementTimeoutMs = 24;
 
-    /// With a region (the main pipeline) the meters and spectrum go to the UI and the region
-    /// is reset for 48 kHz; without one (routes) they go to private words. The region is not
-    /// owned and must outlive the processor. Allocation failure ends the process.
+    /// With a region (the main pipeline) the meters and spectrum go to the UI; without one
+    /// (routes) to a private region of the processor's own. Either is reset for 48 kHz. A given
+    /// region is not owned and must outlive the processor. Allocation failure ends the process.
     explicit DSPProcessor(SharedTelemetryRegion* sharedTelemetry = nullptr);
     ~DSPProcessor();
     DSPProcessor(const DSPProcessor&) = delete;
@@ -250,9 +249,9 @@ public:
     }
 
     /// The meters and spectrum sink chosen at creation.
-    DSPTelemetry& telemetry() noexcept TAVRIX_NONBLOCKING { return *telemetry_; }
-    /// The private words of a processor created without a region; null with one.
-    const PrivateDSPTelemetry* privateTelemetry() const noexcept { return privateTelemetry_; }
+    DSPTelemetry& telemetry() noexcept TAVRIX_NONBLOCKING { return telemetry_; }
+    /// The region the meters go to: the one given at creation, else the processor's own.
+    const SharedTelemetryRegion& telemetryRegion() const noexcept { return telemetry_.region(); }
 
     // Writer fields (writerLock).
 
@@ -518,8 +517,9 @@ private:
     DSPParamSlot dspShadow_;
     MixerShadow mixerShadow_;
 
-    std::unique_ptr<DSPTelemetry> telemetry_;
-    PrivateDSPTelemetry* privateTelemetry_ = nullptr;
+    /// The region of a processor created without one.
+    std::unique_ptr<SharedTelemetryRegion> ownTelemetryRegion_;
+    DSPTelemetry telemetry_;
 };
 
 } // namespace tavrix

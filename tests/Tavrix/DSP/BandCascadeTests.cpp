@@ -1,6 +1,6 @@
 #include "Tavrix/DSP/BandCascadeKernels.hpp"
 #include "Tavrix/DSP/DSPProcessor.hpp"
-#include "Tavrix/DSP/PrivateDSPTelemetry.hpp"
+#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 #include "Tavrix/DSP/SVFDesign.hpp"
 #include "RenderBuffers.hpp"
 
@@ -270,16 +270,16 @@ TEST(BandCascade, theRenderPublishesADynamicBandsChangeUnderItsPresetIndex) {
         tavrix::test::renderCycle(p, in.list(), out.list());
     }
     // 0.5 is -6 dBFS, 18 dB over: a change of -6 dB held at the range.
-    EXPECT_NEAR(p.privateTelemetry()->dynamicBandDelta(3), -6.0f, 0.05f);
+    EXPECT_NEAR(p.telemetryRegion().readDynamicBandDeltas(32)[3], -6.0f, 0.05f);
     for (int i = 0; i < 32; ++i) {
         if (i != 3) {
-            EXPECT_EQ(p.privateTelemetry()->dynamicBandDelta(i), 0.0f) << i;
+            EXPECT_EQ(p.telemetryRegion().readDynamicBandDeltas(32)[std::size_t(i)], 0.0f) << i;
         }
     }
 
     p.updateDSPShadow(std::nullopt, [](DSPParamSlot& w) { w.bandCount = 0; });
     tavrix::test::renderCycle(p, in.list(), out.list());
-    EXPECT_EQ(p.privateTelemetry()->dynamicBandDelta(3), 0.0f) << "withdrawn with the band";
+    EXPECT_EQ(p.telemetryRegion().readDynamicBandDeltas(32)[3], 0.0f) << "withdrawn with the band";
 }
 
 } // namespace

@@ -1,5 +1,4 @@
 #include "Tavrix/DSP/DSPProcessor.hpp"
-#include "Tavrix/DSP/PrivateDSPTelemetry.hpp"
 #include "Tavrix/DSP/WarmDuckingFilter.hpp"
 #include "Platform/Dispatch/DataOrSource.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
@@ -37,11 +36,10 @@ TEST(DSPProcessor, ANewProcessorHasNothingPendingAndRunsOnItsInitialValues) {
     EXPECT_EQ(p->mixerShadow().warmDuckingLPF, makeWarmDuckingLPF(48000));
     EXPECT_FALSE(p->mixerShadow().warmDuckingLPF.isIdentity());
 
-    const PrivateDSPTelemetry* words = p->privateTelemetry();
-    ASSERT_NE(words, nullptr);
-    EXPECT_EQ(words->fftSilentFlag(), 1u);
-    EXPECT_EQ(words->minGain(), 1.0f);
-    EXPECT_EQ(words->outPeak(), 0.0f);
+    const SharedTelemetryRegion& words = p->telemetryRegion();
+    EXPECT_FALSE(words.hasLiveSpectrumData());
+    EXPECT_EQ(words.peekStereoMeterSnapshot().minGain, 1.0f);
+    EXPECT_EQ(words.peekStereoMeterSnapshot().outPeak, 0.0f);
 }
 
 TEST(DSPProcessor, WithARegionTheMetersGoToTheRegionWhichOutlivesTheProcessor) {
@@ -50,7 +48,7 @@ TEST(DSPProcessor, WithARegionTheMetersGoToTheRegionWhichOutlivesTheProcessor) {
     region->raiseOutputPeaks(0.5f, 0.25f);
     {
         DSPProcessor p(region.get());
-        EXPECT_EQ(p.privateTelemetry(), nullptr);
+        EXPECT_EQ(&p.telemetryRegion(), region.get());
         EXPECT_EQ(region->peekStereoMeterSnapshot().outPeak, 0.0f) << "created with a reset region";
         p.telemetry().raiseOutputPeaks(0.75f, 0.5f);
         p.telemetry().lowerMinGain(0.5f);
@@ -211,7 +209,7 @@ TEST(DSPProcessor, AFullResetClearsEveryStageAndPublishedDelta) {
     EXPECT_EQ(p->svfSlotKeys[5], 0u);
     EXPECT_EQ(p->svfStates[5], SVFStereoState{});
     EXPECT_EQ(p->lastPublishedDynamicBandMask, 0u);
-    EXPECT_EQ(p->privateTelemetry()->dynamicBandDelta(3), 0.0f);
+    EXPECT_EQ(p->telemetryRegion().readDynamicBandDeltas(32)[3], 0.0f);
     EXPECT_FALSE(p->bassMagic.isRunning);
     EXPECT_EQ(p->bassMagic.currentAmount, 0);
     EXPECT_FALSE(p->localLoudnessRunning);

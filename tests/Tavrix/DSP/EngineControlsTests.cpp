@@ -35,6 +35,15 @@ TEST(DSPProcessor, SlotPeaksAreTakenOnceAndCappedAtTwentyFourSlots) {
     EXPECT_EQ(dsp.takeSlotPeaks(1), std::vector<float>{0.0f});
 }
 
+TEST(DSPProcessor, ProcessorsWithoutARegionEachMeterIntoAPrivateOneOfTheirOwn) {
+    DSPProcessor first;
+    DSPProcessor second;
+    first.telemetry().raiseSlotPeak(2, 0.5f);
+    EXPECT_EQ(second.takeSlotPeaks(3)[2], 0.0f);
+    EXPECT_EQ(first.takeSlotPeaks(3)[2], 0.5f);
+    EXPECT_EQ(first.telemetryRegion().backingFD(), -1) << "no descriptor: no other process can map it";
+}
+
 
 TEST(DSPProcessor, TheMainProcessorTakesItsSlotPeaksFromTheSharedRegion) {
     auto region = SharedTelemetryRegion::createOwner();

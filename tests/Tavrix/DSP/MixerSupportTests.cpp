@@ -1,5 +1,5 @@
 #include "Tavrix/DSP/DSPProcessor.hpp"
-#include "Tavrix/DSP/PrivateDSPTelemetry.hpp"
+#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 #include "Tavrix/DSP/WarmDuckingFilter.hpp"
 #include "SVFMagnitude.hpp"
 #include "TestSupport/AllocationGuard.hpp"
@@ -105,7 +105,7 @@ TEST(MixerRestart, ClampsRateAndFadeRaisesBothEpochsAndTheRenderResetsOnItsNextC
 
 TEST(MixerRestart, ClearsTheTelemetryAndHandshakeWordsButKeepsTheWakeSource) {
     DSPProcessor p;
-    PrivateDSPTelemetry& words = const_cast<PrivateDSPTelemetry&>(*p.privateTelemetry());
+    DSPTelemetry& words = p.telemetry();
     words.raiseOutputPeaks(0.5f, 0.7f);
     words.lowerMinGain(0.25f);
     words.markClipped();
@@ -128,15 +128,17 @@ TEST(MixerRestart, ClearsTheTelemetryAndHandshakeWordsButKeepsTheWakeSource) {
 
     p.updateMixerParameters(fs, 2.5);
 
-    EXPECT_EQ(words.minGain(), 1.0f);
-    EXPECT_EQ(words.fftSilentFlag(), 1u);
-    EXPECT_EQ(words.fftWriteCursor(), 0u);
-    EXPECT_EQ(words.outPeak(), 0.0f);
-    EXPECT_EQ(words.outPeakRight(), 0.0f);
-    EXPECT_EQ(words.clipped(), 0u);
-    EXPECT_EQ(words.bassMagicActivity(), 0.0f);
-    EXPECT_EQ(words.slotPeak(4), 0.0f);
-    EXPECT_EQ(words.dynamicBandDelta(7), 0.0f);
+    const SharedTelemetryRegion& region = p.telemetryRegion();
+    const SharedTelemetryRegion::StereoMeterReading meter = region.peekStereoMeterSnapshot();
+    EXPECT_EQ(meter.minGain, 1.0f);
+    EXPECT_FALSE(region.hasLiveSpectrumData());
+    EXPECT_EQ(region.spectrumWriteCursor(), 0u);
+    EXPECT_EQ(meter.outPeak, 0.0f);
+    EXPECT_EQ(meter.outPeakRight, 0.0f);
+    EXPECT_FALSE(meter.clipped);
+    EXPECT_EQ(meter.bassMagicActivity, 0.0f);
+    EXPECT_EQ(region.peekSlotPeaks(24)[4], 0.0f);
+    EXPECT_EQ(region.readDynamicBandDeltas(32)[7], 0.0f);
     for (const auto* w : {&p.atomicRebuildFadeOutRequested, &p.atomicRebuildFadeOutCompleted, &p.atomicMaxPeakBits,
                           &p.atomicLookaheadSamples, &p.atomicSoftStandbyWakeArmed, &p.atomicCoreRecentPeakSlotMask})
         EXPECT_EQ(w->load(), 0u);

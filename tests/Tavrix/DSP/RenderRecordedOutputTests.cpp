@@ -6,11 +6,12 @@
 #include "Tavrix/DSP/DSPProcessor.hpp"
 #include "Tavrix/DSP/DynamicBandSpec.hpp"
 #include "Tavrix/DSP/FixedBandDesign.hpp"
-#include "Tavrix/DSP/PrivateDSPTelemetry.hpp"
 #include "Tavrix/DSP/SVFDesign.hpp"
 #include "Tavrix/DSP/SampleCodec.hpp"
 #include "Tavrix/DSP/SlotToneSpec.hpp"
 #include "RenderBuffers.hpp"
+#include "TestSupport/TelemetryWords.hpp"
+#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 
 #include <gtest/gtest.h>
 
@@ -133,14 +134,20 @@ struct RenderSetup {
 };
 
 std::uint64_t runAndHash(const RenderSetup& s) {
-    auto p = std::make_unique<DSPProcessor>();
+    // A region with a descriptor, so the words can be read as stored.
+    const auto region = SharedTelemetryRegion::createOwner();
+    if (!region) {
+        ADD_FAILURE() << "no telemetry region";
+        return 0;
+    }
+    auto p = std::make_unique<DSPProcessor>(region.get());
     s.configure(*p);
     const int inBps = bytesPerSample(s.inputFormat);
     std::vector<BufferShape> inShapes;
     for (const int ch : s.inputChannels) inShapes.push_back({ch, s.frames, inBps});
     BufferSet in(inShapes);
     BufferSet out(s.outputs, 0x5A);
-    const PrivateDSPTelemetry& meters = *p->privateTelemetry();
+    const tavrix::test::TelemetryWords meters(*region);
     Hash h;
     std::uint64_t cursor = 0;
     for (int c = 0; c < s.cycles; ++c) {
@@ -161,10 +168,10 @@ std::uint64_t runAndHash(const RenderSetup& s) {
         tavrix::test::renderCycle(*p, in.list(), out.list());
         for (std::size_t b = 0; b < s.outputs.size(); ++b) h.bytes(out.bytes(int(b)).data(), out.bytes(int(b)).size());
         for (int k = 0; k < p->localSlotCount; ++k) h.value(std::bit_cast<std::uint32_t>(p->localSlotPeaks[k]));
-        for (int k = 0; k < PrivateDSPTelemetry::slotPeakCount; ++k) {
+        for (int k = 0; k < int(SharedTelemetryRegion::maxMixerSlots); ++k) {
             h.value(std::bit_cast<std::uint32_t>(meters.slotPeak(k)));
         }
-        for (int k = 0; k < PrivateDSPTelemetry::dynamicBandCount; ++k) {
+        for (int k = 0; k < int(SharedTelemetryRegion::maxDynamicBands); ++k) {
             h.value(std::bit_cast<std::uint32_t>(meters.dynamicBandDelta(k)));
         }
         h.value(std::bit_cast<std::uint32_t>(meters.outPeakLeft()));

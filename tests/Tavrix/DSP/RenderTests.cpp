@@ -1,5 +1,4 @@
 #include "Tavrix/DSP/DSPProcessor.hpp"
-#include "Tavrix/DSP/PrivateDSPTelemetry.hpp"
 #include "Tavrix/DSP/SVFDesign.hpp"
 #include "Tavrix/DSP/SlotToneSpec.hpp"
 #include "Platform/Dispatch/DataOrSource.hpp"

@@ -1,5 +1,5 @@
 #include "Tavrix/DSP/DSPProcessor.hpp"
-#include "Tavrix/DSP/PrivateDSPTelemetry.hpp"
+#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 #include "Tavrix/DSP/SampleCodec.hpp"
 #include "Tavrix/DSP/SlotToneSpec.hpp"
 #include "RenderBuffers.hpp"
@@ -132,10 +132,8 @@ TEST(SlotMix, aRenderPublishesEverySlotsPeakToTheMixerMeters) {
     }
     BufferSet out({{2, 256, 4}});
     tavrix::test::renderCycle(*p, in.list(), out.list());
-    const PrivateDSPTelemetry& meters = *p->privateTelemetry();
-    EXPECT_EQ(meters.slotPeak(0), 0.5f);
-    EXPECT_EQ(meters.slotPeak(1), 0.004f);
-    EXPECT_EQ(meters.slotPeak(2), 0.25f);
+    const std::vector<float> peaks = p->telemetryRegion().peekSlotPeaks(3);
+    EXPECT_EQ(peaks, (std::vector<float>{0.5f, 0.004f, 0.25f}));
     EXPECT_EQ(p->atomicCoreRecentPeakSlotMask.load(), 0b101u) << "slots above 0.005";
 }
 
