@@ -4,6 +4,7 @@
 // time one core spends on it (%RT); the reference also reports the ratio of our cascade to it.
 
 #include "Tavrix/DSP/DSPProcessor.hpp"
+#include "tests/TestSupport/DSPProcessorTestAccess.hpp"
 #include "Tavrix/DSP/DynamicBandSpec.hpp"
 #include "Tavrix/DSP/FixedBandDesign.hpp"
 #include "Tavrix/DSP/SVFDesign.hpp"
@@ -196,9 +197,9 @@ void BM_BandCascade32Static(benchmark::State& state) {
     const ScopedFlushDenormals flush;
     PerFrameReport report(state);
     for (auto _ : state) {
-        std::memcpy(p.stereoWorkBuf.data(), input.data(), input.size() * sizeof(double));
+        std::memcpy(tavrix::test::writableRenderState(p).stereoWorkBuf.data(), input.data(), input.size() * sizeof(double));
         p.processBandCascade(frames);
-        benchmark::DoNotOptimize(p.stereoWorkBuf.data());
+        benchmark::DoNotOptimize(p.renderState().stereoWorkBuf.data());
         benchmark::ClobberMemory();
     }
     cascadeNsPerFrame = report.finish();

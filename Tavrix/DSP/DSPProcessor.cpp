@@ -29,9 +29,9 @@ DSPProcessor::DSPProcessor(SharedTelemetryRegion* sharedTelemetry)
     mixerShadow_.warmDuckingLPF = makeWarmDuckingLPF(48000);
     // The rate-derived fields start as 48 kHz with the default startup fade makes them.
     applyRateConstants(48000);
-    bassMagic.setSampleRate(48000);
-    bassMagic.setCutoff(96);
-    limiter.configure(48000, true);
+    rt_.bassMagic.setSampleRate(48000);
+    rt_.bassMagic.setCutoff(96);
+    rt_.limiter.configure(48000, true);
     telemetry_.resetAll(48000);
 }
 

@@ -1,21 +1,22 @@
 #pragma once
 // The processing object of one pipeline. Two sides share it and never share a lock:
 //
-// - the writer side (main thread, the engine's lifecycle queue) keeps shadow copies of every
-//   parameter under writerLock and publishes them through two lock-free mailboxes;
-// - the render side (the pipeline's audio I/O thread only) takes published parameters into its
-//   local fields at the start of each cycle and owns every filter state, work buffer, ramp and
-//   counter.
+// - the writer side (main thread, the engine's lifecycle queue) keeps the parameters as the two
+//   slots it publishes (DSPParamSlot, MixerParamSlot) under writerLock and publishes each by one
+//   assignment through a lock-free mailbox;
+// - the render side (the pipeline's audio I/O thread only) takes the published slots at the
+//   start of each cycle, renders with the slots it took, and owns everything in DSPRenderState:
+//   every filter state, work buffer, ramp and counter.
 //
 // Every block the render touches is allocated here, at creation, for chunks of 4,096 frames;
-// the render never allocates, locks or frees. Fields are public in the manner of the kernels:
-// each group says which side may touch it. Writer fields (the shadows, writer*, bandUUIDToKey,
-// nextBandKey, retainedSoftStandbyWakeSource) only with writerLock held; render fields only on
-// the audio thread (or while no render runs); the atomic words from anywhere, with the orders
-// their comments give.
+// the render never allocates, locks or frees. Writer fields (the shadows, writer*,
+// bandUUIDToKey, nextBandKey, retainedSoftStandbyWakeSource) only with writerLock held; the
+// render state only on the audio thread (or while no render runs); the atomic words from
+// anywhere, with the orders their comments give.
 
 #include "Tavrix/DSP/ChunkBuffer.hpp"
 #include "Tavrix/DSP/DSPParamSlot.hpp"
+#include "Tavrix/DSP/DSPRenderState.hpp"
 #include "Tavrix/DSP/DSPTelemetry.hpp"
 #include "Tavrix/DSP/DynamicBandSpec.hpp"
 #include "Tavrix/DSP/LookaheadLimiter.hpp"
@@ -50,6 +51,9 @@ namespace tavrix {
 
 class SharedTelemetryRegion;
 struct RenderCycle;
+namespace test {
+struct DSPProcessorTestAccess;
+}
 
 class DSPProcessor final {
 public:
@@ -59,7 +63,7 @@ public:
     static constexpr int maxOutputTargets = DSPCapacity::outputTargets;
     static constexpr int chunkFrames = DSPCapacity::chunkFrames;
     static constexpr int crossfeedRingFrames = DSPCapacity::crossfeedRingFrames;
-    static constexpr std::uint64_t ditherSeed = 0x9e3779b97f4a7c15;
+    static constexpr std::uint64_t ditherSeed = DSPRenderState::ditherSeed;
     /// The shortest rebuild fade-out wait, whatever the buffer size.
     static constexpr double minimumAcknowledgementTimeoutMs = 24;
 
@@ -114,6 +118,13 @@ public:
     /// The parameters the writer last published, for inspection while no writer runs.
     const DSPParamSlot& dspShadow() const noexcept { return dspShadow_; }
     const MixerShadow& mixerShadow() const noexcept { return mixerShadow_; }
+
+    /// The slots the render took last (their defaults before the first take): the parameters
+    /// it renders with. Audio thread, or for inspection while no render runs.
+    const DSPParamSlot& takenDSP() const noexcept TAVRIX_NONBLOCKING { return dspMailbox.readerSlot(); }
+    const MixerParamSlot& takenMixer() const noexcept TAVRIX_NONBLOCKING { return mixerMailbox.readerSlot(); }
+    /// The render's own state, for inspection while no render runs.
+    const DSPRenderState& renderState() const noexcept { return rt_; }
 
     /// Compiles the effective preset and the switches around it into the DSP shadow slot and
     /// publishes it: loudness and Quick EQ shelves, master and balance gains, the solo
@@ -267,154 +278,6 @@ public:
     /// atomicSoftStandbyWakeSourceBits.
     std::shared_ptr<dispatch::DataOrSource> retainedSoftStandbyWakeSource;
 
-    // Render fields (audio thread).
-
-    double localGainL = 1.0;
-    double localGainR = 1.0;
-    double currentSmoothedGainL = 1.0;
-    double currentSmoothedGainR = 1.0;
-    double localSoftwareMasterGain = 1.0;
-    bool localSoftwareMasterMuted = false;
-    double currentSmoothedSWMasterGain = 1.0;
-    bool snapMasterGainNext = true;
-    bool snapSWMasterGainNext = true;
-    /// The next taken DSP slot applies without ramps.
-    bool snapFiltersNext = true;
-    bool localBypass = false;
-    bool localLimiter = true;
-    bool localIsBluetoothOutput = false;
-    CrossfeedMode localCrossfeed = CrossfeedMode::off;
-    bool localSoloActive = false;
-    bool localCaptureSpectrum = false;
-    bool localCaptureMixerPeaks = false;
-    int localSlotCount = 1;
-    std::uint64_t localResetEpoch = 0;
-    std::uint64_t localSnapGainsEpoch = 0;
-    StreamSampleFormat localInputSampleFormat = StreamSampleFormat::float32;
-    StreamSampleFormat localOutputSampleFormat = StreamSampleFormat::float32;
-    int localInputBufferOffset = 0;
-    bool localIsStackedMultiOutput = false;
-    /// 0...16.
-    int localOutputTargetCount = 0;
-    std::array<float, maxAppSlots> localTargetGains = filledSlots(1.0f);
-    std::array<float, maxAppSlots> localCurrentGains = filledSlots(1.0f);
-    std::array<int, maxAppSlots> localSlotBufferCounts = filledSlots(1);
-    std::array<float, maxAppSlots> localSlotPeaks{};
-    std::array<OutputRouteTarget, maxOutputTargets> localOutputTargets{};
-    /// Targets the render derives from the buffers when the published ones do not fit.
-    std::array<OutputRouteTarget, maxOutputTargets> fallbackOutputTargets{};
-
-    std::array<bool, maxAppSlots> localSlotToneTargetActive{};
-    std::array<bool, maxAppSlots> localSlotToneRunning{};
-    std::array<bool, maxAppSlots> localSlotToneHasBoost{};
-    /// Tone states already cleared while the slot is silent.
-    std::array<bool, maxAppSlots> localSlotToneMutedReset{};
-    std::array<int, maxAppSlots> localSlotToneRamp{};
-    /// Three per slot: low, mid, high.
-    std::array<SVFStereoState, 3 * maxAppSlots> localSlotToneStates{};
-    std::array<SVFCoeffs, 3 * maxAppSlots> localSlotToneCur{};
-    std::array<SVFCoeffs, 3 * maxAppSlots> localSlotToneTgt{};
-    StereoChunkBuffer<double> slotToneWorkBuf;
-
-    std::uint32_t localSlotDuckedMask = 0;
-    bool localWarmDuckingEnabled = true;
-    /// Slots routed through the warm-ducking path.
-    std::uint32_t bgDuckActiveSlotMask = 0;
-    bool bgDuckTargetActive = false;
-    bool bgDuckRunning = false;
-    SVFStereoState bgDuckLPState;
-    SVFCoeffs bgDuckLPCur;
-    SVFCoeffs bgDuckLPTgt;
-    int bgDuckRampRemaining = 0;
-    int bgDuckRampSamples = 1920;
-    /// The mix of the ducked slots.
-    StereoChunkBuffer<float> bgDuckScratch;
-    StereoChunkBuffer<double> bgDuckWorkBuf;
-
-    /// Band key held by each filter slot; 0 is free.
-    std::array<std::uint64_t, bandFilterSlots> svfSlotKeys{};
-    std::array<SVFStereoState, bandFilterSlots> svfStates{};
-    std::array<SVFCoeffs, bandFilterSlots> svfCurrentCoeffs{};
-    std::array<SVFCoeffs, bandFilterSlots> svfTargetCoeffs{};
-    std::array<int, bandFilterSlots> svfRampRemaining{};
-    std::array<DynamicBandRTState, bandFilterSlots> svfDynamicStates{};
-    /// Filter slots in the cascade.
-    std::uint64_t activeSlotMask = 0;
-    /// Filter slots holding a current band (the others in activeSlotMask are fading out).
-    std::uint64_t targetActiveMask = 0;
-    std::uint64_t dynamicActiveMask = 0;
-    /// Dynamic-band telemetry entries last written non-zero.
-    std::uint32_t lastPublishedDynamicBandMask = 0;
-    int coeffRampSamples = 384;
-
-    PsychoacousticBassProcessor bassMagic;
-
-    SVFStereoState quickLowState, quickMidState, quickHighState;
-    SVFCoeffs quickLowCur, quickLowTgt, quickMidCur, quickMidTgt, quickHighCur, quickHighTgt;
-    int quickRampRemaining = 0;
-    bool localQuickEQTargetActive = false;
-    bool localQuickEQRunning = false;
-
-    SVFStereoState loudnessLowState, loudnessHighState;
-    SVFCoeffs loudnessLowCur, loudnessLowTgt, loudnessHighCur, loudnessHighTgt;
-    int loudnessRampRemaining = 0;
-    bool localLoudnessTargetActive = false;
-    bool localLoudnessRunning = false;
-
-    /// The application mix.
-    StereoChunkBuffer<float> mixScratch;
-    /// The processed signal.
-    StereoChunkBuffer<double> stereoWorkBuf;
-    /// The dry copy for the bypass crossfade.
-    StereoChunkBuffer<double> dryWorkBuf;
-
-    LookaheadLimiter limiter;
-    /// Share of the limited signal.
-    double limiterMixCurrent = 1.0;
-    double limiterCrossfadeStep = 1.0 / 144;
-    bool delayPathActive = false;
-    bool snapDelayPathNext = true;
-    /// 1 is fully processed, 0 fully bypassed.
-    double bypassPhase = 1.0;
-    double bypassRampStep = 1.0 / 384;
-    /// The chain is reset and parked after a completed bypass.
-    bool bypassEQParked = false;
-    bool didResetForSilence = false;
-
-    std::array<StereoFrame, crossfeedRingFrames> cfRing{};
-    int cfWriteIdx = 0;
-    int cfDelaySamples = 4;
-    double cfLPCoeff = 0;
-    StereoFrame cfLPState;
-    double cfCurDirectHF = 1, cfCurDirectLF = 1, cfCurBleed = 0;
-    double cfTgtDirectHF = 1, cfTgtDirectLF = 1, cfTgtBleed = 0;
-    int cfRampRemaining = 0;
-    int cfRampSamples = 864;
-    bool cfRunning = false;
-    bool cfTargetOff = true;
-
-    std::uint64_t ditherRNGState = ditherSeed;
-    double localStartupFadeMs = 2.5;
-    /// Startup fade length in frames.
-    int fadeTotal = 120;
-    int fadePos = 0;
-    int rebuildFadeOutTotal = 240;
-    int rebuildFadeOutPos = 0;
-    /// One-pole coefficient of the input and master gain smoothing.
-    double masterGainRampCoeff = 0;
-    /// One-pole coefficient of the slot gain smoothing.
-    float slotGainRampCoeff = 0;
-    /// Consecutive silent frames.
-    std::uint64_t silenceRunFrames = 0;
-    std::uint64_t localSilentFramesCounter = 0;
-    std::uint64_t localTotalCallbacksCounter = 0;
-    std::uint64_t localNonZeroInputCallbacks = 0;
-    std::uint64_t localExactZeroInputCallbacks = 0;
-    /// The rate every rate-dependent value was made for.
-    double sampleRateCache = 48000;
-    double antiDenormalSign = 1.0;
-    std::uint64_t localFFTWriteCursor = 0;
-
     // Shared words. The render stores the counters relaxed (the engine only samples them); the
     // handshake words pair release stores with acquire loads so each side sees what the other
     // wrote before it.
@@ -441,6 +304,8 @@ public:
     std::atomic<std::uint32_t> atomicRebuildFadeOutCompleted{0};
 
 private:
+    friend struct test::DSPProcessorTestAccess;
+
     void normalizeMixerShadow() noexcept;
     void normalizeDSPShadow() noexcept;
     /// The shadow into the writer's slot, exchanged in. writerLock held.
@@ -511,6 +376,8 @@ private:
     void zeroOutputTails(const RenderCycle& c, bool allGated) noexcept TAVRIX_NONBLOCKING;
     void publishCycleCounters(const RenderCycle& c) noexcept TAVRIX_NONBLOCKING;
     void publishCycleMeters(const RenderCycle& c, bool allGated) noexcept TAVRIX_NONBLOCKING;
+
+    DSPRenderState rt_;
 
     /// Writer side (writerLock): what the next publish hands over, already within the slots'
     /// invariants, so a publish is one assignment.

@@ -1,5 +1,6 @@
 #include "Tavrix/DSP/BandCascadeKernels.hpp"
 #include "Tavrix/DSP/DSPProcessor.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 #include "Tavrix/DSP/SVFDesign.hpp"
 #include "RenderBuffers.hpp"
@@ -223,31 +224,31 @@ TEST(BandCascade, aRemovedBandFadesToNeutralLeavesTheSignalAloneAndIsFreedOnceRu
         p.takePendingDSPSlot();
     };
     publish(1);
-    double* work = p.stereoWorkBuf.data();
+    double* work = tavrix::test::writableRenderState(p).stereoWorkBuf.data();
     const auto run = [&](int frames, double amplitude) {
         for (int i = 0; i < frames; ++i) work[2 * i] = work[2 * i + 1] = amplitude * std::sin(0.05 * i);
         p.processBandCascade(frames);
     };
     run(1000, 0.5);
     publish(0);
-    ASSERT_EQ(p.activeSlotMask, 1u);
-    ASSERT_EQ(p.targetActiveMask, 0u);
+    ASSERT_EQ(p.renderState().activeSlotMask, 1u);
+    ASSERT_EQ(p.renderState().targetActiveMask, 0u);
     // A ramp of 384 frames over chunks of 100 ends inside the fourth chunk.
     for (int chunk = 0; chunk < 4; ++chunk) {
-        EXPECT_EQ(p.svfRampRemaining[0], 384 - 100 * chunk);
+        EXPECT_EQ(p.renderState().svfRampRemaining[0], 384 - 100 * chunk);
         run(100, 0.5);
     }
-    EXPECT_EQ(p.svfRampRemaining[0], 0);
-    EXPECT_TRUE(p.svfCurrentCoeffs[0].isIdentity());
+    EXPECT_EQ(p.renderState().svfRampRemaining[0], 0);
+    EXPECT_TRUE(p.renderState().svfCurrentCoeffs[0].isIdentity());
 
     for (int i = 0; i < 256; ++i) work[2 * i] = work[2 * i + 1] = 0.5 * std::sin(0.05 * i);
     const std::vector<double> before(work, work + 2 * 256);
     p.processBandCascade(256);
     EXPECT_EQ(std::vector<double>(work, work + 2 * 256), before) << "bit-identical while ringing down";
-    for (int chunk = 0; chunk < 200 && p.activeSlotMask != 0; ++chunk) p.processBandCascade(256);
-    EXPECT_EQ(p.activeSlotMask, 0u);
-    EXPECT_EQ(p.svfSlotKeys[0], 0u);
-    EXPECT_EQ(p.svfStates[0], SVFStereoState{});
+    for (int chunk = 0; chunk < 200 && p.renderState().activeSlotMask != 0; ++chunk) p.processBandCascade(256);
+    EXPECT_EQ(p.renderState().activeSlotMask, 0u);
+    EXPECT_EQ(p.renderState().svfSlotKeys[0], 0u);
+    EXPECT_EQ(p.renderState().svfStates[0], SVFStereoState{});
 }
 
 TEST(BandCascade, theRenderPublishesADynamicBandsChangeUnderItsPresetIndex) {
@@ -301,7 +302,7 @@ TEST(BandCascade, theSteadyStateWavefrontPathMatchesTheSlotBySlotCascadeBitForBi
         }
     });
     p.takePendingDSPSlot();
-    double* work = p.stereoWorkBuf.data();
+    double* work = tavrix::test::writableRenderState(p).stereoWorkBuf.data();
     std::uint32_t seed = 7;
     const auto fill = [&](int frames) {
         for (int i = 0; i < 2 * frames; ++i) {
@@ -310,19 +311,19 @@ TEST(BandCascade, theSteadyStateWavefrontPathMatchesTheSlotBySlotCascadeBitForBi
         }
     };
     for (int warm = 0; warm < 8; ++warm) { fill(512); p.processBandCascade(512); }
-    for (int s = 0; s < bands; ++s) ASSERT_EQ(p.svfRampRemaining[s], 0) << "steady state reached";
+    for (int s = 0; s < bands; ++s) ASSERT_EQ(p.renderState().svfRampRemaining[s], 0) << "steady state reached";
 
     for (int frames : {1, 3, 64, 257, 512, 4096}) {
         fill(frames);
         std::vector<double> expected(work, work + 2 * frames);
-        auto states = p.svfStates;
-        auto coeffs = p.svfCurrentCoeffs;
+        auto states = p.renderState().svfStates;
+        auto coeffs = p.renderState().svfCurrentCoeffs;
         for (int s = 0; s < bands; ++s) {
             int ramp = 0;
             processStaticBandSlot(expected.data(), frames, true, states[s], coeffs[s], coeffs[s], ramp);
         }
         p.processBandCascade(frames);
         ASSERT_EQ(std::memcmp(expected.data(), work, sizeof(double) * 2 * frames), 0) << frames;
-        ASSERT_EQ(std::memcmp(states.data(), p.svfStates.data(), sizeof states), 0) << frames;
+        ASSERT_EQ(std::memcmp(states.data(), p.renderState().svfStates.data(), sizeof states), 0) << frames;
     }
 }

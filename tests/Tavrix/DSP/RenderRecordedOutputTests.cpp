@@ -167,7 +167,7 @@ std::uint64_t runAndHash(const RenderSetup& s) {
         }
         tavrix::test::renderCycle(*p, in.list(), out.list());
         for (std::size_t b = 0; b < s.outputs.size(); ++b) h.bytes(out.bytes(int(b)).data(), out.bytes(int(b)).size());
-        for (int k = 0; k < p->localSlotCount; ++k) h.value(std::bit_cast<std::uint32_t>(p->localSlotPeaks[k]));
+        for (int k = 0; k < p->renderState().localSlotCount; ++k) h.value(std::bit_cast<std::uint32_t>(p->renderState().localSlotPeaks[k]));
         for (int k = 0; k < int(SharedTelemetryRegion::maxMixerSlots); ++k) {
             h.value(std::bit_cast<std::uint32_t>(meters.slotPeak(k)));
         }

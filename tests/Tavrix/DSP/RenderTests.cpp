@@ -94,17 +94,17 @@ TEST(Render, theSilenceGateEngagesOnlyAfterTwiceTheRateInFramesOfSilence) {
             renderCycle(p, in.list(), out.list());
             ASSERT_NE(out.floats(0)[2 * c.cycleFrames - 1], 0.0f) << "processed at cycle " << cycle;
         }
-        ASSERT_EQ(p.silenceRunFrames, std::uint64_t(2 * c.rate));
+        ASSERT_EQ(p.renderState().silenceRunFrames, std::uint64_t(2 * c.rate));
         renderCycle(p, in.list(), out.list());
         EXPECT_NE(out.floats(0)[2 * c.cycleFrames - 1], 0.0f) << "at exactly 2 x rate still processed";
         renderCycle(p, in.list(), out.list());
         EXPECT_EQ(out.bytes(0), std::vector<unsigned char>(out.bytes(0).size(), 0)) << c.rate;
-        EXPECT_TRUE(p.didResetForSilence);
+        EXPECT_TRUE(p.renderState().didResetForSilence);
 
         // The first chunk that reaches 1e-7 leaves the gate again.
         fillStereo(in, c.cycleFrames, 0, [](long) { return 1e-6f; });
         renderCycle(p, in.list(), out.list());
-        EXPECT_FALSE(p.didResetForSilence);
+        EXPECT_FALSE(p.renderState().didResetForSilence);
         EXPECT_NE(out.floats(0)[2 * c.cycleFrames - 1], 0.0f);
     }
 }
@@ -137,8 +137,8 @@ TEST(Render, bypassReachesTheDrySignalAfter384FramesWithTheLookaheadLatencyHeld)
     for (int j = 383; toggle + latency + j < int(output.size()); ++j) {
         ASSERT_EQ(output[toggle + latency + j], input[toggle + j]) << "frame " << j << " after the toggle";
     }
-    EXPECT_TRUE(p.bypassEQParked);
-    EXPECT_EQ(p.activeSlotMask, 0u);
+    EXPECT_TRUE(p.renderState().bypassEQParked);
+    EXPECT_EQ(p.renderState().activeSlotMask, 0u);
 }
 
 struct TailCase {

@@ -1,4 +1,5 @@
 #include "Tavrix/DSP/DSPProcessor.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 #include "Tavrix/DSP/SampleCodec.hpp"
 #include "Tavrix/DSP/SlotToneSpec.hpp"
@@ -47,9 +48,9 @@ void fill(BufferSet& in, int b, int channels, int frames, StreamSampleFormat for
 /// One mix chunk of n frames from frame `offset`, slots as many as the processor has.
 const float* mix(DSPProcessor& p, BufferSet& in, int n, StreamSampleFormat format = StreamSampleFormat::float32,
                  bool planarSingleSlot = false, int offset = 0) {
-    p.mixSlots(*in.list(), 0, p.localSlotCount, planarSingleSlot, format, bytesPerSample(format), offset, n,
-               p.localCaptureMixerPeaks);
-    return p.mixScratch.data();
+    p.mixSlots(*in.list(), 0, p.renderState().localSlotCount, planarSingleSlot, format, bytesPerSample(format), offset, n,
+               p.takenMixer().captureMixerPeaks);
+    return p.renderState().mixScratch.data();
 }
 
 double tone(double freq, int i) { return 0.5 * std::sin(2 * std::numbers::pi * freq * i / rate); }
@@ -102,18 +103,18 @@ TEST(SlotMix, everySlotsPeakIsStoredAfterItsGainOnEveryPath) {
         const double level = levels[s];
         fill(in, s, s == 1 ? 1 : 2, 256, StreamSampleFormat::float32, [=](int i, int) { return i == 200 ? level : 0.0; });
     }
-    std::fill(p->localSlotPeaks.begin(), p->localSlotPeaks.end(), 0.0f);
+    std::fill(tavrix::test::writableRenderState(*p).localSlotPeaks.begin(), tavrix::test::writableRenderState(*p).localSlotPeaks.end(), 0.0f);
     mix(*p, in, 256);
-    EXPECT_EQ(p->localSlotPeaks[0], 0.5f);
-    EXPECT_EQ(p->localSlotPeaks[1], float(0.6f * 0.25f));
-    EXPECT_NEAR(p->localSlotPeaks[2], 0.01f, 0.002f) << "after the filter";
-    EXPECT_GT(p->localSlotPeaks[3], 0.2f) << "at its gliding gain";
-    EXPECT_LT(p->localSlotPeaks[3], 0.4f);
+    EXPECT_EQ(p->renderState().localSlotPeaks[0], 0.5f);
+    EXPECT_EQ(p->renderState().localSlotPeaks[1], float(0.6f * 0.25f));
+    EXPECT_NEAR(p->renderState().localSlotPeaks[2], 0.01f, 0.002f) << "after the filter";
+    EXPECT_GT(p->renderState().localSlotPeaks[3], 0.2f) << "at its gliding gain";
+    EXPECT_LT(p->renderState().localSlotPeaks[3], 0.4f);
 
     // A later chunk keeps the larger peak of the cycle.
     fill(in, 0, 2, 256, StreamSampleFormat::float32, [](int i, int) { return i == 3 ? 0.2 : 0.0; });
     mix(*p, in, 256);
-    EXPECT_EQ(p->localSlotPeaks[0], 0.5f);
+    EXPECT_EQ(p->renderState().localSlotPeaks[0], 0.5f);
 }
 
 TEST(SlotMix, aRenderPublishesEverySlotsPeakToTheMixerMeters) {
@@ -145,7 +146,7 @@ TEST(SlotMix, aDuckedSlotReachesTheMixOnlyThroughTheWarmDuckingLowPass) {
             w.slotDuckedMask = ducked ? 0b10 : 0;
             w.warmDuckingEnabled = true;
         });
-        ASSERT_EQ(p->bgDuckRunning, ducked);
+        ASSERT_EQ(p->renderState().bgDuckRunning, ducked);
         BufferSet in({{2, 1024, 4}, {2, 1024, 4}});
         fill(in, 0, 2, 1024, StreamSampleFormat::float32, [](int, int) { return 0.0; });
         fill(in, 1, 2, 1024, StreamSampleFormat::float32, [](int i, int) { return tone(12000, i); });
@@ -154,7 +155,7 @@ TEST(SlotMix, aDuckedSlotReachesTheMixOnlyThroughTheWarmDuckingLowPass) {
         for (int i = 2 * 512; i < 2 * 1024; ++i) peak = std::max(peak, std::fabs(double(m[i])));
         if (ducked) {
             EXPECT_LT(peak, 0.05) << "low-passed";
-            EXPECT_EQ(p->bgDuckScratch.data()[2 * 700], in.floats(1)[2 * 700]) << "the ducked sub-mix";
+            EXPECT_EQ(p->renderState().bgDuckScratch.data()[2 * 700], in.floats(1)[2 * 700]) << "the ducked sub-mix";
         } else {
             EXPECT_NEAR(peak, 0.5, 1e-3);
         }
@@ -168,7 +169,7 @@ TEST(SlotMix, aGainChangeGlidesWithTheSlotRampAcrossChunks) {
     BufferSet in({{2, 4096, 4}});
     fill(in, 0, 2, 4096, StreamSampleFormat::float32, [](int, int) { return 1.0; });
 
-    const float c = p->slotGainRampCoeff;
+    const float c = p->renderState().slotGainRampCoeff;
     std::vector<float> heard;
     for (int offset = 0; offset < 4096; offset += 256) {
         const float* m = mix(*p, in, 256, StreamSampleFormat::float32, false, offset);
@@ -184,7 +185,7 @@ TEST(SlotMix, aGainChangeGlidesWithTheSlotRampAcrossChunks) {
     EXPECT_LT(heard[256], heard[255]);
     EXPECT_GT(heard[2150], 0.0f) << "still gliding at 45 ms";
     EXPECT_EQ(heard[2400], 0.0f) << "within 1e-4 by the end of the chunk at 48 ms, then silent";
-    EXPECT_EQ(p->localCurrentGains[0], 0.0f);
+    EXPECT_EQ(p->renderState().localCurrentGains[0], 0.0f);
 }
 
 TEST(SlotMix, aSlotOwningTwoMonoBuffersIsReadAsLeftAndRight) {
@@ -231,18 +232,18 @@ TEST(SlotMix, aMutedSlotClearsItsToneOnceSoItsUnmuteStartsFromSilence) {
     // One slot has played and then glided down to silence, the other has only ever been muted.
     auto played = toned(1.0f);
     mix(*played, in, 512);
-    ASSERT_NE(played->localSlotToneStates[0].ic1[0], 0.0);
+    ASSERT_NE(played->renderState().localSlotToneStates[0].ic1[0], 0.0);
     played->updateMixerShadow(std::nullopt, [](MixerShadow& w) { w.slotGains[0] = 0.0f; });
     played->takePendingDSPSlot();
     for (int chunk = 0; chunk < 8; ++chunk) mix(*played, in, 512);
     auto fresh = toned(0.0f);
     mix(*fresh, in, 512);
     for (DSPProcessor* p : {played.get(), fresh.get()}) {
-        EXPECT_EQ(p->mixScratch.data()[2 * 100], 0.0f) << "a muted slot adds nothing";
-        EXPECT_TRUE(p->localSlotToneMutedReset[0]);
-        EXPECT_TRUE(p->localSlotToneRunning[0]);
+        EXPECT_EQ(p->renderState().mixScratch.data()[2 * 100], 0.0f) << "a muted slot adds nothing";
+        EXPECT_TRUE(p->renderState().localSlotToneMutedReset[0]);
+        EXPECT_TRUE(p->renderState().localSlotToneRunning[0]);
     }
-    for (int f = 0; f < 3; ++f) EXPECT_EQ(played->localSlotToneStates[f], SVFStereoState{}) << "band " << f;
+    for (int f = 0; f < 3; ++f) EXPECT_EQ(played->renderState().localSlotToneStates[f], SVFStereoState{}) << "band " << f;
 
     // Unmuted, both glide in from the same clean state.
     std::vector<float> heard[2];
@@ -252,7 +253,7 @@ TEST(SlotMix, aMutedSlotClearsItsToneOnceSoItsUnmuteStartsFromSilence) {
         p->takePendingDSPSlot();
         const float* m = mix(*p, in, 512);
         heard[k++].assign(m, m + 2 * 512);
-        EXPECT_FALSE(p->localSlotToneMutedReset[0]);
+        EXPECT_FALSE(p->renderState().localSlotToneMutedReset[0]);
     }
     EXPECT_EQ(heard[0], heard[1]);
     EXPECT_NE(heard[0][2 * 300], 0.0f);
