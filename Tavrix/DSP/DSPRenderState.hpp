@@ -18,7 +18,8 @@
 
 namespace tavrix {
 
-struct DSPRenderState {
+// On a cache line of its own, so the filter arrays start on cache lines and no state straddles two.
+struct alignas(64) DSPRenderState {
     static constexpr int maxAppSlots = DSPCapacity::appSlots;
     static constexpr int bandFilterSlots = DSPCapacity::bandFilterSlots;
     static constexpr int maxOutputTargets = DSPCapacity::outputTargets;
