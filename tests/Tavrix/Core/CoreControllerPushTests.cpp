@@ -103,8 +103,8 @@ TEST(CoreControllerPush, AMixerPushReachesTheSlotsOfEveryRoute) {
     c.pushMixerState(false);
     // The push's reconciliation then drops this hand-placed route; its processor keeps what it got.
     EXPECT_GT(dsp->writerLastAppliedMixerEpoch, 0u);
-    EXPECT_LT(dsp->shadowSlotGains[0], 1.0f);
-    EXPECT_FLOAT_EQ(dsp->shadowSlotGains[0], c.engine->appMixerGain("com.example.voice"));
+    EXPECT_LT(dsp->mixerShadow().slotGains[0], 1.0f);
+    EXPECT_FLOAT_EQ(dsp->mixerShadow().slotGains[0], c.engine->appMixerGain("com.example.voice"));
     c.engine->routePipelines.clear();
 }
 
@@ -144,7 +144,7 @@ TEST(CoreControllerPush, OnlyAChangedBypassReappliesTheEqualizerToTheMainProcess
 
     c.isMomentaryBypassed = true;
     c.pushMixerState(false);
-    EXPECT_TRUE(dsp.shadowBypass);
+    EXPECT_TRUE(dsp.dspShadow().bypass);
     EXPECT_EQ(dsp.writerLastAppliedDSPEpoch, c.engine->mainStateBox.snapshot().dspEpoch);
     EXPECT_TRUE(c.engine->currentEQBypass);
 }
@@ -262,12 +262,12 @@ TEST(CoreControllerPush, AutomaticHeadphoneCrossfeedPlaysStudioOnHeadphonesOnly)
         c.autoHeadphoneCrossfeed = k.automatic;
         e.mainIsHeadphones = k.headphones;
         c.pushDSPState();
-        EXPECT_EQ(e.dsp->shadowCrossfeed, k.expected) << k.automatic << k.headphones;
+        EXPECT_EQ(e.dsp->dspShadow().crossfeed, k.expected) << k.automatic << k.headphones;
     }
     c.preset.crossfeed.reset();
     e.mainIsHeadphones = true;
     c.pushDSPState();
-    EXPECT_EQ(e.dsp->shadowCrossfeed, CrossfeedMode::off) << "a preset without a mode";
+    EXPECT_EQ(e.dsp->dspShadow().crossfeed, CrossfeedMode::off) << "a preset without a mode";
 }
 
 TEST(CoreControllerPush, TheSpectrumIsCapturedOnlyWhileTheEditorShowsAndProcessingIsOn) {
