@@ -100,7 +100,10 @@ void ProcessTapEngine::installAutoStartWakeListener(ca::AudioObjectID aggregateI
 }
 
 void ProcessTapEngine::handleAutoStartWake(const std::string& outputName) {
-    if (!isLive() || mainPipeline.aggID == ca::noObject || !mainIsAutoStartStandby) return;
+    // A wake queued before a re-arm began is the re-arm's to take: its completion wakes the
+    // pipeline when the aggregate runs, and clearing the standby under it would strand the re-arm.
+    if (!isLive() || mainPipeline.aggID == ca::noObject || !mainIsAutoStartStandby || mainIsRearmingAutoStart)
+        return;
     removeAutoStartWakeListener();
     mainIsAutoStartStandby = false;
     isInSoftSilentStandby = false;

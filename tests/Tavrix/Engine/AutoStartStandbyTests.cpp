@@ -131,6 +131,40 @@ TEST(AutoStartStandby, AReArmThatFindsThePipelinePlayingLeavesNoFlagBehind) {
     EXPECT_FALSE(w.e.mainIsRearmingAutoStart);
 }
 
+TEST(AutoStartStandby, AWakeQueuedBehindAReArmLeavesTheWakeToTheReArmAndBlocksNothingLater) {
+    AutoStartWorld w;
+    w.stopPlaying();
+    w.run(45.0);
+    w.hw->setPlaying(musicPID, true);
+    w.run(0.5);
+    ASSERT_EQ(w.logCount(wokeLine), 1);
+    w.stopPlaying();
+    w.run(30.0);
+    // The silence re-arms the pipeline while a hop of the first standby's wake listener is
+    // still queued; its guard (same aggregate, standby set) holds again, so it runs the wake.
+    w.e.armTapAutoStartStandby(w.e.mainPipeline.targetDeviceID, "Desk Speakers");
+    w.e.handleAutoStartWake("Desk Speakers");
+    EXPECT_EQ(w.logCount(wokeLine), 1) << "the re-arm in flight decides";
+    w.manual->runUntilIdle();
+    EXPECT_FALSE(w.e.mainIsRearmingAutoStart) << "the re-arm's completion was applied";
+    EXPECT_TRUE(w.e.mainIsAutoStartStandby);
+    EXPECT_TRUE(w.e.mainAutoStartWakeListener);
+
+    // The same keys are hot-updated at once, not held for a re-arm that never ends.
+    w.e.reconcilePipelines(false, false);
+    EXPECT_FALSE(w.e.mainPipeline.needsReconcileAfterStart);
+
+    w.hw->setPlaying(musicPID, true);
+    w.run(0.5);
+    EXPECT_EQ(w.logCount(wokeLine), 2);
+    EXPECT_FALSE(w.e.mainIsAutoStartStandby);
+    w.stopPlaying();
+    w.run(45.0);
+    EXPECT_EQ(w.logCount(armingLine), 2) << "a later silence parks it again";
+    EXPECT_TRUE(w.e.mainIsAutoStartStandby);
+    EXPECT_FALSE(w.e.mainIsRearmingAutoStart);
+}
+
 TEST(AutoStartStandby, AnIdleTickDuringAHotUpdateDoesNotArm) {
     AutoStartWorld w;
     w.e.mainPipeline.isHotUpdating = true;
