@@ -163,11 +163,12 @@ std::optional<std::int32_t> outputHogModeOwnerPID(coreaudio::AudioObjectID devic
 
 MainStep planMainStep(const MainStepInputs& in) {
     if (in.bypassed || !in.needsMain || in.targetMissing) return MainStep::release;
-    if (in.isStarting) return in.pendingKeysMatch ? MainStep::followStart : MainStep::start;
+    if (in.phase == MainPhase::starting) return in.pendingKeysMatch ? MainStep::followStart : MainStep::start;
     if (in.isHotUpdating) return MainStep::followHotUpdate;
     if (!in.hasAggregate) return MainStep::startWhenAudible;
-    if (in.keysMatch) return in.isRearmingAutoStart ? MainStep::followStart : MainStep::hotUpdate;
-    return in.isAutoStartStandby ? MainStep::startUnlessIdle : MainStep::start;
+    if (in.keysMatch) return in.phase == MainPhase::rearmingAutoStart ? MainStep::followStart : MainStep::hotUpdate;
+    const bool parked = in.phase == MainPhase::autoStartStandby || in.phase == MainPhase::rearmingAutoStart;
+    return parked ? MainStep::startUnlessIdle : MainStep::start;
 }
 
 } // namespace tavrix

@@ -8,6 +8,7 @@
 // Also the exclusive-mode owner query (reads device properties; any thread but an I/O thread).
 
 #include "Platform/CoreAudio/AudioTypes.hpp"
+#include "Tavrix/Engine/MainPhase.hpp"
 #include "TavrixShared/Model/AppMixerRule.hpp"
 #include "TavrixShared/Model/AudioAppInfo.hpp"
 #include "TavrixShared/Model/AudioDeviceInfo.hpp"
@@ -77,15 +78,13 @@ struct MainStepInputs {
     bool needsMain = false;
     /// The output is gone or has no aggregate target.
     bool targetMissing = false;
-    bool isStarting = false;
+    MainPhase phase = MainPhase::settled;
     /// The start in flight is for the keys the plan wants now.
     bool pendingKeysMatch = false;
     bool isHotUpdating = false;
     bool hasAggregate = false;
     /// The running pipeline has the keys the plan wants now.
     bool keysMatch = false;
-    bool isRearmingAutoStart = false;
-    bool isAutoStartStandby = false;
 };
 
 /// The one step reconciliation takes with the main pipeline.

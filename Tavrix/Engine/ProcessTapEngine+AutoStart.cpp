@@ -51,10 +51,9 @@ void rearmAutoStartOnLifecycleQueue(LifecycleCoordinator& coordinator, std::uint
 
 void ProcessTapEngine::armTapAutoStartStandby(ca::AudioObjectID outputID, const std::string& deviceName) {
     // A hot update carries the current token; advancing it would orphan its completion.
-    if (mainPipeline.aggID == ca::noObject || mainIsRearmingAutoStart || mainPipeline.isHotUpdating) return;
+    if (mainPipeline.aggID == ca::noObject || mainIsRearmingAutoStart() || mainPipeline.isHotUpdating) return;
     mainPipeline.opToken = lifecycle->nextMainToken();
-    mainIsAutoStartStandby = true;
-    mainIsRearmingAutoStart = true;
+    mainPhase = MainPhase::rearmingAutoStart;
     mainPipeline.needsReconcileAfterStart = false;
     isInSoftSilentStandby = false;
     setSoftStandbyWakeArmed(false);
@@ -69,8 +68,8 @@ void ProcessTapEngine::armTapAutoStartStandby(ca::AudioObjectID outputID, const 
 }
 
 void ProcessTapEngine::settleIntoTapAutoStartStandby(const std::string& deviceName) {
-    if (mainPipeline.aggID == ca::noObject || mainIsAutoStartStandby) return;
-    mainIsAutoStartStandby = true;
+    if (mainPipeline.aggID == ca::noObject || mainIsAutoStartStandby()) return;
+    mainPhase = MainPhase::autoStartStandby;
     isInSoftSilentStandby = false;
     setSoftStandbyWakeArmed(false);
     loggedStuckSilenceEpisode = false;
@@ -93,19 +92,18 @@ void ProcessTapEngine::installAutoStartWakeListener(ca::AudioObjectID aggregateI
             if (!aggregateRuns(aggregateID)) return;
             dispatch::Queue::main().async([weak, aggregateID, outputName] {
                 auto self = weak.lock();
-                if (self && self->mainPipeline.aggID == aggregateID && self->mainIsAutoStartStandby)
+                if (self && self->mainPipeline.aggID == aggregateID && self->mainPhase == MainPhase::autoStartStandby)
                     self->handleAutoStartWake(outputName);
             });
         }));
 }
 
 void ProcessTapEngine::handleAutoStartWake(const std::string& outputName) {
-    // A wake queued before a re-arm began is the re-arm's to take: its completion wakes the
-    // pipeline when the aggregate runs, and clearing the standby under it would strand the re-arm.
-    if (!isLive() || mainPipeline.aggID == ca::noObject || !mainIsAutoStartStandby || mainIsRearmingAutoStart)
-        return;
+    // Not while re-arming: a wake queued before the re-arm began is the re-arm's to take (its
+    // completion wakes the pipeline when the aggregate runs); taken here it would strand the re-arm.
+    if (!isLive() || mainPipeline.aggID == ca::noObject || mainPhase != MainPhase::autoStartStandby) return;
     removeAutoStartWakeListener();
-    mainIsAutoStartStandby = false;
+    mainPhase = MainPhase::settled;
     isInSoftSilentStandby = false;
     setSoftStandbyWakeArmed(false);
     loggedStuckSilenceEpisode = false;
@@ -118,9 +116,8 @@ void ProcessTapEngine::handleAutoStartWake(const std::string& outputName) {
 
 void ProcessTapEngine::completeAutoStartRearmNotNeeded(std::uint64_t token, ca::AudioObjectID aggregate) {
     if (token != mainPipeline.opToken || aggregate != mainPipeline.aggID) return;
-    mainIsAutoStartStandby = false;
-    // Left set, it would hold back every later re-arm and hot update of this pipeline.
-    mainIsRearmingAutoStart = false;
+    // Left re-arming, it would hold back every later re-arm and hot update of this pipeline.
+    mainPhase = MainPhase::settled;
     const bool needsReconcile = std::exchange(mainPipeline.needsReconcileAfterStart, false);
     startIdleTimer(idleTimerInterval);
     updateActivityAssertion(false);
@@ -131,8 +128,9 @@ void ProcessTapEngine::completeAutoStartRearmNotNeeded(std::uint64_t token, ca::
 void ProcessTapEngine::completeAutoStartRearm(std::uint64_t token, ca::AudioObjectID aggregate, std::int32_t status,
                                               ca::AudioObjectID outputID, const std::string& deviceName,
                                               bool reportedRunning) {
-    if (token != mainPipeline.opToken || !mainIsAutoStartStandby || aggregate != mainPipeline.aggID) return;
-    mainIsRearmingAutoStart = false;
+    if (token != mainPipeline.opToken || mainPhase != MainPhase::rearmingAutoStart || aggregate != mainPipeline.aggID)
+        return;
+    mainPhase = MainPhase::autoStartStandby;
     const bool needsReconcile = std::exchange(mainPipeline.needsReconcileAfterStart, false);
     if (status != 0) {
         log("Warn: TapAutoStart standby re-arm failed (err=" + std::to_string(status) +

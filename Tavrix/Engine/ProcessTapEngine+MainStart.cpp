@@ -68,7 +68,7 @@ void ProcessTapEngine::startMainPipeline(const std::vector<AudioAppInfo>& splitA
     const std::uint64_t opToken = lifecycle->nextMainToken();
     if (++mainSlotTopologyCounter == 0) mainSlotTopologyCounter = 1;
     mainPipeline.opToken = opToken;
-    mainPipeline.isStarting = true;
+    mainPhase = MainPhase::starting;
 
     std::vector<std::string> pending;
     MainStartRequest request;
@@ -111,7 +111,7 @@ void ProcessTapEngine::startMainPipeline(const std::vector<AudioAppInfo>& splitA
 
 void ProcessTapEngine::handleMainStartOutcome(MainStartOutcome outcome, std::uint64_t opToken) {
     if (opToken != mainPipeline.opToken) return;
-    mainPipeline.isStarting = false;
+    mainPhase = MainPhase::settled;
     mainPipeline.pendingTapAppKeys.reset();
     const bool reconcileAfterStart = mainPipeline.needsReconcileAfterStart;
     const bool routesAfterStart = mainNeedsRouteReconcileAfterPhaseB;
@@ -321,7 +321,7 @@ void ProcessTapEngine::handleMainStartFailure(const std::string& message, std::o
 
 void ProcessTapEngine::resumeAfterDisplayWake() {
     if (!std::exchange(deferredHALTimeoutWhileDisplayAsleep, false)) return;
-    if (!isLive() || mainPipeline.aggID != ca::noObject || mainPipeline.isStarting) return;
+    if (!isLive() || mainPipeline.aggID != ca::noObject || mainIsStarting()) return;
     transientRetryCount = 0;
     scheduleRebuild(0.2);
 }

@@ -98,7 +98,7 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
 
     std::unordered_set<std::string> keep;
     const bool keepSplits = currentMixerEnabled && mainPipeline.aggID != ca::noObject &&
-                            !mainIsAutoStartStandby && silentSeconds(*this) < 2.0 && !currentEQBypass;
+                            !mainIsAutoStartStandby() && silentSeconds(*this) < 2.0 && !currentEQBypass;
     if (keepSplits)
         for (const std::string& key : mainPipeline.tapAppKeys)
             if (key != AudioAppInfo::systemGroupKey) keep.insert(key);
@@ -117,7 +117,7 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
         mainPipeline.targetDeviceID == ca::noObject ||
         !resolveOutputAggregateTarget(mainPipeline.targetDeviceID, mainPipeline.targetUID);
 
-    if (mainPipeline.aggID != ca::noObject && mainIsAutoStartStandby && !mainIsRearmingAutoStart &&
+    if (mainPipeline.aggID != ca::noObject && mainIsAutoStartStandby() && !mainIsRearmingAutoStart() &&
         readsRunning(mainPipeline.aggID, ca::selector::deviceIsRunning)) {
         std::string name = "Output";
         for (const AudioDeviceInfo& d : devices)
@@ -129,19 +129,17 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
     step.bypassed = mainIsCallBypassed || mainPipeline.hogModeOwnerPID || mainIsSurroundBypassed;
     step.needsMain = plan.needsMain;
     step.targetMissing = targetMissing;
-    step.isStarting = mainPipeline.isStarting;
+    step.phase = mainPhase;
     step.pendingKeysMatch = mainPipeline.pendingTapAppKeys == desiredKeys;
     step.isHotUpdating = mainPipeline.isHotUpdating;
     step.hasAggregate = mainPipeline.aggID != ca::noObject;
     step.keysMatch = desiredKeys == mainPipeline.tapAppKeys;
-    step.isRearmingAutoStart = mainIsRearmingAutoStart;
-    step.isAutoStartStandby = mainIsAutoStartStandby;
 
     enum class Next { startMain, routesNow, tail };
     const auto applyMainStep = [&]() -> Next {
         switch (planMainStep(step)) {
         case MainStep::release:
-            if (mainPipeline.aggID != ca::noObject || mainPipeline.isStarting) sleepMainTap();
+            if (mainPipeline.aggID != ca::noObject || mainIsStarting()) sleepMainTap();
             ignoredSilentHolderOIDs.clear();
             removeRunningListener();
             pendingWakeStartUptime.reset();
@@ -240,7 +238,7 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
     case Next::tail: break;
     }
 
-    if (mainPipeline.aggID != ca::noObject && !mainPipeline.isStarting && !mainIsAutoStartStandby) {
+    if (mainPipeline.aggID != ca::noObject && !mainIsStarting() && !mainIsAutoStartStandby()) {
         const double silent = silentSeconds(*this);
         if (silent < 6.0) exitSoftSilentStandby();
         else if (silent >= 36.0 && !currentPopoverVisible) evaluateIdleState();
@@ -249,7 +247,7 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
     const bool anyRoute = std::any_of(routePipelines.begin(), routePipelines.end(), [](const auto& e) {
         return e.second->aggID != ca::noObject || e.second->isStarting;
     });
-    if ((mainPipeline.aggID == ca::noObject || mainIsAutoStartStandby) && !mainPipeline.isStarting &&
+    if ((mainPipeline.aggID == ca::noObject || mainIsAutoStartStandby()) && !mainIsStarting() &&
         !anyRoute)
         stopIdleTimer();
     updateActivityAssertion(false);
@@ -262,7 +260,7 @@ void ProcessTapEngine::schedulePostTeardownGrace(double delay) {
     postTeardownGraceWorkItem = dispatch::WorkItem([weak, captured = generation] {
         auto self = weak.lock();
         if (!self || !self->isLive() || self->generation != captured) return;
-        if (self->mainPipeline.aggID != ca::noObject || self->mainPipeline.isStarting) return;
+        if (self->mainPipeline.aggID != ca::noObject || self->mainIsStarting()) return;
         self->postTeardownGraceWorkItem = {};
         self->reconcilePipelines(false, false);
     });

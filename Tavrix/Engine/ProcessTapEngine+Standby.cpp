@@ -75,7 +75,7 @@ void ProcessTapEngine::updateActivityAssertion(bool instantWake) {
         return std::any_of(routePipelines.begin(), routePipelines.end(),
                            [&](const auto& e) { return test(*e.second); });
     };
-    if (mainPipeline.isStarting || mainPipeline.isHotUpdating || instantWake ||
+    if (mainIsStarting() || mainPipeline.isHotUpdating || instantWake ||
         anyRoute([](const RoutePipeline& r) { return r.isStarting || r.isHotUpdating; })) {
         activityAssertion.begin(instantWake ? ActivityAssertionController::instantWakeReason
                                             : ActivityAssertionController::processingReason);
@@ -85,7 +85,7 @@ void ProcessTapEngine::updateActivityAssertion(bool instantWake) {
         activityAssertion.end();
         return;
     }
-    if ((mainPipeline.aggID != ca::noObject && !mainIsAutoStartStandby) ||
+    if ((mainPipeline.aggID != ca::noObject && !mainIsAutoStartStandby()) ||
         anyRoute([](const RoutePipeline& r) { return r.aggID != ca::noObject; })) {
         activityAssertion.begin(ActivityAssertionController::processingReason);
         return;
@@ -104,7 +104,7 @@ EngineState ProcessTapEngine::currentEngineState() const {
     if (mainIsSurroundBypassed) return EngineState::SurroundBypass{deviceName, mainSurroundChannelCount};
     const auto routedCount = std::count_if(routePipelines.begin(), routePipelines.end(),
                                            [](const auto& e) { return e.second->aggID != ca::noObject; });
-    if ((mainPipeline.aggID != ca::noObject && !mainIsAutoStartStandby) || mainPipeline.isStarting ||
+    if ((mainPipeline.aggID != ca::noObject && !mainIsAutoStartStandby()) || mainIsStarting() ||
         routedCount > 0) {
         if (silentTapDetector.state == SilentTapDetector::State::permissionSuspectedSilentTap)
             return EngineState::PermissionSuspectedSilentTap{deviceName};

@@ -63,7 +63,7 @@ void ProcessTapEngine::installSoftStandbyWakeSource() {
 }
 
 ProcessTapEngine::~ProcessTapEngine() {
-    const bool livePipeline = mainPipeline.aggID != ca::noObject || mainPipeline.isStarting ||
+    const bool livePipeline = mainPipeline.aggID != ca::noObject || mainIsStarting() ||
                               std::any_of(routePipelines.begin(), routePipelines.end(), [](const auto& e) {
                                   return e.second->aggID != ca::noObject || e.second->isStarting;
                               });
@@ -310,10 +310,8 @@ void ProcessTapEngine::resetMainState(bool hadPipeline) {
     mainTapMode = "none";
     mainInputFormatSummary = "\u2014";
     mainOutputFormatSummary = "\u2014";
-    mainPipeline.isStarting = false;
+    mainPhase = MainPhase::settled;
     mainSupportsAutoStartStandby = false;
-    mainIsAutoStartStandby = false;
-    mainIsRearmingAutoStart = false;
     mainPipeline.needsReconcileAfterHotUpdate = false;
     mainPipeline.needsReconcileAfterStart = false;
     mainPipeline.pendingTapAppKeys.reset();
@@ -326,7 +324,7 @@ void ProcessTapEngine::resetMainState(bool hadPipeline) {
 
 void ProcessTapEngine::teardownMainPipeline() {
     const bool hadPipeline =
-        mainPipeline.aggID != ca::noObject || !mainPipeline.tapIDs.empty() || mainPipeline.isStarting;
+        mainPipeline.aggID != ca::noObject || !mainPipeline.tapIDs.empty() || mainIsStarting();
     mainPipeline.opToken = lifecycle->nextMainToken();
     removeMainHealthListeners();
     removeAutoStartWakeListener();
@@ -349,7 +347,7 @@ void ProcessTapEngine::teardownRoutePipeline(RoutePipeline& route, bool keepDevi
 bool ProcessTapEngine::teardownAllPipelines(bool waitForDrain, bool verifyOwnership) {
     teardownSidecarMeters(waitForDrain, verifyOwnership);
     const bool wasActive =
-        mainPipeline.aggID != ca::noObject || !mainPipeline.tapIDs.empty() || mainPipeline.isStarting;
+        mainPipeline.aggID != ca::noObject || !mainPipeline.tapIDs.empty() || mainIsStarting();
     mainPipeline.opToken = lifecycle->nextMainToken();
     removeAutoStartWakeListener();
     removeMainHealthListeners();

@@ -26,6 +26,7 @@
 #include "Tavrix/Engine/ActivityAssertionController.hpp"
 #include "Tavrix/Engine/AppSlotMix.hpp"
 #include "Tavrix/Engine/LifecycleCoordinator.hpp"
+#include "Tavrix/Engine/MainPhase.hpp"
 #include "Tavrix/Engine/MainPipelineStart.hpp"
 #include "Tavrix/Engine/PipelinePlan.hpp"
 #include "Tavrix/Engine/PulseVerification.hpp"
@@ -430,10 +431,15 @@ public:
     std::map<std::string, bool> mainTapUsesMixdownFallback;
     std::vector<coreaudio::AudioObjectID> mainRoutedExcludeSet;
     std::vector<coreaudio::AudioObjectID> mainDirectExcludeSet;
+    MainPhase mainPhase = MainPhase::settled;
+    bool mainIsStarting() const { return mainPhase == MainPhase::starting; }
+    /// Parked, or being re-armed into the standby.
+    bool mainIsAutoStartStandby() const {
+        return mainPhase == MainPhase::autoStartStandby || mainPhase == MainPhase::rearmingAutoStart;
+    }
+    bool mainIsRearmingAutoStart() const { return mainPhase == MainPhase::rearmingAutoStart; }
     bool mainUsedGlobalFallback = false;
     bool mainSupportsAutoStartStandby = false;
-    bool mainIsAutoStartStandby = false;
-    bool mainIsRearmingAutoStart = false;
     bool mainNeedsRouteReconcileAfterPhaseB = false;
     bool mainIsHeadphones = false;
     bool mainIsStackedMultiOutput = false;

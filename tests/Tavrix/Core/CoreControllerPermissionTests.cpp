@@ -165,19 +165,19 @@ TEST(CoreControllerPermission, LiveAudioCountsAsSeenWhenTheRunningMainPipelineHa
     c.tccStateMachine.hasNotifiedHardRecoveryModalThisSession = true;
     ASSERT_FALSE(e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
     const auto savedAgg = e.mainPipeline.aggID;
-    const auto savedStandby = e.mainIsAutoStartStandby;
+    const auto savedPhase = e.mainPhase;
     e.mainPipeline.aggID = 4242;
-    e.mainIsAutoStartStandby = false;
+    e.mainPhase = MainPhase::settled;
     e.dsp->atomicNonZeroInputCallbacks.store(3);
     c.handleEngineStateForPermission(EngineState::Active{"Desk Speakers", 48000, 0});
     EXPECT_FALSE(c.tccStateMachine.hasNotifiedHardRecoveryModalThisSession);
 
     c.tccStateMachine.hasNotifiedHardRecoveryModalThisSession = true;
-    e.mainIsAutoStartStandby = true;
+    e.mainPhase = MainPhase::autoStartStandby;
     c.handleEngineStateForPermission(EngineState::Active{"Desk Speakers", 48000, 0});
     EXPECT_TRUE(c.tccStateMachine.hasNotifiedHardRecoveryModalThisSession) << "a parked pipeline reports no count";
     e.mainPipeline.aggID = savedAgg;
-    e.mainIsAutoStartStandby = savedStandby;
+    e.mainPhase = savedPhase;
     e.dsp->atomicNonZeroInputCallbacks.store(0);
 }
 

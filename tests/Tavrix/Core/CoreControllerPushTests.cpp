@@ -24,7 +24,7 @@ TEST(CoreControllerSnapshot, AnAutoStartStandbyHidesTheMainSlotsAndTheSnapshotCh
     e.mainPipeline.aggID = 77;
     e.mainPipeline.tapAppKeys = {"com.example.player"};
     e.mainSlotTopologyGeneration = 4;
-    e.mainIsAutoStartStandby = true;
+    e.mainPhase = MainPhase::autoStartStandby;
     c.hotKeyRegistrationErrors = {{HotKeyAction::toggleAB, -50}, {HotKeyAction::toggleEQ, 0}};
     w.resetCounts();
 
@@ -40,7 +40,7 @@ TEST(CoreControllerSnapshot, AnAutoStartStandbyHidesTheMainSlotsAndTheSnapshotCh
     EXPECT_EQ(w.stateChanges + w.volumeKeyConfigChanges, 0);
     EXPECT_EQ(c.makeSnapshot(), s) << "building one changes nothing";
 
-    e.mainIsAutoStartStandby = false;
+    e.mainPhase = MainPhase::settled;
     EXPECT_EQ(c.makeSnapshot().mainTapAppKeys, e.mainPipeline.tapAppKeys);
     EXPECT_EQ(c.makeSnapshot().slotTopologyGeneration, 4u);
     e.mainPipeline.aggID = noObject;

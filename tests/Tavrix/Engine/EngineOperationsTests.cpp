@@ -332,7 +332,7 @@ TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHan
     e.mainPipeline.aggID = handles.aggID;
     e.mainPipeline.tapIDs = handles.tapIDs;
     e.mainPipeline.tapAppKeys = {"com.example.player", "__system__"};
-    e.mainIsAutoStartStandby = true;
+    e.mainPhase = MainPhase::autoStartStandby;
     e.mainSlotTopologyGeneration = 4;
     e.isInSoftSilentStandby = true;
     w.telemetry->setSlotTopologyGeneration(4);
@@ -342,7 +342,7 @@ TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHan
     EXPECT_EQ(e.mainPipeline.opToken, e.lifecycle->validMainToken());
     EXPECT_EQ(e.mainPipeline.aggID, noObject);
     EXPECT_TRUE(e.mainPipeline.tapAppKeys.empty());
-    EXPECT_FALSE(e.mainIsAutoStartStandby || e.isInSoftSilentStandby);
+    EXPECT_FALSE(e.mainIsAutoStartStandby() || e.isInSoftSilentStandby);
     EXPECT_EQ(e.mainTapMode, "none");
     EXPECT_EQ(e.mainPipelineDestroyedAtUptime, w.manual->now());
     w.manual->runUntilIdle();

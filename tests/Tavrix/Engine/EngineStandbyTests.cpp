@@ -17,7 +17,7 @@ struct StandbyWorld : EngineWorld {
         e.stopIdleTimer();
         e.desiredOn = false;
         e.mainPipeline.aggID = noObject;
-        e.mainPipeline.isStarting = false;
+        e.mainPhase = MainPhase::settled;
         e.routePipelines.clear();
     }
     std::vector<std::string> reasons() const {
@@ -106,9 +106,9 @@ TEST(EngineSoftStandby, TheIdleTimerTicksOncePerFiveSecondsInStandby) {
 
 TEST(EngineActivity, ReasonsFollowWhatRunsAndTheFirstReasonStays) {
     StandbyWorld w;
-    w.e.mainPipeline.isStarting = true;
+    w.e.mainPhase = MainPhase::starting;
     w.e.updateActivityAssertion(true);
-    w.e.mainPipeline.isStarting = false;
+    w.e.mainPhase = MainPhase::settled;
     w.e.mainPipeline.aggID = 7;
     w.e.updateActivityAssertion(false);
     EXPECT_TRUE(w.e.activityAssertion.token) << "a running pipeline keeps the instant-wake activity";
@@ -119,7 +119,7 @@ TEST(EngineActivity, ReasonsFollowWhatRunsAndTheFirstReasonStays) {
     EXPECT_FALSE(w.e.activityAssertion.token);
     w.e.isInSoftSilentStandby = false;
 
-    w.e.mainIsAutoStartStandby = true;
+    w.e.mainPhase = MainPhase::autoStartStandby;
     w.e.updateActivityAssertion(false);
     EXPECT_FALSE(w.e.activityAssertion.token) << "automatic-start standby with no route";
     w.e.publishEngineState();

@@ -146,13 +146,13 @@ TEST(MainStartOutcome, AStaleOutcomeChangesNothing) {
     auto& e = *w.engine;
     e.desiredOn = true;
     e.mainPipeline.opToken = 7;
-    e.mainPipeline.isStarting = true;
+    e.mainPhase = MainPhase::starting;
     MainStartSuccess s;
     s.aggID = 77;
     e.handleMainStartOutcome({MainStartOutcome::Success{s}}, 6);
     EXPECT_EQ(e.mainPipeline.aggID, noObject);
-    EXPECT_TRUE(e.mainPipeline.isStarting);
-    e.mainPipeline.isStarting = false;
+    EXPECT_TRUE(e.mainIsStarting());
+    e.mainPhase = MainPhase::settled;
     e.desiredOn = false;
 }
 
@@ -188,7 +188,7 @@ TEST(MainStartOutcome, TheStartedLineCarriesTheAdaptiveBluetoothAndAutoStartText
     auto& e = *w.engine;
     e.desiredOn = true;
     e.mainPipeline.opToken = 3;
-    e.mainPipeline.isStarting = true;
+    e.mainPhase = MainPhase::starting;
     e.mainPipeline.adaptiveBufferOverride = 1024;
     MainStartSuccess s;
     s.outName = "Headset";

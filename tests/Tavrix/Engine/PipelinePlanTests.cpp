@@ -261,39 +261,44 @@ TEST(PipelinePlan, ALaterDuplicateDeviceUIDReplacesTheEarlierRecord) {
 }
 
 TEST(PipelineMainStep, EachStateOfTheMainPipelineTakesItsOneStep) {
-    // Fields in declaration order: bypassed, needsMain, targetMissing, isStarting, pendingKeysMatch,
-    // isHotUpdating, hasAggregate, keysMatch, isRearmingAutoStart, isAutoStartStandby.
+    using P = MainPhase;
     struct Case {
         const char* name;
         MainStepInputs in;
         MainStep expected;
     };
     const Case cases[] = {
-        {"running with the wanted keys", {false, true, false, false, false, false, true, true, false, false},
+        {"running with the wanted keys", {.needsMain = true, .hasAggregate = true, .keysMatch = true},
          MainStep::hotUpdate},
-        {"bypassed", {true, true, false, false, false, false, true, true, false, false}, MainStep::release},
-        {"not wanted", {false, false, false, false, false, false, true, true, false, false}, MainStep::release},
-        {"no target", {false, true, true, false, false, false, true, true, false, false}, MainStep::release},
-        {"bypassed while starting", {true, true, false, true, true, false, false, false, false, false},
+        {"bypassed", {.bypassed = true, .needsMain = true, .hasAggregate = true, .keysMatch = true},
          MainStep::release},
-        {"starting for the wanted keys", {false, true, false, true, true, false, false, false, false, false},
+        {"not wanted", {.hasAggregate = true, .keysMatch = true}, MainStep::release},
+        {"no target", {.needsMain = true, .targetMissing = true, .hasAggregate = true, .keysMatch = true},
+         MainStep::release},
+        {"bypassed while starting",
+         {.bypassed = true, .needsMain = true, .phase = P::starting, .pendingKeysMatch = true}, MainStep::release},
+        {"starting for the wanted keys", {.needsMain = true, .phase = P::starting, .pendingKeysMatch = true},
          MainStep::followStart},
-        {"starting for other keys", {false, true, false, true, false, false, false, false, false, false},
-         MainStep::start},
-        {"hot-updating", {false, true, false, false, false, true, true, true, false, false},
+        {"starting for other keys", {.needsMain = true, .phase = P::starting}, MainStep::start},
+        {"hot-updating", {.needsMain = true, .isHotUpdating = true, .hasAggregate = true, .keysMatch = true},
          MainStep::followHotUpdate},
-        {"hot-updating with other keys", {false, true, false, false, false, true, true, false, false, false},
+        {"hot-updating with other keys", {.needsMain = true, .isHotUpdating = true, .hasAggregate = true},
          MainStep::followHotUpdate},
-        {"re-arming with the wanted keys", {false, true, false, false, false, false, true, true, true, true},
+        {"hot-updating while parked",
+         {.needsMain = true, .phase = P::autoStartStandby, .isHotUpdating = true, .hasAggregate = true},
+         MainStep::followHotUpdate},
+        {"re-arming with the wanted keys",
+         {.needsMain = true, .phase = P::rearmingAutoStart, .hasAggregate = true, .keysMatch = true},
          MainStep::followStart},
-        {"running with other keys", {false, true, false, false, false, false, true, false, false, false},
-         MainStep::start},
-        {"parked with other keys", {false, true, false, false, false, false, true, false, false, true},
+        {"re-arming with other keys", {.needsMain = true, .phase = P::rearmingAutoStart, .hasAggregate = true},
          MainStep::startUnlessIdle},
-        {"parked with the wanted keys", {false, true, false, false, false, false, true, true, false, true},
+        {"running with other keys", {.needsMain = true, .hasAggregate = true}, MainStep::start},
+        {"parked with other keys", {.needsMain = true, .phase = P::autoStartStandby, .hasAggregate = true},
+         MainStep::startUnlessIdle},
+        {"parked with the wanted keys",
+         {.needsMain = true, .phase = P::autoStartStandby, .hasAggregate = true, .keysMatch = true},
          MainStep::hotUpdate},
-        {"none and nothing in flight", {false, true, false, false, false, false, false, false, false, false},
-         MainStep::startWhenAudible},
+        {"none and nothing in flight", {.needsMain = true}, MainStep::startWhenAudible},
     };
     for (const Case& c : cases) EXPECT_EQ(planMainStep(c.in), c.expected) << c.name;
 }

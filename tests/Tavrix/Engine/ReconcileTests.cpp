@@ -41,7 +41,7 @@ TEST(Reconcile, WhileAsleepOrSwitchedOffNothingIsPlannedOrStarted) {
         e.reconcilePipelines(true, false);
         EXPECT_FALSE(e.lastPlanNeedsMain) << "no plan was made";
         EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches);
-        EXPECT_FALSE(e.mainPipeline.isStarting);
+        EXPECT_FALSE(e.mainIsStarting());
         EXPECT_EQ(w.states.size(), states);
         e.desiredOn = true;
         e.wakeStateMachine.state = PowerState::Awake{};
@@ -84,7 +84,7 @@ TEST(Reconcile, AudioDuringADeferredDarkWakeArmsTheWakeOncePerEpoch) {
             EXPECT_EQ(w.logCount("Active audio detected"), 0);
             EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches);
         }
-        EXPECT_FALSE(e.mainPipeline.isStarting) << "no plan or start in a dark wake";
+        EXPECT_FALSE(e.mainIsStarting()) << "no plan or start in a dark wake";
         e.wakeStateMachine.state = PowerState::Awake{};
     }
 }
@@ -118,7 +118,7 @@ TEST(Reconcile, AnExclusiveOwnerThatLeftResumesAndOneStillThereKeepsTheMainPipel
     w.deliver();
     e.reconcilePipelines(false, false);
     EXPECT_EQ(w.logCount("Exclusive/Hog mode released on main output"), 0);
-    EXPECT_FALSE(e.mainPipeline.isStarting);
+    EXPECT_FALSE(e.mainIsStarting());
     EXPECT_EQ(e.mainPipeline.aggID, noObject);
 
     w.hw->setHogMode("Speakers", -1);
@@ -135,7 +135,7 @@ TEST(Reconcile, AStartInFlightForTheDesiredKeysIsNotRepeatedButReconciledAfter) 
     auto& e = *w.engine;
     e.currentApps = w.players();
     e.setEnabled(true, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
-    ASSERT_TRUE(e.mainPipeline.isStarting);
+    ASSERT_TRUE(e.mainIsStarting());
     const std::uint64_t token = e.mainPipeline.opToken;
     e.reconcilePipelines(false, false);
     EXPECT_EQ(e.mainPipeline.opToken, token) << "no second start";
@@ -158,13 +158,13 @@ TEST(Reconcile, RightAfterATeardownAPlayingApplicationGetsAGraceCheckInsteadOfAS
     auto& e = *w.engine;
     w.manual->advance(0.2);
     e.reconcilePipelines(false, false);
-    EXPECT_FALSE(e.mainPipeline.isStarting);
+    EXPECT_FALSE(e.mainIsStarting());
     EXPECT_TRUE(e.postTeardownGraceWorkItem);
     EXPECT_TRUE(e.runningListener);
     w.manual->advance(0.195);
-    EXPECT_FALSE(e.mainPipeline.isStarting);
+    EXPECT_FALSE(e.mainIsStarting());
     w.manual->advance(0.01);
-    EXPECT_TRUE(e.mainPipeline.isStarting || e.mainPipeline.aggID != noObject)
+    EXPECT_TRUE(e.mainIsStarting() || e.mainPipeline.aggID != noObject)
         << "the grace check started it";
     EXPECT_FALSE(e.postTeardownGraceWorkItem);
     EXPECT_EQ(w.logCount("Audio woke up (process) -> starting main tap"), 1);
@@ -190,7 +190,7 @@ TEST(Reconcile, WhenOnlyExcludedOrRoutedApplicationsPlayNothingStartsAndTheRunni
         w.manual->advance(1.0);
         c.set(w);
         e.reconcilePipelines(false, false);
-        EXPECT_FALSE(e.mainPipeline.isStarting);
+        EXPECT_FALSE(e.mainIsStarting());
         EXPECT_FALSE(e.postTeardownGraceWorkItem) << "no retry either";
         ASSERT_TRUE(e.runningListener);
         EXPECT_EQ(e.runningListenerDevID, w.hw->deviceID("Speakers"));
@@ -204,7 +204,7 @@ TEST(Reconcile, AForcedStartWithoutAPendingLabelIsADeviceWake) {
     auto& e = *w.engine;
     e.installRunningSomewhereListener(e.mainPipeline.targetDeviceID);
     e.reconcilePipelines(true, false);
-    EXPECT_TRUE(e.mainPipeline.isStarting);
+    EXPECT_TRUE(e.mainIsStarting());
     EXPECT_EQ(e.pendingWakeTriggerLabel, "device");
     EXPECT_EQ(e.pendingWakeStartUptime, w.manual->now());
     EXPECT_EQ(w.logCount("Audio woke up (device) -> starting main tap"), 1);
@@ -251,11 +251,11 @@ TEST(Reconcile, ARunningMainPipelineWithTheDesiredKeysStaysAndOtherKeysRestartIt
     const AudioObjectID main = e.mainPipeline.aggID;
     e.reconcilePipelines(false, false);
     EXPECT_EQ(e.mainPipeline.aggID, main) << "nothing to change";
-    EXPECT_FALSE(e.mainPipeline.isStarting);
+    EXPECT_FALSE(e.mainIsStarting());
 
     w.pushMixerState({{musicKey, mutedRule(musicKey)}});
     e.reconcilePipelines(false, false);
-    EXPECT_TRUE(e.mainPipeline.isStarting);
+    EXPECT_TRUE(e.mainIsStarting());
     w.deliver();
     EXPECT_EQ(e.mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
     EXPECT_EQ(w.mainStarts(), 2);
