@@ -177,42 +177,33 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
 
         // No main pipeline and nothing in flight: started when audio plays.
         const double t = dispatch::uptime();
-        std::string label;
-        if (forceStart) {
-            label = pendingWakeTriggerLabel.value_or("device");
-        } else {
+        ColdStartInputs in;
+        in.forceStart = forceStart;
+        in.pendingWakeTriggerLabel = pendingWakeTriggerLabel;
+        if (!forceStart) {
             const RunningOutputProcesses running = runningOutputProcessObjectIDs(excluded);
-            std::erase_if(ignoredSilentHolderOIDs, [&](ca::AudioObjectID o) { return !running.running.count(o); });
-            if (!(currentEQBypass && !silentHoldersNeedMixerProcessing(ignoredSilentHolderOIDs)))
-                ignoredSilentHolderOIDs.clear();
-            std::set<ca::AudioObjectID> active;
-            std::set_difference(running.running.begin(), running.running.end(), ignoredSilentHolderOIDs.begin(),
-                                ignoredSilentHolderOIDs.end(), std::inserter(active, active.end()));
-            const bool onlyExcluded = !excluded.empty() && running.running.empty() && running.anyRunning;
-            const double sinceTeardown = t - mainPipelineDestroyedAtUptime;
-            const std::optional<std::uint32_t> gone =
-                mainPipeline.targetDeviceID == ca::noObject
-                    ? std::nullopt
-                    : audioObjectUInt32(mainPipeline.targetDeviceID, ca::selector::deviceIsRunningSomewhere,
-                                        ca::scope::global);
-            const bool deviceRunning = gone.value_or(0) != 0;
-            bool start = false;
-            bool retryLater = false;
-            if (sinceTeardown > 0.35) {
-                start = !active.empty() ||
-                        (gone && deviceRunning && ignoredSilentHolderOIDs.empty() && !onlyExcluded);
-            } else {
-                retryLater = !active.empty() || (ignoredSilentHolderOIDs.empty() && !onlyExcluded && deviceRunning);
-            }
-            label = pendingWakeTriggerLabel.value_or(active.empty() ? "device" : "process");
-            if (!start) {
-                if (retryLater)
-                    schedulePostTeardownGrace(std::max(0.35 - std::max(sinceTeardown, 0.0) + 0.05, 0.05));
-                pendingWakeStartUptime.reset();
-                pendingWakeTriggerLabel.reset();
-                installRunningSomewhereListener(mainPipeline.targetDeviceID);
-                return Next::routesNow;
-            }
+            in.running = running.running;
+            in.anyRunning = running.anyRunning;
+            in.anyExcluded = !excluded.empty();
+            in.ignoredSilentHolders = ignoredSilentHolderOIDs;
+            in.eqBypass = currentEQBypass;
+            in.holdersNeedMixerProcessing = [this](const std::set<ca::AudioObjectID>& holders) {
+                return silentHoldersNeedMixerProcessing(holders);
+            };
+            in.sinceTeardown = t - mainPipelineDestroyedAtUptime;
+            if (mainPipeline.targetDeviceID != ca::noObject)
+                in.outputRunningSomewhere = audioObjectUInt32(
+                    mainPipeline.targetDeviceID, ca::selector::deviceIsRunningSomewhere, ca::scope::global);
+        }
+        const ColdStart cold = planColdStart(in);
+        ignoredSilentHolderOIDs = cold.ignoredSilentHolders;
+        const std::string& label = cold.label;
+        if (cold.decision != ColdStart::Decision::start) {
+            if (cold.decision == ColdStart::Decision::waitForGrace) schedulePostTeardownGrace(cold.graceDelay);
+            pendingWakeStartUptime.reset();
+            pendingWakeTriggerLabel.reset();
+            installRunningSomewhereListener(mainPipeline.targetDeviceID);
+            return Next::routesNow;
         }
         if (postTeardownGraceWorkItem) postTeardownGraceWorkItem.cancel();
         postTeardownGraceWorkItem = {};

@@ -303,5 +303,98 @@ TEST(PipelineMainStep, EachStateOfTheMainPipelineTakesItsOneStep) {
     for (const Case& c : cases) EXPECT_EQ(planMainStep(c.in), c.expected) << c.name;
 }
 
+
+TEST(PipelineRouteStep, EachStateOfAPlannedRouteTakesItsOneStep) {
+    struct Case {
+        const char* name;
+        RouteStepInputs in;
+        RouteStep expected;
+    };
+    const Case cases[] = {
+        {"new and playing", {}, RouteStep::add},
+        {"new and silent", {.idle = true}, RouteStep::addIdle},
+        {"starting for the planned applications", {.hasRecord = true, .isStarting = true, .pendingKeysMatch = true},
+         RouteStep::followStart},
+        {"starting for other applications", {.hasRecord = true, .isStarting = true}, RouteStep::start},
+        {"starting for others while silent", {.hasRecord = true, .isStarting = true, .idle = true}, RouteStep::start},
+        {"hot-updating", {.hasRecord = true, .isHotUpdating = true, .hasAggregate = true, .keysMatch = true},
+         RouteStep::followHotUpdate},
+        {"hot-updating while yielded", {.hasRecord = true, .isHotUpdating = true, .yielded = true},
+         RouteStep::followHotUpdate},
+        {"yielded, still held", {.hasRecord = true, .yielded = true, .ownerStillHolds = true}, RouteStep::stayYielded},
+        {"yielded, let go", {.hasRecord = true, .yielded = true}, RouteStep::resume},
+        {"yielded, let go, silent", {.hasRecord = true, .yielded = true, .idle = true}, RouteStep::resumeIdle},
+        {"asleep and playing", {.hasRecord = true}, RouteStep::start},
+        {"asleep and silent", {.hasRecord = true, .idle = true}, RouteStep::stayIdle},
+        {"running with the planned applications", {.hasRecord = true, .hasAggregate = true, .keysMatch = true},
+         RouteStep::hotUpdate},
+        {"running with them, silent", {.hasRecord = true, .hasAggregate = true, .keysMatch = true, .idle = true},
+         RouteStep::hotUpdateIdle},
+        {"running with other applications", {.hasRecord = true, .hasAggregate = true}, RouteStep::start},
+        {"running with others, silent", {.hasRecord = true, .hasAggregate = true, .idle = true}, RouteStep::start},
+    };
+    for (const Case& c : cases) EXPECT_EQ(planRouteStep(c.in), c.expected) << c.name;
+}
+
+TEST(PipelineColdStart, AMissingMainPipelineStartsOnlyForAudioThatNeedsIt) {
+    using D = ColdStart::Decision;
+    using Objects = std::set<coreaudio::AudioObjectID>;
+    const auto mixerNeeded = [](const Objects&) { return true; };
+    const auto mixerIdle = [](const Objects&) { return false; };
+    struct Case {
+        const char* name;
+        ColdStartInputs in;
+        D decision;
+        double graceDelay;
+        std::string label;
+        Objects ignored;
+    };
+    const Case cases[] = {
+        {"audio seen starting", {.forceStart = true, .ignoredSilentHolders = {9}}, D::start, 0, "device", {9}},
+        {"audio seen starting, trigger named",
+         {.forceStart = true, .pendingWakeTriggerLabel = "wake"}, D::start, 0, "wake", {}},
+        {"a process plays", {.running = {7}, .anyRunning = true, .sinceTeardown = 5}, D::start, 0, "process", {}},
+        {"the output runs for another client", {.sinceTeardown = 5, .outputRunningSomewhere = 1}, D::start, 0,
+         "device", {}},
+        {"the output idles", {.sinceTeardown = 5, .outputRunningSomewhere = 0}, D::wait, 0, "device", {}},
+        {"the output unreadable", {.sinceTeardown = 5}, D::wait, 0, "device", {}},
+        {"only excluded processes play",
+         {.anyRunning = true, .anyExcluded = true, .sinceTeardown = 5, .outputRunningSomewhere = 1}, D::wait, 0,
+         "device", {}},
+        {"a process plays just after a teardown",
+         {.running = {7}, .anyRunning = true, .sinceTeardown = 0.1}, D::waitForGrace, 0.3, "process", {}},
+        {"the output runs at the teardown itself", {.sinceTeardown = 0, .outputRunningSomewhere = 1},
+         D::waitForGrace, 0.4, "device", {}},
+        {"nothing plays just after a teardown", {.sinceTeardown = 0.1, .outputRunningSomewhere = 0}, D::wait, 0,
+         "device", {}},
+        {"a silent holder ignored with the equalizer off",
+         {.running = {9}, .anyRunning = true, .ignoredSilentHolders = {9}, .eqBypass = true,
+          .holdersNeedMixerProcessing = mixerIdle, .sinceTeardown = 5, .outputRunningSomewhere = 1},
+         D::wait, 0, "device", {9}},
+        {"a silent holder the mixer still shapes",
+         {.running = {9}, .anyRunning = true, .ignoredSilentHolders = {9}, .eqBypass = true,
+          .holdersNeedMixerProcessing = mixerNeeded, .sinceTeardown = 5},
+         D::start, 0, "process", {}},
+        {"a silent holder with the equalizer on",
+         {.running = {9}, .anyRunning = true, .ignoredSilentHolders = {9}, .holdersNeedMixerProcessing = mixerIdle,
+          .sinceTeardown = 5},
+         D::start, 0, "process", {}},
+        {"an ignored holder that stopped",
+         {.running = {7}, .anyRunning = true, .ignoredSilentHolders = {9}, .eqBypass = true,
+          .holdersNeedMixerProcessing = mixerIdle, .sinceTeardown = 5},
+         D::start, 0, "process", {}},
+        {"a process plays, trigger named",
+         {.pendingWakeTriggerLabel = "wake", .running = {7}, .anyRunning = true, .sinceTeardown = 5}, D::start, 0,
+         "wake", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ColdStart out = planColdStart(c.in);
+        EXPECT_EQ(out.decision, c.decision);
+        EXPECT_NEAR(out.graceDelay, c.graceDelay, 1e-9);
+        EXPECT_EQ(out.label, c.label);
+        EXPECT_EQ(out.ignoredSilentHolders, c.ignored);
+    }
+}
 } // namespace
 } // namespace tavrix::test
