@@ -95,7 +95,7 @@ void pushMixerInputs(ProcessTapEngine& engine, const MixerPushInputs& in) {
         applyMainEQ(engine, state);
         refreshEveryRouteDSP(engine);
     }
-    if (!engine.desiredOn) return;
+    if (!engine.desiredOn()) return;
     if (standbyWake) engine.exitSoftSilentStandby();
     engine.refreshMainMixerState(false, state.mixerEpoch, false);
     refreshEveryRouteMixer(engine);

@@ -27,7 +27,7 @@ void ProcessTapEngine::probeSystemAudioPermission(bool resetSuspectedSilentTap, 
     using State = SilentTapDetector::State;
     if (resetSuspectedSilentTap && d.state == State::permissionSuspectedSilentTap) {
         d.clearEvidence(false);
-        if (desiredOn) evaluateOutputDevice();
+        if (desiredOn_) evaluateOutputDevice();
     }
 
     const bool suspected = d.state == State::permissionSuspectedSilentTap;

@@ -53,7 +53,7 @@ void ProcessTapEngine::armTapAutoStartStandby(ca::AudioObjectID outputID, const 
     // A hot update carries the current token; advancing it would orphan its completion.
     if (mainPipeline.aggID == ca::noObject || mainIsRearmingAutoStart() || mainPipeline.isHotUpdating) return;
     mainPipeline.opToken = lifecycle->nextMainToken();
-    mainPhase = MainPhase::rearmingAutoStart;
+    mainPhase_ = MainPhase::rearmingAutoStart;
     mainPipeline.needsReconcileAfterStart = false;
     isInSoftSilentStandby = false;
     setSoftStandbyWakeArmed(false);
@@ -69,7 +69,7 @@ void ProcessTapEngine::armTapAutoStartStandby(ca::AudioObjectID outputID, const 
 
 void ProcessTapEngine::settleIntoTapAutoStartStandby(const std::string& deviceName) {
     if (mainPipeline.aggID == ca::noObject || mainIsAutoStartStandby()) return;
-    mainPhase = MainPhase::autoStartStandby;
+    mainPhase_ = MainPhase::autoStartStandby;
     isInSoftSilentStandby = false;
     setSoftStandbyWakeArmed(false);
     loggedStuckSilenceEpisode = false;
@@ -92,7 +92,7 @@ void ProcessTapEngine::installAutoStartWakeListener(ca::AudioObjectID aggregateI
             if (!aggregateRuns(aggregateID)) return;
             dispatch::Queue::main().async([weak, aggregateID, outputName] {
                 auto self = weak.lock();
-                if (self && self->mainPipeline.aggID == aggregateID && self->mainPhase == MainPhase::autoStartStandby)
+                if (self && self->mainPipeline.aggID == aggregateID && self->mainPhase() == MainPhase::autoStartStandby)
                     self->handleAutoStartWake(outputName);
             });
         }));
@@ -101,9 +101,9 @@ void ProcessTapEngine::installAutoStartWakeListener(ca::AudioObjectID aggregateI
 void ProcessTapEngine::handleAutoStartWake(const std::string& outputName) {
     // Not while re-arming: a wake queued before the re-arm began is the re-arm's to take (its
     // completion wakes the pipeline when the aggregate runs); taken here it would strand the re-arm.
-    if (!isLive() || mainPipeline.aggID == ca::noObject || mainPhase != MainPhase::autoStartStandby) return;
+    if (!isLive() || mainPipeline.aggID == ca::noObject || mainPhase_ != MainPhase::autoStartStandby) return;
     removeAutoStartWakeListener();
-    mainPhase = MainPhase::settled;
+    mainPhase_ = MainPhase::settled;
     isInSoftSilentStandby = false;
     setSoftStandbyWakeArmed(false);
     loggedStuckSilenceEpisode = false;
@@ -117,7 +117,7 @@ void ProcessTapEngine::handleAutoStartWake(const std::string& outputName) {
 void ProcessTapEngine::completeAutoStartRearmNotNeeded(std::uint64_t token, ca::AudioObjectID aggregate) {
     if (token != mainPipeline.opToken || aggregate != mainPipeline.aggID) return;
     // Left re-arming, it would hold back every later re-arm and hot update of this pipeline.
-    mainPhase = MainPhase::settled;
+    mainPhase_ = MainPhase::settled;
     const bool needsReconcile = std::exchange(mainPipeline.needsReconcileAfterStart, false);
     startIdleTimer(idleTimerInterval);
     updateActivityAssertion(false);
@@ -128,9 +128,9 @@ void ProcessTapEngine::completeAutoStartRearmNotNeeded(std::uint64_t token, ca::
 void ProcessTapEngine::completeAutoStartRearm(std::uint64_t token, ca::AudioObjectID aggregate, std::int32_t status,
                                               ca::AudioObjectID outputID, const std::string& deviceName,
                                               bool reportedRunning) {
-    if (token != mainPipeline.opToken || mainPhase != MainPhase::rearmingAutoStart || aggregate != mainPipeline.aggID)
+    if (token != mainPipeline.opToken || mainPhase_ != MainPhase::rearmingAutoStart || aggregate != mainPipeline.aggID)
         return;
-    mainPhase = MainPhase::autoStartStandby;
+    mainPhase_ = MainPhase::autoStartStandby;
     const bool needsReconcile = std::exchange(mainPipeline.needsReconcileAfterStart, false);
     if (status != 0) {
         log("Warn: TapAutoStart standby re-arm failed (err=" + std::to_string(status) +

@@ -68,7 +68,7 @@ void ProcessTapEngine::startMainPipeline(const std::vector<AudioAppInfo>& splitA
     const std::uint64_t opToken = lifecycle->nextMainToken();
     if (++mainSlotTopologyCounter == 0) mainSlotTopologyCounter = 1;
     mainPipeline.opToken = opToken;
-    mainPhase = MainPhase::starting;
+    mainPhase_ = MainPhase::starting;
 
     std::vector<std::string> pending;
     MainStartRequest request;
@@ -111,7 +111,7 @@ void ProcessTapEngine::startMainPipeline(const std::vector<AudioAppInfo>& splitA
 
 void ProcessTapEngine::handleMainStartOutcome(MainStartOutcome outcome, std::uint64_t opToken) {
     if (opToken != mainPipeline.opToken) return;
-    mainPhase = MainPhase::settled;
+    mainPhase_ = MainPhase::settled;
     mainPipeline.pendingTapAppKeys.reset();
     const bool reconcileAfterStart = mainPipeline.needsReconcileAfterStart;
     const bool routesAfterStart = mainNeedsRouteReconcileAfterPhaseB;
@@ -120,7 +120,7 @@ void ProcessTapEngine::handleMainStartOutcome(MainStartOutcome outcome, std::uin
 
     pendingWakeTriggerLabel.reset();
     const std::optional<double> wakeUptime = std::exchange(pendingWakeStartUptime, std::nullopt);
-    if (!desiredOn || wakeStateMachine.state.is<PowerState::Sleeping>() ||
+    if (!desiredOn_ || wakeStateMachine.state.is<PowerState::Sleeping>() ||
         wakeStateMachine.state.is<PowerState::DarkWakeDeferred>()) {
         updateActivityAssertion(false);
         return;

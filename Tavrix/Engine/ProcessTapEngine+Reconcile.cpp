@@ -51,7 +51,7 @@ PipelinePlanInputs ProcessTapEngine::planInputs() const {
 }
 
 void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
-    if (!desiredOn) return;
+    if (!desiredOn_) return;
     PowerState& power = wakeStateMachine.state;
     if (power.is<PowerState::Sleeping>()) return;
     if (const auto* dark = std::get_if<PowerState::DarkWakeDeferred>(&power.value)) {
@@ -129,7 +129,7 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
     step.bypassed = mainIsCallBypassed || mainPipeline.hogModeOwnerPID || mainIsSurroundBypassed;
     step.needsMain = plan.needsMain;
     step.targetMissing = targetMissing;
-    step.phase = mainPhase;
+    step.phase = mainPhase_;
     step.pendingKeysMatch = mainPipeline.pendingTapAppKeys == desiredKeys;
     step.isHotUpdating = mainPipeline.isHotUpdating;
     step.hasAggregate = mainPipeline.aggID != ca::noObject;

@@ -35,7 +35,7 @@ void ProcessTapEngine::handleServiceRestarted() {
     removeDefaultOutputListener();
     removeServiceRestartedListener();
     teardownAllPipelines(false, true);
-    if (!desiredOn) return;
+    if (!desiredOn_) return;
 
     installHardwareDevicesListener();
     installDefaultOutputListener();

@@ -94,7 +94,7 @@ void ProcessTapEngine::updateActivityAssertion(bool instantWake) {
 }
 
 EngineState ProcessTapEngine::currentEngineState() const {
-    if (!desiredOn) return EngineState::Off{};
+    if (!desiredOn_) return EngineState::Off{};
     const std::string deviceName =
         audioObjectString(mainPipeline.targetDeviceID, ca::selector::name, ca::scope::global)
             .value_or("Output");

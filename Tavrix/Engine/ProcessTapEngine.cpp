@@ -137,7 +137,7 @@ void ProcessTapEngine::setEnabled(bool on, const EQPreset& preset, bool eqBypass
                             state.loudnessAmount, state.quickEQOffset, state.defaultBassMagicCutoffHz,
                             state.softwareMasterGain, state.softwareMasterMuted, state.dspEpoch);
 
-    desiredOn = on;
+    desiredOn_ = on;
     ++generation;
     cancelPendingWorkItems();
 
@@ -195,7 +195,7 @@ void ProcessTapEngine::setEnabled(bool on, const EQPreset& preset, bool eqBypass
 
 double ProcessTapEngine::shutdown() {
     const double t0 = dispatch::uptime();
-    desiredOn = false;
+    desiredOn_ = false;
     wakeStateMachine.settleAwake();
     pendingWakeStartUptime.reset();
     pendingWakeTriggerLabel.reset();
@@ -251,7 +251,7 @@ void ProcessTapEngine::setSoftwareMasterGain(bool muted, bool attenuating, doubl
     // A refusal means a newer state already reached the processor.
     (void)dsp->setSoftwareMaster(muted, state.dspEpoch, false, g);
     for (const auto& [uid, route] : routePipelines) refreshRouteDSPState(*route);
-    if (desiredOn && attenuating != wasAttenuating) reconcilePipelines(false, false);
+    if (desiredOn_ && attenuating != wasAttenuating) reconcilePipelines(false, false);
 }
 
 void ProcessTapEngine::dismissSilentTapWarning() {
@@ -310,7 +310,7 @@ void ProcessTapEngine::resetMainState(bool hadPipeline) {
     mainTapMode = "none";
     mainInputFormatSummary = "\u2014";
     mainOutputFormatSummary = "\u2014";
-    mainPhase = MainPhase::settled;
+    mainPhase_ = MainPhase::settled;
     mainSupportsAutoStartStandby = false;
     mainPipeline.needsReconcileAfterHotUpdate = false;
     mainPipeline.needsReconcileAfterStart = false;

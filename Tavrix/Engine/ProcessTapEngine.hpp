@@ -61,6 +61,9 @@ namespace tavrix {
 
 class DSPProcessor;
 class SharedTelemetryRegion;
+namespace test {
+struct EngineTestAccess;
+}
 
 class ProcessTapEngine : public std::enable_shared_from_this<ProcessTapEngine> {
 public:
@@ -139,7 +142,7 @@ public:
     EngineState currentEngineState() const;
     void publishEngineState();
     /// The engine is live: processing wanted and awake or probing a wake.
-    bool isLive() const { return desiredOn && wakeStateMachine.state.isWakeProbingOrAwake(); }
+    bool isLive() const { return desiredOn_ && wakeStateMachine.state.isWakeProbingOrAwake(); }
 
     // Listener registrations.
 
@@ -431,13 +434,13 @@ public:
     std::map<std::string, bool> mainTapUsesMixdownFallback;
     std::vector<coreaudio::AudioObjectID> mainRoutedExcludeSet;
     std::vector<coreaudio::AudioObjectID> mainDirectExcludeSet;
-    MainPhase mainPhase = MainPhase::settled;
-    bool mainIsStarting() const { return mainPhase == MainPhase::starting; }
+    MainPhase mainPhase() const { return mainPhase_; }
+    bool mainIsStarting() const { return mainPhase_ == MainPhase::starting; }
     /// Parked, or being re-armed into the standby.
     bool mainIsAutoStartStandby() const {
-        return mainPhase == MainPhase::autoStartStandby || mainPhase == MainPhase::rearmingAutoStart;
+        return mainPhase_ == MainPhase::autoStartStandby || mainPhase_ == MainPhase::rearmingAutoStart;
     }
-    bool mainIsRearmingAutoStart() const { return mainPhase == MainPhase::rearmingAutoStart; }
+    bool mainIsRearmingAutoStart() const { return mainPhase_ == MainPhase::rearmingAutoStart; }
     bool mainUsedGlobalFallback = false;
     bool mainSupportsAutoStartStandby = false;
     bool mainNeedsRouteReconcileAfterPhaseB = false;
@@ -550,8 +553,8 @@ public:
     int transientRetryCount = 0;
     /// Counts setEnabled and shutdown calls; stale scheduled work compares it.
     std::uint64_t generation = 0;
-    /// The master switch: processing is wanted.
-    bool desiredOn = false;
+    /// The master switch: processing is wanted (set by `setEnabled`, cleared by `shutdown`).
+    bool desiredOn() const { return desiredOn_; }
 
     // Callbacks and resolvers, set by the controller; each is called on the main thread.
 
@@ -581,6 +584,10 @@ private:
     void clearBypassAndSilenceFlags();
 
     Logger logger_;
+    MainPhase mainPhase_ = MainPhase::settled;
+    bool desiredOn_ = false;
+
+    friend struct test::EngineTestAccess;
 };
 
 /// A processor that keeps `sharedTelemetry` alive for as long as anything holds the processor.

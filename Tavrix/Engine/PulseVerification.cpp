@@ -429,11 +429,11 @@ void ProcessTapEngine::pulseVerificationProbeTick(std::uint64_t gen,
     if (probeNonZero > 0 || mainNonZero > baseline) {
         stopPulseTimer(*this);
         activePulseMonitor.reset();
-        const bool rebuildAfter = desiredOn && (permissionSuspected || mainPipeline.aggID == ca::noObject);
+        const bool rebuildAfter = desiredOn_ && (permissionSuspected || mainPipeline.aggID == ca::noObject);
         const std::weak_ptr<ProcessTapEngine> weak = weak_from_this();
         (void)teardownTemporaryPulseMonitor(monitor, permissionProbeQueue, false, [weak, rebuildAfter] {
             auto self = weak.lock();
-            if (self && rebuildAfter && self->desiredOn) self->rebuildPipelines();
+            if (self && rebuildAfter && self->desiredOn()) self->rebuildPipelines();
         });
         recordPulseVerificationSuccess(*this, std::max(probeNonZero, mainNonZero), routeNonZeroSum(*this));
         log("Info: 1-click audio pulse verification PASSED on fresh Process Tap (probeNonZero=" +

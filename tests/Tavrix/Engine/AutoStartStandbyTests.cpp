@@ -1,4 +1,5 @@
 #include "MainPipelineWorld.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -194,14 +195,14 @@ TEST(AutoStartStandby, ReArmCompletionsOfAnEarlierOperationChangeNothing) {
     const AudioObjectID fresh = w.e.mainPipeline.aggID;
     w.log.clear();
     // Only the token tells these completions from the current re-arm's.
-    w.e.mainPhase = MainPhase::rearmingAutoStart;
+    EngineTestAccess::setMainPhase(w.e, MainPhase::rearmingAutoStart);
     w.e.completeAutoStartRearm(stale, fresh, status::notRunning, w.e.mainPipeline.targetDeviceID,
                                "Desk Speakers", false);
     w.e.completeAutoStartRearmNotNeeded(stale, fresh);
     EXPECT_TRUE(w.log.empty());
     EXPECT_EQ(w.e.mainPipeline.aggID, fresh);
-    EXPECT_EQ(w.e.mainPhase, MainPhase::rearmingAutoStart) << "untouched by a stale completion";
-    w.e.mainPhase = MainPhase::settled;
+    EXPECT_EQ(w.e.mainPhase(), MainPhase::rearmingAutoStart) << "untouched by a stale completion";
+    EngineTestAccess::setMainPhase(w.e, MainPhase::settled);
 }
 
 TEST(AutoStartStandby, APipelineWhoseIONeverRanSettlesAndWakesWithThePlayer) {

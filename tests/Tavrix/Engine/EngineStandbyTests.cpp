@@ -1,4 +1,5 @@
 #include "EngineWorld.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,14 @@ namespace {
 
 struct StandbyWorld : EngineWorld {
     StandbyWorld() {
-        e.desiredOn = true;
+        EngineTestAccess::setDesiredOn(e, true);
         e.onStateChange = [this](const EngineState& s) { states.push_back(s); };
     }
     ~StandbyWorld() {
         e.stopIdleTimer();
-        e.desiredOn = false;
+        EngineTestAccess::setDesiredOn(e, false);
         e.mainPipeline.aggID = noObject;
-        e.mainPhase = MainPhase::settled;
+        EngineTestAccess::setMainPhase(e, MainPhase::settled);
         e.routePipelines.clear();
     }
     std::vector<std::string> reasons() const {
@@ -89,7 +90,7 @@ TEST(EngineSoftStandby, ExitingWithoutAnIdleTimerCreatesNone) {
 TEST(EngineSoftStandby, TheIdleTimerTicksOncePerFiveSecondsInStandby) {
     StandbyWorld w;
     // This measures the timer alone: with no pipeline a live evaluation would stop it.
-    w.e.desiredOn = false;
+    EngineTestAccess::setDesiredOn(w.e, false);
     w.e.startIdleTimer(1.5);
     w.e.enterSoftSilentStandby();
     const double start = w.manual->now();
@@ -106,9 +107,9 @@ TEST(EngineSoftStandby, TheIdleTimerTicksOncePerFiveSecondsInStandby) {
 
 TEST(EngineActivity, ReasonsFollowWhatRunsAndTheFirstReasonStays) {
     StandbyWorld w;
-    w.e.mainPhase = MainPhase::starting;
+    EngineTestAccess::setMainPhase(w.e, MainPhase::starting);
     w.e.updateActivityAssertion(true);
-    w.e.mainPhase = MainPhase::settled;
+    EngineTestAccess::setMainPhase(w.e, MainPhase::settled);
     w.e.mainPipeline.aggID = 7;
     w.e.updateActivityAssertion(false);
     EXPECT_TRUE(w.e.activityAssertion.token) << "a running pipeline keeps the instant-wake activity";
@@ -119,7 +120,7 @@ TEST(EngineActivity, ReasonsFollowWhatRunsAndTheFirstReasonStays) {
     EXPECT_FALSE(w.e.activityAssertion.token);
     w.e.isInSoftSilentStandby = false;
 
-    w.e.mainPhase = MainPhase::autoStartStandby;
+    EngineTestAccess::setMainPhase(w.e, MainPhase::autoStartStandby);
     w.e.updateActivityAssertion(false);
     EXPECT_FALSE(w.e.activityAssertion.token) << "automatic-start standby with no route";
     w.e.publishEngineState();
@@ -178,7 +179,7 @@ TEST(EngineReportedState, EachConditionReportsItsState) {
     e.mainPipeline.targetDeviceID = noObject;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Standby{"Output"}));
 
-    e.desiredOn = false;
+    EngineTestAccess::setDesiredOn(e, false);
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Off{}));
     e.publishEngineState();
     EXPECT_EQ(w.states, std::vector<EngineState>{EngineState::Off{}});

@@ -1,6 +1,7 @@
 #include "MainPipelineWorld.hpp"
 #include "Tavrix/DSP/SlotToneSpec.hpp"
 #include "Tavrix/Engine/PipelineStart.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -144,16 +145,16 @@ TEST(MainMixerState, PrimingRefusedThreeTimesStillSetsTheToneRateAndTheStartupFa
 TEST(MainStartOutcome, AStaleOutcomeChangesNothing) {
     MainPipelineWorld w;
     auto& e = *w.engine;
-    e.desiredOn = true;
+    EngineTestAccess::setDesiredOn(e, true);
     e.mainPipeline.opToken = 7;
-    e.mainPhase = MainPhase::starting;
+    EngineTestAccess::setMainPhase(e, MainPhase::starting);
     MainStartSuccess s;
     s.aggID = 77;
     e.handleMainStartOutcome({MainStartOutcome::Success{s}}, 6);
     EXPECT_EQ(e.mainPipeline.aggID, noObject);
     EXPECT_TRUE(e.mainIsStarting());
-    e.mainPhase = MainPhase::settled;
-    e.desiredOn = false;
+    EngineTestAccess::setMainPhase(e, MainPhase::settled);
+    EngineTestAccess::setDesiredOn(e, false);
 }
 
 TEST(MainStartOutcome, AnUnknownOwnProcessObjectIsRetriedFifteenTimesThenReported) {
@@ -186,9 +187,9 @@ TEST(MainStartOutcome, ASuccessWithinHalfAHertzUpdatesTheRateWithoutReportingIt)
 TEST(MainStartOutcome, TheStartedLineCarriesTheAdaptiveBluetoothAndAutoStartTextsInOrder) {
     MainPipelineWorld w;
     auto& e = *w.engine;
-    e.desiredOn = true;
+    EngineTestAccess::setDesiredOn(e, true);
     e.mainPipeline.opToken = 3;
-    e.mainPhase = MainPhase::starting;
+    EngineTestAccess::setMainPhase(e, MainPhase::starting);
     e.mainPipeline.adaptiveBufferOverride = 1024;
     MainStartSuccess s;
     s.outName = "Headset";
@@ -211,7 +212,7 @@ TEST(MainStartOutcome, TheStartedLineCarriesTheAdaptiveBluetoothAndAutoStartText
               1);
     e.stopIdleTimer();
     e.mainPipeline.aggID = noObject;
-    e.desiredOn = false;
+    EngineTestAccess::setDesiredOn(e, false);
 }
 
 } // namespace

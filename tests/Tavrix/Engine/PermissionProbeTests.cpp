@@ -1,4 +1,5 @@
 #include "EngineWorld.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -92,11 +93,11 @@ TEST(PermissionProbe, LiveNonZeroAudioAnswersGrantedAtOnceUnlessASilentTapIsSusp
     EXPECT_EQ(a.calls, 1);
 
     Answer standby;
-    e.mainPhase = MainPhase::autoStartStandby;
+    EngineTestAccess::setMainPhase(e, MainPhase::autoStartStandby);
     e.probeSystemAudioPermission(false, recordInto(standby));
     w.manual->runUntilIdle();
     EXPECT_EQ(standby.status, Status::needsAttention) << "a parked main pipeline proves nothing";
-    e.mainPhase = MainPhase::settled;
+    EngineTestAccess::setMainPhase(e, MainPhase::settled);
 
     // Under suspicion taps are still made, but they hear only silence: a made tap is no proof.
     w.hw->setRecordingPermission(RecordingPermission::granted);

@@ -3,6 +3,7 @@
 #include "TestSupport/AllocationGuard.hpp"
 
 #include "Platform/Dispatch/Clock.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +164,7 @@ TEST(PulseVerification, AFreshProbeUnderASilentDenialFailsWithTheZeroCountAndReb
     MainPipelineWorld w;
     auto& e = *w.engine;
     w.hw->setRecordingPermission(RecordingPermission::silentlyDenied);
-    e.desiredOn = true;
+    EngineTestAccess::setDesiredOn(e, true);
     Verification v;
     v.run(e, true);
     w.manual->runUntilIdle();
@@ -177,7 +178,7 @@ TEST(PulseVerification, AFreshProbeUnderASilentDenialFailsWithTheZeroCountAndReb
     EXPECT_FALSE(probeObjectsLeft(w));
     EXPECT_FALSE(e.mainIsStarting()) << "no rebuild after a failure";
     EXPECT_TRUE(w.leaks().noPipeline());
-    e.desiredOn = false;
+    EngineTestAccess::setDesiredOn(e, false);
 }
 
 TEST(PulseVerification, AFreshPassWithoutAMainPipelineRebuildsAfterTheTeardown) {

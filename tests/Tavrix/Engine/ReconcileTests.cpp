@@ -1,5 +1,6 @@
 #include "ListenerWorld.hpp"
 #include "PlanFixtures.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ TEST(Reconcile, WhileAsleepOrSwitchedOffNothingIsPlannedOrStarted) {
     };
     const Case cases[] = {
         {"asleep", [](ProcessTapEngine& e) { e.wakeStateMachine.state = PowerState::Sleeping{1}; }},
-        {"off", [](ProcessTapEngine& e) { e.desiredOn = false; }},
+        {"off", [](ProcessTapEngine& e) { EngineTestAccess::setDesiredOn(e, false); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -43,7 +44,7 @@ TEST(Reconcile, WhileAsleepOrSwitchedOffNothingIsPlannedOrStarted) {
         EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches);
         EXPECT_FALSE(e.mainIsStarting());
         EXPECT_EQ(w.states.size(), states);
-        e.desiredOn = true;
+        EngineTestAccess::setDesiredOn(e, true);
         e.wakeStateMachine.state = PowerState::Awake{};
     }
 }
