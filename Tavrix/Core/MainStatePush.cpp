@@ -57,7 +57,7 @@ void pushMixerInputs(ProcessTapEngine& engine, const MixerPushInputs& in) {
     const bool bypass = in.isBypassed || in.isMomentaryBypassed;
     const double depth = sanitizedDuckingDepthDB(in.duckingDepthDB);
     const bool monitorInEditor = in.isEditorOpen && !in.isEditorOccludedOrHidden;
-    const bool standbyWake = needsStandbyWake(engine.isInSoftSilentStandby, engine.currentApps, in.audioApps);
+    const bool standbyWake = needsStandbyWake(engine.isInSoftSilentStandby(), engine.currentApps, in.audioApps);
     const bool previousBypass = engine.currentEQBypass;
 
     engine.currentApps = in.audioApps;

@@ -55,7 +55,7 @@ void ProcessTapEngine::armTapAutoStartStandby(ca::AudioObjectID outputID, const 
     mainPipeline.opToken = lifecycle->nextMainToken();
     mainPhase_ = MainPhase::rearmingAutoStart;
     mainPipeline.needsReconcileAfterStart = false;
-    isInSoftSilentStandby = false;
+    isInSoftSilentStandby_ = false;
     setSoftStandbyWakeArmed(false);
     loggedStuckSilenceEpisode = false;
     silentTapDetector.timerReset();
@@ -70,7 +70,7 @@ void ProcessTapEngine::armTapAutoStartStandby(ca::AudioObjectID outputID, const 
 void ProcessTapEngine::settleIntoTapAutoStartStandby(const std::string& deviceName) {
     if (mainPipeline.aggID == ca::noObject || mainIsAutoStartStandby()) return;
     mainPhase_ = MainPhase::autoStartStandby;
-    isInSoftSilentStandby = false;
+    isInSoftSilentStandby_ = false;
     setSoftStandbyWakeArmed(false);
     loggedStuckSilenceEpisode = false;
     silentTapDetector.timerReset();
@@ -104,7 +104,7 @@ void ProcessTapEngine::handleAutoStartWake(const std::string& outputName) {
     if (!isLive() || mainPipeline.aggID == ca::noObject || mainPhase_ != MainPhase::autoStartStandby) return;
     removeAutoStartWakeListener();
     mainPhase_ = MainPhase::settled;
-    isInSoftSilentStandby = false;
+    isInSoftSilentStandby_ = false;
     setSoftStandbyWakeArmed(false);
     loggedStuckSilenceEpisode = false;
     lastWakeToStartMs = 0.0;

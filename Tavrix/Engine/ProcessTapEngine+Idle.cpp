@@ -335,7 +335,7 @@ void ProcessTapEngine::evaluateIdleState() {
     });
     if ((mainPipeline.aggID == ca::noObject || mainIsAutoStartStandby()) && !mainIsStarting() &&
         !anyRoute) {
-        isInSoftSilentStandby = false;
+        isInSoftSilentStandby_ = false;
         setSoftStandbyWakeArmed(false);
         stopIdleTimer();
         if (!mainIsAutoStartStandby()) {

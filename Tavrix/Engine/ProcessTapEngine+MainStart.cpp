@@ -219,7 +219,7 @@ void ProcessTapEngine::handleMainStartOutcome(MainStartOutcome outcome, std::uin
                                 state.defaultBassMagicCutoffHz, state.softwareMasterGain,
                                 state.softwareMasterMuted, state.dspEpoch);
         refreshMainMixerState(false, state.mixerEpoch, false);
-        isInSoftSilentStandby = false;
+        isInSoftSilentStandby_ = false;
         setSoftStandbyWakeArmed(false);
         installMainHealthListeners(s.aggID, s.tapIDs);
         startIdleTimer(idleTimerInterval);

@@ -19,7 +19,7 @@ void ProcessTapEngine::handleServiceRestarted() {
     cancelPulseVerification(false);
     pendingWakeStartUptime.reset();
     pendingWakeTriggerLabel.reset();
-    isInSoftSilentStandby = false;
+    isInSoftSilentStandby_ = false;
     setSoftStandbyWakeArmed(false);
     selfExcludeRetryCount = 0;
     transientRetryCount = 0;

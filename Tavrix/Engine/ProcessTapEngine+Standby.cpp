@@ -44,16 +44,16 @@ void ProcessTapEngine::stopIdleTimer() {
 }
 
 void ProcessTapEngine::enterSoftSilentStandby() {
-    if (isInSoftSilentStandby) return;
-    isInSoftSilentStandby = true;
+    if (isInSoftSilentStandby_) return;
+    isInSoftSilentStandby_ = true;
     setSoftStandbyWakeArmed(true);
     updateActivityAssertion(false);
     rescheduleIdleTimer(softStandbyIdleTimerInterval);
 }
 
 void ProcessTapEngine::exitSoftSilentStandby() {
-    if (!isInSoftSilentStandby) return;
-    isInSoftSilentStandby = false;
+    if (!isInSoftSilentStandby_) return;
+    isInSoftSilentStandby_ = false;
     setSoftStandbyWakeArmed(false);
     updateActivityAssertion(false);
     if (idleTimer) rescheduleIdleTimer(idleTimerInterval);
@@ -81,7 +81,7 @@ void ProcessTapEngine::updateActivityAssertion(bool instantWake) {
                                             : ActivityAssertionController::processingReason);
         return;
     }
-    if (isInSoftSilentStandby) {
+    if (isInSoftSilentStandby_) {
         activityAssertion.end();
         return;
     }

@@ -167,7 +167,7 @@ void ProcessTapEngine::setEnabled(bool on, const EQPreset& preset, bool eqBypass
     wakeStateMachine.settleAwake();
     pendingWakeStartUptime.reset();
     pendingWakeTriggerLabel.reset();
-    isInSoftSilentStandby = false;
+    isInSoftSilentStandby_ = false;
     setSoftStandbyWakeArmed(false);
     stopIdleTimer();
     cancelPulseVerification(false);
@@ -204,7 +204,7 @@ double ProcessTapEngine::shutdown() {
     cancelPendingWorkItems();
     stopIdleTimer();
     cancelPulseVerification(true);
-    isInSoftSilentStandby = false;
+    isInSoftSilentStandby_ = false;
     setSoftStandbyWakeArmed(false);
 
     std::vector<std::shared_ptr<DSPProcessor>> routeProcessors;
@@ -315,7 +315,7 @@ void ProcessTapEngine::resetMainState(bool hadPipeline) {
     mainPipeline.needsReconcileAfterHotUpdate = false;
     mainPipeline.needsReconcileAfterStart = false;
     mainPipeline.pendingTapAppKeys.reset();
-    isInSoftSilentStandby = false;
+    isInSoftSilentStandby_ = false;
     dsp->atomicSoftStandbyWakeArmed.store(0, std::memory_order_relaxed);
     loggedStuckSilenceEpisode = false;
     silentTapDetector.timerReset();

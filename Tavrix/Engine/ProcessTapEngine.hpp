@@ -470,7 +470,9 @@ public:
 
     std::shared_ptr<dispatch::TimerSource> idleTimer;
     double currentIdleTimerInterval = 0;
-    bool isInSoftSilentStandby = false;
+    /// Entered and left only through `enterSoftSilentStandby` and `exitSoftSilentStandby` (and
+    /// cleared wherever a pipeline is parked, released or reset).
+    bool isInSoftSilentStandby() const { return isInSoftSilentStandby_; }
     std::vector<workspace::ObserverToken> sleepObservers;
     dispatch::WorkItem rebuildWorkItem;
     dispatch::WorkItem selfExcludeWorkItem;
@@ -586,6 +588,7 @@ private:
     Logger logger_;
     MainPhase mainPhase_ = MainPhase::settled;
     bool desiredOn_ = false;
+    bool isInSoftSilentStandby_ = false;
 
     friend struct test::EngineTestAccess;
 };

@@ -5,6 +5,8 @@
 //   `setEnabled` runs, for tests that place pipelines by hand on the machine or fake ones.
 // - setMainPhase: a starting or parked main pipeline over a hand-made or fake aggregate, and a
 //   re-arm in flight whose completion comes from an earlier operation.
+// - setSoftSilentStandby: the soft standby's flag alone, without the wake arming, activity and
+//   idle-timer changes that entering it makes, for tests of what reads or leaves it.
 
 #include "Tavrix/Engine/ProcessTapEngine.hpp"
 
@@ -13,6 +15,7 @@ namespace tavrix::test {
 struct EngineTestAccess {
     static void setDesiredOn(ProcessTapEngine& e, bool on) { e.desiredOn_ = on; }
     static void setMainPhase(ProcessTapEngine& e, MainPhase phase) { e.mainPhase_ = phase; }
+    static void setSoftSilentStandby(ProcessTapEngine& e, bool on) { e.isInSoftSilentStandby_ = on; }
 };
 
 } // namespace tavrix::test

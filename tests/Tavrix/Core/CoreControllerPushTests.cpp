@@ -161,15 +161,15 @@ TEST(CoreControllerPush, ANewlyPlayingAppWakesSoftStandbyAndOneThatPlayedBeforeD
     auto& c = *w.controller;
     c.start(false, false);
     auto& e = *c.engine;
-    e.isInSoftSilentStandby = true;
+    EngineTestAccess::setSoftSilentStandby(e, true);
     // Not one of the machine's players, which the start already listed.
     c.audioApps = {playingApp("com.example.newcomer")};
     c.pushMixerState(false);
-    EXPECT_FALSE(e.isInSoftSilentStandby);
+    EXPECT_FALSE(e.isInSoftSilentStandby());
 
-    e.isInSoftSilentStandby = true;
+    EngineTestAccess::setSoftSilentStandby(e, true);
     c.pushMixerState(false);
-    EXPECT_TRUE(e.isInSoftSilentStandby) << "it played before";
+    EXPECT_TRUE(e.isInSoftSilentStandby()) << "it played before";
 }
 
 TEST(CoreControllerPush, WithTheEngineOffAPushOnlyStoresTheValues) {
@@ -177,11 +177,11 @@ TEST(CoreControllerPush, WithTheEngineOffAPushOnlyStoresTheValues) {
     auto& c = *w.controller;
     auto& e = *c.engine;
     ASSERT_FALSE(e.desiredOn());
-    e.isInSoftSilentStandby = true;
+    EngineTestAccess::setSoftSilentStandby(e, true);
     c.audioApps = {playingApp("com.example.player")};
     c.soloAppKey = "com.example.player";
     c.pushMixerState(true);
-    EXPECT_TRUE(e.isInSoftSilentStandby) << "no wake while processing is off";
+    EXPECT_TRUE(e.isInSoftSilentStandby()) << "no wake while processing is off";
     EXPECT_EQ(e.currentSoloAppKey, c.soloAppKey);
     EXPECT_EQ(e.mainStateBox.snapshot().soloAppKey, c.soloAppKey);
     EXPECT_TRUE(e.currentPopoverVisible);

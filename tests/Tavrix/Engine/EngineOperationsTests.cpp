@@ -37,16 +37,16 @@ TEST(ProcessTapEngine, TheWakeSourceEndsSoftStandbyOnlyWhileTheEngineIsLive) {
     EngineWorld w;
     auto& e = *w.engine;
     EngineTestAccess::setDesiredOn(e, true);
-    e.isInSoftSilentStandby = true;
+    EngineTestAccess::setSoftSilentStandby(e, true);
     e.wakeStateMachine.state = PowerState::Sleeping{1};
     e.softStandbyWakeSource->merge(1);
     w.manual->runUntilIdle();
-    EXPECT_TRUE(e.isInSoftSilentStandby) << "asleep: not live";
+    EXPECT_TRUE(e.isInSoftSilentStandby()) << "asleep: not live";
 
     e.wakeStateMachine.state = PowerState::WakeProbing{1};
     e.softStandbyWakeSource->merge(1);
     w.manual->runUntilIdle();
-    EXPECT_FALSE(e.isInSoftSilentStandby);
+    EXPECT_FALSE(e.isInSoftSilentStandby());
     EngineTestAccess::setDesiredOn(e, false);
 }
 
@@ -335,7 +335,7 @@ TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHan
     e.mainPipeline.tapAppKeys = {"com.example.player", "__system__"};
     EngineTestAccess::setMainPhase(e, MainPhase::autoStartStandby);
     e.mainSlotTopologyGeneration = 4;
-    e.isInSoftSilentStandby = true;
+    EngineTestAccess::setSoftSilentStandby(e, true);
     w.telemetry->setSlotTopologyGeneration(4);
     handles = {};
 
@@ -343,7 +343,7 @@ TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHan
     EXPECT_EQ(e.mainPipeline.opToken, e.lifecycle->validMainToken());
     EXPECT_EQ(e.mainPipeline.aggID, noObject);
     EXPECT_TRUE(e.mainPipeline.tapAppKeys.empty());
-    EXPECT_FALSE(e.mainIsAutoStartStandby() || e.isInSoftSilentStandby);
+    EXPECT_FALSE(e.mainIsAutoStartStandby() || e.isInSoftSilentStandby());
     EXPECT_EQ(e.mainTapMode, "none");
     EXPECT_EQ(e.mainPipelineDestroyedAtUptime, w.manual->now());
     w.manual->runUntilIdle();

@@ -60,7 +60,7 @@ TEST(EngineSoftStandby, EnteringArmsEveryProcessorOnceAndSlowsTheTimer) {
     ASSERT_TRUE(w.e.activityAssertion.token);
 
     w.e.enterSoftSilentStandby();
-    EXPECT_TRUE(w.e.isInSoftSilentStandby);
+    EXPECT_TRUE(w.e.isInSoftSilentStandby());
     EXPECT_EQ(w.e.dsp->atomicSoftStandbyWakeArmed.load(), 1u);
     EXPECT_EQ(route->dsp->atomicSoftStandbyWakeArmed.load(), 1u) << "also a route that is not running";
     EXPECT_EQ(w.e.currentIdleTimerInterval, 5.0);
@@ -73,7 +73,7 @@ TEST(EngineSoftStandby, EnteringArmsEveryProcessorOnceAndSlowsTheTimer) {
     EXPECT_EQ(w.e.currentIdleTimerInterval, 5.0);
 
     w.e.exitSoftSilentStandby();
-    EXPECT_FALSE(w.e.isInSoftSilentStandby);
+    EXPECT_FALSE(w.e.isInSoftSilentStandby());
     EXPECT_EQ(route->dsp->atomicSoftStandbyWakeArmed.load(), 0u);
     EXPECT_EQ(w.e.currentIdleTimerInterval, 1.5);
     EXPECT_TRUE(w.e.activityAssertion.token);
@@ -81,9 +81,9 @@ TEST(EngineSoftStandby, EnteringArmsEveryProcessorOnceAndSlowsTheTimer) {
 
 TEST(EngineSoftStandby, ExitingWithoutAnIdleTimerCreatesNone) {
     StandbyWorld w;
-    w.e.isInSoftSilentStandby = true;
+    EngineTestAccess::setSoftSilentStandby(w.e, true);
     w.e.exitSoftSilentStandby();
-    EXPECT_FALSE(w.e.isInSoftSilentStandby);
+    EXPECT_FALSE(w.e.isInSoftSilentStandby());
     EXPECT_FALSE(w.e.idleTimer);
 }
 
@@ -115,10 +115,10 @@ TEST(EngineActivity, ReasonsFollowWhatRunsAndTheFirstReasonStays) {
     EXPECT_TRUE(w.e.activityAssertion.token) << "a running pipeline keeps the instant-wake activity";
     EXPECT_EQ(w.reasons(), std::vector<std::string>{"Tavrix instant audio wake"});
 
-    w.e.isInSoftSilentStandby = true;
+    EngineTestAccess::setSoftSilentStandby(w.e, true);
     w.e.updateActivityAssertion(false);
     EXPECT_FALSE(w.e.activityAssertion.token);
-    w.e.isInSoftSilentStandby = false;
+    EngineTestAccess::setSoftSilentStandby(w.e, false);
 
     EngineTestAccess::setMainPhase(w.e, MainPhase::autoStartStandby);
     w.e.updateActivityAssertion(false);

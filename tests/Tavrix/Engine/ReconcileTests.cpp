@@ -276,7 +276,7 @@ TEST(Reconcile, RecentSilenceEndsASoftStandbyAndLongerSilenceKeepsIt) {
         e.enterSoftSilentStandby();
         setSilence(e, c.silentSeconds);
         e.reconcilePipelines(false, false);
-        EXPECT_EQ(e.isInSoftSilentStandby, c.stillSoft);
+        EXPECT_EQ(e.isInSoftSilentStandby(), c.stillSoft);
     }
 }
 
