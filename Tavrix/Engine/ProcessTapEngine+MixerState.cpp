@@ -54,7 +54,7 @@ void ProcessTapEngine::refreshRecentlyPeakingApps(double now) {
                                                       sidecarSlotTopologyGeneration);
         if (current) harvestSidecarPeaks(*sidecarActiveState, now);
     }
-    if (mainPipeline.aggID == ca::noObject || mainPipeline.isStarting || mainIsAutoStartStandby ||
+    if (mainPipeline.aggID == ca::noObject || mainIsStarting() || mainIsAutoStartStandby() ||
         mainPipeline.tapAppKeys.empty())
         return;
     if (sharedTelemetry) {

@@ -30,7 +30,7 @@ TEST(CoreControllerConstruction, TheDefaultOutputAndTheLoadedSettingsAreTakenOve
     EXPECT_EQ(c.currentSampleRate, 44100.0);
     EXPECT_TRUE(c.canHardwareControlMasterVolume);
     EXPECT_FLOAT_EQ(c.masterVolume, 0.5f);
-    EXPECT_FALSE(c.engine->desiredOn) << "nothing runs before start";
+    EXPECT_FALSE(c.engine->desiredOn()) << "nothing runs before start";
     EXPECT_TRUE(c.appDidBecomeActiveObserver);
     EXPECT_EQ(c.cachedLoginItemStatus, LoginItemStatus::disabled);
 }

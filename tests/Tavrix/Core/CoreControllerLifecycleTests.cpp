@@ -29,14 +29,14 @@ TEST(CoreControllerLifecycle, WithOnboardingPendingProcessingStartsAtTheFirstSho
     w.manual->runUntilIdle();
     EXPECT_FALSE(c.isOn);
     EXPECT_EQ(c.engineState, EngineState{EngineState::Off{}});
-    EXPECT_FALSE(c.engine->desiredOn);
+    EXPECT_FALSE(c.engine->desiredOn());
     EXPECT_FALSE(c.didStartEngineProcessing);
 
     w.resetCounts();
     c.setUIVisibility(true, false, false);
     EXPECT_TRUE(c.isOn);
     EXPECT_TRUE(c.didStartEngineProcessing);
-    EXPECT_TRUE(c.engine->desiredOn);
+    EXPECT_TRUE(c.engine->desiredOn());
     EXPECT_TRUE(c.workspaceLaunchObserver && c.workspaceTerminateObserver);
     EXPECT_EQ(w.volumeKeyConfigChanges, 2)
         << "the output device is read as the popover opens and again as the engine reports its output";
@@ -57,7 +57,7 @@ TEST(CoreControllerLifecycle, StartWithoutOnboardingSwitchesProcessingOnAndWrite
     w.controller->start(false, false);
     w.manual->runUntilIdle();
     w.controller->persistence->waitForQueuedWrites();
-    EXPECT_TRUE(w.controller->engine->desiredOn);
+    EXPECT_TRUE(w.controller->engine->desiredOn());
     EXPECT_TRUE(w.controller->didStartEngineProcessing);
     EXPECT_TRUE(w.settings.read("mixer.json"));
     EXPECT_TRUE(w.settings.read("presets.json"));

@@ -120,7 +120,7 @@ TEST(CoreControllerFactoryReset, CancelsThePendingSceneTimerAndHandsTheSurroundP
     auto& c = *w.controller;
     c.setEnabled(true);
     w.manual->runUntilIdle();
-    ASSERT_TRUE(c.engine->desiredOn);
+    ASSERT_TRUE(c.engine->desiredOn());
     c.surroundPolicy = c.engine->currentSurroundPolicy = SurroundAudioPolicy::stereoEQPassThrough;
     c.engine->rebuildWorkItem = {};
 
@@ -165,7 +165,7 @@ TEST(CoreControllerCleanUninstall, RunsOnceDropsPendingSavesAndDeletesTheUserDat
     EXPECT_EQ(countLines(*w.settings.lines, uninstallLine), 1u);
     EXPECT_EQ(w.settings.load().preset.preamp, -5) << "the queued write finished before the cleanup";
     EXPECT_TRUE(c.skipPersistenceOnShutdown);
-    EXPECT_FALSE(c.engine->desiredOn);
+    EXPECT_FALSE(c.engine->desiredOn());
     EXPECT_EQ(micMute(), 0u) << "every input is unmuted before the quit";
 
     w.manual->advance(0);

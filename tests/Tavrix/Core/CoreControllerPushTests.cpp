@@ -1,4 +1,5 @@
 #include "ControllerWorld.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ TEST(CoreControllerSnapshot, AnAutoStartStandbyHidesTheMainSlotsAndTheSnapshotCh
     e.mainPipeline.aggID = 77;
     e.mainPipeline.tapAppKeys = {"com.example.player"};
     e.mainSlotTopologyGeneration = 4;
-    e.mainIsAutoStartStandby = true;
+    EngineTestAccess::setMainPhase(e, MainPhase::autoStartStandby);
     c.hotKeyRegistrationErrors = {{HotKeyAction::toggleAB, -50}, {HotKeyAction::toggleEQ, 0}};
     w.resetCounts();
 
@@ -40,7 +41,7 @@ TEST(CoreControllerSnapshot, AnAutoStartStandbyHidesTheMainSlotsAndTheSnapshotCh
     EXPECT_EQ(w.stateChanges + w.volumeKeyConfigChanges, 0);
     EXPECT_EQ(c.makeSnapshot(), s) << "building one changes nothing";
 
-    e.mainIsAutoStartStandby = false;
+    EngineTestAccess::setMainPhase(e, MainPhase::settled);
     EXPECT_EQ(c.makeSnapshot().mainTapAppKeys, e.mainPipeline.tapAppKeys);
     EXPECT_EQ(c.makeSnapshot().slotTopologyGeneration, 4u);
     e.mainPipeline.aggID = noObject;
@@ -97,7 +98,7 @@ TEST(CoreControllerPush, AMixerPushReachesTheSlotsOfEveryRoute) {
     auto& c = *w.controller;
     auto route = w.addRoute("Headphones", {"com.example.voice"});
     const auto dsp = route->dsp;
-    c.engine->desiredOn = true;
+    EngineTestAccess::setDesiredOn(*c.engine, true);
     c.mixerRules["com.example.voice"] = AppMixerRule::defaultRule("com.example.voice", "Voice");
     c.mixerRules["com.example.voice"].volume = 0.4;
     c.pushMixerState(false);
@@ -160,27 +161,27 @@ TEST(CoreControllerPush, ANewlyPlayingAppWakesSoftStandbyAndOneThatPlayedBeforeD
     auto& c = *w.controller;
     c.start(false, false);
     auto& e = *c.engine;
-    e.isInSoftSilentStandby = true;
+    EngineTestAccess::setSoftSilentStandby(e, true);
     // Not one of the machine's players, which the start already listed.
     c.audioApps = {playingApp("com.example.newcomer")};
     c.pushMixerState(false);
-    EXPECT_FALSE(e.isInSoftSilentStandby);
+    EXPECT_FALSE(e.isInSoftSilentStandby());
 
-    e.isInSoftSilentStandby = true;
+    EngineTestAccess::setSoftSilentStandby(e, true);
     c.pushMixerState(false);
-    EXPECT_TRUE(e.isInSoftSilentStandby) << "it played before";
+    EXPECT_TRUE(e.isInSoftSilentStandby()) << "it played before";
 }
 
 TEST(CoreControllerPush, WithTheEngineOffAPushOnlyStoresTheValues) {
     ControllerWorld w;
     auto& c = *w.controller;
     auto& e = *c.engine;
-    ASSERT_FALSE(e.desiredOn);
-    e.isInSoftSilentStandby = true;
+    ASSERT_FALSE(e.desiredOn());
+    EngineTestAccess::setSoftSilentStandby(e, true);
     c.audioApps = {playingApp("com.example.player")};
     c.soloAppKey = "com.example.player";
     c.pushMixerState(true);
-    EXPECT_TRUE(e.isInSoftSilentStandby) << "no wake while processing is off";
+    EXPECT_TRUE(e.isInSoftSilentStandby()) << "no wake while processing is off";
     EXPECT_EQ(e.currentSoloAppKey, c.soloAppKey);
     EXPECT_EQ(e.mainStateBox.snapshot().soloAppKey, c.soloAppKey);
     EXPECT_TRUE(e.currentPopoverVisible);

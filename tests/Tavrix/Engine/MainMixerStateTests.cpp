@@ -1,6 +1,7 @@
 #include "MainPipelineWorld.hpp"
 #include "Tavrix/DSP/SlotToneSpec.hpp"
 #include "Tavrix/Engine/PipelineStart.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -147,16 +148,16 @@ TEST(MainMixerState, PrimingRefusedThreeTimesStillSetsTheToneRateAndTheStartupFa
 TEST(MainStartOutcome, AStaleOutcomeChangesNothing) {
     MainPipelineWorld w;
     auto& e = *w.engine;
-    e.desiredOn = true;
+    EngineTestAccess::setDesiredOn(e, true);
     e.mainPipeline.opToken = 7;
-    e.mainPipeline.isStarting = true;
+    EngineTestAccess::setMainPhase(e, MainPhase::starting);
     MainStartSuccess s;
     s.aggID = 77;
     e.handleMainStartOutcome({MainStartOutcome::Success{s}}, 6);
     EXPECT_EQ(e.mainPipeline.aggID, noObject);
-    EXPECT_TRUE(e.mainPipeline.isStarting);
-    e.mainPipeline.isStarting = false;
-    e.desiredOn = false;
+    EXPECT_TRUE(e.mainIsStarting());
+    EngineTestAccess::setMainPhase(e, MainPhase::settled);
+    EngineTestAccess::setDesiredOn(e, false);
 }
 
 TEST(MainStartOutcome, AnUnknownOwnProcessObjectIsRetriedFifteenTimesThenReported) {
@@ -189,9 +190,9 @@ TEST(MainStartOutcome, ASuccessWithinHalfAHertzUpdatesTheRateWithoutReportingIt)
 TEST(MainStartOutcome, TheStartedLineCarriesTheAdaptiveBluetoothAndAutoStartTextsInOrder) {
     MainPipelineWorld w;
     auto& e = *w.engine;
-    e.desiredOn = true;
+    EngineTestAccess::setDesiredOn(e, true);
     e.mainPipeline.opToken = 3;
-    e.mainPipeline.isStarting = true;
+    EngineTestAccess::setMainPhase(e, MainPhase::starting);
     e.mainPipeline.adaptiveBufferOverride = 1024;
     MainStartSuccess s;
     s.outName = "Headset";
@@ -214,7 +215,7 @@ TEST(MainStartOutcome, TheStartedLineCarriesTheAdaptiveBluetoothAndAutoStartText
               1);
     e.stopIdleTimer();
     e.mainPipeline.aggID = noObject;
-    e.desiredOn = false;
+    EngineTestAccess::setDesiredOn(e, false);
 }
 
 } // namespace

@@ -16,7 +16,7 @@ TEST(OutputEvaluation, OurOwnAggregateAsTheDefaultHoldsPassiveStandbyAndBuildsNo
                                 scope::global),
               "com.tavrix.agg.0A1B");
     EXPECT_TRUE(w.leaks().noPipeline());
-    EXPECT_FALSE(w.engine->mainPipeline.isStarting);
+    EXPECT_FALSE(w.engine->mainIsStarting());
 }
 
 TEST(OutputEvaluation, ALowRateOutputIsACallBypassThatSaysWhetherBluetoothDecided) {

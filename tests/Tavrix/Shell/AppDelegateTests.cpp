@@ -160,10 +160,10 @@ TEST_F(Delegate, AFirstLaunchShowsOnboardingAtStepZeroAFifthOfASecondLaterWithPr
 TEST_F(Delegate, WithProcessingDeferredByOnboardingTheEditorShownAloneStartsIt) {
     launch({});
     ASSERT_FALSE(delegate->core().didStartEngineProcessing);
-    ASSERT_FALSE(delegate->core().engine->desiredOn);
+    ASSERT_FALSE(delegate->core().engine->desiredOn());
     delegate->showEQ(false);
     EXPECT_TRUE(delegate->core().didStartEngineProcessing);
-    EXPECT_TRUE(delegate->core().engine->desiredOn);
+    EXPECT_TRUE(delegate->core().engine->desiredOn());
     const pid_t pid = child();
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(waitForFrame<M::ShowEQ>(pid));
