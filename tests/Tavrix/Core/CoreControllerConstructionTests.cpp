@@ -30,7 +30,7 @@ TEST(CoreControllerConstruction, TheDefaultOutputAndTheLoadedSettingsAreTakenOve
     EXPECT_EQ(c.state().currentSampleRate, 44100.0);
     EXPECT_TRUE(c.state().canHardwareControlMasterVolume);
     EXPECT_FLOAT_EQ(c.state().masterVolume, 0.5f);
-    EXPECT_FALSE(c.state().engine->desiredOn) << "nothing runs before start";
+    EXPECT_FALSE(c.state().engine->desiredOn()) << "nothing runs before start";
     EXPECT_TRUE(c.state().appDidBecomeActiveObserver);
     EXPECT_EQ(c.state().cachedLoginItemStatus, LoginItemStatus::disabled);
 }

@@ -29,14 +29,14 @@ TEST(CoreControllerLifecycle, WithOnboardingPendingProcessingStartsAtTheFirstSho
     w.manual->runUntilIdle();
     EXPECT_FALSE(c.state().isOn);
     EXPECT_EQ(c.state().engineState, EngineState{EngineState::Off{}});
-    EXPECT_FALSE(c.state().engine->desiredOn);
+    EXPECT_FALSE(c.state().engine->desiredOn());
     EXPECT_FALSE(c.state().didStartEngineProcessing);
 
     w.resetCounts();
     c.setUIVisibility(true, false, false);
     EXPECT_TRUE(c.state().isOn);
     EXPECT_TRUE(c.state().didStartEngineProcessing);
-    EXPECT_TRUE(c.state().engine->desiredOn);
+    EXPECT_TRUE(c.state().engine->desiredOn());
     EXPECT_TRUE(c.state().workspaceLaunchObserver && c.state().workspaceTerminateObserver);
     EXPECT_EQ(w.volumeKeyConfigChanges, 2)
         << "the output device is read as the popover opens and again as the engine reports its output";
@@ -57,7 +57,7 @@ TEST(CoreControllerLifecycle, StartWithoutOnboardingSwitchesProcessingOnAndWrite
     w.controller->start(false, false);
     w.manual->runUntilIdle();
     w.controller->state().persistence->waitForQueuedWrites();
-    EXPECT_TRUE(w.controller->state().engine->desiredOn);
+    EXPECT_TRUE(w.controller->state().engine->desiredOn());
     EXPECT_TRUE(w.controller->state().didStartEngineProcessing);
     EXPECT_TRUE(w.settings.read("mixer.json"));
     EXPECT_TRUE(w.settings.read("presets.json"));

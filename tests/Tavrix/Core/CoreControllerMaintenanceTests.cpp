@@ -128,7 +128,7 @@ TEST(CoreControllerFactoryReset, CancelsThePendingSceneTimerAndHandsTheSurroundP
     auto& c = *w.controller;
     c.setEnabled(true);
     w.manual->runUntilIdle();
-    ASSERT_TRUE(c.state().engine->desiredOn);
+    ASSERT_TRUE(c.state().engine->desiredOn());
     heldState(c).surroundPolicy = c.state().engine->currentSurroundPolicy =
         SurroundAudioPolicy::stereoEQPassThrough;
     c.state().engine->rebuildWorkItem = {};
@@ -174,7 +174,7 @@ TEST(CoreControllerCleanUninstall, RunsOnceDropsPendingSavesAndDeletesTheUserDat
     EXPECT_EQ(countLines(*w.settings.lines, uninstallLine), 1u);
     EXPECT_EQ(w.settings.load().preset.preamp, -5) << "the queued write finished before the cleanup";
     EXPECT_TRUE(c.state().skipPersistenceOnShutdown);
-    EXPECT_FALSE(c.state().engine->desiredOn);
+    EXPECT_FALSE(c.state().engine->desiredOn());
     EXPECT_EQ(micMute(), 0u) << "every input is unmuted before the quit";
 
     w.manual->advance(0);

@@ -1,6 +1,7 @@
 #include "ControllerWorld.hpp"
 
 #include "Platform/Dispatch/Clock.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -169,20 +170,20 @@ TEST(CoreControllerPermission, LiveAudioCountsAsSeenWhenTheRunningMainPipelineHa
     heldState(c).tccStateMachine.hasNotifiedHardRecoveryModalThisSession = true;
     ASSERT_FALSE(e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
     const auto savedAgg = e.mainPipeline.aggID;
-    const auto savedStandby = e.mainIsAutoStartStandby;
+    const auto savedPhase = e.mainPhase();
     e.mainPipeline.aggID = 4242;
-    e.mainIsAutoStartStandby = false;
+    EngineTestAccess::setMainPhase(e, MainPhase::settled);
     e.dsp->atomicNonZeroInputCallbacks.store(3);
     c.handleEngineStateForPermission(EngineState::Active{"Desk Speakers", 48000, 0});
     EXPECT_FALSE(c.state().tccStateMachine.hasNotifiedHardRecoveryModalThisSession);
 
     heldState(c).tccStateMachine.hasNotifiedHardRecoveryModalThisSession = true;
-    e.mainIsAutoStartStandby = true;
+    EngineTestAccess::setMainPhase(e, MainPhase::autoStartStandby);
     c.handleEngineStateForPermission(EngineState::Active{"Desk Speakers", 48000, 0});
     EXPECT_TRUE(c.state().tccStateMachine.hasNotifiedHardRecoveryModalThisSession)
         << "a parked pipeline reports no count";
     e.mainPipeline.aggID = savedAgg;
-    e.mainIsAutoStartStandby = savedStandby;
+    EngineTestAccess::setMainPhase(e, savedPhase);
     e.dsp->atomicNonZeroInputCallbacks.store(0);
 }
 
@@ -372,13 +373,13 @@ TEST(CoreControllerPermission, AGrantedProbeDuringOnboardingStartsProcessing) {
     PermissionWorld w(true);
     auto& c = *w.controller;
     ASSERT_FALSE(c.state().didStartEngineProcessing);
-    ASSERT_FALSE(w.engine->desiredOn);
+    ASSERT_FALSE(w.engine->desiredOn());
     c.probeSystemAudioPermission(false);
     EXPECT_FALSE(w.checks.probes.at(0).doubt);
     w.checks.probes[0].answer(ProbeStatus::granted, std::nullopt);
     EXPECT_TRUE(c.state().didStartEngineProcessing);
     EXPECT_TRUE(c.state().isOn);
-    EXPECT_TRUE(w.engine->desiredOn);
+    EXPECT_TRUE(w.engine->desiredOn());
 }
 
 TEST(CoreControllerPermission, ADeniedProbeMarksAHardDenialOnlyForTheCaptureCodeAndOpensSettingsWhenAsked) {
@@ -515,7 +516,7 @@ TEST(CoreControllerPermission, CompletingOnboardingTwiceSavesOnceAndReportsBothT
     c.state().persistence->waitForQueuedWrites();
     EXPECT_TRUE(w.settings.load().mixer.onboardingCompleted);
     EXPECT_TRUE(c.state().didStartEngineProcessing);
-    EXPECT_TRUE(w.engine->desiredOn);
+    EXPECT_TRUE(w.engine->desiredOn());
 
     std::filesystem::remove(w.settings.file("mixer.json"));
     c.handleCommand(2, UICommand::CompleteOnboarding{false});

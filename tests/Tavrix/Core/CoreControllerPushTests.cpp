@@ -1,4 +1,5 @@
 #include "ControllerWorld.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ TEST(CoreControllerSnapshot, AnAutoStartStandbyHidesTheMainSlotsAndTheSnapshotCh
     e.mainPipeline.aggID = 77;
     e.mainPipeline.tapAppKeys = {"com.example.player"};
     e.mainSlotTopologyGeneration = 4;
-    e.mainIsAutoStartStandby = true;
+    EngineTestAccess::setMainPhase(e, MainPhase::autoStartStandby);
     c.setHotKeyRegistrationErrors({{HotKeyAction::toggleAB, -50}, {HotKeyAction::toggleEQ, 0}});
     w.resetCounts();
 
@@ -40,7 +41,7 @@ TEST(CoreControllerSnapshot, AnAutoStartStandbyHidesTheMainSlotsAndTheSnapshotCh
     EXPECT_EQ(w.stateChanges + w.volumeKeyConfigChanges, 0);
     EXPECT_EQ(c.makeSnapshot(), s) << "building one changes nothing";
 
-    e.mainIsAutoStartStandby = false;
+    EngineTestAccess::setMainPhase(e, MainPhase::settled);
     EXPECT_EQ(c.makeSnapshot().mainTapAppKeys, e.mainPipeline.tapAppKeys);
     EXPECT_EQ(c.makeSnapshot().slotTopologyGeneration, 4u);
     e.mainPipeline.aggID = noObject;
@@ -97,14 +98,14 @@ TEST(CoreControllerPush, AMixerPushReachesTheSlotsOfEveryRoute) {
     auto& c = *w.controller;
     auto route = w.addRoute("Headphones", {"com.example.voice"});
     const auto dsp = route->dsp;
-    c.state().engine->desiredOn = true;
+    EngineTestAccess::setDesiredOn(*c.state().engine, true);
     c.setAppVolume("com.example.voice", "Voice", 0.4);
     ASSERT_EQ(c.state().mixerRules.at("com.example.voice").volume, 0.4);
     c.pushMixerState(false);
     // The push's reconciliation then drops this hand-placed route; its processor keeps what it got.
     EXPECT_GT(dsp->writerLastAppliedMixerEpoch, 0u);
-    EXPECT_LT(dsp->shadowSlotGains[0], 1.0f);
-    EXPECT_FLOAT_EQ(dsp->shadowSlotGains[0], c.state().engine->appMixerGain("com.example.voice"));
+    EXPECT_LT(dsp->mixerShadow().slotGains[0], 1.0f);
+    EXPECT_FLOAT_EQ(dsp->mixerShadow().slotGains[0], c.state().engine->appMixerGain("com.example.voice"));
     c.state().engine->routePipelines.clear();
 }
 
@@ -144,7 +145,7 @@ TEST(CoreControllerPush, OnlyAChangedBypassReappliesTheEqualizerToTheMainProcess
 
     heldState(c).isMomentaryBypassed = true;
     c.pushMixerState(false);
-    EXPECT_TRUE(dsp.shadowBypass);
+    EXPECT_TRUE(dsp.dspShadow().bypass);
     EXPECT_EQ(dsp.writerLastAppliedDSPEpoch, c.state().engine->mainStateBox.snapshot().dspEpoch);
     EXPECT_TRUE(c.state().engine->currentEQBypass);
 }
@@ -160,27 +161,27 @@ TEST(CoreControllerPush, ANewlyPlayingAppWakesSoftStandbyAndOneThatPlayedBeforeD
     auto& c = *w.controller;
     c.start(false, false);
     auto& e = *c.state().engine;
-    e.isInSoftSilentStandby = true;
+    EngineTestAccess::setSoftSilentStandby(e, true);
     // Not one of the machine's players, which the start already listed.
     heldState(c).audioApps = {playingApp("com.example.newcomer")};
     c.pushMixerState(false);
-    EXPECT_FALSE(e.isInSoftSilentStandby);
+    EXPECT_FALSE(e.isInSoftSilentStandby());
 
-    e.isInSoftSilentStandby = true;
+    EngineTestAccess::setSoftSilentStandby(e, true);
     c.pushMixerState(false);
-    EXPECT_TRUE(e.isInSoftSilentStandby) << "it played before";
+    EXPECT_TRUE(e.isInSoftSilentStandby()) << "it played before";
 }
 
 TEST(CoreControllerPush, WithTheEngineOffAPushOnlyStoresTheValues) {
     ControllerWorld w;
     auto& c = *w.controller;
     auto& e = *c.state().engine;
-    ASSERT_FALSE(e.desiredOn);
-    e.isInSoftSilentStandby = true;
+    ASSERT_FALSE(e.desiredOn());
+    EngineTestAccess::setSoftSilentStandby(e, true);
     heldState(c).audioApps = {playingApp("com.example.player")};
     heldState(c).soloAppKey = "com.example.player";
     c.pushMixerState(true);
-    EXPECT_TRUE(e.isInSoftSilentStandby) << "no wake while processing is off";
+    EXPECT_TRUE(e.isInSoftSilentStandby()) << "no wake while processing is off";
     EXPECT_EQ(e.currentSoloAppKey, c.state().soloAppKey);
     EXPECT_EQ(e.mainStateBox.snapshot().soloAppKey, c.state().soloAppKey);
     EXPECT_TRUE(e.currentPopoverVisible);
@@ -262,12 +263,12 @@ TEST(CoreControllerPush, AutomaticHeadphoneCrossfeedPlaysStudioOnHeadphonesOnly)
         if (c.state().autoHeadphoneCrossfeed != k.automatic) c.toggleAutoHeadphoneCrossfeed();
         e.mainIsHeadphones = k.headphones;
         c.pushDSPState();
-        EXPECT_EQ(e.dsp->shadowCrossfeed, k.expected) << k.automatic << k.headphones;
+        EXPECT_EQ(e.dsp->dspShadow().crossfeed, k.expected) << k.automatic << k.headphones;
     }
     w.editCurve([](EQPreset& p) { p.crossfeed.reset(); });
     e.mainIsHeadphones = true;
     c.pushDSPState();
-    EXPECT_EQ(e.dsp->shadowCrossfeed, CrossfeedMode::off) << "a preset without a mode";
+    EXPECT_EQ(e.dsp->dspShadow().crossfeed, CrossfeedMode::off) << "a preset without a mode";
 }
 
 TEST(CoreControllerPush, TheSpectrumIsCapturedOnlyWhileTheEditorShowsAndProcessingIsOn) {

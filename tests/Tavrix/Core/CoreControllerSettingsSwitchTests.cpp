@@ -88,7 +88,7 @@ TEST(CoreControllerSettingsSwitches, ASurroundPolicyChangeRebuildsOnlyARunningEn
         SwitchWorld w(processing);
         auto& c = *w.controller;
         auto& e = *w.engine;
-        ASSERT_EQ(e.desiredOn, processing);
+        ASSERT_EQ(e.desiredOn(), processing);
         e.rebuildWorkItem = {};
         c.handleCommand(1, UICommand::SetSurroundPolicy{{SurroundAudioPolicy::stereoEQPassThrough}});
         EXPECT_EQ(c.state().surroundPolicy, SurroundAudioPolicy::stereoEQPassThrough);

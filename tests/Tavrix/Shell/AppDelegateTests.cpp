@@ -161,10 +161,10 @@ TEST_F(Delegate, AFirstLaunchShowsOnboardingAtStepZeroAFifthOfASecondLaterWithPr
 TEST_F(Delegate, WithProcessingDeferredByOnboardingTheEditorShownAloneStartsIt) {
     launch({});
     ASSERT_FALSE(delegate->core().state().didStartEngineProcessing);
-    ASSERT_FALSE(delegate->core().state().engine->desiredOn);
+    ASSERT_FALSE(delegate->core().state().engine->desiredOn());
     delegate->showEQ(false);
     EXPECT_TRUE(delegate->core().state().didStartEngineProcessing);
-    EXPECT_TRUE(delegate->core().state().engine->desiredOn);
+    EXPECT_TRUE(delegate->core().state().engine->desiredOn());
     const pid_t pid = child();
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(waitForFrame<M::ShowEQ>(pid));
