@@ -3,7 +3,7 @@
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/BoundedRead.hpp"
 #include "TavrixShared/Services/SecureFileIO.hpp"
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonFields.hpp"
 
 #include <chrono>
 #include <system_error>
@@ -28,30 +28,25 @@ struct Document {
     std::vector<Entry> entries;
 };
 
+
+constexpr auto entryFields = [](auto& e, auto&& f) {
+    f("deviceUID", e.deviceUID);
+    f("element", e.element);
+    f("state", e.state);
+};
+
+constexpr auto documentFields = [](auto& d, auto&& f) { f("entries", d.entries); };
+
 } // namespace
 
 template <> struct json::Codec<Entry> {
-    static Entry decode(const Value& v, const Path& p) {
-        const ObjectReader r(v, p);
-        return {r.required<std::string>("deviceUID"), r.required<std::uint32_t>("element"),
-                r.required<SavedElementState>("state")};
-    }
-    static Value encode(const Entry& e, const Path& p) {
-        ObjectWriter w(p);
-        w.set("deviceUID", e.deviceUID).set("element", e.element).set("state", e.state);
-        return w.take();
-    }
+    static Entry decode(const Value& v, const Path& p) { return decodeFields<Entry>(v, p, entryFields); }
+    static Value encode(const Entry& e, const Path& p) { return encodeFields(e, p, entryFields); }
 };
 
 template <> struct json::Codec<Document> {
-    static Document decode(const Value& v, const Path& p) {
-        return {ObjectReader(v, p).required<std::vector<Entry>>("entries")};
-    }
-    static Value encode(const Document& d, const Path& p) {
-        ObjectWriter w(p);
-        w.set("entries", d.entries);
-        return w.take();
-    }
+    static Document decode(const Value& v, const Path& p) { return decodeFields<Document>(v, p, documentFields); }
+    static Value encode(const Document& d, const Path& p) { return encodeFields(d, p, documentFields); }
 };
 
 MicLockSavedStates::MicLockSavedStates(fs::path file) : file_(std::move(file)) {}

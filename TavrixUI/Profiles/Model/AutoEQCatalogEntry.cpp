@@ -1,6 +1,6 @@
 #include "TavrixUI/Profiles/Model/AutoEQCatalogEntry.hpp"
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonFields.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
 
 #include <openssl/evp.h>
@@ -80,24 +80,25 @@ std::string AutoEQCatalogEntry::sourceLabel() const {
     return source;
 }
 
+namespace {
+constexpr auto entryFields = [](auto& e, auto&& f) {
+    f("id", e.id);
+    f("modelName", e.modelName);
+    f("source", e.source);
+    f("rig", e.rig);
+    f("formFactor", e.formFactor);
+    f("relativePath", e.relativePath);
+};
+} // namespace
+
 AutoEQCatalogEntry json::Codec<AutoEQCatalogEntry>::decode(const Value& v, const Path& p) {
-    ObjectReader r(v, p);
-    AutoEQCatalogEntry e;
-    e.id = r.required<std::string>("id");
-    e.modelName = r.required<std::string>("modelName");
-    e.source = r.required<std::string>("source");
-    e.rig = r.optional<std::string>("rig");
+    auto e = decodeFields<AutoEQCatalogEntry>(v, p, entryFields);
     if (e.rig && e.rig->empty()) e.rig.reset();
-    e.formFactor = r.required<AutoEQFormFactor>("formFactor");
-    e.relativePath = r.required<std::string>("relativePath");
     return e;
 }
 
 json::Value json::Codec<AutoEQCatalogEntry>::encode(const AutoEQCatalogEntry& e, const Path& p) {
-    ObjectWriter w(p);
-    w.set("id", e.id).set("modelName", e.modelName).set("source", e.source).set("rig", e.rig);
-    w.set("formFactor", e.formFactor).set("relativePath", e.relativePath);
-    return w.take();
+    return encodeFields(e, p, entryFields);
 }
 
 } // namespace tavrix

@@ -2,9 +2,10 @@
 
 #include "TavrixShared/Services/BoundedRead.hpp"
 #include "TavrixShared/Services/SecureFileIO.hpp"
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonFields.hpp"
 
 #include <cmath>
+#include <type_traits>
 
 namespace tavrix {
 
@@ -25,22 +26,41 @@ Clock::time_point dateFromReferenceSeconds(double seconds, const json::Path& p) 
     return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(sinceEpoch)));
 }
 
+// A date as the file holds it: seconds since the reference date.
+struct ReferenceDate {
+    Clock::time_point at;
+};
+
+} // namespace
+
+template <> struct json::Codec<ReferenceDate> {
+    static ReferenceDate decode(const Value& v, const Path& p) {
+        return {dateFromReferenceSeconds(Codec<double>::decode(v, p), p)};
+    }
+    static Value encode(const ReferenceDate& d, const Path& p) {
+        return Codec<double>::encode(secondsSinceReferenceDate(d.at), p);
+    }
+    static void write(std::string& out, const ReferenceDate& d, const Path& p) {
+        stream::write(out, secondsSinceReferenceDate(d.at), p);
+    }
+};
+
+namespace {
+constexpr auto envelopeFields = [](auto& e, auto&& f) {
+    f("schemaVersion", e.schemaVersion);
+    ReferenceDate fetchedAt{e.fetchedAt};
+    f("fetchedAt", fetchedAt);
+    if constexpr (!std::is_const_v<std::remove_reference_t<decltype(e)>>) e.fetchedAt = fetchedAt.at;
+    f("entries", e.entries);
+};
 } // namespace
 
 AutoEQIndexCacheEnvelope json::Codec<AutoEQIndexCacheEnvelope>::decode(const Value& v, const Path& p) {
-    ObjectReader r(v, p);
-    AutoEQIndexCacheEnvelope e;
-    e.schemaVersion = r.required<int64_t>("schemaVersion");
-    e.fetchedAt = dateFromReferenceSeconds(r.required<double>("fetchedAt"), p.key("fetchedAt"));
-    e.entries = r.required<std::vector<AutoEQCatalogEntry>>("entries");
-    return e;
+    return decodeFields<AutoEQIndexCacheEnvelope>(v, p, envelopeFields);
 }
 
 json::Value json::Codec<AutoEQIndexCacheEnvelope>::encode(const AutoEQIndexCacheEnvelope& e, const Path& p) {
-    ObjectWriter w(p);
-    w.set("schemaVersion", e.schemaVersion).set("fetchedAt", secondsSinceReferenceDate(e.fetchedAt));
-    w.set("entries", e.entries);
-    return w.take();
+    return encodeFields(e, p, envelopeFields);
 }
 
 namespace AutoEQIndexCache {

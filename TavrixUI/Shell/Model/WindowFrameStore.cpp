@@ -5,24 +5,29 @@
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/SafeFileLogger.hpp"
 #include "TavrixShared/Services/SecureFileIO.hpp"
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonFields.hpp"
 
 #include <cmath>
 
 namespace tavrix {
 
+namespace {
+constexpr auto frameFields = [](auto& f, auto&& field) {
+    field("x", f.x);
+    field("y", f.y);
+    field("width", f.width);
+    field("height", f.height);
+};
+} // namespace
+
 WindowFrame json::Codec<WindowFrame>::decode(const Value& v, const Path& p) {
-    ObjectReader r(v, p);
-    WindowFrame f{r.required<double>("x"), r.required<double>("y"), r.required<double>("width"),
-                  r.required<double>("height")};
+    const auto f = decodeFields<WindowFrame>(v, p, frameFields);
     if (!(f.width > 0) || !(f.height > 0)) json::fail(p, "a frame needs a positive size");
     return f;
 }
 
 json::Value json::Codec<WindowFrame>::encode(const WindowFrame& f, const Path& p) {
-    ObjectWriter w(p);
-    w.set("x", f.x).set("y", f.y).set("width", f.width).set("height", f.height);
-    return w.take();
+    return encodeFields(f, p, frameFields);
 }
 
 WindowFrameStore::WindowFrameStore(std::optional<std::filesystem::path> file)

@@ -5,10 +5,12 @@
 #include "TavrixUI/Profiles/Model/OnlineAutoEQService.hpp"
 
 #include "OnlineAutoEQTestSupport.hpp"
+#include "ProfileFixtures.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 namespace tavrix {
 namespace {
@@ -177,6 +179,27 @@ TEST_F(OnlineAutoEQIndexLoad, AnUnusableCacheFileIsIgnoredAndOverwrittenByTheNex
         ASSERT_TRUE(rewritten) << text;
         EXPECT_EQ(rewritten->entries.size(), 3u);
     }
+}
+
+TEST_F(OnlineAutoEQIndexLoad, ACacheNamingEveryFieldIsReadAndWrittenBackByteForByte) {
+    const std::string original = test::readProfileFixture("autoeq-index-cache.json");
+    ASSERT_FALSE(original.empty());
+    writeCacheText(original);
+    const auto cached = AutoEQIndexCache::read(cacheFolder());
+    ASSERT_TRUE(cached);
+    // 2026-01-01 00:00:00 UTC.
+    EXPECT_EQ(cached->fetchedAt, std::chrono::system_clock::time_point(std::chrono::seconds(1'767'225'600)));
+    ASSERT_EQ(cached->entries.size(), 2u);
+    EXPECT_EQ(cached->entries[0].rig, "Rig X");
+    EXPECT_EQ(cached->entries[0].formFactor, AutoEQFormFactor::inEar);
+    EXPECT_EQ(cached->entries[1].rig, std::nullopt);
+
+    // A field read or written under another key, or not at all, leaves the file changed.
+    const fs::path elsewhere = scratch_.path() / "rewritten";
+    AutoEQIndexCache::write(*cached, elsewhere);
+    std::ifstream in(AutoEQIndexCache::fileURL(elsewhere), std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, original);
 }
 
 TEST_F(OnlineAutoEQIndexLoad, ASymbolicLinkInPlaceOfTheCacheFileIsNeitherReadNorWrittenThrough) {

@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "TavrixShared/Services/SecureFileIO.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 
 using namespace tavrix;
 namespace fs = std::filesystem;
@@ -82,4 +84,27 @@ TEST_F(WindowFrameStoreTest, APendingMoveIsWrittenWhenTheStoreGoesAway) {
     }
     WindowFrameStore reread(file);
     EXPECT_EQ(reread.frame("TavrixMainWindow"), (WindowFrame{1, 1, 200, 100}));
+}
+
+TEST_F(WindowFrameStoreTest, AFileNamingEveryFieldIsWrittenBackByteForByte) {
+    const fs::path fixture =
+        fs::path(testpaths::sourceDir) / "tests/TavrixUI/Shell/Model/fixtures/window-frames.json";
+    const auto contents = [](const fs::path& f) {
+        std::ifstream in(f, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    const std::string original = contents(fixture);
+    ASSERT_FALSE(original.empty());
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << original;
+    {
+        WindowFrameStore store(file);
+        ASSERT_EQ(store.frame("TavrixSettingsWindow"), (WindowFrame{0, 33, 480.5, 360}));
+        // Saving a frame unchanged still writes the whole file.
+        store.saveFrame("TavrixSettingsWindow", {0, 33, 480.5, 360});
+    }
+    // A field read or written under another key, or not at all, leaves the file changed.
+    EXPECT_EQ(contents(file), original);
 }
