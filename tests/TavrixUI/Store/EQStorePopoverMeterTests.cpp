@@ -57,9 +57,9 @@ TEST_F(PopoverMeterFixture, RawPeaksBecomeLevelsOnA54DecibelScale) {
 TEST_F(PopoverMeterFixture, AFullLevelFallsToNothingInAboutHalfASecondStartingWithAStepOfSeven100ths) {
     region->raiseSlotPeak(0, 1.0f);
     store.setPopoverOpen(true);
-    ASSERT_TRUE(store.popoverMeterTimer);
-    EXPECT_DOUBLE_EQ(store.popoverMeterTimer->interval(), 1.0 / 30);
-    EXPECT_DOUBLE_EQ(store.popoverMeterTimer->leeway(), 0.008);
+    ASSERT_TRUE(store.popoverMeterTimer());
+    EXPECT_DOUBLE_EQ(store.popoverMeterTimer()->interval(), 1.0 / 30);
+    EXPECT_DOUBLE_EQ(store.popoverMeterTimer()->leeway(), 0.008);
     dispatch.advance(1.0 / 30);
     ASSERT_FLOAT_EQ(level("com.a"), 1.0f);
 
@@ -80,15 +80,15 @@ TEST_F(PopoverMeterFixture, AFullLevelFallsToNothingInAboutHalfASecondStartingWi
 TEST_F(PopoverMeterFixture, EverythingAtZeroSlowsTheTimerToTheIdleCadenceAndSignalBringsItBack) {
     store.setPopoverOpen(true);
     dispatch.advance(1.0 / 30);
-    EXPECT_EQ(store.popoverMeterTimerMode, MeterTimerMode::idle);
-    EXPECT_DOUBLE_EQ(store.popoverMeterTimer->interval(), 0.25);
-    EXPECT_DOUBLE_EQ(store.popoverMeterTimer->leeway(), 0.060);
+    EXPECT_EQ(store.popoverMeterTimerMode(), MeterTimerMode::idle);
+    EXPECT_DOUBLE_EQ(store.popoverMeterTimer()->interval(), 0.25);
+    EXPECT_DOUBLE_EQ(store.popoverMeterTimer()->leeway(), 0.060);
     EXPECT_TRUE(store.mixerMeters.wasAllZero);
 
     region->raiseSlotPeak(1, 0.5f);
     dispatch.advance(0.25);
-    EXPECT_EQ(store.popoverMeterTimerMode, MeterTimerMode::popoverActive);
-    EXPECT_DOUBLE_EQ(store.popoverMeterTimer->interval(), 1.0 / 30);
+    EXPECT_EQ(store.popoverMeterTimerMode(), MeterTimerMode::popoverActive);
+    EXPECT_DOUBLE_EQ(store.popoverMeterTimer()->interval(), 1.0 / 30);
     EXPECT_GT(level("com.b"), 0.8f);
 }
 
@@ -96,7 +96,7 @@ TEST_F(PopoverMeterFixture, TheMasterMeterLeavesTheStereoMeterToARunningEditorTi
     region->raiseOutputPeaks(0.5f, 0.25f);
     store.setEditorOpen(true);
     store.setEditorKeyWindow(true);
-    ASSERT_EQ(store.uiTimerMode, MeterTimerMode::foregroundFast);
+    ASSERT_EQ(store.uiTimerMode(), MeterTimerMode::foregroundFast);
     store.isPopoverOpen = true;
 
     store.popoverMeterTick();
@@ -112,15 +112,15 @@ TEST_F(PopoverMeterFixture, TheMasterMeterLeavesTheStereoMeterToARunningEditorTi
 
 TEST_F(PopoverMeterFixture, WithoutAnEditorTickThePopoverTakesTheStereoMeterAndWakesTheIdleEditor) {
     store.setEditorOpen(true);
-    ASSERT_TRUE(store.uiIdleProbeTimer);
+    ASSERT_TRUE(store.uiIdleProbeTimer());
     store.isPopoverOpen = true;
     region->raiseOutputPeaks(0.5f, 0.5f);
 
     store.popoverMeterTick();
     EXPECT_FLOAT_EQ(region->peekStereoMeterSnapshot().outPeak, 0.0f);
     EXPECT_NEAR(frame().masterPeakLeft, (-6.02 + 54) / 54, 1e-3);
-    EXPECT_EQ(store.uiTimerMode, MeterTimerMode::backgroundLowPower);
-    EXPECT_FALSE(store.uiIdleProbeTimer);
+    EXPECT_EQ(store.uiTimerMode(), MeterTimerMode::backgroundLowPower);
+    EXPECT_FALSE(store.uiIdleProbeTimer());
 
     // A muted master reads nothing, falls and leaves the meter alone.
     store.setEditorOpen(false);
@@ -206,8 +206,8 @@ TEST_F(PopoverMeterFixture, ClosingThePopoverClearsHoverToneTrayAndIconsAndReset
     store.expandedToneAppKey.set("com.a");
 
     store.setPopoverOpen(false);
-    EXPECT_FALSE(store.popoverMeterTimer);
-    EXPECT_EQ(store.popoverMeterTimerMode, MeterTimerMode::stopped);
+    EXPECT_FALSE(store.popoverMeterTimer());
+    EXPECT_EQ(store.popoverMeterTimerMode(), MeterTimerMode::stopped);
     EXPECT_EQ(frame(), MixerMeterFrame::empty());
     EXPECT_TRUE(store.mixerMeters.wasAllZero);
     EXPECT_TRUE(store.livePeakingAppKeys().empty());
@@ -221,7 +221,7 @@ TEST_F(PopoverMeterFixture, ClosingThePopoverClearsHoverToneTrayAndIconsAndReset
 TEST_F(PopoverMeterFixture, TheMetersStopOnceTheEngineStopsAndTheLevelsHaveDrained) {
     store.engineState.set(EngineState::Off{});
     store.setPopoverOpen(true);
-    EXPECT_FALSE(store.popoverMeterTimer) << "nothing to show";
+    EXPECT_FALSE(store.popoverMeterTimer()) << "nothing to show";
 
     store.engineState.set(EngineState::Active{"Desk", 48000, 0});
     region->raiseSlotPeak(0, 1.0f);
@@ -229,9 +229,9 @@ TEST_F(PopoverMeterFixture, TheMetersStopOnceTheEngineStopsAndTheLevelsHaveDrain
     dispatch.advance(1.0 / 30);
     store.engineState.set(EngineState::Off{});
     dispatch.advance(0.2);
-    EXPECT_TRUE(store.popoverMeterTimer) << "still draining";
+    EXPECT_TRUE(store.popoverMeterTimer()) << "still draining";
     dispatch.advance(0.5);
-    EXPECT_FALSE(store.popoverMeterTimer);
+    EXPECT_FALSE(store.popoverMeterTimer());
     EXPECT_TRUE(store.mixerMeters.wasAllZero);
 
     // A snapshot with the engine running again restarts them.
@@ -239,8 +239,8 @@ TEST_F(PopoverMeterFixture, TheMetersStopOnceTheEngineStopsAndTheLevelsHaveDrain
     s.isOn = true;
     s.engineState = EngineState::Active{"Desk", 48000, 0};
     store.apply(s);
-    ASSERT_TRUE(store.popoverMeterTimer);
-    EXPECT_EQ(store.popoverMeterTimerMode, MeterTimerMode::popoverActive);
+    ASSERT_TRUE(store.popoverMeterTimer());
+    EXPECT_EQ(store.popoverMeterTimerMode(), MeterTimerMode::popoverActive);
 }
 
 TEST_F(PopoverMeterFixture, SidecarKeysWithoutALayoutGenerationDoNotKeepTheMetersRunning) {
@@ -251,10 +251,10 @@ TEST_F(PopoverMeterFixture, SidecarKeysWithoutALayoutGenerationDoNotKeepTheMeter
     s.sidecarSlotTopologyGeneration = 0;
     store.setPopoverOpen(true);
     store.apply(s);
-    EXPECT_FALSE(store.popoverMeterTimer);
+    EXPECT_FALSE(store.popoverMeterTimer());
 
     s.sidecarSlotTopologyGeneration = 3;
     store.apply(s);
-    ASSERT_TRUE(store.popoverMeterTimer);
-    EXPECT_EQ(store.popoverMeterTimerMode, MeterTimerMode::popoverActive);
+    ASSERT_TRUE(store.popoverMeterTimer());
+    EXPECT_EQ(store.popoverMeterTimerMode(), MeterTimerMode::popoverActive);
 }

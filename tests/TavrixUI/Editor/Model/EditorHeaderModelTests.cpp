@@ -179,11 +179,11 @@ TEST(EditorHeaderModel, TheClipboardLimitIsTwoMebibytesAndAnEmptyTextGoesOn) {
     EXPECT_EQ(f.store.importStatusMessage(), "The text is too large to import.");
     EXPECT_TRUE(f.store.importStatusIsError());
     test::expireImportStatus(f.store);
-    const uint64_t before = f.store.importTaskGeneration;
+    const uint64_t before = f.store.importTaskGeneration();
     H::importPresetFromClipboard(f.store, std::string(2'097'152, 'x'));
-    EXPECT_EQ(f.store.importTaskGeneration, before + 1) << "exactly the limit is imported";
+    EXPECT_EQ(f.store.importTaskGeneration(), before + 1) << "exactly the limit is imported";
     H::importPresetFromClipboard(f.store, "");
-    EXPECT_EQ(f.store.importTaskGeneration, before + 2);
+    EXPECT_EQ(f.store.importTaskGeneration(), before + 2);
 }
 
 TEST(EditorHeaderModel, AnExportWritesThePresetAsItWasWhenChosenAndNamesTheFile) {
