@@ -55,6 +55,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavrix {
@@ -226,13 +227,16 @@ public:
     std::map<std::string, float> latestRoutePeaks;
     LivePeakVisibilityHysteresis peakVisibilityHysteresis{0.015f, 0.005f, 1.5};
     ClientSeqAntiSnapbackState clientSeqState{protectionWindowSeconds};
-    bool isEditorOpen = false;
-    bool isEditorOccludedOrHidden = false;
-    bool isEditorKeyWindow = false;
-    bool isPopoverOpen = false;
-    bool isFilePanelPresented = false;
+    // Which windows show, as their setters and the panel presentation left it.
+    bool isEditorOpen() const { return isEditorOpen_; }
+    bool isEditorOccludedOrHidden() const { return isEditorOccludedOrHidden_; }
+    bool isEditorKeyWindow() const { return isEditorKeyWindow_; }
+    bool isPopoverOpen() const { return isPopoverOpen_; }
+    bool isFilePanelPresented() const { return isFilePanelPresented_; }
     /// UI asked the core to open the recording privacy pane; cleared on the next activation.
-    bool didOpenPrivacySettingsFromUI = false;
+    bool didOpenPrivacySettingsFromUI() const { return didOpenPrivacySettingsFromUI_; }
+    /// Whether the UI opened the privacy pane since the last time it asked; asking clears it.
+    bool takeReturnFromPrivacySettings() { return std::exchange(didOpenPrivacySettingsFromUI_, false); }
 
     // Live telemetry: the editor tick and the popover meters.
     LiveTelemetryModel telemetry;
@@ -596,6 +600,12 @@ private:
     /// Clears the spectrum layer's bins at once when it shows any.
     void clearSpectrumFrame();
 
+    bool isEditorOpen_ = false;
+    bool isEditorOccludedOrHidden_ = false;
+    bool isEditorKeyWindow_ = false;
+    bool isPopoverOpen_ = false;
+    bool isFilePanelPresented_ = false;
+    bool didOpenPrivacySettingsFromUI_ = false;
     uint64_t importTaskGeneration_ = 0;
     double lastDynamicViewPublishUptime_ = 0;
     double clipClearAtUptime_ = -std::numeric_limits<double>::infinity();

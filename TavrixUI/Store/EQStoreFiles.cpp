@@ -35,8 +35,8 @@ const dispatch::Queue& EQStore::fileWorkQueue() {
 
 void EQStore::presentFilePanel(const FilePanelRequest& request, bool preferSettingsWindow,
                                FilePanelCompletion completion) {
-    if (isFilePanelPresented || !filePanelPresenter) return;
-    isFilePanelPresented = true;
+    if (isFilePanelPresented_ || !filePanelPresenter) return;
+    isFilePanelPresented_ = true;
     if (onFilePanelPresentedChanged) onFilePanelPresentedChanged(true);
 
     const std::function<UIWindowRef()>* order[] = {&resolveEditorWindow, &resolveSettingsWindow};
@@ -50,7 +50,7 @@ void EQStore::presentFilePanel(const FilePanelRequest& request, bool preferSetti
     FilePanelCompletion done = [weak = weakSelf(), completion = std::move(completion)](
                                    ModalResponse response, std::optional<fs::path> url) {
         if (auto self = weak.lock()) {
-            (*self)->isFilePanelPresented = false;
+            (*self)->isFilePanelPresented_ = false;
             if ((*self)->onFilePanelPresentedChanged) (*self)->onFilePanelPresentedChanged(false);
         }
         if (completion) completion(response, std::move(url));

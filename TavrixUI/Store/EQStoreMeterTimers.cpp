@@ -84,9 +84,9 @@ void EQStore::cancelUITimer() {
 }
 
 EditorRefreshDriver EQStore::editorRefreshDriver() const {
-    if (!isEditorOpen || isEditorOccludedOrHidden) return EditorRefreshDriver::none;
+    if (!isEditorOpen_ || isEditorOccludedOrHidden_) return EditorRefreshDriver::none;
     if (telemetry.isSilentState && !(cachedIsOn() && cachedEngineActive())) return EditorRefreshDriver::none;
-    return isEditorKeyWindow ? EditorRefreshDriver::fast : EditorRefreshDriver::background;
+    return isEditorKeyWindow_ ? EditorRefreshDriver::fast : EditorRefreshDriver::background;
 }
 
 void EQStore::ensureUITimer(MeterTimerMode mode) {
@@ -102,7 +102,7 @@ void EQStore::ensureUITimer(MeterTimerMode mode) {
 }
 
 void EQStore::startEditorTick(EditorRefreshDriver driver) {
-    if (!isEditorOpen || isEditorOccludedOrHidden || driver == EditorRefreshDriver::none) return;
+    if (!isEditorOpen_ || isEditorOccludedOrHidden_ || driver == EditorRefreshDriver::none) return;
     lastUITimerTickUptime_ = 0;
     ensureUITimer(driver == EditorRefreshDriver::fast ? MeterTimerMode::foregroundFast
                                                       : MeterTimerMode::backgroundLowPower);
@@ -111,7 +111,7 @@ void EQStore::startEditorTick(EditorRefreshDriver driver) {
 void EQStore::reevaluateUITimer() {
     const EditorRefreshDriver desired = editorRefreshDriver();
     if (desired == EditorRefreshDriver::none) {
-        stopUITimer(!isEditorOpen || isEditorOccludedOrHidden, !isEditorOpen);
+        stopUITimer(!isEditorOpen_ || isEditorOccludedOrHidden_, !isEditorOpen_);
         return;
     }
     // No spectrum in the background.
@@ -128,7 +128,7 @@ void EQStore::reevaluateUITimer() {
 }
 
 void EQStore::startIdleProbe() {
-    if (!isEditorOpen || isEditorOccludedOrHidden || uiIdleProbeTimer_) return;
+    if (!isEditorOpen_ || isEditorOccludedOrHidden_ || uiIdleProbeTimer_) return;
     uiIdleProbeTimer_ = makeMainTimer([](EQStore& store) { store.idleProbeCheck(); });
     scheduleTimer(*uiIdleProbeTimer_, MeterTimerMode::idle);
     uiIdleProbeTimer_->resume();
@@ -137,7 +137,7 @@ void EQStore::startIdleProbe() {
 void EQStore::idleProbeCheck() {
     const EditorRefreshDriver desired = editorRefreshDriver();
     const SharedTelemetryRegion* region = sharedTelemetry.get();
-    if (!isEditorOpen || isEditorOccludedOrHidden || !isOn() || !isEngineRunning(engineState()) || !region ||
+    if (!isEditorOpen_ || isEditorOccludedOrHidden_ || !isOn() || !isEngineRunning(engineState()) || !region ||
         desired == EditorRefreshDriver::none) {
         cancelTimer(uiIdleProbeTimer_);
         return;
@@ -165,33 +165,33 @@ void EQStore::stopUITimer(bool resetAnalyzer, bool) {
     if (!resetAnalyzer) return;
     lazyAnalyzer.reset();
     lastConsumedSpectrumCursor_ = sharedTelemetry ? sharedTelemetry->spectrumWriteCursor() : 0;
-    telemetry.resetToSilence(isEditorOpen && !isEditorOccludedOrHidden && !isEditorKeyWindow,
+    telemetry.resetToSilence(isEditorOpen_ && !isEditorOccludedOrHidden_ && !isEditorKeyWindow_,
                              cachedHasAnyDynamicBand() || publishedHasDynamicDelta());
 }
 
 void EQStore::setEditorDisplayLinkHost(std::shared_ptr<const void> view) {
     const std::shared_ptr<const void> old = editorDisplayLinkHostView_.lock();
     if (old == view && view) {
-        if (isEditorOpen && !isEditorOccludedOrHidden) reevaluateUITimer();
+        if (isEditorOpen_ && !isEditorOccludedOrHidden_) reevaluateUITimer();
         return;
     }
     editorDisplayLinkHostView_ = view;
     if (!view) return;
-    if (isEditorOpen && !isEditorOccludedOrHidden) reevaluateUITimer();
+    if (isEditorOpen_ && !isEditorOccludedOrHidden_) reevaluateUITimer();
 }
 
 void EQStore::rebuildDisplayLink() {
     if (editorDisplayLinkHostView_.expired()) return;
-    if (isEditorOpen && !isEditorOccludedOrHidden) reevaluateUITimer();
+    if (isEditorOpen_ && !isEditorOccludedOrHidden_) reevaluateUITimer();
 }
 
 void EQStore::uiTick(std::optional<double> frameInterval) {
-    if (!isEditorOpen || isEditorOccludedOrHidden) return stopUITimer(false, false);
+    if (!isEditorOpen_ || isEditorOccludedOrHidden_) return stopUITimer(false, false);
     const bool running = cachedEngineActive() && cachedIsOn();
     if (telemetry.isSilentState && !running) return stopUITimer(false, false);
 
     const double now = dispatch::uptime();
-    const bool key = isEditorKeyWindow;
+    const bool key = isEditorKeyWindow_;
     const double dt = EditorMeterBallistics::tickInterval(
         lastUITimerTickUptime_ > 0 ? std::optional<double>(now - lastUITimerTickUptime_) : std::nullopt, frameInterval, key);
     lastUITimerTickUptime_ = now;
@@ -329,16 +329,16 @@ void EQStore::clearSpectrumFrame() {
 }
 
 void EQStore::setEditorOpen(bool open) {
-    isEditorOpen = open;
+    isEditorOpen_ = open;
     if (!open) {
-        isEditorOccludedOrHidden = false;
-        isEditorKeyWindow = false;
+        isEditorOccludedOrHidden_ = false;
+        isEditorKeyWindow_ = false;
         if (serviceHooks.stopTestBench) serviceHooks.stopTestBench();
         if (isMomentaryBypassed()) setMomentaryBypass(false);
     }
     sendVisibility();
-    if (isEditorOpen && !isEditorOccludedOrHidden) return reevaluateUITimer();
-    stopUITimer(true, !isEditorOpen);
+    if (isEditorOpen_ && !isEditorOccludedOrHidden_) return reevaluateUITimer();
+    stopUITimer(true, !isEditorOpen_);
     lazyAnalyzer.release();
     bandInteraction.clear();
     crosshairState.clear();
@@ -349,8 +349,8 @@ void EQStore::setEditorOpen(bool open) {
 }
 
 void EQStore::setEditorOccluded(bool occluded) {
-    if (!isEditorOpen || occluded == isEditorOccludedOrHidden) return;
-    isEditorOccludedOrHidden = occluded;
+    if (!isEditorOpen_ || occluded == isEditorOccludedOrHidden_) return;
+    isEditorOccludedOrHidden_ = occluded;
     sendVisibility();
     if (!occluded) return reevaluateUITimer();
     stopUITimer(true, false);
@@ -358,9 +358,9 @@ void EQStore::setEditorOccluded(bool occluded) {
 }
 
 void EQStore::setEditorKeyWindow(bool isKey) {
-    if (isKey == isEditorKeyWindow) return;
-    isEditorKeyWindow = isKey;
-    if (!isEditorOpen || isEditorOccludedOrHidden) return;
+    if (isKey == isEditorKeyWindow_) return;
+    isEditorKeyWindow_ = isKey;
+    if (!isEditorOpen_ || isEditorOccludedOrHidden_) return;
     LiveTelemetryFrame f = telemetry.latestFrame();
     if (!isKey) {
         lazyAnalyzer.release();

@@ -26,8 +26,8 @@ void keepLouder(std::map<std::string, float>& raw, const std::string& key, float
 } // namespace
 
 void EQStore::setPopoverOpen(bool open) {
-    const bool changed = isPopoverOpen != open;
-    isPopoverOpen = open;
+    const bool changed = isPopoverOpen_ != open;
+    isPopoverOpen_ = open;
     if (changed) sendVisibility();
     if (!open) {
         stopPopoverMeters(true);
@@ -41,7 +41,7 @@ void EQStore::setPopoverOpen(bool open) {
 }
 
 void EQStore::startPopoverMeterTimer() {
-    if (!isPopoverOpen || popoverMeterTimer_) return;
+    if (!isPopoverOpen_ || popoverMeterTimer_) return;
     popoverMeterTimer_ = makeMainTimer([](EQStore& store) { store.popoverMeterTick(); });
     popoverMeterTimerMode_ = MeterTimerMode::popoverActive;
     lastPopoverMeterTickUptime_ = 0;
@@ -119,7 +119,7 @@ void EQStore::popoverMeterTick() {
 
     float targetLeft = 0, targetRight = 0;
     if (engineRunning && !masterMuted()) {
-        const bool editorTickRunning = isEditorOpen && !isEditorOccludedOrHidden &&
+        const bool editorTickRunning = isEditorOpen_ && !isEditorOccludedOrHidden_ &&
                                        uiTimerMode_ != MeterTimerMode::stopped && uiTimerMode_ != MeterTimerMode::idle;
         if (editorTickRunning) {
             // The editor tick takes the stereo meter itself; each peak has one reader.
@@ -131,7 +131,7 @@ void EQStore::popoverMeterTick() {
             targetRight = Ballistics::levelOfPeak(meter.outPeakRight);
             const bool signal =
                 meter.outPeak > silentPeak || meter.outPeakLeft > silentPeak || meter.outPeakRight > silentPeak;
-            if (signal && isEditorOpen && !isEditorOccludedOrHidden) {
+            if (signal && isEditorOpen_ && !isEditorOccludedOrHidden_) {
                 const EditorRefreshDriver driver = editorRefreshDriver();
                 if (driver != EditorRefreshDriver::none) {
                     cancelTimer(uiIdleProbeTimer_);

@@ -260,11 +260,11 @@ TEST_F(FilesFixture, APanelRequestedWhileOneIsUpIsDroppedAndItsCompletionNeverRu
     store->presentFilePanel({}, false, [&](ModalResponse, std::optional<fs::path>) { completed.push_back("first"); });
     store->presentFilePanel({}, true, [&](ModalResponse, std::optional<fs::path>) { completed.push_back("second"); });
     EXPECT_EQ(presenter->shown.size(), 1u);
-    EXPECT_TRUE(store->isFilePanelPresented);
+    EXPECT_TRUE(store->isFilePanelPresented());
 
     presenter->finish(ModalResponse::cancel);
     EXPECT_EQ(completed, std::vector<std::string>{"first"});
-    EXPECT_FALSE(store->isFilePanelPresented);
+    EXPECT_FALSE(store->isFilePanelPresented());
     EXPECT_EQ(presentedChanges, (std::vector<bool>{true, false}));
 
     store->presentFilePanel({}, false, [&](ModalResponse, std::optional<fs::path>) { completed.push_back("third"); });

@@ -281,7 +281,7 @@ TEST_F(EditorMeterFixture, ClosingTheEditorReleasesTheCompareButtonAndClearsTheE
     EXPECT_EQ(sheetCloses, 1);
     EXPECT_FALSE(store.showProfileLibrary());
     EXPECT_FALSE(store.activeNumericEdit());
-    EXPECT_FALSE(store.isEditorKeyWindow);
+    EXPECT_FALSE(store.isEditorKeyWindow());
     EXPECT_EQ(store.uiTimerMode(), MeterTimerMode::stopped);
     const auto& visibility = std::get<UIToCoreMessage::VisibilityChanged>(sent.back().value);
     EXPECT_FALSE(visibility.editorVisible);
@@ -349,7 +349,7 @@ TEST_F(EditorMeterFixture, TeardownStopsEveryTimerAndDropsTheAnalyzer) {
     openKeyEditor();
     writeTone();
     dispatch.advance(1.0 / 60);
-    store.isPopoverOpen = true;
+    store.setPopoverOpen(true);
     store.startPopoverMeterTimer();
     int iconClears = 0;
     store.serviceHooks.clearAppIconCache = [&] { ++iconClears; };

@@ -2,6 +2,7 @@
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ TEST_F(PopoverMeterFixture, RawPeaksBecomeLevelsOnA54DecibelScale) {
     region->raiseSlotPeak(0, 1.0f);
     region->raiseSlotPeak(1, 0.5f);
     region->raiseSlotPeak(2, 0.001f);
-    store.isPopoverOpen = true;
+    test::givenPopoverShownWithoutMeterTimer(store);
     store.popoverMeterTick();
     EXPECT_FLOAT_EQ(level("com.a"), 1.0f);
     EXPECT_NEAR(level("com.b"), (-6.0206 + 54) / 54, 1e-4);
@@ -97,7 +98,7 @@ TEST_F(PopoverMeterFixture, TheMasterMeterLeavesTheStereoMeterToARunningEditorTi
     store.setEditorOpen(true);
     store.setEditorKeyWindow(true);
     ASSERT_EQ(store.uiTimerMode(), MeterTimerMode::foregroundFast);
-    store.isPopoverOpen = true;
+    test::givenPopoverShownWithoutMeterTimer(store);
 
     store.popoverMeterTick();
     EXPECT_FLOAT_EQ(region->peekStereoMeterSnapshot().outPeak, 0.5f);
@@ -113,7 +114,7 @@ TEST_F(PopoverMeterFixture, TheMasterMeterLeavesTheStereoMeterToARunningEditorTi
 TEST_F(PopoverMeterFixture, WithoutAnEditorTickThePopoverTakesTheStereoMeterAndWakesTheIdleEditor) {
     store.setEditorOpen(true);
     ASSERT_TRUE(store.uiIdleProbeTimer());
-    store.isPopoverOpen = true;
+    test::givenPopoverShownWithoutMeterTimer(store);
     region->raiseOutputPeaks(0.5f, 0.5f);
 
     store.popoverMeterTick();
@@ -156,7 +157,7 @@ TEST_F(PopoverMeterFixture, SidecarSlotsCarryTheSystemSoundsAndALayoutChangeDrop
     store.sidecarSlotTopologyGeneration = 9;
     region->setSidecarSlotTopologyGeneration(9);
     ASSERT_TRUE(store.hasSidecarMeterApps());
-    store.isPopoverOpen = true;
+    test::givenPopoverShownWithoutMeterTimer(store);
 
     region->raiseSlotPeak(0, 1.0f);
     region->raiseSidecarSlotPeak(0, 0.1f);
@@ -183,7 +184,7 @@ TEST_F(PopoverMeterFixture, SidecarSlotsCarryTheSystemSoundsAndALayoutChangeDrop
 
 TEST_F(PopoverMeterFixture, RoutePeaksAreAskedForAtMostEvery30thOfASecondAndMergedIn) {
     store.hasActiveRoutes = true;
-    store.isPopoverOpen = true;
+    test::givenPopoverShownWithoutMeterTimer(store);
     store.latestRoutePeaks = {{"com.routed", 0.5f}};
     store.popoverMeterTick();
     EXPECT_NEAR(level("com.routed"), (-6.0206 + 54) / 54, 1e-4);

@@ -207,12 +207,12 @@ TEST(EditorHeaderModel, AnExportWritesThePresetAsItWasWhenChosenAndNamesTheFile)
     EXPECT_NE(f.store.importStatusMessage().value_or("").find("out.txt"), std::string::npos);
 
     test::expireImportStatus(f.store);
-    f.store.isFilePanelPresented = false;
+    ASSERT_FALSE(f.store.isFilePanelPresented()) << "the panel's end closes it";
     H::exportJSONFile(f.store);
     ASSERT_EQ(f.panels->shown.size(), 2u);
     f.panels->finish(ModalResponse::cancel);
     EXPECT_EQ(f.store.importStatusMessage(), std::nullopt) << "cancel shows nothing";
-    f.store.isFilePanelPresented = false;
+    ASSERT_FALSE(f.store.isFilePanelPresented()) << "the panel's end closes it";
     H::exportJSONFile(f.store);
     f.panels->finish(ModalResponse::ok, dir / "out.json");
     EXPECT_TRUE(fs::exists(dir / "out.json"));
