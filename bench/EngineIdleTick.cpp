@@ -70,7 +70,7 @@ void BM_EngineIdleTick(benchmark::State& state) {
 
     for (auto _ : state) {
         e.evaluateIdleState();
-        benchmark::DoNotOptimize(e.isInSoftSilentStandby);
+        benchmark::DoNotOptimize(e.isInSoftSilentStandby());
     }
     w.manual->runUntilIdle();
     if (e.mainPipeline.aggID != main || e.routePipelines.size() != 2)

@@ -54,7 +54,7 @@ void BM_ReconcileSteadyState(benchmark::State& state) {
         benchmark::DoNotOptimize(engine->mainPipeline.aggID);
     }
     manual.runUntilIdle();
-    if (engine->mainPipeline.aggID != main || engine->mainPipeline.isStarting)
+    if (engine->mainPipeline.aggID != main || engine->mainIsStarting())
         state.SkipWithError("reconciliation changed the pipeline");
     state.counters["splitApps"] = double(engine->mainPipeline.tapAppKeys.size() - 1);
     state.SetItemsProcessed(int64_t(state.iterations()) * apps);

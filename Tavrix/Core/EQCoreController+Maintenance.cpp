@@ -97,7 +97,7 @@ void EQCoreController::applyPresetSettings(const PresetSettings& p) {
 void EQCoreController::handSurroundPolicyToEngine() {
     if (engine->currentSurroundPolicy == surroundPolicy) return;
     engine->currentSurroundPolicy = surroundPolicy;
-    if (engine->desiredOn) engine->scheduleRebuild(0.1);
+    if (engine->desiredOn()) engine->scheduleRebuild(0.1);
 }
 
 void EQCoreController::clearScenesAndHistory() {

@@ -42,7 +42,7 @@ void EQCoreController::setSurroundPolicy(SurroundAudioPolicy policy) {
     surroundPolicy = policy;
     if (engine->currentSurroundPolicy != policy) {
         engine->currentSurroundPolicy = policy;
-        if (engine->desiredOn) engine->scheduleRebuild(0.1);
+        if (engine->desiredOn()) engine->scheduleRebuild(0.1);
     }
     scheduleMixerSave();
     notifyStateChange();

@@ -19,7 +19,7 @@ std::string actionName(HotKeyAction action) {
 EQCoreController::EnginePipelineView EQCoreController::enginePipelineView() const {
     EnginePipelineView v;
     const ProcessTapEngine& e = *engine;
-    if (e.mainPipeline.aggID != coreaudio::noObject && !e.mainIsAutoStartStandby) {
+    if (e.mainPipeline.aggID != coreaudio::noObject && !e.mainIsAutoStartStandby()) {
         v.mainTapAppKeys = e.mainPipeline.tapAppKeys;
         v.slotTopologyGeneration = e.mainSlotTopologyGeneration;
     }

@@ -57,7 +57,7 @@ void pushMixerInputs(ProcessTapEngine& engine, const MixerPushInputs& in) {
     const bool bypass = in.isBypassed || in.isMomentaryBypassed;
     const double depth = sanitizedDuckingDepthDB(in.duckingDepthDB);
     const bool monitorInEditor = in.isEditorOpen && !in.isEditorOccludedOrHidden;
-    const bool standbyWake = needsStandbyWake(engine.isInSoftSilentStandby, engine.currentApps, in.audioApps);
+    const bool standbyWake = needsStandbyWake(engine.isInSoftSilentStandby(), engine.currentApps, in.audioApps);
     const bool previousBypass = engine.currentEQBypass;
 
     engine.currentApps = in.audioApps;
@@ -95,7 +95,7 @@ void pushMixerInputs(ProcessTapEngine& engine, const MixerPushInputs& in) {
         applyMainEQ(engine, state);
         refreshEveryRouteDSP(engine);
     }
-    if (!engine.desiredOn) return;
+    if (!engine.desiredOn()) return;
     if (standbyWake) engine.exitSoftSilentStandby();
     engine.refreshMainMixerState(false, state.mixerEpoch, false);
     refreshEveryRouteMixer(engine);

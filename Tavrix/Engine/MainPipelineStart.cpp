@@ -90,23 +90,18 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
         request.selfProcessObjectIDCache ? request.selfProcessObjectIDCache->currentProcessObjectID() : std::nullopt;
     if (!own) return failed({MainStartOutcome::OwnProcessObjectUnavailable{}});
 
-    if (request.outID == ca::noObject || !deviceIsAlive(request.outID)) {
+    const StartOutput output = checkStartOutput(request.outID, request.outUID, true);
+    switch (output.refusal) {
+    case StartOutput::Refusal::offline:
         destroyIfHolding(old);
         return {MainStartOutcome::Failed{"Output offline", std::nullopt, false}};
+    case StartOutput::Refusal::heldExclusively:
+        return failed({MainStartOutcome::ExclusiveMode{request.outName, output.ownerPID}});
+    case StartOutput::Refusal::noActiveSubDevices:
+        return failed({MainStartOutcome::NoActiveOutputSubdevices{request.outName}});
+    case StartOutput::Refusal::none: break;
     }
-
-    const std::int32_t ownPID = coreaudio::audioHardware().ownPID();
-    const auto heldByOther = [ownPID](std::int32_t pid) { return pid > 0 && pid != ownPID; };
-    if (const std::int32_t pid = hogModeOwnerPID(request.outID); heldByOther(pid))
-        return failed({MainStartOutcome::ExclusiveMode{request.outName, pid}});
-
-    const std::optional<OutputAggregateTarget> target = resolveOutputAggregateTarget(request.outID, request.outUID);
-    if (!target) return failed({MainStartOutcome::NoActiveOutputSubdevices{request.outName}});
-    for (ca::AudioObjectID sub : target->activeSubDeviceIDs) {
-        if (sub == ca::noObject || sub == request.outID) continue;
-        if (const std::int32_t pid = hogModeOwnerPID(sub); heldByOther(pid))
-            return failed({MainStartOutcome::ExclusiveMode{request.outName, pid}});
-    }
+    const OutputAggregateTarget* target = &*output.target;
 
     const bool stacked = target->isStackedMultiOutput;
     int channels = int(target->outputChannelCount);
@@ -114,8 +109,7 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
     if (channels >= 3 && !stacked && request.surroundPolicy == SurroundAudioPolicy::autoBypass)
         return failed({MainStartOutcome::SurroundBypass{request.outName, channels}});
 
-    std::optional<double> rate = nominalSampleRate(target->clockDeviceID);
-    if (!rate) rate = nominalSampleRate(request.outID);
+    const std::optional<double> rate = startSampleRate(*target, request.outID);
     if (!rate) return failed({MainStartOutcome::Failed{"Sample rate unavailable", std::nullopt, false}});
 
     const bool bound = !stacked && target->clockDeviceUID == request.outUID;

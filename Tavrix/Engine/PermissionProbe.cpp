@@ -27,12 +27,12 @@ void ProcessTapEngine::probeSystemAudioPermission(bool resetSuspectedSilentTap, 
     using State = SilentTapDetector::State;
     if (resetSuspectedSilentTap && d.state == State::permissionSuspectedSilentTap) {
         d.clearEvidence(false);
-        if (desiredOn) evaluateOutputDevice();
+        if (desiredOn_) evaluateOutputDevice();
     }
 
     const bool suspected = d.state == State::permissionSuspectedSilentTap;
-    const bool mainDelivered = mainPipeline.aggID != ca::noObject && !mainPipeline.isStarting &&
-                               !mainIsAutoStartStandby &&
+    const bool mainDelivered = mainPipeline.aggID != ca::noObject && !mainIsStarting() &&
+                               !mainIsAutoStartStandby() &&
                                dsp->atomicNonZeroInputCallbacks.load(std::memory_order_relaxed) != 0;
     const bool liveEvidence = mainDelivered || d.hasVerifiedLiveAudioSinceLaunch;
     if (liveEvidence && d.sessionVerifiedNonZeroSignal && !suspected && !hadTCCErrorOrSuspectedBeforeDisable) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace tavrix {
 
@@ -163,11 +164,57 @@ std::optional<std::int32_t> outputHogModeOwnerPID(coreaudio::AudioObjectID devic
 
 MainStep planMainStep(const MainStepInputs& in) {
     if (in.bypassed || !in.needsMain || in.targetMissing) return MainStep::release;
-    if (in.isStarting) return in.pendingKeysMatch ? MainStep::followStart : MainStep::start;
+    if (in.phase == MainPhase::starting) return in.pendingKeysMatch ? MainStep::followStart : MainStep::start;
     if (in.isHotUpdating) return MainStep::followHotUpdate;
     if (!in.hasAggregate) return MainStep::startWhenAudible;
-    if (in.keysMatch) return in.isRearmingAutoStart ? MainStep::followStart : MainStep::hotUpdate;
-    return in.isAutoStartStandby ? MainStep::startUnlessIdle : MainStep::start;
+    if (in.keysMatch) return in.phase == MainPhase::rearmingAutoStart ? MainStep::followStart : MainStep::hotUpdate;
+    const bool parked = in.phase == MainPhase::autoStartStandby || in.phase == MainPhase::rearmingAutoStart;
+    return parked ? MainStep::startUnlessIdle : MainStep::start;
+}
+
+ColdStart planColdStart(const ColdStartInputs& in) {
+    ColdStart out;
+    out.ignoredSilentHolders = in.ignoredSilentHolders;
+    if (in.forceStart) {
+        out.decision = ColdStart::Decision::start;
+        out.label = in.pendingWakeTriggerLabel.value_or("device");
+        return out;
+    }
+    std::erase_if(out.ignoredSilentHolders, [&](coreaudio::AudioObjectID o) { return !in.running.count(o); });
+    const bool keepIgnoring =
+        in.eqBypass && !(in.holdersNeedMixerProcessing && in.holdersNeedMixerProcessing(out.ignoredSilentHolders));
+    if (!keepIgnoring) out.ignoredSilentHolders.clear();
+    std::set<coreaudio::AudioObjectID> active;
+    std::set_difference(in.running.begin(), in.running.end(), out.ignoredSilentHolders.begin(),
+                        out.ignoredSilentHolders.end(), std::inserter(active, active.end()));
+    const bool onlyExcluded = in.anyExcluded && in.running.empty() && in.anyRunning;
+    const bool deviceRunning = in.outputRunningSomewhere.value_or(0) != 0;
+    out.label = in.pendingWakeTriggerLabel.value_or(active.empty() ? "device" : "process");
+    if (in.sinceTeardown > 0.35) {
+        const bool start = !active.empty() || (in.outputRunningSomewhere && deviceRunning &&
+                                               out.ignoredSilentHolders.empty() && !onlyExcluded);
+        out.decision = start ? ColdStart::Decision::start : ColdStart::Decision::wait;
+        return out;
+    }
+    const bool retryLater = !active.empty() || (out.ignoredSilentHolders.empty() && !onlyExcluded && deviceRunning);
+    if (retryLater) {
+        out.decision = ColdStart::Decision::waitForGrace;
+        out.graceDelay = std::max(0.35 - std::max(in.sinceTeardown, 0.0) + 0.05, 0.05);
+    }
+    return out;
+}
+
+RouteStep planRouteStep(const RouteStepInputs& in) {
+    if (!in.hasRecord) return in.idle ? RouteStep::addIdle : RouteStep::add;
+    if (in.isStarting) return in.pendingKeysMatch ? RouteStep::followStart : RouteStep::start;
+    if (in.isHotUpdating) return RouteStep::followHotUpdate;
+    if (in.yielded) {
+        if (in.ownerStillHolds) return RouteStep::stayYielded;
+        return in.idle ? RouteStep::resumeIdle : RouteStep::resume;
+    }
+    if (!in.hasAggregate) return in.idle ? RouteStep::stayIdle : RouteStep::start;
+    if (in.keysMatch) return in.idle ? RouteStep::hotUpdateIdle : RouteStep::hotUpdate;
+    return RouteStep::start;
 }
 
 } // namespace tavrix

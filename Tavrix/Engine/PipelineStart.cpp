@@ -3,6 +3,9 @@
 #include "Platform/CoreAudio/AudioHardware.hpp"
 #include "Tavrix/DSP/DSPProcessor.hpp"
 #include "Tavrix/Devices/AudioObjectProperties.hpp"
+#include "Tavrix/Devices/DeviceFacts.hpp"
+#include "Tavrix/Devices/HogMode.hpp"
+#include "Tavrix/Devices/NominalSampleRate.hpp"
 #include "TavrixShared/Model/CrossfeedMode.hpp"
 
 #include <algorithm>
@@ -56,7 +59,7 @@ void primeFromBox(LockedDSPStateBox<State>& stateBox, DSPProcessor& dsp, bool is
         const State s = stateBox.snapshot();
         const bool eqApplied = applyEqualizer(dsp, s, isBluetoothOutput, sampleRate);
         const AppSlotMix mix = slotMixOf(s, tapAppKeys, bufferCounts);
-        const bool mixerApplied = dsp.updateMixerShadow(s.mixerEpoch, [&](DSPProcessor& p) {
+        const bool mixerApplied = dsp.updateMixerShadow(s.mixerEpoch, [&](MixerShadow& p) {
             writeSlotMix(p, mix, s.captureMixerPeaks, s.warmDuckingEnabled, true);
         });
         if (eqApplied && mixerApplied) break;
@@ -69,6 +72,38 @@ void primeFromBox(LockedDSPStateBox<State>& stateBox, DSPProcessor& dsp, bool is
 void destroyProcessTaps(const std::vector<ca::AudioObjectID>& tapIDs) {
     for (ca::AudioObjectID tap : tapIDs)
         if (tap != ca::noObject) (void)ca::audioHardware().destroyProcessTap(tap);
+}
+
+StartOutput checkStartOutput(ca::AudioObjectID device, const std::string& deviceUID, bool askSubDevices) {
+    StartOutput out;
+    if (device == ca::noObject || !deviceIsAlive(device)) {
+        out.refusal = StartOutput::Refusal::offline;
+        return out;
+    }
+    const std::int32_t ownPID = ca::audioHardware().ownPID();
+    const auto heldByOther = [&](ca::AudioObjectID d) {
+        const std::int32_t pid = hogModeOwnerPID(d);
+        if (pid <= 0 || pid == ownPID) return false;
+        out.refusal = StartOutput::Refusal::heldExclusively;
+        out.ownerPID = pid;
+        return true;
+    };
+    if (heldByOther(device)) return out;
+    std::optional<OutputAggregateTarget> target = resolveOutputAggregateTarget(device, deviceUID);
+    if (!target) {
+        out.refusal = StartOutput::Refusal::noActiveSubDevices;
+        return out;
+    }
+    if (askSubDevices)
+        for (ca::AudioObjectID sub : target->activeSubDeviceIDs)
+            if (sub != ca::noObject && sub != device && heldByOther(sub)) return out;
+    out.target = std::move(target);
+    return out;
+}
+
+std::optional<double> startSampleRate(const OutputAggregateTarget& target, ca::AudioObjectID device) {
+    if (std::optional<double> rate = nominalSampleRate(target.clockDeviceID)) return rate;
+    return nominalSampleRate(device);
 }
 
 void PipelineStartGuard::release() {

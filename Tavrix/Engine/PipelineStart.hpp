@@ -7,11 +7,13 @@
 #include "Platform/CoreAudio/AudioTypes.hpp"
 #include "Platform/CoreAudio/TapDescription.hpp"
 #include "Tavrix/DSP/LockedDSPStateBox.hpp"
+#include "Tavrix/Devices/OutputAggregateTarget.hpp"
 #include "Tavrix/Devices/TapFormatDetails.hpp"
 #include "Tavrix/Engine/AppSlotMix.hpp"
 #include "Tavrix/Engine/LifecycleCoordinator.hpp"
 #include "TavrixShared/Support/UUID.hpp"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,6 +45,21 @@ public:
 private:
     LivePipelineHandles handles_;
 };
+
+/// The first stage of every start: the output alive, held by no other process, and its
+/// aggregate target resolved. The main pipeline also asks the target's other active sub-devices.
+struct StartOutput {
+    enum class Refusal { none, offline, heldExclusively, noActiveSubDevices };
+    Refusal refusal = Refusal::none;
+    /// The process holding the device or a sub-device, for `heldExclusively`.
+    std::int32_t ownerPID = 0;
+    /// Set when there is no refusal.
+    std::optional<OutputAggregateTarget> target;
+};
+StartOutput checkStartOutput(coreaudio::AudioObjectID device, const std::string& deviceUID, bool askSubDevices);
+
+/// The rate a start opens at: the target's clock device's, else the output's own.
+std::optional<double> startSampleRate(const OutputAggregateTarget& target, coreaudio::AudioObjectID device);
 
 /// A tap made and readable: its id and UID, or the status that refused it.
 struct CreatedTap {

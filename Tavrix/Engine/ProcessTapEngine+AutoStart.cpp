@@ -51,12 +51,11 @@ void rearmAutoStartOnLifecycleQueue(LifecycleCoordinator& coordinator, std::uint
 
 void ProcessTapEngine::armTapAutoStartStandby(ca::AudioObjectID outputID, const std::string& deviceName) {
     // A hot update carries the current token; advancing it would orphan its completion.
-    if (mainPipeline.aggID == ca::noObject || mainIsRearmingAutoStart || mainPipeline.isHotUpdating) return;
+    if (mainPipeline.aggID == ca::noObject || mainIsRearmingAutoStart() || mainPipeline.isHotUpdating) return;
     mainPipeline.opToken = lifecycle->nextMainToken();
-    mainIsAutoStartStandby = true;
-    mainIsRearmingAutoStart = true;
+    mainPhase_ = MainPhase::rearmingAutoStart;
     mainPipeline.needsReconcileAfterStart = false;
-    isInSoftSilentStandby = false;
+    isInSoftSilentStandby_ = false;
     setSoftStandbyWakeArmed(false);
     loggedStuckSilenceEpisode = false;
     silentTapDetector.timerReset();
@@ -69,9 +68,9 @@ void ProcessTapEngine::armTapAutoStartStandby(ca::AudioObjectID outputID, const 
 }
 
 void ProcessTapEngine::settleIntoTapAutoStartStandby(const std::string& deviceName) {
-    if (mainPipeline.aggID == ca::noObject || mainIsAutoStartStandby) return;
-    mainIsAutoStartStandby = true;
-    isInSoftSilentStandby = false;
+    if (mainPipeline.aggID == ca::noObject || mainIsAutoStartStandby()) return;
+    mainPhase_ = MainPhase::autoStartStandby;
+    isInSoftSilentStandby_ = false;
     setSoftStandbyWakeArmed(false);
     loggedStuckSilenceEpisode = false;
     silentTapDetector.timerReset();
@@ -93,17 +92,19 @@ void ProcessTapEngine::installAutoStartWakeListener(ca::AudioObjectID aggregateI
             if (!aggregateRuns(aggregateID)) return;
             dispatch::Queue::main().async([weak, aggregateID, outputName] {
                 auto self = weak.lock();
-                if (self && self->mainPipeline.aggID == aggregateID && self->mainIsAutoStartStandby)
+                if (self && self->mainPipeline.aggID == aggregateID && self->mainPhase() == MainPhase::autoStartStandby)
                     self->handleAutoStartWake(outputName);
             });
         }));
 }
 
 void ProcessTapEngine::handleAutoStartWake(const std::string& outputName) {
-    if (!isLive() || mainPipeline.aggID == ca::noObject || !mainIsAutoStartStandby) return;
+    // Not while re-arming: a wake queued before the re-arm began is the re-arm's to take (its
+    // completion wakes the pipeline when the aggregate runs); taken here it would strand the re-arm.
+    if (!isLive() || mainPipeline.aggID == ca::noObject || mainPhase_ != MainPhase::autoStartStandby) return;
     removeAutoStartWakeListener();
-    mainIsAutoStartStandby = false;
-    isInSoftSilentStandby = false;
+    mainPhase_ = MainPhase::settled;
+    isInSoftSilentStandby_ = false;
     setSoftStandbyWakeArmed(false);
     loggedStuckSilenceEpisode = false;
     lastWakeToStartMs = 0.0;
@@ -115,9 +116,8 @@ void ProcessTapEngine::handleAutoStartWake(const std::string& outputName) {
 
 void ProcessTapEngine::completeAutoStartRearmNotNeeded(std::uint64_t token, ca::AudioObjectID aggregate) {
     if (token != mainPipeline.opToken || aggregate != mainPipeline.aggID) return;
-    mainIsAutoStartStandby = false;
-    // Left set, it would hold back every later re-arm and hot update of this pipeline.
-    mainIsRearmingAutoStart = false;
+    // Left re-arming, it would hold back every later re-arm and hot update of this pipeline.
+    mainPhase_ = MainPhase::settled;
     const bool needsReconcile = std::exchange(mainPipeline.needsReconcileAfterStart, false);
     startIdleTimer(idleTimerInterval);
     updateActivityAssertion(false);
@@ -128,8 +128,9 @@ void ProcessTapEngine::completeAutoStartRearmNotNeeded(std::uint64_t token, ca::
 void ProcessTapEngine::completeAutoStartRearm(std::uint64_t token, ca::AudioObjectID aggregate, std::int32_t status,
                                               ca::AudioObjectID outputID, const std::string& deviceName,
                                               bool reportedRunning) {
-    if (token != mainPipeline.opToken || !mainIsAutoStartStandby || aggregate != mainPipeline.aggID) return;
-    mainIsRearmingAutoStart = false;
+    if (token != mainPipeline.opToken || mainPhase_ != MainPhase::rearmingAutoStart || aggregate != mainPipeline.aggID)
+        return;
+    mainPhase_ = MainPhase::autoStartStandby;
     const bool needsReconcile = std::exchange(mainPipeline.needsReconcileAfterStart, false);
     if (status != 0) {
         log("Warn: TapAutoStart standby re-arm failed (err=" + std::to_string(status) +

@@ -22,7 +22,7 @@ std::string depthText(double depthDB) {
 
 EngineDiagnosticsSnapshot ProcessTapEngine::diagnosticsSummary() const {
     EngineDiagnosticsSnapshot s;
-    const bool running = mainPipeline.aggID != coreaudio::noObject && !mainIsAutoStartStandby;
+    const bool running = mainPipeline.aggID != coreaudio::noObject && !mainIsAutoStartStandby();
 
     std::int64_t liveRoutes = 0, routeTaps = 0, driftTaps = running ? mainPipeline.driftTapCount : 0;
     for (const auto& [uid, route] : routePipelines) {
@@ -41,8 +41,8 @@ EngineDiagnosticsSnapshot ProcessTapEngine::diagnosticsSummary() const {
     s.driftCompensatedTaps = driftTaps;
     s.totalOverloadCount = totalOverloadCount;
     s.mainTapMode = running                   ? mainTapMode
-                    : mainPipeline.isStarting ? "starting"
-                    : mainIsAutoStartStandby  ? "autoStartStandby"
+                    : mainIsStarting() ? "starting"
+                    : mainIsAutoStartStandby()  ? "autoStartStandby"
                                               : "standby";
     s.inputFormatSummary = running ? mainInputFormatSummary : "\u2014";
     s.outputFormatSummary = running ? mainOutputFormatSummary : "\u2014";
@@ -80,7 +80,7 @@ EngineDiagnosticsSnapshot ProcessTapEngine::diagnosticsSummary() const {
     s.rtWorkgroupJoined = running && mainRTWorkgroupJoined;
     s.rtWorkgroupSummary = running ? (mainRTWorkgroupJoined ? "Active (HAL IO os_workgroup_t, inline C-IOProc)"
                                                             : "Inline HAL IO thread (no workgroup attr)")
-                           : mainIsAutoStartStandby ? "Standby (TapAutoStart armed, 0 active RT threads)"
+                           : mainIsAutoStartStandby() ? "Standby (TapAutoStart armed, 0 active RT threads)"
                                                     : "Standby (0 active RT threads)";
     s.overloadMaxBufferWarning = mainPipeline.overloadMaxBufferWarning;
     s.hogModeOwnerPID = mainPipeline.hogModeOwnerPID;

@@ -249,8 +249,8 @@ void startRouteWrites(Engine& e, RoutePipeline& route, RouteWrites kind, std::ve
 ProcessTapEngine::HotUpdateOutcome ProcessTapEngine::hotUpdateMainTapProcesses(
     const std::vector<AudioAppInfo>& splitApps, const std::vector<std::uint32_t>& routedExcludeOIDs,
     const std::vector<std::uint32_t>& directExcludeOIDs) {
-    if (mainPipeline.aggID == ca::noObject || mainPipeline.isStarting || mainPipeline.isHotUpdating ||
-        mainIsRearmingAutoStart)
+    if (mainPipeline.aggID == ca::noObject || mainIsStarting() || mainPipeline.isHotUpdating ||
+        mainIsRearmingAutoStart())
         return HotUpdateOutcome::notApplied;
     if (mainPipeline.tapIDs.empty() || mainPipeline.tapIDs.size() != mainPipeline.tapAppKeys.size() ||
         mainPipeline.tapAppKeys.back() != AudioAppInfo::systemGroupKey)

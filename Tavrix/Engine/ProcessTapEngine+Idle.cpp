@@ -200,7 +200,7 @@ void ProcessTapEngine::evaluateIdleState() {
     const double now = dispatch::uptime();
     const std::vector<AudioDeviceInfo> devices = outputDeviceCache->devices();
     const bool mainLive =
-        mainPipeline.aggID != ca::noObject && !mainPipeline.isStarting && !mainIsAutoStartStandby;
+        mainPipeline.aggID != ca::noObject && !mainIsStarting() && !mainIsAutoStartStandby();
     const std::set<ca::AudioObjectID> holders =
         mainLive ? runningOutputProcessObjectIDs(mainExcludedProcessObjectIDs(devices)).running
                  : std::set<ca::AudioObjectID>{};
@@ -246,7 +246,7 @@ void ProcessTapEngine::evaluateIdleState() {
                silentTapDetector.state != SilentTapDetector::State::permissionSuspectedSilentTap;
     };
 
-    bool mainQuiet = !mainPipeline.isStarting;
+    bool mainQuiet = !mainIsStarting();
     bool settled = false;
     if (mainLive && mainSupportsAutoStartStandby && counters.totalCallbacks == 0 && holders.empty() &&
         audioObjectUInt32(mainPipeline.aggID, ca::selector::deviceIsRunning, ca::scope::global).value_or(0) ==
@@ -333,12 +333,12 @@ void ProcessTapEngine::evaluateIdleState() {
     const bool anyRoute = std::any_of(routePipelines.begin(), routePipelines.end(), [](const auto& e) {
         return e.second->aggID != ca::noObject || e.second->isStarting;
     });
-    if ((mainPipeline.aggID == ca::noObject || mainIsAutoStartStandby) && !mainPipeline.isStarting &&
+    if ((mainPipeline.aggID == ca::noObject || mainIsAutoStartStandby()) && !mainIsStarting() &&
         !anyRoute) {
-        isInSoftSilentStandby = false;
+        isInSoftSilentStandby_ = false;
         setSoftStandbyWakeArmed(false);
         stopIdleTimer();
-        if (!mainIsAutoStartStandby) {
+        if (!mainIsAutoStartStandby()) {
             if (lastPlanNeedsMain && mainPipeline.targetDeviceID != ca::noObject)
                 installRunningSomewhereListener(mainPipeline.targetDeviceID);
             else removeRunningListener();
@@ -347,7 +347,7 @@ void ProcessTapEngine::evaluateIdleState() {
         publishEngineState();
         return;
     }
-    if (!mainQuiet || routeBusy || mainPipeline.isStarting) exitSoftSilentStandby();
+    if (!mainQuiet || routeBusy || mainIsStarting()) exitSoftSilentStandby();
     else enterSoftSilentStandby();
 }
 

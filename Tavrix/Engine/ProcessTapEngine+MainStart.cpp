@@ -68,7 +68,7 @@ void ProcessTapEngine::startMainPipeline(const std::vector<AudioAppInfo>& splitA
     const std::uint64_t opToken = lifecycle->nextMainToken();
     if (++mainSlotTopologyCounter == 0) mainSlotTopologyCounter = 1;
     mainPipeline.opToken = opToken;
-    mainPipeline.isStarting = true;
+    mainPhase_ = MainPhase::starting;
 
     std::vector<std::string> pending;
     MainStartRequest request;
@@ -111,7 +111,7 @@ void ProcessTapEngine::startMainPipeline(const std::vector<AudioAppInfo>& splitA
 
 void ProcessTapEngine::handleMainStartOutcome(MainStartOutcome outcome, std::uint64_t opToken) {
     if (opToken != mainPipeline.opToken) return;
-    mainPipeline.isStarting = false;
+    mainPhase_ = MainPhase::settled;
     mainPipeline.pendingTapAppKeys.reset();
     const bool reconcileAfterStart = mainPipeline.needsReconcileAfterStart;
     const bool routesAfterStart = mainNeedsRouteReconcileAfterPhaseB;
@@ -120,7 +120,7 @@ void ProcessTapEngine::handleMainStartOutcome(MainStartOutcome outcome, std::uin
 
     pendingWakeTriggerLabel.reset();
     const std::optional<double> wakeUptime = std::exchange(pendingWakeStartUptime, std::nullopt);
-    if (!desiredOn || wakeStateMachine.state.is<PowerState::Sleeping>() ||
+    if (!desiredOn_ || wakeStateMachine.state.is<PowerState::Sleeping>() ||
         wakeStateMachine.state.is<PowerState::DarkWakeDeferred>()) {
         updateActivityAssertion(false);
         return;
@@ -219,7 +219,7 @@ void ProcessTapEngine::handleMainStartOutcome(MainStartOutcome outcome, std::uin
                                 state.defaultBassMagicCutoffHz, state.softwareMasterGain,
                                 state.softwareMasterMuted, state.dspEpoch);
         refreshMainMixerState(false, state.mixerEpoch, false);
-        isInSoftSilentStandby = false;
+        isInSoftSilentStandby_ = false;
         setSoftStandbyWakeArmed(false);
         installMainHealthListeners(s.aggID, s.tapIDs);
         startIdleTimer(idleTimerInterval);
@@ -321,7 +321,7 @@ void ProcessTapEngine::handleMainStartFailure(const std::string& message, std::o
 
 void ProcessTapEngine::resumeAfterDisplayWake() {
     if (!std::exchange(deferredHALTimeoutWhileDisplayAsleep, false)) return;
-    if (!isLive() || mainPipeline.aggID != ca::noObject || mainPipeline.isStarting) return;
+    if (!isLive() || mainPipeline.aggID != ca::noObject || mainIsStarting()) return;
     transientRetryCount = 0;
     scheduleRebuild(0.2);
 }

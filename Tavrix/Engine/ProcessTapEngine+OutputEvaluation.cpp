@@ -223,7 +223,7 @@ void ProcessTapEngine::evaluateOutputDevice() {
     const bool anyRoute = std::any_of(routePipelines.begin(), routePipelines.end(), [](const auto& e) {
         return e.second->aggID != ca::noObject || e.second->isStarting;
     });
-    if (mainPipeline.aggID == ca::noObject && !mainPipeline.isStarting && !anyRoute) stopIdleTimer();
+    if (mainPipeline.aggID == ca::noObject && !mainIsStarting() && !anyRoute) stopIdleTimer();
     updateActivityAssertion(false);
     publishEngineState();
 }

@@ -41,7 +41,7 @@ void beginArmedWake(Engine& e) {
 }
 
 void handleWillSleep(Engine& e) {
-    if (!e.desiredOn) return;
+    if (!e.desiredOn()) return;
     auto& machine = e.wakeStateMachine;
     const std::uint64_t epoch = ++machine.sleepEpoch;
     machine.state = PowerState::Sleeping{epoch};
@@ -63,7 +63,7 @@ void handleWillSleep(Engine& e) {
 }
 
 void handleDidWake(Engine& e) {
-    if (!e.desiredOn) return;
+    if (!e.desiredOn()) return;
     const std::uint32_t display = e.workspace.mainDisplayID();
     const bool displayAsleep = (display != 0 && e.workspace.isDisplayAsleep(display)) || e.isDisplayAsleep;
     const auto armed = e.wakeStateMachine.armForSystemDidWake(displayAsleep);
@@ -91,7 +91,7 @@ void handleScreensDidSleep(Engine& e) {
 
 void handleScreensDidWake(Engine& e) {
     e.isDisplayAsleep = false;
-    if (!e.desiredOn) return;
+    if (!e.desiredOn()) return;
     if (const auto armed = e.wakeStateMachine.armForScreensDidWake()) {
         beginArmedWake(e);
         e.scheduleHALReadinessProbe("Display woke (" + armed->trigger + ", epoch=" + std::to_string(armed->epoch) + ")",
@@ -106,7 +106,7 @@ void scheduleDarkWakeFallbackStage(Engine& e, std::uint64_t epoch, std::size_t s
 
 void runDarkWakeFallback(Engine& e, std::uint64_t epoch, std::size_t stage) {
     const auto* deferred = std::get_if<PowerState::DarkWakeDeferred>(&e.wakeStateMachine.state.value);
-    if (!e.desiredOn || !deferred || deferred->epoch != epoch) return;
+    if (!e.desiredOn() || !deferred || deferred->epoch != epoch) return;
     const std::uint32_t display = e.workspace.mainDisplayID();
     const bool headless = display == 0;
     const bool displayAwake = !headless && !e.workspace.isDisplayAsleep(display);

@@ -51,7 +51,7 @@ PipelinePlanInputs ProcessTapEngine::planInputs() const {
 }
 
 void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
-    if (!desiredOn) return;
+    if (!desiredOn_) return;
     PowerState& power = wakeStateMachine.state;
     if (power.is<PowerState::Sleeping>()) return;
     if (const auto* dark = std::get_if<PowerState::DarkWakeDeferred>(&power.value)) {
@@ -98,7 +98,7 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
 
     std::unordered_set<std::string> keep;
     const bool keepSplits = currentMixerEnabled && mainPipeline.aggID != ca::noObject &&
-                            !mainIsAutoStartStandby && silentSeconds(*this) < 2.0 && !currentEQBypass;
+                            !mainIsAutoStartStandby() && silentSeconds(*this) < 2.0 && !currentEQBypass;
     if (keepSplits)
         for (const std::string& key : mainPipeline.tapAppKeys)
             if (key != AudioAppInfo::systemGroupKey) keep.insert(key);
@@ -117,7 +117,7 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
         mainPipeline.targetDeviceID == ca::noObject ||
         !resolveOutputAggregateTarget(mainPipeline.targetDeviceID, mainPipeline.targetUID);
 
-    if (mainPipeline.aggID != ca::noObject && mainIsAutoStartStandby && !mainIsRearmingAutoStart &&
+    if (mainPipeline.aggID != ca::noObject && mainIsAutoStartStandby() && !mainIsRearmingAutoStart() &&
         readsRunning(mainPipeline.aggID, ca::selector::deviceIsRunning)) {
         std::string name = "Output";
         for (const AudioDeviceInfo& d : devices)
@@ -129,19 +129,17 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
     step.bypassed = mainIsCallBypassed || mainPipeline.hogModeOwnerPID || mainIsSurroundBypassed;
     step.needsMain = plan.needsMain;
     step.targetMissing = targetMissing;
-    step.isStarting = mainPipeline.isStarting;
+    step.phase = mainPhase_;
     step.pendingKeysMatch = mainPipeline.pendingTapAppKeys == desiredKeys;
     step.isHotUpdating = mainPipeline.isHotUpdating;
     step.hasAggregate = mainPipeline.aggID != ca::noObject;
     step.keysMatch = desiredKeys == mainPipeline.tapAppKeys;
-    step.isRearmingAutoStart = mainIsRearmingAutoStart;
-    step.isAutoStartStandby = mainIsAutoStartStandby;
 
     enum class Next { startMain, routesNow, tail };
     const auto applyMainStep = [&]() -> Next {
         switch (planMainStep(step)) {
         case MainStep::release:
-            if (mainPipeline.aggID != ca::noObject || mainPipeline.isStarting) sleepMainTap();
+            if (mainPipeline.aggID != ca::noObject || mainIsStarting()) sleepMainTap();
             ignoredSilentHolderOIDs.clear();
             removeRunningListener();
             pendingWakeStartUptime.reset();
@@ -179,42 +177,33 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
 
         // No main pipeline and nothing in flight: started when audio plays.
         const double t = dispatch::uptime();
-        std::string label;
-        if (forceStart) {
-            label = pendingWakeTriggerLabel.value_or("device");
-        } else {
+        ColdStartInputs in;
+        in.forceStart = forceStart;
+        in.pendingWakeTriggerLabel = pendingWakeTriggerLabel;
+        if (!forceStart) {
             const RunningOutputProcesses running = runningOutputProcessObjectIDs(excluded);
-            std::erase_if(ignoredSilentHolderOIDs, [&](ca::AudioObjectID o) { return !running.running.count(o); });
-            if (!(currentEQBypass && !silentHoldersNeedMixerProcessing(ignoredSilentHolderOIDs)))
-                ignoredSilentHolderOIDs.clear();
-            std::set<ca::AudioObjectID> active;
-            std::set_difference(running.running.begin(), running.running.end(), ignoredSilentHolderOIDs.begin(),
-                                ignoredSilentHolderOIDs.end(), std::inserter(active, active.end()));
-            const bool onlyExcluded = !excluded.empty() && running.running.empty() && running.anyRunning;
-            const double sinceTeardown = t - mainPipelineDestroyedAtUptime;
-            const std::optional<std::uint32_t> gone =
-                mainPipeline.targetDeviceID == ca::noObject
-                    ? std::nullopt
-                    : audioObjectUInt32(mainPipeline.targetDeviceID, ca::selector::deviceIsRunningSomewhere,
-                                        ca::scope::global);
-            const bool deviceRunning = gone.value_or(0) != 0;
-            bool start = false;
-            bool retryLater = false;
-            if (sinceTeardown > 0.35) {
-                start = !active.empty() ||
-                        (gone && deviceRunning && ignoredSilentHolderOIDs.empty() && !onlyExcluded);
-            } else {
-                retryLater = !active.empty() || (ignoredSilentHolderOIDs.empty() && !onlyExcluded && deviceRunning);
-            }
-            label = pendingWakeTriggerLabel.value_or(active.empty() ? "device" : "process");
-            if (!start) {
-                if (retryLater)
-                    schedulePostTeardownGrace(std::max(0.35 - std::max(sinceTeardown, 0.0) + 0.05, 0.05));
-                pendingWakeStartUptime.reset();
-                pendingWakeTriggerLabel.reset();
-                installRunningSomewhereListener(mainPipeline.targetDeviceID);
-                return Next::routesNow;
-            }
+            in.running = running.running;
+            in.anyRunning = running.anyRunning;
+            in.anyExcluded = !excluded.empty();
+            in.ignoredSilentHolders = ignoredSilentHolderOIDs;
+            in.eqBypass = currentEQBypass;
+            in.holdersNeedMixerProcessing = [this](const std::set<ca::AudioObjectID>& holders) {
+                return silentHoldersNeedMixerProcessing(holders);
+            };
+            in.sinceTeardown = t - mainPipelineDestroyedAtUptime;
+            if (mainPipeline.targetDeviceID != ca::noObject)
+                in.outputRunningSomewhere = audioObjectUInt32(
+                    mainPipeline.targetDeviceID, ca::selector::deviceIsRunningSomewhere, ca::scope::global);
+        }
+        const ColdStart cold = planColdStart(in);
+        ignoredSilentHolderOIDs = cold.ignoredSilentHolders;
+        const std::string& label = cold.label;
+        if (cold.decision != ColdStart::Decision::start) {
+            if (cold.decision == ColdStart::Decision::waitForGrace) schedulePostTeardownGrace(cold.graceDelay);
+            pendingWakeStartUptime.reset();
+            pendingWakeTriggerLabel.reset();
+            installRunningSomewhereListener(mainPipeline.targetDeviceID);
+            return Next::routesNow;
         }
         if (postTeardownGraceWorkItem) postTeardownGraceWorkItem.cancel();
         postTeardownGraceWorkItem = {};
@@ -240,7 +229,7 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
     case Next::tail: break;
     }
 
-    if (mainPipeline.aggID != ca::noObject && !mainPipeline.isStarting && !mainIsAutoStartStandby) {
+    if (mainPipeline.aggID != ca::noObject && !mainIsStarting() && !mainIsAutoStartStandby()) {
         const double silent = silentSeconds(*this);
         if (silent < 6.0) exitSoftSilentStandby();
         else if (silent >= 36.0 && !currentPopoverVisible) evaluateIdleState();
@@ -249,7 +238,7 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
     const bool anyRoute = std::any_of(routePipelines.begin(), routePipelines.end(), [](const auto& e) {
         return e.second->aggID != ca::noObject || e.second->isStarting;
     });
-    if ((mainPipeline.aggID == ca::noObject || mainIsAutoStartStandby) && !mainPipeline.isStarting &&
+    if ((mainPipeline.aggID == ca::noObject || mainIsAutoStartStandby()) && !mainIsStarting() &&
         !anyRoute)
         stopIdleTimer();
     updateActivityAssertion(false);
@@ -262,7 +251,7 @@ void ProcessTapEngine::schedulePostTeardownGrace(double delay) {
     postTeardownGraceWorkItem = dispatch::WorkItem([weak, captured = generation] {
         auto self = weak.lock();
         if (!self || !self->isLive() || self->generation != captured) return;
-        if (self->mainPipeline.aggID != ca::noObject || self->mainPipeline.isStarting) return;
+        if (self->mainPipeline.aggID != ca::noObject || self->mainIsStarting()) return;
         self->postTeardownGraceWorkItem = {};
         self->reconcilePipelines(false, false);
     });

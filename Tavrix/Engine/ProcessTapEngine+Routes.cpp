@@ -132,40 +132,55 @@ void ProcessTapEngine::reconcileRoutePipelines(const std::map<std::string, Pipel
     const std::int32_t ownPID = ca::audioHardware().ownPID();
     for (const auto& [uid, entry] : routes) {
         const std::vector<std::string> desired = keysOf(entry.apps);
-        const bool idle = std::none_of(entry.apps.begin(), entry.apps.end(),
-                                       [](const AudioAppInfo& a) { return a.isRunningOutput; });
         const auto found = routePipelines.find(uid);
-        if (found == routePipelines.end()) {
-            auto route = std::make_shared<RoutePipeline>(entry.device);
-            route->dsp = makePipelineProcessor(nullptr);
-            if (softStandbyWakeSource) route->dsp->installSoftStandbyWakeSource(softStandbyWakeSource);
-            routePipelines[uid] = route;
-            if (!idle) startRoutePipeline(*route, entry.device, entry.apps);
-            continue;
+        const std::shared_ptr<RoutePipeline> route = found == routePipelines.end() ? nullptr : found->second;
+        RouteStepInputs in;
+        in.idle = std::none_of(entry.apps.begin(), entry.apps.end(),
+                               [](const AudioAppInfo& a) { return a.isRunningOutput; });
+        if (route) {
+            in.hasRecord = true;
+            in.isStarting = route->isStarting;
+            in.pendingKeysMatch = route->pendingTapAppKeys == desired;
+            in.isHotUpdating = route->isHotUpdating;
+            in.yielded = route->hogModeOwnerPID.has_value();
+            if (in.yielded && !in.isStarting && !in.isHotUpdating) {
+                const std::int32_t pid = hogModeOwnerPID(entry.device.id);
+                in.ownerStillHolds = pid > 0 && pid != ownPID;
+            }
+            in.hasAggregate = route->aggID != ca::noObject;
+            in.keysMatch = route->tapAppKeys == desired;
+            route->targetDeviceID = entry.device.id;
+            route->deviceInfo = entry.device;
         }
-        const std::shared_ptr<RoutePipeline> route = found->second;
-        route->targetDeviceID = entry.device.id;
-        route->deviceInfo = entry.device;
-        if (route->isStarting) {
-            if (route->pendingTapAppKeys == desired) route->needsReconcileAfterStart = true;
-            else startRoutePipeline(*route, entry.device, entry.apps);
-        } else if (route->isHotUpdating) {
-            route->needsReconcileAfterHotUpdate = true;
-        } else if (route->hogModeOwnerPID) {
-            const std::int32_t pid = hogModeOwnerPID(entry.device.id);
-            if (pid > 0 && pid != ownPID) continue;
+        const RouteStep step = planRouteStep(in);
+        switch (step) {
+        case RouteStep::add:
+        case RouteStep::addIdle: {
+            auto added = std::make_shared<RoutePipeline>(entry.device);
+            added->dsp = makePipelineProcessor(nullptr);
+            if (softStandbyWakeSource) added->dsp->installSoftStandbyWakeSource(softStandbyWakeSource);
+            routePipelines[uid] = added;
+            if (step == RouteStep::add) startRoutePipeline(*added, entry.device, entry.apps);
+            break;
+        }
+        case RouteStep::start: startRoutePipeline(*route, entry.device, entry.apps); break;
+        case RouteStep::followStart: route->needsReconcileAfterStart = true; break;
+        case RouteStep::followHotUpdate: route->needsReconcileAfterHotUpdate = true; break;
+        case RouteStep::stayYielded:
+        case RouteStep::stayIdle: break;
+        case RouteStep::resume:
+        case RouteStep::resumeIdle:
             route->hogModeOwnerPID.reset();
-            if (!idle) startRoutePipeline(*route, entry.device, entry.apps);
-        } else if (route->aggID == ca::noObject) {
-            if (!idle) startRoutePipeline(*route, entry.device, entry.apps);
-        } else if (route->tapAppKeys == desired) {
+            if (step == RouteStep::resume) startRoutePipeline(*route, entry.device, entry.apps);
+            break;
+        case RouteStep::hotUpdate: hotUpdateRouteTapProcesses(*route, entry.apps); break;
+        case RouteStep::hotUpdateIdle: {
             hotUpdateRouteTapProcesses(*route, entry.apps);
-            if (!idle) continue;
             const double frames = double(route->dsp->atomicSilentFrames.load(std::memory_order_relaxed));
             const double silent = route->sampleRate >= 1.0 ? frames / route->sampleRate : frames;
             if (silent >= routeSilenceSeconds && !currentPopoverVisible) evaluateIdleState();
-        } else {
-            startRoutePipeline(*route, entry.device, entry.apps);
+            break;
+        }
         }
     }
 }
@@ -341,7 +356,7 @@ void ProcessTapEngine::refreshRouteMixerState(RoutePipeline& route, bool snapGai
     const std::vector<int> counts =
         route.tapBufferCounts.size() == route.tapAppKeys.size() ? route.tapBufferCounts : std::vector<int>{};
     const AppSlotMix mix = makeRouteSlotMix(s, route.tapAppKeys, counts);
-    (void)route.dsp->updateMixerShadow(s.mixerEpoch, [&](DSPProcessor& p) {
+    (void)route.dsp->updateMixerShadow(s.mixerEpoch, [&](MixerShadow& p) {
         writeSlotMix(p, mix, s.captureMixerPeaks, currentWarmDuckingEnabled, snapGains);
     });
 }

@@ -19,7 +19,7 @@ void ProcessTapEngine::handleServiceRestarted() {
     cancelPulseVerification(false);
     pendingWakeStartUptime.reset();
     pendingWakeTriggerLabel.reset();
-    isInSoftSilentStandby = false;
+    isInSoftSilentStandby_ = false;
     setSoftStandbyWakeArmed(false);
     selfExcludeRetryCount = 0;
     transientRetryCount = 0;
@@ -35,7 +35,7 @@ void ProcessTapEngine::handleServiceRestarted() {
     removeDefaultOutputListener();
     removeServiceRestartedListener();
     teardownAllPipelines(false, true);
-    if (!desiredOn) return;
+    if (!desiredOn_) return;
 
     installHardwareDevicesListener();
     installDefaultOutputListener();

@@ -44,16 +44,16 @@ void ProcessTapEngine::stopIdleTimer() {
 }
 
 void ProcessTapEngine::enterSoftSilentStandby() {
-    if (isInSoftSilentStandby) return;
-    isInSoftSilentStandby = true;
+    if (isInSoftSilentStandby_) return;
+    isInSoftSilentStandby_ = true;
     setSoftStandbyWakeArmed(true);
     updateActivityAssertion(false);
     rescheduleIdleTimer(softStandbyIdleTimerInterval);
 }
 
 void ProcessTapEngine::exitSoftSilentStandby() {
-    if (!isInSoftSilentStandby) return;
-    isInSoftSilentStandby = false;
+    if (!isInSoftSilentStandby_) return;
+    isInSoftSilentStandby_ = false;
     setSoftStandbyWakeArmed(false);
     updateActivityAssertion(false);
     if (idleTimer) rescheduleIdleTimer(idleTimerInterval);
@@ -75,17 +75,17 @@ void ProcessTapEngine::updateActivityAssertion(bool instantWake) {
         return std::any_of(routePipelines.begin(), routePipelines.end(),
                            [&](const auto& e) { return test(*e.second); });
     };
-    if (mainPipeline.isStarting || mainPipeline.isHotUpdating || instantWake ||
+    if (mainIsStarting() || mainPipeline.isHotUpdating || instantWake ||
         anyRoute([](const RoutePipeline& r) { return r.isStarting || r.isHotUpdating; })) {
         activityAssertion.begin(instantWake ? ActivityAssertionController::instantWakeReason
                                             : ActivityAssertionController::processingReason);
         return;
     }
-    if (isInSoftSilentStandby) {
+    if (isInSoftSilentStandby_) {
         activityAssertion.end();
         return;
     }
-    if ((mainPipeline.aggID != ca::noObject && !mainIsAutoStartStandby) ||
+    if ((mainPipeline.aggID != ca::noObject && !mainIsAutoStartStandby()) ||
         anyRoute([](const RoutePipeline& r) { return r.aggID != ca::noObject; })) {
         activityAssertion.begin(ActivityAssertionController::processingReason);
         return;
@@ -94,7 +94,7 @@ void ProcessTapEngine::updateActivityAssertion(bool instantWake) {
 }
 
 EngineState ProcessTapEngine::currentEngineState() const {
-    if (!desiredOn) return EngineState::Off{};
+    if (!desiredOn_) return EngineState::Off{};
     const std::string deviceName =
         audioObjectString(mainPipeline.targetDeviceID, ca::selector::name, ca::scope::global)
             .value_or("Output");
@@ -104,7 +104,7 @@ EngineState ProcessTapEngine::currentEngineState() const {
     if (mainIsSurroundBypassed) return EngineState::SurroundBypass{deviceName, mainSurroundChannelCount};
     const auto routedCount = std::count_if(routePipelines.begin(), routePipelines.end(),
                                            [](const auto& e) { return e.second->aggID != ca::noObject; });
-    if ((mainPipeline.aggID != ca::noObject && !mainIsAutoStartStandby) || mainPipeline.isStarting ||
+    if ((mainPipeline.aggID != ca::noObject && !mainIsAutoStartStandby()) || mainIsStarting() ||
         routedCount > 0) {
         if (silentTapDetector.state == SilentTapDetector::State::permissionSuspectedSilentTap)
             return EngineState::PermissionSuspectedSilentTap{deviceName};

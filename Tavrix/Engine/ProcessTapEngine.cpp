@@ -63,7 +63,7 @@ void ProcessTapEngine::installSoftStandbyWakeSource() {
 }
 
 ProcessTapEngine::~ProcessTapEngine() {
-    const bool livePipeline = mainPipeline.aggID != ca::noObject || mainPipeline.isStarting ||
+    const bool livePipeline = mainPipeline.aggID != ca::noObject || mainIsStarting() ||
                               std::any_of(routePipelines.begin(), routePipelines.end(), [](const auto& e) {
                                   return e.second->aggID != ca::noObject || e.second->isStarting;
                               });
@@ -137,7 +137,7 @@ void ProcessTapEngine::setEnabled(bool on, const EQPreset& preset, bool eqBypass
                             state.loudnessAmount, state.quickEQOffset, state.defaultBassMagicCutoffHz,
                             state.softwareMasterGain, state.softwareMasterMuted, state.dspEpoch);
 
-    desiredOn = on;
+    desiredOn_ = on;
     ++generation;
     cancelPendingWorkItems();
 
@@ -167,7 +167,7 @@ void ProcessTapEngine::setEnabled(bool on, const EQPreset& preset, bool eqBypass
     wakeStateMachine.settleAwake();
     pendingWakeStartUptime.reset();
     pendingWakeTriggerLabel.reset();
-    isInSoftSilentStandby = false;
+    isInSoftSilentStandby_ = false;
     setSoftStandbyWakeArmed(false);
     stopIdleTimer();
     cancelPulseVerification(false);
@@ -195,7 +195,7 @@ void ProcessTapEngine::setEnabled(bool on, const EQPreset& preset, bool eqBypass
 
 double ProcessTapEngine::shutdown() {
     const double t0 = dispatch::uptime();
-    desiredOn = false;
+    desiredOn_ = false;
     wakeStateMachine.settleAwake();
     pendingWakeStartUptime.reset();
     pendingWakeTriggerLabel.reset();
@@ -204,7 +204,7 @@ double ProcessTapEngine::shutdown() {
     cancelPendingWorkItems();
     stopIdleTimer();
     cancelPulseVerification(true);
-    isInSoftSilentStandby = false;
+    isInSoftSilentStandby_ = false;
     setSoftStandbyWakeArmed(false);
 
     std::vector<std::shared_ptr<DSPProcessor>> routeProcessors;
@@ -251,7 +251,7 @@ void ProcessTapEngine::setSoftwareMasterGain(bool muted, bool attenuating, doubl
     // A refusal means a newer state already reached the processor.
     (void)dsp->setSoftwareMaster(muted, state.dspEpoch, false, g);
     for (const auto& [uid, route] : routePipelines) refreshRouteDSPState(*route);
-    if (desiredOn && attenuating != wasAttenuating) reconcilePipelines(false, false);
+    if (desiredOn_ && attenuating != wasAttenuating) reconcilePipelines(false, false);
 }
 
 void ProcessTapEngine::dismissSilentTapWarning() {
@@ -310,14 +310,12 @@ void ProcessTapEngine::resetMainState(bool hadPipeline) {
     mainTapMode = "none";
     mainInputFormatSummary = "\u2014";
     mainOutputFormatSummary = "\u2014";
-    mainPipeline.isStarting = false;
+    mainPhase_ = MainPhase::settled;
     mainSupportsAutoStartStandby = false;
-    mainIsAutoStartStandby = false;
-    mainIsRearmingAutoStart = false;
     mainPipeline.needsReconcileAfterHotUpdate = false;
     mainPipeline.needsReconcileAfterStart = false;
     mainPipeline.pendingTapAppKeys.reset();
-    isInSoftSilentStandby = false;
+    isInSoftSilentStandby_ = false;
     dsp->atomicSoftStandbyWakeArmed.store(0, std::memory_order_relaxed);
     loggedStuckSilenceEpisode = false;
     silentTapDetector.timerReset();
@@ -326,7 +324,7 @@ void ProcessTapEngine::resetMainState(bool hadPipeline) {
 
 void ProcessTapEngine::teardownMainPipeline() {
     const bool hadPipeline =
-        mainPipeline.aggID != ca::noObject || !mainPipeline.tapIDs.empty() || mainPipeline.isStarting;
+        mainPipeline.aggID != ca::noObject || !mainPipeline.tapIDs.empty() || mainIsStarting();
     mainPipeline.opToken = lifecycle->nextMainToken();
     removeMainHealthListeners();
     removeAutoStartWakeListener();
@@ -349,7 +347,7 @@ void ProcessTapEngine::teardownRoutePipeline(RoutePipeline& route, bool keepDevi
 bool ProcessTapEngine::teardownAllPipelines(bool waitForDrain, bool verifyOwnership) {
     teardownSidecarMeters(waitForDrain, verifyOwnership);
     const bool wasActive =
-        mainPipeline.aggID != ca::noObject || !mainPipeline.tapIDs.empty() || mainPipeline.isStarting;
+        mainPipeline.aggID != ca::noObject || !mainPipeline.tapIDs.empty() || mainIsStarting();
     mainPipeline.opToken = lifecycle->nextMainToken();
     removeAutoStartWakeListener();
     removeMainHealthListeners();

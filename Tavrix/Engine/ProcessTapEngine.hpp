@@ -26,6 +26,7 @@
 #include "Tavrix/Engine/ActivityAssertionController.hpp"
 #include "Tavrix/Engine/AppSlotMix.hpp"
 #include "Tavrix/Engine/LifecycleCoordinator.hpp"
+#include "Tavrix/Engine/MainPhase.hpp"
 #include "Tavrix/Engine/MainPipelineStart.hpp"
 #include "Tavrix/Engine/PipelinePlan.hpp"
 #include "Tavrix/Engine/PulseVerification.hpp"
@@ -60,6 +61,9 @@ namespace tavrix {
 
 class DSPProcessor;
 class SharedTelemetryRegion;
+namespace test {
+struct EngineTestAccess;
+}
 
 class ProcessTapEngine : public std::enable_shared_from_this<ProcessTapEngine> {
 public:
@@ -138,7 +142,7 @@ public:
     EngineState currentEngineState() const;
     void publishEngineState();
     /// The engine is live: processing wanted and awake or probing a wake.
-    bool isLive() const { return desiredOn && wakeStateMachine.state.isWakeProbingOrAwake(); }
+    bool isLive() const { return desiredOn_ && wakeStateMachine.state.isWakeProbingOrAwake(); }
 
     // Listener registrations.
 
@@ -430,10 +434,15 @@ public:
     std::map<std::string, bool> mainTapUsesMixdownFallback;
     std::vector<coreaudio::AudioObjectID> mainRoutedExcludeSet;
     std::vector<coreaudio::AudioObjectID> mainDirectExcludeSet;
+    MainPhase mainPhase() const { return mainPhase_; }
+    bool mainIsStarting() const { return mainPhase_ == MainPhase::starting; }
+    /// Parked, or being re-armed into the standby.
+    bool mainIsAutoStartStandby() const {
+        return mainPhase_ == MainPhase::autoStartStandby || mainPhase_ == MainPhase::rearmingAutoStart;
+    }
+    bool mainIsRearmingAutoStart() const { return mainPhase_ == MainPhase::rearmingAutoStart; }
     bool mainUsedGlobalFallback = false;
     bool mainSupportsAutoStartStandby = false;
-    bool mainIsAutoStartStandby = false;
-    bool mainIsRearmingAutoStart = false;
     bool mainNeedsRouteReconcileAfterPhaseB = false;
     bool mainIsHeadphones = false;
     bool mainIsStackedMultiOutput = false;
@@ -461,7 +470,9 @@ public:
 
     std::shared_ptr<dispatch::TimerSource> idleTimer;
     double currentIdleTimerInterval = 0;
-    bool isInSoftSilentStandby = false;
+    /// Entered and left only through `enterSoftSilentStandby` and `exitSoftSilentStandby` (and
+    /// cleared wherever a pipeline is parked, released or reset).
+    bool isInSoftSilentStandby() const { return isInSoftSilentStandby_; }
     std::vector<workspace::ObserverToken> sleepObservers;
     dispatch::WorkItem rebuildWorkItem;
     dispatch::WorkItem selfExcludeWorkItem;
@@ -544,8 +555,8 @@ public:
     int transientRetryCount = 0;
     /// Counts setEnabled and shutdown calls; stale scheduled work compares it.
     std::uint64_t generation = 0;
-    /// The master switch: processing is wanted.
-    bool desiredOn = false;
+    /// The master switch: processing is wanted (set by `setEnabled`, cleared by `shutdown`).
+    bool desiredOn() const { return desiredOn_; }
 
     // Callbacks and resolvers, set by the controller; each is called on the main thread.
 
@@ -575,6 +586,11 @@ private:
     void clearBypassAndSilenceFlags();
 
     Logger logger_;
+    MainPhase mainPhase_ = MainPhase::settled;
+    bool desiredOn_ = false;
+    bool isInSoftSilentStandby_ = false;
+
+    friend struct test::EngineTestAccess;
 };
 
 /// A processor that keeps `sharedTelemetry` alive for as long as anything holds the processor.

@@ -279,7 +279,7 @@ std::uint64_t routeNonZeroSum(const ProcessTapEngine& e) {
 
 /// The main processor's non-zero count while a main pipeline exists and is not starting.
 std::uint64_t mainNonZeroOutsideStart(const ProcessTapEngine& e) {
-    if (e.mainPipeline.aggID == ca::noObject || e.mainPipeline.isStarting) return 0;
+    if (e.mainPipeline.aggID == ca::noObject || e.mainIsStarting()) return 0;
     return e.dsp->atomicNonZeroInputCallbacks.load(std::memory_order_relaxed);
 }
 
@@ -343,7 +343,7 @@ void ProcessTapEngine::runPulseVerification(bool forceFreshProbe, PlayChime play
     const std::weak_ptr<ProcessTapEngine> weak = weak_from_this();
 
     if (!permissionSuspected && !forceFreshProbe && mainPipeline.aggID != ca::noObject &&
-        !mainPipeline.isStarting && !mainIsAutoStartStandby) {
+        !mainIsStarting() && !mainIsAutoStartStandby()) {
         const std::uint64_t baseN = dsp->atomicNonZeroInputCallbacks.load(std::memory_order_relaxed);
         const std::uint64_t baseZ = dsp->atomicExactZeroInputCallbacks.load(std::memory_order_relaxed);
         const std::uint64_t baseR = routeNonZeroSum(*this);
@@ -429,11 +429,11 @@ void ProcessTapEngine::pulseVerificationProbeTick(std::uint64_t gen,
     if (probeNonZero > 0 || mainNonZero > baseline) {
         stopPulseTimer(*this);
         activePulseMonitor.reset();
-        const bool rebuildAfter = desiredOn && (permissionSuspected || mainPipeline.aggID == ca::noObject);
+        const bool rebuildAfter = desiredOn_ && (permissionSuspected || mainPipeline.aggID == ca::noObject);
         const std::weak_ptr<ProcessTapEngine> weak = weak_from_this();
         (void)teardownTemporaryPulseMonitor(monitor, permissionProbeQueue, false, [weak, rebuildAfter] {
             auto self = weak.lock();
-            if (self && rebuildAfter && self->desiredOn) self->rebuildPipelines();
+            if (self && rebuildAfter && self->desiredOn()) self->rebuildPipelines();
         });
         recordPulseVerificationSuccess(*this, std::max(probeNonZero, mainNonZero), routeNonZeroSum(*this));
         log("Info: 1-click audio pulse verification PASSED on fresh Process Tap (probeNonZero=" +

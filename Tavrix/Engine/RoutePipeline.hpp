@@ -47,7 +47,6 @@ struct PipelineRecord {
     int inputBufferOffset = 0;
     coreaudio::AudioObjectID aggID = coreaudio::noObject;
     std::uint64_t opToken = 0;
-    bool isStarting = false;
     bool isHotUpdating = false;
     bool needsReconcileAfterHotUpdate = false;
     std::optional<std::vector<std::string>> pendingTapAppKeys;
@@ -74,6 +73,7 @@ public:
     /// Created without a telemetry region.
     std::shared_ptr<DSPProcessor> dsp;
     LockedRouteDSPStateBox stateBox;
+    bool isStarting = false;
     bool isSleeping = false;
     int retryCount = 0;
     dispatch::WorkItem retryWorkItem;

@@ -41,14 +41,15 @@ RouteStartOutcome performRouteStart(const RouteStartRequest& request, LifecycleC
     }
     if (!valid()) return cancelled;
 
-    if (device.id == ca::noObject || !deviceIsAlive(device.id)) return failed("offline");
-    if (const std::int32_t pid = hogModeOwnerPID(device.id); pid > 0 && pid != hw.ownPID())
-        return {RouteStartOutcome::ExclusiveMode{pid, device}};
-
-    const std::optional<OutputAggregateTarget> target = resolveOutputAggregateTarget(device.id, device.uid);
-    if (!target) return failed("no active output channels");
-    std::optional<double> rate = nominalSampleRate(target->clockDeviceID);
-    if (!rate) rate = nominalSampleRate(device.id);
+    const StartOutput output = checkStartOutput(device.id, device.uid, false);
+    switch (output.refusal) {
+    case StartOutput::Refusal::offline: return failed("offline");
+    case StartOutput::Refusal::heldExclusively: return {RouteStartOutcome::ExclusiveMode{output.ownerPID, device}};
+    case StartOutput::Refusal::noActiveSubDevices: return failed("no active output channels");
+    case StartOutput::Refusal::none: break;
+    }
+    const OutputAggregateTarget* target = &*output.target;
+    const std::optional<double> rate = startSampleRate(*target, device.id);
     if (!rate) return failed("sample rate unavailable");
     if (*rate < routeCallModeThresholdHz || detectBluetoothCallMode(device.id, *rate))
         return {RouteStartOutcome::CallBypass{*rate, device}};

@@ -259,7 +259,7 @@ void drainSidecarMeters(SidecarMeterCoordinator& coordinator, bool verifyOwnersh
 }
 
 bool ProcessTapEngine::isSidecarWanted() const {
-    return desiredOn && wakeStateMachine.state.isWakeProbingOrAwake() && currentMixerEnabled &&
+    return desiredOn_ && wakeStateMachine.state.isWakeProbingOrAwake() && currentMixerEnabled &&
            currentLiveAllAppMeters && currentPopoverVisible;
 }
 

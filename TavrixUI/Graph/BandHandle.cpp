@@ -1,6 +1,7 @@
 #include "TavrixUI/Graph/BandHandle.hpp"
 
 #include "TavrixUI/Common/MenuPresenter.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/PopulateMenu.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
@@ -137,7 +138,7 @@ void BandHandle::draw(QPainter& p, bool selected, bool dragging, bool focused, b
     p.setPen(QPen(QColor::fromRgbF(1, 1, 1, large ? 0.96 : 0.78), 1.5));
     p.drawEllipse(c, radius, radius);
     p.setPen(QColor::fromRgbF(0, 0, 0, 0.85));
-    p.setFont(graphFont(8, false, QFont::Bold));
+    p.setFont(uiPixelFont(8, false, QFont::Bold));
     p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString::number(qlonglong(index_ + 1)));
 }
 

@@ -46,7 +46,7 @@ TEST(AudioWake, RightAfterTheTeardownOnlyAGraceCheckIsScheduled) {
     EXPECT_EQ(w.logCount("Audio woke up"), 0);
     EXPECT_TRUE(w.e.postTeardownGraceWorkItem);
     EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
-    EXPECT_FALSE(w.e.mainPipeline.isStarting);
+    EXPECT_FALSE(w.e.mainIsStarting());
 }
 
 TEST(AudioWake, ABlipExcludedPlayersSilentHoldersAndOldArmingsDoNotWake) {
@@ -82,7 +82,7 @@ TEST(AudioWake, ABlipExcludedPlayersSilentHoldersAndOldArmingsDoNotWake) {
         w.hw->setPlaying(musicPID, true);
         w.e.handleAudioWake(UUID::random(), w.e.mainPipeline.targetDeviceID, dispatch::uptime());
         EXPECT_TRUE(w.log.empty()) << "an earlier arming";
-        EXPECT_FALSE(w.e.mainPipeline.isStarting);
+        EXPECT_FALSE(w.e.mainIsStarting());
     }
 }
 
@@ -109,7 +109,7 @@ TEST(AudioWake, TheGraceCheckReconcilesOnceTheTeardownLiesBehind) {
     w.hw->setPlaying(musicPID, true);
     w.manual->advance(0.39);
     EXPECT_EQ(w.e.mainPipeline.aggID, noObject) << "not before the grace ends";
-    EXPECT_FALSE(w.e.mainPipeline.isStarting);
+    EXPECT_FALSE(w.e.mainIsStarting());
     w.manual->advance(0.02);
     w.manual->runUntilIdle();
     EXPECT_NE(w.e.mainPipeline.aggID, noObject) << "the player still plays";

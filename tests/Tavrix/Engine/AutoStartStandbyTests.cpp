@@ -1,4 +1,5 @@
 #include "MainPipelineWorld.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,8 @@ TEST(AutoStartStandby, SilenceParksTheSameAggregateIdleUntilThePlayerReturnsWith
     EXPECT_EQ(w.logCount(armingLine), 1);
     EXPECT_EQ(w.logCount("sleeping main tap"), 0);
     EXPECT_EQ(w.e.mainPipeline.aggID, w.aggregate);
-    EXPECT_TRUE(w.e.mainIsAutoStartStandby);
-    EXPECT_FALSE(w.e.mainIsRearmingAutoStart);
+    EXPECT_TRUE(w.e.mainIsAutoStartStandby());
+    EXPECT_FALSE(w.e.mainIsRearmingAutoStart());
     EXPECT_TRUE(w.e.mainAutoStartWakeListener);
     EXPECT_FALSE(w.e.idleTimer);
     EXPECT_TRUE(w.lastStateAs<EngineState::Sleeping>() || w.lastStateAs<EngineState::Standby>());
@@ -44,7 +45,7 @@ TEST(AutoStartStandby, SilenceParksTheSameAggregateIdleUntilThePlayerReturnsWith
     w.hw->setPlaying(musicPID, true);
     w.run(0.5);
     EXPECT_EQ(w.logCount(wokeLine), 1);
-    EXPECT_FALSE(w.e.mainIsAutoStartStandby);
+    EXPECT_FALSE(w.e.mainIsAutoStartStandby());
     EXPECT_FALSE(w.e.mainAutoStartWakeListener);
     EXPECT_EQ(w.e.mainPipeline.aggID, w.aggregate);
     EXPECT_TRUE(w.e.idleTimer);
@@ -104,7 +105,7 @@ TEST(AutoStartStandby, AFailedReArmFallsBackToTheStandardStandby) {
                          ") -> falling back to standard standby"),
               1);
     EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
-    EXPECT_FALSE(w.e.mainIsAutoStartStandby);
+    EXPECT_FALSE(w.e.mainIsAutoStartStandby());
     EXPECT_FALSE(w.e.mainAutoStartWakeListener);
     EXPECT_TRUE(w.e.runningListener);
     EXPECT_EQ(w.e.runningListenerDevID, w.e.mainPipeline.targetDeviceID);
@@ -116,19 +117,53 @@ TEST(AutoStartStandby, AReArmThatFindsThePipelinePlayingLeavesNoFlagBehind) {
     AutoStartWorld w;
     const std::uint64_t token = w.e.mainPipeline.opToken;
     w.e.armTapAutoStartStandby(w.e.mainPipeline.targetDeviceID, "Desk Speakers");
-    EXPECT_TRUE(w.e.mainIsAutoStartStandby);
+    EXPECT_TRUE(w.e.mainIsAutoStartStandby());
     EXPECT_NE(w.e.mainPipeline.opToken, token);
     w.manual->runUntilIdle();
-    EXPECT_FALSE(w.e.mainIsAutoStartStandby);
-    EXPECT_FALSE(w.e.mainIsRearmingAutoStart);
+    EXPECT_FALSE(w.e.mainIsAutoStartStandby());
+    EXPECT_FALSE(w.e.mainIsRearmingAutoStart());
     EXPECT_TRUE(w.e.idleTimer);
     EXPECT_EQ(w.logCount(wokeLine), 0);
 
     w.stopPlaying();
     w.run(45.0);
     EXPECT_EQ(w.logCount(armingLine), 1) << "a later silence still parks it";
-    EXPECT_TRUE(w.e.mainIsAutoStartStandby);
-    EXPECT_FALSE(w.e.mainIsRearmingAutoStart);
+    EXPECT_TRUE(w.e.mainIsAutoStartStandby());
+    EXPECT_FALSE(w.e.mainIsRearmingAutoStart());
+}
+
+TEST(AutoStartStandby, AWakeQueuedBehindAReArmLeavesTheWakeToTheReArmAndBlocksNothingLater) {
+    AutoStartWorld w;
+    w.stopPlaying();
+    w.run(45.0);
+    w.hw->setPlaying(musicPID, true);
+    w.run(0.5);
+    ASSERT_EQ(w.logCount(wokeLine), 1);
+    w.stopPlaying();
+    w.run(30.0);
+    // The silence re-arms the pipeline while a hop of the first standby's wake listener is
+    // still queued; its guard (same aggregate, standby set) holds again, so it runs the wake.
+    w.e.armTapAutoStartStandby(w.e.mainPipeline.targetDeviceID, "Desk Speakers");
+    w.e.handleAutoStartWake("Desk Speakers");
+    EXPECT_EQ(w.logCount(wokeLine), 1) << "the re-arm in flight decides";
+    w.manual->runUntilIdle();
+    EXPECT_FALSE(w.e.mainIsRearmingAutoStart()) << "the re-arm's completion was applied";
+    EXPECT_TRUE(w.e.mainIsAutoStartStandby());
+    EXPECT_TRUE(w.e.mainAutoStartWakeListener);
+
+    // The same keys are hot-updated at once, not held for a re-arm that never ends.
+    w.e.reconcilePipelines(false, false);
+    EXPECT_FALSE(w.e.mainPipeline.needsReconcileAfterStart);
+
+    w.hw->setPlaying(musicPID, true);
+    w.run(0.5);
+    EXPECT_EQ(w.logCount(wokeLine), 2);
+    EXPECT_FALSE(w.e.mainIsAutoStartStandby());
+    w.stopPlaying();
+    w.run(45.0);
+    EXPECT_EQ(w.logCount(armingLine), 2) << "a later silence parks it again";
+    EXPECT_TRUE(w.e.mainIsAutoStartStandby());
+    EXPECT_FALSE(w.e.mainIsRearmingAutoStart());
 }
 
 TEST(AutoStartStandby, AnIdleTickDuringAHotUpdateDoesNotArm) {
@@ -140,13 +175,13 @@ TEST(AutoStartStandby, AnIdleTickDuringAHotUpdateDoesNotArm) {
     EXPECT_EQ(w.logCount("arming TapAutoStart"), 0);
     EXPECT_EQ(w.logCount("sleeping main tap"), 0);
     EXPECT_EQ(w.e.mainPipeline.opToken, token) << "the hot update's token still matches";
-    EXPECT_FALSE(w.e.mainIsAutoStartStandby);
+    EXPECT_FALSE(w.e.mainIsAutoStartStandby());
     EXPECT_EQ(w.e.mainPipeline.aggID, w.aggregate);
 
     w.e.mainPipeline.isHotUpdating = false;
     w.run(6.0);
     EXPECT_EQ(w.logCount(armingLine), 1);
-    EXPECT_TRUE(w.e.mainIsAutoStartStandby);
+    EXPECT_TRUE(w.e.mainIsAutoStartStandby());
 }
 
 TEST(AutoStartStandby, ReArmCompletionsOfAnEarlierOperationChangeNothing) {
@@ -159,14 +194,15 @@ TEST(AutoStartStandby, ReArmCompletionsOfAnEarlierOperationChangeNothing) {
     ASSERT_NE(w.e.mainPipeline.aggID, noObject);
     const AudioObjectID fresh = w.e.mainPipeline.aggID;
     w.log.clear();
-    w.e.mainIsAutoStartStandby = true;
+    // Only the token tells these completions from the current re-arm's.
+    EngineTestAccess::setMainPhase(w.e, MainPhase::rearmingAutoStart);
     w.e.completeAutoStartRearm(stale, fresh, status::notRunning, w.e.mainPipeline.targetDeviceID,
                                "Desk Speakers", false);
     w.e.completeAutoStartRearmNotNeeded(stale, fresh);
     EXPECT_TRUE(w.log.empty());
     EXPECT_EQ(w.e.mainPipeline.aggID, fresh);
-    EXPECT_TRUE(w.e.mainIsAutoStartStandby) << "untouched by a stale completion";
-    w.e.mainIsAutoStartStandby = false;
+    EXPECT_EQ(w.e.mainPhase(), MainPhase::rearmingAutoStart) << "untouched by a stale completion";
+    EngineTestAccess::setMainPhase(w.e, MainPhase::settled);
 }
 
 TEST(AutoStartStandby, APipelineWhoseIONeverRanSettlesAndWakesWithThePlayer) {
@@ -180,12 +216,12 @@ TEST(AutoStartStandby, APipelineWhoseIONeverRanSettlesAndWakesWithThePlayer) {
     ASSERT_NE(w.e.mainPipeline.aggID, w.aggregate) << "a fresh start";
     w.run(2.0);
     EXPECT_EQ(w.logCount("Main Tap settled into TapAutoStart zero-CPU standby on 'Desk Speakers'"), 1);
-    EXPECT_TRUE(w.e.mainIsAutoStartStandby);
+    EXPECT_TRUE(w.e.mainIsAutoStartStandby());
     EXPECT_FALSE(w.e.idleTimer);
     w.hw->setPlaying(voicePID, true);
     w.run(0.5);
     EXPECT_EQ(w.logCount(wokeLine), 1);
-    EXPECT_FALSE(w.e.mainIsAutoStartStandby);
+    EXPECT_FALSE(w.e.mainIsAutoStartStandby());
 }
 
 } // namespace

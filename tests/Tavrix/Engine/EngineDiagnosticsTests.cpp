@@ -1,4 +1,5 @@
 #include "EngineWorld.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ TEST(EngineDiagnostics, AnAutoStartStandbyReportsNothingRunningButCountsTheLiveR
     EngineWorld w;
     auto& e = *w.engine;
     e.mainPipeline.aggID = 40;
-    e.mainIsAutoStartStandby = true;
+    EngineTestAccess::setMainPhase(e, MainPhase::autoStartStandby);
     e.mainPipeline.tapIDs = {1, 2};
     e.mainPipeline.driftTapCount = 1;
     e.mainTapMode = "perApp";
@@ -40,11 +41,11 @@ TEST(EngineDiagnostics, AnAutoStartStandbyReportsNothingRunningButCountsTheLiveR
     EXPECT_EQ(s.totalActiveTaps, 2);
     EXPECT_EQ(s.driftCompensatedTaps, 2);
 
-    e.mainIsAutoStartStandby = false;
+    EngineTestAccess::setMainPhase(e, MainPhase::settled);
     e.mainPipeline.aggID = noObject;
-    e.mainPipeline.isStarting = true;
+    EngineTestAccess::setMainPhase(e, MainPhase::starting);
     EXPECT_EQ(e.diagnosticsSummary().mainTapMode, "starting");
-    e.mainPipeline.isStarting = false;
+    EngineTestAccess::setMainPhase(e, MainPhase::settled);
     EXPECT_EQ(e.diagnosticsSummary().mainTapMode, "standby");
     EXPECT_EQ(e.diagnosticsSummary().rtWorkgroupSummary, "Standby (0 active RT threads)");
     e.routePipelines.clear();

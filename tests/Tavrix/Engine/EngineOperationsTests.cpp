@@ -1,5 +1,6 @@
 #include "EngineWorld.hpp"
 #include "Tavrix/Engine/IOThreadWorkgroup.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,18 +36,18 @@ TEST(ProcessTapEngine, ConstructionHandsTheWakeSourceToTheMainProcessor) {
 TEST(ProcessTapEngine, TheWakeSourceEndsSoftStandbyOnlyWhileTheEngineIsLive) {
     EngineWorld w;
     auto& e = *w.engine;
-    e.desiredOn = true;
-    e.isInSoftSilentStandby = true;
+    EngineTestAccess::setDesiredOn(e, true);
+    EngineTestAccess::setSoftSilentStandby(e, true);
     e.wakeStateMachine.state = PowerState::Sleeping{1};
     e.softStandbyWakeSource->merge(1);
     w.manual->runUntilIdle();
-    EXPECT_TRUE(e.isInSoftSilentStandby) << "asleep: not live";
+    EXPECT_TRUE(e.isInSoftSilentStandby()) << "asleep: not live";
 
     e.wakeStateMachine.state = PowerState::WakeProbing{1};
     e.softStandbyWakeSource->merge(1);
     w.manual->runUntilIdle();
-    EXPECT_FALSE(e.isInSoftSilentStandby);
-    e.desiredOn = false;
+    EXPECT_FALSE(e.isInSoftSilentStandby());
+    EngineTestAccess::setDesiredOn(e, false);
 }
 
 TEST(ProcessTapEngine, TheSoftwareMasterGainIsCleanedAndRaisesTheDSPEpoch) {
@@ -58,8 +59,8 @@ TEST(ProcessTapEngine, TheSoftwareMasterGainIsCleanedAndRaisesTheDSPEpoch) {
     for (auto [given, expected] : cases) {
         e.setSoftwareMasterGain(true, false, given);
         EXPECT_EQ(e.currentSoftwareMasterGain, expected) << given;
-        EXPECT_EQ(e.dsp->shadowSoftwareMasterGain, expected) << given;
-        EXPECT_TRUE(e.dsp->shadowSoftwareMasterMuted);
+        EXPECT_EQ(e.dsp->dspShadow().softwareMasterGain, expected) << given;
+        EXPECT_TRUE(e.dsp->dspShadow().softwareMasterMuted);
         const auto state = e.mainStateBox.snapshot();
         EXPECT_EQ(state.softwareMasterGain, expected);
         EXPECT_EQ(state.dspEpoch, ++epoch);
@@ -94,8 +95,8 @@ TEST(ProcessTapEngine, SwitchingOnStoresTheInputsAndHandsTheProcessorTheEffectiv
     studio.crossfeed = CrossfeedMode::studio;
     e.setEnabled(true, studio, true, std::nullopt, true, true, 30.0, 0.04, -3.14, 0.5, 80);
     EXPECT_EQ(e.currentQuickEQOffset, (QuickEQOffset{12.0, 0.0, -3.1}));
-    EXPECT_EQ(e.dsp->shadowCrossfeed, CrossfeedMode::off) << "auto crossfeed, not headphones";
-    EXPECT_TRUE(e.desiredOn);
+    EXPECT_EQ(e.dsp->dspShadow().crossfeed, CrossfeedMode::off) << "auto crossfeed, not headphones";
+    EXPECT_TRUE(e.desiredOn());
     EXPECT_EQ(e.generation, 1u);
     const auto state = e.mainStateBox.snapshot();
     EXPECT_EQ(state.dspEpoch, 2u) << "the inputs, then the output's headphone flag";
@@ -104,11 +105,11 @@ TEST(ProcessTapEngine, SwitchingOnStoresTheInputsAndHandsTheProcessorTheEffectiv
 
     e.mainIsHeadphones = true;
     enable(e, true, studio);
-    EXPECT_EQ(e.dsp->shadowCrossfeed, CrossfeedMode::studio);
+    EXPECT_EQ(e.dsp->dspShadow().crossfeed, CrossfeedMode::studio);
     enable(e, true, studio, false);
     e.mainIsHeadphones = false;
     enable(e, true, studio, false);
-    EXPECT_EQ(e.dsp->shadowCrossfeed, CrossfeedMode::studio) << "auto crossfeed off: the preset decides";
+    EXPECT_EQ(e.dsp->dspShadow().crossfeed, CrossfeedMode::studio) << "auto crossfeed off: the preset decides";
     enable(e, false);
 }
 
@@ -332,9 +333,9 @@ TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHan
     e.mainPipeline.aggID = handles.aggID;
     e.mainPipeline.tapIDs = handles.tapIDs;
     e.mainPipeline.tapAppKeys = {"com.example.player", "__system__"};
-    e.mainIsAutoStartStandby = true;
+    EngineTestAccess::setMainPhase(e, MainPhase::autoStartStandby);
     e.mainSlotTopologyGeneration = 4;
-    e.isInSoftSilentStandby = true;
+    EngineTestAccess::setSoftSilentStandby(e, true);
     w.telemetry->setSlotTopologyGeneration(4);
     handles = {};
 
@@ -342,7 +343,7 @@ TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHan
     EXPECT_EQ(e.mainPipeline.opToken, e.lifecycle->validMainToken());
     EXPECT_EQ(e.mainPipeline.aggID, noObject);
     EXPECT_TRUE(e.mainPipeline.tapAppKeys.empty());
-    EXPECT_FALSE(e.mainIsAutoStartStandby || e.isInSoftSilentStandby);
+    EXPECT_FALSE(e.mainIsAutoStartStandby() || e.isInSoftSilentStandby());
     EXPECT_EQ(e.mainTapMode, "none");
     EXPECT_EQ(e.mainPipelineDestroyedAtUptime, w.manual->now());
     w.manual->runUntilIdle();

@@ -259,7 +259,7 @@ struct RealQueueWorld : ListenerWorld {
     void settle(double seconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         do pump(0.05);
-        while (engine->mainPipeline.isStarting && std::chrono::steady_clock::now() < end);
+        while (engine->mainIsStarting() && std::chrono::steady_clock::now() < end);
         // Releases queued by the last teardown have run.
         engine->lifecycleQueue.sync([] {});
     }
@@ -281,7 +281,7 @@ TEST(EngineSoakRealQueues, AShortStormOnRealQueuesLeavesOnlyWhatTheEngineHolds) 
     w.pump(1.0);
     w.engine->evaluateOutputDevice();
     w.settle(3.0);
-    ASSERT_FALSE(w.engine->mainPipeline.isStarting);
+    ASSERT_FALSE(w.engine->mainIsStarting());
     w.expectOnlyWhatTheEngineHolds();
     w.engine->setEnabled(false, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     w.engine->lifecycleQueue.sync([] {});

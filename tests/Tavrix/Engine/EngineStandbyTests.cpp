@@ -1,4 +1,5 @@
 #include "EngineWorld.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,14 @@ namespace {
 
 struct StandbyWorld : EngineWorld {
     StandbyWorld() {
-        e.desiredOn = true;
+        EngineTestAccess::setDesiredOn(e, true);
         e.onStateChange = [this](const EngineState& s) { states.push_back(s); };
     }
     ~StandbyWorld() {
         e.stopIdleTimer();
-        e.desiredOn = false;
+        EngineTestAccess::setDesiredOn(e, false);
         e.mainPipeline.aggID = noObject;
-        e.mainPipeline.isStarting = false;
+        EngineTestAccess::setMainPhase(e, MainPhase::settled);
         e.routePipelines.clear();
     }
     std::vector<std::string> reasons() const {
@@ -59,7 +60,7 @@ TEST(EngineSoftStandby, EnteringArmsEveryProcessorOnceAndSlowsTheTimer) {
     ASSERT_TRUE(w.e.activityAssertion.token);
 
     w.e.enterSoftSilentStandby();
-    EXPECT_TRUE(w.e.isInSoftSilentStandby);
+    EXPECT_TRUE(w.e.isInSoftSilentStandby());
     EXPECT_EQ(w.e.dsp->atomicSoftStandbyWakeArmed.load(), 1u);
     EXPECT_EQ(route->dsp->atomicSoftStandbyWakeArmed.load(), 1u) << "also a route that is not running";
     EXPECT_EQ(w.e.currentIdleTimerInterval, 5.0);
@@ -72,7 +73,7 @@ TEST(EngineSoftStandby, EnteringArmsEveryProcessorOnceAndSlowsTheTimer) {
     EXPECT_EQ(w.e.currentIdleTimerInterval, 5.0);
 
     w.e.exitSoftSilentStandby();
-    EXPECT_FALSE(w.e.isInSoftSilentStandby);
+    EXPECT_FALSE(w.e.isInSoftSilentStandby());
     EXPECT_EQ(route->dsp->atomicSoftStandbyWakeArmed.load(), 0u);
     EXPECT_EQ(w.e.currentIdleTimerInterval, 1.5);
     EXPECT_TRUE(w.e.activityAssertion.token);
@@ -80,16 +81,16 @@ TEST(EngineSoftStandby, EnteringArmsEveryProcessorOnceAndSlowsTheTimer) {
 
 TEST(EngineSoftStandby, ExitingWithoutAnIdleTimerCreatesNone) {
     StandbyWorld w;
-    w.e.isInSoftSilentStandby = true;
+    EngineTestAccess::setSoftSilentStandby(w.e, true);
     w.e.exitSoftSilentStandby();
-    EXPECT_FALSE(w.e.isInSoftSilentStandby);
+    EXPECT_FALSE(w.e.isInSoftSilentStandby());
     EXPECT_FALSE(w.e.idleTimer);
 }
 
 TEST(EngineSoftStandby, TheIdleTimerTicksOncePerFiveSecondsInStandby) {
     StandbyWorld w;
     // This measures the timer alone: with no pipeline a live evaluation would stop it.
-    w.e.desiredOn = false;
+    EngineTestAccess::setDesiredOn(w.e, false);
     w.e.startIdleTimer(1.5);
     w.e.enterSoftSilentStandby();
     const double start = w.manual->now();
@@ -106,20 +107,20 @@ TEST(EngineSoftStandby, TheIdleTimerTicksOncePerFiveSecondsInStandby) {
 
 TEST(EngineActivity, ReasonsFollowWhatRunsAndTheFirstReasonStays) {
     StandbyWorld w;
-    w.e.mainPipeline.isStarting = true;
+    EngineTestAccess::setMainPhase(w.e, MainPhase::starting);
     w.e.updateActivityAssertion(true);
-    w.e.mainPipeline.isStarting = false;
+    EngineTestAccess::setMainPhase(w.e, MainPhase::settled);
     w.e.mainPipeline.aggID = 7;
     w.e.updateActivityAssertion(false);
     EXPECT_TRUE(w.e.activityAssertion.token) << "a running pipeline keeps the instant-wake activity";
     EXPECT_EQ(w.reasons(), std::vector<std::string>{"Tavrix instant audio wake"});
 
-    w.e.isInSoftSilentStandby = true;
+    EngineTestAccess::setSoftSilentStandby(w.e, true);
     w.e.updateActivityAssertion(false);
     EXPECT_FALSE(w.e.activityAssertion.token);
-    w.e.isInSoftSilentStandby = false;
+    EngineTestAccess::setSoftSilentStandby(w.e, false);
 
-    w.e.mainIsAutoStartStandby = true;
+    EngineTestAccess::setMainPhase(w.e, MainPhase::autoStartStandby);
     w.e.updateActivityAssertion(false);
     EXPECT_FALSE(w.e.activityAssertion.token) << "automatic-start standby with no route";
     w.e.publishEngineState();
@@ -178,7 +179,7 @@ TEST(EngineReportedState, EachConditionReportsItsState) {
     e.mainPipeline.targetDeviceID = noObject;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Standby{"Output"}));
 
-    e.desiredOn = false;
+    EngineTestAccess::setDesiredOn(e, false);
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Off{}));
     e.publishEngineState();
     EXPECT_EQ(w.states, std::vector<EngineState>{EngineState::Off{}});

@@ -31,10 +31,10 @@ TEST(IdleEvaluation, WithThePopoverOpenNothingSleepsAndOnlyTheSoftStandbyFollows
     w.e.currentPopoverVisible = true;
     w.stopPlaying();
     w.run(5.0);
-    EXPECT_FALSE(w.e.isInSoftSilentStandby);
+    EXPECT_FALSE(w.e.isInSoftSilentStandby());
     w.run(35.0);
     EXPECT_NE(w.e.mainPipeline.aggID, noObject);
-    EXPECT_TRUE(w.e.isInSoftSilentStandby);
+    EXPECT_TRUE(w.e.isInSoftSilentStandby());
     EXPECT_EQ(w.logCount("sleeping main tap"), 0);
 }
 
@@ -44,12 +44,12 @@ TEST(IdleEvaluation, AfterTheLastReleaseTheTimerStopsAndTheRunningListenerIsArme
     w.stopPlaying();
     w.run(30.0);
     EXPECT_NE(w.e.mainPipeline.aggID, noObject) << "still held at 30 s";
-    EXPECT_TRUE(w.e.isInSoftSilentStandby);
+    EXPECT_TRUE(w.e.isInSoftSilentStandby());
     w.run(8.0);
     EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
     EXPECT_EQ(w.logCount("s silence -> sleeping main tap on 'Desk Speakers'"), 1);
     EXPECT_FALSE(w.e.idleTimer) << "nothing left to evaluate";
-    EXPECT_FALSE(w.e.isInSoftSilentStandby);
+    EXPECT_FALSE(w.e.isInSoftSilentStandby());
     EXPECT_TRUE(w.e.runningListener);
     EXPECT_EQ(w.e.runningListenerDevID, w.e.mainPipeline.targetDeviceID);
     EXPECT_TRUE(w.leaks().noPipeline());
@@ -101,7 +101,7 @@ TEST(IdleEvaluation, InTheSoftStandbyTheLiveEngineTicksOncePerFiveSeconds) {
     IdleWorld w;
     w.playSilence();
     w.run(10.0);
-    ASSERT_TRUE(w.e.isInSoftSilentStandby);
+    ASSERT_TRUE(w.e.isInSoftSilentStandby());
     ASSERT_TRUE(w.e.idleTimer);
     const double start = w.manual->now();
     std::vector<double> ticks;
@@ -113,7 +113,7 @@ TEST(IdleEvaluation, InTheSoftStandbyTheLiveEngineTicksOncePerFiveSeconds) {
     }
     ASSERT_EQ(ticks.size(), 4u);
     for (std::size_t i = 1; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i] - ticks[i - 1], 5.0, 1e-6);
-    EXPECT_TRUE(w.e.isInSoftSilentStandby);
+    EXPECT_TRUE(w.e.isInSoftSilentStandby());
 }
 
 TEST(IdleEvaluation, ASilentHolderKeepsTheTapUnlessTheEqualizerIsOffAndNoRuleTouchesIt) {
@@ -149,7 +149,7 @@ TEST(IdleEvaluation, ASilentHolderKeepsTheTapUnlessTheEqualizerIsOffAndNoRuleTou
         EXPECT_EQ(w.e.ignoredSilentHolderOIDs,
                   c.released ? std::set<AudioObjectID>{w.hw->processObjectID(musicPID)} : std::set<AudioObjectID>{});
         if (!c.released) {
-            EXPECT_TRUE(w.e.isInSoftSilentStandby);
+            EXPECT_TRUE(w.e.isInSoftSilentStandby());
         }
     }
 }

@@ -46,7 +46,7 @@ struct MainPipelineWorld : EngineWorld {
         engine->onSilentTapStatusChanged = [this](bool s) { silentTapReports.push_back(s); };
     }
     ~MainPipelineWorld() {
-        if (engine->desiredOn || engine->mainPipeline.aggID != noObject || engine->mainPipeline.isStarting)
+        if (engine->desiredOn() || engine->mainPipeline.aggID != noObject || engine->mainIsStarting())
             engine->shutdown();
     }
 

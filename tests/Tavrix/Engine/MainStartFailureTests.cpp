@@ -148,7 +148,7 @@ TEST(MainStartFailure, EveryFailurePointOfAStartLeavesNothingOfItAndIsRetried) {
         EXPECT_EQ(w.leaks().aggregates, 0u);
         EXPECT_EQ(w.leaks().ioProcs, 0u);
         EXPECT_EQ(w.engine->mainPipeline.aggID, noObject);
-        EXPECT_FALSE(w.engine->mainPipeline.isStarting);
+        EXPECT_FALSE(w.engine->mainIsStarting());
         w.hw->clearFailures();
         w.manual->advance(0.36);
         EXPECT_EQ(w.logCount("Main Tap started"), 1) << "the retry builds it";
@@ -159,7 +159,7 @@ TEST(MainStartFailure, AStartCancelledBySwitchingOffLeavesNothing) {
     MainPipelineWorld w;
     w.engine->currentApps = w.players();
     w.engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
-    EXPECT_TRUE(w.engine->mainPipeline.isStarting);
+    EXPECT_TRUE(w.engine->mainIsStarting());
     w.switchOff();
     EXPECT_TRUE(w.leaks().none());
     EXPECT_EQ(w.logCount("Main Tap started"), 0);

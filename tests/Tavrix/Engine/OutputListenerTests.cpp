@@ -1,6 +1,7 @@
 #include "ListenerWorld.hpp"
 
 #include "Tavrix/Devices/DeviceFacts.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,7 @@ TEST(OutputListeners, ScheduleRebuildDoesNothingWhileTheEngineIsNotLiveAndLeaves
         std::function<void(ProcessTapEngine&)> leaveLive;
     };
     const Case cases[] = {
-        {"switched off", [](ProcessTapEngine& e) { e.desiredOn = false; }},
+        {"switched off", [](ProcessTapEngine& e) { EngineTestAccess::setDesiredOn(e, false); }},
         {"asleep", [](ProcessTapEngine& e) { e.wakeStateMachine.state = PowerState::Sleeping{1}; }},
         {"dark wake", [](ProcessTapEngine& e) { e.wakeStateMachine.state = PowerState::DarkWakeDeferred{1}; }},
     };
@@ -108,7 +109,7 @@ TEST(OutputListeners, ScheduleRebuildDoesNothingWhileTheEngineIsNotLiveAndLeaves
         e.scheduleRebuild(0.5);
         EXPECT_FALSE(pending.isCancelled());
         EXPECT_FALSE(e.rebuildWorkItem.isCancelled());
-        e.desiredOn = true;
+        EngineTestAccess::setDesiredOn(e, true);
         e.wakeStateMachine.state = PowerState::Awake{};
         w.expectEvaluationAfter(0.2);
         w.expectNoEvaluationWithin(0.5);

@@ -1,4 +1,5 @@
 #include "EngineWorld.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -92,11 +93,11 @@ TEST(PermissionProbe, LiveNonZeroAudioAnswersGrantedAtOnceUnlessASilentTapIsSusp
     EXPECT_EQ(a.calls, 1);
 
     Answer standby;
-    e.mainIsAutoStartStandby = true;
+    EngineTestAccess::setMainPhase(e, MainPhase::autoStartStandby);
     e.probeSystemAudioPermission(false, recordInto(standby));
     w.manual->runUntilIdle();
     EXPECT_EQ(standby.status, Status::needsAttention) << "a parked main pipeline proves nothing";
-    e.mainIsAutoStartStandby = false;
+    EngineTestAccess::setMainPhase(e, MainPhase::settled);
 
     // Under suspicion taps are still made, but they hear only silence: a made tap is no proof.
     w.hw->setRecordingPermission(RecordingPermission::granted);
@@ -130,7 +131,7 @@ TEST(PermissionProbe, AResetClearsOnlyAStandingSuspicionAndThenRebuilds) {
     e.probeSystemAudioPermission(true, recordInto(a));
     EXPECT_TRUE(d.sessionVerifiedNonZeroSignal) << "no suspicion: nothing reset";
     EXPECT_EQ(d.lastObservedNonZeroCallbacks, 9u);
-    EXPECT_FALSE(e.mainPipeline.isStarting) << "and no rebuild";
+    EXPECT_FALSE(e.mainIsStarting()) << "and no rebuild";
     w.manual->runUntilIdle();
     EXPECT_EQ(w.leaks().aggregates, 0u);
     EXPECT_EQ(w.logCount("Main"), startsBefore);
@@ -148,7 +149,7 @@ TEST(PermissionProbe, AResetClearsOnlyAStandingSuspicionAndThenRebuilds) {
     EXPECT_EQ(d.consecutiveZeroCheckIntervals, 0u);
     EXPECT_EQ(d.midSessionBaselineRouteNonZero, 0u);
     EXPECT_FALSE(d.continuousActiveStartUptime);
-    EXPECT_TRUE(e.mainPipeline.isStarting) << "rebuilt";
+    EXPECT_TRUE(e.mainIsStarting()) << "rebuilt";
     w.manual->runUntilIdle();
     EXPECT_EQ(b.calls, 1);
     e.shutdown();

@@ -261,42 +261,140 @@ TEST(PipelinePlan, ALaterDuplicateDeviceUIDReplacesTheEarlierRecord) {
 }
 
 TEST(PipelineMainStep, EachStateOfTheMainPipelineTakesItsOneStep) {
-    // Fields in declaration order: bypassed, needsMain, targetMissing, isStarting, pendingKeysMatch,
-    // isHotUpdating, hasAggregate, keysMatch, isRearmingAutoStart, isAutoStartStandby.
+    using P = MainPhase;
     struct Case {
         const char* name;
         MainStepInputs in;
         MainStep expected;
     };
     const Case cases[] = {
-        {"running with the wanted keys", {false, true, false, false, false, false, true, true, false, false},
+        {"running with the wanted keys", {.needsMain = true, .hasAggregate = true, .keysMatch = true},
          MainStep::hotUpdate},
-        {"bypassed", {true, true, false, false, false, false, true, true, false, false}, MainStep::release},
-        {"not wanted", {false, false, false, false, false, false, true, true, false, false}, MainStep::release},
-        {"no target", {false, true, true, false, false, false, true, true, false, false}, MainStep::release},
-        {"bypassed while starting", {true, true, false, true, true, false, false, false, false, false},
+        {"bypassed", {.bypassed = true, .needsMain = true, .hasAggregate = true, .keysMatch = true},
          MainStep::release},
-        {"starting for the wanted keys", {false, true, false, true, true, false, false, false, false, false},
+        {"not wanted", {.hasAggregate = true, .keysMatch = true}, MainStep::release},
+        {"no target", {.needsMain = true, .targetMissing = true, .hasAggregate = true, .keysMatch = true},
+         MainStep::release},
+        {"bypassed while starting",
+         {.bypassed = true, .needsMain = true, .phase = P::starting, .pendingKeysMatch = true}, MainStep::release},
+        {"starting for the wanted keys", {.needsMain = true, .phase = P::starting, .pendingKeysMatch = true},
          MainStep::followStart},
-        {"starting for other keys", {false, true, false, true, false, false, false, false, false, false},
-         MainStep::start},
-        {"hot-updating", {false, true, false, false, false, true, true, true, false, false},
+        {"starting for other keys", {.needsMain = true, .phase = P::starting}, MainStep::start},
+        {"hot-updating", {.needsMain = true, .isHotUpdating = true, .hasAggregate = true, .keysMatch = true},
          MainStep::followHotUpdate},
-        {"hot-updating with other keys", {false, true, false, false, false, true, true, false, false, false},
+        {"hot-updating with other keys", {.needsMain = true, .isHotUpdating = true, .hasAggregate = true},
          MainStep::followHotUpdate},
-        {"re-arming with the wanted keys", {false, true, false, false, false, false, true, true, true, true},
+        {"hot-updating while parked",
+         {.needsMain = true, .phase = P::autoStartStandby, .isHotUpdating = true, .hasAggregate = true},
+         MainStep::followHotUpdate},
+        {"re-arming with the wanted keys",
+         {.needsMain = true, .phase = P::rearmingAutoStart, .hasAggregate = true, .keysMatch = true},
          MainStep::followStart},
-        {"running with other keys", {false, true, false, false, false, false, true, false, false, false},
-         MainStep::start},
-        {"parked with other keys", {false, true, false, false, false, false, true, false, false, true},
+        {"re-arming with other keys", {.needsMain = true, .phase = P::rearmingAutoStart, .hasAggregate = true},
          MainStep::startUnlessIdle},
-        {"parked with the wanted keys", {false, true, false, false, false, false, true, true, false, true},
+        {"running with other keys", {.needsMain = true, .hasAggregate = true}, MainStep::start},
+        {"parked with other keys", {.needsMain = true, .phase = P::autoStartStandby, .hasAggregate = true},
+         MainStep::startUnlessIdle},
+        {"parked with the wanted keys",
+         {.needsMain = true, .phase = P::autoStartStandby, .hasAggregate = true, .keysMatch = true},
          MainStep::hotUpdate},
-        {"none and nothing in flight", {false, true, false, false, false, false, false, false, false, false},
-         MainStep::startWhenAudible},
+        {"none and nothing in flight", {.needsMain = true}, MainStep::startWhenAudible},
     };
     for (const Case& c : cases) EXPECT_EQ(planMainStep(c.in), c.expected) << c.name;
 }
 
+
+TEST(PipelineRouteStep, EachStateOfAPlannedRouteTakesItsOneStep) {
+    struct Case {
+        const char* name;
+        RouteStepInputs in;
+        RouteStep expected;
+    };
+    const Case cases[] = {
+        {"new and playing", {}, RouteStep::add},
+        {"new and silent", {.idle = true}, RouteStep::addIdle},
+        {"starting for the planned applications", {.hasRecord = true, .isStarting = true, .pendingKeysMatch = true},
+         RouteStep::followStart},
+        {"starting for other applications", {.hasRecord = true, .isStarting = true}, RouteStep::start},
+        {"starting for others while silent", {.hasRecord = true, .isStarting = true, .idle = true}, RouteStep::start},
+        {"hot-updating", {.hasRecord = true, .isHotUpdating = true, .hasAggregate = true, .keysMatch = true},
+         RouteStep::followHotUpdate},
+        {"hot-updating while yielded", {.hasRecord = true, .isHotUpdating = true, .yielded = true},
+         RouteStep::followHotUpdate},
+        {"yielded, still held", {.hasRecord = true, .yielded = true, .ownerStillHolds = true}, RouteStep::stayYielded},
+        {"yielded, let go", {.hasRecord = true, .yielded = true}, RouteStep::resume},
+        {"yielded, let go, silent", {.hasRecord = true, .yielded = true, .idle = true}, RouteStep::resumeIdle},
+        {"asleep and playing", {.hasRecord = true}, RouteStep::start},
+        {"asleep and silent", {.hasRecord = true, .idle = true}, RouteStep::stayIdle},
+        {"running with the planned applications", {.hasRecord = true, .hasAggregate = true, .keysMatch = true},
+         RouteStep::hotUpdate},
+        {"running with them, silent", {.hasRecord = true, .hasAggregate = true, .keysMatch = true, .idle = true},
+         RouteStep::hotUpdateIdle},
+        {"running with other applications", {.hasRecord = true, .hasAggregate = true}, RouteStep::start},
+        {"running with others, silent", {.hasRecord = true, .hasAggregate = true, .idle = true}, RouteStep::start},
+    };
+    for (const Case& c : cases) EXPECT_EQ(planRouteStep(c.in), c.expected) << c.name;
+}
+
+TEST(PipelineColdStart, AMissingMainPipelineStartsOnlyForAudioThatNeedsIt) {
+    using D = ColdStart::Decision;
+    using Objects = std::set<coreaudio::AudioObjectID>;
+    const auto mixerNeeded = [](const Objects&) { return true; };
+    const auto mixerIdle = [](const Objects&) { return false; };
+    struct Case {
+        const char* name;
+        ColdStartInputs in;
+        D decision;
+        double graceDelay;
+        std::string label;
+        Objects ignored;
+    };
+    const Case cases[] = {
+        {"audio seen starting", {.forceStart = true, .ignoredSilentHolders = {9}}, D::start, 0, "device", {9}},
+        {"audio seen starting, trigger named",
+         {.forceStart = true, .pendingWakeTriggerLabel = "wake"}, D::start, 0, "wake", {}},
+        {"a process plays", {.running = {7}, .anyRunning = true, .sinceTeardown = 5}, D::start, 0, "process", {}},
+        {"the output runs for another client", {.sinceTeardown = 5, .outputRunningSomewhere = 1}, D::start, 0,
+         "device", {}},
+        {"the output idles", {.sinceTeardown = 5, .outputRunningSomewhere = 0}, D::wait, 0, "device", {}},
+        {"the output unreadable", {.sinceTeardown = 5}, D::wait, 0, "device", {}},
+        {"only excluded processes play",
+         {.anyRunning = true, .anyExcluded = true, .sinceTeardown = 5, .outputRunningSomewhere = 1}, D::wait, 0,
+         "device", {}},
+        {"a process plays just after a teardown",
+         {.running = {7}, .anyRunning = true, .sinceTeardown = 0.1}, D::waitForGrace, 0.3, "process", {}},
+        {"the output runs at the teardown itself", {.sinceTeardown = 0, .outputRunningSomewhere = 1},
+         D::waitForGrace, 0.4, "device", {}},
+        {"nothing plays just after a teardown", {.sinceTeardown = 0.1, .outputRunningSomewhere = 0}, D::wait, 0,
+         "device", {}},
+        {"a silent holder ignored with the equalizer off",
+         {.running = {9}, .anyRunning = true, .ignoredSilentHolders = {9}, .eqBypass = true,
+          .holdersNeedMixerProcessing = mixerIdle, .sinceTeardown = 5, .outputRunningSomewhere = 1},
+         D::wait, 0, "device", {9}},
+        {"a silent holder the mixer still shapes",
+         {.running = {9}, .anyRunning = true, .ignoredSilentHolders = {9}, .eqBypass = true,
+          .holdersNeedMixerProcessing = mixerNeeded, .sinceTeardown = 5},
+         D::start, 0, "process", {}},
+        {"a silent holder with the equalizer on",
+         {.running = {9}, .anyRunning = true, .ignoredSilentHolders = {9}, .holdersNeedMixerProcessing = mixerIdle,
+          .sinceTeardown = 5},
+         D::start, 0, "process", {}},
+        {"an ignored holder that stopped",
+         {.running = {7}, .anyRunning = true, .ignoredSilentHolders = {9}, .eqBypass = true,
+          .holdersNeedMixerProcessing = mixerIdle, .sinceTeardown = 5},
+         D::start, 0, "process", {}},
+        {"a process plays, trigger named",
+         {.pendingWakeTriggerLabel = "wake", .running = {7}, .anyRunning = true, .sinceTeardown = 5}, D::start, 0,
+         "wake", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ColdStart out = planColdStart(c.in);
+        EXPECT_EQ(out.decision, c.decision);
+        EXPECT_NEAR(out.graceDelay, c.graceDelay, 1e-9);
+        EXPECT_EQ(out.label, c.label);
+        EXPECT_EQ(out.ignoredSilentHolders, c.ignored);
+    }
+}
 } // namespace
 } // namespace tavrix::test

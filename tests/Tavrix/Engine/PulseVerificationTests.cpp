@@ -3,6 +3,7 @@
 #include "TestSupport/AllocationGuard.hpp"
 
 #include "Platform/Dispatch/Clock.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +164,7 @@ TEST(PulseVerification, AFreshProbeUnderASilentDenialFailsWithTheZeroCountAndReb
     MainPipelineWorld w;
     auto& e = *w.engine;
     w.hw->setRecordingPermission(RecordingPermission::silentlyDenied);
-    e.desiredOn = true;
+    EngineTestAccess::setDesiredOn(e, true);
     Verification v;
     v.run(e, true);
     w.manual->runUntilIdle();
@@ -175,9 +176,9 @@ TEST(PulseVerification, AFreshProbeUnderASilentDenialFailsWithTheZeroCountAndReb
     EXPECT_EQ(w.logCount("FAILED \u2014 fresh Process Tap received "), 1);
     w.manual->runUntilIdle();
     EXPECT_FALSE(probeObjectsLeft(w));
-    EXPECT_FALSE(e.mainPipeline.isStarting) << "no rebuild after a failure";
+    EXPECT_FALSE(e.mainIsStarting()) << "no rebuild after a failure";
     EXPECT_TRUE(w.leaks().noPipeline());
-    e.desiredOn = false;
+    EngineTestAccess::setDesiredOn(e, false);
 }
 
 TEST(PulseVerification, AFreshPassWithoutAMainPipelineRebuildsAfterTheTeardown) {
@@ -194,9 +195,9 @@ TEST(PulseVerification, AFreshPassWithoutAMainPipelineRebuildsAfterTheTeardown) 
     w.hw->step(2);
     w.manual->advance(0.05);
     ASSERT_EQ(v.results, std::vector<Result>{passed});
-    EXPECT_FALSE(e.mainPipeline.isStarting) << "the rebuild waits for the teardown";
+    EXPECT_FALSE(e.mainIsStarting()) << "the rebuild waits for the teardown";
     w.manual->runUntilIdle();
-    EXPECT_TRUE(e.mainPipeline.isStarting || e.mainPipeline.aggID != noObject);
+    EXPECT_TRUE(e.mainIsStarting() || e.mainPipeline.aggID != noObject);
     EXPECT_FALSE(probeObjectsLeft(w));
 }
 

@@ -1,5 +1,6 @@
 #include "ListenerWorld.hpp"
 #include "PlanFixtures.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ TEST(Reconcile, WhileAsleepOrSwitchedOffNothingIsPlannedOrStarted) {
     };
     const Case cases[] = {
         {"asleep", [](ProcessTapEngine& e) { e.wakeStateMachine.state = PowerState::Sleeping{1}; }},
-        {"off", [](ProcessTapEngine& e) { e.desiredOn = false; }},
+        {"off", [](ProcessTapEngine& e) { EngineTestAccess::setDesiredOn(e, false); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -41,9 +42,9 @@ TEST(Reconcile, WhileAsleepOrSwitchedOffNothingIsPlannedOrStarted) {
         e.reconcilePipelines(true, false);
         EXPECT_FALSE(e.lastPlanNeedsMain) << "no plan was made";
         EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches);
-        EXPECT_FALSE(e.mainPipeline.isStarting);
+        EXPECT_FALSE(e.mainIsStarting());
         EXPECT_EQ(w.states.size(), states);
-        e.desiredOn = true;
+        EngineTestAccess::setDesiredOn(e, true);
         e.wakeStateMachine.state = PowerState::Awake{};
     }
 }
@@ -84,7 +85,7 @@ TEST(Reconcile, AudioDuringADeferredDarkWakeArmsTheWakeOncePerEpoch) {
             EXPECT_EQ(w.logCount("Active audio detected"), 0);
             EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches);
         }
-        EXPECT_FALSE(e.mainPipeline.isStarting) << "no plan or start in a dark wake";
+        EXPECT_FALSE(e.mainIsStarting()) << "no plan or start in a dark wake";
         e.wakeStateMachine.state = PowerState::Awake{};
     }
 }
@@ -118,7 +119,7 @@ TEST(Reconcile, AnExclusiveOwnerThatLeftResumesAndOneStillThereKeepsTheMainPipel
     w.deliver();
     e.reconcilePipelines(false, false);
     EXPECT_EQ(w.logCount("Exclusive/Hog mode released on main output"), 0);
-    EXPECT_FALSE(e.mainPipeline.isStarting);
+    EXPECT_FALSE(e.mainIsStarting());
     EXPECT_EQ(e.mainPipeline.aggID, noObject);
 
     w.hw->setHogMode("Speakers", -1);
@@ -135,7 +136,7 @@ TEST(Reconcile, AStartInFlightForTheDesiredKeysIsNotRepeatedButReconciledAfter) 
     auto& e = *w.engine;
     e.currentApps = w.players();
     e.setEnabled(true, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
-    ASSERT_TRUE(e.mainPipeline.isStarting);
+    ASSERT_TRUE(e.mainIsStarting());
     const std::uint64_t token = e.mainPipeline.opToken;
     e.reconcilePipelines(false, false);
     EXPECT_EQ(e.mainPipeline.opToken, token) << "no second start";
@@ -158,13 +159,13 @@ TEST(Reconcile, RightAfterATeardownAPlayingApplicationGetsAGraceCheckInsteadOfAS
     auto& e = *w.engine;
     w.manual->advance(0.2);
     e.reconcilePipelines(false, false);
-    EXPECT_FALSE(e.mainPipeline.isStarting);
+    EXPECT_FALSE(e.mainIsStarting());
     EXPECT_TRUE(e.postTeardownGraceWorkItem);
     EXPECT_TRUE(e.runningListener);
     w.manual->advance(0.195);
-    EXPECT_FALSE(e.mainPipeline.isStarting);
+    EXPECT_FALSE(e.mainIsStarting());
     w.manual->advance(0.01);
-    EXPECT_TRUE(e.mainPipeline.isStarting || e.mainPipeline.aggID != noObject)
+    EXPECT_TRUE(e.mainIsStarting() || e.mainPipeline.aggID != noObject)
         << "the grace check started it";
     EXPECT_FALSE(e.postTeardownGraceWorkItem);
     EXPECT_EQ(w.logCount("Audio woke up (process) -> starting main tap"), 1);
@@ -190,7 +191,7 @@ TEST(Reconcile, WhenOnlyExcludedOrRoutedApplicationsPlayNothingStartsAndTheRunni
         w.manual->advance(1.0);
         c.set(w);
         e.reconcilePipelines(false, false);
-        EXPECT_FALSE(e.mainPipeline.isStarting);
+        EXPECT_FALSE(e.mainIsStarting());
         EXPECT_FALSE(e.postTeardownGraceWorkItem) << "no retry either";
         ASSERT_TRUE(e.runningListener);
         EXPECT_EQ(e.runningListenerDevID, w.hw->deviceID("Speakers"));
@@ -204,7 +205,7 @@ TEST(Reconcile, AForcedStartWithoutAPendingLabelIsADeviceWake) {
     auto& e = *w.engine;
     e.installRunningSomewhereListener(e.mainPipeline.targetDeviceID);
     e.reconcilePipelines(true, false);
-    EXPECT_TRUE(e.mainPipeline.isStarting);
+    EXPECT_TRUE(e.mainIsStarting());
     EXPECT_EQ(e.pendingWakeTriggerLabel, "device");
     EXPECT_EQ(e.pendingWakeStartUptime, w.manual->now());
     EXPECT_EQ(w.logCount("Audio woke up (device) -> starting main tap"), 1);
@@ -251,11 +252,11 @@ TEST(Reconcile, ARunningMainPipelineWithTheDesiredKeysStaysAndOtherKeysRestartIt
     const AudioObjectID main = e.mainPipeline.aggID;
     e.reconcilePipelines(false, false);
     EXPECT_EQ(e.mainPipeline.aggID, main) << "nothing to change";
-    EXPECT_FALSE(e.mainPipeline.isStarting);
+    EXPECT_FALSE(e.mainIsStarting());
 
     w.pushMixerState({{musicKey, mutedRule(musicKey)}});
     e.reconcilePipelines(false, false);
-    EXPECT_TRUE(e.mainPipeline.isStarting);
+    EXPECT_TRUE(e.mainIsStarting());
     w.deliver();
     EXPECT_EQ(e.mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
     EXPECT_EQ(w.mainStarts(), 2);
@@ -275,7 +276,7 @@ TEST(Reconcile, RecentSilenceEndsASoftStandbyAndLongerSilenceKeepsIt) {
         e.enterSoftSilentStandby();
         setSilence(e, c.silentSeconds);
         e.reconcilePipelines(false, false);
-        EXPECT_EQ(e.isInSoftSilentStandby, c.stillSoft);
+        EXPECT_EQ(e.isInSoftSilentStandby(), c.stillSoft);
     }
 }
 

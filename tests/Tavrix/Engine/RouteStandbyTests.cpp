@@ -30,7 +30,7 @@ TEST(RouteOnlyStandby, APlayingRouteKeepsTheIdleTimerAndStaysOutOfSoftStandby) {
     // A tick on its own, without a render that would wake a standby at once.
     w.manual->advanceTo(*e.idleTimer->nextDeadline());
     EXPECT_TRUE(e.idleTimer);
-    EXPECT_FALSE(e.isInSoftSilentStandby) << "the route plays";
+    EXPECT_FALSE(e.isInSoftSilentStandby()) << "the route plays";
     EXPECT_NE(w.routeOn("Headphones")->aggID, noObject);
 }
 

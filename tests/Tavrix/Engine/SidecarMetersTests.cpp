@@ -1,4 +1,5 @@
 #include "MainPipelineWorld.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ AudioAppInfo appInfo(const std::string& key, std::vector<std::uint32_t> objects,
 
 /// An engine that wants the sidecar: on, awake, mixer, live meters and popover.
 void wantSidecar(ProcessTapEngine& e) {
-    e.desiredOn = true;
+    EngineTestAccess::setDesiredOn(e, true);
     e.currentMixerEnabled = true;
     e.currentLiveAllAppMeters = true;
     e.currentPopoverVisible = true;
@@ -57,7 +58,7 @@ TEST(SidecarSelection, SeventeenPlayingApplicationsGiveSixteenMetersByKeyAndTheS
 
     e.currentPopoverVisible = false;
     EXPECT_TRUE(e.selectSidecarApps({}, {}, {}, {}, {}, std::nullopt).apps.empty());
-    e.desiredOn = false;
+    EngineTestAccess::setDesiredOn(e, false);
 }
 
 TEST(SidecarSelection, SplitExcludedAndIdleApplicationsAreLeftOutAndPrioritiesOrderTheRest) {
@@ -90,7 +91,7 @@ TEST(SidecarSelection, SplitExcludedAndIdleApplicationsAreLeftOutAndPrioritiesOr
     std::vector<std::uint32_t> rest{10, 11, 12, 13, 16, 17, 18, music};
     std::sort(rest.begin(), rest.end());
     EXPECT_EQ(s.restExcludeOIDs, rest) << "the taken objects and the metered ones, ascending";
-    e.desiredOn = false;
+    EngineTestAccess::setDesiredOn(e, false);
 }
 
 TEST(SidecarSelection, TheOrderingRulesBreakTiesInTurn) {
@@ -128,17 +129,17 @@ TEST(SidecarSelection, TheOrderingRulesBreakTiesInTurn) {
     for (int i = 0; i < 16; ++i) e.currentApps.push_back(appInfo("com.google.chrome.helper" + std::to_string(i), {std::uint32_t(400 + i)}));
     e.currentApps.push_back(appInfo("zz.plain", {500}));
     EXPECT_EQ(e.selectSidecarApps({}, {}, {}, {}, {}, std::nullopt).apps.back().appKey, "zz.plain");
-    e.desiredOn = false;
+    EngineTestAccess::setDesiredOn(e, false);
 }
 
 struct SidecarWorld : MainPipelineWorld {
     SidecarWorld() {
         wantSidecar(*engine);
-        engine->desiredOn = false;
+        EngineTestAccess::setDesiredOn(*engine, false);
     }
     /// The sidecar for the two players, built on the machine.
     void meterPlayers() {
-        engine->desiredOn = true;
+        EngineTestAccess::setDesiredOn(*engine, true);
         engine->currentApps = players();
         engine->reconcileSidecarMeters({}, {}, {});
         manual->runUntilIdle();
@@ -194,7 +195,7 @@ TEST(SidecarMeters, TheSidecarMetersEachPlayerAndTheRestWithoutTouchingAnything)
     w.manual->runUntilIdle();
     EXPECT_TRUE(w.meterAggregates().empty());
     EXPECT_TRUE(w.leaks().noPipeline());
-    e.desiredOn = false;
+    EngineTestAccess::setDesiredOn(e, false);
 }
 
 TEST(SidecarMeters, TheMainRecordingIsTheSameWithTheSidecarOnOrOff) {
@@ -243,12 +244,12 @@ TEST(SidecarMeters, FailuresAndStaleStartsLeaveNothingAndClearTheSignature) {
         if (c.logLine) EXPECT_EQ(w.logCount(c.logLine), 1) << c.name;
         else EXPECT_EQ(w.logCount("Passive sidecar meter unavailable"), 0) << c.name;
         EXPECT_TRUE(w.leaks().noPipeline()) << c.name;
-        e.desiredOn = false;
+        EngineTestAccess::setDesiredOn(e, false);
     }
 
     SidecarWorld w;
     auto& e = *w.engine;
-    e.desiredOn = true;
+    EngineTestAccess::setDesiredOn(e, true);
     e.currentApps = w.players();
     e.reconcileSidecarMeters({}, {}, {});
     EXPECT_TRUE(e.sidecarIsStarting);
@@ -256,7 +257,7 @@ TEST(SidecarMeters, FailuresAndStaleStartsLeaveNothingAndClearTheSignature) {
     w.manual->runUntilIdle();
     EXPECT_EQ(e.sidecarAggID, noObject) << "the outcome of a torn-down start is dropped";
     EXPECT_TRUE(w.leaks().noPipeline());
-    e.desiredOn = false;
+    EngineTestAccess::setDesiredOn(e, false);
 }
 
 TEST(SidecarMeters, ATeardownThatChecksOwnershipLeavesAnotherClientsDeviceOnTheOldId) {
@@ -275,7 +276,7 @@ TEST(SidecarMeters, ATeardownThatChecksOwnershipLeavesAnotherClientsDeviceOnTheO
     EXPECT_EQ(e.sidecarAggID, noObject);
     EXPECT_EQ(w.hw->deviceID(foreign.at(old)), old) << "still there under the old id";
     EXPECT_EQ(w.telemetry->sidecarSlotTopologyGeneration(), 0u);
-    e.desiredOn = false;
+    EngineTestAccess::setDesiredOn(e, false);
 }
 
 TEST(SidecarMeters, TheGenerationWrapsToOneAndATeardownWithNothingLiveQueuesNothing) {
@@ -291,7 +292,7 @@ TEST(SidecarMeters, TheGenerationWrapsToOneAndATeardownWithNothingLiveQueuesNoth
     e.teardownSidecarMeters(false, false);
     EXPECT_GT(e.sidecarOpToken, token);
     EXPECT_EQ(w.manual->runUntilIdle(), 0) << "nothing live: no drain queued";
-    e.desiredOn = false;
+    EngineTestAccess::setDesiredOn(e, false);
 }
 
 TEST(SidecarMeters, TheHarvestStampsPeakingApplicationsButNotTheSystemSlot) {

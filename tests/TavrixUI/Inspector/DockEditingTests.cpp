@@ -11,7 +11,7 @@
 #include "TavrixUI/Inspector/DockHeaderBar.hpp"
 #include "TavrixUI/Inspector/DynamicEQBlock.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "UITestSupport/GrabProbe.hpp"
@@ -344,7 +344,7 @@ TEST(DockEditing, TheSoloBadgeHoldsItsWholeWordAndStaysRoundInEnglish) {
 
     f.store.language.set(AppLanguage::ru);
     QApplication::processEvents();
-    const double word = QFontMetricsF(dockFont(10, QFont::Bold)).horizontalAdvance(QString::fromUtf8("Соло"));
+    const double word = QFontMetricsF(uiFont(10, QFont::Bold)).horizontalAdvance(QString::fromUtf8("Соло"));
     ASSERT_GT(word, 24) << "the word is wider than the circle";
     EXPECT_GE(solo->width(), int(word) + 8);
     GrabProbe probe(*solo);

@@ -1,0 +1,21 @@
+#pragma once
+// The one way a test writes engine state that no cheap sequence of real operations reaches.
+// Each entry says which states need it:
+// - setDesiredOn: a live (or switched-off) engine without the evaluation and start that
+//   `setEnabled` runs, for tests that place pipelines by hand on the machine or fake ones.
+// - setMainPhase: a starting or parked main pipeline over a hand-made or fake aggregate, and a
+//   re-arm in flight whose completion comes from an earlier operation.
+// - setSoftSilentStandby: the soft standby's flag alone, without the wake arming, activity and
+//   idle-timer changes that entering it makes, for tests of what reads or leaves it.
+
+#include "Tavrix/Engine/ProcessTapEngine.hpp"
+
+namespace tavrix::test {
+
+struct EngineTestAccess {
+    static void setDesiredOn(ProcessTapEngine& e, bool on) { e.desiredOn_ = on; }
+    static void setMainPhase(ProcessTapEngine& e, MainPhase phase) { e.mainPhase_ = phase; }
+    static void setSoftSilentStandby(ProcessTapEngine& e, bool on) { e.isInSoftSilentStandby_ = on; }
+};
+
+} // namespace tavrix::test
