@@ -14,6 +14,8 @@ template <> struct TestAccess<EQStore> {
     template <class T, class V> static void force(EQStore::Field<T>& field, V&& value) {
         field.set(T(std::forward<V>(value)));
     }
+    /// The next editor tick copies the region's spectrum block again, as if it were new.
+    static void forgetSpectrumCopy(EQStore& store) { store.lastConsumedSpectrumCursor_ = 0; }
     static void markWindowsShown(EQStore& store, bool editorOpen, bool editorOccluded, bool popoverOpen) {
         store.isEditorOpen_ = editorOpen;
         store.isEditorOccludedOrHidden_ = editorOccluded;
