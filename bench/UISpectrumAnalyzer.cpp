@@ -1,5 +1,6 @@
 #include "TavrixUI/Store/SpectrumAnalyzer.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "tests/TestSupport/EQStoreTestAccess.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -42,7 +43,7 @@ void BM_EditorTickWithSpectrum(benchmark::State& state) {
     uint64_t commits = 0;
     for (auto _ : state) {
         region->raiseOutputPeaks(0.5f, 0.4f);
-        store.lastConsumedSpectrumCursor = 0;
+        TestAccess<EQStore>::forgetSpectrumCopy(store);
         store.uiTick();
         commits = store.telemetry.commitCount();
     }
@@ -64,7 +65,7 @@ void BM_PopoverTick48Slots(benchmark::State& state) {
     store.sidecarSlotTopologyGeneration = 4;
     region->setSlotTopologyGeneration(3);
     region->setSidecarSlotTopologyGeneration(4);
-    store.isPopoverOpen = true;
+    test::givenPopoverShownWithoutMeterTimer(store);
     for (auto _ : state) {
         for (int i = 0; i < int(SharedTelemetryRegion::maxMixerSlots); ++i) {
             region->raiseSlotPeak(i, 0.02f * float(i + 1));

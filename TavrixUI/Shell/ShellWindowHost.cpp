@@ -305,17 +305,17 @@ void ShellWindowHost::applyThemeToAllWindows() {
 // Visibility: the store reports it to the core and starts or stops its meter timers.
 
 void ShellWindowHost::setPopoverOpen(bool open) {
-    if (store_->isPopoverOpen == open) return;
+    if (store_->isPopoverOpen() == open) return;
     store_->setPopoverOpen(open);
 }
 
 void ShellWindowHost::setEditorOpen(bool open) {
-    if (store_->isEditorOpen == open) return;
+    if (store_->isEditorOpen() == open) return;
     store_->setEditorOpen(open);
 }
 
 void ShellWindowHost::setEditorOccluded(bool occluded) {
-    if (store_->isEditorOccludedOrHidden == occluded) return;
+    if (store_->isEditorOccludedOrHidden() == occluded) return;
     store_->setEditorOccluded(occluded);
 }
 

@@ -193,8 +193,8 @@ void EQStore::apply(const CoreStateSnapshot& s) {
     if (!isProtected) applyProtectedBlock(s);
 
     if (!spectrumEnabled() && meterHooks.releaseAnalyzer) meterHooks.releaseAnalyzer();
-    if (isEditorOpen && !isEditorOccludedOrHidden && meterHooks.reevaluateUITimer) meterHooks.reevaluateUITimer();
-    if (isPopoverOpen) {
+    if (isEditorOpen_ && !isEditorOccludedOrHidden_ && meterHooks.reevaluateUITimer) meterHooks.reevaluateUITimer();
+    if (isPopoverOpen_) {
         if (isEngineRunning(engineState()) || hasSidecarMeterApps()) {
             if (meterHooks.runPopoverMetersActive) meterHooks.runPopoverMetersActive();
         } else if (meterHooks.quietPopoverMeters) {

@@ -55,6 +55,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavrix {
@@ -226,34 +227,32 @@ public:
     std::map<std::string, float> latestRoutePeaks;
     LivePeakVisibilityHysteresis peakVisibilityHysteresis{0.015f, 0.005f, 1.5};
     ClientSeqAntiSnapbackState clientSeqState{protectionWindowSeconds};
-    bool isEditorOpen = false;
-    bool isEditorOccludedOrHidden = false;
-    bool isEditorKeyWindow = false;
-    bool isPopoverOpen = false;
-    bool isFilePanelPresented = false;
-    uint64_t importTaskGeneration = 0;
-    double lastDynamicViewPublishUptime = 0;
-    double clipClearAtUptime = -std::numeric_limits<double>::infinity();
+    // Which windows show, as their setters and the panel presentation left it.
+    bool isEditorOpen() const { return isEditorOpen_; }
+    bool isEditorOccludedOrHidden() const { return isEditorOccludedOrHidden_; }
+    bool isEditorKeyWindow() const { return isEditorKeyWindow_; }
+    bool isPopoverOpen() const { return isPopoverOpen_; }
+    bool isFilePanelPresented() const { return isFilePanelPresented_; }
     /// UI asked the core to open the recording privacy pane; cleared on the next activation.
-    bool didOpenPrivacySettingsFromUI = false;
+    bool didOpenPrivacySettingsFromUI() const { return didOpenPrivacySettingsFromUI_; }
+    /// Whether the UI opened the privacy pane since the last time it asked; asking clears it.
+    bool takeReturnFromPrivacySettings() { return std::exchange(didOpenPrivacySettingsFromUI_, false); }
 
     // Live telemetry: the editor tick and the popover meters.
     LiveTelemetryModel telemetry;
     MixerMeterModel mixerMeters;
     LazySpectrumAnalyzerController lazyAnalyzer;
-    std::shared_ptr<dispatch::TimerSource> uiTimer;
-    MeterTimerMode uiTimerMode = MeterTimerMode::stopped;
+    // What the meter timers run at and the editor tick last read, for the windows and tests.
+    const std::shared_ptr<dispatch::TimerSource>& uiTimer() const { return uiTimer_; }
+    MeterTimerMode uiTimerMode() const { return uiTimerMode_; }
     /// Watches the region for signal while the open editor's tick rests for silence.
-    std::shared_ptr<dispatch::TimerSource> uiIdleProbeTimer;
+    const std::shared_ptr<dispatch::TimerSource>& uiIdleProbeTimer() const { return uiIdleProbeTimer_; }
     /// The region's spectrum write cursor at the last accepted copy.
-    uint64_t lastConsumedSpectrumCursor = 0;
+    uint64_t lastConsumedSpectrumCursor() const { return lastConsumedSpectrumCursor_; }
     /// Uptime of the previous editor tick; 0 = none since the tick (re)started.
-    double lastUITimerTickUptime = 0;
-    std::vector<float> dynamicDeltaScratch = std::vector<float>(SharedTelemetryRegion::maxDynamicBands, 0.0f);
-    std::shared_ptr<dispatch::TimerSource> popoverMeterTimer;
-    MeterTimerMode popoverMeterTimerMode = MeterTimerMode::stopped;
-    double lastPopoverMeterTickUptime = 0;
-    double lastRoutePeakRequestUptime = 0;
+    double lastUITimerTickUptime() const { return lastUITimerTickUptime_; }
+    const std::shared_ptr<dispatch::TimerSource>& popoverMeterTimer() const { return popoverMeterTimer_; }
+    MeterTimerMode popoverMeterTimerMode() const { return popoverMeterTimerMode_; }
 
     // The timer paths read these instead of the published fields; the property observers keep
     // them equal to their sources.
@@ -511,9 +510,9 @@ public:
     std::shared_ptr<const PresetFileParser> presetParser;
     /// Told true when a panel opens and false when it ends.
     std::function<void(bool presented)> onFilePanelPresentedChanged;
-    dispatch::WorkItem importBannerWorkItem;
-    dispatch::WorkItem backupBannerWorkItem;
-    std::shared_ptr<ImportTask> activeImportTask;
+    /// The running import, none when idle; each request raises the generation.
+    const std::shared_ptr<ImportTask>& activeImportTask() const { return activeImportTask_; }
+    uint64_t importTaskGeneration() const { return importTaskGeneration_; }
 
     /// One panel at a time: a request while one is up is dropped and its completion never runs.
     /// The parent is the preferred window, then the other one, then the key window; a visible
@@ -601,6 +600,28 @@ private:
     /// Clears the spectrum layer's bins at once when it shows any.
     void clearSpectrumFrame();
 
+    bool isEditorOpen_ = false;
+    bool isEditorOccludedOrHidden_ = false;
+    bool isEditorKeyWindow_ = false;
+    bool isPopoverOpen_ = false;
+    bool isFilePanelPresented_ = false;
+    bool didOpenPrivacySettingsFromUI_ = false;
+    uint64_t importTaskGeneration_ = 0;
+    double lastDynamicViewPublishUptime_ = 0;
+    double clipClearAtUptime_ = -std::numeric_limits<double>::infinity();
+    std::shared_ptr<dispatch::TimerSource> uiTimer_;
+    MeterTimerMode uiTimerMode_ = MeterTimerMode::stopped;
+    std::shared_ptr<dispatch::TimerSource> uiIdleProbeTimer_;
+    uint64_t lastConsumedSpectrumCursor_ = 0;
+    double lastUITimerTickUptime_ = 0;
+    std::vector<float> dynamicDeltaScratch_ = std::vector<float>(SharedTelemetryRegion::maxDynamicBands, 0.0f);
+    std::shared_ptr<dispatch::TimerSource> popoverMeterTimer_;
+    MeterTimerMode popoverMeterTimerMode_ = MeterTimerMode::stopped;
+    double lastPopoverMeterTickUptime_ = 0;
+    double lastRoutePeakRequestUptime_ = 0;
+    dispatch::WorkItem importBannerWorkItem_;
+    dispatch::WorkItem backupBannerWorkItem_;
+    std::shared_ptr<ImportTask> activeImportTask_;
     /// Timer handlers hold this weakly, so they do nothing once the store is gone.
     std::shared_ptr<EQStore*> liveness_ = std::make_shared<EQStore*>(this);
     std::weak_ptr<const void> editorDisplayLinkHostView_;

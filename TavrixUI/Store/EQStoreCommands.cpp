@@ -49,7 +49,7 @@ void EQStore::send(UICommand command, bool markLocalEdit) {
 
 void EQStore::sendVisibility() {
     if (onSendMessage)
-        onSendMessage(UIToCoreMessage::VisibilityChanged{isPopoverOpen, isEditorOpen, isEditorOccludedOrHidden});
+        onSendMessage(UIToCoreMessage::VisibilityChanged{isPopoverOpen_, isEditorOpen_, isEditorOccludedOrHidden_});
 }
 
 void EQStore::requestDiagnostics(bool includeNames, bool copyToClipboard) {
@@ -387,7 +387,7 @@ void EQStore::playPermissionVerificationChime() {
 }
 
 void EQStore::openSystemAudioRecordingSettings() {
-    didOpenPrivacySettingsFromUI = true;
+    didOpenPrivacySettingsFromUI_ = true;
     send(UICommand::OpenSystemAudioRecordingSettings{}, false);
 }
 

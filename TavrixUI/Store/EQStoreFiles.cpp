@@ -35,8 +35,8 @@ const dispatch::Queue& EQStore::fileWorkQueue() {
 
 void EQStore::presentFilePanel(const FilePanelRequest& request, bool preferSettingsWindow,
                                FilePanelCompletion completion) {
-    if (isFilePanelPresented || !filePanelPresenter) return;
-    isFilePanelPresented = true;
+    if (isFilePanelPresented_ || !filePanelPresenter) return;
+    isFilePanelPresented_ = true;
     if (onFilePanelPresentedChanged) onFilePanelPresentedChanged(true);
 
     const std::function<UIWindowRef()>* order[] = {&resolveEditorWindow, &resolveSettingsWindow};
@@ -50,7 +50,7 @@ void EQStore::presentFilePanel(const FilePanelRequest& request, bool preferSetti
     FilePanelCompletion done = [weak = weakSelf(), completion = std::move(completion)](
                                    ModalResponse response, std::optional<fs::path> url) {
         if (auto self = weak.lock()) {
-            (*self)->isFilePanelPresented = false;
+            (*self)->isFilePanelPresented_ = false;
             if ((*self)->onFilePanelPresentedChanged) (*self)->onFilePanelPresentedChanged(false);
         }
         if (completion) completion(response, std::move(url));
@@ -74,25 +74,25 @@ void EQStore::showStatus(Field<std::optional<std::string>> EQStore::*message, Fi
 }
 
 void EQStore::showImportStatus(std::string message, bool isError) {
-    showStatus(&EQStore::importStatusMessage, &EQStore::importStatusIsError, &EQStore::importBannerWorkItem,
+    showStatus(&EQStore::importStatusMessage, &EQStore::importStatusIsError, &EQStore::importBannerWorkItem_,
                importBannerSeconds, std::move(message), isError);
 }
 
 void EQStore::showBackupStatus(std::string message, bool isError) {
-    showStatus(&EQStore::backupStatusMessage, &EQStore::backupStatusIsError, &EQStore::backupBannerWorkItem,
+    showStatus(&EQStore::backupStatusMessage, &EQStore::backupStatusIsError, &EQStore::backupBannerWorkItem_,
                backupBannerSeconds, std::move(message), isError);
 }
 
 std::shared_ptr<ImportTask> EQStore::beginImportRequest() {
-    ++importTaskGeneration;
-    if (activeImportTask) activeImportTask->cancel();
-    activeImportTask = std::make_shared<ImportTask>();
-    return activeImportTask;
+    ++importTaskGeneration_;
+    if (activeImportTask_) activeImportTask_->cancel();
+    activeImportTask_ = std::make_shared<ImportTask>();
+    return activeImportTask_;
 }
 
 void EQStore::deliverImportResult(uint64_t generation, const Result<AutoEQImportResult, AutoEQImportError>& result) {
-    if (generation != importTaskGeneration) return;
-    activeImportTask = nullptr;
+    if (generation != importTaskGeneration_) return;
+    activeImportTask_ = nullptr;
     if (!result.ok()) {
         showImportStatus(result.error().localizedMessage(language()), true);
         return;
@@ -124,7 +124,7 @@ void EQStore::importPresetFile(const fs::path& url) {
     if (!presetParser) return;
     const AppLanguage lang = language();
     std::shared_ptr<ImportTask> task = beginImportRequest();
-    const uint64_t generation = importTaskGeneration;
+    const uint64_t generation = importTaskGeneration_;
     const std::string suggested = suggestedPresetName(url.stem().string());
 
     fileWorkQueue().async([weak = weakSelf(), task, generation, url, suggested, lang, parser = presetParser] {
@@ -133,9 +133,9 @@ void EQStore::importPresetFile(const fs::path& url) {
         if (!text.ok()) {
             dispatch::Queue::main().async([weak, generation, error = text.error()] {
                 auto self = weak.lock();
-                if (!self || (*self)->importTaskGeneration != generation) return;
+                if (!self || (*self)->importTaskGeneration_ != generation) return;
                 EQStore& store = **self;
-                store.activeImportTask = nullptr;
+                store.activeImportTask_ = nullptr;
                 store.showImportStatus(error.localizedDescription(store.language()), true);
             });
             return;
@@ -169,7 +169,7 @@ void EQStore::importPresetText(std::string text, std::optional<std::string> sugg
     }
     const AppLanguage lang = language();
     std::shared_ptr<ImportTask> task = beginImportRequest();
-    const uint64_t generation = importTaskGeneration;
+    const uint64_t generation = importTaskGeneration_;
     if (suggestedName) suggestedName = suggestedPresetName(*suggestedName);
 
     fileWorkQueue().async([weak = weakSelf(), task, generation, text = std::move(text),
@@ -299,10 +299,10 @@ void EQStore::handleUpdateCheckResult(const UpdateCheckOutcome& outcome) {
 }
 
 void EQStore::cancelFileWork() {
-    if (activeImportTask) activeImportTask->cancel();
-    activeImportTask = nullptr;
-    if (importBannerWorkItem) importBannerWorkItem.cancel();
-    if (backupBannerWorkItem) backupBannerWorkItem.cancel();
+    if (activeImportTask_) activeImportTask_->cancel();
+    activeImportTask_ = nullptr;
+    if (importBannerWorkItem_) importBannerWorkItem_.cancel();
+    if (backupBannerWorkItem_) backupBannerWorkItem_.cancel();
 }
 
 } // namespace tavrix

@@ -33,9 +33,9 @@ void moveBeyond(double& field, double value, double threshold, bool landsOnRest)
 } // namespace
 
 EQStore::~EQStore() {
-    cancelTimer(uiTimer);
-    cancelTimer(uiIdleProbeTimer);
-    cancelTimer(popoverMeterTimer);
+    cancelTimer(uiTimer_);
+    cancelTimer(uiIdleProbeTimer_);
+    cancelTimer(popoverMeterTimer_);
 }
 
 double EQStore::interval(MeterTimerMode mode) {
@@ -78,32 +78,32 @@ void EQStore::cancelTimer(std::shared_ptr<dispatch::TimerSource>& timer) {
 }
 
 void EQStore::cancelUITimer() {
-    cancelTimer(uiTimer);
-    uiTimerMode = MeterTimerMode::stopped;
-    lastUITimerTickUptime = 0;
+    cancelTimer(uiTimer_);
+    uiTimerMode_ = MeterTimerMode::stopped;
+    lastUITimerTickUptime_ = 0;
 }
 
 EditorRefreshDriver EQStore::editorRefreshDriver() const {
-    if (!isEditorOpen || isEditorOccludedOrHidden) return EditorRefreshDriver::none;
+    if (!isEditorOpen_ || isEditorOccludedOrHidden_) return EditorRefreshDriver::none;
     if (telemetry.isSilentState && !(cachedIsOn() && cachedEngineActive())) return EditorRefreshDriver::none;
-    return isEditorKeyWindow ? EditorRefreshDriver::fast : EditorRefreshDriver::background;
+    return isEditorKeyWindow_ ? EditorRefreshDriver::fast : EditorRefreshDriver::background;
 }
 
 void EQStore::ensureUITimer(MeterTimerMode mode) {
-    if (uiTimer && uiTimerMode == mode) return;
-    uiTimerMode = mode;
-    if (uiTimer) {
-        scheduleTimer(*uiTimer, mode);
+    if (uiTimer_ && uiTimerMode_ == mode) return;
+    uiTimerMode_ = mode;
+    if (uiTimer_) {
+        scheduleTimer(*uiTimer_, mode);
         return;
     }
-    uiTimer = makeMainTimer([](EQStore& store) { store.uiTick(std::nullopt); });
-    scheduleTimer(*uiTimer, mode);
-    uiTimer->resume();
+    uiTimer_ = makeMainTimer([](EQStore& store) { store.uiTick(std::nullopt); });
+    scheduleTimer(*uiTimer_, mode);
+    uiTimer_->resume();
 }
 
 void EQStore::startEditorTick(EditorRefreshDriver driver) {
-    if (!isEditorOpen || isEditorOccludedOrHidden || driver == EditorRefreshDriver::none) return;
-    lastUITimerTickUptime = 0;
+    if (!isEditorOpen_ || isEditorOccludedOrHidden_ || driver == EditorRefreshDriver::none) return;
+    lastUITimerTickUptime_ = 0;
     ensureUITimer(driver == EditorRefreshDriver::fast ? MeterTimerMode::foregroundFast
                                                       : MeterTimerMode::backgroundLowPower);
 }
@@ -111,7 +111,7 @@ void EQStore::startEditorTick(EditorRefreshDriver driver) {
 void EQStore::reevaluateUITimer() {
     const EditorRefreshDriver desired = editorRefreshDriver();
     if (desired == EditorRefreshDriver::none) {
-        stopUITimer(!isEditorOpen || isEditorOccludedOrHidden, !isEditorOpen);
+        stopUITimer(!isEditorOpen_ || isEditorOccludedOrHidden_, !isEditorOpen_);
         return;
     }
     // No spectrum in the background.
@@ -123,23 +123,23 @@ void EQStore::reevaluateUITimer() {
         if (desired == EditorRefreshDriver::fast) idleProbeCheck();
         return;
     }
-    cancelTimer(uiIdleProbeTimer);
+    cancelTimer(uiIdleProbeTimer_);
     startEditorTick(desired);
 }
 
 void EQStore::startIdleProbe() {
-    if (!isEditorOpen || isEditorOccludedOrHidden || uiIdleProbeTimer) return;
-    uiIdleProbeTimer = makeMainTimer([](EQStore& store) { store.idleProbeCheck(); });
-    scheduleTimer(*uiIdleProbeTimer, MeterTimerMode::idle);
-    uiIdleProbeTimer->resume();
+    if (!isEditorOpen_ || isEditorOccludedOrHidden_ || uiIdleProbeTimer_) return;
+    uiIdleProbeTimer_ = makeMainTimer([](EQStore& store) { store.idleProbeCheck(); });
+    scheduleTimer(*uiIdleProbeTimer_, MeterTimerMode::idle);
+    uiIdleProbeTimer_->resume();
 }
 
 void EQStore::idleProbeCheck() {
     const EditorRefreshDriver desired = editorRefreshDriver();
     const SharedTelemetryRegion* region = sharedTelemetry.get();
-    if (!isEditorOpen || isEditorOccludedOrHidden || !isOn() || !isEngineRunning(engineState()) || !region ||
+    if (!isEditorOpen_ || isEditorOccludedOrHidden_ || !isOn() || !isEngineRunning(engineState()) || !region ||
         desired == EditorRefreshDriver::none) {
-        cancelTimer(uiIdleProbeTimer);
+        cancelTimer(uiIdleProbeTimer_);
         return;
     }
     const auto meter = region->peekStereoMeterSnapshot();
@@ -148,9 +148,9 @@ void EQStore::idleProbeCheck() {
                         meter.outPeakRight > silentPeak || meter.bassMagicActivity > 0.001f ||
                         meter.minGain < 0.999f || meter.clipped;
     const bool freshSpectrum = desired == EditorRefreshDriver::fast && spectrumEnabled() &&
-                               region->hasLiveSpectrumData() && cursor != lastConsumedSpectrumCursor;
+                               region->hasLiveSpectrumData() && cursor != lastConsumedSpectrumCursor_;
     if (!signal && !freshSpectrum) return;
-    cancelTimer(uiIdleProbeTimer);
+    cancelTimer(uiIdleProbeTimer_);
     startEditorTick(desired);
 }
 
@@ -160,41 +160,41 @@ bool EQStore::publishedHasDynamicDelta() const {
 }
 
 void EQStore::stopUITimer(bool resetAnalyzer, bool) {
-    cancelTimer(uiIdleProbeTimer);
+    cancelTimer(uiIdleProbeTimer_);
     cancelUITimer();
     if (!resetAnalyzer) return;
     lazyAnalyzer.reset();
-    lastConsumedSpectrumCursor = sharedTelemetry ? sharedTelemetry->spectrumWriteCursor() : 0;
-    telemetry.resetToSilence(isEditorOpen && !isEditorOccludedOrHidden && !isEditorKeyWindow,
+    lastConsumedSpectrumCursor_ = sharedTelemetry ? sharedTelemetry->spectrumWriteCursor() : 0;
+    telemetry.resetToSilence(isEditorOpen_ && !isEditorOccludedOrHidden_ && !isEditorKeyWindow_,
                              cachedHasAnyDynamicBand() || publishedHasDynamicDelta());
 }
 
 void EQStore::setEditorDisplayLinkHost(std::shared_ptr<const void> view) {
     const std::shared_ptr<const void> old = editorDisplayLinkHostView_.lock();
     if (old == view && view) {
-        if (isEditorOpen && !isEditorOccludedOrHidden) reevaluateUITimer();
+        if (isEditorOpen_ && !isEditorOccludedOrHidden_) reevaluateUITimer();
         return;
     }
     editorDisplayLinkHostView_ = view;
     if (!view) return;
-    if (isEditorOpen && !isEditorOccludedOrHidden) reevaluateUITimer();
+    if (isEditorOpen_ && !isEditorOccludedOrHidden_) reevaluateUITimer();
 }
 
 void EQStore::rebuildDisplayLink() {
     if (editorDisplayLinkHostView_.expired()) return;
-    if (isEditorOpen && !isEditorOccludedOrHidden) reevaluateUITimer();
+    if (isEditorOpen_ && !isEditorOccludedOrHidden_) reevaluateUITimer();
 }
 
 void EQStore::uiTick(std::optional<double> frameInterval) {
-    if (!isEditorOpen || isEditorOccludedOrHidden) return stopUITimer(false, false);
+    if (!isEditorOpen_ || isEditorOccludedOrHidden_) return stopUITimer(false, false);
     const bool running = cachedEngineActive() && cachedIsOn();
     if (telemetry.isSilentState && !running) return stopUITimer(false, false);
 
     const double now = dispatch::uptime();
-    const bool key = isEditorKeyWindow;
+    const bool key = isEditorKeyWindow_;
     const double dt = EditorMeterBallistics::tickInterval(
-        lastUITimerTickUptime > 0 ? std::optional<double>(now - lastUITimerTickUptime) : std::nullopt, frameInterval, key);
-    lastUITimerTickUptime = now;
+        lastUITimerTickUptime_ > 0 ? std::optional<double>(now - lastUITimerTickUptime_) : std::nullopt, frameInterval, key);
+    lastUITimerTickUptime_ = now;
 
     const LiveTelemetryFrame& old = telemetry.latestFrame();
     SharedTelemetryRegion* region = sharedTelemetry.get();
@@ -222,30 +222,30 @@ void EQStore::uiTick(std::optional<double> frameInterval) {
 
     bool clipLight = false;
     if (freshClip) {
-        clipClearAtUptime = now + clipHoldSeconds;
+        clipClearAtUptime_ = now + clipHoldSeconds;
         clipLight = true;
     } else if (old.clippedHold) {
-        clipLight = now < clipClearAtUptime;
+        clipLight = now < clipClearAtUptime_;
     }
 
     const bool tracking = running && cachedHasAnyDynamicBand();
     bool dynamicActivity = false;
     if (tracking && region) {
-        region->readDynamicBandDeltas(dynamicDeltaScratch);
-        dynamicActivity = std::any_of(dynamicDeltaScratch.begin(), dynamicDeltaScratch.end(),
+        region->readDynamicBandDeltas(dynamicDeltaScratch_);
+        dynamicActivity = std::any_of(dynamicDeltaScratch_.begin(), dynamicDeltaScratch_.end(),
                                       [](float d) { return std::fabs(d) > 0.02f; });
     } else {
-        std::fill(dynamicDeltaScratch.begin(), dynamicDeltaScratch.end(), 0.0f);
+        std::fill(dynamicDeltaScratch_.begin(), dynamicDeltaScratch_.end(), 0.0f);
     }
 
     std::optional<SpectrumLevels> bins;
     if (cachedSpectrumEnabled() && key && running && region &&
         (rawMono > silentPeak || region->hasLiveSpectrumData() || !telemetry.isSilentState)) {
         const uint64_t cursor = region->spectrumWriteCursor();
-        if (cursor != lastConsumedSpectrumCursor) {
+        if (cursor != lastConsumedSpectrumCursor_) {
             SpectrumAnalyzer& analyzer = lazyAnalyzer.analyzer(SpectrumTilt::pink);
             if (region->readLatestSpectrumSamples(lazyAnalyzer.sampleScratch, spectrumCopyAttempts)) {
-                lastConsumedSpectrumCursor = cursor;
+                lastConsumedSpectrumCursor_ = cursor;
                 bins = analyzer.analyze(lazyAnalyzer.sampleScratch, std::nullopt, region->sampleRate(), dt);
             } else {
                 bins = analyzer.smooth(std::nullopt, dt);
@@ -285,9 +285,9 @@ void EQStore::uiTick(std::optional<double> frameInterval) {
 
     bool deltasChanged = false;
     bool firstChangeDropsToZero = false;
-    for (std::size_t i = 0; i < dynamicDeltaScratch.size(); ++i) {
+    for (std::size_t i = 0; i < dynamicDeltaScratch_.size(); ++i) {
         const float previous = i < old.dynamicBandDeltasDB.size() ? old.dynamicBandDeltasDB[i] : 0.0f;
-        const float value = dynamicDeltaScratch[i];
+        const float value = dynamicDeltaScratch_[i];
         const bool drops = value == 0 && previous != 0;
         if (std::fabs(value - previous) > 0.1f || drops) {
             deltasChanged = true;
@@ -295,7 +295,7 @@ void EQStore::uiTick(std::optional<double> frameInterval) {
             break;
         }
     }
-    if (deltasChanged) next.dynamicBandDeltasDB = dynamicDeltaScratch;
+    if (deltasChanged) next.dynamicBandDeltasDB = dynamicDeltaScratch_;
 
     if (bins) {
         const auto& levels = bins->levels;
@@ -315,8 +315,8 @@ void EQStore::uiTick(std::optional<double> frameInterval) {
     // The view tree is refreshed only for dynamic-gain readouts, and at most every 0.042 s
     // except when a band's delta drops to zero.
     const bool publish = tracking && deltasChanged &&
-                         (firstChangeDropsToZero || now - lastDynamicViewPublishUptime >= dynamicPublishInterval);
-    if (publish) lastDynamicViewPublishUptime = now;
+                         (firstChangeDropsToZero || now - lastDynamicViewPublishUptime_ >= dynamicPublishInterval);
+    if (publish) lastDynamicViewPublishUptime_ = now;
     telemetry.commit(next, publish);
 }
 
@@ -329,16 +329,16 @@ void EQStore::clearSpectrumFrame() {
 }
 
 void EQStore::setEditorOpen(bool open) {
-    isEditorOpen = open;
+    isEditorOpen_ = open;
     if (!open) {
-        isEditorOccludedOrHidden = false;
-        isEditorKeyWindow = false;
+        isEditorOccludedOrHidden_ = false;
+        isEditorKeyWindow_ = false;
         if (serviceHooks.stopTestBench) serviceHooks.stopTestBench();
         if (isMomentaryBypassed()) setMomentaryBypass(false);
     }
     sendVisibility();
-    if (isEditorOpen && !isEditorOccludedOrHidden) return reevaluateUITimer();
-    stopUITimer(true, !isEditorOpen);
+    if (isEditorOpen_ && !isEditorOccludedOrHidden_) return reevaluateUITimer();
+    stopUITimer(true, !isEditorOpen_);
     lazyAnalyzer.release();
     bandInteraction.clear();
     crosshairState.clear();
@@ -349,8 +349,8 @@ void EQStore::setEditorOpen(bool open) {
 }
 
 void EQStore::setEditorOccluded(bool occluded) {
-    if (!isEditorOpen || occluded == isEditorOccludedOrHidden) return;
-    isEditorOccludedOrHidden = occluded;
+    if (!isEditorOpen_ || occluded == isEditorOccludedOrHidden_) return;
+    isEditorOccludedOrHidden_ = occluded;
     sendVisibility();
     if (!occluded) return reevaluateUITimer();
     stopUITimer(true, false);
@@ -358,13 +358,13 @@ void EQStore::setEditorOccluded(bool occluded) {
 }
 
 void EQStore::setEditorKeyWindow(bool isKey) {
-    if (isKey == isEditorKeyWindow) return;
-    isEditorKeyWindow = isKey;
-    if (!isEditorOpen || isEditorOccludedOrHidden) return;
+    if (isKey == isEditorKeyWindow_) return;
+    isEditorKeyWindow_ = isKey;
+    if (!isEditorOpen_ || isEditorOccludedOrHidden_) return;
     LiveTelemetryFrame f = telemetry.latestFrame();
     if (!isKey) {
         lazyAnalyzer.release();
-        if (sharedTelemetry) lastConsumedSpectrumCursor = sharedTelemetry->spectrumWriteCursor();
+        if (sharedTelemetry) lastConsumedSpectrumCursor_ = sharedTelemetry->spectrumWriteCursor();
         f.isBackgroundLowPower = true;
         if (anyAbove(f.spectrumBins, 0)) {
             f.spectrumBins.assign(LiveTelemetryFrame::spectrumBinCount, 0.0f);

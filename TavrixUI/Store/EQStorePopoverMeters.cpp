@@ -26,8 +26,8 @@ void keepLouder(std::map<std::string, float>& raw, const std::string& key, float
 } // namespace
 
 void EQStore::setPopoverOpen(bool open) {
-    const bool changed = isPopoverOpen != open;
-    isPopoverOpen = open;
+    const bool changed = isPopoverOpen_ != open;
+    isPopoverOpen_ = open;
     if (changed) sendVisibility();
     if (!open) {
         stopPopoverMeters(true);
@@ -41,18 +41,18 @@ void EQStore::setPopoverOpen(bool open) {
 }
 
 void EQStore::startPopoverMeterTimer() {
-    if (!isPopoverOpen || popoverMeterTimer) return;
-    popoverMeterTimer = makeMainTimer([](EQStore& store) { store.popoverMeterTick(); });
-    popoverMeterTimerMode = MeterTimerMode::popoverActive;
-    lastPopoverMeterTickUptime = 0;
-    scheduleTimer(*popoverMeterTimer, popoverMeterTimerMode);
-    popoverMeterTimer->resume();
+    if (!isPopoverOpen_ || popoverMeterTimer_) return;
+    popoverMeterTimer_ = makeMainTimer([](EQStore& store) { store.popoverMeterTick(); });
+    popoverMeterTimerMode_ = MeterTimerMode::popoverActive;
+    lastPopoverMeterTickUptime_ = 0;
+    scheduleTimer(*popoverMeterTimer_, popoverMeterTimerMode_);
+    popoverMeterTimer_->resume();
 }
 
 void EQStore::stopPopoverMeters(bool resetFrame) {
-    cancelTimer(popoverMeterTimer);
-    popoverMeterTimerMode = MeterTimerMode::stopped;
-    lastPopoverMeterTickUptime = 0;
+    cancelTimer(popoverMeterTimer_);
+    popoverMeterTimerMode_ = MeterTimerMode::stopped;
+    lastPopoverMeterTickUptime_ = 0;
     latestRoutePeaks.clear();
     if (!resetFrame) return;
     mixerMeters.resetToSilence();
@@ -60,16 +60,16 @@ void EQStore::stopPopoverMeters(bool resetFrame) {
 }
 
 void EQStore::runPopoverMetersActive() {
-    if (!popoverMeterTimer) return startPopoverMeterTimer();
-    if (popoverMeterTimerMode == MeterTimerMode::popoverActive) return;
-    popoverMeterTimerMode = MeterTimerMode::popoverActive;
-    scheduleTimer(*popoverMeterTimer, popoverMeterTimerMode);
+    if (!popoverMeterTimer_) return startPopoverMeterTimer();
+    if (popoverMeterTimerMode_ == MeterTimerMode::popoverActive) return;
+    popoverMeterTimerMode_ = MeterTimerMode::popoverActive;
+    scheduleTimer(*popoverMeterTimer_, popoverMeterTimerMode_);
 }
 
 void EQStore::quietPopoverMeters() {
     if (!mixerMeters.wasAllZero) return;
     clearLivePeaks();
-    if (popoverMeterTimer) stopPopoverMeters(false);
+    if (popoverMeterTimer_) stopPopoverMeters(false);
 }
 
 void EQStore::clearLivePeaks() {
@@ -89,10 +89,10 @@ void EQStore::popoverMeterTick() {
     }
 
     const double now = dispatch::uptime();
-    const double step = Ballistics::fallStep(lastPopoverMeterTickUptime > 0
-                                                 ? std::optional<double>(now - lastPopoverMeterTickUptime)
+    const double step = Ballistics::fallStep(lastPopoverMeterTickUptime_ > 0
+                                                 ? std::optional<double>(now - lastPopoverMeterTickUptime_)
                                                  : std::nullopt);
-    lastPopoverMeterTickUptime = now;
+    lastPopoverMeterTickUptime_ = now;
 
     const MixerMeterFrame current = mixerMeters.frame();
     std::map<std::string, float> raw;
@@ -119,8 +119,8 @@ void EQStore::popoverMeterTick() {
 
     float targetLeft = 0, targetRight = 0;
     if (engineRunning && !masterMuted()) {
-        const bool editorTickRunning = isEditorOpen && !isEditorOccludedOrHidden &&
-                                       uiTimerMode != MeterTimerMode::stopped && uiTimerMode != MeterTimerMode::idle;
+        const bool editorTickRunning = isEditorOpen_ && !isEditorOccludedOrHidden_ &&
+                                       uiTimerMode_ != MeterTimerMode::stopped && uiTimerMode_ != MeterTimerMode::idle;
         if (editorTickRunning) {
             // The editor tick takes the stereo meter itself; each peak has one reader.
             targetLeft = Ballistics::levelOfDB(telemetry.latestFrame().peakLeftDB);
@@ -131,10 +131,10 @@ void EQStore::popoverMeterTick() {
             targetRight = Ballistics::levelOfPeak(meter.outPeakRight);
             const bool signal =
                 meter.outPeak > silentPeak || meter.outPeakLeft > silentPeak || meter.outPeakRight > silentPeak;
-            if (signal && isEditorOpen && !isEditorOccludedOrHidden) {
+            if (signal && isEditorOpen_ && !isEditorOccludedOrHidden_) {
                 const EditorRefreshDriver driver = editorRefreshDriver();
                 if (driver != EditorRefreshDriver::none) {
-                    cancelTimer(uiIdleProbeTimer);
+                    cancelTimer(uiIdleProbeTimer_);
                     startEditorTick(driver);
                 }
             }
@@ -157,8 +157,8 @@ void EQStore::popoverMeterTick() {
     }
 
     if (engineRunning && hasActiveRoutes) {
-        if (now - lastRoutePeakRequestUptime >= routePeakRequestInterval) {
-            lastRoutePeakRequestUptime = now;
+        if (now - lastRoutePeakRequestUptime_ >= routePeakRequestInterval) {
+            lastRoutePeakRequestUptime_ = now;
             if (onSendMessage) onSendMessage(UIToCoreMessage::RequestRoutePeaks{});
         }
         for (const auto& [key, peak] : latestRoutePeaks) {
@@ -185,15 +185,15 @@ void EQStore::popoverMeterTick() {
         if (!mixerMeters.wasAllZero) mixerMeters.resetToSilence();
         if (!live) {
             stopPopoverMeters(false);
-        } else if (popoverMeterTimer && popoverMeterTimerMode != MeterTimerMode::idle) {
-            popoverMeterTimerMode = MeterTimerMode::idle;
-            scheduleTimer(*popoverMeterTimer, popoverMeterTimerMode);
+        } else if (popoverMeterTimer_ && popoverMeterTimerMode_ != MeterTimerMode::idle) {
+            popoverMeterTimerMode_ = MeterTimerMode::idle;
+            scheduleTimer(*popoverMeterTimer_, popoverMeterTimerMode_);
         }
         return;
     }
-    if (popoverMeterTimer && popoverMeterTimerMode != MeterTimerMode::popoverActive) {
-        popoverMeterTimerMode = MeterTimerMode::popoverActive;
-        scheduleTimer(*popoverMeterTimer, popoverMeterTimerMode);
+    if (popoverMeterTimer_ && popoverMeterTimerMode_ != MeterTimerMode::popoverActive) {
+        popoverMeterTimerMode_ = MeterTimerMode::popoverActive;
+        scheduleTimer(*popoverMeterTimer_, popoverMeterTimerMode_);
     }
     mixerMeters.wasAllZero = false;
     mixerMeters.update(std::move(levels), Ballistics::publishedMasterLevel(next.masterLeft, current.masterPeakLeft),

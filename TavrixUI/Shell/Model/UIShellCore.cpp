@@ -161,10 +161,8 @@ void UIShellCore::applicationDidBecomeActive() {
     later([](UIShellCore& self) {
         EQStore& store = *self.store_;
         store.send(UICommand::RefreshAccessibilityTrust{}, false);
-        if (store.didOpenPrivacySettingsFromUI) {
-            store.didOpenPrivacySettingsFromUI = false;
+        if (store.takeReturnFromPrivacySettings())
             store.send(UICommand::NotifyReturnedFromPrivacySettings{}, false);
-        }
         if (store.launchAtLoginStatus() == LoginItemStatus::requiresApproval)
             store.send(UICommand::RefreshLoginItemStatus{}, false);
         if (self.host_.windowExists(UIWindowKind::onboarding)) self.host_.onboardingDidBecomeActive();
@@ -349,7 +347,7 @@ void UIShellCore::handleDiagnosticsReport(const DiagnosticsReport& report,
 }
 
 bool UIShellCore::hasVisibleUI() const {
-    if (store_->isFilePanelPresented) return true;
+    if (store_->isFilePanelPresented()) return true;
     if (host_.mixerPanelExists() && host_.isMixerPanelVisible()) return true;
     for (UIWindowKind kind : {UIWindowKind::editor, UIWindowKind::diagnostics, UIWindowKind::settings,
                               UIWindowKind::onboarding, UIWindowKind::about})

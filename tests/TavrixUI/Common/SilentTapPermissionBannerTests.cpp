@@ -71,7 +71,7 @@ TEST_F(BannerTest, AMissingPermissionHasNoDismissAndCheckingDisablesTheTest) {
     EXPECT_TRUE(banner.settingsButton()->isEnabled());
     test::writeScreenshot("banner-checking-dark", shot(banner, 460, AppThemeMode::dark));
     banner.settingsButton()->click();
-    EXPECT_TRUE(store.didOpenPrivacySettingsFromUI);
+    EXPECT_TRUE(store.didOpenPrivacySettingsFromUI());
 }
 
 TEST_F(BannerTest, ANarrowCompactHostStacksTheButtonsInsteadOfClipping) {

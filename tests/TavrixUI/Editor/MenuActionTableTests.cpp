@@ -56,7 +56,7 @@ TEST(MenuActions, EachImportAndExportEntryOfTheHeaderRunsItsOwnAction) {
         f.store.filePanelPresenter = panels;
         f.store.presetParser = AutoEQParser::makePresetFileParser();
         QGuiApplication::clipboard()->setText("not a preset");
-        const uint64_t imports = f.store.importTaskGeneration;
+        const uint64_t imports = f.store.importTaskGeneration();
         TitleChooser chooser(c.entry);
         PillMenuEnvironment env;
         env.presenter = &chooser;
@@ -71,7 +71,7 @@ TEST(MenuActions, EachImportAndExportEntryOfTheHeaderRunsItsOwnAction) {
             EXPECT_EQ(panels->shown[0].request.title, c.panelTitle) << c.entry;
             EXPECT_EQ(panels->shown[0].request.suggestedName, c.suggestedName) << c.entry;
         }
-        EXPECT_EQ(f.store.importTaskGeneration, imports + (std::string(c.entry) == "Import from Clipboard")) << c.entry;
+        EXPECT_EQ(f.store.importTaskGeneration(), imports + (std::string(c.entry) == "Import from Clipboard")) << c.entry;
         EXPECT_EQ(f.store.importStatusMessage(), c.status ? std::optional<std::string>(c.status) : std::nullopt)
             << c.entry;
         EXPECT_FALSE(f.store.importStatusIsError()) << c.entry << ": a copy is a success";

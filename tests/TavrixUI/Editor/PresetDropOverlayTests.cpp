@@ -66,7 +66,7 @@ struct DropEditor {
         QDropEvent e(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(f.view.get(), &e);
         // The file read runs on the store's work queue.
-        for (int i = 0; i < 200 && f.store.activeImportTask; ++i) {
+        for (int i = 0; i < 200 && f.store.activeImportTask(); ++i) {
             dispatch.runUntilIdle();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

@@ -68,7 +68,7 @@ TEST_F(QtPanels, ABackupPanelIsAWindowModalSheetOnTheSettingsWindowAndWritesTheC
     const fs::path target = dir / "saved.tavrix-backup";
     dialog->selectFile(QString::fromStdString(target.string()));
     static_cast<QDialog*>(dialog)->accept();
-    EXPECT_FALSE(store.isFilePanelPresented);
+    EXPECT_FALSE(store.isFilePanelPresented());
     std::ifstream in(target);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{}");
     EXPECT_EQ(SecureFileIO::posixPermissions(target), 0600);
@@ -87,7 +87,7 @@ TEST_F(QtPanels, WithoutAWindowThePanelStandsFreeAboveOthersAndRejectingItReport
     EXPECT_EQ(dialogs.front()->windowModality(), Qt::NonModal);
     dialogs.front()->reject();
     EXPECT_EQ(response, ModalResponse::cancel);
-    EXPECT_FALSE(store.isFilePanelPresented);
+    EXPECT_FALSE(store.isFilePanelPresented());
 }
 
 TEST_F(QtPanels, AParentClosedOrDestroyedUnderAnOpenSheetEndsThePanelSoLaterPanelsStillOpen) {
@@ -99,14 +99,14 @@ TEST_F(QtPanels, AParentClosedOrDestroyedUnderAnOpenSheetEndsThePanelSoLaterPane
             ++completions;
             EXPECT_EQ(r, ModalResponse::cancel);
         });
-        ASSERT_TRUE(store.isFilePanelPresented);
+        ASSERT_TRUE(store.isFilePanelPresented());
         if (destroy)
             settings.reset();
         else
             settings->close();
         QApplication::processEvents();
         EXPECT_EQ(completions, 1) << (destroy ? "destroyed" : "closed");
-        EXPECT_FALSE(store.isFilePanelPresented) << (destroy ? "destroyed" : "closed");
+        EXPECT_FALSE(store.isFilePanelPresented()) << (destroy ? "destroyed" : "closed");
     }
     bool later = false;
     store.presentFilePanel({}, false, [&](ModalResponse, std::optional<fs::path>) { later = true; });

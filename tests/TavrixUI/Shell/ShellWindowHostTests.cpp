@@ -85,7 +85,7 @@ TEST_F(ShellWindowHostTest, TheEditorAndTheMixerShowTheCoresStateAndTheEditorKee
     EXPECT_TRUE(text.contains("50 %")) << text.toStdString();
     ASSERT_NE(host.mixerPanel(), nullptr);
     EXPECT_TRUE(host.isMixerPanelVisible());
-    EXPECT_TRUE(shell->store().isPopoverOpen);
+    EXPECT_TRUE(shell->store().isPopoverOpen());
 
     // Text was drawn: some pixel of the label's first lines is darker than the background.
     test::GrabProbe probe(*editor);

@@ -163,7 +163,7 @@ TEST_F(ShellWindowsTest, ShowMixerShowsThePanelAndEscapeOrAPressElsewhereClosesI
     QWidget* panel = host.mixerPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(host.isMixerPanelVisible());
-    EXPECT_TRUE(shell->store().isPopoverOpen);
+    EXPECT_TRUE(shell->store().isPopoverOpen());
     EXPECT_EQ(panel->width(), 428);
     EXPECT_EQ(host.activeMixerPanel(), panel);
     EXPECT_EQ(PillMenuEnvironment::shared().mixer, &host);
@@ -175,7 +175,7 @@ TEST_F(ShellWindowsTest, ShowMixerShowsThePanelAndEscapeOrAPressElsewhereClosesI
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(panel, &escape);
     EXPECT_FALSE(host.isMixerPanelVisible());
-    EXPECT_FALSE(shell->store().isPopoverOpen);
+    EXPECT_FALSE(shell->store().isPopoverOpen());
     EXPECT_EQ(host.mixerPanel(), panel) << "hidden, not destroyed";
 
     deliver(CoreToUIMessage::ShowSettings{SettingsTab::general});

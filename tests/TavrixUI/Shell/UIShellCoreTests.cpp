@@ -321,15 +321,18 @@ TEST_F(UIShellCoreTest, ATrayToggleRightAfterDeactivationClosedThePanelLeavesItC
 
 TEST_F(UIShellCoreTest, BecomingActiveRefreshesTrustAndReportsTheReturnFromPrivacySettings) {
     launch();
-    shell->store().didOpenPrivacySettingsFromUI = true;
+    shell->store().openSystemAudioRecordingSettings();
+    manual.runUntilIdle();
+    const size_t beforeActivation = peer.received().size();
     shell->applicationDidBecomeActive();
     manual.runUntilIdle();
+    const auto received = peer.received();
     std::vector<std::string> commands;
-    for (const auto& m : peer.received())
-        if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value))
+    for (size_t i = beforeActivation; i < received.size(); ++i)
+        if (const auto* c = std::get_if<UIToCoreMessage::Command>(&received[i].value))
             commands.emplace_back(c->command.caseName());
     EXPECT_EQ(commands, (std::vector<std::string>{"refreshAccessibilityTrust", "notifyReturnedFromPrivacySettings"}));
-    EXPECT_FALSE(shell->store().didOpenPrivacySettingsFromUI);
+    EXPECT_FALSE(shell->store().didOpenPrivacySettingsFromUI());
 }
 
 TEST_F(UIShellCoreTest, TheFirstSnapshotAfterAPrewarmLaunchBuildsTheMixerWithoutShowingItOnce) {

@@ -3,6 +3,7 @@
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -327,13 +328,13 @@ TEST_F(CommandFixture, PermissionAndDiagnosticsRequestsReachTheCore) {
     EXPECT_TRUE(last<UICommand::ProbeSystemAudioPermission>().openSettingsIfDenied);
 
     store.openSystemAudioRecordingSettings();
-    EXPECT_TRUE(store.didOpenPrivacySettingsFromUI);
+    EXPECT_TRUE(store.didOpenPrivacySettingsFromUI());
     EXPECT_TRUE(lastCommand().command.is<UICommand::OpenSystemAudioRecordingSettings>());
 
     const uint64_t seq = store.clientSeqState.nextClientSeq();
     store.requestDiagnostics(true, false);
     EXPECT_EQ(sent.back(), UIToCoreMessage(UIToCoreMessage::RequestDiagnostics{true, false}));
-    store.isPopoverOpen = true;
+    test::givenPopoverShownWithoutMeterTimer(store);
     store.sendVisibility();
     EXPECT_EQ(sent.back(), UIToCoreMessage(UIToCoreMessage::VisibilityChanged{true, false, false}));
     EXPECT_EQ(store.clientSeqState.nextClientSeq(), seq) << "neither takes a number";

@@ -121,8 +121,8 @@ TEST_F(FilesFixture, OnlyTheNewestOfTwoQuickImportsShowsItsOutcome) {
         dispatch::Queue::main().asyncAfter(0.1, [this] { store->importPresetText("second text", "Second"); });
         manual.advance(2.0);
 
-        EXPECT_EQ(store->importTaskGeneration, 2u) << c.what;
-        EXPECT_EQ(store->activeImportTask, nullptr) << c.what;
+        EXPECT_EQ(store->importTaskGeneration(), 2u) << c.what;
+        EXPECT_EQ(store->activeImportTask(), nullptr) << c.what;
         if (c.secondError) {
             EXPECT_FALSE(store->pendingAutoEQImport()) << c.what;
             EXPECT_EQ(store->importStatusMessage(), AutoEQImportError{*c.secondError}.localizedMessage(store->language()))
@@ -155,13 +155,13 @@ TEST_F(FilesFixture, AResultAlreadyOnItsWayIsDroppedWhenANewerImportWasAskedFor)
 TEST_F(FilesFixture, PastedTextOverTwoMebibytesIsRefusedAtOnceAndLeavesTheRunningImportAlone) {
     parser->scripts["running"].delaySeconds = 1.0;
     store->importPresetText("running", "Running");
-    const auto running = store->activeImportTask;
+    const auto running = store->activeImportTask();
 
     store->importPresetText(std::string(2'097'153, 'a'), "Huge");
     EXPECT_EQ(store->importStatusMessage(), text(L10nKey::importErrorTooLarge));
     EXPECT_TRUE(store->importStatusIsError());
-    EXPECT_EQ(store->importTaskGeneration, 1u);
-    EXPECT_EQ(store->activeImportTask, running);
+    EXPECT_EQ(store->importTaskGeneration(), 1u);
+    EXPECT_EQ(store->activeImportTask(), running);
     EXPECT_FALSE(running->isCancelled());
 
     manual.advance(1.5);
@@ -209,7 +209,7 @@ TEST_F(FilesFixture, AFileThatCannotBeReadShowsTheValidationErrorAndIsNeverParse
         ASSERT_FALSE(expected.ok()) << file;
         EXPECT_EQ(store->importStatusMessage(), expected.error().localizedDescription(store->language())) << file;
         EXPECT_TRUE(store->importStatusIsError()) << file;
-        EXPECT_EQ(store->activeImportTask, nullptr) << file;
+        EXPECT_EQ(store->activeImportTask(), nullptr) << file;
     }
     EXPECT_TRUE(parser->calls.empty());
 }
@@ -260,11 +260,11 @@ TEST_F(FilesFixture, APanelRequestedWhileOneIsUpIsDroppedAndItsCompletionNeverRu
     store->presentFilePanel({}, false, [&](ModalResponse, std::optional<fs::path>) { completed.push_back("first"); });
     store->presentFilePanel({}, true, [&](ModalResponse, std::optional<fs::path>) { completed.push_back("second"); });
     EXPECT_EQ(presenter->shown.size(), 1u);
-    EXPECT_TRUE(store->isFilePanelPresented);
+    EXPECT_TRUE(store->isFilePanelPresented());
 
     presenter->finish(ModalResponse::cancel);
     EXPECT_EQ(completed, std::vector<std::string>{"first"});
-    EXPECT_FALSE(store->isFilePanelPresented);
+    EXPECT_FALSE(store->isFilePanelPresented());
     EXPECT_EQ(presentedChanges, (std::vector<bool>{true, false}));
 
     store->presentFilePanel({}, false, [&](ModalResponse, std::optional<fs::path>) { completed.push_back("third"); });

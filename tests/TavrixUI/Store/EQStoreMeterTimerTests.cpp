@@ -170,10 +170,10 @@ TEST_F(EditorMeterFixture, ASmallPeakChangeReachesTheMetersOfTheKeyEditorOnly) {
 TEST_F(EditorMeterFixture, TheKeyEditorTicksEverySixtiethAndTheBackgroundOneEveryTwelfthWithoutSpectrum) {
     region->raiseOutputPeaks(0.5f, 0.5f);
     openKeyEditor();
-    EXPECT_EQ(store.uiTimerMode, MeterTimerMode::foregroundFast);
-    ASSERT_TRUE(store.uiTimer);
-    EXPECT_DOUBLE_EQ(store.uiTimer->interval(), 1.0 / 60);
-    EXPECT_DOUBLE_EQ(store.uiTimer->leeway(), 0.004);
+    EXPECT_EQ(store.uiTimerMode(), MeterTimerMode::foregroundFast);
+    ASSERT_TRUE(store.uiTimer());
+    EXPECT_DOUBLE_EQ(store.uiTimer()->interval(), 1.0 / 60);
+    EXPECT_DOUBLE_EQ(store.uiTimer()->leeway(), 0.004);
 
     writeTone();
     dispatch.advance(1.0 / 60);
@@ -186,10 +186,10 @@ TEST_F(EditorMeterFixture, TheKeyEditorTicksEverySixtiethAndTheBackgroundOneEver
     EXPECT_EQ(frame().spectrumGeneration, generation + 1);
     EXPECT_TRUE(frame().isBackgroundLowPower);
     EXPECT_FALSE(store.lazyAnalyzer.hasAnalyzer());
-    EXPECT_EQ(store.lastConsumedSpectrumCursor, spectrumCursor);
-    EXPECT_EQ(store.uiTimerMode, MeterTimerMode::backgroundLowPower);
-    EXPECT_DOUBLE_EQ(store.uiTimer->interval(), 1.0 / 12);
-    EXPECT_DOUBLE_EQ(store.uiTimer->leeway(), 0.025);
+    EXPECT_EQ(store.lastConsumedSpectrumCursor(), spectrumCursor);
+    EXPECT_EQ(store.uiTimerMode(), MeterTimerMode::backgroundLowPower);
+    EXPECT_DOUBLE_EQ(store.uiTimer()->interval(), 1.0 / 12);
+    EXPECT_DOUBLE_EQ(store.uiTimer()->leeway(), 0.025);
 
     // The background tick neither analyses nor shows a spectrum.
     writeTone();
@@ -204,22 +204,22 @@ TEST_F(EditorMeterFixture, SilenceWhileTheEngineRunsHandsOverToTheIdleProbeUntil
     openKeyEditor();
     dispatch.advance(2.0);
     EXPECT_TRUE(store.telemetry.isSilentState);
-    EXPECT_EQ(store.uiTimerMode, MeterTimerMode::stopped);
-    EXPECT_FALSE(store.uiTimer);
-    ASSERT_TRUE(store.uiIdleProbeTimer);
-    EXPECT_DOUBLE_EQ(store.uiIdleProbeTimer->interval(), 0.25);
-    EXPECT_DOUBLE_EQ(store.uiIdleProbeTimer->leeway(), 0.060);
+    EXPECT_EQ(store.uiTimerMode(), MeterTimerMode::stopped);
+    EXPECT_FALSE(store.uiTimer());
+    ASSERT_TRUE(store.uiIdleProbeTimer());
+    EXPECT_DOUBLE_EQ(store.uiIdleProbeTimer()->interval(), 0.25);
+    EXPECT_DOUBLE_EQ(store.uiIdleProbeTimer()->leeway(), 0.060);
 
     const uint64_t commits = store.telemetry.commitCount();
     dispatch.advance(1.0);
     EXPECT_EQ(store.telemetry.commitCount(), commits) << "the probe only peeks";
 
     region->raiseOutputPeaks(0.01f, 0.01f);
-    const double probe = *store.uiIdleProbeTimer->nextDeadline();
+    const double probe = *store.uiIdleProbeTimer()->nextDeadline();
     ASSERT_LE(probe - dispatch.now(), 0.25);
     dispatch.advanceTo(probe);
-    EXPECT_EQ(store.uiTimerMode, MeterTimerMode::foregroundFast);
-    EXPECT_FALSE(store.uiIdleProbeTimer);
+    EXPECT_EQ(store.uiTimerMode(), MeterTimerMode::foregroundFast);
+    EXPECT_FALSE(store.uiIdleProbeTimer());
     dispatch.advance(1.0 / 60);
     EXPECT_NEAR(frame().peakDB, -40, 0.01);
     EXPECT_FALSE(store.telemetry.isSilentState);
@@ -229,10 +229,10 @@ TEST_F(EditorMeterFixture, FreshSpectrumSamplesWakeTheKeyEditorButNotABackground
     for (bool key : {false, true}) {
         store.setEditorOpen(true);
         store.setEditorKeyWindow(key);
-        ASSERT_TRUE(store.uiIdleProbeTimer) << key;
+        ASSERT_TRUE(store.uiIdleProbeTimer()) << key;
         writeTone();
         dispatch.advance(0.25);
-        EXPECT_EQ(store.uiTimerMode, key ? MeterTimerMode::foregroundFast : MeterTimerMode::stopped) << key;
+        EXPECT_EQ(store.uiTimerMode(), key ? MeterTimerMode::foregroundFast : MeterTimerMode::stopped) << key;
         store.setEditorOpen(false);
     }
 }
@@ -244,9 +244,9 @@ TEST_F(EditorMeterFixture, HidingTheEditorStopsEveryTimerAndSilencesTheMeters) {
     ASSERT_FALSE(store.telemetry.isSilentState);
 
     store.setEditorOccluded(true);
-    EXPECT_EQ(store.uiTimerMode, MeterTimerMode::stopped);
-    EXPECT_FALSE(store.uiTimer);
-    EXPECT_FALSE(store.uiIdleProbeTimer);
+    EXPECT_EQ(store.uiTimerMode(), MeterTimerMode::stopped);
+    EXPECT_FALSE(store.uiTimer());
+    EXPECT_FALSE(store.uiIdleProbeTimer());
     EXPECT_TRUE(store.telemetry.isSilentState);
     EXPECT_EQ(frame().peakDB, -60);
     EXPECT_EQ(store.editorRefreshDriver(), EditorRefreshDriver::none);
@@ -258,7 +258,7 @@ TEST_F(EditorMeterFixture, HidingTheEditorStopsEveryTimerAndSilencesTheMeters) {
     EXPECT_EQ(frame().peakDB, -60);
 
     store.setEditorOccluded(false);
-    EXPECT_EQ(store.uiTimerMode, MeterTimerMode::foregroundFast);
+    EXPECT_EQ(store.uiTimerMode(), MeterTimerMode::foregroundFast);
 }
 
 TEST_F(EditorMeterFixture, ClosingTheEditorReleasesTheCompareButtonAndClearsTheEditorsState) {
@@ -281,8 +281,8 @@ TEST_F(EditorMeterFixture, ClosingTheEditorReleasesTheCompareButtonAndClearsTheE
     EXPECT_EQ(sheetCloses, 1);
     EXPECT_FALSE(store.showProfileLibrary());
     EXPECT_FALSE(store.activeNumericEdit());
-    EXPECT_FALSE(store.isEditorKeyWindow);
-    EXPECT_EQ(store.uiTimerMode, MeterTimerMode::stopped);
+    EXPECT_FALSE(store.isEditorKeyWindow());
+    EXPECT_EQ(store.uiTimerMode(), MeterTimerMode::stopped);
     const auto& visibility = std::get<UIToCoreMessage::VisibilityChanged>(sent.back().value);
     EXPECT_FALSE(visibility.editorVisible);
 }
@@ -349,15 +349,15 @@ TEST_F(EditorMeterFixture, TeardownStopsEveryTimerAndDropsTheAnalyzer) {
     openKeyEditor();
     writeTone();
     dispatch.advance(1.0 / 60);
-    store.isPopoverOpen = true;
+    store.setPopoverOpen(true);
     store.startPopoverMeterTimer();
     int iconClears = 0;
     store.serviceHooks.clearAppIconCache = [&] { ++iconClears; };
 
     store.teardown();
-    EXPECT_FALSE(store.uiTimer);
-    EXPECT_FALSE(store.uiIdleProbeTimer);
-    EXPECT_FALSE(store.popoverMeterTimer);
+    EXPECT_FALSE(store.uiTimer());
+    EXPECT_FALSE(store.uiIdleProbeTimer());
+    EXPECT_FALSE(store.popoverMeterTimer());
     EXPECT_FALSE(store.lazyAnalyzer.hasAnalyzer());
     EXPECT_EQ(iconClears, 1);
     region->raiseOutputPeaks(0.5f, 0.5f);
@@ -373,7 +373,7 @@ TEST(EQStoreMeterTimers, TimerHandlersOfAStoreThatIsGoneDoNothing) {
     region->raiseOutputPeaks(0.5f, 0.5f);
     store->setEditorOpen(true);
     store->setEditorKeyWindow(true);
-    ASSERT_TRUE(store->uiTimer);
+    ASSERT_TRUE(store->uiTimer());
     store.reset();
     region->raiseOutputPeaks(0.5f, 0.5f);
     dispatch.advance(1.0);
@@ -384,22 +384,22 @@ TEST_F(EditorMeterFixture, AHostViewOrAScreenChangeReplansTheTickOnlyWhileTheEdi
     region->raiseOutputPeaks(0.5f, 0.5f);
     openKeyEditor();
     dispatch.advance(1.0 / 60);
-    ASSERT_GT(store.lastUITimerTickUptime, 0);
+    ASSERT_GT(store.lastUITimerTickUptime(), 0);
 
     store.rebuildDisplayLink();
-    EXPECT_GT(store.lastUITimerTickUptime, 0) << "no host view: nothing to rebuild";
+    EXPECT_GT(store.lastUITimerTickUptime(), 0) << "no host view: nothing to rebuild";
 
     auto view = std::make_shared<int>(1);
     store.setEditorDisplayLinkHost(view);
-    EXPECT_EQ(store.lastUITimerTickUptime, 0) << "a replanned tick starts afresh";
-    EXPECT_EQ(store.uiTimerMode, MeterTimerMode::foregroundFast);
+    EXPECT_EQ(store.lastUITimerTickUptime(), 0) << "a replanned tick starts afresh";
+    EXPECT_EQ(store.uiTimerMode(), MeterTimerMode::foregroundFast);
 
     dispatch.advance(1.0 / 60);
     store.rebuildDisplayLink();
-    EXPECT_EQ(store.lastUITimerTickUptime, 0);
+    EXPECT_EQ(store.lastUITimerTickUptime(), 0);
 
     store.setEditorOccluded(true);
     store.rebuildDisplayLink();
     store.setEditorDisplayLinkHost(std::make_shared<int>(2));
-    EXPECT_EQ(store.uiTimerMode, MeterTimerMode::stopped);
+    EXPECT_EQ(store.uiTimerMode(), MeterTimerMode::stopped);
 }

@@ -2,6 +2,7 @@
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ TEST_F(PopoverMeterFixture, RawPeaksBecomeLevelsOnA54DecibelScale) {
     region->raiseSlotPeak(0, 1.0f);
     region->raiseSlotPeak(1, 0.5f);
     region->raiseSlotPeak(2, 0.001f);
-    store.isPopoverOpen = true;
+    test::givenPopoverShownWithoutMeterTimer(store);
     store.popoverMeterTick();
     EXPECT_FLOAT_EQ(level("com.a"), 1.0f);
     EXPECT_NEAR(level("com.b"), (-6.0206 + 54) / 54, 1e-4);
@@ -57,9 +58,9 @@ TEST_F(PopoverMeterFixture, RawPeaksBecomeLevelsOnA54DecibelScale) {
 TEST_F(PopoverMeterFixture, AFullLevelFallsToNothingInAboutHalfASecondStartingWithAStepOfSeven100ths) {
     region->raiseSlotPeak(0, 1.0f);
     store.setPopoverOpen(true);
-    ASSERT_TRUE(store.popoverMeterTimer);
-    EXPECT_DOUBLE_EQ(store.popoverMeterTimer->interval(), 1.0 / 30);
-    EXPECT_DOUBLE_EQ(store.popoverMeterTimer->leeway(), 0.008);
+    ASSERT_TRUE(store.popoverMeterTimer());
+    EXPECT_DOUBLE_EQ(store.popoverMeterTimer()->interval(), 1.0 / 30);
+    EXPECT_DOUBLE_EQ(store.popoverMeterTimer()->leeway(), 0.008);
     dispatch.advance(1.0 / 30);
     ASSERT_FLOAT_EQ(level("com.a"), 1.0f);
 
@@ -80,15 +81,15 @@ TEST_F(PopoverMeterFixture, AFullLevelFallsToNothingInAboutHalfASecondStartingWi
 TEST_F(PopoverMeterFixture, EverythingAtZeroSlowsTheTimerToTheIdleCadenceAndSignalBringsItBack) {
     store.setPopoverOpen(true);
     dispatch.advance(1.0 / 30);
-    EXPECT_EQ(store.popoverMeterTimerMode, MeterTimerMode::idle);
-    EXPECT_DOUBLE_EQ(store.popoverMeterTimer->interval(), 0.25);
-    EXPECT_DOUBLE_EQ(store.popoverMeterTimer->leeway(), 0.060);
+    EXPECT_EQ(store.popoverMeterTimerMode(), MeterTimerMode::idle);
+    EXPECT_DOUBLE_EQ(store.popoverMeterTimer()->interval(), 0.25);
+    EXPECT_DOUBLE_EQ(store.popoverMeterTimer()->leeway(), 0.060);
     EXPECT_TRUE(store.mixerMeters.wasAllZero);
 
     region->raiseSlotPeak(1, 0.5f);
     dispatch.advance(0.25);
-    EXPECT_EQ(store.popoverMeterTimerMode, MeterTimerMode::popoverActive);
-    EXPECT_DOUBLE_EQ(store.popoverMeterTimer->interval(), 1.0 / 30);
+    EXPECT_EQ(store.popoverMeterTimerMode(), MeterTimerMode::popoverActive);
+    EXPECT_DOUBLE_EQ(store.popoverMeterTimer()->interval(), 1.0 / 30);
     EXPECT_GT(level("com.b"), 0.8f);
 }
 
@@ -96,8 +97,8 @@ TEST_F(PopoverMeterFixture, TheMasterMeterLeavesTheStereoMeterToARunningEditorTi
     region->raiseOutputPeaks(0.5f, 0.25f);
     store.setEditorOpen(true);
     store.setEditorKeyWindow(true);
-    ASSERT_EQ(store.uiTimerMode, MeterTimerMode::foregroundFast);
-    store.isPopoverOpen = true;
+    ASSERT_EQ(store.uiTimerMode(), MeterTimerMode::foregroundFast);
+    test::givenPopoverShownWithoutMeterTimer(store);
 
     store.popoverMeterTick();
     EXPECT_FLOAT_EQ(region->peekStereoMeterSnapshot().outPeak, 0.5f);
@@ -112,15 +113,15 @@ TEST_F(PopoverMeterFixture, TheMasterMeterLeavesTheStereoMeterToARunningEditorTi
 
 TEST_F(PopoverMeterFixture, WithoutAnEditorTickThePopoverTakesTheStereoMeterAndWakesTheIdleEditor) {
     store.setEditorOpen(true);
-    ASSERT_TRUE(store.uiIdleProbeTimer);
-    store.isPopoverOpen = true;
+    ASSERT_TRUE(store.uiIdleProbeTimer());
+    test::givenPopoverShownWithoutMeterTimer(store);
     region->raiseOutputPeaks(0.5f, 0.5f);
 
     store.popoverMeterTick();
     EXPECT_FLOAT_EQ(region->peekStereoMeterSnapshot().outPeak, 0.0f);
     EXPECT_NEAR(frame().masterPeakLeft, (-6.02 + 54) / 54, 1e-3);
-    EXPECT_EQ(store.uiTimerMode, MeterTimerMode::backgroundLowPower);
-    EXPECT_FALSE(store.uiIdleProbeTimer);
+    EXPECT_EQ(store.uiTimerMode(), MeterTimerMode::backgroundLowPower);
+    EXPECT_FALSE(store.uiIdleProbeTimer());
 
     // A muted master reads nothing, falls and leaves the meter alone.
     store.setEditorOpen(false);
@@ -156,7 +157,7 @@ TEST_F(PopoverMeterFixture, SidecarSlotsCarryTheSystemSoundsAndALayoutChangeDrop
     store.sidecarSlotTopologyGeneration = 9;
     region->setSidecarSlotTopologyGeneration(9);
     ASSERT_TRUE(store.hasSidecarMeterApps());
-    store.isPopoverOpen = true;
+    test::givenPopoverShownWithoutMeterTimer(store);
 
     region->raiseSlotPeak(0, 1.0f);
     region->raiseSidecarSlotPeak(0, 0.1f);
@@ -183,7 +184,7 @@ TEST_F(PopoverMeterFixture, SidecarSlotsCarryTheSystemSoundsAndALayoutChangeDrop
 
 TEST_F(PopoverMeterFixture, RoutePeaksAreAskedForAtMostEvery30thOfASecondAndMergedIn) {
     store.hasActiveRoutes = true;
-    store.isPopoverOpen = true;
+    test::givenPopoverShownWithoutMeterTimer(store);
     store.latestRoutePeaks = {{"com.routed", 0.5f}};
     store.popoverMeterTick();
     EXPECT_NEAR(level("com.routed"), (-6.0206 + 54) / 54, 1e-4);
@@ -206,8 +207,8 @@ TEST_F(PopoverMeterFixture, ClosingThePopoverClearsHoverToneTrayAndIconsAndReset
     store.expandedToneAppKey.set("com.a");
 
     store.setPopoverOpen(false);
-    EXPECT_FALSE(store.popoverMeterTimer);
-    EXPECT_EQ(store.popoverMeterTimerMode, MeterTimerMode::stopped);
+    EXPECT_FALSE(store.popoverMeterTimer());
+    EXPECT_EQ(store.popoverMeterTimerMode(), MeterTimerMode::stopped);
     EXPECT_EQ(frame(), MixerMeterFrame::empty());
     EXPECT_TRUE(store.mixerMeters.wasAllZero);
     EXPECT_TRUE(store.livePeakingAppKeys().empty());
@@ -221,7 +222,7 @@ TEST_F(PopoverMeterFixture, ClosingThePopoverClearsHoverToneTrayAndIconsAndReset
 TEST_F(PopoverMeterFixture, TheMetersStopOnceTheEngineStopsAndTheLevelsHaveDrained) {
     store.engineState.set(EngineState::Off{});
     store.setPopoverOpen(true);
-    EXPECT_FALSE(store.popoverMeterTimer) << "nothing to show";
+    EXPECT_FALSE(store.popoverMeterTimer()) << "nothing to show";
 
     store.engineState.set(EngineState::Active{"Desk", 48000, 0});
     region->raiseSlotPeak(0, 1.0f);
@@ -229,9 +230,9 @@ TEST_F(PopoverMeterFixture, TheMetersStopOnceTheEngineStopsAndTheLevelsHaveDrain
     dispatch.advance(1.0 / 30);
     store.engineState.set(EngineState::Off{});
     dispatch.advance(0.2);
-    EXPECT_TRUE(store.popoverMeterTimer) << "still draining";
+    EXPECT_TRUE(store.popoverMeterTimer()) << "still draining";
     dispatch.advance(0.5);
-    EXPECT_FALSE(store.popoverMeterTimer);
+    EXPECT_FALSE(store.popoverMeterTimer());
     EXPECT_TRUE(store.mixerMeters.wasAllZero);
 
     // A snapshot with the engine running again restarts them.
@@ -239,8 +240,8 @@ TEST_F(PopoverMeterFixture, TheMetersStopOnceTheEngineStopsAndTheLevelsHaveDrain
     s.isOn = true;
     s.engineState = EngineState::Active{"Desk", 48000, 0};
     store.apply(s);
-    ASSERT_TRUE(store.popoverMeterTimer);
-    EXPECT_EQ(store.popoverMeterTimerMode, MeterTimerMode::popoverActive);
+    ASSERT_TRUE(store.popoverMeterTimer());
+    EXPECT_EQ(store.popoverMeterTimerMode(), MeterTimerMode::popoverActive);
 }
 
 TEST_F(PopoverMeterFixture, SidecarKeysWithoutALayoutGenerationDoNotKeepTheMetersRunning) {
@@ -251,10 +252,10 @@ TEST_F(PopoverMeterFixture, SidecarKeysWithoutALayoutGenerationDoNotKeepTheMeter
     s.sidecarSlotTopologyGeneration = 0;
     store.setPopoverOpen(true);
     store.apply(s);
-    EXPECT_FALSE(store.popoverMeterTimer);
+    EXPECT_FALSE(store.popoverMeterTimer());
 
     s.sidecarSlotTopologyGeneration = 3;
     store.apply(s);
-    ASSERT_TRUE(store.popoverMeterTimer);
-    EXPECT_EQ(store.popoverMeterTimerMode, MeterTimerMode::popoverActive);
+    ASSERT_TRUE(store.popoverMeterTimer());
+    EXPECT_EQ(store.popoverMeterTimerMode(), MeterTimerMode::popoverActive);
 }

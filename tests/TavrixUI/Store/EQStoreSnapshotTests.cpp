@@ -2,6 +2,7 @@
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -236,15 +237,14 @@ TEST_F(SnapshotFixture, TheMeterHooksFollowTheSpectrumEditorAndPopoverState) {
 
     CoreStateSnapshot s;
     s.spectrumEnabled = false;
-    store.isEditorOpen = true;
-    store.isPopoverOpen = true;
+    TestAccess<EQStore>::markWindowsShown(store, true, false, true);
     store.apply(s);
     EXPECT_EQ(calls, (std::vector<std::string>{"release", "reevaluate", "quiet"}));
 
     calls.clear();
     s.spectrumEnabled = true;
     s.engineState = EngineState::Active{"Desk", 48000, 0};
-    store.isEditorOccludedOrHidden = true;
+    TestAccess<EQStore>::markWindowsShown(store, true, true, true);
     store.apply(s);
     EXPECT_EQ(calls, (std::vector<std::string>{"active"}));
 }

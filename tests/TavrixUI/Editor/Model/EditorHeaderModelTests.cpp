@@ -179,11 +179,11 @@ TEST(EditorHeaderModel, TheClipboardLimitIsTwoMebibytesAndAnEmptyTextGoesOn) {
     EXPECT_EQ(f.store.importStatusMessage(), "The text is too large to import.");
     EXPECT_TRUE(f.store.importStatusIsError());
     test::expireImportStatus(f.store);
-    const uint64_t before = f.store.importTaskGeneration;
+    const uint64_t before = f.store.importTaskGeneration();
     H::importPresetFromClipboard(f.store, std::string(2'097'152, 'x'));
-    EXPECT_EQ(f.store.importTaskGeneration, before + 1) << "exactly the limit is imported";
+    EXPECT_EQ(f.store.importTaskGeneration(), before + 1) << "exactly the limit is imported";
     H::importPresetFromClipboard(f.store, "");
-    EXPECT_EQ(f.store.importTaskGeneration, before + 2);
+    EXPECT_EQ(f.store.importTaskGeneration(), before + 2);
 }
 
 TEST(EditorHeaderModel, AnExportWritesThePresetAsItWasWhenChosenAndNamesTheFile) {
@@ -207,12 +207,12 @@ TEST(EditorHeaderModel, AnExportWritesThePresetAsItWasWhenChosenAndNamesTheFile)
     EXPECT_NE(f.store.importStatusMessage().value_or("").find("out.txt"), std::string::npos);
 
     test::expireImportStatus(f.store);
-    f.store.isFilePanelPresented = false;
+    ASSERT_FALSE(f.store.isFilePanelPresented()) << "the panel's end closes it";
     H::exportJSONFile(f.store);
     ASSERT_EQ(f.panels->shown.size(), 2u);
     f.panels->finish(ModalResponse::cancel);
     EXPECT_EQ(f.store.importStatusMessage(), std::nullopt) << "cancel shows nothing";
-    f.store.isFilePanelPresented = false;
+    ASSERT_FALSE(f.store.isFilePanelPresented()) << "the panel's end closes it";
     H::exportJSONFile(f.store);
     f.panels->finish(ModalResponse::ok, dir / "out.json");
     EXPECT_TRUE(fs::exists(dir / "out.json"));
