@@ -126,6 +126,15 @@ public:
     /// The render's own state, for inspection while no render runs.
     const DSPRenderState& renderState() const noexcept { return rt_; }
 
+    // For inspection while no writer runs.
+    std::uint64_t lastAppliedDSPEpoch() const noexcept { return writerLastAppliedDSPEpoch; }
+    std::uint64_t lastAppliedMixerEpoch() const noexcept { return writerLastAppliedMixerEpoch; }
+    /// The stable key each band id was given.
+    const std::unordered_map<UUID, std::uint64_t>& bandKeyTable() const noexcept { return bandUUIDToKey; }
+    const std::shared_ptr<dispatch::DataOrSource>& softStandbyWakeSource() const noexcept {
+        return retainedSoftStandbyWakeSource;
+    }
+
     /// Compiles the effective preset and the switches around it into the DSP shadow slot and
     /// publishes it: loudness and Quick EQ shelves, master and balance gains, the solo
     /// audition or the band list with stable band keys, bass and crossfeed settings. A rate
@@ -264,20 +273,6 @@ public:
     /// The region the meters go to: the one given at creation, else the processor's own.
     const SharedTelemetryRegion& telemetryRegion() const noexcept { return telemetry_.region(); }
 
-    // Writer fields (writerLock).
-
-    std::mutex writerLock;
-    std::uint64_t writerLastAppliedDSPEpoch = 0;
-    std::uint64_t writerLastAppliedMixerEpoch = 0;
-    ParamMailbox<DSPParamSlot> dspMailbox;
-    ParamMailbox<MixerParamSlot> mixerMailbox;
-    /// Stable key of each band id (key 0 never names a band).
-    std::unordered_map<UUID, std::uint64_t> bandUUIDToKey;
-    std::uint64_t nextBandKey = 2;
-    /// Keeps the soft-standby wake source alive while its address is published in
-    /// atomicSoftStandbyWakeSourceBits.
-    std::shared_ptr<dispatch::DataOrSource> retainedSoftStandbyWakeSource;
-
     // Shared words. The render stores the counters relaxed (the engine only samples them); the
     // handshake words pair release stores with acquire loads so each side sees what the other
     // wrote before it.
@@ -305,6 +300,21 @@ public:
 
 private:
     friend struct test::DSPProcessorTestAccess;
+
+    // Writer fields (writerLock).
+
+    std::mutex writerLock;
+    std::uint64_t writerLastAppliedDSPEpoch = 0;
+    std::uint64_t writerLastAppliedMixerEpoch = 0;
+    ParamMailbox<DSPParamSlot> dspMailbox;
+    ParamMailbox<MixerParamSlot> mixerMailbox;
+    /// Stable key of each band id (key 0 never names a band).
+    std::unordered_map<UUID, std::uint64_t> bandUUIDToKey;
+    std::uint64_t nextBandKey = 2;
+    /// Keeps the soft-standby wake source alive while its address is published in
+    /// atomicSoftStandbyWakeSourceBits.
+    std::shared_ptr<dispatch::DataOrSource> retainedSoftStandbyWakeSource;
+
 
     void normalizeMixerShadow() noexcept;
     void normalizeDSPShadow() noexcept;

@@ -25,10 +25,10 @@ OutputRouteTarget targetOn(int buffer) {
 
 TEST(DSPProcessor, ANewProcessorHasNothingPendingAndRunsOnItsInitialValues) {
     auto p = std::make_unique<DSPProcessor>();
-    EXPECT_EQ(p->dspMailbox.stateWord(), 2u);
-    EXPECT_EQ(p->mixerMailbox.stateWord(), 2u);
+    EXPECT_EQ(tavrix::test::DSPProcessorTestAccess::dspMailbox(*p).stateWord(), 2u);
+    EXPECT_EQ(tavrix::test::DSPProcessorTestAccess::mixerMailbox(*p).stateWord(), 2u);
     p->takePendingDSPSlot();
-    EXPECT_EQ(p->dspMailbox.readIndex(), 1) << "the first cycle takes nothing";
+    EXPECT_EQ(tavrix::test::DSPProcessorTestAccess::dspMailbox(*p).readIndex(), 1) << "the first cycle takes nothing";
     EXPECT_TRUE(p->renderState().snapFiltersNext);
     EXPECT_EQ(p->renderState().fadeTotal, 120);
     EXPECT_EQ(p->renderState().rebuildFadeOutTotal, 240);
@@ -101,8 +101,8 @@ TEST(DSPProcessor, AStaleSnapshotEpochIsDroppedAndPublishesNothing) {
     EXPECT_TRUE(p->updateMixerShadow(7, [](MixerShadow& w) { w.slotGains[0] = 0.5f; }));
     p->takePendingDSPSlot();
     EXPECT_EQ(p->takenMixer().slotGains[0], 0.5f);
-    const std::uint32_t word = p->mixerMailbox.stateWord();
-    const int writeIdx = p->mixerMailbox.writeIndex();
+    const std::uint32_t word = tavrix::test::DSPProcessorTestAccess::mixerMailbox(*p).stateWord();
+    const int writeIdx = tavrix::test::DSPProcessorTestAccess::mixerMailbox(*p).writeIndex();
 
     bool assigned = false;
     EXPECT_FALSE(p->updateMixerShadow(5, [&](MixerShadow& w) {
@@ -110,16 +110,16 @@ TEST(DSPProcessor, AStaleSnapshotEpochIsDroppedAndPublishesNothing) {
         w.slotGains[0] = 0.1f;
     }));
     EXPECT_FALSE(assigned);
-    EXPECT_EQ(p->mixerMailbox.stateWord(), word);
-    EXPECT_EQ(p->mixerMailbox.writeIndex(), writeIdx);
+    EXPECT_EQ(tavrix::test::DSPProcessorTestAccess::mixerMailbox(*p).stateWord(), word);
+    EXPECT_EQ(tavrix::test::DSPProcessorTestAccess::mixerMailbox(*p).writeIndex(), writeIdx);
     EXPECT_EQ(p->mixerShadow().slotGains[0], 0.5f);
-    EXPECT_EQ(p->writerLastAppliedMixerEpoch, 7u);
+    EXPECT_EQ(p->lastAppliedMixerEpoch(), 7u);
 
     EXPECT_TRUE(p->updateMixerShadow(7, [](MixerShadow& w) { w.slotGains[0] = 0.25f; }))
         << "an equal epoch applies again";
     EXPECT_TRUE(p->updateDSPShadow(3, [](DSPParamSlot&) {}));
     EXPECT_FALSE(p->updateDSPShadow(2, [](DSPParamSlot&) {}));
-    EXPECT_EQ(p->writerLastAppliedDSPEpoch, 3u);
+    EXPECT_EQ(p->lastAppliedDSPEpoch(), 3u);
 }
 
 TEST(DSPProcessor, MixerWritersCannotLeaveSlotsOutOfRange) {
@@ -296,7 +296,7 @@ TEST(DSPProcessor, TheSoftStandbyWakeFiresOncePerArmingAndNotAfterRemoval) {
     p->removeSoftStandbyWakeSource();
     EXPECT_EQ(p->atomicSoftStandbyWakeArmed.load(), 0u);
     EXPECT_EQ(p->atomicSoftStandbyWakeSourceBits.load(), 0u);
-    EXPECT_EQ(p->retainedSoftStandbyWakeSource, nullptr);
+    EXPECT_EQ(p->softStandbyWakeSource(), nullptr);
     p->signalSoftStandbyWakeIfArmed();
     manual.runUntilIdle();
     EXPECT_EQ(wakes, 1);

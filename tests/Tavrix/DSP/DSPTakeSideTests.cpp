@@ -110,7 +110,7 @@ TEST(DSPTakeSide, ASlotWithMoreThanThirtyTwoBandsCarriesOnlyThirtyTwo) {
         w.bandCount = 40;
         for (int i = 0; i < 32; ++i) w.bandKeys[i] = 2 + i;
     });
-    EXPECT_EQ(p->dspMailbox.writerSlot().bandCount, 0) << "the writer moved on to another slot";
+    EXPECT_EQ(tavrix::test::DSPProcessorTestAccess::dspMailbox(*p).writerSlot().bandCount, 0) << "the writer moved on to another slot";
     p->takePendingDSPSlot();
     EXPECT_EQ(p->renderState().activeSlotMask, 0xffffffffu);
 }

@@ -20,7 +20,7 @@ TEST(ProcessTapEngine, ConstructionHandsTheWakeSourceToTheMainProcessor) {
     EngineWorld w;
     auto& e = *w.engine;
     ASSERT_TRUE(e.softStandbyWakeSource);
-    EXPECT_EQ(e.dsp->retainedSoftStandbyWakeSource, e.softStandbyWakeSource);
+    EXPECT_EQ(e.dsp->softStandbyWakeSource(), e.softStandbyWakeSource);
     EXPECT_EQ(e.dsp->atomicSoftStandbyWakeSourceBits.load(),
               reinterpret_cast<std::uintptr_t>(e.softStandbyWakeSource.get()));
     EXPECT_EQ(e.lifecycleQueue.label(), "com.tavrix.audio.lifecycle");
@@ -63,7 +63,7 @@ TEST(ProcessTapEngine, TheSoftwareMasterGainIsCleanedAndRaisesTheDSPEpoch) {
         const auto state = e.mainStateBox.snapshot();
         EXPECT_EQ(state.softwareMasterGain, expected);
         EXPECT_EQ(state.dspEpoch, ++epoch);
-        EXPECT_EQ(e.dsp->writerLastAppliedDSPEpoch, epoch);
+        EXPECT_EQ(e.dsp->lastAppliedDSPEpoch(), epoch);
     }
 }
 
@@ -232,9 +232,9 @@ TEST(ProcessTapEngine, AfterShutdownTheMachineHoldsNothingOfOurs) {
     EXPECT_EQ(w.logCount("Engine shutdown completed cleanly in "), 1);
     EXPECT_EQ(e.lastShutdownDurationMs, ms);
     EXPECT_EQ(w.logCount("timed out"), 0);
-    EXPECT_FALSE(e.dsp->retainedSoftStandbyWakeSource) << "drained: the wake source is detached";
+    EXPECT_FALSE(e.dsp->softStandbyWakeSource()) << "drained: the wake source is detached";
     EXPECT_EQ(e.dsp->atomicSoftStandbyWakeSourceBits.load(), 0u);
-    EXPECT_FALSE(route->dsp->retainedSoftStandbyWakeSource);
+    EXPECT_FALSE(route->dsp->softStandbyWakeSource());
     EXPECT_TRUE(e.softStandbyWakeSource->isCancelled());
     EXPECT_FALSE(e.idleTimer);
     EXPECT_TRUE(e.routePipelines.empty());
@@ -265,7 +265,7 @@ TEST(ProcessTapEngine, ShutdownBehindAHungLifecycleJobWaitsOneSecondAndTheDrainR
     e.shutdown();
     EXPECT_EQ(w.logCount("Warn: CoreAudio lifecycle drain timed out during shutdown (1.0s)"), 1);
     EXPECT_EQ(w.logCount("Engine shutdown completed cleanly in "), 1);
-    EXPECT_EQ(e.dsp->retainedSoftStandbyWakeSource, e.softStandbyWakeSource)
+    EXPECT_EQ(e.dsp->softStandbyWakeSource(), e.softStandbyWakeSource)
         << "not drained: an I/O procedure may still hold the source's address";
     EXPECT_TRUE(e.softStandbyWakeSource->isCancelled());
 

@@ -1,4 +1,5 @@
 #include "MainPipelineWorld.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 #include "Tavrix/DSP/SlotToneSpec.hpp"
 #include "Tavrix/Engine/PipelineStart.hpp"
 
@@ -92,7 +93,7 @@ TEST(MainMixerState, AnOlderEpochWritesNothingAndTheSameEpochIsAppliedAgain) {
     m.e.currentSoloAppKey = a;
     m.refresh(5);
     EXPECT_EQ(m.e.dsp->mixerShadow().slotGains[1], 1.0f);
-    EXPECT_EQ(m.e.dsp->writerLastAppliedMixerEpoch, 6u);
+    EXPECT_EQ(m.e.dsp->lastAppliedMixerEpoch(), 6u);
     m.refresh(6);
     EXPECT_EQ(m.e.dsp->mixerShadow().slotGains[1], 0.0f);
 }
@@ -134,10 +135,7 @@ TEST(MainMixerState, PrimingRefusedThreeTimesStillSetsTheToneRateAndTheStartupFa
     EXPECT_EQ(d.mixerShadow().toneSampleRate, 44100);
     EXPECT_EQ(d.dspShadow().startupFadeMs, replacementStartupFadeMs);
 
-    {
-        std::lock_guard hold(d.writerLock);
-        d.writerLastAppliedMixerEpoch = 0;
-    }
+    tavrix::test::DSPProcessorTestAccess::forgetAppliedMixerEpoch(d);
     const std::uint64_t snap = d.mixerShadow().snapGainsEpoch;
     primePipelineDSP(w.engine->mainStateBox, d, false, 48000, {a, rest}, {1, 1}, coldStartupFadeMs);
     EXPECT_FLOAT_EQ(d.mixerShadow().slotGains[0], quiet.effectiveLinearGain());
