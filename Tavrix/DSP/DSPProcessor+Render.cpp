@@ -96,12 +96,12 @@ void DSPProcessor::render(const AudioBufferList* inputData, AudioBufferList* out
 }
 
 void DSPProcessor::acknowledgeRebuildFadeOut() noexcept TAVRIX_NONBLOCKING {
-    atomicRebuildFadeOutCompleted.store(1, std::memory_order_release);
+    words_.atomicRebuildFadeOutCompleted.store(1, std::memory_order_release);
 }
 
 void DSPProcessor::takeRenderParameters(RenderCycle& c) noexcept TAVRIX_NONBLOCKING {
     takePendingDSPSlot();
-    c.rebuildRequested = atomicRebuildFadeOutRequested.load(std::memory_order_acquire) != 0;
+    c.rebuildRequested = words_.atomicRebuildFadeOutRequested.load(std::memory_order_acquire) != 0;
 }
 
 bool DSPProcessor::openInputWindow(RenderCycle& c) noexcept TAVRIX_NONBLOCKING {
@@ -280,18 +280,18 @@ void DSPProcessor::publishCycleCounters(const RenderCycle& c) noexcept TAVRIX_NO
         ++rt_.localExactZeroInputCallbacks;
     }
     const int lookahead = rt_.delayPathActive ? std::max(0, rt_.limiter.lookaheadSamples) : 0;
-    atomicLookaheadSamples.store(static_cast<std::uint32_t>(lookahead), std::memory_order_relaxed);
-    atomicLookaheadLatencyBits.store(
+    words_.atomicLookaheadSamples.store(static_cast<std::uint32_t>(lookahead), std::memory_order_relaxed);
+    words_.atomicLookaheadLatencyBits.store(
         std::bit_cast<std::uint64_t>(double(lookahead) / std::max(rt_.sampleRateCache, 8000.0) * 1000),
         std::memory_order_relaxed);
-    atomicSilentFrames.store(rt_.localSilentFramesCounter, std::memory_order_relaxed);
+    words_.atomicSilentFrames.store(rt_.localSilentFramesCounter, std::memory_order_relaxed);
 
     if (c.activityMax >= RenderCycle::audibleActivity) signalSoftStandbyWakeIfArmed();
 
-    atomicTotalCallbacks.store(rt_.localTotalCallbacksCounter, std::memory_order_relaxed);
-    atomicNonZeroInputCallbacks.store(rt_.localNonZeroInputCallbacks, std::memory_order_relaxed);
-    atomicExactZeroInputCallbacks.store(rt_.localExactZeroInputCallbacks, std::memory_order_relaxed);
-    if (heardSignal) mergeMaximumFloatBits(atomicMaxPeakBits, static_cast<float>(c.activityMax));
+    words_.atomicTotalCallbacks.store(rt_.localTotalCallbacksCounter, std::memory_order_relaxed);
+    words_.atomicNonZeroInputCallbacks.store(rt_.localNonZeroInputCallbacks, std::memory_order_relaxed);
+    words_.atomicExactZeroInputCallbacks.store(rt_.localExactZeroInputCallbacks, std::memory_order_relaxed);
+    if (heardSignal) mergeMaximumFloatBits(words_.atomicMaxPeakBits, static_cast<float>(c.activityMax));
 }
 
 void DSPProcessor::publishCycleMeters(const RenderCycle& c, bool allGated) noexcept TAVRIX_NONBLOCKING {
@@ -308,8 +308,8 @@ void DSPProcessor::publishCycleMeters(const RenderCycle& c, bool allGated) noexc
             telemetry_.raiseSlotPeak(s, rt_.localSlotPeaks[s]);
             if (rt_.localSlotPeaks[s] > 0.005f) peakMask |= std::uint32_t(1) << s;
         }
-        if ((peakMask & ~atomicCoreRecentPeakSlotMask.load(std::memory_order_relaxed)) != 0) {
-            atomicCoreRecentPeakSlotMask.fetch_or(peakMask, std::memory_order_relaxed);
+        if ((peakMask & ~words_.atomicCoreRecentPeakSlotMask.load(std::memory_order_relaxed)) != 0) {
+            words_.atomicCoreRecentPeakSlotMask.fetch_or(peakMask, std::memory_order_relaxed);
         }
     }
 }

@@ -161,7 +161,7 @@ void ProcessTapEngine::reconcileRoutePipelines(const std::map<std::string, Pipel
         } else if (route->tapAppKeys == desired) {
             hotUpdateRouteTapProcesses(*route, entry.apps);
             if (!idle) continue;
-            const double frames = double(route->dsp->atomicSilentFrames.load(std::memory_order_relaxed));
+            const double frames = double(route->dsp->silentFrames());
             const double silent = route->sampleRate >= 1.0 ? frames / route->sampleRate : frames;
             if (silent >= routeSilenceSeconds && !currentPopoverVisible) evaluateIdleState();
         } else {

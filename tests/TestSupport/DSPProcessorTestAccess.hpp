@@ -10,6 +10,8 @@ namespace tavrix::test {
 
 struct DSPProcessorTestAccess {
     static DSPRenderState& renderState(DSPProcessor& p) noexcept { return p.rt_; }
+    /// Counters and handshake words as a render or the engine would have left them.
+    static DSPSharedWords& sharedWords(DSPProcessor& p) noexcept { return p.words_; }
     /// The hand-off itself: its indices and state word, and a take without the render's
     /// side effects.
     static ParamMailbox<DSPParamSlot>& dspMailbox(DSPProcessor& p) noexcept { return p.dspMailbox; }
@@ -28,5 +30,8 @@ struct DSPProcessorTestAccess {
 inline DSPRenderState& writableRenderState(DSPProcessor& p) noexcept {
     return DSPProcessorTestAccess::renderState(p);
 }
+
+/// The shared words, writable, while no render runs.
+inline DSPSharedWords& writableSharedWords(DSPProcessor& p) noexcept { return DSPProcessorTestAccess::sharedWords(p); }
 
 } // namespace tavrix::test

@@ -1,4 +1,5 @@
 #include "ControllerWorld.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include "Platform/Dispatch/Clock.hpp"
 
@@ -168,7 +169,7 @@ TEST(CoreControllerPermission, LiveAudioCountsAsSeenWhenTheRunningMainPipelineHa
     const auto savedStandby = e.mainIsAutoStartStandby;
     e.mainPipeline.aggID = 4242;
     e.mainIsAutoStartStandby = false;
-    e.dsp->atomicNonZeroInputCallbacks.store(3);
+    tavrix::test::writableSharedWords(*e.dsp).atomicNonZeroInputCallbacks.store(3);
     c.handleEngineStateForPermission(EngineState::Active{"Desk Speakers", 48000, 0});
     EXPECT_FALSE(c.tccStateMachine.hasNotifiedHardRecoveryModalThisSession);
 
@@ -178,7 +179,7 @@ TEST(CoreControllerPermission, LiveAudioCountsAsSeenWhenTheRunningMainPipelineHa
     EXPECT_TRUE(c.tccStateMachine.hasNotifiedHardRecoveryModalThisSession) << "a parked pipeline reports no count";
     e.mainPipeline.aggID = savedAgg;
     e.mainIsAutoStartStandby = savedStandby;
-    e.dsp->atomicNonZeroInputCallbacks.store(0);
+    tavrix::test::writableSharedWords(*e.dsp).atomicNonZeroInputCallbacks.store(0);
 }
 
 TEST(CoreControllerPermission, VerifiedLiveAudioClearsEverythingOnceAndThenStaysQuiet) {

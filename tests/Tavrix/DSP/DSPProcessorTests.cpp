@@ -242,13 +242,13 @@ TEST(DSPProcessor, TheFadeOutWaitReturnsAtOnceOnAcknowledgementOrWhenNoRenderRan
     const double start = manual.now();
     p->fadeOutForRebuild(2048, 48000);
     EXPECT_EQ(manual.now(), start) << "no render ran since the counters were cleared";
-    EXPECT_EQ(p->atomicRebuildFadeOutRequested.load(), 1u);
-    EXPECT_EQ(p->atomicRebuildFadeOutCompleted.load(), 0u);
+    EXPECT_EQ(p->sharedWords().atomicRebuildFadeOutRequested.load(), 1u);
+    EXPECT_EQ(p->sharedWords().atomicRebuildFadeOutCompleted.load(), 0u);
 
-    p->atomicTotalCallbacks.store(10);
+    tavrix::test::writableSharedWords(*p).atomicTotalCallbacks.store(10);
     // The render acknowledges 5 ms into the wait; the wait notices at its next 2 ms step.
     dispatch::Queue render("render");
-    render.asyncAfter(0.005, [&] { p->atomicRebuildFadeOutCompleted.store(1); });
+    render.asyncAfter(0.005, [&] { tavrix::test::writableSharedWords(*p).atomicRebuildFadeOutCompleted.store(1); });
     p->fadeOutForRebuild(2048, 48000);
     EXPECT_NEAR(manual.now() - start, 0.006, 1e-9);
 
@@ -260,7 +260,7 @@ TEST(DSPProcessor, TheFadeOutWaitReturnsAtOnceOnAcknowledgementOrWhenNoRenderRan
 TEST(DSPProcessor, AnUnacknowledgedFadeOutWaitsTheWholeTimeout) {
     dispatch::ManualDispatch manual;
     auto p = std::make_unique<DSPProcessor>();
-    p->atomicTotalCallbacks.store(1);
+    tavrix::test::writableSharedWords(*p).atomicTotalCallbacks.store(1);
     for (const auto& [timeoutMs, waitedMs] : {std::pair{64.0, 64.0}, std::pair{1.0, 4.0}}) {
         const double start = manual.now();
         p->waitForRenderAcknowledgement(timeoutMs);
@@ -285,17 +285,17 @@ TEST(DSPProcessor, TheSoftStandbyWakeFiresOncePerArmingAndNotAfterRemoval) {
     manual.runUntilIdle();
     EXPECT_EQ(wakes, 0) << "not armed";
 
-    p->atomicSoftStandbyWakeArmed.store(1);
+    p->setSoftStandbyWakeArmed(true);
     p->signalSoftStandbyWakeIfArmed();
     p->signalSoftStandbyWakeIfArmed();
     manual.runUntilIdle();
     EXPECT_EQ(wakes, 1);
-    EXPECT_EQ(p->atomicSoftStandbyWakeArmed.load(), 0u);
+    EXPECT_EQ(p->sharedWords().atomicSoftStandbyWakeArmed.load(), 0u);
 
-    p->atomicSoftStandbyWakeArmed.store(1);
+    p->setSoftStandbyWakeArmed(true);
     p->removeSoftStandbyWakeSource();
-    EXPECT_EQ(p->atomicSoftStandbyWakeArmed.load(), 0u);
-    EXPECT_EQ(p->atomicSoftStandbyWakeSourceBits.load(), 0u);
+    EXPECT_EQ(p->sharedWords().atomicSoftStandbyWakeArmed.load(), 0u);
+    EXPECT_EQ(p->sharedWords().atomicSoftStandbyWakeSourceBits.load(), 0u);
     EXPECT_EQ(p->softStandbyWakeSource(), nullptr);
     p->signalSoftStandbyWakeIfArmed();
     manual.runUntilIdle();

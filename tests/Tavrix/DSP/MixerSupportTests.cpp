@@ -114,18 +114,18 @@ TEST(MixerRestart, ClearsTheTelemetryAndHandshakeWordsButKeepsTheWakeSource) {
     words.raiseSlotPeak(4, 0.6f);
     words.storeDynamicBandDelta(-3, 7);
     words.publishSpectrumCursor(99);
-    p.atomicRebuildFadeOutRequested = 1;
-    p.atomicRebuildFadeOutCompleted = 1;
-    p.atomicSilentFrames = 10;
-    p.atomicTotalCallbacks = 11;
-    p.atomicNonZeroInputCallbacks = 12;
-    p.atomicExactZeroInputCallbacks = 13;
-    p.atomicMaxPeakBits = 14;
-    p.atomicLookaheadLatencyBits = 15;
-    p.atomicLookaheadSamples = 16;
-    p.atomicSoftStandbyWakeArmed = 1;
-    p.atomicCoreRecentPeakSlotMask = 0b1010;
-    p.atomicSoftStandbyWakeSourceBits = 0x1234;
+    tavrix::test::writableSharedWords(p).atomicRebuildFadeOutRequested = 1;
+    tavrix::test::writableSharedWords(p).atomicRebuildFadeOutCompleted = 1;
+    tavrix::test::writableSharedWords(p).atomicSilentFrames = 10;
+    tavrix::test::writableSharedWords(p).atomicTotalCallbacks = 11;
+    tavrix::test::writableSharedWords(p).atomicNonZeroInputCallbacks = 12;
+    tavrix::test::writableSharedWords(p).atomicExactZeroInputCallbacks = 13;
+    tavrix::test::writableSharedWords(p).atomicMaxPeakBits = 14;
+    tavrix::test::writableSharedWords(p).atomicLookaheadLatencyBits = 15;
+    tavrix::test::writableSharedWords(p).atomicLookaheadSamples = 16;
+    p.setSoftStandbyWakeArmed(true);
+    tavrix::test::writableSharedWords(p).atomicCoreRecentPeakSlotMask = 0b1010;
+    tavrix::test::writableSharedWords(p).atomicSoftStandbyWakeSourceBits = 0x1234;
 
     p.updateMixerParameters(fs, 2.5);
 
@@ -140,13 +140,13 @@ TEST(MixerRestart, ClearsTheTelemetryAndHandshakeWordsButKeepsTheWakeSource) {
     EXPECT_EQ(meter.bassMagicActivity, 0.0f);
     EXPECT_EQ(region.peekSlotPeaks(24)[4], 0.0f);
     EXPECT_EQ(region.readDynamicBandDeltas(32)[7], 0.0f);
-    for (const auto* w : {&p.atomicRebuildFadeOutRequested, &p.atomicRebuildFadeOutCompleted, &p.atomicMaxPeakBits,
-                          &p.atomicLookaheadSamples, &p.atomicSoftStandbyWakeArmed, &p.atomicCoreRecentPeakSlotMask})
+    for (const auto* w : {&p.sharedWords().atomicRebuildFadeOutRequested, &p.sharedWords().atomicRebuildFadeOutCompleted, &p.sharedWords().atomicMaxPeakBits,
+                          &p.sharedWords().atomicLookaheadSamples, &p.sharedWords().atomicSoftStandbyWakeArmed, &p.sharedWords().atomicCoreRecentPeakSlotMask})
         EXPECT_EQ(w->load(), 0u);
-    for (const auto* w : {&p.atomicSilentFrames, &p.atomicTotalCallbacks, &p.atomicNonZeroInputCallbacks,
-                          &p.atomicExactZeroInputCallbacks, &p.atomicLookaheadLatencyBits})
+    for (const auto* w : {&p.sharedWords().atomicSilentFrames, &p.sharedWords().atomicTotalCallbacks, &p.sharedWords().atomicNonZeroInputCallbacks,
+                          &p.sharedWords().atomicExactZeroInputCallbacks, &p.sharedWords().atomicLookaheadLatencyBits})
         EXPECT_EQ(w->load(), 0u);
-    EXPECT_EQ(p.atomicSoftStandbyWakeSourceBits.load(), 0x1234u);
+    EXPECT_EQ(p.sharedWords().atomicSoftStandbyWakeSourceBits.load(), 0x1234u);
 }
 
 namespace {

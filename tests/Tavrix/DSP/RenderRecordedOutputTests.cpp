@@ -182,14 +182,14 @@ std::uint64_t runAndHash(const RenderSetup& s) {
         h.value(meters.fftSilentFlag());
         const std::uint64_t next = meters.fftWriteCursor();
         for (; cursor < next; ++cursor) h.value(std::bit_cast<std::uint32_t>(meters.spectrumSample(cursor)));
-        h.value(p->atomicLookaheadSamples.load());
-        h.value(p->atomicLookaheadLatencyBits.load());
-        h.value(p->atomicSilentFrames.load());
-        h.value(p->atomicNonZeroInputCallbacks.load());
-        h.value(p->atomicExactZeroInputCallbacks.load());
-        h.value(p->atomicMaxPeakBits.load());
-        h.value(p->atomicCoreRecentPeakSlotMask.load());
-        h.value(p->atomicRebuildFadeOutCompleted.load());
+        h.value(p->sharedWords().atomicLookaheadSamples.load());
+        h.value(p->sharedWords().atomicLookaheadLatencyBits.load());
+        h.value(p->sharedWords().atomicSilentFrames.load());
+        h.value(p->sharedWords().atomicNonZeroInputCallbacks.load());
+        h.value(p->sharedWords().atomicExactZeroInputCallbacks.load());
+        h.value(p->sharedWords().atomicMaxPeakBits.load());
+        h.value(p->sharedWords().atomicCoreRecentPeakSlotMask.load());
+        h.value(p->sharedWords().atomicRebuildFadeOutCompleted.load());
     }
     return h.result();
 }

@@ -135,7 +135,7 @@ TEST(SlotMix, aRenderPublishesEverySlotsPeakToTheMixerMeters) {
     tavrix::test::renderCycle(*p, in.list(), out.list());
     const std::vector<float> peaks = p->telemetryRegion().peekSlotPeaks(3);
     EXPECT_EQ(peaks, (std::vector<float>{0.5f, 0.004f, 0.25f}));
-    EXPECT_EQ(p->atomicCoreRecentPeakSlotMask.load(), 0b101u) << "slots above 0.005";
+    EXPECT_EQ(p->sharedWords().atomicCoreRecentPeakSlotMask.load(), 0b101u) << "slots above 0.005";
 }
 
 TEST(SlotMix, aDuckedSlotReachesTheMixOnlyThroughTheWarmDuckingLowPass) {

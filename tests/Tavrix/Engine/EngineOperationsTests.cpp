@@ -1,4 +1,5 @@
 #include "EngineWorld.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 #include "Tavrix/Engine/IOThreadWorkgroup.hpp"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ TEST(ProcessTapEngine, ConstructionHandsTheWakeSourceToTheMainProcessor) {
     auto& e = *w.engine;
     ASSERT_TRUE(e.softStandbyWakeSource);
     EXPECT_EQ(e.dsp->softStandbyWakeSource(), e.softStandbyWakeSource);
-    EXPECT_EQ(e.dsp->atomicSoftStandbyWakeSourceBits.load(),
+    EXPECT_EQ(e.dsp->sharedWords().atomicSoftStandbyWakeSourceBits.load(),
               reinterpret_cast<std::uintptr_t>(e.softStandbyWakeSource.get()));
     EXPECT_EQ(e.lifecycleQueue.label(), "com.tavrix.audio.lifecycle");
     EXPECT_EQ(e.sidecarQueue.label(), "com.tavrix.app.sidecar-meters");
@@ -233,7 +234,7 @@ TEST(ProcessTapEngine, AfterShutdownTheMachineHoldsNothingOfOurs) {
     EXPECT_EQ(e.lastShutdownDurationMs, ms);
     EXPECT_EQ(w.logCount("timed out"), 0);
     EXPECT_FALSE(e.dsp->softStandbyWakeSource()) << "drained: the wake source is detached";
-    EXPECT_EQ(e.dsp->atomicSoftStandbyWakeSourceBits.load(), 0u);
+    EXPECT_EQ(e.dsp->sharedWords().atomicSoftStandbyWakeSourceBits.load(), 0u);
     EXPECT_FALSE(route->dsp->softStandbyWakeSource());
     EXPECT_TRUE(e.softStandbyWakeSource->isCancelled());
     EXPECT_FALSE(e.idleTimer);
@@ -300,7 +301,7 @@ TEST(ProcessTapEngine, TearingARouteDownTakesANewTokenAndReleasesItsHandlesOnThe
     auto handles = w.buildPipeline("com.tavrix.route.h", {501}, route->dsp);
     route->aggID = handles.aggID;
     route->isSleeping = true;
-    route->dsp->atomicSoftStandbyWakeArmed.store(1);
+    route->dsp->setSoftStandbyWakeArmed(true);
     route->healthListeners.push_back(*AudioListenerToken::add(
         handles.aggID, {selector::processorOverload}, e.halEvents, makeListenerBlock([](auto, auto) {})));
     route->deviceListeners.push_back(*AudioListenerToken::add(
@@ -312,7 +313,7 @@ TEST(ProcessTapEngine, TearingARouteDownTakesANewTokenAndReleasesItsHandlesOnThe
     EXPECT_EQ(route->opToken, 1u);
     EXPECT_EQ(route->aggID, noObject);
     EXPECT_TRUE(route->isSleeping) << "an idle record keeps its sleep state";
-    EXPECT_EQ(route->dsp->atomicSoftStandbyWakeArmed.load(), 0u);
+    EXPECT_EQ(route->dsp->sharedWords().atomicSoftStandbyWakeArmed.load(), 0u);
     EXPECT_TRUE(route->healthListeners.empty());
     EXPECT_EQ(route->deviceListeners.size(), 1u) << "device listeners kept when asked";
     w.manual->runUntilIdle();
