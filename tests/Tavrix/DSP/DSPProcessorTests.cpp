@@ -144,6 +144,32 @@ TEST(DSPProcessor, MixerWritersCannotLeaveSlotsOutOfRange) {
     EXPECT_EQ(p->takenMixer().slotGains[2], 1.0f);
 }
 
+TEST(DSPProcessor, DSPWritersCannotLeaveBandsOutOfRangeOrBehind) {
+    auto p = std::make_unique<DSPProcessor>();
+    const SVFCoeffs boost{0.1, 0.2, 0.3, 0.4, 0.5, 0.6};
+    const auto publishedBands = [&](int count, int written) {
+        p->updateDSPShadow(std::nullopt, [&](DSPParamSlot& w) {
+            w.bandCount = count;
+            for (int i = 0; i < written; ++i) {
+                w.bandKeys[i] = 10 + std::uint64_t(i);
+                w.coeffs[i] = boost;
+                w.dynamicSpecs[i].active = true;
+            }
+        });
+        p->takePendingDSPSlot();
+        return p->takenDSP();
+    };
+    EXPECT_EQ(publishedBands(40, 32).bandCount, 32) << "at most 32 bands";
+    const DSPParamSlot shrunk = publishedBands(1, 0);
+    EXPECT_EQ(shrunk.bandKeys[0], 10u) << "the kept band is untouched";
+    for (int i = 1; i < 32; ++i) {
+        EXPECT_EQ(shrunk.bandKeys[i], 0u) << i;
+        EXPECT_EQ(shrunk.coeffs[i], SVFCoeffs::identity) << i;
+        EXPECT_FALSE(shrunk.dynamicSpecs[i].active) << i;
+    }
+    EXPECT_EQ(p->dspShadow().bandKeys[1], 0u) << "nor left in the shadow for a later count to revive";
+}
+
 TEST(DSPProcessor, ANewResetEpochResetsTheChainWhileARateMoveOnlyReappliesTheRate) {
     auto p = std::make_unique<DSPProcessor>();
     p->updateDSPShadow(std::nullopt, [](DSPParamSlot& w) {
