@@ -1,9 +1,9 @@
 #include "Tavrix/DSP/DSPProcessor.hpp"
 
-#include "Tavrix/DSP/RenderRateConstants.hpp"
-#include "Tavrix/DSP/WarmDuckingFilter.hpp"
 #include "Platform/Dispatch/Clock.hpp"
 #include "Platform/Dispatch/Semaphore.hpp"
+#include "Tavrix/DSP/RenderRateConstants.hpp"
+#include "Tavrix/DSP/WarmDuckingFilter.hpp"
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 
 #include <cmath>
@@ -88,8 +88,8 @@ void DSPProcessor::publishMixerSlot() noexcept {
 void DSPProcessor::installSoftStandbyWakeSource(std::shared_ptr<dispatch::DataOrSource> source) {
     std::lock_guard hold(writerLock);
     retainedSoftStandbyWakeSource = std::move(source);
-    words_.atomicSoftStandbyWakeSourceBits.store(reinterpret_cast<std::uintptr_t>(retainedSoftStandbyWakeSource.get()),
-                                          std::memory_order_release);
+    words_.atomicSoftStandbyWakeSourceBits.store(
+        reinterpret_cast<std::uintptr_t>(retainedSoftStandbyWakeSource.get()), std::memory_order_release);
 }
 
 void DSPProcessor::removeSoftStandbyWakeSource() {
@@ -114,7 +114,9 @@ void DSPProcessor::beginRebuildFadeOut() noexcept {
 }
 
 void DSPProcessor::waitForRenderAcknowledgement(double timeoutMs) {
-    const auto acknowledged = [this] { return words_.atomicRebuildFadeOutCompleted.load(std::memory_order_acquire) != 0; };
+    const auto acknowledged = [this] {
+        return words_.atomicRebuildFadeOutCompleted.load(std::memory_order_acquire) != 0;
+    };
     if (words_.atomicTotalCallbacks.load(std::memory_order_relaxed) == 0 || acknowledged()) return;
     const double ms = std::isfinite(timeoutMs) && timeoutMs >= 5 ? timeoutMs : 4;
     const double deadline = dispatch::uptime() + ms / 1000;

@@ -14,6 +14,8 @@
 // render state only on the audio thread (or while no render runs); the atomic words from
 // anywhere, with the orders their comments give.
 
+#include "Platform/Dispatch/DataOrSource.hpp"
+#include "Platform/RealtimeAnnotations.hpp"
 #include "Tavrix/DSP/ChunkBuffer.hpp"
 #include "Tavrix/DSP/DSPParamSlot.hpp"
 #include "Tavrix/DSP/DSPRenderState.hpp"
@@ -24,14 +26,12 @@
 #include "Tavrix/DSP/OutputRouteTarget.hpp"
 #include "Tavrix/DSP/OutputWriters.hpp"
 #include "Tavrix/DSP/ParamMailbox.hpp"
+#include "Tavrix/DSP/PassthroughInputPeak.hpp"
 #include "Tavrix/DSP/PsychoacousticBassProcessor.hpp"
-#include "Platform/RealtimeAnnotations.hpp"
 #include "Tavrix/DSP/SVFCoeffs.hpp"
 #include "Tavrix/DSP/SlotToneSpec.hpp"
 #include "Tavrix/DSP/StereoFrame.hpp"
 #include "Tavrix/DSP/StreamSampleFormat.hpp"
-#include "Platform/Dispatch/DataOrSource.hpp"
-#include "Tavrix/DSP/PassthroughInputPeak.hpp"
 #include "TavrixShared/Model/CrossfeedMode.hpp"
 #include "TavrixShared/Model/EQPreset.hpp"
 #include "TavrixShared/Model/ToneTrim.hpp"
@@ -39,8 +39,8 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -138,7 +138,9 @@ public:
     }
 
     // The render's counters, sampled from any thread (relaxed: they order nothing).
-    std::uint64_t silentFrames() const noexcept { return words_.atomicSilentFrames.load(std::memory_order_relaxed); }
+    std::uint64_t silentFrames() const noexcept {
+        return words_.atomicSilentFrames.load(std::memory_order_relaxed);
+    }
     std::uint64_t totalCallbacks() const noexcept {
         return words_.atomicTotalCallbacks.load(std::memory_order_relaxed);
     }
@@ -326,7 +328,6 @@ private:
     /// Keeps the soft-standby wake source alive while its address is published in
     /// atomicSoftStandbyWakeSourceBits.
     std::shared_ptr<dispatch::DataOrSource> retainedSoftStandbyWakeSource;
-
 
     void normalizeMixerShadow() noexcept;
     void normalizeDSPShadow() noexcept;

@@ -32,8 +32,7 @@ void ProcessTapEngine::probeSystemAudioPermission(bool resetSuspectedSilentTap, 
 
     const bool suspected = d.state == State::permissionSuspectedSilentTap;
     const bool mainDelivered = mainPipeline.aggID != ca::noObject && !mainPipeline.isStarting &&
-                               !mainIsAutoStartStandby &&
-                               dsp->nonZeroInputCallbacks() != 0;
+                               !mainIsAutoStartStandby && dsp->nonZeroInputCallbacks() != 0;
     const bool liveEvidence = mainDelivered || d.hasVerifiedLiveAudioSinceLaunch;
     if (liveEvidence && d.sessionVerifiedNonZeroSignal && !suspected && !hadTCCErrorOrSuspectedBeforeDisable) {
         completion(ProbeStatus::granted, std::nullopt);

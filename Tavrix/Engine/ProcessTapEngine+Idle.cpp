@@ -43,10 +43,7 @@ std::map<ca::AudioObjectID, const AudioAppInfo*> appsByObject(const std::vector<
 }
 
 TapSignalCounters mainCounters(const DSPProcessor& p) {
-    return {p.totalCallbacks(),
-            p.nonZeroInputCallbacks(),
-            p.exactZeroInputCallbacks(),
-            p.maxInputPeak()};
+    return {p.totalCallbacks(), p.nonZeroInputCallbacks(), p.exactZeroInputCallbacks(), p.maxInputPeak()};
 }
 
 /// What one evaluation of the detector changed, told to the log, the controller and the state.
@@ -206,8 +203,7 @@ void ProcessTapEngine::evaluateIdleState() {
                  : std::set<ca::AudioObjectID>{};
     std::uint64_t routeNonZero = 0;
     for (const auto& [uid, route] : routePipelines)
-        if (route->aggID != ca::noObject && route->dsp)
-            routeNonZero += route->dsp->nonZeroInputCallbacks();
+        if (route->aggID != ca::noObject && route->dsp) routeNonZero += route->dsp->nonZeroInputCallbacks();
     const TapSignalCounters counters = mainLive ? mainCounters(*dsp) : TapSignalCounters{};
 
     const SilentTapDetector before = silentTapDetector;

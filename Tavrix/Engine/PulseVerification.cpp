@@ -272,8 +272,7 @@ namespace {
 std::uint64_t routeNonZeroSum(const ProcessTapEngine& e) {
     std::uint64_t sum = 0;
     for (const auto& [uid, route] : e.routePipelines)
-        if (route->aggID != ca::noObject && route->dsp)
-            sum += route->dsp->nonZeroInputCallbacks();
+        if (route->aggID != ca::noObject && route->dsp) sum += route->dsp->nonZeroInputCallbacks();
     return sum;
 }
 

@@ -18,7 +18,9 @@ struct DSPProcessorTestAccess {
     static ParamMailbox<MixerParamSlot>& mixerMailbox(DSPProcessor& p) noexcept { return p.mixerMailbox; }
     /// The key counter near its wrap and a key table near its pruning size.
     static std::uint64_t& nextBandKey(DSPProcessor& p) noexcept { return p.nextBandKey; }
-    static std::unordered_map<UUID, std::uint64_t>& bandKeyTable(DSPProcessor& p) noexcept { return p.bandUUIDToKey; }
+    static std::unordered_map<UUID, std::uint64_t>& bandKeyTable(DSPProcessor& p) noexcept {
+        return p.bandUUIDToKey;
+    }
     /// A processor that forgets the mixer epochs it applied, as a new one would.
     static void forgetAppliedMixerEpoch(DSPProcessor& p) {
         std::lock_guard hold(p.writerLock);
@@ -32,6 +34,8 @@ inline DSPRenderState& writableRenderState(DSPProcessor& p) noexcept {
 }
 
 /// The shared words, writable, while no render runs.
-inline DSPSharedWords& writableSharedWords(DSPProcessor& p) noexcept { return DSPProcessorTestAccess::sharedWords(p); }
+inline DSPSharedWords& writableSharedWords(DSPProcessor& p) noexcept {
+    return DSPProcessorTestAccess::sharedWords(p);
+}
 
 } // namespace tavrix::test

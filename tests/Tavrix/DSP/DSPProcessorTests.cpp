@@ -1,10 +1,10 @@
-#include "Tavrix/DSP/DSPProcessor.hpp"
-#include "TestSupport/DSPProcessorTestAccess.hpp"
-#include "Tavrix/DSP/WarmDuckingFilter.hpp"
 #include "Platform/Dispatch/DataOrSource.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "Platform/Dispatch/Queue.hpp"
+#include "Tavrix/DSP/DSPProcessor.hpp"
+#include "Tavrix/DSP/WarmDuckingFilter.hpp"
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,8 @@ TEST(DSPProcessor, ANewProcessorHasNothingPendingAndRunsOnItsInitialValues) {
     EXPECT_EQ(tavrix::test::DSPProcessorTestAccess::dspMailbox(*p).stateWord(), 2u);
     EXPECT_EQ(tavrix::test::DSPProcessorTestAccess::mixerMailbox(*p).stateWord(), 2u);
     p->takePendingDSPSlot();
-    EXPECT_EQ(tavrix::test::DSPProcessorTestAccess::dspMailbox(*p).readIndex(), 1) << "the first cycle takes nothing";
+    EXPECT_EQ(tavrix::test::DSPProcessorTestAccess::dspMailbox(*p).readIndex(), 1)
+        << "the first cycle takes nothing";
     EXPECT_TRUE(p->renderState().snapFiltersNext);
     EXPECT_EQ(p->renderState().fadeTotal, 120);
     EXPECT_EQ(p->renderState().rebuildFadeOutTotal, 240);
@@ -80,7 +81,8 @@ TEST(DSPProcessor, ConfigureFormatKeepsAtMostSixteenTargetsAndClampsTheOffset) {
     p->configureFormat(StreamSampleFormat::float32, StreamSampleFormat::float32, 2, false, three);
     EXPECT_EQ(p->mixerShadow().outputTargetCount, 3);
     EXPECT_EQ(p->mixerShadow().inputBufferOffset, 2);
-    for (int i = 3; i < 16; ++i) EXPECT_EQ(p->mixerShadow().outputTargets[i], OutputRouteTarget::defaultTarget()) << i;
+    for (int i = 3; i < 16; ++i)
+        EXPECT_EQ(p->mixerShadow().outputTargets[i], OutputRouteTarget::defaultTarget()) << i;
 
     p->configureFormat(StreamSampleFormat::float32, StreamSampleFormat::float32, 0, false);
     EXPECT_EQ(p->mixerShadow().outputTargetCount, 0);
@@ -203,7 +205,8 @@ TEST(DSPProcessor, ANewResetEpochResetsTheChainWhileARateMoveOnlyReappliesTheRat
 
     tavrix::test::writableRenderState(*p).limiter.sampleCounter = 42;
     p->applySampleRate(false, 44101.5);
-    EXPECT_EQ(p->renderState().limiter.sampleCounter, 42u) << "the same rate without force keeps the limiter's state";
+    EXPECT_EQ(p->renderState().limiter.sampleCounter, 42u)
+        << "the same rate without force keeps the limiter's state";
     p->applySampleRate(true, 44101.5);
     EXPECT_EQ(p->renderState().limiter.sampleCounter, 0u);
 }
@@ -212,7 +215,9 @@ TEST(DSPProcessor, AFullResetClearsEveryStageAndPublishedDelta) {
     auto p = std::make_unique<DSPProcessor>();
     tavrix::test::writableRenderState(*p).svfSlotKeys[5] = 9;
     tavrix::test::writableRenderState(*p).svfStates[5].ic1 = {0.5, 0.5};
-    tavrix::test::writableRenderState(*p).activeSlotMask = tavrix::test::writableRenderState(*p).targetActiveMask = tavrix::test::writableRenderState(*p).dynamicActiveMask = 1u << 5;
+    tavrix::test::writableRenderState(*p).activeSlotMask =
+        tavrix::test::writableRenderState(*p).targetActiveMask =
+            tavrix::test::writableRenderState(*p).dynamicActiveMask = 1u << 5;
     tavrix::test::writableRenderState(*p).lastPublishedDynamicBandMask = 1u << 3;
     p->telemetry().storeDynamicBandDelta(-4, 3);
     tavrix::test::writableRenderState(*p).bassMagic.isRunning = true;
@@ -232,7 +237,9 @@ TEST(DSPProcessor, AFullResetClearsEveryStageAndPublishedDelta) {
 
     p->resetRenderState(48000, 2.5);
 
-    EXPECT_EQ(p->renderState().activeSlotMask | p->renderState().targetActiveMask | p->renderState().dynamicActiveMask, 0u);
+    EXPECT_EQ(p->renderState().activeSlotMask | p->renderState().targetActiveMask |
+                  p->renderState().dynamicActiveMask,
+              0u);
     EXPECT_EQ(p->renderState().svfSlotKeys[5], 0u);
     EXPECT_EQ(p->renderState().svfStates[5], SVFStereoState{});
     EXPECT_EQ(p->renderState().lastPublishedDynamicBandMask, 0u);
@@ -250,7 +257,8 @@ TEST(DSPProcessor, AFullResetClearsEveryStageAndPublishedDelta) {
     EXPECT_TRUE(p->renderState().localSlotToneRunning[1]) << "left for the snap that follows";
     EXPECT_FALSE(p->renderState().bypassEQParked);
     EXPECT_TRUE(p->renderState().didResetForSilence);
-    EXPECT_TRUE(p->renderState().snapFiltersNext && p->renderState().snapMasterGainNext && p->renderState().snapSWMasterGainNext && p->renderState().snapDelayPathNext);
+    EXPECT_TRUE(p->renderState().snapFiltersNext && p->renderState().snapMasterGainNext &&
+                p->renderState().snapSWMasterGainNext && p->renderState().snapDelayPathNext);
     EXPECT_EQ(p->renderState().ditherRNGState, DSPProcessor::ditherSeed);
     EXPECT_EQ(p->renderState().localFFTWriteCursor, 0u);
 }
@@ -274,7 +282,8 @@ TEST(DSPProcessor, TheFadeOutWaitReturnsAtOnceOnAcknowledgementOrWhenNoRenderRan
     tavrix::test::writableSharedWords(*p).atomicTotalCallbacks.store(10);
     // The render acknowledges 5 ms into the wait; the wait notices at its next 2 ms step.
     dispatch::Queue render("render");
-    render.asyncAfter(0.005, [&] { tavrix::test::writableSharedWords(*p).atomicRebuildFadeOutCompleted.store(1); });
+    render.asyncAfter(0.005,
+                      [&] { tavrix::test::writableSharedWords(*p).atomicRebuildFadeOutCompleted.store(1); });
     p->fadeOutForRebuild(2048, 48000);
     EXPECT_NEAR(manual.now() - start, 0.006, 1e-9);
 

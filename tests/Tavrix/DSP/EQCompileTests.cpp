@@ -1,7 +1,7 @@
-#include "Tavrix/DSP/DSPProcessor.hpp"
-#include "TestSupport/DSPProcessorTestAccess.hpp"
-#include "Tavrix/DSP/SVFDesign.hpp"
 #include "SVFMagnitude.hpp"
+#include "Tavrix/DSP/DSPProcessor.hpp"
+#include "Tavrix/DSP/SVFDesign.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -252,7 +252,8 @@ TEST(EQCompile, TheKeyTableIsCutToTheCurrentPresetOnceItHolds257Ids) {
     DSPProcessor p;
     const EQBand kept = band(FilterType::peaking, 500, 4);
     EQBand disabled = band(FilterType::peaking, 700, 4, false);
-    for (int i = 0; i < 255; ++i) tavrix::test::DSPProcessorTestAccess::bandKeyTable(p).emplace(UUID::random(), 1000 + i);
+    for (int i = 0; i < 255; ++i)
+        tavrix::test::DSPProcessorTestAccess::bandKeyTable(p).emplace(UUID::random(), 1000 + i);
     compile(p, presetWith({kept, disabled}));
     EXPECT_EQ(p.bandKeyTable().size(), 256u) << "below the limit nothing is pruned";
     compile(p, presetWith({kept, band(FilterType::peaking, 900, 4), disabled}));

@@ -44,7 +44,6 @@ TEST(DSPProcessor, ProcessorsWithoutARegionEachMeterIntoAPrivateOneOfTheirOwn) {
     EXPECT_EQ(first.telemetryRegion().backingFD(), -1) << "no descriptor: no other process can map it";
 }
 
-
 TEST(DSPProcessor, TheMainProcessorTakesItsSlotPeaksFromTheSharedRegion) {
     auto region = SharedTelemetryRegion::createOwner();
     ASSERT_TRUE(region);

@@ -1,10 +1,10 @@
-#include "Tavrix/DSP/DSPProcessor.hpp"
-#include "TestSupport/DSPProcessorTestAccess.hpp"
-#include "Tavrix/DSP/SVFDesign.hpp"
-#include "Tavrix/DSP/SlotToneSpec.hpp"
 #include "Platform/Dispatch/DataOrSource.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "RenderBuffers.hpp"
+#include "Tavrix/DSP/DSPProcessor.hpp"
+#include "Tavrix/DSP/SVFDesign.hpp"
+#include "Tavrix/DSP/SlotToneSpec.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
 

@@ -50,7 +50,8 @@ TEST(AutoStartStandby, SilenceParksTheSameAggregateIdleUntilThePlayerReturnsWith
     EXPECT_EQ(w.e.mainPipeline.aggID, w.aggregate);
     EXPECT_TRUE(w.e.idleTimer);
     EXPECT_GT(w.e.dsp->sharedWords().atomicTotalCallbacks.load(), 0u);
-    EXPECT_LT(w.e.dsp->sharedWords().atomicSilentFrames.load(), 4096u) << "the player's tone reaches the render";
+    EXPECT_LT(w.e.dsp->sharedWords().atomicSilentFrames.load(), 4096u)
+        << "the player's tone reaches the render";
     EXPECT_TRUE(w.lastStateAs<EngineState::Active>());
 }
 

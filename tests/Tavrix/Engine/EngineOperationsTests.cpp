@@ -1,6 +1,6 @@
 #include "EngineWorld.hpp"
-#include "TestSupport/DSPProcessorTestAccess.hpp"
 #include "Tavrix/Engine/IOThreadWorkgroup.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +109,8 @@ TEST(ProcessTapEngine, SwitchingOnStoresTheInputsAndHandsTheProcessorTheEffectiv
     enable(e, true, studio, false);
     e.mainIsHeadphones = false;
     enable(e, true, studio, false);
-    EXPECT_EQ(e.dsp->dspShadow().crossfeed, CrossfeedMode::studio) << "auto crossfeed off: the preset decides";
+    EXPECT_EQ(e.dsp->dspShadow().crossfeed, CrossfeedMode::studio)
+        << "auto crossfeed off: the preset decides";
     enable(e, false);
 }
 

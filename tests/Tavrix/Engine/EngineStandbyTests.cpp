@@ -62,7 +62,8 @@ TEST(EngineSoftStandby, EnteringArmsEveryProcessorOnceAndSlowsTheTimer) {
     w.e.enterSoftSilentStandby();
     EXPECT_TRUE(w.e.isInSoftSilentStandby);
     EXPECT_EQ(w.e.dsp->sharedWords().atomicSoftStandbyWakeArmed.load(), 1u);
-    EXPECT_EQ(route->dsp->sharedWords().atomicSoftStandbyWakeArmed.load(), 1u) << "also a route that is not running";
+    EXPECT_EQ(route->dsp->sharedWords().atomicSoftStandbyWakeArmed.load(), 1u)
+        << "also a route that is not running";
     EXPECT_EQ(w.e.currentIdleTimerInterval, 5.0);
     EXPECT_FALSE(w.e.activityAssertion.token);
 

@@ -19,7 +19,8 @@ TEST(MachineCycle, OnceSettledACycleOfEveryDeviceAndPipelineNeitherAllocatesNorF
         SCOPED_TRACE(what);
         w.hw->step(4); // the first cycle after a change prepares the machine's plan again
         const auto renders = [&] {
-            return w.engine->dsp->sharedWords().atomicTotalCallbacks.load() + w.routeOn("Headphones")->dsp->sharedWords().atomicTotalCallbacks.load();
+            return w.engine->dsp->sharedWords().atomicTotalCallbacks.load() +
+                   w.routeOn("Headphones")->dsp->sharedWords().atomicTotalCallbacks.load();
         };
         const std::uint64_t before = renders();
         {

@@ -1,7 +1,7 @@
 #include "MainPipelineWorld.hpp"
-#include "TestSupport/DSPProcessorTestAccess.hpp"
 #include "Tavrix/DSP/SlotToneSpec.hpp"
 #include "Tavrix/Engine/PipelineStart.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,8 @@ TEST(MainMixerState, FocusDucksTheOthersByTheDepthAndExemptionsCountOnlyWhileDuc
     m.e.currentMixerEnabled = false;
     m.refresh(3);
     EXPECT_EQ(d.mixerShadow().slotDuckedMask, 0u);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(d.mixerShadow().slotGains[i], 1.0f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(d.mixerShadow().slotGains[i], 1.0f);
 }
 
 TEST(MainMixerState, ToneTrimsAreSanitizedAndDesignedAtTheToneRate) {
@@ -118,8 +119,8 @@ TEST(MainMixerState, SlotsFollowTheKeysUpToTwentyFourAndCountsOnlyWhenTheyLineUp
     m.e.currentRules = {{rest, ruleFor(rest, 0.5)}};
     m.refresh(3);
     EXPECT_EQ(m.e.dsp->mixerShadow().slotCount, 1);
-    EXPECT_FLOAT_EQ(m.e.dsp->mixerShadow().slotGains[0], ruleFor(rest, 0.5).effectiveLinearGain() *
-                                                   float(EQDSPConstants::duckingLinearGain(12)));
+    EXPECT_FLOAT_EQ(m.e.dsp->mixerShadow().slotGains[0],
+                    ruleFor(rest, 0.5).effectiveLinearGain() * float(EQDSPConstants::duckingLinearGain(12)));
     EXPECT_EQ(m.e.dsp->mixerShadow().slotGains[1], 1.0f) << "slots beyond the live ones are neutral";
 }
 

@@ -1,7 +1,7 @@
 #include "MainPipelineWorld.hpp"
-#include "TestSupport/DSPProcessorTestAccess.hpp"
 #include "Platform/CoreAudio/Dictionary.hpp"
 #include "TestSupport/AllocationGuard.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include "Platform/Dispatch/Clock.hpp"
 
@@ -82,7 +82,8 @@ TEST(PulseVerification, TheLiveMainTapDecidesByItsCountersAtTheDeadline) {
         tavrix::test::writableSharedWords(*e.dsp).atomicExactZeroInputCallbacks.store(4);
         auto route = w.addRoute("Headphones", {"com.example.voice"});
         tavrix::test::writableSharedWords(*route->dsp).atomicNonZeroInputCallbacks.store(6);
-        tavrix::test::writableSharedWords(*w.addRoute("Idle", {"com.example.idle"}, noObject)->dsp).atomicNonZeroInputCallbacks.store(0);
+        tavrix::test::writableSharedWords(*w.addRoute("Idle", {"com.example.idle"}, noObject)->dsp)
+            .atomicNonZeroInputCallbacks.store(0);
 
         Verification v;
         v.onChime = [&] {
