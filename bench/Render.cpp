@@ -4,12 +4,12 @@
 // time one core spends on it (%RT); the reference also reports the ratio of our cascade to it.
 
 #include "Tavrix/DSP/DSPProcessor.hpp"
-#include "tests/TestSupport/DSPProcessorTestAccess.hpp"
 #include "Tavrix/DSP/DynamicBandSpec.hpp"
 #include "Tavrix/DSP/FixedBandDesign.hpp"
 #include "Tavrix/DSP/SVFDesign.hpp"
 #include "Tavrix/DSP/ScopedFlushDenormals.hpp"
 #include "Tavrix/DSP/SlotToneSpec.hpp"
+#include "tests/TestSupport/DSPProcessorTestAccess.hpp"
 
 #include "TavrixShared/Model/FilterMath.hpp"
 #include "TransposedBiquadCascade.hpp"
@@ -111,12 +111,16 @@ public:
             w.limiter = s.everyStage;
             if (s.everyStage) {
                 w.quickEQActive = true;
-                w.quickEQBass = makeFixedBandSVFCoeffs("QBass", FilterType::lowshelf, 100, 0.7071067811865476, 3, true, rate);
+                w.quickEQBass = makeFixedBandSVFCoeffs("QBass", FilterType::lowshelf, 100, 0.7071067811865476,
+                                                       3, true, rate);
                 w.quickEQMid = makeFixedBandSVFCoeffs("QMid", FilterType::peaking, 1000, 0.8, -2, true, rate);
-                w.quickEQTreble = makeFixedBandSVFCoeffs("QAir", FilterType::highshelf, 8500, 0.7071067811865476, 2, true, rate);
+                w.quickEQTreble = makeFixedBandSVFCoeffs("QAir", FilterType::highshelf, 8500,
+                                                         0.7071067811865476, 2, true, rate);
                 w.loudnessActive = true;
-                w.loudnessLow = makeFixedBandSVFCoeffs("LoudLow", FilterType::lowshelf, 78, 0.68, 2.75, true, rate);
-                w.loudnessHigh = makeFixedBandSVFCoeffs("LoudHigh", FilterType::highshelf, 10500, 0.7, 1.2, true, rate);
+                w.loudnessLow =
+                    makeFixedBandSVFCoeffs("LoudLow", FilterType::lowshelf, 78, 0.68, 2.75, true, rate);
+                w.loudnessHigh =
+                    makeFixedBandSVFCoeffs("LoudHigh", FilterType::highshelf, 10500, 0.7, 1.2, true, rate);
                 w.bassMagicAmount = 0.6;
                 w.crossfeed = CrossfeedMode::gentle;
                 w.captureSpectrum = true;
@@ -197,7 +201,8 @@ void BM_BandCascade32Static(benchmark::State& state) {
     const ScopedFlushDenormals flush;
     PerFrameReport report(state);
     for (auto _ : state) {
-        std::memcpy(tavrix::test::writableRenderState(p).stereoWorkBuf.data(), input.data(), input.size() * sizeof(double));
+        std::memcpy(tavrix::test::writableRenderState(p).stereoWorkBuf.data(), input.data(),
+                    input.size() * sizeof(double));
         p.processBandCascade(frames);
         benchmark::DoNotOptimize(p.renderState().stereoWorkBuf.data());
         benchmark::ClobberMemory();

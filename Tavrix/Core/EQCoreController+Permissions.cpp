@@ -22,7 +22,7 @@ bool isClean(const TCCRecoveryStateMachine& m) {
 std::uint64_t mainNonZeroInputCallbacks(const ProcessTapEngine& engine) {
     const bool running = engine.mainPipeline.aggID != coreaudio::noObject && !engine.mainIsAutoStartStandby();
     if (!running || !engine.dsp) return 0;
-    return engine.dsp->atomicNonZeroInputCallbacks.load(std::memory_order_relaxed);
+    return engine.dsp->nonZeroInputCallbacks();
 }
 
 /// Something proved the permission working: the revocation notice may fire again.

@@ -43,7 +43,8 @@ void DSPProcessor::processCrossfeed(int frameCount) noexcept TAVRIX_NONBLOCKING 
     if (rt_.cfRampRemaining > 0) {
         const int R = rt_.cfRampRemaining;
         const int glided = std::min(R, frameCount);
-        const double dHF = (rt_.cfTgtDirectHF - HF) / R, dLF = (rt_.cfTgtDirectLF - LF) / R, dB = (rt_.cfTgtBleed - B) / R;
+        const double dHF = (rt_.cfTgtDirectHF - HF) / R, dLF = (rt_.cfTgtDirectLF - LF) / R,
+                     dB = (rt_.cfTgtBleed - B) / R;
         for (int i = 0; i < glided; ++i) {
             HF += dHF;
             LF += dLF;

@@ -115,7 +115,8 @@ bool DSPProcessor::updateEQParameters(const EQPreset& preset, bool eqBypass, std
 
     d.loudnessLow = d.loudnessHigh = SVFCoeffs::identity;
     if (loudnessActive) {
-        d.loudnessLow = makeFixedBandSVFCoeffs("LoudLow", FilterType::lowshelf, 78, 0.68, loudness.bassDB, true, fs);
+        d.loudnessLow =
+            makeFixedBandSVFCoeffs("LoudLow", FilterType::lowshelf, 78, 0.68, loudness.bassDB, true, fs);
         d.loudnessHigh =
             makeFixedBandSVFCoeffs("LoudHigh", FilterType::highshelf, 10500, 0.7, loudness.airDB, true, fs);
     }
@@ -125,9 +126,9 @@ bool DSPProcessor::updateEQParameters(const EQPreset& preset, bool eqBypass, std
     if (quickActive) {
         // A zone within the dead zone is designed disabled, which makes it the identity.
         d.quickEQBass = makeFixedBandSVFCoeffs("QBass", FilterType::lowshelf, QuickEQOffset::bassFreqHz,
-                                                   QuickEQOffset::bassQ, quick.bassDB, audible(quick.bassDB), fs);
+                                               QuickEQOffset::bassQ, quick.bassDB, audible(quick.bassDB), fs);
         d.quickEQMid = makeFixedBandSVFCoeffs("QMid", FilterType::peaking, QuickEQOffset::midFreqHz,
-                                                  QuickEQOffset::midQ, quick.midDB, audible(quick.midDB), fs);
+                                              QuickEQOffset::midQ, quick.midDB, audible(quick.midDB), fs);
         d.quickEQTreble =
             makeFixedBandSVFCoeffs("QAir", FilterType::highshelf, QuickEQOffset::trebleFreqHz,
                                    QuickEQOffset::trebleQ, quick.trebleDB, audible(quick.trebleDB), fs);
@@ -153,8 +154,8 @@ bool DSPProcessor::updateEQParameters(const EQPreset& preset, bool eqBypass, std
             const DynamicBandSpec spec = makeDynamicBandSpec(band, int(i), fs);
             d.bandKeys[n] = bandKey(band.id);
             d.dynamicSpecs[n] = spec;
-            d.coeffs[n] = spec.active ? makeDynamicGainSVFCoeffs(spec, spec.staticGainDB)
-                                          : makeBandSVFCoeffs(band, fs);
+            d.coeffs[n] =
+                spec.active ? makeDynamicGainSVFCoeffs(spec, spec.staticGainDB) : makeBandSVFCoeffs(band, fs);
             ++n;
         }
         d.bandCount = n;

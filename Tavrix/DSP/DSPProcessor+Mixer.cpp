@@ -23,18 +23,18 @@ void DSPProcessor::updateMixerParameters(double sampleRate, double startupFadeMs
     }
 
     // The I/O procedure is stopped: the new run starts from a clean slate.
-    atomicRebuildFadeOutRequested.store(0, std::memory_order_relaxed);
-    atomicRebuildFadeOutCompleted.store(0, std::memory_order_relaxed);
+    words_.atomicRebuildFadeOutRequested.store(0, std::memory_order_relaxed);
+    words_.atomicRebuildFadeOutCompleted.store(0, std::memory_order_relaxed);
     telemetry_.clearForRestart();
-    atomicSilentFrames.store(0, std::memory_order_relaxed);
-    atomicTotalCallbacks.store(0, std::memory_order_relaxed);
-    atomicNonZeroInputCallbacks.store(0, std::memory_order_relaxed);
-    atomicExactZeroInputCallbacks.store(0, std::memory_order_relaxed);
-    atomicMaxPeakBits.store(0, std::memory_order_relaxed);
-    atomicLookaheadLatencyBits.store(0, std::memory_order_relaxed);
-    atomicLookaheadSamples.store(0, std::memory_order_relaxed);
-    atomicSoftStandbyWakeArmed.store(0, std::memory_order_relaxed);
-    atomicCoreRecentPeakSlotMask.store(0, std::memory_order_relaxed);
+    words_.atomicSilentFrames.store(0, std::memory_order_relaxed);
+    words_.atomicTotalCallbacks.store(0, std::memory_order_relaxed);
+    words_.atomicNonZeroInputCallbacks.store(0, std::memory_order_relaxed);
+    words_.atomicExactZeroInputCallbacks.store(0, std::memory_order_relaxed);
+    words_.atomicMaxPeakBits.store(0, std::memory_order_relaxed);
+    words_.atomicLookaheadLatencyBits.store(0, std::memory_order_relaxed);
+    words_.atomicLookaheadSamples.store(0, std::memory_order_relaxed);
+    words_.atomicSoftStandbyWakeArmed.store(0, std::memory_order_relaxed);
+    words_.atomicCoreRecentPeakSlotMask.store(0, std::memory_order_relaxed);
 }
 
 } // namespace tavrix

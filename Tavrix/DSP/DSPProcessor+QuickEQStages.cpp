@@ -17,8 +17,8 @@ void DSPProcessor::processQuickEQ(int frameCount) noexcept TAVRIX_NONBLOCKING {
     const std::array<SVFCoeffs*, 3> current{&rt_.quickLowCur, &rt_.quickMidCur, &rt_.quickHighCur};
     const std::array<const SVFCoeffs*, 3> target{&rt_.quickLowTgt, &rt_.quickMidTgt, &rt_.quickHighTgt};
 
-    rt_.quickRampRemaining =
-        processFilterGroup(buffer, frameCount, rt_.quickRampRemaining, current.data(), target.data(), states.data(), 3);
+    rt_.quickRampRemaining = processFilterGroup(buffer, frameCount, rt_.quickRampRemaining, current.data(),
+                                                target.data(), states.data(), 3);
 
     if (!rt_.localQuickEQTargetActive && rt_.quickRampRemaining < 1) {
         for (int f = 0; f < 3; ++f) {

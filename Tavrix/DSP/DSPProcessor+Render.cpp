@@ -96,12 +96,12 @@ void DSPProcessor::render(const AudioBufferList* inputData, AudioBufferList* out
 }
 
 void DSPProcessor::acknowledgeRebuildFadeOut() noexcept TAVRIX_NONBLOCKING {
-    atomicRebuildFadeOutCompleted.store(1, std::memory_order_release);
+    words_.atomicRebuildFadeOutCompleted.store(1, std::memory_order_release);
 }
 
 void DSPProcessor::takeRenderParameters(RenderCycle& c) noexcept TAVRIX_NONBLOCKING {
     takePendingDSPSlot();
-    c.rebuildRequested = atomicRebuildFadeOutRequested.load(std::memory_order_acquire) != 0;
+    c.rebuildRequested = words_.atomicRebuildFadeOutRequested.load(std::memory_order_acquire) != 0;
 }
 
 bool DSPProcessor::openInputWindow(RenderCycle& c) noexcept TAVRIX_NONBLOCKING {
@@ -148,7 +148,8 @@ bool DSPProcessor::resolveOutputTargets(RenderCycle& c) noexcept TAVRIX_NONBLOCK
         configuredUsable = usableTarget(c.targets[i], c.outputCount);
     }
     if (!configuredUsable) {
-        c.targetCount = deriveTargets(out, takenMixer().isStackedMultiOutput, c.outFormat, rt_.fallbackOutputTargets.data());
+        c.targetCount = deriveTargets(out, takenMixer().isStackedMultiOutput, c.outFormat,
+                                      rt_.fallbackOutputTargets.data());
         c.targets = rt_.fallbackOutputTargets.data();
     }
     if (c.targetCount == 0) {
@@ -182,10 +183,11 @@ bool DSPProcessor::resolveOutputTargets(RenderCycle& c) noexcept TAVRIX_NONBLOCK
 
 bool DSPProcessor::resolveSlotsAndFrames(RenderCycle& c) noexcept TAVRIX_NONBLOCKING {
     const AudioBufferList& in = c.in();
-    c.planarSingleSlot =
-        rt_.localSlotCount == 1 && c.firstChannels == 1 && c.available != 1 && takenMixer().slotBufferCounts[0] == 1;
+    c.planarSingleSlot = rt_.localSlotCount == 1 && c.firstChannels == 1 && c.available != 1 &&
+                         takenMixer().slotBufferCounts[0] == 1;
     for (int s = 0, b = c.start; s < std::min(c.available, rt_.localSlotCount) && b < c.inputCount; ++s) {
-        const int owned = c.planarSingleSlot ? c.inputCount - b : std::max(1, takenMixer().slotBufferCounts[s]);
+        const int owned =
+            c.planarSingleSlot ? c.inputCount - b : std::max(1, takenMixer().slotBufferCounts[s]);
         int capacity = bufferFrameCapacity(in.buffers[b], c.inBps);
         if (owned >= 2 && b + 1 < c.inputCount) {
             capacity = std::min(capacity, bufferFrameCapacity(in.buffers[b + 1], c.inBps));
@@ -203,7 +205,8 @@ bool DSPProcessor::resolveSlotsAndFrames(RenderCycle& c) noexcept TAVRIX_NONBLOC
 
     // Input carried past the mix to the output.
     c.bufferPassthrough = c.anyPassthroughTarget && c.available >= 3 && rt_.localSlotCount == 1 &&
-                          c.firstChannels == 1 && (c.planarSingleSlot || takenMixer().slotBufferCounts[0] > 2);
+                          c.firstChannels == 1 &&
+                          (c.planarSingleSlot || takenMixer().slotBufferCounts[0] > 2);
     c.channelPassthrough =
         c.anyPassthroughTarget && rt_.localSlotCount == 1 && c.firstBuffer->data && c.firstChannels > 2;
     return true;
@@ -215,7 +218,8 @@ void DSPProcessor::beginCycleAccumulators(RenderCycle& c) noexcept TAVRIX_NONBLO
     c.swStart = rt_.snapSWMasterGainNext ? c.swTarget : rt_.currentSmoothedSWMasterGain;
     c.fadeStart = rt_.fadePos;
     c.silenceGateFrames = static_cast<std::uint64_t>(2 * rt_.sampleRateCache);
-    c.levels = takenDSP().isBluetoothOutput ? LookaheadLimiter::bluetoothLevels : LookaheadLimiter::otherLevels;
+    c.levels =
+        takenDSP().isBluetoothOutput ? LookaheadLimiter::bluetoothLevels : LookaheadLimiter::otherLevels;
 }
 
 void DSPProcessor::publishSpectrum(const RenderCycle& c) noexcept TAVRIX_NONBLOCKING {
@@ -232,7 +236,8 @@ void DSPProcessor::passExtraOutputBuffers(const RenderCycle& c) noexcept TAVRIX_
     AudioBufferList& out = c.out();
     const bool swHeldAtZero = c.swStart <= 1e-6 && c.swTarget <= 1e-6;
     const bool swSettledAtStart = std::fabs(c.swStart - c.swTarget) <= 1e-5;
-    const bool plainCopy = swSettledAtStart && std::fabs(c.swStart - 1) <= 1e-6 && c.fadeStart >= rt_.fadeTotal;
+    const bool plainCopy =
+        swSettledAtStart && std::fabs(c.swStart - 1) <= 1e-6 && c.fadeStart >= rt_.fadeTotal;
     for (int i = 0; i < c.outputCount; ++i) {
         if (c.usedByTarget(i)) continue;
         AudioBuffer& o = out.buffers[i];
@@ -251,10 +256,11 @@ void DSPProcessor::passExtraOutputBuffers(const RenderCycle& c) noexcept TAVRIX_
         if (plainCopy) {
             std::memcpy(o.data, src->data, copied);
         } else {
-            const PassthroughGain gain{swSettledAtStart, c.swStart, c.swTarget, rt_.masterGainRampCoeff, c.fadeStart,
-                                       rt_.fadeTotal};
-            copyPassthroughBuffer(static_cast<unsigned char*>(o.data), static_cast<const unsigned char*>(src->data),
-                                  c.outFormat, copyFrames, channels, gain, rt_.ditherRNGState);
+            const PassthroughGain gain{swSettledAtStart,        c.swStart,   c.swTarget,
+                                       rt_.masterGainRampCoeff, c.fadeStart, rt_.fadeTotal};
+            copyPassthroughBuffer(static_cast<unsigned char*>(o.data),
+                                  static_cast<const unsigned char*>(src->data), c.outFormat, copyFrames,
+                                  channels, gain, rt_.ditherRNGState);
         }
         std::memset(static_cast<unsigned char*>(o.data) + copied, 0, o.dataByteSize - copied);
     }
@@ -280,18 +286,18 @@ void DSPProcessor::publishCycleCounters(const RenderCycle& c) noexcept TAVRIX_NO
         ++rt_.localExactZeroInputCallbacks;
     }
     const int lookahead = rt_.delayPathActive ? std::max(0, rt_.limiter.lookaheadSamples) : 0;
-    atomicLookaheadSamples.store(static_cast<std::uint32_t>(lookahead), std::memory_order_relaxed);
-    atomicLookaheadLatencyBits.store(
+    words_.atomicLookaheadSamples.store(static_cast<std::uint32_t>(lookahead), std::memory_order_relaxed);
+    words_.atomicLookaheadLatencyBits.store(
         std::bit_cast<std::uint64_t>(double(lookahead) / std::max(rt_.sampleRateCache, 8000.0) * 1000),
         std::memory_order_relaxed);
-    atomicSilentFrames.store(rt_.localSilentFramesCounter, std::memory_order_relaxed);
+    words_.atomicSilentFrames.store(rt_.localSilentFramesCounter, std::memory_order_relaxed);
 
     if (c.activityMax >= RenderCycle::audibleActivity) signalSoftStandbyWakeIfArmed();
 
-    atomicTotalCallbacks.store(rt_.localTotalCallbacksCounter, std::memory_order_relaxed);
-    atomicNonZeroInputCallbacks.store(rt_.localNonZeroInputCallbacks, std::memory_order_relaxed);
-    atomicExactZeroInputCallbacks.store(rt_.localExactZeroInputCallbacks, std::memory_order_relaxed);
-    if (heardSignal) mergeMaximumFloatBits(atomicMaxPeakBits, static_cast<float>(c.activityMax));
+    words_.atomicTotalCallbacks.store(rt_.localTotalCallbacksCounter, std::memory_order_relaxed);
+    words_.atomicNonZeroInputCallbacks.store(rt_.localNonZeroInputCallbacks, std::memory_order_relaxed);
+    words_.atomicExactZeroInputCallbacks.store(rt_.localExactZeroInputCallbacks, std::memory_order_relaxed);
+    if (heardSignal) mergeMaximumFloatBits(words_.atomicMaxPeakBits, static_cast<float>(c.activityMax));
 }
 
 void DSPProcessor::publishCycleMeters(const RenderCycle& c, bool allGated) noexcept TAVRIX_NONBLOCKING {
@@ -308,8 +314,8 @@ void DSPProcessor::publishCycleMeters(const RenderCycle& c, bool allGated) noexc
             telemetry_.raiseSlotPeak(s, rt_.localSlotPeaks[s]);
             if (rt_.localSlotPeaks[s] > 0.005f) peakMask |= std::uint32_t(1) << s;
         }
-        if ((peakMask & ~atomicCoreRecentPeakSlotMask.load(std::memory_order_relaxed)) != 0) {
-            atomicCoreRecentPeakSlotMask.fetch_or(peakMask, std::memory_order_relaxed);
+        if ((peakMask & ~words_.atomicCoreRecentPeakSlotMask.load(std::memory_order_relaxed)) != 0) {
+            words_.atomicCoreRecentPeakSlotMask.fetch_or(peakMask, std::memory_order_relaxed);
         }
     }
 }
@@ -319,7 +325,8 @@ void DSPProcessor::resetForSilence() noexcept TAVRIX_NONBLOCKING {
     rt_.loudnessLowState = rt_.loudnessHighState = {};
     for (int s = 0; s < maxAppSlots; ++s) {
         if (!rt_.localSlotToneRunning[s]) continue;
-        for (int f = 3 * s; f < 3 * s + 3; ++f) rt_.localSlotToneStates[f] = {};
+        for (int f = 3 * s; f < 3 * s + 3; ++f)
+            rt_.localSlotToneStates[f] = {};
     }
     rt_.cfLPState = {};
     rt_.cfWriteIdx = 0;
@@ -354,7 +361,8 @@ void DSPProcessor::publishDynamicBandDeltas(bool clear) noexcept TAVRIX_NONBLOCK
         return;
     }
     std::uint32_t published = 0;
-    for (std::uint64_t pending = rt_.dynamicActiveMask & rt_.targetActiveMask; pending != 0; pending &= pending - 1) {
+    for (std::uint64_t pending = rt_.dynamicActiveMask & rt_.targetActiveMask; pending != 0;
+         pending &= pending - 1) {
         const int s = std::countr_zero(pending);
         const int index = rt_.svfDynamicStates[s].spec.presetBandIndex;
         if (index > 31) continue;
@@ -362,7 +370,8 @@ void DSPProcessor::publishDynamicBandDeltas(bool clear) noexcept TAVRIX_NONBLOCK
         telemetry_.storeDynamicBandDelta(std::clamp(delta, -24.0f, 24.0f), index);
         published |= std::uint32_t(1) << index;
     }
-    for (std::uint32_t stale = rt_.lastPublishedDynamicBandMask & ~published; stale != 0; stale &= stale - 1) {
+    for (std::uint32_t stale = rt_.lastPublishedDynamicBandMask & ~published; stale != 0;
+         stale &= stale - 1) {
         telemetry_.storeDynamicBandDelta(0, std::countr_zero(stale));
     }
     rt_.lastPublishedDynamicBandMask = published;

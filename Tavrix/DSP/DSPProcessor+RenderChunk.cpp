@@ -81,9 +81,9 @@ void DSPProcessor::renderChunk(RenderCycle& c, int offset, int n) noexcept TAVRI
     const MasterGainsSettled settled = settleMasterGains(c);
     const bool limiterWanted = chooseLimiterAndDelayPath();
     const bool parked = takenDSP().bypass && rt_.bypassEQParked && rt_.bypassPhase <= 0;
-    if (parked && !rt_.delayPathActive && !limiterWanted && rt_.limiterMixCurrent <= 1e-6 && rt_.fadePos >= rt_.fadeTotal &&
-        !c.rebuildRequested && settled.software && std::fabs(rt_.currentSmoothedSWMasterGain - 1) <= 1e-6 &&
-        c.directFloatOK) {
+    if (parked && !rt_.delayPathActive && !limiterWanted && rt_.limiterMixCurrent <= 1e-6 &&
+        rt_.fadePos >= rt_.fadeTotal && !c.rebuildRequested && settled.software &&
+        std::fabs(rt_.currentSmoothedSWMasterGain - 1) <= 1e-6 && c.directFloatOK) {
         writeDirectOutput(c, mix, offset, n);
         countSilence(activity, n);
         return;
@@ -96,8 +96,8 @@ void DSPProcessor::renderChunk(RenderCycle& c, int offset, int n) noexcept TAVRI
         crossfadeBypass(n);
     }
     applyStartupFade(n);
-    limitChunk(rt_.limiter, rt_.stereoWorkBuf.data(), n, rt_.delayPathActive, limiterWanted, rt_.limiterMixCurrent,
-               rt_.limiterCrossfadeStep, c.levels, c.minGain, c.clip);
+    limitChunk(rt_.limiter, rt_.stereoWorkBuf.data(), n, rt_.delayPathActive, limiterWanted,
+               rt_.limiterMixCurrent, rt_.limiterCrossfadeStep, c.levels, c.minGain, c.clip);
     captureSpectrum(c, n, settled.software);
     applySoftwareMasterGain(c, n, settled.software);
     if (c.rebuildRequested) applyRebuildFadeOut(n);
@@ -109,12 +109,14 @@ void DSPProcessor::renderChunk(RenderCycle& c, int offset, int n) noexcept TAVRI
 
 const float* DSPProcessor::mixChunk(const RenderCycle& c, int offset, int n) noexcept TAVRIX_NONBLOCKING {
     // A single unity float32 stereo tap is its own mix.
-    if (c.inFormat == StreamSampleFormat::float32 && c.slots == 1 && c.slot0OwnsOneBuffer && c.firstChannels == 2 &&
-        !takenMixer().captureMixerPeaks && c.firstBuffer->data && !rt_.localSlotToneRunning[0] && !rt_.bgDuckRunning &&
-        unityGain(rt_.localCurrentGains[0]) && unityGain(takenMixer().slotGains[0])) {
+    if (c.inFormat == StreamSampleFormat::float32 && c.slots == 1 && c.slot0OwnsOneBuffer &&
+        c.firstChannels == 2 && !takenMixer().captureMixerPeaks && c.firstBuffer->data &&
+        !rt_.localSlotToneRunning[0] && !rt_.bgDuckRunning && unityGain(rt_.localCurrentGains[0]) &&
+        unityGain(takenMixer().slotGains[0])) {
         return static_cast<const float*>(c.firstBuffer->data) + 2 * offset;
     }
-    mixSlots(c.in(), c.start, c.slots, c.planarSingleSlot, c.inFormat, c.inBps, offset, n, takenMixer().captureMixerPeaks);
+    mixSlots(c.in(), c.start, c.slots, c.planarSingleSlot, c.inFormat, c.inBps, offset, n,
+             takenMixer().captureMixerPeaks);
     return rt_.mixScratch.data();
 }
 
@@ -135,7 +137,8 @@ double DSPProcessor::chunkActivity(RenderCycle& c, const float* mix, int offset,
 
 bool DSPProcessor::takeSilenceGate(RenderCycle& c, double activity, int offset, int n) noexcept TAVRIX_NONBLOCKING {
     // After more than two seconds of digital silence, zeroes instead of the chain.
-    if (rt_.fadePos >= rt_.fadeTotal && activity < RenderCycle::silentActivity && rt_.silenceRunFrames > c.silenceGateFrames) {
+    if (rt_.fadePos >= rt_.fadeTotal && activity < RenderCycle::silentActivity &&
+        rt_.silenceRunFrames > c.silenceGateFrames) {
         if (c.rebuildRequested) acknowledgeRebuildFadeOut();
         zeroOutputFrames(c.out(), offset, n, c.targets, c.targetCount, c.outBps);
         if (!rt_.didResetForSilence) {
@@ -160,7 +163,8 @@ DSPProcessor::MasterGainsSettled DSPProcessor::settleMasterGains(const RenderCyc
         rt_.currentSmoothedGainR = takenDSP().gainR;
         rt_.snapMasterGainNext = false;
     }
-    if (std::fabs(rt_.currentSmoothedGainL - takenDSP().gainL) <= 1e-5 && std::fabs(rt_.currentSmoothedGainR - takenDSP().gainR) <= 1e-5) {
+    if (std::fabs(rt_.currentSmoothedGainL - takenDSP().gainL) <= 1e-5 &&
+        std::fabs(rt_.currentSmoothedGainR - takenDSP().gainR) <= 1e-5) {
         rt_.currentSmoothedGainL = takenDSP().gainL;
         rt_.currentSmoothedGainR = takenDSP().gainR;
         settled.master = true;
@@ -180,11 +184,14 @@ bool DSPProcessor::chooseLimiterAndDelayPath() noexcept TAVRIX_NONBLOCKING {
     // A boosted slot keeps the limiter even in bypass.
     bool limiterWanted = false;
     for (int i = 0; i < rt_.localSlotCount && !limiterWanted; ++i) {
-        limiterWanted = takenMixer().slotGains[i] > 1.005f || rt_.localCurrentGains[i] > 1.005f || rt_.localSlotToneHasBoost[i];
+        limiterWanted = takenMixer().slotGains[i] > 1.005f || rt_.localCurrentGains[i] > 1.005f ||
+                        rt_.localSlotToneHasBoost[i];
     }
     limiterWanted = limiterWanted || (takenDSP().limiter && !takenDSP().bypass);
     const bool stagesIdle = rt_.activeSlotMask == 0 && !rt_.localQuickEQRunning && !rt_.localLoudnessRunning;
-    const bool delayWanted = takenDSP().bypass && rt_.bypassEQParked && stagesIdle ? rt_.bassMagic.isRunning || limiterWanted : true;
+    const bool delayWanted = takenDSP().bypass && rt_.bypassEQParked && stagesIdle
+                                 ? rt_.bassMagic.isRunning || limiterWanted
+                                 : true;
     if (rt_.snapDelayPathNext) {
         rt_.delayPathActive = delayWanted;
         rt_.snapDelayPathNext = false;
@@ -202,7 +209,8 @@ void DSPProcessor::writeDirectOutput(RenderCycle& c, const float* mix, int offse
     double* work = rt_.stereoWorkBuf.data();
     for (int j = 0; j < 2 * n; ++j) work[j] = LookaheadLimiter::softClip(finiteOrZero(double(mix[j])), c.clip);
     if (takenDSP().captureSpectrum) {
-        rt_.localFFTWriteCursor = telemetry_.storeSpectrumFrames(rt_.localFFTWriteCursor, work, std::size_t(n));
+        rt_.localFFTWriteCursor =
+            telemetry_.storeSpectrumFrames(rt_.localFFTWriteCursor, work, std::size_t(n));
         c.spectrumCaptured = true;
     }
     for (int j = 0; j < n; ++j) {
@@ -222,9 +230,9 @@ void DSPProcessor::loadParkedInput(const RenderCycle& c, const float* mix, int o
     TAVRIX_NONBLOCKING {
     // The chain is out of the path: the mix as it is, without the master gains.
     double* work = rt_.stereoWorkBuf.data();
-    if (c.inFormat == StreamSampleFormat::float64 && c.slots == 1 && c.slot0OwnsOneBuffer && c.firstBuffer->data &&
-        !rt_.localSlotToneRunning[0] && !rt_.bgDuckRunning && unityGain(rt_.localCurrentGains[0]) &&
-        unityGain(takenMixer().slotGains[0])) {
+    if (c.inFormat == StreamSampleFormat::float64 && c.slots == 1 && c.slot0OwnsOneBuffer &&
+        c.firstBuffer->data && !rt_.localSlotToneRunning[0] && !rt_.bgDuckRunning &&
+        unityGain(rt_.localCurrentGains[0]) && unityGain(takenMixer().slotGains[0])) {
         // Straight from the Double input, without the detour through Float.
         const double* src = static_cast<const double*>(c.firstBuffer->data) + long(offset) * c.firstChannels;
         const int right = c.firstChannels > 1 ? 1 : 0;
@@ -242,15 +250,18 @@ void DSPProcessor::runInputStage(const float* mix, int n, bool gainsSettled) noe
     // filters out of the denormal range.
     double* work = rt_.stereoWorkBuf.data();
     double* dry = rt_.dryWorkBuf.data();
-    const bool chainActive = rt_.activeSlotMask != 0 || rt_.localQuickEQRunning || rt_.localLoudnessRunning || rt_.bassMagic.isRunning;
+    const bool chainActive = rt_.activeSlotMask != 0 || rt_.localQuickEQRunning || rt_.localLoudnessRunning ||
+                             rt_.bassMagic.isRunning;
     const double antiDenormal = chainActive ? rt_.antiDenormalSign * 1e-25 : 0.0;
     rt_.antiDenormalSign = -rt_.antiDenormalSign;
     const double bypassTarget = takenDSP().bypass ? 0.0 : 1.0;
     const bool needDry = rt_.bypassPhase != bypassTarget || rt_.bypassPhase < 1 || rt_.bassMagic.isRunning;
     for (int j = 0; j < n; ++j) {
         if (!gainsSettled) {
-            rt_.currentSmoothedGainL += (takenDSP().gainL - rt_.currentSmoothedGainL) * rt_.masterGainRampCoeff;
-            rt_.currentSmoothedGainR += (takenDSP().gainR - rt_.currentSmoothedGainR) * rt_.masterGainRampCoeff;
+            rt_.currentSmoothedGainL +=
+                (takenDSP().gainL - rt_.currentSmoothedGainL) * rt_.masterGainRampCoeff;
+            rt_.currentSmoothedGainR +=
+                (takenDSP().gainR - rt_.currentSmoothedGainR) * rt_.masterGainRampCoeff;
         }
         const double l = finiteOrZero(static_cast<double>(mix[2 * j]));
         const double r = finiteOrZero(static_cast<double>(mix[2 * j + 1]));
@@ -262,8 +273,10 @@ void DSPProcessor::runInputStage(const float* mix, int n, bool gainsSettled) noe
         work[2 * j + 1] = r * rt_.currentSmoothedGainR + antiDenormal;
     }
     if (!gainsSettled) {
-        if (std::fabs(rt_.currentSmoothedGainL - takenDSP().gainL) <= 1e-5) rt_.currentSmoothedGainL = takenDSP().gainL;
-        if (std::fabs(rt_.currentSmoothedGainR - takenDSP().gainR) <= 1e-5) rt_.currentSmoothedGainR = takenDSP().gainR;
+        if (std::fabs(rt_.currentSmoothedGainL - takenDSP().gainL) <= 1e-5)
+            rt_.currentSmoothedGainL = takenDSP().gainL;
+        if (std::fabs(rt_.currentSmoothedGainR - takenDSP().gainR) <= 1e-5)
+            rt_.currentSmoothedGainR = takenDSP().gainR;
     }
 }
 
@@ -273,7 +286,8 @@ void DSPProcessor::runChain(RenderCycle& c, int n) noexcept TAVRIX_NONBLOCKING {
     processQuickEQ(n);
     processLoudness(n);
     if (rt_.bassMagic.isRunning) {
-        rt_.bassMagic.process(rt_.stereoWorkBuf.data(), rt_.dryWorkBuf.data(), rt_.slotToneWorkBuf.data(), n, c.bassActivity);
+        rt_.bassMagic.process(rt_.stereoWorkBuf.data(), rt_.dryWorkBuf.data(), rt_.slotToneWorkBuf.data(), n,
+                              c.bassActivity);
     }
     processCrossfeed(n);
 }
@@ -342,11 +356,13 @@ void DSPProcessor::applySoftwareMasterGain(const RenderCycle& c, int n, bool swS
         return;
     }
     for (int j = 0; j < n; ++j) {
-        rt_.currentSmoothedSWMasterGain += (c.swTarget - rt_.currentSmoothedSWMasterGain) * rt_.masterGainRampCoeff;
+        rt_.currentSmoothedSWMasterGain +=
+            (c.swTarget - rt_.currentSmoothedSWMasterGain) * rt_.masterGainRampCoeff;
         work[2 * j] *= rt_.currentSmoothedSWMasterGain;
         work[2 * j + 1] *= rt_.currentSmoothedSWMasterGain;
     }
-    if (std::fabs(rt_.currentSmoothedSWMasterGain - c.swTarget) <= 1e-5) rt_.currentSmoothedSWMasterGain = c.swTarget;
+    if (std::fabs(rt_.currentSmoothedSWMasterGain - c.swTarget) <= 1e-5)
+        rt_.currentSmoothedSWMasterGain = c.swTarget;
 }
 
 void DSPProcessor::applyRebuildFadeOut(int n) noexcept TAVRIX_NONBLOCKING {
@@ -354,7 +370,8 @@ void DSPProcessor::applyRebuildFadeOut(int n) noexcept TAVRIX_NONBLOCKING {
     double* work = rt_.stereoWorkBuf.data();
     int j = 0;
     for (; j < n && rt_.rebuildFadeOutPos < rt_.rebuildFadeOutTotal; ++j, ++rt_.rebuildFadeOutPos) {
-        const double w = 0.5 + 0.5 * std::cos(std::numbers::pi * rt_.rebuildFadeOutPos / std::max(1, rt_.rebuildFadeOutTotal));
+        const double w = 0.5 + 0.5 * std::cos(std::numbers::pi * rt_.rebuildFadeOutPos /
+                                              std::max(1, rt_.rebuildFadeOutTotal));
         work[2 * j] *= w;
         work[2 * j + 1] *= w;
     }
@@ -363,7 +380,8 @@ void DSPProcessor::applyRebuildFadeOut(int n) noexcept TAVRIX_NONBLOCKING {
 }
 
 void DSPProcessor::countSilence(double activity, int n) noexcept TAVRIX_NONBLOCKING {
-    rt_.silenceRunFrames = activity < RenderCycle::silentActivity ? rt_.silenceRunFrames + std::uint64_t(n) : 0;
+    rt_.silenceRunFrames =
+        activity < RenderCycle::silentActivity ? rt_.silenceRunFrames + std::uint64_t(n) : 0;
     rt_.localSilentFramesCounter =
         activity < RenderCycle::audibleActivity ? rt_.localSilentFramesCounter + std::uint64_t(n) : 0;
 }

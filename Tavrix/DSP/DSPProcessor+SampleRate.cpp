@@ -62,7 +62,8 @@ void DSPProcessor::stopBassProcessor() noexcept TAVRIX_NONBLOCKING {
 
 void DSPProcessor::resetQuickEQAndLoudness() noexcept TAVRIX_NONBLOCKING {
     rt_.quickLowState = rt_.quickMidState = rt_.quickHighState = {};
-    rt_.quickLowCur = rt_.quickLowTgt = rt_.quickMidCur = rt_.quickMidTgt = rt_.quickHighCur = rt_.quickHighTgt = SVFCoeffs::identity;
+    rt_.quickLowCur = rt_.quickLowTgt = rt_.quickMidCur = rt_.quickMidTgt = rt_.quickHighCur =
+        rt_.quickHighTgt = SVFCoeffs::identity;
     rt_.quickRampRemaining = 0;
     rt_.localQuickEQTargetActive = false;
     rt_.localQuickEQRunning = false;

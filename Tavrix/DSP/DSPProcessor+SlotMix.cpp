@@ -105,7 +105,8 @@ void DSPProcessor::mixSlots(const AudioBufferList& input, int start, int slots, 
         }
         if (!ramping && t < 1e-5f) {
             if (rt_.localSlotToneRunning[s] && !rt_.localSlotToneMutedReset[s]) {
-                for (int f = 3 * s; f < 3 * s + 3; ++f) rt_.localSlotToneStates[f] = {};
+                for (int f = 3 * s; f < 3 * s + 3; ++f)
+                    rt_.localSlotToneStates[f] = {};
                 rt_.localSlotToneMutedReset[s] = true;
             }
             continue;
@@ -149,7 +150,8 @@ void DSPProcessor::mixSlots(const AudioBufferList& input, int start, int slots, 
             }
             processSlotTone(s, src.frames);
             addToneOutput(dst, tone, src.frames, peak);
-        } else if (!ramping && format == StreamSampleFormat::float32 && !second && first.numberChannels == 2 &&
+        } else if (!ramping && format == StreamSampleFormat::float32 && !second &&
+                   first.numberChannels == 2 &&
                    finiteSum(reinterpret_cast<const float*>(src.left), 2 * src.frames)) {
             addSettledFloatPairs(dst, reinterpret_cast<const float*>(src.left), src.frames, g, capturePeaks, peak);
         } else {
@@ -174,7 +176,8 @@ void DSPProcessor::processSlotTone(int slot, int frameCount) noexcept TAVRIX_NON
     const int first = 3 * slot;
     SVFStereoState* const states[3] = {&rt_.localSlotToneStates[first], &rt_.localSlotToneStates[first + 1],
                                        &rt_.localSlotToneStates[first + 2]};
-    SVFCoeffs* const current[3] = {&rt_.localSlotToneCur[first], &rt_.localSlotToneCur[first + 1], &rt_.localSlotToneCur[first + 2]};
+    SVFCoeffs* const current[3] = {&rt_.localSlotToneCur[first], &rt_.localSlotToneCur[first + 1],
+                                   &rt_.localSlotToneCur[first + 2]};
     const SVFCoeffs* const target[3] = {&rt_.localSlotToneTgt[first], &rt_.localSlotToneTgt[first + 1],
                                         &rt_.localSlotToneTgt[first + 2]};
     int& r = rt_.localSlotToneRamp[slot];

@@ -113,17 +113,19 @@ void DSPProcessor::applyLoudnessParameters(const DSPParamSlot& slot, bool active
 void DSPProcessor::applySlotTone(int index, const SlotToneSpec& spec, bool snap) noexcept TAVRIX_NONBLOCKING {
     const int f = 3 * index;
     rt_.localSlotToneHasBoost[index] = spec.hasBoost;
-    applyGroup<3>({{&rt_.localSlotToneStates[f], &rt_.localSlotToneStates[f + 1], &rt_.localSlotToneStates[f + 2]},
-                   {&rt_.localSlotToneCur[f], &rt_.localSlotToneCur[f + 1], &rt_.localSlotToneCur[f + 2]},
-                   {&rt_.localSlotToneTgt[f], &rt_.localSlotToneTgt[f + 1], &rt_.localSlotToneTgt[f + 2]},
-                   rt_.localSlotToneRamp[index],
-                   rt_.localSlotToneRunning[index],
-                   rt_.localSlotToneTargetActive[index],
-                   rt_.coeffRampSamples},
-                  {spec.low, spec.mid, spec.high}, spec.active, snap);
+    applyGroup<3>(
+        {{&rt_.localSlotToneStates[f], &rt_.localSlotToneStates[f + 1], &rt_.localSlotToneStates[f + 2]},
+         {&rt_.localSlotToneCur[f], &rt_.localSlotToneCur[f + 1], &rt_.localSlotToneCur[f + 2]},
+         {&rt_.localSlotToneTgt[f], &rt_.localSlotToneTgt[f + 1], &rt_.localSlotToneTgt[f + 2]},
+         rt_.localSlotToneRamp[index],
+         rt_.localSlotToneRunning[index],
+         rt_.localSlotToneTargetActive[index],
+         rt_.coeffRampSamples},
+        {spec.low, spec.mid, spec.high}, spec.active, snap);
 }
 
-void DSPProcessor::applyWarmDuckingParameters(const MixerParamSlot& slot, bool snap) noexcept TAVRIX_NONBLOCKING {
+void DSPProcessor::applyWarmDuckingParameters(const MixerParamSlot& slot,
+                                              bool snap) noexcept TAVRIX_NONBLOCKING {
     const bool wanted = slot.warmDuckingEnabled && slot.slotDuckedMask != 0;
     // While fading out the same slots stay on the low-passed path; the kernel clears the mask
     // when the fade ends.
@@ -132,8 +134,14 @@ void DSPProcessor::applyWarmDuckingParameters(const MixerParamSlot& slot, bool s
     } else if (snap) {
         rt_.bgDuckActiveSlotMask = 0;
     }
-    applyGroup<1>({{&rt_.bgDuckLPState}, {&rt_.bgDuckLPCur}, {&rt_.bgDuckLPTgt}, rt_.bgDuckRampRemaining, rt_.bgDuckRunning,
-                   rt_.bgDuckTargetActive, rt_.bgDuckRampSamples, true},
+    applyGroup<1>({{&rt_.bgDuckLPState},
+                   {&rt_.bgDuckLPCur},
+                   {&rt_.bgDuckLPTgt},
+                   rt_.bgDuckRampRemaining,
+                   rt_.bgDuckRunning,
+                   rt_.bgDuckTargetActive,
+                   rt_.bgDuckRampSamples,
+                   true},
                   {slot.warmDuckingLPF}, wanted, snap);
 }
 

@@ -14,7 +14,8 @@ void DSPProcessor::processWarmDucking(int frameCount) noexcept TAVRIX_NONBLOCKIN
     for (int i = 0; i < 2 * n; ++i) work[i] = std::isfinite(ducked[i]) ? double(ducked[i]) : 0.0;
 
     if (rt_.bgDuckRampRemaining > 0) {
-        processRampedSVF(work, n, rt_.bgDuckRampRemaining, rt_.bgDuckLPCur, rt_.bgDuckLPTgt, rt_.bgDuckLPState);
+        processRampedSVF(work, n, rt_.bgDuckRampRemaining, rt_.bgDuckLPCur, rt_.bgDuckLPTgt,
+                         rt_.bgDuckLPState);
         rt_.bgDuckRampRemaining = std::max(0, rt_.bgDuckRampRemaining - n);
     } else if (!rt_.bgDuckLPCur.isIdentity()) {
         SVFStereoState& s = rt_.bgDuckLPState;

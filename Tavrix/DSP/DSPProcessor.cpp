@@ -1,9 +1,9 @@
 #include "Tavrix/DSP/DSPProcessor.hpp"
 
-#include "Tavrix/DSP/RenderRateConstants.hpp"
-#include "Tavrix/DSP/WarmDuckingFilter.hpp"
 #include "Platform/Dispatch/Clock.hpp"
 #include "Platform/Dispatch/Semaphore.hpp"
+#include "Tavrix/DSP/RenderRateConstants.hpp"
+#include "Tavrix/DSP/WarmDuckingFilter.hpp"
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 
 #include <cmath>
@@ -88,34 +88,36 @@ void DSPProcessor::publishMixerSlot() noexcept {
 void DSPProcessor::installSoftStandbyWakeSource(std::shared_ptr<dispatch::DataOrSource> source) {
     std::lock_guard hold(writerLock);
     retainedSoftStandbyWakeSource = std::move(source);
-    atomicSoftStandbyWakeSourceBits.store(reinterpret_cast<std::uintptr_t>(retainedSoftStandbyWakeSource.get()),
-                                          std::memory_order_release);
+    words_.atomicSoftStandbyWakeSourceBits.store(
+        reinterpret_cast<std::uintptr_t>(retainedSoftStandbyWakeSource.get()), std::memory_order_release);
 }
 
 void DSPProcessor::removeSoftStandbyWakeSource() {
     std::lock_guard hold(writerLock);
-    atomicSoftStandbyWakeArmed.store(0, std::memory_order_relaxed);
-    atomicSoftStandbyWakeSourceBits.store(0, std::memory_order_release);
+    words_.atomicSoftStandbyWakeArmed.store(0, std::memory_order_relaxed);
+    words_.atomicSoftStandbyWakeSourceBits.store(0, std::memory_order_release);
     retainedSoftStandbyWakeSource.reset();
 }
 
 void DSPProcessor::signalSoftStandbyWakeIfArmed() noexcept TAVRIX_NONBLOCKING {
-    if (atomicSoftStandbyWakeArmed.load(std::memory_order_relaxed) == 0) return;
-    if (atomicSoftStandbyWakeArmed.exchange(0, std::memory_order_acq_rel) == 0) return;
-    const std::uint64_t bits = atomicSoftStandbyWakeSourceBits.load(std::memory_order_acquire);
+    if (words_.atomicSoftStandbyWakeArmed.load(std::memory_order_relaxed) == 0) return;
+    if (words_.atomicSoftStandbyWakeArmed.exchange(0, std::memory_order_acq_rel) == 0) return;
+    const std::uint64_t bits = words_.atomicSoftStandbyWakeSourceBits.load(std::memory_order_acquire);
     if (bits != 0) reinterpret_cast<dispatch::DataOrSource*>(static_cast<std::uintptr_t>(bits))->merge(1);
 }
 
 void DSPProcessor::beginRebuildFadeOut() noexcept {
-    atomicRebuildFadeOutCompleted.store(0, std::memory_order_relaxed);
+    words_.atomicRebuildFadeOutCompleted.store(0, std::memory_order_relaxed);
     // Release: a render that sees the request also sees the cleared completion word, so its
     // acknowledgement cannot be overwritten by this side.
-    atomicRebuildFadeOutRequested.store(1, std::memory_order_release);
+    words_.atomicRebuildFadeOutRequested.store(1, std::memory_order_release);
 }
 
 void DSPProcessor::waitForRenderAcknowledgement(double timeoutMs) {
-    const auto acknowledged = [this] { return atomicRebuildFadeOutCompleted.load(std::memory_order_acquire) != 0; };
-    if (atomicTotalCallbacks.load(std::memory_order_relaxed) == 0 || acknowledged()) return;
+    const auto acknowledged = [this] {
+        return words_.atomicRebuildFadeOutCompleted.load(std::memory_order_acquire) != 0;
+    };
+    if (words_.atomicTotalCallbacks.load(std::memory_order_relaxed) == 0 || acknowledged()) return;
     const double ms = std::isfinite(timeoutMs) && timeoutMs >= 5 ? timeoutMs : 4;
     const double deadline = dispatch::uptime() + ms / 1000;
     // Never signalled: each wait is a 2 ms sleep that a test's manual dispatch turns into a

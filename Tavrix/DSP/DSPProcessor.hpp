@@ -14,23 +14,24 @@
 // render state only on the audio thread (or while no render runs); the atomic words from
 // anywhere, with the orders their comments give.
 
+#include "Platform/Dispatch/DataOrSource.hpp"
+#include "Platform/RealtimeAnnotations.hpp"
 #include "Tavrix/DSP/ChunkBuffer.hpp"
 #include "Tavrix/DSP/DSPParamSlot.hpp"
 #include "Tavrix/DSP/DSPRenderState.hpp"
+#include "Tavrix/DSP/DSPSharedWords.hpp"
 #include "Tavrix/DSP/DSPTelemetry.hpp"
 #include "Tavrix/DSP/DynamicBandSpec.hpp"
 #include "Tavrix/DSP/LookaheadLimiter.hpp"
 #include "Tavrix/DSP/OutputRouteTarget.hpp"
 #include "Tavrix/DSP/OutputWriters.hpp"
 #include "Tavrix/DSP/ParamMailbox.hpp"
+#include "Tavrix/DSP/PassthroughInputPeak.hpp"
 #include "Tavrix/DSP/PsychoacousticBassProcessor.hpp"
-#include "Platform/RealtimeAnnotations.hpp"
 #include "Tavrix/DSP/SVFCoeffs.hpp"
 #include "Tavrix/DSP/SlotToneSpec.hpp"
 #include "Tavrix/DSP/StereoFrame.hpp"
 #include "Tavrix/DSP/StreamSampleFormat.hpp"
-#include "Platform/Dispatch/DataOrSource.hpp"
-#include "Tavrix/DSP/PassthroughInputPeak.hpp"
 #include "TavrixShared/Model/CrossfeedMode.hpp"
 #include "TavrixShared/Model/EQPreset.hpp"
 #include "TavrixShared/Model/ToneTrim.hpp"
@@ -39,6 +40,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -125,6 +127,52 @@ public:
     const MixerParamSlot& takenMixer() const noexcept TAVRIX_NONBLOCKING { return mixerMailbox.readerSlot(); }
     /// The render's own state, for inspection while no render runs.
     const DSPRenderState& renderState() const noexcept { return rt_; }
+
+    // For inspection while no writer runs.
+    std::uint64_t lastAppliedDSPEpoch() const noexcept { return writerLastAppliedDSPEpoch; }
+    std::uint64_t lastAppliedMixerEpoch() const noexcept { return writerLastAppliedMixerEpoch; }
+    /// The stable key each band id was given.
+    const std::unordered_map<UUID, std::uint64_t>& bandKeyTable() const noexcept { return bandUUIDToKey; }
+    const std::shared_ptr<dispatch::DataOrSource>& softStandbyWakeSource() const noexcept {
+        return retainedSoftStandbyWakeSource;
+    }
+
+    // The render's counters, sampled from any thread (relaxed: they order nothing).
+    std::uint64_t silentFrames() const noexcept {
+        return words_.atomicSilentFrames.load(std::memory_order_relaxed);
+    }
+    std::uint64_t totalCallbacks() const noexcept {
+        return words_.atomicTotalCallbacks.load(std::memory_order_relaxed);
+    }
+    std::uint64_t nonZeroInputCallbacks() const noexcept {
+        return words_.atomicNonZeroInputCallbacks.load(std::memory_order_relaxed);
+    }
+    std::uint64_t exactZeroInputCallbacks() const noexcept {
+        return words_.atomicExactZeroInputCallbacks.load(std::memory_order_relaxed);
+    }
+    /// The largest input activity since the counters were last cleared.
+    float maxInputPeak() const noexcept {
+        return std::bit_cast<float>(words_.atomicMaxPeakBits.load(std::memory_order_relaxed));
+    }
+    double lookaheadLatencyMs() const noexcept {
+        return std::bit_cast<double>(words_.atomicLookaheadLatencyBits.load(std::memory_order_relaxed));
+    }
+    std::uint32_t lookaheadSamples() const noexcept {
+        return words_.atomicLookaheadSamples.load(std::memory_order_relaxed);
+    }
+    /// The slots whose peak passed 0.005 since the last take, cleared by the take.
+    std::uint32_t takeRecentPeakSlotMask() noexcept {
+        return words_.atomicCoreRecentPeakSlotMask.exchange(0, std::memory_order_relaxed);
+    }
+    /// Arms (or disarms) the wake the render fires once when it next hears signal.
+    void setSoftStandbyWakeArmed(bool armed) noexcept {
+        words_.atomicSoftStandbyWakeArmed.store(armed ? 1 : 0, std::memory_order_relaxed);
+    }
+    bool softStandbyWakeArmed() const noexcept {
+        return words_.atomicSoftStandbyWakeArmed.load(std::memory_order_relaxed) != 0;
+    }
+    /// The shared words themselves, for inspection while no render runs.
+    const DSPSharedWords& sharedWords() const noexcept { return words_; }
 
     /// Compiles the effective preset and the switches around it into the DSP shadow slot and
     /// publishes it: loudness and Quick EQ shelves, master and balance gains, the solo
@@ -264,6 +312,9 @@ public:
     /// The region the meters go to: the one given at creation, else the processor's own.
     const SharedTelemetryRegion& telemetryRegion() const noexcept { return telemetry_.region(); }
 
+private:
+    friend struct test::DSPProcessorTestAccess;
+
     // Writer fields (writerLock).
 
     std::mutex writerLock;
@@ -277,34 +328,6 @@ public:
     /// Keeps the soft-standby wake source alive while its address is published in
     /// atomicSoftStandbyWakeSourceBits.
     std::shared_ptr<dispatch::DataOrSource> retainedSoftStandbyWakeSource;
-
-    // Shared words. The render stores the counters relaxed (the engine only samples them); the
-    // handshake words pair release stores with acquire loads so each side sees what the other
-    // wrote before it.
-
-    alignas(64) std::atomic<std::uint64_t> atomicSilentFrames{0};
-    std::atomic<std::uint64_t> atomicTotalCallbacks{0};
-    std::atomic<std::uint64_t> atomicNonZeroInputCallbacks{0};
-    std::atomic<std::uint64_t> atomicExactZeroInputCallbacks{0};
-    /// Float bits of the largest input activity since last cleared (atomic maximum).
-    std::atomic<std::uint32_t> atomicMaxPeakBits{0};
-    /// Double bits of the look-ahead latency in milliseconds.
-    std::atomic<std::uint64_t> atomicLookaheadLatencyBits{0};
-    std::atomic<std::uint32_t> atomicLookaheadSamples{0};
-    /// Bit per slot whose peak exceeded 0.005: the render ORs, the engine reads and clears.
-    std::atomic<std::uint32_t> atomicCoreRecentPeakSlotMask{0};
-
-    /// The engine arms, the render disarms by exchange when it hears signal.
-    alignas(64) std::atomic<std::uint32_t> atomicSoftStandbyWakeArmed{0};
-    /// Address of the wake source the render signals; stored under writerLock together with
-    /// retainedSoftStandbyWakeSource (release), loaded by the render (acquire).
-    std::atomic<std::uint64_t> atomicSoftStandbyWakeSourceBits{0};
-    /// The rebuild fade-out handshake.
-    alignas(64) std::atomic<std::uint32_t> atomicRebuildFadeOutRequested{0};
-    std::atomic<std::uint32_t> atomicRebuildFadeOutCompleted{0};
-
-private:
-    friend struct test::DSPProcessorTestAccess;
 
     void normalizeMixerShadow() noexcept;
     void normalizeDSPShadow() noexcept;
@@ -378,6 +401,7 @@ private:
     void publishCycleMeters(const RenderCycle& c, bool allGated) noexcept TAVRIX_NONBLOCKING;
 
     DSPRenderState rt_;
+    DSPSharedWords words_;
 
     /// Writer side (writerLock): what the next publish hands over, already within the slots'
     /// invariants, so a publish is one assignment.

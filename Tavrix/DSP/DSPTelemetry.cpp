@@ -6,7 +6,9 @@
 
 namespace tavrix {
 
-void DSPTelemetry::resetAll(double sampleRate) { region_.resetAll(sampleRate); }
+void DSPTelemetry::resetAll(double sampleRate) {
+    region_.resetAll(sampleRate);
+}
 
 void DSPTelemetry::clearForRestart() {
     // The region's full reset would also clear the slot topology generations and the meter-tap
@@ -16,16 +18,21 @@ void DSPTelemetry::clearForRestart() {
     region_.markSpectrumSilent();
     (void)region_.readAndResetStereoMeter();
     region_.resetSlotPeaks();
-    for (int i = 0; i < int(SharedTelemetryRegion::maxDynamicBands); ++i) region_.storeDynamicBandDelta(0, i);
+    for (int i = 0; i < int(SharedTelemetryRegion::maxDynamicBands); ++i)
+        region_.storeDynamicBandDelta(0, i);
 }
 
 void DSPTelemetry::raiseOutputPeaks(float peakLeft, float peakRight) noexcept TAVRIX_NONBLOCKING {
     region_.raiseOutputPeaks(peakLeft, peakRight);
 }
 
-void DSPTelemetry::lowerMinGain(float gain) noexcept TAVRIX_NONBLOCKING { region_.lowerMinGain(gain); }
+void DSPTelemetry::lowerMinGain(float gain) noexcept TAVRIX_NONBLOCKING {
+    region_.lowerMinGain(gain);
+}
 
-void DSPTelemetry::markClipped() noexcept TAVRIX_NONBLOCKING { region_.markClipped(); }
+void DSPTelemetry::markClipped() noexcept TAVRIX_NONBLOCKING {
+    region_.markClipped();
+}
 
 void DSPTelemetry::raiseBassMagicActivity(float activity) noexcept TAVRIX_NONBLOCKING {
     region_.raiseBassMagicActivity(activity);
@@ -40,7 +47,7 @@ void DSPTelemetry::storeDynamicBandDelta(float deltaDB, int index) noexcept TAVR
 }
 
 std::uint64_t DSPTelemetry::storeSpectrumFrames(std::uint64_t cursor, const double* stereo,
-                                                            std::size_t frames) noexcept TAVRIX_NONBLOCKING {
+                                                std::size_t frames) noexcept TAVRIX_NONBLOCKING {
     // The region averages a left and a right Float; handing it the Double average twice keeps
     // the average exact ((m + m) / 2 == m) and computed in Double, as the spectrum wants.
     constexpr std::size_t batch = 256;
@@ -62,7 +69,9 @@ void DSPTelemetry::publishSpectrumCursor(std::uint64_t cursor) noexcept TAVRIX_N
     region_.publishSpectrumCursor(cursor);
 }
 
-void DSPTelemetry::markSpectrumSilent() noexcept TAVRIX_NONBLOCKING { region_.markSpectrumSilent(); }
+void DSPTelemetry::markSpectrumSilent() noexcept TAVRIX_NONBLOCKING {
+    region_.markSpectrumSilent();
+}
 
 namespace {
 constexpr float silentFrames[256] = {};

@@ -65,7 +65,8 @@ void writeSlotMix(MixerShadow& shadow, const AppSlotMix& mix, bool captureMixerP
             shadow.slotGains[i] = mix.gains[i];
             shadow.slotBufferCounts[i] = mix.bufferCounts[i];
             shadow.slotToneTrims[i] = trim;
-            shadow.slotTones[i] = makeSlotToneSpec(trim.bassDB, trim.midDB, trim.trebleDB, shadow.toneSampleRate);
+            shadow.slotTones[i] =
+                makeSlotToneSpec(trim.bassDB, trim.midDB, trim.trebleDB, shadow.toneSampleRate);
         } else {
             shadow.slotGains[i] = 1.0f;
             shadow.slotBufferCounts[i] = 1;

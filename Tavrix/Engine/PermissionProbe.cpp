@@ -33,7 +33,7 @@ void ProcessTapEngine::probeSystemAudioPermission(bool resetSuspectedSilentTap, 
     const bool suspected = d.state == State::permissionSuspectedSilentTap;
     const bool mainDelivered = mainPipeline.aggID != ca::noObject && !mainIsStarting() &&
                                !mainIsAutoStartStandby() &&
-                               dsp->atomicNonZeroInputCallbacks.load(std::memory_order_relaxed) != 0;
+                               dsp->nonZeroInputCallbacks() != 0;
     const bool liveEvidence = mainDelivered || d.hasVerifiedLiveAudioSinceLaunch;
     if (liveEvidence && d.sessionVerifiedNonZeroSignal && !suspected && !hadTCCErrorOrSuspectedBeforeDisable) {
         completion(ProbeStatus::granted, std::nullopt);

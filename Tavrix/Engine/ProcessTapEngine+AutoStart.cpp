@@ -31,7 +31,7 @@ void rearmAutoStartOnLifecycleQueue(LifecycleCoordinator& coordinator, std::uint
     const LivePipelineHandles& handles = coordinator.mainHandles;
     if (handles.aggID != aggregate || handles.ioProcID == 0) return;
     const auto limit = static_cast<std::uint64_t>(std::max(sampleRate, 1.0));
-    if (processor.atomicSilentFrames.load(std::memory_order_relaxed) < limit) {
+    if (processor.silentFrames() < limit) {
         dispatch::Queue::main().async([weak, token, aggregate] {
             if (auto self = weak.lock()) self->completeAutoStartRearmNotNeeded(token, aggregate);
         });
@@ -141,7 +141,7 @@ void ProcessTapEngine::completeAutoStartRearm(std::uint64_t token, ca::AudioObje
         return;
     }
     installAutoStartWakeListener(aggregate, deviceName);
-    if (reportedRunning || aggregateRuns(aggregate) || dsp->atomicTotalCallbacks.load(std::memory_order_relaxed) != 0)
+    if (reportedRunning || aggregateRuns(aggregate) || dsp->totalCallbacks() != 0)
         handleAutoStartWake(deviceName);
     if (needsReconcile) reconcilePipelines(false, false);
 }

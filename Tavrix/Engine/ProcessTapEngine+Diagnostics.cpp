@@ -57,7 +57,7 @@ EngineDiagnosticsSnapshot ProcessTapEngine::diagnosticsSummary() const {
     s.nonZeroInputCallbacks = 0;
     s.exactZeroInputCallbacks = 0;
     if (running) {
-        s.lookaheadLatencyMs = std::bit_cast<double>(dsp->atomicLookaheadLatencyBits.load(std::memory_order_relaxed));
+        s.lookaheadLatencyMs = dsp->lookaheadLatencyMs();
         const double bufferMs = s.actualBufferFrames == 0 ? 0 : s.actualBufferFrames / s.sampleRate * 1000.0;
         s.totalLatencyMs = bufferMs + s.lookaheadLatencyMs;
         // The main processor writes its meters into the shared region; a peek resets nothing.
@@ -68,8 +68,8 @@ EngineDiagnosticsSnapshot ProcessTapEngine::diagnosticsSummary() const {
         s.clipped = meter.clipped;
         const double p = meter.outPeak;
         s.outPeakDB = p > 0.0001 ? std::max(20 * std::log10(p), -60.0) : -60;
-        s.nonZeroInputCallbacks = dsp->atomicNonZeroInputCallbacks.load(std::memory_order_relaxed);
-        s.exactZeroInputCallbacks = dsp->atomicExactZeroInputCallbacks.load(std::memory_order_relaxed);
+        s.nonZeroInputCallbacks = dsp->nonZeroInputCallbacks();
+        s.exactZeroInputCallbacks = dsp->exactZeroInputCallbacks();
     }
     s.isMainPipelineRunning = running;
     s.isSilentTapPermissionSuspected = silentTapDetector.state == SilentTapDetector::State::permissionSuspectedSilentTap;

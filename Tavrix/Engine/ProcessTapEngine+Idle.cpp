@@ -30,7 +30,7 @@ std::string seconds1(double s) {
 }
 
 double silenceOf(const DSPProcessor& p, double rate) {
-    return double(p.atomicSilentFrames.load(std::memory_order_relaxed)) / std::max(rate, 1.0);
+    return double(p.silentFrames()) / std::max(rate, 1.0);
 }
 
 /// Applications other than the system group by process object.
@@ -43,10 +43,7 @@ std::map<ca::AudioObjectID, const AudioAppInfo*> appsByObject(const std::vector<
 }
 
 TapSignalCounters mainCounters(const DSPProcessor& p) {
-    return {p.atomicTotalCallbacks.load(std::memory_order_relaxed),
-            p.atomicNonZeroInputCallbacks.load(std::memory_order_relaxed),
-            p.atomicExactZeroInputCallbacks.load(std::memory_order_relaxed),
-            std::bit_cast<float>(p.atomicMaxPeakBits.load(std::memory_order_relaxed))};
+    return {p.totalCallbacks(), p.nonZeroInputCallbacks(), p.exactZeroInputCallbacks(), p.maxInputPeak()};
 }
 
 /// What one evaluation of the detector changed, told to the log, the controller and the state.
@@ -206,8 +203,7 @@ void ProcessTapEngine::evaluateIdleState() {
                  : std::set<ca::AudioObjectID>{};
     std::uint64_t routeNonZero = 0;
     for (const auto& [uid, route] : routePipelines)
-        if (route->aggID != ca::noObject && route->dsp)
-            routeNonZero += route->dsp->atomicNonZeroInputCallbacks.load(std::memory_order_relaxed);
+        if (route->aggID != ca::noObject && route->dsp) routeNonZero += route->dsp->nonZeroInputCallbacks();
     const TapSignalCounters counters = mainLive ? mainCounters(*dsp) : TapSignalCounters{};
 
     const SilentTapDetector before = silentTapDetector;

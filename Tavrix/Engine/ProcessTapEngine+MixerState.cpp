@@ -61,7 +61,7 @@ void ProcessTapEngine::refreshRecentlyPeakingApps(double now) {
         const std::uint64_t published = sharedTelemetry->slotTopologyGeneration();
         if (published == 0 || published != mainSlotTopologyGeneration) return;
     }
-    const std::uint32_t mask = dsp->atomicCoreRecentPeakSlotMask.exchange(0, std::memory_order_relaxed);
+    const std::uint32_t mask = dsp->takeRecentPeakSlotMask();
     const std::size_t n =
         std::min<std::size_t>(mainPipeline.tapAppKeys.size(), EQDSPConstants::maxMixerSlots);
     for (std::size_t i = 0; i < n; ++i)

@@ -176,7 +176,7 @@ void ProcessTapEngine::reconcileRoutePipelines(const std::map<std::string, Pipel
         case RouteStep::hotUpdate: hotUpdateRouteTapProcesses(*route, entry.apps); break;
         case RouteStep::hotUpdateIdle: {
             hotUpdateRouteTapProcesses(*route, entry.apps);
-            const double frames = double(route->dsp->atomicSilentFrames.load(std::memory_order_relaxed));
+            const double frames = double(route->dsp->silentFrames());
             const double silent = route->sampleRate >= 1.0 ? frames / route->sampleRate : frames;
             if (silent >= routeSilenceSeconds && !currentPopoverVisible) evaluateIdleState();
             break;

@@ -60,10 +60,9 @@ void ProcessTapEngine::exitSoftSilentStandby() {
 }
 
 void ProcessTapEngine::setSoftStandbyWakeArmed(bool armed) {
-    const std::uint32_t word = armed ? 1 : 0;
-    dsp->atomicSoftStandbyWakeArmed.store(word, std::memory_order_relaxed);
+    dsp->setSoftStandbyWakeArmed(armed);
     for (const auto& [uid, route] : routePipelines)
-        if (route->dsp) route->dsp->atomicSoftStandbyWakeArmed.store(word, std::memory_order_relaxed);
+        if (route->dsp) route->dsp->setSoftStandbyWakeArmed(armed);
 }
 
 void ProcessTapEngine::updateActivityAssertion(bool instantWake) {

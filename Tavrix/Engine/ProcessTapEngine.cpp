@@ -71,7 +71,7 @@ ProcessTapEngine::~ProcessTapEngine() {
         std::fputs("ProcessTapEngine: destroyed with a live pipeline; shutdown() must come first\n", stderr);
         std::abort();
     }
-    dsp->atomicSoftStandbyWakeArmed.store(0, std::memory_order_relaxed);
+    dsp->setSoftStandbyWakeArmed(false);
     if (softStandbyWakeSource) softStandbyWakeSource->cancel();
 }
 
@@ -316,7 +316,7 @@ void ProcessTapEngine::resetMainState(bool hadPipeline) {
     mainPipeline.needsReconcileAfterStart = false;
     mainPipeline.pendingTapAppKeys.reset();
     isInSoftSilentStandby_ = false;
-    dsp->atomicSoftStandbyWakeArmed.store(0, std::memory_order_relaxed);
+    dsp->setSoftStandbyWakeArmed(false);
     loggedStuckSilenceEpisode = false;
     silentTapDetector.timerReset();
     if (hadPipeline) mainPipelineDestroyedAtUptime = dispatch::uptime();

@@ -272,15 +272,14 @@ namespace {
 std::uint64_t routeNonZeroSum(const ProcessTapEngine& e) {
     std::uint64_t sum = 0;
     for (const auto& [uid, route] : e.routePipelines)
-        if (route->aggID != ca::noObject && route->dsp)
-            sum += route->dsp->atomicNonZeroInputCallbacks.load(std::memory_order_relaxed);
+        if (route->aggID != ca::noObject && route->dsp) sum += route->dsp->nonZeroInputCallbacks();
     return sum;
 }
 
 /// The main processor's non-zero count while a main pipeline exists and is not starting.
 std::uint64_t mainNonZeroOutsideStart(const ProcessTapEngine& e) {
     if (e.mainPipeline.aggID == ca::noObject || e.mainIsStarting()) return 0;
-    return e.dsp->atomicNonZeroInputCallbacks.load(std::memory_order_relaxed);
+    return e.dsp->nonZeroInputCallbacks();
 }
 
 void stopPulseTimer(ProcessTapEngine& e) {
@@ -344,8 +343,8 @@ void ProcessTapEngine::runPulseVerification(bool forceFreshProbe, PlayChime play
 
     if (!permissionSuspected && !forceFreshProbe && mainPipeline.aggID != ca::noObject &&
         !mainIsStarting() && !mainIsAutoStartStandby()) {
-        const std::uint64_t baseN = dsp->atomicNonZeroInputCallbacks.load(std::memory_order_relaxed);
-        const std::uint64_t baseZ = dsp->atomicExactZeroInputCallbacks.load(std::memory_order_relaxed);
+        const std::uint64_t baseN = dsp->nonZeroInputCallbacks();
+        const std::uint64_t baseZ = dsp->exactZeroInputCallbacks();
         const std::uint64_t baseR = routeNonZeroSum(*this);
         const double deadline = dispatch::uptime() + pulseVerificationListenSeconds;
         if (playChime) playChime(deadline);
@@ -398,8 +397,8 @@ void ProcessTapEngine::handleTemporaryPulseMonitorStarted(std::uint64_t gen,
 void ProcessTapEngine::pulseVerificationLiveTick(std::uint64_t gen, std::uint64_t baseN, std::uint64_t baseZ,
                                                  std::uint64_t baseR, double deadline) {
     if (pulseVerificationGeneration != gen) return;
-    const std::uint64_t n = dsp->atomicNonZeroInputCallbacks.load(std::memory_order_relaxed);
-    const std::uint64_t z = dsp->atomicExactZeroInputCallbacks.load(std::memory_order_relaxed);
+    const std::uint64_t n = dsp->nonZeroInputCallbacks();
+    const std::uint64_t z = dsp->exactZeroInputCallbacks();
     const std::uint64_t r = routeNonZeroSum(*this);
     if (n > baseN || r > baseR) {
         stopPulseTimer(*this);

@@ -41,7 +41,7 @@ void RoutePipeline::resetToIdle() {
     needsReconcileAfterHotUpdate = false;
     needsReconcileAfterStart = false;
     pendingTapAppKeys.reset();
-    if (dsp) dsp->atomicSoftStandbyWakeArmed.store(0, std::memory_order_relaxed);
+    if (dsp) dsp->setSoftStandbyWakeArmed(false);
 }
 
 } // namespace tavrix

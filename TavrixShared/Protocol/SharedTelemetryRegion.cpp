@@ -182,7 +182,9 @@ std::unique_ptr<SharedTelemetryRegion> SharedTelemetryRegion::createOwner() {
     return mapNewRegion(fd);
 }
 
-std::unique_ptr<SharedTelemetryRegion> SharedTelemetryRegion::createPrivate() { return mapNewRegion(-1); }
+std::unique_ptr<SharedTelemetryRegion> SharedTelemetryRegion::createPrivate() {
+    return mapNewRegion(-1);
+}
 
 std::unique_ptr<SharedTelemetryRegion> SharedTelemetryRegion::createOwnerInDirectory(const std::string& directory) {
     const std::string folder = !directory.empty() && directory.back() == '/' ? directory : directory + "/";

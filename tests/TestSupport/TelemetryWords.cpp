@@ -11,7 +11,8 @@ const std::byte unmapped[SharedTelemetryRegion::regionSize] = {};
 } // namespace
 
 TelemetryWords::TelemetryWords(const SharedTelemetryRegion& region) {
-    void* mapped = mmap(nullptr, SharedTelemetryRegion::regionSize, PROT_READ, MAP_SHARED, region.backingFD(), 0);
+    void* mapped =
+        mmap(nullptr, SharedTelemetryRegion::regionSize, PROT_READ, MAP_SHARED, region.backingFD(), 0);
     if (mapped == MAP_FAILED) {
         ADD_FAILURE() << "the region has no descriptor to map";
         base_ = unmapped;

@@ -1,4 +1,5 @@
 #include "ControllerWorld.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include "Platform/Dispatch/Clock.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
@@ -173,7 +174,7 @@ TEST(CoreControllerPermission, LiveAudioCountsAsSeenWhenTheRunningMainPipelineHa
     const auto savedPhase = e.mainPhase();
     e.mainPipeline.aggID = 4242;
     EngineTestAccess::setMainPhase(e, MainPhase::settled);
-    e.dsp->atomicNonZeroInputCallbacks.store(3);
+    tavrix::test::writableSharedWords(*e.dsp).atomicNonZeroInputCallbacks.store(3);
     c.handleEngineStateForPermission(EngineState::Active{"Desk Speakers", 48000, 0});
     EXPECT_FALSE(c.state().tccStateMachine.hasNotifiedHardRecoveryModalThisSession);
 
@@ -184,7 +185,7 @@ TEST(CoreControllerPermission, LiveAudioCountsAsSeenWhenTheRunningMainPipelineHa
         << "a parked pipeline reports no count";
     e.mainPipeline.aggID = savedAgg;
     EngineTestAccess::setMainPhase(e, savedPhase);
-    e.dsp->atomicNonZeroInputCallbacks.store(0);
+    tavrix::test::writableSharedWords(*e.dsp).atomicNonZeroInputCallbacks.store(0);
 }
 
 TEST(CoreControllerPermission, VerifiedLiveAudioClearsEverythingOnceAndThenStaysQuiet) {

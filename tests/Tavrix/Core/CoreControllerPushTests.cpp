@@ -103,7 +103,7 @@ TEST(CoreControllerPush, AMixerPushReachesTheSlotsOfEveryRoute) {
     ASSERT_EQ(c.state().mixerRules.at("com.example.voice").volume, 0.4);
     c.pushMixerState(false);
     // The push's reconciliation then drops this hand-placed route; its processor keeps what it got.
-    EXPECT_GT(dsp->writerLastAppliedMixerEpoch, 0u);
+    EXPECT_GT(dsp->lastAppliedMixerEpoch(), 0u);
     EXPECT_LT(dsp->mixerShadow().slotGains[0], 1.0f);
     EXPECT_FLOAT_EQ(dsp->mixerShadow().slotGains[0], c.state().engine->appMixerGain("com.example.voice"));
     c.state().engine->routePipelines.clear();
@@ -139,14 +139,14 @@ TEST(CoreControllerPush, OnlyAChangedBypassReappliesTheEqualizerToTheMainProcess
     auto& c = *w.controller;
     auto& dsp = *c.state().engine->dsp;
     c.pushMixerState(false);
-    const auto applied = dsp.writerLastAppliedDSPEpoch;
+    const auto applied = dsp.lastAppliedDSPEpoch();
     c.pushMixerState(false);
-    EXPECT_EQ(dsp.writerLastAppliedDSPEpoch, applied) << "bypass unchanged: the processor is not touched";
+    EXPECT_EQ(dsp.lastAppliedDSPEpoch(), applied) << "bypass unchanged: the processor is not touched";
 
     heldState(c).isMomentaryBypassed = true;
     c.pushMixerState(false);
     EXPECT_TRUE(dsp.dspShadow().bypass);
-    EXPECT_EQ(dsp.writerLastAppliedDSPEpoch, c.state().engine->mainStateBox.snapshot().dspEpoch);
+    EXPECT_EQ(dsp.lastAppliedDSPEpoch(), c.state().engine->mainStateBox.snapshot().dspEpoch);
     EXPECT_TRUE(c.state().engine->currentEQBypass);
 }
 

@@ -1,9 +1,9 @@
+#include "RenderBuffers.hpp"
 #include "Tavrix/DSP/BandCascadeKernels.hpp"
 #include "Tavrix/DSP/DSPProcessor.hpp"
-#include "TestSupport/DSPProcessorTestAccess.hpp"
-#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 #include "Tavrix/DSP/SVFDesign.hpp"
-#include "RenderBuffers.hpp"
+#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -245,7 +245,8 @@ TEST(BandCascade, aRemovedBandFadesToNeutralLeavesTheSignalAloneAndIsFreedOnceRu
     const std::vector<double> before(work, work + 2 * 256);
     p.processBandCascade(256);
     EXPECT_EQ(std::vector<double>(work, work + 2 * 256), before) << "bit-identical while ringing down";
-    for (int chunk = 0; chunk < 200 && p.renderState().activeSlotMask != 0; ++chunk) p.processBandCascade(256);
+    for (int chunk = 0; chunk < 200 && p.renderState().activeSlotMask != 0; ++chunk)
+        p.processBandCascade(256);
     EXPECT_EQ(p.renderState().activeSlotMask, 0u);
     EXPECT_EQ(p.renderState().svfSlotKeys[0], 0u);
     EXPECT_EQ(p.renderState().svfStates[0], SVFStereoState{});
@@ -256,7 +257,8 @@ TEST(BandCascade, theRenderPublishesADynamicBandsChangeUnderItsPresetIndex) {
     p.updateDSPShadow(std::nullopt, [](DSPParamSlot& w) {
         const EQBand band = dynamicPeak(-6, -24);
         w.bandCount = 4;
-        for (int i = 0; i < 4; ++i) w.bandKeys[i] = 10 + std::uint64_t(i);
+        for (int i = 0; i < 4; ++i)
+            w.bandKeys[i] = 10 + std::uint64_t(i);
         w.bandKeys[3] = 20;
         w.coeffs[3] = makeBandSVFCoeffs(band, fs);
         w.dynamicSpecs[3] = makeDynamicBandSpec(band, 3, fs);
@@ -311,7 +313,8 @@ TEST(BandCascade, theSteadyStateWavefrontPathMatchesTheSlotBySlotCascadeBitForBi
         }
     };
     for (int warm = 0; warm < 8; ++warm) { fill(512); p.processBandCascade(512); }
-    for (int s = 0; s < bands; ++s) ASSERT_EQ(p.renderState().svfRampRemaining[s], 0) << "steady state reached";
+    for (int s = 0; s < bands; ++s)
+        ASSERT_EQ(p.renderState().svfRampRemaining[s], 0) << "steady state reached";
 
     for (int frames : {1, 3, 64, 257, 512, 4096}) {
         fill(frames);

@@ -26,7 +26,8 @@ void runBandCascade(DSPProcessor& p, double* buffer, int n) {
         if (!((r.activeSlotMask >> s) & 1)) continue;
         const bool wanted = (r.targetActiveMask >> s) & 1;
         if (!wanted && r.svfRampRemaining[s] < 1) continue;
-        processRampedSVF(buffer, n, r.svfRampRemaining[s], r.svfCurrentCoeffs[s], r.svfTargetCoeffs[s], r.svfStates[s]);
+        processRampedSVF(buffer, n, r.svfRampRemaining[s], r.svfCurrentCoeffs[s], r.svfTargetCoeffs[s],
+                         r.svfStates[s]);
         r.svfRampRemaining[s] -= std::min(r.svfRampRemaining[s], n);
     }
 }
@@ -118,7 +119,8 @@ TEST(BandChangeClick, ChangingABandWhileASinePlaysStepsNoMoreThanTheSteadySignal
         if (r.how == Row::snap) tavrix::test::writableRenderState(p).snapFiltersNext = true;
         if (r.how == Row::jump) {
             p.takePendingDSPSlot();
-            tavrix::test::writableRenderState(p).svfCurrentCoeffs[0] = tavrix::test::writableRenderState(p).svfTargetCoeffs[0];
+            tavrix::test::writableRenderState(p).svfCurrentCoeffs[0] =
+                tavrix::test::writableRenderState(p).svfTargetCoeffs[0];
             tavrix::test::writableRenderState(p).svfRampRemaining[0] = 0;
         }
         player.play(2 * steadyFrames, y);

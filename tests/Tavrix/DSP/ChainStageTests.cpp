@@ -1,6 +1,6 @@
 #include "Tavrix/DSP/DSPProcessor.hpp"
-#include "TestSupport/DSPProcessorTestAccess.hpp"
 #include "Tavrix/DSP/FixedBandDesign.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +77,8 @@ TEST(Crossfeed, switchingOffRampsOverItsLengthThenStopsAndPassesTheSignal) {
     p.processCrossfeed(100);
     EXPECT_FALSE(p.renderState().cfRunning);
     EXPECT_EQ(p.renderState().cfWriteIdx, 0);
-    for (const StereoFrame& f : p.renderState().cfRing) ASSERT_EQ(f, StereoFrame{});
+    for (const StereoFrame& f : p.renderState().cfRing)
+        ASSERT_EQ(f, StereoFrame{});
 
     for (int i = 0; i < 64; ++i) work[2 * i] = work[2 * i + 1] = 0.3 * i;
     const std::vector<double> before(work, work + 128);

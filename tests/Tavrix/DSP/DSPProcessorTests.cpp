@@ -1,10 +1,10 @@
-#include "Tavrix/DSP/DSPProcessor.hpp"
-#include "TestSupport/DSPProcessorTestAccess.hpp"
-#include "Tavrix/DSP/WarmDuckingFilter.hpp"
 #include "Platform/Dispatch/DataOrSource.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "Platform/Dispatch/Queue.hpp"
+#include "Tavrix/DSP/DSPProcessor.hpp"
+#include "Tavrix/DSP/WarmDuckingFilter.hpp"
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +25,11 @@ OutputRouteTarget targetOn(int buffer) {
 
 TEST(DSPProcessor, ANewProcessorHasNothingPendingAndRunsOnItsInitialValues) {
     auto p = std::make_unique<DSPProcessor>();
-    EXPECT_EQ(p->dspMailbox.stateWord(), 2u);
-    EXPECT_EQ(p->mixerMailbox.stateWord(), 2u);
+    EXPECT_EQ(tavrix::test::DSPProcessorTestAccess::dspMailbox(*p).stateWord(), 2u);
+    EXPECT_EQ(tavrix::test::DSPProcessorTestAccess::mixerMailbox(*p).stateWord(), 2u);
     p->takePendingDSPSlot();
-    EXPECT_EQ(p->dspMailbox.readIndex(), 1) << "the first cycle takes nothing";
+    EXPECT_EQ(tavrix::test::DSPProcessorTestAccess::dspMailbox(*p).readIndex(), 1)
+        << "the first cycle takes nothing";
     EXPECT_TRUE(p->renderState().snapFiltersNext);
     EXPECT_EQ(p->renderState().fadeTotal, 120);
     EXPECT_EQ(p->renderState().rebuildFadeOutTotal, 240);
@@ -80,7 +81,8 @@ TEST(DSPProcessor, ConfigureFormatKeepsAtMostSixteenTargetsAndClampsTheOffset) {
     p->configureFormat(StreamSampleFormat::float32, StreamSampleFormat::float32, 2, false, three);
     EXPECT_EQ(p->mixerShadow().outputTargetCount, 3);
     EXPECT_EQ(p->mixerShadow().inputBufferOffset, 2);
-    for (int i = 3; i < 16; ++i) EXPECT_EQ(p->mixerShadow().outputTargets[i], OutputRouteTarget::defaultTarget()) << i;
+    for (int i = 3; i < 16; ++i)
+        EXPECT_EQ(p->mixerShadow().outputTargets[i], OutputRouteTarget::defaultTarget()) << i;
 
     p->configureFormat(StreamSampleFormat::float32, StreamSampleFormat::float32, 0, false);
     EXPECT_EQ(p->mixerShadow().outputTargetCount, 0);
@@ -101,8 +103,8 @@ TEST(DSPProcessor, AStaleSnapshotEpochIsDroppedAndPublishesNothing) {
     EXPECT_TRUE(p->updateMixerShadow(7, [](MixerShadow& w) { w.slotGains[0] = 0.5f; }));
     p->takePendingDSPSlot();
     EXPECT_EQ(p->takenMixer().slotGains[0], 0.5f);
-    const std::uint32_t word = p->mixerMailbox.stateWord();
-    const int writeIdx = p->mixerMailbox.writeIndex();
+    const std::uint32_t word = tavrix::test::DSPProcessorTestAccess::mixerMailbox(*p).stateWord();
+    const int writeIdx = tavrix::test::DSPProcessorTestAccess::mixerMailbox(*p).writeIndex();
 
     bool assigned = false;
     EXPECT_FALSE(p->updateMixerShadow(5, [&](MixerShadow& w) {
@@ -110,16 +112,16 @@ TEST(DSPProcessor, AStaleSnapshotEpochIsDroppedAndPublishesNothing) {
         w.slotGains[0] = 0.1f;
     }));
     EXPECT_FALSE(assigned);
-    EXPECT_EQ(p->mixerMailbox.stateWord(), word);
-    EXPECT_EQ(p->mixerMailbox.writeIndex(), writeIdx);
+    EXPECT_EQ(tavrix::test::DSPProcessorTestAccess::mixerMailbox(*p).stateWord(), word);
+    EXPECT_EQ(tavrix::test::DSPProcessorTestAccess::mixerMailbox(*p).writeIndex(), writeIdx);
     EXPECT_EQ(p->mixerShadow().slotGains[0], 0.5f);
-    EXPECT_EQ(p->writerLastAppliedMixerEpoch, 7u);
+    EXPECT_EQ(p->lastAppliedMixerEpoch(), 7u);
 
     EXPECT_TRUE(p->updateMixerShadow(7, [](MixerShadow& w) { w.slotGains[0] = 0.25f; }))
         << "an equal epoch applies again";
     EXPECT_TRUE(p->updateDSPShadow(3, [](DSPParamSlot&) {}));
     EXPECT_FALSE(p->updateDSPShadow(2, [](DSPParamSlot&) {}));
-    EXPECT_EQ(p->writerLastAppliedDSPEpoch, 3u);
+    EXPECT_EQ(p->lastAppliedDSPEpoch(), 3u);
 }
 
 TEST(DSPProcessor, MixerWritersCannotLeaveSlotsOutOfRange) {
@@ -142,6 +144,32 @@ TEST(DSPProcessor, MixerWritersCannotLeaveSlotsOutOfRange) {
     p->takePendingDSPSlot();
     EXPECT_EQ(p->renderState().localSlotCount, 2);
     EXPECT_EQ(p->takenMixer().slotGains[2], 1.0f);
+}
+
+TEST(DSPProcessor, DSPWritersCannotLeaveBandsOutOfRangeOrBehind) {
+    auto p = std::make_unique<DSPProcessor>();
+    const SVFCoeffs boost{0.1, 0.2, 0.3, 0.4, 0.5, 0.6};
+    const auto publishedBands = [&](int count, int written) {
+        p->updateDSPShadow(std::nullopt, [&](DSPParamSlot& w) {
+            w.bandCount = count;
+            for (int i = 0; i < written; ++i) {
+                w.bandKeys[i] = 10 + std::uint64_t(i);
+                w.coeffs[i] = boost;
+                w.dynamicSpecs[i].active = true;
+            }
+        });
+        p->takePendingDSPSlot();
+        return p->takenDSP();
+    };
+    EXPECT_EQ(publishedBands(40, 32).bandCount, 32) << "at most 32 bands";
+    const DSPParamSlot shrunk = publishedBands(1, 0);
+    EXPECT_EQ(shrunk.bandKeys[0], 10u) << "the kept band is untouched";
+    for (int i = 1; i < 32; ++i) {
+        EXPECT_EQ(shrunk.bandKeys[i], 0u) << i;
+        EXPECT_EQ(shrunk.coeffs[i], SVFCoeffs::identity) << i;
+        EXPECT_FALSE(shrunk.dynamicSpecs[i].active) << i;
+    }
+    EXPECT_EQ(p->dspShadow().bandKeys[1], 0u) << "nor left in the shadow for a later count to revive";
 }
 
 TEST(DSPProcessor, ANewResetEpochResetsTheChainWhileARateMoveOnlyReappliesTheRate) {
@@ -177,7 +205,8 @@ TEST(DSPProcessor, ANewResetEpochResetsTheChainWhileARateMoveOnlyReappliesTheRat
 
     tavrix::test::writableRenderState(*p).limiter.sampleCounter = 42;
     p->applySampleRate(false, 44101.5);
-    EXPECT_EQ(p->renderState().limiter.sampleCounter, 42u) << "the same rate without force keeps the limiter's state";
+    EXPECT_EQ(p->renderState().limiter.sampleCounter, 42u)
+        << "the same rate without force keeps the limiter's state";
     p->applySampleRate(true, 44101.5);
     EXPECT_EQ(p->renderState().limiter.sampleCounter, 0u);
 }
@@ -186,7 +215,9 @@ TEST(DSPProcessor, AFullResetClearsEveryStageAndPublishedDelta) {
     auto p = std::make_unique<DSPProcessor>();
     tavrix::test::writableRenderState(*p).svfSlotKeys[5] = 9;
     tavrix::test::writableRenderState(*p).svfStates[5].ic1 = {0.5, 0.5};
-    tavrix::test::writableRenderState(*p).activeSlotMask = tavrix::test::writableRenderState(*p).targetActiveMask = tavrix::test::writableRenderState(*p).dynamicActiveMask = 1u << 5;
+    tavrix::test::writableRenderState(*p).activeSlotMask =
+        tavrix::test::writableRenderState(*p).targetActiveMask =
+            tavrix::test::writableRenderState(*p).dynamicActiveMask = 1u << 5;
     tavrix::test::writableRenderState(*p).lastPublishedDynamicBandMask = 1u << 3;
     p->telemetry().storeDynamicBandDelta(-4, 3);
     tavrix::test::writableRenderState(*p).bassMagic.isRunning = true;
@@ -206,7 +237,9 @@ TEST(DSPProcessor, AFullResetClearsEveryStageAndPublishedDelta) {
 
     p->resetRenderState(48000, 2.5);
 
-    EXPECT_EQ(p->renderState().activeSlotMask | p->renderState().targetActiveMask | p->renderState().dynamicActiveMask, 0u);
+    EXPECT_EQ(p->renderState().activeSlotMask | p->renderState().targetActiveMask |
+                  p->renderState().dynamicActiveMask,
+              0u);
     EXPECT_EQ(p->renderState().svfSlotKeys[5], 0u);
     EXPECT_EQ(p->renderState().svfStates[5], SVFStereoState{});
     EXPECT_EQ(p->renderState().lastPublishedDynamicBandMask, 0u);
@@ -224,7 +257,8 @@ TEST(DSPProcessor, AFullResetClearsEveryStageAndPublishedDelta) {
     EXPECT_TRUE(p->renderState().localSlotToneRunning[1]) << "left for the snap that follows";
     EXPECT_FALSE(p->renderState().bypassEQParked);
     EXPECT_TRUE(p->renderState().didResetForSilence);
-    EXPECT_TRUE(p->renderState().snapFiltersNext && p->renderState().snapMasterGainNext && p->renderState().snapSWMasterGainNext && p->renderState().snapDelayPathNext);
+    EXPECT_TRUE(p->renderState().snapFiltersNext && p->renderState().snapMasterGainNext &&
+                p->renderState().snapSWMasterGainNext && p->renderState().snapDelayPathNext);
     EXPECT_EQ(p->renderState().ditherRNGState, DSPProcessor::ditherSeed);
     EXPECT_EQ(p->renderState().localFFTWriteCursor, 0u);
 }
@@ -242,13 +276,14 @@ TEST(DSPProcessor, TheFadeOutWaitReturnsAtOnceOnAcknowledgementOrWhenNoRenderRan
     const double start = manual.now();
     p->fadeOutForRebuild(2048, 48000);
     EXPECT_EQ(manual.now(), start) << "no render ran since the counters were cleared";
-    EXPECT_EQ(p->atomicRebuildFadeOutRequested.load(), 1u);
-    EXPECT_EQ(p->atomicRebuildFadeOutCompleted.load(), 0u);
+    EXPECT_EQ(p->sharedWords().atomicRebuildFadeOutRequested.load(), 1u);
+    EXPECT_EQ(p->sharedWords().atomicRebuildFadeOutCompleted.load(), 0u);
 
-    p->atomicTotalCallbacks.store(10);
+    tavrix::test::writableSharedWords(*p).atomicTotalCallbacks.store(10);
     // The render acknowledges 5 ms into the wait; the wait notices at its next 2 ms step.
     dispatch::Queue render("render");
-    render.asyncAfter(0.005, [&] { p->atomicRebuildFadeOutCompleted.store(1); });
+    render.asyncAfter(0.005,
+                      [&] { tavrix::test::writableSharedWords(*p).atomicRebuildFadeOutCompleted.store(1); });
     p->fadeOutForRebuild(2048, 48000);
     EXPECT_NEAR(manual.now() - start, 0.006, 1e-9);
 
@@ -260,7 +295,7 @@ TEST(DSPProcessor, TheFadeOutWaitReturnsAtOnceOnAcknowledgementOrWhenNoRenderRan
 TEST(DSPProcessor, AnUnacknowledgedFadeOutWaitsTheWholeTimeout) {
     dispatch::ManualDispatch manual;
     auto p = std::make_unique<DSPProcessor>();
-    p->atomicTotalCallbacks.store(1);
+    tavrix::test::writableSharedWords(*p).atomicTotalCallbacks.store(1);
     for (const auto& [timeoutMs, waitedMs] : {std::pair{64.0, 64.0}, std::pair{1.0, 4.0}}) {
         const double start = manual.now();
         p->waitForRenderAcknowledgement(timeoutMs);
@@ -285,18 +320,18 @@ TEST(DSPProcessor, TheSoftStandbyWakeFiresOncePerArmingAndNotAfterRemoval) {
     manual.runUntilIdle();
     EXPECT_EQ(wakes, 0) << "not armed";
 
-    p->atomicSoftStandbyWakeArmed.store(1);
+    p->setSoftStandbyWakeArmed(true);
     p->signalSoftStandbyWakeIfArmed();
     p->signalSoftStandbyWakeIfArmed();
     manual.runUntilIdle();
     EXPECT_EQ(wakes, 1);
-    EXPECT_EQ(p->atomicSoftStandbyWakeArmed.load(), 0u);
+    EXPECT_EQ(p->sharedWords().atomicSoftStandbyWakeArmed.load(), 0u);
 
-    p->atomicSoftStandbyWakeArmed.store(1);
+    p->setSoftStandbyWakeArmed(true);
     p->removeSoftStandbyWakeSource();
-    EXPECT_EQ(p->atomicSoftStandbyWakeArmed.load(), 0u);
-    EXPECT_EQ(p->atomicSoftStandbyWakeSourceBits.load(), 0u);
-    EXPECT_EQ(p->retainedSoftStandbyWakeSource, nullptr);
+    EXPECT_EQ(p->sharedWords().atomicSoftStandbyWakeArmed.load(), 0u);
+    EXPECT_EQ(p->sharedWords().atomicSoftStandbyWakeSourceBits.load(), 0u);
+    EXPECT_EQ(p->softStandbyWakeSource(), nullptr);
     p->signalSoftStandbyWakeIfArmed();
     manual.runUntilIdle();
     EXPECT_EQ(wakes, 1);

@@ -1,7 +1,7 @@
 #include "Tavrix/DSP/DSPProcessor.hpp"
-#include "TestSupport/DSPProcessorTestAccess.hpp"
 #include "Tavrix/DSP/SVFDesign.hpp"
 #include "TestSupport/AllocationGuard.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +96,8 @@ TEST(DSPTakeSide, WithEverySlotBusyANewBandTakesTheFadingSlotWithTheLeastRampLef
         p->updateDSPShadow(std::nullopt, [](DSPParamSlot& w) {
             // 31 bands keep slots 3...33; the other busy slots are still current in this pass.
             w.bandCount = 32;
-            for (int i = 0; i < 31; ++i) w.bandKeys[i] = 103 + i;
+            for (int i = 0; i < 31; ++i)
+                w.bandKeys[i] = 103 + i;
             w.bandKeys[31] = 999;
         });
         p->takePendingDSPSlot();
@@ -108,9 +109,11 @@ TEST(DSPTakeSide, ASlotWithMoreThanThirtyTwoBandsCarriesOnlyThirtyTwo) {
     auto p = std::make_unique<DSPProcessor>();
     p->updateDSPShadow(std::nullopt, [](DSPParamSlot& w) {
         w.bandCount = 40;
-        for (int i = 0; i < 32; ++i) w.bandKeys[i] = 2 + i;
+        for (int i = 0; i < 32; ++i)
+            w.bandKeys[i] = 2 + i;
     });
-    EXPECT_EQ(p->dspMailbox.writerSlot().bandCount, 0) << "the writer moved on to another slot";
+    EXPECT_EQ(tavrix::test::DSPProcessorTestAccess::dspMailbox(*p).writerSlot().bandCount, 0)
+        << "the writer moved on to another slot";
     p->takePendingDSPSlot();
     EXPECT_EQ(p->renderState().activeSlotMask, 0xffffffffu);
 }

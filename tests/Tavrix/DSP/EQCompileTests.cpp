@@ -1,6 +1,7 @@
+#include "SVFMagnitude.hpp"
 #include "Tavrix/DSP/DSPProcessor.hpp"
 #include "Tavrix/DSP/SVFDesign.hpp"
-#include "SVFMagnitude.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,9 +46,9 @@ bool compile(DSPProcessor& p, const EQPreset& preset, const Compile& c = Compile
 
 /// What the render would take next.
 const DSPParamSlot& published(DSPProcessor& p) {
-    const DSPParamSlot* slot = p.dspMailbox.take();
+    const DSPParamSlot* slot = tavrix::test::DSPProcessorTestAccess::dspMailbox(p).take();
     EXPECT_NE(slot, nullptr) << "nothing was published";
-    return slot ? *slot : p.dspMailbox.readerSlot();
+    return slot ? *slot : tavrix::test::DSPProcessorTestAccess::dspMailbox(p).readerSlot();
 }
 
 EQBand band(FilterType type, double freq, double gain, bool enabled = true) {
@@ -186,7 +187,7 @@ TEST(EQCompile, ASoloedBandIsAuditionedAloneAtThePreampButNeverAboveUnity) {
         EXPECT_EQ(s.gainL, gain) << preamp;
         EXPECT_EQ(s.gainR, gain) << preamp << ": balance is ignored while soloing";
         ASSERT_EQ(s.bandCount, 1);
-        EXPECT_EQ(s.bandKeys[0], p.bandUUIDToKey.at(soloed.id) | (std::uint64_t(1) << 63));
+        EXPECT_EQ(s.bandKeys[0], p.bandKeyTable().at(soloed.id) | (std::uint64_t(1) << 63));
         EXPECT_EQ(s.coeffs[0], makeSoloAuditionSVFCoeffs(soloed, fs)) << "a disabled band can be auditioned";
         EXPECT_FALSE(s.dynamicSpecs[0].active);
     }
@@ -214,7 +215,7 @@ TEST(EQCompile, OnlyBandsThatActInTheDSPTakeEntriesAndEachKeepsItsPresetPosition
     EXPECT_EQ(s.dynamicSpecs[29].presetBandIndex, 31);
     EXPECT_EQ(s.bandKeys[30], 0u);
     EXPECT_EQ(s.coeffs[30], SVFCoeffs::identity);
-    EXPECT_EQ(s.bandKeys[3], p.bandUUIDToKey.at(bands[4].id));
+    EXPECT_EQ(s.bandKeys[3], p.bandKeyTable().at(bands[4].id));
 }
 
 TEST(EQCompile, ABandKeepsItsKeyThroughEditsAndPresetsAndNewBandsGetFreshOnes) {
@@ -240,10 +241,10 @@ TEST(EQCompile, ABandKeepsItsKeyThroughEditsAndPresetsAndNewBandsGetFreshOnes) {
     };
     for (const auto& [next, expected] : wraps) {
         DSPProcessor w;
-        w.nextBandKey = next;
+        tavrix::test::DSPProcessorTestAccess::nextBandKey(w) = next;
         compile(w, presetWith({band(FilterType::peaking, 500, 4)}));
         EXPECT_EQ(published(w).bandKeys[0], expected.first) << next;
-        EXPECT_EQ(w.nextBandKey, expected.second) << next;
+        EXPECT_EQ(tavrix::test::DSPProcessorTestAccess::nextBandKey(w), expected.second) << next;
     }
 }
 
@@ -251,12 +252,13 @@ TEST(EQCompile, TheKeyTableIsCutToTheCurrentPresetOnceItHolds257Ids) {
     DSPProcessor p;
     const EQBand kept = band(FilterType::peaking, 500, 4);
     EQBand disabled = band(FilterType::peaking, 700, 4, false);
-    for (int i = 0; i < 255; ++i) p.bandUUIDToKey.emplace(UUID::random(), 1000 + i);
+    for (int i = 0; i < 255; ++i)
+        tavrix::test::DSPProcessorTestAccess::bandKeyTable(p).emplace(UUID::random(), 1000 + i);
     compile(p, presetWith({kept, disabled}));
-    EXPECT_EQ(p.bandUUIDToKey.size(), 256u) << "below the limit nothing is pruned";
+    EXPECT_EQ(p.bandKeyTable().size(), 256u) << "below the limit nothing is pruned";
     compile(p, presetWith({kept, band(FilterType::peaking, 900, 4), disabled}));
-    EXPECT_EQ(p.bandUUIDToKey.size(), 2u) << "only the ids of the preset's bands survive";
-    EXPECT_EQ(p.bandUUIDToKey.at(kept.id), 2u) << "a surviving band keeps its key";
+    EXPECT_EQ(p.bandKeyTable().size(), 2u) << "only the ids of the preset's bands survive";
+    EXPECT_EQ(p.bandKeyTable().at(kept.id), 2u) << "a surviving band keeps its key";
 }
 
 TEST(EQCompile, AStaleEpochChangesNothingAndAnEqualOneIsAppliedAgain) {
@@ -264,8 +266,8 @@ TEST(EQCompile, AStaleEpochChangesNothingAndAnEqualOneIsAppliedAgain) {
     EXPECT_TRUE(compile(p, presetWith({}, -6), Compile().at(7)));
     published(p);
     EXPECT_FALSE(compile(p, presetWith({}, -12), Compile().at(5)));
-    EXPECT_EQ(p.dspMailbox.take(), nullptr) << "nothing published";
-    EXPECT_EQ(p.writerLastAppliedDSPEpoch, 7u);
+    EXPECT_EQ(tavrix::test::DSPProcessorTestAccess::dspMailbox(p).take(), nullptr) << "nothing published";
+    EXPECT_EQ(p.lastAppliedDSPEpoch(), 7u);
     EXPECT_NEAR(dB(p.dspShadow().gainL), -6, 1e-9);
     EXPECT_TRUE(compile(p, presetWith({}, -12), Compile().at(7)));
     EXPECT_NEAR(dB(published(p).gainL), -12, 1e-9);
@@ -306,13 +308,13 @@ TEST(EQCompile, ARateChangeOfMoreThanOneHertzRedesignsTheTonesAndRepublishesTheM
         w.slotToneTrims[1] = {0, 4, 0};
         w.slotTones[1] = makeSlotToneSpec(0, 4, 0, 48000);
     });
-    ASSERT_NE(p.mixerMailbox.take(), nullptr);
+    ASSERT_NE(tavrix::test::DSPProcessorTestAccess::mixerMailbox(p).take(), nullptr);
 
     const std::tuple<double, bool, double> steps[] = {{44100, true, 44100}, {44100.5, false, 44100},
                                                       {48000, true, 48000}};
     for (const auto& [rate, republished, toneRate] : steps) {
         compile(p, presetWith({}), Compile().rate(rate));
-        const MixerParamSlot* mixer = p.mixerMailbox.take();
+        const MixerParamSlot* mixer = tavrix::test::DSPProcessorTestAccess::mixerMailbox(p).take();
         EXPECT_EQ(mixer != nullptr, republished) << rate;
         EXPECT_EQ(p.mixerShadow().toneSampleRate, toneRate) << rate;
         if (mixer) {
@@ -339,12 +341,12 @@ TEST(EQCompile, CompiledSettingsReachTheTakeSideCrossfeedGlidesAndAReplacedBandF
     EXPECT_EQ(p.renderState().cfCurBleed, 0.17) << "glides, does not jump";
     EXPECT_EQ(p.renderState().cfRampRemaining, 864);
 
-    EXPECT_EQ(p.renderState().svfSlotKeys[0], p.bandUUIDToKey.at(a.id)) << "A keeps its slot while it fades";
+    EXPECT_EQ(p.renderState().svfSlotKeys[0], p.bandKeyTable().at(a.id)) << "A keeps its slot while it fades";
     EXPECT_EQ(p.renderState().targetActiveMask & 1u, 0u);
     EXPECT_TRUE(p.renderState().svfTargetCoeffs[0].isIdentity());
     EXPECT_EQ(p.renderState().svfTargetCoeffs[0].g, makeBandSVFCoeffs(a, fs).g) << "to its own neutral form";
     EXPECT_EQ(p.renderState().svfRampRemaining[0], 384);
-    EXPECT_EQ(p.renderState().svfSlotKeys[1], p.bandUUIDToKey.at(b.id));
+    EXPECT_EQ(p.renderState().svfSlotKeys[1], p.bandKeyTable().at(b.id));
     EXPECT_EQ(p.renderState().svfTargetCoeffs[1], makeBandSVFCoeffs(b, fs));
     EXPECT_TRUE(p.renderState().svfCurrentCoeffs[1].isIdentity()) << "B fades in from its neutral form";
     EXPECT_EQ(p.renderState().activeSlotMask, 0b11u);

@@ -18,7 +18,7 @@ TEST(DSPProcessor, AStaleSoftwareMasterIsRefusedUnlessForced) {
     EXPECT_TRUE(dsp.setSoftwareMaster(true, 4, true, 0.1));
     EXPECT_EQ(dsp.dspShadow().softwareMasterGain, 0.1);
     EXPECT_TRUE(dsp.dspShadow().softwareMasterMuted);
-    EXPECT_EQ(dsp.writerLastAppliedDSPEpoch, 5u) << "a forced write leaves the epoch";
+    EXPECT_EQ(dsp.lastAppliedDSPEpoch(), 5u) << "a forced write leaves the epoch";
     EXPECT_TRUE(dsp.setSoftwareMaster(false, 5, false, std::numeric_limits<double>::quiet_NaN()));
     EXPECT_EQ(dsp.dspShadow().softwareMasterGain, 1.0);
 }
@@ -43,7 +43,6 @@ TEST(DSPProcessor, ProcessorsWithoutARegionEachMeterIntoAPrivateOneOfTheirOwn) {
     EXPECT_EQ(first.takeSlotPeaks(3)[2], 0.5f);
     EXPECT_EQ(first.telemetryRegion().backingFD(), -1) << "no descriptor: no other process can map it";
 }
-
 
 TEST(DSPProcessor, TheMainProcessorTakesItsSlotPeaksFromTheSharedRegion) {
     auto region = SharedTelemetryRegion::createOwner();

@@ -1,9 +1,9 @@
-#include "Tavrix/DSP/DSPProcessor.hpp"
-#include "TestSupport/DSPProcessorTestAccess.hpp"
-#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
-#include "Tavrix/DSP/WarmDuckingFilter.hpp"
 #include "SVFMagnitude.hpp"
+#include "Tavrix/DSP/DSPProcessor.hpp"
+#include "Tavrix/DSP/WarmDuckingFilter.hpp"
+#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 #include "TestSupport/AllocationGuard.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -114,18 +114,18 @@ TEST(MixerRestart, ClearsTheTelemetryAndHandshakeWordsButKeepsTheWakeSource) {
     words.raiseSlotPeak(4, 0.6f);
     words.storeDynamicBandDelta(-3, 7);
     words.publishSpectrumCursor(99);
-    p.atomicRebuildFadeOutRequested = 1;
-    p.atomicRebuildFadeOutCompleted = 1;
-    p.atomicSilentFrames = 10;
-    p.atomicTotalCallbacks = 11;
-    p.atomicNonZeroInputCallbacks = 12;
-    p.atomicExactZeroInputCallbacks = 13;
-    p.atomicMaxPeakBits = 14;
-    p.atomicLookaheadLatencyBits = 15;
-    p.atomicLookaheadSamples = 16;
-    p.atomicSoftStandbyWakeArmed = 1;
-    p.atomicCoreRecentPeakSlotMask = 0b1010;
-    p.atomicSoftStandbyWakeSourceBits = 0x1234;
+    tavrix::test::writableSharedWords(p).atomicRebuildFadeOutRequested = 1;
+    tavrix::test::writableSharedWords(p).atomicRebuildFadeOutCompleted = 1;
+    tavrix::test::writableSharedWords(p).atomicSilentFrames = 10;
+    tavrix::test::writableSharedWords(p).atomicTotalCallbacks = 11;
+    tavrix::test::writableSharedWords(p).atomicNonZeroInputCallbacks = 12;
+    tavrix::test::writableSharedWords(p).atomicExactZeroInputCallbacks = 13;
+    tavrix::test::writableSharedWords(p).atomicMaxPeakBits = 14;
+    tavrix::test::writableSharedWords(p).atomicLookaheadLatencyBits = 15;
+    tavrix::test::writableSharedWords(p).atomicLookaheadSamples = 16;
+    p.setSoftStandbyWakeArmed(true);
+    tavrix::test::writableSharedWords(p).atomicCoreRecentPeakSlotMask = 0b1010;
+    tavrix::test::writableSharedWords(p).atomicSoftStandbyWakeSourceBits = 0x1234;
 
     p.updateMixerParameters(fs, 2.5);
 
@@ -140,13 +140,17 @@ TEST(MixerRestart, ClearsTheTelemetryAndHandshakeWordsButKeepsTheWakeSource) {
     EXPECT_EQ(meter.bassMagicActivity, 0.0f);
     EXPECT_EQ(region.peekSlotPeaks(24)[4], 0.0f);
     EXPECT_EQ(region.readDynamicBandDeltas(32)[7], 0.0f);
-    for (const auto* w : {&p.atomicRebuildFadeOutRequested, &p.atomicRebuildFadeOutCompleted, &p.atomicMaxPeakBits,
-                          &p.atomicLookaheadSamples, &p.atomicSoftStandbyWakeArmed, &p.atomicCoreRecentPeakSlotMask})
+    for (const auto* w :
+         {&p.sharedWords().atomicRebuildFadeOutRequested, &p.sharedWords().atomicRebuildFadeOutCompleted,
+          &p.sharedWords().atomicMaxPeakBits, &p.sharedWords().atomicLookaheadSamples,
+          &p.sharedWords().atomicSoftStandbyWakeArmed, &p.sharedWords().atomicCoreRecentPeakSlotMask})
         EXPECT_EQ(w->load(), 0u);
-    for (const auto* w : {&p.atomicSilentFrames, &p.atomicTotalCallbacks, &p.atomicNonZeroInputCallbacks,
-                          &p.atomicExactZeroInputCallbacks, &p.atomicLookaheadLatencyBits})
+    for (const auto* w :
+         {&p.sharedWords().atomicSilentFrames, &p.sharedWords().atomicTotalCallbacks,
+          &p.sharedWords().atomicNonZeroInputCallbacks, &p.sharedWords().atomicExactZeroInputCallbacks,
+          &p.sharedWords().atomicLookaheadLatencyBits})
         EXPECT_EQ(w->load(), 0u);
-    EXPECT_EQ(p.atomicSoftStandbyWakeSourceBits.load(), 0x1234u);
+    EXPECT_EQ(p.sharedWords().atomicSoftStandbyWakeSourceBits.load(), 0x1234u);
 }
 
 namespace {
@@ -157,7 +161,8 @@ std::unique_ptr<DSPProcessor> duckingProcessor() {
     p->updateMixerShadow(std::nullopt, [](MixerShadow& w) { w.slotDuckedMask = 1; });
     p->takePendingDSPSlot();
     EXPECT_EQ(p->renderState().bgDuckRampRemaining, 1920);
-    while (p->renderState().bgDuckRampRemaining > 0) p->processWarmDucking(512);
+    while (p->renderState().bgDuckRampRemaining > 0)
+        p->processWarmDucking(512);
     tavrix::test::writableRenderState(*p).mixScratch.clear();
     return p;
 }
@@ -170,11 +175,13 @@ float duckedSinePeak(DSPProcessor& p, double freq) {
         tavrix::test::writableRenderState(p).mixScratch.clear();
         for (int i = 0; i < 512; ++i, ++t) {
             const float x = float(std::sin(2 * std::numbers::pi * freq * double(t) / fs));
-            tavrix::test::writableRenderState(p).bgDuckScratch.data()[2 * i] = tavrix::test::writableRenderState(p).bgDuckScratch.data()[2 * i + 1] = x;
+            tavrix::test::writableRenderState(p).bgDuckScratch.data()[2 * i] =
+                tavrix::test::writableRenderState(p).bgDuckScratch.data()[2 * i + 1] = x;
         }
         p.processWarmDucking(512);
         if (chunk < 4) continue;
-        for (int i = 0; i < 1024; ++i) peak = std::max(peak, std::fabs(p.renderState().mixScratch.data()[i]));
+        for (int i = 0; i < 1024; ++i)
+            peak = std::max(peak, std::fabs(p.renderState().mixScratch.data()[i]));
     }
     return peak;
 }
@@ -188,9 +195,11 @@ TEST(WarmDucking, TheDuckedSubMixIsLowPassedAt800HzAndAddedToTheMix) {
     EXPECT_LT(duckedSinePeak(*p, 8000), 0.012f);
 
     tavrix::test::writableRenderState(*p).bgDuckScratch.clear();
-    for (int i = 0; i < 1024; ++i) tavrix::test::writableRenderState(*p).mixScratch.data()[i] = 0.25f;
+    for (int i = 0; i < 1024; ++i)
+        tavrix::test::writableRenderState(*p).mixScratch.data()[i] = 0.25f;
     p->processWarmDucking(512);
-    EXPECT_NEAR(p->renderState().mixScratch.data()[1000], 0.25f, 1e-3) << "added to the mix, not written over it";
+    EXPECT_NEAR(p->renderState().mixScratch.data()[1000], 0.25f, 1e-3)
+        << "added to the mix, not written over it";
 }
 
 TEST(WarmDucking, ANonFiniteDuckedSampleAddsSilenceAndLeavesTheFilterUsable) {
@@ -204,11 +213,13 @@ TEST(WarmDucking, ANonFiniteDuckedSampleAddsSilenceAndLeavesTheFilterUsable) {
         p->processWarmDucking(512);
         EXPECT_EQ(guard.allocations(), 0u);
     }
-    for (int i = 0; i < 1024; ++i) ASSERT_TRUE(std::isfinite(p->renderState().mixScratch.data()[i])) << i;
-    for (double v :
-         {p->renderState().bgDuckLPState.ic1[0], p->renderState().bgDuckLPState.ic1[1], p->renderState().bgDuckLPState.ic2[0], p->renderState().bgDuckLPState.ic2[1]})
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_TRUE(std::isfinite(p->renderState().mixScratch.data()[i])) << i;
+    for (double v : {p->renderState().bgDuckLPState.ic1[0], p->renderState().bgDuckLPState.ic1[1],
+                     p->renderState().bgDuckLPState.ic2[0], p->renderState().bgDuckLPState.ic2[1]})
         EXPECT_TRUE(std::isfinite(v));
-    EXPECT_NEAR(p->renderState().mixScratch.data()[1022], 0.5f, 0.01f) << "the level carries on through the filter";
+    EXPECT_NEAR(p->renderState().mixScratch.data()[1022], 0.5f, 0.01f)
+        << "the level carries on through the filter";
 }
 
 TEST(WarmDucking, AFadeOutKeepsTheDuckedSlotsFilteredUntilTheRampEndsThenLeavesThePath) {
@@ -218,7 +229,8 @@ TEST(WarmDucking, AFadeOutKeepsTheDuckedSlotsFilteredUntilTheRampEndsThenLeavesT
     ASSERT_EQ(p->renderState().bgDuckRampRemaining, 1920);
     ASSERT_FALSE(p->renderState().bgDuckTargetActive);
 
-    for (int i = 0; i < 2048; ++i) tavrix::test::writableRenderState(*p).bgDuckScratch.data()[i] = 0.5f;
+    for (int i = 0; i < 2048; ++i)
+        tavrix::test::writableRenderState(*p).bgDuckScratch.data()[i] = 0.5f;
     p->processWarmDucking(1000);
     EXPECT_TRUE(p->renderState().bgDuckRunning) << "ramp left: still fading";
     EXPECT_EQ(p->renderState().bgDuckActiveSlotMask, 1u);

@@ -3,15 +3,15 @@
 // The kernels pick their instruction set at run time, but every path is bit-identical to the
 // portable one (their own tests hold them to it), so one value per setup serves every build.
 
+#include "RenderBuffers.hpp"
 #include "Tavrix/DSP/DSPProcessor.hpp"
 #include "Tavrix/DSP/DynamicBandSpec.hpp"
 #include "Tavrix/DSP/FixedBandDesign.hpp"
 #include "Tavrix/DSP/SVFDesign.hpp"
 #include "Tavrix/DSP/SampleCodec.hpp"
 #include "Tavrix/DSP/SlotToneSpec.hpp"
-#include "RenderBuffers.hpp"
-#include "TestSupport/TelemetryWords.hpp"
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
+#include "TestSupport/TelemetryWords.hpp"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,8 @@ void fullChain(DSPParamSlot& w, int bandCount, bool dynamic) {
     }
     w.limiter = true;
     w.quickEQActive = true;
-    w.quickEQBass = makeFixedBandSVFCoeffs("QBass", FilterType::lowshelf, 100, 0.7071067811865476, 3, true, rate);
+    w.quickEQBass =
+        makeFixedBandSVFCoeffs("QBass", FilterType::lowshelf, 100, 0.7071067811865476, 3, true, rate);
     w.quickEQMid = makeFixedBandSVFCoeffs("QMid", FilterType::peaking, 1000, 0.8, -2, true, rate);
     w.quickEQTreble =
         makeFixedBandSVFCoeffs("QAir", FilterType::highshelf, 8500, 0.7071067811865476, 2, true, rate);
@@ -167,7 +168,8 @@ std::uint64_t runAndHash(const RenderSetup& s) {
         }
         tavrix::test::renderCycle(*p, in.list(), out.list());
         for (std::size_t b = 0; b < s.outputs.size(); ++b) h.bytes(out.bytes(int(b)).data(), out.bytes(int(b)).size());
-        for (int k = 0; k < p->renderState().localSlotCount; ++k) h.value(std::bit_cast<std::uint32_t>(p->renderState().localSlotPeaks[k]));
+        for (int k = 0; k < p->renderState().localSlotCount; ++k)
+            h.value(std::bit_cast<std::uint32_t>(p->renderState().localSlotPeaks[k]));
         for (int k = 0; k < int(SharedTelemetryRegion::maxMixerSlots); ++k) {
             h.value(std::bit_cast<std::uint32_t>(meters.slotPeak(k)));
         }
@@ -182,14 +184,14 @@ std::uint64_t runAndHash(const RenderSetup& s) {
         h.value(meters.fftSilentFlag());
         const std::uint64_t next = meters.fftWriteCursor();
         for (; cursor < next; ++cursor) h.value(std::bit_cast<std::uint32_t>(meters.spectrumSample(cursor)));
-        h.value(p->atomicLookaheadSamples.load());
-        h.value(p->atomicLookaheadLatencyBits.load());
-        h.value(p->atomicSilentFrames.load());
-        h.value(p->atomicNonZeroInputCallbacks.load());
-        h.value(p->atomicExactZeroInputCallbacks.load());
-        h.value(p->atomicMaxPeakBits.load());
-        h.value(p->atomicCoreRecentPeakSlotMask.load());
-        h.value(p->atomicRebuildFadeOutCompleted.load());
+        h.value(p->sharedWords().atomicLookaheadSamples.load());
+        h.value(p->sharedWords().atomicLookaheadLatencyBits.load());
+        h.value(p->sharedWords().atomicSilentFrames.load());
+        h.value(p->sharedWords().atomicNonZeroInputCallbacks.load());
+        h.value(p->sharedWords().atomicExactZeroInputCallbacks.load());
+        h.value(p->sharedWords().atomicMaxPeakBits.load());
+        h.value(p->sharedWords().atomicCoreRecentPeakSlotMask.load());
+        h.value(p->sharedWords().atomicRebuildFadeOutCompleted.load());
     }
     return h.result();
 }
@@ -209,7 +211,10 @@ OutputRouteTarget target(OutputTargetKind kind, int primary, int secondary, Stre
 TEST(RenderRecordedOutput, everySetupRendersTheRecordedOutputMetersAndSlotPeaks) {
     using F = StreamSampleFormat;
     const RenderSetup setups[] = {
-        {"twelve app slots with tone, one mono, one planar, one muted, two ducked", 400, 512, F::float32,
+        {"twelve app slots with tone, one mono, one planar, one muted, two ducked",
+         400,
+         512,
+         F::float32,
          {2, 2, 2, 2, 1, 2, 2, 2, 1, 1, 2, 2, 2},
          {{2, 512, 4}},
          [](DSPProcessor& p) {
@@ -233,19 +238,41 @@ TEST(RenderRecordedOutput, everySetupRendersTheRecordedOutputMetersAndSlotPeaks)
                  });
              }
          },
-         -1, -1, 0x6b8a47138e8557c9},
-        {"the full static chain", 400, 512, F::float32, {2}, {{2, 512, 4}},
-         [](DSPProcessor& p) { p.updateDSPShadow(std::nullopt, [](DSPParamSlot& w) { fullChain(w, 32, false); }); },
-         nullptr, -1, -1, 0xa10d8453e5f7c4fe},
-        {"the full chain with dynamic bands and toned slots", 400, 512, F::float32, {2, 2, 1, 2, 2, 2},
+         -1,
+         -1,
+         0x6b8a47138e8557c9},
+        {"the full static chain",
+         400,
+         512,
+         F::float32,
+         {2},
+         {{2, 512, 4}},
+         [](DSPProcessor& p) {
+             p.updateDSPShadow(std::nullopt, [](DSPParamSlot& w) { fullChain(w, 32, false); });
+         },
+         nullptr,
+         -1,
+         -1,
+         0xa10d8453e5f7c4fe},
+        {"the full chain with dynamic bands and toned slots",
+         400,
+         512,
+         F::float32,
+         {2, 2, 1, 2, 2, 2},
          {{2, 512, 4}},
          [](DSPProcessor& p) {
              p.updateDSPShadow(std::nullopt, [](DSPParamSlot& w) { fullChain(w, 24, true); });
              p.updateMixerShadow(std::nullopt, [](MixerShadow& w) { tonedSlots(w, 6); });
          },
-         nullptr, -1, -1, 0x2b37379b6d2bb8a7},
-        {"integer formats, three targets, two chunks a cycle, bypass, silence and a rebuild fade-out", 100, 4500,
-         F::int24, {1, 1, 2},
+         nullptr,
+         -1,
+         -1,
+         0x2b37379b6d2bb8a7},
+        {"integer formats, three targets, two chunks a cycle, bypass, silence and a rebuild fade-out",
+         100,
+         4500,
+         F::int24,
+         {1, 1, 2},
          {{4, 4500, 2}, {1, 4500, 3}, {1, 4500, 4}, {1, 4500, 4}},
          [](DSPProcessor& p) {
              const OutputRouteTarget targets[] = {
@@ -277,9 +304,14 @@ TEST(RenderRecordedOutput, everySetupRendersTheRecordedOutputMetersAndSlotPeaks)
              }
              if (c == 90) p.beginRebuildFadeOut();
          },
-         30, 60, 0x7770c7cae479c690},
-        {"extra input buffers passed through with the software master's glide, mute and the silence gate", 400, 512,
-         F::float32, {1, 1, 1, 1},
+         30,
+         60,
+         0x7770c7cae479c690},
+        {"extra input buffers passed through with the software master's glide, mute and the silence gate",
+         400,
+         512,
+         F::float32,
+         {1, 1, 1, 1},
          {{1, 512, 4}, {1, 512, 4}, {1, 512, 4}, {1, 512, 4}, {1, 512, 4}},
          [](DSPProcessor& p) {
              OutputRouteTarget planar = target(OutputTargetKind::planarStereo, 0, 1, F::float32);
@@ -294,8 +326,14 @@ TEST(RenderRecordedOutput, everySetupRendersTheRecordedOutputMetersAndSlotPeaks)
                  });
              }
          },
-         150, 360, 0xabef6a7bd7f7c896},
-        {"extra channels of a six-channel tap carried into a 16-bit six-channel output", 400, 512, F::float32, {6},
+         150,
+         360,
+         0xabef6a7bd7f7c896},
+        {"extra channels of a six-channel tap carried into a 16-bit six-channel output",
+         400,
+         512,
+         F::float32,
+         {6},
          {{6, 512, 2}},
          [](DSPProcessor& p) {
              OutputRouteTarget wide = target(OutputTargetKind::interleavedStereo, 0, -1, F::int16);
@@ -303,7 +341,10 @@ TEST(RenderRecordedOutput, everySetupRendersTheRecordedOutputMetersAndSlotPeaks)
              p.configureFormat(F::float32, F::int16, 0, false, std::span(&wide, 1));
              p.updateDSPShadow(std::nullopt, [](DSPParamSlot& w) { w.softwareMasterGain = 0.7; });
          },
-         nullptr, -1, -1, 0x30a87b0bd4de502},
+         nullptr,
+         -1,
+         -1,
+         0x30a87b0bd4de502},
     };
     for (const RenderSetup& s : setups) {
         const std::uint64_t hash = runAndHash(s);

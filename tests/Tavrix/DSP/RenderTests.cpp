@@ -1,9 +1,10 @@
-#include "Tavrix/DSP/DSPProcessor.hpp"
-#include "Tavrix/DSP/SVFDesign.hpp"
-#include "Tavrix/DSP/SlotToneSpec.hpp"
 #include "Platform/Dispatch/DataOrSource.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "RenderBuffers.hpp"
+#include "Tavrix/DSP/DSPProcessor.hpp"
+#include "Tavrix/DSP/SVFDesign.hpp"
+#include "Tavrix/DSP/SlotToneSpec.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ TEST(Render, bypassReachesTheDrySignalAfter384FramesWithTheLookaheadLatencyHeld)
         if (c == before) p.updateDSPShadow(std::nullopt, [](DSPParamSlot& w) { w.bypass = true; });
         fillStereo(in, cycle, long(c) * cycle, sine(0.1));
         renderCycle(p, in.list(), out.list());
-        EXPECT_EQ(p.atomicLookaheadSamples.load(), 86u) << "cycle " << c;
+        EXPECT_EQ(p.sharedWords().atomicLookaheadSamples.load(), 86u) << "cycle " << c;
         for (int i = 0; i < cycle; ++i) {
             input.push_back(in.floats(0)[2 * i]);
             output.push_back(out.floats(0)[2 * i]);
@@ -184,7 +185,7 @@ TEST(Render, theSoftStandbyWakeFiresOnTheFirstAudibleCycleOncePerArming) {
     source->setEventHandler([&] { ++wakes; });
     source->resume();
     p.installSoftStandbyWakeSource(source);
-    p.atomicSoftStandbyWakeArmed.store(1);
+    p.setSoftStandbyWakeArmed(true);
 
     BufferSet in({{2, 256, 4}});
     BufferSet out({{2, 256, 4}});
@@ -194,7 +195,7 @@ TEST(Render, theSoftStandbyWakeFiresOnTheFirstAudibleCycleOncePerArming) {
         manual.runUntilIdle();
         EXPECT_EQ(wakes, level < 1e-4f ? 0 : 1) << level;
     }
-    EXPECT_EQ(p.atomicSoftStandbyWakeArmed.load(), 0u);
+    EXPECT_EQ(p.sharedWords().atomicSoftStandbyWakeArmed.load(), 0u);
     p.removeSoftStandbyWakeSource();
 }
 

@@ -1,9 +1,9 @@
+#include "RenderBuffers.hpp"
 #include "Tavrix/DSP/DSPProcessor.hpp"
-#include "TestSupport/DSPProcessorTestAccess.hpp"
-#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 #include "Tavrix/DSP/SampleCodec.hpp"
 #include "Tavrix/DSP/SlotToneSpec.hpp"
-#include "RenderBuffers.hpp"
+#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +48,8 @@ void fill(BufferSet& in, int b, int channels, int frames, StreamSampleFormat for
 /// One mix chunk of n frames from frame `offset`, slots as many as the processor has.
 const float* mix(DSPProcessor& p, BufferSet& in, int n, StreamSampleFormat format = StreamSampleFormat::float32,
                  bool planarSingleSlot = false, int offset = 0) {
-    p.mixSlots(*in.list(), 0, p.renderState().localSlotCount, planarSingleSlot, format, bytesPerSample(format), offset, n,
-               p.takenMixer().captureMixerPeaks);
+    p.mixSlots(*in.list(), 0, p.renderState().localSlotCount, planarSingleSlot, format,
+               bytesPerSample(format), offset, n, p.takenMixer().captureMixerPeaks);
     return p.renderState().mixScratch.data();
 }
 
@@ -103,7 +103,8 @@ TEST(SlotMix, everySlotsPeakIsStoredAfterItsGainOnEveryPath) {
         const double level = levels[s];
         fill(in, s, s == 1 ? 1 : 2, 256, StreamSampleFormat::float32, [=](int i, int) { return i == 200 ? level : 0.0; });
     }
-    std::fill(tavrix::test::writableRenderState(*p).localSlotPeaks.begin(), tavrix::test::writableRenderState(*p).localSlotPeaks.end(), 0.0f);
+    std::fill(tavrix::test::writableRenderState(*p).localSlotPeaks.begin(),
+              tavrix::test::writableRenderState(*p).localSlotPeaks.end(), 0.0f);
     mix(*p, in, 256);
     EXPECT_EQ(p->renderState().localSlotPeaks[0], 0.5f);
     EXPECT_EQ(p->renderState().localSlotPeaks[1], float(0.6f * 0.25f));
@@ -135,7 +136,7 @@ TEST(SlotMix, aRenderPublishesEverySlotsPeakToTheMixerMeters) {
     tavrix::test::renderCycle(*p, in.list(), out.list());
     const std::vector<float> peaks = p->telemetryRegion().peekSlotPeaks(3);
     EXPECT_EQ(peaks, (std::vector<float>{0.5f, 0.004f, 0.25f}));
-    EXPECT_EQ(p->atomicCoreRecentPeakSlotMask.load(), 0b101u) << "slots above 0.005";
+    EXPECT_EQ(p->sharedWords().atomicCoreRecentPeakSlotMask.load(), 0b101u) << "slots above 0.005";
 }
 
 TEST(SlotMix, aDuckedSlotReachesTheMixOnlyThroughTheWarmDuckingLowPass) {
@@ -155,7 +156,8 @@ TEST(SlotMix, aDuckedSlotReachesTheMixOnlyThroughTheWarmDuckingLowPass) {
         for (int i = 2 * 512; i < 2 * 1024; ++i) peak = std::max(peak, std::fabs(double(m[i])));
         if (ducked) {
             EXPECT_LT(peak, 0.05) << "low-passed";
-            EXPECT_EQ(p->renderState().bgDuckScratch.data()[2 * 700], in.floats(1)[2 * 700]) << "the ducked sub-mix";
+            EXPECT_EQ(p->renderState().bgDuckScratch.data()[2 * 700], in.floats(1)[2 * 700])
+                << "the ducked sub-mix";
         } else {
             EXPECT_NEAR(peak, 0.5, 1e-3);
         }
@@ -243,7 +245,8 @@ TEST(SlotMix, aMutedSlotClearsItsToneOnceSoItsUnmuteStartsFromSilence) {
         EXPECT_TRUE(p->renderState().localSlotToneMutedReset[0]);
         EXPECT_TRUE(p->renderState().localSlotToneRunning[0]);
     }
-    for (int f = 0; f < 3; ++f) EXPECT_EQ(played->renderState().localSlotToneStates[f], SVFStereoState{}) << "band " << f;
+    for (int f = 0; f < 3; ++f)
+        EXPECT_EQ(played->renderState().localSlotToneStates[f], SVFStereoState{}) << "band " << f;
 
     // Unmuted, both glide in from the same clean state.
     std::vector<float> heard[2];

@@ -1,5 +1,6 @@
 #include "EngineWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,9 @@ TEST(EngineDiagnostics, AnAutoStartStandbyReportsNothingRunningButCountsTheLiveR
     e.mainPipeline.driftTapCount = 1;
     e.mainTapMode = "perApp";
     e.mainInputFormatSummary = "f32/interleaved/2ch@48000Hz";
-    e.dsp->atomicLookaheadLatencyBits.store(std::bit_cast<std::uint64_t>(1.5));
-    e.dsp->atomicNonZeroInputCallbacks.store(9);
+    tavrix::test::writableSharedWords(*e.dsp).atomicLookaheadLatencyBits.store(
+        std::bit_cast<std::uint64_t>(1.5));
+    tavrix::test::writableSharedWords(*e.dsp).atomicNonZeroInputCallbacks.store(9);
     auto route = w.addRoute("Headphones", {"com.example.voice"});
     route->tapIDs = {7, 8};
     route->driftTapCount = 2;
@@ -60,7 +62,8 @@ TEST(EngineDiagnostics, ARunningMainPipelineReportsItsLatencyAndMetersWithoutRes
     e.mainRTWorkgroupJoined = true;
     e.mainPipeline.actualBufferFrames = 480;
     e.mainPipeline.sampleRate = 0;
-    e.dsp->atomicLookaheadLatencyBits.store(std::bit_cast<std::uint64_t>(1.5));
+    tavrix::test::writableSharedWords(*e.dsp).atomicLookaheadLatencyBits.store(
+        std::bit_cast<std::uint64_t>(1.5));
     w.telemetry->raiseOutputPeaks(0.5f, 0.25f);
     w.telemetry->lowerMinGain(0.5f);
 

@@ -1,6 +1,7 @@
 #include "EngineWorld.hpp"
 #include "Tavrix/Engine/IOThreadWorkgroup.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,8 @@ TEST(ProcessTapEngine, ConstructionHandsTheWakeSourceToTheMainProcessor) {
     EngineWorld w;
     auto& e = *w.engine;
     ASSERT_TRUE(e.softStandbyWakeSource);
-    EXPECT_EQ(e.dsp->retainedSoftStandbyWakeSource, e.softStandbyWakeSource);
-    EXPECT_EQ(e.dsp->atomicSoftStandbyWakeSourceBits.load(),
+    EXPECT_EQ(e.dsp->softStandbyWakeSource(), e.softStandbyWakeSource);
+    EXPECT_EQ(e.dsp->sharedWords().atomicSoftStandbyWakeSourceBits.load(),
               reinterpret_cast<std::uintptr_t>(e.softStandbyWakeSource.get()));
     EXPECT_EQ(e.lifecycleQueue.label(), "com.tavrix.audio.lifecycle");
     EXPECT_EQ(e.sidecarQueue.label(), "com.tavrix.app.sidecar-meters");
@@ -64,7 +65,7 @@ TEST(ProcessTapEngine, TheSoftwareMasterGainIsCleanedAndRaisesTheDSPEpoch) {
         const auto state = e.mainStateBox.snapshot();
         EXPECT_EQ(state.softwareMasterGain, expected);
         EXPECT_EQ(state.dspEpoch, ++epoch);
-        EXPECT_EQ(e.dsp->writerLastAppliedDSPEpoch, epoch);
+        EXPECT_EQ(e.dsp->lastAppliedDSPEpoch(), epoch);
     }
 }
 
@@ -109,7 +110,8 @@ TEST(ProcessTapEngine, SwitchingOnStoresTheInputsAndHandsTheProcessorTheEffectiv
     enable(e, true, studio, false);
     e.mainIsHeadphones = false;
     enable(e, true, studio, false);
-    EXPECT_EQ(e.dsp->dspShadow().crossfeed, CrossfeedMode::studio) << "auto crossfeed off: the preset decides";
+    EXPECT_EQ(e.dsp->dspShadow().crossfeed, CrossfeedMode::studio)
+        << "auto crossfeed off: the preset decides";
     enable(e, false);
 }
 
@@ -233,9 +235,9 @@ TEST(ProcessTapEngine, AfterShutdownTheMachineHoldsNothingOfOurs) {
     EXPECT_EQ(w.logCount("Engine shutdown completed cleanly in "), 1);
     EXPECT_EQ(e.lastShutdownDurationMs, ms);
     EXPECT_EQ(w.logCount("timed out"), 0);
-    EXPECT_FALSE(e.dsp->retainedSoftStandbyWakeSource) << "drained: the wake source is detached";
-    EXPECT_EQ(e.dsp->atomicSoftStandbyWakeSourceBits.load(), 0u);
-    EXPECT_FALSE(route->dsp->retainedSoftStandbyWakeSource);
+    EXPECT_FALSE(e.dsp->softStandbyWakeSource()) << "drained: the wake source is detached";
+    EXPECT_EQ(e.dsp->sharedWords().atomicSoftStandbyWakeSourceBits.load(), 0u);
+    EXPECT_FALSE(route->dsp->softStandbyWakeSource());
     EXPECT_TRUE(e.softStandbyWakeSource->isCancelled());
     EXPECT_FALSE(e.idleTimer);
     EXPECT_TRUE(e.routePipelines.empty());
@@ -266,7 +268,7 @@ TEST(ProcessTapEngine, ShutdownBehindAHungLifecycleJobWaitsOneSecondAndTheDrainR
     e.shutdown();
     EXPECT_EQ(w.logCount("Warn: CoreAudio lifecycle drain timed out during shutdown (1.0s)"), 1);
     EXPECT_EQ(w.logCount("Engine shutdown completed cleanly in "), 1);
-    EXPECT_EQ(e.dsp->retainedSoftStandbyWakeSource, e.softStandbyWakeSource)
+    EXPECT_EQ(e.dsp->softStandbyWakeSource(), e.softStandbyWakeSource)
         << "not drained: an I/O procedure may still hold the source's address";
     EXPECT_TRUE(e.softStandbyWakeSource->isCancelled());
 
@@ -301,7 +303,7 @@ TEST(ProcessTapEngine, TearingARouteDownTakesANewTokenAndReleasesItsHandlesOnThe
     auto handles = w.buildPipeline("com.tavrix.route.h", {501}, route->dsp);
     route->aggID = handles.aggID;
     route->isSleeping = true;
-    route->dsp->atomicSoftStandbyWakeArmed.store(1);
+    route->dsp->setSoftStandbyWakeArmed(true);
     route->healthListeners.push_back(*AudioListenerToken::add(
         handles.aggID, {selector::processorOverload}, e.halEvents, makeListenerBlock([](auto, auto) {})));
     route->deviceListeners.push_back(*AudioListenerToken::add(
@@ -313,7 +315,7 @@ TEST(ProcessTapEngine, TearingARouteDownTakesANewTokenAndReleasesItsHandlesOnThe
     EXPECT_EQ(route->opToken, 1u);
     EXPECT_EQ(route->aggID, noObject);
     EXPECT_TRUE(route->isSleeping) << "an idle record keeps its sleep state";
-    EXPECT_EQ(route->dsp->atomicSoftStandbyWakeArmed.load(), 0u);
+    EXPECT_EQ(route->dsp->sharedWords().atomicSoftStandbyWakeArmed.load(), 0u);
     EXPECT_TRUE(route->healthListeners.empty());
     EXPECT_EQ(route->deviceListeners.size(), 1u) << "device listeners kept when asked";
     w.manual->runUntilIdle();

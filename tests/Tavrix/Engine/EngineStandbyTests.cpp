@@ -1,5 +1,6 @@
 #include "EngineWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,20 +62,20 @@ TEST(EngineSoftStandby, EnteringArmsEveryProcessorOnceAndSlowsTheTimer) {
 
     w.e.enterSoftSilentStandby();
     EXPECT_TRUE(w.e.isInSoftSilentStandby());
-    EXPECT_EQ(w.e.dsp->atomicSoftStandbyWakeArmed.load(), 1u);
-    EXPECT_EQ(route->dsp->atomicSoftStandbyWakeArmed.load(), 1u) << "also a route that is not running";
+    EXPECT_EQ(w.e.dsp->sharedWords().atomicSoftStandbyWakeArmed.load(), 1u);
+    EXPECT_EQ(route->dsp->sharedWords().atomicSoftStandbyWakeArmed.load(), 1u) << "also a route that is not running";
     EXPECT_EQ(w.e.currentIdleTimerInterval, 5.0);
     EXPECT_FALSE(w.e.activityAssertion.token);
 
     // The render disarms by exchange when it hears signal; a second entry must not re-arm.
-    w.e.dsp->atomicSoftStandbyWakeArmed.store(0);
+    w.e.dsp->setSoftStandbyWakeArmed(false);
     w.e.enterSoftSilentStandby();
-    EXPECT_EQ(w.e.dsp->atomicSoftStandbyWakeArmed.load(), 0u);
+    EXPECT_EQ(w.e.dsp->sharedWords().atomicSoftStandbyWakeArmed.load(), 0u);
     EXPECT_EQ(w.e.currentIdleTimerInterval, 5.0);
 
     w.e.exitSoftSilentStandby();
     EXPECT_FALSE(w.e.isInSoftSilentStandby());
-    EXPECT_EQ(route->dsp->atomicSoftStandbyWakeArmed.load(), 0u);
+    EXPECT_EQ(route->dsp->sharedWords().atomicSoftStandbyWakeArmed.load(), 0u);
     EXPECT_EQ(w.e.currentIdleTimerInterval, 1.5);
     EXPECT_TRUE(w.e.activityAssertion.token);
 }

@@ -1,4 +1,5 @@
 #include "MainPipelineWorld.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -177,7 +178,7 @@ TEST(IdleEvaluation, ARouteWhoseApplicationStillRunsNeverSleeps) {
             if (a.appKey == voiceKey) a.isRunningOutput = running;
         auto route = w.addRoute("Headphones", {voiceKey});
         route->deviceInfo.name = "Headphones";
-        route->dsp->atomicSilentFrames.store(std::uint64_t(30 * 48000));
+        tavrix::test::writableSharedWords(*route->dsp).atomicSilentFrames.store(std::uint64_t(30 * 48000));
         w.e.evaluateIdleState();
         EXPECT_EQ(route->isSleeping, !running);
         EXPECT_EQ(route->aggID == noObject, !running);

@@ -59,7 +59,7 @@ TEST(LifecycleCoordinator, DrainReleasesARunningMainPipelineAndEveryRoute) {
     });
     w.telemetry->setSlotTopologyGeneration(5);
     w.run(0.1);
-    ASSERT_GT(w.engine->dsp->atomicTotalCallbacks.load(), 0u) << "the main procedure ran";
+    ASSERT_GT(w.engine->dsp->sharedWords().atomicTotalCallbacks.load(), 0u) << "the main procedure ran";
     ASSERT_EQ(w.leaks().aggregates, 3u);
 
     w.engine->lifecycleQueue.sync([&] { drainLifecycle(c, false, w.telemetry.get()); });
@@ -114,12 +114,12 @@ TEST(LifecycleCoordinator, TheFadedReleaseAsksTheRenderToFadeBeforeStopping) {
     auto dsp = makePipelineProcessor(nullptr);
     LivePipelineHandles h = w.buildPipeline("com.tavrix.route.h", {501}, dsp);
     w.run(0.05);
-    ASSERT_GT(dsp->atomicTotalCallbacks.load(), 0u);
+    ASSERT_GT(dsp->sharedWords().atomicTotalCallbacks.load(), 0u);
 
     // Under manual dispatch the render only runs when the test steps the machine, so the wait
     // times out; the request and the release are what is checked.
     releaseLivePipelineHandlesWithFadeOut(true, h, 512, 48000);
-    EXPECT_EQ(dsp->atomicRebuildFadeOutRequested.load(), 1u);
+    EXPECT_EQ(dsp->sharedWords().atomicRebuildFadeOutRequested.load(), 1u);
     EXPECT_TRUE(w.leaks().none());
     EXPECT_TRUE(h.tapIDs.empty());
     EXPECT_FALSE(h.dspRef);

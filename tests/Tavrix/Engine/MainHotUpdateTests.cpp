@@ -1,5 +1,6 @@
 #include "HotUpdateWorld.hpp"
 #include "Tavrix/Engine/HotUpdatePlan.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -171,7 +172,8 @@ TEST(MainHotUpdate, ALongSilenceDuringTheUpdateDefersTheIdleReconcileToItsComple
     e.reconcilePipelines(false, false);
     ASSERT_TRUE(e.mainPipeline.isHotUpdating);
     // 40 s of silence while the players hold their streams open, the holding line already said.
-    e.dsp->atomicSilentFrames.store(std::uint64_t(40 * e.mainPipeline.sampleRate));
+    tavrix::test::writableSharedWords(*e.dsp).atomicSilentFrames.store(
+        std::uint64_t(40 * e.mainPipeline.sampleRate));
     e.loggedStuckSilenceEpisode = true;
     e.currentRules.erase(voiceKey);
     e.reconcilePipelines(false, false);

@@ -2,6 +2,7 @@
 #include "Tavrix/DSP/SlotToneSpec.hpp"
 #include "Tavrix/Engine/PipelineStart.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,8 @@ TEST(MainMixerState, FocusDucksTheOthersByTheDepthAndExemptionsCountOnlyWhileDuc
     m.e.currentMixerEnabled = false;
     m.refresh(3);
     EXPECT_EQ(d.mixerShadow().slotDuckedMask, 0u);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(d.mixerShadow().slotGains[i], 1.0f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(d.mixerShadow().slotGains[i], 1.0f);
 }
 
 TEST(MainMixerState, ToneTrimsAreSanitizedAndDesignedAtTheToneRate) {
@@ -93,7 +95,7 @@ TEST(MainMixerState, AnOlderEpochWritesNothingAndTheSameEpochIsAppliedAgain) {
     m.e.currentSoloAppKey = a;
     m.refresh(5);
     EXPECT_EQ(m.e.dsp->mixerShadow().slotGains[1], 1.0f);
-    EXPECT_EQ(m.e.dsp->writerLastAppliedMixerEpoch, 6u);
+    EXPECT_EQ(m.e.dsp->lastAppliedMixerEpoch(), 6u);
     m.refresh(6);
     EXPECT_EQ(m.e.dsp->mixerShadow().slotGains[1], 0.0f);
 }
@@ -118,8 +120,8 @@ TEST(MainMixerState, SlotsFollowTheKeysUpToTwentyFourAndCountsOnlyWhenTheyLineUp
     m.e.currentRules = {{rest, ruleFor(rest, 0.5)}};
     m.refresh(3);
     EXPECT_EQ(m.e.dsp->mixerShadow().slotCount, 1);
-    EXPECT_FLOAT_EQ(m.e.dsp->mixerShadow().slotGains[0], ruleFor(rest, 0.5).effectiveLinearGain() *
-                                                   float(EQDSPConstants::duckingLinearGain(12)));
+    EXPECT_FLOAT_EQ(m.e.dsp->mixerShadow().slotGains[0],
+                    ruleFor(rest, 0.5).effectiveLinearGain() * float(EQDSPConstants::duckingLinearGain(12)));
     EXPECT_EQ(m.e.dsp->mixerShadow().slotGains[1], 1.0f) << "slots beyond the live ones are neutral";
 }
 
@@ -135,10 +137,7 @@ TEST(MainMixerState, PrimingRefusedThreeTimesStillSetsTheToneRateAndTheStartupFa
     EXPECT_EQ(d.mixerShadow().toneSampleRate, 44100);
     EXPECT_EQ(d.dspShadow().startupFadeMs, replacementStartupFadeMs);
 
-    {
-        std::lock_guard hold(d.writerLock);
-        d.writerLastAppliedMixerEpoch = 0;
-    }
+    tavrix::test::DSPProcessorTestAccess::forgetAppliedMixerEpoch(d);
     const std::uint64_t snap = d.mixerShadow().snapGainsEpoch;
     primePipelineDSP(w.engine->mainStateBox, d, false, 48000, {a, rest}, {1, 1}, coldStartupFadeMs);
     EXPECT_FLOAT_EQ(d.mixerShadow().slotGains[0], quiet.effectiveLinearGain());

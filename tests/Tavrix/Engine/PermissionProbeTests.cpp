@@ -1,5 +1,6 @@
 #include "EngineWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ TEST(PermissionProbe, LiveNonZeroAudioAnswersGrantedAtOnceUnlessASilentTapIsSusp
     // A denial shows whether a probe ran: it would answer needsAttention.
     w.hw->setRecordingPermission(RecordingPermission::denied);
     e.mainPipeline.aggID = 77;
-    e.dsp->atomicNonZeroInputCallbacks.store(12);
+    tavrix::test::writableSharedWords(*e.dsp).atomicNonZeroInputCallbacks.store(12);
     e.silentTapDetector.sessionVerifiedNonZeroSignal = true;
     Answer a;
     e.probeSystemAudioPermission(false, recordInto(a));

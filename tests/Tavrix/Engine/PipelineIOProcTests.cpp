@@ -29,8 +29,9 @@ TEST(PipelineIOProc, RendersTheTapsToTheOutputWithoutAllocating) {
 
     EXPECT_GT(calls, 10u);
     EXPECT_EQ(allocations, 0u);
-    EXPECT_EQ(w.engine->dsp->atomicTotalCallbacks.load(), calls);
-    EXPECT_GT(w.engine->dsp->atomicNonZeroInputCallbacks.load(), 0u) << "the tap's tone reached the render";
+    EXPECT_EQ(w.engine->dsp->sharedWords().atomicTotalCallbacks.load(), calls);
+    EXPECT_GT(w.engine->dsp->sharedWords().atomicNonZeroInputCallbacks.load(), 0u)
+        << "the tap's tone reached the render";
     const auto played = w.hw->capture("Speakers");
     float peak = 0;
     for (float s : played.samples) peak = std::max(peak, std::fabs(s));

@@ -1,6 +1,7 @@
 #include "MainPipelineWorld.hpp"
 #include "Platform/CoreAudio/Dictionary.hpp"
 #include "TestSupport/AllocationGuard.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include "Platform/Dispatch/Clock.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
@@ -78,17 +79,18 @@ TEST(PulseVerification, TheLiveMainTapDecidesByItsCountersAtTheDeadline) {
         EngineWorld w;
         auto& e = *w.engine;
         e.mainPipeline.aggID = 77;
-        e.dsp->atomicNonZeroInputCallbacks.store(10);
-        e.dsp->atomicExactZeroInputCallbacks.store(4);
+        tavrix::test::writableSharedWords(*e.dsp).atomicNonZeroInputCallbacks.store(10);
+        tavrix::test::writableSharedWords(*e.dsp).atomicExactZeroInputCallbacks.store(4);
         auto route = w.addRoute("Headphones", {"com.example.voice"});
-        route->dsp->atomicNonZeroInputCallbacks.store(6);
-        w.addRoute("Idle", {"com.example.idle"}, noObject)->dsp->atomicNonZeroInputCallbacks.store(0);
+        tavrix::test::writableSharedWords(*route->dsp).atomicNonZeroInputCallbacks.store(6);
+        tavrix::test::writableSharedWords(*w.addRoute("Idle", {"com.example.idle"}, noObject)->dsp)
+            .atomicNonZeroInputCallbacks.store(0);
 
         Verification v;
         v.onChime = [&] {
-            e.dsp->atomicNonZeroInputCallbacks += c.nonZero;
-            e.dsp->atomicExactZeroInputCallbacks += c.exactZero;
-            route->dsp->atomicNonZeroInputCallbacks += c.routeNonZero;
+            tavrix::test::writableSharedWords(*e.dsp).atomicNonZeroInputCallbacks += c.nonZero;
+            tavrix::test::writableSharedWords(*e.dsp).atomicExactZeroInputCallbacks += c.exactZero;
+            tavrix::test::writableSharedWords(*route->dsp).atomicNonZeroInputCallbacks += c.routeNonZero;
         };
         const double t0 = dispatch::uptime();
         v.run(e, false);
@@ -120,7 +122,7 @@ TEST(PulseVerification, APassClearsTheSuspicionAndReportsItWithdrawn) {
     e.silentTapDetector.isHeuristicDismissedForSession = true;
     e.silentTapDetector.lastObservedNonZeroCallbacks = 50;
     Verification v;
-    v.onChime = [&] { e.dsp->atomicNonZeroInputCallbacks += 3; };
+    v.onChime = [&] { tavrix::test::writableSharedWords(*e.dsp).atomicNonZeroInputCallbacks += 3; };
     v.run(e, false);
     w.manual->advance(0.05);
     ASSERT_EQ(v.results, std::vector<Result>{passed});

@@ -1,6 +1,7 @@
 #include "ListenerWorld.hpp"
 #include "PlanFixtures.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,8 @@ namespace {
 
 /// Frames of silence the main render would have counted over `seconds` at 48 kHz.
 void setSilence(ProcessTapEngine& e, double seconds) {
-    e.dsp->atomicSilentFrames.store(std::uint64_t(seconds * 48000), std::memory_order_relaxed);
+    tavrix::test::writableSharedWords(*e.dsp).atomicSilentFrames.store(std::uint64_t(seconds * 48000),
+                                                                       std::memory_order_relaxed);
 }
 
 /// A switched-on engine whose main pipeline was torn down since, so reconciliation decides anew.

@@ -88,7 +88,7 @@ TEST(RouteState, TheSoftwareMasterIsSanitizedAndMissingResolversAreNeutral) {
     EXPECT_FALSE(s.softwareMasterMuted);
     EXPECT_DOUBLE_EQ(s.loudnessAmount, 0.0);
     EXPECT_EQ(s.dspEpoch, 1u);
-    EXPECT_EQ(f.route->dsp->writerLastAppliedDSPEpoch, 1u) << "the processor took the same state";
+    EXPECT_EQ(f.route->dsp->lastAppliedDSPEpoch(), 1u) << "the processor took the same state";
 
     e.resolveRouteLoudnessAmount = [](const AudioDeviceInfo&) { return 0.5; };
     EXPECT_DOUBLE_EQ(f.refreshed().loudnessAmount, 0.5);
@@ -99,7 +99,7 @@ TEST(RouteState, TheMixerRefreshWritesOnlyForTapsAndUsesCountsOnlyWhenAligned) {
     ProcessTapEngine& e = *f.w.engine;
     e.refreshRouteMixerState(*f.route, false);
     EXPECT_EQ(f.route->stateBox.snapshot().mixerEpoch, 0u) << "no taps: not even the box";
-    EXPECT_EQ(f.route->dsp->writerLastAppliedMixerEpoch, 0u);
+    EXPECT_EQ(f.route->dsp->lastAppliedMixerEpoch(), 0u);
 
     AppMixerRule quiet = AppMixerRule::defaultRule("com.example.voice", "Voice");
     quiet.volume = 0.5;
