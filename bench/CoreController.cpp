@@ -1,3 +1,4 @@
+#include "../tests/TestSupport/EQCoreControllerTestAccess.hpp"
 #include "Platform/Accessibility/AccessibilityTrust.hpp"
 #include "Platform/CoreAudio/MachineWorkspaceBridge.hpp"
 #include "Platform/CoreAudio/SimulatedHardware.hpp"
@@ -28,6 +29,9 @@
 namespace {
 
 using namespace tavrix;
+// Libraries are written in place: some measured here are larger than the preset limit lets
+// a user build, and building the others by saves would take longer than the measurement.
+using tavrix::test::heldState;
 using namespace tavrix::coreaudio;
 
 class NoUpdates final : public UpdateCheckerProtocol {
@@ -103,11 +107,11 @@ void BM_SnapshotEncodeAndBudget(benchmark::State& state) {
     ControllerBench b;
     auto& c = *b.controller;
     for (int i = 0; i < 512; ++i)
-        c.presets.push_back(NamedPreset{"user_" + std::to_string(i), "Preset " + std::to_string(i), false,
-                                        presetWithBands(10)});
+        heldState(c).presets.push_back(NamedPreset{"user_" + std::to_string(i), "Preset " + std::to_string(i),
+                                                   false, presetWithBands(10)});
     for (int i = 0; i < 100; ++i) {
         const std::string key = "com.example.app" + std::to_string(i);
-        c.mixerRules.emplace(key, AppMixerRule::defaultRule(key, "App " + std::to_string(i)));
+        heldState(c).mixerRules.emplace(key, AppMixerRule::defaultRule(key, "App " + std::to_string(i)));
     }
     for (auto _ : state) {
         const CoreStateSnapshot snapshot = c.makeSnapshot();
@@ -155,21 +159,22 @@ BENCHMARK(BM_HandleCoalescedApplyPreset);
 
 /// `count` presets of `bands` bands each, ahead of the built-ins.
 void fillLibrary(EQCoreController& c, size_t count, int bands) {
-    c.presets.clear();
+    heldState(c).presets.clear();
     for (size_t i = 0; i < count; ++i)
-        c.presets.push_back(NamedPreset{"user_" + std::to_string(10000000 + i), "Preset " + std::to_string(i), false,
-                                        presetWithBands(bands)});
+        heldState(c).presets.push_back(NamedPreset{"user_" + std::to_string(10000000 + i),
+                                                   "Preset " + std::to_string(i), false,
+                                                   presetWithBands(bands)});
 }
 
 /// One save as new, the library guard included; the new entry is taken out again untimed.
 void saveAsNewRepeatedly(benchmark::State& state, ControllerBench& b) {
     auto& c = *b.controller;
-    const size_t count = c.presets.size();
+    const size_t count = c.state().presets.size();
     for (auto _ : state) {
         c.saveCurrentAsNewPreset("Benchmark");
         state.PauseTiming();
-        if (c.presets.size() != count + 1) state.SkipWithError("the save was refused");
-        c.presets.erase(c.presets.begin());
+        if (c.state().presets.size() != count + 1) state.SkipWithError("the save was refused");
+        heldState(c).presets.erase(c.state().presets.begin());
         b.manual.runUntilIdle();
         state.ResumeTiming();
     }
@@ -178,7 +183,7 @@ void saveAsNewRepeatedly(benchmark::State& state, ControllerBench& b) {
 void BM_SaveAsNewWithLibraryGuard(benchmark::State& state) {
     ControllerBench b;
     fillLibrary(*b.controller, static_cast<size_t>(state.range(0)), 10);
-    b.controller->preset = presetWithBands(10);
+    heldState(*b.controller).preset = presetWithBands(10);
     saveAsNewRepeatedly(state, b);
 }
 BENCHMARK(BM_SaveAsNewWithLibraryGuard)->Arg(20)->Arg(500)->Unit(benchmark::kMicrosecond);
@@ -187,11 +192,12 @@ BENCHMARK(BM_SaveAsNewWithLibraryGuard)->Arg(20)->Arg(500)->Unit(benchmark::kMic
 void BM_SaveAsNewNextToTheSnapshotBudget(benchmark::State& state) {
     ControllerBench b;
     auto& c = *b.controller;
-    c.preset = presetWithBands(32);
-    const NamedPreset filler{"user_00000000", "Benchmark", false, c.preset};
+    heldState(c).preset = presetWithBands(32);
+    const NamedPreset filler{"user_00000000", "Benchmark", false, c.state().preset};
     const size_t perEntry = json::encode(filler)->size() + 1;
     const size_t start = *encodedSnapshotMessageSize(c.makeSnapshot());
-    for (size_t i = 0; i + 3 < (kSnapshotByteBudget - start) / perEntry; ++i) c.presets.insert(c.presets.begin(), filler);
+    for (size_t i = 0; i + 3 < (kSnapshotByteBudget - start) / perEntry; ++i)
+        heldState(c).presets.insert(c.state().presets.begin(), filler);
     saveAsNewRepeatedly(state, b);
 }
 BENCHMARK(BM_SaveAsNewNextToTheSnapshotBudget)->Unit(benchmark::kMicrosecond);
@@ -225,10 +231,12 @@ void BM_ProcessListRefreshPushAndScenes(benchmark::State& state) {
         const std::string key = "com.example.bench" + std::to_string(i);
         AppMixerRule rule = AppMixerRule::defaultRule(key, "Bench " + std::to_string(i));
         rule.volume = 0.5 + 0.01 * (i % 50);
-        c.mixerRules.emplace(key, rule);
-        if (i % 5 == 0) c.appSceneRules.emplace(key, c.presets[size_t(i / 5) % c.presets.size()].id);
+        heldState(c).mixerRules.emplace(key, rule);
+        if (i % 5 == 0)
+            heldState(c).appSceneRules.emplace(
+                key, c.state().presets[size_t(i / 5) % c.state().presets.size()].id);
     }
-    c.autoAppScenesEnabled = true;
+    heldState(c).autoAppScenesEnabled = true;
     for (auto _ : state) {
         benchmark::DoNotOptimize(c.refreshAudioApps());
         c.pushMixerState(true);
@@ -237,7 +245,7 @@ void BM_ProcessListRefreshPushAndScenes(benchmark::State& state) {
         b.manual.runUntilIdle();
         state.ResumeTiming();
     }
-    state.counters["apps"] = double(c.audioApps.size());
+    state.counters["apps"] = double(c.state().audioApps.size());
 }
 BENCHMARK(BM_ProcessListRefreshPushAndScenes)->Unit(benchmark::kMicrosecond);
 
@@ -248,7 +256,7 @@ void BM_HandleSetAppVolumeWith24MainTapSlots(benchmark::State& state) {
     b.manual.advance(1.0);
     for (int i = 0; i < 24; ++i) c.setAppVolume("com.example.bench" + std::to_string(i), "Bench", 0.8);
     // The full rebuild gives every customized application its own slot of the main tap.
-    c.engine->evaluateOutputDevice();
+    c.state().engine->evaluateOutputDevice();
     b.manual.runUntilIdle();
     double volume = 0.5;
     std::uint64_t seq = 0;
@@ -259,13 +267,13 @@ void BM_HandleSetAppVolumeWith24MainTapSlots(benchmark::State& state) {
         b.manual.runUntilIdle();
         state.ResumeTiming();
     }
-    state.counters["slots"] = double(c.engine->mainPipeline.tapAppKeys.size());
+    state.counters["slots"] = double(c.state().engine->mainPipeline.tapAppKeys.size());
 }
 BENCHMARK(BM_HandleSetAppVolumeWith24MainTapSlots);
 
 void BM_PushDSPState(benchmark::State& state) {
     ControllerBench b;
-    b.controller->preset = presetWithBands(10);
+    heldState(*b.controller).preset = presetWithBands(10);
     for (auto _ : state) b.controller->pushDSPState();
 }
 BENCHMARK(BM_PushDSPState);
@@ -285,14 +293,14 @@ void BM_DiagnosticsReportForTheClipboard(benchmark::State& state) {
         for (size_t written = 0; written + line.size() <= 262'144; written += line.size()) out << line;
     }
     for (auto _ : state) benchmark::DoNotOptimize(c.makeDiagnosticsReport(false, true));
-    state.counters["apps"] = double(c.audioApps.size());
+    state.counters["apps"] = double(c.state().audioApps.size());
 }
 BENCHMARK(BM_DiagnosticsReportForTheClipboard)->Unit(benchmark::kMicrosecond);
 
 void BM_BackupExportOf500Presets(benchmark::State& state) {
     ControllerBench b;
     fillLibrary(*b.controller, 500, 10);
-    b.controller->activePresetID = b.controller->presets.front().id;
+    heldState(*b.controller).activePresetID = b.controller->state().presets.front().id;
     if (!b.controller->makeBackupExport()) state.SkipWithError("the export was refused");
     for (auto _ : state) benchmark::DoNotOptimize(b.controller->makeBackupExport());
 }

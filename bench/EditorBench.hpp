@@ -57,7 +57,7 @@ struct EditorBench {
         BandInspectorDock::modeSwitchSeconds = 0;
         store.onSendMessage = [this](const UIToCoreMessage&) { ++sent; };
         store.preset.set(samplePreset(32));
-        store.selectedBandID.set(store.preset().bands.front().id);
+        store.selectBand(store.preset().bands.front().id);
         view = std::make_unique<EQEditorView>(store);
         view->resize(940, 660);
         view->show();

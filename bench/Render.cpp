@@ -4,6 +4,7 @@
 // time one core spends on it (%RT); the reference also reports the ratio of our cascade to it.
 
 #include "Tavrix/DSP/DSPProcessor.hpp"
+#include "tests/TestSupport/DSPProcessorTestAccess.hpp"
 #include "Tavrix/DSP/DynamicBandSpec.hpp"
 #include "Tavrix/DSP/FixedBandDesign.hpp"
 #include "Tavrix/DSP/SVFDesign.hpp"
@@ -99,38 +100,38 @@ struct RenderSetup {
 class RenderRig {
 public:
     explicit RenderRig(const RenderSetup& s) : p_(std::make_unique<DSPProcessor>()) {
-        p_->updateDSPShadow(std::nullopt, [&](DSPProcessor& w) {
-            w.shadowBandCount = s.bandCount;
+        p_->updateDSPShadow(std::nullopt, [&](DSPParamSlot& w) {
+            w.bandCount = s.bandCount;
             for (int i = 0; i < s.bandCount; ++i) {
                 const EQBand b = presetBand(i, s.dynamic);
-                w.shadowBandKeys[i] = std::uint64_t(i) + 2;
-                w.shadowCoeffs[i] = makeBandSVFCoeffs(b, rate);
-                w.shadowDynamicSpecs[i] = s.dynamic ? makeDynamicBandSpec(b, i, rate) : DynamicBandSpec::inactive;
+                w.bandKeys[i] = std::uint64_t(i) + 2;
+                w.coeffs[i] = makeBandSVFCoeffs(b, rate);
+                w.dynamicSpecs[i] = s.dynamic ? makeDynamicBandSpec(b, i, rate) : DynamicBandSpec::inactive;
             }
-            w.shadowLimiter = s.everyStage;
+            w.limiter = s.everyStage;
             if (s.everyStage) {
-                w.shadowQuickEQActive = true;
-                w.shadowQuickEQBass = makeFixedBandSVFCoeffs("QBass", FilterType::lowshelf, 100, 0.7071067811865476, 3, true, rate);
-                w.shadowQuickEQMid = makeFixedBandSVFCoeffs("QMid", FilterType::peaking, 1000, 0.8, -2, true, rate);
-                w.shadowQuickEQTreble = makeFixedBandSVFCoeffs("QAir", FilterType::highshelf, 8500, 0.7071067811865476, 2, true, rate);
-                w.shadowLoudnessActive = true;
-                w.shadowLoudnessLow = makeFixedBandSVFCoeffs("LoudLow", FilterType::lowshelf, 78, 0.68, 2.75, true, rate);
-                w.shadowLoudnessHigh = makeFixedBandSVFCoeffs("LoudHigh", FilterType::highshelf, 10500, 0.7, 1.2, true, rate);
-                w.shadowBassMagicAmount = 0.6;
-                w.shadowCrossfeed = CrossfeedMode::gentle;
-                w.shadowCaptureSpectrum = true;
-                w.shadowSoftwareMasterGain = 0.8;
-                w.shadowGainL = w.shadowGainR = 0.9;
+                w.quickEQActive = true;
+                w.quickEQBass = makeFixedBandSVFCoeffs("QBass", FilterType::lowshelf, 100, 0.7071067811865476, 3, true, rate);
+                w.quickEQMid = makeFixedBandSVFCoeffs("QMid", FilterType::peaking, 1000, 0.8, -2, true, rate);
+                w.quickEQTreble = makeFixedBandSVFCoeffs("QAir", FilterType::highshelf, 8500, 0.7071067811865476, 2, true, rate);
+                w.loudnessActive = true;
+                w.loudnessLow = makeFixedBandSVFCoeffs("LoudLow", FilterType::lowshelf, 78, 0.68, 2.75, true, rate);
+                w.loudnessHigh = makeFixedBandSVFCoeffs("LoudHigh", FilterType::highshelf, 10500, 0.7, 1.2, true, rate);
+                w.bassMagicAmount = 0.6;
+                w.crossfeed = CrossfeedMode::gentle;
+                w.captureSpectrum = true;
+                w.softwareMasterGain = 0.8;
+                w.gainL = w.gainR = 0.9;
             }
         });
-        p_->updateMixerShadow(std::nullopt, [&](DSPProcessor& w) {
-            w.shadowSlotCount = s.appSlots;
-            w.shadowCaptureMixerPeaks = s.appSlots > 1;
+        p_->updateMixerShadow(std::nullopt, [&](MixerShadow& w) {
+            w.slotCount = s.appSlots;
+            w.captureMixerPeaks = s.appSlots > 1;
             for (int i = 0; i < s.appSlots; ++i) {
-                w.shadowSlotGains[i] = s.appSlots > 1 ? 0.3f : 1.0f;
-                if (s.slotTones) w.shadowSlotTones[i] = makeSlotToneSpec(3 + i % 3, -2, 4 - i % 4, rate);
+                w.slotGains[i] = s.appSlots > 1 ? 0.3f : 1.0f;
+                if (s.slotTones) w.slotTones[i] = makeSlotToneSpec(3 + i % 3, -2, 4 - i % 4, rate);
             }
-            ++w.shadowSnapEpoch;
+            ++w.snapGainsEpoch;
         });
         for (int i = 0; i < s.appSlots; ++i) inputs_.push_back(programme(i + 1));
         for (auto& v : inputs_) inBuffers_.push_back({2, std::uint32_t(v.size() * sizeof(float)), v.data()});
@@ -196,9 +197,9 @@ void BM_BandCascade32Static(benchmark::State& state) {
     const ScopedFlushDenormals flush;
     PerFrameReport report(state);
     for (auto _ : state) {
-        std::memcpy(p.stereoWorkBuf.data(), input.data(), input.size() * sizeof(double));
+        std::memcpy(tavrix::test::writableRenderState(p).stereoWorkBuf.data(), input.data(), input.size() * sizeof(double));
         p.processBandCascade(frames);
-        benchmark::DoNotOptimize(p.stereoWorkBuf.data());
+        benchmark::DoNotOptimize(p.renderState().stereoWorkBuf.data());
         benchmark::ClobberMemory();
     }
     cascadeNsPerFrame = report.finish();

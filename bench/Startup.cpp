@@ -92,7 +92,7 @@ struct Instance {
         delegate = AppDelegate::create(std::move(environment));
         delegate->applicationDidFinishLaunching();
         manual.runUntilIdle();
-        if (!delegate->hasStartedEngine() || !delegate->core().didStartEngineProcessing) std::abort();
+        if (!delegate->hasStartedEngine() || !delegate->core().state().didStartEngineProcessing) std::abort();
     }
     void quit() {
         delegate->applicationWillTerminate();

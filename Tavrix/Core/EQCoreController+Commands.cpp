@@ -8,10 +8,8 @@
 
 namespace tavrix {
 
-namespace {
-
 /// Every case of UICommand, one handler each; a case without a handler does not compile.
-struct CommandRouter {
+struct EQCoreController::CommandRouter {
     EQCoreController& c;
     using U = UICommand;
 
@@ -172,11 +170,13 @@ struct CommandRouter {
     }
 };
 
-} // namespace
-
 void EQCoreController::handleCommand(std::uint64_t clientSeq, const UICommand& command) {
     if (lastProcessedClientSeq < clientSeq) lastProcessedClientSeq = clientSeq;
     std::visit(CommandRouter{*this}, command.value);
+}
+
+void EQCoreController::restartClientSequence() {
+    lastProcessedClientSeq = 0;
 }
 
 bool EQCoreController::isSelectableOutputDevice(std::uint32_t deviceID) const {

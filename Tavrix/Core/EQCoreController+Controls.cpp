@@ -171,6 +171,14 @@ void EQCoreController::setMasterVolume(float volume) {
     notifyStateChange();
 }
 
+bool EQCoreController::micLockEngaged() const {
+    return micLockManager->isLocked();
+}
+
+MicLockStatus EQCoreController::setMicLocked(bool locked) {
+    return micLockManager->setLocked(locked);
+}
+
 void EQCoreController::toggleMasterMute() {
     if (defaultOutputDeviceID == 0) return;
     lastMasterVolumeWriteUptime = dispatch::uptime();

@@ -26,4 +26,8 @@ void EQCoreController::pushMixerState(bool popoverVisible) {
     pushMixerInputs(*engine, in);
 }
 
+std::map<std::string, float> EQCoreController::routePeaks() {
+    return engine->routePeaks();
+}
+
 } // namespace tavrix

@@ -27,10 +27,11 @@ std::shared_ptr<EQCoreController> EQCoreController::make(Environment environment
 }
 
 EQCoreController::EQCoreController(Environment environment)
-    : home(environment.home), updateChecker(environment.updateChecker),
-      loginItemHelper(environment.loginItemService, environment.home,
-                      [log = environment.log](std::string_view line) { log(line); },
-                      environment.isRunningFromAppBundle),
+    : EQCoreControllerState(environment.home, environment.updateChecker,
+                            LoginItemHelper(
+                                environment.loginItemService, environment.home,
+                                [log = environment.log](std::string_view line) { log(line); },
+                                environment.isRunningFromAppBundle)),
       env_(std::move(environment)) {}
 
 EQCoreController::~EQCoreController() = default;

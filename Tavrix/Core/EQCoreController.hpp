@@ -18,6 +18,8 @@
 #include "Platform/Process/ProcessActivities.hpp"
 #include "Platform/ServiceManagement/LoginItemService.hpp"
 #include "Platform/Workspace/Workspace.hpp"
+#include "Tavrix/Core/EQCoreControllerState.hpp"
+#include "Tavrix/Core/LoginItemHelper.hpp"
 #include "Tavrix/Core/MainStatePush.hpp"
 #include "Tavrix/Core/SettingsLoader.hpp"
 #include "Tavrix/Core/SettingsPersistence.hpp"
@@ -28,7 +30,6 @@
 #include "Tavrix/Devices/MicLockManager.hpp"
 #include "Tavrix/Devices/ProcessAttribution.hpp"
 #include "Tavrix/Devices/SelfProcessObjectIDCache.hpp"
-#include "Tavrix/Core/LoginItemHelper.hpp"
 #include "TavrixShared/Model/ABSlot.hpp"
 #include "TavrixShared/Model/AppThemeMode.hpp"
 #include "TavrixShared/Model/EngineState.hpp"
@@ -62,8 +63,12 @@ namespace tavrix {
 class ProcessTapEngine;
 class SharedTelemetryRegion;
 struct OutputVolumeReading;
+namespace test {
+struct EQCoreControllerTestAccess;
+}
 
-class EQCoreController : public std::enable_shared_from_this<EQCoreController> {
+class EQCoreController : public std::enable_shared_from_this<EQCoreController>,
+                         private EQCoreControllerState {
 public:
     struct Environment {
         std::filesystem::path home;
@@ -92,46 +97,25 @@ public:
         std::function<UUID()> makeUUID = UUID::random;
     };
 
-    struct DeletedPresetBackup {
-        NamedPreset item;
-        int index = 0;
-        std::vector<std::string> mappedDeviceUIDs;
-        std::vector<std::string> mappedSceneAppKeys;
-        EQUndoSnapshot previousSnapshot;
-    };
-
-    static constexpr int undoDepth = 50;
+    using EQCoreControllerState::DeletedPresetBackup;
+    using EQCoreControllerState::EnginePipelineView;
+    using EQCoreControllerState::initialDeviceName;
+    using EQCoreControllerState::PermissionChecks;
+    using EQCoreControllerState::sceneStopDebounce;
+    using EQCoreControllerState::undoDepth;
     /// Seconds within which edits of one coalescing key form one undo step.
     static constexpr double undoCoalesceWindow = 0.65;
-    static constexpr double sceneStopDebounce = 3.0;
     static constexpr double startMemoryReliefDelay = 1.5;
     static constexpr double idleMemoryReliefDelay = 0.6;
     static constexpr double masterVolumeEchoWindow = 0.4;
     static constexpr std::string_view accessibilityPaneURL =
         "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
-    static constexpr std::string_view initialDeviceName = "MacBook Speakers";
     static constexpr std::string_view audioCapturePaneURL =
         "x-apple.systempreferences:com.apple.preference.security?Privacy_AudioCapture";
     /// The status a tap or probe reports when the system refuses audio capture.
     static constexpr std::int32_t captureDeniedStatus = -66748;
     /// A return later than this after opening the privacy settings is not taken as their answer.
     static constexpr double privacySettingsReturnWindow = 600;
-
-    /// The engine's capture-permission probe and pulse verification, bound to the engine once it
-    /// offers them. Each delivers its callbacks on the main thread. While unbound, a request is
-    /// answered `failed` on the next main-queue turn: nothing here can decide.
-    struct PermissionChecks {
-        using ProbeCompletion = std::function<void(AudioPermissionProbeStatus, std::optional<std::int32_t>)>;
-        /// Status, code, live audio verified since launch, chime captured as pure silence.
-        using VerificationCompletion =
-            std::function<void(AudioPermissionProbeStatus, std::optional<std::int32_t>, bool, bool)>;
-        /// Called with the uptime by which the chime must have sounded.
-        using PlayChime = std::function<void(double)>;
-
-        std::function<void(bool forceFreshProbe, ProbeCompletion)> probeSystemAudioPermission;
-        std::function<void(bool forceFreshProbe, PlayChime, VerificationCompletion)> runPulseVerification;
-    };
-
     /// Constructs, loads the settings and wires every callback; never fails.
     static std::shared_ptr<EQCoreController> make(Environment environment);
     ~EQCoreController();
@@ -141,6 +125,10 @@ public:
     // Lifecycle, visibility and status refreshers.
 
     void start(bool mixerWillShow, bool needsOnboarding);
+    /// Switches processing on the first time anything asks for it in this run.
+    void runFirstStart();
+    /// A new UI process numbers its commands from one again.
+    void restartClientSequence();
     void shutdown();
     void setUIVisibility(bool popoverOpen, bool editorVisible, bool editorOccluded);
     LoginItemStatus refreshLoginItemStatus(bool notify);
@@ -161,16 +149,6 @@ public:
     void handleCommand(std::uint64_t clientSeq, const UICommand& command);
     /// No side effects: changes nothing and fires nothing.
     CoreStateSnapshot makeSnapshot() const;
-    /// What the snapshot shows of the engine's pipelines: the slot layouts the UI reads the
-    /// meter peaks of the telemetry memory by, and whether routes run.
-    struct EnginePipelineView {
-        std::vector<std::string> mainTapAppKeys;
-        std::uint64_t slotTopologyGeneration = 0;
-        std::vector<std::string> sidecarMeterAppKeys;
-        std::uint64_t sidecarSlotTopologyGeneration = 0;
-        bool hasActiveRoutes = false;
-        bool operator==(const EnginePipelineView&) const = default;
-    };
     EnginePipelineView enginePipelineView() const;
     /// The core's state for the diagnostics window, redacted unless names are wanted; for the
     /// clipboard also the last log lines and the names the UI's text redacts. Changes nothing.
@@ -186,6 +164,9 @@ public:
     void setMixerEnabled(bool enabled);
     void setMasterVolume(float volume);
     void toggleMasterMute();
+    /// What the microphone kill-switch holds now, before its observer has updated `isMicLocked`.
+    bool micLockEngaged() const;
+    MicLockStatus setMicLocked(bool locked);
     void toggleLoudness();
     void toggleSpectrum();
     void toggleAutoHeadphoneCrossfeed();
@@ -267,6 +248,8 @@ public:
     // Mixer state push.
 
     void pushMixerState(bool popoverVisible);
+    /// The routes' output peaks since the last read, by application key.
+    std::map<std::string, float> routePeaks();
 
     // Automatic scenes and device profiles.
 
@@ -389,199 +372,50 @@ public:
     void resetAllSettingsToDefaults();
     void prepareForCleanUninstall(bool revealInFinder);
 
+    /// Everything the controller holds, to read; it changes only through the operations above.
+    const EQCoreControllerState& state() const { return *this; }
+
     // Callbacks, set by the shell after construction; an unset one is skipped.
-
-    std::function<void()> onStateChange;
-    std::function<void()> onHotKeysChanged;
-    std::function<void(bool)> onHotKeySuspensionChanged;
-    std::function<void()> onVolumeKeyConfigChanged;
-    std::function<void()> onTCCPermissionRevocationDetected;
-    std::function<void(std::uint64_t)> onPlayVerificationChime;
-    std::function<void(bool)> onOnboardingCompleted;
-    std::function<void(const BinaryData&, const std::string&)> onBackupExportReady;
-    std::function<void(bool, const std::string&)> onBackupImportResult;
-    std::function<void(const UpdateCheckOutcome&)> onUpdateCheckResult;
-    std::function<void()> onQuitRequested;
+    void setOnStateChange(std::function<void()> callback) { onStateChange = std::move(callback); }
+    void setOnHotKeysChanged(std::function<void()> callback) { onHotKeysChanged = std::move(callback); }
+    void setOnHotKeySuspensionChanged(std::function<void(bool)> callback) {
+        onHotKeySuspensionChanged = std::move(callback);
+    }
+    void setOnVolumeKeyConfigChanged(std::function<void()> callback) {
+        onVolumeKeyConfigChanged = std::move(callback);
+    }
+    void setOnTCCPermissionRevocationDetected(std::function<void()> callback) {
+        onTCCPermissionRevocationDetected = std::move(callback);
+    }
+    void setOnPlayVerificationChime(std::function<void(std::uint64_t)> callback) {
+        onPlayVerificationChime = std::move(callback);
+    }
+    void setOnOnboardingCompleted(std::function<void(bool)> callback) {
+        onOnboardingCompleted = std::move(callback);
+    }
+    void setOnBackupExportReady(std::function<void(const BinaryData&, const std::string&)> callback) {
+        onBackupExportReady = std::move(callback);
+    }
+    void setOnBackupImportResult(std::function<void(bool, const std::string&)> callback) {
+        onBackupImportResult = std::move(callback);
+    }
+    void setOnUpdateCheckResult(std::function<void(const UpdateCheckOutcome&)> callback) {
+        onUpdateCheckResult = std::move(callback);
+    }
+    void setOnQuitRequested(std::function<void()> callback) { onQuitRequested = std::move(callback); }
     /// A short notice for the HUD: a symbol name, a text in `language` and an accent.
-    std::function<void(const std::string&, const std::string&, HUDTintName)> onHUDNotice;
-
-    // Processing switches.
-
-    bool isOn = true;
-    bool isBypassed = false;
-    bool isMomentaryBypassed = false;
-    bool mixerEnabled = true;
-    bool liveAllAppMeters = false;
-    bool isEQWindowPinned = false;
-    bool loudnessEnabled = false;
-    bool autoHeadphoneCrossfeed = true;
-    bool didStartEngineProcessing = false;
-
-    EngineState engineState;
-    /// The pipelines as of the engine's last state report.
-    EnginePipelineView reportedEnginePipelines;
-    double currentSampleRate = 48000.0;
-
-    // Presets and editing.
-
-    std::string activePresetID;
-    std::vector<NamedPreset> presets;
-    EQPreset preset = EQPreset::defaultPreset();
-    QuickEQOffset quickEQOffset = QuickEQOffset::zero();
-    ABSlot activeSlot = ABSlot::a;
-    EQPreset slotAPreset = EQPreset::defaultPreset();
-    EQPreset slotBPreset = EQPreset::flat();
-    bool autoDeviceProfiles = true;
-    bool spectrumEnabled = true;
-    std::optional<UUID> selectedBandID;
-    std::optional<UUID> soloBandID;
-    bool canUndo = false;
-    bool canRedo = false;
-    EQUndoStack undoStack{undoDepth};
-    std::optional<std::string> deletedPresetUndoBanner;
-    std::optional<DeletedPresetBackup> deletedPresetBackup;
-    std::map<std::string, EQPreset> loadedBuiltInFallbacks;
-    std::map<std::string, std::string> devicePresetMap;
-
-    // Keys and volume keys.
-
-    bool volumeKeyInterceptEnabled = false;
-    bool replaceNativeVolumeHUD = false;
-    bool isAccessibilityTrustedForVolumeKeys = false;
-    bool isVolumeKeyTapActive = false;
-    bool volumeKeyTapFailed = false;
-    bool hotKeysEnabled = true;
-    std::map<HotKeyAction, HotKeyBinding> hotKeyBindings;
-    std::map<HotKeyAction, std::int32_t> hotKeyRegistrationErrors;
-
-    // Appearance and behaviour.
-
-    AppLanguage language = AppLanguage::system;
-    bool showEQMenuIcon = true;
-    bool menuBarScrollEnabled = true;
-    bool menuBarScrollInverted = false;
-    PopoverLayoutMode popoverMode = PopoverLayoutMode::expanded;
-    AppThemeMode themeMode = AppThemeMode::system;
-    bool isQuickEQExpanded = false;
-    bool allowExternalURLAutomation = false;
-    bool onboardingCompleted = false;
-    bool automaticUpdateChecksEnabled = false;
-    LoginItemStatus cachedLoginItemStatus = LoginItemStatus::disabled;
-
-    // Devices.
-
-    std::vector<AudioDeviceInfo> outputDevices;
-    std::vector<AudioDeviceInfo> inputDevices;
-    std::uint32_t defaultOutputDeviceID = 0;
-    std::string defaultOutputDeviceUID;
-    std::uint32_t defaultInputDeviceID = 0;
-    std::string currentDeviceUID;
-    std::string currentDeviceName{initialDeviceName};
-    bool currentDeviceIsBT = false;
-    bool currentDeviceIsHeadphones = false;
-    std::map<std::string, std::string> deviceInputMap;
-    std::optional<std::string> manualBTInputOverrideUID;
-    bool keepBuiltInMicForBT = true;
-
-    // Master volume.
-
-    float masterVolume = 1.0f;
-    bool masterMuted = false;
-    bool canHardwareControlMasterVolume = false;
-    bool canControlMasterVolume = false;
-    bool softwareMasterVolumeEnabled = true;
-    std::map<std::string, float> softwareDeviceVolumes;
-    std::map<std::string, bool> softwareDeviceMutes;
-    double lastMasterVolumeWriteUptime = -std::numeric_limits<double>::infinity();
-
-    // Mixer, scenes and ducking.
-
-    std::vector<AudioAppInfo> audioApps;
-    std::vector<AudioAppInfo> activeInputApps;
-    std::map<std::string, AppMixerRule> mixerRules;
-    std::optional<std::string> soloAppKey;
-    std::optional<std::string> focusAppKey;
-    bool autoExcludeDAWVoIP = false;
-    std::map<std::string, std::string> appSceneRules;
-    bool autoAppScenesEnabled = false;
-    std::optional<std::string> activeAutoSceneAppKey;
-    std::optional<std::string> activeAutoSceneAppName;
-    std::optional<std::string> activeAutoScenePresetID;
-    AppSceneStateMachine appSceneMachine{"builtin_speakers", sceneStopDebounce};
-    SurroundAudioPolicy surroundPolicy = SurroundAudioPolicy::autoBypass;
-    bool autoDuckingEnabled = false;
-    bool warmDuckingEnabled = true;
-    double duckingDepthDB = 12;
-    bool isAutoDuckingActive = false;
-    std::set<std::string> duckingExemptKeys;
-
-    // Microphone kill-switch.
-
-    bool isMicLocked = false;
-    MicLockStatus micLockStatus = MicLockStatus::unlocked();
-
-    // Capture permission.
-
-    bool isSilentTapPermissionSuspected = false;
-    bool isSilentTapWarningDismissed = false;
-    bool isHardTCCPermissionDenied = false;
-    bool lastVerificationChimeFailedSilent = false;
-    AudioPermissionProbeStatus audioPermissionProbeStatus = AudioPermissionProbeStatus::idle;
-    std::optional<std::int32_t> audioPermissionLastErrorCode;
-    TCCRecoveryStateMachine tccStateMachine;
-    bool hasNotifiedTCCRecoveryThisSession = false;
-    std::uint64_t permissionProbeGeneration = 0;
-    PermissionChecks permissionChecks;
-
-    // UI visibility and command order.
-
-    bool isPopoverOpen = false;
-    bool isEditorOpen = false;
-    bool isEditorOccludedOrHidden = false;
-    std::uint64_t lastProcessedClientSeq = 0;
-
-    // Owned services and resources.
-
-    const std::filesystem::path home;
-    std::shared_ptr<SharedTelemetryRegion> sharedTelemetry;
-    std::shared_ptr<ProcessTapEngine> engine;
-    std::shared_ptr<AudioProcessManager> processManager;
-    std::shared_ptr<MicLockManager> micLockManager;
-    const std::shared_ptr<UpdateCheckerProtocol> updateChecker;
-    /// The running update check; cancelling clears its flag.
-    std::shared_ptr<bool> activeUpdateTask;
-    /// Where the blocking update check runs.
-    const dispatch::Queue updateCheckQueue{"com.tavrix.app.update-check", dispatch::QoS::utility};
-    std::unique_ptr<SettingsPersistence> persistence;
-    LoginItemHelper loginItemHelper;
-
-    // Listener tokens, observers and pending work.
-
-    std::optional<AudioListenerToken> devicesListener;
-    std::optional<AudioListenerToken> defaultInListener;
-    std::optional<AudioListenerToken> serviceRestartedListener;
-    /// All on one device: the default output they were installed for.
-    std::vector<AudioListenerToken> masterVolListeners;
-    std::optional<workspace::ObserverToken> workspaceLaunchObserver;
-    std::optional<workspace::ObserverToken> workspaceTerminateObserver;
-    std::optional<workspace::ObserverToken> appDidBecomeActiveObserver;
-    dispatch::WorkItem devicesDebounceWorkItem;
-    dispatch::WorkItem serviceRestartRefreshWorkItem;
-    std::vector<dispatch::WorkItem> delayedInputEnforceWorkItems;
-    dispatch::WorkItem masterVolumeEchoRecheckWorkItem;
-    dispatch::WorkItem duckRestoreWorkItem;
-    dispatch::WorkItem stickyAppExpiryWorkItem;
-    dispatch::WorkItem appSceneTimerWorkItem;
-    dispatch::WorkItem deletedPresetBannerWorkItem;
-    dispatch::WorkItem idleMallocReliefWorkItem;
-
-    // Lifecycle flags.
-
-    /// Set: no settings file is written any more.
-    bool skipPersistenceOnShutdown = false;
-    bool isPreparingCleanUninstall = false;
+    void setOnHUDNotice(std::function<void(const std::string&, const std::string&, HUDTintName)> callback) {
+        onHUDNotice = std::move(callback);
+    }
+    /// Tells the shell that the state it shows changed.
+    void notifyStateChange() const;
 
 private:
+    /// The tests' one way to write held state that no sequence of operations reaches cheaply.
+    friend struct test::EQCoreControllerTestAccess;
+    /// One handler per command case.
+    struct CommandRouter;
+
     explicit EQCoreController(Environment environment);
     void construct();
     void applyLoadedSettings(const LoadedSettings& loaded);
@@ -604,7 +438,6 @@ private:
     std::string diagnosticsMasterVolumeText() const;
     void wireEngineCallbacks();
     void wireOwnedCallbacks();
-    void notifyStateChange() const;
     void log(std::string_view line) const;
     /// The derived equalizer inputs shared by the switch and the push.
     DSPPushInputs dspInputs() const;
@@ -637,8 +470,6 @@ private:
     bool libraryAdmits(const NamedPreset& entry, std::optional<size_t> replacing, bool becomesLive);
     /// An automatic scene yields to the user's choice of the active preset.
     void recordManualPresetChoice();
-    /// Switches processing on the first time anything asks for it in this run.
-    void runFirstStart();
     /// Records `before` by the command's mode, with the uptime as now.
     void recordMutation(const UndoCommitMode& mode, const EQUndoSnapshot& before);
     void applyUndoSnapshot(const EQUndoSnapshot& s);

@@ -11,6 +11,7 @@
 #include "Tavrix/DSP/SlotToneSpec.hpp"
 #include "Tavrix/DSP/StreamSampleFormat.hpp"
 #include "TavrixShared/Model/CrossfeedMode.hpp"
+#include "TavrixShared/Model/ToneTrim.hpp"
 
 #include <array>
 #include <cstdint>
@@ -90,6 +91,14 @@ struct MixerParamSlot {
     /// Neutral specs and default targets by default.
     std::array<SlotToneSpec, DSPCapacity::appSlots> slotTones{};
     std::array<OutputRouteTarget, DSPCapacity::outputTargets> outputTargets{};
+};
+
+/// The writer's mixer slot with what its tone specs were made from, which the render never
+/// needs: publishing hands over the slot part alone.
+struct MixerShadow : MixerParamSlot {
+    std::array<AppToneTrim, DSPCapacity::appSlots> slotToneTrims = filledSlots(AppToneTrim::flat());
+    /// The rate the tone specs and the warm-ducking filter were designed for.
+    double toneSampleRate = 48000;
 };
 
 } // namespace tavrix

@@ -10,33 +10,33 @@
 namespace tavrix {
 
 void DSPProcessor::processBandCascade(int frameCount) noexcept TAVRIX_NONBLOCKING {
-    double* buffer = stereoWorkBuf.data();
+    double* buffer = rt_.stereoWorkBuf.data();
 
     // The steady state (every slot in use a static band with no glide and no fade) goes to the
     // wavefront kernel, which is bit-identical to the slot-by-slot loop below.
-    bool steady = (activeSlotMask & ~targetActiveMask) == 0 && (activeSlotMask & dynamicActiveMask) == 0;
-    for (std::uint64_t pending = activeSlotMask; steady && pending != 0; pending &= pending - 1)
-        steady = svfRampRemaining[std::countr_zero(pending)] < 1;
+    bool steady = (rt_.activeSlotMask & ~rt_.targetActiveMask) == 0 && (rt_.activeSlotMask & rt_.dynamicActiveMask) == 0;
+    for (std::uint64_t pending = rt_.activeSlotMask; steady && pending != 0; pending &= pending - 1)
+        steady = rt_.svfRampRemaining[std::countr_zero(pending)] < 1;
     if (steady) {
-        processStaticCascade(buffer, frameCount, activeSlotMask, svfCurrentCoeffs.data(), svfStates.data());
+        processStaticCascade(buffer, frameCount, rt_.activeSlotMask, rt_.svfCurrentCoeffs.data(), rt_.svfStates.data());
         return;
     }
 
-    for (std::uint64_t pending = activeSlotMask; pending != 0; pending &= pending - 1) {
+    for (std::uint64_t pending = rt_.activeSlotMask; pending != 0; pending &= pending - 1) {
         const int s = std::countr_zero(pending);
         const std::uint64_t bit = std::uint64_t(1) << s;
-        const bool wanted = (targetActiveMask & bit) != 0;
-        if (wanted && (dynamicActiveMask & bit)) {
-            processDynamicBand(buffer, frameCount, svfDynamicStates[s], svfStates[s], svfCurrentCoeffs[s],
-                               svfRampRemaining[s], sampleRateCache);
+        const bool wanted = (rt_.targetActiveMask & bit) != 0;
+        if (wanted && (rt_.dynamicActiveMask & bit)) {
+            processDynamicBand(buffer, frameCount, rt_.svfDynamicStates[s], rt_.svfStates[s], rt_.svfCurrentCoeffs[s],
+                               rt_.svfRampRemaining[s], rt_.sampleRateCache);
             continue;
         }
-        if (processStaticBandSlot(buffer, frameCount, wanted, svfStates[s], svfCurrentCoeffs[s], svfTargetCoeffs[s],
-                                  svfRampRemaining[s])) {
+        if (processStaticBandSlot(buffer, frameCount, wanted, rt_.svfStates[s], rt_.svfCurrentCoeffs[s], rt_.svfTargetCoeffs[s],
+                                  rt_.svfRampRemaining[s])) {
             releaseBandSlot(s);
-            activeSlotMask &= ~bit;
-            targetActiveMask &= ~bit;
-            dynamicActiveMask &= ~bit;
+            rt_.activeSlotMask &= ~bit;
+            rt_.targetActiveMask &= ~bit;
+            rt_.dynamicActiveMask &= ~bit;
         }
     }
 }

@@ -20,11 +20,11 @@ static_assert(sizeof(StereoFrame) == 2 * sizeof(double), "the delay ring is read
 } // namespace
 
 void DSPProcessor::processCrossfeed(int frameCount) noexcept TAVRIX_NONBLOCKING {
-    if (!cfRunning) return;
-    double* buffer = stereoWorkBuf.data();
-    const double c = cfLPCoeff;
-    double lpL = cfLPState.left, lpR = cfLPState.right;
-    double HF = cfCurDirectHF, LF = cfCurDirectLF, B = cfCurBleed;
+    if (!rt_.cfRunning) return;
+    double* buffer = rt_.stereoWorkBuf.data();
+    const double c = rt_.cfLPCoeff;
+    double lpL = rt_.cfLPState.left, lpR = rt_.cfLPState.right;
+    double HF = rt_.cfCurDirectHF, LF = rt_.cfCurDirectLF, B = rt_.cfCurBleed;
 
     // lp = c lp + (1 - c) x;  yL = HF xL + (LF - HF) lpL + B dR,  yR likewise with dL, where d
     // is lp of cfDelaySamples frames ago.
@@ -32,18 +32,18 @@ void DSPProcessor::processCrossfeed(int frameCount) noexcept TAVRIX_NONBLOCKING 
         const double xL = x[0], xR = x[1];
         lpL = c * lpL + (1 - c) * xL;
         lpR = c * lpR + (1 - c) * xR;
-        cfRing[cfWriteIdx] = {lpL, lpR};
-        const StereoFrame d = cfRing[(cfWriteIdx - cfDelaySamples) & ringMask];
+        rt_.cfRing[rt_.cfWriteIdx] = {lpL, lpR};
+        const StereoFrame d = rt_.cfRing[(rt_.cfWriteIdx - rt_.cfDelaySamples) & ringMask];
         x[0] = HF * xL + (LF - HF) * lpL + B * d.right;
         x[1] = HF * xR + (LF - HF) * lpR + B * d.left;
-        cfWriteIdx = (cfWriteIdx + 1) & ringMask;
+        rt_.cfWriteIdx = (rt_.cfWriteIdx + 1) & ringMask;
     };
 
     int first = 0;
-    if (cfRampRemaining > 0) {
-        const int R = cfRampRemaining;
+    if (rt_.cfRampRemaining > 0) {
+        const int R = rt_.cfRampRemaining;
         const int glided = std::min(R, frameCount);
-        const double dHF = (cfTgtDirectHF - HF) / R, dLF = (cfTgtDirectLF - LF) / R, dB = (cfTgtBleed - B) / R;
+        const double dHF = (rt_.cfTgtDirectHF - HF) / R, dLF = (rt_.cfTgtDirectLF - LF) / R, dB = (rt_.cfTgtBleed - B) / R;
         for (int i = 0; i < glided; ++i) {
             HF += dHF;
             LF += dLF;
@@ -51,14 +51,14 @@ void DSPProcessor::processCrossfeed(int frameCount) noexcept TAVRIX_NONBLOCKING 
             frame(buffer + 2 * i);
         }
         if (R <= frameCount) {
-            HF = cfTgtDirectHF;
-            LF = cfTgtDirectLF;
-            B = cfTgtBleed;
-            cfRampRemaining = 0;
+            HF = rt_.cfTgtDirectHF;
+            LF = rt_.cfTgtDirectLF;
+            B = rt_.cfTgtBleed;
+            rt_.cfRampRemaining = 0;
             // Ramped out to the off mix: the rest of the block passes as it is.
-            first = cfTargetOff ? frameCount : glided;
+            first = rt_.cfTargetOff ? frameCount : glided;
         } else {
-            cfRampRemaining = R - frameCount;
+            rt_.cfRampRemaining = R - frameCount;
             first = frameCount;
         }
     }
@@ -67,9 +67,9 @@ void DSPProcessor::processCrossfeed(int frameCount) noexcept TAVRIX_NONBLOCKING 
         const F64x2 cc = F64x2::splat(c), oneMinusC = F64x2::splat(1 - c);
         const F64x2 hf = F64x2::splat(HF), lowGain = F64x2::splat(LF - HF), bleed = F64x2::splat(B);
         F64x2 lp = F64x2::of(lpL, lpR);
-        int w = cfWriteIdx;
-        const int delay = cfDelaySamples;
-        double* ring = &cfRing[0].left;
+        int w = rt_.cfWriteIdx;
+        const int delay = rt_.cfDelaySamples;
+        double* ring = &rt_.cfRing[0].left;
         for (int i = first; i < frameCount; ++i) {
             const F64x2 x = F64x2::load(buffer + 2 * i);
             lp = cc * lp + oneMinusC * x;
@@ -78,18 +78,18 @@ void DSPProcessor::processCrossfeed(int frameCount) noexcept TAVRIX_NONBLOCKING 
             (hf * x + lowGain * lp + bleed * d).store(buffer + 2 * i);
             w = (w + 1) & ringMask;
         }
-        cfWriteIdx = w;
+        rt_.cfWriteIdx = w;
         lpL = lp.lane0();
         lpR = lp.lane1();
     }
 
     const auto clean = [](double v) noexcept TAVRIX_NONBLOCKING { return std::isfinite(v) && std::fabs(v) >= 1e-22 ? v : 0.0; };
-    cfLPState = {clean(lpL), clean(lpR)};
-    cfCurDirectHF = HF;
-    cfCurDirectLF = LF;
-    cfCurBleed = B;
+    rt_.cfLPState = {clean(lpL), clean(lpR)};
+    rt_.cfCurDirectHF = HF;
+    rt_.cfCurDirectLF = LF;
+    rt_.cfCurBleed = B;
 
-    if (cfRampRemaining <= 0 && cfTargetOff) {
+    if (rt_.cfRampRemaining <= 0 && rt_.cfTargetOff) {
         resetCrossfeed(); // leaves cfTargetOff set
     }
 }

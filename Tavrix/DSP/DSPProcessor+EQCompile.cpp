@@ -36,10 +36,11 @@ std::uint64_t DSPProcessor::bandKey(const UUID& id) {
 }
 
 void DSPProcessor::redesignTonesForToneSampleRate() {
-    shadowWarmDuckingLPF = makeWarmDuckingLPF(shadowToneSampleRate);
+    MixerShadow& m = mixerShadow_;
+    m.warmDuckingLPF = makeWarmDuckingLPF(m.toneSampleRate);
     for (int i = 0; i < maxAppSlots; ++i) {
-        const AppToneTrim trim = i < shadowSlotCount ? shadowSlotToneTrims[i] : AppToneTrim::flat();
-        shadowSlotTones[i] = makeSlotToneSpec(trim.bassDB, trim.midDB, trim.trebleDB, shadowToneSampleRate);
+        const AppToneTrim trim = i < m.slotCount ? m.slotToneTrims[i] : AppToneTrim::flat();
+        m.slotTones[i] = makeSlotToneSpec(trim.bassDB, trim.midDB, trim.trebleDB, m.toneSampleRate);
     }
 }
 
@@ -98,34 +99,36 @@ bool DSPProcessor::updateEQParameters(const EQPreset& preset, bool eqBypass, std
         writerLastAppliedDSPEpoch = *epoch;
     }
 
-    shadowBypass = eqBypass;
-    shadowLimiter = preset.effectiveLimiterEnabled();
-    shadowIsBluetoothOutput = isBluetoothOutput;
-    shadowCrossfeed = crossfeed.value_or(preset.effectiveCrossfeed());
-    shadowBassMagicAmount = bassAmount;
-    shadowBassMagicCutoffHz = bassCutoff;
-    if (softwareMasterGain) shadowSoftwareMasterGain = std::clamp(finiteOr(*softwareMasterGain, 1), 0.0, 1.0);
-    if (softwareMasterMuted) shadowSoftwareMasterMuted = *softwareMasterMuted;
-    shadowCaptureSpectrum = captureSpectrum;
-    shadowSampleRate = fs;
-    shadowLoudnessActive = loudnessActive;
+    DSPParamSlot& d = dspShadow_;
+    MixerShadow& m = mixerShadow_;
+    d.bypass = eqBypass;
+    d.limiter = preset.effectiveLimiterEnabled();
+    d.isBluetoothOutput = isBluetoothOutput;
+    d.crossfeed = crossfeed.value_or(preset.effectiveCrossfeed());
+    d.bassMagicAmount = bassAmount;
+    d.bassMagicCutoffHz = bassCutoff;
+    if (softwareMasterGain) d.softwareMasterGain = std::clamp(finiteOr(*softwareMasterGain, 1), 0.0, 1.0);
+    if (softwareMasterMuted) d.softwareMasterMuted = *softwareMasterMuted;
+    d.captureSpectrum = captureSpectrum;
+    d.sampleRate = fs;
+    d.loudnessActive = loudnessActive;
 
-    shadowLoudnessLow = shadowLoudnessHigh = SVFCoeffs::identity;
+    d.loudnessLow = d.loudnessHigh = SVFCoeffs::identity;
     if (loudnessActive) {
-        shadowLoudnessLow = makeFixedBandSVFCoeffs("LoudLow", FilterType::lowshelf, 78, 0.68, loudness.bassDB, true, fs);
-        shadowLoudnessHigh =
+        d.loudnessLow = makeFixedBandSVFCoeffs("LoudLow", FilterType::lowshelf, 78, 0.68, loudness.bassDB, true, fs);
+        d.loudnessHigh =
             makeFixedBandSVFCoeffs("LoudHigh", FilterType::highshelf, 10500, 0.7, loudness.airDB, true, fs);
     }
 
-    shadowQuickEQActive = quickActive;
-    shadowQuickEQBass = shadowQuickEQMid = shadowQuickEQTreble = SVFCoeffs::identity;
+    d.quickEQActive = quickActive;
+    d.quickEQBass = d.quickEQMid = d.quickEQTreble = SVFCoeffs::identity;
     if (quickActive) {
         // A zone within the dead zone is designed disabled, which makes it the identity.
-        shadowQuickEQBass = makeFixedBandSVFCoeffs("QBass", FilterType::lowshelf, QuickEQOffset::bassFreqHz,
+        d.quickEQBass = makeFixedBandSVFCoeffs("QBass", FilterType::lowshelf, QuickEQOffset::bassFreqHz,
                                                    QuickEQOffset::bassQ, quick.bassDB, audible(quick.bassDB), fs);
-        shadowQuickEQMid = makeFixedBandSVFCoeffs("QMid", FilterType::peaking, QuickEQOffset::midFreqHz,
+        d.quickEQMid = makeFixedBandSVFCoeffs("QMid", FilterType::peaking, QuickEQOffset::midFreqHz,
                                                   QuickEQOffset::midQ, quick.midDB, audible(quick.midDB), fs);
-        shadowQuickEQTreble =
+        d.quickEQTreble =
             makeFixedBandSVFCoeffs("QAir", FilterType::highshelf, QuickEQOffset::trebleFreqHz,
                                    QuickEQOffset::trebleQ, quick.trebleDB, audible(quick.trebleDB), fs);
     }
@@ -133,28 +136,28 @@ bool DSPProcessor::updateEQParameters(const EQPreset& preset, bool eqBypass, std
     if (soloBand && !eqBypass) {
         // The audition plays the band's region alone at the preamp, never louder than unity:
         // no balance, no loudness headroom.
-        shadowSoloActive = true;
-        shadowGainL = shadowGainR = std::min(std::pow(10.0, preampDB / 20), 1.0);
-        shadowBandCount = 1;
-        shadowBandKeys[0] = bandKey(soloBand->id) | soloKeyBit;
-        shadowCoeffs[0] = makeSoloAuditionSVFCoeffs(*soloBand, fs);
-        shadowDynamicSpecs[0] = DynamicBandSpec::inactive;
+        d.soloActive = true;
+        d.gainL = d.gainR = std::min(std::pow(10.0, preampDB / 20), 1.0);
+        d.bandCount = 1;
+        d.bandKeys[0] = bandKey(soloBand->id) | soloKeyBit;
+        d.coeffs[0] = makeSoloAuditionSVFCoeffs(*soloBand, fs);
+        d.dynamicSpecs[0] = DynamicBandSpec::inactive;
     } else {
-        shadowSoloActive = false;
-        shadowGainL = gainL;
-        shadowGainR = gainR;
+        d.soloActive = false;
+        d.gainL = gainL;
+        d.gainR = gainR;
         int n = 0;
         for (std::size_t i = 0; i < consideredBands; ++i) {
             const EQBand& band = preset.bands[i];
             if (!isBandActiveInDSP(band)) continue;
             const DynamicBandSpec spec = makeDynamicBandSpec(band, int(i), fs);
-            shadowBandKeys[n] = bandKey(band.id);
-            shadowDynamicSpecs[n] = spec;
-            shadowCoeffs[n] = spec.active ? makeDynamicGainSVFCoeffs(spec, spec.staticGainDB)
+            d.bandKeys[n] = bandKey(band.id);
+            d.dynamicSpecs[n] = spec;
+            d.coeffs[n] = spec.active ? makeDynamicGainSVFCoeffs(spec, spec.staticGainDB)
                                           : makeBandSVFCoeffs(band, fs);
             ++n;
         }
-        shadowBandCount = n;
+        d.bandCount = n;
     }
 
     if (bandUUIDToKey.size() >= keyTablePruneSize) {
@@ -163,14 +166,15 @@ bool DSPProcessor::updateEQParameters(const EQPreset& preset, bool eqBypass, std
         std::erase_if(bandUUIDToKey, [&](const auto& entry) { return !current.contains(entry.first); });
     }
 
+    normalizeDSPShadow();
     publishDSPSlot();
 
-    if (std::fabs(fs - shadowToneSampleRate) > 1.0) {
-        shadowToneSampleRate = fs;
+    if (std::fabs(fs - m.toneSampleRate) > 1.0) {
+        m.toneSampleRate = fs;
         redesignTonesForToneSampleRate();
-        const bool anyTone = std::any_of(shadowSlotTones.begin(), shadowSlotTones.end(),
+        const bool anyTone = std::any_of(m.slotTones.begin(), m.slotTones.end(),
                                          [](const SlotToneSpec& t) { return t.active; });
-        if (anyTone || (shadowSlotDuckedMask != 0 && shadowWarmDuckingEnabled)) publishMixerSlot();
+        if (anyTone || (m.slotDuckedMask != 0 && m.warmDuckingEnabled)) publishMixerSlot();
     }
     return true;
 }

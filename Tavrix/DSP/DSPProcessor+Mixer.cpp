@@ -10,14 +10,14 @@ void DSPProcessor::updateMixerParameters(double sampleRate, double startupFadeMs
     const double fadeMs = clampStartupFadeMs(startupFadeMs);
     {
         std::lock_guard hold(writerLock);
-        shadowSampleRate = fs;
-        shadowStartupFadeMs = fadeMs;
-        shadowToneSampleRate = fs;
+        dspShadow_.sampleRate = fs;
+        dspShadow_.startupFadeMs = fadeMs;
+        mixerShadow_.toneSampleRate = fs;
         redesignTonesForToneSampleRate();
         // The new reset epoch makes the render reset its whole chain at its next cycle; the new
         // snap epoch makes it jump slot gains and tones instead of gliding from the old run.
-        ++writerDSPResetEpoch;
-        ++shadowSnapEpoch;
+        ++dspShadow_.resetEpoch;
+        ++mixerShadow_.snapGainsEpoch;
         publishDSPSlot();
         publishMixerSlot();
     }
@@ -25,7 +25,7 @@ void DSPProcessor::updateMixerParameters(double sampleRate, double startupFadeMs
     // The I/O procedure is stopped: the new run starts from a clean slate.
     atomicRebuildFadeOutRequested.store(0, std::memory_order_relaxed);
     atomicRebuildFadeOutCompleted.store(0, std::memory_order_relaxed);
-    telemetry_->clearForRestart();
+    telemetry_.clearForRestart();
     atomicSilentFrames.store(0, std::memory_order_relaxed);
     atomicTotalCallbacks.store(0, std::memory_order_relaxed);
     atomicNonZeroInputCallbacks.store(0, std::memory_order_relaxed);

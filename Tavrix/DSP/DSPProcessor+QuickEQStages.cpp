@@ -11,58 +11,58 @@
 namespace tavrix {
 
 void DSPProcessor::processQuickEQ(int frameCount) noexcept TAVRIX_NONBLOCKING {
-    if (!localQuickEQRunning) return;
-    double* buffer = stereoWorkBuf.data();
-    const std::array<SVFStereoState*, 3> states{&quickLowState, &quickMidState, &quickHighState};
-    const std::array<SVFCoeffs*, 3> current{&quickLowCur, &quickMidCur, &quickHighCur};
-    const std::array<const SVFCoeffs*, 3> target{&quickLowTgt, &quickMidTgt, &quickHighTgt};
+    if (!rt_.localQuickEQRunning) return;
+    double* buffer = rt_.stereoWorkBuf.data();
+    const std::array<SVFStereoState*, 3> states{&rt_.quickLowState, &rt_.quickMidState, &rt_.quickHighState};
+    const std::array<SVFCoeffs*, 3> current{&rt_.quickLowCur, &rt_.quickMidCur, &rt_.quickHighCur};
+    const std::array<const SVFCoeffs*, 3> target{&rt_.quickLowTgt, &rt_.quickMidTgt, &rt_.quickHighTgt};
 
-    quickRampRemaining =
-        processFilterGroup(buffer, frameCount, quickRampRemaining, current.data(), target.data(), states.data(), 3);
+    rt_.quickRampRemaining =
+        processFilterGroup(buffer, frameCount, rt_.quickRampRemaining, current.data(), target.data(), states.data(), 3);
 
-    if (!localQuickEQTargetActive && quickRampRemaining < 1) {
+    if (!rt_.localQuickEQTargetActive && rt_.quickRampRemaining < 1) {
         for (int f = 0; f < 3; ++f) {
             *states[f] = {};
             *current[f] = SVFCoeffs::identity;
         }
-        localQuickEQRunning = false;
+        rt_.localQuickEQRunning = false;
     }
 }
 
 void DSPProcessor::processLoudness(int frameCount) noexcept TAVRIX_NONBLOCKING {
-    if (!localLoudnessRunning) return;
-    double* buffer = stereoWorkBuf.data();
+    if (!rt_.localLoudnessRunning) return;
+    double* buffer = rt_.stereoWorkBuf.data();
     int first = 0;
-    if (loudnessRampRemaining >= 1) {
-        const int R = loudnessRampRemaining;
+    if (rt_.loudnessRampRemaining >= 1) {
+        const int R = rt_.loudnessRampRemaining;
         const int glided = std::min(R, frameCount);
-        SVFGlide low(loudnessLowCur, loudnessLowTgt, R);
-        SVFGlide high(loudnessHighCur, loudnessHighTgt, R);
+        SVFGlide low(rt_.loudnessLowCur, rt_.loudnessLowTgt, R);
+        SVFGlide high(rt_.loudnessHighCur, rt_.loudnessHighTgt, R);
         for (int i = 0; i < glided; ++i) {
-            svfStepFrame(low.step(), buffer + 2 * i, loudnessLowState);
-            svfStepFrame(high.step(), buffer + 2 * i, loudnessHighState);
+            svfStepFrame(low.step(), buffer + 2 * i, rt_.loudnessLowState);
+            svfStepFrame(high.step(), buffer + 2 * i, rt_.loudnessHighState);
         }
         if (R <= frameCount) {
-            loudnessLowCur = loudnessLowTgt;
-            loudnessHighCur = loudnessHighTgt;
-            loudnessRampRemaining = 0;
+            rt_.loudnessLowCur = rt_.loudnessLowTgt;
+            rt_.loudnessHighCur = rt_.loudnessHighTgt;
+            rt_.loudnessRampRemaining = 0;
             first = glided;
         } else {
-            loudnessLowCur = low.stored();
-            loudnessHighCur = high.stored();
-            loudnessRampRemaining = R - frameCount;
+            rt_.loudnessLowCur = low.stored();
+            rt_.loudnessHighCur = high.stored();
+            rt_.loudnessRampRemaining = R - frameCount;
             first = frameCount;
         }
     }
     // The static part, with the state hygiene of the whole block.
-    const SVFCoeffs* coeffs[2] = {&loudnessLowCur, &loudnessHighCur};
-    SVFStereoState* states[2] = {&loudnessLowState, &loudnessHighState};
+    const SVFCoeffs* coeffs[2] = {&rt_.loudnessLowCur, &rt_.loudnessHighCur};
+    SVFStereoState* states[2] = {&rt_.loudnessLowState, &rt_.loudnessHighState};
     processStaticCascade(buffer + 2 * first, frameCount - first, coeffs, states, 2);
 
-    if (loudnessRampRemaining < 1 && !localLoudnessTargetActive) {
-        loudnessLowState = loudnessHighState = {};
-        loudnessLowCur = loudnessHighCur = SVFCoeffs::identity;
-        localLoudnessRunning = false;
+    if (rt_.loudnessRampRemaining < 1 && !rt_.localLoudnessTargetActive) {
+        rt_.loudnessLowState = rt_.loudnessHighState = {};
+        rt_.loudnessLowCur = rt_.loudnessHighCur = SVFCoeffs::identity;
+        rt_.localLoudnessRunning = false;
     }
 }
 

@@ -106,8 +106,8 @@ void DSPProcessor::takeRenderParameters(RenderCycle& c) noexcept TAVRIX_NONBLOCK
 
 bool DSPProcessor::openInputWindow(RenderCycle& c) noexcept TAVRIX_NONBLOCKING {
     AudioBufferList& out = c.out();
-    c.inFormat = localInputSampleFormat;
-    c.outFormat = localOutputSampleFormat;
+    c.inFormat = takenMixer().inputSampleFormat;
+    c.outFormat = takenMixer().outputSampleFormat;
     if (c.inFormat == StreamSampleFormat::unsupported || c.outFormat == StreamSampleFormat::unsupported) {
         zeroAllOutputBuffers(out);
         if (c.rebuildRequested) acknowledgeRebuildFadeOut();
@@ -119,7 +119,7 @@ bool DSPProcessor::openInputWindow(RenderCycle& c) noexcept TAVRIX_NONBLOCKING {
     }
     const AudioBufferList& in = c.in();
     c.inputCount = static_cast<int>(in.numberBuffers);
-    c.start = std::min(c.inputCount, std::max(0, localInputBufferOffset));
+    c.start = std::min(c.inputCount, std::max(0, takenMixer().inputBufferOffset));
     c.available = c.inputCount - c.start;
     if (c.available < 1) {
         zeroAllOutputBuffers(out);
@@ -141,15 +141,15 @@ bool DSPProcessor::openInputWindow(RenderCycle& c) noexcept TAVRIX_NONBLOCKING {
 bool DSPProcessor::resolveOutputTargets(RenderCycle& c) noexcept TAVRIX_NONBLOCKING {
     AudioBufferList& out = c.out();
     // The configured targets when every one fits the buffer list.
-    c.targets = localOutputTargets.data();
-    c.targetCount = localOutputTargetCount;
+    c.targets = takenMixer().outputTargets.data();
+    c.targetCount = rt_.localOutputTargetCount;
     bool configuredUsable = c.targetCount > 0;
     for (int i = 0; i < c.targetCount && configuredUsable; ++i) {
         configuredUsable = usableTarget(c.targets[i], c.outputCount);
     }
     if (!configuredUsable) {
-        c.targetCount = deriveTargets(out, localIsStackedMultiOutput, c.outFormat, fallbackOutputTargets.data());
-        c.targets = fallbackOutputTargets.data();
+        c.targetCount = deriveTargets(out, takenMixer().isStackedMultiOutput, c.outFormat, rt_.fallbackOutputTargets.data());
+        c.targets = rt_.fallbackOutputTargets.data();
     }
     if (c.targetCount == 0) {
         zeroAllOutputBuffers(out);
@@ -183,9 +183,9 @@ bool DSPProcessor::resolveOutputTargets(RenderCycle& c) noexcept TAVRIX_NONBLOCK
 bool DSPProcessor::resolveSlotsAndFrames(RenderCycle& c) noexcept TAVRIX_NONBLOCKING {
     const AudioBufferList& in = c.in();
     c.planarSingleSlot =
-        localSlotCount == 1 && c.firstChannels == 1 && c.available != 1 && localSlotBufferCounts[0] == 1;
-    for (int s = 0, b = c.start; s < std::min(c.available, localSlotCount) && b < c.inputCount; ++s) {
-        const int owned = c.planarSingleSlot ? c.inputCount - b : std::max(1, localSlotBufferCounts[s]);
+        rt_.localSlotCount == 1 && c.firstChannels == 1 && c.available != 1 && takenMixer().slotBufferCounts[0] == 1;
+    for (int s = 0, b = c.start; s < std::min(c.available, rt_.localSlotCount) && b < c.inputCount; ++s) {
+        const int owned = c.planarSingleSlot ? c.inputCount - b : std::max(1, takenMixer().slotBufferCounts[s]);
         int capacity = bufferFrameCapacity(in.buffers[b], c.inBps);
         if (owned >= 2 && b + 1 < c.inputCount) {
             capacity = std::min(capacity, bufferFrameCapacity(in.buffers[b + 1], c.inBps));
@@ -199,30 +199,30 @@ bool DSPProcessor::resolveSlotsAndFrames(RenderCycle& c) noexcept TAVRIX_NONBLOC
         zeroAllOutputBuffers(c.out());
         return false;
     }
-    c.slot0OwnsOneBuffer = !c.planarSingleSlot && std::max(1, localSlotBufferCounts[0]) == 1;
+    c.slot0OwnsOneBuffer = !c.planarSingleSlot && std::max(1, takenMixer().slotBufferCounts[0]) == 1;
 
     // Input carried past the mix to the output.
-    c.bufferPassthrough = c.anyPassthroughTarget && c.available >= 3 && localSlotCount == 1 &&
-                          c.firstChannels == 1 && (c.planarSingleSlot || localSlotBufferCounts[0] > 2);
+    c.bufferPassthrough = c.anyPassthroughTarget && c.available >= 3 && rt_.localSlotCount == 1 &&
+                          c.firstChannels == 1 && (c.planarSingleSlot || takenMixer().slotBufferCounts[0] > 2);
     c.channelPassthrough =
-        c.anyPassthroughTarget && localSlotCount == 1 && c.firstBuffer->data && c.firstChannels > 2;
+        c.anyPassthroughTarget && rt_.localSlotCount == 1 && c.firstBuffer->data && c.firstChannels > 2;
     return true;
 }
 
 void DSPProcessor::beginCycleAccumulators(RenderCycle& c) noexcept TAVRIX_NONBLOCKING {
-    if (localCaptureMixerPeaks) std::fill_n(localSlotPeaks.begin(), c.slots, 0.0f);
-    c.swTarget = localSoftwareMasterMuted ? 0.0 : localSoftwareMasterGain;
-    c.swStart = snapSWMasterGainNext ? c.swTarget : currentSmoothedSWMasterGain;
-    c.fadeStart = fadePos;
-    c.silenceGateFrames = static_cast<std::uint64_t>(2 * sampleRateCache);
-    c.levels = localIsBluetoothOutput ? LookaheadLimiter::bluetoothLevels : LookaheadLimiter::otherLevels;
+    if (takenMixer().captureMixerPeaks) std::fill_n(rt_.localSlotPeaks.begin(), c.slots, 0.0f);
+    c.swTarget = takenDSP().softwareMasterMuted ? 0.0 : takenDSP().softwareMasterGain;
+    c.swStart = rt_.snapSWMasterGainNext ? c.swTarget : rt_.currentSmoothedSWMasterGain;
+    c.fadeStart = rt_.fadePos;
+    c.silenceGateFrames = static_cast<std::uint64_t>(2 * rt_.sampleRateCache);
+    c.levels = takenDSP().isBluetoothOutput ? LookaheadLimiter::bluetoothLevels : LookaheadLimiter::otherLevels;
 }
 
 void DSPProcessor::publishSpectrum(const RenderCycle& c) noexcept TAVRIX_NONBLOCKING {
     if (c.spectrumCaptured) {
-        telemetry_->publishSpectrumCursor(localFFTWriteCursor);
+        telemetry_.publishSpectrumCursor(rt_.localFFTWriteCursor);
     } else if (c.spectrumMarkedSilent) {
-        telemetry_->markSpectrumSilent();
+        telemetry_.markSpectrumSilent();
     }
 }
 
@@ -232,7 +232,7 @@ void DSPProcessor::passExtraOutputBuffers(const RenderCycle& c) noexcept TAVRIX_
     AudioBufferList& out = c.out();
     const bool swHeldAtZero = c.swStart <= 1e-6 && c.swTarget <= 1e-6;
     const bool swSettledAtStart = std::fabs(c.swStart - c.swTarget) <= 1e-5;
-    const bool plainCopy = swSettledAtStart && std::fabs(c.swStart - 1) <= 1e-6 && c.fadeStart >= fadeTotal;
+    const bool plainCopy = swSettledAtStart && std::fabs(c.swStart - 1) <= 1e-6 && c.fadeStart >= rt_.fadeTotal;
     for (int i = 0; i < c.outputCount; ++i) {
         if (c.usedByTarget(i)) continue;
         AudioBuffer& o = out.buffers[i];
@@ -251,10 +251,10 @@ void DSPProcessor::passExtraOutputBuffers(const RenderCycle& c) noexcept TAVRIX_
         if (plainCopy) {
             std::memcpy(o.data, src->data, copied);
         } else {
-            const PassthroughGain gain{swSettledAtStart, c.swStart, c.swTarget, masterGainRampCoeff, c.fadeStart,
-                                       fadeTotal};
+            const PassthroughGain gain{swSettledAtStart, c.swStart, c.swTarget, rt_.masterGainRampCoeff, c.fadeStart,
+                                       rt_.fadeTotal};
             copyPassthroughBuffer(static_cast<unsigned char*>(o.data), static_cast<const unsigned char*>(src->data),
-                                  c.outFormat, copyFrames, channels, gain, ditherRNGState);
+                                  c.outFormat, copyFrames, channels, gain, rt_.ditherRNGState);
         }
         std::memset(static_cast<unsigned char*>(o.data) + copied, 0, o.dataByteSize - copied);
     }
@@ -272,41 +272,41 @@ void DSPProcessor::zeroOutputTails(const RenderCycle& c, bool allGated) noexcept
 }
 
 void DSPProcessor::publishCycleCounters(const RenderCycle& c) noexcept TAVRIX_NONBLOCKING {
-    ++localTotalCallbacksCounter;
+    ++rt_.localTotalCallbacksCounter;
     const bool heardSignal = c.activityMax > 0 && std::isfinite(c.activityMax);
     if (heardSignal) {
-        ++localNonZeroInputCallbacks;
+        ++rt_.localNonZeroInputCallbacks;
     } else {
-        ++localExactZeroInputCallbacks;
+        ++rt_.localExactZeroInputCallbacks;
     }
-    const int lookahead = delayPathActive ? std::max(0, limiter.lookaheadSamples) : 0;
+    const int lookahead = rt_.delayPathActive ? std::max(0, rt_.limiter.lookaheadSamples) : 0;
     atomicLookaheadSamples.store(static_cast<std::uint32_t>(lookahead), std::memory_order_relaxed);
     atomicLookaheadLatencyBits.store(
-        std::bit_cast<std::uint64_t>(double(lookahead) / std::max(sampleRateCache, 8000.0) * 1000),
+        std::bit_cast<std::uint64_t>(double(lookahead) / std::max(rt_.sampleRateCache, 8000.0) * 1000),
         std::memory_order_relaxed);
-    atomicSilentFrames.store(localSilentFramesCounter, std::memory_order_relaxed);
+    atomicSilentFrames.store(rt_.localSilentFramesCounter, std::memory_order_relaxed);
 
     if (c.activityMax >= RenderCycle::audibleActivity) signalSoftStandbyWakeIfArmed();
 
-    atomicTotalCallbacks.store(localTotalCallbacksCounter, std::memory_order_relaxed);
-    atomicNonZeroInputCallbacks.store(localNonZeroInputCallbacks, std::memory_order_relaxed);
-    atomicExactZeroInputCallbacks.store(localExactZeroInputCallbacks, std::memory_order_relaxed);
+    atomicTotalCallbacks.store(rt_.localTotalCallbacksCounter, std::memory_order_relaxed);
+    atomicNonZeroInputCallbacks.store(rt_.localNonZeroInputCallbacks, std::memory_order_relaxed);
+    atomicExactZeroInputCallbacks.store(rt_.localExactZeroInputCallbacks, std::memory_order_relaxed);
     if (heardSignal) mergeMaximumFloatBits(atomicMaxPeakBits, static_cast<float>(c.activityMax));
 }
 
 void DSPProcessor::publishCycleMeters(const RenderCycle& c, bool allGated) noexcept TAVRIX_NONBLOCKING {
-    telemetry_->raiseOutputPeaks(c.peaks.left, c.peaks.right);
-    telemetry_->raiseBassMagicActivity(c.bassActivity);
-    publishDynamicBandDeltas(dynamicActiveMask == 0 || bypassEQParked || allGated);
+    telemetry_.raiseOutputPeaks(c.peaks.left, c.peaks.right);
+    telemetry_.raiseBassMagicActivity(c.bassActivity);
+    publishDynamicBandDeltas(rt_.dynamicActiveMask == 0 || rt_.bypassEQParked || allGated);
     const double cycleMinGain = std::isfinite(c.minGain) ? std::clamp(c.minGain, 0.0, 1.0) : 1.0;
-    if (cycleMinGain < 1) telemetry_->lowerMinGain(static_cast<float>(cycleMinGain));
-    if (c.clip) telemetry_->markClipped();
+    if (cycleMinGain < 1) telemetry_.lowerMinGain(static_cast<float>(cycleMinGain));
+    if (c.clip) telemetry_.markClipped();
 
-    if (localCaptureMixerPeaks) {
+    if (takenMixer().captureMixerPeaks) {
         std::uint32_t peakMask = 0;
         for (int s = 0; s < c.slots; ++s) {
-            telemetry_->raiseSlotPeak(s, localSlotPeaks[s]);
-            if (localSlotPeaks[s] > 0.005f) peakMask |= std::uint32_t(1) << s;
+            telemetry_.raiseSlotPeak(s, rt_.localSlotPeaks[s]);
+            if (rt_.localSlotPeaks[s] > 0.005f) peakMask |= std::uint32_t(1) << s;
         }
         if ((peakMask & ~atomicCoreRecentPeakSlotMask.load(std::memory_order_relaxed)) != 0) {
             atomicCoreRecentPeakSlotMask.fetch_or(peakMask, std::memory_order_relaxed);
@@ -314,33 +314,33 @@ void DSPProcessor::publishCycleMeters(const RenderCycle& c, bool allGated) noexc
     }
 }
 void DSPProcessor::resetForSilence() noexcept TAVRIX_NONBLOCKING {
-    limiter.reset();
-    quickLowState = quickMidState = quickHighState = {};
-    loudnessLowState = loudnessHighState = {};
+    rt_.limiter.reset();
+    rt_.quickLowState = rt_.quickMidState = rt_.quickHighState = {};
+    rt_.loudnessLowState = rt_.loudnessHighState = {};
     for (int s = 0; s < maxAppSlots; ++s) {
-        if (!localSlotToneRunning[s]) continue;
-        for (int f = 3 * s; f < 3 * s + 3; ++f) localSlotToneStates[f] = {};
+        if (!rt_.localSlotToneRunning[s]) continue;
+        for (int f = 3 * s; f < 3 * s + 3; ++f) rt_.localSlotToneStates[f] = {};
     }
-    cfLPState = {};
-    cfWriteIdx = 0;
-    cfRing.fill({});
-    bgDuckLPState = {};
-    for (std::uint64_t pending = activeSlotMask; pending != 0; pending &= pending - 1) {
+    rt_.cfLPState = {};
+    rt_.cfWriteIdx = 0;
+    rt_.cfRing.fill({});
+    rt_.bgDuckLPState = {};
+    for (std::uint64_t pending = rt_.activeSlotMask; pending != 0; pending &= pending - 1) {
         const int s = std::countr_zero(pending);
-        svfStates[s] = {};
-        if ((dynamicActiveMask >> s) & 1u) {
-            DynamicBandRTState& rt = svfDynamicStates[s];
+        rt_.svfStates[s] = {};
+        if ((rt_.dynamicActiveMask >> s) & 1u) {
+            DynamicBandRTState& rt = rt_.svfDynamicStates[s];
             const DynamicBandSpec spec = rt.spec;
             rt = {};
             rt.spec = spec;
         }
     }
-    bassMagic.reset();
+    rt_.bassMagic.reset();
     clearPublishedDynamicBandDeltas();
 }
 
 void DSPProcessor::parkAfterBypass() noexcept TAVRIX_NONBLOCKING {
-    bypassEQParked = true;
+    rt_.bypassEQParked = true;
     releaseAllBandSlots();
     clearPublishedDynamicBandDeltas();
     stopBassProcessor();
@@ -354,18 +354,18 @@ void DSPProcessor::publishDynamicBandDeltas(bool clear) noexcept TAVRIX_NONBLOCK
         return;
     }
     std::uint32_t published = 0;
-    for (std::uint64_t pending = dynamicActiveMask & targetActiveMask; pending != 0; pending &= pending - 1) {
+    for (std::uint64_t pending = rt_.dynamicActiveMask & rt_.targetActiveMask; pending != 0; pending &= pending - 1) {
         const int s = std::countr_zero(pending);
-        const int index = svfDynamicStates[s].spec.presetBandIndex;
+        const int index = rt_.svfDynamicStates[s].spec.presetBandIndex;
         if (index > 31) continue;
-        const float delta = finiteOrZero(svfDynamicStates[s].lastPublishedDeltaDB);
-        telemetry_->storeDynamicBandDelta(std::clamp(delta, -24.0f, 24.0f), index);
+        const float delta = finiteOrZero(rt_.svfDynamicStates[s].lastPublishedDeltaDB);
+        telemetry_.storeDynamicBandDelta(std::clamp(delta, -24.0f, 24.0f), index);
         published |= std::uint32_t(1) << index;
     }
-    for (std::uint32_t stale = lastPublishedDynamicBandMask & ~published; stale != 0; stale &= stale - 1) {
-        telemetry_->storeDynamicBandDelta(0, std::countr_zero(stale));
+    for (std::uint32_t stale = rt_.lastPublishedDynamicBandMask & ~published; stale != 0; stale &= stale - 1) {
+        telemetry_.storeDynamicBandDelta(0, std::countr_zero(stale));
     }
-    lastPublishedDynamicBandMask = published;
+    rt_.lastPublishedDynamicBandMask = published;
 }
 
 } // namespace tavrix

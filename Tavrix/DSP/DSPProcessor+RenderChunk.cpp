@@ -80,9 +80,9 @@ void DSPProcessor::renderChunk(RenderCycle& c, int offset, int n) noexcept TAVRI
 
     const MasterGainsSettled settled = settleMasterGains(c);
     const bool limiterWanted = chooseLimiterAndDelayPath();
-    const bool parked = localBypass && bypassEQParked && bypassPhase <= 0;
-    if (parked && !delayPathActive && !limiterWanted && limiterMixCurrent <= 1e-6 && fadePos >= fadeTotal &&
-        !c.rebuildRequested && settled.software && std::fabs(currentSmoothedSWMasterGain - 1) <= 1e-6 &&
+    const bool parked = takenDSP().bypass && rt_.bypassEQParked && rt_.bypassPhase <= 0;
+    if (parked && !rt_.delayPathActive && !limiterWanted && rt_.limiterMixCurrent <= 1e-6 && rt_.fadePos >= rt_.fadeTotal &&
+        !c.rebuildRequested && settled.software && std::fabs(rt_.currentSmoothedSWMasterGain - 1) <= 1e-6 &&
         c.directFloatOK) {
         writeDirectOutput(c, mix, offset, n);
         countSilence(activity, n);
@@ -96,26 +96,26 @@ void DSPProcessor::renderChunk(RenderCycle& c, int offset, int n) noexcept TAVRI
         crossfadeBypass(n);
     }
     applyStartupFade(n);
-    limitChunk(limiter, stereoWorkBuf.data(), n, delayPathActive, limiterWanted, limiterMixCurrent,
-               limiterCrossfadeStep, c.levels, c.minGain, c.clip);
+    limitChunk(rt_.limiter, rt_.stereoWorkBuf.data(), n, rt_.delayPathActive, limiterWanted, rt_.limiterMixCurrent,
+               rt_.limiterCrossfadeStep, c.levels, c.minGain, c.clip);
     captureSpectrum(c, n, settled.software);
     applySoftwareMasterGain(c, n, settled.software);
     if (c.rebuildRequested) applyRebuildFadeOut(n);
     const PassthroughSource passthroughSource{c.input, c.start, c.inFormat, c.inBps};
-    writeOutputs(passthroughSource, c.out(), c.targets, c.targetCount, currentSmoothedSWMasterGain,
-                 stereoWorkBuf.data(), offset, n, c.peaks, ditherRNGState);
+    writeOutputs(passthroughSource, c.out(), c.targets, c.targetCount, rt_.currentSmoothedSWMasterGain,
+                 rt_.stereoWorkBuf.data(), offset, n, c.peaks, rt_.ditherRNGState);
     countSilence(activity, n);
 }
 
 const float* DSPProcessor::mixChunk(const RenderCycle& c, int offset, int n) noexcept TAVRIX_NONBLOCKING {
     // A single unity float32 stereo tap is its own mix.
     if (c.inFormat == StreamSampleFormat::float32 && c.slots == 1 && c.slot0OwnsOneBuffer && c.firstChannels == 2 &&
-        !localCaptureMixerPeaks && c.firstBuffer->data && !localSlotToneRunning[0] && !bgDuckRunning &&
-        unityGain(localCurrentGains[0]) && unityGain(localTargetGains[0])) {
+        !takenMixer().captureMixerPeaks && c.firstBuffer->data && !rt_.localSlotToneRunning[0] && !rt_.bgDuckRunning &&
+        unityGain(rt_.localCurrentGains[0]) && unityGain(takenMixer().slotGains[0])) {
         return static_cast<const float*>(c.firstBuffer->data) + 2 * offset;
     }
-    mixSlots(c.in(), c.start, c.slots, c.planarSingleSlot, c.inFormat, c.inBps, offset, n, localCaptureMixerPeaks);
-    return mixScratch.data();
+    mixSlots(c.in(), c.start, c.slots, c.planarSingleSlot, c.inFormat, c.inBps, offset, n, takenMixer().captureMixerPeaks);
+    return rt_.mixScratch.data();
 }
 
 double DSPProcessor::chunkActivity(RenderCycle& c, const float* mix, int offset, int n) noexcept TAVRIX_NONBLOCKING {
@@ -135,42 +135,42 @@ double DSPProcessor::chunkActivity(RenderCycle& c, const float* mix, int offset,
 
 bool DSPProcessor::takeSilenceGate(RenderCycle& c, double activity, int offset, int n) noexcept TAVRIX_NONBLOCKING {
     // After more than two seconds of digital silence, zeroes instead of the chain.
-    if (fadePos >= fadeTotal && activity < RenderCycle::silentActivity && silenceRunFrames > c.silenceGateFrames) {
+    if (rt_.fadePos >= rt_.fadeTotal && activity < RenderCycle::silentActivity && rt_.silenceRunFrames > c.silenceGateFrames) {
         if (c.rebuildRequested) acknowledgeRebuildFadeOut();
         zeroOutputFrames(c.out(), offset, n, c.targets, c.targetCount, c.outBps);
-        if (!didResetForSilence) {
+        if (!rt_.didResetForSilence) {
             resetForSilence();
-            snapDelayPathNext = true;
-            didResetForSilence = true;
+            rt_.snapDelayPathNext = true;
+            rt_.didResetForSilence = true;
         }
-        if (localCaptureSpectrum) telemetry_->markSpectrumSilent();
-        silenceRunFrames += std::uint64_t(n);
-        localSilentFramesCounter += std::uint64_t(n);
+        if (takenDSP().captureSpectrum) telemetry_.markSpectrumSilent();
+        rt_.silenceRunFrames += std::uint64_t(n);
+        rt_.localSilentFramesCounter += std::uint64_t(n);
         ++c.gatedChunks;
         return true;
     }
-    didResetForSilence = false;
+    rt_.didResetForSilence = false;
     return false;
 }
 
 DSPProcessor::MasterGainsSettled DSPProcessor::settleMasterGains(const RenderCycle& c) noexcept TAVRIX_NONBLOCKING {
     MasterGainsSettled settled;
-    if (snapMasterGainNext) {
-        currentSmoothedGainL = localGainL;
-        currentSmoothedGainR = localGainR;
-        snapMasterGainNext = false;
+    if (rt_.snapMasterGainNext) {
+        rt_.currentSmoothedGainL = takenDSP().gainL;
+        rt_.currentSmoothedGainR = takenDSP().gainR;
+        rt_.snapMasterGainNext = false;
     }
-    if (std::fabs(currentSmoothedGainL - localGainL) <= 1e-5 && std::fabs(currentSmoothedGainR - localGainR) <= 1e-5) {
-        currentSmoothedGainL = localGainL;
-        currentSmoothedGainR = localGainR;
+    if (std::fabs(rt_.currentSmoothedGainL - takenDSP().gainL) <= 1e-5 && std::fabs(rt_.currentSmoothedGainR - takenDSP().gainR) <= 1e-5) {
+        rt_.currentSmoothedGainL = takenDSP().gainL;
+        rt_.currentSmoothedGainR = takenDSP().gainR;
         settled.master = true;
     }
-    if (snapSWMasterGainNext) {
-        currentSmoothedSWMasterGain = c.swTarget;
-        snapSWMasterGainNext = false;
+    if (rt_.snapSWMasterGainNext) {
+        rt_.currentSmoothedSWMasterGain = c.swTarget;
+        rt_.snapSWMasterGainNext = false;
     }
-    if (std::fabs(currentSmoothedSWMasterGain - c.swTarget) <= 1e-5) {
-        currentSmoothedSWMasterGain = c.swTarget;
+    if (std::fabs(rt_.currentSmoothedSWMasterGain - c.swTarget) <= 1e-5) {
+        rt_.currentSmoothedSWMasterGain = c.swTarget;
         settled.software = true;
     }
     return settled;
@@ -179,18 +179,18 @@ DSPProcessor::MasterGainsSettled DSPProcessor::settleMasterGains(const RenderCyc
 bool DSPProcessor::chooseLimiterAndDelayPath() noexcept TAVRIX_NONBLOCKING {
     // A boosted slot keeps the limiter even in bypass.
     bool limiterWanted = false;
-    for (int i = 0; i < localSlotCount && !limiterWanted; ++i) {
-        limiterWanted = localTargetGains[i] > 1.005f || localCurrentGains[i] > 1.005f || localSlotToneHasBoost[i];
+    for (int i = 0; i < rt_.localSlotCount && !limiterWanted; ++i) {
+        limiterWanted = takenMixer().slotGains[i] > 1.005f || rt_.localCurrentGains[i] > 1.005f || rt_.localSlotToneHasBoost[i];
     }
-    limiterWanted = limiterWanted || (localLimiter && !localBypass);
-    const bool stagesIdle = activeSlotMask == 0 && !localQuickEQRunning && !localLoudnessRunning;
-    const bool delayWanted = localBypass && bypassEQParked && stagesIdle ? bassMagic.isRunning || limiterWanted : true;
-    if (snapDelayPathNext) {
-        delayPathActive = delayWanted;
-        snapDelayPathNext = false;
-    } else if (!delayPathActive && fadePos < fadeTotal && delayWanted) {
+    limiterWanted = limiterWanted || (takenDSP().limiter && !takenDSP().bypass);
+    const bool stagesIdle = rt_.activeSlotMask == 0 && !rt_.localQuickEQRunning && !rt_.localLoudnessRunning;
+    const bool delayWanted = takenDSP().bypass && rt_.bypassEQParked && stagesIdle ? rt_.bassMagic.isRunning || limiterWanted : true;
+    if (rt_.snapDelayPathNext) {
+        rt_.delayPathActive = delayWanted;
+        rt_.snapDelayPathNext = false;
+    } else if (!rt_.delayPathActive && rt_.fadePos < rt_.fadeTotal && delayWanted) {
         // Only while the start-up fade hides the change of latency.
-        delayPathActive = true;
+        rt_.delayPathActive = true;
     }
     return limiterWanted;
 }
@@ -199,10 +199,10 @@ void DSPProcessor::writeDirectOutput(RenderCycle& c, const float* mix, int offse
     TAVRIX_NONBLOCKING {
     // The mix through the plain soft clip straight into float32 buffers.
     AudioBufferList& out = c.out();
-    double* work = stereoWorkBuf.data();
+    double* work = rt_.stereoWorkBuf.data();
     for (int j = 0; j < 2 * n; ++j) work[j] = LookaheadLimiter::softClip(finiteOrZero(double(mix[j])), c.clip);
-    if (localCaptureSpectrum) {
-        localFFTWriteCursor = telemetry_->storeSpectrumFrames(localFFTWriteCursor, work, std::size_t(n));
+    if (takenDSP().captureSpectrum) {
+        rt_.localFFTWriteCursor = telemetry_.storeSpectrumFrames(rt_.localFFTWriteCursor, work, std::size_t(n));
         c.spectrumCaptured = true;
     }
     for (int j = 0; j < n; ++j) {
@@ -221,10 +221,10 @@ void DSPProcessor::writeDirectOutput(RenderCycle& c, const float* mix, int offse
 void DSPProcessor::loadParkedInput(const RenderCycle& c, const float* mix, int offset, int n) noexcept
     TAVRIX_NONBLOCKING {
     // The chain is out of the path: the mix as it is, without the master gains.
-    double* work = stereoWorkBuf.data();
+    double* work = rt_.stereoWorkBuf.data();
     if (c.inFormat == StreamSampleFormat::float64 && c.slots == 1 && c.slot0OwnsOneBuffer && c.firstBuffer->data &&
-        !localSlotToneRunning[0] && !bgDuckRunning && unityGain(localCurrentGains[0]) &&
-        unityGain(localTargetGains[0])) {
+        !rt_.localSlotToneRunning[0] && !rt_.bgDuckRunning && unityGain(rt_.localCurrentGains[0]) &&
+        unityGain(takenMixer().slotGains[0])) {
         // Straight from the Double input, without the detour through Float.
         const double* src = static_cast<const double*>(c.firstBuffer->data) + long(offset) * c.firstChannels;
         const int right = c.firstChannels > 1 ? 1 : 0;
@@ -240,17 +240,17 @@ void DSPProcessor::loadParkedInput(const RenderCycle& c, const float* mix, int o
 void DSPProcessor::runInputStage(const float* mix, int n, bool gainsSettled) noexcept TAVRIX_NONBLOCKING {
     // The master gains, the dry copy, and a tiny offset of alternating sign that keeps running
     // filters out of the denormal range.
-    double* work = stereoWorkBuf.data();
-    double* dry = dryWorkBuf.data();
-    const bool chainActive = activeSlotMask != 0 || localQuickEQRunning || localLoudnessRunning || bassMagic.isRunning;
-    const double antiDenormal = chainActive ? antiDenormalSign * 1e-25 : 0.0;
-    antiDenormalSign = -antiDenormalSign;
-    const double bypassTarget = localBypass ? 0.0 : 1.0;
-    const bool needDry = bypassPhase != bypassTarget || bypassPhase < 1 || bassMagic.isRunning;
+    double* work = rt_.stereoWorkBuf.data();
+    double* dry = rt_.dryWorkBuf.data();
+    const bool chainActive = rt_.activeSlotMask != 0 || rt_.localQuickEQRunning || rt_.localLoudnessRunning || rt_.bassMagic.isRunning;
+    const double antiDenormal = chainActive ? rt_.antiDenormalSign * 1e-25 : 0.0;
+    rt_.antiDenormalSign = -rt_.antiDenormalSign;
+    const double bypassTarget = takenDSP().bypass ? 0.0 : 1.0;
+    const bool needDry = rt_.bypassPhase != bypassTarget || rt_.bypassPhase < 1 || rt_.bassMagic.isRunning;
     for (int j = 0; j < n; ++j) {
         if (!gainsSettled) {
-            currentSmoothedGainL += (localGainL - currentSmoothedGainL) * masterGainRampCoeff;
-            currentSmoothedGainR += (localGainR - currentSmoothedGainR) * masterGainRampCoeff;
+            rt_.currentSmoothedGainL += (takenDSP().gainL - rt_.currentSmoothedGainL) * rt_.masterGainRampCoeff;
+            rt_.currentSmoothedGainR += (takenDSP().gainR - rt_.currentSmoothedGainR) * rt_.masterGainRampCoeff;
         }
         const double l = finiteOrZero(static_cast<double>(mix[2 * j]));
         const double r = finiteOrZero(static_cast<double>(mix[2 * j + 1]));
@@ -258,33 +258,33 @@ void DSPProcessor::runInputStage(const float* mix, int n, bool gainsSettled) noe
             dry[2 * j] = l;
             dry[2 * j + 1] = r;
         }
-        work[2 * j] = l * currentSmoothedGainL + antiDenormal;
-        work[2 * j + 1] = r * currentSmoothedGainR + antiDenormal;
+        work[2 * j] = l * rt_.currentSmoothedGainL + antiDenormal;
+        work[2 * j + 1] = r * rt_.currentSmoothedGainR + antiDenormal;
     }
     if (!gainsSettled) {
-        if (std::fabs(currentSmoothedGainL - localGainL) <= 1e-5) currentSmoothedGainL = localGainL;
-        if (std::fabs(currentSmoothedGainR - localGainR) <= 1e-5) currentSmoothedGainR = localGainR;
+        if (std::fabs(rt_.currentSmoothedGainL - takenDSP().gainL) <= 1e-5) rt_.currentSmoothedGainL = takenDSP().gainL;
+        if (std::fabs(rt_.currentSmoothedGainR - takenDSP().gainR) <= 1e-5) rt_.currentSmoothedGainR = takenDSP().gainR;
     }
 }
 
 void DSPProcessor::runChain(RenderCycle& c, int n) noexcept TAVRIX_NONBLOCKING {
     // Each stage only while it runs.
-    if (activeSlotMask != 0) processBandCascade(n);
+    if (rt_.activeSlotMask != 0) processBandCascade(n);
     processQuickEQ(n);
     processLoudness(n);
-    if (bassMagic.isRunning) {
-        bassMagic.process(stereoWorkBuf.data(), dryWorkBuf.data(), slotToneWorkBuf.data(), n, c.bassActivity);
+    if (rt_.bassMagic.isRunning) {
+        rt_.bassMagic.process(rt_.stereoWorkBuf.data(), rt_.dryWorkBuf.data(), rt_.slotToneWorkBuf.data(), n, c.bassActivity);
     }
     processCrossfeed(n);
 }
 
 void DSPProcessor::crossfadeBypass(int n) noexcept TAVRIX_NONBLOCKING {
     // The weight of the processed signal is w(p) = 0.5 - 0.5 cos(pi p).
-    const double bypassTarget = localBypass ? 0.0 : 1.0;
-    if (!(bypassPhase != bypassTarget || bypassPhase < 1)) return;
-    double* work = stereoWorkBuf.data();
-    const double* dry = dryWorkBuf.data();
-    double p = bypassPhase;
+    const double bypassTarget = takenDSP().bypass ? 0.0 : 1.0;
+    if (!(rt_.bypassPhase != bypassTarget || rt_.bypassPhase < 1)) return;
+    double* work = rt_.stereoWorkBuf.data();
+    const double* dry = rt_.dryWorkBuf.data();
+    double p = rt_.bypassPhase;
     const auto blend = [&](int j) noexcept TAVRIX_NONBLOCKING {
         const double w = 0.5 - 0.5 * std::cos(std::numbers::pi * p);
         work[2 * j] = std::fma(w, work[2 * j] - dry[2 * j], dry[2 * j]);
@@ -292,12 +292,12 @@ void DSPProcessor::crossfadeBypass(int n) noexcept TAVRIX_NONBLOCKING {
     };
     if (bypassTarget > 0) {
         for (int j = 0; j < n && p < 1; ++j) {
-            p = std::min(p + bypassRampStep, 1.0);
+            p = std::min(p + rt_.bypassRampStep, 1.0);
             if (p < 1) blend(j);
         }
     } else {
         for (int j = 0; j < n; ++j) {
-            p = std::max(p - bypassRampStep, 0.0);
+            p = std::max(p - rt_.bypassRampStep, 0.0);
             if (p <= 0) {
                 std::copy(dry + 2 * j, dry + 2 * n, work + 2 * j);
                 break;
@@ -305,14 +305,14 @@ void DSPProcessor::crossfadeBypass(int n) noexcept TAVRIX_NONBLOCKING {
             blend(j);
         }
     }
-    bypassPhase = p;
-    if (bypassPhase <= 0 && localBypass) parkAfterBypass();
+    rt_.bypassPhase = p;
+    if (rt_.bypassPhase <= 0 && takenDSP().bypass) parkAfterBypass();
 }
 
 void DSPProcessor::applyStartupFade(int n) noexcept TAVRIX_NONBLOCKING {
-    double* work = stereoWorkBuf.data();
-    for (int j = 0; j < n && fadePos < fadeTotal; ++j, ++fadePos) {
-        const double w = 0.5 - 0.5 * std::cos(std::numbers::pi * fadePos / fadeTotal);
+    double* work = rt_.stereoWorkBuf.data();
+    for (int j = 0; j < n && rt_.fadePos < rt_.fadeTotal; ++j, ++rt_.fadePos) {
+        const double w = 0.5 - 0.5 * std::cos(std::numbers::pi * rt_.fadePos / rt_.fadeTotal);
         work[2 * j] *= w;
         work[2 * j + 1] *= w;
     }
@@ -320,20 +320,20 @@ void DSPProcessor::applyStartupFade(int n) noexcept TAVRIX_NONBLOCKING {
 
 void DSPProcessor::captureSpectrum(RenderCycle& c, int n, bool swSettled) noexcept TAVRIX_NONBLOCKING {
     // Before the software master gain, so the spectrum does not follow the volume.
-    if (!localCaptureSpectrum) return;
-    if (localSoftwareMasterMuted) {
+    if (!takenDSP().captureSpectrum) return;
+    if (takenDSP().softwareMasterMuted) {
         c.spectrumMarkedSilent = true;
-    } else if (!(swSettled && currentSmoothedSWMasterGain <= 1e-6)) {
-        localFFTWriteCursor =
-            telemetry_->storeSpectrumFrames(localFFTWriteCursor, stereoWorkBuf.data(), std::size_t(n));
+    } else if (!(swSettled && rt_.currentSmoothedSWMasterGain <= 1e-6)) {
+        rt_.localFFTWriteCursor =
+            telemetry_.storeSpectrumFrames(rt_.localFFTWriteCursor, rt_.stereoWorkBuf.data(), std::size_t(n));
         c.spectrumCaptured = true;
     }
 }
 
 void DSPProcessor::applySoftwareMasterGain(const RenderCycle& c, int n, bool swSettled) noexcept TAVRIX_NONBLOCKING {
-    double* work = stereoWorkBuf.data();
+    double* work = rt_.stereoWorkBuf.data();
     if (swSettled) {
-        const double g = currentSmoothedSWMasterGain;
+        const double g = rt_.currentSmoothedSWMasterGain;
         if (g <= 1e-6) {
             std::fill_n(work, 2 * n, 0.0);
         } else if (std::fabs(g - 1) > 1e-6) {
@@ -342,30 +342,30 @@ void DSPProcessor::applySoftwareMasterGain(const RenderCycle& c, int n, bool swS
         return;
     }
     for (int j = 0; j < n; ++j) {
-        currentSmoothedSWMasterGain += (c.swTarget - currentSmoothedSWMasterGain) * masterGainRampCoeff;
-        work[2 * j] *= currentSmoothedSWMasterGain;
-        work[2 * j + 1] *= currentSmoothedSWMasterGain;
+        rt_.currentSmoothedSWMasterGain += (c.swTarget - rt_.currentSmoothedSWMasterGain) * rt_.masterGainRampCoeff;
+        work[2 * j] *= rt_.currentSmoothedSWMasterGain;
+        work[2 * j + 1] *= rt_.currentSmoothedSWMasterGain;
     }
-    if (std::fabs(currentSmoothedSWMasterGain - c.swTarget) <= 1e-5) currentSmoothedSWMasterGain = c.swTarget;
+    if (std::fabs(rt_.currentSmoothedSWMasterGain - c.swTarget) <= 1e-5) rt_.currentSmoothedSWMasterGain = c.swTarget;
 }
 
 void DSPProcessor::applyRebuildFadeOut(int n) noexcept TAVRIX_NONBLOCKING {
     // To zero over rebuildFadeOutTotal frames, then zero while requested.
-    double* work = stereoWorkBuf.data();
+    double* work = rt_.stereoWorkBuf.data();
     int j = 0;
-    for (; j < n && rebuildFadeOutPos < rebuildFadeOutTotal; ++j, ++rebuildFadeOutPos) {
-        const double w = 0.5 + 0.5 * std::cos(std::numbers::pi * rebuildFadeOutPos / std::max(1, rebuildFadeOutTotal));
+    for (; j < n && rt_.rebuildFadeOutPos < rt_.rebuildFadeOutTotal; ++j, ++rt_.rebuildFadeOutPos) {
+        const double w = 0.5 + 0.5 * std::cos(std::numbers::pi * rt_.rebuildFadeOutPos / std::max(1, rt_.rebuildFadeOutTotal));
         work[2 * j] *= w;
         work[2 * j + 1] *= w;
     }
     std::fill(work + 2 * j, work + 2 * n, 0.0);
-    if (rebuildFadeOutPos >= rebuildFadeOutTotal) acknowledgeRebuildFadeOut();
+    if (rt_.rebuildFadeOutPos >= rt_.rebuildFadeOutTotal) acknowledgeRebuildFadeOut();
 }
 
 void DSPProcessor::countSilence(double activity, int n) noexcept TAVRIX_NONBLOCKING {
-    silenceRunFrames = activity < RenderCycle::silentActivity ? silenceRunFrames + std::uint64_t(n) : 0;
-    localSilentFramesCounter =
-        activity < RenderCycle::audibleActivity ? localSilentFramesCounter + std::uint64_t(n) : 0;
+    rt_.silenceRunFrames = activity < RenderCycle::silentActivity ? rt_.silenceRunFrames + std::uint64_t(n) : 0;
+    rt_.localSilentFramesCounter =
+        activity < RenderCycle::audibleActivity ? rt_.localSilentFramesCounter + std::uint64_t(n) : 0;
 }
 
 } // namespace tavrix

@@ -81,38 +81,38 @@ bool finiteSum(const float* src, int samples) noexcept TAVRIX_NONBLOCKING {
 void DSPProcessor::mixSlots(const AudioBufferList& input, int start, int slots, bool planarSingleSlot,
                             StreamSampleFormat format, int bytesPerSample, int offset, int n,
                             bool capturePeaks) noexcept TAVRIX_NONBLOCKING {
-    float* mix = mixScratch.data();
-    float* duck = bgDuckScratch.data();
+    float* mix = rt_.mixScratch.data();
+    float* duck = rt_.bgDuckScratch.data();
     std::fill_n(mix, 2 * n, 0.0f);
-    if (bgDuckRunning) std::fill_n(duck, 2 * n, 0.0f);
+    if (rt_.bgDuckRunning) std::fill_n(duck, 2 * n, 0.0f);
 
     const int count = static_cast<int>(input.numberBuffers);
     int b = std::max(start, 0);
     for (int s = 0; s < slots && s < maxAppSlots && b < count; ++s) {
-        const int owned = planarSingleSlot ? count - b : std::max(1, localSlotBufferCounts[s]);
+        const int owned = planarSingleSlot ? count - b : std::max(1, takenMixer().slotBufferCounts[s]);
         const bool planar = owned >= 2 && b + 1 < count;
         const AudioBuffer& first = input.buffers[b];
         const AudioBuffer* second = planar ? &input.buffers[b + 1] : nullptr;
         b += owned;
 
-        const float t = localTargetGains[s];
-        float g = localCurrentGains[s];
+        const float t = takenMixer().slotGains[s];
+        float g = rt_.localCurrentGains[s];
         bool ramping = true;
         if (std::fabs(g - t) < 1e-4f) {
             g = t;
-            localCurrentGains[s] = t;
+            rt_.localCurrentGains[s] = t;
             ramping = false;
         }
         if (!ramping && t < 1e-5f) {
-            if (localSlotToneRunning[s] && !localSlotToneMutedReset[s]) {
-                for (int f = 3 * s; f < 3 * s + 3; ++f) localSlotToneStates[f] = {};
-                localSlotToneMutedReset[s] = true;
+            if (rt_.localSlotToneRunning[s] && !rt_.localSlotToneMutedReset[s]) {
+                for (int f = 3 * s; f < 3 * s + 3; ++f) rt_.localSlotToneStates[f] = {};
+                rt_.localSlotToneMutedReset[s] = true;
             }
             continue;
         }
-        localSlotToneMutedReset[s] = false;
+        rt_.localSlotToneMutedReset[s] = false;
 
-        float* dst = bgDuckRunning && ((bgDuckActiveSlotMask >> s) & 1u) ? duck : mix;
+        float* dst = rt_.bgDuckRunning && ((rt_.bgDuckActiveSlotMask >> s) & 1u) ? duck : mix;
 
         if (!first.data || first.numberChannels == 0 || (second && (!second->data || second->numberChannels == 0))) {
             continue;
@@ -134,10 +134,10 @@ void DSPProcessor::mixSlots(const AudioBufferList& input, int start, int slots, 
         }
         if (src.frames < 1) continue;
 
-        const float coeff = slotGainRampCoeff;
+        const float coeff = rt_.slotGainRampCoeff;
         float peak = 0;
-        if (localSlotToneRunning[s]) {
-            double* tone = slotToneWorkBuf.data();
+        if (rt_.localSlotToneRunning[s]) {
+            double* tone = rt_.slotToneWorkBuf.data();
             if (!ramping && format == StreamSampleFormat::float32 && !second && first.numberChannels == 2) {
                 loadSettledFloatPairs(tone, reinterpret_cast<const float*>(src.left), src.frames, g);
             } else {
@@ -163,29 +163,29 @@ void DSPProcessor::mixSlots(const AudioBufferList& input, int start, int slots, 
             }
         }
 
-        if (ramping) localCurrentGains[s] = std::fabs(g - t) < 1e-4f ? t : g;
-        if (capturePeaks) localSlotPeaks[s] = std::max(localSlotPeaks[s], peak);
+        if (ramping) rt_.localCurrentGains[s] = std::fabs(g - t) < 1e-4f ? t : g;
+        if (capturePeaks) rt_.localSlotPeaks[s] = std::max(rt_.localSlotPeaks[s], peak);
     }
 
-    if (bgDuckRunning) processWarmDucking(n);
+    if (rt_.bgDuckRunning) processWarmDucking(n);
 }
 
 void DSPProcessor::processSlotTone(int slot, int frameCount) noexcept TAVRIX_NONBLOCKING {
     const int first = 3 * slot;
-    SVFStereoState* const states[3] = {&localSlotToneStates[first], &localSlotToneStates[first + 1],
-                                       &localSlotToneStates[first + 2]};
-    SVFCoeffs* const current[3] = {&localSlotToneCur[first], &localSlotToneCur[first + 1], &localSlotToneCur[first + 2]};
-    const SVFCoeffs* const target[3] = {&localSlotToneTgt[first], &localSlotToneTgt[first + 1],
-                                        &localSlotToneTgt[first + 2]};
-    int& r = localSlotToneRamp[slot];
-    r = processFilterGroup(slotToneWorkBuf.data(), frameCount, r, current, target, states, 3);
+    SVFStereoState* const states[3] = {&rt_.localSlotToneStates[first], &rt_.localSlotToneStates[first + 1],
+                                       &rt_.localSlotToneStates[first + 2]};
+    SVFCoeffs* const current[3] = {&rt_.localSlotToneCur[first], &rt_.localSlotToneCur[first + 1], &rt_.localSlotToneCur[first + 2]};
+    const SVFCoeffs* const target[3] = {&rt_.localSlotToneTgt[first], &rt_.localSlotToneTgt[first + 1],
+                                        &rt_.localSlotToneTgt[first + 2]};
+    int& r = rt_.localSlotToneRamp[slot];
+    r = processFilterGroup(rt_.slotToneWorkBuf.data(), frameCount, r, current, target, states, 3);
 
-    if (!localSlotToneTargetActive[slot] && r <= 0) {
+    if (!rt_.localSlotToneTargetActive[slot] && r <= 0) {
         for (int band = 3 * slot; band < 3 * slot + 3; ++band) {
-            localSlotToneStates[band] = {};
-            localSlotToneCur[band] = SVFCoeffs::identity;
+            rt_.localSlotToneStates[band] = {};
+            rt_.localSlotToneCur[band] = SVFCoeffs::identity;
         }
-        localSlotToneRunning[slot] = false;
+        rt_.localSlotToneRunning[slot] = false;
     }
 }
 

@@ -16,34 +16,23 @@ void DSPProcessor::takePendingDSPSlot() noexcept TAVRIX_NONBLOCKING {
 }
 
 void DSPProcessor::applyTakenDSPSlot(const DSPParamSlot& slot) noexcept TAVRIX_NONBLOCKING {
-    const bool newReset = slot.resetEpoch != localResetEpoch;
+    const bool newReset = slot.resetEpoch != rt_.localResetEpoch;
     if (newReset) {
-        localResetEpoch = slot.resetEpoch;
+        rt_.localResetEpoch = slot.resetEpoch;
         resetRenderState(slot.sampleRate, slot.startupFadeMs);
-    } else if (std::fabs(slot.sampleRate - sampleRateCache) > 1.0) {
+    } else if (std::fabs(slot.sampleRate - rt_.sampleRateCache) > 1.0) {
         applySampleRate(false, slot.sampleRate);
     }
 
-    localGainL = slot.gainL;
-    localGainR = slot.gainR;
-    localSoftwareMasterGain = slot.softwareMasterGain;
-    localSoftwareMasterMuted = slot.softwareMasterMuted;
-    localBypass = slot.bypass;
-    localLimiter = slot.limiter;
-    localIsBluetoothOutput = slot.isBluetoothOutput;
-    localCrossfeed = slot.crossfeed;
-    localSoloActive = slot.soloActive;
-    localCaptureSpectrum = slot.captureSpectrum;
-
-    const bool snap = newReset || snapFiltersNext;
+    const bool snap = newReset || rt_.snapFiltersNext;
 
     if (slot.bypass) {
         // Without a snap the render fades the chain out over the bypass ramp, which ends by
         // parking it; with one it parks at once.
         if (snap) {
-            snapFiltersNext = false;
-            bypassPhase = 0;
-            bypassEQParked = true;
+            rt_.snapFiltersNext = false;
+            rt_.bypassPhase = 0;
+            rt_.bypassEQParked = true;
             parkChain();
         }
         return;
@@ -60,22 +49,22 @@ void DSPProcessor::applyTakenDSPSlot(const DSPParamSlot& slot) noexcept TAVRIX_N
     };
 
     if (snap) {
-        snapFiltersNext = false;
-        bypassPhase = 1.0;
-        bypassEQParked = false;
+        rt_.snapFiltersNext = false;
+        rt_.bypassPhase = 1.0;
+        rt_.bypassEQParked = false;
         applyStages(true);
         setCrossfeedAtOnce(crossfeed);
-        limiterMixCurrent = slot.limiter ? 1.0 : 0.0;
-        snapDelayPathNext = true;
-    } else if (bypassEQParked) {
+        rt_.limiterMixCurrent = slot.limiter ? 1.0 : 0.0;
+        rt_.snapDelayPathNext = true;
+    } else if (rt_.bypassEQParked) {
         // Leaving a parked bypass: the chain restarts from clean state and bypassPhase stays
         // where the bypass left it, so the render fades the processed signal back in.
-        bypassEQParked = false;
+        rt_.bypassEQParked = false;
         applyStages(true);
         setCrossfeedAtOnce(crossfeed);
-        currentSmoothedGainL = localGainL;
-        currentSmoothedGainR = localGainR;
-        snapMasterGainNext = false;
+        rt_.currentSmoothedGainL = slot.gainL;
+        rt_.currentSmoothedGainR = slot.gainR;
+        rt_.snapMasterGainNext = false;
     } else {
         applyStages(false);
         retargetCrossfeed(crossfeed);
@@ -88,29 +77,21 @@ void DSPProcessor::parkChain() noexcept TAVRIX_NONBLOCKING {
     stopBassProcessor();
     resetQuickEQAndLoudness();
     resetCrossfeed();
-    limiterMixCurrent = 0;
-    snapDelayPathNext = true;
+    rt_.limiterMixCurrent = 0;
+    rt_.snapDelayPathNext = true;
 }
 
 void DSPProcessor::applyTakenMixerSlot(const MixerParamSlot& slot) noexcept TAVRIX_NONBLOCKING {
-    localSlotCount = std::clamp(slot.slotCount, 0, maxAppSlots);
-    localCaptureMixerPeaks = slot.captureMixerPeaks;
-    localInputSampleFormat = slot.inputSampleFormat;
-    localOutputSampleFormat = slot.outputSampleFormat;
-    localInputBufferOffset = slot.inputBufferOffset;
-    localIsStackedMultiOutput = slot.isStackedMultiOutput;
-    localOutputTargetCount = std::clamp(slot.outputTargetCount, 0, maxOutputTargets);
+    rt_.localSlotCount = std::clamp(slot.slotCount, 0, maxAppSlots);
+    rt_.localOutputTargetCount = std::clamp(slot.outputTargetCount, 0, maxOutputTargets);
 
-    const bool snap = slot.snapGainsEpoch != localSnapGainsEpoch;
-    if (snap) localSnapGainsEpoch = slot.snapGainsEpoch;
+    const bool snap = slot.snapGainsEpoch != rt_.localSnapGainsEpoch;
+    if (snap) rt_.localSnapGainsEpoch = slot.snapGainsEpoch;
 
     for (int i = 0; i < maxAppSlots; ++i) {
-        localTargetGains[i] = slot.slotGains[i];
-        localSlotBufferCounts[i] = slot.slotBufferCounts[i];
-        if (snap) localCurrentGains[i] = slot.slotGains[i];
-        applySlotTone(i, i < localSlotCount ? slot.slotTones[i] : SlotToneSpec::neutral, snap);
+        if (snap) rt_.localCurrentGains[i] = slot.slotGains[i];
+        applySlotTone(i, i < rt_.localSlotCount ? slot.slotTones[i] : SlotToneSpec::neutral, snap);
     }
-    std::copy_n(slot.outputTargets.begin(), localOutputTargetCount, localOutputTargets.begin());
     applyWarmDuckingParameters(slot, snap);
 }
 

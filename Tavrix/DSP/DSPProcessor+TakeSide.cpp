@@ -88,54 +88,52 @@ std::uint64_t bit(int s) noexcept TAVRIX_NONBLOCKING { return std::uint64_t(1) <
 
 void DSPProcessor::applyQuickEQParameters(const DSPParamSlot& slot, bool active, bool snap) noexcept
     TAVRIX_NONBLOCKING {
-    applyGroup<3>({{&quickLowState, &quickMidState, &quickHighState},
-                   {&quickLowCur, &quickMidCur, &quickHighCur},
-                   {&quickLowTgt, &quickMidTgt, &quickHighTgt},
-                   quickRampRemaining,
-                   localQuickEQRunning,
-                   localQuickEQTargetActive,
-                   coeffRampSamples},
+    applyGroup<3>({{&rt_.quickLowState, &rt_.quickMidState, &rt_.quickHighState},
+                   {&rt_.quickLowCur, &rt_.quickMidCur, &rt_.quickHighCur},
+                   {&rt_.quickLowTgt, &rt_.quickMidTgt, &rt_.quickHighTgt},
+                   rt_.quickRampRemaining,
+                   rt_.localQuickEQRunning,
+                   rt_.localQuickEQTargetActive,
+                   rt_.coeffRampSamples},
                   {slot.quickEQBass, slot.quickEQMid, slot.quickEQTreble}, active, snap);
 }
 
 void DSPProcessor::applyLoudnessParameters(const DSPParamSlot& slot, bool active, bool snap) noexcept
     TAVRIX_NONBLOCKING {
-    applyGroup<2>({{&loudnessLowState, &loudnessHighState},
-                   {&loudnessLowCur, &loudnessHighCur},
-                   {&loudnessLowTgt, &loudnessHighTgt},
-                   loudnessRampRemaining,
-                   localLoudnessRunning,
-                   localLoudnessTargetActive,
-                   coeffRampSamples},
+    applyGroup<2>({{&rt_.loudnessLowState, &rt_.loudnessHighState},
+                   {&rt_.loudnessLowCur, &rt_.loudnessHighCur},
+                   {&rt_.loudnessLowTgt, &rt_.loudnessHighTgt},
+                   rt_.loudnessRampRemaining,
+                   rt_.localLoudnessRunning,
+                   rt_.localLoudnessTargetActive,
+                   rt_.coeffRampSamples},
                   {slot.loudnessLow, slot.loudnessHigh}, active, snap);
 }
 
 void DSPProcessor::applySlotTone(int index, const SlotToneSpec& spec, bool snap) noexcept TAVRIX_NONBLOCKING {
     const int f = 3 * index;
-    localSlotToneHasBoost[index] = spec.hasBoost;
-    applyGroup<3>({{&localSlotToneStates[f], &localSlotToneStates[f + 1], &localSlotToneStates[f + 2]},
-                   {&localSlotToneCur[f], &localSlotToneCur[f + 1], &localSlotToneCur[f + 2]},
-                   {&localSlotToneTgt[f], &localSlotToneTgt[f + 1], &localSlotToneTgt[f + 2]},
-                   localSlotToneRamp[index],
-                   localSlotToneRunning[index],
-                   localSlotToneTargetActive[index],
-                   coeffRampSamples},
+    rt_.localSlotToneHasBoost[index] = spec.hasBoost;
+    applyGroup<3>({{&rt_.localSlotToneStates[f], &rt_.localSlotToneStates[f + 1], &rt_.localSlotToneStates[f + 2]},
+                   {&rt_.localSlotToneCur[f], &rt_.localSlotToneCur[f + 1], &rt_.localSlotToneCur[f + 2]},
+                   {&rt_.localSlotToneTgt[f], &rt_.localSlotToneTgt[f + 1], &rt_.localSlotToneTgt[f + 2]},
+                   rt_.localSlotToneRamp[index],
+                   rt_.localSlotToneRunning[index],
+                   rt_.localSlotToneTargetActive[index],
+                   rt_.coeffRampSamples},
                   {spec.low, spec.mid, spec.high}, spec.active, snap);
 }
 
 void DSPProcessor::applyWarmDuckingParameters(const MixerParamSlot& slot, bool snap) noexcept TAVRIX_NONBLOCKING {
-    localSlotDuckedMask = slot.slotDuckedMask;
-    localWarmDuckingEnabled = slot.warmDuckingEnabled;
     const bool wanted = slot.warmDuckingEnabled && slot.slotDuckedMask != 0;
     // While fading out the same slots stay on the low-passed path; the kernel clears the mask
     // when the fade ends.
     if (wanted) {
-        bgDuckActiveSlotMask = slot.slotDuckedMask;
+        rt_.bgDuckActiveSlotMask = slot.slotDuckedMask;
     } else if (snap) {
-        bgDuckActiveSlotMask = 0;
+        rt_.bgDuckActiveSlotMask = 0;
     }
-    applyGroup<1>({{&bgDuckLPState}, {&bgDuckLPCur}, {&bgDuckLPTgt}, bgDuckRampRemaining, bgDuckRunning,
-                   bgDuckTargetActive, bgDuckRampSamples, true},
+    applyGroup<1>({{&rt_.bgDuckLPState}, {&rt_.bgDuckLPCur}, {&rt_.bgDuckLPTgt}, rt_.bgDuckRampRemaining, rt_.bgDuckRunning,
+                   rt_.bgDuckTargetActive, rt_.bgDuckRampSamples, true},
                   {slot.warmDuckingLPF}, wanted, snap);
 }
 
@@ -143,19 +141,19 @@ void DSPProcessor::applyBassParameters(bool snap, double amount, double cutoffHz
     const double a = std::isfinite(amount) ? std::clamp(amount, 0.0, 1.0) : 0.0;
     const double cutoff = std::isfinite(cutoffHz) ? std::clamp(cutoffHz, 55.0, 130.0) : 96.0;
     const bool active = a > 0.005;
-    bassMagic.targetAmount = active ? a : 0;
-    bassMagic.targetCutoffHz = cutoff;
-    bassMagic.targetActive = active;
+    rt_.bassMagic.targetAmount = active ? a : 0;
+    rt_.bassMagic.targetCutoffHz = cutoff;
+    rt_.bassMagic.targetActive = active;
     if (snap) {
-        bassMagic.reset();
-        bassMagic.currentAmount = bassMagic.targetAmount;
-        bassMagic.setCutoff(cutoff);
-        bassMagic.isRunning = active;
-    } else if (active && !bassMagic.isRunning) {
-        bassMagic.reset();
-        bassMagic.currentAmount = 0;
-        bassMagic.setCutoff(cutoff);
-        bassMagic.isRunning = true;
+        rt_.bassMagic.reset();
+        rt_.bassMagic.currentAmount = rt_.bassMagic.targetAmount;
+        rt_.bassMagic.setCutoff(cutoff);
+        rt_.bassMagic.isRunning = active;
+    } else if (active && !rt_.bassMagic.isRunning) {
+        rt_.bassMagic.reset();
+        rt_.bassMagic.currentAmount = 0;
+        rt_.bassMagic.setCutoff(cutoff);
+        rt_.bassMagic.isRunning = true;
     }
     // Otherwise the processor ramps the amount and follows the target cutoff itself.
 }
@@ -163,32 +161,32 @@ void DSPProcessor::applyBassParameters(bool snap, double amount, double cutoffHz
 void DSPProcessor::setCrossfeedAtOnce(CrossfeedMode mode) noexcept TAVRIX_NONBLOCKING {
     resetCrossfeed();
     if (mode == CrossfeedMode::off) return;
-    cfCurDirectHF = cfTgtDirectHF = directHighGain(mode);
-    cfCurDirectLF = cfTgtDirectLF = directGain(mode);
-    cfCurBleed = cfTgtBleed = bleedGain(mode);
-    cfRunning = true;
-    cfTargetOff = false;
+    rt_.cfCurDirectHF = rt_.cfTgtDirectHF = directHighGain(mode);
+    rt_.cfCurDirectLF = rt_.cfTgtDirectLF = directGain(mode);
+    rt_.cfCurBleed = rt_.cfTgtBleed = bleedGain(mode);
+    rt_.cfRunning = true;
+    rt_.cfTargetOff = false;
 }
 
 void DSPProcessor::retargetCrossfeed(CrossfeedMode mode) noexcept TAVRIX_NONBLOCKING {
     const double hf = directHighGain(mode), lf = directGain(mode), bleed = bleedGain(mode);
-    cfTargetOff = mode == CrossfeedMode::off;
-    if (cfRunning) {
-        if (std::fabs(cfTgtDirectHF - hf) > 1e-9 || std::fabs(cfTgtDirectLF - lf) > 1e-9 ||
-            std::fabs(cfTgtBleed - bleed) > 1e-9) {
-            cfTgtDirectHF = hf;
-            cfTgtDirectLF = lf;
-            cfTgtBleed = bleed;
-            cfRampRemaining = cfRampSamples;
+    rt_.cfTargetOff = mode == CrossfeedMode::off;
+    if (rt_.cfRunning) {
+        if (std::fabs(rt_.cfTgtDirectHF - hf) > 1e-9 || std::fabs(rt_.cfTgtDirectLF - lf) > 1e-9 ||
+            std::fabs(rt_.cfTgtBleed - bleed) > 1e-9) {
+            rt_.cfTgtDirectHF = hf;
+            rt_.cfTgtDirectLF = lf;
+            rt_.cfTgtBleed = bleed;
+            rt_.cfRampRemaining = rt_.cfRampSamples;
         }
-    } else if (!cfTargetOff) {
+    } else if (!rt_.cfTargetOff) {
         resetCrossfeed();
-        cfTargetOff = false;
-        cfTgtDirectHF = hf;
-        cfTgtDirectLF = lf;
-        cfTgtBleed = bleed;
-        cfRampRemaining = cfRampSamples;
-        cfRunning = true;
+        rt_.cfTargetOff = false;
+        rt_.cfTgtDirectHF = hf;
+        rt_.cfTgtDirectLF = lf;
+        rt_.cfTgtBleed = bleed;
+        rt_.cfRampRemaining = rt_.cfRampSamples;
+        rt_.cfRunning = true;
     }
 }
 
@@ -197,28 +195,28 @@ void DSPProcessor::applyBandParameters(const DSPParamSlot& slot, bool snap) noex
 
     if (snap) {
         for (int s = 0; s < bandFilterSlots; ++s) {
-            if (activeSlotMask & bit(s)) releaseBandSlot(s);
+            if (rt_.activeSlotMask & bit(s)) releaseBandSlot(s);
         }
-        activeSlotMask = targetActiveMask = dynamicActiveMask = 0;
+        rt_.activeSlotMask = rt_.targetActiveMask = rt_.dynamicActiveMask = 0;
         for (int i = 0; i < n; ++i) {
             if (slot.bandKeys[i] == 0) continue;
-            svfSlotKeys[i] = slot.bandKeys[i];
-            svfCurrentCoeffs[i] = svfTargetCoeffs[i] = slot.coeffs[i];
-            svfRampRemaining[i] = 0;
-            svfStates[i] = {};
-            svfDynamicStates[i] = {};
-            svfDynamicStates[i].spec = slot.dynamicSpecs[i];
-            activeSlotMask |= bit(i);
-            targetActiveMask |= bit(i);
-            if (slot.dynamicSpecs[i].active) dynamicActiveMask |= bit(i);
+            rt_.svfSlotKeys[i] = slot.bandKeys[i];
+            rt_.svfCurrentCoeffs[i] = rt_.svfTargetCoeffs[i] = slot.coeffs[i];
+            rt_.svfRampRemaining[i] = 0;
+            rt_.svfStates[i] = {};
+            rt_.svfDynamicStates[i] = {};
+            rt_.svfDynamicStates[i].spec = slot.dynamicSpecs[i];
+            rt_.activeSlotMask |= bit(i);
+            rt_.targetActiveMask |= bit(i);
+            if (slot.dynamicSpecs[i].active) rt_.dynamicActiveMask |= bit(i);
         }
         return;
     }
 
     std::uint64_t claimed = 0;
     const auto zeroEnvelopes = [this](int s, const DynamicBandSpec& spec) noexcept TAVRIX_NONBLOCKING {
-        svfDynamicStates[s] = {};
-        svfDynamicStates[s].spec = spec;
+        rt_.svfDynamicStates[s] = {};
+        rt_.svfDynamicStates[s].spec = spec;
     };
 
     for (int i = 0; i < n; ++i) {
@@ -229,20 +227,20 @@ void DSPProcessor::applyBandParameters(const DSPParamSlot& slot, bool snap) noex
 
         int found = -1;
         for (int s = 0; s < bandFilterSlots && found < 0; ++s) {
-            if ((activeSlotMask & bit(s)) && svfSlotKeys[s] == key) found = s;
+            if ((rt_.activeSlotMask & bit(s)) && rt_.svfSlotKeys[s] == key) found = s;
         }
 
         if (found >= 0) {
             const int s = found;
-            if (!(targetActiveMask & bit(s)) && svfRampRemaining[s] < 1) {
+            if (!(rt_.targetActiveMask & bit(s)) && rt_.svfRampRemaining[s] < 1) {
                 // It had finished fading out: come back from neutral.
-                svfCurrentCoeffs[s] = neutralForm(c);
+                rt_.svfCurrentCoeffs[s] = neutralForm(c);
             }
-            targetActiveMask |= bit(s);
-            DynamicBandSpec& old = svfDynamicStates[s].spec;
+            rt_.targetActiveMask |= bit(s);
+            DynamicBandSpec& old = rt_.svfDynamicStates[s].spec;
             bool restart = false;
             if (spec.active) {
-                dynamicActiveMask |= bit(s);
+                rt_.dynamicActiveMask |= bit(s);
                 if (old.active && old.filterType == spec.filterType) {
                     restart = std::fabs(old.freq - spec.freq) >= 1e-6 || std::fabs(old.q - spec.q) >= 1e-6 ||
                               std::fabs(old.staticGainDB - spec.staticGainDB) > 1e-6 ||
@@ -253,66 +251,66 @@ void DSPProcessor::applyBandParameters(const DSPParamSlot& slot, bool snap) noex
                     zeroEnvelopes(s, spec);
                     restart = true;
                 }
-                svfTargetCoeffs[s] = c;
+                rt_.svfTargetCoeffs[s] = c;
             } else if (old.active) {
-                dynamicActiveMask &= ~bit(s);
+                rt_.dynamicActiveMask &= ~bit(s);
                 zeroEnvelopes(s, DynamicBandSpec::inactive);
-                svfTargetCoeffs[s] = c;
+                rt_.svfTargetCoeffs[s] = c;
                 restart = true;
-            } else if (!sameFilter(svfTargetCoeffs[s], c)) {
-                svfTargetCoeffs[s] = c;
+            } else if (!sameFilter(rt_.svfTargetCoeffs[s], c)) {
+                rt_.svfTargetCoeffs[s] = c;
                 restart = true;
             }
-            if (restart) svfRampRemaining[s] = coeffRampSamples;
+            if (restart) rt_.svfRampRemaining[s] = rt_.coeffRampSamples;
             claimed |= bit(s);
             continue;
         }
 
         int s = 0;
-        if (activeSlotMask != ~std::uint64_t(0)) {
-            s = std::countr_zero(~activeSlotMask);
+        if (rt_.activeSlotMask != ~std::uint64_t(0)) {
+            s = std::countr_zero(~rt_.activeSlotMask);
         } else {
             // Every slot is busy: reuse the one with the least fade left, preferring slots that
             // are fading out and not claimed by an earlier band of this pass.
-            std::uint64_t pool = activeSlotMask & ~targetActiveMask & ~claimed;
+            std::uint64_t pool = rt_.activeSlotMask & ~rt_.targetActiveMask & ~claimed;
             if (pool == 0) pool = ~claimed;
             if (pool == 0) pool = bit(0);
             int best = -1;
             for (int t = 0; t < bandFilterSlots; ++t) {
                 if (!(pool & bit(t))) continue;
-                if (best < 0 || svfRampRemaining[t] < svfRampRemaining[best]) best = t;
-                if (svfRampRemaining[t] == 0) break;
+                if (best < 0 || rt_.svfRampRemaining[t] < rt_.svfRampRemaining[best]) best = t;
+                if (rt_.svfRampRemaining[t] == 0) break;
             }
             s = best;
         }
-        svfSlotKeys[s] = key;
-        svfStates[s] = {};
+        rt_.svfSlotKeys[s] = key;
+        rt_.svfStates[s] = {};
         zeroEnvelopes(s, spec);
-        svfCurrentCoeffs[s] = neutralForm(c);
-        svfTargetCoeffs[s] = c;
-        svfRampRemaining[s] = coeffRampSamples;
-        activeSlotMask |= bit(s);
-        targetActiveMask |= bit(s);
+        rt_.svfCurrentCoeffs[s] = neutralForm(c);
+        rt_.svfTargetCoeffs[s] = c;
+        rt_.svfRampRemaining[s] = rt_.coeffRampSamples;
+        rt_.activeSlotMask |= bit(s);
+        rt_.targetActiveMask |= bit(s);
         if (spec.active) {
-            dynamicActiveMask |= bit(s);
+            rt_.dynamicActiveMask |= bit(s);
         } else {
-            dynamicActiveMask &= ~bit(s);
+            rt_.dynamicActiveMask &= ~bit(s);
         }
         claimed |= bit(s);
     }
 
     for (int s = 0; s < bandFilterSlots; ++s) {
-        if (!(activeSlotMask & bit(s)) || (claimed & bit(s))) continue;
-        if (dynamicActiveMask & bit(s)) {
-            dynamicActiveMask &= ~bit(s);
+        if (!(rt_.activeSlotMask & bit(s)) || (claimed & bit(s))) continue;
+        if (rt_.dynamicActiveMask & bit(s)) {
+            rt_.dynamicActiveMask &= ~bit(s);
             zeroEnvelopes(s, DynamicBandSpec::inactive);
         }
-        if (targetActiveMask & bit(s)) {
-            targetActiveMask &= ~bit(s);
-            const SVFCoeffs neutral = neutralForm(svfCurrentCoeffs[s]);
-            if (!sameFilter(svfTargetCoeffs[s], neutral)) {
-                svfTargetCoeffs[s] = neutral;
-                svfRampRemaining[s] = coeffRampSamples;
+        if (rt_.targetActiveMask & bit(s)) {
+            rt_.targetActiveMask &= ~bit(s);
+            const SVFCoeffs neutral = neutralForm(rt_.svfCurrentCoeffs[s]);
+            if (!sameFilter(rt_.svfTargetCoeffs[s], neutral)) {
+                rt_.svfTargetCoeffs[s] = neutral;
+                rt_.svfRampRemaining[s] = rt_.coeffRampSamples;
             }
         }
         // The slot stays active until the cascade sees its fade-out ramp end and frees it.

@@ -1,33 +1,38 @@
 #include "Tavrix/DSP/DSPProcessor.hpp"
 
-#include "Tavrix/DSP/PrivateDSPTelemetry.hpp"
 #include "Tavrix/DSP/RenderRateConstants.hpp"
-#include "Tavrix/DSP/SharedRegionDSPTelemetry.hpp"
 #include "Tavrix/DSP/WarmDuckingFilter.hpp"
 #include "Platform/Dispatch/Clock.hpp"
 #include "Platform/Dispatch/Semaphore.hpp"
+#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 
 #include <cmath>
+#include <new>
 
 namespace tavrix {
 
-DSPProcessor::DSPProcessor(SharedTelemetryRegion* sharedTelemetry) {
+namespace {
+
+std::unique_ptr<SharedTelemetryRegion> privateRegionUnless(const SharedTelemetryRegion* given) {
+    if (given) return nullptr;
+    auto own = SharedTelemetryRegion::createPrivate();
+    if (!own) throw std::bad_alloc();
+    return own;
+}
+
+} // namespace
+
+DSPProcessor::DSPProcessor(SharedTelemetryRegion* sharedTelemetry)
+    : ownTelemetryRegion_(privateRegionUnless(sharedTelemetry)),
+      telemetry_(sharedTelemetry ? *sharedTelemetry : *ownTelemetryRegion_) {
     // The mailboxes, work buffers and filter arrays start at their defaults with their members.
-    shadowWarmDuckingLPF = makeWarmDuckingLPF(48000);
+    mixerShadow_.warmDuckingLPF = makeWarmDuckingLPF(48000);
     // The rate-derived fields start as 48 kHz with the default startup fade makes them.
     applyRateConstants(48000);
-    bassMagic.setSampleRate(48000);
-    bassMagic.setCutoff(96);
-    limiter.configure(48000, true);
-
-    if (sharedTelemetry) {
-        telemetry_ = std::make_unique<SharedRegionDSPTelemetry>(*sharedTelemetry);
-        telemetry_->resetAll(48000);
-    } else {
-        auto own = std::make_unique<PrivateDSPTelemetry>();
-        privateTelemetry_ = own.get();
-        telemetry_ = std::move(own);
-    }
+    rt_.bassMagic.setSampleRate(48000);
+    rt_.bassMagic.setCutoff(96);
+    rt_.limiter.configure(48000, true);
+    telemetry_.resetAll(48000);
 }
 
 DSPProcessor::~DSPProcessor() = default;
@@ -36,82 +41,47 @@ void DSPProcessor::configureFormat(StreamSampleFormat inputFormat, StreamSampleF
                                    int inputBufferOffset, bool isStackedMultiOutput,
                                    std::span<const OutputRouteTarget> outputTargets) {
     std::lock_guard hold(writerLock);
-    shadowInputFormat = inputFormat;
-    shadowOutputFormat = outputFormat;
-    shadowInputBufferOffset = std::max(0, inputBufferOffset);
-    shadowIsStackedMultiOutput = isStackedMultiOutput;
-    shadowOutputTargetCount = int(std::min<std::size_t>(outputTargets.size(), maxOutputTargets));
-    shadowOutputTargets.fill(OutputRouteTarget::defaultTarget());
-    std::copy_n(outputTargets.begin(), shadowOutputTargetCount, shadowOutputTargets.begin());
+    MixerShadow& m = mixerShadow_;
+    m.inputSampleFormat = inputFormat;
+    m.outputSampleFormat = outputFormat;
+    m.inputBufferOffset = std::max(0, inputBufferOffset);
+    m.isStackedMultiOutput = isStackedMultiOutput;
+    m.outputTargetCount = int(std::min<std::size_t>(outputTargets.size(), maxOutputTargets));
+    m.outputTargets.fill(OutputRouteTarget::defaultTarget());
+    std::copy_n(outputTargets.begin(), m.outputTargetCount, m.outputTargets.begin());
     publishMixerSlot();
 }
 
 void DSPProcessor::normalizeMixerShadow() noexcept {
-    shadowSlotCount = std::clamp(shadowSlotCount, 1, maxAppSlots);
+    MixerShadow& m = mixerShadow_;
+    m.slotCount = std::clamp(m.slotCount, 1, maxAppSlots);
     for (int i = 0; i < maxAppSlots; ++i) {
-        if (i < shadowSlotCount) {
-            shadowSlotBufferCounts[i] = std::max(1, shadowSlotBufferCounts[i]);
+        if (i < m.slotCount) {
+            m.slotBufferCounts[i] = std::max(1, m.slotBufferCounts[i]);
         } else {
-            shadowSlotGains[i] = 1.0f;
-            shadowSlotBufferCounts[i] = 1;
-            shadowSlotToneTrims[i] = AppToneTrim::flat();
-            shadowSlotTones[i] = SlotToneSpec::neutral;
+            m.slotGains[i] = 1.0f;
+            m.slotBufferCounts[i] = 1;
+            m.slotToneTrims[i] = AppToneTrim::flat();
+            m.slotTones[i] = SlotToneSpec::neutral;
         }
     }
 }
 
+void DSPProcessor::normalizeDSPShadow() noexcept {
+    DSPParamSlot& d = dspShadow_;
+    d.bandCount = std::clamp(d.bandCount, 0, maxBands);
+    std::fill(d.bandKeys.begin() + d.bandCount, d.bandKeys.end(), 0);
+    std::fill(d.coeffs.begin() + d.bandCount, d.coeffs.end(), SVFCoeffs::identity);
+    std::fill(d.dynamicSpecs.begin() + d.bandCount, d.dynamicSpecs.end(), DynamicBandSpec::inactive);
+}
+
 void DSPProcessor::publishDSPSlot() noexcept {
-    DSPParamSlot& s = dspMailbox.writerSlot();
-    s.gainL = shadowGainL;
-    s.gainR = shadowGainR;
-    s.softwareMasterGain = shadowSoftwareMasterGain;
-    s.softwareMasterMuted = shadowSoftwareMasterMuted;
-    const int bands = std::clamp(shadowBandCount, 0, maxBands);
-    s.bandCount = bands;
-    s.bypass = shadowBypass;
-    s.limiter = shadowLimiter;
-    s.isBluetoothOutput = shadowIsBluetoothOutput;
-    s.crossfeed = shadowCrossfeed;
-    s.soloActive = shadowSoloActive;
-    s.captureSpectrum = shadowCaptureSpectrum;
-    s.sampleRate = shadowSampleRate;
-    s.resetEpoch = writerDSPResetEpoch;
-    s.startupFadeMs = shadowStartupFadeMs;
-    s.loudnessActive = shadowLoudnessActive;
-    s.loudnessLow = shadowLoudnessLow;
-    s.loudnessHigh = shadowLoudnessHigh;
-    s.quickEQActive = shadowQuickEQActive;
-    s.quickEQBass = shadowQuickEQBass;
-    s.quickEQMid = shadowQuickEQMid;
-    s.quickEQTreble = shadowQuickEQTreble;
-    s.bassMagicAmount = shadowBassMagicAmount;
-    s.bassMagicCutoffHz = shadowBassMagicCutoffHz;
-    for (int j = 0; j < maxBands; ++j) {
-        const bool used = j < bands;
-        s.bandKeys[j] = used ? shadowBandKeys[j] : 0;
-        s.coeffs[j] = used ? shadowCoeffs[j] : SVFCoeffs::identity;
-        s.dynamicSpecs[j] = used ? shadowDynamicSpecs[j] : DynamicBandSpec::inactive;
-    }
+    dspMailbox.writerSlot() = dspShadow_;
     dspMailbox.publish();
 }
 
 void DSPProcessor::publishMixerSlot() noexcept {
-    MixerParamSlot& s = mixerMailbox.writerSlot();
-    s.slotCount = shadowSlotCount;
-    s.captureMixerPeaks = shadowCaptureMixerPeaks;
-    s.snapGainsEpoch = shadowSnapEpoch;
-    s.inputSampleFormat = shadowInputFormat;
-    s.outputSampleFormat = shadowOutputFormat;
-    s.inputBufferOffset = shadowInputBufferOffset;
-    s.isStackedMultiOutput = shadowIsStackedMultiOutput;
-    s.outputTargetCount = shadowOutputTargetCount;
-    s.slotDuckedMask = shadowSlotDuckedMask;
-    s.warmDuckingEnabled = shadowWarmDuckingEnabled;
-    s.warmDuckingLPF = shadowWarmDuckingLPF;
-    s.slotGains = shadowSlotGains;
-    s.slotBufferCounts = shadowSlotBufferCounts;
-    s.slotTones = shadowSlotTones;
-    s.outputTargets = shadowOutputTargets;
+    mixerMailbox.writerSlot() = static_cast<const MixerParamSlot&>(mixerShadow_);
     mixerMailbox.publish();
 }
 

@@ -1,21 +1,22 @@
 #pragma once
 // The processing object of one pipeline. Two sides share it and never share a lock:
 //
-// - the writer side (main thread, the engine's lifecycle queue) keeps shadow copies of every
-//   parameter under writerLock and publishes them through two lock-free mailboxes;
-// - the render side (the pipeline's audio I/O thread only) takes published parameters into its
-//   local fields at the start of each cycle and owns every filter state, work buffer, ramp and
-//   counter.
+// - the writer side (main thread, the engine's lifecycle queue) keeps the parameters as the two
+//   slots it publishes (DSPParamSlot, MixerParamSlot) under writerLock and publishes each by one
+//   assignment through a lock-free mailbox;
+// - the render side (the pipeline's audio I/O thread only) takes the published slots at the
+//   start of each cycle, renders with the slots it took, and owns everything in DSPRenderState:
+//   every filter state, work buffer, ramp and counter.
 //
 // Every block the render touches is allocated here, at creation, for chunks of 4,096 frames;
-// the render never allocates, locks or frees. Fields are public in the manner of the kernels:
-// each group says which side may touch it. Writer fields (shadow*, writer*, bandUUIDToKey,
-// nextBandKey, retainedSoftStandbyWakeSource) only with writerLock held; render fields only on
-// the audio thread (or while no render runs); the atomic words from anywhere, with the orders
-// their comments give.
+// the render never allocates, locks or frees. Writer fields (the shadows, writer*,
+// bandUUIDToKey, nextBandKey, retainedSoftStandbyWakeSource) only with writerLock held; the
+// render state only on the audio thread (or while no render runs); the atomic words from
+// anywhere, with the orders their comments give.
 
 #include "Tavrix/DSP/ChunkBuffer.hpp"
 #include "Tavrix/DSP/DSPParamSlot.hpp"
+#include "Tavrix/DSP/DSPRenderState.hpp"
 #include "Tavrix/DSP/DSPTelemetry.hpp"
 #include "Tavrix/DSP/DynamicBandSpec.hpp"
 #include "Tavrix/DSP/LookaheadLimiter.hpp"
@@ -48,9 +49,11 @@
 
 namespace tavrix {
 
-class PrivateDSPTelemetry;
 class SharedTelemetryRegion;
 struct RenderCycle;
+namespace test {
+struct DSPProcessorTestAccess;
+}
 
 class DSPProcessor final {
 public:
@@ -60,13 +63,13 @@ public:
     static constexpr int maxOutputTargets = DSPCapacity::outputTargets;
     static constexpr int chunkFrames = DSPCapacity::chunkFrames;
     static constexpr int crossfeedRingFrames = DSPCapacity::crossfeedRingFrames;
-    static constexpr std::uint64_t ditherSeed = 0x9e3779b97f4a7c15;
+    static constexpr std::uint64_t ditherSeed = DSPRenderState::ditherSeed;
     /// The shortest rebuild fade-out wait, whatever the buffer size.
     static constexpr double minimumAcknowledgementTimeoutMs = 24;
 
-    /// With a region (the main pipeline) the meters and spectrum go to the UI and the region
-    /// is reset for 48 kHz; without one (routes) they go to private words. The region is not
-    /// owned and must outlive the processor. Allocation failure ends the process.
+    /// With a region (the main pipeline) the meters and spectrum go to the UI; without one
+    /// (routes) to a private region of the processor's own. Either is reset for 48 kHz. A given
+    /// region is not owned and must outlive the processor. Allocation failure ends the process.
     explicit DSPProcessor(SharedTelemetryRegion* sharedTelemetry = nullptr);
     ~DSPProcessor();
     DSPProcessor(const DSPProcessor&) = delete;
@@ -83,8 +86,8 @@ public:
 
     /// The mixer writers' pattern, under writerLock: a snapshot epoch below
     /// writerLastAppliedMixerEpoch is dropped (false, nothing written or published); otherwise
-    /// it becomes the last applied one (none skips the test), `assign(*this)` fills the mixer
-    /// shadows, the slot invariants are restored (1...24 slots, at least one buffer each,
+    /// it becomes the last applied one (none skips the test), `assign(MixerShadow&)` fills the
+    /// mixer shadow, the slot invariants are restored (1...24 slots, at least one buffer each,
     /// unused slots neutral) and the mixer slot is published.
     template <class Assign> bool updateMixerShadow(std::optional<std::uint64_t> mixerEpoch, Assign&& assign) {
         std::lock_guard hold(writerLock);
@@ -92,23 +95,36 @@ public:
             if (*mixerEpoch < writerLastAppliedMixerEpoch) return false;
             writerLastAppliedMixerEpoch = *mixerEpoch;
         }
-        assign(*this);
+        assign(mixerShadow_);
         normalizeMixerShadow();
         publishMixerSlot();
         return true;
     }
 
-    /// The same for the DSP slot against writerLastAppliedDSPEpoch.
+    /// The same for the DSP slot against writerLastAppliedDSPEpoch, `assign(DSPParamSlot&)`
+    /// and its invariants (0...32 bands, the unused ones without key, identity and inactive).
     template <class Assign> bool updateDSPShadow(std::optional<std::uint64_t> dspEpoch, Assign&& assign) {
         std::lock_guard hold(writerLock);
         if (dspEpoch) {
             if (*dspEpoch < writerLastAppliedDSPEpoch) return false;
             writerLastAppliedDSPEpoch = *dspEpoch;
         }
-        assign(*this);
+        assign(dspShadow_);
+        normalizeDSPShadow();
         publishDSPSlot();
         return true;
     }
+
+    /// The parameters the writer last published, for inspection while no writer runs.
+    const DSPParamSlot& dspShadow() const noexcept { return dspShadow_; }
+    const MixerShadow& mixerShadow() const noexcept { return mixerShadow_; }
+
+    /// The slots the render took last (their defaults before the first take): the parameters
+    /// it renders with. Audio thread, or for inspection while no render runs.
+    const DSPParamSlot& takenDSP() const noexcept TAVRIX_NONBLOCKING { return dspMailbox.readerSlot(); }
+    const MixerParamSlot& takenMixer() const noexcept TAVRIX_NONBLOCKING { return mixerMailbox.readerSlot(); }
+    /// The render's own state, for inspection while no render runs.
+    const DSPRenderState& renderState() const noexcept { return rt_; }
 
     /// Compiles the effective preset and the switches around it into the DSP shadow slot and
     /// publishes it: loudness and Quick EQ shelves, master and balance gains, the solo
@@ -140,10 +156,6 @@ public:
     /// of the last updateEQParameters. Takes writerLock; lifecycle queue or main thread,
     /// while the I/O procedure is stopped.
     void updateMixerParameters(double sampleRate, double startupFadeMs);
-
-    /// Copy the shadows into the writer's slot and exchange it in. writerLock held.
-    void publishDSPSlot() noexcept;
-    void publishMixerSlot() noexcept;
 
     /// Publishes the engine's soft-standby wake source to the render (and keeps it alive).
     /// Takes writerLock.
@@ -248,9 +260,9 @@ public:
     }
 
     /// The meters and spectrum sink chosen at creation.
-    DSPTelemetry& telemetry() noexcept TAVRIX_NONBLOCKING { return *telemetry_; }
-    /// The private words of a processor created without a region; null with one.
-    const PrivateDSPTelemetry* privateTelemetry() const noexcept { return privateTelemetry_; }
+    DSPTelemetry& telemetry() noexcept TAVRIX_NONBLOCKING { return telemetry_; }
+    /// The region the meters go to: the one given at creation, else the processor's own.
+    const SharedTelemetryRegion& telemetryRegion() const noexcept { return telemetry_.region(); }
 
     // Writer fields (writerLock).
 
@@ -258,210 +270,13 @@ public:
     std::uint64_t writerLastAppliedDSPEpoch = 0;
     std::uint64_t writerLastAppliedMixerEpoch = 0;
     ParamMailbox<DSPParamSlot> dspMailbox;
-    std::uint64_t writerDSPResetEpoch = 0;
-    double shadowStartupFadeMs = 2.5;
+    ParamMailbox<MixerParamSlot> mixerMailbox;
     /// Stable key of each band id (key 0 never names a band).
     std::unordered_map<UUID, std::uint64_t> bandUUIDToKey;
     std::uint64_t nextBandKey = 2;
-    double shadowGainL = 1.0;
-    double shadowGainR = 1.0;
-    double shadowSoftwareMasterGain = 1.0;
-    bool shadowSoftwareMasterMuted = false;
-    int shadowBandCount = 0;
-    bool shadowBypass = false;
-    bool shadowLimiter = true;
-    bool shadowIsBluetoothOutput = false;
-    CrossfeedMode shadowCrossfeed = CrossfeedMode::off;
-    bool shadowSoloActive = false;
-    bool shadowCaptureSpectrum = false;
-    double shadowSampleRate = 48000;
-    bool shadowLoudnessActive = false;
-    SVFCoeffs shadowLoudnessLow;
-    SVFCoeffs shadowLoudnessHigh;
-    bool shadowQuickEQActive = false;
-    SVFCoeffs shadowQuickEQBass;
-    SVFCoeffs shadowQuickEQMid;
-    SVFCoeffs shadowQuickEQTreble;
-    double shadowBassMagicAmount = 0;
-    double shadowBassMagicCutoffHz = 96;
-    std::array<std::uint64_t, maxBands> shadowBandKeys{};
-    std::array<SVFCoeffs, maxBands> shadowCoeffs{};
-    std::array<DynamicBandSpec, maxBands> shadowDynamicSpecs{};
-
-    ParamMailbox<MixerParamSlot> mixerMailbox;
-    /// Application slots in use, 1...24.
-    int shadowSlotCount = 1;
-    bool shadowCaptureMixerPeaks = false;
-    /// Raised to make the render jump slot gains instead of gliding.
-    std::uint64_t shadowSnapEpoch = 0;
-    StreamSampleFormat shadowInputFormat = StreamSampleFormat::float32;
-    StreamSampleFormat shadowOutputFormat = StreamSampleFormat::float32;
-    int shadowInputBufferOffset = 0;
-    bool shadowIsStackedMultiOutput = false;
-    int shadowOutputTargetCount = 0;
-    std::uint32_t shadowSlotDuckedMask = 0;
-    bool shadowWarmDuckingEnabled = true;
-    /// Designed at creation for 48 kHz.
-    SVFCoeffs shadowWarmDuckingLPF;
-    std::array<float, maxAppSlots> shadowSlotGains = filledSlots(1.0f);
-    std::array<int, maxAppSlots> shadowSlotBufferCounts = filledSlots(1);
-    /// The trims the tone specs were made from; not published.
-    std::array<AppToneTrim, maxAppSlots> shadowSlotToneTrims = filledSlots(AppToneTrim::flat());
-    std::array<SlotToneSpec, maxAppSlots> shadowSlotTones{};
-    /// The rate the tone specs and the warm-ducking filter were designed for.
-    double shadowToneSampleRate = 48000;
-    std::array<OutputRouteTarget, maxOutputTargets> shadowOutputTargets{};
     /// Keeps the soft-standby wake source alive while its address is published in
     /// atomicSoftStandbyWakeSourceBits.
     std::shared_ptr<dispatch::DataOrSource> retainedSoftStandbyWakeSource;
-
-    // Render fields (audio thread).
-
-    double localGainL = 1.0;
-    double localGainR = 1.0;
-    double currentSmoothedGainL = 1.0;
-    double currentSmoothedGainR = 1.0;
-    double localSoftwareMasterGain = 1.0;
-    bool localSoftwareMasterMuted = false;
-    double currentSmoothedSWMasterGain = 1.0;
-    bool snapMasterGainNext = true;
-    bool snapSWMasterGainNext = true;
-    /// The next taken DSP slot applies without ramps.
-    bool snapFiltersNext = true;
-    bool localBypass = false;
-    bool localLimiter = true;
-    bool localIsBluetoothOutput = false;
-    CrossfeedMode localCrossfeed = CrossfeedMode::off;
-    bool localSoloActive = false;
-    bool localCaptureSpectrum = false;
-    bool localCaptureMixerPeaks = false;
-    int localSlotCount = 1;
-    std::uint64_t localResetEpoch = 0;
-    std::uint64_t localSnapGainsEpoch = 0;
-    StreamSampleFormat localInputSampleFormat = StreamSampleFormat::float32;
-    StreamSampleFormat localOutputSampleFormat = StreamSampleFormat::float32;
-    int localInputBufferOffset = 0;
-    bool localIsStackedMultiOutput = false;
-    /// 0...16.
-    int localOutputTargetCount = 0;
-    std::array<float, maxAppSlots> localTargetGains = filledSlots(1.0f);
-    std::array<float, maxAppSlots> localCurrentGains = filledSlots(1.0f);
-    std::array<int, maxAppSlots> localSlotBufferCounts = filledSlots(1);
-    std::array<float, maxAppSlots> localSlotPeaks{};
-    std::array<OutputRouteTarget, maxOutputTargets> localOutputTargets{};
-    /// Targets the render derives from the buffers when the published ones do not fit.
-    std::array<OutputRouteTarget, maxOutputTargets> fallbackOutputTargets{};
-
-    std::array<bool, maxAppSlots> localSlotToneTargetActive{};
-    std::array<bool, maxAppSlots> localSlotToneRunning{};
-    std::array<bool, maxAppSlots> localSlotToneHasBoost{};
-    /// Tone states already cleared while the slot is silent.
-    std::array<bool, maxAppSlots> localSlotToneMutedReset{};
-    std::array<int, maxAppSlots> localSlotToneRamp{};
-    /// Three per slot: low, mid, high.
-    std::array<SVFStereoState, 3 * maxAppSlots> localSlotToneStates{};
-    std::array<SVFCoeffs, 3 * maxAppSlots> localSlotToneCur{};
-    std::array<SVFCoeffs, 3 * maxAppSlots> localSlotToneTgt{};
-    StereoChunkBuffer<double> slotToneWorkBuf;
-
-    std::uint32_t localSlotDuckedMask = 0;
-    bool localWarmDuckingEnabled = true;
-    /// Slots routed through the warm-ducking path.
-    std::uint32_t bgDuckActiveSlotMask = 0;
-    bool bgDuckTargetActive = false;
-    bool bgDuckRunning = false;
-    SVFStereoState bgDuckLPState;
-    SVFCoeffs bgDuckLPCur;
-    SVFCoeffs bgDuckLPTgt;
-    int bgDuckRampRemaining = 0;
-    int bgDuckRampSamples = 1920;
-    /// The mix of the ducked slots.
-    StereoChunkBuffer<float> bgDuckScratch;
-    StereoChunkBuffer<double> bgDuckWorkBuf;
-
-    /// Band key held by each filter slot; 0 is free.
-    std::array<std::uint64_t, bandFilterSlots> svfSlotKeys{};
-    std::array<SVFStereoState, bandFilterSlots> svfStates{};
-    std::array<SVFCoeffs, bandFilterSlots> svfCurrentCoeffs{};
-    std::array<SVFCoeffs, bandFilterSlots> svfTargetCoeffs{};
-    std::array<int, bandFilterSlots> svfRampRemaining{};
-    std::array<DynamicBandRTState, bandFilterSlots> svfDynamicStates{};
-    /// Filter slots in the cascade.
-    std::uint64_t activeSlotMask = 0;
-    /// Filter slots holding a current band (the others in activeSlotMask are fading out).
-    std::uint64_t targetActiveMask = 0;
-    std::uint64_t dynamicActiveMask = 0;
-    /// Dynamic-band telemetry entries last written non-zero.
-    std::uint32_t lastPublishedDynamicBandMask = 0;
-    int coeffRampSamples = 384;
-
-    PsychoacousticBassProcessor bassMagic;
-
-    SVFStereoState quickLowState, quickMidState, quickHighState;
-    SVFCoeffs quickLowCur, quickLowTgt, quickMidCur, quickMidTgt, quickHighCur, quickHighTgt;
-    int quickRampRemaining = 0;
-    bool localQuickEQTargetActive = false;
-    bool localQuickEQRunning = false;
-
-    SVFStereoState loudnessLowState, loudnessHighState;
-    SVFCoeffs loudnessLowCur, loudnessLowTgt, loudnessHighCur, loudnessHighTgt;
-    int loudnessRampRemaining = 0;
-    bool localLoudnessTargetActive = false;
-    bool localLoudnessRunning = false;
-
-    /// The application mix.
-    StereoChunkBuffer<float> mixScratch;
-    /// The processed signal.
-    StereoChunkBuffer<double> stereoWorkBuf;
-    /// The dry copy for the bypass crossfade.
-    StereoChunkBuffer<double> dryWorkBuf;
-
-    LookaheadLimiter limiter;
-    /// Share of the limited signal.
-    double limiterMixCurrent = 1.0;
-    double limiterCrossfadeStep = 1.0 / 144;
-    bool delayPathActive = false;
-    bool snapDelayPathNext = true;
-    /// 1 is fully processed, 0 fully bypassed.
-    double bypassPhase = 1.0;
-    double bypassRampStep = 1.0 / 384;
-    /// The chain is reset and parked after a completed bypass.
-    bool bypassEQParked = false;
-    bool didResetForSilence = false;
-
-    std::array<StereoFrame, crossfeedRingFrames> cfRing{};
-    int cfWriteIdx = 0;
-    int cfDelaySamples = 4;
-    double cfLPCoeff = 0;
-    StereoFrame cfLPState;
-    double cfCurDirectHF = 1, cfCurDirectLF = 1, cfCurBleed = 0;
-    double cfTgtDirectHF = 1, cfTgtDirectLF = 1, cfTgtBleed = 0;
-    int cfRampRemaining = 0;
-    int cfRampSamples = 864;
-    bool cfRunning = false;
-    bool cfTargetOff = true;
-
-    std::uint64_t ditherRNGState = ditherSeed;
-    double localStartupFadeMs = 2.5;
-    /// Startup fade length in frames.
-    int fadeTotal = 120;
-    int fadePos = 0;
-    int rebuildFadeOutTotal = 240;
-    int rebuildFadeOutPos = 0;
-    /// One-pole coefficient of the input and master gain smoothing.
-    double masterGainRampCoeff = 0;
-    /// One-pole coefficient of the slot gain smoothing.
-    float slotGainRampCoeff = 0;
-    /// Consecutive silent frames.
-    std::uint64_t silenceRunFrames = 0;
-    std::uint64_t localSilentFramesCounter = 0;
-    std::uint64_t localTotalCallbacksCounter = 0;
-    std::uint64_t localNonZeroInputCallbacks = 0;
-    std::uint64_t localExactZeroInputCallbacks = 0;
-    /// The rate every rate-dependent value was made for.
-    double sampleRateCache = 48000;
-    double antiDenormalSign = 1.0;
-    std::uint64_t localFFTWriteCursor = 0;
 
     // Shared words. The render stores the counters relaxed (the engine only samples them); the
     // handshake words pair release stores with acquire loads so each side sees what the other
@@ -489,10 +304,16 @@ public:
     std::atomic<std::uint32_t> atomicRebuildFadeOutCompleted{0};
 
 private:
+    friend struct test::DSPProcessorTestAccess;
+
     void normalizeMixerShadow() noexcept;
+    void normalizeDSPShadow() noexcept;
+    /// The shadow into the writer's slot, exchanged in. writerLock held.
+    void publishDSPSlot() noexcept;
+    void publishMixerSlot() noexcept;
     /// The stable key of a band id, handed out on first use. writerLock held.
     std::uint64_t bandKey(const UUID& id);
-    /// The tone specs of every slot and the warm-ducking filter at shadowToneSampleRate.
+    /// The tone specs of every slot and the warm-ducking filter at the shadow's tone rate.
     /// writerLock held.
     void redesignTonesForToneSampleRate();
     void applyTakenDSPSlot(const DSPParamSlot& slot) noexcept TAVRIX_NONBLOCKING;
@@ -556,8 +377,16 @@ private:
     void publishCycleCounters(const RenderCycle& c) noexcept TAVRIX_NONBLOCKING;
     void publishCycleMeters(const RenderCycle& c, bool allGated) noexcept TAVRIX_NONBLOCKING;
 
-    std::unique_ptr<DSPTelemetry> telemetry_;
-    PrivateDSPTelemetry* privateTelemetry_ = nullptr;
+    DSPRenderState rt_;
+
+    /// Writer side (writerLock): what the next publish hands over, already within the slots'
+    /// invariants, so a publish is one assignment.
+    DSPParamSlot dspShadow_;
+    MixerShadow mixerShadow_;
+
+    /// The region of a processor created without one.
+    std::unique_ptr<SharedTelemetryRegion> ownTelemetryRegion_;
+    DSPTelemetry telemetry_;
 };
 
 } // namespace tavrix

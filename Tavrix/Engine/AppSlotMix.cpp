@@ -54,27 +54,27 @@ AppSlotMix makeAppSlotMix(const AppMixerRuleInputs& inputs, const std::vector<st
     return mix;
 }
 
-void writeSlotMix(DSPProcessor& dsp, const AppSlotMix& mix, bool captureMixerPeaks, bool warmDuckingEnabled,
+void writeSlotMix(MixerShadow& shadow, const AppSlotMix& mix, bool captureMixerPeaks, bool warmDuckingEnabled,
                   bool snap) {
-    dsp.shadowSlotCount = mix.slotCount;
-    dsp.shadowCaptureMixerPeaks = captureMixerPeaks;
-    dsp.shadowWarmDuckingEnabled = warmDuckingEnabled;
+    shadow.slotCount = mix.slotCount;
+    shadow.captureMixerPeaks = captureMixerPeaks;
+    shadow.warmDuckingEnabled = warmDuckingEnabled;
     for (std::size_t i = 0; i < AppSlotMix::maxSlots; ++i) {
         if (int(i) < mix.slotCount) {
             const AppToneTrim trim = mix.toneTrims[i].sanitized();
-            dsp.shadowSlotGains[i] = mix.gains[i];
-            dsp.shadowSlotBufferCounts[i] = mix.bufferCounts[i];
-            dsp.shadowSlotToneTrims[i] = trim;
-            dsp.shadowSlotTones[i] = makeSlotToneSpec(trim.bassDB, trim.midDB, trim.trebleDB, dsp.shadowToneSampleRate);
+            shadow.slotGains[i] = mix.gains[i];
+            shadow.slotBufferCounts[i] = mix.bufferCounts[i];
+            shadow.slotToneTrims[i] = trim;
+            shadow.slotTones[i] = makeSlotToneSpec(trim.bassDB, trim.midDB, trim.trebleDB, shadow.toneSampleRate);
         } else {
-            dsp.shadowSlotGains[i] = 1.0f;
-            dsp.shadowSlotBufferCounts[i] = 1;
-            dsp.shadowSlotToneTrims[i] = AppToneTrim::flat();
-            dsp.shadowSlotTones[i] = SlotToneSpec::neutral;
+            shadow.slotGains[i] = 1.0f;
+            shadow.slotBufferCounts[i] = 1;
+            shadow.slotToneTrims[i] = AppToneTrim::flat();
+            shadow.slotTones[i] = SlotToneSpec::neutral;
         }
     }
-    dsp.shadowSlotDuckedMask = mix.duckedMask;
-    if (snap) ++dsp.shadowSnapEpoch;
+    shadow.slotDuckedMask = mix.duckedMask;
+    if (snap) ++shadow.snapGainsEpoch;
 }
 
 } // namespace tavrix

@@ -19,7 +19,7 @@
 
 namespace tavrix {
 
-class DSPProcessor;
+struct MixerShadow;
 
 struct AppMixerRuleInputs {
     bool mixerEnabled = true;
@@ -68,7 +68,7 @@ AppSlotMix makeAppSlotMix(const AppMixerRuleInputs& inputs, const std::vector<st
 
 /// Inside DSPProcessor::updateMixerShadow: the live slots with their tones designed at the
 /// processor's tone rate, the rest neutral; `snap` raises the snap epoch.
-void writeSlotMix(DSPProcessor& dsp, const AppSlotMix& mix, bool captureMixerPeaks, bool warmDuckingEnabled,
+void writeSlotMix(MixerShadow& shadow, const AppSlotMix& mix, bool captureMixerPeaks, bool warmDuckingEnabled,
                   bool snap);
 
 } // namespace tavrix

@@ -59,7 +59,7 @@ void primeFromBox(LockedDSPStateBox<State>& stateBox, DSPProcessor& dsp, bool is
         const State s = stateBox.snapshot();
         const bool eqApplied = applyEqualizer(dsp, s, isBluetoothOutput, sampleRate);
         const AppSlotMix mix = slotMixOf(s, tapAppKeys, bufferCounts);
-        const bool mixerApplied = dsp.updateMixerShadow(s.mixerEpoch, [&](DSPProcessor& p) {
+        const bool mixerApplied = dsp.updateMixerShadow(s.mixerEpoch, [&](MixerShadow& p) {
             writeSlotMix(p, mix, s.captureMixerPeaks, s.warmDuckingEnabled, true);
         });
         if (eqApplied && mixerApplied) break;

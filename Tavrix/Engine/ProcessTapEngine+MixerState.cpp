@@ -41,7 +41,7 @@ void ProcessTapEngine::refreshMainMixerState(bool snapGains, std::uint64_t mixer
     const std::uint64_t epoch = rereadStateBox ? mainStateBox.snapshot().mixerEpoch : mixerEpoch;
     const AppSlotMix mix = makeAppSlotMix(mixerRuleInputs(), mainPipeline.tapAppKeys,
                                           mainPipeline.tapBufferCounts, SlotBufferCounts::onlyWhenAligned);
-    (void)dsp->updateMixerShadow(epoch, [&](DSPProcessor& p) {
+    (void)dsp->updateMixerShadow(epoch, [&](MixerShadow& p) {
         writeSlotMix(p, mix, currentCaptureMixerPeaks, currentWarmDuckingEnabled, snapGains);
     });
 }

@@ -356,7 +356,7 @@ void ProcessTapEngine::refreshRouteMixerState(RoutePipeline& route, bool snapGai
     const std::vector<int> counts =
         route.tapBufferCounts.size() == route.tapAppKeys.size() ? route.tapBufferCounts : std::vector<int>{};
     const AppSlotMix mix = makeRouteSlotMix(s, route.tapAppKeys, counts);
-    (void)route.dsp->updateMixerShadow(s.mixerEpoch, [&](DSPProcessor& p) {
+    (void)route.dsp->updateMixerShadow(s.mixerEpoch, [&](MixerShadow& p) {
         writeSlotMix(p, mix, s.captureMixerPeaks, currentWarmDuckingEnabled, snapGains);
     });
 }

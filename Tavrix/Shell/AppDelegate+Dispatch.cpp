@@ -25,7 +25,7 @@ void AppDelegate::handleUIToCoreMessage(const UIToCoreMessage& message) {
             } else if constexpr (std::is_same_v<M, UIToCoreMessage::RequestDiagnostics>) {
                 uiHelper().send(core_->makeDiagnosticsReport(m.includeNames, m.copyToClipboard));
             } else if constexpr (std::is_same_v<M, UIToCoreMessage::RequestRoutePeaks>) {
-                uiHelper().send(CoreToUIMessage::RoutePeaks{core_->engine->routePeaks()});
+                uiHelper().send(CoreToUIMessage::RoutePeaks{core_->routePeaks()});
             } else if constexpr (std::is_same_v<M, UIToCoreMessage::RequestShowMixer>) {
                 showMixer(false);
             }
@@ -49,9 +49,7 @@ IPCAnchorRect AppDelegate::mixerAnchor() const {
 }
 
 void AppDelegate::startProcessingIfDeferred() {
-    if (core_->didStartEngineProcessing) return;
-    core_->didStartEngineProcessing = true;
-    core_->setEnabled(true);
+    core_->runFirstStart();
 }
 
 void AppDelegate::showMixer(bool toggleIfVisible, std::optional<IPCAnchorRect> anchor) {

@@ -23,12 +23,11 @@ std::shared_ptr<UpdateCheckerProtocol> makeUpdateChecker() {
     return UpdateCheckerFactory::makeDefault(&info, [] { return CodeSigningInspector::currentTeamIdentifier(); });
 }
 
-/// The controller's HUD notices, where it has them, become toasts for a running UI only.
-template <class Core, class Send> void wireHUDNotice(Core& core, Send send) {
-    if constexpr (requires { core.onHUDNotice; })
-        core.onHUDNotice = [send](const std::string& icon, const std::string& message, HUDTintName tint) {
-            send(CoreToUIMessage::ShowHUDMessage{icon, message, tint});
-        };
+/// The controller's HUD notices become toasts for a running UI only.
+template <class Send> void wireHUDNotice(EQCoreController& core, Send send) {
+    core.setOnHUDNotice([send](const std::string& icon, const std::string& message, HUDTintName tint) {
+        send(CoreToUIMessage::ShowHUDMessage{icon, message, tint});
+    });
 }
 
 } // namespace
@@ -79,7 +78,8 @@ UIHelperSupervisor& AppDelegate::uiHelper() {
     if (!uiHelper_) {
         UIHelperSupervisor::Environment environment = env_.supervisor;
         if (!environment.log) environment.log = env_.log;
-        uiHelper_ = UIHelperSupervisor::create(core_->sharedTelemetry.get(), env_.bundlePath, std::move(environment));
+        uiHelper_ = UIHelperSupervisor::create(core_->state().sharedTelemetry.get(), env_.bundlePath,
+                                               std::move(environment));
     }
     return *uiHelper_;
 }
@@ -121,7 +121,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     bool mixerWillShow = false;
     bool needsOnboarding = false;
     if (!background && !intake_.hasPendingStartupURLs()) {
-        mixerWillShow = core_->onboardingCompleted;
+        mixerWillShow = core_->state().onboardingCompleted;
         needsOnboarding = !mixerWillShow;
     }
     dispatch::Queue::main().async([weak, mixerWillShow, needsOnboarding] {
@@ -171,61 +171,64 @@ void AppDelegate::installSupervisorCallbacks() {
 }
 
 void AppDelegate::resetForNewHelper() {
-    core_->lastProcessedClientSeq = 0;
-    if (areHotKeysSuspended_ && core_->onHotKeySuspensionChanged) core_->onHotKeySuspensionChanged(false);
+    core_->restartClientSequence();
+    if (areHotKeysSuspended_) setHotKeysSuspended(false);
+}
+
+void AppDelegate::setHotKeysSuspended(bool suspended) {
+    areHotKeysSuspended_ = suspended;
+    if (suspended)
+        hotKeyManager_->unregisterAll();
+    else
+        registerHotKeys();
 }
 
 void AppDelegate::installCoreCallbacks() {
     const std::weak_ptr<AppDelegate> weak = weak_from_this();
     EQCoreController& c = *core_;
-    c.onStateChange = [weak] {
+    c.setOnStateChange([weak] {
         auto self = weak.lock();
         if (!self) return;
         self->renderStatusItems();
         self->uiHelper().scheduleSnapshotSend();
-    };
-    c.onVolumeKeyConfigChanged = [weak] {
+    });
+    c.setOnVolumeKeyConfigChanged([weak] {
         if (auto self = weak.lock()) self->applyVolumeKeyConfiguration();
-    };
-    c.onHotKeysChanged = [weak] {
+    });
+    c.setOnHotKeysChanged([weak] {
         if (auto self = weak.lock()) self->registerHotKeys();
-    };
-    c.onHotKeySuspensionChanged = [weak](bool suspended) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->areHotKeysSuspended_ = suspended;
-        if (suspended)
-            self->hotKeyManager_->unregisterAll();
-        else
-            self->registerHotKeys();
-    };
-    c.onTCCPermissionRevocationDetected = [weak] {
+    });
+    c.setOnHotKeySuspensionChanged([weak](bool suspended) {
+        if (auto self = weak.lock()) self->setHotKeysSuspended(suspended);
+    });
+    c.setOnTCCPermissionRevocationDetected([weak] {
         if (auto self = weak.lock()) self->showOnboarding(1, true);
-    };
-    c.onPlayVerificationChime = [weak](std::uint64_t probeID) {
+    });
+    c.setOnPlayVerificationChime([weak](std::uint64_t probeID) {
         if (auto self = weak.lock()) self->uiHelper().send(CoreToUIMessage::PlayVerificationChime{probeID});
-    };
-    c.onOnboardingCompleted = [weak](bool openMixer) {
+    });
+    c.setOnOnboardingCompleted([weak](bool openMixer) {
         if (!openMixer) return;
         dispatch::Queue::main().asyncAfter(onboardingMixerDelay, [weak] {
             if (auto self = weak.lock()) self->showMixer(false);
         });
-    };
-    c.onBackupExportReady = [weak](const BinaryData& data, const std::string& name) {
+    });
+    c.setOnBackupExportReady([weak](const BinaryData& data, const std::string& name) {
         if (auto self = weak.lock()) self->uiHelper().send(CoreToUIMessage::BackupExportPayload{data, name});
-    };
-    c.onBackupImportResult = [weak](bool success, const std::string& message) {
-        if (auto self = weak.lock()) self->uiHelper().send(CoreToUIMessage::BackupImportResult{success, message});
-    };
-    c.onUpdateCheckResult = [weak](const UpdateCheckOutcome& outcome) {
+    });
+    c.setOnBackupImportResult([weak](bool success, const std::string& message) {
+        if (auto self = weak.lock())
+            self->uiHelper().send(CoreToUIMessage::BackupImportResult{success, message});
+    });
+    c.setOnUpdateCheckResult([weak](const UpdateCheckOutcome& outcome) {
         if (auto self = weak.lock()) self->uiHelper().send(CoreToUIMessage::UpdateCheckResult{outcome});
-    };
+    });
     wireHUDNotice(c, [weak](CoreToUIMessage message) {
         if (auto self = weak.lock()) self->uiHelper().send(std::move(message));
     });
-    c.onQuitRequested = [terminate = env_.requestTerminate] {
+    c.setOnQuitRequested([terminate = env_.requestTerminate] {
         if (terminate) terminate();
-    };
+    });
 }
 
 void AppDelegate::installKeyCallbacks() {
@@ -242,14 +245,14 @@ void AppDelegate::installKeyCallbacks() {
         if (auto self = weak.lock()) self->handleHotKeyAction(action);
     };
     hotKeyManager_->onKeyboardInputSourceChanged = [weak] {
-        auto self = weak.lock();
-        if (self && self->core_->onStateChange) self->core_->onStateChange();
+        if (auto self = weak.lock()) self->core_->notifyStateChange();
     };
     registerHotKeys();
 }
 
 void AppDelegate::registerHotKeys() {
-    core_->setHotKeyRegistrationErrors(hotKeyManager_->registerHotKeys(core_->hotKeysEnabled, core_->hotKeyBindings));
+    core_->setHotKeyRegistrationErrors(
+        hotKeyManager_->registerHotKeys(core_->state().hotKeysEnabled, core_->state().hotKeyBindings));
 }
 
 void AppDelegate::applyVolumeKeyConfiguration() {
@@ -282,7 +285,7 @@ void AppDelegate::installSignalHandlers() {
 void AppDelegate::applicationWillTerminate() {
     if (terminated_) return;
     terminated_ = true;
-    if (core_->skipPersistenceOnShutdown) {
+    if (core_->state().skipPersistenceOnShutdown) {
         if (env_.disableLog)
             env_.disableLog();
         else

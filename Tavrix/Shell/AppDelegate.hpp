@@ -126,6 +126,8 @@ private:
     void installKeyCallbacks();
     void installSignalHandlers();
     void registerHotKeys();
+    /// While a shortcut is recorded no hot key is registered.
+    void setHotKeysSuspended(bool suspended);
     void applyVolumeKeyConfiguration();
     void resetForNewHelper();
     void renderStatusItems();

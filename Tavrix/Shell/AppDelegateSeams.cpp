@@ -14,21 +14,36 @@
 namespace tavrix {
 
 CoreToUIMessage::ShowHUDVolume makeVolumeDisplay(const EQCoreController& core) {
-    return makeVolumeDisplay(VolumeDisplayFacts{core.masterVolume, core.masterMuted, core.isSoftwareMasterVolumeActive(),
-                                                core.currentDeviceName, core.currentDeviceIsBT, core.outputDevices,
-                                                core.defaultOutputDeviceID, core.isOn && !core.isBypassed,
-                                                core.language});
+    return makeVolumeDisplay(VolumeDisplayFacts{
+        core.state().masterVolume, core.state().masterMuted, core.isSoftwareMasterVolumeActive(),
+        core.state().currentDeviceName, core.state().currentDeviceIsBT, core.state().outputDevices,
+        core.state().defaultOutputDeviceID, core.state().isOn && !core.state().isBypassed,
+        core.state().language});
 }
 
 // URL intake.
 
-bool DelegateURLActions::allowExternalURLAutomation() const { return d_.core().allowExternalURLAutomation; }
-AppLanguage DelegateURLActions::language() const { return d_.core().language; }
-bool DelegateURLActions::isOn() const { return d_.core().isOn; }
-bool DelegateURLActions::isBypassed() const { return d_.core().isBypassed; }
-bool DelegateURLActions::loudnessEnabled() const { return d_.core().loudnessEnabled; }
-bool DelegateURLActions::isMicLocked() const { return d_.core().isMicLocked; }
-MicLockStatus DelegateURLActions::micLockStatus() const { return d_.core().micLockStatus; }
+bool DelegateURLActions::allowExternalURLAutomation() const {
+    return d_.core().state().allowExternalURLAutomation;
+}
+AppLanguage DelegateURLActions::language() const {
+    return d_.core().state().language;
+}
+bool DelegateURLActions::isOn() const {
+    return d_.core().state().isOn;
+}
+bool DelegateURLActions::isBypassed() const {
+    return d_.core().state().isBypassed;
+}
+bool DelegateURLActions::loudnessEnabled() const {
+    return d_.core().state().loudnessEnabled;
+}
+bool DelegateURLActions::isMicLocked() const {
+    return d_.core().state().isMicLocked;
+}
+MicLockStatus DelegateURLActions::micLockStatus() const {
+    return d_.core().state().micLockStatus;
+}
 std::optional<NamedPreset> DelegateURLActions::selectPresetNamed(std::string_view query) {
     return d_.core().selectPresetNamed(std::string(query));
 }
@@ -38,9 +53,11 @@ void DelegateURLActions::toggleLoudness() { d_.core().toggleLoudness(); }
 LoginItemStatus DelegateURLActions::refreshLoginItemStatus(bool notify) {
     return d_.core().refreshLoginItemStatus(notify);
 }
-bool DelegateURLActions::micLockManagerIsLocked() const { return d_.core().micLockManager->isLocked(); }
+bool DelegateURLActions::micLockManagerIsLocked() const {
+    return d_.core().micLockEngaged();
+}
 MicLockStatus DelegateURLActions::micLockManagerSetLocked(bool locked) {
-    return d_.core().micLockManager->setLocked(locked);
+    return d_.core().setMicLocked(locked);
 }
 void DelegateURLActions::showMixer(bool toggleIfVisible) { d_.showMixer(toggleIfVisible); }
 void DelegateURLActions::showEQ(bool toggleIfVisible) { d_.showEQ(toggleIfVisible); }
@@ -49,18 +66,42 @@ void DelegateURLActions::sendOpen(CoreToUIMessage message) { d_.uiHelper().sendO
 
 // Hot keys and volume keys.
 
-AppLanguage DelegateKeysCore::language() const { return d_.core().language; }
-bool DelegateKeysCore::isOn() const { return d_.core().isOn; }
-bool DelegateKeysCore::isBypassed() const { return d_.core().isBypassed; }
-ABSlot DelegateKeysCore::activeSlot() const { return d_.core().activeSlot; }
-bool DelegateKeysCore::isMicLocked() const { return d_.core().isMicLocked; }
-MicLockStatus DelegateKeysCore::micLockStatus() const { return d_.core().micLockStatus; }
-float DelegateKeysCore::masterVolume() const { return d_.core().masterVolume; }
-bool DelegateKeysCore::masterMuted() const { return d_.core().masterMuted; }
-bool DelegateKeysCore::canControlMasterVolume() const { return d_.core().canControlMasterVolume; }
-bool DelegateKeysCore::canHardwareControlMasterVolume() const { return d_.core().canHardwareControlMasterVolume; }
-bool DelegateKeysCore::volumeKeyInterceptEnabled() const { return d_.core().volumeKeyInterceptEnabled; }
-bool DelegateKeysCore::replaceNativeVolumeHUD() const { return d_.core().replaceNativeVolumeHUD; }
+AppLanguage DelegateKeysCore::language() const {
+    return d_.core().state().language;
+}
+bool DelegateKeysCore::isOn() const {
+    return d_.core().state().isOn;
+}
+bool DelegateKeysCore::isBypassed() const {
+    return d_.core().state().isBypassed;
+}
+ABSlot DelegateKeysCore::activeSlot() const {
+    return d_.core().state().activeSlot;
+}
+bool DelegateKeysCore::isMicLocked() const {
+    return d_.core().state().isMicLocked;
+}
+MicLockStatus DelegateKeysCore::micLockStatus() const {
+    return d_.core().state().micLockStatus;
+}
+float DelegateKeysCore::masterVolume() const {
+    return d_.core().state().masterVolume;
+}
+bool DelegateKeysCore::masterMuted() const {
+    return d_.core().state().masterMuted;
+}
+bool DelegateKeysCore::canControlMasterVolume() const {
+    return d_.core().state().canControlMasterVolume;
+}
+bool DelegateKeysCore::canHardwareControlMasterVolume() const {
+    return d_.core().state().canHardwareControlMasterVolume;
+}
+bool DelegateKeysCore::volumeKeyInterceptEnabled() const {
+    return d_.core().state().volumeKeyInterceptEnabled;
+}
+bool DelegateKeysCore::replaceNativeVolumeHUD() const {
+    return d_.core().state().replaceNativeVolumeHUD;
+}
 bool DelegateKeysCore::isSoftwareMasterVolumeActive() const { return d_.core().isSoftwareMasterVolumeActive(); }
 void DelegateKeysCore::setEnabled(bool enabled) { d_.core().setEnabled(enabled); }
 void DelegateKeysCore::setBypass(bool bypassed) { d_.core().setBypass(bypassed); }
@@ -77,40 +118,92 @@ void DelegateKeysCore::setVolumeKeyTapState(bool active, bool failed) {
     d_.core().setVolumeKeyTapState(active, failed);
 }
 void DelegateKeysCore::refreshAccessibilityTrust() { d_.core().refreshAccessibilityTrust(); }
-bool DelegateKeysCore::micLockManagerIsLocked() const { return d_.core().micLockManager->isLocked(); }
-void DelegateKeysCore::micLockManagerSetLocked(bool locked) { d_.core().micLockManager->setLocked(locked); }
+bool DelegateKeysCore::micLockManagerIsLocked() const {
+    return d_.core().micLockEngaged();
+}
+void DelegateKeysCore::micLockManagerSetLocked(bool locked) {
+    d_.core().setMicLocked(locked);
+}
 void DelegateKeysCore::sendOpen(CoreToUIMessage message) { d_.uiHelper().sendOpen(std::move(message)); }
 void DelegateKeysCore::showMixer(bool toggleIfVisible) { d_.showMixer(toggleIfVisible); }
 CoreToUIMessage::ShowHUDVolume DelegateKeysCore::makeVolumeDisplay() const {
     return tavrix::makeVolumeDisplay(d_.core());
 }
-bool DelegateKeysCore::isAccessibilityTrusted() const { return d_.core().isAccessibilityTrustedForVolumeKeys; }
+bool DelegateKeysCore::isAccessibilityTrusted() const {
+    return d_.core().state().isAccessibilityTrustedForVolumeKeys;
+}
 
 // Status items.
 
-AppLanguage DelegateStatusItemsCore::language() const { return d_.core().language; }
-bool DelegateStatusItemsCore::isOn() const { return d_.core().isOn; }
-bool DelegateStatusItemsCore::isBypassed() const { return d_.core().isBypassed; }
-bool DelegateStatusItemsCore::mixerEnabled() const { return d_.core().mixerEnabled; }
-bool DelegateStatusItemsCore::isMicLocked() const { return d_.core().isMicLocked; }
-MicLockStatus DelegateStatusItemsCore::micLockStatus() const { return d_.core().micLockStatus; }
-bool DelegateStatusItemsCore::masterMuted() const { return d_.core().masterMuted; }
-float DelegateStatusItemsCore::masterVolume() const { return d_.core().masterVolume; }
-bool DelegateStatusItemsCore::canControlMasterVolume() const { return d_.core().canControlMasterVolume; }
-EngineState DelegateStatusItemsCore::engineState() const { return d_.core().engineState; }
-std::string DelegateStatusItemsCore::currentDeviceName() const { return d_.core().currentDeviceName; }
-bool DelegateStatusItemsCore::currentDeviceIsBT() const { return d_.core().currentDeviceIsBT; }
-bool DelegateStatusItemsCore::currentDeviceIsHeadphones() const { return d_.core().currentDeviceIsHeadphones; }
-bool DelegateStatusItemsCore::showEQMenuIcon() const { return d_.core().showEQMenuIcon; }
-bool DelegateStatusItemsCore::menuBarScrollEnabled() const { return d_.core().menuBarScrollEnabled; }
-bool DelegateStatusItemsCore::menuBarScrollInverted() const { return d_.core().menuBarScrollInverted; }
-bool DelegateStatusItemsCore::autoHeadphoneCrossfeed() const { return d_.core().autoHeadphoneCrossfeed; }
-std::vector<NamedPreset> DelegateStatusItemsCore::presets() const { return d_.core().presets; }
-std::string DelegateStatusItemsCore::activePresetID() const { return d_.core().activePresetID; }
-EQPreset DelegateStatusItemsCore::preset() const { return d_.core().preset; }
-QuickEQOffset DelegateStatusItemsCore::quickEQOffset() const { return d_.core().quickEQOffset; }
-std::vector<AudioDeviceInfo> DelegateStatusItemsCore::outputDevices() const { return d_.core().outputDevices; }
-uint32_t DelegateStatusItemsCore::defaultOutputDeviceID() const { return d_.core().defaultOutputDeviceID; }
+AppLanguage DelegateStatusItemsCore::language() const {
+    return d_.core().state().language;
+}
+bool DelegateStatusItemsCore::isOn() const {
+    return d_.core().state().isOn;
+}
+bool DelegateStatusItemsCore::isBypassed() const {
+    return d_.core().state().isBypassed;
+}
+bool DelegateStatusItemsCore::mixerEnabled() const {
+    return d_.core().state().mixerEnabled;
+}
+bool DelegateStatusItemsCore::isMicLocked() const {
+    return d_.core().state().isMicLocked;
+}
+MicLockStatus DelegateStatusItemsCore::micLockStatus() const {
+    return d_.core().state().micLockStatus;
+}
+bool DelegateStatusItemsCore::masterMuted() const {
+    return d_.core().state().masterMuted;
+}
+float DelegateStatusItemsCore::masterVolume() const {
+    return d_.core().state().masterVolume;
+}
+bool DelegateStatusItemsCore::canControlMasterVolume() const {
+    return d_.core().state().canControlMasterVolume;
+}
+EngineState DelegateStatusItemsCore::engineState() const {
+    return d_.core().state().engineState;
+}
+std::string DelegateStatusItemsCore::currentDeviceName() const {
+    return d_.core().state().currentDeviceName;
+}
+bool DelegateStatusItemsCore::currentDeviceIsBT() const {
+    return d_.core().state().currentDeviceIsBT;
+}
+bool DelegateStatusItemsCore::currentDeviceIsHeadphones() const {
+    return d_.core().state().currentDeviceIsHeadphones;
+}
+bool DelegateStatusItemsCore::showEQMenuIcon() const {
+    return d_.core().state().showEQMenuIcon;
+}
+bool DelegateStatusItemsCore::menuBarScrollEnabled() const {
+    return d_.core().state().menuBarScrollEnabled;
+}
+bool DelegateStatusItemsCore::menuBarScrollInverted() const {
+    return d_.core().state().menuBarScrollInverted;
+}
+bool DelegateStatusItemsCore::autoHeadphoneCrossfeed() const {
+    return d_.core().state().autoHeadphoneCrossfeed;
+}
+std::vector<NamedPreset> DelegateStatusItemsCore::presets() const {
+    return d_.core().state().presets;
+}
+std::string DelegateStatusItemsCore::activePresetID() const {
+    return d_.core().state().activePresetID;
+}
+EQPreset DelegateStatusItemsCore::preset() const {
+    return d_.core().state().preset;
+}
+QuickEQOffset DelegateStatusItemsCore::quickEQOffset() const {
+    return d_.core().state().quickEQOffset;
+}
+std::vector<AudioDeviceInfo> DelegateStatusItemsCore::outputDevices() const {
+    return d_.core().state().outputDevices;
+}
+uint32_t DelegateStatusItemsCore::defaultOutputDeviceID() const {
+    return d_.core().state().defaultOutputDeviceID;
+}
 // The controller's focus-bubble test is the ducking test the items need, word for word.
 bool DelegateStatusItemsCore::isDuckingActive() const { return d_.core().isFocusBubbleActive(); }
 bool DelegateStatusItemsCore::isSoftwareMasterVolumeActive() const {
@@ -128,10 +221,14 @@ void DelegateStatusItemsCore::toggleAutoHeadphoneCrossfeed() { d_.core().toggleA
 void DelegateStatusItemsCore::refreshLoginItemStatus(bool notify) { d_.core().refreshLoginItemStatus(notify); }
 void DelegateStatusItemsCore::refreshOutputDeviceState() { d_.core().refreshOutputDeviceState(); }
 void DelegateStatusItemsCore::onStateChange() {
-    if (d_.core().onStateChange) d_.core().onStateChange();
+    d_.core().notifyStateChange();
 }
-bool DelegateStatusItemsCore::micLockManagerIsLocked() const { return d_.core().micLockManager->isLocked(); }
-void DelegateStatusItemsCore::micLockManagerSetLocked(bool locked) { d_.core().micLockManager->setLocked(locked); }
+bool DelegateStatusItemsCore::micLockManagerIsLocked() const {
+    return d_.core().micLockEngaged();
+}
+void DelegateStatusItemsCore::micLockManagerSetLocked(bool locked) {
+    d_.core().setMicLocked(locked);
+}
 void DelegateStatusItemsCore::setSystemDefaultOutputDevice(uint32_t deviceID) {
     using namespace coreaudio;
     setAudioObjectUInt32(systemObject, selector::defaultOutputDevice, scope::global, deviceID);

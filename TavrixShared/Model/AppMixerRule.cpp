@@ -1,6 +1,6 @@
 #include "TavrixShared/Model/AppMixerRule.hpp"
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonFields.hpp"
 
 #include <cmath>
 
@@ -42,26 +42,25 @@ float AppMixerRule::effectiveLinearGain() const {
     return static_cast<float>(1 + (4.0 / 3.0) * x - (1.0 / 3.0) * x * x);
 }
 
+namespace {
+constexpr auto ruleFields = [](auto& m, auto&& f) {
+    f("appKey", m.appKey);
+    f("displayName", m.displayName);
+    f("volume", m.volume);
+    f("isMuted", m.isMuted);
+    f("outputDeviceUID", m.outputDeviceUID);
+    f("isExcludedFromProcessing", m.isExcludedFromProcessing);
+    f("toneTrim", m.toneTrim);
+    f("isPinned", m.isPinned);
+};
+} // namespace
+
 AppMixerRule json::Codec<AppMixerRule>::decode(const Value& v, const Path& p) {
-    ObjectReader r(v, p);
-    AppMixerRule m;
-    m.appKey = r.required<std::string>("appKey");
-    m.displayName = r.required<std::string>("displayName");
-    m.volume = r.required<double>("volume");
-    m.isMuted = r.required<bool>("isMuted");
-    m.outputDeviceUID = r.optional<std::string>("outputDeviceUID");
-    m.isExcludedFromProcessing = r.optional<bool>("isExcludedFromProcessing");
-    m.toneTrim = r.optional<AppToneTrim>("toneTrim");
-    m.isPinned = r.optional<bool>("isPinned");
-    return m;
+    return decodeFields<AppMixerRule>(v, p, ruleFields);
 }
 
 json::Value json::Codec<AppMixerRule>::encode(const AppMixerRule& m, const Path& p) {
-    ObjectWriter w(p);
-    w.set("appKey", m.appKey).set("displayName", m.displayName).set("volume", m.volume).set("isMuted", m.isMuted);
-    w.set("outputDeviceUID", m.outputDeviceUID).set("isExcludedFromProcessing", m.isExcludedFromProcessing);
-    w.set("toneTrim", m.toneTrim).set("isPinned", m.isPinned);
-    return w.take();
+    return encodeFields(m, p, ruleFields);
 }
 
 } // namespace tavrix

@@ -1,6 +1,6 @@
 #include "TavrixShared/Model/AudioDeviceInfo.hpp"
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonFields.hpp"
 
 namespace tavrix {
 
@@ -15,26 +15,25 @@ std::string_view AudioDeviceInfo::symbolName() const {
     return "speaker.wave.2.fill";
 }
 
+namespace {
+constexpr auto deviceFields = [](auto& d, auto&& f) {
+    f("id", d.id);
+    f("uid", d.uid);
+    f("name", d.name);
+    f("sampleRate", d.sampleRate);
+    f("isBluetooth", d.isBluetooth);
+    f("isBuiltIn", d.isBuiltIn);
+    f("transportType", d.transportType);
+    f("isHeadphones", d.isHeadphones);
+};
+} // namespace
+
 AudioDeviceInfo json::Codec<AudioDeviceInfo>::decode(const Value& v, const Path& p) {
-    ObjectReader r(v, p);
-    AudioDeviceInfo d;
-    d.id = r.required<uint32_t>("id");
-    d.uid = r.required<std::string>("uid");
-    d.name = r.required<std::string>("name");
-    d.sampleRate = r.required<double>("sampleRate");
-    d.isBluetooth = r.required<bool>("isBluetooth");
-    d.isBuiltIn = r.required<bool>("isBuiltIn");
-    d.transportType = r.required<uint32_t>("transportType");
-    d.isHeadphones = r.required<bool>("isHeadphones");
-    return d;
+    return decodeFields<AudioDeviceInfo>(v, p, deviceFields);
 }
 
 json::Value json::Codec<AudioDeviceInfo>::encode(const AudioDeviceInfo& d, const Path& p) {
-    ObjectWriter w(p);
-    w.set("id", d.id).set("uid", d.uid).set("name", d.name).set("sampleRate", d.sampleRate);
-    w.set("isBluetooth", d.isBluetooth).set("isBuiltIn", d.isBuiltIn).set("transportType", d.transportType);
-    w.set("isHeadphones", d.isHeadphones);
-    return w.take();
+    return encodeFields(d, p, deviceFields);
 }
 
 } // namespace tavrix

@@ -1,6 +1,6 @@
 #include "TavrixShared/Model/EQBand.hpp"
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonFields.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -23,26 +23,26 @@ bool EQBand::isDynamicActive() const {
            std::fabs(effectiveDynamicRangeDB()) >= dynamicRangeActivationEpsilon;
 }
 
+namespace {
+constexpr auto bandFields = [](auto& b, auto&& f) {
+    f("id", b.id);
+    f("name", b.name);
+    f("type", b.type);
+    f("freq", b.freq);
+    f("q", b.q);
+    f("gain", b.gain);
+    f("enabled", b.enabled);
+    f("dynamicRangeDB", b.dynamicRangeDB);
+    f("dynamicThresholdDB", b.dynamicThresholdDB);
+};
+} // namespace
+
 EQBand json::Codec<EQBand>::decode(const Value& v, const Path& p) {
-    ObjectReader r(v, p);
-    EQBand b;
-    b.id = r.required<UUID>("id");
-    b.name = r.required<std::string>("name");
-    b.type = r.required<FilterType>("type");
-    b.freq = r.required<double>("freq");
-    b.q = r.required<double>("q");
-    b.gain = r.required<double>("gain");
-    b.enabled = r.required<bool>("enabled");
-    b.dynamicRangeDB = r.optional<double>("dynamicRangeDB");
-    b.dynamicThresholdDB = r.optional<double>("dynamicThresholdDB");
-    return b;
+    return decodeFields<EQBand>(v, p, bandFields);
 }
 
 json::Value json::Codec<EQBand>::encode(const EQBand& b, const Path& p) {
-    ObjectWriter w(p);
-    w.set("id", b.id).set("name", b.name).set("type", b.type).set("freq", b.freq).set("q", b.q).set("gain", b.gain);
-    w.set("enabled", b.enabled).set("dynamicRangeDB", b.dynamicRangeDB).set("dynamicThresholdDB", b.dynamicThresholdDB);
-    return w.take();
+    return encodeFields(b, p, bandFields);
 }
 
 } // namespace tavrix

@@ -1,6 +1,6 @@
 #include "TavrixShared/Model/EQPreset.hpp"
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonFields.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -40,25 +40,24 @@ double EQPreset::adaptiveBassMagicCutoffHz(std::optional<double> explicitCutoffH
     return lower.find("air") != std::string::npos ? 106 : defaultBassMagicCutoffHz;
 }
 
+namespace {
+constexpr auto presetFields = [](auto& e, auto&& f) {
+    f("preamp", e.preamp);
+    f("bands", e.bands);
+    f("limiterEnabled", e.limiterEnabled);
+    f("crossfeed", e.crossfeed);
+    f("balance", e.balance);
+    f("bassMagicAmount", e.bassMagicAmount);
+    f("bassMagicCutoffHz", e.bassMagicCutoffHz);
+};
+} // namespace
+
 EQPreset json::Codec<EQPreset>::decode(const Value& v, const Path& p) {
-    ObjectReader r(v, p);
-    EQPreset e;
-    e.preamp = r.required<double>("preamp");
-    e.bands = r.required<std::vector<EQBand>>("bands");
-    e.limiterEnabled = r.optional<bool>("limiterEnabled");
-    e.crossfeed = r.optional<CrossfeedMode>("crossfeed");
-    e.balance = r.optional<double>("balance");
-    e.bassMagicAmount = r.optional<double>("bassMagicAmount");
-    e.bassMagicCutoffHz = r.optional<double>("bassMagicCutoffHz");
-    return e;
+    return decodeFields<EQPreset>(v, p, presetFields);
 }
 
 json::Value json::Codec<EQPreset>::encode(const EQPreset& e, const Path& p) {
-    ObjectWriter w(p);
-    w.set("preamp", e.preamp).set("bands", e.bands).set("limiterEnabled", e.limiterEnabled);
-    w.set("crossfeed", e.crossfeed).set("balance", e.balance).set("bassMagicAmount", e.bassMagicAmount);
-    w.set("bassMagicCutoffHz", e.bassMagicCutoffHz);
-    return w.take();
+    return encodeFields(e, p, presetFields);
 }
 
 } // namespace tavrix

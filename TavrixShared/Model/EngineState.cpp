@@ -1,7 +1,7 @@
 #include "TavrixShared/Model/EngineState.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonFields.hpp"
 
 #include <array>
 #include <charconv>
@@ -25,10 +25,24 @@ std::string deviceLine(L10nKey key, const std::string& deviceName, AppLanguage l
     return L10n::tr(key, lang) + std::string(kSeparator) + deviceName;
 }
 
-constexpr std::array<std::string_view, 9> kCaseNames = {
-    "off",         "active",         "sleeping",       "standby", "callBypass", "exclusiveBypass",
-    "surroundBypass", "permissionSuspectedSilentTap", "error",
+constexpr auto deviceFields = [](auto& c, auto&& f) { f("deviceName", c.deviceName); };
+constexpr auto activeFields = [](auto& c, auto&& f) {
+    f("deviceName", c.deviceName);
+    f("sampleRate", c.sampleRate);
+    f("routedCount", c.routedCount);
 };
+constexpr auto surroundFields = [](auto& c, auto&& f) {
+    f("deviceName", c.deviceName);
+    f("channelCount", c.channelCount);
+};
+constexpr auto errorFields = [](auto& c, auto&& f) { f("_0", c.message); };
+
+constexpr json::Cases engineCases{
+    std::array<std::string_view, 9>{"off", "active", "sleeping", "standby", "callBypass", "exclusiveBypass",
+                                    "surroundBypass", "permissionSuspectedSilentTap", "error"},
+    std::tuple{json::noFields, activeFields, deviceFields, deviceFields, deviceFields, deviceFields,
+               surroundFields, deviceFields, errorFields},
+    /*onlyKey=*/true};
 } // namespace
 
 std::string EngineState::localizedLabel(AppLanguage lang) const {
@@ -65,39 +79,11 @@ std::string EngineState::localizedLabel(AppLanguage lang) const {
 }
 
 EngineState json::Codec<EngineState>::decode(const Value& v, const Path& p) {
-    const CaseEntry e = readCase(v, p, kCaseNames, /*onlyKey=*/true);
-    const ObjectReader r(*e.payload, e.path);
-    const auto device = [&] { return r.required<std::string>("deviceName"); };
-    if (e.name == "off") return EngineState::Off{};
-    if (e.name == "active")
-        return EngineState::Active{device(), r.required<double>("sampleRate"), r.required<int64_t>("routedCount")};
-    if (e.name == "sleeping") return EngineState::Sleeping{device()};
-    if (e.name == "standby") return EngineState::Standby{device()};
-    if (e.name == "callBypass") return EngineState::CallBypass{device()};
-    if (e.name == "exclusiveBypass") return EngineState::ExclusiveBypass{device()};
-    if (e.name == "surroundBypass") return EngineState::SurroundBypass{device(), r.required<int64_t>("channelCount")};
-    if (e.name == "permissionSuspectedSilentTap") return EngineState::PermissionSuspectedSilentTap{device()};
-    return EngineState::Error{r.required<std::string>("_0")};
+    return decodeCases<EngineState::Case>(v, p, engineCases);
 }
 
 json::Value json::Codec<EngineState>::encode(const EngineState& s, const Path& p) {
-    const std::string_view name = kCaseNames[s.value.index()];
-    ObjectWriter w(p.key(name));
-    std::visit(
-        [&](const auto& c) {
-            using C = std::decay_t<decltype(c)>;
-            if constexpr (std::is_same_v<C, EngineState::Active>) {
-                w.set("deviceName", c.deviceName).set("sampleRate", c.sampleRate).set("routedCount", c.routedCount);
-            } else if constexpr (std::is_same_v<C, EngineState::SurroundBypass>) {
-                w.set("deviceName", c.deviceName).set("channelCount", c.channelCount);
-            } else if constexpr (std::is_same_v<C, EngineState::Error>) {
-                w.set("_0", c.message);
-            } else if constexpr (!std::is_same_v<C, EngineState::Off>) {
-                w.set("deviceName", c.deviceName);
-            }
-        },
-        s.value);
-    return writeCase(name, w.take());
+    return encodeCases(s.value, p, engineCases);
 }
 
 } // namespace tavrix

@@ -1,6 +1,6 @@
 #include "TavrixShared/Model/HotKeyBinding.hpp"
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonFields.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -131,16 +131,20 @@ uint32_t HotKeyBinding::carbonModifiersFromEventFlags(uint32_t flags) {
     return out;
 }
 
+namespace {
+constexpr auto bindingFields = [](auto& b, auto&& f) {
+    f("keyCode", b.keyCode);
+    f("carbonModifiers", b.carbonModifiers);
+    f("enabled", b.enabled);
+};
+} // namespace
+
 HotKeyBinding json::Codec<HotKeyBinding>::decode(const Value& v, const Path& p) {
-    ObjectReader r(v, p);
-    return HotKeyBinding{r.required<uint32_t>("keyCode"), r.required<uint32_t>("carbonModifiers"),
-                         r.required<bool>("enabled")};
+    return decodeFields<HotKeyBinding>(v, p, bindingFields);
 }
 
 json::Value json::Codec<HotKeyBinding>::encode(const HotKeyBinding& b, const Path& p) {
-    ObjectWriter w(p);
-    w.set("keyCode", b.keyCode).set("carbonModifiers", b.carbonModifiers).set("enabled", b.enabled);
-    return w.take();
+    return encodeFields(b, p, bindingFields);
 }
 
 } // namespace tavrix

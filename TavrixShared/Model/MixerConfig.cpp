@@ -1,6 +1,6 @@
 #include "TavrixShared/Model/MixerConfig.hpp"
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonFields.hpp"
 
 namespace tavrix {
 
@@ -10,8 +10,7 @@ MixerConfig::LiveMetersMigration MixerConfig::migrateLiveAllAppMetersIfNeeded(co
 }
 
 namespace {
-// One list of (key, member) drives both directions, so the two cannot drift apart.
-template <class Config, class F> void forEachField(Config& c, F&& f) {
+constexpr auto configFields = [](auto& c, auto&& f) {
     f("configVersion", c.configVersion);
     f("rules", c.rules);
     f("eqActive", c.eqActive);
@@ -48,29 +47,15 @@ template <class Config, class F> void forEachField(Config& c, F&& f) {
     f("automaticUpdateChecksEnabled", c.automaticUpdateChecksEnabled);
     f("appSceneRules", c.appSceneRules);
     f("autoAppScenesEnabled", c.autoAppScenesEnabled);
-}
-
-template <class T> struct IsOptional : std::false_type {};
-template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
+};
 } // namespace
 
 MixerConfig json::Codec<MixerConfig>::decode(const Value& v, const Path& p) {
-    ObjectReader r(v, p);
-    MixerConfig c;
-    forEachField(c, [&](std::string_view key, auto& field) {
-        using T = std::remove_reference_t<decltype(field)>;
-        if constexpr (IsOptional<T>::value)
-            field = r.optional<typename T::value_type>(key);
-        else
-            field = r.required<T>(key);
-    });
-    return c;
+    return decodeFields<MixerConfig>(v, p, configFields);
 }
 
 json::Value json::Codec<MixerConfig>::encode(const MixerConfig& c, const Path& p) {
-    ObjectWriter w(p);
-    forEachField(c, [&](std::string_view key, const auto& field) { w.set(key, field); });
-    return w.take();
+    return encodeFields(c, p, configFields);
 }
 
 } // namespace tavrix

@@ -1,7 +1,7 @@
 #include "TavrixShared/Model/NamedPreset.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonFields.hpp"
 
 #include <utility>
 
@@ -12,16 +12,21 @@ std::string NamedPreset::displayName(AppLanguage lang) const {
     return L10n::localizedPresetName(id, name, lang);
 }
 
+namespace {
+constexpr auto namedFields = [](auto& n, auto&& f) {
+    f("id", n.id);
+    f("name", n.name);
+    f("isBuiltIn", n.isBuiltIn);
+    f("preset", n.preset);
+};
+} // namespace
+
 NamedPreset json::Codec<NamedPreset>::decode(const Value& v, const Path& p) {
-    ObjectReader r(v, p);
-    return NamedPreset{r.required<std::string>("id"), r.required<std::string>("name"), r.required<bool>("isBuiltIn"),
-                       r.required<EQPreset>("preset")};
+    return decodeFields<NamedPreset>(v, p, namedFields);
 }
 
 json::Value json::Codec<NamedPreset>::encode(const NamedPreset& n, const Path& p) {
-    ObjectWriter w(p);
-    w.set("id", n.id).set("name", n.name).set("isBuiltIn", n.isBuiltIn).set("preset", n.preset);
-    return w.take();
+    return encodeFields(n, p, namedFields);
 }
 
 } // namespace tavrix

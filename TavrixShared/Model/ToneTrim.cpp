@@ -1,7 +1,7 @@
 #include "TavrixShared/Model/ToneTrim.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonFields.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -98,22 +98,25 @@ void AppToneTrim::setGain(double db, QuickEQZone zone) {
 }
 
 namespace {
-template <class T> T decodeZones(const json::Value& v, const json::Path& p) {
-    json::ObjectReader r(v, p);
-    return T{r.required<double>("bassDB"), r.required<double>("midDB"), r.required<double>("trebleDB")};
-}
-template <class T> json::Value encodeZones(const T& t, const json::Path& p) {
-    json::ObjectWriter w(p);
-    w.set("bassDB", t.bassDB).set("midDB", t.midDB).set("trebleDB", t.trebleDB);
-    return w.take();
-}
+// The quick offsets and an app's trim are written alike.
+constexpr auto zoneFields = [](auto& t, auto&& f) {
+    f("bassDB", t.bassDB);
+    f("midDB", t.midDB);
+    f("trebleDB", t.trebleDB);
+};
 } // namespace
 
 QuickEQOffset json::Codec<QuickEQOffset>::decode(const Value& v, const Path& p) {
-    return decodeZones<QuickEQOffset>(v, p);
+    return decodeFields<QuickEQOffset>(v, p, zoneFields);
 }
-json::Value json::Codec<QuickEQOffset>::encode(const QuickEQOffset& o, const Path& p) { return encodeZones(o, p); }
-AppToneTrim json::Codec<AppToneTrim>::decode(const Value& v, const Path& p) { return decodeZones<AppToneTrim>(v, p); }
-json::Value json::Codec<AppToneTrim>::encode(const AppToneTrim& t, const Path& p) { return encodeZones(t, p); }
+json::Value json::Codec<QuickEQOffset>::encode(const QuickEQOffset& o, const Path& p) {
+    return encodeFields(o, p, zoneFields);
+}
+AppToneTrim json::Codec<AppToneTrim>::decode(const Value& v, const Path& p) {
+    return decodeFields<AppToneTrim>(v, p, zoneFields);
+}
+json::Value json::Codec<AppToneTrim>::encode(const AppToneTrim& t, const Path& p) {
+    return encodeFields(t, p, zoneFields);
+}
 
 } // namespace tavrix

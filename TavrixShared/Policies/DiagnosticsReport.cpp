@@ -3,7 +3,7 @@
 #include "TavrixShared/Model/EQDSPConstants.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/PrivacyRedactor.hpp"
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonFields.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
 
 #include <cmath>
@@ -13,57 +13,44 @@
 
 namespace tavrix {
 
+namespace {
+constexpr auto reportFields = [](auto& d, auto&& f) {
+    f("appVersion", d.appVersion);
+    f("architecture", d.architecture);
+    f("macOSVersion", d.macOSVersion);
+    f("deviceName", d.deviceName);
+    f("deviceTransport", d.deviceTransport);
+    f("engineStatusText", d.engineStatusText);
+    f("eqEnabled", d.eqEnabled);
+    f("mixerEnabled", d.mixerEnabled);
+    f("loudnessEnabled", d.loudnessEnabled);
+    f("loudnessBoostText", d.loudnessBoostText);
+    f("autoDuckingEnabled", d.autoDuckingEnabled);
+    f("autoDuckingActive", d.autoDuckingActive);
+    f("duckingDepthDB", d.duckingDepthDB, EQDSPConstants::defaultDuckingDepthDB);
+    f("micLocked", d.micLocked);
+    f("micLockSummary", d.micLockSummary);
+    f("micLockHasUncontrollable", d.micLockHasUncontrollable);
+    f("soloAppName", d.soloAppName);
+    f("activePresetName", d.activePresetName);
+    f("excludedAppsCount", d.excludedAppsCount);
+    f("excludedAppsSummary", d.excludedAppsSummary);
+    f("softwareMasterSummary", d.softwareMasterSummary);
+    f("isUsingSoftwareMaster", d.isUsingSoftwareMaster);
+    f("autoCrossfeedPaused", d.autoCrossfeedPaused);
+    f("physFootprintMB", d.physFootprintMB);
+    f("rssMB", d.rssMB);
+    f("uiHelperFootprintMB", d.uiHelperFootprintMB);
+    f("engine", d.engine);
+};
+} // namespace
+
 DiagnosticsReport json::Codec<DiagnosticsReport>::decode(const Value& v, const Path& p) {
-    const ObjectReader r(v, p);
-    DiagnosticsReport d;
-    d.appVersion = r.required<std::string>("appVersion");
-    d.architecture = r.required<std::string>("architecture");
-    d.macOSVersion = r.required<std::string>("macOSVersion");
-    d.deviceName = r.required<std::string>("deviceName");
-    d.deviceTransport = r.required<std::string>("deviceTransport");
-    d.engineStatusText = r.required<std::string>("engineStatusText");
-    d.eqEnabled = r.required<bool>("eqEnabled");
-    d.mixerEnabled = r.required<bool>("mixerEnabled");
-    d.loudnessEnabled = r.required<bool>("loudnessEnabled");
-    d.loudnessBoostText = r.required<std::string>("loudnessBoostText");
-    d.autoDuckingEnabled = r.required<bool>("autoDuckingEnabled");
-    d.autoDuckingActive = r.required<bool>("autoDuckingActive");
-    d.duckingDepthDB = r.optional<double>("duckingDepthDB").value_or(EQDSPConstants::defaultDuckingDepthDB);
-    d.micLocked = r.required<bool>("micLocked");
-    d.micLockSummary = r.required<std::string>("micLockSummary");
-    d.micLockHasUncontrollable = r.required<bool>("micLockHasUncontrollable");
-    d.soloAppName = r.optional<std::string>("soloAppName");
-    d.activePresetName = r.required<std::string>("activePresetName");
-    d.excludedAppsCount = r.required<int64_t>("excludedAppsCount");
-    d.excludedAppsSummary = r.required<std::string>("excludedAppsSummary");
-    d.softwareMasterSummary = r.required<std::string>("softwareMasterSummary");
-    d.isUsingSoftwareMaster = r.required<bool>("isUsingSoftwareMaster");
-    d.autoCrossfeedPaused = r.required<bool>("autoCrossfeedPaused");
-    d.physFootprintMB = r.required<double>("physFootprintMB");
-    d.rssMB = r.required<double>("rssMB");
-    d.uiHelperFootprintMB = r.optional<double>("uiHelperFootprintMB");
-    d.engine = r.required<EngineDiagnosticsSnapshot>("engine");
-    return d;
+    return decodeFields<DiagnosticsReport>(v, p, reportFields);
 }
 
 json::Value json::Codec<DiagnosticsReport>::encode(const DiagnosticsReport& d, const Path& p) {
-    ObjectWriter w(p);
-    w.set("appVersion", d.appVersion).set("architecture", d.architecture).set("macOSVersion", d.macOSVersion);
-    w.set("deviceName", d.deviceName).set("deviceTransport", d.deviceTransport);
-    w.set("engineStatusText", d.engineStatusText)
-        .set("eqEnabled", d.eqEnabled)
-        .set("mixerEnabled", d.mixerEnabled);
-    w.set("loudnessEnabled", d.loudnessEnabled).set("loudnessBoostText", d.loudnessBoostText);
-    w.set("autoDuckingEnabled", d.autoDuckingEnabled).set("autoDuckingActive", d.autoDuckingActive);
-    w.set("duckingDepthDB", d.duckingDepthDB);
-    w.set("micLocked", d.micLocked).set("micLockSummary", d.micLockSummary);
-    w.set("micLockHasUncontrollable", d.micLockHasUncontrollable).set("soloAppName", d.soloAppName);
-    w.set("activePresetName", d.activePresetName).set("excludedAppsCount", d.excludedAppsCount);
-    w.set("excludedAppsSummary", d.excludedAppsSummary).set("softwareMasterSummary", d.softwareMasterSummary);
-    w.set("isUsingSoftwareMaster", d.isUsingSoftwareMaster).set("autoCrossfeedPaused", d.autoCrossfeedPaused);
-    w.set("physFootprintMB", d.physFootprintMB).set("rssMB", d.rssMB);
-    w.set("uiHelperFootprintMB", d.uiHelperFootprintMB).set("engine", d.engine);
-    return w.take();
+    return encodeFields(d, p, reportFields);
 }
 
 std::string currentProcessorArchitecture() {

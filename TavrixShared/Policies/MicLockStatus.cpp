@@ -1,5 +1,5 @@
 #include "TavrixShared/Policies/MicLockStatus.hpp"
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonFields.hpp"
 #include "TavrixShared/Support/TextJoin.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
@@ -10,87 +10,72 @@
 namespace tavrix {
 
 namespace {
-constexpr std::array<std::string_view, 3> kOutcomeCases = {"hardwareLocked", "partiallyLocked",
-                                                           "uncontrollable"};
+constexpr json::Cases outcomeCases{
+    std::array<std::string_view, 3>{"hardwareLocked", "partiallyLocked", "uncontrollable"},
+    std::tuple{[](auto& c, auto&& f) {
+                   f("verifiedElements", c.verifiedElements);
+                   f("method", c.method);
+               },
+               [](auto& c, auto&& f) {
+                   f("lockedElements", c.lockedElements);
+                   f("uncoveredChannels", c.uncoveredChannels);
+               },
+               [](auto& c, auto&& f) { f("reason", c.reason); }}};
+
+constexpr auto savedStateFields = [](auto& s, auto&& f) {
+    f("hasMute", s.hasMute);
+    f("mute", s.mute);
+    f("hasVolume", s.hasVolume);
+    f("volume", s.volume);
+};
+
+constexpr auto deviceReportFields = [](auto& d, auto&& f) {
+    f("deviceID", d.deviceID);
+    f("safeName", d.safeName);
+    f("transportLabel", d.transportLabel);
+    f("channelCount", d.channelCount);
+    f("outcome", d.outcome);
+};
+
+constexpr auto statusFields = [](auto& s, auto&& f) {
+    f("isLocked", s.isLocked);
+    f("totalInputs", s.totalInputs);
+    f("lockedInputCount", s.lockedInputCount);
+    f("uncontrollableInputs", s.uncontrollableInputs);
+    f("reports", s.reports);
+};
 } // namespace
 
 SavedElementState json::Codec<SavedElementState>::decode(const Value& v, const Path& p) {
-    const ObjectReader r(v, p);
-    SavedElementState out;
-    out.hasMute = r.required<bool>("hasMute");
-    out.mute = r.optional<uint32_t>("mute");
-    out.hasVolume = r.required<bool>("hasVolume");
-    out.volume = r.optional<float>("volume");
-    return out;
+    return decodeFields<SavedElementState>(v, p, savedStateFields);
 }
 
 json::Value json::Codec<SavedElementState>::encode(const SavedElementState& s, const Path& p) {
-    ObjectWriter w(p);
-    w.set("hasMute", s.hasMute).set("mute", s.mute).set("hasVolume", s.hasVolume).set("volume", s.volume);
-    return w.take();
+    return encodeFields(s, p, savedStateFields);
 }
 
 MicInputLockOutcome json::Codec<MicInputLockOutcome>::decode(const Value& v, const Path& p) {
-    const CaseEntry e = readCase(v, p, kOutcomeCases);
-    const ObjectReader r(*e.payload, e.path);
-    if (e.name == "hardwareLocked")
-        return MicInputLockOutcome::HardwareLocked{r.required<std::vector<uint32_t>>("verifiedElements"),
-                                                   r.required<std::string>("method")};
-    if (e.name == "partiallyLocked")
-        return MicInputLockOutcome::PartiallyLocked{r.required<std::vector<uint32_t>>("lockedElements"),
-                                                    r.required<std::vector<uint32_t>>("uncoveredChannels")};
-    return MicInputLockOutcome::Uncontrollable{r.required<std::string>("reason")};
+    return decodeCases<MicInputLockOutcome::Case>(v, p, outcomeCases);
 }
 
 json::Value json::Codec<MicInputLockOutcome>::encode(const MicInputLockOutcome& o, const Path& p) {
-    const std::string_view name = kOutcomeCases[o.value.index()];
-    ObjectWriter w(p.key(name));
-    if (const auto* c = std::get_if<MicInputLockOutcome::HardwareLocked>(&o.value)) {
-        w.set("verifiedElements", c->verifiedElements).set("method", c->method);
-    } else if (const auto* c = std::get_if<MicInputLockOutcome::PartiallyLocked>(&o.value)) {
-        w.set("lockedElements", c->lockedElements).set("uncoveredChannels", c->uncoveredChannels);
-    } else {
-        w.set("reason", std::get<MicInputLockOutcome::Uncontrollable>(o.value).reason);
-    }
-    return writeCase(name, w.take());
+    return encodeCases(o.value, p, outcomeCases);
 }
 
 MicDeviceLockReport json::Codec<MicDeviceLockReport>::decode(const Value& v, const Path& p) {
-    const ObjectReader r(v, p);
-    MicDeviceLockReport out;
-    out.deviceID = r.required<uint32_t>("deviceID");
-    out.safeName = r.required<std::string>("safeName");
-    out.transportLabel = r.required<std::string>("transportLabel");
-    out.channelCount = r.required<uint32_t>("channelCount");
-    out.outcome = r.required<MicInputLockOutcome>("outcome");
-    return out;
+    return decodeFields<MicDeviceLockReport>(v, p, deviceReportFields);
 }
 
 json::Value json::Codec<MicDeviceLockReport>::encode(const MicDeviceLockReport& d, const Path& p) {
-    ObjectWriter w(p);
-    w.set("deviceID", d.deviceID).set("safeName", d.safeName).set("transportLabel", d.transportLabel);
-    w.set("channelCount", d.channelCount).set("outcome", d.outcome);
-    return w.take();
+    return encodeFields(d, p, deviceReportFields);
 }
 
 MicLockStatus json::Codec<MicLockStatus>::decode(const Value& v, const Path& p) {
-    const ObjectReader r(v, p);
-    MicLockStatus out;
-    out.isLocked = r.required<bool>("isLocked");
-    out.totalInputs = r.required<int64_t>("totalInputs");
-    out.lockedInputCount = r.required<int64_t>("lockedInputCount");
-    out.uncontrollableInputs = r.required<std::vector<std::string>>("uncontrollableInputs");
-    out.reports = r.required<std::vector<MicDeviceLockReport>>("reports");
-    return out;
+    return decodeFields<MicLockStatus>(v, p, statusFields);
 }
 
 json::Value json::Codec<MicLockStatus>::encode(const MicLockStatus& s, const Path& p) {
-    ObjectWriter w(p);
-    w.set("isLocked", s.isLocked)
-        .set("totalInputs", s.totalInputs)
-        .set("lockedInputCount", s.lockedInputCount);
-    w.set("uncontrollableInputs", s.uncontrollableInputs).set("reports", s.reports);
-    return w.take();
+    return encodeFields(s, p, statusFields);
 }
 
 std::string MicLockStatus::diagnosticsSummary() const {

@@ -1,34 +1,29 @@
 #include "TavrixShared/Presets/EQUndoStack.hpp"
 
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonFields.hpp"
 
 #include <algorithm>
 
 namespace tavrix {
 
+namespace {
+constexpr auto snapshotFields = [](auto& s, auto&& f) {
+    f("activePresetID", s.activePresetID);
+    f("activeSlot", s.activeSlot);
+    f("preset", s.preset);
+    f("slotAPreset", s.slotAPreset);
+    f("slotBPreset", s.slotBPreset);
+    f("quickEQOffset", s.quickEQOffset);
+    f("selectedBandID", s.selectedBandID);
+};
+} // namespace
+
 EQUndoSnapshot json::Codec<EQUndoSnapshot>::decode(const Value& v, const Path& p) {
-    const ObjectReader r(v, p);
-    EQUndoSnapshot s;
-    s.activePresetID = r.required<std::string>("activePresetID");
-    s.activeSlot = r.required<ABSlot>("activeSlot");
-    s.preset = r.required<EQPreset>("preset");
-    s.slotAPreset = r.required<EQPreset>("slotAPreset");
-    s.slotBPreset = r.required<EQPreset>("slotBPreset");
-    s.quickEQOffset = r.required<QuickEQOffset>("quickEQOffset");
-    s.selectedBandID = r.optional<UUID>("selectedBandID");
-    return s;
+    return decodeFields<EQUndoSnapshot>(v, p, snapshotFields);
 }
 
 json::Value json::Codec<EQUndoSnapshot>::encode(const EQUndoSnapshot& s, const Path& p) {
-    ObjectWriter w(p);
-    w.set("activePresetID", s.activePresetID)
-        .set("activeSlot", s.activeSlot)
-        .set("preset", s.preset)
-        .set("slotAPreset", s.slotAPreset)
-        .set("slotBPreset", s.slotBPreset)
-        .set("quickEQOffset", s.quickEQOffset)
-        .set("selectedBandID", s.selectedBandID);
-    return w.take();
+    return encodeFields(s, p, snapshotFields);
 }
 
 namespace {

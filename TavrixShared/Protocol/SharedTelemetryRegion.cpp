@@ -154,9 +154,10 @@ SharedTelemetryRegion::~SharedTelemetryRegion() {
 }
 
 std::unique_ptr<SharedTelemetryRegion> SharedTelemetryRegion::mapNewRegion(int fd) {
-    void* base = mmap(nullptr, Self::regionSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    const int flags = fd >= 0 ? MAP_SHARED : MAP_PRIVATE | MAP_ANONYMOUS;
+    void* base = mmap(nullptr, Self::regionSize, PROT_READ | PROT_WRITE, flags, fd, 0);
     if (base == MAP_FAILED) {
-        close(fd);
+        if (fd >= 0) close(fd);
         return nullptr;
     }
     auto* bytes = static_cast<std::byte*>(base);
@@ -180,6 +181,8 @@ std::unique_ptr<SharedTelemetryRegion> SharedTelemetryRegion::createOwner() {
     }
     return mapNewRegion(fd);
 }
+
+std::unique_ptr<SharedTelemetryRegion> SharedTelemetryRegion::createPrivate() { return mapNewRegion(-1); }
 
 std::unique_ptr<SharedTelemetryRegion> SharedTelemetryRegion::createOwnerInDirectory(const std::string& directory) {
     const std::string folder = !directory.empty() && directory.back() == '/' ? directory : directory + "/";

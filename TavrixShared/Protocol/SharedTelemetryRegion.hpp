@@ -73,6 +73,9 @@ public:
     static std::unique_ptr<SharedTelemetryRegion> createOwner();
     /// The temporary-file path of createOwner(), in the given folder.
     static std::unique_ptr<SharedTelemetryRegion> createOwnerInDirectory(const std::string& directory);
+    /// The same layout in memory no other process can map (no descriptor): the words of a
+    /// pipeline whose meters no UI reads. Nothing when the memory cannot be had.
+    static std::unique_ptr<SharedTelemetryRegion> createPrivate();
     /// Maps the region behind an inherited descriptor after checking size, magic and layout
     /// version. The descriptor is always closed (when it is 0 or more).
     static std::unique_ptr<SharedTelemetryRegion> attachClient(int fd);
@@ -134,7 +137,8 @@ public:
 
 private:
     SharedTelemetryRegion(std::byte* base, int backingFD);
-    /// Maps a new descriptor of the full size, writes the header and resets every field.
+    /// Maps a new descriptor of the full size (anonymous memory for -1), writes the header and
+    /// resets every field.
     static std::unique_ptr<SharedTelemetryRegion> mapNewRegion(int fd);
 
     template <class T> T* at(std::size_t offset) const { return reinterpret_cast<T*>(basePtr_ + offset); }

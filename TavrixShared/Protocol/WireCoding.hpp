@@ -4,17 +4,16 @@
 // A record names its members once, in declaration order, and that one list both reads and
 // writes it:
 //   template <class Self, class F> static void fields(Self& s, F&& f) { f("gain", s.gain); … }
-// A member of type std::optional<T> is optional (missing or null reads as absent, absent is not
-// written); every other member is required. A case of an enumeration with payloads is such a
-// record with a static `name`, the case key; an unlabelled payload is the member "_0".
+// Its members are coded as Support/JsonFields.hpp says. A case of an enumeration with payloads is
+// such a record with a static `name`, the case key; an unlabelled payload is the member "_0".
 
 #include "TavrixShared/Protocol/WireCases.hpp"
 #include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonFields.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -22,34 +21,15 @@
 
 namespace tavrix::wire {
 
-template <class T> inline constexpr bool isOptional = false;
-template <class T> inline constexpr bool isOptional<std::optional<T>> = true;
-
-template <class S> void readFields(const json::ObjectReader& r, S& s) {
-    S::fields(s, [&r](std::string_view key, auto& member) {
-        using M = std::remove_cvref_t<decltype(member)>;
-        if constexpr (isOptional<M>)
-            member = r.optional<typename M::value_type>(key);
-        else
-            member = r.required<M>(key);
-    });
-}
-
-template <class S> void writeFields(json::ObjectWriter& w, const S& s) {
-    S::fields(s, [&w](std::string_view key, const auto& member) { w.set(key, member); });
-}
+/// A record's own field list, as the shared field coding takes it.
+template <class S> inline constexpr auto memberFields = [](auto& s, auto&& f) { S::fields(s, f); };
 
 template <class S> S decodeRecord(const json::Value& v, const json::Path& p) {
-    const json::ObjectReader r(v, p);
-    S s{};
-    readFields(r, s);
-    return s;
+    return json::decodeFields<S>(v, p, memberFields<S>);
 }
 
 template <class S> json::Value encodeRecord(const S& s, const json::Path& p) {
-    json::ObjectWriter w(p);
-    writeFields(w, s);
-    return w.take();
+    return json::encodeFields(s, p, memberFields<S>);
 }
 
 /// Reads and writes a variant of case records in the one-key form. Exactly one key of the

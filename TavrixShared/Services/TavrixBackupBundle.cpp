@@ -5,7 +5,7 @@
 #include "TavrixShared/Services/BoundedRead.hpp"
 #include "TavrixShared/Services/ImportedSettingsSanitizer.hpp"
 #include "TavrixShared/Support/ISO8601.hpp"
-#include "TavrixShared/Support/Json.hpp"
+#include "TavrixShared/Support/JsonFields.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
 
 #include <cmath>
@@ -251,22 +251,23 @@ bool bundleIsFinite(const TavrixBackupBundle& b) {
 
 } // namespace
 
+namespace {
+constexpr auto bundleFields = [](auto& b, auto&& f) {
+    f("schemaVersion", b.schemaVersion);
+    f("exportedAtISO8601", b.exportedAtISO8601);
+    f("appVersion", b.appVersion);
+    f("sourcePlatform", b.sourcePlatform);
+    f("presetLibrary", b.presetLibrary);
+    f("mixerConfig", b.mixerConfig);
+};
+} // namespace
+
 TavrixBackupBundle json::Codec<TavrixBackupBundle>::decode(const Value& v, const Path& p) {
-    ObjectReader r(v, p);
-    return TavrixBackupBundle{r.required<int64_t>("schemaVersion"),    r.required<std::string>("exportedAtISO8601"),
-                              r.required<std::string>("appVersion"),   r.optional<std::string>("sourcePlatform"),
-                              r.required<PresetLibrary>("presetLibrary"), r.required<MixerConfig>("mixerConfig")};
+    return decodeFields<TavrixBackupBundle>(v, p, bundleFields);
 }
 
 json::Value json::Codec<TavrixBackupBundle>::encode(const TavrixBackupBundle& b, const Path& p) {
-    ObjectWriter w(p);
-    w.set("schemaVersion", b.schemaVersion)
-        .set("exportedAtISO8601", b.exportedAtISO8601)
-        .set("appVersion", b.appVersion)
-        .set("sourcePlatform", b.sourcePlatform)
-        .set("presetLibrary", b.presetLibrary)
-        .set("mixerConfig", b.mixerConfig);
-    return w.take();
+    return encodeFields(b, p, bundleFields);
 }
 
 TavrixBackupBundle TavrixBackupBundle::sanitized() const {

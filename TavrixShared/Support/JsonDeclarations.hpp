@@ -98,7 +98,8 @@ private:
 ///                                      static Value encode(const EQBand&, const Path&); };
 /// A codec of a value written as one text may add
 ///   static void write(std::string& out, const T&, const Path&);
-/// which streams it without building a Value.
+/// which streams it without building a Value. A record's codec is its one field list
+/// (JsonFields.hpp), which both directions follow.
 template <class T, class = void> struct Codec;
 
 /// Enumerations stored by raw text: specialize EnumCases with the case table.

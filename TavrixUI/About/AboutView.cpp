@@ -7,9 +7,10 @@
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
-#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/ThemedText.hpp"
 #include "TavrixUI/Common/UpdateDownloadButton.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
@@ -110,7 +111,7 @@ AboutView::AboutView(EQStore& store, QWidget* parent)
     badge_ = badge;
     root->addWidget(badge_, 0, Qt::AlignHCenter);
 
-    check_ = new ThemedButton(this);
+    check_ = new DrawnButton(this);
     check_->setObjectName("checkUpdatesButton");
     root->addWidget(check_, 0, Qt::AlignHCenter);
     resultBox_ = new QWidget(this);
@@ -126,26 +127,26 @@ AboutView::AboutView(EQStore& store, QWidget* parent)
     auto* availableRow = new QHBoxLayout;
     availableRow->setSpacing(8);
     available_ = new QLabel(resultBox_);
-    download_ = new ThemedButton(resultBox_);
+    download_ = new DrawnButton(resultBox_);
     download_->setObjectName("downloadButton");
     availableRow->addStretch(1);
     availableRow->addWidget(available_);
     availableRow->addWidget(download_);
     availableRow->addStretch(1);
     resultLayout->addLayout(availableRow);
-    copyCommand_ = new ThemedButton(resultBox_);
+    copyCommand_ = new DrawnButton(resultBox_);
     copyCommand_->setObjectName("copyCommandButton");
     resultLayout->addWidget(copyCommand_, 0, Qt::AlignHCenter);
     root->addWidget(resultBox_);
 
     auto* links = new QHBoxLayout;
     links->setSpacing(8);
-    legal_ = new ThemedButton(this);
+    legal_ = new DrawnButton(this);
     legal_->setObjectName("legalButton");
-    website_ = new ThemedButton(this);
+    website_ = new DrawnButton(this);
     website_->setObjectName("websiteLink");
     separator_ = new QLabel(QStringLiteral("\u2022"), this);
-    support_ = new ThemedButton(this);
+    support_ = new DrawnButton(this);
     support_->setObjectName("supportLink");
     links->addStretch(1);
     links->addWidget(legal_);
@@ -161,7 +162,7 @@ AboutView::AboutView(EQStore& store, QWidget* parent)
     notice_->setContentsMargins(0, 4, 0, 0);
     root->addWidget(notice_);
 
-    QObject::connect(check_, &QAbstractButton::clicked, this, [this] { startManualUpdateCheck(store_); });
+    QObject::connect(check_, &QAbstractButton::clicked, this, [this] { store_.checkForUpdatesManual(); });
     QObject::connect(download_, &QAbstractButton::clicked, this, [this] {
         const AboutUpdateSection section = AboutUpdateSection::of(store_);
         if (section.result) openUpdateDownload(section.result->isAdHocBuild, section.result->downloadURL);
@@ -234,8 +235,8 @@ void AboutView::refresh() {
     const AboutUpdateSection section = AboutUpdateSection::of(store_);
     check_->setVisible(section.state != AboutUpdateState::result);
     resultBox_->setVisible(section.state == AboutUpdateState::result);
-    ThemedButtonLook check =
-        ThemedButtonLook::labelled("arrow.triangle.2.circlepath", 10, text("aboutCheckUpdatesButton"),
+    ButtonLook check =
+        ButtonLook::labelled("arrow.triangle.2.circlepath", 10, text("aboutCheckUpdatesButton"),
                                    uiFont(10.5, QFont::Medium))
             .padded(11, 4.5, 7)
             .raised(pal, 0.8);
@@ -259,10 +260,10 @@ void AboutView::refresh() {
         styleLabel(*shown, color, font);
 
         const UpdateDownloadButtonLabel label = updateDownloadButtonLabel(9.5, lang);
-        download_->setLook(ThemedButtonLook::labelled(label.text, label.font)
+        download_->setLook(ButtonLook::labelled(label.text, label.font)
                                .padded(8, 2.5, 5)
                                .accented(pal, pal.accentBlue()));
-        copyCommand_->setLook(ThemedButtonLook::labelled("doc.on.doc", 9.5, text("updatesCopyCommandButton"),
+        copyCommand_->setLook(ButtonLook::labelled("doc.on.doc", 9.5, text("updatesCopyCommandButton"),
                                                          uiFont(9.5, QFont::Medium))
                                   .padded(8, 2.5, 5)
                                   .onControlFill(pal, 0.75));
@@ -270,11 +271,11 @@ void AboutView::refresh() {
     }
 
     legal_->setLook(
-        ThemedButtonLook::labelled("doc.text", 9.5, text("aboutLegalButton"), uiFont(10, QFont::Medium))
+        ButtonLook::labelled("doc.text", 9.5, text("aboutLegalButton"), uiFont(10, QFont::Medium))
             .padded(9, 4, 7)
             .onControlFill(pal, 0.75));
     auto link = [&](const char* key) {
-        ThemedButtonLook l = ThemedButtonLook::labelled(text(key), uiFont(10, QFont::Medium)).padded(4, 2);
+        ButtonLook l = ButtonLook::labelled(text(key), uiFont(10, QFont::Medium)).padded(4, 2);
         l.ink = pal.accentBlue();
         return l;
     };

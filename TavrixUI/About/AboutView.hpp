@@ -22,7 +22,7 @@ namespace tavrix {
 class AboutViewModel;
 class EQStore;
 class EQStoreBridge;
-class ThemedButton;
+class DrawnButton;
 
 class AboutView final : public ThemedRootView {
     Q_OBJECT
@@ -43,14 +43,14 @@ public:
     bool showsPlaceholderIcon() const { return !icon_.has_value(); }
 
     AboutViewModel& model() { return *vm_; }
-    ThemedButton* checkButton() const { return check_; }
+    DrawnButton* checkButton() const { return check_; }
     /// The result's text: beside the download button when an update is available, else on its own.
     QLabel* resultLabel() const;
-    ThemedButton* downloadButton() const { return download_; }
-    ThemedButton* copyCommandButton() const { return copyCommand_; }
-    ThemedButton* legalButton() const { return legal_; }
-    ThemedButton* websiteLink() const { return website_; }
-    ThemedButton* supportLink() const { return support_; }
+    DrawnButton* downloadButton() const { return download_; }
+    DrawnButton* copyCommandButton() const { return copyCommand_; }
+    DrawnButton* legalButton() const { return legal_; }
+    DrawnButton* websiteLink() const { return website_; }
+    DrawnButton* supportLink() const { return support_; }
     LegalAcknowledgmentsSheet* legalSheet() const { return sheet_; }
 
 private:
@@ -68,16 +68,16 @@ private:
     QLabel* subtitle_;
     QWidget* badge_;
     QLabel* badgeText_;
-    ThemedButton* check_;
+    DrawnButton* check_;
     QWidget* resultBox_;
     QLabel* result_;
     QLabel* available_;
-    ThemedButton* download_;
-    ThemedButton* copyCommand_;
-    ThemedButton* legal_;
-    ThemedButton* website_;
+    DrawnButton* download_;
+    DrawnButton* copyCommand_;
+    DrawnButton* legal_;
+    DrawnButton* website_;
     QLabel* separator_;
-    ThemedButton* support_;
+    DrawnButton* support_;
     QLabel* notice_;
     QPointer<LegalAcknowledgmentsSheet> sheet_;
 };

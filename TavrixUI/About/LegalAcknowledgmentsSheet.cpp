@@ -6,9 +6,10 @@
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
-#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/ThemedText.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -56,7 +57,7 @@ LegalAcknowledgmentsSheet::LegalAcknowledgmentsSheet(EQStore& store, std::functi
     title_ = new QLabel(this);
     header->addWidget(title_);
     header->addStretch(1);
-    close_ = new ThemedButton(this);
+    close_ = new DrawnButton(this);
     close_->setObjectName("legalClose");
     header->addWidget(close_);
     root->addLayout(header);
@@ -95,9 +96,9 @@ LegalAcknowledgmentsSheet::LegalAcknowledgmentsSheet(EQStore& store, std::functi
 
     auto* links = new QHBoxLayout;
     links->setSpacing(8);
-    privacy_ = new ThemedButton(this);
+    privacy_ = new DrawnButton(this);
     privacy_->setObjectName("privacyLink");
-    terms_ = new ThemedButton(this);
+    terms_ = new DrawnButton(this);
     terms_->setObjectName("termsLink");
     links->addWidget(privacy_);
     links->addWidget(terms_);
@@ -168,7 +169,7 @@ void LegalAcknowledgmentsSheet::refresh() {
     styleLabel(*title_, strongInk, uiFont(14, QFont::Bold));
     findChild<HeaderSymbol*>()->color = pal.accentBlue();
 
-    ThemedButtonLook close;
+    ButtonLook close;
     close.symbol = "xmark.circle.fill";
     close.symbolSize = 15;
     close.padH = close.padV = 4.5;
@@ -190,7 +191,7 @@ void LegalAcknowledgmentsSheet::refresh() {
     }
 
     auto linkLook = [&](const char* symbol, const char* key) {
-        ThemedButtonLook l;
+        ButtonLook l;
         l.symbol = symbol;
         l.symbolSize = 9.5;
         l.text = text(key);

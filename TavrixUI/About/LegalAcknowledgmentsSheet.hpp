@@ -19,7 +19,7 @@ namespace tavrix {
 
 class EQStore;
 class EQStoreBridge;
-class ThemedButton;
+class DrawnButton;
 
 class LegalAcknowledgmentsSheet final : public QDialog {
     Q_OBJECT
@@ -34,10 +34,10 @@ public:
     void setColorScheme(ColorScheme scheme);
     ThemePalette themePalette() const;
 
-    ThemedButton* closeButton() const { return close_; }
+    DrawnButton* closeButton() const { return close_; }
     QPushButton* doneButton() const { return done_; }
-    ThemedButton* privacyLink() const { return privacy_; }
-    ThemedButton* termsLink() const { return terms_; }
+    DrawnButton* privacyLink() const { return privacy_; }
+    DrawnButton* termsLink() const { return terms_; }
     QScrollArea* textArea() const { return scroll_; }
 
 protected:
@@ -56,14 +56,14 @@ private:
     std::unique_ptr<EQStoreBridge> bridge_;
     ColorScheme scheme_ = ColorScheme::light;
     QLabel* title_;
-    ThemedButton* close_;
+    DrawnButton* close_;
     QScrollArea* scroll_;
     QWidget* texts_;
     QWidget* cards_[2];
     QLabel* headings_[2];
     QLabel* bodies_[2];
-    ThemedButton* privacy_;
-    ThemedButton* terms_;
+    DrawnButton* privacy_;
+    DrawnButton* terms_;
     QLabel* notice_;
     QPushButton* done_;
 };

@@ -3,6 +3,7 @@
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Common/FocusBubbleGlyph.hpp"
@@ -19,7 +20,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -133,9 +133,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath capsule;
-        const double r = height() / 2.0;
-        capsule.addRoundedRect(QRectF(rect()), r, r);
+        const QPainterPath capsule = capsulePath(QRectF(rect()), CapsuleEnds::halfHeight);
         if (parts_.gradientFill) {
             QLinearGradient g(0, 0, width(), 0);
             g.setColorAt(0, QColor::fromRgbF(0.48f, 0.22f, 0.86f));
@@ -228,25 +226,7 @@ void FeatureHelpPopoverButton::setAccessibilityLabelText(const std::string& text
 void FeatureHelpPopoverButton::setHovered(bool hovered) {
     if (state_.isHovered == hovered) return;
     state_.isHovered = hovered;
-    const double target = hovered ? 1.0 : 0.0;
-    if (hoverAnimation_) hoverAnimation_->stop();
-    if (hoverAnimationSeconds <= 0) {
-        hoverProgress_ = target;
-        update();
-        return;
-    }
-    if (!hoverAnimation_) {
-        hoverAnimation_ = new QVariantAnimation(this);
-        hoverAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
-        connect(hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            hoverProgress_ = v.toDouble();
-            update();
-        });
-    }
-    hoverAnimation_->setDuration(static_cast<int>(std::lround(hoverAnimationSeconds * 1000)));
-    hoverAnimation_->setStartValue(hoverProgress_);
-    hoverAnimation_->setEndValue(target);
-    hoverAnimation_->start();
+    hoverFade_.fadeTo(hovered ? 1.0 : 0.0, hoverAnimationSeconds);
 }
 
 void FeatureHelpPopoverButton::enterEvent(QEnterEvent* event) {
@@ -264,7 +244,7 @@ void FeatureHelpPopoverButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const bool filled = state_.isHovered || state_.isPresented;
     // An open popover keeps the hovered look whatever the pointer does.
-    const double t = state_.isPresented ? 1.0 : hoverProgress_;
+    const double t = state_.isPresented ? 1.0 : hoverFade_.progress();
     const QColor color = mix(toQColor(palette_.faintInk().opacity(0.84)), toQColor(accent_), t);
     SymbolCatalog::paint(p, QRectF(1.5, 1.5, 13, 13), filled ? "questionmark.circle.fill" : "questionmark.circle",
                          color);

@@ -6,13 +6,12 @@
 // localized from the caller. Main thread only.
 
 #include "TavrixUI/Common/Model/FeatureHelp.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixShared/Localization/AppLanguage.hpp"
 #include "TavrixShared/Localization/L10nKey.hpp"
 
 #include <QAbstractButton>
 #include <QPointer>
-
-class QVariantAnimation;
 
 namespace tavrix {
 
@@ -46,7 +45,7 @@ public:
     /// The open pop-up, or null.
     QWidget* popover() const { return popover_; }
     /// How far the icon has turned to its hovered look, 0 to 1.
-    double hoverProgress() const { return hoverProgress_; }
+    double hoverProgress() const { return hoverFade_.progress(); }
 
     QSize sizeHint() const override { return {16, 16}; }
 
@@ -71,8 +70,7 @@ private:
     PopoverArrowEdge arrowEdge_ = PopoverArrowEdge::top;
     FeatureHelpPopoverState state_;
     QPointer<QWidget> popover_;
-    QVariantAnimation* hoverAnimation_ = nullptr;
-    double hoverProgress_ = 0;
+    HoverFade hoverFade_{*this, [this] { update(); }, QEasingCurve::InOutQuad};
 };
 
 /// Fills a feature's help button: its content, accent, palette, the accessible name from the

@@ -1,6 +1,7 @@
 #include "TavrixUI/Common/LanguageMenuButton.hpp"
 
 #include "TavrixUI/Common/Model/LanguageMenu.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"

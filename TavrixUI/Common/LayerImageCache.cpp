@@ -1,6 +1,10 @@
 #include "TavrixUI/Common/LayerImageCache.hpp"
 
+#include <QPaintEngine>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tavrix {
 
@@ -14,6 +18,49 @@ void forEachRect(QPainter& painter, const QRegion& region, const std::function<v
     }
     painter.restore();
 }
+
+void forEachRect(QPainter& painter, const std::vector<QRect>& rects, const std::function<void(const QRect&)>& paint) {
+    painter.save();
+    for (const QRect& r : rects) {
+        painter.setClipRect(r);
+        paint(r);
+    }
+    painter.restore();
+}
+
+std::vector<QRect> columnStrips(const QRegion& region) {
+    std::vector<int> edges;
+    for (const QRect& r : region) {
+        edges.push_back(r.left());
+        edges.push_back(r.x() + r.width());
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    const QRect bounds = region.boundingRect();
+    std::vector<QRect> strips;
+    for (size_t i = 0; i + 1 < edges.size(); ++i)
+        for (const QRect& r : region.intersected(QRect(edges[i], bounds.top(), edges[i + 1] - edges[i], bounds.height())))
+            strips.push_back(r);
+    return strips;
+}
+
+namespace {
+
+bool isOpaque(const QImage& image, const QRegion& area, qreal dpr) {
+    for (const QRect& logical : area) {
+        const QRect r = QRectF(logical.x() * dpr, logical.y() * dpr, logical.width() * dpr, logical.height() * dpr)
+                            .toAlignedRect()
+                            .intersected(image.rect());
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (qAlpha(row[x]) != 255) return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 const QImage& LayerImageCache::image(QSize size, qreal dpr, const Draw& draw) {
     if (valid_ && size == size_ && dpr == dpr_) return image_;
@@ -30,8 +77,12 @@ const QImage& LayerImageCache::image(QSize size, qreal dpr, const Draw& draw) {
     image_.setDevicePixelRatio(dpr);
     image_.fill(Qt::transparent);
     ink_ = QRect(QPoint(), size);
-    QPainter p(&image_);
-    draw(p);
+    opaque_ = QRegion();
+    {
+        QPainter p(&image_);
+        draw(p);
+    }
+    if (!opaque_.isEmpty() && !isOpaque(image_, opaque_, dpr)) opaque_ = QRegion();
     ++renderCount_;
     return image_;
 }
@@ -39,9 +90,27 @@ const QImage& LayerImageCache::image(QSize size, qreal dpr, const Draw& draw) {
 void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size, qreal dpr, const Draw& draw) {
     const QImage& img = image(size, dpr, draw);
     if (img.isNull()) return;
+    const auto copy = [&](const QRect& r) {
+        target.drawImage(QRectF(r), img, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+    };
+    // The raster engine copies rows straight into a target of the image's own format; into any
+    // other it would convert pixel by pixel, slower than blending.
+    const QPaintDevice* device = target.paintEngine() ? target.paintEngine()->paintDevice() : nullptr;
+    const bool copiesRows = !opaque_.isEmpty() && device && device->devType() == QInternal::Image &&
+                            static_cast<const QImage*>(device)->format() == img.format() &&
+                            target.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                            qFuzzyCompare(target.opacity(), 1.0) && target.transform().isIdentity() &&
+                            dpr == std::floor(dpr);
     forEachRect(target, exposed.intersected(ink_.intersected(QRect(QPoint(), size))), [&](const QRect& r) {
-        const QRectF source(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr);
-        target.drawImage(QRectF(r), img, source);
+        if (!copiesRows) return copy(r);
+        // An opaque pixel blended over anything is that pixel.
+        const QRegion opaque = opaque_.intersected(r);
+        if (!opaque.isEmpty()) {
+            target.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const QRect& o : opaque) copy(o);
+            target.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+        for (const QRect& rest : QRegion(r).subtracted(opaque)) copy(rest);
     });
 }
 

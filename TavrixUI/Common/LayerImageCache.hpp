@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QPainter;
 
@@ -17,6 +18,13 @@ namespace tavrix {
 
 /// Paints `region` one rectangle at a time, the painter clipped to that rectangle.
 void forEachRect(QPainter& painter, const QRegion& region, const std::function<void(const QRect&)>& paint);
+/// The same over rectangles that do not overlap.
+void forEachRect(QPainter& painter, const std::vector<QRect>& rects, const std::function<void(const QRect&)>& paint);
+/// `region` as rectangles that share no column unless they share its whole width: a region of
+/// rows cut into bands, each band a rectangle as wide as its row, cut where any rectangle starts
+/// or ends. A drawing across the columns (an outline) then draws each column's part about once
+/// instead of once per band over it.
+std::vector<QRect> columnStrips(const QRegion& region);
 
 class LayerImageCache {
 public:
@@ -33,12 +41,19 @@ public:
     /// Called from within `draw`: where the drawing put ink (logical pixels); copies skip the
     /// rest. Each redraw starts with the whole image.
     void setInkBounds(const QRect& bounds) { ink_ = bounds; }
+    /// Called from within `draw`: where the drawing should be opaque (logical pixels). Checked
+    /// once the drawing is done; where it holds, copies replace the target's pixels instead of
+    /// blending over them, which gives the same pixels at a fraction of the cost.
+    void setOpaqueHint(const QRegion& area) { opaque_ = area; }
+    /// The part of the hint the last drawing filled opaquely: all of it or nothing.
+    const QRegion& opaqueArea() const { return opaque_; }
     /// Times the drawing itself ran, not the copies.
     uint64_t renderCount() const { return renderCount_; }
 
 private:
     QImage image_;
     QRect ink_;
+    QRegion opaque_;
     QSize size_;
     qreal dpr_ = 0;
     bool valid_ = false;

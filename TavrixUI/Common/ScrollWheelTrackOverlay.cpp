@@ -2,10 +2,6 @@
 
 #include <QEnterEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QVariantAnimation>
-
-#include <cmath>
 
 namespace tavrix {
 
@@ -55,36 +51,17 @@ void ScrollWheelTrackOverlay::leaveEvent(QEvent* event) {
 void ScrollWheelTrackOverlay::setHoverHighlight(bool on) {
     if (highlighted_ == on) return;
     highlighted_ = on;
-    const double target = on ? 1.0 : 0.0;
-    if (hoverAnimation_) hoverAnimation_->stop();
-    if (hoverAnimationSeconds <= 0) {
-        hoverProgress_ = target;
-        update();
-        return;
-    }
-    if (!hoverAnimation_) {
-        hoverAnimation_ = new QVariantAnimation(this);
-        connect(hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            hoverProgress_ = v.toDouble();
-            update();
-        });
-    }
-    hoverAnimation_->setDuration(static_cast<int>(std::lround(hoverAnimationSeconds * 1000)));
-    hoverAnimation_->setStartValue(hoverProgress_);
-    hoverAnimation_->setEndValue(target);
-    hoverAnimation_->start();
+    hoverFade_.fadeTo(on ? 1.0 : 0.0, hoverAnimationSeconds);
 }
 
 void ScrollWheelTrackOverlay::paintEvent(QPaintEvent*) {
-    if (hoverProgress_ <= 0) return;
+    if (hoverFade_.progress() <= 0) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double t = hoverProgress_;
+    const double t = hoverFade_.progress();
     const double border = 0.75 * t;
     const QRectF r = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
-    const double radius = height() / 2.0;
-    QPainterPath capsule;
-    capsule.addRoundedRect(r, radius, radius);
+    const QPainterPath capsule = capsulePath(r, CapsuleEnds::halfHeight);
     QColor fill = hoverTintColor;
     fill.setAlphaF(float(hoverTintColor.alphaF() * 0.1 * t));
     p.fillPath(capsule, fill);

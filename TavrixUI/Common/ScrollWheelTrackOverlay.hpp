@@ -3,14 +3,13 @@
 // scroll routing while it is in a window, hands each adjustment to `onScrollDelta`, and draws a
 // capsule highlight in its tint while the pointer is over it. Main thread only.
 
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/WindowScrollWheelMonitor.hpp"
 
 #include <QColor>
 #include <QWidget>
 
 #include <functional>
-
-class QVariantAnimation;
 
 namespace tavrix {
 
@@ -28,7 +27,7 @@ public:
     ~ScrollWheelTrackOverlay() override;
 
     /// How far the highlight is on, 0 to 1.
-    double hoverProgress() const { return hoverProgress_; }
+    double hoverProgress() const { return hoverFade_.progress(); }
     bool isRegistered() const { return membership_.isRegistered(); }
 
     ScrollWheelTargetContext scrollContext() const override { return context; }
@@ -48,8 +47,7 @@ private:
 
     WindowScrollWheelMonitor::Membership membership_;
     bool highlighted_ = false;
-    double hoverProgress_ = 0;
-    QVariantAnimation* hoverAnimation_ = nullptr;
+    HoverFade hoverFade_{*this, [this] { update(); }};
 };
 
 } // namespace tavrix

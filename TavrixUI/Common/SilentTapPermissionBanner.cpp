@@ -2,9 +2,10 @@
 
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
-#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/ThemedText.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -39,13 +40,13 @@ SilentTapPermissionBanner::SilentTapPermissionBanner(EQStore& store, bool compac
     subtitle_->setObjectName("bannerSubtitle");
     subtitle_->setWordWrap(true);
     subtitle_->setFont(uiFont(metrics_.subtitleSize));
-    close_ = new ThemedButton(this);
+    close_ = new DrawnButton(this);
     close_->setObjectName("bannerClose");
-    test_ = new ThemedButton(this);
+    test_ = new DrawnButton(this);
     test_->setObjectName("bannerTest");
-    settings_ = new ThemedButton(this);
+    settings_ = new DrawnButton(this);
     settings_->setObjectName("bannerSettings");
-    dismiss_ = new ThemedButton(this);
+    dismiss_ = new DrawnButton(this);
     dismiss_->setObjectName("bannerDismiss");
     QObject::connect(close_, &QAbstractButton::clicked, this, [this] { store_.dismissSilentTapWarning(); });
     QObject::connect(dismiss_, &QAbstractButton::clicked, this, [this] { store_.dismissSilentTapWarning(); });
@@ -92,7 +93,7 @@ void SilentTapPermissionBanner::refresh() {
     subtitle_->setText(text(look_.subtitleKey));
     styleLabel(*subtitle_, pal.mutedInk(), uiFont(metrics_.subtitleSize));
 
-    ThemedButtonLook closeLook;
+    ButtonLook closeLook;
     closeLook.symbol = "xmark";
     closeLook.symbolSize = 9.5;
     closeLook.ink = pal.mutedInk();
@@ -101,8 +102,8 @@ void SilentTapPermissionBanner::refresh() {
     close_->setToolTip(text("silentTapDismissButton"));
     close_->setVisible(look_.showsDismiss);
 
-    ThemedButtonLook testLook =
-        ThemedButtonLook::labelled("waveform.circle.fill", 10, text(look_.testButtonKey),
+    ButtonLook testLook =
+        ButtonLook::labelled("waveform.circle.fill", 10, text(look_.testButtonKey),
                                    uiFont(10, QFont::DemiBold))
             .padded(8.5, 4)
             .accented(pal, pal.accentOrange());
@@ -112,14 +113,14 @@ void SilentTapPermissionBanner::refresh() {
     test_->setLook(testLook);
     test_->setEnabled(!look_.isChecking);
 
-    settings_->setLook(ThemedButtonLook::labelled("lock.shield.fill", 9.5,
+    settings_->setLook(ButtonLook::labelled("lock.shield.fill", 9.5,
                                                   text("onboardingOpenSettingsButton"),
                                                   uiFont(10, QFont::Medium))
                            .padded(8.5, 4)
                            .raised(pal, 0.75));
 
-    ThemedButtonLook dismissLook =
-        ThemedButtonLook::labelled(text("silentTapDismissButton"), uiFont(10, QFont::Medium))
+    ButtonLook dismissLook =
+        ButtonLook::labelled(text("silentTapDismissButton"), uiFont(10, QFont::Medium))
             .padded(8, 4)
             .onControlFill(pal, 0.7);
     // Quieter than the two that act.
@@ -153,7 +154,7 @@ int SilentTapPermissionBanner::layoutFor(int width, bool apply) const {
     arrangement_ = bannerButtonArrangement(inner, t.width(), s.width(), dismissW);
     double y = top + headerH + metrics_.spacing;
     const int rowH = std::max({t.height(), s.height(), look_.showsDismiss ? d.height() : 0});
-    auto place = [&](ThemedButton* b, double x, double yy) {
+    auto place = [&](DrawnButton* b, double x, double yy) {
         if (apply) b->setGeometry(int(x), int(yy), std::min(int(inner), b->sizeHint().width()), b->sizeHint().height());
     };
     switch (arrangement_) {

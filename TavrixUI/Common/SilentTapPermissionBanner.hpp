@@ -21,7 +21,7 @@ namespace tavrix {
 
 class EQStore;
 class EQStoreBridge;
-class ThemedButton;
+class DrawnButton;
 
 class SilentTapPermissionBanner final : public QWidget {
     Q_OBJECT
@@ -37,10 +37,10 @@ public:
 
     SilentTapBannerLook look() const { return look_; }
     BannerButtonArrangement arrangement() const { return arrangement_; }
-    ThemedButton* testButton() const { return test_; }
-    ThemedButton* settingsButton() const { return settings_; }
-    ThemedButton* dismissButton() const { return dismiss_; }
-    ThemedButton* closeButton() const { return close_; }
+    DrawnButton* testButton() const { return test_; }
+    DrawnButton* settingsButton() const { return settings_; }
+    DrawnButton* dismissButton() const { return dismiss_; }
+    DrawnButton* closeButton() const { return close_; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -67,10 +67,10 @@ private:
     mutable BannerButtonArrangement arrangement_ = BannerButtonArrangement::oneRow;
     QLabel* title_;
     QLabel* subtitle_;
-    ThemedButton* close_;
-    ThemedButton* test_;
-    ThemedButton* settings_;
-    ThemedButton* dismiss_;
+    DrawnButton* close_;
+    DrawnButton* test_;
+    DrawnButton* settings_;
+    DrawnButton* dismiss_;
 };
 
 } // namespace tavrix

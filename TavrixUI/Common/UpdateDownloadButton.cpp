@@ -1,7 +1,7 @@
 #include "TavrixUI/Common/UpdateDownloadButton.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 
 namespace tavrix {
 

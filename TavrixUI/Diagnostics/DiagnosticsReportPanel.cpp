@@ -3,6 +3,7 @@
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/Model/HUDToastContent.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"

@@ -6,9 +6,10 @@
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
-#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/ThemedText.hpp"
 #include "TavrixUI/Diagnostics/DiagnosticsReportPanel.hpp"
 #include "TavrixUI/Diagnostics/Model/DiagnosticsViewModel.hpp"
@@ -53,9 +54,9 @@ DiagnosticsView::DiagnosticsView(EQStore& store, QWidget* parent)
     titles->addWidget(subtitle_);
     header->addLayout(titles, 1);
     header->addSpacing(6);
-    openLog_ = new ThemedButton(this);
+    openLog_ = new DrawnButton(this);
     openLog_->setObjectName("openLogButton");
-    copy_ = new ThemedButton(this);
+    copy_ = new DrawnButton(this);
     copy_->setObjectName("copyReportButton");
     header->addWidget(openLog_);
     header->addWidget(copy_);
@@ -132,7 +133,7 @@ void DiagnosticsView::refresh() {
     styleLabel(*subtitle_, pal.mutedInk(), subtitleFont);
     subtitle_->setMinimumWidth(40);
 
-    ThemedButtonLook log = ThemedButtonLook::labelled("doc.text.magnifyingglass", 10.5,
+    ButtonLook log = ButtonLook::labelled("doc.text.magnifyingglass", 10.5,
                                                       text("diagnosticsOpenLog"), uiFont(10.5, QFont::Medium))
                                .padded(9, 5, 7)
                                .raised(pal, 0.8);
@@ -140,8 +141,8 @@ void DiagnosticsView::refresh() {
     openLog_->setLook(log);
 
     const bool copied = vm_->copiedFeedback();
-    ThemedButtonLook copy =
-        ThemedButtonLook::labelled(copied ? "checkmark.circle.fill" : "doc.on.doc", 11,
+    ButtonLook copy =
+        ButtonLook::labelled(copied ? "checkmark.circle.fill" : "doc.on.doc", 11,
                                    text(copied ? "diagnosticsCopied" : "diagnosticsCopyReport"),
                                    uiFont(11, QFont::DemiBold))
             .padded(11, 5.5, 7);

@@ -20,7 +20,7 @@ class DiagnosticsReportPanel;
 class DiagnosticsViewModel;
 class EQStore;
 class EQStoreBridge;
-class ThemedButton;
+class DrawnButton;
 
 class DiagnosticsView final : public ThemedRootView {
     Q_OBJECT
@@ -36,8 +36,8 @@ public:
 
     DiagnosticsViewModel& model() { return *vm_; }
     DiagnosticsReportPanel* panel() const { return panel_; }
-    ThemedButton* copyButton() const { return copy_; }
-    ThemedButton* openLogButton() const { return openLog_; }
+    DrawnButton* copyButton() const { return copy_; }
+    DrawnButton* openLogButton() const { return openLog_; }
     QCheckBox* namesToggle() const { return names_; }
     QLabel* subtitle() const { return subtitle_; }
     /// The home folder whose log the log button shows; the user's by default.
@@ -52,8 +52,8 @@ private:
     QWidget* iconTile_;
     QLabel* title_;
     QLabel* subtitle_;
-    ThemedButton* openLog_;
-    ThemedButton* copy_;
+    DrawnButton* openLog_;
+    DrawnButton* copy_;
     QWidget* card_;
     QScrollArea* scroll_;
     DiagnosticsReportPanel* panel_;

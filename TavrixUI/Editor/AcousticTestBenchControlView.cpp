@@ -1,10 +1,11 @@
 #include "TavrixUI/Editor/AcousticTestBenchControlView.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Editor/Model/AcousticTestBenchMenu.hpp"
 #include "TavrixUI/Editor/Model/AcousticTestBenchPlayer.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
@@ -23,7 +24,7 @@ namespace M = AcousticTestBenchMenu;
 
 void paintTestBenchSymbol(QPainter& painter, const QRectF& rect, std::string_view symbol, const QColor& color) {
     const bool left = symbol == "l.circle.fill";
-    if (!left && symbol != "r.circle.fill") return paintDockSymbol(painter, rect, symbol, color);
+    if (!left && symbol != "r.circle.fill") return SymbolCatalog::paint(painter, rect, symbol, color);
     // Drawn apart and then laid on, so the cut-out letter shows what lies beneath.
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     QImage disc((rect.size() * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
@@ -37,7 +38,7 @@ void paintTestBenchSymbol(QPainter& painter, const QRectF& rect, std::string_vie
         p.setBrush(color);
         p.drawEllipse(box);
         p.setCompositionMode(QPainter::CompositionMode_Clear);
-        QFont font = dockFont(rect.height() * 0.68, QFont::Bold);
+        QFont font = uiFont(rect.height() * 0.68, QFont::Bold);
         p.setFont(font);
         p.setPen(Qt::black);
         p.drawText(box, Qt::AlignCenter, left ? QStringLiteral("L") : QStringLiteral("R"));
@@ -70,7 +71,7 @@ public:
     bool showsFrequency = false;
     double progress = 0;
 
-    static QFont titleFont(bool frequency) { return frequency ? dockFont(10, QFont::Bold, true) : dockFont(10, QFont::DemiBold); }
+    static QFont titleFont(bool frequency) { return frequency ? uiMonoFont(10, QFont::Bold) : uiFont(10, QFont::DemiBold); }
     double titleWidth() const {
         const double w = QFontMetricsF(titleFont(showsFrequency)).horizontalAdvance(title);
         return showsFrequency ? std::max(w, 50.0) : w;
@@ -104,7 +105,7 @@ protected:
         x += w + 4;
         QColor chevron = toQColor(isPlaying ? palette.warningInk() : palette.mutedInk());
         if (isPlaying) chevron.setAlphaF(chevron.alphaF() * 0.85);
-        paintDockSymbol(p, QRectF(x, midY - 3.5, 7, 7), "chevron.down", chevron);
+        SymbolCatalog::paint(p, QRectF(x, midY - 3.5, 7, 7), "chevron.down", chevron);
         if (playing == AcousticTestSignal::logSweep) {
             const QRectF strip(6, height() - 2, std::max(0.0, width() - 12.0), 2);
             QColor bar = toQColor(palette.accentOrange());
@@ -130,7 +131,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(toQColor(palette.accentOrange()));
         p.drawEllipse(QRectF(0, 0, 20, 20));
-        paintDockSymbol(p, QRectF(10 - 4.25, 10 - 4.25, 8.5, 8.5), "stop.fill", toQColor(palette.onAccentForeground()));
+        SymbolCatalog::paint(p, QRectF(10 - 4.25, 10 - 4.25, 8.5, 8.5), "stop.fill", toQColor(palette.onAccentForeground()));
     }
 };
 

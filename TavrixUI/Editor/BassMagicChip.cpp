@@ -7,7 +7,8 @@
 #include "TavrixUI/Common/PaintedBox.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
@@ -33,7 +34,7 @@ class CaptionLine final : public QWidget {
 public:
     using QWidget::QWidget;
     QString caption, readout;
-    QFont captionFont = dockFont(10, QFont::DemiBold), readoutFont = dockFont(10.5, QFont::Bold, true);
+    QFont captionFont = uiFont(10, QFont::DemiBold), readoutFont = uiMonoFont(10.5, QFont::Bold);
     PaletteColor captionColor, readoutColor;
     QSize sizeHint() const override { return {240, QFontMetrics(readoutFont).height() + 2}; }
 
@@ -54,7 +55,7 @@ public:
     using QAbstractButton::QAbstractButton;
     ThemePalette palette;
     bool active = false;
-    static QFont font() { return dockFont(10, QFont::Bold); }
+    static QFont font() { return uiFont(10, QFont::Bold); }
     QSize sizeHint() const override {
         const QFontMetricsF fm(font());
         return {int(std::ceil(18 + fm.horizontalAdvance(text()))), int(std::ceil(fm.height() + 7))};
@@ -85,7 +86,7 @@ BassMagicPopover::BassMagicPopover(EQStore& store, HapticPlayer& haptics, QWidge
     auto* symbol = new PaintedBox(this);
     symbol->setFixedSize(12, 12);
     symbol->paint = [this](QPainter& p, const QRectF& r) {
-        paintDockSymbol(p, r, "sparkles", toQColor(palette_.accentViolet()));
+        SymbolCatalog::paint(p, r, "sparkles", toQColor(palette_.accentViolet()));
     };
     symbol_ = symbol;
     header->addWidget(symbol_, 0, Qt::AlignVCenter);
@@ -131,7 +132,7 @@ void BassMagicPopover::setContent(const BassMagicValues& v, const ThemePalette& 
     symbol_->update();
     auto* title = static_cast<CaptionLine*>(title_);
     title->caption = localized(L10nKey::bassMagicLabel, lang);
-    title->captionFont = dockFont(12.5, QFont::Bold);
+    title->captionFont = uiFont(12.5, QFont::Bold);
     title->captionColor = strongInk(pal);
     title->setFixedWidth(int(QFontMetricsF(title->captionFont).horizontalAdvance(title->caption)) + 4);
     title->update();
@@ -155,7 +156,7 @@ void BassMagicPopover::setContent(const BassMagicValues& v, const ThemePalette& 
     cutoff->caption = localized(L10nKey::bassMagicCutoffLabel, lang);
     cutoff->captionColor = pal.primaryInk();
     cutoff->readout = QString::number(v.hz) + " Hz";
-    cutoff->readoutFont = dockFont(10.5, QFont::DemiBold, true);
+    cutoff->readoutFont = uiMonoFont(10.5, QFont::DemiBold);
     cutoff->readoutColor = v.active ? pal.primaryInk() : pal.faintInk();
     cutoff->update();
 
@@ -228,7 +229,7 @@ QString BassMagicChip::chipText() const {
 }
 
 QSize BassMagicChip::sizeHint() const {
-    const QFontMetricsF fm(dockFont(10, QFont::DemiBold));
+    const QFontMetricsF fm(uiFont(10, QFont::DemiBold));
     return {int(std::ceil(7.5 + 9.5 + 4 + fm.horizontalAdvance(chipText()) + 7.5)), int(std::ceil(fm.height() + 7))};
 }
 
@@ -269,8 +270,8 @@ void BassMagicChip::paintEvent(QPaintEvent*) {
     p.fillPath(capsulePath(r), toQColor(on ? palette_.accentViolet().opacity(0.16) : palette_.controlFill()));
     p.strokePath(capsulePath(r), QPen(toQColor(on ? palette_.accentViolet().opacity(0.42) : palette_.controlStroke()), 0.7));
     const QColor ink = toQColor(on ? palette_.accentViolet() : palette_.mutedInk());
-    paintDockSymbol(p, QRectF(7.5, height() / 2.0 - 4.75, 9.5, 9.5), on ? "sparkles" : "waveform.path.badge.plus", ink);
-    p.setFont(dockFont(10, QFont::DemiBold));
+    SymbolCatalog::paint(p, QRectF(7.5, height() / 2.0 - 4.75, 9.5, 9.5), on ? "sparkles" : "waveform.path.badge.plus", ink);
+    p.setFont(uiFont(10, QFont::DemiBold));
     p.setPen(ink);
     p.drawText(QRectF(7.5 + 9.5 + 4, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, chipText());
 }

@@ -8,7 +8,7 @@
 #include "TavrixUI/Editor/Model/BalanceControl.hpp"
 #include "TavrixUI/Editor/Model/PreampControl.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
@@ -64,7 +64,7 @@ class AutoCapsule final : public QAbstractButton {
 public:
     using QAbstractButton::QAbstractButton;
     ThemePalette palette;
-    static QFont font() { return dockFont(9.5, QFont::DemiBold); }
+    static QFont font() { return uiFont(9.5, QFont::DemiBold); }
     QSize sizeHint() const override {
         const QFontMetricsF fm(font());
         return {int(std::ceil(6.5 * 2 + fm.horizontalAdvance(text()))), int(std::ceil(fm.height() + 6))};
@@ -90,7 +90,7 @@ CardValueRow::CardValueRow(Kind kind, EQStore& store, HapticPlayer& haptics, QWi
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(preamp ? 6 : 5);
-    caption_ = new RowText(dockFont(10, QFont::DemiBold), Qt::AlignLeft, this);
+    caption_ = new RowText(uiFont(10, QFont::DemiBold), Qt::AlignLeft, this);
     row->addWidget(caption_);
     track_ = new StudioPrecisionTrack(haptics, this);
     track_->setFixedWidth(preamp ? 84 : 64);
@@ -106,7 +106,7 @@ CardValueRow::CardValueRow(Kind kind, EQStore& store, HapticPlayer& haptics, QWi
             B::scroll(store_, d, isPrecise, isFine, haptics_, dispatch::uptime());
     };
     row->addWidget(track_);
-    auto* readout = new RowText(dockFont(preamp ? 10 : 9.5, QFont::DemiBold, true), preamp ? Qt::AlignRight : Qt::AlignLeft,
+    auto* readout = new RowText(uiMonoFont(preamp ? 10 : 9.5, QFont::DemiBold), preamp ? Qt::AlignRight : Qt::AlignLeft,
                                 this);
     if (preamp)
         readout->setFixedWidth(50);

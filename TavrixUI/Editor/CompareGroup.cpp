@@ -4,10 +4,11 @@
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QGuiApplication>
@@ -48,7 +49,7 @@ protected:
             if (selected)
                 p.fillPath(roundedPath(QRectF(rect()), 5.5),
                            toQColor(dark ? PaletteColor::white() : PaletteColor{0.10, 0.12, 0.17, 1}));
-            p.setFont(dockFont(10, QFont::Bold));
+            p.setFont(uiFont(10, QFont::Bold));
             p.setPen(toQColor(selected ? (dark ? PaletteColor{0.06, 0.07, 0.10, 1} : PaletteColor::white()) : palette.labelInk()));
             p.drawText(rect(), Qt::AlignCenter, letter);
             return;
@@ -56,7 +57,7 @@ protected:
         const PaletteColor ink = isEnabled() ? palette.labelInk() : palette.faintInk().opacity(0.45);
         const double s = kind == Kind::copy ? 9.5 : 10;
         const char* symbol = kind == Kind::undo ? "arrow.uturn.backward" : kind == Kind::redo ? "arrow.uturn.forward" : "doc.on.doc";
-        paintDockSymbol(p, QRectF((width() - s) / 2, (height() - s) / 2, s, s), symbol, toQColor(ink));
+        SymbolCatalog::paint(p, QRectF((width() - s) / 2, (height() - s) / 2, s, s), symbol, toQColor(ink));
     }
 };
 
@@ -95,7 +96,7 @@ void HoldToCompareButton::setLook(const ThemePalette& palette, bool isEnabled, b
 bool HoldToCompareButton::showingActive() const { return enabled_ && (active_ || hold_.isPressing()); }
 
 QSize HoldToCompareButton::sizeHint() const {
-    const QFontMetricsF fm(dockFont(10, QFont::DemiBold));
+    const QFontMetricsF fm(uiFont(10, QFont::DemiBold));
     const double w = std::max(fm.horizontalAdvance(label_), fm.horizontalAdvance(activeLabel_));
     return {int(std::ceil(7 + 9.5 + 4 + w + 7)), 20};
 }
@@ -130,9 +131,9 @@ void HoldToCompareButton::paintEvent(QPaintEvent*) {
         p.strokePath(capsulePath(r), QPen(toQColor(palette_.accentOrange()), 1.0));
     }
     const PaletteColor ink = !enabled_ ? palette_.faintInk().opacity(0.6) : on ? palette_.onAccentForeground() : palette_.primaryInk();
-    paintDockSymbol(p, QRectF(7, height() / 2.0 - 4.75, 9.5, 9.5), on ? "waveform.slash" : "arrow.left.arrow.right",
+    SymbolCatalog::paint(p, QRectF(7, height() / 2.0 - 4.75, 9.5, 9.5), on ? "waveform.slash" : "arrow.left.arrow.right",
                     toQColor(ink));
-    p.setFont(dockFont(10, QFont::DemiBold));
+    p.setFont(uiFont(10, QFont::DemiBold));
     p.setPen(toQColor(ink));
     p.drawText(QRectF(7 + 9.5 + 4, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, on ? activeLabel_ : label_);
 }

@@ -6,10 +6,11 @@
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/Model/EQPowerToggle.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
 #include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Editor/Model/EditorHeaderModel.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
@@ -55,7 +56,7 @@ protected:
         const bool dark = !palette.isLightAppearance();
         const QRectF tile(0, 0, 26, 26);
         p.fillPath(roundedPath(tile, 7.5), toQColor(palette.accentBlue().opacity(dark ? 0.2 : 0.14)));
-        paintDockSymbol(p, QRectF(13 - 6.25, 13 - 6.25, 12.5, 12.5), "waveform.path.ecg", toQColor(palette.accentBlue()));
+        SymbolCatalog::paint(p, QRectF(13 - 6.25, 13 - 6.25, 12.5, 12.5), "waveform.path.ecg", toQColor(palette.accentBlue()));
         const QPointF c(26 - 3.5 + 2, 26 - 3.5 + 2);
         p.setPen(QPen(toQColor(dark ? PaletteColor::black(0.65) : PaletteColor::white()), 1.2));
         p.setBrush(toQColor(dot));
@@ -69,7 +70,7 @@ public:
     ThemePalette palette;
     QString badge;
 
-    static QFont font() { return dockFont(9.5, QFont::DemiBold); }
+    static QFont font() { return uiFont(9.5, QFont::DemiBold); }
     QSize sizeHint() const override {
         return {int(std::ceil(6.5 + 8.5 + 3.5 + std::min(88.0, advance(font(), badge)) + 6.5)), 19};
     }
@@ -80,7 +81,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         paintTintedCapsule(p, QRectF(rect()), toQColor(palette.accentBlue()), 0.14, 0.32, 0.7);
         const QColor ink = toQColor(palette.accentBlue());
-        paintDockSymbol(p, QRectF(6.5, height() / 2.0 - 4.25, 8.5, 8.5), "sparkles", ink);
+        SymbolCatalog::paint(p, QRectF(6.5, height() / 2.0 - 4.25, 8.5, 8.5), "sparkles", ink);
         p.setFont(font());
         p.setPen(ink);
         const QRectF t(6.5 + 8.5 + 3.5, 0, width() - 6.5 - 8.5 - 3.5 - 6.5, height());
@@ -97,8 +98,8 @@ public:
     QString name;
     QString badge;
 
-    static QFont nameFont() { return dockFont(11, QFont::DemiBold); }
-    static QFont badgeFont() { return dockFont(8, QFont::Bold); }
+    static QFont nameFont() { return uiFont(11, QFont::DemiBold); }
+    static QFont badgeFont() { return uiFont(8, QFont::Bold); }
     double badgeWidth() const { return badge.isEmpty() ? 0 : 4.5 + advance(badgeFont(), badge) + 9; }
     double fixedWidth() const { return 8 + 10.5 + 4.5 + badgeWidth() + 4.5 + 7.5 + 8; }
     double idealNameWidth() const { return std::clamp(advance(nameFont(), name) + 1, 42.0, 150.0); }
@@ -111,7 +112,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const double midY = height() / 2.0;
         double x = 8;
-        paintDockSymbol(p, QRectF(x, midY - 5.25, 10.5, 10.5), symbol, toQColor(palette.accentBlue()));
+        SymbolCatalog::paint(p, QRectF(x, midY - 5.25, 10.5, 10.5), symbol, toQColor(palette.accentBlue()));
         x += 10.5 + 4.5;
         const double nameWidth = std::clamp(width() - fixedWidth(), 42.0, 150.0);
         p.setFont(nameFont());
@@ -129,7 +130,7 @@ protected:
             p.drawText(pill, Qt::AlignCenter, badge);
             x += badgeWidth();
         }
-        paintDockSymbol(p, QRectF(x + 4.5, midY - 3.75, 7.5, 7.5), "chevron.down", toQColor(palette.secondaryInk()));
+        SymbolCatalog::paint(p, QRectF(x + 4.5, midY - 3.75, 7.5, 7.5), "chevron.down", toQColor(palette.secondaryInk()));
     }
 };
 
@@ -142,7 +143,7 @@ public:
     QString name;
     bool autoProfiles = false;
 
-    static QFont nameFont() { return dockFont(11, QFont::DemiBold); }
+    static QFont nameFont() { return uiFont(11, QFont::DemiBold); }
     double fixedWidth() const { return 7.5 + 10 + 4 + (autoProfiles ? 4.5 + 4 : 0) + 4 + 7.5 + 7.5; }
     double idealNameWidth() const { return std::clamp(advance(nameFont(), name) + 1, 68.0, 144.0); }
     QSize sizeHint() const override { return {int(std::ceil(fixedWidth() + idealNameWidth())), groupHeight}; }
@@ -154,7 +155,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const double midY = height() / 2.0;
         double x = 7.5;
-        paintDockSymbol(p, QRectF(x, midY - 5, 10, 10), "dial.medium", toQColor(palette.accentBlue()));
+        SymbolCatalog::paint(p, QRectF(x, midY - 5, 10, 10), "dial.medium", toQColor(palette.accentBlue()));
         x += 10 + 4;
         const double nameWidth = std::clamp(width() - fixedWidth(), 68.0, 144.0);
         p.setFont(nameFont());
@@ -168,7 +169,7 @@ protected:
             p.drawEllipse(QPointF(x + 2.25, midY), 2.25, 2.25);
             x += 4.5 + 4;
         }
-        paintDockSymbol(p, QRectF(x, midY - 3.75, 7.5, 7.5), "chevron.down", toQColor(palette.secondaryInk()));
+        SymbolCatalog::paint(p, QRectF(x, midY - 3.75, 7.5, 7.5), "chevron.down", toQColor(palette.secondaryInk()));
     }
 };
 
@@ -181,7 +182,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        paintDockSymbol(p, QRectF(6.5, height() / 2.0 - 5.5, 11, 11), "ellipsis", toQColor(palette.labelInk()));
+        SymbolCatalog::paint(p, QRectF(6.5, height() / 2.0 - 5.5, 11, 11), "ellipsis", toQColor(palette.labelInk()));
     }
 };
 
@@ -190,7 +191,7 @@ public:
     using QAbstractButton::QAbstractButton;
     ThemePalette palette;
     QString label = "5k+";
-    static QFont font() { return dockFont(9.5, QFont::Bold); }
+    static QFont font() { return uiFont(9.5, QFont::Bold); }
     QSize sizeHint() const override { return {int(std::ceil(7 + 10 + 3 + advance(font(), label) + 7)), groupHeight}; }
 
 protected:
@@ -198,7 +199,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QColor ink = toQColor(palette.accentBlue());
-        paintDockSymbol(p, QRectF(7, height() / 2.0 - 5, 10, 10), "waveform.and.magnifyingglass", ink);
+        SymbolCatalog::paint(p, QRectF(7, height() / 2.0 - 5, 10, 10), "waveform.and.magnifyingglass", ink);
         p.setFont(font());
         p.setPen(ink);
         p.drawText(QRectF(7 + 10 + 3, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, label);
@@ -266,7 +267,7 @@ void HeaderTileButton::setLook(const ThemePalette& palette, bool on, const QStri
 
 QSize HeaderTileButton::sizeHint() const {
     if (kind_ != Kind::power) return {groupHeight, groupHeight};
-    return {int(std::ceil(9 + 6 + 5 + advance(dockFont(10.5, QFont::Bold), text_) + 9)), groupHeight};
+    return {int(std::ceil(9 + 6 + 5 + advance(uiFont(10.5, QFont::Bold), text_) + 9)), groupHeight};
 }
 
 QPointF HeaderTileButton::powerDotCentre() const { return {9 + 3, height() / 2.0}; }
@@ -282,7 +283,7 @@ void HeaderTileButton::paintEvent(QPaintEvent*) {
         p.setPen(Qt::NoPen);
         p.setBrush(toQColor(on_ ? palette_.accentGreen() : palette_.faintInk()));
         p.drawEllipse(powerDotCentre(), 3, 3);
-        p.setFont(dockFont(10.5, QFont::Bold));
+        p.setFont(uiFont(10.5, QFont::Bold));
         p.setPen(toQColor(on_ ? palette_.accentGreen() : palette_.mutedInk()));
         p.drawText(QRectF(9 + 6 + 5, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text_);
         return;
@@ -295,7 +296,7 @@ void HeaderTileButton::paintEvent(QPaintEvent*) {
                          : pinned             ? "pin.fill"
                                               : "pin";
     const double s = kind_ == Kind::mixer ? 11 : 10.5;
-    paintDockSymbol(p, QRectF(13 - s / 2, 13 - s / 2, s, s), symbol,
+    SymbolCatalog::paint(p, QRectF(13 - s / 2, 13 - s / 2, s, s), symbol,
                     toQColor(pinned ? palette_.accentBlue() : palette_.labelInk()));
 }
 
@@ -325,7 +326,7 @@ EditorHeaderBar::EditorHeaderBar(EQStore& store, EQEditorLocalState& local, QWid
     });
     library_ = new LibraryButton(group);
     library_->setObjectName("profile_library_button");
-    QObject::connect(library_, &QAbstractButton::clicked, this, [this] { store_.showProfileLibrary.set(true); });
+    QObject::connect(library_, &QAbstractButton::clicked, this, [this] { store_.openProfileLibrary(); });
     importExport_ = new GlassMenuPill(group);
     importExport_->setCornerRadius(7);
     importExport_->setBackground(PaletteColor::clear());

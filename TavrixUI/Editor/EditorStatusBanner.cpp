@@ -3,8 +3,9 @@
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QBoxLayout>
@@ -48,7 +49,7 @@ BannerStyle styleOf(Kind kind, const ThemePalette& pal) {
 
 constexpr double padX = 10, capsulePadX = 9, capsulePadY = 3.5, capsuleGap = 4;
 
-QFont textFont(QFont::Weight weight) { return dockFont(10.5, weight); }
+QFont textFont(QFont::Weight weight) { return uiFont(10.5, weight); }
 
 // The dismiss symbol, whose hit area is the inscribed circle.
 class DismissButton final : public QAbstractButton {
@@ -62,7 +63,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        paintDockSymbol(p, QRectF(5.25, 5.25, 9.5, 9.5), "xmark", toQColor(ink_));
+        SymbolCatalog::paint(p, QRectF(5.25, 5.25, 9.5, 9.5), "xmark", toQColor(ink_));
     }
     bool hitButton(const QPoint& pos) const override {
         const QPointF d = QPointF(pos) - QRectF(rect()).center();
@@ -84,7 +85,7 @@ CapsuleButton::CapsuleButton(std::optional<std::string> symbol, QString text, Pa
 }
 
 QSize CapsuleButton::sizeHint() const {
-    const QFontMetricsF fm(dockFont(10, symbol_ ? QFont::Bold : QFont::DemiBold));
+    const QFontMetricsF fm(uiFont(10, symbol_ ? QFont::Bold : QFont::DemiBold));
     const double w = capsulePadX + (symbol_ ? 9.5 + capsuleGap : 0) + fm.horizontalAdvance(text()) + capsulePadX;
     return {int(std::ceil(w)), int(std::ceil(fm.height() + 2 * capsulePadY))};
 }
@@ -97,10 +98,10 @@ void CapsuleButton::paintEvent(QPaintEvent*) {
     p.fillPath(capsulePath(QRectF(rect())), toQColor(fill_));
     double x = capsulePadX;
     if (symbol_) {
-        paintDockSymbol(p, QRectF(x, (height() - 9.5) / 2, 9.5, 9.5), *symbol_, toQColor(ink_));
+        SymbolCatalog::paint(p, QRectF(x, (height() - 9.5) / 2, 9.5, 9.5), *symbol_, toQColor(ink_));
         x += 9.5 + capsuleGap;
     }
-    p.setFont(dockFont(10, symbol_ ? QFont::Bold : QFont::DemiBold));
+    p.setFont(uiFont(10, symbol_ ? QFont::Bold : QFont::DemiBold));
     p.setPen(toQColor(ink_));
     p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
@@ -168,7 +169,7 @@ void EditorStatusBanner::paintEvent(QPaintEvent*) {
     const QPainterPath shape = roundedPath(box, s.radius);
     p.fillPath(shape, toQColor(s.fill));
     p.strokePath(shape, QPen(toQColor(s.stroke), s.lineWidth));
-    paintDockSymbol(p, QRectF(padX, (height() - s.symbolSize) / 2, s.symbolSize, s.symbolSize), s.symbol,
+    SymbolCatalog::paint(p, QRectF(padX, (height() - s.symbolSize) / 2, s.symbolSize, s.symbolSize), s.symbol,
                     toQColor(s.symbolInk));
     p.setFont(textFont(s.textWeight));
     p.setPen(toQColor(palette_.primaryInk()));

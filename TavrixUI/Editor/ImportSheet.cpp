@@ -1,6 +1,6 @@
 #include "TavrixUI/Editor/ImportSheet.hpp"
 
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/Model/HUDToastContent.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
@@ -50,12 +50,12 @@ ImportSheet::ImportSheet(EQStore& store, const ThemePalette& palette, QWidget* p
     const M::Texts t = M::texts(*pending, store.language());
     setWindowTitle(QString::fromStdString(t.title));
     auto* title = new QLabel(QString::fromStdString(t.title), this);
-    title->setFont(dockFont(14, QFont::Bold));
+    title->setFont(uiFont(14, QFont::Bold));
     column->addWidget(title);
-    summary_ = label(t.summary, dockFont(11, QFont::Medium, true), palette.mutedInk(), this);
+    summary_ = label(t.summary, uiMonoFont(11, QFont::Medium), palette.mutedInk(), this);
     column->addWidget(summary_);
     if (t.truncationWarning) {
-        warning_ = label(*t.truncationWarning, dockFont(10.5, QFont::Medium), StandardColors::orange, this);
+        warning_ = label(*t.truncationWarning, uiFont(10.5, QFont::Medium), StandardColors::orange, this);
         column->addWidget(warning_);
     }
     field_ = new QLineEdit(QString::fromStdString(store.importNameText()), this);
@@ -73,7 +73,7 @@ ImportSheet::ImportSheet(EQStore& store, const ThemePalette& palette, QWidget* p
     buttons->addWidget(confirm_);
     column->addLayout(buttons);
     QObject::connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        store_.importNameText.set(text.toStdString());
+        store_.setImportName(text.toStdString());
         syncConfirmButton();
     });
     QObject::connect(field_, &QLineEdit::returnPressed, this, [this] { M::confirm(store_); });

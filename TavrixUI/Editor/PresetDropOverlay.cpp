@@ -1,10 +1,11 @@
 #include "TavrixUI/Editor/PresetDropOverlay.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Editor/Model/PresetDropDecision.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -104,8 +105,8 @@ void PresetDropOverlay::paintEvent(QPaintEvent*) {
     dash.setDashPattern({7.0 / 2, 5.0 / 2}); // in line widths
     p.strokePath(framePath, dash);
 
-    const QFont titleFont = dockFont(13.5, QFont::Bold);
-    const QFont subtitleFont = dockFont(10.5, QFont::Medium);
+    const QFont titleFont = uiFont(13.5, QFont::Bold);
+    const QFont subtitleFont = uiFont(10.5, QFont::Medium);
     const QString title = QString::fromStdString(L10n::tr(L10nKey::dropAutoEQOverlayTitle, store_.language()));
     const QString subtitle = QString::fromStdString(L10n::tr(L10nKey::dropAutoEQOverlaySubtitle, store_.language()));
     const QFontMetricsF tm(titleFont), sm(subtitleFont);
@@ -123,7 +124,7 @@ void PresetDropOverlay::paintEvent(QPaintEvent*) {
     p.fillPath(roundedPath(card, 12), dark ? QColor::fromRgbF(0, 0, 0, 0.78) : QColor::fromRgbF(1, 1, 1, 0.92));
 
     double y = card.top() + 16;
-    paintDockSymbol(p, QRectF(card.center().x() - 13, y, 26, 26), "arrow.down.doc.fill", blue);
+    SymbolCatalog::paint(p, QRectF(card.center().x() - 13, y, 26, 26), "arrow.down.doc.fill", blue);
     y += 26 + 6;
     p.setFont(titleFont);
     p.setPen(dark ? QColor(Qt::white) : QColor::fromRgbF(0.06, 0.075, 0.105));

@@ -3,7 +3,8 @@
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
 #include "TavrixUI/Editor/AcousticTestBenchControlView.hpp"
 #include "TavrixUI/Editor/BassMagicChip.hpp"
@@ -15,6 +16,7 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -39,7 +41,7 @@ class QuickEQChip final : public QAbstractButton {
 public:
     using QAbstractButton::QAbstractButton;
     ThemePalette palette;
-    static QFont font() { return dockFont(9.5, QFont::DemiBold, true); }
+    static QFont font() { return uiMonoFont(9.5, QFont::DemiBold); }
     QSize sizeHint() const override {
         const QFontMetricsF fm(font());
         return {int(std::ceil(7 + 9 + 3.5 + fm.horizontalAdvance(text()) + 3.5 + 9 + 7)), int(std::ceil(fm.height() + 7))};
@@ -51,11 +53,11 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         paintTintedCapsule(p, QRectF(rect()), toQColor(palette.accentBlue()), 0.14, 0.3, 0.7);
         const QColor ink = toQColor(palette.accentBlue());
-        paintDockSymbol(p, QRectF(7, height() / 2.0 - 4.5, 9, 9), "slider.horizontal.below.rectangle", ink);
+        SymbolCatalog::paint(p, QRectF(7, height() / 2.0 - 4.5, 9, 9), "slider.horizontal.below.rectangle", ink);
         p.setFont(font());
         p.setPen(ink);
         p.drawText(QRectF(7 + 9 + 3.5, 0, width() - (7 + 9 + 3.5) - 3.5 - 9 - 7, height()), Qt::AlignCenter, text());
-        paintDockSymbol(p, QRectF(width() - 7 - 9, height() / 2.0 - 4.5, 9, 9), "xmark.circle.fill", ink);
+        SymbolCatalog::paint(p, QRectF(width() - 7 - 9, height() / 2.0 - 4.5, 9, 9), "xmark.circle.fill", ink);
     }
 };
 
@@ -253,10 +255,17 @@ bool ProcessingCard::isWideLayout() const { return static_cast<CardControls*>(co
 
 int ProcessingCard::wideLayoutWidth() const { return static_cast<CardControls*>(controls_)->wideWidth(); }
 
-void ProcessingCard::paintEvent(QPaintEvent*) {
+void ProcessingCard::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const ThemePalette pal = palette();
+    // Away from its border and round corners the card is its fill alone, as under a live meter:
+    // filled rows give the pixels the shape's fill gives there, without rasterizing the shape.
+    const QRegion inside = QRegion(rect().adjusted(2, 12, -2, -12)) | rect().adjusted(12, 2, -12, -2);
+    if (event->region().subtracted(inside).isEmpty()) {
+        for (const QRect& r : event->region()) p.fillRect(r, toQColor(pal.panelFill()));
+        return;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 11, 11);
     p.fillPath(shape, toQColor(pal.panelFill()));

@@ -2,10 +2,11 @@
 
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QBoxLayout>
@@ -19,7 +20,7 @@ namespace {
 
 constexpr double padX = 7.5, padY = 3.5, symbolSize = 9.5, gap = 4, dotSize = 5;
 
-QFont chipFont() { return dockFont(10, QFont::DemiBold); }
+QFont chipFont() { return uiFont(10, QFont::DemiBold); }
 
 QString localized(L10nKey key, AppLanguage lang) { return QString::fromStdString(L10n::tr(key, lang)); }
 
@@ -51,14 +52,14 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         double x = padX;
-        paintDockSymbol(p, QRectF(x, (height() - symbolSize) / 2, symbolSize, symbolSize), icon, toQColor(iconInk));
+        SymbolCatalog::paint(p, QRectF(x, (height() - symbolSize) / 2, symbolSize, symbolSize), icon, toQColor(iconInk));
         x += symbolSize + gap;
         const double w = textWidth(text);
         p.setFont(chipFont());
         p.setPen(toQColor(textInk));
         p.drawText(QRectF(x, 0, w + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text);
         x += w + gap;
-        paintDockSymbol(p, QRectF(x, (height() - 7) / 2.0, 7, 7), "chevron.down", toQColor(chevronInk));
+        SymbolCatalog::paint(p, QRectF(x, (height() - 7) / 2.0, 7, 7), "chevron.down", toQColor(chevronInk));
     }
 };
 
@@ -99,7 +100,7 @@ void ProcessingChip::paintEvent(QPaintEvent*) {
     p.fillPath(shape, toQColor(look_.fill));
     p.strokePath(shape, QPen(toQColor(look_.stroke), 0.7));
     double x = padX;
-    paintDockSymbol(p, QRectF(x, (height() - symbolSize) / 2, symbolSize, symbolSize), look_.icon, toQColor(look_.ink));
+    SymbolCatalog::paint(p, QRectF(x, (height() - symbolSize) / 2, symbolSize, symbolSize), look_.icon, toQColor(look_.ink));
     x += symbolSize + gap;
     const double w = textWidth(look_.text);
     p.setFont(chipFont());

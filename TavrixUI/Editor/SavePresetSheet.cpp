@@ -1,7 +1,7 @@
 #include "TavrixUI/Editor/SavePresetSheet.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Editor/Model/SavePresetSheetModel.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
@@ -26,7 +26,7 @@ SavePresetSheet::SavePresetSheet(EQStore& store, EQEditorLocalState& local, QWid
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(12);
     auto* title = new QLabel(text(L10nKey::savePresetTitle), this);
-    title->setFont(dockFont(14, QFont::Bold));
+    title->setFont(uiFont(14, QFont::Bold));
     column->addWidget(title);
     field_ = new QLineEdit(QString::fromStdString(local.newPresetName()), this);
     field_->setPlaceholderText(text(L10nKey::savePresetPlaceholder));

@@ -1,6 +1,7 @@
 #include "TavrixUI/Graph/BandHandle.hpp"
 
 #include "TavrixUI/Common/MenuPresenter.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/PopulateMenu.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
@@ -64,7 +65,7 @@ AccessibleSliderRange BandHandle::accessibleSliderRange() const {
 void BandHandle::accessibleSliderSetValue(double value) { BandEdits::setAccessibilityValue(store_, bandID(), value); }
 
 void BandHandle::openMenu(const QPoint& globalPosition) {
-    store_.selectedBandID.set(bandID());
+    store_.selectBand(bandID());
     if (!menus_) return;
     const std::vector<PillMenuItem> items = BandEdits::contextMenu(
         store_, bandID(), haptics_, [] { return dispatch::uptime(); },
@@ -137,7 +138,7 @@ void BandHandle::draw(QPainter& p, bool selected, bool dragging, bool focused, b
     p.setPen(QPen(QColor::fromRgbF(1, 1, 1, large ? 0.96 : 0.78), 1.5));
     p.drawEllipse(c, radius, radius);
     p.setPen(QColor::fromRgbF(0, 0, 0, 0.85));
-    p.setFont(graphFont(8, false, QFont::Bold));
+    p.setFont(uiPixelFont(8, false, QFont::Bold));
     p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString::number(qlonglong(index_ + 1)));
 }
 
@@ -185,7 +186,7 @@ void BandHandle::mouseReleaseEvent(QMouseEvent* event) {
         dragStarted_ = false;
         drag_.end(graphPoint(event->position()), plot_);
     } else {
-        store_.selectedBandID.set(bandID());
+        store_.selectBand(bandID());
     }
 }
 
@@ -220,7 +221,7 @@ void BandHandle::focusInEvent(QFocusEvent* event) {
     // hands out focus by itself.
     const Qt::FocusReason reason = event->reason();
     if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason)
-        store_.selectedBandID.set(bandID());
+        store_.selectBand(bandID());
     update();
 }
 

@@ -52,6 +52,9 @@ void paintOverBands(QPainter& p, const EQCurveDrawing& d, const GraphGeometry& g
         p.setRenderHint(QPainter::Antialiasing);
     }
     if (d.composite) p.strokePath(openPath(d.composite->points), penOf(d.composite->stroke));
+}
+
+void paintLoudness(QPainter& p, const EQCurveDrawing& d) {
     if (d.loudnessPreview) p.strokePath(openPath(d.loudnessPreview->points), penOf(d.loudnessPreview->stroke));
 }
 
@@ -67,11 +70,12 @@ QRect bandInkBounds(const EQCurveDrawing& d, const GraphGeometry& g, size_t from
     return bounds;
 }
 
-/// Where the whole drawing puts ink.
-QRect drawingInkBounds(const EQCurveDrawing& d, const GraphGeometry& g, size_t bandCount) {
+/// Where the whole drawing puts ink, or all of it but the loudness preview.
+QRect drawingInkBounds(const EQCurveDrawing& d, const GraphGeometry& g, size_t bandCount, bool loudness = true) {
     const auto points = [](const auto& curve) { return curve ? &curve->points : nullptr; };
     return bandInkBounds(d, g, 0, bandCount, true) |
-           inkBounds({points(d.withoutQuickEQ), points(d.compositeFill), points(d.composite), points(d.loudnessPreview)},
+           inkBounds({points(d.withoutQuickEQ), points(d.compositeFill), points(d.composite),
+                      loudness ? points(d.loudnessPreview) : nullptr},
                      g.zeroY(), g.width, 3);
 }
 
@@ -89,6 +93,12 @@ EQCurveLayerInput bandsKey(EQCurveLayerInput in) {
     return in;
 }
 
+/// The input without the loudness preview's amount: equal keys draw equal layers under the preview.
+EQCurveLayerInput underLoudnessKey(EQCurveLayerInput in) {
+    in.loudnessAmount = 0;
+    return in;
+}
+
 } // namespace
 
 void EQCurveRenderer::paint(QPainter& p, const EQCurveDrawing& d, const EQCurveLayerInput& in) {
@@ -96,10 +106,12 @@ void EQCurveRenderer::paint(QPainter& p, const EQCurveDrawing& d, const EQCurveL
     paintPreamp(p, d, in.geometry);
     paintBands(p, d, in.geometry, 0, in.bands.size());
     paintOverBands(p, d, in.geometry);
+    paintLoudness(p, d);
 }
 
 bool EQCurveRenderer::setInput(EQCurveLayerInput input) {
     if (input == input_) return false;
+    loudnessOnly_ = underLoudnessKey(input_) == underLoudnessKey(input);
     const std::optional<size_t> changed = soleChangedBand(input_, input);
     if (changed) {
         // The kept images hold every band but this one; they stay while only it changes.
@@ -141,19 +153,40 @@ void EQCurveRenderer::compose(QPainter& p) {
     };
     if (!split_) {
         // Copied onto the cleared layer, the image of the bands gives the very pixels drawing them would.
-        EQCurveLayerInput key = bandsKey(input_);
-        if (!bandsInput_ || !(*bandsInput_ == key)) {
-            bands_.invalidate();
-            bandsInput_ = std::move(key);
-        }
-        copy(bands_.image(size, dpr, [&](QPainter& q) {
+        const auto paintUnderLoudness = [&](QPainter& q) {
+            EQCurveLayerInput key = bandsKey(input_);
+            if (!bandsInput_ || !(*bandsInput_ == key)) {
+                bands_.invalidate();
+                bandsInput_ = std::move(key);
+            }
+            const QImage& bands = bands_.image(size, dpr, [&](QPainter& b) {
+                begin(b);
+                paintPreamp(b, d, g);
+                paintBands(b, d, g, 0, input_.bands.size());
+                bandsBounds_ = bandInkBounds(d, g, 0, input_.bands.size(), true);
+            });
+            if (const QRect r = bandsBounds_.intersected(QRect(QPoint(), size)); !r.isEmpty())
+                q.drawImage(QRectF(r), bands, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
             begin(q);
-            paintPreamp(q, d, g);
-            paintBands(q, d, g, 0, input_.bands.size());
-            bandsBounds_ = bandInkBounds(d, g, 0, input_.bands.size(), true);
-        }), bandsBounds_);
-        begin(p);
-        paintOverBands(p, d, g);
+            paintOverBands(q, d, g);
+        };
+        // While only the preview's amount moves (its slider dragged), all under it stays in an image.
+        EQCurveLayerInput key = underLoudnessKey(input_);
+        const bool keptUnder = underInput_ && *underInput_ == key;
+        if (!loudnessOnly_ && !keptUnder) {
+            paintUnderLoudness(p);
+        } else {
+            if (!keptUnder) {
+                under_.invalidate();
+                underInput_ = std::move(key);
+            }
+            copy(under_.image(size, dpr, [&](QPainter& q) {
+                paintUnderLoudness(q);
+                underBounds_ = drawingInkBounds(d, g, input_.bands.size(), false);
+            }), underBounds_);
+            begin(p);
+        }
+        paintLoudness(p, d);
         return;
     }
     const size_t k = *split_;
@@ -171,6 +204,7 @@ void EQCurveRenderer::compose(QPainter& p) {
         aboveBounds_ = bandInkBounds(d, g, k + 1, input_.bands.size(), false);
     }), aboveBounds_);
     paintOverBands(p, d, g);
+    paintLoudness(p, d);
 }
 
 const QImage& EQCurveRenderer::image(qreal dpr) {

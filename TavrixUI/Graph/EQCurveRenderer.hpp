@@ -3,7 +3,8 @@
 // change is one band (a drag step), the bands below and above it stay in images of their own
 // and only that band and the curves over every band (composite, its fill, the response without
 // Quick EQ, the loudness preview) are drawn again. A change that leaves every band as it was
-// (Quick EQ, loudness, bypass) draws only those curves, over the kept image of all the bands.
+// (Quick EQ, loudness, bypass) draws only those curves, over the kept image of all the bands;
+// while only the loudness amount moves, everything under its preview stays in an image too.
 // Main thread only.
 
 #include "TavrixUI/Common/LayerImageCache.hpp"
@@ -32,6 +33,8 @@ public:
     /// Times the images of the unchanged bands were drawn (twice per new split, once for all the
     /// bands while none changes).
     uint64_t bandImageRenders() const { return below_.renderCount() + above_.renderCount() + bands_.renderCount(); }
+    /// Times the image of everything under the loudness preview was drawn.
+    uint64_t underLoudnessRenders() const { return under_.renderCount(); }
     /// The band drawn apart from the others, while the changes are to it alone.
     std::optional<size_t> splitBand() const { return split_; }
 
@@ -47,10 +50,14 @@ private:
     EQCurveLayerInput drawingInput_;
     std::optional<size_t> split_;
     EQCurveLayerInput splitInput_;
-    LayerImageCache composed_, below_, above_, bands_;
-    QRect belowBounds_, aboveBounds_, bandsBounds_;
+    LayerImageCache composed_, below_, above_, bands_, under_;
+    QRect belowBounds_, aboveBounds_, bandsBounds_, underBounds_;
     /// The input the image of all the bands was drawn for.
     std::optional<EQCurveLayerInput> bandsInput_;
+    /// The input, its loudness amount left out, the image under the preview was drawn for.
+    std::optional<EQCurveLayerInput> underInput_;
+    /// Whether the last change was to the loudness amount alone.
+    bool loudnessOnly_ = false;
     uint64_t buildCount_ = 0;
 };
 

@@ -111,13 +111,6 @@ QPen penOf(const StrokeStyle& style) {
     return pen;
 }
 
-QFont graphFont(int pixels, bool monospaced, QFont::Weight weight) {
-    QFont f(monospaced ? "DejaVu Sans Mono" : "DejaVu Sans");
-    f.setPixelSize(pixels);
-    f.setWeight(weight);
-    return f;
-}
-
 void TelemetryListenerTokenBox::bind(GraphTelemetryFeed* feed, bool registerNow,
                                      GraphTelemetryFeed::FrameListener listener) {
     if (feed == feed_ && token_) return;

@@ -1,12 +1,11 @@
 #pragma once
 // Painting helpers the graph's layers share: polylines to paths, the fill down to a baseline,
-// pens from stroke styles, the label fonts, and the frame-listener registration of the live
-// layers. Main thread only.
+// pens from stroke styles, and the frame-listener registration of the live layers. Main thread
+// only.
 
 #include "TavrixUI/Graph/Model/GraphCurves.hpp"
 #include "TavrixUI/Store/GraphTelemetryFeed.hpp"
 
-#include <QFont>
 #include <QPainterPath>
 #include <QPen>
 
@@ -25,8 +24,6 @@ QRect inkBounds(std::initializer_list<const GraphPolyline*> polylines, std::opti
                 int margin);
 /// Butt caps and miter joins unless the style asks for round ones; dashes in points.
 QPen penOf(const StrokeStyle& style);
-/// DejaVu Sans (the rounded stand-in) or DejaVu Sans Mono at `pixels`, medium or given weight.
-QFont graphFont(int pixels, bool monospaced, QFont::Weight weight = QFont::Medium);
 
 /// One live layer's frame listener: registered while the layer is shown, removed when it is
 /// hidden, rebound or destroyed. The feed must outlive the registration or be detached first.

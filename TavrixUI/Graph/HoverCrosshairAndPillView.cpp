@@ -1,5 +1,6 @@
 #include "TavrixUI/Graph/HoverCrosshairAndPillView.hpp"
 
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Graph/GraphPainting.hpp"
 
@@ -41,7 +42,7 @@ void HoverCrosshairAndPillView::paintEvent(QPaintEvent*) {
     p.setBrush(toQColor(palette.curveStroke(0.92)));
     p.drawEllipse(QPointF(r->x, r->dotY), 2.75, 2.75);
 
-    const QFont font = graphFont(10, true, QFont::DemiBold);
+    const QFont font = uiPixelFont(10, true, QFont::DemiBold);
     const QString text = QString::fromStdString(r->text);
     const QSizeF textSize = QFontMetricsF(font).size(Qt::TextSingleLine, text);
     const QSizeF pill(textSize.width() + 15, textSize.height() + 6);

@@ -1,6 +1,7 @@
 #include "TavrixUI/Graph/PeakMeterBarView.hpp"
 
 #include "TavrixUI/Common/AccessibleControls.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "Platform/Dispatch/Clock.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
@@ -55,7 +56,7 @@ MeterColors colorsOf(const ThemePalette& palette) {
 
 std::string rawText(L10nKey key, AppLanguage lang) { return L10n::tr(key, lang); }
 
-QFont monoFont(int pixels, QFont::Weight weight) { return graphFont(pixels, true, weight); }
+QFont monoFont(int pixels, QFont::Weight weight) { return uiPixelFont(pixels, true, weight); }
 
 } // namespace
 
@@ -143,7 +144,7 @@ double PeakMeterLiveCanvas::barsLeft() const {
     }
     if (style_.bassMagicActive) {
         const QString label = QString::fromStdString(rawText(L10nKey::bassMagicLabel, style_.lang));
-        x -= std::ceil(QFontMetricsF(graphFont(8, false, QFont::Bold)).horizontalAdvance(label)) + 21 + 8;
+        x -= std::ceil(QFontMetricsF(uiPixelFont(8, false, QFont::Bold)).horizontalAdvance(label)) + 21 + 8;
     }
     return x;
 }
@@ -199,7 +200,7 @@ void PeakMeterLiveCanvas::paintEvent(QPaintEvent* event) {
             x -= w + 8;
         }
         if (style_.bassMagicActive) {
-            const QFont font = graphFont(8, false, QFont::Bold);
+            const QFont font = uiPixelFont(8, false, QFont::Bold);
             const QString label = QString::fromStdString(rawText(L10nKey::bassMagicLabel, style_.lang));
             const double labelW = std::ceil(QFontMetricsF(font).horizontalAdvance(label));
             const double b = labelW + 21;

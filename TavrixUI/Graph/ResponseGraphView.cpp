@@ -1,6 +1,7 @@
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 
 #include "TavrixUI/Common/MenuPresenter.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Graph/BandHandle.hpp"
@@ -67,7 +68,7 @@ public:
     }
 
 protected:
-    QFont font() const { return graphFont(10, true, QFont::Bold); }
+    QFont font() const { return uiPixelFont(10, true, QFont::Bold); }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const bool light = palette_.isLightAppearance();
@@ -110,7 +111,7 @@ public:
     }
 
 protected:
-    QFont font() const { return graphFont(9, false, QFont::Bold); }
+    QFont font() const { return uiPixelFont(9, false, QFont::Bold); }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const bool light = palette_.isLightAppearance();
@@ -363,7 +364,7 @@ void ResponseGraphView::mousePressEvent(QMouseEvent* event) {
 void ResponseGraphView::mouseReleaseEvent(QMouseEvent* event) {
     if (!canvasPressed_ || event->button() != Qt::LeftButton) return;
     canvasPressed_ = false;
-    store_.selectedBandID.set(std::nullopt);
+    store_.selectBand(std::nullopt);
 }
 
 void ResponseGraphView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -387,6 +388,8 @@ void ResponseGraphView::paintEvent(QPaintEvent* event) {
         p.fillPath(canvas, gradient);
         p.strokePath(canvas, QPen(toQColor(palette.graphCanvasBorder()), 1));
         if (canvasInput_) StaticEQGridLayer::draw(p, size(), *canvasInput_);
+        // Inside its border and round corners an unshaded canvas covers what is under it.
+        canvas_.setOpaqueHint(QRegion(rect().adjusted(2, 13, -2, -13)) | rect().adjusted(13, 2, -13, -2));
     });
 }
 

@@ -62,6 +62,8 @@ namespace {
 // The outline's width and its antialiasing reach this far beyond its points.
 constexpr int damageMargin = 2;
 constexpr double outlineWidth = 1.05;
+// How far past a strip a piece of the outline runs before it ends.
+constexpr double pieceReach = 4;
 
 } // namespace
 
@@ -158,14 +160,16 @@ void SpectrumLayer::paintEvent(QPaintEvent* event) {
     // A line of one pixel takes the raster engine's direct line drawing instead of an outline
     // filled as a shape; its colour carries the ink of the 1.05-point outline.
     const QPen outline(toQColor(colors.stroke.opacity(outlineWidth)), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    // Each rectangle of the region draws only the pieces over its columns: the shape there is
-    // the same, and a small path under one rectangle's clip costs only its own rows.
-    forEachRect(p, event->region(), [&](const QRect& r) {
+    // Each strip of the region draws only the pieces over its columns: the shape there is the
+    // same, a small path under one rectangle's clip costs only its own rows, and strips cut across
+    // the region's bands draw each column's outline once.
+    forEachRect(p, columnStrips(event->region()), [&](const QRect& r) {
         if (outline_.size() < 2) return;
-        // The points over the rectangle's columns and one beyond each side; x only grows.
-        const auto firstOver = std::lower_bound(outline_.begin(), outline_.end(), r.left() - 1.0,
+        // The points over the rectangle's columns and a little beyond, then one more each side, so
+        // that the ends of the piece (its caps) fall outside the clip; x only grows.
+        const auto firstOver = std::lower_bound(outline_.begin(), outline_.end(), r.left() - pieceReach,
                                                 [](const QPointF& q, double x) { return q.x() < x; });
-        const auto lastOver = std::upper_bound(outline_.begin(), outline_.end(), r.right() + 1.0,
+        const auto lastOver = std::upper_bound(outline_.begin(), outline_.end(), r.right() + pieceReach,
                                                [](double x, const QPointF& q) { return x < q.x(); });
         const auto from = firstOver == outline_.begin() ? firstOver : firstOver - 1;
         const auto to = lastOver == outline_.end() ? lastOver : lastOver + 1;

@@ -1,5 +1,6 @@
 #include "TavrixUI/Graph/StaticEQGridLayer.hpp"
 
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Graph/GraphPainting.hpp"
 
@@ -38,8 +39,8 @@ void StaticEQGridLayer::draw(QPainter& p, QSizeF size, const StaticEQGridInput& 
     const QColor labelColor = toQColor(dark ? PaletteColor::white(0.56) : PaletteColor::black(0.6));
     const QColor line = toQColor(dark ? PaletteColor::white(0.07) : PaletteColor::black(0.085));
     const QColor strongLine = toQColor(dark ? PaletteColor::white(0.15) : PaletteColor::black(0.16));
-    const QFont rounded = graphFont(9, false);
-    const QFont mono = graphFont(9, true);
+    const QFont rounded = uiPixelFont(9, false);
+    const QFont mono = uiPixelFont(9, true);
 
     for (double f : GraphAxis::frequencyGridLines) {
         const double x = g.x(f);

@@ -3,8 +3,9 @@
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Graph/FilterShapeGlyphView.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
@@ -79,7 +80,7 @@ QString soloWord(AppLanguage lang) {
 double badgeWidth(BandRoundButtonKind kind, const BandCardContent& c) {
     if (kind != BandRoundButtonKind::solo) return roundSize;
     return std::max(roundSize,
-                    std::round(QFontMetricsF(dockFont(10, QFont::Bold)).horizontalAdvance(soloWord(c.lang))));
+                    std::round(QFontMetricsF(uiFont(10, QFont::Bold)).horizontalAdvance(soloWord(c.lang))));
 }
 
 // A glow that fades over 4 points outside a capsule: half a radial glow at each end, a vertical
@@ -154,10 +155,10 @@ void BandRoundButton::paintEvent(QPaintEvent*) {
     const QColor ink = toQColor(look.content);
     const QRectF glyph(c.x() - 5.5, c.y() - 5.5, 11, 11);
     switch (kind_) {
-    case BandRoundButtonKind::enable: paintDockSymbol(p, glyph, "power", ink); break;
-    case BandRoundButtonKind::remove: paintDockSymbol(p, glyph, "trash", ink); break;
+    case BandRoundButtonKind::enable: SymbolCatalog::paint(p, glyph, "power", ink); break;
+    case BandRoundButtonKind::remove: SymbolCatalog::paint(p, glyph, "trash", ink); break;
     case BandRoundButtonKind::solo:
-        p.setFont(dockFont(10, QFont::Bold));
+        p.setFont(uiFont(10, QFont::Bold));
         p.setPen(ink);
         p.drawText(badge, Qt::AlignCenter, soloWord(content_.lang));
         break;

@@ -1,9 +1,10 @@
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Inspector/BandRowView.hpp"
 #include "TavrixUI/Inspector/DockHeaderBar.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
@@ -68,7 +69,7 @@ void BandSelectPrompt::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double midY = height() / 2.0;
-    paintDockSymbol(p, QRectF(0, midY - promptSymbolSize / 2, promptSymbolSize, promptSymbolSize), "hand.tap",
+    SymbolCatalog::paint(p, QRectF(0, midY - promptSymbolSize / 2, promptSymbolSize, promptSymbolSize), "hand.tap",
                     toQColor(palette_.faintInk()));
     p.setFont(uiFont(11, QFont::Medium));
     p.setPen(toQColor(palette_.mutedInk()));

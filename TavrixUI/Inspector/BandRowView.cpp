@@ -7,8 +7,9 @@
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Graph/FilterShapeGlyphView.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Inspector/Model/BandRowFields.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
@@ -39,7 +40,7 @@ L10nKey captionKey(DockQuantity q) {
     return q == DockQuantity::frequency ? L10nKey::freqLabel : q == DockQuantity::gain ? L10nKey::gainLabel : L10nKey::qLabel;
 }
 
-QFont valueFont(DockQuantity q) { return dockFont(10, q == DockQuantity::gain ? QFont::DemiBold : QFont::Medium, true); }
+QFont valueFont(DockQuantity q) { return uiMonoFont(10, q == DockQuantity::gain ? QFont::DemiBold : QFont::Medium); }
 
 // The stored name with the dynamic badge after it.
 class RowNameLine final : public QWidget {
@@ -50,14 +51,14 @@ public:
     QSize sizeHint() const override { return {136, int(QFontMetricsF(nameFont()).height() + 2)}; }
 
 protected:
-    static QFont nameFont(bool selected = false) { return dockFont(11.5, selected ? QFont::DemiBold : QFont::Medium); }
+    static QFont nameFont(bool selected = false) { return uiFont(11.5, selected ? QFont::DemiBold : QFont::Medium); }
 
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const ThemePalette& pal = content.palette;
         const auto badge = F::dynamicBadge(content.band);
-        const QFont badgeFont = dockFont(8, QFont::Bold, true);
+        const QFont badgeFont = uiMonoFont(8, QFont::Bold);
         const double badgeWidth = badge ? QFontMetricsF(badgeFont).horizontalAdvance(QString::fromStdString(badge->text)) + 9 : 0;
         const QFont font = nameFont(content.selected);
         const QFontMetricsF fm(font);
@@ -97,13 +98,13 @@ protected:
         const bool on = content.band.enabled;
         FilterShapeGlyphView::drawMenuGlyph(p, content.band.type, QRectF(7, height() / 2.0 - 5.25, 16, 10.5),
                                             toQColor(on ? bandColor(content.index) : pal.faintInk()));
-        p.setFont(dockFont(10, QFont::Medium));
+        p.setFont(uiFont(10, QFont::Medium));
         p.setPen(toQColor(on ? pal.primaryInk() : pal.mutedInk()));
         const QRectF text(7 + 16 + 5, 0, width() - (7 + 16 + 5) - 7 - 8 - 2, height());
         p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetricsF(p.font()).elidedText(QString::fromStdString(localizedLabel(content.band.type, content.lang)),
                                                       Qt::ElideRight, text.width()));
-        paintDockSymbol(p, QRectF(width() - 7 - 7.5, height() / 2.0 - 3.75, 7.5, 7.5), "chevron.down",
+        SymbolCatalog::paint(p, QRectF(width() - 7 - 7.5, height() / 2.0 - 3.75, 7.5, 7.5), "chevron.down",
                         toQColor(pal.mutedInk()));
     }
 };
@@ -119,7 +120,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setFont(dockFont(10, QFont::Medium));
+        p.setFont(uiFont(10, QFont::Medium));
         p.setPen(toQColor(content.palette.mutedInk()));
         p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(nonGainLabel(content.band.type, content.lang)));
     }
@@ -166,7 +167,7 @@ void RowValueLine::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QFontMetricsF fm(valueFont(quantity_));
     const double baseline = (height() + fm.ascent() - fm.descent()) / 2;
-    p.setFont(dockFont(9, QFont::Normal));
+    p.setFont(uiFont(9, QFont::Normal));
     p.setPen(toQColor(content_.palette.mutedInk()));
     p.drawText(QPointF(0, baseline), QString::fromStdString(L10n::tr(captionKey(quantity_), content_.lang)));
     p.setFont(valueFont(quantity_));
@@ -204,7 +205,7 @@ void RowBadgeButton::setContent(const BandCardContent& content) {
         setAccessibleToggleState(*this, content.soloed);
         // The text is wider than the 20-point circle behind it; the widget holds all of it.
         const int textWidth =
-            QFontMetrics(dockFont(10, QFont::Bold)).horizontalAdvance(localized(L10nKey::soloBadgeShort, lang));
+            QFontMetrics(uiFont(10, QFont::Bold)).horizontalAdvance(localized(L10nKey::soloBadgeShort, lang));
         setFixedSize(std::max(20, textWidth + 2), 20);
         break;
     }
@@ -237,7 +238,7 @@ void RowBadgeButton::paintEvent(QPaintEvent*) {
         p.setPen(on ? Qt::NoPen : QPen(toQColor(pal.controlStroke()), 1));
         p.setBrush(toQColor(on ? colour : pal.controlFill()));
         p.drawEllipse(c, on ? 11 : 10.5, on ? 11 : 10.5);
-        p.setFont(dockFont(10, QFont::Bold));
+        p.setFont(uiFont(10, QFont::Bold));
         p.setPen(toQColor(on ? PaletteColor::black(0.85) : pal.faintInk()));
         p.drawText(QRectF(c.x() - 11, c.y() - 11, 22, 22), Qt::AlignCenter, QString::number(content_.index + 1));
         break;
@@ -246,12 +247,12 @@ void RowBadgeButton::paintEvent(QPaintEvent*) {
         p.setPen(Qt::NoPen);
         p.setBrush(toQColor(content_.soloed ? StandardColors::yellow : pal.raisedFill()));
         p.drawEllipse(c, 10, 10);
-        p.setFont(dockFont(10, QFont::Bold));
+        p.setFont(uiFont(10, QFont::Bold));
         p.setPen(toQColor(content_.soloed ? PaletteColor::black() : pal.labelInk()));
         p.drawText(rect(), Qt::AlignCenter, localized(L10nKey::soloBadgeShort, content_.lang));
         break;
     case Kind::remove:
-        paintDockSymbol(p, QRectF(c.x() - 6.5, c.y() - 6.5, 13, 13), "minus.circle.fill",
+        SymbolCatalog::paint(p, QRectF(c.x() - 6.5, c.y() - 6.5, 13, 13), "minus.circle.fill",
                         toQColor(content_.canRemove ? pal.faintInk() : pal.faintInk().opacity(0.3)));
         break;
     }
@@ -416,7 +417,7 @@ void BandRowView::setContent(const BandCardContent& content) {
 
 void BandRowView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        store_.selectedBandID.set(content_.band.id);
+        store_.selectBand(content_.band.id);
         event->accept();
         return;
     }

@@ -5,7 +5,7 @@
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Inspector/Model/BandRowFields.hpp"
 #include "TavrixUI/Inspector/Model/NumericEntry.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
@@ -25,10 +25,10 @@ namespace {
 
 namespace A = DockBandActions;
 
-QFont captionFont() { return dockFont(8.5, QFont::Bold); }
-QFont readoutFont() { return dockFont(13, QFont::Bold, true); }
-QFont notePillFont() { return dockFont(9.5, QFont::DemiBold); }
-QFont nonGainFont() { return dockFont(10.5, QFont::DemiBold); }
+QFont captionFont() { return uiFont(8.5, QFont::Bold); }
+QFont readoutFont() { return uiMonoFont(13, QFont::Bold); }
+QFont notePillFont() { return uiFont(9.5, QFont::DemiBold); }
+QFont nonGainFont() { return uiFont(10.5, QFont::DemiBold); }
 
 L10nKey captionKey(DockQuantity q) {
     switch (q) {

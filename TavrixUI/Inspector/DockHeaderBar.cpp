@@ -7,8 +7,9 @@
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -31,9 +32,9 @@ constexpr double chipSpacing = 4.5;
 constexpr int manyBands = 5;
 constexpr double fadeWidth = 22;
 
-QFont chipNumberFont() { return dockFont(8.5, QFont::Bold); }
-QFont chipFrequencyFont(bool selected) { return dockFont(10, selected ? QFont::Bold : QFont::Medium, true); }
-QFont chipGainFont() { return dockFont(9, QFont::DemiBold, true); }
+QFont chipNumberFont() { return uiFont(8.5, QFont::Bold); }
+QFont chipFrequencyFont(bool selected) { return uiMonoFont(10, selected ? QFont::Bold : QFont::Medium); }
+QFont chipGainFont() { return uiMonoFont(9, QFont::DemiBold); }
 
 QString rawOrKey(L10nKey key, AppLanguage lang) { return QString::fromStdString(L10n::tr(key, lang)); }
 
@@ -156,7 +157,7 @@ void BandSelectorStrip::refresh(const ThemePalette& palette) {
     while (chips_.size() < bands.size()) {
         auto* chip = new BandChip(row_);
         QObject::connect(chip, &QAbstractButton::clicked, this,
-                         [this, chip] { store_.selectedBandID.set(chip->bandID()); });
+                         [this, chip] { store_.selectBand(chip->bandID()); });
         rowLayout_->addWidget(chip);
         chip->show();
         chips_.push_back(chip);
@@ -221,7 +222,7 @@ DockCapsuleButton::DockCapsuleButton(Style style, std::string symbol, QWidget* p
 }
 
 QFont DockCapsuleButton::textFont() const {
-    return style_ == Style::segment ? dockFont(9.5, QFont::DemiBold) : dockFont(10, QFont::DemiBold);
+    return style_ == Style::segment ? uiFont(9.5, QFont::DemiBold) : uiFont(10, QFont::DemiBold);
 }
 
 void DockCapsuleButton::setLook(const ThemePalette& palette, const QString& text, bool selected) {
@@ -276,7 +277,7 @@ void DockCapsuleButton::paintEvent(QPaintEvent*) {
     double x = style_ == Style::segment ? 7.5 : 8;
     if (!symbol_.empty()) {
         const double s = style_ == Style::segment ? 9 : 9.5;
-        paintDockSymbol(p, QRectF(x, height() / 2.0 - s / 2, s, s), symbol_, ink);
+        SymbolCatalog::paint(p, QRectF(x, height() / 2.0 - s / 2, s, s), symbol_, ink);
         x += s + (style_ == Style::segment ? 3.5 : 3);
     }
     p.setFont(textFont());

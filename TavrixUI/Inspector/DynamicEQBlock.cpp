@@ -6,7 +6,8 @@
 #include "TavrixShared/Support/NumberText.hpp"
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
+#include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 #include "TavrixUI/Inspector/Model/NumericEntry.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
@@ -28,10 +29,10 @@ namespace D = DynamicEQActions;
 
 // The platform's cyan and purple, the hover tints of the two tracks.
 
-QFont pillFont() { return dockFont(9, QFont::Bold, true); }
-QFont captionLabelFont() { return dockFont(8, QFont::DemiBold); }
-QFont captionValueFont(DynamicTrack t) { return dockFont(9.5, t == DynamicTrack::range ? QFont::Bold : QFont::DemiBold, true); }
-QFont toggleFont() { return dockFont(9.5, QFont::Bold); }
+QFont pillFont() { return uiMonoFont(9, QFont::Bold); }
+QFont captionLabelFont() { return uiFont(8, QFont::DemiBold); }
+QFont captionValueFont(DynamicTrack t) { return uiMonoFont(9.5, t == DynamicTrack::range ? QFont::Bold : QFont::DemiBold); }
+QFont toggleFont() { return uiFont(9.5, QFont::Bold); }
 
 std::string localized(L10nKey key, AppLanguage lang) { return L10n::tr(key, lang); }
 
@@ -134,7 +135,7 @@ void DynamicToggleButton::paintEvent(QPaintEvent*) {
     p.fillPath(shape, toQColor(active_ ? palette_.accentCyan().opacity(0.18) : palette_.controlFill()));
     p.strokePath(shape, QPen(toQColor(active_ ? palette_.accentCyan().opacity(0.55) : palette_.controlStroke()), 0.75));
     const PaletteColor ink = !usesGain_ ? palette_.faintInk() : active_ ? palette_.accentCyan() : palette_.primaryInk();
-    paintDockSymbol(p, QRectF(7, height() / 2.0 - 4.5, 9, 9), active_ ? "waveform.badge.magnifyingglass" : "waveform",
+    SymbolCatalog::paint(p, QRectF(7, height() / 2.0 - 4.5, 9, 9), active_ ? "waveform.badge.magnifyingglass" : "waveform",
                     toQColor(ink));
     p.setFont(toggleFont());
     p.setPen(toQColor(ink));

@@ -1,7 +1,7 @@
 #include "TavrixUI/Inspector/NumericEditPopover.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
@@ -48,12 +48,12 @@ NumericEditPopover::NumericEditPopover(QWidget* parent) : QFrame(parent, Qt::Pop
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(8);
     title_ = new QLabel(this);
-    title_->setFont(dockFont(11, QFont::DemiBold));
+    title_->setFont(uiFont(11, QFont::DemiBold));
     column->addWidget(title_);
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
     field_ = new QLineEdit(this);
-    field_->setFont(dockFont(12, QFont::Normal, true));
+    field_->setFont(uiMonoFont(12, QFont::Normal));
     field_->setFixedWidth(96);
     row->addWidget(field_);
     ok_ = new QPushButton(this);

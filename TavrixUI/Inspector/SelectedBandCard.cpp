@@ -2,6 +2,7 @@
 
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/BandHeaderButtons.hpp"
 #include "TavrixUI/Inspector/BandValueBlock.hpp"

@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/Clock.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/ScrollWheelTrackOverlay.hpp"
 
@@ -30,13 +31,6 @@ StudioTrackKey trackKey(int key) {
     case Qt::Key_Down: return StudioTrackKey::down;
     default: return StudioTrackKey::other;
     }
-}
-
-QPainterPath capsule(const QRectF& r) {
-    QPainterPath path;
-    const double radius = r.height() / 2;
-    path.addRoundedRect(r, radius, radius);
-    return path;
 }
 
 } // namespace
@@ -232,13 +226,13 @@ void StudioPrecisionTrack::paintTrack(QPainter& p) {
     const QColor tint = toQColor(state_.tint);
 
     const QRectF groove(0, midY - g / 2, w, g);
-    p.fillPath(capsule(groove), toQColor(palette.trackGroove()));
+    p.fillPath(capsulePath(groove, CapsuleEnds::halfHeight), toQColor(palette.trackGroove()));
     QColor grooveStroke = focused ? toQColor(state_.tint.opacity(0.8)) : toQColor(palette.panelStroke().opacity(0.65));
-    p.strokePath(capsule(groove.adjusted(0.3, 0.3, -0.3, -0.3)), QPen(grooveStroke, focused ? 1.4 : 0.55));
+    p.strokePath(capsulePath(groove.adjusted(0.3, 0.3, -0.3, -0.3), CapsuleEnds::halfHeight), QPen(grooveStroke, focused ? 1.4 : 0.55));
 
     if (state_.centerNormalized) {
         const double cx = std::clamp(*state_.centerNormalized, 0.0, 1.0) * w;
-        if (std::abs(x - cx) > 0.5) p.fillPath(capsule(QRectF(std::min(x, cx), midY - g / 2, std::abs(x - cx), g)), tint);
+        if (std::abs(x - cx) > 0.5) p.fillPath(capsulePath(QRectF(std::min(x, cx), midY - g / 2, std::abs(x - cx), g), CapsuleEnds::halfHeight), tint);
         QPainterPath mark;
         mark.addRoundedRect(QRectF(cx - 0.7, midY - (g + 4) / 2, 1.4, g + 4), 0.75, 0.75);
         p.fillPath(mark, toQColor(palette.ink(0.46, 0.38)));
@@ -247,7 +241,7 @@ void StudioPrecisionTrack::paintTrack(QPainter& p) {
         QLinearGradient gradient(fill.topLeft(), fill.topRight());
         gradient.setColorAt(0, toQColor(state_.tint.opacity(0.75)));
         gradient.setColorAt(1, tint);
-        p.fillPath(capsule(fill), gradient);
+        p.fillPath(capsulePath(fill, CapsuleEnds::halfHeight), gradient);
     }
 
     const QRectF thumb(std::max(0.0, std::min(x - d / 2, w - d)), midY - d / 2, d, d);

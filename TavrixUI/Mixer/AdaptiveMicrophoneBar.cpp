@@ -2,8 +2,10 @@
 
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
@@ -58,17 +60,17 @@ private:
     ThemePalette palette_;
 };
 
-PlainButtonLook toggleLook(const Mic::ToggleLook& t, double symbolSize) {
-    return toggleCapsuleLook(t.symbol, symbolSize, QString::fromStdString(t.text), t.ink, t.fill, t.stroke, 7);
+ButtonLook toggleLook(const Mic::ToggleLook& t, double symbolSize) {
+    return ButtonLook::toggleCapsule(t.symbol, symbolSize, QString::fromStdString(t.text), t.ink, t.fill, t.stroke, 7);
 }
 
 } // namespace
 
 AdaptiveMicrophoneBar::AdaptiveMicrophoneBar(EQStore& store, QWidget* parent)
-    : QWidget(parent), store_(store), symbol_(new PlainButton(this)), ready_(new TextLine(this)), dot_(new TextLine(this)),
-      title_(new TextLine(this)), badge_(new PlainButton(this)), warning_(new TextLine(this)), lock_(new PlainButton(this)),
+    : QWidget(parent), store_(store), symbol_(new DrawnButton(this)), ready_(new TextLine(this)), dot_(new TextLine(this)),
+      title_(new TextLine(this)), badge_(new DrawnButton(this)), warning_(new TextLine(this)), lock_(new DrawnButton(this)),
       picker_(new GlassMenuPill(this)), pickerLabel_(new InputPickerLabel(picker_)), controls_(new QWidget(this)),
-      ducking_(new PlainButton(controls_)), guard_(new PlainButton(controls_)), help_(new FeatureHelpPopoverButton(controls_)),
+      ducking_(new DrawnButton(controls_)), guard_(new DrawnButton(controls_)), help_(new FeatureHelpPopoverButton(controls_)),
       statusRow_(new QWidget(this)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 8, 10, 8);
@@ -136,7 +138,7 @@ void AdaptiveMicrophoneBar::refresh(const ThemePalette& pal) {
     layout()->setContentsMargins(10, twoRow ? 8 : 6, 10, twoRow ? 8 : 5);
     layout()->setSpacing(twoRow ? 7 : 0);
 
-    PlainButtonLook symbol;
+    ButtonLook symbol = ButtonLook::boxed();
     symbol.size = twoRow ? QSize(18, 18) : QSize(14, 16);
     symbol.symbolSize = twoRow ? 12 : 11;
     if (twoRow) {
@@ -147,13 +149,12 @@ void AdaptiveMicrophoneBar::refresh(const ThemePalette& pal) {
         title_->setStyle(11, 600, t.titleInk);
         badge_->setVisible(!t.badge.empty());
         if (!t.badge.empty()) {
-            PlainButtonLook b;
+            ButtonLook b = ButtonLook::boxed();
             b.text = QString::fromStdString(t.badge);
-            b.textSize = 8.5;
-            b.textWeight = 700;
+            b.font = uiFont(8.5, QFont::Bold);
             b.ink = t.badgeInk;
             b.fill = t.badgeFill;
-            b.paddingX = 5;
+            b.padH = 5;
             b.size = QSize(0, 14);
             badge_->setLook(b);
         }
@@ -200,14 +201,14 @@ void AdaptiveMicrophoneBar::refresh(const ThemePalette& pal) {
     picker_->setToolTip(QString::fromStdString(L10n::tr(L10nKey::inputLabel, lang) + " " + input));
 
     const bool locked = store_.isMicLocked();
-    PlainButtonLook lock;
+    ButtonLook lock = ButtonLook::boxed();
     lock.text = QString::fromStdString(L10n::tr(locked ? L10nKey::unlockMic : L10nKey::killMic, lang));
-    lock.textSize = 10;
+    lock.font = uiFont(10, QFont::DemiBold);
     lock.ink = locked ? PaletteColor::white() : StandardColors::red.withAlpha(0.95);
     lock.fill = locked ? StandardColors::red : StandardColors::red.withAlpha(0.15);
-    lock.outline = locked ? StandardColors::red : StandardColors::red.withAlpha(0.28);
-    lock.outlineWidth = 0.7;
-    lock.paddingX = 8.5;
+    lock.stroke = locked ? StandardColors::red : StandardColors::red.withAlpha(0.28);
+    lock.strokeWidth = 0.7;
+    lock.padH = 8.5;
     lock.size = QSize(0, 21);
     lock_->setLook(lock);
     lock_->setToolTip(QString::fromStdString(L10n::tr(L10nKey::killMicTooltip, lang)));
@@ -257,10 +258,7 @@ void AdaptiveMicrophoneBar::refresh(const ThemePalette& pal) {
 void AdaptiveMicrophoneBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.425, 0.425, -0.425, -0.425), 11, 11);
-    p.fillPath(shape, toQColor(surface_.fill));
-    p.strokePath(shape, QPen(toQColor(surface_.stroke), 0.85));
+    paintRoundedCard(p, QRectF(rect()), 11, toQColor(surface_.fill), toQColor(surface_.stroke), 0.85);
 }
 
 } // namespace tavrix

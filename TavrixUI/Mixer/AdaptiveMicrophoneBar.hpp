@@ -15,7 +15,7 @@ namespace tavrix {
 
 class FeatureHelpPopoverButton;
 class GlassMenuPill;
-class PlainButton;
+class DrawnButton;
 class TextLine;
 
 class AdaptiveMicrophoneBar final : public QWidget {
@@ -27,9 +27,9 @@ public:
     void refresh(const ThemePalette& palette);
 
     MicrophoneBarModel::State state() const { return state_; }
-    PlainButton* lockButton() const { return lock_; }
-    PlainButton* duckingToggle() const { return ducking_; }
-    PlainButton* guardToggle() const { return guard_; }
+    DrawnButton* lockButton() const { return lock_; }
+    DrawnButton* duckingToggle() const { return ducking_; }
+    DrawnButton* guardToggle() const { return guard_; }
     GlassMenuPill* inputPicker() const { return picker_; }
     TextLine* title() const { return title_; }
     TextLine* warning() const { return warning_; }
@@ -46,18 +46,18 @@ private:
     ThemePalette palette_;
     MicrophoneBarModel::State state_ = MicrophoneBarModel::State::ready;
     MicrophoneBarModel::BarSurface surface_;
-    PlainButton* symbol_;
+    DrawnButton* symbol_;
     TextLine* ready_;
     TextLine* dot_;
     TextLine* title_;
-    PlainButton* badge_;
+    DrawnButton* badge_;
     TextLine* warning_;
-    PlainButton* lock_;
+    DrawnButton* lock_;
     GlassMenuPill* picker_;
     QWidget* pickerLabel_;
     QWidget* controls_;
-    PlainButton* ducking_;
-    PlainButton* guard_;
+    DrawnButton* ducking_;
+    DrawnButton* guard_;
     FeatureHelpPopoverButton* help_;
     QWidget* statusRow_;
     QVariantAnimation* spring_ = nullptr;

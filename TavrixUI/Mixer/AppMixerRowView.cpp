@@ -1,4 +1,5 @@
 #include "TavrixUI/Store/AppIconRasterCache.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Mixer/AppMixerRowView.hpp"
 
 #include "TavrixUI/Mixer/AppRowPieces.hpp"
@@ -16,8 +17,8 @@ namespace tavrix {
 AppMixerRowView::AppMixerRowView(EQStore& store, AudioAppInfo app, QWidget* parent)
     : AppRowBase(store, std::move(app), false, parent), icon_(new AppIconView(24, 5, 6, 12, this)),
       titleLine_(new AppRowTitleLine(store, this)), volumeLine_(buildVolumeLine(8, 2, true)), directStrip_(new QWidget(this)),
-      directText_(new TextLine(directStrip_)), directSymbol_(new PlainButton(directStrip_)),
-      reEnable_(new PlainButton(directStrip_)), tray_(new AppToneInlineTray(store, this)) {
+      directText_(new TextLine(directStrip_)), directSymbol_(new DrawnButton(directStrip_)),
+      reEnable_(new DrawnButton(directStrip_)), tray_(new AppToneInlineTray(store, this)) {
     auto* stack = new QVBoxLayout(this);
     const QMargins m = surfaceMargins();
     stack->setContentsMargins(10 + m.left(), int(7.5) + m.top(), 10 + m.right(), int(7.5) + m.bottom());
@@ -58,7 +59,7 @@ void AppMixerRowView::refresh() {
     volumeLine_->setVisible(!v.isExcluded);
     directStrip_->setVisible(v.isExcluded);
     if (v.isExcluded) {
-        PlainButtonLook symbol;
+        ButtonLook symbol = ButtonLook::boxed();
         symbol.symbol = "waveform.path.ecg.rectangle";
         symbol.symbolSize = 10;
         symbol.ink = pal.accentGreen();
@@ -66,7 +67,7 @@ void AppMixerRowView::refresh() {
         directSymbol_->setLook(symbol);
         directText_->setText(QString::fromStdString(L10n::tr(L10nKey::directModeActiveStrip, lang)));
         directText_->setStyle(9.5, 500, pal.mutedInk());
-        reEnable_->setLook(capsuleActionLook(L10n::tr(L10nKey::reEnableProcessingShort, lang), 9, pal.accentBlue(), 6.5, 16));
+        reEnable_->setLook(ButtonLook::capsuleAction(L10n::tr(L10nKey::reEnableProcessingShort, lang), 9, pal.accentBlue(), 6.5, 16));
     }
     const bool trayOpen = !v.isExcluded && store().expandedToneAppKey() == app().appKey;
     if (trayOpen) tray_->setTray(app(), title(), store().appToneTrim(app()), pal);

@@ -4,6 +4,7 @@
 // readout), and the tone tray while it is open. The row reads everything from the store and
 // changes it only through the store's row actions. Main thread only.
 
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Mixer/AppRowBase.hpp"
 
 class QHBoxLayout;
@@ -24,7 +25,7 @@ public:
     QWidget* directStrip() const { return directStrip_; }
     AppRowTitleLine* titleLine() const { return titleLine_; }
     AppToneInlineTray* toneTray() const { return tray_; }
-    PlainButton* reEnableButton() const { return reEnable_; }
+    DrawnButton* reEnableButton() const { return reEnable_; }
 
 protected:
     void refresh() override;
@@ -39,8 +40,8 @@ private:
     QWidget* volumeLine_;
     QWidget* directStrip_;
     TextLine* directText_;
-    PlainButton* directSymbol_;
-    PlainButton* reEnable_;
+    DrawnButton* directSymbol_;
+    DrawnButton* reEnable_;
     AppToneInlineTray* tray_;
 };
 

@@ -1,6 +1,7 @@
 #include "TavrixUI/Mixer/AppRowBase.hpp"
 
 #include "TavrixUI/Common/AccessibleControls.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/QtIconSource.hpp"
 #include "Platform/Dispatch/Queue.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
@@ -62,7 +63,7 @@ void AppIconView::paintEvent(QPaintEvent*) {
 
 AppRowBase::AppRowBase(EQStore& store, AudioAppInfo app, bool compact, QWidget* parent)
     : QWidget(parent), compact_(compact), store_(store), app_(std::move(app)),
-      bridge_(new EQStoreBridge(store.notifier, this)), mute_(new PlainButton(this)),
+      bridge_(new EQStoreBridge(store.notifier, this)), mute_(new DrawnButton(this)),
       track_(new MixerVolumeTrack(this)), meter_(new AppMiniMeterView(this)), readout_(new TextLine(this)) {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
@@ -131,7 +132,7 @@ void AppRowBase::refresh() {
     surface_ = appRowSurface(values_, pal, compact_);
 
     const MuteButtonState muteState = muteButtonState(values_, title_, lang, pal);
-    PlainButtonLook muteLook;
+    ButtonLook muteLook = ButtonLook::boxed();
     muteLook.symbol = muteState.symbol;
     muteLook.symbolSize = compact_ ? 10.5 : 11;
     muteLook.ink = muteState.ink;

@@ -19,7 +19,7 @@ class EQStoreBridge;
 class HapticPlayer;
 class MenuPresenter;
 class MixerVolumeTrack;
-class PlainButton;
+class DrawnButton;
 class TextLine;
 
 /// The application's icon, or the placeholder of a rounded square with a symbol.
@@ -62,7 +62,7 @@ public:
     ThemePalette palette() const { return {scheme_, store_.themeMode(), reduceTransparency_}; }
     MixerVolumeTrack* volumeTrack() const { return track_; }
     AppMiniMeterView* meter() const { return meter_; }
-    PlainButton* muteButton() const { return mute_; }
+    DrawnButton* muteButton() const { return mute_; }
     TextLine* readout() const { return readout_; }
     /// Builds and runs the context menu at a global point.
     void openContextMenu(const QPoint& globalPosition);
@@ -99,7 +99,7 @@ private:
     ColorScheme scheme_ = ColorScheme::dark;
     bool reduceTransparency_ = false;
     EQStoreBridge* bridge_;
-    PlainButton* mute_;
+    DrawnButton* mute_;
     MixerVolumeTrack* track_;
     AppMiniMeterView* meter_;
     TextLine* readout_;

@@ -4,6 +4,7 @@
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Common/FocusBubbleGlyph.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
@@ -33,12 +34,6 @@ QBrush fillBrush(const QRectF& r, const PaletteColor& fill, const std::optional<
     g.setColorAt(0, toQColor(fill));
     g.setColorAt(1, toQColor(*end));
     return QBrush(g);
-}
-
-QPainterPath capsule(const QRectF& r) {
-    QPainterPath path;
-    path.addRoundedRect(r, r.height() / 2, r.height() / 2);
-    return path;
 }
 
 void setWidgetOpacity(QWidget& w, double opacity) {
@@ -88,8 +83,8 @@ void RowBadgeView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.fillPath(capsule(r), fillBrush(r, b.fill, b.fillEnd));
-    if (b.outline) p.strokePath(capsule(r), QPen(toQColor(*b.outline), 0.65));
+    p.fillPath(capsulePath(r, CapsuleEnds::halfHeight), fillBrush(r, b.fill, b.fillEnd));
+    if (b.outline) p.strokePath(capsulePath(r, CapsuleEnds::halfHeight), QPen(toQColor(*b.outline), 0.65));
     double x = b.paddingX;
     const QColor ink = toQColor(b.ink);
     if (b.symbol) {
@@ -162,9 +157,9 @@ void AppHoverButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(look_.opacity);
     const QRectF r = QRectF(rect()).adjusted(2, 1, -2, -1);
-    if (look_.glow.alpha > 0) p.fillPath(capsule(r.adjusted(-1.5, -1, 1.5, 1)), toQColor(look_.glow.opacity(0.5)));
-    if (look_.fill.alpha > 0 || look_.fillEnd) p.fillPath(capsule(r), fillBrush(r, look_.fill, look_.fillEnd));
-    if (look_.outline.alpha > 0) p.strokePath(capsule(r), QPen(toQColor(look_.outline), look_.outlineWidth));
+    if (look_.glow.alpha > 0) p.fillPath(capsulePath(r.adjusted(-1.5, -1, 1.5, 1), CapsuleEnds::halfHeight), toQColor(look_.glow.opacity(0.5)));
+    if (look_.fill.alpha > 0 || look_.fillEnd) p.fillPath(capsulePath(r, CapsuleEnds::halfHeight), fillBrush(r, look_.fill, look_.fillEnd));
+    if (look_.outline.alpha > 0) p.strokePath(capsulePath(r, CapsuleEnds::halfHeight), QPen(toQColor(look_.outline), look_.outlineWidth));
     const QColor ink = toQColor(look_.ink);
     const QFontMetricsF fm(badgeFont(8.5, 700));
     const double textWidth = look_.text.empty() ? 0 : look_.spacing + fm.horizontalAdvance(QString::fromStdString(look_.text));

@@ -1,5 +1,7 @@
 #include "TavrixUI/Mixer/AppToneInlineTray.hpp"
 
+#include "TavrixUI/Common/DrawnButton.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
@@ -28,13 +30,13 @@ AppToneInlineTray::AppToneInlineTray(EQStore& store, QWidget* parent) : QWidget(
     auto* modes = new QHBoxLayout;
     modes->setSpacing(4);
     for (size_t i = 0; i < chips_.size(); ++i) {
-        chips_[i] = new PlainButton(this);
+        chips_[i] = new DrawnButton(this);
         const AppToneMode mode = kAppToneQuickPresets[i];
         chips_[i]->onPress = [this, mode] { store_.applyAppToneMode(app_, mode); };
         modes->addWidget(chips_[i]);
     }
     modes->addStretch(1);
-    reset_ = new PlainButton(this);
+    reset_ = new DrawnButton(this);
     reset_->onPress = [this] { store_.resetAppToneTrim(app_); };
     modes->addWidget(reset_);
     outer->addLayout(modes);
@@ -82,21 +84,21 @@ void AppToneInlineTray::setTray(const AudioAppInfo& app, const std::string& titl
     look_ = toneTray(trim, lang, palette);
     for (size_t i = 0; i < chips_.size(); ++i) {
         const ToneChip& c = look_.chips[i];
-        PlainButtonLook l;
+        ButtonLook l = ButtonLook::boxed();
         l.text = QString::fromStdString(c.title);
-        l.textSize = 9;
+        l.font = uiFont(9, QFont::DemiBold);
         l.ink = c.ink;
         l.fill = c.fill;
-        l.paddingX = 6;
+        l.padH = 6;
         l.size = QSize(0, 18);
         chips_[i]->setLook(l);
         chips_[i]->setToolTip(l.text);
     }
-    PlainButtonLook r;
+    ButtonLook r = ButtonLook::boxed();
     r.text = QString::fromStdString(L10n::tr(L10nKey::appToneReset, lang));
-    r.textSize = 9;
+    r.font = uiFont(9, QFont::DemiBold);
     r.ink = palette.accentBlue();
-    r.paddingX = 4;
+    r.padH = 4;
     r.size = QSize(0, 16);
     r.cornerRadius = 0.01;
     reset_->setLook(r);

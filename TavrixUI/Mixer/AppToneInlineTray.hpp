@@ -11,7 +11,7 @@
 
 namespace tavrix {
 
-class PlainButton;
+class DrawnButton;
 class QuickEQMacroTrack;
 class TextLine;
 
@@ -21,8 +21,8 @@ public:
 
     void setTray(const AudioAppInfo& app, const std::string& title, const AppToneTrim& trim, const ThemePalette& palette);
     const ToneTrayLook& look() const { return look_; }
-    PlainButton* chip(size_t i) const { return chips_[i]; }
-    PlainButton* resetButton() const { return reset_; }
+    DrawnButton* chip(size_t i) const { return chips_[i]; }
+    DrawnButton* resetButton() const { return reset_; }
     QuickEQMacroTrack* track(size_t zone) const { return tracks_[zone]; }
     TextLine* value(size_t zone) const { return values_[zone]; }
 
@@ -34,8 +34,8 @@ private:
     AudioAppInfo app_;
     ToneTrayLook look_;
     ThemePalette palette_;
-    std::array<PlainButton*, 4> chips_{};
-    PlainButton* reset_;
+    std::array<DrawnButton*, 4> chips_{};
+    DrawnButton* reset_;
     std::array<TextLine*, 3> labels_{};
     std::array<TextLine*, 3> hints_{};
     std::array<QuickEQMacroTrack*, 3> tracks_{};

@@ -1,4 +1,5 @@
 #include "TavrixUI/Store/AppIconRasterCache.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Mixer/CompactAppMixerRowView.hpp"
 
 #include "TavrixUI/Mixer/AppRowPieces.hpp"
@@ -15,7 +16,7 @@ namespace tavrix {
 CompactAppMixerRowView::CompactAppMixerRowView(EQStore& store, AudioAppInfo app, QWidget* parent)
     : AppRowBase(store, std::move(app), true, parent), icon_(new AppIconView(20, 4.5, 5, 10.5, this)),
       run_(new TitleRun(7, 8, this)),
-      reEnable_(new PlainButton(this)), volumeLine_(buildVolumeLine(6, 2, false)) {
+      reEnable_(new DrawnButton(this)), volumeLine_(buildVolumeLine(6, 2, false)) {
     auto* stack = new QVBoxLayout(this);
     const QMargins m = surfaceMargins();
     stack->setContentsMargins(9 + m.left(), 6 + m.top(), 9 + m.right(), 6 + m.bottom());
@@ -58,7 +59,7 @@ void CompactAppMixerRowView::refresh() {
     readout()->setVisible(!v.isExcluded);
     reEnable_->setVisible(v.isExcluded);
     if (v.isExcluded) {
-        reEnable_->setLook(capsuleActionLook(L10n::tr(L10nKey::reEnableProcessingShort, lang), 9, pal.accentBlue(), 6, 15));
+        reEnable_->setLook(ButtonLook::capsuleAction(L10n::tr(L10nKey::reEnableProcessingShort, lang), 9, pal.accentBlue(), 6, 15));
     }
     volumeLine_->setVisible(!v.isExcluded);
 }

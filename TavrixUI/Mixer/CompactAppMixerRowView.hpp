@@ -3,6 +3,7 @@
 // badge and the readout (or the button that ends direct mode), then the volume line unless the
 // application is in direct mode. Pin, focus and solo are in its context menu. Main thread only.
 
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Mixer/AppRowBase.hpp"
 
 namespace tavrix {
@@ -21,7 +22,7 @@ public:
     PinMark* pinMark() const;
     RowBadgeView* badge() const;
     QWidget* volumeLine() const { return volumeLine_; }
-    PlainButton* reEnableButton() const { return reEnable_; }
+    DrawnButton* reEnableButton() const { return reEnable_; }
 
 protected:
     void refresh() override;
@@ -33,7 +34,7 @@ protected:
 private:
     AppIconView* icon_;
     TitleRun* run_;
-    PlainButton* reEnable_;
+    DrawnButton* reEnable_;
     QWidget* volumeLine_;
 };
 

@@ -1,9 +1,11 @@
 #include "TavrixUI/Mixer/EQStatusControls.hpp"
 
 #include "TavrixUI/Common/AccessibleControls.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/EQSparklineView.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/Model/EQPowerToggle.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
@@ -22,7 +24,7 @@
 
 namespace tavrix {
 
-namespace S = SoundStripModel;
+namespace S = MixerSoundMagicStripModel;
 namespace M = MixerPopoverModel;
 
 namespace {
@@ -87,18 +89,6 @@ protected:
     void paintEvent(QPaintEvent*) override {}
 };
 
-PlainButtonLook capsule(QString text, double size, PaletteColor ink, std::optional<PaletteColor> fill, double paddingX,
-                        int height) {
-    PlainButtonLook l;
-    l.text = std::move(text);
-    l.textSize = size;
-    l.ink = ink;
-    l.fill = fill;
-    l.paddingX = paddingX;
-    l.size = QSize(0, height);
-    return l;
-}
-
 } // namespace
 
 PresetPill::PresetPill(EQStore& store, bool inStrip, QWidget* parent)
@@ -136,9 +126,9 @@ void PresetPill::refresh(const ThemePalette& pal, std::function<void()> scenesAc
 }
 
 EQStatusControls::EQStatusControls(EQStore& store, bool inStrip, QWidget* parent)
-    : QWidget(parent), store_(store), inStrip_(inStrip), mixer_(new StatusDotCapsule(this)), status_(new PlainButton(this)),
-      bass_(new PlainButton(this)), openEditor_(new PlainButton(this)), secondLine_(new QWidget(this)),
-      offDot_(new PlainButton(this)), offNote_(new TextLine(this)), enable_(new PlainButton(this)),
+    : QWidget(parent), store_(store), inStrip_(inStrip), mixer_(new StatusDotCapsule(this)), status_(new DrawnButton(this)),
+      bass_(new DrawnButton(this)), openEditor_(new DrawnButton(this)), secondLine_(new QWidget(this)),
+      offDot_(new DrawnButton(this)), offNote_(new TextLine(this)), enable_(new DrawnButton(this)),
       preset_(new PresetPill(store, inStrip, this)), sparklineButton_(new SparklineButton(this)),
       sparkline_(static_cast<SparklineButton*>(sparklineButton_)->view) {
     auto* outer = new QVBoxLayout(this);
@@ -152,7 +142,7 @@ EQStatusControls::EQStatusControls(EQStore& store, bool inStrip, QWidget* parent
     offDot_->setAttribute(Qt::WA_TransparentForMouseEvents);
     offDot_->setFocusPolicy(Qt::NoFocus);
     if (inStrip) {
-        for (PlainButton* b : {status_, bass_, openEditor_, enable_}) b->setFocusPolicy(Qt::TabFocus);
+        for (DrawnButton* b : {status_, bass_, openEditor_, enable_}) b->setFocusPolicy(Qt::TabFocus);
         mixer_->hide();
         offDot_->hide();
         secondLine_->hide();
@@ -220,9 +210,9 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
         setAccessibleToggleState(*mixer_, mixerActive);
     }
 
-    PlainButtonLook status = capsule(tr(active && !bypassedRow ? L10nKey::eqOn : L10nKey::eqOff), 10, pal.mutedInk(),
+    ButtonLook status = ButtonLook::textCapsule(tr(active && !bypassedRow ? L10nKey::eqOn : L10nKey::eqOff), 10, pal.mutedInk(),
                                      pal.controlFill(), bypassedRow ? 8 : 7.5, 20);
-    status.textWeight = 600;
+    status.font.setWeight(QFont::DemiBold);
     status.spacing = inStrip_ ? 4.5 : 4;
     status.dot = pal.faintInk();
     if (active) {
@@ -231,8 +221,8 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
         status.fill = StandardColors::green.withAlpha(inStrip_ ? 0.15 : 0.14);
     }
     if (bypassedRow) {
-        status.outline = pal.controlStroke();
-        status.outlineWidth = 0.7;
+        status.stroke = pal.controlStroke();
+        status.strokeWidth = 0.7;
     }
     status_->setLook(status);
     status_->setToolTip(tr(L10nKey::eqToggleTooltip));
@@ -240,17 +230,17 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
     setAccessibleToggleState(*status_, active && !bypassedRow);
 
     const bool audible = S::isBassMagicAudible(store_);
-    PlainButtonLook bass;
+    ButtonLook bass = ButtonLook::boxed();
     if (inStrip_) {
-        bass = capsule(tr(L10nKey::bassMagicLabel), 9.5, pal.mutedInk(), pal.controlFill(), 7.5, 19);
-        bass.textWeight = 500;
+        bass = ButtonLook::textCapsule(tr(L10nKey::bassMagicLabel), 9.5, pal.mutedInk(), pal.controlFill(), 7.5, 19);
+        bass.font.setWeight(QFont::Medium);
         bass.symbol = "waveform.badge.plus";
         bass.symbolSize = 9;
         bass.spacing = 3.5;
-        bass.outline = pal.controlStroke().opacity(0.65);
-        bass.outlineWidth = 0.65;
+        bass.stroke = pal.controlStroke().opacity(0.65);
+        bass.strokeWidth = 0.65;
     } else {
-        bass = capsule(audible ? QString::number(S::bassPercent(store_)) + "%" : tr(L10nKey::bassMagicShort), 9.5,
+        bass = ButtonLook::textCapsule(audible ? QString::number(S::bassPercent(store_)) + "%" : tr(L10nKey::bassMagicShort), 9.5,
                        audible ? PaletteColor::white() : pal.mutedInk(), audible ? gradientStart : pal.controlFill(), 7, 20);
         if (audible) bass.fillEnd = gradientEnd;
         bass.symbol = audible ? "sparkles" : "waveform.badge.plus";
@@ -262,19 +252,18 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
     setAccessibleToggleState(*bass_, audible);
     bass_->setVisible(!inStrip_ || bypassedRow);
 
-    PlainButtonLook open = capsule(tr(inStrip_ ? L10nKey::openStudioEQShort : L10nKey::openEQLink), inStrip_ ? 10 : 10.5,
+    ButtonLook open = ButtonLook::textCapsule(tr(inStrip_ ? L10nKey::openStudioEQShort : L10nKey::openEQLink), inStrip_ ? 10 : 10.5,
                                    pal.adaptiveInk(0.06, 0.075, 0.105), pal.raisedFill(), inStrip_ ? 8 : 8.5, 22);
-    open.symbol = "arrow.up.right";
-    open.symbolSize = inStrip_ ? 8.5 : 9;
-    open.symbolTrailing = true;
+    open.trailingSymbol = "arrow.up.right";
+    open.trailingSymbolSize = inStrip_ ? 8.5 : 9;
     open.spacing = inStrip_ ? 3 : 3.5;
-    open.outline = pal.controlStroke();
-    open.outlineWidth = 0.7;
+    open.stroke = pal.controlStroke();
+    open.strokeWidth = 0.7;
     openEditor_->setLook(open);
     openEditor_->setToolTip(tr(L10nKey::openEQTooltip));
 
     const bool off = state == S::EQState::off;
-    PlainButtonLook dot;
+    ButtonLook dot = ButtonLook::boxed();
     dot.circle = true;
     dot.fill = statusDotColor;
     dot.size = QSize(6, 6);
@@ -283,7 +272,7 @@ void EQStatusControls::refresh(const ThemePalette& pal, const PaletteColor& stat
     offNote_->setText(tr(L10nKey::engineOffNote));
     offNote_->setStyle(9.5, 500, pal.warningInk());
     offNote_->setVisible(off && !bypassedRow);
-    enable_->setLook(capsule(tr(L10nKey::enableShort), 9.5, pal.onAccentForeground(), pal.accentGreen(), inStrip_ ? 7 : 7.5, 17));
+    enable_->setLook(ButtonLook::textCapsule(tr(L10nKey::enableShort), 9.5, pal.onAccentForeground(), pal.accentGreen(), inStrip_ ? 7 : 7.5, 17));
     enable_->setVisible(off && !bypassedRow);
 
     const bool showsPreset = inStrip_ ? store_.isOn() && !bypassedRow : active;

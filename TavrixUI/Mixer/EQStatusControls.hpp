@@ -5,7 +5,7 @@
 // from the store; every press is a store operation. Main thread only.
 
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
-#include "TavrixUI/Mixer/Model/SoundStripModel.hpp"
+#include "TavrixUI/Mixer/Model/MixerSoundMagicStripModel.hpp"
 
 #include <QWidget>
 
@@ -15,7 +15,7 @@ namespace tavrix {
 
 class EQSparklineView;
 class GlassMenuPill;
-class PlainButton;
+class DrawnButton;
 class StatusDotCapsule;
 class TextLine;
 
@@ -41,10 +41,10 @@ public:
     void refresh(const ThemePalette& palette, const PaletteColor& statusDotColor,
                  const MixerPopoverModel::PopoverCallbacks& callbacks, bool reduceTransparency);
 
-    PlainButton* statusButton() const { return status_; }
-    PlainButton* bassMagicButton() const { return bass_; }
-    PlainButton* openEditorButton() const { return openEditor_; }
-    PlainButton* enableButton() const { return enable_; }
+    DrawnButton* statusButton() const { return status_; }
+    DrawnButton* bassMagicButton() const { return bass_; }
+    DrawnButton* openEditorButton() const { return openEditor_; }
+    DrawnButton* enableButton() const { return enable_; }
     StatusDotCapsule* mixerCapsule() const { return mixer_; }
     PresetPill* presetPill() const { return preset_; }
     QWidget* secondLine() const { return secondLine_; }
@@ -56,13 +56,13 @@ private:
     bool inStrip_;
     const MixerPopoverModel::PopoverCallbacks* callbacks_ = nullptr;
     StatusDotCapsule* mixer_;
-    PlainButton* status_;
-    PlainButton* bass_;
-    PlainButton* openEditor_;
+    DrawnButton* status_;
+    DrawnButton* bass_;
+    DrawnButton* openEditor_;
     QWidget* secondLine_;
-    PlainButton* offDot_;
+    DrawnButton* offDot_;
     TextLine* offNote_;
-    PlainButton* enable_;
+    DrawnButton* enable_;
     PresetPill* preset_;
     QWidget* sparklineButton_;
     EQSparklineView* sparkline_;

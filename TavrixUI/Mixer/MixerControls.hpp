@@ -1,14 +1,12 @@
 #pragma once
-// Small plain controls the mixer's rows and popover are built from: a button that draws a symbol
-// or a short text on an optional filled shape, and a text readout that answers a double-click.
-// Neither draws the platform focus ring; a focused button shows the mixer's own outline, and
-// Space or Return press it. Main thread only.
+// Small plain controls the mixer's rows and popover are built from beside the drawn buttons: a
+// text readout that answers a double-click, the reveal of a section and a card behind one.
+// Main thread only.
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixShared/Localization/AppLanguage.hpp"
 #include "TavrixShared/Localization/L10nKey.hpp"
 
-#include <QAbstractButton>
 #include <QWidget>
 
 #include <functional>
@@ -16,77 +14,6 @@
 #include <string>
 
 namespace tavrix {
-
-/// A second text after a button's text in a type of its own (a value beside its title).
-struct PlainButtonDetail {
-    QString text;
-    double size = 9;
-    int weight = 700;
-    bool monospaced = false;
-    double opacity = 1;
-    bool operator==(const PlainButtonDetail&) const = default;
-};
-
-struct PlainButtonLook {
-    std::string symbol;
-    QString text;
-    std::optional<PlainButtonDetail> detail;
-    double symbolSize = 11;
-    /// The symbol after the text instead of before it.
-    bool symbolTrailing = false;
-    /// A 5.5-point dot before everything else.
-    std::optional<PaletteColor> dot;
-    double spacing = 3;
-    double textSize = 9.5;
-    int textWeight = 600;
-    PaletteColor ink;
-    /// The symbol in its own colour instead of `ink`.
-    std::optional<PaletteColor> symbolInk;
-    std::optional<PaletteColor> fill;
-    /// A leading-to-trailing gradient from `fill` when set.
-    std::optional<PaletteColor> fillEnd;
-    std::optional<PaletteColor> outline;
-    double outlineWidth = 0.8;
-    /// 0 is a capsule; otherwise the corner radius.
-    double cornerRadius = 0;
-    bool circle = false;
-    double opacity = 1;
-    QSize size{22, 18};
-    /// Horizontal padding when the button sizes itself to a text.
-    double paddingX = 0;
-    bool operator==(const PlainButtonLook&) const = default;
-};
-
-/// A symbol and a 9.5-point text on a 19-point capsule with a 0.7 outline: the small toggles.
-PlainButtonLook toggleCapsuleLook(const std::string& symbol, double symbolSize, const QString& text,
-                                  const PaletteColor& ink, const PaletteColor& fill, const PaletteColor& stroke,
-                                  double paddingX);
-/// A short text on a capsule tinted with its own colour at 0.14: the small action buttons.
-PlainButtonLook capsuleActionLook(const std::string& text, double textSize, const PaletteColor& ink, double paddingX,
-                                  int height);
-
-class PlainButton final : public QAbstractButton {
-    Q_OBJECT
-
-public:
-    explicit PlainButton(QWidget* parent = nullptr);
-
-    void setLook(const PlainButtonLook& look);
-    const PlainButtonLook& look() const { return look_; }
-    /// The outline shown while the button has the keyboard focus.
-    void setFocusOutline(const PaletteColor& color) { focusOutline_ = color; }
-    std::function<void()> onPress;
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    PlainButtonLook look_;
-    PaletteColor focusOutline_{0.26, 0.80, 1.0, 0.75};
-};
 
 /// One line of text at a given size and weight, elided at the end when it does not fit, that
 /// can answer a double-click.

@@ -1,6 +1,7 @@
 #include "TavrixUI/Mixer/MixerMeterViews.hpp"
 
 #include "TavrixUI/Common/AccessibleControls.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Mixer/TrackPainting.hpp"
 
@@ -117,9 +118,7 @@ void MasterStereoShimmerOverlay::paintEvent(QPaintEvent*) {
     if (!look_.isVisible) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    p.setClipPath(clip);
+    p.setClipPath(capsulePath(QRectF(rect()), CapsuleEnds::halfHeight));
     const double barHeight = 2, spacing = 2.5;
     const double top = (height() - (2 * barHeight + spacing)) / 2;
     auto bar = [&](double y, double w, double from, double to) {

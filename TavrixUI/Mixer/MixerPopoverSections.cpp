@@ -1,9 +1,11 @@
 #include "TavrixUI/Mixer/MixerPopoverSections.hpp"
 
 #include "TavrixUI/Common/AccessibleControls.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 #include "TavrixUI/Common/FocusBubbleGlyph.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
@@ -26,12 +28,6 @@ namespace {
 
 const PaletteColor focusStart{0.48, 0.22, 0.86, 1};
 const PaletteColor focusEnd{0.10, 0.46, 0.86, 1};
-
-QPainterPath roundedPath(const QRectF& r, double radius) {
-    QPainterPath path;
-    path.addRoundedRect(r, radius, radius);
-    return path;
-}
 
 QBrush gradientOr(const QRectF& r, const PaletteColor& start, const std::optional<PaletteColor>& end) {
     if (!end) return QBrush(toQColor(start));
@@ -367,7 +363,7 @@ protected:
 
 MixerPopoverHeader::MixerPopoverHeader(EQStore& store, QWidget* parent)
     : QWidget(parent), store_(store), devicePill_(new GlassMenuPill(this)), deviceLabel_(new DeviceLabel(devicePill_)),
-      layout_(new PlainButton(this)), gearPill_(new GlassMenuPill(this)), gearLabel_(new GearLabel(gearPill_)) {
+      layout_(new DrawnButton(this)), gearPill_(new GlassMenuPill(this)), gearLabel_(new GearLabel(gearPill_)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -410,13 +406,13 @@ void MixerPopoverHeader::refresh(const ThemePalette& pal, bool reduceTransparenc
     const QSize hint = deviceLabel_->sizeHint();
     devicePill_->setMinimumSize(80, 26);
     devicePill_->setMaximumSize(hint.width(), 26);
-    PlainButtonLook layoutLook;
+    ButtonLook layoutLook = ButtonLook::boxed();
     layoutLook.symbol = compact ? "rectangle.expand.vertical" : "rectangle.compress.vertical";
     layoutLook.symbolSize = 11;
     layoutLook.ink = pal.labelInk();
     layoutLook.fill = pal.raisedFill();
-    layoutLook.outline = pal.controlStroke();
-    layoutLook.outlineWidth = 0.9;
+    layoutLook.stroke = pal.controlStroke();
+    layoutLook.strokeWidth = 0.9;
     layoutLook.cornerRadius = 9;
     layoutLook.size = QSize(28, 26);
     layout_->setLook(layoutLook);
@@ -431,8 +427,8 @@ void MixerPopoverHeader::refresh(const ThemePalette& pal, bool reduceTransparenc
 }
 
 MixerSectionHeader::MixerSectionHeader(EQStore& store, QWidget* parent)
-    : QWidget(parent), store_(store), title_(new TextLine(this)), count_(new PlainButton(this)),
-      help_(new FeatureHelpPopoverButton(this)), ducking_(new PlainButton(this)), resetAll_(new PlainButton(this)),
+    : QWidget(parent), store_(store), title_(new TextLine(this)), count_(new DrawnButton(this)),
+      help_(new FeatureHelpPopoverButton(this)), ducking_(new DrawnButton(this)), resetAll_(new DrawnButton(this)),
       capsule_(new StatusDotCapsule(this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 0, 2, 0);
@@ -459,12 +455,12 @@ void MixerSectionHeader::refresh(const ThemePalette& pal) {
     const AppLanguage lang = store_.language();
     title_->setText(QString::fromStdString(L10n::tr(L10nKey::appsHeader, lang)));
     title_->setStyle(10, 700, pal.mutedInk());
-    PlainButtonLook count;
+    ButtonLook count = ButtonLook::boxed();
     count.text = QString::number(store_.audioApps().size());
-    count.textSize = 9.5;
+    count.font = uiFont(9.5, QFont::DemiBold);
     count.ink = pal.labelInk();
     count.fill = pal.raisedFill();
-    count.paddingX = 5.5;
+    count.padH = 5.5;
     count.size = QSize(0, 15);
     count_->setLook(count);
 
@@ -483,24 +479,23 @@ void MixerSectionHeader::refresh(const ThemePalette& pal) {
     const auto badge = M::duckingBadge(store_, pal);
     ducking_->setVisible(badge.has_value());
     if (badge) {
-        PlainButtonLook d;
+        ButtonLook d = ButtonLook::boxed();
         d.text = QString::fromStdString(badge->text);
-        d.textSize = 9;
+        d.font = uiFont(9, QFont::DemiBold);
         d.ink = badge->ink;
         d.fill = badge->fill;
-        d.outline = badge->stroke;
-        d.outlineWidth = 0.7;
-        d.paddingX = 6;
+        d.stroke = badge->stroke;
+        d.strokeWidth = 0.7;
+        d.padH = 6;
         d.size = QSize(0, 15);
         ducking_->setLook(d);
     }
     resetAll_->setVisible(M::showsResetAll(store_));
-    PlainButtonLook reset;
+    ButtonLook reset = ButtonLook::boxed();
     reset.text = QString::fromStdString(L10n::tr(L10nKey::resetAll, lang));
-    reset.textSize = 10;
-    reset.textWeight = 500;
+    reset.font = uiFont(10, QFont::Medium);
     reset.ink = pal.accentBlue();
-    reset.paddingX = 4;
+    reset.padH = 4;
     reset.cornerRadius = 0.01;
     reset.size = QSize(0, 17);
     resetAll_->setLook(reset);

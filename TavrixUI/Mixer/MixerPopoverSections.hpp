@@ -17,7 +17,7 @@ namespace tavrix {
 
 class FeatureHelpPopoverButton;
 class GlassMenuPill;
-class PlainButton;
+class DrawnButton;
 class TextLine;
 
 /// The dot and the word of the mixer's state on a tinted capsule.
@@ -101,14 +101,14 @@ public:
     void setCallbacks(const MixerPopoverModel::PopoverCallbacks* callbacks) { callbacks_ = callbacks; }
     GlassMenuPill* devicePill() const { return devicePill_; }
     GlassMenuPill* gearPill() const { return gearPill_; }
-    PlainButton* layoutButton() const { return layout_; }
+    DrawnButton* layoutButton() const { return layout_; }
 
 private:
     EQStore& store_;
     const MixerPopoverModel::PopoverCallbacks* callbacks_ = nullptr;
     GlassMenuPill* devicePill_;
     QWidget* deviceLabel_;
-    PlainButton* layout_;
+    DrawnButton* layout_;
     GlassMenuPill* gearPill_;
     QWidget* gearLabel_;
 };
@@ -118,17 +118,17 @@ public:
     MixerSectionHeader(EQStore& store, QWidget* parent = nullptr);
     void refresh(const ThemePalette& palette);
     StatusDotCapsule* capsule() const { return capsule_; }
-    PlainButton* resetAll() const { return resetAll_; }
-    PlainButton* duckingBadge() const { return ducking_; }
-    PlainButton* count() const { return count_; }
+    DrawnButton* resetAll() const { return resetAll_; }
+    DrawnButton* duckingBadge() const { return ducking_; }
+    DrawnButton* count() const { return count_; }
 
 private:
     EQStore& store_;
     TextLine* title_;
-    PlainButton* count_;
+    DrawnButton* count_;
     FeatureHelpPopoverButton* help_;
-    PlainButton* ducking_;
-    PlainButton* resetAll_;
+    DrawnButton* ducking_;
+    DrawnButton* resetAll_;
     StatusDotCapsule* capsule_;
 };
 

@@ -1,6 +1,7 @@
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
 
 #include "TavrixUI/Common/AccessibleControls.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/Model/SilentTapBanner.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
@@ -49,7 +50,7 @@ MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent) : WindowRoot
     masterCard_ = new CardFrame(this);
     auto* master = new QHBoxLayout(masterCard_);
     master->setSpacing(8);
-    masterMute_ = new PlainButton(masterCard_);
+    masterMute_ = new DrawnButton(masterCard_);
     masterMute_->setFocusPolicy(Qt::TabFocus);
     masterMute_->onPress = [this] { M::toggleMasterMute(store_); };
     master->addWidget(masterMute_);
@@ -105,14 +106,14 @@ MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent) : WindowRoot
     auto* empty = new QHBoxLayout(emptyCard_);
     empty->setContentsMargins(10, 9, 10, 9);
     empty->setSpacing(8);
-    auto* wave = new PlainButton(emptyCard_);
+    auto* wave = new DrawnButton(emptyCard_);
     wave->setObjectName("emptyWave");
     wave->setAttribute(Qt::WA_TransparentForMouseEvents);
     wave->setFocusPolicy(Qt::NoFocus);
     empty->addWidget(wave);
     emptyText_ = new TextLine(emptyCard_);
     empty->addWidget(emptyText_, 1);
-    showAll_ = new PlainButton(emptyCard_);
+    showAll_ = new DrawnButton(emptyCard_);
     showAll_->onPress = [this] { store_.setPopoverMode(PopoverLayoutMode::expanded); };
     empty->addWidget(showAll_);
     root_->addWidget(emptyCard_);
@@ -284,7 +285,7 @@ void MixerPopoverView::refreshMaster() {
     masterCard_->layout()->setContentsMargins(10, compact ? 7 : 8, 10, compact ? 7 : 8);
     const AppLanguage lang = store_.language();
     const bool muted = store_.masterMuted();
-    PlainButtonLook mute;
+    ButtonLook mute = ButtonLook::boxed();
     mute.symbol = M::masterVolumeIcon(store_);
     mute.symbolSize = 13;
     mute.ink = muted ? StandardColors::red : pal.labelInk();
@@ -365,15 +366,15 @@ void MixerPopoverView::refreshList() {
     const ThemePalette pal = palette();
     const AppLanguage lang = store_.language();
     static_cast<CardFrame*>(emptyCard_)->setCard(pal.panelFill(), pal.panelStroke(), 0.8, 9);
-    PlainButtonLook wave;
+    ButtonLook wave = ButtonLook::boxed();
     wave.symbol = "waveform.path";
     wave.symbolSize = 11.5;
     wave.ink = pal.faintInk();
     wave.size = QSize(14, 16);
-    emptyCard_->findChild<PlainButton*>("emptyWave")->setLook(wave);
+    emptyCard_->findChild<DrawnButton*>("emptyWave")->setLook(wave);
     emptyText_->setText(QString::fromStdString(L10n::tr(L10nKey::noActiveAudioCompact, lang)));
     emptyText_->setStyle(11, 500, pal.mutedInk());
-    showAll_->setLook(capsuleActionLook(L10n::tr(L10nKey::showAllAppsShort, lang), 9.5, pal.accentBlue(), 7, 17));
+    showAll_->setLook(ButtonLook::capsuleAction(L10n::tr(L10nKey::showAllAppsShort, lang), 9.5, pal.accentBlue(), 7, 17));
 }
 
 void MixerPopoverView::paintEvent(QPaintEvent*) {

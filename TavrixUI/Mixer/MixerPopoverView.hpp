@@ -29,7 +29,7 @@ class MixerPopoverHeader;
 class MixerSectionHeader;
 class MixerSoundMagicStrip;
 class EQStatusControls;
-class PlainButton;
+class DrawnButton;
 class SilentTapPermissionBanner;
 class TextLine;
 
@@ -56,12 +56,12 @@ public:
     bool isCompact() const { return store_.popoverMode() == PopoverLayoutMode::compact; }
     ThemePalette palette() const { return {scheme_, store_.themeMode(), reduceTransparency_}; }
     MasterVolumeTrack* masterTrack() const { return masterTrack_; }
-    PlainButton* masterMuteButton() const { return masterMute_; }
+    DrawnButton* masterMuteButton() const { return masterMute_; }
     TextLine* masterReadout() const { return masterReadout_; }
     /// The rows now listed, top to bottom.
     std::vector<AppRowBase*> rows() const;
     QWidget* emptyCard() const { return emptyCard_; }
-    PlainButton* showAllButton() const { return showAll_; }
+    DrawnButton* showAllButton() const { return showAll_; }
     /// The compact silent-tap permission banner while the store wants it, else none.
     SilentTapPermissionBanner* silentTapBanner() const { return silentTapBanner_; }
     MixerPopoverHeader* header() const { return header_; }
@@ -96,7 +96,7 @@ private:
     MixerBanner* appBanner_;
     MixerBanner* pausedBanner_;
     QWidget* masterCard_;
-    PlainButton* masterMute_;
+    DrawnButton* masterMute_;
     MasterVolumeTrack* masterTrack_;
     TextLine* masterReadout_;
     QScrollArea* list_;
@@ -104,7 +104,7 @@ private:
     QVBoxLayout* listLayout_;
     QWidget* emptyCard_;
     TextLine* emptyText_;
-    PlainButton* showAll_;
+    DrawnButton* showAll_;
     AdaptiveMicrophoneBar* micBar_;
     MixerSoundMagicStrip* strip_;
     QWidget* eqCard_;

@@ -1,8 +1,10 @@
 #include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
 
 #include "TavrixUI/Common/AccessibleControls.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Mixer/EQStatusControls.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
@@ -21,7 +23,7 @@
 
 namespace tavrix {
 
-namespace S = SoundStripModel;
+namespace S = MixerSoundMagicStripModel;
 
 namespace {
 
@@ -29,8 +31,8 @@ const PaletteColor gradientStart{0.48, 0.22, 0.86, 1};
 const PaletteColor gradientEnd{0.10, 0.46, 0.86, 1};
 const PaletteColor hoverTints[] = {StandardColors::accent, StandardColors::green, StandardColors::purple};
 
-PlainButton* passive(QWidget* parent) {
-    auto* b = new PlainButton(parent);
+DrawnButton* passive(QWidget* parent) {
+    auto* b = new DrawnButton(parent);
     b->setAttribute(Qt::WA_TransparentForMouseEvents);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
@@ -39,11 +41,11 @@ PlainButton* passive(QWidget* parent) {
 } // namespace
 
 MixerSoundMagicStrip::MixerSoundMagicStrip(EQStore& store, QWidget* parent)
-    : QWidget(parent), store_(store), statusRow_(new EQStatusControls(store, true, this)), soundRow_(new QWidget(this)), bassCapsule_(new PlainButton(soundRow_)),
-      quickTone_(new PlainButton(soundRow_)), dot_(passive(soundRow_)), version_(new PlainButton(soundRow_)),
+    : QWidget(parent), store_(store), statusRow_(new EQStatusControls(store, true, this)), soundRow_(new QWidget(this)), bassCapsule_(new DrawnButton(soundRow_)),
+      quickTone_(new DrawnButton(soundRow_)), dot_(passive(soundRow_)), version_(new DrawnButton(soundRow_)),
       panel_(new QWidget(this)), offsetBadge_(new TextLine(panel_)), hint_(new TextLine(panel_)),
-      resetAll_(new PlainButton(panel_)), bassSymbol_(passive(panel_)), bassTitle_(new TextLine(panel_)), bassHelp_(new FeatureHelpPopoverButton(panel_)), bassTrack_(new TactileIntensityTrack(panel_)),
-      bassValue_(new TextLine(panel_)), loudness_(new PlainButton(panel_)), scenePill_(new GlassMenuPill(panel_)),
+      resetAll_(new DrawnButton(panel_)), bassSymbol_(passive(panel_)), bassTitle_(new TextLine(panel_)), bassHelp_(new FeatureHelpPopoverButton(panel_)), bassTrack_(new TactileIntensityTrack(panel_)),
+      bassValue_(new TextLine(panel_)), loudness_(new DrawnButton(panel_)), scenePill_(new GlassMenuPill(panel_)),
       sceneLabel_(passive(scenePill_)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 8, 10, 8);
@@ -52,7 +54,7 @@ MixerSoundMagicStrip::MixerSoundMagicStrip(EQStore& store, QWidget* parent)
     auto* row = new QHBoxLayout(soundRow_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    for (PlainButton* b : {bassCapsule_, quickTone_, version_}) b->setFocusPolicy(Qt::TabFocus);
+    for (DrawnButton* b : {bassCapsule_, quickTone_, version_}) b->setFocusPolicy(Qt::TabFocus);
     bassCapsule_->onPress = [this] { S::toggleBassMagic(store_, 0.45); };
     quickTone_->onPress = [this] { store_.toggleQuickEQExpanded(); };
     version_->onPress = [this] {
@@ -173,53 +175,52 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
     SectionReveal::setShown(*panel_, S::showsQuickEQPanel(store_));
 
     const bool audible = S::isBassMagicAudible(store_);
-    PlainButtonLook bass;
+    ButtonLook bass = ButtonLook::boxed();
     bass.symbol = audible ? "sparkles" : "waveform.badge.plus";
     bass.symbolSize = 9.5;
     bass.spacing = 4;
     bass.text = QString::fromStdString(L10n::tr(L10nKey::bassMagicLabel, lang));
-    bass.textSize = 9.5;
-    if (audible) bass.detail = PlainButtonDetail{QString::number(S::bassPercent(store_)) + "%", 9, 700, true, 0.92};
+    bass.font = uiFont(9.5, QFont::DemiBold);
+    if (audible) bass.detail = ButtonDetail{QString::number(S::bassPercent(store_)) + "%", 9, 700, true, 0.92};
     bass.ink = audible ? PaletteColor::white() : pal.primaryInk();
     bass.fill = audible ? gradientStart : pal.controlFill();
     if (audible) bass.fillEnd = gradientEnd;
-    bass.outline = audible ? pal.accentViolet().opacity(0.65) : pal.controlStroke();
-    bass.outlineWidth = 0.7;
-    bass.paddingX = 8;
+    bass.stroke = audible ? pal.accentViolet().opacity(0.65) : pal.controlStroke();
+    bass.strokeWidth = 0.7;
+    bass.padH = 8;
     bass.size = QSize(0, 20);
     bassCapsule_->setLook(bass);
     bassCapsule_->setToolTip(QString::fromStdString(L10n::tr(L10nKey::bassMagicTooltip, lang)));
     setAccessibleToggleState(*bassCapsule_, audible);
 
     const bool highlighted = store_.isQuickEQExpanded() || S::isQuickEQNonZero(store_);
-    PlainButtonLook tone;
+    ButtonLook tone = ButtonLook::boxed();
     tone.symbol = "slider.horizontal.3";
     tone.symbolSize = 9;
     tone.text = QString::fromStdString(L10n::tr(L10nKey::quickToneShort, lang) + (S::isQuickEQNonZero(store_) ? " \u2022" : "") +
                                        (store_.isQuickEQExpanded() ? " \u02C4" : " \u02C5"));
-    tone.textSize = 9.5;
+    tone.font = uiFont(9.5, QFont::DemiBold);
     tone.ink = highlighted ? pal.accentBlue() : pal.mutedInk();
     tone.fill = highlighted ? pal.accentBlue().opacity(0.15) : pal.controlFill();
-    tone.outline = highlighted ? pal.accentBlue().opacity(0.32) : pal.controlStroke().opacity(0.75);
-    tone.outlineWidth = 0.7;
-    tone.paddingX = 7.5;
+    tone.stroke = highlighted ? pal.accentBlue().opacity(0.32) : pal.controlStroke().opacity(0.75);
+    tone.strokeWidth = 0.7;
+    tone.padH = 7.5;
     tone.size = QSize(0, 20);
     quickTone_->setLook(tone);
     quickTone_->setToolTip(QString::fromStdString(L10n::tr(L10nKey::quickEQToggleTooltip, lang)));
     setAccessibleNameIfChanged(*quickTone_, QString::fromStdString(L10n::tr(L10nKey::quickToneShort, lang)));
     setAccessibleToggleState(*quickTone_, store_.isQuickEQExpanded());
 
-    PlainButtonLook dot;
+    ButtonLook dot = ButtonLook::boxed();
     dot.circle = true;
     dot.fill = statusDotColor;
     dot.size = QSize(6, 6);
     dot_->setLook(dot);
-    PlainButtonLook version;
+    ButtonLook version = ButtonLook::boxed();
     version.text = QString::fromStdString(std::string(AppIdentity::appName) + " " + AppIdentity::version());
-    version.textSize = 9.5;
-    version.textWeight = 500;
+    version.font = uiFont(9.5, QFont::Medium);
     version.ink = pal.faintInk();
-    version.paddingX = 0.01;
+    version.padH = 0.01;
     version.cornerRadius = 0.01;
     version.size = QSize(0, 16);
     version_->setLook(version);
@@ -234,11 +235,11 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
     hint_->setText(QString::fromStdString("\u00B7 " + L10n::tr(L10nKey::quickEQNonDestructiveHint, lang)));
     hint_->setStyle(9, 400, pal.faintInk());
     resetAll_->setVisible(S::isQuickEQNonZero(store_));
-    resetAll_->setLook(capsuleActionLook(L10n::tr(L10nKey::quickEQResetAll, lang), 9, pal.accentBlue(), 6.5, 16));
+    resetAll_->setLook(ButtonLook::capsuleAction(L10n::tr(L10nKey::quickEQResetAll, lang), 9, pal.accentBlue(), 6.5, 16));
     const std::vector<S::ZoneRow> zones = S::quickEQZones(store_, pal);
     for (size_t i = 0; i < 3; ++i) {
         const S::ZoneRow& z = zones[i];
-        PlainButtonLook d;
+        ButtonLook d = ButtonLook::boxed();
         d.circle = true;
         d.fill = z.tint;
         d.size = QSize(6, 6);
@@ -258,7 +259,7 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
         values_[i]->setStyle(10, 600, z.valueInk, true);
         values_[i]->setToolTip(tracks_[i]->toolTip());
     }
-    PlainButtonLook sparkles;
+    ButtonLook sparkles = ButtonLook::boxed();
     sparkles.symbol = "sparkles";
     sparkles.symbolSize = 8.5;
     sparkles.ink = audible ? pal.accentViolet() : pal.faintInk();
@@ -279,7 +280,7 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
     bassValue_->setStyle(10, 600, bv.ink, true);
 
     const S::LoudnessToggle lt = S::loudnessToggle(store_, pal);
-    PlainButtonLook loud = toggleCapsuleLook(
+    ButtonLook loud = ButtonLook::toggleCapsule(
         "ear.and.waveform", 9.5, QString::fromStdString(L10n::tr(L10nKey::loudnessLabel, lang) + (lt.boosting ? " \u25CF" : "")),
         lt.ink, lt.fill, lt.stroke, 7.5);
     loud.spacing = 4;
@@ -288,15 +289,15 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
     setAccessibleToggleState(*loudness_, lt.enabled);
 
     const S::ScenePill sp = S::scenePill(store_, pal);
-    PlainButtonLook scene;
+    ButtonLook scene = ButtonLook::boxed();
     scene.symbol = sp.symbol;
     scene.symbolSize = 9.5;
     scene.spacing = 4;
     scene.text = QString::fromStdString(sp.text + " \u02C5");
-    scene.textSize = 9.5;
+    scene.font = uiFont(9.5, QFont::DemiBold);
     scene.ink = pal.primaryInk();
     scene.symbolInk = sp.symbolInk;
-    scene.paddingX = 7.5;
+    scene.padH = 7.5;
     scene.size = QSize(0, 19);
     sceneLabel_->setLook(scene);
     scenePill_->setBackground(sp.background);
@@ -310,10 +311,7 @@ void MixerSoundMagicStrip::refresh(const ThemePalette& pal, const PaletteColor& 
 void MixerSoundMagicStrip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.425, 0.425, -0.425, -0.425), 11, 11);
-    p.fillPath(card, toQColor(palette_.panelFill()));
-    p.strokePath(card, QPen(toQColor(palette_.panelStroke()), 0.85));
+    paintRoundedCard(p, QRectF(rect()), 11, toQColor(palette_.panelFill()), toQColor(palette_.panelStroke()), 0.85);
     // The audible capsule's glow reaches past its own row, so the card draws it beneath.
     if (soundRow_->isVisible() && S::isBassMagicAudible(store_)) {
         const QRectF capsule(bassCapsule_->mapTo(this, QPoint(0, 0)), bassCapsule_->size());

@@ -7,7 +7,7 @@
 
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
-#include "TavrixUI/Mixer/Model/SoundStripModel.hpp"
+#include "TavrixUI/Mixer/Model/MixerSoundMagicStripModel.hpp"
 
 #include <QWidget>
 
@@ -19,7 +19,7 @@ namespace tavrix {
 class EQStatusControls;
 class FeatureHelpPopoverButton;
 class GlassMenuPill;
-class PlainButton;
+class DrawnButton;
 class QuickEQMacroTrack;
 class TactileIntensityTrack;
 class TextLine;
@@ -33,18 +33,18 @@ public:
     std::function<void()> onOpenAbout;
 
     EQStatusControls* statusRow() const { return statusRow_; }
-    PlainButton* bassMagicCapsule() const { return bassCapsule_; }
-    PlainButton* quickToneCapsule() const { return quickTone_; }
+    DrawnButton* bassMagicCapsule() const { return bassCapsule_; }
+    DrawnButton* quickToneCapsule() const { return quickTone_; }
     QWidget* soundRow() const { return soundRow_; }
     QWidget* quickEQPanel() const { return panel_; }
-    PlainButton* resetAll() const { return resetAll_; }
+    DrawnButton* resetAll() const { return resetAll_; }
     QuickEQMacroTrack* zoneTrack(size_t i) const { return tracks_[i]; }
     TextLine* zoneValue(size_t i) const { return values_[i]; }
-    PlainButton* bassMagicSymbol() const { return bassSymbol_; }
+    DrawnButton* bassMagicSymbol() const { return bassSymbol_; }
     TactileIntensityTrack* bassMagicTrack() const { return bassTrack_; }
-    PlainButton* loudnessToggle() const { return loudness_; }
+    DrawnButton* loudnessToggle() const { return loudness_; }
     GlassMenuPill* scenePill() const { return scenePill_; }
-    PlainButton* scenePillLabel() const { return sceneLabel_; }
+    DrawnButton* scenePillLabel() const { return sceneLabel_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -55,26 +55,26 @@ private:
     PaletteColor statusDot_;
     EQStatusControls* statusRow_;
     QWidget* soundRow_;
-    PlainButton* bassCapsule_;
-    PlainButton* quickTone_;
-    PlainButton* dot_;
-    PlainButton* version_;
+    DrawnButton* bassCapsule_;
+    DrawnButton* quickTone_;
+    DrawnButton* dot_;
+    DrawnButton* version_;
     QWidget* panel_;
     TextLine* offsetBadge_;
     TextLine* hint_;
-    PlainButton* resetAll_;
-    std::array<PlainButton*, 3> zoneDots_{};
+    DrawnButton* resetAll_;
+    std::array<DrawnButton*, 3> zoneDots_{};
     std::array<TextLine*, 3> titles_{};
     std::array<QuickEQMacroTrack*, 3> tracks_{};
     std::array<TextLine*, 3> values_{};
-    PlainButton* bassSymbol_;
+    DrawnButton* bassSymbol_;
     TextLine* bassTitle_;
     FeatureHelpPopoverButton* bassHelp_;
     TactileIntensityTrack* bassTrack_;
     TextLine* bassValue_;
-    PlainButton* loudness_;
+    DrawnButton* loudness_;
     GlassMenuPill* scenePill_;
-    PlainButton* sceneLabel_;
+    DrawnButton* sceneLabel_;
 };
 
 } // namespace tavrix

@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/TrackPainting.hpp"
 
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 
 #include <QPainter>
@@ -8,17 +9,6 @@
 #include <algorithm>
 
 namespace tavrix {
-
-namespace {
-
-QPainterPath capsulePath(const QRectF& rect) {
-    const double radius = std::min(rect.width(), rect.height()) / 2;
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
-}
-
-} // namespace
 
 void fillCapsule(QPainter& p, const QRectF& rect, const QBrush& brush) {
     if (rect.width() <= 0 || rect.height() <= 0) return;

@@ -4,9 +4,10 @@
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/Model/ReferenceProfileSymbol.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
-#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/ThemedText.hpp"
 #include "TavrixUI/Onboarding/Model/OnboardingViewModel.hpp"
 #include "TavrixUI/Onboarding/OnboardingStyle.hpp"
@@ -42,9 +43,9 @@ CalibrationCard::CalibrationCard(EQStore& store, OnboardingViewModel& vm, QWidge
     auto* swLayout = new QHBoxLayout(sw);
     swLayout->setContentsMargins(3, 3, 3, 3);
     swLayout->setSpacing(2);
-    before_ = new ThemedButton(sw);
+    before_ = new DrawnButton(sw);
     before_->setObjectName("beforeChip");
-    after_ = new ThemedButton(sw);
+    after_ = new DrawnButton(sw);
     after_->setObjectName("afterChip");
     swLayout->addWidget(before_);
     swLayout->addWidget(after_);
@@ -59,7 +60,7 @@ CalibrationCard::CalibrationCard(EQStore& store, OnboardingViewModel& vm, QWidge
     hint_->setContentsMargins(15, 0, 0, 0);
     controls->addWidget(hint_, 1);
     controls->addSpacing(4);
-    bass_ = new ThemedButton(this);
+    bass_ = new DrawnButton(this);
     bass_->setObjectName("bassChip");
     bass_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     controls->addWidget(bass_);
@@ -85,8 +86,8 @@ void CalibrationCard::refresh(const ThemePalette& pal) {
 
     const bool afterLit = vm_.isCalibrationPreviewActive();
     auto chip = [&](const char* key, bool lit, bool isAfter) {
-        ThemedButtonLook l =
-            ThemedButtonLook::labelled(onboardingText(store_, key), uiFont(9.5, QFont::DemiBold))
+        ButtonLook l =
+            ButtonLook::labelled(onboardingText(store_, key), uiFont(9.5, QFont::DemiBold))
                 .padded(7.5, 3.5);
         if (!lit) {
             l.ink = pal.mutedInk();
@@ -110,7 +111,7 @@ void CalibrationCard::refresh(const ThemePalette& pal) {
     styleLabel(*hint_, pal.mutedInk(), uiFont(9.5, QFont::Medium));
 
     const bool bassLit = afterLit && vm_.isBassMagicPreviewActive();
-    ThemedButtonLook bass = ThemedButtonLook::labelled(bassLit ? "sparkles" : "waveform.badge.plus", 9,
+    ButtonLook bass = ButtonLook::labelled(bassLit ? "sparkles" : "waveform.badge.plus", 9,
                                                        onboardingText(store_, "bassMagicLabel") + " 35%",
                                                        uiFont(9.5, QFont::DemiBold))
                                 .padded(8, 3.5);

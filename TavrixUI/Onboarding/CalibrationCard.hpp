@@ -9,7 +9,7 @@
 namespace tavrix {
 
 class OnboardingViewModel;
-class ThemedButton;
+class DrawnButton;
 
 class CalibrationCard final : public PermissionCard {
     Q_OBJECT
@@ -18,9 +18,9 @@ public:
     CalibrationCard(EQStore& store, OnboardingViewModel& vm, QWidget* parent = nullptr);
     void refresh(const ThemePalette& palette);
 
-    ThemedButton* beforeChip() const { return before_; }
-    ThemedButton* afterChip() const { return after_; }
-    ThemedButton* bassChip() const { return bass_; }
+    DrawnButton* beforeChip() const { return before_; }
+    DrawnButton* afterChip() const { return after_; }
+    DrawnButton* bassChip() const { return bass_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -29,10 +29,10 @@ private:
     OnboardingViewModel& vm_;
     QWidget* switch_;
     QLabel* note_;
-    ThemedButton* before_;
-    ThemedButton* after_;
+    DrawnButton* before_;
+    DrawnButton* after_;
     QLabel* hint_;
-    ThemedButton* bass_;
+    DrawnButton* bass_;
 };
 
 } // namespace tavrix

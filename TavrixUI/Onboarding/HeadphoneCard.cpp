@@ -1,8 +1,8 @@
 #include "TavrixUI/Onboarding/HeadphoneCard.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/ThemedText.hpp"
 #include "TavrixUI/Onboarding/OnboardingStyle.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
@@ -31,7 +31,7 @@ HeadphoneCard::HeadphoneCard(EQStore& store, std::function<void()> onOpenProfile
     row->addLayout(texts, 1);
     row->addSpacing(6);
     if (onOpenProfileLibrary_) {
-        browse_ = new ThemedButton(this);
+        browse_ = new DrawnButton(this);
         browse_->setObjectName("browseProfilesButton");
         browse_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         row->addWidget(browse_);
@@ -53,7 +53,7 @@ void HeadphoneCard::refresh(const ThemePalette& pal) {
     subtitle_->setText(onboardingText(store_, "onboardingHeadphoneCardSubtitle"));
     styleLabel(*subtitle_, pal.mutedInk(), uiFont(9.5));
     if (browse_) {
-        browse_->setLook(ThemedButtonLook::labelled("waveform.and.magnifyingglass", 9.5,
+        browse_->setLook(ButtonLook::labelled("waveform.and.magnifyingglass", 9.5,
                                                     onboardingText(store_, "onboardingHeadphoneBrowseButton"),
                                                     uiFont(10, QFont::DemiBold))
                              .padded(9.5, 5)

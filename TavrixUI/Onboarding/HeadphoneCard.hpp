@@ -9,7 +9,7 @@
 
 namespace tavrix {
 
-class ThemedButton;
+class DrawnButton;
 
 class HeadphoneCard final : public PermissionCard {
     Q_OBJECT
@@ -19,7 +19,7 @@ public:
     void refresh(const ThemePalette& palette);
 
     /// None when the card was made without a callback.
-    ThemedButton* browseButton() const { return browse_; }
+    DrawnButton* browseButton() const { return browse_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -27,7 +27,7 @@ protected:
 private:
     std::function<void()> onOpenProfileLibrary_;
     QLabel* subtitle_;
-    ThemedButton* browse_ = nullptr;
+    DrawnButton* browse_ = nullptr;
 };
 
 } // namespace tavrix

@@ -5,8 +5,9 @@
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/LanguageMenuButton.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/ThemedText.hpp"
 #include "TavrixUI/Onboarding/Model/OnboardingViewModel.hpp"
 #include "TavrixUI/Onboarding/OnboardingStyle.hpp"
@@ -190,9 +191,9 @@ OnboardingView::OnboardingView(EQStore& store, OnboardingWindowActions actions,
     wf->setSpacing(8);
     startAtLogin_ = new QCheckBox(welcomeFooter_);
     startAtLogin_->setObjectName("startAtLogin");
-    approval_ = new ThemedButton(welcomeFooter_);
+    approval_ = new DrawnButton(welcomeFooter_);
     approval_->setObjectName("approvalLink");
-    continue_ = new ThemedButton(welcomeFooter_);
+    continue_ = new DrawnButton(welcomeFooter_);
     continue_->setObjectName("continueButton");
     wf->addWidget(startAtLogin_);
     wf->addWidget(approval_);
@@ -202,11 +203,11 @@ OnboardingView::OnboardingView(EQStore& store, OnboardingWindowActions actions,
     auto* pf = new QHBoxLayout(permissionFooter_);
     pf->setContentsMargins(0, 0, 0, 0);
     pf->setSpacing(12);
-    back_ = new ThemedButton(permissionFooter_);
+    back_ = new DrawnButton(permissionFooter_);
     back_->setObjectName("backButton");
-    done_ = new ThemedButton(permissionFooter_);
+    done_ = new DrawnButton(permissionFooter_);
     done_->setObjectName("doneButton");
-    for (ThemedButton* b : {continue_, back_, done_}) b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    for (DrawnButton* b : {continue_, back_, done_}) b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     pf->addWidget(back_);
     pf->addStretch(1);
     pf->addWidget(done_);
@@ -257,7 +258,7 @@ void OnboardingView::openProfileLibrary() {
     store_.completeOnboarding(false);
     if (actions_.closeWindow) actions_.closeWindow(false);
     if (actions_.showEditor) actions_.showEditor();
-    store_.showProfileLibrary.set(true);
+    store_.openProfileLibrary();
 }
 
 void OnboardingView::stepChanged() {
@@ -327,8 +328,8 @@ void OnboardingView::refresh() {
     }
     startAtLogin_->setText(onboardingText(store_, "onboardingStartAtLogin"));
     styleCheckBox(*startAtLogin_, pal, uiFont(11.5, QFont::Medium), 12);
-    ThemedButtonLook approval =
-        ThemedButtonLook::labelled(onboardingText(store_, "launchAtLoginRequiresApproval"),
+    ButtonLook approval =
+        ButtonLook::labelled(onboardingText(store_, "launchAtLoginRequiresApproval"),
                                    uiFont(10, QFont::DemiBold))
             .padded(2, 2);
     approval.font.setUnderline(true);
@@ -336,7 +337,7 @@ void OnboardingView::refresh() {
     approval_->setLook(approval);
     approval_->setVisible(store_.launchAtLoginStatus() == LoginItemStatus::requiresApproval);
 
-    ThemedButtonLook cont = ThemedButtonLook::labelled(onboardingText(store_, "onboardingContinueButton"),
+    ButtonLook cont = ButtonLook::labelled(onboardingText(store_, "onboardingContinueButton"),
                                                        uiFont(12, QFont::DemiBold))
                                 .padded(16, 7, 9)
                                 .accented(pal, pal.accentBlue());
@@ -345,7 +346,7 @@ void OnboardingView::refresh() {
     cont.spacing = 5;
     continue_->setLook(cont);
 
-    back_->setLook(ThemedButtonLook::labelled("chevron.left", 10,
+    back_->setLook(ButtonLook::labelled("chevron.left", 10,
                                               onboardingText(store_, "onboardingBackButton"),
                                               uiFont(11.5, QFont::Medium))
                        .padded(12, 6.5, 8)
@@ -353,8 +354,8 @@ void OnboardingView::refresh() {
     back_->setVisible(!vm_->isRecoveryMode());
 
     const OnboardingDoneLook doneLook = OnboardingDoneLook::of(vm_->isRecoveryMode(), store_.audioPermissionProbeStatus());
-    ThemedButtonLook done =
-        ThemedButtonLook::labelled(doneLook.showsCheckmark ? "checkmark.circle.fill" : "", 11.5,
+    ButtonLook done =
+        ButtonLook::labelled(doneLook.showsCheckmark ? "checkmark.circle.fill" : "", 11.5,
                                    onboardingText(store_, doneLook.textKey), uiFont(12, QFont::DemiBold))
             .padded(16, 7, 9)
             .accented(pal, toneColor(doneLook.fill, pal));

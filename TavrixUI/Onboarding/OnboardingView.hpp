@@ -24,7 +24,7 @@ class LanguageMenuButton;
 class OnboardingViewModel;
 class PermissionPage;
 class StepIndicator;
-class ThemedButton;
+class DrawnButton;
 class WelcomePage;
 struct OnboardingProfileSource;
 
@@ -57,11 +57,11 @@ public:
     QLabel* stepText() const { return stepText_; }
     WelcomePage* welcomePage() const { return welcome_; }
     PermissionPage* permissionPage() const { return permission_; }
-    ThemedButton* continueButton() const { return continue_; }
-    ThemedButton* backButton() const { return back_; }
-    ThemedButton* doneButton() const { return done_; }
+    DrawnButton* continueButton() const { return continue_; }
+    DrawnButton* backButton() const { return back_; }
+    DrawnButton* doneButton() const { return done_; }
     QCheckBox* startAtLogin() const { return startAtLogin_; }
-    ThemedButton* approvalLink() const { return approval_; }
+    DrawnButton* approvalLink() const { return approval_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -90,10 +90,10 @@ private:
     QWidget* welcomeFooter_;
     QWidget* permissionFooter_;
     QCheckBox* startAtLogin_;
-    ThemedButton* approval_;
-    ThemedButton* continue_;
-    ThemedButton* back_;
-    ThemedButton* done_;
+    DrawnButton* approval_;
+    DrawnButton* continue_;
+    DrawnButton* back_;
+    DrawnButton* done_;
 };
 
 /// The two capsules of the header: the current step's is 28 wide, the other 14; the second is

@@ -1,9 +1,10 @@
 #include "TavrixUI/Onboarding/PermissionPage.hpp"
 
 #include "TavrixUI/Common/PaintedBox.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
-#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/ThemedText.hpp"
 #include "TavrixUI/Onboarding/CalibrationCard.hpp"
 #include "TavrixUI/Onboarding/HeadphoneCard.hpp"
@@ -76,7 +77,7 @@ PermissionPage::PermissionPage(EQStore& store, OnboardingViewModel& vm, std::fun
     statusText_->setWordWrap(true);
     status->addWidget(statusText_, 1);
     status->addSpacing(6);
-    verifyAgain_ = new ThemedButton(statusRow_);
+    verifyAgain_ = new DrawnButton(statusRow_);
     verifyAgain_->setObjectName("verifyAgainButton");
     status->addWidget(verifyAgain_);
     root->addWidget(statusRow_);
@@ -98,9 +99,9 @@ PermissionPage::PermissionPage(EQStore& store, OnboardingViewModel& vm, std::fun
     actions->onResize = [this] { placeActions(); };
     actions_ = actions;
     actions_->setObjectName("permissionActions");
-    primary_ = new ThemedButton(actions_);
+    primary_ = new DrawnButton(actions_);
     primary_->setObjectName("permissionPrimary");
-    secondary_ = new ThemedButton(actions_);
+    secondary_ = new DrawnButton(actions_);
     secondary_->setObjectName("permissionSecondary");
     noSettingsPane_ = new QLabel(actions_);
     noSettingsPane_->setObjectName("noSettingsPaneNote");
@@ -172,8 +173,8 @@ void PermissionPage::refresh(const ThemePalette& pal) {
             break;
         }
     };
-    ThemedButtonLook again =
-        ThemedButtonLook::labelled("arrow.clockwise", 11, {}, {}).padded(6.5, 6.5).raised(pal, 0.7);
+    ButtonLook again =
+        ButtonLook::labelled("arrow.clockwise", 11, {}, {}).padded(6.5, 6.5).raised(pal, 0.7);
     again.ink = pal.mutedInk();
     verifyAgain_->setLook(again);
     verifyAgain_->setToolTip(onboardingText(store_, "onboardingVerifyAgainTooltip"));
@@ -192,8 +193,8 @@ void PermissionPage::refresh(const ThemePalette& pal) {
     if (look_.card == OnboardingCard::calibration) calibration_->refresh(pal);
     if (look_.card == OnboardingCard::headphone) headphone_->refresh(pal);
 
-    ThemedButtonLook primary =
-        ThemedButtonLook::labelled(look_.primarySymbol, 12, onboardingText(store_, look_.primaryTextKey),
+    ButtonLook primary =
+        ButtonLook::labelled(look_.primarySymbol, 12, onboardingText(store_, look_.primaryTextKey),
                                    uiFont(11.5, QFont::DemiBold))
             .padded(13, 7.5, 9);
     primary.spacing = 6;
@@ -207,8 +208,8 @@ void PermissionPage::refresh(const ThemePalette& pal) {
     primary_->setEnabled(look_.primaryEnabled);
 
     const bool testVerify = look_.secondary == PermissionSecondaryButton::testAndVerify;
-    ThemedButtonLook secondary =
-        ThemedButtonLook::labelled(testVerify ? "waveform.circle.fill" : "arrow.up.forward.app",
+    ButtonLook secondary =
+        ButtonLook::labelled(testVerify ? "waveform.circle.fill" : "arrow.up.forward.app",
                                    testVerify ? 11 : 10.5,
                                    onboardingText(store_, testVerify ? "onboardingTestVerifyButton"
                                                                      : "onboardingOpenSettingsButton"),

@@ -24,7 +24,7 @@ class HeadphoneCard;
 class OnboardingViewModel;
 class PageHeader;
 class PageIconTile;
-class ThemedButton;
+class DrawnButton;
 
 class PermissionPage final : public QWidget {
     Q_OBJECT
@@ -38,11 +38,11 @@ public:
     PageIconTile* iconTile() const;
     QLabel* statusText() const { return statusText_; }
     QWidget* toggleHint() const { return hint_; }
-    ThemedButton* primaryButton() const { return primary_; }
-    ThemedButton* secondaryButton() const { return secondary_; }
+    DrawnButton* primaryButton() const { return primary_; }
+    DrawnButton* secondaryButton() const { return secondary_; }
     /// Shown in place of the button that would open the capture-permission settings.
     QLabel* noSettingsPaneNote() const { return noSettingsPane_; }
-    ThemedButton* verifyAgainButton() const { return verifyAgain_; }
+    DrawnButton* verifyAgainButton() const { return verifyAgain_; }
     CalibrationCard* calibrationCard() const { return calibration_; }
     HeadphoneCard* headphoneCard() const { return headphone_; }
     /// The primary and secondary buttons stand in one row (else in a column).
@@ -65,14 +65,14 @@ private:
     QLabel* pathNote_;
     PaintedBox* statusRow_;
     QLabel* statusText_;
-    ThemedButton* verifyAgain_;
+    DrawnButton* verifyAgain_;
     PaintedBox* hint_;
     QLabel* hintText_;
     CalibrationCard* calibration_;
     HeadphoneCard* headphone_;
     QWidget* actions_;
-    ThemedButton* primary_;
-    ThemedButton* secondary_;
+    DrawnButton* primary_;
+    DrawnButton* secondary_;
     QLabel* noSettingsPane_;
     bool actionsInRow_ = true;
 };

@@ -1,6 +1,7 @@
 #include "TavrixUI/Onboarding/WelcomePage.hpp"
 
 #include "TavrixUI/Common/PaintedBox.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Common/ThemedText.hpp"

@@ -2,9 +2,10 @@
 
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
-#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/ThemedText.hpp"
 #include "TavrixUI/Profiles/ApplyActionBar.hpp"
 #include "TavrixUI/Profiles/Model/ApplyActionBarContent.hpp"
@@ -48,13 +49,13 @@ std::string formFactorSymbol(AutoEQFormFactor form) {
     return "headphones.circle";
 }
 
-ThemedButtonLook retryLook(const EQStore& store, const ThemePalette& pal) {
+ButtonLook retryLook(const EQStore& store, const ThemePalette& pal) {
     return capsule(qs(txt(L10nKey::autoEQOnlineRetryButton, store)), uiFont(10.5, QFont::DemiBold),
                    pal.onAccentForeground(), pal.accentViolet(), 12, 5);
 }
 
-ThemedButtonLook spinnerLook(const ThemePalette& pal, double size) {
-    ThemedButtonLook look;
+ButtonLook spinnerLook(const ThemePalette& pal, double size) {
+    ButtonLook look;
     look.spinner = true;
     look.spinnerSize = size;
     look.ink = pal.mutedInk();
@@ -66,21 +67,21 @@ ThemedButtonLook spinnerLook(const ThemePalette& pal, double size) {
 // A centred state with a spinner over its text: the first index load, or a profile's fetch.
 struct LoadingState {
     QWidget* widget;
-    ThemedButton* spinner;
+    DrawnButton* spinner;
     QLabel* text;
 };
 
 LoadingState makeLoadingState(QWidget* parent, const char* name) {
     StateView loading = makeStateView(parent, 10, 0);
     loading.widget->setObjectName(name);
-    auto* spinner = new ThemedButton(loading.widget);
+    auto* spinner = new DrawnButton(loading.widget);
     spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     loading.layout->insertWidget(1, spinner, 0, Qt::AlignHCenter);
     finishStateView(loading);
     return {loading.widget, spinner, loading.text};
 }
 
-void styleLoadingState(ThemedButton& spinner, QLabel& text, L10nKey key, const EQStore& store, const ThemePalette& pal) {
+void styleLoadingState(DrawnButton& spinner, QLabel& text, L10nKey key, const EQStore& store, const ThemePalette& pal) {
     spinner.setLook(spinnerLook(pal, 20));
     setText(text, txt(key, store));
     styleLabel(text, pal.mutedInk(), uiFont(11, QFont::Medium));
@@ -149,18 +150,18 @@ QWidget* OnlineHeadphonesTab::detailState() const {
     return pane_->right()->currentWidget() == prompt_ ? prompt_ : state_->currentWidget();
 }
 
-ThemedButton* OnlineHeadphonesTab::chip(AutoEQSourceFilter filter) const { return pane_->chip(chipFilters, filter); }
+DrawnButton* OnlineHeadphonesTab::chip(AutoEQSourceFilter filter) const { return pane_->chip(chipFilters, filter); }
 
 QWidget* OnlineHeadphonesTab::buildStatusRow(QWidget* parent) {
     auto* status = new QWidget(parent);
     auto* sl = row(status, 6, QMargins(12, 0, 12, 0));
-    statusLoading_ = new ThemedButton(status);
+    statusLoading_ = new DrawnButton(status);
     statusLoading_->setAttribute(Qt::WA_TransparentForMouseEvents);
     statusIcon_ = symbolBox(status, 9.5);
     statusText_ = label(status);
     statusText_->setObjectName("indexStatus");
     statusText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    refresh_ = new ThemedButton(status);
+    refresh_ = new DrawnButton(status);
     refresh_->setObjectName("indexRefresh");
     sl->addWidget(statusLoading_, 0, Qt::AlignVCenter);
     sl->addWidget(statusIcon_, 0, Qt::AlignVCenter);
@@ -180,9 +181,9 @@ void OnlineHeadphonesTab::buildIndexStates() {
     indexErrorText_ = error.text;
     auto* buttons = new QWidget(indexError_);
     auto* bl = row(buttons, 8);
-    indexRetry_ = new ThemedButton(buttons);
+    indexRetry_ = new DrawnButton(buttons);
     indexRetry_->setObjectName("indexRetry");
-    indexImport_ = new ThemedButton(buttons);
+    indexImport_ = new DrawnButton(buttons);
     bl->addWidget(indexRetry_);
     bl->addWidget(indexImport_);
     error.layout->addWidget(buttons, 0, Qt::AlignHCenter);
@@ -208,7 +209,7 @@ QWidget* OnlineHeadphonesTab::buildDetail(QWidget* parent) {
     title_->setObjectName("onlineTitle");
     auto* badges = new QWidget(head);
     auto* bl = row(badges, 6);
-    sourceBadge_ = new ThemedButton(badges);
+    sourceBadge_ = new DrawnButton(badges);
     sourceBadge_->setAttribute(Qt::WA_TransparentForMouseEvents);
     summary_ = label(badges);
     bl->addWidget(sourceBadge_);
@@ -229,7 +230,7 @@ QWidget* OnlineHeadphonesTab::buildDetail(QWidget* parent) {
     profileError_->setObjectName("profileError");
     profileErrorIcon_ = error.icon;
     profileErrorText_ = error.text;
-    profileRetry_ = new ThemedButton(profileError_);
+    profileRetry_ = new DrawnButton(profileError_);
     profileRetry_->setObjectName("profileRetry");
     error.layout->addWidget(profileRetry_, 0, Qt::AlignHCenter);
     finishStateView(error);
@@ -296,7 +297,7 @@ void OnlineHeadphonesTab::refreshStatus(const ThemePalette& pal) {
     const bool loadingIndex = vm_.isLoadingOnlineIndex();
     const std::string status = indexStatusText(vm_, lang, std::chrono::system_clock::now());
     statusLoading_->setVisible(loadingIndex);
-    ThemedButtonLook spinning = spinnerLook(pal, 10);
+    ButtonLook spinning = spinnerLook(pal, 10);
     spinning.text = qs(txt(L10nKey::autoEQOnlineLoadingIndex, store_));
     spinning.font = uiFont(9.5, QFont::Medium);
     spinning.spacing = 6;
@@ -308,7 +309,7 @@ void OnlineHeadphonesTab::refreshStatus(const ThemePalette& pal) {
     setSymbol(*statusIcon_, standIn(vm_.onlineFromCache() ? "internaldrive" : "checkmark.icloud"), statusIconColor_);
     setText(*statusText_, status);
     styleLabel(*statusText_, pal.mutedInk(), uiFont(9.5, QFont::Medium));
-    ThemedButtonLook refreshLook = capsule(qs(txt(L10nKey::autoEQOnlineRefreshButton, store_)), uiFont(9.5, QFont::DemiBold),
+    ButtonLook refreshLook = capsule(qs(txt(L10nKey::autoEQOnlineRefreshButton, store_)), uiFont(9.5, QFont::DemiBold),
                                            pal.accentBlue(), pal.accentBlue().opacity(0.13), 7, 2.5);
     refreshLook.symbol = "arrow.clockwise";
     refreshLook.symbolSize = 9;
@@ -380,7 +381,7 @@ void OnlineHeadphonesTab::refreshDetail(const AutoEQCatalogEntry& chosen, const 
     const PaletteColor violet = pal.accentViolet();
     setText(*title_, chosen.modelName);
     styleLabel(*title_, pal.adaptiveInk(0.06, 0.075, 0.105), uiFont(15, QFont::Bold));
-    ThemedButtonLook badge = capsule(qs(chosen.sourceLabel()), uiFont(9.5, QFont::DemiBold), violet, violet.opacity(0.15), 7, 2);
+    ButtonLook badge = capsule(qs(chosen.sourceLabel()), uiFont(9.5, QFont::DemiBold), violet, violet.opacity(0.15), 7, 2);
     badge.symbol = "checkmark.seal.fill";
     badge.symbolSize = 8.5;
     badge.spacing = 3.5;

@@ -28,7 +28,7 @@ class ProfileBandListView;
 class ProfileLibraryView;
 class ProfileTabPane;
 class ReferenceProfilePreviewCurveView;
-class ThemedButton;
+class DrawnButton;
 
 class OnlineHeadphonesTab final : public QWidget {
     Q_OBJECT
@@ -43,16 +43,16 @@ public:
     ProfileTabPane* pane() const { return pane_; }
     QLineEdit* searchField() const;
     QListView* list() const;
-    ThemedButton* chip(AutoEQSourceFilter filter) const;
+    DrawnButton* chip(AutoEQSourceFilter filter) const;
     /// The main area's shown state.
     QWidget* mainArea() const;
     QWidget* errorView() const { return indexError_; }
     QWidget* loadingView() const { return indexLoading_; }
     QWidget* noResultsView() const;
-    ThemedButton* retryButton() const { return indexRetry_; }
-    ThemedButton* refreshButton() const { return refresh_; }
+    DrawnButton* retryButton() const { return indexRetry_; }
+    DrawnButton* refreshButton() const { return refresh_; }
     QWidget* deviceBanner() const { return banner_; }
-    ThemedButton* quickSearchButton() const { return quickSearch_; }
+    DrawnButton* quickSearchButton() const { return quickSearch_; }
     QLabel* statusLabel() const { return statusText_; }
     PaintedBox* statusIcon() const { return statusIcon_; }
     PaletteColor statusIconColor() const { return statusIconColor_; }
@@ -90,36 +90,36 @@ private:
     PaintedBox* banner_ = nullptr;
     PaintedBox* bannerIcon_ = nullptr;
     QLabel* bannerText_ = nullptr;
-    ThemedButton* quickSearch_ = nullptr;
+    DrawnButton* quickSearch_ = nullptr;
     ProfileTabPane* pane_ = nullptr;
-    ThemedButton* statusLoading_ = nullptr;
+    DrawnButton* statusLoading_ = nullptr;
     PaintedBox* statusIcon_ = nullptr;
     PaletteColor statusIconColor_;
     QLabel* statusText_ = nullptr;
-    ThemedButton* refresh_ = nullptr;
+    DrawnButton* refresh_ = nullptr;
     QWidget* indexError_ = nullptr;
     PaintedBox* indexErrorIcon_ = nullptr;
     QLabel* indexErrorText_ = nullptr;
-    ThemedButton* indexRetry_ = nullptr;
-    ThemedButton* indexImport_ = nullptr;
+    DrawnButton* indexRetry_ = nullptr;
+    DrawnButton* indexImport_ = nullptr;
     QWidget* indexLoading_ = nullptr;
-    ThemedButton* indexLoadingSpinner_ = nullptr;
+    DrawnButton* indexLoadingSpinner_ = nullptr;
     QLabel* indexLoadingText_ = nullptr;
     QWidget* prompt_ = nullptr;
     PaintedBox* promptIcon_ = nullptr;
     QLabel* promptText_ = nullptr;
     QWidget* detail_ = nullptr;
     QLabel* title_ = nullptr;
-    ThemedButton* sourceBadge_ = nullptr;
+    DrawnButton* sourceBadge_ = nullptr;
     QLabel* summary_ = nullptr;
     QStackedWidget* state_ = nullptr;
     QWidget* profileLoading_ = nullptr;
-    ThemedButton* profileLoadingSpinner_ = nullptr;
+    DrawnButton* profileLoadingSpinner_ = nullptr;
     QLabel* profileLoadingText_ = nullptr;
     QWidget* profileError_ = nullptr;
     PaintedBox* profileErrorIcon_ = nullptr;
     QLabel* profileErrorText_ = nullptr;
-    ThemedButton* profileRetry_ = nullptr;
+    DrawnButton* profileRetry_ = nullptr;
     QWidget* profileLoaded_ = nullptr;
     ReferenceProfilePreviewCurveView* curve_ = nullptr;
     ProfileBandListView* bands_ = nullptr;

@@ -1,5 +1,6 @@
 #include "TavrixUI/Profiles/ProfileBandListView.hpp"
 
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Profiles/Model/ProfileBandRow.hpp"
 
@@ -15,12 +16,6 @@ namespace {
 
 constexpr double insetX = 8, insetY = 4, cellSpacing = 8;
 constexpr double circleSize = 18, typeMinWidth = 92, frequencyWidth = 64, gainWidth = 60, qWidth = 54;
-
-QFont monospaced(double size, QFont::Weight weight) {
-    QFont font = uiFont(size, weight);
-    font.setFamily("DejaVu Sans Mono");
-    return font;
-}
 
 // One line that shrinks to 0.84 of its size before it is cut.
 void drawFitted(QPainter& p, const QRectF& box, QFont font, const QString& text, Qt::Alignment align) {
@@ -60,10 +55,10 @@ void ProfileBandListView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QFont typeFont = uiFont(10, QFont::DemiBold);
-    const QFont frequencyFont = monospaced(10.5, QFont::Medium);
-    const QFont gainFont = monospaced(10.5, QFont::DemiBold);
-    const QFont qFont = monospaced(10, QFont::Medium);
-    const QFont numberFont = monospaced(9.5, QFont::Bold);
+    const QFont frequencyFont = uiMonoFont(10.5, QFont::Medium);
+    const QFont gainFont = uiMonoFont(10.5, QFont::DemiBold);
+    const QFont qFont = uiMonoFont(10, QFont::Medium);
+    const QFont numberFont = uiMonoFont(9.5, QFont::Bold);
 
     for (size_t i = 0; i < bands_.size(); ++i) {
         const ProfileBandRow row = ProfileBandRow::of(i, bands_[i], language_, palette_);

@@ -89,8 +89,8 @@ std::string standIn(std::string_view symbol) {
     return std::string(symbol);
 }
 
-ThemedButtonLook capsule(const QString& text, QFont font, PaletteColor ink, PaletteColor fill, double padH, double padV) {
-    ThemedButtonLook look;
+ButtonLook capsule(const QString& text, QFont font, PaletteColor ink, PaletteColor fill, double padH, double padV) {
+    ButtonLook look;
     look.text = text;
     look.font = std::move(font);
     look.ink = ink;
@@ -100,8 +100,8 @@ ThemedButtonLook capsule(const QString& text, QFont font, PaletteColor ink, Pale
     return look;
 }
 
-ThemedButtonLook symbolButton(std::string symbol, double size, PaletteColor ink, double pad) {
-    ThemedButtonLook look = ThemedButtonLook::labelled(std::move(symbol), size, QString(), QFont()).padded(pad, pad);
+ButtonLook symbolButton(std::string symbol, double size, PaletteColor ink, double pad) {
+    ButtonLook look = ButtonLook::labelled(std::move(symbol), size, QString(), QFont()).padded(pad, pad);
     look.ink = ink;
     return look;
 }
@@ -151,7 +151,7 @@ NoticeStrip makeNoticeStrip(QWidget* tab, QMargins holderMargins, QMargins cardM
     s.icon = symbolBox(s.card, 11);
     s.text = label(s.card);
     s.text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    s.button = new ThemedButton(s.card);
+    s.button = new DrawnButton(s.card);
     l->addWidget(s.icon, 0, Qt::AlignVCenter);
     l->addWidget(s.text, 1);
     l->addWidget(s.button, 0, Qt::AlignVCenter);

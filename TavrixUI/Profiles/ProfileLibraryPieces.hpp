@@ -5,7 +5,7 @@
 
 #include "TavrixShared/Localization/L10nKey.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
-#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 
 #include <QFont>
 #include <QMargins>
@@ -51,9 +51,9 @@ void paintDivider(QWidget* divider, const ThemePalette& pal);
 /// The symbol the platform's set has for `symbol`, which lacks a few of the names.
 std::string standIn(std::string_view symbol);
 
-ThemedButtonLook capsule(const QString& text, QFont font, PaletteColor ink, PaletteColor fill, double padH, double padV);
+ButtonLook capsule(const QString& text, QFont font, PaletteColor ink, PaletteColor fill, double padH, double padV);
 /// A button that is one symbol, padded alike on every side.
-ThemedButtonLook symbolButton(std::string symbol, double size, PaletteColor ink, double pad);
+ButtonLook symbolButton(std::string symbol, double size, PaletteColor ink, double pad);
 
 /// A scroll area clear behind `content`; sideways: no scroll bars at all, else no horizontal one.
 QScrollArea* clearScroll(QWidget* content, QWidget* parent, bool horizontal);
@@ -76,7 +76,7 @@ struct NoticeStrip {
     PaintedBox* card;
     PaintedBox* icon;
     QLabel* text;
-    ThemedButton* button;
+    DrawnButton* button;
 };
 
 NoticeStrip makeNoticeStrip(QWidget* tab, QMargins holderMargins, QMargins cardMargins);

@@ -5,9 +5,10 @@
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/KeyboardFocusRing.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
-#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/ThemedText.hpp"
 #include "TavrixUI/Profiles/Model/ProfileLibraryTexts.hpp"
 #include "TavrixUI/Profiles/OnlineHeadphonesTab.hpp"
@@ -122,7 +123,7 @@ QWidget* ProfileLibraryView::buildHeader() {
     b->addWidget(titleLine);
     b->addWidget(subtitle_);
     l->addWidget(block, 1);
-    close_ = new ThemedButton(header);
+    close_ = new DrawnButton(header);
     close_->setObjectName("libraryClose");
     close_->setFixedSize(24, 24);
     l->addWidget(close_, 0, Qt::AlignVCenter);
@@ -135,11 +136,11 @@ QWidget* ProfileLibraryView::buildTabBar() {
     auto* h = row(holder, 0, QMargins(16, 0, 16, 10));
     tabBar_ = new PaintedBox(holder);
     auto* l = row(tabBar_, 5, QMargins(4, 4, 4, 4));
-    referencePill_ = new ThemedButton(tabBar_);
+    referencePill_ = new DrawnButton(tabBar_);
     referencePill_->setObjectName("referencePill");
-    onlinePill_ = new ThemedButton(tabBar_);
+    onlinePill_ = new DrawnButton(tabBar_);
     onlinePill_->setObjectName("onlinePill");
-    for (ThemedButton* pill : {referencePill_, onlinePill_}) {
+    for (DrawnButton* pill : {referencePill_, onlinePill_}) {
         pill->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         pill->setFocusPolicy(Qt::TabFocus);
         pill->setAttribute(Qt::WA_Hover);
@@ -174,7 +175,7 @@ void ProfileLibraryView::openOnlineTab() {
 }
 
 void ProfileLibraryView::dismiss() {
-    store_.showProfileLibrary.set(false);
+    store_.closeProfileLibrary();
     hide();
 }
 
@@ -298,8 +299,8 @@ void ProfileLibraryView::refreshHeader(const ThemePalette& pal) {
     const PaletteColor dividerColor = pal.panelStroke().opacity(dark ? 0.95 : 0.85);
     pillDivider_->paint = [dividerColor](QPainter& p, const QRectF& r) { p.fillRect(r.adjusted(0, 2, 0, -2), toQColor(dividerColor)); };
     pillDivider_->update();
-    auto pill = [&](ThemedButton& b, const char* symbol, const std::string& text, PaletteColor pillTint, bool selected) {
-        ThemedButtonLook look;
+    auto pill = [&](DrawnButton& b, const char* symbol, const std::string& text, PaletteColor pillTint, bool selected) {
+        ButtonLook look;
         look.symbol = symbol;
         look.symbolSize = 11.5;
         look.text = qs(text);

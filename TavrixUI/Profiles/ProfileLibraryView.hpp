@@ -26,7 +26,7 @@ class EQStore;
 class EQStoreBridge;
 class OnlineHeadphonesTab;
 class ReferenceProfilesTab;
-class ThemedButton;
+class DrawnButton;
 
 class ProfileLibraryView final : public QDialog {
     Q_OBJECT
@@ -62,9 +62,9 @@ public:
     // For tests and the host's probes.
     QLabel* countBadge() const { return badge_; }
     QLabel* subtitle() const { return subtitle_; }
-    ThemedButton* closeButton() const { return close_; }
-    ThemedButton* referencePill() const { return referencePill_; }
-    ThemedButton* onlinePill() const { return onlinePill_; }
+    DrawnButton* closeButton() const { return close_; }
+    DrawnButton* referencePill() const { return referencePill_; }
+    DrawnButton* onlinePill() const { return onlinePill_; }
     ReferenceProfilesTab* referenceTab() const { return referenceTab_; }
     OnlineHeadphonesTab* onlineTab() const { return onlineTab_; }
 
@@ -97,10 +97,10 @@ private:
     QLabel* title_ = nullptr;
     QLabel* badge_ = nullptr;
     QLabel* subtitle_ = nullptr;
-    ThemedButton* close_ = nullptr;
+    DrawnButton* close_ = nullptr;
     PaintedBox* tabBar_ = nullptr;
-    ThemedButton* referencePill_ = nullptr;
-    ThemedButton* onlinePill_ = nullptr;
+    DrawnButton* referencePill_ = nullptr;
+    DrawnButton* onlinePill_ = nullptr;
     PaintedBox* pillDivider_ = nullptr;
     QWidget* separators_[2] = {};
     QStackedWidget* tabs_ = nullptr;

@@ -1,5 +1,6 @@
 #include "TavrixUI/Profiles/ProfileRowList.hpp"
 
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 

@@ -2,8 +2,8 @@
 
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
-#include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/ThemedText.hpp"
 #include "TavrixUI/Profiles/ProfileLibraryPieces.hpp"
 
@@ -29,7 +29,7 @@ ProfileSearchRow makeSearchRow(QWidget* parent) {
     r.field->setFrame(false);
     r.field->setFont(uiFont(12));
     r.field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    r.clear = new ThemedButton(r.box);
+    r.clear = new DrawnButton(r.box);
     r.clear->setFixedSize(18, 18);
     l->addWidget(r.icon, 0, Qt::AlignVCenter);
     l->addWidget(r.field, 1);
@@ -72,7 +72,7 @@ ProfileTabPane::ProfileTabPane(const ProfileTabPaneShape& shape, QWidget* parent
     auto* chips = new QWidget(left);
     auto* cl = row(chips, 5, QMargins(12, 0, 12, 0));
     for (size_t i = 0; i < shape.chipCount; ++i) {
-        auto* chip = new ThemedButton(chips);
+        auto* chip = new DrawnButton(chips);
         chip->setFocusPolicy(Qt::TabFocus);
         chips_.push_back(chip);
         cl->addWidget(chip);

@@ -27,14 +27,14 @@ class QVBoxLayout;
 namespace tavrix {
 
 class PaintedBox;
-class ThemedButton;
+class DrawnButton;
 
 /// The search row of a library tab: symbol, borderless field and clear button on a rounded box.
 struct ProfileSearchRow {
     PaintedBox* box = nullptr;
     PaintedBox* icon = nullptr;
     QLineEdit* field = nullptr;
-    ThemedButton* clear = nullptr;
+    DrawnButton* clear = nullptr;
 };
 
 /// What a tab's pane is built with.
@@ -80,10 +80,10 @@ public:
     std::function<void(size_t row)> onRowPressed;
 
     QLineEdit* searchField() const { return search_.field; }
-    ThemedButton* chip(size_t index) const { return index < chips_.size() ? chips_[index] : nullptr; }
+    DrawnButton* chip(size_t index) const { return index < chips_.size() ? chips_[index] : nullptr; }
     /// The chip of `filter`, the chips standing for `filters` in order.
     template <class Filter, size_t N>
-    ThemedButton* chip(const std::array<Filter, N>& filters, Filter filter) const {
+    DrawnButton* chip(const std::array<Filter, N>& filters, Filter filter) const {
         const auto found = std::find(filters.begin(), filters.end(), filter);
         return found == filters.end() ? nullptr : chip(size_t(found - filters.begin()));
     }
@@ -99,7 +99,7 @@ private:
     QHBoxLayout* panes_;
     QVBoxLayout* column_;
     ProfileSearchRow search_;
-    std::vector<ThemedButton*> chips_;
+    std::vector<DrawnButton*> chips_;
     QScrollArea* chipScroll_;
     QStackedWidget* mainArea_;
     QListView* list_;

@@ -1,5 +1,6 @@
 #include "TavrixUI/Profiles/ReferenceProfilePreviewCurveView.hpp"
 
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Profiles/Model/ReferenceProfilePreviewCurve.hpp"
 
@@ -20,11 +21,7 @@ QPolygonF polygon(const std::vector<PreviewPoint>& points) {
     return out;
 }
 
-QFont labelFont() {
-    QFont font = uiFont(8.5, QFont::Medium);
-    font.setFamily("DejaVu Sans Mono");
-    return font;
-}
+QFont labelFont() { return uiMonoFont(8.5, QFont::Medium); }
 
 } // namespace
 

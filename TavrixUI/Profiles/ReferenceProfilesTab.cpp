@@ -5,9 +5,10 @@
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
 #include "TavrixUI/Common/Model/ReferenceProfileSymbol.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
-#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/ThemedText.hpp"
 #include "TavrixUI/Profiles/ApplyActionBar.hpp"
 #include "TavrixUI/Profiles/Model/ApplyActionBarContent.hpp"
@@ -113,7 +114,7 @@ ReferenceProfilesTab::ReferenceProfilesTab(ProfileLibraryView& library, EQStore&
 QLineEdit* ReferenceProfilesTab::searchField() const { return pane_->searchField(); }
 QListView* ReferenceProfilesTab::list() const { return pane_->list(); }
 
-ThemedButton* ReferenceProfilesTab::chip(ReferenceProfileCategoryFilter filter) const { return pane_->chip(chipFilters, filter); }
+DrawnButton* ReferenceProfilesTab::chip(ReferenceProfileCategoryFilter filter) const { return pane_->chip(chipFilters, filter); }
 
 QWidget* ReferenceProfilesTab::buildImporterCard() {
     importerCard_ = new PaintedBox(this);
@@ -128,7 +129,7 @@ QWidget* ReferenceProfilesTab::buildImporterCard() {
     importerText_ = label(texts, true);
     tl->addWidget(importerTitle_);
     tl->addWidget(importerText_);
-    onlineCTA_ = new ThemedButton(top);
+    onlineCTA_ = new DrawnButton(top);
     onlineCTA_->setObjectName("onlineSearchCTA");
     r1->addWidget(importerTile_, 0, Qt::AlignVCenter);
     r1->addWidget(texts, 1);
@@ -138,12 +139,12 @@ QWidget* ReferenceProfilesTab::buildImporterCard() {
 
     auto* bottom = new QWidget(importerCard_);
     auto* r2 = row(bottom, 6);
-    importFile_ = new ThemedButton(bottom);
+    importFile_ = new DrawnButton(bottom);
     importFile_->setObjectName("importFromFile");
-    importClipboard_ = new ThemedButton(bottom);
+    importClipboard_ = new DrawnButton(bottom);
     importClipboard_->setObjectName("importFromClipboard");
-    autoEQLink_ = new ThemedButton(bottom);
-    graphLink_ = new ThemedButton(bottom);
+    autoEQLink_ = new DrawnButton(bottom);
+    graphLink_ = new DrawnButton(bottom);
     r2->addWidget(importFile_);
     r2->addWidget(importClipboard_);
     r2->addStretch(1);
@@ -216,14 +217,14 @@ void ReferenceProfilesTab::refreshImporterCard(const ThemePalette& pal) {
     styleLabel(*importerTitle_, pal.adaptiveInk(0.06, 0.075, 0.105), uiFont(11.5, QFont::Bold));
     setText(*importerText_, txt(L10nKey::profileImporterInstructions, store_));
     styleLabel(*importerText_, pal.mutedInk(), uiFont(10));
-    ThemedButtonLook cta = capsule(qs(txt(L10nKey::autoEQOnlineSearchCTAButton, store_)), uiFont(10.5, QFont::Bold),
+    ButtonLook cta = capsule(qs(txt(L10nKey::autoEQOnlineSearchCTAButton, store_)), uiFont(10.5, QFont::Bold),
                                    pal.onAccentForeground(), pal.accentViolet(), 11, 5.5);
     cta.symbol = standIn("magnifyingglass");
     cta.spacing = 5;
     cta.minimumScale = 0.85;
     onlineCTA_->setLook(cta);
-    auto pill = [&](ThemedButton& b, const char* symbol, L10nKey key) {
-        ThemedButtonLook look =
+    auto pill = [&](DrawnButton& b, const char* symbol, L10nKey key) {
+        ButtonLook look =
             capsule(qs(txt(key, store_)), uiFont(10, QFont::DemiBold), pal.primaryInk(), pal.raisedFill(), 8, 4.5);
         look.symbol = standIn(symbol);
         look.cornerRadius = 7;
@@ -234,8 +235,8 @@ void ReferenceProfilesTab::refreshImporterCard(const ThemePalette& pal) {
     };
     pill(*importFile_, "doc.badge.plus", L10nKey::importFromFileItem);
     pill(*importClipboard_, "doc.on.clipboard", L10nKey::importFromClipboardItem);
-    auto link = [&](ThemedButton& b, L10nKey key, PaletteColor tint) {
-        ThemedButtonLook look = capsule(qs(txt(key, store_)), uiFont(9.5, QFont::DemiBold), tint, tint.opacity(0.11), 7.5, 4);
+    auto link = [&](DrawnButton& b, L10nKey key, PaletteColor tint) {
+        ButtonLook look = capsule(qs(txt(key, store_)), uiFont(9.5, QFont::DemiBold), tint, tint.opacity(0.11), 7.5, 4);
         look.trailingSymbol = "arrow.up.right";
         look.spacing = 3;
         look.cornerRadius = 7;

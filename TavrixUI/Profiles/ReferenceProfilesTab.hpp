@@ -23,7 +23,7 @@ class ProfileBandListView;
 class ProfileLibraryView;
 class ProfileTabPane;
 class ReferenceProfilePreviewCurveView;
-class ThemedButton;
+class DrawnButton;
 
 class ReferenceProfilesTab final : public QWidget {
     Q_OBJECT
@@ -38,14 +38,14 @@ public:
     ProfileTabPane* pane() const { return pane_; }
     QLineEdit* searchField() const;
     QListView* list() const;
-    ThemedButton* chip(ReferenceProfileCategoryFilter filter) const;
+    DrawnButton* chip(ReferenceProfileCategoryFilter filter) const;
     ApplyActionBar* applyBar() const { return applyBar_; }
-    ThemedButton* importFileButton() const { return importFile_; }
-    ThemedButton* importClipboardButton() const { return importClipboard_; }
-    ThemedButton* onlineSearchButton() const { return onlineCTA_; }
+    DrawnButton* importFileButton() const { return importFile_; }
+    DrawnButton* importClipboardButton() const { return importClipboard_; }
+    DrawnButton* onlineSearchButton() const { return onlineCTA_; }
     QLabel* detailTitle() const { return title_; }
     QWidget* matchedDeviceCard() const { return matchedCard_; }
-    ThemedButton* matchedApplyButton() const { return matchedApply_; }
+    DrawnButton* matchedApplyButton() const { return matchedApply_; }
 
 private:
     QWidget* buildImporterCard();
@@ -61,15 +61,15 @@ private:
     PaintedBox* importerTile_ = nullptr;
     QLabel* importerTitle_ = nullptr;
     QLabel* importerText_ = nullptr;
-    ThemedButton* onlineCTA_ = nullptr;
-    ThemedButton* importFile_ = nullptr;
-    ThemedButton* importClipboard_ = nullptr;
-    ThemedButton* autoEQLink_ = nullptr;
-    ThemedButton* graphLink_ = nullptr;
+    DrawnButton* onlineCTA_ = nullptr;
+    DrawnButton* importFile_ = nullptr;
+    DrawnButton* importClipboard_ = nullptr;
+    DrawnButton* autoEQLink_ = nullptr;
+    DrawnButton* graphLink_ = nullptr;
     PaintedBox* matchedCard_ = nullptr;
     PaintedBox* matchedIcon_ = nullptr;
     QLabel* matchedText_ = nullptr;
-    ThemedButton* matchedApply_ = nullptr;
+    DrawnButton* matchedApply_ = nullptr;
     ProfileTabPane* pane_ = nullptr;
     QWidget* detail_ = nullptr;
     QLabel* noSelection_ = nullptr;

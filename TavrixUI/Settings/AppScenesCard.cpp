@@ -3,6 +3,7 @@
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "Platform/Dispatch/Queue.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixShared/Localization/L10n.hpp"

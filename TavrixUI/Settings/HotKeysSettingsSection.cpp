@@ -5,6 +5,7 @@
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Settings/Model/HotKeysViewModel.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
@@ -22,12 +23,6 @@ namespace tavrix {
 namespace {
 
 constexpr double chipMinWidth = 122, chipGap = 6;
-
-QFont monospaced(double size, QFont::Weight weight) {
-    QFont f = uiFont(size, weight);
-    f.setFamily("DejaVu Sans Mono");
-    return f;
-}
 
 /// A card without a section header: the Controls tab draws its own headers.
 RoundedPanel* panel(const SettingsLook& look, int spacing) {
@@ -289,7 +284,7 @@ QWidget* automationCard(const SettingsContext& c, SettingsPage& page, HotKeysVie
 
 SettingsChip::SettingsChip(const SettingsLook& look, Shape shape, QWidget* parent)
     : QAbstractButton(parent), look_(look), shape_(shape) {
-    setFont(shape == Shape::shortcut ? monospaced(11, QFont::DemiBold) : monospaced(9.5, QFont::Medium));
+    setFont(shape == Shape::shortcut ? uiMonoFont(11, QFont::DemiBold) : uiMonoFont(9.5, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(kSettingsFocusPolicy);
     setSizePolicy(shape == Shape::shortcut ? QSizePolicy::Fixed : QSizePolicy::Preferred, QSizePolicy::Fixed);

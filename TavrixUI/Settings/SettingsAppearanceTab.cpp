@@ -2,6 +2,7 @@
 
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Settings/SettingsEnvironment.hpp"
@@ -49,10 +50,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const ThemePalette& pal = look_.palette;
         const double line = selected_ ? 1.2 : 0.8;
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2), 10, 10);
-        p.fillPath(shape, toQColor(selected_ ? pal.accentBlue().opacity(0.16) : pal.controlFill()));
-        p.strokePath(shape, QPen(toQColor(selected_ ? pal.accentBlue().opacity(0.55) : pal.panelStroke()), line));
+        paintRoundedCard(p, QRectF(rect()), 10, toQColor(selected_ ? pal.accentBlue().opacity(0.16) : pal.controlFill()),
+                         toQColor(selected_ ? pal.accentBlue().opacity(0.55) : pal.panelStroke()), line);
         SymbolCatalog::paint(p, QRectF((width() - 18) / 2.0, 12, 18, 18), themeSymbol(mode_),
                              toQColor(selected_ ? pal.accentBlue() : pal.labelInk()));
         QFont f = uiFont(11, selected_ ? QFont::Bold : QFont::Medium);

@@ -5,6 +5,7 @@
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Services/TavrixBackupBundle.hpp"
 #include "TavrixUI/Common/LanguageMenuButton.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Settings/Model/SettingsViewModel.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
@@ -38,8 +39,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.35, 0.35, -0.35, -0.35);
-        QPainterPath shape;
-        shape.addRoundedRect(r, r.height() / 2, r.height() / 2);
+        const QPainterPath shape = capsulePath(r, CapsuleEnds::halfHeight);
         p.fillPath(shape, toQColor(look_.palette.warningFill()));
         p.strokePath(shape, QPen(toQColor(look_.palette.warningStroke()), 0.7));
     }

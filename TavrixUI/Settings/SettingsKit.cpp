@@ -1,6 +1,7 @@
 #include "TavrixUI/Settings/SettingsKit.hpp"
 
 #include "TavrixUI/Common/Model/StandardColors.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 
@@ -22,18 +23,6 @@
 namespace tavrix {
 
 namespace {
-
-QPainterPath capsule(const QRectF& r) {
-    QPainterPath path;
-    path.addRoundedRect(r, r.height() / 2, r.height() / 2);
-    return path;
-}
-
-QPainterPath rounded(const QRectF& r, double radius) {
-    QPainterPath path;
-    path.addRoundedRect(r, radius, radius);
-    return path;
-}
 
 /// The stroke of width w lies inside the rectangle.
 QRectF inset(const QRect& r, double w) { return QRectF(r).adjusted(w / 2, w / 2, -w / 2, -w / 2); }
@@ -149,14 +138,14 @@ void SettingsToggle::paintEvent(QPaintEvent*) {
     const QRectF ind = indicatorRect();
     if (style_ == Style::switchStyle) {
         const PaletteColor track = on ? pal.accentBlue() : pal.controlStroke().opacity(look_.dark() ? 1.6 : 1.4);
-        p.fillPath(capsule(ind), toQColor(disabledLook(track, enabled)));
+        p.fillPath(capsulePath(ind, CapsuleEnds::halfHeight), toQColor(disabledLook(track, enabled)));
         const double knob = ind.height() - 3;
         const double x = on ? ind.right() - 1.5 - knob : ind.left() + 1.5;
         p.setBrush(toQColor(disabledLook(PaletteColor::white(), enabled)));
         p.setPen(QPen(toQColor(PaletteColor::black(0.12)), 0.5));
         p.drawEllipse(QRectF(x, ind.top() + 1.5, knob, knob));
     } else {
-        const QPainterPath box = rounded(ind.adjusted(0.5, 0.5, -0.5, -0.5), 3);
+        const QPainterPath box = roundedPath(ind.adjusted(0.5, 0.5, -0.5, -0.5), 3);
         if (on) {
             p.fillPath(box, toQColor(disabledLook(pal.accentBlue(), enabled)));
             QPen tick(toQColor(PaletteColor::white()), 1.6);
@@ -170,7 +159,7 @@ void SettingsToggle::paintEvent(QPaintEvent*) {
             p.strokePath(box, QPen(toQColor(disabledLook(pal.controlStroke().opacity(1.8), enabled)), 1));
         }
     }
-    if (hasFocus()) p.strokePath(rounded(ind.adjusted(-1.5, -1.5, 1.5, 1.5), 6), QPen(toQColor(pal.accentBlue().opacity(0.75)), 1.5));
+    if (hasFocus()) p.strokePath(roundedPath(ind.adjusted(-1.5, -1.5, 1.5, 1.5), 6), QPen(toQColor(pal.accentBlue().opacity(0.75)), 1.5));
     p.setFont(font_);
     p.setPen(toQColor(disabledLook(pal.primaryInk(), enabled)));
     const QRectF label(ind.right() + labelGap, 0, width() - ind.right() - labelGap, height());
@@ -334,13 +323,13 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const ThemePalette& pal = look_.palette;
     const QRectF all = inset(rect(), 0.8);
-    p.fillPath(rounded(all, 7), toQColor(pal.controlFill()));
-    p.strokePath(rounded(all, 7), QPen(toQColor(pal.controlStroke()), 0.8));
+    p.fillPath(roundedPath(all, 7), toQColor(pal.controlFill()));
+    p.strokePath(roundedPath(all, 7), QPen(toQColor(pal.controlStroke()), 0.8));
     for (int i = 0; i < int(choices_.size()); ++i) {
         const QRectF r = segmentRect(i);
         if (i == selected_) {
-            p.fillPath(rounded(r, 5.5), toQColor(pal.raisedFill()));
-            p.strokePath(rounded(r, 5.5), QPen(toQColor(pal.controlStroke()), 0.7));
+            p.fillPath(roundedPath(r, 5.5), toQColor(pal.raisedFill()));
+            p.strokePath(roundedPath(r, 5.5), QPen(toQColor(pal.controlStroke()), 0.7));
         } else if (i > 0 && i - 1 != selected_) {
             p.setPen(QPen(toQColor(pal.controlStroke()), 0.8));
             p.drawLine(QPointF(r.left(), r.top() + 5), QPointF(r.left(), r.bottom() - 5));
@@ -348,7 +337,7 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
         p.setPen(toQColor(disabledLook(i == selected_ ? pal.primaryInk() : pal.labelInk(), isEnabled())));
         p.drawText(r, Qt::AlignCenter, choices_[size_t(i)]);
     }
-    if (hasFocus()) p.strokePath(rounded(inset(rect(), 1), 7), QPen(toQColor(pal.accentBlue()), 2));
+    if (hasFocus()) p.strokePath(roundedPath(inset(rect(), 1), 7), QPen(toQColor(pal.accentBlue()), 2));
 }
 
 // Radio group.
@@ -462,7 +451,7 @@ void SettingsButton::paintEvent(QPaintEvent*) {
     switch (style_) {
     case Style::capsule: {
         const PaletteColor fill = fill_ ? fill_(pal) : pal.accentOrange();
-        p.fillPath(capsule(QRectF(rect())), toQColor(disabledLook(isDown() ? fill.opacity(0.8) : fill, isEnabled())));
+        p.fillPath(capsulePath(QRectF(rect()), CapsuleEnds::halfHeight), toQColor(disabledLook(isDown() ? fill.opacity(0.8) : fill, isEnabled())));
         if (!ink_) ink = pal.onAccentForeground();
         break;
     }
@@ -470,15 +459,15 @@ void SettingsButton::paintEvent(QPaintEvent*) {
         const QRectF r = inset(rect(), 0.8);
         PaletteColor fill = fill_ ? fill_(pal) : pal.raisedFill();
         if (hovered_ || isDown()) fill = fill.opacity(isDown() ? 0.7 : 0.85);
-        p.fillPath(rounded(r, 6), toQColor(fill));
-        p.strokePath(rounded(r, 6), QPen(toQColor(pal.controlStroke()), 0.8));
+        p.fillPath(roundedPath(r, 6), toQColor(fill));
+        p.strokePath(roundedPath(r, 6), QPen(toQColor(pal.controlStroke()), 0.8));
         break;
     }
     case Style::plain:
-        if (fill_) p.fillPath(rounded(QRectF(rect()), 4), toQColor(fill_(pal)));
+        if (fill_) p.fillPath(roundedPath(QRectF(rect()), 4), toQColor(fill_(pal)));
         break;
     }
-    if (hasFocus()) p.strokePath(rounded(inset(rect(), 1.5), 6), QPen(toQColor(pal.accentBlue().opacity(0.75)), 1.5));
+    if (hasFocus()) p.strokePath(roundedPath(inset(rect(), 1.5), 6), QPen(toQColor(pal.accentBlue().opacity(0.75)), 1.5));
     ink = disabledLook(ink, isEnabled());
     const QFontMetricsF fm(font_);
     const double textW = fm.horizontalAdvance(text());
@@ -544,7 +533,7 @@ void RoundedPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = inset(rect(), strokeWidth_);
-    const QPainterPath shape = radius_ < 0 ? capsule(r) : rounded(r, radius_);
+    const QPainterPath shape = radius_ < 0 ? capsulePath(r, CapsuleEnds::halfHeight) : roundedPath(r, radius_);
     if (fill_) p.fillPath(shape, toQColor(fill_(look_.palette)));
     if (stroke_) p.strokePath(shape, QPen(toQColor(stroke_(look_.palette)), strokeWidth_));
 }
@@ -578,7 +567,7 @@ void SectionCard::addRow(QLayout* layout) { content_->addLayout(layout); }
 void SectionCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = rounded(inset(rect(), 0.85), 10);
+    const QPainterPath shape = roundedPath(inset(rect(), 0.85), 10);
     p.fillPath(shape, toQColor(look_.palette.panelFill()));
     p.strokePath(shape, QPen(toQColor(look_.palette.panelStroke()), 0.85));
 }
@@ -609,7 +598,7 @@ void StatusMessageRow::setMessage(const QString& message, bool isError) {
 void StatusMessageRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(rounded(QRectF(rect()), 7), toQColor((isError_ ? StandardColors::red : StandardColors::green).withAlpha(0.13)));
+    p.fillPath(roundedPath(QRectF(rect()), 7), toQColor((isError_ ? StandardColors::red : StandardColors::green).withAlpha(0.13)));
 }
 
 QHBoxLayout* settingsRow(std::initializer_list<QWidget*> items, bool stretch, int spacing) {

@@ -3,7 +3,7 @@
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
 #include "TavrixUI/Common/UpdateDownloadButton.hpp"
 #include "TavrixUI/Settings/Model/SettingsViewModel.hpp"
@@ -145,7 +145,7 @@ QWidget* outcomeView(const SettingsContext& c, const UpdateCheckOutcome& outcome
         auto* command = new SettingsText(c.look, full, 9.5, QFont::Medium, primaryInk());
         command->setObjectName("installCommandText");
         QFont mono = command->font();
-        mono.setFamily("DejaVu Sans Mono");
+        mono.setFamily(uiFontFamily(true));
         command->setFont(mono);
         command->setTextInteractionFlags(Qt::TextSelectableByMouse);
         command->setMinimumWidth(40);

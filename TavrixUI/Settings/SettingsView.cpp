@@ -4,6 +4,7 @@
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/AdaptiveGlassNavBarContainer.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Settings/HotKeysSettingsSection.hpp"
 #include "TavrixUI/Settings/Model/HotKeysViewModel.hpp"
@@ -51,10 +52,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.425, 0.425, -0.425, -0.425), 12, 12);
-        p.fillPath(shape, toQColor(look_.palette.panelFill()));
-        p.strokePath(shape, QPen(toQColor(look_.palette.panelStroke()), 0.85));
+        paintRoundedCard(p, QRectF(rect()), 12, toQColor(look_.palette.panelFill()),
+                         toQColor(look_.palette.panelStroke()), 0.85);
     }
 
 private:

@@ -877,7 +877,7 @@ bool ShellWindowHost::handleKeyboardCommand(KeyboardCommand command) {
         return true;
     case KeyboardCommand::openProfileLibrary:
         if (textFocused || !isEditor || hasSheet(*key)) return false;
-        store_->showProfileLibrary.set(true);
+        store_->openProfileLibrary();
         return true;
     case KeyboardCommand::none: return false;
     }

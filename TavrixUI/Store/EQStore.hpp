@@ -82,6 +82,8 @@ private:
 
 class EQStore {
 public:
+    /// A field the views read and subscribe to and only the store's operations change.
+    template <class T> using Field = OwnedPublished<T, EQStore>;
     static constexpr double protectionWindowSeconds = 0.55;
     static constexpr std::string_view initialDeviceName = "Built-in Speakers";
 
@@ -118,7 +120,7 @@ public:
     Published<bool> canRedo{notifier, false};
     Published<std::optional<std::string>> deletedPresetUndoBanner{notifier, std::nullopt};
     /// UI.
-    Published<bool> showProfileLibrary{notifier, false};
+    Field<bool> showProfileLibrary{notifier, false};
     Published<bool> volumeKeyInterceptEnabled{notifier, false};
     Published<bool> replaceNativeVolumeHUD{notifier, false};
     Published<bool> isAccessibilityTrustedForVolumeKeys{notifier, false};
@@ -155,7 +157,7 @@ public:
     Published<bool> keepBuiltInMicForBT{notifier, true};
     Published<std::vector<AudioAppInfo>> activeInputApps{notifier, {}};
     /// The first band of the initial preset.
-    Published<std::optional<UUID>> selectedBandID{notifier, firstBandID(preset())};
+    Field<std::optional<UUID>> selectedBandID{notifier, firstBandID(preset())};
     Published<std::optional<UUID>> soloBandID{notifier, std::nullopt};
     Published<std::vector<AudioAppInfo>> audioApps{notifier, {}};
     /// UI.
@@ -192,16 +194,18 @@ public:
     Published<bool> isSparkleLinked{notifier, false};
     Published<bool> isAdHocBuild{notifier, false};
     // UI from here on.
-    Published<bool> isCheckingForUpdates{notifier, false};
-    Published<std::optional<UpdateCheckOutcome>> latestUpdateOutcome{notifier, std::nullopt};
-    Published<std::string> importNameText{notifier, ""};
-    Published<std::optional<std::string>> importStatusMessage{notifier, std::nullopt};
-    Published<bool> importStatusIsError{notifier, false};
-    Published<std::optional<std::string>> backupStatusMessage{notifier, std::nullopt};
-    Published<bool> backupStatusIsError{notifier, false};
-    Published<std::optional<BandEditTarget>> activeNumericEdit{notifier, std::nullopt};
+    Field<bool> isCheckingForUpdates{notifier, false};
+    Field<std::optional<UpdateCheckOutcome>> latestUpdateOutcome{notifier, std::nullopt};
+    /// The name field of the import confirmation.
+    Field<std::string> importNameText{notifier, ""};
+    Field<std::optional<std::string>> importStatusMessage{notifier, std::nullopt};
+    Field<bool> importStatusIsError{notifier, false};
+    Field<std::optional<std::string>> backupStatusMessage{notifier, std::nullopt};
+    Field<bool> backupStatusIsError{notifier, false};
+    /// Which field of which band the numeric entry is open for.
+    Field<std::optional<BandEditTarget>> activeNumericEdit{notifier, std::nullopt};
     /// A parsed import waiting for the user's confirmation in the editor.
-    Published<std::optional<AutoEQImportResult>> pendingAutoEQImport{notifier, std::nullopt};
+    Field<std::optional<AutoEQImportResult>> pendingAutoEQImport{notifier, std::nullopt};
 
     // Companion models.
     MixerHoverModel mixerHover;
@@ -318,8 +322,16 @@ public:
     /// next snapshot.
     void addBand(double freq, double gain);
     void removeBand(const UUID& bandID);
+    /// The band the editor shows and edits; a snapshot keeps it while its preset holds the band.
+    void selectBand(std::optional<UUID> bandID) { selectedBandID.set(std::move(bandID)); }
     void toggleBandSolo(const UUID& bandID);
-    /// After the caller wrote the edited preset.
+    /// Applies `change` to a copy of the active preset, publishes the copy and commits it with
+    /// `undo`: the edit, its undo step and its send never come apart.
+    void editPreset(const std::function<void(EQPreset&)>& change, UndoCommitMode undo);
+    /// The same for the band `bandID`; a preset that no longer holds it is committed unchanged,
+    /// so the core still hears of the gesture.
+    void editBand(const UUID& bandID, const std::function<void(EQBand&)>& change, UndoCommitMode undo);
+    /// Commits the active preset as it stands (a drag's last position at its end).
     void commitPresetEdit(UndoCommitMode undo);
     void setBandDynamic(const UUID& bandID, std::optional<double> rangeDB, std::optional<double> thresholdDB,
                         UndoCommitMode undo);
@@ -361,6 +373,11 @@ public:
     void toggleAutoDucking();
     /// Forgets the last outcome, shows the check running and asks the core to check now.
     void checkForUpdatesManual();
+    void openProfileLibrary() { showProfileLibrary.set(true); }
+    void closeProfileLibrary() { showProfileLibrary.set(false); }
+    /// Opens the numeric entry for one field of one band; the entry's text is the window's.
+    void beginNumericEdit(BandEditTarget target) { activeNumericEdit.set(std::move(target)); }
+    void endNumericEdit() { activeNumericEdit.set(std::nullopt); }
     void setSurroundPolicy(SurroundAudioPolicy policy);
     /// The next snapshot is applied in full, whatever local edit is pending.
     void clearLocalEditProtection() { clientSeqState.clearPendingProtection(); }
@@ -511,6 +528,10 @@ public:
     /// Sends the pending import under the cleaned name (the suggested one when the typed name
     /// cleans to nothing, then "Imported Preset"), closes it and says so in the import banner.
     void confirmPendingImport();
+    /// What the user typed into the confirmation's name field.
+    void setImportName(std::string name) { importNameText.set(std::move(name)); }
+    /// The pending import goes unsent; the typed name stays for the next look at it.
+    void discardPendingImport() { pendingAutoEQImport.set(std::nullopt); }
     /// The open panel for one preset file (text, JSON, .eq, .cfg); a chosen file is imported,
     /// a cancel does nothing.
     void presentPresetImportPanel();
@@ -550,8 +571,10 @@ public:
     static std::optional<UUID> firstBandID(const EQPreset& preset);
 
 private:
+    friend struct TestAccess<EQStore>;
+
     void applyProtectedBlock(const CoreStateSnapshot& snapshot);
-    void showStatus(Published<std::optional<std::string>> EQStore::*message, Published<bool> EQStore::*isError,
+    void showStatus(Field<std::optional<std::string>> EQStore::*message, Field<bool> EQStore::*isError,
                     dispatch::WorkItem EQStore::*workItem, double seconds, std::string text, bool error);
     /// Raises the generation, cancels the running import and makes the new one's task.
     std::shared_ptr<ImportTask> beginImportRequest();

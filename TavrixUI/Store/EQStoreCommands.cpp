@@ -6,6 +6,7 @@
 #include "TavrixShared/Model/FilterType.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixUI/Store/MasterVolumeLevels.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -156,6 +157,23 @@ void EQStore::toggleBandSolo(const UUID& bandID) {
     send(UICommand::ToggleBandSolo{bandID}, false);
 }
 
+void EQStore::editPreset(const std::function<void(EQPreset&)>& change, UndoCommitMode undo) {
+    EQPreset edited = preset();
+    change(edited);
+    preset.set(std::move(edited));
+    commitPresetEdit(std::move(undo));
+}
+
+void EQStore::editBand(const UUID& bandID, const std::function<void(EQBand&)>& change, UndoCommitMode undo) {
+    editPreset(
+        [&](EQPreset& edited) {
+            const auto band = std::find_if(edited.bands.begin(), edited.bands.end(),
+                                           [&](const EQBand& b) { return b.id == bandID; });
+            if (band != edited.bands.end()) change(*band);
+        },
+        std::move(undo));
+}
+
 void EQStore::commitPresetEdit(UndoCommitMode undo) {
     mirrorPresetIntoActiveSlot();
     send(UICommand::ApplyPreset{preset(), selectedBandID(), undo}, true);
@@ -237,9 +255,9 @@ void EQStore::resetQuickEQGain(QuickEQZone zone) {
 
 void EQStore::setMasterVolume(float volume) {
     const float limited = std::isnan(volume) ? 1.0f : std::clamp(volume, 0.0f, 1.0f);
-    const float shown = isSoftwareMasterVolumeActive() && limited >= 0.992f ? 1.0f : limited;
+    const float shown = isSoftwareMasterVolumeActive() && limited >= MasterVolumeLevels::softwareUnitySnap ? 1.0f : limited;
     masterVolume.set(shown);
-    if (masterVolume() > 0.005f && masterMuted()) masterMuted.set(false);
+    if (masterVolume() > MasterVolumeLevels::audibleAbove && masterMuted()) masterMuted.set(false);
     send(UICommand::SetMasterVolume{limited}, true);
 }
 

@@ -4,6 +4,7 @@
 #include "TavrixShared/Model/EQDSPConstants.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixUI/Store/MasterVolumeLevels.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -50,7 +51,7 @@ bool EQStore::isSoftwareMasterVolumeActive() const {
            !defaultOutputDeviceUID().empty();
 }
 
-bool EQStore::isSoftwareMasterAttenuating() const { return masterVolume() < 0.995f; }
+bool EQStore::isSoftwareMasterAttenuating() const { return masterVolume() < MasterVolumeLevels::fullLevel; }
 
 bool EQStore::isCapturePermissionMissing() const {
     if (isHardTCCPermissionDenied()) return true;

@@ -62,7 +62,7 @@ void EQStore::presentFilePanel(const FilePanelRequest& request, bool preferSetti
         presenter->presentFreeStanding(request, std::move(done));
 }
 
-void EQStore::showStatus(Published<std::optional<std::string>> EQStore::*message, Published<bool> EQStore::*isError,
+void EQStore::showStatus(Field<std::optional<std::string>> EQStore::*message, Field<bool> EQStore::*isError,
                          dispatch::WorkItem EQStore::*workItem, double seconds, std::string text, bool error) {
     if (this->*workItem) (this->*workItem).cancel();
     (this->*message).set(std::move(text));

@@ -2,7 +2,8 @@
 // Observable fields for the UI's models. A field stores a new value only when it differs and
 // then sends one change notice naming itself to every subscriber of its owner's notifier;
 // its optional observer runs after every write, also of an equal value. Views subscribe (in
-// Qt through a small bridge object) and re-read what they show. Main thread only.
+// Qt through a small bridge object) and re-read what they show; an owned field is written only
+// by its owner. Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -48,29 +49,55 @@ private:
     ChangeNotifier& notifier_;
 };
 
-template <class T> class Published final : public PublishedField {
-public:
-    Published(ChangeNotifier& notifier, T initial) : PublishedField(notifier), value_(std::move(initial)) {}
+/// The one test-only way into an owner's closed state, declared here and defined for each owner
+/// beside the tests that need it.
+template <class Owner> struct TestAccess;
 
+/// A field's value and its change rule, shared by the open and the owned field.
+template <class T> class PublishedValue : public PublishedField {
+public:
     const T& operator()() const { return value_; }
     const T& get() const { return value_; }
 
-    /// Stores and publishes when the value differs; returns whether it did.
-    bool set(T value) {
+protected:
+    PublishedValue(ChangeNotifier& notifier, T initial) : PublishedField(notifier), value_(std::move(initial)) {}
+
+    bool store(T&& value, const std::function<void()>& observer) {
         const bool changed = !(value == value_);
         if (changed) {
             value_ = std::move(value);
             publish();
         }
-        if (didSet) didSet();
+        if (observer) observer();
         return changed;
     }
 
-    /// The property observer, run after every set.
-    std::function<void()> didSet;
-
 private:
     T value_;
+};
+
+template <class T> class Published final : public PublishedValue<T> {
+public:
+    Published(ChangeNotifier& notifier, T initial) : PublishedValue<T>(notifier, std::move(initial)) {}
+
+    /// Stores and publishes when the value differs; returns whether it did.
+    bool set(T value) { return this->store(std::move(value), didSet); }
+
+    /// The property observer, run after every set.
+    std::function<void()> didSet;
+};
+
+/// A field that everyone reads and subscribes to and only its owner changes.
+template <class T, class Owner> class OwnedPublished final : public PublishedValue<T> {
+public:
+    OwnedPublished(ChangeNotifier& notifier, T initial) : PublishedValue<T>(notifier, std::move(initial)) {}
+
+private:
+    friend Owner;
+    friend struct TestAccess<Owner>;
+
+    bool set(T value) { return this->store(std::move(value), didSet); }
+    std::function<void()> didSet;
 };
 
 } // namespace tavrix

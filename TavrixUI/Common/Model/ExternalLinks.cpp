@@ -1,8 +1,6 @@
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
 
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
-#include "TavrixUI/Store/EQStore.hpp"
 
 namespace tavrix {
 
@@ -36,12 +34,6 @@ void openLogFile(const std::filesystem::path& home) {
     const std::filesystem::path log = AppIdentity::logFileURL(home);
     std::error_code ec;
     openExternalURL("file://" + (std::filesystem::exists(log, ec) ? log : log.parent_path()).string());
-}
-
-void startManualUpdateCheck(EQStore& store) {
-    store.isCheckingForUpdates.set(true);
-    store.latestUpdateOutcome.set(std::nullopt);
-    store.send(UICommand::CheckForUpdatesManual{}, false);
 }
 
 } // namespace tavrix

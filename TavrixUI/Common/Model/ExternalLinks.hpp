@@ -15,7 +15,6 @@
 
 namespace tavrix {
 
-class EQStore;
 
 namespace ExternalLinks {
 /// The workspace every open goes through; none opens nothing.
@@ -36,9 +35,5 @@ void openUpdateDownload(bool isAdHocBuild, const std::optional<std::string>& dow
 /// The log file opened with the desktop's handler, as links are, or its folder when there is
 /// no log yet. (A file manager asked to select a file shows nothing on many desktops.)
 void openLogFile(const std::filesystem::path& homeDirectory);
-
-/// The only way a manual update check starts: checking on, the last result cleared, the command
-/// sent unmarked. The result comes back through the store.
-void startManualUpdateCheck(EQStore& store);
 
 } // namespace tavrix

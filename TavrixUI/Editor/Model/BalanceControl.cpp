@@ -3,7 +3,6 @@
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Rounding.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
-#include "TavrixUI/Editor/Model/PresetWideEdit.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <algorithm>
@@ -14,7 +13,7 @@ namespace tavrix::BalanceControl {
 namespace {
 
 void write(EQStore& store, double balance, const UndoCommitMode& undo) {
-    commitPresetWideEdit(store, [balance](EQPreset& p) { p.balance = balance; }, undo);
+    store.editPreset([balance](EQPreset& p) { p.balance = balance; }, undo);
 }
 
 double onGrid(double v) { return roundHalfAwayFromZero(v * 20) / 20 + 0.0; }

@@ -29,7 +29,7 @@ bool isHoldEnabled(const EQStore& store) { return store.isOn() && !store.isBypas
 void switchSlot(EQStore& store, ABSlot slot) {
     if (slot == store.activeSlot()) return;
     store.bandInteraction.clear();
-    store.activeNumericEdit.set(std::nullopt);
+    store.endNumericEdit();
     store.clientSeqState.clearPendingProtection();
     store.send(UICommand::SwitchABSlot{slot}, false);
 }

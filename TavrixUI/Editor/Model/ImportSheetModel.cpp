@@ -23,6 +23,6 @@ bool canConfirm(std::string_view name) { return SavePresetSheetModel::canSave(na
 
 void confirm(EQStore& store) { store.confirmPendingImport(); }
 
-void cancel(EQStore& store) { store.pendingAutoEQImport.set(std::nullopt); }
+void cancel(EQStore& store) { store.discardPendingImport(); }
 
 } // namespace tavrix::ImportSheetModel

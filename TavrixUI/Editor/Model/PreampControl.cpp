@@ -3,9 +3,8 @@
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
-#include "TavrixUI/Editor/Model/PresetWideEdit.hpp"
-#include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +14,7 @@ namespace tavrix::PreampControl {
 namespace {
 
 void write(EQStore& store, double preamp, const UndoCommitMode& undo) {
-    commitPresetWideEdit(store, [preamp](EQPreset& p) { p.preamp = preamp; }, undo);
+    store.editPreset([preamp](EQPreset& p) { p.preamp = preamp; }, undo);
 }
 
 std::string signedDB(double v) { return (v < 0 || std::signbit(v) ? "" : "+") + fixedText(v, 1) + " dB"; }

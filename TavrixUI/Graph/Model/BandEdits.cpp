@@ -20,19 +20,14 @@ constexpr FilterType allFilterTypes[] = {FilterType::lowshelf, FilterType::peaki
 
 double roundTo(double value, double step) { return std::round(value / step) * step; }
 
-EQBand* findBand(EQPreset& preset, const UUID& id) {
+const EQBand* findBand(const EQPreset& preset, const UUID& id) {
     const auto it = std::find_if(preset.bands.begin(), preset.bands.end(), [&](const EQBand& b) { return b.id == id; });
     return it == preset.bands.end() ? nullptr : &*it;
 }
 
-/// Edits the band in a copy of the preset, writes it back and commits it as one undo step.
+/// One undo step; nothing when the preset no longer holds the band.
 void editBand(EQStore& store, const UUID& id, const std::function<void(EQBand&)>& edit) {
-    EQPreset preset = store.preset();
-    EQBand* band = findBand(preset, id);
-    if (!band) return;
-    edit(*band);
-    store.preset.set(std::move(preset));
-    store.commitPresetEdit(UndoCommitMode::Discrete{});
+    if (findBand(store.preset(), id)) store.editBand(id, edit, UndoCommitMode::Discrete{});
 }
 
 std::string tr(L10nKey key, AppLanguage lang) { return L10n::tr(key, lang); }
@@ -62,16 +57,17 @@ BandNudge accessibilityNudge(bool increment, FilterType type) {
 }
 
 void nudge(EQStore& store, UUID bandID, const BandNudge& change) {
-    EQPreset preset = store.preset();
-    EQBand* band = findBand(preset, bandID);
-    if (!band) return;
-    store.selectedBandID.set(bandID);
-    if (change.gainDeltaDB && usesGain(band->type))
-        band->gain = std::clamp(roundTo(band->gain + *change.gainDeltaDB, 0.1), -24.0, 24.0);
-    if (change.freqFactor) band->freq = BandDragMath::coarseFrequency(band->freq * *change.freqFactor);
-    if (change.qFactor) band->q = std::clamp(roundTo(band->q * *change.qFactor, 0.01), 0.1, 20.0);
-    store.preset.set(std::move(preset));
-    store.commitPresetEdit(UndoCommitMode::Coalesced{"band_kbd_" + bandID.string()});
+    if (!findBand(store.preset(), bandID)) return;
+    store.selectBand(bandID);
+    store.editBand(
+        bandID,
+        [&](EQBand& band) {
+            if (change.gainDeltaDB && usesGain(band.type))
+                band.gain = std::clamp(roundTo(band.gain + *change.gainDeltaDB, 0.1), -24.0, 24.0);
+            if (change.freqFactor) band.freq = BandDragMath::coarseFrequency(band.freq * *change.freqFactor);
+            if (change.qFactor) band.q = std::clamp(roundTo(band.q * *change.qFactor, 0.01), 0.1, 20.0);
+        },
+        UndoCommitMode::Coalesced{"band_kbd_" + bandID.string()});
 }
 
 BandAccessibleRange accessibilityRange(const EQBand& band) {
@@ -80,31 +76,34 @@ BandAccessibleRange accessibilityRange(const EQBand& band) {
 }
 
 void setAccessibilityValue(EQStore& store, UUID bandID, double value) {
-    EQPreset preset = store.preset();
-    EQBand* band = findBand(preset, bandID);
-    if (!band) return;
-    store.selectedBandID.set(bandID);
-    if (usesGain(band->type))
-        band->gain = std::clamp(roundTo(value, 0.1), -24.0, 24.0);
-    else
-        band->freq = BandDragMath::coarseFrequency(value);
-    store.preset.set(std::move(preset));
-    store.commitPresetEdit(UndoCommitMode::Coalesced{"band_kbd_" + bandID.string()});
+    if (!findBand(store.preset(), bandID)) return;
+    store.selectBand(bandID);
+    store.editBand(
+        bandID,
+        [&](EQBand& band) {
+            if (usesGain(band.type))
+                band.gain = std::clamp(roundTo(value, 0.1), -24.0, 24.0);
+            else
+                band.freq = BandDragMath::coarseFrequency(value);
+        },
+        UndoCommitMode::Coalesced{"band_kbd_" + bandID.string()});
 }
 
 void resetOrToggle(EQStore& store, UUID bandID, HapticPlayer& haptics, double now) {
-    EQPreset preset = store.preset();
-    EQBand* band = findBand(preset, bandID);
+    const EQBand* band = findBand(store.preset(), bandID);
     if (!band) return;
-    store.selectedBandID.set(bandID);
+    store.selectBand(bandID);
     const bool gain = usesGain(band->type);
-    if (gain)
-        band->gain = 0;
-    else
-        band->enabled = !band->enabled;
-    store.preset.set(std::move(preset));
     if (gain) haptics.performAlignment(now);
-    store.commitPresetEdit(UndoCommitMode::Discrete{});
+    store.editBand(
+        bandID,
+        [gain](EQBand& b) {
+            if (gain)
+                b.gain = 0;
+            else
+                b.enabled = !b.enabled;
+        },
+        UndoCommitMode::Discrete{});
 }
 
 std::vector<PillMenuItem> contextMenu(EQStore& store, const UUID& bandID, HapticPlayer& haptics,

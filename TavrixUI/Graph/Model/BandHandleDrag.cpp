@@ -60,14 +60,6 @@ std::optional<EQBand> findBand(const EQPreset& preset, const UUID& id) {
     return std::nullopt;
 }
 
-/// Writes one field of the band into the store's preset, one publish.
-template <class Edit> void editBand(EQStore& store, const UUID& id, Edit edit) {
-    EQPreset p = store.preset();
-    for (EQBand& b : p.bands)
-        if (b.id == id) edit(b);
-    store.preset.set(std::move(p));
-}
-
 } // namespace
 
 BandHandleDrag::BandHandleDrag(EQStore& store, UUID bandID, std::function<double(double)> dbAtFreq,
@@ -92,7 +84,7 @@ void BandHandleDrag::move(GraphPoint location, DragModifiers modifiers, const Pl
             transactionOpen_ = true;
         }
         store_.bandInteraction.draggingBandID.set(bandID_);
-        store_.selectedBandID.set(bandID_);
+        store_.selectBand(bandID_);
         anchorPoint_ = location;
         anchorLogFreq_ = std::log10(std::max(band->freq, 20.0));
         anchorGain_ = band->gain;
@@ -135,17 +127,19 @@ void BandHandleDrag::moveFrequencyAndGain(const EQBand& band, GraphPoint locatio
         rawGain = anchorGain_ + (anchorPoint_.y - location.y) / std::max(plot.plotH, 1.0) * 52 * 0.22;
     }
     const double clamped = std::clamp(rawGain, -24.0, 24.0);
-    editBand(store_, bandID_, [&](EQBand& b) { b.freq = freq; });
-    double shownGain = 0;
-    if (BandDragMath::isGainType(band.type)) {
-        const double gain = BandDragMath::quantisedGain(clamped, fine);
-        if (std::abs(band.gain) > 0.04 && std::abs(gain) <= 0.04) haptic();
-        editBand(store_, bandID_, [&](EQBand& b) { b.gain = gain; });
-        shownGain = std::clamp(gain, -26.0, 26.0);
-    }
+    const bool gainType = BandDragMath::isGainType(band.type);
+    const double gain = gainType ? BandDragMath::quantisedGain(clamped, fine) : band.gain;
+    if (gainType && std::abs(band.gain) > 0.04 && std::abs(gain) <= 0.04) haptic();
+    store_.editBand(
+        bandID_,
+        [&](EQBand& b) {
+            b.freq = freq;
+            if (gainType) b.gain = gain;
+        },
+        UndoCommitMode::None{});
+    const double shownGain = gainType ? std::clamp(gain, -26.0, 26.0) : 0;
     const double y = std::clamp(plot.padT + (26 - shownGain) / 52 * plot.plotH, plot.padT, plot.padT + plot.plotH);
     store_.crosshairState.update(freq, dbAtFreq_(freq), {GraphAxis::x(freq, plot.padL, plot.plotW), y});
-    store_.commitPresetEdit(UndoCommitMode::None{});
 }
 
 void BandHandleDrag::end(std::optional<GraphPoint> location, const PlotFrame& plot) {

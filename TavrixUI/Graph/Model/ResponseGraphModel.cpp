@@ -99,12 +99,11 @@ void adjustQ(EQStore& store, double delta, bool isPrecise, bool isFine) {
     const std::optional<UUID> target =
         store.bandInteraction.hoveredBandID() ? store.bandInteraction.hoveredBandID() : store.selectedBandID();
     if (!target) return;
-    EQPreset preset = store.preset();
-    const auto it = std::find_if(preset.bands.begin(), preset.bands.end(), [&](const EQBand& b) { return b.id == *target; });
-    if (it == preset.bands.end()) return;
-    it->q = scrolledQ(it->q, delta, isPrecise, isFine);
-    store.preset.set(std::move(preset));
-    store.commitPresetEdit(UndoCommitMode::Coalesced{"band_q_" + target->string()});
+    const std::vector<EQBand>& bands = store.preset().bands;
+    if (std::none_of(bands.begin(), bands.end(), [&](const EQBand& b) { return b.id == *target; })) return;
+    store.editBand(
+        *target, [&](EQBand& b) { b.q = scrolledQ(b.q, delta, isPrecise, isFine); },
+        UndoCommitMode::Coalesced{"band_q_" + target->string()});
 }
 
 bool addBandAt(EQStore& store, GraphPoint point, const PlotFrame& plot) {

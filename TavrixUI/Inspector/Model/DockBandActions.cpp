@@ -127,14 +127,7 @@ double steppedQ(double q, int step, bool isFine) {
 
 void bandEditStep(EQStore& store, const UUID& bandID, const std::function<void(EQBand&)>& change,
                   const UndoCommitMode& undo) {
-    const auto& bands = store.preset().bands;
-    const auto found = std::find_if(bands.begin(), bands.end(), [&](const EQBand& b) { return b.id == bandID; });
-    if (found != bands.end()) {
-        EQPreset edited = store.preset();
-        change(edited.bands[size_t(found - bands.begin())]);
-        store.preset.set(std::move(edited));
-    }
-    store.commitPresetEdit(undo);
+    store.editBand(bandID, change, undo);
 }
 
 void dragBracket(EQStore& store, bool isDragging) {

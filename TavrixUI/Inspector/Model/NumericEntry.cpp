@@ -85,7 +85,7 @@ std::string hint(NumericFieldKind field) {
 
 void begin(EQStore& store, EQEditorLocalState& local, const EQBand& band, NumericFieldKind field) {
     local.numericEditText.set(openingText(band, field));
-    store.activeNumericEdit.set(BandEditTarget{band.id, field});
+    store.beginNumericEdit(BandEditTarget{band.id, field});
 }
 
 void commit(EQStore& store, const EQEditorLocalState& local, const BandEditTarget& target) {
@@ -104,11 +104,11 @@ void commit(EQStore& store, const EQEditorLocalState& local, const BandEditTarge
             break;
         }
     }
-    store.activeNumericEdit.set(std::nullopt);
+    store.endNumericEdit();
 }
 
 void dismiss(EQStore& store, const BandEditTarget& target) {
-    if (store.activeNumericEdit() == target) store.activeNumericEdit.set(std::nullopt);
+    if (store.activeNumericEdit() == target) store.endNumericEdit();
 }
 
 } // namespace tavrix::NumericEntry

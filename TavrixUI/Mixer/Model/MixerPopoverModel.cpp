@@ -4,6 +4,7 @@
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Model/HiResSampleRateFormatter.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixUI/Store/MasterVolumeLevels.hpp"
 
 #include <cstdio>
 #include "TavrixShared/Support/Rounding.hpp"
@@ -63,7 +64,7 @@ int masterPercentage(const EQStore& store) {
 
 std::string masterVolumeIcon(const EQStore& store) {
     const float v = store.masterVolume();
-    if (store.masterMuted() || v <= 0.005f) return "speaker.slash.fill";
+    if (store.masterMuted() || v <= MasterVolumeLevels::audibleAbove) return "speaker.slash.fill";
     if (v < 0.33f) return "speaker.wave.1.fill";
     if (v < 0.66f) return "speaker.wave.2.fill";
     return "speaker.wave.3.fill";

@@ -155,13 +155,13 @@ void ProfileLibraryViewModel::teardownLibrary() {
 
 void ProfileLibraryViewModel::applyReference(EQStore& store, const ReferenceProfileEntry& entry) {
     store.applyReferenceProfile(entry, bindToCurrentDevice());
-    store.showProfileLibrary.set(false);
+    store.closeProfileLibrary();
 }
 
 void ProfileLibraryViewModel::applyMatchedReference(EQStore& store, const ReferenceProfileEntry& entry) {
     selectedEntryID.set(entry.id);
     store.applyReferenceProfile(entry, true);
-    store.showProfileLibrary.set(false);
+    store.closeProfileLibrary();
 }
 
 void ProfileLibraryViewModel::applyOnlineProfile(EQStore& store) {
@@ -180,7 +180,7 @@ void ProfileLibraryViewModel::applyOnlineProfile(EQStore& store) {
                                                 std::move(name), std::move(imported.value().preset), bind},
                false);
     store.showImportStatus(std::move(banner), false);
-    store.showProfileLibrary.set(false);
+    store.closeProfileLibrary();
 }
 
 std::vector<ReferenceProfileEntry> filteredEntries(const ProfileLibraryViewModel& vm, const EQStore& store) {

@@ -6,11 +6,14 @@
 #include "Platform/Accessibility/AccessibilityTrust.hpp"
 #include "Platform/Process/ProcessInformation.hpp"
 #include "Platform/ServiceManagement/FakeLoginItemService.hpp"
+#include "SettingsTestHome.hpp"
 #include "Tavrix/Core/EQCoreController.hpp"
+#include "Tavrix/Core/SettingsDocuments.hpp"
 #include "Tavrix/Devices/AudioDeviceEnumeration.hpp"
 #include "Tavrix/Devices/CoreAudioMicLockBackend.hpp"
 #include "Tavrix/Engine/EngineWorld.hpp"
-#include "SettingsTestHome.hpp"
+#include "TavrixShared/Support/Json.hpp"
+#include "TestSupport/EQCoreControllerTestAccess.hpp"
 
 #include <deque>
 #include <map>
@@ -112,11 +115,12 @@ struct ControllerWorld : EngineWorld {
     /// A new controller with its callbacks counted; the previous one must have been shut down.
     void makeController() {
         controller = EQCoreController::make(environment());
-        engine = controller->engine;
+        engine = controller->state().engine;
         shutDown = false;
-        controller->onStateChange = [this] { ++stateChanges; };
-        controller->onHotKeySuspensionChanged = [this](bool suspended) { suspensions.push_back(suspended); };
-        controller->onVolumeKeyConfigChanged = [this] { ++volumeKeyConfigChanges; };
+        controller->setOnStateChange([this] { ++stateChanges; });
+        controller->setOnHotKeySuspensionChanged(
+            [this](bool suspended) { suspensions.push_back(suspended); });
+        controller->setOnVolumeKeyConfigChanged([this] { ++volumeKeyConfigChanges; });
     }
 
     void shutdown() {
@@ -124,9 +128,36 @@ struct ControllerWorld : EngineWorld {
         shutDown = true;
     }
 
+    /// The next run: this controller shut down, `change` made to the mixer.json it wrote, and a
+    /// new controller, not started, made from the files as a later launch finds them.
+    void relaunchWithMixer(const std::function<void(MixerConfig&)>& change) {
+        if (!shutDown) shutdown();
+        MixerConfig config = controller->makeMixerConfig();
+        change(config);
+        const auto bytes = json::encode(config);
+        ASSERT_TRUE(bytes.ok());
+        settings.write("mixer.json", *bytes);
+        makeController();
+    }
+
     void resetCounts() {
         stateChanges = volumeKeyConfigChanges = 0;
         suspensions.clear();
+    }
+
+    /// A command as the UI sends it, numbered after the last one.
+    void command(const UICommand& command) { controller->handleCommand(++clientSeq, command); }
+
+    /// The live curve changed as the editor changes it, without an undo step.
+    void editCurve(const std::function<void(EQPreset&)>& change) {
+        EQPreset curve = controller->state().preset;
+        change(curve);
+        controller->applyPreset(curve, controller->state().selectedBandID, UndoCommitMode::None{});
+    }
+
+    /// The band selected as the editor selects it: the live curve applied again with it.
+    void selectBand(const UUID& bandID) {
+        controller->applyPreset(controller->state().preset, bandID, UndoCommitMode::None{});
     }
 
     /// The object id of the device with this UID in the given scope, 0 when absent.
@@ -152,6 +183,7 @@ struct ControllerWorld : EngineWorld {
     std::function<void(std::string_view)> onLogLine;
 
     std::shared_ptr<EQCoreController> controller;
+    std::uint64_t clientSeq = 0;
     bool shutDown = false;
     int stateChanges = 0;
     int volumeKeyConfigChanges = 0;
@@ -164,7 +196,7 @@ struct StartedControllerWorld : ControllerWorld {
         : ControllerWorld(std::move(machineSpec)) {
         controller->start(false, needsOnboarding);
         manual->runUntilIdle();
-        controller->persistence->waitForQueuedWrites();
+        controller->state().persistence->waitForQueuedWrites();
         resetCounts();
         log.clear();
         settings.lines->clear();

@@ -87,28 +87,28 @@ TEST(CoreControllerMasterVolume, ChangesWithinTheEchoWindowOfOurWriteWaitForItsE
     AudioDeviceWorld w;
     auto& c = *w.controller;
     w.useOutput("Headset");
-    ASSERT_TRUE(c.canHardwareControlMasterVolume);
-    EXPECT_FLOAT_EQ(c.masterVolume, 0.5f);
+    ASSERT_TRUE(c.state().canHardwareControlMasterVolume);
+    EXPECT_FLOAT_EQ(c.state().masterVolume, 0.5f);
 
     w.writeVolumeAsController(0.8f);
     w.manual->advance(0.3);
     w.hw->setVolume("Headset", scope::output, mainElement, 0.3f);
     w.manual->advance(0.05);
-    EXPECT_FLOAT_EQ(c.masterVolume, 0.8f) << "inside the window the change is taken for our own echo";
+    EXPECT_FLOAT_EQ(c.state().masterVolume, 0.8f) << "inside the window the change is taken for our own echo";
     EXPECT_EQ(w.stateChanges, 0);
 
     w.manual->advance(0.055);
-    EXPECT_FLOAT_EQ(c.masterVolume, 0.3f) << "the device is looked at again when the window closes";
+    EXPECT_FLOAT_EQ(c.state().masterVolume, 0.3f) << "the device is looked at again when the window closes";
     EXPECT_EQ(w.stateChanges, 1);
 
     w.resetCounts();
     w.hw->setVolume("Headset", scope::output, mainElement, 0.2f);
     w.manual->runUntilIdle();
-    EXPECT_FLOAT_EQ(c.masterVolume, 0.2f);
+    EXPECT_FLOAT_EQ(c.state().masterVolume, 0.2f);
     EXPECT_EQ(w.stateChanges, 1);
     w.hw->setMute("Headset", scope::output, mainElement, true);
     w.manual->runUntilIdle();
-    EXPECT_TRUE(c.masterMuted);
+    EXPECT_TRUE(c.state().masterMuted);
     EXPECT_EQ(w.stateChanges, 2);
 }
 
@@ -120,10 +120,10 @@ TEST(CoreControllerMasterVolume, AWritePutBackByAnotherClientIsShownAgainWhenThe
 
     w.writeVolumeAsController(0.9f);
     w.manual->advance(0.3);
-    EXPECT_FLOAT_EQ(c.masterVolume, 0.9f);
+    EXPECT_FLOAT_EQ(c.state().masterVolume, 0.9f);
     w.manual->advance(0.15);
-    EXPECT_FLOAT_EQ(c.masterVolume, 0.5f);
-    EXPECT_FLOAT_EQ(c.masterVolume, readOutputVolume(c.defaultOutputDeviceID).volume);
+    EXPECT_FLOAT_EQ(c.state().masterVolume, 0.5f);
+    EXPECT_FLOAT_EQ(c.state().masterVolume, readOutputVolume(c.state().defaultOutputDeviceID).volume);
     EXPECT_EQ(w.stateChanges, 1);
 
     w.resetCounts();
@@ -142,9 +142,9 @@ TEST(CoreControllerMasterVolume, ANewerWriteOfOursMovesTheLookAfterTheEchoWindow
     w.manual->advance(0.1);
     w.hw->setVolume("Headset", scope::output, mainElement, 0.3f);
     w.manual->advance(0.25);
-    EXPECT_FLOAT_EQ(c.masterVolume, 0.7f) << "0.55 s after the first write, 0.35 s after the second";
+    EXPECT_FLOAT_EQ(c.state().masterVolume, 0.7f) << "0.55 s after the first write, 0.35 s after the second";
     w.manual->advance(0.06);
-    EXPECT_FLOAT_EQ(c.masterVolume, 0.3f);
+    EXPECT_FLOAT_EQ(c.state().masterVolume, 0.3f);
     EXPECT_EQ(w.stateChanges, 1);
 }
 
@@ -153,19 +153,19 @@ TEST(CoreControllerMasterVolume, WithTheSoftwareMasterInForceHardwareNotificatio
     auto& c = *w.controller;
     w.useOutput("Display");
     ASSERT_TRUE(c.isSoftwareMasterVolumeActive());
-    EXPECT_FLOAT_EQ(c.masterVolume, 1.0f) << "a device never set shows full volume";
-    EXPECT_FALSE(c.masterMuted);
-    EXPECT_FALSE(c.masterVolListeners.empty()) << "the display's mute is listened to";
+    EXPECT_FLOAT_EQ(c.state().masterVolume, 1.0f) << "a device never set shows full volume";
+    EXPECT_FALSE(c.state().masterMuted);
+    EXPECT_FALSE(c.state().masterVolListeners.empty()) << "the display's mute is listened to";
 
-    c.softwareDeviceVolumes["Display"] = 0.4f;
+    heldState(c).softwareDeviceVolumes["Display"] = 0.4f;
     c.refreshOutputDeviceState();
-    EXPECT_FLOAT_EQ(c.masterVolume, 0.4f);
+    EXPECT_FLOAT_EQ(c.state().masterVolume, 0.4f);
 
     w.resetCounts();
     w.hw->setMute("Display", scope::output, mainElement, true);
     w.manual->advance(1.0);
-    EXPECT_FALSE(c.masterMuted);
-    EXPECT_FLOAT_EQ(c.masterVolume, 0.4f);
+    EXPECT_FALSE(c.state().masterMuted);
+    EXPECT_FLOAT_EQ(c.state().masterVolume, 0.4f);
     EXPECT_EQ(w.stateChanges, 0);
 }
 
@@ -173,10 +173,10 @@ TEST(CoreControllerMasterVolume, ListenersBelongToOneDeviceAndRefreshingItAgainA
     AudioDeviceWorld w;
     auto& c = *w.controller;
     w.useOutput("Headset");
-    const AudioObjectID headset = c.defaultOutputDeviceID;
+    const AudioObjectID headset = c.state().defaultOutputDeviceID;
     const std::size_t installed = w.registrationsOn(headset);
     EXPECT_EQ(installed, 2u) << "the headset has the main element's volume and mute only";
-    EXPECT_EQ(c.masterVolListeners.size(), installed);
+    EXPECT_EQ(c.state().masterVolListeners.size(), installed);
 
     c.refreshOutputDeviceState();
     EXPECT_EQ(w.registrationsOn(headset), installed);
@@ -189,8 +189,8 @@ TEST(CoreControllerMasterVolume, ListenersBelongToOneDeviceAndRefreshingItAgainA
     w.useOutput("Display");
     EXPECT_EQ(w.registrationsOn(headset), 0u) << "moving to another output removes the old ones";
     c.removeMasterVolumeListeners();
-    EXPECT_EQ(w.registrationsOn(c.defaultOutputDeviceID), 0u);
-    EXPECT_TRUE(c.masterVolListeners.empty());
+    EXPECT_EQ(w.registrationsOn(c.state().defaultOutputDeviceID), 0u);
+    EXPECT_TRUE(c.state().masterVolListeners.empty());
 }
 
 TEST(CoreControllerMasterVolume, ARefreshWithLoudnessOnPushesTheEqualizerOnlyForAVolumeMoveAboveHalfAPercentOrAMuteChange) {
@@ -202,16 +202,17 @@ TEST(CoreControllerMasterVolume, ARefreshWithLoudnessOnPushesTheEqualizerOnlyFor
     const Case cases[] = {{0.504f, false, false}, {0.506f, false, true}, {0.5f, true, true}, {0.5f, false, false}};
     AudioDeviceWorld w;
     auto& c = *w.controller;
-    c.loudnessEnabled = true;
+    c.toggleLoudness();
     for (const Case& k : cases) {
         w.hw->setVolume("Headset", scope::output, mainElement, 0.5f);
         w.hw->setMute("Headset", scope::output, mainElement, false);
         w.useOutput("Headset");
-        c.engine->currentLoudnessAmount = -1;
+        c.state().engine->currentLoudnessAmount = -1;
         w.hw->setVolume("Headset", scope::output, mainElement, k.volume);
         w.hw->setMute("Headset", scope::output, mainElement, k.muted);
         c.refreshOutputDeviceState();
-        EXPECT_EQ(c.engine->currentLoudnessAmount != -1, k.pushes) << k.volume << " muted " << k.muted;
+        EXPECT_EQ(c.state().engine->currentLoudnessAmount != -1, k.pushes)
+            << k.volume << " muted " << k.muted;
         w.manual->runUntilIdle();
     }
 }
@@ -219,7 +220,7 @@ TEST(CoreControllerMasterVolume, ARefreshWithLoudnessOnPushesTheEqualizerOnlyFor
 TEST(CoreControllerDeviceListeners, ABurstOfDeviceListChangesGivesOneRefreshAfterTheLast) {
     AudioDeviceWorld w;
     auto& c = *w.controller;
-    const std::size_t outputs = c.outputDevices.size();
+    const std::size_t outputs = c.state().outputDevices.size();
     w.resetCounts();
     for (int i = 0; i < 10; ++i) {
         w.hw->plugDevice(deviceSpec("Extra" + std::to_string(i), "Extra Output " + std::to_string(i), transport::usb, 2, 0));
@@ -229,7 +230,7 @@ TEST(CoreControllerDeviceListeners, ABurstOfDeviceListChangesGivesOneRefreshAfte
     EXPECT_EQ(w.volumeKeyConfigChanges, 0);
     w.manual->advance(0.002);
     EXPECT_EQ(w.volumeKeyConfigChanges, 1);
-    EXPECT_EQ(c.outputDevices.size(), outputs + 10);
+    EXPECT_EQ(c.state().outputDevices.size(), outputs + 10);
     w.manual->advance(1.0);
     EXPECT_EQ(w.volumeKeyConfigChanges, 1);
 }
@@ -237,40 +238,41 @@ TEST(CoreControllerDeviceListeners, ABurstOfDeviceListChangesGivesOneRefreshAfte
 TEST(CoreControllerDeviceListeners, WithProcessingOffNewHeadphonesBecomingTheDefaultGetTheControllerAndTheirAutomaticPreset) {
     AudioDeviceWorld w;
     auto& c = *w.controller;
-    c.isOn = false;
-    c.manualBTInputOverrideUID = "WirelessHeadset";
-    ASSERT_NE(c.activePresetID, BuiltInPresets::acousticID);
+    c.setEnabled(false);
+    heldState(c).manualBTInputOverrideUID = "WirelessHeadset";
+    ASSERT_NE(c.state().activePresetID, BuiltInPresets::acousticID);
     w.hw->plugDevice(deviceSpec("NewPhones", "Travel Headphones", transport::bluetooth, 2, 0));
     w.hw->setDefaultOutput("NewPhones");
     w.manual->advance(0.1);
 
-    EXPECT_EQ(c.currentDeviceUID, "NewPhones");
-    EXPECT_EQ(c.currentDeviceName, "Travel Headphones");
-    EXPECT_TRUE(c.currentDeviceIsBT);
-    EXPECT_FALSE(c.manualBTInputOverrideUID) << "a new output forgets the Bluetooth pick";
+    EXPECT_EQ(c.state().currentDeviceUID, "NewPhones");
+    EXPECT_EQ(c.state().currentDeviceName, "Travel Headphones");
+    EXPECT_TRUE(c.state().currentDeviceIsBT);
+    EXPECT_FALSE(c.state().manualBTInputOverrideUID) << "a new output forgets the Bluetooth pick";
     EXPECT_EQ(w.loggedCount("Auto-profile switch 'Travel Headphones' -> preset '" +
                             std::string(BuiltInPresets::acousticID) + "'"),
               1);
-    EXPECT_EQ(c.activePresetID, BuiltInPresets::acousticID);
-    EXPECT_EQ(c.devicePresetMap.at("NewPhones"), BuiltInPresets::acousticID);
-    EXPECT_EQ(c.appSceneMachine.deviceBasePresetID(), BuiltInPresets::acousticID);
-    EXPECT_FALSE(c.canUndo) << "an automatic switch is no undo step";
-    EXPECT_FALSE(c.isOn) << "nor does it switch processing on";
-    EXPECT_EQ(c.delayedInputEnforceWorkItems.size(), 3u) << "a Bluetooth output arms the input re-checks";
+    EXPECT_EQ(c.state().activePresetID, BuiltInPresets::acousticID);
+    EXPECT_EQ(c.state().devicePresetMap.at("NewPhones"), BuiltInPresets::acousticID);
+    EXPECT_EQ(c.state().appSceneMachine.deviceBasePresetID(), BuiltInPresets::acousticID);
+    EXPECT_FALSE(c.state().canUndo) << "an automatic switch is no undo step";
+    EXPECT_FALSE(c.state().isOn) << "nor does it switch processing on";
+    EXPECT_EQ(c.state().delayedInputEnforceWorkItems.size(), 3u)
+        << "a Bluetooth output arms the input re-checks";
 }
 
 TEST(CoreControllerDeviceListeners, WithProcessingOnTheDeviceListRefreshLeavesTheOutputSwitchToTheEngine) {
     AudioDeviceWorld w;
     auto& c = *w.controller;
-    ASSERT_TRUE(c.isOn);
-    const std::string active = c.activePresetID;
+    ASSERT_TRUE(c.state().isOn);
+    const std::string active = c.state().activePresetID;
     w.hw->plugDevice(deviceSpec("NewPhones", "Travel Headphones", transport::bluetooth, 2, 0));
     w.hw->setDefaultOutput("NewPhones");
     w.manual->advance(0.1);
-    EXPECT_EQ(c.currentDeviceUID, "NewPhones") << "the refresh still reads the new default";
+    EXPECT_EQ(c.state().currentDeviceUID, "NewPhones") << "the refresh still reads the new default";
     EXPECT_EQ(w.loggedCount("Auto-profile switch"), 0);
-    EXPECT_EQ(c.activePresetID, active);
-    EXPECT_EQ(c.devicePresetMap.count("NewPhones"), 0u);
+    EXPECT_EQ(c.state().activePresetID, active);
+    EXPECT_EQ(c.state().devicePresetMap.count("NewPhones"), 0u);
 }
 
 TEST(CoreControllerDeviceListeners, ADefaultInputNotificationForAnUnlistedDeviceListsTheInputsFirst) {
@@ -279,16 +281,17 @@ TEST(CoreControllerDeviceListeners, ADefaultInputNotificationForAnUnlistedDevice
     const AudioObjectID plugged = w.hw->plugDevice(deviceSpec("USBMic", "USB Microphone", transport::usb, 0, 1));
     w.hw->setDefaultInput("USBMic");
     w.manual->runUntilIdle();
-    ASSERT_TRUE(c.devicesDebounceWorkItem) << "the device-list refresh is still pending";
-    EXPECT_EQ(c.defaultInputDeviceID, plugged);
-    EXPECT_TRUE(std::any_of(c.inputDevices.begin(), c.inputDevices.end(),
+    ASSERT_TRUE(c.state().devicesDebounceWorkItem) << "the device-list refresh is still pending";
+    EXPECT_EQ(c.state().defaultInputDeviceID, plugged);
+    EXPECT_TRUE(std::any_of(c.state().inputDevices.begin(), c.state().inputDevices.end(),
                             [&](const AudioDeviceInfo& d) { return d.id == plugged; }));
 }
 
 TEST(CoreControllerAutoProfiles, NewHeadphonesWhoseMatchedPresetIsActiveStayOnItAndTheirMappingIsSaved) {
     AudioDeviceWorld w;
     auto& c = *w.controller;
-    c.activePresetID = std::string(BuiltInPresets::acousticID);
+    c.selectPreset(std::string(BuiltInPresets::acousticID), false);
+    ASSERT_EQ(c.state().activePresetID, BuiltInPresets::acousticID);
     w.hw->setDefaultOutput("BTHeadphones");
     const auto info = makeAudioDeviceInfo(w.hw->deviceID("BTHeadphones"));
     ASSERT_TRUE(info);
@@ -296,11 +299,11 @@ TEST(CoreControllerAutoProfiles, NewHeadphonesWhoseMatchedPresetIsActiveStayOnIt
 
     c.handleOutputDeviceChanged(*info);
     w.manual->runUntilIdle();
-    EXPECT_EQ(c.activePresetID, BuiltInPresets::acousticID);
+    EXPECT_EQ(c.state().activePresetID, BuiltInPresets::acousticID);
     EXPECT_EQ(w.loggedCount("Auto-profile switch"), 0);
-    EXPECT_EQ(c.appSceneMachine.deviceBasePresetID(), BuiltInPresets::acousticID);
-    EXPECT_EQ(c.currentDeviceUID, "BTHeadphones");
-    EXPECT_TRUE(c.currentDeviceIsBT);
+    EXPECT_EQ(c.state().appSceneMachine.deviceBasePresetID(), BuiltInPresets::acousticID);
+    EXPECT_EQ(c.state().currentDeviceUID, "BTHeadphones");
+    EXPECT_TRUE(c.state().currentDeviceIsBT);
     EXPECT_EQ(w.stateChanges, 1);
     const auto saved = w.settings.read("presets.json");
     ASSERT_TRUE(saved);
@@ -310,22 +313,22 @@ TEST(CoreControllerAutoProfiles, NewHeadphonesWhoseMatchedPresetIsActiveStayOnIt
 TEST(CoreControllerAutoProfiles, TheEngineReportingTheSameOutputAsProcessingStartsKeepsAPresetPickedMeanwhile) {
     StartedControllerWorld w(true, audioDeviceMachine());
     auto& c = *w.controller;
-    const std::string loaded = c.activePresetID;
+    const std::string loaded = c.state().activePresetID;
     ASSERT_NE(loaded, BuiltInPresets::acousticID);
     c.selectPreset(std::string(BuiltInPresets::acousticID), false);
-    ASSERT_FALSE(c.isOn);
+    ASSERT_FALSE(c.state().isOn);
 
     c.setEnabled(true);
-    EXPECT_EQ(c.activePresetID, BuiltInPresets::acousticID);
+    EXPECT_EQ(c.state().activePresetID, BuiltInPresets::acousticID);
     EXPECT_TRUE(std::none_of(w.settings.lines->begin(), w.settings.lines->end(),
                              [](const std::string& l) { return l.find("Auto-profile switch") != std::string::npos; }));
 
     // The same output with its jack now feeding headphones is a change of device.
     w.hw->setDataSource("Speakers", dataSource::headphones);
-    const auto jack = makeAudioDeviceInfo(c.defaultOutputDeviceID);
+    const auto jack = makeAudioDeviceInfo(c.state().defaultOutputDeviceID);
     ASSERT_TRUE(jack && jack->isHeadphones);
     c.handleOutputDeviceChanged(*jack);
-    EXPECT_EQ(c.activePresetID, loaded) << "the device's mapping from loading applies";
+    EXPECT_EQ(c.state().activePresetID, loaded) << "the device's mapping from loading applies";
 }
 
 TEST(CoreControllerAutoProfiles, WhileAnAutomaticScenePlaysOnlyTheDeviceBasePresetChanges) {
@@ -336,31 +339,33 @@ TEST(CoreControllerAutoProfiles, WhileAnAutomaticScenePlaysOnlyTheDeviceBasePres
     player.displayName = "Player";
     player.isRunningOutput = true;
     const std::string scenePreset = std::string(BuiltInPresets::flatID);
-    const auto result = c.appSceneMachine.evaluate(true, {{player.appKey, scenePreset}}, std::vector{player}, {},
-                                                   {scenePreset, c.activePresetID}, c.activePresetID, dispatch::uptime());
-    ASSERT_TRUE(c.appSceneMachine.isSceneActive());
+    const auto result = heldState(c).appSceneMachine.evaluate(
+        true, {{player.appKey, scenePreset}}, std::vector{player}, {},
+        {scenePreset, c.state().activePresetID}, c.state().activePresetID, dispatch::uptime());
+    ASSERT_TRUE(c.state().appSceneMachine.isSceneActive());
     ASSERT_EQ(result.activePresetID, scenePreset);
-    c.activePresetID = scenePreset;
+    heldState(c).activePresetID = scenePreset;
 
     w.hw->setDefaultOutput("BTHeadphones");
     c.handleOutputDeviceChanged(*makeAudioDeviceInfo(w.hw->deviceID("BTHeadphones")));
-    EXPECT_EQ(c.appSceneMachine.deviceBasePresetID(), BuiltInPresets::acousticID);
-    EXPECT_EQ(c.activePresetID, scenePreset);
-    EXPECT_TRUE(c.appSceneMachine.isSceneActive());
+    EXPECT_EQ(c.state().appSceneMachine.deviceBasePresetID(), BuiltInPresets::acousticID);
+    EXPECT_EQ(c.state().activePresetID, scenePreset);
+    EXPECT_TRUE(c.state().appSceneMachine.isSceneActive());
     EXPECT_EQ(w.loggedCount("Auto-profile switch"), 0);
 }
 
 TEST(CoreControllerInputRouting, WithTheGuardOffNothingChangesAndNoRecheckIsScheduled) {
     AudioDeviceWorld w;
     auto& c = *w.controller;
-    c.keepBuiltInMicForBT = false;
+    c.toggleKeepBuiltInMicForBT();
+    ASSERT_FALSE(c.state().keepBuiltInMicForBT);
     w.hw->setDefaultOutput("WirelessHeadset");
     w.hw->setDefaultInput("WirelessHeadset");
     w.manual->runUntilIdle();
     c.enforceInputRouting(true);
     w.manual->advance(3.0);
     EXPECT_EQ(w.defaultInput(), w.hw->deviceID("WirelessHeadset"));
-    EXPECT_TRUE(c.delayedInputEnforceWorkItems.empty());
+    EXPECT_TRUE(c.state().delayedInputEnforceWorkItems.empty());
     EXPECT_EQ(w.loggedCount("Input guard"), 0);
 }
 
@@ -370,7 +375,7 @@ TEST(CoreControllerInputRouting, BluetoothOutputWithTheBuiltInMicrophoneSwitches
     c.removeDeviceListeners();
     w.failListenerRegistrations(selector::defaultInputDevice);
     c.installDeviceListeners();
-    ASSERT_FALSE(c.defaultInListener);
+    ASSERT_FALSE(c.state().defaultInListener);
     w.hw->setDefaultInput("BuiltInMicrophoneDevice");
     w.useOutput("BTHeadphones");
     const AudioObjectID builtIn = w.hw->deviceID("BuiltInMicrophoneDevice");
@@ -378,7 +383,7 @@ TEST(CoreControllerInputRouting, BluetoothOutputWithTheBuiltInMicrophoneSwitches
     c.enforceInputRouting(true);
     EXPECT_EQ(w.defaultInput(), builtIn);
     EXPECT_EQ(w.stateChanges, 0);
-    EXPECT_EQ(c.delayedInputEnforceWorkItems.size(), 3u);
+    EXPECT_EQ(c.state().delayedInputEnforceWorkItems.size(), 3u);
 
     w.manual->advance(1.0);
     w.hw->setDefaultInput("WirelessHeadset");
@@ -386,7 +391,7 @@ TEST(CoreControllerInputRouting, BluetoothOutputWithTheBuiltInMicrophoneSwitches
     EXPECT_EQ(w.defaultInput(), w.hw->deviceID("WirelessHeadset")) << "nothing listens for the default input";
     w.manual->advance(0.02);
     EXPECT_EQ(w.defaultInput(), builtIn) << "the re-check at 1.35 s";
-    EXPECT_EQ(c.defaultInputDeviceID, builtIn);
+    EXPECT_EQ(c.state().defaultInputDeviceID, builtIn);
     EXPECT_EQ(w.loggedCount("Input guard: 'Wireless Headset' -> 'Built-in Microphone'"), 1);
 }
 
@@ -405,13 +410,13 @@ TEST(CoreControllerInputRouting, AHeadsetAsOutputAndInputGivesWayToTheInputMappe
     for (const Case& k : cases) {
         AudioDeviceWorld w;
         auto& c = *w.controller;
-        if (k.mapped) c.deviceInputMap["WirelessHeadset"] = k.mapped;
+        if (k.mapped) heldState(c).deviceInputMap["WirelessHeadset"] = k.mapped;
         w.hw->setDefaultOutput("WirelessHeadset");
         w.hw->setDefaultInput("WirelessHeadset");
         w.manual->runUntilIdle();
         const AudioObjectID expected = w.hw->deviceID(k.expectedUID);
         EXPECT_EQ(w.defaultInput(), expected) << (k.mapped ? k.mapped : "no mapping");
-        EXPECT_EQ(c.defaultInputDeviceID, expected);
+        EXPECT_EQ(c.state().defaultInputDeviceID, expected);
         EXPECT_EQ(w.loggedCount(std::string("Input guard: 'Wireless Headset' -> '") + k.expectedName + "'"), 1);
     }
 }
@@ -426,8 +431,8 @@ TEST(CoreControllerInputRouting, AHeadsetMicrophonePickedByHandStaysUntilTheOutp
     c.selectInputDevice(headset);
     w.manual->advance(3.0);
     EXPECT_EQ(w.defaultInput(), headset);
-    EXPECT_EQ(c.manualBTInputOverrideUID, "WirelessHeadset");
-    EXPECT_TRUE(c.deviceInputMap.empty()) << "a Bluetooth pick is not remembered";
+    EXPECT_EQ(c.state().manualBTInputOverrideUID, "WirelessHeadset");
+    EXPECT_TRUE(c.state().deviceInputMap.empty()) << "a Bluetooth pick is not remembered";
 
     c.toggleKeepBuiltInMicForBT();
     EXPECT_EQ(w.defaultInput(), headset) << "guard off";
@@ -439,7 +444,7 @@ TEST(CoreControllerInputRouting, AHeadsetMicrophonePickedByHandStaysUntilTheOutp
     EXPECT_EQ(w.defaultInput(), headset);
     w.hw->setDefaultOutput("BTHeadphones");
     c.handleOutputDeviceChanged(*makeAudioDeviceInfo(w.hw->deviceID("BTHeadphones")));
-    EXPECT_FALSE(c.manualBTInputOverrideUID);
+    EXPECT_FALSE(c.state().manualBTInputOverrideUID);
     EXPECT_EQ(w.defaultInput(), builtIn) << "a new output forgets the pick";
 }
 
@@ -451,25 +456,25 @@ TEST(CoreControllerInputRouting, PickingAnInputRecordsItForTheCurrentOutputAndAn
     const AudioObjectID builtIn = w.hw->deviceID("BuiltInMicrophoneDevice");
 
     c.selectInputDevice(mic);
-    EXPECT_EQ(c.deviceInputMap, (std::map<std::string, std::string>{{"Headset", "Mic"}}));
+    EXPECT_EQ(c.state().deviceInputMap, (std::map<std::string, std::string>{{"Headset", "Mic"}}));
     EXPECT_EQ(w.defaultInput(), mic);
-    EXPECT_EQ(c.defaultInputDeviceID, mic);
+    EXPECT_EQ(c.state().defaultInputDeviceID, mic);
     EXPECT_EQ(w.stateChanges, 1);
     w.manual->advance(0.2);
     const auto saved = w.settings.read("mixer.json");
     ASSERT_TRUE(saved);
     EXPECT_EQ(nlohmann::json::parse(*saved).at("deviceInputMap").at("Headset"), "Mic");
 
-    c.currentDeviceUID.clear();
+    heldState(c).currentDeviceUID.clear();
     c.selectInputDevice(builtIn);
-    EXPECT_EQ(c.deviceInputMap.size(), 1u) << "no output, no mapping";
+    EXPECT_EQ(c.state().deviceInputMap.size(), 1u) << "no output, no mapping";
     EXPECT_EQ(w.defaultInput(), builtIn);
 
     w.resetCounts();
     for (const AudioObjectID notAnInput : {w.hw->deviceID("Headset"), AudioObjectID(9999), noObject}) {
         c.selectInputDevice(notAnInput);
         EXPECT_EQ(w.defaultInput(), builtIn) << notAnInput;
-        EXPECT_EQ(c.defaultInputDeviceID, builtIn);
+        EXPECT_EQ(c.state().defaultInputDeviceID, builtIn);
     }
     EXPECT_EQ(w.stateChanges, 0);
 }
@@ -492,7 +497,7 @@ TEST(CoreControllerServiceRestart, ARestartReinstallsEveryListenerRefreshesOnceA
     EXPECT_EQ(w.systemRegistrations(selector::defaultInputDevice), inputs);
     EXPECT_EQ(w.systemRegistrations(selector::serviceRestarted), restarts);
     const AudioObjectID renumbered = w.hw->deviceID("Headset");
-    EXPECT_EQ(c.defaultOutputDeviceID, renumbered);
+    EXPECT_EQ(c.state().defaultOutputDeviceID, renumbered);
     EXPECT_EQ(w.registrationsOn(renumbered), 2u) << "the volume listeners are back on the renumbered device";
 
     w.manual->advance(0.349);
@@ -505,12 +510,13 @@ TEST(CoreControllerServiceRestart, ARestartReinstallsEveryListenerRefreshesOnceA
     w.resetCounts();
     w.hw->setVolume("Headset", scope::output, mainElement, 0.1f);
     w.manual->runUntilIdle();
-    EXPECT_FLOAT_EQ(c.masterVolume, 0.1f);
+    EXPECT_FLOAT_EQ(c.state().masterVolume, 0.1f);
 
     w.shutdown();
     EXPECT_EQ(w.systemRegistrations(selector::devices), devices - 1);
     EXPECT_EQ(w.registrationsOn(renumbered), 0u);
-    EXPECT_FALSE(c.devicesListener || c.defaultInListener || c.serviceRestartedListener);
+    EXPECT_FALSE(c.state().devicesListener || c.state().defaultInListener ||
+                 c.state().serviceRestartedListener);
 }
 
 TEST(CoreControllerServiceRestart, WhileAListenerCannotBeRegisteredThreeFollowUpsRunFurtherApartAndStop) {
@@ -519,8 +525,8 @@ TEST(CoreControllerServiceRestart, WhileAListenerCannotBeRegisteredThreeFollowUp
     w.failListenerRegistrations(selector::defaultInputDevice);
     w.hw->restartAudioService({});
     w.manual->runUntilIdle();
-    ASSERT_FALSE(c.defaultInListener);
-    ASSERT_TRUE(c.devicesListener && c.serviceRestartedListener);
+    ASSERT_FALSE(c.state().defaultInListener);
+    ASSERT_TRUE(c.state().devicesListener && c.state().serviceRestartedListener);
     w.resetCounts();
 
     // Each gap is measured from the follow-up before; the clock stands `past` after that one.
@@ -535,7 +541,7 @@ TEST(CoreControllerServiceRestart, WhileAListenerCannotBeRegisteredThreeFollowUp
     }
     w.manual->advance(10.0);
     EXPECT_EQ(w.volumeKeyConfigChanges, 3) << "no fourth follow-up";
-    EXPECT_FALSE(c.serviceRestartRefreshWorkItem);
+    EXPECT_FALSE(c.state().serviceRestartRefreshWorkItem);
 }
 
 } // namespace

@@ -57,9 +57,8 @@ std::vector<NamedPreset> largeLibrary() {
 
 struct BackupWorld : PresetEditingWorld {
     BackupWorld() {
-        controller->onBackupImportResult = [this](bool success, const std::string& message) {
-            results.emplace_back(success, message);
-        };
+        controller->setOnBackupImportResult(
+            [this](bool success, const std::string& message) { results.emplace_back(success, message); });
     }
 
     /// A backup of one custom preset, active, with one application rule.
@@ -90,7 +89,7 @@ TEST(CoreControllerBackup, ExportSuggestsTheLocalDateAndItsBytesReadBackAsThisPl
     w.controller->start(false, false);
     w.manual->runUntilIdle();
     auto& started = *w.controller;
-    started.preset.preamp = -6;
+    w.editCurve([](EQPreset& p) { p.preamp = -6; });
 
     const auto backup = started.makeBackupExport();
     ASSERT_TRUE(backup.has_value());
@@ -101,8 +100,9 @@ TEST(CoreControllerBackup, ExportSuggestsTheLocalDateAndItsBytesReadBackAsThisPl
     EXPECT_EQ(decoded->schemaVersion, 1);
     EXPECT_EQ(decoded->sourcePlatform, std::string(TavrixBackupBundle::currentPlatform));
     EXPECT_EQ(decoded->exportedAtISO8601.substr(0, 20), "2025-03-13T12:00:00Z");
-    const auto active = std::find_if(decoded->presetLibrary.presets.begin(), decoded->presetLibrary.presets.end(),
-                                     [&](const NamedPreset& p) { return p.id == started.activePresetID; });
+    const auto active =
+        std::find_if(decoded->presetLibrary.presets.begin(), decoded->presetLibrary.presets.end(),
+                     [&](const NamedPreset& p) { return p.id == started.state().activePresetID; });
     ASSERT_NE(active, decoded->presetLibrary.presets.end());
     EXPECT_EQ(active->preset.preamp, -6) << "the live curve is in the backup";
 }
@@ -111,7 +111,7 @@ TEST(CoreControllerBackup, AnExportTooLargeToSendOrRestoreIsRefusedWithOneNotice
     BackupWorld w;
     w.useLibrary(largeLibrary(), "user_10000000");
     int ready = 0;
-    w.controller->onBackupExportReady = [&](const BinaryData&, const std::string&) { ++ready; };
+    w.controller->setOnBackupExportReady([&](const BinaryData&, const std::string&) { ++ready; });
 
     w.controller->handleCommand(1, UICommand::RequestBackupExport{});
     EXPECT_EQ(ready, 0) << "no payload";
@@ -125,11 +125,12 @@ TEST(CoreControllerBackup, AnExportTooLargeToSendOrRestoreIsRefusedWithOneNotice
 TEST(CoreControllerBackup, ASamePlatformRestoreReplacesTheSettingsAndWritesThemBeforeAnswering) {
     BackupWorld w;
     auto& c = *w.controller;
-    c.onboardingCompleted = true;
+    c.completeOnboarding(false);
+    ASSERT_TRUE(c.state().onboardingCompleted);
     const EQUndoSnapshot before = c.makeUndoSnapshot();
-    c.preset.preamp = -2;
+    w.editCurve([](EQPreset& p) { p.preamp = -2; });
     c.recordUndo(before);
-    ASSERT_TRUE(c.canUndo);
+    ASSERT_TRUE(c.state().canUndo);
     TavrixBackupBundle b = BackupWorld::bundle(std::nullopt);
     b.presetLibrary.activePresetID = "user_gone";
     b.mixerConfig.configVersion.reset();
@@ -142,44 +143,45 @@ TEST(CoreControllerBackup, ASamePlatformRestoreReplacesTheSettingsAndWritesThemB
     ASSERT_EQ(w.results.size(), 1u);
     EXPECT_TRUE(w.results.front().first);
     const auto builtIns = NamedPreset::builtInFactoryPresets();
-    ASSERT_EQ(c.presets.size(), builtIns.size() + 1);
-    EXPECT_EQ(c.presets.front().id, "user_00000001");
-    EXPECT_TRUE(std::equal(builtIns.begin(), builtIns.end(), c.presets.begin() + 1,
+    ASSERT_EQ(c.state().presets.size(), builtIns.size() + 1);
+    EXPECT_EQ(c.state().presets.front().id, "user_00000001");
+    EXPECT_TRUE(std::equal(builtIns.begin(), builtIns.end(), c.state().presets.begin() + 1,
                            [](const NamedPreset& a, const NamedPreset& b) { return a.id == b.id; }))
         << "the missing built-ins follow in catalogue order";
-    EXPECT_EQ(c.activePresetID, speakers);
-    EXPECT_TRUE(c.liveAllAppMeters) << "a configuration without a version shows all meters";
-    EXPECT_TRUE(c.onboardingCompleted);
-    EXPECT_FALSE(c.canUndo);
-    EXPECT_FALSE(c.canRedo);
-    EXPECT_EQ(c.mixerRules.count("com.backup.player"), 1u);
-    EXPECT_EQ(w.results.front().second,
-              formatLocalized(L10nKey::settingsBackupImportSuccess, AppLanguage::en,
-                                    int64_t(c.presets.size()), int64_t(1)));
+    EXPECT_EQ(c.state().activePresetID, speakers);
+    EXPECT_TRUE(c.state().liveAllAppMeters) << "a configuration without a version shows all meters";
+    EXPECT_TRUE(c.state().onboardingCompleted);
+    EXPECT_FALSE(c.state().canUndo);
+    EXPECT_FALSE(c.state().canRedo);
+    EXPECT_EQ(c.state().mixerRules.count("com.backup.player"), 1u);
+    EXPECT_EQ(w.results.front().second, formatLocalized(L10nKey::settingsBackupImportSuccess, AppLanguage::en,
+                                                        int64_t(c.state().presets.size()), int64_t(1)));
 
     const LoadedSettings onDisk = w.settings.load();
     EXPECT_EQ(onDisk.presets.activePresetID, speakers) << "written synchronously, before the answer";
     EXPECT_EQ(onDisk.mixer.rules.count("com.backup.player"), 1u);
     const std::string logged = "Restored .tavrix-backup successfully (sourcePlatform=legacy, " +
-                               std::to_string(c.presets.size()) + " presets, 1 mixer rules)";
+                               std::to_string(c.state().presets.size()) + " presets, 1 mixer rules)";
     EXPECT_NE(std::find(w.settings.lines->begin(), w.settings.lines->end(), logged), w.settings.lines->end());
 }
 
 TEST(CoreControllerBackup, AForeignRestoreKeepsWhatNamesThisMachine) {
     BackupWorld w;
     auto& c = *w.controller;
-    AppMixerRule local = AppMixerRule::defaultRule("com.local.app", "Local");
-    local.volume = 0.2;
-    c.mixerRules = {{local.appKey, local}};
-    c.devicePresetMap = {{"Headset", cinema}, {"Gone", "user_deleted"}};
-    c.softwareDeviceVolumes = {{"Headset", 0.5f}};
-    c.deviceInputMap = {{"Headset", "Mic"}};
-    c.focusAppKey = "com.local.app";
-    auto bindings = c.hotKeyBindings;
-    bindings[HotKeyAction::toggleEQ].keyCode = 99;
-    c.hotKeyBindings = bindings;
-    c.appSceneRules = {{"com.local.app", cinema}, {"com.other.app", "user_deleted"}};
-    c.autoAppScenesEnabled = true;
+    c.setAppVolume("com.local.app", "Local", 0.2);
+    ASSERT_EQ(c.state().mixerRules.size(), 1u);
+    heldState(c).devicePresetMap = {{"Headset", cinema}, {"Gone", "user_deleted"}};
+    heldState(c).softwareDeviceVolumes = {{"Headset", 0.5f}};
+    heldState(c).deviceInputMap = {{"Headset", "Mic"}};
+    c.toggleAppFocus("com.local.app");
+    ASSERT_EQ(c.state().focusAppKey, "com.local.app");
+    auto binding = c.state().hotKeyBindings.at(HotKeyAction::toggleEQ);
+    binding.keyCode = 99;
+    c.updateHotKeyBinding(binding, HotKeyAction::toggleEQ);
+    const auto bindings = c.state().hotKeyBindings;
+    ASSERT_EQ(bindings.at(HotKeyAction::toggleEQ).keyCode, 99);
+    heldState(c).appSceneRules = {{"com.local.app", cinema}, {"com.other.app", "user_deleted"}};
+    c.setAutoAppScenesEnabled(true);
 
     TavrixBackupBundle b = BackupWorld::bundle("windows");
     AppMixerRule system = AppMixerRule::defaultRule(systemKey, "System");
@@ -190,18 +192,18 @@ TEST(CoreControllerBackup, AForeignRestoreKeepsWhatNamesThisMachine) {
 
     ASSERT_EQ(w.results.size(), 1u);
     EXPECT_TRUE(w.results.front().first);
-    EXPECT_EQ(c.activePresetID, "user_00000001");
-    EXPECT_EQ(c.mixerRules.count("com.local.app"), 1u);
-    EXPECT_EQ(c.mixerRules.count("com.backup.player"), 0u);
-    ASSERT_EQ(c.mixerRules.count(systemKey), 1u);
-    EXPECT_DOUBLE_EQ(c.mixerRules.at(systemKey).volume, 0.6);
-    EXPECT_EQ(c.devicePresetMap, (std::map<std::string, std::string>{{"Headset", cinema}}));
-    EXPECT_EQ(c.softwareDeviceVolumes, (std::map<std::string, float>{{"Headset", 0.5f}}));
-    EXPECT_EQ(c.deviceInputMap, (std::map<std::string, std::string>{{"Headset", "Mic"}}));
-    EXPECT_EQ(c.focusAppKey, "com.local.app");
-    EXPECT_EQ(c.hotKeyBindings, bindings);
-    EXPECT_EQ(c.appSceneRules, (std::map<std::string, std::string>{{"com.local.app", cinema}}));
-    EXPECT_TRUE(c.autoAppScenesEnabled);
+    EXPECT_EQ(c.state().activePresetID, "user_00000001");
+    EXPECT_EQ(c.state().mixerRules.count("com.local.app"), 1u);
+    EXPECT_EQ(c.state().mixerRules.count("com.backup.player"), 0u);
+    ASSERT_EQ(c.state().mixerRules.count(systemKey), 1u);
+    EXPECT_DOUBLE_EQ(c.state().mixerRules.at(systemKey).volume, 0.6);
+    EXPECT_EQ(c.state().devicePresetMap, (std::map<std::string, std::string>{{"Headset", cinema}}));
+    EXPECT_EQ(c.state().softwareDeviceVolumes, (std::map<std::string, float>{{"Headset", 0.5f}}));
+    EXPECT_EQ(c.state().deviceInputMap, (std::map<std::string, std::string>{{"Headset", "Mic"}}));
+    EXPECT_EQ(c.state().focusAppKey, "com.local.app");
+    EXPECT_EQ(c.state().hotKeyBindings, bindings);
+    EXPECT_EQ(c.state().appSceneRules, (std::map<std::string, std::string>{{"com.local.app", cinema}}));
+    EXPECT_TRUE(c.state().autoAppScenesEnabled);
 }
 
 TEST(CoreControllerBackup, TheBackupsMicrophoneLockIsAppliedOnlyWhenItCarriesOne) {
@@ -211,18 +213,18 @@ TEST(CoreControllerBackup, TheBackupsMicrophoneLockIsAppliedOnlyWhenItCarriesOne
         b.mixerConfig.micLocked = true;
         w.controller->importBackupBundle(b);
         w.manual->runUntilIdle();
-        EXPECT_TRUE(w.controller->isMicLocked);
+        EXPECT_TRUE(w.controller->state().isMicLocked);
         EXPECT_EQ(micMute(), 1u);
     }
     {
         BackupWorld w;
-        w.controller->micLockManager->setLocked(true);
+        w.controller->state().micLockManager->setLocked(true);
         w.manual->runUntilIdle();
         TavrixBackupBundle b = BackupWorld::bundle("macos");
         b.mixerConfig.micLocked.reset();
         w.controller->importBackupBundle(b);
         w.manual->runUntilIdle();
-        EXPECT_TRUE(w.controller->isMicLocked) << "no key leaves the lock";
+        EXPECT_TRUE(w.controller->state().isMicLocked) << "no key leaves the lock";
         EXPECT_EQ(micMute(), 1u);
     }
 }
@@ -240,14 +242,14 @@ TEST(CoreControllerBackup, ARestoreThatCannotBeWrittenOrCarriedAnswersFalse) {
     }
     {
         BackupWorld w;
-        const auto before = w.controller->presets;
+        const auto before = w.controller->state().presets;
         TavrixBackupBundle b = BackupWorld::bundle("macos");
         b.presetLibrary.presets = largeLibrary();
         w.controller->importBackupBundle(b);
         ASSERT_EQ(w.results.size(), 1u);
         EXPECT_FALSE(w.results.front().first);
         EXPECT_EQ(w.results.front().second, L10n::tr(L10nKey::presetLibraryTooLarge, AppLanguage::en));
-        EXPECT_EQ(w.controller->presets, before) << "nothing changed";
+        EXPECT_EQ(w.controller->state().presets, before) << "nothing changed";
     }
 }
 

@@ -34,8 +34,8 @@ TEST(CoreControllerBandEdits, AddedBandsAreSnappedTypedAndNamedByTheirNumber) {
         auto& c = *w.controller;
         w.useLibrary({w.entry("user_1", w.curve({1, 2, 3}))}, "user_1");
         c.handleCommand(1, UICommand::AddBand{row.freq, row.gain});
-        ASSERT_EQ(c.preset.bands.size(), 4u);
-        const EQBand& b = c.preset.bands.back();
+        ASSERT_EQ(c.state().preset.bands.size(), 4u);
+        const EQBand& b = c.state().preset.bands.back();
         SCOPED_TRACE(row.freq);
         EXPECT_EQ(b.freq, row.wantFreq);
         EXPECT_EQ(b.gain, row.wantGain);
@@ -44,9 +44,9 @@ TEST(CoreControllerBandEdits, AddedBandsAreSnappedTypedAndNamedByTheirNumber) {
         EXPECT_EQ(b.name, "Band 4");
         EXPECT_TRUE(b.enabled);
         EXPECT_FALSE(b.dynamicRangeDB || b.dynamicThresholdDB);
-        EXPECT_EQ(c.selectedBandID, b.id);
-        EXPECT_EQ(c.slotAPreset, c.preset) << "the live curve is stored in its slot";
-        EXPECT_TRUE(c.canUndo);
+        EXPECT_EQ(c.state().selectedBandID, b.id);
+        EXPECT_EQ(c.state().slotAPreset, c.state().preset) << "the live curve is stored in its slot";
+        EXPECT_TRUE(c.state().canUndo);
         EXPECT_EQ(w.stateChanges, 1);
     }
 }
@@ -58,8 +58,8 @@ TEST(CoreControllerBandEdits, AThirtyThirdBandIsRefusedYetTheUIHearsBack) {
     for (int i = 0; i < 32; ++i) full.bands.push_back(w.curve({double(i % 5)}).bands.front());
     w.useLibrary({w.entry("user_1", full)}, "user_1");
     c.handleCommand(1, UICommand::AddBand{1000, 3});
-    EXPECT_EQ(c.preset, full);
-    EXPECT_FALSE(c.canUndo);
+    EXPECT_EQ(c.state().preset, full);
+    EXPECT_FALSE(c.state().canUndo);
     EXPECT_EQ(w.stateChanges, 1);
 }
 
@@ -70,7 +70,7 @@ TEST(CoreControllerBandEdits, NewBandIdsComeFromTheControllersSource) {
     w.uuidSource = [fixed] { return fixed; };
     w.makeController();
     w.controller->handleCommand(1, UICommand::AddBand{500, 1});
-    EXPECT_EQ(w.controller->preset.bands.back().id, fixed);
+    EXPECT_EQ(w.controller->state().preset.bands.back().id, fixed);
 }
 
 TEST(CoreControllerBandEdits, RemovingABandMovesTheSelectionAndEndsItsSolo) {
@@ -79,22 +79,24 @@ TEST(CoreControllerBandEdits, RemovingABandMovesTheSelectionAndEndsItsSolo) {
     const EQPreset start = w.curve({1, 2, 3});
     w.useLibrary({w.entry("user_1", start)}, "user_1");
     const UUID first = start.bands[0].id, second = start.bands[1].id;
-    c.selectedBandID = second;
-    c.soloBandID = second;
+    w.selectBand(second);
+    c.toggleBandSolo(second);
+    ASSERT_EQ(c.state().selectedBandID, second);
+    w.resetCounts();
 
     c.handleCommand(1, UICommand::RemoveBand{{UUID::random()}});
     EXPECT_EQ(w.stateChanges, 0) << "an unknown band changes nothing";
 
     c.handleCommand(2, UICommand::RemoveBand{{second}});
-    EXPECT_EQ(c.preset.bands.size(), 2u);
-    EXPECT_EQ(c.selectedBandID, first);
-    EXPECT_FALSE(c.soloBandID);
-    EXPECT_TRUE(c.canUndo);
+    EXPECT_EQ(c.state().preset.bands.size(), 2u);
+    EXPECT_EQ(c.state().selectedBandID, first);
+    EXPECT_FALSE(c.state().soloBandID);
+    EXPECT_TRUE(c.state().canUndo);
 
     c.handleCommand(3, UICommand::RemoveBand{{first}});
     c.handleCommand(4, UICommand::RemoveBand{{start.bands[2].id}});
-    EXPECT_TRUE(c.preset.bands.empty()) << "the last band may go";
-    EXPECT_FALSE(c.selectedBandID);
+    EXPECT_TRUE(c.state().preset.bands.empty()) << "the last band may go";
+    EXPECT_FALSE(c.state().selectedBandID);
 }
 
 TEST(CoreControllerBandEdits, BandDynamicsAreLimitedAndOnlyGainBandsTakeThem) {
@@ -125,10 +127,10 @@ TEST(CoreControllerBandEdits, BandDynamicsAreLimitedAndOnlyGainBandsTakeThem) {
         w.useLibrary({w.entry("user_1", start)}, "user_1");
         c.handleCommand(1, UICommand::SetBandDynamic{start.bands[0].id, row.range, row.threshold, Mode::Discrete{}});
         SCOPED_TRACE(::testing::Message() << row.range.value_or(-999) << " / " << row.threshold.value_or(-999));
-        EXPECT_EQ(c.preset.bands[0].dynamicRangeDB, row.wantRange);
-        EXPECT_EQ(c.preset.bands[0].dynamicThresholdDB, row.wantThreshold);
+        EXPECT_EQ(c.state().preset.bands[0].dynamicRangeDB, row.wantRange);
+        EXPECT_EQ(c.state().preset.bands[0].dynamicThresholdDB, row.wantThreshold);
         EXPECT_EQ(w.stateChanges > 0, row.changes);
-        EXPECT_EQ(c.canUndo, row.changes);
+        EXPECT_EQ(c.state().canUndo, row.changes);
     }
 
     PresetEditingWorld w;
@@ -138,7 +140,7 @@ TEST(CoreControllerBandEdits, BandDynamicsAreLimitedAndOnlyGainBandsTakeThem) {
     w.useLibrary({w.entry("user_1", notch)}, "user_1");
     c.handleCommand(1, UICommand::SetBandDynamic{notch.bands[0].id, 6, -30, Mode::Discrete{}});
     c.handleCommand(2, UICommand::SetBandDynamic{UUID::random(), 6, -30, Mode::Discrete{}});
-    EXPECT_EQ(c.preset, notch);
+    EXPECT_EQ(c.state().preset, notch);
     EXPECT_EQ(w.stateChanges, 0);
 }
 
@@ -166,9 +168,9 @@ TEST(CoreControllerBandEdits, BassSettingsAreLimitedAndTheSameValuesSendNothing)
         w.useLibrary({w.entry("user_1", start)}, "user_1");
         c.handleCommand(1, UICommand::SetBassMagic{row.amount, row.cutoff, Mode::Discrete{}});
         SCOPED_TRACE(row.amount);
-        EXPECT_EQ(c.preset.bassMagicAmount, row.wantAmount);
-        EXPECT_EQ(c.preset.bassMagicCutoffHz, row.wantCutoff);
-        EXPECT_EQ(c.slotAPreset, c.preset);
+        EXPECT_EQ(c.state().preset.bassMagicAmount, row.wantAmount);
+        EXPECT_EQ(c.state().preset.bassMagicCutoffHz, row.wantCutoff);
+        EXPECT_EQ(c.state().slotAPreset, c.state().preset);
 
         w.resetCounts();
         c.handleCommand(2, UICommand::SetBassMagic{row.amount, row.cutoff, Mode::Discrete{}});
@@ -194,19 +196,20 @@ TEST(CoreControllerBandEdits, AutoPreampSitsJustBelowTheCurvesPeak) {
     };
     for (const Row& row : rows) {
         w.useLibrary({w.entry("user_1", row.curve)}, "user_1");
-        const double peak = maxPresetCurvePeakDB(row.curve, c.quickEQOffset, c.currentSampleRate);
+        const double peak =
+            maxPresetCurvePeakDB(row.curve, c.state().quickEQOffset, c.state().currentSampleRate);
         SCOPED_TRACE(peak);
         c.handleCommand(1, UICommand::ApplyAutoPreamp{});
-        EXPECT_EQ(c.preset.preamp, row.wantPreamp);
-        EXPECT_FALSE(std::signbit(c.preset.preamp) && c.preset.preamp == 0) << "0, not -0";
-        EXPECT_EQ(c.slotAPreset.preamp, row.wantPreamp);
+        EXPECT_EQ(c.state().preset.preamp, row.wantPreamp);
+        EXPECT_FALSE(std::signbit(c.state().preset.preamp) && c.state().preset.preamp == 0) << "0, not -0";
+        EXPECT_EQ(c.state().slotAPreset.preamp, row.wantPreamp);
         EXPECT_EQ(w.stateChanges, 1) << "announced also when nothing moved";
     }
 
     w.useLibrary({w.entry("user_1", w.curve({2}))}, "user_1");
-    c.quickEQOffset.bassDB = 6;
+    c.setQuickEQGain(QuickEQZone::bass, 6, std::nullopt);
     c.handleCommand(2, UICommand::ApplyAutoPreamp{});
-    EXPECT_LE(c.preset.preamp, -6) << "the Quick EQ boost counts";
+    EXPECT_LE(c.state().preset.preamp, -6) << "the Quick EQ boost counts";
 }
 
 TEST(CoreControllerBandEdits, ASoloMakesTheEqualizerAudibleAndASecondToggleEndsIt) {
@@ -218,15 +221,15 @@ TEST(CoreControllerBandEdits, ASoloMakesTheEqualizerAudibleAndASecondToggleEndsI
     const UUID band = start.bands[1].id;
 
     c.handleCommand(1, UICommand::ToggleBandSolo{{band}});
-    EXPECT_EQ(c.soloBandID, band);
-    EXPECT_FALSE(c.isBypassed);
-    EXPECT_EQ(c.engine->currentSoloID, band);
+    EXPECT_EQ(c.state().soloBandID, band);
+    EXPECT_FALSE(c.state().isBypassed);
+    EXPECT_EQ(c.state().engine->currentSoloID, band);
 
     c.handleCommand(2, UICommand::ToggleBandSolo{{band}});
-    EXPECT_FALSE(c.soloBandID);
-    EXPECT_FALSE(c.isBypassed);
-    EXPECT_FALSE(c.engine->currentSoloID);
-    EXPECT_FALSE(c.canUndo) << "a solo is no edit";
+    EXPECT_FALSE(c.state().soloBandID);
+    EXPECT_FALSE(c.state().isBypassed);
+    EXPECT_FALSE(c.state().engine->currentSoloID);
+    EXPECT_FALSE(c.state().canUndo) << "a solo is no edit";
 }
 
 TEST(CoreControllerBandEdits, AnAppliedCurveIsCleanedAndKeepsOrMovesTheSelection) {
@@ -239,33 +242,33 @@ TEST(CoreControllerBandEdits, AnAppliedCurveIsCleanedAndKeepsOrMovesTheSelection
     edited.preamp = 40;
     edited.bands[0].gain = -99;
     edited.bands[1].q = 0;
-    c.selectedBandID = start.bands[1].id;
+    w.selectBand(start.bands[1].id);
     c.handleCommand(1, UICommand::ApplyPreset{edited, std::nullopt, Mode::Discrete{}});
-    EXPECT_EQ(c.preset.preamp, 12);
-    EXPECT_EQ(c.preset.bands[0].gain, -24);
-    EXPECT_EQ(c.preset.bands[1].q, 0.1);
-    EXPECT_EQ(c.selectedBandID, start.bands[1].id) << "a band that is still there stays selected";
-    EXPECT_EQ(c.slotAPreset, c.preset);
+    EXPECT_EQ(c.state().preset.preamp, 12);
+    EXPECT_EQ(c.state().preset.bands[0].gain, -24);
+    EXPECT_EQ(c.state().preset.bands[1].q, 0.1);
+    EXPECT_EQ(c.state().selectedBandID, start.bands[1].id) << "a band that is still there stays selected";
+    EXPECT_EQ(c.state().slotAPreset, c.state().preset);
 
-    EQPreset shorter = c.preset;
+    EQPreset shorter = c.state().preset;
     shorter.bands.erase(shorter.bands.begin() + 1);
     c.handleCommand(2, UICommand::ApplyPreset{shorter, std::nullopt, Mode::None{}});
-    EXPECT_EQ(c.selectedBandID, start.bands[0].id) << "the selection falls back to the first band";
+    EXPECT_EQ(c.state().selectedBandID, start.bands[0].id) << "the selection falls back to the first band";
 
     c.handleCommand(3, UICommand::ApplyPreset{shorter, start.bands[2].id, Mode::None{}});
-    EXPECT_EQ(c.selectedBandID, start.bands[2].id) << "the command's band wins when it exists";
+    EXPECT_EQ(c.state().selectedBandID, start.bands[2].id) << "the command's band wins when it exists";
     c.handleCommand(4, UICommand::ApplyPreset{shorter, UUID::random(), Mode::None{}});
-    EXPECT_EQ(c.selectedBandID, start.bands[2].id);
+    EXPECT_EQ(c.state().selectedBandID, start.bands[2].id);
 
-    c.selectedBandID.reset();
+    heldState(c).selectedBandID.reset();
     c.handleCommand(5, UICommand::ApplyPreset{start, std::nullopt, Mode::None{}});
-    EXPECT_FALSE(c.selectedBandID) << "no selection stays none";
+    EXPECT_FALSE(c.state().selectedBandID) << "no selection stays none";
 
-    c.activeSlot = ABSlot::b;
-    const EQPreset slotA = c.slotAPreset;
+    c.switchABSlot(ABSlot::b);
+    const EQPreset slotA = c.state().slotAPreset;
     c.handleCommand(6, UICommand::ApplyPreset{shorter, std::nullopt, Mode::None{}});
-    EXPECT_EQ(c.slotBPreset, c.preset);
-    EXPECT_EQ(c.slotAPreset, slotA) << "only the active slot follows";
+    EXPECT_EQ(c.state().slotBPreset, c.state().preset);
+    EXPECT_EQ(c.state().slotAPreset, slotA) << "only the active slot follows";
 }
 
 TEST(CoreControllerBandEdits, EditsUnderOneKeyWithinTheWindowAreOneUndoStep) {
@@ -279,31 +282,31 @@ TEST(CoreControllerBandEdits, EditsUnderOneKeyWithinTheWindowAreOneUndoStep) {
         c.handleCommand(i, UICommand::ApplyPreset{edited, std::nullopt, Mode::Coalesced{"gain"}});
         w.manual->advance(0.5);
     }
-    EXPECT_EQ(c.undoStack.undoCount(), 1u);
+    EXPECT_EQ(c.state().undoStack.undoCount(), 1u);
     w.manual->advance(1.0);
     edited.bands[0].gain = 9;
     c.handleCommand(9, UICommand::ApplyPreset{edited, std::nullopt, Mode::Coalesced{"gain"}});
-    EXPECT_EQ(c.undoStack.undoCount(), 2u) << "a pause longer than the window starts a new step";
+    EXPECT_EQ(c.state().undoStack.undoCount(), 2u) << "a pause longer than the window starts a new step";
 
     c.handleCommand(10, UICommand::Undo{});
     c.handleCommand(11, UICommand::Undo{});
-    EXPECT_EQ(c.preset.bands[0].gain, 0);
+    EXPECT_EQ(c.state().preset.bands[0].gain, 0);
 }
 
 TEST(CoreControllerBandEdits, TheFirstEditSwitchesProcessingOnButNeverOverridesTheUser) {
-    PresetEditingWorld w;
+    PresetEditingWorld w(true);
     auto& c = *w.controller;
     w.useLibrary({w.entry("user_1", w.curve({1}))}, "user_1");
-    c.setEnabled(false);
-    c.didStartEngineProcessing = false;
+    ASSERT_FALSE(c.state().isOn);
+    ASSERT_FALSE(c.state().didStartEngineProcessing);
     c.handleCommand(1, UICommand::ApplyPreset{w.curve({2}), std::nullopt, Mode::None{}});
-    EXPECT_TRUE(c.isOn);
-    EXPECT_TRUE(c.didStartEngineProcessing);
+    EXPECT_TRUE(c.state().isOn);
+    EXPECT_TRUE(c.state().didStartEngineProcessing);
 
     c.setEnabled(false);
     c.handleCommand(2, UICommand::ApplyPreset{w.curve({3}), std::nullopt, Mode::None{}});
     c.handleCommand(3, UICommand::SetBassMagic{0.5, std::nullopt, Mode::None{}});
-    EXPECT_FALSE(c.isOn) << "once started, an equalizer the user switched off stays off";
+    EXPECT_FALSE(c.state().isOn) << "once started, an equalizer the user switched off stays off";
 }
 
 TEST(CoreControllerBandEdits, AnEditReachesTheEngineAtOnce) {
@@ -311,9 +314,9 @@ TEST(CoreControllerBandEdits, AnEditReachesTheEngineAtOnce) {
     auto& c = *w.controller;
     w.useLibrary({w.entry("user_1", w.curve({1}))}, "user_1");
     c.handleCommand(1, UICommand::AddBand{2000, 4});
-    EXPECT_EQ(c.engine->currentPreset, c.preset);
+    EXPECT_EQ(c.state().engine->currentPreset, c.state().preset);
     c.handleCommand(2, UICommand::SetBassMagic{0.4, 90, Mode::None{}});
-    EXPECT_EQ(c.engine->currentPreset, c.preset);
+    EXPECT_EQ(c.state().engine->currentPreset, c.state().preset);
 }
 
 } // namespace

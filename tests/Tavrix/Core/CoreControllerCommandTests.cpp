@@ -9,7 +9,7 @@ struct StartedWorld : ControllerWorld {
     explicit StartedWorld(MachineSpec machineSpec = controllerMachine()) : ControllerWorld(std::move(machineSpec)) {
         controller->start(false, false);
         manual->runUntilIdle();
-        controller->persistence->waitForQueuedWrites();
+        controller->state().persistence->waitForQueuedWrites();
         resetCounts();
     }
 };
@@ -19,28 +19,28 @@ TEST(CoreControllerCommands, ALowerSequenceNumberRunsButNeverLowersTheAcknowledg
     auto& c = *w.controller;
     c.handleCommand(7, UICommand::SetEQWindowPinned{{true}});
     c.handleCommand(3, UICommand::SetEQWindowPinned{{false}});
-    EXPECT_FALSE(c.isEQWindowPinned) << "the older command still ran";
-    EXPECT_EQ(c.lastProcessedClientSeq, 7u);
+    EXPECT_FALSE(c.state().isEQWindowPinned) << "the older command still ran";
+    EXPECT_EQ(c.state().lastProcessedClientSeq, 7u);
     EXPECT_EQ(c.makeSnapshot().ackedClientSeq, 7u);
     c.handleCommand(8, UICommand::QuitApplication{});
-    EXPECT_EQ(c.lastProcessedClientSeq, 8u) << "a command that changes nothing is acknowledged too";
+    EXPECT_EQ(c.state().lastProcessedClientSeq, 8u) << "a command that changes nothing is acknowledged too";
 }
 
 TEST(CoreControllerCommands, SettingTheCurrentValueSavesNothingAndFiresNothing) {
     StartedWorld w;
     auto& c = *w.controller;
     const auto before = w.settings.read("mixer.json");
-    c.handleCommand(1, UICommand::SetLanguage{{c.language}});
-    c.handleCommand(2, UICommand::SetThemeMode{{c.themeMode}});
-    c.handleCommand(3, UICommand::SetEQWindowPinned{{c.isEQWindowPinned}});
+    c.handleCommand(1, UICommand::SetLanguage{{c.state().language}});
+    c.handleCommand(2, UICommand::SetThemeMode{{c.state().themeMode}});
+    c.handleCommand(3, UICommand::SetEQWindowPinned{{c.state().isEQWindowPinned}});
     c.handleCommand(4, UICommand::SetMomentaryBypass{{false}});
     w.manual->advance(1.0);
-    c.persistence->waitForQueuedWrites();
+    c.state().persistence->waitForQueuedWrites();
     EXPECT_EQ(w.stateChanges, 0);
     EXPECT_EQ(w.settings.read("mixer.json"), before);
 
     c.handleCommand(5, UICommand::SetLanguage{{AppLanguage::de}});
-    c.persistence->waitForQueuedWrites();
+    c.state().persistence->waitForQueuedWrites();
     EXPECT_EQ(w.stateChanges, 1);
     EXPECT_EQ(w.settings.load().mixer.language, AppLanguage::de) << "saved at once, without the debounce";
 }
@@ -64,12 +64,12 @@ TEST(CoreControllerCommands, TogglesFlipTheirSettingAndSaveAfterTheDebounce) {
     c.handleCommand(1, UICommand::ToggleMenuBarScroll{});
     c.handleCommand(2, UICommand::ToggleQuickEQExpanded{});
     c.handleCommand(3, UICommand::TogglePopoverMode{});
-    EXPECT_FALSE(c.menuBarScrollEnabled);
-    EXPECT_TRUE(c.isQuickEQExpanded);
-    EXPECT_EQ(c.popoverMode, PopoverLayoutMode::compact);
+    EXPECT_FALSE(c.state().menuBarScrollEnabled);
+    EXPECT_TRUE(c.state().isQuickEQExpanded);
+    EXPECT_EQ(c.state().popoverMode, PopoverLayoutMode::compact);
     EXPECT_EQ(w.stateChanges, 3);
     w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
-    c.persistence->waitForQueuedWrites();
+    c.state().persistence->waitForQueuedWrites();
     const MixerSettings saved = w.settings.load().mixer;
     EXPECT_FALSE(saved.menuBarScrollEnabled);
     EXPECT_TRUE(saved.quickEQExpanded);
@@ -92,12 +92,12 @@ TEST(CoreControllerCommands, AnOutputIsSelectedOnlyWhenItIsListedNowAndNotOurAgg
     const AudioObjectID ours = w.hw->deviceID("leftover");
     ASSERT_NE(ours, noObject);
     c.handleCommand(3, UICommand::SelectOutputDevice{{ours}});
-    EXPECT_EQ(c.currentDeviceUID, "Speakers");
+    EXPECT_EQ(c.state().currentDeviceUID, "Speakers");
     EXPECT_EQ(w.stateChanges, 0);
 
     c.handleCommand(4, UICommand::SelectOutputDevice{{headphones}});
-    EXPECT_EQ(c.currentDeviceUID, "Headphones");
-    EXPECT_EQ(c.defaultOutputDeviceID, headphones);
+    EXPECT_EQ(c.state().currentDeviceUID, "Headphones");
+    EXPECT_EQ(c.state().defaultOutputDeviceID, headphones);
     EXPECT_EQ(systemObjectUInt32(selector::defaultSystemOutputDevice), headphones);
     EXPECT_EQ(w.stateChanges, 1);
 }
@@ -106,7 +106,7 @@ TEST(CoreControllerCommands, LaunchAtLoginStoresTheStatusTheHelperReports) {
     StartedWorld w;
     auto& c = *w.controller;
     c.handleCommand(1, UICommand::SetLaunchAtLogin{{true}});
-    EXPECT_EQ(c.cachedLoginItemStatus, LoginItemStatus::enabled);
+    EXPECT_EQ(c.state().cachedLoginItemStatus, LoginItemStatus::enabled);
     EXPECT_TRUE(c.makeSnapshot().launchAtLoginEnabled);
     EXPECT_EQ(w.loginItems.registerCalls(), 1);
     EXPECT_EQ(w.stateChanges, 1);
@@ -123,7 +123,7 @@ TEST(CoreControllerCommands, RoutesEveryCaseWithoutFailing) {
     };
     run(std::make_index_sequence<std::variant_size_v<UICommand::Case>>{});
     EXPECT_EQ(seq, 97u);
-    EXPECT_EQ(c.lastProcessedClientSeq, 97u);
+    EXPECT_EQ(c.state().lastProcessedClientSeq, 97u);
 }
 
 } // namespace

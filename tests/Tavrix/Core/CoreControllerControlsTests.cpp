@@ -24,26 +24,26 @@ TEST(CoreControllerMasterVolume, TheSoftwareMasterSnapsToUnityAndKeepsOnlyAttenu
     World w;
     auto& c = *w.controller;
     ASSERT_TRUE(c.isSoftwareMasterVolumeActive()) << "the speakers have no hardware volume";
-    const double before = c.lastMasterVolumeWriteUptime;
+    const double before = c.state().lastMasterVolumeWriteUptime;
     w.manual->advance(1.0);
 
     c.setMasterVolume(0.5f);
-    EXPECT_EQ(c.softwareDeviceVolumes.at("Speakers"), 0.5f);
-    EXPECT_FALSE(c.softwareDeviceMutes.at("Speakers"));
-    EXPECT_GT(c.lastMasterVolumeWriteUptime, before);
+    EXPECT_EQ(c.state().softwareDeviceVolumes.at("Speakers"), 0.5f);
+    EXPECT_FALSE(c.state().softwareDeviceMutes.at("Speakers"));
+    EXPECT_GT(c.state().lastMasterVolumeWriteUptime, before);
     EXPECT_EQ(w.stateChanges, 1);
 
     c.setMasterVolume(0.995f);
-    EXPECT_EQ(c.masterVolume, 1.0f);
-    EXPECT_EQ(c.softwareDeviceVolumes.count("Speakers"), 0u) << "unity needs no entry";
-    EXPECT_EQ(c.softwareDeviceMutes.count("Speakers"), 0u);
+    EXPECT_EQ(c.state().masterVolume, 1.0f);
+    EXPECT_EQ(c.state().softwareDeviceVolumes.count("Speakers"), 0u) << "unity needs no entry";
+    EXPECT_EQ(c.state().softwareDeviceMutes.count("Speakers"), 0u);
 
     c.setMasterVolume(std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ(c.masterVolume, 1.0f);
+    EXPECT_EQ(c.state().masterVolume, 1.0f);
 
     c.setMasterVolume(0.3f);
     w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
-    c.persistence->waitForQueuedWrites();
+    c.state().persistence->waitForQueuedWrites();
     EXPECT_EQ(w.settings.load().mixer.softwareDeviceVolumes.at("Speakers"), 0.3f) << "saved after the debounce";
 }
 
@@ -57,12 +57,12 @@ TEST(CoreControllerMasterVolume, AVolumeAboveTheFloorUnmutesAndOneBelowKeepsTheM
         World w;
         auto& c = *w.controller;
         c.toggleMasterMute();
-        ASSERT_TRUE(c.masterMuted);
-        ASSERT_TRUE(c.softwareDeviceMutes.at("Speakers"));
+        ASSERT_TRUE(c.state().masterMuted);
+        ASSERT_TRUE(c.state().softwareDeviceMutes.at("Speakers"));
         c.setMasterVolume(k.volume);
-        EXPECT_EQ(c.masterMuted, k.mutedAfter);
-        EXPECT_EQ(c.softwareDeviceMutes.at("Speakers"), k.mutedAfter);
-        EXPECT_EQ(c.engine->currentSoftwareMasterMuted, k.mutedAfter);
+        EXPECT_EQ(c.state().masterMuted, k.mutedAfter);
+        EXPECT_EQ(c.state().softwareDeviceMutes.at("Speakers"), k.mutedAfter);
+        EXPECT_EQ(c.state().engine->currentSoftwareMasterMuted, k.mutedAfter);
     }
 }
 
@@ -71,25 +71,25 @@ TEST(CoreControllerMasterVolume, MutingTheSoftwareMasterSwitchesProcessingOnAndU
     auto& c = *w.controller;
     c.setEnabled(false);
     c.toggleMasterMute();
-    EXPECT_TRUE(c.isOn) << "the software mute is applied by the processing";
-    EXPECT_TRUE(c.engine->currentSoftwareMasterMuted);
+    EXPECT_TRUE(c.state().isOn) << "the software mute is applied by the processing";
+    EXPECT_TRUE(c.state().engine->currentSoftwareMasterMuted);
     c.toggleMasterMute();
-    EXPECT_FALSE(c.masterMuted);
-    EXPECT_TRUE(c.softwareDeviceMutes.empty());
-    EXPECT_TRUE(c.softwareDeviceVolumes.empty());
+    EXPECT_FALSE(c.state().masterMuted);
+    EXPECT_TRUE(c.state().softwareDeviceMutes.empty());
+    EXPECT_TRUE(c.state().softwareDeviceVolumes.empty());
 }
 
 TEST(CoreControllerMasterVolume, AHardwareVolumeIsWrittenToTheDeviceUnsnapped) {
     World w;
     useOutput(w, "Headset");
     auto& c = *w.controller;
-    ASSERT_TRUE(c.canHardwareControlMasterVolume);
+    ASSERT_TRUE(c.state().canHardwareControlMasterVolume);
     const AudioObjectID headset = ControllerWorld::deviceID("Headset");
 
     c.setMasterVolume(0.995f);
     EXPECT_FLOAT_EQ(readOutputVolume(headset).volume, 0.995f);
-    EXPECT_FLOAT_EQ(c.masterVolume, 0.995f);
-    EXPECT_TRUE(c.softwareDeviceVolumes.empty());
+    EXPECT_FLOAT_EQ(c.state().masterVolume, 0.995f);
+    EXPECT_TRUE(c.state().softwareDeviceVolumes.empty());
     EXPECT_EQ(w.stateChanges, 1);
 
     c.toggleMasterMute();
@@ -102,30 +102,31 @@ TEST(CoreControllerMasterVolume, AHardwareVolumeIsWrittenToTheDeviceUnsnapped) {
 TEST(CoreControllerMasterVolume, AnOutputWithoutAnyControlIgnoresVolumeAndMute) {
     World w;
     auto& c = *w.controller;
-    c.softwareMasterVolumeEnabled = false;
+    w.command(UICommand::ToggleSoftwareMasterVolume{});
     c.refreshOutputDeviceState();
     w.resetCounts();
-    ASSERT_FALSE(c.canControlMasterVolume);
+    ASSERT_FALSE(c.state().canControlMasterVolume);
     c.setMasterVolume(0.3f);
     c.toggleMasterMute();
-    EXPECT_EQ(c.masterVolume, 1.0f);
-    EXPECT_FALSE(c.masterMuted);
-    EXPECT_TRUE(c.softwareDeviceVolumes.empty());
+    EXPECT_EQ(c.state().masterVolume, 1.0f);
+    EXPECT_FALSE(c.state().masterMuted);
+    EXPECT_TRUE(c.state().softwareDeviceVolumes.empty());
     EXPECT_EQ(w.stateChanges, 0);
 }
 
 TEST(CoreControllerLoudness, TheAmountFollowsTheEffectiveMasterVolume) {
     World w;
     auto& c = *w.controller;
-    c.loudnessEnabled = true;
+    c.toggleLoudness();
     const struct {
         float volume;
         bool muted;
         double amount;
     } cases[] = {{0.05f, false, 1.0}, {0.325f, false, 0.5}, {0.6f, false, 0.0}, {0.8f, true, 1.0}};
     for (const auto& k : cases) {
-        c.masterVolume = k.volume;
-        c.masterMuted = k.muted;
+        if (c.state().masterMuted) c.toggleMasterMute();
+        c.setMasterVolume(k.volume);
+        if (k.muted) c.toggleMasterMute();
         EXPECT_NEAR(c.currentLoudnessAmount(), k.amount, 1e-6) << k.volume << (k.muted ? " muted" : "");
     }
 }
@@ -137,25 +138,25 @@ TEST(CoreControllerLoudness, TurningItOnStartsProcessingOnlyTheFirstTime) {
         c.setEnabled(false);
         w.resetCounts();
         c.toggleLoudness();
-        EXPECT_TRUE(c.loudnessEnabled);
-        EXPECT_FALSE(c.isOn) << "the user switched processing off";
+        EXPECT_TRUE(c.state().loudnessEnabled);
+        EXPECT_FALSE(c.state().isOn) << "the user switched processing off";
         EXPECT_GE(w.stateChanges, 1);
     }
     {
         World w(true);
         auto& c = *w.controller;
-        ASSERT_FALSE(c.didStartEngineProcessing);
+        ASSERT_FALSE(c.state().didStartEngineProcessing);
         c.toggleLoudness();
-        EXPECT_TRUE(c.isOn);
+        EXPECT_TRUE(c.state().isOn);
     }
     {
         World w;
         auto& c = *w.controller;
         c.setEnabled(false);
-        c.isBypassed = true;
+        c.setBypass(true);
         c.toggleLoudness();
-        EXPECT_FALSE(c.isBypassed);
-        EXPECT_TRUE(c.isOn) << "lifting the bypass switches processing on";
+        EXPECT_FALSE(c.state().isBypassed);
+        EXPECT_TRUE(c.state().isOn) << "lifting the bypass switches processing on";
     }
 }
 
@@ -169,10 +170,10 @@ TEST(CoreControllerQuickEQ, TheSliderValueIsSnappedToHalfDecibels) {
         SCOPED_TRACE(k.db);
         World w;
         auto& c = *w.controller;
-        c.quickEQOffset.midDB = 3;
+        c.setQuickEQGain(QuickEQZone::mid, 3, std::nullopt);
         c.setQuickEQGain(QuickEQZone::mid, k.db, std::nullopt);
-        EXPECT_EQ(c.quickEQOffset.midDB, k.stored);
-        EXPECT_EQ(c.undoStack.undoCount(), 0u) << "no key, no undo entry";
+        EXPECT_EQ(c.state().quickEQOffset.midDB, k.stored);
+        EXPECT_EQ(c.state().undoStack.undoCount(), 0u) << "no key, no undo entry";
     }
 }
 
@@ -181,16 +182,16 @@ TEST(CoreControllerQuickEQ, TheSameValueAgainChangesNothingAndAKeyCoalescesOneSt
     auto& c = *w.controller;
     c.setQuickEQGain(QuickEQZone::bass, 2, "bass-drag");
     c.setQuickEQGain(QuickEQZone::bass, 3, "bass-drag");
-    EXPECT_EQ(c.quickEQOffset.bassDB, 3);
-    EXPECT_EQ(c.undoStack.undoCount(), 1u);
-    EXPECT_TRUE(c.canUndo);
+    EXPECT_EQ(c.state().quickEQOffset.bassDB, 3);
+    EXPECT_EQ(c.state().undoStack.undoCount(), 1u);
+    EXPECT_TRUE(c.state().canUndo);
     w.resetCounts();
     c.setQuickEQGain(QuickEQZone::bass, 3.1, "bass-drag");
     EXPECT_EQ(w.stateChanges, 0);
-    EXPECT_EQ(c.undoStack.undoCount(), 1u);
-    EXPECT_EQ(c.slotAPreset, c.preset);
+    EXPECT_EQ(c.state().undoStack.undoCount(), 1u);
+    EXPECT_EQ(c.state().slotAPreset, c.state().preset);
     w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
-    c.persistence->waitForQueuedWrites();
+    c.state().persistence->waitForQueuedWrites();
     EXPECT_EQ(w.settings.load().presets.quickEQOffset.bassDB, 3);
 }
 
@@ -198,89 +199,92 @@ TEST(CoreControllerQuickEQ, AGainSwitchesProcessingOnButAResetDoesNot) {
     World w;
     auto& c = *w.controller;
     c.setEnabled(false);
-    c.isBypassed = true;
+    c.setBypass(true);
     c.setQuickEQGain(QuickEQZone::treble, 4, std::nullopt);
-    EXPECT_TRUE(c.isOn);
-    EXPECT_FALSE(c.isBypassed);
+    EXPECT_TRUE(c.state().isOn);
+    EXPECT_FALSE(c.state().isBypassed);
 
     c.setEnabled(false);
     w.resetCounts();
     c.resetQuickEQGain(QuickEQZone::treble);
-    EXPECT_EQ(c.quickEQOffset.trebleDB, 0);
-    EXPECT_FALSE(c.isOn);
-    EXPECT_EQ(c.undoStack.undoCount(), 1u);
+    EXPECT_EQ(c.state().quickEQOffset.trebleDB, 0);
+    EXPECT_FALSE(c.state().isOn);
+    EXPECT_EQ(c.state().undoStack.undoCount(), 1u);
     EXPECT_GE(w.stateChanges, 1);
 
     w.resetCounts();
     c.resetQuickEQGain(QuickEQZone::treble);
     c.resetAllQuickEQ();
     EXPECT_EQ(w.stateChanges, 0) << "nothing left to reset";
-    EXPECT_EQ(c.undoStack.undoCount(), 1u);
+    EXPECT_EQ(c.state().undoStack.undoCount(), 1u);
 
-    c.quickEQOffset = {1, -2, 0};
+    c.setQuickEQGain(QuickEQZone::bass, 1, std::nullopt);
+    c.setQuickEQGain(QuickEQZone::mid, -2, std::nullopt);
     c.resetAllQuickEQ();
-    EXPECT_EQ(c.quickEQOffset, QuickEQOffset::zero());
-    EXPECT_EQ(c.undoStack.undoCount(), 2u);
+    EXPECT_EQ(c.state().quickEQOffset, QuickEQOffset::zero());
+    EXPECT_EQ(c.state().undoStack.undoCount(), 2u);
 }
 
 TEST(CoreControllerPresetSwitches, TheLimiterCountsAnAbsentFlagAsOn) {
     World w;
     auto& c = *w.controller;
-    c.preset.limiterEnabled.reset();
+    heldState(c).preset.limiterEnabled.reset();
     c.setLimiterEnabled(true);
-    EXPECT_FALSE(c.preset.limiterEnabled.has_value());
-    EXPECT_EQ(c.undoStack.undoCount(), 0u);
+    EXPECT_FALSE(c.state().preset.limiterEnabled.has_value());
+    EXPECT_EQ(c.state().undoStack.undoCount(), 0u);
     EXPECT_EQ(w.stateChanges, 0);
 
     c.setLimiterEnabled(false);
-    EXPECT_EQ(c.preset.limiterEnabled, false);
-    EXPECT_EQ(c.slotAPreset.limiterEnabled, false) << "stored in the active slot";
-    EXPECT_EQ(c.undoStack.undoCount(), 1u);
-    EXPECT_FALSE(c.engine->currentPreset.effectiveLimiterEnabled());
+    EXPECT_EQ(c.state().preset.limiterEnabled, false);
+    EXPECT_EQ(c.state().slotAPreset.limiterEnabled, false) << "stored in the active slot";
+    EXPECT_EQ(c.state().undoStack.undoCount(), 1u);
+    EXPECT_FALSE(c.state().engine->currentPreset.effectiveLimiterEnabled());
 }
 
 TEST(CoreControllerPresetSwitches, CrossfeedCountsAnAbsentModeAsOff) {
     World w;
     auto& c = *w.controller;
-    c.preset.crossfeed.reset();
+    w.editCurve([](EQPreset& p) { p.crossfeed.reset(); });
+    w.resetCounts();
     c.setCrossfeed(CrossfeedMode::off);
     EXPECT_EQ(w.stateChanges, 0);
     c.setCrossfeed(CrossfeedMode::gentle);
-    EXPECT_EQ(c.preset.crossfeed, CrossfeedMode::gentle);
-    EXPECT_EQ(c.undoStack.undoCount(), 1u);
+    EXPECT_EQ(c.state().preset.crossfeed, CrossfeedMode::gentle);
+    EXPECT_EQ(c.state().undoStack.undoCount(), 1u);
 }
 
 TEST(CoreControllerPresetSwitches, SwitchingToBAndBackReturnsTheFirstCurveInTwoUndoSteps) {
     World w;
     auto& c = *w.controller;
-    c.preset.preamp = -1.5;
-    const EQPreset first = c.preset;
+    w.editCurve([](EQPreset& p) { p.preamp = -1.5; });
+    const EQPreset first = c.state().preset;
     c.switchABSlot(ABSlot::b);
-    EXPECT_EQ(c.activeSlot, ABSlot::b);
-    EXPECT_EQ(c.preset, c.slotBPreset);
-    EXPECT_EQ(c.slotAPreset, first) << "the live edit went with slot A";
-    c.preset.preamp = -6;
+    EXPECT_EQ(c.state().activeSlot, ABSlot::b);
+    EXPECT_EQ(c.state().preset, c.state().slotBPreset);
+    EXPECT_EQ(c.state().slotAPreset, first) << "the live edit went with slot A";
+    w.editCurve([](EQPreset& p) { p.preamp = -6; });
     c.switchABSlot(ABSlot::a);
-    EXPECT_EQ(c.preset, first);
-    EXPECT_EQ(c.slotBPreset.preamp, -6);
-    EXPECT_EQ(c.undoStack.undoCount(), 2u);
+    EXPECT_EQ(c.state().preset, first);
+    EXPECT_EQ(c.state().slotBPreset.preamp, -6);
+    EXPECT_EQ(c.state().undoStack.undoCount(), 2u);
     ASSERT_FALSE(first.bands.empty());
-    EXPECT_EQ(c.selectedBandID, first.bands.front().id);
+    EXPECT_EQ(c.state().selectedBandID, first.bands.front().id);
 
     w.resetCounts();
     c.switchABSlot(ABSlot::a);
     EXPECT_EQ(w.stateChanges, 0);
-    EXPECT_EQ(c.undoStack.undoCount(), 2u);
+    EXPECT_EQ(c.state().undoStack.undoCount(), 2u);
 }
 
 TEST(CoreControllerSwitches, MixerSwitchClearsSoloAndFocusAndOnSwitchesProcessingOn) {
     World w;
     auto& c = *w.controller;
-    c.soloAppKey = "com.example.player";
+    c.toggleAppSolo("com.example.player");
+    ASSERT_EQ(c.state().soloAppKey, "com.example.player");
     c.setMixerEnabled(false);
-    EXPECT_FALSE(c.mixerEnabled);
-    EXPECT_FALSE(c.soloAppKey);
-    EXPECT_FALSE(c.engine->currentMixerEnabled);
+    EXPECT_FALSE(c.state().mixerEnabled);
+    EXPECT_FALSE(c.state().soloAppKey);
+    EXPECT_FALSE(c.state().engine->currentMixerEnabled);
 
     w.resetCounts();
     c.setMixerEnabled(false);
@@ -288,37 +292,37 @@ TEST(CoreControllerSwitches, MixerSwitchClearsSoloAndFocusAndOnSwitchesProcessin
 
     c.setEnabled(false);
     c.setMixerEnabled(true);
-    EXPECT_TRUE(c.mixerEnabled);
-    EXPECT_TRUE(c.isOn);
+    EXPECT_TRUE(c.state().mixerEnabled);
+    EXPECT_TRUE(c.state().isOn);
     c.setEnabled(false);
     c.setMixerEnabled(true);
-    EXPECT_TRUE(c.isOn) << "the mixer already on still switches processing on";
+    EXPECT_TRUE(c.state().isOn) << "the mixer already on still switches processing on";
 }
 
 TEST(CoreControllerSwitches, LiftingTheBypassWhileOffSwitchesProcessingOn) {
     World w;
     auto& c = *w.controller;
     c.setBypass(true);
-    EXPECT_TRUE(c.isBypassed);
-    EXPECT_TRUE(c.engine->currentEQBypass);
+    EXPECT_TRUE(c.state().isBypassed);
+    EXPECT_TRUE(c.state().engine->currentEQBypass);
     c.setEnabled(false);
     c.setBypass(false);
-    EXPECT_FALSE(c.isBypassed);
-    EXPECT_TRUE(c.isOn);
+    EXPECT_FALSE(c.state().isBypassed);
+    EXPECT_TRUE(c.state().isOn);
     w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
-    c.persistence->waitForQueuedWrites();
+    c.state().persistence->waitForQueuedWrites();
     EXPECT_TRUE(w.settings.load().mixer.eqActive);
 }
 
 TEST(CoreControllerSwitches, TheSpectrumSwitchIsSavedAtOnce) {
     World w;
     auto& c = *w.controller;
-    const bool was = c.spectrumEnabled;
+    const bool was = c.state().spectrumEnabled;
     c.toggleSpectrum();
-    c.persistence->waitForQueuedWrites();
+    c.state().persistence->waitForQueuedWrites();
     EXPECT_EQ(w.settings.load().presets.spectrumEnabled, !was);
     c.toggleAutoHeadphoneCrossfeed();
-    EXPECT_EQ(c.engine->currentAutoHeadphoneCrossfeed, c.autoHeadphoneCrossfeed);
+    EXPECT_EQ(c.state().engine->currentAutoHeadphoneCrossfeed, c.state().autoHeadphoneCrossfeed);
     EXPECT_EQ(w.stateChanges, 2);
 }
 
@@ -326,12 +330,14 @@ TEST(CoreControllerPresetNames, ANameFromAURLIsFoundPassByPass) {
     World w;
     auto& c = *w.controller;
     // Ahead of the exact match, so a containment pass run too early would pick it.
-    c.presets.insert(c.presets.begin(), NamedPreset{"user_00000001", "Bass Boost Extreme", false, EQPreset::flat()});
-    c.presets.insert(c.presets.begin() + 1, NamedPreset{"user_00000002", "Bass Boost", false, EQPreset::flat()});
+    heldState(c).presets.insert(c.state().presets.begin(),
+                                NamedPreset{"user_00000001", "Bass Boost Extreme", false, EQPreset::flat()});
+    heldState(c).presets.insert(c.state().presets.begin() + 1,
+                                NamedPreset{"user_00000002", "Bass Boost", false, EQPreset::flat()});
     const std::string cinema{BuiltInPresets::cinemaID};
     std::string cinemaName;
-    for (const auto& p : c.presets)
-        if (p.id == cinema) cinemaName = p.displayName(c.language);
+    for (const auto& p : c.state().presets)
+        if (p.id == cinema) cinemaName = p.displayName(c.state().language);
     const struct {
         std::string text;
         std::optional<std::string> id;
@@ -352,7 +358,7 @@ TEST(CoreControllerPresetNames, ANameFromAURLIsFoundPassByPass) {
         const auto found = c.selectPresetNamed(k.text);
         EXPECT_EQ(found ? std::optional(found->id) : std::nullopt, k.id);
         if (k.id) {
-            EXPECT_EQ(c.activePresetID, *k.id);
+            EXPECT_EQ(c.state().activePresetID, *k.id);
         }
     }
 }
@@ -360,20 +366,22 @@ TEST(CoreControllerPresetNames, ANameFromAURLIsFoundPassByPass) {
 TEST(CoreControllerPresetNames, ANamedSelectionMapsTheDeviceAndIsOneUndoStep) {
     World w;
     auto& c = *w.controller;
-    c.devicePresetMap.clear();
+    heldState(c).devicePresetMap.clear();
     ASSERT_TRUE(c.selectPresetNamed(std::string(BuiltInPresets::nightID)));
-    EXPECT_EQ(c.devicePresetMap.at("Speakers"), BuiltInPresets::nightID);
-    EXPECT_EQ(c.undoStack.undoCount(), 1u);
+    EXPECT_EQ(c.state().devicePresetMap.at("Speakers"), BuiltInPresets::nightID);
+    EXPECT_EQ(c.state().undoStack.undoCount(), 1u);
 }
 
 TEST(CoreControllerFocusToggle, SetFocusIsClearedWhateverIsFrontmost) {
     World w;
     auto& c = *w.controller;
-    c.focusAppKey = "com.example.player";
+    c.toggleAppFocus("com.example.player");
+    ASSERT_EQ(c.state().focusAppKey, "com.example.player");
+    w.resetCounts();
     w.workspace->activate(502);
     EXPECT_EQ(c.toggleFocusBubbleForFrontmostApp(), std::nullopt);
-    EXPECT_FALSE(c.focusAppKey);
-    EXPECT_FALSE(c.engine->currentFocusAppKey);
+    EXPECT_FALSE(c.state().focusAppKey);
+    EXPECT_FALSE(c.state().engine->currentFocusAppKey);
     EXPECT_EQ(w.stateChanges, 1);
 }
 
@@ -383,8 +391,8 @@ TEST(CoreControllerFocusToggle, TheFrontmostPlayingApplicationGetsTheFocus) {
     w.workspace->activate(502);
     const auto name = c.toggleFocusBubbleForFrontmostApp();
     ASSERT_TRUE(name);
-    EXPECT_EQ(c.focusAppKey, "com.example.voice");
-    for (const auto& a : c.audioApps)
+    EXPECT_EQ(c.state().focusAppKey, "com.example.voice");
+    for (const auto& a : c.state().audioApps)
         if (a.appKey == "com.example.voice") {
             EXPECT_EQ(*name, a.displayName);
         }
@@ -393,7 +401,7 @@ TEST(CoreControllerFocusToggle, TheFrontmostPlayingApplicationGetsTheFocus) {
     c.toggleFocusBubbleForFrontmostApp();
     c.toggleAppExcluded("com.example.voice", "Voice");
     EXPECT_TRUE(c.toggleFocusBubbleForFrontmostApp());
-    EXPECT_EQ(c.focusAppKey, "com.example.player") << "an excluded application is no candidate";
+    EXPECT_EQ(c.state().focusAppKey, "com.example.player") << "an excluded application is no candidate";
 }
 
 } // namespace

@@ -26,29 +26,28 @@ TEST(CoreControllerDiagnostics, TheLoudnessTextFollowsTheMasterVolume) {
         SCOPED_TRACE(test.text);
         DiagnosticsWorld w;
         auto& c = *w.controller;
-        c.isOn = true;
-        c.isBypassed = false;
-        c.loudnessEnabled = true;
-        c.masterMuted = false;
-        c.masterVolume = test.volume;
+        ASSERT_TRUE(c.state().isOn);
+        ASSERT_FALSE(c.state().isBypassed);
+        ASSERT_FALSE(c.state().masterMuted);
+        c.toggleLoudness();
+        c.setMasterVolume(test.volume);
+        ASSERT_EQ(c.state().masterVolume, test.volume);
         EXPECT_EQ(c.makeDiagnosticsReport(true, false).report.loudnessBoostText, test.text);
     }
     DiagnosticsWorld w;
-    w.controller->loudnessEnabled = false;
+    ASSERT_FALSE(w.controller->state().loudnessEnabled);
     EXPECT_EQ(w.controller->makeDiagnosticsReport(true, false).report.loudnessBoostText, "Off");
 }
 
 TEST(CoreControllerDiagnostics, ExcludedApplicationsAndTheSoloedSystemGroupAreNamedOnlyWithNames) {
     DiagnosticsWorld w;
     auto& c = *w.controller;
-    c.autoExcludeDAWVoIP = false;
-    c.mixerRules.clear();
-    for (int i = 1; i <= 6; ++i) {
-        AppMixerRule rule = AppMixerRule::defaultRule("com.example.app" + std::to_string(i), "App " + std::to_string(i));
-        rule.isExcludedFromProcessing = true;
-        c.mixerRules[rule.appKey] = rule;
-    }
-    c.soloAppKey = std::string(AudioAppInfo::systemGroupKey);
+    if (c.state().autoExcludeDAWVoIP) c.toggleAutoExcludeDAWVoIP();
+    ASSERT_TRUE(c.state().mixerRules.empty());
+    for (int i = 1; i <= 6; ++i)
+        c.toggleAppExcluded("com.example.app" + std::to_string(i), "App " + std::to_string(i));
+    c.toggleAppSolo(std::string(AudioAppInfo::systemGroupKey));
+    ASSERT_EQ(c.state().soloAppKey, AudioAppInfo::systemGroupKey);
     const std::string systemText = L10n::tr(L10nKey::systemAndOther, AppLanguage::en);
 
     const auto named = c.makeDiagnosticsReport(true, false).report;
@@ -74,18 +73,19 @@ TEST(CoreControllerDiagnostics, ExcludedApplicationsAndTheSoloedSystemGroupAreNa
 
 TEST(CoreControllerDiagnostics, TheClipboardGetsTheLastThirtyLogLinesWithTheHomeFolderRedacted) {
     DiagnosticsWorld w;
-    const fs::path log = AppIdentity::logFileURL(w.controller->home);
+    const fs::path log = AppIdentity::logFileURL(w.controller->state().home);
     fs::create_directories(log.parent_path());
     {
         std::ofstream out(log);
-        for (int i = 1; i <= 100; ++i) out << "line " << i << " at " << w.controller->home.string() << "/x\n\n";
+        for (int i = 1; i <= 100; ++i)
+            out << "line " << i << " at " << w.controller->state().home.string() << "/x\n\n";
     }
     const auto message = w.controller->makeDiagnosticsReport(true, true);
     ASSERT_EQ(message.recentLogLines.size(), 30u);
     EXPECT_EQ(message.recentLogLines.front().rfind("line 71 at ", 0), 0u);
     EXPECT_EQ(message.recentLogLines.back().rfind("line 100 at ", 0), 0u);
     for (const auto& line : message.recentLogLines)
-        EXPECT_EQ(line.find(w.controller->home.string()), std::string::npos) << line;
+        EXPECT_EQ(line.find(w.controller->state().home.string()), std::string::npos) << line;
 }
 
 } // namespace

@@ -29,8 +29,9 @@ struct DuckingWorld : StartedControllerWorld {
     /// Moves the clock in small steps until the controller has seen the call's end.
     void endCall() {
         hw->setRecording(callPID, false);
-        for (int i = 0; i < 50 && !controller->duckRestoreWorkItem; ++i) manual->advance(0.01);
-        ASSERT_TRUE(controller->duckRestoreWorkItem);
+        for (int i = 0; i < 50 && !controller->state().duckRestoreWorkItem; ++i)
+            manual->advance(0.01);
+        ASSERT_TRUE(controller->state().duckRestoreWorkItem);
     }
     void startCall() {
         hw->setRecording(callPID, true);
@@ -41,22 +42,22 @@ struct DuckingWorld : StartedControllerWorld {
 TEST(CoreControllerDucking, ACallDucksTheOthersAtOnceAndLiftsOneAndAHalfSecondsAfterItEnds) {
     DuckingWorld w;
     auto& c = *w.controller;
-    ASSERT_TRUE(c.autoDuckingEnabled);
+    ASSERT_TRUE(c.state().autoDuckingEnabled);
     w.startCall();
-    EXPECT_TRUE(c.isAutoDuckingActive);
-    EXPECT_EQ(c.duckingExemptKeys, std::set<std::string>{callKey});
-    EXPECT_TRUE(c.engine->currentDuckingActive);
-    EXPECT_EQ(c.engine->currentDuckingExemptKeys, c.duckingExemptKeys);
+    EXPECT_TRUE(c.state().isAutoDuckingActive);
+    EXPECT_EQ(c.state().duckingExemptKeys, std::set<std::string>{callKey});
+    EXPECT_TRUE(c.state().engine->currentDuckingActive);
+    EXPECT_EQ(c.state().engine->currentDuckingExemptKeys, c.state().duckingExemptKeys);
     EXPECT_TRUE(c.isFocusBubbleActive());
     EXPECT_GE(w.stateChanges, 1);
 
     w.endCall();
     w.manual->advance(1.4);
-    EXPECT_TRUE(c.isAutoDuckingActive) << "not before 1.5 s";
+    EXPECT_TRUE(c.state().isAutoDuckingActive) << "not before 1.5 s";
     w.manual->advance(0.11);
-    EXPECT_FALSE(c.isAutoDuckingActive);
-    EXPECT_TRUE(c.duckingExemptKeys.empty());
-    EXPECT_FALSE(c.engine->currentDuckingActive);
+    EXPECT_FALSE(c.state().isAutoDuckingActive);
+    EXPECT_TRUE(c.state().duckingExemptKeys.empty());
+    EXPECT_FALSE(c.state().engine->currentDuckingActive);
 }
 
 TEST(CoreControllerDucking, ASecondInputUserJoinsTheExemptSet) {
@@ -66,9 +67,9 @@ TEST(CoreControllerDucking, ASecondInputUserJoinsTheExemptSet) {
     w.resetCounts();
     w.hw->setRecording(502, true);
     w.manual->advance(0.2);
-    EXPECT_TRUE(c.isAutoDuckingActive);
-    EXPECT_EQ(c.duckingExemptKeys, (std::set<std::string>{callKey, "com.example.voice"}));
-    EXPECT_EQ(c.engine->currentDuckingExemptKeys, c.duckingExemptKeys);
+    EXPECT_TRUE(c.state().isAutoDuckingActive);
+    EXPECT_EQ(c.state().duckingExemptKeys, (std::set<std::string>{callKey, "com.example.voice"}));
+    EXPECT_EQ(c.state().engine->currentDuckingExemptKeys, c.state().duckingExemptKeys);
     EXPECT_GE(w.stateChanges, 1);
 }
 
@@ -79,10 +80,10 @@ TEST(CoreControllerDucking, ANewCallWithinTheRestoreDelayKeepsTheDucking) {
     w.endCall();
     w.manual->advance(0.8);
     w.startCall();
-    EXPECT_FALSE(c.duckRestoreWorkItem);
+    EXPECT_FALSE(c.state().duckRestoreWorkItem);
     for (int i = 0; i < 30; ++i) {
         w.manual->advance(0.1);
-        ASSERT_TRUE(c.isAutoDuckingActive) << "lifted after " << (i + 1) * 0.1 << " s";
+        ASSERT_TRUE(c.state().isAutoDuckingActive) << "lifted after " << (i + 1) * 0.1 << " s";
     }
 }
 
@@ -90,13 +91,13 @@ TEST(CoreControllerDucking, LockingTheMicrophoneLiftsTheDuckingAtOnce) {
     DuckingWorld w;
     auto& c = *w.controller;
     w.startCall();
-    ASSERT_TRUE(c.isAutoDuckingActive);
-    c.micLockManager->setLocked(true);
+    ASSERT_TRUE(c.state().isAutoDuckingActive);
+    c.state().micLockManager->setLocked(true);
     w.manual->advance(0.01);
-    ASSERT_TRUE(c.isMicLocked);
-    EXPECT_FALSE(c.isAutoDuckingActive);
-    EXPECT_FALSE(c.duckRestoreWorkItem);
-    EXPECT_FALSE(c.engine->currentDuckingActive);
+    ASSERT_TRUE(c.state().isMicLocked);
+    EXPECT_FALSE(c.state().isAutoDuckingActive);
+    EXPECT_FALSE(c.state().duckRestoreWorkItem);
+    EXPECT_FALSE(c.state().engine->currentDuckingActive);
 }
 
 TEST(CoreControllerDucking, SwitchingTheFeatureOffLiftsAndSavesIt) {
@@ -104,12 +105,12 @@ TEST(CoreControllerDucking, SwitchingTheFeatureOffLiftsAndSavesIt) {
     auto& c = *w.controller;
     w.startCall();
     c.toggleAutoDucking();
-    EXPECT_FALSE(c.isAutoDuckingActive);
+    EXPECT_FALSE(c.state().isAutoDuckingActive);
     w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
-    c.persistence->waitForQueuedWrites();
+    c.state().persistence->waitForQueuedWrites();
     EXPECT_FALSE(w.settings.load().mixer.autoDuckingEnabled);
     c.toggleAutoDucking();
-    EXPECT_TRUE(c.isAutoDuckingActive) << "the call still runs";
+    EXPECT_TRUE(c.state().isAutoDuckingActive) << "the call still runs";
 }
 
 TEST(CoreControllerDucking, TheDepthIsClampedAndASmallChangeIsIgnored) {
@@ -122,12 +123,14 @@ TEST(CoreControllerDucking, TheDepthIsClampedAndASmallChangeIsIgnored) {
         SCOPED_TRACE(k.to);
         StartedControllerWorld w;
         auto& c = *w.controller;
-        c.duckingDepthDB = k.from;
+        c.setDuckingDepthDB(k.from);
+        ASSERT_EQ(c.state().duckingDepthDB, k.from);
+        w.resetCounts();
         c.setDuckingDepthDB(k.to);
-        EXPECT_EQ(c.duckingDepthDB, k.stored);
+        EXPECT_EQ(c.state().duckingDepthDB, k.stored);
         EXPECT_EQ(w.stateChanges, k.changes ? 1 : 0);
         if (k.changes) {
-            EXPECT_EQ(c.engine->currentDuckingDepthDB, k.stored);
+            EXPECT_EQ(c.state().engine->currentDuckingDepthDB, k.stored);
         }
     }
 }
@@ -135,9 +138,9 @@ TEST(CoreControllerDucking, TheDepthIsClampedAndASmallChangeIsIgnored) {
 TEST(CoreControllerDucking, WarmDuckingIsHandedToTheEngine) {
     StartedControllerWorld w;
     auto& c = *w.controller;
-    const bool was = c.warmDuckingEnabled;
+    const bool was = c.state().warmDuckingEnabled;
     c.toggleWarmDucking();
-    EXPECT_EQ(c.engine->currentWarmDuckingEnabled, !was);
+    EXPECT_EQ(c.state().engine->currentWarmDuckingEnabled, !was);
     EXPECT_EQ(w.stateChanges, 1);
 }
 

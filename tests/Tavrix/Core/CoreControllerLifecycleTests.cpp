@@ -27,42 +27,42 @@ TEST(CoreControllerLifecycle, WithOnboardingPendingProcessingStartsAtTheFirstSho
     auto& c = *w.controller;
     c.start(false, true);
     w.manual->runUntilIdle();
-    EXPECT_FALSE(c.isOn);
-    EXPECT_EQ(c.engineState, EngineState{EngineState::Off{}});
-    EXPECT_FALSE(c.engine->desiredOn());
-    EXPECT_FALSE(c.didStartEngineProcessing);
+    EXPECT_FALSE(c.state().isOn);
+    EXPECT_EQ(c.state().engineState, EngineState{EngineState::Off{}});
+    EXPECT_FALSE(c.state().engine->desiredOn());
+    EXPECT_FALSE(c.state().didStartEngineProcessing);
 
     w.resetCounts();
     c.setUIVisibility(true, false, false);
-    EXPECT_TRUE(c.isOn);
-    EXPECT_TRUE(c.didStartEngineProcessing);
-    EXPECT_TRUE(c.engine->desiredOn());
-    EXPECT_TRUE(c.workspaceLaunchObserver && c.workspaceTerminateObserver);
+    EXPECT_TRUE(c.state().isOn);
+    EXPECT_TRUE(c.state().didStartEngineProcessing);
+    EXPECT_TRUE(c.state().engine->desiredOn());
+    EXPECT_TRUE(c.state().workspaceLaunchObserver && c.state().workspaceTerminateObserver);
     EXPECT_EQ(w.volumeKeyConfigChanges, 2)
         << "the output device is read as the popover opens and again as the engine reports its output";
 
-    const auto generation = c.engine->generation;
+    const auto generation = c.state().engine->generation;
     w.resetCounts();
     w.loginItems.setState(servicemanagement::LoginItemState::enabled);
     c.setUIVisibility(true, false, false);
     EXPECT_EQ(w.volumeKeyConfigChanges, 0) << "no second output refresh";
-    EXPECT_EQ(c.cachedLoginItemStatus, LoginItemStatus::disabled) << "no second login-item read";
-    EXPECT_EQ(c.engine->generation, generation) << "processing is not switched on again";
+    EXPECT_EQ(c.state().cachedLoginItemStatus, LoginItemStatus::disabled) << "no second login-item read";
+    EXPECT_EQ(c.state().engine->generation, generation) << "processing is not switched on again";
     EXPECT_EQ(w.stateChanges, 1);
 }
 
 TEST(CoreControllerLifecycle, StartWithoutOnboardingSwitchesProcessingOnAndWritesBothFiles) {
     ControllerWorld w;
-    w.controller->automaticUpdateChecksEnabled = true;
+    heldState(*w.controller).automaticUpdateChecksEnabled = true;
     w.controller->start(false, false);
     w.manual->runUntilIdle();
-    w.controller->persistence->waitForQueuedWrites();
-    EXPECT_TRUE(w.controller->engine->desiredOn());
-    EXPECT_TRUE(w.controller->didStartEngineProcessing);
+    w.controller->state().persistence->waitForQueuedWrites();
+    EXPECT_TRUE(w.controller->state().engine->desiredOn());
+    EXPECT_TRUE(w.controller->state().didStartEngineProcessing);
     EXPECT_TRUE(w.settings.read("mixer.json"));
     EXPECT_TRUE(w.settings.read("presets.json"));
     EXPECT_EQ(w.updateChecker->automaticSets, 1);
-    EXPECT_TRUE(w.controller->processManager->hasProcessListListener());
+    EXPECT_TRUE(w.controller->state().processManager->hasProcessListListener());
 }
 
 TEST(CoreControllerLifecycle, TheStartReliefRunsOnlyWithNoWindowOpen) {
@@ -84,7 +84,7 @@ TEST(CoreControllerLifecycle, HidingEverythingArmsTheIdleReliefAndShowingWithinI
     const int before = w.memoryReliefs;
 
     c.setUIVisibility(false, false, false);
-    EXPECT_TRUE(bool(c.idleMallocReliefWorkItem));
+    EXPECT_TRUE(bool(c.state().idleMallocReliefWorkItem));
     w.manual->advance(0.3);
     c.setUIVisibility(false, true, false);
     w.manual->advance(1.0);
@@ -93,7 +93,7 @@ TEST(CoreControllerLifecycle, HidingEverythingArmsTheIdleReliefAndShowingWithinI
     c.setUIVisibility(false, false, false);
     w.manual->advance(EQCoreController::idleMemoryReliefDelay + 0.01);
     EXPECT_EQ(w.memoryReliefs, before + 1);
-    EXPECT_FALSE(bool(c.idleMallocReliefWorkItem));
+    EXPECT_FALSE(bool(c.state().idleMallocReliefWorkItem));
 }
 
 TEST(CoreControllerLifecycle, ClosingTheEditorEndsBandSoloAndCompareButOccludingItDoesNot) {
@@ -101,14 +101,14 @@ TEST(CoreControllerLifecycle, ClosingTheEditorEndsBandSoloAndCompareButOccluding
     auto& c = *w.controller;
     c.start(false, false);
     c.setUIVisibility(false, true, false);
-    c.soloBandID = UUID::random();
-    c.isMomentaryBypassed = true;
+    c.toggleBandSolo(UUID::random());
+    w.command(UICommand::SetMomentaryBypass{true});
     c.setUIVisibility(false, true, true);
-    EXPECT_TRUE(c.soloBandID);
-    EXPECT_TRUE(c.isMomentaryBypassed);
+    EXPECT_TRUE(c.state().soloBandID);
+    EXPECT_TRUE(c.state().isMomentaryBypassed);
     c.setUIVisibility(false, false, false);
-    EXPECT_FALSE(c.soloBandID);
-    EXPECT_FALSE(c.isMomentaryBypassed);
+    EXPECT_FALSE(c.state().soloBandID);
+    EXPECT_FALSE(c.state().isMomentaryBypassed);
 }
 
 TEST(CoreControllerLifecycle, ShutdownWithTheMicrophoneLockedRestoresInputsButKeepsTheLockForTheNextStart) {
@@ -120,7 +120,7 @@ TEST(CoreControllerLifecycle, ShutdownWithTheMicrophoneLockedRestoresInputsButKe
     w.resetCounts();
     w.controller->handleCommand(1, UICommand::ToggleMicLock{});
     EXPECT_EQ(w.stateChanges, 1) << "the manager's report, nothing of the command's own";
-    EXPECT_TRUE(w.controller->isMicLocked);
+    EXPECT_TRUE(w.controller->state().isMicLocked);
     EXPECT_EQ(readMic().mute, 1u);
 
     w.shutdown();
@@ -130,7 +130,7 @@ TEST(CoreControllerLifecycle, ShutdownWithTheMicrophoneLockedRestoresInputsButKe
 
     w.controller.reset();
     w.makeController();
-    EXPECT_TRUE(w.controller->isMicLocked);
+    EXPECT_TRUE(w.controller->state().isMicLocked);
     w.controller->start(false, false);
     w.manual->runUntilIdle();
     EXPECT_EQ(readMic().mute, 1u);
@@ -144,7 +144,7 @@ TEST(CoreControllerLifecycle, TheMicLockToggleOfTheUIUnlocksALockedMicrophone) {
         SCOPED_TRACE(locked);
         w.controller->handleCommand(1, UICommand::ToggleMicLock{});
         w.manual->runUntilIdle();
-        EXPECT_EQ(w.controller->isMicLocked, locked);
+        EXPECT_EQ(w.controller->state().isMicLocked, locked);
         EXPECT_EQ(readMic().mute, locked ? 1u : 0u);
     }
 }
@@ -153,13 +153,13 @@ TEST(CoreControllerLifecycle, ShutdownWithPersistenceSkippedWritesNoFile) {
     ControllerWorld w;
     w.controller->start(false, false);
     w.manual->runUntilIdle();
-    w.controller->persistence->waitForQueuedWrites();
+    w.controller->state().persistence->waitForQueuedWrites();
     const auto mixer = w.settings.read("mixer.json");
     const auto presets = w.settings.read("presets.json");
     ASSERT_TRUE(mixer && presets);
 
     w.controller->handleCommand(1, UICommand::SetEQWindowPinned{{true}});
-    w.controller->skipPersistenceOnShutdown = true;
+    heldState(*w.controller).skipPersistenceOnShutdown = true;
     w.shutdown();
     w.manual->runUntilIdle();
     EXPECT_EQ(w.settings.read("mixer.json"), mixer);
@@ -181,18 +181,19 @@ TEST(CoreControllerLifecycle, StatusRefreshersFireOnlyOnChange) {
     w.resetCounts();
 
     c.setHotKeyRegistrationErrors({{HotKeyAction::toggleEQ, -9878}, {HotKeyAction::toggleAB, 0}});
-    EXPECT_EQ(c.hotKeyRegistrationErrors, (std::map<HotKeyAction, std::int32_t>{{HotKeyAction::toggleEQ, -9878}}));
+    EXPECT_EQ(c.state().hotKeyRegistrationErrors,
+              (std::map<HotKeyAction, std::int32_t>{{HotKeyAction::toggleEQ, -9878}}));
     c.setHotKeyRegistrationErrors({{HotKeyAction::toggleEQ, 0}});
     c.setHotKeyRegistrationErrors({{HotKeyAction::toggleEQ, 0}});
-    EXPECT_TRUE(c.hotKeyRegistrationErrors.empty());
+    EXPECT_TRUE(c.state().hotKeyRegistrationErrors.empty());
     EXPECT_EQ(w.stateChanges, 2);
 
     w.resetCounts();
-    c.setVolumeKeyInterceptEnabled(c.volumeKeyInterceptEnabled);
+    c.setVolumeKeyInterceptEnabled(c.state().volumeKeyInterceptEnabled);
     EXPECT_EQ(w.stateChanges + w.volumeKeyConfigChanges, 0);
     w.trust.setTrusted(true);
     c.setVolumeKeyInterceptEnabled(true);
-    EXPECT_TRUE(c.isAccessibilityTrustedForVolumeKeys);
+    EXPECT_TRUE(c.state().isAccessibilityTrustedForVolumeKeys);
     EXPECT_EQ(w.stateChanges, 1);
     EXPECT_EQ(w.volumeKeyConfigChanges, 1);
 
@@ -216,20 +217,20 @@ TEST(CoreControllerLifecycle, AskingForAccessibilityPromptsAndOpensThePaneOnlyWh
               std::vector<std::string>{std::string(EQCoreController::accessibilityPaneURL)});
     w.trust.setTrusted(true);
     c.requestVolumeKeyAccessibilityPermission();
-    EXPECT_TRUE(c.isAccessibilityTrustedForVolumeKeys);
+    EXPECT_TRUE(c.state().isAccessibilityTrustedForVolumeKeys);
     EXPECT_EQ(w.workspace->openedURLs().size(), 1u);
 }
 
 TEST(CoreControllerLifecycle, StartWithTheLoginItemEnabledRemovesTheLegacyFileAndRegistersNothing) {
     ControllerWorld w;
     w.loginItems.setState(servicemanagement::LoginItemState::enabled);
-    const auto legacy = w.controller->loginItemHelper.legacyLaunchAgentPlistURL();
+    const auto legacy = w.controller->state().loginItemHelper.legacyLaunchAgentPlistURL();
     std::filesystem::create_directories(legacy.parent_path());
     std::ofstream(legacy) << "<plist/>";
     w.controller->start(false, false);
     EXPECT_FALSE(std::filesystem::exists(legacy));
     EXPECT_EQ(w.loginItems.registerCalls(), 0);
-    EXPECT_EQ(w.controller->cachedLoginItemStatus, LoginItemStatus::enabled);
+    EXPECT_EQ(w.controller->state().cachedLoginItemStatus, LoginItemStatus::enabled);
     EXPECT_EQ(std::count(w.settings.lines->begin(), w.settings.lines->end(),
                          "Removed LaunchAgent plist (managed by SMAppService (enabled))"),
               1);
@@ -240,10 +241,10 @@ TEST(CoreControllerLifecycle, ClosingThePopoverRemovesTheWorkspaceObservers) {
     auto& c = *w.controller;
     c.start(true, false);
     c.setUIVisibility(true, false, false);
-    ASSERT_TRUE(c.workspaceLaunchObserver);
+    ASSERT_TRUE(c.state().workspaceLaunchObserver);
     c.setUIVisibility(false, true, false);
-    EXPECT_FALSE(c.workspaceLaunchObserver);
-    EXPECT_FALSE(c.workspaceTerminateObserver);
+    EXPECT_FALSE(c.state().workspaceLaunchObserver);
+    EXPECT_FALSE(c.state().workspaceTerminateObserver);
 }
 
 } // namespace

@@ -29,32 +29,38 @@ size_t countLines(const std::vector<std::string>& lines, const std::string& line
 }
 
 /// A controller whose settings differ from the factory ones in every area a reset touches.
-void customize(EQCoreController& c) {
-    c.presets.push_back(NamedPreset{"user_0000abcd", "Mine", false, EQPreset::flat()});
+void customize(ControllerWorld& w) {
+    auto& c = *w.controller;
+    c.saveCurrentAsNewPreset("Mine");
     c.selectPreset(cinema, false);
-    c.devicePresetMap["Headset"] = cinema;
-    c.autoDeviceProfiles = false;
-    c.spectrumEnabled = false;
-    c.mixerRules["com.example.player"] = AppMixerRule::defaultRule("com.example.player", "Player");
-    c.mixerRules["com.example.player"].volume = 0.3;
-    c.onboardingCompleted = false;
-    c.loudnessEnabled = true;
-    c.duckingDepthDB = 20;
-    c.language = AppLanguage::de;
-    c.appSceneRules["com.example.player"] = cinema;
-    c.autoAppScenesEnabled = true;
-    c.focusAppKey = "com.example.player";
-    c.hotKeysEnabled = false;
-    c.hotKeyBindings.clear();
-    c.automaticUpdateChecksEnabled = true;
-    c.preset.preamp = -3;
-    c.scheduleActivePresetSave();
+    // A device not playing now keeps its own preset.
+    heldState(c).devicePresetMap["Headset"] = cinema;
+    c.toggleAutoDeviceProfiles();
+    c.toggleSpectrum();
+    c.setAppVolume("com.example.player", "Player", 0.3);
+    heldState(c).onboardingCompleted = false;
+    c.toggleLoudness();
+    c.setDuckingDepthDB(20);
+    w.command(UICommand::SetLanguage{AppLanguage::de});
+    c.setAppSceneRule("com.example.player", cinema);
+    c.setAutoAppScenesEnabled(true);
+    c.toggleAppFocus("com.example.player");
+    c.setHotKeysEnabled(false);
+    // No operation takes every binding away.
+    heldState(c).hotKeyBindings.clear();
+    c.setAutomaticUpdateChecksEnabled(true);
+    w.editCurve([](EQPreset& p) { p.preamp = -3; });
+    ASSERT_FALSE(c.state().autoDeviceProfiles);
+    ASSERT_FALSE(c.state().spectrumEnabled);
+    ASSERT_TRUE(c.state().loudnessEnabled);
+    ASSERT_EQ(c.state().focusAppKey, "com.example.player");
+    ASSERT_EQ(c.state().presets.front().name, "Mine");
 }
 
 TEST(CoreControllerFactoryReset, BothFilesHoldTheFactorySettingsWhenTheResetIsLogged) {
     StartedControllerWorld w;
     auto& c = *w.controller;
-    customize(c);
+    customize(w);
     c.savePresetLibrary(true);
     c.saveMixerConfig(true);
 
@@ -62,7 +68,7 @@ TEST(CoreControllerFactoryReset, BothFilesHoldTheFactorySettingsWhenTheResetIsLo
     w.onLogLine = [&](std::string_view line) {
         if (line == resetLine) atLogLine = w.settings.load();
     };
-    const bool wasOn = c.isOn;
+    const bool wasOn = c.state().isOn;
     w.resetCounts();
     c.resetAllSettingsToDefaults();
 
@@ -77,41 +83,43 @@ TEST(CoreControllerFactoryReset, BothFilesHoldTheFactorySettingsWhenTheResetIsLo
     expected.onboardingCompleted = true;
     EXPECT_EQ(atLogLine->mixer, expected) << "every mixer.json value at its factory default, onboarding done";
 
-    EXPECT_EQ(c.activePresetID, speakers);
-    EXPECT_EQ(c.activeSlot, ABSlot::a);
+    EXPECT_EQ(c.state().activePresetID, speakers);
+    EXPECT_EQ(c.state().activeSlot, ABSlot::a);
     const auto factory = NamedPreset::builtInFactoryPresets();
     const auto speakersEntry =
         std::find_if(factory.begin(), factory.end(), [](const NamedPreset& n) { return n.id == speakers; });
     ASSERT_NE(speakersEntry, factory.end());
-    EXPECT_EQ(c.preset, speakersEntry->preset);
-    EXPECT_EQ(c.slotAPreset, c.preset);
-    EXPECT_EQ(c.slotBPreset, EQPreset::flat());
-    EXPECT_EQ(c.selectedBandID, c.preset.bands.empty() ? std::nullopt : std::optional(c.preset.bands.front().id));
-    EXPECT_FALSE(c.focusAppKey.has_value());
-    EXPECT_FALSE(c.canUndo);
-    EXPECT_FALSE(c.canRedo);
-    EXPECT_EQ(c.isOn, wasOn);
+    EXPECT_EQ(c.state().preset, speakersEntry->preset);
+    EXPECT_EQ(c.state().slotAPreset, c.state().preset);
+    EXPECT_EQ(c.state().slotBPreset, EQPreset::flat());
+    EXPECT_EQ(c.state().selectedBandID, c.state().preset.bands.empty()
+                                            ? std::nullopt
+                                            : std::optional(c.state().preset.bands.front().id));
+    EXPECT_FALSE(c.state().focusAppKey.has_value());
+    EXPECT_FALSE(c.state().canUndo);
+    EXPECT_FALSE(c.state().canRedo);
+    EXPECT_EQ(c.state().isOn, wasOn);
     EXPECT_FALSE(w.updateChecker->automatic) << "the update checker hears the switch too";
     EXPECT_GE(w.volumeKeyConfigChanges, 1);
     EXPECT_GE(w.stateChanges, 1);
 
     // Nothing pending brings the old settings back later.
     w.manual->advance(1);
-    c.persistence->waitForQueuedWrites();
+    c.state().persistence->waitForQueuedWrites();
     EXPECT_EQ(w.settings.load().presets.presets, NamedPreset::builtInFactoryPresets());
 }
 
 TEST(CoreControllerFactoryReset, ReleasesAHeldMicrophoneLock) {
     StartedControllerWorld w;
     auto& c = *w.controller;
-    c.micLockManager->setLocked(true);
+    c.setMicLocked(true);
     w.manual->runUntilIdle();
     ASSERT_EQ(micMute(), 1u);
     c.resetAllSettingsToDefaults();
     w.manual->runUntilIdle();
     EXPECT_EQ(micMute(), 0u) << "the input's own state comes back";
-    EXPECT_FALSE(c.isMicLocked);
-    c.persistence->waitForQueuedWrites();
+    EXPECT_FALSE(c.state().isMicLocked);
+    c.state().persistence->waitForQueuedWrites();
     EXPECT_FALSE(w.settings.load().mixer.micLocked);
 }
 
@@ -120,25 +128,26 @@ TEST(CoreControllerFactoryReset, CancelsThePendingSceneTimerAndHandsTheSurroundP
     auto& c = *w.controller;
     c.setEnabled(true);
     w.manual->runUntilIdle();
-    ASSERT_TRUE(c.engine->desiredOn());
-    c.surroundPolicy = c.engine->currentSurroundPolicy = SurroundAudioPolicy::stereoEQPassThrough;
-    c.engine->rebuildWorkItem = {};
+    ASSERT_TRUE(c.state().engine->desiredOn());
+    heldState(c).surroundPolicy = c.state().engine->currentSurroundPolicy =
+        SurroundAudioPolicy::stereoEQPassThrough;
+    c.state().engine->rebuildWorkItem = {};
 
     bool sceneTimerRan = false;
-    c.appSceneTimerWorkItem = dispatch::WorkItem([&] { sceneTimerRan = true; });
-    dispatch::Queue::main().asyncAfter(1.0, c.appSceneTimerWorkItem);
+    heldState(c).appSceneTimerWorkItem = dispatch::WorkItem([&] { sceneTimerRan = true; });
+    dispatch::Queue::main().asyncAfter(1.0, c.state().appSceneTimerWorkItem);
 
     c.resetAllSettingsToDefaults();
-    EXPECT_EQ(c.surroundPolicy, SurroundAudioPolicy::autoBypass);
-    EXPECT_EQ(c.engine->currentSurroundPolicy, SurroundAudioPolicy::autoBypass);
-    EXPECT_TRUE(bool(c.engine->rebuildWorkItem)) << "a rebuild is scheduled";
+    EXPECT_EQ(c.state().surroundPolicy, SurroundAudioPolicy::autoBypass);
+    EXPECT_EQ(c.state().engine->currentSurroundPolicy, SurroundAudioPolicy::autoBypass);
+    EXPECT_TRUE(bool(c.state().engine->rebuildWorkItem)) << "a rebuild is scheduled";
     w.manual->advance(2.0);
     EXPECT_FALSE(sceneTimerRan);
 }
 
 struct UninstallWorld : StartedControllerWorld {
     UninstallWorld() {
-        controller->onQuitRequested = [this] { quitAt.push_back(dispatch::uptime()); };
+        controller->setOnQuitRequested([this] { quitAt.push_back(dispatch::uptime()); });
         fs::create_directories(logFolder());
         std::ofstream(logFolder() / "Tavrix.log") << "a line\n";
     }
@@ -149,30 +158,30 @@ struct UninstallWorld : StartedControllerWorld {
 TEST(CoreControllerCleanUninstall, RunsOnceDropsPendingSavesAndDeletesTheUserDataBeforeQuitting) {
     UninstallWorld w;
     auto& c = *w.controller;
-    c.loginItemHelper.setEnabled(true);
-    c.micLockManager->setLocked(true);
+    heldState(c).loginItemHelper.setEnabled(true);
+    c.setMicLocked(true);
     w.manual->runUntilIdle();
     ASSERT_EQ(micMute(), 1u);
 
     // A write already queued lands; a debounced one is dropped.
-    c.preset.preamp = -5;
+    heldState(c).preset.preamp = -5;
     c.savePresetLibrary(false);
-    c.preset.preamp = -9;
+    heldState(c).preset.preamp = -9;
     c.scheduleActivePresetSave();
 
     c.prepareForCleanUninstall(false);
     c.prepareForCleanUninstall(false);
     EXPECT_EQ(countLines(*w.settings.lines, uninstallLine), 1u);
     EXPECT_EQ(w.settings.load().preset.preamp, -5) << "the queued write finished before the cleanup";
-    EXPECT_TRUE(c.skipPersistenceOnShutdown);
-    EXPECT_FALSE(c.engine->desiredOn());
+    EXPECT_TRUE(c.state().skipPersistenceOnShutdown);
+    EXPECT_FALSE(c.state().engine->desiredOn());
     EXPECT_EQ(micMute(), 0u) << "every input is unmuted before the quit";
 
     w.manual->advance(0);
     EXPECT_FALSE(fs::exists(w.settings.folder()));
     EXPECT_FALSE(fs::exists(w.logFolder()));
     EXPECT_EQ(w.loginItems.status(), servicemanagement::LoginItemState::notRegistered);
-    EXPECT_EQ(c.cachedLoginItemStatus, LoginItemStatus::disabled);
+    EXPECT_EQ(c.state().cachedLoginItemStatus, LoginItemStatus::disabled);
     EXPECT_TRUE(w.workspace->revealedFiles().empty());
     const double cleanedAt = dispatch::uptime();
     EXPECT_TRUE(w.quitAt.empty());

@@ -33,12 +33,12 @@ TEST(CoreControllerMixerRules, AnAppVolumeIsStoredOnlyWhenItDiffersFromUnity) {
         auto& c = *w.controller;
         if (k.mutedBefore) c.toggleAppMute(player, "Player");
         c.setAppVolume(player, "Player", k.volume);
-        const auto it = c.mixerRules.find(player);
-        ASSERT_EQ(it != c.mixerRules.end(), k.stored.has_value() || k.mutedAfter);
-        if (it == c.mixerRules.end()) continue;
+        const auto it = c.state().mixerRules.find(player);
+        ASSERT_EQ(it != c.state().mixerRules.end(), k.stored.has_value() || k.mutedAfter);
+        if (it == c.state().mixerRules.end()) continue;
         EXPECT_EQ(it->second.volume, k.stored.value_or(1.0));
         EXPECT_EQ(it->second.isMuted, k.mutedAfter);
-        EXPECT_EQ(c.engine->currentRules, c.mixerRules) << "pushed";
+        EXPECT_EQ(c.state().engine->currentRules, c.state().mixerRules) << "pushed";
     }
 }
 
@@ -46,17 +46,17 @@ TEST(CoreControllerMixerRules, MutingTwiceLeavesNoRuleAndEachStoreNotifiesOnceAn
     World w;
     auto& c = *w.controller;
     c.toggleAppMute(player, "Player");
-    EXPECT_TRUE(c.mixerRules.at(player).isMuted);
+    EXPECT_TRUE(c.state().mixerRules.at(player).isMuted);
     // The muted player needs a slot of its own, so the main tap restarts: the engine reports
     // the old slots gone before the store notifies.
     EXPECT_EQ(w.stateChanges, 2);
     w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
-    c.persistence->waitForQueuedWrites();
+    c.state().persistence->waitForQueuedWrites();
     EXPECT_TRUE(w.settings.load().mixer.rules.at(player).isMuted);
     EXPECT_EQ(w.stateChanges, 3) << "the restarted tap's slots";
 
     c.toggleAppMute(player, "Player");
-    EXPECT_EQ(c.mixerRules.count(player), 0u);
+    EXPECT_EQ(c.state().mixerRules.count(player), 0u);
     EXPECT_EQ(w.stateChanges, 4);
 }
 
@@ -66,20 +66,20 @@ TEST(CoreControllerMixerRules, AVolumeCommandSwitchesTheEqualizerAndTheMixerOn) 
     c.setMixerEnabled(false);
     c.setEnabled(false);
     c.setAppVolume(player, "Player", 0.5);
-    EXPECT_TRUE(c.isOn);
-    EXPECT_TRUE(c.mixerEnabled);
+    EXPECT_TRUE(c.state().isOn);
+    EXPECT_TRUE(c.state().mixerEnabled);
 }
 
 TEST(CoreControllerMixerRules, PinningTogglesBetweenTrueAndUnsetNeverFalse) {
     World w;
     auto& c = *w.controller;
     c.toggleAppPinned(player, "Player");
-    EXPECT_EQ(c.mixerRules.at(player).isPinned, true);
+    EXPECT_EQ(c.state().mixerRules.at(player).isPinned, true);
     c.toggleAppPinned(player, "Player");
-    EXPECT_EQ(c.mixerRules.count(player), 0u) << "unset, so nothing is left to store";
+    EXPECT_EQ(c.state().mixerRules.count(player), 0u) << "unset, so nothing is left to store";
     w.resetCounts();
     c.toggleAppPinned(systemKey, "System");
-    EXPECT_EQ(c.mixerRules.count(systemKey), 0u);
+    EXPECT_EQ(c.state().mixerRules.count(systemKey), 0u);
     EXPECT_EQ(w.stateChanges, 0);
 }
 
@@ -89,30 +89,30 @@ TEST(CoreControllerMixerRules, TheSystemGroupRefusesRouteExclusionAndPin) {
     c.setAppOutputRoute(systemKey, "System", "Headphones");
     c.toggleAppExcluded(systemKey, "System");
     c.toggleAppPinned(systemKey, "System");
-    EXPECT_TRUE(c.mixerRules.empty());
+    EXPECT_TRUE(c.state().mixerRules.empty());
     EXPECT_EQ(w.stateChanges, 0);
     EXPECT_FALSE(c.isAppExcluded(systemKey));
 
     c.toggleAppSolo(systemKey);
-    EXPECT_EQ(c.soloAppKey, systemKey) << "the system group can be soloed";
+    EXPECT_EQ(c.state().soloAppKey, systemKey) << "the system group can be soloed";
 }
 
 TEST(CoreControllerMixerRules, ExcludingAListedCallAppBackInKeepsAnExplicitChoice) {
     World w;
     auto& c = *w.controller;
     c.toggleAutoExcludeDAWVoIP();
-    ASSERT_TRUE(c.autoExcludeDAWVoIP);
+    ASSERT_TRUE(c.state().autoExcludeDAWVoIP);
     ASSERT_TRUE(c.isAppExcluded(zoom));
     EXPECT_EQ(c.excludedAppKeys().count(zoom), 0u) << "not listed and without a rule";
 
     c.toggleAppExcluded(zoom, "Zoom");
-    ASSERT_EQ(c.mixerRules.count(zoom), 1u);
-    EXPECT_EQ(c.mixerRules.at(zoom).isExcludedFromProcessing, false);
+    ASSERT_EQ(c.state().mixerRules.count(zoom), 1u);
+    EXPECT_EQ(c.state().mixerRules.at(zoom).isExcludedFromProcessing, false);
     EXPECT_FALSE(c.isAppExcluded(zoom));
 
     c.toggleAutoExcludeDAWVoIP();
     c.setAppVolume(zoom, "Zoom", 1.0);
-    EXPECT_EQ(c.mixerRules.count(zoom), 0u) << "without the list the explicit false is the default";
+    EXPECT_EQ(c.state().mixerRules.count(zoom), 0u) << "without the list the explicit false is the default";
 }
 
 TEST(CoreControllerMixerRules, ExcludingTheSoloedAppClearsSoloAndRouteForGood) {
@@ -120,27 +120,27 @@ TEST(CoreControllerMixerRules, ExcludingTheSoloedAppClearsSoloAndRouteForGood) {
     auto& c = *w.controller;
     c.setAppOutputRoute(player, "Player", "Headphones");
     c.toggleAppSolo(player);
-    ASSERT_EQ(c.soloAppKey, player);
+    ASSERT_EQ(c.state().soloAppKey, player);
     c.toggleAppExcluded(player, "Player");
-    EXPECT_FALSE(c.soloAppKey);
-    EXPECT_FALSE(c.mixerRules.at(player).outputDeviceUID);
+    EXPECT_FALSE(c.state().soloAppKey);
+    EXPECT_FALSE(c.state().mixerRules.at(player).outputDeviceUID);
     EXPECT_EQ(c.excludedAppKeys().count(player), 1u);
-    EXPECT_EQ(c.engine->currentExcludedAppKeys.count(player), 1u);
+    EXPECT_EQ(c.state().engine->currentExcludedAppKeys.count(player), 1u);
 
     c.toggleAppExcluded(player, "Player");
-    EXPECT_FALSE(c.soloAppKey);
-    EXPECT_EQ(c.mixerRules.count(player), 0u);
+    EXPECT_FALSE(c.state().soloAppKey);
+    EXPECT_EQ(c.state().mixerRules.count(player), 0u);
 }
 
 TEST(CoreControllerMixerRules, RoutingToTheDefaultOutputStoresNoRouteAndRoutingBringsAnAppBack) {
     World w;
     auto& c = *w.controller;
-    c.setAppOutputRoute(player, "Player", c.defaultOutputDeviceUID);
-    EXPECT_EQ(c.mixerRules.count(player), 0u);
+    c.setAppOutputRoute(player, "Player", c.state().defaultOutputDeviceUID);
+    EXPECT_EQ(c.state().mixerRules.count(player), 0u);
 
     c.toggleAppExcluded(voice, "Voice");
     c.setAppOutputRoute(voice, "Voice", "Headphones");
-    EXPECT_EQ(c.mixerRules.at(voice).outputDeviceUID, "Headphones");
+    EXPECT_EQ(c.state().mixerRules.at(voice).outputDeviceUID, "Headphones");
     EXPECT_FALSE(c.isAppExcluded(voice)) << "a routed application is processed again";
 }
 
@@ -148,11 +148,11 @@ TEST(CoreControllerMixerRules, AFlatTrimRemovesTheTrimWithoutSwitchingOn) {
     World w;
     auto& c = *w.controller;
     c.setAppToneTrim(player, "Player", AppToneTrim{3, 0, 0});
-    ASSERT_TRUE(c.mixerRules.at(player).toneTrim);
+    ASSERT_TRUE(c.state().mixerRules.at(player).toneTrim);
     c.setEnabled(false);
     c.setAppToneTrim(player, "Player", AppToneTrim{0.04, -0.03, 0});
-    EXPECT_EQ(c.mixerRules.count(player), 0u);
-    EXPECT_FALSE(c.isOn);
+    EXPECT_EQ(c.state().mixerRules.count(player), 0u);
+    EXPECT_FALSE(c.state().isOn);
 
     w.resetCounts();
     c.resetAppToneTrim(player, "Player");
@@ -164,13 +164,13 @@ TEST(CoreControllerMixerRules, SoloAndTrimOnAnExcludedAppChangeNothing) {
     auto& c = *w.controller;
     c.toggleAppExcluded(player, "Player");
     w.resetCounts();
-    const auto rules = c.mixerRules;
+    const auto rules = c.state().mixerRules;
     c.toggleAppSolo(player);
     c.toggleAppFocus(player);
     c.setAppToneTrim(player, "Player", AppToneTrim{6, 0, 0});
-    EXPECT_FALSE(c.soloAppKey);
-    EXPECT_FALSE(c.focusAppKey);
-    EXPECT_EQ(c.mixerRules, rules);
+    EXPECT_FALSE(c.state().soloAppKey);
+    EXPECT_FALSE(c.state().focusAppKey);
+    EXPECT_EQ(c.state().mixerRules, rules);
     EXPECT_EQ(w.stateChanges, 0);
 }
 
@@ -179,17 +179,17 @@ TEST(CoreControllerMixerRules, SoloAndFocusExcludeEachOther) {
     auto& c = *w.controller;
     c.toggleAppSolo(player);
     c.toggleAppFocus(voice);
-    EXPECT_FALSE(c.soloAppKey);
-    EXPECT_EQ(c.focusAppKey, voice);
+    EXPECT_FALSE(c.state().soloAppKey);
+    EXPECT_EQ(c.state().focusAppKey, voice);
     c.toggleAppSolo(player);
-    EXPECT_FALSE(c.focusAppKey);
-    EXPECT_EQ(c.engine->currentSoloAppKey, player);
+    EXPECT_FALSE(c.state().focusAppKey);
+    EXPECT_EQ(c.state().engine->currentSoloAppKey, player);
 
     w.resetCounts();
     c.clearAppFocus();
     EXPECT_EQ(w.stateChanges, 0);
     c.clearAppSolo();
-    EXPECT_FALSE(c.soloAppKey);
+    EXPECT_FALSE(c.state().soloAppKey);
     EXPECT_EQ(w.stateChanges, 1);
 }
 
@@ -199,9 +199,9 @@ TEST(CoreControllerMixerRules, ResettingAllRulesClearsSoloAndFocus) {
     c.setAppVolume(player, "Player", 0.5);
     c.toggleAppFocus(voice);
     c.resetAllMixerRules();
-    EXPECT_TRUE(c.mixerRules.empty());
-    EXPECT_FALSE(c.focusAppKey);
-    EXPECT_TRUE(c.engine->currentRules.empty());
+    EXPECT_TRUE(c.state().mixerRules.empty());
+    EXPECT_FALSE(c.state().focusAppKey);
+    EXPECT_TRUE(c.state().engine->currentRules.empty());
 }
 
 TEST(CoreControllerAppList, AFocusedAppThatQuitsLosesTheFocusOnceItDropsOutOfTheList) {
@@ -211,15 +211,15 @@ TEST(CoreControllerAppList, AFocusedAppThatQuitsLosesTheFocusOnceItDropsOutOfThe
     c.toggleAppSolo(player);
     c.toggleAppSolo(systemKey);
     c.toggleAppFocus(player);
-    ASSERT_EQ(c.focusAppKey, player);
+    ASSERT_EQ(c.state().focusAppKey, player);
     w.hw->terminateProcess(501);
     w.manual->advance(0.5);
-    ASSERT_TRUE(c.focusAppKey) << "a recently stopped application stays listed for a while";
-    EXPECT_TRUE(c.stickyAppExpiryWorkItem);
+    ASSERT_TRUE(c.state().focusAppKey) << "a recently stopped application stays listed for a while";
+    EXPECT_TRUE(c.state().stickyAppExpiryWorkItem);
     w.resetCounts();
     w.manual->advance(30);
-    EXPECT_FALSE(c.focusAppKey);
-    EXPECT_TRUE(std::none_of(c.audioApps.begin(), c.audioApps.end(),
+    EXPECT_FALSE(c.state().focusAppKey);
+    EXPECT_TRUE(std::none_of(c.state().audioApps.begin(), c.state().audioApps.end(),
                              [](const AudioAppInfo& a) { return a.appKey == player; }));
     EXPECT_GE(w.stateChanges, 1);
     c.setUIVisibility(false, false, false);

@@ -32,7 +32,7 @@ double levelDB(const DeviceCapture& c, double frequency, double seconds) {
 
 struct SoundWorld : StartedControllerWorld {
     SoundWorld() {
-        controller->warmDuckingEnabled = false;
+        controller->toggleWarmDucking();
         controller->pushMixerState(false);
         manual->runUntilIdle();
     }
@@ -52,8 +52,8 @@ struct SoundWorld : StartedControllerWorld {
 TEST(CoreControllerMixerSound, MuteSoloAndFocusAreHeardOnTheOutput) {
     SoundWorld w;
     auto& c = *w.controller;
-    ASSERT_TRUE(c.isOn);
-    ASSERT_NE(c.engine->mainPipeline.aggID, noObject);
+    ASSERT_TRUE(c.state().isOn);
+    ASSERT_NE(c.state().engine->mainPipeline.aggID, noObject);
     const auto [playerLevel, voiceLevel] = w.levels();
     ASSERT_GT(playerLevel, -30.0) << "both play through the processing";
     ASSERT_GT(voiceLevel, -30.0);

@@ -9,32 +9,32 @@ using ProbeStatus = AudioPermissionProbeStatus;
 
 TEST(CoreControllerPermissionBinding, TheProbeReachesTheEngineAndItsAnswerTheController) {
     ControllerWorld w;
+    w.relaunchWithMixer([](MixerConfig& m) { m.onboardingCompleted = true; });
     auto& c = *w.controller;
-    c.onboardingCompleted = true;
     c.start(false, false);
     w.manual->runUntilIdle();
 
     w.hw->setRecordingPermission(RecordingPermission::denied);
     c.probeSystemAudioPermission(false);
-    EXPECT_EQ(c.audioPermissionProbeStatus, ProbeStatus::checking);
+    EXPECT_EQ(c.state().audioPermissionProbeStatus, ProbeStatus::checking);
     w.manual->runUntilIdle();
-    EXPECT_EQ(c.audioPermissionProbeStatus, ProbeStatus::needsAttention);
-    EXPECT_EQ(c.audioPermissionLastErrorCode, std::optional<std::int32_t>(-66748));
-    EXPECT_TRUE(c.isHardTCCPermissionDenied);
+    EXPECT_EQ(c.state().audioPermissionProbeStatus, ProbeStatus::needsAttention);
+    EXPECT_EQ(c.state().audioPermissionLastErrorCode, std::optional<std::int32_t>(-66748));
+    EXPECT_TRUE(c.state().isHardTCCPermissionDenied);
 
     w.hw->setRecordingPermission(RecordingPermission::granted);
     c.probeSystemAudioPermission(false);
     w.manual->runUntilIdle();
-    EXPECT_EQ(c.audioPermissionProbeStatus, ProbeStatus::granted);
-    EXPECT_FALSE(c.isHardTCCPermissionDenied);
+    EXPECT_EQ(c.state().audioPermissionProbeStatus, ProbeStatus::granted);
+    EXPECT_FALSE(c.state().isHardTCCPermissionDenied);
 }
 
 TEST(CoreControllerPermissionBinding, TheVerificationAndTheDiagnosticsComeFromTheEngine) {
     ControllerWorld w;
+    w.relaunchWithMixer([](MixerConfig& m) { m.onboardingCompleted = true; });
     auto& c = *w.controller;
     std::vector<std::uint64_t> chimes;
-    c.onPlayVerificationChime = [&](std::uint64_t id) { chimes.push_back(id); };
-    c.onboardingCompleted = true;
+    c.setOnPlayVerificationChime([&](std::uint64_t id) { chimes.push_back(id); });
     c.start(false, false);
     w.run(0.3);
     ASSERT_TRUE(w.engine->diagnosticsSummary().isMainPipelineRunning);
@@ -42,7 +42,8 @@ TEST(CoreControllerPermissionBinding, TheVerificationAndTheDiagnosticsComeFromTh
     c.playPermissionVerificationChime();
     w.run(0.2);
     EXPECT_EQ(chimes.size(), 1u);
-    EXPECT_EQ(c.audioPermissionProbeStatus, ProbeStatus::granted) << "the players are heard by the live main tap";
+    EXPECT_EQ(c.state().audioPermissionProbeStatus, ProbeStatus::granted)
+        << "the players are heard by the live main tap";
 
     const auto report = c.makeDiagnosticsReport(false, false).report;
     EXPECT_TRUE(report.engine.isMainPipelineRunning);

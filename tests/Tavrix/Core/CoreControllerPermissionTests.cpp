@@ -31,21 +31,22 @@ struct RecordedChecks {
 
 struct PermissionWorld : ControllerWorld {
     explicit PermissionWorld(bool needsOnboarding = false) {
+        relaunchWithMixer([&](MixerConfig& m) { m.onboardingCompleted = !needsOnboarding; });
         auto& c = *controller;
-        c.permissionChecks.probeSystemAudioPermission = [this](bool doubt, Checks::ProbeCompletion answer) {
+        heldState(c).permissionChecks.probeSystemAudioPermission = [this](bool doubt,
+                                                                          Checks::ProbeCompletion answer) {
             checks.probes.push_back({doubt, std::move(answer)});
         };
-        c.permissionChecks.runPulseVerification = [this](bool doubt, Checks::PlayChime ready,
-                                                          Checks::VerificationCompletion answer) {
+        heldState(c).permissionChecks.runPulseVerification = [this](bool doubt, Checks::PlayChime ready,
+                                                                    Checks::VerificationCompletion answer) {
             checks.verifications.push_back({doubt, std::move(ready), std::move(answer)});
         };
-        c.onTCCPermissionRevocationDetected = [this] { ++revocations; };
-        c.onPlayVerificationChime = [this](std::uint64_t id) { chimes.push_back(id); };
-        c.onOnboardingCompleted = [this](bool openMixer) { onboardingCompletions.push_back(openMixer); };
-        c.onboardingCompleted = !needsOnboarding;
+        c.setOnTCCPermissionRevocationDetected([this] { ++revocations; });
+        c.setOnPlayVerificationChime([this](std::uint64_t id) { chimes.push_back(id); });
+        c.setOnOnboardingCompleted([this](bool openMixer) { onboardingCompletions.push_back(openMixer); });
         c.start(false, needsOnboarding);
         manual->runUntilIdle();
-        c.persistence->waitForQueuedWrites();
+        c.state().persistence->waitForQueuedWrites();
         resetCounts();
     }
 
@@ -59,14 +60,15 @@ struct PermissionWorld : ControllerWorld {
     /// The snapshot's view of the permission, to show that the mirror follows the record.
     void expectMirrored() const {
         const auto s = controller->makeSnapshot();
-        const auto& m = controller->tccStateMachine;
+        const auto& m = controller->state().tccStateMachine;
         EXPECT_EQ(s.isHardTCCPermissionDenied, m.isHardTCCDenied);
         EXPECT_EQ(s.isSilentTapPermissionSuspected, m.isSilentTapSuspected);
         EXPECT_EQ(s.audioPermissionProbeStatus, m.probeStatus);
         EXPECT_EQ(s.audioPermissionLastErrorCode, m.lastErrorCode);
         EXPECT_EQ(s.lastVerificationChimeFailedSilent, m.lastVerificationChimeFailedSilent);
-        EXPECT_EQ(controller->isSilentTapWarningDismissed, m.isHeuristicBannerDismissed);
-        EXPECT_EQ(controller->hasNotifiedTCCRecoveryThisSession, m.hasNotifiedHardRecoveryModalThisSession);
+        EXPECT_EQ(controller->state().isSilentTapWarningDismissed, m.isHeuristicBannerDismissed);
+        EXPECT_EQ(controller->state().hasNotifiedTCCRecoveryThisSession,
+                  m.hasNotifiedHardRecoveryModalThisSession);
     }
 
     RecordedChecks checks;
@@ -90,9 +92,9 @@ TEST(CoreControllerPermission, OnlyEngineErrorsThatNamePermissionRecordAHardDeni
     for (const Case& k : cases) {
         SCOPED_TRACE(k.message);
         PermissionWorld w;
-        const TCCRecoveryStateMachine before = w.controller->tccStateMachine;
+        const TCCRecoveryStateMachine before = w.controller->state().tccStateMachine;
         w.engine->onStateChange(EngineState::Error{k.message});
-        const auto& m = w.controller->tccStateMachine;
+        const auto& m = w.controller->state().tccStateMachine;
         if (k.denied) {
             EXPECT_TRUE(m.isHardTCCDenied);
             EXPECT_EQ(m.probeStatus, ProbeStatus::needsAttention);
@@ -100,7 +102,7 @@ TEST(CoreControllerPermission, OnlyEngineErrorsThatNamePermissionRecordAHardDeni
         } else {
             EXPECT_EQ(m, before);
         }
-        EXPECT_EQ(w.controller->engineState, EngineState(EngineState::Error{k.message}));
+        EXPECT_EQ(w.controller->state().engineState, EngineState(EngineState::Error{k.message}));
         EXPECT_EQ(w.stateChanges, 1) << "the new engine state is reported either way";
         w.expectMirrored();
     }
@@ -113,14 +115,14 @@ TEST(CoreControllerPermission, TheRevocationNoticeFiresOnceUntilAGrantedProbeReA
     w.engine->onHardTCCPermissionError(std::nullopt);
     EXPECT_EQ(w.revocations, 1);
     EXPECT_EQ(w.stateChanges, 2);
-    EXPECT_EQ(c.tccStateMachine.lastErrorCode, std::nullopt) << "the latest denial's code is kept";
+    EXPECT_EQ(c.state().tccStateMachine.lastErrorCode, std::nullopt) << "the latest denial's code is kept";
 
     c.probeSystemAudioPermission(false);
     ASSERT_EQ(w.checks.probes.size(), 1u);
     EXPECT_TRUE(w.checks.probes[0].doubt);
     w.checks.probes[0].answer(ProbeStatus::granted, std::nullopt);
-    EXPECT_FALSE(c.isHardTCCPermissionDenied);
-    EXPECT_FALSE(c.hasNotifiedTCCRecoveryThisSession);
+    EXPECT_FALSE(c.state().isHardTCCPermissionDenied);
+    EXPECT_FALSE(c.state().hasNotifiedTCCRecoveryThisSession);
 
     w.engine->onHardTCCPermissionError(-66748);
     EXPECT_EQ(w.revocations, 2);
@@ -132,30 +134,32 @@ TEST(CoreControllerPermission, BeforeOnboardingADenialIsRecordedButNoNoticeIsRai
     w.engine->onHardTCCPermissionError(-66748);
     w.engine->onHardTCCPermissionError(-66748);
     EXPECT_EQ(w.revocations, 0);
-    EXPECT_TRUE(w.controller->isHardTCCPermissionDenied);
-    EXPECT_FALSE(w.controller->hasNotifiedTCCRecoveryThisSession) << "the notice stays armed for later";
+    EXPECT_TRUE(w.controller->state().isHardTCCPermissionDenied);
+    EXPECT_FALSE(w.controller->state().hasNotifiedTCCRecoveryThisSession)
+        << "the notice stays armed for later";
 }
 
 TEST(CoreControllerPermission, AnActiveEngineGrantsOnlyAPermissionStateWithoutDoubt) {
     PermissionWorld w;
     auto& c = *w.controller;
     w.engine->onSilentTapStatusChanged(true);
-    ASSERT_EQ(c.audioPermissionProbeStatus, ProbeStatus::needsAttention);
+    ASSERT_EQ(c.state().audioPermissionProbeStatus, ProbeStatus::needsAttention);
     w.engine->onStateChange(EngineState::Active{"Desk Speakers", 48000, 0});
-    EXPECT_EQ(c.audioPermissionProbeStatus, ProbeStatus::needsAttention);
+    EXPECT_EQ(c.state().audioPermissionProbeStatus, ProbeStatus::needsAttention);
 
     w.engine->onSilentTapStatusChanged(false);
-    c.tccStateMachine.probeStatus = ProbeStatus::idle;
-    c.tccStateMachine.lastErrorCode = 7;
-    c.tccStateMachine.hasNotifiedHardRecoveryModalThisSession = true;
+    heldState(c).tccStateMachine.probeStatus = ProbeStatus::idle;
+    heldState(c).tccStateMachine.lastErrorCode = 7;
+    heldState(c).tccStateMachine.hasNotifiedHardRecoveryModalThisSession = true;
     w.engine->onStateChange(EngineState::Active{"Desk Speakers", 48000, 0});
-    EXPECT_EQ(c.audioPermissionProbeStatus, ProbeStatus::granted);
-    EXPECT_EQ(c.audioPermissionLastErrorCode, std::nullopt);
-    EXPECT_TRUE(c.hasNotifiedTCCRecoveryThisSession) << "no live audio seen yet: the notice stays spent";
+    EXPECT_EQ(c.state().audioPermissionProbeStatus, ProbeStatus::granted);
+    EXPECT_EQ(c.state().audioPermissionLastErrorCode, std::nullopt);
+    EXPECT_TRUE(c.state().hasNotifiedTCCRecoveryThisSession)
+        << "no live audio seen yet: the notice stays spent";
 
     w.engine->silentTapDetector.hasVerifiedLiveAudioSinceLaunch = true;
     w.engine->onStateChange(EngineState::Active{"Desk Speakers", 48000, 0});
-    EXPECT_FALSE(c.hasNotifiedTCCRecoveryThisSession);
+    EXPECT_FALSE(c.state().hasNotifiedTCCRecoveryThisSession);
     w.expectMirrored();
 }
 
@@ -163,7 +167,7 @@ TEST(CoreControllerPermission, LiveAudioCountsAsSeenWhenTheRunningMainPipelineHa
     PermissionWorld w;
     auto& c = *w.controller;
     auto& e = *w.engine;
-    c.tccStateMachine.hasNotifiedHardRecoveryModalThisSession = true;
+    heldState(c).tccStateMachine.hasNotifiedHardRecoveryModalThisSession = true;
     ASSERT_FALSE(e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
     const auto savedAgg = e.mainPipeline.aggID;
     const auto savedPhase = e.mainPhase();
@@ -171,12 +175,13 @@ TEST(CoreControllerPermission, LiveAudioCountsAsSeenWhenTheRunningMainPipelineHa
     EngineTestAccess::setMainPhase(e, MainPhase::settled);
     e.dsp->atomicNonZeroInputCallbacks.store(3);
     c.handleEngineStateForPermission(EngineState::Active{"Desk Speakers", 48000, 0});
-    EXPECT_FALSE(c.tccStateMachine.hasNotifiedHardRecoveryModalThisSession);
+    EXPECT_FALSE(c.state().tccStateMachine.hasNotifiedHardRecoveryModalThisSession);
 
-    c.tccStateMachine.hasNotifiedHardRecoveryModalThisSession = true;
+    heldState(c).tccStateMachine.hasNotifiedHardRecoveryModalThisSession = true;
     EngineTestAccess::setMainPhase(e, MainPhase::autoStartStandby);
     c.handleEngineStateForPermission(EngineState::Active{"Desk Speakers", 48000, 0});
-    EXPECT_TRUE(c.tccStateMachine.hasNotifiedHardRecoveryModalThisSession) << "a parked pipeline reports no count";
+    EXPECT_TRUE(c.state().tccStateMachine.hasNotifiedHardRecoveryModalThisSession)
+        << "a parked pipeline reports no count";
     e.mainPipeline.aggID = savedAgg;
     EngineTestAccess::setMainPhase(e, savedPhase);
     e.dsp->atomicNonZeroInputCallbacks.store(0);
@@ -187,13 +192,13 @@ TEST(CoreControllerPermission, VerifiedLiveAudioClearsEverythingOnceAndThenStays
     auto& c = *w.controller;
     c.openSystemAudioRecordingSettings();
     w.engine->onSilentTapStatusChanged(true);
-    c.tccStateMachine.lastVerificationChimeFailedSilent = true;
+    heldState(c).tccStateMachine.lastVerificationChimeFailedSilent = true;
     w.resetCounts();
 
     w.engine->onLiveAudioVerified();
     TCCRecoveryStateMachine expected;
     expected.probeStatus = ProbeStatus::granted;
-    EXPECT_EQ(c.tccStateMachine, expected);
+    EXPECT_EQ(c.state().tccStateMachine, expected);
     EXPECT_EQ(w.stateChanges, 1);
     w.expectMirrored();
 
@@ -208,10 +213,10 @@ TEST(CoreControllerPermission, AClearedSilentTapReArmsEverythingUnlessAHardDenia
         auto& c = *w.controller;
         w.engine->onSilentTapStatusChanged(true);
         if (hardDenial) w.engine->onHardTCCPermissionError(-66748);
-        c.tccStateMachine.isHeuristicBannerDismissed = true;
-        c.tccStateMachine.lastVerificationChimeFailedSilent = true;
+        heldState(c).tccStateMachine.isHeuristicBannerDismissed = true;
+        heldState(c).tccStateMachine.lastVerificationChimeFailedSilent = true;
         w.engine->onSilentTapStatusChanged(false);
-        const auto& m = c.tccStateMachine;
+        const auto& m = c.state().tccStateMachine;
         EXPECT_FALSE(m.isSilentTapSuspected);
         EXPECT_EQ(m.isHeuristicBannerDismissed, hardDenial);
         EXPECT_EQ(m.lastVerificationChimeFailedSilent, hardDenial);
@@ -224,12 +229,13 @@ TEST(CoreControllerPermission, AClearedSilentTapReArmsEverythingUnlessAHardDenia
 TEST(CoreControllerPermission, ADismissedWarningIsNotRaisedAgainByTheNextSuspicion) {
     PermissionWorld w;
     auto& c = *w.controller;
-    c.tccStateMachine.isHeuristicBannerDismissed = true;
-    const ProbeStatus before = c.tccStateMachine.probeStatus;
+    c.dismissSilentTapWarning();
+    ASSERT_TRUE(c.state().tccStateMachine.isHeuristicBannerDismissed);
+    const ProbeStatus before = c.state().tccStateMachine.probeStatus;
     ASSERT_NE(before, ProbeStatus::needsAttention);
     w.engine->onSilentTapStatusChanged(true);
-    EXPECT_TRUE(c.isSilentTapPermissionSuspected);
-    EXPECT_EQ(c.audioPermissionProbeStatus, before);
+    EXPECT_TRUE(c.state().isSilentTapPermissionSuspected);
+    EXPECT_EQ(c.state().audioPermissionProbeStatus, before);
 }
 
 TEST(CoreControllerPermission, AReturnWithinTenMinutesPreparesTheDetectorForAFreshVerification) {
@@ -246,7 +252,7 @@ TEST(CoreControllerPermission, AReturnWithinTenMinutesPreparesTheDetectorForAFre
         auto& c = *w.controller;
         c.handleCommand(1, UICommand::OpenSystemAudioRecordingSettings{});
         EXPECT_EQ(w.workspace->openedURLs(), std::vector<std::string>{std::string(EQCoreController::audioCapturePaneURL)});
-        EXPECT_EQ(c.tccStateMachine.openedPrivacySettingsAtUptime, dispatch::uptime());
+        EXPECT_EQ(c.state().tccStateMachine.openedPrivacySettingsAtUptime, dispatch::uptime());
         EXPECT_EQ(w.stateChanges, 0);
 
         SilentTapDetector& d = w.engine->silentTapDetector;
@@ -268,7 +274,7 @@ TEST(CoreControllerPermission, AReturnWithinTenMinutesPreparesTheDetectorForAFre
         expected.hasVerifiedLiveAudioSinceLaunch = k.verifiedSinceLaunch;
         expected.awaitingPostPrivacySettingsVerification = true;
         EXPECT_EQ(d, expected);
-        EXPECT_EQ(c.tccStateMachine.openedPrivacySettingsAtUptime, std::nullopt);
+        EXPECT_EQ(c.state().tccStateMachine.openedPrivacySettingsAtUptime, std::nullopt);
         EXPECT_EQ(w.stateChanges, 0);
 
         d.awaitingPostPrivacySettingsVerification = false;
@@ -285,11 +291,12 @@ TEST(CoreControllerPermission, ALateReturnOrAClockBehindTheVisitOnlyForgetsTheVi
         w.engine->silentTapDetector.consecutiveZeroCheckIntervals = 4;
         c.openSystemAudioRecordingSettings();
         if (offset > 0) w.manual->advance(offset);
-        else c.tccStateMachine.openedPrivacySettingsAtUptime = dispatch::uptime() - offset;
+        else
+            heldState(c).tccStateMachine.openedPrivacySettingsAtUptime = dispatch::uptime() - offset;
         // The engine's own idle ticks move the detector while the clock runs.
         const SilentTapDetector before = w.engine->silentTapDetector;
         c.notifyReturnedFromPrivacySettings();
-        EXPECT_EQ(c.tccStateMachine.openedPrivacySettingsAtUptime, std::nullopt);
+        EXPECT_EQ(c.state().tccStateMachine.openedPrivacySettingsAtUptime, std::nullopt);
         EXPECT_EQ(w.engine->silentTapDetector, before);
     }
 }
@@ -298,10 +305,16 @@ TEST(CoreControllerPermission, AReturnRereadsALoginItemThatAwaitedApproval) {
     for (const bool awaitingApproval : {false, true}) {
         PermissionWorld w;
         auto& c = *w.controller;
-        c.cachedLoginItemStatus = awaitingApproval ? LoginItemStatus::requiresApproval : LoginItemStatus::disabled;
+        w.loginItems.setState(awaitingApproval ? servicemanagement::LoginItemState::requiresApproval
+                                               : servicemanagement::LoginItemState::notRegistered);
+        c.refreshLoginItemStatus(false);
+        ASSERT_EQ(c.state().cachedLoginItemStatus,
+                  awaitingApproval ? LoginItemStatus::requiresApproval : LoginItemStatus::disabled);
+        w.resetCounts();
         w.loginItems.setState(servicemanagement::LoginItemState::enabled);
         c.notifyReturnedFromPrivacySettings();
-        EXPECT_EQ(c.cachedLoginItemStatus, awaitingApproval ? LoginItemStatus::enabled : LoginItemStatus::disabled);
+        EXPECT_EQ(c.state().cachedLoginItemStatus,
+                  awaitingApproval ? LoginItemStatus::enabled : LoginItemStatus::disabled);
         EXPECT_EQ(w.stateChanges, awaitingApproval ? 1 : 0);
     }
 }
@@ -313,10 +326,11 @@ TEST(CoreControllerPermission, OurOwnActivationCountsAsAReturnFromThePrivacySett
     w.manual->advance(5);
     w.workspace->activate(w.hw->ownPID() + 1);
     w.manual->runUntilIdle();
-    ASSERT_TRUE(c.tccStateMachine.openedPrivacySettingsAtUptime) << "another application's activation is ignored";
+    ASSERT_TRUE(c.state().tccStateMachine.openedPrivacySettingsAtUptime)
+        << "another application's activation is ignored";
     w.workspace->activate(w.hw->ownPID());
     w.manual->runUntilIdle();
-    EXPECT_EQ(c.tccStateMachine.openedPrivacySettingsAtUptime, std::nullopt);
+    EXPECT_EQ(c.state().tccStateMachine.openedPrivacySettingsAtUptime, std::nullopt);
     EXPECT_TRUE(w.engine->silentTapDetector.awaitingPostPrivacySettingsVerification);
 }
 
@@ -324,23 +338,23 @@ TEST(CoreControllerPermission, AChimeStartedDuringAProbeMakesTheProbesAnswerANoO
     PermissionWorld w;
     auto& c = *w.controller;
     c.handleCommand(1, UICommand::ProbeSystemAudioPermission{true});
-    EXPECT_EQ(c.audioPermissionProbeStatus, ProbeStatus::checking);
+    EXPECT_EQ(c.state().audioPermissionProbeStatus, ProbeStatus::checking);
     EXPECT_EQ(w.stateChanges, 1);
     c.handleCommand(2, UICommand::PlayPermissionVerificationChime{});
     ASSERT_EQ(w.checks.probes.size(), 1u);
     ASSERT_EQ(w.checks.verifications.size(), 1u);
-    const auto before = c.tccStateMachine;
+    const auto before = c.state().tccStateMachine;
     const int changes = w.stateChanges;
 
     w.checks.probes[0].answer(ProbeStatus::needsAttention, -66748);
-    EXPECT_EQ(c.tccStateMachine, before);
+    EXPECT_EQ(c.state().tccStateMachine, before);
     EXPECT_EQ(w.stateChanges, changes);
     EXPECT_TRUE(w.workspace->openedURLs().empty());
 
     w.checks.verifications[0].ready(dispatch::uptime() + 1.15);
-    EXPECT_EQ(w.chimes, std::vector<std::uint64_t>{c.permissionProbeGeneration});
+    EXPECT_EQ(w.chimes, std::vector<std::uint64_t>{c.state().permissionProbeGeneration});
     w.checks.verifications[0].answer(ProbeStatus::granted, std::nullopt, true, false);
-    EXPECT_EQ(c.audioPermissionProbeStatus, ProbeStatus::granted);
+    EXPECT_EQ(c.state().audioPermissionProbeStatus, ProbeStatus::granted);
     EXPECT_EQ(w.stateChanges, changes + 1);
 }
 
@@ -352,19 +366,19 @@ TEST(CoreControllerPermission, AnOlderChimesReadyCallbackPlaysNothing) {
     w.checks.verifications[0].ready(dispatch::uptime() + 1.15);
     w.checks.verifications[0].answer(ProbeStatus::granted, std::nullopt, true, false);
     EXPECT_TRUE(w.chimes.empty());
-    EXPECT_EQ(c.audioPermissionProbeStatus, ProbeStatus::checking);
+    EXPECT_EQ(c.state().audioPermissionProbeStatus, ProbeStatus::checking);
 }
 
 TEST(CoreControllerPermission, AGrantedProbeDuringOnboardingStartsProcessing) {
     PermissionWorld w(true);
     auto& c = *w.controller;
-    ASSERT_FALSE(c.didStartEngineProcessing);
+    ASSERT_FALSE(c.state().didStartEngineProcessing);
     ASSERT_FALSE(w.engine->desiredOn());
     c.probeSystemAudioPermission(false);
     EXPECT_FALSE(w.checks.probes.at(0).doubt);
     w.checks.probes[0].answer(ProbeStatus::granted, std::nullopt);
-    EXPECT_TRUE(c.didStartEngineProcessing);
-    EXPECT_TRUE(c.isOn);
+    EXPECT_TRUE(c.state().didStartEngineProcessing);
+    EXPECT_TRUE(c.state().isOn);
     EXPECT_TRUE(w.engine->desiredOn());
 }
 
@@ -390,11 +404,11 @@ TEST(CoreControllerPermission, ADeniedProbeMarksAHardDenialOnlyForTheCaptureCode
         w.manual->advance(2);
         w.resetCounts(); // the engine's own reports meanwhile
         w.checks.probes.at(0).answer(k.status, k.code);
-        EXPECT_EQ(c.audioPermissionProbeStatus, k.status);
-        EXPECT_EQ(c.audioPermissionLastErrorCode, k.code);
-        EXPECT_EQ(c.isHardTCCPermissionDenied, k.denied);
+        EXPECT_EQ(c.state().audioPermissionProbeStatus, k.status);
+        EXPECT_EQ(c.state().audioPermissionLastErrorCode, k.code);
+        EXPECT_EQ(c.state().isHardTCCPermissionDenied, k.denied);
         EXPECT_EQ(w.workspace->openedURLs().size(), k.opened ? 1u : 0u);
-        EXPECT_EQ(c.tccStateMachine.openedPrivacySettingsAtUptime,
+        EXPECT_EQ(c.state().tccStateMachine.openedPrivacySettingsAtUptime,
                   k.opened ? std::optional<double>(dispatch::uptime()) : std::nullopt);
         EXPECT_EQ(w.stateChanges, 1) << "the answer";
         w.expectMirrored();
@@ -409,7 +423,7 @@ TEST(CoreControllerPermission, AGrantedProbeForgetsTheVisitOnlyOnceLiveAudioWasV
         c.openSystemAudioRecordingSettings();
         c.probeSystemAudioPermission(false);
         w.checks.probes.at(0).answer(ProbeStatus::granted, std::nullopt);
-        EXPECT_EQ(c.tccStateMachine.openedPrivacySettingsAtUptime.has_value(), !verified);
+        EXPECT_EQ(c.state().tccStateMachine.openedPrivacySettingsAtUptime.has_value(), !verified);
     }
 }
 
@@ -419,10 +433,10 @@ TEST(CoreControllerPermission, AHardDenialCannotBeDismissed) {
     w.engine->onSilentTapStatusChanged(true);
     w.engine->onHardTCCPermissionError(-66748);
     w.engine->silentTapDetector.isHeuristicDismissedForSession = false;
-    const auto before = c.tccStateMachine;
+    const auto before = c.state().tccStateMachine;
     w.resetCounts();
     c.handleCommand(1, UICommand::DismissSilentTapWarning{});
-    EXPECT_EQ(c.tccStateMachine, before);
+    EXPECT_EQ(c.state().tccStateMachine, before);
     EXPECT_EQ(w.stateChanges, 0);
     EXPECT_FALSE(w.engine->silentTapDetector.isHeuristicDismissedForSession) << "the engine is not told";
 }
@@ -434,13 +448,13 @@ TEST(CoreControllerPermission, DismissingTheSilentTapWarningTellsTheEngineAndSet
         auto& c = *w.controller;
         w.engine->silentTapDetector.hasVerifiedLiveAudioSinceLaunch = verified;
         w.engine->onSilentTapStatusChanged(true);
-        c.tccStateMachine.lastVerificationChimeFailedSilent = true;
+        heldState(c).tccStateMachine.lastVerificationChimeFailedSilent = true;
         w.resetCounts();
         c.dismissSilentTapWarning();
-        EXPECT_FALSE(c.isSilentTapPermissionSuspected);
-        EXPECT_TRUE(c.isSilentTapWarningDismissed);
-        EXPECT_FALSE(c.lastVerificationChimeFailedSilent);
-        EXPECT_EQ(c.audioPermissionProbeStatus, verified ? ProbeStatus::granted : ProbeStatus::idle);
+        EXPECT_FALSE(c.state().isSilentTapPermissionSuspected);
+        EXPECT_TRUE(c.state().isSilentTapWarningDismissed);
+        EXPECT_FALSE(c.state().lastVerificationChimeFailedSilent);
+        EXPECT_EQ(c.state().audioPermissionProbeStatus, verified ? ProbeStatus::granted : ProbeStatus::idle);
         EXPECT_TRUE(w.engine->silentTapDetector.isHeuristicDismissedForSession);
         EXPECT_GE(w.stateChanges, 1);
         w.expectMirrored();
@@ -457,15 +471,15 @@ TEST(CoreControllerPermission, AChimeHeardAsSilenceRaisesTheSuspicionAndTheNextC
     w.checks.verifications[0].ready(dispatch::uptime() + 1.15);
     EXPECT_EQ(w.chimes, std::vector<std::uint64_t>{1});
     w.checks.verifications[0].answer(ProbeStatus::needsAttention, std::nullopt, false, true);
-    EXPECT_TRUE(c.lastVerificationChimeFailedSilent);
-    EXPECT_TRUE(c.isSilentTapPermissionSuspected);
-    EXPECT_FALSE(c.isHardTCCPermissionDenied);
-    EXPECT_FALSE(c.isSilentTapWarningDismissed);
+    EXPECT_TRUE(c.state().lastVerificationChimeFailedSilent);
+    EXPECT_TRUE(c.state().isSilentTapPermissionSuspected);
+    EXPECT_FALSE(c.state().isHardTCCPermissionDenied);
+    EXPECT_FALSE(c.state().isSilentTapWarningDismissed);
     w.expectMirrored();
 
     c.playPermissionVerificationChime();
     EXPECT_TRUE(w.checks.verifications.at(1).doubt);
-    EXPECT_FALSE(c.lastVerificationChimeFailedSilent) << "a new check starts without the old verdict";
+    EXPECT_FALSE(c.state().lastVerificationChimeFailedSilent) << "a new check starts without the old verdict";
     c.probeSystemAudioPermission(false);
     EXPECT_TRUE(w.checks.probes.at(0).doubt) << "the suspicion is still recorded";
 }
@@ -475,23 +489,23 @@ TEST(CoreControllerPermission, AVerificationDeniedWithTheCaptureCodeIsAHardDenia
     auto& c = *w.controller;
     c.playPermissionVerificationChime();
     w.checks.verifications.at(0).answer(ProbeStatus::needsAttention, -66748, false, true);
-    EXPECT_TRUE(c.isHardTCCPermissionDenied);
-    EXPECT_FALSE(c.isSilentTapPermissionSuspected);
-    EXPECT_TRUE(c.lastVerificationChimeFailedSilent);
+    EXPECT_TRUE(c.state().isHardTCCPermissionDenied);
+    EXPECT_FALSE(c.state().isSilentTapPermissionSuspected);
+    EXPECT_TRUE(c.state().lastVerificationChimeFailedSilent);
 }
 
 TEST(CoreControllerPermission, UnboundChecksAnswerFailedOnTheNextMainQueueTurn) {
     PermissionWorld w;
     auto& c = *w.controller;
-    c.permissionChecks = {};
+    heldState(c).permissionChecks = {};
     c.probeSystemAudioPermission(true);
-    EXPECT_EQ(c.audioPermissionProbeStatus, ProbeStatus::checking);
+    EXPECT_EQ(c.state().audioPermissionProbeStatus, ProbeStatus::checking);
     w.manual->runUntilIdle();
-    EXPECT_EQ(c.audioPermissionProbeStatus, ProbeStatus::failed);
+    EXPECT_EQ(c.state().audioPermissionProbeStatus, ProbeStatus::failed);
     EXPECT_TRUE(w.workspace->openedURLs().empty());
     c.playPermissionVerificationChime();
     w.manual->runUntilIdle();
-    EXPECT_EQ(c.audioPermissionProbeStatus, ProbeStatus::failed);
+    EXPECT_EQ(c.state().audioPermissionProbeStatus, ProbeStatus::failed);
     EXPECT_TRUE(w.chimes.empty());
 }
 
@@ -499,15 +513,15 @@ TEST(CoreControllerPermission, CompletingOnboardingTwiceSavesOnceAndReportsBothT
     PermissionWorld w(true);
     auto& c = *w.controller;
     c.handleCommand(1, UICommand::CompleteOnboarding{true});
-    c.persistence->waitForQueuedWrites();
+    c.state().persistence->waitForQueuedWrites();
     EXPECT_TRUE(w.settings.load().mixer.onboardingCompleted);
-    EXPECT_TRUE(c.didStartEngineProcessing);
+    EXPECT_TRUE(c.state().didStartEngineProcessing);
     EXPECT_TRUE(w.engine->desiredOn());
 
     std::filesystem::remove(w.settings.file("mixer.json"));
     c.handleCommand(2, UICommand::CompleteOnboarding{false});
     w.manual->advance(1.0);
-    c.persistence->waitForQueuedWrites();
+    c.state().persistence->waitForQueuedWrites();
     EXPECT_FALSE(w.settings.read("mixer.json")) << "the second completion writes nothing";
     EXPECT_EQ(w.onboardingCompletions, (std::vector<bool>{true, false}));
     EXPECT_GE(w.stateChanges, 2);

@@ -14,10 +14,10 @@ const std::string cinema{BuiltInPresets::cinemaID};
 const std::string night{BuiltInPresets::nightID};
 
 const NamedPreset& entry(const EQCoreController& c, const std::string& id) {
-    for (const auto& p : c.presets)
+    for (const auto& p : c.state().presets)
         if (p.id == id) return p;
     ADD_FAILURE() << "no preset " << id;
-    return c.presets.front();
+    return c.state().presets.front();
 }
 
 using StartedWorld = StartedControllerWorld;
@@ -25,29 +25,31 @@ using StartedWorld = StartedControllerWorld;
 TEST(CoreControllerPresetSelection, SelectingAPresetCommitsTheLiveEditAndMakesOneUndoStep) {
     StartedWorld w;
     auto& c = *w.controller;
-    const std::string previous = c.activePresetID;
+    const std::string previous = c.state().activePresetID;
     ASSERT_NE(previous, cinema);
-    c.preset.preamp = -3.5;
-    c.soloBandID = c.preset.bands.empty() ? UUID::random() : c.preset.bands.front().id;
+    w.editCurve([](EQPreset& p) { p.preamp = -3.5; });
+    ASSERT_FALSE(c.state().preset.bands.empty());
+    c.toggleBandSolo(c.state().preset.bands.front().id);
+    ASSERT_TRUE(c.state().soloBandID);
 
     c.selectPreset(cinema, false);
 
     EXPECT_EQ(entry(c, previous).preset.preamp, -3.5) << "the edit stays with the preset it was made on";
-    EXPECT_EQ(c.activePresetID, cinema);
-    EXPECT_EQ(c.activeSlot, ABSlot::a);
-    EXPECT_EQ(c.preset, entry(c, cinema).preset);
-    EXPECT_EQ(c.slotAPreset, c.preset);
-    ASSERT_FALSE(c.preset.bands.empty());
-    EXPECT_EQ(c.selectedBandID, c.preset.bands.front().id);
-    EXPECT_FALSE(c.soloBandID);
-    EXPECT_EQ(c.undoStack.undoCount(), 1u);
-    EXPECT_TRUE(c.canUndo);
+    EXPECT_EQ(c.state().activePresetID, cinema);
+    EXPECT_EQ(c.state().activeSlot, ABSlot::a);
+    EXPECT_EQ(c.state().preset, entry(c, cinema).preset);
+    EXPECT_EQ(c.state().slotAPreset, c.state().preset);
+    ASSERT_FALSE(c.state().preset.bands.empty());
+    EXPECT_EQ(c.state().selectedBandID, c.state().preset.bands.front().id);
+    EXPECT_FALSE(c.state().soloBandID);
+    EXPECT_EQ(c.state().undoStack.undoCount(), 1u);
+    EXPECT_TRUE(c.state().canUndo);
     EXPECT_GE(w.stateChanges, 1);
 
-    c.persistence->waitForQueuedWrites();
+    c.state().persistence->waitForQueuedWrites();
     EXPECT_EQ(w.settings.load().presets.activePresetID, cinema) << "saved at once, without the debounce";
-    EXPECT_EQ(c.undoStack.undoEntries().back().activePresetID, previous);
-    EXPECT_EQ(c.undoStack.undoEntries().back().preset.preamp, -3.5);
+    EXPECT_EQ(c.state().undoStack.undoEntries().back().activePresetID, previous);
+    EXPECT_EQ(c.state().undoStack.undoEntries().back().preset.preamp, -3.5);
 }
 
 TEST(CoreControllerPresetSelection, AnUnknownIdChangesNothing) {
@@ -56,7 +58,7 @@ TEST(CoreControllerPresetSelection, AnUnknownIdChangesNothing) {
     const auto before = c.makeUndoSnapshot();
     c.selectPreset("user_MISSING0", true);
     EXPECT_EQ(c.makeUndoSnapshot(), before);
-    EXPECT_EQ(c.undoStack.undoCount(), 0u);
+    EXPECT_EQ(c.state().undoStack.undoCount(), 0u);
     EXPECT_EQ(w.stateChanges, 0);
 }
 
@@ -82,23 +84,24 @@ TEST(CoreControllerPresetSelection, EachCallerGetsItsActivationMappingUndoAndSce
         SCOPED_TRACE(k.caller);
         StartedWorld w(true);
         auto& c = *w.controller;
-        ASSERT_FALSE(c.isOn);
-        ASSERT_FALSE(c.didStartEngineProcessing);
-        c.isBypassed = true;
-        c.devicePresetMap.clear();
-        c.activeAutoSceneAppKey = "com.example.player";
-        c.activeAutoScenePresetID = night;
+        ASSERT_FALSE(c.state().isOn);
+        ASSERT_FALSE(c.state().didStartEngineProcessing);
+        c.setBypass(true);
+        ASSERT_FALSE(c.state().isOn);
+        heldState(c).devicePresetMap.clear();
+        heldState(c).activeAutoSceneAppKey = "com.example.player";
+        heldState(c).activeAutoScenePresetID = night;
 
         c.selectPreset(cinema, k.recordDeviceMapping, k.activate, k.recordUndo, k.isAutomatic);
 
-        EXPECT_EQ(c.activePresetID, cinema);
-        EXPECT_EQ(c.isOn, k.activates);
-        EXPECT_EQ(c.isBypassed, !k.activates);
-        EXPECT_EQ(c.devicePresetMap.count("Speakers"), k.maps ? 1u : 0u);
-        EXPECT_EQ(c.undoStack.undoCount(), k.undoes ? 1u : 0u);
-        EXPECT_EQ(c.appSceneMachine.deviceBasePresetID() == cinema, k.tellsSceneMachine);
-        EXPECT_EQ(c.activeAutoSceneAppKey.has_value(), !k.tellsSceneMachine);
-        EXPECT_EQ(c.activeAutoScenePresetID.has_value(), !k.tellsSceneMachine);
+        EXPECT_EQ(c.state().activePresetID, cinema);
+        EXPECT_EQ(c.state().isOn, k.activates);
+        EXPECT_EQ(c.state().isBypassed, !k.activates);
+        EXPECT_EQ(c.state().devicePresetMap.count("Speakers"), k.maps ? 1u : 0u);
+        EXPECT_EQ(c.state().undoStack.undoCount(), k.undoes ? 1u : 0u);
+        EXPECT_EQ(c.state().appSceneMachine.deviceBasePresetID() == cinema, k.tellsSceneMachine);
+        EXPECT_EQ(c.state().activeAutoSceneAppKey.has_value(), !k.tellsSceneMachine);
+        EXPECT_EQ(c.state().activeAutoScenePresetID.has_value(), !k.tellsSceneMachine);
     }
 }
 
@@ -107,67 +110,69 @@ TEST(CoreControllerPresetSelection, ActivationLeavesProcessingOffWhenTheUserSwit
     auto& c = *w.controller;
     c.setEnabled(false);
     c.selectPreset(cinema, true);
-    EXPECT_FALSE(c.isOn) << "processing ran before, so a selection does not switch it back on";
+    EXPECT_FALSE(c.state().isOn) << "processing ran before, so a selection does not switch it back on";
 }
 
 TEST(CoreControllerPresetSelection, NoDeviceMappingWithAutomaticProfilesOff) {
     StartedWorld w;
     auto& c = *w.controller;
-    c.autoDeviceProfiles = false;
-    c.devicePresetMap.clear();
+    c.toggleAutoDeviceProfiles();
+    ASSERT_FALSE(c.state().autoDeviceProfiles);
+    heldState(c).devicePresetMap.clear();
     c.selectPreset(cinema, true);
-    EXPECT_TRUE(c.devicePresetMap.empty());
+    EXPECT_TRUE(c.state().devicePresetMap.empty());
 }
 
 TEST(CoreControllerPresetSelection, TheSnapshotShowsTheLiveCurveInTheActiveSlot) {
     StartedWorld w;
     auto& c = *w.controller;
-    c.preset.preamp = -2;
-    c.slotAPreset.preamp = 0;
-    c.slotBPreset.preamp = 1;
+    heldState(c).preset.preamp = -2;
+    heldState(c).slotAPreset.preamp = 0;
+    heldState(c).slotBPreset.preamp = 1;
     auto s = c.makeUndoSnapshot();
     EXPECT_EQ(s.slotAPreset.preamp, -2);
     EXPECT_EQ(s.slotBPreset.preamp, 1);
-    c.activeSlot = ABSlot::b;
+    heldState(c).activeSlot = ABSlot::b;
     s = c.makeUndoSnapshot();
     EXPECT_EQ(s.slotAPreset.preamp, 0);
     EXPECT_EQ(s.slotBPreset.preamp, -2);
     EXPECT_EQ(s.activeSlot, ABSlot::b);
-    EXPECT_EQ(s.activePresetID, c.activePresetID);
+    EXPECT_EQ(s.activePresetID, c.state().activePresetID);
 }
 
 TEST(CoreControllerPresetSelection, RecordingAnUnchangedStateAddsNoStepButStillNotifies) {
     StartedWorld w;
     auto& c = *w.controller;
     c.recordUndo(c.makeUndoSnapshot());
-    EXPECT_EQ(c.undoStack.undoCount(), 0u);
-    EXPECT_FALSE(c.canUndo);
+    EXPECT_EQ(c.state().undoStack.undoCount(), 0u);
+    EXPECT_FALSE(c.state().canUndo);
     EXPECT_EQ(w.stateChanges, 1);
 
     const auto before = c.makeUndoSnapshot();
-    c.quickEQOffset.bassDB = 3;
+    c.setQuickEQGain(QuickEQZone::bass, 3, std::nullopt);
+    ASSERT_EQ(c.state().undoStack.undoCount(), 0u);
     c.recordUndo(before);
-    EXPECT_EQ(c.undoStack.undoCount(), 1u);
-    EXPECT_TRUE(c.canUndo);
-    EXPECT_FALSE(c.canRedo);
+    EXPECT_EQ(c.state().undoStack.undoCount(), 1u);
+    EXPECT_TRUE(c.state().canUndo);
+    EXPECT_FALSE(c.state().canRedo);
 }
 
 TEST(CoreControllerPresetSelection, TheEditTailStoresTheActiveSlotAndSavesAfterTheDebounce) {
     StartedWorld w;
     auto& c = *w.controller;
-    c.activeSlot = ABSlot::b;
-    c.preset.preamp = -4;
-    const EQPreset slotA = c.slotAPreset;
+    heldState(c).activeSlot = ABSlot::b;
+    heldState(c).preset.preamp = -4;
+    const EQPreset slotA = c.state().slotAPreset;
     c.scheduleActivePresetSave();
-    EXPECT_EQ(c.slotBPreset.preamp, -4);
-    EXPECT_EQ(c.slotAPreset, slotA);
-    EXPECT_EQ(c.engine->currentPreset.preamp, -4) << "pushed to the engine";
+    EXPECT_EQ(c.state().slotBPreset.preamp, -4);
+    EXPECT_EQ(c.state().slotAPreset, slotA);
+    EXPECT_EQ(c.state().engine->currentPreset.preamp, -4) << "pushed to the engine";
 
     w.manual->advance(SettingsPersistence::debounceSeconds - 0.02);
-    c.persistence->waitForQueuedWrites();
+    c.state().persistence->waitForQueuedWrites();
     EXPECT_NE(w.settings.load().presets.slotBPreset.preamp, -4);
     w.manual->advance(0.03);
-    c.persistence->waitForQueuedWrites();
+    c.state().persistence->waitForQueuedWrites();
     EXPECT_EQ(w.settings.load().presets.slotBPreset.preamp, -4);
 }
 
@@ -181,7 +186,7 @@ TEST(CoreControllerPresetSelection, AnEditOfTheLiveCurveReachesItsLibraryEntryOn
          [](StartedWorld& w) {
              w.controller->scheduleActivePresetSave();
              w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
-             w.controller->persistence->waitForQueuedWrites();
+             w.controller->state().persistence->waitForQueuedWrites();
          }},
         {"synchronous save", [](StartedWorld& w) { w.controller->savePresetLibrary(true); }},
         {"shutdown", [](StartedWorld& w) { w.shutdown(); }},
@@ -190,9 +195,9 @@ TEST(CoreControllerPresetSelection, AnEditOfTheLiveCurveReachesItsLibraryEntryOn
         SCOPED_TRACE(test.name);
         StartedWorld w;
         auto& c = *w.controller;
-        const std::string active = c.activePresetID;
-        ASSERT_EQ(c.activeSlot, ABSlot::a);
-        c.preset.preamp = -7;
+        const std::string active = c.state().activePresetID;
+        ASSERT_EQ(c.state().activeSlot, ABSlot::a);
+        w.editCurve([](EQPreset& p) { p.preamp = -7; });
         test.save(w);
         const LoadedSettings loaded = w.settings.load();
         EXPECT_EQ(loaded.presets.activePresetID, active);

@@ -21,12 +21,12 @@ AudioAppInfo playingApp(std::string key, bool playing = true) {
 TEST(CoreControllerSnapshot, AnAutoStartStandbyHidesTheMainSlotsAndTheSnapshotChangesNothing) {
     ControllerWorld w;
     auto& c = *w.controller;
-    auto& e = *c.engine;
+    auto& e = *c.state().engine;
     e.mainPipeline.aggID = 77;
     e.mainPipeline.tapAppKeys = {"com.example.player"};
     e.mainSlotTopologyGeneration = 4;
     EngineTestAccess::setMainPhase(e, MainPhase::autoStartStandby);
-    c.hotKeyRegistrationErrors = {{HotKeyAction::toggleAB, -50}, {HotKeyAction::toggleEQ, 0}};
+    heldState(c).hotKeyRegistrationErrors = {{HotKeyAction::toggleAB, -50}, {HotKeyAction::toggleEQ, 0}};
     w.resetCounts();
 
     const CoreStateSnapshot s = c.makeSnapshot();
@@ -73,7 +73,7 @@ TEST(CoreControllerSnapshot, TheLastNoticeComesAfterThePipelinesThatStartedUnder
         c.handleCommand(1, UICommand::SetLiveAllAppMeters{{true}});
         w.manual->runUntilIdle();
         std::optional<CoreStateSnapshot> notified;
-        c.onStateChange = [&] { notified = c.makeSnapshot(); };
+        c.setOnStateChange([&] { notified = c.makeSnapshot(); });
 
         c.setUIVisibility(true, false, false);
         w.manual->runUntilIdle();
@@ -87,9 +87,9 @@ TEST(CoreControllerSnapshot, TheLastNoticeComesAfterThePipelinesThatStartedUnder
 
         // A report with nothing new sends nothing.
         notified.reset();
-        c.engine->publishEngineState();
+        c.state().engine->publishEngineState();
         EXPECT_FALSE(notified) << k.name;
-        c.onStateChange = nullptr;
+        c.setOnStateChange(nullptr);
     }
 }
 
@@ -98,24 +98,24 @@ TEST(CoreControllerPush, AMixerPushReachesTheSlotsOfEveryRoute) {
     auto& c = *w.controller;
     auto route = w.addRoute("Headphones", {"com.example.voice"});
     const auto dsp = route->dsp;
-    EngineTestAccess::setDesiredOn(*c.engine, true);
-    c.mixerRules["com.example.voice"] = AppMixerRule::defaultRule("com.example.voice", "Voice");
-    c.mixerRules["com.example.voice"].volume = 0.4;
+    EngineTestAccess::setDesiredOn(*c.state().engine, true);
+    c.setAppVolume("com.example.voice", "Voice", 0.4);
+    ASSERT_EQ(c.state().mixerRules.at("com.example.voice").volume, 0.4);
     c.pushMixerState(false);
     // The push's reconciliation then drops this hand-placed route; its processor keeps what it got.
     EXPECT_GT(dsp->writerLastAppliedMixerEpoch, 0u);
-    EXPECT_LT(dsp->shadowSlotGains[0], 1.0f);
-    EXPECT_FLOAT_EQ(dsp->shadowSlotGains[0], c.engine->appMixerGain("com.example.voice"));
-    c.engine->routePipelines.clear();
+    EXPECT_LT(dsp->mixerShadow().slotGains[0], 1.0f);
+    EXPECT_FLOAT_EQ(dsp->mixerShadow().slotGains[0], c.state().engine->appMixerGain("com.example.voice"));
+    c.state().engine->routePipelines.clear();
 }
 
 TEST(CoreControllerPush, TwoPushesRaiseBothEpochsByTwo) {
     ControllerWorld w;
     auto& c = *w.controller;
-    const auto before = c.engine->mainStateBox.snapshot();
+    const auto before = c.state().engine->mainStateBox.snapshot();
     c.pushMixerState(false);
     c.pushMixerState(false);
-    const auto after = c.engine->mainStateBox.snapshot();
+    const auto after = c.state().engine->mainStateBox.snapshot();
     EXPECT_EQ(after.dspEpoch, before.dspEpoch + 2);
     EXPECT_EQ(after.mixerEpoch, before.mixerEpoch + 2);
 }
@@ -126,28 +126,28 @@ TEST(CoreControllerPush, TheDuckingDepthReachesTheEngineCleanedWhileTheControlle
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::pair<double, double> cases[] = {{nan, 12}, {1, 3}, {40, 24}, {9, 9}};
     for (auto [given, expected] : cases) {
-        c.duckingDepthDB = given;
+        heldState(c).duckingDepthDB = given;
         c.pushMixerState(false);
-        EXPECT_EQ(c.engine->currentDuckingDepthDB, expected) << given;
-        EXPECT_EQ(c.engine->mainStateBox.snapshot().duckingDepthDB, expected) << given;
-        EXPECT_EQ(std::isnan(c.duckingDepthDB), std::isnan(given));
+        EXPECT_EQ(c.state().engine->currentDuckingDepthDB, expected) << given;
+        EXPECT_EQ(c.state().engine->mainStateBox.snapshot().duckingDepthDB, expected) << given;
+        EXPECT_EQ(std::isnan(c.state().duckingDepthDB), std::isnan(given));
     }
 }
 
 TEST(CoreControllerPush, OnlyAChangedBypassReappliesTheEqualizerToTheMainProcessor) {
     ControllerWorld w;
     auto& c = *w.controller;
-    auto& dsp = *c.engine->dsp;
+    auto& dsp = *c.state().engine->dsp;
     c.pushMixerState(false);
     const auto applied = dsp.writerLastAppliedDSPEpoch;
     c.pushMixerState(false);
     EXPECT_EQ(dsp.writerLastAppliedDSPEpoch, applied) << "bypass unchanged: the processor is not touched";
 
-    c.isMomentaryBypassed = true;
+    heldState(c).isMomentaryBypassed = true;
     c.pushMixerState(false);
-    EXPECT_TRUE(dsp.shadowBypass);
-    EXPECT_EQ(dsp.writerLastAppliedDSPEpoch, c.engine->mainStateBox.snapshot().dspEpoch);
-    EXPECT_TRUE(c.engine->currentEQBypass);
+    EXPECT_TRUE(dsp.dspShadow().bypass);
+    EXPECT_EQ(dsp.writerLastAppliedDSPEpoch, c.state().engine->mainStateBox.snapshot().dspEpoch);
+    EXPECT_TRUE(c.state().engine->currentEQBypass);
 }
 
 TEST(CoreControllerPush, ANewlyPlayingAppWakesSoftStandbyAndOneThatPlayedBeforeDoesNot) {
@@ -160,10 +160,10 @@ TEST(CoreControllerPush, ANewlyPlayingAppWakesSoftStandbyAndOneThatPlayedBeforeD
     ControllerWorld w;
     auto& c = *w.controller;
     c.start(false, false);
-    auto& e = *c.engine;
+    auto& e = *c.state().engine;
     EngineTestAccess::setSoftSilentStandby(e, true);
     // Not one of the machine's players, which the start already listed.
-    c.audioApps = {playingApp("com.example.newcomer")};
+    heldState(c).audioApps = {playingApp("com.example.newcomer")};
     c.pushMixerState(false);
     EXPECT_FALSE(e.isInSoftSilentStandby());
 
@@ -175,22 +175,22 @@ TEST(CoreControllerPush, ANewlyPlayingAppWakesSoftStandbyAndOneThatPlayedBeforeD
 TEST(CoreControllerPush, WithTheEngineOffAPushOnlyStoresTheValues) {
     ControllerWorld w;
     auto& c = *w.controller;
-    auto& e = *c.engine;
+    auto& e = *c.state().engine;
     ASSERT_FALSE(e.desiredOn());
     EngineTestAccess::setSoftSilentStandby(e, true);
-    c.audioApps = {playingApp("com.example.player")};
-    c.soloAppKey = "com.example.player";
+    heldState(c).audioApps = {playingApp("com.example.player")};
+    heldState(c).soloAppKey = "com.example.player";
     c.pushMixerState(true);
     EXPECT_TRUE(e.isInSoftSilentStandby()) << "no wake while processing is off";
-    EXPECT_EQ(e.currentSoloAppKey, c.soloAppKey);
-    EXPECT_EQ(e.mainStateBox.snapshot().soloAppKey, c.soloAppKey);
+    EXPECT_EQ(e.currentSoloAppKey, c.state().soloAppKey);
+    EXPECT_EQ(e.mainStateBox.snapshot().soloAppKey, c.state().soloAppKey);
     EXPECT_TRUE(e.currentPopoverVisible);
 }
 
 TEST(CoreControllerPush, TheSoftwareMasterFollowsTheTaper) {
     ControllerWorld w;
     auto& c = *w.controller;
-    ASSERT_FALSE(c.canHardwareControlMasterVolume) << "the speakers have no hardware volume";
+    ASSERT_FALSE(c.state().canHardwareControlMasterVolume) << "the speakers have no hardware volume";
     ASSERT_TRUE(c.isSoftwareMasterVolumeActive());
     struct Case {
         float volume;
@@ -201,19 +201,19 @@ TEST(CoreControllerPush, TheSoftwareMasterFollowsTheTaper) {
     const Case cases[] = {{0.25f, false, 0.09375, true}, {0.997f, false, 0.996, false}, {0.0005f, false, 0, true},
                           {0.9995f, false, 1.0, false},  {0.8f, true, 0, true}};
     for (const Case& k : cases) {
-        c.masterVolume = k.volume;
-        c.masterMuted = k.muted;
+        heldState(c).masterVolume = k.volume;
+        heldState(c).masterMuted = k.muted;
         c.pushSoftwareMasterGain();
-        EXPECT_NEAR(c.engine->currentSoftwareMasterGain, k.gain, 1e-5) << k.volume;
-        EXPECT_EQ(c.engine->currentSoftwareMasterAttenuating, k.attenuating) << k.volume;
-        EXPECT_EQ(c.engine->currentSoftwareMasterMuted, k.muted) << k.volume;
+        EXPECT_NEAR(c.state().engine->currentSoftwareMasterGain, k.gain, 1e-5) << k.volume;
+        EXPECT_EQ(c.state().engine->currentSoftwareMasterAttenuating, k.attenuating) << k.volume;
+        EXPECT_EQ(c.state().engine->currentSoftwareMasterMuted, k.muted) << k.volume;
         EXPECT_EQ(c.isSoftwareMasterAttenuating(), k.attenuating) << k.volume;
     }
 
-    c.softwareMasterVolumeEnabled = false;
-    c.masterVolume = 0.25f;
+    heldState(c).softwareMasterVolumeEnabled = false;
+    heldState(c).masterVolume = 0.25f;
     c.pushSoftwareMasterGain();
-    EXPECT_EQ(c.engine->currentSoftwareMasterGain, 1.0) << "inactive: unity";
+    EXPECT_EQ(c.state().engine->currentSoftwareMasterGain, 1.0) << "inactive: unity";
 }
 
 TEST(CoreControllerPush, ARouteDeviceWithAHardwareVolumeAlwaysGetsUnityGain) {
@@ -223,17 +223,17 @@ TEST(CoreControllerPush, ARouteDeviceWithAHardwareVolumeAlwaysGetsUnityGain) {
     const auto headphones = makeAudioDeviceInfo(ControllerWorld::deviceID("Headphones"));
     ASSERT_TRUE(headset && headphones);
     for (const auto& uid : {headset->uid, headphones->uid}) {
-        c.softwareDeviceVolumes[uid] = 0.25f;
-        c.softwareDeviceMutes[uid] = false;
+        heldState(c).softwareDeviceVolumes[uid] = 0.25f;
+        heldState(c).softwareDeviceMutes[uid] = false;
     }
     EXPECT_EQ(c.routeSoftwareMaster(*headset), (std::pair{1.0, false}));
     const auto [gain, muted] = c.routeSoftwareMaster(*headphones);
     EXPECT_NEAR(gain, 0.09375, 1e-6);
     EXPECT_FALSE(muted);
-    c.softwareDeviceMutes[headphones->uid] = true;
+    heldState(c).softwareDeviceMutes[headphones->uid] = true;
     EXPECT_EQ(c.routeSoftwareMaster(*headphones), (std::pair{0.0, true}));
-    c.softwareDeviceVolumes.clear();
-    c.softwareDeviceMutes.clear();
+    heldState(c).softwareDeviceVolumes.clear();
+    heldState(c).softwareDeviceMutes.clear();
     EXPECT_EQ(c.routeSoftwareMaster(*headphones), (std::pair{1.0, false})) << "never set";
 }
 
@@ -242,98 +242,99 @@ TEST(CoreControllerPush, ASoloedBandSilencesEveryRouteLoudness) {
     auto& c = *w.controller;
     const auto headphones = makeAudioDeviceInfo(ControllerWorld::deviceID("Headphones"));
     ASSERT_TRUE(headphones);
-    c.loudnessEnabled = true;
-    c.softwareDeviceVolumes[headphones->uid] = 0.05f;
+    c.toggleLoudness();
+    heldState(c).softwareDeviceVolumes[headphones->uid] = 0.05f;
     EXPECT_EQ(c.routeLoudnessAmount(*headphones), 1.0);
-    c.soloBandID = UUID::random();
+    heldState(c).soloBandID = UUID::random();
     EXPECT_EQ(c.routeLoudnessAmount(*headphones), 0.0);
 }
 
 TEST(CoreControllerPush, AutomaticHeadphoneCrossfeedPlaysStudioOnHeadphonesOnly) {
     ControllerWorld w;
     auto& c = *w.controller;
-    auto& e = *c.engine;
-    c.preset.crossfeed = CrossfeedMode::studio;
+    auto& e = *c.state().engine;
+    w.editCurve([](EQPreset& p) { p.crossfeed = CrossfeedMode::studio; });
     struct Case {
         bool automatic, headphones;
         CrossfeedMode expected;
     };
     for (const Case& k : {Case{true, true, CrossfeedMode::studio}, Case{true, false, CrossfeedMode::off},
                           Case{false, false, CrossfeedMode::studio}}) {
-        c.autoHeadphoneCrossfeed = k.automatic;
+        if (c.state().autoHeadphoneCrossfeed != k.automatic) c.toggleAutoHeadphoneCrossfeed();
         e.mainIsHeadphones = k.headphones;
         c.pushDSPState();
-        EXPECT_EQ(e.dsp->shadowCrossfeed, k.expected) << k.automatic << k.headphones;
+        EXPECT_EQ(e.dsp->dspShadow().crossfeed, k.expected) << k.automatic << k.headphones;
     }
-    c.preset.crossfeed.reset();
+    w.editCurve([](EQPreset& p) { p.crossfeed.reset(); });
     e.mainIsHeadphones = true;
     c.pushDSPState();
-    EXPECT_EQ(e.dsp->shadowCrossfeed, CrossfeedMode::off) << "a preset without a mode";
+    EXPECT_EQ(e.dsp->dspShadow().crossfeed, CrossfeedMode::off) << "a preset without a mode";
 }
 
 TEST(CoreControllerPush, TheSpectrumIsCapturedOnlyWhileTheEditorShowsAndProcessingIsOn) {
     ControllerWorld w;
     auto& c = *w.controller;
-    auto& e = *c.engine;
-    c.spectrumEnabled = true;
-    c.isEditorOpen = true;
-    c.isEditorOccludedOrHidden = true;
+    auto& e = *c.state().engine;
+    ASSERT_TRUE(c.state().spectrumEnabled);
+    c.setUIVisibility(false, true, true);
     c.pushDSPState();
     EXPECT_FALSE(e.currentCaptureSpectrum) << "occluded";
-    c.isEditorOccludedOrHidden = false;
+    c.setUIVisibility(false, true, false);
     c.pushDSPState();
     EXPECT_TRUE(e.currentCaptureSpectrum);
-    c.isOn = false;
-    c.soloBandID = UUID::random();
+    c.setEnabled(false);
+    c.toggleBandSolo(UUID::random());
+    ASSERT_FALSE(c.state().isOn);
     c.pushDSPState();
     EXPECT_FALSE(e.currentCaptureSpectrum);
-    EXPECT_EQ(e.currentSoloID, c.soloBandID) << "the rest is still pushed";
+    EXPECT_EQ(e.currentSoloID, c.state().soloBandID) << "the rest is still pushed";
 }
 
 TEST(CoreControllerPush, AnOutputMissingFromTheListIsBuiltInOnlyByAMacBookNameOffBluetoothAndHeadphones) {
     ControllerWorld w;
     auto& c = *w.controller;
-    c.outputDevices.clear();
-    c.currentDeviceName = "Alice's MACBOOK Pro Speakers";
-    c.currentDeviceIsBT = false;
-    c.currentDeviceIsHeadphones = false;
+    heldState(c).outputDevices.clear();
+    heldState(c).currentDeviceName = "Alice's MACBOOK Pro Speakers";
+    heldState(c).currentDeviceIsBT = false;
+    heldState(c).currentDeviceIsHeadphones = false;
     c.pushDSPState();
-    const double builtIn = c.engine->mainStateBox.snapshot().defaultBassMagicCutoffHz;
-    EXPECT_EQ(builtIn, EQPreset::adaptiveBassMagicCutoffHz(std::nullopt, c.currentDeviceName, true, false));
-    c.currentDeviceIsBT = true;
+    const double builtIn = c.state().engine->mainStateBox.snapshot().defaultBassMagicCutoffHz;
+    EXPECT_EQ(builtIn,
+              EQPreset::adaptiveBassMagicCutoffHz(std::nullopt, c.state().currentDeviceName, true, false));
+    heldState(c).currentDeviceIsBT = true;
     c.pushDSPState();
-    EXPECT_EQ(c.engine->mainStateBox.snapshot().defaultBassMagicCutoffHz,
-              EQPreset::adaptiveBassMagicCutoffHz(std::nullopt, c.currentDeviceName, false, false));
+    EXPECT_EQ(c.state().engine->mainStateBox.snapshot().defaultBassMagicCutoffHz,
+              EQPreset::adaptiveBassMagicCutoffHz(std::nullopt, c.state().currentDeviceName, false, false));
 }
 
 TEST(CoreControllerPush, LoudnessFollowsTheShownVolumeAndStopsForBypassOrSolo) {
     ControllerWorld w;
     auto& c = *w.controller;
-    c.loudnessEnabled = true;
-    c.masterVolume = 0.05f;
+    heldState(c).loudnessEnabled = true;
+    heldState(c).masterVolume = 0.05f;
     EXPECT_EQ(c.currentLoudnessAmount(), 1.0);
-    c.masterMuted = true;
-    c.masterVolume = 0.9f;
+    heldState(c).masterMuted = true;
+    heldState(c).masterVolume = 0.9f;
     EXPECT_EQ(c.currentLoudnessAmount(), 1.0) << "muted counts as silent";
-    c.isMomentaryBypassed = true;
+    heldState(c).isMomentaryBypassed = true;
     EXPECT_EQ(c.currentLoudnessAmount(), 0.0);
-    c.isMomentaryBypassed = false;
-    c.masterMuted = false;
+    heldState(c).isMomentaryBypassed = false;
+    heldState(c).masterMuted = false;
     EXPECT_EQ(c.currentLoudnessAmount(), 0.0) << "0.9 is above the curve";
 }
 
 TEST(CoreControllerPush, TheFocusBubbleShowsFocusOrDuckingUnlessSoloedOrOff) {
     ControllerWorld w;
     auto& c = *w.controller;
-    c.isAutoDuckingActive = true;
+    heldState(c).isAutoDuckingActive = true;
     EXPECT_TRUE(c.isFocusBubbleActive());
-    c.soloAppKey = "a";
-    c.focusAppKey = "b";
+    heldState(c).soloAppKey = "a";
+    heldState(c).focusAppKey = "b";
     EXPECT_FALSE(c.isFocusBubbleActive());
-    c.soloAppKey.reset();
-    c.isAutoDuckingActive = false;
+    heldState(c).soloAppKey.reset();
+    heldState(c).isAutoDuckingActive = false;
     EXPECT_TRUE(c.isFocusBubbleActive());
-    c.mixerEnabled = false;
+    heldState(c).mixerEnabled = false;
     EXPECT_FALSE(c.isFocusBubbleActive());
 }
 

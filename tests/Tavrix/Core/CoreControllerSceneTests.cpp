@@ -33,40 +33,40 @@ struct SceneWorld : StartedControllerWorld {
 TEST(CoreControllerScenes, PlaybackSelectsTheScenePresetAndStoppingRestoresTheBaseThreeSecondsLater) {
     SceneWorld w;
     auto& c = *w.controller;
-    const std::string base = c.activePresetID;
+    const std::string base = c.state().activePresetID;
     ASSERT_NE(base, cinema);
     c.setAppSceneRule(videoPlayer, cinema);
-    ASSERT_TRUE(c.autoAppScenesEnabled);
-    EXPECT_EQ(c.activePresetID, base) << "the player is not playing yet";
+    ASSERT_TRUE(c.state().autoAppScenesEnabled);
+    EXPECT_EQ(c.state().activePresetID, base) << "the player is not playing yet";
 
     w.hw->setPlaying(501, true);
     w.settle();
-    EXPECT_EQ(c.activePresetID, cinema);
-    EXPECT_EQ(c.activeAutoSceneAppKey, videoPlayer);
-    EXPECT_EQ(c.activeAutoScenePresetID, cinema);
+    EXPECT_EQ(c.state().activePresetID, cinema);
+    EXPECT_EQ(c.state().activeAutoSceneAppKey, videoPlayer);
+    EXPECT_EQ(c.state().activeAutoScenePresetID, cinema);
     EXPECT_EQ(w.lines("Auto-Scene activate '"), 1);
     EXPECT_EQ(w.lines("(" + videoPlayer + ") -> preset '" + cinema + "'"), 1);
-    EXPECT_EQ(c.undoStack.undoCount(), 0u) << "an automatic switch is no undo step";
+    EXPECT_EQ(c.state().undoStack.undoCount(), 0u) << "an automatic switch is no undo step";
 
     w.hw->setPlaying(501, false);
     w.settle();
-    ASSERT_TRUE(c.appSceneTimerWorkItem);
+    ASSERT_TRUE(c.state().appSceneTimerWorkItem);
     w.manual->advance(2.75);
-    EXPECT_EQ(c.activePresetID, cinema) << "not before the debounce";
+    EXPECT_EQ(c.state().activePresetID, cinema) << "not before the debounce";
     w.manual->advance(0.2);
-    EXPECT_EQ(c.activePresetID, base);
+    EXPECT_EQ(c.state().activePresetID, base);
     EXPECT_EQ(w.lines("Auto-Scene restore device base preset '" + base + "'"), 1);
-    EXPECT_FALSE(c.activeAutoSceneAppKey);
+    EXPECT_FALSE(c.state().activeAutoSceneAppKey);
     EXPECT_EQ(w.lines("Auto-Scene activate '"), 1);
 }
 
 TEST(CoreControllerScenes, ASceneWhosePresetIsActiveSelectsAndLogsNothing) {
     SceneWorld w;
     auto& c = *w.controller;
-    c.setAppSceneRule(videoPlayer, c.activePresetID);
+    c.setAppSceneRule(videoPlayer, c.state().activePresetID);
     w.hw->setPlaying(501, true);
     w.settle();
-    EXPECT_EQ(c.activeAutoSceneAppKey, videoPlayer);
+    EXPECT_EQ(c.state().activeAutoSceneAppKey, videoPlayer);
     EXPECT_EQ(w.lines("Auto-Scene"), 0);
 }
 
@@ -76,27 +76,27 @@ TEST(CoreControllerScenes, ExcludingTheSceneAppEndsItsCandidacyAtOnce) {
     c.setAppSceneRule(videoPlayer, cinema);
     w.hw->setPlaying(501, true);
     w.settle();
-    ASSERT_EQ(c.activeAutoSceneAppKey, videoPlayer);
+    ASSERT_EQ(c.state().activeAutoSceneAppKey, videoPlayer);
     c.toggleAppExcluded(videoPlayer, "Player");
-    EXPECT_NE(c.activeAutoSceneAppKey, videoPlayer);
+    EXPECT_NE(c.state().activeAutoSceneAppKey, videoPlayer);
 }
 
 TEST(CoreControllerScenes, OnlyTheFirstRuleSwitchesScenesOn) {
     SceneWorld w;
     auto& c = *w.controller;
     c.setAppSceneRule(videoPlayer, cinema);
-    EXPECT_TRUE(c.autoAppScenesEnabled);
+    EXPECT_TRUE(c.state().autoAppScenesEnabled);
     c.setAutoAppScenesEnabled(false);
     c.setAppSceneRule("com.example.voice", night);
-    EXPECT_FALSE(c.autoAppScenesEnabled);
-    EXPECT_EQ(c.appSceneRules.size(), 2u);
+    EXPECT_FALSE(c.state().autoAppScenesEnabled);
+    EXPECT_EQ(c.state().appSceneRules.size(), 2u);
 
     w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
-    c.persistence->waitForQueuedWrites();
-    EXPECT_EQ(w.settings.load().mixer.appSceneRules, c.appSceneRules);
+    c.state().persistence->waitForQueuedWrites();
+    EXPECT_EQ(w.settings.load().mixer.appSceneRules, c.state().appSceneRules);
 
     c.setAppSceneRule("com.example.voice", std::nullopt);
-    EXPECT_EQ(c.appSceneRules.count("com.example.voice"), 0u);
+    EXPECT_EQ(c.state().appSceneRules.count("com.example.voice"), 0u);
 }
 
 TEST(CoreControllerScenes, InvalidSceneRulesAreRefusedSilently) {
@@ -108,13 +108,13 @@ TEST(CoreControllerScenes, InvalidSceneRulesAreRefusedSilently) {
     c.setAppSceneRule(videoPlayer, std::string("\n"));
     c.applyRecommendedAppScenes({});
     c.clearAllAppSceneRules();
-    EXPECT_TRUE(c.appSceneRules.empty());
-    EXPECT_FALSE(c.autoAppScenesEnabled);
+    EXPECT_TRUE(c.state().appSceneRules.empty());
+    EXPECT_FALSE(c.state().autoAppScenesEnabled);
     EXPECT_EQ(w.stateChanges, 0);
 
     c.setAppSceneRule(std::string(200, 'k'), cinema);
-    ASSERT_EQ(c.appSceneRules.size(), 1u);
-    EXPECT_EQ(c.appSceneRules.begin()->first.size(), 180u) << "the key is cut to 180 characters";
+    ASSERT_EQ(c.state().appSceneRules.size(), 1u);
+    EXPECT_EQ(c.state().appSceneRules.begin()->first.size(), 180u) << "the key is cut to 180 characters";
 }
 
 TEST(CoreControllerScenes, RecommendedScenesNeverOverwriteARule) {
@@ -124,30 +124,30 @@ TEST(CoreControllerScenes, RecommendedScenesNeverOverwriteARule) {
     c.setAutoAppScenesEnabled(false);
     w.resetCounts();
     c.applyRecommendedAppScenes({{videoPlayer, night}});
-    EXPECT_EQ(c.appSceneRules.at(videoPlayer), cinema);
-    EXPECT_FALSE(c.autoAppScenesEnabled);
+    EXPECT_EQ(c.state().appSceneRules.at(videoPlayer), cinema);
+    EXPECT_FALSE(c.state().autoAppScenesEnabled);
     EXPECT_EQ(w.stateChanges, 0);
 
     c.applyRecommendedAppScenes({{videoPlayer, night}, {"com.example.voice", night}, {"com.example.other", "nope"}});
-    EXPECT_EQ(c.appSceneRules.at("com.example.voice"), night);
-    EXPECT_EQ(c.appSceneRules.count("com.example.other"), 0u);
-    EXPECT_TRUE(c.autoAppScenesEnabled);
+    EXPECT_EQ(c.state().appSceneRules.at("com.example.voice"), night);
+    EXPECT_EQ(c.state().appSceneRules.count("com.example.other"), 0u);
+    EXPECT_TRUE(c.state().autoAppScenesEnabled);
 
     c.clearAllAppSceneRules();
-    EXPECT_TRUE(c.appSceneRules.empty());
-    EXPECT_TRUE(c.autoAppScenesEnabled) << "the switch is left alone";
+    EXPECT_TRUE(c.state().appSceneRules.empty());
+    EXPECT_TRUE(c.state().autoAppScenesEnabled) << "the switch is left alone";
 }
 
 TEST(CoreControllerDeviceProfiles, SwitchingProfilesOnMapsTheCurrentOutputAtOnce) {
     SceneWorld w;
     auto& c = *w.controller;
     c.toggleAutoDeviceProfiles();
-    ASSERT_FALSE(c.autoDeviceProfiles);
-    c.devicePresetMap.clear();
+    ASSERT_FALSE(c.state().autoDeviceProfiles);
+    heldState(c).devicePresetMap.clear();
     c.toggleAutoDeviceProfiles();
-    EXPECT_EQ(c.devicePresetMap.at("Speakers"), c.activePresetID);
-    c.persistence->waitForQueuedWrites();
-    EXPECT_EQ(w.settings.load().presets.devicePresetMap.at("Speakers"), c.activePresetID);
+    EXPECT_EQ(c.state().devicePresetMap.at("Speakers"), c.state().activePresetID);
+    c.state().persistence->waitForQueuedWrites();
+    EXPECT_EQ(w.settings.load().presets.devicePresetMap.at("Speakers"), c.state().activePresetID);
 }
 
 TEST(CoreControllerDeviceProfiles, ARouteDeviceMappedForTheFirstTimeIsSavedOnce) {
@@ -155,31 +155,32 @@ TEST(CoreControllerDeviceProfiles, ARouteDeviceMappedForTheFirstTimeIsSavedOnce)
     auto& c = *w.controller;
     EQPreset mine = EQPreset::flat();
     mine.preamp = -5;
-    c.presets.insert(c.presets.begin(), NamedPreset{"user_0000000A", "Headphones", false, mine});
+    heldState(c).presets.insert(c.state().presets.begin(),
+                                NamedPreset{"user_0000000A", "Headphones", false, mine});
     const auto headphones = makeAudioDeviceInfo(ControllerWorld::deviceID("Headphones"));
     ASSERT_TRUE(headphones);
-    c.devicePresetMap.erase("Headphones");
+    heldState(c).devicePresetMap.erase("Headphones");
     const auto presetsFile = w.settings.file("presets.json");
 
     std::filesystem::remove(presetsFile);
     EXPECT_EQ(c.routePreset(*headphones), mine);
-    EXPECT_EQ(c.devicePresetMap.at("Headphones"), "user_0000000A");
+    EXPECT_EQ(c.state().devicePresetMap.at("Headphones"), "user_0000000A");
     w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
-    c.persistence->waitForQueuedWrites();
+    c.state().persistence->waitForQueuedWrites();
     ASSERT_TRUE(std::filesystem::exists(presetsFile));
     EXPECT_EQ(w.settings.load().presets.devicePresetMap.at("Headphones"), "user_0000000A");
 
     std::filesystem::remove(presetsFile);
     EXPECT_EQ(c.routePreset(*headphones), mine);
     w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
-    c.persistence->waitForQueuedWrites();
+    c.state().persistence->waitForQueuedWrites();
     EXPECT_FALSE(std::filesystem::exists(presetsFile)) << "nothing new to save";
 
-    c.preset.preamp = -2;
-    c.activePresetID = "user_0000000A";
+    heldState(c).preset.preamp = -2;
+    heldState(c).activePresetID = "user_0000000A";
     EXPECT_EQ(c.routePreset(*headphones).preamp, -2) << "the active preset plays with its unsaved edits";
     c.toggleAutoDeviceProfiles();
-    EXPECT_EQ(c.routePreset(*headphones), c.preset);
+    EXPECT_EQ(c.routePreset(*headphones), c.state().preset);
 }
 
 } // namespace

@@ -9,16 +9,16 @@ namespace {
 
 struct SwitchWorld : ControllerWorld {
     explicit SwitchWorld(bool processing = true) {
-        controller->onHotKeysChanged = [this] { ++hotKeyChanges; };
+        controller->setOnHotKeysChanged([this] { ++hotKeyChanges; });
         controller->start(false, !processing);
         manual->runUntilIdle();
-        controller->persistence->waitForQueuedWrites();
+        controller->state().persistence->waitForQueuedWrites();
         resetCounts();
         hotKeyChanges = 0;
         settings.lines->clear();
     }
     MixerSettings saved() {
-        controller->persistence->waitForQueuedWrites();
+        controller->state().persistence->waitForQueuedWrites();
         return settings.load().mixer;
     }
     int logLines(const std::string& line) const { return int(std::count(settings.lines->begin(), settings.lines->end(), line)); }
@@ -30,7 +30,7 @@ TEST(CoreControllerSettingsSwitches, ResettingTheBindingsRestoresTheDefaultsAndS
     auto& c = *w.controller;
     c.handleCommand(1, UICommand::SetHotKeysEnabled{{false}});
     c.handleCommand(2, UICommand::UpdateHotKeyBinding{HotKeyBinding{7, 0x100, false}, HotKeyAction::toggleEQ});
-    EXPECT_EQ(c.hotKeyBindings.at(HotKeyAction::toggleEQ), (HotKeyBinding{7, 0x100, false}));
+    EXPECT_EQ(c.state().hotKeyBindings.at(HotKeyAction::toggleEQ), (HotKeyBinding{7, 0x100, false}));
     w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
     ASSERT_FALSE(w.saved().hotKeysEnabled);
     w.hotKeyChanges = w.stateChanges = 0;
@@ -40,10 +40,10 @@ TEST(CoreControllerSettingsSwitches, ResettingTheBindingsRestoresTheDefaultsAndS
         {HotKeyAction::toggleMixer, 46}, {HotKeyAction::toggleEQ, 14}, {HotKeyAction::toggleMicLock, 40},
         {HotKeyAction::toggleAB, 0},     {HotKeyAction::toggleFocusBubble, 3},
     };
-    ASSERT_EQ(c.hotKeyBindings.size(), std::size(defaults));
+    ASSERT_EQ(c.state().hotKeyBindings.size(), std::size(defaults));
     for (const auto& [action, keyCode] : defaults)
-        EXPECT_EQ(c.hotKeyBindings.at(action), (HotKeyBinding{keyCode, 0x1800, true}));
-    EXPECT_TRUE(c.hotKeysEnabled);
+        EXPECT_EQ(c.state().hotKeyBindings.at(action), (HotKeyBinding{keyCode, 0x1800, true}));
+    EXPECT_TRUE(c.state().hotKeysEnabled);
     EXPECT_EQ(w.hotKeyChanges, 1);
     EXPECT_EQ(w.stateChanges, 1);
 
@@ -51,16 +51,16 @@ TEST(CoreControllerSettingsSwitches, ResettingTheBindingsRestoresTheDefaultsAndS
     w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
     const MixerSettings saved = w.saved();
     EXPECT_TRUE(saved.hotKeysEnabled);
-    EXPECT_EQ(saved.hotKeyBindings, c.hotKeyBindings);
+    EXPECT_EQ(saved.hotKeyBindings, c.state().hotKeyBindings);
 }
 
 TEST(CoreControllerSettingsSwitches, HotKeysSwitchedToTheirCurrentStateChangeNothing) {
     SwitchWorld w;
     auto& c = *w.controller;
-    c.setHotKeysEnabled(c.hotKeysEnabled);
+    c.setHotKeysEnabled(c.state().hotKeysEnabled);
     EXPECT_EQ(w.hotKeyChanges, 0);
     EXPECT_EQ(w.stateChanges, 0);
-    c.setHotKeysEnabled(!c.hotKeysEnabled);
+    c.setHotKeysEnabled(!c.state().hotKeysEnabled);
     EXPECT_EQ(w.hotKeyChanges, 1);
     EXPECT_EQ(w.stateChanges, 1);
 }
@@ -91,7 +91,7 @@ TEST(CoreControllerSettingsSwitches, ASurroundPolicyChangeRebuildsOnlyARunningEn
         ASSERT_EQ(e.desiredOn(), processing);
         e.rebuildWorkItem = {};
         c.handleCommand(1, UICommand::SetSurroundPolicy{{SurroundAudioPolicy::stereoEQPassThrough}});
-        EXPECT_EQ(c.surroundPolicy, SurroundAudioPolicy::stereoEQPassThrough);
+        EXPECT_EQ(c.state().surroundPolicy, SurroundAudioPolicy::stereoEQPassThrough);
         EXPECT_EQ(e.currentSurroundPolicy, SurroundAudioPolicy::stereoEQPassThrough);
         EXPECT_EQ(w.stateChanges, 1);
         EXPECT_EQ(bool(e.rebuildWorkItem), processing);
@@ -129,9 +129,9 @@ TEST(CoreControllerSettingsSwitches, AutomaticCrossfeedIsPausedOnlyOffHeadphones
     SwitchWorld w;
     auto& c = *w.controller;
     for (const Case& k : cases) {
-        c.autoHeadphoneCrossfeed = k.autoCrossfeed;
-        c.currentDeviceIsHeadphones = k.headphones;
-        c.preset.crossfeed = k.crossfeed;
+        if (c.state().autoHeadphoneCrossfeed != k.autoCrossfeed) c.toggleAutoHeadphoneCrossfeed();
+        heldState(c).currentDeviceIsHeadphones = k.headphones;
+        w.editCurve([&](EQPreset& p) { p.crossfeed = k.crossfeed; });
         EXPECT_EQ(c.isAutoCrossfeedPaused(), k.paused)
             << k.autoCrossfeed << k.headphones << (k.crossfeed ? int(*k.crossfeed) : -1);
     }

@@ -39,15 +39,15 @@ TEST(CoreControllerUndo, ADragIsOneStepThatKeepsItsFirstBaseline) {
     }
     c.handleCommand(11, UICommand::ApplyPreset{withGain(start, 5), std::nullopt, Mode::Coalesced{"drag"}});
     c.handleCommand(12, UICommand::CommitUndoTransaction{});
-    EXPECT_TRUE(c.canUndo);
-    EXPECT_EQ(c.undoStack.undoCount(), 1u);
+    EXPECT_TRUE(c.state().canUndo);
+    EXPECT_EQ(c.state().undoStack.undoCount(), 1u);
 
     c.handleCommand(13, UICommand::Undo{});
-    EXPECT_EQ(c.preset.bands[0].gain, 0) << "back to before the drag, past the second begin";
-    EXPECT_FALSE(c.canUndo);
-    EXPECT_TRUE(c.canRedo);
+    EXPECT_EQ(c.state().preset.bands[0].gain, 0) << "back to before the drag, past the second begin";
+    EXPECT_FALSE(c.state().canUndo);
+    EXPECT_TRUE(c.state().canRedo);
     c.handleCommand(14, UICommand::Redo{});
-    EXPECT_EQ(c.preset.bands[0].gain, 5);
+    EXPECT_EQ(c.state().preset.bands[0].gain, 5);
 }
 
 TEST(CoreControllerUndo, ADragThatEndsWhereItBeganLeavesNoStep) {
@@ -59,8 +59,8 @@ TEST(CoreControllerUndo, ADragThatEndsWhereItBeganLeavesNoStep) {
     c.handleCommand(2, UICommand::ApplyPreset{withGain(start, 3), std::nullopt, Mode::None{}});
     c.handleCommand(3, UICommand::ApplyPreset{start, std::nullopt, Mode::None{}});
     c.handleCommand(4, UICommand::CommitUndoTransaction{});
-    EXPECT_FALSE(c.canUndo);
-    EXPECT_EQ(c.undoStack.undoCount(), 0u);
+    EXPECT_FALSE(c.state().canUndo);
+    EXPECT_EQ(c.state().undoStack.undoCount(), 0u);
 }
 
 TEST(CoreControllerUndo, UndoAcrossASlotSwitchRestoresBothSlotsAndTheActiveOne) {
@@ -68,30 +68,30 @@ TEST(CoreControllerUndo, UndoAcrossASlotSwitchRestoresBothSlotsAndTheActiveOne) 
     auto& c = *w.controller;
     const EQPreset a = w.curve({1}), b = w.curve({-1});
     w.useLibrary({w.entry("user_1", a)}, "user_1");
-    c.slotBPreset = b;
+    heldState(c).slotBPreset = b;
 
     // The switch as the A/B control performs it, recorded as one step.
     const auto before = c.makeUndoSnapshot();
-    c.slotAPreset = c.preset;
-    c.activeSlot = ABSlot::b;
-    c.preset = c.slotBPreset;
+    heldState(c).slotAPreset = c.state().preset;
+    heldState(c).activeSlot = ABSlot::b;
+    heldState(c).preset = c.state().slotBPreset;
     c.recordUndo(before);
     c.handleCommand(1, UICommand::ApplyPreset{withGain(b, -6), std::nullopt, Mode::Discrete{}});
-    EXPECT_EQ(c.slotBPreset.bands[0].gain, -6);
+    EXPECT_EQ(c.state().slotBPreset.bands[0].gain, -6);
 
     c.handleCommand(2, UICommand::Undo{});
     c.handleCommand(3, UICommand::Undo{});
-    EXPECT_EQ(c.activeSlot, ABSlot::a);
-    EXPECT_EQ(c.preset, a);
-    EXPECT_EQ(c.slotAPreset, a);
-    EXPECT_EQ(c.slotBPreset, b);
+    EXPECT_EQ(c.state().activeSlot, ABSlot::a);
+    EXPECT_EQ(c.state().preset, a);
+    EXPECT_EQ(c.state().slotAPreset, a);
+    EXPECT_EQ(c.state().slotBPreset, b);
 
     c.handleCommand(4, UICommand::Redo{});
     c.handleCommand(5, UICommand::Redo{});
-    EXPECT_EQ(c.activeSlot, ABSlot::b);
-    EXPECT_EQ(c.preset, withGain(b, -6));
-    EXPECT_EQ(c.slotBPreset, withGain(b, -6));
-    EXPECT_EQ(c.slotAPreset, a);
+    EXPECT_EQ(c.state().activeSlot, ABSlot::b);
+    EXPECT_EQ(c.state().preset, withGain(b, -6));
+    EXPECT_EQ(c.state().slotBPreset, withGain(b, -6));
+    EXPECT_EQ(c.state().slotAPreset, a);
 }
 
 TEST(CoreControllerUndo, UndoEndsABandSoloAndTheRunningSceneAndKeepsASelectionThatExists) {
@@ -100,24 +100,25 @@ TEST(CoreControllerUndo, UndoEndsABandSoloAndTheRunningSceneAndKeepsASelectionTh
     const EQPreset start = w.curve({1, 2});
     w.useLibrary({w.entry("user_1", start)}, "user_1");
     c.handleCommand(1, UICommand::AddBand{2000, 3});
-    c.selectedBandID = start.bands[1].id;
-    c.soloBandID = start.bands[0].id;
-    c.activeAutoSceneAppKey = "com.example.game";
-    c.activeAutoSceneAppName = "Game";
-    c.activeAutoScenePresetID = "user_1";
-    c.quickEQOffset.bassDB = 0.04;
+    heldState(c).selectedBandID = start.bands[1].id;
+    heldState(c).soloBandID = start.bands[0].id;
+    heldState(c).activeAutoSceneAppKey = "com.example.game";
+    heldState(c).activeAutoSceneAppName = "Game";
+    heldState(c).activeAutoScenePresetID = "user_1";
+    heldState(c).quickEQOffset.bassDB = 0.04;
 
     c.handleCommand(2, UICommand::Undo{});
-    EXPECT_EQ(c.preset, start);
-    EXPECT_FALSE(c.soloBandID);
-    EXPECT_FALSE(c.activeAutoSceneAppKey || c.activeAutoSceneAppName || c.activeAutoScenePresetID);
-    EXPECT_EQ(c.selectedBandID, start.bands[0].id) << "the snapshot's own selection";
-    EXPECT_EQ(c.engine->currentPreset, start);
+    EXPECT_EQ(c.state().preset, start);
+    EXPECT_FALSE(c.state().soloBandID);
+    EXPECT_FALSE(c.state().activeAutoSceneAppKey || c.state().activeAutoSceneAppName ||
+                 c.state().activeAutoScenePresetID);
+    EXPECT_EQ(c.state().selectedBandID, start.bands[0].id) << "the snapshot's own selection";
+    EXPECT_EQ(c.state().engine->currentPreset, start);
     EXPECT_EQ(w.find("user_1")->preset, start) << "slot A's library entry takes the restored curve";
 
     c.handleCommand(3, UICommand::Redo{});
-    EXPECT_EQ(c.preset.bands.size(), 3u);
-    EXPECT_EQ(c.quickEQOffset.bassDB, 0) << "restored offsets are normalized";
+    EXPECT_EQ(c.state().preset.bands.size(), 3u);
+    EXPECT_EQ(c.state().quickEQOffset.bassDB, 0) << "restored offsets are normalized";
 }
 
 TEST(CoreControllerUndo, UndoingPastADeletionNeverWritesTheDeletedCurveIntoAnotherPreset) {
@@ -136,20 +137,20 @@ TEST(CoreControllerUndo, UndoingPastADeletionNeverWritesTheDeletedCurveIntoAnoth
     c.handleCommand(5, UICommand::SelectPreset{"user_1", false});
     ASSERT_EQ(w.find("user_2")->preset, userTwoCurves.back());
     c.handleCommand(6, UICommand::DeleteActiveCustomPreset{});
-    ASSERT_EQ(c.activePresetID, "user_2");
+    ASSERT_EQ(c.state().activePresetID, "user_2");
 
     const auto ownCurve = [&] {
         return std::find(userTwoCurves.begin(), userTwoCurves.end(), w.find("user_2")->preset) != userTwoCurves.end();
     };
     int steps = 0;
-    while (c.canUndo && steps < 60) {
+    while (c.state().canUndo && steps < 60) {
         c.handleCommand(10 + steps, UICommand::Undo{});
         ++steps;
         EXPECT_TRUE(ownCurve()) << "after undo " << steps;
-        EXPECT_EQ(c.activePresetID, "user_2");
+        EXPECT_EQ(c.state().activePresetID, "user_2");
     }
     EXPECT_GT(steps, 0) << "user_2's own steps remain";
-    while (c.canRedo && steps < 120) {
+    while (c.state().canRedo && steps < 120) {
         c.handleCommand(100 + steps, UICommand::Redo{});
         ++steps;
         EXPECT_TRUE(ownCurve()) << "after redo";
@@ -172,13 +173,13 @@ TEST(CoreControllerUndo, AStateWhosePresetIsGoneRestoresTheSoundButNoLibraryEntr
     EQUndoSnapshot old = current;
     old.activePresetID = "user_gone";
     old.preset = old.slotAPreset = w.curve({9});
-    c.undoStack.recordDiscreteChange(old, current);
+    heldState(c).undoStack.recordDiscreteChange(old, current);
     c.handleCommand(1, UICommand::Undo{});
-    EXPECT_EQ(c.preset, old.preset);
-    EXPECT_EQ(c.activePresetID, "user_2");
+    EXPECT_EQ(c.state().preset, old.preset);
+    EXPECT_EQ(c.state().activePresetID, "user_2");
     EXPECT_EQ(w.find("user_gone"), nullptr) << "the gone preset does not come back";
     // The undo's save commits what now plays to the active preset, as every save does.
-    EXPECT_EQ(w.find("user_2")->preset, c.preset);
+    EXPECT_EQ(w.find("user_2")->preset, c.state().preset);
 }
 
 } // namespace

@@ -7,12 +7,12 @@ namespace {
 
 struct UpdateWorld : ControllerWorld {
     UpdateWorld() {
-        controller->onUpdateCheckResult = [this](const UpdateCheckOutcome& o) { results.push_back(o); };
+        controller->setOnUpdateCheckResult([this](const UpdateCheckOutcome& o) { results.push_back(o); });
     }
     void start() {
         controller->start(false, false);
         manual->runUntilIdle();
-        controller->persistence->waitForQueuedWrites();
+        controller->state().persistence->waitForQueuedWrites();
         resetCounts();
     }
     std::vector<UpdateCheckOutcome> results;
@@ -25,11 +25,11 @@ TEST(CoreControllerUpdateCheck, ACheckRunsOffTheMainQueueAndReportsItsOutcomeOnc
     w.updateChecker->outcome = UpdateCheckOutcome::Unavailable{UpdateUnavailableReason::UnreachableHost{"example.org"}};
     c.handleCommand(1, UICommand::CheckForUpdatesManual{});
     EXPECT_EQ(w.updateChecker->checks, 0) << "the blocking fetch is queued, not run in the command";
-    EXPECT_TRUE(c.activeUpdateTask);
+    EXPECT_TRUE(c.state().activeUpdateTask);
     w.manual->runUntilIdle();
     EXPECT_EQ(w.updateChecker->checks, 1);
     EXPECT_EQ(w.results, std::vector<UpdateCheckOutcome>{w.updateChecker->outcome});
-    EXPECT_FALSE(c.activeUpdateTask);
+    EXPECT_FALSE(c.state().activeUpdateTask);
     EXPECT_EQ(w.stateChanges, 0);
 }
 
@@ -54,13 +54,13 @@ TEST(CoreControllerUpdateCheck, ShutdownDuringACheckSilencesItsOutcome) {
     w.shutdown();
     w.manual->runUntilIdle();
     EXPECT_TRUE(w.results.empty());
-    EXPECT_FALSE(w.controller->activeUpdateTask);
+    EXPECT_FALSE(w.controller->state().activeUpdateTask);
 }
 
 TEST(CoreControllerUpdateCheck, StartHandsOverTheAutomaticPreferenceAndChecksNothing) {
     for (const bool automatic : {false, true}) {
         UpdateWorld w;
-        w.controller->automaticUpdateChecksEnabled = automatic;
+        heldState(*w.controller).automaticUpdateChecksEnabled = automatic;
         w.start();
         w.manual->advance(60);
         EXPECT_EQ(w.updateChecker->automaticSets, automatic ? 1 : 0);
@@ -74,7 +74,7 @@ TEST(CoreControllerUpdateCheck, TheAutomaticPreferenceIsSavedAndHandedOverOnlyWh
     UpdateWorld w;
     w.start();
     auto& c = *w.controller;
-    ASSERT_FALSE(c.automaticUpdateChecksEnabled);
+    ASSERT_FALSE(c.state().automaticUpdateChecksEnabled);
     c.handleCommand(1, UICommand::SetAutomaticUpdateChecksEnabled{{false}});
     EXPECT_EQ(w.updateChecker->automaticSets, 0);
     EXPECT_EQ(w.stateChanges, 0);
@@ -83,13 +83,13 @@ TEST(CoreControllerUpdateCheck, TheAutomaticPreferenceIsSavedAndHandedOverOnlyWh
     EXPECT_EQ(w.updateChecker->automaticSets, 1);
     EXPECT_TRUE(w.updateChecker->automatic);
     EXPECT_EQ(w.stateChanges, 1);
-    c.persistence->waitForQueuedWrites();
+    c.state().persistence->waitForQueuedWrites();
     EXPECT_TRUE(w.settings.load().mixer.automaticUpdateChecksEnabled) << "saved at once";
 
     std::filesystem::remove(w.settings.file("mixer.json"));
     c.handleCommand(3, UICommand::SetAutomaticUpdateChecksEnabled{{true}});
     w.manual->advance(1.0);
-    c.persistence->waitForQueuedWrites();
+    c.state().persistence->waitForQueuedWrites();
     EXPECT_FALSE(w.settings.read("mixer.json"));
     EXPECT_EQ(w.updateChecker->automaticSets, 1);
     EXPECT_EQ(w.stateChanges, 1);

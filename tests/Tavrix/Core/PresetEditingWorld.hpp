@@ -23,13 +23,18 @@ struct HUDNotice {
 };
 
 struct PresetEditingWorld : StartedControllerWorld {
-    PresetEditingWorld() {
+    explicit PresetEditingWorld(bool needsOnboarding = false) : StartedControllerWorld(needsOnboarding) {
         Bundle::setMainBundlePath(std::filesystem::path(testpaths::bundleDir));
         L10n::clearBundleCache();
-        controller->language = AppLanguage::en;
-        controller->onHUDNotice = [this](const std::string& icon, const std::string& message, HUDTintName tint) {
-            notices.push_back({icon, message, tint});
-        };
+        command(UICommand::SetLanguage{AppLanguage::en});
+        settle();
+        resetCounts();
+        log.clear();
+        settings.lines->clear();
+        controller->setOnHUDNotice(
+            [this](const std::string& icon, const std::string& message, HUDTintName tint) {
+                notices.push_back({icon, message, tint});
+            });
     }
 
     /// Peaking bands at 100 Hz, 1 kHz, 5 kHz ... with these gains, Q 1, as the controller
@@ -57,36 +62,39 @@ struct PresetEditingWorld : StartedControllerWorld {
         return NamedPreset{id, "Preset " + id, builtIn, std::move(preset)};
     }
 
-    /// This library, with `activeID` selected and its curve live in slot A; the history cleared.
+    /// This library exactly, with `activeID` selected and its curve live in slot A; the history
+    /// cleared. Written in place: loading or importing a library adds the built-ins it lacks.
     void useLibrary(std::vector<NamedPreset> library, const std::string& activeID) {
         auto& c = *controller;
-        c.presets = std::move(library);
-        for (const auto& p : c.presets)
-            if (p.id == activeID) c.preset = c.slotAPreset = p.preset;
-        c.activePresetID = activeID;
-        c.activeSlot = ABSlot::a;
-        c.selectedBandID = c.preset.bands.empty() ? std::nullopt : std::optional(c.preset.bands.front().id);
-        c.undoStack.clear();
+        heldState(c).presets = std::move(library);
+        for (const auto& p : c.state().presets)
+            if (p.id == activeID) heldState(c).preset = heldState(c).slotAPreset = p.preset;
+        heldState(c).activePresetID = activeID;
+        heldState(c).activeSlot = ABSlot::a;
+        heldState(c).selectedBandID =
+            c.state().preset.bands.empty() ? std::nullopt : std::optional(c.state().preset.bands.front().id);
+        heldState(c).undoStack.clear();
         c.refreshUndoAvailability();
         resetCounts();
     }
 
     const NamedPreset* find(const std::string& id) const {
-        for (const auto& p : controller->presets)
+        for (const auto& p : controller->state().presets)
             if (p.id == id) return &p;
         return nullptr;
     }
 
     std::vector<std::string> ids() const {
         std::vector<std::string> out;
-        for (const auto& p : controller->presets) out.push_back(p.id);
+        for (const auto& p : controller->state().presets)
+            out.push_back(p.id);
         return out;
     }
 
     /// Lets every debounced save fire and waits for the writes.
     void settle() {
         manual->advance(SettingsPersistence::debounceSeconds + 0.05);
-        controller->persistence->waitForQueuedWrites();
+        controller->state().persistence->waitForQueuedWrites();
     }
 
     std::vector<HUDNotice> notices;

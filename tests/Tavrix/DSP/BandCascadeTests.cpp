@@ -1,6 +1,7 @@
 #include "Tavrix/DSP/BandCascadeKernels.hpp"
 #include "Tavrix/DSP/DSPProcessor.hpp"
-#include "Tavrix/DSP/PrivateDSPTelemetry.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
+#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 #include "Tavrix/DSP/SVFDesign.hpp"
 #include "RenderBuffers.hpp"
 
@@ -209,56 +210,56 @@ TEST(DynamicBand, keepsTheRecordedOutputOfASwell) {
 TEST(BandCascade, aRemovedBandFadesToNeutralLeavesTheSignalAloneAndIsFreedOnceRungDown) {
     DSPProcessor p;
     const auto publish = [&](int bands) {
-        p.updateDSPShadow(std::nullopt, [&](DSPProcessor& w) {
-            w.shadowBandCount = bands;
-            w.shadowBandKeys[0] = 5;
+        p.updateDSPShadow(std::nullopt, [&](DSPParamSlot& w) {
+            w.bandCount = bands;
+            w.bandKeys[0] = 5;
             EQBand band;
             band.type = FilterType::peaking;
             band.freq = 200;
             band.q = 4;
             band.gain = 9;
             band.enabled = true;
-            w.shadowCoeffs[0] = makeBandSVFCoeffs(band, fs);
+            w.coeffs[0] = makeBandSVFCoeffs(band, fs);
         });
         p.takePendingDSPSlot();
     };
     publish(1);
-    double* work = p.stereoWorkBuf.data();
+    double* work = tavrix::test::writableRenderState(p).stereoWorkBuf.data();
     const auto run = [&](int frames, double amplitude) {
         for (int i = 0; i < frames; ++i) work[2 * i] = work[2 * i + 1] = amplitude * std::sin(0.05 * i);
         p.processBandCascade(frames);
     };
     run(1000, 0.5);
     publish(0);
-    ASSERT_EQ(p.activeSlotMask, 1u);
-    ASSERT_EQ(p.targetActiveMask, 0u);
+    ASSERT_EQ(p.renderState().activeSlotMask, 1u);
+    ASSERT_EQ(p.renderState().targetActiveMask, 0u);
     // A ramp of 384 frames over chunks of 100 ends inside the fourth chunk.
     for (int chunk = 0; chunk < 4; ++chunk) {
-        EXPECT_EQ(p.svfRampRemaining[0], 384 - 100 * chunk);
+        EXPECT_EQ(p.renderState().svfRampRemaining[0], 384 - 100 * chunk);
         run(100, 0.5);
     }
-    EXPECT_EQ(p.svfRampRemaining[0], 0);
-    EXPECT_TRUE(p.svfCurrentCoeffs[0].isIdentity());
+    EXPECT_EQ(p.renderState().svfRampRemaining[0], 0);
+    EXPECT_TRUE(p.renderState().svfCurrentCoeffs[0].isIdentity());
 
     for (int i = 0; i < 256; ++i) work[2 * i] = work[2 * i + 1] = 0.5 * std::sin(0.05 * i);
     const std::vector<double> before(work, work + 2 * 256);
     p.processBandCascade(256);
     EXPECT_EQ(std::vector<double>(work, work + 2 * 256), before) << "bit-identical while ringing down";
-    for (int chunk = 0; chunk < 200 && p.activeSlotMask != 0; ++chunk) p.processBandCascade(256);
-    EXPECT_EQ(p.activeSlotMask, 0u);
-    EXPECT_EQ(p.svfSlotKeys[0], 0u);
-    EXPECT_EQ(p.svfStates[0], SVFStereoState{});
+    for (int chunk = 0; chunk < 200 && p.renderState().activeSlotMask != 0; ++chunk) p.processBandCascade(256);
+    EXPECT_EQ(p.renderState().activeSlotMask, 0u);
+    EXPECT_EQ(p.renderState().svfSlotKeys[0], 0u);
+    EXPECT_EQ(p.renderState().svfStates[0], SVFStereoState{});
 }
 
 TEST(BandCascade, theRenderPublishesADynamicBandsChangeUnderItsPresetIndex) {
     DSPProcessor p;
-    p.updateDSPShadow(std::nullopt, [](DSPProcessor& w) {
+    p.updateDSPShadow(std::nullopt, [](DSPParamSlot& w) {
         const EQBand band = dynamicPeak(-6, -24);
-        w.shadowBandCount = 4;
-        for (int i = 0; i < 4; ++i) w.shadowBandKeys[i] = 10 + std::uint64_t(i);
-        w.shadowBandKeys[3] = 20;
-        w.shadowCoeffs[3] = makeBandSVFCoeffs(band, fs);
-        w.shadowDynamicSpecs[3] = makeDynamicBandSpec(band, 3, fs);
+        w.bandCount = 4;
+        for (int i = 0; i < 4; ++i) w.bandKeys[i] = 10 + std::uint64_t(i);
+        w.bandKeys[3] = 20;
+        w.coeffs[3] = makeBandSVFCoeffs(band, fs);
+        w.dynamicSpecs[3] = makeDynamicBandSpec(band, 3, fs);
     });
     tavrix::test::BufferSet in({{2, 512, 4}});
     tavrix::test::BufferSet out({{2, 512, 4}});
@@ -270,16 +271,16 @@ TEST(BandCascade, theRenderPublishesADynamicBandsChangeUnderItsPresetIndex) {
         tavrix::test::renderCycle(p, in.list(), out.list());
     }
     // 0.5 is -6 dBFS, 18 dB over: a change of -6 dB held at the range.
-    EXPECT_NEAR(p.privateTelemetry()->dynamicBandDelta(3), -6.0f, 0.05f);
+    EXPECT_NEAR(p.telemetryRegion().readDynamicBandDeltas(32)[3], -6.0f, 0.05f);
     for (int i = 0; i < 32; ++i) {
         if (i != 3) {
-            EXPECT_EQ(p.privateTelemetry()->dynamicBandDelta(i), 0.0f) << i;
+            EXPECT_EQ(p.telemetryRegion().readDynamicBandDeltas(32)[std::size_t(i)], 0.0f) << i;
         }
     }
 
-    p.updateDSPShadow(std::nullopt, [](DSPProcessor& w) { w.shadowBandCount = 0; });
+    p.updateDSPShadow(std::nullopt, [](DSPParamSlot& w) { w.bandCount = 0; });
     tavrix::test::renderCycle(p, in.list(), out.list());
-    EXPECT_EQ(p.privateTelemetry()->dynamicBandDelta(3), 0.0f) << "withdrawn with the band";
+    EXPECT_EQ(p.telemetryRegion().readDynamicBandDeltas(32)[3], 0.0f) << "withdrawn with the band";
 }
 
 } // namespace
@@ -287,8 +288,8 @@ TEST(BandCascade, theRenderPublishesADynamicBandsChangeUnderItsPresetIndex) {
 TEST(BandCascade, theSteadyStateWavefrontPathMatchesTheSlotBySlotCascadeBitForBit) {
     DSPProcessor p;
     constexpr int bands = 32;
-    p.updateDSPShadow(std::nullopt, [&](DSPProcessor& w) {
-        w.shadowBandCount = bands;
+    p.updateDSPShadow(std::nullopt, [&](DSPParamSlot& w) {
+        w.bandCount = bands;
         for (int i = 0; i < bands; ++i) {
             EQBand band;
             band.type = i % 3 == 0 ? FilterType::lowshelf : (i % 3 == 1 ? FilterType::peaking : FilterType::highshelf);
@@ -296,12 +297,12 @@ TEST(BandCascade, theSteadyStateWavefrontPathMatchesTheSlotBySlotCascadeBitForBi
             band.q = 0.7 + 0.1 * (i % 5);
             band.gain = (i % 2 ? 1 : -1) * (1.0 + 0.25 * i);
             band.enabled = true;
-            w.shadowBandKeys[i] = 100 + i;
-            w.shadowCoeffs[i] = makeBandSVFCoeffs(band, fs);
+            w.bandKeys[i] = 100 + i;
+            w.coeffs[i] = makeBandSVFCoeffs(band, fs);
         }
     });
     p.takePendingDSPSlot();
-    double* work = p.stereoWorkBuf.data();
+    double* work = tavrix::test::writableRenderState(p).stereoWorkBuf.data();
     std::uint32_t seed = 7;
     const auto fill = [&](int frames) {
         for (int i = 0; i < 2 * frames; ++i) {
@@ -310,19 +311,19 @@ TEST(BandCascade, theSteadyStateWavefrontPathMatchesTheSlotBySlotCascadeBitForBi
         }
     };
     for (int warm = 0; warm < 8; ++warm) { fill(512); p.processBandCascade(512); }
-    for (int s = 0; s < bands; ++s) ASSERT_EQ(p.svfRampRemaining[s], 0) << "steady state reached";
+    for (int s = 0; s < bands; ++s) ASSERT_EQ(p.renderState().svfRampRemaining[s], 0) << "steady state reached";
 
     for (int frames : {1, 3, 64, 257, 512, 4096}) {
         fill(frames);
         std::vector<double> expected(work, work + 2 * frames);
-        auto states = p.svfStates;
-        auto coeffs = p.svfCurrentCoeffs;
+        auto states = p.renderState().svfStates;
+        auto coeffs = p.renderState().svfCurrentCoeffs;
         for (int s = 0; s < bands; ++s) {
             int ramp = 0;
             processStaticBandSlot(expected.data(), frames, true, states[s], coeffs[s], coeffs[s], ramp);
         }
         p.processBandCascade(frames);
         ASSERT_EQ(std::memcmp(expected.data(), work, sizeof(double) * 2 * frames), 0) << frames;
-        ASSERT_EQ(std::memcmp(states.data(), p.svfStates.data(), sizeof states), 0) << frames;
+        ASSERT_EQ(std::memcmp(states.data(), p.renderState().svfStates.data(), sizeof states), 0) << frames;
     }
 }

@@ -1,4 +1,5 @@
 #include "Tavrix/DSP/DSPProcessor.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,13 @@ constexpr int steadyFrames = 9600;
 /// ascending order, gliding over its ramp. A slot fading out whose ramp has ended has reached
 /// its neutral form and passes its input; its silent ring-down does not touch the signal.
 void runBandCascade(DSPProcessor& p, double* buffer, int n) {
+    DSPRenderState& r = tavrix::test::writableRenderState(p);
     for (int s = 0; s < DSPProcessor::bandFilterSlots; ++s) {
-        if (!((p.activeSlotMask >> s) & 1)) continue;
-        const bool wanted = (p.targetActiveMask >> s) & 1;
-        if (!wanted && p.svfRampRemaining[s] < 1) continue;
-        processRampedSVF(buffer, n, p.svfRampRemaining[s], p.svfCurrentCoeffs[s], p.svfTargetCoeffs[s],
-                         p.svfStates[s]);
-        p.svfRampRemaining[s] -= std::min(p.svfRampRemaining[s], n);
+        if (!((r.activeSlotMask >> s) & 1)) continue;
+        const bool wanted = (r.targetActiveMask >> s) & 1;
+        if (!wanted && r.svfRampRemaining[s] < 1) continue;
+        processRampedSVF(buffer, n, r.svfRampRemaining[s], r.svfCurrentCoeffs[s], r.svfTargetCoeffs[s], r.svfStates[s]);
+        r.svfRampRemaining[s] -= std::min(r.svfRampRemaining[s], n);
     }
 }
 
@@ -114,11 +115,11 @@ TEST(BandChangeClick, ChangingABandWhileASinePlaysStepsNoMoreThanTheSteadySignal
         player.play(steadyFrames, y);
 
         compile(p, r.edit(band));
-        if (r.how == Row::snap) p.snapFiltersNext = true;
+        if (r.how == Row::snap) tavrix::test::writableRenderState(p).snapFiltersNext = true;
         if (r.how == Row::jump) {
             p.takePendingDSPSlot();
-            p.svfCurrentCoeffs[0] = p.svfTargetCoeffs[0];
-            p.svfRampRemaining[0] = 0;
+            tavrix::test::writableRenderState(p).svfCurrentCoeffs[0] = tavrix::test::writableRenderState(p).svfTargetCoeffs[0];
+            tavrix::test::writableRenderState(p).svfRampRemaining[0] = 0;
         }
         player.play(2 * steadyFrames, y);
 

@@ -1,4 +1,5 @@
 #include "Tavrix/DSP/DSPProcessor.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 #include "Tavrix/DSP/FixedBandDesign.hpp"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ struct Amplitudes {
 template <class Stage>
 Amplitudes measure(DSPProcessor& p, Stage&& stage, double freq, double right, int total = 24000, int measured = 4800) {
     Amplitudes a;
-    double* work = p.stereoWorkBuf.data();
+    double* work = tavrix::test::writableRenderState(p).stereoWorkBuf.data();
     for (int done = 0; done < total; done += 480) {
         for (int i = 0; i < 480; ++i) {
             const double x = std::sin(2 * std::numbers::pi * freq * double(done + i) / fs);
@@ -69,14 +70,14 @@ TEST(Crossfeed, switchingOffRampsOverItsLengthThenStopsAndPassesTheSignal) {
     p.setCrossfeedAtOnce(CrossfeedMode::studio);
     (void)measure(p, [&](int n) { p.processCrossfeed(n); }, 100, 0, 4800, 0);
     p.retargetCrossfeed(CrossfeedMode::off);
-    ASSERT_EQ(p.cfRampRemaining, 864);
-    double* work = p.stereoWorkBuf.data();
+    ASSERT_EQ(p.renderState().cfRampRemaining, 864);
+    double* work = tavrix::test::writableRenderState(p).stereoWorkBuf.data();
     p.processCrossfeed(800);
-    EXPECT_TRUE(p.cfRunning);
+    EXPECT_TRUE(p.renderState().cfRunning);
     p.processCrossfeed(100);
-    EXPECT_FALSE(p.cfRunning);
-    EXPECT_EQ(p.cfWriteIdx, 0);
-    for (const StereoFrame& f : p.cfRing) ASSERT_EQ(f, StereoFrame{});
+    EXPECT_FALSE(p.renderState().cfRunning);
+    EXPECT_EQ(p.renderState().cfWriteIdx, 0);
+    for (const StereoFrame& f : p.renderState().cfRing) ASSERT_EQ(f, StereoFrame{});
 
     for (int i = 0; i < 64; ++i) work[2 * i] = work[2 * i + 1] = 0.3 * i;
     const std::vector<double> before(work, work + 128);
@@ -93,13 +94,13 @@ TEST(QuickEQ, switchedOffItGlidesToNeutralThenParksWithClearStates) {
     EXPECT_NEAR(20 * std::log10(boosted.left), 6, 0.3) << "a +6 dB shelf well below 100 Hz";
 
     p.applyQuickEQParameters(slot, false, false);
-    ASSERT_EQ(p.quickRampRemaining, 384);
-    double* work = p.stereoWorkBuf.data();
+    ASSERT_EQ(p.renderState().quickRampRemaining, 384);
+    double* work = tavrix::test::writableRenderState(p).stereoWorkBuf.data();
     for (int i = 0; i < 512; ++i) work[2 * i] = work[2 * i + 1] = std::sin(0.01 * i);
     p.processQuickEQ(512);
-    EXPECT_FALSE(p.localQuickEQRunning);
-    EXPECT_EQ(p.quickLowState, SVFStereoState{});
-    EXPECT_TRUE(p.quickLowCur.isIdentity());
+    EXPECT_FALSE(p.renderState().localQuickEQRunning);
+    EXPECT_EQ(p.renderState().quickLowState, SVFStereoState{});
+    EXPECT_TRUE(p.renderState().quickLowCur.isIdentity());
 
     for (int i = 0; i < 512; ++i) work[2 * i] = work[2 * i + 1] = std::sin(0.01 * i);
     const std::vector<double> before(work, work + 1024);
@@ -113,15 +114,15 @@ TEST(Loudness, aNonFiniteStateIsClearedAndProcessingContinuesFromSilence) {
     slot.loudnessLow = makeFixedBandSVFCoeffs("LoudLow", FilterType::lowshelf, 78, 0.68, 2.75, true, fs);
     slot.loudnessHigh = makeFixedBandSVFCoeffs("LoudHigh", FilterType::highshelf, 10500, 0.7, 1.2, true, fs);
     p.applyLoudnessParameters(slot, true, true);
-    p.loudnessLowState.ic1[0] = std::numeric_limits<double>::quiet_NaN();
-    double* work = p.stereoWorkBuf.data();
+    tavrix::test::writableRenderState(p).loudnessLowState.ic1[0] = std::numeric_limits<double>::quiet_NaN();
+    double* work = tavrix::test::writableRenderState(p).stereoWorkBuf.data();
     std::fill_n(work, 256, 0.0);
     p.processLoudness(128);
-    EXPECT_EQ(p.loudnessLowState, SVFStereoState{});
+    EXPECT_EQ(p.renderState().loudnessLowState, SVFStereoState{});
     for (int i = 0; i < 128; ++i) work[2 * i] = work[2 * i + 1] = 0.25;
     p.processLoudness(128);
     for (int i = 0; i < 256; ++i) ASSERT_TRUE(std::isfinite(work[i]));
-    EXPECT_TRUE(p.localLoudnessRunning);
+    EXPECT_TRUE(p.renderState().localLoudnessRunning);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "Tavrix/DSP/DSPProcessor.hpp"
-#include "Tavrix/DSP/PrivateDSPTelemetry.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
 #include "Tavrix/DSP/WarmDuckingFilter.hpp"
 #include "Platform/Dispatch/DataOrSource.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
@@ -29,19 +29,18 @@ TEST(DSPProcessor, ANewProcessorHasNothingPendingAndRunsOnItsInitialValues) {
     EXPECT_EQ(p->mixerMailbox.stateWord(), 2u);
     p->takePendingDSPSlot();
     EXPECT_EQ(p->dspMailbox.readIndex(), 1) << "the first cycle takes nothing";
-    EXPECT_TRUE(p->snapFiltersNext);
-    EXPECT_EQ(p->fadeTotal, 120);
-    EXPECT_EQ(p->rebuildFadeOutTotal, 240);
-    EXPECT_EQ(p->coeffRampSamples, 384);
-    EXPECT_EQ(p->limiter.lookaheadSamples, 86);
-    EXPECT_EQ(p->shadowWarmDuckingLPF, makeWarmDuckingLPF(48000));
-    EXPECT_FALSE(p->shadowWarmDuckingLPF.isIdentity());
+    EXPECT_TRUE(p->renderState().snapFiltersNext);
+    EXPECT_EQ(p->renderState().fadeTotal, 120);
+    EXPECT_EQ(p->renderState().rebuildFadeOutTotal, 240);
+    EXPECT_EQ(p->renderState().coeffRampSamples, 384);
+    EXPECT_EQ(p->renderState().limiter.lookaheadSamples, 86);
+    EXPECT_EQ(p->mixerShadow().warmDuckingLPF, makeWarmDuckingLPF(48000));
+    EXPECT_FALSE(p->mixerShadow().warmDuckingLPF.isIdentity());
 
-    const PrivateDSPTelemetry* words = p->privateTelemetry();
-    ASSERT_NE(words, nullptr);
-    EXPECT_EQ(words->fftSilentFlag(), 1u);
-    EXPECT_EQ(words->minGain(), 1.0f);
-    EXPECT_EQ(words->outPeak(), 0.0f);
+    const SharedTelemetryRegion& words = p->telemetryRegion();
+    EXPECT_FALSE(words.hasLiveSpectrumData());
+    EXPECT_EQ(words.peekStereoMeterSnapshot().minGain, 1.0f);
+    EXPECT_EQ(words.peekStereoMeterSnapshot().outPeak, 0.0f);
 }
 
 TEST(DSPProcessor, WithARegionTheMetersGoToTheRegionWhichOutlivesTheProcessor) {
@@ -50,7 +49,7 @@ TEST(DSPProcessor, WithARegionTheMetersGoToTheRegionWhichOutlivesTheProcessor) {
     region->raiseOutputPeaks(0.5f, 0.25f);
     {
         DSPProcessor p(region.get());
-        EXPECT_EQ(p.privateTelemetry(), nullptr);
+        EXPECT_EQ(&p.telemetryRegion(), region.get());
         EXPECT_EQ(region->peekStereoMeterSnapshot().outPeak, 0.0f) << "created with a reset region";
         p.telemetry().raiseOutputPeaks(0.75f, 0.5f);
         p.telemetry().lowerMinGain(0.5f);
@@ -66,168 +65,168 @@ TEST(DSPProcessor, ConfigureFormatKeepsAtMostSixteenTargetsAndClampsTheOffset) {
     std::vector<OutputRouteTarget> twenty;
     for (int i = 0; i < 20; ++i) twenty.push_back(targetOn(i));
     p->configureFormat(StreamSampleFormat::int16, StreamSampleFormat::int32, -3, true, twenty);
-    EXPECT_EQ(p->shadowOutputTargetCount, 16);
-    EXPECT_EQ(p->shadowInputBufferOffset, 0);
-    EXPECT_EQ(p->shadowOutputTargets[15], targetOn(15));
+    EXPECT_EQ(p->mixerShadow().outputTargetCount, 16);
+    EXPECT_EQ(p->mixerShadow().inputBufferOffset, 0);
+    EXPECT_EQ(p->mixerShadow().outputTargets[15], targetOn(15));
 
     p->takePendingDSPSlot();
-    EXPECT_EQ(p->localOutputTargetCount, 16);
-    EXPECT_EQ(p->localInputSampleFormat, StreamSampleFormat::int16);
-    EXPECT_EQ(p->localOutputSampleFormat, StreamSampleFormat::int32);
-    EXPECT_TRUE(p->localIsStackedMultiOutput);
-    EXPECT_EQ(p->localOutputTargets[15], targetOn(15));
+    EXPECT_EQ(p->renderState().localOutputTargetCount, 16);
+    EXPECT_EQ(p->takenMixer().inputSampleFormat, StreamSampleFormat::int16);
+    EXPECT_EQ(p->takenMixer().outputSampleFormat, StreamSampleFormat::int32);
+    EXPECT_TRUE(p->takenMixer().isStackedMultiOutput);
+    EXPECT_EQ(p->takenMixer().outputTargets[15], targetOn(15));
 
     const std::vector<OutputRouteTarget> three(twenty.begin(), twenty.begin() + 3);
     p->configureFormat(StreamSampleFormat::float32, StreamSampleFormat::float32, 2, false, three);
-    EXPECT_EQ(p->shadowOutputTargetCount, 3);
-    EXPECT_EQ(p->shadowInputBufferOffset, 2);
-    for (int i = 3; i < 16; ++i) EXPECT_EQ(p->shadowOutputTargets[i], OutputRouteTarget::defaultTarget()) << i;
+    EXPECT_EQ(p->mixerShadow().outputTargetCount, 3);
+    EXPECT_EQ(p->mixerShadow().inputBufferOffset, 2);
+    for (int i = 3; i < 16; ++i) EXPECT_EQ(p->mixerShadow().outputTargets[i], OutputRouteTarget::defaultTarget()) << i;
 
     p->configureFormat(StreamSampleFormat::float32, StreamSampleFormat::float32, 0, false);
-    EXPECT_EQ(p->shadowOutputTargetCount, 0);
-    EXPECT_EQ(p->shadowOutputTargets[0], OutputRouteTarget::defaultTarget());
+    EXPECT_EQ(p->mixerShadow().outputTargetCount, 0);
+    EXPECT_EQ(p->mixerShadow().outputTargets[0], OutputRouteTarget::defaultTarget());
 }
 
 TEST(DSPProcessor, ARenderClampsTheTargetCountItIsGiven) {
     auto p = std::make_unique<DSPProcessor>();
     for (const auto& [published, taken] : {std::pair{25, 16}, std::pair{-3, 0}, std::pair{5, 5}}) {
-        p->updateMixerShadow(std::nullopt, [&](DSPProcessor& w) { w.shadowOutputTargetCount = published; });
+        p->updateMixerShadow(std::nullopt, [&](MixerShadow& w) { w.outputTargetCount = published; });
         p->takePendingDSPSlot();
-        EXPECT_EQ(p->localOutputTargetCount, taken) << published;
+        EXPECT_EQ(p->renderState().localOutputTargetCount, taken) << published;
     }
 }
 
 TEST(DSPProcessor, AStaleSnapshotEpochIsDroppedAndPublishesNothing) {
     auto p = std::make_unique<DSPProcessor>();
-    EXPECT_TRUE(p->updateMixerShadow(7, [](DSPProcessor& w) { w.shadowSlotGains[0] = 0.5f; }));
+    EXPECT_TRUE(p->updateMixerShadow(7, [](MixerShadow& w) { w.slotGains[0] = 0.5f; }));
     p->takePendingDSPSlot();
-    EXPECT_EQ(p->localTargetGains[0], 0.5f);
+    EXPECT_EQ(p->takenMixer().slotGains[0], 0.5f);
     const std::uint32_t word = p->mixerMailbox.stateWord();
     const int writeIdx = p->mixerMailbox.writeIndex();
 
     bool assigned = false;
-    EXPECT_FALSE(p->updateMixerShadow(5, [&](DSPProcessor& w) {
+    EXPECT_FALSE(p->updateMixerShadow(5, [&](MixerShadow& w) {
         assigned = true;
-        w.shadowSlotGains[0] = 0.1f;
+        w.slotGains[0] = 0.1f;
     }));
     EXPECT_FALSE(assigned);
     EXPECT_EQ(p->mixerMailbox.stateWord(), word);
     EXPECT_EQ(p->mixerMailbox.writeIndex(), writeIdx);
-    EXPECT_EQ(p->shadowSlotGains[0], 0.5f);
+    EXPECT_EQ(p->mixerShadow().slotGains[0], 0.5f);
     EXPECT_EQ(p->writerLastAppliedMixerEpoch, 7u);
 
-    EXPECT_TRUE(p->updateMixerShadow(7, [](DSPProcessor& w) { w.shadowSlotGains[0] = 0.25f; }))
+    EXPECT_TRUE(p->updateMixerShadow(7, [](MixerShadow& w) { w.slotGains[0] = 0.25f; }))
         << "an equal epoch applies again";
-    EXPECT_TRUE(p->updateDSPShadow(3, [](DSPProcessor&) {}));
-    EXPECT_FALSE(p->updateDSPShadow(2, [](DSPProcessor&) {}));
+    EXPECT_TRUE(p->updateDSPShadow(3, [](DSPParamSlot&) {}));
+    EXPECT_FALSE(p->updateDSPShadow(2, [](DSPParamSlot&) {}));
     EXPECT_EQ(p->writerLastAppliedDSPEpoch, 3u);
 }
 
 TEST(DSPProcessor, MixerWritersCannotLeaveSlotsOutOfRange) {
     auto p = std::make_unique<DSPProcessor>();
-    p->updateMixerShadow(std::nullopt, [](DSPProcessor& w) {
-        w.shadowSlotCount = 30;
-        w.shadowSlotBufferCounts.fill(0);
+    p->updateMixerShadow(std::nullopt, [](MixerShadow& w) {
+        w.slotCount = 30;
+        w.slotBufferCounts.fill(0);
     });
-    EXPECT_EQ(p->shadowSlotCount, 24);
-    EXPECT_EQ(p->shadowSlotBufferCounts[23], 1);
+    EXPECT_EQ(p->mixerShadow().slotCount, 24);
+    EXPECT_EQ(p->mixerShadow().slotBufferCounts[23], 1);
 
-    p->updateMixerShadow(std::nullopt, [](DSPProcessor& w) {
-        w.shadowSlotCount = 2;
-        w.shadowSlotGains.fill(0.3f);
-        w.shadowSlotToneTrims.fill(AppToneTrim{3, 0, 0});
+    p->updateMixerShadow(std::nullopt, [](MixerShadow& w) {
+        w.slotCount = 2;
+        w.slotGains.fill(0.3f);
+        w.slotToneTrims.fill(AppToneTrim{3, 0, 0});
     });
-    EXPECT_EQ(p->shadowSlotGains[1], 0.3f);
-    EXPECT_EQ(p->shadowSlotGains[2], 1.0f) << "slots past the count are neutral";
-    EXPECT_EQ(p->shadowSlotToneTrims[2], AppToneTrim::flat());
+    EXPECT_EQ(p->mixerShadow().slotGains[1], 0.3f);
+    EXPECT_EQ(p->mixerShadow().slotGains[2], 1.0f) << "slots past the count are neutral";
+    EXPECT_EQ(p->mixerShadow().slotToneTrims[2], AppToneTrim::flat());
     p->takePendingDSPSlot();
-    EXPECT_EQ(p->localSlotCount, 2);
-    EXPECT_EQ(p->localTargetGains[2], 1.0f);
+    EXPECT_EQ(p->renderState().localSlotCount, 2);
+    EXPECT_EQ(p->takenMixer().slotGains[2], 1.0f);
 }
 
 TEST(DSPProcessor, ANewResetEpochResetsTheChainWhileARateMoveOnlyReappliesTheRate) {
     auto p = std::make_unique<DSPProcessor>();
-    p->updateDSPShadow(std::nullopt, [](DSPProcessor& w) {
-        w.writerDSPResetEpoch = 1;
-        w.shadowSampleRate = 44100;
-        w.shadowStartupFadeMs = 100;
+    p->updateDSPShadow(std::nullopt, [](DSPParamSlot& w) {
+        w.resetEpoch = 1;
+        w.sampleRate = 44100;
+        w.startupFadeMs = 100;
     });
-    p->fadePos = 77;
-    p->limiter.sampleCounter = 1234;
+    tavrix::test::writableRenderState(*p).fadePos = 77;
+    tavrix::test::writableRenderState(*p).limiter.sampleCounter = 1234;
     p->takePendingDSPSlot();
-    EXPECT_EQ(p->localResetEpoch, 1u);
-    EXPECT_EQ(p->sampleRateCache, 44100);
-    EXPECT_EQ(p->fadePos, 0);
-    EXPECT_EQ(p->fadeTotal, 1103) << "25 ms at 44.1 kHz";
-    EXPECT_EQ(p->limiter.sampleCounter, 0u) << "the reset forces the limiter";
-    EXPECT_FALSE(p->snapFiltersNext) << "the reset's snap was taken";
+    EXPECT_EQ(p->renderState().localResetEpoch, 1u);
+    EXPECT_EQ(p->renderState().sampleRateCache, 44100);
+    EXPECT_EQ(p->renderState().fadePos, 0);
+    EXPECT_EQ(p->renderState().fadeTotal, 1103) << "25 ms at 44.1 kHz";
+    EXPECT_EQ(p->renderState().limiter.sampleCounter, 0u) << "the reset forces the limiter";
+    EXPECT_FALSE(p->renderState().snapFiltersNext) << "the reset's snap was taken";
 
     const auto publishRate = [&](double rate) {
-        p->updateDSPShadow(std::nullopt, [&](DSPProcessor& w) { w.shadowSampleRate = rate; });
-        p->fadePos = 50;
-        p->limiter.sampleCounter = 99;
+        p->updateDSPShadow(std::nullopt, [&](DSPParamSlot& w) { w.sampleRate = rate; });
+        tavrix::test::writableRenderState(*p).fadePos = 50;
+        tavrix::test::writableRenderState(*p).limiter.sampleCounter = 99;
         p->takePendingDSPSlot();
     };
     publishRate(44100.8);
-    EXPECT_EQ(p->sampleRateCache, 44100) << "0.8 Hz changes nothing";
-    EXPECT_EQ(p->limiter.sampleCounter, 99u);
+    EXPECT_EQ(p->renderState().sampleRateCache, 44100) << "0.8 Hz changes nothing";
+    EXPECT_EQ(p->renderState().limiter.sampleCounter, 99u);
     publishRate(44101.5);
-    EXPECT_EQ(p->sampleRateCache, 44101.5) << "1.5 Hz reapplies the rate";
-    EXPECT_EQ(p->fadePos, 50) << "without a reset";
-    EXPECT_EQ(p->limiter.sampleCounter, 0u) << "the limiter follows a move of more than 0.5 Hz";
+    EXPECT_EQ(p->renderState().sampleRateCache, 44101.5) << "1.5 Hz reapplies the rate";
+    EXPECT_EQ(p->renderState().fadePos, 50) << "without a reset";
+    EXPECT_EQ(p->renderState().limiter.sampleCounter, 0u) << "the limiter follows a move of more than 0.5 Hz";
 
-    p->limiter.sampleCounter = 42;
+    tavrix::test::writableRenderState(*p).limiter.sampleCounter = 42;
     p->applySampleRate(false, 44101.5);
-    EXPECT_EQ(p->limiter.sampleCounter, 42u) << "the same rate without force keeps the limiter's state";
+    EXPECT_EQ(p->renderState().limiter.sampleCounter, 42u) << "the same rate without force keeps the limiter's state";
     p->applySampleRate(true, 44101.5);
-    EXPECT_EQ(p->limiter.sampleCounter, 0u);
+    EXPECT_EQ(p->renderState().limiter.sampleCounter, 0u);
 }
 
 TEST(DSPProcessor, AFullResetClearsEveryStageAndPublishedDelta) {
     auto p = std::make_unique<DSPProcessor>();
-    p->svfSlotKeys[5] = 9;
-    p->svfStates[5].ic1 = {0.5, 0.5};
-    p->activeSlotMask = p->targetActiveMask = p->dynamicActiveMask = 1u << 5;
-    p->lastPublishedDynamicBandMask = 1u << 3;
+    tavrix::test::writableRenderState(*p).svfSlotKeys[5] = 9;
+    tavrix::test::writableRenderState(*p).svfStates[5].ic1 = {0.5, 0.5};
+    tavrix::test::writableRenderState(*p).activeSlotMask = tavrix::test::writableRenderState(*p).targetActiveMask = tavrix::test::writableRenderState(*p).dynamicActiveMask = 1u << 5;
+    tavrix::test::writableRenderState(*p).lastPublishedDynamicBandMask = 1u << 3;
     p->telemetry().storeDynamicBandDelta(-4, 3);
-    p->bassMagic.isRunning = true;
-    p->bassMagic.currentAmount = 0.7;
-    p->localLoudnessRunning = true;
-    p->loudnessLowState.ic2 = {1, 1};
-    p->cfRunning = true;
-    p->cfCurBleed = 0.2;
-    p->cfRing[3] = {0.1, 0.2};
-    p->bgDuckRunning = true;
-    p->bgDuckActiveSlotMask = 3;
-    p->localSlotToneStates[4].ic1 = {1, 1};
-    p->localSlotToneRunning[1] = true;
-    p->bypassEQParked = true;
-    p->ditherRNGState = 5;
-    p->localFFTWriteCursor = 100;
+    tavrix::test::writableRenderState(*p).bassMagic.isRunning = true;
+    tavrix::test::writableRenderState(*p).bassMagic.currentAmount = 0.7;
+    tavrix::test::writableRenderState(*p).localLoudnessRunning = true;
+    tavrix::test::writableRenderState(*p).loudnessLowState.ic2 = {1, 1};
+    tavrix::test::writableRenderState(*p).cfRunning = true;
+    tavrix::test::writableRenderState(*p).cfCurBleed = 0.2;
+    tavrix::test::writableRenderState(*p).cfRing[3] = {0.1, 0.2};
+    tavrix::test::writableRenderState(*p).bgDuckRunning = true;
+    tavrix::test::writableRenderState(*p).bgDuckActiveSlotMask = 3;
+    tavrix::test::writableRenderState(*p).localSlotToneStates[4].ic1 = {1, 1};
+    tavrix::test::writableRenderState(*p).localSlotToneRunning[1] = true;
+    tavrix::test::writableRenderState(*p).bypassEQParked = true;
+    tavrix::test::writableRenderState(*p).ditherRNGState = 5;
+    tavrix::test::writableRenderState(*p).localFFTWriteCursor = 100;
 
     p->resetRenderState(48000, 2.5);
 
-    EXPECT_EQ(p->activeSlotMask | p->targetActiveMask | p->dynamicActiveMask, 0u);
-    EXPECT_EQ(p->svfSlotKeys[5], 0u);
-    EXPECT_EQ(p->svfStates[5], SVFStereoState{});
-    EXPECT_EQ(p->lastPublishedDynamicBandMask, 0u);
-    EXPECT_EQ(p->privateTelemetry()->dynamicBandDelta(3), 0.0f);
-    EXPECT_FALSE(p->bassMagic.isRunning);
-    EXPECT_EQ(p->bassMagic.currentAmount, 0);
-    EXPECT_FALSE(p->localLoudnessRunning);
-    EXPECT_EQ(p->loudnessLowState, SVFStereoState{});
-    EXPECT_FALSE(p->cfRunning);
-    EXPECT_EQ(p->cfCurBleed, 0);
-    EXPECT_EQ(p->cfRing[3], StereoFrame{});
-    EXPECT_FALSE(p->bgDuckRunning);
-    EXPECT_EQ(p->bgDuckActiveSlotMask, 0u);
-    EXPECT_EQ(p->localSlotToneStates[4], SVFStereoState{});
-    EXPECT_TRUE(p->localSlotToneRunning[1]) << "left for the snap that follows";
-    EXPECT_FALSE(p->bypassEQParked);
-    EXPECT_TRUE(p->didResetForSilence);
-    EXPECT_TRUE(p->snapFiltersNext && p->snapMasterGainNext && p->snapSWMasterGainNext && p->snapDelayPathNext);
-    EXPECT_EQ(p->ditherRNGState, DSPProcessor::ditherSeed);
-    EXPECT_EQ(p->localFFTWriteCursor, 0u);
+    EXPECT_EQ(p->renderState().activeSlotMask | p->renderState().targetActiveMask | p->renderState().dynamicActiveMask, 0u);
+    EXPECT_EQ(p->renderState().svfSlotKeys[5], 0u);
+    EXPECT_EQ(p->renderState().svfStates[5], SVFStereoState{});
+    EXPECT_EQ(p->renderState().lastPublishedDynamicBandMask, 0u);
+    EXPECT_EQ(p->telemetryRegion().readDynamicBandDeltas(32)[3], 0.0f);
+    EXPECT_FALSE(p->renderState().bassMagic.isRunning);
+    EXPECT_EQ(p->renderState().bassMagic.currentAmount, 0);
+    EXPECT_FALSE(p->renderState().localLoudnessRunning);
+    EXPECT_EQ(p->renderState().loudnessLowState, SVFStereoState{});
+    EXPECT_FALSE(p->renderState().cfRunning);
+    EXPECT_EQ(p->renderState().cfCurBleed, 0);
+    EXPECT_EQ(p->renderState().cfRing[3], StereoFrame{});
+    EXPECT_FALSE(p->renderState().bgDuckRunning);
+    EXPECT_EQ(p->renderState().bgDuckActiveSlotMask, 0u);
+    EXPECT_EQ(p->renderState().localSlotToneStates[4], SVFStereoState{});
+    EXPECT_TRUE(p->renderState().localSlotToneRunning[1]) << "left for the snap that follows";
+    EXPECT_FALSE(p->renderState().bypassEQParked);
+    EXPECT_TRUE(p->renderState().didResetForSilence);
+    EXPECT_TRUE(p->renderState().snapFiltersNext && p->renderState().snapMasterGainNext && p->renderState().snapSWMasterGainNext && p->renderState().snapDelayPathNext);
+    EXPECT_EQ(p->renderState().ditherRNGState, DSPProcessor::ditherSeed);
+    EXPECT_EQ(p->renderState().localFFTWriteCursor, 0u);
 }
 
 TEST(DSPProcessor, TheFadeOutWaitIsOneAndAHalfBufferPeriodsAndNeverBelowTwentyFourMilliseconds) {

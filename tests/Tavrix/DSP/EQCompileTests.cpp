@@ -266,7 +266,7 @@ TEST(EQCompile, AStaleEpochChangesNothingAndAnEqualOneIsAppliedAgain) {
     EXPECT_FALSE(compile(p, presetWith({}, -12), Compile().at(5)));
     EXPECT_EQ(p.dspMailbox.take(), nullptr) << "nothing published";
     EXPECT_EQ(p.writerLastAppliedDSPEpoch, 7u);
-    EXPECT_NEAR(dB(p.shadowGainL), -6, 1e-9);
+    EXPECT_NEAR(dB(p.dspShadow().gainL), -6, 1e-9);
     EXPECT_TRUE(compile(p, presetWith({}, -12), Compile().at(7)));
     EXPECT_NEAR(dB(published(p).gainL), -12, 1e-9);
 }
@@ -301,10 +301,10 @@ TEST(EQCompile, ScalarSettingsAndTheSoftwareMasterWhichAbsentArgumentsLeaveAlone
 
 TEST(EQCompile, ARateChangeOfMoreThanOneHertzRedesignsTheTonesAndRepublishesTheMixer) {
     DSPProcessor p;
-    p.updateMixerShadow(std::nullopt, [](DSPProcessor& w) {
-        w.shadowSlotCount = 2;
-        w.shadowSlotToneTrims[1] = {0, 4, 0};
-        w.shadowSlotTones[1] = makeSlotToneSpec(0, 4, 0, 48000);
+    p.updateMixerShadow(std::nullopt, [](MixerShadow& w) {
+        w.slotCount = 2;
+        w.slotToneTrims[1] = {0, 4, 0};
+        w.slotTones[1] = makeSlotToneSpec(0, 4, 0, 48000);
     });
     ASSERT_NE(p.mixerMailbox.take(), nullptr);
 
@@ -314,11 +314,11 @@ TEST(EQCompile, ARateChangeOfMoreThanOneHertzRedesignsTheTonesAndRepublishesTheM
         compile(p, presetWith({}), Compile().rate(rate));
         const MixerParamSlot* mixer = p.mixerMailbox.take();
         EXPECT_EQ(mixer != nullptr, republished) << rate;
-        EXPECT_EQ(p.shadowToneSampleRate, toneRate) << rate;
+        EXPECT_EQ(p.mixerShadow().toneSampleRate, toneRate) << rate;
         if (mixer) {
             EXPECT_EQ(mixer->slotTones[1], makeSlotToneSpec(0, 4, 0, rate));
             EXPECT_EQ(mixer->slotTones[0], SlotToneSpec::neutral);
-            EXPECT_EQ(mixer->warmDuckingLPF, p.shadowWarmDuckingLPF);
+            EXPECT_EQ(mixer->warmDuckingLPF, p.mixerShadow().warmDuckingLPF);
         }
     }
 }
@@ -328,24 +328,24 @@ TEST(EQCompile, CompiledSettingsReachTheTakeSideCrossfeedGlidesAndAReplacedBandF
     const EQBand a = band(FilterType::peaking, 500, 6), b = band(FilterType::peaking, 2000, -4);
     compile(p, presetWith({a}), Compile().mode(CrossfeedMode::gentle));
     p.takePendingDSPSlot(); // the first take snaps
-    EXPECT_EQ(p.cfCurBleed, 0.17);
-    EXPECT_EQ(p.svfCurrentCoeffs[0], makeBandSVFCoeffs(a, fs));
+    EXPECT_EQ(p.renderState().cfCurBleed, 0.17);
+    EXPECT_EQ(p.renderState().svfCurrentCoeffs[0], makeBandSVFCoeffs(a, fs));
 
     compile(p, presetWith({b}), Compile().mode(CrossfeedMode::studio));
     p.takePendingDSPSlot();
-    EXPECT_EQ(p.cfTgtDirectHF, 0.995);
-    EXPECT_EQ(p.cfTgtDirectLF, 0.735);
-    EXPECT_EQ(p.cfTgtBleed, 0.265);
-    EXPECT_EQ(p.cfCurBleed, 0.17) << "glides, does not jump";
-    EXPECT_EQ(p.cfRampRemaining, 864);
+    EXPECT_EQ(p.renderState().cfTgtDirectHF, 0.995);
+    EXPECT_EQ(p.renderState().cfTgtDirectLF, 0.735);
+    EXPECT_EQ(p.renderState().cfTgtBleed, 0.265);
+    EXPECT_EQ(p.renderState().cfCurBleed, 0.17) << "glides, does not jump";
+    EXPECT_EQ(p.renderState().cfRampRemaining, 864);
 
-    EXPECT_EQ(p.svfSlotKeys[0], p.bandUUIDToKey.at(a.id)) << "A keeps its slot while it fades";
-    EXPECT_EQ(p.targetActiveMask & 1u, 0u);
-    EXPECT_TRUE(p.svfTargetCoeffs[0].isIdentity());
-    EXPECT_EQ(p.svfTargetCoeffs[0].g, makeBandSVFCoeffs(a, fs).g) << "to its own neutral form";
-    EXPECT_EQ(p.svfRampRemaining[0], 384);
-    EXPECT_EQ(p.svfSlotKeys[1], p.bandUUIDToKey.at(b.id));
-    EXPECT_EQ(p.svfTargetCoeffs[1], makeBandSVFCoeffs(b, fs));
-    EXPECT_TRUE(p.svfCurrentCoeffs[1].isIdentity()) << "B fades in from its neutral form";
-    EXPECT_EQ(p.activeSlotMask, 0b11u);
+    EXPECT_EQ(p.renderState().svfSlotKeys[0], p.bandUUIDToKey.at(a.id)) << "A keeps its slot while it fades";
+    EXPECT_EQ(p.renderState().targetActiveMask & 1u, 0u);
+    EXPECT_TRUE(p.renderState().svfTargetCoeffs[0].isIdentity());
+    EXPECT_EQ(p.renderState().svfTargetCoeffs[0].g, makeBandSVFCoeffs(a, fs).g) << "to its own neutral form";
+    EXPECT_EQ(p.renderState().svfRampRemaining[0], 384);
+    EXPECT_EQ(p.renderState().svfSlotKeys[1], p.bandUUIDToKey.at(b.id));
+    EXPECT_EQ(p.renderState().svfTargetCoeffs[1], makeBandSVFCoeffs(b, fs));
+    EXPECT_TRUE(p.renderState().svfCurrentCoeffs[1].isIdentity()) << "B fades in from its neutral form";
+    EXPECT_EQ(p.renderState().activeSlotMask, 0b11u);
 }

@@ -13,14 +13,14 @@ TEST(DSPProcessor, AStaleSoftwareMasterIsRefusedUnlessForced) {
     DSPProcessor dsp;
     ASSERT_TRUE(dsp.setSoftwareMaster(false, 5, false, 0.5));
     EXPECT_FALSE(dsp.setSoftwareMaster(true, 4, false, 0.1));
-    EXPECT_EQ(dsp.shadowSoftwareMasterGain, 0.5);
-    EXPECT_FALSE(dsp.shadowSoftwareMasterMuted);
+    EXPECT_EQ(dsp.dspShadow().softwareMasterGain, 0.5);
+    EXPECT_FALSE(dsp.dspShadow().softwareMasterMuted);
     EXPECT_TRUE(dsp.setSoftwareMaster(true, 4, true, 0.1));
-    EXPECT_EQ(dsp.shadowSoftwareMasterGain, 0.1);
-    EXPECT_TRUE(dsp.shadowSoftwareMasterMuted);
+    EXPECT_EQ(dsp.dspShadow().softwareMasterGain, 0.1);
+    EXPECT_TRUE(dsp.dspShadow().softwareMasterMuted);
     EXPECT_EQ(dsp.writerLastAppliedDSPEpoch, 5u) << "a forced write leaves the epoch";
     EXPECT_TRUE(dsp.setSoftwareMaster(false, 5, false, std::numeric_limits<double>::quiet_NaN()));
-    EXPECT_EQ(dsp.shadowSoftwareMasterGain, 1.0);
+    EXPECT_EQ(dsp.dspShadow().softwareMasterGain, 1.0);
 }
 
 TEST(DSPProcessor, SlotPeaksAreTakenOnceAndCappedAtTwentyFourSlots) {
@@ -33,6 +33,15 @@ TEST(DSPProcessor, SlotPeaksAreTakenOnceAndCappedAtTwentyFourSlots) {
     EXPECT_EQ(peaks[0], 0.5f);
     EXPECT_EQ(peaks[23], 0.25f);
     EXPECT_EQ(dsp.takeSlotPeaks(1), std::vector<float>{0.0f});
+}
+
+TEST(DSPProcessor, ProcessorsWithoutARegionEachMeterIntoAPrivateOneOfTheirOwn) {
+    DSPProcessor first;
+    DSPProcessor second;
+    first.telemetry().raiseSlotPeak(2, 0.5f);
+    EXPECT_EQ(second.takeSlotPeaks(3)[2], 0.0f);
+    EXPECT_EQ(first.takeSlotPeaks(3)[2], 0.5f);
+    EXPECT_EQ(first.telemetryRegion().backingFD(), -1) << "no descriptor: no other process can map it";
 }
 
 

@@ -1,5 +1,6 @@
 #include "Tavrix/DSP/DSPProcessor.hpp"
-#include "Tavrix/DSP/PrivateDSPTelemetry.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
+#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 #include "Tavrix/DSP/WarmDuckingFilter.hpp"
 #include "SVFMagnitude.hpp"
 #include "TestSupport/AllocationGuard.hpp"
@@ -68,44 +69,44 @@ TEST(MixerRestart, ClampsRateAndFadeRaisesBothEpochsAndTheRenderResetsOnItsNextC
     preset.bands = {band};
     p.updateEQParameters(preset, false, std::nullopt, false, false, std::nullopt, fs, 0, QuickEQOffset::zero(), 96,
                          std::nullopt, std::nullopt, std::nullopt);
-    p.updateMixerShadow(std::nullopt, [](DSPProcessor& w) {
-        w.shadowSlotCount = 2;
-        w.shadowSlotToneTrims[1] = {3, 0, 0};
-        w.shadowSlotToneTrims[5] = {3, 0, 0}; // beyond the slot count: made flat
+    p.updateMixerShadow(std::nullopt, [](MixerShadow& w) {
+        w.slotCount = 2;
+        w.slotToneTrims[1] = {3, 0, 0};
+        w.slotToneTrims[5] = {3, 0, 0}; // beyond the slot count: made flat
     });
     p.takePendingDSPSlot();
-    const SVFCoeffs compiledAt48k = p.svfCurrentCoeffs[0];
-    p.fadePos = 1000;
+    const SVFCoeffs compiledAt48k = p.renderState().svfCurrentCoeffs[0];
+    tavrix::test::writableRenderState(p).fadePos = 1000;
 
     p.updateMixerParameters(500000, 1);
-    EXPECT_EQ(p.shadowSampleRate, 384000);
-    EXPECT_EQ(p.shadowStartupFadeMs, 2.5);
-    EXPECT_EQ(p.shadowToneSampleRate, 384000);
-    EXPECT_EQ(p.shadowWarmDuckingLPF, makeWarmDuckingLPF(384000));
-    EXPECT_EQ(p.shadowSlotTones[1], makeSlotToneSpec(3, 0, 0, 384000));
-    EXPECT_EQ(p.shadowSlotTones[5], SlotToneSpec::neutral);
+    EXPECT_EQ(p.dspShadow().sampleRate, 384000);
+    EXPECT_EQ(p.dspShadow().startupFadeMs, 2.5);
+    EXPECT_EQ(p.mixerShadow().toneSampleRate, 384000);
+    EXPECT_EQ(p.mixerShadow().warmDuckingLPF, makeWarmDuckingLPF(384000));
+    EXPECT_EQ(p.mixerShadow().slotTones[1], makeSlotToneSpec(3, 0, 0, 384000));
+    EXPECT_EQ(p.mixerShadow().slotTones[5], SlotToneSpec::neutral);
 
     p.takePendingDSPSlot();
-    EXPECT_EQ(p.localResetEpoch, 1u);
-    EXPECT_EQ(p.localSnapGainsEpoch, 1u);
-    EXPECT_EQ(p.sampleRateCache, 384000);
-    EXPECT_EQ(p.localStartupFadeMs, 2.5);
-    EXPECT_EQ(p.fadePos, 0) << "the startup fade runs again";
-    EXPECT_EQ(p.svfCurrentCoeffs[0], compiledAt48k) << "the equalizer is not redesigned here";
-    EXPECT_TRUE(p.localSlotToneRunning[1]) << "tones snap in";
-    EXPECT_EQ(p.localSlotToneCur[3], makeSlotToneSpec(3, 0, 0, 384000).low);
+    EXPECT_EQ(p.renderState().localResetEpoch, 1u);
+    EXPECT_EQ(p.renderState().localSnapGainsEpoch, 1u);
+    EXPECT_EQ(p.renderState().sampleRateCache, 384000);
+    EXPECT_EQ(p.renderState().localStartupFadeMs, 2.5);
+    EXPECT_EQ(p.renderState().fadePos, 0) << "the startup fade runs again";
+    EXPECT_EQ(p.renderState().svfCurrentCoeffs[0], compiledAt48k) << "the equalizer is not redesigned here";
+    EXPECT_TRUE(p.renderState().localSlotToneRunning[1]) << "tones snap in";
+    EXPECT_EQ(p.renderState().localSlotToneCur[3], makeSlotToneSpec(3, 0, 0, 384000).low);
 
     DSPProcessor q;
     q.updateMixerParameters(kNaN, kNaN);
-    EXPECT_EQ(q.shadowSampleRate, 48000);
-    EXPECT_EQ(q.shadowStartupFadeMs, 2.5);
+    EXPECT_EQ(q.dspShadow().sampleRate, 48000);
+    EXPECT_EQ(q.dspShadow().startupFadeMs, 2.5);
     q.updateMixerParameters(44100, 100);
-    EXPECT_EQ(q.shadowStartupFadeMs, 25);
+    EXPECT_EQ(q.dspShadow().startupFadeMs, 25);
 }
 
 TEST(MixerRestart, ClearsTheTelemetryAndHandshakeWordsButKeepsTheWakeSource) {
     DSPProcessor p;
-    PrivateDSPTelemetry& words = const_cast<PrivateDSPTelemetry&>(*p.privateTelemetry());
+    DSPTelemetry& words = p.telemetry();
     words.raiseOutputPeaks(0.5f, 0.7f);
     words.lowerMinGain(0.25f);
     words.markClipped();
@@ -128,15 +129,17 @@ TEST(MixerRestart, ClearsTheTelemetryAndHandshakeWordsButKeepsTheWakeSource) {
 
     p.updateMixerParameters(fs, 2.5);
 
-    EXPECT_EQ(words.minGain(), 1.0f);
-    EXPECT_EQ(words.fftSilentFlag(), 1u);
-    EXPECT_EQ(words.fftWriteCursor(), 0u);
-    EXPECT_EQ(words.outPeak(), 0.0f);
-    EXPECT_EQ(words.outPeakRight(), 0.0f);
-    EXPECT_EQ(words.clipped(), 0u);
-    EXPECT_EQ(words.bassMagicActivity(), 0.0f);
-    EXPECT_EQ(words.slotPeak(4), 0.0f);
-    EXPECT_EQ(words.dynamicBandDelta(7), 0.0f);
+    const SharedTelemetryRegion& region = p.telemetryRegion();
+    const SharedTelemetryRegion::StereoMeterReading meter = region.peekStereoMeterSnapshot();
+    EXPECT_EQ(meter.minGain, 1.0f);
+    EXPECT_FALSE(region.hasLiveSpectrumData());
+    EXPECT_EQ(region.spectrumWriteCursor(), 0u);
+    EXPECT_EQ(meter.outPeak, 0.0f);
+    EXPECT_EQ(meter.outPeakRight, 0.0f);
+    EXPECT_FALSE(meter.clipped);
+    EXPECT_EQ(meter.bassMagicActivity, 0.0f);
+    EXPECT_EQ(region.peekSlotPeaks(24)[4], 0.0f);
+    EXPECT_EQ(region.readDynamicBandDeltas(32)[7], 0.0f);
     for (const auto* w : {&p.atomicRebuildFadeOutRequested, &p.atomicRebuildFadeOutCompleted, &p.atomicMaxPeakBits,
                           &p.atomicLookaheadSamples, &p.atomicSoftStandbyWakeArmed, &p.atomicCoreRecentPeakSlotMask})
         EXPECT_EQ(w->load(), 0u);
@@ -151,11 +154,11 @@ namespace {
 /// A processor whose warm-ducking path has faded in fully on slot 0.
 std::unique_ptr<DSPProcessor> duckingProcessor() {
     auto p = std::make_unique<DSPProcessor>();
-    p->updateMixerShadow(std::nullopt, [](DSPProcessor& w) { w.shadowSlotDuckedMask = 1; });
+    p->updateMixerShadow(std::nullopt, [](MixerShadow& w) { w.slotDuckedMask = 1; });
     p->takePendingDSPSlot();
-    EXPECT_EQ(p->bgDuckRampRemaining, 1920);
-    while (p->bgDuckRampRemaining > 0) p->processWarmDucking(512);
-    p->mixScratch.clear();
+    EXPECT_EQ(p->renderState().bgDuckRampRemaining, 1920);
+    while (p->renderState().bgDuckRampRemaining > 0) p->processWarmDucking(512);
+    tavrix::test::writableRenderState(*p).mixScratch.clear();
     return p;
 }
 
@@ -164,14 +167,14 @@ float duckedSinePeak(DSPProcessor& p, double freq) {
     float peak = 0;
     long t = 0;
     for (int chunk = 0; chunk < 8; ++chunk) {
-        p.mixScratch.clear();
+        tavrix::test::writableRenderState(p).mixScratch.clear();
         for (int i = 0; i < 512; ++i, ++t) {
             const float x = float(std::sin(2 * std::numbers::pi * freq * double(t) / fs));
-            p.bgDuckScratch.data()[2 * i] = p.bgDuckScratch.data()[2 * i + 1] = x;
+            tavrix::test::writableRenderState(p).bgDuckScratch.data()[2 * i] = tavrix::test::writableRenderState(p).bgDuckScratch.data()[2 * i + 1] = x;
         }
         p.processWarmDucking(512);
         if (chunk < 4) continue;
-        for (int i = 0; i < 1024; ++i) peak = std::max(peak, std::fabs(p.mixScratch.data()[i]));
+        for (int i = 0; i < 1024; ++i) peak = std::max(peak, std::fabs(p.renderState().mixScratch.data()[i]));
     }
     return peak;
 }
@@ -184,15 +187,15 @@ TEST(WarmDucking, TheDuckedSubMixIsLowPassedAt800HzAndAddedToTheMix) {
     EXPECT_NEAR(duckedSinePeak(*p, 800), std::sqrt(0.5), 0.01) << "Q 1/sqrt 2: -3 dB at the corner";
     EXPECT_LT(duckedSinePeak(*p, 8000), 0.012f);
 
-    p->bgDuckScratch.clear();
-    for (int i = 0; i < 1024; ++i) p->mixScratch.data()[i] = 0.25f;
+    tavrix::test::writableRenderState(*p).bgDuckScratch.clear();
+    for (int i = 0; i < 1024; ++i) tavrix::test::writableRenderState(*p).mixScratch.data()[i] = 0.25f;
     p->processWarmDucking(512);
-    EXPECT_NEAR(p->mixScratch.data()[1000], 0.25f, 1e-3) << "added to the mix, not written over it";
+    EXPECT_NEAR(p->renderState().mixScratch.data()[1000], 0.25f, 1e-3) << "added to the mix, not written over it";
 }
 
 TEST(WarmDucking, ANonFiniteDuckedSampleAddsSilenceAndLeavesTheFilterUsable) {
     auto p = duckingProcessor();
-    float* ducked = p->bgDuckScratch.data();
+    float* ducked = tavrix::test::writableRenderState(*p).bgDuckScratch.data();
     for (int i = 0; i < 1024; ++i) ducked[i] = 0.5f;
     ducked[20] = std::numeric_limits<float>::quiet_NaN();
     ducked[21] = std::numeric_limits<float>::infinity();
@@ -201,32 +204,32 @@ TEST(WarmDucking, ANonFiniteDuckedSampleAddsSilenceAndLeavesTheFilterUsable) {
         p->processWarmDucking(512);
         EXPECT_EQ(guard.allocations(), 0u);
     }
-    for (int i = 0; i < 1024; ++i) ASSERT_TRUE(std::isfinite(p->mixScratch.data()[i])) << i;
+    for (int i = 0; i < 1024; ++i) ASSERT_TRUE(std::isfinite(p->renderState().mixScratch.data()[i])) << i;
     for (double v :
-         {p->bgDuckLPState.ic1[0], p->bgDuckLPState.ic1[1], p->bgDuckLPState.ic2[0], p->bgDuckLPState.ic2[1]})
+         {p->renderState().bgDuckLPState.ic1[0], p->renderState().bgDuckLPState.ic1[1], p->renderState().bgDuckLPState.ic2[0], p->renderState().bgDuckLPState.ic2[1]})
         EXPECT_TRUE(std::isfinite(v));
-    EXPECT_NEAR(p->mixScratch.data()[1022], 0.5f, 0.01f) << "the level carries on through the filter";
+    EXPECT_NEAR(p->renderState().mixScratch.data()[1022], 0.5f, 0.01f) << "the level carries on through the filter";
 }
 
 TEST(WarmDucking, AFadeOutKeepsTheDuckedSlotsFilteredUntilTheRampEndsThenLeavesThePath) {
     auto p = duckingProcessor();
-    p->updateMixerShadow(std::nullopt, [](DSPProcessor& w) { w.shadowSlotDuckedMask = 0; });
+    p->updateMixerShadow(std::nullopt, [](MixerShadow& w) { w.slotDuckedMask = 0; });
     p->takePendingDSPSlot();
-    ASSERT_EQ(p->bgDuckRampRemaining, 1920);
-    ASSERT_FALSE(p->bgDuckTargetActive);
+    ASSERT_EQ(p->renderState().bgDuckRampRemaining, 1920);
+    ASSERT_FALSE(p->renderState().bgDuckTargetActive);
 
-    for (int i = 0; i < 2048; ++i) p->bgDuckScratch.data()[i] = 0.5f;
+    for (int i = 0; i < 2048; ++i) tavrix::test::writableRenderState(*p).bgDuckScratch.data()[i] = 0.5f;
     p->processWarmDucking(1000);
-    EXPECT_TRUE(p->bgDuckRunning) << "ramp left: still fading";
-    EXPECT_EQ(p->bgDuckActiveSlotMask, 1u);
-    EXPECT_NE(p->mixScratch.data()[2 * 999], 0.0f);
+    EXPECT_TRUE(p->renderState().bgDuckRunning) << "ramp left: still fading";
+    EXPECT_EQ(p->renderState().bgDuckActiveSlotMask, 1u);
+    EXPECT_NE(p->renderState().mixScratch.data()[2 * 999], 0.0f);
 
-    p->mixScratch.clear();
+    tavrix::test::writableRenderState(*p).mixScratch.clear();
     p->processWarmDucking(920);
-    EXPECT_NE(p->mixScratch.data()[2 * 919], 0.0f) << "the last chunk of the fade still mixes";
-    EXPECT_FALSE(p->bgDuckRunning);
-    EXPECT_EQ(p->bgDuckActiveSlotMask, 0u);
-    EXPECT_EQ(p->bgDuckLPCur, SVFCoeffs::identity);
-    EXPECT_EQ(p->bgDuckLPTgt, SVFCoeffs::identity);
-    EXPECT_EQ(p->bgDuckLPState, SVFStereoState{});
+    EXPECT_NE(p->renderState().mixScratch.data()[2 * 919], 0.0f) << "the last chunk of the fade still mixes";
+    EXPECT_FALSE(p->renderState().bgDuckRunning);
+    EXPECT_EQ(p->renderState().bgDuckActiveSlotMask, 0u);
+    EXPECT_EQ(p->renderState().bgDuckLPCur, SVFCoeffs::identity);
+    EXPECT_EQ(p->renderState().bgDuckLPTgt, SVFCoeffs::identity);
+    EXPECT_EQ(p->renderState().bgDuckLPState, SVFStereoState{});
 }

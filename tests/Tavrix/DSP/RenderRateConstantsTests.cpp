@@ -53,20 +53,20 @@ TEST(RenderRateConstants, TheStartupFadeIsHeldBetweenTwoAndAHalfAndTwentyFiveMil
 TEST(RenderRateConstants, AProcessorAppliesThemWithTheLimiterAndBassProcessorAtTheSameRate) {
     auto p = std::make_unique<DSPProcessor>();
     p->applySampleRate(true, 8000);
-    EXPECT_EQ(p->sampleRateCache, 8000);
-    EXPECT_EQ(p->fadeTotal, 48);
-    EXPECT_EQ(p->coeffRampSamples, 64);
-    EXPECT_EQ(p->bgDuckRampSamples, 320);
-    EXPECT_EQ(p->cfDelaySamples, 1);
-    EXPECT_EQ(p->cfRampSamples, 144);
-    EXPECT_EQ(p->limiter.lookaheadSamples, 20);
-    EXPECT_EQ(p->limiter.m1Len, 8);
-    EXPECT_EQ(p->limiter.m2Len, 9);
-    EXPECT_EQ(p->bassMagic.sampleRate, 8000);
+    EXPECT_EQ(p->renderState().sampleRateCache, 8000);
+    EXPECT_EQ(p->renderState().fadeTotal, 48);
+    EXPECT_EQ(p->renderState().coeffRampSamples, 64);
+    EXPECT_EQ(p->renderState().bgDuckRampSamples, 320);
+    EXPECT_EQ(p->renderState().cfDelaySamples, 1);
+    EXPECT_EQ(p->renderState().cfRampSamples, 144);
+    EXPECT_EQ(p->renderState().limiter.lookaheadSamples, 20);
+    EXPECT_EQ(p->renderState().limiter.m1Len, 8);
+    EXPECT_EQ(p->renderState().limiter.m2Len, 9);
+    EXPECT_EQ(p->renderState().bassMagic.sampleRate, 8000);
 
     p->applySampleRate(false, 96000);
-    EXPECT_EQ(p->coeffRampSamples, 768);
-    EXPECT_EQ(p->cfDelaySamples, 8);
-    EXPECT_EQ(p->limiter.lookaheadSamples, 173);
-    EXPECT_EQ(p->limiter.slowHoldSamples, 960);
+    EXPECT_EQ(p->renderState().coeffRampSamples, 768);
+    EXPECT_EQ(p->renderState().cfDelaySamples, 8);
+    EXPECT_EQ(p->renderState().limiter.lookaheadSamples, 173);
+    EXPECT_EQ(p->renderState().limiter.slowHoldSamples, 960);
 }

@@ -6,11 +6,12 @@
 #include "Tavrix/DSP/DSPProcessor.hpp"
 #include "Tavrix/DSP/DynamicBandSpec.hpp"
 #include "Tavrix/DSP/FixedBandDesign.hpp"
-#include "Tavrix/DSP/PrivateDSPTelemetry.hpp"
 #include "Tavrix/DSP/SVFDesign.hpp"
 #include "Tavrix/DSP/SampleCodec.hpp"
 #include "Tavrix/DSP/SlotToneSpec.hpp"
 #include "RenderBuffers.hpp"
+#include "TestSupport/TelemetryWords.hpp"
+#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 
 #include <gtest/gtest.h>
 
@@ -78,42 +79,42 @@ EQBand band(int i, int count, bool dynamic) {
 
 /// Every stage of the chain behind the bands: Quick EQ, loudness, bass, crossfeed, limiter,
 /// spectrum capture and the gains around them.
-void fullChain(DSPProcessor& w, int bandCount, bool dynamic) {
-    w.shadowBandCount = bandCount;
+void fullChain(DSPParamSlot& w, int bandCount, bool dynamic) {
+    w.bandCount = bandCount;
     for (int i = 0; i < bandCount; ++i) {
         const EQBand b = band(i, bandCount, dynamic);
-        w.shadowBandKeys[i] = std::uint64_t(i) + 2;
-        w.shadowCoeffs[i] = makeBandSVFCoeffs(b, rate);
-        w.shadowDynamicSpecs[i] = dynamic ? makeDynamicBandSpec(b, i, rate) : DynamicBandSpec::inactive;
+        w.bandKeys[i] = std::uint64_t(i) + 2;
+        w.coeffs[i] = makeBandSVFCoeffs(b, rate);
+        w.dynamicSpecs[i] = dynamic ? makeDynamicBandSpec(b, i, rate) : DynamicBandSpec::inactive;
     }
-    w.shadowLimiter = true;
-    w.shadowQuickEQActive = true;
-    w.shadowQuickEQBass = makeFixedBandSVFCoeffs("QBass", FilterType::lowshelf, 100, 0.7071067811865476, 3, true, rate);
-    w.shadowQuickEQMid = makeFixedBandSVFCoeffs("QMid", FilterType::peaking, 1000, 0.8, -2, true, rate);
-    w.shadowQuickEQTreble =
+    w.limiter = true;
+    w.quickEQActive = true;
+    w.quickEQBass = makeFixedBandSVFCoeffs("QBass", FilterType::lowshelf, 100, 0.7071067811865476, 3, true, rate);
+    w.quickEQMid = makeFixedBandSVFCoeffs("QMid", FilterType::peaking, 1000, 0.8, -2, true, rate);
+    w.quickEQTreble =
         makeFixedBandSVFCoeffs("QAir", FilterType::highshelf, 8500, 0.7071067811865476, 2, true, rate);
-    w.shadowLoudnessActive = true;
-    w.shadowLoudnessLow = makeFixedBandSVFCoeffs("LoudLow", FilterType::lowshelf, 78, 0.68, 2.75, true, rate);
-    w.shadowLoudnessHigh = makeFixedBandSVFCoeffs("LoudHigh", FilterType::highshelf, 10500, 0.7, 1.2, true, rate);
-    w.shadowBassMagicAmount = 0.6;
-    w.shadowCrossfeed = CrossfeedMode::gentle;
-    w.shadowCaptureSpectrum = true;
-    w.shadowSoftwareMasterGain = 0.8;
-    w.shadowGainL = 1.1;
-    w.shadowGainR = 0.9;
+    w.loudnessActive = true;
+    w.loudnessLow = makeFixedBandSVFCoeffs("LoudLow", FilterType::lowshelf, 78, 0.68, 2.75, true, rate);
+    w.loudnessHigh = makeFixedBandSVFCoeffs("LoudHigh", FilterType::highshelf, 10500, 0.7, 1.2, true, rate);
+    w.bassMagicAmount = 0.6;
+    w.crossfeed = CrossfeedMode::gentle;
+    w.captureSpectrum = true;
+    w.softwareMasterGain = 0.8;
+    w.gainL = 1.1;
+    w.gainR = 0.9;
 }
 
 /// Slots with their own gains and tones, peaks captured, two of them warm-ducked.
-void tonedSlots(DSPProcessor& w, int count) {
-    w.shadowSlotCount = count;
-    w.shadowCaptureMixerPeaks = true;
+void tonedSlots(MixerShadow& w, int count) {
+    w.slotCount = count;
+    w.captureMixerPeaks = true;
     for (int i = 0; i < count; ++i) {
-        w.shadowSlotGains[i] = i == 3 ? 0.0f : (i == 1 ? 1.3f : 0.25f + 0.05f * float(i));
-        w.shadowSlotTones[i] = makeSlotToneSpec(3.0 + i % 3, -2.0 + i % 2, 4.0 - i % 4, rate);
+        w.slotGains[i] = i == 3 ? 0.0f : (i == 1 ? 1.3f : 0.25f + 0.05f * float(i));
+        w.slotTones[i] = makeSlotToneSpec(3.0 + i % 3, -2.0 + i % 2, 4.0 - i % 4, rate);
     }
-    w.shadowSlotDuckedMask = 0b100100;
-    w.shadowWarmDuckingEnabled = true;
-    ++w.shadowSnapEpoch;
+    w.slotDuckedMask = 0b100100;
+    w.warmDuckingEnabled = true;
+    ++w.snapGainsEpoch;
 }
 
 struct RenderSetup {
@@ -133,14 +134,20 @@ struct RenderSetup {
 };
 
 std::uint64_t runAndHash(const RenderSetup& s) {
-    auto p = std::make_unique<DSPProcessor>();
+    // A region with a descriptor, so the words can be read as stored.
+    const auto region = SharedTelemetryRegion::createOwner();
+    if (!region) {
+        ADD_FAILURE() << "no telemetry region";
+        return 0;
+    }
+    auto p = std::make_unique<DSPProcessor>(region.get());
     s.configure(*p);
     const int inBps = bytesPerSample(s.inputFormat);
     std::vector<BufferShape> inShapes;
     for (const int ch : s.inputChannels) inShapes.push_back({ch, s.frames, inBps});
     BufferSet in(inShapes);
     BufferSet out(s.outputs, 0x5A);
-    const PrivateDSPTelemetry& meters = *p->privateTelemetry();
+    const tavrix::test::TelemetryWords meters(*region);
     Hash h;
     std::uint64_t cursor = 0;
     for (int c = 0; c < s.cycles; ++c) {
@@ -160,11 +167,11 @@ std::uint64_t runAndHash(const RenderSetup& s) {
         }
         tavrix::test::renderCycle(*p, in.list(), out.list());
         for (std::size_t b = 0; b < s.outputs.size(); ++b) h.bytes(out.bytes(int(b)).data(), out.bytes(int(b)).size());
-        for (int k = 0; k < p->localSlotCount; ++k) h.value(std::bit_cast<std::uint32_t>(p->localSlotPeaks[k]));
-        for (int k = 0; k < PrivateDSPTelemetry::slotPeakCount; ++k) {
+        for (int k = 0; k < p->renderState().localSlotCount; ++k) h.value(std::bit_cast<std::uint32_t>(p->renderState().localSlotPeaks[k]));
+        for (int k = 0; k < int(SharedTelemetryRegion::maxMixerSlots); ++k) {
             h.value(std::bit_cast<std::uint32_t>(meters.slotPeak(k)));
         }
-        for (int k = 0; k < PrivateDSPTelemetry::dynamicBandCount; ++k) {
+        for (int k = 0; k < int(SharedTelemetryRegion::maxDynamicBands); ++k) {
             h.value(std::bit_cast<std::uint32_t>(meters.dynamicBandDelta(k)));
         }
         h.value(std::bit_cast<std::uint32_t>(meters.outPeakLeft()));
@@ -206,35 +213,35 @@ TEST(RenderRecordedOutput, everySetupRendersTheRecordedOutputMetersAndSlotPeaks)
          {2, 2, 2, 2, 1, 2, 2, 2, 1, 1, 2, 2, 2},
          {{2, 512, 4}},
          [](DSPProcessor& p) {
-             p.updateMixerShadow(std::nullopt, [](DSPProcessor& w) {
+             p.updateMixerShadow(std::nullopt, [](MixerShadow& w) {
                  tonedSlots(w, 12);
-                 w.shadowSlotBufferCounts[8] = 2; // buffers 8 and 9: left and right
+                 w.slotBufferCounts[8] = 2; // buffers 8 and 9: left and right
              });
          },
          [](DSPProcessor& p, int c) {
              if (c == 150) {
-                 p.updateMixerShadow(std::nullopt, [](DSPProcessor& w) {
-                     w.shadowSlotGains[0] = 1.0f;
-                     w.shadowSlotGains[3] = 0.7f; // unmuted
-                     w.shadowSlotGains[5] = 0.0f;
+                 p.updateMixerShadow(std::nullopt, [](MixerShadow& w) {
+                     w.slotGains[0] = 1.0f;
+                     w.slotGains[3] = 0.7f; // unmuted
+                     w.slotGains[5] = 0.0f;
                  });
              }
              if (c == 250) {
-                 p.updateMixerShadow(std::nullopt, [](DSPProcessor& w) {
-                     w.shadowSlotTones[2] = SlotToneSpec{};
-                     w.shadowWarmDuckingEnabled = false;
+                 p.updateMixerShadow(std::nullopt, [](MixerShadow& w) {
+                     w.slotTones[2] = SlotToneSpec{};
+                     w.warmDuckingEnabled = false;
                  });
              }
          },
          -1, -1, 0x6b8a47138e8557c9},
         {"the full static chain", 400, 512, F::float32, {2}, {{2, 512, 4}},
-         [](DSPProcessor& p) { p.updateDSPShadow(std::nullopt, [](DSPProcessor& w) { fullChain(w, 32, false); }); },
+         [](DSPProcessor& p) { p.updateDSPShadow(std::nullopt, [](DSPParamSlot& w) { fullChain(w, 32, false); }); },
          nullptr, -1, -1, 0xa10d8453e5f7c4fe},
         {"the full chain with dynamic bands and toned slots", 400, 512, F::float32, {2, 2, 1, 2, 2, 2},
          {{2, 512, 4}},
          [](DSPProcessor& p) {
-             p.updateDSPShadow(std::nullopt, [](DSPProcessor& w) { fullChain(w, 24, true); });
-             p.updateMixerShadow(std::nullopt, [](DSPProcessor& w) { tonedSlots(w, 6); });
+             p.updateDSPShadow(std::nullopt, [](DSPParamSlot& w) { fullChain(w, 24, true); });
+             p.updateMixerShadow(std::nullopt, [](MixerShadow& w) { tonedSlots(w, 6); });
          },
          nullptr, -1, -1, 0x2b37379b6d2bb8a7},
         {"integer formats, three targets, two chunks a cycle, bypass, silence and a rebuild fade-out", 100, 4500,
@@ -247,25 +254,25 @@ TEST(RenderRecordedOutput, everySetupRendersTheRecordedOutputMetersAndSlotPeaks)
                  target(OutputTargetKind::planarStereo, 2, 3, F::float32),
              };
              p.configureFormat(F::int24, F::int16, 0, false, targets);
-             p.updateDSPShadow(std::nullopt, [](DSPProcessor& w) { fullChain(w, 8, true); });
-             p.updateMixerShadow(std::nullopt, [](DSPProcessor& w) {
-                 w.shadowSlotCount = 2;
-                 w.shadowSlotBufferCounts[0] = 2;
-                 w.shadowSlotGains[0] = 0.6f;
-                 w.shadowSlotGains[1] = 0.5f;
-                 w.shadowCaptureMixerPeaks = true;
-                 ++w.shadowSnapEpoch;
+             p.updateDSPShadow(std::nullopt, [](DSPParamSlot& w) { fullChain(w, 8, true); });
+             p.updateMixerShadow(std::nullopt, [](MixerShadow& w) {
+                 w.slotCount = 2;
+                 w.slotBufferCounts[0] = 2;
+                 w.slotGains[0] = 0.6f;
+                 w.slotGains[1] = 0.5f;
+                 w.captureMixerPeaks = true;
+                 ++w.snapGainsEpoch;
              });
          },
          [](DSPProcessor& p, int c) {
              if (c == 10 || c == 20) {
-                 p.updateDSPShadow(std::nullopt, [c](DSPProcessor& w) { w.shadowBypass = c == 10; });
+                 p.updateDSPShadow(std::nullopt, [c](DSPParamSlot& w) { w.bypass = c == 10; });
              }
-             if (c == 25) p.updateDSPShadow(std::nullopt, [](DSPProcessor& w) { w.shadowLimiter = false; });
+             if (c == 25) p.updateDSPShadow(std::nullopt, [](DSPParamSlot& w) { w.limiter = false; });
              if (c == 28) {
-                 p.updateDSPShadow(std::nullopt, [](DSPProcessor& w) {
-                     w.shadowSoftwareMasterGain = 0.3;
-                     w.shadowGainL = 0.7;
+                 p.updateDSPShadow(std::nullopt, [](DSPParamSlot& w) {
+                     w.softwareMasterGain = 0.3;
+                     w.gainL = 0.7;
                  });
              }
              if (c == 90) p.beginRebuildFadeOut();
@@ -281,9 +288,9 @@ TEST(RenderRecordedOutput, everySetupRendersTheRecordedOutputMetersAndSlotPeaks)
          },
          [](DSPProcessor& p, int c) {
              if (c == 50 || c == 100 || c == 120) {
-                 p.updateDSPShadow(std::nullopt, [c](DSPProcessor& w) {
-                     w.shadowSoftwareMasterGain = c == 50 ? 0.4 : 0.9;
-                     w.shadowSoftwareMasterMuted = c == 100;
+                 p.updateDSPShadow(std::nullopt, [c](DSPParamSlot& w) {
+                     w.softwareMasterGain = c == 50 ? 0.4 : 0.9;
+                     w.softwareMasterMuted = c == 100;
                  });
              }
          },
@@ -294,7 +301,7 @@ TEST(RenderRecordedOutput, everySetupRendersTheRecordedOutputMetersAndSlotPeaks)
              OutputRouteTarget wide = target(OutputTargetKind::interleavedStereo, 0, -1, F::int16);
              wide.passthroughExtraChannels = true;
              p.configureFormat(F::float32, F::int16, 0, false, std::span(&wide, 1));
-             p.updateDSPShadow(std::nullopt, [](DSPProcessor& w) { w.shadowSoftwareMasterGain = 0.7; });
+             p.updateDSPShadow(std::nullopt, [](DSPParamSlot& w) { w.softwareMasterGain = 0.7; });
          },
          nullptr, -1, -1, 0x30a87b0bd4de502},
     };

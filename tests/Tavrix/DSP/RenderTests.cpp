@@ -1,5 +1,4 @@
 #include "Tavrix/DSP/DSPProcessor.hpp"
-#include "Tavrix/DSP/PrivateDSPTelemetry.hpp"
 #include "Tavrix/DSP/SVFDesign.hpp"
 #include "Tavrix/DSP/SlotToneSpec.hpp"
 #include "Platform/Dispatch/DataOrSource.hpp"
@@ -51,10 +50,10 @@ TEST(Render, aNonFiniteInputSampleIsZeroInItsOwnChannelAndFrameOnly) {
         const float gain = c.gain;
         DSPProcessor withNaN, withZero;
         for (DSPProcessor* p : {&withNaN, &withZero}) {
-            p->updateMixerShadow(std::nullopt, [&](DSPProcessor& w) {
-                w.shadowSlotGains[0] = gain;
-                if (c.tone) w.shadowSlotTones[0] = makeSlotToneSpec(3, -2, 4, 48000);
-                ++w.shadowSnapEpoch;
+            p->updateMixerShadow(std::nullopt, [&](MixerShadow& w) {
+                w.slotGains[0] = gain;
+                if (c.tone) w.slotTones[0] = makeSlotToneSpec(3, -2, 4, 48000);
+                ++w.snapGainsEpoch;
             });
         }
         BufferSet in({{2, 512, 4}});
@@ -81,9 +80,9 @@ struct GateCase {
 TEST(Render, theSilenceGateEngagesOnlyAfterTwiceTheRateInFramesOfSilence) {
     for (const GateCase c : {GateCase{48000, 480}, GateCase{44100, 441}}) {
         DSPProcessor p;
-        p.updateDSPShadow(std::nullopt, [&](DSPProcessor& w) {
-            w.shadowSampleRate = c.rate;
-            ++w.writerDSPResetEpoch;
+        p.updateDSPShadow(std::nullopt, [&](DSPParamSlot& w) {
+            w.sampleRate = c.rate;
+            ++w.resetEpoch;
         });
         // Below the silence threshold of 1e-7 but not zero, so a processed cycle is told
         // apart from a gated one.
@@ -95,35 +94,35 @@ TEST(Render, theSilenceGateEngagesOnlyAfterTwiceTheRateInFramesOfSilence) {
             renderCycle(p, in.list(), out.list());
             ASSERT_NE(out.floats(0)[2 * c.cycleFrames - 1], 0.0f) << "processed at cycle " << cycle;
         }
-        ASSERT_EQ(p.silenceRunFrames, std::uint64_t(2 * c.rate));
+        ASSERT_EQ(p.renderState().silenceRunFrames, std::uint64_t(2 * c.rate));
         renderCycle(p, in.list(), out.list());
         EXPECT_NE(out.floats(0)[2 * c.cycleFrames - 1], 0.0f) << "at exactly 2 x rate still processed";
         renderCycle(p, in.list(), out.list());
         EXPECT_EQ(out.bytes(0), std::vector<unsigned char>(out.bytes(0).size(), 0)) << c.rate;
-        EXPECT_TRUE(p.didResetForSilence);
+        EXPECT_TRUE(p.renderState().didResetForSilence);
 
         // The first chunk that reaches 1e-7 leaves the gate again.
         fillStereo(in, c.cycleFrames, 0, [](long) { return 1e-6f; });
         renderCycle(p, in.list(), out.list());
-        EXPECT_FALSE(p.didResetForSilence);
+        EXPECT_FALSE(p.renderState().didResetForSilence);
         EXPECT_NE(out.floats(0)[2 * c.cycleFrames - 1], 0.0f);
     }
 }
 
 TEST(Render, bypassReachesTheDrySignalAfter384FramesWithTheLookaheadLatencyHeld) {
     DSPProcessor p;
-    p.updateDSPShadow(std::nullopt, [](DSPProcessor& w) {
-        w.shadowLimiter = false;
-        w.shadowBandCount = 1;
-        w.shadowBandKeys[0] = 7;
-        w.shadowCoeffs[0] = peaking(1000, 12);
+    p.updateDSPShadow(std::nullopt, [](DSPParamSlot& w) {
+        w.limiter = false;
+        w.bandCount = 1;
+        w.bandKeys[0] = 7;
+        w.coeffs[0] = peaking(1000, 12);
     });
     constexpr int cycle = 512, before = 4, after = 3;
     BufferSet in({{2, cycle, 4}});
     BufferSet out({{2, cycle, 4}});
     std::vector<float> input, output;
     for (int c = 0; c < before + after; ++c) {
-        if (c == before) p.updateDSPShadow(std::nullopt, [](DSPProcessor& w) { w.shadowBypass = true; });
+        if (c == before) p.updateDSPShadow(std::nullopt, [](DSPParamSlot& w) { w.bypass = true; });
         fillStereo(in, cycle, long(c) * cycle, sine(0.1));
         renderCycle(p, in.list(), out.list());
         EXPECT_EQ(p.atomicLookaheadSamples.load(), 86u) << "cycle " << c;
@@ -138,8 +137,8 @@ TEST(Render, bypassReachesTheDrySignalAfter384FramesWithTheLookaheadLatencyHeld)
     for (int j = 383; toggle + latency + j < int(output.size()); ++j) {
         ASSERT_EQ(output[toggle + latency + j], input[toggle + j]) << "frame " << j << " after the toggle";
     }
-    EXPECT_TRUE(p.bypassEQParked);
-    EXPECT_EQ(p.activeSlotMask, 0u);
+    EXPECT_TRUE(p.renderState().bypassEQParked);
+    EXPECT_EQ(p.renderState().activeSlotMask, 0u);
 }
 
 struct TailCase {

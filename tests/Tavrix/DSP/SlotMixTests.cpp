@@ -1,5 +1,6 @@
 #include "Tavrix/DSP/DSPProcessor.hpp"
-#include "Tavrix/DSP/PrivateDSPTelemetry.hpp"
+#include "TestSupport/DSPProcessorTestAccess.hpp"
+#include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 #include "Tavrix/DSP/SampleCodec.hpp"
 #include "Tavrix/DSP/SlotToneSpec.hpp"
 #include "RenderBuffers.hpp"
@@ -22,11 +23,11 @@ namespace {
 constexpr double rate = 48000;
 
 /// A processor whose mixer parameters have been taken, as at the start of a render cycle.
-std::unique_ptr<DSPProcessor> mixer(const std::function<void(DSPProcessor&)>& assign) {
+std::unique_ptr<DSPProcessor> mixer(const std::function<void(MixerShadow&)>& assign) {
     auto p = std::make_unique<DSPProcessor>();
-    p->updateMixerShadow(std::nullopt, [&](DSPProcessor& w) {
+    p->updateMixerShadow(std::nullopt, [&](MixerShadow& w) {
         assign(w);
-        ++w.shadowSnapEpoch;
+        ++w.snapGainsEpoch;
     });
     p->takePendingDSPSlot();
     return p;
@@ -47,9 +48,9 @@ void fill(BufferSet& in, int b, int channels, int frames, StreamSampleFormat for
 /// One mix chunk of n frames from frame `offset`, slots as many as the processor has.
 const float* mix(DSPProcessor& p, BufferSet& in, int n, StreamSampleFormat format = StreamSampleFormat::float32,
                  bool planarSingleSlot = false, int offset = 0) {
-    p.mixSlots(*in.list(), 0, p.localSlotCount, planarSingleSlot, format, bytesPerSample(format), offset, n,
-               p.localCaptureMixerPeaks);
-    return p.mixScratch.data();
+    p.mixSlots(*in.list(), 0, p.renderState().localSlotCount, planarSingleSlot, format, bytesPerSample(format), offset, n,
+               p.takenMixer().captureMixerPeaks);
+    return p.renderState().mixScratch.data();
 }
 
 double tone(double freq, int i) { return 0.5 * std::sin(2 * std::numbers::pi * freq * i / rate); }
@@ -67,9 +68,9 @@ TEST(SlotMix, aMonoTapIsReadAsOneChannelThatReachesBothSides) {
         {"float32 through the tone filter", StreamSampleFormat::float32, 1.0f, true},
     };
     for (const Case& c : cases) {
-        auto p = mixer([&](DSPProcessor& w) {
-            w.shadowSlotGains[0] = c.gain;
-            if (c.tone) w.shadowSlotTones[0] = makeSlotToneSpec(4, -3, 5, rate);
+        auto p = mixer([&](MixerShadow& w) {
+            w.slotGains[0] = c.gain;
+            if (c.tone) w.slotTones[0] = makeSlotToneSpec(4, -3, 5, rate);
         });
         BufferSet in({{1, 64, bytesPerSample(c.format)}});
         fill(in, 0, 1, 64, c.format, [](int i, int) { return (i % 7) * 0.1 - 0.3; });
@@ -88,13 +89,13 @@ TEST(SlotMix, aMonoTapIsReadAsOneChannelThatReachesBothSides) {
 TEST(SlotMix, everySlotsPeakIsStoredAfterItsGainOnEveryPath) {
     // Slot 0 takes the vector path, slot 1 (mono) the per-frame one, slot 2 the tone filter and
     // slot 3 is still gliding to its gain.
-    auto p = mixer([](DSPProcessor& w) {
-        w.shadowSlotCount = 4;
-        w.shadowCaptureMixerPeaks = true;
-        w.shadowSlotGains = {0.5f, 0.25f, 1.0f, 0.8f};
-        w.shadowSlotTones[2] = makeSlotToneSpec(0, 0.5, 0, rate);
+    auto p = mixer([](MixerShadow& w) {
+        w.slotCount = 4;
+        w.captureMixerPeaks = true;
+        w.slotGains = {0.5f, 0.25f, 1.0f, 0.8f};
+        w.slotTones[2] = makeSlotToneSpec(0, 0.5, 0, rate);
     });
-    p->updateMixerShadow(std::nullopt, [](DSPProcessor& w) { w.shadowSlotGains[3] = 0.4f; });
+    p->updateMixerShadow(std::nullopt, [](MixerShadow& w) { w.slotGains[3] = 0.4f; });
     p->takePendingDSPSlot();
     BufferSet in({{2, 256, 4}, {1, 256, 4}, {2, 256, 4}, {2, 256, 4}});
     const double levels[] = {1.0, 0.6, 0.01, 0.5};
@@ -102,29 +103,29 @@ TEST(SlotMix, everySlotsPeakIsStoredAfterItsGainOnEveryPath) {
         const double level = levels[s];
         fill(in, s, s == 1 ? 1 : 2, 256, StreamSampleFormat::float32, [=](int i, int) { return i == 200 ? level : 0.0; });
     }
-    std::fill(p->localSlotPeaks.begin(), p->localSlotPeaks.end(), 0.0f);
+    std::fill(tavrix::test::writableRenderState(*p).localSlotPeaks.begin(), tavrix::test::writableRenderState(*p).localSlotPeaks.end(), 0.0f);
     mix(*p, in, 256);
-    EXPECT_EQ(p->localSlotPeaks[0], 0.5f);
-    EXPECT_EQ(p->localSlotPeaks[1], float(0.6f * 0.25f));
-    EXPECT_NEAR(p->localSlotPeaks[2], 0.01f, 0.002f) << "after the filter";
-    EXPECT_GT(p->localSlotPeaks[3], 0.2f) << "at its gliding gain";
-    EXPECT_LT(p->localSlotPeaks[3], 0.4f);
+    EXPECT_EQ(p->renderState().localSlotPeaks[0], 0.5f);
+    EXPECT_EQ(p->renderState().localSlotPeaks[1], float(0.6f * 0.25f));
+    EXPECT_NEAR(p->renderState().localSlotPeaks[2], 0.01f, 0.002f) << "after the filter";
+    EXPECT_GT(p->renderState().localSlotPeaks[3], 0.2f) << "at its gliding gain";
+    EXPECT_LT(p->renderState().localSlotPeaks[3], 0.4f);
 
     // A later chunk keeps the larger peak of the cycle.
     fill(in, 0, 2, 256, StreamSampleFormat::float32, [](int i, int) { return i == 3 ? 0.2 : 0.0; });
     mix(*p, in, 256);
-    EXPECT_EQ(p->localSlotPeaks[0], 0.5f);
+    EXPECT_EQ(p->renderState().localSlotPeaks[0], 0.5f);
 }
 
 TEST(SlotMix, aRenderPublishesEverySlotsPeakToTheMixerMeters) {
     auto p = std::make_unique<DSPProcessor>();
-    p->updateMixerShadow(std::nullopt, [](DSPProcessor& w) {
-        w.shadowSlotCount = 3;
-        w.shadowCaptureMixerPeaks = true;
-        w.shadowSlotGains[0] = 0.5f;
-        w.shadowSlotGains[1] = 0.004f;
-        w.shadowSlotGains[2] = 0.25f;
-        ++w.shadowSnapEpoch;
+    p->updateMixerShadow(std::nullopt, [](MixerShadow& w) {
+        w.slotCount = 3;
+        w.captureMixerPeaks = true;
+        w.slotGains[0] = 0.5f;
+        w.slotGains[1] = 0.004f;
+        w.slotGains[2] = 0.25f;
+        ++w.snapGainsEpoch;
     });
     BufferSet in({{2, 256, 4}, {2, 256, 4}, {2, 256, 4}});
     for (int s = 0; s < 3; ++s) {
@@ -132,22 +133,20 @@ TEST(SlotMix, aRenderPublishesEverySlotsPeakToTheMixerMeters) {
     }
     BufferSet out({{2, 256, 4}});
     tavrix::test::renderCycle(*p, in.list(), out.list());
-    const PrivateDSPTelemetry& meters = *p->privateTelemetry();
-    EXPECT_EQ(meters.slotPeak(0), 0.5f);
-    EXPECT_EQ(meters.slotPeak(1), 0.004f);
-    EXPECT_EQ(meters.slotPeak(2), 0.25f);
+    const std::vector<float> peaks = p->telemetryRegion().peekSlotPeaks(3);
+    EXPECT_EQ(peaks, (std::vector<float>{0.5f, 0.004f, 0.25f}));
     EXPECT_EQ(p->atomicCoreRecentPeakSlotMask.load(), 0b101u) << "slots above 0.005";
 }
 
 TEST(SlotMix, aDuckedSlotReachesTheMixOnlyThroughTheWarmDuckingLowPass) {
     // 12 kHz is far above the low-pass: straight into the mix it would keep its level.
     for (const bool ducked : {false, true}) {
-        auto p = mixer([&](DSPProcessor& w) {
-            w.shadowSlotCount = 2;
-            w.shadowSlotDuckedMask = ducked ? 0b10 : 0;
-            w.shadowWarmDuckingEnabled = true;
+        auto p = mixer([&](MixerShadow& w) {
+            w.slotCount = 2;
+            w.slotDuckedMask = ducked ? 0b10 : 0;
+            w.warmDuckingEnabled = true;
         });
-        ASSERT_EQ(p->bgDuckRunning, ducked);
+        ASSERT_EQ(p->renderState().bgDuckRunning, ducked);
         BufferSet in({{2, 1024, 4}, {2, 1024, 4}});
         fill(in, 0, 2, 1024, StreamSampleFormat::float32, [](int, int) { return 0.0; });
         fill(in, 1, 2, 1024, StreamSampleFormat::float32, [](int i, int) { return tone(12000, i); });
@@ -156,7 +155,7 @@ TEST(SlotMix, aDuckedSlotReachesTheMixOnlyThroughTheWarmDuckingLowPass) {
         for (int i = 2 * 512; i < 2 * 1024; ++i) peak = std::max(peak, std::fabs(double(m[i])));
         if (ducked) {
             EXPECT_LT(peak, 0.05) << "low-passed";
-            EXPECT_EQ(p->bgDuckScratch.data()[2 * 700], in.floats(1)[2 * 700]) << "the ducked sub-mix";
+            EXPECT_EQ(p->renderState().bgDuckScratch.data()[2 * 700], in.floats(1)[2 * 700]) << "the ducked sub-mix";
         } else {
             EXPECT_NEAR(peak, 0.5, 1e-3);
         }
@@ -164,13 +163,13 @@ TEST(SlotMix, aDuckedSlotReachesTheMixOnlyThroughTheWarmDuckingLowPass) {
 }
 
 TEST(SlotMix, aGainChangeGlidesWithTheSlotRampAcrossChunks) {
-    auto p = mixer([](DSPProcessor& w) { w.shadowSlotGains[0] = 1.0f; });
-    p->updateMixerShadow(std::nullopt, [](DSPProcessor& w) { w.shadowSlotGains[0] = 0.0f; });
+    auto p = mixer([](MixerShadow& w) { w.slotGains[0] = 1.0f; });
+    p->updateMixerShadow(std::nullopt, [](MixerShadow& w) { w.slotGains[0] = 0.0f; });
     p->takePendingDSPSlot();
     BufferSet in({{2, 4096, 4}});
     fill(in, 0, 2, 4096, StreamSampleFormat::float32, [](int, int) { return 1.0; });
 
-    const float c = p->slotGainRampCoeff;
+    const float c = p->renderState().slotGainRampCoeff;
     std::vector<float> heard;
     for (int offset = 0; offset < 4096; offset += 256) {
         const float* m = mix(*p, in, 256, StreamSampleFormat::float32, false, offset);
@@ -186,7 +185,7 @@ TEST(SlotMix, aGainChangeGlidesWithTheSlotRampAcrossChunks) {
     EXPECT_LT(heard[256], heard[255]);
     EXPECT_GT(heard[2150], 0.0f) << "still gliding at 45 ms";
     EXPECT_EQ(heard[2400], 0.0f) << "within 1e-4 by the end of the chunk at 48 ms, then silent";
-    EXPECT_EQ(p->localCurrentGains[0], 0.0f);
+    EXPECT_EQ(p->renderState().localCurrentGains[0], 0.0f);
 }
 
 TEST(SlotMix, aSlotOwningTwoMonoBuffersIsReadAsLeftAndRight) {
@@ -207,7 +206,7 @@ TEST(SlotMix, aSlotOwningTwoMonoBuffersIsReadAsLeftAndRight) {
         {"only one buffer left", {{1, 32, 4}}, 2, false, StreamSampleFormat::float32, 0.25f, 0.25f},
     };
     for (const Case& c : cases) {
-        auto p = mixer([&](DSPProcessor& w) { w.shadowSlotBufferCounts[0] = c.bufferCount; });
+        auto p = mixer([&](MixerShadow& w) { w.slotBufferCounts[0] = c.bufferCount; });
         BufferSet in(c.buffers);
         for (std::size_t b = 0; b < c.buffers.size(); ++b) {
             fill(in, int(b), 1, 32, c.format, [&](int, int) { return b == 0 ? 0.25 : (b == 1 ? 0.75 : 0.5); });
@@ -222,9 +221,9 @@ TEST(SlotMix, aSlotOwningTwoMonoBuffersIsReadAsLeftAndRight) {
 
 TEST(SlotMix, aMutedSlotClearsItsToneOnceSoItsUnmuteStartsFromSilence) {
     const auto toned = [](float gain) {
-        return mixer([=](DSPProcessor& w) {
-            w.shadowSlotGains[0] = gain;
-            w.shadowSlotTones[0] = makeSlotToneSpec(9, 0, -6, rate);
+        return mixer([=](MixerShadow& w) {
+            w.slotGains[0] = gain;
+            w.slotTones[0] = makeSlotToneSpec(9, 0, -6, rate);
         });
     };
     BufferSet in({{2, 512, 4}});
@@ -233,28 +232,28 @@ TEST(SlotMix, aMutedSlotClearsItsToneOnceSoItsUnmuteStartsFromSilence) {
     // One slot has played and then glided down to silence, the other has only ever been muted.
     auto played = toned(1.0f);
     mix(*played, in, 512);
-    ASSERT_NE(played->localSlotToneStates[0].ic1[0], 0.0);
-    played->updateMixerShadow(std::nullopt, [](DSPProcessor& w) { w.shadowSlotGains[0] = 0.0f; });
+    ASSERT_NE(played->renderState().localSlotToneStates[0].ic1[0], 0.0);
+    played->updateMixerShadow(std::nullopt, [](MixerShadow& w) { w.slotGains[0] = 0.0f; });
     played->takePendingDSPSlot();
     for (int chunk = 0; chunk < 8; ++chunk) mix(*played, in, 512);
     auto fresh = toned(0.0f);
     mix(*fresh, in, 512);
     for (DSPProcessor* p : {played.get(), fresh.get()}) {
-        EXPECT_EQ(p->mixScratch.data()[2 * 100], 0.0f) << "a muted slot adds nothing";
-        EXPECT_TRUE(p->localSlotToneMutedReset[0]);
-        EXPECT_TRUE(p->localSlotToneRunning[0]);
+        EXPECT_EQ(p->renderState().mixScratch.data()[2 * 100], 0.0f) << "a muted slot adds nothing";
+        EXPECT_TRUE(p->renderState().localSlotToneMutedReset[0]);
+        EXPECT_TRUE(p->renderState().localSlotToneRunning[0]);
     }
-    for (int f = 0; f < 3; ++f) EXPECT_EQ(played->localSlotToneStates[f], SVFStereoState{}) << "band " << f;
+    for (int f = 0; f < 3; ++f) EXPECT_EQ(played->renderState().localSlotToneStates[f], SVFStereoState{}) << "band " << f;
 
     // Unmuted, both glide in from the same clean state.
     std::vector<float> heard[2];
     int k = 0;
     for (DSPProcessor* p : {played.get(), fresh.get()}) {
-        p->updateMixerShadow(std::nullopt, [](DSPProcessor& w) { w.shadowSlotGains[0] = 0.8f; });
+        p->updateMixerShadow(std::nullopt, [](MixerShadow& w) { w.slotGains[0] = 0.8f; });
         p->takePendingDSPSlot();
         const float* m = mix(*p, in, 512);
         heard[k++].assign(m, m + 2 * 512);
-        EXPECT_FALSE(p->localSlotToneMutedReset[0]);
+        EXPECT_FALSE(p->renderState().localSlotToneMutedReset[0]);
     }
     EXPECT_EQ(heard[0], heard[1]);
     EXPECT_NE(heard[0][2 * 300], 0.0f);

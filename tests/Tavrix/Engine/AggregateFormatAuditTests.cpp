@@ -300,12 +300,12 @@ TEST(AggregateFormatAudit, TheRouteVariantConfiguresItsProcessorWithTheAudit) {
         auditAndConfigureRouteFormat(b.aggregate, b.target, b.taps, {2}, SurroundAudioPolicy::autoBypass,
                                      "Route 'Interface'", std::nullopt, *processor, b.log);
     ASSERT_TRUE(audit);
-    EXPECT_EQ(processor->shadowInputBufferOffset, 2);
-    EXPECT_EQ(processor->shadowInputFormat, audit->inputSampleFormat);
-    EXPECT_EQ(processor->shadowOutputFormat, audit->outputFormat.sampleFormat);
-    EXPECT_FALSE(processor->shadowIsStackedMultiOutput);
-    EXPECT_EQ(processor->shadowOutputTargetCount, 1);
-    EXPECT_EQ(processor->shadowOutputTargets[0], audit->outputTargets[0]);
+    EXPECT_EQ(processor->mixerShadow().inputBufferOffset, 2);
+    EXPECT_EQ(processor->mixerShadow().inputSampleFormat, audit->inputSampleFormat);
+    EXPECT_EQ(processor->mixerShadow().outputSampleFormat, audit->outputFormat.sampleFormat);
+    EXPECT_FALSE(processor->mixerShadow().isStackedMultiOutput);
+    EXPECT_EQ(processor->mixerShadow().outputTargetCount, 1);
+    EXPECT_EQ(processor->mixerShadow().outputTargets[0], audit->outputTargets[0]);
 }
 
 } // namespace

@@ -59,8 +59,8 @@ TEST(ProcessTapEngine, TheSoftwareMasterGainIsCleanedAndRaisesTheDSPEpoch) {
     for (auto [given, expected] : cases) {
         e.setSoftwareMasterGain(true, false, given);
         EXPECT_EQ(e.currentSoftwareMasterGain, expected) << given;
-        EXPECT_EQ(e.dsp->shadowSoftwareMasterGain, expected) << given;
-        EXPECT_TRUE(e.dsp->shadowSoftwareMasterMuted);
+        EXPECT_EQ(e.dsp->dspShadow().softwareMasterGain, expected) << given;
+        EXPECT_TRUE(e.dsp->dspShadow().softwareMasterMuted);
         const auto state = e.mainStateBox.snapshot();
         EXPECT_EQ(state.softwareMasterGain, expected);
         EXPECT_EQ(state.dspEpoch, ++epoch);
@@ -95,7 +95,7 @@ TEST(ProcessTapEngine, SwitchingOnStoresTheInputsAndHandsTheProcessorTheEffectiv
     studio.crossfeed = CrossfeedMode::studio;
     e.setEnabled(true, studio, true, std::nullopt, true, true, 30.0, 0.04, -3.14, 0.5, 80);
     EXPECT_EQ(e.currentQuickEQOffset, (QuickEQOffset{12.0, 0.0, -3.1}));
-    EXPECT_EQ(e.dsp->shadowCrossfeed, CrossfeedMode::off) << "auto crossfeed, not headphones";
+    EXPECT_EQ(e.dsp->dspShadow().crossfeed, CrossfeedMode::off) << "auto crossfeed, not headphones";
     EXPECT_TRUE(e.desiredOn());
     EXPECT_EQ(e.generation, 1u);
     const auto state = e.mainStateBox.snapshot();
@@ -105,11 +105,11 @@ TEST(ProcessTapEngine, SwitchingOnStoresTheInputsAndHandsTheProcessorTheEffectiv
 
     e.mainIsHeadphones = true;
     enable(e, true, studio);
-    EXPECT_EQ(e.dsp->shadowCrossfeed, CrossfeedMode::studio);
+    EXPECT_EQ(e.dsp->dspShadow().crossfeed, CrossfeedMode::studio);
     enable(e, true, studio, false);
     e.mainIsHeadphones = false;
     enable(e, true, studio, false);
-    EXPECT_EQ(e.dsp->shadowCrossfeed, CrossfeedMode::studio) << "auto crossfeed off: the preset decides";
+    EXPECT_EQ(e.dsp->dspShadow().crossfeed, CrossfeedMode::studio) << "auto crossfeed off: the preset decides";
     enable(e, false);
 }
 

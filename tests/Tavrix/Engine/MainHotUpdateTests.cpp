@@ -232,7 +232,7 @@ TEST(MainHotUpdate, ATapTurnedNonInterleavedIsCountedAndTheMixerFollows) {
     w.reconcile();
     EXPECT_EQ(w.logCount("Warn: tap buffer count changed during hot-update"), 0) << "the aggregate shows the same layout";
     EXPECT_EQ(e.mainPipeline.tapBufferCounts[0], 2);
-    EXPECT_EQ(e.dsp->shadowSlotBufferCounts[0], 2) << "the mixer was refreshed with the new count";
+    EXPECT_EQ(e.dsp->mixerShadow().slotBufferCounts[0], 2) << "the mixer was refreshed with the new count";
 }
 
 } // namespace

@@ -37,12 +37,12 @@ TEST(MainMixerState, SoloKeepsOnlyTheSoloedGainAndSuspendsDucking) {
     m.e.currentDuckingActive = true;
     m.refresh(1);
     const auto& d = *m.e.dsp;
-    EXPECT_EQ(d.shadowSlotCount, 3);
-    EXPECT_FLOAT_EQ(d.shadowSlotGains[0], ruleFor(a, 0.5).effectiveLinearGain());
-    EXPECT_EQ(d.shadowSlotGains[1], 0.0f);
-    EXPECT_EQ(d.shadowSlotGains[2], 0.0f);
-    EXPECT_EQ(d.shadowSlotDuckedMask, 0u);
-    EXPECT_EQ(d.shadowSlotBufferCounts[1], 2);
+    EXPECT_EQ(d.mixerShadow().slotCount, 3);
+    EXPECT_FLOAT_EQ(d.mixerShadow().slotGains[0], ruleFor(a, 0.5).effectiveLinearGain());
+    EXPECT_EQ(d.mixerShadow().slotGains[1], 0.0f);
+    EXPECT_EQ(d.mixerShadow().slotGains[2], 0.0f);
+    EXPECT_EQ(d.mixerShadow().slotDuckedMask, 0u);
+    EXPECT_EQ(d.mixerShadow().slotBufferCounts[1], 2);
 }
 
 TEST(MainMixerState, FocusDucksTheOthersByTheDepthAndExemptionsCountOnlyWhileDuckingIsOn) {
@@ -52,19 +52,19 @@ TEST(MainMixerState, FocusDucksTheOthersByTheDepthAndExemptionsCountOnlyWhileDuc
     m.e.currentDuckingExemptKeys = {b};
     m.refresh(1);
     const auto& d = *m.e.dsp;
-    EXPECT_EQ(d.shadowSlotGains[0], 1.0f);
-    EXPECT_NEAR(d.shadowSlotGains[1], 0.2512, 1e-4) << "exempt, but ducking is off";
-    EXPECT_EQ(d.shadowSlotDuckedMask, 0b110u);
+    EXPECT_EQ(d.mixerShadow().slotGains[0], 1.0f);
+    EXPECT_NEAR(d.mixerShadow().slotGains[1], 0.2512, 1e-4) << "exempt, but ducking is off";
+    EXPECT_EQ(d.mixerShadow().slotDuckedMask, 0b110u);
 
     m.e.currentDuckingActive = true;
     m.refresh(2);
-    EXPECT_EQ(d.shadowSlotGains[1], 1.0f);
-    EXPECT_EQ(d.shadowSlotDuckedMask, 0b100u) << "the rest tap is ducked too";
+    EXPECT_EQ(d.mixerShadow().slotGains[1], 1.0f);
+    EXPECT_EQ(d.mixerShadow().slotDuckedMask, 0b100u) << "the rest tap is ducked too";
 
     m.e.currentMixerEnabled = false;
     m.refresh(3);
-    EXPECT_EQ(d.shadowSlotDuckedMask, 0u);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(d.shadowSlotGains[i], 1.0f);
+    EXPECT_EQ(d.mixerShadow().slotDuckedMask, 0u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(d.mixerShadow().slotGains[i], 1.0f);
 }
 
 TEST(MainMixerState, ToneTrimsAreSanitizedAndDesignedAtTheToneRate) {
@@ -75,16 +75,16 @@ TEST(MainMixerState, ToneTrimsAreSanitizedAndDesignedAtTheToneRate) {
     MixerInputs m({{a, trimmed}, {b, cut}});
     m.refresh(1);
     const auto& d = *m.e.dsp;
-    EXPECT_EQ(d.shadowSlotToneTrims[0], (AppToneTrim{0, -12, 0}));
-    EXPECT_EQ(d.shadowSlotTones[1], makeSlotToneSpec(-6, 0, 0, d.shadowToneSampleRate));
-    EXPECT_TRUE(d.shadowSlotTones[1].active);
-    EXPECT_FALSE(d.shadowSlotTones[1].hasBoost) << "a pure cut";
-    EXPECT_EQ(d.shadowSlotTones[2], SlotToneSpec::neutral) << "no rule";
+    EXPECT_EQ(d.mixerShadow().slotToneTrims[0], (AppToneTrim{0, -12, 0}));
+    EXPECT_EQ(d.mixerShadow().slotTones[1], makeSlotToneSpec(-6, 0, 0, d.mixerShadow().toneSampleRate));
+    EXPECT_TRUE(d.mixerShadow().slotTones[1].active);
+    EXPECT_FALSE(d.mixerShadow().slotTones[1].hasBoost) << "a pure cut";
+    EXPECT_EQ(d.mixerShadow().slotTones[2], SlotToneSpec::neutral) << "no rule";
 
     m.e.currentMixerEnabled = false;
     m.refresh(2);
-    EXPECT_EQ(d.shadowSlotToneTrims[0], AppToneTrim::flat());
-    EXPECT_EQ(d.shadowSlotTones[1], SlotToneSpec::neutral);
+    EXPECT_EQ(d.mixerShadow().slotToneTrims[0], AppToneTrim::flat());
+    EXPECT_EQ(d.mixerShadow().slotTones[1], SlotToneSpec::neutral);
 }
 
 TEST(MainMixerState, AnOlderEpochWritesNothingAndTheSameEpochIsAppliedAgain) {
@@ -92,10 +92,10 @@ TEST(MainMixerState, AnOlderEpochWritesNothingAndTheSameEpochIsAppliedAgain) {
     m.refresh(6);
     m.e.currentSoloAppKey = a;
     m.refresh(5);
-    EXPECT_EQ(m.e.dsp->shadowSlotGains[1], 1.0f);
+    EXPECT_EQ(m.e.dsp->mixerShadow().slotGains[1], 1.0f);
     EXPECT_EQ(m.e.dsp->writerLastAppliedMixerEpoch, 6u);
     m.refresh(6);
-    EXPECT_EQ(m.e.dsp->shadowSlotGains[1], 0.0f);
+    EXPECT_EQ(m.e.dsp->mixerShadow().slotGains[1], 0.0f);
 }
 
 TEST(MainMixerState, SlotsFollowTheKeysUpToTwentyFourAndCountsOnlyWhenTheyLineUp) {
@@ -106,40 +106,43 @@ TEST(MainMixerState, SlotsFollowTheKeysUpToTwentyFourAndCountsOnlyWhenTheyLineUp
         m.e.mainPipeline.tapAppKeys.push_back("com.example.app" + std::to_string(i));
     m.e.mainPipeline.tapBufferCounts.assign(30, 2);
     m.refresh(1);
-    EXPECT_EQ(m.e.dsp->shadowSlotCount, 24);
-    EXPECT_EQ(m.e.dsp->shadowSlotDuckedMask, 0xFFFFFFu);
-    EXPECT_EQ(m.e.dsp->shadowSlotBufferCounts[23], 2);
+    EXPECT_EQ(m.e.dsp->mixerShadow().slotCount, 24);
+    EXPECT_EQ(m.e.dsp->mixerShadow().slotDuckedMask, 0xFFFFFFu);
+    EXPECT_EQ(m.e.dsp->mixerShadow().slotBufferCounts[23], 2);
 
     m.e.mainPipeline.tapBufferCounts = {2, 2};
     m.refresh(2);
-    EXPECT_EQ(m.e.dsp->shadowSlotBufferCounts[0], 1) << "counts of another length are not used";
+    EXPECT_EQ(m.e.dsp->mixerShadow().slotBufferCounts[0], 1) << "counts of another length are not used";
 
     m.e.mainPipeline.tapAppKeys.clear();
     m.e.currentRules = {{rest, ruleFor(rest, 0.5)}};
     m.refresh(3);
-    EXPECT_EQ(m.e.dsp->shadowSlotCount, 1);
-    EXPECT_FLOAT_EQ(m.e.dsp->shadowSlotGains[0], ruleFor(rest, 0.5).effectiveLinearGain() *
+    EXPECT_EQ(m.e.dsp->mixerShadow().slotCount, 1);
+    EXPECT_FLOAT_EQ(m.e.dsp->mixerShadow().slotGains[0], ruleFor(rest, 0.5).effectiveLinearGain() *
                                                    float(EQDSPConstants::duckingLinearGain(12)));
-    EXPECT_EQ(m.e.dsp->shadowSlotGains[1], 1.0f) << "slots beyond the live ones are neutral";
+    EXPECT_EQ(m.e.dsp->mixerShadow().slotGains[1], 1.0f) << "slots beyond the live ones are neutral";
 }
 
 TEST(MainMixerState, PrimingRefusedThreeTimesStillSetsTheToneRateAndTheStartupFade) {
     MainPipelineWorld w;
     auto& d = *w.engine->dsp;
-    d.updateMixerShadow(100, [](DSPProcessor&) {});
-    d.updateDSPShadow(100, [](DSPProcessor&) {});
+    d.updateMixerShadow(100, [](MixerShadow&) {});
+    d.updateDSPShadow(100, [](DSPParamSlot&) {});
     AppMixerRule quiet = ruleFor(a, 0.5);
     w.engine->mainStateBox.update(DSPStateChange::both, [&](auto& s) { s.rules = {{a, quiet}}; });
     primePipelineDSP(w.engine->mainStateBox, d, false, 44100, {a, rest}, {1, 1}, replacementStartupFadeMs);
-    EXPECT_EQ(d.shadowSlotGains[0], 1.0f) << "stale mixer state is not written";
-    EXPECT_EQ(d.shadowToneSampleRate, 44100);
-    EXPECT_EQ(d.shadowStartupFadeMs, replacementStartupFadeMs);
+    EXPECT_EQ(d.mixerShadow().slotGains[0], 1.0f) << "stale mixer state is not written";
+    EXPECT_EQ(d.mixerShadow().toneSampleRate, 44100);
+    EXPECT_EQ(d.dspShadow().startupFadeMs, replacementStartupFadeMs);
 
-    d.updateMixerShadow(std::nullopt, [](DSPProcessor& p) { p.writerLastAppliedMixerEpoch = 0; });
-    const std::uint64_t snap = d.shadowSnapEpoch;
+    {
+        std::lock_guard hold(d.writerLock);
+        d.writerLastAppliedMixerEpoch = 0;
+    }
+    const std::uint64_t snap = d.mixerShadow().snapGainsEpoch;
     primePipelineDSP(w.engine->mainStateBox, d, false, 48000, {a, rest}, {1, 1}, coldStartupFadeMs);
-    EXPECT_FLOAT_EQ(d.shadowSlotGains[0], quiet.effectiveLinearGain());
-    EXPECT_GT(d.shadowSnapEpoch, snap) << "a new pipeline starts at its gains";
+    EXPECT_FLOAT_EQ(d.mixerShadow().slotGains[0], quiet.effectiveLinearGain());
+    EXPECT_GT(d.mixerShadow().snapGainsEpoch, snap) << "a new pipeline starts at its gains";
 }
 
 TEST(MainStartOutcome, AStaleOutcomeChangesNothing) {

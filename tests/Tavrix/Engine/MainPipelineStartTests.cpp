@@ -72,8 +72,8 @@ TEST(MainPipelineStart, ASplitApplicationGetsABoundSlotAndTheRestTapLeavesItOut)
     const auto& rest = e.mainPipeline.tapProcessSets.at("__system__");
     EXPECT_TRUE(std::count(rest.begin(), rest.end(), w.hw->processObjectID(musicPID)));
     EXPECT_FALSE(e.mainSupportsAutoStartStandby) << "two taps";
-    EXPECT_EQ(e.dsp->shadowSlotCount, 2);
-    EXPECT_FLOAT_EQ(e.dsp->shadowSlotGains[0], half.effectiveLinearGain());
+    EXPECT_EQ(e.dsp->mixerShadow().slotCount, 2);
+    EXPECT_FLOAT_EQ(e.dsp->mixerShadow().slotGains[0], half.effectiveLinearGain());
     EXPECT_EQ(w.tapName(e.mainPipeline.tapIDs[0]), "TavrixMix_com.example.player");
 }
 
@@ -165,7 +165,7 @@ TEST(MainPipelineStart, AReplacingStartRetiresThePipelineItReplaces) {
     EXPECT_EQ(w.hw->ourAggregates(), (std::vector<AudioObjectID>{successOf(second).aggID}));
     EXPECT_EQ(w.leaks().taps, 2u);
     EXPECT_EQ(w.leaks().ioProcs, 1u);
-    EXPECT_EQ(w.engine->dsp->shadowStartupFadeMs, replacementStartupFadeMs);
+    EXPECT_EQ(w.engine->dsp->dspShadow().startupFadeMs, replacementStartupFadeMs);
     release(w);
     EXPECT_TRUE(w.leaks().none());
 }

@@ -141,7 +141,7 @@ TEST(RouteHotUpdate, AFormatChangeDuringTheUpdateStoresTheCountAndRefreshesTheMi
     w.manual->runUntilIdle();
     EXPECT_EQ(route->tapBufferCounts, (std::vector<int>{2}));
     EXPECT_EQ(route->stateBox.snapshot().mixerEpoch, epoch + 1);
-    EXPECT_EQ(route->dsp->shadowSlotBufferCounts[0], 2);
+    EXPECT_EQ(route->dsp->mixerShadow().slotBufferCounts[0], 2);
 }
 
 TEST(RouteHotUpdate, AFailedWriteEndsAShrunkRouteAndRebuildsAnUpdatedOne) {

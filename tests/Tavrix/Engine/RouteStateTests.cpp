@@ -119,10 +119,10 @@ TEST(RouteState, TheMixerRefreshWritesOnlyForTapsAndUsesCountsOnlyWhenAligned) {
         EXPECT_FLOAT_EQ(s.gainByAppKey.at("com.example.player"), 1.0f);
         EXPECT_LT(s.gainByAppKey.at("com.example.voice"), 1.0f);
         const DSPProcessor& p = *f.route->dsp;
-        EXPECT_EQ(p.shadowSlotCount, 2);
-        EXPECT_EQ(p.shadowSlotBufferCounts[0], c.expected[0]);
-        EXPECT_EQ(p.shadowSlotBufferCounts[1], c.expected[1]);
-        EXPECT_FLOAT_EQ(p.shadowSlotGains[0], s.gainByAppKey.at("com.example.voice"));
+        EXPECT_EQ(p.mixerShadow().slotCount, 2);
+        EXPECT_EQ(p.mixerShadow().slotBufferCounts[0], c.expected[0]);
+        EXPECT_EQ(p.mixerShadow().slotBufferCounts[1], c.expected[1]);
+        EXPECT_FLOAT_EQ(p.mixerShadow().slotGains[0], s.gainByAppKey.at("com.example.voice"));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "Tavrix/Shell/SimulatedStatusBar.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Support/HomeFolder.hpp"
+#include "TestSupport/EQCoreControllerTestAccess.hpp"
 
 namespace tavrix::testing {
 namespace {
@@ -107,7 +108,7 @@ TEST_F(Delegate, ABackgroundLaunchStartsTheCoreAndShowsNothing) {
     writeMixer(std::string(newUserMixer));
     launch({"--background"});
     EXPECT_TRUE(delegate->hasStartedEngine());
-    EXPECT_TRUE(delegate->core().didStartEngineProcessing) << "no onboarding is waited for";
+    EXPECT_TRUE(delegate->core().state().didStartEngineProcessing) << "no onboarding is waited for";
     manual.advance(1.0);
     EXPECT_EQ(child(), 0);
     ASSERT_EQ(statusBar.items.size(), 2u);
@@ -146,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(EqualizerItemSetting, StatusItemsAtLaunch, ::testing::B
 
 TEST_F(Delegate, AFirstLaunchShowsOnboardingAtStepZeroAFifthOfASecondLaterWithProcessingOff) {
     launch({});
-    EXPECT_FALSE(delegate->core().didStartEngineProcessing);
+    EXPECT_FALSE(delegate->core().state().didStartEngineProcessing);
     manual.advance(0.11);
     EXPECT_EQ(child(), 0);
     manual.advance(0.02);
@@ -159,11 +160,11 @@ TEST_F(Delegate, AFirstLaunchShowsOnboardingAtStepZeroAFifthOfASecondLaterWithPr
 
 TEST_F(Delegate, WithProcessingDeferredByOnboardingTheEditorShownAloneStartsIt) {
     launch({});
-    ASSERT_FALSE(delegate->core().didStartEngineProcessing);
-    ASSERT_FALSE(delegate->core().engine->desiredOn());
+    ASSERT_FALSE(delegate->core().state().didStartEngineProcessing);
+    ASSERT_FALSE(delegate->core().state().engine->desiredOn());
     delegate->showEQ(false);
-    EXPECT_TRUE(delegate->core().didStartEngineProcessing);
-    EXPECT_TRUE(delegate->core().engine->desiredOn());
+    EXPECT_TRUE(delegate->core().state().didStartEngineProcessing);
+    EXPECT_TRUE(delegate->core().state().engine->desiredOn());
     const pid_t pid = child();
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(waitForFrame<M::ShowEQ>(pid));
@@ -201,7 +202,8 @@ TEST_F(Delegate, TheMixerIsAnchoredAtTheItemWhenItHasARectAndAtTheScreenWhenItIs
 TEST_F(Delegate, AStartupURLStartsProcessingWithoutOnboardingAndRunsWithTheSourceURL) {
     writeMixer(std::string(newUserMixer));
     launch({"tavrix://open-diagnostics"});
-    EXPECT_TRUE(delegate->core().didStartEngineProcessing) << "start was told no onboarding is needed";
+    EXPECT_TRUE(delegate->core().state().didStartEngineProcessing)
+        << "start was told no onboarding is needed";
     EXPECT_TRUE(hasLine("Handling URL command (url): tavrix://open-diagnostics"));
     const pid_t pid = child();
     ASSERT_GT(pid, 0);
@@ -235,21 +237,22 @@ TEST_F(Delegate, AfterTheUIExitsTheNextChildStartsAtAcknowledgementZeroWithHotKe
     delegate->showMixer(false);
     const pid_t first = child();
     ASSERT_TRUE(waitForEvent(first, "start"));
-    ASSERT_TRUE(pumpUntil([&] { return delegate->core().isPopoverOpen; }));
-    delegate->core().onHotKeySuspensionChanged(true);
+    ASSERT_TRUE(pumpUntil([&] { return delegate->core().state().isPopoverOpen; }));
+    delegate->core().handleCommand(6, UICommand::SetHotKeysSuspended{true});
     EXPECT_TRUE(registrar->registered().empty()) << "suspended while a shortcut is recorded";
-    delegate->core().lastProcessedClientSeq = 7;
+    delegate->core().handleCommand(7, UICommand::RefreshLoginItemStatus{});
+    ASSERT_EQ(delegate->core().makeSnapshot().ackedClientSeq, 7u);
 
     manual.advance(3.0); // past the window in which a crash replays the request
     signalChild(first);
     ASSERT_TRUE(pumpUntil([&] { return child() == 0 && isGone(first); }));
-    EXPECT_FALSE(delegate->core().isPopoverOpen);
-    EXPECT_FALSE(delegate->core().isEditorOpen);
+    EXPECT_FALSE(delegate->core().state().isPopoverOpen);
+    EXPECT_FALSE(delegate->core().state().isEditorOpen);
     EXPECT_EQ(registrar->registered().size(), 5u);
     EXPECT_FALSE(delegate->areHotKeysSuspended());
 
     script({"ready"});
-    delegate->core().lastProcessedClientSeq = 9;
+    delegate->core().handleCommand(9, UICommand::RefreshLoginItemStatus{});
     delegate->showEQ(false);
     const pid_t second = child();
     ASSERT_GT(second, 0);
@@ -260,8 +263,8 @@ TEST_F(Delegate, AfterTheUIExitsTheNextChildStartsAtAcknowledgementZeroWithHotKe
 TEST_F(Delegate, ABackupPayloadWithNoUIRunningIsDroppedAndNotRepeatedLater) {
     writeMixer(std::string(onboardedMixer));
     launch({"--background"});
-    delegate->core().onBackupExportReady(BinaryData{{1, 2, 3}}, "settings.tavrix-backup");
-    delegate->core().onBackupImportResult(true, "Imported");
+    test::heldState(delegate->core()).onBackupExportReady(BinaryData{{1, 2, 3}}, "settings.tavrix-backup");
+    test::heldState(delegate->core()).onBackupImportResult(true, "Imported");
     manual.runUntilIdle();
     EXPECT_EQ(child(), 0) << "a plain send never starts the UI";
 
@@ -269,7 +272,7 @@ TEST_F(Delegate, ABackupPayloadWithNoUIRunningIsDroppedAndNotRepeatedLater) {
     const pid_t pid = child();
     ASSERT_TRUE(waitForFrame<M::ShowEQ>(pid));
     manual.runUntilIdle();
-    delegate->core().onBackupImportResult(false, "Later");
+    test::heldState(delegate->core()).onBackupImportResult(false, "Later");
     ASSERT_TRUE(waitForFrame<M::BackupImportResult>(pid));
     EXPECT_TRUE(received<M::BackupExportPayload>(pid).empty());
     EXPECT_EQ(received<M::BackupImportResult>(pid), (std::vector<M::BackupImportResult>{{false, "Later"}}));
@@ -304,7 +307,7 @@ TEST_F(Delegate, TheQuitSequenceStopsTheServerEndsTheUIAndSavesTheSettings) {
 
 TEST_F(Delegate, TheCoresQuitRequestAndTheMenusQuitAskTheApplicationToTerminate) {
     launch({"--background"});
-    delegate->core().onQuitRequested();
+    delegate->core().handleCommand(1, UICommand::QuitApplication{});
     ASSERT_EQ(statusBar.items.size(), 2u);
     statusBar.items[0]->click(StatusItemMouseButton::right);
     const auto& menu = statusBar.items[0]->openedMenus.back();
@@ -327,7 +330,7 @@ TEST_F(Delegate, ACommandFromTheUIIsPerformedAndAcknowledgedByTheNextSnapshotAnd
         return !snapshots.empty() && snapshots.back().value.ackedClientSeq == 4;
     }));
     EXPECT_FALSE(received<M::Snapshot>(pid).back().value.isOn);
-    EXPECT_FALSE(delegate->core().isOn);
+    EXPECT_FALSE(delegate->core().state().isOn);
     EXPECT_NE(statusBar.items[0]->alpha.value_or(-1), alphaBefore) << "the paused mixer item is dimmed";
 }
 
@@ -343,7 +346,7 @@ TEST_F(Delegate, RoutePeaksAndTheDiagnosticsReportAreAnsweredWithTheFlagsAsked) 
     const auto report = received<M::DiagnosticsReport>(pid).front();
     EXPECT_TRUE(report.includeNames);
     EXPECT_FALSE(report.copyToClipboard);
-    EXPECT_EQ(report.report.deviceName, delegate->core().currentDeviceName);
+    EXPECT_EQ(report.report.deviceName, delegate->core().state().currentDeviceName);
     EXPECT_TRUE(report.knownDeviceNames.empty()) << "the name lists travel only with a clipboard copy";
 }
 

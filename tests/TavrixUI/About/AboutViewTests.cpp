@@ -8,7 +8,7 @@
 #include "TavrixUI/About/Model/AboutViewModel.hpp"
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
 #include "TavrixUI/Common/Model/FakeToastPanel.hpp"
-#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/SurfaceShot.hpp"
 #include "TavrixUI/Common/UIBundleScope.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"

@@ -9,7 +9,7 @@
 #include "TavrixUI/Store/EQStore.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
-#include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 
 #include <QAction>
 #include <QGlyphRun>

@@ -74,3 +74,84 @@ TEST(LayerImageCache, DrawsOnceUntilInvalidatedOrResizedAndCopiesOnlyWhereItHasI
     EXPECT_EQ(cache.image({120, 100}, 2, draw).size(), QSize(240, 200));
     EXPECT_EQ(cache.renderCount(), 4u);
 }
+
+TEST(ColumnStrips, CutTheRegionWhereAnyRectangleStartsOrEndsAndCoverItExactlyOnce) {
+    struct Case {
+        const char* name;
+        std::vector<QRect> rects;  // the region, as united
+        std::vector<QRect> strips; // in order
+    };
+    const std::vector<Case> cases = {
+        {"one rectangle", {QRect(10, 20, 30, 40)}, {QRect(10, 20, 30, 40)}},
+        {"two lanes side by side at different rows",
+         {QRect(0, 10, 20, 30), QRect(20, 25, 20, 30)},
+         {QRect(0, 10, 20, 30), QRect(20, 25, 20, 30)}},
+        {"two lanes overlapping by four columns",
+         {QRect(0, 10, 24, 30), QRect(20, 25, 20, 30)},
+         {QRect(0, 10, 20, 30), QRect(20, 10, 4, 45), QRect(24, 25, 16, 30)}},
+        {"a rectangle under a wider one",
+         {QRect(0, 0, 40, 10), QRect(10, 10, 10, 10)},
+         {QRect(0, 0, 10, 10), QRect(10, 0, 10, 20), QRect(20, 0, 20, 10)}},
+        {"two apart in one strip", {QRect(0, 0, 10, 10), QRect(0, 30, 10, 10)}, {QRect(0, 0, 10, 10), QRect(0, 30, 10, 10)}},
+        {"nothing", {}, {}},
+    };
+    for (const Case& c : cases) {
+        QRegion region;
+        for (const QRect& r : c.rects) region += r;
+        const std::vector<QRect> strips = columnStrips(region);
+        EXPECT_EQ(strips, c.strips) << c.name;
+        QRegion covered;
+        for (const QRect& s : strips) {
+            EXPECT_FALSE(covered.intersects(s)) << c.name << ": strips overlap";
+            covered += s;
+        }
+        EXPECT_EQ(covered, region) << c.name;
+    }
+}
+
+TEST(LayerImageCache, CopiesWhereItsHintProvesOpaqueGiveTheVeryPixelsOfABlend) {
+    // Left half opaque, right half translucent; the target's pixels differ from column to column.
+    const auto draw = [](QPainter& p) {
+        p.fillRect(QRect(0, 0, 50, 40), QColor(30, 140, 200));
+        p.fillRect(QRect(50, 0, 50, 40), QColor(200, 60, 20, 120));
+    };
+    QImage under(100, 40, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < under.height(); ++y)
+        for (int x = 0; x < under.width(); ++x) under.setPixelColor(x, y, QColor(x * 2, 255 - x, y * 5, 255));
+    QImage layer(100, 40, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter p(&layer);
+        draw(p);
+    }
+    QImage blended = under;
+    {
+        QPainter p(&blended);
+        p.drawImage(0, 0, layer);
+    }
+    struct Case {
+        const char* name;
+        QRegion hint;
+        bool holds;
+    };
+    const std::vector<Case> cases = {
+        {"the opaque half", QRegion(0, 0, 50, 40), true},
+        {"part of it", QRegion(10, 5, 20, 20), true},
+        {"reaching into the translucent half", QRegion(40, 0, 20, 40), false},
+        {"none", QRegion(), false},
+    };
+    for (const Case& c : cases) {
+        LayerImageCache cache;
+        QImage target = under;
+        {
+            QPainter p(&target);
+            cache.paint(p, QRegion(0, 0, 100, 40) - QRegion(20, 10, 40, 5), {100, 40}, 1, [&](QPainter& q) {
+                draw(q);
+                cache.setOpaqueHint(c.hint);
+            });
+            cache.paint(p, QRegion(20, 10, 40, 5), {100, 40}, 1, [](QPainter&) {});
+        }
+        EXPECT_EQ(cache.opaqueArea(), c.holds ? c.hint : QRegion()) << c.name;
+        EXPECT_EQ(target, blended) << c.name;
+    }
+}

@@ -1,4 +1,5 @@
 #include "Platform/Bundle/Bundle.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/PopulateMenu.hpp"
 #include "TestSupport/TestPaths.hpp"

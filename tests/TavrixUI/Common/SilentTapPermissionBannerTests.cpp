@@ -1,6 +1,6 @@
 #include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
-#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/UIBundleScope.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
@@ -83,7 +83,7 @@ TEST_F(BannerTest, ANarrowCompactHostStacksTheButtonsInsteadOfClipping) {
     const QImage narrow = shot(banner, 230, AppThemeMode::dark);
     EXPECT_NE(banner.arrangement(), BannerButtonArrangement::oneRow);
     EXPECT_GT(banner.height(), wideHeight);
-    for (ThemedButton* b : {banner.testButton(), banner.settingsButton(), banner.dismissButton()})
+    for (DrawnButton* b : {banner.testButton(), banner.settingsButton(), banner.dismissButton()})
         EXPECT_LE(b->geometry().right(), banner.width()) << b->objectName().toStdString();
     test::writeScreenshot("banner-compact-narrow-dark", narrow);
 }

@@ -7,7 +7,7 @@
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
 #include "TavrixUI/Common/Model/FakeToastPanel.hpp"
 #include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
-#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/UIBundleScope.hpp"
 #include "TavrixUI/Diagnostics/DiagnosticsReportPanel.hpp"
 #include "TavrixUI/Diagnostics/Model/DiagnosticsViewModel.hpp"

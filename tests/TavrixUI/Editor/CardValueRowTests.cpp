@@ -8,6 +8,7 @@
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "UITestSupport/GrabProbe.hpp"
+#include "UITestSupport/ScreenPixels.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
 #include <QAbstractButton>
@@ -112,6 +113,33 @@ TEST(ProcessingCard, TheQuickEQChipListsTheOffsetsAndResetsThemOnce) {
     static_cast<QAbstractButton*>(card->quickEQChip())->click();
     EXPECT_EQ(f.count<UICommand::ResetAllQuickEQ>(), 1u) << "the second press finds the offsets at zero";
     EXPECT_EQ(f.store.quickEQOffset(), QuickEQOffset::zero());
+}
+
+TEST(ProcessingCard, ARepaintOfAnyPartLeavesThePixelsOfAWholeRepaint) {
+    for (const AppThemeMode mode : {AppThemeMode::light, AppThemeMode::dark}) {
+        EditorFixture f(mode);
+        ProcessingCard* card = f.view->processingCard();
+        const QRect meter = card->meter()->geometry();
+        const QRect all = card->rect();
+        struct Case {
+            const char* name;
+            QRegion region;
+        };
+        const std::vector<Case> cases = {
+            {"the meter's bars", QRegion(meter.adjusted(0, 2, -meter.width() / 2, -2))},
+            {"two spans inside", QRegion(20, 6, 30, 8) | QRect(all.width() - 60, all.height() - 14, 30, 8)},
+            {"across a round corner", QRegion(4, 4, 30, 30)},
+            {"over the left border", QRegion(0, 20, 8, 10)},
+            {"along the bottom border", QRegion(40, all.height() - 3, 60, 3)},
+        };
+        card->update();
+        const QImage whole = screenPixels(*card);
+        EXPECT_NE(whole.pixelColor(0, 0), whole.pixelColor(all.width() / 2, 3)) << "a whole repaint rounds the corners";
+        for (const Case& c : cases) {
+            card->update(c.region);
+            EXPECT_EQ(screenPixels(*card), whole) << c.name << (mode == AppThemeMode::dark ? ", dark" : ", light");
+        }
+    }
 }
 
 TEST(ProcessingCard, TheControlsTakeOneRowWhenTheWideRowFitsAndTwoOtherwise) {

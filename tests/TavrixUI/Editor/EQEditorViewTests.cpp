@@ -146,7 +146,7 @@ TEST(EQEditorView, ScreenshotsOfTheEditorInGraphiteAndLightForPeopleToLookAt) {
         p.bands = {graphBand(FilterType::lowshelf, 90, 4), graphBand(FilterType::peaking, 400, -3),
                    graphBand(FilterType::peaking, 2500, 3), graphBand(FilterType::highshelf, 9000, -2)};
         f.store.preset.set(p);
-        f.store.selectedBandID.set(p.bands[2].id);
+        f.store.selectBand(p.bands[2].id);
         QApplication::processEvents();
         writeScreenshot(name, *f.view);
     }
@@ -158,10 +158,10 @@ TEST(BandInspectorDock, TheCardShowsTheSelectedBandOrTheFirstAndTheEmptyCardOnly
     EQPreset p = EQPreset::flat();
     p.bands = {graphBand(FilterType::peaking, 100, 2), graphBand(FilterType::peaking, 1000, -2), graphBand(FilterType::notch, 4000, 0)};
     f.store.preset.set(p);
-    f.store.selectedBandID.set(p.bands[1].id);
+    f.store.selectBand(p.bands[1].id);
     EXPECT_TRUE(dock->card()->isVisible());
     EXPECT_EQ(dock->card()->content().index, 1u);
-    f.store.selectedBandID.set(UUID::random());
+    f.store.selectBand(UUID::random());
     EXPECT_EQ(dock->card()->content().index, 0u) << "a stale id shows the first band";
 
     dock->setViewMode(EQBandViewMode::list);
@@ -185,7 +185,7 @@ TEST(BandInspectorDock, TheTitleButtonSwitchesTheBandOffAsOneUndoStepAndItsBadge
     EQPreset p = EQPreset::flat();
     p.bands = {graphBand(FilterType::peaking, 100, 2), graphBand(FilterType::peaking, 1000, -2), graphBand(FilterType::peaking, 4000, 1)};
     f.store.preset.set(p);
-    f.store.selectedBandID.set(p.bands[2].id);
+    f.store.selectBand(p.bands[2].id);
     QApplication::processEvents();
     BandTitleButton* title = f.view->dock()->card()->titleButton();
     EXPECT_EQ(title->toolTip(), "Disable band 3");
@@ -212,7 +212,7 @@ TEST(BandInspectorDock, ScreenshotOfTheSelectedBandCard) {
     EQPreset p = EQPreset::flat();
     p.bands = {graphBand(FilterType::lowshelf, 90, 4), graphBand(FilterType::peaking, 2500, 3)};
     f.store.preset.set(p);
-    f.store.selectedBandID.set(p.bands[1].id);
+    f.store.selectBand(p.bands[1].id);
     QApplication::processEvents();
     writeScreenshot("dock-card", f.view->grab(f.view->dock()->geometry().adjusted(-8, -8, 8, 8)).toImage());
 }

@@ -8,6 +8,7 @@
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "TestSupport/EQStoreTestAccess.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -162,7 +163,7 @@ TEST(EditorBanners, ABannerComingOrGoingMovesNothingBelowItAndKeepsTheGraphsHeig
     EXPECT_EQ(places(), quiet) << "a second banner as well";
 
     f.store.deletedPresetUndoBanner.set(std::nullopt);
-    f.store.importStatusMessage.set(std::nullopt);
+    expireImportStatus(f.store);
     QApplication::processEvents();
     EXPECT_EQ(places(), quiet);
     EXPECT_EQ(f.view->height(), quietHeight) << "the room goes back with the banners";

@@ -90,7 +90,7 @@ struct BandsEditorFixture : EditorFixture {
         EQPreset p = EQPreset::flat();
         p.bands = std::move(list);
         store.preset.set(p);
-        store.selectedBandID.set(store.preset().bands.front().id);
+        store.selectBand(store.preset().bands.front().id);
         QApplication::processEvents();
         sent.clear();
     }

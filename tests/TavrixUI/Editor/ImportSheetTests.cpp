@@ -4,6 +4,7 @@
 #include "TavrixUI/Editor/ImportSheet.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "TestSupport/EQStoreTestAccess.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -32,8 +33,7 @@ struct ImportSheetFixture : EditorFixture {
         r.preset.preamp = -6.3;
         r.parsedFilterCount = parsed;
         r.truncatedFilterCount = truncated;
-        store.pendingAutoEQImport.set(r);
-        store.importNameText.set(name);
+        givenPendingImport(store, r, name);
         QApplication::processEvents();
         return view->importSheet();
     }

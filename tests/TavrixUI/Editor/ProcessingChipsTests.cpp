@@ -1,7 +1,7 @@
 #include "EditorTestFixture.hpp"
 
 #include "TavrixShared/Protocol/UICommand.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Editor/BassMagicChip.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"
@@ -85,7 +85,7 @@ TEST(ProcessingChips, EveryChipKeepsTheWidthOfItsTextWhenTheTextChanges) {
         const QWidget* chips[] = {bass, card->crossfeedPill(), card->loudnessControl(), card->limiterChip()};
         for (const QWidget* chip : chips) EXPECT_EQ(chip->width(), chip->sizeHint().width()) << chip->metaObject()->className();
         // Padding 7.5, the symbol 9.5 and a spacing of 4 before the text, padding 7.5 after it.
-        const double textWidth = QFontMetricsF(dockFont(10, QFont::DemiBold)).horizontalAdvance(bass->chipText());
+        const double textWidth = QFontMetricsF(uiFont(10, QFont::DemiBold)).horizontalAdvance(bass->chipText());
         EXPECT_GE(bass->width(), 7.5 + 9.5 + 4 + textWidth + 7.5) << bass->chipText().toStdString();
         for (size_t i = 1; i < std::size(chips); ++i) EXPECT_GT(chips[i]->x(), chips[i - 1]->geometry().right());
     }

@@ -1,6 +1,7 @@
 #include "GraphTestStack.hpp"
 #include "Model/GraphBands.hpp"
 
+#include "TavrixUI/Common/LayerImageCache.hpp"
 #include "TavrixUI/Graph/BandHandle.hpp"
 #include "TavrixUI/Graph/EQCurveRenderer.hpp"
 #include "TavrixUI/Graph/LiveDynamicEQOverlayLayer.hpp"
@@ -79,7 +80,7 @@ struct LiveGraph {
         preset.bands = {graphBand(FilterType::peaking, 400, -3, 1.4, -6.0), graphBand(FilterType::lowshelf, 90, 4, 0.7),
                         peak(2500, 3), graphBand(FilterType::highshelf, 9000, -2, 0.7)};
         store.preset.set(preset);
-        store.selectedBandID.set(preset.bands[2].id);
+        store.selectBand(preset.bands[2].id);
         window.resize(800, 330);
         graph.setGeometry(window.rect());
         graph.setColorScheme(ColorScheme::dark);
@@ -112,6 +113,22 @@ TEST(ResponseGraphLiveRepaint, SpectrumAndDynamicFramesRepaintOnlyWhereTheyMoved
         const QImage whole = screenPixels(graph);
         EXPECT_EQ(visiblyDifferingPixels(live, whole), 0) << "frame " << g;
     }
+}
+
+TEST(ResponseGraphLiveRepaint, SpectrumFramesPaintedInStripsAcrossTheDamagesBandsGiveTheVeryPixelsOfAWholeRepaint) {
+    LiveGraph f;
+    ResponseGraphView& graph = f.graph;
+    size_t cutFrames = 0;
+    for (uint64_t g = 2; g < 10; ++g) {
+        f.feed.commit(liveFrame(g, -1));
+        // The layers fill the graph; the spectrum repaints where the dynamic overlay moved too.
+        const QRegion damage = graph.spectrumLayer()->lastDamage() | graph.dynamicLayer()->lastDamage();
+        if (columnStrips(damage).size() > size_t(damage.rectCount())) ++cutFrames;
+        const QImage live = screenPixels(graph);
+        graph.update();
+        EXPECT_EQ(live, screenPixels(graph)) << "frame " << g;
+    }
+    EXPECT_GT(cutFrames, 0u) << "no frame's damage was cut into strips";
 }
 
 TEST(EQCurveRenderer, ADragKeepsTheOtherBandsImagesAndDrawsWhatAWholeRepaintWould) {
@@ -198,4 +215,35 @@ TEST(ResponseGraphLiveRepaint, RestingAndHoveredHandlesStayDrawnThroughLiveFrame
     f.store.bandInteraction.hoveredBandID.set(std::nullopt);
     const QImage after = screenPixels(f.graph);
     EXPECT_EQ(visiblyDifferingPixels(after.copy(hovered->geometry()), framed.copy(hovered->geometry())), 0);
+}
+
+TEST(EQCurveRenderer, TheLoudnessAmountAloneDrawsOnlyItsPreviewOverAKeptImageOfTheRest) {
+    EQCurveLayerInput input = eightPeaks();
+    input.quickEQOffset = {2, -1, 1.5};
+    EQCurveRenderer renderer;
+    renderer.setInput(input);
+    renderer.image(1);
+    struct Step {
+        const char* name;
+        std::function<void(EQCurveLayerInput&)> change;
+        uint64_t underRenders; // after the step
+    };
+    const std::vector<Step> steps = {
+        {"first amount", [](EQCurveLayerInput& in) { in.loudnessAmount = 0.3; }, 1},
+        {"next amount", [](EQCurveLayerInput& in) { in.loudnessAmount = 0.7; }, 1},
+        {"preview gone", [](EQCurveLayerInput& in) { in.loudnessAmount = 0; }, 1},
+        {"preview back", [](EQCurveLayerInput& in) { in.loudnessAmount = 0.5; }, 1},
+        {"quick EQ", [](EQCurveLayerInput& in) { in.quickEQOffset = {3, -2, 1}; }, 1},
+        {"amount after quick EQ", [](EQCurveLayerInput& in) { in.loudnessAmount = 0.9; }, 2},
+        {"selection", [](EQCurveLayerInput& in) { in.selectedBandID = in.bands[2].id; }, 2},
+        {"amount after a selection", [](EQCurveLayerInput& in) { in.loudnessAmount = 0.4; }, 3},
+        {"bypass", [](EQCurveLayerInput& in) { in.isBypassed = true; }, 3},
+        {"amount while bypassed", [](EQCurveLayerInput& in) { in.loudnessAmount = 0.6; }, 4},
+    };
+    for (const Step& step : steps) {
+        step.change(input);
+        renderer.setInput(input);
+        EXPECT_EQ(renderer.image(1), layerAlone(input)) << step.name;
+        EXPECT_EQ(renderer.underLoudnessRenders(), step.underRenders) << step.name;
+    }
 }

@@ -69,7 +69,7 @@ int undoCommands(const std::vector<UIToCoreMessage>& sent, bool begin) {
 TEST(ResponseGraphView, TheCurveFollowsTheStoresPresetAsSnapshotsReplaceIt) {
     GraphFixture f;
     f.store.preset.set(onePeak(1000, 6));
-    f.store.selectedBandID.set(std::nullopt);
+    f.store.selectBand(std::nullopt);
     const QImage first = GrabProbe(f.view).image();
     // The +6 dB peak at 1 kHz crosses column 460 at y 124.6 (the layers share the view's size).
     const auto bright = [](const QColor& c) { return c.red() > 180 && c.green() > 180; };
@@ -148,7 +148,7 @@ TEST(ResponseGraphView, TheComposedGraphIsWrittenForPeopleToLookAt) {
                    graphBand(FilterType::peaking, 2500, 3, 1.0), graphBand(FilterType::highshelf, 9000, -2, 0.7)};
         p.preamp = -2;
         f.store.preset.set(p);
-        f.store.selectedBandID.set(p.bands[2].id);
+        f.store.selectBand(p.bands[2].id);
         f.store.isBypassed.set(true);
         const QImage image = GrabProbe(f.view).image();
         writeScreenshot(name, image);
@@ -163,7 +163,7 @@ TEST(ResponseGraphView, AHandleDragIsOneUndoStepAndAClickOnlySelects) {
     EQPreset p = EQPreset::flat();
     p.bands = {peak(200, 3), peak(2000, -3)};
     f.store.preset.set(p);
-    f.store.selectedBandID.set(p.bands[0].id);
+    f.store.selectBand(p.bands[0].id);
     std::vector<UIToCoreMessage> sent;
     f.store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
     BandHandle* h = f.view.handle(p.bands[1].id);
@@ -216,12 +216,12 @@ TEST(ResponseGraphView, AHoveredHandleStacksAboveAPlainOneAndASelectedAboveAHove
     p.bands.clear();
     for (int i = 0; i < 16; ++i) p.bands.push_back(peak(1000, 0));
     f.store.preset.set(p);
-    f.store.selectedBandID.set(std::nullopt);
+    f.store.selectBand(std::nullopt);
     const QPoint centre = f.view.handle(p.bands[0].id)->geometry().center();
     EXPECT_EQ(f.view.childAt(centre), f.view.handle(p.bands[15].id)) << "the later band wins among plain ones";
     f.store.bandInteraction.hoveredBandID.set(p.bands[2].id);
     EXPECT_EQ(f.view.childAt(centre), f.view.handle(p.bands[2].id));
-    f.store.selectedBandID.set(p.bands[5].id);
+    f.store.selectBand(p.bands[5].id);
     EXPECT_EQ(f.view.childAt(centre), f.view.handle(p.bands[5].id));
 }
 
@@ -255,7 +255,7 @@ TEST(ResponseGraphView, TheWheelOverTheGraphOrAHandleAdjustsTheSelectedBandsQ) {
     GraphFixture f;
     f.store.preset.set(onePeak(1000, 6));
     const UUID id = f.store.preset().bands[0].id;
-    f.store.selectedBandID.set(id);
+    f.store.selectBand(id);
     const double q = f.store.preset().bands[0].q;
     wheel(&f.view, {200, 100}, {}, {0, 120});
     EXPECT_NEAR(f.store.preset().bands[0].q, std::round(q * std::exp(0.075) * 1000) / 1000, 1e-9);
@@ -273,7 +273,7 @@ TEST(ResponseGraphView, TheWheelOverTheGraphOrAHandleAdjustsTheSelectedBandsQ) {
 TEST(ResponseGraphView, AClickOnTheCanvasClearsTheSelectionAndADoubleClickAddsABand) {
     GraphFixture f;
     f.store.preset.set(onePeak(1000, 6));
-    f.store.selectedBandID.set(f.store.preset().bands[0].id);
+    f.store.selectBand(f.store.preset().bands[0].id);
     std::vector<UIToCoreMessage> sent;
     f.store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
     mouse(&f.view, QEvent::MouseButtonPress, {200, 200});
@@ -332,7 +332,7 @@ TEST(ResponseGraphView, ARightClickOrMetaClickSelectsTheBandAndOpensItsMenu) {
     EQPreset p = EQPreset::flat();
     p.bands = {graphBand(FilterType::highpass, 80, 0), peak(1000, 3)};
     f.store.preset.set(p);
-    f.store.selectedBandID.set(std::nullopt);
+    f.store.selectBand(std::nullopt);
     press(f.view.handle(p.bands[0].id), Qt::RightButton);
     EXPECT_EQ(f.store.selectedBandID(), p.bands[0].id);
     EXPECT_EQ(presenter.opened, 1);
@@ -363,7 +363,7 @@ TEST(ResponseGraphView, ArrowKeysNudgeTheFocusedHandleAndADoubleClickFlattensIt)
 TEST(ResponseGraphView, OnlyAFocusThePersonMovesSelectsAHandle) {
     GraphFixture f;
     f.store.preset.set(onePeak(1000, 3));
-    f.store.selectedBandID.set(std::nullopt);
+    f.store.selectBand(std::nullopt);
     BandHandle* h = f.view.handle(f.store.preset().bands[0].id);
     EXPECT_TRUE(h->focusPolicy() & Qt::TabFocus);
     QFocusEvent opened(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
@@ -466,7 +466,7 @@ TEST(ResponseGraphView, TheEditorGraphWithSixBandsCrosshairSpectrumAndMeterIsWri
                    graphBand(FilterType::peaking, 420, -4, 1.4), graphBand(FilterType::peaking, 1800, 2.5, 1.0),
                    graphBand(FilterType::notch, 6000, 0, 4.0),   graphBand(FilterType::highshelf, 11000, -2, 0.7)};
         store.preset.set(p);
-        store.selectedBandID.set(p.bands[3].id);
+        store.selectBand(p.bands[3].id);
         store.bandInteraction.hoveredBandID.set(p.bands[1].id);
 
         LiveTelemetryFrame frame;

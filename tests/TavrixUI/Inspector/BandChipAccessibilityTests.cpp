@@ -36,7 +36,7 @@ TEST(BandChipAccessibility, EachChipIsNamedByItsBandNumberAndFrequencyInTheStore
     EQPreset p = f.store.preset();
     p.bands[1].freq = 120;
     f.store.preset.set(p);
-    f.store.selectedBandID.set(p.bands[1].id);
+    f.store.selectBand(p.bands[1].id);
     QApplication::processEvents();
     EXPECT_EQ(chipNames(*f.view), (std::vector<std::string>{"Band 1, 2.5 kHz", "Band 2, 120 Hz", "Band 3, 40 Hz"}));
     const auto chips = f.view->findChildren<BandChip*>();

@@ -3,7 +3,7 @@
 
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
@@ -73,7 +73,7 @@ TEST(BandList, SoloRemoveAndTheNumberBadgeGoThroughTheStore) {
     BandRowView* row = f.rows()[1];
     // The badge's word is wider than its circle and is drawn whole.
     const QString word = QString::fromStdString(L10n::tr(L10nKey::soloBadgeShort, f.store.language()));
-    EXPECT_GE(row->soloBadge()->width(), QFontMetrics(dockFont(10, QFont::Bold)).horizontalAdvance(word));
+    EXPECT_GE(row->soloBadge()->width(), QFontMetrics(uiFont(10, QFont::Bold)).horizontalAdvance(word));
     row->soloBadge()->click();
     EXPECT_EQ(f.store.soloBandID(), row->bandID());
     EXPECT_TRUE(row->content().soloed);
@@ -112,13 +112,13 @@ TEST(BandList, ARowRemovedMidDragEndsItsUndoTransactionOnce) {
 
 TEST(BandList, EveryBandNameHasTheHeightOfItsTextInAFullList) {
     ListFixture f({peak(100, 1), peak(1000, -2), peak(2000, 1), peak(5000, 3), peak(8000, -1), peak(12000, 2)});
-    f.store.selectedBandID.set(f.store.preset().bands[1].id);
+    f.store.selectBand(f.store.preset().bands[1].id);
     QApplication::processEvents();
     ASSERT_GT(f.dock()->listScroll()->widget()->height(), f.dock()->listScroll()->viewport()->height())
         << "six rows scroll";
     for (BandRowView* row : f.rows()) {
         const bool selected = row->content().selected;
-        const QFontMetrics metrics(dockFont(11.5, selected ? QFont::DemiBold : QFont::Medium));
+        const QFontMetrics metrics(uiFont(11.5, selected ? QFont::DemiBold : QFont::Medium));
         EXPECT_GE(row->nameLine()->height(), metrics.ascent() + metrics.descent()) << row->content().index;
         EXPECT_LE(row->nameLine()->geometry().bottom(), row->typePill()->geometry().top()) << row->content().index;
     }
@@ -179,7 +179,7 @@ TEST(BandList, TheSelectedRowIsFilledAndFramedAndItsBadgeCarriesTheBandColour) {
     EQPreset p = f.store.preset();
     p.bands[3].dynamicRangeDB = -6;
     f.store.preset.set(p);
-    f.store.selectedBandID.set(p.bands[1].id);
+    f.store.selectBand(p.bands[1].id);
     QApplication::processEvents();
     GrabProbe probe(*f.view);
     BandRowView* selected = f.rows()[1];

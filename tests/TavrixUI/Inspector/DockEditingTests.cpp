@@ -11,7 +11,7 @@
 #include "TavrixUI/Inspector/DockHeaderBar.hpp"
 #include "TavrixUI/Inspector/DynamicEQBlock.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
-#include "TavrixUI/Common/DockPainting.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "UITestSupport/GrabProbe.hpp"
@@ -78,7 +78,7 @@ TEST(DockEditing, ArrowKeysOnTheFrequencyTrackStepOffTheGridWithTheBandsKey) {
     ASSERT_EQ(cmds.size(), 2u);
     const auto& apply = std::get<UICommand::ApplyPreset>(cmds[1].value);
     EXPECT_EQ(apply.undo, UndoCommitMode(UndoCommitMode::Coalesced{"dock_freq_" + f.store.preset().bands[0].id.string()}));
-    f.store.selectedBandID.set(f.store.preset().bands[1].id);
+    f.store.selectBand(f.store.preset().bands[1].id);
     f.key(track, Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_DOUBLE_EQ(f.store.preset().bands[1].freq, 41) << "the card now edits the second band";
 }
@@ -142,7 +142,7 @@ TEST(DockEditing, ADragWhoseBandGoesMidwayEditsNoOtherBandAndStillEndsItsUndoSte
         SCOPED_TRACE(c.name);
         const EQBand first = graphBand(FilterType::peaking, 1000, 1, 1, -3);
         DockFixture f({first, graphBand(FilterType::peaking, 3000, 0, 1, -3)});
-        f.store.selectedBandID.set(f.store.preset().bands[1].id);
+        f.store.selectBand(f.store.preset().bands[1].id);
         StudioPrecisionTrack* track = c.track(f.card());
         // The dynamic tracks edit through their own command.
         auto edits = [&] { return f.count<UICommand::ApplyPreset>() + f.count<UICommand::SetBandDynamic>(); };
@@ -201,7 +201,7 @@ TEST(DockEditing, SoloTogglesLocallyAndRemoveClearsWhatPointsAtTheBand) {
     ASSERT_EQ(f.count<UICommand::ToggleBandSolo>(), 2u);
     for (const auto& c : f.commands()) EXPECT_EQ(std::get<UICommand::ToggleBandSolo>(c.value).value, id);
 
-    f.store.activeNumericEdit.set(BandEditTarget{id, NumericFieldKind::gain});
+    f.store.beginNumericEdit(BandEditTarget{id, NumericFieldKind::gain});
     f.store.bandInteraction.hoveredBandID.set(id);
     f.store.bandInteraction.draggingBandID.set(id);
     f.sent.clear();
@@ -244,7 +244,7 @@ TEST(DockEditing, TheLastBandCannotBeRemovedAndAddStopsAtThirtyTwoBands) {
 
 TEST(DockEditing, AddBandShowsTheCoresNewBandSelectedWithItsChipInView) {
     DockFixture f(bands(11));
-    f.store.selectedBandID.set(f.store.preset().bands[2].id);
+    f.store.selectBand(f.store.preset().bands[2].id);
     QApplication::processEvents();
     f.dock()->headerBar()->addButton()->click();
     ASSERT_EQ(f.count<UICommand::AddBand>(), 1u);
@@ -276,10 +276,10 @@ TEST(DockEditing, ChipsSelectTheirBandAndShowSelectionSoloAndTheFade) {
     DockFixture f(bands(4));
     BandSelectorStrip* strip = f.dock()->headerBar()->selector();
     EXPECT_FALSE(strip->fades());
-    f.store.selectedBandID.set(std::nullopt);
+    f.store.selectBand(std::nullopt);
     ASSERT_EQ(strip->chips().size(), 4u);
     EXPECT_TRUE(strip->chips()[0]->values().selected) << "nothing selected: the first chip";
-    f.store.selectedBandID.set(UUID::random());
+    f.store.selectBand(UUID::random());
     for (BandChip* chip : strip->chips()) EXPECT_FALSE(chip->values().selected) << "a stale id: no chip";
     strip->chips()[2]->click();
     EXPECT_EQ(f.store.selectedBandID(), f.store.preset().bands[2].id);
@@ -330,7 +330,7 @@ TEST(DockEditing, ScreenshotOfTheDockWithFiveBandsOneSoloedOneDynamic) {
     list[2].dynamicRangeDB = -6;
     DockFixture f(list);
     f.store.soloBandID.set(list[1].id);
-    f.store.selectedBandID.set(list[1].id);
+    f.store.selectBand(list[1].id);
     QApplication::processEvents();
     writeScreenshot("dock-editing", f.view->grab(f.view->dock()->geometry().adjusted(-8, -8, 8, 8)).toImage());
 }
@@ -344,7 +344,7 @@ TEST(DockEditing, TheSoloBadgeHoldsItsWholeWordAndStaysRoundInEnglish) {
 
     f.store.language.set(AppLanguage::ru);
     QApplication::processEvents();
-    const double word = QFontMetricsF(dockFont(10, QFont::Bold)).horizontalAdvance(QString::fromUtf8("Соло"));
+    const double word = QFontMetricsF(uiFont(10, QFont::Bold)).horizontalAdvance(QString::fromUtf8("Соло"));
     ASSERT_GT(word, 24) << "the word is wider than the circle";
     EXPECT_GE(solo->width(), int(word) + 8);
     GrabProbe probe(*solo);

@@ -94,7 +94,7 @@ TEST(EditorAccessibility, EverySliderReadsItsRangeAndASetValueChangesTheBand) {
 
 TEST(EditorAccessibility, ADisabledTrackSaysSoAndTakesNoValue) {
     EditorA11y f;
-    f.store.selectedBandID.set(f.store.preset().bands[2].id);
+    f.store.selectBand(f.store.preset().bands[2].id);
     QApplication::processEvents();
     StudioPrecisionTrack* gain = nullptr;
     for (const FoundControl& c : f.controls())

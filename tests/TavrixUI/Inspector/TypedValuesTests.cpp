@@ -88,10 +88,10 @@ TEST(TypedValues, GainReadoutsRoundTheTextButNotTheColourAndANotchCannotBeTyped)
     BandValueHeader* gain = f.card()->gainBlock()->header();
     EXPECT_EQ(gain->readoutText(), "+0.0 dB");
     EXPECT_EQ(gain->readoutColor(), PaletteColor::white());
-    f.store.selectedBandID.set(f.store.preset().bands[1].id);
+    f.store.selectBand(f.store.preset().bands[1].id);
     EXPECT_EQ(gain->readoutText(), "-0.1 dB");
     EXPECT_EQ(gain->readoutColor(), graphite.accentBlue());
-    f.store.selectedBandID.set(f.store.preset().bands[2].id);
+    f.store.selectBand(f.store.preset().bands[2].id);
     EXPECT_EQ(gain->readoutText(), "Notch");
     f.doubleClickReadout(gain);
     EXPECT_EQ(f.store.activeNumericEdit(), std::nullopt);
@@ -110,7 +110,7 @@ TEST(TypedValues, TheDynamicBlockShowsItsThreeStatesAndItsSwitchWritesThroughThe
     EXPECT_FALSE(block->thresholdTrack()->state().isDisabled);
     EXPECT_EQ(block->rangeCaption()->valueText(), "-6.0");
 
-    f.store.selectedBandID.set(shelf.id);
+    f.store.selectBand(shelf.id);
     EXPECT_DOUBLE_EQ(block->bodyOpacity(), 0.65);
     EXPECT_EQ(block->rangeCaption()->valueText(), "0.0");
     EXPECT_EQ(block->rangeCaption()->valueColor(), graphite.faintInk());
@@ -122,7 +122,7 @@ TEST(TypedValues, TheDynamicBlockShowsItsThreeStatesAndItsSwitchWritesThroughThe
     EXPECT_EQ(f.store.preset().bands[1].dynamicRangeDB, -4);
     EXPECT_EQ(f.store.preset().bands[1].dynamicThresholdDB, -24);
 
-    f.store.selectedBandID.set(highpass.id);
+    f.store.selectBand(highpass.id);
     EXPECT_DOUBLE_EQ(block->bodyOpacity(), 0.35);
     EXPECT_FALSE(block->toggle()->isEnabled());
     EXPECT_TRUE(block->rangeTrack()->state().isDisabled);
@@ -157,7 +157,7 @@ TEST(TypedValues, ScreenshotOfTheDynamicBlockWithTheEntryOpen) {
     dyn.dynamicRangeDB = -6;
     dyn.dynamicThresholdDB = -30;
     TypedFixture f({graphBand(FilterType::lowshelf, 90, 3), dyn, graphBand(FilterType::highshelf, 9000, -2)});
-    f.store.selectedBandID.set(dyn.id);
+    f.store.selectBand(dyn.id);
     LiveTelemetryFrame frame = f.store.telemetry.latestFrame();
     frame.dynamicBandDeltasDB[1] = -3.2f;
     f.store.telemetry.commit(frame, true);

@@ -8,7 +8,7 @@
 #include "TavrixUI/Common/MenuPresenter.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
-#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Mixer/AdaptiveMicrophoneBar.hpp"
 #include "TavrixUI/Mixer/AppMixerRowView.hpp"
 #include "TavrixUI/Mixer/AppRowBase.hpp"
@@ -337,7 +337,7 @@ TEST_F(PopoverView, AnActiveSceneTintsOnlyTheStripsPresetPill) {
     EXPECT_EQ(stripPill->pill()->toolTip().toStdString(), *store.activeAppSceneBadgeText());
     store.popoverMode.set(PopoverLayoutMode::compact);
     PresetPill* popoverPill = view->eqSection()->presetPill();
-    EXPECT_EQ(popoverPill->pill()->toolTip().toStdString(), SoundStripModel::presetPillTooltip(store, false));
+    EXPECT_EQ(popoverPill->pill()->toolTip().toStdString(), MixerSoundMagicStripModel::presetPillTooltip(store, false));
     EXPECT_NE(popoverPill->pill()->toolTip(), stripPill->pill()->toolTip());
 }
 
@@ -432,10 +432,10 @@ TEST_F(PopoverView, TheAudibleBassCapsuleGlowsVioletAndShowsItsPercentageInItsOw
     store.preset.set(p);
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
-    PlainButton* capsule = strip->bassMagicCapsule();
+    DrawnButton* capsule = strip->bassMagicCapsule();
     EXPECT_EQ(capsule->look().symbol, "sparkles");
     EXPECT_EQ(capsule->look().text.toStdString(), L10n::tr(L10nKey::bassMagicLabel, AppLanguage::en));
-    EXPECT_EQ(capsule->look().detail, (PlainButtonDetail{"46%", 9, 700, true, 0.92}));
+    EXPECT_EQ(capsule->look().detail, (ButtonDetail{"46%", 9, 700, true, 0.92}));
     EXPECT_EQ(capsule->look().spacing, 4);
     EXPECT_EQ(strip->bassMagicSymbol()->look().symbol, "sparkles");
     EXPECT_EQ(strip->bassMagicSymbol()->look().ink, pal.accentViolet());

@@ -4,7 +4,7 @@
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Common/Model/FakeToastPanel.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/UIBundleScope.hpp"
 #include "TavrixUI/Onboarding/CalibrationCard.hpp"
 #include "TavrixUI/Onboarding/HeadphoneCard.hpp"
@@ -319,7 +319,7 @@ TEST_F(OnboardingWindowTest, WhereASettingsButtonWouldBeANoteSaysThisDesktopHasN
         SCOPED_TRACE(static_cast<int>(c.status));
         EXPECT_EQ(page->primaryButton()->isVisible(), c.primaryShown);
         EXPECT_EQ(page->secondaryButton()->isVisible(), c.secondaryShown);
-        for (ThemedButton* b : {page->primaryButton(), page->secondaryButton()}) {
+        for (DrawnButton* b : {page->primaryButton(), page->secondaryButton()}) {
             if (b->isVisible()) {
                 EXPECT_NE(b->look().text.toStdString(), "Open Settings");
             }

@@ -4,7 +4,7 @@
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Editor/EQEditorView.hpp"
-#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Profiles/ApplyActionBar.hpp"
 #include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
 #include "TavrixUI/Profiles/Model/ProfileLibraryTexts.hpp"
@@ -81,7 +81,7 @@ struct LibraryWindow : test::ShippedBundleTest {
         ReferenceProfileCatalogStore::clearCache();
         store->onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
         store->language.set(en);
-        store->showProfileLibrary.set(true);
+        store->openProfileLibrary();
         view = std::make_unique<ProfileLibraryView>(*store, nullptr, [this] {
             return ProfileLibraryViewModel::make(service, dispatch::Queue("test.library-window"), test::fixedNow);
         });
@@ -111,7 +111,7 @@ TEST_F(LibraryWindow, IsExactlyTheFixedSizeAndEscapeOrTheCloseButtonDismissIt) {
     EXPECT_FALSE(view->isVisible());
     EXPECT_FALSE(vm().catalog()) << "hiding releases the catalogue";
 
-    store->showProfileLibrary.set(true);
+    store->openProfileLibrary();
     view->show();
     EXPECT_TRUE(vm().catalog());
     view->closeButton()->click();
@@ -135,7 +135,7 @@ TEST_F(LibraryWindow, ADropImportsTheFirstUsableItemAndOnlyUsableItemsCloseTheWi
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        store->showProfileLibrary.set(true);
+        store->openProfileLibrary();
         view->show();
         QMimeData data;
         c.fill(data);
@@ -369,7 +369,7 @@ TEST_F(LibraryWindow, ScreenshotsOfBothTabs) {
 
 TEST_F(LibraryWindow, TheEditorsLibraryButtonPresentsANewLibraryWhereASearchedProfileIsApplied) {
     view.reset();
-    store->showProfileLibrary.set(false);
+    store->closeProfileLibrary();
     EQEditorView editor(*store);
     editor.resize(940, 660);
     editor.show();
@@ -398,7 +398,7 @@ TEST_F(LibraryWindow, TheEditorsLibraryButtonPresentsANewLibraryWhereASearchedPr
 
     // The next presentation is a new window on the reference tab.
     library->deleteLater();
-    store->showProfileLibrary.set(true);
+    store->openProfileLibrary();
     ASSERT_TRUE(editor.profileLibrary());
     EXPECT_NE(editor.profileLibrary(), library);
     EXPECT_EQ(editor.profileLibrary()->viewModel().activeTab(), ProfileLibraryTab::referenceProfiles);

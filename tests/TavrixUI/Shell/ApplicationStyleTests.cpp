@@ -1,5 +1,6 @@
 #include "TavrixUI/Shell/ApplicationStyle.hpp"
 
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/ThemedText.hpp"
 #include "UITestSupport/GrabProbe.hpp"

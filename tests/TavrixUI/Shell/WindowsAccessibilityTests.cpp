@@ -5,7 +5,7 @@
 #include "TavrixUI/About/Model/AboutViewModel.hpp"
 #include "TavrixUI/Common/HUDToastPanel.hpp"
 #include "TavrixUI/Common/Model/FakeToastPanel.hpp"
-#include "TavrixUI/Common/ThemedButton.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/UIBundleScope.hpp"
 #include "TavrixUI/Diagnostics/DiagnosticsView.hpp"
 #include "TavrixUI/Onboarding/Model/OnboardingViewModel.hpp"

@@ -85,6 +85,7 @@ TEST_F(CommandFixture, MasterVolumeIsLimitedAndSnapsToFullOnlyInTheLocalSoftware
     };
     const Case cases[] = {
         {true, 0.995f, 1.0f, 0.995f},  {false, 0.995f, 0.995f, 0.995f},
+        {true, 0.992f, 1.0f, 0.992f},  {true, 0.991f, 0.991f, 0.991f},
         {false, -0.2f, 0.0f, 0.0f},    {false, 1.4f, 1.0f, 1.0f},
         {false, std::numeric_limits<float>::quiet_NaN(), 1.0f, 1.0f},
     };
@@ -197,7 +198,7 @@ TEST_F(CommandFixture, CommandsThatNeedAFullAnswerClearTheEditStateAndTheProtect
     };
     const auto prepare = [&] {
         store.setEnabled(!store.isOn());
-        store.activeNumericEdit.set(BandEditTarget{id, NumericFieldKind::gain});
+        store.beginNumericEdit(BandEditTarget{id, NumericFieldKind::gain});
         store.bandInteraction.draggingBandID.set(id);
     };
     prepare();
@@ -385,6 +386,39 @@ TEST_F(CommandFixture, ACommittedPresetEditGoesIntoTheActiveSlotAndIsSentWhole) 
     store.activeSlot.set(ABSlot::a);
     store.commitPresetEdit(UndoCommitMode::None{});
     EXPECT_EQ(store.slotAPreset, edited);
+}
+
+TEST_F(CommandFixture, AnEditOfThePresetIsPublishedMirroredAndSentAsOneStep) {
+    store.activeSlot.set(ABSlot::b);
+    int notices = 0;
+    store.notifier.subscribe([&](const PublishedField& f) { notices += &f == &store.preset; });
+    store.editPreset([](EQPreset& p) { p.preamp = -4.5; }, UndoCommitMode::Coalesced{"preamp"});
+    EXPECT_EQ(notices, 1);
+    EXPECT_DOUBLE_EQ(store.preset().preamp, -4.5);
+    EXPECT_DOUBLE_EQ(store.slotBPreset().preamp, -4.5);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(last<UICommand::ApplyPreset>(),
+              (UICommand::ApplyPreset{store.preset(), store.selectedBandID(), UndoCommitMode::Coalesced{"preamp"}}));
+    EXPECT_TRUE(lastWasMarked());
+}
+
+TEST_F(CommandFixture, ABandEditChangesOnlyThatBandAndAMissingBandStillCommits) {
+    const EQPreset before = store.preset();
+    ASSERT_GE(before.bands.size(), 2u);
+    const UUID second = before.bands[1].id;
+    store.editBand(second, [](EQBand& b) { b.gain = 7.5; }, UndoCommitMode::Discrete{});
+    EQPreset expected = before;
+    expected.bands[1].gain = 7.5;
+    EXPECT_EQ(store.preset(), expected);
+    EXPECT_EQ(last<UICommand::ApplyPreset>().preset, expected);
+
+    sent.clear();
+    bool called = false;
+    store.editBand(UUID::random(), [&](EQBand&) { called = true; }, UndoCommitMode::None{});
+    EXPECT_FALSE(called);
+    EXPECT_EQ(store.preset(), expected);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(last<UICommand::ApplyPreset>(), (UICommand::ApplyPreset{expected, store.selectedBandID(), UndoCommitMode::None{}}));
 }
 
 TEST_F(CommandFixture, PresetMenuListsThePresetsThenTheAutomaticEntriesAfterOneSeparator) {

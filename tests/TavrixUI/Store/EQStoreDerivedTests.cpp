@@ -109,6 +109,18 @@ TEST(EQStoreDerived, TheOutputSymbolAndSoftwareMasterVolumeReadTheDefaultDevice)
     EXPECT_FALSE(store.isSoftwareMasterVolumeActive());
 }
 
+TEST(EQStoreDerived, TheSoftwareMasterAttenuatesOnlyBelowFullLevel) {
+    struct Case {
+        float volume;
+        bool attenuating;
+    };
+    EQStore store;
+    for (const Case c : {Case{0.994f, true}, {0.995f, false}, {1.0f, false}, {0.0f, true}}) {
+        store.masterVolume.set(c.volume);
+        EXPECT_EQ(store.isSoftwareMasterAttenuating(), c.attenuating) << c.volume;
+    }
+}
+
 TEST(EQStoreDerived, CrossfeedPausesAwayFromHeadphonesOnlyUnderAutomaticCrossfeed) {
     EQStore store;
     EQPreset p = store.preset();
@@ -144,9 +156,9 @@ TEST(EQStoreDerived, TheSelectedIndexFallsBackToTheFirstBand) {
     EQStore store;
     const auto& bands = store.preset().bands;
     ASSERT_GE(bands.size(), 2u);
-    store.selectedBandID.set(bands[1].id);
+    store.selectBand(bands[1].id);
     EXPECT_EQ(store.selectedBandIndex(), 1u);
-    store.selectedBandID.set(UUID::random());
+    store.selectBand(UUID::random());
     EXPECT_EQ(store.selectedBandIndex(), 0u);
     EXPECT_FALSE(store.containsSelectedBand(bands));
     EQPreset empty = store.preset();

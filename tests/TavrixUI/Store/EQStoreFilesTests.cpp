@@ -202,7 +202,7 @@ TEST_F(FilesFixture, AFileThatCannotBeReadShowsTheValidationErrorAndIsNeverParse
     writeFile(dir / "big.txt", std::string(2'097'153, 'a'));
     writeFile(dir / "binary.txt", std::string("\xff\xfe\x00\x01", 4));
     for (const fs::path& file : {dir / "big.txt", dir / "binary.txt", dir / "missing.txt", dir}) {
-        store->importStatusMessage.set(std::nullopt);
+        manual.advance(EQStore::importBannerSeconds);
         store->importPresetFile(file);
         manual.runUntilIdle();
         const auto expected = InputSanitizer::readBoundedTextFile(file, EQStore::maxImportBytes);
@@ -231,8 +231,8 @@ TEST_F(FilesFixture, EachBannerKeepsItsNewestMessageForItsFullTime) {
     struct Case {
         const char* what;
         void (EQStore::*show)(std::string, bool);
-        Published<std::optional<std::string>> EQStore::*message;
-        Published<bool> EQStore::*isError;
+        EQStore::Field<std::optional<std::string>> EQStore::*message;
+        EQStore::Field<bool> EQStore::*isError;
         double seconds;
     };
     const Case cases[] = {
@@ -373,7 +373,7 @@ TEST_F(FilesFixture, ABackupFileIsCheckedOffTheMainThreadAndAValidOneGoesToTheCo
     writeFile(dir / "bad.tavrix-backup", "{not json");
 
     for (const char* name : {"big.tavrix-backup", "bad.tavrix-backup"}) {
-        store->backupStatusMessage.set(std::nullopt);
+        manual.advance(EQStore::backupBannerSeconds);
         store->handleBackupImportPanelResult(ModalResponse::ok, dir / name);
         EXPECT_FALSE(store->backupStatusMessage()) << name << ": the work is not on the main thread";
         manual.runUntilIdle();
@@ -446,7 +446,7 @@ TEST_F(FilesFixture, TheCoresBackupAndUpdateResultsAreShown) {
         EXPECT_EQ(store->backupStatusIsError(), c.isError) << c.message;
     }
 
-    store->isCheckingForUpdates.set(true);
+    store->checkForUpdatesManual();
     const UpdateCheckOutcome outcome = UpdateCheckOutcome::UpToDate{"1.2.0"};
     store->handleUpdateCheckResult(outcome);
     EXPECT_FALSE(store->isCheckingForUpdates());

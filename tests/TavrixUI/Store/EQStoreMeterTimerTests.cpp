@@ -268,8 +268,8 @@ TEST_F(EditorMeterFixture, ClosingTheEditorReleasesTheCompareButtonAndClearsTheE
     store.serviceHooks.clearReferenceProfileCatalog = [&] { ++catalogClears; };
     store.serviceHooks.closeEditorSheets = [&] { ++sheetCloses; };
     store.setMomentaryBypass(true);
-    store.showProfileLibrary.set(true);
-    store.activeNumericEdit.set(BandEditTarget{UUID::random(), NumericFieldKind::gain});
+    store.openProfileLibrary();
+    store.beginNumericEdit(BandEditTarget{UUID::random(), NumericFieldKind::gain});
 
     store.setEditorOpen(false);
     const auto bypasses = commandsSent<UICommand::SetMomentaryBypass>();

@@ -162,7 +162,7 @@ TEST_F(SnapshotFixture, TheSelectionFollowsTheLocalPresetFirst) {
     store.apply(s);
     EXPECT_EQ(store.selectedBandID(), a.id);
 
-    store.selectedBandID.set(b.id);
+    store.selectBand(b.id);
     s.selectedBandID = UUID::random();
     store.apply(s);
     EXPECT_EQ(store.selectedBandID(), b.id) << "an unknown snapshot id keeps a valid local selection";
@@ -188,13 +188,13 @@ TEST_F(SnapshotFixture, ABandTheCoreAddsAndSelectsIsSelectedOverTheLocalSelectio
     s.preset = presetOf({a, b});
     s.selectedBandID = a.id;
     store.apply(s);
-    store.selectedBandID.set(b.id);
+    store.selectBand(b.id);
     s.preset = presetOf({a, b, added});
     s.selectedBandID = added.id;
     store.apply(s);
     EXPECT_EQ(store.selectedBandID(), added.id);
 
-    store.selectedBandID.set(b.id);
+    store.selectBand(b.id);
     store.apply(s);
     EXPECT_EQ(store.selectedBandID(), b.id) << "once held, the band no longer overrides the local choice";
 }

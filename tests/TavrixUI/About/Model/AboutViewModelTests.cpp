@@ -41,7 +41,7 @@ TEST_F(AboutModelTest, StartingACheckClearsTheResultAndSendsTheCommand) {
     const UpdateCheckOutcome managed{UpdateCheckOutcome::SparkleManaged{}};
     store.handleUpdateCheckResult(managed);
     EXPECT_EQ(AboutUpdateSection::of(store).state, AboutUpdateState::result);
-    startManualUpdateCheck(store);
+    store.checkForUpdatesManual();
     EXPECT_EQ(AboutUpdateSection::of(store).state, AboutUpdateState::checking);
     ASSERT_EQ(sent.size(), 1u);
     const auto* c = std::get_if<UIToCoreMessage::Command>(&sent[0].value);

@@ -40,7 +40,7 @@ TEST(CompareActions, TheOtherSlotClosesTheEntryAndSendsOneSwitchTheCurrentNothin
     EQStore store;
     std::vector<UICommand> sent;
     store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(std::get<UIToCoreMessage::Command>(m.value).command); };
-    store.activeNumericEdit.set(BandEditTarget{UUID::random(), NumericFieldKind::q});
+    store.beginNumericEdit(BandEditTarget{UUID::random(), NumericFieldKind::q});
     CompareActions::switchSlot(store, ABSlot::a);
     EXPECT_TRUE(sent.empty());
     EXPECT_TRUE(store.activeNumericEdit());

@@ -98,8 +98,7 @@ TEST(EQEditorDerived, OnlyTheMatchingEngineBypassBannerIsPresent) {
     EXPECT_FALSE(s.deletedPresetBanner);
     EXPECT_FALSE(s.importStatus);
     f.store.deletedPresetUndoBanner.set("Deleted “Mine”");
-    f.store.importStatusMessage.set("Bad file");
-    f.store.importStatusIsError.set(true);
+    f.store.showImportStatus("Bad file", true);
     s = editorSections(f.store);
     EXPECT_EQ(s.deletedPresetBanner, "Deleted “Mine”");
     EXPECT_EQ(s.importStatus, "Bad file");
@@ -114,11 +113,11 @@ TEST(EQEditorDerived, TheInspectorShowsTheSelectedBandOrElseTheFirst) {
     EXPECT_EQ(f.store.selectedBandIndex(), std::nullopt) << "no bands";
     p.bands = {peak(100, 0), peak(1000, 0), peak(5000, 0)};
     f.store.preset.set(p);
-    f.store.selectedBandID.set(std::nullopt);
+    f.store.selectBand(std::nullopt);
     EXPECT_EQ(f.store.selectedBandIndex(), 0u) << "nothing selected";
-    f.store.selectedBandID.set(p.bands[2].id);
+    f.store.selectBand(p.bands[2].id);
     EXPECT_EQ(f.store.selectedBandIndex(), 2u);
-    f.store.selectedBandID.set(UUID::random());
+    f.store.selectBand(UUID::random());
     EXPECT_EQ(f.store.selectedBandIndex(), 0u) << "a stale id";
 }
 

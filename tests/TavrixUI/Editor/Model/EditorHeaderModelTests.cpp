@@ -10,6 +10,7 @@
 #include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/TestPaths.hpp"
+#include "TestSupport/EQStoreTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -177,7 +178,7 @@ TEST(EditorHeaderModel, TheClipboardLimitIsTwoMebibytesAndAnEmptyTextGoesOn) {
     H::importPresetFromClipboard(f.store, std::string(2'097'153, 'x'));
     EXPECT_EQ(f.store.importStatusMessage(), "The text is too large to import.");
     EXPECT_TRUE(f.store.importStatusIsError());
-    f.store.importStatusMessage.set(std::nullopt);
+    test::expireImportStatus(f.store);
     const uint64_t before = f.store.importTaskGeneration;
     H::importPresetFromClipboard(f.store, std::string(2'097'152, 'x'));
     EXPECT_EQ(f.store.importTaskGeneration, before + 1) << "exactly the limit is imported";
@@ -205,7 +206,7 @@ TEST(EditorHeaderModel, AnExportWritesThePresetAsItWasWhenChosenAndNamesTheFile)
     EXPECT_EQ(f.store.importStatusMessage().value_or("").find(dir.string()), std::string::npos) << "the file, not the folder";
     EXPECT_NE(f.store.importStatusMessage().value_or("").find("out.txt"), std::string::npos);
 
-    f.store.importStatusMessage.set(std::nullopt);
+    test::expireImportStatus(f.store);
     f.store.isFilePanelPresented = false;
     H::exportJSONFile(f.store);
     ASSERT_EQ(f.panels->shown.size(), 2u);

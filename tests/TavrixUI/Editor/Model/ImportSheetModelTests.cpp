@@ -4,6 +4,7 @@
 #include "TavrixUI/Editor/Model/ImportSheetModel.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/TestPaths.hpp"
+#include "TestSupport/EQStoreTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +39,7 @@ struct ImportSheetFixture : ::testing::Test {
         };
     }
     void offer(const AutoEQImportResult& r, std::string typed) {
-        store.pendingAutoEQImport.set(r);
-        store.importNameText.set(std::move(typed));
+        test::givenPendingImport(store, r, std::move(typed));
     }
     std::vector<UICommand::ImportConfirmedPreset> imports() const {
         std::vector<UICommand::ImportConfirmedPreset> out;

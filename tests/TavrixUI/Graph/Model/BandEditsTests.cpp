@@ -16,7 +16,7 @@ struct BandStore {
         EQPreset p = EQPreset::flat();
         p.bands = std::move(bands);
         store.preset.set(p);
-        store.selectedBandID.set(std::nullopt);
+        store.selectBand(std::nullopt);
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
     }
     const EQBand& band(size_t i = 0) const { return store.preset().bands[i]; }

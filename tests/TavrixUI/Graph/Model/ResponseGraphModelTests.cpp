@@ -176,7 +176,7 @@ TEST(GraphPointerActions, ScrollAdjustsTheHoveredBandElseTheSelectedOneAsOneCoal
     std::vector<UIToCoreMessage> sent;
     store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
 
-    store.selectedBandID.set(first);
+    store.selectBand(first);
     store.bandInteraction.hoveredBandID.set(second);
     GraphPointerActions::adjustQ(store, 1, false, false);
     EXPECT_EQ(store.preset().bands[1].q, 1.078);
@@ -191,9 +191,9 @@ TEST(GraphPointerActions, ScrollAdjustsTheHoveredBandElseTheSelectedOneAsOneCoal
     EXPECT_EQ(applied[1].undo, UndoCommitMode(UndoCommitMode::Coalesced{"band_q_" + first.string()}));
 
     // Neither hovered nor selected, or an id that left the preset: nothing changes.
-    store.selectedBandID.set(std::nullopt);
+    store.selectBand(std::nullopt);
     GraphPointerActions::adjustQ(store, 1, false, false);
-    store.selectedBandID.set(UUID::fromLiteral("00000000-0000-0000-0000-0000000000AB"));
+    store.selectBand(UUID::fromLiteral("00000000-0000-0000-0000-0000000000AB"));
     GraphPointerActions::adjustQ(store, 1, false, false);
     EXPECT_EQ(commandsOf<UICommand::ApplyPreset>(sent).size(), 2u);
 }

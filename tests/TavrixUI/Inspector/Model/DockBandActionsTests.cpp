@@ -18,7 +18,7 @@ struct DockStore {
         EQPreset p = EQPreset::flat();
         p.bands = std::move(bands);
         store.preset.set(p);
-        store.selectedBandID.set(store.preset().bands.front().id);
+        store.selectBand(store.preset().bands.front().id);
         store.onSendMessage = [this](const UIToCoreMessage& m) {
             if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) sent.push_back(c->command);
         };

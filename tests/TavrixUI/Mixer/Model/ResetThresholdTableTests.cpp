@@ -1,5 +1,5 @@
 #include "MixerRowFixture.hpp"
-#include "TavrixUI/Mixer/Model/SoundStripModel.hpp"
+#include "TavrixUI/Mixer/Model/MixerSoundMagicStripModel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ TEST_F(ResetThresholds, TheStripCountsQuickEQAsNonZeroWhileAnyOneOffsetIsMoreTha
     };
     for (const auto& [offset, nonZero] : cases) {
         store.quickEQOffset.set(offset);
-        EXPECT_EQ(SoundStripModel::isQuickEQNonZero(store), nonZero)
+        EXPECT_EQ(MixerSoundMagicStripModel::isQuickEQNonZero(store), nonZero)
             << offset.bassDB << "/" << offset.midDB << "/" << offset.trebleDB;
     }
 }

@@ -298,7 +298,7 @@ TEST_F(LibraryFixture, ApplyingSendsTheProfileEndsLocalEditProtectionAndClosesTh
 
     store->send(UICommand::SetThemeMode{AppThemeMode::dark}, true);
     ASSERT_GT(store->clientSeqState.pendingLocalEditDeadline(), 0);
-    store->showProfileLibrary.set(true);
+    store->openProfileLibrary();
     vm->bindToCurrentDevice.set(false);
     vm->applyOnlineProfile(*store);
     auto online = lastApply();
@@ -315,7 +315,7 @@ TEST_F(LibraryFixture, ApplyingSendsTheProfileEndsLocalEditProtectionAndClosesTh
 
     const auto hd600 = *std::find_if(vm->catalog()->entries.begin(), vm->catalog()->entries.end(),
                                      [](const auto& e) { return e.id == "sennheiser_hd_600"; });
-    store->showProfileLibrary.set(true);
+    store->openProfileLibrary();
     vm->applyReference(*store, hd600);
     EXPECT_EQ(lastApply()->id, "sennheiser_hd_600");
     EXPECT_FALSE(lastApply()->bind);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tavrix::SoundStripModel {
+namespace tavrix::MixerSoundMagicStripModel {
 
 enum class EQState { off, active, bypassed };
 EQState eqState(const EQStore& store);
@@ -72,4 +72,4 @@ struct ScenePill {
 };
 ScenePill scenePill(const EQStore& store, const ThemePalette& palette);
 
-} // namespace tavrix::SoundStripModel
+} // namespace tavrix::MixerSoundMagicStripModel

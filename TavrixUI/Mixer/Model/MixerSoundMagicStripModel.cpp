@@ -1,4 +1,4 @@
-#include "TavrixUI/Mixer/Model/SoundStripModel.hpp"
+#include "TavrixUI/Mixer/Model/MixerSoundMagicStripModel.hpp"
 
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Mixer/Model/QuickEQMacroTrackModel.hpp"
@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace tavrix::SoundStripModel {
+namespace tavrix::MixerSoundMagicStripModel {
 
 EQState eqState(const EQStore& store) {
     if (!store.isOn()) return EQState::off;
@@ -126,4 +126,4 @@ ScenePill scenePill(const EQStore& store, const ThemePalette& palette) {
     return p;
 }
 
-} // namespace tavrix::SoundStripModel
+} // namespace tavrix::MixerSoundMagicStripModel

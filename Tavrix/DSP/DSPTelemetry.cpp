@@ -1,4 +1,4 @@
-#include "Tavrix/DSP/SharedRegionDSPTelemetry.hpp"
+#include "Tavrix/DSP/DSPTelemetry.hpp"
 
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 
@@ -6,9 +6,9 @@
 
 namespace tavrix {
 
-void SharedRegionDSPTelemetry::resetAll(double sampleRate) { region_.resetAll(sampleRate); }
+void DSPTelemetry::resetAll(double sampleRate) { region_.resetAll(sampleRate); }
 
-void SharedRegionDSPTelemetry::clearForRestart() {
+void DSPTelemetry::clearForRestart() {
     // The region's full reset would also clear the slot topology generations and the meter-tap
     // words, which belong to the engine; these are the processor's own words only.
     region_.markSpectrumSilent();
@@ -19,27 +19,27 @@ void SharedRegionDSPTelemetry::clearForRestart() {
     for (int i = 0; i < int(SharedTelemetryRegion::maxDynamicBands); ++i) region_.storeDynamicBandDelta(0, i);
 }
 
-void SharedRegionDSPTelemetry::raiseOutputPeaks(float peakLeft, float peakRight) noexcept TAVRIX_NONBLOCKING {
+void DSPTelemetry::raiseOutputPeaks(float peakLeft, float peakRight) noexcept TAVRIX_NONBLOCKING {
     region_.raiseOutputPeaks(peakLeft, peakRight);
 }
 
-void SharedRegionDSPTelemetry::lowerMinGain(float gain) noexcept TAVRIX_NONBLOCKING { region_.lowerMinGain(gain); }
+void DSPTelemetry::lowerMinGain(float gain) noexcept TAVRIX_NONBLOCKING { region_.lowerMinGain(gain); }
 
-void SharedRegionDSPTelemetry::markClipped() noexcept TAVRIX_NONBLOCKING { region_.markClipped(); }
+void DSPTelemetry::markClipped() noexcept TAVRIX_NONBLOCKING { region_.markClipped(); }
 
-void SharedRegionDSPTelemetry::raiseBassMagicActivity(float activity) noexcept TAVRIX_NONBLOCKING {
+void DSPTelemetry::raiseBassMagicActivity(float activity) noexcept TAVRIX_NONBLOCKING {
     region_.raiseBassMagicActivity(activity);
 }
 
-void SharedRegionDSPTelemetry::raiseSlotPeak(int slot, float peak) noexcept TAVRIX_NONBLOCKING {
+void DSPTelemetry::raiseSlotPeak(int slot, float peak) noexcept TAVRIX_NONBLOCKING {
     region_.raiseSlotPeak(slot, peak);
 }
 
-void SharedRegionDSPTelemetry::storeDynamicBandDelta(float deltaDB, int index) noexcept TAVRIX_NONBLOCKING {
+void DSPTelemetry::storeDynamicBandDelta(float deltaDB, int index) noexcept TAVRIX_NONBLOCKING {
     region_.storeDynamicBandDelta(deltaDB, index);
 }
 
-std::uint64_t SharedRegionDSPTelemetry::storeSpectrumFrames(std::uint64_t cursor, const double* stereo,
+std::uint64_t DSPTelemetry::storeSpectrumFrames(std::uint64_t cursor, const double* stereo,
                                                             std::size_t frames) noexcept TAVRIX_NONBLOCKING {
     // The region averages a left and a right Float; handing it the Double average twice keeps
     // the average exact ((m + m) / 2 == m) and computed in Double, as the spectrum wants.
@@ -58,17 +58,17 @@ std::uint64_t SharedRegionDSPTelemetry::storeSpectrumFrames(std::uint64_t cursor
     return cursor;
 }
 
-void SharedRegionDSPTelemetry::publishSpectrumCursor(std::uint64_t cursor) noexcept TAVRIX_NONBLOCKING {
+void DSPTelemetry::publishSpectrumCursor(std::uint64_t cursor) noexcept TAVRIX_NONBLOCKING {
     region_.publishSpectrumCursor(cursor);
 }
 
-void SharedRegionDSPTelemetry::markSpectrumSilent() noexcept TAVRIX_NONBLOCKING { region_.markSpectrumSilent(); }
+void DSPTelemetry::markSpectrumSilent() noexcept TAVRIX_NONBLOCKING { region_.markSpectrumSilent(); }
 
 namespace {
 constexpr float silentFrames[256] = {};
 } // namespace
 
-void SharedRegionDSPTelemetry::clearSpectrumRing() noexcept TAVRIX_NONBLOCKING {
+void DSPTelemetry::clearSpectrumRing() noexcept TAVRIX_NONBLOCKING {
     for (std::uint64_t cursor = 0; cursor < SharedTelemetryRegion::fftSpscSize;)
         cursor = region_.storeSpectrumFrames(cursor, silentFrames, silentFrames, 256);
 }

@@ -1,6 +1,6 @@
 #include "MixerRowFixture.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
-#include "TavrixUI/Mixer/Model/SoundStripModel.hpp"
+#include "TavrixUI/Mixer/Model/MixerSoundMagicStripModel.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 
 using namespace tavrix;
 using namespace tavrix::test;
-namespace S = tavrix::SoundStripModel;
+namespace S = tavrix::MixerSoundMagicStripModel;
 
 namespace {
 
