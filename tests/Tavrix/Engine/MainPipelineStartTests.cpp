@@ -170,5 +170,36 @@ TEST(MainPipelineStart, AReplacingStartRetiresThePipelineItReplaces) {
     EXPECT_TRUE(w.leaks().none());
 }
 
+TEST(MainPipelineStart, AnOutputHeldByAnotherProcessOrWithASubDeviceHeldYieldsWithoutMakingAnything) {
+    struct Case {
+        const char* name;
+        const char* held;
+        std::int32_t owner;
+        bool yields;
+    };
+    const Case cases[] = {
+        {"its clock sub-device", "Speakers", 513, true},
+        {"its other sub-device", "Other", 514, true},
+        {"a sub-device held by this process", "Other", -2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainPipelineWorld w(machineWith({aggregateDevice("Both", {"Speakers", "Other"}, "Speakers"),
+                                         outputAt("Speakers", "Desk Speakers"), outputAt("Other", "Other")}));
+        w.hw->setHogMode(c.held, c.owner == -2 ? std::int32_t(w.hw->ownPID()) : c.owner);
+        const auto outcome = buildMainPipeline(requestOn(w), *w.engine->lifecycle);
+        const auto* exclusive = std::get_if<MainStartOutcome::ExclusiveMode>(&outcome.value);
+        if (!c.yields) {
+            EXPECT_NE(successOf(outcome).aggID, noObject);
+            release(w);
+        } else {
+            ASSERT_NE(exclusive, nullptr);
+            EXPECT_EQ(exclusive->pid, c.owner);
+            EXPECT_EQ(exclusive->outName, "Out");
+        }
+        EXPECT_TRUE(w.leaks().none());
+    }
+}
+
 } // namespace
 } // namespace tavrix::test
