@@ -16,6 +16,7 @@
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -39,6 +40,67 @@ QFont chipGainFont() { return uiMonoFont(9, QFont::DemiBold); }
 QString rawOrKey(L10nKey key, AppLanguage lang) { return QString::fromStdString(L10n::tr(key, lang)); }
 
 } // namespace
+
+// The opacity mask's own drawing renders the whole strip again whenever one chip changes. This one
+// keeps the masked strip and renders again only what Qt repaints, the same pixels where the
+// painter is a plain integer offset at one device pixel a point (otherwise it draws as its base).
+class StripFadeEffect final : public QGraphicsOpacityEffect {
+public:
+    StripFadeEffect(QWidget& source) : QGraphicsOpacityEffect(&source), source_(source) {}
+    void invalidate() { kept_ = QPixmap(); }
+
+protected:
+    void draw(QPainter* painter) override {
+        const QTransform& world = painter->worldTransform();
+        QPaintDevice* device = painter->device();
+        if (world.type() > QTransform::TxTranslate || !device || device->devicePixelRatio() != 1 ||
+            world.dx() != std::round(world.dx()) || world.dy() != std::round(world.dy())) {
+            kept_ = QPixmap();
+            QGraphicsOpacityEffect::draw(painter);
+            return;
+        }
+        const QPoint offset(int(world.dx()), int(world.dy()));
+        const QRect whole = source_.rect();
+        QRegion damage = painter->paintEngine()->systemClip().translated(-offset);
+        if (painter->hasClipping()) {
+            const QRegion clip = painter->clipRegion();
+            damage = damage.isEmpty() ? clip : damage & clip;
+        }
+        damage = damage.isEmpty() ? QRegion(whole) : damage & whole;
+        if (kept_.size() != whole.size()) {
+            kept_ = QPixmap(whole.size());
+            kept_.fill(Qt::transparent);
+            damage = whole;
+        }
+        if (!damage.isEmpty()) {
+            QPainter clear(&kept_);
+            clear.setCompositionMode(QPainter::CompositionMode_Source);
+            clear.setClipRegion(damage);
+            clear.fillRect(whole, Qt::transparent);
+            clear.end();
+            source_.render(&kept_, damage.boundingRect().topLeft(), damage, QWidget::DrawChildren);
+            QPainter mask(&kept_);
+            mask.setRenderHints(painter->renderHints());
+            mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            mask.setClipRegion(damage);
+            mask.fillRect(whole, opacityMask());
+        }
+        painter->save();
+        painter->setOpacity(opacity());
+        painter->setWorldTransform(QTransform());
+        painter->drawPixmap(offset, kept_);
+        painter->restore();
+    }
+
+    void sourceChanged(ChangeFlags flags) override {
+        if (flags & SourceBoundingRectChanged) invalidate();
+        QGraphicsOpacityEffect::sourceChanged(flags);
+    }
+
+private:
+    QWidget& source_;
+    QPixmap kept_;
+};
 
 BandChip::BandChip(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::TabFocus);
@@ -189,9 +251,10 @@ void BandSelectorStrip::applyFade() {
         return;
     }
     if (!fade_) {
-        fade_ = new QGraphicsOpacityEffect(viewport());
+        fade_ = new StripFadeEffect(*viewport());
         viewport()->setGraphicsEffect(fade_);
     }
+    fade_->invalidate();
     const double w = viewport()->width();
     QLinearGradient mask(0, 0, w, 0);
     mask.setColorAt(0, Qt::black);
@@ -204,6 +267,11 @@ void BandSelectorStrip::applyFade() {
 void BandSelectorStrip::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     if (fades_) applyFade();
+}
+
+void BandSelectorStrip::scrollContentsBy(int dx, int dy) {
+    if (fade_) fade_->invalidate();
+    QScrollArea::scrollContentsBy(dx, dy);
 }
 
 void BandSelectorStrip::wheelEvent(QWheelEvent* event) {

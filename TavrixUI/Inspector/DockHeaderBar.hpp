@@ -17,12 +17,12 @@
 #include <optional>
 #include <vector>
 
-class QGraphicsOpacityEffect;
 class QHBoxLayout;
 
 namespace tavrix {
 
 class EQStore;
+class StripFadeEffect;
 
 class BandChip final : public QAbstractButton {
     Q_OBJECT
@@ -60,6 +60,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     void applyFade();
@@ -70,7 +71,7 @@ private:
     std::vector<BandChip*> chips_;
     std::optional<UUID> shownSelection_;
     bool fades_ = false;
-    QGraphicsOpacityEffect* fade_ = nullptr;
+    StripFadeEffect* fade_ = nullptr;
 };
 
 /// A capsule text button of the cluster (add, flat) or a segment of the view-mode picker.

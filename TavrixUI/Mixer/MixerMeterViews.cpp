@@ -103,13 +103,30 @@ void MasterStereoShimmerOverlay::setLightAppearance(bool light) {
     update();
 }
 
+namespace {
+
+constexpr double shimmerBarLeft = 7, shimmerBarHeight = 2, shimmerBarSpacing = 2.5;
+
+// Where a look's bars lie, with a pixel for their antialiased edges: a frame repaints only the
+// bars it takes away and draws, not the track and knob beneath the rest of the overlay.
+QRect shimmerBarsRect(const StereoShimmerLook& look, int height) {
+    if (!look.isVisible) return {};
+    const double h = 2 * shimmerBarHeight + shimmerBarSpacing;
+    return QRectF(shimmerBarLeft, (height - h) / 2, std::max(look.topWidth, look.bottomWidth), h)
+        .toAlignedRect()
+        .adjusted(-1, -1, 1, 1);
+}
+
+} // namespace
+
 void MasterStereoShimmerOverlay::refresh() {
     const MixerMeterFrame& frame = meters_.frame();
     const StereoShimmerLook next = stereoShimmerLook(frame, muted_, width());
     if (next == look_) return;
+    const QRect before = shimmerBarsRect(look_, height());
     look_ = next;
     ++repaintRequests_;
-    update();
+    update(before | shimmerBarsRect(look_, height()));
 }
 
 void MasterStereoShimmerOverlay::resizeEvent(QResizeEvent*) { refresh(); }
@@ -119,10 +136,10 @@ void MasterStereoShimmerOverlay::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setClipPath(capsulePath(QRectF(rect()), CapsuleEnds::halfHeight));
-    const double barHeight = 2, spacing = 2.5;
+    const double barHeight = shimmerBarHeight, spacing = shimmerBarSpacing;
     const double top = (height() - (2 * barHeight + spacing)) / 2;
     auto bar = [&](double y, double w, double from, double to) {
-        const QRectF r(7, y, w, barHeight);
+        const QRectF r(shimmerBarLeft, y, w, barHeight);
         QLinearGradient g(r.topLeft(), r.topRight());
         g.setColorAt(0, QColor::fromRgbF(1, 1, 1, float(from)));
         g.setColorAt(1, QColor::fromRgbF(1, 1, 1, float(to)));

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QScrollBar>
 
 #include <map>
 
@@ -123,6 +124,36 @@ TEST(DockEditing, GainStepsRepaintOnlyTheGainReadoutAndTrackAndLeaveWhatAWholeRe
     const QImage live = screenPixels(*f.dock());
     for (QWidget* w : f.dock()->findChildren<QWidget*>()) w->update();
     EXPECT_EQ(live, screenPixels(*f.dock()));
+}
+
+TEST(DockEditing, AGainDragUnderTheSelectorsFadeDrawsOnlyTheSelectedChipAgainAndShowsWhatAWholeRepaintShows) {
+    DockFixture f(bands(12));
+    f.view->show();
+    BandSelectorStrip* strip = f.dock()->headerBar()->selector();
+    screenPixels(*strip);
+    ASSERT_TRUE(strip->fades());
+    const std::vector<BandChip*>& chips = strip->chips();
+    PaintCounts paints;
+    for (BandChip* chip : chips) paints.watch(chip);
+    StudioPrecisionTrack* gain = f.card()->gainBlock()->track();
+    trackMouse(gain, QEvent::MouseButtonPress, 0.75);
+    for (double x : {0.6, 0.3, 0.45}) {
+        trackMouse(gain, QEvent::MouseMove, x);
+        screenPixels(*strip);
+    }
+    trackMouse(gain, QEvent::MouseButtonRelease, 0.45);
+    EXPECT_GE(paints[chips[0]], 3);
+    for (size_t i = 1; i < chips.size(); ++i) EXPECT_EQ(paints[chips[i]], 0) << "chip " << i;
+    const QImage live = screenPixels(*strip);
+    strip->viewport()->update();
+    EXPECT_EQ(live, screenPixels(*strip));
+
+    // Scrolled, the chips pass under the fade: what shows is what a whole repaint shows.
+    strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum() / 2);
+    const QImage scrolled = screenPixels(*strip);
+    EXPECT_NE(scrolled, live);
+    strip->viewport()->update();
+    EXPECT_EQ(scrolled, screenPixels(*strip));
 }
 
 // A snapshot (an undo, a scene switch) takes the dragged band away mid-drag; the card falls back

@@ -12,12 +12,14 @@
 #include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "UITestSupport/ScreenPixels.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -253,6 +255,44 @@ TEST_F(TrackTest, MetersRepaintOnlyWhenWhatTheyDrawChanged) {
     EXPECT_DOUBLE_EQ(master->shimmer()->look().topWidth, 0.5 * 182);
     master->setVolume(1.0, true);
     EXPECT_FALSE(master->shimmer()->isVisibleTo(master));
+}
+
+// Records where the master track is asked to draw.
+class PaintedRegions final : public QObject {
+public:
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted |= static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+TEST_F(TrackTest, AShimmerFrameRepaintsOnlyTheBarsItChangesAndShowsWhatAWholeRepaintShows) {
+    MixerMeterModel meters;
+    DarkHost h;
+    auto* master = h.add<MasterVolumeTrack>(200, 3);
+    master->setVolume(1.0, false);
+    master->setMeters(&meters);
+    h.host.show();
+    meters.update({}, 0.2f, 0.3f);
+    screenPixels(h.host);
+    PaintedRegions regions;
+    // The bars begin 7 px in, 6.5 px tall about the middle of the 24 px track, at most 182 px long.
+    for (const auto& [left, right] : std::vector<std::pair<float, float>>{{0.5f, 0.2f}, {0.1f, 0.05f}, {0.3f, 0.4f}}) {
+        SCOPED_TRACE(left);
+        master->installEventFilter(&regions);
+        meters.update({}, left, right);
+        const QImage live = screenPixels(h.host);
+        master->removeEventFilter(&regions);
+        h.host.update();
+        EXPECT_EQ(live, screenPixels(h.host));
+    }
+    ASSERT_FALSE(regions.painted.isEmpty());
+    const QRect r = regions.painted.boundingRect();
+    EXPECT_GE(r.top(), 7);
+    EXPECT_LE(r.bottom(), 16);
+    EXPECT_GE(r.left(), 6);
+    EXPECT_LE(r.right(), 7 + int(std::ceil(0.5 * 182)) + 1) << "the knob's end of the track stays as it was";
 }
 
 TEST_F(TrackTest, EveryTrackInItsStatesMakesTheTracksScreenshot) {
