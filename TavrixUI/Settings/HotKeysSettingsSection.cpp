@@ -186,13 +186,12 @@ QWidget* volumeKeysCard(const SettingsContext& c, SettingsPage& page) {
     header->addWidget(badge);
     card->column()->addLayout(header);
 
-    auto* intercept = flagToggle<UICommand::SetVolumeKeyInterceptEnabled>(c, page, L10nKey::volumeKeysInterceptToggle,
-                                                                           &EQStore::volumeKeyInterceptEnabled);
+    auto* intercept = fieldToggle(c, page, L10nKey::volumeKeysInterceptToggle, &EQStore::volumeKeyInterceptEnabled,
+                                  &EQStore::setVolumeKeyInterceptEnabled);
     card->column()->addLayout(settingsRow({intercept}, true));
     card->column()->addWidget(caption(c, L10nKey::volumeKeysInterceptNote));
-    auto* hud = flagToggle<UICommand::SetReplaceNativeVolumeHUD>(c, page, L10nKey::volumeKeysReplaceHUDToggle,
-                                                                 &EQStore::replaceNativeVolumeHUD,
-                                                                 SettingsToggle::Style::checkbox, 11, QFont::Medium);
+    auto* hud = fieldToggle(c, page, L10nKey::volumeKeysReplaceHUDToggle, &EQStore::replaceNativeVolumeHUD,
+                            &EQStore::setReplaceNativeVolumeHUD, SettingsToggle::Style::checkbox, 11, QFont::Medium);
     card->column()->addLayout(settingsRow({hud}, true));
 
     auto* strip = new RoundedPanel(c.look, 7, nullptr, nullptr, 0.75, {8, 5, 8, 5});

@@ -56,15 +56,35 @@ private:
 /// A switch or checkbox bound to one setting, refreshed with the page.
 SettingsToggle* boundToggle(const SettingsContext& c, SettingsPage& page, SettingsSwitch which, QFont::Weight weight,
                             SettingsToggle::Style style = SettingsToggle::Style::switchStyle, double labelSize = 11.5);
+/// A switch or checkbox named after its label key.
+inline SettingsToggle* labelledToggle(const SettingsContext& c, L10nKey label, SettingsToggle::Style style,
+                                      double labelSize, QFont::Weight weight) {
+    auto* toggle = new SettingsToggle(c.look, style, c.text(label), labelSize, weight);
+    const std::string_view name = toRaw(label);
+    toggle->setObjectName(QString::fromUtf8(name.data(), qsizetype(name.size())));
+    return toggle;
+}
+
+/// A switch or checkbox that shows a field only the store changes and hands the user's choice
+/// to the store's operation for it, refreshed with the page.
+inline SettingsToggle* fieldToggle(const SettingsContext& c, SettingsPage& page, L10nKey label,
+                                   EQStore::Field<bool> EQStore::*field, void (EQStore::*choose)(bool),
+                                   SettingsToggle::Style style = SettingsToggle::Style::switchStyle,
+                                   double labelSize = 11.5, QFont::Weight weight = QFont::DemiBold) {
+    auto* toggle = labelledToggle(c, label, style, labelSize, weight);
+    EQStore& store = c.store;
+    QObject::connect(toggle, &SettingsToggle::toggledByUser, [&store, choose](bool on) { (store.*choose)(on); });
+    page.onRefresh([&store, field, toggle] { toggle->setValue((store.*field)()); });
+    return toggle;
+}
+
 /// A switch or checkbox that stores its value in a store flag and sends `Command{value}`
 /// unmarked, refreshed with the page; named after its label key.
 template <class Command>
 SettingsToggle* flagToggle(const SettingsContext& c, SettingsPage& page, L10nKey label, Published<bool> EQStore::*flag,
                            SettingsToggle::Style style = SettingsToggle::Style::switchStyle, double labelSize = 11.5,
                            QFont::Weight weight = QFont::DemiBold) {
-    auto* toggle = new SettingsToggle(c.look, style, c.text(label), labelSize, weight);
-    const std::string_view name = toRaw(label);
-    toggle->setObjectName(QString::fromUtf8(name.data(), qsizetype(name.size())));
+    auto* toggle = labelledToggle(c, label, style, labelSize, weight);
     EQStore& store = c.store;
     QObject::connect(toggle, &SettingsToggle::toggledByUser,
                      [&store, flag](bool on) { store.setFlagAndSend<Command>(store.*flag, on); });

@@ -122,11 +122,11 @@ public:
     Published<std::optional<std::string>> deletedPresetUndoBanner{notifier, std::nullopt};
     /// UI.
     Field<bool> showProfileLibrary{notifier, false};
-    Published<bool> volumeKeyInterceptEnabled{notifier, false};
-    Published<bool> replaceNativeVolumeHUD{notifier, false};
-    Published<bool> isAccessibilityTrustedForVolumeKeys{notifier, false};
-    Published<bool> isVolumeKeyTapActive{notifier, false};
-    Published<bool> volumeKeyTapFailed{notifier, false};
+    Field<bool> volumeKeyInterceptEnabled{notifier, false};
+    Field<bool> replaceNativeVolumeHUD{notifier, false};
+    Field<bool> isAccessibilityTrustedForVolumeKeys{notifier, false};
+    Field<bool> isVolumeKeyTapActive{notifier, false};
+    Field<bool> volumeKeyTapFailed{notifier, false};
     Published<AppLanguage> language{notifier, AppLanguage::system};
     Published<bool> showEQMenuIcon{notifier, false};
     Published<std::vector<AudioDeviceInfo>> outputDevices{notifier, {}};
@@ -414,6 +414,9 @@ public:
     void setThemeMode(AppThemeMode mode);
     void selectPreset(const std::string& id, bool recordDeviceMapping);
     /// Flips the flag and sends the payload-less command.
+    /// Volume-key interception and the HUD choice: written at once, sent unmarked.
+    void setVolumeKeyInterceptEnabled(bool enabled);
+    void setReplaceNativeVolumeHUD(bool enabled);
     void toggleFlagAndSend(Published<bool>& flag, UICommand command, bool markLocalEdit);
     /// Writes the flag, then sends `Command{value}` unmarked.
     template <class Command> void setFlagAndSend(Published<bool>& flag, bool value) {

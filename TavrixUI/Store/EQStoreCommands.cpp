@@ -137,6 +137,16 @@ void EQStore::setEQWindowPinned(bool pinned) {
     send(UICommand::SetEQWindowPinned{pinned}, false);
 }
 
+void EQStore::setVolumeKeyInterceptEnabled(bool enabled) {
+    volumeKeyInterceptEnabled.set(enabled);
+    send(UICommand::SetVolumeKeyInterceptEnabled{enabled}, false);
+}
+
+void EQStore::setReplaceNativeVolumeHUD(bool enabled) {
+    replaceNativeVolumeHUD.set(enabled);
+    send(UICommand::SetReplaceNativeVolumeHUD{enabled}, false);
+}
+
 void EQStore::addBand(double freq, double gain) {
     if (preset().bands.size() >= EQDSPConstants::maxBands) return;
     if (!std::isfinite(freq) || !std::isfinite(gain)) return;

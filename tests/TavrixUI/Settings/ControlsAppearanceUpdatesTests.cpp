@@ -7,6 +7,7 @@
 #include "TavrixUI/Settings/Model/HotKeysViewModel.hpp"
 #include "TavrixUI/Settings/SettingsPage.hpp"
 #include "TavrixUI/Settings/SettingsTabButton.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 
 using namespace tavrix;
+using tavrix::test::givenSnapshot;
 using tavrix::test::GrabProbe;
 using tavrix::test::SettingsViewFixture;
 
@@ -190,9 +192,11 @@ TEST_F(TabsTest, TheVolumeKeyStripFollowsInterceptionPermissionAndTap) {
     };
     open(SettingsTab::controls);
     for (const Case& c : cases) {
-        store.volumeKeyInterceptEnabled.set(c.e);
-        store.isAccessibilityTrustedForVolumeKeys.set(c.t);
-        store.volumeKeyTapFailed.set(c.f);
+        givenSnapshot(store, [&](CoreStateSnapshot& s) {
+            s.volumeKeyInterceptEnabled = c.e;
+            s.isAccessibilityTrustedForVolumeKeys = c.t;
+            s.volumeKeyTapFailed = c.f;
+        });
         settle();
         EXPECT_EQ(find("volumeKeysStatusStrip")->isVisible(), c.strip != nullptr) << c.e << c.t << c.f;
         EXPECT_EQ(find("volumeKeysActiveBadge")->isVisible(), c.badge) << c.e << c.t << c.f;
@@ -201,7 +205,7 @@ TEST_F(TabsTest, TheVolumeKeyStripFollowsInterceptionPermissionAndTap) {
             EXPECT_EQ(find<QLabel>("volumeKeysStatusText")->text(), text(*l10nKeyFromRaw(c.strip)));
         }
     }
-    store.isAccessibilityTrustedForVolumeKeys.set(false);
+    givenSnapshot(store, [](CoreStateSnapshot& s) { s.volumeKeyInterceptEnabled = true; });
     settle();
     sent.clear();
     click(find("volumeKeysStatusButton"));
