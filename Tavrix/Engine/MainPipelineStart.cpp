@@ -232,13 +232,11 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
                                             request.surroundPolicy, "Main", formats, log);
     if (!audit)
         return failed({MainStartOutcome::Failed{"Invalid aggregate output format", std::nullopt, false}});
-    double pipelineRate = audit->outputFormat.sampleRate;
-    if (!(pipelineRate > 0)) pipelineRate = nominalSampleRate(made.aggID).value_or(*rate);
+    const double pipelineRate = auditedPipelineRate(*audit, made.aggID, *rate);
     const double tAudit = dispatch::uptime();
 
-    ca::OSStatus status = hw.createIOProcID(made.aggID, pipelineIOProc, request.dsp.get(), made.ioProcID);
-    if (status != ca::status::ok || made.ioProcID == 0)
-        return failed({MainStartOutcome::Failed{"IOProc error", status, false}});
+    const CreatedIOProc proc = createPipelineIOProc(made, request.dsp.get());
+    if (!proc.ok) return failed({MainStartOutcome::Failed{"IOProc error", proc.status, false}});
     made.dspRef = request.dsp;
     if (!valid()) return cancelled();
 
@@ -263,7 +261,7 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
     }
     const double tIO = dispatch::uptime();
 
-    status = hw.startDevice(made.aggID, made.ioProcID);
+    ca::OSStatus status = hw.startDevice(made.aggID, made.ioProcID);
     if (status != ca::status::ok && old.aggID != ca::noObject) {
         retire(false);
         status = hw.startDevice(made.aggID, made.ioProcID);
@@ -291,8 +289,7 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
     s.inputBufferOffset = audit->inputBufferOffset;
     s.actualBufferFrames = agg.actualBufferFrames;
     s.sampleRate = pipelineRate;
-    s.driftTapCount = int(std::count_if(subTaps.begin(), subTaps.end(),
-                                        [](const SubTapSpec& t) { return t.needsDriftCompensation; }));
+    s.driftTapCount = countDriftCompensatedTaps(subTaps);
     s.totalTapCount = int(s.tapIDs.size());
     s.inputFormatSummary = audit->inputFormatSummary;
     s.outputFormatSummary = audit->outputFormat.summary();

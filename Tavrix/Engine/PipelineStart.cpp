@@ -6,6 +6,8 @@
 #include "Tavrix/Devices/DeviceFacts.hpp"
 #include "Tavrix/Devices/HogMode.hpp"
 #include "Tavrix/Devices/NominalSampleRate.hpp"
+#include "Tavrix/Engine/AggregateFormatAudit.hpp"
+#include "Tavrix/Engine/PipelineIOProc.hpp"
 #include "TavrixShared/Model/CrossfeedMode.hpp"
 
 #include <algorithm>
@@ -138,6 +140,23 @@ void recordStartedTap(StartedTaps& taps, const CreatedTap& tap, const std::strin
     taps.tapAppKeys.push_back(key);
     const bool planar = format && format->isNonInterleaved;
     taps.tapBufferCounts.push_back(planar ? std::max(1, int(format->channels)) : 1);
+}
+
+int countDriftCompensatedTaps(const std::vector<SubTapSpec>& subTaps) {
+    return int(std::count_if(subTaps.begin(), subTaps.end(),
+                             [](const SubTapSpec& t) { return t.needsDriftCompensation; }));
+}
+
+double auditedPipelineRate(const AggregateFormatAudit& audit, ca::AudioObjectID aggregate, double openingRate) {
+    const double rate = audit.outputFormat.sampleRate;
+    return rate > 0 ? rate : nominalSampleRate(aggregate).value_or(openingRate);
+}
+
+CreatedIOProc createPipelineIOProc(LivePipelineHandles& made, DSPProcessor* dsp) {
+    CreatedIOProc proc;
+    proc.status = ca::audioHardware().createIOProcID(made.aggID, pipelineIOProc, dsp, made.ioProcID);
+    proc.ok = proc.status == ca::status::ok && made.ioProcID != 0;
+    return proc;
 }
 
 AppSlotMix makeRouteSlotMix(const AuthoritativeRouteDSPState& state, const std::vector<std::string>& tapAppKeys,

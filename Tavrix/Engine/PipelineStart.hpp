@@ -9,6 +9,7 @@
 #include "Tavrix/DSP/LockedDSPStateBox.hpp"
 #include "Tavrix/Devices/OutputAggregateTarget.hpp"
 #include "Tavrix/Devices/TapFormatDetails.hpp"
+#include "Tavrix/Engine/AggregateDeviceDescription.hpp"
 #include "Tavrix/Engine/AppSlotMix.hpp"
 #include "Tavrix/Engine/LifecycleCoordinator.hpp"
 #include "TavrixShared/Support/UUID.hpp"
@@ -22,6 +23,7 @@
 namespace tavrix {
 
 class DSPProcessor;
+struct AggregateFormatAudit;
 
 /// Destroys every non-zero tap, in order.
 void destroyProcessTaps(const std::vector<coreaudio::AudioObjectID>& tapIDs);
@@ -87,6 +89,22 @@ struct StartedTaps {
 /// its buffer count (the channels of a planar format, else 1).
 void recordStartedTap(StartedTaps& taps, const CreatedTap& tap, const std::string& key,
                       const std::optional<TapFormatDetails>& format, const std::string& descriptionUUID);
+
+/// How many of the aggregate's taps it compensates for drift.
+int countDriftCompensatedTaps(const std::vector<SubTapSpec>& subTaps);
+
+/// The rate a started pipeline runs at: its aggregate's audited output rate, else the
+/// aggregate's nominal rate, else the rate the start opened at.
+double auditedPipelineRate(const AggregateFormatAudit& audit, coreaudio::AudioObjectID aggregate, double openingRate);
+
+/// An I/O procedure made on the aggregate, or the status that refused it.
+struct CreatedIOProc {
+    coreaudio::OSStatus status = coreaudio::status::ok;
+    bool ok = false;
+};
+
+/// Creates the I/O procedure that renders through `dsp` on `made`'s aggregate, into `made`.
+CreatedIOProc createPipelineIOProc(LivePipelineHandles& made, DSPProcessor* dsp);
 
 /// The route's slots from the per-application results of its state: a key without a gain takes
 /// `defaultGain`, without a trim the flat one, without a ducked flag none. Slot i's count is

@@ -96,17 +96,16 @@ RouteStartOutcome performRouteStart(const RouteStartRequest& request, LifecycleC
         auditAndConfigureRouteFormat(made.aggID, *target, s.tapIDs, s.tapBufferCounts, request.surroundPolicy,
                                      "Route(" + device.name + ")", std::nullopt, *request.dsp, log);
     if (!audit) return failed("invalid output format");
-    double routeRate = audit->outputFormat.sampleRate;
-    if (!(routeRate > 0)) routeRate = nominalSampleRate(made.aggID).value_or(*rate);
+    const double routeRate = auditedPipelineRate(*audit, made.aggID, *rate);
 
     if (request.stateBox)
         primePipelineDSP(*request.stateBox, *request.dsp, target->isBluetoothInvolved, routeRate, s.tapAppKeys,
                          audit->resolvedTapBufferCounts, routeStartupFadeMs);
 
-    ca::OSStatus status = hw.createIOProcID(made.aggID, pipelineIOProc, request.dsp.get(), made.ioProcID);
-    if (status != ca::status::ok || made.ioProcID == 0) return failed("ioErr=" + std::to_string(status));
+    const CreatedIOProc proc = createPipelineIOProc(made, request.dsp.get());
+    if (!proc.ok) return failed("ioErr=" + std::to_string(proc.status));
     if (!valid()) return cancelled;
-    status = hw.startDevice(made.aggID, made.ioProcID);
+    const ca::OSStatus status = hw.startDevice(made.aggID, made.ioProcID);
     if (status != ca::status::ok) return failed("startErr=" + std::to_string(status));
     made.dspRef = request.dsp;
     if (!valid()) return cancelled;
@@ -119,8 +118,7 @@ RouteStartOutcome performRouteStart(const RouteStartRequest& request, LifecycleC
     s.tapBufferCounts = audit->resolvedTapBufferCounts;
     s.inputBufferOffset = audit->inputBufferOffset;
     s.actualBufferFrames = agg.actualBufferFrames;
-    s.driftTapCount = int(std::count_if(subTaps.begin(), subTaps.end(),
-                                        [](const SubTapSpec& t) { return t.needsDriftCompensation; }));
+    s.driftTapCount = countDriftCompensatedTaps(subTaps);
     s.sampleRate = routeRate;
     s.isBluetoothOutput = target->isBluetoothInvolved;
     s.outputFormatSummary = audit->outputFormat.summary();

@@ -72,6 +72,36 @@ TEST(RouteStart, FailedStartsRetryOnTheDelayTableUntilTheLimitAndASuccessResetsT
     EXPECT_EQ(route->retryCount, 0);
 }
 
+TEST(RouteStart, EachFailingStageGivesItsReasonAndLeavesOnlyTheMainPipeline) {
+    struct Case {
+        const char* name;
+        HardwareCall call;
+        const char* reasonPrefix;
+    };
+    const Case cases[] = {
+        {"aggregate", HardwareCall::createAggregateDevice, "aggErr="},
+        {"I/O procedure", HardwareCall::createIOProcID, "ioErr="},
+        {"start", HardwareCall::startDevice, "startErr="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RouteWorld w;
+        w.switchOn();
+        const std::size_t mainProcs = w.hw->ioProcs().size();
+        w.hw->injectFailureForUIDPrefix("com.tavrix.route", failureOf(c.call, std::nullopt));
+        w.route(musicKey, "Headphones");
+        const RoutePipeline* route = w.routeOn("Headphones");
+        ASSERT_NE(route, nullptr);
+        EXPECT_EQ(route->aggID, noObject);
+        EXPECT_EQ(w.logCount(std::string("Route 'Headphones' unavailable (") + c.reasonPrefix +
+                             std::to_string(status::unspecified) + ") -> retry 1/4 in 0.45s"),
+                  1);
+        EXPECT_EQ(routeTaps(w), 0u);
+        EXPECT_EQ(w.hw->ourAggregates().size(), 1u) << "only the main pipeline's";
+        EXPECT_EQ(w.hw->ioProcs().size(), mainProcs);
+    }
+}
+
 TEST(RouteStart, ExclusiveModeYieldsOnlyToAnotherProcess) {
     struct Case {
         const char* name;
