@@ -112,12 +112,19 @@ void PeakMeterLiveCanvas::render(const LiveTelemetryFrame& frame, bool force) {
     damage_.mark(b.rightTop, b.rightTop + barH, b.right - 1, b.right + 1);
     const QRegion ends = damage_.commit(1);
     const Look now = look();
+    const std::pair lit{b.left, b.right};
     if (force || drawnLook_ != now) {
         drawnLook_ = now;
+        drawnBars_ = lit;
         lastDamage_ = rect();
         update();
         return;
     }
+    if (lit == drawnBars_) {
+        lastDamage_ = QRegion();
+        return;
+    }
+    drawnBars_ = lit;
     lastDamage_ = ends;
     if (!ends.isEmpty()) update(ends);
 }

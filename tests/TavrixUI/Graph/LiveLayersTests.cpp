@@ -219,3 +219,27 @@ TEST(PeakMeterLiveCanvas, AFrameThatOnlyMovesTheBarsRepaintsTheirEndsAndLeavesWh
         EXPECT_EQ(visiblyDifferingPixels(onScreen, whole), 0) << left << " " << right;
     }
 }
+
+TEST(PeakMeterLiveCanvas, AFrameThatKeepsTheBarsAndTheTextsAsksForNoRepaint) {
+    PeakMeterBarView row;
+    row.setContent({AppLanguage::en, ColorScheme::dark, AppThemeMode::dark, false, false}, false, false);
+    row.resize(420, 28);
+    row.show();
+    PeakMeterLiveCanvas* canvas = row.canvas();
+    LiveTelemetryFrame f;
+    f.peakDB = f.peakLeftDB = f.peakRightDB = -20;
+    canvas->render(f, true);
+    canvas->render(f, false);
+    EXPECT_TRUE(canvas->lastDamage().isEmpty());
+    // Either bar moving alone still repaints its end.
+    struct Step {
+        double left, right;
+        bool repaints;
+    };
+    for (const Step s : {Step{-12, -20, true}, Step{-12, -20, false}, Step{-12, -6, true}, Step{-12, -6, false}}) {
+        f.peakLeftDB = s.left;
+        f.peakRightDB = s.right;
+        canvas->render(f, false);
+        EXPECT_EQ(!canvas->lastDamage().isEmpty(), s.repaints) << s.left << " " << s.right;
+    }
+}
