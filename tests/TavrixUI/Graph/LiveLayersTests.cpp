@@ -63,6 +63,17 @@ int differingPixels(const QImage& a, const QImage& b, QRect area) {
     return n;
 }
 
+// The row on screen with both bars at -20 dB, drawn whole.
+PeakMeterLiveCanvas* meterDrawnWhole(PeakMeterBarView& row, LiveTelemetryFrame& f) {
+    row.setContent({AppLanguage::en, ColorScheme::dark, AppThemeMode::dark, false, false}, false, false);
+    row.resize(420, 28);
+    row.show();
+    PeakMeterLiveCanvas* canvas = row.canvas();
+    f.peakDB = f.peakLeftDB = f.peakRightDB = -20;
+    canvas->render(f, true);
+    return canvas;
+}
+
 } // namespace
 
 TEST(SpectrumLayer, QuietFramesAndBackgroundFramesLeaveTheCanvasAndOneLoudBinFillsIt) {
@@ -199,13 +210,8 @@ TEST(LiveDynamicEQOverlayLayer, TheLayerIsAbsentWithoutVisibleDynamicsAndRepaint
 
 TEST(PeakMeterLiveCanvas, AFrameThatOnlyMovesTheBarsRepaintsTheirEndsAndLeavesWhatAFullRepaintWould) {
     PeakMeterBarView row;
-    row.setContent({AppLanguage::en, ColorScheme::dark, AppThemeMode::dark, false, false}, false, false);
-    row.resize(420, 28);
-    row.show();
-    PeakMeterLiveCanvas* canvas = row.canvas();
     LiveTelemetryFrame f;
-    f.peakDB = f.peakLeftDB = f.peakRightDB = -20;
-    canvas->render(f, true);
+    PeakMeterLiveCanvas* canvas = meterDrawnWhole(row, f);
     screenPixels(*canvas);
     for (auto [left, right] : {std::pair{-12.0, -14.0}, std::pair{-30.0, -2.0}, std::pair{-25.0, -25.0}}) {
         f.peakLeftDB = left;
@@ -222,13 +228,8 @@ TEST(PeakMeterLiveCanvas, AFrameThatOnlyMovesTheBarsRepaintsTheirEndsAndLeavesWh
 
 TEST(PeakMeterLiveCanvas, AFrameThatKeepsTheBarsAndTheTextsAsksForNoRepaint) {
     PeakMeterBarView row;
-    row.setContent({AppLanguage::en, ColorScheme::dark, AppThemeMode::dark, false, false}, false, false);
-    row.resize(420, 28);
-    row.show();
-    PeakMeterLiveCanvas* canvas = row.canvas();
     LiveTelemetryFrame f;
-    f.peakDB = f.peakLeftDB = f.peakRightDB = -20;
-    canvas->render(f, true);
+    PeakMeterLiveCanvas* canvas = meterDrawnWhole(row, f);
     canvas->render(f, false);
     EXPECT_TRUE(canvas->lastDamage().isEmpty());
     // Either bar moving alone still repaints its end.
