@@ -104,7 +104,6 @@ void PeakMeterLiveCanvas::hideEvent(QHideEvent*) { listener_.detach(); }
 
 void PeakMeterLiveCanvas::render(const LiveTelemetryFrame& frame, bool force) {
     state_->render(frame, dispatch::uptime(), force);
-    setAccessibleDescriptionIfChanged(*this, QString::fromStdString(state_->peakText()));
     damage_.resize(size());
     const Bars b = bars();
     constexpr double barH = 4.25;
@@ -116,6 +115,8 @@ void PeakMeterLiveCanvas::render(const LiveTelemetryFrame& frame, bool force) {
     if (force || drawnLook_ != now) {
         drawnLook_ = now;
         drawnBars_ = lit;
+        // The peak text is part of the look: the description changes only with it.
+        setAccessibleDescriptionIfChanged(*this, QString::fromStdString(now.peakText));
         lastDamage_ = rect();
         update();
         return;

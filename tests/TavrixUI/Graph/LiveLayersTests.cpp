@@ -244,3 +244,17 @@ TEST(PeakMeterLiveCanvas, AFrameThatKeepsTheBarsAndTheTextsAsksForNoRepaint) {
         EXPECT_EQ(!canvas->lastDamage().isEmpty(), s.repaints) << s.left << " " << s.right;
     }
 }
+
+TEST(PeakMeterLiveCanvas, TheDescriptionFollowsThePeakTextAndNotTheBars) {
+    PeakMeterBarView row;
+    LiveTelemetryFrame f;
+    PeakMeterLiveCanvas* canvas = meterDrawnWhole(row, f);
+    EXPECT_EQ(canvas->accessibleDescription(), "-20.0 dB");
+    // Falling into silence shows at once, without waiting for the text's interval.
+    f.peakDB = f.peakLeftDB = f.peakRightDB = -60;
+    canvas->render(f, false);
+    EXPECT_EQ(canvas->accessibleDescription(), "Silent");
+    f.peakDB = f.peakLeftDB = f.peakRightDB = -7.5;
+    canvas->render(f, true);
+    EXPECT_EQ(canvas->accessibleDescription(), "-7.5 dB");
+}
