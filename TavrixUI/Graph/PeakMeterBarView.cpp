@@ -104,7 +104,6 @@ void PeakMeterLiveCanvas::hideEvent(QHideEvent*) { listener_.detach(); }
 
 void PeakMeterLiveCanvas::render(const LiveTelemetryFrame& frame, bool force) {
     state_->render(frame, dispatch::uptime(), force);
-    setAccessibleDescriptionIfChanged(*this, QString::fromStdString(state_->peakText()));
     damage_.resize(size());
     const Bars b = bars();
     constexpr double barH = 4.25;
@@ -112,12 +111,21 @@ void PeakMeterLiveCanvas::render(const LiveTelemetryFrame& frame, bool force) {
     damage_.mark(b.rightTop, b.rightTop + barH, b.right - 1, b.right + 1);
     const QRegion ends = damage_.commit(1);
     const Look now = look();
+    const std::pair lit{b.left, b.right};
     if (force || drawnLook_ != now) {
         drawnLook_ = now;
+        drawnBars_ = lit;
+        // The peak text is part of the look: the description changes only with it.
+        setAccessibleDescriptionIfChanged(*this, QString::fromStdString(now.peakText));
         lastDamage_ = rect();
         update();
         return;
     }
+    if (lit == drawnBars_) {
+        lastDamage_ = QRegion();
+        return;
+    }
+    drawnBars_ = lit;
     lastDamage_ = ends;
     if (!ends.isEmpty()) update(ends);
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 class QLabel;
 
@@ -76,6 +77,8 @@ private:
     std::unique_ptr<PeakMeterState> state_;
     TelemetryListenerTokenBox listener_;
     std::optional<Look> drawnLook_;
+    /// The lit lengths on screen: a frame that keeps them and the look changes no pixel.
+    std::pair<double, double> drawnBars_{-1, -1};
     LiveEdgeDamage damage_{LiveEdgeDamage::Motion::horizontal, 2};
     QRegion lastDamage_;
 };

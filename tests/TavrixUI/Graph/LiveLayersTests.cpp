@@ -63,6 +63,17 @@ int differingPixels(const QImage& a, const QImage& b, QRect area) {
     return n;
 }
 
+// The row on screen with both bars at -20 dB, drawn whole.
+PeakMeterLiveCanvas* meterDrawnWhole(PeakMeterBarView& row, LiveTelemetryFrame& f) {
+    row.setContent({AppLanguage::en, ColorScheme::dark, AppThemeMode::dark, false, false}, false, false);
+    row.resize(420, 28);
+    row.show();
+    PeakMeterLiveCanvas* canvas = row.canvas();
+    f.peakDB = f.peakLeftDB = f.peakRightDB = -20;
+    canvas->render(f, true);
+    return canvas;
+}
+
 } // namespace
 
 TEST(SpectrumLayer, QuietFramesAndBackgroundFramesLeaveTheCanvasAndOneLoudBinFillsIt) {
@@ -199,13 +210,8 @@ TEST(LiveDynamicEQOverlayLayer, TheLayerIsAbsentWithoutVisibleDynamicsAndRepaint
 
 TEST(PeakMeterLiveCanvas, AFrameThatOnlyMovesTheBarsRepaintsTheirEndsAndLeavesWhatAFullRepaintWould) {
     PeakMeterBarView row;
-    row.setContent({AppLanguage::en, ColorScheme::dark, AppThemeMode::dark, false, false}, false, false);
-    row.resize(420, 28);
-    row.show();
-    PeakMeterLiveCanvas* canvas = row.canvas();
     LiveTelemetryFrame f;
-    f.peakDB = f.peakLeftDB = f.peakRightDB = -20;
-    canvas->render(f, true);
+    PeakMeterLiveCanvas* canvas = meterDrawnWhole(row, f);
     screenPixels(*canvas);
     for (auto [left, right] : {std::pair{-12.0, -14.0}, std::pair{-30.0, -2.0}, std::pair{-25.0, -25.0}}) {
         f.peakLeftDB = left;
@@ -218,4 +224,37 @@ TEST(PeakMeterLiveCanvas, AFrameThatOnlyMovesTheBarsRepaintsTheirEndsAndLeavesWh
         const QImage whole = screenPixels(*canvas);
         EXPECT_EQ(visiblyDifferingPixels(onScreen, whole), 0) << left << " " << right;
     }
+}
+
+TEST(PeakMeterLiveCanvas, AFrameThatKeepsTheBarsAndTheTextsAsksForNoRepaint) {
+    PeakMeterBarView row;
+    LiveTelemetryFrame f;
+    PeakMeterLiveCanvas* canvas = meterDrawnWhole(row, f);
+    canvas->render(f, false);
+    EXPECT_TRUE(canvas->lastDamage().isEmpty());
+    // Either bar moving alone still repaints its end.
+    struct Step {
+        double left, right;
+        bool repaints;
+    };
+    for (const Step s : {Step{-12, -20, true}, Step{-12, -20, false}, Step{-12, -6, true}, Step{-12, -6, false}}) {
+        f.peakLeftDB = s.left;
+        f.peakRightDB = s.right;
+        canvas->render(f, false);
+        EXPECT_EQ(!canvas->lastDamage().isEmpty(), s.repaints) << s.left << " " << s.right;
+    }
+}
+
+TEST(PeakMeterLiveCanvas, TheDescriptionFollowsThePeakTextAndNotTheBars) {
+    PeakMeterBarView row;
+    LiveTelemetryFrame f;
+    PeakMeterLiveCanvas* canvas = meterDrawnWhole(row, f);
+    EXPECT_EQ(canvas->accessibleDescription(), "-20.0 dB");
+    // Falling into silence shows at once, without waiting for the text's interval.
+    f.peakDB = f.peakLeftDB = f.peakRightDB = -60;
+    canvas->render(f, false);
+    EXPECT_EQ(canvas->accessibleDescription(), "Silent");
+    f.peakDB = f.peakLeftDB = f.peakRightDB = -7.5;
+    canvas->render(f, true);
+    EXPECT_EQ(canvas->accessibleDescription(), "-7.5 dB");
 }
