@@ -105,8 +105,8 @@ public:
     Published<bool> isBypassed{notifier, false};
     Published<bool> isMomentaryBypassed{notifier, false};
     Published<bool> mixerEnabled{notifier, true};
-    Published<bool> liveAllAppMeters{notifier, true};
-    Published<bool> isEQWindowPinned{notifier, false};
+    Field<bool> liveAllAppMeters{notifier, true};
+    Field<bool> isEQWindowPinned{notifier, false};
     Published<EngineState> engineState{notifier, EngineState::Off{}};
     Published<double> currentSampleRate{notifier, 48000};
     Published<std::string> activePresetID{notifier, "builtin_speakers"};
@@ -164,7 +164,7 @@ public:
     /// UI.
     Published<bool> hasLiveSystemGroupAudio{notifier, false};
     /// UI.
-    Published<std::set<std::string>> livePeakingAppKeys{notifier, {}};
+    Field<std::set<std::string>> livePeakingAppKeys{notifier, {}};
     Published<std::map<std::string, AppMixerRule>> mixerRules{notifier, {}};
     Published<std::map<std::string, std::string>> appSceneRules{notifier, {}};
     Published<bool> autoAppScenesEnabled{notifier, false};
@@ -182,16 +182,16 @@ public:
     Published<bool> isAutoDuckingActive{notifier, false};
     Published<bool> isFocusBubbleActive{notifier, false};
     Published<bool> loudnessEnabled{notifier, false};
-    Published<bool> hotKeysEnabled{notifier, true};
-    Published<std::map<HotKeyAction, HotKeyBinding>> hotKeyBindings{notifier, defaultHotKeyBindings()};
-    Published<std::map<HotKeyAction, int32_t>> hotKeyRegistrationErrors{notifier, {}};
-    Published<bool> allowExternalURLAutomation{notifier, false};
+    Field<bool> hotKeysEnabled{notifier, true};
+    Field<std::map<HotKeyAction, HotKeyBinding>> hotKeyBindings{notifier, defaultHotKeyBindings()};
+    Field<std::map<HotKeyAction, int32_t>> hotKeyRegistrationErrors{notifier, {}};
+    Field<bool> allowExternalURLAutomation{notifier, false};
     Published<bool> launchAtLoginEnabled{notifier, false};
     Published<LoginItemStatus> launchAtLoginStatus{notifier, LoginItemStatus::disabled};
     Published<bool> onboardingCompleted{notifier, false};
     Published<AudioPermissionProbeStatus> audioPermissionProbeStatus{notifier, AudioPermissionProbeStatus::idle};
     Published<std::optional<int32_t>> audioPermissionLastErrorCode{notifier, std::nullopt};
-    Published<bool> automaticUpdateChecksEnabled{notifier, false};
+    Field<bool> automaticUpdateChecksEnabled{notifier, false};
     Published<bool> isSparkleLinked{notifier, false};
     Published<bool> isAdHocBuild{notifier, false};
     // UI from here on.
@@ -417,6 +417,11 @@ public:
     /// Volume-key interception and the HUD choice: written at once, sent unmarked.
     void setVolumeKeyInterceptEnabled(bool enabled);
     void setReplaceNativeVolumeHUD(bool enabled);
+    /// The settings switches that store the user's choice: written at once, sent unmarked.
+    void setHotKeysEnabled(bool enabled);
+    void setAllowExternalURLAutomation(bool allowed);
+    void setLiveAllAppMeters(bool enabled);
+    void setAutomaticUpdateChecksEnabled(bool enabled);
     void toggleFlagAndSend(Published<bool>& flag, UICommand command, bool markLocalEdit);
     /// Writes the flag, then sends `Command{value}` unmarked.
     template <class Command> void setFlagAndSend(Published<bool>& flag, bool value) {
@@ -585,6 +590,12 @@ private:
     void deliverImportResult(uint64_t generation, const Result<AutoEQImportResult, AutoEQImportError>& result);
     const dispatch::Queue& fileWorkQueue();
     std::weak_ptr<EQStore*> weakSelf() const { return lifetime_; }
+
+    /// Writes the closed flag, then sends `Command{value}` unmarked.
+    template <class Command> void setFieldAndSend(Field<bool>& field, bool value) {
+        field.set(value);
+        sendBoolCommand<Command>(value);
+    }
 
     void setQuickEQZone(QuickEQZone zone, double db);
     /// Copies the live preset into the comparison slot being edited.

@@ -138,13 +138,25 @@ void EQStore::setEQWindowPinned(bool pinned) {
 }
 
 void EQStore::setVolumeKeyInterceptEnabled(bool enabled) {
-    volumeKeyInterceptEnabled.set(enabled);
-    send(UICommand::SetVolumeKeyInterceptEnabled{enabled}, false);
+    setFieldAndSend<UICommand::SetVolumeKeyInterceptEnabled>(volumeKeyInterceptEnabled, enabled);
 }
 
 void EQStore::setReplaceNativeVolumeHUD(bool enabled) {
-    replaceNativeVolumeHUD.set(enabled);
-    send(UICommand::SetReplaceNativeVolumeHUD{enabled}, false);
+    setFieldAndSend<UICommand::SetReplaceNativeVolumeHUD>(replaceNativeVolumeHUD, enabled);
+}
+
+void EQStore::setHotKeysEnabled(bool enabled) { setFieldAndSend<UICommand::SetHotKeysEnabled>(hotKeysEnabled, enabled); }
+
+void EQStore::setAllowExternalURLAutomation(bool allowed) {
+    setFieldAndSend<UICommand::SetAllowExternalURLAutomation>(allowExternalURLAutomation, allowed);
+}
+
+void EQStore::setLiveAllAppMeters(bool enabled) {
+    setFieldAndSend<UICommand::SetLiveAllAppMeters>(liveAllAppMeters, enabled);
+}
+
+void EQStore::setAutomaticUpdateChecksEnabled(bool enabled) {
+    setFieldAndSend<UICommand::SetAutomaticUpdateChecksEnabled>(automaticUpdateChecksEnabled, enabled);
 }
 
 void EQStore::addBand(double freq, double gain) {
