@@ -128,7 +128,7 @@ public:
     Field<bool> isVolumeKeyTapActive{notifier, false};
     Field<bool> volumeKeyTapFailed{notifier, false};
     Published<AppLanguage> language{notifier, AppLanguage::system};
-    Published<bool> showEQMenuIcon{notifier, false};
+    Field<bool> showEQMenuIcon{notifier, false};
     Published<std::vector<AudioDeviceInfo>> outputDevices{notifier, {}};
     Published<std::vector<AudioDeviceInfo>> inputDevices{notifier, {}};
     Published<uint32_t> defaultOutputDeviceID{notifier, 0};
@@ -142,10 +142,10 @@ public:
     Published<bool> canHardwareControlMasterVolume{notifier, false};
     Published<bool> canControlMasterVolume{notifier, false};
     Published<bool> softwareMasterVolumeEnabled{notifier, true};
-    Published<bool> autoExcludeDAWVoIP{notifier, false};
-    Published<bool> autoHeadphoneCrossfeed{notifier, true};
-    Published<bool> menuBarScrollEnabled{notifier, true};
-    Published<bool> menuBarScrollInverted{notifier, false};
+    Field<bool> autoExcludeDAWVoIP{notifier, false};
+    Field<bool> autoHeadphoneCrossfeed{notifier, true};
+    Field<bool> menuBarScrollEnabled{notifier, true};
+    Field<bool> menuBarScrollInverted{notifier, false};
     Published<PopoverLayoutMode> popoverMode{notifier, PopoverLayoutMode::expanded};
     Published<AppThemeMode> themeMode{notifier, AppThemeMode::system};
     Published<bool> isQuickEQExpanded{notifier, false};
@@ -172,15 +172,15 @@ public:
     Published<std::optional<std::string>> activeAutoSceneAppName{notifier, std::nullopt};
     Published<std::optional<std::string>> activeAutoScenePresetID{notifier, std::nullopt};
     /// UI.
-    Published<std::optional<std::string>> expandedToneAppKey{notifier, std::nullopt};
+    Field<std::optional<std::string>> expandedToneAppKey{notifier, std::nullopt};
     Published<std::optional<std::string>> soloAppKey{notifier, std::nullopt};
     Published<std::optional<std::string>> focusAppKey{notifier, std::nullopt};
-    Published<SurroundAudioPolicy> surroundPolicy{notifier, SurroundAudioPolicy::autoBypass};
-    Published<bool> autoDuckingEnabled{notifier, false};
-    Published<bool> warmDuckingEnabled{notifier, true};
+    Field<SurroundAudioPolicy> surroundPolicy{notifier, SurroundAudioPolicy::autoBypass};
+    Field<bool> autoDuckingEnabled{notifier, false};
+    Field<bool> warmDuckingEnabled{notifier, true};
     Published<double> duckingDepthDB{notifier, 12.0};
-    Published<bool> isAutoDuckingActive{notifier, false};
-    Published<bool> isFocusBubbleActive{notifier, false};
+    Field<bool> isAutoDuckingActive{notifier, false};
+    Field<bool> isFocusBubbleActive{notifier, false};
     Published<bool> loudnessEnabled{notifier, false};
     Field<bool> hotKeysEnabled{notifier, true};
     Field<std::map<HotKeyAction, HotKeyBinding>> hotKeyBindings{notifier, defaultHotKeyBindings()};
@@ -188,7 +188,7 @@ public:
     Field<bool> allowExternalURLAutomation{notifier, false};
     Published<bool> launchAtLoginEnabled{notifier, false};
     Published<LoginItemStatus> launchAtLoginStatus{notifier, LoginItemStatus::disabled};
-    Published<bool> onboardingCompleted{notifier, false};
+    Field<bool> onboardingCompleted{notifier, false};
     Published<AudioPermissionProbeStatus> audioPermissionProbeStatus{notifier, AudioPermissionProbeStatus::idle};
     Published<std::optional<int32_t>> audioPermissionLastErrorCode{notifier, std::nullopt};
     Field<bool> automaticUpdateChecksEnabled{notifier, false};
@@ -422,6 +422,18 @@ public:
     void setAllowExternalURLAutomation(bool allowed);
     void setLiveAllAppMeters(bool enabled);
     void setAutomaticUpdateChecksEnabled(bool enabled);
+    void setShowEQMenuIcon(bool shown);
+    void setLaunchAtLoginEnabled(bool enabled);
+    /// The settings switches that flip: the flag flips at once and the payload-less toggle goes
+    /// unmarked, so two quick presses are two toggles.
+    void toggleMenuBarScroll();
+    void toggleMenuBarScrollInverted();
+    void toggleWarmDucking();
+    void toggleAutoExcludeDAWVoIP();
+    void toggleAutoHeadphoneCrossfeed();
+    void toggleKeepBuiltInMicForBT();
+    void toggleSoftwareMasterVolume();
+    void toggleAutoDeviceProfiles();
     void toggleFlagAndSend(Published<bool>& flag, UICommand command, bool markLocalEdit);
     /// Writes the flag, then sends `Command{value}` unmarked.
     template <class Command> void setFlagAndSend(Published<bool>& flag, bool value) {
@@ -591,6 +603,8 @@ private:
     const dispatch::Queue& fileWorkQueue();
     std::weak_ptr<EQStore*> weakSelf() const { return lifetime_; }
 
+    /// Flips the closed flag and sends the payload-less command.
+    void toggleFieldAndSend(Field<bool>& field, UICommand command, bool markLocalEdit);
     /// Writes the closed flag, then sends `Command{value}` unmarked.
     template <class Command> void setFieldAndSend(Field<bool>& field, bool value) {
         field.set(value);

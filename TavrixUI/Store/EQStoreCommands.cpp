@@ -395,6 +395,11 @@ void EQStore::toggleFlagAndSend(Published<bool>& flag, UICommand command, bool m
     send(std::move(command), markLocalEdit);
 }
 
+void EQStore::toggleFieldAndSend(Field<bool>& field, UICommand command, bool markLocalEdit) {
+    field.set(!field());
+    send(std::move(command), markLocalEdit);
+}
+
 void EQStore::sendBareCommand(UICommand command) { send(std::move(command), false); }
 
 void EQStore::probeSystemAudioPermission(bool openSettingsIfDenied) {

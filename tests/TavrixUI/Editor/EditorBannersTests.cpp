@@ -9,6 +9,7 @@
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 #include "TestSupport/EQStoreTestAccess.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -61,10 +62,10 @@ TEST(EditorBanners, TheStereoOverrideSendsOnlyWhenThePolicyChanges) {
     EditorStatusBanner* banner = bannerOf(*f.view, Kind::surround);
     ASSERT_NE(banner, nullptr);
     ASSERT_EQ(banner->buttons().size(), 1u);
-    f.store.surroundPolicy.set(SurroundAudioPolicy::stereoEQPassThrough);
+    givenNextSnapshot(f.store, [](CoreStateSnapshot& s) { s.surroundPolicy = SurroundAudioPolicy::stereoEQPassThrough; });
     banner->buttons()[0]->click();
     EXPECT_EQ(f.count<UICommand::SetSurroundPolicy>(), 0u);
-    f.store.surroundPolicy.set(SurroundAudioPolicy::autoBypass);
+    givenNextSnapshot(f.store, [](CoreStateSnapshot& s) { s.surroundPolicy = SurroundAudioPolicy::autoBypass; });
     banner->buttons()[0]->click();
     EXPECT_EQ(f.count<UICommand::SetSurroundPolicy>(), 1u);
     EXPECT_EQ(f.store.surroundPolicy(), SurroundAudioPolicy::stereoEQPassThrough);

@@ -8,6 +8,7 @@
 #include "TavrixUI/Editor/ProcessingChips.hpp"
 
 #include "UITestSupport/Screenshot.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -96,7 +97,7 @@ TEST(ProcessingChips, ThePausedCrossfeedPillShowsTheWarningLookAndFollowsTheOutp
     EQPreset p = f.store.preset();
     p.crossfeed = CrossfeedMode::gentle;
     f.store.preset.set(p);
-    f.store.autoHeadphoneCrossfeed.set(true);
+    givenNextSnapshot(f.store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
     f.store.currentDeviceIsHeadphones.set(false);
     CrossfeedPill* pill = f.view->processingCard()->crossfeedPill();
     EXPECT_EQ(pill->text(), "Paused");

@@ -25,6 +25,7 @@
 #include "UITestSupport/GrabProbe.hpp"
 #include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +156,7 @@ TEST_F(PopoverView, TheMasterMuteAndATrackDragReachTheStore) {
 
 TEST_F(PopoverView, BothLayoutsMakeTheirScreenshots) {
     fillApps();
-    store.isAutoDuckingActive.set(true);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.isAutoDuckingActive = true; });
     store.focusAppKey.set("com.example.Call");
     auto expanded = make();
     writeScreenshot("popover-expanded", *expanded);
@@ -238,7 +239,7 @@ TEST_F(PopoverView, TheCrossfeedPillTintsByItsStateAndTheLoudnessToggleFlips) {
     EQPreset p = store.preset();
     p.crossfeed = CrossfeedMode::gentle;
     store.preset.set(p);
-    store.autoHeadphoneCrossfeed.set(false);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = false; });
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
     ASSERT_TRUE(strip->scenePill()->isVisibleTo(view.get()));
@@ -248,7 +249,7 @@ TEST_F(PopoverView, TheCrossfeedPillTintsByItsStateAndTheLoudnessToggleFlips) {
         return probe.pixel(probe.width() - 5, probe.height() / 2);
     };
     const QColor active = fill();
-    store.autoHeadphoneCrossfeed.set(true);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
     store.currentDeviceIsHeadphones.set(false);
     const QColor paused = fill();
     p.crossfeed = CrossfeedMode::off;

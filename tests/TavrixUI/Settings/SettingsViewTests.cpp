@@ -8,6 +8,7 @@
 #include "TavrixUI/Settings/SettingsTabButton.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QComboBox>
 #include <QLayout>
@@ -19,6 +20,7 @@
 using namespace tavrix;
 using tavrix::test::GrabProbe;
 using tavrix::test::SettingsViewFixture;
+using tavrix::test::givenNextSnapshot;
 
 namespace {
 
@@ -212,7 +214,7 @@ TEST_F(SettingsViewTest, TheLoginBadgeAndButtonShowOnlyWhileApprovalIsNeeded) {
 }
 
 TEST_F(SettingsViewTest, TheInvertCheckboxIsGreyedWhileScrollingIsOff) {
-    store.menuBarScrollEnabled.set(false);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.menuBarScrollEnabled = false; });
     SettingsView& v = open(SettingsTab::general);
     auto* invert = find<SettingsToggle>("menuBarScrollInvertItem");
     ASSERT_NE(invert, nullptr);

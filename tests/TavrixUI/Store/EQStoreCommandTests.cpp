@@ -4,6 +4,7 @@
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/EQStoreTestAccess.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <limits>
 
 using namespace tavrix;
+using tavrix::test::givenNextSnapshot;
 
 namespace {
 
@@ -228,10 +230,10 @@ TEST_F(CommandFixture, LocalRulesAreKeptOnlyWhileCustomisedOrKeepingAKnownAppPro
     ASSERT_TRUE(DirectExclusionCatalog::isKnownDAWOrVoIP(daw));
     AppMixerRule keepProcessed = AppMixerRule::defaultRule(daw, "Logic");
     keepProcessed.isExcludedFromProcessing = false;
-    store.autoExcludeDAWVoIP.set(true);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.autoExcludeDAWVoIP = true; });
     store.applyLocalMixerRule(keepProcessed);
     EXPECT_EQ(store.mixerRules().count(daw), 1u);
-    store.autoExcludeDAWVoIP.set(false);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.autoExcludeDAWVoIP = false; });
     store.applyLocalMixerRule(keepProcessed);
     EXPECT_EQ(store.mixerRules().count(daw), 0u);
 }

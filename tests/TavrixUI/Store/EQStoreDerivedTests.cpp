@@ -1,5 +1,6 @@
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace tavrix;
+using tavrix::test::givenNextSnapshot;
 
 namespace {
 
@@ -127,10 +129,10 @@ TEST(EQStoreDerived, CrossfeedPausesAwayFromHeadphonesOnlyUnderAutomaticCrossfee
     p.crossfeed = CrossfeedMode::studio;
     store.preset.set(p);
     store.currentDeviceIsHeadphones.set(false);
-    store.autoHeadphoneCrossfeed.set(true);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
     EXPECT_EQ(store.effectiveCrossfeedMode(), CrossfeedMode::off);
     EXPECT_TRUE(store.isCrossfeedAutoPaused());
-    store.autoHeadphoneCrossfeed.set(false);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = false; });
     EXPECT_EQ(store.effectiveCrossfeedMode(), CrossfeedMode::studio);
     EXPECT_FALSE(store.isCrossfeedAutoPaused());
 }

@@ -204,7 +204,7 @@ TEST_F(PopoverMeterFixture, ClosingThePopoverClearsHoverToneTrayAndIconsAndReset
     dispatch.advance(1.0 / 30);
     ASSERT_FALSE(frame().appPeaks.empty());
     store.mixerHover.hoveredAppKey.set("com.a");
-    store.expandedToneAppKey.set("com.a");
+    store.toggleAppToneTray("com.a");
 
     store.setPopoverOpen(false);
     EXPECT_FALSE(store.popoverMeterTimer());

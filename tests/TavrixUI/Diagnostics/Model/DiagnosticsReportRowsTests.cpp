@@ -3,6 +3,7 @@
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/TestPaths.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 using namespace tavrix;
 using Color = DiagnosticsValueColor;
+using tavrix::test::givenNextSnapshot;
 
 namespace {
 
@@ -131,7 +133,7 @@ TEST_F(DiagnosticsRowsTest, TheModuleSummaryJoinsTheActiveModules) {
 }
 
 TEST_F(DiagnosticsRowsTest, TheFocusRowNamesTheAppOnlyWhenNamesAreIncluded) {
-    store.isFocusBubbleActive.set(true);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.isFocusBubbleActive = true; });
     store.focusAppKey.set(std::string(AudioAppInfo::systemGroupKey));
     EXPECT_EQ(row(9, report).value, "Focused on " + L10n::trRaw("systemAndOther", AppLanguage::en).value());
     EXPECT_EQ(row(9, report).color, Color::violet);
@@ -144,7 +146,7 @@ TEST_F(DiagnosticsRowsTest, TheFocusRowNamesTheAppOnlyWhenNamesAreIncluded) {
     EXPECT_EQ(row(9, report, true).value, "Focused on Player");
     store.focusAppKey.set("com.example.gone");
     EXPECT_EQ(row(9, report, true).value, "Focused on com.example.gone");
-    store.isFocusBubbleActive.set(false);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.isFocusBubbleActive = false; });
     EXPECT_EQ(row(9, report).value, "off");
 }
 

@@ -4,6 +4,7 @@
 #include "TavrixUI/Editor/Model/ProcessingChips.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/TestPaths.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,7 @@ struct ChipsFixture : ::testing::Test {
 };
 
 using Look = CrossfeedPillState::Look;
+using tavrix::test::givenNextSnapshot;
 
 } // namespace
 
@@ -61,7 +63,7 @@ TEST_F(ChipsFixture, TheCrossfeedPillFollowsThePresetModeTheAutomaticSwitchAndTh
     };
     for (const Case& c : cases) {
         setPresetCrossfeed(c.mode);
-        store.autoHeadphoneCrossfeed.set(c.automatic);
+        givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = c.automatic; });
         store.currentDeviceIsHeadphones.set(c.headphones);
         const CrossfeedPillState s = crossfeedPillState(store);
         const int row = int(&c - cases);
@@ -74,7 +76,7 @@ TEST_F(ChipsFixture, TheCrossfeedPillFollowsThePresetModeTheAutomaticSwitchAndTh
 
 TEST_F(ChipsFixture, TheCrossfeedMenuChecksThePresetModeEvenWhilePaused) {
     setPresetCrossfeed(CrossfeedMode::gentle);
-    store.autoHeadphoneCrossfeed.set(true);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
     store.currentDeviceIsHeadphones.set(false);
     auto items = crossfeedMenuItems(store);
     ASSERT_EQ(items.size(), 6u);
@@ -89,7 +91,7 @@ TEST_F(ChipsFixture, TheCrossfeedMenuChecksThePresetModeEvenWhilePaused) {
 
     // A preset without a mode checks "Off" whatever the automatic switch says.
     setPresetCrossfeed(std::nullopt);
-    store.autoHeadphoneCrossfeed.set(false);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = false; });
     items = crossfeedMenuItems(store);
     EXPECT_TRUE(action(items, 1).checked);
     EXPECT_FALSE(action(items, 5).checked);
@@ -97,7 +99,7 @@ TEST_F(ChipsFixture, TheCrossfeedMenuChecksThePresetModeEvenWhilePaused) {
 
 TEST_F(ChipsFixture, ChoosingAModeStoresItAndSendsAMarkedEditWhileTheAutomaticItemFlipsUnmarked) {
     setPresetCrossfeed(CrossfeedMode::gentle);
-    store.autoHeadphoneCrossfeed.set(true);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
     store.currentDeviceIsHeadphones.set(false);
     // Off while paused: the pill returns to the plain look.
     action(crossfeedMenuItems(store), 1).handler();

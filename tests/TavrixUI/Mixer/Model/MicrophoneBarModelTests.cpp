@@ -2,6 +2,7 @@
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Mixer/Model/MicrophoneBarModel.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -78,9 +79,9 @@ TEST_F(MicBar, LockedBeatsInUseAndTheWarningOnlyWhenPartial) {
 
 TEST_F(MicBar, DuckingTooltipRoundsTheDepth) {
     store.duckingDepthDB.set(11.5);
-    store.warmDuckingEnabled.set(true);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.warmDuckingEnabled = true; });
     EXPECT_EQ(Mic::duckingTooltip(store), tr(L10nKey::warmDuckingTooltip) + " (-12 dB)");
-    store.warmDuckingEnabled.set(false);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.warmDuckingEnabled = false; });
     EXPECT_EQ(Mic::duckingTooltip(store), tr(L10nKey::autoDuckingTooltip) + " (-12 dB)");
 }
 

@@ -4,6 +4,7 @@
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ TEST_F(Popover, ExpandedListHeightFollowsTheBudget) {
     EXPECT_DOUBLE_EQ(M::expandedListHeight(store, 900), 332);
     store.audioApps.set(apps(2));
     EXPECT_DOUBLE_EQ(M::expandedListHeight(store, 900), 136);
-    store.expandedToneAppKey.set("com.example.app0");
+    store.toggleAppToneTray("com.example.app0");
     EXPECT_DOUBLE_EQ(M::expandedListHeight(store, 900), 136 + 124);
     store.audioApps.set(apps(8));
     EXPECT_DOUBLE_EQ(M::expandedListHeight(store, 900), 332 + 70);
@@ -310,10 +311,10 @@ TEST_F(Popover, BannerNamesAndTheOneReset) {
 }
 
 TEST_F(Popover, DuckingBadgeAndSurroundOverride) {
-    store.isAutoDuckingActive.set(true);
-    store.warmDuckingEnabled.set(true);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.isAutoDuckingActive = true; });
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.warmDuckingEnabled = true; });
     EXPECT_EQ(M::duckingBadge(store, graphite)->text, tr(L10nKey::warmDuckingActiveBadge));
-    store.warmDuckingEnabled.set(false);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.warmDuckingEnabled = false; });
     EXPECT_EQ(M::duckingBadge(store, graphite)->ink, graphite.warningInk());
     store.soloAppKey.set("com.example.a");
     EXPECT_FALSE(M::duckingBadge(store, graphite));

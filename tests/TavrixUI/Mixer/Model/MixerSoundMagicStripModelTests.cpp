@@ -2,6 +2,7 @@
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Mixer/Model/MixerSoundMagicStripModel.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +153,7 @@ TEST_F(Strip, ScenePillNamesTheStoredModeAndItsLook) {
         EQPreset p = store.preset();
         p.crossfeed = c.mode;
         store.preset.set(p);
-        store.autoHeadphoneCrossfeed.set(c.automatic);
+        givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = c.automatic; });
         store.currentDeviceIsHeadphones.set(c.headphones);
         const S::ScenePill pill = S::scenePill(store, graphite);
         SCOPED_TRACE(pill.text);

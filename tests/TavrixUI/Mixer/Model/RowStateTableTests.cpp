@@ -5,6 +5,7 @@
 #include "TavrixUI/Mixer/Model/AppRowParts.hpp"
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Mixer/Model/TactileIntensityTrackModel.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -64,9 +65,9 @@ TEST_F(RowStates, BadgesFollowTheSwitchesThatGateThem) {
     store.presets.set({scenePreset()});
     store.appSceneRules.set({{app.appKey, "p1"}});
     for (const auto& c : cases) {
-        store.warmDuckingEnabled.set(c.warm);
+        givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.warmDuckingEnabled = c.warm; });
         store.focusAppKey.set(c.focusElsewhere ? std::optional<std::string>("com.example.focus") : std::nullopt);
-        store.isAutoDuckingActive.set(c.ducking);
+        givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.isAutoDuckingActive = c.ducking; });
         store.autoAppScenesEnabled.set(c.scenes);
         EXPECT_EQ(fullBadge(app), c.full) << c.what;
         EXPECT_EQ(compactBadge(app), c.compact) << c.what;
@@ -96,7 +97,7 @@ TEST_F(RowStates, ADirectModeRowUnderAnotherAppsFocusStaysInDirectMode) {
     AppMixerRule r = ruleFor(app);
     r.isExcludedFromProcessing = true;
     storeRule(r);
-    store.warmDuckingEnabled.set(true);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.warmDuckingEnabled = true; });
     store.focusAppKey.set("com.example.focus");
     const AppRowValues v = appRowValues(store, app);
     EXPECT_FALSE(v.isBehindFocus);
@@ -123,7 +124,8 @@ TEST_F(RowStates, TheToneButtonLooksOpenWhileItsTrayIsOpenUnlessATrimIsOn) {
         AppMixerRule r = ruleFor(app);
         r.toneTrim = c.trimOn ? std::optional(AppToneTrim::preset(AppToneMode::warm)) : std::nullopt;
         storeRule(r);
-        store.expandedToneAppKey.set(c.tray);
+        // The row's own toggle opens the case's tray or closes the open one.
+        if (store.expandedToneAppKey() != c.tray) store.toggleAppToneTray(c.tray.value_or(*store.expandedToneAppKey()));
         const HoverButtonLook l = toneHoverButton(store, app, "a", appRowValues(store, app), {}, dark);
         const std::string what = c.tray.value_or("none") + (c.trimOn ? " trim" : "");
         EXPECT_EQ(l.ink, c.ink) << what;
