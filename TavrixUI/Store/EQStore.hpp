@@ -104,7 +104,7 @@ public:
     Published<bool> isOn{notifier, true};
     Published<bool> isBypassed{notifier, false};
     Published<bool> isMomentaryBypassed{notifier, false};
-    Published<bool> mixerEnabled{notifier, true};
+    Field<bool> mixerEnabled{notifier, true};
     Field<bool> liveAllAppMeters{notifier, true};
     Field<bool> isEQWindowPinned{notifier, false};
     Published<EngineState> engineState{notifier, EngineState::Off{}};
@@ -116,7 +116,7 @@ public:
     Published<ABSlot> activeSlot{notifier, ABSlot::a};
     Published<EQPreset> slotBPreset{notifier, EQPreset::flat()};
     Published<bool> autoDeviceProfiles{notifier, true};
-    Published<bool> spectrumEnabled{notifier, true};
+    Field<bool> spectrumEnabled{notifier, true};
     Published<bool> canUndo{notifier, false};
     Published<bool> canRedo{notifier, false};
     Published<std::optional<std::string>> deletedPresetUndoBanner{notifier, std::nullopt};
@@ -146,7 +146,7 @@ public:
     Field<bool> autoHeadphoneCrossfeed{notifier, true};
     Field<bool> menuBarScrollEnabled{notifier, true};
     Field<bool> menuBarScrollInverted{notifier, false};
-    Published<PopoverLayoutMode> popoverMode{notifier, PopoverLayoutMode::expanded};
+    Field<PopoverLayoutMode> popoverMode{notifier, PopoverLayoutMode::expanded};
     Published<AppThemeMode> themeMode{notifier, AppThemeMode::system};
     Published<bool> isQuickEQExpanded{notifier, false};
     Published<bool> isMicLocked{notifier, false};
@@ -160,12 +160,12 @@ public:
     /// The first band of the initial preset.
     Field<std::optional<UUID>> selectedBandID{notifier, firstBandID(preset())};
     Published<std::optional<UUID>> soloBandID{notifier, std::nullopt};
-    Published<std::vector<AudioAppInfo>> audioApps{notifier, {}};
+    Field<std::vector<AudioAppInfo>> audioApps{notifier, {}};
     /// UI.
     Published<bool> hasLiveSystemGroupAudio{notifier, false};
     /// UI.
     Field<std::set<std::string>> livePeakingAppKeys{notifier, {}};
-    Published<std::map<std::string, AppMixerRule>> mixerRules{notifier, {}};
+    Field<std::map<std::string, AppMixerRule>> mixerRules{notifier, {}};
     Published<std::map<std::string, std::string>> appSceneRules{notifier, {}};
     Published<bool> autoAppScenesEnabled{notifier, false};
     Published<std::optional<std::string>> activeAutoSceneAppKey{notifier, std::nullopt};
@@ -178,10 +178,10 @@ public:
     Field<SurroundAudioPolicy> surroundPolicy{notifier, SurroundAudioPolicy::autoBypass};
     Field<bool> autoDuckingEnabled{notifier, false};
     Field<bool> warmDuckingEnabled{notifier, true};
-    Published<double> duckingDepthDB{notifier, 12.0};
+    Field<double> duckingDepthDB{notifier, 12.0};
     Field<bool> isAutoDuckingActive{notifier, false};
     Field<bool> isFocusBubbleActive{notifier, false};
-    Published<bool> loudnessEnabled{notifier, false};
+    Field<bool> loudnessEnabled{notifier, false};
     Field<bool> hotKeysEnabled{notifier, true};
     Field<std::map<HotKeyAction, HotKeyBinding>> hotKeyBindings{notifier, defaultHotKeyBindings()};
     Field<std::map<HotKeyAction, int32_t>> hotKeyRegistrationErrors{notifier, {}};

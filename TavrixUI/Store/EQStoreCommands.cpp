@@ -115,7 +115,7 @@ void EQStore::setCrossfeed(CrossfeedMode mode) {
     send(UICommand::SetCrossfeed{mode}, true);
 }
 
-void EQStore::toggleLoudness() { toggleFlagAndSend(loudnessEnabled, UICommand::ToggleLoudness{}, false); }
+void EQStore::toggleLoudness() { toggleFieldAndSend(loudnessEnabled, UICommand::ToggleLoudness{}, false); }
 
 void EQStore::setLimiterEnabled(bool enabled) {
     EQPreset edited = preset();

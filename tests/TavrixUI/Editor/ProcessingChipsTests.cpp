@@ -45,7 +45,7 @@ TEST(ProcessingChips, TheRowRunsVuraVarizCrossfeedLoudnessAndLimiterInOrderInBot
     EQPreset p = f.store.preset();
     p.crossfeed = CrossfeedMode::gentle;
     f.store.preset.set(p);
-    f.store.loudnessEnabled.set(true);
+    givenNextSnapshot(f.store, [](CoreStateSnapshot& s) { s.loudnessEnabled = true; });
     f.store.masterVolume.set(0.2f);
     f.view->resize(1200, 660);
     QApplication::processEvents();
@@ -77,7 +77,7 @@ TEST(ProcessingChips, EveryChipKeepsTheWidthOfItsTextWhenTheTextChanges) {
              f.store.preset.set(p);
          }},
         {"limiter off", [&] { f.store.setLimiterEnabled(false); }},
-        {"loudness on", [&] { f.store.loudnessEnabled.set(true); }},
+        {"loudness on", [&] { givenNextSnapshot(f.store, [](CoreStateSnapshot& s) { s.loudnessEnabled = true; }); }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);

@@ -82,7 +82,7 @@ struct PopoverView : MixerStoreFixture {
         call.isRunningInput = true;
         auto browser = testApp("com.example.Browser", false, true);
         auto system = systemGroupApp();
-        store.audioApps.set({player, call, browser, system});
+        givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.audioApps = {player, call, browser, system}; });
         AppMixerRule r = ruleFor(player);
         r.volume = 0.8;
         r.isPinned = true;
@@ -101,7 +101,7 @@ TEST_F(PopoverView, TheCapsuleDotIsGreenWhileActiveAndOrangeWhilePaused) {
         return probe.pixel(static_cast<int>(7.5 + 2.75), capsule->height() / 2);
     };
     EXPECT_TRUE(GrabProbe::isNear(dotColour(), QColor(61, 224, 133), 2)) << dotColour().name().toStdString();
-    store.mixerEnabled.set(false);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.mixerEnabled = false; });
     EXPECT_TRUE(GrabProbe::isNear(dotColour(), QColor(255, 166, 51), 2)) << dotColour().name().toStdString();
     EXPECT_TRUE(view->pausedBanner()->isVisibleTo(view.get()));
     view->pausedBanner()->button()->click();
@@ -116,7 +116,7 @@ TEST_F(PopoverView, RowsFollowTheStoresListByKey) {
     ASSERT_EQ(rows.size(), 4u);
     auto reversed = store.audioApps();
     std::reverse(reversed.begin(), reversed.end());
-    store.audioApps.set(reversed);
+    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.audioApps = reversed; });
     const auto after = view->rows();
     ASSERT_EQ(after.size(), 4u);
     EXPECT_EQ(after.front(), rows.back());
@@ -124,7 +124,7 @@ TEST_F(PopoverView, RowsFollowTheStoresListByKey) {
 }
 
 TEST_F(PopoverView, TheCompactEmptyCardShowsAllApps) {
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     auto view = make();
     EXPECT_TRUE(view->emptyCard()->isVisibleTo(view.get()));
     view->showAllButton()->click();
@@ -160,7 +160,7 @@ TEST_F(PopoverView, BothLayoutsMakeTheirScreenshots) {
     store.focusAppKey.set("com.example.Call");
     auto expanded = make();
     writeScreenshot("popover-expanded", *expanded);
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     store.focusAppKey.set(std::nullopt);
     auto compact = make();
     writeScreenshot("popover-compact", *compact);
@@ -203,7 +203,7 @@ TEST_F(PopoverView, TheStripsQuickEQPanelDragsAsOneUndoStep) {
     store.isQuickEQExpanded.set(true);
     p.crossfeed = CrossfeedMode::gentle;
     store.preset.set(p);
-    store.loudnessEnabled.set(true);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.loudnessEnabled = true; });
     store.quickEQOffset.set(QuickEQOffset{2.5, 0, -1.5});
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
@@ -278,7 +278,7 @@ std::vector<std::string> commandNames(const std::vector<UIToCoreMessage::Command
 } // namespace
 
 TEST_F(PopoverView, TheStatusCapsuleAndTheEnableButtonFromOffAndBypassed) {
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     store.isOn.set(false);
     store.isBypassed.set(true);
     auto view = make();
@@ -336,7 +336,7 @@ TEST_F(PopoverView, AnActiveSceneTintsOnlyTheStripsPresetPill) {
     auto view = make();
     PresetPill* stripPill = view->soundStrip()->statusRow()->presetPill();
     EXPECT_EQ(stripPill->pill()->toolTip().toStdString(), *store.activeAppSceneBadgeText());
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     PresetPill* popoverPill = view->eqSection()->presetPill();
     EXPECT_EQ(popoverPill->pill()->toolTip().toStdString(), MixerSoundMagicStripModel::presetPillTooltip(store, false));
     EXPECT_NE(popoverPill->pill()->toolTip(), stripPill->pill()->toolTip());
@@ -354,7 +354,7 @@ TEST_F(PopoverView, TheSparklineRepaintsOnlyForItsOwnInputs) {
 }
 
 TEST_F(PopoverView, ThePopoversBassCapsuleStartsAtThirtyFivePercent) {
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     auto view = make();
     sent.clear();
     view->eqSection()->bassMagicButton()->click();
@@ -376,7 +376,7 @@ void refit(MixerPopoverView& view) {
 TEST_F(PopoverView, TheCompactPermissionBannerSitsBelowTheHeaderWhileCaptureIsNotWorking) {
     for (PopoverLayoutMode mode : {PopoverLayoutMode::expanded, PopoverLayoutMode::compact}) {
         SCOPED_TRACE(mode == PopoverLayoutMode::compact ? "compact" : "expanded");
-        store.popoverMode.set(mode);
+        givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.popoverMode = mode; });
         store.isHardTCCPermissionDenied.set(false);
         store.isSilentTapWarningDismissed.set(false);
         store.isSilentTapPermissionSuspected.set(false);
@@ -538,13 +538,13 @@ TEST_F(PopoverView, LongNamesAreCutSoThePopoverKeepsItsFixedWidth) {
     fillApps();
     auto apps = store.audioApps();
     apps.front().displayName = "A Music Player Whose Name Goes On And On Well Past The Edge";
-    store.audioApps.set(apps);
+    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.audioApps = apps; });
     store.soloAppKey.set(apps.front().appKey);
 
     for (PopoverLayoutMode mode : {PopoverLayoutMode::expanded, PopoverLayoutMode::compact}) {
         const int width = mode == PopoverLayoutMode::compact ? 344 : 428;
         SCOPED_TRACE(width);
-        store.popoverMode.set(mode);
+        givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.popoverMode = mode; });
         auto view = make();
         EXPECT_EQ(view->sizeHint().width(), width);
         EXPECT_LE(view->minimumSizeHint().width(), width) << "the panel's layout would widen the panel to this";
@@ -619,7 +619,7 @@ TEST_F(AccessiblePopover, EveryControlHasANameAndEveryControlAMouseCanUseTakesTa
     expectNamed(controls(), "popover");
     for (const FoundControl& c : controls())
         EXPECT_TRUE(c.widget->focusPolicy() & Qt::TabFocus) << "Tab never reaches " << c.name.toStdString();
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     auto compact = make();
     expectNamed(visibleControls(*compact), "compact popover");
 }
@@ -680,7 +680,7 @@ TEST_F(AccessiblePopover, EveryToggleSaysWhetherItIsOn) {
     };
     const auto text = [&](L10nKey k) { return QString::fromStdString(L10n::tr(k, store.language())); };
     ASSERT_GE(toggles().size(), 6u);
-    EXPECT_EQ(flippedBy([&] { store.loudnessEnabled.set(!store.loudnessEnabled()); }),
+    EXPECT_EQ(flippedBy([&] { store.toggleLoudness(); }),
               (std::set<QString>{text(L10nKey::loudnessLabel)}));
     EXPECT_EQ(flippedBy([&] { view->masterMuteButton()->click(); }), (std::set<QString>{text(L10nKey::muteMasterMenuItem)}));
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(view->masterMuteButton())->state().checked);

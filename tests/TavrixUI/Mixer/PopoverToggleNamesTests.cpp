@@ -3,6 +3,7 @@
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -22,8 +23,10 @@ struct PopoverToggleNames : MixerStoreFixture {
         store.canControlMasterVolume.set(true);
         store.masterVolume.set(0.62f);
         store.engineState.set(EngineState::Active{});
-        store.audioApps.set({testApp("com.example.Player")});
-        store.popoverMode.set(PopoverLayoutMode::expanded);
+        givenNextSnapshot(store, [&](CoreStateSnapshot& s) {
+            s.audioApps = {testApp("com.example.Player")};
+            s.popoverMode = PopoverLayoutMode::expanded;
+        });
         view = std::make_unique<MixerPopoverView>(store);
         view->show();
         QCoreApplication::processEvents();
@@ -55,8 +58,13 @@ TEST_F(PopoverToggleNames, AToggleKeepsItsNameWhenItsStateFlipsAndTheStateSaysWh
     const std::vector<Case> cases{
         {"Mute Output", [&](bool on) { store.masterMuted.set(on); }},
         {"Switch the equalizer on, or bypass it", [&](bool on) { store.isBypassed.set(!on); }},
-        {"Switch the app mixer on or off", [&](bool on) { store.mixerEnabled.set(on); }},
-        {"Compact", [&](bool on) { store.popoverMode.set(on ? PopoverLayoutMode::compact : PopoverLayoutMode::expanded); }},
+        {"Switch the app mixer on or off",
+         [&](bool on) { givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.mixerEnabled = on; }); }},
+        {"Compact", [&](bool on) {
+             givenNextSnapshot(store, [&](CoreStateSnapshot& s) {
+                 s.popoverMode = on ? PopoverLayoutMode::compact : PopoverLayoutMode::expanded;
+             });
+         }},
         {"Bass", [&](bool on) {
              EQPreset p = store.preset();
              p.bassMagicAmount = on ? 0.35 : 0.0;

@@ -234,7 +234,7 @@ TEST_F(SettingsViewTest, TheInvertCheckboxIsGreyedWhileScrollingIsOff) {
 }
 
 TEST_F(SettingsViewTest, SwitchesAndPickersOfTheAudioTabSendThroughTheStore) {
-    store.duckingDepthDB.set(15);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.duckingDepthDB = 15; });
     open(SettingsTab::audio);
     auto* depth = find<SegmentedPicker>("duckingDepthPicker");
     EXPECT_EQ(depth->selected(), 2) << "15 dB shows -12 dB";
@@ -275,7 +275,7 @@ TEST_F(SettingsViewTest, TheScenesCardShowsItsBoxRowsHintAndClearAllFromTheStore
     AudioAppInfo alpha;
     alpha.appKey = "z.alpha";
     alpha.displayName = "Alpha";
-    store.audioApps.set({beta, alpha});
+    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.audioApps = {beta, alpha}; });
     store.appSceneRules.set({{"a.beta", "builtin_flat"}, {"z.alpha", "builtin_cinema"}});
     store.autoAppScenesEnabled.set(true);
     store.activeAutoSceneAppKey.set("z.alpha");

@@ -255,7 +255,7 @@ TEST_F(CommandFixture, ToneEditsSkipExcludedAppsAndStoreTheSanitisedTrim) {
     store.applyAppToneMode(app, AppToneMode::custom);
     AppMixerRule excluded = AppMixerRule::defaultRule("com.player", "Player");
     excluded.isExcludedFromProcessing = true;
-    store.mixerRules.set({{"com.player", excluded}});
+    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.mixerRules = {{"com.player", excluded}}; });
     store.applyAppToneMode(app, AppToneMode::warm);
     AudioAppInfo system;
     system.appKey = std::string(AudioAppInfo::systemGroupKey);

@@ -3,12 +3,14 @@
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/EQStoreTestAccess.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 using namespace tavrix;
+using tavrix::test::givenNextSnapshot;
 
 namespace {
 
@@ -136,7 +138,7 @@ TEST_F(PopoverMeterFixture, WithoutAnEditorTickThePopoverTakesTheStereoMeterAndW
 
 TEST_F(PopoverMeterFixture, OnlyTheCompactLayoutIsRefittedWhenAnApplicationStartsOrStopsPlaying) {
     for (PopoverLayoutMode mode : {PopoverLayoutMode::compact, PopoverLayoutMode::expanded}) {
-        store.popoverMode.set(mode);
+        givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.popoverMode = mode; });
         layoutChanges = 0;
         region->raiseSlotPeak(0, 0.5f);
         store.setPopoverOpen(true);

@@ -1,6 +1,7 @@
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include "TavrixShared/Support/Json.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <limits>
 
 using namespace tavrix;
+using tavrix::test::givenNextSnapshot;
 
 namespace {
 
@@ -90,7 +92,7 @@ TEST(EQStore, PublishingComparesFirstAndTheObserversRunOnEveryWrite) {
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(last, &store.isOn);
     EXPECT_FALSE(store.cachedIsOn());
-    store.spectrumEnabled.set(false);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.spectrumEnabled = false; });
     EXPECT_FALSE(store.cachedSpectrumEnabled());
 }
 

@@ -127,7 +127,7 @@ TEST_F(DiagnosticsRowsTest, TheModuleSummaryJoinsTheActiveModules) {
     report.loudnessEnabled = true;
     report.autoDuckingEnabled = true;
     report.autoDuckingActive = true;
-    store.duckingDepthDB.set(-12.5);
+    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.duckingDepthDB = -12.5; });
     report.soloAppName = "Player";
     EXPECT_EQ(row(11, report).value, "EQ on \u2022 Mixer paused \u2022 Loudness \u2022 Ducking -13 dB \u2022 Solo: Player");
 }
@@ -140,7 +140,7 @@ TEST_F(DiagnosticsRowsTest, TheFocusRowNamesTheAppOnlyWhenNamesAreIncluded) {
     AudioAppInfo app;
     app.appKey = "com.example.player";
     app.displayName = "Player";
-    store.audioApps.set({app});
+    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.audioApps = {app}; });
     store.focusAppKey.set("com.example.player");
     EXPECT_EQ(row(9, report, false).value, "Focused on <active-app>");
     EXPECT_EQ(row(9, report, true).value, "Focused on Player");
@@ -231,7 +231,7 @@ TEST_F(DiagnosticsRowsTest, TheModulesRowNamesEachActiveModuleInItsPlace) {
         {true, false, true, true, true, true, "Player",
          "EQ on \u2022 Mixer paused \u2022 Ducking -12 dB \u2022 Mic lock \u2022 Solo: Player \u2022 Crossfeed paused"},
     };
-    store.duckingDepthDB.set(-12);
+    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.duckingDepthDB = -12; });
     for (const auto& c : cases) {
         report.eqEnabled = c.eq;
         report.mixerEnabled = c.mixer;

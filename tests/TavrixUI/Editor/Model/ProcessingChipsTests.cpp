@@ -133,7 +133,7 @@ TEST_F(ChipsFixture, TheLoudnessTooltipAndDotFollowThePreview) {
         {false, true, true, 0.1f, false, L10n::tr(L10nKey::loudnessTooltipOff, AppLanguage::en)},
     };
     for (const Case& c : cases) {
-        store.loudnessEnabled.set(c.enabled);
+        givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.loudnessEnabled = c.enabled; });
         store.isOn.set(c.eqOn);
         store.masterMuted.set(c.muted);
         store.masterVolume.set(c.volume);

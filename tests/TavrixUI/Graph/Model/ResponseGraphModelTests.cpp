@@ -3,6 +3,7 @@
 #include "TavrixUI/Graph/Model/GraphAxis.hpp"
 #include "TavrixUI/Graph/Model/ResponseGraphModel.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ TEST(ResponseGraphModel, TheSwitchesDecideTheEffectTheBadgeAndTheSpectrumGate) {
         EXPECT_EQ(d.bypassShown, c.badge);
         EXPECT_EQ(d.spectrumGate, c.gate);
         EXPECT_EQ(d.spectrumShown, c.gate);
-        store.spectrumEnabled.set(false);
+        givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.spectrumEnabled = false; });
         EXPECT_FALSE(ResponseGraphDerived::of(store, ColorScheme::dark, false).spectrumShown);
     }
 }

@@ -240,9 +240,9 @@ TEST_F(RowParts, TitleLineBadgesTakeTheFirstRuleThatHolds) {
     const auto other = testApp("com.example.other");
     givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.warmDuckingEnabled = false; });
     store.focusAppKey.set("com.example.focus");
-    store.duckingDepthDB.set(11.5);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.duckingDepthDB = 11.5; });
     EXPECT_EQ(badgeOf(other)->text, "-12 dB");
-    store.duckingDepthDB.set(11.4);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.duckingDepthDB = 11.4; });
     EXPECT_EQ(badgeOf(other)->text, "-11 dB");
 
     const auto focused = testApp("com.example.focus");

@@ -178,7 +178,7 @@ TEST_F(Strip, ScenePillNamesTheStoredModeAndItsLook) {
 
 TEST_F(Strip, LoudnessToggleDotOnlyWhileBoosting) {
     const AppLanguage lang = store.language();
-    store.loudnessEnabled.set(false);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.loudnessEnabled = false; });
     S::LoudnessToggle off = S::loudnessToggle(store, graphite);
     EXPECT_FALSE(off.enabled);
     EXPECT_EQ(off.ink, graphite.mutedInk());

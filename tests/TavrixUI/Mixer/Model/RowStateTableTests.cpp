@@ -163,7 +163,7 @@ TEST_F(RowStates, TheRouteMenuTicksNoRouteForADirectModeApp) {
 
 TEST_F(RowStates, ResetAllShowsForAnyRuleSoloOrFocusAlone) {
     const auto app = testApp("com.example.a");
-    store.audioApps.set({app});
+    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.audioApps = {app}; });
     EXPECT_FALSE(M::showsResetAll(store));
     store.focusAppKey.set(app.appKey);
     EXPECT_TRUE(M::showsResetAll(store)) << "a focused app alone";
@@ -175,7 +175,7 @@ TEST_F(RowStates, ResetAllShowsForAnyRuleSoloOrFocusAlone) {
 TEST_F(RowStates, TheListsHeightBudgetFollowsTheEqualizerAndTheQuickEQPanel) {
     std::vector<AudioAppInfo> apps;
     for (int i = 0; i < 30; ++i) apps.push_back(testApp("com.example.app" + std::to_string(i)));
-    store.audioApps.set(apps);
+    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.audioApps = apps; });
     struct Case {
         bool on, bypassed, quickOpen;
         double screen, height;

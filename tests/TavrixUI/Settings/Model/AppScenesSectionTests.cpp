@@ -2,6 +2,7 @@
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "tests/TavrixUI/Store/FakeFilePanelPresenter.hpp"
 #include "TavrixUI/Settings/Model/AppScenesSection.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <fstream>
 #include <set>
@@ -11,6 +12,7 @@
 using namespace tavrix;
 using tavrix::test::FakeFilePanelPresenter;
 using tavrix::test::SettingsModelFixture;
+using tavrix::test::givenNextSnapshot;
 namespace fs = std::filesystem;
 
 namespace {
@@ -113,7 +115,7 @@ TEST_F(ScenesFixture, AdoptingOnlyKnownKeysKeepsTheirPresetsAndLeavesScenesAsThe
 }
 
 TEST_F(ScenesFixture, RulesAreOrderedByNameIgnoringCase) {
-    store.audioApps.set({app("a.first.key", "beta"), app("z.last.key", "Alpha"), app("m.key", "Gamma")});
+    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.audioApps = {app("a.first.key", "beta"), app("z.last.key", "Alpha"), app("m.key", "Gamma")}; });
     store.appSceneRules.set({{"a.first.key", "builtin_flat"}, {"z.last.key", "builtin_flat"}, {"m.key", "builtin_flat"}});
     EXPECT_EQ(rowNames(), (std::vector<std::string>{"Alpha", "beta", "Gamma"}));
 }
@@ -134,7 +136,7 @@ TEST_F(ScenesFixture, ARowIsActiveOnlyWhileScenesAreOnAndItsSceneRuns) {
 }
 
 TEST_F(ScenesFixture, TheRunningSectionOffersOnlyRealApplicationsWithoutARule) {
-    store.audioApps.set({app("system", "System Sounds", true), app("com.ruled", "Ruled"), app("com.free", "Free")});
+    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.audioApps = {app("system", "System Sounds", true), app("com.ruled", "Ruled"), app("com.free", "Free")}; });
     store.appSceneRules.set({{"com.ruled", "builtin_flat"}});
     const auto items = appSceneAddRuleMenuItems(store, {}, nullptr);
     EXPECT_EQ(titles(items), (std::vector<std::string>{"# " + text(L10nKey::appsHeader), "Free", "---",
@@ -155,7 +157,7 @@ TEST_F(ScenesFixture, WithNothingRunningTheMenuStartsWithTheSuggestionsOrHoldsOn
 }
 
 TEST_F(ScenesFixture, ANewRuleTakesCinemaWhenTheLibraryHasItElseTheActivePreset) {
-    store.audioApps.set({app("com.free", "Free")});
+    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.audioApps = {app("com.free", "Free")}; });
     store.activePresetID.set("builtin_flat");
     std::optional<std::string> chooserDefault;
     auto items = appSceneAddRuleMenuItems(store, {}, [&](const std::string& id) { chooserDefault = id; });
