@@ -180,7 +180,7 @@ struct EditorGraph {
 
     EditorGraph() {
         store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
-        store.themeMode.set(AppThemeMode::dark);
+        store.setThemeMode(AppThemeMode::dark);
         store.preset.set(bench::samplePreset(32));
         window.resize(940, 660);
         graph = new ResponseGraphView(store, GraphPaddings{}, &window);

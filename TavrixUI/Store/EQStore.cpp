@@ -157,7 +157,7 @@ void EQStore::apply(const CoreStateSnapshot& s) {
     isAutoDuckingActive.set(s.isAutoDuckingActive);
     isFocusBubbleActive.set(s.isFocusBubbleActive);
 
-    duckingExemptKeys = std::set<std::string>(s.duckingExemptKeys.begin(), s.duckingExemptKeys.end());
+    duckingExemptKeys_ = std::set<std::string>(s.duckingExemptKeys.begin(), s.duckingExemptKeys.end());
 
     loudnessEnabled.set(s.loudnessEnabled);
     hotKeysEnabled.set(s.hotKeysEnabled);

@@ -127,7 +127,7 @@ public:
     Field<bool> isAccessibilityTrustedForVolumeKeys{notifier, false};
     Field<bool> isVolumeKeyTapActive{notifier, false};
     Field<bool> volumeKeyTapFailed{notifier, false};
-    Published<AppLanguage> language{notifier, AppLanguage::system};
+    Field<AppLanguage> language{notifier, AppLanguage::system};
     Field<bool> showEQMenuIcon{notifier, false};
     Published<std::vector<AudioDeviceInfo>> outputDevices{notifier, {}};
     Published<std::vector<AudioDeviceInfo>> inputDevices{notifier, {}};
@@ -147,7 +147,7 @@ public:
     Field<bool> menuBarScrollEnabled{notifier, true};
     Field<bool> menuBarScrollInverted{notifier, false};
     Field<PopoverLayoutMode> popoverMode{notifier, PopoverLayoutMode::expanded};
-    Published<AppThemeMode> themeMode{notifier, AppThemeMode::system};
+    Field<AppThemeMode> themeMode{notifier, AppThemeMode::system};
     Published<bool> isQuickEQExpanded{notifier, false};
     Published<bool> isMicLocked{notifier, false};
     Published<MicLockStatus> micLockStatus{notifier, MicLockStatus::unlocked()};
@@ -173,8 +173,8 @@ public:
     Published<std::optional<std::string>> activeAutoScenePresetID{notifier, std::nullopt};
     /// UI.
     Field<std::optional<std::string>> expandedToneAppKey{notifier, std::nullopt};
-    Published<std::optional<std::string>> soloAppKey{notifier, std::nullopt};
-    Published<std::optional<std::string>> focusAppKey{notifier, std::nullopt};
+    Field<std::optional<std::string>> soloAppKey{notifier, std::nullopt};
+    Field<std::optional<std::string>> focusAppKey{notifier, std::nullopt};
     Field<SurroundAudioPolicy> surroundPolicy{notifier, SurroundAudioPolicy::autoBypass};
     Field<bool> autoDuckingEnabled{notifier, false};
     Field<bool> warmDuckingEnabled{notifier, true};
@@ -218,7 +218,8 @@ public:
     std::shared_ptr<SharedTelemetryRegion> sharedTelemetry;
     /// The A slot of the comparison, kept in the UI; `slotBPreset` is the B slot.
     EQPreset slotAPreset = EQPreset::defaultPreset();
-    std::set<std::string> duckingExemptKeys;
+    /// The applications the running ducking leaves alone, as the core reported them.
+    const std::set<std::string>& duckingExemptKeys() const { return duckingExemptKeys_; }
     std::vector<std::string> mainTapAppKeys;
     uint64_t mainSlotTopologyGeneration = 0;
     std::vector<std::string> sidecarMeterAppKeys;
@@ -412,6 +413,8 @@ public:
     /// applied banner.
     void applyReferenceProfile(const ReferenceProfileEntry& entry, bool bindToCurrentDevice);
     void setThemeMode(AppThemeMode mode);
+    /// Nothing when it is the store's language already; otherwise written at once, sent marked.
+    void setLanguage(AppLanguage language);
     void selectPreset(const std::string& id, bool recordDeviceMapping);
     /// Flips the flag and sends the payload-less command.
     /// Volume-key interception and the HUD choice: written at once, sent unmarked.
@@ -628,6 +631,7 @@ private:
     /// Clears the spectrum layer's bins at once when it shows any.
     void clearSpectrumFrame();
 
+    std::set<std::string> duckingExemptKeys_;
     bool isEditorOpen_ = false;
     bool isEditorOccludedOrHidden_ = false;
     bool isEditorKeyWindow_ = false;

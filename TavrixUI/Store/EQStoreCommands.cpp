@@ -383,6 +383,12 @@ void EQStore::setThemeMode(AppThemeMode mode) {
     send(UICommand::SetThemeMode{mode}, true);
 }
 
+void EQStore::setLanguage(AppLanguage language) {
+    if (language == this->language()) return;
+    this->language.set(language);
+    send(UICommand::SetLanguage{language}, true);
+}
+
 void EQStore::selectPreset(const std::string& id, bool recordDeviceMapping) {
     bandInteraction.clear();
     activeNumericEdit.set(std::nullopt);

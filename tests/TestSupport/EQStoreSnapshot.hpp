@@ -85,7 +85,7 @@ inline CoreStateSnapshot snapshotOf(const EQStore& store) {
     s.soloAppKey = store.soloAppKey();
     s.autoDuckingEnabled = store.autoDuckingEnabled();
     s.isAutoDuckingActive = store.isAutoDuckingActive();
-    s.duckingExemptKeys.assign(store.duckingExemptKeys.begin(), store.duckingExemptKeys.end());
+    s.duckingExemptKeys.assign(store.duckingExemptKeys().begin(), store.duckingExemptKeys().end());
     s.loudnessEnabled = store.loudnessEnabled();
     s.hotKeysEnabled = store.hotKeysEnabled();
     for (const auto& [action, binding] : store.hotKeyBindings()) s.hotKeyBindings.emplace(json::toRaw(action), binding);

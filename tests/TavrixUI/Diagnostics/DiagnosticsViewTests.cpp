@@ -17,6 +17,7 @@
 #include "UITestSupport/FakeCorePeer.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -31,6 +32,7 @@
 using namespace tavrix;
 namespace fs = std::filesystem;
 using M = CoreToUIMessage;
+using tavrix::test::givenNextSnapshot;
 
 namespace {
 
@@ -45,7 +47,7 @@ protected:
         host.attach(shell);
         shell->didFinishLaunching();
         manual.runUntilIdle();
-        shell->store().language.set(AppLanguage::en);
+        givenNextSnapshot(shell->store(), [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
     }
     ~DiagnosticsWindowTest() override {
         ExternalLinks::setWorkspace(nullptr);

@@ -11,6 +11,7 @@
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/TestPaths.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -28,8 +29,10 @@ struct EditorFixture {
         L10n::clearBundleCache();
         ScrollWheelTrackOverlay::hoverAnimationSeconds = 0;
         BandInspectorDock::modeSwitchSeconds = 0;
-        store.language.set(AppLanguage::en);
-        store.themeMode.set(mode);
+        givenNextSnapshot(store, [&](CoreStateSnapshot& s) {
+            s.language = AppLanguage::en;
+            s.themeMode = mode;
+        });
         store.engineState.set(EngineState::Active{"Built-in Speakers", 48000, 0});
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
         view = std::make_unique<EQEditorView>(store);

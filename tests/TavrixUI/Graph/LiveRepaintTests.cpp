@@ -10,6 +10,7 @@
 #include "TavrixUI/Store/EQStore.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/ScreenPixels.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QPainter>
 
@@ -76,7 +77,7 @@ EQCurveLayerInput eightPeaks() {
 struct LiveGraph {
     LiveGraph() {
         store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
-        store.themeMode.set(AppThemeMode::dark);
+        givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::dark; });
         preset.bands = {graphBand(FilterType::peaking, 400, -3, 1.4, -6.0), graphBand(FilterType::lowshelf, 90, 4, 0.7),
                         peak(2500, 3), graphBand(FilterType::highshelf, 9000, -2, 0.7)};
         store.preset.set(preset);

@@ -40,7 +40,7 @@ EQPreset onePeak(double freq, double gain) {
 struct GraphFixture {
     GraphFixture() {
         store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
-        store.themeMode.set(AppThemeMode::dark);
+        givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::dark; });
         view.setColorScheme(ColorScheme::dark);
         view.resize(800, 330);
         view.show();
@@ -142,7 +142,7 @@ TEST(ResponseGraphView, TheComposedGraphIsWrittenForPeopleToLookAt) {
     for (auto [name, mode] : {std::pair{"response-graph-dark", AppThemeMode::dark},
                               std::pair{"response-graph-light", AppThemeMode::light}}) {
         GraphFixture f;
-        f.store.themeMode.set(mode);
+        givenNextSnapshot(f.store, [&](CoreStateSnapshot& s) { s.themeMode = mode; });
         f.view.setColorScheme(mode == AppThemeMode::dark ? ColorScheme::dark : ColorScheme::light);
         EQPreset p = EQPreset::flat();
         p.bands = {graphBand(FilterType::lowshelf, 90, 4, 0.7), graphBand(FilterType::peaking, 400, -3, 1.4, -6.0),
@@ -448,7 +448,7 @@ TEST(ResponseGraphView, TheEditorGraphWithSixBandsCrosshairSpectrumAndMeterIsWri
         const ColorScheme scheme = mode == AppThemeMode::dark ? ColorScheme::dark : ColorScheme::light;
         EQStore store;
         store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
-        store.themeMode.set(mode);
+        givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.themeMode = mode; });
         FakeTelemetryFeed feed; // outlives the listeners
         QWidget editor;
         editor.resize(800, 380);

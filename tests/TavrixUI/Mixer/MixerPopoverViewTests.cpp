@@ -53,7 +53,7 @@ struct PopoverView : MixerStoreFixture {
         MasterVolumeTrack::easeSeconds = 0;
         AdaptiveMicrophoneBar::springSeconds = 0;
         MixerPopoverView::springSeconds = 0;
-        store.themeMode.set(AppThemeMode::graphite);
+        givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::graphite; });
         store.canControlMasterVolume.set(true);
         store.canHardwareControlMasterVolume.set(true);
         store.masterVolume.set(0.62f);
@@ -134,8 +134,10 @@ TEST_F(PopoverView, TheCompactEmptyCardShowsAllApps) {
 
 TEST_F(PopoverView, TheSoloBannerWinsAndItsButtonClearsTheSolo) {
     fillApps();
-    store.focusAppKey.set("com.example.Player");
-    store.soloAppKey.set("com.example.Call");
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) {
+        s.focusAppKey = "com.example.Player";
+        s.soloAppKey = "com.example.Call";
+    });
     auto view = make();
     ASSERT_TRUE(view->appBanner()->isVisibleTo(view.get()));
     EXPECT_EQ(view->appBanner()->look().message,
@@ -156,12 +158,16 @@ TEST_F(PopoverView, TheMasterMuteAndATrackDragReachTheStore) {
 
 TEST_F(PopoverView, BothLayoutsMakeTheirScreenshots) {
     fillApps();
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.isAutoDuckingActive = true; });
-    store.focusAppKey.set("com.example.Call");
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) {
+        s.isAutoDuckingActive = true;
+        s.focusAppKey = "com.example.Call";
+    });
     auto expanded = make();
     writeScreenshot("popover-expanded", *expanded);
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
-    store.focusAppKey.set(std::nullopt);
+    givenNextSnapshot(store, [&](CoreStateSnapshot& s) {
+        s.popoverMode = PopoverLayoutMode::compact;
+        s.focusAppKey = std::nullopt;
+    });
     auto compact = make();
     writeScreenshot("popover-compact", *compact);
 }
@@ -538,8 +544,10 @@ TEST_F(PopoverView, LongNamesAreCutSoThePopoverKeepsItsFixedWidth) {
     fillApps();
     auto apps = store.audioApps();
     apps.front().displayName = "A Music Player Whose Name Goes On And On Well Past The Edge";
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.audioApps = apps; });
-    store.soloAppKey.set(apps.front().appKey);
+    givenNextSnapshot(store, [&](CoreStateSnapshot& s) {
+        s.audioApps = apps;
+        s.soloAppKey = apps.front().appKey;
+    });
 
     for (PopoverLayoutMode mode : {PopoverLayoutMode::expanded, PopoverLayoutMode::compact}) {
         const int width = mode == PopoverLayoutMode::compact ? 344 : 428;
@@ -574,7 +582,7 @@ TEST_F(PopoverView, LongNamesAreCutSoThePopoverKeepsItsFixedWidth) {
 
 TEST_F(PopoverView, AfterClearSoloThePanelRefitsToTheShorterHeightAtOnce) {
     fillApps();
-    store.soloAppKey.set("com.example.Call");
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.soloAppKey = "com.example.Call"; });
     // The panel as the host builds it: the view fills it, and a refit sets its height.
     QWidget panel;
     auto* layout = new QVBoxLayout(&panel);

@@ -42,7 +42,7 @@ struct RowWidgets : MixerStoreFixture {
         AppRowBase::focusEaseSeconds = 0;
         SectionReveal::fadeSeconds = 0;
         MasterVolumeTrack::easeSeconds = 0;
-        store.themeMode.set(AppThemeMode::dark);
+        givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::dark; });
         host.setAutoFillBackground(true);
         QPalette pal = host.palette();
         pal.setColor(QPalette::Window, Qt::black);
@@ -162,7 +162,7 @@ TEST_F(RowWidgets, SurfacesMarkDirectModeSoloAndFocus) {
     }
 
     const auto soloed = testApp("com.example.solo");
-    store.soloAppKey.set(soloed.appKey);
+    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.soloAppKey = soloed.appKey; });
     auto* soloRow = row<AppMixerRowView>(soloed);
     {
         GrabProbe probe(*soloRow);
@@ -174,9 +174,9 @@ TEST_F(RowWidgets, SurfacesMarkDirectModeSoloAndFocus) {
         EXPECT_TRUE(GrabProbe::isNear(probe.pixel(soloRow->width() / 2, bottom + 2), Qt::black, 2));
     }
 
-    store.soloAppKey.set(std::nullopt);
+    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.soloAppKey = std::nullopt; });
     const auto focused = testApp("com.example.focus");
-    store.focusAppKey.set(focused.appKey);
+    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.focusAppKey = focused.appKey; });
     auto* focusRow = row<AppMixerRowView>(focused);
     {
         GrabProbe probe(*focusRow);
@@ -245,7 +245,7 @@ TEST_F(RowWidgets, FullAndCompactRowsMakeTheRowsScreenshot) {
     r = ruleFor(paused);
     r.isMuted = true;
     storeRule(r);
-    store.focusAppKey.set(focused.appKey);
+    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.focusAppKey = focused.appKey; });
     store.toggleAppToneTray(player.appKey);
     store.mixerMeters.update({{player.appKey, 0.7f}, {focused.appKey, 0.45f}, {call.appKey, 0.2f}}, 0, 0);
 
@@ -264,7 +264,7 @@ TEST_F(RowWidgets, FullAndCompactRowsMakeTheRowsScreenshot) {
     QCoreApplication::processEvents();
     writeScreenshot("rows", sheet);
 
-    store.soloAppKey.set(call.appKey);
+    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.soloAppKey = call.appKey; });
     QCoreApplication::processEvents();
     writeScreenshot("rows-solo", sheet);
 }

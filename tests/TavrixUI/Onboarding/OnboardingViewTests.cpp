@@ -64,7 +64,7 @@ protected:
         host.attach(shell);
         shell->didFinishLaunching();
         manual.runUntilIdle();
-        store().language.set(AppLanguage::en);
+        givenNextSnapshot(store(), [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
     }
     ~OnboardingWindowTest() override {
         OnboardingProfileSource::shared() = saved;
@@ -421,7 +421,7 @@ TEST_F(OnboardingWindowTest, Screenshots) {
 TEST(OnboardingCards, TheProfileCategoryPicksTheSymbolAndACardWithoutCallbackHasNoBrowseButton) {
     test::UIBundleScope bundle;
     EQStore store;
-    store.language.set(AppLanguage::en);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
     struct Case {
         ReferenceProfileCategory category;
         const char* symbol;

@@ -218,7 +218,7 @@ TEST_F(TabsTest, TheVolumeKeyStripFollowsInterceptionPermissionAndTap) {
 }
 
 TEST_F(TabsTest, ThemeTilesSendOnlyANewModeAndTheGlassRowFollowsTheFlag) {
-    store.themeMode.set(AppThemeMode::light);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::light; });
     int themeCallbacks = 0;
     store.onThemeChanged = [&] { ++themeCallbacks; };
     SettingsView& v = open(SettingsTab::appearance);

@@ -15,6 +15,7 @@
 #include "TavrixUI/Shell/ShellWindowHost.hpp"
 #include "UITestSupport/FakeCorePeer.hpp"
 #include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -53,7 +54,7 @@ protected:
         host.attach(shell);
         shell->didFinishLaunching();
         manual.runUntilIdle();
-        shell->store().language.set(AppLanguage::en);
+        givenNextSnapshot(shell->store(), [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
     }
     ~WindowsAccessibilityTest() override {
         OnboardingView::transitionMilliseconds = 300;

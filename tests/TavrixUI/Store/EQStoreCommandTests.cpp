@@ -265,12 +265,14 @@ TEST_F(CommandFixture, ToneEditsSkipExcludedAppsAndStoreTheSanitisedTrim) {
 }
 
 TEST_F(CommandFixture, SimpleCommandsChangeTheLocalCopyAndMarkAsTheyShould) {
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) {
+        s.soloAppKey = "a";
+        s.focusAppKey = "b";
+    });
     int layoutChanges = 0, themeChanges = 0;
     store.onMixerLayoutChanged = [&] { ++layoutChanges; };
     store.onThemeChanged = [&] { ++themeChanges; };
 
-    store.soloAppKey.set("a");
-    store.focusAppKey.set("b");
     store.setMixerEnabled(false);
     EXPECT_EQ(store.soloAppKey(), std::nullopt);
     EXPECT_EQ(store.focusAppKey(), std::nullopt);

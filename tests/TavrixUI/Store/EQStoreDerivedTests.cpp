@@ -175,7 +175,7 @@ TEST(EQStoreDerived, ASceneBadgeNeedsScenesOnANamedAppAndAListedPreset) {
     std::ofstream(dir / "en.lproj" / "Localizable.strings") << "\"appSceneActiveBadgeFormat\" = \"%@ uses %@\";\n";
     L10n::setResourcesDirectoryOverride(dir);
     EQStore store;
-    store.language.set(AppLanguage::en);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
     store.presets.set({namedPreset("user_1", false)});
     store.activeAutoSceneAppName.set("Player");
     store.activeAutoScenePresetID.set("user_1");

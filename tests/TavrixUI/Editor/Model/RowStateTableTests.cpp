@@ -3,18 +3,20 @@
 #include "TavrixUI/Editor/Model/EditorHeaderModel.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/TestPaths.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 using namespace tavrix;
+using tavrix::test::givenNextSnapshot;
 
 TEST(RowStates, TheHeadersSceneBadgeShowsOnlyWhileTheEqualizerIsAudible) {
     Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
     L10n::clearBundleCache();
     EQStore store;
-    store.language.set(AppLanguage::en);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
     NamedPreset scene;
     scene.id = "p1";
     scene.name = "Warm Room";

@@ -113,7 +113,7 @@ TEST(ResponseGraphModel, TheCurveLayerGetsThePresetsOwnBandsAndTheGraphsRate) {
     store.preset.set(presetOf({b}, 1.5));
     store.currentSampleRate.set(44100);
     store.isBypassed.set(true);
-    store.themeMode.set(AppThemeMode::graphite);
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::graphite; });
     const auto d = ResponseGraphDerived::of(store, ColorScheme::light, true);
     const GraphGeometry g{800, 330, 32, 12, 10, 22};
     const EQCurveLayerInput in = d.curveInput(store, g);

@@ -36,7 +36,8 @@ TEST_F(RowParts, OneToneTrayIsOpenAtATimeAndNothingIsSent) {
 
 TEST_F(RowParts, FocusAndSoloExcludeEachOtherAndAreSentAsLocalEdits) {
     const auto a = testApp("com.example.a");
-    store.soloAppKey.set(a.appKey);
+    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.soloAppKey = a.appKey; });
+    layoutChanges = 0;
     store.toggleAppFocus(a);
     EXPECT_EQ(store.focusAppKey(), a.appKey);
     EXPECT_EQ(store.soloAppKey(), std::nullopt);
@@ -238,9 +239,11 @@ TEST_F(RowParts, TitleLineBadgesTakeTheFirstRuleThatHolds) {
     EXPECT_EQ(badgeOf(mic)->text, tr(L10nKey::micInUse));
 
     const auto other = testApp("com.example.other");
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.warmDuckingEnabled = false; });
-    store.focusAppKey.set("com.example.focus");
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.duckingDepthDB = 11.5; });
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) {
+        s.warmDuckingEnabled = false;
+        s.focusAppKey = "com.example.focus";
+        s.duckingDepthDB = 11.5;
+    });
     EXPECT_EQ(badgeOf(other)->text, "-12 dB");
     givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.duckingDepthDB = 11.4; });
     EXPECT_EQ(badgeOf(other)->text, "-11 dB");
@@ -248,10 +251,10 @@ TEST_F(RowParts, TitleLineBadgesTakeTheFirstRuleThatHolds) {
     const auto focused = testApp("com.example.focus");
     givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.isAutoDuckingActive = true; });
     EXPECT_EQ(badgeOf(focused)->kind, RowBadge::Kind::duckedDepth);
-    store.duckingExemptKeys = {focused.appKey};
+    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.duckingExemptKeys = {focused.appKey}; });
     EXPECT_FALSE(badgeOf(focused));
 
-    store.soloAppKey.set("com.example.solo");
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.soloAppKey = "com.example.solo"; });
     EXPECT_FALSE(badgeOf(other));
     EXPECT_EQ(duckingDepthText(std::numeric_limits<double>::quiet_NaN()), 12);
 }
@@ -264,7 +267,7 @@ TEST_F(RowParts, TheCompactRowShowsOneBadgeRecentlyPausedLast) {
     r.toneTrim = AppToneTrim::preset(AppToneMode::warm);
     storeRule(r);
     EXPECT_EQ(badgeOf()->kind, RowBadge::Kind::tone);
-    store.soloAppKey.set(a.appKey);
+    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.soloAppKey = a.appKey; });
     EXPECT_EQ(badgeOf()->kind, RowBadge::Kind::soloed);
     EXPECT_EQ(badgeOf()->fill, StandardColors::yellow);
 }

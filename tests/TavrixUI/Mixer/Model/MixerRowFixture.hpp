@@ -44,7 +44,7 @@ struct MixerStoreFixture : ::testing::Test {
     int layoutChanges = 0;
 
     MixerStoreFixture() {
-        store.language.set(AppLanguage::en);
+        givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
         store.onSendMessage = [this](const UIToCoreMessage& m) {
             if (auto c = std::get_if<UIToCoreMessage::Command>(&m.value)) sent.push_back(*c);
         };

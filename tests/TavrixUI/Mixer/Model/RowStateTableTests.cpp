@@ -65,9 +65,11 @@ TEST_F(RowStates, BadgesFollowTheSwitchesThatGateThem) {
     store.presets.set({scenePreset()});
     store.appSceneRules.set({{app.appKey, "p1"}});
     for (const auto& c : cases) {
-        givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.warmDuckingEnabled = c.warm; });
-        store.focusAppKey.set(c.focusElsewhere ? std::optional<std::string>("com.example.focus") : std::nullopt);
-        givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.isAutoDuckingActive = c.ducking; });
+        givenNextSnapshot(store, [&](CoreStateSnapshot& s) {
+            s.warmDuckingEnabled = c.warm;
+            s.focusAppKey = c.focusElsewhere ? std::optional<std::string>("com.example.focus") : std::nullopt;
+            s.isAutoDuckingActive = c.ducking;
+        });
         store.autoAppScenesEnabled.set(c.scenes);
         EXPECT_EQ(fullBadge(app), c.full) << c.what;
         EXPECT_EQ(compactBadge(app), c.compact) << c.what;
@@ -97,8 +99,10 @@ TEST_F(RowStates, ADirectModeRowUnderAnotherAppsFocusStaysInDirectMode) {
     AppMixerRule r = ruleFor(app);
     r.isExcludedFromProcessing = true;
     storeRule(r);
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.warmDuckingEnabled = true; });
-    store.focusAppKey.set("com.example.focus");
+    givenNextSnapshot(store, [](CoreStateSnapshot& s) {
+        s.warmDuckingEnabled = true;
+        s.focusAppKey = "com.example.focus";
+    });
     const AppRowValues v = appRowValues(store, app);
     EXPECT_FALSE(v.isBehindFocus);
     EXPECT_DOUBLE_EQ(v.rowOpacity, 1.0);
@@ -165,10 +169,12 @@ TEST_F(RowStates, ResetAllShowsForAnyRuleSoloOrFocusAlone) {
     const auto app = testApp("com.example.a");
     givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.audioApps = {app}; });
     EXPECT_FALSE(M::showsResetAll(store));
-    store.focusAppKey.set(app.appKey);
+    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.focusAppKey = app.appKey; });
     EXPECT_TRUE(M::showsResetAll(store)) << "a focused app alone";
-    store.focusAppKey.set(std::nullopt);
-    store.soloAppKey.set(app.appKey);
+    givenNextSnapshot(store, [&](CoreStateSnapshot& s) {
+        s.focusAppKey = std::nullopt;
+        s.soloAppKey = app.appKey;
+    });
     EXPECT_TRUE(M::showsResetAll(store)) << "a soloed app alone";
 }
 
