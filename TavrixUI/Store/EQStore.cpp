@@ -39,8 +39,8 @@ EQStore::EQStore(std::shared_ptr<SharedTelemetryRegion> telemetry) : sharedTelem
     cachedSpectrumEnabled_ = spectrumEnabled();
     refreshDynamicBandCache();
 
-    serviceHooks.clearAppIconCache = [] { AppIconRasterCache::shared().removeAll(); };
-    serviceHooks.clearReferenceProfileCatalog = [] { ReferenceProfileCatalogStore::clearCache(); };
+    serviceHooks_.clearAppIconCache = [] { AppIconRasterCache::shared().removeAll(); };
+    serviceHooks_.clearReferenceProfileCatalog = [] { ReferenceProfileCatalogStore::clearCache(); };
     meterHooks.releaseAnalyzer = [this] { lazyAnalyzer.release(); };
     meterHooks.reevaluateUITimer = [this] { reevaluateUITimer(); };
     meterHooks.runPopoverMetersActive = [this] { runPopoverMetersActive(); };
@@ -205,7 +205,7 @@ void EQStore::apply(const CoreStateSnapshot& s) {
         }
     }
 
-    if (themeMode() != themeBefore && onThemeChanged) onThemeChanged();
+    if (themeMode() != themeBefore && onThemeChanged_) onThemeChanged_();
     const bool layoutUnchanged =
         popoverMode() == popoverModeBefore && isQuickEQExpanded() == quickEQExpandedBefore && isOn() == isOnBefore &&
         isBypassed() == isBypassedBefore && preset().isBassMagicActive() == bassMagicBefore &&
@@ -214,7 +214,7 @@ void EQStore::apply(const CoreStateSnapshot& s) {
         focusAppKey() == focusAppKeyBefore && activeAutoSceneAppKey() == autoSceneAppKeyBefore &&
         engineState() == engineStateBefore && needsAudioPermissionAttention() == permissionAttentionBefore &&
         lastVerificationChimeFailedSilent() == chimeFailedSilentBefore;
-    if (!layoutUnchanged && onMixerLayoutChanged) onMixerLayoutChanged();
+    if (!layoutUnchanged && onMixerLayoutChanged_) onMixerLayoutChanged_();
     if (onStateChange) onStateChange();
 }
 

@@ -209,10 +209,14 @@ public:
     Field<std::optional<AutoEQImportResult>> pendingAutoEQImport{notifier, std::nullopt};
 
     // Companion models.
-    MixerHoverModel mixerHover;
+    /// Which mixer row the pointer is over; the rows change it through its own operations.
+    MixerHoverModel& mixerHover() { return mixerHover_; }
+    const MixerHoverModel& mixerHover() const { return mixerHover_; }
     CrosshairHUDState crosshairState;
     BandInteractionState bandInteraction;
-    PopoverLayoutMetrics popoverMetrics;
+    /// The screen height the popover fits into, as the host last measured it.
+    PopoverLayoutMetrics& popoverMetrics() { return popoverMetrics_; }
+    const PopoverLayoutMetrics& popoverMetrics() const { return popoverMetrics_; }
 
     // Not published.
     std::shared_ptr<SharedTelemetryRegion> sharedTelemetry;
@@ -266,11 +270,19 @@ public:
     // Callbacks set by the controller; an unset one does nothing (an unset resolver gives no window).
     std::function<void(const UIToCoreMessage&)> onSendMessage;
     std::function<void()> onStateChange;
-    std::function<void()> onThemeChanged;
-    std::function<void()> onMixerLayoutChanged;
     std::function<void(const DiagnosticsReport&)> onDiagnosticsReportReceived;
-    std::function<UIWindowRef()> resolveEditorWindow;
-    std::function<UIWindowRef()> resolveSettingsWindow;
+    /// The controller re-themes every window; the mixer popover is refitted.
+    void setOnThemeChanged(std::function<void()> handler) { onThemeChanged_ = std::move(handler); }
+    void setOnMixerLayoutChanged(std::function<void()> handler) { onMixerLayoutChanged_ = std::move(handler); }
+    /// The visible editor and settings windows, which file panels open over.
+    void setEditorWindowResolver(std::function<UIWindowRef()> resolver) { resolveEditorWindow_ = std::move(resolver); }
+    void setSettingsWindowResolver(std::function<UIWindowRef()> resolver) {
+        resolveSettingsWindow_ = std::move(resolver);
+    }
+    /// The popover's height changed outside any store field (its spring, its list): refit it.
+    void mixerLayoutDidChange() {
+        if (onMixerLayoutChanged_) onMixerLayoutChanged_();
+    }
 
     /// The meter timers' entry points the snapshot application calls; unset ones do nothing.
     struct MeterHooks {
@@ -296,7 +308,13 @@ public:
         std::function<void()> closeEditorSheets;
         std::function<void()> clearAppIconCache;
     };
-    ServiceHooks serviceHooks;
+    /// Each replaces its hook; an empty one unsets it.
+    void setStopTestBenchHook(std::function<void()> hook) { serviceHooks_.stopTestBench = std::move(hook); }
+    void setClearReferenceProfileCatalogHook(std::function<void()> hook) {
+        serviceHooks_.clearReferenceProfileCatalog = std::move(hook);
+    }
+    void setCloseEditorSheetsHook(std::function<void()> hook) { serviceHooks_.closeEditorSheets = std::move(hook); }
+    void setClearAppIconCacheHook(std::function<void()> hook) { serviceHooks_.clearAppIconCache = std::move(hook); }
 
     /// Brings the fields into line with a snapshot, holding back the fields of local edits
     /// while a newer edit is unacknowledged, then tells the controller. Sends nothing.
@@ -632,6 +650,13 @@ private:
     void clearSpectrumFrame();
 
     std::set<std::string> duckingExemptKeys_;
+    MixerHoverModel mixerHover_;
+    PopoverLayoutMetrics popoverMetrics_;
+    ServiceHooks serviceHooks_;
+    std::function<void()> onThemeChanged_;
+    std::function<void()> onMixerLayoutChanged_;
+    std::function<UIWindowRef()> resolveEditorWindow_;
+    std::function<UIWindowRef()> resolveSettingsWindow_;
     bool isEditorOpen_ = false;
     bool isEditorOccludedOrHidden_ = false;
     bool isEditorKeyWindow_ = false;

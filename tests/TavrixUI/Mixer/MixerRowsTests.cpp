@@ -82,9 +82,9 @@ TEST_F(RowWidgets, HoverFollowsTheLastEnterAndALateLeaveKeepsIt) {
     enter(*a);
     enter(*b);
     leave(*a);
-    EXPECT_EQ(store.mixerHover.hoveredAppKey(), "com.example.b");
+    EXPECT_EQ(store.mixerHover().hoveredAppKey(), "com.example.b");
     leave(*b);
-    EXPECT_EQ(store.mixerHover.hoveredAppKey(), std::nullopt);
+    EXPECT_EQ(store.mixerHover().hoveredAppKey(), std::nullopt);
     enter(*a);
     EXPECT_TRUE(a->titleLine()->cluster()->soloButton()->look().isVisible);
     EXPECT_FALSE(b->titleLine()->cluster()->soloButton()->look().isVisible);

@@ -220,7 +220,7 @@ TEST_F(TabsTest, TheVolumeKeyStripFollowsInterceptionPermissionAndTap) {
 TEST_F(TabsTest, ThemeTilesSendOnlyANewModeAndTheGlassRowFollowsTheFlag) {
     givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::light; });
     int themeCallbacks = 0;
-    store.onThemeChanged = [&] { ++themeCallbacks; };
+    store.setOnThemeChanged([&] { ++themeCallbacks; });
     SettingsView& v = open(SettingsTab::appearance);
     click(find("themeTile:light"));
     EXPECT_TRUE(sent.empty());

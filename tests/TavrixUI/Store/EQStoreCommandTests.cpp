@@ -121,7 +121,7 @@ TEST_F(CommandFixture, BassMagicStoresTheLimitedAmountAndCutoffButSendsWhatWasAs
     EXPECT_TRUE(lastWasMarked());
 
     int layoutChanges = 0;
-    store.onMixerLayoutChanged = [&] { ++layoutChanges; };
+    store.setOnMixerLayoutChanged([&] { ++layoutChanges; });
     store.setBassMagic(1.7, notANumber, UndoCommitMode::Discrete{});
     EXPECT_EQ(store.preset().bassMagicAmount, 1.0);
     EXPECT_EQ(store.preset().bassMagicCutoffHz, 55) << "a non-finite cutoff keeps the stored one";
@@ -270,8 +270,8 @@ TEST_F(CommandFixture, SimpleCommandsChangeTheLocalCopyAndMarkAsTheyShould) {
         s.focusAppKey = "b";
     });
     int layoutChanges = 0, themeChanges = 0;
-    store.onMixerLayoutChanged = [&] { ++layoutChanges; };
-    store.onThemeChanged = [&] { ++themeChanges; };
+    store.setOnMixerLayoutChanged([&] { ++layoutChanges; });
+    store.setOnThemeChanged([&] { ++themeChanges; });
 
     store.setMixerEnabled(false);
     EXPECT_EQ(store.soloAppKey(), std::nullopt);

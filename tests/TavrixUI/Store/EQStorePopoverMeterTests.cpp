@@ -24,7 +24,7 @@ struct PopoverMeterFixture : ::testing::Test {
 
     PopoverMeterFixture() {
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
-        store.onMixerLayoutChanged = [this] { ++layoutChanges; };
+        store.setOnMixerLayoutChanged([this] { ++layoutChanges; });
         store.engineState.set(EngineState::Active{"Desk", 48000, 0});
         store.mainTapAppKeys = {"com.a", "com.b", "com.c"};
         store.mainSlotTopologyGeneration = 5;
@@ -200,12 +200,12 @@ TEST_F(PopoverMeterFixture, RoutePeaksAreAskedForAtMostEvery30thOfASecondAndMerg
 
 TEST_F(PopoverMeterFixture, ClosingThePopoverClearsHoverToneTrayAndIconsAndResetsTheMeters) {
     int iconClears = 0;
-    store.serviceHooks.clearAppIconCache = [&] { ++iconClears; };
+    store.setClearAppIconCacheHook([&] { ++iconClears; });
     region->raiseSlotPeak(0, 0.5f);
     store.setPopoverOpen(true);
     dispatch.advance(1.0 / 30);
     ASSERT_FALSE(frame().appPeaks.empty());
-    store.mixerHover.hoveredAppKey.set("com.a");
+    store.mixerHover().hover("com.a");
     store.toggleAppToneTray("com.a");
 
     store.setPopoverOpen(false);
@@ -214,7 +214,7 @@ TEST_F(PopoverMeterFixture, ClosingThePopoverClearsHoverToneTrayAndIconsAndReset
     EXPECT_EQ(frame(), MixerMeterFrame::empty());
     EXPECT_TRUE(store.mixerMeters.wasAllZero);
     EXPECT_TRUE(store.livePeakingAppKeys().empty());
-    EXPECT_FALSE(store.mixerHover.hoveredAppKey());
+    EXPECT_FALSE(store.mixerHover().hoveredAppKey());
     EXPECT_FALSE(store.expandedToneAppKey());
     EXPECT_EQ(iconClears, 1);
     const auto& visibility = std::get<UIToCoreMessage::VisibilityChanged>(sent.back().value);

@@ -110,8 +110,7 @@ TEST(EQStoreServiceHooks, TheCatalogueHookEmptiesTheReferenceProfileCache) {
     writeCatalogue("second");
 
     EQStore store;
-    ASSERT_TRUE(store.serviceHooks.clearReferenceProfileCatalog);
-    store.serviceHooks.clearReferenceProfileCatalog();
+    store.setEditorOpen(false);
     EXPECT_EQ(ReferenceProfileCatalogStore::catalog().entries.at(0).id, "second");
 
     ReferenceProfileCatalogStore::clearCache();

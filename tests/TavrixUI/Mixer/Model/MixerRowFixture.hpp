@@ -48,7 +48,7 @@ struct MixerStoreFixture : ::testing::Test {
         store.onSendMessage = [this](const UIToCoreMessage& m) {
             if (auto c = std::get_if<UIToCoreMessage::Command>(&m.value)) sent.push_back(*c);
         };
-        store.onMixerLayoutChanged = [this] { ++layoutChanges; };
+        store.setOnMixerLayoutChanged([this] { ++layoutChanges; });
     }
     template <class C> const C* sentAs(size_t i) const { return std::get_if<C>(&sent.at(i).command.value); }
     bool wasMarked(size_t i) const { return store.clientSeqState.pendingLocalEditSeq() == sent.at(i).clientSeq; }
