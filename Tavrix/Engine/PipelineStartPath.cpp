@@ -17,7 +17,9 @@ AggregateDeviceCreation createStartAggregate(const PipelineStartFacts& f, const 
                                  f.adaptiveBufferOverride, ctx.openingRate, ctx.tapAutoStart);
 }
 
-bool retried(const std::function<bool()>& beforeRetry) { return beforeRetry && beforeRetry(); }
+bool retried(const std::function<bool()>& beforeRetry) {
+    return beforeRetry && beforeRetry();
+}
 
 } // namespace
 
@@ -81,7 +83,8 @@ std::optional<StartRefusal> runCommonStartStage(StartStage stage, const Pipeline
     case StartStage::start: {
         auto& hw = ca::audioHardware();
         ca::OSStatus status = hw.startDevice(made.aggID, made.ioProcID);
-        if (status != ca::status::ok && retried(f.beforeStartRetry)) status = hw.startDevice(made.aggID, made.ioProcID);
+        if (status != ca::status::ok && retried(f.beforeStartRetry))
+            status = hw.startDevice(made.aggID, made.ioProcID);
         if (status != ca::status::ok) return StartRefusal{stage, status};
         return std::nullopt;
     }
@@ -91,7 +94,8 @@ std::optional<StartRefusal> runCommonStartStage(StartStage stage, const Pipeline
     case StartStage::taps:
     case StartStage::quietOld:
     case StartStage::publishTopology:
-    case StartStage::retireOld: return std::nullopt;
+    case StartStage::retireOld:
+        return std::nullopt;
     }
     return std::nullopt;
 }

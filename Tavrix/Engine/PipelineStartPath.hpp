@@ -161,12 +161,18 @@ template <class Outcome> Outcome runPipelineStart(const PipelineStartDescription
     };
     const auto hookOf = [&](StartStage stage) -> const StageHook<Outcome>* {
         switch (stage) {
-        case StartStage::bypass: return &d.bypass;
-        case StartStage::taps: return &d.taps;
-        case StartStage::quietOld: return &d.quietOld;
-        case StartStage::publishTopology: return &d.publishTopology;
-        case StartStage::retireOld: return &d.retireOld;
-        default: return nullptr;
+        case StartStage::bypass:
+            return &d.bypass;
+        case StartStage::taps:
+            return &d.taps;
+        case StartStage::quietOld:
+            return &d.quietOld;
+        case StartStage::publishTopology:
+            return &d.publishTopology;
+        case StartStage::retireOld:
+            return &d.retireOld;
+        default:
+            return nullptr;
         }
     };
     for (const StartStage stage : d.stages) {

@@ -22,10 +22,10 @@ RouteStartOutcome performRouteStart(const RouteStartRequest& request, LifecycleC
 
     PipelineStartDescription<RouteStartOutcome> d;
     // The call bypass needs the opening rate; the own process is asked only to leave it out of the taps.
-    d.stages = {Stage::open,  Stage::token,     Stage::output,    Stage::openingRate, Stage::bypass,
-                Stage::ownProcess, Stage::taps, Stage::token,     Stage::aggregate,   Stage::token,
-                Stage::audit, Stage::configure, Stage::prime,     Stage::ioProc,      Stage::token,
-                Stage::start, Stage::token};
+    d.stages = {Stage::open,       Stage::token,     Stage::output, Stage::openingRate, Stage::bypass,
+                Stage::ownProcess, Stage::taps,      Stage::token,  Stage::aggregate,   Stage::token,
+                Stage::audit,      Stage::configure, Stage::prime,  Stage::ioProc,      Stage::token,
+                Stage::start,      Stage::token};
     d.device = device.id;
     d.deviceUID = device.uid;
     d.selfProcessObjectIDCache = request.selfProcessObjectIDCache;
@@ -87,12 +87,18 @@ RouteStartOutcome performRouteStart(const RouteStartRequest& request, LifecycleC
         case Stage::output:
             if (r.output == StartOutput::Refusal::heldExclusively)
                 return RouteStartOutcome{RouteStartOutcome::ExclusiveMode{r.ownerPID, device}};
-            return failed(r.output == StartOutput::Refusal::offline ? "offline" : "no active output channels");
-        case Stage::openingRate: return failed("sample rate unavailable");
-        case Stage::aggregate: return failed("aggErr=" + status());
-        case Stage::audit: return failed("invalid output format");
-        case Stage::ioProc: return failed("ioErr=" + status());
-        default: return failed("startErr=" + status());
+            return failed(r.output == StartOutput::Refusal::offline ? "offline"
+                                                                    : "no active output channels");
+        case Stage::openingRate:
+            return failed("sample rate unavailable");
+        case Stage::aggregate:
+            return failed("aggErr=" + status());
+        case Stage::audit:
+            return failed("invalid output format");
+        case Stage::ioProc:
+            return failed("ioErr=" + status());
+        default:
+            return failed("startErr=" + status());
         }
     };
     d.abandon = [](const StartEnd&, PipelineStartContext& ctx) { ctx.fresh.release(); };

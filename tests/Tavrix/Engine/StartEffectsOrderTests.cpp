@@ -59,7 +59,8 @@ public:
     }
     OSStatus getPropertyData(AudioObjectID o, const PropertyAddress& a, PropertyValue& v,
                              const PropertyValue* q) override {
-        if (a.selector == selector::translatePIDToProcess || (a.selector == selector::processPID && o == ownObject_))
+        if (a.selector == selector::translatePIDToProcess ||
+            (a.selector == selector::processPID && o == ownObject_))
             recordOnce("ask own process");
         return inner_->getPropertyData(o, a, v, q);
     }
@@ -181,11 +182,13 @@ struct StartWorld : PipelineMachine {
     StartWorld()
         : PipelineMachine({stereoOut("Speakers"), stereoOut("Headphones"), stereoOut("Monitors"),
                            aggregateDevice("Stage", {"Monitors", "Headphones"}, "Monitors")}) {
-        for (const char* uid : {"Speakers", "Headphones", "Monitors", "Stage"}) recorder->nameDevice(uid);
+        for (const char* uid : {"Speakers", "Headphones", "Monitors", "Stage"})
+            recorder->nameDevice(uid);
     }
     ~StartWorld() {
         destroyPipelineHandles(lifecycle.mainHandles);
-        for (auto& [uid, handles] : lifecycle.routeHandles) destroyPipelineHandles(handles);
+        for (auto& [uid, handles] : lifecycle.routeHandles)
+            destroyPipelineHandles(handles);
     }
 
     std::shared_ptr<DSPProcessor> processor(const std::string& name) {
@@ -231,7 +234,8 @@ struct StartWorld : PipelineMachine {
     ScopedAudioHardware recording{recorder};
     SelfProcessObjectIDCache selfCache{[this] { return hw->ownPID(); }, translatePIDToProcessObject,
                                        [](AudioObjectID oid, std::int32_t pid) {
-                                           return audioObjectInt32(oid, selector::processPID, scope::global) == pid;
+                                           return audioObjectInt32(oid, selector::processPID,
+                                                                   scope::global) == pid;
                                        }};
     LifecycleCoordinator lifecycle;
     LockedMainDSPStateBox mainBox;
@@ -275,14 +279,27 @@ TEST(StartEffectsOrder, TheMainPipelineKeepsTheOldPipelinePlayingUntilTheNewOneS
           "destroy tap TavrixRestTap#1", "start Tavrix Aggregate#2"}},
         {"a start refused twice: the old pipeline goes, then the telemetry, then the new objects",
          {failureOf(HardwareCall::startDevice, std::nullopt, 2)},
-         {"ask own process", "ask owner of Speakers", "create tap TavrixMix_com.example.player#1",
-          "create tap TavrixRestTap#2", "create aggregate Tavrix Aggregate#2",
-          "create procedure on Tavrix Aggregate#2", "old fades out", "stop Tavrix Aggregate#1",
-          "destroy procedure on Tavrix Aggregate#1", "new configured", "new primed", "telemetry generation 2",
-          "start Tavrix Aggregate#2 refused", "destroy aggregate Tavrix Aggregate#1",
-          "destroy tap TavrixRestTap#1", "start Tavrix Aggregate#2 refused", "telemetry generation 0",
-          "stop Tavrix Aggregate#2", "destroy procedure on Tavrix Aggregate#2",
-          "destroy aggregate Tavrix Aggregate#2", "destroy tap TavrixMix_com.example.player#1",
+         {"ask own process",
+          "ask owner of Speakers",
+          "create tap TavrixMix_com.example.player#1",
+          "create tap TavrixRestTap#2",
+          "create aggregate Tavrix Aggregate#2",
+          "create procedure on Tavrix Aggregate#2",
+          "old fades out",
+          "stop Tavrix Aggregate#1",
+          "destroy procedure on Tavrix Aggregate#1",
+          "new configured",
+          "new primed",
+          "telemetry generation 2",
+          "start Tavrix Aggregate#2 refused",
+          "destroy aggregate Tavrix Aggregate#1",
+          "destroy tap TavrixRestTap#1",
+          "start Tavrix Aggregate#2 refused",
+          "telemetry generation 0",
+          "stop Tavrix Aggregate#2",
+          "destroy procedure on Tavrix Aggregate#2",
+          "destroy aggregate Tavrix Aggregate#2",
+          "destroy tap TavrixMix_com.example.player#1",
           "destroy tap TavrixRestTap#2"}},
         {"a procedure refused: the new objects go, then the old pipeline fades out and goes",
          {failureOf(HardwareCall::createIOProcID, std::nullopt, 1)},
@@ -302,14 +319,27 @@ TEST(StartEffectsOrder, TheMainPipelineKeepsTheOldPipelinePlayingUntilTheNewOneS
          "create aggregate Tavrix Aggregate#2"},
         {"superseded as it starts: the old pipeline is gone, the new objects and the telemetry follow",
          {},
-         {"ask own process", "ask owner of Speakers", "create tap TavrixMix_com.example.player#1",
-          "create tap TavrixRestTap#2", "create aggregate Tavrix Aggregate#2",
-          "create procedure on Tavrix Aggregate#2", "old fades out", "stop Tavrix Aggregate#1",
-          "destroy procedure on Tavrix Aggregate#1", "new configured", "new primed", "telemetry generation 2",
-          "start Tavrix Aggregate#2", "destroy aggregate Tavrix Aggregate#1", "destroy tap TavrixRestTap#1",
-          "stop Tavrix Aggregate#2", "destroy procedure on Tavrix Aggregate#2",
-          "destroy aggregate Tavrix Aggregate#2", "destroy tap TavrixMix_com.example.player#1",
-          "destroy tap TavrixRestTap#2", "telemetry generation 0"},
+         {"ask own process",
+          "ask owner of Speakers",
+          "create tap TavrixMix_com.example.player#1",
+          "create tap TavrixRestTap#2",
+          "create aggregate Tavrix Aggregate#2",
+          "create procedure on Tavrix Aggregate#2",
+          "old fades out",
+          "stop Tavrix Aggregate#1",
+          "destroy procedure on Tavrix Aggregate#1",
+          "new configured",
+          "new primed",
+          "telemetry generation 2",
+          "start Tavrix Aggregate#2",
+          "destroy aggregate Tavrix Aggregate#1",
+          "destroy tap TavrixRestTap#1",
+          "stop Tavrix Aggregate#2",
+          "destroy procedure on Tavrix Aggregate#2",
+          "destroy aggregate Tavrix Aggregate#2",
+          "destroy tap TavrixMix_com.example.player#1",
+          "destroy tap TavrixRestTap#2",
+          "telemetry generation 0"},
          "start Tavrix Aggregate#2"},
     };
     for (const Case& c : cases) {
@@ -319,7 +349,8 @@ TEST(StartEffectsOrder, TheMainPipelineKeepsTheOldPipelinePlayingUntilTheNewOneS
         ASSERT_TRUE(std::holds_alternative<MainStartOutcome::Success>(first.value));
         (void)w.recorder->take();
         const MainStartRequest second = w.mainRequest("new", {w.player()});
-        for (const InjectedFailure& f : c.failures) w.hw->injectFailure(f);
+        for (const InjectedFailure& f : c.failures)
+            w.hw->injectFailure(f);
         w.recorder->afterEffect = [&](const std::string& e) {
             if (e == c.supersededAfter) (void)w.lifecycle.nextMainToken();
         };
@@ -331,11 +362,12 @@ TEST(StartEffectsOrder, TheMainPipelineKeepsTheOldPipelinePlayingUntilTheNewOneS
 TEST(StartEffectsOrder, AColdMainStartAsksForItsOwnProcessFirst) {
     StartWorld w;
     (void)buildMainPipeline(w.mainRequest("new", {w.player()}), w.lifecycle);
-    EXPECT_EQ(w.recorder->take(),
-              (Effects{"ask own process", "ask owner of Speakers", "create tap TavrixMix_com.example.player#1",
-                       "create tap TavrixRestTap#1", "create aggregate Tavrix Aggregate#1",
-                       "create procedure on Tavrix Aggregate#1", "new configured", "new primed",
-                       "telemetry generation 1", "start Tavrix Aggregate#1"}));
+    EXPECT_EQ(
+        w.recorder->take(),
+        (Effects{"ask own process", "ask owner of Speakers", "create tap TavrixMix_com.example.player#1",
+                 "create tap TavrixRestTap#1", "create aggregate Tavrix Aggregate#1",
+                 "create procedure on Tavrix Aggregate#1", "new configured", "new primed",
+                 "telemetry generation 1", "start Tavrix Aggregate#1"}));
 }
 
 TEST(StartEffectsOrder, ARouteDestroysItsTargetsOldObjectsFirstAndPrimesBeforeItMakesItsProcedure) {
@@ -383,7 +415,8 @@ TEST(StartEffectsOrder, ARouteDestroysItsTargetsOldObjectsFirstAndPrimesBeforeIt
         ASSERT_TRUE(std::holds_alternative<RouteStartOutcome::Success>(first.value));
         (void)w.recorder->take();
         const RouteStartRequest second = w.routeRequest("new", {w.player(), w.chat()});
-        for (const InjectedFailure& f : c.failures) w.hw->injectFailure(f);
+        for (const InjectedFailure& f : c.failures)
+            w.hw->injectFailure(f);
         w.recorder->afterEffect = [&](const std::string& e) {
             if (e == c.supersededAfter) (void)w.lifecycle.nextRouteToken("Headphones");
         };
