@@ -27,9 +27,7 @@ namespace ca = coreaudio;
 
 namespace {
 
-bool holdsObjects(const LivePipelineHandles& h) {
-    return h.aggID != ca::noObject || !h.tapIDs.empty();
-}
+bool holdsObjects(const LivePipelineHandles& h) { return h.aggID != ca::noObject || !h.tapIDs.empty(); }
 
 void destroyIfHolding(LivePipelineHandles& h) {
     if (holdsObjects(h)) destroyPipelineHandles(h);
@@ -41,6 +39,117 @@ std::string millisText(double ms) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", ms);
     return text;
+}
+
+/// What the main start's tap plan leaves for its success record.
+struct MainTapPlan {
+    std::set<std::uint32_t> routed;
+    std::set<std::uint32_t> direct;
+    /// One per tap, as the drift decision read it.
+    std::vector<std::optional<TapFormatDetails>> formats;
+};
+
+/// A device-bound tap per split application (a mixdown when the output refuses it), then the
+/// rest tap over everything else, bound when it can be; never our own process.
+StageResult<MainStartOutcome> planMainTaps(const MainStartRequest& request, const PipelineStartFacts& facts,
+                                           PipelineStartContext& ctx, MainStartSuccess& s,
+                                           MainTapPlan& plan) {
+    using Stop = StageStop<MainStartOutcome>;
+    const ca::AudioObjectID own = *ctx.ownProcess;
+    const OutputAggregateTarget& target = *ctx.target;
+    const bool stacked = target.isStackedMultiOutput;
+    const bool bound = !stacked && target.clockDeviceUID == request.outUID;
+    plan.routed.insert(request.routedExcludeOIDs.begin(), request.routedExcludeOIDs.end());
+    plan.routed.erase(own);
+    for (std::uint32_t o : request.directExcludeOIDs)
+        if (o != own && !plan.routed.count(o)) plan.direct.insert(o);
+    std::set<std::uint32_t> base = plan.routed;
+    base.insert(plan.direct.begin(), plan.direct.end());
+    base.insert(own);
+
+    const auto appendTap = [&](const CreatedTap& tap, const std::string& key,
+                               const DriftCompensationDecision& drift, const std::string& descriptionUUID) {
+        ctx.made().tapIDs.push_back(tap.id);
+        recordStartedTap(s, tap, key, drift.format, descriptionUUID);
+        plan.formats.push_back(drift.format);
+        ctx.subTaps.push_back({tap.uid, drift.needsDriftCompensation});
+    };
+
+    for (const MainSplitApp& app : request.splitApps) {
+        if (!facts.valid()) return Stop{true, std::nullopt};
+        std::vector<std::uint32_t> objects;
+        for (std::uint32_t o : app.processObjectIDs)
+            if (!base.count(o)) objects.push_back(o);
+        std::sort(objects.begin(), objects.end());
+        objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
+        if (objects.empty()) continue;
+
+        const bool restore = isBundleTapEligible(app.appKey);
+        const std::optional<std::vector<std::string>> bundleIDs =
+            restore ? std::optional(std::vector<std::string>{app.appKey}) : std::nullopt;
+        const std::string name = AppIdentity::mixTapName(app.appKey);
+
+        CreatedTap tap;
+        ca::TapDescription description;
+        bool mixdown = false;
+        if (bound) {
+            description = ca::TapDescription::processesOnDevice(objects, request.outUID, 0);
+            configureTapDescription(description, name, std::nullopt, restore, bundleIDs);
+            tap = createProcessTap(description);
+        }
+        if (!tap.ok()) {
+            description = ca::TapDescription::stereoMixdown(objects);
+            configureTapDescription(description, name, std::nullopt, restore, bundleIDs);
+            tap = createProcessTap(description);
+            mixdown = true;
+        }
+        if (!tap.ok()) {
+            facts.log("Warn: failed app tap for " + app.appKey + " err=" + std::to_string(tap.status) +
+                      " (falling back to rest tap)");
+            continue;
+        }
+        const auto drift = decideDriftCompensation(tap.id, bound && !mixdown, stacked,
+                                                   "MainApp(" + app.appKey + ")", ctx.openingRate, facts.log);
+        appendTap(tap, app.appKey, drift, description.uuid);
+        s.tapProcessSets[app.appKey] = objects;
+        s.tapUsesMixdownFallback[app.appKey] = mixdown;
+        base.insert(objects.begin(), objects.end());
+    }
+    if (!facts.valid()) return Stop{true, std::nullopt};
+
+    const std::vector<std::uint32_t> excluded(base.begin(), base.end());
+    const std::string restKey(AudioAppInfo::systemGroupKey);
+    CreatedTap tap;
+    ca::TapDescription description;
+    ca::OSStatus boundStatus = -1;
+    bool global = false;
+    if (bound) {
+        description = ca::TapDescription::excludingOnDevice(excluded, request.outUID, 0);
+        configureTapDescription(description, AppIdentity::restTapName, std::nullopt, false, std::nullopt);
+        tap = createProcessTap(description);
+        boundStatus = tap.status;
+        if (tap.ok()) s.tapMode = "dev";
+    }
+    if (!tap.ok()) {
+        s.tapMode = stacked ? "multiOutGlobal" : "globalFallback(" + std::to_string(boundStatus) + ")";
+        description = ca::TapDescription::stereoGlobalExcluding(excluded);
+        configureTapDescription(description, AppIdentity::restTapName, std::nullopt, false, std::nullopt);
+        description.mixdown = true;
+        tap = createProcessTap(description);
+        global = true;
+    }
+    if (!tap.ok())
+        return Stop{false, MainStartOutcome{
+                               MainStartOutcome::Failed{std::string(mainTapErrorMessage), tap.status, true}}};
+    const auto drift =
+        decideDriftCompensation(tap.id, bound && !global, stacked, "MainRestTap", ctx.openingRate, facts.log);
+    appendTap(tap, restKey, drift, description.uuid);
+    s.tapProcessSets[restKey] = excluded;
+    s.usedGlobalFallback = global;
+    ctx.tapFormats = plan.formats;
+    ctx.tapAutoStart =
+        !stacked && !target.isBluetoothInvolved && s.tapIDs.size() == 1 && !s.usedGlobalFallback;
+    return std::nullopt;
 }
 
 } // namespace
@@ -72,9 +181,7 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
     s.opToken = request.opToken;
     s.slotTopologyGeneration = request.slotTopologyGeneration;
     s.outName = request.outName;
-    std::vector<std::optional<TapFormatDetails>> formats;
-    std::set<std::uint32_t> routed;
-    std::set<std::uint32_t> direct;
+    MainTapPlan plan;
 
     PipelineStartDescription<MainStartOutcome> d;
     // The old pipeline plays until the new one is ready to start: its procedure stops only once
@@ -131,106 +238,7 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
             return Stop{false, MainStartOutcome{MainStartOutcome::SurroundBypass{request.outName, channels}}};
         return std::nullopt;
     };
-    // A device-bound tap per split application (a mixdown when the output refuses it), then the
-    // rest tap over everything else, bound when it can be.
-    d.taps = [&](PipelineStartContext& ctx) -> StageResult<MainStartOutcome> {
-        const ca::AudioObjectID own = *ctx.ownProcess;
-        const OutputAggregateTarget& target = *ctx.target;
-        const bool stacked = target.isStackedMultiOutput;
-        const bool bound = !stacked && target.clockDeviceUID == request.outUID;
-        routed.insert(request.routedExcludeOIDs.begin(), request.routedExcludeOIDs.end());
-        routed.erase(own);
-        for (std::uint32_t o : request.directExcludeOIDs)
-            if (o != own && !routed.count(o)) direct.insert(o);
-        std::set<std::uint32_t> base = routed;
-        base.insert(direct.begin(), direct.end());
-        base.insert(own);
-
-        const auto appendTap = [&](const CreatedTap& tap, const std::string& key,
-                                   const DriftCompensationDecision& drift,
-                                   const std::string& descriptionUUID) {
-            ctx.made().tapIDs.push_back(tap.id);
-            recordStartedTap(s, tap, key, drift.format, descriptionUUID);
-            formats.push_back(drift.format);
-            ctx.subTaps.push_back({tap.uid, drift.needsDriftCompensation});
-        };
-
-        for (const MainSplitApp& app : request.splitApps) {
-            if (!d.valid()) return Stop{true, std::nullopt};
-            std::vector<std::uint32_t> objects;
-            for (std::uint32_t o : app.processObjectIDs)
-                if (!base.count(o)) objects.push_back(o);
-            std::sort(objects.begin(), objects.end());
-            objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
-            if (objects.empty()) continue;
-
-            const bool restore = isBundleTapEligible(app.appKey);
-            const std::optional<std::vector<std::string>> bundleIDs =
-                restore ? std::optional(std::vector<std::string>{app.appKey}) : std::nullopt;
-            const std::string name = AppIdentity::mixTapName(app.appKey);
-
-            CreatedTap tap;
-            ca::TapDescription description;
-            bool mixdown = false;
-            if (bound) {
-                description = ca::TapDescription::processesOnDevice(objects, request.outUID, 0);
-                configureTapDescription(description, name, std::nullopt, restore, bundleIDs);
-                tap = createProcessTap(description);
-            }
-            if (!tap.ok()) {
-                description = ca::TapDescription::stereoMixdown(objects);
-                configureTapDescription(description, name, std::nullopt, restore, bundleIDs);
-                tap = createProcessTap(description);
-                mixdown = true;
-            }
-            if (!tap.ok()) {
-                d.log("Warn: failed app tap for " + app.appKey + " err=" + std::to_string(tap.status) +
-                      " (falling back to rest tap)");
-                continue;
-            }
-            const auto drift = decideDriftCompensation(tap.id, bound && !mixdown, stacked,
-                                                       "MainApp(" + app.appKey + ")", ctx.openingRate, d.log);
-            appendTap(tap, app.appKey, drift, description.uuid);
-            s.tapProcessSets[app.appKey] = objects;
-            s.tapUsesMixdownFallback[app.appKey] = mixdown;
-            base.insert(objects.begin(), objects.end());
-        }
-        if (!d.valid()) return Stop{true, std::nullopt};
-
-        const std::vector<std::uint32_t> excluded(base.begin(), base.end());
-        const std::string restKey(AudioAppInfo::systemGroupKey);
-        CreatedTap tap;
-        ca::TapDescription description;
-        ca::OSStatus boundStatus = -1;
-        bool global = false;
-        if (bound) {
-            description = ca::TapDescription::excludingOnDevice(excluded, request.outUID, 0);
-            configureTapDescription(description, AppIdentity::restTapName, std::nullopt, false, std::nullopt);
-            tap = createProcessTap(description);
-            boundStatus = tap.status;
-            if (tap.ok()) s.tapMode = "dev";
-        }
-        if (!tap.ok()) {
-            s.tapMode = stacked ? "multiOutGlobal" : "globalFallback(" + std::to_string(boundStatus) + ")";
-            description = ca::TapDescription::stereoGlobalExcluding(excluded);
-            configureTapDescription(description, AppIdentity::restTapName, std::nullopt, false, std::nullopt);
-            description.mixdown = true;
-            tap = createProcessTap(description);
-            global = true;
-        }
-        if (!tap.ok())
-            return Stop{false, MainStartOutcome{MainStartOutcome::Failed{std::string(mainTapErrorMessage),
-                                                                         tap.status, true}}};
-        const auto drift =
-            decideDriftCompensation(tap.id, bound && !global, stacked, "MainRestTap", ctx.openingRate, d.log);
-        appendTap(tap, restKey, drift, description.uuid);
-        s.tapProcessSets[restKey] = excluded;
-        s.usedGlobalFallback = global;
-        ctx.tapFormats = formats;
-        ctx.tapAutoStart =
-            !stacked && !target.isBluetoothInvolved && s.tapIDs.size() == 1 && !s.usedGlobalFallback;
-        return std::nullopt;
-    };
+    d.taps = [&](PipelineStartContext& ctx) { return planMainTaps(request, d, ctx, s, plan); };
     d.beforeAggregateRetry = [&] {
         if (old.aggID == ca::noObject) return false;
         retire(true);
@@ -315,8 +323,8 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
         lifecycle.mainHandles = ctx.fresh.commit();
 
         s.tapBufferCounts = audit.resolvedTapBufferCounts;
-        s.routedExcludeSet.assign(routed.begin(), routed.end());
-        s.directExcludeSet.assign(direct.begin(), direct.end());
+        s.routedExcludeSet.assign(plan.routed.begin(), plan.routed.end());
+        s.directExcludeSet.assign(plan.direct.begin(), plan.direct.end());
         s.inputBufferOffset = audit.inputBufferOffset;
         s.actualBufferFrames = ctx.aggregate.actualBufferFrames;
         s.sampleRate = ctx.rate;
@@ -324,7 +332,7 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
         s.totalTapCount = int(s.tapIDs.size());
         s.inputFormatSummary = audit.inputFormatSummary;
         s.outputFormatSummary = audit.outputFormat.summary();
-        std::optional<TapFormatDetails> restFormat = formats.back();
+        std::optional<TapFormatDetails> restFormat = plan.formats.back();
         if (!restFormat) restFormat = readTapFormat(s.tapIDs.back());
         s.tapSRText = restFormat ? wholeRateText(restFormat->sampleRate) : "?";
         s.tapLayoutText = restFormat ? restFormat->summary() : "?";
