@@ -66,7 +66,7 @@ TEST(MainPipelineStart, ASplitApplicationGetsABoundSlotAndTheRestTapLeavesItOut)
     w.switchOn();
     auto& e = *w.engine;
     ASSERT_EQ(e.mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
-    EXPECT_FALSE(e.mainTapUsesMixdownFallback.at(musicKey));
+    EXPECT_FALSE(e.state().mainTapUsesMixdownFallback.at(musicKey));
     EXPECT_EQ(e.mainPipeline.tapProcessSets.at(musicKey),
               (std::vector<AudioObjectID>{w.hw->processObjectID(musicPID)}));
     const auto& rest = e.mainPipeline.tapProcessSets.at("__system__");

@@ -112,7 +112,7 @@ TEST(OutputEvaluation, TheAdaptiveOverrideSurvivesTheSameDeviceAndAnotherClearsI
     w.engine->evaluateOutputDevice();
     w.manual->runUntilIdle();
     EXPECT_FALSE(w.engine->mainPipeline.adaptiveBufferOverride);
-    EXPECT_EQ(w.engine->adaptiveBufferDeviceUID, "Headphones");
+    EXPECT_EQ(w.engine->state().adaptiveBufferDeviceUID, "Headphones");
     EXPECT_EQ(w.logCount("Output changed -> resetting adaptive buffer override"), 1);
     w.switchOff();
     EXPECT_TRUE(w.leaks().none());

@@ -146,7 +146,7 @@ TEST(OutputListeners, HogModeOnAMultiOutputsSubDeviceYieldsTheWholeOutputAndItsR
     EXPECT_EQ(e.mainPipeline.hogModeOwnerPID, 4242);
     EXPECT_EQ(e.mainPipeline.aggID, noObject);
     EXPECT_TRUE(w.leaks().noPipeline());
-    EXPECT_FALSE(e.idleTimer);
+    EXPECT_FALSE(e.state().idleTimer);
 
     const std::size_t states = w.states.size();
     e.evaluateOutputHogMode(e.mainPipeline.targetDeviceID);
@@ -308,7 +308,7 @@ TEST(OutputListeners, TheDeviceListListenerOnlyInvalidatesTheCache) {
 TEST(OutputListeners, SwitchingOffRemovesEveryRegistrationAndOnInstallsTheSystemOnesOnce) {
     ListenerWorld w;
     w.switchOn();
-    EXPECT_TRUE(w.engine->hardwareDevicesListener && w.engine->defaultOutListener && w.engine->serviceRestartedListener);
+    EXPECT_TRUE(w.engine->state().hardwareDevicesListener && w.engine->state().defaultOutListener && w.engine->state().serviceRestartedListener);
     const std::size_t listeners = w.leaks().listeners;
     w.engine->installHardwareDevicesListener();
     w.engine->installDefaultOutputListener();

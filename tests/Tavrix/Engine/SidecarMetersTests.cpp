@@ -190,7 +190,7 @@ TEST(SidecarMeters, TheSidecarMetersEachPlayerAndTheRestWithoutTouchingAnything)
     e.currentPopoverVisible = false;
     e.reconcileSidecarMeters({}, {}, {});
     EXPECT_EQ(e.sidecarAggID, noObject);
-    EXPECT_FALSE(e.sidecarActiveSignature);
+    EXPECT_FALSE(e.state().sidecarActiveSignature);
     EXPECT_EQ(w.telemetry->sidecarSlotTopologyGeneration(), 0u);
     w.manual->runUntilIdle();
     EXPECT_TRUE(w.meterAggregates().empty());
@@ -239,8 +239,8 @@ TEST(SidecarMeters, FailuresAndStaleStartsLeaveNothingAndClearTheSignature) {
         w.meterPlayers();
         auto& e = *w.engine;
         EXPECT_EQ(e.sidecarAggID, noObject) << c.name;
-        EXPECT_FALSE(e.sidecarActiveSignature) << c.name << ": the next reconcile tries again";
-        EXPECT_FALSE(e.sidecarIsStarting) << c.name;
+        EXPECT_FALSE(e.state().sidecarActiveSignature) << c.name << ": the next reconcile tries again";
+        EXPECT_FALSE(e.state().sidecarIsStarting) << c.name;
         if (c.logLine) EXPECT_EQ(w.logCount(c.logLine), 1) << c.name;
         else EXPECT_EQ(w.logCount("Passive sidecar meter unavailable"), 0) << c.name;
         EXPECT_TRUE(w.leaks().noPipeline()) << c.name;
@@ -252,7 +252,7 @@ TEST(SidecarMeters, FailuresAndStaleStartsLeaveNothingAndClearTheSignature) {
     EngineTestAccess::setDesiredOn(e, true);
     e.currentApps = w.players();
     e.reconcileSidecarMeters({}, {}, {});
-    EXPECT_TRUE(e.sidecarIsStarting);
+    EXPECT_TRUE(e.state().sidecarIsStarting);
     e.teardownSidecarMeters(false, false);
     w.manual->runUntilIdle();
     EXPECT_EQ(e.sidecarAggID, noObject) << "the outcome of a torn-down start is dropped";
@@ -288,9 +288,9 @@ TEST(SidecarMeters, TheGenerationWrapsToOneAndATeardownWithNothingLiveQueuesNoth
     e.teardownSidecarMeters(false, false);
     w.manual->runUntilIdle();
 
-    const auto token = e.sidecarOpToken;
+    const auto token = e.state().sidecarOpToken;
     e.teardownSidecarMeters(false, false);
-    EXPECT_GT(e.sidecarOpToken, token);
+    EXPECT_GT(e.state().sidecarOpToken, token);
     EXPECT_EQ(w.manual->runUntilIdle(), 0) << "nothing live: no drain queued";
     EngineTestAccess::setDesiredOn(e, false);
 }
