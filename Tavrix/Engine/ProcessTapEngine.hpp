@@ -408,12 +408,6 @@ public:
 
     // Sidecar meters.
 
-    coreaudio::AudioObjectID sidecarAggID = coreaudio::noObject;
-    std::vector<coreaudio::AudioObjectID> sidecarTapIDs;
-    std::vector<std::string> sidecarTapAppKeys;
-    std::uint64_t sidecarSlotTopologyGeneration = 0;
-    std::uint64_t sidecarSlotTopologyCounter = 0;
-    std::shared_ptr<SidecarMeterState> sidecarActiveState;
     /// Shared with sidecar jobs, which may outlive the engine.
     const std::shared_ptr<SidecarMeterCoordinator> sidecarCoordinator = std::make_shared<SidecarMeterCoordinator>();
 
@@ -422,9 +416,6 @@ public:
     /// The device it plays to (the current default output), its taps, aggregate and job in
     /// flight, its buffer and overloads; the fields below are the main pipeline's own.
     PipelineRecord mainPipeline;
-    std::uint64_t mainSlotTopologyGeneration = 0;
-    /// App key to the uptime at which its meter slot last peaked.
-    std::map<std::string, double> recentlyPeakingAppUptimes;
     std::vector<coreaudio::AudioObjectID> mainRoutedExcludeSet;
     std::vector<coreaudio::AudioObjectID> mainDirectExcludeSet;
     MainPhase mainPhase() const { return mainPhase_; }
@@ -434,11 +425,8 @@ public:
         return mainPhase_ == MainPhase::autoStartStandby || mainPhase_ == MainPhase::rearmingAutoStart;
     }
     bool mainIsRearmingAutoStart() const { return mainPhase_ == MainPhase::rearmingAutoStart; }
-    bool mainUsedGlobalFallback = false;
-    bool mainSupportsAutoStartStandby = false;
     bool mainNeedsRouteReconcileAfterPhaseB = false;
     bool mainIsHeadphones = false;
-    bool mainIsStackedMultiOutput = false;
 
     // Output device and buffer size.
 
@@ -455,13 +443,11 @@ public:
     /// Entered and left only through `enterSoftSilentStandby` and `exitSoftSilentStandby` (and
     /// cleared wherever a pipeline is parked, released or reset).
     bool isInSoftSilentStandby() const { return isInSoftSilentStandby_; }
-    dispatch::WorkItem rebuildWorkItem;
     dispatch::WorkItem darkWakeFallbackWorkItem;
     WakeStateMachine wakeStateMachine;
     bool isDisplayAsleep = false;
     std::optional<double> pendingWakeStartUptime;
     std::optional<std::string> pendingWakeTriggerLabel;
-    std::optional<double> lastWakeToStartMs;
 
     // Silent tap, permission and pulse verification.
 
@@ -473,11 +459,9 @@ public:
     const std::shared_ptr<PulseVerificationCancellation> pulseCancellation =
         std::make_shared<PulseVerificationCancellation>();
     std::shared_ptr<dispatch::TimerSource> pulseVerificationTimer;
-    std::shared_ptr<ActiveTemporaryPulseMonitor> activePulseMonitor;
     /// The running verification's answer, taken when it is given.
     VerificationCompletion pulseVerificationCompletion;
     std::set<coreaudio::AudioObjectID> ignoredSilentHolderOIDs;
-    bool loggedStuckSilenceEpisode = false;
 
     // Copies of the controller's state.
 
@@ -509,15 +493,7 @@ public:
 
     // Plan and status of the main pipeline.
 
-    bool lastPlanNeedsMain = true;
-    bool lastPlanNeedsAnyTap = true;
-    std::string mainTapMode = "none";
-    std::string mainInputFormatSummary = "\u2014";
-    bool mainRTWorkgroupJoined = false;
     int totalOverloadCount = 0;
-    bool mainIsCallBypassed = false;
-    bool mainIsSurroundBypassed = false;
-    int mainSurroundChannelCount = 2;
     std::pair<int, int> mainPreferredStereoChannels{0, 1};
     std::string lastReportedDeviceUID;
     bool lastReportedIsHeadphones = false;

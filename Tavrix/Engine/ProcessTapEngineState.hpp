@@ -6,10 +6,18 @@
 #include "Platform/Dispatch/TimerSource.hpp"
 #include "Platform/Dispatch/WorkItem.hpp"
 #include "Platform/Workspace/Workspace.hpp"
+#include "Tavrix/DSP/LockedDSPStateBox.hpp"
 #include "Tavrix/Devices/AudioListenerToken.hpp"
 #include "Tavrix/Engine/PulseVerification.hpp"
+#include "Tavrix/Engine/RoutePipeline.hpp"
 #include "Tavrix/Engine/SidecarMeters.hpp"
+#include "Tavrix/Engine/SilentTapDetector.hpp"
 #include "Tavrix/Engine/WakeStateMachine.hpp"
+#include "TavrixShared/Model/AppMixerRule.hpp"
+#include "TavrixShared/Model/AudioAppInfo.hpp"
+#include "TavrixShared/Model/EQPreset.hpp"
+#include "TavrixShared/Model/SurroundAudioPolicy.hpp"
+#include "TavrixShared/Model/ToneTrim.hpp"
 #include "TavrixShared/Protocol/AudioPermissionProbeStatus.hpp"
 #include "TavrixShared/Support/UUID.hpp"
 
@@ -78,6 +86,40 @@ struct ProcessTapEngineState {
 
     // Listeners.
     std::optional<AudioListenerToken> defaultOutListener;
+
+    // Sidecar meters.
+    coreaudio::AudioObjectID sidecarAggID = coreaudio::noObject;
+    std::vector<coreaudio::AudioObjectID> sidecarTapIDs;
+    std::vector<std::string> sidecarTapAppKeys;
+    std::uint64_t sidecarSlotTopologyGeneration = 0;
+    std::uint64_t sidecarSlotTopologyCounter = 0;
+    std::shared_ptr<SidecarMeterState> sidecarActiveState;
+
+    // Main pipeline.
+    std::uint64_t mainSlotTopologyGeneration = 0;
+    /// App key to the uptime at which its meter slot last peaked.
+    std::map<std::string, double> recentlyPeakingAppUptimes;
+    bool mainUsedGlobalFallback = false;
+    bool mainSupportsAutoStartStandby = false;
+    bool mainIsStackedMultiOutput = false;
+
+    // Idle standby, sleep and wake.
+    dispatch::WorkItem rebuildWorkItem;
+    std::optional<double> lastWakeToStartMs;
+
+    // Silent tap, permission and pulse verification.
+    std::shared_ptr<ActiveTemporaryPulseMonitor> activePulseMonitor;
+    bool loggedStuckSilenceEpisode = false;
+
+    // Plan and status of the main pipeline.
+    bool lastPlanNeedsMain = true;
+    bool lastPlanNeedsAnyTap = true;
+    std::string mainTapMode = "none";
+    std::string mainInputFormatSummary = "\u2014";
+    bool mainRTWorkgroupJoined = false;
+    bool mainIsCallBypassed = false;
+    bool mainIsSurroundBypassed = false;
+    int mainSurroundChannelCount = 2;
     // @@moved@@
 };
 

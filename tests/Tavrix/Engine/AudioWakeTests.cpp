@@ -1,4 +1,5 @@
 #include "MainPipelineWorld.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ struct AsleepWorld : MainPipelineWorld {
     AsleepWorld() {
         switchOn();
         // The standard standby, not the automatic-start one.
-        e.mainSupportsAutoStartStandby = false;
+        heldState(e).mainSupportsAutoStartStandby = false;
         for (std::int32_t pid : {musicPID, voicePID}) hw->setPlaying(pid, false);
         run(38.0);
         EXPECT_EQ(e.mainPipeline.aggID, noObject);

@@ -17,7 +17,7 @@ struct AutoStartWorld : MainPipelineWorld {
     AutoStartWorld() {
         switchOn();
         run(2.0);
-        EXPECT_TRUE(e.mainSupportsAutoStartStandby);
+        EXPECT_TRUE(e.state().mainSupportsAutoStartStandby);
         EXPECT_TRUE(e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
         aggregate = e.mainPipeline.aggID;
     }
@@ -60,8 +60,8 @@ TEST(AutoStartStandby, IsRefusedWhereTheHardwareCannotWakeItOrThePermissionIsInD
     using Prepare = std::function<void(ProcessTapEngine&)>;
     const std::vector<std::pair<const char*, Prepare>> cases = {
         {"Bluetooth output", [](ProcessTapEngine& e) { e.mainPipeline.isBluetoothOutput = true; }},
-        {"stacked output", [](ProcessTapEngine& e) { e.mainIsStackedMultiOutput = true; }},
-        {"global fallback tap", [](ProcessTapEngine& e) { e.mainUsedGlobalFallback = true; }},
+        {"stacked output", [](ProcessTapEngine& e) { heldState(e).mainIsStackedMultiOutput = true; }},
+        {"global fallback tap", [](ProcessTapEngine& e) { heldState(e).mainUsedGlobalFallback = true; }},
         {"two main taps",
          [](ProcessTapEngine& e) { e.mainPipeline.tapIDs.push_back(e.mainPipeline.tapIDs.front()); }},
         {"equalizer bypassed",

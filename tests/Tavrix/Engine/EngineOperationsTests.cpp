@@ -30,7 +30,7 @@ TEST(ProcessTapEngine, ConstructionHandsTheWakeSourceToTheMainProcessor) {
     EXPECT_EQ(e.permissionProbeQueue.label(), "com.tavrix.app.permission-probe");
     EXPECT_EQ(e.lifecycleQueue.qos(), dispatch::QoS::userInitiated);
     EXPECT_EQ(e.sidecarQueue.qos(), dispatch::QoS::utility);
-    EXPECT_EQ(e.mainInputFormatSummary, "\u2014");
+    EXPECT_EQ(e.state().mainInputFormatSummary, "\u2014");
     EXPECT_TRUE(std::isinf(e.mainPipeline.lastOverloadUptime) && e.mainPipeline.lastOverloadUptime < 0);
 }
 
@@ -335,7 +335,7 @@ TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHan
     e.mainPipeline.tapIDs = handles.tapIDs;
     e.mainPipeline.tapAppKeys = {"com.example.player", "__system__"};
     EngineTestAccess::setMainPhase(e, MainPhase::autoStartStandby);
-    e.mainSlotTopologyGeneration = 4;
+    heldState(e).mainSlotTopologyGeneration = 4;
     EngineTestAccess::setSoftSilentStandby(e, true);
     w.telemetry->setSlotTopologyGeneration(4);
     handles = {};
@@ -345,7 +345,7 @@ TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHan
     EXPECT_EQ(e.mainPipeline.aggID, noObject);
     EXPECT_TRUE(e.mainPipeline.tapAppKeys.empty());
     EXPECT_FALSE(e.mainIsAutoStartStandby() || e.isInSoftSilentStandby());
-    EXPECT_EQ(e.mainTapMode, "none");
+    EXPECT_EQ(e.state().mainTapMode, "none");
     EXPECT_EQ(e.state().mainPipelineDestroyedAtUptime, w.manual->now());
     w.manual->runUntilIdle();
     EXPECT_TRUE(w.leaks().none());

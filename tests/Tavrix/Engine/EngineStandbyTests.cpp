@@ -152,15 +152,15 @@ TEST(EngineReportedState, EachConditionReportsItsState) {
     EXPECT_TRUE(e.currentEngineState().is<EngineState::Active>()) << "a rate that is not a number is not low";
     e.mainPipeline.sampleRate = 48000;
 
-    e.mainIsSurroundBypassed = true;
-    e.mainSurroundChannelCount = 6;
+    heldState(e).mainIsSurroundBypassed = true;
+    heldState(e).mainSurroundChannelCount = 6;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::SurroundBypass{"Desk Speakers", 6}));
-    e.mainIsCallBypassed = true;
+    heldState(e).mainIsCallBypassed = true;
     EXPECT_TRUE(e.currentEngineState().is<EngineState::CallBypass>());
     e.mainPipeline.hogModeOwnerPID = 77;
     EXPECT_TRUE(e.currentEngineState().is<EngineState::ExclusiveBypass>());
     e.mainPipeline.hogModeOwnerPID.reset();
-    e.mainIsCallBypassed = e.mainIsSurroundBypassed = false;
+    heldState(e).mainIsCallBypassed = heldState(e).mainIsSurroundBypassed = false;
 
     w.addRoute("Headphones", {"a"}, 9);
     e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
@@ -176,7 +176,7 @@ TEST(EngineReportedState, EachConditionReportsItsState) {
     e.mainPipeline.targetUID = "Elsewhere";
     e.mainPipeline.targetDeviceID = 999999;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Standby{"Output"}));
-    e.lastPlanNeedsAnyTap = false;
+    heldState(e).lastPlanNeedsAnyTap = false;
     e.mainPipeline.targetDeviceID = noObject;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Standby{"Output"}));
 

@@ -1,5 +1,6 @@
 #include "MainPipelineWorld.hpp"
 #include "TestSupport/DSPProcessorTestAccess.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ TEST(IdleEvaluation, WithThePopoverOpenNothingSleepsAndOnlyTheSoftStandbyFollows
 
 TEST(IdleEvaluation, AfterTheLastReleaseTheTimerStopsAndTheRunningListenerIsArmed) {
     IdleWorld w;
-    w.e.mainSupportsAutoStartStandby = false;
+    heldState(w.e).mainSupportsAutoStartStandby = false;
     w.stopPlaying();
     w.run(30.0);
     EXPECT_NE(w.e.mainPipeline.aggID, noObject) << "still held at 30 s";
@@ -61,7 +62,7 @@ TEST(IdleEvaluation, AfterTheLastReleaseTheTimerStopsAndTheRunningListenerIsArme
     EXPECT_EQ(w.log.size(), lines);
     EXPECT_TRUE(w.e.state().runningListener);
 
-    w.e.lastPlanNeedsMain = false;
+    heldState(w.e).lastPlanNeedsMain = false;
     w.e.evaluateIdleState();
     EXPECT_FALSE(w.e.state().runningListener) << "no main pipeline is planned";
     EXPECT_FALSE(w.e.state().runningListenerToken);
@@ -82,7 +83,7 @@ TEST(IdleEvaluation, ReleasingTheMainPipelineRemovesItsHealthListenersAtOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         IdleWorld w;
-        w.e.mainSupportsAutoStartStandby = false;
+        heldState(w.e).mainSupportsAutoStartStandby = false;
         std::set<AudioObjectID> pipeline(w.e.mainPipeline.tapIDs.begin(), w.e.mainPipeline.tapIDs.end());
         pipeline.insert(w.e.mainPipeline.aggID);
         const auto onPipeline = [&] {

@@ -72,11 +72,11 @@ TEST(MainStartFailure, OrdinaryFailuresRetryWithTheirDelayThenReportTheMessage) 
             EXPECT_EQ(w.logCount(c.line), 1);
             EXPECT_EQ(e.transientRetryCount, c.retriesBefore + 1);
             EXPECT_TRUE(w.states.empty());
-            EXPECT_TRUE(e.rebuildWorkItem);
+            EXPECT_TRUE(e.state().rebuildWorkItem);
         } else {
             ASSERT_NE(w.lastStateAs<EngineState::Error>(), nullptr);
             EXPECT_EQ(w.lastStateAs<EngineState::Error>()->message, c.error);
-            EXPECT_FALSE(e.rebuildWorkItem);
+            EXPECT_FALSE(e.state().rebuildWorkItem);
             EXPECT_FALSE(e.activityAssertion.token);
         }
     }
@@ -102,7 +102,7 @@ TEST(MainStartFailure, ARefusedPermissionFailsFastAfterWithdrawingAReportedSuspi
     EXPECT_EQ(w.logCount("Audio capture permission denied (-66748) -> failing fast without retry"), 1);
     EXPECT_TRUE(e.hadTCCErrorOrSuspectedBeforeDisable);
     EXPECT_EQ(e.silentTapDetector.state, SilentTapDetector::State::monitoring);
-    EXPECT_FALSE(e.rebuildWorkItem);
+    EXPECT_FALSE(e.state().rebuildWorkItem);
     EXPECT_EQ(e.transientRetryCount, 0);
 }
 

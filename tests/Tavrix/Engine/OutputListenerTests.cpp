@@ -85,7 +85,7 @@ TEST(OutputListeners, ANotificationForThePreviousOutputIsIgnored) {
     EXPECT_EQ(w.logCount("Sample rate changed"), 0);
     EXPECT_EQ(w.logCount("Preferred stereo channels changed"), 0);
     EXPECT_EQ(w.logCount("Output data source changed"), 0);
-    EXPECT_FALSE(w.engine->rebuildWorkItem);
+    EXPECT_FALSE(w.engine->state().rebuildWorkItem);
 }
 
 TEST(OutputListeners, ScheduleRebuildDoesNothingWhileTheEngineIsNotLiveAndLeavesThePendingOne) {
@@ -104,11 +104,11 @@ TEST(OutputListeners, ScheduleRebuildDoesNothingWhileTheEngineIsNotLiveAndLeaves
         w.switchOn();
         auto& e = *w.engine;
         e.scheduleRebuild(0.2);
-        const dispatch::WorkItem pending = e.rebuildWorkItem;
+        const dispatch::WorkItem pending = e.state().rebuildWorkItem;
         c.leaveLive(e);
         e.scheduleRebuild(0.5);
         EXPECT_FALSE(pending.isCancelled());
-        EXPECT_FALSE(e.rebuildWorkItem.isCancelled());
+        EXPECT_FALSE(e.state().rebuildWorkItem.isCancelled());
         EngineTestAccess::setDesiredOn(e, true);
         e.wakeStateMachine.state = PowerState::Awake{};
         w.expectEvaluationAfter(0.2);
@@ -171,7 +171,7 @@ TEST(OutputListeners, HogModeHeldByThisProcessIsNoOwner) {
     w.deliver();
     EXPECT_EQ(w.logCount("Exclusive/Hog Mode"), 0);
     EXPECT_EQ(w.engine->mainPipeline.aggID, main);
-    EXPECT_FALSE(w.engine->rebuildWorkItem);
+    EXPECT_FALSE(w.engine->state().rebuildWorkItem);
 }
 
 TEST(OutputListeners, AChangedStreamLayoutRebuildsAndAnUnchangedOneDoesNot) {

@@ -37,12 +37,12 @@ TEST(Reconcile, WhileAsleepOrSwitchedOffNothingIsPlannedOrStarted) {
         TornDownWorld w;
         auto& e = *w.engine;
         c.set(e);
-        e.lastPlanNeedsMain = false;
+        heldState(e).lastPlanNeedsMain = false;
         e.outputDeviceCache->invalidate();
         const std::uint64_t fetches = e.outputDeviceCache->providerFetchCount();
         const std::size_t states = w.states.size();
         e.reconcilePipelines(true, false);
-        EXPECT_FALSE(e.lastPlanNeedsMain) << "no plan was made";
+        EXPECT_FALSE(e.state().lastPlanNeedsMain) << "no plan was made";
         EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches);
         EXPECT_FALSE(e.mainIsStarting());
         EXPECT_EQ(w.states.size(), states);
@@ -106,11 +106,11 @@ TEST(Reconcile, ACallEndsAtThirtyTwoKilohertzOnAWiredOutputAndRebuilds) {
     ListenerWorld w(quietMachineWith({outputAt("Speakers", "Desk Speakers", 2, 32000)}));
     w.switchOn();
     auto& e = *w.engine;
-    e.mainIsCallBypassed = true;
+    heldState(e).mainIsCallBypassed = true;
     e.reconcilePipelines(false, false);
     EXPECT_EQ(w.logCount("Detected Bluetooth call end (sr=32000 Hz) -> rebuilding"), 1);
     w.expectEvaluationAfter(0.25);
-    EXPECT_FALSE(e.mainIsCallBypassed);
+    EXPECT_FALSE(e.state().mainIsCallBypassed);
 }
 
 TEST(Reconcile, AnExclusiveOwnerThatLeftResumesAndOneStillThereKeepsTheMainPipelineDown) {
@@ -220,7 +220,7 @@ TEST(Reconcile, AMainPipelineThatMustNotRunIsReleasedAndTheRoutesAreReconciledAt
         std::function<void(ProcessTapEngine&)> set;
     };
     const Case cases[] = {
-        {"surround", [](ProcessTapEngine& e) { e.mainIsSurroundBypassed = true; }},
+        {"surround", [](ProcessTapEngine& e) { heldState(e).mainIsSurroundBypassed = true; }},
         {"nothing to process",
          [](ProcessTapEngine& e) {
              e.currentEQBypass = true;

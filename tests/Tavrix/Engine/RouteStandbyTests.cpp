@@ -1,4 +1,5 @@
 #include "RouteWorld.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ struct RouteOnlyWorld : RouteWorld {
 TEST(RouteOnlyStandby, APlayingRouteKeepsTheIdleTimerAndStaysOutOfSoftStandby) {
     RouteOnlyWorld w;
     ProcessTapEngine& e = *w.engine;
-    ASSERT_FALSE(e.lastPlanNeedsMain);
+    ASSERT_FALSE(e.state().lastPlanNeedsMain);
     ASSERT_EQ(e.mainPipeline.aggID, noObject);
     ASSERT_NE(w.routeOn("Headphones"), nullptr);
     ASSERT_NE(w.routeOn("Headphones")->aggID, noObject);
@@ -43,7 +44,7 @@ TEST(RouteStandby, AMainReleasedForSilenceWhileARouteRunsWakesWhenItsApplication
     ProcessTapEngine& e = *w.engine;
     w.switchOn();
     w.route(voiceKey, "Headphones");
-    e.mainSupportsAutoStartStandby = false;
+    heldState(e).mainSupportsAutoStartStandby = false;
     ASSERT_NE(e.mainPipeline.aggID, noObject);
     ASSERT_NE(w.routeOn("Headphones")->aggID, noObject);
 
