@@ -257,6 +257,12 @@ public:
     void resumeAfterDisplayWake();
     void refreshMainMixerState(bool snapGains, std::uint64_t mixerEpoch, bool rereadStateBox);
     void refreshRecentlyPeakingApps(double now);
+    /// A changed policy rebuilds the main pipeline 0.1 s later while processing is wanted.
+    void setSurroundPolicy(SurroundAudioPolicy policy) {
+        if (currentSurroundPolicy == policy) return;
+        currentSurroundPolicy = policy;
+        if (desiredOn_) scheduleRebuild(0.1);
+    }
     /// The engine's copies of the mixer inputs as the per-application rules read them.
     AppMixerRuleInputs mixerRuleInputs() const;
     float appMixerGain(const std::string& key) const;
@@ -487,7 +493,6 @@ public:
     std::set<std::string> currentDuckingExemptKeys;
     bool currentWarmDuckingEnabled = true;
     double currentDuckingDepthDB = 12;
-    SurroundAudioPolicy currentSurroundPolicy = SurroundAudioPolicy::autoBypass;
     bool currentPopoverVisible = false;
     bool currentMonitorInEQEditor = false;
 
@@ -507,15 +512,27 @@ public:
 
     // Callbacks and resolvers, set by the controller; each is called on the main thread.
 
-    std::function<void(const EngineState&)> onStateChange;
-    std::function<void(const AudioDeviceInfo&)> onOutputDeviceChanged;
-    std::function<void(double)> onSampleRateChanged;
-    std::function<void(bool)> onSilentTapStatusChanged;
-    std::function<void()> onLiveAudioVerified;
-    std::function<void(std::optional<std::int32_t>)> onHardTCCPermissionError;
-    std::function<EQPreset(const AudioDeviceInfo&)> resolveRoutePreset;
-    std::function<std::pair<double, bool>(const AudioDeviceInfo&)> resolveRouteSoftwareMaster;
-    std::function<double(const AudioDeviceInfo&)> resolveRouteLoudnessAmount;
+    void setOnStateChange(std::function<void(const EngineState&)> callback) { onStateChange = std::move(callback); }
+    void setOnOutputDeviceChanged(std::function<void(const AudioDeviceInfo&)> callback) {
+        onOutputDeviceChanged = std::move(callback);
+    }
+    void setOnSampleRateChanged(std::function<void(double)> callback) { onSampleRateChanged = std::move(callback); }
+    void setOnSilentTapStatusChanged(std::function<void(bool)> callback) {
+        onSilentTapStatusChanged = std::move(callback);
+    }
+    void setOnLiveAudioVerified(std::function<void()> callback) { onLiveAudioVerified = std::move(callback); }
+    void setOnHardTCCPermissionError(std::function<void(std::optional<std::int32_t>)> callback) {
+        onHardTCCPermissionError = std::move(callback);
+    }
+    void setRoutePresetResolver(std::function<EQPreset(const AudioDeviceInfo&)> resolver) {
+        resolveRoutePreset = std::move(resolver);
+    }
+    void setRouteSoftwareMasterResolver(std::function<std::pair<double, bool>(const AudioDeviceInfo&)> resolver) {
+        resolveRouteSoftwareMaster = std::move(resolver);
+    }
+    void setRouteLoudnessAmountResolver(std::function<double(const AudioDeviceInfo&)> resolver) {
+        resolveRouteLoudnessAmount = std::move(resolver);
+    }
 
     void log(const std::string& line) const;
 

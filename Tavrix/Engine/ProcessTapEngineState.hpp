@@ -15,7 +15,9 @@
 #include "Tavrix/Engine/WakeStateMachine.hpp"
 #include "TavrixShared/Model/AppMixerRule.hpp"
 #include "TavrixShared/Model/AudioAppInfo.hpp"
+#include "TavrixShared/Model/AudioDeviceInfo.hpp"
 #include "TavrixShared/Model/EQPreset.hpp"
+#include "TavrixShared/Model/EngineState.hpp"
 #include "TavrixShared/Model/SurroundAudioPolicy.hpp"
 #include "TavrixShared/Model/ToneTrim.hpp"
 #include "TavrixShared/Protocol/AudioPermissionProbeStatus.hpp"
@@ -120,6 +122,21 @@ struct ProcessTapEngineState {
     bool mainIsCallBypassed = false;
     bool mainIsSurroundBypassed = false;
     int mainSurroundChannelCount = 2;
+
+    // Callbacks and resolvers, set through the engine's setters; each is called on the main thread.
+
+    std::function<void(const EngineState&)> onStateChange;
+    std::function<void(const AudioDeviceInfo&)> onOutputDeviceChanged;
+    std::function<void(double)> onSampleRateChanged;
+    std::function<void(bool)> onSilentTapStatusChanged;
+    std::function<void()> onLiveAudioVerified;
+    std::function<void(std::optional<std::int32_t>)> onHardTCCPermissionError;
+    std::function<EQPreset(const AudioDeviceInfo&)> resolveRoutePreset;
+    std::function<std::pair<double, bool>(const AudioDeviceInfo&)> resolveRouteSoftwareMaster;
+    std::function<double(const AudioDeviceInfo&)> resolveRouteLoudnessAmount;
+
+    // Copies of the controller's state.
+    SurroundAudioPolicy currentSurroundPolicy = SurroundAudioPolicy::autoBypass;
     // @@moved@@
 };
 

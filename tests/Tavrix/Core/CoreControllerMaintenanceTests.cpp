@@ -130,8 +130,8 @@ TEST(CoreControllerFactoryReset, CancelsThePendingSceneTimerAndHandsTheSurroundP
     c.setEnabled(true);
     w.manual->runUntilIdle();
     ASSERT_TRUE(c.state().engine->desiredOn());
-    heldState(c).surroundPolicy = c.state().engine->currentSurroundPolicy =
-        SurroundAudioPolicy::stereoEQPassThrough;
+    heldState(c).surroundPolicy = SurroundAudioPolicy::stereoEQPassThrough;
+    c.state().engine->setSurroundPolicy(SurroundAudioPolicy::stereoEQPassThrough);
     heldState(*c.state().engine).rebuildWorkItem = {};
 
     bool sceneTimerRan = false;
@@ -140,7 +140,7 @@ TEST(CoreControllerFactoryReset, CancelsThePendingSceneTimerAndHandsTheSurroundP
 
     c.resetAllSettingsToDefaults();
     EXPECT_EQ(c.state().surroundPolicy, SurroundAudioPolicy::autoBypass);
-    EXPECT_EQ(c.state().engine->currentSurroundPolicy, SurroundAudioPolicy::autoBypass);
+    EXPECT_EQ(c.state().engine->state().currentSurroundPolicy, SurroundAudioPolicy::autoBypass);
     EXPECT_TRUE(bool(c.state().engine->state().rebuildWorkItem)) << "a rebuild is scheduled";
     w.manual->advance(2.0);
     EXPECT_FALSE(sceneTimerRan);

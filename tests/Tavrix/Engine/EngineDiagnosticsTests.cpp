@@ -166,7 +166,7 @@ TEST(EngineDiagnostics, TheSurroundSummaryFollowsBypassStackingAndChannels) {
         heldState(e).mainIsSurroundBypassed = c.bypassed;
         heldState(e).mainIsStackedMultiOutput = c.stacked;
         heldState(e).mainSurroundChannelCount = c.channels;
-        e.currentSurroundPolicy = c.policy;
+        e.setSurroundPolicy(c.policy);
         e.mainPreferredStereoChannels = c.preferred;
         EXPECT_EQ(e.diagnosticsSummary().surroundPolicySummary, c.expected);
     }

@@ -120,8 +120,8 @@ TEST(ProcessTapEngine, SwitchingOffWithASuspicionRemembersItAndResetsTheDetector
     auto& e = *w.engine;
     std::vector<bool> reports;
     std::vector<EngineState> states;
-    e.onSilentTapStatusChanged = [&](bool s) { reports.push_back(s); };
-    e.onStateChange = [&](const EngineState& s) { states.push_back(s); };
+    e.setOnSilentTapStatusChanged([&](bool s) { reports.push_back(s); });
+    e.setOnStateChange([&](const EngineState& s) { states.push_back(s); });
     enable(e, true);
     e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
     e.silentTapDetector.lastObservedRouteNonZeroCallbacks = 9;
@@ -165,8 +165,8 @@ TEST(ProcessTapEngine, DismissingTheWarningWithNothingReportedOnlyPublishes) {
     EngineWorld w;
     auto& e = *w.engine;
     int reports = 0, states = 0;
-    e.onSilentTapStatusChanged = [&](bool) { ++reports; };
-    e.onStateChange = [&](const EngineState&) { ++states; };
+    e.setOnSilentTapStatusChanged([&](bool) { ++reports; });
+    e.setOnStateChange([&](const EngineState&) { ++states; });
     e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch = true;
     e.silentTapDetector.consecutiveZeroCheckIntervals = 4;
     e.dismissSilentTapWarning();
@@ -227,7 +227,7 @@ TEST(ProcessTapEngine, AfterShutdownTheMachineHoldsNothingOfOurs) {
     routeHandles = {};
 
     std::vector<EngineState> states;
-    e.onStateChange = [&](const EngineState& s) { states.push_back(s); };
+    e.setOnStateChange([&](const EngineState& s) { states.push_back(s); });
     const double ms = e.shutdown();
 
     EXPECT_TRUE(w.leaks().none());

@@ -13,7 +13,7 @@ namespace {
 struct StandbyWorld : EngineWorld {
     StandbyWorld() {
         EngineTestAccess::setDesiredOn(e, true);
-        e.onStateChange = [this](const EngineState& s) { states.push_back(s); };
+        e.setOnStateChange([this](const EngineState& s) { states.push_back(s); });
     }
     ~StandbyWorld() {
         e.stopIdleTimer();

@@ -87,11 +87,11 @@ TEST(MainStartFailure, ARefusedPermissionFailsFastAfterWithdrawingAReportedSuspi
     switchOnAndPark(w);
     auto& e = *w.engine;
     std::vector<std::string> events;
-    e.onSilentTapStatusChanged = [&](bool s) { events.push_back(s ? "suspected" : "withdrawn"); };
-    e.onStateChange = [&](const EngineState& s) {
+    e.setOnSilentTapStatusChanged([&](bool s) { events.push_back(s ? "suspected" : "withdrawn"); });
+    e.setOnStateChange([&](const EngineState& s) {
         if (const auto* err = std::get_if<EngineState::Error>(&s.value)) events.push_back(err->message);
-    };
-    e.onHardTCCPermissionError = [&](std::optional<std::int32_t> s) { events.push_back(std::to_string(s.value_or(0))); };
+    });
+    e.setOnHardTCCPermissionError([&](std::optional<std::int32_t> s) { events.push_back(std::to_string(s.value_or(0))); });
     e.lastReportedSilentTapSuspected = true;
     e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
 

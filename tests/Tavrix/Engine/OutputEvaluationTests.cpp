@@ -63,7 +63,7 @@ TEST(OutputEvaluation, SurroundOutputsBypassUnderAutoBypassButStackedAndPassThro
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MainPipelineWorld w(machineWith(c.devices));
-        w.engine->currentSurroundPolicy = c.policy;
+        w.engine->setSurroundPolicy(c.policy);
         w.switchOn();
         EXPECT_EQ(w.engine->state().mainSurroundChannelCount, 6);
         EXPECT_EQ(w.engine->state().mainIsSurroundBypassed, c.bypassed);

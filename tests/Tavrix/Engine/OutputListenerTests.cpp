@@ -228,7 +228,7 @@ TEST(OutputListeners, PluggingHeadphonesIntoTheJackReportsTheDeviceAndRaisesTheD
     out.dataSource = dataSource::speakers;
     ListenerWorld w(quietMachineWith({out}));
     std::vector<AudioDeviceInfo> reported;
-    w.engine->onOutputDeviceChanged = [&](const AudioDeviceInfo& d) { reported.push_back(d); };
+    w.engine->setOnOutputDeviceChanged([&](const AudioDeviceInfo& d) { reported.push_back(d); });
     w.switchOn();
     reported.clear();
     ASSERT_FALSE(w.engine->mainIsHeadphones);
