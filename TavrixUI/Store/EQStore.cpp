@@ -234,7 +234,7 @@ void EQStore::applyProtectedBlock(const CoreStateSnapshot& s) {
     const bool selectsNewBand =
         s.selectedBandID &&
         std::none_of(before.begin(), before.end(), [&](const EQBand& b) { return b.id == *s.selectedBandID; });
-    if (preset.set(s.preset) && activeSlot() == ABSlot::a) slotAPreset = s.preset;
+    if (preset.set(s.preset) && activeSlot() == ABSlot::a) slotAPreset_ = s.preset;
 
     quickEQOffset.set(s.quickEQOffset);
     setBeyond(masterVolume, s.masterVolume, 0.0005);

@@ -113,13 +113,13 @@ public:
     Published<std::vector<NamedPreset>> presets{notifier, NamedPreset::builtInFactoryPresets()};
     Published<EQPreset> preset{notifier, EQPreset::defaultPreset()};
     Published<QuickEQOffset> quickEQOffset{notifier, QuickEQOffset::zero()};
-    Published<ABSlot> activeSlot{notifier, ABSlot::a};
-    Published<EQPreset> slotBPreset{notifier, EQPreset::flat()};
+    Field<ABSlot> activeSlot{notifier, ABSlot::a};
+    Field<EQPreset> slotBPreset{notifier, EQPreset::flat()};
     Published<bool> autoDeviceProfiles{notifier, true};
     Published<bool> spectrumEnabled{notifier, true};
-    Published<bool> canUndo{notifier, false};
-    Published<bool> canRedo{notifier, false};
-    Published<std::optional<std::string>> deletedPresetUndoBanner{notifier, std::nullopt};
+    Field<bool> canUndo{notifier, false};
+    Field<bool> canRedo{notifier, false};
+    Field<std::optional<std::string>> deletedPresetUndoBanner{notifier, std::nullopt};
     /// UI.
     Field<bool> showProfileLibrary{notifier, false};
     Field<bool> volumeKeyInterceptEnabled{notifier, false};
@@ -148,7 +148,7 @@ public:
     Published<bool> menuBarScrollInverted{notifier, false};
     Published<PopoverLayoutMode> popoverMode{notifier, PopoverLayoutMode::expanded};
     Published<AppThemeMode> themeMode{notifier, AppThemeMode::system};
-    Published<bool> isQuickEQExpanded{notifier, false};
+    Field<bool> isQuickEQExpanded{notifier, false};
     Published<bool> isMicLocked{notifier, false};
     Published<MicLockStatus> micLockStatus{notifier, MicLockStatus::unlocked()};
     Published<bool> isSilentTapPermissionSuspected{notifier, false};
@@ -168,9 +168,9 @@ public:
     Published<std::map<std::string, AppMixerRule>> mixerRules{notifier, {}};
     Published<std::map<std::string, std::string>> appSceneRules{notifier, {}};
     Published<bool> autoAppScenesEnabled{notifier, false};
-    Published<std::optional<std::string>> activeAutoSceneAppKey{notifier, std::nullopt};
-    Published<std::optional<std::string>> activeAutoSceneAppName{notifier, std::nullopt};
-    Published<std::optional<std::string>> activeAutoScenePresetID{notifier, std::nullopt};
+    Field<std::optional<std::string>> activeAutoSceneAppKey{notifier, std::nullopt};
+    Field<std::optional<std::string>> activeAutoSceneAppName{notifier, std::nullopt};
+    Field<std::optional<std::string>> activeAutoScenePresetID{notifier, std::nullopt};
     /// UI.
     Published<std::optional<std::string>> expandedToneAppKey{notifier, std::nullopt};
     Published<std::optional<std::string>> soloAppKey{notifier, std::nullopt};
@@ -217,7 +217,7 @@ public:
     // Not published.
     std::shared_ptr<SharedTelemetryRegion> sharedTelemetry;
     /// The A slot of the comparison, kept in the UI; `slotBPreset` is the B slot.
-    EQPreset slotAPreset = EQPreset::defaultPreset();
+    const EQPreset& slotAPreset() const { return slotAPreset_; }
     std::set<std::string> duckingExemptKeys;
     std::vector<std::string> mainTapAppKeys;
     uint64_t mainSlotTopologyGeneration = 0;
@@ -603,6 +603,7 @@ private:
     /// Clears the spectrum layer's bins at once when it shows any.
     void clearSpectrumFrame();
 
+    EQPreset slotAPreset_ = EQPreset::defaultPreset();
     bool isEditorOpen_ = false;
     bool isEditorOccludedOrHidden_ = false;
     bool isEditorKeyWindow_ = false;

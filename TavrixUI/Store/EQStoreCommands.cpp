@@ -71,7 +71,7 @@ void EQStore::mirrorPresetIntoActiveSlot() {
     if (activeSlot() == ABSlot::b)
         slotBPreset.set(preset());
     else
-        slotAPreset = preset();
+        slotAPreset_ = preset();
 }
 
 void EQStore::setEnabled(bool on) {

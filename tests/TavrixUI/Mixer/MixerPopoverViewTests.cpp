@@ -21,6 +21,7 @@
 #include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
 #include "TavrixUI/Mixer/QuickEQMacroTrack.hpp"
 #include "TavrixUI/Mixer/TactileIntensityTrack.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
@@ -199,7 +200,7 @@ TEST_F(PopoverView, TheStripsQuickEQPanelDragsAsOneUndoStep) {
     EQPreset p = store.preset();
     p.bassMagicAmount = 0.45;
     store.preset.set(p);
-    store.isQuickEQExpanded.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     p.crossfeed = CrossfeedMode::gentle;
     store.preset.set(p);
     store.loudnessEnabled.set(true);
@@ -234,7 +235,7 @@ TEST_F(PopoverView, TheStripsQuickEQPanelDragsAsOneUndoStep) {
 }
 
 TEST_F(PopoverView, TheCrossfeedPillTintsByItsStateAndTheLoudnessToggleFlips) {
-    store.isQuickEQExpanded.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     EQPreset p = store.preset();
     p.crossfeed = CrossfeedMode::gentle;
     store.preset.set(p);
@@ -303,7 +304,7 @@ TEST_F(PopoverView, TheStatusCapsuleAndTheEnableButtonFromOffAndBypassed) {
 }
 
 TEST_F(PopoverView, TheStripCollapsesWhenBypassedAndItsCapsuleOnlyClearsTheBypass) {
-    store.isQuickEQExpanded.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
     EQStatusControls* row = strip->statusRow();
@@ -328,9 +329,11 @@ TEST_F(PopoverView, TheStripCollapsesWhenBypassedAndItsCapsuleOnlyClearsTheBypas
 
 TEST_F(PopoverView, AnActiveSceneTintsOnlyTheStripsPresetPill) {
     store.autoAppScenesEnabled.set(true);
-    store.activeAutoSceneAppKey.set("com.example.Player");
-    store.activeAutoSceneAppName.set("Player");
-    store.activeAutoScenePresetID.set(store.presets().front().id);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.activeAutoSceneAppKey = "com.example.Player";
+        s.activeAutoSceneAppName = "Player";
+        s.activeAutoScenePresetID = store.presets().front().id;
+    });
     ASSERT_TRUE(store.activeAppSceneBadgeText());
     auto view = make();
     PresetPill* stripPill = view->soundStrip()->statusRow()->presetPill();
@@ -426,7 +429,7 @@ TEST_F(PopoverView, TheCompactPermissionBannerSitsBelowTheHeaderWhileCaptureIsNo
 
 TEST_F(PopoverView, TheAudibleBassCapsuleGlowsVioletAndShowsItsPercentageInItsOwnType) {
     const ThemePalette pal{ColorScheme::dark, AppThemeMode::graphite, true};
-    store.isQuickEQExpanded.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     EQPreset p = store.preset();
     p.bassMagicAmount = 0.456;
     store.preset.set(p);
@@ -486,7 +489,7 @@ TEST_F(PopoverView, TheRowAndCrossfeedMenusShowDescriptionsAsTooltipsOutsideTheS
     } restore;
     auto tr = [](L10nKey key) { return L10n::tr(key, AppLanguage::en); };
     fillApps();
-    store.isQuickEQExpanded.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     auto view = make();
 
     auto* player = dynamic_cast<AppMixerRowView*>(view->rows().front());
@@ -606,7 +609,7 @@ struct AccessiblePopover : PopoverView {
     std::unique_ptr<MixerPopoverView> view;
     AccessiblePopover() {
         fillApps();
-        store.isQuickEQExpanded.set(true);
+        givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
         view = make();
     }
     std::vector<FoundControl> controls() { return visibleControls(*view); }

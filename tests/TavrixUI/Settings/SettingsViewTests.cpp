@@ -6,6 +6,7 @@
 #include "TavrixUI/Settings/AppScenesCard.hpp"
 #include "TavrixUI/Settings/SettingsPage.hpp"
 #include "TavrixUI/Settings/SettingsTabButton.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
@@ -19,6 +20,7 @@
 using namespace tavrix;
 using tavrix::test::GrabProbe;
 using tavrix::test::SettingsViewFixture;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -276,7 +278,7 @@ TEST_F(SettingsViewTest, TheScenesCardShowsItsBoxRowsHintAndClearAllFromTheStore
     store.audioApps.set({beta, alpha});
     store.appSceneRules.set({{"a.beta", "builtin_flat"}, {"z.alpha", "builtin_cinema"}});
     store.autoAppScenesEnabled.set(true);
-    store.activeAutoSceneAppKey.set("z.alpha");
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.activeAutoSceneAppKey = "z.alpha"; });
     settle();
     EXPECT_FALSE(card->emptyHint()->isVisible());
     EXPECT_TRUE(card->clearAllButton()->isVisible());

@@ -3,6 +3,7 @@
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/EQStoreTestAccess.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <limits>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -109,7 +111,7 @@ TEST_F(CommandFixture, MasterVolumeIsLimitedAndSnapsToFullOnlyInTheLocalSoftware
 }
 
 TEST_F(CommandFixture, BassMagicStoresTheLimitedAmountAndCutoffButSendsWhatWasAsked) {
-    store.activeSlot.set(ABSlot::b);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.activeSlot = ABSlot::b; });
     store.setBassMagic(0.004, 40, UndoCommitMode::Discrete{});
     EXPECT_EQ(store.preset().bassMagicAmount, std::nullopt);
     EXPECT_EQ(store.preset().bassMagicCutoffHz, 55);
@@ -154,7 +156,7 @@ TEST_F(CommandFixture, BandDynamicsAreLimitedLocallyAndTheThresholdIsSentAsGiven
     EXPECT_EQ(stored().dynamicThresholdDB, -60);
     EXPECT_EQ(last<UICommand::SetBandDynamic>().rangeDB, 24);
     EXPECT_EQ(last<UICommand::SetBandDynamic>().thresholdDB, -80);
-    EXPECT_EQ(store.slotAPreset, store.preset());
+    EXPECT_EQ(store.slotAPreset(), store.preset());
 
     store.setBandDynamic(b.id, -8, notANumber, UndoCommitMode::Discrete{});
     EXPECT_EQ(stored().dynamicThresholdDB, -60) << "a non-finite threshold keeps the stored one";
@@ -376,21 +378,21 @@ TEST_F(CommandFixture, ACommittedPresetEditGoesIntoTheActiveSlotAndIsSentWhole) 
     EQPreset edited = store.preset();
     edited.preamp = -4;
     store.preset.set(edited);
-    store.activeSlot.set(ABSlot::b);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.activeSlot = ABSlot::b; });
     store.commitPresetEdit(UndoCommitMode::Discrete{});
     EXPECT_EQ(store.slotBPreset(), edited);
-    EXPECT_NE(store.slotAPreset, edited);
+    EXPECT_NE(store.slotAPreset(), edited);
     EXPECT_EQ(last<UICommand::ApplyPreset>(),
               (UICommand::ApplyPreset{edited, store.selectedBandID(), UndoCommitMode::Discrete{}}));
     EXPECT_TRUE(lastWasMarked());
 
-    store.activeSlot.set(ABSlot::a);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.activeSlot = ABSlot::a; });
     store.commitPresetEdit(UndoCommitMode::None{});
-    EXPECT_EQ(store.slotAPreset, edited);
+    EXPECT_EQ(store.slotAPreset(), edited);
 }
 
 TEST_F(CommandFixture, AnEditOfThePresetIsPublishedMirroredAndSentAsOneStep) {
-    store.activeSlot.set(ABSlot::b);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.activeSlot = ABSlot::b; });
     int notices = 0;
     store.notifier.subscribe([&](const PublishedField& f) { notices += &f == &store.preset; });
     store.editPreset([](EQPreset& p) { p.preamp = -4.5; }, UndoCommitMode::Coalesced{"preamp"});

@@ -1,5 +1,6 @@
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -175,14 +177,16 @@ TEST(EQStoreDerived, ASceneBadgeNeedsScenesOnANamedAppAndAListedPreset) {
     EQStore store;
     store.language.set(AppLanguage::en);
     store.presets.set({namedPreset("user_1", false)});
-    store.activeAutoSceneAppName.set("Player");
-    store.activeAutoScenePresetID.set("user_1");
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.activeAutoSceneAppName = "Player";
+        s.activeAutoScenePresetID = "user_1";
+    });
     EXPECT_EQ(store.activeAppSceneBadgeText(), std::nullopt);
     store.autoAppScenesEnabled.set(true);
     const std::optional<std::string> badge = store.activeAppSceneBadgeText();
     ASSERT_TRUE(badge);
     EXPECT_EQ(*badge, "Player uses Stored user_1");
-    store.activeAutoScenePresetID.set("gone");
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.activeAutoScenePresetID = "gone"; });
     EXPECT_EQ(store.activeAppSceneBadgeText(), std::nullopt);
     L10n::setResourcesDirectoryOverride(std::nullopt);
     std::filesystem::remove_all(dir);

@@ -6,6 +6,7 @@
 #include "TavrixUI/Editor/Model/DeletePresetConfirmation.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ TEST(EQEditorDerived, OnlyTheMatchingEngineBypassBannerIsPresent) {
     EXPECT_FALSE(s.engineBypass);
     EXPECT_FALSE(s.deletedPresetBanner);
     EXPECT_FALSE(s.importStatus);
-    f.store.deletedPresetUndoBanner.set("Deleted “Mine”");
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.deletedPresetUndoBanner = "Deleted “Mine”"; });
     f.store.showImportStatus("Bad file", true);
     s = editorSections(f.store);
     EXPECT_EQ(s.deletedPresetBanner, "Deleted “Mine”");

@@ -2,6 +2,7 @@
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Mixer/Model/MixerSoundMagicStripModel.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,7 @@ TEST_F(Strip, TheUndoBracketIsUnmarked) {
 }
 
 TEST_F(Strip, FormsFollowTheEQState) {
-    store.isQuickEQExpanded.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     store.isOn.set(false);
     EXPECT_FALSE(S::showsQuickEQPanel(store));
     EXPECT_FALSE(S::isBypassedForm(store));

@@ -5,6 +5,7 @@
 #include "TavrixUI/Mixer/Model/AppRowParts.hpp"
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Mixer/Model/TactileIntensityTrackModel.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ TEST_F(RowStates, TheSceneBadgeIsBlueOnlyForTheSceneInForce) {
          {std::tuple{std::optional<std::string>(app.appKey), dark.accentBlue(), dark.accentBlue().opacity(0.16)},
           std::tuple{std::optional<std::string>("com.example.other"), dark.mutedInk(), dark.controlFill()},
           std::tuple{std::optional<std::string>(), dark.mutedInk(), dark.controlFill()}}) {
-        store.activeAutoSceneAppKey.set(active);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.activeAutoSceneAppKey = active; });
         const auto b = titleLineBadge(store, app, appRowValues(store, app), dark);
         ASSERT_TRUE(b);
         EXPECT_EQ(b->text, "Warm Room");
@@ -187,7 +188,7 @@ TEST_F(RowStates, TheListsHeightBudgetFollowsTheEqualizerAndTheQuickEQPanel) {
     for (const auto& c : cases) {
         store.isOn.set(c.on);
         store.isBypassed.set(c.bypassed);
-        store.isQuickEQExpanded.set(c.quickOpen);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.isQuickEQExpanded = c.quickOpen; });
         EXPECT_DOUBLE_EQ(M::expandedListHeight(store, c.screen), c.height)
             << c.on << c.bypassed << c.quickOpen << " at " << c.screen;
     }

@@ -2,6 +2,7 @@
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "tests/TavrixUI/Store/FakeFilePanelPresenter.hpp"
 #include "TavrixUI/Settings/Model/AppScenesSection.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <fstream>
 #include <set>
@@ -11,6 +12,7 @@
 using namespace tavrix;
 using tavrix::test::FakeFilePanelPresenter;
 using tavrix::test::SettingsModelFixture;
+using tavrix::test::givenCoreChange;
 namespace fs = std::filesystem;
 
 namespace {
@@ -120,7 +122,7 @@ TEST_F(ScenesFixture, RulesAreOrderedByNameIgnoringCase) {
 
 TEST_F(ScenesFixture, ARowIsActiveOnlyWhileScenesAreOnAndItsSceneRuns) {
     store.appSceneRules.set({{"com.spotify.client", "builtin_acoustic"}, {"io.mpv", "gone_preset"}});
-    store.activeAutoSceneAppKey.set("io.mpv");
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.activeAutoSceneAppKey = "io.mpv"; });
     store.autoAppScenesEnabled.set(false);
     for (auto& row : section().rows) EXPECT_FALSE(row.isActive) << row.appKey;
     store.autoAppScenesEnabled.set(true);
@@ -197,9 +199,11 @@ TEST_F(ScenesFixture, TheFirstRuleSwitchesScenesOnAndRemovingTheLastLeavesTheSwi
 TEST_F(ScenesFixture, ClearAllEmptiesTheRulesAndTheRunningSceneButKeepsTheSwitch) {
     store.appSceneRules.set({{"a", "builtin_flat"}, {"b", "builtin_flat"}});
     store.autoAppScenesEnabled.set(true);
-    store.activeAutoSceneAppKey.set("a");
-    store.activeAutoSceneAppName.set("A");
-    store.activeAutoScenePresetID.set("builtin_flat");
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.activeAutoSceneAppKey = "a";
+        s.activeAutoSceneAppName = "A";
+        s.activeAutoScenePresetID = "builtin_flat";
+    });
     store.clearAllAppSceneRules();
     EXPECT_TRUE(store.appSceneRules().empty());
     EXPECT_EQ(store.activeAutoSceneAppKey(), std::nullopt);
