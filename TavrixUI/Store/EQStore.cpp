@@ -76,9 +76,9 @@ template <class T> void setBeyond(Published<T>& field, T value, double tolerance
 
 void EQStore::apply(const CoreStateSnapshot& s) {
     const double now = dispatch::uptime();
-    const bool isProtected = clientSeqState.evaluateSnapshot(s.ackedClientSeq, now);
+    const bool isProtected = clientSeqState_.evaluateSnapshot(s.ackedClientSeq, now);
     // An expired protection is over for good, not only for this snapshot.
-    if (!isProtected) clientSeqState.clearPendingProtection();
+    if (!isProtected) clientSeqState_.clearPendingProtection();
 
     const AppThemeMode themeBefore = themeMode();
     const PopoverLayoutMode popoverModeBefore = popoverMode();

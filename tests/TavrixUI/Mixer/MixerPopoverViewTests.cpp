@@ -204,7 +204,7 @@ TEST_F(PopoverView, TheStripsQuickEQPanelDragsAsOneUndoStep) {
     p.crossfeed = CrossfeedMode::gentle;
     store.preset.set(p);
     store.loudnessEnabled.set(true);
-    store.quickEQOffset.set(QuickEQOffset{2.5, 0, -1.5});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{2.5, 0, -1.5}; });
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
     ASSERT_TRUE(strip->quickEQPanel()->isVisibleTo(view.get()));
@@ -351,7 +351,7 @@ TEST_F(PopoverView, TheSparklineRepaintsOnlyForItsOwnInputs) {
     store.masterVolume.set(0.3f);
     store.mixerMeters.update({{"x", 0.5f}}, 0.4f, 0.4f);
     EXPECT_EQ(spark->input(), before);
-    store.quickEQOffset.set(QuickEQOffset{3, 0, 0});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{3, 0, 0}; });
     EXPECT_NE(spark->input(), before);
 }
 

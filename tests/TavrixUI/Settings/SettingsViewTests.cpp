@@ -31,7 +31,7 @@ struct SettingsViewTest : SettingsViewFixture {
     void addRules(int n) {
         std::map<std::string, std::string> rules;
         for (int i = 0; i < n; ++i) rules["com.example.app" + std::to_string(i)] = "builtin_flat";
-        store.appSceneRules.set(rules);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = rules; });
     }
 };
 
@@ -276,7 +276,9 @@ TEST_F(SettingsViewTest, TheScenesCardShowsItsBoxRowsHintAndClearAllFromTheStore
     alpha.appKey = "z.alpha";
     alpha.displayName = "Alpha";
     store.audioApps.set({beta, alpha});
-    store.appSceneRules.set({{"a.beta", "builtin_flat"}, {"z.alpha", "builtin_cinema"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.appSceneRules = {{"a.beta", "builtin_flat"}, {"z.alpha", "builtin_cinema"}};
+    });
     store.autoAppScenesEnabled.set(true);
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.activeAutoSceneAppKey = "z.alpha"; });
     settle();
@@ -312,7 +314,7 @@ TEST_F(SettingsViewTest, AScenePickerFollowsPresetsSavedRenamedAndDeletedWhileTh
     std::vector<NamedPreset> library = store.presets();
     library.push_back(night);
     store.presets.set(library);
-    store.appSceneRules.set({{"a.beta", "builtin_flat"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{"a.beta", "builtin_flat"}}; });
     open(SettingsTab::audio);
     // A replaced row lingers hidden until its deferred deletion.
     auto picker = [this]() -> QComboBox* {

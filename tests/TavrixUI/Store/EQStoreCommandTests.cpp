@@ -43,8 +43,8 @@ struct CommandFixture : ::testing::Test {
     }
     template <class C> const C& last() const { return std::get<C>(lastCommand().command.value); }
     bool lastWasMarked() const {
-        return store.clientSeqState.pendingLocalEditSeq() == lastCommand().clientSeq &&
-               store.clientSeqState.pendingLocalEditDeadline() > clock.now();
+        return store.clientSeqState().pendingLocalEditSeq() == lastCommand().clientSeq &&
+               store.clientSeqState().pendingLocalEditDeadline() > clock.now();
     }
 };
 
@@ -56,7 +56,7 @@ TEST_F(CommandFixture, QuickEQGainMovesInHalfDecibelsWithinTwelve) {
     };
     const Case cases[] = {{12.3, 12}, {0.2, 0}, {0.76, 1.0}, {-0.75, -1.0}, {-13, -12}, {3.26, 3.5}, {notANumber, 0}};
     for (const Case& c : cases) {
-        store.quickEQOffset.set(QuickEQOffset{5, 0, 0});
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{5, 0, 0}; });
         sent.clear();
         store.setQuickEQGain(QuickEQZone::bass, c.given, "qeq_bass");
         ASSERT_EQ(sent.size(), 1u) << c.given;
@@ -180,7 +180,7 @@ TEST_F(CommandFixture, AddBandStopsAt32AndDropsTheProtection) {
     ASSERT_TRUE(lastCommand().command.is<UICommand::AddBand>());
     EXPECT_EQ(last<UICommand::AddBand>(), (UICommand::AddBand{440, 3}));
     EXPECT_EQ(store.preset(), p) << "the band arrives with the next snapshot";
-    EXPECT_EQ(store.clientSeqState.pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(store.clientSeqState().pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity());
 
     const size_t count = sent.size();
     store.addBand(notANumber, 3);
@@ -195,14 +195,14 @@ TEST_F(CommandFixture, CommandsThatNeedAFullAnswerClearTheEditStateAndTheProtect
     const UUID id = store.preset().bands.front().id;
     const auto check = [&](const char* what) {
         EXPECT_EQ(store.activeNumericEdit(), std::nullopt) << what;
-        EXPECT_EQ(store.bandInteraction.draggingBandID(), std::nullopt) << what;
-        EXPECT_EQ(store.clientSeqState.pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity()) << what;
-        EXPECT_NE(store.clientSeqState.pendingLocalEditSeq(), lastCommand().clientSeq) << what;
+        EXPECT_EQ(store.bandInteraction().draggingBandID(), std::nullopt) << what;
+        EXPECT_EQ(store.clientSeqState().pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity()) << what;
+        EXPECT_NE(store.clientSeqState().pendingLocalEditSeq(), lastCommand().clientSeq) << what;
     };
     const auto prepare = [&] {
         store.setEnabled(!store.isOn());
         store.beginNumericEdit(BandEditTarget{id, NumericFieldKind::gain});
-        store.bandInteraction.draggingBandID.set(id);
+        store.bandInteraction().draggingBandID.set(id);
     };
     prepare();
     store.sendUndoRedo(UICommand::Undo{});
@@ -294,7 +294,7 @@ TEST_F(CommandFixture, SimpleCommandsChangeTheLocalCopyAndMarkAsTheyShould) {
     EXPECT_EQ(store.soloBandID(), id);
     store.toggleBandSolo(id);
     EXPECT_EQ(store.soloBandID(), std::nullopt);
-    store.soloBandID.set(id);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloBandID = id; });
     store.setBypass(true);
     EXPECT_EQ(store.soloBandID(), std::nullopt) << "bypassing clears the band solo";
     EXPECT_EQ(layoutChanges, 1);
@@ -333,21 +333,21 @@ TEST_F(CommandFixture, PermissionAndDiagnosticsRequestsReachTheCore) {
     EXPECT_TRUE(store.didOpenPrivacySettingsFromUI());
     EXPECT_TRUE(lastCommand().command.is<UICommand::OpenSystemAudioRecordingSettings>());
 
-    const uint64_t seq = store.clientSeqState.nextClientSeq();
+    const uint64_t seq = store.clientSeqState().nextClientSeq();
     store.requestDiagnostics(true, false);
     EXPECT_EQ(sent.back(), UIToCoreMessage(UIToCoreMessage::RequestDiagnostics{true, false}));
     test::givenPopoverShownWithoutMeterTimer(store);
     store.sendVisibility();
     EXPECT_EQ(sent.back(), UIToCoreMessage(UIToCoreMessage::VisibilityChanged{true, false, false}));
-    EXPECT_EQ(store.clientSeqState.nextClientSeq(), seq) << "neither takes a number";
+    EXPECT_EQ(store.clientSeqState().nextClientSeq(), seq) << "neither takes a number";
 }
 
 TEST_F(CommandFixture, WithoutAChannelTheLocalChangeAndTheNumberAreStillTaken) {
     store.onSendMessage = nullptr;
     store.setEnabled(false);
     EXPECT_FALSE(store.isOn());
-    EXPECT_EQ(store.clientSeqState.nextClientSeq(), 1u);
-    EXPECT_EQ(store.clientSeqState.pendingLocalEditSeq(), 1u);
+    EXPECT_EQ(store.clientSeqState().nextClientSeq(), 1u);
+    EXPECT_EQ(store.clientSeqState().pendingLocalEditSeq(), 1u);
 }
 
 TEST_F(CommandFixture, SwitchingTheSpectrumOffReleasesTheAnalyzerAndClearsTheLastFrame) {

@@ -62,9 +62,9 @@ TEST(EQStoreDerived, LoudnessPreviewFollowsTheVolumeAndIsSilencedByBypassOrSolo)
     store.masterVolume.set(0.9f);
     store.masterMuted.set(true);
     EXPECT_DOUBLE_EQ(store.loudnessPreview(), 1) << "muted counts as silent";
-    store.soloBandID.set(store.preset().bands.front().id);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloBandID = store.preset().bands.front().id; });
     EXPECT_DOUBLE_EQ(store.loudnessPreview(), 0);
-    store.soloBandID.set(std::nullopt);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.soloBandID = std::nullopt; });
     store.isMomentaryBypassed.set(true);
     EXPECT_DOUBLE_EQ(store.loudnessPreview(), 0);
 }

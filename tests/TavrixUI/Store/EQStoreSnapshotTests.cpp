@@ -69,7 +69,7 @@ TEST_F(SnapshotFixture, AnOlderSnapshotKeepsTheProtectedBlockUntilTheDeadlineOrA
     ASSERT_FLOAT_EQ(store.masterVolume(), 0.8f);
 
     store.setMasterVolume(0.3f);
-    const uint64_t editSeq = store.clientSeqState.pendingLocalEditSeq();
+    const uint64_t editSeq = store.clientSeqState().pendingLocalEditSeq();
     ASSERT_EQ(editSeq, 1u);
 
     CoreStateSnapshot older = base;
@@ -94,11 +94,11 @@ TEST_F(SnapshotFixture, AnOlderSnapshotKeepsTheProtectedBlockUntilTheDeadlineOrA
     EXPECT_FALSE(store.isOn());
     EXPECT_EQ(store.preset(), older.preset);
     EXPECT_EQ(store.mixerRules(), older.mixerRules);
-    EXPECT_EQ(store.clientSeqState.pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(store.clientSeqState().pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity());
 
     store.setMasterVolume(0.25f);
     CoreStateSnapshot acking = older;
-    acking.ackedClientSeq = store.clientSeqState.pendingLocalEditSeq();
+    acking.ackedClientSeq = store.clientSeqState().pendingLocalEditSeq();
     acking.masterVolume = 0.5f;
     clock.advanceBy(0.01);
     store.apply(acking);
@@ -264,8 +264,8 @@ TEST_F(SnapshotFixture, TwoMarkedCommandsProtectTheSecondForTheWindowAfterIt) {
     store.setEnabled(false);
     clock.advanceBy(0.2);
     store.setBypass(true);
-    EXPECT_EQ(store.clientSeqState.pendingLocalEditSeq(), 2u);
-    EXPECT_DOUBLE_EQ(store.clientSeqState.pendingLocalEditDeadline(), 1000.2 + 0.55);
+    EXPECT_EQ(store.clientSeqState().pendingLocalEditSeq(), 2u);
+    EXPECT_DOUBLE_EQ(store.clientSeqState().pendingLocalEditDeadline(), 1000.2 + 0.55);
 }
 
 // The tests' snapshot of the store as it stands must carry every mirrored field back: one left

@@ -49,8 +49,8 @@ struct HeaderStore {
             if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) sent.push_back(c->command);
         };
         panels = std::make_shared<FakeFilePanelPresenter>();
-        store.filePanelPresenter = panels;
-        store.presetParser = std::make_shared<FakeParser>();
+        store.setFilePanelPresenter(panels);
+        store.setPresetParser(std::make_shared<FakeParser>());
     }
     template <class C> std::vector<C> all() const {
         std::vector<C> out;
@@ -222,7 +222,7 @@ TEST(EditorHeaderModel, AnExportWritesThePresetAsItWasWhenChosenAndNamesTheFile)
 
 TEST(EditorHeaderModel, AJSONExportIsASharedNamedPresetWithTheNameOfWhenThePanelOpened) {
     HeaderStore f;
-    f.store.presetParser = AutoEQParser::makePresetFileParser();
+    f.store.setPresetParser(AutoEQParser::makePresetFileParser());
     const fs::path dir = fs::temp_directory_path() / ("tavrix-json-export-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     EQPreset p = EQPreset::flat();

@@ -63,7 +63,7 @@ TEST_F(RowStates, BadgesFollowTheSwitchesThatGateThem) {
         {"scene, scenes off", false, false, false, false, std::nullopt, std::nullopt},
     };
     store.presets.set({scenePreset()});
-    store.appSceneRules.set({{app.appKey, "p1"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{app.appKey, "p1"}}; });
     for (const auto& c : cases) {
         store.warmDuckingEnabled.set(c.warm);
         store.focusAppKey.set(c.focusElsewhere ? std::optional<std::string>("com.example.focus") : std::nullopt);
@@ -77,7 +77,7 @@ TEST_F(RowStates, BadgesFollowTheSwitchesThatGateThem) {
 TEST_F(RowStates, TheSceneBadgeIsBlueOnlyForTheSceneInForce) {
     const auto app = testApp("com.example.a");
     store.presets.set({scenePreset()});
-    store.appSceneRules.set({{app.appKey, "p1"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{app.appKey, "p1"}}; });
     store.autoAppScenesEnabled.set(true);
     for (const auto& [active, ink, fill] :
          {std::tuple{std::optional<std::string>(app.appKey), dark.accentBlue(), dark.accentBlue().opacity(0.16)},

@@ -96,7 +96,7 @@ TEST_F(ScenesFixture, WithoutPresetsNothingIsSuggested) {
 }
 
 TEST_F(ScenesFixture, AdoptingOnlyKnownKeysKeepsTheirPresetsAndLeavesScenesAsTheyWere) {
-    store.appSceneRules.set({{"org.videolan.vlc", "builtin_flat"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{"org.videolan.vlc", "builtin_flat"}}; });
     store.autoAppScenesEnabled.set(false);
     store.applyRecommendedAppScenes({{"org.videolan.vlc", "builtin_cinema"}});
     EXPECT_EQ(store.appSceneRules().at("org.videolan.vlc"), "builtin_flat");
@@ -116,12 +116,16 @@ TEST_F(ScenesFixture, AdoptingOnlyKnownKeysKeepsTheirPresetsAndLeavesScenesAsThe
 
 TEST_F(ScenesFixture, RulesAreOrderedByNameIgnoringCase) {
     store.audioApps.set({app("a.first.key", "beta"), app("z.last.key", "Alpha"), app("m.key", "Gamma")});
-    store.appSceneRules.set({{"a.first.key", "builtin_flat"}, {"z.last.key", "builtin_flat"}, {"m.key", "builtin_flat"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.appSceneRules = {{"a.first.key", "builtin_flat"}, {"z.last.key", "builtin_flat"}, {"m.key", "builtin_flat"}};
+    });
     EXPECT_EQ(rowNames(), (std::vector<std::string>{"Alpha", "beta", "Gamma"}));
 }
 
 TEST_F(ScenesFixture, ARowIsActiveOnlyWhileScenesAreOnAndItsSceneRuns) {
-    store.appSceneRules.set({{"com.spotify.client", "builtin_acoustic"}, {"io.mpv", "gone_preset"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.appSceneRules = {{"com.spotify.client", "builtin_acoustic"}, {"io.mpv", "gone_preset"}};
+    });
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.activeAutoSceneAppKey = "io.mpv"; });
     store.autoAppScenesEnabled.set(false);
     for (auto& row : section().rows) EXPECT_FALSE(row.isActive) << row.appKey;
@@ -137,7 +141,7 @@ TEST_F(ScenesFixture, ARowIsActiveOnlyWhileScenesAreOnAndItsSceneRuns) {
 
 TEST_F(ScenesFixture, TheRunningSectionOffersOnlyRealApplicationsWithoutARule) {
     store.audioApps.set({app("system", "System Sounds", true), app("com.ruled", "Ruled"), app("com.free", "Free")});
-    store.appSceneRules.set({{"com.ruled", "builtin_flat"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{"com.ruled", "builtin_flat"}}; });
     const auto items = appSceneAddRuleMenuItems(store, {}, nullptr);
     EXPECT_EQ(titles(items), (std::vector<std::string>{"# " + text(L10nKey::appsHeader), "Free", "---",
                                                        text(L10nKey::appSceneChooseAppButton)}));
@@ -169,7 +173,7 @@ TEST_F(ScenesFixture, ANewRuleTakesCinemaWhenTheLibraryHasItElseTheActivePreset)
     std::vector<NamedPreset> presets = store.presets();
     std::erase_if(presets, [](const NamedPreset& p) { return p.id == "builtin_cinema"; });
     store.presets.set(presets);
-    store.appSceneRules.set({});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {}; });
     items = appSceneAddRuleMenuItems(store, {}, nullptr);
     choose(items, "Free");
     EXPECT_EQ(store.appSceneRules().at("com.free"), "builtin_flat");
@@ -197,7 +201,9 @@ TEST_F(ScenesFixture, TheFirstRuleSwitchesScenesOnAndRemovingTheLastLeavesTheSwi
 }
 
 TEST_F(ScenesFixture, ClearAllEmptiesTheRulesAndTheRunningSceneButKeepsTheSwitch) {
-    store.appSceneRules.set({{"a", "builtin_flat"}, {"b", "builtin_flat"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.appSceneRules = {{"a", "builtin_flat"}, {"b", "builtin_flat"}};
+    });
     store.autoAppScenesEnabled.set(true);
     givenCoreChange(store, [](CoreStateSnapshot& s) {
         s.activeAutoSceneAppKey = "a";
@@ -217,7 +223,7 @@ TEST_F(ScenesFixture, ClearAllEmptiesTheRulesAndTheRunningSceneButKeepsTheSwitch
 
 TEST_F(ScenesFixture, ThePickerOpensInTheGivenFolderAndAddsOnlyForeignApplications) {
     auto presenter = std::make_shared<FakeFilePanelPresenter>();
-    store.filePanelPresenter = presenter;
+    store.setFilePanelPresenter(presenter);
     std::string pattern = (fs::temp_directory_path() / "tavrix-scenes-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const fs::path dir = pattern;
@@ -244,7 +250,7 @@ TEST_F(ScenesFixture, ThePickerOpensInTheGivenFolderAndAddsOnlyForeignApplicatio
     presenter->finish(ModalResponse::cancel);
     EXPECT_TRUE(sent.empty());
 
-    store.appSceneRules.set({{"com.example.player", "builtin_flat"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{"com.example.player", "builtin_flat"}}; });
     addSceneRuleFromApplicationPicker(store, dir.string(), "builtin_cinema");
     presenter->finish(ModalResponse::ok, makeApp("Player.app", "com.example.player"));
     EXPECT_EQ(store.appSceneRules(), (std::map<std::string, std::string>{{"com.example.player", "builtin_cinema"}}));
