@@ -109,8 +109,8 @@ public:
     Published<bool> isEQWindowPinned{notifier, false};
     Published<EngineState> engineState{notifier, EngineState::Off{}};
     Published<double> currentSampleRate{notifier, 48000};
-    Published<std::string> activePresetID{notifier, "builtin_speakers"};
-    Published<std::vector<NamedPreset>> presets{notifier, NamedPreset::builtInFactoryPresets()};
+    Field<std::string> activePresetID{notifier, "builtin_speakers"};
+    Field<std::vector<NamedPreset>> presets{notifier, NamedPreset::builtInFactoryPresets()};
     Published<EQPreset> preset{notifier, EQPreset::defaultPreset()};
     Field<QuickEQOffset> quickEQOffset{notifier, QuickEQOffset::zero()};
     Field<ABSlot> activeSlot{notifier, ABSlot::a};
@@ -523,7 +523,9 @@ public:
         filePanelPresenter_ = std::move(presenter);
     }
     /// Parses imports and renders exports; without one no import starts and no export is written.
-    void setPresetParser(std::shared_ptr<const PresetFileParser> parser) { presetParser_ = std::move(parser); }
+    void setPresetParser(std::shared_ptr<const PresetFileParser> parser) {
+        presetParser_ = std::move(parser);
+    }
     const std::shared_ptr<const PresetFileParser>& presetParser() const { return presetParser_; }
     /// Told true when a panel opens and false when it ends.
     void setFilePanelPresentedHandler(std::function<void(bool presented)> handler) {

@@ -127,7 +127,8 @@ void EQStore::importPresetFile(const fs::path& url) {
     const uint64_t generation = importTaskGeneration_;
     const std::string suggested = suggestedPresetName(url.stem().string());
 
-    fileWorkQueue().async([weak = weakSelf(), task, generation, url, suggested, lang, parser = presetParser_] {
+    fileWorkQueue().async([weak = weakSelf(), task, generation, url, suggested, lang,
+                           parser = presetParser_] {
         auto text = InputSanitizer::readBoundedTextFile(url, maxImportBytes);
         if (task->isCancelled()) return;
         if (!text.ok()) {

@@ -17,10 +17,12 @@ template <class Edit> void givenSnapshot(EQStore& store, Edit&& edit) {
 }
 
 // A member of the store read alike as a plain value or as the accessor of the same name.
-#define TAVRIX_STORE_VALUE(store, name)                                                                                \
-    [](const auto& st) -> decltype(auto) {                                                                             \
-        if constexpr (requires { st.name(); }) return st.name();                                                       \
-        else return (st.name);                                                                                         \
+#define TAVRIX_STORE_VALUE(store, name)                                                                      \
+    [](const auto& st) -> decltype(auto) {                                                                   \
+        if constexpr (requires { st.name(); })                                                               \
+            return st.name();                                                                                \
+        else                                                                                                 \
+            return (st.name);                                                                                \
     }(store)
 
 /// What a core that holds the store's mirrored state would send, having handled every command
@@ -92,7 +94,8 @@ inline CoreStateSnapshot snapshotOf(const EQStore& store) {
     s.duckingExemptKeys.assign(exempt.begin(), exempt.end());
     s.loudnessEnabled = store.loudnessEnabled();
     s.hotKeysEnabled = store.hotKeysEnabled();
-    for (const auto& [action, binding] : store.hotKeyBindings()) s.hotKeyBindings.emplace(json::toRaw(action), binding);
+    for (const auto& [action, binding] : store.hotKeyBindings())
+        s.hotKeyBindings.emplace(json::toRaw(action), binding);
     for (const auto& [action, status] : store.hotKeyRegistrationErrors())
         s.hotKeyRegistrationErrors.emplace(json::toRaw(action), status);
     s.allowExternalURLAutomation = store.allowExternalURLAutomation();

@@ -159,7 +159,8 @@ void BandHandleDrag::clearDynamicMarkers() {
 }
 
 void BandHandleDrag::closeUndoStep() {
-    if (store_.bandInteraction().draggingBandID() == bandID_) store_.bandInteraction().draggingBandID.set(std::nullopt);
+    if (store_.bandInteraction().draggingBandID() == bandID_)
+        store_.bandInteraction().draggingBandID.set(std::nullopt);
     if (!transactionOpen_) return;
     transactionOpen_ = false;
     store_.send(UICommand::CommitUndoTransaction{}, false);

@@ -96,8 +96,9 @@ double scrolledQ(double q, double delta, bool isPrecise, bool isFine) {
 }
 
 void adjustQ(EQStore& store, double delta, bool isPrecise, bool isFine) {
-    const std::optional<UUID> target =
-        store.bandInteraction().hoveredBandID() ? store.bandInteraction().hoveredBandID() : store.selectedBandID();
+    const std::optional<UUID> target = store.bandInteraction().hoveredBandID()
+                                           ? store.bandInteraction().hoveredBandID()
+                                           : store.selectedBandID();
     if (!target) return;
     const std::vector<EQBand>& bands = store.preset().bands;
     if (std::none_of(bands.begin(), bands.end(), [&](const EQBand& b) { return b.id == *target; })) return;

@@ -1,10 +1,10 @@
 #include "EditorTestFixture.hpp"
 
+#include "TavrixShared/Model/ToneTrim.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Editor/BassMagicChip.hpp"
 #include "TavrixUI/Editor/CardValueRow.hpp"
-#include "TavrixShared/Model/ToneTrim.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"

@@ -7,9 +7,9 @@
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
+#include "TestSupport/EQStoreTestAccess.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
-#include "TestSupport/EQStoreTestAccess.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -117,7 +117,8 @@ TEST(EditorBanners, TheSilentTapBannerFollowsTheEngineBannerAndPrecedesTheOthers
 TEST(EditorBanners, TheUndoCapsuleIsSolidOrangeAndTheSuccessSymbolGreen) {
     EditorFixture f(AppThemeMode::graphite, QSize(1100, 760));
     f.store.engineState.set(EngineState::SurroundBypass{"HDMI TV", 6});
-    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.deletedPresetUndoBanner = "Deleted \"Evening Mix\""; });
+    givenCoreChange(f.store,
+                    [](CoreStateSnapshot& s) { s.deletedPresetUndoBanner = "Deleted \"Evening Mix\""; });
     f.store.showImportStatus("Imported \"Studio Flat\" with 8 filters", false);
     QApplication::processEvents();
     EditorStatusBanner* deleted = bannerOf(*f.view, Kind::deletedPreset);
@@ -183,7 +184,9 @@ TEST(EditorBanners, ABannerIsInTheLayoutAsSoonAsTheWindowGrowsForIt) {
         {"import", [](EQStore& s) { s.showImportStatus("Imported \"Studio Flat\" with 8 filters", false); }},
         {"deleted preset",
          [](EQStore& s) {
-             givenCoreChange(s, [](CoreStateSnapshot& snapshot) { snapshot.deletedPresetUndoBanner = "Deleted \"Mix\""; });
+             givenCoreChange(s, [](CoreStateSnapshot& snapshot) {
+                 snapshot.deletedPresetUndoBanner = "Deleted \"Mix\"";
+             });
          }},
         {"exclusive device", [](EQStore& s) { s.engineState.set(EngineState::ExclusiveBypass{"USB DAC"}); }},
         {"capture permission", [](EQStore& s) { s.isHardTCCPermissionDenied.set(true); }},

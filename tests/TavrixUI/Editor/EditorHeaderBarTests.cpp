@@ -2,9 +2,9 @@
 
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Editor/EditorHeaderBar.hpp"
-#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"

@@ -1,14 +1,14 @@
 #include "MixerTrackTestSupport.hpp"
 #include "Model/MixerRowFixture.hpp"
 #include "Platform/Bundle/Bundle.hpp"
-#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/EQSparklineView.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/MenuPresenter.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
-#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Mixer/AdaptiveMicrophoneBar.hpp"
 #include "TavrixUI/Mixer/AppMixerRowView.hpp"
 #include "TavrixUI/Mixer/AppRowBase.hpp"
@@ -24,8 +24,8 @@
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
-#include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
 
 #include <gtest/gtest.h>
 
@@ -533,8 +533,10 @@ TEST_F(PopoverView, LongNamesAreCutSoThePopoverKeepsItsFixedWidth) {
     named.isBuiltIn = false;
     auto presets = store.presets();
     presets.push_back(named);
-    store.presets.set(presets);
-    store.activePresetID.set(named.id);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.presets = presets;
+        s.activePresetID = named.id;
+    });
     ASSERT_EQ(store.activePresetDisplayName(), longName);
     store.currentDeviceName.set("Studio Monitors Connected Through The Long Named USB Audio Interface In The Back");
     fillApps();

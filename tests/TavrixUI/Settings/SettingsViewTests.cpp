@@ -18,9 +18,9 @@
 #include <algorithm>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 using tavrix::test::GrabProbe;
 using tavrix::test::SettingsViewFixture;
-using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -313,7 +313,7 @@ TEST_F(SettingsViewTest, AScenePickerFollowsPresetsSavedRenamedAndDeletedWhileTh
     NamedPreset night{"user_night", "Night", false, {}};
     std::vector<NamedPreset> library = store.presets();
     library.push_back(night);
-    store.presets.set(library);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = library; });
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{"a.beta", "builtin_flat"}}; });
     open(SettingsTab::audio);
     // A replaced row lingers hidden until its deferred deletion.
@@ -333,18 +333,18 @@ TEST_F(SettingsViewTest, AScenePickerFollowsPresetsSavedRenamedAndDeletedWhileTh
     ASSERT_TRUE(has(items(), "Night"));
 
     library.push_back(NamedPreset{"user_podcast", "Podcast", false, {}});
-    store.presets.set(library);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = library; });
     settle();
     EXPECT_TRUE(has(items(), "Podcast")) << "a saved preset can be chosen";
 
     library[library.size() - 2].name = "Late Night";
-    store.presets.set(library);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = library; });
     settle();
     EXPECT_TRUE(has(items(), "Late Night"));
     EXPECT_FALSE(has(items(), "Night")) << "a renamed preset shows its new name only";
 
     library.pop_back();
-    store.presets.set(library);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = library; });
     settle();
     EXPECT_FALSE(has(items(), "Podcast")) << "a deleted preset can no longer be chosen";
     EXPECT_EQ(items().size(), library.size());

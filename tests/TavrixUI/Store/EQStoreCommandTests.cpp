@@ -196,7 +196,8 @@ TEST_F(CommandFixture, CommandsThatNeedAFullAnswerClearTheEditStateAndTheProtect
     const auto check = [&](const char* what) {
         EXPECT_EQ(store.activeNumericEdit(), std::nullopt) << what;
         EXPECT_EQ(store.bandInteraction().draggingBandID(), std::nullopt) << what;
-        EXPECT_EQ(store.clientSeqState().pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity()) << what;
+        EXPECT_EQ(store.clientSeqState().pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity())
+            << what;
         EXPECT_NE(store.clientSeqState().pendingLocalEditSeq(), lastCommand().clientSeq) << what;
     };
     const auto prepare = [&] {
@@ -430,8 +431,10 @@ TEST_F(CommandFixture, PresetMenuListsThePresetsThenTheAutomaticEntriesAfterOneS
     a.name = "Evening";
     b.id = "user_b";
     b.name = "Podcast";
-    store.presets.set({a, b});
-    store.activePresetID.set("user_b");
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.presets = {a, b};
+        s.activePresetID = "user_b";
+    });
     const auto action = [](const PillMenuItem& item) { return std::get<PillMenuItem::Action>(item.value); };
 
     const auto plain = store.presetMenuItems(false);
@@ -458,6 +461,6 @@ TEST_F(CommandFixture, PresetMenuListsThePresetsThenTheAutomaticEntriesAfterOneS
     EXPECT_FALSE(lastWasMarked());
     action(full[4]).handler();
     EXPECT_EQ(scenesChosen, 1);
-    store.presets.set({});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = {}; });
     EXPECT_TRUE(store.presetMenuItems(false).empty());
 }

@@ -45,8 +45,10 @@ TEST(EQStoreDerived, ThePresetIsReadOnlyWhenBuiltInOrAReferenceProfile) {
     };
     EQStore store;
     for (const Case& c : cases) {
-        store.presets.set(c.listed);
-        store.activePresetID.set(c.activeID);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) {
+            s.presets = c.listed;
+            s.activePresetID = c.activeID;
+        });
         EXPECT_EQ(store.isActivePresetReadOnly(), c.readOnly) << c.activeID;
     }
 }
@@ -176,7 +178,7 @@ TEST(EQStoreDerived, ASceneBadgeNeedsScenesOnANamedAppAndAListedPreset) {
     L10n::setResourcesDirectoryOverride(dir);
     EQStore store;
     store.language.set(AppLanguage::en);
-    store.presets.set({namedPreset("user_1", false)});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = {namedPreset("user_1", false)}; });
     givenCoreChange(store, [](CoreStateSnapshot& s) {
         s.activeAutoSceneAppName = "Player";
         s.activeAutoScenePresetID = "user_1";

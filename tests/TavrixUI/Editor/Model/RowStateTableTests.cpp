@@ -20,7 +20,7 @@ TEST(RowStates, TheHeadersSceneBadgeShowsOnlyWhileTheEqualizerIsAudible) {
     NamedPreset scene;
     scene.id = "p1";
     scene.name = "Warm Room";
-    store.presets.set({scene});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = {scene}; });
     store.autoAppScenesEnabled.set(true);
     givenCoreChange(store, [](CoreStateSnapshot& s) {
         s.activeAutoSceneAppName = "Music";

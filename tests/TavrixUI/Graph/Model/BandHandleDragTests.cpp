@@ -46,7 +46,8 @@ struct DragFixture : ::testing::Test {
         return n;
     }
     bool marked(const UIToCoreMessage& m) const {
-        return store.clientSeqState().pendingLocalEditSeq() == std::get<UIToCoreMessage::Command>(m.value).clientSeq;
+        return store.clientSeqState().pendingLocalEditSeq() ==
+               std::get<UIToCoreMessage::Command>(m.value).clientSeq;
     }
 };
 

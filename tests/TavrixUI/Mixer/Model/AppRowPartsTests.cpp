@@ -1,9 +1,9 @@
 #include "MixerRowFixture.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Mixer/Model/AppRowLook.hpp"
 #include "TavrixUI/Mixer/Model/AppRowParts.hpp"
-#include "TavrixUI/Common/Model/StandardColors.hpp"
-#include "TavrixShared/Localization/L10n.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>

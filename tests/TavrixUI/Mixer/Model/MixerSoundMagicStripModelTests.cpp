@@ -1,7 +1,7 @@
 #include "MixerRowFixture.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Mixer/Model/MixerSoundMagicStripModel.hpp"
-#include "TavrixShared/Localization/L10n.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
@@ -120,7 +120,7 @@ TEST_F(Strip, FormsFollowTheEQState) {
 }
 
 TEST_F(Strip, APresetIDOfNoPresetChecksNothingAndTheMenuEndsWithAutoProfiles) {
-    store.activePresetID.set("no-such-preset");
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.activePresetID = "no-such-preset"; });
     const auto items = store.presetMenuItems(true);
     for (size_t i = 0; i + 1 < items.size(); ++i)
         if (auto a = std::get_if<PillMenuItem::Action>(&items[i].value)) {

@@ -1,11 +1,11 @@
 #include "MixerRowFixture.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TestSupport/TestPaths.hpp"
 #include "TavrixUI/Mixer/Model/AppRowParts.hpp"
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Mixer/Model/TactileIntensityTrackModel.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ TEST_F(RowStates, BadgesFollowTheSwitchesThatGateThem) {
         {"scene, scenes on", false, false, false, true, K::scene, std::nullopt},
         {"scene, scenes off", false, false, false, false, std::nullopt, std::nullopt},
     };
-    store.presets.set({scenePreset()});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = {scenePreset()}; });
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{app.appKey, "p1"}}; });
     for (const auto& c : cases) {
         store.warmDuckingEnabled.set(c.warm);
@@ -76,7 +76,7 @@ TEST_F(RowStates, BadgesFollowTheSwitchesThatGateThem) {
 
 TEST_F(RowStates, TheSceneBadgeIsBlueOnlyForTheSceneInForce) {
     const auto app = testApp("com.example.a");
-    store.presets.set({scenePreset()});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = {scenePreset()}; });
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{app.appKey, "p1"}}; });
     store.autoAppScenesEnabled.set(true);
     for (const auto& [active, ink, fill] :

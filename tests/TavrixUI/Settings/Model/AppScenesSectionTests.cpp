@@ -1,8 +1,8 @@
-#include "tests/TavrixUI/Settings/Model/SettingsModelFixture.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
-#include "tests/TavrixUI/Store/FakeFilePanelPresenter.hpp"
 #include "TavrixUI/Settings/Model/AppScenesSection.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
+#include "tests/TavrixUI/Settings/Model/SettingsModelFixture.hpp"
+#include "tests/TavrixUI/Store/FakeFilePanelPresenter.hpp"
 
 #include <fstream>
 #include <set>
@@ -11,8 +11,8 @@
 
 using namespace tavrix;
 using tavrix::test::FakeFilePanelPresenter;
-using tavrix::test::SettingsModelFixture;
 using tavrix::test::givenCoreChange;
+using tavrix::test::SettingsModelFixture;
 namespace fs = std::filesystem;
 
 namespace {
@@ -91,12 +91,14 @@ TEST_F(ScenesFixture, TheSummaryListsAtMostThreeSuggestionsWhileApplyAdoptsThemA
 
 TEST_F(ScenesFixture, WithoutPresetsNothingIsSuggested) {
     install(14);
-    store.presets.set({});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = {}; });
     EXPECT_TRUE(section().suggestions.empty());
 }
 
 TEST_F(ScenesFixture, AdoptingOnlyKnownKeysKeepsTheirPresetsAndLeavesScenesAsTheyWere) {
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{"org.videolan.vlc", "builtin_flat"}}; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.appSceneRules = {{"org.videolan.vlc", "builtin_flat"}};
+    });
     store.autoAppScenesEnabled.set(false);
     store.applyRecommendedAppScenes({{"org.videolan.vlc", "builtin_cinema"}});
     EXPECT_EQ(store.appSceneRules().at("org.videolan.vlc"), "builtin_flat");
@@ -117,7 +119,8 @@ TEST_F(ScenesFixture, AdoptingOnlyKnownKeysKeepsTheirPresetsAndLeavesScenesAsThe
 TEST_F(ScenesFixture, RulesAreOrderedByNameIgnoringCase) {
     store.audioApps.set({app("a.first.key", "beta"), app("z.last.key", "Alpha"), app("m.key", "Gamma")});
     givenCoreChange(store, [&](CoreStateSnapshot& s) {
-        s.appSceneRules = {{"a.first.key", "builtin_flat"}, {"z.last.key", "builtin_flat"}, {"m.key", "builtin_flat"}};
+        s.appSceneRules = {
+            {"a.first.key", "builtin_flat"}, {"z.last.key", "builtin_flat"}, {"m.key", "builtin_flat"}};
     });
     EXPECT_EQ(rowNames(), (std::vector<std::string>{"Alpha", "beta", "Gamma"}));
 }
@@ -162,7 +165,7 @@ TEST_F(ScenesFixture, WithNothingRunningTheMenuStartsWithTheSuggestionsOrHoldsOn
 
 TEST_F(ScenesFixture, ANewRuleTakesCinemaWhenTheLibraryHasItElseTheActivePreset) {
     store.audioApps.set({app("com.free", "Free")});
-    store.activePresetID.set("builtin_flat");
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.activePresetID = "builtin_flat"; });
     std::optional<std::string> chooserDefault;
     auto items = appSceneAddRuleMenuItems(store, {}, [&](const std::string& id) { chooserDefault = id; });
     choose(items, "Free");
@@ -172,7 +175,7 @@ TEST_F(ScenesFixture, ANewRuleTakesCinemaWhenTheLibraryHasItElseTheActivePreset)
 
     std::vector<NamedPreset> presets = store.presets();
     std::erase_if(presets, [](const NamedPreset& p) { return p.id == "builtin_cinema"; });
-    store.presets.set(presets);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = presets; });
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {}; });
     items = appSceneAddRuleMenuItems(store, {}, nullptr);
     choose(items, "Free");
@@ -180,13 +183,20 @@ TEST_F(ScenesFixture, ANewRuleTakesCinemaWhenTheLibraryHasItElseTheActivePreset)
 }
 
 TEST_F(ScenesFixture, ThePickersItemsAreTheLibrarysPresetsByTheirShownNames) {
-    store.presets.set({NamedPreset{"user_2", "Podcast", false, {}}, NamedPreset{"user_1", "Night", false, {}}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.presets = {NamedPreset{"user_2", "Podcast", false, {}}, NamedPreset{"user_1", "Night", false, {}}};
+    });
     const AppScenesSection before = section();
     EXPECT_EQ(before.presetChoices, (std::vector<ScenePresetChoice>{{"user_2", "Podcast"}, {"user_1", "Night"}}));
-    store.presets.set({NamedPreset{"user_2", "Podcast", false, {}}, NamedPreset{"user_1", "Late Night", false, {}}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.presets = {NamedPreset{"user_2", "Podcast", false, {}},
+                     NamedPreset{"user_1", "Late Night", false, {}}};
+    });
     EXPECT_NE(section(), before) << "a renamed preset is a new section, so the rows are rebuilt";
     EXPECT_EQ(section().presetChoices.back().displayName, "Late Night");
-    store.presets.set({NamedPreset{"user_1", "Late Night", false, {}}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.presets = {NamedPreset{"user_1", "Late Night", false, {}}};
+    });
     EXPECT_EQ(section().presetChoices, (std::vector<ScenePresetChoice>{{"user_1", "Late Night"}}));
 }
 
@@ -250,7 +260,9 @@ TEST_F(ScenesFixture, ThePickerOpensInTheGivenFolderAndAddsOnlyForeignApplicatio
     presenter->finish(ModalResponse::cancel);
     EXPECT_TRUE(sent.empty());
 
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{"com.example.player", "builtin_flat"}}; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.appSceneRules = {{"com.example.player", "builtin_flat"}};
+    });
     addSceneRuleFromApplicationPicker(store, dir.string(), "builtin_cinema");
     presenter->finish(ModalResponse::ok, makeApp("Player.app", "com.example.player"));
     EXPECT_EQ(store.appSceneRules(), (std::map<std::string, std::string>{{"com.example.player", "builtin_cinema"}}));
