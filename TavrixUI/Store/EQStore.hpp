@@ -109,17 +109,17 @@ public:
     Published<bool> isEQWindowPinned{notifier, false};
     Published<EngineState> engineState{notifier, EngineState::Off{}};
     Published<double> currentSampleRate{notifier, 48000};
-    Published<std::string> activePresetID{notifier, "builtin_speakers"};
-    Published<std::vector<NamedPreset>> presets{notifier, NamedPreset::builtInFactoryPresets()};
+    Field<std::string> activePresetID{notifier, "builtin_speakers"};
+    Field<std::vector<NamedPreset>> presets{notifier, NamedPreset::builtInFactoryPresets()};
     Published<EQPreset> preset{notifier, EQPreset::defaultPreset()};
-    Published<QuickEQOffset> quickEQOffset{notifier, QuickEQOffset::zero()};
-    Published<ABSlot> activeSlot{notifier, ABSlot::a};
-    Published<EQPreset> slotBPreset{notifier, EQPreset::flat()};
+    Field<QuickEQOffset> quickEQOffset{notifier, QuickEQOffset::zero()};
+    Field<ABSlot> activeSlot{notifier, ABSlot::a};
+    Field<EQPreset> slotBPreset{notifier, EQPreset::flat()};
     Published<bool> autoDeviceProfiles{notifier, true};
     Published<bool> spectrumEnabled{notifier, true};
-    Published<bool> canUndo{notifier, false};
-    Published<bool> canRedo{notifier, false};
-    Published<std::optional<std::string>> deletedPresetUndoBanner{notifier, std::nullopt};
+    Field<bool> canUndo{notifier, false};
+    Field<bool> canRedo{notifier, false};
+    Field<std::optional<std::string>> deletedPresetUndoBanner{notifier, std::nullopt};
     /// UI.
     Field<bool> showProfileLibrary{notifier, false};
     Field<bool> volumeKeyInterceptEnabled{notifier, false};
@@ -148,7 +148,7 @@ public:
     Published<bool> menuBarScrollInverted{notifier, false};
     Published<PopoverLayoutMode> popoverMode{notifier, PopoverLayoutMode::expanded};
     Published<AppThemeMode> themeMode{notifier, AppThemeMode::system};
-    Published<bool> isQuickEQExpanded{notifier, false};
+    Field<bool> isQuickEQExpanded{notifier, false};
     Published<bool> isMicLocked{notifier, false};
     Published<MicLockStatus> micLockStatus{notifier, MicLockStatus::unlocked()};
     Published<bool> isSilentTapPermissionSuspected{notifier, false};
@@ -159,18 +159,18 @@ public:
     Published<std::vector<AudioAppInfo>> activeInputApps{notifier, {}};
     /// The first band of the initial preset.
     Field<std::optional<UUID>> selectedBandID{notifier, firstBandID(preset())};
-    Published<std::optional<UUID>> soloBandID{notifier, std::nullopt};
+    Field<std::optional<UUID>> soloBandID{notifier, std::nullopt};
     Published<std::vector<AudioAppInfo>> audioApps{notifier, {}};
     /// UI.
     Published<bool> hasLiveSystemGroupAudio{notifier, false};
     /// UI.
     Published<std::set<std::string>> livePeakingAppKeys{notifier, {}};
     Published<std::map<std::string, AppMixerRule>> mixerRules{notifier, {}};
-    Published<std::map<std::string, std::string>> appSceneRules{notifier, {}};
+    Field<std::map<std::string, std::string>> appSceneRules{notifier, {}};
     Published<bool> autoAppScenesEnabled{notifier, false};
-    Published<std::optional<std::string>> activeAutoSceneAppKey{notifier, std::nullopt};
-    Published<std::optional<std::string>> activeAutoSceneAppName{notifier, std::nullopt};
-    Published<std::optional<std::string>> activeAutoScenePresetID{notifier, std::nullopt};
+    Field<std::optional<std::string>> activeAutoSceneAppKey{notifier, std::nullopt};
+    Field<std::optional<std::string>> activeAutoSceneAppName{notifier, std::nullopt};
+    Field<std::optional<std::string>> activeAutoScenePresetID{notifier, std::nullopt};
     /// UI.
     Published<std::optional<std::string>> expandedToneAppKey{notifier, std::nullopt};
     Published<std::optional<std::string>> soloAppKey{notifier, std::nullopt};
@@ -210,14 +210,18 @@ public:
 
     // Companion models.
     MixerHoverModel mixerHover;
-    CrosshairHUDState crosshairState;
-    BandInteractionState bandInteraction;
+    /// The graph's hover readout; its own operations keep its three fields together.
+    CrosshairHUDState& crosshairState() { return crosshairState_; }
+    const CrosshairHUDState& crosshairState() const { return crosshairState_; }
+    /// The graph's hovered and dragged bands.
+    BandInteractionState& bandInteraction() { return bandInteraction_; }
+    const BandInteractionState& bandInteraction() const { return bandInteraction_; }
     PopoverLayoutMetrics popoverMetrics;
 
     // Not published.
     std::shared_ptr<SharedTelemetryRegion> sharedTelemetry;
     /// The A slot of the comparison, kept in the UI; `slotBPreset` is the B slot.
-    EQPreset slotAPreset = EQPreset::defaultPreset();
+    const EQPreset& slotAPreset() const { return slotAPreset_; }
     std::set<std::string> duckingExemptKeys;
     std::vector<std::string> mainTapAppKeys;
     uint64_t mainSlotTopologyGeneration = 0;
@@ -226,7 +230,8 @@ public:
     bool hasActiveRoutes = false;
     std::map<std::string, float> latestRoutePeaks;
     LivePeakVisibilityHysteresis peakVisibilityHysteresis{0.015f, 0.005f, 1.5};
-    ClientSeqAntiSnapbackState clientSeqState{protectionWindowSeconds};
+    /// How the commands are numbered and which local edit is protected from older snapshots.
+    const ClientSeqAntiSnapbackState& clientSeqState() const { return clientSeqState_; }
     // Which windows show, as their setters and the panel presentation left it.
     bool isEditorOpen() const { return isEditorOpen_; }
     bool isEditorOccludedOrHidden() const { return isEditorOccludedOrHidden_; }
@@ -267,7 +272,13 @@ public:
     std::function<void()> onStateChange;
     std::function<void()> onThemeChanged;
     std::function<void()> onMixerLayoutChanged;
-    std::function<void(const DiagnosticsReport&)> onDiagnosticsReportReceived;
+    /// Who shows a diagnostics report the shell completed; none drops the report.
+    void setDiagnosticsReportHandler(std::function<void(const DiagnosticsReport&)> handler) {
+        onDiagnosticsReportReceived_ = std::move(handler);
+    }
+    void deliverDiagnosticsReport(const DiagnosticsReport& report) const {
+        if (onDiagnosticsReportReceived_) onDiagnosticsReportReceived_(report);
+    }
     std::function<UIWindowRef()> resolveEditorWindow;
     std::function<UIWindowRef()> resolveSettingsWindow;
 
@@ -379,7 +390,7 @@ public:
     void endNumericEdit() { activeNumericEdit.set(std::nullopt); }
     void setSurroundPolicy(SurroundAudioPolicy policy);
     /// The next snapshot is applied in full, whatever local edit is pending.
-    void clearLocalEditProtection() { clientSeqState.clearPendingProtection(); }
+    void clearLocalEditProtection() { clientSeqState_.clearPendingProtection(); }
     /// Sends `Command{value}` unmarked.
     template <class Command> void sendBoolCommand(bool value) {
         Command command;
@@ -508,11 +519,18 @@ public:
     static constexpr double backupBannerSeconds = 5.0;
 
     /// Shows the panels; without one no panel is shown and no completion runs.
-    std::shared_ptr<FilePanelPresenter> filePanelPresenter;
+    void setFilePanelPresenter(std::shared_ptr<FilePanelPresenter> presenter) {
+        filePanelPresenter_ = std::move(presenter);
+    }
     /// Parses imports and renders exports; without one no import starts and no export is written.
-    std::shared_ptr<const PresetFileParser> presetParser;
+    void setPresetParser(std::shared_ptr<const PresetFileParser> parser) {
+        presetParser_ = std::move(parser);
+    }
+    const std::shared_ptr<const PresetFileParser>& presetParser() const { return presetParser_; }
     /// Told true when a panel opens and false when it ends.
-    std::function<void(bool presented)> onFilePanelPresentedChanged;
+    void setFilePanelPresentedHandler(std::function<void(bool presented)> handler) {
+        onFilePanelPresentedChanged_ = std::move(handler);
+    }
     /// The running import, none when idle; each request raises the generation.
     const std::shared_ptr<ImportTask>& activeImportTask() const { return activeImportTask_; }
     uint64_t importTaskGeneration() const { return importTaskGeneration_; }
@@ -603,6 +621,14 @@ private:
     /// Clears the spectrum layer's bins at once when it shows any.
     void clearSpectrumFrame();
 
+    EQPreset slotAPreset_ = EQPreset::defaultPreset();
+    CrosshairHUDState crosshairState_;
+    BandInteractionState bandInteraction_;
+    ClientSeqAntiSnapbackState clientSeqState_{protectionWindowSeconds};
+    std::function<void(const DiagnosticsReport&)> onDiagnosticsReportReceived_;
+    std::shared_ptr<FilePanelPresenter> filePanelPresenter_;
+    std::shared_ptr<const PresetFileParser> presetParser_;
+    std::function<void(bool presented)> onFilePanelPresentedChanged_;
     bool isEditorOpen_ = false;
     bool isEditorOccludedOrHidden_ = false;
     bool isEditorKeyWindow_ = false;

@@ -4,16 +4,16 @@
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/BandHeaderButtons.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
 #include "TavrixUI/Inspector/BandValueBlock.hpp"
 #include "TavrixUI/Inspector/DockHeaderBar.hpp"
 #include "TavrixUI/Inspector/DynamicEQBlock.hpp"
-#include "TavrixUI/Common/Model/StandardColors.hpp"
-#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/ScreenPixels.hpp"
 #include "UITestSupport/Screenshot.hpp"
@@ -233,13 +233,13 @@ TEST(DockEditing, SoloTogglesLocallyAndRemoveClearsWhatPointsAtTheBand) {
     for (const auto& c : f.commands()) EXPECT_EQ(std::get<UICommand::ToggleBandSolo>(c.value).value, id);
 
     f.store.beginNumericEdit(BandEditTarget{id, NumericFieldKind::gain});
-    f.store.bandInteraction.hoveredBandID.set(id);
-    f.store.bandInteraction.draggingBandID.set(id);
+    f.store.bandInteraction().hoveredBandID.set(id);
+    f.store.bandInteraction().draggingBandID.set(id);
     f.sent.clear();
     f.card()->removeButton()->click();
     EXPECT_EQ(f.store.activeNumericEdit(), std::nullopt);
-    EXPECT_EQ(f.store.bandInteraction.hoveredBandID(), std::nullopt);
-    EXPECT_EQ(f.store.bandInteraction.draggingBandID(), std::nullopt);
+    EXPECT_EQ(f.store.bandInteraction().hoveredBandID(), std::nullopt);
+    EXPECT_EQ(f.store.bandInteraction().draggingBandID(), std::nullopt);
     ASSERT_EQ(f.sent.size(), 1u);
     const auto& command = std::get<UIToCoreMessage::Command>(f.sent[0].value);
     EXPECT_EQ(std::get<UICommand::RemoveBand>(command.command.value).value, id);
@@ -317,7 +317,7 @@ TEST(DockEditing, ChipsSelectTheirBandAndShowSelectionSoloAndTheFade) {
     EXPECT_TRUE(f.commands().empty()) << "selecting sends nothing";
     EXPECT_EQ(f.card()->content().index, 2u);
 
-    f.store.soloBandID.set(f.store.preset().bands[1].id);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.soloBandID = f.store.preset().bands[1].id; });
     QApplication::processEvents();
     GrabProbe probe(*f.view);
     BandChip* first = strip->chips()[0];
@@ -360,7 +360,7 @@ TEST(DockEditing, ScreenshotOfTheDockWithFiveBandsOneSoloedOneDynamic) {
                                 graphBand(FilterType::highpass, 30, 0)};
     list[2].dynamicRangeDB = -6;
     DockFixture f(list);
-    f.store.soloBandID.set(list[1].id);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.soloBandID = list[1].id; });
     f.store.selectBand(list[1].id);
     QApplication::processEvents();
     writeScreenshot("dock-editing", f.view->grab(f.view->dock()->geometry().adjusted(-8, -8, 8, 8)).toImage());
@@ -368,7 +368,7 @@ TEST(DockEditing, ScreenshotOfTheDockWithFiveBandsOneSoloedOneDynamic) {
 
 TEST(DockEditing, TheSoloBadgeHoldsItsWholeWordAndStaysRoundInEnglish) {
     DockFixture f({graphBand(FilterType::peaking, 1000, 0)});
-    f.store.soloBandID.set(f.store.preset().bands[0].id);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.soloBandID = f.store.preset().bands[0].id; });
     QApplication::processEvents();
     BandRoundButton* solo = f.card()->soloButton();
     EXPECT_EQ(solo->size(), QSize(32, 32)) << "the 24-point circle and its glow";

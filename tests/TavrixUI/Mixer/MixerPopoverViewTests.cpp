@@ -1,14 +1,14 @@
 #include "MixerTrackTestSupport.hpp"
 #include "Model/MixerRowFixture.hpp"
 #include "Platform/Bundle/Bundle.hpp"
-#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/EQSparklineView.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/MenuPresenter.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
-#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Mixer/AdaptiveMicrophoneBar.hpp"
 #include "TavrixUI/Mixer/AppMixerRowView.hpp"
 #include "TavrixUI/Mixer/AppRowBase.hpp"
@@ -21,10 +21,11 @@
 #include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
 #include "TavrixUI/Mixer/QuickEQMacroTrack.hpp"
 #include "TavrixUI/Mixer/TactileIntensityTrack.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
-#include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
 
 #include <gtest/gtest.h>
 
@@ -199,11 +200,11 @@ TEST_F(PopoverView, TheStripsQuickEQPanelDragsAsOneUndoStep) {
     EQPreset p = store.preset();
     p.bassMagicAmount = 0.45;
     store.preset.set(p);
-    store.isQuickEQExpanded.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     p.crossfeed = CrossfeedMode::gentle;
     store.preset.set(p);
     store.loudnessEnabled.set(true);
-    store.quickEQOffset.set(QuickEQOffset{2.5, 0, -1.5});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{2.5, 0, -1.5}; });
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
     ASSERT_TRUE(strip->quickEQPanel()->isVisibleTo(view.get()));
@@ -234,7 +235,7 @@ TEST_F(PopoverView, TheStripsQuickEQPanelDragsAsOneUndoStep) {
 }
 
 TEST_F(PopoverView, TheCrossfeedPillTintsByItsStateAndTheLoudnessToggleFlips) {
-    store.isQuickEQExpanded.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     EQPreset p = store.preset();
     p.crossfeed = CrossfeedMode::gentle;
     store.preset.set(p);
@@ -303,7 +304,7 @@ TEST_F(PopoverView, TheStatusCapsuleAndTheEnableButtonFromOffAndBypassed) {
 }
 
 TEST_F(PopoverView, TheStripCollapsesWhenBypassedAndItsCapsuleOnlyClearsTheBypass) {
-    store.isQuickEQExpanded.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
     EQStatusControls* row = strip->statusRow();
@@ -328,9 +329,11 @@ TEST_F(PopoverView, TheStripCollapsesWhenBypassedAndItsCapsuleOnlyClearsTheBypas
 
 TEST_F(PopoverView, AnActiveSceneTintsOnlyTheStripsPresetPill) {
     store.autoAppScenesEnabled.set(true);
-    store.activeAutoSceneAppKey.set("com.example.Player");
-    store.activeAutoSceneAppName.set("Player");
-    store.activeAutoScenePresetID.set(store.presets().front().id);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.activeAutoSceneAppKey = "com.example.Player";
+        s.activeAutoSceneAppName = "Player";
+        s.activeAutoScenePresetID = store.presets().front().id;
+    });
     ASSERT_TRUE(store.activeAppSceneBadgeText());
     auto view = make();
     PresetPill* stripPill = view->soundStrip()->statusRow()->presetPill();
@@ -348,7 +351,7 @@ TEST_F(PopoverView, TheSparklineRepaintsOnlyForItsOwnInputs) {
     store.masterVolume.set(0.3f);
     store.mixerMeters.update({{"x", 0.5f}}, 0.4f, 0.4f);
     EXPECT_EQ(spark->input(), before);
-    store.quickEQOffset.set(QuickEQOffset{3, 0, 0});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{3, 0, 0}; });
     EXPECT_NE(spark->input(), before);
 }
 
@@ -426,7 +429,7 @@ TEST_F(PopoverView, TheCompactPermissionBannerSitsBelowTheHeaderWhileCaptureIsNo
 
 TEST_F(PopoverView, TheAudibleBassCapsuleGlowsVioletAndShowsItsPercentageInItsOwnType) {
     const ThemePalette pal{ColorScheme::dark, AppThemeMode::graphite, true};
-    store.isQuickEQExpanded.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     EQPreset p = store.preset();
     p.bassMagicAmount = 0.456;
     store.preset.set(p);
@@ -486,7 +489,7 @@ TEST_F(PopoverView, TheRowAndCrossfeedMenusShowDescriptionsAsTooltipsOutsideTheS
     } restore;
     auto tr = [](L10nKey key) { return L10n::tr(key, AppLanguage::en); };
     fillApps();
-    store.isQuickEQExpanded.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     auto view = make();
 
     auto* player = dynamic_cast<AppMixerRowView*>(view->rows().front());
@@ -530,8 +533,10 @@ TEST_F(PopoverView, LongNamesAreCutSoThePopoverKeepsItsFixedWidth) {
     named.isBuiltIn = false;
     auto presets = store.presets();
     presets.push_back(named);
-    store.presets.set(presets);
-    store.activePresetID.set(named.id);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.presets = presets;
+        s.activePresetID = named.id;
+    });
     ASSERT_EQ(store.activePresetDisplayName(), longName);
     store.currentDeviceName.set("Studio Monitors Connected Through The Long Named USB Audio Interface In The Back");
     fillApps();
@@ -606,7 +611,7 @@ struct AccessiblePopover : PopoverView {
     std::unique_ptr<MixerPopoverView> view;
     AccessiblePopover() {
         fillApps();
-        store.isQuickEQExpanded.set(true);
+        givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
         view = make();
     }
     std::vector<FoundControl> controls() { return visibleControls(*view); }

@@ -225,7 +225,7 @@ TEST_F(TabsTest, ThemeTilesSendOnlyANewModeAndTheGlassRowFollowsTheFlag) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sentAs<UICommand::SetThemeMode>(0)->value, AppThemeMode::dark);
     EXPECT_EQ(themeCallbacks, 1);
-    EXPECT_EQ(store.clientSeqState.pendingLocalEditSeq(), sent[0].clientSeq) << "marked as a local edit";
+    EXPECT_EQ(store.clientSeqState().pendingLocalEditSeq(), sent[0].clientSeq) << "marked as a local edit";
 
     const bool before = store.liveAllAppMeters();
     click(find("liveAllAppMetersItem"));

@@ -1,5 +1,6 @@
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -43,8 +45,10 @@ TEST(EQStoreDerived, ThePresetIsReadOnlyWhenBuiltInOrAReferenceProfile) {
     };
     EQStore store;
     for (const Case& c : cases) {
-        store.presets.set(c.listed);
-        store.activePresetID.set(c.activeID);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) {
+            s.presets = c.listed;
+            s.activePresetID = c.activeID;
+        });
         EXPECT_EQ(store.isActivePresetReadOnly(), c.readOnly) << c.activeID;
     }
 }
@@ -60,9 +64,9 @@ TEST(EQStoreDerived, LoudnessPreviewFollowsTheVolumeAndIsSilencedByBypassOrSolo)
     store.masterVolume.set(0.9f);
     store.masterMuted.set(true);
     EXPECT_DOUBLE_EQ(store.loudnessPreview(), 1) << "muted counts as silent";
-    store.soloBandID.set(store.preset().bands.front().id);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloBandID = store.preset().bands.front().id; });
     EXPECT_DOUBLE_EQ(store.loudnessPreview(), 0);
-    store.soloBandID.set(std::nullopt);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.soloBandID = std::nullopt; });
     store.isMomentaryBypassed.set(true);
     EXPECT_DOUBLE_EQ(store.loudnessPreview(), 0);
 }
@@ -174,15 +178,17 @@ TEST(EQStoreDerived, ASceneBadgeNeedsScenesOnANamedAppAndAListedPreset) {
     L10n::setResourcesDirectoryOverride(dir);
     EQStore store;
     store.language.set(AppLanguage::en);
-    store.presets.set({namedPreset("user_1", false)});
-    store.activeAutoSceneAppName.set("Player");
-    store.activeAutoScenePresetID.set("user_1");
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = {namedPreset("user_1", false)}; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.activeAutoSceneAppName = "Player";
+        s.activeAutoScenePresetID = "user_1";
+    });
     EXPECT_EQ(store.activeAppSceneBadgeText(), std::nullopt);
     store.autoAppScenesEnabled.set(true);
     const std::optional<std::string> badge = store.activeAppSceneBadgeText();
     ASSERT_TRUE(badge);
     EXPECT_EQ(*badge, "Player uses Stored user_1");
-    store.activeAutoScenePresetID.set("gone");
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.activeAutoScenePresetID = "gone"; });
     EXPECT_EQ(store.activeAppSceneBadgeText(), std::nullopt);
     L10n::setResourcesDirectoryOverride(std::nullopt);
     std::filesystem::remove_all(dir);

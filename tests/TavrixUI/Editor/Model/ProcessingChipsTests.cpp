@@ -29,7 +29,7 @@ struct ChipsFixture : ::testing::Test {
     }
     /// The command was sent as a local edit: it is the one the store protects.
     bool isMarked(const UIToCoreMessage::Command& c) const {
-        return store.clientSeqState.pendingLocalEditSeq() == c.clientSeq;
+        return store.clientSeqState().pendingLocalEditSeq() == c.clientSeq;
     }
     const PillMenuItem::Action& action(const std::vector<PillMenuItem>& items, size_t i) {
         return std::get<PillMenuItem::Action>(items.at(i).value);

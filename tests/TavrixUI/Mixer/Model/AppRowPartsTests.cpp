@@ -1,9 +1,10 @@
 #include "MixerRowFixture.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Mixer/Model/AppRowLook.hpp"
 #include "TavrixUI/Mixer/Model/AppRowParts.hpp"
-#include "TavrixUI/Common/Model/StandardColors.hpp"
-#include "TavrixShared/Localization/L10n.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +171,7 @@ TEST_F(RowParts, NoPillWithoutDevicesOrForTheSystemGroup) {
 TEST_F(RowParts, ASceneRuleNamingAMissingPresetMarksNoSceneItem) {
     const auto a = testApp("com.example.a");
     store.outputDevices.set({testDevice("spk", "Speakers")});
-    store.appSceneRules.set({{a.appKey, "gone"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{a.appKey, "gone"}}; });
     const auto items = routeMenuItems(store, a, "a", appRowValues(store, a), false);
     for (const auto& item : items)
         if (auto sub = std::get_if<PillMenuItem::Submenu>(&item.value))

@@ -36,7 +36,7 @@ TEST_F(RowFixture, SetAppVolumeClampsAndSnapsOntoUnity) {
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_DOUBLE_EQ(sentAs<UICommand::SetAppVolume>(0).volume, c.sentVolume) << c.given;
         EXPECT_DOUBLE_EQ(store.mixerRule(a).volume, c.sentVolume) << c.given;
-        EXPECT_EQ(store.clientSeqState.pendingLocalEditSeq(), sent[0].clientSeq);
+        EXPECT_EQ(store.clientSeqState().pendingLocalEditSeq(), sent[0].clientSeq);
     }
 }
 

@@ -50,7 +50,9 @@ struct MixerStoreFixture : ::testing::Test {
         store.onMixerLayoutChanged = [this] { ++layoutChanges; };
     }
     template <class C> const C* sentAs(size_t i) const { return std::get_if<C>(&sent.at(i).command.value); }
-    bool wasMarked(size_t i) const { return store.clientSeqState.pendingLocalEditSeq() == sent.at(i).clientSeq; }
+    bool wasMarked(size_t i) const {
+        return store.clientSeqState().pendingLocalEditSeq() == sent.at(i).clientSeq;
+    }
     void storeRule(const AppMixerRule& rule) {
         auto rules = store.mixerRules();
         rules[rule.appKey] = rule;

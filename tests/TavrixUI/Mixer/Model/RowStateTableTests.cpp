@@ -1,10 +1,11 @@
 #include "MixerRowFixture.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TestSupport/TestPaths.hpp"
 #include "TavrixUI/Mixer/Model/AppRowParts.hpp"
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Mixer/Model/TactileIntensityTrackModel.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +62,8 @@ TEST_F(RowStates, BadgesFollowTheSwitchesThatGateThem) {
         {"scene, scenes on", false, false, false, true, K::scene, std::nullopt},
         {"scene, scenes off", false, false, false, false, std::nullopt, std::nullopt},
     };
-    store.presets.set({scenePreset()});
-    store.appSceneRules.set({{app.appKey, "p1"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = {scenePreset()}; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{app.appKey, "p1"}}; });
     for (const auto& c : cases) {
         store.warmDuckingEnabled.set(c.warm);
         store.focusAppKey.set(c.focusElsewhere ? std::optional<std::string>("com.example.focus") : std::nullopt);
@@ -75,14 +76,14 @@ TEST_F(RowStates, BadgesFollowTheSwitchesThatGateThem) {
 
 TEST_F(RowStates, TheSceneBadgeIsBlueOnlyForTheSceneInForce) {
     const auto app = testApp("com.example.a");
-    store.presets.set({scenePreset()});
-    store.appSceneRules.set({{app.appKey, "p1"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = {scenePreset()}; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{app.appKey, "p1"}}; });
     store.autoAppScenesEnabled.set(true);
     for (const auto& [active, ink, fill] :
          {std::tuple{std::optional<std::string>(app.appKey), dark.accentBlue(), dark.accentBlue().opacity(0.16)},
           std::tuple{std::optional<std::string>("com.example.other"), dark.mutedInk(), dark.controlFill()},
           std::tuple{std::optional<std::string>(), dark.mutedInk(), dark.controlFill()}}) {
-        store.activeAutoSceneAppKey.set(active);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.activeAutoSceneAppKey = active; });
         const auto b = titleLineBadge(store, app, appRowValues(store, app), dark);
         ASSERT_TRUE(b);
         EXPECT_EQ(b->text, "Warm Room");
@@ -187,7 +188,7 @@ TEST_F(RowStates, TheListsHeightBudgetFollowsTheEqualizerAndTheQuickEQPanel) {
     for (const auto& c : cases) {
         store.isOn.set(c.on);
         store.isBypassed.set(c.bypassed);
-        store.isQuickEQExpanded.set(c.quickOpen);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.isQuickEQExpanded = c.quickOpen; });
         EXPECT_DOUBLE_EQ(M::expandedListHeight(store, c.screen), c.height)
             << c.on << c.bypassed << c.quickOpen << " at " << c.screen;
     }
