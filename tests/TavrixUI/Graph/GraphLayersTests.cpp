@@ -2,6 +2,7 @@
 #include "Model/GraphBands.hpp"
 
 #include "TavrixUI/Graph/EQCurveLayer.hpp"
+#include "TavrixUI/Graph/GraphPainting.hpp"
 #include "TavrixUI/Graph/HoverCrosshairAndPillView.hpp"
 #include "TavrixUI/Graph/SelectedBandHighlightCanvas.hpp"
 #include "TavrixUI/Graph/StaticEQGridLayer.hpp"
@@ -191,4 +192,34 @@ TEST(EQCurveLayer, AnEqualInputDoesNotRebuildTheCurvesButAChangedBandDoes) {
     GrabProbe changed(host);
     EXPECT_EQ(layer->buildCount(), 2u);
     EXPECT_NE(changed.image(), first.image());
+}
+
+TEST(GraphPainting, AStrokeKeepsOnlyThePointsMoreThanATenthOfAPointOffTheChordOfTheirNeighbours) {
+    struct Case {
+        const char* name;
+        GraphPolyline points;
+        std::vector<QPointF> kept;
+    };
+    const std::vector<Case> cases = {
+        {"a point on a straight run", {{0, 0}, {1, 1}, {2, 2}}, {{0, 0}, {2, 2}}},
+        {"0.09 off the chord", {{0, 0}, {5, 0.09}, {10, 0}}, {{0, 0}, {10, 0}}},
+        {"0.11 off the chord", {{0, 0}, {5, 0.11}, {10, 0}}, {{0, 0}, {5, 0.11}, {10, 0}}},
+        // Off the chord from (0,0) to (8,6): (2,1.75) by 0.2 and (4,3.5) by 0.4; then (2,1.75)
+        // lies on the chord from (0,0) to (4,3.5).
+        {"a slanted chord", {{0, 0}, {2, 1.75}, {4, 3.5}, {8, 6}}, {{0, 0}, {4, 3.5}, {8, 6}}},
+        // Ends at the same place: each point's distance is from that place (a path drops the line
+        // back to where it stands).
+        {"a closed run", {{0, 0}, {0.05, 0.05}, {0, 0}}, {{0, 0}}},
+        {"a closed loop", {{0, 0}, {3, 4}, {0, 0}}, {{0, 0}, {3, 4}, {0, 0}}},
+        // Split at the peak, each half is tested against its own chord: (2,0.05) is 0.05 off the
+        // chord from (0,0) to (4,0) and goes, (8,0.2) is 0.2 off the one from (6,0) to (10,0).
+        {"nested spans", {{0, 0}, {2, 0.05}, {4, 0}, {5, 3}, {6, 0}, {8, 0.2}, {10, 0}},
+         {{0, 0}, {4, 0}, {5, 3}, {6, 0}, {8, 0.2}, {10, 0}}},
+    };
+    for (const Case& c : cases) {
+        const QPainterPath path = openPath(c.points);
+        std::vector<QPointF> kept;
+        for (int i = 0; i < path.elementCount(); ++i) kept.push_back(path.elementAt(i));
+        EXPECT_EQ(kept, c.kept) << c.name;
+    }
 }
