@@ -17,3 +17,116 @@ template <class Edit> void givenSnapshot(EQStore& store, Edit&& edit) {
 }
 
 } // namespace tavrix::test
+
+namespace tavrix::test {
+
+/// The snapshot a core in the store's present state would send: applying it changes nothing.
+inline CoreStateSnapshot snapshotOf(const EQStore& store) {
+    CoreStateSnapshot s;
+    s.isOn = store.isOn();
+    s.isBypassed = store.isBypassed();
+    s.mixerEnabled = store.mixerEnabled();
+    s.liveAllAppMeters = store.liveAllAppMeters();
+    s.isEQWindowPinned = store.isEQWindowPinned();
+    s.engineState = store.engineState();
+    s.currentSampleRate = store.currentSampleRate();
+    s.activePresetID = store.activePresetID();
+    s.presets = store.presets();
+    s.preset = store.preset();
+    s.quickEQOffset = store.quickEQOffset();
+    s.activeSlot = store.activeSlot();
+    s.slotBPreset = store.slotBPreset();
+    s.autoDeviceProfiles = store.autoDeviceProfiles();
+    s.spectrumEnabled = store.spectrumEnabled();
+    s.canUndo = store.canUndo();
+    s.canRedo = store.canRedo();
+    s.deletedPresetUndoBanner = store.deletedPresetUndoBanner();
+    s.volumeKeyInterceptEnabled = store.volumeKeyInterceptEnabled();
+    s.replaceNativeVolumeHUD = store.replaceNativeVolumeHUD();
+    s.isAccessibilityTrustedForVolumeKeys = store.isAccessibilityTrustedForVolumeKeys();
+    s.isVolumeKeyTapActive = store.isVolumeKeyTapActive();
+    s.volumeKeyTapFailed = store.volumeKeyTapFailed();
+    s.language = store.language();
+    s.showEQMenuIcon = store.showEQMenuIcon();
+    s.outputDevices = store.outputDevices();
+    s.inputDevices = store.inputDevices();
+    s.defaultOutputDeviceID = store.defaultOutputDeviceID();
+    s.defaultOutputDeviceUID = store.defaultOutputDeviceUID();
+    s.defaultInputDeviceID = store.defaultInputDeviceID();
+    s.currentDeviceName = store.currentDeviceName();
+    s.currentDeviceIsBT = store.currentDeviceIsBT();
+    s.currentDeviceIsHeadphones = store.currentDeviceIsHeadphones();
+    s.masterVolume = store.masterVolume();
+    s.masterMuted = store.masterMuted();
+    s.canHardwareControlMasterVolume = store.canHardwareControlMasterVolume();
+    s.canControlMasterVolume = store.canControlMasterVolume();
+    s.softwareMasterVolumeEnabled = store.softwareMasterVolumeEnabled();
+    s.autoExcludeDAWVoIP = store.autoExcludeDAWVoIP();
+    s.autoHeadphoneCrossfeed = store.autoHeadphoneCrossfeed();
+    s.menuBarScrollEnabled = store.menuBarScrollEnabled();
+    s.menuBarScrollInverted = store.menuBarScrollInverted();
+    s.popoverMode = store.popoverMode();
+    s.themeMode = store.themeMode();
+    s.isQuickEQExpanded = store.isQuickEQExpanded();
+    s.isMicLocked = store.isMicLocked();
+    s.micLockStatus = store.micLockStatus();
+    s.isSilentTapPermissionSuspected = store.isSilentTapPermissionSuspected();
+    s.isSilentTapWarningDismissed = store.isSilentTapWarningDismissed();
+    s.isHardTCCPermissionDenied = store.isHardTCCPermissionDenied();
+    s.lastVerificationChimeFailedSilent = store.lastVerificationChimeFailedSilent();
+    s.keepBuiltInMicForBT = store.keepBuiltInMicForBT();
+    s.activeInputApps = store.activeInputApps();
+    s.selectedBandID = store.selectedBandID();
+    s.soloBandID = store.soloBandID();
+    s.audioApps = store.audioApps();
+    s.mixerRules = store.mixerRules();
+    s.soloAppKey = store.soloAppKey();
+    s.autoDuckingEnabled = store.autoDuckingEnabled();
+    s.isAutoDuckingActive = store.isAutoDuckingActive();
+    s.duckingExemptKeys.assign(store.duckingExemptKeys.begin(), store.duckingExemptKeys.end());
+    s.loudnessEnabled = store.loudnessEnabled();
+    s.hotKeysEnabled = store.hotKeysEnabled();
+    for (auto [action, raw] : json::EnumCases<HotKeyAction>::cases) {
+        if (auto binding = store.hotKeyBindings().find(action); binding != store.hotKeyBindings().end())
+            s.hotKeyBindings.emplace(std::string(raw), binding->second);
+        if (auto error = store.hotKeyRegistrationErrors().find(action);
+            error != store.hotKeyRegistrationErrors().end())
+            s.hotKeyRegistrationErrors.emplace(std::string(raw), error->second);
+    }
+    s.allowExternalURLAutomation = store.allowExternalURLAutomation();
+    s.mainTapAppKeys = store.mainTapAppKeys;
+    s.slotTopologyGeneration = store.mainSlotTopologyGeneration;
+    s.sidecarMeterAppKeys = store.sidecarMeterAppKeys;
+    s.sidecarSlotTopologyGeneration = store.sidecarSlotTopologyGeneration;
+    s.hasActiveRoutes = store.hasActiveRoutes;
+    s.launchAtLoginEnabled = store.launchAtLoginEnabled();
+    s.launchAtLoginStatus = store.launchAtLoginStatus();
+    s.onboardingCompleted = store.onboardingCompleted();
+    s.audioPermissionProbeStatus = store.audioPermissionProbeStatus();
+    s.audioPermissionLastErrorCode = store.audioPermissionLastErrorCode();
+    s.surroundPolicy = store.surroundPolicy();
+    s.focusAppKey = store.focusAppKey();
+    s.warmDuckingEnabled = store.warmDuckingEnabled();
+    s.duckingDepthDB = store.duckingDepthDB();
+    s.isFocusBubbleActive = store.isFocusBubbleActive();
+    s.automaticUpdateChecksEnabled = store.automaticUpdateChecksEnabled();
+    s.isSparkleLinked = store.isSparkleLinked();
+    s.isAdHocBuild = store.isAdHocBuild();
+    s.appSceneRules = store.appSceneRules();
+    s.autoAppScenesEnabled = store.autoAppScenesEnabled();
+    s.activeAutoSceneAppKey = store.activeAutoSceneAppKey();
+    s.activeAutoSceneAppName = store.activeAutoSceneAppName();
+    s.activeAutoScenePresetID = store.activeAutoScenePresetID();
+    s.isMomentaryBypassed = store.isMomentaryBypassed();
+    return s;
+}
+
+/// The store after a snapshot that differs from its present state only in what `edit` changes,
+/// taken through its own `apply` (which holds back a pending local edit's fields as ever).
+template <class Edit> void givenCoreChange(EQStore& store, Edit&& edit) {
+    CoreStateSnapshot snapshot = snapshotOf(store);
+    std::forward<Edit>(edit)(snapshot);
+    store.apply(snapshot);
+}
+
+} // namespace tavrix::test

@@ -24,6 +24,7 @@
 #include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
 #include <gtest/gtest.h>
@@ -167,11 +168,13 @@ TEST_F(PopoverView, BothLayoutsMakeTheirScreenshots) {
 
 TEST_F(PopoverView, TheLockedMicrophoneBarLiesOnARedTint) {
     fillApps();
-    store.isMicLocked.set(true);
     MicLockStatus status;
     status.isLocked = true;
-    store.micLockStatus.set(status);
-    store.activeInputApps.set({testApp("com.example.Call")});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.isMicLocked = true;
+        s.micLockStatus = status;
+        s.activeInputApps = {testApp("com.example.Call")};
+    });
     auto view = make();
     AdaptiveMicrophoneBar* bar = view->microphoneBar();
     ASSERT_TRUE(bar->isVisibleTo(view.get()));

@@ -13,6 +13,7 @@
 #include "TavrixUI/Onboarding/PermissionPage.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
 #include "TavrixUI/Shell/ShellWindowHost.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/FakeCorePeer.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
@@ -261,7 +262,9 @@ TEST_F(OnboardingWindowTest, StartAtLoginAndTheApprovalLink) {
     const auto login = sent<UICommand::SetLaunchAtLogin>();
     ASSERT_EQ(login.size(), 1u);
     EXPECT_TRUE(login[0].value);
-    store().launchAtLoginStatus.set(LoginItemStatus::requiresApproval);
+    test::givenCoreChange(store(), [](CoreStateSnapshot& core) {
+        core.launchAtLoginStatus = LoginItemStatus::requiresApproval;
+    });
     ASSERT_FALSE(view()->approvalLink()->isHidden());
     view()->approvalLink()->click();
     EXPECT_EQ(sent<UICommand::OpenLoginItemsSettings>().size(), 1u);

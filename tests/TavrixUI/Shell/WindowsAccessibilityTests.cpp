@@ -15,6 +15,7 @@
 #include "TavrixUI/Shell/ShellWindowHost.hpp"
 #include "UITestSupport/FakeCorePeer.hpp"
 #include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -97,7 +98,9 @@ protected:
         return {
             {"welcome",
              [&] {
-                 store().launchAtLoginStatus.set(LoginItemStatus::requiresApproval);
+                 givenCoreChange(store(), [](CoreStateSnapshot& core) {
+                     core.launchAtLoginStatus = LoginItemStatus::requiresApproval;
+                 });
                  return onboarding(0)->window();
              },
              "approvalLink"},

@@ -4,6 +4,7 @@
 #include "TavrixUI/Mixer/Model/AppRowParts.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -230,9 +231,9 @@ TEST_F(RowParts, TitleLineBadgesTakeTheFirstRuleThatHolds) {
 
     auto mic = testApp("com.example.call");
     mic.isRunningInput = true;
-    store.isMicLocked.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isMicLocked = true; });
     EXPECT_EQ(badgeOf(mic)->text, tr(L10nKey::micHeldSilent));
-    store.isMicLocked.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isMicLocked = false; });
     EXPECT_TRUE(badgeOf(mic)->redDot);
     EXPECT_EQ(badgeOf(mic)->text, tr(L10nKey::micInUse));
 

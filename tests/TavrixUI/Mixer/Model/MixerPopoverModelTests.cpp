@@ -4,6 +4,7 @@
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TestSupport/EQStoreTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -155,9 +156,9 @@ TEST_F(Popover, CompactSelectionKeepsWhatMatters) {
         return out;
     };
     EXPECT_EQ(keys(), (std::vector<std::string>{pinned.appKey, excluded.appKey}));
-    store.hasLiveSystemGroupAudio.set(true);
+    givenSystemGroupAudioHeard(store, true);
     EXPECT_EQ(keys().back(), system.appKey);
-    store.hasLiveSystemGroupAudio.set(false);
+    givenSystemGroupAudioHeard(store, false);
     store.focusAppKey.set(system.appKey);
     EXPECT_EQ(keys().back(), system.appKey);
 }
