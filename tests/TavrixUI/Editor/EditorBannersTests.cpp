@@ -6,6 +6,7 @@
 #include "TavrixUI/Editor/EditorStatusBanner.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 #include "TestSupport/EQStoreTestAccess.hpp"
@@ -102,7 +103,7 @@ TEST(EditorBanners, TheSilentTapBannerFollowsTheEngineBannerAndPrecedesTheOthers
     f.store.engineState.set(EngineState::ExclusiveBypass{"USB DAC"});
     f.store.deletedPresetUndoBanner.set("Deleted \"Mix\"");
     // A suspected silent tap asks for the banner whatever the engine state.
-    f.store.isSilentTapPermissionSuspected.set(true);
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.isSilentTapPermissionSuspected = true; });
     QApplication::processEvents();
     const auto sections = f.view->sections();
     ASSERT_GE(sections.size(), 4u);
@@ -180,7 +181,10 @@ TEST(EditorBanners, ABannerIsInTheLayoutAsSoonAsTheWindowGrowsForIt) {
         {"import", [](EQStore& s) { s.showImportStatus("Imported \"Studio Flat\" with 8 filters", false); }},
         {"deleted preset", [](EQStore& s) { s.deletedPresetUndoBanner.set("Deleted \"Mix\""); }},
         {"exclusive device", [](EQStore& s) { s.engineState.set(EngineState::ExclusiveBypass{"USB DAC"}); }},
-        {"capture permission", [](EQStore& s) { s.isHardTCCPermissionDenied.set(true); }},
+        {"capture permission",
+         [](EQStore& s) {
+             givenCoreChange(s, [](CoreStateSnapshot& core) { core.isHardTCCPermissionDenied = true; });
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Editor/Model/EditorHeaderModel.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,8 @@ TEST(RowStates, TheHeadersSceneBadgeShowsOnlyWhileTheEqualizerIsAudible) {
     for (const auto& c : cases) {
         store.isOn.set(c.on);
         store.isBypassed.set(c.bypassed);
-        store.isMomentaryBypassed.set(c.momentary);
+        test::givenCoreChange(store,
+                              [&](CoreStateSnapshot& core) { core.isMomentaryBypassed = c.momentary; });
         EXPECT_EQ(EditorHeaderModel::sceneBadgeText(store), c.shown ? badge : std::nullopt)
             << c.on << c.bypassed << c.momentary;
     }

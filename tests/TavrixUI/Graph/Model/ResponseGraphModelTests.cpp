@@ -3,6 +3,7 @@
 #include "TavrixUI/Graph/Model/GraphAxis.hpp"
 #include "TavrixUI/Graph/Model/ResponseGraphModel.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST(ResponseGraphModel, TheSwitchesDecideTheEffectTheBadgeAndTheSpectrumGate) {
         EQStore store;
         store.isOn.set(c.on);
         store.isBypassed.set(c.bypassed);
-        store.isMomentaryBypassed.set(c.momentary);
+        givenCoreChange(store, [&](CoreStateSnapshot& core) { core.isMomentaryBypassed = c.momentary; });
         store.engineState.set(c.engine);
         const auto d = ResponseGraphDerived::of(store, ColorScheme::dark, false);
         EXPECT_EQ(d.eqEffectActive, c.effect);

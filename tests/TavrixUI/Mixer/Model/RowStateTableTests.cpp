@@ -5,6 +5,7 @@
 #include "TavrixUI/Mixer/Model/AppRowParts.hpp"
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Mixer/Model/TactileIntensityTrackModel.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +136,9 @@ TEST_F(RowStates, TheToneButtonLooksOpenWhileItsTrayIsOpenUnlessATrimIsOn) {
 
 TEST_F(RowStates, TheRouteMenuTicksNoRouteForADirectModeApp) {
     const auto app = testApp("com.example.a");
-    store.outputDevices.set({testDevice("spk", "Speakers"), testDevice("hp", "Headphones", true)});
+    givenCoreChange(store, [&](CoreStateSnapshot& core) {
+        core.outputDevices = {testDevice("spk", "Speakers"), testDevice("hp", "Headphones", true)};
+    });
     struct Case {
         bool direct;
         std::optional<std::string> uid;
