@@ -103,7 +103,7 @@ public:
     // Mirrored from the snapshot unless marked "UI".
     Published<bool> isOn{notifier, true};
     Published<bool> isBypassed{notifier, false};
-    Published<bool> isMomentaryBypassed{notifier, false};
+    Field<bool> isMomentaryBypassed{notifier, false};
     Published<bool> mixerEnabled{notifier, true};
     Published<bool> liveAllAppMeters{notifier, true};
     Published<bool> isEQWindowPinned{notifier, false};
@@ -129,18 +129,18 @@ public:
     Field<bool> volumeKeyTapFailed{notifier, false};
     Published<AppLanguage> language{notifier, AppLanguage::system};
     Published<bool> showEQMenuIcon{notifier, false};
-    Published<std::vector<AudioDeviceInfo>> outputDevices{notifier, {}};
-    Published<std::vector<AudioDeviceInfo>> inputDevices{notifier, {}};
-    Published<uint32_t> defaultOutputDeviceID{notifier, 0};
-    Published<std::string> defaultOutputDeviceUID{notifier, ""};
-    Published<uint32_t> defaultInputDeviceID{notifier, 0};
-    Published<std::string> currentDeviceName{notifier, std::string(initialDeviceName)};
-    Published<bool> currentDeviceIsBT{notifier, false};
-    Published<bool> currentDeviceIsHeadphones{notifier, false};
+    Field<std::vector<AudioDeviceInfo>> outputDevices{notifier, {}};
+    Field<std::vector<AudioDeviceInfo>> inputDevices{notifier, {}};
+    Field<uint32_t> defaultOutputDeviceID{notifier, 0};
+    Field<std::string> defaultOutputDeviceUID{notifier, ""};
+    Field<uint32_t> defaultInputDeviceID{notifier, 0};
+    Field<std::string> currentDeviceName{notifier, std::string(initialDeviceName)};
+    Field<bool> currentDeviceIsBT{notifier, false};
+    Field<bool> currentDeviceIsHeadphones{notifier, false};
     Published<float> masterVolume{notifier, 1.0f};
-    Published<bool> masterMuted{notifier, false};
-    Published<bool> canHardwareControlMasterVolume{notifier, false};
-    Published<bool> canControlMasterVolume{notifier, false};
+    Field<bool> masterMuted{notifier, false};
+    Field<bool> canHardwareControlMasterVolume{notifier, false};
+    Field<bool> canControlMasterVolume{notifier, false};
     Published<bool> softwareMasterVolumeEnabled{notifier, true};
     Published<bool> autoExcludeDAWVoIP{notifier, false};
     Published<bool> autoHeadphoneCrossfeed{notifier, true};
@@ -149,20 +149,20 @@ public:
     Published<PopoverLayoutMode> popoverMode{notifier, PopoverLayoutMode::expanded};
     Published<AppThemeMode> themeMode{notifier, AppThemeMode::system};
     Field<bool> isQuickEQExpanded{notifier, false};
-    Published<bool> isMicLocked{notifier, false};
-    Published<MicLockStatus> micLockStatus{notifier, MicLockStatus::unlocked()};
-    Published<bool> isSilentTapPermissionSuspected{notifier, false};
-    Published<bool> isSilentTapWarningDismissed{notifier, false};
-    Published<bool> isHardTCCPermissionDenied{notifier, false};
-    Published<bool> lastVerificationChimeFailedSilent{notifier, false};
+    Field<bool> isMicLocked{notifier, false};
+    Field<MicLockStatus> micLockStatus{notifier, MicLockStatus::unlocked()};
+    Field<bool> isSilentTapPermissionSuspected{notifier, false};
+    Field<bool> isSilentTapWarningDismissed{notifier, false};
+    Field<bool> isHardTCCPermissionDenied{notifier, false};
+    Field<bool> lastVerificationChimeFailedSilent{notifier, false};
     Published<bool> keepBuiltInMicForBT{notifier, true};
-    Published<std::vector<AudioAppInfo>> activeInputApps{notifier, {}};
+    Field<std::vector<AudioAppInfo>> activeInputApps{notifier, {}};
     /// The first band of the initial preset.
     Field<std::optional<UUID>> selectedBandID{notifier, firstBandID(preset())};
     Field<std::optional<UUID>> soloBandID{notifier, std::nullopt};
     Published<std::vector<AudioAppInfo>> audioApps{notifier, {}};
     /// UI.
-    Published<bool> hasLiveSystemGroupAudio{notifier, false};
+    Field<bool> hasLiveSystemGroupAudio{notifier, false};
     /// UI.
     Published<std::set<std::string>> livePeakingAppKeys{notifier, {}};
     Published<std::map<std::string, AppMixerRule>> mixerRules{notifier, {}};
@@ -187,13 +187,13 @@ public:
     Published<std::map<HotKeyAction, int32_t>> hotKeyRegistrationErrors{notifier, {}};
     Published<bool> allowExternalURLAutomation{notifier, false};
     Published<bool> launchAtLoginEnabled{notifier, false};
-    Published<LoginItemStatus> launchAtLoginStatus{notifier, LoginItemStatus::disabled};
+    Field<LoginItemStatus> launchAtLoginStatus{notifier, LoginItemStatus::disabled};
     Published<bool> onboardingCompleted{notifier, false};
     Published<AudioPermissionProbeStatus> audioPermissionProbeStatus{notifier, AudioPermissionProbeStatus::idle};
-    Published<std::optional<int32_t>> audioPermissionLastErrorCode{notifier, std::nullopt};
+    Field<std::optional<int32_t>> audioPermissionLastErrorCode{notifier, std::nullopt};
     Published<bool> automaticUpdateChecksEnabled{notifier, false};
-    Published<bool> isSparkleLinked{notifier, false};
-    Published<bool> isAdHocBuild{notifier, false};
+    Field<bool> isSparkleLinked{notifier, false};
+    Field<bool> isAdHocBuild{notifier, false};
     // UI from here on.
     Field<bool> isCheckingForUpdates{notifier, false};
     Field<std::optional<UpdateCheckOutcome>> latestUpdateOutcome{notifier, std::nullopt};
@@ -361,6 +361,8 @@ public:
     /// The core cleans the name and ignores it when nothing is left.
     void saveCurrentAsNewPreset(const std::string& name);
     void setMasterVolume(float volume);
+    /// The mute flips at once; marked.
+    void toggleMasterMute();
     void setMixerEnabled(bool enabled);
     void setPopoverMode(PopoverLayoutMode mode);
     void clearAppSoloAndSend();

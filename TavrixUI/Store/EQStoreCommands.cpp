@@ -271,6 +271,11 @@ void EQStore::setMasterVolume(float volume) {
     send(UICommand::SetMasterVolume{limited}, true);
 }
 
+void EQStore::toggleMasterMute() {
+    masterMuted.set(!masterMuted());
+    send(UICommand::ToggleMasterMute{}, true);
+}
+
 void EQStore::setMixerEnabled(bool enabled) {
     mixerEnabled.set(enabled);
     if (!enabled) {

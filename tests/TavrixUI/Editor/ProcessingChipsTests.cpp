@@ -7,6 +7,7 @@
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Editor/ProcessingChips.hpp"
 
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
 #include <QApplication>
@@ -97,15 +98,15 @@ TEST(ProcessingChips, ThePausedCrossfeedPillShowsTheWarningLookAndFollowsTheOutp
     p.crossfeed = CrossfeedMode::gentle;
     f.store.preset.set(p);
     f.store.autoHeadphoneCrossfeed.set(true);
-    f.store.currentDeviceIsHeadphones.set(false);
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     CrossfeedPill* pill = f.view->processingCard()->crossfeedPill();
     EXPECT_EQ(pill->text(), "Paused");
     EXPECT_EQ(pill->pill()->toolTip().toStdString(), L10n::tr(L10nKey::crossfeedAutoPausedTooltip, AppLanguage::en));
-    f.store.currentDeviceIsHeadphones.set(true);
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = true; });
     EXPECT_EQ(pill->text(), "Gentle");
     EXPECT_EQ(pill->state().look, CrossfeedPillState::Look::active);
     const int before = pill->sizeHint().width();
-    f.store.currentDeviceIsHeadphones.set(false);
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     p.crossfeed = CrossfeedMode::off;
     f.store.preset.set(p);
     EXPECT_EQ(pill->text(), "Crossfeed");

@@ -54,15 +54,19 @@ struct PopoverView : MixerStoreFixture {
         AdaptiveMicrophoneBar::springSeconds = 0;
         MixerPopoverView::springSeconds = 0;
         store.themeMode.set(AppThemeMode::graphite);
-        store.canControlMasterVolume.set(true);
-        store.canHardwareControlMasterVolume.set(true);
+        givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.canControlMasterVolume = true;
+            core.canHardwareControlMasterVolume = true;
+        });
         store.masterVolume.set(0.62f);
-        store.currentDeviceName.set("Studio Monitors");
+        givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceName = "Studio Monitors"; });
         store.currentSampleRate.set(96000);
         AudioDeviceInfo spk = testDevice("spk", "Studio Monitors");
         spk.id = 2;
-        store.outputDevices.set({spk, testDevice("hp", "Headphones", true)});
-        store.defaultOutputDeviceID.set(2);
+        givenCoreChange(store, [&](CoreStateSnapshot& core) {
+            core.outputDevices = {spk, testDevice("hp", "Headphones", true)};
+            core.defaultOutputDeviceID = 2;
+        });
         store.engineState.set(EngineState::Active{});
     }
     ~PopoverView() override { AppRowBase::focusEaseSeconds = 0.18; }
@@ -149,7 +153,7 @@ TEST_F(PopoverView, TheMasterMuteAndATrackDragReachTheStore) {
     view->masterMuteButton()->click();
     EXPECT_TRUE(store.masterMuted());
     EXPECT_EQ(view->masterReadout()->text(), "0%");
-    store.canControlMasterVolume.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.canControlMasterVolume = false; });
     EXPECT_TRUE(view->masterTrack()->model().isDisabled());
     EXPECT_FALSE(view->masterMuteButton()->isEnabled());
 }
@@ -168,11 +172,13 @@ TEST_F(PopoverView, BothLayoutsMakeTheirScreenshots) {
 
 TEST_F(PopoverView, TheLockedMicrophoneBarLiesOnARedTint) {
     fillApps();
-    store.isMicLocked.set(true);
     MicLockStatus status;
     status.isLocked = true;
-    store.micLockStatus.set(status);
-    store.activeInputApps.set({testApp("com.example.Call")});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.isMicLocked = true;
+        s.micLockStatus = status;
+        s.activeInputApps = {testApp("com.example.Call")};
+    });
     auto view = make();
     AdaptiveMicrophoneBar* bar = view->microphoneBar();
     ASSERT_TRUE(bar->isVisibleTo(view.get()));
@@ -250,7 +256,7 @@ TEST_F(PopoverView, TheCrossfeedPillTintsByItsStateAndTheLoudnessToggleFlips) {
     };
     const QColor active = fill();
     store.autoHeadphoneCrossfeed.set(true);
-    store.currentDeviceIsHeadphones.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     const QColor paused = fill();
     p.crossfeed = CrossfeedMode::off;
     store.preset.set(p);
@@ -379,16 +385,18 @@ TEST_F(PopoverView, TheCompactPermissionBannerSitsBelowTheHeaderWhileCaptureIsNo
     for (PopoverLayoutMode mode : {PopoverLayoutMode::expanded, PopoverLayoutMode::compact}) {
         SCOPED_TRACE(mode == PopoverLayoutMode::compact ? "compact" : "expanded");
         store.popoverMode.set(mode);
-        store.isHardTCCPermissionDenied.set(false);
-        store.isSilentTapWarningDismissed.set(false);
-        store.isSilentTapPermissionSuspected.set(false);
+        givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.isHardTCCPermissionDenied = false;
+            core.isSilentTapWarningDismissed = false;
+            core.isSilentTapPermissionSuspected = false;
+        });
         auto view = make();
         EXPECT_EQ(view->silentTapBanner(), nullptr);
         const int plain = view->heightForWidth(view->width());
         const int refitsBefore = layoutChanges;
 
         // A denial that arrives with a snapshot: the store itself asks for no refit.
-        store.isHardTCCPermissionDenied.set(true);
+        givenCoreChange(store, [](CoreStateSnapshot& core) { core.isHardTCCPermissionDenied = true; });
         SilentTapPermissionBanner* banner = view->silentTapBanner();
         ASSERT_NE(banner, nullptr);
         EXPECT_GT(layoutChanges, refitsBefore);
@@ -408,13 +416,15 @@ TEST_F(PopoverView, TheCompactPermissionBannerSitsBelowTheHeaderWhileCaptureIsNo
         writeScreenshot(mode == PopoverLayoutMode::compact ? "popover-compact-permission" : "popover-permission", *view);
 
         // A permission warning shows even after the silent-tap warning was dismissed.
-        store.isSilentTapWarningDismissed.set(true);
+        givenCoreChange(store, [](CoreStateSnapshot& core) { core.isSilentTapWarningDismissed = true; });
         EXPECT_EQ(view->silentTapBanner(), banner);
 
         // Granted, but the taps hear silence: the banner may now be dismissed, and goes.
-        store.isSilentTapWarningDismissed.set(false);
-        store.isSilentTapPermissionSuspected.set(true);
-        store.isHardTCCPermissionDenied.set(false);
+        givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.isSilentTapWarningDismissed = false;
+            core.isSilentTapPermissionSuspected = true;
+            core.isHardTCCPermissionDenied = false;
+        });
         ASSERT_EQ(view->silentTapBanner(), banner);
         ASSERT_TRUE(banner->dismissButton()->isVisibleTo(banner));
         refit(*view);
@@ -538,7 +548,10 @@ TEST_F(PopoverView, LongNamesAreCutSoThePopoverKeepsItsFixedWidth) {
         s.activePresetID = named.id;
     });
     ASSERT_EQ(store.activePresetDisplayName(), longName);
-    store.currentDeviceName.set("Studio Monitors Connected Through The Long Named USB Audio Interface In The Back");
+    givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.currentDeviceName =
+            "Studio Monitors Connected Through The Long Named USB Audio Interface In The Back";
+    });
     fillApps();
     auto apps = store.audioApps();
     apps.front().displayName = "A Music Player Whose Name Goes On And On Well Past The Edge";

@@ -15,6 +15,7 @@
 #include "TavrixUI/Mixer/MixerControls.hpp"
 #include "TavrixUI/Mixer/MixerMeterViews.hpp"
 #include "TavrixUI/Mixer/MixerVolumeTrack.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
@@ -215,7 +216,9 @@ TEST_F(RowWidgets, HoverButtonsPressWithSpaceAndReturn) {
 }
 
 TEST_F(RowWidgets, FullAndCompactRowsMakeTheRowsScreenshot) {
-    store.outputDevices.set({testDevice("spk", "Speakers"), testDevice("hp", "Studio Headphones", true)});
+    givenCoreChange(store, [&](CoreStateSnapshot& core) {
+        core.outputDevices = {testDevice("spk", "Speakers"), testDevice("hp", "Studio Headphones", true)};
+    });
     store.warmDuckingEnabled.set(false);
     QWidget sheet;
     sheet.setAutoFillBackground(true);

@@ -1,6 +1,7 @@
 #include "Model/MixerRowFixture.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
 
@@ -19,7 +20,7 @@ namespace {
 struct PopoverToggleNames : MixerStoreFixture {
     PopoverToggleNames() {
         Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
-        store.canControlMasterVolume.set(true);
+        givenCoreChange(store, [](CoreStateSnapshot& core) { core.canControlMasterVolume = true; });
         store.masterVolume.set(0.62f);
         store.engineState.set(EngineState::Active{});
         store.audioApps.set({testApp("com.example.Player")});
@@ -53,11 +54,16 @@ TEST_F(PopoverToggleNames, AToggleKeepsItsNameWhenItsStateFlipsAndTheStateSaysWh
         std::function<void(bool)> set;
     };
     const std::vector<Case> cases{
-        {"Mute Output", [&](bool on) { store.masterMuted.set(on); }},
+        {"Mute Output",
+         [&](bool on) { givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterMuted = on; }); }},
         {"Switch the equalizer on, or bypass it", [&](bool on) { store.isBypassed.set(!on); }},
         {"Switch the app mixer on or off", [&](bool on) { store.mixerEnabled.set(on); }},
-        {"Compact", [&](bool on) { store.popoverMode.set(on ? PopoverLayoutMode::compact : PopoverLayoutMode::expanded); }},
-        {"Bass", [&](bool on) {
+        {"Compact",
+         [&](bool on) {
+             store.popoverMode.set(on ? PopoverLayoutMode::compact : PopoverLayoutMode::expanded);
+         }},
+        {"Bass",
+         [&](bool on) {
              EQPreset p = store.preset();
              p.bassMagicAmount = on ? 0.35 : 0.0;
              store.preset.set(p);

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 using tavrix::test::givenSnapshot;
 using tavrix::test::GrabProbe;
 using tavrix::test::SettingsViewFixture;
@@ -242,7 +243,7 @@ TEST_F(TabsTest, ThemeTilesSendOnlyANewModeAndTheGlassRowFollowsTheFlag) {
 }
 
 TEST_F(TabsTest, AnAdHocBuildHasNoAutomaticChecksAndEveryOutcomeHasItsPanel) {
-    store.isAdHocBuild.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isAdHocBuild = true; });
     store.automaticUpdateChecksEnabled.set(true);
     SettingsView& v = open(SettingsTab::updates);
     auto* autoCheck = find<SettingsToggle>("updatesAutoCheckToggle");

@@ -192,8 +192,10 @@ TEST_F(SettingsViewTest, TheStatusLineTakesTheStoresMessageWithItsLookAndGoesWit
 }
 
 TEST_F(SettingsViewTest, TheLoginBadgeAndButtonShowOnlyWhileApprovalIsNeeded) {
-    store.launchAtLoginEnabled.set(true);
-    store.launchAtLoginStatus.set(LoginItemStatus::requiresApproval);
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.launchAtLoginEnabled = true;
+        s.launchAtLoginStatus = LoginItemStatus::requiresApproval;
+    });
     SettingsView& v = open(SettingsTab::general);
     QWidget* badge = find("loginApprovalBadge");
     QWidget* openButton = find("loginOpenButton");
@@ -207,7 +209,7 @@ TEST_F(SettingsViewTest, TheLoginBadgeAndButtonShowOnlyWhileApprovalIsNeeded) {
     click(openButton);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_NE(sentAs<UICommand::OpenLoginItemsSettings>(0), nullptr);
-    store.launchAtLoginStatus.set(LoginItemStatus::enabled);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.launchAtLoginStatus = LoginItemStatus::enabled; });
     settle();
     EXPECT_FALSE(badge->isVisible());
     EXPECT_FALSE(openButton->isVisible());

@@ -62,12 +62,12 @@ TEST(EQStoreDerived, LoudnessPreviewFollowsTheVolumeAndIsSilencedByBypassOrSolo)
         EXPECT_NEAR(store.loudnessPreview(), expected, 1e-6) << volume;
     }
     store.masterVolume.set(0.9f);
-    store.masterMuted.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.masterMuted = true; });
     EXPECT_DOUBLE_EQ(store.loudnessPreview(), 1) << "muted counts as silent";
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloBandID = store.preset().bands.front().id; });
     EXPECT_DOUBLE_EQ(store.loudnessPreview(), 0);
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.soloBandID = std::nullopt; });
-    store.isMomentaryBypassed.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.isMomentaryBypassed = true; });
     EXPECT_DOUBLE_EQ(store.loudnessPreview(), 0);
 }
 
@@ -99,17 +99,20 @@ TEST(EQStoreDerived, AppRulesFallBackToDefaultsAndTheSystemGroupIsNeverExcluded)
 TEST(EQStoreDerived, TheOutputSymbolAndSoftwareMasterVolumeReadTheDefaultDevice) {
     EQStore store;
     EXPECT_EQ(store.outputDeviceSymbolName(), "speaker.wave.2.fill");
-    store.currentDeviceIsBT.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsBT = true; });
     EXPECT_EQ(store.outputDeviceSymbolName(), "headphones");
 
-    store.canHardwareControlMasterVolume.set(false);
+    test::givenCoreChange(store,
+                          [](CoreStateSnapshot& core) { core.canHardwareControlMasterVolume = false; });
     store.softwareMasterVolumeEnabled.set(true);
-    store.defaultOutputDeviceID.set(3);
-    store.defaultOutputDeviceUID.set("");
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.defaultOutputDeviceID = 3;
+        core.defaultOutputDeviceUID = "";
+    });
     EXPECT_FALSE(store.isSoftwareMasterVolumeActive());
-    store.defaultOutputDeviceUID.set("uid-3");
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.defaultOutputDeviceUID = "uid-3"; });
     EXPECT_TRUE(store.isSoftwareMasterVolumeActive());
-    store.canHardwareControlMasterVolume.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.canHardwareControlMasterVolume = true; });
     EXPECT_FALSE(store.isSoftwareMasterVolumeActive());
 }
 
@@ -130,7 +133,7 @@ TEST(EQStoreDerived, CrossfeedPausesAwayFromHeadphonesOnlyUnderAutomaticCrossfee
     EQPreset p = store.preset();
     p.crossfeed = CrossfeedMode::studio;
     store.preset.set(p);
-    store.currentDeviceIsHeadphones.set(false);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     store.autoHeadphoneCrossfeed.set(true);
     EXPECT_EQ(store.effectiveCrossfeedMode(), CrossfeedMode::off);
     EXPECT_TRUE(store.isCrossfeedAutoPaused());
@@ -150,9 +153,9 @@ TEST(EQStoreDerived, PermissionAttentionCoversAMissingPermissionAndASilentTap) {
     store.engineState.set(EngineState::PermissionSuspectedSilentTap{"Speakers"});
     EXPECT_TRUE(store.shouldShowSilentTapBanner());
     EXPECT_TRUE(store.needsAudioPermissionAttention());
-    store.isSilentTapWarningDismissed.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.isSilentTapWarningDismissed = true; });
     EXPECT_FALSE(store.needsAudioPermissionAttention());
-    store.isHardTCCPermissionDenied.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.isHardTCCPermissionDenied = true; });
     EXPECT_TRUE(store.needsAudioPermissionAttention());
 }
 

@@ -125,7 +125,7 @@ TEST_F(PopoverMeterFixture, WithoutAnEditorTickThePopoverTakesTheStereoMeterAndW
 
     // A muted master reads nothing, falls and leaves the meter alone.
     store.setEditorOpen(false);
-    store.masterMuted.set(true);
+    store.toggleMasterMute();
     const float before = frame().masterPeakLeft;
     dispatch.clock().advanceBy(0.1);
     region->raiseOutputPeaks(0.5f, 0.5f);

@@ -2,6 +2,7 @@
 
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
@@ -102,8 +103,10 @@ TEST_F(DiagnosticsRowsTest, TheLimiterRowRoundsSmallReductionsToZeroAndColoursBy
 }
 
 TEST_F(DiagnosticsRowsTest, TheSoftwareMasterRowFollowsTheStore) {
-    store.defaultOutputDeviceID.set(7);
-    store.defaultOutputDeviceUID.set("dev");
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.defaultOutputDeviceID = 7;
+        core.defaultOutputDeviceUID = "dev";
+    });
     store.softwareMasterVolumeEnabled.set(true);
     store.masterVolume.set(0.996f);
     EXPECT_EQ(row(13, report).value, "Active, at full level");
@@ -111,9 +114,9 @@ TEST_F(DiagnosticsRowsTest, TheSoftwareMasterRowFollowsTheStore) {
     EXPECT_EQ(row(13, report).value, "Active at 99%");
     store.masterVolume.set(0.125f);
     EXPECT_EQ(row(13, report).value, "Active at 13%");
-    store.masterMuted.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.masterMuted = true; });
     EXPECT_EQ(row(13, report).value, "Active, muted");
-    store.canHardwareControlMasterVolume.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.canHardwareControlMasterVolume = true; });
     EXPECT_EQ(row(13, report).value, "Hardware volume 13%, muted");
     report.isUsingSoftwareMaster = true;
     EXPECT_EQ(row(13, report).color, Color::blue);
@@ -167,7 +170,7 @@ TEST_F(DiagnosticsRowsTest, DriftWakeAndMemoryRows) {
     report.engine.isSilentTapPermissionSuspected = true;
     EXPECT_EQ(row(15, report).color, Color::orange);
     EXPECT_TRUE(content.showsSilentTapBanner) << "a suspected tap shows the banner unless dismissed";
-    store.isSilentTapWarningDismissed.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.isSilentTapWarningDismissed = true; });
     EXPECT_FALSE((row(15, report), content.showsSilentTapBanner));
     report.physFootprintMB = 80.25;
     report.uiHelperFootprintMB = 40.5;

@@ -3,6 +3,7 @@
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Editor/Model/ProcessingChips.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,8 @@ TEST_F(ChipsFixture, TheCrossfeedPillFollowsThePresetModeTheAutomaticSwitchAndTh
     for (const Case& c : cases) {
         setPresetCrossfeed(c.mode);
         store.autoHeadphoneCrossfeed.set(c.automatic);
-        store.currentDeviceIsHeadphones.set(c.headphones);
+        test::givenCoreChange(
+            store, [&](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = c.headphones; });
         const CrossfeedPillState s = crossfeedPillState(store);
         const int row = int(&c - cases);
         EXPECT_EQ(s.look, c.look) << row;
@@ -75,7 +77,7 @@ TEST_F(ChipsFixture, TheCrossfeedPillFollowsThePresetModeTheAutomaticSwitchAndTh
 TEST_F(ChipsFixture, TheCrossfeedMenuChecksThePresetModeEvenWhilePaused) {
     setPresetCrossfeed(CrossfeedMode::gentle);
     store.autoHeadphoneCrossfeed.set(true);
-    store.currentDeviceIsHeadphones.set(false);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     auto items = crossfeedMenuItems(store);
     ASSERT_EQ(items.size(), 6u);
     EXPECT_EQ(std::get<PillMenuItem::Header>(items[0].value).title, "Crossfeed");
@@ -98,7 +100,7 @@ TEST_F(ChipsFixture, TheCrossfeedMenuChecksThePresetModeEvenWhilePaused) {
 TEST_F(ChipsFixture, ChoosingAModeStoresItAndSendsAMarkedEditWhileTheAutomaticItemFlipsUnmarked) {
     setPresetCrossfeed(CrossfeedMode::gentle);
     store.autoHeadphoneCrossfeed.set(true);
-    store.currentDeviceIsHeadphones.set(false);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     // Off while paused: the pill returns to the plain look.
     action(crossfeedMenuItems(store), 1).handler();
     EXPECT_EQ(store.preset().crossfeed, CrossfeedMode::off);
@@ -133,7 +135,7 @@ TEST_F(ChipsFixture, TheLoudnessTooltipAndDotFollowThePreview) {
     for (const Case& c : cases) {
         store.loudnessEnabled.set(c.enabled);
         store.isOn.set(c.eqOn);
-        store.masterMuted.set(c.muted);
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterMuted = c.muted; });
         store.masterVolume.set(c.volume);
         const LoudnessChipState s = loudnessChipState(store);
         const int row = int(&c - cases);

@@ -61,7 +61,7 @@ TEST(ResponseGraphModel, TheSwitchesDecideTheEffectTheBadgeAndTheSpectrumGate) {
         EQStore store;
         store.isOn.set(c.on);
         store.isBypassed.set(c.bypassed);
-        store.isMomentaryBypassed.set(c.momentary);
+        givenCoreChange(store, [&](CoreStateSnapshot& core) { core.isMomentaryBypassed = c.momentary; });
         store.engineState.set(c.engine);
         const auto d = ResponseGraphDerived::of(store, ColorScheme::dark, false);
         EXPECT_EQ(d.eqEffectActive, c.effect);

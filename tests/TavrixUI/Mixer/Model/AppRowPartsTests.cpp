@@ -93,7 +93,9 @@ TEST_F(RowParts, HoverButtonsAreFaintUntilHoveredFocusedOrOn) {
 
 TEST_F(RowParts, RoutePillFollowsDirectModeRouteAndHover) {
     const auto a = testApp("com.example.a");
-    store.outputDevices.set({testDevice("spk", "Speakers"), testDevice("hp", "Headphones", true)});
+    givenCoreChange(store, [&](CoreStateSnapshot& core) {
+        core.outputDevices = {testDevice("spk", "Speakers"), testDevice("hp", "Headphones", true)};
+    });
     auto look = [&](bool hovered) { return routePill(store, a, "a", appRowValues(store, a), hovered, dark); };
 
     const RoutePillLook plain = look(false);
@@ -137,7 +139,8 @@ TEST_F(RowParts, RoutePillFollowsDirectModeRouteAndHover) {
 
 TEST_F(RowParts, ADirectModeRowShowsThePillAloneWithItsItemMarked) {
     const auto a = testApp("com.example.a");
-    store.outputDevices.set({testDevice("spk", "Speakers")});
+    givenCoreChange(store,
+                    [&](CoreStateSnapshot& core) { core.outputDevices = {testDevice("spk", "Speakers")}; });
     AppMixerRule r = ruleFor(a);
     r.isExcludedFromProcessing = true;
     r.outputDeviceUID = "spk";
@@ -163,14 +166,16 @@ TEST_F(RowParts, ADirectModeRowShowsThePillAloneWithItsItemMarked) {
 TEST_F(RowParts, NoPillWithoutDevicesOrForTheSystemGroup) {
     const auto a = testApp("com.example.a");
     EXPECT_FALSE(routePill(store, a, "a", appRowValues(store, a), false, dark).exists);
-    store.outputDevices.set({testDevice("spk", "Speakers")});
+    givenCoreChange(store,
+                    [&](CoreStateSnapshot& core) { core.outputDevices = {testDevice("spk", "Speakers")}; });
     const auto system = systemGroupApp();
     EXPECT_FALSE(routePill(store, system, "s", appRowValues(store, system), false, dark).exists);
 }
 
 TEST_F(RowParts, ASceneRuleNamingAMissingPresetMarksNoSceneItem) {
     const auto a = testApp("com.example.a");
-    store.outputDevices.set({testDevice("spk", "Speakers")});
+    givenCoreChange(store,
+                    [&](CoreStateSnapshot& core) { core.outputDevices = {testDevice("spk", "Speakers")}; });
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{a.appKey, "gone"}}; });
     const auto items = routeMenuItems(store, a, "a", appRowValues(store, a), false);
     for (const auto& item : items)
@@ -231,9 +236,9 @@ TEST_F(RowParts, TitleLineBadgesTakeTheFirstRuleThatHolds) {
 
     auto mic = testApp("com.example.call");
     mic.isRunningInput = true;
-    store.isMicLocked.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isMicLocked = true; });
     EXPECT_EQ(badgeOf(mic)->text, tr(L10nKey::micHeldSilent));
-    store.isMicLocked.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isMicLocked = false; });
     EXPECT_TRUE(badgeOf(mic)->redDot);
     EXPECT_EQ(badgeOf(mic)->text, tr(L10nKey::micInUse));
 

@@ -4,6 +4,8 @@
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
+#include "TestSupport/EQStoreTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -89,9 +91,9 @@ TEST_F(Popover, MasterPercentageSymbolAndReadout) {
         EXPECT_EQ(M::masterVolumeIcon(store), c.symbol) << c.volume;
         EXPECT_EQ(M::masterPercentage(store), c.percent) << c.volume;
     }
-    store.canControlMasterVolume.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.canControlMasterVolume = true; });
     store.masterVolume.set(0.8f);
-    store.masterMuted.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.masterMuted = true; });
     EXPECT_EQ(M::masterVolumeIcon(store), "speaker.slash.fill");
     EXPECT_EQ(M::masterPercentage(store), 0);
     const M::MasterReadout muted = M::masterReadout(store, 0, graphite);
@@ -101,27 +103,33 @@ TEST_F(Popover, MasterPercentageSymbolAndReadout) {
 
 TEST_F(Popover, FixedVolumeAndTheTwoResets) {
     store.softwareMasterVolumeEnabled.set(false);
-    store.canControlMasterVolume.set(false);
-    store.canHardwareControlMasterVolume.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.canControlMasterVolume = false;
+        core.canHardwareControlMasterVolume = false;
+    });
     EXPECT_EQ(M::masterReadout(store, 50, graphite).text, tr(L10nKey::fixedVolumeLabel));
     EXPECT_EQ(M::masterReadout(store, 50, graphite).tooltip, tr(L10nKey::fixedVolumeTooltip));
 
-    store.canControlMasterVolume.set(true);
-    store.canHardwareControlMasterVolume.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.canControlMasterVolume = true;
+        core.canHardwareControlMasterVolume = true;
+    });
     store.masterVolume.set(0.4f);
-    store.masterMuted.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.masterMuted = true; });
     ASSERT_FALSE(store.isSoftwareMasterVolumeActive());
     M::resetMasterVolume(store);
     EXPECT_FALSE(store.masterMuted());
     EXPECT_FLOAT_EQ(store.masterVolume(), 0.4f);
 
     // The volume applied in software: the reset unmutes and returns to unity at once.
-    store.canHardwareControlMasterVolume.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.canHardwareControlMasterVolume = false; });
     store.softwareMasterVolumeEnabled.set(true);
-    store.defaultOutputDeviceID.set(3);
-    store.defaultOutputDeviceUID.set("spk");
+    givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.defaultOutputDeviceID = 3;
+        core.defaultOutputDeviceUID = "spk";
+    });
     ASSERT_TRUE(store.isSoftwareMasterVolumeActive());
-    store.masterMuted.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.masterMuted = true; });
     M::resetMasterVolume(store);
     EXPECT_FALSE(store.masterMuted());
     EXPECT_FLOAT_EQ(store.masterVolume(), 1.0f);
@@ -155,9 +163,9 @@ TEST_F(Popover, CompactSelectionKeepsWhatMatters) {
         return out;
     };
     EXPECT_EQ(keys(), (std::vector<std::string>{pinned.appKey, excluded.appKey}));
-    store.hasLiveSystemGroupAudio.set(true);
+    givenSystemGroupAudioHeard(store, true);
     EXPECT_EQ(keys().back(), system.appKey);
-    store.hasLiveSystemGroupAudio.set(false);
+    givenSystemGroupAudioHeard(store, false);
     store.focusAppKey.set(system.appKey);
     EXPECT_EQ(keys().back(), system.appKey);
 }
@@ -171,7 +179,7 @@ TEST_F(Popover, ShowAllSwitchesToTheExpandedLayout) {
 }
 
 TEST_F(Popover, HeaderBadgeAndTooltip) {
-    store.currentDeviceName.set("Speakers");
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceName = "Speakers"; });
     store.currentSampleRate.set(44100);
     EXPECT_FALSE(M::deviceBadgeText(store, false));
     EXPECT_EQ(M::deviceTooltip(store), tr(L10nKey::deviceSelectorTooltip) + ": Speakers (44.1 kHz)");
@@ -185,8 +193,10 @@ TEST_F(Popover, HeaderBadgeAndTooltip) {
 
     AudioDeviceInfo only = testDevice("spk", "Speakers");
     only.id = 7;
-    store.outputDevices.set({only});
-    store.defaultOutputDeviceID.set(7);
+    givenCoreChange(store, [&](CoreStateSnapshot& core) {
+        core.outputDevices = {only};
+        core.defaultOutputDeviceID = 7;
+    });
     const auto items = M::outputDeviceMenuItems(store);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_TRUE(action(items, 0)->checked);

@@ -154,7 +154,8 @@ TEST_F(Strip, ScenePillNamesTheStoredModeAndItsLook) {
         p.crossfeed = c.mode;
         store.preset.set(p);
         store.autoHeadphoneCrossfeed.set(c.automatic);
-        store.currentDeviceIsHeadphones.set(c.headphones);
+        givenCoreChange(store,
+                        [&](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = c.headphones; });
         const S::ScenePill pill = S::scenePill(store, graphite);
         SCOPED_TRACE(pill.text);
         EXPECT_EQ(pill.active, c.active);

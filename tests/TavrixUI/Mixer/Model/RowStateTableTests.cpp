@@ -136,7 +136,9 @@ TEST_F(RowStates, TheToneButtonLooksOpenWhileItsTrayIsOpenUnlessATrimIsOn) {
 
 TEST_F(RowStates, TheRouteMenuTicksNoRouteForADirectModeApp) {
     const auto app = testApp("com.example.a");
-    store.outputDevices.set({testDevice("spk", "Speakers"), testDevice("hp", "Headphones", true)});
+    givenCoreChange(store, [&](CoreStateSnapshot& core) {
+        core.outputDevices = {testDevice("spk", "Speakers"), testDevice("hp", "Headphones", true)};
+    });
     struct Case {
         bool direct;
         std::optional<std::string> uid;
