@@ -104,9 +104,9 @@ public:
     Published<bool> isOn{notifier, true};
     Published<bool> isBypassed{notifier, false};
     Field<bool> isMomentaryBypassed{notifier, false};
-    Published<bool> mixerEnabled{notifier, true};
-    Published<bool> liveAllAppMeters{notifier, true};
-    Published<bool> isEQWindowPinned{notifier, false};
+    Field<bool> mixerEnabled{notifier, true};
+    Field<bool> liveAllAppMeters{notifier, true};
+    Field<bool> isEQWindowPinned{notifier, false};
     Published<EngineState> engineState{notifier, EngineState::Off{}};
     Published<double> currentSampleRate{notifier, 48000};
     Field<std::string> activePresetID{notifier, "builtin_speakers"};
@@ -116,7 +116,7 @@ public:
     Field<ABSlot> activeSlot{notifier, ABSlot::a};
     Field<EQPreset> slotBPreset{notifier, EQPreset::flat()};
     Published<bool> autoDeviceProfiles{notifier, true};
-    Published<bool> spectrumEnabled{notifier, true};
+    Field<bool> spectrumEnabled{notifier, true};
     Field<bool> canUndo{notifier, false};
     Field<bool> canRedo{notifier, false};
     Field<std::optional<std::string>> deletedPresetUndoBanner{notifier, std::nullopt};
@@ -128,7 +128,7 @@ public:
     Field<bool> isVolumeKeyTapActive{notifier, false};
     Field<bool> volumeKeyTapFailed{notifier, false};
     Published<AppLanguage> language{notifier, AppLanguage::system};
-    Published<bool> showEQMenuIcon{notifier, false};
+    Field<bool> showEQMenuIcon{notifier, false};
     Field<std::vector<AudioDeviceInfo>> outputDevices{notifier, {}};
     Field<std::vector<AudioDeviceInfo>> inputDevices{notifier, {}};
     Field<uint32_t> defaultOutputDeviceID{notifier, 0};
@@ -142,11 +142,11 @@ public:
     Field<bool> canHardwareControlMasterVolume{notifier, false};
     Field<bool> canControlMasterVolume{notifier, false};
     Published<bool> softwareMasterVolumeEnabled{notifier, true};
-    Published<bool> autoExcludeDAWVoIP{notifier, false};
-    Published<bool> autoHeadphoneCrossfeed{notifier, true};
-    Published<bool> menuBarScrollEnabled{notifier, true};
-    Published<bool> menuBarScrollInverted{notifier, false};
-    Published<PopoverLayoutMode> popoverMode{notifier, PopoverLayoutMode::expanded};
+    Field<bool> autoExcludeDAWVoIP{notifier, false};
+    Field<bool> autoHeadphoneCrossfeed{notifier, true};
+    Field<bool> menuBarScrollEnabled{notifier, true};
+    Field<bool> menuBarScrollInverted{notifier, false};
+    Field<PopoverLayoutMode> popoverMode{notifier, PopoverLayoutMode::expanded};
     Published<AppThemeMode> themeMode{notifier, AppThemeMode::system};
     Field<bool> isQuickEQExpanded{notifier, false};
     Field<bool> isMicLocked{notifier, false};
@@ -160,38 +160,38 @@ public:
     /// The first band of the initial preset.
     Field<std::optional<UUID>> selectedBandID{notifier, firstBandID(preset())};
     Field<std::optional<UUID>> soloBandID{notifier, std::nullopt};
-    Published<std::vector<AudioAppInfo>> audioApps{notifier, {}};
+    Field<std::vector<AudioAppInfo>> audioApps{notifier, {}};
     /// UI.
     Field<bool> hasLiveSystemGroupAudio{notifier, false};
     /// UI.
-    Published<std::set<std::string>> livePeakingAppKeys{notifier, {}};
-    Published<std::map<std::string, AppMixerRule>> mixerRules{notifier, {}};
+    Field<std::set<std::string>> livePeakingAppKeys{notifier, {}};
+    Field<std::map<std::string, AppMixerRule>> mixerRules{notifier, {}};
     Field<std::map<std::string, std::string>> appSceneRules{notifier, {}};
     Published<bool> autoAppScenesEnabled{notifier, false};
     Field<std::optional<std::string>> activeAutoSceneAppKey{notifier, std::nullopt};
     Field<std::optional<std::string>> activeAutoSceneAppName{notifier, std::nullopt};
     Field<std::optional<std::string>> activeAutoScenePresetID{notifier, std::nullopt};
     /// UI.
-    Published<std::optional<std::string>> expandedToneAppKey{notifier, std::nullopt};
+    Field<std::optional<std::string>> expandedToneAppKey{notifier, std::nullopt};
     Published<std::optional<std::string>> soloAppKey{notifier, std::nullopt};
     Published<std::optional<std::string>> focusAppKey{notifier, std::nullopt};
-    Published<SurroundAudioPolicy> surroundPolicy{notifier, SurroundAudioPolicy::autoBypass};
-    Published<bool> autoDuckingEnabled{notifier, false};
-    Published<bool> warmDuckingEnabled{notifier, true};
-    Published<double> duckingDepthDB{notifier, 12.0};
-    Published<bool> isAutoDuckingActive{notifier, false};
-    Published<bool> isFocusBubbleActive{notifier, false};
-    Published<bool> loudnessEnabled{notifier, false};
-    Published<bool> hotKeysEnabled{notifier, true};
-    Published<std::map<HotKeyAction, HotKeyBinding>> hotKeyBindings{notifier, defaultHotKeyBindings()};
-    Published<std::map<HotKeyAction, int32_t>> hotKeyRegistrationErrors{notifier, {}};
-    Published<bool> allowExternalURLAutomation{notifier, false};
+    Field<SurroundAudioPolicy> surroundPolicy{notifier, SurroundAudioPolicy::autoBypass};
+    Field<bool> autoDuckingEnabled{notifier, false};
+    Field<bool> warmDuckingEnabled{notifier, true};
+    Field<double> duckingDepthDB{notifier, 12.0};
+    Field<bool> isAutoDuckingActive{notifier, false};
+    Field<bool> isFocusBubbleActive{notifier, false};
+    Field<bool> loudnessEnabled{notifier, false};
+    Field<bool> hotKeysEnabled{notifier, true};
+    Field<std::map<HotKeyAction, HotKeyBinding>> hotKeyBindings{notifier, defaultHotKeyBindings()};
+    Field<std::map<HotKeyAction, int32_t>> hotKeyRegistrationErrors{notifier, {}};
+    Field<bool> allowExternalURLAutomation{notifier, false};
     Published<bool> launchAtLoginEnabled{notifier, false};
     Field<LoginItemStatus> launchAtLoginStatus{notifier, LoginItemStatus::disabled};
-    Published<bool> onboardingCompleted{notifier, false};
+    Field<bool> onboardingCompleted{notifier, false};
     Published<AudioPermissionProbeStatus> audioPermissionProbeStatus{notifier, AudioPermissionProbeStatus::idle};
     Field<std::optional<int32_t>> audioPermissionLastErrorCode{notifier, std::nullopt};
-    Published<bool> automaticUpdateChecksEnabled{notifier, false};
+    Field<bool> automaticUpdateChecksEnabled{notifier, false};
     Field<bool> isSparkleLinked{notifier, false};
     Field<bool> isAdHocBuild{notifier, false};
     // UI from here on.
@@ -430,6 +430,23 @@ public:
     /// Volume-key interception and the HUD choice: written at once, sent unmarked.
     void setVolumeKeyInterceptEnabled(bool enabled);
     void setReplaceNativeVolumeHUD(bool enabled);
+    /// The settings switches that store the user's choice: written at once, sent unmarked.
+    void setHotKeysEnabled(bool enabled);
+    void setAllowExternalURLAutomation(bool allowed);
+    void setLiveAllAppMeters(bool enabled);
+    void setAutomaticUpdateChecksEnabled(bool enabled);
+    void setShowEQMenuIcon(bool shown);
+    void setLaunchAtLoginEnabled(bool enabled);
+    /// The settings switches that flip: the flag flips at once and the payload-less toggle goes
+    /// unmarked, so two quick presses are two toggles.
+    void toggleMenuBarScroll();
+    void toggleMenuBarScrollInverted();
+    void toggleWarmDucking();
+    void toggleAutoExcludeDAWVoIP();
+    void toggleAutoHeadphoneCrossfeed();
+    void toggleKeepBuiltInMicForBT();
+    void toggleSoftwareMasterVolume();
+    void toggleAutoDeviceProfiles();
     void toggleFlagAndSend(Published<bool>& flag, UICommand command, bool markLocalEdit);
     /// Writes the flag, then sends `Command{value}` unmarked.
     template <class Command> void setFlagAndSend(Published<bool>& flag, bool value) {
@@ -605,6 +622,14 @@ private:
     void deliverImportResult(uint64_t generation, const Result<AutoEQImportResult, AutoEQImportError>& result);
     const dispatch::Queue& fileWorkQueue();
     std::weak_ptr<EQStore*> weakSelf() const { return lifetime_; }
+
+    /// Flips the closed flag and sends the payload-less command.
+    void toggleFieldAndSend(Field<bool>& field, UICommand command, bool markLocalEdit);
+    /// Writes the closed flag, then sends `Command{value}` unmarked.
+    template <class Command> void setFieldAndSend(Field<bool>& field, bool value) {
+        field.set(value);
+        sendBoolCommand<Command>(value);
+    }
 
     void setQuickEQZone(QuickEQZone zone, double db);
     /// Copies the live preset into the comparison slot being edited.

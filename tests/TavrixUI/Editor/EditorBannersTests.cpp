@@ -62,10 +62,10 @@ TEST(EditorBanners, TheStereoOverrideSendsOnlyWhenThePolicyChanges) {
     EditorStatusBanner* banner = bannerOf(*f.view, Kind::surround);
     ASSERT_NE(banner, nullptr);
     ASSERT_EQ(banner->buttons().size(), 1u);
-    f.store.surroundPolicy.set(SurroundAudioPolicy::stereoEQPassThrough);
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.surroundPolicy = SurroundAudioPolicy::stereoEQPassThrough; });
     banner->buttons()[0]->click();
     EXPECT_EQ(f.count<UICommand::SetSurroundPolicy>(), 0u);
-    f.store.surroundPolicy.set(SurroundAudioPolicy::autoBypass);
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.surroundPolicy = SurroundAudioPolicy::autoBypass; });
     banner->buttons()[0]->click();
     EXPECT_EQ(f.count<UICommand::SetSurroundPolicy>(), 1u);
     EXPECT_EQ(f.store.surroundPolicy(), SurroundAudioPolicy::stereoEQPassThrough);

@@ -9,6 +9,7 @@
 
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -45,7 +46,7 @@ TEST(ProcessingChips, TheRowRunsVuraVarizCrossfeedLoudnessAndLimiterInOrderInBot
     EQPreset p = f.store.preset();
     p.crossfeed = CrossfeedMode::gentle;
     f.store.preset.set(p);
-    f.store.loudnessEnabled.set(true);
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.loudnessEnabled = true; });
     f.store.masterVolume.set(0.2f);
     f.view->resize(1200, 660);
     QApplication::processEvents();
@@ -77,7 +78,7 @@ TEST(ProcessingChips, EveryChipKeepsTheWidthOfItsTextWhenTheTextChanges) {
              f.store.preset.set(p);
          }},
         {"limiter off", [&] { f.store.setLimiterEnabled(false); }},
-        {"loudness on", [&] { f.store.loudnessEnabled.set(true); }},
+        {"loudness on", [&] { givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.loudnessEnabled = true; }); }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -97,7 +98,7 @@ TEST(ProcessingChips, ThePausedCrossfeedPillShowsTheWarningLookAndFollowsTheOutp
     EQPreset p = f.store.preset();
     p.crossfeed = CrossfeedMode::gentle;
     f.store.preset.set(p);
-    f.store.autoHeadphoneCrossfeed.set(true);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
     givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     CrossfeedPill* pill = f.view->processingCard()->crossfeedPill();
     EXPECT_EQ(pill->text(), "Paused");

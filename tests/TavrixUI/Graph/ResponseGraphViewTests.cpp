@@ -13,6 +13,7 @@
 #include "TavrixShared/Localization/L10n.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -123,7 +124,7 @@ TEST(ResponseGraphView, TheBypassBadgeAndTheAnalyzerFollowTheSwitches) {
     EXPECT_EQ(sent.size(), 1u);
 
     f.store.engineState.set(EngineState::Standby{"Speakers"});
-    f.store.spectrumEnabled.set(true);
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.spectrumEnabled = true; });
     EXPECT_FALSE(f.view.spectrumLayer()->isVisible());
 }
 

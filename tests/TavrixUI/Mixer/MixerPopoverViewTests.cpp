@@ -86,7 +86,7 @@ struct PopoverView : MixerStoreFixture {
         call.isRunningInput = true;
         auto browser = testApp("com.example.Browser", false, true);
         auto system = systemGroupApp();
-        store.audioApps.set({player, call, browser, system});
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = {player, call, browser, system}; });
         AppMixerRule r = ruleFor(player);
         r.volume = 0.8;
         r.isPinned = true;
@@ -105,7 +105,7 @@ TEST_F(PopoverView, TheCapsuleDotIsGreenWhileActiveAndOrangeWhilePaused) {
         return probe.pixel(static_cast<int>(7.5 + 2.75), capsule->height() / 2);
     };
     EXPECT_TRUE(GrabProbe::isNear(dotColour(), QColor(61, 224, 133), 2)) << dotColour().name().toStdString();
-    store.mixerEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.mixerEnabled = false; });
     EXPECT_TRUE(GrabProbe::isNear(dotColour(), QColor(255, 166, 51), 2)) << dotColour().name().toStdString();
     EXPECT_TRUE(view->pausedBanner()->isVisibleTo(view.get()));
     view->pausedBanner()->button()->click();
@@ -120,7 +120,7 @@ TEST_F(PopoverView, RowsFollowTheStoresListByKey) {
     ASSERT_EQ(rows.size(), 4u);
     auto reversed = store.audioApps();
     std::reverse(reversed.begin(), reversed.end());
-    store.audioApps.set(reversed);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = reversed; });
     const auto after = view->rows();
     ASSERT_EQ(after.size(), 4u);
     EXPECT_EQ(after.front(), rows.back());
@@ -128,7 +128,7 @@ TEST_F(PopoverView, RowsFollowTheStoresListByKey) {
 }
 
 TEST_F(PopoverView, TheCompactEmptyCardShowsAllApps) {
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     auto view = make();
     EXPECT_TRUE(view->emptyCard()->isVisibleTo(view.get()));
     view->showAllButton()->click();
@@ -160,11 +160,11 @@ TEST_F(PopoverView, TheMasterMuteAndATrackDragReachTheStore) {
 
 TEST_F(PopoverView, BothLayoutsMakeTheirScreenshots) {
     fillApps();
-    store.isAutoDuckingActive.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isAutoDuckingActive = true; });
     store.focusAppKey.set("com.example.Call");
     auto expanded = make();
     writeScreenshot("popover-expanded", *expanded);
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     store.focusAppKey.set(std::nullopt);
     auto compact = make();
     writeScreenshot("popover-compact", *compact);
@@ -209,7 +209,7 @@ TEST_F(PopoverView, TheStripsQuickEQPanelDragsAsOneUndoStep) {
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     p.crossfeed = CrossfeedMode::gentle;
     store.preset.set(p);
-    store.loudnessEnabled.set(true);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.loudnessEnabled = true; });
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{2.5, 0, -1.5}; });
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
@@ -245,7 +245,7 @@ TEST_F(PopoverView, TheCrossfeedPillTintsByItsStateAndTheLoudnessToggleFlips) {
     EQPreset p = store.preset();
     p.crossfeed = CrossfeedMode::gentle;
     store.preset.set(p);
-    store.autoHeadphoneCrossfeed.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = false; });
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
     ASSERT_TRUE(strip->scenePill()->isVisibleTo(view.get()));
@@ -255,7 +255,7 @@ TEST_F(PopoverView, TheCrossfeedPillTintsByItsStateAndTheLoudnessToggleFlips) {
         return probe.pixel(probe.width() - 5, probe.height() / 2);
     };
     const QColor active = fill();
-    store.autoHeadphoneCrossfeed.set(true);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
     givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     const QColor paused = fill();
     p.crossfeed = CrossfeedMode::off;
@@ -284,7 +284,7 @@ std::vector<std::string> commandNames(const std::vector<UIToCoreMessage::Command
 } // namespace
 
 TEST_F(PopoverView, TheStatusCapsuleAndTheEnableButtonFromOffAndBypassed) {
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     store.isOn.set(false);
     store.isBypassed.set(true);
     auto view = make();
@@ -344,7 +344,7 @@ TEST_F(PopoverView, AnActiveSceneTintsOnlyTheStripsPresetPill) {
     auto view = make();
     PresetPill* stripPill = view->soundStrip()->statusRow()->presetPill();
     EXPECT_EQ(stripPill->pill()->toolTip().toStdString(), *store.activeAppSceneBadgeText());
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     PresetPill* popoverPill = view->eqSection()->presetPill();
     EXPECT_EQ(popoverPill->pill()->toolTip().toStdString(), MixerSoundMagicStripModel::presetPillTooltip(store, false));
     EXPECT_NE(popoverPill->pill()->toolTip(), stripPill->pill()->toolTip());
@@ -362,7 +362,7 @@ TEST_F(PopoverView, TheSparklineRepaintsOnlyForItsOwnInputs) {
 }
 
 TEST_F(PopoverView, ThePopoversBassCapsuleStartsAtThirtyFivePercent) {
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     auto view = make();
     sent.clear();
     view->eqSection()->bassMagicButton()->click();
@@ -384,7 +384,7 @@ void refit(MixerPopoverView& view) {
 TEST_F(PopoverView, TheCompactPermissionBannerSitsBelowTheHeaderWhileCaptureIsNotWorking) {
     for (PopoverLayoutMode mode : {PopoverLayoutMode::expanded, PopoverLayoutMode::compact}) {
         SCOPED_TRACE(mode == PopoverLayoutMode::compact ? "compact" : "expanded");
-        store.popoverMode.set(mode);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.popoverMode = mode; });
         givenCoreChange(store, [](CoreStateSnapshot& core) {
             core.isHardTCCPermissionDenied = false;
             core.isSilentTapWarningDismissed = false;
@@ -555,13 +555,13 @@ TEST_F(PopoverView, LongNamesAreCutSoThePopoverKeepsItsFixedWidth) {
     fillApps();
     auto apps = store.audioApps();
     apps.front().displayName = "A Music Player Whose Name Goes On And On Well Past The Edge";
-    store.audioApps.set(apps);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = apps; });
     store.soloAppKey.set(apps.front().appKey);
 
     for (PopoverLayoutMode mode : {PopoverLayoutMode::expanded, PopoverLayoutMode::compact}) {
         const int width = mode == PopoverLayoutMode::compact ? 344 : 428;
         SCOPED_TRACE(width);
-        store.popoverMode.set(mode);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.popoverMode = mode; });
         auto view = make();
         EXPECT_EQ(view->sizeHint().width(), width);
         EXPECT_LE(view->minimumSizeHint().width(), width) << "the panel's layout would widen the panel to this";
@@ -636,7 +636,7 @@ TEST_F(AccessiblePopover, EveryControlHasANameAndEveryControlAMouseCanUseTakesTa
     expectNamed(controls(), "popover");
     for (const FoundControl& c : controls())
         EXPECT_TRUE(c.widget->focusPolicy() & Qt::TabFocus) << "Tab never reaches " << c.name.toStdString();
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     auto compact = make();
     expectNamed(visibleControls(*compact), "compact popover");
 }
@@ -697,7 +697,7 @@ TEST_F(AccessiblePopover, EveryToggleSaysWhetherItIsOn) {
     };
     const auto text = [&](L10nKey k) { return QString::fromStdString(L10n::tr(k, store.language())); };
     ASSERT_GE(toggles().size(), 6u);
-    EXPECT_EQ(flippedBy([&] { store.loudnessEnabled.set(!store.loudnessEnabled()); }),
+    EXPECT_EQ(flippedBy([&] { store.toggleLoudness(); }),
               (std::set<QString>{text(L10nKey::loudnessLabel)}));
     EXPECT_EQ(flippedBy([&] { view->masterMuteButton()->click(); }), (std::set<QString>{text(L10nKey::muteMasterMenuItem)}));
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(view->masterMuteButton())->state().checked);

@@ -20,6 +20,7 @@ using tavrix::test::givenCoreChange;
 using tavrix::test::givenSnapshot;
 using tavrix::test::GrabProbe;
 using tavrix::test::SettingsViewFixture;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -114,7 +115,9 @@ TEST_F(TabsTest, HidingTheWindowClearsTheWarning) {
 }
 
 TEST_F(TabsTest, ShortcutChipsNameTheKeysTheGrabHolds) {
-    store.hotKeyBindings.set({{HotKeyAction::toggleEQ, HotKeyBinding{14, CarbonModifier::command | CarbonModifier::shift, true}}});
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.hotKeyBindings["toggleEQ"] = HotKeyBinding{14, CarbonModifier::command | CarbonModifier::shift, true};
+    });
     open(SettingsTab::controls);
     EXPECT_EQ(chip(HotKeyAction::toggleMixer)->text(), "Meta+Alt+M");
     EXPECT_EQ(chip(HotKeyAction::toggleEQ)->text(), "Ctrl+Shift+E");
@@ -123,8 +126,10 @@ TEST_F(TabsTest, ShortcutChipsNameTheKeysTheGrabHolds) {
 
 TEST_F(TabsTest, RowsFollowTheMasterSwitchAndShowTheirIssues) {
     HotKeyBinding same = defaultBinding(HotKeyAction::toggleEQ);
-    store.hotKeyBindings.set({{HotKeyAction::toggleMixer, same}});
-    store.hotKeyRegistrationErrors.set({{HotKeyAction::toggleAB, -9878}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.hotKeyBindings["toggleMixer"] = same;
+        s.hotKeyRegistrationErrors = {{"toggleAB", -9878}};
+    });
     open(SettingsTab::controls);
     auto issue = [&](HotKeyAction a) { return row(a)->findChild<QWidget*>("bindingIssue"); };
     EXPECT_TRUE(issue(HotKeyAction::toggleMixer)->isVisible());
@@ -162,7 +167,7 @@ TEST_F(TabsTest, ARecordingChipShowsThePromptOnTheAccentAndACopiedChipIsGreen) {
 }
 
 TEST_F(TabsTest, WithoutAutomationOnlyTheFirstThreeChipsLookAvailable) {
-    store.allowExternalURLAutomation.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.allowExternalURLAutomation = false; });
     open(SettingsTab::controls);
     const QColor available = fillOf(urlChip("open-settings"));
     const QColor unavailable = fillOf(urlChip("mic-lock"));
@@ -244,7 +249,7 @@ TEST_F(TabsTest, ThemeTilesSendOnlyANewModeAndTheGlassRowFollowsTheFlag) {
 
 TEST_F(TabsTest, AnAdHocBuildHasNoAutomaticChecksAndEveryOutcomeHasItsPanel) {
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.isAdHocBuild = true; });
-    store.automaticUpdateChecksEnabled.set(true);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.automaticUpdateChecksEnabled = true; });
     SettingsView& v = open(SettingsTab::updates);
     auto* autoCheck = find<SettingsToggle>("updatesAutoCheckToggle");
     EXPECT_FALSE(autoCheck->isChecked());

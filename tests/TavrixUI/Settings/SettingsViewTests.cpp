@@ -9,6 +9,7 @@
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QComboBox>
 #include <QLayout>
@@ -21,6 +22,7 @@ using namespace tavrix;
 using tavrix::test::givenCoreChange;
 using tavrix::test::GrabProbe;
 using tavrix::test::SettingsViewFixture;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -216,7 +218,7 @@ TEST_F(SettingsViewTest, TheLoginBadgeAndButtonShowOnlyWhileApprovalIsNeeded) {
 }
 
 TEST_F(SettingsViewTest, TheInvertCheckboxIsGreyedWhileScrollingIsOff) {
-    store.menuBarScrollEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.menuBarScrollEnabled = false; });
     SettingsView& v = open(SettingsTab::general);
     auto* invert = find<SettingsToggle>("menuBarScrollInvertItem");
     ASSERT_NE(invert, nullptr);
@@ -236,7 +238,7 @@ TEST_F(SettingsViewTest, TheInvertCheckboxIsGreyedWhileScrollingIsOff) {
 }
 
 TEST_F(SettingsViewTest, SwitchesAndPickersOfTheAudioTabSendThroughTheStore) {
-    store.duckingDepthDB.set(15);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.duckingDepthDB = 15; });
     open(SettingsTab::audio);
     auto* depth = find<SegmentedPicker>("duckingDepthPicker");
     EXPECT_EQ(depth->selected(), 2) << "15 dB shows -12 dB";
@@ -277,7 +279,7 @@ TEST_F(SettingsViewTest, TheScenesCardShowsItsBoxRowsHintAndClearAllFromTheStore
     AudioAppInfo alpha;
     alpha.appKey = "z.alpha";
     alpha.displayName = "Alpha";
-    store.audioApps.set({beta, alpha});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = {beta, alpha}; });
     givenCoreChange(store, [&](CoreStateSnapshot& s) {
         s.appSceneRules = {{"a.beta", "builtin_flat"}, {"z.alpha", "builtin_cinema"}};
     });

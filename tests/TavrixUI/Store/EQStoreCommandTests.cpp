@@ -5,6 +5,7 @@
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/EQStoreTestAccess.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -235,10 +236,10 @@ TEST_F(CommandFixture, LocalRulesAreKeptOnlyWhileCustomisedOrKeepingAKnownAppPro
     ASSERT_TRUE(DirectExclusionCatalog::isKnownDAWOrVoIP(daw));
     AppMixerRule keepProcessed = AppMixerRule::defaultRule(daw, "Logic");
     keepProcessed.isExcludedFromProcessing = false;
-    store.autoExcludeDAWVoIP.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoExcludeDAWVoIP = true; });
     store.applyLocalMixerRule(keepProcessed);
     EXPECT_EQ(store.mixerRules().count(daw), 1u);
-    store.autoExcludeDAWVoIP.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoExcludeDAWVoIP = false; });
     store.applyLocalMixerRule(keepProcessed);
     EXPECT_EQ(store.mixerRules().count(daw), 0u);
 }
@@ -260,7 +261,7 @@ TEST_F(CommandFixture, ToneEditsSkipExcludedAppsAndStoreTheSanitisedTrim) {
     store.applyAppToneMode(app, AppToneMode::custom);
     AppMixerRule excluded = AppMixerRule::defaultRule("com.player", "Player");
     excluded.isExcludedFromProcessing = true;
-    store.mixerRules.set({{"com.player", excluded}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.mixerRules = {{"com.player", excluded}}; });
     store.applyAppToneMode(app, AppToneMode::warm);
     AudioAppInfo system;
     system.appKey = std::string(AudioAppInfo::systemGroupKey);

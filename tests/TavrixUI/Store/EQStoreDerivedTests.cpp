@@ -55,7 +55,7 @@ TEST(EQStoreDerived, ThePresetIsReadOnlyWhenBuiltInOrAReferenceProfile) {
 
 TEST(EQStoreDerived, LoudnessPreviewFollowsTheVolumeAndIsSilencedByBypassOrSolo) {
     EQStore store;
-    store.loudnessEnabled.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.loudnessEnabled = true; });
     const std::pair<float, double> volumes[] = {{0.6f, 0}, {0.9f, 0}, {0.05f, 1}, {0.0f, 1}, {0.325f, 0.5}};
     for (const auto& [volume, expected] : volumes) {
         store.masterVolume.set(volume);
@@ -75,7 +75,7 @@ TEST(EQStoreDerived, AppRulesFallBackToDefaultsAndTheSystemGroupIsNeverExcluded)
     EQStore store;
     AppMixerRule trimmed = AppMixerRule::defaultRule("com.a", "A");
     trimmed.toneTrim = AppToneTrim{12.04, 0.04, -3.33};
-    store.mixerRules.set({{"com.a", trimmed}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.mixerRules = {{"com.a", trimmed}}; });
     const AppToneTrim trim = store.appToneTrim(app("com.a"));
     EXPECT_DOUBLE_EQ(trim.bassDB, 12.0);
     EXPECT_DOUBLE_EQ(trim.midDB, 0);
@@ -88,11 +88,11 @@ TEST(EQStoreDerived, AppRulesFallBackToDefaultsAndTheSystemGroupIsNeverExcluded)
     system.isSystemGroup = true;
     AppMixerRule excluded = AppMixerRule::defaultRule(system.appKey, "System");
     excluded.isExcludedFromProcessing = true;
-    store.mixerRules.set({{system.appKey, excluded}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.mixerRules = {{system.appKey, excluded}}; });
     EXPECT_FALSE(store.isAppExcluded(system));
     AudioAppInfo other = app("com.c");
     excluded.appKey = other.appKey;
-    store.mixerRules.set({{other.appKey, excluded}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.mixerRules = {{other.appKey, excluded}}; });
     EXPECT_TRUE(store.isAppExcluded(other));
 }
 
@@ -134,10 +134,10 @@ TEST(EQStoreDerived, CrossfeedPausesAwayFromHeadphonesOnlyUnderAutomaticCrossfee
     p.crossfeed = CrossfeedMode::studio;
     store.preset.set(p);
     test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
-    store.autoHeadphoneCrossfeed.set(true);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
     EXPECT_EQ(store.effectiveCrossfeedMode(), CrossfeedMode::off);
     EXPECT_TRUE(store.isCrossfeedAutoPaused());
-    store.autoHeadphoneCrossfeed.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = false; });
     EXPECT_EQ(store.effectiveCrossfeedMode(), CrossfeedMode::studio);
     EXPECT_FALSE(store.isCrossfeedAutoPaused());
 }

@@ -5,6 +5,7 @@
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@ struct ChipsFixture : ::testing::Test {
 };
 
 using Look = CrossfeedPillState::Look;
+using tavrix::test::givenCoreChange;
 
 } // namespace
 
@@ -62,7 +64,7 @@ TEST_F(ChipsFixture, TheCrossfeedPillFollowsThePresetModeTheAutomaticSwitchAndTh
     };
     for (const Case& c : cases) {
         setPresetCrossfeed(c.mode);
-        store.autoHeadphoneCrossfeed.set(c.automatic);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = c.automatic; });
         test::givenCoreChange(
             store, [&](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = c.headphones; });
         const CrossfeedPillState s = crossfeedPillState(store);
@@ -76,7 +78,7 @@ TEST_F(ChipsFixture, TheCrossfeedPillFollowsThePresetModeTheAutomaticSwitchAndTh
 
 TEST_F(ChipsFixture, TheCrossfeedMenuChecksThePresetModeEvenWhilePaused) {
     setPresetCrossfeed(CrossfeedMode::gentle);
-    store.autoHeadphoneCrossfeed.set(true);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
     test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     auto items = crossfeedMenuItems(store);
     ASSERT_EQ(items.size(), 6u);
@@ -91,7 +93,7 @@ TEST_F(ChipsFixture, TheCrossfeedMenuChecksThePresetModeEvenWhilePaused) {
 
     // A preset without a mode checks "Off" whatever the automatic switch says.
     setPresetCrossfeed(std::nullopt);
-    store.autoHeadphoneCrossfeed.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = false; });
     items = crossfeedMenuItems(store);
     EXPECT_TRUE(action(items, 1).checked);
     EXPECT_FALSE(action(items, 5).checked);
@@ -99,7 +101,7 @@ TEST_F(ChipsFixture, TheCrossfeedMenuChecksThePresetModeEvenWhilePaused) {
 
 TEST_F(ChipsFixture, ChoosingAModeStoresItAndSendsAMarkedEditWhileTheAutomaticItemFlipsUnmarked) {
     setPresetCrossfeed(CrossfeedMode::gentle);
-    store.autoHeadphoneCrossfeed.set(true);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
     test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     // Off while paused: the pill returns to the plain look.
     action(crossfeedMenuItems(store), 1).handler();
@@ -133,7 +135,7 @@ TEST_F(ChipsFixture, TheLoudnessTooltipAndDotFollowThePreview) {
         {false, true, true, 0.1f, false, L10n::tr(L10nKey::loudnessTooltipOff, AppLanguage::en)},
     };
     for (const Case& c : cases) {
-        store.loudnessEnabled.set(c.enabled);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.loudnessEnabled = c.enabled; });
         store.isOn.set(c.eqOn);
         test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterMuted = c.muted; });
         store.masterVolume.set(c.volume);

@@ -68,7 +68,7 @@ TEST(ResponseGraphModel, TheSwitchesDecideTheEffectTheBadgeAndTheSpectrumGate) {
         EXPECT_EQ(d.bypassShown, c.badge);
         EXPECT_EQ(d.spectrumGate, c.gate);
         EXPECT_EQ(d.spectrumShown, c.gate);
-        store.spectrumEnabled.set(false);
+        givenCoreChange(store, [](CoreStateSnapshot& s) { s.spectrumEnabled = false; });
         EXPECT_FALSE(ResponseGraphDerived::of(store, ColorScheme::dark, false).spectrumShown);
     }
 }

@@ -153,7 +153,7 @@ TEST_F(Strip, ScenePillNamesTheStoredModeAndItsLook) {
         EQPreset p = store.preset();
         p.crossfeed = c.mode;
         store.preset.set(p);
-        store.autoHeadphoneCrossfeed.set(c.automatic);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = c.automatic; });
         givenCoreChange(store,
                         [&](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = c.headphones; });
         const S::ScenePill pill = S::scenePill(store, graphite);
@@ -179,7 +179,7 @@ TEST_F(Strip, ScenePillNamesTheStoredModeAndItsLook) {
 
 TEST_F(Strip, LoudnessToggleDotOnlyWhileBoosting) {
     const AppLanguage lang = store.language();
-    store.loudnessEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.loudnessEnabled = false; });
     S::LoudnessToggle off = S::loudnessToggle(store, graphite);
     EXPECT_FALSE(off.enabled);
     EXPECT_EQ(off.ink, graphite.mutedInk());
