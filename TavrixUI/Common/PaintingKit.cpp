@@ -31,6 +31,20 @@ void paintRoundedCard(QPainter& p, const QRectF& rect, double radius, const QCol
     p.strokePath(shape, QPen(stroke, lineWidth));
 }
 
+QRegion roundedInterior(const QRectF& rect, double radius, double edge) {
+    const auto whole = [](const QRectF& r) {
+        const int left = int(std::ceil(r.left())), top = int(std::ceil(r.top()));
+        const int right = int(std::floor(r.right())), bottom = int(std::floor(r.bottom()));
+        return right > left && bottom > top ? QRect(left, top, right - left, bottom - top) : QRect();
+    };
+    const double r = radius + edge;
+    return QRegion(whole(rect.adjusted(edge, r, -edge, -r))) | whole(rect.adjusted(r, edge, -r, -edge));
+}
+
+void fillRegion(QPainter& p, const QRegion& region, const QColor& fill) {
+    for (const QRect& r : region) p.fillRect(r, fill);
+}
+
 void paintTintedCapsule(QPainter& p, const QRectF& rect, const QColor& tint, double fillOpacity, double strokeOpacity,
                         double lineWidth) {
     const QPainterPath shape = capsulePath(rect.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2));

@@ -7,6 +7,7 @@
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/MenuPresenter.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/PopulateMenu.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
@@ -21,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -188,12 +190,18 @@ void AppRowBase::applyOpacity() {
     effect->setOpacity(shownOpacity_);
 }
 
-void AppRowBase::paintEvent(QPaintEvent*) {
+void AppRowBase::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QMargins m = surfaceMargins();
     const QRectF body = QRectF(rect()).adjusted(m.left(), m.top(), -m.right(), -m.bottom());
     const double radius = cornerRadius();
+    // A live meter's frame repaints a few rows inside the card, where it is its fill alone.
+    if (surface_.shadow.alpha <= 0 &&
+        event->region().subtracted(roundedInterior(body, radius, surface_.outlineWidth + 1)).isEmpty()) {
+        fillRegion(p, event->region(), toQColor(surface_.fill));
+        return;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
     if (surface_.shadow.alpha > 0) fillSoftShadow(p, body, radius, shadowRadius(), shadowOffset(), surface_.shadow);
     QPainterPath shape;
     shape.addRoundedRect(body, radius, radius);
