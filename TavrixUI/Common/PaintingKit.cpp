@@ -31,14 +31,21 @@ void paintRoundedCard(QPainter& p, const QRectF& rect, double radius, const QCol
     p.strokePath(shape, QPen(stroke, lineWidth));
 }
 
-QRegion roundedInterior(const QRectF& rect, double radius, double edge) {
-    const auto whole = [](const QRectF& r) {
-        const int left = int(std::ceil(r.left())), top = int(std::ceil(r.top()));
-        const int right = int(std::floor(r.right())), bottom = int(std::floor(r.bottom()));
-        return right > left && bottom > top ? QRect(left, top, right - left, bottom - top) : QRect();
+bool liesInsideRounded(const QRegion& region, const QRectF& rect, double radius, double edge) {
+    if (region.isEmpty() || radius < edge) return false;
+    const QRectF centres = rect.adjusted(radius, radius, -radius, -radius);
+    // The shape is convex: a rectangle lies inside when its four corners do.
+    const auto inside = [&](double x, double y) {
+        if (x < rect.left() + edge || x > rect.right() - edge || y < rect.top() + edge || y > rect.bottom() - edge) return false;
+        const double dx = x - std::clamp(x, centres.left(), centres.right());
+        const double dy = y - std::clamp(y, centres.top(), centres.bottom());
+        return dx * dx + dy * dy <= (radius - edge) * (radius - edge);
     };
-    const double r = radius + edge;
-    return QRegion(whole(rect.adjusted(edge, r, -edge, -r))) | whole(rect.adjusted(r, edge, -r, -edge));
+    for (const QRect& r : region) {
+        const double l = r.left(), t = r.top(), right = l + r.width(), b = t + r.height();
+        if (!inside(l, t) || !inside(right, t) || !inside(l, b) || !inside(right, b)) return false;
+    }
+    return true;
 }
 
 void fillRegion(QPainter& p, const QRegion& region, const QColor& fill) {

@@ -34,10 +34,10 @@ QPainterPath roundedPath(const QRectF& rect, double radius);
 /// A rounded rectangle filled and outlined, its outline inside `rect`.
 void paintRoundedCard(QPainter& painter, const QRectF& rect, double radius, const QColor& fill, const QColor& stroke,
                       double lineWidth);
-/// The whole pixels of a rounded rectangle that lie `edge` inside its sides and clear of its
-/// round corners: there a filled and outlined shape is its fill alone, so a repaint that stays
-/// inside can fill its rectangles instead of rasterizing the shape.
-QRegion roundedInterior(const QRectF& rect, double radius, double edge);
+/// Whether every pixel of `region` lies at least `edge` inside a rounded rectangle, its round
+/// corners included: there a filled and outlined shape is its fill alone, so a repaint that
+/// stays inside can fill its rectangles instead of rasterizing the shape.
+bool liesInsideRounded(const QRegion& region, const QRectF& rect, double radius, double edge);
 /// Fills each rectangle of `region` with `fill`, as a filled shape covering them gives them.
 void fillRegion(QPainter& painter, const QRegion& region, const QColor& fill);
 /// A capsule filled and outlined in one colour at two opacities.

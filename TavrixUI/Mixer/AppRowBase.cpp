@@ -196,8 +196,9 @@ void AppRowBase::paintEvent(QPaintEvent* event) {
     const QRectF body = QRectF(rect()).adjusted(m.left(), m.top(), -m.right(), -m.bottom());
     const double radius = cornerRadius();
     // A live meter's frame repaints a few rows inside the card, where it is its fill alone.
-    if (surface_.shadow.alpha <= 0 &&
-        event->region().subtracted(roundedInterior(body, radius, surface_.outlineWidth + 1)).isEmpty()) {
+    const double w = surface_.outlineWidth;
+    const QRectF outlined = body.adjusted(w / 2, w / 2, -w / 2, -w / 2);
+    if (surface_.shadow.alpha <= 0 && liesInsideRounded(event->region(), outlined, radius, w / 2 + 1)) {
         fillRegion(p, event->region(), toQColor(surface_.fill));
         return;
     }
@@ -206,9 +207,8 @@ void AppRowBase::paintEvent(QPaintEvent* event) {
     QPainterPath shape;
     shape.addRoundedRect(body, radius, radius);
     p.fillPath(shape, toQColor(surface_.fill));
-    const double w = surface_.outlineWidth;
     QPainterPath outline;
-    outline.addRoundedRect(body.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius, radius);
+    outline.addRoundedRect(outlined, radius, radius);
     if (surface_.outlineStart == surface_.outlineEnd) {
         p.strokePath(outline, QPen(toQColor(surface_.outlineStart), w, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     } else {

@@ -180,8 +180,9 @@ void CardFrame::setCard(const PaletteColor& fill, const PaletteColor& stroke, do
 
 void CardFrame::paintEvent(QPaintEvent* event) {
     QPainter p(this);
+    const double inset = strokeWidth_ / 2;
     // The master shimmer's frames repaint a few rows inside the card, where it is its fill alone.
-    if (event->region().subtracted(roundedInterior(QRectF(rect()), radius_, strokeWidth_ + 1)).isEmpty()) {
+    if (liesInsideRounded(event->region(), QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius_, inset + 1)) {
         fillRegion(p, event->region(), toQColor(fill_));
         return;
     }

@@ -385,7 +385,7 @@ void MixerPopoverView::paintEvent(QPaintEvent* event) {
     // Without a compositor the window fill is drawn in its opaque form.
     const ThemePalette opaque{pal.scheme, pal.themeMode, true};
     // Under the rows' live meters the panel is its fill alone.
-    if (event->region().subtracted(roundedInterior(QRectF(rect()), 14, 2)).isEmpty()) {
+    if (liesInsideRounded(event->region(), QRectF(rect()).adjusted(0.375, 0.375, -0.375, -0.375), 14, 1.375)) {
         fillRegion(p, event->region(), toQColor(opaque.windowFill()));
         return;
     }

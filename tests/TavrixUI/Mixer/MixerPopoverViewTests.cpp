@@ -605,6 +605,8 @@ TEST_F(PopoverView, ARepaintOfAnyPartLeavesThePixelsOfAWholeRepaint) {
                 cases.push_back({name + "'s meter", inView(row->meter(), row->meter()->rect())});
                 cases.push_back({name + "'s round corner", inView(row, QRect(0, 0, 16, 16))});
                 cases.push_back({"inside " + name + "'s round corner", inView(row, QRect(2, 2, 4, 4))});
+                cases.push_back({"along " + name + "'s top into its right corner", inView(row, QRect(20, 3, row->width() - 21, 3))});
+                cases.push_back({name + "'s meter and the row's right end", inView(row, QRect(40, row->height() - 16, row->width() - 42, 3))});
                 cases.push_back({name + "'s left border", inView(row, QRect(0, row->height() / 2 - 4, 6, 8))});
                 cases.push_back({name + "'s bottom border", inView(row, QRect(30, row->height() - 6, 80, 6))});
             }
