@@ -16,6 +16,7 @@
 #include "TavrixUI/Mixer/EQStatusControls.hpp"
 #include "TavrixUI/Mixer/MasterVolumeTrack.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
+#include "TavrixUI/Mixer/MixerMeterViews.hpp"
 #include "TavrixUI/Mixer/MixerPopoverSections.hpp"
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
 #include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
@@ -24,6 +25,7 @@
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
+#include "UITestSupport/ScreenPixels.hpp"
 #include "UITestSupport/Screenshot.hpp"
 #include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
 
@@ -586,6 +588,64 @@ TEST_F(PopoverView, LongNamesAreCutSoThePopoverKeepsItsFixedWidth) {
             EXPECT_LT(pill->width(), pill->sizeHint().width()) << "the preset's name is cut to the room the strip has";
         }
         writeScreenshot(mode == PopoverLayoutMode::compact ? "popover-compact-long-names" : "popover-long-names", *view);
+    }
+}
+
+TEST_F(PopoverView, ARepaintOfAnyPartLeavesThePixelsOfAWholeRepaint) {
+    fillApps();
+    // Each look, with every row plain and with one focused: its glow under its meter, the others dimmed.
+    for (const AppThemeMode mode : {AppThemeMode::light, AppThemeMode::dark, AppThemeMode::graphite}) {
+        for (const std::optional<std::string>& focus : {std::optional<std::string>(), std::optional<std::string>("com.example.Call")}) {
+            store.themeMode.set(mode);
+            store.focusAppKey.set(focus);
+            // On a loud backdrop, so that the panel's round corners show.
+            QWidget host;
+            host.setAutoFillBackground(true);
+            QPalette backdrop = host.palette();
+            backdrop.setColor(QPalette::Window, QColor(255, 0, 255));
+            host.setPalette(backdrop);
+            auto* layout = new QVBoxLayout(&host);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* view = new MixerPopoverView(store);
+            view->applyTheme(WindowTheme{mode, false, false});
+            layout->addWidget(view);
+            host.resize(view->sizeHint().width(), view->heightForWidth(view->sizeHint().width()));
+            host.show();
+            QCoreApplication::processEvents();
+            const auto inView = [&](const QWidget* w, const QRect& r) { return QRect(w->mapTo(view, r.topLeft()), r.size()); };
+            struct Case {
+                std::string name;
+                QRegion region;
+            };
+            std::vector<Case> cases;
+            for (AppRowBase* row : view->rows()) {
+                const std::string name = row->app().appKey;
+                cases.push_back({name + "'s meter", inView(row->meter(), row->meter()->rect())});
+                cases.push_back({name + "'s round corner", inView(row, QRect(0, 0, 16, 16))});
+                cases.push_back({"inside " + name + "'s round corner", inView(row, QRect(2, 2, 4, 4))});
+                cases.push_back({"along " + name + "'s top into its right corner", inView(row, QRect(20, 3, row->width() - 21, 3))});
+                cases.push_back({name + "'s meter and the row's right end", inView(row, QRect(40, row->height() - 16, row->width() - 42, 3))});
+                cases.push_back({name + "'s left border", inView(row, QRect(0, row->height() / 2 - 4, 6, 8))});
+                cases.push_back({name + "'s bottom border", inView(row, QRect(30, row->height() - 6, 80, 6))});
+            }
+            const QWidget* master = view->masterTrack();
+            cases.push_back({"the master shimmer's rows", inView(master, QRect(4, master->height() / 2 - 4, 60, 8))});
+            cases.push_back({"the master card's corner", inView(master->parentWidget(), QRect(0, 0, 14, 14))});
+            cases.push_back({"inside the master card's corner", inView(master->parentWidget(), QRect(3, 3, 5, 5))});
+            cases.push_back({"inside the panel's corner", QRegion(3, 3, 6, 6)});
+            cases.push_back({"the panel's corner", QRegion(0, 0, 20, 20)});
+            cases.push_back({"the panel's bottom edge", QRegion(40, view->height() - 4, 100, 4)});
+            cases.push_back({"two spans at once", inView(view->rows()[0]->meter(), view->rows()[0]->meter()->rect()) |
+                                                      inView(view->rows()[1], QRect(0, 0, 16, 16))});
+            view->update();
+            const QImage whole = screenPixels(*view);
+            ASSERT_EQ(whole.pixelColor(0, 0), QColor(255, 0, 255)) << "the backdrop shows past the round corner";
+            for (const Case& c : cases) {
+                view->update(c.region);
+                EXPECT_EQ(screenPixels(*view), whole)
+                    << c.name << " in " << localizedTitle(mode, AppLanguage::en) << (focus ? ", one row focused" : "");
+            }
+        }
     }
 }
 

@@ -20,7 +20,6 @@ using tavrix::test::givenCoreChange;
 using tavrix::test::givenSnapshot;
 using tavrix::test::GrabProbe;
 using tavrix::test::SettingsViewFixture;
-using tavrix::test::givenCoreChange;
 
 namespace {
 

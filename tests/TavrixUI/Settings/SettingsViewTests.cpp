@@ -22,7 +22,6 @@ using namespace tavrix;
 using tavrix::test::givenCoreChange;
 using tavrix::test::GrabProbe;
 using tavrix::test::SettingsViewFixture;
-using tavrix::test::givenCoreChange;
 
 namespace {
 

@@ -13,7 +13,6 @@ using namespace tavrix;
 using tavrix::test::FakeFilePanelPresenter;
 using tavrix::test::givenCoreChange;
 using tavrix::test::SettingsModelFixture;
-using tavrix::test::givenCoreChange;
 namespace fs = std::filesystem;
 
 namespace {
