@@ -185,7 +185,10 @@ TEST(DockEditing, AfterEachKindOfChangeEveryChipShowsWhatAFreshStripShows) {
         {"another band's frequency", [](DockFixture& f) { editBandAt(f.store, 2, [](EQBand& b) { b.freq = 7200; }); }},
         {"a band's type", [](DockFixture& f) { editBandAt(f.store, 1, [](EQBand& b) { b.type = FilterType::highshelf; }); }},
         {"the selection", [](DockFixture& f) { f.store.selectBand(f.store.preset().bands[1].id); }},
-        {"the solo", [](DockFixture& f) { f.store.soloBandID.set(f.store.preset().bands[2].id); }},
+        {"the solo", [](DockFixture& f) {
+             const UUID solo = f.store.preset().bands[2].id;
+             test::givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.soloBandID = solo; });
+         }},
         {"the language", [](DockFixture& f) { f.store.language.set(AppLanguage::fr); }},
         {"the theme", [&](DockFixture& f) {
              theme = WindowTheme{AppThemeMode::light, false, false};
@@ -206,7 +209,7 @@ TEST(DockEditing, AfterEachKindOfChangeEveryChipShowsWhatAFreshStripShows) {
         QApplication::processEvents();
         DockFixture fresh(f.store.preset().bands);
         if (f.store.selectedBandID()) fresh.store.selectBand(*f.store.selectedBandID());
-        fresh.store.soloBandID.set(f.store.soloBandID());
+        test::givenCoreChange(fresh.store, [&](CoreStateSnapshot& s) { s.soloBandID = f.store.soloBandID(); });
         fresh.store.language.set(f.store.language());
         fresh.store.themeMode.set(theme.mode);
         fresh.view->applyTheme(theme);
