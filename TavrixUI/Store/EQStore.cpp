@@ -79,9 +79,9 @@ template <class T> void setBeyond(Published<T>& field, T value, double tolerance
 
 void EQStore::apply(const CoreStateSnapshot& s) {
     const double now = dispatch::uptime();
-    const bool isProtected = clientSeqState.evaluateSnapshot(s.ackedClientSeq, now);
+    const bool isProtected = clientSeqState_.evaluateSnapshot(s.ackedClientSeq, now);
     // An expired protection is over for good, not only for this snapshot.
-    if (!isProtected) clientSeqState.clearPendingProtection();
+    if (!isProtected) clientSeqState_.clearPendingProtection();
 
     const AppThemeMode themeBefore = themeMode();
     const PopoverLayoutMode popoverModeBefore = popoverMode();
@@ -237,7 +237,7 @@ void EQStore::applyProtectedBlock(const CoreStateSnapshot& s) {
     const bool selectsNewBand =
         s.selectedBandID &&
         std::none_of(before.begin(), before.end(), [&](const EQBand& b) { return b.id == *s.selectedBandID; });
-    if (preset.set(s.preset) && activeSlot() == ABSlot::a) slotAPreset = s.preset;
+    if (preset.set(s.preset) && activeSlot() == ABSlot::a) slotAPreset_ = s.preset;
 
     quickEQOffset.set(s.quickEQOffset);
     setBeyond(masterVolume, s.masterVolume, 0.0005);

@@ -30,7 +30,7 @@
 #include <unistd.h>
 
 using namespace tavrix;
-using tavrix::test::givenNextSnapshot;
+using tavrix::test::givenCoreChange;
 namespace fs = std::filesystem;
 
 namespace {
@@ -39,13 +39,13 @@ class AboutViewTest : public ::testing::Test {
 protected:
     AboutViewTest() {
         ExternalLinks::setWorkspace(&workspace);
-        givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
+        givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
     }
     ~AboutViewTest() override { ExternalLinks::setWorkspace(nullptr); }
 
     QImage shot(AboutView& view, AppThemeMode theme) {
-        givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.themeMode = theme; });
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.themeMode = theme; });
         view.applyTheme(WindowTheme{theme, false, false});
         return test::onSurface(view, theme != AppThemeMode::light);
     }
@@ -136,7 +136,7 @@ TEST_F(AboutViewTest, TheLegalSheetOpensAndBothButtonsCloseIt) {
     EXPECT_EQ(view.legalSheet()->windowModality(), Qt::WindowModal) << "a sheet blocks its own window only";
     EXPECT_LE(view.legalSheet()->textArea()->maximumHeight(), LegalAcknowledgmentsSheet::textAreaMaxHeight);
     for (AppThemeMode theme : {AppThemeMode::dark, AppThemeMode::light}) {
-        givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.themeMode = theme; });
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.themeMode = theme; });
         view.legalSheet()->setColorScheme(theme == AppThemeMode::dark ? ColorScheme::dark : ColorScheme::light);
         view.legalSheet()->adjustSize();
         test::writeScreenshot(std::string("legal-sheet-") + (theme == AppThemeMode::dark ? "dark" : "light"),

@@ -26,7 +26,7 @@
 #include <fstream>
 
 using namespace tavrix;
-using tavrix::test::givenNextSnapshot;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -132,7 +132,7 @@ TEST_F(LanguageMenuButtonTest, GlassIsAskedForOnlyOutsideGraphiteWithReduceTrans
     button.setReduceTransparency(true);
     EXPECT_FALSE(button.wantsGlass());
     button.setReduceTransparency(false);
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::graphite; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::graphite; });
     EXPECT_FALSE(button.wantsGlass());
 
     auto* row = new QWidget;

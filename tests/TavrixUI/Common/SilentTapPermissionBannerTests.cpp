@@ -5,6 +5,7 @@
 
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
@@ -17,19 +18,19 @@
 #include <filesystem>
 
 using namespace tavrix;
-using tavrix::test::givenNextSnapshot;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
 class BannerTest : public ::testing::Test {
 protected:
     BannerTest() {
-        givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
+        givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
     }
 
     QImage shot(SilentTapPermissionBanner& banner, int width, AppThemeMode theme) {
-        givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.themeMode = theme; });
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.themeMode = theme; });
         banner.setColorScheme(theme == AppThemeMode::light ? ColorScheme::light : ColorScheme::dark);
         banner.resize(width, banner.heightForWidth(width));
         return test::GrabProbe(banner).image();
@@ -43,7 +44,7 @@ protected:
 } // namespace
 
 TEST_F(BannerTest, ASuspectedSilentTapOffersTheDismissButtonsAndHidesOnDismiss) {
-    store.isSilentTapPermissionSuspected.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.isSilentTapPermissionSuspected = true; });
     SilentTapPermissionBanner banner(store, false);
     const QImage image = shot(banner, 460, AppThemeMode::dark);
     EXPECT_FALSE(banner.closeButton()->isHidden());
@@ -77,7 +78,7 @@ TEST_F(BannerTest, AMissingPermissionHasNoDismissAndCheckingDisablesTheTest) {
 }
 
 TEST_F(BannerTest, ANarrowCompactHostStacksTheButtonsInsteadOfClipping) {
-    store.isSilentTapPermissionSuspected.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.isSilentTapPermissionSuspected = true; });
     SilentTapPermissionBanner banner(store, true);
     shot(banner, 460, AppThemeMode::dark);
     EXPECT_EQ(banner.arrangement(), BannerButtonArrangement::oneRow);

@@ -14,6 +14,7 @@
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
 #include "TavrixUI/Shell/ShellWindowHost.hpp"
 #include "TavrixUI/Shell/WindowSurface.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/FakeCorePeer.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
@@ -32,7 +33,7 @@
 using namespace tavrix;
 namespace fs = std::filesystem;
 using M = CoreToUIMessage;
-using tavrix::test::givenNextSnapshot;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -47,7 +48,7 @@ protected:
         host.attach(shell);
         shell->didFinishLaunching();
         manual.runUntilIdle();
-        givenNextSnapshot(shell->store(), [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
+        givenCoreChange(shell->store(), [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
     }
     ~DiagnosticsWindowTest() override {
         ExternalLinks::setWorkspace(nullptr);
@@ -211,7 +212,8 @@ TEST_F(DiagnosticsWindowTest, ScreenshotsOfThePlaceholderAndAFilledReport) {
         test::writeScreenshot("diagnostics-placeholder-" + suffix, *w);
     }
     answer(filledReport(), false);
-    shell->store().isSilentTapPermissionSuspected.set(true);
+    test::givenCoreChange(shell->store(),
+                          [](CoreStateSnapshot& core) { core.isSilentTapPermissionSuspected = true; });
     for (AppThemeMode theme : {AppThemeMode::dark, AppThemeMode::light}) {
         shell->store().setThemeMode(theme);
         host.applyThemeToAllWindows();

@@ -29,7 +29,7 @@ struct EditorFixture {
         L10n::clearBundleCache();
         ScrollWheelTrackOverlay::hoverAnimationSeconds = 0;
         BandInspectorDock::modeSwitchSeconds = 0;
-        givenNextSnapshot(store, [&](CoreStateSnapshot& s) {
+        givenCoreChange(store, [&](CoreStateSnapshot& s) {
             s.language = AppLanguage::en;
             s.themeMode = mode;
         });

@@ -15,6 +15,7 @@
 #include "TavrixUI/Mixer/MixerControls.hpp"
 #include "TavrixUI/Mixer/MixerMeterViews.hpp"
 #include "TavrixUI/Mixer/MixerVolumeTrack.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
@@ -42,7 +43,7 @@ struct RowWidgets : MixerStoreFixture {
         AppRowBase::focusEaseSeconds = 0;
         SectionReveal::fadeSeconds = 0;
         MasterVolumeTrack::easeSeconds = 0;
-        givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::dark; });
+        givenCoreChange(store, [](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::dark; });
         host.setAutoFillBackground(true);
         QPalette pal = host.palette();
         pal.setColor(QPalette::Window, Qt::black);
@@ -162,7 +163,7 @@ TEST_F(RowWidgets, SurfacesMarkDirectModeSoloAndFocus) {
     }
 
     const auto soloed = testApp("com.example.solo");
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.soloAppKey = soloed.appKey; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloAppKey = soloed.appKey; });
     auto* soloRow = row<AppMixerRowView>(soloed);
     {
         GrabProbe probe(*soloRow);
@@ -174,9 +175,9 @@ TEST_F(RowWidgets, SurfacesMarkDirectModeSoloAndFocus) {
         EXPECT_TRUE(GrabProbe::isNear(probe.pixel(soloRow->width() / 2, bottom + 2), Qt::black, 2));
     }
 
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.soloAppKey = std::nullopt; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloAppKey = std::nullopt; });
     const auto focused = testApp("com.example.focus");
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.focusAppKey = focused.appKey; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.focusAppKey = focused.appKey; });
     auto* focusRow = row<AppMixerRowView>(focused);
     {
         GrabProbe probe(*focusRow);
@@ -216,8 +217,10 @@ TEST_F(RowWidgets, HoverButtonsPressWithSpaceAndReturn) {
 }
 
 TEST_F(RowWidgets, FullAndCompactRowsMakeTheRowsScreenshot) {
-    store.outputDevices.set({testDevice("spk", "Speakers"), testDevice("hp", "Studio Headphones", true)});
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.warmDuckingEnabled = false; });
+    givenCoreChange(store, [&](CoreStateSnapshot& core) {
+        core.outputDevices = {testDevice("spk", "Speakers"), testDevice("hp", "Studio Headphones", true)};
+    });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.warmDuckingEnabled = false; });
     QWidget sheet;
     sheet.setAutoFillBackground(true);
     QPalette pal = sheet.palette();
@@ -245,7 +248,7 @@ TEST_F(RowWidgets, FullAndCompactRowsMakeTheRowsScreenshot) {
     r = ruleFor(paused);
     r.isMuted = true;
     storeRule(r);
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.focusAppKey = focused.appKey; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.focusAppKey = focused.appKey; });
     store.toggleAppToneTray(player.appKey);
     store.mixerMeters.update({{player.appKey, 0.7f}, {focused.appKey, 0.45f}, {call.appKey, 0.2f}}, 0, 0);
 
@@ -264,7 +267,7 @@ TEST_F(RowWidgets, FullAndCompactRowsMakeTheRowsScreenshot) {
     QCoreApplication::processEvents();
     writeScreenshot("rows", sheet);
 
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.soloAppKey = call.appKey; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloAppKey = call.appKey; });
     QCoreApplication::processEvents();
     writeScreenshot("rows-solo", sheet);
 }

@@ -18,6 +18,7 @@
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 
@@ -37,7 +38,7 @@
 #include <fstream>
 
 using namespace tavrix;
-using tavrix::test::givenNextSnapshot;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -82,7 +83,7 @@ struct LibraryWindow : test::ShippedBundleTest {
         ShippedBundleTest::SetUp();
         ReferenceProfileCatalogStore::clearCache();
         store->onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
-        givenNextSnapshot(*store, [&](CoreStateSnapshot& s) { s.language = en; });
+        givenCoreChange(*store, [&](CoreStateSnapshot& s) { s.language = en; });
         store->openProfileLibrary();
         view = std::make_unique<ProfileLibraryView>(*store, nullptr, [this] {
             return ProfileLibraryViewModel::make(service, dispatch::Queue("test.library-window"), test::fixedNow);
@@ -178,7 +179,7 @@ TEST_F(LibraryWindow, CountsAreGroupedOnTheOnlineTabAndPlainOnTheReferenceBadge)
     vm().activeTab.set(ProfileLibraryTab::referenceProfiles);
     vm().catalog.set(ReferenceProfileCatalogIndex{});
     EXPECT_EQ(view->countBadge()->text(), "0");
-    givenNextSnapshot(*store, [](CoreStateSnapshot& s) { s.language = AppLanguage::de; });
+    givenCoreChange(*store, [](CoreStateSnapshot& s) { s.language = AppLanguage::de; });
     vm().activeTab.set(ProfileLibraryTab::onlineHeadphones);
     vm().onlineIndex.set(indexOf(4000));
     EXPECT_EQ(view->countBadge()->text(), "4.000") << "grouped as the UI language groups";
@@ -227,13 +228,17 @@ TEST(ProfileLibraryTexts, TheDeviceSuggestionNeedsAHeadphoneOrWirelessNameOfThre
     vm->onlineIndex.set(indexOf(0));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        store.currentDeviceName.set(c.name);
-        store.currentDeviceIsHeadphones.set(c.headphones);
-        store.currentDeviceIsBT.set(c.bluetooth);
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) {
+            core.currentDeviceName = c.name;
+            core.currentDeviceIsHeadphones = c.headphones;
+            core.currentDeviceIsBT = c.bluetooth;
+        });
         EXPECT_EQ(showsDeviceSuggestion(*vm, store), c.shows);
     }
-    store.currentDeviceName.set("Studio Cans");
-    store.currentDeviceIsHeadphones.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.currentDeviceName = "Studio Cans";
+        core.currentDeviceIsHeadphones = true;
+    });
     vm->onlineSearchText.set("  ");
     EXPECT_TRUE(showsDeviceSuggestion(*vm, store)) << "blanks count as an empty field";
     vm->onlineSearchText.set("x");
@@ -351,7 +356,7 @@ TEST_F(LibraryWindow, AnOnlineApplySendsTheEntryAsAPresetAndDismisses) {
 }
 
 TEST_F(LibraryWindow, ScreenshotsOfBothTabs) {
-    givenNextSnapshot(*store, [](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::dark; });
+    givenCoreChange(*store, [](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::dark; });
     view->setColorScheme(ColorScheme::dark);
     QApplication::processEvents();
     test::writeScreenshot("library-reference", view->grab().toImage());

@@ -16,10 +16,10 @@
 #include <QScrollBar>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 using tavrix::test::givenSnapshot;
 using tavrix::test::GrabProbe;
 using tavrix::test::SettingsViewFixture;
-using tavrix::test::givenNextSnapshot;
 
 namespace {
 
@@ -114,7 +114,7 @@ TEST_F(TabsTest, HidingTheWindowClearsTheWarning) {
 }
 
 TEST_F(TabsTest, ShortcutChipsNameTheKeysTheGrabHolds) {
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) {
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
         s.hotKeyBindings["toggleEQ"] = HotKeyBinding{14, CarbonModifier::command | CarbonModifier::shift, true};
     });
     open(SettingsTab::controls);
@@ -125,7 +125,7 @@ TEST_F(TabsTest, ShortcutChipsNameTheKeysTheGrabHolds) {
 
 TEST_F(TabsTest, RowsFollowTheMasterSwitchAndShowTheirIssues) {
     HotKeyBinding same = defaultBinding(HotKeyAction::toggleEQ);
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) {
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
         s.hotKeyBindings["toggleMixer"] = same;
         s.hotKeyRegistrationErrors = {{"toggleAB", -9878}};
     });
@@ -166,7 +166,7 @@ TEST_F(TabsTest, ARecordingChipShowsThePromptOnTheAccentAndACopiedChipIsGreen) {
 }
 
 TEST_F(TabsTest, WithoutAutomationOnlyTheFirstThreeChipsLookAvailable) {
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.allowExternalURLAutomation = false; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.allowExternalURLAutomation = false; });
     open(SettingsTab::controls);
     const QColor available = fillOf(urlChip("open-settings"));
     const QColor unavailable = fillOf(urlChip("mic-lock"));
@@ -218,7 +218,7 @@ TEST_F(TabsTest, TheVolumeKeyStripFollowsInterceptionPermissionAndTap) {
 }
 
 TEST_F(TabsTest, ThemeTilesSendOnlyANewModeAndTheGlassRowFollowsTheFlag) {
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::light; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::light; });
     int themeCallbacks = 0;
     store.setOnThemeChanged([&] { ++themeCallbacks; });
     SettingsView& v = open(SettingsTab::appearance);
@@ -230,7 +230,7 @@ TEST_F(TabsTest, ThemeTilesSendOnlyANewModeAndTheGlassRowFollowsTheFlag) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sentAs<UICommand::SetThemeMode>(0)->value, AppThemeMode::dark);
     EXPECT_EQ(themeCallbacks, 1);
-    EXPECT_EQ(store.clientSeqState.pendingLocalEditSeq(), sent[0].clientSeq) << "marked as a local edit";
+    EXPECT_EQ(store.clientSeqState().pendingLocalEditSeq(), sent[0].clientSeq) << "marked as a local edit";
 
     const bool before = store.liveAllAppMeters();
     click(find("liveAllAppMetersItem"));
@@ -247,8 +247,8 @@ TEST_F(TabsTest, ThemeTilesSendOnlyANewModeAndTheGlassRowFollowsTheFlag) {
 }
 
 TEST_F(TabsTest, AnAdHocBuildHasNoAutomaticChecksAndEveryOutcomeHasItsPanel) {
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.automaticUpdateChecksEnabled = true; });
-    store.isAdHocBuild.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isAdHocBuild = true; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.automaticUpdateChecksEnabled = true; });
     SettingsView& v = open(SettingsTab::updates);
     auto* autoCheck = find<SettingsToggle>("updatesAutoCheckToggle");
     EXPECT_FALSE(autoCheck->isChecked());

@@ -115,7 +115,7 @@ TEST_F(SettingsKeyboardTest, TheArrowKeysMoveAlongTheTabsAndThroughAPickersChoic
     EXPECT_EQ(vm->selectedTab(), SettingsTab::general);
 
     auto* picker = find<ChoicePicker>("popoverModePicker");
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     settle();
     EXPECT_TRUE(press(picker, Qt::Key_Right));
     EXPECT_EQ(store.popoverMode(), PopoverLayoutMode::expanded);

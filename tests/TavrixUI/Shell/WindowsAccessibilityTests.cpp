@@ -54,7 +54,7 @@ protected:
         host.attach(shell);
         shell->didFinishLaunching();
         manual.runUntilIdle();
-        givenNextSnapshot(shell->store(), [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
+        givenCoreChange(shell->store(), [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
     }
     ~WindowsAccessibilityTest() override {
         OnboardingView::transitionMilliseconds = 300;
@@ -82,9 +82,11 @@ protected:
         d.id = 41;
         d.isBuiltIn = true;
         d.name = "MacBook Air Speakers";
-        store().outputDevices.set({d});
-        store().defaultOutputDeviceID.set(41);
-        store().currentDeviceName.set("MacBook Air Speakers");
+        givenCoreChange(store(), [&](CoreStateSnapshot& core) {
+            core.outputDevices = {d};
+            core.defaultOutputDeviceID = 41;
+            core.currentDeviceName = "MacBook Air Speakers";
+        });
         QApplication::processEvents();
     }
     /// Each state of the three windows a person meets, by name, and the window part it shows.
@@ -98,7 +100,9 @@ protected:
         return {
             {"welcome",
              [&] {
-                 store().launchAtLoginStatus.set(LoginItemStatus::requiresApproval);
+                 givenCoreChange(store(), [](CoreStateSnapshot& core) {
+                     core.launchAtLoginStatus = LoginItemStatus::requiresApproval;
+                 });
                  return onboarding(0)->window();
              },
              "approvalLink"},
@@ -112,8 +116,10 @@ protected:
             {"permission, headphones",
              [&] {
                  store().audioPermissionProbeStatus.set(AudioPermissionProbeStatus::granted);
-                 store().currentDeviceIsBT.set(true);
-                 store().currentDeviceName.set("Studio Buds");
+                 givenCoreChange(store(), [](CoreStateSnapshot& core) {
+                     core.currentDeviceIsBT = true;
+                     core.currentDeviceName = "Studio Buds";
+                 });
                  return onboarding(1)->window();
              },
              "browseProfilesButton"},
@@ -143,7 +149,8 @@ protected:
             {"diagnostics with the silent-capture banner",
              [&] {
                  QWidget* w = open(M::ShowDiagnostics{}, UIWindowKind::diagnostics);
-                 store().isSilentTapPermissionSuspected.set(true);
+                 givenCoreChange(store(),
+                                 [](CoreStateSnapshot& core) { core.isSilentTapPermissionSuspected = true; });
                  QApplication::processEvents();
                  return w;
              },

@@ -10,7 +10,7 @@
 #include <vector>
 
 using namespace tavrix;
-using tavrix::test::givenNextSnapshot;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -127,7 +127,7 @@ TEST_F(PopoverMeterFixture, WithoutAnEditorTickThePopoverTakesTheStereoMeterAndW
 
     // A muted master reads nothing, falls and leaves the meter alone.
     store.setEditorOpen(false);
-    store.masterMuted.set(true);
+    store.toggleMasterMute();
     const float before = frame().masterPeakLeft;
     dispatch.clock().advanceBy(0.1);
     region->raiseOutputPeaks(0.5f, 0.5f);
@@ -138,7 +138,7 @@ TEST_F(PopoverMeterFixture, WithoutAnEditorTickThePopoverTakesTheStereoMeterAndW
 
 TEST_F(PopoverMeterFixture, OnlyTheCompactLayoutIsRefittedWhenAnApplicationStartsOrStopsPlaying) {
     for (PopoverLayoutMode mode : {PopoverLayoutMode::compact, PopoverLayoutMode::expanded}) {
-        givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.popoverMode = mode; });
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.popoverMode = mode; });
         layoutChanges = 0;
         region->raiseSlotPeak(0, 0.5f);
         store.setPopoverOpen(true);

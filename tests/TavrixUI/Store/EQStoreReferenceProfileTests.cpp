@@ -13,7 +13,7 @@
 #include <fstream>
 
 using namespace tavrix;
-using tavrix::test::givenNextSnapshot;
+using tavrix::test::givenCoreChange;
 namespace fs = std::filesystem;
 
 namespace {
@@ -55,10 +55,10 @@ struct ReferenceProfileCommandFixture : ::testing::Test {
 } // namespace
 
 TEST_F(ReferenceProfileCommandFixture, ApplyingSendsThePresetAndNameInTheStoreLanguageUnmarkedAndShowsTheBanner) {
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::de; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::de; });
     store.setMasterVolume(0.4); // a marked edit whose protection the profile ends
-    ASSERT_GT(store.clientSeqState.pendingLocalEditDeadline(), manual.now());
-    const uint64_t markedSeq = store.clientSeqState.pendingLocalEditSeq();
+    ASSERT_GT(store.clientSeqState().pendingLocalEditDeadline(), manual.now());
+    const uint64_t markedSeq = store.clientSeqState().pendingLocalEditSeq();
 
     store.applyReferenceProfile(entry(), true);
 
@@ -76,14 +76,14 @@ TEST_F(ReferenceProfileCommandFixture, ApplyingSendsThePresetAndNameInTheStoreLa
     EXPECT_DOUBLE_EQ(apply.preset.bands[1].gain, -3);
     EXPECT_EQ(apply.preset.bands[1].dynamicRangeDB, 4.0);
 
-    EXPECT_EQ(store.clientSeqState.pendingLocalEditSeq(), markedSeq) << "the profile is not a local edit";
-    EXPECT_LT(store.clientSeqState.pendingLocalEditDeadline(), manual.now()) << "the protection is dropped";
+    EXPECT_EQ(store.clientSeqState().pendingLocalEditSeq(), markedSeq) << "the profile is not a local edit";
+    EXPECT_LT(store.clientSeqState().pendingLocalEditDeadline(), manual.now()) << "the protection is dropped";
     EXPECT_EQ(store.importStatusMessage(), "Brand A Eins angewendet");
     EXPECT_FALSE(store.importStatusIsError());
 }
 
 TEST_F(ReferenceProfileCommandFixture, TheFlagAndTheLanguageAreTakenAsTheStoreHasThem) {
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
     store.applyReferenceProfile(entry(), false);
     ASSERT_EQ(sent.size(), 1u);
     const auto& command = std::get<UIToCoreMessage::Command>(sent.back().value);

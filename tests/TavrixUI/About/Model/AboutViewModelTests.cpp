@@ -15,7 +15,7 @@
 #include <fstream>
 
 using namespace tavrix;
-using tavrix::test::givenNextSnapshot;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -23,7 +23,7 @@ class AboutModelTest : public ::testing::Test {
 protected:
     AboutModelTest() {
         L10n::setResourcesDirectoryOverride(std::filesystem::path(testpaths::sourceDir) / "Resources");
-        givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
+        givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
         ExternalLinks::setWorkspace(&workspace);
     }

@@ -14,7 +14,7 @@
 #include <fstream>
 
 using namespace tavrix;
-using tavrix::test::givenNextSnapshot;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -67,7 +67,7 @@ TEST_F(LanguageMenuTest, TheMenuIsTheSystemEntryASeparatorAndTheTenNativeNames) 
 }
 
 TEST_F(LanguageMenuTest, ChoosingTheCurrentLanguageSendsNothingAndAnotherSwitchesAtOnceAndTellsTheCore) {
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::fr; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::fr; });
     auto items = LanguageMenu::items(store);
     EXPECT_TRUE(action(items[6]).checked);
     action(items[6]).handler();
@@ -80,7 +80,7 @@ TEST_F(LanguageMenuTest, ChoosingTheCurrentLanguageSendsNothingAndAnotherSwitche
     const auto* set = std::get_if<UICommand::SetLanguage>(&command.command.value);
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->value, AppLanguage::de);
-    EXPECT_EQ(store.clientSeqState.pendingLocalEditSeq(), command.clientSeq);
+    EXPECT_EQ(store.clientSeqState().pendingLocalEditSeq(), command.clientSeq);
 }
 
 TEST_F(LanguageMenuTest, TheCompactPillShowsTheResolvedBadgeAndTheFullOneTheMenuTitle) {

@@ -13,7 +13,7 @@
 #include <filesystem>
 
 using namespace tavrix;
-using tavrix::test::givenNextSnapshot;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -32,11 +32,11 @@ struct ImportSheetFixture : ::testing::Test {
     ImportSheetFixture() {
         Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
         L10n::clearBundleCache();
-        givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
+        givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
         store.onSendMessage = [this](const UIToCoreMessage& m) {
             if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) {
                 sent.push_back(c->command);
-                deadlineAtSend.push_back(store.clientSeqState.pendingLocalEditDeadline());
+                deadlineAtSend.push_back(store.clientSeqState().pendingLocalEditDeadline());
             }
         };
     }
@@ -102,7 +102,7 @@ TEST_F(ImportSheetFixture, ConfirmSendsTheCleanedNameOnceAndSaysSo) {
         deadlineAtSend.clear();
         // A recent local edit whose protection the import must not inherit.
         store.send(UICommand::SetEnabled{true}, true);
-        ASSERT_TRUE(std::isfinite(store.clientSeqState.pendingLocalEditDeadline()));
+        ASSERT_TRUE(std::isfinite(store.clientSeqState().pendingLocalEditDeadline()));
         sent.clear();
         deadlineAtSend.clear();
         AutoEQImportResult r = importResult(c.suggested, 7, 0);

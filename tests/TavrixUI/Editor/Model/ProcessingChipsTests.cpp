@@ -3,6 +3,7 @@
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Editor/Model/ProcessingChips.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 
@@ -11,7 +12,7 @@
 #include <filesystem>
 
 using namespace tavrix;
-using tavrix::test::givenNextSnapshot;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -19,7 +20,7 @@ struct ChipsFixture : ::testing::Test {
     ChipsFixture() {
         Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
         L10n::clearBundleCache();
-        givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
+        givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
         store.onSendMessage = [this](const UIToCoreMessage& m) {
             if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) sent.push_back(*c);
         };
@@ -31,7 +32,7 @@ struct ChipsFixture : ::testing::Test {
     }
     /// The command was sent as a local edit: it is the one the store protects.
     bool isMarked(const UIToCoreMessage::Command& c) const {
-        return store.clientSeqState.pendingLocalEditSeq() == c.clientSeq;
+        return store.clientSeqState().pendingLocalEditSeq() == c.clientSeq;
     }
     const PillMenuItem::Action& action(const std::vector<PillMenuItem>& items, size_t i) {
         return std::get<PillMenuItem::Action>(items.at(i).value);
@@ -63,8 +64,9 @@ TEST_F(ChipsFixture, TheCrossfeedPillFollowsThePresetModeTheAutomaticSwitchAndTh
     };
     for (const Case& c : cases) {
         setPresetCrossfeed(c.mode);
-        givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = c.automatic; });
-        store.currentDeviceIsHeadphones.set(c.headphones);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = c.automatic; });
+        test::givenCoreChange(
+            store, [&](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = c.headphones; });
         const CrossfeedPillState s = crossfeedPillState(store);
         const int row = int(&c - cases);
         EXPECT_EQ(s.look, c.look) << row;
@@ -76,8 +78,8 @@ TEST_F(ChipsFixture, TheCrossfeedPillFollowsThePresetModeTheAutomaticSwitchAndTh
 
 TEST_F(ChipsFixture, TheCrossfeedMenuChecksThePresetModeEvenWhilePaused) {
     setPresetCrossfeed(CrossfeedMode::gentle);
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
-    store.currentDeviceIsHeadphones.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     auto items = crossfeedMenuItems(store);
     ASSERT_EQ(items.size(), 6u);
     EXPECT_EQ(std::get<PillMenuItem::Header>(items[0].value).title, "Crossfeed");
@@ -91,7 +93,7 @@ TEST_F(ChipsFixture, TheCrossfeedMenuChecksThePresetModeEvenWhilePaused) {
 
     // A preset without a mode checks "Off" whatever the automatic switch says.
     setPresetCrossfeed(std::nullopt);
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = false; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = false; });
     items = crossfeedMenuItems(store);
     EXPECT_TRUE(action(items, 1).checked);
     EXPECT_FALSE(action(items, 5).checked);
@@ -99,8 +101,8 @@ TEST_F(ChipsFixture, TheCrossfeedMenuChecksThePresetModeEvenWhilePaused) {
 
 TEST_F(ChipsFixture, ChoosingAModeStoresItAndSendsAMarkedEditWhileTheAutomaticItemFlipsUnmarked) {
     setPresetCrossfeed(CrossfeedMode::gentle);
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
-    store.currentDeviceIsHeadphones.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     // Off while paused: the pill returns to the plain look.
     action(crossfeedMenuItems(store), 1).handler();
     EXPECT_EQ(store.preset().crossfeed, CrossfeedMode::off);
@@ -133,9 +135,9 @@ TEST_F(ChipsFixture, TheLoudnessTooltipAndDotFollowThePreview) {
         {false, true, true, 0.1f, false, L10n::tr(L10nKey::loudnessTooltipOff, AppLanguage::en)},
     };
     for (const Case& c : cases) {
-        givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.loudnessEnabled = c.enabled; });
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.loudnessEnabled = c.enabled; });
         store.isOn.set(c.eqOn);
-        store.masterMuted.set(c.muted);
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterMuted = c.muted; });
         store.masterVolume.set(c.volume);
         const LoudnessChipState s = loudnessChipState(store);
         const int row = int(&c - cases);

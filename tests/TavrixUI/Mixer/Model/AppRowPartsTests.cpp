@@ -1,9 +1,9 @@
 #include "MixerRowFixture.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Mixer/Model/AppRowLook.hpp"
 #include "TavrixUI/Mixer/Model/AppRowParts.hpp"
-#include "TavrixUI/Common/Model/StandardColors.hpp"
-#include "TavrixShared/Localization/L10n.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ TEST_F(RowParts, OneToneTrayIsOpenAtATimeAndNothingIsSent) {
 
 TEST_F(RowParts, FocusAndSoloExcludeEachOtherAndAreSentAsLocalEdits) {
     const auto a = testApp("com.example.a");
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.soloAppKey = a.appKey; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloAppKey = a.appKey; });
     layoutChanges = 0;
     store.toggleAppFocus(a);
     EXPECT_EQ(store.focusAppKey(), a.appKey);
@@ -94,7 +94,9 @@ TEST_F(RowParts, HoverButtonsAreFaintUntilHoveredFocusedOrOn) {
 
 TEST_F(RowParts, RoutePillFollowsDirectModeRouteAndHover) {
     const auto a = testApp("com.example.a");
-    store.outputDevices.set({testDevice("spk", "Speakers"), testDevice("hp", "Headphones", true)});
+    givenCoreChange(store, [&](CoreStateSnapshot& core) {
+        core.outputDevices = {testDevice("spk", "Speakers"), testDevice("hp", "Headphones", true)};
+    });
     auto look = [&](bool hovered) { return routePill(store, a, "a", appRowValues(store, a), hovered, dark); };
 
     const RoutePillLook plain = look(false);
@@ -138,7 +140,8 @@ TEST_F(RowParts, RoutePillFollowsDirectModeRouteAndHover) {
 
 TEST_F(RowParts, ADirectModeRowShowsThePillAloneWithItsItemMarked) {
     const auto a = testApp("com.example.a");
-    store.outputDevices.set({testDevice("spk", "Speakers")});
+    givenCoreChange(store,
+                    [&](CoreStateSnapshot& core) { core.outputDevices = {testDevice("spk", "Speakers")}; });
     AppMixerRule r = ruleFor(a);
     r.isExcludedFromProcessing = true;
     r.outputDeviceUID = "spk";
@@ -164,15 +167,17 @@ TEST_F(RowParts, ADirectModeRowShowsThePillAloneWithItsItemMarked) {
 TEST_F(RowParts, NoPillWithoutDevicesOrForTheSystemGroup) {
     const auto a = testApp("com.example.a");
     EXPECT_FALSE(routePill(store, a, "a", appRowValues(store, a), false, dark).exists);
-    store.outputDevices.set({testDevice("spk", "Speakers")});
+    givenCoreChange(store,
+                    [&](CoreStateSnapshot& core) { core.outputDevices = {testDevice("spk", "Speakers")}; });
     const auto system = systemGroupApp();
     EXPECT_FALSE(routePill(store, system, "s", appRowValues(store, system), false, dark).exists);
 }
 
 TEST_F(RowParts, ASceneRuleNamingAMissingPresetMarksNoSceneItem) {
     const auto a = testApp("com.example.a");
-    store.outputDevices.set({testDevice("spk", "Speakers")});
-    store.appSceneRules.set({{a.appKey, "gone"}});
+    givenCoreChange(store,
+                    [&](CoreStateSnapshot& core) { core.outputDevices = {testDevice("spk", "Speakers")}; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{a.appKey, "gone"}}; });
     const auto items = routeMenuItems(store, a, "a", appRowValues(store, a), false);
     for (const auto& item : items)
         if (auto sub = std::get_if<PillMenuItem::Submenu>(&item.value))
@@ -221,7 +226,7 @@ TEST_F(RowParts, DoubleClickOnAZoneSetsOnlyThatZone) {
 }
 
 TEST_F(RowParts, TitleLineBadgesTakeTheFirstRuleThatHolds) {
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.autoExcludeDAWVoIP = true; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoExcludeDAWVoIP = true; });
     const auto daw = testApp("com.ableton.live");
     auto badgeOf = [&](const AudioAppInfo& a) { return titleLineBadge(store, a, appRowValues(store, a), dark); };
     EXPECT_EQ(badgeOf(daw)->text, tr(L10nKey::directModeShort) + " \u2022 " + tr(L10nKey::autoShort));
@@ -232,29 +237,29 @@ TEST_F(RowParts, TitleLineBadgesTakeTheFirstRuleThatHolds) {
 
     auto mic = testApp("com.example.call");
     mic.isRunningInput = true;
-    store.isMicLocked.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isMicLocked = true; });
     EXPECT_EQ(badgeOf(mic)->text, tr(L10nKey::micHeldSilent));
-    store.isMicLocked.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isMicLocked = false; });
     EXPECT_TRUE(badgeOf(mic)->redDot);
     EXPECT_EQ(badgeOf(mic)->text, tr(L10nKey::micInUse));
 
     const auto other = testApp("com.example.other");
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) {
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
         s.warmDuckingEnabled = false;
         s.focusAppKey = "com.example.focus";
         s.duckingDepthDB = 11.5;
     });
     EXPECT_EQ(badgeOf(other)->text, "-12 dB");
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.duckingDepthDB = 11.4; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.duckingDepthDB = 11.4; });
     EXPECT_EQ(badgeOf(other)->text, "-11 dB");
 
     const auto focused = testApp("com.example.focus");
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.isAutoDuckingActive = true; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isAutoDuckingActive = true; });
     EXPECT_EQ(badgeOf(focused)->kind, RowBadge::Kind::duckedDepth);
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.duckingExemptKeys = {focused.appKey}; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.duckingExemptKeys = {focused.appKey}; });
     EXPECT_FALSE(badgeOf(focused));
 
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.soloAppKey = "com.example.solo"; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.soloAppKey = "com.example.solo"; });
     EXPECT_FALSE(badgeOf(other));
     EXPECT_EQ(duckingDepthText(std::numeric_limits<double>::quiet_NaN()), 12);
 }
@@ -267,7 +272,7 @@ TEST_F(RowParts, TheCompactRowShowsOneBadgeRecentlyPausedLast) {
     r.toneTrim = AppToneTrim::preset(AppToneMode::warm);
     storeRule(r);
     EXPECT_EQ(badgeOf()->kind, RowBadge::Kind::tone);
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.soloAppKey = a.appKey; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloAppKey = a.appKey; });
     EXPECT_EQ(badgeOf()->kind, RowBadge::Kind::soloed);
     EXPECT_EQ(badgeOf()->fill, StandardColors::yellow);
 }

@@ -8,7 +8,7 @@
 #include <limits>
 
 using namespace tavrix;
-using tavrix::test::givenNextSnapshot;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -38,7 +38,7 @@ TEST_F(RowFixture, SetAppVolumeClampsAndSnapsOntoUnity) {
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_DOUBLE_EQ(sentAs<UICommand::SetAppVolume>(0).volume, c.sentVolume) << c.given;
         EXPECT_DOUBLE_EQ(store.mixerRule(a).volume, c.sentVolume) << c.given;
-        EXPECT_EQ(store.clientSeqState.pendingLocalEditSeq(), sent[0].clientSeq);
+        EXPECT_EQ(store.clientSeqState().pendingLocalEditSeq(), sent[0].clientSeq);
     }
 }
 
@@ -85,46 +85,46 @@ TEST_F(RowFixture, OpacityFollowsSoloFocusAndProcessing) {
     const auto soloed = app("com.example.solo");
     const auto other = app("com.example.other");
     const auto recent = app("com.example.recent", false, true);
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.soloAppKey = soloed.appKey; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloAppKey = soloed.appKey; });
     EXPECT_DOUBLE_EQ(appRowValues(store, other).rowOpacity, 0.45);
     EXPECT_DOUBLE_EQ(appRowValues(store, soloed).rowOpacity, 1.0);
 
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) {
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
         s.soloAppKey = std::nullopt;
         s.focusAppKey = soloed.appKey;
     });
     EXPECT_DOUBLE_EQ(appRowValues(store, other).rowOpacity, 0.62);
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.focusAppKey = std::nullopt; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.focusAppKey = std::nullopt; });
     EXPECT_DOUBLE_EQ(appRowValues(store, recent).rowOpacity, 0.84);
 
     store.isOn.set(false);
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.soloAppKey = soloed.appKey; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloAppKey = soloed.appKey; });
     EXPECT_DOUBLE_EQ(appRowValues(store, other).rowOpacity, 0.62);
     storeRule(recent, 1, false, true);
     EXPECT_DOUBLE_EQ(appRowValues(store, recent).rowOpacity, 0.84);
     storeRule(recent, 1, false, true);
     auto pinned = store.mixerRules();
     pinned[recent.appKey].isPinned = true;
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.mixerRules = pinned; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.mixerRules = pinned; });
     EXPECT_DOUBLE_EQ(appRowValues(store, recent).rowOpacity, 1.0);
 }
 
 TEST_F(RowFixture, AnExcludedAppIsNeverSoloedFocusedOrSilenced) {
     const auto direct = app("com.example.direct");
     storeRule(direct, 1, false, true);
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) {
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
         s.soloAppKey = direct.appKey;
         s.focusAppKey = direct.appKey;
     });
     const AppRowValues v = appRowValues(store, direct);
     EXPECT_FALSE(v.isSoloed || v.isFocused || v.isSilencedBySolo || v.isBehindFocus);
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.soloAppKey = "com.example.else"; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.soloAppKey = "com.example.else"; });
     EXPECT_FALSE(appRowValues(store, direct).isSilencedBySolo);
 }
 
 TEST_F(RowFixture, UnderASoloNoRowIsBehindFocus) {
     const auto a = app("com.example.a");
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) {
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
         s.soloAppKey = "com.example.b";
         s.focusAppKey = "com.example.c";
     });

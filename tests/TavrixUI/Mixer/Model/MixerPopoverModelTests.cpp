@@ -5,6 +5,7 @@
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
+#include "TestSupport/EQStoreTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,13 +49,13 @@ TEST_F(Popover, CompactListHeightsStayWithinTheScreensCap) {
 }
 
 TEST_F(Popover, ExpandedListHeightFollowsTheBudget) {
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.audioApps = apps(8); });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = apps(8); });
     EXPECT_DOUBLE_EQ(M::expandedListHeight(store, 900), 332);
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.audioApps = apps(2); });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = apps(2); });
     EXPECT_DOUBLE_EQ(M::expandedListHeight(store, 900), 136);
     store.toggleAppToneTray("com.example.app0");
     EXPECT_DOUBLE_EQ(M::expandedListHeight(store, 900), 136 + 124);
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.audioApps = apps(8); });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = apps(8); });
     EXPECT_DOUBLE_EQ(M::expandedListHeight(store, 900), 332 + 70);
 }
 
@@ -90,9 +91,9 @@ TEST_F(Popover, MasterPercentageSymbolAndReadout) {
         EXPECT_EQ(M::masterVolumeIcon(store), c.symbol) << c.volume;
         EXPECT_EQ(M::masterPercentage(store), c.percent) << c.volume;
     }
-    store.canControlMasterVolume.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.canControlMasterVolume = true; });
     store.masterVolume.set(0.8f);
-    store.masterMuted.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.masterMuted = true; });
     EXPECT_EQ(M::masterVolumeIcon(store), "speaker.slash.fill");
     EXPECT_EQ(M::masterPercentage(store), 0);
     const M::MasterReadout muted = M::masterReadout(store, 0, graphite);
@@ -102,27 +103,33 @@ TEST_F(Popover, MasterPercentageSymbolAndReadout) {
 
 TEST_F(Popover, FixedVolumeAndTheTwoResets) {
     store.softwareMasterVolumeEnabled.set(false);
-    store.canControlMasterVolume.set(false);
-    store.canHardwareControlMasterVolume.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.canControlMasterVolume = false;
+        core.canHardwareControlMasterVolume = false;
+    });
     EXPECT_EQ(M::masterReadout(store, 50, graphite).text, tr(L10nKey::fixedVolumeLabel));
     EXPECT_EQ(M::masterReadout(store, 50, graphite).tooltip, tr(L10nKey::fixedVolumeTooltip));
 
-    store.canControlMasterVolume.set(true);
-    store.canHardwareControlMasterVolume.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.canControlMasterVolume = true;
+        core.canHardwareControlMasterVolume = true;
+    });
     store.masterVolume.set(0.4f);
-    store.masterMuted.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.masterMuted = true; });
     ASSERT_FALSE(store.isSoftwareMasterVolumeActive());
     M::resetMasterVolume(store);
     EXPECT_FALSE(store.masterMuted());
     EXPECT_FLOAT_EQ(store.masterVolume(), 0.4f);
 
     // The volume applied in software: the reset unmutes and returns to unity at once.
-    store.canHardwareControlMasterVolume.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.canHardwareControlMasterVolume = false; });
     store.softwareMasterVolumeEnabled.set(true);
-    store.defaultOutputDeviceID.set(3);
-    store.defaultOutputDeviceUID.set("spk");
+    givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.defaultOutputDeviceID = 3;
+        core.defaultOutputDeviceUID = "spk";
+    });
     ASSERT_TRUE(store.isSoftwareMasterVolumeActive());
-    store.masterMuted.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.masterMuted = true; });
     M::resetMasterVolume(store);
     EXPECT_FALSE(store.masterMuted());
     EXPECT_FLOAT_EQ(store.masterVolume(), 1.0f);
@@ -149,22 +156,22 @@ TEST_F(Popover, CompactSelectionKeepsWhatMatters) {
     r.volume = 1.004;
     r.isPinned = false;
     storeRule(r);
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.audioApps = {pinned, idle, excluded, nearUnity, system}; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = {pinned, idle, excluded, nearUnity, system}; });
     auto keys = [&] {
         std::vector<std::string> out;
         for (const auto& a : M::compactVisibleApps(store)) out.push_back(a.appKey);
         return out;
     };
     EXPECT_EQ(keys(), (std::vector<std::string>{pinned.appKey, excluded.appKey}));
-    store.hasLiveSystemGroupAudio.set(true);
+    givenSystemGroupAudioHeard(store, true);
     EXPECT_EQ(keys().back(), system.appKey);
-    store.hasLiveSystemGroupAudio.set(false);
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.focusAppKey = system.appKey; });
+    givenSystemGroupAudioHeard(store, false);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.focusAppKey = system.appKey; });
     EXPECT_EQ(keys().back(), system.appKey);
 }
 
 TEST_F(Popover, ShowAllSwitchesToTheExpandedLayout) {
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     EXPECT_TRUE(M::compactVisibleApps(store).empty());
     store.setPopoverMode(PopoverLayoutMode::expanded);
     ASSERT_EQ(sent.size(), 1u);
@@ -172,7 +179,7 @@ TEST_F(Popover, ShowAllSwitchesToTheExpandedLayout) {
 }
 
 TEST_F(Popover, HeaderBadgeAndTooltip) {
-    store.currentDeviceName.set("Speakers");
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceName = "Speakers"; });
     store.currentSampleRate.set(44100);
     EXPECT_FALSE(M::deviceBadgeText(store, false));
     EXPECT_EQ(M::deviceTooltip(store), tr(L10nKey::deviceSelectorTooltip) + ": Speakers (44.1 kHz)");
@@ -186,8 +193,10 @@ TEST_F(Popover, HeaderBadgeAndTooltip) {
 
     AudioDeviceInfo only = testDevice("spk", "Speakers");
     only.id = 7;
-    store.outputDevices.set({only});
-    store.defaultOutputDeviceID.set(7);
+    givenCoreChange(store, [&](CoreStateSnapshot& core) {
+        core.outputDevices = {only};
+        core.defaultOutputDeviceID = 7;
+    });
     const auto items = M::outputDeviceMenuItems(store);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_TRUE(action(items, 0)->checked);
@@ -239,7 +248,7 @@ TEST_F(Popover, GearMenuFollowsTheEngineMixerAndCallbacks) {
     action(items, 2)->handler();
     EXPECT_FALSE(store.isBypassed());
 
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.mixerEnabled = false; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.mixerEnabled = false; });
     EXPECT_EQ(action(M::gearMenuItems(store, {}), 1)->title, tr(L10nKey::resumeMixerMenuItem));
 
     std::optional<SettingsTab> opened;
@@ -281,7 +290,7 @@ TEST_F(Popover, CapsulePressesByEngineAndMixerState) {
                           {false, false, {"setEnabled:1", "setMixerEnabled:1"}}};
     for (const Case& c : cases) {
         store.isOn.set(c.on);
-        givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.mixerEnabled = c.mixer; });
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.mixerEnabled = c.mixer; });
         sent.clear();
         M::toggleMixerAction(store);
         std::vector<std::string> got;
@@ -295,11 +304,11 @@ TEST_F(Popover, CapsulePressesByEngineAndMixerState) {
 }
 
 TEST_F(Popover, BannerNamesAndTheOneReset) {
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.soloAppKey = "com.example.gone"; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.soloAppKey = "com.example.gone"; });
     EXPECT_EQ(M::soloedAppName(store), "com.example.gone");
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.soloAppKey = std::string(AudioAppInfo::systemGroupKey); });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloAppKey = std::string(AudioAppInfo::systemGroupKey); });
     EXPECT_EQ(M::soloedAppName(store), tr(L10nKey::systemAndOther));
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.focusAppKey = "com.example.f"; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.focusAppKey = "com.example.f"; });
     EXPECT_EQ(M::bannerSlot(store), M::BannerSlot::solo);
     EXPECT_FALSE(M::focusedAppName(store));
     sent.clear();
@@ -311,14 +320,14 @@ TEST_F(Popover, BannerNamesAndTheOneReset) {
 }
 
 TEST_F(Popover, DuckingBadgeAndSurroundOverride) {
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) {
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
         s.isAutoDuckingActive = true;
         s.warmDuckingEnabled = true;
     });
     EXPECT_EQ(M::duckingBadge(store, graphite)->text, tr(L10nKey::warmDuckingActiveBadge));
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.warmDuckingEnabled = false; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.warmDuckingEnabled = false; });
     EXPECT_EQ(M::duckingBadge(store, graphite)->ink, graphite.warningInk());
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.soloAppKey = "com.example.a"; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.soloAppKey = "com.example.a"; });
     EXPECT_FALSE(M::duckingBadge(store, graphite));
     sent.clear();
     store.setSurroundPolicy(SurroundAudioPolicy::stereoEQPassThrough);

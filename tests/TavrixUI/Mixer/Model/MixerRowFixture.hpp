@@ -44,18 +44,20 @@ struct MixerStoreFixture : ::testing::Test {
     int layoutChanges = 0;
 
     MixerStoreFixture() {
-        givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
+        givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
         store.onSendMessage = [this](const UIToCoreMessage& m) {
             if (auto c = std::get_if<UIToCoreMessage::Command>(&m.value)) sent.push_back(*c);
         };
         store.setOnMixerLayoutChanged([this] { ++layoutChanges; });
     }
     template <class C> const C* sentAs(size_t i) const { return std::get_if<C>(&sent.at(i).command.value); }
-    bool wasMarked(size_t i) const { return store.clientSeqState.pendingLocalEditSeq() == sent.at(i).clientSeq; }
+    bool wasMarked(size_t i) const {
+        return store.clientSeqState().pendingLocalEditSeq() == sent.at(i).clientSeq;
+    }
     void storeRule(const AppMixerRule& rule) {
         auto rules = store.mixerRules();
         rules[rule.appKey] = rule;
-        givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.mixerRules = rules; });
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.mixerRules = rules; });
     }
     AppMixerRule ruleFor(const AudioAppInfo& a) { return store.mixerRule(a); }
 };

@@ -1,11 +1,11 @@
 #include "MixerRowFixture.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TestSupport/TestPaths.hpp"
 #include "TavrixUI/Mixer/Model/AppRowParts.hpp"
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Mixer/Model/TactileIntensityTrackModel.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -62,10 +62,12 @@ TEST_F(RowStates, BadgesFollowTheSwitchesThatGateThem) {
         {"scene, scenes on", false, false, false, true, K::scene, std::nullopt},
         {"scene, scenes off", false, false, false, false, std::nullopt, std::nullopt},
     };
-    store.presets.set({scenePreset()});
-    store.appSceneRules.set({{app.appKey, "p1"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.presets = {scenePreset()};
+        s.appSceneRules = {{app.appKey, "p1"}};
+    });
     for (const auto& c : cases) {
-        givenNextSnapshot(store, [&](CoreStateSnapshot& s) {
+        givenCoreChange(store, [&](CoreStateSnapshot& s) {
             s.warmDuckingEnabled = c.warm;
             s.focusAppKey = c.focusElsewhere ? std::optional<std::string>("com.example.focus") : std::nullopt;
             s.isAutoDuckingActive = c.ducking;
@@ -78,14 +80,16 @@ TEST_F(RowStates, BadgesFollowTheSwitchesThatGateThem) {
 
 TEST_F(RowStates, TheSceneBadgeIsBlueOnlyForTheSceneInForce) {
     const auto app = testApp("com.example.a");
-    store.presets.set({scenePreset()});
-    store.appSceneRules.set({{app.appKey, "p1"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.presets = {scenePreset()};
+        s.appSceneRules = {{app.appKey, "p1"}};
+    });
     store.autoAppScenesEnabled.set(true);
     for (const auto& [active, ink, fill] :
          {std::tuple{std::optional<std::string>(app.appKey), dark.accentBlue(), dark.accentBlue().opacity(0.16)},
           std::tuple{std::optional<std::string>("com.example.other"), dark.mutedInk(), dark.controlFill()},
           std::tuple{std::optional<std::string>(), dark.mutedInk(), dark.controlFill()}}) {
-        store.activeAutoSceneAppKey.set(active);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.activeAutoSceneAppKey = active; });
         const auto b = titleLineBadge(store, app, appRowValues(store, app), dark);
         ASSERT_TRUE(b);
         EXPECT_EQ(b->text, "Warm Room");
@@ -99,7 +103,7 @@ TEST_F(RowStates, ADirectModeRowUnderAnotherAppsFocusStaysInDirectMode) {
     AppMixerRule r = ruleFor(app);
     r.isExcludedFromProcessing = true;
     storeRule(r);
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) {
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
         s.warmDuckingEnabled = true;
         s.focusAppKey = "com.example.focus";
     });
@@ -141,7 +145,9 @@ TEST_F(RowStates, TheToneButtonLooksOpenWhileItsTrayIsOpenUnlessATrimIsOn) {
 
 TEST_F(RowStates, TheRouteMenuTicksNoRouteForADirectModeApp) {
     const auto app = testApp("com.example.a");
-    store.outputDevices.set({testDevice("spk", "Speakers"), testDevice("hp", "Headphones", true)});
+    givenCoreChange(store, [&](CoreStateSnapshot& core) {
+        core.outputDevices = {testDevice("spk", "Speakers"), testDevice("hp", "Headphones", true)};
+    });
     struct Case {
         bool direct;
         std::optional<std::string> uid;
@@ -167,11 +173,11 @@ TEST_F(RowStates, TheRouteMenuTicksNoRouteForADirectModeApp) {
 
 TEST_F(RowStates, ResetAllShowsForAnyRuleSoloOrFocusAlone) {
     const auto app = testApp("com.example.a");
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.audioApps = {app}; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = {app}; });
     EXPECT_FALSE(M::showsResetAll(store));
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.focusAppKey = app.appKey; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.focusAppKey = app.appKey; });
     EXPECT_TRUE(M::showsResetAll(store)) << "a focused app alone";
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) {
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
         s.focusAppKey = std::nullopt;
         s.soloAppKey = app.appKey;
     });
@@ -181,7 +187,7 @@ TEST_F(RowStates, ResetAllShowsForAnyRuleSoloOrFocusAlone) {
 TEST_F(RowStates, TheListsHeightBudgetFollowsTheEqualizerAndTheQuickEQPanel) {
     std::vector<AudioAppInfo> apps;
     for (int i = 0; i < 30; ++i) apps.push_back(testApp("com.example.app" + std::to_string(i)));
-    givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.audioApps = apps; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = apps; });
     struct Case {
         bool on, bypassed, quickOpen;
         double screen, height;
@@ -195,7 +201,7 @@ TEST_F(RowStates, TheListsHeightBudgetFollowsTheEqualizerAndTheQuickEQPanel) {
     for (const auto& c : cases) {
         store.isOn.set(c.on);
         store.isBypassed.set(c.bypassed);
-        store.isQuickEQExpanded.set(c.quickOpen);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.isQuickEQExpanded = c.quickOpen; });
         EXPECT_DOUBLE_EQ(M::expandedListHeight(store, c.screen), c.height)
             << c.on << c.bypassed << c.quickOpen << " at " << c.screen;
     }

@@ -5,7 +5,7 @@
 
 using namespace tavrix;
 using tavrix::test::SettingsModelFixture;
-using tavrix::test::givenNextSnapshot;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -127,7 +127,7 @@ TEST_F(RecorderFixture, AnAcceptedKeyIsCommittedBeforeTheHotKeysResume) {
     for (const Case& c : cases) {
         HotKeyBinding stored = defaultBinding(HotKeyAction::toggleMixer);
         stored.enabled = c.storedEnabled;
-        givenNextSnapshot(store, [&](CoreStateSnapshot& s) { s.hotKeyBindings["toggleMixer"] = stored; });
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.hotKeyBindings["toggleMixer"] = stored; });
         vm->startRecording(HotKeyAction::toggleMixer);
         sent.clear();
         EXPECT_TRUE(press(c.keyCode, controlOption)) << c.what;
@@ -215,7 +215,7 @@ TEST_F(RecorderFixture, CopyingTheSameChipTwiceEndsOneAndAHalfSecondsAfterTheFir
 }
 
 TEST_F(RecorderFixture, SwitchingARowOnChecksItsShortcutButSwitchingOffNeverWarns) {
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) {
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
         s.hotKeyBindings["toggleMixer"] = {keyE, CarbonModifier::control | CarbonModifier::option, false};
     });
     vm->setBindingEnabled(HotKeyAction::toggleMixer, true);

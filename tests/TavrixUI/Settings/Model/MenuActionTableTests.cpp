@@ -4,7 +4,7 @@
 
 using namespace tavrix;
 using tavrix::test::SettingsModelFixture;
-using tavrix::test::givenNextSnapshot;
+using tavrix::test::givenCoreChange;
 
 namespace {
 struct MenuActions : SettingsModelFixture {
@@ -28,7 +28,7 @@ TEST_F(MenuActions, EveryHotKeyActionHasItsOwnTitleAndAConflictNamesTheOtherActi
         {0, "Meta+Alt+A is already used by “Compare A/B”."},
         {3, "Meta+Alt+F is already used by “Focus Bubble”."},
     };
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
     HotKeysViewModel vm(
         store,
         [this](std::function<bool(const RecordedKey&)> handler) {

@@ -7,7 +7,7 @@
 
 using namespace tavrix;
 using tavrix::test::SettingsModelFixture;
-using tavrix::test::givenNextSnapshot;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -72,12 +72,12 @@ TEST_F(BindingsFixture, TwoQuickPressesOfAFlippingSwitchSendTwoTogglesAndEndWher
 }
 
 TEST_F(BindingsFixture, TheInvertCheckboxNeedsScrollingOn) {
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.menuBarScrollEnabled = false; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.menuBarScrollEnabled = false; });
     EXPECT_FALSE(isSettingsSwitchEnabled(store, SettingsSwitch::menuBarScrollInverted));
     EXPECT_TRUE(isSettingsSwitchEnabled(store, SettingsSwitch::menuBarScroll));
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.menuBarScrollEnabled = true; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.menuBarScrollEnabled = true; });
     EXPECT_TRUE(isSettingsSwitchEnabled(store, SettingsSwitch::menuBarScrollInverted));
-    givenNextSnapshot(store, [](CoreStateSnapshot& s) { s.autoDuckingEnabled = false; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoDuckingEnabled = false; });
     EXPECT_TRUE(isSettingsSwitchEnabled(store, SettingsSwitch::warmDucking)) << "no setting disables another";
 }
 
