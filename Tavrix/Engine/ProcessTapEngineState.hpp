@@ -137,6 +137,32 @@ struct ProcessTapEngineState {
 
     // Copies of the controller's state.
     SurroundAudioPolicy currentSurroundPolicy = SurroundAudioPolicy::autoBypass;
+
+    // Copies of the controller's state.
+    EQPreset currentPreset = EQPreset::defaultPreset();
+    QuickEQOffset currentQuickEQOffset = QuickEQOffset::zero();
+    bool currentEQBypass = false;
+    bool currentMixerEnabled = true;
+    bool currentLiveAllAppMeters = false;
+    std::optional<UUID> currentSoloID;
+    double currentLoudnessAmount = 0;
+    bool currentAutoHeadphoneCrossfeed = true;
+    double currentSoftwareMasterGain = 1.0;
+    bool currentSoftwareMasterMuted = false;
+    bool currentSoftwareMasterAttenuating = false;
+    bool currentCaptureSpectrum = false;
+    bool currentCaptureMixerPeaks = false;
+    std::vector<AudioAppInfo> currentApps;
+    std::map<std::string, AppMixerRule> currentRules;
+    std::set<std::string> currentExcludedAppKeys;
+    std::optional<std::string> currentSoloAppKey;
+    std::optional<std::string> currentFocusAppKey;
+    bool currentDuckingActive = false;
+    std::set<std::string> currentDuckingExemptKeys;
+    bool currentWarmDuckingEnabled = true;
+    double currentDuckingDepthDB = 12;
+    bool currentPopoverVisible = false;
+    bool currentMonitorInEQEditor = false;
     // @@moved@@
 };
 

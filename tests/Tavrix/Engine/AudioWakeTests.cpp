@@ -61,7 +61,7 @@ TEST(AudioWake, ABlipExcludedPlayersSilentHoldersAndOldArmingsDoNotWake) {
     }
     {
         AsleepWorld w;
-        w.e.currentExcludedAppKeys = {musicKey};
+        heldState(w.e).currentExcludedAppKeys = {musicKey};
         w.hw->setPlaying(musicPID, true);
         w.manual->runUntilIdle();
         EXPECT_TRUE(w.log.empty()) << "only an excluded player";

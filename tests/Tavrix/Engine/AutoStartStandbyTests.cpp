@@ -69,8 +69,8 @@ TEST(AutoStartStandby, IsRefusedWhereTheHardwareCannotWakeItOrThePermissionIsInD
              // A rule keeps the main pipeline planned with the equalizer off.
              AppMixerRule r = AppMixerRule::defaultRule(musicKey, musicKey);
              r.volume = 0.5;
-             e.currentRules[musicKey] = r;
-             e.currentEQBypass = true;
+             heldState(e).currentRules[musicKey] = r;
+             heldState(e).currentEQBypass = true;
          }},
         {"silent tap suspected",
          [](ProcessTapEngine& e) {

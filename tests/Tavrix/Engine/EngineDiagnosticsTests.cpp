@@ -130,13 +130,13 @@ TEST(EngineDiagnostics, TheFocusSummaryNamesTheFocusDepthAndFilter) {
         AudioAppInfo player;
         player.appKey = "com.example.player";
         player.displayName = "Player";
-        e.currentApps = {player};
-        e.currentMixerEnabled = c.mixer;
-        e.currentSoloAppKey = c.solo;
-        e.currentFocusAppKey = c.focus;
-        e.currentDuckingActive = c.ducking;
-        e.currentWarmDuckingEnabled = c.warm;
-        e.currentDuckingDepthDB = c.depth;
+        heldState(e).currentApps = {player};
+        heldState(e).currentMixerEnabled = c.mixer;
+        heldState(e).currentSoloAppKey = c.solo;
+        heldState(e).currentFocusAppKey = c.focus;
+        heldState(e).currentDuckingActive = c.ducking;
+        heldState(e).currentWarmDuckingEnabled = c.warm;
+        heldState(e).currentDuckingDepthDB = c.depth;
         EXPECT_EQ(e.diagnosticsSummary().focusBubbleSummary, c.expected) << c.name;
     }
 }

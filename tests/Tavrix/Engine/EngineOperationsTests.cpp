@@ -59,7 +59,7 @@ TEST(ProcessTapEngine, TheSoftwareMasterGainIsCleanedAndRaisesTheDSPEpoch) {
     std::uint64_t epoch = e.mainStateBox.snapshot().dspEpoch;
     for (auto [given, expected] : cases) {
         e.setSoftwareMasterGain(true, false, given);
-        EXPECT_EQ(e.currentSoftwareMasterGain, expected) << given;
+        EXPECT_EQ(e.state().currentSoftwareMasterGain, expected) << given;
         EXPECT_EQ(e.dsp->dspShadow().softwareMasterGain, expected) << given;
         EXPECT_TRUE(e.dsp->dspShadow().softwareMasterMuted);
         const auto state = e.mainStateBox.snapshot();
@@ -95,7 +95,7 @@ TEST(ProcessTapEngine, SwitchingOnStoresTheInputsAndHandsTheProcessorTheEffectiv
     EQPreset studio = EQPreset::defaultPreset();
     studio.crossfeed = CrossfeedMode::studio;
     e.setEnabled(true, studio, true, std::nullopt, true, true, 30.0, 0.04, -3.14, 0.5, 80);
-    EXPECT_EQ(e.currentQuickEQOffset, (QuickEQOffset{12.0, 0.0, -3.1}));
+    EXPECT_EQ(e.state().currentQuickEQOffset, (QuickEQOffset{12.0, 0.0, -3.1}));
     EXPECT_EQ(e.dsp->dspShadow().crossfeed, CrossfeedMode::off) << "auto crossfeed, not headphones";
     EXPECT_TRUE(e.desiredOn());
     EXPECT_EQ(e.generation, 1u);

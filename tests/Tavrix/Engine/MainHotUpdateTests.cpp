@@ -176,7 +176,7 @@ TEST(MainHotUpdate, ALongSilenceDuringTheUpdateDefersTheIdleReconcileToItsComple
     tavrix::test::writableSharedWords(*e.dsp).atomicSilentFrames.store(
         std::uint64_t(40 * e.mainPipeline.sampleRate));
     heldState(e).loggedStuckSilenceEpisode = true;
-    e.currentRules.erase(voiceKey);
+    heldState(e).currentRules.erase(voiceKey);
     e.reconcilePipelines(false, false);
     EXPECT_TRUE(e.mainPipeline.needsReconcileAfterHotUpdate);
     EXPECT_TRUE(e.mainPipeline.isHotUpdating);

@@ -25,7 +25,7 @@ struct MixerInputs {
     MainPipelineWorld w;
     ProcessTapEngine& e = *w.engine;
     explicit MixerInputs(std::map<std::string, AppMixerRule> rules) {
-        e.currentRules = std::move(rules);
+        heldState(e).currentRules = std::move(rules);
         e.mainPipeline.tapAppKeys = {a, b, rest};
         e.mainPipeline.tapBufferCounts = {1, 2, 1};
     }
@@ -34,8 +34,8 @@ struct MixerInputs {
 
 TEST(MainMixerState, SoloKeepsOnlyTheSoloedGainAndSuspendsDucking) {
     MixerInputs m({{a, ruleFor(a, 0.5)}});
-    m.e.currentSoloAppKey = a;
-    m.e.currentDuckingActive = true;
+    heldState(m.e).currentSoloAppKey = a;
+    heldState(m.e).currentDuckingActive = true;
     m.refresh(1);
     const auto& d = *m.e.dsp;
     EXPECT_EQ(d.mixerShadow().slotCount, 3);
@@ -48,21 +48,21 @@ TEST(MainMixerState, SoloKeepsOnlyTheSoloedGainAndSuspendsDucking) {
 
 TEST(MainMixerState, FocusDucksTheOthersByTheDepthAndExemptionsCountOnlyWhileDuckingIsOn) {
     MixerInputs m({});
-    m.e.currentFocusAppKey = a;
-    m.e.currentDuckingDepthDB = 12;
-    m.e.currentDuckingExemptKeys = {b};
+    heldState(m.e).currentFocusAppKey = a;
+    heldState(m.e).currentDuckingDepthDB = 12;
+    heldState(m.e).currentDuckingExemptKeys = {b};
     m.refresh(1);
     const auto& d = *m.e.dsp;
     EXPECT_EQ(d.mixerShadow().slotGains[0], 1.0f);
     EXPECT_NEAR(d.mixerShadow().slotGains[1], 0.2512, 1e-4) << "exempt, but ducking is off";
     EXPECT_EQ(d.mixerShadow().slotDuckedMask, 0b110u);
 
-    m.e.currentDuckingActive = true;
+    heldState(m.e).currentDuckingActive = true;
     m.refresh(2);
     EXPECT_EQ(d.mixerShadow().slotGains[1], 1.0f);
     EXPECT_EQ(d.mixerShadow().slotDuckedMask, 0b100u) << "the rest tap is ducked too";
 
-    m.e.currentMixerEnabled = false;
+    heldState(m.e).currentMixerEnabled = false;
     m.refresh(3);
     EXPECT_EQ(d.mixerShadow().slotDuckedMask, 0u);
     for (int i = 0; i < 3; ++i)
@@ -83,7 +83,7 @@ TEST(MainMixerState, ToneTrimsAreSanitizedAndDesignedAtTheToneRate) {
     EXPECT_FALSE(d.mixerShadow().slotTones[1].hasBoost) << "a pure cut";
     EXPECT_EQ(d.mixerShadow().slotTones[2], SlotToneSpec::neutral) << "no rule";
 
-    m.e.currentMixerEnabled = false;
+    heldState(m.e).currentMixerEnabled = false;
     m.refresh(2);
     EXPECT_EQ(d.mixerShadow().slotToneTrims[0], AppToneTrim::flat());
     EXPECT_EQ(d.mixerShadow().slotTones[1], SlotToneSpec::neutral);
@@ -92,7 +92,7 @@ TEST(MainMixerState, ToneTrimsAreSanitizedAndDesignedAtTheToneRate) {
 TEST(MainMixerState, AnOlderEpochWritesNothingAndTheSameEpochIsAppliedAgain) {
     MixerInputs m({});
     m.refresh(6);
-    m.e.currentSoloAppKey = a;
+    heldState(m.e).currentSoloAppKey = a;
     m.refresh(5);
     EXPECT_EQ(m.e.dsp->mixerShadow().slotGains[1], 1.0f);
     EXPECT_EQ(m.e.dsp->lastAppliedMixerEpoch(), 6u);
@@ -102,7 +102,7 @@ TEST(MainMixerState, AnOlderEpochWritesNothingAndTheSameEpochIsAppliedAgain) {
 
 TEST(MainMixerState, SlotsFollowTheKeysUpToTwentyFourAndCountsOnlyWhenTheyLineUp) {
     MixerInputs m({});
-    m.e.currentDuckingActive = true;
+    heldState(m.e).currentDuckingActive = true;
     m.e.mainPipeline.tapAppKeys.clear();
     for (int i = 0; i < 30; ++i)
         m.e.mainPipeline.tapAppKeys.push_back("com.example.app" + std::to_string(i));
@@ -117,7 +117,7 @@ TEST(MainMixerState, SlotsFollowTheKeysUpToTwentyFourAndCountsOnlyWhenTheyLineUp
     EXPECT_EQ(m.e.dsp->mixerShadow().slotBufferCounts[0], 1) << "counts of another length are not used";
 
     m.e.mainPipeline.tapAppKeys.clear();
-    m.e.currentRules = {{rest, ruleFor(rest, 0.5)}};
+    heldState(m.e).currentRules = {{rest, ruleFor(rest, 0.5)}};
     m.refresh(3);
     EXPECT_EQ(m.e.dsp->mixerShadow().slotCount, 1);
     EXPECT_FLOAT_EQ(m.e.dsp->mixerShadow().slotGains[0],
@@ -176,7 +176,7 @@ TEST(MainStartOutcome, AnUnknownOwnProcessObjectIsRetriedFifteenTimesThenReporte
 
 TEST(MainStartOutcome, ASuccessWithinHalfAHertzUpdatesTheRateWithoutReportingIt) {
     MainPipelineWorld w;
-    w.engine->currentApps = w.players();
+    heldState(*w.engine).currentApps = w.players();
     w.engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     w.engine->mainPipeline.sampleRate = 48000.4;
     w.reportedRates.clear();

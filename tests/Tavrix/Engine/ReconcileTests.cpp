@@ -136,7 +136,7 @@ TEST(Reconcile, AnExclusiveOwnerThatLeftResumesAndOneStillThereKeepsTheMainPipel
 TEST(Reconcile, AStartInFlightForTheDesiredKeysIsNotRepeatedButReconciledAfter) {
     ListenerWorld w;
     auto& e = *w.engine;
-    e.currentApps = w.players();
+    heldState(e).currentApps = w.players();
     e.setEnabled(true, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     ASSERT_TRUE(e.mainIsStarting());
     const std::uint64_t token = e.mainPipeline.opToken;
@@ -180,7 +180,7 @@ TEST(Reconcile, WhenOnlyExcludedOrRoutedApplicationsPlayNothingStartsAndTheRunni
     };
     const Case cases[] = {
         {"excluded",
-         [](ListenerWorld& w) { w.engine->currentExcludedAppKeys = {musicKey, voiceKey}; }},
+         [](ListenerWorld& w) { heldState(*w.engine).currentExcludedAppKeys = {musicKey, voiceKey}; }},
         {"routed",
          [](ListenerWorld& w) {
              w.pushMixerState({{musicKey, routeRule(musicKey, "Headphones")}, {voiceKey, routeRule(voiceKey, "Headphones")}});
@@ -223,8 +223,8 @@ TEST(Reconcile, AMainPipelineThatMustNotRunIsReleasedAndTheRoutesAreReconciledAt
         {"surround", [](ProcessTapEngine& e) { heldState(e).mainIsSurroundBypassed = true; }},
         {"nothing to process",
          [](ProcessTapEngine& e) {
-             e.currentEQBypass = true;
-             e.currentRules.clear();
+             heldState(e).currentEQBypass = true;
+             heldState(e).currentRules.clear();
          }},
         {"no target", [](ProcessTapEngine& e) { e.mainPipeline.targetDeviceID = noObject; }},
     };
