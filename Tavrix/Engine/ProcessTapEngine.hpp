@@ -404,8 +404,6 @@ public:
     // Owned objects and queues.
 
     const std::shared_ptr<SharedTelemetryRegion> sharedTelemetry;
-    /// The main pipeline's processor; it co-owns the telemetry region it writes to.
-    std::shared_ptr<DSPProcessor> dsp;
     const std::shared_ptr<OutputDeviceCache> outputDeviceCache;
     LockedMainDSPStateBox mainStateBox;
     const dispatch::Queue lifecycleQueue;

@@ -163,6 +163,10 @@ struct ProcessTapEngineState {
     double currentDuckingDepthDB = 12;
     bool currentPopoverVisible = false;
     bool currentMonitorInEQEditor = false;
+
+    // Owned objects and queues.
+    /// The main pipeline's processor; it co-owns the telemetry region it writes to.
+    std::shared_ptr<DSPProcessor> dsp;
     // @@moved@@
 };
 

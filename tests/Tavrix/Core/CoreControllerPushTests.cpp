@@ -137,7 +137,7 @@ TEST(CoreControllerPush, TheDuckingDepthReachesTheEngineCleanedWhileTheControlle
 TEST(CoreControllerPush, OnlyAChangedBypassReappliesTheEqualizerToTheMainProcessor) {
     ControllerWorld w;
     auto& c = *w.controller;
-    auto& dsp = *c.state().engine->dsp;
+    auto& dsp = *c.state().engine->state().dsp;
     c.pushMixerState(false);
     const auto applied = dsp.lastAppliedDSPEpoch();
     c.pushMixerState(false);
@@ -263,12 +263,12 @@ TEST(CoreControllerPush, AutomaticHeadphoneCrossfeedPlaysStudioOnHeadphonesOnly)
         if (c.state().autoHeadphoneCrossfeed != k.automatic) c.toggleAutoHeadphoneCrossfeed();
         e.mainIsHeadphones = k.headphones;
         c.pushDSPState();
-        EXPECT_EQ(e.dsp->dspShadow().crossfeed, k.expected) << k.automatic << k.headphones;
+        EXPECT_EQ(e.state().dsp->dspShadow().crossfeed, k.expected) << k.automatic << k.headphones;
     }
     w.editCurve([](EQPreset& p) { p.crossfeed.reset(); });
     e.mainIsHeadphones = true;
     c.pushDSPState();
-    EXPECT_EQ(e.dsp->dspShadow().crossfeed, CrossfeedMode::off) << "a preset without a mode";
+    EXPECT_EQ(e.state().dsp->dspShadow().crossfeed, CrossfeedMode::off) << "a preset without a mode";
 }
 
 TEST(CoreControllerPush, TheSpectrumIsCapturedOnlyWhileTheEditorShowsAndProcessingIsOn) {

@@ -36,7 +36,7 @@ TEST(AudioWake, ANewPlayerWakesTheEngineAndItsToneIsProcessedAgain) {
     EXPECT_EQ(w.logCount("Main Tap started"), 1);
     ASSERT_NE(w.e.mainPipeline.aggID, noObject);
     w.run(0.5);
-    EXPECT_LT(w.e.dsp->sharedWords().atomicSilentFrames.load(), 4096u)
+    EXPECT_LT(w.e.state().dsp->sharedWords().atomicSilentFrames.load(), 4096u)
         << "the player's tone reaches the render";
 }
 

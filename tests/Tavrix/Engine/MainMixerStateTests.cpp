@@ -37,7 +37,7 @@ TEST(MainMixerState, SoloKeepsOnlyTheSoloedGainAndSuspendsDucking) {
     heldState(m.e).currentSoloAppKey = a;
     heldState(m.e).currentDuckingActive = true;
     m.refresh(1);
-    const auto& d = *m.e.dsp;
+    const auto& d = *m.e.state().dsp;
     EXPECT_EQ(d.mixerShadow().slotCount, 3);
     EXPECT_FLOAT_EQ(d.mixerShadow().slotGains[0], ruleFor(a, 0.5).effectiveLinearGain());
     EXPECT_EQ(d.mixerShadow().slotGains[1], 0.0f);
@@ -52,7 +52,7 @@ TEST(MainMixerState, FocusDucksTheOthersByTheDepthAndExemptionsCountOnlyWhileDuc
     heldState(m.e).currentDuckingDepthDB = 12;
     heldState(m.e).currentDuckingExemptKeys = {b};
     m.refresh(1);
-    const auto& d = *m.e.dsp;
+    const auto& d = *m.e.state().dsp;
     EXPECT_EQ(d.mixerShadow().slotGains[0], 1.0f);
     EXPECT_NEAR(d.mixerShadow().slotGains[1], 0.2512, 1e-4) << "exempt, but ducking is off";
     EXPECT_EQ(d.mixerShadow().slotDuckedMask, 0b110u);
@@ -76,7 +76,7 @@ TEST(MainMixerState, ToneTrimsAreSanitizedAndDesignedAtTheToneRate) {
     cut.toneTrim = AppToneTrim{-6, 0, 0};
     MixerInputs m({{a, trimmed}, {b, cut}});
     m.refresh(1);
-    const auto& d = *m.e.dsp;
+    const auto& d = *m.e.state().dsp;
     EXPECT_EQ(d.mixerShadow().slotToneTrims[0], (AppToneTrim{0, -12, 0}));
     EXPECT_EQ(d.mixerShadow().slotTones[1], makeSlotToneSpec(-6, 0, 0, d.mixerShadow().toneSampleRate));
     EXPECT_TRUE(d.mixerShadow().slotTones[1].active);
@@ -94,10 +94,10 @@ TEST(MainMixerState, AnOlderEpochWritesNothingAndTheSameEpochIsAppliedAgain) {
     m.refresh(6);
     heldState(m.e).currentSoloAppKey = a;
     m.refresh(5);
-    EXPECT_EQ(m.e.dsp->mixerShadow().slotGains[1], 1.0f);
-    EXPECT_EQ(m.e.dsp->lastAppliedMixerEpoch(), 6u);
+    EXPECT_EQ(m.e.state().dsp->mixerShadow().slotGains[1], 1.0f);
+    EXPECT_EQ(m.e.state().dsp->lastAppliedMixerEpoch(), 6u);
     m.refresh(6);
-    EXPECT_EQ(m.e.dsp->mixerShadow().slotGains[1], 0.0f);
+    EXPECT_EQ(m.e.state().dsp->mixerShadow().slotGains[1], 0.0f);
 }
 
 TEST(MainMixerState, SlotsFollowTheKeysUpToTwentyFourAndCountsOnlyWhenTheyLineUp) {
@@ -108,26 +108,26 @@ TEST(MainMixerState, SlotsFollowTheKeysUpToTwentyFourAndCountsOnlyWhenTheyLineUp
         m.e.mainPipeline.tapAppKeys.push_back("com.example.app" + std::to_string(i));
     m.e.mainPipeline.tapBufferCounts.assign(30, 2);
     m.refresh(1);
-    EXPECT_EQ(m.e.dsp->mixerShadow().slotCount, 24);
-    EXPECT_EQ(m.e.dsp->mixerShadow().slotDuckedMask, 0xFFFFFFu);
-    EXPECT_EQ(m.e.dsp->mixerShadow().slotBufferCounts[23], 2);
+    EXPECT_EQ(m.e.state().dsp->mixerShadow().slotCount, 24);
+    EXPECT_EQ(m.e.state().dsp->mixerShadow().slotDuckedMask, 0xFFFFFFu);
+    EXPECT_EQ(m.e.state().dsp->mixerShadow().slotBufferCounts[23], 2);
 
     m.e.mainPipeline.tapBufferCounts = {2, 2};
     m.refresh(2);
-    EXPECT_EQ(m.e.dsp->mixerShadow().slotBufferCounts[0], 1) << "counts of another length are not used";
+    EXPECT_EQ(m.e.state().dsp->mixerShadow().slotBufferCounts[0], 1) << "counts of another length are not used";
 
     m.e.mainPipeline.tapAppKeys.clear();
     heldState(m.e).currentRules = {{rest, ruleFor(rest, 0.5)}};
     m.refresh(3);
-    EXPECT_EQ(m.e.dsp->mixerShadow().slotCount, 1);
-    EXPECT_FLOAT_EQ(m.e.dsp->mixerShadow().slotGains[0],
+    EXPECT_EQ(m.e.state().dsp->mixerShadow().slotCount, 1);
+    EXPECT_FLOAT_EQ(m.e.state().dsp->mixerShadow().slotGains[0],
                     ruleFor(rest, 0.5).effectiveLinearGain() * float(EQDSPConstants::duckingLinearGain(12)));
-    EXPECT_EQ(m.e.dsp->mixerShadow().slotGains[1], 1.0f) << "slots beyond the live ones are neutral";
+    EXPECT_EQ(m.e.state().dsp->mixerShadow().slotGains[1], 1.0f) << "slots beyond the live ones are neutral";
 }
 
 TEST(MainMixerState, PrimingRefusedThreeTimesStillSetsTheToneRateAndTheStartupFade) {
     MainPipelineWorld w;
-    auto& d = *w.engine->dsp;
+    auto& d = *w.engine->state().dsp;
     d.updateMixerShadow(100, [](MixerShadow&) {});
     d.updateDSPShadow(100, [](DSPParamSlot&) {});
     AppMixerRule quiet = ruleFor(a, 0.5);

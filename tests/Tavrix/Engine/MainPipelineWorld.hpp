@@ -88,7 +88,7 @@ struct MainPipelineWorld : EngineWorld {
     void pushDSPState(const EQPreset& preset) {
         heldState(*engine).currentPreset = preset;
         const auto state = engine->mainStateBox.update(DSPStateChange::equalizer, [&](auto& s) { s.preset = preset; });
-        engine->dsp->updateEQParameters(state.preset, state.eqBypass, state.soloBandID, state.captureSpectrum,
+        engine->state().dsp->updateEQParameters(state.preset, state.eqBypass, state.soloBandID, state.captureSpectrum,
                                         engine->mainPipeline.isBluetoothOutput, CrossfeedMode::off,
                                         engine->mainPipeline.sampleRate, state.loudnessAmount,
                                         state.quickEQOffset, state.defaultBassMagicCutoffHz,

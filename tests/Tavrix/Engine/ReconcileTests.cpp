@@ -10,7 +10,7 @@ namespace {
 
 /// Frames of silence the main render would have counted over `seconds` at 48 kHz.
 void setSilence(ProcessTapEngine& e, double seconds) {
-    tavrix::test::writableSharedWords(*e.dsp).atomicSilentFrames.store(std::uint64_t(seconds * 48000),
+    tavrix::test::writableSharedWords(*e.state().dsp).atomicSilentFrames.store(std::uint64_t(seconds * 48000),
                                                                        std::memory_order_relaxed);
 }
 
