@@ -187,8 +187,9 @@ private:
 };
 
 ResponseGraphView::ResponseGraphView(EQStore& store, GraphPaddings paddings, QWidget* parent)
-    : QWidget(parent), store_(store), pad_(paddings), bridge_(std::make_unique<EQStoreBridge>(store.notifier)),
-      interactionBridge_(std::make_unique<EQStoreBridge>(store.bandInteraction.notifier)),
+    : QWidget(parent), store_(store), pad_(paddings),
+      bridge_(std::make_unique<EQStoreBridge>(store.notifier)),
+      interactionBridge_(std::make_unique<EQStoreBridge>(store.bandInteraction().notifier)),
       ownPresenter_(std::make_unique<QMenuPresenter>()), menus_(ownPresenter_.get()) {
     setObjectName("responseGraph");
     setAttribute(Qt::WA_TranslucentBackground);
@@ -196,8 +197,8 @@ ResponseGraphView::ResponseGraphView(EQStore& store, GraphPaddings paddings, QWi
     spectrum_ = new SpectrumLayer(this);
     curves_ = new EQCurveLayer(this);
     dynamics_ = new LiveDynamicEQOverlayLayer(this);
-    highlight_ = new SelectedBandHighlightCanvas(store.bandInteraction, this);
-    crosshair_ = new HoverCrosshairAndPillView(store.crosshairState, this);
+    highlight_ = new SelectedBandHighlightCanvas(store.bandInteraction(), this);
+    crosshair_ = new HoverCrosshairAndPillView(store.crosshairState(), this);
     restingHandles_ = new RestingHandlesLayer(*this);
     badge_ = new GraphBypassBadge(this);
     rta_ = new GraphAnalyzerToggle(store, this);
@@ -271,7 +272,7 @@ void ResponseGraphView::stackHandles() {
     const auto level = [&](BandHandle* h) {
         if (h->isDragging()) return 3;
         if (h->hasFocus() || store_.selectedBandID() == h->bandID()) return 2;
-        if (store_.bandInteraction.hoveredBandID() == h->bandID()) return 1;
+        if (store_.bandInteraction().hoveredBandID() == h->bandID()) return 1;
         return 0;
     };
     restingHandles_->raise();

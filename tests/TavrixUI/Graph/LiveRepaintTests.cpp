@@ -255,13 +255,13 @@ TEST(ResponseGraphLiveRepaint, RestingAndHoveredHandlesStayDrawnThroughLiveFrame
     const QImage framed = screenPixels(f.graph);
     EXPECT_EQ(visiblyDifferingPixels(framed.copy(dot(resting)), shown.copy(dot(resting))), 0);
 
-    f.store.bandInteraction.hoveredBandID.set(f.preset.bands[3].id);
+    f.store.bandInteraction().hoveredBandID.set(f.preset.bands[3].id);
     const QImage hover = screenPixels(f.graph);
     EXPECT_GT(visiblyDifferingPixels(hover.copy(hovered->geometry()), framed.copy(hovered->geometry())), 0)
         << "a hovered handle draws its ring";
     const QImage noHovered = without(hovered);
     EXPECT_GT(visiblyDifferingPixels(hover.copy(dot(hovered)), noHovered.copy(dot(hovered))), 20);
-    f.store.bandInteraction.hoveredBandID.set(std::nullopt);
+    f.store.bandInteraction().hoveredBandID.set(std::nullopt);
     const QImage after = screenPixels(f.graph);
     EXPECT_EQ(visiblyDifferingPixels(after.copy(hovered->geometry()), framed.copy(hovered->geometry())), 0);
 }
