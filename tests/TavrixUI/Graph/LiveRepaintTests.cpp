@@ -146,12 +146,21 @@ TEST(ResponseGraphLiveRepaint, SpectrumFramesPaintedInStripsAcrossTheDamagesBand
 TEST(ResponseGraphLiveRepaint, LiveFramesOverAnOpaqueCanvasRepaintNothingUnderTheGraphAndLeaveItsVeryPixels) {
     struct Case {
         const char* name;
-        ColorScheme scheme;
+        ColorScheme shownIn, scheme;
         bool windowRepainted;
     };
-    // The light canvas covers what is under it; the dark one lets the window through.
-    for (const Case& c : {Case{"light", ColorScheme::light, false}, Case{"dark", ColorScheme::dark, true}}) {
-        LiveGraph f(c.scheme);
+    // The light canvas covers what is under it; the dark one lets the window through, also after
+    // the scheme changes while the graph is shown.
+    for (const Case& c : {Case{"light", ColorScheme::light, ColorScheme::light, false},
+                          Case{"dark", ColorScheme::dark, ColorScheme::dark, true},
+                          Case{"dark, then light", ColorScheme::dark, ColorScheme::light, false},
+                          Case{"light, then dark", ColorScheme::light, ColorScheme::dark, true}}) {
+        LiveGraph f(c.shownIn);
+        if (c.scheme != c.shownIn) {
+            f.store.themeMode.set(c.scheme == ColorScheme::dark ? AppThemeMode::dark : AppThemeMode::light);
+            f.graph.setColorScheme(c.scheme);
+            screenPixels(f.graph);
+        }
         const PaintCount window(f.window);
         int liveWindowPaints = 0;
         for (uint64_t g = 2; g < 8; ++g) {
