@@ -3,6 +3,7 @@
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "tests/TestSupport/EQStoreSnapshot.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -33,13 +34,15 @@ struct MixerPanelBench {
         MixerPopoverView::springSeconds = 0;
         store.language.set(AppLanguage::en);
         store.onSendMessage = [](const UIToCoreMessage&) {};
-        store.canControlMasterVolume.set(true);
+        test::givenCoreChange(store, [](CoreStateSnapshot& s) { s.canControlMasterVolume = true; });
         store.masterVolume.set(1.0f);
         store.engineState.set(EngineState::Active{});
         AudioAppInfo system = playingApp(std::string(AudioAppInfo::systemGroupKey), "System");
         system.isSystemGroup = true;
-        store.audioApps.set({playingApp("com.example.Call", "Call"), playingApp("com.example.Browser", "Browser"),
-                             playingApp("com.example.Player", "Music Player"), system});
+        test::givenCoreChange(store, [&](CoreStateSnapshot& s) {
+            s.audioApps = {playingApp("com.example.Call", "Call"), playingApp("com.example.Browser", "Browser"),
+                           playingApp("com.example.Player", "Music Player"), system};
+        });
         view = std::make_unique<MixerPopoverView>(store);
         view->applyTheme(WindowTheme{AppThemeMode::system, dark, false});
         view->resize(view->sizeHint().width(), view->heightForWidth(view->sizeHint().width()));

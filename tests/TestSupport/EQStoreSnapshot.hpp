@@ -16,4 +16,124 @@ template <class Edit> void givenSnapshot(EQStore& store, Edit&& edit) {
     store.apply(snapshot);
 }
 
+// A member of the store read alike as a plain value or as the accessor of the same name.
+#define TAVRIX_STORE_VALUE(store, name)                                                                      \
+    [](const auto& st) -> decltype(auto) {                                                                   \
+        if constexpr (requires { st.name(); })                                                               \
+            return st.name();                                                                                \
+        else                                                                                                 \
+            return (st.name);                                                                                \
+    }(store)
+
+/// What a core that holds the store's mirrored state would send, having handled every command
+/// the store numbered so far.
+inline CoreStateSnapshot snapshotOf(const EQStore& store) {
+    CoreStateSnapshot s;
+    s.ackedClientSeq = TAVRIX_STORE_VALUE(store, clientSeqState).nextClientSeq();
+    s.isOn = store.isOn();
+    s.isBypassed = store.isBypassed();
+    s.mixerEnabled = store.mixerEnabled();
+    s.liveAllAppMeters = store.liveAllAppMeters();
+    s.isEQWindowPinned = store.isEQWindowPinned();
+    s.engineState = store.engineState();
+    s.currentSampleRate = store.currentSampleRate();
+    s.activePresetID = store.activePresetID();
+    s.presets = store.presets();
+    s.preset = store.preset();
+    s.quickEQOffset = store.quickEQOffset();
+    s.activeSlot = store.activeSlot();
+    s.slotBPreset = store.slotBPreset();
+    s.autoDeviceProfiles = store.autoDeviceProfiles();
+    s.spectrumEnabled = store.spectrumEnabled();
+    s.canUndo = store.canUndo();
+    s.canRedo = store.canRedo();
+    s.deletedPresetUndoBanner = store.deletedPresetUndoBanner();
+    s.volumeKeyInterceptEnabled = store.volumeKeyInterceptEnabled();
+    s.replaceNativeVolumeHUD = store.replaceNativeVolumeHUD();
+    s.isAccessibilityTrustedForVolumeKeys = store.isAccessibilityTrustedForVolumeKeys();
+    s.isVolumeKeyTapActive = store.isVolumeKeyTapActive();
+    s.volumeKeyTapFailed = store.volumeKeyTapFailed();
+    s.language = store.language();
+    s.showEQMenuIcon = store.showEQMenuIcon();
+    s.outputDevices = store.outputDevices();
+    s.inputDevices = store.inputDevices();
+    s.defaultOutputDeviceID = store.defaultOutputDeviceID();
+    s.defaultOutputDeviceUID = store.defaultOutputDeviceUID();
+    s.defaultInputDeviceID = store.defaultInputDeviceID();
+    s.currentDeviceName = store.currentDeviceName();
+    s.currentDeviceIsBT = store.currentDeviceIsBT();
+    s.currentDeviceIsHeadphones = store.currentDeviceIsHeadphones();
+    s.masterVolume = store.masterVolume();
+    s.masterMuted = store.masterMuted();
+    s.canHardwareControlMasterVolume = store.canHardwareControlMasterVolume();
+    s.canControlMasterVolume = store.canControlMasterVolume();
+    s.softwareMasterVolumeEnabled = store.softwareMasterVolumeEnabled();
+    s.autoExcludeDAWVoIP = store.autoExcludeDAWVoIP();
+    s.autoHeadphoneCrossfeed = store.autoHeadphoneCrossfeed();
+    s.menuBarScrollEnabled = store.menuBarScrollEnabled();
+    s.menuBarScrollInverted = store.menuBarScrollInverted();
+    s.popoverMode = store.popoverMode();
+    s.themeMode = store.themeMode();
+    s.isQuickEQExpanded = store.isQuickEQExpanded();
+    s.isMicLocked = store.isMicLocked();
+    s.micLockStatus = store.micLockStatus();
+    s.isSilentTapPermissionSuspected = store.isSilentTapPermissionSuspected();
+    s.isSilentTapWarningDismissed = store.isSilentTapWarningDismissed();
+    s.isHardTCCPermissionDenied = store.isHardTCCPermissionDenied();
+    s.lastVerificationChimeFailedSilent = store.lastVerificationChimeFailedSilent();
+    s.keepBuiltInMicForBT = store.keepBuiltInMicForBT();
+    s.activeInputApps = store.activeInputApps();
+    s.selectedBandID = store.selectedBandID();
+    s.soloBandID = store.soloBandID();
+    s.audioApps = store.audioApps();
+    s.mixerRules = store.mixerRules();
+    s.soloAppKey = store.soloAppKey();
+    s.autoDuckingEnabled = store.autoDuckingEnabled();
+    s.isAutoDuckingActive = store.isAutoDuckingActive();
+    const auto& exempt = TAVRIX_STORE_VALUE(store, duckingExemptKeys);
+    s.duckingExemptKeys.assign(exempt.begin(), exempt.end());
+    s.loudnessEnabled = store.loudnessEnabled();
+    s.hotKeysEnabled = store.hotKeysEnabled();
+    for (const auto& [action, binding] : store.hotKeyBindings())
+        s.hotKeyBindings.emplace(json::toRaw(action), binding);
+    for (const auto& [action, status] : store.hotKeyRegistrationErrors())
+        s.hotKeyRegistrationErrors.emplace(json::toRaw(action), status);
+    s.allowExternalURLAutomation = store.allowExternalURLAutomation();
+    s.mainTapAppKeys = TAVRIX_STORE_VALUE(store, mainTapAppKeys);
+    s.slotTopologyGeneration = TAVRIX_STORE_VALUE(store, mainSlotTopologyGeneration);
+    s.sidecarMeterAppKeys = TAVRIX_STORE_VALUE(store, sidecarMeterAppKeys);
+    s.sidecarSlotTopologyGeneration = TAVRIX_STORE_VALUE(store, sidecarSlotTopologyGeneration);
+    s.hasActiveRoutes = TAVRIX_STORE_VALUE(store, hasActiveRoutes);
+    s.launchAtLoginEnabled = store.launchAtLoginEnabled();
+    s.launchAtLoginStatus = store.launchAtLoginStatus();
+    s.onboardingCompleted = store.onboardingCompleted();
+    s.audioPermissionProbeStatus = store.audioPermissionProbeStatus();
+    s.audioPermissionLastErrorCode = store.audioPermissionLastErrorCode();
+    s.surroundPolicy = store.surroundPolicy();
+    s.focusAppKey = store.focusAppKey();
+    s.warmDuckingEnabled = store.warmDuckingEnabled();
+    s.duckingDepthDB = store.duckingDepthDB();
+    s.isFocusBubbleActive = store.isFocusBubbleActive();
+    s.automaticUpdateChecksEnabled = store.automaticUpdateChecksEnabled();
+    s.isSparkleLinked = store.isSparkleLinked();
+    s.isAdHocBuild = store.isAdHocBuild();
+    s.appSceneRules = store.appSceneRules();
+    s.autoAppScenesEnabled = store.autoAppScenesEnabled();
+    s.activeAutoSceneAppKey = store.activeAutoSceneAppKey();
+    s.activeAutoSceneAppName = store.activeAutoSceneAppName();
+    s.activeAutoScenePresetID = store.activeAutoScenePresetID();
+    s.isMomentaryBypassed = store.isMomentaryBypassed();
+    return s;
+}
+
+#undef TAVRIX_STORE_VALUE
+
+/// The core reports the store's state with one change: the test edits the snapshot of what the
+/// store holds now and the store applies it, so everything the edit leaves alone stays.
+template <class Edit> void givenCoreChange(EQStore& store, Edit&& edit) {
+    CoreStateSnapshot snapshot = snapshotOf(store);
+    std::forward<Edit>(edit)(snapshot);
+    store.apply(snapshot);
+}
+
 } // namespace tavrix::test

@@ -6,9 +6,10 @@
 #include "TavrixUI/Editor/EditorStatusBanner.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
+#include "TestSupport/EQStoreTestAccess.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
-#include "TestSupport/EQStoreTestAccess.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -61,10 +62,10 @@ TEST(EditorBanners, TheStereoOverrideSendsOnlyWhenThePolicyChanges) {
     EditorStatusBanner* banner = bannerOf(*f.view, Kind::surround);
     ASSERT_NE(banner, nullptr);
     ASSERT_EQ(banner->buttons().size(), 1u);
-    f.store.surroundPolicy.set(SurroundAudioPolicy::stereoEQPassThrough);
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.surroundPolicy = SurroundAudioPolicy::stereoEQPassThrough; });
     banner->buttons()[0]->click();
     EXPECT_EQ(f.count<UICommand::SetSurroundPolicy>(), 0u);
-    f.store.surroundPolicy.set(SurroundAudioPolicy::autoBypass);
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.surroundPolicy = SurroundAudioPolicy::autoBypass; });
     banner->buttons()[0]->click();
     EXPECT_EQ(f.count<UICommand::SetSurroundPolicy>(), 1u);
     EXPECT_EQ(f.store.surroundPolicy(), SurroundAudioPolicy::stereoEQPassThrough);
@@ -72,7 +73,7 @@ TEST(EditorBanners, TheStereoOverrideSendsOnlyWhenThePolicyChanges) {
 
 TEST(EditorBanners, UndoSendsEachPressAndDismissRemovesTheBannerAtOnce) {
     EditorFixture f;
-    f.store.deletedPresetUndoBanner.set("Deleted \"Mix\"");
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.deletedPresetUndoBanner = "Deleted \"Mix\""; });
     EditorStatusBanner* banner = bannerOf(*f.view, Kind::deletedPreset);
     ASSERT_NE(banner, nullptr);
     ASSERT_EQ(banner->buttons().size(), 2u);
@@ -87,7 +88,9 @@ TEST(EditorBanners, UndoSendsEachPressAndDismissRemovesTheBannerAtOnce) {
 
 TEST(EditorBanners, ALongTextIsCutToOneLineAndTheButtonsKeepTheirPlace) {
     EditorFixture f;
-    f.store.deletedPresetUndoBanner.set("Deleted \"" + std::string(300, 'x') + "\"");
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) {
+        s.deletedPresetUndoBanner = "Deleted \"" + std::string(300, 'x') + "\"";
+    });
     QApplication::processEvents();
     EditorStatusBanner* banner = bannerOf(*f.view, Kind::deletedPreset);
     ASSERT_NE(banner, nullptr);
@@ -100,9 +103,9 @@ TEST(EditorBanners, ALongTextIsCutToOneLineAndTheButtonsKeepTheirPlace) {
 TEST(EditorBanners, TheSilentTapBannerFollowsTheEngineBannerAndPrecedesTheOthers) {
     EditorFixture f;
     f.store.engineState.set(EngineState::ExclusiveBypass{"USB DAC"});
-    f.store.deletedPresetUndoBanner.set("Deleted \"Mix\"");
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.deletedPresetUndoBanner = "Deleted \"Mix\""; });
     // A suspected silent tap asks for the banner whatever the engine state.
-    f.store.isSilentTapPermissionSuspected.set(true);
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.isSilentTapPermissionSuspected = true; });
     QApplication::processEvents();
     const auto sections = f.view->sections();
     ASSERT_GE(sections.size(), 4u);
@@ -114,7 +117,8 @@ TEST(EditorBanners, TheSilentTapBannerFollowsTheEngineBannerAndPrecedesTheOthers
 TEST(EditorBanners, TheUndoCapsuleIsSolidOrangeAndTheSuccessSymbolGreen) {
     EditorFixture f(AppThemeMode::graphite, QSize(1100, 760));
     f.store.engineState.set(EngineState::SurroundBypass{"HDMI TV", 6});
-    f.store.deletedPresetUndoBanner.set("Deleted \"Evening Mix\"");
+    givenCoreChange(f.store,
+                    [](CoreStateSnapshot& s) { s.deletedPresetUndoBanner = "Deleted \"Evening Mix\""; });
     f.store.showImportStatus("Imported \"Studio Flat\" with 8 filters", false);
     QApplication::processEvents();
     EditorStatusBanner* deleted = bannerOf(*f.view, Kind::deletedPreset);
@@ -158,11 +162,11 @@ TEST(EditorBanners, ABannerComingOrGoingMovesNothingBelowItAndKeepsTheGraphsHeig
     EXPECT_EQ(places(), quiet) << "the window grew upward by the banner's room";
     EXPECT_GT(f.view->height(), quietHeight);
 
-    f.store.deletedPresetUndoBanner.set("Deleted \"Mix\"");
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.deletedPresetUndoBanner = "Deleted \"Mix\""; });
     QApplication::processEvents();
     EXPECT_EQ(places(), quiet) << "a second banner as well";
 
-    f.store.deletedPresetUndoBanner.set(std::nullopt);
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.deletedPresetUndoBanner = std::nullopt; });
     expireImportStatus(f.store);
     QApplication::processEvents();
     EXPECT_EQ(places(), quiet);
@@ -178,9 +182,17 @@ TEST(EditorBanners, ABannerIsInTheLayoutAsSoonAsTheWindowGrowsForIt) {
     };
     const Case cases[] = {
         {"import", [](EQStore& s) { s.showImportStatus("Imported \"Studio Flat\" with 8 filters", false); }},
-        {"deleted preset", [](EQStore& s) { s.deletedPresetUndoBanner.set("Deleted \"Mix\""); }},
+        {"deleted preset",
+         [](EQStore& s) {
+             givenCoreChange(s, [](CoreStateSnapshot& snapshot) {
+                 snapshot.deletedPresetUndoBanner = "Deleted \"Mix\"";
+             });
+         }},
         {"exclusive device", [](EQStore& s) { s.engineState.set(EngineState::ExclusiveBypass{"USB DAC"}); }},
-        {"capture permission", [](EQStore& s) { s.isHardTCCPermissionDenied.set(true); }},
+        {"capture permission",
+         [](EQStore& s) {
+             givenCoreChange(s, [](CoreStateSnapshot& core) { core.isHardTCCPermissionDenied = true; });
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,9 +2,10 @@
 
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Editor/EditorHeaderBar.hpp"
-#include "TavrixUI/Common/Model/StandardColors.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
@@ -79,7 +80,9 @@ TEST(EditorHeaderBar, WindowButtonsFollowTheHostsCallbacksAndThePin) {
 TEST(EditorHeaderBar, TheDeviceNameGivesWidthFirstWhenTheRowIsShort) {
     for (auto [name, width] : {std::pair{"editor-header-1200", 1200}, std::pair{"editor-header-860", 860}}) {
         EditorFixture f(AppThemeMode::graphite, QSize(width, 660));
-        f.store.currentDeviceName.set("A Very Long External USB Audio Interface Name");
+        givenCoreChange(f.store, [](CoreStateSnapshot& core) {
+            core.currentDeviceName = "A Very Long External USB Audio Interface Name";
+        });
         f.store.currentSampleRate.set(96000);
         f.view->setHostCallbacks([] {}, [](SettingsTab) {}, nullptr);
         QApplication::processEvents();
@@ -110,8 +113,10 @@ int gapBetween(const QWidget* a, const QWidget* b) { return b->geometry().left()
 
 void startScene(EQStore& store, const std::string& app) {
     store.autoAppScenesEnabled.set(true);
-    store.activeAutoScenePresetID.set("builtin_speakers");
-    store.activeAutoSceneAppName.set(app);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.activeAutoScenePresetID = "builtin_speakers";
+        s.activeAutoSceneAppName = app;
+    });
 }
 
 } // namespace

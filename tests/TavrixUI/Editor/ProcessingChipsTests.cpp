@@ -7,7 +7,9 @@
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Editor/ProcessingChips.hpp"
 
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -44,7 +46,7 @@ TEST(ProcessingChips, TheRowRunsVuraVarizCrossfeedLoudnessAndLimiterInOrderInBot
     EQPreset p = f.store.preset();
     p.crossfeed = CrossfeedMode::gentle;
     f.store.preset.set(p);
-    f.store.loudnessEnabled.set(true);
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.loudnessEnabled = true; });
     f.store.masterVolume.set(0.2f);
     f.view->resize(1200, 660);
     QApplication::processEvents();
@@ -76,7 +78,7 @@ TEST(ProcessingChips, EveryChipKeepsTheWidthOfItsTextWhenTheTextChanges) {
              f.store.preset.set(p);
          }},
         {"limiter off", [&] { f.store.setLimiterEnabled(false); }},
-        {"loudness on", [&] { f.store.loudnessEnabled.set(true); }},
+        {"loudness on", [&] { givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.loudnessEnabled = true; }); }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -96,16 +98,16 @@ TEST(ProcessingChips, ThePausedCrossfeedPillShowsTheWarningLookAndFollowsTheOutp
     EQPreset p = f.store.preset();
     p.crossfeed = CrossfeedMode::gentle;
     f.store.preset.set(p);
-    f.store.autoHeadphoneCrossfeed.set(true);
-    f.store.currentDeviceIsHeadphones.set(false);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     CrossfeedPill* pill = f.view->processingCard()->crossfeedPill();
     EXPECT_EQ(pill->text(), "Paused");
     EXPECT_EQ(pill->pill()->toolTip().toStdString(), L10n::tr(L10nKey::crossfeedAutoPausedTooltip, AppLanguage::en));
-    f.store.currentDeviceIsHeadphones.set(true);
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = true; });
     EXPECT_EQ(pill->text(), "Gentle");
     EXPECT_EQ(pill->state().look, CrossfeedPillState::Look::active);
     const int before = pill->sizeHint().width();
-    f.store.currentDeviceIsHeadphones.set(false);
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     p.crossfeed = CrossfeedMode::off;
     f.store.preset.set(p);
     EXPECT_EQ(pill->text(), "Crossfeed");

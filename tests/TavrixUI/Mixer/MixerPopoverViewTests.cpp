@@ -1,14 +1,14 @@
 #include "MixerTrackTestSupport.hpp"
 #include "Model/MixerRowFixture.hpp"
 #include "Platform/Bundle/Bundle.hpp"
-#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/EQSparklineView.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/MenuPresenter.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
-#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Mixer/AdaptiveMicrophoneBar.hpp"
 #include "TavrixUI/Mixer/AppMixerRowView.hpp"
 #include "TavrixUI/Mixer/AppRowBase.hpp"
@@ -22,11 +22,12 @@
 #include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
 #include "TavrixUI/Mixer/QuickEQMacroTrack.hpp"
 #include "TavrixUI/Mixer/TactileIntensityTrack.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/ScreenPixels.hpp"
-#include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
 
 #include <gtest/gtest.h>
 
@@ -55,15 +56,19 @@ struct PopoverView : MixerStoreFixture {
         AdaptiveMicrophoneBar::springSeconds = 0;
         MixerPopoverView::springSeconds = 0;
         store.themeMode.set(AppThemeMode::graphite);
-        store.canControlMasterVolume.set(true);
-        store.canHardwareControlMasterVolume.set(true);
+        givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.canControlMasterVolume = true;
+            core.canHardwareControlMasterVolume = true;
+        });
         store.masterVolume.set(0.62f);
-        store.currentDeviceName.set("Studio Monitors");
+        givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceName = "Studio Monitors"; });
         store.currentSampleRate.set(96000);
         AudioDeviceInfo spk = testDevice("spk", "Studio Monitors");
         spk.id = 2;
-        store.outputDevices.set({spk, testDevice("hp", "Headphones", true)});
-        store.defaultOutputDeviceID.set(2);
+        givenCoreChange(store, [&](CoreStateSnapshot& core) {
+            core.outputDevices = {spk, testDevice("hp", "Headphones", true)};
+            core.defaultOutputDeviceID = 2;
+        });
         store.engineState.set(EngineState::Active{});
     }
     ~PopoverView() override { AppRowBase::focusEaseSeconds = 0.18; }
@@ -83,7 +88,7 @@ struct PopoverView : MixerStoreFixture {
         call.isRunningInput = true;
         auto browser = testApp("com.example.Browser", false, true);
         auto system = systemGroupApp();
-        store.audioApps.set({player, call, browser, system});
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = {player, call, browser, system}; });
         AppMixerRule r = ruleFor(player);
         r.volume = 0.8;
         r.isPinned = true;
@@ -102,7 +107,7 @@ TEST_F(PopoverView, TheCapsuleDotIsGreenWhileActiveAndOrangeWhilePaused) {
         return probe.pixel(static_cast<int>(7.5 + 2.75), capsule->height() / 2);
     };
     EXPECT_TRUE(GrabProbe::isNear(dotColour(), QColor(61, 224, 133), 2)) << dotColour().name().toStdString();
-    store.mixerEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.mixerEnabled = false; });
     EXPECT_TRUE(GrabProbe::isNear(dotColour(), QColor(255, 166, 51), 2)) << dotColour().name().toStdString();
     EXPECT_TRUE(view->pausedBanner()->isVisibleTo(view.get()));
     view->pausedBanner()->button()->click();
@@ -117,7 +122,7 @@ TEST_F(PopoverView, RowsFollowTheStoresListByKey) {
     ASSERT_EQ(rows.size(), 4u);
     auto reversed = store.audioApps();
     std::reverse(reversed.begin(), reversed.end());
-    store.audioApps.set(reversed);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = reversed; });
     const auto after = view->rows();
     ASSERT_EQ(after.size(), 4u);
     EXPECT_EQ(after.front(), rows.back());
@@ -125,7 +130,7 @@ TEST_F(PopoverView, RowsFollowTheStoresListByKey) {
 }
 
 TEST_F(PopoverView, TheCompactEmptyCardShowsAllApps) {
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     auto view = make();
     EXPECT_TRUE(view->emptyCard()->isVisibleTo(view.get()));
     view->showAllButton()->click();
@@ -150,18 +155,18 @@ TEST_F(PopoverView, TheMasterMuteAndATrackDragReachTheStore) {
     view->masterMuteButton()->click();
     EXPECT_TRUE(store.masterMuted());
     EXPECT_EQ(view->masterReadout()->text(), "0%");
-    store.canControlMasterVolume.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.canControlMasterVolume = false; });
     EXPECT_TRUE(view->masterTrack()->model().isDisabled());
     EXPECT_FALSE(view->masterMuteButton()->isEnabled());
 }
 
 TEST_F(PopoverView, BothLayoutsMakeTheirScreenshots) {
     fillApps();
-    store.isAutoDuckingActive.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isAutoDuckingActive = true; });
     store.focusAppKey.set("com.example.Call");
     auto expanded = make();
     writeScreenshot("popover-expanded", *expanded);
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     store.focusAppKey.set(std::nullopt);
     auto compact = make();
     writeScreenshot("popover-compact", *compact);
@@ -169,11 +174,13 @@ TEST_F(PopoverView, BothLayoutsMakeTheirScreenshots) {
 
 TEST_F(PopoverView, TheLockedMicrophoneBarLiesOnARedTint) {
     fillApps();
-    store.isMicLocked.set(true);
     MicLockStatus status;
     status.isLocked = true;
-    store.micLockStatus.set(status);
-    store.activeInputApps.set({testApp("com.example.Call")});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.isMicLocked = true;
+        s.micLockStatus = status;
+        s.activeInputApps = {testApp("com.example.Call")};
+    });
     auto view = make();
     AdaptiveMicrophoneBar* bar = view->microphoneBar();
     ASSERT_TRUE(bar->isVisibleTo(view.get()));
@@ -201,11 +208,11 @@ TEST_F(PopoverView, TheStripsQuickEQPanelDragsAsOneUndoStep) {
     EQPreset p = store.preset();
     p.bassMagicAmount = 0.45;
     store.preset.set(p);
-    store.isQuickEQExpanded.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     p.crossfeed = CrossfeedMode::gentle;
     store.preset.set(p);
-    store.loudnessEnabled.set(true);
-    store.quickEQOffset.set(QuickEQOffset{2.5, 0, -1.5});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.loudnessEnabled = true; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{2.5, 0, -1.5}; });
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
     ASSERT_TRUE(strip->quickEQPanel()->isVisibleTo(view.get()));
@@ -236,11 +243,11 @@ TEST_F(PopoverView, TheStripsQuickEQPanelDragsAsOneUndoStep) {
 }
 
 TEST_F(PopoverView, TheCrossfeedPillTintsByItsStateAndTheLoudnessToggleFlips) {
-    store.isQuickEQExpanded.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     EQPreset p = store.preset();
     p.crossfeed = CrossfeedMode::gentle;
     store.preset.set(p);
-    store.autoHeadphoneCrossfeed.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = false; });
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
     ASSERT_TRUE(strip->scenePill()->isVisibleTo(view.get()));
@@ -250,8 +257,8 @@ TEST_F(PopoverView, TheCrossfeedPillTintsByItsStateAndTheLoudnessToggleFlips) {
         return probe.pixel(probe.width() - 5, probe.height() / 2);
     };
     const QColor active = fill();
-    store.autoHeadphoneCrossfeed.set(true);
-    store.currentDeviceIsHeadphones.set(false);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     const QColor paused = fill();
     p.crossfeed = CrossfeedMode::off;
     store.preset.set(p);
@@ -279,7 +286,7 @@ std::vector<std::string> commandNames(const std::vector<UIToCoreMessage::Command
 } // namespace
 
 TEST_F(PopoverView, TheStatusCapsuleAndTheEnableButtonFromOffAndBypassed) {
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     store.isOn.set(false);
     store.isBypassed.set(true);
     auto view = make();
@@ -305,7 +312,7 @@ TEST_F(PopoverView, TheStatusCapsuleAndTheEnableButtonFromOffAndBypassed) {
 }
 
 TEST_F(PopoverView, TheStripCollapsesWhenBypassedAndItsCapsuleOnlyClearsTheBypass) {
-    store.isQuickEQExpanded.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
     EQStatusControls* row = strip->statusRow();
@@ -330,14 +337,16 @@ TEST_F(PopoverView, TheStripCollapsesWhenBypassedAndItsCapsuleOnlyClearsTheBypas
 
 TEST_F(PopoverView, AnActiveSceneTintsOnlyTheStripsPresetPill) {
     store.autoAppScenesEnabled.set(true);
-    store.activeAutoSceneAppKey.set("com.example.Player");
-    store.activeAutoSceneAppName.set("Player");
-    store.activeAutoScenePresetID.set(store.presets().front().id);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.activeAutoSceneAppKey = "com.example.Player";
+        s.activeAutoSceneAppName = "Player";
+        s.activeAutoScenePresetID = store.presets().front().id;
+    });
     ASSERT_TRUE(store.activeAppSceneBadgeText());
     auto view = make();
     PresetPill* stripPill = view->soundStrip()->statusRow()->presetPill();
     EXPECT_EQ(stripPill->pill()->toolTip().toStdString(), *store.activeAppSceneBadgeText());
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     PresetPill* popoverPill = view->eqSection()->presetPill();
     EXPECT_EQ(popoverPill->pill()->toolTip().toStdString(), MixerSoundMagicStripModel::presetPillTooltip(store, false));
     EXPECT_NE(popoverPill->pill()->toolTip(), stripPill->pill()->toolTip());
@@ -350,12 +359,12 @@ TEST_F(PopoverView, TheSparklineRepaintsOnlyForItsOwnInputs) {
     store.masterVolume.set(0.3f);
     store.mixerMeters.update({{"x", 0.5f}}, 0.4f, 0.4f);
     EXPECT_EQ(spark->input(), before);
-    store.quickEQOffset.set(QuickEQOffset{3, 0, 0});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{3, 0, 0}; });
     EXPECT_NE(spark->input(), before);
 }
 
 TEST_F(PopoverView, ThePopoversBassCapsuleStartsAtThirtyFivePercent) {
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     auto view = make();
     sent.clear();
     view->eqSection()->bassMagicButton()->click();
@@ -377,17 +386,19 @@ void refit(MixerPopoverView& view) {
 TEST_F(PopoverView, TheCompactPermissionBannerSitsBelowTheHeaderWhileCaptureIsNotWorking) {
     for (PopoverLayoutMode mode : {PopoverLayoutMode::expanded, PopoverLayoutMode::compact}) {
         SCOPED_TRACE(mode == PopoverLayoutMode::compact ? "compact" : "expanded");
-        store.popoverMode.set(mode);
-        store.isHardTCCPermissionDenied.set(false);
-        store.isSilentTapWarningDismissed.set(false);
-        store.isSilentTapPermissionSuspected.set(false);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.popoverMode = mode; });
+        givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.isHardTCCPermissionDenied = false;
+            core.isSilentTapWarningDismissed = false;
+            core.isSilentTapPermissionSuspected = false;
+        });
         auto view = make();
         EXPECT_EQ(view->silentTapBanner(), nullptr);
         const int plain = view->heightForWidth(view->width());
         const int refitsBefore = layoutChanges;
 
         // A denial that arrives with a snapshot: the store itself asks for no refit.
-        store.isHardTCCPermissionDenied.set(true);
+        givenCoreChange(store, [](CoreStateSnapshot& core) { core.isHardTCCPermissionDenied = true; });
         SilentTapPermissionBanner* banner = view->silentTapBanner();
         ASSERT_NE(banner, nullptr);
         EXPECT_GT(layoutChanges, refitsBefore);
@@ -407,13 +418,15 @@ TEST_F(PopoverView, TheCompactPermissionBannerSitsBelowTheHeaderWhileCaptureIsNo
         writeScreenshot(mode == PopoverLayoutMode::compact ? "popover-compact-permission" : "popover-permission", *view);
 
         // A permission warning shows even after the silent-tap warning was dismissed.
-        store.isSilentTapWarningDismissed.set(true);
+        givenCoreChange(store, [](CoreStateSnapshot& core) { core.isSilentTapWarningDismissed = true; });
         EXPECT_EQ(view->silentTapBanner(), banner);
 
         // Granted, but the taps hear silence: the banner may now be dismissed, and goes.
-        store.isSilentTapWarningDismissed.set(false);
-        store.isSilentTapPermissionSuspected.set(true);
-        store.isHardTCCPermissionDenied.set(false);
+        givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.isSilentTapWarningDismissed = false;
+            core.isSilentTapPermissionSuspected = true;
+            core.isHardTCCPermissionDenied = false;
+        });
         ASSERT_EQ(view->silentTapBanner(), banner);
         ASSERT_TRUE(banner->dismissButton()->isVisibleTo(banner));
         refit(*view);
@@ -428,7 +441,7 @@ TEST_F(PopoverView, TheCompactPermissionBannerSitsBelowTheHeaderWhileCaptureIsNo
 
 TEST_F(PopoverView, TheAudibleBassCapsuleGlowsVioletAndShowsItsPercentageInItsOwnType) {
     const ThemePalette pal{ColorScheme::dark, AppThemeMode::graphite, true};
-    store.isQuickEQExpanded.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     EQPreset p = store.preset();
     p.bassMagicAmount = 0.456;
     store.preset.set(p);
@@ -488,7 +501,7 @@ TEST_F(PopoverView, TheRowAndCrossfeedMenusShowDescriptionsAsTooltipsOutsideTheS
     } restore;
     auto tr = [](L10nKey key) { return L10n::tr(key, AppLanguage::en); };
     fillApps();
-    store.isQuickEQExpanded.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     auto view = make();
 
     auto* player = dynamic_cast<AppMixerRowView*>(view->rows().front());
@@ -532,20 +545,25 @@ TEST_F(PopoverView, LongNamesAreCutSoThePopoverKeepsItsFixedWidth) {
     named.isBuiltIn = false;
     auto presets = store.presets();
     presets.push_back(named);
-    store.presets.set(presets);
-    store.activePresetID.set(named.id);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.presets = presets;
+        s.activePresetID = named.id;
+    });
     ASSERT_EQ(store.activePresetDisplayName(), longName);
-    store.currentDeviceName.set("Studio Monitors Connected Through The Long Named USB Audio Interface In The Back");
+    givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.currentDeviceName =
+            "Studio Monitors Connected Through The Long Named USB Audio Interface In The Back";
+    });
     fillApps();
     auto apps = store.audioApps();
     apps.front().displayName = "A Music Player Whose Name Goes On And On Well Past The Edge";
-    store.audioApps.set(apps);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = apps; });
     store.soloAppKey.set(apps.front().appKey);
 
     for (PopoverLayoutMode mode : {PopoverLayoutMode::expanded, PopoverLayoutMode::compact}) {
         const int width = mode == PopoverLayoutMode::compact ? 344 : 428;
         SCOPED_TRACE(width);
-        store.popoverMode.set(mode);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.popoverMode = mode; });
         auto view = make();
         EXPECT_EQ(view->sizeHint().width(), width);
         EXPECT_LE(view->minimumSizeHint().width(), width) << "the panel's layout would widen the panel to this";
@@ -685,7 +703,7 @@ struct AccessiblePopover : PopoverView {
     std::unique_ptr<MixerPopoverView> view;
     AccessiblePopover() {
         fillApps();
-        store.isQuickEQExpanded.set(true);
+        givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
         view = make();
     }
     std::vector<FoundControl> controls() { return visibleControls(*view); }
@@ -697,7 +715,7 @@ TEST_F(AccessiblePopover, EveryControlHasANameAndEveryControlAMouseCanUseTakesTa
     expectNamed(controls(), "popover");
     for (const FoundControl& c : controls())
         EXPECT_TRUE(c.widget->focusPolicy() & Qt::TabFocus) << "Tab never reaches " << c.name.toStdString();
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     auto compact = make();
     expectNamed(visibleControls(*compact), "compact popover");
 }
@@ -758,7 +776,7 @@ TEST_F(AccessiblePopover, EveryToggleSaysWhetherItIsOn) {
     };
     const auto text = [&](L10nKey k) { return QString::fromStdString(L10n::tr(k, store.language())); };
     ASSERT_GE(toggles().size(), 6u);
-    EXPECT_EQ(flippedBy([&] { store.loudnessEnabled.set(!store.loudnessEnabled()); }),
+    EXPECT_EQ(flippedBy([&] { store.toggleLoudness(); }),
               (std::set<QString>{text(L10nKey::loudnessLabel)}));
     EXPECT_EQ(flippedBy([&] { view->masterMuteButton()->click(); }), (std::set<QString>{text(L10nKey::muteMasterMenuItem)}));
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(view->masterMuteButton())->state().checked);

@@ -6,8 +6,10 @@
 #include "TavrixUI/Settings/AppScenesCard.hpp"
 #include "TavrixUI/Settings/SettingsPage.hpp"
 #include "TavrixUI/Settings/SettingsTabButton.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QComboBox>
 #include <QLayout>
@@ -17,6 +19,7 @@
 #include <algorithm>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 using tavrix::test::GrabProbe;
 using tavrix::test::SettingsViewFixture;
 
@@ -29,7 +32,7 @@ struct SettingsViewTest : SettingsViewFixture {
     void addRules(int n) {
         std::map<std::string, std::string> rules;
         for (int i = 0; i < n; ++i) rules["com.example.app" + std::to_string(i)] = "builtin_flat";
-        store.appSceneRules.set(rules);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = rules; });
     }
 };
 
@@ -190,8 +193,10 @@ TEST_F(SettingsViewTest, TheStatusLineTakesTheStoresMessageWithItsLookAndGoesWit
 }
 
 TEST_F(SettingsViewTest, TheLoginBadgeAndButtonShowOnlyWhileApprovalIsNeeded) {
-    store.launchAtLoginEnabled.set(true);
-    store.launchAtLoginStatus.set(LoginItemStatus::requiresApproval);
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.launchAtLoginEnabled = true;
+        s.launchAtLoginStatus = LoginItemStatus::requiresApproval;
+    });
     SettingsView& v = open(SettingsTab::general);
     QWidget* badge = find("loginApprovalBadge");
     QWidget* openButton = find("loginOpenButton");
@@ -205,14 +210,14 @@ TEST_F(SettingsViewTest, TheLoginBadgeAndButtonShowOnlyWhileApprovalIsNeeded) {
     click(openButton);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_NE(sentAs<UICommand::OpenLoginItemsSettings>(0), nullptr);
-    store.launchAtLoginStatus.set(LoginItemStatus::enabled);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.launchAtLoginStatus = LoginItemStatus::enabled; });
     settle();
     EXPECT_FALSE(badge->isVisible());
     EXPECT_FALSE(openButton->isVisible());
 }
 
 TEST_F(SettingsViewTest, TheInvertCheckboxIsGreyedWhileScrollingIsOff) {
-    store.menuBarScrollEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.menuBarScrollEnabled = false; });
     SettingsView& v = open(SettingsTab::general);
     auto* invert = find<SettingsToggle>("menuBarScrollInvertItem");
     ASSERT_NE(invert, nullptr);
@@ -232,7 +237,7 @@ TEST_F(SettingsViewTest, TheInvertCheckboxIsGreyedWhileScrollingIsOff) {
 }
 
 TEST_F(SettingsViewTest, SwitchesAndPickersOfTheAudioTabSendThroughTheStore) {
-    store.duckingDepthDB.set(15);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.duckingDepthDB = 15; });
     open(SettingsTab::audio);
     auto* depth = find<SegmentedPicker>("duckingDepthPicker");
     EXPECT_EQ(depth->selected(), 2) << "15 dB shows -12 dB";
@@ -273,10 +278,12 @@ TEST_F(SettingsViewTest, TheScenesCardShowsItsBoxRowsHintAndClearAllFromTheStore
     AudioAppInfo alpha;
     alpha.appKey = "z.alpha";
     alpha.displayName = "Alpha";
-    store.audioApps.set({beta, alpha});
-    store.appSceneRules.set({{"a.beta", "builtin_flat"}, {"z.alpha", "builtin_cinema"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = {beta, alpha}; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.appSceneRules = {{"a.beta", "builtin_flat"}, {"z.alpha", "builtin_cinema"}};
+    });
     store.autoAppScenesEnabled.set(true);
-    store.activeAutoSceneAppKey.set("z.alpha");
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.activeAutoSceneAppKey = "z.alpha"; });
     settle();
     EXPECT_FALSE(card->emptyHint()->isVisible());
     EXPECT_TRUE(card->clearAllButton()->isVisible());
@@ -309,8 +316,8 @@ TEST_F(SettingsViewTest, AScenePickerFollowsPresetsSavedRenamedAndDeletedWhileTh
     NamedPreset night{"user_night", "Night", false, {}};
     std::vector<NamedPreset> library = store.presets();
     library.push_back(night);
-    store.presets.set(library);
-    store.appSceneRules.set({{"a.beta", "builtin_flat"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = library; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{"a.beta", "builtin_flat"}}; });
     open(SettingsTab::audio);
     // A replaced row lingers hidden until its deferred deletion.
     auto picker = [this]() -> QComboBox* {
@@ -329,18 +336,18 @@ TEST_F(SettingsViewTest, AScenePickerFollowsPresetsSavedRenamedAndDeletedWhileTh
     ASSERT_TRUE(has(items(), "Night"));
 
     library.push_back(NamedPreset{"user_podcast", "Podcast", false, {}});
-    store.presets.set(library);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = library; });
     settle();
     EXPECT_TRUE(has(items(), "Podcast")) << "a saved preset can be chosen";
 
     library[library.size() - 2].name = "Late Night";
-    store.presets.set(library);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = library; });
     settle();
     EXPECT_TRUE(has(items(), "Late Night"));
     EXPECT_FALSE(has(items(), "Night")) << "a renamed preset shows its new name only";
 
     library.pop_back();
-    store.presets.set(library);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = library; });
     settle();
     EXPECT_FALSE(has(items(), "Podcast")) << "a deleted preset can no longer be chosen";
     EXPECT_EQ(items().size(), library.size());

@@ -1,16 +1,17 @@
 #include "../../Store/FakeFilePanelPresenter.hpp"
 
 #include "Platform/Bundle/Bundle.hpp"
-#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Support/Json.hpp"
 #include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Common/Model/EQPowerToggle.hpp"
 #include "TavrixUI/Editor/Model/EditorHeaderModel.hpp"
 #include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
-#include "TestSupport/TestPaths.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/EQStoreTestAccess.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +50,8 @@ struct HeaderStore {
             if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) sent.push_back(c->command);
         };
         panels = std::make_shared<FakeFilePanelPresenter>();
-        store.filePanelPresenter = panels;
-        store.presetParser = std::make_shared<FakeParser>();
+        store.setFilePanelPresenter(panels);
+        store.setPresetParser(std::make_shared<FakeParser>());
     }
     template <class C> std::vector<C> all() const {
         std::vector<C> out;
@@ -80,7 +81,7 @@ std::string title(const PillMenuItem& item) {
 
 TEST(EditorHeaderModel, TheHiResBadgeAndTheDeviceTooltipFollowTheRate) {
     HeaderStore f;
-    f.store.currentDeviceName.set("USB DAC");
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.currentDeviceName = "USB DAC"; });
     struct Case {
         double rate;
         std::optional<std::string> badge;
@@ -99,8 +100,10 @@ TEST(EditorHeaderModel, TheHiResBadgeAndTheDeviceTooltipFollowTheRate) {
 
 TEST(EditorHeaderModel, TheDeviceMenuListsEveryDeviceAndANoteBelowTwo) {
     HeaderStore f;
-    f.store.outputDevices.set({device(11, "Speakers"), device(12, "Headphones")});
-    f.store.defaultOutputDeviceID.set(12);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& core) {
+        core.outputDevices = {device(11, "Speakers"), device(12, "Headphones")};
+        core.defaultOutputDeviceID = 12;
+    });
     auto items = H::outputDeviceMenuItems(f.store);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_FALSE(std::get<PillMenuItem::Action>(items[0].value).checked);
@@ -109,14 +112,16 @@ TEST(EditorHeaderModel, TheDeviceMenuListsEveryDeviceAndANoteBelowTwo) {
     ASSERT_EQ(f.all<UICommand::SelectOutputDevice>().size(), 1u) << "the checked device still sends";
     EXPECT_EQ(f.all<UICommand::SelectOutputDevice>()[0].value, 12u);
 
-    f.store.outputDevices.set({device(11, "Speakers")});
-    f.store.defaultOutputDeviceID.set(0);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& core) {
+        core.outputDevices = {device(11, "Speakers")};
+        core.defaultOutputDeviceID = 0;
+    });
     items = H::outputDeviceMenuItems(f.store);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_FALSE(std::get<PillMenuItem::Action>(items[0].value).checked) << "id 0 checks nothing";
     EXPECT_TRUE(std::holds_alternative<PillMenuItem::Separator>(items[1].value));
     EXPECT_EQ(title(items[2]), "header:No other output devices");
-    f.store.outputDevices.set({});
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.outputDevices = {}; });
     EXPECT_EQ(H::outputDeviceMenuItems(f.store).size(), 2u);
 }
 
@@ -136,7 +141,7 @@ TEST(EditorHeaderModel, ThePowerActionSwitchesOnOnceAndThenTogglesTheBypass) {
         HeaderStore f;
         f.store.isOn.set(c.on);
         f.store.isBypassed.set(c.bypassed);
-        f.store.isMomentaryBypassed.set(c.momentary);
+        givenCoreChange(f.store, [&](CoreStateSnapshot& core) { core.isMomentaryBypassed = c.momentary; });
         eqActiveToggleAction(f.store);
         std::vector<std::string> got;
         for (const auto& cmd : f.sent) {
@@ -151,9 +156,9 @@ TEST(EditorHeaderModel, TheImportExportMenuOffersDeleteOnlyForACustomPreset) {
     HeaderStore f;
     EQEditorLocalState local;
     const H::ImportExportActions none;
-    f.store.activePresetID.set(f.store.presets().front().id);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.activePresetID = f.store.presets().front().id; });
     EXPECT_EQ(H::importExportMenuItems(f.store, local, none).size(), 10u) << "a built-in preset";
-    f.store.activePresetID.set("nowhere");
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.activePresetID = "nowhere"; });
     auto items = H::importExportMenuItems(f.store, local, none);
     ASSERT_EQ(items.size(), 12u);
     const auto& del = std::get<PillMenuItem::Action>(items.back().value);
@@ -222,7 +227,7 @@ TEST(EditorHeaderModel, AnExportWritesThePresetAsItWasWhenChosenAndNamesTheFile)
 
 TEST(EditorHeaderModel, AJSONExportIsASharedNamedPresetWithTheNameOfWhenThePanelOpened) {
     HeaderStore f;
-    f.store.presetParser = AutoEQParser::makePresetFileParser();
+    f.store.setPresetParser(AutoEQParser::makePresetFileParser());
     const fs::path dir = fs::temp_directory_path() / ("tavrix-json-export-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     EQPreset p = EQPreset::flat();
@@ -231,14 +236,16 @@ TEST(EditorHeaderModel, AJSONExportIsASharedNamedPresetWithTheNameOfWhenThePanel
     p.bands[0].freq = 120;
     p.bands[1].gain = 4;
     NamedPreset desk{"user_desk", "Desk Mix", false, p};
-    f.store.presets.set({desk});
-    f.store.activePresetID.set("user_desk");
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) {
+        s.presets = {desk};
+        s.activePresetID = "user_desk";
+    });
     f.store.preset.set(p);
     H::exportJSONFile(f.store);
     ASSERT_EQ(f.panels->shown.size(), 1u);
     EXPECT_EQ(f.panels->shown[0].request.suggestedName, "Desk Mix.json");
     desk.name = "Renamed Meanwhile";
-    f.store.presets.set({desk});
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.presets = {desk}; });
     f.panels->finish(ModalResponse::ok, dir / "desk.json");
 
     std::ifstream in(dir / "desk.json");

@@ -2,6 +2,7 @@
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Editor/Model/EditorHeaderModel.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 
 TEST(RowStates, TheHeadersSceneBadgeShowsOnlyWhileTheEqualizerIsAudible) {
     Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
@@ -18,10 +20,12 @@ TEST(RowStates, TheHeadersSceneBadgeShowsOnlyWhileTheEqualizerIsAudible) {
     NamedPreset scene;
     scene.id = "p1";
     scene.name = "Warm Room";
-    store.presets.set({scene});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = {scene}; });
     store.autoAppScenesEnabled.set(true);
-    store.activeAutoSceneAppName.set("Music");
-    store.activeAutoScenePresetID.set("p1");
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.activeAutoSceneAppName = "Music";
+        s.activeAutoScenePresetID = "p1";
+    });
     const std::optional<std::string> badge = store.activeAppSceneBadgeText();
     ASSERT_TRUE(badge);
     struct Case {
@@ -33,7 +37,8 @@ TEST(RowStates, TheHeadersSceneBadgeShowsOnlyWhileTheEqualizerIsAudible) {
     for (const auto& c : cases) {
         store.isOn.set(c.on);
         store.isBypassed.set(c.bypassed);
-        store.isMomentaryBypassed.set(c.momentary);
+        test::givenCoreChange(store,
+                              [&](CoreStateSnapshot& core) { core.isMomentaryBypassed = c.momentary; });
         EXPECT_EQ(EditorHeaderModel::sceneBadgeText(store), c.shown ? badge : std::nullopt)
             << c.on << c.bypassed << c.momentary;
     }

@@ -6,6 +6,7 @@
 #include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
 #include "TavrixUI/Profiles/Model/ProfileLibraryViewModel.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -59,9 +60,11 @@ struct LibraryFixture : test::ShippedBundleTest {
         device.id = 7;
         device.name = name;
         device.isBuiltIn = builtIn;
-        store->outputDevices.set({device});
-        store->defaultOutputDeviceID.set(7);
-        store->currentDeviceName.set(name);
+        test::givenCoreChange(*store, [&](CoreStateSnapshot& core) {
+            core.outputDevices = {device};
+            core.defaultOutputDeviceID = 7;
+            core.currentDeviceName = name;
+        });
     }
 };
 
@@ -297,7 +300,7 @@ TEST_F(LibraryFixture, ApplyingSendsTheProfileEndsLocalEditProtectionAndClosesTh
     };
 
     store->send(UICommand::SetThemeMode{AppThemeMode::dark}, true);
-    ASSERT_GT(store->clientSeqState.pendingLocalEditDeadline(), 0);
+    ASSERT_GT(store->clientSeqState().pendingLocalEditDeadline(), 0);
     store->openProfileLibrary();
     vm->bindToCurrentDevice.set(false);
     vm->applyOnlineProfile(*store);
@@ -306,7 +309,7 @@ TEST_F(LibraryFixture, ApplyingSendsTheProfileEndsLocalEditProtectionAndClosesTh
     EXPECT_EQ(online->id, "autoeq_" + entry.id);
     EXPECT_EQ(online->name, std::string(80, 'M'));
     EXPECT_FALSE(online->bind);
-    EXPECT_EQ(store->clientSeqState.pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(store->clientSeqState().pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity());
     EXPECT_EQ(store->importStatusMessage(),
               formatLocalized(L10nKey::autoEQAppliedBanner, store->language(), online->name));
     EXPECT_FALSE(store->showProfileLibrary());
