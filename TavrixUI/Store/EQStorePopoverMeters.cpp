@@ -94,7 +94,8 @@ void EQStore::popoverMeterTick() {
                                                  : std::nullopt);
     lastPopoverMeterTickUptime_ = now;
 
-    const MixerMeterFrame current = mixerMeters.frame();
+    // Read in place: a copy of the shown frame cost a map of every app's level on each tick.
+    const MixerMeterFrame& current = mixerMeters.frame();
     std::map<std::string, float> raw;
     SharedTelemetryRegion* region = sharedTelemetry.get();
     const std::string systemKey(AudioAppInfo::systemGroupKey);
@@ -168,6 +169,8 @@ void EQStore::popoverMeterTick() {
     }
 
     PopoverMeterLevels next = Ballistics::next(current, targetLeft, targetRight, raw, step);
+    const float masterLeft = Ballistics::publishedMasterLevel(next.masterLeft, current.masterPeakLeft);
+    const float masterRight = Ballistics::publishedMasterLevel(next.masterRight, current.masterPeakRight);
     std::map<std::string, float>& levels = next.appLevels;
     const bool allZero = next.allZero;
 
@@ -196,8 +199,7 @@ void EQStore::popoverMeterTick() {
         scheduleTimer(*popoverMeterTimer_, popoverMeterTimerMode_);
     }
     mixerMeters.wasAllZero = false;
-    mixerMeters.update(std::move(levels), Ballistics::publishedMasterLevel(next.masterLeft, current.masterPeakLeft),
-                       Ballistics::publishedMasterLevel(next.masterRight, current.masterPeakRight));
+    mixerMeters.update(std::move(levels), masterLeft, masterRight);
 }
 
 } // namespace tavrix

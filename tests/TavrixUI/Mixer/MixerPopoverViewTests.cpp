@@ -649,6 +649,25 @@ TEST_F(PopoverView, ARepaintOfAnyPartLeavesThePixelsOfAWholeRepaint) {
     }
 }
 
+TEST_F(PopoverView, TheRowsLieOnThePanelsOwnFill) {
+    fillApps();
+    for (const AppThemeMode mode : {AppThemeMode::light, AppThemeMode::dark, AppThemeMode::graphite}) {
+        store.themeMode.set(mode);
+        auto view = make();
+        view->applyTheme(WindowTheme{mode, false, false});
+        const ThemePalette pal = view->palette();
+        const QColor fill = toQColor(ThemePalette{pal.scheme, pal.themeMode, true}.windowFill());
+        const auto rows = view->rows();
+        ASSERT_GE(rows.size(), 2u);
+        // Between the first two rows and beside them, the list shows the panel beneath it.
+        const QPoint gap = rows[0]->mapTo(view.get(), QPoint(rows[0]->width() / 2, rows[0]->height())) +
+                           QPoint(0, (rows[1]->y() - rows[0]->y() - rows[0]->height()) / 2);
+        ASSERT_GT(rows[1]->y() - rows[0]->y() - rows[0]->height(), 0) << "the rows have a gap between them";
+        const QImage screen = screenPixels(*view);
+        EXPECT_EQ(screen.pixelColor(gap).name().toStdString(), fill.name().toStdString()) << localizedTitle(mode, AppLanguage::en);
+    }
+}
+
 TEST_F(PopoverView, AfterClearSoloThePanelRefitsToTheShorterHeightAtOnce) {
     fillApps();
     store.soloAppKey.set("com.example.Call");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace tavrix;
@@ -260,4 +261,32 @@ TEST_F(PopoverMeterFixture, SidecarKeysWithoutALayoutGenerationDoNotKeepTheMeter
     store.apply(s);
     ASSERT_TRUE(store.popoverMeterTimer());
     EXPECT_EQ(store.popoverMeterTimerMode(), MeterTimerMode::popoverActive);
+}
+
+TEST_F(PopoverMeterFixture, AMasterLevelThatMovesLessThanItsRepublishDistanceKeepsTheShownFrameAndTellsNoOne) {
+    test::givenPopoverShownWithoutMeterTimer(store);
+    int frames = 0;
+    const auto token = store.mixerMeters.notifier.subscribe([&](const PublishedField&) { ++frames; });
+    struct Step {
+        const char* name;
+        double peakDB;
+        double masterLevel;
+        int framesTold;
+    };
+    const std::vector<Step> steps = {
+        {"a full peak", 0, 1.0, 1},
+        {"silence a tenth of a second later falls by 0.21", -120, 0.79, 2},
+        {"a rise of 0.005 keeps the level shown", -11.07, 0.79, 2},
+        {"a rise of 0.01 shows the new level", -10.8, 0.80, 3},
+    };
+    for (const Step& s : steps) {
+        dispatch.clock().advanceBy(0.1);
+        const float peak = float(std::pow(10.0, s.peakDB / 20));
+        region->raiseOutputPeaks(peak, peak);
+        store.popoverMeterTick();
+        EXPECT_NEAR(frame().masterPeakLeft, s.masterLevel, 1e-4) << s.name;
+        EXPECT_NEAR(frame().masterPeakRight, s.masterLevel, 1e-4) << s.name;
+        EXPECT_EQ(frames, s.framesTold) << s.name;
+    }
+    store.mixerMeters.notifier.unsubscribe(token);
 }
