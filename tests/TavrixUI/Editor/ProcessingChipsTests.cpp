@@ -1,11 +1,12 @@
 #include "EditorTestFixture.hpp"
 
 #include "TavrixShared/Protocol/UICommand.hpp"
-#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Editor/BassMagicChip.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Editor/ProcessingChips.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include "UITestSupport/Screenshot.hpp"
 
@@ -43,7 +44,7 @@ TEST(ProcessingChips, TheRowRunsVuraVarizCrossfeedLoudnessAndLimiterInOrderInBot
     // Crossfeed paused on speakers, loudness boosting, the limiter on.
     EQPreset p = f.store.preset();
     p.crossfeed = CrossfeedMode::gentle;
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     f.store.loudnessEnabled.set(true);
     f.store.masterVolume.set(0.2f);
     f.view->resize(1200, 660);
@@ -64,16 +65,17 @@ TEST(ProcessingChips, EveryChipKeepsTheWidthOfItsTextWhenTheTextChanges) {
     auto bassAmount = [&](std::optional<double> amount) {
         EQPreset p = f.store.preset();
         p.bassMagicAmount = amount;
-        f.store.preset.set(p);
+        givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     };
     const Step steps[] = {
         {"bass on at 4 %", [&] { bassAmount(0.04); }},
         {"bass at 100 %", [&] { bassAmount(1.0); }},
         {"bass off", [&] { bassAmount(std::nullopt); }},
-        {"crossfeed studio", [&] {
+        {"crossfeed studio",
+         [&] {
              EQPreset p = f.store.preset();
              p.crossfeed = CrossfeedMode::studio;
-             f.store.preset.set(p);
+             givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
          }},
         {"limiter off", [&] { f.store.setLimiterEnabled(false); }},
         {"loudness on", [&] { f.store.loudnessEnabled.set(true); }},
@@ -95,7 +97,7 @@ TEST(ProcessingChips, ThePausedCrossfeedPillShowsTheWarningLookAndFollowsTheOutp
     EditorFixture f;
     EQPreset p = f.store.preset();
     p.crossfeed = CrossfeedMode::gentle;
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     f.store.autoHeadphoneCrossfeed.set(true);
     f.store.currentDeviceIsHeadphones.set(false);
     CrossfeedPill* pill = f.view->processingCard()->crossfeedPill();
@@ -107,7 +109,7 @@ TEST(ProcessingChips, ThePausedCrossfeedPillShowsTheWarningLookAndFollowsTheOutp
     const int before = pill->sizeHint().width();
     f.store.currentDeviceIsHeadphones.set(false);
     p.crossfeed = CrossfeedMode::off;
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     EXPECT_EQ(pill->text(), "Crossfeed");
     EXPECT_NE(pill->sizeHint().width(), before) << "the pill takes the width of its text";
     EXPECT_EQ(pill->pill()->size(), pill->sizeHint());
@@ -132,7 +134,7 @@ TEST(ProcessingChips, TheLimiterChipStoresAndSendsEachPress) {
     EditorFixture f;
     EQPreset p = f.store.preset();
     p.limiterEnabled.reset();
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     ProcessingChip* chip = f.view->processingCard()->limiterChip()->chip();
     EXPECT_EQ(chip->look().icon, "shield.lefthalf.filled");
     EXPECT_EQ(chip->look().ink, graphite().accentGreen());

@@ -199,10 +199,10 @@ TEST_F(PopoverView, TheStripsQuickEQPanelDragsAsOneUndoStep) {
     fillApps();
     EQPreset p = store.preset();
     p.bassMagicAmount = 0.45;
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     p.crossfeed = CrossfeedMode::gentle;
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     store.loudnessEnabled.set(true);
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{2.5, 0, -1.5}; });
     auto view = make();
@@ -238,7 +238,7 @@ TEST_F(PopoverView, TheCrossfeedPillTintsByItsStateAndTheLoudnessToggleFlips) {
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     EQPreset p = store.preset();
     p.crossfeed = CrossfeedMode::gentle;
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     store.autoHeadphoneCrossfeed.set(false);
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
@@ -253,7 +253,7 @@ TEST_F(PopoverView, TheCrossfeedPillTintsByItsStateAndTheLoudnessToggleFlips) {
     store.currentDeviceIsHeadphones.set(false);
     const QColor paused = fill();
     p.crossfeed = CrossfeedMode::off;
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     const QColor plain = fill();
     EXPECT_GT(active.blue() - active.red(), plain.blue() - plain.red() + 8) << active.name().toStdString();
     EXPECT_GT(paused.red() - paused.blue(), plain.red() - plain.blue() + 8) << paused.name().toStdString();
@@ -432,7 +432,7 @@ TEST_F(PopoverView, TheAudibleBassCapsuleGlowsVioletAndShowsItsPercentageInItsOw
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     EQPreset p = store.preset();
     p.bassMagicAmount = 0.456;
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
     DrawnButton* capsule = strip->bassMagicCapsule();
@@ -454,7 +454,7 @@ TEST_F(PopoverView, TheAudibleBassCapsuleGlowsVioletAndShowsItsPercentageInItsOw
     const QColor glowing = aboveCapsule();
 
     p.bassMagicAmount = 0;
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     EXPECT_EQ(capsule->look().symbol, "waveform.badge.plus");
     EXPECT_EQ(capsule->look().detail, std::nullopt);
     EXPECT_EQ(strip->bassMagicSymbol()->look().ink, pal.faintInk());

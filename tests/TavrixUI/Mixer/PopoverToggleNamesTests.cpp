@@ -1,6 +1,7 @@
 #include "Model/MixerRowFixture.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
 
@@ -60,7 +61,7 @@ TEST_F(PopoverToggleNames, AToggleKeepsItsNameWhenItsStateFlipsAndTheStateSaysWh
         {"Bass", [&](bool on) {
              EQPreset p = store.preset();
              p.bassMagicAmount = on ? 0.35 : 0.0;
-             store.preset.set(p);
+             givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
          }},
     };
     for (const Case& k : cases) {

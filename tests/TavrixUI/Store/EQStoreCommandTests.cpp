@@ -142,7 +142,7 @@ TEST_F(CommandFixture, BandDynamicsAreLimitedLocallyAndTheThresholdIsSentAsGiven
     cut.type = FilterType::lowpass;
     EQPreset p = EQPreset::flat();
     p.bands = {b, cut};
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
 
     auto stored = [&] { return store.preset().bands[0]; };
     store.setBandDynamic(b.id, 0.03, std::nullopt, UndoCommitMode::Discrete{});
@@ -172,7 +172,7 @@ TEST_F(CommandFixture, AddBandStopsAt32AndDropsTheProtection) {
     EQPreset p = EQPreset::flat();
     p.bands.clear();
     for (int i = 0; i < 31; ++i) p.bands.push_back(peakingBand());
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     store.setEnabled(false);
     ASSERT_TRUE(lastWasMarked());
 
@@ -186,7 +186,7 @@ TEST_F(CommandFixture, AddBandStopsAt32AndDropsTheProtection) {
     store.addBand(notANumber, 3);
     store.addBand(440, std::numeric_limits<double>::infinity());
     p.bands.push_back(peakingBand());
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     store.addBand(440, 3);
     EXPECT_EQ(sent.size(), count);
 }
@@ -378,8 +378,10 @@ TEST_F(CommandFixture, AfterUndoTheNextSnapshotAppliesInFullDespiteAPendingEdit)
 TEST_F(CommandFixture, ACommittedPresetEditGoesIntoTheActiveSlotAndIsSentWhole) {
     EQPreset edited = store.preset();
     edited.preamp = -4;
-    store.preset.set(edited);
-    givenCoreChange(store, [](CoreStateSnapshot& s) { s.activeSlot = ABSlot::b; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.activeSlot = ABSlot::b;
+        s.preset = edited;
+    });
     store.commitPresetEdit(UndoCommitMode::Discrete{});
     EXPECT_EQ(store.slotBPreset(), edited);
     EXPECT_NE(store.slotAPreset(), edited);

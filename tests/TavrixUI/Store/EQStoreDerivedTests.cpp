@@ -129,7 +129,7 @@ TEST(EQStoreDerived, CrossfeedPausesAwayFromHeadphonesOnlyUnderAutomaticCrossfee
     EQStore store;
     EQPreset p = store.preset();
     p.crossfeed = CrossfeedMode::studio;
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     store.currentDeviceIsHeadphones.set(false);
     store.autoHeadphoneCrossfeed.set(true);
     EXPECT_EQ(store.effectiveCrossfeedMode(), CrossfeedMode::off);
@@ -167,7 +167,7 @@ TEST(EQStoreDerived, TheSelectedIndexFallsBackToTheFirstBand) {
     EXPECT_FALSE(store.containsSelectedBand(bands));
     EQPreset empty = store.preset();
     empty.bands.clear();
-    store.preset.set(empty);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = empty; });
     EXPECT_EQ(store.selectedBandIndex(), std::nullopt);
 }
 

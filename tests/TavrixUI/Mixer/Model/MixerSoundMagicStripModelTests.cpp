@@ -20,7 +20,7 @@ struct Strip : MixerStoreFixture {
     void setAmount(double amount) {
         EQPreset p = store.preset();
         p.bassMagicAmount = amount;
-        store.preset.set(p);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     }
     const UICommand::SetBassMagic* lastBassMagic() {
         for (auto it = sent.rbegin(); it != sent.rend(); ++it)
@@ -152,7 +152,7 @@ TEST_F(Strip, ScenePillNamesTheStoredModeAndItsLook) {
     for (const Case& c : cases) {
         EQPreset p = store.preset();
         p.crossfeed = c.mode;
-        store.preset.set(p);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
         store.autoHeadphoneCrossfeed.set(c.automatic);
         store.currentDeviceIsHeadphones.set(c.headphones);
         const S::ScenePill pill = S::scenePill(store, graphite);
