@@ -199,8 +199,10 @@ TEST_F(PopoverView, TheStripsQuickEQPanelDragsAsOneUndoStep) {
     fillApps();
     EQPreset p = store.preset();
     p.bassMagicAmount = 0.45;
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
-    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.preset = p;
+        s.isQuickEQExpanded = true;
+    });
     p.crossfeed = CrossfeedMode::gentle;
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     store.loudnessEnabled.set(true);
@@ -328,8 +330,8 @@ TEST_F(PopoverView, TheStripCollapsesWhenBypassedAndItsCapsuleOnlyClearsTheBypas
 }
 
 TEST_F(PopoverView, AnActiveSceneTintsOnlyTheStripsPresetPill) {
-    store.autoAppScenesEnabled.set(true);
     givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.autoAppScenesEnabled = true;
         s.activeAutoSceneAppKey = "com.example.Player";
         s.activeAutoSceneAppName = "Player";
         s.activeAutoScenePresetID = store.presets().front().id;

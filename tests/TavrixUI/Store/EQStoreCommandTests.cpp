@@ -300,7 +300,7 @@ TEST_F(CommandFixture, SimpleCommandsChangeTheLocalCopyAndMarkAsTheyShould) {
     EXPECT_EQ(store.soloBandID(), std::nullopt) << "bypassing clears the band solo";
     EXPECT_EQ(layoutChanges, 1);
 
-    store.autoDeviceProfiles.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoDeviceProfiles = true; });
     store.toggleFlagAndSend(store.autoDeviceProfiles, UICommand::ToggleAutoDeviceProfiles{}, false);
     EXPECT_FALSE(store.autoDeviceProfiles());
     EXPECT_TRUE(lastCommand().command.is<UICommand::ToggleAutoDeviceProfiles>());
@@ -311,7 +311,7 @@ TEST_F(CommandFixture, SimpleCommandsChangeTheLocalCopyAndMarkAsTheyShould) {
 
     store.setAppSceneRule("com.x", "builtin_flat");
     EXPECT_TRUE(store.autoAppScenesEnabled()) << "the first scene rule turns scenes on";
-    store.autoAppScenesEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoAppScenesEnabled = false; });
     store.setAppSceneRule("com.y", "builtin_flat");
     EXPECT_FALSE(store.autoAppScenesEnabled());
     store.setAppSceneRule("com.x", std::nullopt);
@@ -445,7 +445,7 @@ TEST_F(CommandFixture, PresetMenuListsThePresetsThenTheAutomaticEntriesAfterOneS
     EXPECT_FALSE(action(plain[0]).checked);
     EXPECT_TRUE(action(plain[1]).checked);
 
-    store.autoDeviceProfiles.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoDeviceProfiles = true; });
     int scenesChosen = 0;
     const auto full = store.presetMenuItems(true, [&] { ++scenesChosen; });
     ASSERT_EQ(full.size(), 5u);

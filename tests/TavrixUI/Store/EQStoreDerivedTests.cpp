@@ -178,13 +178,13 @@ TEST(EQStoreDerived, ASceneBadgeNeedsScenesOnANamedAppAndAListedPreset) {
     L10n::setResourcesDirectoryOverride(dir);
     EQStore store;
     store.language.set(AppLanguage::en);
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = {namedPreset("user_1", false)}; });
-    givenCoreChange(store, [](CoreStateSnapshot& s) {
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.presets = {namedPreset("user_1", false)};
         s.activeAutoSceneAppName = "Player";
         s.activeAutoScenePresetID = "user_1";
     });
     EXPECT_EQ(store.activeAppSceneBadgeText(), std::nullopt);
-    store.autoAppScenesEnabled.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoAppScenesEnabled = true; });
     const std::optional<std::string> badge = store.activeAppSceneBadgeText();
     ASSERT_TRUE(badge);
     EXPECT_EQ(*badge, "Player uses Stored user_1");

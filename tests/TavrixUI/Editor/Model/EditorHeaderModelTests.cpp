@@ -235,8 +235,8 @@ TEST(EditorHeaderModel, AJSONExportIsASharedNamedPresetWithTheNameOfWhenThePanel
     givenCoreChange(f.store, [&](CoreStateSnapshot& s) {
         s.presets = {desk};
         s.activePresetID = "user_desk";
+        s.preset = p;
     });
-    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     H::exportJSONFile(f.store);
     ASSERT_EQ(f.panels->shown.size(), 1u);
     EXPECT_EQ(f.panels->shown[0].request.suggestedName, "Desk Mix.json");

@@ -77,8 +77,10 @@ TEST(ResponseGraphModel, TheCompositeCarriesQuickEQAndTheLevelFollowsTheSoloFilt
     EQStore store;
     const EQBand low = graphBand(FilterType::lowshelf, 100, 6, 0.7);
     const EQBand mid = peak(1000, -6);
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = presetOf({low, mid}, -2); });
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{3, 0, 0}; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.preset = presetOf({low, mid}, -2);
+        s.quickEQOffset = QuickEQOffset{3, 0, 0};
+    });
     auto d = ResponseGraphDerived::of(store, ColorScheme::dark, false);
     EXPECT_EQ(d.activeCoeffs.size(), 2 + store.quickEQOffset().activeBands().size());
     EXPECT_FALSE(d.soloCoeffs);
