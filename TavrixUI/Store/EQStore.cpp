@@ -67,9 +67,12 @@ void EQStore::refreshDynamicBandCache() {
 namespace {
 
 // Writes only when the values are more than `tolerance` apart; a NaN difference is none.
+template <class T> bool differsBeyond(const PublishedValue<T>& field, T value, double tolerance) {
+    return std::fabs(static_cast<double>(value) - static_cast<double>(field())) > tolerance;
+}
+
 template <class T> void setBeyond(Published<T>& field, T value, double tolerance) {
-    const double difference = std::fabs(static_cast<double>(value) - static_cast<double>(field()));
-    if (difference > tolerance) field.set(value);
+    if (differsBeyond(field, value, tolerance)) field.set(value);
 }
 
 } // namespace
@@ -150,7 +153,7 @@ void EQStore::apply(const CoreStateSnapshot& s) {
     surroundPolicy.set(s.surroundPolicy);
     autoDuckingEnabled.set(s.autoDuckingEnabled);
     warmDuckingEnabled.set(s.warmDuckingEnabled);
-    setBeyond(duckingDepthDB, s.duckingDepthDB, 0.05);
+    if (differsBeyond(duckingDepthDB, s.duckingDepthDB, 0.05)) duckingDepthDB.set(s.duckingDepthDB);
     isAutoDuckingActive.set(s.isAutoDuckingActive);
     isFocusBubbleActive.set(s.isFocusBubbleActive);
 

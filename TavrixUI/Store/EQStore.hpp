@@ -103,10 +103,10 @@ public:
     // Mirrored from the snapshot unless marked "UI".
     Published<bool> isOn{notifier, true};
     Published<bool> isBypassed{notifier, false};
-    Published<bool> isMomentaryBypassed{notifier, false};
-    Published<bool> mixerEnabled{notifier, true};
-    Published<bool> liveAllAppMeters{notifier, true};
-    Published<bool> isEQWindowPinned{notifier, false};
+    Field<bool> isMomentaryBypassed{notifier, false};
+    Field<bool> mixerEnabled{notifier, true};
+    Field<bool> liveAllAppMeters{notifier, true};
+    Field<bool> isEQWindowPinned{notifier, false};
     Published<EngineState> engineState{notifier, EngineState::Off{}};
     Published<double> currentSampleRate{notifier, 48000};
     Field<std::string> activePresetID{notifier, "builtin_speakers"};
@@ -116,7 +116,7 @@ public:
     Field<ABSlot> activeSlot{notifier, ABSlot::a};
     Field<EQPreset> slotBPreset{notifier, EQPreset::flat()};
     Published<bool> autoDeviceProfiles{notifier, true};
-    Published<bool> spectrumEnabled{notifier, true};
+    Field<bool> spectrumEnabled{notifier, true};
     Field<bool> canUndo{notifier, false};
     Field<bool> canRedo{notifier, false};
     Field<std::optional<std::string>> deletedPresetUndoBanner{notifier, std::nullopt};
@@ -128,72 +128,72 @@ public:
     Field<bool> isVolumeKeyTapActive{notifier, false};
     Field<bool> volumeKeyTapFailed{notifier, false};
     Published<AppLanguage> language{notifier, AppLanguage::system};
-    Published<bool> showEQMenuIcon{notifier, false};
-    Published<std::vector<AudioDeviceInfo>> outputDevices{notifier, {}};
-    Published<std::vector<AudioDeviceInfo>> inputDevices{notifier, {}};
-    Published<uint32_t> defaultOutputDeviceID{notifier, 0};
-    Published<std::string> defaultOutputDeviceUID{notifier, ""};
-    Published<uint32_t> defaultInputDeviceID{notifier, 0};
-    Published<std::string> currentDeviceName{notifier, std::string(initialDeviceName)};
-    Published<bool> currentDeviceIsBT{notifier, false};
-    Published<bool> currentDeviceIsHeadphones{notifier, false};
+    Field<bool> showEQMenuIcon{notifier, false};
+    Field<std::vector<AudioDeviceInfo>> outputDevices{notifier, {}};
+    Field<std::vector<AudioDeviceInfo>> inputDevices{notifier, {}};
+    Field<uint32_t> defaultOutputDeviceID{notifier, 0};
+    Field<std::string> defaultOutputDeviceUID{notifier, ""};
+    Field<uint32_t> defaultInputDeviceID{notifier, 0};
+    Field<std::string> currentDeviceName{notifier, std::string(initialDeviceName)};
+    Field<bool> currentDeviceIsBT{notifier, false};
+    Field<bool> currentDeviceIsHeadphones{notifier, false};
     Published<float> masterVolume{notifier, 1.0f};
-    Published<bool> masterMuted{notifier, false};
-    Published<bool> canHardwareControlMasterVolume{notifier, false};
-    Published<bool> canControlMasterVolume{notifier, false};
+    Field<bool> masterMuted{notifier, false};
+    Field<bool> canHardwareControlMasterVolume{notifier, false};
+    Field<bool> canControlMasterVolume{notifier, false};
     Published<bool> softwareMasterVolumeEnabled{notifier, true};
-    Published<bool> autoExcludeDAWVoIP{notifier, false};
-    Published<bool> autoHeadphoneCrossfeed{notifier, true};
-    Published<bool> menuBarScrollEnabled{notifier, true};
-    Published<bool> menuBarScrollInverted{notifier, false};
-    Published<PopoverLayoutMode> popoverMode{notifier, PopoverLayoutMode::expanded};
+    Field<bool> autoExcludeDAWVoIP{notifier, false};
+    Field<bool> autoHeadphoneCrossfeed{notifier, true};
+    Field<bool> menuBarScrollEnabled{notifier, true};
+    Field<bool> menuBarScrollInverted{notifier, false};
+    Field<PopoverLayoutMode> popoverMode{notifier, PopoverLayoutMode::expanded};
     Published<AppThemeMode> themeMode{notifier, AppThemeMode::system};
     Field<bool> isQuickEQExpanded{notifier, false};
-    Published<bool> isMicLocked{notifier, false};
-    Published<MicLockStatus> micLockStatus{notifier, MicLockStatus::unlocked()};
-    Published<bool> isSilentTapPermissionSuspected{notifier, false};
-    Published<bool> isSilentTapWarningDismissed{notifier, false};
-    Published<bool> isHardTCCPermissionDenied{notifier, false};
-    Published<bool> lastVerificationChimeFailedSilent{notifier, false};
+    Field<bool> isMicLocked{notifier, false};
+    Field<MicLockStatus> micLockStatus{notifier, MicLockStatus::unlocked()};
+    Field<bool> isSilentTapPermissionSuspected{notifier, false};
+    Field<bool> isSilentTapWarningDismissed{notifier, false};
+    Field<bool> isHardTCCPermissionDenied{notifier, false};
+    Field<bool> lastVerificationChimeFailedSilent{notifier, false};
     Published<bool> keepBuiltInMicForBT{notifier, true};
-    Published<std::vector<AudioAppInfo>> activeInputApps{notifier, {}};
+    Field<std::vector<AudioAppInfo>> activeInputApps{notifier, {}};
     /// The first band of the initial preset.
     Field<std::optional<UUID>> selectedBandID{notifier, firstBandID(preset())};
     Field<std::optional<UUID>> soloBandID{notifier, std::nullopt};
-    Published<std::vector<AudioAppInfo>> audioApps{notifier, {}};
+    Field<std::vector<AudioAppInfo>> audioApps{notifier, {}};
     /// UI.
-    Published<bool> hasLiveSystemGroupAudio{notifier, false};
+    Field<bool> hasLiveSystemGroupAudio{notifier, false};
     /// UI.
-    Published<std::set<std::string>> livePeakingAppKeys{notifier, {}};
-    Published<std::map<std::string, AppMixerRule>> mixerRules{notifier, {}};
+    Field<std::set<std::string>> livePeakingAppKeys{notifier, {}};
+    Field<std::map<std::string, AppMixerRule>> mixerRules{notifier, {}};
     Field<std::map<std::string, std::string>> appSceneRules{notifier, {}};
     Published<bool> autoAppScenesEnabled{notifier, false};
     Field<std::optional<std::string>> activeAutoSceneAppKey{notifier, std::nullopt};
     Field<std::optional<std::string>> activeAutoSceneAppName{notifier, std::nullopt};
     Field<std::optional<std::string>> activeAutoScenePresetID{notifier, std::nullopt};
     /// UI.
-    Published<std::optional<std::string>> expandedToneAppKey{notifier, std::nullopt};
+    Field<std::optional<std::string>> expandedToneAppKey{notifier, std::nullopt};
     Published<std::optional<std::string>> soloAppKey{notifier, std::nullopt};
     Published<std::optional<std::string>> focusAppKey{notifier, std::nullopt};
-    Published<SurroundAudioPolicy> surroundPolicy{notifier, SurroundAudioPolicy::autoBypass};
-    Published<bool> autoDuckingEnabled{notifier, false};
-    Published<bool> warmDuckingEnabled{notifier, true};
-    Published<double> duckingDepthDB{notifier, 12.0};
-    Published<bool> isAutoDuckingActive{notifier, false};
-    Published<bool> isFocusBubbleActive{notifier, false};
-    Published<bool> loudnessEnabled{notifier, false};
-    Published<bool> hotKeysEnabled{notifier, true};
-    Published<std::map<HotKeyAction, HotKeyBinding>> hotKeyBindings{notifier, defaultHotKeyBindings()};
-    Published<std::map<HotKeyAction, int32_t>> hotKeyRegistrationErrors{notifier, {}};
-    Published<bool> allowExternalURLAutomation{notifier, false};
+    Field<SurroundAudioPolicy> surroundPolicy{notifier, SurroundAudioPolicy::autoBypass};
+    Field<bool> autoDuckingEnabled{notifier, false};
+    Field<bool> warmDuckingEnabled{notifier, true};
+    Field<double> duckingDepthDB{notifier, 12.0};
+    Field<bool> isAutoDuckingActive{notifier, false};
+    Field<bool> isFocusBubbleActive{notifier, false};
+    Field<bool> loudnessEnabled{notifier, false};
+    Field<bool> hotKeysEnabled{notifier, true};
+    Field<std::map<HotKeyAction, HotKeyBinding>> hotKeyBindings{notifier, defaultHotKeyBindings()};
+    Field<std::map<HotKeyAction, int32_t>> hotKeyRegistrationErrors{notifier, {}};
+    Field<bool> allowExternalURLAutomation{notifier, false};
     Published<bool> launchAtLoginEnabled{notifier, false};
-    Published<LoginItemStatus> launchAtLoginStatus{notifier, LoginItemStatus::disabled};
-    Published<bool> onboardingCompleted{notifier, false};
+    Field<LoginItemStatus> launchAtLoginStatus{notifier, LoginItemStatus::disabled};
+    Field<bool> onboardingCompleted{notifier, false};
     Published<AudioPermissionProbeStatus> audioPermissionProbeStatus{notifier, AudioPermissionProbeStatus::idle};
-    Published<std::optional<int32_t>> audioPermissionLastErrorCode{notifier, std::nullopt};
-    Published<bool> automaticUpdateChecksEnabled{notifier, false};
-    Published<bool> isSparkleLinked{notifier, false};
-    Published<bool> isAdHocBuild{notifier, false};
+    Field<std::optional<int32_t>> audioPermissionLastErrorCode{notifier, std::nullopt};
+    Field<bool> automaticUpdateChecksEnabled{notifier, false};
+    Field<bool> isSparkleLinked{notifier, false};
+    Field<bool> isAdHocBuild{notifier, false};
     // UI from here on.
     Field<bool> isCheckingForUpdates{notifier, false};
     Field<std::optional<UpdateCheckOutcome>> latestUpdateOutcome{notifier, std::nullopt};
@@ -361,6 +361,8 @@ public:
     /// The core cleans the name and ignores it when nothing is left.
     void saveCurrentAsNewPreset(const std::string& name);
     void setMasterVolume(float volume);
+    /// The mute flips at once; marked.
+    void toggleMasterMute();
     void setMixerEnabled(bool enabled);
     void setPopoverMode(PopoverLayoutMode mode);
     void clearAppSoloAndSend();
@@ -428,6 +430,23 @@ public:
     /// Volume-key interception and the HUD choice: written at once, sent unmarked.
     void setVolumeKeyInterceptEnabled(bool enabled);
     void setReplaceNativeVolumeHUD(bool enabled);
+    /// The settings switches that store the user's choice: written at once, sent unmarked.
+    void setHotKeysEnabled(bool enabled);
+    void setAllowExternalURLAutomation(bool allowed);
+    void setLiveAllAppMeters(bool enabled);
+    void setAutomaticUpdateChecksEnabled(bool enabled);
+    void setShowEQMenuIcon(bool shown);
+    void setLaunchAtLoginEnabled(bool enabled);
+    /// The settings switches that flip: the flag flips at once and the payload-less toggle goes
+    /// unmarked, so two quick presses are two toggles.
+    void toggleMenuBarScroll();
+    void toggleMenuBarScrollInverted();
+    void toggleWarmDucking();
+    void toggleAutoExcludeDAWVoIP();
+    void toggleAutoHeadphoneCrossfeed();
+    void toggleKeepBuiltInMicForBT();
+    void toggleSoftwareMasterVolume();
+    void toggleAutoDeviceProfiles();
     void toggleFlagAndSend(Published<bool>& flag, UICommand command, bool markLocalEdit);
     /// Writes the flag, then sends `Command{value}` unmarked.
     template <class Command> void setFlagAndSend(Published<bool>& flag, bool value) {
@@ -603,6 +622,14 @@ private:
     void deliverImportResult(uint64_t generation, const Result<AutoEQImportResult, AutoEQImportError>& result);
     const dispatch::Queue& fileWorkQueue();
     std::weak_ptr<EQStore*> weakSelf() const { return lifetime_; }
+
+    /// Flips the closed flag and sends the payload-less command.
+    void toggleFieldAndSend(Field<bool>& field, UICommand command, bool markLocalEdit);
+    /// Writes the closed flag, then sends `Command{value}` unmarked.
+    template <class Command> void setFieldAndSend(Field<bool>& field, bool value) {
+        field.set(value);
+        sendBoolCommand<Command>(value);
+    }
 
     void setQuickEQZone(QuickEQZone zone, double db);
     /// Copies the live preset into the comparison slot being edited.

@@ -115,7 +115,7 @@ void EQStore::setCrossfeed(CrossfeedMode mode) {
     send(UICommand::SetCrossfeed{mode}, true);
 }
 
-void EQStore::toggleLoudness() { toggleFlagAndSend(loudnessEnabled, UICommand::ToggleLoudness{}, false); }
+void EQStore::toggleLoudness() { toggleFieldAndSend(loudnessEnabled, UICommand::ToggleLoudness{}, false); }
 
 void EQStore::setLimiterEnabled(bool enabled) {
     EQPreset edited = preset();
@@ -138,13 +138,25 @@ void EQStore::setEQWindowPinned(bool pinned) {
 }
 
 void EQStore::setVolumeKeyInterceptEnabled(bool enabled) {
-    volumeKeyInterceptEnabled.set(enabled);
-    send(UICommand::SetVolumeKeyInterceptEnabled{enabled}, false);
+    setFieldAndSend<UICommand::SetVolumeKeyInterceptEnabled>(volumeKeyInterceptEnabled, enabled);
 }
 
 void EQStore::setReplaceNativeVolumeHUD(bool enabled) {
-    replaceNativeVolumeHUD.set(enabled);
-    send(UICommand::SetReplaceNativeVolumeHUD{enabled}, false);
+    setFieldAndSend<UICommand::SetReplaceNativeVolumeHUD>(replaceNativeVolumeHUD, enabled);
+}
+
+void EQStore::setHotKeysEnabled(bool enabled) { setFieldAndSend<UICommand::SetHotKeysEnabled>(hotKeysEnabled, enabled); }
+
+void EQStore::setAllowExternalURLAutomation(bool allowed) {
+    setFieldAndSend<UICommand::SetAllowExternalURLAutomation>(allowExternalURLAutomation, allowed);
+}
+
+void EQStore::setLiveAllAppMeters(bool enabled) {
+    setFieldAndSend<UICommand::SetLiveAllAppMeters>(liveAllAppMeters, enabled);
+}
+
+void EQStore::setAutomaticUpdateChecksEnabled(bool enabled) {
+    setFieldAndSend<UICommand::SetAutomaticUpdateChecksEnabled>(automaticUpdateChecksEnabled, enabled);
 }
 
 void EQStore::addBand(double freq, double gain) {
@@ -271,6 +283,11 @@ void EQStore::setMasterVolume(float volume) {
     send(UICommand::SetMasterVolume{limited}, true);
 }
 
+void EQStore::toggleMasterMute() {
+    masterMuted.set(!masterMuted());
+    send(UICommand::ToggleMasterMute{}, true);
+}
+
 void EQStore::setMixerEnabled(bool enabled) {
     mixerEnabled.set(enabled);
     if (!enabled) {
@@ -380,6 +397,11 @@ void EQStore::selectPreset(const std::string& id, bool recordDeviceMapping) {
 
 void EQStore::toggleFlagAndSend(Published<bool>& flag, UICommand command, bool markLocalEdit) {
     flag.set(!flag());
+    send(std::move(command), markLocalEdit);
+}
+
+void EQStore::toggleFieldAndSend(Field<bool>& field, UICommand command, bool markLocalEdit) {
+    field.set(!field());
     send(std::move(command), markLocalEdit);
 }
 

@@ -39,6 +39,11 @@ inline void givenPopoverShownWithoutMeterTimer(EQStore& store) {
     TestAccess<EQStore>::markWindowsShown(store, store.isEditorOpen(), store.isEditorOccludedOrHidden(), true);
 }
 
+/// Whether the popover's last meter tick heard the system sounds, without a region and a tick.
+inline void givenSystemGroupAudioHeard(EQStore& store, bool heard) {
+    TestAccess<EQStore>::force(store.hasLiveSystemGroupAudio, heard);
+}
+
 } // namespace test
 
 } // namespace tavrix

@@ -92,7 +92,7 @@ std::string masterTrackTooltip(const EQStore& store) {
     return L10n::tr(L10nKey::fixedVolumeTooltip, lang);
 }
 
-void toggleMasterMute(EQStore& store) { store.toggleFlagAndSend(store.masterMuted, UICommand::ToggleMasterMute{}, true); }
+void toggleMasterMute(EQStore& store) { store.toggleMasterMute(); }
 
 void resetMasterVolume(EQStore& store) {
     if (store.masterMuted()) toggleMasterMute(store);

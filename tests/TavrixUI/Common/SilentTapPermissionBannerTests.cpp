@@ -5,6 +5,7 @@
 
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
@@ -41,7 +42,7 @@ protected:
 } // namespace
 
 TEST_F(BannerTest, ASuspectedSilentTapOffersTheDismissButtonsAndHidesOnDismiss) {
-    store.isSilentTapPermissionSuspected.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.isSilentTapPermissionSuspected = true; });
     SilentTapPermissionBanner banner(store, false);
     const QImage image = shot(banner, 460, AppThemeMode::dark);
     EXPECT_FALSE(banner.closeButton()->isHidden());
@@ -75,7 +76,7 @@ TEST_F(BannerTest, AMissingPermissionHasNoDismissAndCheckingDisablesTheTest) {
 }
 
 TEST_F(BannerTest, ANarrowCompactHostStacksTheButtonsInsteadOfClipping) {
-    store.isSilentTapPermissionSuspected.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.isSilentTapPermissionSuspected = true; });
     SilentTapPermissionBanner banner(store, true);
     shot(banner, 460, AppThemeMode::dark);
     EXPECT_EQ(banner.arrangement(), BannerButtonArrangement::oneRow);

@@ -14,6 +14,7 @@
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
 #include "TavrixUI/Shell/ShellWindowHost.hpp"
 #include "TavrixUI/Shell/WindowSurface.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/FakeCorePeer.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
@@ -209,7 +210,8 @@ TEST_F(DiagnosticsWindowTest, ScreenshotsOfThePlaceholderAndAFilledReport) {
         test::writeScreenshot("diagnostics-placeholder-" + suffix, *w);
     }
     answer(filledReport(), false);
-    shell->store().isSilentTapPermissionSuspected.set(true);
+    test::givenCoreChange(shell->store(),
+                          [](CoreStateSnapshot& core) { core.isSilentTapPermissionSuspected = true; });
     for (AppThemeMode theme : {AppThemeMode::dark, AppThemeMode::light}) {
         shell->store().setThemeMode(theme);
         host.applyThemeToAllWindows();

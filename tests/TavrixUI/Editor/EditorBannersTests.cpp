@@ -62,10 +62,10 @@ TEST(EditorBanners, TheStereoOverrideSendsOnlyWhenThePolicyChanges) {
     EditorStatusBanner* banner = bannerOf(*f.view, Kind::surround);
     ASSERT_NE(banner, nullptr);
     ASSERT_EQ(banner->buttons().size(), 1u);
-    f.store.surroundPolicy.set(SurroundAudioPolicy::stereoEQPassThrough);
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.surroundPolicy = SurroundAudioPolicy::stereoEQPassThrough; });
     banner->buttons()[0]->click();
     EXPECT_EQ(f.count<UICommand::SetSurroundPolicy>(), 0u);
-    f.store.surroundPolicy.set(SurroundAudioPolicy::autoBypass);
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.surroundPolicy = SurroundAudioPolicy::autoBypass; });
     banner->buttons()[0]->click();
     EXPECT_EQ(f.count<UICommand::SetSurroundPolicy>(), 1u);
     EXPECT_EQ(f.store.surroundPolicy(), SurroundAudioPolicy::stereoEQPassThrough);
@@ -105,7 +105,7 @@ TEST(EditorBanners, TheSilentTapBannerFollowsTheEngineBannerAndPrecedesTheOthers
     f.store.engineState.set(EngineState::ExclusiveBypass{"USB DAC"});
     givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.deletedPresetUndoBanner = "Deleted \"Mix\""; });
     // A suspected silent tap asks for the banner whatever the engine state.
-    f.store.isSilentTapPermissionSuspected.set(true);
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.isSilentTapPermissionSuspected = true; });
     QApplication::processEvents();
     const auto sections = f.view->sections();
     ASSERT_GE(sections.size(), 4u);
@@ -189,7 +189,10 @@ TEST(EditorBanners, ABannerIsInTheLayoutAsSoonAsTheWindowGrowsForIt) {
              });
          }},
         {"exclusive device", [](EQStore& s) { s.engineState.set(EngineState::ExclusiveBypass{"USB DAC"}); }},
-        {"capture permission", [](EQStore& s) { s.isHardTCCPermissionDenied.set(true); }},
+        {"capture permission",
+         [](EQStore& s) {
+             givenCoreChange(s, [](CoreStateSnapshot& core) { core.isHardTCCPermissionDenied = true; });
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -80,7 +80,9 @@ TEST(EditorHeaderBar, WindowButtonsFollowTheHostsCallbacksAndThePin) {
 TEST(EditorHeaderBar, TheDeviceNameGivesWidthFirstWhenTheRowIsShort) {
     for (auto [name, width] : {std::pair{"editor-header-1200", 1200}, std::pair{"editor-header-860", 860}}) {
         EditorFixture f(AppThemeMode::graphite, QSize(width, 660));
-        f.store.currentDeviceName.set("A Very Long External USB Audio Interface Name");
+        givenCoreChange(f.store, [](CoreStateSnapshot& core) {
+            core.currentDeviceName = "A Very Long External USB Audio Interface Name";
+        });
         f.store.currentSampleRate.set(96000);
         f.view->setHostCallbacks([] {}, [](SettingsTab) {}, nullptr);
         QApplication::processEvents();

@@ -8,6 +8,7 @@
 #include "TavrixUI/Editor/ProcessingChips.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
 #include <QApplication>
@@ -44,8 +45,10 @@ TEST(ProcessingChips, TheRowRunsVuraVarizCrossfeedLoudnessAndLimiterInOrderInBot
     // Crossfeed paused on speakers, loudness boosting, the limiter on.
     EQPreset p = f.store.preset();
     p.crossfeed = CrossfeedMode::gentle;
-    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
-    f.store.loudnessEnabled.set(true);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) {
+        s.preset = p;
+        s.loudnessEnabled = true;
+    });
     f.store.masterVolume.set(0.2f);
     f.view->resize(1200, 660);
     QApplication::processEvents();
@@ -78,7 +81,8 @@ TEST(ProcessingChips, EveryChipKeepsTheWidthOfItsTextWhenTheTextChanges) {
              givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
          }},
         {"limiter off", [&] { f.store.setLimiterEnabled(false); }},
-        {"loudness on", [&] { f.store.loudnessEnabled.set(true); }},
+        {"loudness on",
+         [&] { givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.loudnessEnabled = true; }); }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -97,17 +101,19 @@ TEST(ProcessingChips, ThePausedCrossfeedPillShowsTheWarningLookAndFollowsTheOutp
     EditorFixture f;
     EQPreset p = f.store.preset();
     p.crossfeed = CrossfeedMode::gentle;
-    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
-    f.store.autoHeadphoneCrossfeed.set(true);
-    f.store.currentDeviceIsHeadphones.set(false);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) {
+        s.preset = p;
+        s.autoHeadphoneCrossfeed = true;
+    });
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     CrossfeedPill* pill = f.view->processingCard()->crossfeedPill();
     EXPECT_EQ(pill->text(), "Paused");
     EXPECT_EQ(pill->pill()->toolTip().toStdString(), L10n::tr(L10nKey::crossfeedAutoPausedTooltip, AppLanguage::en));
-    f.store.currentDeviceIsHeadphones.set(true);
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = true; });
     EXPECT_EQ(pill->text(), "Gentle");
     EXPECT_EQ(pill->state().look, CrossfeedPillState::Look::active);
     const int before = pill->sizeHint().width();
-    f.store.currentDeviceIsHeadphones.set(false);
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     p.crossfeed = CrossfeedMode::off;
     givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     EXPECT_EQ(pill->text(), "Crossfeed");

@@ -14,6 +14,7 @@
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -125,7 +126,7 @@ TEST(ResponseGraphView, TheBypassBadgeAndTheAnalyzerFollowTheSwitches) {
     EXPECT_EQ(sent.size(), 1u);
 
     f.store.engineState.set(EngineState::Standby{"Speakers"});
-    f.store.spectrumEnabled.set(true);
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.spectrumEnabled = true; });
     EXPECT_FALSE(f.view.spectrumLayer()->isVisible());
 }
 

@@ -28,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <tuple>
 
 using namespace tavrix;
 using namespace tavrix::test;
@@ -154,6 +156,70 @@ TEST(DockEditing, AGainDragUnderTheSelectorsFadeDrawsOnlyTheSelectedChipAgainAnd
     EXPECT_NE(scrolled, live);
     strip->viewport()->update();
     EXPECT_EQ(scrolled, screenPixels(*strip));
+}
+
+static void editBandAt(EQStore& s, size_t i, const std::function<void(EQBand&)>& edit) {
+    EQPreset p = s.preset();
+    edit(p.bands[i]);
+    s.preset.set(p);
+}
+
+/// What a chip shows and tells: its tooltip, name, values and pixels.
+static std::vector<std::tuple<QString, QString, BandChipValues, UUID, QImage>> chipLooks(const DockFixture& f) {
+    std::vector<std::tuple<QString, QString, BandChipValues, UUID, QImage>> out;
+    for (BandChip* c : f.dock()->headerBar()->selector()->chips())
+        out.emplace_back(c->toolTip(), c->accessibleName(), c->values(), c->bandID(), c->grab().toImage());
+    return out;
+}
+
+// Chips whose band and settings stay are not given their content again; each kind of change must
+// still reach the chips it concerns, as a strip built afresh on the same state shows them.
+TEST(DockEditing, AfterEachKindOfChangeEveryChipShowsWhatAFreshStripShows) {
+    WindowTheme theme{AppThemeMode::graphite, true, false};
+    struct Case {
+        const char* name;
+        std::function<void(DockFixture&)> change;
+    };
+    const Case cases[] = {
+        {"the selected band's gain", [](DockFixture& f) { editBandAt(f.store, 0, [](EQBand& b) { b.gain = 5.5; }); }},
+        {"another band's frequency", [](DockFixture& f) { editBandAt(f.store, 2, [](EQBand& b) { b.freq = 7200; }); }},
+        {"a band's type", [](DockFixture& f) { editBandAt(f.store, 1, [](EQBand& b) { b.type = FilterType::highshelf; }); }},
+        {"the selection", [](DockFixture& f) { f.store.selectBand(f.store.preset().bands[1].id); }},
+        {"the solo", [](DockFixture& f) {
+             const UUID solo = f.store.preset().bands[2].id;
+             test::givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.soloBandID = solo; });
+         }},
+        {"the language", [](DockFixture& f) { f.store.language.set(AppLanguage::fr); }},
+        {"the theme", [&](DockFixture& f) {
+             theme = WindowTheme{AppThemeMode::light, false, false};
+             f.store.themeMode.set(theme.mode);
+             f.view->applyTheme(theme);
+         }},
+        {"the first band removed", [](DockFixture& f) {
+             EQPreset p = f.store.preset();
+             p.bands.erase(p.bands.begin());
+             f.store.preset.set(p);
+         }},
+    };
+    DockFixture f(bands(4));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = chipLooks(f);
+        c.change(f);
+        QApplication::processEvents();
+        DockFixture fresh(f.store.preset().bands);
+        if (f.store.selectedBandID()) fresh.store.selectBand(*f.store.selectedBandID());
+        test::givenCoreChange(fresh.store, [&](CoreStateSnapshot& s) { s.soloBandID = f.store.soloBandID(); });
+        fresh.store.language.set(f.store.language());
+        fresh.store.themeMode.set(theme.mode);
+        fresh.view->applyTheme(theme);
+        QApplication::processEvents();
+        const auto expected = chipLooks(fresh);
+        ASSERT_NE(expected, before) << "the change shows on the chips";
+        const auto looks = chipLooks(f);
+        ASSERT_EQ(looks.size(), expected.size());
+        for (size_t i = 0; i < looks.size(); ++i) EXPECT_TRUE(looks[i] == expected[i]) << "chip " << i;
+    }
 }
 
 // A snapshot (an undo, a scene switch) takes the dragged band away mid-drag; the card falls back

@@ -16,6 +16,7 @@
 #include "TavrixUI/Mixer/EQStatusControls.hpp"
 #include "TavrixUI/Mixer/MasterVolumeTrack.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
+#include "TavrixUI/Mixer/MixerMeterViews.hpp"
 #include "TavrixUI/Mixer/MixerPopoverSections.hpp"
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
 #include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
@@ -24,6 +25,7 @@
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
+#include "UITestSupport/ScreenPixels.hpp"
 #include "UITestSupport/Screenshot.hpp"
 #include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
 
@@ -54,15 +56,19 @@ struct PopoverView : MixerStoreFixture {
         AdaptiveMicrophoneBar::springSeconds = 0;
         MixerPopoverView::springSeconds = 0;
         store.themeMode.set(AppThemeMode::graphite);
-        store.canControlMasterVolume.set(true);
-        store.canHardwareControlMasterVolume.set(true);
+        givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.canControlMasterVolume = true;
+            core.canHardwareControlMasterVolume = true;
+        });
         store.masterVolume.set(0.62f);
-        store.currentDeviceName.set("Studio Monitors");
+        givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceName = "Studio Monitors"; });
         store.currentSampleRate.set(96000);
         AudioDeviceInfo spk = testDevice("spk", "Studio Monitors");
         spk.id = 2;
-        store.outputDevices.set({spk, testDevice("hp", "Headphones", true)});
-        store.defaultOutputDeviceID.set(2);
+        givenCoreChange(store, [&](CoreStateSnapshot& core) {
+            core.outputDevices = {spk, testDevice("hp", "Headphones", true)};
+            core.defaultOutputDeviceID = 2;
+        });
         store.engineState.set(EngineState::Active{});
     }
     ~PopoverView() override { AppRowBase::focusEaseSeconds = 0.18; }
@@ -82,7 +88,7 @@ struct PopoverView : MixerStoreFixture {
         call.isRunningInput = true;
         auto browser = testApp("com.example.Browser", false, true);
         auto system = systemGroupApp();
-        store.audioApps.set({player, call, browser, system});
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = {player, call, browser, system}; });
         AppMixerRule r = ruleFor(player);
         r.volume = 0.8;
         r.isPinned = true;
@@ -101,7 +107,7 @@ TEST_F(PopoverView, TheCapsuleDotIsGreenWhileActiveAndOrangeWhilePaused) {
         return probe.pixel(static_cast<int>(7.5 + 2.75), capsule->height() / 2);
     };
     EXPECT_TRUE(GrabProbe::isNear(dotColour(), QColor(61, 224, 133), 2)) << dotColour().name().toStdString();
-    store.mixerEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.mixerEnabled = false; });
     EXPECT_TRUE(GrabProbe::isNear(dotColour(), QColor(255, 166, 51), 2)) << dotColour().name().toStdString();
     EXPECT_TRUE(view->pausedBanner()->isVisibleTo(view.get()));
     view->pausedBanner()->button()->click();
@@ -116,7 +122,7 @@ TEST_F(PopoverView, RowsFollowTheStoresListByKey) {
     ASSERT_EQ(rows.size(), 4u);
     auto reversed = store.audioApps();
     std::reverse(reversed.begin(), reversed.end());
-    store.audioApps.set(reversed);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = reversed; });
     const auto after = view->rows();
     ASSERT_EQ(after.size(), 4u);
     EXPECT_EQ(after.front(), rows.back());
@@ -124,7 +130,7 @@ TEST_F(PopoverView, RowsFollowTheStoresListByKey) {
 }
 
 TEST_F(PopoverView, TheCompactEmptyCardShowsAllApps) {
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     auto view = make();
     EXPECT_TRUE(view->emptyCard()->isVisibleTo(view.get()));
     view->showAllButton()->click();
@@ -149,18 +155,18 @@ TEST_F(PopoverView, TheMasterMuteAndATrackDragReachTheStore) {
     view->masterMuteButton()->click();
     EXPECT_TRUE(store.masterMuted());
     EXPECT_EQ(view->masterReadout()->text(), "0%");
-    store.canControlMasterVolume.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.canControlMasterVolume = false; });
     EXPECT_TRUE(view->masterTrack()->model().isDisabled());
     EXPECT_FALSE(view->masterMuteButton()->isEnabled());
 }
 
 TEST_F(PopoverView, BothLayoutsMakeTheirScreenshots) {
     fillApps();
-    store.isAutoDuckingActive.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isAutoDuckingActive = true; });
     store.focusAppKey.set("com.example.Call");
     auto expanded = make();
     writeScreenshot("popover-expanded", *expanded);
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     store.focusAppKey.set(std::nullopt);
     auto compact = make();
     writeScreenshot("popover-compact", *compact);
@@ -168,11 +174,13 @@ TEST_F(PopoverView, BothLayoutsMakeTheirScreenshots) {
 
 TEST_F(PopoverView, TheLockedMicrophoneBarLiesOnARedTint) {
     fillApps();
-    store.isMicLocked.set(true);
     MicLockStatus status;
     status.isLocked = true;
-    store.micLockStatus.set(status);
-    store.activeInputApps.set({testApp("com.example.Call")});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.isMicLocked = true;
+        s.micLockStatus = status;
+        s.activeInputApps = {testApp("com.example.Call")};
+    });
     auto view = make();
     AdaptiveMicrophoneBar* bar = view->microphoneBar();
     ASSERT_TRUE(bar->isVisibleTo(view.get()));
@@ -204,9 +212,11 @@ TEST_F(PopoverView, TheStripsQuickEQPanelDragsAsOneUndoStep) {
         s.isQuickEQExpanded = true;
     });
     p.crossfeed = CrossfeedMode::gentle;
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
-    store.loudnessEnabled.set(true);
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{2.5, 0, -1.5}; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.preset = p;
+        s.loudnessEnabled = true;
+        s.quickEQOffset = QuickEQOffset{2.5, 0, -1.5};
+    });
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
     ASSERT_TRUE(strip->quickEQPanel()->isVisibleTo(view.get()));
@@ -240,8 +250,10 @@ TEST_F(PopoverView, TheCrossfeedPillTintsByItsStateAndTheLoudnessToggleFlips) {
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     EQPreset p = store.preset();
     p.crossfeed = CrossfeedMode::gentle;
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
-    store.autoHeadphoneCrossfeed.set(false);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.preset = p;
+        s.autoHeadphoneCrossfeed = false;
+    });
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
     ASSERT_TRUE(strip->scenePill()->isVisibleTo(view.get()));
@@ -251,8 +263,8 @@ TEST_F(PopoverView, TheCrossfeedPillTintsByItsStateAndTheLoudnessToggleFlips) {
         return probe.pixel(probe.width() - 5, probe.height() / 2);
     };
     const QColor active = fill();
-    store.autoHeadphoneCrossfeed.set(true);
-    store.currentDeviceIsHeadphones.set(false);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     const QColor paused = fill();
     p.crossfeed = CrossfeedMode::off;
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
@@ -280,7 +292,7 @@ std::vector<std::string> commandNames(const std::vector<UIToCoreMessage::Command
 } // namespace
 
 TEST_F(PopoverView, TheStatusCapsuleAndTheEnableButtonFromOffAndBypassed) {
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     store.isOn.set(false);
     store.isBypassed.set(true);
     auto view = make();
@@ -340,7 +352,7 @@ TEST_F(PopoverView, AnActiveSceneTintsOnlyTheStripsPresetPill) {
     auto view = make();
     PresetPill* stripPill = view->soundStrip()->statusRow()->presetPill();
     EXPECT_EQ(stripPill->pill()->toolTip().toStdString(), *store.activeAppSceneBadgeText());
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     PresetPill* popoverPill = view->eqSection()->presetPill();
     EXPECT_EQ(popoverPill->pill()->toolTip().toStdString(), MixerSoundMagicStripModel::presetPillTooltip(store, false));
     EXPECT_NE(popoverPill->pill()->toolTip(), stripPill->pill()->toolTip());
@@ -358,7 +370,7 @@ TEST_F(PopoverView, TheSparklineRepaintsOnlyForItsOwnInputs) {
 }
 
 TEST_F(PopoverView, ThePopoversBassCapsuleStartsAtThirtyFivePercent) {
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     auto view = make();
     sent.clear();
     view->eqSection()->bassMagicButton()->click();
@@ -380,17 +392,19 @@ void refit(MixerPopoverView& view) {
 TEST_F(PopoverView, TheCompactPermissionBannerSitsBelowTheHeaderWhileCaptureIsNotWorking) {
     for (PopoverLayoutMode mode : {PopoverLayoutMode::expanded, PopoverLayoutMode::compact}) {
         SCOPED_TRACE(mode == PopoverLayoutMode::compact ? "compact" : "expanded");
-        store.popoverMode.set(mode);
-        store.isHardTCCPermissionDenied.set(false);
-        store.isSilentTapWarningDismissed.set(false);
-        store.isSilentTapPermissionSuspected.set(false);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.popoverMode = mode; });
+        givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.isHardTCCPermissionDenied = false;
+            core.isSilentTapWarningDismissed = false;
+            core.isSilentTapPermissionSuspected = false;
+        });
         auto view = make();
         EXPECT_EQ(view->silentTapBanner(), nullptr);
         const int plain = view->heightForWidth(view->width());
         const int refitsBefore = layoutChanges;
 
         // A denial that arrives with a snapshot: the store itself asks for no refit.
-        store.isHardTCCPermissionDenied.set(true);
+        givenCoreChange(store, [](CoreStateSnapshot& core) { core.isHardTCCPermissionDenied = true; });
         SilentTapPermissionBanner* banner = view->silentTapBanner();
         ASSERT_NE(banner, nullptr);
         EXPECT_GT(layoutChanges, refitsBefore);
@@ -410,13 +424,15 @@ TEST_F(PopoverView, TheCompactPermissionBannerSitsBelowTheHeaderWhileCaptureIsNo
         writeScreenshot(mode == PopoverLayoutMode::compact ? "popover-compact-permission" : "popover-permission", *view);
 
         // A permission warning shows even after the silent-tap warning was dismissed.
-        store.isSilentTapWarningDismissed.set(true);
+        givenCoreChange(store, [](CoreStateSnapshot& core) { core.isSilentTapWarningDismissed = true; });
         EXPECT_EQ(view->silentTapBanner(), banner);
 
         // Granted, but the taps hear silence: the banner may now be dismissed, and goes.
-        store.isSilentTapWarningDismissed.set(false);
-        store.isSilentTapPermissionSuspected.set(true);
-        store.isHardTCCPermissionDenied.set(false);
+        givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.isSilentTapWarningDismissed = false;
+            core.isSilentTapPermissionSuspected = true;
+            core.isHardTCCPermissionDenied = false;
+        });
         ASSERT_EQ(view->silentTapBanner(), banner);
         ASSERT_TRUE(banner->dismissButton()->isVisibleTo(banner));
         refit(*view);
@@ -540,17 +556,20 @@ TEST_F(PopoverView, LongNamesAreCutSoThePopoverKeepsItsFixedWidth) {
         s.activePresetID = named.id;
     });
     ASSERT_EQ(store.activePresetDisplayName(), longName);
-    store.currentDeviceName.set("Studio Monitors Connected Through The Long Named USB Audio Interface In The Back");
+    givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.currentDeviceName =
+            "Studio Monitors Connected Through The Long Named USB Audio Interface In The Back";
+    });
     fillApps();
     auto apps = store.audioApps();
     apps.front().displayName = "A Music Player Whose Name Goes On And On Well Past The Edge";
-    store.audioApps.set(apps);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = apps; });
     store.soloAppKey.set(apps.front().appKey);
 
     for (PopoverLayoutMode mode : {PopoverLayoutMode::expanded, PopoverLayoutMode::compact}) {
         const int width = mode == PopoverLayoutMode::compact ? 344 : 428;
         SCOPED_TRACE(width);
-        store.popoverMode.set(mode);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.popoverMode = mode; });
         auto view = make();
         EXPECT_EQ(view->sizeHint().width(), width);
         EXPECT_LE(view->minimumSizeHint().width(), width) << "the panel's layout would widen the panel to this";
@@ -575,6 +594,77 @@ TEST_F(PopoverView, LongNamesAreCutSoThePopoverKeepsItsFixedWidth) {
             EXPECT_LT(pill->width(), pill->sizeHint().width()) << "the preset's name is cut to the room the strip has";
         }
         writeScreenshot(mode == PopoverLayoutMode::compact ? "popover-compact-long-names" : "popover-long-names", *view);
+    }
+}
+
+TEST_F(PopoverView, ARepaintOfAnyPartLeavesThePixelsOfAWholeRepaint) {
+    fillApps();
+    // Each look, with every row plain and with one focused: its glow under its meter, the others dimmed.
+    for (const AppThemeMode mode : {AppThemeMode::light, AppThemeMode::dark, AppThemeMode::graphite}) {
+        for (const std::optional<std::string>& focus :
+             {std::optional<std::string>(), std::optional<std::string>("com.example.Call")}) {
+            store.themeMode.set(mode);
+            store.focusAppKey.set(focus);
+            // On a loud backdrop, so that the panel's round corners show.
+            QWidget host;
+            host.setAutoFillBackground(true);
+            QPalette backdrop = host.palette();
+            backdrop.setColor(QPalette::Window, QColor(255, 0, 255));
+            host.setPalette(backdrop);
+            auto* layout = new QVBoxLayout(&host);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* view = new MixerPopoverView(store);
+            view->applyTheme(WindowTheme{mode, false, false});
+            layout->addWidget(view);
+            host.resize(view->sizeHint().width(), view->heightForWidth(view->sizeHint().width()));
+            host.show();
+            QCoreApplication::processEvents();
+            const auto inView = [&](const QWidget* w, const QRect& r) {
+                return QRect(w->mapTo(view, r.topLeft()), r.size());
+            };
+            struct Case {
+                std::string name;
+                QRegion region;
+            };
+            std::vector<Case> cases;
+            for (AppRowBase* row : view->rows()) {
+                const std::string name = row->app().appKey;
+                cases.push_back({name + "'s meter", inView(row->meter(), row->meter()->rect())});
+                cases.push_back({name + "'s round corner", inView(row, QRect(0, 0, 16, 16))});
+                cases.push_back({"inside " + name + "'s round corner", inView(row, QRect(2, 2, 4, 4))});
+                cases.push_back({"along " + name + "'s top into its right corner",
+                                 inView(row, QRect(20, 3, row->width() - 21, 3))});
+                cases.push_back({name + "'s meter and the row's right end",
+                                 inView(row, QRect(40, row->height() - 16, row->width() - 42, 3))});
+                cases.push_back(
+                    {name + "'s left border", inView(row, QRect(0, row->height() / 2 - 4, 6, 8))});
+                cases.push_back(
+                    {name + "'s bottom border", inView(row, QRect(30, row->height() - 6, 80, 6))});
+            }
+            const QWidget* master = view->masterTrack();
+            cases.push_back(
+                {"the master shimmer's rows", inView(master, QRect(4, master->height() / 2 - 4, 60, 8))});
+            cases.push_back(
+                {"the master card's corner", inView(master->parentWidget(), QRect(0, 0, 14, 14))});
+            cases.push_back(
+                {"inside the master card's corner", inView(master->parentWidget(), QRect(3, 3, 5, 5))});
+            cases.push_back({"inside the panel's corner", QRegion(3, 3, 6, 6)});
+            cases.push_back({"the panel's corner", QRegion(0, 0, 20, 20)});
+            cases.push_back({"the panel's bottom edge", QRegion(40, view->height() - 4, 100, 4)});
+            cases.push_back(
+                {"two spans at once", inView(view->rows()[0]->meter(), view->rows()[0]->meter()->rect()) |
+                                          inView(view->rows()[1], QRect(0, 0, 16, 16))});
+            view->update();
+            const QImage whole = screenPixels(*view);
+            ASSERT_EQ(whole.pixelColor(0, 0), QColor(255, 0, 255))
+                << "the backdrop shows past the round corner";
+            for (const Case& c : cases) {
+                view->update(c.region);
+                EXPECT_EQ(screenPixels(*view), whole)
+                    << c.name << " in " << localizedTitle(mode, AppLanguage::en)
+                    << (focus ? ", one row focused" : "");
+            }
+        }
     }
 }
 
@@ -625,7 +715,7 @@ TEST_F(AccessiblePopover, EveryControlHasANameAndEveryControlAMouseCanUseTakesTa
     expectNamed(controls(), "popover");
     for (const FoundControl& c : controls())
         EXPECT_TRUE(c.widget->focusPolicy() & Qt::TabFocus) << "Tab never reaches " << c.name.toStdString();
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     auto compact = make();
     expectNamed(visibleControls(*compact), "compact popover");
 }
@@ -686,8 +776,7 @@ TEST_F(AccessiblePopover, EveryToggleSaysWhetherItIsOn) {
     };
     const auto text = [&](L10nKey k) { return QString::fromStdString(L10n::tr(k, store.language())); };
     ASSERT_GE(toggles().size(), 6u);
-    EXPECT_EQ(flippedBy([&] { store.loudnessEnabled.set(!store.loudnessEnabled()); }),
-              (std::set<QString>{text(L10nKey::loudnessLabel)}));
+    EXPECT_EQ(flippedBy([&] { store.toggleLoudness(); }), (std::set<QString>{text(L10nKey::loudnessLabel)}));
     EXPECT_EQ(flippedBy([&] { view->masterMuteButton()->click(); }), (std::set<QString>{text(L10nKey::muteMasterMenuItem)}));
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(view->masterMuteButton())->state().checked);
 }

@@ -4,6 +4,7 @@
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -20,11 +21,13 @@ namespace {
 struct PopoverToggleNames : MixerStoreFixture {
     PopoverToggleNames() {
         Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
-        store.canControlMasterVolume.set(true);
+        givenCoreChange(store, [](CoreStateSnapshot& core) { core.canControlMasterVolume = true; });
         store.masterVolume.set(0.62f);
         store.engineState.set(EngineState::Active{});
-        store.audioApps.set({testApp("com.example.Player")});
-        store.popoverMode.set(PopoverLayoutMode::expanded);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) {
+            s.audioApps = {testApp("com.example.Player")};
+            s.popoverMode = PopoverLayoutMode::expanded;
+        });
         view = std::make_unique<MixerPopoverView>(store);
         view->show();
         QCoreApplication::processEvents();
@@ -54,11 +57,17 @@ TEST_F(PopoverToggleNames, AToggleKeepsItsNameWhenItsStateFlipsAndTheStateSaysWh
         std::function<void(bool)> set;
     };
     const std::vector<Case> cases{
-        {"Mute Output", [&](bool on) { store.masterMuted.set(on); }},
+        {"Mute Output",
+         [&](bool on) { givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterMuted = on; }); }},
         {"Switch the equalizer on, or bypass it", [&](bool on) { store.isBypassed.set(!on); }},
-        {"Switch the app mixer on or off", [&](bool on) { store.mixerEnabled.set(on); }},
-        {"Compact", [&](bool on) { store.popoverMode.set(on ? PopoverLayoutMode::compact : PopoverLayoutMode::expanded); }},
-        {"Bass", [&](bool on) {
+        {"Switch the app mixer on or off",
+         [&](bool on) { givenCoreChange(store, [&](CoreStateSnapshot& s) { s.mixerEnabled = on; }); }},
+        {"Compact",
+         [&](bool on) {
+             givenCoreChange(store, [&](CoreStateSnapshot& s) { s.popoverMode = on ? PopoverLayoutMode::compact : PopoverLayoutMode::expanded; });
+         }},
+        {"Bass",
+         [&](bool on) {
              EQPreset p = store.preset();
              p.bassMagicAmount = on ? 0.35 : 0.0;
              givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });

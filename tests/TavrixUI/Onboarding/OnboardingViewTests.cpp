@@ -13,9 +13,11 @@
 #include "TavrixUI/Onboarding/PermissionPage.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
 #include "TavrixUI/Shell/ShellWindowHost.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/FakeCorePeer.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QCheckBox>
 #include <QApplication>
@@ -30,6 +32,7 @@ using namespace tavrix;
 namespace fs = std::filesystem;
 using M = CoreToUIMessage;
 using S = AudioPermissionProbeStatus;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -96,9 +99,11 @@ protected:
         d.id = 41;
         d.isBuiltIn = true;
         d.name = "MacBook Air Speakers";
-        store().outputDevices.set({d});
-        store().defaultOutputDeviceID.set(41);
-        store().currentDeviceName.set("MacBook Air Speakers");
+        test::givenCoreChange(store(), [&](CoreStateSnapshot& core) {
+            core.outputDevices = {d};
+            core.defaultOutputDeviceID = 41;
+            core.currentDeviceName = "MacBook Air Speakers";
+        });
     }
 
     test::UIBundleScope bundle;
@@ -168,7 +173,7 @@ TEST_F(OnboardingWindowTest, DoneOnAFirstLaunchOpensTheMixerAndClosesTheWindow) 
 }
 
 TEST_F(OnboardingWindowTest, RecoveryHasNoBackAndDoneDoesNotOpenTheMixer) {
-    store().onboardingCompleted.set(true);
+    givenCoreChange(store(), [](CoreStateSnapshot& s) { s.onboardingCompleted = true; });
     show(1, true);
     EXPECT_TRUE(view()->backButton()->isHidden());
     EXPECT_EQ(view()->doneButton()->look().text, "Done");
@@ -186,7 +191,7 @@ TEST_F(OnboardingWindowTest, TheCloseButtonCompletesOnceAndCloseAllCompletesNoth
     auto done = sent<UICommand::CompleteOnboarding>();
     ASSERT_EQ(done.size(), 1u);
     EXPECT_FALSE(done[0].openMixer);
-    store().onboardingCompleted.set(true);
+    givenCoreChange(store(), [](CoreStateSnapshot& s) { s.onboardingCompleted = true; });
     show(1, true);
     host.window(UIWindowKind::onboarding)->close();
     EXPECT_EQ(sent<UICommand::CompleteOnboarding>().size(), 1u) << "completed long before: nothing";
@@ -212,8 +217,10 @@ TEST_F(OnboardingWindowTest, TheCloseButtonMarksOnboardingCompleteInTheStoreAtOn
 
 TEST_F(OnboardingWindowTest, TheBrowseButtonCompletesClosesAndOpensTheProfileLibrary) {
     store().audioPermissionProbeStatus.set(S::granted);
-    store().currentDeviceIsBT.set(true);
-    store().currentDeviceName.set("Studio Buds");
+    test::givenCoreChange(store(), [](CoreStateSnapshot& core) {
+        core.currentDeviceIsBT = true;
+        core.currentDeviceName = "Studio Buds";
+    });
     show(1, false);
     HeadphoneCard* card = view()->permissionPage()->headphoneCard();
     ASSERT_FALSE(card->isHidden());
@@ -233,7 +240,7 @@ TEST(OnboardingView, DoneSchedulesTheIdleExitAndBrowsingDoesNotButOpensTheEditor
     TransitionsOff off;
     EQStore store;
     store.audioPermissionProbeStatus.set(S::granted);
-    store.currentDeviceIsBT.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsBT = true; });
     std::vector<std::string> calls;
     OnboardingProfileSource none{[] { return std::optional<ReferenceProfileEntry>(); }, [] {}};
     auto make = [&] {
@@ -261,7 +268,9 @@ TEST_F(OnboardingWindowTest, StartAtLoginAndTheApprovalLink) {
     const auto login = sent<UICommand::SetLaunchAtLogin>();
     ASSERT_EQ(login.size(), 1u);
     EXPECT_TRUE(login[0].value);
-    store().launchAtLoginStatus.set(LoginItemStatus::requiresApproval);
+    test::givenCoreChange(store(), [](CoreStateSnapshot& core) {
+        core.launchAtLoginStatus = LoginItemStatus::requiresApproval;
+    });
     ASSERT_FALSE(view()->approvalLink()->isHidden());
     view()->approvalLink()->click();
     EXPECT_EQ(sent<UICommand::OpenLoginItemsSettings>().size(), 1u);
@@ -277,11 +286,11 @@ TEST_F(OnboardingWindowTest, ThePermissionPageShowsEachStatusAndTheCardTheOutput
     EXPECT_EQ(page->calibrationCard()->title()->text(), "Tuned for MacBook Air 13");
     EXPECT_TRUE(page->headphoneCard()->isHidden());
     EXPECT_EQ(view()->doneButton()->look().symbol, "checkmark.circle.fill");
-    store().currentDeviceIsHeadphones.set(true);
+    test::givenCoreChange(store(), [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = true; });
     EXPECT_TRUE(page->calibrationCard()->isHidden());
     EXPECT_FALSE(page->headphoneCard()->isHidden());
 
-    store().currentDeviceIsHeadphones.set(false);
+    test::givenCoreChange(store(), [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     store().audioPermissionProbeStatus.set(S::checking);
     EXPECT_FALSE(page->primaryButton()->isEnabled());
     EXPECT_FALSE(page->verifyAgainButton()->isEnabled());
@@ -291,7 +300,8 @@ TEST_F(OnboardingWindowTest, ThePermissionPageShowsEachStatusAndTheCardTheOutput
 
     store().audioPermissionProbeStatus.set(S::needsAttention);
     EXPECT_TRUE(page->toggleHint()->isHidden());
-    store().lastVerificationChimeFailedSilent.set(true);
+    test::givenCoreChange(store(),
+                          [](CoreStateSnapshot& core) { core.lastVerificationChimeFailedSilent = true; });
     EXPECT_FALSE(page->toggleHint()->isHidden());
     EXPECT_EQ(page->statusText()->text().toStdString(),
               L10n::trRaw("onboardingStatusConfirmedSilentBlock", AppLanguage::en).value());
@@ -405,12 +415,14 @@ TEST_F(OnboardingWindowTest, Screenshots) {
     }
     store().audioPermissionProbeStatus.set(S::granted);
     shoot("permission-granted-calibration");
-    store().currentDeviceIsBT.set(true);
-    store().currentDeviceName.set("Studio Buds Pro");
+    test::givenCoreChange(store(), [](CoreStateSnapshot& core) {
+        core.currentDeviceIsBT = true;
+        core.currentDeviceName = "Studio Buds Pro";
+    });
     shoot("permission-granted-headphones");
     host.window(UIWindowKind::onboarding)->close();
     manual.runUntilIdle();
-    store().currentDeviceIsBT.set(false);
+    test::givenCoreChange(store(), [](CoreStateSnapshot& core) { core.currentDeviceIsBT = false; });
     store().audioPermissionProbeStatus.set(S::needsAttention);
     show(1, true);
     shoot("recovery");
@@ -440,7 +452,7 @@ TEST(OnboardingCards, TheProfileCategoryPicksTheSymbolAndACardWithoutCallbackHas
     HeadphoneCard bare(store, nullptr);
     bare.refresh(ThemePalette{});
     EXPECT_EQ(bare.browseButton(), nullptr);
-    store.currentDeviceIsBT.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsBT = true; });
     bare.refresh(ThemePalette{});
     EXPECT_EQ(bare.iconSymbol(), "headphones") << "a Bluetooth output missing from the list";
 }

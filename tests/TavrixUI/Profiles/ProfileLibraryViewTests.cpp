@@ -18,6 +18,7 @@
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
 
 #include <gtest/gtest.h>
@@ -225,13 +226,17 @@ TEST(ProfileLibraryTexts, TheDeviceSuggestionNeedsAHeadphoneOrWirelessNameOfThre
     vm->onlineIndex.set(indexOf(0));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        store.currentDeviceName.set(c.name);
-        store.currentDeviceIsHeadphones.set(c.headphones);
-        store.currentDeviceIsBT.set(c.bluetooth);
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) {
+            core.currentDeviceName = c.name;
+            core.currentDeviceIsHeadphones = c.headphones;
+            core.currentDeviceIsBT = c.bluetooth;
+        });
         EXPECT_EQ(showsDeviceSuggestion(*vm, store), c.shows);
     }
-    store.currentDeviceName.set("Studio Cans");
-    store.currentDeviceIsHeadphones.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.currentDeviceName = "Studio Cans";
+        core.currentDeviceIsHeadphones = true;
+    });
     vm->onlineSearchText.set("  ");
     EXPECT_TRUE(showsDeviceSuggestion(*vm, store)) << "blanks count as an empty field";
     vm->onlineSearchText.set("x");

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 using tavrix::test::givenSnapshot;
 using tavrix::test::GrabProbe;
 using tavrix::test::SettingsViewFixture;
@@ -113,7 +114,9 @@ TEST_F(TabsTest, HidingTheWindowClearsTheWarning) {
 }
 
 TEST_F(TabsTest, ShortcutChipsNameTheKeysTheGrabHolds) {
-    store.hotKeyBindings.set({{HotKeyAction::toggleEQ, HotKeyBinding{14, CarbonModifier::command | CarbonModifier::shift, true}}});
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.hotKeyBindings["toggleEQ"] = HotKeyBinding{14, CarbonModifier::command | CarbonModifier::shift, true};
+    });
     open(SettingsTab::controls);
     EXPECT_EQ(chip(HotKeyAction::toggleMixer)->text(), "Meta+Alt+M");
     EXPECT_EQ(chip(HotKeyAction::toggleEQ)->text(), "Ctrl+Shift+E");
@@ -122,8 +125,10 @@ TEST_F(TabsTest, ShortcutChipsNameTheKeysTheGrabHolds) {
 
 TEST_F(TabsTest, RowsFollowTheMasterSwitchAndShowTheirIssues) {
     HotKeyBinding same = defaultBinding(HotKeyAction::toggleEQ);
-    store.hotKeyBindings.set({{HotKeyAction::toggleMixer, same}});
-    store.hotKeyRegistrationErrors.set({{HotKeyAction::toggleAB, -9878}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.hotKeyBindings["toggleMixer"] = same;
+        s.hotKeyRegistrationErrors = {{"toggleAB", -9878}};
+    });
     open(SettingsTab::controls);
     auto issue = [&](HotKeyAction a) { return row(a)->findChild<QWidget*>("bindingIssue"); };
     EXPECT_TRUE(issue(HotKeyAction::toggleMixer)->isVisible());
@@ -161,7 +166,7 @@ TEST_F(TabsTest, ARecordingChipShowsThePromptOnTheAccentAndACopiedChipIsGreen) {
 }
 
 TEST_F(TabsTest, WithoutAutomationOnlyTheFirstThreeChipsLookAvailable) {
-    store.allowExternalURLAutomation.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.allowExternalURLAutomation = false; });
     open(SettingsTab::controls);
     const QColor available = fillOf(urlChip("open-settings"));
     const QColor unavailable = fillOf(urlChip("mic-lock"));
@@ -242,8 +247,8 @@ TEST_F(TabsTest, ThemeTilesSendOnlyANewModeAndTheGlassRowFollowsTheFlag) {
 }
 
 TEST_F(TabsTest, AnAdHocBuildHasNoAutomaticChecksAndEveryOutcomeHasItsPanel) {
-    store.isAdHocBuild.set(true);
-    store.automaticUpdateChecksEnabled.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isAdHocBuild = true; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.automaticUpdateChecksEnabled = true; });
     SettingsView& v = open(SettingsTab::updates);
     auto* autoCheck = find<SettingsToggle>("updatesAutoCheckToggle");
     EXPECT_FALSE(autoCheck->isChecked());

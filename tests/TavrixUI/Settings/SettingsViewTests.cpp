@@ -9,6 +9,7 @@
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QComboBox>
 #include <QLayout>
@@ -192,8 +193,10 @@ TEST_F(SettingsViewTest, TheStatusLineTakesTheStoresMessageWithItsLookAndGoesWit
 }
 
 TEST_F(SettingsViewTest, TheLoginBadgeAndButtonShowOnlyWhileApprovalIsNeeded) {
-    store.launchAtLoginEnabled.set(true);
-    store.launchAtLoginStatus.set(LoginItemStatus::requiresApproval);
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.launchAtLoginEnabled = true;
+        s.launchAtLoginStatus = LoginItemStatus::requiresApproval;
+    });
     SettingsView& v = open(SettingsTab::general);
     QWidget* badge = find("loginApprovalBadge");
     QWidget* openButton = find("loginOpenButton");
@@ -207,14 +210,14 @@ TEST_F(SettingsViewTest, TheLoginBadgeAndButtonShowOnlyWhileApprovalIsNeeded) {
     click(openButton);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_NE(sentAs<UICommand::OpenLoginItemsSettings>(0), nullptr);
-    store.launchAtLoginStatus.set(LoginItemStatus::enabled);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.launchAtLoginStatus = LoginItemStatus::enabled; });
     settle();
     EXPECT_FALSE(badge->isVisible());
     EXPECT_FALSE(openButton->isVisible());
 }
 
 TEST_F(SettingsViewTest, TheInvertCheckboxIsGreyedWhileScrollingIsOff) {
-    store.menuBarScrollEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.menuBarScrollEnabled = false; });
     SettingsView& v = open(SettingsTab::general);
     auto* invert = find<SettingsToggle>("menuBarScrollInvertItem");
     ASSERT_NE(invert, nullptr);
@@ -234,7 +237,7 @@ TEST_F(SettingsViewTest, TheInvertCheckboxIsGreyedWhileScrollingIsOff) {
 }
 
 TEST_F(SettingsViewTest, SwitchesAndPickersOfTheAudioTabSendThroughTheStore) {
-    store.duckingDepthDB.set(15);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.duckingDepthDB = 15; });
     open(SettingsTab::audio);
     auto* depth = find<SegmentedPicker>("duckingDepthPicker");
     EXPECT_EQ(depth->selected(), 2) << "15 dB shows -12 dB";
@@ -275,7 +278,7 @@ TEST_F(SettingsViewTest, TheScenesCardShowsItsBoxRowsHintAndClearAllFromTheStore
     AudioAppInfo alpha;
     alpha.appKey = "z.alpha";
     alpha.displayName = "Alpha";
-    store.audioApps.set({beta, alpha});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = {beta, alpha}; });
     givenCoreChange(store, [&](CoreStateSnapshot& s) {
         s.appSceneRules = {{"a.beta", "builtin_flat"}, {"z.alpha", "builtin_cinema"}};
         s.autoAppScenesEnabled = true;

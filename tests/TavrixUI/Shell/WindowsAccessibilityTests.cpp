@@ -15,6 +15,7 @@
 #include "TavrixUI/Shell/ShellWindowHost.hpp"
 #include "UITestSupport/FakeCorePeer.hpp"
 #include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -81,9 +82,11 @@ protected:
         d.id = 41;
         d.isBuiltIn = true;
         d.name = "MacBook Air Speakers";
-        store().outputDevices.set({d});
-        store().defaultOutputDeviceID.set(41);
-        store().currentDeviceName.set("MacBook Air Speakers");
+        givenCoreChange(store(), [&](CoreStateSnapshot& core) {
+            core.outputDevices = {d};
+            core.defaultOutputDeviceID = 41;
+            core.currentDeviceName = "MacBook Air Speakers";
+        });
         QApplication::processEvents();
     }
     /// Each state of the three windows a person meets, by name, and the window part it shows.
@@ -97,7 +100,9 @@ protected:
         return {
             {"welcome",
              [&] {
-                 store().launchAtLoginStatus.set(LoginItemStatus::requiresApproval);
+                 givenCoreChange(store(), [](CoreStateSnapshot& core) {
+                     core.launchAtLoginStatus = LoginItemStatus::requiresApproval;
+                 });
                  return onboarding(0)->window();
              },
              "approvalLink"},
@@ -111,8 +116,10 @@ protected:
             {"permission, headphones",
              [&] {
                  store().audioPermissionProbeStatus.set(AudioPermissionProbeStatus::granted);
-                 store().currentDeviceIsBT.set(true);
-                 store().currentDeviceName.set("Studio Buds");
+                 givenCoreChange(store(), [](CoreStateSnapshot& core) {
+                     core.currentDeviceIsBT = true;
+                     core.currentDeviceName = "Studio Buds";
+                 });
                  return onboarding(1)->window();
              },
              "browseProfilesButton"},
@@ -142,7 +149,8 @@ protected:
             {"diagnostics with the silent-capture banner",
              [&] {
                  QWidget* w = open(M::ShowDiagnostics{}, UIWindowKind::diagnostics);
-                 store().isSilentTapPermissionSuspected.set(true);
+                 givenCoreChange(store(),
+                                 [](CoreStateSnapshot& core) { core.isSilentTapPermissionSuspected = true; });
                  QApplication::processEvents();
                  return w;
              },

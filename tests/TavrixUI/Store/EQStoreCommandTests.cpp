@@ -5,6 +5,7 @@
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/EQStoreTestAccess.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -93,17 +94,21 @@ TEST_F(CommandFixture, MasterVolumeIsLimitedAndSnapsToFullOnlyInTheLocalSoftware
         {false, std::numeric_limits<float>::quiet_NaN(), 1.0f, 1.0f},
     };
     for (const Case& c : cases) {
-        store.canHardwareControlMasterVolume.set(false);
+        test::givenCoreChange(store,
+                              [](CoreStateSnapshot& core) { core.canHardwareControlMasterVolume = false; });
         store.softwareMasterVolumeEnabled.set(true);
-        store.defaultOutputDeviceID.set(c.software ? 5 : 0);
-        store.defaultOutputDeviceUID.set("uid-5");
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) {
+            core.defaultOutputDeviceID = c.software ? 5 : 0;
+            core.defaultOutputDeviceUID = "uid-5";
+        });
         store.masterVolume.set(0.5f);
         store.setMasterVolume(c.given);
         EXPECT_FLOAT_EQ(store.masterVolume(), c.shown) << c.given;
         EXPECT_FLOAT_EQ(last<UICommand::SetMasterVolume>().value, c.sentValue) << c.given;
         EXPECT_TRUE(lastWasMarked());
     }
-    store.masterMuted.set(true);
+    store.toggleMasterMute();
+    ASSERT_TRUE(store.masterMuted());
     store.setMasterVolume(0.004f);
     EXPECT_TRUE(store.masterMuted()) << "a near-silent volume keeps the mute";
     store.setMasterVolume(0.4f);
@@ -231,10 +236,10 @@ TEST_F(CommandFixture, LocalRulesAreKeptOnlyWhileCustomisedOrKeepingAKnownAppPro
     ASSERT_TRUE(DirectExclusionCatalog::isKnownDAWOrVoIP(daw));
     AppMixerRule keepProcessed = AppMixerRule::defaultRule(daw, "Logic");
     keepProcessed.isExcludedFromProcessing = false;
-    store.autoExcludeDAWVoIP.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoExcludeDAWVoIP = true; });
     store.applyLocalMixerRule(keepProcessed);
     EXPECT_EQ(store.mixerRules().count(daw), 1u);
-    store.autoExcludeDAWVoIP.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoExcludeDAWVoIP = false; });
     store.applyLocalMixerRule(keepProcessed);
     EXPECT_EQ(store.mixerRules().count(daw), 0u);
 }
@@ -256,7 +261,7 @@ TEST_F(CommandFixture, ToneEditsSkipExcludedAppsAndStoreTheSanitisedTrim) {
     store.applyAppToneMode(app, AppToneMode::custom);
     AppMixerRule excluded = AppMixerRule::defaultRule("com.player", "Player");
     excluded.isExcludedFromProcessing = true;
-    store.mixerRules.set({{"com.player", excluded}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.mixerRules = {{"com.player", excluded}}; });
     store.applyAppToneMode(app, AppToneMode::warm);
     AudioAppInfo system;
     system.appKey = std::string(AudioAppInfo::systemGroupKey);
@@ -319,7 +324,8 @@ TEST_F(CommandFixture, SimpleCommandsChangeTheLocalCopyAndMarkAsTheyShould) {
 }
 
 TEST_F(CommandFixture, PermissionAndDiagnosticsRequestsReachTheCore) {
-    store.lastVerificationChimeFailedSilent.set(true);
+    test::givenCoreChange(store,
+                          [](CoreStateSnapshot& core) { core.lastVerificationChimeFailedSilent = true; });
     store.playPermissionVerificationChime();
     EXPECT_EQ(store.audioPermissionProbeStatus(), AudioPermissionProbeStatus::checking);
     EXPECT_FALSE(store.lastVerificationChimeFailedSilent());

@@ -55,19 +55,19 @@ TEST(EQStoreDerived, ThePresetIsReadOnlyWhenBuiltInOrAReferenceProfile) {
 
 TEST(EQStoreDerived, LoudnessPreviewFollowsTheVolumeAndIsSilencedByBypassOrSolo) {
     EQStore store;
-    store.loudnessEnabled.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.loudnessEnabled = true; });
     const std::pair<float, double> volumes[] = {{0.6f, 0}, {0.9f, 0}, {0.05f, 1}, {0.0f, 1}, {0.325f, 0.5}};
     for (const auto& [volume, expected] : volumes) {
         store.masterVolume.set(volume);
         EXPECT_NEAR(store.loudnessPreview(), expected, 1e-6) << volume;
     }
     store.masterVolume.set(0.9f);
-    store.masterMuted.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.masterMuted = true; });
     EXPECT_DOUBLE_EQ(store.loudnessPreview(), 1) << "muted counts as silent";
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloBandID = store.preset().bands.front().id; });
     EXPECT_DOUBLE_EQ(store.loudnessPreview(), 0);
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.soloBandID = std::nullopt; });
-    store.isMomentaryBypassed.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.isMomentaryBypassed = true; });
     EXPECT_DOUBLE_EQ(store.loudnessPreview(), 0);
 }
 
@@ -75,7 +75,7 @@ TEST(EQStoreDerived, AppRulesFallBackToDefaultsAndTheSystemGroupIsNeverExcluded)
     EQStore store;
     AppMixerRule trimmed = AppMixerRule::defaultRule("com.a", "A");
     trimmed.toneTrim = AppToneTrim{12.04, 0.04, -3.33};
-    store.mixerRules.set({{"com.a", trimmed}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.mixerRules = {{"com.a", trimmed}}; });
     const AppToneTrim trim = store.appToneTrim(app("com.a"));
     EXPECT_DOUBLE_EQ(trim.bassDB, 12.0);
     EXPECT_DOUBLE_EQ(trim.midDB, 0);
@@ -88,28 +88,31 @@ TEST(EQStoreDerived, AppRulesFallBackToDefaultsAndTheSystemGroupIsNeverExcluded)
     system.isSystemGroup = true;
     AppMixerRule excluded = AppMixerRule::defaultRule(system.appKey, "System");
     excluded.isExcludedFromProcessing = true;
-    store.mixerRules.set({{system.appKey, excluded}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.mixerRules = {{system.appKey, excluded}}; });
     EXPECT_FALSE(store.isAppExcluded(system));
     AudioAppInfo other = app("com.c");
     excluded.appKey = other.appKey;
-    store.mixerRules.set({{other.appKey, excluded}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.mixerRules = {{other.appKey, excluded}}; });
     EXPECT_TRUE(store.isAppExcluded(other));
 }
 
 TEST(EQStoreDerived, TheOutputSymbolAndSoftwareMasterVolumeReadTheDefaultDevice) {
     EQStore store;
     EXPECT_EQ(store.outputDeviceSymbolName(), "speaker.wave.2.fill");
-    store.currentDeviceIsBT.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsBT = true; });
     EXPECT_EQ(store.outputDeviceSymbolName(), "headphones");
 
-    store.canHardwareControlMasterVolume.set(false);
+    test::givenCoreChange(store,
+                          [](CoreStateSnapshot& core) { core.canHardwareControlMasterVolume = false; });
     store.softwareMasterVolumeEnabled.set(true);
-    store.defaultOutputDeviceID.set(3);
-    store.defaultOutputDeviceUID.set("");
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.defaultOutputDeviceID = 3;
+        core.defaultOutputDeviceUID = "";
+    });
     EXPECT_FALSE(store.isSoftwareMasterVolumeActive());
-    store.defaultOutputDeviceUID.set("uid-3");
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.defaultOutputDeviceUID = "uid-3"; });
     EXPECT_TRUE(store.isSoftwareMasterVolumeActive());
-    store.canHardwareControlMasterVolume.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.canHardwareControlMasterVolume = true; });
     EXPECT_FALSE(store.isSoftwareMasterVolumeActive());
 }
 
@@ -130,11 +133,11 @@ TEST(EQStoreDerived, CrossfeedPausesAwayFromHeadphonesOnlyUnderAutomaticCrossfee
     EQPreset p = store.preset();
     p.crossfeed = CrossfeedMode::studio;
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
-    store.currentDeviceIsHeadphones.set(false);
-    store.autoHeadphoneCrossfeed.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
     EXPECT_EQ(store.effectiveCrossfeedMode(), CrossfeedMode::off);
     EXPECT_TRUE(store.isCrossfeedAutoPaused());
-    store.autoHeadphoneCrossfeed.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = false; });
     EXPECT_EQ(store.effectiveCrossfeedMode(), CrossfeedMode::studio);
     EXPECT_FALSE(store.isCrossfeedAutoPaused());
 }
@@ -150,9 +153,9 @@ TEST(EQStoreDerived, PermissionAttentionCoversAMissingPermissionAndASilentTap) {
     store.engineState.set(EngineState::PermissionSuspectedSilentTap{"Speakers"});
     EXPECT_TRUE(store.shouldShowSilentTapBanner());
     EXPECT_TRUE(store.needsAudioPermissionAttention());
-    store.isSilentTapWarningDismissed.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.isSilentTapWarningDismissed = true; });
     EXPECT_FALSE(store.needsAudioPermissionAttention());
-    store.isHardTCCPermissionDenied.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.isHardTCCPermissionDenied = true; });
     EXPECT_TRUE(store.needsAudioPermissionAttention());
 }
 

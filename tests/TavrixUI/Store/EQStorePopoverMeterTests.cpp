@@ -3,12 +3,14 @@
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/EQStoreTestAccess.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -125,7 +127,7 @@ TEST_F(PopoverMeterFixture, WithoutAnEditorTickThePopoverTakesTheStereoMeterAndW
 
     // A muted master reads nothing, falls and leaves the meter alone.
     store.setEditorOpen(false);
-    store.masterMuted.set(true);
+    store.toggleMasterMute();
     const float before = frame().masterPeakLeft;
     dispatch.clock().advanceBy(0.1);
     region->raiseOutputPeaks(0.5f, 0.5f);
@@ -136,7 +138,7 @@ TEST_F(PopoverMeterFixture, WithoutAnEditorTickThePopoverTakesTheStereoMeterAndW
 
 TEST_F(PopoverMeterFixture, OnlyTheCompactLayoutIsRefittedWhenAnApplicationStartsOrStopsPlaying) {
     for (PopoverLayoutMode mode : {PopoverLayoutMode::compact, PopoverLayoutMode::expanded}) {
-        store.popoverMode.set(mode);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.popoverMode = mode; });
         layoutChanges = 0;
         region->raiseSlotPeak(0, 0.5f);
         store.setPopoverOpen(true);
@@ -204,7 +206,7 @@ TEST_F(PopoverMeterFixture, ClosingThePopoverClearsHoverToneTrayAndIconsAndReset
     dispatch.advance(1.0 / 30);
     ASSERT_FALSE(frame().appPeaks.empty());
     store.mixerHover.hoveredAppKey.set("com.a");
-    store.expandedToneAppKey.set("com.a");
+    store.toggleAppToneTray("com.a");
 
     store.setPopoverOpen(false);
     EXPECT_FALSE(store.popoverMeterTimer());

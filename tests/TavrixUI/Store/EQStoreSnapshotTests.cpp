@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 using namespace tavrix;
 
@@ -304,4 +305,35 @@ TEST_F(SnapshotFixture, TheSnapshotOfTheStoreAsItStandsCarriesEveryMirroredField
     const uint64_t notices = store.notifier.noticeCount();
     store.apply(test::snapshotOf(store));
     EXPECT_EQ(store.notifier.noticeCount(), notices);
+}
+
+TEST_F(SnapshotFixture, TheStoresOwnSnapshotHoldsEveryMirroredFieldSoApplyingItChangesNothing) {
+    const uint64_t noticesBefore = store.notifier.noticeCount();
+    store.apply(test::snapshotOf(store));
+    EXPECT_EQ(store.notifier.noticeCount(), noticesBefore) << "a fresh store's defaults";
+
+    CoreStateSnapshot changed = test::snapshotOf(store);
+    int flags = 0;
+    CoreStateSnapshot::fields(changed, [&](const char*, auto& value) {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, bool>) {
+            value = !value;
+            ++flags;
+        }
+    });
+    ASSERT_EQ(flags, 47);
+    changed.language = AppLanguage::de;
+    changed.themeMode = AppThemeMode::dark;
+    changed.popoverMode = PopoverLayoutMode::compact;
+    changed.surroundPolicy = SurroundAudioPolicy::stereoEQPassThrough;
+    changed.duckingDepthDB = 18;
+    changed.audioApps = {AudioAppInfo{}};
+    changed.audioApps[0].appKey = "com.app";
+    changed.mixerRules = {{"com.app", AppMixerRule::defaultRule("com.app", "App")}};
+    changed.soloAppKey = "com.app";
+    changed.focusAppKey = "com.other";
+    changed.duckingExemptKeys = {"a", "b"};
+    changed.hotKeyRegistrationErrors = {{"toggleAB", -50}};
+    changed.hotKeyBindings["toggleEQ"].enabled = false;
+    store.apply(changed);
+    EXPECT_TRUE(test::snapshotOf(store) == changed);
 }

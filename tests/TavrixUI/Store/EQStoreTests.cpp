@@ -92,7 +92,7 @@ TEST(EQStore, PublishingComparesFirstAndTheObserversRunOnEveryWrite) {
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(last, &store.isOn);
     EXPECT_FALSE(store.cachedIsOn());
-    store.spectrumEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.spectrumEnabled = false; });
     EXPECT_FALSE(store.cachedSpectrumEnabled());
 }
 

@@ -2,6 +2,7 @@
 
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -58,9 +59,11 @@ TEST(SilentTapBanner, TheStoreStateDecidesIconTextsAndDismissal) {
     for (const Case& c : cases) {
         EQStore store;
         store.engineState.set(c.engine);
-        store.isHardTCCPermissionDenied.set(c.hardDenied);
-        store.isSilentTapPermissionSuspected.set(c.suspected);
-        store.lastVerificationChimeFailedSilent.set(c.chimeFailed);
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) {
+            core.isHardTCCPermissionDenied = c.hardDenied;
+            core.isSilentTapPermissionSuspected = c.suspected;
+            core.lastVerificationChimeFailedSilent = c.chimeFailed;
+        });
         EXPECT_EQ(silentTapBannerWanted(store), c.wanted) << c.name;
         if (!c.wanted) continue;
         const SilentTapBannerLook look = SilentTapBannerLook::of(store);
@@ -74,8 +77,11 @@ TEST(SilentTapBanner, TheStoreStateDecidesIconTextsAndDismissal) {
 TEST(SilentTapBanner, DismissingHidesAtOnceSendsOnceAndRefitsTheMixer) {
     Sent sent;
     auto store = storeSending(sent);
-    store->isSilentTapPermissionSuspected.set(true);
-    store->lastVerificationChimeFailedSilent.set(true);
+    test::givenCoreChange(*store, [](CoreStateSnapshot& core) {
+        core.isSilentTapPermissionSuspected = true;
+        core.lastVerificationChimeFailedSilent = true;
+    });
+    const int layoutChangesBefore = sent.layoutChanges;
     store->dismissSilentTapWarning();
     EXPECT_TRUE(store->isSilentTapWarningDismissed());
     EXPECT_FALSE(store->isSilentTapPermissionSuspected());
@@ -85,23 +91,25 @@ TEST(SilentTapBanner, DismissingHidesAtOnceSendsOnceAndRefitsTheMixer) {
     const auto* command = std::get_if<UIToCoreMessage::Command>(&sent.messages[0].value);
     ASSERT_TRUE(command);
     EXPECT_TRUE(std::holds_alternative<UICommand::DismissSilentTapWarning>(command->command.value));
-    EXPECT_EQ(sent.layoutChanges, 1);
+    EXPECT_EQ(sent.layoutChanges - layoutChangesBefore, 1);
 }
 
 TEST(SilentTapBanner, APermissionWarningCannotBeDismissed) {
     Sent sent;
     auto store = storeSending(sent);
-    store->isHardTCCPermissionDenied.set(true);
+    test::givenCoreChange(*store, [](CoreStateSnapshot& core) { core.isHardTCCPermissionDenied = true; });
+    const int layoutChangesBefore = sent.layoutChanges;
     store->dismissSilentTapWarning();
     EXPECT_FALSE(store->isSilentTapWarningDismissed());
     EXPECT_TRUE(sent.messages.empty());
-    EXPECT_EQ(sent.layoutChanges, 0);
+    EXPECT_EQ(sent.layoutChanges, layoutChangesBefore);
 }
 
 TEST(SilentTapBanner, CheckingSwapsTheTestLabel) {
     Sent sent;
     auto store = storeSending(sent);
-    store->isSilentTapPermissionSuspected.set(true);
+    test::givenCoreChange(*store,
+                          [](CoreStateSnapshot& core) { core.isSilentTapPermissionSuspected = true; });
     store->playPermissionVerificationChime();
     const SilentTapBannerLook look = SilentTapBannerLook::of(*store);
     EXPECT_TRUE(look.isChecking);

@@ -77,9 +77,9 @@ TEST(EQEditorDerived, VuraVarizIsAudibleOnlyWithAnAmountAndAnAudibleEqualizer) {
     p.bassMagicAmount = 0.4;
     givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     EXPECT_TRUE(isBassMagicAudible(f.store));
-    f.store.isMomentaryBypassed.set(true);
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.isMomentaryBypassed = true; });
     EXPECT_FALSE(isBassMagicAudible(f.store));
-    f.store.isMomentaryBypassed.set(false);
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.isMomentaryBypassed = false; });
     p.bassMagicAmount = 0.005;
     givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     EXPECT_FALSE(isBassMagicAudible(f.store));

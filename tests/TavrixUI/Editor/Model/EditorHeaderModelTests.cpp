@@ -81,7 +81,7 @@ std::string title(const PillMenuItem& item) {
 
 TEST(EditorHeaderModel, TheHiResBadgeAndTheDeviceTooltipFollowTheRate) {
     HeaderStore f;
-    f.store.currentDeviceName.set("USB DAC");
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.currentDeviceName = "USB DAC"; });
     struct Case {
         double rate;
         std::optional<std::string> badge;
@@ -100,8 +100,10 @@ TEST(EditorHeaderModel, TheHiResBadgeAndTheDeviceTooltipFollowTheRate) {
 
 TEST(EditorHeaderModel, TheDeviceMenuListsEveryDeviceAndANoteBelowTwo) {
     HeaderStore f;
-    f.store.outputDevices.set({device(11, "Speakers"), device(12, "Headphones")});
-    f.store.defaultOutputDeviceID.set(12);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& core) {
+        core.outputDevices = {device(11, "Speakers"), device(12, "Headphones")};
+        core.defaultOutputDeviceID = 12;
+    });
     auto items = H::outputDeviceMenuItems(f.store);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_FALSE(std::get<PillMenuItem::Action>(items[0].value).checked);
@@ -110,14 +112,16 @@ TEST(EditorHeaderModel, TheDeviceMenuListsEveryDeviceAndANoteBelowTwo) {
     ASSERT_EQ(f.all<UICommand::SelectOutputDevice>().size(), 1u) << "the checked device still sends";
     EXPECT_EQ(f.all<UICommand::SelectOutputDevice>()[0].value, 12u);
 
-    f.store.outputDevices.set({device(11, "Speakers")});
-    f.store.defaultOutputDeviceID.set(0);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& core) {
+        core.outputDevices = {device(11, "Speakers")};
+        core.defaultOutputDeviceID = 0;
+    });
     items = H::outputDeviceMenuItems(f.store);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_FALSE(std::get<PillMenuItem::Action>(items[0].value).checked) << "id 0 checks nothing";
     EXPECT_TRUE(std::holds_alternative<PillMenuItem::Separator>(items[1].value));
     EXPECT_EQ(title(items[2]), "header:No other output devices");
-    f.store.outputDevices.set({});
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.outputDevices = {}; });
     EXPECT_EQ(H::outputDeviceMenuItems(f.store).size(), 2u);
 }
 
@@ -137,7 +141,7 @@ TEST(EditorHeaderModel, ThePowerActionSwitchesOnOnceAndThenTogglesTheBypass) {
         HeaderStore f;
         f.store.isOn.set(c.on);
         f.store.isBypassed.set(c.bypassed);
-        f.store.isMomentaryBypassed.set(c.momentary);
+        givenCoreChange(f.store, [&](CoreStateSnapshot& core) { core.isMomentaryBypassed = c.momentary; });
         eqActiveToggleAction(f.store);
         std::vector<std::string> got;
         for (const auto& cmd : f.sent) {

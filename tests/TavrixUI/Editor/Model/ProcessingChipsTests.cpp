@@ -5,6 +5,7 @@
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@ struct ChipsFixture : ::testing::Test {
 };
 
 using Look = CrossfeedPillState::Look;
+using tavrix::test::givenCoreChange;
 
 } // namespace
 
@@ -63,8 +65,9 @@ TEST_F(ChipsFixture, TheCrossfeedPillFollowsThePresetModeTheAutomaticSwitchAndTh
     };
     for (const Case& c : cases) {
         setPresetCrossfeed(c.mode);
-        store.autoHeadphoneCrossfeed.set(c.automatic);
-        store.currentDeviceIsHeadphones.set(c.headphones);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = c.automatic; });
+        test::givenCoreChange(
+            store, [&](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = c.headphones; });
         const CrossfeedPillState s = crossfeedPillState(store);
         const int row = int(&c - cases);
         EXPECT_EQ(s.look, c.look) << row;
@@ -76,8 +79,8 @@ TEST_F(ChipsFixture, TheCrossfeedPillFollowsThePresetModeTheAutomaticSwitchAndTh
 
 TEST_F(ChipsFixture, TheCrossfeedMenuChecksThePresetModeEvenWhilePaused) {
     setPresetCrossfeed(CrossfeedMode::gentle);
-    store.autoHeadphoneCrossfeed.set(true);
-    store.currentDeviceIsHeadphones.set(false);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     auto items = crossfeedMenuItems(store);
     ASSERT_EQ(items.size(), 6u);
     EXPECT_EQ(std::get<PillMenuItem::Header>(items[0].value).title, "Crossfeed");
@@ -91,7 +94,7 @@ TEST_F(ChipsFixture, TheCrossfeedMenuChecksThePresetModeEvenWhilePaused) {
 
     // A preset without a mode checks "Off" whatever the automatic switch says.
     setPresetCrossfeed(std::nullopt);
-    store.autoHeadphoneCrossfeed.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = false; });
     items = crossfeedMenuItems(store);
     EXPECT_TRUE(action(items, 1).checked);
     EXPECT_FALSE(action(items, 5).checked);
@@ -99,8 +102,8 @@ TEST_F(ChipsFixture, TheCrossfeedMenuChecksThePresetModeEvenWhilePaused) {
 
 TEST_F(ChipsFixture, ChoosingAModeStoresItAndSendsAMarkedEditWhileTheAutomaticItemFlipsUnmarked) {
     setPresetCrossfeed(CrossfeedMode::gentle);
-    store.autoHeadphoneCrossfeed.set(true);
-    store.currentDeviceIsHeadphones.set(false);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     // Off while paused: the pill returns to the plain look.
     action(crossfeedMenuItems(store), 1).handler();
     EXPECT_EQ(store.preset().crossfeed, CrossfeedMode::off);
@@ -133,9 +136,9 @@ TEST_F(ChipsFixture, TheLoudnessTooltipAndDotFollowThePreview) {
         {false, true, true, 0.1f, false, L10n::tr(L10nKey::loudnessTooltipOff, AppLanguage::en)},
     };
     for (const Case& c : cases) {
-        store.loudnessEnabled.set(c.enabled);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.loudnessEnabled = c.enabled; });
         store.isOn.set(c.eqOn);
-        store.masterMuted.set(c.muted);
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterMuted = c.muted; });
         store.masterVolume.set(c.volume);
         const LoudnessChipState s = loudnessChipState(store);
         const int row = int(&c - cases);

@@ -37,7 +37,8 @@ TEST(RowStates, TheHeadersSceneBadgeShowsOnlyWhileTheEqualizerIsAudible) {
     for (const auto& c : cases) {
         store.isOn.set(c.on);
         store.isBypassed.set(c.bypassed);
-        store.isMomentaryBypassed.set(c.momentary);
+        test::givenCoreChange(store,
+                              [&](CoreStateSnapshot& core) { core.isMomentaryBypassed = c.momentary; });
         EXPECT_EQ(EditorHeaderModel::sceneBadgeText(store), c.shown ? badge : std::nullopt)
             << c.on << c.bypassed << c.momentary;
     }

@@ -61,14 +61,14 @@ TEST(ResponseGraphModel, TheSwitchesDecideTheEffectTheBadgeAndTheSpectrumGate) {
         EQStore store;
         store.isOn.set(c.on);
         store.isBypassed.set(c.bypassed);
-        store.isMomentaryBypassed.set(c.momentary);
+        givenCoreChange(store, [&](CoreStateSnapshot& core) { core.isMomentaryBypassed = c.momentary; });
         store.engineState.set(c.engine);
         const auto d = ResponseGraphDerived::of(store, ColorScheme::dark, false);
         EXPECT_EQ(d.eqEffectActive, c.effect);
         EXPECT_EQ(d.bypassShown, c.badge);
         EXPECT_EQ(d.spectrumGate, c.gate);
         EXPECT_EQ(d.spectrumShown, c.gate);
-        store.spectrumEnabled.set(false);
+        givenCoreChange(store, [](CoreStateSnapshot& s) { s.spectrumEnabled = false; });
         EXPECT_FALSE(ResponseGraphDerived::of(store, ColorScheme::dark, false).spectrumShown);
     }
 }

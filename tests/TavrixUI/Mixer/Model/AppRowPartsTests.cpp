@@ -93,7 +93,9 @@ TEST_F(RowParts, HoverButtonsAreFaintUntilHoveredFocusedOrOn) {
 
 TEST_F(RowParts, RoutePillFollowsDirectModeRouteAndHover) {
     const auto a = testApp("com.example.a");
-    store.outputDevices.set({testDevice("spk", "Speakers"), testDevice("hp", "Headphones", true)});
+    givenCoreChange(store, [&](CoreStateSnapshot& core) {
+        core.outputDevices = {testDevice("spk", "Speakers"), testDevice("hp", "Headphones", true)};
+    });
     auto look = [&](bool hovered) { return routePill(store, a, "a", appRowValues(store, a), hovered, dark); };
 
     const RoutePillLook plain = look(false);
@@ -137,7 +139,8 @@ TEST_F(RowParts, RoutePillFollowsDirectModeRouteAndHover) {
 
 TEST_F(RowParts, ADirectModeRowShowsThePillAloneWithItsItemMarked) {
     const auto a = testApp("com.example.a");
-    store.outputDevices.set({testDevice("spk", "Speakers")});
+    givenCoreChange(store,
+                    [&](CoreStateSnapshot& core) { core.outputDevices = {testDevice("spk", "Speakers")}; });
     AppMixerRule r = ruleFor(a);
     r.isExcludedFromProcessing = true;
     r.outputDeviceUID = "spk";
@@ -163,14 +166,16 @@ TEST_F(RowParts, ADirectModeRowShowsThePillAloneWithItsItemMarked) {
 TEST_F(RowParts, NoPillWithoutDevicesOrForTheSystemGroup) {
     const auto a = testApp("com.example.a");
     EXPECT_FALSE(routePill(store, a, "a", appRowValues(store, a), false, dark).exists);
-    store.outputDevices.set({testDevice("spk", "Speakers")});
+    givenCoreChange(store,
+                    [&](CoreStateSnapshot& core) { core.outputDevices = {testDevice("spk", "Speakers")}; });
     const auto system = systemGroupApp();
     EXPECT_FALSE(routePill(store, system, "s", appRowValues(store, system), false, dark).exists);
 }
 
 TEST_F(RowParts, ASceneRuleNamingAMissingPresetMarksNoSceneItem) {
     const auto a = testApp("com.example.a");
-    store.outputDevices.set({testDevice("spk", "Speakers")});
+    givenCoreChange(store,
+                    [&](CoreStateSnapshot& core) { core.outputDevices = {testDevice("spk", "Speakers")}; });
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{a.appKey, "gone"}}; });
     const auto items = routeMenuItems(store, a, "a", appRowValues(store, a), false);
     for (const auto& item : items)
@@ -220,7 +225,7 @@ TEST_F(RowParts, DoubleClickOnAZoneSetsOnlyThatZone) {
 }
 
 TEST_F(RowParts, TitleLineBadgesTakeTheFirstRuleThatHolds) {
-    store.autoExcludeDAWVoIP.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoExcludeDAWVoIP = true; });
     const auto daw = testApp("com.ableton.live");
     auto badgeOf = [&](const AudioAppInfo& a) { return titleLineBadge(store, a, appRowValues(store, a), dark); };
     EXPECT_EQ(badgeOf(daw)->text, tr(L10nKey::directModeShort) + " \u2022 " + tr(L10nKey::autoShort));
@@ -231,22 +236,22 @@ TEST_F(RowParts, TitleLineBadgesTakeTheFirstRuleThatHolds) {
 
     auto mic = testApp("com.example.call");
     mic.isRunningInput = true;
-    store.isMicLocked.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isMicLocked = true; });
     EXPECT_EQ(badgeOf(mic)->text, tr(L10nKey::micHeldSilent));
-    store.isMicLocked.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isMicLocked = false; });
     EXPECT_TRUE(badgeOf(mic)->redDot);
     EXPECT_EQ(badgeOf(mic)->text, tr(L10nKey::micInUse));
 
     const auto other = testApp("com.example.other");
-    store.warmDuckingEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.warmDuckingEnabled = false; });
     store.focusAppKey.set("com.example.focus");
-    store.duckingDepthDB.set(11.5);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.duckingDepthDB = 11.5; });
     EXPECT_EQ(badgeOf(other)->text, "-12 dB");
-    store.duckingDepthDB.set(11.4);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.duckingDepthDB = 11.4; });
     EXPECT_EQ(badgeOf(other)->text, "-11 dB");
 
     const auto focused = testApp("com.example.focus");
-    store.isAutoDuckingActive.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isAutoDuckingActive = true; });
     EXPECT_EQ(badgeOf(focused)->kind, RowBadge::Kind::duckedDepth);
     store.duckingExemptKeys = {focused.appKey};
     EXPECT_FALSE(badgeOf(focused));

@@ -1,12 +1,14 @@
 #include "MixerRowFixture.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Mixer/Model/AppRowState.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -101,7 +103,7 @@ TEST_F(RowFixture, OpacityFollowsSoloFocusAndProcessing) {
     storeRule(recent, 1, false, true);
     auto pinned = store.mixerRules();
     pinned[recent.appKey].isPinned = true;
-    store.mixerRules.set(pinned);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.mixerRules = pinned; });
     EXPECT_DOUBLE_EQ(appRowValues(store, recent).rowOpacity, 1.0);
 }
 

@@ -2,6 +2,7 @@
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Mixer/Model/MicrophoneBarModel.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,10 @@ TEST_F(MicBar, InputNamesAndMenus) {
     EXPECT_TRUE(std::holds_alternative<PillMenuItem::Separator>(items[0].value));
     EXPECT_EQ(std::get<PillMenuItem::Header>(items[1].value).title, tr(L10nKey::noExtraInputDevices));
 
-    store.inputDevices.set({input(5, "Built-in Microphone", true)});
-    store.defaultInputDeviceID.set(5);
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.inputDevices = {input(5, "Built-in Microphone", true)};
+        s.defaultInputDeviceID = 5;
+    });
     items = Mic::inputDeviceMenuItems(store);
     ASSERT_EQ(items.size(), 3u);
     const auto& only = std::get<PillMenuItem::Action>(items[0].value);
@@ -42,8 +45,10 @@ TEST_F(MicBar, InputNamesAndMenus) {
     EXPECT_EQ(only.icon, "laptopcomputer");
     EXPECT_EQ(Mic::currentInputName(store), "Built-in Microphone");
 
-    store.inputDevices.set({input(5, "Built-in Microphone", true), input(6, "USB Mic", false)});
-    store.defaultInputDeviceID.set(9);
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.inputDevices = {input(5, "Built-in Microphone", true), input(6, "USB Mic", false)};
+        s.defaultInputDeviceID = 9;
+    });
     items = Mic::inputDeviceMenuItems(store);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(std::get<PillMenuItem::Action>(items[1].value).icon, "mic");
@@ -55,20 +60,25 @@ TEST_F(MicBar, InputNamesAndMenus) {
 }
 
 TEST_F(MicBar, LockedBeatsInUseAndTheWarningOnlyWhenPartial) {
-    store.activeInputApps.set({testApp("com.example.Call"), testApp("com.example.Recorder"), testApp("com.example.Chat")});
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.activeInputApps = {testApp("com.example.Call"), testApp("com.example.Recorder"),
+                             testApp("com.example.Chat")};
+    });
     EXPECT_EQ(Mic::state(store), Mic::State::inUse);
     EXPECT_EQ(Mic::statusText(store, Mic::State::inUse, graphite).title,
               formatLocalized(L10nKey::micActiveTitle, AppLanguage::en, std::string("Call, Recorder, Chat")));
-    store.isMicLocked.set(true);
     MicLockStatus status;
     status.isLocked = true;
-    store.micLockStatus.set(status);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.isMicLocked = true;
+        s.micLockStatus = status;
+    });
     EXPECT_EQ(Mic::state(store), Mic::State::locked);
     const auto locked = Mic::statusText(store, Mic::State::locked, graphite);
     EXPECT_EQ(locked.badge, tr(L10nKey::silence0Pct));
     EXPECT_TRUE(locked.warning.empty());
     status.uncontrollableInputs = {"Webcam", "Phone"};
-    store.micLockStatus.set(status);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.micLockStatus = status; });
     EXPECT_EQ(Mic::state(store), Mic::State::partiallyLocked);
     EXPECT_EQ(Mic::statusText(store, Mic::State::partiallyLocked, graphite).warning,
               formatLocalized(L10nKey::micUncontrollableWarning, AppLanguage::en, std::string("Webcam, Phone")));
@@ -77,10 +87,12 @@ TEST_F(MicBar, LockedBeatsInUseAndTheWarningOnlyWhenPartial) {
 }
 
 TEST_F(MicBar, DuckingTooltipRoundsTheDepth) {
-    store.duckingDepthDB.set(11.5);
-    store.warmDuckingEnabled.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.duckingDepthDB = 11.5;
+        s.warmDuckingEnabled = true;
+    });
     EXPECT_EQ(Mic::duckingTooltip(store), tr(L10nKey::warmDuckingTooltip) + " (-12 dB)");
-    store.warmDuckingEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.warmDuckingEnabled = false; });
     EXPECT_EQ(Mic::duckingTooltip(store), tr(L10nKey::autoDuckingTooltip) + " (-12 dB)");
 }
 

@@ -4,6 +4,8 @@
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
+#include "TestSupport/EQStoreTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,13 +49,13 @@ TEST_F(Popover, CompactListHeightsStayWithinTheScreensCap) {
 }
 
 TEST_F(Popover, ExpandedListHeightFollowsTheBudget) {
-    store.audioApps.set(apps(8));
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = apps(8); });
     EXPECT_DOUBLE_EQ(M::expandedListHeight(store, 900), 332);
-    store.audioApps.set(apps(2));
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = apps(2); });
     EXPECT_DOUBLE_EQ(M::expandedListHeight(store, 900), 136);
-    store.expandedToneAppKey.set("com.example.app0");
+    store.toggleAppToneTray("com.example.app0");
     EXPECT_DOUBLE_EQ(M::expandedListHeight(store, 900), 136 + 124);
-    store.audioApps.set(apps(8));
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = apps(8); });
     EXPECT_DOUBLE_EQ(M::expandedListHeight(store, 900), 332 + 70);
 }
 
@@ -89,9 +91,9 @@ TEST_F(Popover, MasterPercentageSymbolAndReadout) {
         EXPECT_EQ(M::masterVolumeIcon(store), c.symbol) << c.volume;
         EXPECT_EQ(M::masterPercentage(store), c.percent) << c.volume;
     }
-    store.canControlMasterVolume.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.canControlMasterVolume = true; });
     store.masterVolume.set(0.8f);
-    store.masterMuted.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.masterMuted = true; });
     EXPECT_EQ(M::masterVolumeIcon(store), "speaker.slash.fill");
     EXPECT_EQ(M::masterPercentage(store), 0);
     const M::MasterReadout muted = M::masterReadout(store, 0, graphite);
@@ -101,27 +103,33 @@ TEST_F(Popover, MasterPercentageSymbolAndReadout) {
 
 TEST_F(Popover, FixedVolumeAndTheTwoResets) {
     store.softwareMasterVolumeEnabled.set(false);
-    store.canControlMasterVolume.set(false);
-    store.canHardwareControlMasterVolume.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.canControlMasterVolume = false;
+        core.canHardwareControlMasterVolume = false;
+    });
     EXPECT_EQ(M::masterReadout(store, 50, graphite).text, tr(L10nKey::fixedVolumeLabel));
     EXPECT_EQ(M::masterReadout(store, 50, graphite).tooltip, tr(L10nKey::fixedVolumeTooltip));
 
-    store.canControlMasterVolume.set(true);
-    store.canHardwareControlMasterVolume.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.canControlMasterVolume = true;
+        core.canHardwareControlMasterVolume = true;
+    });
     store.masterVolume.set(0.4f);
-    store.masterMuted.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.masterMuted = true; });
     ASSERT_FALSE(store.isSoftwareMasterVolumeActive());
     M::resetMasterVolume(store);
     EXPECT_FALSE(store.masterMuted());
     EXPECT_FLOAT_EQ(store.masterVolume(), 0.4f);
 
     // The volume applied in software: the reset unmutes and returns to unity at once.
-    store.canHardwareControlMasterVolume.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.canHardwareControlMasterVolume = false; });
     store.softwareMasterVolumeEnabled.set(true);
-    store.defaultOutputDeviceID.set(3);
-    store.defaultOutputDeviceUID.set("spk");
+    givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.defaultOutputDeviceID = 3;
+        core.defaultOutputDeviceUID = "spk";
+    });
     ASSERT_TRUE(store.isSoftwareMasterVolumeActive());
-    store.masterMuted.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.masterMuted = true; });
     M::resetMasterVolume(store);
     EXPECT_FALSE(store.masterMuted());
     EXPECT_FLOAT_EQ(store.masterVolume(), 1.0f);
@@ -148,22 +156,22 @@ TEST_F(Popover, CompactSelectionKeepsWhatMatters) {
     r.volume = 1.004;
     r.isPinned = false;
     storeRule(r);
-    store.audioApps.set({pinned, idle, excluded, nearUnity, system});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = {pinned, idle, excluded, nearUnity, system}; });
     auto keys = [&] {
         std::vector<std::string> out;
         for (const auto& a : M::compactVisibleApps(store)) out.push_back(a.appKey);
         return out;
     };
     EXPECT_EQ(keys(), (std::vector<std::string>{pinned.appKey, excluded.appKey}));
-    store.hasLiveSystemGroupAudio.set(true);
+    givenSystemGroupAudioHeard(store, true);
     EXPECT_EQ(keys().back(), system.appKey);
-    store.hasLiveSystemGroupAudio.set(false);
+    givenSystemGroupAudioHeard(store, false);
     store.focusAppKey.set(system.appKey);
     EXPECT_EQ(keys().back(), system.appKey);
 }
 
 TEST_F(Popover, ShowAllSwitchesToTheExpandedLayout) {
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     EXPECT_TRUE(M::compactVisibleApps(store).empty());
     store.setPopoverMode(PopoverLayoutMode::expanded);
     ASSERT_EQ(sent.size(), 1u);
@@ -171,7 +179,7 @@ TEST_F(Popover, ShowAllSwitchesToTheExpandedLayout) {
 }
 
 TEST_F(Popover, HeaderBadgeAndTooltip) {
-    store.currentDeviceName.set("Speakers");
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceName = "Speakers"; });
     store.currentSampleRate.set(44100);
     EXPECT_FALSE(M::deviceBadgeText(store, false));
     EXPECT_EQ(M::deviceTooltip(store), tr(L10nKey::deviceSelectorTooltip) + ": Speakers (44.1 kHz)");
@@ -185,8 +193,10 @@ TEST_F(Popover, HeaderBadgeAndTooltip) {
 
     AudioDeviceInfo only = testDevice("spk", "Speakers");
     only.id = 7;
-    store.outputDevices.set({only});
-    store.defaultOutputDeviceID.set(7);
+    givenCoreChange(store, [&](CoreStateSnapshot& core) {
+        core.outputDevices = {only};
+        core.defaultOutputDeviceID = 7;
+    });
     const auto items = M::outputDeviceMenuItems(store);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_TRUE(action(items, 0)->checked);
@@ -238,7 +248,7 @@ TEST_F(Popover, GearMenuFollowsTheEngineMixerAndCallbacks) {
     action(items, 2)->handler();
     EXPECT_FALSE(store.isBypassed());
 
-    store.mixerEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.mixerEnabled = false; });
     EXPECT_EQ(action(M::gearMenuItems(store, {}), 1)->title, tr(L10nKey::resumeMixerMenuItem));
 
     std::optional<SettingsTab> opened;
@@ -280,7 +290,7 @@ TEST_F(Popover, CapsulePressesByEngineAndMixerState) {
                           {false, false, {"setEnabled:1", "setMixerEnabled:1"}}};
     for (const Case& c : cases) {
         store.isOn.set(c.on);
-        store.mixerEnabled.set(c.mixer);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.mixerEnabled = c.mixer; });
         sent.clear();
         M::toggleMixerAction(store);
         std::vector<std::string> got;
@@ -310,10 +320,12 @@ TEST_F(Popover, BannerNamesAndTheOneReset) {
 }
 
 TEST_F(Popover, DuckingBadgeAndSurroundOverride) {
-    store.isAutoDuckingActive.set(true);
-    store.warmDuckingEnabled.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.isAutoDuckingActive = true;
+        s.warmDuckingEnabled = true;
+    });
     EXPECT_EQ(M::duckingBadge(store, graphite)->text, tr(L10nKey::warmDuckingActiveBadge));
-    store.warmDuckingEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.warmDuckingEnabled = false; });
     EXPECT_EQ(M::duckingBadge(store, graphite)->ink, graphite.warningInk());
     store.soloAppKey.set("com.example.a");
     EXPECT_FALSE(M::duckingBadge(store, graphite));

@@ -4,6 +4,7 @@
 #include "Platform/Dispatch/Clock.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ struct MixerStoreFixture : ::testing::Test {
     void storeRule(const AppMixerRule& rule) {
         auto rules = store.mixerRules();
         rules[rule.appKey] = rule;
-        store.mixerRules.set(rules);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.mixerRules = rules; });
     }
     AppMixerRule ruleFor(const AudioAppInfo& a) { return store.mixerRule(a); }
 };

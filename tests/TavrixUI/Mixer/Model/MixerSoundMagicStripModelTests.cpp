@@ -152,9 +152,12 @@ TEST_F(Strip, ScenePillNamesTheStoredModeAndItsLook) {
     for (const Case& c : cases) {
         EQPreset p = store.preset();
         p.crossfeed = c.mode;
-        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
-        store.autoHeadphoneCrossfeed.set(c.automatic);
-        store.currentDeviceIsHeadphones.set(c.headphones);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) {
+            s.preset = p;
+            s.autoHeadphoneCrossfeed = c.automatic;
+        });
+        givenCoreChange(store,
+                        [&](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = c.headphones; });
         const S::ScenePill pill = S::scenePill(store, graphite);
         SCOPED_TRACE(pill.text);
         EXPECT_EQ(pill.active, c.active);
@@ -178,7 +181,7 @@ TEST_F(Strip, ScenePillNamesTheStoredModeAndItsLook) {
 
 TEST_F(Strip, LoudnessToggleDotOnlyWhileBoosting) {
     const AppLanguage lang = store.language();
-    store.loudnessEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.loudnessEnabled = false; });
     S::LoudnessToggle off = S::loudnessToggle(store, graphite);
     EXPECT_FALSE(off.enabled);
     EXPECT_EQ(off.ink, graphite.mutedInk());

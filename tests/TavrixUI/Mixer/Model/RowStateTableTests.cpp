@@ -67,10 +67,12 @@ TEST_F(RowStates, BadgesFollowTheSwitchesThatGateThem) {
         s.appSceneRules = {{app.appKey, "p1"}};
     });
     for (const auto& c : cases) {
-        store.warmDuckingEnabled.set(c.warm);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.warmDuckingEnabled = c.warm; });
         store.focusAppKey.set(c.focusElsewhere ? std::optional<std::string>("com.example.focus") : std::nullopt);
-        store.isAutoDuckingActive.set(c.ducking);
-        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoAppScenesEnabled = c.scenes; });
+        givenCoreChange(store, [&](CoreStateSnapshot& s) {
+            s.isAutoDuckingActive = c.ducking;
+            s.autoAppScenesEnabled = c.scenes;
+        });
         EXPECT_EQ(fullBadge(app), c.full) << c.what;
         EXPECT_EQ(compactBadge(app), c.compact) << c.what;
     }
@@ -101,7 +103,7 @@ TEST_F(RowStates, ADirectModeRowUnderAnotherAppsFocusStaysInDirectMode) {
     AppMixerRule r = ruleFor(app);
     r.isExcludedFromProcessing = true;
     storeRule(r);
-    store.warmDuckingEnabled.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.warmDuckingEnabled = true; });
     store.focusAppKey.set("com.example.focus");
     const AppRowValues v = appRowValues(store, app);
     EXPECT_FALSE(v.isBehindFocus);
@@ -128,7 +130,9 @@ TEST_F(RowStates, TheToneButtonLooksOpenWhileItsTrayIsOpenUnlessATrimIsOn) {
         AppMixerRule r = ruleFor(app);
         r.toneTrim = c.trimOn ? std::optional(AppToneTrim::preset(AppToneMode::warm)) : std::nullopt;
         storeRule(r);
-        store.expandedToneAppKey.set(c.tray);
+        // The row's own toggle opens the case's tray or closes the open one.
+        if (store.expandedToneAppKey() != c.tray)
+            store.toggleAppToneTray(c.tray.value_or(*store.expandedToneAppKey()));
         const HoverButtonLook l = toneHoverButton(store, app, "a", appRowValues(store, app), {}, dark);
         const std::string what = c.tray.value_or("none") + (c.trimOn ? " trim" : "");
         EXPECT_EQ(l.ink, c.ink) << what;
@@ -140,7 +144,9 @@ TEST_F(RowStates, TheToneButtonLooksOpenWhileItsTrayIsOpenUnlessATrimIsOn) {
 
 TEST_F(RowStates, TheRouteMenuTicksNoRouteForADirectModeApp) {
     const auto app = testApp("com.example.a");
-    store.outputDevices.set({testDevice("spk", "Speakers"), testDevice("hp", "Headphones", true)});
+    givenCoreChange(store, [&](CoreStateSnapshot& core) {
+        core.outputDevices = {testDevice("spk", "Speakers"), testDevice("hp", "Headphones", true)};
+    });
     struct Case {
         bool direct;
         std::optional<std::string> uid;
@@ -166,7 +172,7 @@ TEST_F(RowStates, TheRouteMenuTicksNoRouteForADirectModeApp) {
 
 TEST_F(RowStates, ResetAllShowsForAnyRuleSoloOrFocusAlone) {
     const auto app = testApp("com.example.a");
-    store.audioApps.set({app});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = {app}; });
     EXPECT_FALSE(M::showsResetAll(store));
     store.focusAppKey.set(app.appKey);
     EXPECT_TRUE(M::showsResetAll(store)) << "a focused app alone";
@@ -178,7 +184,7 @@ TEST_F(RowStates, ResetAllShowsForAnyRuleSoloOrFocusAlone) {
 TEST_F(RowStates, TheListsHeightBudgetFollowsTheEqualizerAndTheQuickEQPanel) {
     std::vector<AudioAppInfo> apps;
     for (int i = 0; i < 30; ++i) apps.push_back(testApp("com.example.app" + std::to_string(i)));
-    store.audioApps.set(apps);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = apps; });
     struct Case {
         bool on, bypassed, quickOpen;
         double screen, height;

@@ -7,6 +7,7 @@
 #include "TestSupport/TestPaths.hpp"
 
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +43,10 @@ protected:
         AudioDeviceInfo speakers;
         speakers.id = 41;
         speakers.isBuiltIn = true;
-        store.outputDevices.set({speakers});
-        store.defaultOutputDeviceID.set(41);
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) {
+            core.outputDevices = {speakers};
+            core.defaultOutputDeviceID = 41;
+        });
         store.audioPermissionProbeStatus.set(S::granted);
     }
     std::vector<std::string> names() const {
@@ -204,10 +207,12 @@ TEST_F(OnboardingModelTest, OffTheBuiltInSpeakersNeitherPreviewSendsAnything) {
         AudioDeviceInfo device;
         device.id = 7;
         device.isBuiltIn = c.builtIn;
-        store.outputDevices.set(c.listed ? std::vector{device} : std::vector<AudioDeviceInfo>{});
-        store.defaultOutputDeviceID.set(7);
-        store.currentDeviceIsHeadphones.set(c.headphones);
-        store.currentDeviceIsBT.set(c.bluetooth);
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) {
+            core.outputDevices = c.listed ? std::vector{device} : std::vector<AudioDeviceInfo>{};
+            core.defaultOutputDeviceID = 7;
+            core.currentDeviceIsHeadphones = c.headphones;
+            core.currentDeviceIsBT = c.bluetooth;
+        });
         store.audioPermissionProbeStatus.set(S::granted);
         OnboardingViewModel vm(store, 1, false, profiles);
         vm.isCalibrationPreviewActive.set(true);

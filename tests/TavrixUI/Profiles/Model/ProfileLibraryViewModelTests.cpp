@@ -6,6 +6,7 @@
 #include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
 #include "TavrixUI/Profiles/Model/ProfileLibraryViewModel.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -59,9 +60,11 @@ struct LibraryFixture : test::ShippedBundleTest {
         device.id = 7;
         device.name = name;
         device.isBuiltIn = builtIn;
-        store->outputDevices.set({device});
-        store->defaultOutputDeviceID.set(7);
-        store->currentDeviceName.set(name);
+        test::givenCoreChange(*store, [&](CoreStateSnapshot& core) {
+            core.outputDevices = {device};
+            core.defaultOutputDeviceID = 7;
+            core.currentDeviceName = name;
+        });
     }
 };
 

@@ -117,7 +117,7 @@ TEST_F(ScenesFixture, AdoptingOnlyKnownKeysKeepsTheirPresetsAndLeavesScenesAsThe
 }
 
 TEST_F(ScenesFixture, RulesAreOrderedByNameIgnoringCase) {
-    store.audioApps.set({app("a.first.key", "beta"), app("z.last.key", "Alpha"), app("m.key", "Gamma")});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = {app("a.first.key", "beta"), app("z.last.key", "Alpha"), app("m.key", "Gamma")}; });
     givenCoreChange(store, [&](CoreStateSnapshot& s) {
         s.appSceneRules = {
             {"a.first.key", "builtin_flat"}, {"z.last.key", "builtin_flat"}, {"m.key", "builtin_flat"}};
@@ -143,7 +143,7 @@ TEST_F(ScenesFixture, ARowIsActiveOnlyWhileScenesAreOnAndItsSceneRuns) {
 }
 
 TEST_F(ScenesFixture, TheRunningSectionOffersOnlyRealApplicationsWithoutARule) {
-    store.audioApps.set({app("system", "System Sounds", true), app("com.ruled", "Ruled"), app("com.free", "Free")});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = {app("system", "System Sounds", true), app("com.ruled", "Ruled"), app("com.free", "Free")}; });
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{"com.ruled", "builtin_flat"}}; });
     const auto items = appSceneAddRuleMenuItems(store, {}, nullptr);
     EXPECT_EQ(titles(items), (std::vector<std::string>{"# " + text(L10nKey::appsHeader), "Free", "---",
@@ -164,7 +164,7 @@ TEST_F(ScenesFixture, WithNothingRunningTheMenuStartsWithTheSuggestionsOrHoldsOn
 }
 
 TEST_F(ScenesFixture, ANewRuleTakesCinemaWhenTheLibraryHasItElseTheActivePreset) {
-    store.audioApps.set({app("com.free", "Free")});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = {app("com.free", "Free")}; });
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.activePresetID = "builtin_flat"; });
     std::optional<std::string> chooserDefault;
     auto items = appSceneAddRuleMenuItems(store, {}, [&](const std::string& id) { chooserDefault = id; });
