@@ -301,7 +301,7 @@ void BM_EditorSpectrumFrame940x660Light(benchmark::State& state) {
     EQStore store;
     store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
     store.themeMode.set(AppThemeMode::light);
-    store.preset.set(bench::samplePreset(32));
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = bench::samplePreset(32); });
     test::FakeTelemetryFeed feed;
     EQEditorView view(store);
     view.resize(940, 660);

@@ -161,7 +161,7 @@ TEST(DockEditing, AGainDragUnderTheSelectorsFadeDrawsOnlyTheSelectedChipAgainAnd
 static void editBandAt(EQStore& s, size_t i, const std::function<void(EQBand&)>& edit) {
     EQPreset p = s.preset();
     edit(p.bands[i]);
-    s.preset.set(p);
+    givenCoreChange(s, [&](CoreStateSnapshot& snapshot) { snapshot.preset = p; });
 }
 
 /// What a chip shows and tells: its tooltip, name, values and pixels.
@@ -198,7 +198,7 @@ TEST(DockEditing, AfterEachKindOfChangeEveryChipShowsWhatAFreshStripShows) {
         {"the first band removed", [](DockFixture& f) {
              EQPreset p = f.store.preset();
              p.bands.erase(p.bands.begin());
-             f.store.preset.set(p);
+             givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
          }},
     };
     DockFixture f(bands(4));
