@@ -111,7 +111,7 @@ public:
     Published<double> currentSampleRate{notifier, 48000};
     Field<std::string> activePresetID{notifier, "builtin_speakers"};
     Field<std::vector<NamedPreset>> presets{notifier, NamedPreset::builtInFactoryPresets()};
-    Published<EQPreset> preset{notifier, EQPreset::defaultPreset()};
+    Field<EQPreset> preset{notifier, EQPreset::defaultPreset()};
     Field<QuickEQOffset> quickEQOffset{notifier, QuickEQOffset::zero()};
     Field<ABSlot> activeSlot{notifier, ABSlot::a};
     Field<EQPreset> slotBPreset{notifier, EQPreset::flat()};

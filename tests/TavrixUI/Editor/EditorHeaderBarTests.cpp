@@ -112,8 +112,8 @@ namespace {
 int gapBetween(const QWidget* a, const QWidget* b) { return b->geometry().left() - (a->geometry().left() + a->width()); }
 
 void startScene(EQStore& store, const std::string& app) {
-    store.autoAppScenesEnabled.set(true);
     givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.autoAppScenesEnabled = true;
         s.activeAutoScenePresetID = "builtin_speakers";
         s.activeAutoSceneAppName = app;
     });

@@ -3,13 +3,14 @@
 // animations off, laid out at a given size.
 
 #include "Platform/Bundle/Bundle.hpp"
-#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Common/ScrollWheelTrackOverlay.hpp"
 #include "TavrixUI/Editor/EQEditorView.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 
 #include <QApplication>
@@ -19,6 +20,8 @@
 #include <filesystem>
 #include <memory>
 #include <vector>
+
+using tavrix::test::givenCoreChange;
 
 namespace tavrix::test {
 
@@ -89,7 +92,7 @@ struct BandsEditorFixture : EditorFixture {
     explicit BandsEditorFixture(std::vector<EQBand> list) {
         EQPreset p = EQPreset::flat();
         p.bands = std::move(list);
-        store.preset.set(p);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
         store.selectBand(store.preset().bands.front().id);
         QApplication::processEvents();
         sent.clear();

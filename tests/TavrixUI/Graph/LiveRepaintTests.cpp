@@ -8,6 +8,7 @@
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/ScreenPixels.hpp"
 
@@ -80,7 +81,7 @@ struct LiveGraph {
         store.themeMode.set(scheme == ColorScheme::dark ? AppThemeMode::dark : AppThemeMode::light);
         preset.bands = {graphBand(FilterType::peaking, 400, -3, 1.4, -6.0), graphBand(FilterType::lowshelf, 90, 4, 0.7),
                         peak(2500, 3), graphBand(FilterType::highshelf, 9000, -2, 0.7)};
-        store.preset.set(preset);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = preset; });
         store.selectBand(preset.bands[2].id);
         window.resize(800, 330);
         graph.setGeometry(window.rect());

@@ -161,7 +161,7 @@ TEST(DockEditing, AGainDragUnderTheSelectorsFadeDrawsOnlyTheSelectedChipAgainAnd
 static void editBandAt(EQStore& s, size_t i, const std::function<void(EQBand&)>& edit) {
     EQPreset p = s.preset();
     edit(p.bands[i]);
-    s.preset.set(p);
+    givenCoreChange(s, [&](CoreStateSnapshot& snapshot) { snapshot.preset = p; });
 }
 
 /// What a chip shows and tells: its tooltip, name, values and pixels.
@@ -198,7 +198,7 @@ TEST(DockEditing, AfterEachKindOfChangeEveryChipShowsWhatAFreshStripShows) {
         {"the first band removed", [](DockFixture& f) {
              EQPreset p = f.store.preset();
              p.bands.erase(p.bands.begin());
-             f.store.preset.set(p);
+             givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
          }},
     };
     DockFixture f(bands(4));
@@ -247,7 +247,7 @@ TEST(DockEditing, ADragWhoseBandGoesMidwayEditsNoOtherBandAndStillEndsItsUndoSte
         ASSERT_EQ(edits(), 1u);
         EQPreset p = f.store.preset();
         p.bands.pop_back();
-        f.store.preset.set(p);
+        givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
         ASSERT_EQ(f.card()->content().band.id, first.id) << "the card falls back to the first band";
         trackMouse(track, QEvent::MouseMove, 0.9);
         trackMouse(track, QEvent::MouseMove, 0.2);
@@ -328,7 +328,7 @@ TEST(DockEditing, TheLastBandCannotBeRemovedAndAddStopsAtThirtyTwoBands) {
     EXPECT_DOUBLE_EQ(cmd.gain, 0);
     EQPreset full = f.store.preset();
     full.bands.push_back(graphBand(FilterType::peaking, 9000, 0));
-    f.store.preset.set(full);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = full; });
     EXPECT_FALSE(add->isEnabled());
     const ThemePalette graphite{ColorScheme::dark, AppThemeMode::graphite, false};
     EXPECT_EQ(add->textColor(), graphite.faintInk());
@@ -398,7 +398,7 @@ TEST(DockEditing, ChipsSelectTheirBandAndShowSelectionSoloAndTheFade) {
 
     EQPreset five = f.store.preset();
     five.bands.push_back(graphBand(FilterType::peaking, 8000, 3));
-    f.store.preset.set(five);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = five; });
     EXPECT_TRUE(strip->fades());
 }
 

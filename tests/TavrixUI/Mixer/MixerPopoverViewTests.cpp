@@ -207,12 +207,16 @@ TEST_F(PopoverView, TheStripsQuickEQPanelDragsAsOneUndoStep) {
     fillApps();
     EQPreset p = store.preset();
     p.bassMagicAmount = 0.45;
-    store.preset.set(p);
-    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.preset = p;
+        s.isQuickEQExpanded = true;
+    });
     p.crossfeed = CrossfeedMode::gentle;
-    store.preset.set(p);
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.loudnessEnabled = true; });
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{2.5, 0, -1.5}; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.preset = p;
+        s.loudnessEnabled = true;
+        s.quickEQOffset = QuickEQOffset{2.5, 0, -1.5};
+    });
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
     ASSERT_TRUE(strip->quickEQPanel()->isVisibleTo(view.get()));
@@ -246,8 +250,10 @@ TEST_F(PopoverView, TheCrossfeedPillTintsByItsStateAndTheLoudnessToggleFlips) {
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     EQPreset p = store.preset();
     p.crossfeed = CrossfeedMode::gentle;
-    store.preset.set(p);
-    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = false; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.preset = p;
+        s.autoHeadphoneCrossfeed = false;
+    });
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
     ASSERT_TRUE(strip->scenePill()->isVisibleTo(view.get()));
@@ -261,7 +267,7 @@ TEST_F(PopoverView, TheCrossfeedPillTintsByItsStateAndTheLoudnessToggleFlips) {
     givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     const QColor paused = fill();
     p.crossfeed = CrossfeedMode::off;
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     const QColor plain = fill();
     EXPECT_GT(active.blue() - active.red(), plain.blue() - plain.red() + 8) << active.name().toStdString();
     EXPECT_GT(paused.red() - paused.blue(), plain.red() - plain.blue() + 8) << paused.name().toStdString();
@@ -336,8 +342,8 @@ TEST_F(PopoverView, TheStripCollapsesWhenBypassedAndItsCapsuleOnlyClearsTheBypas
 }
 
 TEST_F(PopoverView, AnActiveSceneTintsOnlyTheStripsPresetPill) {
-    store.autoAppScenesEnabled.set(true);
     givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.autoAppScenesEnabled = true;
         s.activeAutoSceneAppKey = "com.example.Player";
         s.activeAutoSceneAppName = "Player";
         s.activeAutoScenePresetID = store.presets().front().id;
@@ -444,7 +450,7 @@ TEST_F(PopoverView, TheAudibleBassCapsuleGlowsVioletAndShowsItsPercentageInItsOw
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     EQPreset p = store.preset();
     p.bassMagicAmount = 0.456;
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
     DrawnButton* capsule = strip->bassMagicCapsule();
@@ -466,7 +472,7 @@ TEST_F(PopoverView, TheAudibleBassCapsuleGlowsVioletAndShowsItsPercentageInItsOw
     const QColor glowing = aboveCapsule();
 
     p.bassMagicAmount = 0;
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     EXPECT_EQ(capsule->look().symbol, "waveform.badge.plus");
     EXPECT_EQ(capsule->look().detail, std::nullopt);
     EXPECT_EQ(strip->bassMagicSymbol()->look().ink, pal.faintInk());
@@ -595,7 +601,8 @@ TEST_F(PopoverView, ARepaintOfAnyPartLeavesThePixelsOfAWholeRepaint) {
     fillApps();
     // Each look, with every row plain and with one focused: its glow under its meter, the others dimmed.
     for (const AppThemeMode mode : {AppThemeMode::light, AppThemeMode::dark, AppThemeMode::graphite}) {
-        for (const std::optional<std::string>& focus : {std::optional<std::string>(), std::optional<std::string>("com.example.Call")}) {
+        for (const std::optional<std::string>& focus :
+             {std::optional<std::string>(), std::optional<std::string>("com.example.Call")}) {
             store.themeMode.set(mode);
             store.focusAppKey.set(focus);
             // On a loud backdrop, so that the panel's round corners show.
@@ -612,7 +619,9 @@ TEST_F(PopoverView, ARepaintOfAnyPartLeavesThePixelsOfAWholeRepaint) {
             host.resize(view->sizeHint().width(), view->heightForWidth(view->sizeHint().width()));
             host.show();
             QCoreApplication::processEvents();
-            const auto inView = [&](const QWidget* w, const QRect& r) { return QRect(w->mapTo(view, r.topLeft()), r.size()); };
+            const auto inView = [&](const QWidget* w, const QRect& r) {
+                return QRect(w->mapTo(view, r.topLeft()), r.size());
+            };
             struct Case {
                 std::string name;
                 QRegion region;
@@ -623,27 +632,37 @@ TEST_F(PopoverView, ARepaintOfAnyPartLeavesThePixelsOfAWholeRepaint) {
                 cases.push_back({name + "'s meter", inView(row->meter(), row->meter()->rect())});
                 cases.push_back({name + "'s round corner", inView(row, QRect(0, 0, 16, 16))});
                 cases.push_back({"inside " + name + "'s round corner", inView(row, QRect(2, 2, 4, 4))});
-                cases.push_back({"along " + name + "'s top into its right corner", inView(row, QRect(20, 3, row->width() - 21, 3))});
-                cases.push_back({name + "'s meter and the row's right end", inView(row, QRect(40, row->height() - 16, row->width() - 42, 3))});
-                cases.push_back({name + "'s left border", inView(row, QRect(0, row->height() / 2 - 4, 6, 8))});
-                cases.push_back({name + "'s bottom border", inView(row, QRect(30, row->height() - 6, 80, 6))});
+                cases.push_back({"along " + name + "'s top into its right corner",
+                                 inView(row, QRect(20, 3, row->width() - 21, 3))});
+                cases.push_back({name + "'s meter and the row's right end",
+                                 inView(row, QRect(40, row->height() - 16, row->width() - 42, 3))});
+                cases.push_back(
+                    {name + "'s left border", inView(row, QRect(0, row->height() / 2 - 4, 6, 8))});
+                cases.push_back(
+                    {name + "'s bottom border", inView(row, QRect(30, row->height() - 6, 80, 6))});
             }
             const QWidget* master = view->masterTrack();
-            cases.push_back({"the master shimmer's rows", inView(master, QRect(4, master->height() / 2 - 4, 60, 8))});
-            cases.push_back({"the master card's corner", inView(master->parentWidget(), QRect(0, 0, 14, 14))});
-            cases.push_back({"inside the master card's corner", inView(master->parentWidget(), QRect(3, 3, 5, 5))});
+            cases.push_back(
+                {"the master shimmer's rows", inView(master, QRect(4, master->height() / 2 - 4, 60, 8))});
+            cases.push_back(
+                {"the master card's corner", inView(master->parentWidget(), QRect(0, 0, 14, 14))});
+            cases.push_back(
+                {"inside the master card's corner", inView(master->parentWidget(), QRect(3, 3, 5, 5))});
             cases.push_back({"inside the panel's corner", QRegion(3, 3, 6, 6)});
             cases.push_back({"the panel's corner", QRegion(0, 0, 20, 20)});
             cases.push_back({"the panel's bottom edge", QRegion(40, view->height() - 4, 100, 4)});
-            cases.push_back({"two spans at once", inView(view->rows()[0]->meter(), view->rows()[0]->meter()->rect()) |
-                                                      inView(view->rows()[1], QRect(0, 0, 16, 16))});
+            cases.push_back(
+                {"two spans at once", inView(view->rows()[0]->meter(), view->rows()[0]->meter()->rect()) |
+                                          inView(view->rows()[1], QRect(0, 0, 16, 16))});
             view->update();
             const QImage whole = screenPixels(*view);
-            ASSERT_EQ(whole.pixelColor(0, 0), QColor(255, 0, 255)) << "the backdrop shows past the round corner";
+            ASSERT_EQ(whole.pixelColor(0, 0), QColor(255, 0, 255))
+                << "the backdrop shows past the round corner";
             for (const Case& c : cases) {
                 view->update(c.region);
                 EXPECT_EQ(screenPixels(*view), whole)
-                    << c.name << " in " << localizedTitle(mode, AppLanguage::en) << (focus ? ", one row focused" : "");
+                    << c.name << " in " << localizedTitle(mode, AppLanguage::en)
+                    << (focus ? ", one row focused" : "");
             }
         }
     }
@@ -776,8 +795,7 @@ TEST_F(AccessiblePopover, EveryToggleSaysWhetherItIsOn) {
     };
     const auto text = [&](L10nKey k) { return QString::fromStdString(L10n::tr(k, store.language())); };
     ASSERT_GE(toggles().size(), 6u);
-    EXPECT_EQ(flippedBy([&] { store.toggleLoudness(); }),
-              (std::set<QString>{text(L10nKey::loudnessLabel)}));
+    EXPECT_EQ(flippedBy([&] { store.toggleLoudness(); }), (std::set<QString>{text(L10nKey::loudnessLabel)}));
     EXPECT_EQ(flippedBy([&] { view->masterMuteButton()->click(); }), (std::set<QString>{text(L10nKey::muteMasterMenuItem)}));
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(view->masterMuteButton())->state().checked);
 }

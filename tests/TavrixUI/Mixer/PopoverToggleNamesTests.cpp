@@ -70,7 +70,7 @@ TEST_F(PopoverToggleNames, AToggleKeepsItsNameWhenItsStateFlipsAndTheStateSaysWh
          [&](bool on) {
              EQPreset p = store.preset();
              p.bassMagicAmount = on ? 0.35 : 0.0;
-             store.preset.set(p);
+             givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
          }},
     };
     for (const Case& k : cases) {

@@ -132,7 +132,7 @@ TEST(EQStoreDerived, CrossfeedPausesAwayFromHeadphonesOnlyUnderAutomaticCrossfee
     EQStore store;
     EQPreset p = store.preset();
     p.crossfeed = CrossfeedMode::studio;
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
     EXPECT_EQ(store.effectiveCrossfeedMode(), CrossfeedMode::off);
@@ -170,7 +170,7 @@ TEST(EQStoreDerived, TheSelectedIndexFallsBackToTheFirstBand) {
     EXPECT_FALSE(store.containsSelectedBand(bands));
     EQPreset empty = store.preset();
     empty.bands.clear();
-    store.preset.set(empty);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = empty; });
     EXPECT_EQ(store.selectedBandIndex(), std::nullopt);
 }
 
@@ -181,13 +181,13 @@ TEST(EQStoreDerived, ASceneBadgeNeedsScenesOnANamedAppAndAListedPreset) {
     L10n::setResourcesDirectoryOverride(dir);
     EQStore store;
     store.language.set(AppLanguage::en);
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = {namedPreset("user_1", false)}; });
-    givenCoreChange(store, [](CoreStateSnapshot& s) {
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.presets = {namedPreset("user_1", false)};
         s.activeAutoSceneAppName = "Player";
         s.activeAutoScenePresetID = "user_1";
     });
     EXPECT_EQ(store.activeAppSceneBadgeText(), std::nullopt);
-    store.autoAppScenesEnabled.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoAppScenesEnabled = true; });
     const std::optional<std::string> badge = store.activeAppSceneBadgeText();
     ASSERT_TRUE(badge);
     EXPECT_EQ(*badge, "Player uses Stored user_1");

@@ -2,6 +2,7 @@
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -296,7 +298,7 @@ TEST_F(EditorMeterFixture, DynamicBandDeltasReachTheListenersAndThePublishedFram
     band.dynamicRangeDB = -6;
     band.dynamicThresholdDB = -20;
     preset.bands = {band};
-    store.preset.set(preset);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = preset; });
     ASSERT_TRUE(store.cachedHasAnyDynamicBand());
 
     openKeyEditor();

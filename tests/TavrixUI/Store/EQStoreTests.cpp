@@ -98,7 +98,8 @@ TEST(EQStore, PublishingComparesFirstAndTheObserversRunOnEveryWrite) {
 
 TEST(EQStore, ASoloOrAPresetWithoutALiveDynamicGainBandClearsTheDynamicBandCache) {
     EQStore store;
-    store.preset.set(presetOf({dynamicBand(FilterType::peaking)}));
+    givenCoreChange(store,
+                    [&](CoreStateSnapshot& s) { s.preset = presetOf({dynamicBand(FilterType::peaking)}); });
     EXPECT_TRUE(store.cachedHasAnyDynamicBand());
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloBandID = store.preset().bands.front().id; });
     EXPECT_FALSE(store.cachedHasAnyDynamicBand());
@@ -107,10 +108,12 @@ TEST(EQStore, ASoloOrAPresetWithoutALiveDynamicGainBandClearsTheDynamicBandCache
 
     for (FilterType type : {FilterType::highpass, FilterType::lowpass, FilterType::notch, FilterType::bandpass,
                             FilterType::allpass}) {
-        store.preset.set(presetOf({dynamicBand(type)}));
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = presetOf({dynamicBand(type)}); });
         EXPECT_FALSE(store.cachedHasAnyDynamicBand()) << json::toRaw(type);
     }
-    store.preset.set(presetOf({dynamicBand(FilterType::lowshelf, false)}));
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.preset = presetOf({dynamicBand(FilterType::lowshelf, false)});
+    });
     EXPECT_FALSE(store.cachedHasAnyDynamicBand());
 }
 

@@ -75,13 +75,13 @@ TEST(EQEditorDerived, VuraVarizIsAudibleOnlyWithAnAmountAndAnAudibleEqualizer) {
     StoreFixture f;
     EQPreset p = EQPreset::flat();
     p.bassMagicAmount = 0.4;
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     EXPECT_TRUE(isBassMagicAudible(f.store));
     givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.isMomentaryBypassed = true; });
     EXPECT_FALSE(isBassMagicAudible(f.store));
     givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.isMomentaryBypassed = false; });
     p.bassMagicAmount = 0.005;
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     EXPECT_FALSE(isBassMagicAudible(f.store));
 }
 
@@ -110,10 +110,10 @@ TEST(EQEditorDerived, TheInspectorShowsTheSelectedBandOrElseTheFirst) {
     StoreFixture f;
     EQPreset p = EQPreset::flat();
     p.bands = {};
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     EXPECT_EQ(f.store.selectedBandIndex(), std::nullopt) << "no bands";
     p.bands = {peak(100, 0), peak(1000, 0), peak(5000, 0)};
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     f.store.selectBand(std::nullopt);
     EXPECT_EQ(f.store.selectedBandIndex(), 0u) << "nothing selected";
     f.store.selectBand(p.bands[2].id);

@@ -197,12 +197,12 @@ TEST(EditorHeaderModel, AnExportWritesThePresetAsItWasWhenChosenAndNamesTheFile)
     fs::create_directories(dir);
     EQPreset p = EQPreset::flat();
     p.bands.resize(2);
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     H::exportEqualizerAPOFile(f.store);
     ASSERT_EQ(f.panels->shown.size(), 1u);
     EXPECT_EQ(f.panels->shown[0].request.suggestedName, "MacBook Balanced_AutoEQ.txt");
     p.bands.resize(5);
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     f.panels->finish(ModalResponse::ok, dir / "out.txt");
     std::ifstream in(dir / "out.txt");
     std::string line;
@@ -239,8 +239,8 @@ TEST(EditorHeaderModel, AJSONExportIsASharedNamedPresetWithTheNameOfWhenThePanel
     givenCoreChange(f.store, [&](CoreStateSnapshot& s) {
         s.presets = {desk};
         s.activePresetID = "user_desk";
+        s.preset = p;
     });
-    f.store.preset.set(p);
     H::exportJSONFile(f.store);
     ASSERT_EQ(f.panels->shown.size(), 1u);
     EXPECT_EQ(f.panels->shown[0].request.suggestedName, "Desk Mix.json");

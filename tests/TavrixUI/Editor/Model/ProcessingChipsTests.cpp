@@ -1,6 +1,6 @@
 #include "Platform/Bundle/Bundle.hpp"
-#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Editor/Model/ProcessingChips.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
@@ -12,6 +12,7 @@
 #include <filesystem>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -27,7 +28,7 @@ struct ChipsFixture : ::testing::Test {
     void setPresetCrossfeed(std::optional<CrossfeedMode> mode) {
         EQPreset p = store.preset();
         p.crossfeed = mode;
-        store.preset.set(p);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     }
     /// The command was sent as a local edit: it is the one the store protects.
     bool isMarked(const UIToCoreMessage::Command& c) const {
@@ -158,7 +159,7 @@ TEST_F(ChipsFixture, TheLoudnessToggleFlipsAtOnceAndSendsUnmarked) {
 TEST_F(ChipsFixture, TheLimiterCountsAMissingValueAsOnAndStoresEachPress) {
     EQPreset p = store.preset();
     p.limiterEnabled.reset();
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     EXPECT_TRUE(isLimiterOn(store));
     toggleLimiter(store);
     EXPECT_EQ(store.preset().limiterEnabled, false);

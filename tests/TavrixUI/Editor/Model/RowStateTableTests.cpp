@@ -20,9 +20,9 @@ TEST(RowStates, TheHeadersSceneBadgeShowsOnlyWhileTheEqualizerIsAudible) {
     NamedPreset scene;
     scene.id = "p1";
     scene.name = "Warm Room";
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = {scene}; });
-    store.autoAppScenesEnabled.set(true);
-    givenCoreChange(store, [](CoreStateSnapshot& s) {
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.presets = {scene};
+        s.autoAppScenesEnabled = true;
         s.activeAutoSceneAppName = "Music";
         s.activeAutoScenePresetID = "p1";
     });

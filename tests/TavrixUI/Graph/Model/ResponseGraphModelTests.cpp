@@ -77,8 +77,10 @@ TEST(ResponseGraphModel, TheCompositeCarriesQuickEQAndTheLevelFollowsTheSoloFilt
     EQStore store;
     const EQBand low = graphBand(FilterType::lowshelf, 100, 6, 0.7);
     const EQBand mid = peak(1000, -6);
-    store.preset.set(presetOf({low, mid}, -2));
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{3, 0, 0}; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.preset = presetOf({low, mid}, -2);
+        s.quickEQOffset = QuickEQOffset{3, 0, 0};
+    });
     auto d = ResponseGraphDerived::of(store, ColorScheme::dark, false);
     EXPECT_EQ(d.activeCoeffs.size(), 2 + store.quickEQOffset().activeBands().size());
     EXPECT_FALSE(d.soloCoeffs);
@@ -99,9 +101,9 @@ TEST(ResponseGraphModel, TheCompositeCarriesQuickEQAndTheLevelFollowsTheSoloFilt
 TEST(ResponseGraphModel, TheDynamicOverlayShowsOnlyForAnActiveDynamicGainBandWithNothingSoloed) {
     EQStore store;
     const EQBand dynamic = graphBand(FilterType::peaking, 1000, 0, 1, -6.0);
-    store.preset.set(presetOf({peak(200, 3)}));
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = presetOf({peak(200, 3)}); });
     EXPECT_FALSE(ResponseGraphDerived::of(store, ColorScheme::dark, false).showsDynamicOverlay);
-    store.preset.set(presetOf({peak(200, 3), dynamic}));
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = presetOf({peak(200, 3), dynamic}); });
     EXPECT_TRUE(ResponseGraphDerived::of(store, ColorScheme::dark, false).showsDynamicOverlay);
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloBandID = dynamic.id; });
     EXPECT_FALSE(ResponseGraphDerived::of(store, ColorScheme::dark, false).showsDynamicOverlay);
@@ -110,7 +112,7 @@ TEST(ResponseGraphModel, TheDynamicOverlayShowsOnlyForAnActiveDynamicGainBandWit
 TEST(ResponseGraphModel, TheCurveLayerGetsThePresetsOwnBandsAndTheGraphsRate) {
     EQStore store;
     const EQBand b = peak(1000, 6);
-    store.preset.set(presetOf({b}, 1.5));
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = presetOf({b}, 1.5); });
     store.currentSampleRate.set(44100);
     store.isBypassed.set(true);
     store.themeMode.set(AppThemeMode::graphite);
@@ -172,7 +174,9 @@ TEST(GraphPointerActions, QStaysWithinItsRangeWithAtMostThreeDecimals) {
 
 TEST(GraphPointerActions, ScrollAdjustsTheHoveredBandElseTheSelectedOneAsOneCoalescedStep) {
     EQStore store;
-    store.preset.set(presetOf({peak(100, 3, 1.0), peak(1000, -3, 1.0)}));
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.preset = presetOf({peak(100, 3, 1.0), peak(1000, -3, 1.0)});
+    });
     const UUID first = store.preset().bands[0].id, second = store.preset().bands[1].id;
     std::vector<UIToCoreMessage> sent;
     store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
@@ -216,7 +220,7 @@ TEST(GraphPointerActions, ADoubleClickAddsABandUnderThePointWithinSixOfThePlot) 
     };
     for (const Case& c : cases) {
         EQStore store;
-        store.preset.set(presetOf({peak(1000, 0)}));
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = presetOf({peak(1000, 0)}); });
         std::vector<UIToCoreMessage> sent;
         store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
         EXPECT_EQ(GraphPointerActions::addBandAt(store, c.point, plot800), c.added) << c.point.x << "," << c.point.y;

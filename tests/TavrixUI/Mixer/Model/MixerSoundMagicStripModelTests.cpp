@@ -20,7 +20,7 @@ struct Strip : MixerStoreFixture {
     void setAmount(double amount) {
         EQPreset p = store.preset();
         p.bassMagicAmount = amount;
-        store.preset.set(p);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     }
     const UICommand::SetBassMagic* lastBassMagic() {
         for (auto it = sent.rbegin(); it != sent.rend(); ++it)
@@ -152,8 +152,10 @@ TEST_F(Strip, ScenePillNamesTheStoredModeAndItsLook) {
     for (const Case& c : cases) {
         EQPreset p = store.preset();
         p.crossfeed = c.mode;
-        store.preset.set(p);
-        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = c.automatic; });
+        givenCoreChange(store, [&](CoreStateSnapshot& s) {
+            s.preset = p;
+            s.autoHeadphoneCrossfeed = c.automatic;
+        });
         givenCoreChange(store,
                         [&](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = c.headphones; });
         const S::ScenePill pill = S::scenePill(store, graphite);

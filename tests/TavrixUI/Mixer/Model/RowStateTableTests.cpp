@@ -62,13 +62,17 @@ TEST_F(RowStates, BadgesFollowTheSwitchesThatGateThem) {
         {"scene, scenes on", false, false, false, true, K::scene, std::nullopt},
         {"scene, scenes off", false, false, false, false, std::nullopt, std::nullopt},
     };
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = {scenePreset()}; });
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{app.appKey, "p1"}}; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.presets = {scenePreset()};
+        s.appSceneRules = {{app.appKey, "p1"}};
+    });
     for (const auto& c : cases) {
         givenCoreChange(store, [&](CoreStateSnapshot& s) { s.warmDuckingEnabled = c.warm; });
         store.focusAppKey.set(c.focusElsewhere ? std::optional<std::string>("com.example.focus") : std::nullopt);
-        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.isAutoDuckingActive = c.ducking; });
-        store.autoAppScenesEnabled.set(c.scenes);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) {
+            s.isAutoDuckingActive = c.ducking;
+            s.autoAppScenesEnabled = c.scenes;
+        });
         EXPECT_EQ(fullBadge(app), c.full) << c.what;
         EXPECT_EQ(compactBadge(app), c.compact) << c.what;
     }
@@ -76,9 +80,11 @@ TEST_F(RowStates, BadgesFollowTheSwitchesThatGateThem) {
 
 TEST_F(RowStates, TheSceneBadgeIsBlueOnlyForTheSceneInForce) {
     const auto app = testApp("com.example.a");
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = {scenePreset()}; });
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{app.appKey, "p1"}}; });
-    store.autoAppScenesEnabled.set(true);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.presets = {scenePreset()};
+        s.appSceneRules = {{app.appKey, "p1"}};
+        s.autoAppScenesEnabled = true;
+    });
     for (const auto& [active, ink, fill] :
          {std::tuple{std::optional<std::string>(app.appKey), dark.accentBlue(), dark.accentBlue().opacity(0.16)},
           std::tuple{std::optional<std::string>("com.example.other"), dark.mutedInk(), dark.controlFill()},
@@ -125,7 +131,8 @@ TEST_F(RowStates, TheToneButtonLooksOpenWhileItsTrayIsOpenUnlessATrimIsOn) {
         r.toneTrim = c.trimOn ? std::optional(AppToneTrim::preset(AppToneMode::warm)) : std::nullopt;
         storeRule(r);
         // The row's own toggle opens the case's tray or closes the open one.
-        if (store.expandedToneAppKey() != c.tray) store.toggleAppToneTray(c.tray.value_or(*store.expandedToneAppKey()));
+        if (store.expandedToneAppKey() != c.tray)
+            store.toggleAppToneTray(c.tray.value_or(*store.expandedToneAppKey()));
         const HoverButtonLook l = toneHoverButton(store, app, "a", appRowValues(store, app), {}, dark);
         const std::string what = c.tray.value_or("none") + (c.trimOn ? " trim" : "");
         EXPECT_EQ(l.ink, c.ink) << what;
