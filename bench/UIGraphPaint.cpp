@@ -14,6 +14,7 @@
 #include "TavrixUI/Graph/StaticEQGridLayer.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
+#include "tests/TestSupport/EQStoreSnapshot.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -179,7 +180,9 @@ struct EditorGraph {
     ResponseGraphView* graph;
 
     EditorGraph() {
-        store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
+        test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.engineState = EngineState::Active{"Speakers", 48000, 0};
+        });
         store.themeMode.set(AppThemeMode::dark);
         store.preset.set(bench::samplePreset(32));
         window.resize(940, 660);

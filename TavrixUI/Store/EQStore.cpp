@@ -66,10 +66,14 @@ void EQStore::refreshDynamicBandCache() {
 
 namespace {
 
-// Writes only when the values are more than `tolerance` apart; a NaN difference is none.
+// The values are more than `tolerance` apart; a NaN difference is none.
+template <class T> bool movesBeyond(T current, T value, double tolerance) {
+    return std::fabs(static_cast<double>(value) - static_cast<double>(current)) > tolerance;
+}
+
+// Writes only when the values are more than `tolerance` apart.
 template <class T> void setBeyond(Published<T>& field, T value, double tolerance) {
-    const double difference = std::fabs(static_cast<double>(value) - static_cast<double>(field()));
-    if (difference > tolerance) field.set(value);
+    if (movesBeyond(field(), value, tolerance)) field.set(value);
 }
 
 } // namespace
@@ -100,7 +104,8 @@ void EQStore::apply(const CoreStateSnapshot& s) {
     isEQWindowPinned.set(s.isEQWindowPinned);
 
     engineState.set(s.engineState);
-    setBeyond(currentSampleRate, s.currentSampleRate, 0.5);
+    if (movesBeyond(currentSampleRate(), s.currentSampleRate, 0.5))
+        currentSampleRate.set(s.currentSampleRate);
     activePresetID.set(s.activePresetID);
     presets.set(s.presets);
     activeSlot.set(s.activeSlot);
@@ -237,7 +242,7 @@ void EQStore::applyProtectedBlock(const CoreStateSnapshot& s) {
     if (preset.set(s.preset) && activeSlot() == ABSlot::a) slotAPreset = s.preset;
 
     quickEQOffset.set(s.quickEQOffset);
-    setBeyond(masterVolume, s.masterVolume, 0.0005);
+    if (movesBeyond(masterVolume(), s.masterVolume, 0.0005)) masterVolume.set(s.masterVolume);
     masterMuted.set(s.masterMuted);
     mixerRules.set(s.mixerRules);
 

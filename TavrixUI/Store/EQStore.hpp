@@ -101,14 +101,14 @@ public:
     ChangeNotifier notifier;
 
     // Mirrored from the snapshot unless marked "UI".
-    Published<bool> isOn{notifier, true};
-    Published<bool> isBypassed{notifier, false};
+    Field<bool> isOn{notifier, true};
+    Field<bool> isBypassed{notifier, false};
     Field<bool> isMomentaryBypassed{notifier, false};
     Published<bool> mixerEnabled{notifier, true};
     Published<bool> liveAllAppMeters{notifier, true};
     Published<bool> isEQWindowPinned{notifier, false};
-    Published<EngineState> engineState{notifier, EngineState::Off{}};
-    Published<double> currentSampleRate{notifier, 48000};
+    Field<EngineState> engineState{notifier, EngineState::Off{}};
+    Field<double> currentSampleRate{notifier, 48000};
     Published<std::string> activePresetID{notifier, "builtin_speakers"};
     Published<std::vector<NamedPreset>> presets{notifier, NamedPreset::builtInFactoryPresets()};
     Published<EQPreset> preset{notifier, EQPreset::defaultPreset()};
@@ -137,7 +137,7 @@ public:
     Field<std::string> currentDeviceName{notifier, std::string(initialDeviceName)};
     Field<bool> currentDeviceIsBT{notifier, false};
     Field<bool> currentDeviceIsHeadphones{notifier, false};
-    Published<float> masterVolume{notifier, 1.0f};
+    Field<float> masterVolume{notifier, 1.0f};
     Field<bool> masterMuted{notifier, false};
     Field<bool> canHardwareControlMasterVolume{notifier, false};
     Field<bool> canControlMasterVolume{notifier, false};
@@ -189,7 +189,7 @@ public:
     Published<bool> launchAtLoginEnabled{notifier, false};
     Field<LoginItemStatus> launchAtLoginStatus{notifier, LoginItemStatus::disabled};
     Published<bool> onboardingCompleted{notifier, false};
-    Published<AudioPermissionProbeStatus> audioPermissionProbeStatus{notifier, AudioPermissionProbeStatus::idle};
+    Field<AudioPermissionProbeStatus> audioPermissionProbeStatus{notifier, AudioPermissionProbeStatus::idle};
     Field<std::optional<int32_t>> audioPermissionLastErrorCode{notifier, std::nullopt};
     Published<bool> automaticUpdateChecksEnabled{notifier, false};
     Field<bool> isSparkleLinked{notifier, false};

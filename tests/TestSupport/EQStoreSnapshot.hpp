@@ -20,9 +20,11 @@ template <class Edit> void givenSnapshot(EQStore& store, Edit&& edit) {
 
 namespace tavrix::test {
 
-/// The snapshot a core in the store's present state would send: applying it changes nothing.
+/// The snapshot a core in the store's present state would send once it has handled every
+/// command the store sent: applying it changes nothing and ends a local edit's protection.
 inline CoreStateSnapshot snapshotOf(const EQStore& store) {
     CoreStateSnapshot s;
+    s.ackedClientSeq = store.clientSeqState.nextClientSeq();
     s.isOn = store.isOn();
     s.isBypassed = store.isBypassed();
     s.mixerEnabled = store.mixerEnabled();
@@ -122,7 +124,7 @@ inline CoreStateSnapshot snapshotOf(const EQStore& store) {
 }
 
 /// The store after a snapshot that differs from its present state only in what `edit` changes,
-/// taken through its own `apply` (which holds back a pending local edit's fields as ever).
+/// taken through its own `apply`.
 template <class Edit> void givenCoreChange(EQStore& store, Edit&& edit) {
     CoreStateSnapshot snapshot = snapshotOf(store);
     std::forward<Edit>(edit)(snapshot);

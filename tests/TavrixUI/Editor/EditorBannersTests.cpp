@@ -45,10 +45,11 @@ TEST(EditorBanners, OnlyTheTwoBypassStatesShowAnEngineBanner) {
     const EngineState quiet[] = {EngineState::CallBypass{"Headset"}, EngineState::Standby{"Speakers"},
                                  EngineState::Error{"boom"}, EngineState::Active{"Speakers", 48000, 0}};
     for (const EngineState& state : quiet) {
-        f.store.engineState.set(state);
+        givenCoreChange(f.store, [&](CoreStateSnapshot& core) { core.engineState = state; });
         EXPECT_TRUE(banners(*f.view).empty());
     }
-    f.store.engineState.set(EngineState::ExclusiveBypass{"USB DAC"});
+    givenCoreChange(
+        f.store, [](CoreStateSnapshot& core) { core.engineState = EngineState::ExclusiveBypass{"USB DAC"}; });
     ASSERT_EQ(banners(*f.view).size(), 1u);
     EXPECT_EQ(banners(*f.view)[0]->banner().kind, Kind::exclusive);
     EXPECT_TRUE(banners(*f.view)[0]->buttons().empty());
@@ -58,7 +59,9 @@ TEST(EditorBanners, OnlyTheTwoBypassStatesShowAnEngineBanner) {
 
 TEST(EditorBanners, TheStereoOverrideSendsOnlyWhenThePolicyChanges) {
     EditorFixture f;
-    f.store.engineState.set(EngineState::SurroundBypass{"HDMI TV", 6});
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::SurroundBypass{"HDMI TV", 6};
+    });
     EditorStatusBanner* banner = bannerOf(*f.view, Kind::surround);
     ASSERT_NE(banner, nullptr);
     ASSERT_EQ(banner->buttons().size(), 1u);
@@ -100,7 +103,8 @@ TEST(EditorBanners, ALongTextIsCutToOneLineAndTheButtonsKeepTheirPlace) {
 
 TEST(EditorBanners, TheSilentTapBannerFollowsTheEngineBannerAndPrecedesTheOthers) {
     EditorFixture f;
-    f.store.engineState.set(EngineState::ExclusiveBypass{"USB DAC"});
+    givenCoreChange(
+        f.store, [](CoreStateSnapshot& core) { core.engineState = EngineState::ExclusiveBypass{"USB DAC"}; });
     f.store.deletedPresetUndoBanner.set("Deleted \"Mix\"");
     // A suspected silent tap asks for the banner whatever the engine state.
     givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.isSilentTapPermissionSuspected = true; });
@@ -114,7 +118,9 @@ TEST(EditorBanners, TheSilentTapBannerFollowsTheEngineBannerAndPrecedesTheOthers
 
 TEST(EditorBanners, TheUndoCapsuleIsSolidOrangeAndTheSuccessSymbolGreen) {
     EditorFixture f(AppThemeMode::graphite, QSize(1100, 760));
-    f.store.engineState.set(EngineState::SurroundBypass{"HDMI TV", 6});
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::SurroundBypass{"HDMI TV", 6};
+    });
     f.store.deletedPresetUndoBanner.set("Deleted \"Evening Mix\"");
     f.store.showImportStatus("Imported \"Studio Flat\" with 8 filters", false);
     QApplication::processEvents();
@@ -180,7 +186,12 @@ TEST(EditorBanners, ABannerIsInTheLayoutAsSoonAsTheWindowGrowsForIt) {
     const Case cases[] = {
         {"import", [](EQStore& s) { s.showImportStatus("Imported \"Studio Flat\" with 8 filters", false); }},
         {"deleted preset", [](EQStore& s) { s.deletedPresetUndoBanner.set("Deleted \"Mix\""); }},
-        {"exclusive device", [](EQStore& s) { s.engineState.set(EngineState::ExclusiveBypass{"USB DAC"}); }},
+        {"exclusive device",
+         [](EQStore& s) {
+             givenCoreChange(s, [](CoreStateSnapshot& core) {
+                 core.engineState = EngineState::ExclusiveBypass{"USB DAC"};
+             });
+         }},
         {"capture permission",
          [](EQStore& s) {
              givenCoreChange(s, [](CoreStateSnapshot& core) { core.isHardTCCPermissionDenied = true; });

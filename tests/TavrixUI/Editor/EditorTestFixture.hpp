@@ -10,6 +10,7 @@
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 
 #include <QApplication>
@@ -30,7 +31,9 @@ struct EditorFixture {
         BandInspectorDock::modeSwitchSeconds = 0;
         store.language.set(AppLanguage::en);
         store.themeMode.set(mode);
-        store.engineState.set(EngineState::Active{"Built-in Speakers", 48000, 0});
+        test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.engineState = EngineState::Active{"Built-in Speakers", 48000, 0};
+        });
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
         view = std::make_unique<EQEditorView>(store);
         const bool dark = mode != AppThemeMode::light;

@@ -8,6 +8,7 @@
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/ScreenPixels.hpp"
 
@@ -75,7 +76,9 @@ EQCurveLayerInput eightPeaks() {
 /// and the spectrum and dynamic overlay live.
 struct LiveGraph {
     LiveGraph() {
-        store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
+        givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.engineState = EngineState::Active{"Speakers", 48000, 0};
+        });
         store.themeMode.set(AppThemeMode::dark);
         preset.bands = {graphBand(FilterType::peaking, 400, -3, 1.4, -6.0), graphBand(FilterType::lowshelf, 90, 4, 0.7),
                         peak(2500, 3), graphBand(FilterType::highshelf, 9000, -2, 0.7)};

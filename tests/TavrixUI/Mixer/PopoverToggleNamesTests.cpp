@@ -20,9 +20,11 @@ namespace {
 struct PopoverToggleNames : MixerStoreFixture {
     PopoverToggleNames() {
         Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
-        givenCoreChange(store, [](CoreStateSnapshot& core) { core.canControlMasterVolume = true; });
-        store.masterVolume.set(0.62f);
-        store.engineState.set(EngineState::Active{});
+        givenCoreChange(store, [&](CoreStateSnapshot& core) {
+            core.canControlMasterVolume = true;
+            core.masterVolume = 0.62f;
+            core.engineState = EngineState::Active{};
+        });
         store.audioApps.set({testApp("com.example.Player")});
         store.popoverMode.set(PopoverLayoutMode::expanded);
         view = std::make_unique<MixerPopoverView>(store);
@@ -56,7 +58,8 @@ TEST_F(PopoverToggleNames, AToggleKeepsItsNameWhenItsStateFlipsAndTheStateSaysWh
     const std::vector<Case> cases{
         {"Mute Output",
          [&](bool on) { givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterMuted = on; }); }},
-        {"Switch the equalizer on, or bypass it", [&](bool on) { store.isBypassed.set(!on); }},
+        {"Switch the equalizer on, or bypass it",
+         [&](bool on) { givenCoreChange(store, [&](CoreStateSnapshot& core) { core.isBypassed = !on; }); }},
         {"Switch the app mixer on or off", [&](bool on) { store.mixerEnabled.set(on); }},
         {"Compact",
          [&](bool on) {

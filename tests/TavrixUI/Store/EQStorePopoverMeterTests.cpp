@@ -2,6 +2,7 @@
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/EQStoreTestAccess.hpp"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,9 @@ struct PopoverMeterFixture : ::testing::Test {
     PopoverMeterFixture() {
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
         store.onMixerLayoutChanged = [this] { ++layoutChanges; };
-        store.engineState.set(EngineState::Active{"Desk", 48000, 0});
+        test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.engineState = EngineState::Active{"Desk", 48000, 0};
+        });
         store.mainTapAppKeys = {"com.a", "com.b", "com.c"};
         store.mainSlotTopologyGeneration = 5;
         region->setSlotTopologyGeneration(5);
@@ -168,7 +171,7 @@ TEST_F(PopoverMeterFixture, SidecarSlotsCarryTheSystemSoundsAndALayoutChangeDrop
     EXPECT_TRUE(store.hasLiveSystemGroupAudio());
 
     // The engine stopped: the master follows the loudest sidecar slot.
-    store.engineState.set(EngineState::Off{});
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.engineState = EngineState::Off{}; });
     store.stopPopoverMeters(true);
     region->raiseSidecarSlotPeak(1, 0.5f);
     store.popoverMeterTick();
@@ -220,15 +223,17 @@ TEST_F(PopoverMeterFixture, ClosingThePopoverClearsHoverToneTrayAndIconsAndReset
 }
 
 TEST_F(PopoverMeterFixture, TheMetersStopOnceTheEngineStopsAndTheLevelsHaveDrained) {
-    store.engineState.set(EngineState::Off{});
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.engineState = EngineState::Off{}; });
     store.setPopoverOpen(true);
     EXPECT_FALSE(store.popoverMeterTimer()) << "nothing to show";
 
-    store.engineState.set(EngineState::Active{"Desk", 48000, 0});
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::Active{"Desk", 48000, 0};
+    });
     region->raiseSlotPeak(0, 1.0f);
     store.setPopoverOpen(true);
     dispatch.advance(1.0 / 30);
-    store.engineState.set(EngineState::Off{});
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.engineState = EngineState::Off{}; });
     dispatch.advance(0.2);
     EXPECT_TRUE(store.popoverMeterTimer()) << "still draining";
     dispatch.advance(0.5);

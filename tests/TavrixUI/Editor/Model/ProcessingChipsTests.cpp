@@ -118,7 +118,7 @@ TEST_F(ChipsFixture, ChoosingAModeStoresItAndSendsAMarkedEditWhileTheAutomaticIt
 }
 
 TEST_F(ChipsFixture, TheLoudnessTooltipAndDotFollowThePreview) {
-    store.isOn.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.isOn = true; });
     struct Case {
         bool enabled, eqOn, muted;
         float volume;
@@ -134,9 +134,9 @@ TEST_F(ChipsFixture, TheLoudnessTooltipAndDotFollowThePreview) {
     };
     for (const Case& c : cases) {
         store.loudnessEnabled.set(c.enabled);
-        store.isOn.set(c.eqOn);
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.isOn = c.eqOn; });
         test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterMuted = c.muted; });
-        store.masterVolume.set(c.volume);
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = c.volume; });
         const LoudnessChipState s = loudnessChipState(store);
         const int row = int(&c - cases);
         EXPECT_EQ(s.enabled, c.enabled) << row;
