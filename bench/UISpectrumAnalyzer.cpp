@@ -61,13 +61,13 @@ void BM_PopoverTick48Slots(benchmark::State& state) {
     EQStore store(region);
     test::givenCoreChange(store, [](CoreStateSnapshot& core) {
         core.engineState = EngineState::Active{"Desk", 48000, 0};
+        for (int i = 0; i < int(SharedTelemetryRegion::maxMixerSlots); ++i) {
+            core.mainTapAppKeys.push_back("com.example.main" + std::to_string(i));
+            core.sidecarMeterAppKeys.push_back("com.example.sidecar" + std::to_string(i));
+        }
+        core.slotTopologyGeneration = 3;
+        core.sidecarSlotTopologyGeneration = 4;
     });
-    for (int i = 0; i < int(SharedTelemetryRegion::maxMixerSlots); ++i) {
-        store.mainTapAppKeys.push_back("com.example.main" + std::to_string(i));
-        store.sidecarMeterAppKeys.push_back("com.example.sidecar" + std::to_string(i));
-    }
-    store.mainSlotTopologyGeneration = 3;
-    store.sidecarSlotTopologyGeneration = 4;
     region->setSlotTopologyGeneration(3);
     region->setSidecarSlotTopologyGeneration(4);
     test::givenPopoverShownWithoutMeterTimer(store);

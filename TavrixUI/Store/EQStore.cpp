@@ -27,7 +27,7 @@ std::optional<UUID> EQStore::firstBandID(const EQPreset& preset) {
     return preset.bands.front().id;
 }
 
-EQStore::EQStore(std::shared_ptr<SharedTelemetryRegion> telemetry) : sharedTelemetry(std::move(telemetry)) {
+EQStore::EQStore(std::shared_ptr<SharedTelemetryRegion> telemetry) : sharedTelemetry_(std::move(telemetry)) {
     isOn.didSet = [this] { cachedIsOn_ = isOn(); };
     spectrumEnabled.didSet = [this] { cachedSpectrumEnabled_ = spectrumEnabled(); };
     engineState.didSet = [this] { cachedEngineActive_ = isEngineRunning(engineState()); };
@@ -177,12 +177,12 @@ void EQStore::apply(const CoreStateSnapshot& s) {
     activeAutoSceneAppName.set(s.activeAutoSceneAppName);
     activeAutoScenePresetID.set(s.activeAutoScenePresetID);
 
-    mainTapAppKeys = s.mainTapAppKeys;
-    mainSlotTopologyGeneration = s.slotTopologyGeneration;
-    sidecarMeterAppKeys = s.sidecarMeterAppKeys;
-    sidecarSlotTopologyGeneration = s.sidecarSlotTopologyGeneration;
-    hasActiveRoutes = s.hasActiveRoutes;
-    if (!hasActiveRoutes) latestRoutePeaks.clear();
+    mainTapAppKeys_ = s.mainTapAppKeys;
+    mainSlotTopologyGeneration_ = s.slotTopologyGeneration;
+    sidecarMeterAppKeys_ = s.sidecarMeterAppKeys;
+    sidecarSlotTopologyGeneration_ = s.sidecarSlotTopologyGeneration;
+    hasActiveRoutes_ = s.hasActiveRoutes;
+    if (!hasActiveRoutes_) latestRoutePeaks_.clear();
 
     std::map<HotKeyAction, HotKeyBinding> bindings;
     for (auto [action, raw] : json::EnumCases<HotKeyAction>::cases) {

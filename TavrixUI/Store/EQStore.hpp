@@ -215,17 +215,23 @@ public:
     PopoverLayoutMetrics popoverMetrics;
 
     // Not published.
-    std::shared_ptr<SharedTelemetryRegion> sharedTelemetry;
+    /// The region the meters read, or none; kept for the life of the store.
+    const std::shared_ptr<SharedTelemetryRegion>& sharedTelemetry() const { return sharedTelemetry_; }
     /// The A slot of the comparison, kept in the UI; `slotBPreset` is the B slot.
     EQPreset slotAPreset = EQPreset::defaultPreset();
     std::set<std::string> duckingExemptKeys;
-    std::vector<std::string> mainTapAppKeys;
-    uint64_t mainSlotTopologyGeneration = 0;
-    std::vector<std::string> sidecarMeterAppKeys;
-    uint64_t sidecarSlotTopologyGeneration = 0;
-    bool hasActiveRoutes = false;
-    std::map<std::string, float> latestRoutePeaks;
-    LivePeakVisibilityHysteresis peakVisibilityHysteresis{0.015f, 0.005f, 1.5};
+    // Which application each telemetry slot meters, and whether routes play, as the last
+    // snapshot said.
+    const std::vector<std::string>& mainTapAppKeys() const { return mainTapAppKeys_; }
+    uint64_t mainSlotTopologyGeneration() const { return mainSlotTopologyGeneration_; }
+    const std::vector<std::string>& sidecarMeterAppKeys() const { return sidecarMeterAppKeys_; }
+    uint64_t sidecarSlotTopologyGeneration() const { return sidecarSlotTopologyGeneration_; }
+    bool hasActiveRoutes() const { return hasActiveRoutes_; }
+    /// The routes' peaks as the core last sent them; gone with the routes and when the popover
+    /// meters stop.
+    const std::map<std::string, float>& latestRoutePeaks() const { return latestRoutePeaks_; }
+    /// The core's answer to the popover's route peak request.
+    void receiveRoutePeaks(std::map<std::string, float> peaks) { latestRoutePeaks_ = std::move(peaks); }
     ClientSeqAntiSnapbackState clientSeqState{protectionWindowSeconds};
     // Which windows show, as their setters and the panel presentation left it.
     bool isEditorOpen() const { return isEditorOpen_; }
@@ -499,7 +505,9 @@ public:
     void startPopoverMeterTimer();
     void stopPopoverMeters(bool resetFrame);
     void popoverMeterTick();
-    bool hasSidecarMeterApps() const { return sidecarSlotTopologyGeneration != 0 && !sidecarMeterAppKeys.empty(); }
+    bool hasSidecarMeterApps() const {
+        return sidecarSlotTopologyGeneration_ != 0 && !sidecarMeterAppKeys_.empty();
+    }
     /// Forgets which applications count as playing.
     void clearLivePeaks();
 
@@ -605,6 +613,14 @@ private:
     /// Clears the spectrum layer's bins at once when it shows any.
     void clearSpectrumFrame();
 
+    std::shared_ptr<SharedTelemetryRegion> sharedTelemetry_;
+    std::vector<std::string> mainTapAppKeys_;
+    uint64_t mainSlotTopologyGeneration_ = 0;
+    std::vector<std::string> sidecarMeterAppKeys_;
+    uint64_t sidecarSlotTopologyGeneration_ = 0;
+    bool hasActiveRoutes_ = false;
+    std::map<std::string, float> latestRoutePeaks_;
+    LivePeakVisibilityHysteresis peakVisibilityHysteresis_{0.015f, 0.005f, 1.5};
     bool isEditorOpen_ = false;
     bool isEditorOccludedOrHidden_ = false;
     bool isEditorKeyWindow_ = false;

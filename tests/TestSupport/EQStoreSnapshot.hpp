@@ -96,11 +96,11 @@ inline CoreStateSnapshot snapshotOf(const EQStore& store) {
             s.hotKeyRegistrationErrors.emplace(std::string(raw), error->second);
     }
     s.allowExternalURLAutomation = store.allowExternalURLAutomation();
-    s.mainTapAppKeys = store.mainTapAppKeys;
-    s.slotTopologyGeneration = store.mainSlotTopologyGeneration;
-    s.sidecarMeterAppKeys = store.sidecarMeterAppKeys;
-    s.sidecarSlotTopologyGeneration = store.sidecarSlotTopologyGeneration;
-    s.hasActiveRoutes = store.hasActiveRoutes;
+    s.mainTapAppKeys = store.mainTapAppKeys();
+    s.slotTopologyGeneration = store.mainSlotTopologyGeneration();
+    s.sidecarMeterAppKeys = store.sidecarMeterAppKeys();
+    s.sidecarSlotTopologyGeneration = store.sidecarSlotTopologyGeneration();
+    s.hasActiveRoutes = store.hasActiveRoutes();
     s.launchAtLoginEnabled = store.launchAtLoginEnabled();
     s.launchAtLoginStatus = store.launchAtLoginStatus();
     s.onboardingCompleted = store.onboardingCompleted();

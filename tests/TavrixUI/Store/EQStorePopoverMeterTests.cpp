@@ -26,9 +26,9 @@ struct PopoverMeterFixture : ::testing::Test {
         store.onMixerLayoutChanged = [this] { ++layoutChanges; };
         test::givenCoreChange(store, [](CoreStateSnapshot& core) {
             core.engineState = EngineState::Active{"Desk", 48000, 0};
+            core.mainTapAppKeys = {"com.a", "com.b", "com.c"};
+            core.slotTopologyGeneration = 5;
         });
-        store.mainTapAppKeys = {"com.a", "com.b", "com.c"};
-        store.mainSlotTopologyGeneration = 5;
         region->setSlotTopologyGeneration(5);
     }
 
@@ -155,9 +155,11 @@ TEST_F(PopoverMeterFixture, OnlyTheCompactLayoutIsRefittedWhenAnApplicationStart
 }
 
 TEST_F(PopoverMeterFixture, SidecarSlotsCarryTheSystemSoundsAndALayoutChangeDropsTheirPeaks) {
-    store.mainTapAppKeys = {"__system__", "com.a"};
-    store.sidecarMeterAppKeys = {"__system__", "com.route"};
-    store.sidecarSlotTopologyGeneration = 9;
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.mainTapAppKeys = {"__system__", "com.a"};
+        core.sidecarMeterAppKeys = {"__system__", "com.route"};
+        core.sidecarSlotTopologyGeneration = 9;
+    });
     region->setSidecarSlotTopologyGeneration(9);
     ASSERT_TRUE(store.hasSidecarMeterApps());
     test::givenPopoverShownWithoutMeterTimer(store);
@@ -186,9 +188,9 @@ TEST_F(PopoverMeterFixture, SidecarSlotsCarryTheSystemSoundsAndALayoutChangeDrop
 }
 
 TEST_F(PopoverMeterFixture, RoutePeaksAreAskedForAtMostEvery30thOfASecondAndMergedIn) {
-    store.hasActiveRoutes = true;
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.hasActiveRoutes = true; });
     test::givenPopoverShownWithoutMeterTimer(store);
-    store.latestRoutePeaks = {{"com.routed", 0.5f}};
+    store.receiveRoutePeaks({{"com.routed", 0.5f}});
     store.popoverMeterTick();
     EXPECT_NEAR(level("com.routed"), (-6.0206 + 54) / 54, 1e-4);
     store.popoverMeterTick();
