@@ -3,6 +3,7 @@
 #include "TavrixShared/Support/Json.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Editor/EQEditorView.hpp"
 #include "TavrixUI/Graph/BandHandle.hpp"
 #include "TavrixUI/Graph/EQCurveLayer.hpp"
 #include "TavrixUI/Graph/EQCurveRenderer.hpp"
@@ -293,5 +294,36 @@ void BM_SpectrumFrame940x660(benchmark::State& state) {
     state.counters["spectrumPaints"] = benchmark::Counter(double(paints.count), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SpectrumFrame940x660)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+// The same frames in the whole editor window at 940 x 660 in the light theme, as the running
+// program shows them: what a frame repaints under the graph and around it counts too.
+void BM_EditorSpectrumFrame940x660Light(benchmark::State& state) {
+    application();
+    EQStore store;
+    test::givenCoreChange(store,
+                          [](CoreStateSnapshot& core) { core.engineState = EngineState::Active{"Speakers", 48000, 0}; });
+    store.themeMode.set(AppThemeMode::light);
+    store.preset.set(bench::samplePreset(32));
+    test::FakeTelemetryFeed feed;
+    EQEditorView view(store);
+    view.resize(940, 660);
+    view.graph()->setTelemetryFeed(&feed);
+    view.show();
+    SpectrumFrames frames;
+    feed.commit(frames.next());
+    EditorGraph::settle();
+    PaintCounter editorPaints, spectrumPaints;
+    view.installEventFilter(&editorPaints);
+    view.graph()->spectrumLayer()->installEventFilter(&spectrumPaints);
+    for (auto _ : state) {
+        feed.commit(frames.next());
+        QApplication::processEvents();
+    }
+    state.counters["editorPaints"] =
+        benchmark::Counter(double(editorPaints.count), benchmark::Counter::kAvgIterations);
+    state.counters["spectrumPaints"] =
+        benchmark::Counter(double(spectrumPaints.count), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_EditorSpectrumFrame940x660Light)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 } // namespace

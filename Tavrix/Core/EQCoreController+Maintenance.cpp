@@ -95,9 +95,7 @@ void EQCoreController::applyPresetSettings(const PresetSettings& p) {
 }
 
 void EQCoreController::handSurroundPolicyToEngine() {
-    if (engine->currentSurroundPolicy == surroundPolicy) return;
-    engine->currentSurroundPolicy = surroundPolicy;
-    if (engine->desiredOn()) engine->scheduleRebuild(0.1);
+    engine->setSurroundPolicy(surroundPolicy);
 }
 
 void EQCoreController::clearScenesAndHistory() {

@@ -40,10 +40,7 @@ void EQCoreController::setAllowExternalURLAutomation(bool allowed) {
 void EQCoreController::setSurroundPolicy(SurroundAudioPolicy policy) {
     if (policy == surroundPolicy) return;
     surroundPolicy = policy;
-    if (engine->currentSurroundPolicy != policy) {
-        engine->currentSurroundPolicy = policy;
-        if (engine->desiredOn()) engine->scheduleRebuild(0.1);
-    }
+    engine->setSurroundPolicy(policy);
     scheduleMixerSave();
     notifyStateChange();
 }

@@ -21,11 +21,11 @@ EQCoreController::EnginePipelineView EQCoreController::enginePipelineView() cons
     const ProcessTapEngine& e = *engine;
     if (e.mainPipeline.aggID != coreaudio::noObject && !e.mainIsAutoStartStandby()) {
         v.mainTapAppKeys = e.mainPipeline.tapAppKeys;
-        v.slotTopologyGeneration = e.mainSlotTopologyGeneration;
+        v.slotTopologyGeneration = e.state().mainSlotTopologyGeneration;
     }
-    if (e.sidecarAggID != coreaudio::noObject && e.sidecarSlotTopologyGeneration != 0) {
-        v.sidecarMeterAppKeys = e.sidecarTapAppKeys;
-        v.sidecarSlotTopologyGeneration = e.sidecarSlotTopologyGeneration;
+    if (e.state().sidecarAggID != coreaudio::noObject && e.state().sidecarSlotTopologyGeneration != 0) {
+        v.sidecarMeterAppKeys = e.state().sidecarTapAppKeys;
+        v.sidecarSlotTopologyGeneration = e.state().sidecarSlotTopologyGeneration;
     }
     v.hasActiveRoutes = std::any_of(e.routePipelines.begin(), e.routePipelines.end(), [](const auto& entry) {
         return entry.second && entry.second->aggID != coreaudio::noObject;

@@ -246,7 +246,7 @@ void EQCoreController::schedulePresetSave() {
 
 void EQCoreController::wireEngineCallbacks() {
     const std::weak_ptr<EQCoreController> weak = weak_from_this();
-    engine->onStateChange = [weak](const EngineState& state) {
+    engine->setOnStateChange([weak](const EngineState& state) {
         auto self = weak.lock();
         if (!self) return;
         // The engine reports its state after every reconcile; a report that changes nothing the
@@ -260,44 +260,44 @@ void EQCoreController::wireEngineCallbacks() {
         self->engineState = state;
         self->handleEngineStateForPermission(state);
         if (stateChanged || pipelinesChanged || !(self->tccStateMachine == before)) self->notifyStateChange();
-    };
-    engine->onHardTCCPermissionError = [weak](std::optional<std::int32_t> code) {
+    });
+    engine->setOnHardTCCPermissionError([weak](std::optional<std::int32_t> code) {
         auto self = weak.lock();
         if (!self) return;
         self->recordHardTCCPermissionError(code);
         self->notifyStateChange();
-    };
-    engine->onLiveAudioVerified = [weak] {
+    });
+    engine->setOnLiveAudioVerified([weak] {
         if (auto self = weak.lock()) self->recordLiveAudioVerified();
-    };
-    engine->onSilentTapStatusChanged = [weak](bool suspected) {
+    });
+    engine->setOnSilentTapStatusChanged([weak](bool suspected) {
         auto self = weak.lock();
         if (!self) return;
         self->updateSilentTapSuspicion(suspected);
         self->notifyStateChange();
-    };
-    engine->onOutputDeviceChanged = [weak](const AudioDeviceInfo& device) {
+    });
+    engine->setOnOutputDeviceChanged([weak](const AudioDeviceInfo& device) {
         if (auto self = weak.lock()) self->handleOutputDeviceChanged(device);
-    };
-    engine->onSampleRateChanged = [weak](double rate) {
+    });
+    engine->setOnSampleRateChanged([weak](double rate) {
         auto self = weak.lock();
         if (!self || !(rate > 0)) return;
         self->currentSampleRate = rate;
         if (self->sharedTelemetry) self->sharedTelemetry->setSampleRate(rate);
         self->notifyStateChange();
-    };
-    engine->resolveRoutePreset = [weak](const AudioDeviceInfo& device) {
+    });
+    engine->setRoutePresetResolver([weak](const AudioDeviceInfo& device) {
         auto self = weak.lock();
         return self ? self->routePreset(device) : EQPreset::defaultPreset();
-    };
-    engine->resolveRouteSoftwareMaster = [weak](const AudioDeviceInfo& device) {
+    });
+    engine->setRouteSoftwareMasterResolver([weak](const AudioDeviceInfo& device) {
         auto self = weak.lock();
         return self ? self->routeSoftwareMaster(device) : std::pair{1.0, false};
-    };
-    engine->resolveRouteLoudnessAmount = [weak](const AudioDeviceInfo& device) {
+    });
+    engine->setRouteLoudnessAmountResolver([weak](const AudioDeviceInfo& device) {
         auto self = weak.lock();
         return self ? self->routeLoudnessAmount(device) : 0.0;
-    };
+    });
 }
 
 void EQCoreController::wireOwnedCallbacks() {

@@ -6,16 +6,12 @@
 #include "Tavrix/Devices/AudioObjectProperties.hpp"
 #include "Tavrix/Devices/AudioStreamFormatInfo.hpp"
 #include "Tavrix/Devices/DeviceFacts.hpp"
-#include "Tavrix/Devices/HogMode.hpp"
-#include "Tavrix/Devices/NominalSampleRate.hpp"
 #include "Tavrix/Devices/OutputAggregateTarget.hpp"
-#include "Tavrix/Devices/SelfProcessObjectIDCache.hpp"
 #include "Tavrix/Devices/TapFormatDetails.hpp"
 #include "Tavrix/Engine/AggregateDeviceDescription.hpp"
 #include "Tavrix/Engine/AggregateFormatAudit.hpp"
 #include "Tavrix/Engine/IOThreadWorkgroup.hpp"
-#include "Tavrix/Engine/PipelineIOProc.hpp"
-#include "Tavrix/Engine/PipelineStart.hpp"
+#include "Tavrix/Engine/PipelineStartPath.hpp"
 #include "Tavrix/Engine/TapDescriptions.hpp"
 #include "TavrixShared/Model/AudioAppInfo.hpp"
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
@@ -45,100 +41,42 @@ std::string millisText(double ms) {
     return text;
 }
 
-} // namespace
-
-void retireMainHandles(bool fadeOut, LivePipelineHandles& handles) {
-    if (fadeOut && handles.aggID != ca::noObject && handles.ioProcID != 0 && handles.dspRef) {
-        handles.dspRef->beginRebuildFadeOut();
-        handles.dspRef->waitForRenderAcknowledgement(retirementFadeWaitMs);
-    }
-    if (holdsObjects(handles)) destroyPipelineHandles(handles);
-    handles.tapIDs.clear();
-    handles.dspRef.reset();
-}
-
-MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoordinator& lifecycle) {
-    auto& hw = ca::audioHardware();
-    const auto log = [&](std::string_view line) {
-        if (request.log) request.log(line);
-    };
-    const auto valid = [&] { return lifecycle.isMainTokenValid(request.opToken); };
-
-    const double t0 = dispatch::uptime();
-    LivePipelineHandles old = std::move(lifecycle.mainHandles);
-    lifecycle.mainHandles = {};
-    const double startupFadeMs =
-        old.aggID != ca::noObject && old.ioProcID != 0 ? replacementStartupFadeMs : coldStartupFadeMs;
-    PipelineStartGuard fresh;
-    LivePipelineHandles& made = fresh.made();
-    const auto retire = [&](bool fade) { retireMainHandles(fade, old); };
-    // What this start made goes first, then the pipeline it was to replace.
-    const auto cancelled = [&] {
-        fresh.release();
-        destroyIfHolding(old);
-        return MainStartOutcome{MainStartOutcome::Cancelled{}};
-    };
-    const auto failed = [&](MainStartOutcome outcome) {
-        fresh.release();
-        retire(true);
-        return outcome;
-    };
-
-    if (!valid()) return cancelled();
-
-    const std::optional<ca::AudioObjectID> own =
-        request.selfProcessObjectIDCache ? request.selfProcessObjectIDCache->currentProcessObjectID() : std::nullopt;
-    if (!own) return failed({MainStartOutcome::OwnProcessObjectUnavailable{}});
-
-    const StartOutput output = checkStartOutput(request.outID, request.outUID, true);
-    switch (output.refusal) {
-    case StartOutput::Refusal::offline:
-        destroyIfHolding(old);
-        return {MainStartOutcome::Failed{"Output offline", std::nullopt, false}};
-    case StartOutput::Refusal::heldExclusively:
-        return failed({MainStartOutcome::ExclusiveMode{request.outName, output.ownerPID}});
-    case StartOutput::Refusal::noActiveSubDevices:
-        return failed({MainStartOutcome::NoActiveOutputSubdevices{request.outName}});
-    case StartOutput::Refusal::none: break;
-    }
-    const OutputAggregateTarget* target = &*output.target;
-
-    const bool stacked = target->isStackedMultiOutput;
-    int channels = int(target->outputChannelCount);
-    if (channels == 0) channels = int(channelTotal(request.outID, ca::scope::output));
-    if (channels >= 3 && !stacked && request.surroundPolicy == SurroundAudioPolicy::autoBypass)
-        return failed({MainStartOutcome::SurroundBypass{request.outName, channels}});
-
-    const std::optional<double> rate = startSampleRate(*target, request.outID);
-    if (!rate) return failed({MainStartOutcome::Failed{"Sample rate unavailable", std::nullopt, false}});
-
-    const bool bound = !stacked && target->clockDeviceUID == request.outUID;
-
-    std::set<std::uint32_t> routed(request.routedExcludeOIDs.begin(), request.routedExcludeOIDs.end());
-    routed.erase(*own);
+/// What the main start's tap plan leaves for its success record.
+struct MainTapPlan {
+    std::set<std::uint32_t> routed;
     std::set<std::uint32_t> direct;
-    for (std::uint32_t o : request.directExcludeOIDs)
-        if (o != *own && !routed.count(o)) direct.insert(o);
-    std::set<std::uint32_t> base = routed;
-    base.insert(direct.begin(), direct.end());
-    base.insert(*own);
-
-    MainStartSuccess s;
-    s.opToken = request.opToken;
-    s.slotTopologyGeneration = request.slotTopologyGeneration;
-    s.outName = request.outName;
+    /// One per tap, as the drift decision read it.
     std::vector<std::optional<TapFormatDetails>> formats;
-    std::vector<SubTapSpec> subTaps;
-    const auto appendTap = [&](const CreatedTap& tap, const std::string& key, const DriftCompensationDecision& drift,
-                               const std::string& descriptionUUID) {
-        made.tapIDs.push_back(tap.id);
+};
+
+/// A device-bound tap per split application (a mixdown when the output refuses it), then the
+/// rest tap over everything else, bound when it can be; never our own process.
+StageResult<MainStartOutcome> planMainTaps(const MainStartRequest& request, const PipelineStartFacts& facts,
+                                           PipelineStartContext& ctx, MainStartSuccess& s,
+                                           MainTapPlan& plan) {
+    using Stop = StageStop<MainStartOutcome>;
+    const ca::AudioObjectID own = *ctx.ownProcess;
+    const OutputAggregateTarget& target = *ctx.target;
+    const bool stacked = target.isStackedMultiOutput;
+    const bool bound = !stacked && target.clockDeviceUID == request.outUID;
+    plan.routed.insert(request.routedExcludeOIDs.begin(), request.routedExcludeOIDs.end());
+    plan.routed.erase(own);
+    for (std::uint32_t o : request.directExcludeOIDs)
+        if (o != own && !plan.routed.count(o)) plan.direct.insert(o);
+    std::set<std::uint32_t> base = plan.routed;
+    base.insert(plan.direct.begin(), plan.direct.end());
+    base.insert(own);
+
+    const auto appendTap = [&](const CreatedTap& tap, const std::string& key,
+                               const DriftCompensationDecision& drift, const std::string& descriptionUUID) {
+        ctx.made().tapIDs.push_back(tap.id);
         recordStartedTap(s, tap, key, drift.format, descriptionUUID);
-        formats.push_back(drift.format);
-        subTaps.push_back({tap.uid, drift.needsDriftCompensation});
+        plan.formats.push_back(drift.format);
+        ctx.subTaps.push_back({tap.uid, drift.needsDriftCompensation});
     };
 
     for (const MainSplitApp& app : request.splitApps) {
-        if (!valid()) return cancelled();
+        if (!facts.valid()) return Stop{true, std::nullopt};
         std::vector<std::uint32_t> objects;
         for (std::uint32_t o : app.processObjectIDs)
             if (!base.count(o)) objects.push_back(o);
@@ -166,149 +104,257 @@ MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoo
             mixdown = true;
         }
         if (!tap.ok()) {
-            log("Warn: failed app tap for " + app.appKey + " err=" + std::to_string(tap.status) +
-                " (falling back to rest tap)");
+            facts.log("Warn: failed app tap for " + app.appKey + " err=" + std::to_string(tap.status) +
+                      " (falling back to rest tap)");
             continue;
         }
-        const auto drift = decideDriftCompensation(tap.id, bound && !mixdown, stacked, "MainApp(" + app.appKey + ")",
-                                                   *rate, log);
+        const auto drift = decideDriftCompensation(tap.id, bound && !mixdown, stacked,
+                                                   "MainApp(" + app.appKey + ")", ctx.openingRate, facts.log);
         appendTap(tap, app.appKey, drift, description.uuid);
         s.tapProcessSets[app.appKey] = objects;
         s.tapUsesMixdownFallback[app.appKey] = mixdown;
         base.insert(objects.begin(), objects.end());
     }
-    if (!valid()) return cancelled();
+    if (!facts.valid()) return Stop{true, std::nullopt};
 
     const std::vector<std::uint32_t> excluded(base.begin(), base.end());
     const std::string restKey(AudioAppInfo::systemGroupKey);
-    {
-        CreatedTap tap;
-        ca::TapDescription description;
-        ca::OSStatus boundStatus = -1;
-        bool global = false;
-        if (bound) {
-            description = ca::TapDescription::excludingOnDevice(excluded, request.outUID, 0);
-            configureTapDescription(description, AppIdentity::restTapName, std::nullopt, false, std::nullopt);
-            tap = createProcessTap(description);
-            boundStatus = tap.status;
-            if (tap.ok()) s.tapMode = "dev";
-        }
-        if (!tap.ok()) {
-            s.tapMode = stacked ? "multiOutGlobal" : "globalFallback(" + std::to_string(boundStatus) + ")";
-            description = ca::TapDescription::stereoGlobalExcluding(excluded);
-            configureTapDescription(description, AppIdentity::restTapName, std::nullopt, false, std::nullopt);
-            description.mixdown = true;
-            tap = createProcessTap(description);
-            global = true;
-        }
-        if (!tap.ok())
-            return failed({MainStartOutcome::Failed{std::string(mainTapErrorMessage), tap.status, true}});
-        const auto drift = decideDriftCompensation(tap.id, bound && !global, stacked, "MainRestTap", *rate, log);
-        appendTap(tap, restKey, drift, description.uuid);
-        s.tapProcessSets[restKey] = excluded;
-        s.usedGlobalFallback = global;
+    CreatedTap tap;
+    ca::TapDescription description;
+    ca::OSStatus boundStatus = -1;
+    bool global = false;
+    if (bound) {
+        description = ca::TapDescription::excludingOnDevice(excluded, request.outUID, 0);
+        configureTapDescription(description, AppIdentity::restTapName, std::nullopt, false, std::nullopt);
+        tap = createProcessTap(description);
+        boundStatus = tap.status;
+        if (tap.ok()) s.tapMode = "dev";
     }
-    if (!valid()) return cancelled();
-    const double tTaps = dispatch::uptime();
+    if (!tap.ok()) {
+        s.tapMode = stacked ? "multiOutGlobal" : "globalFallback(" + std::to_string(boundStatus) + ")";
+        description = ca::TapDescription::stereoGlobalExcluding(excluded);
+        configureTapDescription(description, AppIdentity::restTapName, std::nullopt, false, std::nullopt);
+        description.mixdown = true;
+        tap = createProcessTap(description);
+        global = true;
+    }
+    if (!tap.ok())
+        return Stop{false, MainStartOutcome{
+                               MainStartOutcome::Failed{std::string(mainTapErrorMessage), tap.status, true}}};
+    const auto drift =
+        decideDriftCompensation(tap.id, bound && !global, stacked, "MainRestTap", ctx.openingRate, facts.log);
+    appendTap(tap, restKey, drift, description.uuid);
+    s.tapProcessSets[restKey] = excluded;
+    s.usedGlobalFallback = global;
+    ctx.tapFormats = plan.formats;
+    ctx.tapAutoStart =
+        !stacked && !target.isBluetoothInvolved && s.tapIDs.size() == 1 && !s.usedGlobalFallback;
+    return std::nullopt;
+}
 
-    const bool tapAutoStart = !stacked && !target->isBluetoothInvolved && s.tapIDs.size() == 1 &&
-                              !s.usedGlobalFallback;
-    const auto createAggregate = [&] {
-        return createAggregateDevice(AppIdentity::mainAggregateName, AppIdentity::aggregateUIDPrefix, *target, subTaps,
-                                     request.adaptiveBufferOverride, *rate, tapAutoStart);
+} // namespace
+
+void retireMainHandles(bool fadeOut, LivePipelineHandles& handles) {
+    if (fadeOut && handles.aggID != ca::noObject && handles.ioProcID != 0 && handles.dspRef) {
+        handles.dspRef->beginRebuildFadeOut();
+        handles.dspRef->waitForRenderAcknowledgement(retirementFadeWaitMs);
+    }
+    if (holdsObjects(handles)) destroyPipelineHandles(handles);
+    handles.tapIDs.clear();
+    handles.dspRef.reset();
+}
+
+MainStartOutcome buildMainPipeline(const MainStartRequest& request, LifecycleCoordinator& lifecycle) {
+    using Stage = StartStage;
+    using Stop = StageStop<MainStartOutcome>;
+    const auto failed = [](std::string message, std::optional<std::int32_t> status = std::nullopt) {
+        return MainStartOutcome{MainStartOutcome::Failed{std::move(message), status, false}};
     };
-    AggregateDeviceCreation agg = createAggregate();
-    if (agg.aggregateID == ca::noObject && old.aggID != ca::noObject) {
+
+    const double t0 = dispatch::uptime();
+    LivePipelineHandles old;
+    const auto retire = [&](bool fade) { retireMainHandles(fade, old); };
+    const auto resetTopology = [&] {
+        if (request.sharedTelemetry) request.sharedTelemetry->setSlotTopologyGeneration(0);
+    };
+    MainStartSuccess s;
+    s.opToken = request.opToken;
+    s.slotTopologyGeneration = request.slotTopologyGeneration;
+    s.outName = request.outName;
+    MainTapPlan plan;
+
+    PipelineStartDescription<MainStartOutcome> d;
+    // The old pipeline plays until the new one is ready to start: its procedure stops only once
+    // the new one exists, and it goes once the new one plays.
+    d.stages = {Stage::open,
+                Stage::token,
+                Stage::ownProcess,
+                Stage::output,
+                Stage::bypass,
+                Stage::openingRate,
+                Stage::taps,
+                Stage::token,
+                Stage::aggregate,
+                Stage::token,
+                Stage::audit,
+                Stage::ioProc,
+                Stage::token,
+                Stage::quietOld,
+                Stage::configure,
+                Stage::prime,
+                Stage::publishTopology,
+                Stage::start,
+                Stage::retireOld,
+                Stage::token};
+    d.device = request.outID;
+    d.deviceUID = request.outUID;
+    d.askSubDevices = true;
+    d.needsOwnProcess = true;
+    d.selfProcessObjectIDCache = request.selfProcessObjectIDCache;
+    d.aggregateName = AppIdentity::mainAggregateName;
+    d.aggregateUIDPrefix = AppIdentity::aggregateUIDPrefix;
+    d.adaptiveBufferOverride = request.adaptiveBufferOverride;
+    d.surroundPolicy = request.surroundPolicy;
+    d.auditLabel = "Main";
+    d.dsp = request.dsp;
+    d.stateBox = request.stateBox;
+    d.record = &s;
+    d.log = [&](std::string_view line) {
+        if (request.log) request.log(line);
+    };
+    d.valid = [&] { return lifecycle.isMainTokenValid(request.opToken); };
+
+    d.open = [&](PipelineStartContext& ctx) {
+        old = std::move(lifecycle.mainHandles);
+        lifecycle.mainHandles = {};
+        ctx.startupFadeMs =
+            old.aggID != ca::noObject && old.ioProcID != 0 ? replacementStartupFadeMs : coldStartupFadeMs;
+    };
+    d.bypass = [&](PipelineStartContext& ctx) -> StageResult<MainStartOutcome> {
+        const bool stacked = ctx.target->isStackedMultiOutput;
+        int channels = int(ctx.target->outputChannelCount);
+        if (channels == 0) channels = int(channelTotal(request.outID, ca::scope::output));
+        if (channels >= 3 && !stacked && request.surroundPolicy == SurroundAudioPolicy::autoBypass)
+            return Stop{false, MainStartOutcome{MainStartOutcome::SurroundBypass{request.outName, channels}}};
+        return std::nullopt;
+    };
+    d.taps = [&](PipelineStartContext& ctx) { return planMainTaps(request, d, ctx, s, plan); };
+    d.beforeAggregateRetry = [&] {
+        if (old.aggID == ca::noObject) return false;
         retire(true);
-        agg = createAggregate();
-    }
-    if (agg.aggregateID == ca::noObject)
-        return failed({MainStartOutcome::Failed{"Aggregate error", agg.status, false}});
-    made.aggID = agg.aggregateID;
-    if (!valid()) return cancelled();
-    const double tAgg = dispatch::uptime();
-
-    const auto audit = auditAggregateFormat(made.aggID, *target, s.tapIDs, s.tapBufferCounts,
-                                            request.surroundPolicy, "Main", formats, log);
-    if (!audit)
-        return failed({MainStartOutcome::Failed{"Invalid aggregate output format", std::nullopt, false}});
-    const double pipelineRate = auditedPipelineRate(*audit, made.aggID, *rate);
-    const double tAudit = dispatch::uptime();
-
-    const CreatedIOProc proc = createPipelineIOProc(made, request.dsp.get());
-    if (!proc.ok) return failed({MainStartOutcome::Failed{"IOProc error", proc.status, false}});
-    made.dspRef = request.dsp;
-    if (!valid()) return cancelled();
-
-    if (old.aggID != ca::noObject && old.ioProcID != 0) {
-        if (old.dspRef) {
-            old.dspRef->beginRebuildFadeOut();
-            old.dspRef->waitForRenderAcknowledgement(retirementFadeWaitMs);
+        return true;
+    };
+    d.quietOld = [&](PipelineStartContext&) -> StageResult<MainStartOutcome> {
+        if (old.aggID != ca::noObject && old.ioProcID != 0) {
+            if (old.dspRef) {
+                old.dspRef->beginRebuildFadeOut();
+                old.dspRef->waitForRenderAcknowledgement(retirementFadeWaitMs);
+            }
+            auto& hw = ca::audioHardware();
+            (void)hw.stopDevice(old.aggID, old.ioProcID);
+            (void)hw.destroyIOProcID(old.aggID, old.ioProcID);
+            old.ioProcID = 0;
         }
-        (void)hw.stopDevice(old.aggID, old.ioProcID);
-        (void)hw.destroyIOProcID(old.aggID, old.ioProcID);
-        old.ioProcID = 0;
-    }
-
-    request.dsp->configureFormat(audit->inputSampleFormat, audit->outputFormat.sampleFormat, audit->inputBufferOffset,
-                                 stacked, audit->outputTargets);
-    if (request.stateBox)
-        primePipelineDSP(*request.stateBox, *request.dsp, target->isBluetoothInvolved, pipelineRate, s.tapAppKeys,
-                         audit->resolvedTapBufferCounts, startupFadeMs);
-    if (request.sharedTelemetry) {
-        request.sharedTelemetry->resetSlotPeaks();
-        request.sharedTelemetry->setSlotTopologyGeneration(request.slotTopologyGeneration);
-    }
-    const double tIO = dispatch::uptime();
-
-    ca::OSStatus status = hw.startDevice(made.aggID, made.ioProcID);
-    if (status != ca::status::ok && old.aggID != ca::noObject) {
+        return std::nullopt;
+    };
+    d.publishTopology = [&](PipelineStartContext&) -> StageResult<MainStartOutcome> {
+        if (request.sharedTelemetry) {
+            request.sharedTelemetry->resetSlotPeaks();
+            request.sharedTelemetry->setSlotTopologyGeneration(request.slotTopologyGeneration);
+        }
+        return std::nullopt;
+    };
+    d.beforeStartRetry = [&] {
+        if (old.aggID == ca::noObject) return false;
         retire(false);
-        status = hw.startDevice(made.aggID, made.ioProcID);
-    }
-    if (status != ca::status::ok) {
+        return true;
+    };
+    d.retireOld = [&](PipelineStartContext&) -> StageResult<MainStartOutcome> {
         retire(false);
-        if (request.sharedTelemetry) request.sharedTelemetry->setSlotTopologyGeneration(0);
-        fresh.release();
-        return {MainStartOutcome::Failed{std::string(mainStartErrorMessage), status, false}};
-    }
-    const double tStart = dispatch::uptime();
-    retire(false);
+        return std::nullopt;
+    };
+    d.refused = [&](const StartRefusal& r, const PipelineStartContext&) {
+        switch (r.stage) {
+        case Stage::ownProcess:
+            return MainStartOutcome{MainStartOutcome::OwnProcessObjectUnavailable{}};
+        case Stage::output:
+            switch (r.output) {
+            case StartOutput::Refusal::heldExclusively:
+                return MainStartOutcome{MainStartOutcome::ExclusiveMode{request.outName, r.ownerPID}};
+            case StartOutput::Refusal::noActiveSubDevices:
+                return MainStartOutcome{MainStartOutcome::NoActiveOutputSubdevices{request.outName}};
+            default:
+                return failed("Output offline");
+            }
+        case Stage::openingRate:
+            return failed("Sample rate unavailable");
+        case Stage::aggregate:
+            return failed("Aggregate error", r.status);
+        case Stage::audit:
+            return failed("Invalid aggregate output format");
+        case Stage::ioProc:
+            return failed("IOProc error", r.status);
+        default:
+            return failed(std::string(mainStartErrorMessage), r.status);
+        }
+    };
+    // What this start made goes first, then the pipeline it was to replace: faded out unless the
+    // output is gone or a start was superseded. A refused device start has already let it go.
+    d.abandon = [&](const StartEnd& end, PipelineStartContext& ctx) {
+        if (end.superseded) {
+            ctx.fresh.release();
+            destroyIfHolding(old);
+            if (ctx.ran(Stage::publishTopology)) resetTopology();
+        } else if (end.refusal.stage == Stage::start) {
+            retire(false);
+            resetTopology();
+            ctx.fresh.release();
+        } else if (end.refusal.output == StartOutput::Refusal::offline) {
+            destroyIfHolding(old);
+        } else {
+            ctx.fresh.release();
+            retire(true);
+        }
+    };
+    d.commit = [&](PipelineStartContext& ctx) {
+        const AggregateFormatAudit& audit = *ctx.audit;
+        const OutputAggregateTarget& target = *ctx.target;
+        s.aggID = ctx.made().aggID;
+        lifecycle.mainHandles = ctx.fresh.commit();
 
-    if (!valid()) {
-        fresh.release();
-        if (request.sharedTelemetry) request.sharedTelemetry->setSlotTopologyGeneration(0);
-        return {MainStartOutcome::Cancelled{}};
-    }
-    s.aggID = made.aggID;
-    lifecycle.mainHandles = fresh.commit();
-
-    s.tapBufferCounts = audit->resolvedTapBufferCounts;
-    s.routedExcludeSet.assign(routed.begin(), routed.end());
-    s.directExcludeSet.assign(direct.begin(), direct.end());
-    s.inputBufferOffset = audit->inputBufferOffset;
-    s.actualBufferFrames = agg.actualBufferFrames;
-    s.sampleRate = pipelineRate;
-    s.driftTapCount = countDriftCompensatedTaps(subTaps);
-    s.totalTapCount = int(s.tapIDs.size());
-    s.inputFormatSummary = audit->inputFormatSummary;
-    s.outputFormatSummary = audit->outputFormat.summary();
-    std::optional<TapFormatDetails> restFormat = formats.back();
-    if (!restFormat) restFormat = readTapFormat(s.tapIDs.back());
-    s.tapSRText = restFormat ? wholeRateText(restFormat->sampleRate) : "?";
-    s.tapLayoutText = restFormat ? restFormat->summary() : "?";
-    s.isBluetoothOutput = target->isBluetoothInvolved;
-    s.isStackedMultiOutput = stacked;
-    s.outputTargetCount = int(audit->outputTargets.size());
-    s.rtWorkgroupJoined = deviceHasIOThreadWorkgroup(s.aggID);
-    s.preferredStereoChannels = {audit->preferredStereoChannels.left, audit->preferredStereoChannels.right};
-    s.supportsAutoStartStandby = tapAutoStart;
-    const std::string prefix =
-        request.wakeEventUptime ? "disp=" + millisText(std::max(0.0, t0 - *request.wakeEventUptime) * 1000) + " " : "";
-    s.timingProfile = prefix + "tap=" + millisText((tTaps - t0) * 1000) + " agg=" + millisText((tAgg - tTaps) * 1000) +
-                      " aud=" + millisText((tAudit - tAgg) * 1000) + " io=" + millisText((tIO - tAudit) * 1000) +
-                      " start=" + millisText((tStart - tIO) * 1000) + "ms";
-    return {MainStartOutcome::Success{std::move(s)}};
+        s.tapBufferCounts = audit.resolvedTapBufferCounts;
+        s.routedExcludeSet.assign(plan.routed.begin(), plan.routed.end());
+        s.directExcludeSet.assign(plan.direct.begin(), plan.direct.end());
+        s.inputBufferOffset = audit.inputBufferOffset;
+        s.actualBufferFrames = ctx.aggregate.actualBufferFrames;
+        s.sampleRate = ctx.rate;
+        s.driftTapCount = countDriftCompensatedTaps(ctx.subTaps);
+        s.totalTapCount = int(s.tapIDs.size());
+        s.inputFormatSummary = audit.inputFormatSummary;
+        s.outputFormatSummary = audit.outputFormat.summary();
+        std::optional<TapFormatDetails> restFormat = plan.formats.back();
+        if (!restFormat) restFormat = readTapFormat(s.tapIDs.back());
+        s.tapSRText = restFormat ? wholeRateText(restFormat->sampleRate) : "?";
+        s.tapLayoutText = restFormat ? restFormat->summary() : "?";
+        s.isBluetoothOutput = target.isBluetoothInvolved;
+        s.isStackedMultiOutput = target.isStackedMultiOutput;
+        s.outputTargetCount = int(audit.outputTargets.size());
+        s.rtWorkgroupJoined = deviceHasIOThreadWorkgroup(s.aggID);
+        s.preferredStereoChannels = {audit.preferredStereoChannels.left, audit.preferredStereoChannels.right};
+        s.supportsAutoStartStandby = ctx.tapAutoStart;
+        const auto ms = [&](double from, Stage to) { return millisText((ctx.endOf(to) - from) * 1000); };
+        const std::string prefix =
+            request.wakeEventUptime
+                ? "disp=" + millisText(std::max(0.0, t0 - *request.wakeEventUptime) * 1000) + " "
+                : "";
+        s.timingProfile = prefix + "tap=" + ms(t0, Stage::taps) +
+                          " agg=" + ms(ctx.endOf(Stage::taps), Stage::aggregate) +
+                          " aud=" + ms(ctx.endOf(Stage::aggregate), Stage::audit) +
+                          " io=" + ms(ctx.endOf(Stage::audit), Stage::publishTopology) +
+                          " start=" + ms(ctx.endOf(Stage::publishTopology), Stage::start) + "ms";
+        return MainStartOutcome{MainStartOutcome::Success{std::move(s)}};
+    };
+    return runPipelineStart(d);
 }
 
 } // namespace tavrix

@@ -3,7 +3,8 @@
 // a running pipeline comes back as (the success record) and every other way a start ends (the
 // outcome). `buildMainPipeline` makes the taps, the aggregate and the I/O procedure, primes the
 // processor and starts the device, retiring the pipeline it replaces; every path releases what
-// this start made before it returns. Lifecycle queue only.
+// this start made before it returns. It runs the start path (PipelineStartPath.hpp) with the
+// main pipeline's description. Lifecycle queue only.
 
 #include "Tavrix/DSP/LockedDSPStateBox.hpp"
 #include "Tavrix/Engine/LifecycleCoordinator.hpp"

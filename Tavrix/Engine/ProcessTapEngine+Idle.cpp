@@ -54,7 +54,7 @@ void reportSilentTap(ProcessTapEngine& e, const SilentTapDetector& before, const
         after.lastObservedRouteNonZeroCallbacks > before.lastObservedRouteNonZeroCallbacks ||
         (after.hasVerifiedLiveAudioSinceLaunch && !before.hasVerifiedLiveAudioSinceLaunch)) {
         e.hadTCCErrorOrSuspectedBeforeDisable = false;
-        if (e.onLiveAudioVerified) e.onLiveAudioVerified();
+        if (e.state().onLiveAudioVerified) e.state().onLiveAudioVerified();
     }
     using State = SilentTapDetector::State;
     const bool wasSuspected = before.state == State::permissionSuspectedSilentTap;
@@ -67,7 +67,7 @@ void reportSilentTap(ProcessTapEngine& e, const SilentTapDetector& before, const
         e.log("Info: Silent-Tap warning cleared \u2014 live non-zero audio signal confirmed");
     if (suspected != e.lastReportedSilentTapSuspected) {
         e.lastReportedSilentTapSuspected = suspected;
-        if (e.onSilentTapStatusChanged) e.onSilentTapStatusChanged(suspected);
+        if (e.state().onSilentTapStatusChanged) e.state().onSilentTapStatusChanged(suspected);
     }
     e.publishEngineState();
 }

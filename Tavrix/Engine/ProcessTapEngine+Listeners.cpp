@@ -115,7 +115,7 @@ void handleOutputDataSourceChanged(Engine& e, ca::AudioObjectID device) {
         e.mainStateBox.update(DSPStateChange::equalizer, [&](auto& s) { s.isHeadphones = info->isHeadphones; });
         e.lastReportedDeviceUID = info->uid;
         e.lastReportedIsHeadphones = info->isHeadphones;
-        if (e.onOutputDeviceChanged) e.onOutputDeviceChanged(*info);
+        if (e.state().onOutputDeviceChanged) e.state().onOutputDeviceChanged(*info);
     }
     e.scheduleRebuild(0.25);
 }

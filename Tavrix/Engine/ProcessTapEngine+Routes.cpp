@@ -49,13 +49,13 @@ struct RouteEqualizer {
 
 RouteEqualizer routeEqualizer(const ProcessTapEngine& e, const AudioDeviceInfo& d) {
     RouteEqualizer q;
-    q.preset = e.resolveRoutePreset ? e.resolveRoutePreset(d) : e.currentPreset;
+    q.preset = e.state().resolveRoutePreset ? e.state().resolveRoutePreset(d) : e.currentPreset;
     if (q.preset == e.currentPreset) q.soloBandID = e.currentSoloID;
     q.crossfeed = effectiveMode(q.preset.effectiveCrossfeed(), e.currentAutoHeadphoneCrossfeed, d.isHeadphones);
-    if (e.resolveRouteSoftwareMaster) std::tie(q.gain, q.muted) = e.resolveRouteSoftwareMaster(d);
+    if (e.state().resolveRouteSoftwareMaster) std::tie(q.gain, q.muted) = e.state().resolveRouteSoftwareMaster(d);
     if (!std::isfinite(q.gain)) q.gain = 1.0;
     q.gain = std::clamp(q.gain, 0.0, 1.0);
-    if (e.resolveRouteLoudnessAmount) q.loudness = e.resolveRouteLoudnessAmount(d);
+    if (e.state().resolveRouteLoudnessAmount) q.loudness = e.state().resolveRouteLoudnessAmount(d);
     q.bassMagicCutoffHz =
         EQPreset::adaptiveBassMagicCutoffHz(q.preset.bassMagicCutoffHz, d.name, d.isBuiltIn, d.isHeadphones);
     return q;

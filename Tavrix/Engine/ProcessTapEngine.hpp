@@ -29,6 +29,7 @@
 #include "Tavrix/Engine/MainPhase.hpp"
 #include "Tavrix/Engine/MainPipelineStart.hpp"
 #include "Tavrix/Engine/PipelinePlan.hpp"
+#include "Tavrix/Engine/ProcessTapEngineState.hpp"
 #include "Tavrix/Engine/PulseVerification.hpp"
 #include "Tavrix/Engine/RoutePipeline.hpp"
 #include "Tavrix/Engine/RoutePipelineStart.hpp"
@@ -65,8 +66,10 @@ namespace test {
 struct EngineTestAccess;
 }
 
-class ProcessTapEngine : public std::enable_shared_from_this<ProcessTapEngine> {
+class ProcessTapEngine : public std::enable_shared_from_this<ProcessTapEngine>, private ProcessTapEngineState {
 public:
+    using ProcessTapEngineState::never;
+    using ProcessTapEngineState::VerificationCompletion;
     using Logger = std::function<void(const std::string&)>;
 
     struct Dependencies {
@@ -81,7 +84,6 @@ public:
         Logger logger;
     };
 
-    static constexpr double never = -std::numeric_limits<double>::infinity();
     static constexpr double idleTimerInterval = 1.5;
     static constexpr double softStandbyIdleTimerInterval = 5.0;
     static constexpr double idleTimerLeeway = 0.25;
@@ -255,6 +257,12 @@ public:
     void resumeAfterDisplayWake();
     void refreshMainMixerState(bool snapGains, std::uint64_t mixerEpoch, bool rereadStateBox);
     void refreshRecentlyPeakingApps(double now);
+    /// A changed policy rebuilds the main pipeline 0.1 s later while processing is wanted.
+    void setSurroundPolicy(SurroundAudioPolicy policy) {
+        if (currentSurroundPolicy == policy) return;
+        currentSurroundPolicy = policy;
+        if (desiredOn_) scheduleRebuild(0.1);
+    }
     /// The engine's copies of the mixer inputs as the per-application rules read them.
     AppMixerRuleInputs mixerRuleInputs() const;
     float appMixerGain(const std::string& key) const;
@@ -334,9 +342,6 @@ public:
 
     /// Called with the uptime by which the chime must have sounded.
     using PlayChime = std::function<void(double)>;
-    /// Status, code, live audio seen, the chime captured as bit-exact silence.
-    using VerificationCompletion =
-        std::function<void(AudioPermissionProbeStatus, std::optional<std::int32_t>, bool, bool)>;
     static constexpr double pulseVerificationListenSeconds = 1.15;
     static constexpr double pulseVerificationTickInterval = 0.04;
     static constexpr double pulseVerificationTickLeeway = 0.01;
@@ -399,7 +404,6 @@ public:
     const std::shared_ptr<SharedTelemetryRegion> sharedTelemetry;
     /// The main pipeline's processor; it co-owns the telemetry region it writes to.
     std::shared_ptr<DSPProcessor> dsp;
-    std::shared_ptr<dispatch::DataOrSource> softStandbyWakeSource;
     const std::shared_ptr<OutputDeviceCache> outputDeviceCache;
     LockedMainDSPStateBox mainStateBox;
     const dispatch::Queue lifecycleQueue;
@@ -410,15 +414,6 @@ public:
 
     // Sidecar meters.
 
-    coreaudio::AudioObjectID sidecarAggID = coreaudio::noObject;
-    std::vector<coreaudio::AudioObjectID> sidecarTapIDs;
-    std::vector<std::string> sidecarTapAppKeys;
-    std::uint64_t sidecarSlotTopologyGeneration = 0;
-    std::uint64_t sidecarSlotTopologyCounter = 0;
-    std::uint64_t sidecarOpToken = 0;
-    bool sidecarIsStarting = false;
-    std::optional<SidecarSignature> sidecarActiveSignature;
-    std::shared_ptr<SidecarMeterState> sidecarActiveState;
     /// Shared with sidecar jobs, which may outlive the engine.
     const std::shared_ptr<SidecarMeterCoordinator> sidecarCoordinator = std::make_shared<SidecarMeterCoordinator>();
 
@@ -427,11 +422,6 @@ public:
     /// The device it plays to (the current default output), its taps, aggregate and job in
     /// flight, its buffer and overloads; the fields below are the main pipeline's own.
     PipelineRecord mainPipeline;
-    std::uint64_t mainSlotTopologyGeneration = 0;
-    std::uint64_t mainSlotTopologyCounter = 0;
-    /// App key to the uptime at which its meter slot last peaked.
-    std::map<std::string, double> recentlyPeakingAppUptimes;
-    std::map<std::string, bool> mainTapUsesMixdownFallback;
     std::vector<coreaudio::AudioObjectID> mainRoutedExcludeSet;
     std::vector<coreaudio::AudioObjectID> mainDirectExcludeSet;
     MainPhase mainPhase() const { return mainPhase_; }
@@ -441,53 +431,29 @@ public:
         return mainPhase_ == MainPhase::autoStartStandby || mainPhase_ == MainPhase::rearmingAutoStart;
     }
     bool mainIsRearmingAutoStart() const { return mainPhase_ == MainPhase::rearmingAutoStart; }
-    bool mainUsedGlobalFallback = false;
-    bool mainSupportsAutoStartStandby = false;
     bool mainNeedsRouteReconcileAfterPhaseB = false;
     bool mainIsHeadphones = false;
-    bool mainIsStackedMultiOutput = false;
-    double mainPipelineDestroyedAtUptime = never;
 
     // Output device and buffer size.
 
     std::vector<std::uint32_t> lastOutputStreamChannels;
-    std::string adaptiveBufferDeviceUID;
 
     /// Keyed by target device UID.
     std::map<std::string, std::shared_ptr<RoutePipeline>> routePipelines;
 
     // Listeners.
 
-    std::optional<AudioListenerToken> hardwareDevicesListener;
-    std::optional<AudioListenerToken> defaultOutListener;
-    std::optional<AudioListenerToken> serviceRestartedListener;
-    std::optional<AudioListenerToken> runningListener;
-    coreaudio::AudioObjectID runningListenerDevID = coreaudio::noObject;
-    std::optional<UUID> runningListenerToken;
-    std::optional<AudioListenerToken> mainAutoStartWakeListener;
 
     // Idle standby, sleep and wake.
 
-    std::shared_ptr<dispatch::TimerSource> idleTimer;
-    double currentIdleTimerInterval = 0;
     /// Entered and left only through `enterSoftSilentStandby` and `exitSoftSilentStandby` (and
     /// cleared wherever a pipeline is parked, released or reset).
     bool isInSoftSilentStandby() const { return isInSoftSilentStandby_; }
-    std::vector<workspace::ObserverToken> sleepObservers;
-    dispatch::WorkItem rebuildWorkItem;
-    dispatch::WorkItem selfExcludeWorkItem;
-    dispatch::WorkItem wakeProbeWorkItem;
-    dispatch::WorkItem serviceRestartProbeWorkItem;
     dispatch::WorkItem darkWakeFallbackWorkItem;
-    dispatch::WorkItem postTeardownGraceWorkItem;
-    std::uint64_t wakeProbeGeneration = 0;
-    std::uint64_t serviceRestartGeneration = 0;
     WakeStateMachine wakeStateMachine;
     bool isDisplayAsleep = false;
     std::optional<double> pendingWakeStartUptime;
     std::optional<std::string> pendingWakeTriggerLabel;
-    std::optional<double> lastWakeToStartMs;
-    std::optional<double> lastShutdownDurationMs;
 
     // Silent tap, permission and pulse verification.
 
@@ -495,16 +461,13 @@ public:
     bool lastReportedSilentTapSuspected = false;
     bool hadTCCErrorOrSuspectedBeforeDisable = false;
     const dispatch::Queue permissionProbeQueue;
-    std::uint64_t pulseVerificationGeneration = 0;
     /// Shared with queued probe builds, which may outlive the engine.
     const std::shared_ptr<PulseVerificationCancellation> pulseCancellation =
         std::make_shared<PulseVerificationCancellation>();
     std::shared_ptr<dispatch::TimerSource> pulseVerificationTimer;
-    std::shared_ptr<ActiveTemporaryPulseMonitor> activePulseMonitor;
     /// The running verification's answer, taken when it is given.
     VerificationCompletion pulseVerificationCompletion;
     std::set<coreaudio::AudioObjectID> ignoredSilentHolderOIDs;
-    bool loggedStuckSilenceEpisode = false;
 
     // Copies of the controller's state.
 
@@ -530,26 +493,15 @@ public:
     std::set<std::string> currentDuckingExemptKeys;
     bool currentWarmDuckingEnabled = true;
     double currentDuckingDepthDB = 12;
-    SurroundAudioPolicy currentSurroundPolicy = SurroundAudioPolicy::autoBypass;
     bool currentPopoverVisible = false;
     bool currentMonitorInEQEditor = false;
 
     // Plan and status of the main pipeline.
 
-    bool lastPlanNeedsMain = true;
-    bool lastPlanNeedsAnyTap = true;
-    std::string mainTapMode = "none";
-    std::string mainInputFormatSummary = "\u2014";
-    std::string mainOutputFormatSummary = "\u2014";
-    bool mainRTWorkgroupJoined = false;
     int totalOverloadCount = 0;
-    bool mainIsCallBypassed = false;
-    bool mainIsSurroundBypassed = false;
-    int mainSurroundChannelCount = 2;
     std::pair<int, int> mainPreferredStereoChannels{0, 1};
     std::string lastReportedDeviceUID;
     bool lastReportedIsHeadphones = false;
-    int selfExcludeRetryCount = 0;
     /// A HAL timeout was deferred while only the display slept; display wake retries it.
     bool deferredHALTimeoutWhileDisplayAsleep = false;
     int transientRetryCount = 0;
@@ -560,17 +512,32 @@ public:
 
     // Callbacks and resolvers, set by the controller; each is called on the main thread.
 
-    std::function<void(const EngineState&)> onStateChange;
-    std::function<void(const AudioDeviceInfo&)> onOutputDeviceChanged;
-    std::function<void(double)> onSampleRateChanged;
-    std::function<void(bool)> onSilentTapStatusChanged;
-    std::function<void()> onLiveAudioVerified;
-    std::function<void(std::optional<std::int32_t>)> onHardTCCPermissionError;
-    std::function<EQPreset(const AudioDeviceInfo&)> resolveRoutePreset;
-    std::function<std::pair<double, bool>(const AudioDeviceInfo&)> resolveRouteSoftwareMaster;
-    std::function<double(const AudioDeviceInfo&)> resolveRouteLoudnessAmount;
+    void setOnStateChange(std::function<void(const EngineState&)> callback) { onStateChange = std::move(callback); }
+    void setOnOutputDeviceChanged(std::function<void(const AudioDeviceInfo&)> callback) {
+        onOutputDeviceChanged = std::move(callback);
+    }
+    void setOnSampleRateChanged(std::function<void(double)> callback) { onSampleRateChanged = std::move(callback); }
+    void setOnSilentTapStatusChanged(std::function<void(bool)> callback) {
+        onSilentTapStatusChanged = std::move(callback);
+    }
+    void setOnLiveAudioVerified(std::function<void()> callback) { onLiveAudioVerified = std::move(callback); }
+    void setOnHardTCCPermissionError(std::function<void(std::optional<std::int32_t>)> callback) {
+        onHardTCCPermissionError = std::move(callback);
+    }
+    void setRoutePresetResolver(std::function<EQPreset(const AudioDeviceInfo&)> resolver) {
+        resolveRoutePreset = std::move(resolver);
+    }
+    void setRouteSoftwareMasterResolver(std::function<std::pair<double, bool>(const AudioDeviceInfo&)> resolver) {
+        resolveRouteSoftwareMaster = std::move(resolver);
+    }
+    void setRouteLoudnessAmountResolver(std::function<double(const AudioDeviceInfo&)> resolver) {
+        resolveRouteLoudnessAmount = std::move(resolver);
+    }
 
     void log(const std::string& line) const;
+
+    /// What the engine holds, to read.
+    const ProcessTapEngineState& state() const { return *this; }
 
     workspace::Workspace& workspace;
     process::ProcessActivities& activities;

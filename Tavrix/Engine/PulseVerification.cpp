@@ -309,7 +309,7 @@ void recordPulseVerificationSuccess(ProcessTapEngine& e, std::uint64_t mainNonZe
     d.awaitingPostPrivacySettingsVerification = false;
     if (e.lastReportedSilentTapSuspected) {
         e.lastReportedSilentTapSuspected = false;
-        if (e.onSilentTapStatusChanged) e.onSilentTapStatusChanged(false);
+        if (e.state().onSilentTapStatusChanged) e.state().onSilentTapStatusChanged(false);
     }
     e.publishEngineState();
 }

@@ -1,23 +1,10 @@
 #include "Tavrix/Engine/RoutePipelineStart.hpp"
 
-#include "Platform/CoreAudio/AudioHardware.hpp"
-#include "Tavrix/DSP/DSPProcessor.hpp"
-#include "Tavrix/Devices/AudioObjectProperties.hpp"
 #include "Tavrix/Devices/BluetoothCallMode.hpp"
-#include "Tavrix/Devices/DeviceFacts.hpp"
-#include "Tavrix/Devices/HogMode.hpp"
-#include "Tavrix/Devices/NominalSampleRate.hpp"
-#include "Tavrix/Devices/OutputAggregateTarget.hpp"
-#include "Tavrix/Devices/SelfProcessObjectIDCache.hpp"
-#include "Tavrix/Devices/TapFormatDetails.hpp"
-#include "Tavrix/Engine/AggregateDeviceDescription.hpp"
-#include "Tavrix/Engine/AggregateFormatAudit.hpp"
-#include "Tavrix/Engine/PipelineIOProc.hpp"
-#include "Tavrix/Engine/PipelineStart.hpp"
+#include "Tavrix/Engine/PipelineStartPath.hpp"
 #include "Tavrix/Engine/TapDescriptions.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 
-#include <algorithm>
 #include <set>
 
 namespace tavrix {
@@ -25,104 +12,112 @@ namespace tavrix {
 namespace ca = coreaudio;
 
 RouteStartOutcome performRouteStart(const RouteStartRequest& request, LifecycleCoordinator& lifecycle) {
-    auto& hw = ca::audioHardware();
-    const auto log = [&](std::string_view line) {
+    using Stage = StartStage;
+    using Stop = StageStop<RouteStartOutcome>;
+    const AudioDeviceInfo& device = request.device;
+    const auto failed = [&](std::string reason) {
+        return RouteStartOutcome{RouteStartOutcome::Failed{std::move(reason), device}};
+    };
+    RouteStartSuccess s;
+
+    PipelineStartDescription<RouteStartOutcome> d;
+    // The call bypass needs the opening rate; the own process is asked only to leave it out of the taps.
+    d.stages = {Stage::open,       Stage::token,     Stage::output, Stage::openingRate, Stage::bypass,
+                Stage::ownProcess, Stage::taps,      Stage::token,  Stage::aggregate,   Stage::token,
+                Stage::audit,      Stage::configure, Stage::prime,  Stage::ioProc,      Stage::token,
+                Stage::start,      Stage::token};
+    d.device = device.id;
+    d.deviceUID = device.uid;
+    d.selfProcessObjectIDCache = request.selfProcessObjectIDCache;
+    d.aggregateName = AppIdentity::routeAggregateName;
+    d.aggregateUIDPrefix = AppIdentity::routeAggregateUIDPrefix;
+    d.adaptiveBufferOverride = request.adaptiveBufferOverride;
+    d.surroundPolicy = request.surroundPolicy;
+    d.auditLabel = "Route(" + device.name + ")";
+    d.dsp = request.dsp;
+    d.stateBox = request.stateBox.get();
+    d.record = &s;
+    d.log = [&](std::string_view line) {
         if (request.log) request.log(line);
     };
-    const auto valid = [&] { return lifecycle.isRouteTokenValid(request.targetUID, request.opToken); };
-    const AudioDeviceInfo& device = request.device;
-    const auto failed = [&](std::string reason) { return RouteStartOutcome{RouteStartOutcome::Failed{std::move(reason), device}}; };
-    const RouteStartOutcome cancelled{RouteStartOutcome::Cancelled{}};
+    d.valid = [&] { return lifecycle.isRouteTokenValid(request.targetUID, request.opToken); };
 
-    if (auto old = lifecycle.routeHandles.find(request.targetUID); old != lifecycle.routeHandles.end()) {
-        LivePipelineHandles handles = std::move(old->second);
-        lifecycle.routeHandles.erase(old);
-        destroyPipelineHandles(handles);
-    }
-    if (!valid()) return cancelled;
-
-    const StartOutput output = checkStartOutput(device.id, device.uid, false);
-    switch (output.refusal) {
-    case StartOutput::Refusal::offline: return failed("offline");
-    case StartOutput::Refusal::heldExclusively: return {RouteStartOutcome::ExclusiveMode{output.ownerPID, device}};
-    case StartOutput::Refusal::noActiveSubDevices: return failed("no active output channels");
-    case StartOutput::Refusal::none: break;
-    }
-    const OutputAggregateTarget* target = &*output.target;
-    const std::optional<double> rate = startSampleRate(*target, device.id);
-    if (!rate) return failed("sample rate unavailable");
-    if (*rate < routeCallModeThresholdHz || detectBluetoothCallMode(device.id, *rate))
-        return {RouteStartOutcome::CallBypass{*rate, device}};
-
-    const std::optional<ca::AudioObjectID> own =
-        request.selfProcessObjectIDCache ? request.selfProcessObjectIDCache->currentProcessObjectID() : std::nullopt;
-
-    PipelineStartGuard fresh;
-    LivePipelineHandles& made = fresh.made();
-    RouteStartSuccess s;
-    std::vector<SubTapSpec> subTaps;
-    for (const RouteStartApp& app : request.apps) {
-        if (app.processObjectIDs.empty()) continue;
-        if (!valid()) return cancelled;
-        std::set<std::uint32_t> unique(app.processObjectIDs.begin(), app.processObjectIDs.end());
-        if (own) unique.erase(*own);
-        const std::vector<std::uint32_t> objects(unique.begin(), unique.end());
-        if (objects.empty()) continue;
-
-        const ca::TapDescription description = makeRouteTapDescription(app.appKey, objects, std::nullopt);
-        const CreatedTap tap = createProcessTap(description);
-        if (!tap.ok()) {
-            log("Warn: failed route tap for " + app.appKey + " -> '" + device.name +
-                "' err=" + std::to_string(tap.status));
-            continue;
+    // A route's old objects go at once: its applications play through the main pipeline meanwhile.
+    d.open = [&](PipelineStartContext& ctx) {
+        ctx.startupFadeMs = routeStartupFadeMs;
+        if (auto old = lifecycle.routeHandles.find(request.targetUID); old != lifecycle.routeHandles.end()) {
+            LivePipelineHandles handles = std::move(old->second);
+            lifecycle.routeHandles.erase(old);
+            destroyPipelineHandles(handles);
         }
-        made.tapIDs.push_back(tap.id);
-        subTaps.push_back({tap.uid, true});
-        recordStartedTap(s, tap, app.appKey, readTapFormat(tap.id), description.uuid);
-        s.tapProcessSets[app.appKey] = objects;
-    }
-    if (s.tapIDs.empty()) return {RouteStartOutcome::NoTaps{}};
-    if (!valid()) return cancelled;
+    };
+    d.bypass = [&](PipelineStartContext& ctx) -> StageResult<RouteStartOutcome> {
+        if (ctx.openingRate < routeCallModeThresholdHz || detectBluetoothCallMode(device.id, ctx.openingRate))
+            return Stop{false, RouteStartOutcome{RouteStartOutcome::CallBypass{ctx.openingRate, device}}};
+        return std::nullopt;
+    };
+    // One mixdown tap per application, without our own process.
+    d.taps = [&](PipelineStartContext& ctx) -> StageResult<RouteStartOutcome> {
+        for (const RouteStartApp& app : request.apps) {
+            if (app.processObjectIDs.empty()) continue;
+            if (!d.valid()) return Stop{true, std::nullopt};
+            std::set<std::uint32_t> unique(app.processObjectIDs.begin(), app.processObjectIDs.end());
+            if (ctx.ownProcess) unique.erase(*ctx.ownProcess);
+            const std::vector<std::uint32_t> objects(unique.begin(), unique.end());
+            if (objects.empty()) continue;
 
-    const AggregateDeviceCreation agg =
-        createAggregateDevice(AppIdentity::routeAggregateName, AppIdentity::routeAggregateUIDPrefix, *target, subTaps,
-                              request.adaptiveBufferOverride, *rate, false);
-    made.aggID = agg.aggregateID;
-    if (agg.status != ca::status::ok || agg.aggregateID == ca::noObject)
-        return failed("aggErr=" + std::to_string(agg.status));
-    if (!valid()) return cancelled;
-
-    const auto audit =
-        auditAndConfigureRouteFormat(made.aggID, *target, s.tapIDs, s.tapBufferCounts, request.surroundPolicy,
-                                     "Route(" + device.name + ")", std::nullopt, *request.dsp, log);
-    if (!audit) return failed("invalid output format");
-    const double routeRate = auditedPipelineRate(*audit, made.aggID, *rate);
-
-    if (request.stateBox)
-        primePipelineDSP(*request.stateBox, *request.dsp, target->isBluetoothInvolved, routeRate, s.tapAppKeys,
-                         audit->resolvedTapBufferCounts, routeStartupFadeMs);
-
-    const CreatedIOProc proc = createPipelineIOProc(made, request.dsp.get());
-    if (!proc.ok) return failed("ioErr=" + std::to_string(proc.status));
-    if (!valid()) return cancelled;
-    const ca::OSStatus status = hw.startDevice(made.aggID, made.ioProcID);
-    if (status != ca::status::ok) return failed("startErr=" + std::to_string(status));
-    made.dspRef = request.dsp;
-    if (!valid()) return cancelled;
-    s.aggID = made.aggID;
-    lifecycle.routeHandles[request.targetUID] = fresh.commit();
-
-    s.opToken = request.opToken;
-    s.targetUID = request.targetUID;
-    s.device = device;
-    s.tapBufferCounts = audit->resolvedTapBufferCounts;
-    s.inputBufferOffset = audit->inputBufferOffset;
-    s.actualBufferFrames = agg.actualBufferFrames;
-    s.driftTapCount = countDriftCompensatedTaps(subTaps);
-    s.sampleRate = routeRate;
-    s.isBluetoothOutput = target->isBluetoothInvolved;
-    s.outputFormatSummary = audit->outputFormat.summary();
-    return {RouteStartOutcome::Success{std::move(s)}};
+            const ca::TapDescription description = makeRouteTapDescription(app.appKey, objects, std::nullopt);
+            const CreatedTap tap = createProcessTap(description);
+            if (!tap.ok()) {
+                d.log("Warn: failed route tap for " + app.appKey + " -> '" + device.name +
+                      "' err=" + std::to_string(tap.status));
+                continue;
+            }
+            ctx.made().tapIDs.push_back(tap.id);
+            ctx.subTaps.push_back({tap.uid, true});
+            recordStartedTap(s, tap, app.appKey, readTapFormat(tap.id), description.uuid);
+            s.tapProcessSets[app.appKey] = objects;
+        }
+        if (s.tapIDs.empty()) return Stop{false, RouteStartOutcome{RouteStartOutcome::NoTaps{}}};
+        return std::nullopt;
+    };
+    d.refused = [&](const StartRefusal& r, const PipelineStartContext&) {
+        const auto status = [&] { return std::to_string(r.status.value_or(ca::status::ok)); };
+        switch (r.stage) {
+        case Stage::output:
+            if (r.output == StartOutput::Refusal::heldExclusively)
+                return RouteStartOutcome{RouteStartOutcome::ExclusiveMode{r.ownerPID, device}};
+            return failed(r.output == StartOutput::Refusal::offline ? "offline"
+                                                                    : "no active output channels");
+        case Stage::openingRate:
+            return failed("sample rate unavailable");
+        case Stage::aggregate:
+            return failed("aggErr=" + status());
+        case Stage::audit:
+            return failed("invalid output format");
+        case Stage::ioProc:
+            return failed("ioErr=" + status());
+        default:
+            return failed("startErr=" + status());
+        }
+    };
+    d.abandon = [](const StartEnd&, PipelineStartContext& ctx) { ctx.fresh.release(); };
+    d.commit = [&](PipelineStartContext& ctx) {
+        s.aggID = ctx.made().aggID;
+        lifecycle.routeHandles[request.targetUID] = ctx.fresh.commit();
+        s.opToken = request.opToken;
+        s.targetUID = request.targetUID;
+        s.device = device;
+        s.tapBufferCounts = ctx.audit->resolvedTapBufferCounts;
+        s.inputBufferOffset = ctx.audit->inputBufferOffset;
+        s.actualBufferFrames = ctx.aggregate.actualBufferFrames;
+        s.driftTapCount = countDriftCompensatedTaps(ctx.subTaps);
+        s.sampleRate = ctx.rate;
+        s.isBluetoothOutput = ctx.target->isBluetoothInvolved;
+        s.outputFormatSummary = ctx.audit->outputFormat.summary();
+        return RouteStartOutcome{RouteStartOutcome::Success{std::move(s)}};
+    };
+    return runPipelineStart(d);
 }
 
 } // namespace tavrix

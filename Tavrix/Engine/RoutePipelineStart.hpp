@@ -3,7 +3,8 @@
 // a running route comes back as (the success record) and every other way a start ends (the
 // outcome). `performRouteStart` retires the target's old objects, makes one stereo mixdown tap
 // per application, the aggregate and the I/O procedure, primes the processor and starts the
-// device; every path that does not end running destroys what it made. Lifecycle queue only.
+// device; every path that does not end running destroys what it made. It runs the start path
+// (PipelineStartPath.hpp) with a route's description. Lifecycle queue only.
 
 #include "Tavrix/DSP/LockedDSPStateBox.hpp"
 #include "Tavrix/Engine/AppSlotMix.hpp"

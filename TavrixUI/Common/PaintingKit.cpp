@@ -31,6 +31,27 @@ void paintRoundedCard(QPainter& p, const QRectF& rect, double radius, const QCol
     p.strokePath(shape, QPen(stroke, lineWidth));
 }
 
+bool liesInsideRounded(const QRegion& region, const QRectF& rect, double radius, double edge) {
+    if (region.isEmpty() || radius < edge) return false;
+    const QRectF centres = rect.adjusted(radius, radius, -radius, -radius);
+    // The shape is convex: a rectangle lies inside when its four corners do.
+    const auto inside = [&](double x, double y) {
+        if (x < rect.left() + edge || x > rect.right() - edge || y < rect.top() + edge || y > rect.bottom() - edge) return false;
+        const double dx = x - std::clamp(x, centres.left(), centres.right());
+        const double dy = y - std::clamp(y, centres.top(), centres.bottom());
+        return dx * dx + dy * dy <= (radius - edge) * (radius - edge);
+    };
+    for (const QRect& r : region) {
+        const double l = r.left(), t = r.top(), right = l + r.width(), b = t + r.height();
+        if (!inside(l, t) || !inside(right, t) || !inside(l, b) || !inside(right, b)) return false;
+    }
+    return true;
+}
+
+void fillRegion(QPainter& p, const QRegion& region, const QColor& fill) {
+    for (const QRect& r : region) p.fillRect(r, fill);
+}
+
 void paintTintedCapsule(QPainter& p, const QRectF& rect, const QColor& tint, double fillOpacity, double strokeOpacity,
                         double lineWidth) {
     const QPainterPath shape = capsulePath(rect.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2));

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QPainterPath>
 #include <QRectF>
+#include <QRegion>
 #include <QString>
 
 #include <functional>
@@ -33,6 +34,12 @@ QPainterPath roundedPath(const QRectF& rect, double radius);
 /// A rounded rectangle filled and outlined, its outline inside `rect`.
 void paintRoundedCard(QPainter& painter, const QRectF& rect, double radius, const QColor& fill, const QColor& stroke,
                       double lineWidth);
+/// Whether every pixel of `region` lies at least `edge` inside a rounded rectangle, its round
+/// corners included: there a filled and outlined shape is its fill alone, so a repaint that
+/// stays inside can fill its rectangles instead of rasterizing the shape.
+bool liesInsideRounded(const QRegion& region, const QRectF& rect, double radius, double edge);
+/// Fills each rectangle of `region` with `fill`, as a filled shape covering them gives them.
+void fillRegion(QPainter& painter, const QRegion& region, const QColor& fill);
 /// A capsule filled and outlined in one colour at two opacities.
 void paintTintedCapsule(QPainter& painter, const QRectF& rect, const QColor& tint, double fillOpacity,
                         double strokeOpacity, double lineWidth);

@@ -88,11 +88,13 @@ void BandHandle::layOut(const EQBand& band, size_t index, const PlotFrame& plot)
     announceAccessibleValue();
 }
 
-bool BandHandle::isDragging() const { return store_.bandInteraction.draggingBandID() == bandID(); }
+bool BandHandle::isDragging() const {
+    return store_.bandInteraction().draggingBandID() == bandID();
+}
 
 bool BandHandle::isHighlighted() const {
     return isDragging() || hasFocus() || store_.selectedBandID() == bandID() ||
-           store_.bandInteraction.hoveredBandID() == bandID();
+           store_.bandInteraction().hoveredBandID() == bandID();
 }
 
 void BandHandle::paintEvent(QPaintEvent* event) {
@@ -143,11 +145,13 @@ void BandHandle::draw(QPainter& p, bool selected, bool dragging, bool focused, b
 }
 
 void BandHandle::enterEvent(QEnterEvent*) {
-    if (store_.bandInteraction.hoveredBandID() != bandID()) store_.bandInteraction.hoveredBandID.set(bandID());
+    if (store_.bandInteraction().hoveredBandID() != bandID())
+        store_.bandInteraction().hoveredBandID.set(bandID());
 }
 
 void BandHandle::leaveEvent(QEvent*) {
-    if (store_.bandInteraction.hoveredBandID() == bandID()) store_.bandInteraction.hoveredBandID.set(std::nullopt);
+    if (store_.bandInteraction().hoveredBandID() == bandID())
+        store_.bandInteraction().hoveredBandID.set(std::nullopt);
 }
 
 GraphPoint BandHandle::graphPoint(const QPointF& local) const {

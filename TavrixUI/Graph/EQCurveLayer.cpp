@@ -13,7 +13,7 @@ bool EQCurveLayer::setInput(EQCurveLayerInput input) {
     input.geometry.width = width();
     input.geometry.height = height();
     if (!renderer_.setInput(std::move(input))) return false;
-    update();
+    update(renderer_.damage());
     return true;
 }
 

@@ -79,6 +79,14 @@ QRect drawingInkBounds(const EQCurveDrawing& d, const GraphGeometry& g, size_t b
                      g.zeroY(), g.width, 3);
 }
 
+/// Where band `k` and the curves over every band put ink: what a change of that band alone redraws.
+QRect changedInkBounds(const EQCurveDrawing& d, const GraphGeometry& g, size_t k) {
+    const auto points = [](const auto& curve) { return curve ? &curve->points : nullptr; };
+    return bandInkBounds(d, g, k, k + 1, false) |
+           inkBounds({points(d.withoutQuickEQ), points(d.compositeFill), points(d.composite), points(d.loudnessPreview)},
+                     g.zeroY(), g.width, 3);
+}
+
 void begin(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
@@ -113,6 +121,10 @@ bool EQCurveRenderer::setInput(EQCurveLayerInput input) {
     if (input == input_) return false;
     loudnessOnly_ = underLoudnessKey(input_) == underLoudnessKey(input);
     const std::optional<size_t> changed = soleChangedBand(input_, input);
+    // What one band's change leaves on the layer lies under its ink and the curves over it, as
+    // drawn before and as drawn now; the drawing before is the one shown unless it was never built.
+    std::optional<QRect> before;
+    if (changed && drawing_ && drawingInput_ == input_) before = changedInkBounds(*drawing_, input_.geometry, *changed);
     if (changed) {
         // The kept images hold every band but this one; they stay while only it changes.
         const bool keeps = split_ == changed && (splitInput_ == input || soleChangedBand(splitInput_, input) == changed);
@@ -127,6 +139,7 @@ bool EQCurveRenderer::setInput(EQCurveLayerInput input) {
     }
     input_ = std::move(input);
     composed_.invalidate();
+    damage_ = before ? *before | changedInkBounds(drawing(), input_.geometry, *changed) : QRect(QPoint(), sizeOf(input_));
     return true;
 }
 

@@ -22,6 +22,10 @@ public:
     /// Returns whether anything changed.
     bool setInput(EQCurveLayerInput input);
     const EQCurveLayerInput& input() const { return input_; }
+    /// Where the last change of input shows on the layer: all of it, unless that change was one
+    /// band's; then the rows that band's curve and the curves over every band cover, before and
+    /// after it.
+    const QRect& damage() const { return damage_; }
 
     /// The whole layer at the input's size.
     const QImage& image(qreal dpr);
@@ -52,6 +56,7 @@ private:
     EQCurveLayerInput splitInput_;
     LayerImageCache composed_, below_, above_, bands_, under_;
     QRect belowBounds_, aboveBounds_, bandsBounds_, underBounds_;
+    QRect damage_;
     /// The input the image of all the bands was drawn for.
     std::optional<EQCurveLayerInput> bandsInput_;
     /// The input, its loudness amount left out, the image under the preview was drawn for.

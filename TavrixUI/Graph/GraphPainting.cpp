@@ -17,12 +17,17 @@ namespace {
 // antialiased stroke costs the raster engine in proportion to its vertices.
 constexpr double chordTolerance = 0.1;
 
-double chordDistance(const GraphPoint& p, const GraphPoint& a, const GraphPoint& b) {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double length = std::hypot(dx, dy);
-    if (length == 0) return std::hypot(p.x - a.x, p.y - a.y);
-    return std::abs(dy * (p.x - a.x) - dx * (p.y - a.y)) / length;
-}
+/// Distances of points from the chord between two others; the chord's length is taken once for
+/// all the points a span tests.
+struct Chord {
+    Chord(const GraphPoint& a, const GraphPoint& b) : a(a), dx(b.x - a.x), dy(b.y - a.y), length(std::hypot(dx, dy)) {}
+    double distance(const GraphPoint& p) const {
+        if (length == 0) return std::hypot(p.x - a.x, p.y - a.y);
+        return std::abs(dy * (p.x - a.x) - dx * (p.y - a.y)) / length;
+    }
+    GraphPoint a;
+    double dx, dy, length;
+};
 
 /// The points a stroke needs (Ramer-Douglas-Peucker within `chordTolerance`), in order.
 std::vector<bool> keptPoints(const GraphPolyline& points) {
@@ -35,8 +40,9 @@ std::vector<bool> keptPoints(const GraphPolyline& points) {
         spans.pop_back();
         double farthest = 0;
         size_t at = a;
+        const Chord chord(points[a], points[b]);
         for (size_t j = a + 1; j < b; ++j)
-            if (const double d = chordDistance(points[j], points[a], points[b]); d > farthest) {
+            if (const double d = chord.distance(points[j]); d > farthest) {
                 farthest = d;
                 at = j;
             }

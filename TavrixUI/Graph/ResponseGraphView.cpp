@@ -165,17 +165,40 @@ private:
     ResponseGraphView& view_;
 };
 
+/// The canvas's inside, copied from its kept image, while the drawing is opaque there (the light
+/// canvas; the dark one is translucent). Qt repaints nothing under an opaque widget, so a live
+/// frame there no longer repaints the window's background and every view between it and the graph.
+class CanvasInsideLayer final : public QWidget {
+public:
+    explicit CanvasInsideLayer(ResponseGraphView& view) : QWidget(&view), view_(view) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter p(this);
+        view_.paintCanvas(p, event->region());
+    }
+
+private:
+    ResponseGraphView& view_;
+};
+
 ResponseGraphView::ResponseGraphView(EQStore& store, GraphPaddings paddings, QWidget* parent)
-    : QWidget(parent), store_(store), pad_(paddings), bridge_(std::make_unique<EQStoreBridge>(store.notifier)),
-      interactionBridge_(std::make_unique<EQStoreBridge>(store.bandInteraction.notifier)),
+    : QWidget(parent), store_(store), pad_(paddings),
+      bridge_(std::make_unique<EQStoreBridge>(store.notifier)),
+      interactionBridge_(std::make_unique<EQStoreBridge>(store.bandInteraction().notifier)),
       ownPresenter_(std::make_unique<QMenuPresenter>()), menus_(ownPresenter_.get()) {
     setObjectName("responseGraph");
     setAttribute(Qt::WA_TranslucentBackground);
+    inside_ = new CanvasInsideLayer(*this);
     spectrum_ = new SpectrumLayer(this);
     curves_ = new EQCurveLayer(this);
     dynamics_ = new LiveDynamicEQOverlayLayer(this);
-    highlight_ = new SelectedBandHighlightCanvas(store.bandInteraction, this);
-    crosshair_ = new HoverCrosshairAndPillView(store.crosshairState, this);
+    highlight_ = new SelectedBandHighlightCanvas(store.bandInteraction(), this);
+    crosshair_ = new HoverCrosshairAndPillView(store.crosshairState(), this);
     restingHandles_ = new RestingHandlesLayer(*this);
     badge_ = new GraphBypassBadge(this);
     rta_ = new GraphAnalyzerToggle(store, this);
@@ -249,7 +272,7 @@ void ResponseGraphView::stackHandles() {
     const auto level = [&](BandHandle* h) {
         if (h->isDragging()) return 3;
         if (h->hasFocus() || store_.selectedBandID() == h->bandID()) return 2;
-        if (store_.bandInteraction.hoveredBandID() == h->bandID()) return 1;
+        if (store_.bandInteraction().hoveredBandID() == h->bandID()) return 1;
         return 0;
     };
     restingHandles_->raise();
@@ -299,8 +322,8 @@ void ResponseGraphView::setTelemetryFeed(GraphTelemetryFeed* feed) {
 }
 
 void ResponseGraphView::resizeEvent(QResizeEvent*) {
-    for (QWidget* layer :
-         std::initializer_list<QWidget*>{spectrum_, curves_, dynamics_, highlight_, crosshair_, restingHandles_})
+    for (QWidget* layer : std::initializer_list<QWidget*>{inside_, spectrum_, curves_, dynamics_, highlight_,
+                                                          crosshair_, restingHandles_})
         layer->setGeometry(rect());
     refresh();
 }
@@ -354,6 +377,16 @@ void ResponseGraphView::refresh() {
         canvas_.invalidate();
         update();
     }
+    coverOpaqueInside();
+}
+
+void ResponseGraphView::coverOpaqueInside() {
+    if (size().isEmpty()) return inside_->hide();
+    canvas_.image(size(), devicePixelRatioF(), [this](QPainter& p) { drawCanvas(p); });
+    const QRegion& opaque = canvas_.opaqueArea();
+    if (opaque.isEmpty()) return inside_->hide();
+    if (inside_->mask() != opaque) inside_->setMask(opaque);
+    inside_->show();
 }
 
 void ResponseGraphView::mousePressEvent(QMouseEvent* event) {
@@ -376,21 +409,27 @@ void ResponseGraphView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void ResponseGraphView::paintEvent(QPaintEvent* event) {
     QPainter target(this);
-    canvas_.paint(target, event->region(), size(), devicePixelRatioF(), [this](QPainter& p) {
-        p.setRenderHint(QPainter::Antialiasing);
-        const ThemePalette& palette = derived_.palette;
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QLinearGradient gradient(0, 0, 0, height());
-        gradient.setColorAt(0, toQColor(palette.graphCanvasFill()));
-        gradient.setColorAt(1, toQColor(palette.graphCanvasFillDeep()));
-        QPainterPath canvas;
-        canvas.addRoundedRect(r, 12, 12);
-        p.fillPath(canvas, gradient);
-        p.strokePath(canvas, QPen(toQColor(palette.graphCanvasBorder()), 1));
-        if (canvasInput_) StaticEQGridLayer::draw(p, size(), *canvasInput_);
-        // Inside its border and round corners an unshaded canvas covers what is under it.
-        canvas_.setOpaqueHint(QRegion(rect().adjusted(2, 13, -2, -13)) | rect().adjusted(13, 2, -13, -2));
-    });
+    paintCanvas(target, event->region());
+}
+
+void ResponseGraphView::paintCanvas(QPainter& target, const QRegion& region) {
+    canvas_.paint(target, region, size(), devicePixelRatioF(), [this](QPainter& p) { drawCanvas(p); });
+}
+
+void ResponseGraphView::drawCanvas(QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const ThemePalette& palette = derived_.palette;
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, toQColor(palette.graphCanvasFill()));
+    gradient.setColorAt(1, toQColor(palette.graphCanvasFillDeep()));
+    QPainterPath canvas;
+    canvas.addRoundedRect(r, 12, 12);
+    p.fillPath(canvas, gradient);
+    p.strokePath(canvas, QPen(toQColor(palette.graphCanvasBorder()), 1));
+    if (canvasInput_) StaticEQGridLayer::draw(p, size(), *canvasInput_);
+    // Inside its border and round corners an unshaded canvas covers what is under it.
+    canvas_.setOpaqueHint(QRegion(rect().adjusted(2, 13, -2, -13)) | rect().adjusted(13, 2, -13, -2));
 }
 
 } // namespace tavrix

@@ -4,7 +4,8 @@
 // control bar with the bypass badge and the analyzer toggle. Every store notice re-derives
 // the layers' inputs; each layer repaints only when its own input changed. The canvas, grid,
 // curves and resting handles are kept as images, so a live layer's frame repaints only the
-// region it changed. Main thread only.
+// region it changed; where the canvas is opaque, a layer over its inside keeps those frames from
+// repainting what lies under the graph. Main thread only.
 
 #include "TavrixUI/Common/LayerImageCache.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
@@ -17,6 +18,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+
+class QPainter;
 
 namespace tavrix {
 
@@ -33,6 +36,7 @@ class GraphAnalyzerToggle;
 class BandHandle;
 class GraphHoverScrollOverlay;
 class RestingHandlesLayer;
+class CanvasInsideLayer;
 class MenuPresenter;
 
 class ResponseGraphView final : public QWidget {
@@ -75,7 +79,12 @@ private:
     void stackHandles();
     /// Ctrl with Left or Right on a handle: the previous or the next band's handle takes the focus.
     void focusNeighbourHandle(const UUID& from, int step);
+    /// Shows the opaque inside layer over where the canvas's image is opaque, else hides it.
+    void coverOpaqueInside();
+    void paintCanvas(QPainter& target, const QRegion& region);
+    void drawCanvas(QPainter& p);
     friend class RestingHandlesLayer;
+    friend class CanvasInsideLayer;
 
     EQStore& store_;
     GraphPaddings pad_;
@@ -90,6 +99,7 @@ private:
     std::unique_ptr<MenuPresenter> ownPresenter_;
     MenuPresenter* menus_;
     std::map<UUID, BandHandle*> handles_;
+    CanvasInsideLayer* inside_;
     SpectrumLayer* spectrum_;
     EQCurveLayer* curves_;
     LiveDynamicEQOverlayLayer* dynamics_;

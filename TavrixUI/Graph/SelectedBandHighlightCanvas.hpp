@@ -36,7 +36,10 @@ protected:
 private:
     BandInteractionState& bandInteraction_;
     ChangeNotifier::Token token_ = 0;
-    void invalidate();
+    /// Draws again: all of it when `whole`, otherwise where the curves shown or the new ones lie.
+    void invalidate(bool whole);
+    GraphGeometry geometry() const;
+    std::vector<FilledCurve> buildCurves() const;
 
     SelectedBandHighlightInput input_;
     std::optional<std::vector<FilledCurve>> curves_;

@@ -215,6 +215,7 @@ void BandSelectorStrip::refresh(const ThemePalette& palette) {
     while (chips_.size() > bands.size()) {
         delete chips_.back();
         chips_.pop_back();
+        chipInputs_.pop_back();
     }
     while (chips_.size() < bands.size()) {
         auto* chip = new BandChip(row_);
@@ -223,10 +224,17 @@ void BandSelectorStrip::refresh(const ThemePalette& palette) {
         rowLayout_->addWidget(chip);
         chip->show();
         chips_.push_back(chip);
+        chipInputs_.emplace_back();
     }
-    for (size_t i = 0; i < bands.size(); ++i)
-        chips_[i]->setContent(bandChipValues(bands[i], i, store_.selectedBandID(), store_.soloBandID()), bands[i],
-                              palette, store_.language());
+    // A step of one band's drag leaves the other chips' texts, tooltips and looks as they were:
+    // those are not formatted again.
+    for (size_t i = 0; i < bands.size(); ++i) {
+        ChipInputs inputs{bands[i], i, store_.selectedBandID(), store_.soloBandID(), palette, store_.language()};
+        if (chipInputs_[i] && chipInputs_[i]->same(inputs)) continue;
+        chips_[i]->setContent(bandChipValues(bands[i], i, inputs.selectedBandID, inputs.soloBandID), bands[i], palette,
+                              inputs.lang);
+        chipInputs_[i] = std::move(inputs);
+    }
     const bool many = int(bands.size()) >= manyBands;
     rowLayout_->setContentsMargins(1, 1, many ? 18 : 2, 1);
     if (many != fades_) {
@@ -242,6 +250,11 @@ void BandSelectorStrip::refresh(const ThemePalette& palette) {
     if (chip == chips_.end()) return;
     rowLayout_->activate();
     ensureWidgetVisible(*chip, int(fadeWidth) + 4, 0);
+}
+
+bool BandSelectorStrip::ChipInputs::same(const ChipInputs& other) const {
+    return band == other.band && index == other.index && selectedBandID == other.selectedBandID &&
+           soloBandID == other.soloBandID && samePalette(palette, other.palette) && lang == other.lang;
 }
 
 void BandSelectorStrip::applyFade() {

@@ -65,10 +65,22 @@ protected:
 private:
     void applyFade();
 
+    /// What a chip was last given: while all of it stays, the chip shows the same.
+    struct ChipInputs {
+        EQBand band;
+        size_t index = 0;
+        std::optional<UUID> selectedBandID, soloBandID;
+        ThemePalette palette;
+        AppLanguage lang{};
+        bool same(const ChipInputs& other) const;
+    };
+
     EQStore& store_;
     QWidget* row_;
     QHBoxLayout* rowLayout_;
     std::vector<BandChip*> chips_;
+    /// By position, beside `chips_`; none before a chip's first content.
+    std::vector<std::optional<ChipInputs>> chipInputs_;
     std::optional<UUID> shownSelection_;
     bool fades_ = false;
     StripFadeEffect* fade_ = nullptr;

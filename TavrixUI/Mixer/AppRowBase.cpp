@@ -7,6 +7,7 @@
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/MenuPresenter.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/PopulateMenu.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
@@ -21,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -188,19 +190,25 @@ void AppRowBase::applyOpacity() {
     effect->setOpacity(shownOpacity_);
 }
 
-void AppRowBase::paintEvent(QPaintEvent*) {
+void AppRowBase::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QMargins m = surfaceMargins();
     const QRectF body = QRectF(rect()).adjusted(m.left(), m.top(), -m.right(), -m.bottom());
     const double radius = cornerRadius();
+    // A live meter's frame repaints a few rows inside the card, where it is its fill alone.
+    const double w = surface_.outlineWidth;
+    const QRectF outlined = body.adjusted(w / 2, w / 2, -w / 2, -w / 2);
+    if (surface_.shadow.alpha <= 0 && liesInsideRounded(event->region(), outlined, radius, w / 2 + 1)) {
+        fillRegion(p, event->region(), toQColor(surface_.fill));
+        return;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
     if (surface_.shadow.alpha > 0) fillSoftShadow(p, body, radius, shadowRadius(), shadowOffset(), surface_.shadow);
     QPainterPath shape;
     shape.addRoundedRect(body, radius, radius);
     p.fillPath(shape, toQColor(surface_.fill));
-    const double w = surface_.outlineWidth;
     QPainterPath outline;
-    outline.addRoundedRect(body.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius, radius);
+    outline.addRoundedRect(outlined, radius, radius);
     if (surface_.outlineStart == surface_.outlineEnd) {
         p.strokePath(outline, QPen(toQColor(surface_.outlineStart), w, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     } else {

@@ -10,6 +10,7 @@
 #include <QVariantAnimation>
 #include <QPropertyAnimation>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -177,8 +178,14 @@ void CardFrame::setCard(const PaletteColor& fill, const PaletteColor& stroke, do
     update();
 }
 
-void CardFrame::paintEvent(QPaintEvent*) {
+void CardFrame::paintEvent(QPaintEvent* event) {
     QPainter p(this);
+    const double inset = strokeWidth_ / 2;
+    // The master shimmer's frames repaint a few rows inside the card, where it is its fill alone.
+    if (liesInsideRounded(event->region(), QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius_, inset + 1)) {
+        fillRegion(p, event->region(), toQColor(fill_));
+        return;
+    }
     p.setRenderHint(QPainter::Antialiasing);
     paintRoundedCard(p, QRectF(rect()), radius_, toQColor(fill_), toQColor(stroke_), strokeWidth_);
 }

@@ -4,6 +4,7 @@
 #include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/Model/SilentTapBanner.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
 #include "TavrixUI/Mixer/AdaptiveMicrophoneBar.hpp"
@@ -20,6 +21,7 @@
 #include "TavrixShared/Localization/L10n.hpp"
 
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -377,14 +379,19 @@ void MixerPopoverView::refreshList() {
     showAll_->setLook(ButtonLook::capsuleAction(L10n::tr(L10nKey::showAllAppsShort, lang), 9.5, pal.accentBlue(), 7, 17));
 }
 
-void MixerPopoverView::paintEvent(QPaintEvent*) {
+void MixerPopoverView::paintEvent(QPaintEvent* event) {
     const ThemePalette pal = palette();
     QPainter p(this);
+    // Without a compositor the window fill is drawn in its opaque form.
+    const ThemePalette opaque{pal.scheme, pal.themeMode, true};
+    // Under the rows' live meters the panel is its fill alone.
+    if (liesInsideRounded(event->region(), QRectF(rect()).adjusted(0.375, 0.375, -0.375, -0.375), 14, 1.375)) {
+        fillRegion(p, event->region(), toQColor(opaque.windowFill()));
+        return;
+    }
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 14, 14);
-    // Without a compositor the window fill is drawn in its opaque form.
-    const ThemePalette opaque{pal.scheme, pal.themeMode, true};
     p.fillPath(clip, toQColor(opaque.windowFill()));
     if (pal.isGraphite() || reduceTransparency_) {
         QPainterPath outline;

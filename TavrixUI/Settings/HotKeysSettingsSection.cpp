@@ -70,7 +70,7 @@ QWidget* hotKeysCard(const SettingsContext& c, SettingsPage& page, HotKeysViewMo
     title->addWidget(reset, 0, Qt::AlignVCenter);
     card->column()->addLayout(title);
 
-    auto* master = flagToggle<UICommand::SetHotKeysEnabled>(c, page, L10nKey::hotKeysEnableToggle, &EQStore::hotKeysEnabled);
+    auto* master = fieldToggle(c, page, L10nKey::hotKeysEnableToggle, &EQStore::hotKeysEnabled, &EQStore::setHotKeysEnabled);
     card->column()->addLayout(settingsRow({master}, true));
 
     auto* banner = new RoundedPanel(c.look, 7, [](const ThemePalette& p) { return p.warningFill(); },
@@ -244,8 +244,8 @@ QWidget* automationCard(const SettingsContext& c, SettingsPage& page, HotKeysVie
     auto* card = panel(c.look, 7);
     card->setObjectName("urlAutomationCard");
     card->column()->addLayout(cardHeader(c, "link.circle.fill", L10nKey::hotKeysURLSchemeHeader));
-    auto* allow = flagToggle<UICommand::SetAllowExternalURLAutomation>(c, page, L10nKey::urlAutomationEnableToggle,
-                                                                       &EQStore::allowExternalURLAutomation);
+    auto* allow = fieldToggle(c, page, L10nKey::urlAutomationEnableToggle, &EQStore::allowExternalURLAutomation,
+                              &EQStore::setAllowExternalURLAutomation);
     card->column()->addLayout(settingsRow({allow}, true));
     card->column()->addWidget(caption(c, L10nKey::urlAutomationSecurityNote));
     auto* grid = new ChipGrid(card);

@@ -122,8 +122,8 @@ SettingsPage* makeAppearanceTab(const SettingsContext& c) {
     page->addCard(glass);
 
     auto* meters = new SectionCard(c.look, "chart.bar.fill", c.text(L10nKey::liveAllAppMetersItem), std::nullopt);
-    auto* toggle = flagToggle<UICommand::SetLiveAllAppMeters>(c, *page, L10nKey::liveAllAppMetersItem, &EQStore::liveAllAppMeters,
-                                                              SettingsToggle::Style::switchStyle, 11.5, QFont::Medium);
+    auto* toggle = fieldToggle(c, *page, L10nKey::liveAllAppMetersItem, &EQStore::liveAllAppMeters,
+                               &EQStore::setLiveAllAppMeters, SettingsToggle::Style::switchStyle, 11.5, QFont::Medium);
     meters->addRow(settingsRow({toggle}, true));
     meters->addRow(caption(c, L10nKey::settingsLiveMetersNote));
     page->addCard(meters);

@@ -78,20 +78,6 @@ inline SettingsToggle* fieldToggle(const SettingsContext& c, SettingsPage& page,
     return toggle;
 }
 
-/// A switch or checkbox that stores its value in a store flag and sends `Command{value}`
-/// unmarked, refreshed with the page; named after its label key.
-template <class Command>
-SettingsToggle* flagToggle(const SettingsContext& c, SettingsPage& page, L10nKey label, Published<bool> EQStore::*flag,
-                           SettingsToggle::Style style = SettingsToggle::Style::switchStyle, double labelSize = 11.5,
-                           QFont::Weight weight = QFont::DemiBold) {
-    auto* toggle = labelledToggle(c, label, style, labelSize, weight);
-    EQStore& store = c.store;
-    QObject::connect(toggle, &SettingsToggle::toggledByUser,
-                     [&store, flag](bool on) { store.setFlagAndSend<Command>(store.*flag, on); });
-    page.onRefresh([&store, flag, toggle] { toggle->setValue((store.*flag)()); });
-    return toggle;
-}
-
 /// The 10-point muted caption that wraps onto as many lines as it needs.
 SettingsText* caption(const SettingsContext& c, L10nKey key, double size = 10);
 SettingsDivider* separator(const SettingsContext& c);

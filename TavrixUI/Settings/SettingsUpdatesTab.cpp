@@ -182,9 +182,8 @@ SettingsPage* makeUpdatesTab(const SettingsContext& c) {
     auto* autoCheck = new SettingsToggle(c.look, SettingsToggle::Style::switchStyle, c.text(L10nKey::updatesAutoCheckToggle),
                                          11.5, QFont::Medium, updates);
     autoCheck->setObjectName("updatesAutoCheckToggle");
-    QObject::connect(autoCheck, &SettingsToggle::toggledByUser, [&store](bool on) {
-        store.setFlagAndSend<UICommand::SetAutomaticUpdateChecksEnabled>(store.automaticUpdateChecksEnabled, on);
-    });
+    QObject::connect(autoCheck, &SettingsToggle::toggledByUser,
+                     [&store](bool on) { store.setAutomaticUpdateChecksEnabled(on); });
     updates->addRow(settingsRow({autoCheck}, true));
     auto* hint = caption(c, L10nKey::updatesAutoCheckHint, 9.5);
     hint->setObjectName("updatesHint");

@@ -62,7 +62,7 @@ UIAppController::UIAppController(int32_t socketFD, std::unique_ptr<SharedTelemet
     shell_ = UIShellCore::make(socketFD, std::shared_ptr<SharedTelemetryRegion>(std::move(telemetry)), prewarm,
                                *host_, hud_, std::move(env));
     host_->attach(shell_);
-    shell_->store().filePanelPresenter = std::make_shared<QtFilePanelPresenter>();
+    shell_->store().setFilePanelPresenter(std::make_shared<QtFilePanelPresenter>());
     AppIconRasterCache::shared().setIconSource(std::make_shared<QtIconSource>(workspace_));
     ExternalLinks::setWorkspace(&workspace_);
 }

@@ -66,23 +66,22 @@ void EQStore::refreshDynamicBandCache() {
 
 namespace {
 
-// The values are more than `tolerance` apart; a NaN difference is none.
-template <class T> bool movesBeyond(T current, T value, double tolerance) {
-    return std::fabs(static_cast<double>(value) - static_cast<double>(current)) > tolerance;
+// Writes only when the values are more than `tolerance` apart; a NaN difference is none.
+template <class T> bool differsBeyond(const PublishedValue<T>& field, T value, double tolerance) {
+    return std::fabs(static_cast<double>(value) - static_cast<double>(field())) > tolerance;
 }
 
-// Writes only when the values are more than `tolerance` apart.
 template <class T> void setBeyond(Published<T>& field, T value, double tolerance) {
-    if (movesBeyond(field(), value, tolerance)) field.set(value);
+    if (differsBeyond(field, value, tolerance)) field.set(value);
 }
 
 } // namespace
 
 void EQStore::apply(const CoreStateSnapshot& s) {
     const double now = dispatch::uptime();
-    const bool isProtected = clientSeqState.evaluateSnapshot(s.ackedClientSeq, now);
+    const bool isProtected = clientSeqState_.evaluateSnapshot(s.ackedClientSeq, now);
     // An expired protection is over for good, not only for this snapshot.
-    if (!isProtected) clientSeqState.clearPendingProtection();
+    if (!isProtected) clientSeqState_.clearPendingProtection();
 
     const AppThemeMode themeBefore = themeMode();
     const PopoverLayoutMode popoverModeBefore = popoverMode();
@@ -104,7 +103,7 @@ void EQStore::apply(const CoreStateSnapshot& s) {
     isEQWindowPinned.set(s.isEQWindowPinned);
 
     engineState.set(s.engineState);
-    if (movesBeyond(currentSampleRate(), s.currentSampleRate, 0.5))
+    if (differsBeyond(currentSampleRate, s.currentSampleRate, 0.5))
         currentSampleRate.set(s.currentSampleRate);
     activePresetID.set(s.activePresetID);
     presets.set(s.presets);
@@ -155,7 +154,7 @@ void EQStore::apply(const CoreStateSnapshot& s) {
     surroundPolicy.set(s.surroundPolicy);
     autoDuckingEnabled.set(s.autoDuckingEnabled);
     warmDuckingEnabled.set(s.warmDuckingEnabled);
-    setBeyond(duckingDepthDB, s.duckingDepthDB, 0.05);
+    if (differsBeyond(duckingDepthDB, s.duckingDepthDB, 0.05)) duckingDepthDB.set(s.duckingDepthDB);
     isAutoDuckingActive.set(s.isAutoDuckingActive);
     isFocusBubbleActive.set(s.isFocusBubbleActive);
 
@@ -239,10 +238,10 @@ void EQStore::applyProtectedBlock(const CoreStateSnapshot& s) {
     const bool selectsNewBand =
         s.selectedBandID &&
         std::none_of(before.begin(), before.end(), [&](const EQBand& b) { return b.id == *s.selectedBandID; });
-    if (preset.set(s.preset) && activeSlot() == ABSlot::a) slotAPreset = s.preset;
+    if (preset.set(s.preset) && activeSlot() == ABSlot::a) slotAPreset_ = s.preset;
 
     quickEQOffset.set(s.quickEQOffset);
-    if (movesBeyond(masterVolume(), s.masterVolume, 0.0005)) masterVolume.set(s.masterVolume);
+    if (differsBeyond(masterVolume, s.masterVolume, 0.0005)) masterVolume.set(s.masterVolume);
     masterMuted.set(s.masterMuted);
     mixerRules.set(s.mixerRules);
 

@@ -104,22 +104,22 @@ public:
     Field<bool> isOn{notifier, true};
     Field<bool> isBypassed{notifier, false};
     Field<bool> isMomentaryBypassed{notifier, false};
-    Published<bool> mixerEnabled{notifier, true};
-    Published<bool> liveAllAppMeters{notifier, true};
-    Published<bool> isEQWindowPinned{notifier, false};
+    Field<bool> mixerEnabled{notifier, true};
+    Field<bool> liveAllAppMeters{notifier, true};
+    Field<bool> isEQWindowPinned{notifier, false};
     Field<EngineState> engineState{notifier, EngineState::Off{}};
     Field<double> currentSampleRate{notifier, 48000};
-    Published<std::string> activePresetID{notifier, "builtin_speakers"};
-    Published<std::vector<NamedPreset>> presets{notifier, NamedPreset::builtInFactoryPresets()};
+    Field<std::string> activePresetID{notifier, "builtin_speakers"};
+    Field<std::vector<NamedPreset>> presets{notifier, NamedPreset::builtInFactoryPresets()};
     Published<EQPreset> preset{notifier, EQPreset::defaultPreset()};
-    Published<QuickEQOffset> quickEQOffset{notifier, QuickEQOffset::zero()};
-    Published<ABSlot> activeSlot{notifier, ABSlot::a};
-    Published<EQPreset> slotBPreset{notifier, EQPreset::flat()};
+    Field<QuickEQOffset> quickEQOffset{notifier, QuickEQOffset::zero()};
+    Field<ABSlot> activeSlot{notifier, ABSlot::a};
+    Field<EQPreset> slotBPreset{notifier, EQPreset::flat()};
     Published<bool> autoDeviceProfiles{notifier, true};
-    Published<bool> spectrumEnabled{notifier, true};
-    Published<bool> canUndo{notifier, false};
-    Published<bool> canRedo{notifier, false};
-    Published<std::optional<std::string>> deletedPresetUndoBanner{notifier, std::nullopt};
+    Field<bool> spectrumEnabled{notifier, true};
+    Field<bool> canUndo{notifier, false};
+    Field<bool> canRedo{notifier, false};
+    Field<std::optional<std::string>> deletedPresetUndoBanner{notifier, std::nullopt};
     /// UI.
     Field<bool> showProfileLibrary{notifier, false};
     Field<bool> volumeKeyInterceptEnabled{notifier, false};
@@ -128,7 +128,7 @@ public:
     Field<bool> isVolumeKeyTapActive{notifier, false};
     Field<bool> volumeKeyTapFailed{notifier, false};
     Published<AppLanguage> language{notifier, AppLanguage::system};
-    Published<bool> showEQMenuIcon{notifier, false};
+    Field<bool> showEQMenuIcon{notifier, false};
     Field<std::vector<AudioDeviceInfo>> outputDevices{notifier, {}};
     Field<std::vector<AudioDeviceInfo>> inputDevices{notifier, {}};
     Field<uint32_t> defaultOutputDeviceID{notifier, 0};
@@ -142,13 +142,13 @@ public:
     Field<bool> canHardwareControlMasterVolume{notifier, false};
     Field<bool> canControlMasterVolume{notifier, false};
     Published<bool> softwareMasterVolumeEnabled{notifier, true};
-    Published<bool> autoExcludeDAWVoIP{notifier, false};
-    Published<bool> autoHeadphoneCrossfeed{notifier, true};
-    Published<bool> menuBarScrollEnabled{notifier, true};
-    Published<bool> menuBarScrollInverted{notifier, false};
-    Published<PopoverLayoutMode> popoverMode{notifier, PopoverLayoutMode::expanded};
+    Field<bool> autoExcludeDAWVoIP{notifier, false};
+    Field<bool> autoHeadphoneCrossfeed{notifier, true};
+    Field<bool> menuBarScrollEnabled{notifier, true};
+    Field<bool> menuBarScrollInverted{notifier, false};
+    Field<PopoverLayoutMode> popoverMode{notifier, PopoverLayoutMode::expanded};
     Published<AppThemeMode> themeMode{notifier, AppThemeMode::system};
-    Published<bool> isQuickEQExpanded{notifier, false};
+    Field<bool> isQuickEQExpanded{notifier, false};
     Field<bool> isMicLocked{notifier, false};
     Field<MicLockStatus> micLockStatus{notifier, MicLockStatus::unlocked()};
     Field<bool> isSilentTapPermissionSuspected{notifier, false};
@@ -159,39 +159,39 @@ public:
     Field<std::vector<AudioAppInfo>> activeInputApps{notifier, {}};
     /// The first band of the initial preset.
     Field<std::optional<UUID>> selectedBandID{notifier, firstBandID(preset())};
-    Published<std::optional<UUID>> soloBandID{notifier, std::nullopt};
-    Published<std::vector<AudioAppInfo>> audioApps{notifier, {}};
+    Field<std::optional<UUID>> soloBandID{notifier, std::nullopt};
+    Field<std::vector<AudioAppInfo>> audioApps{notifier, {}};
     /// UI.
     Field<bool> hasLiveSystemGroupAudio{notifier, false};
     /// UI.
-    Published<std::set<std::string>> livePeakingAppKeys{notifier, {}};
-    Published<std::map<std::string, AppMixerRule>> mixerRules{notifier, {}};
-    Published<std::map<std::string, std::string>> appSceneRules{notifier, {}};
+    Field<std::set<std::string>> livePeakingAppKeys{notifier, {}};
+    Field<std::map<std::string, AppMixerRule>> mixerRules{notifier, {}};
+    Field<std::map<std::string, std::string>> appSceneRules{notifier, {}};
     Published<bool> autoAppScenesEnabled{notifier, false};
-    Published<std::optional<std::string>> activeAutoSceneAppKey{notifier, std::nullopt};
-    Published<std::optional<std::string>> activeAutoSceneAppName{notifier, std::nullopt};
-    Published<std::optional<std::string>> activeAutoScenePresetID{notifier, std::nullopt};
+    Field<std::optional<std::string>> activeAutoSceneAppKey{notifier, std::nullopt};
+    Field<std::optional<std::string>> activeAutoSceneAppName{notifier, std::nullopt};
+    Field<std::optional<std::string>> activeAutoScenePresetID{notifier, std::nullopt};
     /// UI.
-    Published<std::optional<std::string>> expandedToneAppKey{notifier, std::nullopt};
+    Field<std::optional<std::string>> expandedToneAppKey{notifier, std::nullopt};
     Published<std::optional<std::string>> soloAppKey{notifier, std::nullopt};
     Published<std::optional<std::string>> focusAppKey{notifier, std::nullopt};
-    Published<SurroundAudioPolicy> surroundPolicy{notifier, SurroundAudioPolicy::autoBypass};
-    Published<bool> autoDuckingEnabled{notifier, false};
-    Published<bool> warmDuckingEnabled{notifier, true};
-    Published<double> duckingDepthDB{notifier, 12.0};
-    Published<bool> isAutoDuckingActive{notifier, false};
-    Published<bool> isFocusBubbleActive{notifier, false};
-    Published<bool> loudnessEnabled{notifier, false};
-    Published<bool> hotKeysEnabled{notifier, true};
-    Published<std::map<HotKeyAction, HotKeyBinding>> hotKeyBindings{notifier, defaultHotKeyBindings()};
-    Published<std::map<HotKeyAction, int32_t>> hotKeyRegistrationErrors{notifier, {}};
-    Published<bool> allowExternalURLAutomation{notifier, false};
+    Field<SurroundAudioPolicy> surroundPolicy{notifier, SurroundAudioPolicy::autoBypass};
+    Field<bool> autoDuckingEnabled{notifier, false};
+    Field<bool> warmDuckingEnabled{notifier, true};
+    Field<double> duckingDepthDB{notifier, 12.0};
+    Field<bool> isAutoDuckingActive{notifier, false};
+    Field<bool> isFocusBubbleActive{notifier, false};
+    Field<bool> loudnessEnabled{notifier, false};
+    Field<bool> hotKeysEnabled{notifier, true};
+    Field<std::map<HotKeyAction, HotKeyBinding>> hotKeyBindings{notifier, defaultHotKeyBindings()};
+    Field<std::map<HotKeyAction, int32_t>> hotKeyRegistrationErrors{notifier, {}};
+    Field<bool> allowExternalURLAutomation{notifier, false};
     Published<bool> launchAtLoginEnabled{notifier, false};
     Field<LoginItemStatus> launchAtLoginStatus{notifier, LoginItemStatus::disabled};
-    Published<bool> onboardingCompleted{notifier, false};
+    Field<bool> onboardingCompleted{notifier, false};
     Field<AudioPermissionProbeStatus> audioPermissionProbeStatus{notifier, AudioPermissionProbeStatus::idle};
     Field<std::optional<int32_t>> audioPermissionLastErrorCode{notifier, std::nullopt};
-    Published<bool> automaticUpdateChecksEnabled{notifier, false};
+    Field<bool> automaticUpdateChecksEnabled{notifier, false};
     Field<bool> isSparkleLinked{notifier, false};
     Field<bool> isAdHocBuild{notifier, false};
     // UI from here on.
@@ -210,15 +210,19 @@ public:
 
     // Companion models.
     MixerHoverModel mixerHover;
-    CrosshairHUDState crosshairState;
-    BandInteractionState bandInteraction;
+    /// The graph's hover readout; its own operations keep its three fields together.
+    CrosshairHUDState& crosshairState() { return crosshairState_; }
+    const CrosshairHUDState& crosshairState() const { return crosshairState_; }
+    /// The graph's hovered and dragged bands.
+    BandInteractionState& bandInteraction() { return bandInteraction_; }
+    const BandInteractionState& bandInteraction() const { return bandInteraction_; }
     PopoverLayoutMetrics popoverMetrics;
 
     // Not published.
     /// The region the meters read, or none; kept for the life of the store.
     const std::shared_ptr<SharedTelemetryRegion>& sharedTelemetry() const { return sharedTelemetry_; }
     /// The A slot of the comparison, kept in the UI; `slotBPreset` is the B slot.
-    EQPreset slotAPreset = EQPreset::defaultPreset();
+    const EQPreset& slotAPreset() const { return slotAPreset_; }
     std::set<std::string> duckingExemptKeys;
     // Which application each telemetry slot meters, and whether routes play, as the last
     // snapshot said.
@@ -232,7 +236,8 @@ public:
     const std::map<std::string, float>& latestRoutePeaks() const { return latestRoutePeaks_; }
     /// The core's answer to the popover's route peak request.
     void receiveRoutePeaks(std::map<std::string, float> peaks) { latestRoutePeaks_ = std::move(peaks); }
-    ClientSeqAntiSnapbackState clientSeqState{protectionWindowSeconds};
+    /// How the commands are numbered and which local edit is protected from older snapshots.
+    const ClientSeqAntiSnapbackState& clientSeqState() const { return clientSeqState_; }
     // Which windows show, as their setters and the panel presentation left it.
     bool isEditorOpen() const { return isEditorOpen_; }
     bool isEditorOccludedOrHidden() const { return isEditorOccludedOrHidden_; }
@@ -273,7 +278,13 @@ public:
     std::function<void()> onStateChange;
     std::function<void()> onThemeChanged;
     std::function<void()> onMixerLayoutChanged;
-    std::function<void(const DiagnosticsReport&)> onDiagnosticsReportReceived;
+    /// Who shows a diagnostics report the shell completed; none drops the report.
+    void setDiagnosticsReportHandler(std::function<void(const DiagnosticsReport&)> handler) {
+        onDiagnosticsReportReceived_ = std::move(handler);
+    }
+    void deliverDiagnosticsReport(const DiagnosticsReport& report) const {
+        if (onDiagnosticsReportReceived_) onDiagnosticsReportReceived_(report);
+    }
     std::function<UIWindowRef()> resolveEditorWindow;
     std::function<UIWindowRef()> resolveSettingsWindow;
 
@@ -387,7 +398,7 @@ public:
     void endNumericEdit() { activeNumericEdit.set(std::nullopt); }
     void setSurroundPolicy(SurroundAudioPolicy policy);
     /// The next snapshot is applied in full, whatever local edit is pending.
-    void clearLocalEditProtection() { clientSeqState.clearPendingProtection(); }
+    void clearLocalEditProtection() { clientSeqState_.clearPendingProtection(); }
     /// Sends `Command{value}` unmarked.
     template <class Command> void sendBoolCommand(bool value) {
         Command command;
@@ -425,6 +436,23 @@ public:
     /// Volume-key interception and the HUD choice: written at once, sent unmarked.
     void setVolumeKeyInterceptEnabled(bool enabled);
     void setReplaceNativeVolumeHUD(bool enabled);
+    /// The settings switches that store the user's choice: written at once, sent unmarked.
+    void setHotKeysEnabled(bool enabled);
+    void setAllowExternalURLAutomation(bool allowed);
+    void setLiveAllAppMeters(bool enabled);
+    void setAutomaticUpdateChecksEnabled(bool enabled);
+    void setShowEQMenuIcon(bool shown);
+    void setLaunchAtLoginEnabled(bool enabled);
+    /// The settings switches that flip: the flag flips at once and the payload-less toggle goes
+    /// unmarked, so two quick presses are two toggles.
+    void toggleMenuBarScroll();
+    void toggleMenuBarScrollInverted();
+    void toggleWarmDucking();
+    void toggleAutoExcludeDAWVoIP();
+    void toggleAutoHeadphoneCrossfeed();
+    void toggleKeepBuiltInMicForBT();
+    void toggleSoftwareMasterVolume();
+    void toggleAutoDeviceProfiles();
     void toggleFlagAndSend(Published<bool>& flag, UICommand command, bool markLocalEdit);
     /// Writes the flag, then sends `Command{value}` unmarked.
     template <class Command> void setFlagAndSend(Published<bool>& flag, bool value) {
@@ -518,11 +546,18 @@ public:
     static constexpr double backupBannerSeconds = 5.0;
 
     /// Shows the panels; without one no panel is shown and no completion runs.
-    std::shared_ptr<FilePanelPresenter> filePanelPresenter;
+    void setFilePanelPresenter(std::shared_ptr<FilePanelPresenter> presenter) {
+        filePanelPresenter_ = std::move(presenter);
+    }
     /// Parses imports and renders exports; without one no import starts and no export is written.
-    std::shared_ptr<const PresetFileParser> presetParser;
+    void setPresetParser(std::shared_ptr<const PresetFileParser> parser) {
+        presetParser_ = std::move(parser);
+    }
+    const std::shared_ptr<const PresetFileParser>& presetParser() const { return presetParser_; }
     /// Told true when a panel opens and false when it ends.
-    std::function<void(bool presented)> onFilePanelPresentedChanged;
+    void setFilePanelPresentedHandler(std::function<void(bool presented)> handler) {
+        onFilePanelPresentedChanged_ = std::move(handler);
+    }
     /// The running import, none when idle; each request raises the generation.
     const std::shared_ptr<ImportTask>& activeImportTask() const { return activeImportTask_; }
     uint64_t importTaskGeneration() const { return importTaskGeneration_; }
@@ -596,6 +631,14 @@ private:
     const dispatch::Queue& fileWorkQueue();
     std::weak_ptr<EQStore*> weakSelf() const { return lifetime_; }
 
+    /// Flips the closed flag and sends the payload-less command.
+    void toggleFieldAndSend(Field<bool>& field, UICommand command, bool markLocalEdit);
+    /// Writes the closed flag, then sends `Command{value}` unmarked.
+    template <class Command> void setFieldAndSend(Field<bool>& field, bool value) {
+        field.set(value);
+        sendBoolCommand<Command>(value);
+    }
+
     void setQuickEQZone(QuickEQZone zone, double db);
     /// Copies the live preset into the comparison slot being edited.
     void mirrorPresetIntoActiveSlot();
@@ -621,6 +664,14 @@ private:
     bool hasActiveRoutes_ = false;
     std::map<std::string, float> latestRoutePeaks_;
     LivePeakVisibilityHysteresis peakVisibilityHysteresis_{0.015f, 0.005f, 1.5};
+    EQPreset slotAPreset_ = EQPreset::defaultPreset();
+    CrosshairHUDState crosshairState_;
+    BandInteractionState bandInteraction_;
+    ClientSeqAntiSnapbackState clientSeqState_{protectionWindowSeconds};
+    std::function<void(const DiagnosticsReport&)> onDiagnosticsReportReceived_;
+    std::shared_ptr<FilePanelPresenter> filePanelPresenter_;
+    std::shared_ptr<const PresetFileParser> presetParser_;
+    std::function<void(bool presented)> onFilePanelPresentedChanged_;
     bool isEditorOpen_ = false;
     bool isEditorOccludedOrHidden_ = false;
     bool isEditorKeyWindow_ = false;

@@ -43,7 +43,7 @@ std::optional<double> finiteOrAbsent(std::optional<double> value) {
 } // namespace
 
 void EQStore::send(UICommand command, bool markLocalEdit) {
-    const uint64_t seq = clientSeqState.allocateSeq(markLocalEdit, dispatch::uptime());
+    const uint64_t seq = clientSeqState_.allocateSeq(markLocalEdit, dispatch::uptime());
     if (onSendMessage) onSendMessage(UIToCoreMessage::Command{seq, std::move(command)});
 }
 
@@ -71,7 +71,7 @@ void EQStore::mirrorPresetIntoActiveSlot() {
     if (activeSlot() == ABSlot::b)
         slotBPreset.set(preset());
     else
-        slotAPreset = preset();
+        slotAPreset_ = preset();
 }
 
 void EQStore::setEnabled(bool on) {
@@ -95,9 +95,9 @@ void EQStore::setMomentaryBypass(bool on) {
 }
 
 void EQStore::sendUndoRedo(UICommand which) {
-    bandInteraction.clear();
+    bandInteraction_.clear();
     activeNumericEdit.set(std::nullopt);
-    clientSeqState.clearPendingProtection();
+    clientSeqState_.clearPendingProtection();
     send(std::move(which), false);
 }
 
@@ -115,7 +115,7 @@ void EQStore::setCrossfeed(CrossfeedMode mode) {
     send(UICommand::SetCrossfeed{mode}, true);
 }
 
-void EQStore::toggleLoudness() { toggleFlagAndSend(loudnessEnabled, UICommand::ToggleLoudness{}, false); }
+void EQStore::toggleLoudness() { toggleFieldAndSend(loudnessEnabled, UICommand::ToggleLoudness{}, false); }
 
 void EQStore::setLimiterEnabled(bool enabled) {
     EQPreset edited = preset();
@@ -138,27 +138,39 @@ void EQStore::setEQWindowPinned(bool pinned) {
 }
 
 void EQStore::setVolumeKeyInterceptEnabled(bool enabled) {
-    volumeKeyInterceptEnabled.set(enabled);
-    send(UICommand::SetVolumeKeyInterceptEnabled{enabled}, false);
+    setFieldAndSend<UICommand::SetVolumeKeyInterceptEnabled>(volumeKeyInterceptEnabled, enabled);
 }
 
 void EQStore::setReplaceNativeVolumeHUD(bool enabled) {
-    replaceNativeVolumeHUD.set(enabled);
-    send(UICommand::SetReplaceNativeVolumeHUD{enabled}, false);
+    setFieldAndSend<UICommand::SetReplaceNativeVolumeHUD>(replaceNativeVolumeHUD, enabled);
+}
+
+void EQStore::setHotKeysEnabled(bool enabled) { setFieldAndSend<UICommand::SetHotKeysEnabled>(hotKeysEnabled, enabled); }
+
+void EQStore::setAllowExternalURLAutomation(bool allowed) {
+    setFieldAndSend<UICommand::SetAllowExternalURLAutomation>(allowExternalURLAutomation, allowed);
+}
+
+void EQStore::setLiveAllAppMeters(bool enabled) {
+    setFieldAndSend<UICommand::SetLiveAllAppMeters>(liveAllAppMeters, enabled);
+}
+
+void EQStore::setAutomaticUpdateChecksEnabled(bool enabled) {
+    setFieldAndSend<UICommand::SetAutomaticUpdateChecksEnabled>(automaticUpdateChecksEnabled, enabled);
 }
 
 void EQStore::addBand(double freq, double gain) {
     if (preset().bands.size() >= EQDSPConstants::maxBands) return;
     if (!std::isfinite(freq) || !std::isfinite(gain)) return;
-    clientSeqState.clearPendingProtection();
+    clientSeqState_.clearPendingProtection();
     send(UICommand::AddBand{freq, gain}, false);
 }
 
 void EQStore::removeBand(const UUID& bandID) {
     if (activeNumericEdit() && activeNumericEdit()->bandID == bandID) activeNumericEdit.set(std::nullopt);
-    if (bandInteraction.draggingBandID() == bandID) bandInteraction.draggingBandID.set(std::nullopt);
-    if (bandInteraction.hoveredBandID() == bandID) bandInteraction.hoveredBandID.set(std::nullopt);
-    clientSeqState.clearPendingProtection();
+    if (bandInteraction_.draggingBandID() == bandID) bandInteraction_.draggingBandID.set(std::nullopt);
+    if (bandInteraction_.hoveredBandID() == bandID) bandInteraction_.hoveredBandID.set(std::nullopt);
+    clientSeqState_.clearPendingProtection();
     send(UICommand::RemoveBand{bandID}, false);
 }
 
@@ -363,7 +375,7 @@ void EQStore::applyReferenceProfile(const ReferenceProfileEntry& entry, bool bin
     const AppLanguage lang = language();
     EQPreset preset = entry.makePreset(lang);
     std::string name = entry.displayName(lang);
-    clientSeqState.clearPendingProtection();
+    clientSeqState_.clearPendingProtection();
     std::string banner = formatLocalized(L10nKey::autoEQAppliedBanner, lang, name);
     send(UICommand::ApplyReferenceProfile{entry.id, std::move(name), std::move(preset), bindToCurrentDevice}, false);
     showImportStatus(std::move(banner), false);
@@ -377,14 +389,19 @@ void EQStore::setThemeMode(AppThemeMode mode) {
 }
 
 void EQStore::selectPreset(const std::string& id, bool recordDeviceMapping) {
-    bandInteraction.clear();
+    bandInteraction_.clear();
     activeNumericEdit.set(std::nullopt);
-    clientSeqState.clearPendingProtection();
+    clientSeqState_.clearPendingProtection();
     send(UICommand::SelectPreset{id, recordDeviceMapping}, false);
 }
 
 void EQStore::toggleFlagAndSend(Published<bool>& flag, UICommand command, bool markLocalEdit) {
     flag.set(!flag());
+    send(std::move(command), markLocalEdit);
+}
+
+void EQStore::toggleFieldAndSend(Field<bool>& field, UICommand command, bool markLocalEdit) {
+    field.set(!field());
     send(std::move(command), markLocalEdit);
 }
 

@@ -35,27 +35,27 @@ const dispatch::Queue& EQStore::fileWorkQueue() {
 
 void EQStore::presentFilePanel(const FilePanelRequest& request, bool preferSettingsWindow,
                                FilePanelCompletion completion) {
-    if (isFilePanelPresented_ || !filePanelPresenter) return;
+    if (isFilePanelPresented_ || !filePanelPresenter_) return;
     isFilePanelPresented_ = true;
-    if (onFilePanelPresentedChanged) onFilePanelPresentedChanged(true);
+    if (onFilePanelPresentedChanged_) onFilePanelPresentedChanged_(true);
 
     const std::function<UIWindowRef()>* order[] = {&resolveEditorWindow, &resolveSettingsWindow};
     if (preferSettingsWindow) std::swap(order[0], order[1]);
     UIWindowRef parent = nullptr;
     for (const auto* resolve : order)
         if (!parent && *resolve) parent = (*resolve)();
-    if (!parent) parent = filePanelPresenter->keyWindow();
+    if (!parent) parent = filePanelPresenter_->keyWindow();
 
     // The presenter may outlive the store; the caller's completion runs either way.
     FilePanelCompletion done = [weak = weakSelf(), completion = std::move(completion)](
                                    ModalResponse response, std::optional<fs::path> url) {
         if (auto self = weak.lock()) {
             (*self)->isFilePanelPresented_ = false;
-            if ((*self)->onFilePanelPresentedChanged) (*self)->onFilePanelPresentedChanged(false);
+            if ((*self)->onFilePanelPresentedChanged_) (*self)->onFilePanelPresentedChanged_(false);
         }
         if (completion) completion(response, std::move(url));
     };
-    std::shared_ptr<FilePanelPresenter> presenter = filePanelPresenter;
+    std::shared_ptr<FilePanelPresenter> presenter = filePanelPresenter_;
     if (parent && presenter->isWindowVisible(parent) && !presenter->hasAttachedSheet(parent))
         presenter->presentSheet(request, parent, std::move(done));
     else
@@ -121,13 +121,14 @@ void EQStore::importPresetFromClipboard(std::string clipboardText) {
 }
 
 void EQStore::importPresetFile(const fs::path& url) {
-    if (!presetParser) return;
+    if (!presetParser_) return;
     const AppLanguage lang = language();
     std::shared_ptr<ImportTask> task = beginImportRequest();
     const uint64_t generation = importTaskGeneration_;
     const std::string suggested = suggestedPresetName(url.stem().string());
 
-    fileWorkQueue().async([weak = weakSelf(), task, generation, url, suggested, lang, parser = presetParser] {
+    fileWorkQueue().async([weak = weakSelf(), task, generation, url, suggested, lang,
+                           parser = presetParser_] {
         auto text = InputSanitizer::readBoundedTextFile(url, maxImportBytes);
         if (task->isCancelled()) return;
         if (!text.ok()) {
@@ -155,14 +156,14 @@ void EQStore::confirmPendingImport() {
     if (name.empty()) name = InputSanitizer::sanitizePresetName(pending->suggestedName, "Imported Preset");
     pendingAutoEQImport.set(std::nullopt);
     // The next snapshot carries the new preset; no earlier edit may hold it back.
-    clientSeqState.clearPendingProtection();
+    clientSeqState_.clearPendingProtection();
     std::string banner = formatLocalized(L10nKey::importSuccessBanner, language(), name, pending->parsedFilterCount);
     send(UICommand::ImportConfirmedPreset{std::move(name), pending->preset}, false);
     showImportStatus(std::move(banner), false);
 }
 
 void EQStore::importPresetText(std::string text, std::optional<std::string> suggestedName) {
-    if (!presetParser) return;
+    if (!presetParser_) return;
     if (text.size() > static_cast<size_t>(maxImportBytes)) {
         showImportStatus(L10n::tr(L10nKey::importErrorTooLarge, language()), true);
         return;
@@ -173,7 +174,7 @@ void EQStore::importPresetText(std::string text, std::optional<std::string> sugg
     if (suggestedName) suggestedName = suggestedPresetName(*suggestedName);
 
     fileWorkQueue().async([weak = weakSelf(), task, generation, text = std::move(text),
-                           name = std::move(suggestedName), lang, parser = presetParser] {
+                           name = std::move(suggestedName), lang, parser = presetParser_] {
         auto result = parser->parse(text, name, lang);
         if (task->isCancelled()) return;
         dispatch::Queue::main().async([weak, generation, result = std::move(result)] {
@@ -184,12 +185,12 @@ void EQStore::importPresetText(std::string text, std::optional<std::string> sugg
 
 void EQStore::handleExportPanelResult(ModalResponse response, const std::optional<fs::path>& url,
                                       const EQPreset& preset, const std::string& name, PresetExportFormat format) {
-    if (response != ModalResponse::ok || !url || !presetParser) return;
+    if (response != ModalResponse::ok || !url || !presetParser_) return;
     if (format == PresetExportFormat::equalizerAPO) {
-        writeExportFile(presetParser->exportEqualizerAPOText(preset, name), *url);
+        writeExportFile(presetParser_->exportEqualizerAPOText(preset, name), *url);
         return;
     }
-    if (const auto encoded = presetParser->exportJSON(preset, name)) writeExportFile(*encoded, *url);
+    if (const auto encoded = presetParser_->exportJSON(preset, name)) writeExportFile(*encoded, *url);
 }
 
 void EQStore::writeExportFile(std::string_view data, const fs::path& url) {
@@ -225,7 +226,7 @@ void EQStore::handleBackupImportPanelResult(ModalResponse response, const std::o
                 return;
             }
             // The restored state must arrive whole, not held back behind an older local edit.
-            store.clientSeqState.clearPendingProtection();
+            store.clientSeqState_.clearPendingProtection();
             store.send(UICommand::ImportBackupBundle{bundle.value()}, false);
         });
     });

@@ -340,8 +340,8 @@ void EQStore::setEditorOpen(bool open) {
     if (isEditorOpen_ && !isEditorOccludedOrHidden_) return reevaluateUITimer();
     stopUITimer(true, !isEditorOpen_);
     lazyAnalyzer.release();
-    bandInteraction.clear();
-    crosshairState.clear();
+    bandInteraction_.clear();
+    crosshairState_.clear();
     activeNumericEdit.set(std::nullopt);
     if (serviceHooks.closeEditorSheets) serviceHooks.closeEditorSheets();
     showProfileLibrary.set(false);

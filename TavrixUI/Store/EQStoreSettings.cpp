@@ -37,7 +37,43 @@ void EQStore::setDuckingDepthDB(double depthDB) {
     send(UICommand::SetDuckingDepthDB{sanitized}, false);
 }
 
-void EQStore::toggleAutoDucking() { toggleFlagAndSend(autoDuckingEnabled, UICommand::ToggleAutoDucking{}, false); }
+void EQStore::toggleAutoDucking() { toggleFieldAndSend(autoDuckingEnabled, UICommand::ToggleAutoDucking{}, false); }
+
+void EQStore::setShowEQMenuIcon(bool shown) { setFieldAndSend<UICommand::SetShowEQMenuIcon>(showEQMenuIcon, shown); }
+
+void EQStore::setLaunchAtLoginEnabled(bool enabled) {
+    setFlagAndSend<UICommand::SetLaunchAtLogin>(launchAtLoginEnabled, enabled);
+}
+
+void EQStore::toggleMenuBarScroll() {
+    toggleFieldAndSend(menuBarScrollEnabled, UICommand::ToggleMenuBarScroll{}, false);
+}
+
+void EQStore::toggleMenuBarScrollInverted() {
+    toggleFieldAndSend(menuBarScrollInverted, UICommand::ToggleMenuBarScrollInverted{}, false);
+}
+
+void EQStore::toggleWarmDucking() { toggleFieldAndSend(warmDuckingEnabled, UICommand::ToggleWarmDucking{}, false); }
+
+void EQStore::toggleAutoExcludeDAWVoIP() {
+    toggleFieldAndSend(autoExcludeDAWVoIP, UICommand::ToggleAutoExcludeDAWVoIP{}, false);
+}
+
+void EQStore::toggleAutoHeadphoneCrossfeed() {
+    toggleFieldAndSend(autoHeadphoneCrossfeed, UICommand::ToggleAutoHeadphoneCrossfeed{}, false);
+}
+
+void EQStore::toggleKeepBuiltInMicForBT() {
+    toggleFlagAndSend(keepBuiltInMicForBT, UICommand::ToggleKeepBuiltInMicForBT{}, false);
+}
+
+void EQStore::toggleSoftwareMasterVolume() {
+    toggleFlagAndSend(softwareMasterVolumeEnabled, UICommand::ToggleSoftwareMasterVolume{}, false);
+}
+
+void EQStore::toggleAutoDeviceProfiles() {
+    toggleFlagAndSend(autoDeviceProfiles, UICommand::ToggleAutoDeviceProfiles{}, false);
+}
 
 void EQStore::checkForUpdatesManual() {
     isCheckingForUpdates.set(true);

@@ -16,15 +16,20 @@ template <class Edit> void givenSnapshot(EQStore& store, Edit&& edit) {
     store.apply(snapshot);
 }
 
-} // namespace tavrix::test
+// A member of the store read alike as a plain value or as the accessor of the same name.
+#define TAVRIX_STORE_VALUE(store, name)                                                                      \
+    [](const auto& st) -> decltype(auto) {                                                                   \
+        if constexpr (requires { st.name(); })                                                               \
+            return st.name();                                                                                \
+        else                                                                                                 \
+            return (st.name);                                                                                \
+    }(store)
 
-namespace tavrix::test {
-
-/// The snapshot a core in the store's present state would send once it has handled every
-/// command the store sent: applying it changes nothing and ends a local edit's protection.
+/// What a core that holds the store's mirrored state would send, having handled every command
+/// the store numbered so far.
 inline CoreStateSnapshot snapshotOf(const EQStore& store) {
     CoreStateSnapshot s;
-    s.ackedClientSeq = store.clientSeqState.nextClientSeq();
+    s.ackedClientSeq = TAVRIX_STORE_VALUE(store, clientSeqState).nextClientSeq();
     s.isOn = store.isOn();
     s.isBypassed = store.isBypassed();
     s.mixerEnabled = store.mixerEnabled();
@@ -85,22 +90,20 @@ inline CoreStateSnapshot snapshotOf(const EQStore& store) {
     s.soloAppKey = store.soloAppKey();
     s.autoDuckingEnabled = store.autoDuckingEnabled();
     s.isAutoDuckingActive = store.isAutoDuckingActive();
-    s.duckingExemptKeys.assign(store.duckingExemptKeys.begin(), store.duckingExemptKeys.end());
+    const auto& exempt = TAVRIX_STORE_VALUE(store, duckingExemptKeys);
+    s.duckingExemptKeys.assign(exempt.begin(), exempt.end());
     s.loudnessEnabled = store.loudnessEnabled();
     s.hotKeysEnabled = store.hotKeysEnabled();
-    for (auto [action, raw] : json::EnumCases<HotKeyAction>::cases) {
-        if (auto binding = store.hotKeyBindings().find(action); binding != store.hotKeyBindings().end())
-            s.hotKeyBindings.emplace(std::string(raw), binding->second);
-        if (auto error = store.hotKeyRegistrationErrors().find(action);
-            error != store.hotKeyRegistrationErrors().end())
-            s.hotKeyRegistrationErrors.emplace(std::string(raw), error->second);
-    }
+    for (const auto& [action, binding] : store.hotKeyBindings())
+        s.hotKeyBindings.emplace(json::toRaw(action), binding);
+    for (const auto& [action, status] : store.hotKeyRegistrationErrors())
+        s.hotKeyRegistrationErrors.emplace(json::toRaw(action), status);
     s.allowExternalURLAutomation = store.allowExternalURLAutomation();
-    s.mainTapAppKeys = store.mainTapAppKeys();
-    s.slotTopologyGeneration = store.mainSlotTopologyGeneration();
-    s.sidecarMeterAppKeys = store.sidecarMeterAppKeys();
-    s.sidecarSlotTopologyGeneration = store.sidecarSlotTopologyGeneration();
-    s.hasActiveRoutes = store.hasActiveRoutes();
+    s.mainTapAppKeys = TAVRIX_STORE_VALUE(store, mainTapAppKeys);
+    s.slotTopologyGeneration = TAVRIX_STORE_VALUE(store, mainSlotTopologyGeneration);
+    s.sidecarMeterAppKeys = TAVRIX_STORE_VALUE(store, sidecarMeterAppKeys);
+    s.sidecarSlotTopologyGeneration = TAVRIX_STORE_VALUE(store, sidecarSlotTopologyGeneration);
+    s.hasActiveRoutes = TAVRIX_STORE_VALUE(store, hasActiveRoutes);
     s.launchAtLoginEnabled = store.launchAtLoginEnabled();
     s.launchAtLoginStatus = store.launchAtLoginStatus();
     s.onboardingCompleted = store.onboardingCompleted();
@@ -123,8 +126,10 @@ inline CoreStateSnapshot snapshotOf(const EQStore& store) {
     return s;
 }
 
-/// The store after a snapshot that differs from its present state only in what `edit` changes,
-/// taken through its own `apply`.
+#undef TAVRIX_STORE_VALUE
+
+/// The core reports the store's state with one change: the test edits the snapshot of what the
+/// store holds now and the store applies it, so everything the edit leaves alone stays.
 template <class Edit> void givenCoreChange(EQStore& store, Edit&& edit) {
     CoreStateSnapshot snapshot = snapshotOf(store);
     std::forward<Edit>(edit)(snapshot);

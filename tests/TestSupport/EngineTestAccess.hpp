@@ -7,6 +7,9 @@
 //   re-arm in flight whose completion comes from an earlier operation.
 // - setSoftSilentStandby: the soft standby's flag alone, without the wake arming, activity and
 //   idle-timer changes that entering it makes, for tests of what reads or leaves it.
+// - heldState: the rest of what the engine holds, for a state the simulated machine cannot
+//   make (a pipeline record over fake objects, a counter at its limit, a plan outcome or a
+//   diagnostics status on its own, a delayed step cancelled behind the engine's back).
 
 #include "Tavrix/Engine/ProcessTapEngine.hpp"
 
@@ -16,6 +19,10 @@ struct EngineTestAccess {
     static void setDesiredOn(ProcessTapEngine& e, bool on) { e.desiredOn_ = on; }
     static void setMainPhase(ProcessTapEngine& e, MainPhase phase) { e.mainPhase_ = phase; }
     static void setSoftSilentStandby(ProcessTapEngine& e, bool on) { e.isInSoftSilentStandby_ = on; }
+    static ProcessTapEngineState& held(ProcessTapEngine& e) { return e; }
 };
+
+/// The engine's held state, to write.
+inline ProcessTapEngineState& heldState(ProcessTapEngine& engine) { return EngineTestAccess::held(engine); }
 
 } // namespace tavrix::test

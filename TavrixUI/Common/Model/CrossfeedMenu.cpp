@@ -1,6 +1,5 @@
 #include "TavrixUI/Common/Model/CrossfeedMenu.hpp"
 
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -31,9 +30,7 @@ std::vector<PillMenuItem> crossfeedMenuItems(EQStore& store) {
     automatic.title = L10n::tr(L10nKey::autoHeadphoneCrossfeedItem, lang);
     automatic.icon = "headphones";
     automatic.checked = store.autoHeadphoneCrossfeed();
-    automatic.handler = [&store] {
-        store.toggleFlagAndSend(store.autoHeadphoneCrossfeed, UICommand::ToggleAutoHeadphoneCrossfeed{}, false);
-    };
+    automatic.handler = [&store] { store.toggleAutoHeadphoneCrossfeed(); };
     items.push_back({std::move(automatic)});
     return items;
 }

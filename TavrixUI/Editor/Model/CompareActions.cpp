@@ -28,9 +28,9 @@ bool isHoldEnabled(const EQStore& store) { return store.isOn() && !store.isBypas
 
 void switchSlot(EQStore& store, ABSlot slot) {
     if (slot == store.activeSlot()) return;
-    store.bandInteraction.clear();
+    store.bandInteraction().clear();
     store.endNumericEdit();
-    store.clientSeqState.clearPendingProtection();
+    store.clearLocalEditProtection();
     store.send(UICommand::SwitchABSlot{slot}, false);
 }
 

@@ -145,8 +145,9 @@ void exportJSONFile(EQStore& store) {
 }
 
 std::optional<std::string> copyEqualizerAPOText(EQStore& store) {
-    if (!store.presetParser) return std::nullopt;
-    std::string text = store.presetParser->exportEqualizerAPOText(store.preset(), store.activePresetDisplayName());
+    if (!store.presetParser()) return std::nullopt;
+    std::string text =
+        store.presetParser()->exportEqualizerAPOText(store.preset(), store.activePresetDisplayName());
     store.showImportStatus(tr(L10nKey::exportCopiedBanner, store), false);
     return text;
 }

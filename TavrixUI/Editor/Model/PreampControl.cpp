@@ -47,7 +47,7 @@ void scroll(EQStore& store, double delta, bool isPrecise, bool isFine, HapticPla
 }
 
 void applyAutoPreamp(EQStore& store) {
-    store.clientSeqState.clearPendingProtection();
+    store.clearLocalEditProtection();
     store.send(UICommand::ApplyAutoPreamp{}, false);
 }
 

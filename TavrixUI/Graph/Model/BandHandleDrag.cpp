@@ -76,14 +76,14 @@ void BandHandleDrag::haptic() { haptics_.performAlignment(uptime_()); }
 void BandHandleDrag::move(GraphPoint location, DragModifiers modifiers, const PlotFrame& plot) {
     const std::optional<EQBand> band = findBand(store_.preset(), bandID_);
     if (!band) return;
-    if (store_.bandInteraction.draggingBandID() != bandID_) {
+    if (store_.bandInteraction().draggingBandID() != bandID_) {
         // An undo shortcut may have cleared the marker mid-gesture; the transaction this handle
         // opened is still the one to close.
         if (!transactionOpen_) {
             store_.send(UICommand::BeginUndoTransaction{}, false);
             transactionOpen_ = true;
         }
-        store_.bandInteraction.draggingBandID.set(bandID_);
+        store_.bandInteraction().draggingBandID.set(bandID_);
         store_.selectBand(bandID_);
         anchorPoint_ = location;
         anchorLogFreq_ = std::log10(std::max(band->freq, 20.0));
@@ -103,8 +103,8 @@ void BandHandleDrag::moveDynamicRange(const EQBand& band, GraphPoint location, b
         anchorDynRange_ + (anchorPoint_.y - location.y) * 28.0 / std::max(plot.plotH, 80.0) * (fine ? 0.25 : 1.0);
     const double range = BandDragMath::quantisedDynamicRange(raw, fine);
     if (std::abs(range) <= 0.05 && std::abs(BandDragMath::effectiveDynamicRange(band)) > 0.05) haptic();
-    store_.bandInteraction.dynamicDragBandID.set(bandID_);
-    store_.bandInteraction.dynamicDragRangeDB.set(range);
+    store_.bandInteraction().dynamicDragBandID.set(bandID_);
+    store_.bandInteraction().dynamicDragRangeDB.set(range);
     store_.setBandDynamic(bandID_, std::abs(range) < 0.05 ? std::nullopt : std::optional<double>(range),
                           band.dynamicThresholdDB.value_or(-24.0), UndoCommitMode::None{});
 }
@@ -139,7 +139,7 @@ void BandHandleDrag::moveFrequencyAndGain(const EQBand& band, GraphPoint locatio
         UndoCommitMode::None{});
     const double shownGain = gainType ? std::clamp(gain, -26.0, 26.0) : 0;
     const double y = std::clamp(plot.padT + (26 - shownGain) / 52 * plot.plotH, plot.padT, plot.padT + plot.plotH);
-    store_.crosshairState.update(freq, dbAtFreq_(freq), {GraphAxis::x(freq, plot.padL, plot.plotW), y});
+    store_.crosshairState().update(freq, dbAtFreq_(freq), {GraphAxis::x(freq, plot.padL, plot.plotW), y});
 }
 
 void BandHandleDrag::end(std::optional<GraphPoint> location, const PlotFrame& plot) {
@@ -148,18 +148,19 @@ void BandHandleDrag::end(std::optional<GraphPoint> location, const PlotFrame& pl
     lastFineShift_ = false;
     clearDynamicMarkers();
     closeUndoStep();
-    if (!location || !plot.contains(*location)) store_.crosshairState.clear();
+    if (!location || !plot.contains(*location)) store_.crosshairState().clear();
 }
 
 void BandHandleDrag::clearDynamicMarkers() {
-    auto& interaction = store_.bandInteraction;
+    auto& interaction = store_.bandInteraction();
     if (interaction.dynamicDragBandID() != bandID_) return;
     interaction.dynamicDragBandID.set(std::nullopt);
     interaction.dynamicDragRangeDB.set(std::nullopt);
 }
 
 void BandHandleDrag::closeUndoStep() {
-    if (store_.bandInteraction.draggingBandID() == bandID_) store_.bandInteraction.draggingBandID.set(std::nullopt);
+    if (store_.bandInteraction().draggingBandID() == bandID_)
+        store_.bandInteraction().draggingBandID.set(std::nullopt);
     if (!transactionOpen_) return;
     transactionOpen_ = false;
     store_.send(UICommand::CommitUndoTransaction{}, false);

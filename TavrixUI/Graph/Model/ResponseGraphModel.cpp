@@ -96,8 +96,9 @@ double scrolledQ(double q, double delta, bool isPrecise, bool isFine) {
 }
 
 void adjustQ(EQStore& store, double delta, bool isPrecise, bool isFine) {
-    const std::optional<UUID> target =
-        store.bandInteraction.hoveredBandID() ? store.bandInteraction.hoveredBandID() : store.selectedBandID();
+    const std::optional<UUID> target = store.bandInteraction().hoveredBandID()
+                                           ? store.bandInteraction().hoveredBandID()
+                                           : store.selectedBandID();
     if (!target) return;
     const std::vector<EQBand>& bands = store.preset().bands;
     if (std::none_of(bands.begin(), bands.end(), [&](const EQBand& b) { return b.id == *target; })) return;
@@ -119,13 +120,13 @@ bool addBandAt(EQStore& store, GraphPoint point, const PlotFrame& plot) {
 
 void updateHoverCrosshair(EQStore& store, std::optional<GraphPoint> point, const PlotFrame& plot,
                           const std::function<double(double)>& levelAt) {
-    if (store.bandInteraction.draggingBandID()) return;
+    if (store.bandInteraction().draggingBandID()) return;
     if (!point || !plot.contains(*point)) {
-        store.crosshairState.clear();
+        store.crosshairState().clear();
         return;
     }
     const double freq = GraphAxis::frequency(point->x, plot.padL, plot.plotW);
-    store.crosshairState.update(freq, levelAt(freq), *point);
+    store.crosshairState().update(freq, levelAt(freq), *point);
 }
 
 } // namespace GraphPointerActions

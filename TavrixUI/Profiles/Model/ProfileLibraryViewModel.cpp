@@ -174,7 +174,7 @@ void ProfileLibraryViewModel::applyOnlineProfile(EQStore& store) {
     std::string name = InputSanitizer::sanitizePresetName(
         entry.modelName + " (" + entry.source + ")", entry.modelName, InputSanitizer::maxPresetNameLength);
     const bool bind = bindToCurrentDevice();
-    store.clientSeqState.clearPendingProtection();
+    store.clearLocalEditProtection();
     std::string banner = formatLocalized(L10nKey::autoEQAppliedBanner, lang, name);
     store.send(UICommand::ApplyReferenceProfile{std::string(onlineProfileIDPrefix) + entry.id,
                                                 std::move(name), std::move(imported.value().preset), bind},

@@ -51,7 +51,7 @@ void UIShellCore::didFinishLaunching() {
         };
     };
 
-    store_->presetParser = AutoEQParser::makePresetFileParser();
+    store_->setPresetParser(AutoEQParser::makePresetFileParser());
     store_->onSendMessage = [weak](const UIToCoreMessage& message) {
         if (auto self = weak.lock()) self->channel_->send(message);
     };
@@ -66,9 +66,9 @@ void UIShellCore::didFinishLaunching() {
     store_->onMixerLayoutChanged = [weak] {
         if (auto self = weak.lock()) self->host_.setNeedsMixerRefit();
     };
-    store_->onDiagnosticsReportReceived = [weak](const DiagnosticsReport& report) {
+    store_->setDiagnosticsReportHandler([weak](const DiagnosticsReport& report) {
         if (auto self = weak.lock()) self->host_.updateDiagnosticsReport(report);
-    };
+    });
     store_->resolveEditorWindow = [weak]() -> UIWindowRef {
         auto self = weak.lock();
         return self ? self->host_.visibleWindow(UIWindowKind::editor) : nullptr;
@@ -79,14 +79,14 @@ void UIShellCore::didFinishLaunching() {
     };
 
     // A free-standing panel has no window behind it, yet the user is choosing a file there.
-    store_->onFilePanelPresentedChanged = [weak](bool presented) {
+    store_->setFilePanelPresentedHandler([weak](bool presented) {
         auto self = weak.lock();
         if (!self) return;
         if (presented)
             self->cancelIdleExit();
         else
             self->scheduleIdleExit();
-    };
+    });
 
     hud_.applyThemeMode(store_->themeMode());
     hud_.onHidden = [weak] {
@@ -337,7 +337,7 @@ void UIShellCore::handleDiagnosticsReport(const DiagnosticsReport& report,
     // The kernel figure reads 0 when it cannot be read: then the report shows none.
     const DiagnosticsReport copy = report.withUIHelperFootprintMB(
         memory.physFootprintMB > 0 ? std::optional<double>(memory.physFootprintMB) : std::nullopt);
-    if (store_->onDiagnosticsReportReceived) store_->onDiagnosticsReportReceived(copy);
+    store_->deliverDiagnosticsReport(copy);
     if (!copyToClipboard) return;
     const std::string text = copy.formattedTextReport(recentLogLines, knownDeviceNames, knownAppNames, includeNames);
     if (!env_.setClipboardText) return;

@@ -40,10 +40,10 @@ TEST(CoreControllerConstruction, ASampleRateReportAtOrBelowZeroChangesNothing) {
     auto& c = *w.controller;
     w.resetCounts();
     for (double rate : {0.0, -44100.0})
-        c.state().engine->onSampleRateChanged(rate);
+        c.state().engine->state().onSampleRateChanged(rate);
     EXPECT_EQ(c.state().currentSampleRate, 48000.0);
     EXPECT_EQ(w.stateChanges, 0);
-    c.state().engine->onSampleRateChanged(96000);
+    c.state().engine->state().onSampleRateChanged(96000);
     EXPECT_EQ(c.state().currentSampleRate, 96000.0);
     EXPECT_EQ(w.stateChanges, 1);
 }
@@ -53,7 +53,7 @@ TEST(CoreControllerConstruction, TheEngineStateIsStoredAndReported) {
     auto& c = *w.controller;
     w.resetCounts();
     const EngineState active = EngineState::Active{"Desk Speakers", 48000, 0};
-    c.state().engine->onStateChange(active);
+    c.state().engine->state().onStateChange(active);
     EXPECT_EQ(c.state().engineState, active);
     EXPECT_EQ(w.stateChanges, 1);
 }
@@ -70,11 +70,11 @@ TEST(CoreControllerConstruction, ResolversAnswerNeutrallyOnceTheControllerIsGone
     w.controller.reset();
     w.resetCounts();
 
-    EXPECT_EQ(engine->resolveRoutePreset(*device), EQPreset::defaultPreset());
-    EXPECT_EQ(engine->resolveRouteSoftwareMaster(*device), (std::pair{1.0, false}));
-    EXPECT_EQ(engine->resolveRouteLoudnessAmount(*device), 0.0);
-    engine->onSampleRateChanged(44100);
-    engine->onStateChange(EngineState{EngineState::Off{}});
+    EXPECT_EQ(engine->state().resolveRoutePreset(*device), EQPreset::defaultPreset());
+    EXPECT_EQ(engine->state().resolveRouteSoftwareMaster(*device), (std::pair{1.0, false}));
+    EXPECT_EQ(engine->state().resolveRouteLoudnessAmount(*device), 0.0);
+    engine->state().onSampleRateChanged(44100);
+    engine->state().onStateChange(EngineState{EngineState::Off{}});
     EXPECT_EQ(w.stateChanges, 0);
 }
 

@@ -3,6 +3,7 @@
 #include "Tavrix/Devices/AudioObjectProperties.hpp"
 #include "Tavrix/Engine/ProcessTapEngine.hpp"
 #include "TavrixShared/Presets/BuiltInPresets.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -129,9 +130,9 @@ TEST(CoreControllerFactoryReset, CancelsThePendingSceneTimerAndHandsTheSurroundP
     c.setEnabled(true);
     w.manual->runUntilIdle();
     ASSERT_TRUE(c.state().engine->desiredOn());
-    heldState(c).surroundPolicy = c.state().engine->currentSurroundPolicy =
-        SurroundAudioPolicy::stereoEQPassThrough;
-    c.state().engine->rebuildWorkItem = {};
+    heldState(c).surroundPolicy = SurroundAudioPolicy::stereoEQPassThrough;
+    c.state().engine->setSurroundPolicy(SurroundAudioPolicy::stereoEQPassThrough);
+    heldState(*c.state().engine).rebuildWorkItem = {};
 
     bool sceneTimerRan = false;
     heldState(c).appSceneTimerWorkItem = dispatch::WorkItem([&] { sceneTimerRan = true; });
@@ -139,8 +140,8 @@ TEST(CoreControllerFactoryReset, CancelsThePendingSceneTimerAndHandsTheSurroundP
 
     c.resetAllSettingsToDefaults();
     EXPECT_EQ(c.state().surroundPolicy, SurroundAudioPolicy::autoBypass);
-    EXPECT_EQ(c.state().engine->currentSurroundPolicy, SurroundAudioPolicy::autoBypass);
-    EXPECT_TRUE(bool(c.state().engine->rebuildWorkItem)) << "a rebuild is scheduled";
+    EXPECT_EQ(c.state().engine->state().currentSurroundPolicy, SurroundAudioPolicy::autoBypass);
+    EXPECT_TRUE(bool(c.state().engine->state().rebuildWorkItem)) << "a rebuild is scheduled";
     w.manual->advance(2.0);
     EXPECT_FALSE(sceneTimerRan);
 }

@@ -94,7 +94,7 @@ TEST(CoreControllerPermission, OnlyEngineErrorsThatNamePermissionRecordAHardDeni
         SCOPED_TRACE(k.message);
         PermissionWorld w;
         const TCCRecoveryStateMachine before = w.controller->state().tccStateMachine;
-        w.engine->onStateChange(EngineState::Error{k.message});
+        w.engine->state().onStateChange(EngineState::Error{k.message});
         const auto& m = w.controller->state().tccStateMachine;
         if (k.denied) {
             EXPECT_TRUE(m.isHardTCCDenied);
@@ -112,8 +112,8 @@ TEST(CoreControllerPermission, OnlyEngineErrorsThatNamePermissionRecordAHardDeni
 TEST(CoreControllerPermission, TheRevocationNoticeFiresOnceUntilAGrantedProbeReArmsIt) {
     PermissionWorld w;
     auto& c = *w.controller;
-    w.engine->onHardTCCPermissionError(-66748);
-    w.engine->onHardTCCPermissionError(std::nullopt);
+    w.engine->state().onHardTCCPermissionError(-66748);
+    w.engine->state().onHardTCCPermissionError(std::nullopt);
     EXPECT_EQ(w.revocations, 1);
     EXPECT_EQ(w.stateChanges, 2);
     EXPECT_EQ(c.state().tccStateMachine.lastErrorCode, std::nullopt) << "the latest denial's code is kept";
@@ -125,15 +125,15 @@ TEST(CoreControllerPermission, TheRevocationNoticeFiresOnceUntilAGrantedProbeReA
     EXPECT_FALSE(c.state().isHardTCCPermissionDenied);
     EXPECT_FALSE(c.state().hasNotifiedTCCRecoveryThisSession);
 
-    w.engine->onHardTCCPermissionError(-66748);
+    w.engine->state().onHardTCCPermissionError(-66748);
     EXPECT_EQ(w.revocations, 2);
     w.expectMirrored();
 }
 
 TEST(CoreControllerPermission, BeforeOnboardingADenialIsRecordedButNoNoticeIsRaised) {
     PermissionWorld w(true);
-    w.engine->onHardTCCPermissionError(-66748);
-    w.engine->onHardTCCPermissionError(-66748);
+    w.engine->state().onHardTCCPermissionError(-66748);
+    w.engine->state().onHardTCCPermissionError(-66748);
     EXPECT_EQ(w.revocations, 0);
     EXPECT_TRUE(w.controller->state().isHardTCCPermissionDenied);
     EXPECT_FALSE(w.controller->state().hasNotifiedTCCRecoveryThisSession)
@@ -143,23 +143,23 @@ TEST(CoreControllerPermission, BeforeOnboardingADenialIsRecordedButNoNoticeIsRai
 TEST(CoreControllerPermission, AnActiveEngineGrantsOnlyAPermissionStateWithoutDoubt) {
     PermissionWorld w;
     auto& c = *w.controller;
-    w.engine->onSilentTapStatusChanged(true);
+    w.engine->state().onSilentTapStatusChanged(true);
     ASSERT_EQ(c.state().audioPermissionProbeStatus, ProbeStatus::needsAttention);
-    w.engine->onStateChange(EngineState::Active{"Desk Speakers", 48000, 0});
+    w.engine->state().onStateChange(EngineState::Active{"Desk Speakers", 48000, 0});
     EXPECT_EQ(c.state().audioPermissionProbeStatus, ProbeStatus::needsAttention);
 
-    w.engine->onSilentTapStatusChanged(false);
+    w.engine->state().onSilentTapStatusChanged(false);
     heldState(c).tccStateMachine.probeStatus = ProbeStatus::idle;
     heldState(c).tccStateMachine.lastErrorCode = 7;
     heldState(c).tccStateMachine.hasNotifiedHardRecoveryModalThisSession = true;
-    w.engine->onStateChange(EngineState::Active{"Desk Speakers", 48000, 0});
+    w.engine->state().onStateChange(EngineState::Active{"Desk Speakers", 48000, 0});
     EXPECT_EQ(c.state().audioPermissionProbeStatus, ProbeStatus::granted);
     EXPECT_EQ(c.state().audioPermissionLastErrorCode, std::nullopt);
     EXPECT_TRUE(c.state().hasNotifiedTCCRecoveryThisSession)
         << "no live audio seen yet: the notice stays spent";
 
     w.engine->silentTapDetector.hasVerifiedLiveAudioSinceLaunch = true;
-    w.engine->onStateChange(EngineState::Active{"Desk Speakers", 48000, 0});
+    w.engine->state().onStateChange(EngineState::Active{"Desk Speakers", 48000, 0});
     EXPECT_FALSE(c.state().hasNotifiedTCCRecoveryThisSession);
     w.expectMirrored();
 }
@@ -192,18 +192,18 @@ TEST(CoreControllerPermission, VerifiedLiveAudioClearsEverythingOnceAndThenStays
     PermissionWorld w;
     auto& c = *w.controller;
     c.openSystemAudioRecordingSettings();
-    w.engine->onSilentTapStatusChanged(true);
+    w.engine->state().onSilentTapStatusChanged(true);
     heldState(c).tccStateMachine.lastVerificationChimeFailedSilent = true;
     w.resetCounts();
 
-    w.engine->onLiveAudioVerified();
+    w.engine->state().onLiveAudioVerified();
     TCCRecoveryStateMachine expected;
     expected.probeStatus = ProbeStatus::granted;
     EXPECT_EQ(c.state().tccStateMachine, expected);
     EXPECT_EQ(w.stateChanges, 1);
     w.expectMirrored();
 
-    w.engine->onLiveAudioVerified();
+    w.engine->state().onLiveAudioVerified();
     EXPECT_EQ(w.stateChanges, 1);
 }
 
@@ -212,11 +212,11 @@ TEST(CoreControllerPermission, AClearedSilentTapReArmsEverythingUnlessAHardDenia
         SCOPED_TRACE(hardDenial ? "hard denial" : "no hard denial");
         PermissionWorld w;
         auto& c = *w.controller;
-        w.engine->onSilentTapStatusChanged(true);
-        if (hardDenial) w.engine->onHardTCCPermissionError(-66748);
+        w.engine->state().onSilentTapStatusChanged(true);
+        if (hardDenial) w.engine->state().onHardTCCPermissionError(-66748);
         heldState(c).tccStateMachine.isHeuristicBannerDismissed = true;
         heldState(c).tccStateMachine.lastVerificationChimeFailedSilent = true;
-        w.engine->onSilentTapStatusChanged(false);
+        w.engine->state().onSilentTapStatusChanged(false);
         const auto& m = c.state().tccStateMachine;
         EXPECT_FALSE(m.isSilentTapSuspected);
         EXPECT_EQ(m.isHeuristicBannerDismissed, hardDenial);
@@ -234,7 +234,7 @@ TEST(CoreControllerPermission, ADismissedWarningIsNotRaisedAgainByTheNextSuspici
     ASSERT_TRUE(c.state().tccStateMachine.isHeuristicBannerDismissed);
     const ProbeStatus before = c.state().tccStateMachine.probeStatus;
     ASSERT_NE(before, ProbeStatus::needsAttention);
-    w.engine->onSilentTapStatusChanged(true);
+    w.engine->state().onSilentTapStatusChanged(true);
     EXPECT_TRUE(c.state().isSilentTapPermissionSuspected);
     EXPECT_EQ(c.state().audioPermissionProbeStatus, before);
 }
@@ -431,8 +431,8 @@ TEST(CoreControllerPermission, AGrantedProbeForgetsTheVisitOnlyOnceLiveAudioWasV
 TEST(CoreControllerPermission, AHardDenialCannotBeDismissed) {
     PermissionWorld w;
     auto& c = *w.controller;
-    w.engine->onSilentTapStatusChanged(true);
-    w.engine->onHardTCCPermissionError(-66748);
+    w.engine->state().onSilentTapStatusChanged(true);
+    w.engine->state().onHardTCCPermissionError(-66748);
     w.engine->silentTapDetector.isHeuristicDismissedForSession = false;
     const auto before = c.state().tccStateMachine;
     w.resetCounts();
@@ -448,7 +448,7 @@ TEST(CoreControllerPermission, DismissingTheSilentTapWarningTellsTheEngineAndSet
         PermissionWorld w(true);
         auto& c = *w.controller;
         w.engine->silentTapDetector.hasVerifiedLiveAudioSinceLaunch = verified;
-        w.engine->onSilentTapStatusChanged(true);
+        w.engine->state().onSilentTapStatusChanged(true);
         heldState(c).tccStateMachine.lastVerificationChimeFailedSilent = true;
         w.resetCounts();
         c.dismissSilentTapWarning();

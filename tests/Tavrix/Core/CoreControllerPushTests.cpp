@@ -24,7 +24,7 @@ TEST(CoreControllerSnapshot, AnAutoStartStandbyHidesTheMainSlotsAndTheSnapshotCh
     auto& e = *c.state().engine;
     e.mainPipeline.aggID = 77;
     e.mainPipeline.tapAppKeys = {"com.example.player"};
-    e.mainSlotTopologyGeneration = 4;
+    heldState(e).mainSlotTopologyGeneration = 4;
     EngineTestAccess::setMainPhase(e, MainPhase::autoStartStandby);
     c.setHotKeyRegistrationErrors({{HotKeyAction::toggleAB, -50}, {HotKeyAction::toggleEQ, 0}});
     w.resetCounts();

@@ -1,4 +1,5 @@
 #include "ControllerWorld.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -89,17 +90,17 @@ TEST(CoreControllerSettingsSwitches, ASurroundPolicyChangeRebuildsOnlyARunningEn
         auto& c = *w.controller;
         auto& e = *w.engine;
         ASSERT_EQ(e.desiredOn(), processing);
-        e.rebuildWorkItem = {};
+        heldState(e).rebuildWorkItem = {};
         c.handleCommand(1, UICommand::SetSurroundPolicy{{SurroundAudioPolicy::stereoEQPassThrough}});
         EXPECT_EQ(c.state().surroundPolicy, SurroundAudioPolicy::stereoEQPassThrough);
-        EXPECT_EQ(e.currentSurroundPolicy, SurroundAudioPolicy::stereoEQPassThrough);
+        EXPECT_EQ(e.state().currentSurroundPolicy, SurroundAudioPolicy::stereoEQPassThrough);
         EXPECT_EQ(w.stateChanges, 1);
-        EXPECT_EQ(bool(e.rebuildWorkItem), processing);
+        EXPECT_EQ(bool(e.state().rebuildWorkItem), processing);
         if (processing) {
             w.manual->advance(0.09);
-            EXPECT_TRUE(e.rebuildWorkItem) << "not run before 0.1 s";
+            EXPECT_TRUE(e.state().rebuildWorkItem) << "not run before 0.1 s";
             w.manual->advance(0.02);
-            EXPECT_FALSE(e.rebuildWorkItem) << "the rebuild ran and cleared its item";
+            EXPECT_FALSE(e.state().rebuildWorkItem) << "the rebuild ran and cleared its item";
         }
         w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
         EXPECT_EQ(w.saved().surroundPolicy, SurroundAudioPolicy::stereoEQPassThrough);
@@ -107,7 +108,7 @@ TEST(CoreControllerSettingsSwitches, ASurroundPolicyChangeRebuildsOnlyARunningEn
         w.stateChanges = 0;
         c.setSurroundPolicy(SurroundAudioPolicy::stereoEQPassThrough);
         EXPECT_EQ(w.stateChanges, 0);
-        EXPECT_FALSE(e.rebuildWorkItem);
+        EXPECT_FALSE(e.state().rebuildWorkItem);
     }
 }
 

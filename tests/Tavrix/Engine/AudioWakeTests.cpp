@@ -1,4 +1,5 @@
 #include "MainPipelineWorld.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,16 @@ struct AsleepWorld : MainPipelineWorld {
     AsleepWorld() {
         switchOn();
         // The standard standby, not the automatic-start one.
-        e.mainSupportsAutoStartStandby = false;
+        heldState(e).mainSupportsAutoStartStandby = false;
         for (std::int32_t pid : {musicPID, voicePID}) hw->setPlaying(pid, false);
         run(38.0);
         EXPECT_EQ(e.mainPipeline.aggID, noObject);
-        EXPECT_TRUE(e.runningListenerToken);
+        EXPECT_TRUE(e.state().runningListenerToken);
         run(1.0);
         log.clear();
     }
     void wake(double secondsAgo) {
-        e.handleAudioWake(*e.runningListenerToken, e.mainPipeline.targetDeviceID,
+        e.handleAudioWake(*e.state().runningListenerToken, e.mainPipeline.targetDeviceID,
                           dispatch::uptime() - secondsAgo);
     }
     ProcessTapEngine& e = *engine;
@@ -31,7 +32,7 @@ TEST(AudioWake, ANewPlayerWakesTheEngineAndItsToneIsProcessedAgain) {
     w.hw->setPlaying(musicPID, true);
     w.manual->runUntilIdle();
     EXPECT_EQ(w.logCount("Audio woke up (process) -> reconciling pipelines"), 1);
-    EXPECT_FALSE(w.e.runningListener);
+    EXPECT_FALSE(w.e.state().runningListener);
     EXPECT_EQ(w.logCount("Main Tap started"), 1);
     ASSERT_NE(w.e.mainPipeline.aggID, noObject);
     w.run(0.5);
@@ -42,10 +43,10 @@ TEST(AudioWake, ANewPlayerWakesTheEngineAndItsToneIsProcessedAgain) {
 TEST(AudioWake, RightAfterTheTeardownOnlyAGraceCheckIsScheduled) {
     AsleepWorld w;
     w.hw->setPlaying(musicPID, true);
-    w.e.handleAudioWake(*w.e.runningListenerToken, w.e.mainPipeline.targetDeviceID,
-                        w.e.mainPipelineDestroyedAtUptime + 0.2);
+    w.e.handleAudioWake(*w.e.state().runningListenerToken, w.e.mainPipeline.targetDeviceID,
+                        w.e.state().mainPipelineDestroyedAtUptime + 0.2);
     EXPECT_EQ(w.logCount("Audio woke up"), 0);
-    EXPECT_TRUE(w.e.postTeardownGraceWorkItem);
+    EXPECT_TRUE(w.e.state().postTeardownGraceWorkItem);
     EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
     EXPECT_FALSE(w.e.mainIsStarting());
 }
@@ -56,7 +57,7 @@ TEST(AudioWake, ABlipExcludedPlayersSilentHoldersAndOldArmingsDoNotWake) {
         w.wake(0.0123);
         EXPECT_EQ(w.log, std::vector<std::string>{
                              "Audio wakeup blip ignored (stream already stopped after 12.3 ms) -> staying in idle standby"});
-        EXPECT_TRUE(w.e.runningListener) << "the standby stays armed";
+        EXPECT_TRUE(w.e.state().runningListener) << "the standby stays armed";
     }
     {
         AsleepWorld w;
@@ -95,16 +96,16 @@ TEST(AudioWake, ADeviceKeptRunningWithoutAnyProcessWakesAsDevice) {
     ASSERT_EQ(w.hw->startDevice(w.e.mainPipeline.targetDeviceID, proc), 0);
     w.manual->runUntilIdle();
     EXPECT_EQ(w.logCount("Audio woke up (device) -> reconciling pipelines"), 1);
-    EXPECT_FALSE(w.e.runningListener);
+    EXPECT_FALSE(w.e.state().runningListener);
     (void)w.hw->stopDevice(w.e.mainPipeline.targetDeviceID, proc);
     (void)w.hw->destroyIOProcID(w.e.mainPipeline.targetDeviceID, proc);
 }
 
 TEST(AudioWake, TheGraceCheckReconcilesOnceTheTeardownLiesBehind) {
     AsleepWorld w;
-    w.e.handleAudioWake(*w.e.runningListenerToken, w.e.mainPipeline.targetDeviceID,
-                        w.e.mainPipelineDestroyedAtUptime + 0.2);
-    ASSERT_TRUE(w.e.postTeardownGraceWorkItem);
+    w.e.handleAudioWake(*w.e.state().runningListenerToken, w.e.mainPipeline.targetDeviceID,
+                        w.e.state().mainPipelineDestroyedAtUptime + 0.2);
+    ASSERT_TRUE(w.e.state().postTeardownGraceWorkItem);
     // Only the grace check may start the pipeline here.
     w.e.removeRunningListener();
     w.hw->setPlaying(musicPID, true);

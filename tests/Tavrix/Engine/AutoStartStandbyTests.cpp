@@ -17,7 +17,7 @@ struct AutoStartWorld : MainPipelineWorld {
     AutoStartWorld() {
         switchOn();
         run(2.0);
-        EXPECT_TRUE(e.mainSupportsAutoStartStandby);
+        EXPECT_TRUE(e.state().mainSupportsAutoStartStandby);
         EXPECT_TRUE(e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
         aggregate = e.mainPipeline.aggID;
     }
@@ -37,8 +37,8 @@ TEST(AutoStartStandby, SilenceParksTheSameAggregateIdleUntilThePlayerReturnsWith
     EXPECT_EQ(w.e.mainPipeline.aggID, w.aggregate);
     EXPECT_TRUE(w.e.mainIsAutoStartStandby());
     EXPECT_FALSE(w.e.mainIsRearmingAutoStart());
-    EXPECT_TRUE(w.e.mainAutoStartWakeListener);
-    EXPECT_FALSE(w.e.idleTimer);
+    EXPECT_TRUE(w.e.state().mainAutoStartWakeListener);
+    EXPECT_FALSE(w.e.state().idleTimer);
     EXPECT_TRUE(w.lastStateAs<EngineState::Sleeping>() || w.lastStateAs<EngineState::Standby>());
     w.run(10.0);
     EXPECT_EQ(w.e.dsp->sharedWords().atomicTotalCallbacks.load(), 0u) << "no I/O calls while parked";
@@ -47,9 +47,9 @@ TEST(AutoStartStandby, SilenceParksTheSameAggregateIdleUntilThePlayerReturnsWith
     w.run(0.5);
     EXPECT_EQ(w.logCount(wokeLine), 1);
     EXPECT_FALSE(w.e.mainIsAutoStartStandby());
-    EXPECT_FALSE(w.e.mainAutoStartWakeListener);
+    EXPECT_FALSE(w.e.state().mainAutoStartWakeListener);
     EXPECT_EQ(w.e.mainPipeline.aggID, w.aggregate);
-    EXPECT_TRUE(w.e.idleTimer);
+    EXPECT_TRUE(w.e.state().idleTimer);
     EXPECT_GT(w.e.dsp->sharedWords().atomicTotalCallbacks.load(), 0u);
     EXPECT_LT(w.e.dsp->sharedWords().atomicSilentFrames.load(), 4096u)
         << "the player's tone reaches the render";
@@ -60,8 +60,8 @@ TEST(AutoStartStandby, IsRefusedWhereTheHardwareCannotWakeItOrThePermissionIsInD
     using Prepare = std::function<void(ProcessTapEngine&)>;
     const std::vector<std::pair<const char*, Prepare>> cases = {
         {"Bluetooth output", [](ProcessTapEngine& e) { e.mainPipeline.isBluetoothOutput = true; }},
-        {"stacked output", [](ProcessTapEngine& e) { e.mainIsStackedMultiOutput = true; }},
-        {"global fallback tap", [](ProcessTapEngine& e) { e.mainUsedGlobalFallback = true; }},
+        {"stacked output", [](ProcessTapEngine& e) { heldState(e).mainIsStackedMultiOutput = true; }},
+        {"global fallback tap", [](ProcessTapEngine& e) { heldState(e).mainUsedGlobalFallback = true; }},
         {"two main taps",
          [](ProcessTapEngine& e) { e.mainPipeline.tapIDs.push_back(e.mainPipeline.tapIDs.front()); }},
         {"equalizer bypassed",
@@ -92,7 +92,7 @@ TEST(AutoStartStandby, IsRefusedWhereTheHardwareCannotWakeItOrThePermissionIsInD
         EXPECT_EQ(w.logCount("arming TapAutoStart"), 0);
         EXPECT_EQ(w.logCount("40.0s silence -> sleeping main tap on 'Desk Speakers'"), 1);
         EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
-        EXPECT_TRUE(w.e.runningListener);
+        EXPECT_TRUE(w.e.state().runningListener);
     }
 }
 
@@ -108,9 +108,9 @@ TEST(AutoStartStandby, AFailedReArmFallsBackToTheStandardStandby) {
               1);
     EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
     EXPECT_FALSE(w.e.mainIsAutoStartStandby());
-    EXPECT_FALSE(w.e.mainAutoStartWakeListener);
-    EXPECT_TRUE(w.e.runningListener);
-    EXPECT_EQ(w.e.runningListenerDevID, w.e.mainPipeline.targetDeviceID);
+    EXPECT_FALSE(w.e.state().mainAutoStartWakeListener);
+    EXPECT_TRUE(w.e.state().runningListener);
+    EXPECT_EQ(w.e.state().runningListenerDevID, w.e.mainPipeline.targetDeviceID);
     w.manual->runUntilIdle();
     EXPECT_TRUE(w.leaks().noPipeline());
 }
@@ -124,7 +124,7 @@ TEST(AutoStartStandby, AReArmThatFindsThePipelinePlayingLeavesNoFlagBehind) {
     w.manual->runUntilIdle();
     EXPECT_FALSE(w.e.mainIsAutoStartStandby());
     EXPECT_FALSE(w.e.mainIsRearmingAutoStart());
-    EXPECT_TRUE(w.e.idleTimer);
+    EXPECT_TRUE(w.e.state().idleTimer);
     EXPECT_EQ(w.logCount(wokeLine), 0);
 
     w.stopPlaying();
@@ -151,7 +151,7 @@ TEST(AutoStartStandby, AWakeQueuedBehindAReArmLeavesTheWakeToTheReArmAndBlocksNo
     w.manual->runUntilIdle();
     EXPECT_FALSE(w.e.mainIsRearmingAutoStart()) << "the re-arm's completion was applied";
     EXPECT_TRUE(w.e.mainIsAutoStartStandby());
-    EXPECT_TRUE(w.e.mainAutoStartWakeListener);
+    EXPECT_TRUE(w.e.state().mainAutoStartWakeListener);
 
     // The same keys are hot-updated at once, not held for a re-arm that never ends.
     w.e.reconcilePipelines(false, false);
@@ -219,7 +219,7 @@ TEST(AutoStartStandby, APipelineWhoseIONeverRanSettlesAndWakesWithThePlayer) {
     w.run(2.0);
     EXPECT_EQ(w.logCount("Main Tap settled into TapAutoStart zero-CPU standby on 'Desk Speakers'"), 1);
     EXPECT_TRUE(w.e.mainIsAutoStartStandby());
-    EXPECT_FALSE(w.e.idleTimer);
+    EXPECT_FALSE(w.e.state().idleTimer);
     w.hw->setPlaying(voicePID, true);
     w.run(0.5);
     EXPECT_EQ(w.logCount(wokeLine), 1);

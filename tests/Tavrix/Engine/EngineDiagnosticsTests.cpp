@@ -17,8 +17,8 @@ TEST(EngineDiagnostics, AnAutoStartStandbyReportsNothingRunningButCountsTheLiveR
     EngineTestAccess::setMainPhase(e, MainPhase::autoStartStandby);
     e.mainPipeline.tapIDs = {1, 2};
     e.mainPipeline.driftTapCount = 1;
-    e.mainTapMode = "perApp";
-    e.mainInputFormatSummary = "f32/interleaved/2ch@48000Hz";
+    heldState(e).mainTapMode = "perApp";
+    heldState(e).mainInputFormatSummary = "f32/interleaved/2ch@48000Hz";
     tavrix::test::writableSharedWords(*e.dsp).atomicLookaheadLatencyBits.store(
         std::bit_cast<std::uint64_t>(1.5));
     tavrix::test::writableSharedWords(*e.dsp).atomicNonZeroInputCallbacks.store(9);
@@ -59,7 +59,7 @@ TEST(EngineDiagnostics, ARunningMainPipelineReportsItsLatencyAndMetersWithoutRes
     e.mainPipeline.aggID = 40;
     e.mainPipeline.tapIDs = {1, 2, 3};
     e.mainPipeline.driftTapCount = 1;
-    e.mainRTWorkgroupJoined = true;
+    heldState(e).mainRTWorkgroupJoined = true;
     e.mainPipeline.actualBufferFrames = 480;
     e.mainPipeline.sampleRate = 0;
     tavrix::test::writableSharedWords(*e.dsp).atomicLookaheadLatencyBits.store(
@@ -163,10 +163,10 @@ TEST(EngineDiagnostics, TheSurroundSummaryFollowsBypassStackingAndChannels) {
     EXPECT_EQ(e.diagnosticsSummary().preferredStereoChannels, "1\u20132") << "the initial pair";
     EXPECT_EQ(e.diagnosticsSummary().powerStateSummary, "awake");
     for (const Case& c : cases) {
-        e.mainIsSurroundBypassed = c.bypassed;
-        e.mainIsStackedMultiOutput = c.stacked;
-        e.mainSurroundChannelCount = c.channels;
-        e.currentSurroundPolicy = c.policy;
+        heldState(e).mainIsSurroundBypassed = c.bypassed;
+        heldState(e).mainIsStackedMultiOutput = c.stacked;
+        heldState(e).mainSurroundChannelCount = c.channels;
+        e.setSurroundPolicy(c.policy);
         e.mainPreferredStereoChannels = c.preferred;
         EXPECT_EQ(e.diagnosticsSummary().surroundPolicySummary, c.expected);
     }

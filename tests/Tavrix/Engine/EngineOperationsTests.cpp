@@ -21,16 +21,16 @@ void enable(ProcessTapEngine& e, bool on, const EQPreset& preset = EQPreset::def
 TEST(ProcessTapEngine, ConstructionHandsTheWakeSourceToTheMainProcessor) {
     EngineWorld w;
     auto& e = *w.engine;
-    ASSERT_TRUE(e.softStandbyWakeSource);
-    EXPECT_EQ(e.dsp->softStandbyWakeSource(), e.softStandbyWakeSource);
+    ASSERT_TRUE(e.state().softStandbyWakeSource);
+    EXPECT_EQ(e.dsp->softStandbyWakeSource(), e.state().softStandbyWakeSource);
     EXPECT_EQ(e.dsp->sharedWords().atomicSoftStandbyWakeSourceBits.load(),
-              reinterpret_cast<std::uintptr_t>(e.softStandbyWakeSource.get()));
+              reinterpret_cast<std::uintptr_t>(e.state().softStandbyWakeSource.get()));
     EXPECT_EQ(e.lifecycleQueue.label(), "com.tavrix.audio.lifecycle");
     EXPECT_EQ(e.sidecarQueue.label(), "com.tavrix.app.sidecar-meters");
     EXPECT_EQ(e.permissionProbeQueue.label(), "com.tavrix.app.permission-probe");
     EXPECT_EQ(e.lifecycleQueue.qos(), dispatch::QoS::userInitiated);
     EXPECT_EQ(e.sidecarQueue.qos(), dispatch::QoS::utility);
-    EXPECT_EQ(e.mainInputFormatSummary, "\u2014");
+    EXPECT_EQ(e.state().mainInputFormatSummary, "\u2014");
     EXPECT_TRUE(std::isinf(e.mainPipeline.lastOverloadUptime) && e.mainPipeline.lastOverloadUptime < 0);
 }
 
@@ -40,12 +40,12 @@ TEST(ProcessTapEngine, TheWakeSourceEndsSoftStandbyOnlyWhileTheEngineIsLive) {
     EngineTestAccess::setDesiredOn(e, true);
     EngineTestAccess::setSoftSilentStandby(e, true);
     e.wakeStateMachine.state = PowerState::Sleeping{1};
-    e.softStandbyWakeSource->merge(1);
+    e.state().softStandbyWakeSource->merge(1);
     w.manual->runUntilIdle();
     EXPECT_TRUE(e.isInSoftSilentStandby()) << "asleep: not live";
 
     e.wakeStateMachine.state = PowerState::WakeProbing{1};
-    e.softStandbyWakeSource->merge(1);
+    e.state().softStandbyWakeSource->merge(1);
     w.manual->runUntilIdle();
     EXPECT_FALSE(e.isInSoftSilentStandby());
     EngineTestAccess::setDesiredOn(e, false);
@@ -120,8 +120,8 @@ TEST(ProcessTapEngine, SwitchingOffWithASuspicionRemembersItAndResetsTheDetector
     auto& e = *w.engine;
     std::vector<bool> reports;
     std::vector<EngineState> states;
-    e.onSilentTapStatusChanged = [&](bool s) { reports.push_back(s); };
-    e.onStateChange = [&](const EngineState& s) { states.push_back(s); };
+    e.setOnSilentTapStatusChanged([&](bool s) { reports.push_back(s); });
+    e.setOnStateChange([&](const EngineState& s) { states.push_back(s); });
     enable(e, true);
     e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
     e.silentTapDetector.lastObservedRouteNonZeroCallbacks = 9;
@@ -165,8 +165,8 @@ TEST(ProcessTapEngine, DismissingTheWarningWithNothingReportedOnlyPublishes) {
     EngineWorld w;
     auto& e = *w.engine;
     int reports = 0, states = 0;
-    e.onSilentTapStatusChanged = [&](bool) { ++reports; };
-    e.onStateChange = [&](const EngineState&) { ++states; };
+    e.setOnSilentTapStatusChanged([&](bool) { ++reports; });
+    e.setOnStateChange([&](const EngineState&) { ++states; });
     e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch = true;
     e.silentTapDetector.consecutiveZeroCheckIntervals = 4;
     e.dismissSilentTapWarning();
@@ -211,15 +211,14 @@ TEST(ProcessTapEngine, AfterShutdownTheMachineHoldsNothingOfOurs) {
     e.mainPipeline.tapIDs = handles.tapIDs;
     route->aggID = routeHandles.aggID;
     route->tapIDs = routeHandles.tapIDs;
-    route->dsp->installSoftStandbyWakeSource(e.softStandbyWakeSource);
+    route->dsp->installSoftStandbyWakeSource(e.state().softStandbyWakeSource);
     route->deviceListeners.push_back(*AudioListenerToken::add(
         w.hw->deviceID("Headphones"), {selector::deviceIsAlive}, e.halEvents, makeListenerBlock([](auto, auto) {})));
     e.mainPipeline.deviceListeners.push_back(
         *AudioListenerToken::add(w.hw->deviceID("Speakers"), {selector::nominalSampleRate}, e.halEvents,
                                  makeListenerBlock([](auto, auto) {})));
     e.removeDefaultOutputListener();
-    e.defaultOutListener = AudioListenerToken::add(systemObject, {selector::defaultOutputDevice}, e.halEvents,
-                                                   makeListenerBlock([](auto, auto) {}));
+    e.installDefaultOutputListener();
     e.startIdleTimer(1.5);
     w.run(0.1);
     ASSERT_EQ(w.leaks().aggregates, 2u);
@@ -228,18 +227,18 @@ TEST(ProcessTapEngine, AfterShutdownTheMachineHoldsNothingOfOurs) {
     routeHandles = {};
 
     std::vector<EngineState> states;
-    e.onStateChange = [&](const EngineState& s) { states.push_back(s); };
+    e.setOnStateChange([&](const EngineState& s) { states.push_back(s); });
     const double ms = e.shutdown();
 
     EXPECT_TRUE(w.leaks().none());
     EXPECT_EQ(w.logCount("Engine shutdown completed cleanly in "), 1);
-    EXPECT_EQ(e.lastShutdownDurationMs, ms);
+    EXPECT_EQ(e.state().lastShutdownDurationMs, ms);
     EXPECT_EQ(w.logCount("timed out"), 0);
     EXPECT_FALSE(e.dsp->softStandbyWakeSource()) << "drained: the wake source is detached";
     EXPECT_EQ(e.dsp->sharedWords().atomicSoftStandbyWakeSourceBits.load(), 0u);
     EXPECT_FALSE(route->dsp->softStandbyWakeSource());
-    EXPECT_TRUE(e.softStandbyWakeSource->isCancelled());
-    EXPECT_FALSE(e.idleTimer);
+    EXPECT_TRUE(e.state().softStandbyWakeSource->isCancelled());
+    EXPECT_FALSE(e.state().idleTimer);
     EXPECT_TRUE(e.routePipelines.empty());
     EXPECT_EQ(e.mainPipeline.aggID, noObject);
     EXPECT_TRUE(e.lifecycle->isShuttingDown());
@@ -268,9 +267,9 @@ TEST(ProcessTapEngine, ShutdownBehindAHungLifecycleJobWaitsOneSecondAndTheDrainR
     e.shutdown();
     EXPECT_EQ(w.logCount("Warn: CoreAudio lifecycle drain timed out during shutdown (1.0s)"), 1);
     EXPECT_EQ(w.logCount("Engine shutdown completed cleanly in "), 1);
-    EXPECT_EQ(e.dsp->softStandbyWakeSource(), e.softStandbyWakeSource)
+    EXPECT_EQ(e.dsp->softStandbyWakeSource(), e.state().softStandbyWakeSource)
         << "not drained: an I/O procedure may still hold the source's address";
-    EXPECT_TRUE(e.softStandbyWakeSource->isCancelled());
+    EXPECT_TRUE(e.state().softStandbyWakeSource->isCancelled());
 
     const dispatch::Queue lifecycleQueue = e.lifecycleQueue;
     std::weak_ptr<DSPProcessor> processor = e.dsp;
@@ -336,7 +335,7 @@ TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHan
     e.mainPipeline.tapIDs = handles.tapIDs;
     e.mainPipeline.tapAppKeys = {"com.example.player", "__system__"};
     EngineTestAccess::setMainPhase(e, MainPhase::autoStartStandby);
-    e.mainSlotTopologyGeneration = 4;
+    heldState(e).mainSlotTopologyGeneration = 4;
     EngineTestAccess::setSoftSilentStandby(e, true);
     w.telemetry->setSlotTopologyGeneration(4);
     handles = {};
@@ -346,8 +345,8 @@ TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHan
     EXPECT_EQ(e.mainPipeline.aggID, noObject);
     EXPECT_TRUE(e.mainPipeline.tapAppKeys.empty());
     EXPECT_FALSE(e.mainIsAutoStartStandby() || e.isInSoftSilentStandby());
-    EXPECT_EQ(e.mainTapMode, "none");
-    EXPECT_EQ(e.mainPipelineDestroyedAtUptime, w.manual->now());
+    EXPECT_EQ(e.state().mainTapMode, "none");
+    EXPECT_EQ(e.state().mainPipelineDestroyedAtUptime, w.manual->now());
     w.manual->runUntilIdle();
     EXPECT_TRUE(w.leaks().none());
     EXPECT_EQ(w.telemetry->slotTopologyGeneration(), 0u);

@@ -85,8 +85,8 @@ template <class World> struct Storm : World {
         EXPECT_EQ(hw->ioProcs().size(), pipelines);
         EXPECT_EQ(hw->taps().size(), pipelines ? e.mainPipeline.tapIDs.size() : 0);
         std::size_t tokens = e.mainPipeline.deviceListeners.size() + e.mainPipeline.healthListeners.size();
-        for (const auto* t : {&e.hardwareDevicesListener, &e.defaultOutListener, &e.serviceRestartedListener,
-                              &e.runningListener, &e.mainAutoStartWakeListener})
+        for (const auto* t : {&e.state().hardwareDevicesListener, &e.state().defaultOutListener, &e.state().serviceRestartedListener,
+                              &e.state().runningListener, &e.state().mainAutoStartWakeListener})
             tokens += t->has_value();
         for (const auto& [uid, route] : e.routePipelines)
             tokens += route->deviceListeners.size() + route->healthListeners.size();

@@ -13,7 +13,7 @@ namespace {
 struct StandbyWorld : EngineWorld {
     StandbyWorld() {
         EngineTestAccess::setDesiredOn(e, true);
-        e.onStateChange = [this](const EngineState& s) { states.push_back(s); };
+        e.setOnStateChange([this](const EngineState& s) { states.push_back(s); });
     }
     ~StandbyWorld() {
         e.stopIdleTimer();
@@ -34,22 +34,22 @@ struct StandbyWorld : EngineWorld {
 TEST(EngineIdleTimer, ReschedulesOnlyWhenTheIntervalMovesMoreThanFiftyMilliseconds) {
     StandbyWorld w;
     w.e.startIdleTimer(1.5);
-    const auto firstDeadline = w.e.idleTimer->nextDeadline();
+    const auto firstDeadline = w.e.state().idleTimer->nextDeadline();
     w.manual->advance(0.5);
     w.e.rescheduleIdleTimer(1.52);
-    EXPECT_EQ(w.e.idleTimer->nextDeadline(), firstDeadline);
-    EXPECT_EQ(w.e.currentIdleTimerInterval, 1.5);
+    EXPECT_EQ(w.e.state().idleTimer->nextDeadline(), firstDeadline);
+    EXPECT_EQ(w.e.state().currentIdleTimerInterval, 1.5);
     w.e.rescheduleIdleTimer(1.6);
-    EXPECT_EQ(w.e.currentIdleTimerInterval, 1.6);
-    EXPECT_NEAR(*w.e.idleTimer->nextDeadline(), w.manual->now() + 1.6, 1e-9);
-    EXPECT_EQ(w.e.idleTimer->interval(), 1.6);
-    EXPECT_EQ(w.e.idleTimer->leeway(), 0.25);
+    EXPECT_EQ(w.e.state().currentIdleTimerInterval, 1.6);
+    EXPECT_NEAR(*w.e.state().idleTimer->nextDeadline(), w.manual->now() + 1.6, 1e-9);
+    EXPECT_EQ(w.e.state().idleTimer->interval(), 1.6);
+    EXPECT_EQ(w.e.state().idleTimer->leeway(), 0.25);
 
     w.e.stopIdleTimer();
-    EXPECT_FALSE(w.e.idleTimer);
-    EXPECT_EQ(w.e.currentIdleTimerInterval, 0);
+    EXPECT_FALSE(w.e.state().idleTimer);
+    EXPECT_EQ(w.e.state().currentIdleTimerInterval, 0);
     w.e.rescheduleIdleTimer(1.5);
-    EXPECT_TRUE(w.e.idleTimer) << "rescheduling without a timer creates one";
+    EXPECT_TRUE(w.e.state().idleTimer) << "rescheduling without a timer creates one";
 }
 
 TEST(EngineSoftStandby, EnteringArmsEveryProcessorOnceAndSlowsTheTimer) {
@@ -64,19 +64,19 @@ TEST(EngineSoftStandby, EnteringArmsEveryProcessorOnceAndSlowsTheTimer) {
     EXPECT_TRUE(w.e.isInSoftSilentStandby());
     EXPECT_EQ(w.e.dsp->sharedWords().atomicSoftStandbyWakeArmed.load(), 1u);
     EXPECT_EQ(route->dsp->sharedWords().atomicSoftStandbyWakeArmed.load(), 1u) << "also a route that is not running";
-    EXPECT_EQ(w.e.currentIdleTimerInterval, 5.0);
+    EXPECT_EQ(w.e.state().currentIdleTimerInterval, 5.0);
     EXPECT_FALSE(w.e.activityAssertion.token);
 
     // The render disarms by exchange when it hears signal; a second entry must not re-arm.
     w.e.dsp->setSoftStandbyWakeArmed(false);
     w.e.enterSoftSilentStandby();
     EXPECT_EQ(w.e.dsp->sharedWords().atomicSoftStandbyWakeArmed.load(), 0u);
-    EXPECT_EQ(w.e.currentIdleTimerInterval, 5.0);
+    EXPECT_EQ(w.e.state().currentIdleTimerInterval, 5.0);
 
     w.e.exitSoftSilentStandby();
     EXPECT_FALSE(w.e.isInSoftSilentStandby());
     EXPECT_EQ(route->dsp->sharedWords().atomicSoftStandbyWakeArmed.load(), 0u);
-    EXPECT_EQ(w.e.currentIdleTimerInterval, 1.5);
+    EXPECT_EQ(w.e.state().currentIdleTimerInterval, 1.5);
     EXPECT_TRUE(w.e.activityAssertion.token);
 }
 
@@ -85,7 +85,7 @@ TEST(EngineSoftStandby, ExitingWithoutAnIdleTimerCreatesNone) {
     EngineTestAccess::setSoftSilentStandby(w.e, true);
     w.e.exitSoftSilentStandby();
     EXPECT_FALSE(w.e.isInSoftSilentStandby());
-    EXPECT_FALSE(w.e.idleTimer);
+    EXPECT_FALSE(w.e.state().idleTimer);
 }
 
 TEST(EngineSoftStandby, TheIdleTimerTicksOncePerFiveSecondsInStandby) {
@@ -97,7 +97,7 @@ TEST(EngineSoftStandby, TheIdleTimerTicksOncePerFiveSecondsInStandby) {
     const double start = w.manual->now();
     int ticks = 0;
     while (w.manual->now() < start + 20.0 - 1e-9) {
-        const auto next = w.e.idleTimer->nextDeadline();
+        const auto next = w.e.state().idleTimer->nextDeadline();
         ASSERT_TRUE(next);
         if (*next > start + 20.0 + 1e-9) break;
         w.manual->advanceTo(*next);
@@ -152,15 +152,15 @@ TEST(EngineReportedState, EachConditionReportsItsState) {
     EXPECT_TRUE(e.currentEngineState().is<EngineState::Active>()) << "a rate that is not a number is not low";
     e.mainPipeline.sampleRate = 48000;
 
-    e.mainIsSurroundBypassed = true;
-    e.mainSurroundChannelCount = 6;
+    heldState(e).mainIsSurroundBypassed = true;
+    heldState(e).mainSurroundChannelCount = 6;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::SurroundBypass{"Desk Speakers", 6}));
-    e.mainIsCallBypassed = true;
+    heldState(e).mainIsCallBypassed = true;
     EXPECT_TRUE(e.currentEngineState().is<EngineState::CallBypass>());
     e.mainPipeline.hogModeOwnerPID = 77;
     EXPECT_TRUE(e.currentEngineState().is<EngineState::ExclusiveBypass>());
     e.mainPipeline.hogModeOwnerPID.reset();
-    e.mainIsCallBypassed = e.mainIsSurroundBypassed = false;
+    heldState(e).mainIsCallBypassed = heldState(e).mainIsSurroundBypassed = false;
 
     w.addRoute("Headphones", {"a"}, 9);
     e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
@@ -176,7 +176,7 @@ TEST(EngineReportedState, EachConditionReportsItsState) {
     e.mainPipeline.targetUID = "Elsewhere";
     e.mainPipeline.targetDeviceID = 999999;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Standby{"Output"}));
-    e.lastPlanNeedsAnyTap = false;
+    heldState(e).lastPlanNeedsAnyTap = false;
     e.mainPipeline.targetDeviceID = noObject;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Standby{"Output"}));
 

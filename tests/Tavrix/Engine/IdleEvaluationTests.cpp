@@ -1,5 +1,6 @@
 #include "MainPipelineWorld.hpp"
 #include "TestSupport/DSPProcessorTestAccess.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ TEST(IdleEvaluation, WithThePopoverOpenNothingSleepsAndOnlyTheSoftStandbyFollows
 
 TEST(IdleEvaluation, AfterTheLastReleaseTheTimerStopsAndTheRunningListenerIsArmed) {
     IdleWorld w;
-    w.e.mainSupportsAutoStartStandby = false;
+    heldState(w.e).mainSupportsAutoStartStandby = false;
     w.stopPlaying();
     w.run(30.0);
     EXPECT_NE(w.e.mainPipeline.aggID, noObject) << "still held at 30 s";
@@ -49,22 +50,22 @@ TEST(IdleEvaluation, AfterTheLastReleaseTheTimerStopsAndTheRunningListenerIsArme
     w.run(8.0);
     EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
     EXPECT_EQ(w.logCount("s silence -> sleeping main tap on 'Desk Speakers'"), 1);
-    EXPECT_FALSE(w.e.idleTimer) << "nothing left to evaluate";
+    EXPECT_FALSE(w.e.state().idleTimer) << "nothing left to evaluate";
     EXPECT_FALSE(w.e.isInSoftSilentStandby());
-    EXPECT_TRUE(w.e.runningListener);
-    EXPECT_EQ(w.e.runningListenerDevID, w.e.mainPipeline.targetDeviceID);
+    EXPECT_TRUE(w.e.state().runningListener);
+    EXPECT_EQ(w.e.state().runningListenerDevID, w.e.mainPipeline.targetDeviceID);
     EXPECT_TRUE(w.leaks().noPipeline());
 
     const std::size_t states = w.states.size(), lines = w.log.size();
     w.manual->advance(600.0);
     EXPECT_EQ(w.states.size(), states) << "no idle evaluation in ten minutes";
     EXPECT_EQ(w.log.size(), lines);
-    EXPECT_TRUE(w.e.runningListener);
+    EXPECT_TRUE(w.e.state().runningListener);
 
-    w.e.lastPlanNeedsMain = false;
+    heldState(w.e).lastPlanNeedsMain = false;
     w.e.evaluateIdleState();
-    EXPECT_FALSE(w.e.runningListener) << "no main pipeline is planned";
-    EXPECT_FALSE(w.e.runningListenerToken);
+    EXPECT_FALSE(w.e.state().runningListener) << "no main pipeline is planned";
+    EXPECT_FALSE(w.e.state().runningListenerToken);
 }
 
 TEST(IdleEvaluation, ReleasingTheMainPipelineRemovesItsHealthListenersAtOnce) {
@@ -82,7 +83,7 @@ TEST(IdleEvaluation, ReleasingTheMainPipelineRemovesItsHealthListenersAtOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         IdleWorld w;
-        w.e.mainSupportsAutoStartStandby = false;
+        heldState(w.e).mainSupportsAutoStartStandby = false;
         std::set<AudioObjectID> pipeline(w.e.mainPipeline.tapIDs.begin(), w.e.mainPipeline.tapIDs.end());
         pipeline.insert(w.e.mainPipeline.aggID);
         const auto onPipeline = [&] {
@@ -103,14 +104,14 @@ TEST(IdleEvaluation, InTheSoftStandbyTheLiveEngineTicksOncePerFiveSeconds) {
     w.playSilence();
     w.run(10.0);
     ASSERT_TRUE(w.e.isInSoftSilentStandby());
-    ASSERT_TRUE(w.e.idleTimer);
+    ASSERT_TRUE(w.e.state().idleTimer);
     const double start = w.manual->now();
     std::vector<double> ticks;
-    while (const auto next = w.e.idleTimer->nextDeadline()) {
+    while (const auto next = w.e.state().idleTimer->nextDeadline()) {
         if (*next > start + 20.0 + 1e-9) break;
         w.manual->advanceTo(*next);
         ticks.push_back(*next);
-        ASSERT_TRUE(w.e.idleTimer);
+        ASSERT_TRUE(w.e.state().idleTimer);
     }
     ASSERT_EQ(ticks.size(), 4u);
     for (std::size_t i = 1; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i] - ticks[i - 1], 5.0, 1e-6);

@@ -1,6 +1,7 @@
 #include "HotUpdateWorld.hpp"
 #include "Tavrix/Engine/HotUpdatePlan.hpp"
 #include "TestSupport/DSPProcessorTestAccess.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -160,7 +161,7 @@ TEST(MainHotUpdate, AReconcileDuringTheUpdateRunsOnceAfterItAndATeardownSkipsThe
     e.teardownMainPipeline();
     w.manual->runUntilIdle();
     EXPECT_TRUE(watch.writtenTaps.empty()) << "the steps of a torn-down pipeline are skipped";
-    EXPECT_FALSE(e.rebuildWorkItem) << "and no rebuild is scheduled by them";
+    EXPECT_FALSE(e.state().rebuildWorkItem) << "and no rebuild is scheduled by them";
     w.manual->advance(1.0);
     EXPECT_EQ(w.logCount("Hot-updated Main Tap"), 1);
 }
@@ -174,7 +175,7 @@ TEST(MainHotUpdate, ALongSilenceDuringTheUpdateDefersTheIdleReconcileToItsComple
     // 40 s of silence while the players hold their streams open, the holding line already said.
     tavrix::test::writableSharedWords(*e.dsp).atomicSilentFrames.store(
         std::uint64_t(40 * e.mainPipeline.sampleRate));
-    e.loggedStuckSilenceEpisode = true;
+    heldState(e).loggedStuckSilenceEpisode = true;
     e.currentRules.erase(voiceKey);
     e.reconcilePipelines(false, false);
     EXPECT_TRUE(e.mainPipeline.needsReconcileAfterHotUpdate);

@@ -164,9 +164,9 @@ TEST(MainStartOutcome, AnUnknownOwnProcessObjectIsRetriedFifteenTimesThenReporte
     w.hw->injectFailure(failureOf(HardwareCall::getPropertyData, selector::translatePIDToProcess));
     w.hw->injectFailure(failureOf(HardwareCall::getPropertyData, selector::processObjects));
     w.switchOn();
-    EXPECT_EQ(w.engine->selfExcludeRetryCount, 1);
+    EXPECT_EQ(w.engine->state().selfExcludeRetryCount, 1);
     w.manual->advance(1.45);
-    EXPECT_EQ(w.engine->selfExcludeRetryCount, 15);
+    EXPECT_EQ(w.engine->state().selfExcludeRetryCount, 15);
     EXPECT_EQ(w.lastStateAs<EngineState::Error>(), nullptr);
     w.manual->advance(0.1);
     ASSERT_NE(w.lastStateAs<EngineState::Error>(), nullptr);

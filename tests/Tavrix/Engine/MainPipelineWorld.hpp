@@ -40,10 +40,10 @@ inline MachineSpec machineWith(std::vector<DeviceSpec> devices) {
 struct MainPipelineWorld : EngineWorld {
     explicit MainPipelineWorld(MachineSpec machineSpec = engineMachine(), bool manualDispatch = true)
         : EngineWorld(std::move(machineSpec), manualDispatch) {
-        engine->onStateChange = [this](const EngineState& s) { states.push_back(s); };
-        engine->onSampleRateChanged = [this](double r) { reportedRates.push_back(r); };
-        engine->onHardTCCPermissionError = [this](std::optional<std::int32_t> s) { hardDenials.push_back(s); };
-        engine->onSilentTapStatusChanged = [this](bool s) { silentTapReports.push_back(s); };
+        engine->setOnStateChange([this](const EngineState& s) { states.push_back(s); });
+        engine->setOnSampleRateChanged([this](double r) { reportedRates.push_back(r); });
+        engine->setOnHardTCCPermissionError([this](std::optional<std::int32_t> s) { hardDenials.push_back(s); });
+        engine->setOnSilentTapStatusChanged([this](bool s) { silentTapReports.push_back(s); });
     }
     ~MainPipelineWorld() {
         if (engine->desiredOn() || engine->mainPipeline.aggID != noObject || engine->mainIsStarting())

@@ -72,11 +72,11 @@ TEST(MainStartFailure, OrdinaryFailuresRetryWithTheirDelayThenReportTheMessage) 
             EXPECT_EQ(w.logCount(c.line), 1);
             EXPECT_EQ(e.transientRetryCount, c.retriesBefore + 1);
             EXPECT_TRUE(w.states.empty());
-            EXPECT_TRUE(e.rebuildWorkItem);
+            EXPECT_TRUE(e.state().rebuildWorkItem);
         } else {
             ASSERT_NE(w.lastStateAs<EngineState::Error>(), nullptr);
             EXPECT_EQ(w.lastStateAs<EngineState::Error>()->message, c.error);
-            EXPECT_FALSE(e.rebuildWorkItem);
+            EXPECT_FALSE(e.state().rebuildWorkItem);
             EXPECT_FALSE(e.activityAssertion.token);
         }
     }
@@ -87,11 +87,11 @@ TEST(MainStartFailure, ARefusedPermissionFailsFastAfterWithdrawingAReportedSuspi
     switchOnAndPark(w);
     auto& e = *w.engine;
     std::vector<std::string> events;
-    e.onSilentTapStatusChanged = [&](bool s) { events.push_back(s ? "suspected" : "withdrawn"); };
-    e.onStateChange = [&](const EngineState& s) {
+    e.setOnSilentTapStatusChanged([&](bool s) { events.push_back(s ? "suspected" : "withdrawn"); });
+    e.setOnStateChange([&](const EngineState& s) {
         if (const auto* err = std::get_if<EngineState::Error>(&s.value)) events.push_back(err->message);
-    };
-    e.onHardTCCPermissionError = [&](std::optional<std::int32_t> s) { events.push_back(std::to_string(s.value_or(0))); };
+    });
+    e.setOnHardTCCPermissionError([&](std::optional<std::int32_t> s) { events.push_back(std::to_string(s.value_or(0))); });
     e.lastReportedSilentTapSuspected = true;
     e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
 
@@ -102,7 +102,7 @@ TEST(MainStartFailure, ARefusedPermissionFailsFastAfterWithdrawingAReportedSuspi
     EXPECT_EQ(w.logCount("Audio capture permission denied (-66748) -> failing fast without retry"), 1);
     EXPECT_TRUE(e.hadTCCErrorOrSuspectedBeforeDisable);
     EXPECT_EQ(e.silentTapDetector.state, SilentTapDetector::State::monitoring);
-    EXPECT_FALSE(e.rebuildWorkItem);
+    EXPECT_FALSE(e.state().rebuildWorkItem);
     EXPECT_EQ(e.transientRetryCount, 0);
 }
 

@@ -37,7 +37,7 @@ TEST(OutputEvaluation, ALowRateOutputIsACallBypassThatSaysWhetherBluetoothDecide
         w.switchOn();
         EXPECT_NE(w.lastStateAs<EngineState::CallBypass>(), nullptr);
         EXPECT_EQ(w.logCount(c.line), 1);
-        EXPECT_TRUE(w.engine->mainIsCallBypassed);
+        EXPECT_TRUE(w.engine->state().mainIsCallBypassed);
         EXPECT_EQ(w.engine->routePipelines.count("Out"), 0u) << "the route on the output is torn down";
         EXPECT_TRUE(w.leaks().noPipeline());
     }
@@ -63,10 +63,10 @@ TEST(OutputEvaluation, SurroundOutputsBypassUnderAutoBypassButStackedAndPassThro
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MainPipelineWorld w(machineWith(c.devices));
-        w.engine->currentSurroundPolicy = c.policy;
+        w.engine->setSurroundPolicy(c.policy);
         w.switchOn();
-        EXPECT_EQ(w.engine->mainSurroundChannelCount, 6);
-        EXPECT_EQ(w.engine->mainIsSurroundBypassed, c.bypassed);
+        EXPECT_EQ(w.engine->state().mainSurroundChannelCount, 6);
+        EXPECT_EQ(w.engine->state().mainIsSurroundBypassed, c.bypassed);
         if (c.bypassed) {
             const auto* s = w.lastStateAs<EngineState::SurroundBypass>();
             ASSERT_NE(s, nullptr);
@@ -93,7 +93,7 @@ TEST(OutputEvaluation, AnOutputWithoutChannelsWaitsInStandbyCountingOneChannel) 
     MainPipelineWorld w(machineWith({silent}));
     w.switchOn();
     EXPECT_EQ(w.logCount("Output 'Silent' currently has 0 active output channels -> waiting in standby"), 1);
-    EXPECT_EQ(w.engine->mainSurroundChannelCount, 1);
+    EXPECT_EQ(w.engine->state().mainSurroundChannelCount, 1);
     EXPECT_EQ(w.engine->mainPreferredStereoChannels, (std::pair{0, 1}));
     EXPECT_TRUE(w.leaks().noPipeline());
 }
@@ -112,7 +112,7 @@ TEST(OutputEvaluation, TheAdaptiveOverrideSurvivesTheSameDeviceAndAnotherClearsI
     w.engine->evaluateOutputDevice();
     w.manual->runUntilIdle();
     EXPECT_FALSE(w.engine->mainPipeline.adaptiveBufferOverride);
-    EXPECT_EQ(w.engine->adaptiveBufferDeviceUID, "Headphones");
+    EXPECT_EQ(w.engine->state().adaptiveBufferDeviceUID, "Headphones");
     EXPECT_EQ(w.logCount("Output changed -> resetting adaptive buffer override"), 1);
     w.switchOff();
     EXPECT_TRUE(w.leaks().none());

@@ -85,7 +85,7 @@ TEST(OutputListeners, ANotificationForThePreviousOutputIsIgnored) {
     EXPECT_EQ(w.logCount("Sample rate changed"), 0);
     EXPECT_EQ(w.logCount("Preferred stereo channels changed"), 0);
     EXPECT_EQ(w.logCount("Output data source changed"), 0);
-    EXPECT_FALSE(w.engine->rebuildWorkItem);
+    EXPECT_FALSE(w.engine->state().rebuildWorkItem);
 }
 
 TEST(OutputListeners, ScheduleRebuildDoesNothingWhileTheEngineIsNotLiveAndLeavesThePendingOne) {
@@ -104,11 +104,11 @@ TEST(OutputListeners, ScheduleRebuildDoesNothingWhileTheEngineIsNotLiveAndLeaves
         w.switchOn();
         auto& e = *w.engine;
         e.scheduleRebuild(0.2);
-        const dispatch::WorkItem pending = e.rebuildWorkItem;
+        const dispatch::WorkItem pending = e.state().rebuildWorkItem;
         c.leaveLive(e);
         e.scheduleRebuild(0.5);
         EXPECT_FALSE(pending.isCancelled());
-        EXPECT_FALSE(e.rebuildWorkItem.isCancelled());
+        EXPECT_FALSE(e.state().rebuildWorkItem.isCancelled());
         EngineTestAccess::setDesiredOn(e, true);
         e.wakeStateMachine.state = PowerState::Awake{};
         w.expectEvaluationAfter(0.2);
@@ -146,7 +146,7 @@ TEST(OutputListeners, HogModeOnAMultiOutputsSubDeviceYieldsTheWholeOutputAndItsR
     EXPECT_EQ(e.mainPipeline.hogModeOwnerPID, 4242);
     EXPECT_EQ(e.mainPipeline.aggID, noObject);
     EXPECT_TRUE(w.leaks().noPipeline());
-    EXPECT_FALSE(e.idleTimer);
+    EXPECT_FALSE(e.state().idleTimer);
 
     const std::size_t states = w.states.size();
     e.evaluateOutputHogMode(e.mainPipeline.targetDeviceID);
@@ -171,7 +171,7 @@ TEST(OutputListeners, HogModeHeldByThisProcessIsNoOwner) {
     w.deliver();
     EXPECT_EQ(w.logCount("Exclusive/Hog Mode"), 0);
     EXPECT_EQ(w.engine->mainPipeline.aggID, main);
-    EXPECT_FALSE(w.engine->rebuildWorkItem);
+    EXPECT_FALSE(w.engine->state().rebuildWorkItem);
 }
 
 TEST(OutputListeners, AChangedStreamLayoutRebuildsAndAnUnchangedOneDoesNot) {
@@ -228,7 +228,7 @@ TEST(OutputListeners, PluggingHeadphonesIntoTheJackReportsTheDeviceAndRaisesTheD
     out.dataSource = dataSource::speakers;
     ListenerWorld w(quietMachineWith({out}));
     std::vector<AudioDeviceInfo> reported;
-    w.engine->onOutputDeviceChanged = [&](const AudioDeviceInfo& d) { reported.push_back(d); };
+    w.engine->setOnOutputDeviceChanged([&](const AudioDeviceInfo& d) { reported.push_back(d); });
     w.switchOn();
     reported.clear();
     ASSERT_FALSE(w.engine->mainIsHeadphones);
@@ -308,7 +308,7 @@ TEST(OutputListeners, TheDeviceListListenerOnlyInvalidatesTheCache) {
 TEST(OutputListeners, SwitchingOffRemovesEveryRegistrationAndOnInstallsTheSystemOnesOnce) {
     ListenerWorld w;
     w.switchOn();
-    EXPECT_TRUE(w.engine->hardwareDevicesListener && w.engine->defaultOutListener && w.engine->serviceRestartedListener);
+    EXPECT_TRUE(w.engine->state().hardwareDevicesListener && w.engine->state().defaultOutListener && w.engine->state().serviceRestartedListener);
     const std::size_t listeners = w.leaks().listeners;
     w.engine->installHardwareDevicesListener();
     w.engine->installDefaultOutputListener();

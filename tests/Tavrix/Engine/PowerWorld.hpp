@@ -36,8 +36,8 @@ struct PowerWorld : MainPipelineWorld {
     /// The registrations the engine holds tokens for.
     std::size_t heldRegistrations() const {
         std::size_t n = e.mainPipeline.deviceListeners.size() + e.mainPipeline.healthListeners.size();
-        for (const auto* t : {&e.hardwareDevicesListener, &e.defaultOutListener, &e.serviceRestartedListener,
-                              &e.runningListener, &e.mainAutoStartWakeListener})
+        for (const auto* t : {&e.state().hardwareDevicesListener, &e.state().defaultOutListener, &e.state().serviceRestartedListener,
+                              &e.state().runningListener, &e.state().mainAutoStartWakeListener})
             n += t->has_value();
         return n;
     }

@@ -146,7 +146,7 @@ TEST(PulseVerification, AFreshProbeHearsAPlayerStartedByTheChimeAndLeavesNothing
     EXPECT_TRUE(v.chimeDeadlines.empty()) << "the chime waits for the probe";
     w.manual->runUntilIdle();
     ASSERT_EQ(v.chimeDeadlines.size(), 1u);
-    ASSERT_TRUE(e.activePulseMonitor);
+    ASSERT_TRUE(e.state().activePulseMonitor);
 
     const auto aggregates = w.hw->ourAggregates();
     ASSERT_EQ(aggregates.size(), 1u);
@@ -156,7 +156,7 @@ TEST(PulseVerification, AFreshProbeHearsAPlayerStartedByTheChimeAndLeavesNothing
     w.run(0.2);
     ASSERT_EQ(v.results, std::vector<Result>{passed});
     EXPECT_EQ(w.logCount("PASSED on fresh Process Tap (probeNonZero="), 1);
-    EXPECT_FALSE(e.activePulseMonitor);
+    EXPECT_FALSE(e.state().activePulseMonitor);
     w.manual->runUntilIdle();
     EXPECT_FALSE(probeObjectsLeft(w));
     EXPECT_TRUE(w.leaks().none());
@@ -170,7 +170,7 @@ TEST(PulseVerification, AFreshProbeUnderASilentDenialFailsWithTheZeroCountAndReb
     Verification v;
     v.run(e, true);
     w.manual->runUntilIdle();
-    ASSERT_TRUE(e.activePulseMonitor);
+    ASSERT_TRUE(e.state().activePulseMonitor);
     w.run(1.0);
     EXPECT_TRUE(v.results.empty());
     w.run(0.2);
@@ -193,7 +193,7 @@ TEST(PulseVerification, AFreshPassWithoutAMainPipelineRebuildsAfterTheTeardown) 
     Verification v;
     v.run(e, false);
     w.manual->runUntilIdle();
-    ASSERT_TRUE(e.activePulseMonitor) << "no main pipeline: the temporary path";
+    ASSERT_TRUE(e.state().activePulseMonitor) << "no main pipeline: the temporary path";
     w.hw->step(2);
     w.manual->advance(0.05);
     ASSERT_EQ(v.results, std::vector<Result>{passed});
@@ -303,7 +303,7 @@ TEST(PulseVerification, ASecondRunSilencesTheFirstAndTearsItsProbeDown) {
     Verification first, second;
     first.run(e, true);
     w.manual->runUntilIdle();
-    ASSERT_TRUE(e.activePulseMonitor);
+    ASSERT_TRUE(e.state().activePulseMonitor);
     second.run(e, true);
     w.manual->runUntilIdle();
     w.run(0.2);
@@ -336,7 +336,7 @@ TEST(PulseVerification, SwitchingOffOrARestartMidRunAnswersFailedOnceButShutdown
     Verification v;
     v.run(e, true);
     w.manual->runUntilIdle();
-    ASSERT_TRUE(e.activePulseMonitor);
+    ASSERT_TRUE(e.state().activePulseMonitor);
     e.shutdown();
     w.manual->runUntilIdle();
     EXPECT_TRUE(v.results.empty());
@@ -349,7 +349,7 @@ TEST(PulseVerification, AHungProbeTeardownAtShutdownIsAwaitedAtMostHalfASecond) 
     auto monitor = std::make_shared<ActiveTemporaryPulseMonitor>();
     monitor->state = std::make_shared<PulseVerificationMonitorState>();
     monitor->aggID = 12345;
-    e.activePulseMonitor = monitor;
+    heldState(e).activePulseMonitor = monitor;
     w.hw->holdCalls(HardwareCall::stopDevice);
     const auto t0 = std::chrono::steady_clock::now();
     e.shutdown();

@@ -37,12 +37,12 @@ TEST(Reconcile, WhileAsleepOrSwitchedOffNothingIsPlannedOrStarted) {
         TornDownWorld w;
         auto& e = *w.engine;
         c.set(e);
-        e.lastPlanNeedsMain = false;
+        heldState(e).lastPlanNeedsMain = false;
         e.outputDeviceCache->invalidate();
         const std::uint64_t fetches = e.outputDeviceCache->providerFetchCount();
         const std::size_t states = w.states.size();
         e.reconcilePipelines(true, false);
-        EXPECT_FALSE(e.lastPlanNeedsMain) << "no plan was made";
+        EXPECT_FALSE(e.state().lastPlanNeedsMain) << "no plan was made";
         EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches);
         EXPECT_FALSE(e.mainIsStarting());
         EXPECT_EQ(w.states.size(), states);
@@ -106,11 +106,11 @@ TEST(Reconcile, ACallEndsAtThirtyTwoKilohertzOnAWiredOutputAndRebuilds) {
     ListenerWorld w(quietMachineWith({outputAt("Speakers", "Desk Speakers", 2, 32000)}));
     w.switchOn();
     auto& e = *w.engine;
-    e.mainIsCallBypassed = true;
+    heldState(e).mainIsCallBypassed = true;
     e.reconcilePipelines(false, false);
     EXPECT_EQ(w.logCount("Detected Bluetooth call end (sr=32000 Hz) -> rebuilding"), 1);
     w.expectEvaluationAfter(0.25);
-    EXPECT_FALSE(e.mainIsCallBypassed);
+    EXPECT_FALSE(e.state().mainIsCallBypassed);
 }
 
 TEST(Reconcile, AnExclusiveOwnerThatLeftResumesAndOneStillThereKeepsTheMainPipelineDown) {
@@ -162,14 +162,14 @@ TEST(Reconcile, RightAfterATeardownAPlayingApplicationGetsAGraceCheckInsteadOfAS
     w.manual->advance(0.2);
     e.reconcilePipelines(false, false);
     EXPECT_FALSE(e.mainIsStarting());
-    EXPECT_TRUE(e.postTeardownGraceWorkItem);
-    EXPECT_TRUE(e.runningListener);
+    EXPECT_TRUE(e.state().postTeardownGraceWorkItem);
+    EXPECT_TRUE(e.state().runningListener);
     w.manual->advance(0.195);
     EXPECT_FALSE(e.mainIsStarting());
     w.manual->advance(0.01);
     EXPECT_TRUE(e.mainIsStarting() || e.mainPipeline.aggID != noObject)
         << "the grace check started it";
-    EXPECT_FALSE(e.postTeardownGraceWorkItem);
+    EXPECT_FALSE(e.state().postTeardownGraceWorkItem);
     EXPECT_EQ(w.logCount("Audio woke up (process) -> starting main tap"), 1);
 }
 
@@ -194,10 +194,10 @@ TEST(Reconcile, WhenOnlyExcludedOrRoutedApplicationsPlayNothingStartsAndTheRunni
         c.set(w);
         e.reconcilePipelines(false, false);
         EXPECT_FALSE(e.mainIsStarting());
-        EXPECT_FALSE(e.postTeardownGraceWorkItem) << "no retry either";
-        ASSERT_TRUE(e.runningListener);
-        EXPECT_EQ(e.runningListenerDevID, w.hw->deviceID("Speakers"));
-        EXPECT_EQ(e.runningListener->selector, selector::deviceIsRunningSomewhere);
+        EXPECT_FALSE(e.state().postTeardownGraceWorkItem) << "no retry either";
+        ASSERT_TRUE(e.state().runningListener);
+        EXPECT_EQ(e.state().runningListenerDevID, w.hw->deviceID("Speakers"));
+        EXPECT_EQ(e.state().runningListener->selector, selector::deviceIsRunningSomewhere);
         EXPECT_EQ(e.pendingWakeTriggerLabel, std::nullopt);
     }
 }
@@ -220,7 +220,7 @@ TEST(Reconcile, AMainPipelineThatMustNotRunIsReleasedAndTheRoutesAreReconciledAt
         std::function<void(ProcessTapEngine&)> set;
     };
     const Case cases[] = {
-        {"surround", [](ProcessTapEngine& e) { e.mainIsSurroundBypassed = true; }},
+        {"surround", [](ProcessTapEngine& e) { heldState(e).mainIsSurroundBypassed = true; }},
         {"nothing to process",
          [](ProcessTapEngine& e) {
              e.currentEQBypass = true;
@@ -238,10 +238,10 @@ TEST(Reconcile, AMainPipelineThatMustNotRunIsReleasedAndTheRoutesAreReconciledAt
         c.set(e);
         e.reconcilePipelines(false, false);
         EXPECT_EQ(e.mainPipeline.aggID, noObject);
-        EXPECT_FALSE(e.runningListener);
+        EXPECT_FALSE(e.state().runningListener);
         EXPECT_EQ(e.pendingWakeTriggerLabel, std::nullopt);
         EXPECT_FALSE(e.mainNeedsRouteReconcileAfterPhaseB);
-        EXPECT_FALSE(e.idleTimer);
+        EXPECT_FALSE(e.state().idleTimer);
         w.deliver();
         EXPECT_TRUE(w.leaks().noPipeline());
     }

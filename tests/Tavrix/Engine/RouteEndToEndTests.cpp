@@ -14,9 +14,9 @@ MachineSpec twoToneMachine() {
 
 TEST(RouteEndToEnd, ARoutedApplicationPlaysOnItsDeviceWithItsPresetAndComesBackWhenUnrouted) {
     RouteWorld w(twoToneMachine());
-    w.engine->resolveRoutePreset = [](const AudioDeviceInfo& d) {
+    w.engine->setRoutePresetResolver([](const AudioDeviceInfo& d) {
         return d.uid == "Headphones" ? peakAt(1000, 6.0) : EQPreset::flat();
-    };
+    });
     w.switchOn(EQPreset::flat());
     ASSERT_NE(w.engine->mainPipeline.aggID, noObject);
 

@@ -1,4 +1,5 @@
 #include "RouteWorld.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +19,18 @@ struct RouteOnlyWorld : RouteWorld {
 TEST(RouteOnlyStandby, APlayingRouteKeepsTheIdleTimerAndStaysOutOfSoftStandby) {
     RouteOnlyWorld w;
     ProcessTapEngine& e = *w.engine;
-    ASSERT_FALSE(e.lastPlanNeedsMain);
+    ASSERT_FALSE(e.state().lastPlanNeedsMain);
     ASSERT_EQ(e.mainPipeline.aggID, noObject);
     ASSERT_NE(w.routeOn("Headphones"), nullptr);
     ASSERT_NE(w.routeOn("Headphones")->aggID, noObject);
 
     e.reconcilePipelines(false, false);
-    EXPECT_TRUE(e.idleTimer) << "a reconcile keeps the timer while a route runs";
+    EXPECT_TRUE(e.state().idleTimer) << "a reconcile keeps the timer while a route runs";
     w.run(12.0);
-    ASSERT_TRUE(e.idleTimer);
+    ASSERT_TRUE(e.state().idleTimer);
     // A tick on its own, without a render that would wake a standby at once.
-    w.manual->advanceTo(*e.idleTimer->nextDeadline());
-    EXPECT_TRUE(e.idleTimer);
+    w.manual->advanceTo(*e.state().idleTimer->nextDeadline());
+    EXPECT_TRUE(e.state().idleTimer);
     EXPECT_FALSE(e.isInSoftSilentStandby()) << "the route plays";
     EXPECT_NE(w.routeOn("Headphones")->aggID, noObject);
 }
@@ -43,7 +44,7 @@ TEST(RouteStandby, AMainReleasedForSilenceWhileARouteRunsWakesWhenItsApplication
     ProcessTapEngine& e = *w.engine;
     w.switchOn();
     w.route(voiceKey, "Headphones");
-    e.mainSupportsAutoStartStandby = false;
+    heldState(e).mainSupportsAutoStartStandby = false;
     ASSERT_NE(e.mainPipeline.aggID, noObject);
     ASSERT_NE(w.routeOn("Headphones")->aggID, noObject);
 
@@ -57,8 +58,8 @@ TEST(RouteStandby, AMainReleasedForSilenceWhileARouteRunsWakesWhenItsApplication
     }();
     ASSERT_EQ(w.logCount("s silence -> sleeping main tap on 'Desk Speakers'"), 1);
     EXPECT_NE(w.routeOn("Headphones")->aggID, noObject) << "the route still plays";
-    EXPECT_TRUE(e.runningListener);
-    EXPECT_EQ(e.runningListenerDevID, e.mainPipeline.targetDeviceID);
+    EXPECT_TRUE(e.state().runningListener);
+    EXPECT_EQ(e.state().runningListenerDevID, e.mainPipeline.targetDeviceID);
 
     w.hw->setPlaying(musicPID, true);
     w.run(1.0);

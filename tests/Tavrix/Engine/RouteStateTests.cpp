@@ -35,9 +35,9 @@ TEST(RouteState, TheSoloBandFollowsOnlyThePresetOfTheMainPipeline) {
     ASSERT_FALSE(e.currentPreset.bands.empty());
     e.currentSoloID = e.currentPreset.bands.front().id;
     const EQPreset main = e.currentPreset;
-    e.resolveRoutePreset = [&](const AudioDeviceInfo&) { return main; };
+    e.setRoutePresetResolver([&](const AudioDeviceInfo&) { return main; });
     EXPECT_EQ(f.refreshed().soloBandID, e.currentSoloID);
-    e.resolveRoutePreset = [](const AudioDeviceInfo&) { return EQPreset::flat(); };
+    e.setRoutePresetResolver([](const AudioDeviceInfo&) { return EQPreset::flat(); });
     const AuthoritativeRouteDSPState other = f.refreshed();
     EXPECT_FALSE(other.soloBandID);
     EXPECT_EQ(other.preset, EQPreset::flat());
@@ -57,7 +57,7 @@ TEST(RouteState, AutomaticCrossfeedIsOffOnATargetThatIsNotHeadphones) {
         EQPreset studio = EQPreset::flat();
         studio.crossfeed = CrossfeedMode::studio;
         f.w.engine->currentAutoHeadphoneCrossfeed = c.automatic;
-        f.w.engine->resolveRoutePreset = [&](const AudioDeviceInfo&) { return studio; };
+        f.w.engine->setRoutePresetResolver([&](const AudioDeviceInfo&) { return studio; });
         EXPECT_EQ(f.refreshed().effectiveCrossfeed, c.expected);
     }
 }
@@ -71,7 +71,7 @@ TEST(RouteState, TheSoftwareMasterIsSanitizedAndMissingResolversAreNeutral) {
                          Case{0.4, 0.4}}) {
         SCOPED_TRACE(c.resolved);
         RouteStateFixture f;
-        f.w.engine->resolveRouteSoftwareMaster = [&](const AudioDeviceInfo&) { return std::pair{c.resolved, true}; };
+        f.w.engine->setRouteSoftwareMasterResolver([&](const AudioDeviceInfo&) { return std::pair{c.resolved, true}; });
         const AuthoritativeRouteDSPState s = f.refreshed();
         EXPECT_DOUBLE_EQ(s.softwareMasterGain, c.expected);
         EXPECT_TRUE(s.softwareMasterMuted);
@@ -90,7 +90,7 @@ TEST(RouteState, TheSoftwareMasterIsSanitizedAndMissingResolversAreNeutral) {
     EXPECT_EQ(s.dspEpoch, 1u);
     EXPECT_EQ(f.route->dsp->lastAppliedDSPEpoch(), 1u) << "the processor took the same state";
 
-    e.resolveRouteLoudnessAmount = [](const AudioDeviceInfo&) { return 0.5; };
+    e.setRouteLoudnessAmountResolver([](const AudioDeviceInfo&) { return 0.5; });
     EXPECT_DOUBLE_EQ(f.refreshed().loudnessAmount, 0.5);
 }
 

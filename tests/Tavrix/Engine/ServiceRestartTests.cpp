@@ -24,7 +24,7 @@ TEST(ServiceRestart, WhileAwakeEverythingIsDroppedAndTheFirstReadyProbeRebuilds)
     EXPECT_TRUE(w.onlySystemListeners()) << "every registration of ours removed, the system three added again";
     EXPECT_TRUE(w.e.mainPipeline.deviceListeners.empty());
     EXPECT_TRUE(w.e.mainPipeline.healthListeners.empty());
-    EXPECT_TRUE(w.e.serviceRestartProbeWorkItem);
+    EXPECT_TRUE(w.e.state().serviceRestartProbeWorkItem);
 
     w.manual->advance(0.049);
     EXPECT_EQ(w.logCount("Main Tap started"), 0);
@@ -60,7 +60,7 @@ TEST(ServiceRestart, TheProbeWaitsForTheOwnProcessObjectAndRebuildsAfterTheSixth
                       retry <= c.retries + 1 ? 1 : 0);
         EXPECT_EQ(w.logCount(c.end), 1);
         EXPECT_EQ(w.logCount("Main Tap started"), 1);
-        EXPECT_TRUE(w.e.hardwareDevicesListener && w.e.defaultOutListener && w.e.serviceRestartedListener);
+        EXPECT_TRUE(w.e.state().hardwareDevicesListener && w.e.state().defaultOutListener && w.e.state().serviceRestartedListener);
         EXPECT_TRUE(w.processesAudio());
     }
 }
@@ -69,11 +69,11 @@ TEST(ServiceRestart, ASecondRestartDuringRecoveryMakesTheOlderProbeDoNothing) {
     PowerWorld w;
     w.hw->restartAudioService({});
     w.manual->runUntilIdle();
-    const std::uint64_t first = w.e.serviceRestartGeneration;
+    const std::uint64_t first = w.e.state().serviceRestartGeneration;
     w.hw->restartAudioService({});
     w.manual->runUntilIdle();
     EXPECT_EQ(w.logCount(restartLine), 2);
-    EXPECT_GT(w.e.serviceRestartGeneration, first);
+    EXPECT_GT(w.e.state().serviceRestartGeneration, first);
 
     const ProcessTapEngine::HALReadiness ready{true, w.hw->deviceID("Speakers"), "ready", 48000};
     w.e.handleServiceRestartProbeResult(first, ready, true, 0);
@@ -91,7 +91,7 @@ TEST(ServiceRestart, WhileAsleepNothingIsProbedAndTheWakeRebuilds) {
     w.hw->restartAudioService({});
     w.manual->runUntilIdle();
     EXPECT_EQ(w.logCount(restartLine), 1);
-    EXPECT_FALSE(w.e.serviceRestartProbeWorkItem);
+    EXPECT_FALSE(w.e.state().serviceRestartProbeWorkItem);
     EXPECT_TRUE(w.onlySystemListeners());
     w.manual->advance(3);
     EXPECT_EQ(w.logCount("Main Tap started"), 0);
@@ -109,7 +109,7 @@ TEST(ServiceRestart, WithProcessingOffALateRestartLeavesNothingOfOurs) {
     w.e.handleServiceRestarted();
     w.manual->advance(3);
     EXPECT_TRUE(w.leaks().none());
-    EXPECT_FALSE(w.e.serviceRestartProbeWorkItem);
+    EXPECT_FALSE(w.e.state().serviceRestartProbeWorkItem);
     EXPECT_EQ(w.logCount("Main Tap started"), 0);
 }
 

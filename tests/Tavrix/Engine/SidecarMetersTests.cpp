@@ -107,14 +107,14 @@ TEST(SidecarSelection, TheOrderingRulesBreakTiesInTurn) {
         std::set<std::string> currentKeys;
     };
     const Case cases[] = {
-        {"recently peaking", [](ProcessTapEngine& x) { x.recentlyPeakingAppUptimes["zz.last"] = 1; }, std::nullopt, {}},
+        {"recently peaking", [](ProcessTapEngine& x) { heldState(x).recentlyPeakingAppUptimes["zz.last"] = 1; }, std::nullopt, {}},
         {"frontmost, trimmed and any case", [](ProcessTapEngine&) {}, "  ZZ.Last\n", {}},
         {"pinned", [](ProcessTapEngine& x) { x.currentRules["zz.last"].isPinned = true; }, std::nullopt, {}},
         {"metered now", [](ProcessTapEngine&) {}, std::nullopt, {"zz.last"}},
     };
     for (const Case& c : cases) {
         e.currentApps.clear();
-        e.recentlyPeakingAppUptimes.clear();
+        heldState(e).recentlyPeakingAppUptimes.clear();
         e.currentRules.clear();
         for (int i = 0; i < 16; ++i) e.currentApps.push_back(appInfo("aa.app" + std::to_string(10 + i), {std::uint32_t(200 + i)}));
         e.currentApps.push_back(appInfo("zz.last", {300}));
@@ -157,15 +157,15 @@ TEST(SidecarMeters, TheSidecarMetersEachPlayerAndTheRestWithoutTouchingAnything)
     SidecarWorld w;
     auto& e = *w.engine;
     w.meterPlayers();
-    ASSERT_NE(e.sidecarAggID, noObject);
-    EXPECT_EQ(e.sidecarTapAppKeys, (std::vector<std::string>{musicKey, voiceKey, systemKey}));
-    EXPECT_EQ(e.sidecarSlotTopologyGeneration, 1u);
+    ASSERT_NE(e.state().sidecarAggID, noObject);
+    EXPECT_EQ(e.state().sidecarTapAppKeys, (std::vector<std::string>{musicKey, voiceKey, systemKey}));
+    EXPECT_EQ(e.state().sidecarSlotTopologyGeneration, 1u);
     EXPECT_EQ(w.telemetry->sidecarSlotTopologyGeneration(), 1u);
     EXPECT_EQ(w.logCount("Passive Sidecar Meter started (unmuted, tap-only, slots=3, 0 impact on Main Tap)"), 1);
     ASSERT_EQ(w.meterAggregates().size(), 1u);
-    EXPECT_EQ(audioObjectString(e.sidecarAggID, selector::name, scope::global), "Tavrix Sidecar Meter");
-    EXPECT_EQ(w.tapName(e.sidecarTapIDs[0]), "Tavrix Meter (com.example.player)");
-    EXPECT_EQ(w.tapName(e.sidecarTapIDs[2]), "Tavrix Meter (System)");
+    EXPECT_EQ(audioObjectString(e.state().sidecarAggID, selector::name, scope::global), "Tavrix Sidecar Meter");
+    EXPECT_EQ(w.tapName(e.state().sidecarTapIDs[0]), "Tavrix Meter (com.example.player)");
+    EXPECT_EQ(w.tapName(e.state().sidecarTapIDs[2]), "Tavrix Meter (System)");
 
     // Both players play tones of 0.25.
     w.hw->step(4);
@@ -175,22 +175,22 @@ TEST(SidecarMeters, TheSidecarMetersEachPlayerAndTheRestWithoutTouchingAnything)
     EXPECT_LT(peaks[2], 1e-6) << "the System tap excludes both metered players";
 
     // The same selection again starts nothing; another one rebuilds.
-    const auto aggregate = e.sidecarAggID;
+    const auto aggregate = e.state().sidecarAggID;
     e.reconcileSidecarMeters({}, {}, {});
     w.manual->runUntilIdle();
-    EXPECT_EQ(e.sidecarAggID, aggregate);
+    EXPECT_EQ(e.state().sidecarAggID, aggregate);
     e.reconcileSidecarMeters({w.players()[1]}, {}, {});
     w.manual->runUntilIdle();
-    EXPECT_NE(e.sidecarAggID, aggregate);
-    EXPECT_EQ(e.sidecarTapAppKeys, (std::vector<std::string>{musicKey, systemKey}));
-    EXPECT_EQ(e.sidecarSlotTopologyGeneration, 2u);
+    EXPECT_NE(e.state().sidecarAggID, aggregate);
+    EXPECT_EQ(e.state().sidecarTapAppKeys, (std::vector<std::string>{musicKey, systemKey}));
+    EXPECT_EQ(e.state().sidecarSlotTopologyGeneration, 2u);
     EXPECT_EQ(w.meterAggregates().size(), 1u) << "the old sidecar is gone";
 
     // Closing the popover tears it down without waiting.
     e.currentPopoverVisible = false;
     e.reconcileSidecarMeters({}, {}, {});
-    EXPECT_EQ(e.sidecarAggID, noObject);
-    EXPECT_FALSE(e.sidecarActiveSignature);
+    EXPECT_EQ(e.state().sidecarAggID, noObject);
+    EXPECT_FALSE(e.state().sidecarActiveSignature);
     EXPECT_EQ(w.telemetry->sidecarSlotTopologyGeneration(), 0u);
     w.manual->runUntilIdle();
     EXPECT_TRUE(w.meterAggregates().empty());
@@ -208,7 +208,7 @@ TEST(SidecarMeters, TheMainRecordingIsTheSameWithTheSidecarOnOrOff) {
             wantSidecar(*w.engine);
             w.engine->reconcileSidecarMeters({}, {}, {});
             w.manual->runUntilIdle();
-            ASSERT_NE(w.engine->sidecarAggID, noObject);
+            ASSERT_NE(w.engine->state().sidecarAggID, noObject);
         }
         w.hw->clearCaptures();
         w.hw->step(40);
@@ -238,9 +238,9 @@ TEST(SidecarMeters, FailuresAndStaleStartsLeaveNothingAndClearTheSignature) {
         w.hw->injectFailure(f);
         w.meterPlayers();
         auto& e = *w.engine;
-        EXPECT_EQ(e.sidecarAggID, noObject) << c.name;
-        EXPECT_FALSE(e.sidecarActiveSignature) << c.name << ": the next reconcile tries again";
-        EXPECT_FALSE(e.sidecarIsStarting) << c.name;
+        EXPECT_EQ(e.state().sidecarAggID, noObject) << c.name;
+        EXPECT_FALSE(e.state().sidecarActiveSignature) << c.name << ": the next reconcile tries again";
+        EXPECT_FALSE(e.state().sidecarIsStarting) << c.name;
         if (c.logLine) EXPECT_EQ(w.logCount(c.logLine), 1) << c.name;
         else EXPECT_EQ(w.logCount("Passive sidecar meter unavailable"), 0) << c.name;
         EXPECT_TRUE(w.leaks().noPipeline()) << c.name;
@@ -252,10 +252,10 @@ TEST(SidecarMeters, FailuresAndStaleStartsLeaveNothingAndClearTheSignature) {
     EngineTestAccess::setDesiredOn(e, true);
     e.currentApps = w.players();
     e.reconcileSidecarMeters({}, {}, {});
-    EXPECT_TRUE(e.sidecarIsStarting);
+    EXPECT_TRUE(e.state().sidecarIsStarting);
     e.teardownSidecarMeters(false, false);
     w.manual->runUntilIdle();
-    EXPECT_EQ(e.sidecarAggID, noObject) << "the outcome of a torn-down start is dropped";
+    EXPECT_EQ(e.state().sidecarAggID, noObject) << "the outcome of a torn-down start is dropped";
     EXPECT_TRUE(w.leaks().noPipeline());
     EngineTestAccess::setDesiredOn(e, false);
 }
@@ -264,7 +264,7 @@ TEST(SidecarMeters, ATeardownThatChecksOwnershipLeavesAnotherClientsDeviceOnTheO
     SidecarWorld w;
     auto& e = *w.engine;
     w.meterPlayers();
-    const AudioObjectID old = e.sidecarAggID;
+    const AudioObjectID old = e.state().sidecarAggID;
     ASSERT_NE(old, noObject);
 
     w.hw->restartAudioService({});
@@ -273,7 +273,7 @@ TEST(SidecarMeters, ATeardownThatChecksOwnershipLeavesAnotherClientsDeviceOnTheO
     ASSERT_EQ(foreign.size(), 1u) << "the fixture reuses the old id";
     e.teardownSidecarMeters(false, true);
     w.manual->runUntilIdle();
-    EXPECT_EQ(e.sidecarAggID, noObject);
+    EXPECT_EQ(e.state().sidecarAggID, noObject);
     EXPECT_EQ(w.hw->deviceID(foreign.at(old)), old) << "still there under the old id";
     EXPECT_EQ(w.telemetry->sidecarSlotTopologyGeneration(), 0u);
     EngineTestAccess::setDesiredOn(e, false);
@@ -282,15 +282,15 @@ TEST(SidecarMeters, ATeardownThatChecksOwnershipLeavesAnotherClientsDeviceOnTheO
 TEST(SidecarMeters, TheGenerationWrapsToOneAndATeardownWithNothingLiveQueuesNothing) {
     SidecarWorld w;
     auto& e = *w.engine;
-    e.sidecarSlotTopologyCounter = std::numeric_limits<std::uint64_t>::max();
+    heldState(e).sidecarSlotTopologyCounter = std::numeric_limits<std::uint64_t>::max();
     w.meterPlayers();
-    EXPECT_EQ(e.sidecarSlotTopologyGeneration, 1u);
+    EXPECT_EQ(e.state().sidecarSlotTopologyGeneration, 1u);
     e.teardownSidecarMeters(false, false);
     w.manual->runUntilIdle();
 
-    const auto token = e.sidecarOpToken;
+    const auto token = e.state().sidecarOpToken;
     e.teardownSidecarMeters(false, false);
-    EXPECT_GT(e.sidecarOpToken, token);
+    EXPECT_GT(e.state().sidecarOpToken, token);
     EXPECT_EQ(w.manual->runUntilIdle(), 0) << "nothing live: no drain queued";
     EngineTestAccess::setDesiredOn(e, false);
 }
@@ -299,32 +299,32 @@ TEST(SidecarMeters, TheHarvestStampsPeakingApplicationsButNotTheSystemSlot) {
     EngineWorld w;
     auto& e = *w.engine;
     SidecarMeterState state(3, {}, {}, nullptr);
-    e.sidecarTapAppKeys = {"com.example.a", "com.example.b", systemKey};
+    heldState(e).sidecarTapAppKeys = {"com.example.a", "com.example.b", systemKey};
     state.atomicCoreRecentPeakSlotMask.store(0b101u | (1u << 30));
     e.harvestSidecarPeaks(state, 42);
-    EXPECT_EQ(e.recentlyPeakingAppUptimes, (std::map<std::string, double>{{"com.example.a", 42}}));
+    EXPECT_EQ(e.state().recentlyPeakingAppUptimes, (std::map<std::string, double>{{"com.example.a", 42}}));
     EXPECT_EQ(state.atomicCoreRecentPeakSlotMask.load(), 0u);
-    e.sidecarTapAppKeys.clear();
+    heldState(e).sidecarTapAppKeys.clear();
 }
 
 TEST(SidecarMeters, ThePeakRefreshHarvestsARunningSidecarOnlyWhilePublishedUnderItsGeneration) {
     EngineWorld w;
     auto& e = *w.engine;
-    e.sidecarActiveState = std::make_shared<SidecarMeterState>(1, std::vector<int>{},
+    heldState(e).sidecarActiveState = std::make_shared<SidecarMeterState>(1, std::vector<int>{},
                                                                std::vector<StreamSampleFormat>{}, nullptr);
-    e.sidecarAggID = 9;
-    e.sidecarTapAppKeys = {"com.example.a"};
-    e.sidecarSlotTopologyGeneration = 5;
+    heldState(e).sidecarAggID = 9;
+    heldState(e).sidecarTapAppKeys = {"com.example.a"};
+    heldState(e).sidecarSlotTopologyGeneration = 5;
     for (const auto& [published, harvested] : {std::pair{std::uint64_t{4}, false}, {5, true}}) {
-        e.recentlyPeakingAppUptimes.clear();
+        heldState(e).recentlyPeakingAppUptimes.clear();
         w.telemetry->setSidecarSlotTopologyGeneration(published);
-        e.sidecarActiveState->atomicCoreRecentPeakSlotMask.store(1u);
+        e.state().sidecarActiveState->atomicCoreRecentPeakSlotMask.store(1u);
         e.refreshRecentlyPeakingApps(7);
-        EXPECT_EQ(e.recentlyPeakingAppUptimes.count("com.example.a"), harvested ? 1u : 0u) << published;
+        EXPECT_EQ(e.state().recentlyPeakingAppUptimes.count("com.example.a"), harvested ? 1u : 0u) << published;
     }
-    e.sidecarActiveState.reset();
-    e.sidecarAggID = noObject;
-    e.sidecarTapAppKeys.clear();
+    heldState(e).sidecarActiveState.reset();
+    heldState(e).sidecarAggID = noObject;
+    heldState(e).sidecarTapAppKeys.clear();
 }
 
 } // namespace

@@ -42,7 +42,7 @@ TEST(SleepWake, SleepReleasesEveryPipelineAndKeepsTheVerdictAndTheSystemListener
     EXPECT_TRUE(w.leaks().noPipeline());
     EXPECT_TRUE(w.onlySystemListeners()) << "the output's listeners go, the system's stay";
     EXPECT_FALSE(w.e.activityAssertion.token);
-    EXPECT_FALSE(w.e.idleTimer);
+    EXPECT_FALSE(w.e.state().idleTimer);
     EXPECT_TRUE(w.e.ignoredSilentHolderOIDs.empty());
     EXPECT_EQ(w.e.silentTapDetector.state, SilentTapDetector::State::verifiedAudio);
     EXPECT_TRUE(w.e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
@@ -141,7 +141,7 @@ TEST(SleepWake, ALateProbeResultOfAnEarlierEpochOrGenerationIsDropped) {
     w.hw->wake();
     w.manual->runUntilIdle();
     ASSERT_EQ(w.e.wakeStateMachine.state, PowerState(PowerState::WakeProbing{3}));
-    const std::uint64_t epoch3Generation = w.e.wakeProbeGeneration;
+    const std::uint64_t epoch3Generation = w.e.state().wakeProbeGeneration;
     w.hw->sleep(false);
     w.manual->runUntilIdle();
     w.hw->wake();
@@ -151,7 +151,7 @@ TEST(SleepWake, ALateProbeResultOfAnEarlierEpochOrGenerationIsDropped) {
 
     const ProcessTapEngine::HALReadiness ready{true, w.hw->deviceID("Speakers"), "ready", 48000};
     w.e.handleWakeProbeResult("Mac woke (systemDidWake, epoch=3)", 3, epoch3Generation, 0, ready);
-    w.e.handleWakeProbeResult("Mac woke (systemDidWake, epoch=4)", 4, w.e.wakeProbeGeneration - 1, 0, ready);
+    w.e.handleWakeProbeResult("Mac woke (systemDidWake, epoch=4)", 4, w.e.state().wakeProbeGeneration - 1, 0, ready);
     w.manual->runUntilIdle();
     EXPECT_TRUE(w.log.empty());
     EXPECT_EQ(w.e.wakeStateMachine.state, PowerState(PowerState::WakeProbing{4}));

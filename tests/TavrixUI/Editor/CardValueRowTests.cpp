@@ -1,12 +1,13 @@
 #include "EditorTestFixture.hpp"
 
+#include "TavrixShared/Model/ToneTrim.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Editor/BassMagicChip.hpp"
 #include "TavrixUI/Editor/CardValueRow.hpp"
-#include "TavrixShared/Model/ToneTrim.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/ScreenPixels.hpp"
 #include "UITestSupport/Screenshot.hpp"
@@ -102,12 +103,12 @@ TEST(BassMagicChip, TheChipOpensThePopoverWhoseCutoffIsDisabledWhileOff) {
 TEST(ProcessingCard, TheQuickEQChipListsTheOffsetsAndResetsThemOnce) {
     EditorFixture f;
     ProcessingCard* card = f.view->processingCard();
-    f.store.quickEQOffset.set(QuickEQOffset{0.04, -0.05, 0});
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{0.04, -0.05, 0}; });
     EXPECT_TRUE(card->quickEQChip()->isHidden());
-    f.store.quickEQOffset.set(QuickEQOffset{0.06, 0, 0});
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{0.06, 0, 0}; });
     EXPECT_FALSE(card->quickEQChip()->isHidden());
     EXPECT_EQ(static_cast<QAbstractButton*>(card->quickEQChip())->text(), "Quick EQ +0/+0/+0");
-    f.store.quickEQOffset.set(QuickEQOffset{3, 0, -2.4});
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{3, 0, -2.4}; });
     EXPECT_EQ(static_cast<QAbstractButton*>(card->quickEQChip())->text(), "Quick EQ +3/+0/-2");
     static_cast<QAbstractButton*>(card->quickEQChip())->click();
     static_cast<QAbstractButton*>(card->quickEQChip())->click();
@@ -144,7 +145,7 @@ TEST(ProcessingCard, ARepaintOfAnyPartLeavesThePixelsOfAWholeRepaint) {
 
 TEST(ProcessingCard, TheControlsTakeOneRowWhenTheWideRowFitsAndTwoOtherwise) {
     EditorFixture f(AppThemeMode::graphite, QSize(1200, 660));
-    f.store.quickEQOffset.set(QuickEQOffset{3, 0, -2});
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{3, 0, -2}; });
     QApplication::processEvents();
     ProcessingCard* card = f.view->processingCard();
     EXPECT_TRUE(card->isWideLayout());

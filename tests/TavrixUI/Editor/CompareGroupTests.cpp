@@ -56,7 +56,7 @@ TEST(CompareGroup, UndoFollowsTheCoreAndTheSlotsSwitchThroughTheStore) {
     EXPECT_FALSE(group->undoButton()->isEnabled());
     group->undoButton()->click();
     EXPECT_EQ(f.count<UICommand::Undo>(), 0u);
-    f.store.canUndo.set(true);
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.canUndo = true; });
     group->undoButton()->click();
     EXPECT_EQ(f.count<UICommand::Undo>(), 1u);
     group->slotButton(ABSlot::a)->click();

@@ -10,6 +10,7 @@
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
@@ -90,7 +91,7 @@ TEST(EQEditorView, AtTheSmallestWindowTheCardLeavesTheGraphsFrequencyLabelsWhole
 
 TEST(EQEditorView, ConfirmingTheDeleteAlertSendsOneDeleteAndCancellingSendsNothing) {
     EditorFixture f;
-    f.store.activePresetID.set("user_aaaa");
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.activePresetID = "user_aaaa"; });
     f.view->localState().showDeletePresetConfirm.set(true);
     ASSERT_NE(f.view->deleteAlert(), nullptr);
     EXPECT_TRUE(f.view->deleteAlert()->isVisible());
@@ -111,9 +112,9 @@ TEST(EQEditorView, ConfirmingTheDeleteAlertSendsOneDeleteAndCancellingSendsNothi
 
 TEST(EQEditorView, APresetSwitchedWhileTheAlertIsOpenIsNotDeleted) {
     EditorFixture f;
-    f.store.activePresetID.set("user_aaaa");
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.activePresetID = "user_aaaa"; });
     f.view->localState().showDeletePresetConfirm.set(true);
-    f.store.activePresetID.set("user_bbbb");
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.activePresetID = "user_bbbb"; });
     ASSERT_NE(f.view->deleteAlert(), nullptr);
     f.view->deleteAlertDeleteButton()->click();
     EXPECT_EQ(f.count<UICommand::DeleteActiveCustomPreset>(), 0u);

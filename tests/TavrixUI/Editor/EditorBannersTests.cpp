@@ -7,9 +7,9 @@
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
+#include "TestSupport/EQStoreTestAccess.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
-#include "TestSupport/EQStoreTestAccess.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -65,10 +65,12 @@ TEST(EditorBanners, TheStereoOverrideSendsOnlyWhenThePolicyChanges) {
     EditorStatusBanner* banner = bannerOf(*f.view, Kind::surround);
     ASSERT_NE(banner, nullptr);
     ASSERT_EQ(banner->buttons().size(), 1u);
-    f.store.surroundPolicy.set(SurroundAudioPolicy::stereoEQPassThrough);
+    givenCoreChange(
+        f.store, [](CoreStateSnapshot& s) { s.surroundPolicy = SurroundAudioPolicy::stereoEQPassThrough; });
     banner->buttons()[0]->click();
     EXPECT_EQ(f.count<UICommand::SetSurroundPolicy>(), 0u);
-    f.store.surroundPolicy.set(SurroundAudioPolicy::autoBypass);
+    givenCoreChange(f.store,
+                    [](CoreStateSnapshot& s) { s.surroundPolicy = SurroundAudioPolicy::autoBypass; });
     banner->buttons()[0]->click();
     EXPECT_EQ(f.count<UICommand::SetSurroundPolicy>(), 1u);
     EXPECT_EQ(f.store.surroundPolicy(), SurroundAudioPolicy::stereoEQPassThrough);
@@ -76,7 +78,7 @@ TEST(EditorBanners, TheStereoOverrideSendsOnlyWhenThePolicyChanges) {
 
 TEST(EditorBanners, UndoSendsEachPressAndDismissRemovesTheBannerAtOnce) {
     EditorFixture f;
-    f.store.deletedPresetUndoBanner.set("Deleted \"Mix\"");
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.deletedPresetUndoBanner = "Deleted \"Mix\""; });
     EditorStatusBanner* banner = bannerOf(*f.view, Kind::deletedPreset);
     ASSERT_NE(banner, nullptr);
     ASSERT_EQ(banner->buttons().size(), 2u);
@@ -91,7 +93,9 @@ TEST(EditorBanners, UndoSendsEachPressAndDismissRemovesTheBannerAtOnce) {
 
 TEST(EditorBanners, ALongTextIsCutToOneLineAndTheButtonsKeepTheirPlace) {
     EditorFixture f;
-    f.store.deletedPresetUndoBanner.set("Deleted \"" + std::string(300, 'x') + "\"");
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) {
+        s.deletedPresetUndoBanner = "Deleted \"" + std::string(300, 'x') + "\"";
+    });
     QApplication::processEvents();
     EditorStatusBanner* banner = bannerOf(*f.view, Kind::deletedPreset);
     ASSERT_NE(banner, nullptr);
@@ -103,9 +107,10 @@ TEST(EditorBanners, ALongTextIsCutToOneLineAndTheButtonsKeepTheirPlace) {
 
 TEST(EditorBanners, TheSilentTapBannerFollowsTheEngineBannerAndPrecedesTheOthers) {
     EditorFixture f;
-    givenCoreChange(
-        f.store, [](CoreStateSnapshot& core) { core.engineState = EngineState::ExclusiveBypass{"USB DAC"}; });
-    f.store.deletedPresetUndoBanner.set("Deleted \"Mix\"");
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::ExclusiveBypass{"USB DAC"};
+        core.deletedPresetUndoBanner = "Deleted \"Mix\"";
+    });
     // A suspected silent tap asks for the banner whatever the engine state.
     givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.isSilentTapPermissionSuspected = true; });
     QApplication::processEvents();
@@ -120,8 +125,8 @@ TEST(EditorBanners, TheUndoCapsuleIsSolidOrangeAndTheSuccessSymbolGreen) {
     EditorFixture f(AppThemeMode::graphite, QSize(1100, 760));
     givenCoreChange(f.store, [](CoreStateSnapshot& core) {
         core.engineState = EngineState::SurroundBypass{"HDMI TV", 6};
+        core.deletedPresetUndoBanner = "Deleted \"Evening Mix\"";
     });
-    f.store.deletedPresetUndoBanner.set("Deleted \"Evening Mix\"");
     f.store.showImportStatus("Imported \"Studio Flat\" with 8 filters", false);
     QApplication::processEvents();
     EditorStatusBanner* deleted = bannerOf(*f.view, Kind::deletedPreset);
@@ -165,11 +170,11 @@ TEST(EditorBanners, ABannerComingOrGoingMovesNothingBelowItAndKeepsTheGraphsHeig
     EXPECT_EQ(places(), quiet) << "the window grew upward by the banner's room";
     EXPECT_GT(f.view->height(), quietHeight);
 
-    f.store.deletedPresetUndoBanner.set("Deleted \"Mix\"");
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.deletedPresetUndoBanner = "Deleted \"Mix\""; });
     QApplication::processEvents();
     EXPECT_EQ(places(), quiet) << "a second banner as well";
 
-    f.store.deletedPresetUndoBanner.set(std::nullopt);
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.deletedPresetUndoBanner = std::nullopt; });
     expireImportStatus(f.store);
     QApplication::processEvents();
     EXPECT_EQ(places(), quiet);
@@ -185,7 +190,12 @@ TEST(EditorBanners, ABannerIsInTheLayoutAsSoonAsTheWindowGrowsForIt) {
     };
     const Case cases[] = {
         {"import", [](EQStore& s) { s.showImportStatus("Imported \"Studio Flat\" with 8 filters", false); }},
-        {"deleted preset", [](EQStore& s) { s.deletedPresetUndoBanner.set("Deleted \"Mix\""); }},
+        {"deleted preset",
+         [](EQStore& s) {
+             givenCoreChange(s, [](CoreStateSnapshot& snapshot) {
+                 snapshot.deletedPresetUndoBanner = "Deleted \"Mix\"";
+             });
+         }},
         {"exclusive device",
          [](EQStore& s) {
              givenCoreChange(s, [](CoreStateSnapshot& core) {

@@ -2,9 +2,9 @@
 
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Editor/EditorHeaderBar.hpp"
-#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
@@ -115,8 +115,10 @@ int gapBetween(const QWidget* a, const QWidget* b) { return b->geometry().left()
 
 void startScene(EQStore& store, const std::string& app) {
     store.autoAppScenesEnabled.set(true);
-    store.activeAutoScenePresetID.set("builtin_speakers");
-    store.activeAutoSceneAppName.set(app);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.activeAutoScenePresetID = "builtin_speakers";
+        s.activeAutoSceneAppName = app;
+    });
 }
 
 } // namespace

@@ -53,8 +53,8 @@ TEST(MenuActions, EachImportAndExportEntryOfTheHeaderRunsItsOwnAction) {
     for (const auto& c : cases) {
         EditorFixture f;
         auto panels = std::make_shared<FakeFilePanelPresenter>();
-        f.store.filePanelPresenter = panels;
-        f.store.presetParser = AutoEQParser::makePresetFileParser();
+        f.store.setFilePanelPresenter(panels);
+        f.store.setPresetParser(AutoEQParser::makePresetFileParser());
         QGuiApplication::clipboard()->setText("not a preset");
         const uint64_t imports = f.store.importTaskGeneration();
         TitleChooser chooser(c.entry);

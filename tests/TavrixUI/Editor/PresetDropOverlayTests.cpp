@@ -43,7 +43,7 @@ struct DropEditor {
     EditorFixture f;
     fs::path dir = fs::temp_directory_path() / ("tavrix-drop-" + std::to_string(::getpid()));
     DropEditor() {
-        f.store.presetParser = parser;
+        f.store.setPresetParser(parser);
         fs::create_directories(dir);
     }
     ~DropEditor() { fs::remove_all(dir); }

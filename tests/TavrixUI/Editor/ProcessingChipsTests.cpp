@@ -45,8 +45,10 @@ TEST(ProcessingChips, TheRowRunsVuraVarizCrossfeedLoudnessAndLimiterInOrderInBot
     EQPreset p = f.store.preset();
     p.crossfeed = CrossfeedMode::gentle;
     f.store.preset.set(p);
-    f.store.loudnessEnabled.set(true);
-    givenCoreChange(f.store, [&](CoreStateSnapshot& core) { core.masterVolume = 0.2f; });
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) {
+        s.loudnessEnabled = true;
+        s.masterVolume = 0.2f;
+    });
     f.view->resize(1200, 660);
     QApplication::processEvents();
     writeScreenshot("processing-chips", f.view->grab(card->geometry().adjusted(-6, -6, 6, 6)).toImage());
@@ -71,13 +73,15 @@ TEST(ProcessingChips, EveryChipKeepsTheWidthOfItsTextWhenTheTextChanges) {
         {"bass on at 4 %", [&] { bassAmount(0.04); }},
         {"bass at 100 %", [&] { bassAmount(1.0); }},
         {"bass off", [&] { bassAmount(std::nullopt); }},
-        {"crossfeed studio", [&] {
+        {"crossfeed studio",
+         [&] {
              EQPreset p = f.store.preset();
              p.crossfeed = CrossfeedMode::studio;
              f.store.preset.set(p);
          }},
         {"limiter off", [&] { f.store.setLimiterEnabled(false); }},
-        {"loudness on", [&] { f.store.loudnessEnabled.set(true); }},
+        {"loudness on",
+         [&] { givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.loudnessEnabled = true; }); }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -97,7 +101,7 @@ TEST(ProcessingChips, ThePausedCrossfeedPillShowsTheWarningLookAndFollowsTheOutp
     EQPreset p = f.store.preset();
     p.crossfeed = CrossfeedMode::gentle;
     f.store.preset.set(p);
-    f.store.autoHeadphoneCrossfeed.set(true);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
     givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     CrossfeedPill* pill = f.view->processingCard()->crossfeedPill();
     EXPECT_EQ(pill->text(), "Paused");

@@ -2,14 +2,19 @@
 #include "Model/GraphBands.hpp"
 
 #include "TavrixUI/Graph/EQCurveLayer.hpp"
+#include "TavrixUI/Graph/GraphPainting.hpp"
 #include "TavrixUI/Graph/HoverCrosshairAndPillView.hpp"
 #include "TavrixUI/Graph/SelectedBandHighlightCanvas.hpp"
 #include "TavrixUI/Graph/StaticEQGridLayer.hpp"
 #include "UITestSupport/GrabProbe.hpp"
+#include "UITestSupport/ScreenPixels.hpp"
+
+#include <QPaintEvent>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using namespace tavrix;
 using namespace tavrix::test;
@@ -191,4 +196,98 @@ TEST(EQCurveLayer, AnEqualInputDoesNotRebuildTheCurvesButAChangedBandDoes) {
     GrabProbe changed(host);
     EXPECT_EQ(layer->buildCount(), 2u);
     EXPECT_NE(changed.image(), first.image());
+}
+
+TEST(GraphPainting, AStrokeKeepsOnlyThePointsMoreThanATenthOfAPointOffTheChordOfTheirNeighbours) {
+    struct Case {
+        const char* name;
+        GraphPolyline points;
+        std::vector<QPointF> kept;
+    };
+    const std::vector<Case> cases = {
+        {"a point on a straight run", {{0, 0}, {1, 1}, {2, 2}}, {{0, 0}, {2, 2}}},
+        {"0.09 off the chord", {{0, 0}, {5, 0.09}, {10, 0}}, {{0, 0}, {10, 0}}},
+        {"0.11 off the chord", {{0, 0}, {5, 0.11}, {10, 0}}, {{0, 0}, {5, 0.11}, {10, 0}}},
+        // Off the chord from (0,0) to (8,6): (2,1.75) by 0.2 and (4,3.5) by 0.4; then (2,1.75)
+        // lies on the chord from (0,0) to (4,3.5).
+        {"a slanted chord", {{0, 0}, {2, 1.75}, {4, 3.5}, {8, 6}}, {{0, 0}, {4, 3.5}, {8, 6}}},
+        // Ends at the same place: each point's distance is from that place (a path drops the line
+        // back to where it stands).
+        {"a closed run", {{0, 0}, {0.05, 0.05}, {0, 0}}, {{0, 0}}},
+        {"a closed loop", {{0, 0}, {3, 4}, {0, 0}}, {{0, 0}, {3, 4}, {0, 0}}},
+        // Split at the peak, each half is tested against its own chord: (2,0.05) is 0.05 off the
+        // chord from (0,0) to (4,0) and goes, (8,0.2) is 0.2 off the one from (6,0) to (10,0).
+        {"nested spans", {{0, 0}, {2, 0.05}, {4, 0}, {5, 3}, {6, 0}, {8, 0.2}, {10, 0}},
+         {{0, 0}, {4, 0}, {5, 3}, {6, 0}, {8, 0.2}, {10, 0}}},
+    };
+    for (const Case& c : cases) {
+        const QPainterPath path = openPath(c.points);
+        std::vector<QPointF> kept;
+        for (int i = 0; i < path.elementCount(); ++i) kept.push_back(path.elementAt(i));
+        EXPECT_EQ(kept, c.kept) << c.name;
+    }
+}
+
+namespace {
+
+/// The bounding rectangle of every region a widget is asked to paint.
+class PaintedArea final : public QObject {
+public:
+    explicit PaintedArea(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) area |= static_cast<QPaintEvent*>(e)->region().boundingRect();
+        return false;
+    }
+    QRect area;
+};
+
+} // namespace
+
+TEST(EQCurveLayer, ABandsChangeRepaintsTheRowsOfItsCurvesBeforeAndAfterAndShowsWhatAWholeRepaintShows) {
+    std::vector<EQBand> bands;
+    for (int i = 0; i < 8; ++i) bands.push_back(peak(40.0 * std::pow(2.0, i), i % 2 ? 2 : -1.5, 1.2));
+    BandInteractionState interaction;
+    // Each layer on a graph of its own, so that neither repaints what the other changed.
+    GraphHost curveHost(darkPalette()), highlightHost(darkPalette());
+    EQCurveLayerInput in = curveInput(bands);
+    auto* curves = curveHost.add(new EQCurveLayer);
+    auto* highlight = highlightHost.add(new SelectedBandHighlightCanvas(interaction));
+    const auto show = [&] {
+        curves->setInput(in);
+        highlight->setInput({in.bands, in.bands[3].id, std::nullopt, 48000, 32, 12, 10, 22});
+    };
+    show();
+    curveHost.show();
+    highlightHost.show();
+    screenPixels(curveHost);
+    screenPixels(highlightHost);
+    struct Step {
+        const char* name;
+        size_t band;
+        void (*edit)(EQBand&);
+    };
+    const Step steps[] = {
+        {"the selected band raised", 3, [](EQBand& b) { b.gain = 5; }},
+        {"raised further", 3, [](EQBand& b) { b.gain = 9; }},
+        {"cut", 3, [](EQBand& b) { b.gain = -4; }},
+        {"moved", 3, [](EQBand& b) { b.freq = 900; }},
+        {"narrowed", 3, [](EQBand& b) { b.q = 4; }},
+        {"another band", 5, [](EQBand& b) { b.gain = -6; }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        std::optional<PaintedArea> curveArea(curves), highlightArea(highlight);
+        s.edit(in.bands[s.band]);
+        show();
+        const QImage live[] = {screenPixels(curveHost), screenPixels(highlightHost)};
+        // The rows above the curves (the top padding and the plot's upper part) are left alone.
+        EXPECT_GT(curveArea->area.top(), 40);
+        EXPECT_GT(highlightArea->area.top(), 40);
+        curveArea.reset();
+        highlightArea.reset();
+        curves->update();
+        highlight->update();
+        EXPECT_EQ(live[0], screenPixels(curveHost)) << "curves";
+        EXPECT_EQ(live[1], screenPixels(highlightHost)) << "highlight";
+    }
 }

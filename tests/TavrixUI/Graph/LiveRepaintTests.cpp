@@ -12,6 +12,7 @@
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/ScreenPixels.hpp"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -75,18 +76,18 @@ EQCurveLayerInput eightPeaks() {
 /// The editor's graph in a shown window with four bands, one of them selected and one dynamic,
 /// and the spectrum and dynamic overlay live.
 struct LiveGraph {
-    LiveGraph() {
+    explicit LiveGraph(ColorScheme scheme = ColorScheme::dark) {
         givenCoreChange(store, [](CoreStateSnapshot& core) {
             core.engineState = EngineState::Active{"Speakers", 48000, 0};
         });
-        store.themeMode.set(AppThemeMode::dark);
+        store.themeMode.set(scheme == ColorScheme::dark ? AppThemeMode::dark : AppThemeMode::light);
         preset.bands = {graphBand(FilterType::peaking, 400, -3, 1.4, -6.0), graphBand(FilterType::lowshelf, 90, 4, 0.7),
                         peak(2500, 3), graphBand(FilterType::highshelf, 9000, -2, 0.7)};
         store.preset.set(preset);
         store.selectBand(preset.bands[2].id);
         window.resize(800, 330);
         graph.setGeometry(window.rect());
-        graph.setColorScheme(ColorScheme::dark);
+        graph.setColorScheme(scheme);
         graph.setTelemetryFeed(&feed);
         window.show();
         feed.commit(liveFrame(1, -1));
@@ -97,6 +98,17 @@ struct LiveGraph {
     FakeTelemetryFeed feed;
     QWidget window;
     ResponseGraphView graph{store, GraphPaddings{}, &window};
+};
+
+/// Counts the paint events a widget receives.
+class PaintCount final : public QObject {
+public:
+    explicit PaintCount(QWidget& widget) { widget.installEventFilter(this); }
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
 };
 
 } // namespace
@@ -132,6 +144,34 @@ TEST(ResponseGraphLiveRepaint, SpectrumFramesPaintedInStripsAcrossTheDamagesBand
         EXPECT_EQ(live, screenPixels(graph)) << "frame " << g;
     }
     EXPECT_GT(cutFrames, 0u) << "no frame's damage was cut into strips";
+}
+
+TEST(ResponseGraphLiveRepaint, LiveFramesOverAnOpaqueCanvasRepaintNothingUnderTheGraphAndLeaveItsVeryPixels) {
+    struct Case {
+        const char* name;
+        ColorScheme scheme;
+        bool windowRepainted;
+    };
+    // The light canvas covers what is under it; the dark one lets the window through.
+    for (const Case& c : {Case{"light", ColorScheme::light, false}, Case{"dark", ColorScheme::dark, true}}) {
+        LiveGraph f(c.scheme);
+        const PaintCount window(f.window);
+        int liveWindowPaints = 0;
+        for (uint64_t g = 2; g < 8; ++g) {
+            const int before = window.count;
+            f.feed.commit(liveFrame(g, -1.0f - 0.5f * float(g)));
+            const QImage live = screenPixels(f.graph);
+            liveWindowPaints += window.count - before;
+            // Drawn afresh, with nothing left on the screen from the frames before.
+            const QImage fresh =
+                f.window.grab(f.graph.geometry()).toImage().convertToFormat(QImage::Format_ARGB32);
+            EXPECT_EQ(live, fresh) << c.name << ", frame " << g;
+            f.graph.update();
+            EXPECT_EQ(live, screenPixels(f.graph)) << c.name << ", frame " << g;
+        }
+        EXPECT_EQ(liveWindowPaints > 0, c.windowRepainted)
+            << c.name << ": " << liveWindowPaints << " repaints of the window";
+    }
 }
 
 TEST(EQCurveRenderer, ADragKeepsTheOtherBandsImagesAndDrawsWhatAWholeRepaintWould) {
@@ -209,13 +249,13 @@ TEST(ResponseGraphLiveRepaint, RestingAndHoveredHandlesStayDrawnThroughLiveFrame
     const QImage framed = screenPixels(f.graph);
     EXPECT_EQ(visiblyDifferingPixels(framed.copy(dot(resting)), shown.copy(dot(resting))), 0);
 
-    f.store.bandInteraction.hoveredBandID.set(f.preset.bands[3].id);
+    f.store.bandInteraction().hoveredBandID.set(f.preset.bands[3].id);
     const QImage hover = screenPixels(f.graph);
     EXPECT_GT(visiblyDifferingPixels(hover.copy(hovered->geometry()), framed.copy(hovered->geometry())), 0)
         << "a hovered handle draws its ring";
     const QImage noHovered = without(hovered);
     EXPECT_GT(visiblyDifferingPixels(hover.copy(dot(hovered)), noHovered.copy(dot(hovered))), 20);
-    f.store.bandInteraction.hoveredBandID.set(std::nullopt);
+    f.store.bandInteraction().hoveredBandID.set(std::nullopt);
     const QImage after = screenPixels(f.graph);
     EXPECT_EQ(visiblyDifferingPixels(after.copy(hovered->geometry()), framed.copy(hovered->geometry())), 0);
 }

@@ -1,6 +1,7 @@
 #include "GraphTestStack.hpp"
 #include "Model/GraphBands.hpp"
 
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Common/MenuPresenter.hpp"
 #include "TavrixUI/Graph/BandHandle.hpp"
@@ -10,7 +11,6 @@
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
-#include "TavrixShared/Localization/L10n.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
@@ -127,9 +127,10 @@ TEST(ResponseGraphView, TheBypassBadgeAndTheAnalyzerFollowTheSwitches) {
     EXPECT_FALSE(f.view.spectrumLayer()->isVisible());
     EXPECT_EQ(sent.size(), 1u);
 
-    givenCoreChange(f.store,
-                    [](CoreStateSnapshot& core) { core.engineState = EngineState::Standby{"Speakers"}; });
-    f.store.spectrumEnabled.set(true);
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) {
+        s.engineState = EngineState::Standby{"Speakers"};
+        s.spectrumEnabled = true;
+    });
     EXPECT_FALSE(f.view.spectrumLayer()->isVisible());
 }
 
@@ -207,13 +208,13 @@ TEST(ResponseGraphView, AHandleWhoseBandGoesMidDragStillClosesItsUndoStep) {
     BandHandle* h = f.view.handle(p.bands[1].id);
     mouse(h, QEvent::MouseButtonPress, {14, 14});
     mouse(h, QEvent::MouseMove, {40, 10});
-    ASSERT_EQ(f.store.bandInteraction.draggingBandID(), p.bands[1].id);
+    ASSERT_EQ(f.store.bandInteraction().draggingBandID(), p.bands[1].id);
     EQPreset without = f.store.preset();
     without.bands.pop_back();
     f.store.preset.set(without); // a snapshot replaces the preset
     EXPECT_EQ(f.view.handle(p.bands[1].id), nullptr);
     EXPECT_EQ(undoCommands(sent, false), 1);
-    EXPECT_EQ(f.store.bandInteraction.draggingBandID(), std::nullopt);
+    EXPECT_EQ(f.store.bandInteraction().draggingBandID(), std::nullopt);
 }
 
 TEST(ResponseGraphView, AHoveredHandleStacksAboveAPlainOneAndASelectedAboveAHoveredOne) {
@@ -225,7 +226,7 @@ TEST(ResponseGraphView, AHoveredHandleStacksAboveAPlainOneAndASelectedAboveAHove
     f.store.selectBand(std::nullopt);
     const QPoint centre = f.view.handle(p.bands[0].id)->geometry().center();
     EXPECT_EQ(f.view.childAt(centre), f.view.handle(p.bands[15].id)) << "the later band wins among plain ones";
-    f.store.bandInteraction.hoveredBandID.set(p.bands[2].id);
+    f.store.bandInteraction().hoveredBandID.set(p.bands[2].id);
     EXPECT_EQ(f.view.childAt(centre), f.view.handle(p.bands[2].id));
     f.store.selectBand(p.bands[5].id);
     EXPECT_EQ(f.view.childAt(centre), f.view.handle(p.bands[5].id));
@@ -244,17 +245,17 @@ TEST(ResponseGraphView, ThePointerMovesTheCrosshairOverThePlotAndOverAHandleAndL
     GraphFixture f;
     f.store.preset.set(onePeak(1000, 6));
     mouse(&f.view, QEvent::MouseMove, {32, 100});
-    ASSERT_TRUE(f.store.crosshairState.freq().has_value());
-    EXPECT_NEAR(*f.store.crosshairState.freq(), 20, 1e-6);
+    ASSERT_TRUE(f.store.crosshairState().freq().has_value());
+    EXPECT_NEAR(*f.store.crosshairState().freq(), 20, 1e-6);
 
     BandHandle* h = f.view.handle(f.store.preset().bands[0].id);
     mouse(h, QEvent::MouseMove, {14, 14});
-    EXPECT_NEAR(*f.store.crosshairState.freq(), 1000, 15) << "over a handle the graph still tracks";
-    EXPECT_NEAR(*f.store.crosshairState.db(), 6, 0.2);
+    EXPECT_NEAR(*f.store.crosshairState().freq(), 1000, 15) << "over a handle the graph still tracks";
+    EXPECT_NEAR(*f.store.crosshairState().db(), 6, 0.2);
 
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&f.view, &leave);
-    EXPECT_FALSE(f.store.crosshairState.freq().has_value());
+    EXPECT_FALSE(f.store.crosshairState().freq().has_value());
 }
 
 TEST(ResponseGraphView, TheWheelOverTheGraphOrAHandleAdjustsTheSelectedBandsQ) {
@@ -350,7 +351,7 @@ TEST(ResponseGraphView, ARightClickOrMetaClickSelectsTheBandAndOpensItsMenu) {
     EXPECT_EQ(presenter.opened, 2);
     EXPECT_EQ(presenter.entries, 8);
     EXPECT_EQ(presenter.deleteEnabled, false) << "the only band cannot be deleted";
-    EXPECT_EQ(f.store.bandInteraction.draggingBandID(), std::nullopt);
+    EXPECT_EQ(f.store.bandInteraction().draggingBandID(), std::nullopt);
 }
 
 TEST(ResponseGraphView, ArrowKeysNudgeTheFocusedHandleAndADoubleClickFlattensIt) {
@@ -475,7 +476,7 @@ TEST(ResponseGraphView, TheEditorGraphWithSixBandsCrosshairSpectrumAndMeterIsWri
                    graphBand(FilterType::notch, 6000, 0, 4.0),   graphBand(FilterType::highshelf, 11000, -2, 0.7)};
         store.preset.set(p);
         store.selectBand(p.bands[3].id);
-        store.bandInteraction.hoveredBandID.set(p.bands[1].id);
+        store.bandInteraction().hoveredBandID.set(p.bands[1].id);
 
         LiveTelemetryFrame frame;
         for (size_t i = 0; i < frame.spectrumBins.size(); ++i)
@@ -488,7 +489,7 @@ TEST(ResponseGraphView, TheEditorGraphWithSixBandsCrosshairSpectrumAndMeterIsWri
         frame.bassMagicActivity = 0.6;
         feed.commit(frame);
         mouse(&graph, QEvent::MouseMove, {520, 140});
-        ASSERT_TRUE(store.crosshairState.freq().has_value());
+        ASSERT_TRUE(store.crosshairState().freq().has_value());
 
         const QImage image = GrabProbe(editor).image();
         writeScreenshot(name, image);
@@ -505,7 +506,7 @@ TEST(ResponseGraphView, AGraphThatGoesAwayClearsTheCrosshair) {
         view.resize(800, 330);
         view.show();
         mouse(&view, QEvent::MouseMove, {300, 100});
-        ASSERT_TRUE(store.crosshairState.freq().has_value());
+        ASSERT_TRUE(store.crosshairState().freq().has_value());
     }
-    EXPECT_FALSE(store.crosshairState.freq().has_value());
+    EXPECT_FALSE(store.crosshairState().freq().has_value());
 }

@@ -4,16 +4,16 @@
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/BandHeaderButtons.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
 #include "TavrixUI/Inspector/BandValueBlock.hpp"
 #include "TavrixUI/Inspector/DockHeaderBar.hpp"
 #include "TavrixUI/Inspector/DynamicEQBlock.hpp"
-#include "TavrixUI/Common/Model/StandardColors.hpp"
-#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/ScreenPixels.hpp"
 #include "UITestSupport/Screenshot.hpp"
@@ -28,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <tuple>
 
 using namespace tavrix;
 using namespace tavrix::test;
@@ -156,6 +158,70 @@ TEST(DockEditing, AGainDragUnderTheSelectorsFadeDrawsOnlyTheSelectedChipAgainAnd
     EXPECT_EQ(scrolled, screenPixels(*strip));
 }
 
+static void editBandAt(EQStore& s, size_t i, const std::function<void(EQBand&)>& edit) {
+    EQPreset p = s.preset();
+    edit(p.bands[i]);
+    s.preset.set(p);
+}
+
+/// What a chip shows and tells: its tooltip, name, values and pixels.
+static std::vector<std::tuple<QString, QString, BandChipValues, UUID, QImage>> chipLooks(const DockFixture& f) {
+    std::vector<std::tuple<QString, QString, BandChipValues, UUID, QImage>> out;
+    for (BandChip* c : f.dock()->headerBar()->selector()->chips())
+        out.emplace_back(c->toolTip(), c->accessibleName(), c->values(), c->bandID(), c->grab().toImage());
+    return out;
+}
+
+// Chips whose band and settings stay are not given their content again; each kind of change must
+// still reach the chips it concerns, as a strip built afresh on the same state shows them.
+TEST(DockEditing, AfterEachKindOfChangeEveryChipShowsWhatAFreshStripShows) {
+    WindowTheme theme{AppThemeMode::graphite, true, false};
+    struct Case {
+        const char* name;
+        std::function<void(DockFixture&)> change;
+    };
+    const Case cases[] = {
+        {"the selected band's gain", [](DockFixture& f) { editBandAt(f.store, 0, [](EQBand& b) { b.gain = 5.5; }); }},
+        {"another band's frequency", [](DockFixture& f) { editBandAt(f.store, 2, [](EQBand& b) { b.freq = 7200; }); }},
+        {"a band's type", [](DockFixture& f) { editBandAt(f.store, 1, [](EQBand& b) { b.type = FilterType::highshelf; }); }},
+        {"the selection", [](DockFixture& f) { f.store.selectBand(f.store.preset().bands[1].id); }},
+        {"the solo", [](DockFixture& f) {
+             const UUID solo = f.store.preset().bands[2].id;
+             test::givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.soloBandID = solo; });
+         }},
+        {"the language", [](DockFixture& f) { f.store.language.set(AppLanguage::fr); }},
+        {"the theme", [&](DockFixture& f) {
+             theme = WindowTheme{AppThemeMode::light, false, false};
+             f.store.themeMode.set(theme.mode);
+             f.view->applyTheme(theme);
+         }},
+        {"the first band removed", [](DockFixture& f) {
+             EQPreset p = f.store.preset();
+             p.bands.erase(p.bands.begin());
+             f.store.preset.set(p);
+         }},
+    };
+    DockFixture f(bands(4));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = chipLooks(f);
+        c.change(f);
+        QApplication::processEvents();
+        DockFixture fresh(f.store.preset().bands);
+        if (f.store.selectedBandID()) fresh.store.selectBand(*f.store.selectedBandID());
+        test::givenCoreChange(fresh.store, [&](CoreStateSnapshot& s) { s.soloBandID = f.store.soloBandID(); });
+        fresh.store.language.set(f.store.language());
+        fresh.store.themeMode.set(theme.mode);
+        fresh.view->applyTheme(theme);
+        QApplication::processEvents();
+        const auto expected = chipLooks(fresh);
+        ASSERT_NE(expected, before) << "the change shows on the chips";
+        const auto looks = chipLooks(f);
+        ASSERT_EQ(looks.size(), expected.size());
+        for (size_t i = 0; i < looks.size(); ++i) EXPECT_TRUE(looks[i] == expected[i]) << "chip " << i;
+    }
+}
+
 // A snapshot (an undo, a scene switch) takes the dragged band away mid-drag; the card falls back
 // to the first band, which the rest of the drag must leave alone.
 TEST(DockEditing, ADragWhoseBandGoesMidwayEditsNoOtherBandAndStillEndsItsUndoStep) {
@@ -233,13 +299,13 @@ TEST(DockEditing, SoloTogglesLocallyAndRemoveClearsWhatPointsAtTheBand) {
     for (const auto& c : f.commands()) EXPECT_EQ(std::get<UICommand::ToggleBandSolo>(c.value).value, id);
 
     f.store.beginNumericEdit(BandEditTarget{id, NumericFieldKind::gain});
-    f.store.bandInteraction.hoveredBandID.set(id);
-    f.store.bandInteraction.draggingBandID.set(id);
+    f.store.bandInteraction().hoveredBandID.set(id);
+    f.store.bandInteraction().draggingBandID.set(id);
     f.sent.clear();
     f.card()->removeButton()->click();
     EXPECT_EQ(f.store.activeNumericEdit(), std::nullopt);
-    EXPECT_EQ(f.store.bandInteraction.hoveredBandID(), std::nullopt);
-    EXPECT_EQ(f.store.bandInteraction.draggingBandID(), std::nullopt);
+    EXPECT_EQ(f.store.bandInteraction().hoveredBandID(), std::nullopt);
+    EXPECT_EQ(f.store.bandInteraction().draggingBandID(), std::nullopt);
     ASSERT_EQ(f.sent.size(), 1u);
     const auto& command = std::get<UIToCoreMessage::Command>(f.sent[0].value);
     EXPECT_EQ(std::get<UICommand::RemoveBand>(command.command.value).value, id);
@@ -317,7 +383,7 @@ TEST(DockEditing, ChipsSelectTheirBandAndShowSelectionSoloAndTheFade) {
     EXPECT_TRUE(f.commands().empty()) << "selecting sends nothing";
     EXPECT_EQ(f.card()->content().index, 2u);
 
-    f.store.soloBandID.set(f.store.preset().bands[1].id);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.soloBandID = f.store.preset().bands[1].id; });
     QApplication::processEvents();
     GrabProbe probe(*f.view);
     BandChip* first = strip->chips()[0];
@@ -360,7 +426,7 @@ TEST(DockEditing, ScreenshotOfTheDockWithFiveBandsOneSoloedOneDynamic) {
                                 graphBand(FilterType::highpass, 30, 0)};
     list[2].dynamicRangeDB = -6;
     DockFixture f(list);
-    f.store.soloBandID.set(list[1].id);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.soloBandID = list[1].id; });
     f.store.selectBand(list[1].id);
     QApplication::processEvents();
     writeScreenshot("dock-editing", f.view->grab(f.view->dock()->geometry().adjusted(-8, -8, 8, 8)).toImage());
@@ -368,7 +434,7 @@ TEST(DockEditing, ScreenshotOfTheDockWithFiveBandsOneSoloedOneDynamic) {
 
 TEST(DockEditing, TheSoloBadgeHoldsItsWholeWordAndStaysRoundInEnglish) {
     DockFixture f({graphBand(FilterType::peaking, 1000, 0)});
-    f.store.soloBandID.set(f.store.preset().bands[0].id);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.soloBandID = f.store.preset().bands[0].id; });
     QApplication::processEvents();
     BandRoundButton* solo = f.card()->soloButton();
     EXPECT_EQ(solo->size(), QSize(32, 32)) << "the 24-point circle and its glow";

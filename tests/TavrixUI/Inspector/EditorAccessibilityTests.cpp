@@ -121,7 +121,7 @@ TEST(EditorAccessibility, TogglesSayWhetherTheyAreOn) {
     EXPECT_EQ(checked("Disable band 1"), true);
     EXPECT_EQ(checked("Solo Band 1"), false);
     EXPECT_EQ(checked("Limiter"), std::optional<bool>(isLimiterOn(f.store)));
-    f.store.isEQWindowPinned.set(true);
+    f.store.setEQWindowPinned(true);
     QApplication::processEvents();
     EXPECT_EQ(checked("Unpin Window"), true);
 }

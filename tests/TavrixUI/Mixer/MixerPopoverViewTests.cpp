@@ -1,14 +1,14 @@
 #include "MixerTrackTestSupport.hpp"
 #include "Model/MixerRowFixture.hpp"
 #include "Platform/Bundle/Bundle.hpp"
-#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/EQSparklineView.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/MenuPresenter.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
-#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Mixer/AdaptiveMicrophoneBar.hpp"
 #include "TavrixUI/Mixer/AppMixerRowView.hpp"
 #include "TavrixUI/Mixer/AppRowBase.hpp"
@@ -16,16 +16,18 @@
 #include "TavrixUI/Mixer/EQStatusControls.hpp"
 #include "TavrixUI/Mixer/MasterVolumeTrack.hpp"
 #include "TavrixUI/Mixer/MixerControls.hpp"
+#include "TavrixUI/Mixer/MixerMeterViews.hpp"
 #include "TavrixUI/Mixer/MixerPopoverSections.hpp"
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
 #include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
 #include "TavrixUI/Mixer/QuickEQMacroTrack.hpp"
 #include "TavrixUI/Mixer/TactileIntensityTrack.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
-#include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
-#include "TestSupport/EQStoreSnapshot.hpp"
+#include "UITestSupport/ScreenPixels.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +90,7 @@ struct PopoverView : MixerStoreFixture {
         call.isRunningInput = true;
         auto browser = testApp("com.example.Browser", false, true);
         auto system = systemGroupApp();
-        store.audioApps.set({player, call, browser, system});
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = {player, call, browser, system}; });
         AppMixerRule r = ruleFor(player);
         r.volume = 0.8;
         r.isPinned = true;
@@ -107,7 +109,7 @@ TEST_F(PopoverView, TheCapsuleDotIsGreenWhileActiveAndOrangeWhilePaused) {
         return probe.pixel(static_cast<int>(7.5 + 2.75), capsule->height() / 2);
     };
     EXPECT_TRUE(GrabProbe::isNear(dotColour(), QColor(61, 224, 133), 2)) << dotColour().name().toStdString();
-    store.mixerEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.mixerEnabled = false; });
     EXPECT_TRUE(GrabProbe::isNear(dotColour(), QColor(255, 166, 51), 2)) << dotColour().name().toStdString();
     EXPECT_TRUE(view->pausedBanner()->isVisibleTo(view.get()));
     view->pausedBanner()->button()->click();
@@ -122,7 +124,7 @@ TEST_F(PopoverView, RowsFollowTheStoresListByKey) {
     ASSERT_EQ(rows.size(), 4u);
     auto reversed = store.audioApps();
     std::reverse(reversed.begin(), reversed.end());
-    store.audioApps.set(reversed);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = reversed; });
     const auto after = view->rows();
     ASSERT_EQ(after.size(), 4u);
     EXPECT_EQ(after.front(), rows.back());
@@ -130,7 +132,7 @@ TEST_F(PopoverView, RowsFollowTheStoresListByKey) {
 }
 
 TEST_F(PopoverView, TheCompactEmptyCardShowsAllApps) {
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     auto view = make();
     EXPECT_TRUE(view->emptyCard()->isVisibleTo(view.get()));
     view->showAllButton()->click();
@@ -162,11 +164,11 @@ TEST_F(PopoverView, TheMasterMuteAndATrackDragReachTheStore) {
 
 TEST_F(PopoverView, BothLayoutsMakeTheirScreenshots) {
     fillApps();
-    store.isAutoDuckingActive.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isAutoDuckingActive = true; });
     store.focusAppKey.set("com.example.Call");
     auto expanded = make();
     writeScreenshot("popover-expanded", *expanded);
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     store.focusAppKey.set(std::nullopt);
     auto compact = make();
     writeScreenshot("popover-compact", *compact);
@@ -208,11 +210,11 @@ TEST_F(PopoverView, TheStripsQuickEQPanelDragsAsOneUndoStep) {
     EQPreset p = store.preset();
     p.bassMagicAmount = 0.45;
     store.preset.set(p);
-    store.isQuickEQExpanded.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     p.crossfeed = CrossfeedMode::gentle;
     store.preset.set(p);
-    store.loudnessEnabled.set(true);
-    store.quickEQOffset.set(QuickEQOffset{2.5, 0, -1.5});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.loudnessEnabled = true; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{2.5, 0, -1.5}; });
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
     ASSERT_TRUE(strip->quickEQPanel()->isVisibleTo(view.get()));
@@ -243,11 +245,11 @@ TEST_F(PopoverView, TheStripsQuickEQPanelDragsAsOneUndoStep) {
 }
 
 TEST_F(PopoverView, TheCrossfeedPillTintsByItsStateAndTheLoudnessToggleFlips) {
-    store.isQuickEQExpanded.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     EQPreset p = store.preset();
     p.crossfeed = CrossfeedMode::gentle;
     store.preset.set(p);
-    store.autoHeadphoneCrossfeed.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = false; });
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
     ASSERT_TRUE(strip->scenePill()->isVisibleTo(view.get()));
@@ -257,7 +259,7 @@ TEST_F(PopoverView, TheCrossfeedPillTintsByItsStateAndTheLoudnessToggleFlips) {
         return probe.pixel(probe.width() - 5, probe.height() / 2);
     };
     const QColor active = fill();
-    store.autoHeadphoneCrossfeed.set(true);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
     givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     const QColor paused = fill();
     p.crossfeed = CrossfeedMode::off;
@@ -286,10 +288,10 @@ std::vector<std::string> commandNames(const std::vector<UIToCoreMessage::Command
 } // namespace
 
 TEST_F(PopoverView, TheStatusCapsuleAndTheEnableButtonFromOffAndBypassed) {
-    store.popoverMode.set(PopoverLayoutMode::compact);
-    givenCoreChange(store, [](CoreStateSnapshot& core) {
-        core.isOn = false;
-        core.isBypassed = true;
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.popoverMode = PopoverLayoutMode::compact;
+        s.isOn = false;
+        s.isBypassed = true;
     });
     auto view = make();
     EQStatusControls* eq = view->eqSection();
@@ -314,7 +316,7 @@ TEST_F(PopoverView, TheStatusCapsuleAndTheEnableButtonFromOffAndBypassed) {
 }
 
 TEST_F(PopoverView, TheStripCollapsesWhenBypassedAndItsCapsuleOnlyClearsTheBypass) {
-    store.isQuickEQExpanded.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
     EQStatusControls* row = strip->statusRow();
@@ -339,14 +341,16 @@ TEST_F(PopoverView, TheStripCollapsesWhenBypassedAndItsCapsuleOnlyClearsTheBypas
 
 TEST_F(PopoverView, AnActiveSceneTintsOnlyTheStripsPresetPill) {
     store.autoAppScenesEnabled.set(true);
-    store.activeAutoSceneAppKey.set("com.example.Player");
-    store.activeAutoSceneAppName.set("Player");
-    store.activeAutoScenePresetID.set(store.presets().front().id);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.activeAutoSceneAppKey = "com.example.Player";
+        s.activeAutoSceneAppName = "Player";
+        s.activeAutoScenePresetID = store.presets().front().id;
+    });
     ASSERT_TRUE(store.activeAppSceneBadgeText());
     auto view = make();
     PresetPill* stripPill = view->soundStrip()->statusRow()->presetPill();
     EXPECT_EQ(stripPill->pill()->toolTip().toStdString(), *store.activeAppSceneBadgeText());
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     PresetPill* popoverPill = view->eqSection()->presetPill();
     EXPECT_EQ(popoverPill->pill()->toolTip().toStdString(), MixerSoundMagicStripModel::presetPillTooltip(store, false));
     EXPECT_NE(popoverPill->pill()->toolTip(), stripPill->pill()->toolTip());
@@ -359,12 +363,12 @@ TEST_F(PopoverView, TheSparklineRepaintsOnlyForItsOwnInputs) {
     givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = 0.3f; });
     store.mixerMeters.update({{"x", 0.5f}}, 0.4f, 0.4f);
     EXPECT_EQ(spark->input(), before);
-    store.quickEQOffset.set(QuickEQOffset{3, 0, 0});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{3, 0, 0}; });
     EXPECT_NE(spark->input(), before);
 }
 
 TEST_F(PopoverView, ThePopoversBassCapsuleStartsAtThirtyFivePercent) {
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     auto view = make();
     sent.clear();
     view->eqSection()->bassMagicButton()->click();
@@ -386,7 +390,7 @@ void refit(MixerPopoverView& view) {
 TEST_F(PopoverView, TheCompactPermissionBannerSitsBelowTheHeaderWhileCaptureIsNotWorking) {
     for (PopoverLayoutMode mode : {PopoverLayoutMode::expanded, PopoverLayoutMode::compact}) {
         SCOPED_TRACE(mode == PopoverLayoutMode::compact ? "compact" : "expanded");
-        store.popoverMode.set(mode);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.popoverMode = mode; });
         givenCoreChange(store, [](CoreStateSnapshot& core) {
             core.isHardTCCPermissionDenied = false;
             core.isSilentTapWarningDismissed = false;
@@ -441,7 +445,7 @@ TEST_F(PopoverView, TheCompactPermissionBannerSitsBelowTheHeaderWhileCaptureIsNo
 
 TEST_F(PopoverView, TheAudibleBassCapsuleGlowsVioletAndShowsItsPercentageInItsOwnType) {
     const ThemePalette pal{ColorScheme::dark, AppThemeMode::graphite, true};
-    store.isQuickEQExpanded.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     EQPreset p = store.preset();
     p.bassMagicAmount = 0.456;
     store.preset.set(p);
@@ -501,7 +505,7 @@ TEST_F(PopoverView, TheRowAndCrossfeedMenusShowDescriptionsAsTooltipsOutsideTheS
     } restore;
     auto tr = [](L10nKey key) { return L10n::tr(key, AppLanguage::en); };
     fillApps();
-    store.isQuickEQExpanded.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     auto view = make();
 
     auto* player = dynamic_cast<AppMixerRowView*>(view->rows().front());
@@ -545,8 +549,10 @@ TEST_F(PopoverView, LongNamesAreCutSoThePopoverKeepsItsFixedWidth) {
     named.isBuiltIn = false;
     auto presets = store.presets();
     presets.push_back(named);
-    store.presets.set(presets);
-    store.activePresetID.set(named.id);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.presets = presets;
+        s.activePresetID = named.id;
+    });
     ASSERT_EQ(store.activePresetDisplayName(), longName);
     givenCoreChange(store, [](CoreStateSnapshot& core) {
         core.currentDeviceName =
@@ -555,13 +561,13 @@ TEST_F(PopoverView, LongNamesAreCutSoThePopoverKeepsItsFixedWidth) {
     fillApps();
     auto apps = store.audioApps();
     apps.front().displayName = "A Music Player Whose Name Goes On And On Well Past The Edge";
-    store.audioApps.set(apps);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = apps; });
     store.soloAppKey.set(apps.front().appKey);
 
     for (PopoverLayoutMode mode : {PopoverLayoutMode::expanded, PopoverLayoutMode::compact}) {
         const int width = mode == PopoverLayoutMode::compact ? 344 : 428;
         SCOPED_TRACE(width);
-        store.popoverMode.set(mode);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.popoverMode = mode; });
         auto view = make();
         EXPECT_EQ(view->sizeHint().width(), width);
         EXPECT_LE(view->minimumSizeHint().width(), width) << "the panel's layout would widen the panel to this";
@@ -586,6 +592,77 @@ TEST_F(PopoverView, LongNamesAreCutSoThePopoverKeepsItsFixedWidth) {
             EXPECT_LT(pill->width(), pill->sizeHint().width()) << "the preset's name is cut to the room the strip has";
         }
         writeScreenshot(mode == PopoverLayoutMode::compact ? "popover-compact-long-names" : "popover-long-names", *view);
+    }
+}
+
+TEST_F(PopoverView, ARepaintOfAnyPartLeavesThePixelsOfAWholeRepaint) {
+    fillApps();
+    // Each look, with every row plain and with one focused: its glow under its meter, the others dimmed.
+    for (const AppThemeMode mode : {AppThemeMode::light, AppThemeMode::dark, AppThemeMode::graphite}) {
+        for (const std::optional<std::string>& focus :
+             {std::optional<std::string>(), std::optional<std::string>("com.example.Call")}) {
+            store.themeMode.set(mode);
+            store.focusAppKey.set(focus);
+            // On a loud backdrop, so that the panel's round corners show.
+            QWidget host;
+            host.setAutoFillBackground(true);
+            QPalette backdrop = host.palette();
+            backdrop.setColor(QPalette::Window, QColor(255, 0, 255));
+            host.setPalette(backdrop);
+            auto* layout = new QVBoxLayout(&host);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* view = new MixerPopoverView(store);
+            view->applyTheme(WindowTheme{mode, false, false});
+            layout->addWidget(view);
+            host.resize(view->sizeHint().width(), view->heightForWidth(view->sizeHint().width()));
+            host.show();
+            QCoreApplication::processEvents();
+            const auto inView = [&](const QWidget* w, const QRect& r) {
+                return QRect(w->mapTo(view, r.topLeft()), r.size());
+            };
+            struct Case {
+                std::string name;
+                QRegion region;
+            };
+            std::vector<Case> cases;
+            for (AppRowBase* row : view->rows()) {
+                const std::string name = row->app().appKey;
+                cases.push_back({name + "'s meter", inView(row->meter(), row->meter()->rect())});
+                cases.push_back({name + "'s round corner", inView(row, QRect(0, 0, 16, 16))});
+                cases.push_back({"inside " + name + "'s round corner", inView(row, QRect(2, 2, 4, 4))});
+                cases.push_back({"along " + name + "'s top into its right corner",
+                                 inView(row, QRect(20, 3, row->width() - 21, 3))});
+                cases.push_back({name + "'s meter and the row's right end",
+                                 inView(row, QRect(40, row->height() - 16, row->width() - 42, 3))});
+                cases.push_back(
+                    {name + "'s left border", inView(row, QRect(0, row->height() / 2 - 4, 6, 8))});
+                cases.push_back(
+                    {name + "'s bottom border", inView(row, QRect(30, row->height() - 6, 80, 6))});
+            }
+            const QWidget* master = view->masterTrack();
+            cases.push_back(
+                {"the master shimmer's rows", inView(master, QRect(4, master->height() / 2 - 4, 60, 8))});
+            cases.push_back(
+                {"the master card's corner", inView(master->parentWidget(), QRect(0, 0, 14, 14))});
+            cases.push_back(
+                {"inside the master card's corner", inView(master->parentWidget(), QRect(3, 3, 5, 5))});
+            cases.push_back({"inside the panel's corner", QRegion(3, 3, 6, 6)});
+            cases.push_back({"the panel's corner", QRegion(0, 0, 20, 20)});
+            cases.push_back({"the panel's bottom edge", QRegion(40, view->height() - 4, 100, 4)});
+            cases.push_back(
+                {"two spans at once", inView(view->rows()[0]->meter(), view->rows()[0]->meter()->rect()) |
+                                          inView(view->rows()[1], QRect(0, 0, 16, 16))});
+            view->update();
+            const QImage whole = screenPixels(*view);
+            ASSERT_EQ(whole.pixelColor(0, 0), QColor(255, 0, 255))
+                << "the backdrop shows past the round corner";
+            for (const Case& c : cases) {
+                view->update(c.region);
+                EXPECT_EQ(screenPixels(*view), whole)
+                    << c.name << " in " << localizedTitle(mode, AppLanguage::en)
+                    << (focus ? ", one row focused" : "");
+            }
+        }
     }
 }
 
@@ -624,7 +701,7 @@ struct AccessiblePopover : PopoverView {
     std::unique_ptr<MixerPopoverView> view;
     AccessiblePopover() {
         fillApps();
-        store.isQuickEQExpanded.set(true);
+        givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
         view = make();
     }
     std::vector<FoundControl> controls() { return visibleControls(*view); }
@@ -636,7 +713,7 @@ TEST_F(AccessiblePopover, EveryControlHasANameAndEveryControlAMouseCanUseTakesTa
     expectNamed(controls(), "popover");
     for (const FoundControl& c : controls())
         EXPECT_TRUE(c.widget->focusPolicy() & Qt::TabFocus) << "Tab never reaches " << c.name.toStdString();
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     auto compact = make();
     expectNamed(visibleControls(*compact), "compact popover");
 }
@@ -697,8 +774,7 @@ TEST_F(AccessiblePopover, EveryToggleSaysWhetherItIsOn) {
     };
     const auto text = [&](L10nKey k) { return QString::fromStdString(L10n::tr(k, store.language())); };
     ASSERT_GE(toggles().size(), 6u);
-    EXPECT_EQ(flippedBy([&] { store.loudnessEnabled.set(!store.loudnessEnabled()); }),
-              (std::set<QString>{text(L10nKey::loudnessLabel)}));
+    EXPECT_EQ(flippedBy([&] { store.toggleLoudness(); }), (std::set<QString>{text(L10nKey::loudnessLabel)}));
     EXPECT_EQ(flippedBy([&] { view->masterMuteButton()->click(); }), (std::set<QString>{text(L10nKey::muteMasterMenuItem)}));
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(view->masterMuteButton())->state().checked);
 }

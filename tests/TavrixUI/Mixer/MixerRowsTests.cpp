@@ -19,6 +19,7 @@
 #include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -219,7 +220,7 @@ TEST_F(RowWidgets, FullAndCompactRowsMakeTheRowsScreenshot) {
     givenCoreChange(store, [&](CoreStateSnapshot& core) {
         core.outputDevices = {testDevice("spk", "Speakers"), testDevice("hp", "Studio Headphones", true)};
     });
-    store.warmDuckingEnabled.set(false);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.warmDuckingEnabled = false; });
     QWidget sheet;
     sheet.setAutoFillBackground(true);
     QPalette pal = sheet.palette();
@@ -248,7 +249,7 @@ TEST_F(RowWidgets, FullAndCompactRowsMakeTheRowsScreenshot) {
     r.isMuted = true;
     storeRule(r);
     store.focusAppKey.set(focused.appKey);
-    store.expandedToneAppKey.set(player.appKey);
+    store.toggleAppToneTray(player.appKey);
     store.mixerMeters.update({{player.appKey, 0.7f}, {focused.appKey, 0.45f}, {call.appKey, 0.2f}}, 0, 0);
 
     for (const auto& a : {player, focused, call, daw, paused}) {

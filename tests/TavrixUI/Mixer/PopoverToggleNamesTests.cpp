@@ -24,9 +24,9 @@ struct PopoverToggleNames : MixerStoreFixture {
             core.canControlMasterVolume = true;
             core.masterVolume = 0.62f;
             core.engineState = EngineState::Active{};
+            core.audioApps = {testApp("com.example.Player")};
+            core.popoverMode = PopoverLayoutMode::expanded;
         });
-        store.audioApps.set({testApp("com.example.Player")});
-        store.popoverMode.set(PopoverLayoutMode::expanded);
         view = std::make_unique<MixerPopoverView>(store);
         view->show();
         QCoreApplication::processEvents();
@@ -60,10 +60,13 @@ TEST_F(PopoverToggleNames, AToggleKeepsItsNameWhenItsStateFlipsAndTheStateSaysWh
          [&](bool on) { givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterMuted = on; }); }},
         {"Switch the equalizer on, or bypass it",
          [&](bool on) { givenCoreChange(store, [&](CoreStateSnapshot& core) { core.isBypassed = !on; }); }},
-        {"Switch the app mixer on or off", [&](bool on) { store.mixerEnabled.set(on); }},
+        {"Switch the app mixer on or off",
+         [&](bool on) { givenCoreChange(store, [&](CoreStateSnapshot& s) { s.mixerEnabled = on; }); }},
         {"Compact",
          [&](bool on) {
-             store.popoverMode.set(on ? PopoverLayoutMode::compact : PopoverLayoutMode::expanded);
+             givenCoreChange(store, [&](CoreStateSnapshot& s) {
+                 s.popoverMode = on ? PopoverLayoutMode::compact : PopoverLayoutMode::expanded;
+             });
          }},
         {"Bass",
          [&](bool on) {

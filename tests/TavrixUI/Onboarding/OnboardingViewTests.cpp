@@ -17,6 +17,7 @@
 #include "UITestSupport/FakeCorePeer.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QCheckBox>
 #include <QApplication>
@@ -31,6 +32,7 @@ using namespace tavrix;
 namespace fs = std::filesystem;
 using M = CoreToUIMessage;
 using S = AudioPermissionProbeStatus;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -175,7 +177,7 @@ TEST_F(OnboardingWindowTest, DoneOnAFirstLaunchOpensTheMixerAndClosesTheWindow) 
 }
 
 TEST_F(OnboardingWindowTest, RecoveryHasNoBackAndDoneDoesNotOpenTheMixer) {
-    store().onboardingCompleted.set(true);
+    givenCoreChange(store(), [](CoreStateSnapshot& s) { s.onboardingCompleted = true; });
     show(1, true);
     EXPECT_TRUE(view()->backButton()->isHidden());
     EXPECT_EQ(view()->doneButton()->look().text, "Done");
@@ -193,7 +195,7 @@ TEST_F(OnboardingWindowTest, TheCloseButtonCompletesOnceAndCloseAllCompletesNoth
     auto done = sent<UICommand::CompleteOnboarding>();
     ASSERT_EQ(done.size(), 1u);
     EXPECT_FALSE(done[0].openMixer);
-    store().onboardingCompleted.set(true);
+    givenCoreChange(store(), [](CoreStateSnapshot& s) { s.onboardingCompleted = true; });
     show(1, true);
     host.window(UIWindowKind::onboarding)->close();
     EXPECT_EQ(sent<UICommand::CompleteOnboarding>().size(), 1u) << "completed long before: nothing";

@@ -114,7 +114,9 @@ TEST_F(TabsTest, HidingTheWindowClearsTheWarning) {
 }
 
 TEST_F(TabsTest, ShortcutChipsNameTheKeysTheGrabHolds) {
-    store.hotKeyBindings.set({{HotKeyAction::toggleEQ, HotKeyBinding{14, CarbonModifier::command | CarbonModifier::shift, true}}});
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.hotKeyBindings["toggleEQ"] = HotKeyBinding{14, CarbonModifier::command | CarbonModifier::shift, true};
+    });
     open(SettingsTab::controls);
     EXPECT_EQ(chip(HotKeyAction::toggleMixer)->text(), "Meta+Alt+M");
     EXPECT_EQ(chip(HotKeyAction::toggleEQ)->text(), "Ctrl+Shift+E");
@@ -123,8 +125,10 @@ TEST_F(TabsTest, ShortcutChipsNameTheKeysTheGrabHolds) {
 
 TEST_F(TabsTest, RowsFollowTheMasterSwitchAndShowTheirIssues) {
     HotKeyBinding same = defaultBinding(HotKeyAction::toggleEQ);
-    store.hotKeyBindings.set({{HotKeyAction::toggleMixer, same}});
-    store.hotKeyRegistrationErrors.set({{HotKeyAction::toggleAB, -9878}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.hotKeyBindings["toggleMixer"] = same;
+        s.hotKeyRegistrationErrors = {{"toggleAB", -9878}};
+    });
     open(SettingsTab::controls);
     auto issue = [&](HotKeyAction a) { return row(a)->findChild<QWidget*>("bindingIssue"); };
     EXPECT_TRUE(issue(HotKeyAction::toggleMixer)->isVisible());
@@ -162,7 +166,7 @@ TEST_F(TabsTest, ARecordingChipShowsThePromptOnTheAccentAndACopiedChipIsGreen) {
 }
 
 TEST_F(TabsTest, WithoutAutomationOnlyTheFirstThreeChipsLookAvailable) {
-    store.allowExternalURLAutomation.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.allowExternalURLAutomation = false; });
     open(SettingsTab::controls);
     const QColor available = fillOf(urlChip("open-settings"));
     const QColor unavailable = fillOf(urlChip("mic-lock"));
@@ -226,7 +230,7 @@ TEST_F(TabsTest, ThemeTilesSendOnlyANewModeAndTheGlassRowFollowsTheFlag) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sentAs<UICommand::SetThemeMode>(0)->value, AppThemeMode::dark);
     EXPECT_EQ(themeCallbacks, 1);
-    EXPECT_EQ(store.clientSeqState.pendingLocalEditSeq(), sent[0].clientSeq) << "marked as a local edit";
+    EXPECT_EQ(store.clientSeqState().pendingLocalEditSeq(), sent[0].clientSeq) << "marked as a local edit";
 
     const bool before = store.liveAllAppMeters();
     click(find("liveAllAppMetersItem"));
@@ -244,7 +248,7 @@ TEST_F(TabsTest, ThemeTilesSendOnlyANewModeAndTheGlassRowFollowsTheFlag) {
 
 TEST_F(TabsTest, AnAdHocBuildHasNoAutomaticChecksAndEveryOutcomeHasItsPanel) {
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.isAdHocBuild = true; });
-    store.automaticUpdateChecksEnabled.set(true);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.automaticUpdateChecksEnabled = true; });
     SettingsView& v = open(SettingsTab::updates);
     auto* autoCheck = find<SettingsToggle>("updatesAutoCheckToggle");
     EXPECT_FALSE(autoCheck->isChecked());

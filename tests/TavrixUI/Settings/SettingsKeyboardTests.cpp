@@ -3,6 +3,7 @@
 #include "TavrixUI/Settings/SettingsKit.hpp"
 #include "TavrixUI/Settings/SettingsTabButton.hpp"
 #include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QKeyEvent>
 
@@ -114,7 +115,7 @@ TEST_F(SettingsKeyboardTest, TheArrowKeysMoveAlongTheTabsAndThroughAPickersChoic
     EXPECT_EQ(vm->selectedTab(), SettingsTab::general);
 
     auto* picker = find<ChoicePicker>("popoverModePicker");
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     settle();
     EXPECT_TRUE(press(picker, Qt::Key_Right));
     EXPECT_EQ(store.popoverMode(), PopoverLayoutMode::expanded);

@@ -47,7 +47,7 @@ struct SettingsViewFixture : ::testing::Test {
         store.onSendMessage = [this](const UIToCoreMessage& m) {
             if (auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) sent.push_back(*c);
         };
-        store.filePanelPresenter = panels;
+        store.setFilePanelPresenter(panels);
         ExternalLinks::setWorkspace(&workspace);
         env.locateApplication = [this](std::string_view id) -> std::optional<std::string> {
             if (!installed.count(std::string(id))) return std::nullopt;

@@ -9,6 +9,7 @@
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QComboBox>
 #include <QLayout>
@@ -31,7 +32,7 @@ struct SettingsViewTest : SettingsViewFixture {
     void addRules(int n) {
         std::map<std::string, std::string> rules;
         for (int i = 0; i < n; ++i) rules["com.example.app" + std::to_string(i)] = "builtin_flat";
-        store.appSceneRules.set(rules);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = rules; });
     }
 };
 
@@ -216,7 +217,7 @@ TEST_F(SettingsViewTest, TheLoginBadgeAndButtonShowOnlyWhileApprovalIsNeeded) {
 }
 
 TEST_F(SettingsViewTest, TheInvertCheckboxIsGreyedWhileScrollingIsOff) {
-    store.menuBarScrollEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.menuBarScrollEnabled = false; });
     SettingsView& v = open(SettingsTab::general);
     auto* invert = find<SettingsToggle>("menuBarScrollInvertItem");
     ASSERT_NE(invert, nullptr);
@@ -236,7 +237,7 @@ TEST_F(SettingsViewTest, TheInvertCheckboxIsGreyedWhileScrollingIsOff) {
 }
 
 TEST_F(SettingsViewTest, SwitchesAndPickersOfTheAudioTabSendThroughTheStore) {
-    store.duckingDepthDB.set(15);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.duckingDepthDB = 15; });
     open(SettingsTab::audio);
     auto* depth = find<SegmentedPicker>("duckingDepthPicker");
     EXPECT_EQ(depth->selected(), 2) << "15 dB shows -12 dB";
@@ -277,10 +278,12 @@ TEST_F(SettingsViewTest, TheScenesCardShowsItsBoxRowsHintAndClearAllFromTheStore
     AudioAppInfo alpha;
     alpha.appKey = "z.alpha";
     alpha.displayName = "Alpha";
-    store.audioApps.set({beta, alpha});
-    store.appSceneRules.set({{"a.beta", "builtin_flat"}, {"z.alpha", "builtin_cinema"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = {beta, alpha}; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.appSceneRules = {{"a.beta", "builtin_flat"}, {"z.alpha", "builtin_cinema"}};
+    });
     store.autoAppScenesEnabled.set(true);
-    store.activeAutoSceneAppKey.set("z.alpha");
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.activeAutoSceneAppKey = "z.alpha"; });
     settle();
     EXPECT_FALSE(card->emptyHint()->isVisible());
     EXPECT_TRUE(card->clearAllButton()->isVisible());
@@ -313,8 +316,8 @@ TEST_F(SettingsViewTest, AScenePickerFollowsPresetsSavedRenamedAndDeletedWhileTh
     NamedPreset night{"user_night", "Night", false, {}};
     std::vector<NamedPreset> library = store.presets();
     library.push_back(night);
-    store.presets.set(library);
-    store.appSceneRules.set({{"a.beta", "builtin_flat"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = library; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{"a.beta", "builtin_flat"}}; });
     open(SettingsTab::audio);
     // A replaced row lingers hidden until its deferred deletion.
     auto picker = [this]() -> QComboBox* {
@@ -333,18 +336,18 @@ TEST_F(SettingsViewTest, AScenePickerFollowsPresetsSavedRenamedAndDeletedWhileTh
     ASSERT_TRUE(has(items(), "Night"));
 
     library.push_back(NamedPreset{"user_podcast", "Podcast", false, {}});
-    store.presets.set(library);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = library; });
     settle();
     EXPECT_TRUE(has(items(), "Podcast")) << "a saved preset can be chosen";
 
     library[library.size() - 2].name = "Late Night";
-    store.presets.set(library);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = library; });
     settle();
     EXPECT_TRUE(has(items(), "Late Night"));
     EXPECT_FALSE(has(items(), "Night")) << "a renamed preset shows its new name only";
 
     library.pop_back();
-    store.presets.set(library);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = library; });
     settle();
     EXPECT_FALSE(has(items(), "Podcast")) << "a deleted preset can no longer be chosen";
     EXPECT_EQ(items().size(), library.size());

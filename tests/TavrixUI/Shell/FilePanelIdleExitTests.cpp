@@ -30,7 +30,7 @@ struct FilePanelIdleExit : ::testing::Test {
         env.exitProcess = [](int) {};
         env.installSignalHandlers = false;
         shell = UIShellCore::make(peer.takeUIEnd(), nullptr, true, host, hud, std::move(env));
-        shell->store().filePanelPresenter = presenter;
+        shell->store().setFilePanelPresenter(presenter);
         shell->didFinishLaunching();
         manual.runUntilIdle();
     }

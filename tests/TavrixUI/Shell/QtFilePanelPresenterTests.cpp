@@ -30,6 +30,7 @@ QList<QFileDialog*> openDialogs() {
 struct QtPanels : ::testing::Test {
     dispatch::ManualDispatch manual;
     EQStore store;
+    std::shared_ptr<QtFilePanelPresenter> panels = std::make_shared<QtFilePanelPresenter>();
     std::unique_ptr<QWidget> settings = std::make_unique<QWidget>();
     fs::path dir;
 
@@ -37,7 +38,7 @@ struct QtPanels : ::testing::Test {
         std::string pattern = (fs::temp_directory_path() / "tavrix-panels-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) std::abort();
         dir = pattern;
-        store.filePanelPresenter = std::make_shared<QtFilePanelPresenter>();
+        store.setFilePanelPresenter(panels);
         store.resolveSettingsWindow = [this]() -> UIWindowRef {
             return settings && settings->isVisible() ? settings.get() : nullptr;
         };
@@ -63,7 +64,7 @@ TEST_F(QtPanels, ABackupPanelIsAWindowModalSheetOnTheSettingsWindowAndWritesTheC
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_EQ(dialog->nameFilters(), (QStringList{"*.tavrix-backup", "*.json"}));
     EXPECT_FALSE(dialog->testOption(QFileDialog::ReadOnly)) << "folders can be created";
-    EXPECT_TRUE(store.filePanelPresenter->hasAttachedSheet(settings.get()));
+    EXPECT_TRUE(panels->hasAttachedSheet(settings.get()));
 
     const fs::path target = dir / "saved.tavrix-backup";
     dialog->selectFile(QString::fromStdString(target.string()));
@@ -154,7 +155,7 @@ TEST_F(QtPanels, APanelOpensInTheHomeThenInTheFolderOfTheFileLastChosenUnlessThe
     std::ofstream(presets / "Warm.json") << "{}";
     ScopedHomeDirectory scope(home);
     auto folderOf = [](const QFileDialog& d) { return fs::path(d.directory().absolutePath().toStdString()); };
-    const QtFilePanelPresenter& presenter = static_cast<QtFilePanelPresenter&>(*store.filePanelPresenter);
+    const QtFilePanelPresenter& presenter = *panels;
 
     FilePanelRequest request;
     request.allowedExtensions = {"json"};

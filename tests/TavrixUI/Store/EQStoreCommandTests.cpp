@@ -5,6 +5,7 @@
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/EQStoreTestAccess.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <limits>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -42,8 +44,8 @@ struct CommandFixture : ::testing::Test {
     }
     template <class C> const C& last() const { return std::get<C>(lastCommand().command.value); }
     bool lastWasMarked() const {
-        return store.clientSeqState.pendingLocalEditSeq() == lastCommand().clientSeq &&
-               store.clientSeqState.pendingLocalEditDeadline() > clock.now();
+        return store.clientSeqState().pendingLocalEditSeq() == lastCommand().clientSeq &&
+               store.clientSeqState().pendingLocalEditDeadline() > clock.now();
     }
 };
 
@@ -55,7 +57,7 @@ TEST_F(CommandFixture, QuickEQGainMovesInHalfDecibelsWithinTwelve) {
     };
     const Case cases[] = {{12.3, 12}, {0.2, 0}, {0.76, 1.0}, {-0.75, -1.0}, {-13, -12}, {3.26, 3.5}, {notANumber, 0}};
     for (const Case& c : cases) {
-        store.quickEQOffset.set(QuickEQOffset{5, 0, 0});
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{5, 0, 0}; });
         sent.clear();
         store.setQuickEQGain(QuickEQZone::bass, c.given, "qeq_bass");
         ASSERT_EQ(sent.size(), 1u) << c.given;
@@ -116,7 +118,7 @@ TEST_F(CommandFixture, MasterVolumeIsLimitedAndSnapsToFullOnlyInTheLocalSoftware
 }
 
 TEST_F(CommandFixture, BassMagicStoresTheLimitedAmountAndCutoffButSendsWhatWasAsked) {
-    store.activeSlot.set(ABSlot::b);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.activeSlot = ABSlot::b; });
     store.setBassMagic(0.004, 40, UndoCommitMode::Discrete{});
     EXPECT_EQ(store.preset().bassMagicAmount, std::nullopt);
     EXPECT_EQ(store.preset().bassMagicCutoffHz, 55);
@@ -161,7 +163,7 @@ TEST_F(CommandFixture, BandDynamicsAreLimitedLocallyAndTheThresholdIsSentAsGiven
     EXPECT_EQ(stored().dynamicThresholdDB, -60);
     EXPECT_EQ(last<UICommand::SetBandDynamic>().rangeDB, 24);
     EXPECT_EQ(last<UICommand::SetBandDynamic>().thresholdDB, -80);
-    EXPECT_EQ(store.slotAPreset, store.preset());
+    EXPECT_EQ(store.slotAPreset(), store.preset());
 
     store.setBandDynamic(b.id, -8, notANumber, UndoCommitMode::Discrete{});
     EXPECT_EQ(stored().dynamicThresholdDB, -60) << "a non-finite threshold keeps the stored one";
@@ -185,7 +187,7 @@ TEST_F(CommandFixture, AddBandStopsAt32AndDropsTheProtection) {
     ASSERT_TRUE(lastCommand().command.is<UICommand::AddBand>());
     EXPECT_EQ(last<UICommand::AddBand>(), (UICommand::AddBand{440, 3}));
     EXPECT_EQ(store.preset(), p) << "the band arrives with the next snapshot";
-    EXPECT_EQ(store.clientSeqState.pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(store.clientSeqState().pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity());
 
     const size_t count = sent.size();
     store.addBand(notANumber, 3);
@@ -200,14 +202,15 @@ TEST_F(CommandFixture, CommandsThatNeedAFullAnswerClearTheEditStateAndTheProtect
     const UUID id = store.preset().bands.front().id;
     const auto check = [&](const char* what) {
         EXPECT_EQ(store.activeNumericEdit(), std::nullopt) << what;
-        EXPECT_EQ(store.bandInteraction.draggingBandID(), std::nullopt) << what;
-        EXPECT_EQ(store.clientSeqState.pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity()) << what;
-        EXPECT_NE(store.clientSeqState.pendingLocalEditSeq(), lastCommand().clientSeq) << what;
+        EXPECT_EQ(store.bandInteraction().draggingBandID(), std::nullopt) << what;
+        EXPECT_EQ(store.clientSeqState().pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity())
+            << what;
+        EXPECT_NE(store.clientSeqState().pendingLocalEditSeq(), lastCommand().clientSeq) << what;
     };
     const auto prepare = [&] {
         store.setEnabled(!store.isOn());
         store.beginNumericEdit(BandEditTarget{id, NumericFieldKind::gain});
-        store.bandInteraction.draggingBandID.set(id);
+        store.bandInteraction().draggingBandID.set(id);
     };
     prepare();
     store.sendUndoRedo(UICommand::Undo{});
@@ -235,10 +238,10 @@ TEST_F(CommandFixture, LocalRulesAreKeptOnlyWhileCustomisedOrKeepingAKnownAppPro
     ASSERT_TRUE(DirectExclusionCatalog::isKnownDAWOrVoIP(daw));
     AppMixerRule keepProcessed = AppMixerRule::defaultRule(daw, "Logic");
     keepProcessed.isExcludedFromProcessing = false;
-    store.autoExcludeDAWVoIP.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoExcludeDAWVoIP = true; });
     store.applyLocalMixerRule(keepProcessed);
     EXPECT_EQ(store.mixerRules().count(daw), 1u);
-    store.autoExcludeDAWVoIP.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoExcludeDAWVoIP = false; });
     store.applyLocalMixerRule(keepProcessed);
     EXPECT_EQ(store.mixerRules().count(daw), 0u);
 }
@@ -260,7 +263,7 @@ TEST_F(CommandFixture, ToneEditsSkipExcludedAppsAndStoreTheSanitisedTrim) {
     store.applyAppToneMode(app, AppToneMode::custom);
     AppMixerRule excluded = AppMixerRule::defaultRule("com.player", "Player");
     excluded.isExcludedFromProcessing = true;
-    store.mixerRules.set({{"com.player", excluded}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.mixerRules = {{"com.player", excluded}}; });
     store.applyAppToneMode(app, AppToneMode::warm);
     AudioAppInfo system;
     system.appKey = std::string(AudioAppInfo::systemGroupKey);
@@ -299,7 +302,7 @@ TEST_F(CommandFixture, SimpleCommandsChangeTheLocalCopyAndMarkAsTheyShould) {
     EXPECT_EQ(store.soloBandID(), id);
     store.toggleBandSolo(id);
     EXPECT_EQ(store.soloBandID(), std::nullopt);
-    store.soloBandID.set(id);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloBandID = id; });
     store.setBypass(true);
     EXPECT_EQ(store.soloBandID(), std::nullopt) << "bypassing clears the band solo";
     EXPECT_EQ(layoutChanges, 1);
@@ -341,21 +344,21 @@ TEST_F(CommandFixture, PermissionAndDiagnosticsRequestsReachTheCore) {
     EXPECT_TRUE(store.didOpenPrivacySettingsFromUI());
     EXPECT_TRUE(lastCommand().command.is<UICommand::OpenSystemAudioRecordingSettings>());
 
-    const uint64_t seq = store.clientSeqState.nextClientSeq();
+    const uint64_t seq = store.clientSeqState().nextClientSeq();
     store.requestDiagnostics(true, false);
     EXPECT_EQ(sent.back(), UIToCoreMessage(UIToCoreMessage::RequestDiagnostics{true, false}));
     test::givenPopoverShownWithoutMeterTimer(store);
     store.sendVisibility();
     EXPECT_EQ(sent.back(), UIToCoreMessage(UIToCoreMessage::VisibilityChanged{true, false, false}));
-    EXPECT_EQ(store.clientSeqState.nextClientSeq(), seq) << "neither takes a number";
+    EXPECT_EQ(store.clientSeqState().nextClientSeq(), seq) << "neither takes a number";
 }
 
 TEST_F(CommandFixture, WithoutAChannelTheLocalChangeAndTheNumberAreStillTaken) {
     store.onSendMessage = nullptr;
     store.setEnabled(false);
     EXPECT_FALSE(store.isOn());
-    EXPECT_EQ(store.clientSeqState.nextClientSeq(), 1u);
-    EXPECT_EQ(store.clientSeqState.pendingLocalEditSeq(), 1u);
+    EXPECT_EQ(store.clientSeqState().nextClientSeq(), 1u);
+    EXPECT_EQ(store.clientSeqState().pendingLocalEditSeq(), 1u);
 }
 
 TEST_F(CommandFixture, SwitchingTheSpectrumOffReleasesTheAnalyzerAndClearsTheLastFrame) {
@@ -386,21 +389,21 @@ TEST_F(CommandFixture, ACommittedPresetEditGoesIntoTheActiveSlotAndIsSentWhole) 
     EQPreset edited = store.preset();
     edited.preamp = -4;
     store.preset.set(edited);
-    store.activeSlot.set(ABSlot::b);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.activeSlot = ABSlot::b; });
     store.commitPresetEdit(UndoCommitMode::Discrete{});
     EXPECT_EQ(store.slotBPreset(), edited);
-    EXPECT_NE(store.slotAPreset, edited);
+    EXPECT_NE(store.slotAPreset(), edited);
     EXPECT_EQ(last<UICommand::ApplyPreset>(),
               (UICommand::ApplyPreset{edited, store.selectedBandID(), UndoCommitMode::Discrete{}}));
     EXPECT_TRUE(lastWasMarked());
 
-    store.activeSlot.set(ABSlot::a);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.activeSlot = ABSlot::a; });
     store.commitPresetEdit(UndoCommitMode::None{});
-    EXPECT_EQ(store.slotAPreset, edited);
+    EXPECT_EQ(store.slotAPreset(), edited);
 }
 
 TEST_F(CommandFixture, AnEditOfThePresetIsPublishedMirroredAndSentAsOneStep) {
-    store.activeSlot.set(ABSlot::b);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.activeSlot = ABSlot::b; });
     int notices = 0;
     store.notifier.subscribe([&](const PublishedField& f) { notices += &f == &store.preset; });
     store.editPreset([](EQPreset& p) { p.preamp = -4.5; }, UndoCommitMode::Coalesced{"preamp"});
@@ -438,8 +441,10 @@ TEST_F(CommandFixture, PresetMenuListsThePresetsThenTheAutomaticEntriesAfterOneS
     a.name = "Evening";
     b.id = "user_b";
     b.name = "Podcast";
-    store.presets.set({a, b});
-    store.activePresetID.set("user_b");
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.presets = {a, b};
+        s.activePresetID = "user_b";
+    });
     const auto action = [](const PillMenuItem& item) { return std::get<PillMenuItem::Action>(item.value); };
 
     const auto plain = store.presetMenuItems(false);
@@ -466,6 +471,6 @@ TEST_F(CommandFixture, PresetMenuListsThePresetsThenTheAutomaticEntriesAfterOneS
     EXPECT_FALSE(lastWasMarked());
     action(full[4]).handler();
     EXPECT_EQ(scenesChosen, 1);
-    store.presets.set({});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = {}; });
     EXPECT_TRUE(store.presetMenuItems(false).empty());
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -44,15 +45,17 @@ TEST(EQStoreDerived, ThePresetIsReadOnlyWhenBuiltInOrAReferenceProfile) {
     };
     EQStore store;
     for (const Case& c : cases) {
-        store.presets.set(c.listed);
-        store.activePresetID.set(c.activeID);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) {
+            s.presets = c.listed;
+            s.activePresetID = c.activeID;
+        });
         EXPECT_EQ(store.isActivePresetReadOnly(), c.readOnly) << c.activeID;
     }
 }
 
 TEST(EQStoreDerived, LoudnessPreviewFollowsTheVolumeAndIsSilencedByBypassOrSolo) {
     EQStore store;
-    store.loudnessEnabled.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.loudnessEnabled = true; });
     const std::pair<float, double> volumes[] = {{0.6f, 0}, {0.9f, 0}, {0.05f, 1}, {0.0f, 1}, {0.325f, 0.5}};
     for (const auto& [volume, expected] : volumes) {
         test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = volume; });
@@ -61,9 +64,9 @@ TEST(EQStoreDerived, LoudnessPreviewFollowsTheVolumeAndIsSilencedByBypassOrSolo)
     test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = 0.9f; });
     test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.masterMuted = true; });
     EXPECT_DOUBLE_EQ(store.loudnessPreview(), 1) << "muted counts as silent";
-    store.soloBandID.set(store.preset().bands.front().id);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloBandID = store.preset().bands.front().id; });
     EXPECT_DOUBLE_EQ(store.loudnessPreview(), 0);
-    store.soloBandID.set(std::nullopt);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.soloBandID = std::nullopt; });
     test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.isMomentaryBypassed = true; });
     EXPECT_DOUBLE_EQ(store.loudnessPreview(), 0);
 }
@@ -72,7 +75,7 @@ TEST(EQStoreDerived, AppRulesFallBackToDefaultsAndTheSystemGroupIsNeverExcluded)
     EQStore store;
     AppMixerRule trimmed = AppMixerRule::defaultRule("com.a", "A");
     trimmed.toneTrim = AppToneTrim{12.04, 0.04, -3.33};
-    store.mixerRules.set({{"com.a", trimmed}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.mixerRules = {{"com.a", trimmed}}; });
     const AppToneTrim trim = store.appToneTrim(app("com.a"));
     EXPECT_DOUBLE_EQ(trim.bassDB, 12.0);
     EXPECT_DOUBLE_EQ(trim.midDB, 0);
@@ -85,11 +88,11 @@ TEST(EQStoreDerived, AppRulesFallBackToDefaultsAndTheSystemGroupIsNeverExcluded)
     system.isSystemGroup = true;
     AppMixerRule excluded = AppMixerRule::defaultRule(system.appKey, "System");
     excluded.isExcludedFromProcessing = true;
-    store.mixerRules.set({{system.appKey, excluded}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.mixerRules = {{system.appKey, excluded}}; });
     EXPECT_FALSE(store.isAppExcluded(system));
     AudioAppInfo other = app("com.c");
     excluded.appKey = other.appKey;
-    store.mixerRules.set({{other.appKey, excluded}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.mixerRules = {{other.appKey, excluded}}; });
     EXPECT_TRUE(store.isAppExcluded(other));
 }
 
@@ -131,10 +134,10 @@ TEST(EQStoreDerived, CrossfeedPausesAwayFromHeadphonesOnlyUnderAutomaticCrossfee
     p.crossfeed = CrossfeedMode::studio;
     store.preset.set(p);
     test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
-    store.autoHeadphoneCrossfeed.set(true);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
     EXPECT_EQ(store.effectiveCrossfeedMode(), CrossfeedMode::off);
     EXPECT_TRUE(store.isCrossfeedAutoPaused());
-    store.autoHeadphoneCrossfeed.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = false; });
     EXPECT_EQ(store.effectiveCrossfeedMode(), CrossfeedMode::studio);
     EXPECT_FALSE(store.isCrossfeedAutoPaused());
 }
@@ -183,15 +186,17 @@ TEST(EQStoreDerived, ASceneBadgeNeedsScenesOnANamedAppAndAListedPreset) {
     L10n::setResourcesDirectoryOverride(dir);
     EQStore store;
     store.language.set(AppLanguage::en);
-    store.presets.set({namedPreset("user_1", false)});
-    store.activeAutoSceneAppName.set("Player");
-    store.activeAutoScenePresetID.set("user_1");
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = {namedPreset("user_1", false)}; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.activeAutoSceneAppName = "Player";
+        s.activeAutoScenePresetID = "user_1";
+    });
     EXPECT_EQ(store.activeAppSceneBadgeText(), std::nullopt);
     store.autoAppScenesEnabled.set(true);
     const std::optional<std::string> badge = store.activeAppSceneBadgeText();
     ASSERT_TRUE(badge);
     EXPECT_EQ(*badge, "Player uses Stored user_1");
-    store.activeAutoScenePresetID.set("gone");
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.activeAutoScenePresetID = "gone"; });
     EXPECT_EQ(store.activeAppSceneBadgeText(), std::nullopt);
     L10n::setResourcesDirectoryOverride(std::nullopt);
     std::filesystem::remove_all(dir);

@@ -84,8 +84,8 @@ struct FilesFixture : ::testing::Test {
     fs::path dir = makeTempDir();
 
     FilesFixture() {
-        store->filePanelPresenter = presenter;
-        store->presetParser = parser;
+        store->setFilePanelPresenter(presenter);
+        store->setPresetParser(parser);
         store->onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
     }
     ~FilesFixture() override { fs::remove_all(dir); }
@@ -113,7 +113,7 @@ TEST_F(FilesFixture, OnlyTheNewestOfTwoQuickImportsShowsItsOutcome) {
     };
     for (const Case& c : cases) {
         store = std::make_unique<EQStore>();
-        store->presetParser = parser;
+        store->setPresetParser(parser);
         // The first takes a second; the second is asked for a tenth of a second into it.
         parser->scripts["first text"] = {c.firstError, 1.0, nullptr};
         parser->scripts["second text"] = {c.secondError, 0, nullptr};
@@ -256,7 +256,7 @@ TEST_F(FilesFixture, EachBannerKeepsItsNewestMessageForItsFullTime) {
 TEST_F(FilesFixture, APanelRequestedWhileOneIsUpIsDroppedAndItsCompletionNeverRuns) {
     std::vector<std::string> completed;
     std::vector<bool> presentedChanges;
-    store->onFilePanelPresentedChanged = [&](bool presented) { presentedChanges.push_back(presented); };
+    store->setFilePanelPresentedHandler([&](bool presented) { presentedChanges.push_back(presented); });
     store->presentFilePanel({}, false, [&](ModalResponse, std::optional<fs::path>) { completed.push_back("first"); });
     store->presentFilePanel({}, true, [&](ModalResponse, std::optional<fs::path>) { completed.push_back("second"); });
     EXPECT_EQ(presenter->shown.size(), 1u);
@@ -396,8 +396,8 @@ TEST_F(FilesFixture, ABackupFileIsCheckedOffTheMainThreadAndAValidOneGoesToTheCo
     const auto* imported = std::get_if<UICommand::ImportBackupBundle>(&command.command.value);
     ASSERT_NE(imported, nullptr);
     EXPECT_EQ(imported->value, TavrixBackupBundle::readAndDecode(dir / "good.tavrix-backup").value());
-    EXPECT_NE(store->clientSeqState.pendingLocalEditSeq(), command.clientSeq) << "sent unmarked";
-    EXPECT_EQ(store->clientSeqState.pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity());
+    EXPECT_NE(store->clientSeqState().pendingLocalEditSeq(), command.clientSeq) << "sent unmarked";
+    EXPECT_EQ(store->clientSeqState().pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity());
 }
 
 TEST_F(FilesFixture, ABackupPanelThatWasCancelledReadsNothing) {

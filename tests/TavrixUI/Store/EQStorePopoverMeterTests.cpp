@@ -4,12 +4,14 @@
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/EQStoreTestAccess.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -139,7 +141,7 @@ TEST_F(PopoverMeterFixture, WithoutAnEditorTickThePopoverTakesTheStereoMeterAndW
 
 TEST_F(PopoverMeterFixture, OnlyTheCompactLayoutIsRefittedWhenAnApplicationStartsOrStopsPlaying) {
     for (PopoverLayoutMode mode : {PopoverLayoutMode::compact, PopoverLayoutMode::expanded}) {
-        store.popoverMode.set(mode);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.popoverMode = mode; });
         layoutChanges = 0;
         region->raiseSlotPeak(0, 0.5f);
         store.setPopoverOpen(true);
@@ -209,7 +211,7 @@ TEST_F(PopoverMeterFixture, ClosingThePopoverClearsHoverToneTrayAndIconsAndReset
     dispatch.advance(1.0 / 30);
     ASSERT_FALSE(frame().appPeaks.empty());
     store.mixerHover.hoveredAppKey.set("com.a");
-    store.expandedToneAppKey.set("com.a");
+    store.toggleAppToneTray("com.a");
 
     store.setPopoverOpen(false);
     EXPECT_FALSE(store.popoverMeterTimer());

@@ -55,8 +55,8 @@ struct ReferenceProfileCommandFixture : ::testing::Test {
 TEST_F(ReferenceProfileCommandFixture, ApplyingSendsThePresetAndNameInTheStoreLanguageUnmarkedAndShowsTheBanner) {
     store.language.set(AppLanguage::de);
     store.setMasterVolume(0.4); // a marked edit whose protection the profile ends
-    ASSERT_GT(store.clientSeqState.pendingLocalEditDeadline(), manual.now());
-    const uint64_t markedSeq = store.clientSeqState.pendingLocalEditSeq();
+    ASSERT_GT(store.clientSeqState().pendingLocalEditDeadline(), manual.now());
+    const uint64_t markedSeq = store.clientSeqState().pendingLocalEditSeq();
 
     store.applyReferenceProfile(entry(), true);
 
@@ -74,8 +74,8 @@ TEST_F(ReferenceProfileCommandFixture, ApplyingSendsThePresetAndNameInTheStoreLa
     EXPECT_DOUBLE_EQ(apply.preset.bands[1].gain, -3);
     EXPECT_EQ(apply.preset.bands[1].dynamicRangeDB, 4.0);
 
-    EXPECT_EQ(store.clientSeqState.pendingLocalEditSeq(), markedSeq) << "the profile is not a local edit";
-    EXPECT_LT(store.clientSeqState.pendingLocalEditDeadline(), manual.now()) << "the protection is dropped";
+    EXPECT_EQ(store.clientSeqState().pendingLocalEditSeq(), markedSeq) << "the profile is not a local edit";
+    EXPECT_LT(store.clientSeqState().pendingLocalEditDeadline(), manual.now()) << "the protection is dropped";
     EXPECT_EQ(store.importStatusMessage(), "Brand A Eins angewendet");
     EXPECT_FALSE(store.importStatusIsError());
 }

@@ -2,12 +2,14 @@
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/EQStoreTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 using namespace tavrix;
 
@@ -68,7 +70,7 @@ TEST_F(SnapshotFixture, AnOlderSnapshotKeepsTheProtectedBlockUntilTheDeadlineOrA
     ASSERT_FLOAT_EQ(store.masterVolume(), 0.8f);
 
     store.setMasterVolume(0.3f);
-    const uint64_t editSeq = store.clientSeqState.pendingLocalEditSeq();
+    const uint64_t editSeq = store.clientSeqState().pendingLocalEditSeq();
     ASSERT_EQ(editSeq, 1u);
 
     CoreStateSnapshot older = base;
@@ -93,11 +95,11 @@ TEST_F(SnapshotFixture, AnOlderSnapshotKeepsTheProtectedBlockUntilTheDeadlineOrA
     EXPECT_FALSE(store.isOn());
     EXPECT_EQ(store.preset(), older.preset);
     EXPECT_EQ(store.mixerRules(), older.mixerRules);
-    EXPECT_EQ(store.clientSeqState.pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(store.clientSeqState().pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity());
 
     store.setMasterVolume(0.25f);
     CoreStateSnapshot acking = older;
-    acking.ackedClientSeq = store.clientSeqState.pendingLocalEditSeq();
+    acking.ackedClientSeq = store.clientSeqState().pendingLocalEditSeq();
     acking.masterVolume = 0.5f;
     clock.advanceBy(0.01);
     store.apply(acking);
@@ -263,6 +265,75 @@ TEST_F(SnapshotFixture, TwoMarkedCommandsProtectTheSecondForTheWindowAfterIt) {
     store.setEnabled(false);
     clock.advanceBy(0.2);
     store.setBypass(true);
-    EXPECT_EQ(store.clientSeqState.pendingLocalEditSeq(), 2u);
-    EXPECT_DOUBLE_EQ(store.clientSeqState.pendingLocalEditDeadline(), 1000.2 + 0.55);
+    EXPECT_EQ(store.clientSeqState().pendingLocalEditSeq(), 2u);
+    EXPECT_DOUBLE_EQ(store.clientSeqState().pendingLocalEditDeadline(), 1000.2 + 0.55);
+}
+
+// The tests' snapshot of the store as it stands must carry every mirrored field back: one left
+// out would be reset by each change a test makes through it.
+TEST_F(SnapshotFixture, TheSnapshotOfTheStoreAsItStandsCarriesEveryMirroredFieldBack) {
+    store.setEnabled(false);
+    CoreStateSnapshot given = test::snapshotOf(store);
+    EXPECT_EQ(given.ackedClientSeq, 1u) << "it acknowledges what the store sent";
+    given.canUndo = given.canRedo = true;
+    given.deletedPresetUndoBanner = "Deleted \"Mix\"";
+    given.isQuickEQExpanded = true;
+    given.activeSlot = ABSlot::b;
+    given.slotBPreset = presetOf({band(300)});
+    given.preset = presetOf({band(200), band(2000)});
+    given.selectedBandID = given.preset.bands[1].id;
+    given.soloBandID = given.preset.bands[0].id;
+    given.quickEQOffset = QuickEQOffset{1.5, -2, 3};
+    given.appSceneRules = {{"io.mpv", "builtin_flat"}};
+    given.autoAppScenesEnabled = true;
+    given.activeAutoSceneAppKey = "io.mpv";
+    given.activeAutoSceneAppName = "mpv";
+    given.activeAutoScenePresetID = "builtin_flat";
+    given.mainTapAppKeys = {"io.mpv"};
+    given.slotTopologyGeneration = 3;
+    given.sidecarMeterAppKeys = {"com.example.Player"};
+    given.sidecarSlotTopologyGeneration = 2;
+    given.hasActiveRoutes = true;
+    given.duckingExemptKeys = {"a.first", "z.last"};
+    given.hotKeyRegistrationErrors = {{"toggleEQ", -9878}};
+    given.isMomentaryBypassed = true;
+    given.outputDevices = {device(7, "USB DAC")};
+    given.defaultOutputDeviceID = 7;
+    store.apply(given);
+
+    EXPECT_EQ(test::snapshotOf(store), given);
+    const uint64_t notices = store.notifier.noticeCount();
+    store.apply(test::snapshotOf(store));
+    EXPECT_EQ(store.notifier.noticeCount(), notices);
+}
+
+TEST_F(SnapshotFixture, TheStoresOwnSnapshotHoldsEveryMirroredFieldSoApplyingItChangesNothing) {
+    const uint64_t noticesBefore = store.notifier.noticeCount();
+    store.apply(test::snapshotOf(store));
+    EXPECT_EQ(store.notifier.noticeCount(), noticesBefore) << "a fresh store's defaults";
+
+    CoreStateSnapshot changed = test::snapshotOf(store);
+    int flags = 0;
+    CoreStateSnapshot::fields(changed, [&](const char*, auto& value) {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, bool>) {
+            value = !value;
+            ++flags;
+        }
+    });
+    ASSERT_EQ(flags, 47);
+    changed.language = AppLanguage::de;
+    changed.themeMode = AppThemeMode::dark;
+    changed.popoverMode = PopoverLayoutMode::compact;
+    changed.surroundPolicy = SurroundAudioPolicy::stereoEQPassThrough;
+    changed.duckingDepthDB = 18;
+    changed.audioApps = {AudioAppInfo{}};
+    changed.audioApps[0].appKey = "com.app";
+    changed.mixerRules = {{"com.app", AppMixerRule::defaultRule("com.app", "App")}};
+    changed.soloAppKey = "com.app";
+    changed.focusAppKey = "com.other";
+    changed.duckingExemptKeys = {"a", "b"};
+    changed.hotKeyRegistrationErrors = {{"toggleAB", -50}};
+    changed.hotKeyBindings["toggleEQ"].enabled = false;
+    store.apply(changed);
+    EXPECT_TRUE(test::snapshotOf(store) == changed);
 }

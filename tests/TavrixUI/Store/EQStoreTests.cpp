@@ -9,6 +9,7 @@
 #include <limits>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST(EQStore, AFreshStoreHoldsTheInitialValues) {
     EXPECT_EQ(store.presets(), NamedPreset::builtInFactoryPresets());
     ASSERT_FALSE(store.preset().bands.empty());
     EXPECT_EQ(store.selectedBandID(), store.preset().bands.front().id);
-    EXPECT_EQ(store.clientSeqState.protectionWindowSeconds(), 0.55);
+    EXPECT_EQ(store.clientSeqState().protectionWindowSeconds(), 0.55);
     EXPECT_TRUE(store.hotKeyRegistrationErrors().empty());
     ASSERT_EQ(store.hotKeyBindings().size(), 5u);
     for (const auto& [action, binding] : store.hotKeyBindings()) {
@@ -102,7 +103,7 @@ TEST(EQStore, PublishingComparesFirstAndTheObserversRunOnEveryWrite) {
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(last, &store.isOn);
     EXPECT_FALSE(store.cachedIsOn());
-    store.spectrumEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.spectrumEnabled = false; });
     EXPECT_FALSE(store.cachedSpectrumEnabled());
 }
 
@@ -110,9 +111,9 @@ TEST(EQStore, ASoloOrAPresetWithoutALiveDynamicGainBandClearsTheDynamicBandCache
     EQStore store;
     store.preset.set(presetOf({dynamicBand(FilterType::peaking)}));
     EXPECT_TRUE(store.cachedHasAnyDynamicBand());
-    store.soloBandID.set(store.preset().bands.front().id);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloBandID = store.preset().bands.front().id; });
     EXPECT_FALSE(store.cachedHasAnyDynamicBand());
-    store.soloBandID.set(std::nullopt);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.soloBandID = std::nullopt; });
     EXPECT_TRUE(store.cachedHasAnyDynamicBand());
 
     for (FilterType type : {FilterType::highpass, FilterType::lowpass, FilterType::notch, FilterType::bandpass,

@@ -78,7 +78,7 @@ TEST_F(LanguageMenuTest, ChoosingTheCurrentLanguageSendsNothingAndAnotherSwitche
     const auto* set = std::get_if<UICommand::SetLanguage>(&command.command.value);
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->value, AppLanguage::de);
-    EXPECT_EQ(store.clientSeqState.pendingLocalEditSeq(), command.clientSeq);
+    EXPECT_EQ(store.clientSeqState().pendingLocalEditSeq(), command.clientSeq);
 }
 
 TEST_F(LanguageMenuTest, TheCompactPillShowsTheResolvedBadgeAndTheFullOneTheMenuTitle) {

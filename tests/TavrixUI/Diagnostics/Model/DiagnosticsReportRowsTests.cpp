@@ -4,6 +4,7 @@
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 using namespace tavrix;
 using Color = DiagnosticsValueColor;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -128,26 +130,26 @@ TEST_F(DiagnosticsRowsTest, TheModuleSummaryJoinsTheActiveModules) {
     report.loudnessEnabled = true;
     report.autoDuckingEnabled = true;
     report.autoDuckingActive = true;
-    store.duckingDepthDB.set(-12.5);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.duckingDepthDB = -12.5; });
     report.soloAppName = "Player";
     EXPECT_EQ(row(11, report).value, "EQ on \u2022 Mixer paused \u2022 Loudness \u2022 Ducking -13 dB \u2022 Solo: Player");
 }
 
 TEST_F(DiagnosticsRowsTest, TheFocusRowNamesTheAppOnlyWhenNamesAreIncluded) {
-    store.isFocusBubbleActive.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isFocusBubbleActive = true; });
     store.focusAppKey.set(std::string(AudioAppInfo::systemGroupKey));
     EXPECT_EQ(row(9, report).value, "Focused on " + L10n::trRaw("systemAndOther", AppLanguage::en).value());
     EXPECT_EQ(row(9, report).color, Color::violet);
     AudioAppInfo app;
     app.appKey = "com.example.player";
     app.displayName = "Player";
-    store.audioApps.set({app});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = {app}; });
     store.focusAppKey.set("com.example.player");
     EXPECT_EQ(row(9, report, false).value, "Focused on <active-app>");
     EXPECT_EQ(row(9, report, true).value, "Focused on Player");
     store.focusAppKey.set("com.example.gone");
     EXPECT_EQ(row(9, report, true).value, "Focused on com.example.gone");
-    store.isFocusBubbleActive.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isFocusBubbleActive = false; });
     EXPECT_EQ(row(9, report).value, "off");
 }
 
@@ -232,7 +234,7 @@ TEST_F(DiagnosticsRowsTest, TheModulesRowNamesEachActiveModuleInItsPlace) {
         {true, false, true, true, true, true, "Player",
          "EQ on \u2022 Mixer paused \u2022 Ducking -12 dB \u2022 Mic lock \u2022 Solo: Player \u2022 Crossfeed paused"},
     };
-    store.duckingDepthDB.set(-12);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.duckingDepthDB = -12; });
     for (const auto& c : cases) {
         report.eqEnabled = c.eq;
         report.mixerEnabled = c.mixer;

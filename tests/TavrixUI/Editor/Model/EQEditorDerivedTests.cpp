@@ -1,7 +1,7 @@
 #include "../../Graph/Model/GraphBands.hpp"
 #include "Platform/Bundle/Bundle.hpp"
-#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Editor/Model/DeletePresetConfirmation.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
@@ -104,7 +104,7 @@ TEST(EQEditorDerived, OnlyTheMatchingEngineBypassBannerIsPresent) {
     EXPECT_FALSE(s.engineBypass);
     EXPECT_FALSE(s.deletedPresetBanner);
     EXPECT_FALSE(s.importStatus);
-    f.store.deletedPresetUndoBanner.set("Deleted “Mine”");
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.deletedPresetUndoBanner = "Deleted “Mine”"; });
     f.store.showImportStatus("Bad file", true);
     s = editorSections(f.store);
     EXPECT_EQ(s.deletedPresetBanner, "Deleted “Mine”");
@@ -130,7 +130,7 @@ TEST(EQEditorDerived, TheInspectorShowsTheSelectedBandOrElseTheFirst) {
 
 TEST(DeletePresetConfirmation, OnlyAConfirmForThePresetTheAlertNamedSendsTheDelete) {
     StoreFixture f;
-    f.store.activePresetID.set("user_1234");
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.activePresetID = "user_1234"; });
     EQEditorLocalState local;
     DeletePresetConfirmation alert;
 
@@ -150,7 +150,7 @@ TEST(DeletePresetConfirmation, OnlyAConfirmForThePresetTheAlertNamedSendsTheDele
     // An automatic profile switched the preset while the alert was open.
     alert.open(f.store.activePresetID());
     local.showDeletePresetConfirm.set(true);
-    f.store.activePresetID.set("user_9999");
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.activePresetID = "user_9999"; });
     DeletePresetConfirmation::confirm(alert, f.store, local);
     EXPECT_EQ(f.deletes(), 1u) << "nothing sent for a preset the user never confirmed";
     EXPECT_FALSE(local.showDeletePresetConfirm());
@@ -166,13 +166,15 @@ TEST(DeletePresetConfirmation, TheTitleNamesTheActivePresetOrTheDefaultName) {
     mine.id = "user_abcd";
     mine.name = "Late Desk";
     presets.push_back(mine);
-    f.store.presets.set(presets);
-    f.store.activePresetID.set("user_abcd");
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) {
+        s.presets = presets;
+        s.activePresetID = "user_abcd";
+    });
     const auto texts = deletePresetAlertTexts(f.store);
     EXPECT_NE(texts.title.find("Late Desk"), std::string::npos) << texts.title;
     EXPECT_NE(texts.title, "deletePresetConfirmTitle");
     EXPECT_EQ(texts.cancel, "Cancel");
-    f.store.activePresetID.set("gone");
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.activePresetID = "gone"; });
     EXPECT_NE(deletePresetAlertTexts(f.store).title.find("Flat"), std::string::npos) << "the default preset name";
 }
 

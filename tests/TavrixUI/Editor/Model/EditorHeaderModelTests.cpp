@@ -1,8 +1,8 @@
 #include "../../Store/FakeFilePanelPresenter.hpp"
 
 #include "Platform/Bundle/Bundle.hpp"
-#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Support/Json.hpp"
 #include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Common/Model/EQPowerToggle.hpp"
@@ -10,8 +10,8 @@
 #include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
-#include "TestSupport/TestPaths.hpp"
 #include "TestSupport/EQStoreTestAccess.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +50,8 @@ struct HeaderStore {
             if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) sent.push_back(c->command);
         };
         panels = std::make_shared<FakeFilePanelPresenter>();
-        store.filePanelPresenter = panels;
-        store.presetParser = std::make_shared<FakeParser>();
+        store.setFilePanelPresenter(panels);
+        store.setPresetParser(std::make_shared<FakeParser>());
     }
     template <class C> std::vector<C> all() const {
         std::vector<C> out;
@@ -163,9 +163,9 @@ TEST(EditorHeaderModel, TheImportExportMenuOffersDeleteOnlyForACustomPreset) {
     HeaderStore f;
     EQEditorLocalState local;
     const H::ImportExportActions none;
-    f.store.activePresetID.set(f.store.presets().front().id);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.activePresetID = f.store.presets().front().id; });
     EXPECT_EQ(H::importExportMenuItems(f.store, local, none).size(), 10u) << "a built-in preset";
-    f.store.activePresetID.set("nowhere");
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.activePresetID = "nowhere"; });
     auto items = H::importExportMenuItems(f.store, local, none);
     ASSERT_EQ(items.size(), 12u);
     const auto& del = std::get<PillMenuItem::Action>(items.back().value);
@@ -234,7 +234,7 @@ TEST(EditorHeaderModel, AnExportWritesThePresetAsItWasWhenChosenAndNamesTheFile)
 
 TEST(EditorHeaderModel, AJSONExportIsASharedNamedPresetWithTheNameOfWhenThePanelOpened) {
     HeaderStore f;
-    f.store.presetParser = AutoEQParser::makePresetFileParser();
+    f.store.setPresetParser(AutoEQParser::makePresetFileParser());
     const fs::path dir = fs::temp_directory_path() / ("tavrix-json-export-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     EQPreset p = EQPreset::flat();
@@ -243,14 +243,16 @@ TEST(EditorHeaderModel, AJSONExportIsASharedNamedPresetWithTheNameOfWhenThePanel
     p.bands[0].freq = 120;
     p.bands[1].gain = 4;
     NamedPreset desk{"user_desk", "Desk Mix", false, p};
-    f.store.presets.set({desk});
-    f.store.activePresetID.set("user_desk");
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) {
+        s.presets = {desk};
+        s.activePresetID = "user_desk";
+    });
     f.store.preset.set(p);
     H::exportJSONFile(f.store);
     ASSERT_EQ(f.panels->shown.size(), 1u);
     EXPECT_EQ(f.panels->shown[0].request.suggestedName, "Desk Mix.json");
     desk.name = "Renamed Meanwhile";
-    f.store.presets.set({desk});
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.presets = {desk}; });
     f.panels->finish(ModalResponse::ok, dir / "desk.json");
 
     std::ifstream in(dir / "desk.json");

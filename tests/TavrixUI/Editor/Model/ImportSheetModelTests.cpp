@@ -34,7 +34,7 @@ struct ImportSheetFixture : ::testing::Test {
         store.onSendMessage = [this](const UIToCoreMessage& m) {
             if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) {
                 sent.push_back(c->command);
-                deadlineAtSend.push_back(store.clientSeqState.pendingLocalEditDeadline());
+                deadlineAtSend.push_back(store.clientSeqState().pendingLocalEditDeadline());
             }
         };
     }
@@ -100,7 +100,7 @@ TEST_F(ImportSheetFixture, ConfirmSendsTheCleanedNameOnceAndSaysSo) {
         deadlineAtSend.clear();
         // A recent local edit whose protection the import must not inherit.
         store.send(UICommand::SetEnabled{true}, true);
-        ASSERT_TRUE(std::isfinite(store.clientSeqState.pendingLocalEditDeadline()));
+        ASSERT_TRUE(std::isfinite(store.clientSeqState().pendingLocalEditDeadline()));
         sent.clear();
         deadlineAtSend.clear();
         AutoEQImportResult r = importResult(c.suggested, 7, 0);

@@ -13,8 +13,8 @@ TEST(MenuActions, AnABSwitchDropsTheLocalEditProtectionSoTheSlotsSnapshotApplies
     std::vector<UIToCoreMessage> sent;
     store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
     store.commitPresetEdit(UndoCommitMode::Discrete{});
-    ASSERT_TRUE(std::isfinite(store.clientSeqState.pendingLocalEditDeadline())) << "the edit is protected";
+    ASSERT_TRUE(std::isfinite(store.clientSeqState().pendingLocalEditDeadline())) << "the edit is protected";
     CompareActions::switchSlot(store, ABSlot::b);
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(store.clientSeqState.pendingLocalEditDeadline(), -INFINITY);
+    EXPECT_EQ(store.clientSeqState().pendingLocalEditDeadline(), -INFINITY);
 }

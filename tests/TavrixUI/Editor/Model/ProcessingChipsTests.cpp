@@ -1,6 +1,6 @@
 #include "Platform/Bundle/Bundle.hpp"
-#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Editor/Model/ProcessingChips.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
@@ -30,7 +30,7 @@ struct ChipsFixture : ::testing::Test {
     }
     /// The command was sent as a local edit: it is the one the store protects.
     bool isMarked(const UIToCoreMessage::Command& c) const {
-        return store.clientSeqState.pendingLocalEditSeq() == c.clientSeq;
+        return store.clientSeqState().pendingLocalEditSeq() == c.clientSeq;
     }
     const PillMenuItem::Action& action(const std::vector<PillMenuItem>& items, size_t i) {
         return std::get<PillMenuItem::Action>(items.at(i).value);
@@ -40,6 +40,7 @@ struct ChipsFixture : ::testing::Test {
 };
 
 using Look = CrossfeedPillState::Look;
+using tavrix::test::givenCoreChange;
 
 } // namespace
 
@@ -62,7 +63,7 @@ TEST_F(ChipsFixture, TheCrossfeedPillFollowsThePresetModeTheAutomaticSwitchAndTh
     };
     for (const Case& c : cases) {
         setPresetCrossfeed(c.mode);
-        store.autoHeadphoneCrossfeed.set(c.automatic);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = c.automatic; });
         test::givenCoreChange(
             store, [&](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = c.headphones; });
         const CrossfeedPillState s = crossfeedPillState(store);
@@ -76,7 +77,7 @@ TEST_F(ChipsFixture, TheCrossfeedPillFollowsThePresetModeTheAutomaticSwitchAndTh
 
 TEST_F(ChipsFixture, TheCrossfeedMenuChecksThePresetModeEvenWhilePaused) {
     setPresetCrossfeed(CrossfeedMode::gentle);
-    store.autoHeadphoneCrossfeed.set(true);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
     test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     auto items = crossfeedMenuItems(store);
     ASSERT_EQ(items.size(), 6u);
@@ -91,7 +92,7 @@ TEST_F(ChipsFixture, TheCrossfeedMenuChecksThePresetModeEvenWhilePaused) {
 
     // A preset without a mode checks "Off" whatever the automatic switch says.
     setPresetCrossfeed(std::nullopt);
-    store.autoHeadphoneCrossfeed.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = false; });
     items = crossfeedMenuItems(store);
     EXPECT_TRUE(action(items, 1).checked);
     EXPECT_FALSE(action(items, 5).checked);
@@ -99,7 +100,7 @@ TEST_F(ChipsFixture, TheCrossfeedMenuChecksThePresetModeEvenWhilePaused) {
 
 TEST_F(ChipsFixture, ChoosingAModeStoresItAndSendsAMarkedEditWhileTheAutomaticItemFlipsUnmarked) {
     setPresetCrossfeed(CrossfeedMode::gentle);
-    store.autoHeadphoneCrossfeed.set(true);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
     test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     // Off while paused: the pill returns to the plain look.
     action(crossfeedMenuItems(store), 1).handler();
@@ -133,8 +134,10 @@ TEST_F(ChipsFixture, TheLoudnessTooltipAndDotFollowThePreview) {
         {false, true, true, 0.1f, false, L10n::tr(L10nKey::loudnessTooltipOff, AppLanguage::en)},
     };
     for (const Case& c : cases) {
-        store.loudnessEnabled.set(c.enabled);
-        test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.isOn = c.eqOn; });
+        givenCoreChange(store, [&](CoreStateSnapshot& s) {
+            s.loudnessEnabled = c.enabled;
+            s.isOn = c.eqOn;
+        });
         test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterMuted = c.muted; });
         test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = c.volume; });
         const LoudnessChipState s = loudnessChipState(store);

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 
 TEST(RowStates, TheHeadersSceneBadgeShowsOnlyWhileTheEqualizerIsAudible) {
     Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
@@ -19,10 +20,12 @@ TEST(RowStates, TheHeadersSceneBadgeShowsOnlyWhileTheEqualizerIsAudible) {
     NamedPreset scene;
     scene.id = "p1";
     scene.name = "Warm Room";
-    store.presets.set({scene});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = {scene}; });
     store.autoAppScenesEnabled.set(true);
-    store.activeAutoSceneAppName.set("Music");
-    store.activeAutoScenePresetID.set("p1");
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.activeAutoSceneAppName = "Music";
+        s.activeAutoScenePresetID = "p1";
+    });
     const std::optional<std::string> badge = store.activeAppSceneBadgeText();
     ASSERT_TRUE(badge);
     struct Case {

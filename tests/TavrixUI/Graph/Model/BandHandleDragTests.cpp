@@ -46,7 +46,8 @@ struct DragFixture : ::testing::Test {
         return n;
     }
     bool marked(const UIToCoreMessage& m) const {
-        return store.clientSeqState.pendingLocalEditSeq() == std::get<UIToCoreMessage::Command>(m.value).clientSeq;
+        return store.clientSeqState().pendingLocalEditSeq() ==
+               std::get<UIToCoreMessage::Command>(m.value).clientSeq;
     }
 };
 
@@ -112,9 +113,9 @@ TEST_F(DragFixture, AHighPassDragChangesOnlyTheFrequency) {
     EXPECT_EQ(band().gain, 0);
     EXPECT_EQ(band().q, 0.71);
     // The crosshair sits on the 0 dB line and reads the displayed curve.
-    ASSERT_TRUE(store.crosshairState.point());
-    EXPECT_NEAR(store.crosshairState.point()->y, plot.padT + plot.plotH / 2, 1e-9);
-    EXPECT_EQ(store.crosshairState.db(), 1.5);
+    ASSERT_TRUE(store.crosshairState().point());
+    EXPECT_NEAR(store.crosshairState().point()->y, plot.padT + plot.plotH / 2, 1e-9);
+    EXPECT_EQ(store.crosshairState().db(), 1.5);
 }
 
 TEST_F(DragFixture, AnOptionDragEditsTheDynamicRangeAndSnapsNearZeroOff) {
@@ -125,13 +126,13 @@ TEST_F(DragFixture, AnOptionDragEditsTheDynamicRangeAndSnapsNearZeroOff) {
     drag->move({400, 100}, {false, false}, tall); // releasing Option keeps the mode
     EXPECT_EQ(band().dynamicRangeDB, std::optional<double>(7.0));
     EXPECT_EQ(band().freq, 1000);
-    EXPECT_EQ(store.bandInteraction.dynamicDragRangeDB(), std::optional<double>(7.0));
+    EXPECT_EQ(store.bandInteraction().dynamicDragRangeDB(), std::optional<double>(7.0));
 
     drag->move({400, 150 - 0.34 / 28 * 200}, {false, true}, tall);
     EXPECT_EQ(band().dynamicRangeDB, std::nullopt);
-    EXPECT_EQ(store.bandInteraction.dynamicDragRangeDB(), std::optional<double>(0));
+    EXPECT_EQ(store.bandInteraction().dynamicDragRangeDB(), std::optional<double>(0));
     drag->end(GraphPoint{400, 150}, tall);
-    EXPECT_EQ(store.bandInteraction.dynamicDragBandID(), std::nullopt);
+    EXPECT_EQ(store.bandInteraction().dynamicDragBandID(), std::nullopt);
 
     // A notch band has no range: Option moves its frequency.
     withBand(graphBand(FilterType::notch, 1000, 0, 4));
@@ -154,8 +155,8 @@ TEST_F(DragFixture, AGestureIsOneUndoStepEvenWhenItsBandOrItsMarkerGoesMidway) {
             EXPECT_FALSE(marked(m));
         }
     }
-    EXPECT_EQ(store.bandInteraction.draggingBandID(), std::nullopt);
-    EXPECT_TRUE(store.crosshairState.point()) << "released inside the plot";
+    EXPECT_EQ(store.bandInteraction().draggingBandID(), std::nullopt);
+    EXPECT_TRUE(store.crosshairState().point()) << "released inside the plot";
 
     // The band is deleted by a snapshot mid-drag: moves do nothing, the end still commits once.
     withBand(peak(1000, 3));
@@ -167,13 +168,13 @@ TEST_F(DragFixture, AGestureIsOneUndoStepEvenWhenItsBandOrItsMarkerGoesMidway) {
     drag->move(at(700, 3), {}, plot);
     drag->end(GraphPoint{-10, -10}, plot);
     EXPECT_EQ(count<UICommand::CommitUndoTransaction>(), 1);
-    EXPECT_FALSE(store.crosshairState.point()) << "released outside the plot";
+    EXPECT_FALSE(store.crosshairState().point()) << "released outside the plot";
 
     // An undo shortcut clears the marker mid-drag: no second transaction is opened.
     withBand(peak(1000, 3));
     sent.clear();
     drag->move(at(900, 3), {}, plot);
-    store.bandInteraction.draggingBandID.set(std::nullopt);
+    store.bandInteraction().draggingBandID.set(std::nullopt);
     drag->move(at(800, 3), {}, plot);
     drag->end(at(800, 3), plot);
     EXPECT_EQ(count<UICommand::BeginUndoTransaction>(), 1);
@@ -185,7 +186,7 @@ TEST_F(DragFixture, AGestureIsOneUndoStepEvenWhenItsBandOrItsMarkerGoesMidway) {
     drag->move(at(900, 3), {}, plot);
     drag.reset();
     EXPECT_EQ(count<UICommand::CommitUndoTransaction>(), 1);
-    EXPECT_EQ(store.bandInteraction.draggingBandID(), std::nullopt);
+    EXPECT_EQ(store.bandInteraction().draggingBandID(), std::nullopt);
 }
 
 TEST(CrosshairHUDState, UpdateSkipsMovesBelowAQuarterPointAndTwoHundredthsOfADecibel) {

@@ -72,7 +72,7 @@ TEST(ResponseGraphModel, TheSwitchesDecideTheEffectTheBadgeAndTheSpectrumGate) {
         EXPECT_EQ(d.bypassShown, c.badge);
         EXPECT_EQ(d.spectrumGate, c.gate);
         EXPECT_EQ(d.spectrumShown, c.gate);
-        store.spectrumEnabled.set(false);
+        givenCoreChange(store, [](CoreStateSnapshot& s) { s.spectrumEnabled = false; });
         EXPECT_FALSE(ResponseGraphDerived::of(store, ColorScheme::dark, false).spectrumShown);
     }
 }
@@ -82,21 +82,21 @@ TEST(ResponseGraphModel, TheCompositeCarriesQuickEQAndTheLevelFollowsTheSoloFilt
     const EQBand low = graphBand(FilterType::lowshelf, 100, 6, 0.7);
     const EQBand mid = peak(1000, -6);
     store.preset.set(presetOf({low, mid}, -2));
-    store.quickEQOffset.set(QuickEQOffset{3, 0, 0});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{3, 0, 0}; });
     auto d = ResponseGraphDerived::of(store, ColorScheme::dark, false);
     EXPECT_EQ(d.activeCoeffs.size(), 2 + store.quickEQOffset().activeBands().size());
     EXPECT_FALSE(d.soloCoeffs);
     // Without solo: the cascade of both bands and Quick EQ, with the preamp.
     EXPECT_NEAR(d.levelAt(1000, -2), -2 - 6, 0.6);
 
-    store.soloBandID.set(mid.id);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloBandID = mid.id; });
     d = ResponseGraphDerived::of(store, ColorScheme::dark, false);
     ASSERT_TRUE(d.soloBand);
     EXPECT_EQ(d.soloBand->id, mid.id);
     // The audition filter is heard at unity gain around its centre, whatever the band's gain.
     EXPECT_NEAR(d.levelAt(1000, -2), 0, 0.01);
 
-    store.soloBandID.set(UUID::random());
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloBandID = UUID::random(); });
     EXPECT_FALSE(ResponseGraphDerived::of(store, ColorScheme::dark, false).soloBand);
 }
 
@@ -107,7 +107,7 @@ TEST(ResponseGraphModel, TheDynamicOverlayShowsOnlyForAnActiveDynamicGainBandWit
     EXPECT_FALSE(ResponseGraphDerived::of(store, ColorScheme::dark, false).showsDynamicOverlay);
     store.preset.set(presetOf({peak(200, 3), dynamic}));
     EXPECT_TRUE(ResponseGraphDerived::of(store, ColorScheme::dark, false).showsDynamicOverlay);
-    store.soloBandID.set(dynamic.id);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloBandID = dynamic.id; });
     EXPECT_FALSE(ResponseGraphDerived::of(store, ColorScheme::dark, false).showsDynamicOverlay);
 }
 
@@ -184,12 +184,12 @@ TEST(GraphPointerActions, ScrollAdjustsTheHoveredBandElseTheSelectedOneAsOneCoal
     store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
 
     store.selectBand(first);
-    store.bandInteraction.hoveredBandID.set(second);
+    store.bandInteraction().hoveredBandID.set(second);
     GraphPointerActions::adjustQ(store, 1, false, false);
     EXPECT_EQ(store.preset().bands[1].q, 1.078);
     EXPECT_EQ(store.preset().bands[0].q, 1.0);
 
-    store.bandInteraction.hoveredBandID.set(std::nullopt);
+    store.bandInteraction().hoveredBandID.set(std::nullopt);
     GraphPointerActions::adjustQ(store, -1, false, false);
     EXPECT_EQ(store.preset().bands[0].q, 0.928);
     const auto applied = commandsOf<UICommand::ApplyPreset>(sent);
@@ -239,20 +239,20 @@ TEST(GraphPointerActions, TheCrosshairFollowsTheCurveInsideThePlotAndFreezesDuri
     const auto level = [](double f) { return std::log10(f); };
     const double midY = plot800.padT + 100;
     GraphPointerActions::updateHoverCrosshair(store, GraphPoint{plot800.padL, midY}, plot800, level);
-    EXPECT_NEAR(*store.crosshairState.freq(), 20, 1e-6);
-    EXPECT_NEAR(*store.crosshairState.db(), std::log10(20.0), 1e-9);
+    EXPECT_NEAR(*store.crosshairState().freq(), 20, 1e-6);
+    EXPECT_NEAR(*store.crosshairState().db(), std::log10(20.0), 1e-9);
     GraphPointerActions::updateHoverCrosshair(store, GraphPoint{plot800.padL + plot800.plotW, midY + 50}, plot800, level);
-    EXPECT_NEAR(*store.crosshairState.freq(), 20000, 1e-6);
-    EXPECT_EQ(store.crosshairState.point(), (GraphPoint{plot800.padL + plot800.plotW, midY + 50}));
+    EXPECT_NEAR(*store.crosshairState().freq(), 20000, 1e-6);
+    EXPECT_EQ(store.crosshairState().point(), (GraphPoint{plot800.padL + plot800.plotW, midY + 50}));
 
-    store.bandInteraction.draggingBandID.set(UUID::fromLiteral("00000000-0000-0000-0000-0000000000AB"));
+    store.bandInteraction().draggingBandID.set(UUID::fromLiteral("00000000-0000-0000-0000-0000000000AB"));
     GraphPointerActions::updateHoverCrosshair(store, std::nullopt, plot800, level);
-    EXPECT_TRUE(store.crosshairState.freq().has_value()) << "a drag keeps the crosshair";
-    store.bandInteraction.draggingBandID.set(std::nullopt);
+    EXPECT_TRUE(store.crosshairState().freq().has_value()) << "a drag keeps the crosshair";
+    store.bandInteraction().draggingBandID.set(std::nullopt);
 
     GraphPointerActions::updateHoverCrosshair(store, GraphPoint{plot800.padL + plot800.plotW + 1, midY}, plot800, level);
-    EXPECT_FALSE(store.crosshairState.freq().has_value());
+    EXPECT_FALSE(store.crosshairState().freq().has_value());
     GraphPointerActions::updateHoverCrosshair(store, GraphPoint{400, midY}, plot800, level);
     GraphPointerActions::updateHoverCrosshair(store, std::nullopt, plot800, level);
-    EXPECT_FALSE(store.crosshairState.point().has_value());
+    EXPECT_FALSE(store.crosshairState().point().has_value());
 }

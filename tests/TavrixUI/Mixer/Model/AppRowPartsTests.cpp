@@ -1,9 +1,9 @@
 #include "MixerRowFixture.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
+#include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixUI/Mixer/Model/AppRowLook.hpp"
 #include "TavrixUI/Mixer/Model/AppRowParts.hpp"
-#include "TavrixUI/Common/Model/StandardColors.hpp"
-#include "TavrixShared/Localization/L10n.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
@@ -176,7 +176,7 @@ TEST_F(RowParts, ASceneRuleNamingAMissingPresetMarksNoSceneItem) {
     const auto a = testApp("com.example.a");
     givenCoreChange(store,
                     [&](CoreStateSnapshot& core) { core.outputDevices = {testDevice("spk", "Speakers")}; });
-    store.appSceneRules.set({{a.appKey, "gone"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{a.appKey, "gone"}}; });
     const auto items = routeMenuItems(store, a, "a", appRowValues(store, a), false);
     for (const auto& item : items)
         if (auto sub = std::get_if<PillMenuItem::Submenu>(&item.value))
@@ -225,7 +225,7 @@ TEST_F(RowParts, DoubleClickOnAZoneSetsOnlyThatZone) {
 }
 
 TEST_F(RowParts, TitleLineBadgesTakeTheFirstRuleThatHolds) {
-    store.autoExcludeDAWVoIP.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoExcludeDAWVoIP = true; });
     const auto daw = testApp("com.ableton.live");
     auto badgeOf = [&](const AudioAppInfo& a) { return titleLineBadge(store, a, appRowValues(store, a), dark); };
     EXPECT_EQ(badgeOf(daw)->text, tr(L10nKey::directModeShort) + " \u2022 " + tr(L10nKey::autoShort));
@@ -243,15 +243,15 @@ TEST_F(RowParts, TitleLineBadgesTakeTheFirstRuleThatHolds) {
     EXPECT_EQ(badgeOf(mic)->text, tr(L10nKey::micInUse));
 
     const auto other = testApp("com.example.other");
-    store.warmDuckingEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.warmDuckingEnabled = false; });
     store.focusAppKey.set("com.example.focus");
-    store.duckingDepthDB.set(11.5);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.duckingDepthDB = 11.5; });
     EXPECT_EQ(badgeOf(other)->text, "-12 dB");
-    store.duckingDepthDB.set(11.4);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.duckingDepthDB = 11.4; });
     EXPECT_EQ(badgeOf(other)->text, "-11 dB");
 
     const auto focused = testApp("com.example.focus");
-    store.isAutoDuckingActive.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isAutoDuckingActive = true; });
     EXPECT_EQ(badgeOf(focused)->kind, RowBadge::Kind::duckedDepth);
     store.duckingExemptKeys = {focused.appKey};
     EXPECT_FALSE(badgeOf(focused));

@@ -8,6 +8,7 @@
 #include <limits>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST_F(RowFixture, SetAppVolumeClampsAndSnapsOntoUnity) {
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_DOUBLE_EQ(sentAs<UICommand::SetAppVolume>(0).volume, c.sentVolume) << c.given;
         EXPECT_DOUBLE_EQ(store.mixerRule(a).volume, c.sentVolume) << c.given;
-        EXPECT_EQ(store.clientSeqState.pendingLocalEditSeq(), sent[0].clientSeq);
+        EXPECT_EQ(store.clientSeqState().pendingLocalEditSeq(), sent[0].clientSeq);
     }
 }
 
@@ -102,7 +103,7 @@ TEST_F(RowFixture, OpacityFollowsSoloFocusAndProcessing) {
     storeRule(recent, 1, false, true);
     auto pinned = store.mixerRules();
     pinned[recent.appKey].isPinned = true;
-    store.mixerRules.set(pinned);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.mixerRules = pinned; });
     EXPECT_DOUBLE_EQ(appRowValues(store, recent).rowOpacity, 1.0);
 }
 

@@ -87,10 +87,12 @@ TEST_F(MicBar, LockedBeatsInUseAndTheWarningOnlyWhenPartial) {
 }
 
 TEST_F(MicBar, DuckingTooltipRoundsTheDepth) {
-    store.duckingDepthDB.set(11.5);
-    store.warmDuckingEnabled.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.duckingDepthDB = 11.5;
+        s.warmDuckingEnabled = true;
+    });
     EXPECT_EQ(Mic::duckingTooltip(store), tr(L10nKey::warmDuckingTooltip) + " (-12 dB)");
-    store.warmDuckingEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.warmDuckingEnabled = false; });
     EXPECT_EQ(Mic::duckingTooltip(store), tr(L10nKey::autoDuckingTooltip) + " (-12 dB)");
 }
 

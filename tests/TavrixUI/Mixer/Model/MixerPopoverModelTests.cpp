@@ -49,13 +49,13 @@ TEST_F(Popover, CompactListHeightsStayWithinTheScreensCap) {
 }
 
 TEST_F(Popover, ExpandedListHeightFollowsTheBudget) {
-    store.audioApps.set(apps(8));
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = apps(8); });
     EXPECT_DOUBLE_EQ(M::expandedListHeight(store, 900), 332);
-    store.audioApps.set(apps(2));
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = apps(2); });
     EXPECT_DOUBLE_EQ(M::expandedListHeight(store, 900), 136);
-    store.expandedToneAppKey.set("com.example.app0");
+    store.toggleAppToneTray("com.example.app0");
     EXPECT_DOUBLE_EQ(M::expandedListHeight(store, 900), 136 + 124);
-    store.audioApps.set(apps(8));
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = apps(8); });
     EXPECT_DOUBLE_EQ(M::expandedListHeight(store, 900), 332 + 70);
 }
 
@@ -158,7 +158,9 @@ TEST_F(Popover, CompactSelectionKeepsWhatMatters) {
     r.volume = 1.004;
     r.isPinned = false;
     storeRule(r);
-    store.audioApps.set({pinned, idle, excluded, nearUnity, system});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.audioApps = {pinned, idle, excluded, nearUnity, system};
+    });
     auto keys = [&] {
         std::vector<std::string> out;
         for (const auto& a : M::compactVisibleApps(store)) out.push_back(a.appKey);
@@ -173,7 +175,7 @@ TEST_F(Popover, CompactSelectionKeepsWhatMatters) {
 }
 
 TEST_F(Popover, ShowAllSwitchesToTheExpandedLayout) {
-    store.popoverMode.set(PopoverLayoutMode::compact);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
     EXPECT_TRUE(M::compactVisibleApps(store).empty());
     store.setPopoverMode(PopoverLayoutMode::expanded);
     ASSERT_EQ(sent.size(), 1u);
@@ -254,7 +256,7 @@ TEST_F(Popover, GearMenuFollowsTheEngineMixerAndCallbacks) {
     action(items, 2)->handler();
     EXPECT_FALSE(store.isBypassed());
 
-    store.mixerEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.mixerEnabled = false; });
     EXPECT_EQ(action(M::gearMenuItems(store, {}), 1)->title, tr(L10nKey::resumeMixerMenuItem));
 
     std::optional<SettingsTab> opened;
@@ -295,8 +297,10 @@ TEST_F(Popover, CapsulePressesByEngineAndMixerState) {
                           {false, true, {"setEnabled:1"}},
                           {false, false, {"setEnabled:1", "setMixerEnabled:1"}}};
     for (const Case& c : cases) {
-        givenCoreChange(store, [&](CoreStateSnapshot& core) { core.isOn = c.on; });
-        store.mixerEnabled.set(c.mixer);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) {
+            s.isOn = c.on;
+            s.mixerEnabled = c.mixer;
+        });
         sent.clear();
         M::toggleMixerAction(store);
         std::vector<std::string> got;
@@ -326,10 +330,12 @@ TEST_F(Popover, BannerNamesAndTheOneReset) {
 }
 
 TEST_F(Popover, DuckingBadgeAndSurroundOverride) {
-    store.isAutoDuckingActive.set(true);
-    store.warmDuckingEnabled.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.isAutoDuckingActive = true;
+        s.warmDuckingEnabled = true;
+    });
     EXPECT_EQ(M::duckingBadge(store, graphite)->text, tr(L10nKey::warmDuckingActiveBadge));
-    store.warmDuckingEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.warmDuckingEnabled = false; });
     EXPECT_EQ(M::duckingBadge(store, graphite)->ink, graphite.warningInk());
     store.soloAppKey.set("com.example.a");
     EXPECT_FALSE(M::duckingBadge(store, graphite));

@@ -4,6 +4,7 @@
 #include "Platform/Dispatch/Clock.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,11 +51,13 @@ struct MixerStoreFixture : ::testing::Test {
         store.onMixerLayoutChanged = [this] { ++layoutChanges; };
     }
     template <class C> const C* sentAs(size_t i) const { return std::get_if<C>(&sent.at(i).command.value); }
-    bool wasMarked(size_t i) const { return store.clientSeqState.pendingLocalEditSeq() == sent.at(i).clientSeq; }
+    bool wasMarked(size_t i) const {
+        return store.clientSeqState().pendingLocalEditSeq() == sent.at(i).clientSeq;
+    }
     void storeRule(const AppMixerRule& rule) {
         auto rules = store.mixerRules();
         rules[rule.appKey] = rule;
-        store.mixerRules.set(rules);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.mixerRules = rules; });
     }
     AppMixerRule ruleFor(const AudioAppInfo& a) { return store.mixerRule(a); }
 };

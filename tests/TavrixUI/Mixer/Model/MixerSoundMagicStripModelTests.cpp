@@ -1,7 +1,7 @@
 #include "MixerRowFixture.hpp"
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Mixer/Model/MixerSoundMagicStripModel.hpp"
-#include "TavrixShared/Localization/L10n.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
@@ -63,13 +63,13 @@ TEST_F(Strip, QuickEQReportsLandOnTheStoresGrid) {
     };
     for (const Case c : {Case{0.2, false, 0}, {0.3, true, 0.5}, {12.3, true, 12}, {-15, true, -12},
                          {std::numeric_limits<double>::quiet_NaN(), false, 0}}) {
-        store.quickEQOffset.set(QuickEQOffset::zero());
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset::zero(); });
         sent.clear();
         store.setQuickEQGain(QuickEQZone::mid, c.report, "quickeq_mid");
         EXPECT_EQ(!sent.empty(), c.sends) << c.report;
         EXPECT_DOUBLE_EQ(store.quickEQOffset().midDB, c.stored) << c.report;
     }
-    store.quickEQOffset.set(QuickEQOffset::zero());
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset::zero(); });
     const auto zones = S::quickEQZones(store, graphite);
     EXPECT_EQ(zones[1].valueText, "+0.0 dB");
     EXPECT_EQ(zones[1].valueInk, graphite.mutedInk());
@@ -77,11 +77,11 @@ TEST_F(Strip, QuickEQReportsLandOnTheStoresGrid) {
 }
 
 TEST_F(Strip, ResetAllOnlyWhileAnOffsetShows) {
-    store.quickEQOffset.set(QuickEQOffset{0.04, -0.03, 0});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{0.04, -0.03, 0}; });
     EXPECT_FALSE(S::isQuickEQNonZero(store));
     store.resetAllQuickEQ();
     EXPECT_TRUE(sent.empty());
-    store.quickEQOffset.set(QuickEQOffset{0, -0.5, 3});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{0, -0.5, 3}; });
     store.resetAllQuickEQ();
     EXPECT_EQ(store.quickEQOffset(), QuickEQOffset::zero());
     ASSERT_EQ(sent.size(), 1u);
@@ -98,12 +98,14 @@ TEST_F(Strip, TheUndoBracketIsUnmarked) {
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_NE(sentAs<UICommand::BeginUndoTransaction>(0), nullptr);
     EXPECT_NE(sentAs<UICommand::CommitUndoTransaction>(1), nullptr);
-    EXPECT_NE(store.clientSeqState.pendingLocalEditSeq(), sent[1].clientSeq);
+    EXPECT_NE(store.clientSeqState().pendingLocalEditSeq(), sent[1].clientSeq);
 }
 
 TEST_F(Strip, FormsFollowTheEQState) {
-    store.isQuickEQExpanded.set(true);
-    givenCoreChange(store, [](CoreStateSnapshot& core) { core.isOn = false; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.isQuickEQExpanded = true;
+        s.isOn = false;
+    });
     EXPECT_FALSE(S::showsQuickEQPanel(store));
     EXPECT_FALSE(S::isBypassedForm(store));
     givenCoreChange(store, [](CoreStateSnapshot& core) { core.isOn = true; });
@@ -120,7 +122,7 @@ TEST_F(Strip, FormsFollowTheEQState) {
 }
 
 TEST_F(Strip, APresetIDOfNoPresetChecksNothingAndTheMenuEndsWithAutoProfiles) {
-    store.activePresetID.set("no-such-preset");
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.activePresetID = "no-such-preset"; });
     const auto items = store.presetMenuItems(true);
     for (size_t i = 0; i + 1 < items.size(); ++i)
         if (auto a = std::get_if<PillMenuItem::Action>(&items[i].value)) {
@@ -153,7 +155,7 @@ TEST_F(Strip, ScenePillNamesTheStoredModeAndItsLook) {
         EQPreset p = store.preset();
         p.crossfeed = c.mode;
         store.preset.set(p);
-        store.autoHeadphoneCrossfeed.set(c.automatic);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = c.automatic; });
         givenCoreChange(store,
                         [&](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = c.headphones; });
         const S::ScenePill pill = S::scenePill(store, graphite);
@@ -179,7 +181,7 @@ TEST_F(Strip, ScenePillNamesTheStoredModeAndItsLook) {
 
 TEST_F(Strip, LoudnessToggleDotOnlyWhileBoosting) {
     const AppLanguage lang = store.language();
-    store.loudnessEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.loudnessEnabled = false; });
     S::LoudnessToggle off = S::loudnessToggle(store, graphite);
     EXPECT_FALSE(off.enabled);
     EXPECT_EQ(off.ink, graphite.mutedInk());

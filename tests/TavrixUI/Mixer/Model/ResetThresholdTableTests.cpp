@@ -1,5 +1,6 @@
 #include "MixerRowFixture.hpp"
 #include "TavrixUI/Mixer/Model/MixerSoundMagicStripModel.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ TEST_F(ResetThresholds, TheStripCountsQuickEQAsNonZeroWhileAnyOneOffsetIsMoreTha
         {{0, -0.06, 0}, true},   {{0, 0, -0.06}, true},     {{0.05, 0.05, 0.05}, false}, {{-0.05, -0.05, -0.05}, false},
     };
     for (const auto& [offset, nonZero] : cases) {
-        store.quickEQOffset.set(offset);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = offset; });
         EXPECT_EQ(MixerSoundMagicStripModel::isQuickEQNonZero(store), nonZero)
             << offset.bassDB << "/" << offset.midDB << "/" << offset.trebleDB;
     }

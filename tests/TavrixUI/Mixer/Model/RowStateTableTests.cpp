@@ -1,11 +1,11 @@
 #include "MixerRowFixture.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TestSupport/TestPaths.hpp"
 #include "TavrixUI/Mixer/Model/AppRowParts.hpp"
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Mixer/Model/TactileIntensityTrackModel.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -62,12 +62,12 @@ TEST_F(RowStates, BadgesFollowTheSwitchesThatGateThem) {
         {"scene, scenes on", false, false, false, true, K::scene, std::nullopt},
         {"scene, scenes off", false, false, false, false, std::nullopt, std::nullopt},
     };
-    store.presets.set({scenePreset()});
-    store.appSceneRules.set({{app.appKey, "p1"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = {scenePreset()}; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{app.appKey, "p1"}}; });
     for (const auto& c : cases) {
-        store.warmDuckingEnabled.set(c.warm);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.warmDuckingEnabled = c.warm; });
         store.focusAppKey.set(c.focusElsewhere ? std::optional<std::string>("com.example.focus") : std::nullopt);
-        store.isAutoDuckingActive.set(c.ducking);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.isAutoDuckingActive = c.ducking; });
         store.autoAppScenesEnabled.set(c.scenes);
         EXPECT_EQ(fullBadge(app), c.full) << c.what;
         EXPECT_EQ(compactBadge(app), c.compact) << c.what;
@@ -76,14 +76,14 @@ TEST_F(RowStates, BadgesFollowTheSwitchesThatGateThem) {
 
 TEST_F(RowStates, TheSceneBadgeIsBlueOnlyForTheSceneInForce) {
     const auto app = testApp("com.example.a");
-    store.presets.set({scenePreset()});
-    store.appSceneRules.set({{app.appKey, "p1"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = {scenePreset()}; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{app.appKey, "p1"}}; });
     store.autoAppScenesEnabled.set(true);
     for (const auto& [active, ink, fill] :
          {std::tuple{std::optional<std::string>(app.appKey), dark.accentBlue(), dark.accentBlue().opacity(0.16)},
           std::tuple{std::optional<std::string>("com.example.other"), dark.mutedInk(), dark.controlFill()},
           std::tuple{std::optional<std::string>(), dark.mutedInk(), dark.controlFill()}}) {
-        store.activeAutoSceneAppKey.set(active);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.activeAutoSceneAppKey = active; });
         const auto b = titleLineBadge(store, app, appRowValues(store, app), dark);
         ASSERT_TRUE(b);
         EXPECT_EQ(b->text, "Warm Room");
@@ -97,7 +97,7 @@ TEST_F(RowStates, ADirectModeRowUnderAnotherAppsFocusStaysInDirectMode) {
     AppMixerRule r = ruleFor(app);
     r.isExcludedFromProcessing = true;
     storeRule(r);
-    store.warmDuckingEnabled.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.warmDuckingEnabled = true; });
     store.focusAppKey.set("com.example.focus");
     const AppRowValues v = appRowValues(store, app);
     EXPECT_FALSE(v.isBehindFocus);
@@ -124,7 +124,9 @@ TEST_F(RowStates, TheToneButtonLooksOpenWhileItsTrayIsOpenUnlessATrimIsOn) {
         AppMixerRule r = ruleFor(app);
         r.toneTrim = c.trimOn ? std::optional(AppToneTrim::preset(AppToneMode::warm)) : std::nullopt;
         storeRule(r);
-        store.expandedToneAppKey.set(c.tray);
+        // The row's own toggle opens the case's tray or closes the open one.
+        if (store.expandedToneAppKey() != c.tray)
+            store.toggleAppToneTray(c.tray.value_or(*store.expandedToneAppKey()));
         const HoverButtonLook l = toneHoverButton(store, app, "a", appRowValues(store, app), {}, dark);
         const std::string what = c.tray.value_or("none") + (c.trimOn ? " trim" : "");
         EXPECT_EQ(l.ink, c.ink) << what;
@@ -164,7 +166,7 @@ TEST_F(RowStates, TheRouteMenuTicksNoRouteForADirectModeApp) {
 
 TEST_F(RowStates, ResetAllShowsForAnyRuleSoloOrFocusAlone) {
     const auto app = testApp("com.example.a");
-    store.audioApps.set({app});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = {app}; });
     EXPECT_FALSE(M::showsResetAll(store));
     store.focusAppKey.set(app.appKey);
     EXPECT_TRUE(M::showsResetAll(store)) << "a focused app alone";
@@ -176,7 +178,7 @@ TEST_F(RowStates, ResetAllShowsForAnyRuleSoloOrFocusAlone) {
 TEST_F(RowStates, TheListsHeightBudgetFollowsTheEqualizerAndTheQuickEQPanel) {
     std::vector<AudioAppInfo> apps;
     for (int i = 0; i < 30; ++i) apps.push_back(testApp("com.example.app" + std::to_string(i)));
-    store.audioApps.set(apps);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = apps; });
     struct Case {
         bool on, bypassed, quickOpen;
         double screen, height;
@@ -188,11 +190,11 @@ TEST_F(RowStates, TheListsHeightBudgetFollowsTheEqualizerAndTheQuickEQPanel) {
         {true, false, true, 2000, 305},  {false, false, false, 2000, 470}, {true, false, true, 100, 130},
     };
     for (const auto& c : cases) {
-        givenCoreChange(store, [&](CoreStateSnapshot& core) {
-            core.isOn = c.on;
-            core.isBypassed = c.bypassed;
+        givenCoreChange(store, [&](CoreStateSnapshot& s) {
+            s.isOn = c.on;
+            s.isBypassed = c.bypassed;
+            s.isQuickEQExpanded = c.quickOpen;
         });
-        store.isQuickEQExpanded.set(c.quickOpen);
         EXPECT_DOUBLE_EQ(M::expandedListHeight(store, c.screen), c.height)
             << c.on << c.bypassed << c.quickOpen << " at " << c.screen;
     }

@@ -24,7 +24,7 @@ struct StoreImport : test::ShippedBundleTest {
         std::string pattern = (fs::temp_directory_path() / "tavrix-profile-import-XXXXXX").string();
         ASSERT_TRUE(::mkdtemp(pattern.data()));
         dir = pattern;
-        store->presetParser = AutoEQParser::makePresetFileParser();
+        store->setPresetParser(AutoEQParser::makePresetFileParser());
     }
     void TearDown() override {
         fs::remove_all(dir);

@@ -300,7 +300,7 @@ TEST_F(LibraryFixture, ApplyingSendsTheProfileEndsLocalEditProtectionAndClosesTh
     };
 
     store->send(UICommand::SetThemeMode{AppThemeMode::dark}, true);
-    ASSERT_GT(store->clientSeqState.pendingLocalEditDeadline(), 0);
+    ASSERT_GT(store->clientSeqState().pendingLocalEditDeadline(), 0);
     store->openProfileLibrary();
     vm->bindToCurrentDevice.set(false);
     vm->applyOnlineProfile(*store);
@@ -309,7 +309,7 @@ TEST_F(LibraryFixture, ApplyingSendsTheProfileEndsLocalEditProtectionAndClosesTh
     EXPECT_EQ(online->id, "autoeq_" + entry.id);
     EXPECT_EQ(online->name, std::string(80, 'M'));
     EXPECT_FALSE(online->bind);
-    EXPECT_EQ(store->clientSeqState.pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(store->clientSeqState().pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity());
     EXPECT_EQ(store->importStatusMessage(),
               formatLocalized(L10nKey::autoEQAppliedBanner, store->language(), online->name));
     EXPECT_FALSE(store->showProfileLibrary());

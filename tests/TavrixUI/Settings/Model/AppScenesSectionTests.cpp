@@ -1,7 +1,8 @@
-#include "tests/TavrixUI/Settings/Model/SettingsModelFixture.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
-#include "tests/TavrixUI/Store/FakeFilePanelPresenter.hpp"
 #include "TavrixUI/Settings/Model/AppScenesSection.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
+#include "tests/TavrixUI/Settings/Model/SettingsModelFixture.hpp"
+#include "tests/TavrixUI/Store/FakeFilePanelPresenter.hpp"
 
 #include <fstream>
 #include <set>
@@ -10,6 +11,7 @@
 
 using namespace tavrix;
 using tavrix::test::FakeFilePanelPresenter;
+using tavrix::test::givenCoreChange;
 using tavrix::test::SettingsModelFixture;
 namespace fs = std::filesystem;
 
@@ -89,12 +91,14 @@ TEST_F(ScenesFixture, TheSummaryListsAtMostThreeSuggestionsWhileApplyAdoptsThemA
 
 TEST_F(ScenesFixture, WithoutPresetsNothingIsSuggested) {
     install(14);
-    store.presets.set({});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = {}; });
     EXPECT_TRUE(section().suggestions.empty());
 }
 
 TEST_F(ScenesFixture, AdoptingOnlyKnownKeysKeepsTheirPresetsAndLeavesScenesAsTheyWere) {
-    store.appSceneRules.set({{"org.videolan.vlc", "builtin_flat"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.appSceneRules = {{"org.videolan.vlc", "builtin_flat"}};
+    });
     store.autoAppScenesEnabled.set(false);
     store.applyRecommendedAppScenes({{"org.videolan.vlc", "builtin_cinema"}});
     EXPECT_EQ(store.appSceneRules().at("org.videolan.vlc"), "builtin_flat");
@@ -113,14 +117,19 @@ TEST_F(ScenesFixture, AdoptingOnlyKnownKeysKeepsTheirPresetsAndLeavesScenesAsThe
 }
 
 TEST_F(ScenesFixture, RulesAreOrderedByNameIgnoringCase) {
-    store.audioApps.set({app("a.first.key", "beta"), app("z.last.key", "Alpha"), app("m.key", "Gamma")});
-    store.appSceneRules.set({{"a.first.key", "builtin_flat"}, {"z.last.key", "builtin_flat"}, {"m.key", "builtin_flat"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = {app("a.first.key", "beta"), app("z.last.key", "Alpha"), app("m.key", "Gamma")}; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.appSceneRules = {
+            {"a.first.key", "builtin_flat"}, {"z.last.key", "builtin_flat"}, {"m.key", "builtin_flat"}};
+    });
     EXPECT_EQ(rowNames(), (std::vector<std::string>{"Alpha", "beta", "Gamma"}));
 }
 
 TEST_F(ScenesFixture, ARowIsActiveOnlyWhileScenesAreOnAndItsSceneRuns) {
-    store.appSceneRules.set({{"com.spotify.client", "builtin_acoustic"}, {"io.mpv", "gone_preset"}});
-    store.activeAutoSceneAppKey.set("io.mpv");
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.appSceneRules = {{"com.spotify.client", "builtin_acoustic"}, {"io.mpv", "gone_preset"}};
+    });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.activeAutoSceneAppKey = "io.mpv"; });
     store.autoAppScenesEnabled.set(false);
     for (auto& row : section().rows) EXPECT_FALSE(row.isActive) << row.appKey;
     store.autoAppScenesEnabled.set(true);
@@ -134,8 +143,8 @@ TEST_F(ScenesFixture, ARowIsActiveOnlyWhileScenesAreOnAndItsSceneRuns) {
 }
 
 TEST_F(ScenesFixture, TheRunningSectionOffersOnlyRealApplicationsWithoutARule) {
-    store.audioApps.set({app("system", "System Sounds", true), app("com.ruled", "Ruled"), app("com.free", "Free")});
-    store.appSceneRules.set({{"com.ruled", "builtin_flat"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = {app("system", "System Sounds", true), app("com.ruled", "Ruled"), app("com.free", "Free")}; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{"com.ruled", "builtin_flat"}}; });
     const auto items = appSceneAddRuleMenuItems(store, {}, nullptr);
     EXPECT_EQ(titles(items), (std::vector<std::string>{"# " + text(L10nKey::appsHeader), "Free", "---",
                                                        text(L10nKey::appSceneChooseAppButton)}));
@@ -155,8 +164,8 @@ TEST_F(ScenesFixture, WithNothingRunningTheMenuStartsWithTheSuggestionsOrHoldsOn
 }
 
 TEST_F(ScenesFixture, ANewRuleTakesCinemaWhenTheLibraryHasItElseTheActivePreset) {
-    store.audioApps.set({app("com.free", "Free")});
-    store.activePresetID.set("builtin_flat");
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = {app("com.free", "Free")}; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.activePresetID = "builtin_flat"; });
     std::optional<std::string> chooserDefault;
     auto items = appSceneAddRuleMenuItems(store, {}, [&](const std::string& id) { chooserDefault = id; });
     choose(items, "Free");
@@ -166,21 +175,28 @@ TEST_F(ScenesFixture, ANewRuleTakesCinemaWhenTheLibraryHasItElseTheActivePreset)
 
     std::vector<NamedPreset> presets = store.presets();
     std::erase_if(presets, [](const NamedPreset& p) { return p.id == "builtin_cinema"; });
-    store.presets.set(presets);
-    store.appSceneRules.set({});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = presets; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {}; });
     items = appSceneAddRuleMenuItems(store, {}, nullptr);
     choose(items, "Free");
     EXPECT_EQ(store.appSceneRules().at("com.free"), "builtin_flat");
 }
 
 TEST_F(ScenesFixture, ThePickersItemsAreTheLibrarysPresetsByTheirShownNames) {
-    store.presets.set({NamedPreset{"user_2", "Podcast", false, {}}, NamedPreset{"user_1", "Night", false, {}}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.presets = {NamedPreset{"user_2", "Podcast", false, {}}, NamedPreset{"user_1", "Night", false, {}}};
+    });
     const AppScenesSection before = section();
     EXPECT_EQ(before.presetChoices, (std::vector<ScenePresetChoice>{{"user_2", "Podcast"}, {"user_1", "Night"}}));
-    store.presets.set({NamedPreset{"user_2", "Podcast", false, {}}, NamedPreset{"user_1", "Late Night", false, {}}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.presets = {NamedPreset{"user_2", "Podcast", false, {}},
+                     NamedPreset{"user_1", "Late Night", false, {}}};
+    });
     EXPECT_NE(section(), before) << "a renamed preset is a new section, so the rows are rebuilt";
     EXPECT_EQ(section().presetChoices.back().displayName, "Late Night");
-    store.presets.set({NamedPreset{"user_1", "Late Night", false, {}}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.presets = {NamedPreset{"user_1", "Late Night", false, {}}};
+    });
     EXPECT_EQ(section().presetChoices, (std::vector<ScenePresetChoice>{{"user_1", "Late Night"}}));
 }
 
@@ -195,11 +211,15 @@ TEST_F(ScenesFixture, TheFirstRuleSwitchesScenesOnAndRemovingTheLastLeavesTheSwi
 }
 
 TEST_F(ScenesFixture, ClearAllEmptiesTheRulesAndTheRunningSceneButKeepsTheSwitch) {
-    store.appSceneRules.set({{"a", "builtin_flat"}, {"b", "builtin_flat"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.appSceneRules = {{"a", "builtin_flat"}, {"b", "builtin_flat"}};
+    });
     store.autoAppScenesEnabled.set(true);
-    store.activeAutoSceneAppKey.set("a");
-    store.activeAutoSceneAppName.set("A");
-    store.activeAutoScenePresetID.set("builtin_flat");
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.activeAutoSceneAppKey = "a";
+        s.activeAutoSceneAppName = "A";
+        s.activeAutoScenePresetID = "builtin_flat";
+    });
     store.clearAllAppSceneRules();
     EXPECT_TRUE(store.appSceneRules().empty());
     EXPECT_EQ(store.activeAutoSceneAppKey(), std::nullopt);
@@ -213,7 +233,7 @@ TEST_F(ScenesFixture, ClearAllEmptiesTheRulesAndTheRunningSceneButKeepsTheSwitch
 
 TEST_F(ScenesFixture, ThePickerOpensInTheGivenFolderAndAddsOnlyForeignApplications) {
     auto presenter = std::make_shared<FakeFilePanelPresenter>();
-    store.filePanelPresenter = presenter;
+    store.setFilePanelPresenter(presenter);
     std::string pattern = (fs::temp_directory_path() / "tavrix-scenes-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const fs::path dir = pattern;
@@ -240,7 +260,9 @@ TEST_F(ScenesFixture, ThePickerOpensInTheGivenFolderAndAddsOnlyForeignApplicatio
     presenter->finish(ModalResponse::cancel);
     EXPECT_TRUE(sent.empty());
 
-    store.appSceneRules.set({{"com.example.player", "builtin_flat"}});
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.appSceneRules = {{"com.example.player", "builtin_flat"}};
+    });
     addSceneRuleFromApplicationPicker(store, dir.string(), "builtin_cinema");
     presenter->finish(ModalResponse::ok, makeApp("Player.app", "com.example.player"));
     EXPECT_EQ(store.appSceneRules(), (std::map<std::string, std::string>{{"com.example.player", "builtin_cinema"}}));

@@ -1,9 +1,11 @@
 #include "tests/TavrixUI/Settings/Model/SettingsModelFixture.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Settings/Model/HotKeysViewModel.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 using namespace tavrix;
 using tavrix::test::SettingsModelFixture;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -125,7 +127,7 @@ TEST_F(RecorderFixture, AnAcceptedKeyIsCommittedBeforeTheHotKeysResume) {
     for (const Case& c : cases) {
         HotKeyBinding stored = defaultBinding(HotKeyAction::toggleMixer);
         stored.enabled = c.storedEnabled;
-        store.hotKeyBindings.set({{HotKeyAction::toggleMixer, stored}});
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.hotKeyBindings["toggleMixer"] = stored; });
         vm->startRecording(HotKeyAction::toggleMixer);
         sent.clear();
         EXPECT_TRUE(press(c.keyCode, controlOption)) << c.what;
@@ -213,7 +215,9 @@ TEST_F(RecorderFixture, CopyingTheSameChipTwiceEndsOneAndAHalfSecondsAfterTheFir
 }
 
 TEST_F(RecorderFixture, SwitchingARowOnChecksItsShortcutButSwitchingOffNeverWarns) {
-    store.hotKeyBindings.set({{HotKeyAction::toggleMixer, {keyE, CarbonModifier::control | CarbonModifier::option, false}}});
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.hotKeyBindings["toggleMixer"] = {keyE, CarbonModifier::control | CarbonModifier::option, false};
+    });
     vm->setBindingEnabled(HotKeyAction::toggleMixer, true);
     EXPECT_TRUE(vm->conflictWarning().has_value());
     EXPECT_FALSE(store.effectiveBinding(HotKeyAction::toggleMixer).enabled) << "stays off";

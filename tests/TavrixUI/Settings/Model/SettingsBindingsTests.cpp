@@ -1,11 +1,13 @@
 #include "tests/TavrixUI/Settings/Model/SettingsModelFixture.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Settings/Model/SettingsBindings.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <limits>
 
 using namespace tavrix;
 using tavrix::test::SettingsModelFixture;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -70,12 +72,12 @@ TEST_F(BindingsFixture, TwoQuickPressesOfAFlippingSwitchSendTwoTogglesAndEndWher
 }
 
 TEST_F(BindingsFixture, TheInvertCheckboxNeedsScrollingOn) {
-    store.menuBarScrollEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.menuBarScrollEnabled = false; });
     EXPECT_FALSE(isSettingsSwitchEnabled(store, SettingsSwitch::menuBarScrollInverted));
     EXPECT_TRUE(isSettingsSwitchEnabled(store, SettingsSwitch::menuBarScroll));
-    store.menuBarScrollEnabled.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.menuBarScrollEnabled = true; });
     EXPECT_TRUE(isSettingsSwitchEnabled(store, SettingsSwitch::menuBarScrollInverted));
-    store.autoDuckingEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoDuckingEnabled = false; });
     EXPECT_TRUE(isSettingsSwitchEnabled(store, SettingsSwitch::warmDucking)) << "no setting disables another";
 }
 

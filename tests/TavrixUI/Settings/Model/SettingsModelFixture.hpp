@@ -36,8 +36,8 @@ struct SettingsModelFixture : ::testing::Test {
     }
     /// The last command is the pending local edit and still protected.
     bool lastWasMarked() const {
-        return store.clientSeqState.pendingLocalEditSeq() == sent.back().clientSeq &&
-               store.clientSeqState.pendingLocalEditDeadline() > dispatch.now();
+        return store.clientSeqState().pendingLocalEditSeq() == sent.back().clientSeq &&
+               store.clientSeqState().pendingLocalEditDeadline() > dispatch.now();
     }
     std::string text(L10nKey key) const { return L10n::tr(key, store.language()); }
 };

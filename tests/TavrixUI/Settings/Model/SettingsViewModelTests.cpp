@@ -35,13 +35,13 @@ TEST_F(ViewModelFixture, AnAnchorIsServedOnceAndTheSameRequestAgainIsServedAgain
 
 TEST_F(ViewModelFixture, ResetAppliesTheNextSnapshotInFullSendsOnceAndSaysSoForFiveSeconds) {
     store.setAutoAppScenesEnabled(true); // a fresh protected edit
-    ASSERT_GT(store.clientSeqState.pendingLocalEditDeadline(), dispatch.now());
+    ASSERT_GT(store.clientSeqState().pendingLocalEditDeadline(), dispatch.now());
     sent.clear();
 
     vm.showResetConfirm.set(true);
     vm.resolveResetConfirm(true, store);
     EXPECT_FALSE(vm.showResetConfirm());
-    EXPECT_EQ(store.clientSeqState.pendingLocalEditDeadline(), -INFINITY);
+    EXPECT_EQ(store.clientSeqState().pendingLocalEditDeadline(), -INFINITY);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_NE(sentAs<UICommand::ResetAllSettingsToDefaults>(0), nullptr);
     EXPECT_EQ(store.backupStatusMessage(), text(L10nKey::settingsResetSuccess));

@@ -1,0 +1,143 @@
+#pragma once
+// What the audio engine holds. Private to the engine: it changes only through the engine's
+// operations, and others read it through `ProcessTapEngine::state()`. Main thread only.
+
+#include "Platform/Dispatch/DataOrSource.hpp"
+#include "Platform/Dispatch/TimerSource.hpp"
+#include "Platform/Dispatch/WorkItem.hpp"
+#include "Platform/Workspace/Workspace.hpp"
+#include "Tavrix/DSP/LockedDSPStateBox.hpp"
+#include "Tavrix/Devices/AudioListenerToken.hpp"
+#include "Tavrix/Engine/PulseVerification.hpp"
+#include "Tavrix/Engine/RoutePipeline.hpp"
+#include "Tavrix/Engine/SidecarMeters.hpp"
+#include "Tavrix/Engine/SilentTapDetector.hpp"
+#include "Tavrix/Engine/WakeStateMachine.hpp"
+#include "TavrixShared/Model/AppMixerRule.hpp"
+#include "TavrixShared/Model/AudioAppInfo.hpp"
+#include "TavrixShared/Model/AudioDeviceInfo.hpp"
+#include "TavrixShared/Model/EQPreset.hpp"
+#include "TavrixShared/Model/EngineState.hpp"
+#include "TavrixShared/Model/SurroundAudioPolicy.hpp"
+#include "TavrixShared/Model/ToneTrim.hpp"
+#include "TavrixShared/Protocol/AudioPermissionProbeStatus.hpp"
+#include "TavrixShared/Support/UUID.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tavrix {
+
+struct ProcessTapEngineState {
+    static constexpr double never = -std::numeric_limits<double>::infinity();
+
+    /// Status, code, live audio seen, the chime captured as bit-exact silence.
+    using VerificationCompletion =
+        std::function<void(AudioPermissionProbeStatus, std::optional<std::int32_t>, bool, bool)>;
+
+    // Owned objects and queues.
+    std::shared_ptr<dispatch::DataOrSource> softStandbyWakeSource;
+
+    // Sidecar meters.
+    std::uint64_t sidecarOpToken = 0;
+    bool sidecarIsStarting = false;
+    std::optional<SidecarSignature> sidecarActiveSignature;
+
+    // Main pipeline.
+    std::uint64_t mainSlotTopologyCounter = 0;
+    std::map<std::string, bool> mainTapUsesMixdownFallback;
+    double mainPipelineDestroyedAtUptime = never;
+
+    // Output device and buffer size.
+    std::string adaptiveBufferDeviceUID;
+
+    // Listeners.
+    std::optional<AudioListenerToken> hardwareDevicesListener;
+    std::optional<AudioListenerToken> serviceRestartedListener;
+    std::optional<AudioListenerToken> runningListener;
+    coreaudio::AudioObjectID runningListenerDevID = coreaudio::noObject;
+    std::optional<UUID> runningListenerToken;
+    std::optional<AudioListenerToken> mainAutoStartWakeListener;
+
+    // Idle standby, sleep and wake.
+    std::shared_ptr<dispatch::TimerSource> idleTimer;
+    double currentIdleTimerInterval = 0;
+    std::vector<workspace::ObserverToken> sleepObservers;
+    dispatch::WorkItem selfExcludeWorkItem;
+    dispatch::WorkItem wakeProbeWorkItem;
+    dispatch::WorkItem serviceRestartProbeWorkItem;
+    dispatch::WorkItem postTeardownGraceWorkItem;
+    std::uint64_t wakeProbeGeneration = 0;
+    std::uint64_t serviceRestartGeneration = 0;
+    std::optional<double> lastShutdownDurationMs;
+
+    // Silent tap, permission and pulse verification.
+    std::uint64_t pulseVerificationGeneration = 0;
+
+    // Plan and status of the main pipeline.
+    std::string mainOutputFormatSummary = "\u2014";
+    int selfExcludeRetryCount = 0;
+
+    // Listeners.
+    std::optional<AudioListenerToken> defaultOutListener;
+
+    // Sidecar meters.
+    coreaudio::AudioObjectID sidecarAggID = coreaudio::noObject;
+    std::vector<coreaudio::AudioObjectID> sidecarTapIDs;
+    std::vector<std::string> sidecarTapAppKeys;
+    std::uint64_t sidecarSlotTopologyGeneration = 0;
+    std::uint64_t sidecarSlotTopologyCounter = 0;
+    std::shared_ptr<SidecarMeterState> sidecarActiveState;
+
+    // Main pipeline.
+    std::uint64_t mainSlotTopologyGeneration = 0;
+    /// App key to the uptime at which its meter slot last peaked.
+    std::map<std::string, double> recentlyPeakingAppUptimes;
+    bool mainUsedGlobalFallback = false;
+    bool mainSupportsAutoStartStandby = false;
+    bool mainIsStackedMultiOutput = false;
+
+    // Idle standby, sleep and wake.
+    dispatch::WorkItem rebuildWorkItem;
+    std::optional<double> lastWakeToStartMs;
+
+    // Silent tap, permission and pulse verification.
+    std::shared_ptr<ActiveTemporaryPulseMonitor> activePulseMonitor;
+    bool loggedStuckSilenceEpisode = false;
+
+    // Plan and status of the main pipeline.
+    bool lastPlanNeedsMain = true;
+    bool lastPlanNeedsAnyTap = true;
+    std::string mainTapMode = "none";
+    std::string mainInputFormatSummary = "\u2014";
+    bool mainRTWorkgroupJoined = false;
+    bool mainIsCallBypassed = false;
+    bool mainIsSurroundBypassed = false;
+    int mainSurroundChannelCount = 2;
+
+    // Callbacks and resolvers, set through the engine's setters; each is called on the main thread.
+
+    std::function<void(const EngineState&)> onStateChange;
+    std::function<void(const AudioDeviceInfo&)> onOutputDeviceChanged;
+    std::function<void(double)> onSampleRateChanged;
+    std::function<void(bool)> onSilentTapStatusChanged;
+    std::function<void()> onLiveAudioVerified;
+    std::function<void(std::optional<std::int32_t>)> onHardTCCPermissionError;
+    std::function<EQPreset(const AudioDeviceInfo&)> resolveRoutePreset;
+    std::function<std::pair<double, bool>(const AudioDeviceInfo&)> resolveRouteSoftwareMaster;
+    std::function<double(const AudioDeviceInfo&)> resolveRouteLoudnessAmount;
+
+    // Copies of the controller's state.
+    SurroundAudioPolicy currentSurroundPolicy = SurroundAudioPolicy::autoBypass;
+    // @@moved@@
+};
+
+} // namespace tavrix
