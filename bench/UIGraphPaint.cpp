@@ -182,7 +182,9 @@ struct EditorGraph {
     ResponseGraphView* graph;
 
     EditorGraph() {
-        store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
+        test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.engineState = EngineState::Active{"Speakers", 48000, 0};
+        });
         store.themeMode.set(AppThemeMode::dark);
         givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = bench::samplePreset(32); });
         window.resize(940, 660);
@@ -299,7 +301,8 @@ BENCHMARK(BM_SpectrumFrame940x660)->Unit(benchmark::kMicrosecond)->MeasureProces
 void BM_EditorSpectrumFrame940x660Light(benchmark::State& state) {
     application();
     EQStore store;
-    store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
+    test::givenCoreChange(store,
+                          [](CoreStateSnapshot& core) { core.engineState = EngineState::Active{"Speakers", 48000, 0}; });
     store.themeMode.set(AppThemeMode::light);
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = bench::samplePreset(32); });
     test::FakeTelemetryFeed feed;

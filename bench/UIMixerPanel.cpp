@@ -34,9 +34,11 @@ struct MixerPanelBench {
         MixerPopoverView::springSeconds = 0;
         store.language.set(AppLanguage::en);
         store.onSendMessage = [](const UIToCoreMessage&) {};
-        test::givenCoreChange(store, [](CoreStateSnapshot& s) { s.canControlMasterVolume = true; });
-        store.masterVolume.set(1.0f);
-        store.engineState.set(EngineState::Active{});
+        test::givenCoreChange(store, [](CoreStateSnapshot& s) {
+            s.canControlMasterVolume = true;
+            s.masterVolume = 1.0f;
+            s.engineState = EngineState::Active{};
+        });
         AudioAppInfo system = playingApp(std::string(AudioAppInfo::systemGroupKey), "System");
         system.isSystemGroup = true;
         test::givenCoreChange(store, [&](CoreStateSnapshot& s) {

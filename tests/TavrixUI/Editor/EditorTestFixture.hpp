@@ -33,7 +33,9 @@ struct EditorFixture {
         BandInspectorDock::modeSwitchSeconds = 0;
         store.language.set(AppLanguage::en);
         store.themeMode.set(mode);
-        store.engineState.set(EngineState::Active{"Built-in Speakers", 48000, 0});
+        test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.engineState = EngineState::Active{"Built-in Speakers", 48000, 0};
+        });
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
         view = std::make_unique<EQEditorView>(store);
         const bool dark = mode != AppThemeMode::light;

@@ -48,8 +48,8 @@ TEST(ProcessingChips, TheRowRunsVuraVarizCrossfeedLoudnessAndLimiterInOrderInBot
     givenCoreChange(f.store, [&](CoreStateSnapshot& s) {
         s.preset = p;
         s.loudnessEnabled = true;
+        s.masterVolume = 0.2f;
     });
-    f.store.masterVolume.set(0.2f);
     f.view->resize(1200, 660);
     QApplication::processEvents();
     writeScreenshot("processing-chips", f.view->grab(card->geometry().adjusted(-6, -6, 6, 6)).toImage());
@@ -123,14 +123,14 @@ TEST(ProcessingChips, ThePausedCrossfeedPillShowsTheWarningLookAndFollowsTheOutp
 
 TEST(ProcessingChips, PressingLoudnessShowsTheEnabledLookBeforeTheCoreAnswers) {
     EditorFixture f;
-    f.store.masterVolume.set(0.1f);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& core) { core.masterVolume = 0.1f; });
     ProcessingChip* chip = f.view->processingCard()->loudnessControl()->chip();
     EXPECT_EQ(chip->look().ink, graphite().mutedInk());
     chip->click();
     EXPECT_EQ(f.count<UICommand::ToggleLoudness>(), 1u);
     EXPECT_EQ(chip->look().ink, graphite().accentViolet());
     EXPECT_EQ(chip->look().dot, graphite().accentViolet()) << "the EQ is on and the volume low: boosting";
-    f.store.isOn.set(false);
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.isOn = false; });
     EXPECT_EQ(chip->look().dot, std::nullopt);
     EXPECT_EQ(chip->look().ink, graphite().accentViolet()) << "standby keeps the enabled look";
     EXPECT_EQ(chip->toolTip().toStdString(), L10n::tr(L10nKey::loudnessTooltipStandby, AppLanguage::en));

@@ -77,7 +77,9 @@ EQCurveLayerInput eightPeaks() {
 /// and the spectrum and dynamic overlay live.
 struct LiveGraph {
     explicit LiveGraph(ColorScheme scheme = ColorScheme::dark) {
-        store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
+        givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.engineState = EngineState::Active{"Speakers", 48000, 0};
+        });
         store.themeMode.set(scheme == ColorScheme::dark ? AppThemeMode::dark : AppThemeMode::light);
         preset.bands = {graphBand(FilterType::peaking, 400, -3, 1.4, -6.0), graphBand(FilterType::lowshelf, 90, 4, 0.7),
                         peak(2500, 3), graphBand(FilterType::highshelf, 9000, -2, 0.7)};

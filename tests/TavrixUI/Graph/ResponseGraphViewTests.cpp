@@ -14,7 +14,6 @@
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
-#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -40,7 +39,9 @@ EQPreset onePeak(double freq, double gain) {
 
 struct GraphFixture {
     GraphFixture() {
-        store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
+        givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.engineState = EngineState::Active{"Speakers", 48000, 0};
+        });
         store.themeMode.set(AppThemeMode::dark);
         view.setColorScheme(ColorScheme::dark);
         view.resize(800, 330);
@@ -93,10 +94,12 @@ TEST(ResponseGraphView, NoCurvesAreDrawnUntilASnapshotGivesTheRate) {
         return rowCentre(GrabProbe(f.view).image(), x,
                          [](const QColor& c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; });
     };
-    f.store.currentSampleRate.set(0);
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.currentSampleRate = 0; });
     EXPECT_FALSE(f.view.curveLayer()->isVisible());
     EXPECT_LT(composite(), 0);
-    f.store.currentSampleRate.set(48000);
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.currentSampleRate = 48000; });
+    // The snapshot selected the band; without a selection the composite is alone in the column.
+    f.store.selectBand(std::nullopt);
     EXPECT_TRUE(f.view.curveLayer()->isVisible());
     EXPECT_GT(composite(), 0);
 }
@@ -105,7 +108,7 @@ TEST(ResponseGraphView, TheBypassBadgeAndTheAnalyzerFollowTheSwitches) {
     GraphFixture f;
     EXPECT_FALSE(f.view.bypassBadge()->isVisible());
     EXPECT_TRUE(f.view.spectrumLayer()->isVisible());
-    f.store.isBypassed.set(true);
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.isBypassed = true; });
     EXPECT_TRUE(f.view.bypassBadge()->isVisible());
     EXPECT_FALSE(f.view.curveLayer()->input().eqEffectActive);
     // The badge sits left of the toggle, both at the top right.
@@ -125,8 +128,10 @@ TEST(ResponseGraphView, TheBypassBadgeAndTheAnalyzerFollowTheSwitches) {
     EXPECT_FALSE(f.view.spectrumLayer()->isVisible());
     EXPECT_EQ(sent.size(), 1u);
 
-    f.store.engineState.set(EngineState::Standby{"Speakers"});
-    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.spectrumEnabled = true; });
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) {
+        s.engineState = EngineState::Standby{"Speakers"};
+        s.spectrumEnabled = true;
+    });
     EXPECT_FALSE(f.view.spectrumLayer()->isVisible());
 }
 
@@ -152,7 +157,7 @@ TEST(ResponseGraphView, TheComposedGraphIsWrittenForPeopleToLookAt) {
         p.preamp = -2;
         givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
         f.store.selectBand(p.bands[2].id);
-        f.store.isBypassed.set(true);
+        givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.isBypassed = true; });
         const QImage image = GrabProbe(f.view).image();
         writeScreenshot(name, image);
         // The canvas is drawn: its corner is transparent, its middle is not.
@@ -449,7 +454,9 @@ TEST(ResponseGraphView, TheEditorGraphWithSixBandsCrosshairSpectrumAndMeterIsWri
                               std::pair{"response-graph-live-light", AppThemeMode::light}}) {
         const ColorScheme scheme = mode == AppThemeMode::dark ? ColorScheme::dark : ColorScheme::light;
         EQStore store;
-        store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
+        givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.engineState = EngineState::Active{"Speakers", 48000, 0};
+        });
         store.themeMode.set(mode);
         FakeTelemetryFeed feed; // outlives the listeners
         QWidget editor;

@@ -60,16 +60,18 @@ struct PopoverView : MixerStoreFixture {
             core.canControlMasterVolume = true;
             core.canHardwareControlMasterVolume = true;
         });
-        store.masterVolume.set(0.62f);
-        givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceName = "Studio Monitors"; });
-        store.currentSampleRate.set(96000);
+        givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = 0.62f; });
+        givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.currentDeviceName = "Studio Monitors";
+            core.currentSampleRate = 96000;
+        });
         AudioDeviceInfo spk = testDevice("spk", "Studio Monitors");
         spk.id = 2;
         givenCoreChange(store, [&](CoreStateSnapshot& core) {
             core.outputDevices = {spk, testDevice("hp", "Headphones", true)};
             core.defaultOutputDeviceID = 2;
         });
-        store.engineState.set(EngineState::Active{});
+        givenCoreChange(store, [](CoreStateSnapshot& core) { core.engineState = EngineState::Active{}; });
     }
     ~PopoverView() override { AppRowBase::focusEaseSeconds = 0.18; }
 
@@ -239,10 +241,10 @@ TEST_F(PopoverView, TheStripsQuickEQPanelDragsAsOneUndoStep) {
     EXPECT_NE(sentAs<UICommand::CommitUndoTransaction>(sent.size() - 1), nullptr);
     EXPECT_GT(store.quickEQOffset().midDB, 5);
 
-    store.isBypassed.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.isBypassed = true; });
     EXPECT_FALSE(strip->quickEQPanel()->isVisibleTo(view.get()));
     EXPECT_FALSE(strip->soundRow()->isVisibleTo(view.get()));
-    store.isBypassed.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.isBypassed = false; });
     EXPECT_TRUE(strip->quickEQPanel()->isVisibleTo(view.get()));
 }
 
@@ -292,9 +294,11 @@ std::vector<std::string> commandNames(const std::vector<UIToCoreMessage::Command
 } // namespace
 
 TEST_F(PopoverView, TheStatusCapsuleAndTheEnableButtonFromOffAndBypassed) {
-    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
-    store.isOn.set(false);
-    store.isBypassed.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.popoverMode = PopoverLayoutMode::compact;
+        s.isOn = false;
+        s.isBypassed = true;
+    });
     auto view = make();
     EQStatusControls* eq = view->eqSection();
     sent.clear();
@@ -303,7 +307,7 @@ TEST_F(PopoverView, TheStatusCapsuleAndTheEnableButtonFromOffAndBypassed) {
     EXPECT_TRUE(store.isBypassed());
     EXPECT_FALSE(eq->secondLine()->isVisibleTo(eq));
 
-    store.isOn.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.isOn = false; });
     sent.clear();
     eq->statusButton()->click();
     EXPECT_EQ(commandNames(sent), (std::vector<std::string>{"setEnabled", "setBypass"}));
@@ -333,11 +337,11 @@ TEST_F(PopoverView, TheStripCollapsesWhenBypassedAndItsCapsuleOnlyClearsTheBypas
     EXPECT_EQ(commandNames(sent), (std::vector<std::string>{"setBypass"}));
     EXPECT_TRUE(strip->quickEQPanel()->isVisibleTo(strip));
 
-    store.isOn.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.isOn = false; });
     EXPECT_FALSE(strip->quickEQPanel()->isVisibleTo(strip));
     EXPECT_FALSE(strip->soundRow()->isVisibleTo(strip));
     EXPECT_TRUE(row->enableButton()->isVisibleTo(strip));
-    store.isOn.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.isOn = true; });
     EXPECT_TRUE(strip->quickEQPanel()->isVisibleTo(strip));
 }
 
@@ -362,7 +366,7 @@ TEST_F(PopoverView, TheSparklineRepaintsOnlyForItsOwnInputs) {
     auto view = make();
     EQSparklineView* spark = view->soundStrip()->statusRow()->sparkline();
     const EQSparklineInput before = spark->input();
-    store.masterVolume.set(0.3f);
+    givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = 0.3f; });
     store.mixerMeters.update({{"x", 0.5f}}, 0.4f, 0.4f);
     EXPECT_EQ(spark->input(), before);
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{3, 0, 0}; });

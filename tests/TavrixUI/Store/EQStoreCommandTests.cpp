@@ -72,8 +72,10 @@ TEST_F(CommandFixture, QuickEQGainMovesInHalfDecibelsWithinTwelve) {
 }
 
 TEST_F(CommandFixture, QuickEQGainTurnsTheLocalEqualizerOnWithoutSendingEnableOrBypass) {
-    store.isOn.set(false);
-    store.isBypassed.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.isOn = false;
+        core.isBypassed = true;
+    });
     store.setQuickEQGain(QuickEQZone::treble, 2);
     EXPECT_TRUE(store.isOn());
     EXPECT_TRUE(store.cachedIsOn());
@@ -101,7 +103,7 @@ TEST_F(CommandFixture, MasterVolumeIsLimitedAndSnapsToFullOnlyInTheLocalSoftware
             core.defaultOutputDeviceID = c.software ? 5 : 0;
             core.defaultOutputDeviceUID = "uid-5";
         });
-        store.masterVolume.set(0.5f);
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = 0.5f; });
         store.setMasterVolume(c.given);
         EXPECT_FLOAT_EQ(store.masterVolume(), c.shown) << c.given;
         EXPECT_FLOAT_EQ(last<UICommand::SetMasterVolume>().value, c.sentValue) << c.given;
@@ -331,7 +333,9 @@ TEST_F(CommandFixture, PermissionAndDiagnosticsRequestsReachTheCore) {
     EXPECT_FALSE(store.lastVerificationChimeFailedSilent());
     EXPECT_TRUE(lastCommand().command.is<UICommand::PlayPermissionVerificationChime>());
 
-    store.audioPermissionProbeStatus.set(AudioPermissionProbeStatus::idle);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.audioPermissionProbeStatus = AudioPermissionProbeStatus::idle;
+    });
     store.probeSystemAudioPermission(true);
     EXPECT_EQ(store.audioPermissionProbeStatus(), AudioPermissionProbeStatus::checking);
     EXPECT_TRUE(last<UICommand::ProbeSystemAudioPermission>().openSettingsIfDenied);

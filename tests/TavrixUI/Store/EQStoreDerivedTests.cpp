@@ -58,10 +58,10 @@ TEST(EQStoreDerived, LoudnessPreviewFollowsTheVolumeAndIsSilencedByBypassOrSolo)
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.loudnessEnabled = true; });
     const std::pair<float, double> volumes[] = {{0.6f, 0}, {0.9f, 0}, {0.05f, 1}, {0.0f, 1}, {0.325f, 0.5}};
     for (const auto& [volume, expected] : volumes) {
-        store.masterVolume.set(volume);
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = volume; });
         EXPECT_NEAR(store.loudnessPreview(), expected, 1e-6) << volume;
     }
-    store.masterVolume.set(0.9f);
+    test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = 0.9f; });
     test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.masterMuted = true; });
     EXPECT_DOUBLE_EQ(store.loudnessPreview(), 1) << "muted counts as silent";
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloBandID = store.preset().bands.front().id; });
@@ -123,7 +123,7 @@ TEST(EQStoreDerived, TheSoftwareMasterAttenuatesOnlyBelowFullLevel) {
     };
     EQStore store;
     for (const Case c : {Case{0.994f, true}, {0.995f, false}, {1.0f, false}, {0.0f, true}}) {
-        store.masterVolume.set(c.volume);
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = c.volume; });
         EXPECT_EQ(store.isSoftwareMasterAttenuating(), c.attenuating) << c.volume;
     }
 }
@@ -145,12 +145,17 @@ TEST(EQStoreDerived, CrossfeedPausesAwayFromHeadphonesOnlyUnderAutomaticCrossfee
 TEST(EQStoreDerived, PermissionAttentionCoversAMissingPermissionAndASilentTap) {
     EQStore store;
     EXPECT_FALSE(store.needsAudioPermissionAttention());
-    store.engineState.set(EngineState::Error{"Start failed: System Audio Recording denied"});
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::Error{"Start failed: System Audio Recording denied"};
+    });
     EXPECT_TRUE(store.isCapturePermissionMissing());
     EXPECT_FALSE(store.shouldShowSilentTapBanner()) << "a missing permission is not a silent tap";
-    store.engineState.set(EngineState::Error{"device vanished"});
+    test::givenCoreChange(
+        store, [](CoreStateSnapshot& core) { core.engineState = EngineState::Error{"device vanished"}; });
     EXPECT_FALSE(store.isCapturePermissionMissing());
-    store.engineState.set(EngineState::PermissionSuspectedSilentTap{"Speakers"});
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::PermissionSuspectedSilentTap{"Speakers"};
+    });
     EXPECT_TRUE(store.shouldShowSilentTapBanner());
     EXPECT_TRUE(store.needsAudioPermissionAttention());
     test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.isSilentTapWarningDismissed = true; });

@@ -25,7 +25,9 @@ struct EditorMeterFixture : ::testing::Test {
 
     EditorMeterFixture() {
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
-        store.engineState.set(EngineState::Active{"Desk", 48000, 0});
+        test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.engineState = EngineState::Active{"Desk", 48000, 0};
+        });
     }
 
     void openKeyEditor() {
@@ -371,7 +373,9 @@ TEST(EQStoreMeterTimers, TimerHandlersOfAStoreThatIsGoneDoNothing) {
     dispatch::ManualDispatch dispatch;
     std::shared_ptr<SharedTelemetryRegion> region{SharedTelemetryRegion::createOwner()};
     auto store = std::make_unique<EQStore>(region);
-    store->engineState.set(EngineState::Active{"Desk", 48000, 0});
+    test::givenCoreChange(*store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::Active{"Desk", 48000, 0};
+    });
     region->raiseOutputPeaks(0.5f, 0.5f);
     store->setEditorOpen(true);
     store->setEditorKeyWindow(true);

@@ -87,13 +87,19 @@ TEST(EQEditorDerived, VuraVarizIsAudibleOnlyWithAnAmountAndAnAudibleEqualizer) {
 
 TEST(EQEditorDerived, OnlyTheMatchingEngineBypassBannerIsPresent) {
     StoreFixture f;
-    f.store.engineState.set(EngineState::ExclusiveBypass{"USB Interface"});
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::ExclusiveBypass{"USB Interface"};
+    });
     auto s = editorSections(f.store);
     ASSERT_TRUE(s.engineBypass);
     EXPECT_EQ(*s.engineBypass, (EngineBypassBanner{EngineBypassBanner::Kind::exclusive, "USB Interface", 0}));
-    f.store.engineState.set(EngineState::SurroundBypass{"HDMI", 6});
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::SurroundBypass{"HDMI", 6};
+    });
     EXPECT_EQ(*editorSections(f.store).engineBypass, (EngineBypassBanner{EngineBypassBanner::Kind::surround, "HDMI", 6}));
-    f.store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::Active{"Speakers", 48000, 0};
+    });
     s = editorSections(f.store);
     EXPECT_FALSE(s.engineBypass);
     EXPECT_FALSE(s.deletedPresetBanner);

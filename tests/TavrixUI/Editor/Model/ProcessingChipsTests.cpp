@@ -5,7 +5,6 @@
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
-#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +120,7 @@ TEST_F(ChipsFixture, ChoosingAModeStoresItAndSendsAMarkedEditWhileTheAutomaticIt
 }
 
 TEST_F(ChipsFixture, TheLoudnessTooltipAndDotFollowThePreview) {
-    store.isOn.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.isOn = true; });
     struct Case {
         bool enabled, eqOn, muted;
         float volume;
@@ -136,10 +135,12 @@ TEST_F(ChipsFixture, TheLoudnessTooltipAndDotFollowThePreview) {
         {false, true, true, 0.1f, false, L10n::tr(L10nKey::loudnessTooltipOff, AppLanguage::en)},
     };
     for (const Case& c : cases) {
-        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.loudnessEnabled = c.enabled; });
-        store.isOn.set(c.eqOn);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) {
+            s.loudnessEnabled = c.enabled;
+            s.isOn = c.eqOn;
+        });
         test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterMuted = c.muted; });
-        store.masterVolume.set(c.volume);
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = c.volume; });
         const LoudnessChipState s = loudnessChipState(store);
         const int row = int(&c - cases);
         EXPECT_EQ(s.enabled, c.enabled) << row;

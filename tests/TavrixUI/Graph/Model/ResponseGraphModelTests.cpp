@@ -28,7 +28,7 @@ TEST(ResponseGraphModel, TheDrawingRateIsAtLeastEightKilohertzAndNotANumberCount
     EQStore store;
     for (auto [rate, expected] : {std::pair{96000.0, 96000.0}, std::pair{4000.0, 8000.0},
                                   std::pair{std::numeric_limits<double>::quiet_NaN(), 8000.0}}) {
-        store.currentSampleRate.set(rate);
+        givenCoreChange(store, [&](CoreStateSnapshot& core) { core.currentSampleRate = rate; });
         EXPECT_EQ(ResponseGraphDerived::of(store, ColorScheme::dark, false).graphSampleRate, expected) << rate;
     }
 }
@@ -39,7 +39,7 @@ TEST(ResponseGraphModel, CurvesWaitForARateFromASnapshot) {
                                std::pair{std::numeric_limits<double>::quiet_NaN(), false},
                                std::pair{std::numeric_limits<double>::infinity(), false}, std::pair{4000.0, true},
                                std::pair{44100.0, true}}) {
-        store.currentSampleRate.set(rate);
+        givenCoreChange(store, [&](CoreStateSnapshot& core) { core.currentSampleRate = rate; });
         EXPECT_EQ(ResponseGraphDerived::of(store, ColorScheme::dark, false).hasSampleRate, given) << rate;
     }
 }
@@ -59,10 +59,14 @@ TEST(ResponseGraphModel, TheSwitchesDecideTheEffectTheBadgeAndTheSpectrumGate) {
     };
     for (const Case& c : cases) {
         EQStore store;
-        store.isOn.set(c.on);
-        store.isBypassed.set(c.bypassed);
-        givenCoreChange(store, [&](CoreStateSnapshot& core) { core.isMomentaryBypassed = c.momentary; });
-        store.engineState.set(c.engine);
+        givenCoreChange(store, [&](CoreStateSnapshot& core) {
+            core.isOn = c.on;
+            core.isBypassed = c.bypassed;
+        });
+        givenCoreChange(store, [&](CoreStateSnapshot& core) {
+            core.isMomentaryBypassed = c.momentary;
+            core.engineState = c.engine;
+        });
         const auto d = ResponseGraphDerived::of(store, ColorScheme::dark, false);
         EXPECT_EQ(d.eqEffectActive, c.effect);
         EXPECT_EQ(d.bypassShown, c.badge);
@@ -112,9 +116,11 @@ TEST(ResponseGraphModel, TheDynamicOverlayShowsOnlyForAnActiveDynamicGainBandWit
 TEST(ResponseGraphModel, TheCurveLayerGetsThePresetsOwnBandsAndTheGraphsRate) {
     EQStore store;
     const EQBand b = peak(1000, 6);
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = presetOf({b}, 1.5); });
-    store.currentSampleRate.set(44100);
-    store.isBypassed.set(true);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.preset = presetOf({b}, 1.5);
+        s.currentSampleRate = 44100;
+        s.isBypassed = true;
+    });
     store.themeMode.set(AppThemeMode::graphite);
     const auto d = ResponseGraphDerived::of(store, ColorScheme::light, true);
     const GraphGeometry g{800, 330, 32, 12, 10, 22};

@@ -95,7 +95,7 @@ TEST_F(RowFixture, OpacityFollowsSoloFocusAndProcessing) {
     store.focusAppKey.set(std::nullopt);
     EXPECT_DOUBLE_EQ(appRowValues(store, recent).rowOpacity, 0.84);
 
-    store.isOn.set(false);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.isOn = false; });
     store.soloAppKey.set(soloed.appKey);
     EXPECT_DOUBLE_EQ(appRowValues(store, other).rowOpacity, 0.62);
     storeRule(recent, 1, false, true);

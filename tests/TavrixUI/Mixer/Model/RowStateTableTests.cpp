@@ -196,9 +196,11 @@ TEST_F(RowStates, TheListsHeightBudgetFollowsTheEqualizerAndTheQuickEQPanel) {
         {true, false, true, 2000, 305},  {false, false, false, 2000, 470}, {true, false, true, 100, 130},
     };
     for (const auto& c : cases) {
-        store.isOn.set(c.on);
-        store.isBypassed.set(c.bypassed);
-        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.isQuickEQExpanded = c.quickOpen; });
+        givenCoreChange(store, [&](CoreStateSnapshot& s) {
+            s.isOn = c.on;
+            s.isBypassed = c.bypassed;
+            s.isQuickEQExpanded = c.quickOpen;
+        });
         EXPECT_DOUBLE_EQ(M::expandedListHeight(store, c.screen), c.height)
             << c.on << c.bypassed << c.quickOpen << " at " << c.screen;
     }
