@@ -185,7 +185,7 @@ struct EditorGraph {
         test::givenCoreChange(store, [](CoreStateSnapshot& core) {
             core.engineState = EngineState::Active{"Speakers", 48000, 0};
         });
-        store.themeMode.set(AppThemeMode::dark);
+        store.setThemeMode(AppThemeMode::dark);
         givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = bench::samplePreset(32); });
         window.resize(940, 660);
         graph = new ResponseGraphView(store, GraphPaddings{}, &window);

@@ -71,10 +71,10 @@ EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(par
     QObject::connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
     localBridge_ = std::make_unique<EQStoreBridge>(local_.notifier);
     QObject::connect(localBridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
-    store.serviceHooks.closeEditorSheets = [this] {
+    store.setCloseEditorSheetsHook([this] {
         local_.showSaveSheet.set(false);
         local_.showDeletePresetConfirm.set(false);
-    };
+    });
     applyTheme(theme_);
     refresh();
 }
@@ -82,7 +82,7 @@ EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(par
 // Every piece of the window may listen to the local state, which as a member goes before the
 // children would.
 EQEditorView::~EQEditorView() {
-    store_.serviceHooks.closeEditorSheets = nullptr;
+    store_.setCloseEditorSheetsHook(nullptr);
     closeDeleteAlert();
     delete library_;
     delete dock_;

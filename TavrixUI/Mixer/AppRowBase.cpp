@@ -82,12 +82,12 @@ AppRowBase::AppRowBase(EQStore& store, AudioAppInfo app, bool compact, QWidget* 
     readout_->setMinimumScale(compact ? 1 : 0.84);
     readout_->setMinimumWidth(compact ? 34 : 40);
     connect(bridge_, &EQStoreBridge::changed, this, [this] { refresh(); });
-    auto* hover = new EQStoreBridge(store.mixerHover.notifier, this);
+    auto* hover = new EQStoreBridge(store.mixerHover().notifier, this);
     connect(hover, &EQStoreBridge::changed, this, [this] { refresh(); });
 }
 
 AppRowBase::~AppRowBase() {
-    if (store_.mixerHover.hoveredAppKey() == app_.appKey) store_.mixerHover.hoveredAppKey.set(std::nullopt);
+    store_.mixerHover().endHover(app_.appKey);
 }
 
 QWidget* AppRowBase::buildVolumeLine(int spacing, int trackSpacing, bool withReadout) {
@@ -220,12 +220,12 @@ void AppRowBase::paintEvent(QPaintEvent* event) {
 }
 
 void AppRowBase::enterEvent(QEnterEvent* event) {
-    store_.mixerHover.hoveredAppKey.set(app_.appKey);
+    store_.mixerHover().hover(app_.appKey);
     QWidget::enterEvent(event);
 }
 
 void AppRowBase::leaveEvent(QEvent* event) {
-    if (store_.mixerHover.hoveredAppKey() == app_.appKey) store_.mixerHover.hoveredAppKey.set(std::nullopt);
+    store_.mixerHover().endHover(app_.appKey);
     QWidget::leaveEvent(event);
 }
 

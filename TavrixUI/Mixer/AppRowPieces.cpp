@@ -257,7 +257,7 @@ void AppRowTrailingActionCluster::setRow(const AudioAppInfo& app, const std::str
 }
 
 void AppRowTrailingActionCluster::rebuild() {
-    const bool hovered = store_.mixerHover.hoveredAppKey() == app_.appKey;
+    const bool hovered = store_.mixerHover().hoveredAppKey() == app_.appKey;
     tone_->setLook(toneHoverButton(store_, app_, title_, values_, {hovered, tone_->hasFocus()}, palette_));
     focus_->setLook(focusHoverButton(store_, title_, values_, {hovered, focus_->hasFocus()}, palette_));
     solo_->setLook(soloHoverButton(store_, title_, values_, {hovered, solo_->hasFocus()}, palette_));

@@ -136,7 +136,7 @@ MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent) : WindowRoot
 
     auto* bridge = new EQStoreBridge(store.notifier, this);
     connect(bridge, &EQStoreBridge::changed, this, [this] { refresh(); });
-    auto* metrics = new EQStoreBridge(store.popoverMetrics.notifier, this);
+    auto* metrics = new EQStoreBridge(store.popoverMetrics().notifier, this);
     connect(metrics, &EQStoreBridge::changed, this, [this] { refresh(); });
     refresh();
 }
@@ -227,13 +227,13 @@ void MixerPopoverView::refresh() {
             connect(spring_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
                 springHeight_ = v.toInt();
                 updateGeometry();
-                if (store_.onMixerLayoutChanged) store_.onMixerLayoutChanged();
+                store_.mixerLayoutDidChange();
             });
             connect(spring_, &QVariantAnimation::finished, this, [this] {
                 springHeight_ = -1;
                 lastFittingHeight_ = fittingHeight();
                 updateGeometry();
-                if (store_.onMixerLayoutChanged) store_.onMixerLayoutChanged();
+                store_.mixerLayoutDidChange();
             });
         }
         spring_->stop();
@@ -253,7 +253,7 @@ void MixerPopoverView::refresh() {
     const int fitting = heightForWidth(width());
     if (fitting != lastFittingHeight_) {
         lastFittingHeight_ = fitting;
-        if (store_.onMixerLayoutChanged) store_.onMixerLayoutChanged();
+        store_.mixerLayoutDidChange();
     }
 }
 
@@ -320,7 +320,7 @@ void MixerPopoverView::refreshMaster() {
 void MixerPopoverView::refreshList() {
     const bool compact = isCompact();
     const std::vector<AudioAppInfo> apps = compact ? M::compactVisibleApps(store_) : store_.audioApps();
-    const double h = store_.popoverMetrics.screenVisibleHeight();
+    const double h = store_.popoverMetrics().screenVisibleHeight();
     // A layout switch builds every row anew in the other form.
     if (compact != listCompact_) {
         for (auto& [key, row] : rows_) delete row;

@@ -386,7 +386,7 @@ void ShellWindowHost::closeMixerPanel() {
 void ShellWindowHost::updatePopoverMetrics(const IPCAnchorRect& anchor) {
     const ScreenSet set = screens();
     if (const ScreenInfo* screen = screenForAnchor(set, anchor))
-        store_->popoverMetrics.updateVisibleHeight(screen->visibleFrame.height);
+        store_->popoverMetrics().updateVisibleHeight(screen->visibleFrame.height);
 }
 
 void ShellWindowHost::setNeedsMixerRefit() {

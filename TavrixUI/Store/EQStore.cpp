@@ -39,8 +39,8 @@ EQStore::EQStore(std::shared_ptr<SharedTelemetryRegion> telemetry) : sharedTelem
     cachedSpectrumEnabled_ = spectrumEnabled();
     refreshDynamicBandCache();
 
-    serviceHooks.clearAppIconCache = [] { AppIconRasterCache::shared().removeAll(); };
-    serviceHooks.clearReferenceProfileCatalog = [] { ReferenceProfileCatalogStore::clearCache(); };
+    serviceHooks_.clearAppIconCache = [] { AppIconRasterCache::shared().removeAll(); };
+    serviceHooks_.clearReferenceProfileCatalog = [] { ReferenceProfileCatalogStore::clearCache(); };
     meterHooks.releaseAnalyzer = [this] { lazyAnalyzer.release(); };
     meterHooks.reevaluateUITimer = [this] { reevaluateUITimer(); };
     meterHooks.runPopoverMetersActive = [this] { runPopoverMetersActive(); };
@@ -158,7 +158,7 @@ void EQStore::apply(const CoreStateSnapshot& s) {
     isAutoDuckingActive.set(s.isAutoDuckingActive);
     isFocusBubbleActive.set(s.isFocusBubbleActive);
 
-    duckingExemptKeys = std::set<std::string>(s.duckingExemptKeys.begin(), s.duckingExemptKeys.end());
+    duckingExemptKeys_ = std::set<std::string>(s.duckingExemptKeys.begin(), s.duckingExemptKeys.end());
 
     loudnessEnabled.set(s.loudnessEnabled);
     hotKeysEnabled.set(s.hotKeysEnabled);
@@ -206,7 +206,7 @@ void EQStore::apply(const CoreStateSnapshot& s) {
         }
     }
 
-    if (themeMode() != themeBefore && onThemeChanged) onThemeChanged();
+    if (themeMode() != themeBefore && onThemeChanged_) onThemeChanged_();
     const bool layoutUnchanged =
         popoverMode() == popoverModeBefore && isQuickEQExpanded() == quickEQExpandedBefore && isOn() == isOnBefore &&
         isBypassed() == isBypassedBefore && preset().isBassMagicActive() == bassMagicBefore &&
@@ -215,7 +215,7 @@ void EQStore::apply(const CoreStateSnapshot& s) {
         focusAppKey() == focusAppKeyBefore && activeAutoSceneAppKey() == autoSceneAppKeyBefore &&
         engineState() == engineStateBefore && needsAudioPermissionAttention() == permissionAttentionBefore &&
         lastVerificationChimeFailedSilent() == chimeFailedSilentBefore;
-    if (!layoutUnchanged && onMixerLayoutChanged) onMixerLayoutChanged();
+    if (!layoutUnchanged && onMixerLayoutChanged_) onMixerLayoutChanged_();
     if (onStateChange) onStateChange();
 }
 

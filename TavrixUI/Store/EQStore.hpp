@@ -127,7 +127,7 @@ public:
     Field<bool> isAccessibilityTrustedForVolumeKeys{notifier, false};
     Field<bool> isVolumeKeyTapActive{notifier, false};
     Field<bool> volumeKeyTapFailed{notifier, false};
-    Published<AppLanguage> language{notifier, AppLanguage::system};
+    Field<AppLanguage> language{notifier, AppLanguage::system};
     Field<bool> showEQMenuIcon{notifier, false};
     Field<std::vector<AudioDeviceInfo>> outputDevices{notifier, {}};
     Field<std::vector<AudioDeviceInfo>> inputDevices{notifier, {}};
@@ -147,7 +147,7 @@ public:
     Field<bool> menuBarScrollEnabled{notifier, true};
     Field<bool> menuBarScrollInverted{notifier, false};
     Field<PopoverLayoutMode> popoverMode{notifier, PopoverLayoutMode::expanded};
-    Published<AppThemeMode> themeMode{notifier, AppThemeMode::system};
+    Field<AppThemeMode> themeMode{notifier, AppThemeMode::system};
     Field<bool> isQuickEQExpanded{notifier, false};
     Field<bool> isMicLocked{notifier, false};
     Field<MicLockStatus> micLockStatus{notifier, MicLockStatus::unlocked()};
@@ -173,8 +173,8 @@ public:
     Field<std::optional<std::string>> activeAutoScenePresetID{notifier, std::nullopt};
     /// UI.
     Field<std::optional<std::string>> expandedToneAppKey{notifier, std::nullopt};
-    Published<std::optional<std::string>> soloAppKey{notifier, std::nullopt};
-    Published<std::optional<std::string>> focusAppKey{notifier, std::nullopt};
+    Field<std::optional<std::string>> soloAppKey{notifier, std::nullopt};
+    Field<std::optional<std::string>> focusAppKey{notifier, std::nullopt};
     Field<SurroundAudioPolicy> surroundPolicy{notifier, SurroundAudioPolicy::autoBypass};
     Field<bool> autoDuckingEnabled{notifier, false};
     Field<bool> warmDuckingEnabled{notifier, true};
@@ -209,21 +209,26 @@ public:
     Field<std::optional<AutoEQImportResult>> pendingAutoEQImport{notifier, std::nullopt};
 
     // Companion models.
-    MixerHoverModel mixerHover;
+    /// Which mixer row the pointer is over; the rows change it through its own operations.
+    MixerHoverModel& mixerHover() { return mixerHover_; }
+    const MixerHoverModel& mixerHover() const { return mixerHover_; }
     /// The graph's hover readout; its own operations keep its three fields together.
     CrosshairHUDState& crosshairState() { return crosshairState_; }
     const CrosshairHUDState& crosshairState() const { return crosshairState_; }
     /// The graph's hovered and dragged bands.
     BandInteractionState& bandInteraction() { return bandInteraction_; }
     const BandInteractionState& bandInteraction() const { return bandInteraction_; }
-    PopoverLayoutMetrics popoverMetrics;
+    /// The screen height the popover fits into, as the host last measured it.
+    PopoverLayoutMetrics& popoverMetrics() { return popoverMetrics_; }
+    const PopoverLayoutMetrics& popoverMetrics() const { return popoverMetrics_; }
 
     // Not published.
     /// The region the meters read, or none; kept for the life of the store.
     const std::shared_ptr<SharedTelemetryRegion>& sharedTelemetry() const { return sharedTelemetry_; }
     /// The A slot of the comparison, kept in the UI; `slotBPreset` is the B slot.
     const EQPreset& slotAPreset() const { return slotAPreset_; }
-    std::set<std::string> duckingExemptKeys;
+    /// The applications the running ducking leaves alone, as the core reported them.
+    const std::set<std::string>& duckingExemptKeys() const { return duckingExemptKeys_; }
     // Which application each telemetry slot meters, and whether routes play, as the last
     // snapshot said.
     const std::vector<std::string>& mainTapAppKeys() const { return mainTapAppKeys_; }
@@ -276,8 +281,13 @@ public:
     // Callbacks set by the controller; an unset one does nothing (an unset resolver gives no window).
     std::function<void(const UIToCoreMessage&)> onSendMessage;
     std::function<void()> onStateChange;
-    std::function<void()> onThemeChanged;
-    std::function<void()> onMixerLayoutChanged;
+    /// The controller re-themes every window; the mixer popover is refitted.
+    void setOnThemeChanged(std::function<void()> handler) { onThemeChanged_ = std::move(handler); }
+    void setOnMixerLayoutChanged(std::function<void()> handler) { onMixerLayoutChanged_ = std::move(handler); }
+    /// The popover's height changed outside any store field (its spring, its list): refit it.
+    void mixerLayoutDidChange() {
+        if (onMixerLayoutChanged_) onMixerLayoutChanged_();
+    }
     /// Who shows a diagnostics report the shell completed; none drops the report.
     void setDiagnosticsReportHandler(std::function<void(const DiagnosticsReport&)> handler) {
         onDiagnosticsReportReceived_ = std::move(handler);
@@ -285,8 +295,11 @@ public:
     void deliverDiagnosticsReport(const DiagnosticsReport& report) const {
         if (onDiagnosticsReportReceived_) onDiagnosticsReportReceived_(report);
     }
-    std::function<UIWindowRef()> resolveEditorWindow;
-    std::function<UIWindowRef()> resolveSettingsWindow;
+    /// The visible editor and settings windows, which file panels open over.
+    void setEditorWindowResolver(std::function<UIWindowRef()> resolver) { resolveEditorWindow_ = std::move(resolver); }
+    void setSettingsWindowResolver(std::function<UIWindowRef()> resolver) {
+        resolveSettingsWindow_ = std::move(resolver);
+    }
 
     /// The meter timers' entry points the snapshot application calls; unset ones do nothing.
     struct MeterHooks {
@@ -312,7 +325,13 @@ public:
         std::function<void()> closeEditorSheets;
         std::function<void()> clearAppIconCache;
     };
-    ServiceHooks serviceHooks;
+    /// Each replaces its hook; an empty one unsets it.
+    void setStopTestBenchHook(std::function<void()> hook) { serviceHooks_.stopTestBench = std::move(hook); }
+    void setClearReferenceProfileCatalogHook(std::function<void()> hook) {
+        serviceHooks_.clearReferenceProfileCatalog = std::move(hook);
+    }
+    void setCloseEditorSheetsHook(std::function<void()> hook) { serviceHooks_.closeEditorSheets = std::move(hook); }
+    void setClearAppIconCacheHook(std::function<void()> hook) { serviceHooks_.clearAppIconCache = std::move(hook); }
 
     /// Brings the fields into line with a snapshot, holding back the fields of local edits
     /// while a newer edit is unacknowledged, then tells the controller. Sends nothing.
@@ -431,6 +450,8 @@ public:
     /// applied banner.
     void applyReferenceProfile(const ReferenceProfileEntry& entry, bool bindToCurrentDevice);
     void setThemeMode(AppThemeMode mode);
+    /// Nothing when it is the store's language already; otherwise written at once, sent marked.
+    void setLanguage(AppLanguage language);
     void selectPreset(const std::string& id, bool recordDeviceMapping);
     /// Flips the flag and sends the payload-less command.
     /// Volume-key interception and the HUD choice: written at once, sent unmarked.
@@ -672,6 +693,14 @@ private:
     std::shared_ptr<FilePanelPresenter> filePanelPresenter_;
     std::shared_ptr<const PresetFileParser> presetParser_;
     std::function<void(bool presented)> onFilePanelPresentedChanged_;
+    std::set<std::string> duckingExemptKeys_;
+    MixerHoverModel mixerHover_;
+    PopoverLayoutMetrics popoverMetrics_;
+    ServiceHooks serviceHooks_;
+    std::function<void()> onThemeChanged_;
+    std::function<void()> onMixerLayoutChanged_;
+    std::function<UIWindowRef()> resolveEditorWindow_;
+    std::function<UIWindowRef()> resolveSettingsWindow_;
     bool isEditorOpen_ = false;
     bool isEditorOccludedOrHidden_ = false;
     bool isEditorKeyWindow_ = false;

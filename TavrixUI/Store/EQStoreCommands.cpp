@@ -76,7 +76,7 @@ void EQStore::mirrorPresetIntoActiveSlot() {
 
 void EQStore::setEnabled(bool on) {
     const bool changed = isOn.set(on);
-    if (changed && onMixerLayoutChanged) onMixerLayoutChanged();
+    if (changed && onMixerLayoutChanged_) onMixerLayoutChanged_();
     send(UICommand::SetEnabled{on}, true);
 }
 
@@ -84,7 +84,7 @@ void EQStore::setBypass(bool bypass) {
     isMomentaryBypassed.set(false);
     const bool changed = isBypassed.set(bypass);
     if (bypass) soloBandID.set(std::nullopt);
-    if (changed && onMixerLayoutChanged) onMixerLayoutChanged();
+    if (changed && onMixerLayoutChanged_) onMixerLayoutChanged_();
     send(UICommand::SetBypass{bypass}, true);
 }
 
@@ -229,7 +229,7 @@ void EQStore::setBassMagic(double amount, std::optional<double> cutoffHz, UndoCo
     if (cutoffHz && std::isfinite(*cutoffHz)) edited.bassMagicCutoffHz = std::clamp(*cutoffHz, 55.0, 130.0);
     preset.set(std::move(edited));
     mirrorPresetIntoActiveSlot();
-    if (preset().isBassMagicActive() != wasActive && onMixerLayoutChanged) onMixerLayoutChanged();
+    if (preset().isBassMagicActive() != wasActive && onMixerLayoutChanged_) onMixerLayoutChanged_();
     send(UICommand::SetBassMagic{limited, finiteOrAbsent(cutoffHz), undo}, true);
 }
 
@@ -300,21 +300,21 @@ void EQStore::setMixerEnabled(bool enabled) {
 void EQStore::setPopoverMode(PopoverLayoutMode mode) {
     if (mode == popoverMode()) return;
     popoverMode.set(mode);
-    if (onMixerLayoutChanged) onMixerLayoutChanged();
+    if (onMixerLayoutChanged_) onMixerLayoutChanged_();
     send(UICommand::SetPopoverMode{mode}, true);
 }
 
 void EQStore::clearAppSoloAndSend() {
     if (!soloAppKey()) return;
     soloAppKey.set(std::nullopt);
-    if (onMixerLayoutChanged) onMixerLayoutChanged();
+    if (onMixerLayoutChanged_) onMixerLayoutChanged_();
     send(UICommand::ClearAppSolo{}, true);
 }
 
 void EQStore::clearAppFocusAndSend() {
     if (!focusAppKey()) return;
     focusAppKey.set(std::nullopt);
-    if (onMixerLayoutChanged) onMixerLayoutChanged();
+    if (onMixerLayoutChanged_) onMixerLayoutChanged_();
     send(UICommand::ClearAppFocus{}, true);
 }
 
@@ -384,8 +384,14 @@ void EQStore::applyReferenceProfile(const ReferenceProfileEntry& entry, bool bin
 void EQStore::setThemeMode(AppThemeMode mode) {
     if (mode == themeMode()) return;
     themeMode.set(mode);
-    if (onThemeChanged) onThemeChanged();
+    if (onThemeChanged_) onThemeChanged_();
     send(UICommand::SetThemeMode{mode}, true);
+}
+
+void EQStore::setLanguage(AppLanguage language) {
+    if (language == this->language()) return;
+    this->language.set(language);
+    send(UICommand::SetLanguage{language}, true);
 }
 
 void EQStore::selectPreset(const std::string& id, bool recordDeviceMapping) {
@@ -429,7 +435,7 @@ void EQStore::dismissSilentTapWarning() {
     isSilentTapPermissionSuspected.set(false);
     lastVerificationChimeFailedSilent.set(false);
     send(UICommand::DismissSilentTapWarning{}, false);
-    if (onMixerLayoutChanged) onMixerLayoutChanged();
+    if (onMixerLayoutChanged_) onMixerLayoutChanged_();
 }
 
 } // namespace tavrix

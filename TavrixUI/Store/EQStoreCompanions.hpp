@@ -15,7 +15,15 @@ namespace tavrix {
 class MixerHoverModel {
 public:
     ChangeNotifier notifier;
-    Published<std::optional<std::string>> hoveredAppKey{notifier, std::nullopt};
+    OwnedPublished<std::optional<std::string>, MixerHoverModel> hoveredAppKey{notifier, std::nullopt};
+
+    /// The pointer is over this application's row.
+    void hover(std::string appKey) { hoveredAppKey.set(std::move(appKey)); }
+    /// The pointer left this application's row; a hover another row took meanwhile stays.
+    void endHover(const std::string& appKey) {
+        if (hoveredAppKey() == appKey) hoveredAppKey.set(std::nullopt);
+    }
+    void clear() { hoveredAppKey.set(std::nullopt); }
 };
 
 struct GraphPoint {
@@ -60,7 +68,7 @@ public:
     static constexpr double minimumVisibleHeight = 420;
 
     ChangeNotifier notifier;
-    Published<double> screenVisibleHeight{notifier, defaultVisibleHeight};
+    OwnedPublished<double, PopoverLayoutMetrics> screenVisibleHeight{notifier, defaultVisibleHeight};
 
     /// A height that is not finite counts as the default; raised to the minimum; stored only
     /// when it moves more than one point.

@@ -39,7 +39,7 @@ void EQStore::presentFilePanel(const FilePanelRequest& request, bool preferSetti
     isFilePanelPresented_ = true;
     if (onFilePanelPresentedChanged_) onFilePanelPresentedChanged_(true);
 
-    const std::function<UIWindowRef()>* order[] = {&resolveEditorWindow, &resolveSettingsWindow};
+    const std::function<UIWindowRef()>* order[] = {&resolveEditorWindow_, &resolveSettingsWindow_};
     if (preferSettingsWindow) std::swap(order[0], order[1]);
     UIWindowRef parent = nullptr;
     for (const auto* resolve : order)

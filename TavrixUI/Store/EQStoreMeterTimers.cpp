@@ -333,7 +333,7 @@ void EQStore::setEditorOpen(bool open) {
     if (!open) {
         isEditorOccludedOrHidden_ = false;
         isEditorKeyWindow_ = false;
-        if (serviceHooks.stopTestBench) serviceHooks.stopTestBench();
+        if (serviceHooks_.stopTestBench) serviceHooks_.stopTestBench();
         if (isMomentaryBypassed()) setMomentaryBypass(false);
     }
     sendVisibility();
@@ -343,9 +343,9 @@ void EQStore::setEditorOpen(bool open) {
     bandInteraction_.clear();
     crosshairState_.clear();
     activeNumericEdit.set(std::nullopt);
-    if (serviceHooks.closeEditorSheets) serviceHooks.closeEditorSheets();
+    if (serviceHooks_.closeEditorSheets) serviceHooks_.closeEditorSheets();
     showProfileLibrary.set(false);
-    if (serviceHooks.clearReferenceProfileCatalog) serviceHooks.clearReferenceProfileCatalog();
+    if (serviceHooks_.clearReferenceProfileCatalog) serviceHooks_.clearReferenceProfileCatalog();
 }
 
 void EQStore::setEditorOccluded(bool occluded) {
@@ -378,13 +378,13 @@ void EQStore::setEditorKeyWindow(bool isKey) {
 }
 
 void EQStore::teardown() {
-    if (serviceHooks.stopTestBench) serviceHooks.stopTestBench();
+    if (serviceHooks_.stopTestBench) serviceHooks_.stopTestBench();
     setMomentaryBypass(false);
     stopUITimer(true, true);
     stopPopoverMeters(true);
     lazyAnalyzer.release();
-    if (serviceHooks.clearReferenceProfileCatalog) serviceHooks.clearReferenceProfileCatalog();
-    if (serviceHooks.clearAppIconCache) serviceHooks.clearAppIconCache();
+    if (serviceHooks_.clearReferenceProfileCatalog) serviceHooks_.clearReferenceProfileCatalog();
+    if (serviceHooks_.clearAppIconCache) serviceHooks_.clearAppIconCache();
     cancelFileWork();
 }
 

@@ -42,7 +42,7 @@ void EQStore::toggleAppPinned(const AudioAppInfo& app) {
 
 void EQStore::toggleAppToneTray(const std::string& appKey) {
     expandedToneAppKey.set(expandedToneAppKey() == appKey ? std::nullopt : std::optional<std::string>(appKey));
-    if (onMixerLayoutChanged) onMixerLayoutChanged();
+    if (onMixerLayoutChanged_) onMixerLayoutChanged_();
 }
 
 void EQStore::toggleAppFocus(const AudioAppInfo& app) {
@@ -53,7 +53,7 @@ void EQStore::toggleAppFocus(const AudioAppInfo& app) {
         soloAppKey.set(std::nullopt);
         focusAppKey.set(app.appKey);
     }
-    if (onMixerLayoutChanged) onMixerLayoutChanged();
+    if (onMixerLayoutChanged_) onMixerLayoutChanged_();
     send(UICommand::ToggleAppFocus{{app.appKey}}, true);
 }
 
@@ -65,7 +65,7 @@ void EQStore::toggleAppSolo(const AudioAppInfo& app) {
         soloAppKey.set(app.appKey);
         focusAppKey.set(std::nullopt);
     }
-    if (onMixerLayoutChanged) onMixerLayoutChanged();
+    if (onMixerLayoutChanged_) onMixerLayoutChanged_();
     send(UICommand::ToggleAppSolo{{app.appKey}}, true);
 }
 
@@ -73,14 +73,14 @@ void EQStore::resetAllMixerRules() {
     mixerRules.set({});
     soloAppKey.set(std::nullopt);
     focusAppKey.set(std::nullopt);
-    if (onMixerLayoutChanged) onMixerLayoutChanged();
+    if (onMixerLayoutChanged_) onMixerLayoutChanged_();
     send(UICommand::ResetAllMixerRules{}, true);
 }
 
 
 void EQStore::toggleQuickEQExpanded() {
     isQuickEQExpanded.set(!isQuickEQExpanded());
-    if (onMixerLayoutChanged) onMixerLayoutChanged();
+    if (onMixerLayoutChanged_) onMixerLayoutChanged_();
     send(UICommand::ToggleQuickEQExpanded{}, true);
 }
 

@@ -31,9 +31,9 @@ void EQStore::setPopoverOpen(bool open) {
     if (changed) sendVisibility();
     if (!open) {
         stopPopoverMeters(true);
-        mixerHover.hoveredAppKey.set(std::nullopt);
+        mixerHover_.clear();
         expandedToneAppKey.set(std::nullopt);
-        if (serviceHooks.clearAppIconCache) serviceHooks.clearAppIconCache();
+        if (serviceHooks_.clearAppIconCache) serviceHooks_.clearAppIconCache();
         return;
     }
     if (!isEngineRunning(engineState()) && !hasSidecarMeterApps() && mixerMeters.wasAllZero) return;
@@ -76,7 +76,7 @@ void EQStore::clearLivePeaks() {
     if (!peakVisibilityHysteresis_.reset()) return;
     hasLiveSystemGroupAudio.set(false);
     livePeakingAppKeys.set({});
-    if (popoverMode() == PopoverLayoutMode::compact && onMixerLayoutChanged) onMixerLayoutChanged();
+    if (popoverMode() == PopoverLayoutMode::compact && onMixerLayoutChanged_) onMixerLayoutChanged_();
 }
 
 void EQStore::popoverMeterTick() {
@@ -179,7 +179,7 @@ void EQStore::popoverMeterTick() {
         if (peakVisibilityHysteresis_.update(levels, now)) {
             hasLiveSystemGroupAudio.set(peakVisibilityHysteresis_.hasLiveSystemGroupAudio());
             livePeakingAppKeys.set(peakVisibilityHysteresis_.livePeakingAppKeys());
-            if (popoverMode() == PopoverLayoutMode::compact && onMixerLayoutChanged) onMixerLayoutChanged();
+            if (popoverMode() == PopoverLayoutMode::compact && onMixerLayoutChanged_) onMixerLayoutChanged_();
         }
     } else {
         clearLivePeaks();

@@ -1,6 +1,5 @@
 #include "TavrixUI/Common/Model/LanguageMenu.hpp"
 
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -22,7 +21,7 @@ std::vector<PillMenuItem> LanguageMenu::items(EQStore& store) {
         a.title = std::move(title);
         a.icon = std::move(icon);
         a.checked = lang == current;
-        a.handler = [&store, lang] { choose(store, lang); };
+        a.handler = [&store, lang] { store.setLanguage(lang); };
         return PillMenuItem{std::move(a)};
     };
     std::vector<PillMenuItem> out;
@@ -30,12 +29,6 @@ std::vector<PillMenuItem> LanguageMenu::items(EQStore& store) {
     out.push_back({PillMenuItem::Separator{}});
     for (AppLanguage lang : concreteLanguages()) out.push_back(entry(lang, std::string(nativeName(lang)), std::nullopt));
     return out;
-}
-
-void LanguageMenu::choose(EQStore& store, AppLanguage language) {
-    if (store.language() == language) return;
-    store.language.set(language);
-    store.send(UICommand::SetLanguage{language}, true);
 }
 
 } // namespace tavrix

@@ -19,11 +19,8 @@ std::string title(AppLanguage storeLanguage);
 /// The pill's text: the two-letter badge when compact (of the resolved language for `system`),
 /// else the language's menu title in its own language setting.
 std::string pillText(AppLanguage storeLanguage, bool compact);
-/// Built anew for each opening; each action calls `choose` on the store.
+/// Built anew for each opening; each action chooses its language through the store.
 std::vector<PillMenuItem> items(EQStore& store);
-/// Nothing when `language` is the store's already; otherwise sets it and sends setLanguage
-/// marked as a local edit.
-void choose(EQStore& store, AppLanguage language);
 } // namespace LanguageMenu
 
 } // namespace tavrix

@@ -232,9 +232,9 @@ void AcousticTestBenchPlayer::sweepTick() {
 }
 
 void attachTestBench(EQStore& store, const std::shared_ptr<AcousticTestBenchPlayer>& player) {
-    store.serviceHooks.stopTestBench = [weak = std::weak_ptr<AcousticTestBenchPlayer>(player)] {
+    store.setStopTestBenchHook([weak = std::weak_ptr<AcousticTestBenchPlayer>(player)] {
         if (const auto p = weak.lock()) p->stop(true);
-    };
+    });
 }
 
 } // namespace tavrix

@@ -36,7 +36,7 @@ bool isAppAutoExcluded(const EQStore& store, const AudioAppInfo& app) {
 bool isAppDucked(const EQStore& store, const AudioAppInfo& app) {
     if (store.isAppExcluded(app) || store.soloAppKey()) return false;
     if (store.focusAppKey() && *store.focusAppKey() != app.appKey) return true;
-    return store.isAutoDuckingActive() && !store.duckingExemptKeys.count(app.appKey);
+    return store.isAutoDuckingActive() && !store.duckingExemptKeys().count(app.appKey);
 }
 
 AppRowValues appRowValues(const EQStore& store, const AudioAppInfo& app) {

@@ -56,27 +56,27 @@ void UIShellCore::didFinishLaunching() {
         if (auto self = weak.lock()) self->channel_->send(message);
     };
     store_->onStateChange = withSelf(&UIShellCore::stateDidChange);
-    store_->onThemeChanged = [weak] {
+    store_->setOnThemeChanged([weak] {
         auto self = weak.lock();
         if (!self) return;
         self->host_.applyThemeToAllWindows();
         self->hud_.applyThemeMode(self->store_->themeMode());
         self->hud_.refreshAppearance();
-    };
-    store_->onMixerLayoutChanged = [weak] {
+    });
+    store_->setOnMixerLayoutChanged([weak] {
         if (auto self = weak.lock()) self->host_.setNeedsMixerRefit();
-    };
+    });
     store_->setDiagnosticsReportHandler([weak](const DiagnosticsReport& report) {
         if (auto self = weak.lock()) self->host_.updateDiagnosticsReport(report);
     });
-    store_->resolveEditorWindow = [weak]() -> UIWindowRef {
+    store_->setEditorWindowResolver([weak]() -> UIWindowRef {
         auto self = weak.lock();
         return self ? self->host_.visibleWindow(UIWindowKind::editor) : nullptr;
-    };
-    store_->resolveSettingsWindow = [weak]() -> UIWindowRef {
+    });
+    store_->setSettingsWindowResolver([weak]() -> UIWindowRef {
         auto self = weak.lock();
         return self ? self->host_.visibleWindow(UIWindowKind::settings) : nullptr;
-    };
+    });
 
     // A free-standing panel has no window behind it, yet the user is choosing a file there.
     store_->setFilePanelPresentedHandler([weak](bool presented) {

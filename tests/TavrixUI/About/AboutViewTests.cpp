@@ -17,6 +17,7 @@
 #include "UITestSupport/FakeCorePeer.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -29,6 +30,7 @@
 #include <unistd.h>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,13 +39,13 @@ class AboutViewTest : public ::testing::Test {
 protected:
     AboutViewTest() {
         ExternalLinks::setWorkspace(&workspace);
-        store.language.set(AppLanguage::en);
+        givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
     }
     ~AboutViewTest() override { ExternalLinks::setWorkspace(nullptr); }
 
     QImage shot(AboutView& view, AppThemeMode theme) {
-        store.themeMode.set(theme);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.themeMode = theme; });
         view.applyTheme(WindowTheme{theme, false, false});
         return test::onSurface(view, theme != AppThemeMode::light);
     }
@@ -134,7 +136,7 @@ TEST_F(AboutViewTest, TheLegalSheetOpensAndBothButtonsCloseIt) {
     EXPECT_EQ(view.legalSheet()->windowModality(), Qt::WindowModal) << "a sheet blocks its own window only";
     EXPECT_LE(view.legalSheet()->textArea()->maximumHeight(), LegalAcknowledgmentsSheet::textAreaMaxHeight);
     for (AppThemeMode theme : {AppThemeMode::dark, AppThemeMode::light}) {
-        store.themeMode.set(theme);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.themeMode = theme; });
         view.legalSheet()->setColorScheme(theme == AppThemeMode::dark ? ColorScheme::dark : ColorScheme::light);
         view.legalSheet()->adjustSize();
         test::writeScreenshot(std::string("legal-sheet-") + (theme == AppThemeMode::dark ? "dark" : "light"),

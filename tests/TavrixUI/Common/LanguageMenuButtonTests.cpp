@@ -10,6 +10,7 @@
 #include "UITestSupport/Screenshot.hpp"
 
 #include "TavrixUI/Common/PaintingKit.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QAction>
 #include <QGlyphRun>
@@ -25,6 +26,7 @@
 #include <fstream>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -130,7 +132,7 @@ TEST_F(LanguageMenuButtonTest, GlassIsAskedForOnlyOutsideGraphiteWithReduceTrans
     button.setReduceTransparency(true);
     EXPECT_FALSE(button.wantsGlass());
     button.setReduceTransparency(false);
-    store.themeMode.set(AppThemeMode::graphite);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::graphite; });
     EXPECT_FALSE(button.wantsGlass());
 
     auto* row = new QWidget;

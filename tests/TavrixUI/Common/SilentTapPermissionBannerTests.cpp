@@ -9,6 +9,7 @@
 #include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QLabel>
 
@@ -17,18 +18,19 @@
 #include <filesystem>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
 class BannerTest : public ::testing::Test {
 protected:
     BannerTest() {
-        store.language.set(AppLanguage::en);
+        givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
     }
 
     QImage shot(SilentTapPermissionBanner& banner, int width, AppThemeMode theme) {
-        store.themeMode.set(theme);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.themeMode = theme; });
         banner.setColorScheme(theme == AppThemeMode::light ? ColorScheme::light : ColorScheme::dark);
         banner.resize(width, banner.heightForWidth(width));
         return test::GrabProbe(banner).image();

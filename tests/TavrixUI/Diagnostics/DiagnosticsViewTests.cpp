@@ -18,6 +18,7 @@
 #include "UITestSupport/FakeCorePeer.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -32,6 +33,7 @@
 using namespace tavrix;
 namespace fs = std::filesystem;
 using M = CoreToUIMessage;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -46,7 +48,7 @@ protected:
         host.attach(shell);
         shell->didFinishLaunching();
         manual.runUntilIdle();
-        shell->store().language.set(AppLanguage::en);
+        givenCoreChange(shell->store(), [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
     }
     ~DiagnosticsWindowTest() override {
         ExternalLinks::setWorkspace(nullptr);

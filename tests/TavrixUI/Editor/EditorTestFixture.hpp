@@ -12,6 +12,7 @@
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -31,9 +32,9 @@ struct EditorFixture {
         L10n::clearBundleCache();
         ScrollWheelTrackOverlay::hoverAnimationSeconds = 0;
         BandInspectorDock::modeSwitchSeconds = 0;
-        store.language.set(AppLanguage::en);
-        store.themeMode.set(mode);
-        test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) {
+            core.language = AppLanguage::en;
+            core.themeMode = mode;
             core.engineState = EngineState::Active{"Built-in Speakers", 48000, 0};
         });
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };

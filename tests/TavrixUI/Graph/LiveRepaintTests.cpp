@@ -11,6 +11,7 @@
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/ScreenPixels.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QEvent>
 #include <QPainter>
@@ -77,10 +78,10 @@ EQCurveLayerInput eightPeaks() {
 /// and the spectrum and dynamic overlay live.
 struct LiveGraph {
     explicit LiveGraph(ColorScheme scheme = ColorScheme::dark) {
-        givenCoreChange(store, [](CoreStateSnapshot& core) {
+        givenCoreChange(store, [&](CoreStateSnapshot& core) {
             core.engineState = EngineState::Active{"Speakers", 48000, 0};
+            core.themeMode = scheme == ColorScheme::dark ? AppThemeMode::dark : AppThemeMode::light;
         });
-        store.themeMode.set(scheme == ColorScheme::dark ? AppThemeMode::dark : AppThemeMode::light);
         preset.bands = {graphBand(FilterType::peaking, 400, -3, 1.4, -6.0), graphBand(FilterType::lowshelf, 90, 4, 0.7),
                         peak(2500, 3), graphBand(FilterType::highshelf, 9000, -2, 0.7)};
         givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = preset; });

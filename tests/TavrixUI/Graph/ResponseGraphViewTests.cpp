@@ -41,8 +41,8 @@ struct GraphFixture {
     GraphFixture() {
         givenCoreChange(store, [](CoreStateSnapshot& core) {
             core.engineState = EngineState::Active{"Speakers", 48000, 0};
+            core.themeMode = AppThemeMode::dark;
         });
-        store.themeMode.set(AppThemeMode::dark);
         view.setColorScheme(ColorScheme::dark);
         view.resize(800, 330);
         view.show();
@@ -149,7 +149,7 @@ TEST(ResponseGraphView, TheComposedGraphIsWrittenForPeopleToLookAt) {
     for (auto [name, mode] : {std::pair{"response-graph-dark", AppThemeMode::dark},
                               std::pair{"response-graph-light", AppThemeMode::light}}) {
         GraphFixture f;
-        f.store.themeMode.set(mode);
+        givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.themeMode = mode; });
         f.view.setColorScheme(mode == AppThemeMode::dark ? ColorScheme::dark : ColorScheme::light);
         EQPreset p = EQPreset::flat();
         p.bands = {graphBand(FilterType::lowshelf, 90, 4, 0.7), graphBand(FilterType::peaking, 400, -3, 1.4, -6.0),
@@ -454,10 +454,10 @@ TEST(ResponseGraphView, TheEditorGraphWithSixBandsCrosshairSpectrumAndMeterIsWri
                               std::pair{"response-graph-live-light", AppThemeMode::light}}) {
         const ColorScheme scheme = mode == AppThemeMode::dark ? ColorScheme::dark : ColorScheme::light;
         EQStore store;
-        givenCoreChange(store, [](CoreStateSnapshot& core) {
+        givenCoreChange(store, [&](CoreStateSnapshot& core) {
             core.engineState = EngineState::Active{"Speakers", 48000, 0};
+            core.themeMode = mode;
         });
-        store.themeMode.set(mode);
         FakeTelemetryFeed feed; // outlives the listeners
         QWidget editor;
         editor.resize(800, 380);

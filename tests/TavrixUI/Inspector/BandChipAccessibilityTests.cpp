@@ -45,7 +45,7 @@ TEST(BandChipAccessibility, EachChipIsNamedByItsBandNumberAndFrequencyInTheStore
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(chips[1])->state().checked);
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(chips[0])->state().checked);
 
-    f.store.language.set(AppLanguage::fr);
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.language = AppLanguage::fr; });
     QApplication::processEvents();
     EXPECT_EQ(chipNames(*f.view).front(), "Bande 1, 2.5 kHz");
 }

@@ -17,6 +17,7 @@
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/ScreenPixels.hpp"
 #include "UITestSupport/Screenshot.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -439,7 +440,7 @@ TEST(DockEditing, TheSoloBadgeHoldsItsWholeWordAndStaysRoundInEnglish) {
     BandRoundButton* solo = f.card()->soloButton();
     EXPECT_EQ(solo->size(), QSize(32, 32)) << "the 24-point circle and its glow";
 
-    f.store.language.set(AppLanguage::ru);
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.language = AppLanguage::ru; });
     QApplication::processEvents();
     const double word = QFontMetricsF(uiFont(10, QFont::Bold)).horizontalAdvance(QString::fromUtf8("Соло"));
     ASSERT_GT(word, 24) << "the word is wider than the circle";

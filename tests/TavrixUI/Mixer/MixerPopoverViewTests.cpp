@@ -55,8 +55,8 @@ struct PopoverView : MixerStoreFixture {
         MasterVolumeTrack::easeSeconds = 0;
         AdaptiveMicrophoneBar::springSeconds = 0;
         MixerPopoverView::springSeconds = 0;
-        store.themeMode.set(AppThemeMode::graphite);
         givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.themeMode = AppThemeMode::graphite;
             core.canControlMasterVolume = true;
             core.canHardwareControlMasterVolume = true;
         });
@@ -142,8 +142,10 @@ TEST_F(PopoverView, TheCompactEmptyCardShowsAllApps) {
 
 TEST_F(PopoverView, TheSoloBannerWinsAndItsButtonClearsTheSolo) {
     fillApps();
-    store.focusAppKey.set("com.example.Player");
-    store.soloAppKey.set("com.example.Call");
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.focusAppKey = "com.example.Player";
+        s.soloAppKey = "com.example.Call";
+    });
     auto view = make();
     ASSERT_TRUE(view->appBanner()->isVisibleTo(view.get()));
     EXPECT_EQ(view->appBanner()->look().message,
@@ -164,12 +166,16 @@ TEST_F(PopoverView, TheMasterMuteAndATrackDragReachTheStore) {
 
 TEST_F(PopoverView, BothLayoutsMakeTheirScreenshots) {
     fillApps();
-    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isAutoDuckingActive = true; });
-    store.focusAppKey.set("com.example.Call");
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.isAutoDuckingActive = true;
+        s.focusAppKey = "com.example.Call";
+    });
     auto expanded = make();
     writeScreenshot("popover-expanded", *expanded);
-    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
-    store.focusAppKey.set(std::nullopt);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.popoverMode = PopoverLayoutMode::compact;
+        s.focusAppKey = std::nullopt;
+    });
     auto compact = make();
     writeScreenshot("popover-compact", *compact);
 }
@@ -567,8 +573,10 @@ TEST_F(PopoverView, LongNamesAreCutSoThePopoverKeepsItsFixedWidth) {
     fillApps();
     auto apps = store.audioApps();
     apps.front().displayName = "A Music Player Whose Name Goes On And On Well Past The Edge";
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = apps; });
-    store.soloAppKey.set(apps.front().appKey);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.audioApps = apps;
+        s.soloAppKey = apps.front().appKey;
+    });
 
     for (PopoverLayoutMode mode : {PopoverLayoutMode::expanded, PopoverLayoutMode::compact}) {
         const int width = mode == PopoverLayoutMode::compact ? 344 : 428;
@@ -693,7 +701,7 @@ TEST_F(PopoverView, TheRowsLieOnThePanelsOwnFill) {
 
 TEST_F(PopoverView, AfterClearSoloThePanelRefitsToTheShorterHeightAtOnce) {
     fillApps();
-    store.soloAppKey.set("com.example.Call");
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.soloAppKey = "com.example.Call"; });
     // The panel as the host builds it: the view fills it, and a refit sets its height.
     QWidget panel;
     auto* layout = new QVBoxLayout(&panel);

@@ -43,7 +43,7 @@ struct RowWidgets : MixerStoreFixture {
         AppRowBase::focusEaseSeconds = 0;
         SectionReveal::fadeSeconds = 0;
         MasterVolumeTrack::easeSeconds = 0;
-        store.themeMode.set(AppThemeMode::dark);
+        givenCoreChange(store, [](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::dark; });
         host.setAutoFillBackground(true);
         QPalette pal = host.palette();
         pal.setColor(QPalette::Window, Qt::black);
@@ -83,9 +83,9 @@ TEST_F(RowWidgets, HoverFollowsTheLastEnterAndALateLeaveKeepsIt) {
     enter(*a);
     enter(*b);
     leave(*a);
-    EXPECT_EQ(store.mixerHover.hoveredAppKey(), "com.example.b");
+    EXPECT_EQ(store.mixerHover().hoveredAppKey(), "com.example.b");
     leave(*b);
-    EXPECT_EQ(store.mixerHover.hoveredAppKey(), std::nullopt);
+    EXPECT_EQ(store.mixerHover().hoveredAppKey(), std::nullopt);
     enter(*a);
     EXPECT_TRUE(a->titleLine()->cluster()->soloButton()->look().isVisible);
     EXPECT_FALSE(b->titleLine()->cluster()->soloButton()->look().isVisible);
@@ -163,7 +163,7 @@ TEST_F(RowWidgets, SurfacesMarkDirectModeSoloAndFocus) {
     }
 
     const auto soloed = testApp("com.example.solo");
-    store.soloAppKey.set(soloed.appKey);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloAppKey = soloed.appKey; });
     auto* soloRow = row<AppMixerRowView>(soloed);
     {
         GrabProbe probe(*soloRow);
@@ -175,9 +175,9 @@ TEST_F(RowWidgets, SurfacesMarkDirectModeSoloAndFocus) {
         EXPECT_TRUE(GrabProbe::isNear(probe.pixel(soloRow->width() / 2, bottom + 2), Qt::black, 2));
     }
 
-    store.soloAppKey.set(std::nullopt);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloAppKey = std::nullopt; });
     const auto focused = testApp("com.example.focus");
-    store.focusAppKey.set(focused.appKey);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.focusAppKey = focused.appKey; });
     auto* focusRow = row<AppMixerRowView>(focused);
     {
         GrabProbe probe(*focusRow);
@@ -248,7 +248,7 @@ TEST_F(RowWidgets, FullAndCompactRowsMakeTheRowsScreenshot) {
     r = ruleFor(paused);
     r.isMuted = true;
     storeRule(r);
-    store.focusAppKey.set(focused.appKey);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.focusAppKey = focused.appKey; });
     store.toggleAppToneTray(player.appKey);
     store.mixerMeters.update({{player.appKey, 0.7f}, {focused.appKey, 0.45f}, {call.appKey, 0.2f}}, 0, 0);
 
@@ -267,7 +267,7 @@ TEST_F(RowWidgets, FullAndCompactRowsMakeTheRowsScreenshot) {
     QCoreApplication::processEvents();
     writeScreenshot("rows", sheet);
 
-    store.soloAppKey.set(call.appKey);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloAppKey = call.appKey; });
     QCoreApplication::processEvents();
     writeScreenshot("rows-solo", sheet);
 }

@@ -65,7 +65,7 @@ protected:
         host.attach(shell);
         shell->didFinishLaunching();
         manual.runUntilIdle();
-        store().language.set(AppLanguage::en);
+        givenCoreChange(store(), [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
     }
     ~OnboardingWindowTest() override {
         OnboardingProfileSource::shared() = saved;
@@ -446,7 +446,7 @@ TEST_F(OnboardingWindowTest, Screenshots) {
 TEST(OnboardingCards, TheProfileCategoryPicksTheSymbolAndACardWithoutCallbackHasNoBrowseButton) {
     test::UIBundleScope bundle;
     EQStore store;
-    store.language.set(AppLanguage::en);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
     struct Case {
         ReferenceProfileCategory category;
         const char* symbol;

@@ -20,6 +20,7 @@
 
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@
 #include <fstream>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -81,7 +83,7 @@ struct LibraryWindow : test::ShippedBundleTest {
         ShippedBundleTest::SetUp();
         ReferenceProfileCatalogStore::clearCache();
         store->onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
-        store->language.set(en);
+        givenCoreChange(*store, [&](CoreStateSnapshot& s) { s.language = en; });
         store->openProfileLibrary();
         view = std::make_unique<ProfileLibraryView>(*store, nullptr, [this] {
             return ProfileLibraryViewModel::make(service, dispatch::Queue("test.library-window"), test::fixedNow);
@@ -177,7 +179,7 @@ TEST_F(LibraryWindow, CountsAreGroupedOnTheOnlineTabAndPlainOnTheReferenceBadge)
     vm().activeTab.set(ProfileLibraryTab::referenceProfiles);
     vm().catalog.set(ReferenceProfileCatalogIndex{});
     EXPECT_EQ(view->countBadge()->text(), "0");
-    store->language.set(AppLanguage::de);
+    givenCoreChange(*store, [](CoreStateSnapshot& s) { s.language = AppLanguage::de; });
     vm().activeTab.set(ProfileLibraryTab::onlineHeadphones);
     vm().onlineIndex.set(indexOf(4000));
     EXPECT_EQ(view->countBadge()->text(), "4.000") << "grouped as the UI language groups";
@@ -354,7 +356,7 @@ TEST_F(LibraryWindow, AnOnlineApplySendsTheEntryAsAPresetAndDismisses) {
 }
 
 TEST_F(LibraryWindow, ScreenshotsOfBothTabs) {
-    store->themeMode.set(AppThemeMode::dark);
+    givenCoreChange(*store, [](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::dark; });
     view->setColorScheme(ColorScheme::dark);
     QApplication::processEvents();
     test::writeScreenshot("library-reference", view->grab().toImage());

@@ -218,9 +218,9 @@ TEST_F(TabsTest, TheVolumeKeyStripFollowsInterceptionPermissionAndTap) {
 }
 
 TEST_F(TabsTest, ThemeTilesSendOnlyANewModeAndTheGlassRowFollowsTheFlag) {
-    store.themeMode.set(AppThemeMode::light);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::light; });
     int themeCallbacks = 0;
-    store.onThemeChanged = [&] { ++themeCallbacks; };
+    store.setOnThemeChanged([&] { ++themeCallbacks; });
     SettingsView& v = open(SettingsTab::appearance);
     click(find("themeTile:light"));
     EXPECT_TRUE(sent.empty());

@@ -77,7 +77,7 @@ struct SettingsViewFixture : ::testing::Test {
         WindowTheme theme;
         theme.mode = AppThemeMode::light;
         view->applyTheme(theme);
-        store.resolveSettingsWindow = [this] { return static_cast<UIWindowRef>(view.get()); };
+        store.setSettingsWindowResolver([this] { return static_cast<UIWindowRef>(view.get()); });
         panels->visible.insert(view.get());
         view->show();
         settle();

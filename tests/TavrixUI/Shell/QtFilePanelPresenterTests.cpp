@@ -39,9 +39,9 @@ struct QtPanels : ::testing::Test {
         if (!::mkdtemp(pattern.data())) std::abort();
         dir = pattern;
         store.setFilePanelPresenter(panels);
-        store.resolveSettingsWindow = [this]() -> UIWindowRef {
+        store.setSettingsWindowResolver([this]() -> UIWindowRef {
             return settings && settings->isVisible() ? settings.get() : nullptr;
-        };
+        });
     }
     ~QtPanels() override {
         for (QFileDialog* d : openDialogs()) d->reject();

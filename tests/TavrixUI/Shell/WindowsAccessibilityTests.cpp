@@ -54,7 +54,7 @@ protected:
         host.attach(shell);
         shell->didFinishLaunching();
         manual.runUntilIdle();
-        shell->store().language.set(AppLanguage::en);
+        givenCoreChange(shell->store(), [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
     }
     ~WindowsAccessibilityTest() override {
         OnboardingView::transitionMilliseconds = 300;

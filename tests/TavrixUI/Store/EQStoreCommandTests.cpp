@@ -128,7 +128,7 @@ TEST_F(CommandFixture, BassMagicStoresTheLimitedAmountAndCutoffButSendsWhatWasAs
     EXPECT_TRUE(lastWasMarked());
 
     int layoutChanges = 0;
-    store.onMixerLayoutChanged = [&] { ++layoutChanges; };
+    store.setOnMixerLayoutChanged([&] { ++layoutChanges; });
     store.setBassMagic(1.7, notANumber, UndoCommitMode::Discrete{});
     EXPECT_EQ(store.preset().bassMagicAmount, 1.0);
     EXPECT_EQ(store.preset().bassMagicCutoffHz, 55) << "a non-finite cutoff keeps the stored one";
@@ -273,12 +273,14 @@ TEST_F(CommandFixture, ToneEditsSkipExcludedAppsAndStoreTheSanitisedTrim) {
 }
 
 TEST_F(CommandFixture, SimpleCommandsChangeTheLocalCopyAndMarkAsTheyShould) {
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.soloAppKey = "a";
+        s.focusAppKey = "b";
+    });
     int layoutChanges = 0, themeChanges = 0;
-    store.onMixerLayoutChanged = [&] { ++layoutChanges; };
-    store.onThemeChanged = [&] { ++themeChanges; };
+    store.setOnMixerLayoutChanged([&] { ++layoutChanges; });
+    store.setOnThemeChanged([&] { ++themeChanges; });
 
-    store.soloAppKey.set("a");
-    store.focusAppKey.set("b");
     store.setMixerEnabled(false);
     EXPECT_EQ(store.soloAppKey(), std::nullopt);
     EXPECT_EQ(store.focusAppKey(), std::nullopt);

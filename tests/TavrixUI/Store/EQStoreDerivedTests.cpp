@@ -185,8 +185,8 @@ TEST(EQStoreDerived, ASceneBadgeNeedsScenesOnANamedAppAndAListedPreset) {
     std::ofstream(dir / "en.lproj" / "Localizable.strings") << "\"appSceneActiveBadgeFormat\" = \"%@ uses %@\";\n";
     L10n::setResourcesDirectoryOverride(dir);
     EQStore store;
-    store.language.set(AppLanguage::en);
     givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.language = AppLanguage::en;
         s.presets = {namedPreset("user_1", false)};
         s.activeAutoSceneAppName = "Player";
         s.activeAutoScenePresetID = "user_1";

@@ -293,8 +293,8 @@ TEST_F(FilesFixture, APanelAttachesToThePreferredVisibleWindowElseStandsFree) {
         presenter->withSheet.clear();
         if (c.settingsHasSheet) presenter->withSheet.insert(ref(settingsWindow));
         presenter->key = c.key;
-        store->resolveEditorWindow = [&c]() { return c.editorOpen ? ref(editorWindow) : nullptr; };
-        store->resolveSettingsWindow = [&c]() { return c.settingsOpen ? ref(settingsWindow) : nullptr; };
+        store->setEditorWindowResolver([&c]() { return c.editorOpen ? ref(editorWindow) : nullptr; });
+        store->setSettingsWindowResolver([&c]() { return c.settingsOpen ? ref(settingsWindow) : nullptr; });
         store->presentFilePanel({}, c.preferSettings, nullptr);
         ASSERT_EQ(presenter->shown.size(), 1u) << c.what;
         EXPECT_EQ(presenter->shown[0].parent, c.expectedParent) << c.what;
@@ -303,7 +303,7 @@ TEST_F(FilesFixture, APanelAttachesToThePreferredVisibleWindowElseStandsFree) {
 }
 
 TEST_F(FilesFixture, AVisibleParentThatIsNotShownTakesNoSheet) {
-    store->resolveEditorWindow = [] { return ref(editorWindow); };
+    store->setEditorWindowResolver([] { return ref(editorWindow); });
     store->presentFilePanel({}, false, nullptr);
     ASSERT_EQ(presenter->shown.size(), 1u);
     EXPECT_EQ(presenter->shown[0].parent, nullptr);

@@ -268,9 +268,9 @@ TEST_F(EditorMeterFixture, HidingTheEditorStopsEveryTimerAndSilencesTheMeters) {
 TEST_F(EditorMeterFixture, ClosingTheEditorReleasesTheCompareButtonAndClearsTheEditorsState) {
     openKeyEditor();
     int testBenchStops = 0, catalogClears = 0, sheetCloses = 0;
-    store.serviceHooks.stopTestBench = [&] { ++testBenchStops; };
-    store.serviceHooks.clearReferenceProfileCatalog = [&] { ++catalogClears; };
-    store.serviceHooks.closeEditorSheets = [&] { ++sheetCloses; };
+    store.setStopTestBenchHook([&] { ++testBenchStops; });
+    store.setClearReferenceProfileCatalogHook([&] { ++catalogClears; });
+    store.setCloseEditorSheetsHook([&] { ++sheetCloses; });
     store.setMomentaryBypass(true);
     store.openProfileLibrary();
     store.beginNumericEdit(BandEditTarget{UUID::random(), NumericFieldKind::gain});
@@ -356,7 +356,7 @@ TEST_F(EditorMeterFixture, TeardownStopsEveryTimerAndDropsTheAnalyzer) {
     store.setPopoverOpen(true);
     store.startPopoverMeterTimer();
     int iconClears = 0;
-    store.serviceHooks.clearAppIconCache = [&] { ++iconClears; };
+    store.setClearAppIconCacheHook([&] { ++iconClears; });
 
     store.teardown();
     EXPECT_FALSE(store.uiTimer());

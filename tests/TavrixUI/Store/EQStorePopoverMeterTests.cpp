@@ -26,7 +26,7 @@ struct PopoverMeterFixture : ::testing::Test {
 
     PopoverMeterFixture() {
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
-        store.onMixerLayoutChanged = [this] { ++layoutChanges; };
+        store.setOnMixerLayoutChanged([this] { ++layoutChanges; });
         test::givenCoreChange(store, [](CoreStateSnapshot& core) {
             core.engineState = EngineState::Active{"Desk", 48000, 0};
             core.mainTapAppKeys = {"com.a", "com.b", "com.c"};
@@ -206,12 +206,12 @@ TEST_F(PopoverMeterFixture, RoutePeaksAreAskedForAtMostEvery30thOfASecondAndMerg
 
 TEST_F(PopoverMeterFixture, ClosingThePopoverClearsHoverToneTrayAndIconsAndResetsTheMeters) {
     int iconClears = 0;
-    store.serviceHooks.clearAppIconCache = [&] { ++iconClears; };
+    store.setClearAppIconCacheHook([&] { ++iconClears; });
     region->raiseSlotPeak(0, 0.5f);
     store.setPopoverOpen(true);
     dispatch.advance(1.0 / 30);
     ASSERT_FALSE(frame().appPeaks.empty());
-    store.mixerHover.hoveredAppKey.set("com.a");
+    store.mixerHover().hover("com.a");
     store.toggleAppToneTray("com.a");
 
     store.setPopoverOpen(false);
@@ -220,7 +220,7 @@ TEST_F(PopoverMeterFixture, ClosingThePopoverClearsHoverToneTrayAndIconsAndReset
     EXPECT_EQ(frame(), MixerMeterFrame::empty());
     EXPECT_TRUE(store.mixerMeters.wasAllZero);
     EXPECT_TRUE(store.livePeakingAppKeys().empty());
-    EXPECT_FALSE(store.mixerHover.hoveredAppKey());
+    EXPECT_FALSE(store.mixerHover().hoveredAppKey());
     EXPECT_FALSE(store.expandedToneAppKey());
     EXPECT_EQ(iconClears, 1);
     const auto& visibility = std::get<UIToCoreMessage::VisibilityChanged>(sent.back().value);

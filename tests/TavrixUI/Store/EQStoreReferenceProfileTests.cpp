@@ -4,6 +4,7 @@
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <fstream>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 namespace fs = std::filesystem;
 
 namespace {
@@ -53,7 +55,7 @@ struct ReferenceProfileCommandFixture : ::testing::Test {
 } // namespace
 
 TEST_F(ReferenceProfileCommandFixture, ApplyingSendsThePresetAndNameInTheStoreLanguageUnmarkedAndShowsTheBanner) {
-    store.language.set(AppLanguage::de);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::de; });
     store.setMasterVolume(0.4); // a marked edit whose protection the profile ends
     ASSERT_GT(store.clientSeqState().pendingLocalEditDeadline(), manual.now());
     const uint64_t markedSeq = store.clientSeqState().pendingLocalEditSeq();
@@ -81,7 +83,7 @@ TEST_F(ReferenceProfileCommandFixture, ApplyingSendsThePresetAndNameInTheStoreLa
 }
 
 TEST_F(ReferenceProfileCommandFixture, TheFlagAndTheLanguageAreTakenAsTheStoreHasThem) {
-    store.language.set(AppLanguage::en);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
     store.applyReferenceProfile(entry(), false);
     ASSERT_EQ(sent.size(), 1u);
     const auto& command = std::get<UIToCoreMessage::Command>(sent.back().value);
@@ -108,8 +110,7 @@ TEST(EQStoreServiceHooks, TheCatalogueHookEmptiesTheReferenceProfileCache) {
     writeCatalogue("second");
 
     EQStore store;
-    ASSERT_TRUE(store.serviceHooks.clearReferenceProfileCatalog);
-    store.serviceHooks.clearReferenceProfileCatalog();
+    store.setEditorOpen(false);
     EXPECT_EQ(ReferenceProfileCatalogStore::catalog().entries.at(0).id, "second");
 
     ReferenceProfileCatalogStore::clearCache();

@@ -49,8 +49,8 @@ struct SnapshotFixture : ::testing::Test {
     SnapshotFixture() {
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
         store.onStateChange = [this] { ++stateChanges; };
-        store.onThemeChanged = [this] { ++themeChanges; };
-        store.onMixerLayoutChanged = [this] { ++layoutChanges; };
+        store.setOnThemeChanged([this] { ++themeChanges; });
+        store.setOnMixerLayoutChanged([this] { ++layoutChanges; });
     }
 
     void resetCounts() {

@@ -46,7 +46,7 @@ TEST(EQStore, AFreshStoreHoldsTheInitialValues) {
     EXPECT_EQ(store.duckingDepthDB(), 12);
     EXPECT_EQ(store.popoverMode(), PopoverLayoutMode::expanded);
     EXPECT_EQ(store.launchAtLoginStatus(), LoginItemStatus::disabled);
-    EXPECT_EQ(store.popoverMetrics.screenVisibleHeight(), 920);
+    EXPECT_EQ(store.popoverMetrics().screenVisibleHeight(), 920);
     EXPECT_EQ(store.preset(), EQPreset::defaultPreset());
     EXPECT_EQ(store.slotBPreset(), EQPreset::flat());
     EXPECT_EQ(store.presets(), NamedPreset::builtInFactoryPresets());

@@ -7,6 +7,7 @@
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/TestPaths.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <fstream>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -21,7 +23,7 @@ class AboutModelTest : public ::testing::Test {
 protected:
     AboutModelTest() {
         L10n::setResourcesDirectoryOverride(std::filesystem::path(testpaths::sourceDir) / "Resources");
-        store.language.set(AppLanguage::en);
+        givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
         ExternalLinks::setWorkspace(&workspace);
     }

@@ -3,6 +3,7 @@
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <fstream>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -65,7 +67,7 @@ TEST_F(LanguageMenuTest, TheMenuIsTheSystemEntryASeparatorAndTheTenNativeNames) 
 }
 
 TEST_F(LanguageMenuTest, ChoosingTheCurrentLanguageSendsNothingAndAnotherSwitchesAtOnceAndTellsTheCore) {
-    store.language.set(AppLanguage::fr);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::fr; });
     auto items = LanguageMenu::items(store);
     EXPECT_TRUE(action(items[6]).checked);
     action(items[6]).handler();

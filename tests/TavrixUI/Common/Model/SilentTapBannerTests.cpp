@@ -18,7 +18,7 @@ struct Sent {
 std::unique_ptr<EQStore> storeSending(Sent& sent) {
     auto store = std::make_unique<EQStore>();
     store->onSendMessage = [&sent](const UIToCoreMessage& m) { sent.messages.push_back(m); };
-    store->onMixerLayoutChanged = [&sent] { ++sent.layoutChanges; };
+    store->setOnMixerLayoutChanged([&sent] { ++sent.layoutChanges; });
     return store;
 }
 

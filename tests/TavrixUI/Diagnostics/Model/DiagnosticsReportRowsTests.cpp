@@ -20,7 +20,7 @@ class DiagnosticsRowsTest : public ::testing::Test {
 protected:
     DiagnosticsRowsTest() {
         L10n::setResourcesDirectoryOverride(std::filesystem::path(testpaths::sourceDir) / "Resources");
-        store.language.set(AppLanguage::en);
+        givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
     }
     ~DiagnosticsRowsTest() override { L10n::setResourcesDirectoryOverride(std::nullopt); }
 
@@ -136,18 +136,22 @@ TEST_F(DiagnosticsRowsTest, TheModuleSummaryJoinsTheActiveModules) {
 }
 
 TEST_F(DiagnosticsRowsTest, TheFocusRowNamesTheAppOnlyWhenNamesAreIncluded) {
-    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isFocusBubbleActive = true; });
-    store.focusAppKey.set(std::string(AudioAppInfo::systemGroupKey));
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.isFocusBubbleActive = true;
+        s.focusAppKey = std::string(AudioAppInfo::systemGroupKey);
+    });
     EXPECT_EQ(row(9, report).value, "Focused on " + L10n::trRaw("systemAndOther", AppLanguage::en).value());
     EXPECT_EQ(row(9, report).color, Color::violet);
     AudioAppInfo app;
     app.appKey = "com.example.player";
     app.displayName = "Player";
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = {app}; });
-    store.focusAppKey.set("com.example.player");
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.audioApps = {app};
+        s.focusAppKey = "com.example.player";
+    });
     EXPECT_EQ(row(9, report, false).value, "Focused on <active-app>");
     EXPECT_EQ(row(9, report, true).value, "Focused on Player");
-    store.focusAppKey.set("com.example.gone");
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.focusAppKey = "com.example.gone"; });
     EXPECT_EQ(row(9, report, true).value, "Focused on com.example.gone");
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.isFocusBubbleActive = false; });
     EXPECT_EQ(row(9, report).value, "off");

@@ -45,7 +45,7 @@ struct HeaderStore {
     HeaderStore() {
         Bundle::setMainBundlePath(fs::path(testpaths::uiBundleDir));
         L10n::clearBundleCache();
-        store.language.set(AppLanguage::en);
+        givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
         store.onSendMessage = [this](const UIToCoreMessage& m) {
             if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) sent.push_back(c->command);
         };

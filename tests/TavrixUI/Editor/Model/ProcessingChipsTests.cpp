@@ -19,7 +19,7 @@ struct ChipsFixture : ::testing::Test {
     ChipsFixture() {
         Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
         L10n::clearBundleCache();
-        store.language.set(AppLanguage::en);
+        givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
         store.onSendMessage = [this](const UIToCoreMessage& m) {
             if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) sent.push_back(*c);
         };
@@ -41,7 +41,6 @@ struct ChipsFixture : ::testing::Test {
 };
 
 using Look = CrossfeedPillState::Look;
-using tavrix::test::givenCoreChange;
 
 } // namespace
 

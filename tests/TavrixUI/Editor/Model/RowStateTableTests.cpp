@@ -4,6 +4,7 @@
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ TEST(RowStates, TheHeadersSceneBadgeShowsOnlyWhileTheEqualizerIsAudible) {
     Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
     L10n::clearBundleCache();
     EQStore store;
-    store.language.set(AppLanguage::en);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
     NamedPreset scene;
     scene.id = "p1";
     scene.name = "Warm Room";

@@ -120,8 +120,8 @@ TEST(ResponseGraphModel, TheCurveLayerGetsThePresetsOwnBandsAndTheGraphsRate) {
         s.preset = presetOf({b}, 1.5);
         s.currentSampleRate = 44100;
         s.isBypassed = true;
+        s.themeMode = AppThemeMode::graphite;
     });
-    store.themeMode.set(AppThemeMode::graphite);
     const auto d = ResponseGraphDerived::of(store, ColorScheme::light, true);
     const GraphGeometry g{800, 330, 32, 12, 10, 22};
     const EQCurveLayerInput in = d.curveInput(store, g);

@@ -36,7 +36,8 @@ TEST_F(RowParts, OneToneTrayIsOpenAtATimeAndNothingIsSent) {
 
 TEST_F(RowParts, FocusAndSoloExcludeEachOtherAndAreSentAsLocalEdits) {
     const auto a = testApp("com.example.a");
-    store.soloAppKey.set(a.appKey);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloAppKey = a.appKey; });
+    layoutChanges = 0;
     store.toggleAppFocus(a);
     EXPECT_EQ(store.focusAppKey(), a.appKey);
     EXPECT_EQ(store.soloAppKey(), std::nullopt);
@@ -243,9 +244,11 @@ TEST_F(RowParts, TitleLineBadgesTakeTheFirstRuleThatHolds) {
     EXPECT_EQ(badgeOf(mic)->text, tr(L10nKey::micInUse));
 
     const auto other = testApp("com.example.other");
-    givenCoreChange(store, [](CoreStateSnapshot& s) { s.warmDuckingEnabled = false; });
-    store.focusAppKey.set("com.example.focus");
-    givenCoreChange(store, [](CoreStateSnapshot& s) { s.duckingDepthDB = 11.5; });
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.warmDuckingEnabled = false;
+        s.focusAppKey = "com.example.focus";
+        s.duckingDepthDB = 11.5;
+    });
     EXPECT_EQ(badgeOf(other)->text, "-12 dB");
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.duckingDepthDB = 11.4; });
     EXPECT_EQ(badgeOf(other)->text, "-11 dB");
@@ -253,10 +256,10 @@ TEST_F(RowParts, TitleLineBadgesTakeTheFirstRuleThatHolds) {
     const auto focused = testApp("com.example.focus");
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.isAutoDuckingActive = true; });
     EXPECT_EQ(badgeOf(focused)->kind, RowBadge::Kind::duckedDepth);
-    store.duckingExemptKeys = {focused.appKey};
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.duckingExemptKeys = {focused.appKey}; });
     EXPECT_FALSE(badgeOf(focused));
 
-    store.soloAppKey.set("com.example.solo");
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.soloAppKey = "com.example.solo"; });
     EXPECT_FALSE(badgeOf(other));
     EXPECT_EQ(duckingDepthText(std::numeric_limits<double>::quiet_NaN()), 12);
 }
@@ -269,7 +272,7 @@ TEST_F(RowParts, TheCompactRowShowsOneBadgeRecentlyPausedLast) {
     r.toneTrim = AppToneTrim::preset(AppToneMode::warm);
     storeRule(r);
     EXPECT_EQ(badgeOf()->kind, RowBadge::Kind::tone);
-    store.soloAppKey.set(a.appKey);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloAppKey = a.appKey; });
     EXPECT_EQ(badgeOf()->kind, RowBadge::Kind::soloed);
     EXPECT_EQ(badgeOf()->fill, StandardColors::yellow);
 }

@@ -85,18 +85,22 @@ TEST_F(RowFixture, OpacityFollowsSoloFocusAndProcessing) {
     const auto soloed = app("com.example.solo");
     const auto other = app("com.example.other");
     const auto recent = app("com.example.recent", false, true);
-    store.soloAppKey.set(soloed.appKey);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloAppKey = soloed.appKey; });
     EXPECT_DOUBLE_EQ(appRowValues(store, other).rowOpacity, 0.45);
     EXPECT_DOUBLE_EQ(appRowValues(store, soloed).rowOpacity, 1.0);
 
-    store.soloAppKey.set(std::nullopt);
-    store.focusAppKey.set(soloed.appKey);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.soloAppKey = std::nullopt;
+        s.focusAppKey = soloed.appKey;
+    });
     EXPECT_DOUBLE_EQ(appRowValues(store, other).rowOpacity, 0.62);
-    store.focusAppKey.set(std::nullopt);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.focusAppKey = std::nullopt; });
     EXPECT_DOUBLE_EQ(appRowValues(store, recent).rowOpacity, 0.84);
 
-    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.isOn = false; });
-    store.soloAppKey.set(soloed.appKey);
+    test::givenCoreChange(store, [&](CoreStateSnapshot& core) {
+        core.isOn = false;
+        core.soloAppKey = soloed.appKey;
+    });
     EXPECT_DOUBLE_EQ(appRowValues(store, other).rowOpacity, 0.62);
     storeRule(recent, 1, false, true);
     EXPECT_DOUBLE_EQ(appRowValues(store, recent).rowOpacity, 0.84);
@@ -110,18 +114,22 @@ TEST_F(RowFixture, OpacityFollowsSoloFocusAndProcessing) {
 TEST_F(RowFixture, AnExcludedAppIsNeverSoloedFocusedOrSilenced) {
     const auto direct = app("com.example.direct");
     storeRule(direct, 1, false, true);
-    store.soloAppKey.set(direct.appKey);
-    store.focusAppKey.set(direct.appKey);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.soloAppKey = direct.appKey;
+        s.focusAppKey = direct.appKey;
+    });
     const AppRowValues v = appRowValues(store, direct);
     EXPECT_FALSE(v.isSoloed || v.isFocused || v.isSilencedBySolo || v.isBehindFocus);
-    store.soloAppKey.set("com.example.else");
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.soloAppKey = "com.example.else"; });
     EXPECT_FALSE(appRowValues(store, direct).isSilencedBySolo);
 }
 
 TEST_F(RowFixture, UnderASoloNoRowIsBehindFocus) {
     const auto a = app("com.example.a");
-    store.soloAppKey.set("com.example.b");
-    store.focusAppKey.set("com.example.c");
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.soloAppKey = "com.example.b";
+        s.focusAppKey = "com.example.c";
+    });
     EXPECT_FALSE(appRowValues(store, a).isBehindFocus);
     EXPECT_FALSE(appRowValues(store, app("com.example.c")).isFocused);
 }

@@ -170,7 +170,7 @@ TEST_F(Popover, CompactSelectionKeepsWhatMatters) {
     givenSystemGroupAudioHeard(store, true);
     EXPECT_EQ(keys().back(), system.appKey);
     givenSystemGroupAudioHeard(store, false);
-    store.focusAppKey.set(system.appKey);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.focusAppKey = system.appKey; });
     EXPECT_EQ(keys().back(), system.appKey);
 }
 
@@ -314,11 +314,11 @@ TEST_F(Popover, CapsulePressesByEngineAndMixerState) {
 }
 
 TEST_F(Popover, BannerNamesAndTheOneReset) {
-    store.soloAppKey.set("com.example.gone");
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.soloAppKey = "com.example.gone"; });
     EXPECT_EQ(M::soloedAppName(store), "com.example.gone");
-    store.soloAppKey.set(std::string(AudioAppInfo::systemGroupKey));
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloAppKey = std::string(AudioAppInfo::systemGroupKey); });
     EXPECT_EQ(M::soloedAppName(store), tr(L10nKey::systemAndOther));
-    store.focusAppKey.set("com.example.f");
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.focusAppKey = "com.example.f"; });
     EXPECT_EQ(M::bannerSlot(store), M::BannerSlot::solo);
     EXPECT_FALSE(M::focusedAppName(store));
     sent.clear();
@@ -337,7 +337,7 @@ TEST_F(Popover, DuckingBadgeAndSurroundOverride) {
     EXPECT_EQ(M::duckingBadge(store, graphite)->text, tr(L10nKey::warmDuckingActiveBadge));
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.warmDuckingEnabled = false; });
     EXPECT_EQ(M::duckingBadge(store, graphite)->ink, graphite.warningInk());
-    store.soloAppKey.set("com.example.a");
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.soloAppKey = "com.example.a"; });
     EXPECT_FALSE(M::duckingBadge(store, graphite));
     sent.clear();
     store.setSurroundPolicy(SurroundAudioPolicy::stereoEQPassThrough);

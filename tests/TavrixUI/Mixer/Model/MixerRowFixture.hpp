@@ -44,11 +44,11 @@ struct MixerStoreFixture : ::testing::Test {
     int layoutChanges = 0;
 
     MixerStoreFixture() {
-        store.language.set(AppLanguage::en);
+        givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
         store.onSendMessage = [this](const UIToCoreMessage& m) {
             if (auto c = std::get_if<UIToCoreMessage::Command>(&m.value)) sent.push_back(*c);
         };
-        store.onMixerLayoutChanged = [this] { ++layoutChanges; };
+        store.setOnMixerLayoutChanged([this] { ++layoutChanges; });
     }
     template <class C> const C* sentAs(size_t i) const { return std::get_if<C>(&sent.at(i).command.value); }
     bool wasMarked(size_t i) const {

@@ -67,9 +67,9 @@ TEST_F(RowStates, BadgesFollowTheSwitchesThatGateThem) {
         s.appSceneRules = {{app.appKey, "p1"}};
     });
     for (const auto& c : cases) {
-        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.warmDuckingEnabled = c.warm; });
-        store.focusAppKey.set(c.focusElsewhere ? std::optional<std::string>("com.example.focus") : std::nullopt);
         givenCoreChange(store, [&](CoreStateSnapshot& s) {
+            s.warmDuckingEnabled = c.warm;
+            s.focusAppKey = c.focusElsewhere ? std::optional<std::string>("com.example.focus") : std::nullopt;
             s.isAutoDuckingActive = c.ducking;
             s.autoAppScenesEnabled = c.scenes;
         });
@@ -103,8 +103,10 @@ TEST_F(RowStates, ADirectModeRowUnderAnotherAppsFocusStaysInDirectMode) {
     AppMixerRule r = ruleFor(app);
     r.isExcludedFromProcessing = true;
     storeRule(r);
-    givenCoreChange(store, [](CoreStateSnapshot& s) { s.warmDuckingEnabled = true; });
-    store.focusAppKey.set("com.example.focus");
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.warmDuckingEnabled = true;
+        s.focusAppKey = "com.example.focus";
+    });
     const AppRowValues v = appRowValues(store, app);
     EXPECT_FALSE(v.isBehindFocus);
     EXPECT_DOUBLE_EQ(v.rowOpacity, 1.0);
@@ -174,10 +176,12 @@ TEST_F(RowStates, ResetAllShowsForAnyRuleSoloOrFocusAlone) {
     const auto app = testApp("com.example.a");
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = {app}; });
     EXPECT_FALSE(M::showsResetAll(store));
-    store.focusAppKey.set(app.appKey);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.focusAppKey = app.appKey; });
     EXPECT_TRUE(M::showsResetAll(store)) << "a focused app alone";
-    store.focusAppKey.set(std::nullopt);
-    store.soloAppKey.set(app.appKey);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.focusAppKey = std::nullopt;
+        s.soloAppKey = app.appKey;
+    });
     EXPECT_TRUE(M::showsResetAll(store)) << "a soloed app alone";
 }
 

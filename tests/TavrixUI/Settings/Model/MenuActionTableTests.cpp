@@ -1,8 +1,10 @@
 #include "tests/TavrixUI/Settings/Model/SettingsModelFixture.hpp"
 #include "TavrixUI/Settings/Model/HotKeysViewModel.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 using namespace tavrix;
 using tavrix::test::SettingsModelFixture;
+using tavrix::test::givenCoreChange;
 
 namespace {
 struct MenuActions : SettingsModelFixture {
@@ -26,7 +28,7 @@ TEST_F(MenuActions, EveryHotKeyActionHasItsOwnTitleAndAConflictNamesTheOtherActi
         {0, "Meta+Alt+A is already used by “Compare A/B”."},
         {3, "Meta+Alt+F is already used by “Focus Bubble”."},
     };
-    store.language.set(AppLanguage::en);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
     HotKeysViewModel vm(
         store,
         [this](std::function<bool(const RecordedKey&)> handler) {
