@@ -303,7 +303,7 @@ void BM_EditorSpectrumFrame940x660Light(benchmark::State& state) {
     EQStore store;
     test::givenCoreChange(store,
                           [](CoreStateSnapshot& core) { core.engineState = EngineState::Active{"Speakers", 48000, 0}; });
-    store.themeMode.set(AppThemeMode::light);
+    test::givenCoreChange(store, [&](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::light; });
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = bench::samplePreset(32); });
     test::FakeTelemetryFeed feed;
     EQEditorView view(store);

@@ -32,7 +32,7 @@ struct MixerPanelBench {
     explicit MixerPanelBench(bool dark) {
         bench::offscreenApplication();
         MixerPopoverView::springSeconds = 0;
-        store.language.set(AppLanguage::en);
+        test::givenCoreChange(store, [&](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
         store.onSendMessage = [](const UIToCoreMessage&) {};
         test::givenCoreChange(store, [](CoreStateSnapshot& s) {
             s.canControlMasterVolume = true;

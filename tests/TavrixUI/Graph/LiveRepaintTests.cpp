@@ -161,7 +161,7 @@ TEST(ResponseGraphLiveRepaint, LiveFramesOverAnOpaqueCanvasRepaintNothingUnderTh
                           Case{"light, then dark", ColorScheme::light, ColorScheme::dark, true}}) {
         LiveGraph f(c.shownIn);
         if (c.scheme != c.shownIn) {
-            f.store.themeMode.set(c.scheme == ColorScheme::dark ? AppThemeMode::dark : AppThemeMode::light);
+            test::givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.themeMode = c.scheme == ColorScheme::dark ? AppThemeMode::dark : AppThemeMode::light; });
             f.graph.setColorScheme(c.scheme);
             screenPixels(f.graph);
         }

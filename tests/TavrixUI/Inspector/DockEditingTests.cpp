@@ -190,10 +190,10 @@ TEST(DockEditing, AfterEachKindOfChangeEveryChipShowsWhatAFreshStripShows) {
              const UUID solo = f.store.preset().bands[2].id;
              test::givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.soloBandID = solo; });
          }},
-        {"the language", [](DockFixture& f) { f.store.language.set(AppLanguage::fr); }},
+        {"the language", [](DockFixture& f) { test::givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.language = AppLanguage::fr; }); }},
         {"the theme", [&](DockFixture& f) {
              theme = WindowTheme{AppThemeMode::light, false, false};
-             f.store.themeMode.set(theme.mode);
+             test::givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.themeMode = theme.mode; });
              f.view->applyTheme(theme);
          }},
         {"the first band removed", [](DockFixture& f) {
@@ -211,8 +211,8 @@ TEST(DockEditing, AfterEachKindOfChangeEveryChipShowsWhatAFreshStripShows) {
         DockFixture fresh(f.store.preset().bands);
         if (f.store.selectedBandID()) fresh.store.selectBand(*f.store.selectedBandID());
         test::givenCoreChange(fresh.store, [&](CoreStateSnapshot& s) { s.soloBandID = f.store.soloBandID(); });
-        fresh.store.language.set(f.store.language());
-        fresh.store.themeMode.set(theme.mode);
+        test::givenCoreChange(fresh.store, [&](CoreStateSnapshot& s) { s.language = f.store.language(); });
+        test::givenCoreChange(fresh.store, [&](CoreStateSnapshot& s) { s.themeMode = theme.mode; });
         fresh.view->applyTheme(theme);
         QApplication::processEvents();
         const auto expected = chipLooks(fresh);

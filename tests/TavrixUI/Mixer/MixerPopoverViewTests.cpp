@@ -615,8 +615,8 @@ TEST_F(PopoverView, ARepaintOfAnyPartLeavesThePixelsOfAWholeRepaint) {
     for (const AppThemeMode mode : {AppThemeMode::light, AppThemeMode::dark, AppThemeMode::graphite}) {
         for (const std::optional<std::string>& focus :
              {std::optional<std::string>(), std::optional<std::string>("com.example.Call")}) {
-            store.themeMode.set(mode);
-            store.focusAppKey.set(focus);
+            test::givenCoreChange(store, [&](CoreStateSnapshot& s) { s.themeMode = mode; });
+            test::givenCoreChange(store, [&](CoreStateSnapshot& s) { s.focusAppKey = focus; });
             // On a loud backdrop, so that the panel's round corners show.
             QWidget host;
             host.setAutoFillBackground(true);
@@ -683,7 +683,7 @@ TEST_F(PopoverView, ARepaintOfAnyPartLeavesThePixelsOfAWholeRepaint) {
 TEST_F(PopoverView, TheRowsLieOnThePanelsOwnFill) {
     fillApps();
     for (const AppThemeMode mode : {AppThemeMode::light, AppThemeMode::dark, AppThemeMode::graphite}) {
-        store.themeMode.set(mode);
+        test::givenCoreChange(store, [&](CoreStateSnapshot& s) { s.themeMode = mode; });
         auto view = make();
         view->applyTheme(WindowTheme{mode, false, false});
         const ThemePalette pal = view->palette();
