@@ -9,6 +9,7 @@
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "tests/TestSupport/EQStoreSnapshot.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -56,7 +57,7 @@ struct EditorBench {
         ScrollWheelTrackOverlay::hoverAnimationSeconds = 0;
         BandInspectorDock::modeSwitchSeconds = 0;
         store.onSendMessage = [this](const UIToCoreMessage&) { ++sent; };
-        store.preset.set(samplePreset(32));
+        test::givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = samplePreset(32); });
         store.selectBand(store.preset().bands.front().id);
         view = std::make_unique<EQEditorView>(store);
         view->resize(940, 660);

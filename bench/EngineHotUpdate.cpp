@@ -5,6 +5,7 @@
 #include "EngineBenchMachine.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "Tavrix/Engine/HotUpdatePlan.hpp"
+#include "tests/TestSupport/EngineTestAccess.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -74,10 +75,10 @@ void BM_RouteReconcileWithEightRoutes(benchmark::State& state) {
     const auto& engine = world.engine;
     for (int i = 0; i < players; ++i) {
         const AudioAppInfo app = playerApp(*hw, i);
-        engine->currentApps.push_back(app);
+        tavrix::test::heldState(*engine).currentApps.push_back(app);
         AppMixerRule rule = AppMixerRule::defaultRule(app.appKey, app.appKey);
         if (i < routes * perRoute) rule.outputDeviceUID = "Out" + std::to_string(i / perRoute + 1);
-        engine->currentRules[app.appKey] = rule;
+        tavrix::test::heldState(*engine).currentRules[app.appKey] = rule;
     }
     engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     manual.runUntilIdle();

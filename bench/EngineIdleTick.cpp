@@ -2,6 +2,7 @@
 // into the main pipeline, two route pipelines beside it. The tick runs every 1.5 s (5 s in
 // soft standby) for the life of the program.
 #include "tests/Tavrix/Engine/EngineWorld.hpp"
+#include "tests/TestSupport/EngineTestAccess.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -48,12 +49,12 @@ void BM_EngineIdleTick(benchmark::State& state) {
             app.pids.push_back(pid);
             app.processObjectIDs.push_back(w.hw->processObjectID(pid));
         }
-        e.currentApps.push_back(app);
+        tavrix::test::heldState(e).currentApps.push_back(app);
         AppMixerRule rule = AppMixerRule::defaultRule(app.appKey, app.appKey);
         if (i % 10 == 3) rule.volume = 0.5;
         if (i == 0) rule.outputDeviceUID = "Headphones";
         if (i == 1) rule.outputDeviceUID = "Studio";
-        e.currentRules[app.appKey] = rule;
+        tavrix::test::heldState(e).currentRules[app.appKey] = rule;
     }
     e.setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     w.manual->runUntilIdle();

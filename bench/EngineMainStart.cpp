@@ -4,6 +4,7 @@
 // to the new one's start.
 #include "EngineBenchMachine.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
+#include "tests/TestSupport/EngineTestAccess.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -98,12 +99,12 @@ void BM_MainPipelineRebuild(benchmark::State& state) {
 
     for (int i = 0; i <= split; ++i) {
         const AudioAppInfo app = playerApp(*hw, i);
-        engine->currentApps.push_back(app);
+        tavrix::test::heldState(*engine).currentApps.push_back(app);
         // The last player stays in the rest tap.
         if (i < split) {
             AppMixerRule rule = AppMixerRule::defaultRule(app.appKey, app.appKey);
             rule.volume = 0.5;
-            engine->currentRules[app.appKey] = rule;
+            tavrix::test::heldState(*engine).currentRules[app.appKey] = rule;
         }
     }
     engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);

@@ -3,6 +3,7 @@
 // mixer push and process change, with 10, 50 and 200 applications playing.
 #include "EngineBenchMachine.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
+#include "tests/TestSupport/EngineTestAccess.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -32,13 +33,13 @@ void BM_ReconcileSteadyState(benchmark::State& state) {
 
     for (int i = 0; i < apps; ++i) {
         const AudioAppInfo app = playerApp(*hw, i);
-        engine->currentApps.push_back(app);
+        tavrix::test::heldState(*engine).currentApps.push_back(app);
         // A few own slots, one application on each route target.
         AppMixerRule rule = AppMixerRule::defaultRule(app.appKey, app.appKey);
         if (i % 10 == 3) rule.volume = 0.5;
         if (i == 0) rule.outputDeviceUID = "Headphones";
         if (i == 1) rule.outputDeviceUID = "Studio";
-        engine->currentRules[app.appKey] = rule;
+        tavrix::test::heldState(*engine).currentRules[app.appKey] = rule;
     }
     engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     manual.runUntilIdle();

@@ -5,6 +5,7 @@
 #include "EngineBenchMachine.hpp"
 #include "Platform/CoreAudio/MachineDescription.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
+#include "tests/TestSupport/EngineTestAccess.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +34,7 @@ struct DefaultMachineWithPipeline {
             app.isRunningOutput = p.playing;
             app.pids = {p.pid};
             app.processObjectIDs = {p.objectID};
-            engine.engine->currentApps.push_back(app);
+            tavrix::test::heldState(*engine.engine).currentApps.push_back(app);
         }
         engine.engine->setEnabled(true, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
         manual.runUntilIdle();

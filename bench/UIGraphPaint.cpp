@@ -1,5 +1,6 @@
-#include "SamplePreset.hpp"
 #include "../tests/TavrixUI/Graph/GraphTestStack.hpp"
+#include "SamplePreset.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Support/Json.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
@@ -14,7 +15,7 @@
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
 #include "TavrixUI/Graph/StaticEQGridLayer.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
-#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
+#include "tests/TestSupport/EQStoreSnapshot.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +30,7 @@
 #include <random>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -98,7 +100,7 @@ BENCHMARK(BM_CurveLayerPaint32BandsUncached)->Unit(benchmark::kMicrosecond);
 void bandDragStep(benchmark::State& state, bool fullRepaint) {
     application();
     EQStore store;
-    store.preset.set(bench::samplePreset(32));
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = bench::samplePreset(32); });
     size_t encodedBytes = 0;
     store.onSendMessage = [&](const UIToCoreMessage& m) { encodedBytes += json::encode(m).value().size(); };
     HapticPlayer haptics;
@@ -180,9 +182,11 @@ struct EditorGraph {
     ResponseGraphView* graph;
 
     EditorGraph() {
-        store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
+        test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.engineState = EngineState::Active{"Speakers", 48000, 0};
+        });
         store.setThemeMode(AppThemeMode::dark);
-        store.preset.set(bench::samplePreset(32));
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = bench::samplePreset(32); });
         window.resize(940, 660);
         graph = new ResponseGraphView(store, GraphPaddings{}, &window);
         graph->setGeometry(window.rect());
@@ -297,9 +301,10 @@ BENCHMARK(BM_SpectrumFrame940x660)->Unit(benchmark::kMicrosecond)->MeasureProces
 void BM_EditorSpectrumFrame940x660Light(benchmark::State& state) {
     application();
     EQStore store;
-    store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
-    store.setThemeMode(AppThemeMode::light);
-    store.preset.set(bench::samplePreset(32));
+    test::givenCoreChange(store,
+                          [](CoreStateSnapshot& core) { core.engineState = EngineState::Active{"Speakers", 48000, 0}; });
+    test::givenCoreChange(store, [&](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::light; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = bench::samplePreset(32); });
     test::FakeTelemetryFeed feed;
     EQEditorView view(store);
     view.resize(940, 660);

@@ -32,13 +32,13 @@ struct MixerPanelBench {
     explicit MixerPanelBench(bool dark) {
         bench::offscreenApplication();
         MixerPopoverView::springSeconds = 0;
+        test::givenCoreChange(store, [&](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
         store.onSendMessage = [](const UIToCoreMessage&) {};
         test::givenCoreChange(store, [](CoreStateSnapshot& s) {
-            s.language = AppLanguage::en;
             s.canControlMasterVolume = true;
+            s.masterVolume = 1.0f;
+            s.engineState = EngineState::Active{};
         });
-        store.masterVolume.set(1.0f);
-        store.engineState.set(EngineState::Active{});
         AudioAppInfo system = playingApp(std::string(AudioAppInfo::systemGroupKey), "System");
         system.isSystemGroup = true;
         test::givenCoreChange(store, [&](CoreStateSnapshot& s) {

@@ -1,6 +1,7 @@
 #include "TavrixUI/Store/SpectrumAnalyzer.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "tests/TestSupport/EQStoreTestAccess.hpp"
+#include "tests/TestSupport/EQStoreSnapshot.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +36,9 @@ void BM_EditorTickWithSpectrum(benchmark::State& state) {
     std::shared_ptr<SharedTelemetryRegion> region{SharedTelemetryRegion::createOwner()};
     if (!region) return state.SkipWithError("no telemetry region");
     EQStore store(region);
-    store.engineState.set(EngineState::Active{"Desk", 48000, 0});
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::Active{"Desk", 48000, 0};
+    });
     store.setEditorOpen(true);
     store.setEditorKeyWindow(true);
     const std::vector<float> samples = tone(SpectrumAnalyzer::fftSize);
@@ -56,13 +59,15 @@ void BM_PopoverTick48Slots(benchmark::State& state) {
     std::shared_ptr<SharedTelemetryRegion> region{SharedTelemetryRegion::createOwner()};
     if (!region) return state.SkipWithError("no telemetry region");
     EQStore store(region);
-    store.engineState.set(EngineState::Active{"Desk", 48000, 0});
-    for (int i = 0; i < int(SharedTelemetryRegion::maxMixerSlots); ++i) {
-        store.mainTapAppKeys.push_back("com.example.main" + std::to_string(i));
-        store.sidecarMeterAppKeys.push_back("com.example.sidecar" + std::to_string(i));
-    }
-    store.mainSlotTopologyGeneration = 3;
-    store.sidecarSlotTopologyGeneration = 4;
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::Active{"Desk", 48000, 0};
+        for (int i = 0; i < int(SharedTelemetryRegion::maxMixerSlots); ++i) {
+            core.mainTapAppKeys.push_back("com.example.main" + std::to_string(i));
+            core.sidecarMeterAppKeys.push_back("com.example.sidecar" + std::to_string(i));
+        }
+        core.slotTopologyGeneration = 3;
+        core.sidecarSlotTopologyGeneration = 4;
+    });
     region->setSlotTopologyGeneration(3);
     region->setSidecarSlotTopologyGeneration(4);
     test::givenPopoverShownWithoutMeterTimer(store);

@@ -21,8 +21,8 @@ bool isClean(const TCCRecoveryStateMachine& m) {
 /// while the main pipeline runs, else 0.
 std::uint64_t mainNonZeroInputCallbacks(const ProcessTapEngine& engine) {
     const bool running = engine.mainPipeline.aggID != coreaudio::noObject && !engine.mainIsAutoStartStandby();
-    if (!running || !engine.dsp) return 0;
-    return engine.dsp->nonZeroInputCallbacks();
+    if (!running || !engine.state().dsp) return 0;
+    return engine.state().dsp->nonZeroInputCallbacks();
 }
 
 /// Something proved the permission working: the revocation notice may fire again.

@@ -13,14 +13,14 @@ namespace tavrix {
 namespace {
 
 void applyMainEQ(ProcessTapEngine& engine, const AuthoritativeMainDSPState& state) {
-    if (!engine.dsp) return;
+    if (!engine.state().dsp) return;
     const CrossfeedMode crossfeed =
         effectiveMode(state.preset.effectiveCrossfeed(), state.autoHeadphoneCrossfeed, state.isHeadphones);
-    engine.dsp->updateEQParameters(state.preset, state.eqBypass, state.soloBandID, state.captureSpectrum,
-                                   engine.mainPipeline.isBluetoothOutput, crossfeed,
-                                   engine.mainPipeline.sampleRate, state.loudnessAmount, state.quickEQOffset,
-                                   state.defaultBassMagicCutoffHz, state.softwareMasterGain,
-                                   state.softwareMasterMuted, state.dspEpoch);
+    engine.state().dsp->updateEQParameters(state.preset, state.eqBypass, state.soloBandID, state.captureSpectrum,
+                                           engine.mainPipeline.isBluetoothOutput, crossfeed,
+                                           engine.mainPipeline.sampleRate, state.loudnessAmount, state.quickEQOffset,
+                                           state.defaultBassMagicCutoffHz, state.softwareMasterGain,
+                                           state.softwareMasterMuted, state.dspEpoch);
 }
 
 void refreshEveryRouteDSP(ProcessTapEngine& engine) {

@@ -290,20 +290,9 @@ auditAggregateFormat(ca::AudioObjectID aggregateID, const OutputAggregateTarget&
     return audit;
 }
 
-std::optional<AggregateFormatAudit>
-auditAndConfigureRouteFormat(ca::AudioObjectID aggregateID, const OutputAggregateTarget& target,
-                             const std::vector<ca::AudioObjectID>& tapIDs,
-                             const std::vector<int>& tapBufferCounts, SurroundAudioPolicy surroundPolicy,
-                             std::string_view label,
-                             const std::optional<std::vector<std::optional<TapFormatDetails>>>& tapFormats,
-                             DSPProcessor& processor, const AuditLogger& log) {
-    auto audit = auditAggregateFormat(aggregateID, target, tapIDs, tapBufferCounts, surroundPolicy, label,
-                                      tapFormats, log);
-    if (audit)
-        processor.configureFormat(audit->inputSampleFormat, audit->outputFormat.sampleFormat,
-                                  std::max(audit->inputBufferOffset, 0), target.isStackedMultiOutput,
-                                  audit->outputTargets);
-    return audit;
+void configureProcessorFormat(DSPProcessor& processor, const AggregateFormatAudit& audit, bool isStackedMultiOutput) {
+    processor.configureFormat(audit.inputSampleFormat, audit.outputFormat.sampleFormat, audit.inputBufferOffset,
+                              isStackedMultiOutput, audit.outputTargets);
 }
 
 } // namespace tavrix

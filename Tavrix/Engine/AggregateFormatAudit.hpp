@@ -84,14 +84,8 @@ std::optional<AggregateFormatAudit> auditAggregateFormat(
     SurroundAudioPolicy surroundPolicy, std::string_view label,
     const std::optional<std::vector<std::optional<TapFormatDetails>>>& tapFormats, const AuditLogger& log);
 
-/// The audit, and on success the route processor's formats, offset, stacked flag and targets
-/// (as the main pipeline configures its processor). Takes the processor's writerLock.
-std::optional<AggregateFormatAudit>
-auditAndConfigureRouteFormat(coreaudio::AudioObjectID aggregateID, const OutputAggregateTarget& target,
-                             const std::vector<coreaudio::AudioObjectID>& tapIDs,
-                             const std::vector<int>& tapBufferCounts, SurroundAudioPolicy surroundPolicy,
-                             std::string_view label,
-                             const std::optional<std::vector<std::optional<TapFormatDetails>>>& tapFormats,
-                             DSPProcessor& processor, const AuditLogger& log);
+/// Gives the processor what the audit found: its formats, input offset, stacked flag and output
+/// targets. Takes the processor's writerLock.
+void configureProcessorFormat(DSPProcessor& processor, const AggregateFormatAudit& audit, bool isStackedMultiOutput);
 
 } // namespace tavrix

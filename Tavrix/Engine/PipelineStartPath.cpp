@@ -65,9 +65,7 @@ std::optional<StartRefusal> runCommonStartStage(StartStage stage, const Pipeline
         return std::nullopt;
     }
     case StartStage::configure:
-        f.dsp->configureFormat(ctx.audit->inputSampleFormat, ctx.audit->outputFormat.sampleFormat,
-                               ctx.audit->inputBufferOffset, ctx.target->isStackedMultiOutput,
-                               ctx.audit->outputTargets);
+        configureProcessorFormat(*f.dsp, *ctx.audit, ctx.target->isStackedMultiOutput);
         return std::nullopt;
     case StartStage::prime:
         std::visit(

@@ -49,9 +49,9 @@ struct RouteEqualizer {
 
 RouteEqualizer routeEqualizer(const ProcessTapEngine& e, const AudioDeviceInfo& d) {
     RouteEqualizer q;
-    q.preset = e.state().resolveRoutePreset ? e.state().resolveRoutePreset(d) : e.currentPreset;
-    if (q.preset == e.currentPreset) q.soloBandID = e.currentSoloID;
-    q.crossfeed = effectiveMode(q.preset.effectiveCrossfeed(), e.currentAutoHeadphoneCrossfeed, d.isHeadphones);
+    q.preset = e.state().resolveRoutePreset ? e.state().resolveRoutePreset(d) : e.state().currentPreset;
+    if (q.preset == e.state().currentPreset) q.soloBandID = e.state().currentSoloID;
+    q.crossfeed = effectiveMode(q.preset.effectiveCrossfeed(), e.state().currentAutoHeadphoneCrossfeed, d.isHeadphones);
     if (e.state().resolveRouteSoftwareMaster) std::tie(q.gain, q.muted) = e.state().resolveRouteSoftwareMaster(d);
     if (!std::isfinite(q.gain)) q.gain = 1.0;
     q.gain = std::clamp(q.gain, 0.0, 1.0);
@@ -63,8 +63,8 @@ RouteEqualizer routeEqualizer(const ProcessTapEngine& e, const AudioDeviceInfo& 
 
 void assignEqualizer(AuthoritativeRouteDSPState& s, const RouteEqualizer& q, const ProcessTapEngine& e) {
     s.preset = q.preset;
-    s.quickEQOffset = e.currentQuickEQOffset;
-    s.eqBypass = e.currentEQBypass;
+    s.quickEQOffset = e.state().currentQuickEQOffset;
+    s.eqBypass = e.state().currentEQBypass;
     s.soloBandID = q.soloBandID;
     s.loudnessAmount = q.loudness;
     s.effectiveCrossfeed = q.crossfeed;
@@ -74,7 +74,7 @@ void assignEqualizer(AuthoritativeRouteDSPState& s, const RouteEqualizer& q, con
 }
 
 void assignMixer(AuthoritativeRouteDSPState& s, const std::vector<std::string>& keys, const ProcessTapEngine& e) {
-    s.captureMixerPeaks = e.currentCaptureMixerPeaks;
+    s.captureMixerPeaks = e.state().currentCaptureMixerPeaks;
     s.gainByAppKey.clear();
     s.toneTrimByAppKey.clear();
     s.isDuckedByAppKey.clear();
@@ -83,7 +83,7 @@ void assignMixer(AuthoritativeRouteDSPState& s, const std::vector<std::string>& 
         s.toneTrimByAppKey[key] = e.appToneTrim(key);
         s.isDuckedByAppKey[key] = e.isAppDucked(key);
     }
-    s.warmDuckingEnabled = e.currentWarmDuckingEnabled;
+    s.warmDuckingEnabled = e.state().currentWarmDuckingEnabled;
 }
 
 /// Routes whose target the plan no longer names leave the engine, torn down.

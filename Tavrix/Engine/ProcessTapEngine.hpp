@@ -62,6 +62,8 @@ namespace tavrix {
 
 class DSPProcessor;
 class SharedTelemetryRegion;
+struct MainEqualizerSettings;
+struct MixerPushInputs;
 namespace test {
 struct EngineTestAccess;
 }
@@ -402,8 +404,6 @@ public:
     // Owned objects and queues.
 
     const std::shared_ptr<SharedTelemetryRegion> sharedTelemetry;
-    /// The main pipeline's processor; it co-owns the telemetry region it writes to.
-    std::shared_ptr<DSPProcessor> dsp;
     const std::shared_ptr<OutputDeviceCache> outputDeviceCache;
     LockedMainDSPStateBox mainStateBox;
     const dispatch::Queue lifecycleQueue;
@@ -471,30 +471,6 @@ public:
 
     // Copies of the controller's state.
 
-    EQPreset currentPreset = EQPreset::defaultPreset();
-    QuickEQOffset currentQuickEQOffset = QuickEQOffset::zero();
-    bool currentEQBypass = false;
-    bool currentMixerEnabled = true;
-    bool currentLiveAllAppMeters = false;
-    std::optional<UUID> currentSoloID;
-    double currentLoudnessAmount = 0;
-    bool currentAutoHeadphoneCrossfeed = true;
-    double currentSoftwareMasterGain = 1.0;
-    bool currentSoftwareMasterMuted = false;
-    bool currentSoftwareMasterAttenuating = false;
-    bool currentCaptureSpectrum = false;
-    bool currentCaptureMixerPeaks = false;
-    std::vector<AudioAppInfo> currentApps;
-    std::map<std::string, AppMixerRule> currentRules;
-    std::set<std::string> currentExcludedAppKeys;
-    std::optional<std::string> currentSoloAppKey;
-    std::optional<std::string> currentFocusAppKey;
-    bool currentDuckingActive = false;
-    std::set<std::string> currentDuckingExemptKeys;
-    bool currentWarmDuckingEnabled = true;
-    double currentDuckingDepthDB = 12;
-    bool currentPopoverVisible = false;
-    bool currentMonitorInEQEditor = false;
 
     // Plan and status of the main pipeline.
 
@@ -557,6 +533,10 @@ private:
     bool desiredOn_ = false;
     bool isInSoftSilentStandby_ = false;
 
+    // The controller's two roads in (MainStatePush.cpp): they store its inputs, then hand them
+    // to the processors.
+    friend void pushMixerInputs(ProcessTapEngine& engine, const MixerPushInputs& inputs);
+    friend void pushDSPInputs(ProcessTapEngine& engine, const MainEqualizerSettings& inputs);
     friend struct test::EngineTestAccess;
 };
 

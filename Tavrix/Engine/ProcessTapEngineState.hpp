@@ -36,6 +36,8 @@
 
 namespace tavrix {
 
+class DSPProcessor;
+
 struct ProcessTapEngineState {
     static constexpr double never = -std::numeric_limits<double>::infinity();
 
@@ -44,30 +46,51 @@ struct ProcessTapEngineState {
         std::function<void(AudioPermissionProbeStatus, std::optional<std::int32_t>, bool, bool)>;
 
     // Owned objects and queues.
+
     std::shared_ptr<dispatch::DataOrSource> softStandbyWakeSource;
+    /// The main pipeline's processor; it co-owns the telemetry region it writes to.
+    std::shared_ptr<DSPProcessor> dsp;
 
     // Sidecar meters.
+
     std::uint64_t sidecarOpToken = 0;
     bool sidecarIsStarting = false;
     std::optional<SidecarSignature> sidecarActiveSignature;
+    coreaudio::AudioObjectID sidecarAggID = coreaudio::noObject;
+    std::vector<coreaudio::AudioObjectID> sidecarTapIDs;
+    std::vector<std::string> sidecarTapAppKeys;
+    std::uint64_t sidecarSlotTopologyGeneration = 0;
+    std::uint64_t sidecarSlotTopologyCounter = 0;
+    std::shared_ptr<SidecarMeterState> sidecarActiveState;
 
     // Main pipeline.
+
     std::uint64_t mainSlotTopologyCounter = 0;
     std::map<std::string, bool> mainTapUsesMixdownFallback;
     double mainPipelineDestroyedAtUptime = never;
+    std::uint64_t mainSlotTopologyGeneration = 0;
+    /// App key to the uptime at which its meter slot last peaked.
+    std::map<std::string, double> recentlyPeakingAppUptimes;
+    bool mainUsedGlobalFallback = false;
+    bool mainSupportsAutoStartStandby = false;
+    bool mainIsStackedMultiOutput = false;
 
     // Output device and buffer size.
+
     std::string adaptiveBufferDeviceUID;
 
     // Listeners.
+
     std::optional<AudioListenerToken> hardwareDevicesListener;
     std::optional<AudioListenerToken> serviceRestartedListener;
     std::optional<AudioListenerToken> runningListener;
     coreaudio::AudioObjectID runningListenerDevID = coreaudio::noObject;
     std::optional<UUID> runningListenerToken;
     std::optional<AudioListenerToken> mainAutoStartWakeListener;
+    std::optional<AudioListenerToken> defaultOutListener;
 
     // Idle standby, sleep and wake.
+
     std::shared_ptr<dispatch::TimerSource> idleTimer;
     double currentIdleTimerInterval = 0;
     std::vector<workspace::ObserverToken> sleepObservers;
@@ -78,42 +101,47 @@ struct ProcessTapEngineState {
     std::uint64_t wakeProbeGeneration = 0;
     std::uint64_t serviceRestartGeneration = 0;
     std::optional<double> lastShutdownDurationMs;
-
-    // Silent tap, permission and pulse verification.
-    std::uint64_t pulseVerificationGeneration = 0;
-
-    // Plan and status of the main pipeline.
-    std::string mainOutputFormatSummary = "\u2014";
-    int selfExcludeRetryCount = 0;
-
-    // Listeners.
-    std::optional<AudioListenerToken> defaultOutListener;
-
-    // Sidecar meters.
-    coreaudio::AudioObjectID sidecarAggID = coreaudio::noObject;
-    std::vector<coreaudio::AudioObjectID> sidecarTapIDs;
-    std::vector<std::string> sidecarTapAppKeys;
-    std::uint64_t sidecarSlotTopologyGeneration = 0;
-    std::uint64_t sidecarSlotTopologyCounter = 0;
-    std::shared_ptr<SidecarMeterState> sidecarActiveState;
-
-    // Main pipeline.
-    std::uint64_t mainSlotTopologyGeneration = 0;
-    /// App key to the uptime at which its meter slot last peaked.
-    std::map<std::string, double> recentlyPeakingAppUptimes;
-    bool mainUsedGlobalFallback = false;
-    bool mainSupportsAutoStartStandby = false;
-    bool mainIsStackedMultiOutput = false;
-
-    // Idle standby, sleep and wake.
     dispatch::WorkItem rebuildWorkItem;
     std::optional<double> lastWakeToStartMs;
 
     // Silent tap, permission and pulse verification.
+
+    std::uint64_t pulseVerificationGeneration = 0;
     std::shared_ptr<ActiveTemporaryPulseMonitor> activePulseMonitor;
     bool loggedStuckSilenceEpisode = false;
 
+    // Copies of the controller's state.
+
+    SurroundAudioPolicy currentSurroundPolicy = SurroundAudioPolicy::autoBypass;
+    EQPreset currentPreset = EQPreset::defaultPreset();
+    QuickEQOffset currentQuickEQOffset = QuickEQOffset::zero();
+    bool currentEQBypass = false;
+    bool currentMixerEnabled = true;
+    bool currentLiveAllAppMeters = false;
+    std::optional<UUID> currentSoloID;
+    double currentLoudnessAmount = 0;
+    bool currentAutoHeadphoneCrossfeed = true;
+    double currentSoftwareMasterGain = 1.0;
+    bool currentSoftwareMasterMuted = false;
+    bool currentSoftwareMasterAttenuating = false;
+    bool currentCaptureSpectrum = false;
+    bool currentCaptureMixerPeaks = false;
+    std::vector<AudioAppInfo> currentApps;
+    std::map<std::string, AppMixerRule> currentRules;
+    std::set<std::string> currentExcludedAppKeys;
+    std::optional<std::string> currentSoloAppKey;
+    std::optional<std::string> currentFocusAppKey;
+    bool currentDuckingActive = false;
+    std::set<std::string> currentDuckingExemptKeys;
+    bool currentWarmDuckingEnabled = true;
+    double currentDuckingDepthDB = 12;
+    bool currentPopoverVisible = false;
+    bool currentMonitorInEQEditor = false;
+
     // Plan and status of the main pipeline.
+
+    std::string mainOutputFormatSummary = "\u2014";
+    int selfExcludeRetryCount = 0;
     bool lastPlanNeedsMain = true;
     bool lastPlanNeedsAnyTap = true;
     std::string mainTapMode = "none";
@@ -123,7 +151,8 @@ struct ProcessTapEngineState {
     bool mainIsSurroundBypassed = false;
     int mainSurroundChannelCount = 2;
 
-    // Callbacks and resolvers, set through the engine's setters; each is called on the main thread.
+    // Callbacks and resolvers, set through the engine's setters; each is called on the main
+    // thread.
 
     std::function<void(const EngineState&)> onStateChange;
     std::function<void(const AudioDeviceInfo&)> onOutputDeviceChanged;
@@ -134,10 +163,6 @@ struct ProcessTapEngineState {
     std::function<EQPreset(const AudioDeviceInfo&)> resolveRoutePreset;
     std::function<std::pair<double, bool>(const AudioDeviceInfo&)> resolveRouteSoftwareMaster;
     std::function<double(const AudioDeviceInfo&)> resolveRouteLoudnessAmount;
-
-    // Copies of the controller's state.
-    SurroundAudioPolicy currentSurroundPolicy = SurroundAudioPolicy::autoBypass;
-    // @@moved@@
 };
 
 } // namespace tavrix

@@ -279,7 +279,7 @@ std::uint64_t routeNonZeroSum(const ProcessTapEngine& e) {
 /// The main processor's non-zero count while a main pipeline exists and is not starting.
 std::uint64_t mainNonZeroOutsideStart(const ProcessTapEngine& e) {
     if (e.mainPipeline.aggID == ca::noObject || e.mainIsStarting()) return 0;
-    return e.dsp->nonZeroInputCallbacks();
+    return e.state().dsp->nonZeroInputCallbacks();
 }
 
 void stopPulseTimer(ProcessTapEngine& e) {

@@ -9,6 +9,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tavrix {
 
 bool MeterSubscription::follow(MixerMeterModel* meters, std::function<void()> onFrame) {
@@ -49,6 +52,8 @@ void AppMiniMeterView::setTheme(AppThemeMode mode, bool reduceTransparency) {
     themeMode_ = mode;
     reduceTransparency_ = reduceTransparency;
     refresh();
+    // The groove's colour is the theme's, not the look's.
+    update();
 }
 
 ThemePalette AppMiniMeterView::palette() const { return {colorSchemeOf(*this), themeMode_, reduceTransparency_}; }
@@ -57,9 +62,16 @@ void AppMiniMeterView::refresh() {
     const MixerMeterFrame& frame = meters_.frame();
     const AppMiniMeterLook next = appMiniMeterLook(frame, appKey_, muted_, width(), compact_, palette());
     if (next == look_) return;
+    // Past the longer of the two bars and their glow the groove stays as it was.
+    const bool barOnly = next.height == look_.height && next.grooveOpacity == look_.grooveOpacity &&
+                         next.viewOpacity == look_.viewOpacity;
+    const double reach = std::max(next.barWidth, look_.barWidth);
     look_ = next;
     ++repaintRequests_;
-    update();
+    if (barOnly)
+        update(QRect(0, 0, int(std::ceil(reach)) + 3, height()));
+    else
+        update();
 }
 
 void AppMiniMeterView::resizeEvent(QResizeEvent*) { refresh(); }

@@ -101,7 +101,6 @@ MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent) : WindowRoot
     listBody_->setAutoFillBackground(false);
     list_->viewport()->setObjectName("mixerListViewport");
     listBody_->setObjectName("mixerListBody");
-    list_->setStyleSheet("QScrollArea, #mixerListViewport, #mixerListBody { background: transparent; }");
     root_->addWidget(list_);
 
     emptyCard_ = new CardFrame(this);

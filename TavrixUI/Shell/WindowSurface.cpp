@@ -1,8 +1,10 @@
 #include "TavrixUI/Shell/WindowSurface.hpp"
 
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -35,15 +37,20 @@ QWidget* WindowSurface::takeContent() {
     return c;
 }
 
-void WindowSurface::paintEvent(QPaintEvent*) {
+void WindowSurface::paintEvent(QPaintEvent* event) {
     const QColor fill = resolveSurfaceColor ? toQColor(resolveSurfaceColor()) : palette().window().color();
     QPainter p(this);
     if (!masked_) {
         p.fillRect(rect(), fill);
         return;
     }
-    p.setRenderHint(QPainter::Antialiasing);
     p.setCompositionMode(QPainter::CompositionMode_Source);
+    // The panel's live meters repaint areas clear of the round corners, where the surface is its fill alone.
+    if (liesInsideRounded(event->region(), QRectF(rect()), radius_, 1)) {
+        fillRegion(p, event->region(), fill);
+        return;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), Qt::transparent);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), radius_, radius_);

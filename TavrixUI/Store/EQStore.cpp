@@ -27,7 +27,7 @@ std::optional<UUID> EQStore::firstBandID(const EQPreset& preset) {
     return preset.bands.front().id;
 }
 
-EQStore::EQStore(std::shared_ptr<SharedTelemetryRegion> telemetry) : sharedTelemetry(std::move(telemetry)) {
+EQStore::EQStore(std::shared_ptr<SharedTelemetryRegion> telemetry) : sharedTelemetry_(std::move(telemetry)) {
     isOn.didSet = [this] { cachedIsOn_ = isOn(); };
     spectrumEnabled.didSet = [this] { cachedSpectrumEnabled_ = spectrumEnabled(); };
     engineState.didSet = [this] { cachedEngineActive_ = isEngineRunning(engineState()); };
@@ -103,7 +103,8 @@ void EQStore::apply(const CoreStateSnapshot& s) {
     isEQWindowPinned.set(s.isEQWindowPinned);
 
     engineState.set(s.engineState);
-    setBeyond(currentSampleRate, s.currentSampleRate, 0.5);
+    if (differsBeyond(currentSampleRate, s.currentSampleRate, 0.5))
+        currentSampleRate.set(s.currentSampleRate);
     activePresetID.set(s.activePresetID);
     presets.set(s.presets);
     activeSlot.set(s.activeSlot);
@@ -175,12 +176,12 @@ void EQStore::apply(const CoreStateSnapshot& s) {
     activeAutoSceneAppName.set(s.activeAutoSceneAppName);
     activeAutoScenePresetID.set(s.activeAutoScenePresetID);
 
-    mainTapAppKeys = s.mainTapAppKeys;
-    mainSlotTopologyGeneration = s.slotTopologyGeneration;
-    sidecarMeterAppKeys = s.sidecarMeterAppKeys;
-    sidecarSlotTopologyGeneration = s.sidecarSlotTopologyGeneration;
-    hasActiveRoutes = s.hasActiveRoutes;
-    if (!hasActiveRoutes) latestRoutePeaks.clear();
+    mainTapAppKeys_ = s.mainTapAppKeys;
+    mainSlotTopologyGeneration_ = s.slotTopologyGeneration;
+    sidecarMeterAppKeys_ = s.sidecarMeterAppKeys;
+    sidecarSlotTopologyGeneration_ = s.sidecarSlotTopologyGeneration;
+    hasActiveRoutes_ = s.hasActiveRoutes;
+    if (!hasActiveRoutes_) latestRoutePeaks_.clear();
 
     std::map<HotKeyAction, HotKeyBinding> bindings;
     for (auto [action, raw] : json::EnumCases<HotKeyAction>::cases) {
@@ -240,7 +241,7 @@ void EQStore::applyProtectedBlock(const CoreStateSnapshot& s) {
     if (preset.set(s.preset) && activeSlot() == ABSlot::a) slotAPreset_ = s.preset;
 
     quickEQOffset.set(s.quickEQOffset);
-    setBeyond(masterVolume, s.masterVolume, 0.0005);
+    if (differsBeyond(masterVolume, s.masterVolume, 0.0005)) masterVolume.set(s.masterVolume);
     masterMuted.set(s.masterMuted);
     mixerRules.set(s.mixerRules);
 

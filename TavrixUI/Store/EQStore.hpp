@@ -101,17 +101,17 @@ public:
     ChangeNotifier notifier;
 
     // Mirrored from the snapshot unless marked "UI".
-    Published<bool> isOn{notifier, true};
-    Published<bool> isBypassed{notifier, false};
+    Field<bool> isOn{notifier, true};
+    Field<bool> isBypassed{notifier, false};
     Field<bool> isMomentaryBypassed{notifier, false};
     Field<bool> mixerEnabled{notifier, true};
     Field<bool> liveAllAppMeters{notifier, true};
     Field<bool> isEQWindowPinned{notifier, false};
-    Published<EngineState> engineState{notifier, EngineState::Off{}};
-    Published<double> currentSampleRate{notifier, 48000};
+    Field<EngineState> engineState{notifier, EngineState::Off{}};
+    Field<double> currentSampleRate{notifier, 48000};
     Field<std::string> activePresetID{notifier, "builtin_speakers"};
     Field<std::vector<NamedPreset>> presets{notifier, NamedPreset::builtInFactoryPresets()};
-    Published<EQPreset> preset{notifier, EQPreset::defaultPreset()};
+    Field<EQPreset> preset{notifier, EQPreset::defaultPreset()};
     Field<QuickEQOffset> quickEQOffset{notifier, QuickEQOffset::zero()};
     Field<ABSlot> activeSlot{notifier, ABSlot::a};
     Field<EQPreset> slotBPreset{notifier, EQPreset::flat()};
@@ -137,7 +137,7 @@ public:
     Field<std::string> currentDeviceName{notifier, std::string(initialDeviceName)};
     Field<bool> currentDeviceIsBT{notifier, false};
     Field<bool> currentDeviceIsHeadphones{notifier, false};
-    Published<float> masterVolume{notifier, 1.0f};
+    Field<float> masterVolume{notifier, 1.0f};
     Field<bool> masterMuted{notifier, false};
     Field<bool> canHardwareControlMasterVolume{notifier, false};
     Field<bool> canControlMasterVolume{notifier, false};
@@ -189,7 +189,7 @@ public:
     Published<bool> launchAtLoginEnabled{notifier, false};
     Field<LoginItemStatus> launchAtLoginStatus{notifier, LoginItemStatus::disabled};
     Field<bool> onboardingCompleted{notifier, false};
-    Published<AudioPermissionProbeStatus> audioPermissionProbeStatus{notifier, AudioPermissionProbeStatus::idle};
+    Field<AudioPermissionProbeStatus> audioPermissionProbeStatus{notifier, AudioPermissionProbeStatus::idle};
     Field<std::optional<int32_t>> audioPermissionLastErrorCode{notifier, std::nullopt};
     Field<bool> automaticUpdateChecksEnabled{notifier, false};
     Field<bool> isSparkleLinked{notifier, false};
@@ -223,18 +223,24 @@ public:
     const PopoverLayoutMetrics& popoverMetrics() const { return popoverMetrics_; }
 
     // Not published.
-    std::shared_ptr<SharedTelemetryRegion> sharedTelemetry;
+    /// The region the meters read, or none; kept for the life of the store.
+    const std::shared_ptr<SharedTelemetryRegion>& sharedTelemetry() const { return sharedTelemetry_; }
     /// The A slot of the comparison, kept in the UI; `slotBPreset` is the B slot.
     const EQPreset& slotAPreset() const { return slotAPreset_; }
     /// The applications the running ducking leaves alone, as the core reported them.
     const std::set<std::string>& duckingExemptKeys() const { return duckingExemptKeys_; }
-    std::vector<std::string> mainTapAppKeys;
-    uint64_t mainSlotTopologyGeneration = 0;
-    std::vector<std::string> sidecarMeterAppKeys;
-    uint64_t sidecarSlotTopologyGeneration = 0;
-    bool hasActiveRoutes = false;
-    std::map<std::string, float> latestRoutePeaks;
-    LivePeakVisibilityHysteresis peakVisibilityHysteresis{0.015f, 0.005f, 1.5};
+    // Which application each telemetry slot meters, and whether routes play, as the last
+    // snapshot said.
+    const std::vector<std::string>& mainTapAppKeys() const { return mainTapAppKeys_; }
+    uint64_t mainSlotTopologyGeneration() const { return mainSlotTopologyGeneration_; }
+    const std::vector<std::string>& sidecarMeterAppKeys() const { return sidecarMeterAppKeys_; }
+    uint64_t sidecarSlotTopologyGeneration() const { return sidecarSlotTopologyGeneration_; }
+    bool hasActiveRoutes() const { return hasActiveRoutes_; }
+    /// The routes' peaks as the core last sent them; gone with the routes and when the popover
+    /// meters stop.
+    const std::map<std::string, float>& latestRoutePeaks() const { return latestRoutePeaks_; }
+    /// The core's answer to the popover's route peak request.
+    void receiveRoutePeaks(std::map<std::string, float> peaks) { latestRoutePeaks_ = std::move(peaks); }
     /// How the commands are numbered and which local edit is protected from older snapshots.
     const ClientSeqAntiSnapbackState& clientSeqState() const { return clientSeqState_; }
     // Which windows show, as their setters and the panel presentation left it.
@@ -275,6 +281,13 @@ public:
     // Callbacks set by the controller; an unset one does nothing (an unset resolver gives no window).
     std::function<void(const UIToCoreMessage&)> onSendMessage;
     std::function<void()> onStateChange;
+    /// The controller re-themes every window; the mixer popover is refitted.
+    void setOnThemeChanged(std::function<void()> handler) { onThemeChanged_ = std::move(handler); }
+    void setOnMixerLayoutChanged(std::function<void()> handler) { onMixerLayoutChanged_ = std::move(handler); }
+    /// The popover's height changed outside any store field (its spring, its list): refit it.
+    void mixerLayoutDidChange() {
+        if (onMixerLayoutChanged_) onMixerLayoutChanged_();
+    }
     /// Who shows a diagnostics report the shell completed; none drops the report.
     void setDiagnosticsReportHandler(std::function<void(const DiagnosticsReport&)> handler) {
         onDiagnosticsReportReceived_ = std::move(handler);
@@ -282,17 +295,10 @@ public:
     void deliverDiagnosticsReport(const DiagnosticsReport& report) const {
         if (onDiagnosticsReportReceived_) onDiagnosticsReportReceived_(report);
     }
-    /// The controller re-themes every window; the mixer popover is refitted.
-    void setOnThemeChanged(std::function<void()> handler) { onThemeChanged_ = std::move(handler); }
-    void setOnMixerLayoutChanged(std::function<void()> handler) { onMixerLayoutChanged_ = std::move(handler); }
     /// The visible editor and settings windows, which file panels open over.
     void setEditorWindowResolver(std::function<UIWindowRef()> resolver) { resolveEditorWindow_ = std::move(resolver); }
     void setSettingsWindowResolver(std::function<UIWindowRef()> resolver) {
         resolveSettingsWindow_ = std::move(resolver);
-    }
-    /// The popover's height changed outside any store field (its spring, its list): refit it.
-    void mixerLayoutDidChange() {
-        if (onMixerLayoutChanged_) onMixerLayoutChanged_();
     }
 
     /// The meter timers' entry points the snapshot application calls; unset ones do nothing.
@@ -548,7 +554,9 @@ public:
     void startPopoverMeterTimer();
     void stopPopoverMeters(bool resetFrame);
     void popoverMeterTick();
-    bool hasSidecarMeterApps() const { return sidecarSlotTopologyGeneration != 0 && !sidecarMeterAppKeys.empty(); }
+    bool hasSidecarMeterApps() const {
+        return sidecarSlotTopologyGeneration_ != 0 && !sidecarMeterAppKeys_.empty();
+    }
     /// Forgets which applications count as playing.
     void clearLivePeaks();
 
@@ -669,14 +677,14 @@ private:
     /// Clears the spectrum layer's bins at once when it shows any.
     void clearSpectrumFrame();
 
-    std::set<std::string> duckingExemptKeys_;
-    MixerHoverModel mixerHover_;
-    PopoverLayoutMetrics popoverMetrics_;
-    ServiceHooks serviceHooks_;
-    std::function<void()> onThemeChanged_;
-    std::function<void()> onMixerLayoutChanged_;
-    std::function<UIWindowRef()> resolveEditorWindow_;
-    std::function<UIWindowRef()> resolveSettingsWindow_;
+    std::shared_ptr<SharedTelemetryRegion> sharedTelemetry_;
+    std::vector<std::string> mainTapAppKeys_;
+    uint64_t mainSlotTopologyGeneration_ = 0;
+    std::vector<std::string> sidecarMeterAppKeys_;
+    uint64_t sidecarSlotTopologyGeneration_ = 0;
+    bool hasActiveRoutes_ = false;
+    std::map<std::string, float> latestRoutePeaks_;
+    LivePeakVisibilityHysteresis peakVisibilityHysteresis_{0.015f, 0.005f, 1.5};
     EQPreset slotAPreset_ = EQPreset::defaultPreset();
     CrosshairHUDState crosshairState_;
     BandInteractionState bandInteraction_;
@@ -685,6 +693,14 @@ private:
     std::shared_ptr<FilePanelPresenter> filePanelPresenter_;
     std::shared_ptr<const PresetFileParser> presetParser_;
     std::function<void(bool presented)> onFilePanelPresentedChanged_;
+    std::set<std::string> duckingExemptKeys_;
+    MixerHoverModel mixerHover_;
+    PopoverLayoutMetrics popoverMetrics_;
+    ServiceHooks serviceHooks_;
+    std::function<void()> onThemeChanged_;
+    std::function<void()> onMixerLayoutChanged_;
+    std::function<UIWindowRef()> resolveEditorWindow_;
+    std::function<UIWindowRef()> resolveSettingsWindow_;
     bool isEditorOpen_ = false;
     bool isEditorOccludedOrHidden_ = false;
     bool isEditorKeyWindow_ = false;

@@ -136,7 +136,7 @@ void EQStore::startIdleProbe() {
 
 void EQStore::idleProbeCheck() {
     const EditorRefreshDriver desired = editorRefreshDriver();
-    const SharedTelemetryRegion* region = sharedTelemetry.get();
+    const SharedTelemetryRegion* region = sharedTelemetry_.get();
     if (!isEditorOpen_ || isEditorOccludedOrHidden_ || !isOn() || !isEngineRunning(engineState()) || !region ||
         desired == EditorRefreshDriver::none) {
         cancelTimer(uiIdleProbeTimer_);
@@ -164,7 +164,7 @@ void EQStore::stopUITimer(bool resetAnalyzer, bool) {
     cancelUITimer();
     if (!resetAnalyzer) return;
     lazyAnalyzer.reset();
-    lastConsumedSpectrumCursor_ = sharedTelemetry ? sharedTelemetry->spectrumWriteCursor() : 0;
+    lastConsumedSpectrumCursor_ = sharedTelemetry_ ? sharedTelemetry_->spectrumWriteCursor() : 0;
     telemetry.resetToSilence(isEditorOpen_ && !isEditorOccludedOrHidden_ && !isEditorKeyWindow_,
                              cachedHasAnyDynamicBand() || publishedHasDynamicDelta());
 }
@@ -197,7 +197,7 @@ void EQStore::uiTick(std::optional<double> frameInterval) {
     lastUITimerTickUptime_ = now;
 
     const LiveTelemetryFrame& old = telemetry.latestFrame();
-    SharedTelemetryRegion* region = sharedTelemetry.get();
+    SharedTelemetryRegion* region = sharedTelemetry_.get();
 
     EditorMeterReading reading;
     float rawMono = 0;
@@ -364,7 +364,7 @@ void EQStore::setEditorKeyWindow(bool isKey) {
     LiveTelemetryFrame f = telemetry.latestFrame();
     if (!isKey) {
         lazyAnalyzer.release();
-        if (sharedTelemetry) lastConsumedSpectrumCursor_ = sharedTelemetry->spectrumWriteCursor();
+        if (sharedTelemetry_) lastConsumedSpectrumCursor_ = sharedTelemetry_->spectrumWriteCursor();
         f.isBackgroundLowPower = true;
         if (anyAbove(f.spectrumBins, 0)) {
             f.spectrumBins.assign(LiveTelemetryFrame::spectrumBinCount, 0.0f);

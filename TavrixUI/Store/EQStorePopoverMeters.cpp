@@ -53,7 +53,7 @@ void EQStore::stopPopoverMeters(bool resetFrame) {
     cancelTimer(popoverMeterTimer_);
     popoverMeterTimerMode_ = MeterTimerMode::stopped;
     lastPopoverMeterTickUptime_ = 0;
-    latestRoutePeaks.clear();
+    latestRoutePeaks_.clear();
     if (!resetFrame) return;
     mixerMeters.resetToSilence();
     clearLivePeaks();
@@ -73,7 +73,7 @@ void EQStore::quietPopoverMeters() {
 }
 
 void EQStore::clearLivePeaks() {
-    if (!peakVisibilityHysteresis.reset()) return;
+    if (!peakVisibilityHysteresis_.reset()) return;
     hasLiveSystemGroupAudio.set(false);
     livePeakingAppKeys.set({});
     if (popoverMode() == PopoverLayoutMode::compact && onMixerLayoutChanged_) onMixerLayoutChanged_();
@@ -94,20 +94,22 @@ void EQStore::popoverMeterTick() {
                                                  : std::nullopt);
     lastPopoverMeterTickUptime_ = now;
 
-    const MixerMeterFrame current = mixerMeters.frame();
+    // Read in place: a copy of the shown frame cost a map of every app's level on each tick.
+    const MixerMeterFrame& current = mixerMeters.frame();
     std::map<std::string, float> raw;
-    SharedTelemetryRegion* region = sharedTelemetry.get();
+    SharedTelemetryRegion* region = sharedTelemetry_.get();
     const std::string systemKey(AudioAppInfo::systemGroupKey);
 
     // A generation that moved during the take means the slot layout changed under it.
     float sidecarMax = 0;
     bool sidecarCarriesSystem = false;
-    if (hasSidecarMeterApps() && region && region->sidecarSlotTopologyGeneration() == sidecarSlotTopologyGeneration) {
-        const int count = int(std::min(sidecarMeterAppKeys.size(), SharedTelemetryRegion::maxMixerSlots));
+    if (hasSidecarMeterApps() && region &&
+        region->sidecarSlotTopologyGeneration() == sidecarSlotTopologyGeneration_) {
+        const int count = int(std::min(sidecarMeterAppKeys_.size(), SharedTelemetryRegion::maxMixerSlots));
         const std::vector<float> peaks = region->readAndResetSidecarSlotPeaks(count);
-        if (region->sidecarSlotTopologyGeneration() == sidecarSlotTopologyGeneration) {
+        if (region->sidecarSlotTopologyGeneration() == sidecarSlotTopologyGeneration_) {
             for (std::size_t i = 0; i < peaks.size(); ++i) {
-                const std::string& key = sidecarMeterAppKeys[i];
+                const std::string& key = sidecarMeterAppKeys_[i];
                 if (key == systemKey) sidecarCarriesSystem = true;
                 if (peaks[i] > silentPeak) {
                     keepLouder(raw, key, peaks[i]);
@@ -143,38 +145,40 @@ void EQStore::popoverMeterTick() {
         targetLeft = targetRight = Ballistics::levelOfPeak(sidecarMax);
     }
 
-    if (engineRunning && region && !mainTapAppKeys.empty() && mainSlotTopologyGeneration != 0 &&
-        region->slotTopologyGeneration() == mainSlotTopologyGeneration) {
-        const int count = int(std::min(mainTapAppKeys.size(), SharedTelemetryRegion::maxMixerSlots));
+    if (engineRunning && region && !mainTapAppKeys_.empty() && mainSlotTopologyGeneration_ != 0 &&
+        region->slotTopologyGeneration() == mainSlotTopologyGeneration_) {
+        const int count = int(std::min(mainTapAppKeys_.size(), SharedTelemetryRegion::maxMixerSlots));
         const std::vector<float> peaks = region->readAndResetSlotPeaks(count);
-        if (region->slotTopologyGeneration() == mainSlotTopologyGeneration) {
+        if (region->slotTopologyGeneration() == mainSlotTopologyGeneration_) {
             for (std::size_t i = 0; i < peaks.size(); ++i) {
-                const std::string& key = mainTapAppKeys[i];
+                const std::string& key = mainTapAppKeys_[i];
                 if (key == systemKey && sidecarCarriesSystem) continue;
                 if (peaks[i] > silentPeak) keepLouder(raw, key, peaks[i]);
             }
         }
     }
 
-    if (engineRunning && hasActiveRoutes) {
+    if (engineRunning && hasActiveRoutes_) {
         if (now - lastRoutePeakRequestUptime_ >= routePeakRequestInterval) {
             lastRoutePeakRequestUptime_ = now;
             if (onSendMessage) onSendMessage(UIToCoreMessage::RequestRoutePeaks{});
         }
-        for (const auto& [key, peak] : latestRoutePeaks) {
+        for (const auto& [key, peak] : latestRoutePeaks_) {
             const auto found = raw.find(key);
             if (found != raw.end() ? peak > found->second : peak > 0) raw[key] = peak;
         }
     }
 
     PopoverMeterLevels next = Ballistics::next(current, targetLeft, targetRight, raw, step);
+    const float masterLeft = Ballistics::publishedMasterLevel(next.masterLeft, current.masterPeakLeft);
+    const float masterRight = Ballistics::publishedMasterLevel(next.masterRight, current.masterPeakRight);
     std::map<std::string, float>& levels = next.appLevels;
     const bool allZero = next.allZero;
 
     if (live) {
-        if (peakVisibilityHysteresis.update(levels, now)) {
-            hasLiveSystemGroupAudio.set(peakVisibilityHysteresis.hasLiveSystemGroupAudio());
-            livePeakingAppKeys.set(peakVisibilityHysteresis.livePeakingAppKeys());
+        if (peakVisibilityHysteresis_.update(levels, now)) {
+            hasLiveSystemGroupAudio.set(peakVisibilityHysteresis_.hasLiveSystemGroupAudio());
+            livePeakingAppKeys.set(peakVisibilityHysteresis_.livePeakingAppKeys());
             if (popoverMode() == PopoverLayoutMode::compact && onMixerLayoutChanged_) onMixerLayoutChanged_();
         }
     } else {
@@ -196,8 +200,7 @@ void EQStore::popoverMeterTick() {
         scheduleTimer(*popoverMeterTimer_, popoverMeterTimerMode_);
     }
     mixerMeters.wasAllZero = false;
-    mixerMeters.update(std::move(levels), Ballistics::publishedMasterLevel(next.masterLeft, current.masterPeakLeft),
-                       Ballistics::publishedMasterLevel(next.masterRight, current.masterPeakRight));
+    mixerMeters.update(std::move(levels), masterLeft, masterRight);
 }
 
 } // namespace tavrix

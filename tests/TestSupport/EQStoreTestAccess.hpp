@@ -44,6 +44,11 @@ inline void givenSystemGroupAudioHeard(EQStore& store, bool heard) {
     TestAccess<EQStore>::force(store.hasLiveSystemGroupAudio, heard);
 }
 
+/// A sample rate no snapshot brings in (its tolerance keeps NaN out), for the views' guards.
+inline void givenSampleRateOutsideTheSnapshots(EQStore& store, double rate) {
+    TestAccess<EQStore>::force(store.currentSampleRate, rate);
+}
+
 } // namespace test
 
 } // namespace tavrix

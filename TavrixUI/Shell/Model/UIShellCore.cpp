@@ -296,7 +296,7 @@ void UIShellCore::dispatch(const CoreToUIMessage& message) {
                 handleDiagnosticsReport(c.report, c.recentLogLines, c.knownDeviceNames, c.knownAppNames,
                                         c.includeNames, c.copyToClipboard);
             } else if constexpr (std::is_same_v<C, M::RoutePeaks>) {
-                store_->latestRoutePeaks = c.value;
+                store_->receiveRoutePeaks(c.value);
             } else if constexpr (std::is_same_v<C, M::ApproveShutdown>) {
                 if (c.generation == idleShutdownGeneration_ && !hasVisibleUI())
                     teardownAndExit();

@@ -3,6 +3,7 @@
 #include "Platform/CoreAudio/MachineControls.hpp"
 #include "Tavrix/Devices/OutputVolume.hpp"
 #include "TavrixShared/Presets/BuiltInPresets.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -207,11 +208,11 @@ TEST(CoreControllerMasterVolume, ARefreshWithLoudnessOnPushesTheEqualizerOnlyFor
         w.hw->setVolume("Headset", scope::output, mainElement, 0.5f);
         w.hw->setMute("Headset", scope::output, mainElement, false);
         w.useOutput("Headset");
-        c.state().engine->currentLoudnessAmount = -1;
+        heldState(*heldState(c).engine).currentLoudnessAmount = -1;
         w.hw->setVolume("Headset", scope::output, mainElement, k.volume);
         w.hw->setMute("Headset", scope::output, mainElement, k.muted);
         c.refreshOutputDeviceState();
-        EXPECT_EQ(c.state().engine->currentLoudnessAmount != -1, k.pushes)
+        EXPECT_EQ(c.state().engine->state().currentLoudnessAmount != -1, k.pushes)
             << k.volume << " muted " << k.muted;
         w.manual->runUntilIdle();
     }

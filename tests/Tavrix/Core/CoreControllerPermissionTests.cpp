@@ -174,7 +174,7 @@ TEST(CoreControllerPermission, LiveAudioCountsAsSeenWhenTheRunningMainPipelineHa
     const auto savedPhase = e.mainPhase();
     e.mainPipeline.aggID = 4242;
     EngineTestAccess::setMainPhase(e, MainPhase::settled);
-    tavrix::test::writableSharedWords(*e.dsp).atomicNonZeroInputCallbacks.store(3);
+    tavrix::test::writableSharedWords(*e.state().dsp).atomicNonZeroInputCallbacks.store(3);
     c.handleEngineStateForPermission(EngineState::Active{"Desk Speakers", 48000, 0});
     EXPECT_FALSE(c.state().tccStateMachine.hasNotifiedHardRecoveryModalThisSession);
 
@@ -185,7 +185,7 @@ TEST(CoreControllerPermission, LiveAudioCountsAsSeenWhenTheRunningMainPipelineHa
         << "a parked pipeline reports no count";
     e.mainPipeline.aggID = savedAgg;
     EngineTestAccess::setMainPhase(e, savedPhase);
-    tavrix::test::writableSharedWords(*e.dsp).atomicNonZeroInputCallbacks.store(0);
+    tavrix::test::writableSharedWords(*e.state().dsp).atomicNonZeroInputCallbacks.store(0);
 }
 
 TEST(CoreControllerPermission, VerifiedLiveAudioClearsEverythingOnceAndThenStaysQuiet) {

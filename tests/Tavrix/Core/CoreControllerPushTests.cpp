@@ -128,7 +128,7 @@ TEST(CoreControllerPush, TheDuckingDepthReachesTheEngineCleanedWhileTheControlle
     for (auto [given, expected] : cases) {
         heldState(c).duckingDepthDB = given;
         c.pushMixerState(false);
-        EXPECT_EQ(c.state().engine->currentDuckingDepthDB, expected) << given;
+        EXPECT_EQ(c.state().engine->state().currentDuckingDepthDB, expected) << given;
         EXPECT_EQ(c.state().engine->mainStateBox.snapshot().duckingDepthDB, expected) << given;
         EXPECT_EQ(std::isnan(c.state().duckingDepthDB), std::isnan(given));
     }
@@ -137,7 +137,7 @@ TEST(CoreControllerPush, TheDuckingDepthReachesTheEngineCleanedWhileTheControlle
 TEST(CoreControllerPush, OnlyAChangedBypassReappliesTheEqualizerToTheMainProcessor) {
     ControllerWorld w;
     auto& c = *w.controller;
-    auto& dsp = *c.state().engine->dsp;
+    auto& dsp = *c.state().engine->state().dsp;
     c.pushMixerState(false);
     const auto applied = dsp.lastAppliedDSPEpoch();
     c.pushMixerState(false);
@@ -147,7 +147,7 @@ TEST(CoreControllerPush, OnlyAChangedBypassReappliesTheEqualizerToTheMainProcess
     c.pushMixerState(false);
     EXPECT_TRUE(dsp.dspShadow().bypass);
     EXPECT_EQ(dsp.lastAppliedDSPEpoch(), c.state().engine->mainStateBox.snapshot().dspEpoch);
-    EXPECT_TRUE(c.state().engine->currentEQBypass);
+    EXPECT_TRUE(c.state().engine->state().currentEQBypass);
 }
 
 TEST(CoreControllerPush, ANewlyPlayingAppWakesSoftStandbyAndOneThatPlayedBeforeDoesNot) {
@@ -182,9 +182,9 @@ TEST(CoreControllerPush, WithTheEngineOffAPushOnlyStoresTheValues) {
     heldState(c).soloAppKey = "com.example.player";
     c.pushMixerState(true);
     EXPECT_TRUE(e.isInSoftSilentStandby()) << "no wake while processing is off";
-    EXPECT_EQ(e.currentSoloAppKey, c.state().soloAppKey);
+    EXPECT_EQ(e.state().currentSoloAppKey, c.state().soloAppKey);
     EXPECT_EQ(e.mainStateBox.snapshot().soloAppKey, c.state().soloAppKey);
-    EXPECT_TRUE(e.currentPopoverVisible);
+    EXPECT_TRUE(e.state().currentPopoverVisible);
 }
 
 TEST(CoreControllerPush, TheSoftwareMasterFollowsTheTaper) {
@@ -204,16 +204,16 @@ TEST(CoreControllerPush, TheSoftwareMasterFollowsTheTaper) {
         heldState(c).masterVolume = k.volume;
         heldState(c).masterMuted = k.muted;
         c.pushSoftwareMasterGain();
-        EXPECT_NEAR(c.state().engine->currentSoftwareMasterGain, k.gain, 1e-5) << k.volume;
-        EXPECT_EQ(c.state().engine->currentSoftwareMasterAttenuating, k.attenuating) << k.volume;
-        EXPECT_EQ(c.state().engine->currentSoftwareMasterMuted, k.muted) << k.volume;
+        EXPECT_NEAR(c.state().engine->state().currentSoftwareMasterGain, k.gain, 1e-5) << k.volume;
+        EXPECT_EQ(c.state().engine->state().currentSoftwareMasterAttenuating, k.attenuating) << k.volume;
+        EXPECT_EQ(c.state().engine->state().currentSoftwareMasterMuted, k.muted) << k.volume;
         EXPECT_EQ(c.isSoftwareMasterAttenuating(), k.attenuating) << k.volume;
     }
 
     heldState(c).softwareMasterVolumeEnabled = false;
     heldState(c).masterVolume = 0.25f;
     c.pushSoftwareMasterGain();
-    EXPECT_EQ(c.state().engine->currentSoftwareMasterGain, 1.0) << "inactive: unity";
+    EXPECT_EQ(c.state().engine->state().currentSoftwareMasterGain, 1.0) << "inactive: unity";
 }
 
 TEST(CoreControllerPush, ARouteDeviceWithAHardwareVolumeAlwaysGetsUnityGain) {
@@ -263,12 +263,12 @@ TEST(CoreControllerPush, AutomaticHeadphoneCrossfeedPlaysStudioOnHeadphonesOnly)
         if (c.state().autoHeadphoneCrossfeed != k.automatic) c.toggleAutoHeadphoneCrossfeed();
         e.mainIsHeadphones = k.headphones;
         c.pushDSPState();
-        EXPECT_EQ(e.dsp->dspShadow().crossfeed, k.expected) << k.automatic << k.headphones;
+        EXPECT_EQ(e.state().dsp->dspShadow().crossfeed, k.expected) << k.automatic << k.headphones;
     }
     w.editCurve([](EQPreset& p) { p.crossfeed.reset(); });
     e.mainIsHeadphones = true;
     c.pushDSPState();
-    EXPECT_EQ(e.dsp->dspShadow().crossfeed, CrossfeedMode::off) << "a preset without a mode";
+    EXPECT_EQ(e.state().dsp->dspShadow().crossfeed, CrossfeedMode::off) << "a preset without a mode";
 }
 
 TEST(CoreControllerPush, TheSpectrumIsCapturedOnlyWhileTheEditorShowsAndProcessingIsOn) {
@@ -278,16 +278,16 @@ TEST(CoreControllerPush, TheSpectrumIsCapturedOnlyWhileTheEditorShowsAndProcessi
     ASSERT_TRUE(c.state().spectrumEnabled);
     c.setUIVisibility(false, true, true);
     c.pushDSPState();
-    EXPECT_FALSE(e.currentCaptureSpectrum) << "occluded";
+    EXPECT_FALSE(e.state().currentCaptureSpectrum) << "occluded";
     c.setUIVisibility(false, true, false);
     c.pushDSPState();
-    EXPECT_TRUE(e.currentCaptureSpectrum);
+    EXPECT_TRUE(e.state().currentCaptureSpectrum);
     c.setEnabled(false);
     c.toggleBandSolo(UUID::random());
     ASSERT_FALSE(c.state().isOn);
     c.pushDSPState();
-    EXPECT_FALSE(e.currentCaptureSpectrum);
-    EXPECT_EQ(e.currentSoloID, c.state().soloBandID) << "the rest is still pushed";
+    EXPECT_FALSE(e.state().currentCaptureSpectrum);
+    EXPECT_EQ(e.state().currentSoloID, c.state().soloBandID) << "the rest is still pushed";
 }
 
 TEST(CoreControllerPush, AnOutputMissingFromTheListIsBuiltInOnlyByAMacBookNameOffBluetoothAndHeadphones) {

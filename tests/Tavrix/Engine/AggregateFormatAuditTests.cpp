@@ -291,15 +291,15 @@ TEST(AggregateFormatAudit, DriftCompensationIsOffOnlyForABoundTapAtTheOutputRate
     EXPECT_EQ(lines, Lines{"Info: keeping drift compensation ON for Route 'USB' (tap format unavailable)"});
 }
 
-TEST(AggregateFormatAudit, TheRouteVariantConfiguresItsProcessorWithTheAudit) {
+TEST(AggregateFormatAudit, AProcessorIsConfiguredWithTheAudit) {
     AuditBench b({interfaceWithPlanarInputs()}, "Interface");
     b.addMixdownTap(true);
     b.build();
     auto processor = std::make_unique<DSPProcessor>();
-    const auto audit =
-        auditAndConfigureRouteFormat(b.aggregate, b.target, b.taps, {2}, SurroundAudioPolicy::autoBypass,
-                                     "Route 'Interface'", std::nullopt, *processor, b.log);
+    const auto audit = auditAggregateFormat(b.aggregate, b.target, b.taps, {2}, SurroundAudioPolicy::autoBypass,
+                                            "Route 'Interface'", std::nullopt, b.log);
     ASSERT_TRUE(audit);
+    configureProcessorFormat(*processor, *audit, b.target.isStackedMultiOutput);
     EXPECT_EQ(processor->mixerShadow().inputBufferOffset, 2);
     EXPECT_EQ(processor->mixerShadow().inputSampleFormat, audit->inputSampleFormat);
     EXPECT_EQ(processor->mixerShadow().outputSampleFormat, audit->outputFormat.sampleFormat);

@@ -36,7 +36,7 @@ TEST(AudioWake, ANewPlayerWakesTheEngineAndItsToneIsProcessedAgain) {
     EXPECT_EQ(w.logCount("Main Tap started"), 1);
     ASSERT_NE(w.e.mainPipeline.aggID, noObject);
     w.run(0.5);
-    EXPECT_LT(w.e.dsp->sharedWords().atomicSilentFrames.load(), 4096u)
+    EXPECT_LT(w.e.state().dsp->sharedWords().atomicSilentFrames.load(), 4096u)
         << "the player's tone reaches the render";
 }
 
@@ -61,7 +61,7 @@ TEST(AudioWake, ABlipExcludedPlayersSilentHoldersAndOldArmingsDoNotWake) {
     }
     {
         AsleepWorld w;
-        w.e.currentExcludedAppKeys = {musicKey};
+        heldState(w.e).currentExcludedAppKeys = {musicKey};
         w.hw->setPlaying(musicPID, true);
         w.manual->runUntilIdle();
         EXPECT_TRUE(w.log.empty()) << "only an excluded player";

@@ -41,7 +41,7 @@ TEST(AutoStartStandby, SilenceParksTheSameAggregateIdleUntilThePlayerReturnsWith
     EXPECT_FALSE(w.e.state().idleTimer);
     EXPECT_TRUE(w.lastStateAs<EngineState::Sleeping>() || w.lastStateAs<EngineState::Standby>());
     w.run(10.0);
-    EXPECT_EQ(w.e.dsp->sharedWords().atomicTotalCallbacks.load(), 0u) << "no I/O calls while parked";
+    EXPECT_EQ(w.e.state().dsp->sharedWords().atomicTotalCallbacks.load(), 0u) << "no I/O calls while parked";
 
     w.hw->setPlaying(musicPID, true);
     w.run(0.5);
@@ -50,8 +50,8 @@ TEST(AutoStartStandby, SilenceParksTheSameAggregateIdleUntilThePlayerReturnsWith
     EXPECT_FALSE(w.e.state().mainAutoStartWakeListener);
     EXPECT_EQ(w.e.mainPipeline.aggID, w.aggregate);
     EXPECT_TRUE(w.e.state().idleTimer);
-    EXPECT_GT(w.e.dsp->sharedWords().atomicTotalCallbacks.load(), 0u);
-    EXPECT_LT(w.e.dsp->sharedWords().atomicSilentFrames.load(), 4096u)
+    EXPECT_GT(w.e.state().dsp->sharedWords().atomicTotalCallbacks.load(), 0u);
+    EXPECT_LT(w.e.state().dsp->sharedWords().atomicSilentFrames.load(), 4096u)
         << "the player's tone reaches the render";
     EXPECT_TRUE(w.lastStateAs<EngineState::Active>());
 }
@@ -69,8 +69,8 @@ TEST(AutoStartStandby, IsRefusedWhereTheHardwareCannotWakeItOrThePermissionIsInD
              // A rule keeps the main pipeline planned with the equalizer off.
              AppMixerRule r = AppMixerRule::defaultRule(musicKey, musicKey);
              r.volume = 0.5;
-             e.currentRules[musicKey] = r;
-             e.currentEQBypass = true;
+             heldState(e).currentRules[musicKey] = r;
+             heldState(e).currentEQBypass = true;
          }},
         {"silent tap suspected",
          [](ProcessTapEngine& e) {
@@ -87,7 +87,7 @@ TEST(AutoStartStandby, IsRefusedWhereTheHardwareCannotWakeItOrThePermissionIsInD
         w.run(2.0);
         prepare(w.e);
         // The silence of the release, without rendering it.
-        tavrix::test::writableSharedWords(*w.e.dsp).atomicSilentFrames.store(std::uint64_t(40 * 48000));
+        tavrix::test::writableSharedWords(*w.e.state().dsp).atomicSilentFrames.store(std::uint64_t(40 * 48000));
         w.e.evaluateIdleState();
         EXPECT_EQ(w.logCount("arming TapAutoStart"), 0);
         EXPECT_EQ(w.logCount("40.0s silence -> sleeping main tap on 'Desk Speakers'"), 1);

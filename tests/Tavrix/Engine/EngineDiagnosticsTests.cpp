@@ -19,9 +19,9 @@ TEST(EngineDiagnostics, AnAutoStartStandbyReportsNothingRunningButCountsTheLiveR
     e.mainPipeline.driftTapCount = 1;
     heldState(e).mainTapMode = "perApp";
     heldState(e).mainInputFormatSummary = "f32/interleaved/2ch@48000Hz";
-    tavrix::test::writableSharedWords(*e.dsp).atomicLookaheadLatencyBits.store(
+    tavrix::test::writableSharedWords(*e.state().dsp).atomicLookaheadLatencyBits.store(
         std::bit_cast<std::uint64_t>(1.5));
-    tavrix::test::writableSharedWords(*e.dsp).atomicNonZeroInputCallbacks.store(9);
+    tavrix::test::writableSharedWords(*e.state().dsp).atomicNonZeroInputCallbacks.store(9);
     auto route = w.addRoute("Headphones", {"com.example.voice"});
     route->tapIDs = {7, 8};
     route->driftTapCount = 2;
@@ -62,7 +62,7 @@ TEST(EngineDiagnostics, ARunningMainPipelineReportsItsLatencyAndMetersWithoutRes
     heldState(e).mainRTWorkgroupJoined = true;
     e.mainPipeline.actualBufferFrames = 480;
     e.mainPipeline.sampleRate = 0;
-    tavrix::test::writableSharedWords(*e.dsp).atomicLookaheadLatencyBits.store(
+    tavrix::test::writableSharedWords(*e.state().dsp).atomicLookaheadLatencyBits.store(
         std::bit_cast<std::uint64_t>(1.5));
     w.telemetry->raiseOutputPeaks(0.5f, 0.25f);
     w.telemetry->lowerMinGain(0.5f);
@@ -130,13 +130,13 @@ TEST(EngineDiagnostics, TheFocusSummaryNamesTheFocusDepthAndFilter) {
         AudioAppInfo player;
         player.appKey = "com.example.player";
         player.displayName = "Player";
-        e.currentApps = {player};
-        e.currentMixerEnabled = c.mixer;
-        e.currentSoloAppKey = c.solo;
-        e.currentFocusAppKey = c.focus;
-        e.currentDuckingActive = c.ducking;
-        e.currentWarmDuckingEnabled = c.warm;
-        e.currentDuckingDepthDB = c.depth;
+        heldState(e).currentApps = {player};
+        heldState(e).currentMixerEnabled = c.mixer;
+        heldState(e).currentSoloAppKey = c.solo;
+        heldState(e).currentFocusAppKey = c.focus;
+        heldState(e).currentDuckingActive = c.ducking;
+        heldState(e).currentWarmDuckingEnabled = c.warm;
+        heldState(e).currentDuckingDepthDB = c.depth;
         EXPECT_EQ(e.diagnosticsSummary().focusBubbleSummary, c.expected) << c.name;
     }
 }

@@ -22,8 +22,8 @@ TEST(ProcessTapEngine, ConstructionHandsTheWakeSourceToTheMainProcessor) {
     EngineWorld w;
     auto& e = *w.engine;
     ASSERT_TRUE(e.state().softStandbyWakeSource);
-    EXPECT_EQ(e.dsp->softStandbyWakeSource(), e.state().softStandbyWakeSource);
-    EXPECT_EQ(e.dsp->sharedWords().atomicSoftStandbyWakeSourceBits.load(),
+    EXPECT_EQ(e.state().dsp->softStandbyWakeSource(), e.state().softStandbyWakeSource);
+    EXPECT_EQ(e.state().dsp->sharedWords().atomicSoftStandbyWakeSourceBits.load(),
               reinterpret_cast<std::uintptr_t>(e.state().softStandbyWakeSource.get()));
     EXPECT_EQ(e.lifecycleQueue.label(), "com.tavrix.audio.lifecycle");
     EXPECT_EQ(e.sidecarQueue.label(), "com.tavrix.app.sidecar-meters");
@@ -59,13 +59,13 @@ TEST(ProcessTapEngine, TheSoftwareMasterGainIsCleanedAndRaisesTheDSPEpoch) {
     std::uint64_t epoch = e.mainStateBox.snapshot().dspEpoch;
     for (auto [given, expected] : cases) {
         e.setSoftwareMasterGain(true, false, given);
-        EXPECT_EQ(e.currentSoftwareMasterGain, expected) << given;
-        EXPECT_EQ(e.dsp->dspShadow().softwareMasterGain, expected) << given;
-        EXPECT_TRUE(e.dsp->dspShadow().softwareMasterMuted);
+        EXPECT_EQ(e.state().currentSoftwareMasterGain, expected) << given;
+        EXPECT_EQ(e.state().dsp->dspShadow().softwareMasterGain, expected) << given;
+        EXPECT_TRUE(e.state().dsp->dspShadow().softwareMasterMuted);
         const auto state = e.mainStateBox.snapshot();
         EXPECT_EQ(state.softwareMasterGain, expected);
         EXPECT_EQ(state.dspEpoch, ++epoch);
-        EXPECT_EQ(e.dsp->lastAppliedDSPEpoch(), epoch);
+        EXPECT_EQ(e.state().dsp->lastAppliedDSPEpoch(), epoch);
     }
 }
 
@@ -95,8 +95,8 @@ TEST(ProcessTapEngine, SwitchingOnStoresTheInputsAndHandsTheProcessorTheEffectiv
     EQPreset studio = EQPreset::defaultPreset();
     studio.crossfeed = CrossfeedMode::studio;
     e.setEnabled(true, studio, true, std::nullopt, true, true, 30.0, 0.04, -3.14, 0.5, 80);
-    EXPECT_EQ(e.currentQuickEQOffset, (QuickEQOffset{12.0, 0.0, -3.1}));
-    EXPECT_EQ(e.dsp->dspShadow().crossfeed, CrossfeedMode::off) << "auto crossfeed, not headphones";
+    EXPECT_EQ(e.state().currentQuickEQOffset, (QuickEQOffset{12.0, 0.0, -3.1}));
+    EXPECT_EQ(e.state().dsp->dspShadow().crossfeed, CrossfeedMode::off) << "auto crossfeed, not headphones";
     EXPECT_TRUE(e.desiredOn());
     EXPECT_EQ(e.generation, 1u);
     const auto state = e.mainStateBox.snapshot();
@@ -106,11 +106,11 @@ TEST(ProcessTapEngine, SwitchingOnStoresTheInputsAndHandsTheProcessorTheEffectiv
 
     e.mainIsHeadphones = true;
     enable(e, true, studio);
-    EXPECT_EQ(e.dsp->dspShadow().crossfeed, CrossfeedMode::studio);
+    EXPECT_EQ(e.state().dsp->dspShadow().crossfeed, CrossfeedMode::studio);
     enable(e, true, studio, false);
     e.mainIsHeadphones = false;
     enable(e, true, studio, false);
-    EXPECT_EQ(e.dsp->dspShadow().crossfeed, CrossfeedMode::studio)
+    EXPECT_EQ(e.state().dsp->dspShadow().crossfeed, CrossfeedMode::studio)
         << "auto crossfeed off: the preset decides";
     enable(e, false);
 }
@@ -201,7 +201,7 @@ TEST(ProcessTapEngine, AfterShutdownTheMachineHoldsNothingOfOurs) {
     w.parkMainPipeline();
     const std::size_t engineListeners = w.leaks().listeners;
     auto route = w.addRoute("Headphones", {"com.example.player"});
-    auto handles = w.buildPipeline("com.tavrix.agg.main", {501, 502}, e.dsp);
+    auto handles = w.buildPipeline("com.tavrix.agg.main", {501, 502}, e.state().dsp);
     auto routeHandles = w.buildPipeline("com.tavrix.route.h", {501}, route->dsp);
     e.lifecycleQueue.sync([&] {
         e.lifecycle->mainHandles = handles;
@@ -234,8 +234,8 @@ TEST(ProcessTapEngine, AfterShutdownTheMachineHoldsNothingOfOurs) {
     EXPECT_EQ(w.logCount("Engine shutdown completed cleanly in "), 1);
     EXPECT_EQ(e.state().lastShutdownDurationMs, ms);
     EXPECT_EQ(w.logCount("timed out"), 0);
-    EXPECT_FALSE(e.dsp->softStandbyWakeSource()) << "drained: the wake source is detached";
-    EXPECT_EQ(e.dsp->sharedWords().atomicSoftStandbyWakeSourceBits.load(), 0u);
+    EXPECT_FALSE(e.state().dsp->softStandbyWakeSource()) << "drained: the wake source is detached";
+    EXPECT_EQ(e.state().dsp->sharedWords().atomicSoftStandbyWakeSourceBits.load(), 0u);
     EXPECT_FALSE(route->dsp->softStandbyWakeSource());
     EXPECT_TRUE(e.state().softStandbyWakeSource->isCancelled());
     EXPECT_FALSE(e.state().idleTimer);
@@ -254,7 +254,7 @@ TEST(ProcessTapEngine, AfterShutdownTheMachineHoldsNothingOfOurs) {
 TEST(ProcessTapEngine, ShutdownBehindAHungLifecycleJobWaitsOneSecondAndTheDrainRunsLater) {
     EngineWorld w(engineMachine(), false);
     auto& e = *w.engine;
-    auto handles = w.buildPipeline("com.tavrix.agg.main", {501}, e.dsp);
+    auto handles = w.buildPipeline("com.tavrix.agg.main", {501}, e.state().dsp);
     e.lifecycleQueue.sync([&] { e.lifecycle->mainHandles = handles; });
     e.mainPipeline.aggID = handles.aggID;
     e.mainPipeline.tapIDs = handles.tapIDs;
@@ -267,12 +267,12 @@ TEST(ProcessTapEngine, ShutdownBehindAHungLifecycleJobWaitsOneSecondAndTheDrainR
     e.shutdown();
     EXPECT_EQ(w.logCount("Warn: CoreAudio lifecycle drain timed out during shutdown (1.0s)"), 1);
     EXPECT_EQ(w.logCount("Engine shutdown completed cleanly in "), 1);
-    EXPECT_EQ(e.dsp->softStandbyWakeSource(), e.state().softStandbyWakeSource)
+    EXPECT_EQ(e.state().dsp->softStandbyWakeSource(), e.state().softStandbyWakeSource)
         << "not drained: an I/O procedure may still hold the source's address";
     EXPECT_TRUE(e.state().softStandbyWakeSource->isCancelled());
 
     const dispatch::Queue lifecycleQueue = e.lifecycleQueue;
-    std::weak_ptr<DSPProcessor> processor = e.dsp;
+    std::weak_ptr<DSPProcessor> processor = e.state().dsp;
     w.engine.reset();
     w.hw->releaseHeldCalls();
     lifecycleQueue.sync([] {});
@@ -329,7 +329,7 @@ TEST(ProcessTapEngine, TearingARouteDownTakesANewTokenAndReleasesItsHandlesOnThe
 TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHandles) {
     EngineWorld w;
     auto& e = *w.engine;
-    auto handles = w.buildPipeline("com.tavrix.agg.main", {501, 502}, e.dsp);
+    auto handles = w.buildPipeline("com.tavrix.agg.main", {501, 502}, e.state().dsp);
     e.lifecycleQueue.sync([&] { e.lifecycle->mainHandles = handles; });
     e.mainPipeline.aggID = handles.aggID;
     e.mainPipeline.tapIDs = handles.tapIDs;

@@ -3,6 +3,7 @@
 #include "ListenerWorld.hpp"
 
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ template <class World> struct Storm : World {
     void pushProcesses() {
         std::vector<AudioAppInfo> apps = players();
         for (AudioAppInfo& a : apps) a.isRunningOutput = playing[a.pids.front()];
-        engine->currentApps = apps;
+        heldState(*engine).currentApps = apps;
         engine->reconcilePipelines(false, false);
     }
 
@@ -270,7 +271,7 @@ TEST(EngineSoakRealQueues, AShortStormOnRealQueuesLeavesOnlyWhatTheEngineHolds) 
     SCOPED_TRACE("soak seed " + std::to_string(seed) + " (replay with TAVRIX_SOAK_SEED)");
     std::mt19937 rng(seed);
     Storm<RealQueueWorld> w(soakMachine());
-    w.engine->currentApps = w.players();
+    heldState(*w.engine).currentApps = w.players();
     w.engine->setEnabled(true, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     w.settle(2.0);
     for (int i = 0; i < 150; ++i) {

@@ -62,15 +62,15 @@ TEST(EngineSoftStandby, EnteringArmsEveryProcessorOnceAndSlowsTheTimer) {
 
     w.e.enterSoftSilentStandby();
     EXPECT_TRUE(w.e.isInSoftSilentStandby());
-    EXPECT_EQ(w.e.dsp->sharedWords().atomicSoftStandbyWakeArmed.load(), 1u);
+    EXPECT_EQ(w.e.state().dsp->sharedWords().atomicSoftStandbyWakeArmed.load(), 1u);
     EXPECT_EQ(route->dsp->sharedWords().atomicSoftStandbyWakeArmed.load(), 1u) << "also a route that is not running";
     EXPECT_EQ(w.e.state().currentIdleTimerInterval, 5.0);
     EXPECT_FALSE(w.e.activityAssertion.token);
 
     // The render disarms by exchange when it hears signal; a second entry must not re-arm.
-    w.e.dsp->setSoftStandbyWakeArmed(false);
+    w.e.state().dsp->setSoftStandbyWakeArmed(false);
     w.e.enterSoftSilentStandby();
-    EXPECT_EQ(w.e.dsp->sharedWords().atomicSoftStandbyWakeArmed.load(), 0u);
+    EXPECT_EQ(w.e.state().dsp->sharedWords().atomicSoftStandbyWakeArmed.load(), 0u);
     EXPECT_EQ(w.e.state().currentIdleTimerInterval, 5.0);
 
     w.e.exitSoftSilentStandby();

@@ -4,6 +4,7 @@
 // written in which order.
 
 #include "RouteWorld.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <set>
 
@@ -72,10 +73,10 @@ struct HotUpdateWorld : RouteWorld {
     }
 
     AudioAppInfo& app(const std::string& key) {
-        for (AudioAppInfo& a : engine->currentApps)
+        for (AudioAppInfo& a : heldState(*engine).currentApps)
             if (a.appKey == key) return a;
         ADD_FAILURE() << key;
-        return engine->currentApps.front();
+        return heldState(*engine).currentApps.front();
     }
 
     AudioObjectID mainTapOf(const std::string& key) const {

@@ -30,7 +30,7 @@ struct IdleWorld : MainPipelineWorld {
 TEST(IdleEvaluation, WithThePopoverOpenNothingSleepsAndOnlyTheSoftStandbyFollowsTheSilence) {
     IdleWorld w;
     ASSERT_NE(w.e.mainPipeline.aggID, noObject);
-    w.e.currentPopoverVisible = true;
+    heldState(w.e).currentPopoverVisible = true;
     w.stopPlaying();
     w.run(5.0);
     EXPECT_FALSE(w.e.isInSoftSilentStandby());
@@ -131,9 +131,9 @@ TEST(IdleEvaluation, ASilentHolderKeepsTheTapUnlessTheEqualizerIsOffAndNoRuleTou
         IdleWorld w([&](ProcessTapEngine& e) {
             AppMixerRule r = AppMixerRule::defaultRule(c.quieterKey, c.quieterKey);
             r.volume = 0.5;
-            e.currentRules[c.quieterKey] = r;
+            heldState(e).currentRules[c.quieterKey] = r;
         });
-        w.e.currentEQBypass = c.eqBypass;
+        heldState(w.e).currentEQBypass = c.eqBypass;
         w.hw->setSignal(musicPID, Signal{});
         w.hw->setPlaying(voicePID, false);
         w.run(19.0);
@@ -175,7 +175,7 @@ TEST(IdleEvaluation, ARouteWhoseApplicationStillRunsNeverSleeps) {
     IdleWorld w;
     for (bool running : {true, false}) {
         SCOPED_TRACE(running);
-        for (AudioAppInfo& a : w.e.currentApps)
+        for (AudioAppInfo& a : heldState(w.e).currentApps)
             if (a.appKey == voiceKey) a.isRunningOutput = running;
         auto route = w.addRoute("Headphones", {voiceKey});
         route->deviceInfo.name = "Headphones";
@@ -196,26 +196,26 @@ TEST(IdleHolders, NamesAudibilityAndMixerWorkFollowTheApplicationsAndRules) {
     EXPECT_EQ(w.e.holderNames({stray}), "System/Background");
     EXPECT_EQ(w.e.holderNames({voice, stray}), voiceKey + ", System/Background");
 
-    w.e.currentSoloAppKey = voiceKey;
+    heldState(w.e).currentSoloAppKey = voiceKey;
     EXPECT_EQ(w.e.audibleAppKeys({music, voice}), std::set<std::string>{voiceKey});
-    w.e.currentSoloAppKey.reset();
+    heldState(w.e).currentSoloAppKey.reset();
     AppMixerRule muted = AppMixerRule::defaultRule(musicKey, musicKey);
     muted.isMuted = true;
-    w.e.currentRules[musicKey] = muted;
+    heldState(w.e).currentRules[musicKey] = muted;
     EXPECT_FALSE(w.e.hasAudibleProcess({music}));
     EXPECT_EQ(w.e.audibleAppKeys({music, stray}), std::set<std::string>{std::string(AudioAppInfo::systemGroupKey)});
-    w.e.currentMixerEnabled = false;
+    heldState(w.e).currentMixerEnabled = false;
     EXPECT_TRUE(w.e.hasAudibleProcess({music})) << "the mixer off changes no gain";
     EXPECT_FALSE(w.e.hasAudibleProcess({}));
     EXPECT_FALSE(w.e.silentHoldersNeedMixerProcessing({music}));
-    w.e.currentMixerEnabled = true;
+    heldState(w.e).currentMixerEnabled = true;
     EXPECT_TRUE(w.e.silentHoldersNeedMixerProcessing({music})) << "a muted holder";
     EXPECT_FALSE(w.e.silentHoldersNeedMixerProcessing({voice, stray}));
     AppMixerRule system = AppMixerRule::defaultRule(std::string(AudioAppInfo::systemGroupKey), "System");
     system.toneTrim = AppToneTrim{0.5, 0, 0};
-    w.e.currentRules[system.appKey] = system;
+    heldState(w.e).currentRules[system.appKey] = system;
     EXPECT_TRUE(w.e.silentHoldersNeedMixerProcessing({stray})) << "a system-group trim reaches strays";
-    w.e.currentExcludedAppKeys = {musicKey};
+    heldState(w.e).currentExcludedAppKeys = {musicKey};
     EXPECT_EQ(w.e.mainExcludedProcessObjectIDs(std::nullopt), std::set<AudioObjectID>{music});
 }
 

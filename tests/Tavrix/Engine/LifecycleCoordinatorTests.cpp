@@ -53,13 +53,13 @@ TEST(LifecycleCoordinator, DrainReleasesARunningMainPipelineAndEveryRoute) {
     EngineWorld w;
     auto& c = *w.engine->lifecycle;
     w.engine->lifecycleQueue.sync([&] {
-        c.mainHandles = w.buildPipeline("com.tavrix.agg.main", {501, 502}, w.engine->dsp);
+        c.mainHandles = w.buildPipeline("com.tavrix.agg.main", {501, 502}, w.engine->state().dsp);
         c.routeHandles["Headphones"] = w.buildPipeline("com.tavrix.route.h", {501}, makePipelineProcessor(nullptr));
         c.routeHandles["USB"] = w.buildPipeline("com.tavrix.route.u", {502}, makePipelineProcessor(nullptr));
     });
     w.telemetry->setSlotTopologyGeneration(5);
     w.run(0.1);
-    ASSERT_GT(w.engine->dsp->sharedWords().atomicTotalCallbacks.load(), 0u) << "the main procedure ran";
+    ASSERT_GT(w.engine->state().dsp->sharedWords().atomicTotalCallbacks.load(), 0u) << "the main procedure ran";
     ASSERT_EQ(w.leaks().aggregates, 3u);
 
     w.engine->lifecycleQueue.sync([&] { drainLifecycle(c, false, w.telemetry.get()); });
@@ -76,7 +76,7 @@ TEST(LifecycleCoordinator, DrainReleasesARunningMainPipelineAndEveryRoute) {
 TEST(LifecycleCoordinator, AfterARestartOnlyAggregatesProvedOursAreDestroyed) {
     EngineWorld w;
     auto& c = *w.engine->lifecycle;
-    LivePipelineHandles main = w.buildPipeline("com.tavrix.agg.main", {501}, w.engine->dsp);
+    LivePipelineHandles main = w.buildPipeline("com.tavrix.agg.main", {501}, w.engine->state().dsp);
     LivePipelineHandles route = w.buildPipeline("com.tavrix.route.h", {502}, makePipelineProcessor(nullptr));
     RestartOptions restart;
     restart.aggregatesSurvive = true;

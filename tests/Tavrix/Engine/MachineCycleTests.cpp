@@ -19,7 +19,7 @@ TEST(MachineCycle, OnceSettledACycleOfEveryDeviceAndPipelineNeitherAllocatesNorF
         SCOPED_TRACE(what);
         w.hw->step(4); // the first cycle after a change prepares the machine's plan again
         const auto renders = [&] {
-            return w.engine->dsp->sharedWords().atomicTotalCallbacks.load() +
+            return w.engine->state().dsp->sharedWords().atomicTotalCallbacks.load() +
                    w.routeOn("Headphones")->dsp->sharedWords().atomicTotalCallbacks.load();
         };
         const std::uint64_t before = renders();
@@ -43,12 +43,12 @@ TEST(MachineCycle, TheDefaultMachineOnceSettledNeitherAllocatesNorFrees) {
     w.switchOn();
     ASSERT_NE(w.engine->mainPipeline.aggID, noObject);
     w.hw->step(4);
-    const std::uint64_t before = w.engine->dsp->sharedWords().atomicTotalCallbacks.load();
+    const std::uint64_t before = w.engine->state().dsp->sharedWords().atomicTotalCallbacks.load();
     {
         AllocationGuard guard;
         w.hw->step(32);
     }
-    EXPECT_EQ(w.engine->dsp->sharedWords().atomicTotalCallbacks.load(), before + 32);
+    EXPECT_EQ(w.engine->state().dsp->sharedWords().atomicTotalCallbacks.load(), before + 32);
 }
 
 } // namespace

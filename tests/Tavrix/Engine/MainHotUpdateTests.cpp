@@ -173,10 +173,10 @@ TEST(MainHotUpdate, ALongSilenceDuringTheUpdateDefersTheIdleReconcileToItsComple
     e.reconcilePipelines(false, false);
     ASSERT_TRUE(e.mainPipeline.isHotUpdating);
     // 40 s of silence while the players hold their streams open, the holding line already said.
-    tavrix::test::writableSharedWords(*e.dsp).atomicSilentFrames.store(
+    tavrix::test::writableSharedWords(*e.state().dsp).atomicSilentFrames.store(
         std::uint64_t(40 * e.mainPipeline.sampleRate));
     heldState(e).loggedStuckSilenceEpisode = true;
-    e.currentRules.erase(voiceKey);
+    heldState(e).currentRules.erase(voiceKey);
     e.reconcilePipelines(false, false);
     EXPECT_TRUE(e.mainPipeline.needsReconcileAfterHotUpdate);
     EXPECT_TRUE(e.mainPipeline.isHotUpdating);
@@ -235,7 +235,7 @@ TEST(MainHotUpdate, ATapTurnedNonInterleavedIsCountedAndTheMixerFollows) {
     w.reconcile();
     EXPECT_EQ(w.logCount("Warn: tap buffer count changed during hot-update"), 0) << "the aggregate shows the same layout";
     EXPECT_EQ(e.mainPipeline.tapBufferCounts[0], 2);
-    EXPECT_EQ(e.dsp->mixerShadow().slotBufferCounts[0], 2) << "the mixer was refreshed with the new count";
+    EXPECT_EQ(e.state().dsp->mixerShadow().slotBufferCounts[0], 2) << "the mixer was refreshed with the new count";
 }
 
 } // namespace

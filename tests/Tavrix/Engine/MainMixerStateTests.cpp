@@ -25,7 +25,7 @@ struct MixerInputs {
     MainPipelineWorld w;
     ProcessTapEngine& e = *w.engine;
     explicit MixerInputs(std::map<std::string, AppMixerRule> rules) {
-        e.currentRules = std::move(rules);
+        heldState(e).currentRules = std::move(rules);
         e.mainPipeline.tapAppKeys = {a, b, rest};
         e.mainPipeline.tapBufferCounts = {1, 2, 1};
     }
@@ -34,10 +34,10 @@ struct MixerInputs {
 
 TEST(MainMixerState, SoloKeepsOnlyTheSoloedGainAndSuspendsDucking) {
     MixerInputs m({{a, ruleFor(a, 0.5)}});
-    m.e.currentSoloAppKey = a;
-    m.e.currentDuckingActive = true;
+    heldState(m.e).currentSoloAppKey = a;
+    heldState(m.e).currentDuckingActive = true;
     m.refresh(1);
-    const auto& d = *m.e.dsp;
+    const auto& d = *m.e.state().dsp;
     EXPECT_EQ(d.mixerShadow().slotCount, 3);
     EXPECT_FLOAT_EQ(d.mixerShadow().slotGains[0], ruleFor(a, 0.5).effectiveLinearGain());
     EXPECT_EQ(d.mixerShadow().slotGains[1], 0.0f);
@@ -48,21 +48,21 @@ TEST(MainMixerState, SoloKeepsOnlyTheSoloedGainAndSuspendsDucking) {
 
 TEST(MainMixerState, FocusDucksTheOthersByTheDepthAndExemptionsCountOnlyWhileDuckingIsOn) {
     MixerInputs m({});
-    m.e.currentFocusAppKey = a;
-    m.e.currentDuckingDepthDB = 12;
-    m.e.currentDuckingExemptKeys = {b};
+    heldState(m.e).currentFocusAppKey = a;
+    heldState(m.e).currentDuckingDepthDB = 12;
+    heldState(m.e).currentDuckingExemptKeys = {b};
     m.refresh(1);
-    const auto& d = *m.e.dsp;
+    const auto& d = *m.e.state().dsp;
     EXPECT_EQ(d.mixerShadow().slotGains[0], 1.0f);
     EXPECT_NEAR(d.mixerShadow().slotGains[1], 0.2512, 1e-4) << "exempt, but ducking is off";
     EXPECT_EQ(d.mixerShadow().slotDuckedMask, 0b110u);
 
-    m.e.currentDuckingActive = true;
+    heldState(m.e).currentDuckingActive = true;
     m.refresh(2);
     EXPECT_EQ(d.mixerShadow().slotGains[1], 1.0f);
     EXPECT_EQ(d.mixerShadow().slotDuckedMask, 0b100u) << "the rest tap is ducked too";
 
-    m.e.currentMixerEnabled = false;
+    heldState(m.e).currentMixerEnabled = false;
     m.refresh(3);
     EXPECT_EQ(d.mixerShadow().slotDuckedMask, 0u);
     for (int i = 0; i < 3; ++i)
@@ -76,14 +76,14 @@ TEST(MainMixerState, ToneTrimsAreSanitizedAndDesignedAtTheToneRate) {
     cut.toneTrim = AppToneTrim{-6, 0, 0};
     MixerInputs m({{a, trimmed}, {b, cut}});
     m.refresh(1);
-    const auto& d = *m.e.dsp;
+    const auto& d = *m.e.state().dsp;
     EXPECT_EQ(d.mixerShadow().slotToneTrims[0], (AppToneTrim{0, -12, 0}));
     EXPECT_EQ(d.mixerShadow().slotTones[1], makeSlotToneSpec(-6, 0, 0, d.mixerShadow().toneSampleRate));
     EXPECT_TRUE(d.mixerShadow().slotTones[1].active);
     EXPECT_FALSE(d.mixerShadow().slotTones[1].hasBoost) << "a pure cut";
     EXPECT_EQ(d.mixerShadow().slotTones[2], SlotToneSpec::neutral) << "no rule";
 
-    m.e.currentMixerEnabled = false;
+    heldState(m.e).currentMixerEnabled = false;
     m.refresh(2);
     EXPECT_EQ(d.mixerShadow().slotToneTrims[0], AppToneTrim::flat());
     EXPECT_EQ(d.mixerShadow().slotTones[1], SlotToneSpec::neutral);
@@ -92,42 +92,42 @@ TEST(MainMixerState, ToneTrimsAreSanitizedAndDesignedAtTheToneRate) {
 TEST(MainMixerState, AnOlderEpochWritesNothingAndTheSameEpochIsAppliedAgain) {
     MixerInputs m({});
     m.refresh(6);
-    m.e.currentSoloAppKey = a;
+    heldState(m.e).currentSoloAppKey = a;
     m.refresh(5);
-    EXPECT_EQ(m.e.dsp->mixerShadow().slotGains[1], 1.0f);
-    EXPECT_EQ(m.e.dsp->lastAppliedMixerEpoch(), 6u);
+    EXPECT_EQ(m.e.state().dsp->mixerShadow().slotGains[1], 1.0f);
+    EXPECT_EQ(m.e.state().dsp->lastAppliedMixerEpoch(), 6u);
     m.refresh(6);
-    EXPECT_EQ(m.e.dsp->mixerShadow().slotGains[1], 0.0f);
+    EXPECT_EQ(m.e.state().dsp->mixerShadow().slotGains[1], 0.0f);
 }
 
 TEST(MainMixerState, SlotsFollowTheKeysUpToTwentyFourAndCountsOnlyWhenTheyLineUp) {
     MixerInputs m({});
-    m.e.currentDuckingActive = true;
+    heldState(m.e).currentDuckingActive = true;
     m.e.mainPipeline.tapAppKeys.clear();
     for (int i = 0; i < 30; ++i)
         m.e.mainPipeline.tapAppKeys.push_back("com.example.app" + std::to_string(i));
     m.e.mainPipeline.tapBufferCounts.assign(30, 2);
     m.refresh(1);
-    EXPECT_EQ(m.e.dsp->mixerShadow().slotCount, 24);
-    EXPECT_EQ(m.e.dsp->mixerShadow().slotDuckedMask, 0xFFFFFFu);
-    EXPECT_EQ(m.e.dsp->mixerShadow().slotBufferCounts[23], 2);
+    EXPECT_EQ(m.e.state().dsp->mixerShadow().slotCount, 24);
+    EXPECT_EQ(m.e.state().dsp->mixerShadow().slotDuckedMask, 0xFFFFFFu);
+    EXPECT_EQ(m.e.state().dsp->mixerShadow().slotBufferCounts[23], 2);
 
     m.e.mainPipeline.tapBufferCounts = {2, 2};
     m.refresh(2);
-    EXPECT_EQ(m.e.dsp->mixerShadow().slotBufferCounts[0], 1) << "counts of another length are not used";
+    EXPECT_EQ(m.e.state().dsp->mixerShadow().slotBufferCounts[0], 1) << "counts of another length are not used";
 
     m.e.mainPipeline.tapAppKeys.clear();
-    m.e.currentRules = {{rest, ruleFor(rest, 0.5)}};
+    heldState(m.e).currentRules = {{rest, ruleFor(rest, 0.5)}};
     m.refresh(3);
-    EXPECT_EQ(m.e.dsp->mixerShadow().slotCount, 1);
-    EXPECT_FLOAT_EQ(m.e.dsp->mixerShadow().slotGains[0],
+    EXPECT_EQ(m.e.state().dsp->mixerShadow().slotCount, 1);
+    EXPECT_FLOAT_EQ(m.e.state().dsp->mixerShadow().slotGains[0],
                     ruleFor(rest, 0.5).effectiveLinearGain() * float(EQDSPConstants::duckingLinearGain(12)));
-    EXPECT_EQ(m.e.dsp->mixerShadow().slotGains[1], 1.0f) << "slots beyond the live ones are neutral";
+    EXPECT_EQ(m.e.state().dsp->mixerShadow().slotGains[1], 1.0f) << "slots beyond the live ones are neutral";
 }
 
 TEST(MainMixerState, PrimingRefusedThreeTimesStillSetsTheToneRateAndTheStartupFade) {
     MainPipelineWorld w;
-    auto& d = *w.engine->dsp;
+    auto& d = *w.engine->state().dsp;
     d.updateMixerShadow(100, [](MixerShadow&) {});
     d.updateDSPShadow(100, [](DSPParamSlot&) {});
     AppMixerRule quiet = ruleFor(a, 0.5);
@@ -176,7 +176,7 @@ TEST(MainStartOutcome, AnUnknownOwnProcessObjectIsRetriedFifteenTimesThenReporte
 
 TEST(MainStartOutcome, ASuccessWithinHalfAHertzUpdatesTheRateWithoutReportingIt) {
     MainPipelineWorld w;
-    w.engine->currentApps = w.players();
+    heldState(*w.engine).currentApps = w.players();
     w.engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     w.engine->mainPipeline.sampleRate = 48000.4;
     w.reportedRates.clear();

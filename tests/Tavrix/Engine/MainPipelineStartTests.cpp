@@ -19,7 +19,7 @@ MainStartRequest requestOn(MainPipelineWorld& w, std::vector<MainSplitApp> apps 
     r.outUID = w.spec.defaultOutputUID;
     r.outName = "Out";
     r.splitApps = std::move(apps);
-    r.dsp = w.engine->dsp;
+    r.dsp = w.engine->state().dsp;
     r.sharedTelemetry = w.telemetry;
     r.stateBox = &w.engine->mainStateBox;
     r.selfProcessObjectIDCache = &w.selfCache;
@@ -72,8 +72,8 @@ TEST(MainPipelineStart, ASplitApplicationGetsABoundSlotAndTheRestTapLeavesItOut)
     const auto& rest = e.mainPipeline.tapProcessSets.at("__system__");
     EXPECT_TRUE(std::count(rest.begin(), rest.end(), w.hw->processObjectID(musicPID)));
     EXPECT_FALSE(e.state().mainSupportsAutoStartStandby) << "two taps";
-    EXPECT_EQ(e.dsp->mixerShadow().slotCount, 2);
-    EXPECT_FLOAT_EQ(e.dsp->mixerShadow().slotGains[0], half.effectiveLinearGain());
+    EXPECT_EQ(e.state().dsp->mixerShadow().slotCount, 2);
+    EXPECT_FLOAT_EQ(e.state().dsp->mixerShadow().slotGains[0], half.effectiveLinearGain());
     EXPECT_EQ(w.tapName(e.mainPipeline.tapIDs[0]), "TavrixMix_com.example.player");
 }
 
@@ -165,7 +165,7 @@ TEST(MainPipelineStart, AReplacingStartRetiresThePipelineItReplaces) {
     EXPECT_EQ(w.hw->ourAggregates(), (std::vector<AudioObjectID>{successOf(second).aggID}));
     EXPECT_EQ(w.leaks().taps, 2u);
     EXPECT_EQ(w.leaks().ioProcs, 1u);
-    EXPECT_EQ(w.engine->dsp->dspShadow().startupFadeMs, replacementStartupFadeMs);
+    EXPECT_EQ(w.engine->state().dsp->dspShadow().startupFadeMs, replacementStartupFadeMs);
     release(w);
     EXPECT_TRUE(w.leaks().none());
 }

@@ -5,6 +5,7 @@
 
 #include "EngineWorld.hpp"
 #include "PipelineMachine.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -85,9 +86,9 @@ struct MainPipelineWorld : EngineWorld {
 
     /// The controller's DSP push: the preset into the box and the processor.
     void pushDSPState(const EQPreset& preset) {
-        engine->currentPreset = preset;
+        heldState(*engine).currentPreset = preset;
         const auto state = engine->mainStateBox.update(DSPStateChange::equalizer, [&](auto& s) { s.preset = preset; });
-        engine->dsp->updateEQParameters(state.preset, state.eqBypass, state.soloBandID, state.captureSpectrum,
+        engine->state().dsp->updateEQParameters(state.preset, state.eqBypass, state.soloBandID, state.captureSpectrum,
                                         engine->mainPipeline.isBluetoothOutput, CrossfeedMode::off,
                                         engine->mainPipeline.sampleRate, state.loudnessAmount,
                                         state.quickEQOffset, state.defaultBassMagicCutoffHz,
@@ -97,9 +98,9 @@ struct MainPipelineWorld : EngineWorld {
     /// The controller's mixer push: the rules into the engine's copies and the box, then the
     /// main refresh.
     void pushMixerState(std::map<std::string, AppMixerRule> rules, std::optional<std::string> solo = std::nullopt) {
-        engine->currentApps = players();
-        engine->currentRules = rules;
-        engine->currentSoloAppKey = solo;
+        heldState(*engine).currentApps = players();
+        heldState(*engine).currentRules = rules;
+        heldState(*engine).currentSoloAppKey = solo;
         const auto state = engine->mainStateBox.update(DSPStateChange::both, [&](auto& s) {
             s.rules = {rules.begin(), rules.end()};
             s.soloAppKey = solo;
@@ -108,12 +109,12 @@ struct MainPipelineWorld : EngineWorld {
     }
 
     void switchOn(const EQPreset& preset = EQPreset::defaultPreset()) {
-        if (engine->currentApps.empty()) engine->currentApps = players();
+        if (heldState(*engine).currentApps.empty()) heldState(*engine).currentApps = players();
         engine->setEnabled(true, preset, false, std::nullopt, false, true, 0, 0, 0, 0, 96);
         manual->runUntilIdle();
     }
     void switchOff() {
-        engine->setEnabled(false, engine->currentPreset, false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+        engine->setEnabled(false, engine->state().currentPreset, false, std::nullopt, false, true, 0, 0, 0, 0, 96);
         manual->runUntilIdle();
     }
 

@@ -1,4 +1,5 @@
 #include "MainPipelineWorld.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -157,7 +158,7 @@ TEST(MainStartFailure, EveryFailurePointOfAStartLeavesNothingOfItAndIsRetried) {
 
 TEST(MainStartFailure, AStartCancelledBySwitchingOffLeavesNothing) {
     MainPipelineWorld w;
-    w.engine->currentApps = w.players();
+    heldState(*w.engine).currentApps = w.players();
     w.engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     EXPECT_TRUE(w.engine->mainIsStarting());
     w.switchOff();

@@ -77,8 +77,8 @@ TEST(OutputEvaluation, SurroundOutputsBypassUnderAutoBypassButStackedAndPassThro
             EXPECT_NE(w.lastStateAs<EngineState::Active>(), nullptr);
             EXPECT_EQ(w.hw->ourAggregates().size(), 1u);
             if (c.policy == SurroundAudioPolicy::stereoEQPassThrough) {
-                ASSERT_EQ(w.engine->dsp->mixerShadow().outputTargetCount, 1);
-                EXPECT_TRUE(w.engine->dsp->mixerShadow().outputTargets[0].passthroughExtraChannels)
+                ASSERT_EQ(w.engine->state().dsp->mixerShadow().outputTargetCount, 1);
+                EXPECT_TRUE(w.engine->state().dsp->mixerShadow().outputTargets[0].passthroughExtraChannels)
                     << "the centre and surrounds keep playing";
             }
         }

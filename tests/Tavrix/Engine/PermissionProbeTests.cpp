@@ -84,7 +84,7 @@ TEST(PermissionProbe, LiveNonZeroAudioAnswersGrantedAtOnceUnlessASilentTapIsSusp
     // A denial shows whether a probe ran: it would answer needsAttention.
     w.hw->setRecordingPermission(RecordingPermission::denied);
     e.mainPipeline.aggID = 77;
-    tavrix::test::writableSharedWords(*e.dsp).atomicNonZeroInputCallbacks.store(12);
+    tavrix::test::writableSharedWords(*e.state().dsp).atomicNonZeroInputCallbacks.store(12);
     e.silentTapDetector.sessionVerifiedNonZeroSignal = true;
     Answer a;
     e.probeSystemAudioPermission(false, recordInto(a));

@@ -12,7 +12,7 @@ namespace {
 TEST(PipelineIOProc, RendersTheTapsToTheOutputWithoutAllocating) {
     EngineWorld w;
     w.hw->setPlaying(502, false);
-    auto handles = w.buildPipeline("com.tavrix.agg.main", {501}, w.engine->dsp);
+    auto handles = w.buildPipeline("com.tavrix.agg.main", {501}, w.engine->state().dsp);
     std::optional<AllocationGuard> guard;
     std::size_t calls = 0, allocations = 0;
     w.hw->setIOProcCallHook([&](bool entering) {
@@ -29,8 +29,8 @@ TEST(PipelineIOProc, RendersTheTapsToTheOutputWithoutAllocating) {
 
     EXPECT_GT(calls, 10u);
     EXPECT_EQ(allocations, 0u);
-    EXPECT_EQ(w.engine->dsp->sharedWords().atomicTotalCallbacks.load(), calls);
-    EXPECT_GT(w.engine->dsp->sharedWords().atomicNonZeroInputCallbacks.load(), 0u)
+    EXPECT_EQ(w.engine->state().dsp->sharedWords().atomicTotalCallbacks.load(), calls);
+    EXPECT_GT(w.engine->state().dsp->sharedWords().atomicNonZeroInputCallbacks.load(), 0u)
         << "the tap's tone reached the render";
     const auto played = w.hw->capture("Speakers");
     float peak = 0;

@@ -2,6 +2,7 @@
 // and output changes; once the machine is awake and quiet, the engine must be awake and hold
 // exactly its main pipeline and registrations. TAVRIX_SOAK_SEED replays a reported seed.
 #include "PowerWorld.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ struct PowerStorm : PowerWorld {
     void pushProcesses() {
         std::vector<AudioAppInfo> apps = players();
         for (AudioAppInfo& a : apps) a.isRunningOutput = playing[a.pids.front()];
-        e.currentApps = apps;
+        heldState(e).currentApps = apps;
         e.reconcilePipelines(false, false);
     }
 

@@ -17,9 +17,9 @@ struct PowerWorld : MainPipelineWorld {
     }
     /// The main processor received audio within the next 0.3 s.
     bool processesAudio() {
-        const auto before = e.dsp->sharedWords().atomicNonZeroInputCallbacks.load();
+        const auto before = e.state().dsp->sharedWords().atomicNonZeroInputCallbacks.load();
         run(0.3);
-        return e.dsp->sharedWords().atomicNonZeroInputCallbacks.load() > before;
+        return e.state().dsp->sharedWords().atomicNonZeroInputCallbacks.load() > before;
     }
     /// A full sleep and a wake with the display awake, with the rebuild done.
     void cycle() {

@@ -79,8 +79,8 @@ TEST(PulseVerification, TheLiveMainTapDecidesByItsCountersAtTheDeadline) {
         EngineWorld w;
         auto& e = *w.engine;
         e.mainPipeline.aggID = 77;
-        tavrix::test::writableSharedWords(*e.dsp).atomicNonZeroInputCallbacks.store(10);
-        tavrix::test::writableSharedWords(*e.dsp).atomicExactZeroInputCallbacks.store(4);
+        tavrix::test::writableSharedWords(*e.state().dsp).atomicNonZeroInputCallbacks.store(10);
+        tavrix::test::writableSharedWords(*e.state().dsp).atomicExactZeroInputCallbacks.store(4);
         auto route = w.addRoute("Headphones", {"com.example.voice"});
         tavrix::test::writableSharedWords(*route->dsp).atomicNonZeroInputCallbacks.store(6);
         tavrix::test::writableSharedWords(*w.addRoute("Idle", {"com.example.idle"}, noObject)->dsp)
@@ -88,8 +88,8 @@ TEST(PulseVerification, TheLiveMainTapDecidesByItsCountersAtTheDeadline) {
 
         Verification v;
         v.onChime = [&] {
-            tavrix::test::writableSharedWords(*e.dsp).atomicNonZeroInputCallbacks += c.nonZero;
-            tavrix::test::writableSharedWords(*e.dsp).atomicExactZeroInputCallbacks += c.exactZero;
+            tavrix::test::writableSharedWords(*e.state().dsp).atomicNonZeroInputCallbacks += c.nonZero;
+            tavrix::test::writableSharedWords(*e.state().dsp).atomicExactZeroInputCallbacks += c.exactZero;
             tavrix::test::writableSharedWords(*route->dsp).atomicNonZeroInputCallbacks += c.routeNonZero;
         };
         const double t0 = dispatch::uptime();
@@ -122,7 +122,7 @@ TEST(PulseVerification, APassClearsTheSuspicionAndReportsItWithdrawn) {
     e.silentTapDetector.isHeuristicDismissedForSession = true;
     e.silentTapDetector.lastObservedNonZeroCallbacks = 50;
     Verification v;
-    v.onChime = [&] { tavrix::test::writableSharedWords(*e.dsp).atomicNonZeroInputCallbacks += 3; };
+    v.onChime = [&] { tavrix::test::writableSharedWords(*e.state().dsp).atomicNonZeroInputCallbacks += 3; };
     v.run(e, false);
     w.manual->advance(0.05);
     ASSERT_EQ(v.results, std::vector<Result>{passed});

@@ -10,7 +10,7 @@ namespace {
 
 /// Frames of silence the main render would have counted over `seconds` at 48 kHz.
 void setSilence(ProcessTapEngine& e, double seconds) {
-    tavrix::test::writableSharedWords(*e.dsp).atomicSilentFrames.store(std::uint64_t(seconds * 48000),
+    tavrix::test::writableSharedWords(*e.state().dsp).atomicSilentFrames.store(std::uint64_t(seconds * 48000),
                                                                        std::memory_order_relaxed);
 }
 
@@ -136,7 +136,7 @@ TEST(Reconcile, AnExclusiveOwnerThatLeftResumesAndOneStillThereKeepsTheMainPipel
 TEST(Reconcile, AStartInFlightForTheDesiredKeysIsNotRepeatedButReconciledAfter) {
     ListenerWorld w;
     auto& e = *w.engine;
-    e.currentApps = w.players();
+    heldState(e).currentApps = w.players();
     e.setEnabled(true, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     ASSERT_TRUE(e.mainIsStarting());
     const std::uint64_t token = e.mainPipeline.opToken;
@@ -180,7 +180,7 @@ TEST(Reconcile, WhenOnlyExcludedOrRoutedApplicationsPlayNothingStartsAndTheRunni
     };
     const Case cases[] = {
         {"excluded",
-         [](ListenerWorld& w) { w.engine->currentExcludedAppKeys = {musicKey, voiceKey}; }},
+         [](ListenerWorld& w) { heldState(*w.engine).currentExcludedAppKeys = {musicKey, voiceKey}; }},
         {"routed",
          [](ListenerWorld& w) {
              w.pushMixerState({{musicKey, routeRule(musicKey, "Headphones")}, {voiceKey, routeRule(voiceKey, "Headphones")}});
@@ -223,8 +223,8 @@ TEST(Reconcile, AMainPipelineThatMustNotRunIsReleasedAndTheRoutesAreReconciledAt
         {"surround", [](ProcessTapEngine& e) { heldState(e).mainIsSurroundBypassed = true; }},
         {"nothing to process",
          [](ProcessTapEngine& e) {
-             e.currentEQBypass = true;
-             e.currentRules.clear();
+             heldState(e).currentEQBypass = true;
+             heldState(e).currentRules.clear();
          }},
         {"no target", [](ProcessTapEngine& e) { e.mainPipeline.targetDeviceID = noObject; }},
     };

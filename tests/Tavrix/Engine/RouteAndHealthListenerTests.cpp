@@ -2,6 +2,7 @@
 #include "PlanFixtures.hpp"
 
 #include "Tavrix/Devices/AudioDeviceEnumeration.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,8 @@ namespace {
 void planIdleRoute(ProcessTapEngine& e) {
     AppMixerRule rule = AppMixerRule::defaultRule(musicKey, musicKey);
     rule.outputDeviceUID = "Headphones";
-    e.currentRules[musicKey] = rule;
-    for (AudioAppInfo& app : e.currentApps)
+    heldState(e).currentRules[musicKey] = rule;
+    for (AudioAppInfo& app : heldState(e).currentApps)
         if (app.appKey == musicKey) app.isRunningOutput = false;
 }
 

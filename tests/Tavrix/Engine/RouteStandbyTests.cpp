@@ -11,7 +11,7 @@ namespace {
 struct RouteOnlyWorld : RouteWorld {
     RouteOnlyWorld() {
         switchOn();
-        engine->currentEQBypass = true;
+        heldState(*engine).currentEQBypass = true;
         route(musicKey, "Headphones");
     }
 };

@@ -1,4 +1,5 @@
 #include "RouteWorld.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -179,7 +180,7 @@ TEST(RouteStart, ARouteOfSilentApplicationsIsARecordWithoutObjectsUntilOnePlays)
     AppMixerRule rule = AppMixerRule::defaultRule(musicKey, musicKey);
     rule.outputDeviceUID = "Headphones";
     w.pushMixerState({{musicKey, rule}});
-    for (AudioAppInfo& app : w.engine->currentApps) app.isRunningOutput = app.appKey != musicKey;
+    for (AudioAppInfo& app : heldState(*w.engine).currentApps) app.isRunningOutput = app.appKey != musicKey;
     w.engine->reconcileRoutePipelines(plannedRoutes(*w.engine));
     w.manual->runUntilIdle();
     const RoutePipeline* route = w.routeOn("Headphones");
@@ -188,7 +189,7 @@ TEST(RouteStart, ARouteOfSilentApplicationsIsARecordWithoutObjectsUntilOnePlays)
     EXPECT_EQ(route->aggID, noObject);
     EXPECT_EQ(routeTaps(w), 0u);
 
-    for (AudioAppInfo& app : w.engine->currentApps) app.isRunningOutput = true;
+    for (AudioAppInfo& app : heldState(*w.engine).currentApps) app.isRunningOutput = true;
     w.engine->reconcileRoutePipelines(plannedRoutes(*w.engine));
     w.manual->runUntilIdle();
     EXPECT_NE(route->aggID, noObject) << "the first that plays starts it";
@@ -219,7 +220,7 @@ TEST(RouteStart, AReconcileWithTheKeysInFlightWaitsAndReconcilesOnceAfterTheOutc
     helper.bundleID = musicKey;
     helper.playing = true;
     const AudioObjectID extra = w.hw->launchProcess(helper);
-    for (AudioAppInfo& app : e.currentApps)
+    for (AudioAppInfo& app : heldState(e).currentApps)
         if (app.appKey == musicKey) app.processObjectIDs.push_back(extra);
     w.manual->runUntilIdle();
     EXPECT_NE(route->aggID, noObject);

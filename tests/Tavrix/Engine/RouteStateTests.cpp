@@ -1,4 +1,5 @@
 #include "EngineWorld.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +32,12 @@ struct RouteStateFixture {
 TEST(RouteState, TheSoloBandFollowsOnlyThePresetOfTheMainPipeline) {
     RouteStateFixture f;
     ProcessTapEngine& e = *f.w.engine;
-    e.currentPreset = EQPreset::studioWarmth();
-    ASSERT_FALSE(e.currentPreset.bands.empty());
-    e.currentSoloID = e.currentPreset.bands.front().id;
-    const EQPreset main = e.currentPreset;
+    heldState(e).currentPreset = EQPreset::studioWarmth();
+    ASSERT_FALSE(e.state().currentPreset.bands.empty());
+    heldState(e).currentSoloID = heldState(e).currentPreset.bands.front().id;
+    const EQPreset main = e.state().currentPreset;
     e.setRoutePresetResolver([&](const AudioDeviceInfo&) { return main; });
-    EXPECT_EQ(f.refreshed().soloBandID, e.currentSoloID);
+    EXPECT_EQ(f.refreshed().soloBandID, e.state().currentSoloID);
     e.setRoutePresetResolver([](const AudioDeviceInfo&) { return EQPreset::flat(); });
     const AuthoritativeRouteDSPState other = f.refreshed();
     EXPECT_FALSE(other.soloBandID);
@@ -56,7 +57,7 @@ TEST(RouteState, AutomaticCrossfeedIsOffOnATargetThatIsNotHeadphones) {
         f.route->deviceInfo.isHeadphones = c.headphones;
         EQPreset studio = EQPreset::flat();
         studio.crossfeed = CrossfeedMode::studio;
-        f.w.engine->currentAutoHeadphoneCrossfeed = c.automatic;
+        heldState(*f.w.engine).currentAutoHeadphoneCrossfeed = c.automatic;
         f.w.engine->setRoutePresetResolver([&](const AudioDeviceInfo&) { return studio; });
         EXPECT_EQ(f.refreshed().effectiveCrossfeed, c.expected);
     }
@@ -79,11 +80,11 @@ TEST(RouteState, TheSoftwareMasterIsSanitizedAndMissingResolversAreNeutral) {
 
     RouteStateFixture f;
     ProcessTapEngine& e = *f.w.engine;
-    e.currentPreset = EQPreset::studioWarmth();
-    e.currentLoudnessAmount = 0.7;
-    e.currentSoftwareMasterGain = 0.3;
+    heldState(e).currentPreset = EQPreset::studioWarmth();
+    heldState(e).currentLoudnessAmount = 0.7;
+    heldState(e).currentSoftwareMasterGain = 0.3;
     const AuthoritativeRouteDSPState s = f.refreshed();
-    EXPECT_EQ(s.preset, e.currentPreset);
+    EXPECT_EQ(s.preset, e.state().currentPreset);
     EXPECT_DOUBLE_EQ(s.softwareMasterGain, 1.0);
     EXPECT_FALSE(s.softwareMasterMuted);
     EXPECT_DOUBLE_EQ(s.loudnessAmount, 0.0);
@@ -103,7 +104,7 @@ TEST(RouteState, TheMixerRefreshWritesOnlyForTapsAndUsesCountsOnlyWhenAligned) {
 
     AppMixerRule quiet = AppMixerRule::defaultRule("com.example.voice", "Voice");
     quiet.volume = 0.5;
-    e.currentRules = {{"com.example.voice", quiet}};
+    heldState(e).currentRules = {{"com.example.voice", quiet}};
     struct Case {
         std::vector<int> counts;
         std::array<int, 2> expected;

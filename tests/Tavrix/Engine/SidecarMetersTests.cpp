@@ -26,9 +26,9 @@ AudioAppInfo appInfo(const std::string& key, std::vector<std::uint32_t> objects,
 /// An engine that wants the sidecar: on, awake, mixer, live meters and popover.
 void wantSidecar(ProcessTapEngine& e) {
     EngineTestAccess::setDesiredOn(e, true);
-    e.currentMixerEnabled = true;
-    e.currentLiveAllAppMeters = true;
-    e.currentPopoverVisible = true;
+    heldState(e).currentMixerEnabled = true;
+    heldState(e).currentLiveAllAppMeters = true;
+    heldState(e).currentPopoverVisible = true;
 }
 
 std::vector<std::string> keysOf(const std::vector<AudioAppInfo>& apps) {
@@ -44,7 +44,7 @@ TEST(SidecarSelection, SeventeenPlayingApplicationsGiveSixteenMetersByKeyAndTheS
     for (int i = 0; i < 17; ++i) {
         char key[32];
         std::snprintf(key, sizeof key, "com.example.app%02d", 16 - i);
-        e.currentApps.push_back(appInfo(key, {std::uint32_t(100 + i)}));
+        heldState(e).currentApps.push_back(appInfo(key, {std::uint32_t(100 + i)}));
     }
     const auto s = e.selectSidecarApps({}, {}, {}, {}, {}, std::nullopt);
     ASSERT_EQ(s.apps.size(), 16u);
@@ -56,7 +56,7 @@ TEST(SidecarSelection, SeventeenPlayingApplicationsGiveSixteenMetersByKeyAndTheS
     EXPECT_EQ(s.restExcludeOIDs.size(), 16u) << "the metered objects";
     EXPECT_FALSE(std::count(s.restExcludeOIDs.begin(), s.restExcludeOIDs.end(), 100u)) << "app16's object";
 
-    e.currentPopoverVisible = false;
+    heldState(e).currentPopoverVisible = false;
     EXPECT_TRUE(e.selectSidecarApps({}, {}, {}, {}, {}, std::nullopt).apps.empty());
     EngineTestAccess::setDesiredOn(e, false);
 }
@@ -66,7 +66,7 @@ TEST(SidecarSelection, SplitExcludedAndIdleApplicationsAreLeftOutAndPrioritiesOr
     auto& e = *w.engine;
     wantSidecar(e);
     const AudioObjectID music = w.hw->processObjectID(musicPID);
-    e.currentApps = {
+    heldState(e).currentApps = {
         appInfo("com.example.split", {10}),
         appInfo("com.example.excludedByList", {11}),
         appInfo("com.example.routedObjects", {12, 13}),
@@ -77,11 +77,11 @@ TEST(SidecarSelection, SplitExcludedAndIdleApplicationsAreLeftOutAndPrioritiesOr
         appInfo("com.example.recorder", {17}, false),
         appInfo("com.example.partly", {12, 18}),
     };
-    e.currentApps[7].isRunningInput = true;
+    heldState(e).currentApps[7].isRunningInput = true;
     AudioAppInfo system = appInfo(systemKey, {19});
     system.isSystemGroup = true;
-    e.currentApps.push_back(system);
-    e.currentExcludedAppKeys = {"com.example.excludedKey"};
+    heldState(e).currentApps.push_back(system);
+    heldState(e).currentExcludedAppKeys = {"com.example.excludedKey"};
 
     const auto s = e.selectSidecarApps({"com.example.split"}, {10, 11}, {12}, {13}, {"com.example.meteredNow"},
                                        std::nullopt);
@@ -109,15 +109,15 @@ TEST(SidecarSelection, TheOrderingRulesBreakTiesInTurn) {
     const Case cases[] = {
         {"recently peaking", [](ProcessTapEngine& x) { heldState(x).recentlyPeakingAppUptimes["zz.last"] = 1; }, std::nullopt, {}},
         {"frontmost, trimmed and any case", [](ProcessTapEngine&) {}, "  ZZ.Last\n", {}},
-        {"pinned", [](ProcessTapEngine& x) { x.currentRules["zz.last"].isPinned = true; }, std::nullopt, {}},
+        {"pinned", [](ProcessTapEngine& x) { heldState(x).currentRules["zz.last"].isPinned = true; }, std::nullopt, {}},
         {"metered now", [](ProcessTapEngine&) {}, std::nullopt, {"zz.last"}},
     };
     for (const Case& c : cases) {
-        e.currentApps.clear();
+        heldState(e).currentApps.clear();
         heldState(e).recentlyPeakingAppUptimes.clear();
-        e.currentRules.clear();
-        for (int i = 0; i < 16; ++i) e.currentApps.push_back(appInfo("aa.app" + std::to_string(10 + i), {std::uint32_t(200 + i)}));
-        e.currentApps.push_back(appInfo("zz.last", {300}));
+        heldState(e).currentRules.clear();
+        for (int i = 0; i < 16; ++i) heldState(e).currentApps.push_back(appInfo("aa.app" + std::to_string(10 + i), {std::uint32_t(200 + i)}));
+        heldState(e).currentApps.push_back(appInfo("zz.last", {300}));
         c.arrange(e);
         const auto s = e.selectSidecarApps({}, {}, {}, {}, c.currentKeys, c.frontmost);
         ASSERT_EQ(s.apps.size(), 16u) << c.name;
@@ -125,9 +125,9 @@ TEST(SidecarSelection, TheOrderingRulesBreakTiesInTurn) {
         EXPECT_EQ(s.apps.front().appKey, "aa.app10") << c.name;
     }
     // A multi-process family sorts after an ordinary application.
-    e.currentApps.clear();
-    for (int i = 0; i < 16; ++i) e.currentApps.push_back(appInfo("com.google.chrome.helper" + std::to_string(i), {std::uint32_t(400 + i)}));
-    e.currentApps.push_back(appInfo("zz.plain", {500}));
+    heldState(e).currentApps.clear();
+    for (int i = 0; i < 16; ++i) heldState(e).currentApps.push_back(appInfo("com.google.chrome.helper" + std::to_string(i), {std::uint32_t(400 + i)}));
+    heldState(e).currentApps.push_back(appInfo("zz.plain", {500}));
     EXPECT_EQ(e.selectSidecarApps({}, {}, {}, {}, {}, std::nullopt).apps.back().appKey, "zz.plain");
     EngineTestAccess::setDesiredOn(e, false);
 }
@@ -140,7 +140,7 @@ struct SidecarWorld : MainPipelineWorld {
     /// The sidecar for the two players, built on the machine.
     void meterPlayers() {
         EngineTestAccess::setDesiredOn(*engine, true);
-        engine->currentApps = players();
+        heldState(*engine).currentApps = players();
         engine->reconcileSidecarMeters({}, {}, {});
         manual->runUntilIdle();
     }
@@ -187,7 +187,7 @@ TEST(SidecarMeters, TheSidecarMetersEachPlayerAndTheRestWithoutTouchingAnything)
     EXPECT_EQ(w.meterAggregates().size(), 1u) << "the old sidecar is gone";
 
     // Closing the popover tears it down without waiting.
-    e.currentPopoverVisible = false;
+    heldState(e).currentPopoverVisible = false;
     e.reconcileSidecarMeters({}, {}, {});
     EXPECT_EQ(e.state().sidecarAggID, noObject);
     EXPECT_FALSE(e.state().sidecarActiveSignature);
@@ -250,7 +250,7 @@ TEST(SidecarMeters, FailuresAndStaleStartsLeaveNothingAndClearTheSignature) {
     SidecarWorld w;
     auto& e = *w.engine;
     EngineTestAccess::setDesiredOn(e, true);
-    e.currentApps = w.players();
+    heldState(e).currentApps = w.players();
     e.reconcileSidecarMeters({}, {}, {});
     EXPECT_TRUE(e.state().sidecarIsStarting);
     e.teardownSidecarMeters(false, false);

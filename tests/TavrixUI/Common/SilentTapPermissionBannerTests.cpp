@@ -60,7 +60,9 @@ TEST_F(BannerTest, ASuspectedSilentTapOffersTheDismissButtonsAndHidesOnDismiss) 
 }
 
 TEST_F(BannerTest, AMissingPermissionHasNoDismissAndCheckingDisablesTheTest) {
-    store.engineState.set(EngineState::Error{"capture failed (-66748)"});
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::Error{"capture failed (-66748)"};
+    });
     SilentTapPermissionBanner banner(store, false);
     shot(banner, 460, AppThemeMode::light);
     EXPECT_TRUE(banner.closeButton()->isHidden());

@@ -27,7 +27,7 @@ TEST(CardValueRow, AtPlus12TheTrackIsOrangeFromTheMarkToTheThumb) {
     EditorFixture f;
     EQPreset p = f.store.preset();
     p.preamp = 12;
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     QApplication::processEvents();
     CardValueRow* row = f.view->processingCard()->preampRow();
     StudioPrecisionTrack* track = row->track();
@@ -63,7 +63,7 @@ TEST(BassMagicChip, TheChipOpensThePopoverWhoseCutoffIsDisabledWhileOff) {
     EditorFixture f;
     EQPreset p = f.store.preset();
     p.bassMagicAmount = 0.004;
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     BassMagicChip* chip = f.view->processingCard()->bassMagicChip();
     EXPECT_FALSE(chip->isActive());
     chip->click();

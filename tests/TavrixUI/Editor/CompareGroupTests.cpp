@@ -65,7 +65,7 @@ TEST(CompareGroup, UndoFollowsTheCoreAndTheSlotsSwitchThroughTheStore) {
     EXPECT_EQ(f.count<UICommand::SwitchABSlot>(), 1u);
     group->copyButton()->click();
     EXPECT_EQ(f.count<UICommand::CopySlotAToBOrBack>(), 1u);
-    f.store.isBypassed.set(true);
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.isBypassed = true; });
     EXPECT_FALSE(group->holdButton()->showingActive());
     EXPECT_TRUE(group->slotButton(ABSlot::b)->isEnabled()) << "the rest stays enabled";
     EXPECT_LE(group->geometry().right(), f.view->header()->powerButton()->geometry().left());

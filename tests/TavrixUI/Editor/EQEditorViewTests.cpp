@@ -146,7 +146,7 @@ TEST(EQEditorView, ScreenshotsOfTheEditorInGraphiteAndLightForPeopleToLookAt) {
         EQPreset p = EQPreset::flat();
         p.bands = {graphBand(FilterType::lowshelf, 90, 4), graphBand(FilterType::peaking, 400, -3),
                    graphBand(FilterType::peaking, 2500, 3), graphBand(FilterType::highshelf, 9000, -2)};
-        f.store.preset.set(p);
+        givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
         f.store.selectBand(p.bands[2].id);
         QApplication::processEvents();
         writeScreenshot(name, *f.view);
@@ -158,7 +158,7 @@ TEST(BandInspectorDock, TheCardShowsTheSelectedBandOrTheFirstAndTheEmptyCardOnly
     BandInspectorDock* dock = f.view->dock();
     EQPreset p = EQPreset::flat();
     p.bands = {graphBand(FilterType::peaking, 100, 2), graphBand(FilterType::peaking, 1000, -2), graphBand(FilterType::notch, 4000, 0)};
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     f.store.selectBand(p.bands[1].id);
     EXPECT_TRUE(dock->card()->isVisible());
     EXPECT_EQ(dock->card()->content().index, 1u);
@@ -176,7 +176,7 @@ TEST(BandInspectorDock, TheCardShowsTheSelectedBandOrTheFirstAndTheEmptyCardOnly
     EXPECT_EQ(dock->card()->content().index, 0u) << "switching back keeps the selection";
 
     p.bands.clear();
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     EXPECT_TRUE(dock->emptyCard()->isVisible());
     EXPECT_FALSE(dock->card()->isVisible());
 }
@@ -185,7 +185,7 @@ TEST(BandInspectorDock, TheTitleButtonSwitchesTheBandOffAsOneUndoStepAndItsBadge
     EditorFixture f;
     EQPreset p = EQPreset::flat();
     p.bands = {graphBand(FilterType::peaking, 100, 2), graphBand(FilterType::peaking, 1000, -2), graphBand(FilterType::peaking, 4000, 1)};
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     f.store.selectBand(p.bands[2].id);
     QApplication::processEvents();
     BandTitleButton* title = f.view->dock()->card()->titleButton();
@@ -212,7 +212,7 @@ TEST(BandInspectorDock, ScreenshotOfTheSelectedBandCard) {
     EditorFixture f;
     EQPreset p = EQPreset::flat();
     p.bands = {graphBand(FilterType::lowshelf, 90, 4), graphBand(FilterType::peaking, 2500, 3)};
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     f.store.selectBand(p.bands[1].id);
     QApplication::processEvents();
     writeScreenshot("dock-card", f.view->grab(f.view->dock()->geometry().adjusted(-8, -8, 8, 8)).toImage());

@@ -45,10 +45,11 @@ TEST(EditorBanners, OnlyTheTwoBypassStatesShowAnEngineBanner) {
     const EngineState quiet[] = {EngineState::CallBypass{"Headset"}, EngineState::Standby{"Speakers"},
                                  EngineState::Error{"boom"}, EngineState::Active{"Speakers", 48000, 0}};
     for (const EngineState& state : quiet) {
-        f.store.engineState.set(state);
+        givenCoreChange(f.store, [&](CoreStateSnapshot& core) { core.engineState = state; });
         EXPECT_TRUE(banners(*f.view).empty());
     }
-    f.store.engineState.set(EngineState::ExclusiveBypass{"USB DAC"});
+    givenCoreChange(
+        f.store, [](CoreStateSnapshot& core) { core.engineState = EngineState::ExclusiveBypass{"USB DAC"}; });
     ASSERT_EQ(banners(*f.view).size(), 1u);
     EXPECT_EQ(banners(*f.view)[0]->banner().kind, Kind::exclusive);
     EXPECT_TRUE(banners(*f.view)[0]->buttons().empty());
@@ -58,14 +59,18 @@ TEST(EditorBanners, OnlyTheTwoBypassStatesShowAnEngineBanner) {
 
 TEST(EditorBanners, TheStereoOverrideSendsOnlyWhenThePolicyChanges) {
     EditorFixture f;
-    f.store.engineState.set(EngineState::SurroundBypass{"HDMI TV", 6});
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::SurroundBypass{"HDMI TV", 6};
+    });
     EditorStatusBanner* banner = bannerOf(*f.view, Kind::surround);
     ASSERT_NE(banner, nullptr);
     ASSERT_EQ(banner->buttons().size(), 1u);
-    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.surroundPolicy = SurroundAudioPolicy::stereoEQPassThrough; });
+    givenCoreChange(
+        f.store, [](CoreStateSnapshot& s) { s.surroundPolicy = SurroundAudioPolicy::stereoEQPassThrough; });
     banner->buttons()[0]->click();
     EXPECT_EQ(f.count<UICommand::SetSurroundPolicy>(), 0u);
-    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.surroundPolicy = SurroundAudioPolicy::autoBypass; });
+    givenCoreChange(f.store,
+                    [](CoreStateSnapshot& s) { s.surroundPolicy = SurroundAudioPolicy::autoBypass; });
     banner->buttons()[0]->click();
     EXPECT_EQ(f.count<UICommand::SetSurroundPolicy>(), 1u);
     EXPECT_EQ(f.store.surroundPolicy(), SurroundAudioPolicy::stereoEQPassThrough);
@@ -102,8 +107,10 @@ TEST(EditorBanners, ALongTextIsCutToOneLineAndTheButtonsKeepTheirPlace) {
 
 TEST(EditorBanners, TheSilentTapBannerFollowsTheEngineBannerAndPrecedesTheOthers) {
     EditorFixture f;
-    f.store.engineState.set(EngineState::ExclusiveBypass{"USB DAC"});
-    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.deletedPresetUndoBanner = "Deleted \"Mix\""; });
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::ExclusiveBypass{"USB DAC"};
+        core.deletedPresetUndoBanner = "Deleted \"Mix\"";
+    });
     // A suspected silent tap asks for the banner whatever the engine state.
     givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.isSilentTapPermissionSuspected = true; });
     QApplication::processEvents();
@@ -116,9 +123,10 @@ TEST(EditorBanners, TheSilentTapBannerFollowsTheEngineBannerAndPrecedesTheOthers
 
 TEST(EditorBanners, TheUndoCapsuleIsSolidOrangeAndTheSuccessSymbolGreen) {
     EditorFixture f(AppThemeMode::graphite, QSize(1100, 760));
-    f.store.engineState.set(EngineState::SurroundBypass{"HDMI TV", 6});
-    givenCoreChange(f.store,
-                    [](CoreStateSnapshot& s) { s.deletedPresetUndoBanner = "Deleted \"Evening Mix\""; });
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::SurroundBypass{"HDMI TV", 6};
+        core.deletedPresetUndoBanner = "Deleted \"Evening Mix\"";
+    });
     f.store.showImportStatus("Imported \"Studio Flat\" with 8 filters", false);
     QApplication::processEvents();
     EditorStatusBanner* deleted = bannerOf(*f.view, Kind::deletedPreset);
@@ -188,7 +196,12 @@ TEST(EditorBanners, ABannerIsInTheLayoutAsSoonAsTheWindowGrowsForIt) {
                  snapshot.deletedPresetUndoBanner = "Deleted \"Mix\"";
              });
          }},
-        {"exclusive device", [](EQStore& s) { s.engineState.set(EngineState::ExclusiveBypass{"USB DAC"}); }},
+        {"exclusive device",
+         [](EQStore& s) {
+             givenCoreChange(s, [](CoreStateSnapshot& core) {
+                 core.engineState = EngineState::ExclusiveBypass{"USB DAC"};
+             });
+         }},
         {"capture permission",
          [](EQStore& s) {
              givenCoreChange(s, [](CoreStateSnapshot& core) { core.isHardTCCPermissionDenied = true; });

@@ -42,7 +42,9 @@ TEST(EditorHeaderBar, ThePowerButtonShowsWhetherTheEqualizerIsAudible) {
 
 TEST(EditorHeaderBar, TheStatusDotFollowsTheEngineAndTheTileSaysWhy) {
     EditorFixture f;
-    f.store.engineState.set(EngineState::Error{"the device went away"});
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::Error{"the device went away"};
+    });
     QWidget* tile = f.view->header()->statusTile();
     EXPECT_TRUE(GrabProbe::isNear(at(f, tile, {24, 24}), toQColor(StandardColors::red), 3))
         << at(f, tile, {24, 24}).name().toStdString();
@@ -83,7 +85,7 @@ TEST(EditorHeaderBar, TheDeviceNameGivesWidthFirstWhenTheRowIsShort) {
         givenCoreChange(f.store, [](CoreStateSnapshot& core) {
             core.currentDeviceName = "A Very Long External USB Audio Interface Name";
         });
-        f.store.currentSampleRate.set(96000);
+        givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.currentSampleRate = 96000; });
         f.view->setHostCallbacks([] {}, [](SettingsTab) {}, nullptr);
         QApplication::processEvents();
         EditorHeaderBar* header = f.view->header();
@@ -112,8 +114,8 @@ namespace {
 int gapBetween(const QWidget* a, const QWidget* b) { return b->geometry().left() - (a->geometry().left() + a->width()); }
 
 void startScene(EQStore& store, const std::string& app) {
-    store.autoAppScenesEnabled.set(true);
     givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.autoAppScenesEnabled = true;
         s.activeAutoScenePresetID = "builtin_speakers";
         s.activeAutoSceneAppName = app;
     });

@@ -3,13 +3,14 @@
 // animations off, laid out at a given size.
 
 #include "Platform/Bundle/Bundle.hpp"
-#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Common/ScrollWheelTrackOverlay.hpp"
 #include "TavrixUI/Editor/EQEditorView.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 
@@ -21,6 +22,8 @@
 #include <memory>
 #include <vector>
 
+using tavrix::test::givenCoreChange;
+
 namespace tavrix::test {
 
 struct EditorFixture {
@@ -29,11 +32,11 @@ struct EditorFixture {
         L10n::clearBundleCache();
         ScrollWheelTrackOverlay::hoverAnimationSeconds = 0;
         BandInspectorDock::modeSwitchSeconds = 0;
-        givenCoreChange(store, [&](CoreStateSnapshot& s) {
-            s.language = AppLanguage::en;
-            s.themeMode = mode;
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) {
+            core.language = AppLanguage::en;
+            core.themeMode = mode;
+            core.engineState = EngineState::Active{"Built-in Speakers", 48000, 0};
         });
-        store.engineState.set(EngineState::Active{"Built-in Speakers", 48000, 0});
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
         view = std::make_unique<EQEditorView>(store);
         const bool dark = mode != AppThemeMode::light;
@@ -92,7 +95,7 @@ struct BandsEditorFixture : EditorFixture {
     explicit BandsEditorFixture(std::vector<EQBand> list) {
         EQPreset p = EQPreset::flat();
         p.bands = std::move(list);
-        store.preset.set(p);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
         store.selectBand(store.preset().bands.front().id);
         QApplication::processEvents();
         sent.clear();

@@ -1,15 +1,15 @@
 #include "EditorTestFixture.hpp"
 
 #include "TavrixShared/Protocol/UICommand.hpp"
-#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Editor/BassMagicChip.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Editor/ProcessingChips.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/Screenshot.hpp"
-#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -45,9 +45,11 @@ TEST(ProcessingChips, TheRowRunsVuraVarizCrossfeedLoudnessAndLimiterInOrderInBot
     // Crossfeed paused on speakers, loudness boosting, the limiter on.
     EQPreset p = f.store.preset();
     p.crossfeed = CrossfeedMode::gentle;
-    f.store.preset.set(p);
-    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.loudnessEnabled = true; });
-    f.store.masterVolume.set(0.2f);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) {
+        s.preset = p;
+        s.loudnessEnabled = true;
+        s.masterVolume = 0.2f;
+    });
     f.view->resize(1200, 660);
     QApplication::processEvents();
     writeScreenshot("processing-chips", f.view->grab(card->geometry().adjusted(-6, -6, 6, 6)).toImage());
@@ -66,19 +68,21 @@ TEST(ProcessingChips, EveryChipKeepsTheWidthOfItsTextWhenTheTextChanges) {
     auto bassAmount = [&](std::optional<double> amount) {
         EQPreset p = f.store.preset();
         p.bassMagicAmount = amount;
-        f.store.preset.set(p);
+        givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     };
     const Step steps[] = {
         {"bass on at 4 %", [&] { bassAmount(0.04); }},
         {"bass at 100 %", [&] { bassAmount(1.0); }},
         {"bass off", [&] { bassAmount(std::nullopt); }},
-        {"crossfeed studio", [&] {
+        {"crossfeed studio",
+         [&] {
              EQPreset p = f.store.preset();
              p.crossfeed = CrossfeedMode::studio;
-             f.store.preset.set(p);
+             givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
          }},
         {"limiter off", [&] { f.store.setLimiterEnabled(false); }},
-        {"loudness on", [&] { givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.loudnessEnabled = true; }); }},
+        {"loudness on",
+         [&] { givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.loudnessEnabled = true; }); }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -97,8 +101,10 @@ TEST(ProcessingChips, ThePausedCrossfeedPillShowsTheWarningLookAndFollowsTheOutp
     EditorFixture f;
     EQPreset p = f.store.preset();
     p.crossfeed = CrossfeedMode::gentle;
-    f.store.preset.set(p);
-    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) {
+        s.preset = p;
+        s.autoHeadphoneCrossfeed = true;
+    });
     givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     CrossfeedPill* pill = f.view->processingCard()->crossfeedPill();
     EXPECT_EQ(pill->text(), "Paused");
@@ -109,7 +115,7 @@ TEST(ProcessingChips, ThePausedCrossfeedPillShowsTheWarningLookAndFollowsTheOutp
     const int before = pill->sizeHint().width();
     givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     p.crossfeed = CrossfeedMode::off;
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     EXPECT_EQ(pill->text(), "Crossfeed");
     EXPECT_NE(pill->sizeHint().width(), before) << "the pill takes the width of its text";
     EXPECT_EQ(pill->pill()->size(), pill->sizeHint());
@@ -117,14 +123,14 @@ TEST(ProcessingChips, ThePausedCrossfeedPillShowsTheWarningLookAndFollowsTheOutp
 
 TEST(ProcessingChips, PressingLoudnessShowsTheEnabledLookBeforeTheCoreAnswers) {
     EditorFixture f;
-    f.store.masterVolume.set(0.1f);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& core) { core.masterVolume = 0.1f; });
     ProcessingChip* chip = f.view->processingCard()->loudnessControl()->chip();
     EXPECT_EQ(chip->look().ink, graphite().mutedInk());
     chip->click();
     EXPECT_EQ(f.count<UICommand::ToggleLoudness>(), 1u);
     EXPECT_EQ(chip->look().ink, graphite().accentViolet());
     EXPECT_EQ(chip->look().dot, graphite().accentViolet()) << "the EQ is on and the volume low: boosting";
-    f.store.isOn.set(false);
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.isOn = false; });
     EXPECT_EQ(chip->look().dot, std::nullopt);
     EXPECT_EQ(chip->look().ink, graphite().accentViolet()) << "standby keeps the enabled look";
     EXPECT_EQ(chip->toolTip().toStdString(), L10n::tr(L10nKey::loudnessTooltipStandby, AppLanguage::en));
@@ -134,7 +140,7 @@ TEST(ProcessingChips, TheLimiterChipStoresAndSendsEachPress) {
     EditorFixture f;
     EQPreset p = f.store.preset();
     p.limiterEnabled.reset();
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     ProcessingChip* chip = f.view->processingCard()->limiterChip()->chip();
     EXPECT_EQ(chip->look().icon, "shield.lefthalf.filled");
     EXPECT_EQ(chip->look().ink, graphite().accentGreen());

@@ -8,6 +8,7 @@
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/ScreenPixels.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
@@ -77,13 +78,13 @@ EQCurveLayerInput eightPeaks() {
 /// and the spectrum and dynamic overlay live.
 struct LiveGraph {
     explicit LiveGraph(ColorScheme scheme = ColorScheme::dark) {
-        store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
-        givenCoreChange(store, [&](CoreStateSnapshot& s) {
-            s.themeMode = scheme == ColorScheme::dark ? AppThemeMode::dark : AppThemeMode::light;
+        givenCoreChange(store, [&](CoreStateSnapshot& core) {
+            core.engineState = EngineState::Active{"Speakers", 48000, 0};
+            core.themeMode = scheme == ColorScheme::dark ? AppThemeMode::dark : AppThemeMode::light;
         });
         preset.bands = {graphBand(FilterType::peaking, 400, -3, 1.4, -6.0), graphBand(FilterType::lowshelf, 90, 4, 0.7),
                         peak(2500, 3), graphBand(FilterType::highshelf, 9000, -2, 0.7)};
-        store.preset.set(preset);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = preset; });
         store.selectBand(preset.bands[2].id);
         window.resize(800, 330);
         graph.setGeometry(window.rect());
@@ -149,12 +150,21 @@ TEST(ResponseGraphLiveRepaint, SpectrumFramesPaintedInStripsAcrossTheDamagesBand
 TEST(ResponseGraphLiveRepaint, LiveFramesOverAnOpaqueCanvasRepaintNothingUnderTheGraphAndLeaveItsVeryPixels) {
     struct Case {
         const char* name;
-        ColorScheme scheme;
+        ColorScheme shownIn, scheme;
         bool windowRepainted;
     };
-    // The light canvas covers what is under it; the dark one lets the window through.
-    for (const Case& c : {Case{"light", ColorScheme::light, false}, Case{"dark", ColorScheme::dark, true}}) {
-        LiveGraph f(c.scheme);
+    // The light canvas covers what is under it; the dark one lets the window through, also after
+    // the scheme changes while the graph is shown.
+    for (const Case& c : {Case{"light", ColorScheme::light, ColorScheme::light, false},
+                          Case{"dark", ColorScheme::dark, ColorScheme::dark, true},
+                          Case{"dark, then light", ColorScheme::dark, ColorScheme::light, false},
+                          Case{"light, then dark", ColorScheme::light, ColorScheme::dark, true}}) {
+        LiveGraph f(c.shownIn);
+        if (c.scheme != c.shownIn) {
+            test::givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.themeMode = c.scheme == ColorScheme::dark ? AppThemeMode::dark : AppThemeMode::light; });
+            f.graph.setColorScheme(c.scheme);
+            screenPixels(f.graph);
+        }
         const PaintCount window(f.window);
         int liveWindowPaints = 0;
         for (uint64_t g = 2; g < 8; ++g) {

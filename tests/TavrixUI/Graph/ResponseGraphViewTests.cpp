@@ -1,6 +1,7 @@
 #include "GraphTestStack.hpp"
 #include "Model/GraphBands.hpp"
 
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Common/MenuPresenter.hpp"
 #include "TavrixUI/Graph/BandHandle.hpp"
@@ -10,10 +11,9 @@
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
-#include "TavrixShared/Localization/L10n.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
-#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -39,8 +39,10 @@ EQPreset onePeak(double freq, double gain) {
 
 struct GraphFixture {
     GraphFixture() {
-        store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
-        givenCoreChange(store, [](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::dark; });
+        givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.engineState = EngineState::Active{"Speakers", 48000, 0};
+            core.themeMode = AppThemeMode::dark;
+        });
         view.setColorScheme(ColorScheme::dark);
         view.resize(800, 330);
         view.show();
@@ -69,14 +71,14 @@ int undoCommands(const std::vector<UIToCoreMessage>& sent, bool begin) {
 
 TEST(ResponseGraphView, TheCurveFollowsTheStoresPresetAsSnapshotsReplaceIt) {
     GraphFixture f;
-    f.store.preset.set(onePeak(1000, 6));
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = onePeak(1000, 6); });
     f.store.selectBand(std::nullopt);
     const QImage first = GrabProbe(f.view).image();
     // The +6 dB peak at 1 kHz crosses column 460 at y 124.6 (the layers share the view's size).
     const auto bright = [](const QColor& c) { return c.red() > 180 && c.green() > 180; };
     EXPECT_NEAR(rowCentre(first, 460, bright, 20, 300), 124.6, 1.5);
 
-    f.store.preset.set(onePeak(1000, -6));
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = onePeak(1000, -6); });
     const QImage second = GrabProbe(f.view).image();
     EXPECT_NEAR(rowCentre(second, 460, bright, 20, 300), 330 - 22 - (124.6 - 10), 1.5);
     EXPECT_EQ(f.view.curveLayer()->input().bands, f.store.preset().bands);
@@ -84,17 +86,20 @@ TEST(ResponseGraphView, TheCurveFollowsTheStoresPresetAsSnapshotsReplaceIt) {
 
 TEST(ResponseGraphView, NoCurvesAreDrawnUntilASnapshotGivesTheRate) {
     GraphFixture f;
-    f.store.preset.set(onePeak(1000, 6));
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = onePeak(1000, 6); });
+    f.store.selectBand(std::nullopt);
     // The dark theme's composite is a near-white stroke; nothing else in the column is.
     const int x = int(f.view.plot().padL + f.view.plot().plotW / 2);
     const auto composite = [&] {
         return rowCentre(GrabProbe(f.view).image(), x,
                          [](const QColor& c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; });
     };
-    f.store.currentSampleRate.set(0);
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.currentSampleRate = 0; });
     EXPECT_FALSE(f.view.curveLayer()->isVisible());
     EXPECT_LT(composite(), 0);
-    f.store.currentSampleRate.set(48000);
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.currentSampleRate = 48000; });
+    // The snapshot selected the band; without a selection the composite is alone in the column.
+    f.store.selectBand(std::nullopt);
     EXPECT_TRUE(f.view.curveLayer()->isVisible());
     EXPECT_GT(composite(), 0);
 }
@@ -103,7 +108,7 @@ TEST(ResponseGraphView, TheBypassBadgeAndTheAnalyzerFollowTheSwitches) {
     GraphFixture f;
     EXPECT_FALSE(f.view.bypassBadge()->isVisible());
     EXPECT_TRUE(f.view.spectrumLayer()->isVisible());
-    f.store.isBypassed.set(true);
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.isBypassed = true; });
     EXPECT_TRUE(f.view.bypassBadge()->isVisible());
     EXPECT_FALSE(f.view.curveLayer()->input().eqEffectActive);
     // The badge sits left of the toggle, both at the top right.
@@ -123,18 +128,20 @@ TEST(ResponseGraphView, TheBypassBadgeAndTheAnalyzerFollowTheSwitches) {
     EXPECT_FALSE(f.view.spectrumLayer()->isVisible());
     EXPECT_EQ(sent.size(), 1u);
 
-    f.store.engineState.set(EngineState::Standby{"Speakers"});
-    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.spectrumEnabled = true; });
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) {
+        s.engineState = EngineState::Standby{"Speakers"};
+        s.spectrumEnabled = true;
+    });
     EXPECT_FALSE(f.view.spectrumLayer()->isVisible());
 }
 
 TEST(ResponseGraphView, TheDynamicOverlayIsPresentOnlyWithAVisibleDynamicBand) {
     GraphFixture f;
-    f.store.preset.set(onePeak(1000, 3));
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = onePeak(1000, 3); });
     EXPECT_FALSE(f.view.dynamicLayer()->isVisible());
     EQPreset dynamic = EQPreset::flat();
     dynamic.bands = {graphBand(FilterType::peaking, 1000, 0, 1, -6.0)};
-    f.store.preset.set(dynamic);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = dynamic; });
     EXPECT_TRUE(f.view.dynamicLayer()->isVisible());
 }
 
@@ -148,9 +155,9 @@ TEST(ResponseGraphView, TheComposedGraphIsWrittenForPeopleToLookAt) {
         p.bands = {graphBand(FilterType::lowshelf, 90, 4, 0.7), graphBand(FilterType::peaking, 400, -3, 1.4, -6.0),
                    graphBand(FilterType::peaking, 2500, 3, 1.0), graphBand(FilterType::highshelf, 9000, -2, 0.7)};
         p.preamp = -2;
-        f.store.preset.set(p);
+        givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
         f.store.selectBand(p.bands[2].id);
-        f.store.isBypassed.set(true);
+        givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.isBypassed = true; });
         const QImage image = GrabProbe(f.view).image();
         writeScreenshot(name, image);
         // The canvas is drawn: its corner is transparent, its middle is not.
@@ -163,7 +170,7 @@ TEST(ResponseGraphView, AHandleDragIsOneUndoStepAndAClickOnlySelects) {
     GraphFixture f;
     EQPreset p = EQPreset::flat();
     p.bands = {peak(200, 3), peak(2000, -3)};
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     f.store.selectBand(p.bands[0].id);
     std::vector<UIToCoreMessage> sent;
     f.store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
@@ -196,7 +203,7 @@ TEST(ResponseGraphView, AHandleWhoseBandGoesMidDragStillClosesItsUndoStep) {
     GraphFixture f;
     EQPreset p = EQPreset::flat();
     p.bands = {peak(200, 3), peak(2000, -3)};
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     std::vector<UIToCoreMessage> sent;
     f.store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
     BandHandle* h = f.view.handle(p.bands[1].id);
@@ -205,7 +212,7 @@ TEST(ResponseGraphView, AHandleWhoseBandGoesMidDragStillClosesItsUndoStep) {
     ASSERT_EQ(f.store.bandInteraction().draggingBandID(), p.bands[1].id);
     EQPreset without = f.store.preset();
     without.bands.pop_back();
-    f.store.preset.set(without); // a snapshot replaces the preset
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = without; });
     EXPECT_EQ(f.view.handle(p.bands[1].id), nullptr);
     EXPECT_EQ(undoCommands(sent, false), 1);
     EXPECT_EQ(f.store.bandInteraction().draggingBandID(), std::nullopt);
@@ -216,7 +223,7 @@ TEST(ResponseGraphView, AHoveredHandleStacksAboveAPlainOneAndASelectedAboveAHove
     EQPreset p = EQPreset::flat();
     p.bands.clear();
     for (int i = 0; i < 16; ++i) p.bands.push_back(peak(1000, 0));
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     f.store.selectBand(std::nullopt);
     const QPoint centre = f.view.handle(p.bands[0].id)->geometry().center();
     EXPECT_EQ(f.view.childAt(centre), f.view.handle(p.bands[15].id)) << "the later band wins among plain ones";
@@ -237,7 +244,7 @@ void wheel(QWidget* w, QPointF local, QPoint pixels, QPoint angle, Qt::KeyboardM
 
 TEST(ResponseGraphView, ThePointerMovesTheCrosshairOverThePlotAndOverAHandleAndLeavingClearsIt) {
     GraphFixture f;
-    f.store.preset.set(onePeak(1000, 6));
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = onePeak(1000, 6); });
     mouse(&f.view, QEvent::MouseMove, {32, 100});
     ASSERT_TRUE(f.store.crosshairState().freq().has_value());
     EXPECT_NEAR(*f.store.crosshairState().freq(), 20, 1e-6);
@@ -254,7 +261,7 @@ TEST(ResponseGraphView, ThePointerMovesTheCrosshairOverThePlotAndOverAHandleAndL
 
 TEST(ResponseGraphView, TheWheelOverTheGraphOrAHandleAdjustsTheSelectedBandsQ) {
     GraphFixture f;
-    f.store.preset.set(onePeak(1000, 6));
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = onePeak(1000, 6); });
     const UUID id = f.store.preset().bands[0].id;
     f.store.selectBand(id);
     const double q = f.store.preset().bands[0].q;
@@ -273,7 +280,7 @@ TEST(ResponseGraphView, TheWheelOverTheGraphOrAHandleAdjustsTheSelectedBandsQ) {
 
 TEST(ResponseGraphView, AClickOnTheCanvasClearsTheSelectionAndADoubleClickAddsABand) {
     GraphFixture f;
-    f.store.preset.set(onePeak(1000, 6));
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = onePeak(1000, 6); });
     f.store.selectBand(f.store.preset().bands[0].id);
     std::vector<UIToCoreMessage> sent;
     f.store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
@@ -332,7 +339,7 @@ TEST(ResponseGraphView, ARightClickOrMetaClickSelectsTheBandAndOpensItsMenu) {
     f.view.setMenuPresenter(presenter);
     EQPreset p = EQPreset::flat();
     p.bands = {graphBand(FilterType::highpass, 80, 0), peak(1000, 3)};
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     f.store.selectBand(std::nullopt);
     press(f.view.handle(p.bands[0].id), Qt::RightButton);
     EXPECT_EQ(f.store.selectedBandID(), p.bands[0].id);
@@ -340,7 +347,7 @@ TEST(ResponseGraphView, ARightClickOrMetaClickSelectsTheBandAndOpensItsMenu) {
     EXPECT_EQ(presenter.entries, 6);
     EXPECT_EQ(presenter.deleteEnabled, true);
 
-    f.store.preset.set(onePeak(1000, 3));
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = onePeak(1000, 3); });
     press(f.view.handle(f.store.preset().bands[0].id), Qt::LeftButton, Qt::MetaModifier);
     EXPECT_EQ(presenter.opened, 2);
     EXPECT_EQ(presenter.entries, 8);
@@ -350,7 +357,7 @@ TEST(ResponseGraphView, ARightClickOrMetaClickSelectsTheBandAndOpensItsMenu) {
 
 TEST(ResponseGraphView, ArrowKeysNudgeTheFocusedHandleAndADoubleClickFlattensIt) {
     GraphFixture f;
-    f.store.preset.set(onePeak(97, -6));
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = onePeak(97, -6); });
     BandHandle* h = f.view.handle(f.store.preset().bands[0].id);
     key(h, Qt::Key_Right);
     key(h, Qt::Key_Up, Qt::ShiftModifier);
@@ -363,7 +370,7 @@ TEST(ResponseGraphView, ArrowKeysNudgeTheFocusedHandleAndADoubleClickFlattensIt)
 
 TEST(ResponseGraphView, OnlyAFocusThePersonMovesSelectsAHandle) {
     GraphFixture f;
-    f.store.preset.set(onePeak(1000, 3));
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = onePeak(1000, 3); });
     f.store.selectBand(std::nullopt);
     BandHandle* h = f.view.handle(f.store.preset().bands[0].id);
     EXPECT_TRUE(h->focusPolicy() & Qt::TabFocus);
@@ -379,7 +386,7 @@ TEST(ResponseGraphView, AssistiveToolsSeeASliderPerHandleThatStepsItsBand) {
     GraphFixture f;
     EQPreset p = EQPreset::flat();
     p.bands = {graphBand(FilterType::notch, 1000, 0), graphBand(FilterType::highshelf, 8000, 2)};
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     QAccessibleInterface* notch = QAccessible::queryAccessibleInterface(f.view.handle(p.bands[0].id));
     ASSERT_NE(notch, nullptr);
     EXPECT_EQ(notch->role(), QAccessible::Slider);
@@ -447,8 +454,10 @@ TEST(ResponseGraphView, TheEditorGraphWithSixBandsCrosshairSpectrumAndMeterIsWri
                               std::pair{"response-graph-live-light", AppThemeMode::light}}) {
         const ColorScheme scheme = mode == AppThemeMode::dark ? ColorScheme::dark : ColorScheme::light;
         EQStore store;
-        store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
-        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.themeMode = mode; });
+        givenCoreChange(store, [&](CoreStateSnapshot& core) {
+            core.engineState = EngineState::Active{"Speakers", 48000, 0};
+            core.themeMode = mode;
+        });
         FakeTelemetryFeed feed; // outlives the listeners
         QWidget editor;
         editor.resize(800, 380);
@@ -466,7 +475,7 @@ TEST(ResponseGraphView, TheEditorGraphWithSixBandsCrosshairSpectrumAndMeterIsWri
         p.bands = {graphBand(FilterType::highpass, 30, 0, 0.7),  graphBand(FilterType::lowshelf, 110, 3, 0.7),
                    graphBand(FilterType::peaking, 420, -4, 1.4), graphBand(FilterType::peaking, 1800, 2.5, 1.0),
                    graphBand(FilterType::notch, 6000, 0, 4.0),   graphBand(FilterType::highshelf, 11000, -2, 0.7)};
-        store.preset.set(p);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
         store.selectBand(p.bands[3].id);
         store.bandInteraction().hoveredBandID.set(p.bands[1].id);
 

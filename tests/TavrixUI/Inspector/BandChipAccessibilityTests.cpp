@@ -36,7 +36,7 @@ TEST(BandChipAccessibility, EachChipIsNamedByItsBandNumberAndFrequencyInTheStore
     // A moved band renames its chip; the selected chip keeps its name and reads as on.
     EQPreset p = f.store.preset();
     p.bands[1].freq = 120;
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     f.store.selectBand(p.bands[1].id);
     QApplication::processEvents();
     EXPECT_EQ(chipNames(*f.view), (std::vector<std::string>{"Band 1, 2.5 kHz", "Band 2, 120 Hz", "Band 3, 40 Hz"}));

@@ -1,15 +1,16 @@
 #include "../Editor/EditorTestFixture.hpp"
 #include "../Graph/Model/GraphBands.hpp"
 
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixUI/Common/PaintingKit.hpp"
+#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
 #include "TavrixUI/Inspector/BandRowView.hpp"
 #include "TavrixUI/Inspector/NumericEditPopover.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
@@ -50,7 +51,7 @@ TEST(BandList, RowsFollowTheBandsByIdAndSelectOnAClick) {
     BandRowView* last = f.rows()[2];
     EQPreset p = f.store.preset();
     p.bands.erase(p.bands.begin() + 1);
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     ASSERT_EQ(f.rows().size(), 2u);
     EXPECT_EQ(f.rows()[1], last) << "a row keeps its identity";
     EXPECT_EQ(last->content().index, 1u);
@@ -102,7 +103,7 @@ TEST(BandList, ARowRemovedMidDragEndsItsUndoTransactionOnce) {
         trackMouse(track, QEvent::MouseMove, 0.6);
         EQPreset p = f.store.preset();
         p.bands.pop_back();
-        f.store.preset.set(p);
+        givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
         ASSERT_EQ(f.rows().size(), 1u);
         EXPECT_EQ(f.count<UICommand::BeginUndoTransaction>(), 1u);
         EXPECT_EQ(f.count<UICommand::CommitUndoTransaction>(), 1u);
@@ -178,7 +179,7 @@ TEST(BandList, TheSelectedRowIsFilledAndFramedAndItsBadgeCarriesTheBandColour) {
                    graphBand(FilterType::highshelf, 9000, -3), graphBand(FilterType::highpass, 30, 0)});
     EQPreset p = f.store.preset();
     p.bands[3].dynamicRangeDB = -6;
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     f.store.selectBand(p.bands[1].id);
     QApplication::processEvents();
     GrabProbe probe(*f.view);

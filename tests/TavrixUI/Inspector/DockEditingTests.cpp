@@ -162,7 +162,7 @@ TEST(DockEditing, AGainDragUnderTheSelectorsFadeDrawsOnlyTheSelectedChipAgainAnd
 static void editBandAt(EQStore& s, size_t i, const std::function<void(EQBand&)>& edit) {
     EQPreset p = s.preset();
     edit(p.bands[i]);
-    s.preset.set(p);
+    givenCoreChange(s, [&](CoreStateSnapshot& snapshot) { snapshot.preset = p; });
 }
 
 /// What a chip shows and tells: its tooltip, name, values and pixels.
@@ -190,8 +190,7 @@ TEST(DockEditing, AfterEachKindOfChangeEveryChipShowsWhatAFreshStripShows) {
              const UUID solo = f.store.preset().bands[2].id;
              test::givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.soloBandID = solo; });
          }},
-        {"the language",
-         [](DockFixture& f) { test::givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.language = AppLanguage::fr; }); }},
+        {"the language", [](DockFixture& f) { test::givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.language = AppLanguage::fr; }); }},
         {"the theme", [&](DockFixture& f) {
              theme = WindowTheme{AppThemeMode::light, false, false};
              test::givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.themeMode = theme.mode; });
@@ -200,7 +199,7 @@ TEST(DockEditing, AfterEachKindOfChangeEveryChipShowsWhatAFreshStripShows) {
         {"the first band removed", [](DockFixture& f) {
              EQPreset p = f.store.preset();
              p.bands.erase(p.bands.begin());
-             f.store.preset.set(p);
+             givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
          }},
     };
     DockFixture f(bands(4));
@@ -211,11 +210,9 @@ TEST(DockEditing, AfterEachKindOfChangeEveryChipShowsWhatAFreshStripShows) {
         QApplication::processEvents();
         DockFixture fresh(f.store.preset().bands);
         if (f.store.selectedBandID()) fresh.store.selectBand(*f.store.selectedBandID());
-        test::givenCoreChange(fresh.store, [&](CoreStateSnapshot& s) {
-            s.soloBandID = f.store.soloBandID();
-            s.language = f.store.language();
-            s.themeMode = theme.mode;
-        });
+        test::givenCoreChange(fresh.store, [&](CoreStateSnapshot& s) { s.soloBandID = f.store.soloBandID(); });
+        test::givenCoreChange(fresh.store, [&](CoreStateSnapshot& s) { s.language = f.store.language(); });
+        test::givenCoreChange(fresh.store, [&](CoreStateSnapshot& s) { s.themeMode = theme.mode; });
         fresh.view->applyTheme(theme);
         QApplication::processEvents();
         const auto expected = chipLooks(fresh);
@@ -251,7 +248,7 @@ TEST(DockEditing, ADragWhoseBandGoesMidwayEditsNoOtherBandAndStillEndsItsUndoSte
         ASSERT_EQ(edits(), 1u);
         EQPreset p = f.store.preset();
         p.bands.pop_back();
-        f.store.preset.set(p);
+        givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
         ASSERT_EQ(f.card()->content().band.id, first.id) << "the card falls back to the first band";
         trackMouse(track, QEvent::MouseMove, 0.9);
         trackMouse(track, QEvent::MouseMove, 0.2);
@@ -332,7 +329,7 @@ TEST(DockEditing, TheLastBandCannotBeRemovedAndAddStopsAtThirtyTwoBands) {
     EXPECT_DOUBLE_EQ(cmd.gain, 0);
     EQPreset full = f.store.preset();
     full.bands.push_back(graphBand(FilterType::peaking, 9000, 0));
-    f.store.preset.set(full);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = full; });
     EXPECT_FALSE(add->isEnabled());
     const ThemePalette graphite{ColorScheme::dark, AppThemeMode::graphite, false};
     EXPECT_EQ(add->textColor(), graphite.faintInk());
@@ -402,7 +399,7 @@ TEST(DockEditing, ChipsSelectTheirBandAndShowSelectionSoloAndTheFade) {
 
     EQPreset five = f.store.preset();
     five.bands.push_back(graphBand(FilterType::peaking, 8000, 3));
-    f.store.preset.set(five);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = five; });
     EXPECT_TRUE(strip->fades());
 }
 

@@ -55,21 +55,23 @@ struct PopoverView : MixerStoreFixture {
         MasterVolumeTrack::easeSeconds = 0;
         AdaptiveMicrophoneBar::springSeconds = 0;
         MixerPopoverView::springSeconds = 0;
-        givenCoreChange(store, [](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::graphite; });
         givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.themeMode = AppThemeMode::graphite;
             core.canControlMasterVolume = true;
             core.canHardwareControlMasterVolume = true;
         });
-        store.masterVolume.set(0.62f);
-        givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceName = "Studio Monitors"; });
-        store.currentSampleRate.set(96000);
+        givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = 0.62f; });
+        givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.currentDeviceName = "Studio Monitors";
+            core.currentSampleRate = 96000;
+        });
         AudioDeviceInfo spk = testDevice("spk", "Studio Monitors");
         spk.id = 2;
         givenCoreChange(store, [&](CoreStateSnapshot& core) {
             core.outputDevices = {spk, testDevice("hp", "Headphones", true)};
             core.defaultOutputDeviceID = 2;
         });
-        store.engineState.set(EngineState::Active{});
+        givenCoreChange(store, [](CoreStateSnapshot& core) { core.engineState = EngineState::Active{}; });
     }
     ~PopoverView() override { AppRowBase::focusEaseSeconds = 0.18; }
 
@@ -213,11 +215,13 @@ TEST_F(PopoverView, TheStripsQuickEQPanelDragsAsOneUndoStep) {
     fillApps();
     EQPreset p = store.preset();
     p.bassMagicAmount = 0.45;
-    store.preset.set(p);
-    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
-    p.crossfeed = CrossfeedMode::gentle;
-    store.preset.set(p);
     givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.preset = p;
+        s.isQuickEQExpanded = true;
+    });
+    p.crossfeed = CrossfeedMode::gentle;
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.preset = p;
         s.loudnessEnabled = true;
         s.quickEQOffset = QuickEQOffset{2.5, 0, -1.5};
     });
@@ -243,10 +247,10 @@ TEST_F(PopoverView, TheStripsQuickEQPanelDragsAsOneUndoStep) {
     EXPECT_NE(sentAs<UICommand::CommitUndoTransaction>(sent.size() - 1), nullptr);
     EXPECT_GT(store.quickEQOffset().midDB, 5);
 
-    store.isBypassed.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.isBypassed = true; });
     EXPECT_FALSE(strip->quickEQPanel()->isVisibleTo(view.get()));
     EXPECT_FALSE(strip->soundRow()->isVisibleTo(view.get()));
-    store.isBypassed.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.isBypassed = false; });
     EXPECT_TRUE(strip->quickEQPanel()->isVisibleTo(view.get()));
 }
 
@@ -254,8 +258,10 @@ TEST_F(PopoverView, TheCrossfeedPillTintsByItsStateAndTheLoudnessToggleFlips) {
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     EQPreset p = store.preset();
     p.crossfeed = CrossfeedMode::gentle;
-    store.preset.set(p);
-    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = false; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.preset = p;
+        s.autoHeadphoneCrossfeed = false;
+    });
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
     ASSERT_TRUE(strip->scenePill()->isVisibleTo(view.get()));
@@ -265,11 +271,11 @@ TEST_F(PopoverView, TheCrossfeedPillTintsByItsStateAndTheLoudnessToggleFlips) {
         return probe.pixel(probe.width() - 5, probe.height() / 2);
     };
     const QColor active = fill();
-    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
     givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
     const QColor paused = fill();
     p.crossfeed = CrossfeedMode::off;
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     const QColor plain = fill();
     EXPECT_GT(active.blue() - active.red(), plain.blue() - plain.red() + 8) << active.name().toStdString();
     EXPECT_GT(paused.red() - paused.blue(), plain.red() - plain.blue() + 8) << paused.name().toStdString();
@@ -294,9 +300,11 @@ std::vector<std::string> commandNames(const std::vector<UIToCoreMessage::Command
 } // namespace
 
 TEST_F(PopoverView, TheStatusCapsuleAndTheEnableButtonFromOffAndBypassed) {
-    givenCoreChange(store, [](CoreStateSnapshot& s) { s.popoverMode = PopoverLayoutMode::compact; });
-    store.isOn.set(false);
-    store.isBypassed.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.popoverMode = PopoverLayoutMode::compact;
+        s.isOn = false;
+        s.isBypassed = true;
+    });
     auto view = make();
     EQStatusControls* eq = view->eqSection();
     sent.clear();
@@ -305,7 +313,7 @@ TEST_F(PopoverView, TheStatusCapsuleAndTheEnableButtonFromOffAndBypassed) {
     EXPECT_TRUE(store.isBypassed());
     EXPECT_FALSE(eq->secondLine()->isVisibleTo(eq));
 
-    store.isOn.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.isOn = false; });
     sent.clear();
     eq->statusButton()->click();
     EXPECT_EQ(commandNames(sent), (std::vector<std::string>{"setEnabled", "setBypass"}));
@@ -335,17 +343,17 @@ TEST_F(PopoverView, TheStripCollapsesWhenBypassedAndItsCapsuleOnlyClearsTheBypas
     EXPECT_EQ(commandNames(sent), (std::vector<std::string>{"setBypass"}));
     EXPECT_TRUE(strip->quickEQPanel()->isVisibleTo(strip));
 
-    store.isOn.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.isOn = false; });
     EXPECT_FALSE(strip->quickEQPanel()->isVisibleTo(strip));
     EXPECT_FALSE(strip->soundRow()->isVisibleTo(strip));
     EXPECT_TRUE(row->enableButton()->isVisibleTo(strip));
-    store.isOn.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.isOn = true; });
     EXPECT_TRUE(strip->quickEQPanel()->isVisibleTo(strip));
 }
 
 TEST_F(PopoverView, AnActiveSceneTintsOnlyTheStripsPresetPill) {
-    store.autoAppScenesEnabled.set(true);
     givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.autoAppScenesEnabled = true;
         s.activeAutoSceneAppKey = "com.example.Player";
         s.activeAutoSceneAppName = "Player";
         s.activeAutoScenePresetID = store.presets().front().id;
@@ -364,7 +372,7 @@ TEST_F(PopoverView, TheSparklineRepaintsOnlyForItsOwnInputs) {
     auto view = make();
     EQSparklineView* spark = view->soundStrip()->statusRow()->sparkline();
     const EQSparklineInput before = spark->input();
-    store.masterVolume.set(0.3f);
+    givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = 0.3f; });
     store.mixerMeters.update({{"x", 0.5f}}, 0.4f, 0.4f);
     EXPECT_EQ(spark->input(), before);
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{3, 0, 0}; });
@@ -452,7 +460,7 @@ TEST_F(PopoverView, TheAudibleBassCapsuleGlowsVioletAndShowsItsPercentageInItsOw
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
     EQPreset p = store.preset();
     p.bassMagicAmount = 0.456;
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     auto view = make();
     MixerSoundMagicStrip* strip = view->soundStrip();
     DrawnButton* capsule = strip->bassMagicCapsule();
@@ -474,7 +482,7 @@ TEST_F(PopoverView, TheAudibleBassCapsuleGlowsVioletAndShowsItsPercentageInItsOw
     const QColor glowing = aboveCapsule();
 
     p.bassMagicAmount = 0;
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     EXPECT_EQ(capsule->look().symbol, "waveform.badge.plus");
     EXPECT_EQ(capsule->look().detail, std::nullopt);
     EXPECT_EQ(strip->bassMagicSymbol()->look().ink, pal.faintInk());
@@ -605,11 +613,10 @@ TEST_F(PopoverView, ARepaintOfAnyPartLeavesThePixelsOfAWholeRepaint) {
     fillApps();
     // Each look, with every row plain and with one focused: its glow under its meter, the others dimmed.
     for (const AppThemeMode mode : {AppThemeMode::light, AppThemeMode::dark, AppThemeMode::graphite}) {
-        for (const std::optional<std::string>& focus : {std::optional<std::string>(), std::optional<std::string>("com.example.Call")}) {
-            givenCoreChange(store, [&](CoreStateSnapshot& s) {
-                s.themeMode = mode;
-                s.focusAppKey = focus;
-            });
+        for (const std::optional<std::string>& focus :
+             {std::optional<std::string>(), std::optional<std::string>("com.example.Call")}) {
+            test::givenCoreChange(store, [&](CoreStateSnapshot& s) { s.themeMode = mode; });
+            test::givenCoreChange(store, [&](CoreStateSnapshot& s) { s.focusAppKey = focus; });
             // On a loud backdrop, so that the panel's round corners show.
             QWidget host;
             host.setAutoFillBackground(true);
@@ -624,7 +631,9 @@ TEST_F(PopoverView, ARepaintOfAnyPartLeavesThePixelsOfAWholeRepaint) {
             host.resize(view->sizeHint().width(), view->heightForWidth(view->sizeHint().width()));
             host.show();
             QCoreApplication::processEvents();
-            const auto inView = [&](const QWidget* w, const QRect& r) { return QRect(w->mapTo(view, r.topLeft()), r.size()); };
+            const auto inView = [&](const QWidget* w, const QRect& r) {
+                return QRect(w->mapTo(view, r.topLeft()), r.size());
+            };
             struct Case {
                 std::string name;
                 QRegion region;
@@ -635,29 +644,58 @@ TEST_F(PopoverView, ARepaintOfAnyPartLeavesThePixelsOfAWholeRepaint) {
                 cases.push_back({name + "'s meter", inView(row->meter(), row->meter()->rect())});
                 cases.push_back({name + "'s round corner", inView(row, QRect(0, 0, 16, 16))});
                 cases.push_back({"inside " + name + "'s round corner", inView(row, QRect(2, 2, 4, 4))});
-                cases.push_back({"along " + name + "'s top into its right corner", inView(row, QRect(20, 3, row->width() - 21, 3))});
-                cases.push_back({name + "'s meter and the row's right end", inView(row, QRect(40, row->height() - 16, row->width() - 42, 3))});
-                cases.push_back({name + "'s left border", inView(row, QRect(0, row->height() / 2 - 4, 6, 8))});
-                cases.push_back({name + "'s bottom border", inView(row, QRect(30, row->height() - 6, 80, 6))});
+                cases.push_back({"along " + name + "'s top into its right corner",
+                                 inView(row, QRect(20, 3, row->width() - 21, 3))});
+                cases.push_back({name + "'s meter and the row's right end",
+                                 inView(row, QRect(40, row->height() - 16, row->width() - 42, 3))});
+                cases.push_back(
+                    {name + "'s left border", inView(row, QRect(0, row->height() / 2 - 4, 6, 8))});
+                cases.push_back(
+                    {name + "'s bottom border", inView(row, QRect(30, row->height() - 6, 80, 6))});
             }
             const QWidget* master = view->masterTrack();
-            cases.push_back({"the master shimmer's rows", inView(master, QRect(4, master->height() / 2 - 4, 60, 8))});
-            cases.push_back({"the master card's corner", inView(master->parentWidget(), QRect(0, 0, 14, 14))});
-            cases.push_back({"inside the master card's corner", inView(master->parentWidget(), QRect(3, 3, 5, 5))});
+            cases.push_back(
+                {"the master shimmer's rows", inView(master, QRect(4, master->height() / 2 - 4, 60, 8))});
+            cases.push_back(
+                {"the master card's corner", inView(master->parentWidget(), QRect(0, 0, 14, 14))});
+            cases.push_back(
+                {"inside the master card's corner", inView(master->parentWidget(), QRect(3, 3, 5, 5))});
             cases.push_back({"inside the panel's corner", QRegion(3, 3, 6, 6)});
             cases.push_back({"the panel's corner", QRegion(0, 0, 20, 20)});
             cases.push_back({"the panel's bottom edge", QRegion(40, view->height() - 4, 100, 4)});
-            cases.push_back({"two spans at once", inView(view->rows()[0]->meter(), view->rows()[0]->meter()->rect()) |
-                                                      inView(view->rows()[1], QRect(0, 0, 16, 16))});
+            cases.push_back(
+                {"two spans at once", inView(view->rows()[0]->meter(), view->rows()[0]->meter()->rect()) |
+                                          inView(view->rows()[1], QRect(0, 0, 16, 16))});
             view->update();
             const QImage whole = screenPixels(*view);
-            ASSERT_EQ(whole.pixelColor(0, 0), QColor(255, 0, 255)) << "the backdrop shows past the round corner";
+            ASSERT_EQ(whole.pixelColor(0, 0), QColor(255, 0, 255))
+                << "the backdrop shows past the round corner";
             for (const Case& c : cases) {
                 view->update(c.region);
                 EXPECT_EQ(screenPixels(*view), whole)
-                    << c.name << " in " << localizedTitle(mode, AppLanguage::en) << (focus ? ", one row focused" : "");
+                    << c.name << " in " << localizedTitle(mode, AppLanguage::en)
+                    << (focus ? ", one row focused" : "");
             }
         }
+    }
+}
+
+TEST_F(PopoverView, TheRowsLieOnThePanelsOwnFill) {
+    fillApps();
+    for (const AppThemeMode mode : {AppThemeMode::light, AppThemeMode::dark, AppThemeMode::graphite}) {
+        test::givenCoreChange(store, [&](CoreStateSnapshot& s) { s.themeMode = mode; });
+        auto view = make();
+        view->applyTheme(WindowTheme{mode, false, false});
+        const ThemePalette pal = view->palette();
+        const QColor fill = toQColor(ThemePalette{pal.scheme, pal.themeMode, true}.windowFill());
+        const auto rows = view->rows();
+        ASSERT_GE(rows.size(), 2u);
+        // Between the first two rows and beside them, the list shows the panel beneath it.
+        const QPoint gap = rows[0]->mapTo(view.get(), QPoint(rows[0]->width() / 2, rows[0]->height())) +
+                           QPoint(0, (rows[1]->y() - rows[0]->y() - rows[0]->height()) / 2);
+        ASSERT_GT(rows[1]->y() - rows[0]->y() - rows[0]->height(), 0) << "the rows have a gap between them";
+        const QImage screen = screenPixels(*view);
+        EXPECT_EQ(screen.pixelColor(gap).name().toStdString(), fill.name().toStdString()) << localizedTitle(mode, AppLanguage::en);
     }
 }
 
@@ -769,8 +807,7 @@ TEST_F(AccessiblePopover, EveryToggleSaysWhetherItIsOn) {
     };
     const auto text = [&](L10nKey k) { return QString::fromStdString(L10n::tr(k, store.language())); };
     ASSERT_GE(toggles().size(), 6u);
-    EXPECT_EQ(flippedBy([&] { store.toggleLoudness(); }),
-              (std::set<QString>{text(L10nKey::loudnessLabel)}));
+    EXPECT_EQ(flippedBy([&] { store.toggleLoudness(); }), (std::set<QString>{text(L10nKey::loudnessLabel)}));
     EXPECT_EQ(flippedBy([&] { view->masterMuteButton()->click(); }), (std::set<QString>{text(L10nKey::muteMasterMenuItem)}));
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(view->masterMuteButton())->state().checked);
 }

@@ -295,6 +295,38 @@ TEST_F(TrackTest, AShimmerFrameRepaintsOnlyTheBarsItChangesAndShowsWhatAWholeRep
     EXPECT_LE(r.right(), 7 + int(std::ceil(0.5 * 182)) + 1) << "the knob's end of the track stays as it was";
 }
 
+TEST_F(TrackTest, AMiniMeterFrameRepaintsOnlyUpToTheLongerBarAndShowsWhatAWholeRepaintShows) {
+    MixerMeterModel meters;
+    DarkHost h;
+    auto* meter = new AppMiniMeterView(&h.host);
+    meter->setGeometry(10, 10, 100, 3);
+    meter->setTheme(AppThemeMode::dark, false);
+    meter->setAppKey("com.example.player");
+    meter->setMeters(&meters);
+    h.host.show();
+    meters.update({{"com.example.player", 0.5f}}, 0, 0);
+    screenPixels(h.host);
+    PaintedRegions regions;
+    // From a 50 px bar, bars of 25, 75, 12.5 and 50 px of the 100 px groove; the glow reaches a
+    // pixel past each end and its edge one more.
+    struct Case {
+        float level;
+        int rightmost;
+    };
+    for (const Case& c : std::vector<Case>{{0.25f, 52}, {0.75f, 77}, {0.125f, 77}, {0.5f, 52}}) {
+        SCOPED_TRACE(c.level);
+        regions.painted = QRegion();
+        meter->installEventFilter(&regions);
+        meters.update({{"com.example.player", c.level}}, 0, 0);
+        const QImage live = screenPixels(h.host);
+        meter->removeEventFilter(&regions);
+        ASSERT_FALSE(regions.painted.isEmpty());
+        EXPECT_LE(regions.painted.boundingRect().right(), c.rightmost) << "the groove past both bars stays as it was";
+        h.host.update();
+        EXPECT_EQ(live, screenPixels(h.host));
+    }
+}
+
 TEST_F(TrackTest, EveryTrackInItsStatesMakesTheTracksScreenshot) {
     MixerMeterModel meters;
     meters.update({{"com.example.player", 0.62f}, {"com.example.loud", 0.9f}}, 0.7f, 0.55f);

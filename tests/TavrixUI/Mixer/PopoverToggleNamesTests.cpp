@@ -4,7 +4,6 @@
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "tests/TavrixUI/Common/AccessibilityWalk.hpp"
-#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -21,12 +20,12 @@ namespace {
 struct PopoverToggleNames : MixerStoreFixture {
     PopoverToggleNames() {
         Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
-        givenCoreChange(store, [](CoreStateSnapshot& core) { core.canControlMasterVolume = true; });
-        store.masterVolume.set(0.62f);
-        store.engineState.set(EngineState::Active{});
-        givenCoreChange(store, [&](CoreStateSnapshot& s) {
-            s.audioApps = {testApp("com.example.Player")};
-            s.popoverMode = PopoverLayoutMode::expanded;
+        givenCoreChange(store, [&](CoreStateSnapshot& core) {
+            core.canControlMasterVolume = true;
+            core.masterVolume = 0.62f;
+            core.engineState = EngineState::Active{};
+            core.audioApps = {testApp("com.example.Player")};
+            core.popoverMode = PopoverLayoutMode::expanded;
         });
         view = std::make_unique<MixerPopoverView>(store);
         view->show();
@@ -59,18 +58,21 @@ TEST_F(PopoverToggleNames, AToggleKeepsItsNameWhenItsStateFlipsAndTheStateSaysWh
     const std::vector<Case> cases{
         {"Mute Output",
          [&](bool on) { givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterMuted = on; }); }},
-        {"Switch the equalizer on, or bypass it", [&](bool on) { store.isBypassed.set(!on); }},
+        {"Switch the equalizer on, or bypass it",
+         [&](bool on) { givenCoreChange(store, [&](CoreStateSnapshot& core) { core.isBypassed = !on; }); }},
         {"Switch the app mixer on or off",
          [&](bool on) { givenCoreChange(store, [&](CoreStateSnapshot& s) { s.mixerEnabled = on; }); }},
         {"Compact",
          [&](bool on) {
-             givenCoreChange(store, [&](CoreStateSnapshot& s) { s.popoverMode = on ? PopoverLayoutMode::compact : PopoverLayoutMode::expanded; });
+             givenCoreChange(store, [&](CoreStateSnapshot& s) {
+                 s.popoverMode = on ? PopoverLayoutMode::compact : PopoverLayoutMode::expanded;
+             });
          }},
         {"Bass",
          [&](bool on) {
              EQPreset p = store.preset();
              p.bassMagicAmount = on ? 0.35 : 0.0;
-             store.preset.set(p);
+             givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
          }},
     };
     for (const Case& k : cases) {

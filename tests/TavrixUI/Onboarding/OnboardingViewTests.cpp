@@ -128,7 +128,8 @@ TEST_F(OnboardingWindowTest, TheRequestedStepOpensAndTheFirstProbeLeavesOnceOnTh
     show(1, false);
     view()->backButton()->click();
     EXPECT_EQ(view()->model().step(), 0);
-    store().audioPermissionProbeStatus.set(S::idle);
+    test::givenCoreChange(store(),
+                          [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::idle; });
     view()->continueButton()->click();
     const auto probes = sent<UICommand::ProbeSystemAudioPermission>();
     ASSERT_EQ(probes.size(), 1u);
@@ -140,16 +141,19 @@ TEST_F(OnboardingWindowTest, AWelcomeWindowProbesNothingAndContinueWithAnAnswerS
     show(-1, false);
     EXPECT_EQ(view()->model().step(), 0);
     EXPECT_EQ(view()->stepText()->text(), "Step 1 of 2");
-    store().audioPermissionProbeStatus.set(S::granted);
+    test::givenCoreChange(store(),
+                          [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::granted; });
     view()->continueButton()->click();
-    store().audioPermissionProbeStatus.set(S::idle);
+    test::givenCoreChange(store(),
+                          [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::idle; });
     view()->backButton()->click();
     view()->continueButton()->click();
     EXPECT_TRUE(sent<UICommand::ProbeSystemAudioPermission>().empty());
 }
 
 TEST_F(OnboardingWindowTest, BecomingActiveAfterTheSettingsVerifiesAgain) {
-    store().audioPermissionProbeStatus.set(S::needsAttention);
+    test::givenCoreChange(
+        store(), [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::needsAttention; });
     show(1, false);
     view()->permissionPage()->primaryButton()->click();
     EXPECT_TRUE(view()->model().openedSystemSettings());
@@ -216,7 +220,8 @@ TEST_F(OnboardingWindowTest, TheCloseButtonMarksOnboardingCompleteInTheStoreAtOn
 }
 
 TEST_F(OnboardingWindowTest, TheBrowseButtonCompletesClosesAndOpensTheProfileLibrary) {
-    store().audioPermissionProbeStatus.set(S::granted);
+    test::givenCoreChange(store(),
+                          [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::granted; });
     test::givenCoreChange(store(), [](CoreStateSnapshot& core) {
         core.currentDeviceIsBT = true;
         core.currentDeviceName = "Studio Buds";
@@ -239,7 +244,8 @@ TEST(OnboardingView, DoneSchedulesTheIdleExitAndBrowsingDoesNotButOpensTheEditor
     test::UIBundleScope bundle;
     TransitionsOff off;
     EQStore store;
-    store.audioPermissionProbeStatus.set(S::granted);
+    test::givenCoreChange(store,
+                          [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::granted; });
     test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsBT = true; });
     std::vector<std::string> calls;
     OnboardingProfileSource none{[] { return std::optional<ReferenceProfileEntry>(); }, [] {}};
@@ -278,7 +284,8 @@ TEST_F(OnboardingWindowTest, StartAtLoginAndTheApprovalLink) {
 
 TEST_F(OnboardingWindowTest, ThePermissionPageShowsEachStatusAndTheCardTheOutputCallsFor) {
     builtInSpeakers();
-    store().audioPermissionProbeStatus.set(S::granted);
+    test::givenCoreChange(store(),
+                          [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::granted; });
     show(1, false);
     PermissionPage* page = view()->permissionPage();
     EXPECT_FALSE(page->calibrationCard()->isHidden());
@@ -291,14 +298,16 @@ TEST_F(OnboardingWindowTest, ThePermissionPageShowsEachStatusAndTheCardTheOutput
     EXPECT_FALSE(page->headphoneCard()->isHidden());
 
     test::givenCoreChange(store(), [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
-    store().audioPermissionProbeStatus.set(S::checking);
+    test::givenCoreChange(store(),
+                          [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::checking; });
     EXPECT_FALSE(page->primaryButton()->isEnabled());
     EXPECT_FALSE(page->verifyAgainButton()->isEnabled());
     EXPECT_TRUE(page->secondaryButton()->isEnabled());
     EXPECT_TRUE(view()->doneButton()->isEnabled());
     EXPECT_TRUE(page->calibrationCard()->isHidden());
 
-    store().audioPermissionProbeStatus.set(S::needsAttention);
+    test::givenCoreChange(
+        store(), [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::needsAttention; });
     EXPECT_TRUE(page->toggleHint()->isHidden());
     test::givenCoreChange(store(),
                           [](CoreStateSnapshot& core) { core.lastVerificationChimeFailedSilent = true; });
@@ -324,7 +333,8 @@ TEST_F(OnboardingWindowTest, WhereASettingsButtonWouldBeANoteSaysThisDesktopHasN
         {S::needsAttention, false, true},
     };
     for (const Case& c : cases) {
-        store().audioPermissionProbeStatus.set(c.status);
+        test::givenCoreChange(store(),
+                              [&](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = c.status; });
         QApplication::processEvents();
         SCOPED_TRACE(static_cast<int>(c.status));
         EXPECT_EQ(page->primaryButton()->isVisible(), c.primaryShown);
@@ -348,8 +358,10 @@ TEST_F(OnboardingWindowTest, WhereASettingsButtonWouldBeANoteSaysThisDesktopHasN
 
 TEST_F(OnboardingWindowTest, TheCalibrationChipsDriveThePreviews) {
     builtInSpeakers();
-    store().audioPermissionProbeStatus.set(S::granted);
-    store().isOn.set(false);
+    test::givenCoreChange(store(), [](CoreStateSnapshot& core) {
+        core.audioPermissionProbeStatus = S::granted;
+        core.isOn = false;
+    });
     show(1, false);
     CalibrationCard* card = view()->permissionPage()->calibrationCard();
     card->bassChip()->click();
@@ -410,10 +422,12 @@ TEST_F(OnboardingWindowTest, Screenshots) {
     view()->continueButton()->click();
     for (auto [status, name] : {std::pair{S::checking, "checking"}, {S::idle, "idle"}, {S::failed, "failed"},
                                 {S::needsAttention, "needs-attention"}}) {
-        store().audioPermissionProbeStatus.set(status);
+        test::givenCoreChange(store(),
+                              [&](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = status; });
         shoot("permission-" + std::string(name));
     }
-    store().audioPermissionProbeStatus.set(S::granted);
+    test::givenCoreChange(store(),
+                          [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::granted; });
     shoot("permission-granted-calibration");
     test::givenCoreChange(store(), [](CoreStateSnapshot& core) {
         core.currentDeviceIsBT = true;
@@ -423,7 +437,8 @@ TEST_F(OnboardingWindowTest, Screenshots) {
     host.window(UIWindowKind::onboarding)->close();
     manual.runUntilIdle();
     test::givenCoreChange(store(), [](CoreStateSnapshot& core) { core.currentDeviceIsBT = false; });
-    store().audioPermissionProbeStatus.set(S::needsAttention);
+    test::givenCoreChange(
+        store(), [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::needsAttention; });
     show(1, true);
     shoot("recovery");
 }

@@ -281,9 +281,9 @@ TEST_F(SettingsViewTest, TheScenesCardShowsItsBoxRowsHintAndClearAllFromTheStore
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = {beta, alpha}; });
     givenCoreChange(store, [&](CoreStateSnapshot& s) {
         s.appSceneRules = {{"a.beta", "builtin_flat"}, {"z.alpha", "builtin_cinema"}};
+        s.autoAppScenesEnabled = true;
+        s.activeAutoSceneAppKey = "z.alpha";
     });
-    store.autoAppScenesEnabled.set(true);
-    givenCoreChange(store, [](CoreStateSnapshot& s) { s.activeAutoSceneAppKey = "z.alpha"; });
     settle();
     EXPECT_FALSE(card->emptyHint()->isVisible());
     EXPECT_TRUE(card->clearAllButton()->isVisible());
@@ -316,8 +316,10 @@ TEST_F(SettingsViewTest, AScenePickerFollowsPresetsSavedRenamedAndDeletedWhileTh
     NamedPreset night{"user_night", "Night", false, {}};
     std::vector<NamedPreset> library = store.presets();
     library.push_back(night);
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = library; });
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {{"a.beta", "builtin_flat"}}; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.presets = library;
+        s.appSceneRules = {{"a.beta", "builtin_flat"}};
+    });
     open(SettingsTab::audio);
     // A replaced row lingers hidden until its deferred deletion.
     auto picker = [this]() -> QComboBox* {

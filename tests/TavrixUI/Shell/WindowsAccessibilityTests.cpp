@@ -109,13 +109,17 @@ protected:
             {"permission, built-in speakers",
              [&] {
                  builtInSpeakers();
-                 store().audioPermissionProbeStatus.set(AudioPermissionProbeStatus::granted);
+                 givenCoreChange(store(), [](CoreStateSnapshot& core) {
+                     core.audioPermissionProbeStatus = AudioPermissionProbeStatus::granted;
+                 });
                  return onboarding(1)->window();
              },
              "bassChip"},
             {"permission, headphones",
              [&] {
-                 store().audioPermissionProbeStatus.set(AudioPermissionProbeStatus::granted);
+                 givenCoreChange(store(), [](CoreStateSnapshot& core) {
+                     core.audioPermissionProbeStatus = AudioPermissionProbeStatus::granted;
+                 });
                  givenCoreChange(store(), [](CoreStateSnapshot& core) {
                      core.currentDeviceIsBT = true;
                      core.currentDeviceName = "Studio Buds";
@@ -125,7 +129,9 @@ protected:
              "browseProfilesButton"},
             {"permission, needs attention",
              [&] {
-                 store().audioPermissionProbeStatus.set(AudioPermissionProbeStatus::needsAttention);
+                 givenCoreChange(store(), [](CoreStateSnapshot& core) {
+                     core.audioPermissionProbeStatus = AudioPermissionProbeStatus::needsAttention;
+                 });
                  return onboarding(1)->window();
              },
              "verifyAgainButton"},
@@ -204,7 +210,9 @@ TEST_F(WindowsAccessibilityTest, TheTogglesOfTheseWindowsAreCheckableAndSayWheth
         return a && a->state().checked;
     };
     builtInSpeakers();
-    store().audioPermissionProbeStatus.set(AudioPermissionProbeStatus::granted);
+    givenCoreChange(store(), [](CoreStateSnapshot& core) {
+        core.audioPermissionProbeStatus = AudioPermissionProbeStatus::granted;
+    });
     OnboardingView* view = onboarding(0);
     EXPECT_FALSE(state(view, "startAtLogin"));
     view->startAtLogin()->click();

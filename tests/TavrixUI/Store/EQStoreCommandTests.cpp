@@ -72,8 +72,10 @@ TEST_F(CommandFixture, QuickEQGainMovesInHalfDecibelsWithinTwelve) {
 }
 
 TEST_F(CommandFixture, QuickEQGainTurnsTheLocalEqualizerOnWithoutSendingEnableOrBypass) {
-    store.isOn.set(false);
-    store.isBypassed.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.isOn = false;
+        core.isBypassed = true;
+    });
     store.setQuickEQGain(QuickEQZone::treble, 2);
     EXPECT_TRUE(store.isOn());
     EXPECT_TRUE(store.cachedIsOn());
@@ -101,7 +103,7 @@ TEST_F(CommandFixture, MasterVolumeIsLimitedAndSnapsToFullOnlyInTheLocalSoftware
             core.defaultOutputDeviceID = c.software ? 5 : 0;
             core.defaultOutputDeviceUID = "uid-5";
         });
-        store.masterVolume.set(0.5f);
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = 0.5f; });
         store.setMasterVolume(c.given);
         EXPECT_FLOAT_EQ(store.masterVolume(), c.shown) << c.given;
         EXPECT_FLOAT_EQ(last<UICommand::SetMasterVolume>().value, c.sentValue) << c.given;
@@ -147,7 +149,7 @@ TEST_F(CommandFixture, BandDynamicsAreLimitedLocallyAndTheThresholdIsSentAsGiven
     cut.type = FilterType::lowpass;
     EQPreset p = EQPreset::flat();
     p.bands = {b, cut};
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
 
     auto stored = [&] { return store.preset().bands[0]; };
     store.setBandDynamic(b.id, 0.03, std::nullopt, UndoCommitMode::Discrete{});
@@ -177,7 +179,7 @@ TEST_F(CommandFixture, AddBandStopsAt32AndDropsTheProtection) {
     EQPreset p = EQPreset::flat();
     p.bands.clear();
     for (int i = 0; i < 31; ++i) p.bands.push_back(peakingBand());
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     store.setEnabled(false);
     ASSERT_TRUE(lastWasMarked());
 
@@ -191,7 +193,7 @@ TEST_F(CommandFixture, AddBandStopsAt32AndDropsTheProtection) {
     store.addBand(notANumber, 3);
     store.addBand(440, std::numeric_limits<double>::infinity());
     p.bands.push_back(peakingBand());
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     store.addBand(440, 3);
     EXPECT_EQ(sent.size(), count);
 }
@@ -307,7 +309,7 @@ TEST_F(CommandFixture, SimpleCommandsChangeTheLocalCopyAndMarkAsTheyShould) {
     EXPECT_EQ(store.soloBandID(), std::nullopt) << "bypassing clears the band solo";
     EXPECT_EQ(layoutChanges, 1);
 
-    store.autoDeviceProfiles.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoDeviceProfiles = true; });
     store.toggleFlagAndSend(store.autoDeviceProfiles, UICommand::ToggleAutoDeviceProfiles{}, false);
     EXPECT_FALSE(store.autoDeviceProfiles());
     EXPECT_TRUE(lastCommand().command.is<UICommand::ToggleAutoDeviceProfiles>());
@@ -318,7 +320,7 @@ TEST_F(CommandFixture, SimpleCommandsChangeTheLocalCopyAndMarkAsTheyShould) {
 
     store.setAppSceneRule("com.x", "builtin_flat");
     EXPECT_TRUE(store.autoAppScenesEnabled()) << "the first scene rule turns scenes on";
-    store.autoAppScenesEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoAppScenesEnabled = false; });
     store.setAppSceneRule("com.y", "builtin_flat");
     EXPECT_FALSE(store.autoAppScenesEnabled());
     store.setAppSceneRule("com.x", std::nullopt);
@@ -333,7 +335,9 @@ TEST_F(CommandFixture, PermissionAndDiagnosticsRequestsReachTheCore) {
     EXPECT_FALSE(store.lastVerificationChimeFailedSilent());
     EXPECT_TRUE(lastCommand().command.is<UICommand::PlayPermissionVerificationChime>());
 
-    store.audioPermissionProbeStatus.set(AudioPermissionProbeStatus::idle);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.audioPermissionProbeStatus = AudioPermissionProbeStatus::idle;
+    });
     store.probeSystemAudioPermission(true);
     EXPECT_EQ(store.audioPermissionProbeStatus(), AudioPermissionProbeStatus::checking);
     EXPECT_TRUE(last<UICommand::ProbeSystemAudioPermission>().openSettingsIfDenied);
@@ -386,8 +390,10 @@ TEST_F(CommandFixture, AfterUndoTheNextSnapshotAppliesInFullDespiteAPendingEdit)
 TEST_F(CommandFixture, ACommittedPresetEditGoesIntoTheActiveSlotAndIsSentWhole) {
     EQPreset edited = store.preset();
     edited.preamp = -4;
-    store.preset.set(edited);
-    givenCoreChange(store, [](CoreStateSnapshot& s) { s.activeSlot = ABSlot::b; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.activeSlot = ABSlot::b;
+        s.preset = edited;
+    });
     store.commitPresetEdit(UndoCommitMode::Discrete{});
     EXPECT_EQ(store.slotBPreset(), edited);
     EXPECT_NE(store.slotAPreset(), edited);
@@ -451,7 +457,7 @@ TEST_F(CommandFixture, PresetMenuListsThePresetsThenTheAutomaticEntriesAfterOneS
     EXPECT_FALSE(action(plain[0]).checked);
     EXPECT_TRUE(action(plain[1]).checked);
 
-    store.autoDeviceProfiles.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoDeviceProfiles = true; });
     int scenesChosen = 0;
     const auto full = store.presetMenuItems(true, [&] { ++scenesChosen; });
     ASSERT_EQ(full.size(), 5u);

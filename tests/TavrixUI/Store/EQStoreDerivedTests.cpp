@@ -58,10 +58,10 @@ TEST(EQStoreDerived, LoudnessPreviewFollowsTheVolumeAndIsSilencedByBypassOrSolo)
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.loudnessEnabled = true; });
     const std::pair<float, double> volumes[] = {{0.6f, 0}, {0.9f, 0}, {0.05f, 1}, {0.0f, 1}, {0.325f, 0.5}};
     for (const auto& [volume, expected] : volumes) {
-        store.masterVolume.set(volume);
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = volume; });
         EXPECT_NEAR(store.loudnessPreview(), expected, 1e-6) << volume;
     }
-    store.masterVolume.set(0.9f);
+    test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = 0.9f; });
     test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.masterMuted = true; });
     EXPECT_DOUBLE_EQ(store.loudnessPreview(), 1) << "muted counts as silent";
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloBandID = store.preset().bands.front().id; });
@@ -123,7 +123,7 @@ TEST(EQStoreDerived, TheSoftwareMasterAttenuatesOnlyBelowFullLevel) {
     };
     EQStore store;
     for (const Case c : {Case{0.994f, true}, {0.995f, false}, {1.0f, false}, {0.0f, true}}) {
-        store.masterVolume.set(c.volume);
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = c.volume; });
         EXPECT_EQ(store.isSoftwareMasterAttenuating(), c.attenuating) << c.volume;
     }
 }
@@ -132,9 +132,9 @@ TEST(EQStoreDerived, CrossfeedPausesAwayFromHeadphonesOnlyUnderAutomaticCrossfee
     EQStore store;
     EQPreset p = store.preset();
     p.crossfeed = CrossfeedMode::studio;
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = false; });
-    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = true; });
     EXPECT_EQ(store.effectiveCrossfeedMode(), CrossfeedMode::off);
     EXPECT_TRUE(store.isCrossfeedAutoPaused());
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = false; });
@@ -145,12 +145,17 @@ TEST(EQStoreDerived, CrossfeedPausesAwayFromHeadphonesOnlyUnderAutomaticCrossfee
 TEST(EQStoreDerived, PermissionAttentionCoversAMissingPermissionAndASilentTap) {
     EQStore store;
     EXPECT_FALSE(store.needsAudioPermissionAttention());
-    store.engineState.set(EngineState::Error{"Start failed: System Audio Recording denied"});
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::Error{"Start failed: System Audio Recording denied"};
+    });
     EXPECT_TRUE(store.isCapturePermissionMissing());
     EXPECT_FALSE(store.shouldShowSilentTapBanner()) << "a missing permission is not a silent tap";
-    store.engineState.set(EngineState::Error{"device vanished"});
+    test::givenCoreChange(
+        store, [](CoreStateSnapshot& core) { core.engineState = EngineState::Error{"device vanished"}; });
     EXPECT_FALSE(store.isCapturePermissionMissing());
-    store.engineState.set(EngineState::PermissionSuspectedSilentTap{"Speakers"});
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::PermissionSuspectedSilentTap{"Speakers"};
+    });
     EXPECT_TRUE(store.shouldShowSilentTapBanner());
     EXPECT_TRUE(store.needsAudioPermissionAttention());
     test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.isSilentTapWarningDismissed = true; });
@@ -170,7 +175,7 @@ TEST(EQStoreDerived, TheSelectedIndexFallsBackToTheFirstBand) {
     EXPECT_FALSE(store.containsSelectedBand(bands));
     EQPreset empty = store.preset();
     empty.bands.clear();
-    store.preset.set(empty);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = empty; });
     EXPECT_EQ(store.selectedBandIndex(), std::nullopt);
 }
 
@@ -183,13 +188,11 @@ TEST(EQStoreDerived, ASceneBadgeNeedsScenesOnANamedAppAndAListedPreset) {
     givenCoreChange(store, [&](CoreStateSnapshot& s) {
         s.language = AppLanguage::en;
         s.presets = {namedPreset("user_1", false)};
-    });
-    givenCoreChange(store, [](CoreStateSnapshot& s) {
         s.activeAutoSceneAppName = "Player";
         s.activeAutoScenePresetID = "user_1";
     });
     EXPECT_EQ(store.activeAppSceneBadgeText(), std::nullopt);
-    store.autoAppScenesEnabled.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoAppScenesEnabled = true; });
     const std::optional<std::string> badge = store.activeAppSceneBadgeText();
     ASSERT_TRUE(badge);
     EXPECT_EQ(*badge, "Player uses Stored user_1");

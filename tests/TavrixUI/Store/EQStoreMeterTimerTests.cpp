@@ -2,6 +2,7 @@
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -23,7 +25,9 @@ struct EditorMeterFixture : ::testing::Test {
 
     EditorMeterFixture() {
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
-        store.engineState.set(EngineState::Active{"Desk", 48000, 0});
+        test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.engineState = EngineState::Active{"Desk", 48000, 0};
+        });
     }
 
     void openKeyEditor() {
@@ -296,7 +300,7 @@ TEST_F(EditorMeterFixture, DynamicBandDeltasReachTheListenersAndThePublishedFram
     band.dynamicRangeDB = -6;
     band.dynamicThresholdDB = -20;
     preset.bands = {band};
-    store.preset.set(preset);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = preset; });
     ASSERT_TRUE(store.cachedHasAnyDynamicBand());
 
     openKeyEditor();
@@ -369,7 +373,9 @@ TEST(EQStoreMeterTimers, TimerHandlersOfAStoreThatIsGoneDoNothing) {
     dispatch::ManualDispatch dispatch;
     std::shared_ptr<SharedTelemetryRegion> region{SharedTelemetryRegion::createOwner()};
     auto store = std::make_unique<EQStore>(region);
-    store->engineState.set(EngineState::Active{"Desk", 48000, 0});
+    test::givenCoreChange(*store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::Active{"Desk", 48000, 0};
+    });
     region->raiseOutputPeaks(0.5f, 0.5f);
     store->setEditorOpen(true);
     store->setEditorKeyWindow(true);

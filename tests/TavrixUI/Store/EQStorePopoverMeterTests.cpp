@@ -2,11 +2,13 @@
 #include "TavrixShared/Protocol/CoreStateSnapshot.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/EQStoreTestAccess.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace tavrix;
@@ -25,9 +27,11 @@ struct PopoverMeterFixture : ::testing::Test {
     PopoverMeterFixture() {
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
         store.setOnMixerLayoutChanged([this] { ++layoutChanges; });
-        store.engineState.set(EngineState::Active{"Desk", 48000, 0});
-        store.mainTapAppKeys = {"com.a", "com.b", "com.c"};
-        store.mainSlotTopologyGeneration = 5;
+        test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+            core.engineState = EngineState::Active{"Desk", 48000, 0};
+            core.mainTapAppKeys = {"com.a", "com.b", "com.c"};
+            core.slotTopologyGeneration = 5;
+        });
         region->setSlotTopologyGeneration(5);
     }
 
@@ -154,9 +158,11 @@ TEST_F(PopoverMeterFixture, OnlyTheCompactLayoutIsRefittedWhenAnApplicationStart
 }
 
 TEST_F(PopoverMeterFixture, SidecarSlotsCarryTheSystemSoundsAndALayoutChangeDropsTheirPeaks) {
-    store.mainTapAppKeys = {"__system__", "com.a"};
-    store.sidecarMeterAppKeys = {"__system__", "com.route"};
-    store.sidecarSlotTopologyGeneration = 9;
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.mainTapAppKeys = {"__system__", "com.a"};
+        core.sidecarMeterAppKeys = {"__system__", "com.route"};
+        core.sidecarSlotTopologyGeneration = 9;
+    });
     region->setSidecarSlotTopologyGeneration(9);
     ASSERT_TRUE(store.hasSidecarMeterApps());
     test::givenPopoverShownWithoutMeterTimer(store);
@@ -170,7 +176,7 @@ TEST_F(PopoverMeterFixture, SidecarSlotsCarryTheSystemSoundsAndALayoutChangeDrop
     EXPECT_TRUE(store.hasLiveSystemGroupAudio());
 
     // The engine stopped: the master follows the loudest sidecar slot.
-    store.engineState.set(EngineState::Off{});
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.engineState = EngineState::Off{}; });
     store.stopPopoverMeters(true);
     region->raiseSidecarSlotPeak(1, 0.5f);
     store.popoverMeterTick();
@@ -185,9 +191,9 @@ TEST_F(PopoverMeterFixture, SidecarSlotsCarryTheSystemSoundsAndALayoutChangeDrop
 }
 
 TEST_F(PopoverMeterFixture, RoutePeaksAreAskedForAtMostEvery30thOfASecondAndMergedIn) {
-    store.hasActiveRoutes = true;
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.hasActiveRoutes = true; });
     test::givenPopoverShownWithoutMeterTimer(store);
-    store.latestRoutePeaks = {{"com.routed", 0.5f}};
+    store.receiveRoutePeaks({{"com.routed", 0.5f}});
     store.popoverMeterTick();
     EXPECT_NEAR(level("com.routed"), (-6.0206 + 54) / 54, 1e-4);
     store.popoverMeterTick();
@@ -222,15 +228,17 @@ TEST_F(PopoverMeterFixture, ClosingThePopoverClearsHoverToneTrayAndIconsAndReset
 }
 
 TEST_F(PopoverMeterFixture, TheMetersStopOnceTheEngineStopsAndTheLevelsHaveDrained) {
-    store.engineState.set(EngineState::Off{});
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.engineState = EngineState::Off{}; });
     store.setPopoverOpen(true);
     EXPECT_FALSE(store.popoverMeterTimer()) << "nothing to show";
 
-    store.engineState.set(EngineState::Active{"Desk", 48000, 0});
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::Active{"Desk", 48000, 0};
+    });
     region->raiseSlotPeak(0, 1.0f);
     store.setPopoverOpen(true);
     dispatch.advance(1.0 / 30);
-    store.engineState.set(EngineState::Off{});
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.engineState = EngineState::Off{}; });
     dispatch.advance(0.2);
     EXPECT_TRUE(store.popoverMeterTimer()) << "still draining";
     dispatch.advance(0.5);
@@ -260,4 +268,32 @@ TEST_F(PopoverMeterFixture, SidecarKeysWithoutALayoutGenerationDoNotKeepTheMeter
     store.apply(s);
     ASSERT_TRUE(store.popoverMeterTimer());
     EXPECT_EQ(store.popoverMeterTimerMode(), MeterTimerMode::popoverActive);
+}
+
+TEST_F(PopoverMeterFixture, AMasterLevelThatMovesLessThanItsRepublishDistanceKeepsTheShownFrameAndTellsNoOne) {
+    test::givenPopoverShownWithoutMeterTimer(store);
+    int frames = 0;
+    const auto token = store.mixerMeters.notifier.subscribe([&](const PublishedField&) { ++frames; });
+    struct Step {
+        const char* name;
+        double peakDB;
+        double masterLevel;
+        int framesTold;
+    };
+    const std::vector<Step> steps = {
+        {"a full peak", 0, 1.0, 1},
+        {"silence a tenth of a second later falls by 0.21", -120, 0.79, 2},
+        {"a rise of 0.005 keeps the level shown", -11.07, 0.79, 2},
+        {"a rise of 0.01 shows the new level", -10.8, 0.80, 3},
+    };
+    for (const Step& s : steps) {
+        dispatch.clock().advanceBy(0.1);
+        const float peak = float(std::pow(10.0, s.peakDB / 20));
+        region->raiseOutputPeaks(peak, peak);
+        store.popoverMeterTick();
+        EXPECT_NEAR(frame().masterPeakLeft, s.masterLevel, 1e-4) << s.name;
+        EXPECT_NEAR(frame().masterPeakRight, s.masterLevel, 1e-4) << s.name;
+        EXPECT_EQ(frames, s.framesTold) << s.name;
+    }
+    store.mixerMeters.notifier.unsubscribe(token);
 }

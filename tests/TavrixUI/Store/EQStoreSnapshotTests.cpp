@@ -220,14 +220,14 @@ TEST_F(SnapshotFixture, HotKeysAreBuiltFromRawNamesWithDefaultsAndOnlyRealErrors
 }
 
 TEST_F(SnapshotFixture, WithoutActiveRoutesTheRoutePeaksAreDiscarded) {
-    store.latestRoutePeaks = {{"com.app", 0.4f}};
+    store.receiveRoutePeaks({{"com.app", 0.4f}});
     CoreStateSnapshot s;
     s.hasActiveRoutes = true;
     store.apply(s);
-    EXPECT_EQ(store.latestRoutePeaks.size(), 1u);
+    EXPECT_EQ(store.latestRoutePeaks().size(), 1u);
     s.hasActiveRoutes = false;
     store.apply(s);
-    EXPECT_TRUE(store.latestRoutePeaks.empty());
+    EXPECT_TRUE(store.latestRoutePeaks().empty());
 }
 
 TEST_F(SnapshotFixture, TheMeterHooksFollowTheSpectrumEditorAndPopoverState) {

@@ -73,22 +73,33 @@ TEST(EQStore, TheEngineCacheCountsOnlyActiveAndTheSuspectedSilentTapAsRunning) {
         {EngineState::Off{}, false},
     };
     for (const auto& [state, running] : cases) {
-        store.engineState.set(state);
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.engineState = state; });
         EXPECT_EQ(store.cachedEngineActive(), running) << json::dump(json::encodeValue(state));
     }
 }
 
 TEST(EQStore, PublishingComparesFirstAndTheObserversRunOnEveryWrite) {
-    EQStore store;
     int notices = 0;
     const PublishedField* last = nullptr;
-    store.notifier.subscribe([&](const PublishedField& f) {
+    const auto count = [&](const PublishedField& f) {
         ++notices;
         last = &f;
-    });
-    EXPECT_FALSE(store.isOn.set(true));
+    };
+    ChangeNotifier notifier;
+    Published<bool> flag{notifier, true};
+    notifier.subscribe(count);
+    EXPECT_FALSE(flag.set(true));
     EXPECT_EQ(notices, 0);
-    EXPECT_TRUE(store.isOn.set(false));
+    EXPECT_TRUE(flag.set(false));
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(last, &flag);
+
+    EQStore store;
+    store.notifier.subscribe(count);
+    notices = 0;
+    store.setEnabled(true);
+    EXPECT_EQ(notices, 0);
+    store.setEnabled(false);
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(last, &store.isOn);
     EXPECT_FALSE(store.cachedIsOn());
@@ -98,7 +109,8 @@ TEST(EQStore, PublishingComparesFirstAndTheObserversRunOnEveryWrite) {
 
 TEST(EQStore, ASoloOrAPresetWithoutALiveDynamicGainBandClearsTheDynamicBandCache) {
     EQStore store;
-    store.preset.set(presetOf({dynamicBand(FilterType::peaking)}));
+    givenCoreChange(store,
+                    [&](CoreStateSnapshot& s) { s.preset = presetOf({dynamicBand(FilterType::peaking)}); });
     EXPECT_TRUE(store.cachedHasAnyDynamicBand());
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloBandID = store.preset().bands.front().id; });
     EXPECT_FALSE(store.cachedHasAnyDynamicBand());
@@ -107,10 +119,12 @@ TEST(EQStore, ASoloOrAPresetWithoutALiveDynamicGainBandClearsTheDynamicBandCache
 
     for (FilterType type : {FilterType::highpass, FilterType::lowpass, FilterType::notch, FilterType::bandpass,
                             FilterType::allpass}) {
-        store.preset.set(presetOf({dynamicBand(type)}));
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = presetOf({dynamicBand(type)}); });
         EXPECT_FALSE(store.cachedHasAnyDynamicBand()) << json::toRaw(type);
     }
-    store.preset.set(presetOf({dynamicBand(FilterType::lowshelf, false)}));
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.preset = presetOf({dynamicBand(FilterType::lowshelf, false)});
+    });
     EXPECT_FALSE(store.cachedHasAnyDynamicBand());
 }
 

@@ -58,7 +58,7 @@ TEST(SilentTapBanner, TheStoreStateDecidesIconTextsAndDismissal) {
     };
     for (const Case& c : cases) {
         EQStore store;
-        store.engineState.set(c.engine);
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.engineState = c.engine; });
         test::givenCoreChange(store, [&](CoreStateSnapshot& core) {
             core.isHardTCCPermissionDenied = c.hardDenied;
             core.isSilentTapPermissionSuspected = c.suspected;

@@ -110,11 +110,11 @@ TEST_F(DiagnosticsRowsTest, TheSoftwareMasterRowFollowsTheStore) {
         core.defaultOutputDeviceUID = "dev";
     });
     store.softwareMasterVolumeEnabled.set(true);
-    store.masterVolume.set(0.996f);
+    test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = 0.996f; });
     EXPECT_EQ(row(13, report).value, "Active, at full level");
-    store.masterVolume.set(0.994f);
+    test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = 0.994f; });
     EXPECT_EQ(row(13, report).value, "Active at 99%");
-    store.masterVolume.set(0.125f);
+    test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = 0.125f; });
     EXPECT_EQ(row(13, report).value, "Active at 13%");
     test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.masterMuted = true; });
     EXPECT_EQ(row(13, report).value, "Active, muted");

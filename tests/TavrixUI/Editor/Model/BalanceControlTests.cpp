@@ -7,12 +7,14 @@
 #include "TestSupport/TestPaths.hpp"
 
 #include "ScrollCase.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 namespace B = BalanceControl;
 
 TEST(BalanceControl, TheTrackStepsInTwentiethsAndTheReadoutNamesTheSide) {
@@ -38,7 +40,7 @@ TEST(BalanceControl, ScrollsSnapOntoTheCentreExceptFineAndAlwaysCommit) {
         store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(std::get<UIToCoreMessage::Command>(m.value).command); };
         EQPreset p = store.preset();
         p.balance = c.from;
-        store.preset.set(p);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
         HapticPlayer haptics;
         B::scroll(store, c.delta, c.precise, c.fine, haptics, 1);
         EXPECT_DOUBLE_EQ(store.preset().effectiveBalance(), c.expected) << c.from;

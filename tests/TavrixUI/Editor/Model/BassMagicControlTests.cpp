@@ -1,10 +1,12 @@
-#include "TavrixUI/Editor/Model/BassMagicControl.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
+#include "TavrixUI/Editor/Model/BassMagicControl.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 namespace M = BassMagicControl;
 
 namespace {
@@ -14,7 +16,7 @@ struct BassStore {
         EQPreset p = store.preset();
         p.bassMagicAmount = amount;
         p.bassMagicCutoffHz = cutoff;
-        store.preset.set(p);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(std::get<UIToCoreMessage::Command>(m.value).command); };
     }
     UICommand::SetBassMagic last() const { return std::get<UICommand::SetBassMagic>(sent.back().value); }

@@ -1,6 +1,7 @@
 #include "TavrixUI/Editor/Model/CompareActions.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,11 +51,13 @@ TEST(CompareActions, TheOtherSlotClosesTheEntryAndSendsOneSwitchTheCurrentNothin
     EXPECT_FALSE(store.activeNumericEdit());
     EXPECT_EQ(store.activeSlot(), ABSlot::a) << "the core's snapshot moves the selection";
 
-    store.isOn.set(false);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.isOn = false; });
     EXPECT_FALSE(CompareActions::isHoldEnabled(store));
-    store.isOn.set(true);
-    store.isBypassed.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.isOn = true;
+        core.isBypassed = true;
+    });
     EXPECT_FALSE(CompareActions::isHoldEnabled(store));
-    store.isBypassed.set(false);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.isBypassed = false; });
     EXPECT_TRUE(CompareActions::isHoldEnabled(store));
 }

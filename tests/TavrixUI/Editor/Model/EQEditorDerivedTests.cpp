@@ -76,25 +76,31 @@ TEST(EQEditorDerived, VuraVarizIsAudibleOnlyWithAnAmountAndAnAudibleEqualizer) {
     StoreFixture f;
     EQPreset p = EQPreset::flat();
     p.bassMagicAmount = 0.4;
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     EXPECT_TRUE(isBassMagicAudible(f.store));
     givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.isMomentaryBypassed = true; });
     EXPECT_FALSE(isBassMagicAudible(f.store));
     givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.isMomentaryBypassed = false; });
     p.bassMagicAmount = 0.005;
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     EXPECT_FALSE(isBassMagicAudible(f.store));
 }
 
 TEST(EQEditorDerived, OnlyTheMatchingEngineBypassBannerIsPresent) {
     StoreFixture f;
-    f.store.engineState.set(EngineState::ExclusiveBypass{"USB Interface"});
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::ExclusiveBypass{"USB Interface"};
+    });
     auto s = editorSections(f.store);
     ASSERT_TRUE(s.engineBypass);
     EXPECT_EQ(*s.engineBypass, (EngineBypassBanner{EngineBypassBanner::Kind::exclusive, "USB Interface", 0}));
-    f.store.engineState.set(EngineState::SurroundBypass{"HDMI", 6});
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::SurroundBypass{"HDMI", 6};
+    });
     EXPECT_EQ(*editorSections(f.store).engineBypass, (EngineBypassBanner{EngineBypassBanner::Kind::surround, "HDMI", 6}));
-    f.store.engineState.set(EngineState::Active{"Speakers", 48000, 0});
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::Active{"Speakers", 48000, 0};
+    });
     s = editorSections(f.store);
     EXPECT_FALSE(s.engineBypass);
     EXPECT_FALSE(s.deletedPresetBanner);
@@ -111,10 +117,10 @@ TEST(EQEditorDerived, TheInspectorShowsTheSelectedBandOrElseTheFirst) {
     StoreFixture f;
     EQPreset p = EQPreset::flat();
     p.bands = {};
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     EXPECT_EQ(f.store.selectedBandIndex(), std::nullopt) << "no bands";
     p.bands = {peak(100, 0), peak(1000, 0), peak(5000, 0)};
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     f.store.selectBand(std::nullopt);
     EXPECT_EQ(f.store.selectedBandIndex(), 0u) << "nothing selected";
     f.store.selectBand(p.bands[2].id);

@@ -89,12 +89,17 @@ TEST(EditorHeaderModel, TheHiResBadgeAndTheDeviceTooltipFollowTheRate) {
     const Case cases[] = {{48000, std::nullopt}, {48001, "48 kHz"}, {96000, "96 kHz"}, {88200, "88 kHz"},
                           {std::nan(""), std::nullopt}};
     for (const auto& c : cases) {
-        f.store.currentSampleRate.set(c.rate);
-        EXPECT_EQ(H::hiResBadge(f.store), c.badge) << c.rate;
+        // No snapshot moves the rate off NaN, so each rate gets a store of its own.
+        HeaderStore g;
+        if (std::isnan(c.rate))
+            givenSampleRateOutsideTheSnapshots(g.store, c.rate);
+        else
+            givenCoreChange(g.store, [&](CoreStateSnapshot& core) { core.currentSampleRate = c.rate; });
+        EXPECT_EQ(H::hiResBadge(g.store), c.badge) << c.rate;
     }
-    f.store.currentSampleRate.set(48000);
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.currentSampleRate = 48000; });
     EXPECT_EQ(H::outputDeviceTooltip(f.store), "Output device: USB DAC (48.0 kHz)");
-    f.store.currentSampleRate.set(96000);
+    givenCoreChange(f.store, [](CoreStateSnapshot& core) { core.currentSampleRate = 96000; });
     EXPECT_EQ(H::outputDeviceTooltip(f.store).rfind("USB DAC \u00B7 ", 0), 0u) << H::outputDeviceTooltip(f.store);
 }
 
@@ -139,8 +144,10 @@ TEST(EditorHeaderModel, ThePowerActionSwitchesOnOnceAndThenTogglesTheBypass) {
     };
     for (const auto& c : cases) {
         HeaderStore f;
-        f.store.isOn.set(c.on);
-        f.store.isBypassed.set(c.bypassed);
+        givenCoreChange(f.store, [&](CoreStateSnapshot& core) {
+            core.isOn = c.on;
+            core.isBypassed = c.bypassed;
+        });
         givenCoreChange(f.store, [&](CoreStateSnapshot& core) { core.isMomentaryBypassed = c.momentary; });
         eqActiveToggleAction(f.store);
         std::vector<std::string> got;
@@ -197,12 +204,12 @@ TEST(EditorHeaderModel, AnExportWritesThePresetAsItWasWhenChosenAndNamesTheFile)
     fs::create_directories(dir);
     EQPreset p = EQPreset::flat();
     p.bands.resize(2);
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     H::exportEqualizerAPOFile(f.store);
     ASSERT_EQ(f.panels->shown.size(), 1u);
     EXPECT_EQ(f.panels->shown[0].request.suggestedName, "MacBook Balanced_AutoEQ.txt");
     p.bands.resize(5);
-    f.store.preset.set(p);
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     f.panels->finish(ModalResponse::ok, dir / "out.txt");
     std::ifstream in(dir / "out.txt");
     std::string line;
@@ -239,8 +246,8 @@ TEST(EditorHeaderModel, AJSONExportIsASharedNamedPresetWithTheNameOfWhenThePanel
     givenCoreChange(f.store, [&](CoreStateSnapshot& s) {
         s.presets = {desk};
         s.activePresetID = "user_desk";
+        s.preset = p;
     });
-    f.store.preset.set(p);
     H::exportJSONFile(f.store);
     ASSERT_EQ(f.panels->shown.size(), 1u);
     EXPECT_EQ(f.panels->shown[0].request.suggestedName, "Desk Mix.json");

@@ -4,10 +4,12 @@
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include "ScrollCase.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 namespace P = PreampControl;
 
 namespace {
@@ -16,7 +18,7 @@ struct PreampStore {
     explicit PreampStore(double preamp) {
         EQPreset p = store.preset();
         p.preamp = preamp;
-        store.preset.set(p);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(std::get<UIToCoreMessage::Command>(m.value).command); };
     }
     double preamp() const { return store.preset().preamp; }

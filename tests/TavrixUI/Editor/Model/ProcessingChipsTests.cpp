@@ -1,11 +1,10 @@
 #include "Platform/Bundle/Bundle.hpp"
-#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Editor/Model/ProcessingChips.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
-#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +27,7 @@ struct ChipsFixture : ::testing::Test {
     void setPresetCrossfeed(std::optional<CrossfeedMode> mode) {
         EQPreset p = store.preset();
         p.crossfeed = mode;
-        store.preset.set(p);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     }
     /// The command was sent as a local edit: it is the one the store protects.
     bool isMarked(const UIToCoreMessage::Command& c) const {
@@ -120,7 +119,7 @@ TEST_F(ChipsFixture, ChoosingAModeStoresItAndSendsAMarkedEditWhileTheAutomaticIt
 }
 
 TEST_F(ChipsFixture, TheLoudnessTooltipAndDotFollowThePreview) {
-    store.isOn.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.isOn = true; });
     struct Case {
         bool enabled, eqOn, muted;
         float volume;
@@ -135,10 +134,12 @@ TEST_F(ChipsFixture, TheLoudnessTooltipAndDotFollowThePreview) {
         {false, true, true, 0.1f, false, L10n::tr(L10nKey::loudnessTooltipOff, AppLanguage::en)},
     };
     for (const Case& c : cases) {
-        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.loudnessEnabled = c.enabled; });
-        store.isOn.set(c.eqOn);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) {
+            s.loudnessEnabled = c.enabled;
+            s.isOn = c.eqOn;
+        });
         test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterMuted = c.muted; });
-        store.masterVolume.set(c.volume);
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = c.volume; });
         const LoudnessChipState s = loudnessChipState(store);
         const int row = int(&c - cases);
         EXPECT_EQ(s.enabled, c.enabled) << row;
@@ -158,7 +159,7 @@ TEST_F(ChipsFixture, TheLoudnessToggleFlipsAtOnceAndSendsUnmarked) {
 TEST_F(ChipsFixture, TheLimiterCountsAMissingValueAsOnAndStoresEachPress) {
     EQPreset p = store.preset();
     p.limiterEnabled.reset();
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     EXPECT_TRUE(isLimiterOn(store));
     toggleLimiter(store);
     EXPECT_EQ(store.preset().limiterEnabled, false);

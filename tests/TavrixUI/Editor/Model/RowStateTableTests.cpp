@@ -20,9 +20,9 @@ TEST(RowStates, TheHeadersSceneBadgeShowsOnlyWhileTheEqualizerIsAudible) {
     NamedPreset scene;
     scene.id = "p1";
     scene.name = "Warm Room";
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = {scene}; });
-    store.autoAppScenesEnabled.set(true);
-    givenCoreChange(store, [](CoreStateSnapshot& s) {
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.presets = {scene};
+        s.autoAppScenesEnabled = true;
         s.activeAutoSceneAppName = "Music";
         s.activeAutoScenePresetID = "p1";
     });
@@ -35,8 +35,10 @@ TEST(RowStates, TheHeadersSceneBadgeShowsOnlyWhileTheEqualizerIsAudible) {
         {true, false, false, true}, {true, true, false, false}, {true, false, true, false}, {false, false, false, false},
     };
     for (const auto& c : cases) {
-        store.isOn.set(c.on);
-        store.isBypassed.set(c.bypassed);
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) {
+            core.isOn = c.on;
+            core.isBypassed = c.bypassed;
+        });
         test::givenCoreChange(store,
                               [&](CoreStateSnapshot& core) { core.isMomentaryBypassed = c.momentary; });
         EXPECT_EQ(EditorHeaderModel::sceneBadgeText(store), c.shown ? badge : std::nullopt)

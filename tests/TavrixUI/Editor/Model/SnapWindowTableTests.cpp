@@ -9,12 +9,14 @@
 #include "TestSupport/TestPaths.hpp"
 
 #include "ScrollCase.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 using namespace tavrix;
+using tavrix::test::givenCoreChange;
 
 namespace {
 
@@ -23,7 +25,7 @@ struct CardStore {
         EQPreset p = store.preset();
         p.preamp = preamp;
         p.balance = balance;
-        store.preset.set(p);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     }
     EQStore store;
 };

@@ -3,6 +3,7 @@
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Graph/Model/BandEdits.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ struct BandStore {
     explicit BandStore(std::vector<EQBand> bands) {
         EQPreset p = EQPreset::flat();
         p.bands = std::move(bands);
-        store.preset.set(p);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
         store.selectBand(std::nullopt);
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
     }
@@ -103,7 +104,7 @@ TEST(BandEdits, ADoubleClickFlattensAGainBandWithATickAndTogglesAnyOther) {
     BandStore s({peak(1000, -6), graphBand(FilterType::highpass, 80, 0)});
     EQPreset p = s.store.preset();
     p.bands[1].enabled = false;
-    s.store.preset.set(p);
+    givenCoreChange(s.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     HapticPlayer haptics;
     BandEdits::resetOrToggle(s.store, s.band(0).id, haptics, 10);
     BandEdits::resetOrToggle(s.store, s.band(1).id, haptics, 20);

@@ -5,6 +5,7 @@
 #include "TavrixUI/Graph/Model/BandHandleDrag.hpp"
 #include "TavrixUI/Graph/Model/GraphAxis.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ struct DragFixture : ::testing::Test {
     void withBand(EQBand band) {
         EQPreset p = EQPreset::flat();
         p.bands = {band, peak(5000, 1)};
-        store.preset.set(p);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
         store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
         drag = std::make_unique<BandHandleDrag>(
             store, band.id, [](double) { return 1.5; }, haptics, [this] { return clock.now(); });
@@ -164,7 +165,7 @@ TEST_F(DragFixture, AGestureIsOneUndoStepEvenWhenItsBandOrItsMarkerGoesMidway) {
     drag->move(at(900, 3), {}, plot);
     EQPreset p = store.preset();
     p.bands.erase(p.bands.begin());
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     drag->move(at(700, 3), {}, plot);
     drag->end(GraphPoint{-10, -10}, plot);
     EXPECT_EQ(count<UICommand::CommitUndoTransaction>(), 1);

@@ -28,7 +28,7 @@ TEST(ResponseGraphModel, TheDrawingRateIsAtLeastEightKilohertzAndNotANumberCount
     EQStore store;
     for (auto [rate, expected] : {std::pair{96000.0, 96000.0}, std::pair{4000.0, 8000.0},
                                   std::pair{std::numeric_limits<double>::quiet_NaN(), 8000.0}}) {
-        store.currentSampleRate.set(rate);
+        givenCoreChange(store, [&](CoreStateSnapshot& core) { core.currentSampleRate = rate; });
         EXPECT_EQ(ResponseGraphDerived::of(store, ColorScheme::dark, false).graphSampleRate, expected) << rate;
     }
 }
@@ -39,7 +39,7 @@ TEST(ResponseGraphModel, CurvesWaitForARateFromASnapshot) {
                                std::pair{std::numeric_limits<double>::quiet_NaN(), false},
                                std::pair{std::numeric_limits<double>::infinity(), false}, std::pair{4000.0, true},
                                std::pair{44100.0, true}}) {
-        store.currentSampleRate.set(rate);
+        givenCoreChange(store, [&](CoreStateSnapshot& core) { core.currentSampleRate = rate; });
         EXPECT_EQ(ResponseGraphDerived::of(store, ColorScheme::dark, false).hasSampleRate, given) << rate;
     }
 }
@@ -59,10 +59,14 @@ TEST(ResponseGraphModel, TheSwitchesDecideTheEffectTheBadgeAndTheSpectrumGate) {
     };
     for (const Case& c : cases) {
         EQStore store;
-        store.isOn.set(c.on);
-        store.isBypassed.set(c.bypassed);
-        givenCoreChange(store, [&](CoreStateSnapshot& core) { core.isMomentaryBypassed = c.momentary; });
-        store.engineState.set(c.engine);
+        givenCoreChange(store, [&](CoreStateSnapshot& core) {
+            core.isOn = c.on;
+            core.isBypassed = c.bypassed;
+        });
+        givenCoreChange(store, [&](CoreStateSnapshot& core) {
+            core.isMomentaryBypassed = c.momentary;
+            core.engineState = c.engine;
+        });
         const auto d = ResponseGraphDerived::of(store, ColorScheme::dark, false);
         EXPECT_EQ(d.eqEffectActive, c.effect);
         EXPECT_EQ(d.bypassShown, c.badge);
@@ -77,8 +81,10 @@ TEST(ResponseGraphModel, TheCompositeCarriesQuickEQAndTheLevelFollowsTheSoloFilt
     EQStore store;
     const EQBand low = graphBand(FilterType::lowshelf, 100, 6, 0.7);
     const EQBand mid = peak(1000, -6);
-    store.preset.set(presetOf({low, mid}, -2));
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{3, 0, 0}; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.preset = presetOf({low, mid}, -2);
+        s.quickEQOffset = QuickEQOffset{3, 0, 0};
+    });
     auto d = ResponseGraphDerived::of(store, ColorScheme::dark, false);
     EXPECT_EQ(d.activeCoeffs.size(), 2 + store.quickEQOffset().activeBands().size());
     EXPECT_FALSE(d.soloCoeffs);
@@ -99,9 +105,9 @@ TEST(ResponseGraphModel, TheCompositeCarriesQuickEQAndTheLevelFollowsTheSoloFilt
 TEST(ResponseGraphModel, TheDynamicOverlayShowsOnlyForAnActiveDynamicGainBandWithNothingSoloed) {
     EQStore store;
     const EQBand dynamic = graphBand(FilterType::peaking, 1000, 0, 1, -6.0);
-    store.preset.set(presetOf({peak(200, 3)}));
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = presetOf({peak(200, 3)}); });
     EXPECT_FALSE(ResponseGraphDerived::of(store, ColorScheme::dark, false).showsDynamicOverlay);
-    store.preset.set(presetOf({peak(200, 3), dynamic}));
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = presetOf({peak(200, 3), dynamic}); });
     EXPECT_TRUE(ResponseGraphDerived::of(store, ColorScheme::dark, false).showsDynamicOverlay);
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloBandID = dynamic.id; });
     EXPECT_FALSE(ResponseGraphDerived::of(store, ColorScheme::dark, false).showsDynamicOverlay);
@@ -110,10 +116,12 @@ TEST(ResponseGraphModel, TheDynamicOverlayShowsOnlyForAnActiveDynamicGainBandWit
 TEST(ResponseGraphModel, TheCurveLayerGetsThePresetsOwnBandsAndTheGraphsRate) {
     EQStore store;
     const EQBand b = peak(1000, 6);
-    store.preset.set(presetOf({b}, 1.5));
-    store.currentSampleRate.set(44100);
-    store.isBypassed.set(true);
-    givenCoreChange(store, [](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::graphite; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.preset = presetOf({b}, 1.5);
+        s.currentSampleRate = 44100;
+        s.isBypassed = true;
+        s.themeMode = AppThemeMode::graphite;
+    });
     const auto d = ResponseGraphDerived::of(store, ColorScheme::light, true);
     const GraphGeometry g{800, 330, 32, 12, 10, 22};
     const EQCurveLayerInput in = d.curveInput(store, g);
@@ -172,7 +180,9 @@ TEST(GraphPointerActions, QStaysWithinItsRangeWithAtMostThreeDecimals) {
 
 TEST(GraphPointerActions, ScrollAdjustsTheHoveredBandElseTheSelectedOneAsOneCoalescedStep) {
     EQStore store;
-    store.preset.set(presetOf({peak(100, 3, 1.0), peak(1000, -3, 1.0)}));
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.preset = presetOf({peak(100, 3, 1.0), peak(1000, -3, 1.0)});
+    });
     const UUID first = store.preset().bands[0].id, second = store.preset().bands[1].id;
     std::vector<UIToCoreMessage> sent;
     store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
@@ -216,7 +226,7 @@ TEST(GraphPointerActions, ADoubleClickAddsABandUnderThePointWithinSixOfThePlot) 
     };
     for (const Case& c : cases) {
         EQStore store;
-        store.preset.set(presetOf({peak(1000, 0)}));
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = presetOf({peak(1000, 0)}); });
         std::vector<UIToCoreMessage> sent;
         store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
         EXPECT_EQ(GraphPointerActions::addBandAt(store, c.point, plot800), c.added) << c.point.x << "," << c.point.y;

@@ -1,9 +1,10 @@
 #include "../../Graph/Model/GraphBands.hpp"
 
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
-#include "TavrixUI/Inspector/Model/BandRowFields.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
+#include "TavrixUI/Inspector/Model/BandRowFields.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ TEST(BandRowFields, TheRowsStepsUseTheirOwnKeysAndNeverSendAMinusZero) {
     EQStore store;
     EQPreset p = EQPreset::flat();
     p.bands = {peak(200, -0.3), peak(1000, 0)};
-    store.preset.set(p);
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     std::vector<UICommand> sent;
     store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(std::get<UIToCoreMessage::Command>(m.value).command); };
     const UUID id = p.bands[0].id;

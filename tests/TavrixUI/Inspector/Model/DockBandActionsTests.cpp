@@ -4,6 +4,7 @@
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ struct DockStore {
     explicit DockStore(std::vector<EQBand> bands) {
         EQPreset p = EQPreset::flat();
         p.bands = std::move(bands);
-        store.preset.set(p);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
         store.selectBand(store.preset().bands.front().id);
         store.onSendMessage = [this](const UIToCoreMessage& m) {
             if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) sent.push_back(c->command);

@@ -5,6 +5,7 @@
 #include "TavrixUI/Inspector/Model/DynamicEQActions.hpp"
 #include "TavrixUI/Inspector/Model/NumericEntry.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ struct EntryStore {
     explicit EntryStore(std::vector<EQBand> bands) {
         EQPreset p = EQPreset::flat();
         p.bands = std::move(bands);
-        store.preset.set(p);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
         store.onSendMessage = [this](const UIToCoreMessage& m) {
             if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) sent.push_back(c->command);
         };

@@ -2,6 +2,7 @@
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Inspector/Model/DynamicEQActions.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ TEST(ResetThresholds, TheThresholdResetGoesToMinus24AndKeepsTheRange) {
         EQStore store;
         EQPreset p = EQPreset::flat();
         p.bands = {band};
-        store.preset.set(p);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
         std::vector<UICommand::SetBandDynamic> sent;
         store.onSendMessage = [&](const UIToCoreMessage& m) {
             if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value))

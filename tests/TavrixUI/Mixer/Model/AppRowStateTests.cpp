@@ -97,8 +97,10 @@ TEST_F(RowFixture, OpacityFollowsSoloFocusAndProcessing) {
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.focusAppKey = std::nullopt; });
     EXPECT_DOUBLE_EQ(appRowValues(store, recent).rowOpacity, 0.84);
 
-    store.isOn.set(false);
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.soloAppKey = soloed.appKey; });
+    test::givenCoreChange(store, [&](CoreStateSnapshot& core) {
+        core.isOn = false;
+        core.soloAppKey = soloed.appKey;
+    });
     EXPECT_DOUBLE_EQ(appRowValues(store, other).rowOpacity, 0.62);
     storeRule(recent, 1, false, true);
     EXPECT_DOUBLE_EQ(appRowValues(store, recent).rowOpacity, 0.84);

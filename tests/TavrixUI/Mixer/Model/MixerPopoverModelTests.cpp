@@ -87,12 +87,14 @@ TEST_F(Popover, MasterPercentageSymbolAndReadout) {
     for (const Case c : {Case{0.005f, "speaker.slash.fill", 1}, {0.006f, "speaker.wave.1.fill", 1},
                          {0.33f, "speaker.wave.2.fill", 33}, {0.66f, "speaker.wave.3.fill", 66},
                          {0.125f, "speaker.wave.1.fill", 13}, {0.333f, "speaker.wave.2.fill", 33}}) {
-        store.masterVolume.set(c.volume);
+        givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = c.volume; });
         EXPECT_EQ(M::masterVolumeIcon(store), c.symbol) << c.volume;
         EXPECT_EQ(M::masterPercentage(store), c.percent) << c.volume;
     }
-    givenCoreChange(store, [](CoreStateSnapshot& core) { core.canControlMasterVolume = true; });
-    store.masterVolume.set(0.8f);
+    givenCoreChange(store, [&](CoreStateSnapshot& core) {
+        core.canControlMasterVolume = true;
+        core.masterVolume = 0.8f;
+    });
     givenCoreChange(store, [](CoreStateSnapshot& core) { core.masterMuted = true; });
     EXPECT_EQ(M::masterVolumeIcon(store), "speaker.slash.fill");
     EXPECT_EQ(M::masterPercentage(store), 0);
@@ -114,7 +116,7 @@ TEST_F(Popover, FixedVolumeAndTheTwoResets) {
         core.canControlMasterVolume = true;
         core.canHardwareControlMasterVolume = true;
     });
-    store.masterVolume.set(0.4f);
+    givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = 0.4f; });
     givenCoreChange(store, [](CoreStateSnapshot& core) { core.masterMuted = true; });
     ASSERT_FALSE(store.isSoftwareMasterVolumeActive());
     M::resetMasterVolume(store);
@@ -156,7 +158,9 @@ TEST_F(Popover, CompactSelectionKeepsWhatMatters) {
     r.volume = 1.004;
     r.isPinned = false;
     storeRule(r);
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.audioApps = {pinned, idle, excluded, nearUnity, system}; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.audioApps = {pinned, idle, excluded, nearUnity, system};
+    });
     auto keys = [&] {
         std::vector<std::string> out;
         for (const auto& a : M::compactVisibleApps(store)) out.push_back(a.appKey);
@@ -179,13 +183,15 @@ TEST_F(Popover, ShowAllSwitchesToTheExpandedLayout) {
 }
 
 TEST_F(Popover, HeaderBadgeAndTooltip) {
-    givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentDeviceName = "Speakers"; });
-    store.currentSampleRate.set(44100);
+    givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.currentDeviceName = "Speakers";
+        core.currentSampleRate = 44100;
+    });
     EXPECT_FALSE(M::deviceBadgeText(store, false));
     EXPECT_EQ(M::deviceTooltip(store), tr(L10nKey::deviceSelectorTooltip) + ": Speakers (44.1 kHz)");
-    store.currentSampleRate.set(48000);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentSampleRate = 48000; });
     EXPECT_EQ(M::deviceTooltip(store), tr(L10nKey::deviceSelectorTooltip) + ": Speakers (48.0 kHz)");
-    store.currentSampleRate.set(96000);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.currentSampleRate = 96000; });
     EXPECT_EQ(M::deviceBadgeText(store, false), formatLocalized(L10nKey::hiResBadgeFormat, AppLanguage::en, int64_t(96)));
     EXPECT_FALSE(M::deviceBadgeText(store, true));
     EXPECT_EQ(M::deviceTooltip(store),
@@ -230,7 +236,7 @@ TEST_F(Popover, EveryGearMenuItemHasASymbolThatTheCatalogMaps) {
 }
 
 TEST_F(Popover, GearMenuFollowsTheEngineMixerAndCallbacks) {
-    store.isOn.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.isOn = false; });
     auto items = M::gearMenuItems(store, {});
     EXPECT_FALSE(action(items, 1)->enabled);
     EXPECT_FALSE(action(items, 2)->enabled);
@@ -240,8 +246,10 @@ TEST_F(Popover, GearMenuFollowsTheEngineMixerAndCallbacks) {
     EXPECT_EQ(std::find(all.begin(), all.end(), tr(L10nKey::resetAppsItem)), all.end());
     EXPECT_EQ(std::find(all.begin(), all.end(), tr(L10nKey::autoScenesMenuItem)), all.end());
 
-    store.isOn.set(true);
-    store.isBypassed.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.isOn = true;
+        core.isBypassed = true;
+    });
     items = M::gearMenuItems(store, {});
     EXPECT_TRUE(action(items, 2)->enabled);
     EXPECT_EQ(action(items, 2)->title, tr(L10nKey::eqOn));
@@ -289,8 +297,10 @@ TEST_F(Popover, CapsulePressesByEngineAndMixerState) {
                           {false, true, {"setEnabled:1"}},
                           {false, false, {"setEnabled:1", "setMixerEnabled:1"}}};
     for (const Case& c : cases) {
-        store.isOn.set(c.on);
-        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.mixerEnabled = c.mixer; });
+        givenCoreChange(store, [&](CoreStateSnapshot& s) {
+            s.isOn = c.on;
+            s.mixerEnabled = c.mixer;
+        });
         sent.clear();
         M::toggleMixerAction(store);
         std::vector<std::string> got;

@@ -20,7 +20,7 @@ struct Strip : MixerStoreFixture {
     void setAmount(double amount) {
         EQPreset p = store.preset();
         p.bassMagicAmount = amount;
-        store.preset.set(p);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     }
     const UICommand::SetBassMagic* lastBassMagic() {
         for (auto it = sent.rbegin(); it != sent.rend(); ++it)
@@ -43,7 +43,7 @@ TEST_F(Strip, BassMagicPressesStartFromTheirOwnAmount) {
     EXPECT_DOUBLE_EQ(lastBassMagic()->amount, 0.35);
 
     setAmount(0.6);
-    store.isBypassed.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.isBypassed = true; });
     S::toggleBassMagic(store, 0.45);
     EXPECT_FALSE(store.isBypassed());
     EXPECT_DOUBLE_EQ(lastBassMagic()->amount, 0.6);
@@ -102,13 +102,15 @@ TEST_F(Strip, TheUndoBracketIsUnmarked) {
 }
 
 TEST_F(Strip, FormsFollowTheEQState) {
-    givenCoreChange(store, [](CoreStateSnapshot& s) { s.isQuickEQExpanded = true; });
-    store.isOn.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.isQuickEQExpanded = true;
+        s.isOn = false;
+    });
     EXPECT_FALSE(S::showsQuickEQPanel(store));
     EXPECT_FALSE(S::isBypassedForm(store));
-    store.isOn.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.isOn = true; });
     EXPECT_TRUE(S::showsQuickEQPanel(store));
-    store.isBypassed.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.isBypassed = true; });
     EXPECT_TRUE(S::isBypassedForm(store));
     EXPECT_FALSE(S::showsQuickEQPanel(store));
     EXPECT_DOUBLE_EQ(S::dividerOpacity(ThemePalette{ColorScheme::light, AppThemeMode::light, false}), 0.45);
@@ -152,8 +154,10 @@ TEST_F(Strip, ScenePillNamesTheStoredModeAndItsLook) {
     for (const Case& c : cases) {
         EQPreset p = store.preset();
         p.crossfeed = c.mode;
-        store.preset.set(p);
-        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.autoHeadphoneCrossfeed = c.automatic; });
+        givenCoreChange(store, [&](CoreStateSnapshot& s) {
+            s.preset = p;
+            s.autoHeadphoneCrossfeed = c.automatic;
+        });
         givenCoreChange(store,
                         [&](CoreStateSnapshot& core) { core.currentDeviceIsHeadphones = c.headphones; });
         const S::ScenePill pill = S::scenePill(store, graphite);
@@ -185,19 +189,21 @@ TEST_F(Strip, LoudnessToggleDotOnlyWhileBoosting) {
     EXPECT_EQ(off.ink, graphite.mutedInk());
     EXPECT_EQ(off.tooltip, L10n::tr(L10nKey::loudnessTooltipOff, lang));
 
-    store.isOn.set(true);
-    store.isBypassed.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.isOn = true;
+        core.isBypassed = false;
+    });
     store.toggleLoudness();
-    store.masterVolume.set(1.0f);
+    givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = 1.0f; });
     S::LoudnessToggle loud = S::loudnessToggle(store, graphite);
     EXPECT_TRUE(loud.enabled);
     EXPECT_FALSE(loud.boosting);
     EXPECT_EQ(loud.ink, graphite.accentViolet());
     EXPECT_EQ(loud.tooltip, L10n::tr(L10nKey::loudnessTooltipStandby, lang));
 
-    store.masterVolume.set(0.15f);
+    givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = 0.15f; });
     EXPECT_TRUE(S::loudnessToggle(store, graphite).boosting);
     EXPECT_EQ(S::loudnessToggle(store, graphite).tooltip, L10n::tr(L10nKey::loudnessTooltipStandby, lang));
-    store.isBypassed.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.isBypassed = true; });
     EXPECT_FALSE(S::loudnessToggle(store, graphite).boosting);
 }

@@ -71,8 +71,8 @@ TEST_F(RowStates, BadgesFollowTheSwitchesThatGateThem) {
             s.warmDuckingEnabled = c.warm;
             s.focusAppKey = c.focusElsewhere ? std::optional<std::string>("com.example.focus") : std::nullopt;
             s.isAutoDuckingActive = c.ducking;
+            s.autoAppScenesEnabled = c.scenes;
         });
-        store.autoAppScenesEnabled.set(c.scenes);
         EXPECT_EQ(fullBadge(app), c.full) << c.what;
         EXPECT_EQ(compactBadge(app), c.compact) << c.what;
     }
@@ -83,8 +83,8 @@ TEST_F(RowStates, TheSceneBadgeIsBlueOnlyForTheSceneInForce) {
     givenCoreChange(store, [&](CoreStateSnapshot& s) {
         s.presets = {scenePreset()};
         s.appSceneRules = {{app.appKey, "p1"}};
+        s.autoAppScenesEnabled = true;
     });
-    store.autoAppScenesEnabled.set(true);
     for (const auto& [active, ink, fill] :
          {std::tuple{std::optional<std::string>(app.appKey), dark.accentBlue(), dark.accentBlue().opacity(0.16)},
           std::tuple{std::optional<std::string>("com.example.other"), dark.mutedInk(), dark.controlFill()},
@@ -133,7 +133,8 @@ TEST_F(RowStates, TheToneButtonLooksOpenWhileItsTrayIsOpenUnlessATrimIsOn) {
         r.toneTrim = c.trimOn ? std::optional(AppToneTrim::preset(AppToneMode::warm)) : std::nullopt;
         storeRule(r);
         // The row's own toggle opens the case's tray or closes the open one.
-        if (store.expandedToneAppKey() != c.tray) store.toggleAppToneTray(c.tray.value_or(*store.expandedToneAppKey()));
+        if (store.expandedToneAppKey() != c.tray)
+            store.toggleAppToneTray(c.tray.value_or(*store.expandedToneAppKey()));
         const HoverButtonLook l = toneHoverButton(store, app, "a", appRowValues(store, app), {}, dark);
         const std::string what = c.tray.value_or("none") + (c.trimOn ? " trim" : "");
         EXPECT_EQ(l.ink, c.ink) << what;
@@ -199,9 +200,11 @@ TEST_F(RowStates, TheListsHeightBudgetFollowsTheEqualizerAndTheQuickEQPanel) {
         {true, false, true, 2000, 305},  {false, false, false, 2000, 470}, {true, false, true, 100, 130},
     };
     for (const auto& c : cases) {
-        store.isOn.set(c.on);
-        store.isBypassed.set(c.bypassed);
-        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.isQuickEQExpanded = c.quickOpen; });
+        givenCoreChange(store, [&](CoreStateSnapshot& s) {
+            s.isOn = c.on;
+            s.isBypassed = c.bypassed;
+            s.isQuickEQExpanded = c.quickOpen;
+        });
         EXPECT_DOUBLE_EQ(M::expandedListHeight(store, c.screen), c.height)
             << c.on << c.bypassed << c.quickOpen << " at " << c.screen;
     }

@@ -47,7 +47,8 @@ protected:
             core.outputDevices = {speakers};
             core.defaultOutputDeviceID = 41;
         });
-        store.audioPermissionProbeStatus.set(S::granted);
+        test::givenCoreChange(store,
+                              [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::granted; });
     }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
@@ -83,7 +84,7 @@ TEST_F(OnboardingModelTest, OnTheFirstTriggerFromIdleExactlyOneProbeLeaves) {
     vm.triggerInitialPermissionProbeIfNeeded();
     vm.configure(1, false);
     vm.goBack();
-    store.audioPermissionProbeStatus.set(S::idle);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::idle; });
     vm.goToPermissionStep();
     const auto probes = sent<UICommand::ProbeSystemAudioPermission>();
     ASSERT_EQ(probes.size(), 1u);
@@ -93,9 +94,10 @@ TEST_F(OnboardingModelTest, OnTheFirstTriggerFromIdleExactlyOneProbeLeaves) {
 
 TEST_F(OnboardingModelTest, AFirstTriggerThatMeetsAnAnswerSpendsTheProbe) {
     OnboardingViewModel vm(store, 0, false, profiles);
-    store.audioPermissionProbeStatus.set(S::granted);
+    test::givenCoreChange(store,
+                          [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::granted; });
     vm.goToPermissionStep();
-    store.audioPermissionProbeStatus.set(S::idle);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::idle; });
     vm.goBack();
     vm.goToPermissionStep();
     EXPECT_TRUE(commands.empty());
@@ -115,7 +117,8 @@ TEST_F(OnboardingModelTest, ReturningFromThePrivacySettingsVerifiesAgainOnlyWhen
     for (const Case& c : cases) {
         commands.clear();
         OnboardingViewModel vm(store, c.step, false, profiles);
-        store.audioPermissionProbeStatus.set(c.status);
+        test::givenCoreChange(store,
+                              [&](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = c.status; });
         vm.openSystemSettings();
         ASSERT_EQ(names(), std::vector<std::string>{"openSystemAudioRecordingSettings"});
         vm.handleAppDidBecomeActive();
@@ -129,10 +132,12 @@ TEST_F(OnboardingModelTest, ReturningFromThePrivacySettingsVerifiesAgainOnlyWhen
 
 TEST_F(OnboardingModelTest, ThePrimaryActionOpensSettingsOnlyWhenThePermissionNeedsAttention) {
     OnboardingViewModel vm(store, 1, false, profiles);
-    store.audioPermissionProbeStatus.set(S::needsAttention);
+    test::givenCoreChange(
+        store, [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::needsAttention; });
     vm.runPermissionPrimaryAction();
     EXPECT_TRUE(vm.openedSystemSettings());
-    store.audioPermissionProbeStatus.set(S::failed);
+    test::givenCoreChange(store,
+                          [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::failed; });
     vm.runPermissionPrimaryAction();
     EXPECT_EQ(names(), (std::vector<std::string>{"openSystemAudioRecordingSettings", "playPermissionVerificationChime"}));
     EXPECT_EQ(store.audioPermissionProbeStatus(), S::checking);
@@ -140,8 +145,10 @@ TEST_F(OnboardingModelTest, ThePrimaryActionOpensSettingsOnlyWhenThePermissionNe
 
 TEST_F(OnboardingModelTest, TheAfterChipSwitchesOnAppliesTheBoundProfileAndEndsTheBypassInOrder) {
     builtInGranted();
-    store.isOn.set(false);
-    store.isBypassed.set(true);
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.isOn = false;
+        core.isBypassed = true;
+    });
     OnboardingViewModel vm(store, 1, false, profiles);
     vm.setCalibrationPreview(true);
     EXPECT_EQ(names(), (std::vector<std::string>{"setEnabled", "applyReferenceProfile", "setBypass"}));
@@ -213,7 +220,8 @@ TEST_F(OnboardingModelTest, OffTheBuiltInSpeakersNeitherPreviewSendsAnything) {
             core.currentDeviceIsHeadphones = c.headphones;
             core.currentDeviceIsBT = c.bluetooth;
         });
-        store.audioPermissionProbeStatus.set(S::granted);
+        test::givenCoreChange(store,
+                              [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::granted; });
         OnboardingViewModel vm(store, 1, false, profiles);
         vm.isCalibrationPreviewActive.set(true);
         EXPECT_FALSE(vm.isBuiltInSpeakerOutput()) << c.name;

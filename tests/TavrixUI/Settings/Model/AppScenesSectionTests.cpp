@@ -98,8 +98,8 @@ TEST_F(ScenesFixture, WithoutPresetsNothingIsSuggested) {
 TEST_F(ScenesFixture, AdoptingOnlyKnownKeysKeepsTheirPresetsAndLeavesScenesAsTheyWere) {
     givenCoreChange(store, [&](CoreStateSnapshot& s) {
         s.appSceneRules = {{"org.videolan.vlc", "builtin_flat"}};
+        s.autoAppScenesEnabled = false;
     });
-    store.autoAppScenesEnabled.set(false);
     store.applyRecommendedAppScenes({{"org.videolan.vlc", "builtin_cinema"}});
     EXPECT_EQ(store.appSceneRules().at("org.videolan.vlc"), "builtin_flat");
     EXPECT_FALSE(store.autoAppScenesEnabled()) << "the core adds nothing, so it would switch scenes back off";
@@ -128,11 +128,11 @@ TEST_F(ScenesFixture, RulesAreOrderedByNameIgnoringCase) {
 TEST_F(ScenesFixture, ARowIsActiveOnlyWhileScenesAreOnAndItsSceneRuns) {
     givenCoreChange(store, [&](CoreStateSnapshot& s) {
         s.appSceneRules = {{"com.spotify.client", "builtin_acoustic"}, {"io.mpv", "gone_preset"}};
+        s.activeAutoSceneAppKey = "io.mpv";
+        s.autoAppScenesEnabled = false;
     });
-    givenCoreChange(store, [](CoreStateSnapshot& s) { s.activeAutoSceneAppKey = "io.mpv"; });
-    store.autoAppScenesEnabled.set(false);
     for (auto& row : section().rows) EXPECT_FALSE(row.isActive) << row.appKey;
-    store.autoAppScenesEnabled.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoAppScenesEnabled = true; });
     for (auto& row : section().rows) {
         EXPECT_EQ(row.isActive, row.appKey == "io.mpv") << row.appKey;
         if (row.appKey == "io.mpv") {
@@ -175,8 +175,10 @@ TEST_F(ScenesFixture, ANewRuleTakesCinemaWhenTheLibraryHasItElseTheActivePreset)
 
     std::vector<NamedPreset> presets = store.presets();
     std::erase_if(presets, [](const NamedPreset& p) { return p.id == "builtin_cinema"; });
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.presets = presets; });
-    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.appSceneRules = {}; });
+    givenCoreChange(store, [&](CoreStateSnapshot& s) {
+        s.presets = presets;
+        s.appSceneRules = {};
+    });
     items = appSceneAddRuleMenuItems(store, {}, nullptr);
     choose(items, "Free");
     EXPECT_EQ(store.appSceneRules().at("com.free"), "builtin_flat");
@@ -201,7 +203,7 @@ TEST_F(ScenesFixture, ThePickersItemsAreTheLibrarysPresetsByTheirShownNames) {
 }
 
 TEST_F(ScenesFixture, TheFirstRuleSwitchesScenesOnAndRemovingTheLastLeavesTheSwitchAlone) {
-    store.autoAppScenesEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoAppScenesEnabled = false; });
     store.setAppSceneRule("com.free", "builtin_flat");
     EXPECT_TRUE(store.autoAppScenesEnabled());
     store.setAppSceneRule("com.free", std::nullopt);
@@ -213,9 +215,7 @@ TEST_F(ScenesFixture, TheFirstRuleSwitchesScenesOnAndRemovingTheLastLeavesTheSwi
 TEST_F(ScenesFixture, ClearAllEmptiesTheRulesAndTheRunningSceneButKeepsTheSwitch) {
     givenCoreChange(store, [&](CoreStateSnapshot& s) {
         s.appSceneRules = {{"a", "builtin_flat"}, {"b", "builtin_flat"}};
-    });
-    store.autoAppScenesEnabled.set(true);
-    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.autoAppScenesEnabled = true;
         s.activeAutoSceneAppKey = "a";
         s.activeAutoSceneAppName = "A";
         s.activeAutoScenePresetID = "builtin_flat";
