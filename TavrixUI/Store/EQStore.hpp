@@ -141,7 +141,7 @@ public:
     Field<bool> masterMuted{notifier, false};
     Field<bool> canHardwareControlMasterVolume{notifier, false};
     Field<bool> canControlMasterVolume{notifier, false};
-    Published<bool> softwareMasterVolumeEnabled{notifier, true};
+    Field<bool> softwareMasterVolumeEnabled{notifier, true};
     Field<bool> autoExcludeDAWVoIP{notifier, false};
     Field<bool> autoHeadphoneCrossfeed{notifier, true};
     Field<bool> menuBarScrollEnabled{notifier, true};
@@ -155,7 +155,7 @@ public:
     Field<bool> isSilentTapWarningDismissed{notifier, false};
     Field<bool> isHardTCCPermissionDenied{notifier, false};
     Field<bool> lastVerificationChimeFailedSilent{notifier, false};
-    Published<bool> keepBuiltInMicForBT{notifier, true};
+    Field<bool> keepBuiltInMicForBT{notifier, true};
     Field<std::vector<AudioAppInfo>> activeInputApps{notifier, {}};
     /// The first band of the initial preset.
     Field<std::optional<UUID>> selectedBandID{notifier, firstBandID(preset())};
@@ -186,7 +186,7 @@ public:
     Field<std::map<HotKeyAction, HotKeyBinding>> hotKeyBindings{notifier, defaultHotKeyBindings()};
     Field<std::map<HotKeyAction, int32_t>> hotKeyRegistrationErrors{notifier, {}};
     Field<bool> allowExternalURLAutomation{notifier, false};
-    Published<bool> launchAtLoginEnabled{notifier, false};
+    Field<bool> launchAtLoginEnabled{notifier, false};
     Field<LoginItemStatus> launchAtLoginStatus{notifier, LoginItemStatus::disabled};
     Field<bool> onboardingCompleted{notifier, false};
     Field<AudioPermissionProbeStatus> audioPermissionProbeStatus{notifier, AudioPermissionProbeStatus::idle};

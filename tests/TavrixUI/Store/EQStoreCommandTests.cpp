@@ -98,7 +98,7 @@ TEST_F(CommandFixture, MasterVolumeIsLimitedAndSnapsToFullOnlyInTheLocalSoftware
     for (const Case& c : cases) {
         test::givenCoreChange(store,
                               [](CoreStateSnapshot& core) { core.canHardwareControlMasterVolume = false; });
-        store.softwareMasterVolumeEnabled.set(true);
+        givenCoreChange(store, [](CoreStateSnapshot& core) { core.softwareMasterVolumeEnabled = true; });
         test::givenCoreChange(store, [&](CoreStateSnapshot& core) {
             core.defaultOutputDeviceID = c.software ? 5 : 0;
             core.defaultOutputDeviceUID = "uid-5";
@@ -312,7 +312,7 @@ TEST_F(CommandFixture, SimpleCommandsChangeTheLocalCopyAndMarkAsTheyShould) {
     EXPECT_FALSE(store.autoDeviceProfiles());
     EXPECT_TRUE(lastCommand().command.is<UICommand::ToggleAutoDeviceProfiles>());
     EXPECT_FALSE(lastWasMarked());
-    store.setFlagAndSend<UICommand::SetLaunchAtLogin>(store.launchAtLoginEnabled, true);
+    store.setLaunchAtLoginEnabled(true);
     EXPECT_TRUE(store.launchAtLoginEnabled());
     EXPECT_TRUE(last<UICommand::SetLaunchAtLogin>().value);
 
