@@ -300,8 +300,10 @@ public:
         /// The spectrum was switched off: clear the spectrum layer's last frame at once.
         std::function<void()> clearSpectrumFrame;
     };
-    /// Set by the initialiser to the store's own meter timers.
-    MeterHooks meterHooks;
+    /// The store's own meter timers unless replaced.
+    const MeterHooks& meterHooks() const { return meterHooks_; }
+    /// Routes the snapshot's and the spectrum switch's meter calls elsewhere (tests record them).
+    void replaceMeterHooks(MeterHooks hooks) { meterHooks_ = std::move(hooks); }
 
     /// Services of other windows that the visibility setters and teardown reach; unset ones do nothing.
     struct ServiceHooks {
@@ -657,6 +659,7 @@ private:
     void clearSpectrumFrame();
 
     std::shared_ptr<SharedTelemetryRegion> sharedTelemetry_;
+    MeterHooks meterHooks_;
     std::vector<std::string> mainTapAppKeys_;
     uint64_t mainSlotTopologyGeneration_ = 0;
     std::vector<std::string> sidecarMeterAppKeys_;

@@ -363,8 +363,10 @@ TEST_F(CommandFixture, WithoutAChannelTheLocalChangeAndTheNumberAreStillTaken) {
 
 TEST_F(CommandFixture, SwitchingTheSpectrumOffReleasesTheAnalyzerAndClearsTheLastFrame) {
     std::vector<std::string> calls;
-    store.meterHooks.releaseAnalyzer = [&] { calls.push_back("release"); };
-    store.meterHooks.clearSpectrumFrame = [&] { calls.push_back("clear"); };
+    EQStore::MeterHooks hooks = store.meterHooks();
+    hooks.releaseAnalyzer = [&] { calls.push_back("release"); };
+    hooks.clearSpectrumFrame = [&] { calls.push_back("clear"); };
+    store.replaceMeterHooks(std::move(hooks));
     store.toggleSpectrum();
     EXPECT_FALSE(store.spectrumEnabled());
     EXPECT_FALSE(store.cachedSpectrumEnabled());
