@@ -219,7 +219,7 @@ OnboardingView::OnboardingView(EQStore& store, OnboardingWindowActions actions,
     QObject::connect(back_, &QAbstractButton::clicked, this, [this] { vm_->goBack(); });
     QObject::connect(done_, &QAbstractButton::clicked, this, [this] { complete(!vm_->isRecoveryMode()); });
     QObject::connect(startAtLogin_, &QCheckBox::toggled, this, [this](bool on) {
-        if (on != store_.launchAtLoginEnabled()) store_.setFlagAndSend<UICommand::SetLaunchAtLogin>(store_.launchAtLoginEnabled, on);
+        if (on != store_.launchAtLoginEnabled()) store_.setLaunchAtLoginEnabled(on);
     });
     QObject::connect(approval_, &QAbstractButton::clicked, this,
                      [this] { store_.sendBareCommand(UICommand::OpenLoginItemsSettings{}); });

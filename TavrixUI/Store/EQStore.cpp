@@ -41,11 +41,11 @@ EQStore::EQStore(std::shared_ptr<SharedTelemetryRegion> telemetry) : sharedTelem
 
     serviceHooks_.clearAppIconCache = [] { AppIconRasterCache::shared().removeAll(); };
     serviceHooks_.clearReferenceProfileCatalog = [] { ReferenceProfileCatalogStore::clearCache(); };
-    meterHooks.releaseAnalyzer = [this] { lazyAnalyzer.release(); };
-    meterHooks.reevaluateUITimer = [this] { reevaluateUITimer(); };
-    meterHooks.runPopoverMetersActive = [this] { runPopoverMetersActive(); };
-    meterHooks.quietPopoverMeters = [this] { quietPopoverMeters(); };
-    meterHooks.clearSpectrumFrame = [this] { clearSpectrumFrame(); };
+    meterHooks_.releaseAnalyzer = [this] { lazyAnalyzer.release(); };
+    meterHooks_.reevaluateUITimer = [this] { reevaluateUITimer(); };
+    meterHooks_.runPopoverMetersActive = [this] { runPopoverMetersActive(); };
+    meterHooks_.quietPopoverMeters = [this] { quietPopoverMeters(); };
+    meterHooks_.clearSpectrumFrame = [this] { clearSpectrumFrame(); };
 }
 
 void EQStore::refreshDynamicBandCache() {
@@ -196,13 +196,14 @@ void EQStore::apply(const CoreStateSnapshot& s) {
 
     if (!isProtected) applyProtectedBlock(s);
 
-    if (!spectrumEnabled() && meterHooks.releaseAnalyzer) meterHooks.releaseAnalyzer();
-    if (isEditorOpen_ && !isEditorOccludedOrHidden_ && meterHooks.reevaluateUITimer) meterHooks.reevaluateUITimer();
+    if (!spectrumEnabled() && meterHooks_.releaseAnalyzer) meterHooks_.releaseAnalyzer();
+    if (isEditorOpen_ && !isEditorOccludedOrHidden_ && meterHooks_.reevaluateUITimer)
+        meterHooks_.reevaluateUITimer();
     if (isPopoverOpen_) {
         if (isEngineRunning(engineState()) || hasSidecarMeterApps()) {
-            if (meterHooks.runPopoverMetersActive) meterHooks.runPopoverMetersActive();
-        } else if (meterHooks.quietPopoverMeters) {
-            meterHooks.quietPopoverMeters();
+            if (meterHooks_.runPopoverMetersActive) meterHooks_.runPopoverMetersActive();
+        } else if (meterHooks_.quietPopoverMeters) {
+            meterHooks_.quietPopoverMeters();
         }
     }
 

@@ -141,7 +141,7 @@ public:
     Field<bool> masterMuted{notifier, false};
     Field<bool> canHardwareControlMasterVolume{notifier, false};
     Field<bool> canControlMasterVolume{notifier, false};
-    Published<bool> softwareMasterVolumeEnabled{notifier, true};
+    Field<bool> softwareMasterVolumeEnabled{notifier, true};
     Field<bool> autoExcludeDAWVoIP{notifier, false};
     Field<bool> autoHeadphoneCrossfeed{notifier, true};
     Field<bool> menuBarScrollEnabled{notifier, true};
@@ -155,7 +155,7 @@ public:
     Field<bool> isSilentTapWarningDismissed{notifier, false};
     Field<bool> isHardTCCPermissionDenied{notifier, false};
     Field<bool> lastVerificationChimeFailedSilent{notifier, false};
-    Published<bool> keepBuiltInMicForBT{notifier, true};
+    Field<bool> keepBuiltInMicForBT{notifier, true};
     Field<std::vector<AudioAppInfo>> activeInputApps{notifier, {}};
     /// The first band of the initial preset.
     Field<std::optional<UUID>> selectedBandID{notifier, firstBandID(preset())};
@@ -186,7 +186,7 @@ public:
     Field<std::map<HotKeyAction, HotKeyBinding>> hotKeyBindings{notifier, defaultHotKeyBindings()};
     Field<std::map<HotKeyAction, int32_t>> hotKeyRegistrationErrors{notifier, {}};
     Field<bool> allowExternalURLAutomation{notifier, false};
-    Published<bool> launchAtLoginEnabled{notifier, false};
+    Field<bool> launchAtLoginEnabled{notifier, false};
     Field<LoginItemStatus> launchAtLoginStatus{notifier, LoginItemStatus::disabled};
     Field<bool> onboardingCompleted{notifier, false};
     Field<AudioPermissionProbeStatus> audioPermissionProbeStatus{notifier, AudioPermissionProbeStatus::idle};
@@ -313,8 +313,10 @@ public:
         /// The spectrum was switched off: clear the spectrum layer's last frame at once.
         std::function<void()> clearSpectrumFrame;
     };
-    /// Set by the initialiser to the store's own meter timers.
-    MeterHooks meterHooks;
+    /// The store's own meter timers unless replaced.
+    const MeterHooks& meterHooks() const { return meterHooks_; }
+    /// Routes the snapshot's and the spectrum switch's meter calls elsewhere (tests record them).
+    void replaceMeterHooks(MeterHooks hooks) { meterHooks_ = std::move(hooks); }
 
     /// Services of other windows that the visibility setters and teardown reach; unset ones do nothing.
     struct ServiceHooks {
@@ -678,6 +680,7 @@ private:
     void clearSpectrumFrame();
 
     std::shared_ptr<SharedTelemetryRegion> sharedTelemetry_;
+    MeterHooks meterHooks_;
     std::vector<std::string> mainTapAppKeys_;
     uint64_t mainSlotTopologyGeneration_ = 0;
     std::vector<std::string> sidecarMeterAppKeys_;

@@ -236,8 +236,8 @@ void EQStore::setBassMagic(double amount, std::optional<double> cutoffHz, UndoCo
 void EQStore::toggleSpectrum() {
     spectrumEnabled.set(!spectrumEnabled());
     if (!spectrumEnabled()) {
-        if (meterHooks.releaseAnalyzer) meterHooks.releaseAnalyzer();
-        if (meterHooks.clearSpectrumFrame) meterHooks.clearSpectrumFrame();
+        if (meterHooks_.releaseAnalyzer) meterHooks_.releaseAnalyzer();
+        if (meterHooks_.clearSpectrumFrame) meterHooks_.clearSpectrumFrame();
     }
     send(UICommand::ToggleSpectrum{}, false);
 }

@@ -42,7 +42,7 @@ void EQStore::toggleAutoDucking() { toggleFieldAndSend(autoDuckingEnabled, UICom
 void EQStore::setShowEQMenuIcon(bool shown) { setFieldAndSend<UICommand::SetShowEQMenuIcon>(showEQMenuIcon, shown); }
 
 void EQStore::setLaunchAtLoginEnabled(bool enabled) {
-    setFlagAndSend<UICommand::SetLaunchAtLogin>(launchAtLoginEnabled, enabled);
+    setFieldAndSend<UICommand::SetLaunchAtLogin>(launchAtLoginEnabled, enabled);
 }
 
 void EQStore::toggleMenuBarScroll() {
@@ -64,11 +64,11 @@ void EQStore::toggleAutoHeadphoneCrossfeed() {
 }
 
 void EQStore::toggleKeepBuiltInMicForBT() {
-    toggleFlagAndSend(keepBuiltInMicForBT, UICommand::ToggleKeepBuiltInMicForBT{}, false);
+    toggleFieldAndSend(keepBuiltInMicForBT, UICommand::ToggleKeepBuiltInMicForBT{}, false);
 }
 
 void EQStore::toggleSoftwareMasterVolume() {
-    toggleFlagAndSend(softwareMasterVolumeEnabled, UICommand::ToggleSoftwareMasterVolume{}, false);
+    toggleFieldAndSend(softwareMasterVolumeEnabled, UICommand::ToggleSoftwareMasterVolume{}, false);
 }
 
 void EQStore::toggleAutoDeviceProfiles() {

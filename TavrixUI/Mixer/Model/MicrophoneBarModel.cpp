@@ -115,7 +115,7 @@ ToggleLook guardToggle(const EQStore& store, const ThemePalette& palette) {
 }
 
 void toggleGuard(EQStore& store) {
-    store.toggleFlagAndSend(store.keepBuiltInMicForBT, UICommand::ToggleKeepBuiltInMicForBT{}, false);
+    store.toggleKeepBuiltInMicForBT();
 }
 
 } // namespace tavrix::MicrophoneBarModel

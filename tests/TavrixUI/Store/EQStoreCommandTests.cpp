@@ -98,7 +98,7 @@ TEST_F(CommandFixture, MasterVolumeIsLimitedAndSnapsToFullOnlyInTheLocalSoftware
     for (const Case& c : cases) {
         test::givenCoreChange(store,
                               [](CoreStateSnapshot& core) { core.canHardwareControlMasterVolume = false; });
-        store.softwareMasterVolumeEnabled.set(true);
+        givenCoreChange(store, [](CoreStateSnapshot& core) { core.softwareMasterVolumeEnabled = true; });
         test::givenCoreChange(store, [&](CoreStateSnapshot& core) {
             core.defaultOutputDeviceID = c.software ? 5 : 0;
             core.defaultOutputDeviceUID = "uid-5";
@@ -314,7 +314,7 @@ TEST_F(CommandFixture, SimpleCommandsChangeTheLocalCopyAndMarkAsTheyShould) {
     EXPECT_FALSE(store.autoDeviceProfiles());
     EXPECT_TRUE(lastCommand().command.is<UICommand::ToggleAutoDeviceProfiles>());
     EXPECT_FALSE(lastWasMarked());
-    store.setFlagAndSend<UICommand::SetLaunchAtLogin>(store.launchAtLoginEnabled, true);
+    store.setLaunchAtLoginEnabled(true);
     EXPECT_TRUE(store.launchAtLoginEnabled());
     EXPECT_TRUE(last<UICommand::SetLaunchAtLogin>().value);
 
@@ -365,8 +365,10 @@ TEST_F(CommandFixture, WithoutAChannelTheLocalChangeAndTheNumberAreStillTaken) {
 
 TEST_F(CommandFixture, SwitchingTheSpectrumOffReleasesTheAnalyzerAndClearsTheLastFrame) {
     std::vector<std::string> calls;
-    store.meterHooks.releaseAnalyzer = [&] { calls.push_back("release"); };
-    store.meterHooks.clearSpectrumFrame = [&] { calls.push_back("clear"); };
+    EQStore::MeterHooks hooks = store.meterHooks();
+    hooks.releaseAnalyzer = [&] { calls.push_back("release"); };
+    hooks.clearSpectrumFrame = [&] { calls.push_back("clear"); };
+    store.replaceMeterHooks(std::move(hooks));
     store.toggleSpectrum();
     EXPECT_FALSE(store.spectrumEnabled());
     EXPECT_FALSE(store.cachedSpectrumEnabled());

@@ -104,7 +104,7 @@ TEST(EQStoreDerived, TheOutputSymbolAndSoftwareMasterVolumeReadTheDefaultDevice)
 
     test::givenCoreChange(store,
                           [](CoreStateSnapshot& core) { core.canHardwareControlMasterVolume = false; });
-    store.softwareMasterVolumeEnabled.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.softwareMasterVolumeEnabled = true; });
     test::givenCoreChange(store, [](CoreStateSnapshot& core) {
         core.defaultOutputDeviceID = 3;
         core.defaultOutputDeviceUID = "";

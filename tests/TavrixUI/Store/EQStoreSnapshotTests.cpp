@@ -232,10 +232,12 @@ TEST_F(SnapshotFixture, WithoutActiveRoutesTheRoutePeaksAreDiscarded) {
 
 TEST_F(SnapshotFixture, TheMeterHooksFollowTheSpectrumEditorAndPopoverState) {
     std::vector<std::string> calls;
-    store.meterHooks.releaseAnalyzer = [&] { calls.push_back("release"); };
-    store.meterHooks.reevaluateUITimer = [&] { calls.push_back("reevaluate"); };
-    store.meterHooks.runPopoverMetersActive = [&] { calls.push_back("active"); };
-    store.meterHooks.quietPopoverMeters = [&] { calls.push_back("quiet"); };
+    EQStore::MeterHooks hooks = store.meterHooks();
+    hooks.releaseAnalyzer = [&] { calls.push_back("release"); };
+    hooks.reevaluateUITimer = [&] { calls.push_back("reevaluate"); };
+    hooks.runPopoverMetersActive = [&] { calls.push_back("active"); };
+    hooks.quietPopoverMeters = [&] { calls.push_back("quiet"); };
+    store.replaceMeterHooks(std::move(hooks));
 
     CoreStateSnapshot s;
     s.spectrumEnabled = false;

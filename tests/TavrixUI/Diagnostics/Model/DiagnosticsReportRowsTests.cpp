@@ -109,7 +109,7 @@ TEST_F(DiagnosticsRowsTest, TheSoftwareMasterRowFollowsTheStore) {
         core.defaultOutputDeviceID = 7;
         core.defaultOutputDeviceUID = "dev";
     });
-    store.softwareMasterVolumeEnabled.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.softwareMasterVolumeEnabled = true; });
     test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = 0.996f; });
     EXPECT_EQ(row(13, report).value, "Active, at full level");
     test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = 0.994f; });

@@ -1,5 +1,6 @@
 #include "MixerRowFixture.hpp"
 #include "TavrixUI/Mixer/Model/MicrophoneBarModel.hpp"
+#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ struct MenuActions : MixerStoreFixture {};
 
 TEST_F(MenuActions, TheBluetoothGuardFlipsAtOnceEachWayAndTellsTheCoreUnmarked) {
     for (const bool from : {false, true}) {
-        store.keepBuiltInMicForBT.set(from);
+        givenCoreChange(store, [&](CoreStateSnapshot& core) { core.keepBuiltInMicForBT = from; });
         sent.clear();
         MicrophoneBarModel::toggleGuard(store);
         EXPECT_EQ(store.keepBuiltInMicForBT(), !from);

@@ -104,7 +104,7 @@ TEST_F(Popover, MasterPercentageSymbolAndReadout) {
 }
 
 TEST_F(Popover, FixedVolumeAndTheTwoResets) {
-    store.softwareMasterVolumeEnabled.set(false);
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.softwareMasterVolumeEnabled = false; });
     givenCoreChange(store, [](CoreStateSnapshot& core) {
         core.canControlMasterVolume = false;
         core.canHardwareControlMasterVolume = false;
@@ -124,8 +124,10 @@ TEST_F(Popover, FixedVolumeAndTheTwoResets) {
     EXPECT_FLOAT_EQ(store.masterVolume(), 0.4f);
 
     // The volume applied in software: the reset unmutes and returns to unity at once.
-    givenCoreChange(store, [](CoreStateSnapshot& core) { core.canHardwareControlMasterVolume = false; });
-    store.softwareMasterVolumeEnabled.set(true);
+    givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.canHardwareControlMasterVolume = false;
+        core.softwareMasterVolumeEnabled = true;
+    });
     givenCoreChange(store, [](CoreStateSnapshot& core) {
         core.defaultOutputDeviceID = 3;
         core.defaultOutputDeviceUID = "spk";
