@@ -115,7 +115,7 @@ public:
     Field<QuickEQOffset> quickEQOffset{notifier, QuickEQOffset::zero()};
     Field<ABSlot> activeSlot{notifier, ABSlot::a};
     Field<EQPreset> slotBPreset{notifier, EQPreset::flat()};
-    Published<bool> autoDeviceProfiles{notifier, true};
+    Field<bool> autoDeviceProfiles{notifier, true};
     Field<bool> spectrumEnabled{notifier, true};
     Field<bool> canUndo{notifier, false};
     Field<bool> canRedo{notifier, false};
@@ -167,7 +167,7 @@ public:
     Field<std::set<std::string>> livePeakingAppKeys{notifier, {}};
     Field<std::map<std::string, AppMixerRule>> mixerRules{notifier, {}};
     Field<std::map<std::string, std::string>> appSceneRules{notifier, {}};
-    Published<bool> autoAppScenesEnabled{notifier, false};
+    Field<bool> autoAppScenesEnabled{notifier, false};
     Field<std::optional<std::string>> activeAutoSceneAppKey{notifier, std::nullopt};
     Field<std::optional<std::string>> activeAutoSceneAppName{notifier, std::nullopt};
     Field<std::optional<std::string>> activeAutoScenePresetID{notifier, std::nullopt};

@@ -107,7 +107,7 @@ std::vector<PillMenuItem> EQStore::presetMenuItems(bool includeAutoProfiles, std
         item.title = L10n::tr(L10nKey::autoProfilesItem, language());
         item.icon = "headphones.circle";
         item.checked = autoDeviceProfiles();
-        item.handler = [this] { toggleFlagAndSend(autoDeviceProfiles, UICommand::ToggleAutoDeviceProfiles{}, false); };
+        item.handler = [this] { toggleAutoDeviceProfiles(); };
         items.push_back({std::move(item)});
     }
     if (autoScenesAction) {

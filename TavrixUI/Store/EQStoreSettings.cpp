@@ -72,7 +72,7 @@ void EQStore::toggleSoftwareMasterVolume() {
 }
 
 void EQStore::toggleAutoDeviceProfiles() {
-    toggleFlagAndSend(autoDeviceProfiles, UICommand::ToggleAutoDeviceProfiles{}, false);
+    toggleFieldAndSend(autoDeviceProfiles, UICommand::ToggleAutoDeviceProfiles{}, false);
 }
 
 void EQStore::checkForUpdatesManual() {

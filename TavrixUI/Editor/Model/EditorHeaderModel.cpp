@@ -86,12 +86,9 @@ std::vector<PillMenuItem> importExportMenuItems(EQStore& store, EQEditorLocalSta
         local.newPresetName.set("");
         local.showSaveSheet.set(true);
     }));
-    items.push_back(action(tr(L10nKey::autoProfileOn, store), "headphones.circle",
-                           [&store] {
-                               store.toggleFlagAndSend(store.autoDeviceProfiles, UICommand::ToggleAutoDeviceProfiles{},
-                                                       false);
-                           },
-                           store.autoDeviceProfiles()));
+    items.push_back(action(
+        tr(L10nKey::autoProfileOn, store), "headphones.circle",
+        [&store] { store.toggleAutoDeviceProfiles(); }, store.autoDeviceProfiles()));
     items.push_back(PillMenuItem{PillMenuItem::Separator{}});
     items.push_back(PillMenuItem{PillMenuItem::Header{tr(L10nKey::importExportHeader, store)}});
     items.push_back(action(tr(L10nKey::importFromFileItem, store), "doc.badge.plus", actions.importFromFile));

@@ -310,7 +310,7 @@ TEST_F(CommandFixture, SimpleCommandsChangeTheLocalCopyAndMarkAsTheyShould) {
     EXPECT_EQ(layoutChanges, 1);
 
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.autoDeviceProfiles = true; });
-    store.toggleFlagAndSend(store.autoDeviceProfiles, UICommand::ToggleAutoDeviceProfiles{}, false);
+    store.toggleAutoDeviceProfiles();
     EXPECT_FALSE(store.autoDeviceProfiles());
     EXPECT_TRUE(lastCommand().command.is<UICommand::ToggleAutoDeviceProfiles>());
     EXPECT_FALSE(lastWasMarked());
