@@ -56,7 +56,7 @@ struct EditorBench {
         offscreenApplication();
         ScrollWheelTrackOverlay::hoverAnimationSeconds = 0;
         BandInspectorDock::modeSwitchSeconds = 0;
-        store.onSendMessage = [this](const UIToCoreMessage&) { ++sent; };
+        store.setMessageSender([this](const UIToCoreMessage&) { ++sent; });
         test::givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = samplePreset(32); });
         store.selectBand(store.preset().bands.front().id);
         view = std::make_unique<EQEditorView>(store);

@@ -102,7 +102,7 @@ void bandDragStep(benchmark::State& state, bool fullRepaint) {
     EQStore store;
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = bench::samplePreset(32); });
     size_t encodedBytes = 0;
-    store.onSendMessage = [&](const UIToCoreMessage& m) { encodedBytes += json::encode(m).value().size(); };
+    store.setMessageSender([&](const UIToCoreMessage& m) { encodedBytes += json::encode(m).value().size(); });
     HapticPlayer haptics;
     double now = 1000;
     const UUID id = store.preset().bands[12].id;

@@ -33,7 +33,7 @@ struct MixerPanelBench {
         bench::offscreenApplication();
         MixerPopoverView::springSeconds = 0;
         test::givenCoreChange(store, [&](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
-        store.onSendMessage = [](const UIToCoreMessage&) {};
+        store.setMessageSender([](const UIToCoreMessage&) {});
         test::givenCoreChange(store, [](CoreStateSnapshot& s) {
             s.canControlMasterVolume = true;
             s.masterVolume = 1.0f;
@@ -55,7 +55,7 @@ struct MixerPanelBench {
     void frame(int i) {
         // Levels that move every frame, as music does, with the master pair beside them.
         const float a = 0.3f + 0.02f * float(i % 17), b = 0.5f + 0.015f * float(i % 11);
-        store.mixerMeters.update({{"com.example.Call", a}, {"com.example.Browser", b}, {"com.example.Player", a + 0.1f}},
+        store.mixerMeters().update({{"com.example.Call", a}, {"com.example.Browser", b}, {"com.example.Player", a + 0.1f}},
                                  b, a);
         QCoreApplication::sendPostedEvents(view->window(), QEvent::UpdateRequest);
     }

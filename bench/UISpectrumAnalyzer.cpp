@@ -48,7 +48,7 @@ void BM_EditorTickWithSpectrum(benchmark::State& state) {
         region->raiseOutputPeaks(0.5f, 0.4f);
         TestAccess<EQStore>::forgetSpectrumCopy(store);
         store.uiTick();
-        commits = store.telemetry.commitCount();
+        commits = store.telemetry().commitCount();
     }
     state.counters["commits"] = double(commits);
 }
@@ -79,7 +79,7 @@ void BM_PopoverTick48Slots(benchmark::State& state) {
         region->raiseOutputPeaks(0.5f, 0.4f);
         store.popoverMeterTick();
     }
-    state.counters["apps"] = double(store.mixerMeters.frame().appPeaks.size());
+    state.counters["apps"] = double(store.mixerMeters().frame().appPeaks.size());
 }
 BENCHMARK(BM_PopoverTick48Slots);
 

@@ -41,7 +41,7 @@ std::optional<QImage> AboutView::appIconImage() {
 
 AboutView::AboutView(EQStore& store, QWidget* parent)
     : ThemedRootView(store, parent), vm_(std::make_unique<AboutViewModel>()),
-      storeBridge_(std::make_unique<EQStoreBridge>(store.notifier)),
+      storeBridge_(std::make_unique<EQStoreBridge>(store.notifier())),
       modelBridge_(std::make_unique<EQStoreBridge>(vm_->notifier)), icon_(appIconImage()) {
     setObjectName("aboutView");
     setFixedWidth(viewWidth);

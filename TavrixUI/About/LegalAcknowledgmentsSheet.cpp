@@ -43,7 +43,7 @@ protected:
 } // namespace
 
 LegalAcknowledgmentsSheet::LegalAcknowledgmentsSheet(EQStore& store, std::function<void()> onDismiss, QWidget* parent)
-    : QDialog(parent), store_(store), onDismiss_(std::move(onDismiss)), bridge_(std::make_unique<EQStoreBridge>(store.notifier)) {
+    : QDialog(parent), store_(store), onDismiss_(std::move(onDismiss)), bridge_(std::make_unique<EQStoreBridge>(store.notifier())) {
     setObjectName("legalSheet");
     setWindowModality(Qt::WindowModal);
     setFixedWidth(sheetWidth);

@@ -78,7 +78,7 @@ private:
 LanguageMenuButton::LanguageMenuButton(EQStore& store, bool compact, bool useLiquidGlass, double pillHeight,
                                        double cornerRadius, QWidget* parent)
     : GlassMenuPill(parent), store_(store), compact_(compact), useLiquidGlassWish_(useLiquidGlass),
-      bridge_(std::make_unique<EQStoreBridge>(store.notifier)) {
+      bridge_(std::make_unique<EQStoreBridge>(store.notifier())) {
     setCornerRadius(cornerRadius);
     row_ = new Label(pillHeight, this);
     setLabel(row_);

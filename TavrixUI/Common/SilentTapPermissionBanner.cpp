@@ -30,7 +30,7 @@ SilentTapPermissionBanner::SilentTapPermissionBanner(EQStore& store, bool compac
       store_(store),
       compact_(compact),
       metrics_(SilentTapBannerMetrics::of(compact)),
-      bridge_(std::make_unique<EQStoreBridge>(store.notifier)) {
+      bridge_(std::make_unique<EQStoreBridge>(store.notifier())) {
     setObjectName("silentTapBanner");
     title_ = new QLabel(this);
     title_->setObjectName("bannerTitle");

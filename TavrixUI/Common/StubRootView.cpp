@@ -30,7 +30,7 @@ StubRootView::StubRootView(EQStore& store, const QString& heading, QSize preferr
     layout->addWidget(summary_, 1);
     layout_ = layout;
     applyTheme(WindowTheme{});
-    auto* bridge = new EQStoreBridge(store_.notifier, this);
+    auto* bridge = new EQStoreBridge(store_.notifier(), this);
     QObject::connect(bridge, &EQStoreBridge::changed, this, [this] { refreshSummary(); });
     refreshSummary();
 }

@@ -27,7 +27,7 @@ namespace tavrix {
 DiagnosticsView::DiagnosticsView(EQStore& store, QWidget* parent)
     : ThemedRootView(store, parent), homeDirectory(tavrix::homeDirectory()),
       vm_(std::make_unique<DiagnosticsViewModel>(store)),
-      storeBridge_(std::make_unique<EQStoreBridge>(store.notifier)),
+      storeBridge_(std::make_unique<EQStoreBridge>(store.notifier())),
       modelBridge_(std::make_unique<EQStoreBridge>(vm_->notifier)) {
     setObjectName("diagnosticsView");
     auto* root = new QVBoxLayout(this);

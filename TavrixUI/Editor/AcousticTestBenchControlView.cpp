@@ -169,7 +169,7 @@ AcousticTestBenchControlView::AcousticTestBenchControlView(EQStore& store, std::
     stop->setCursor(Qt::ArrowCursor);
     QObject::connect(stop, &QAbstractButton::clicked, this, [this] { player_->stop(false); });
     stop_ = stop;
-    storeBridge_ = std::make_unique<EQStoreBridge>(store.notifier);
+    storeBridge_ = std::make_unique<EQStoreBridge>(store.notifier());
     playerBridge_ = std::make_unique<EQStoreBridge>(player_->notifier);
     QObject::connect(storeBridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
     QObject::connect(playerBridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });

@@ -207,7 +207,7 @@ BassMagicChip::BassMagicChip(EQStore& store, EQEditorLocalState& local, HapticPl
     popover_->onClosed = [this] { local_.showBassMagicPopover.set(false); };
     QObject::connect(this, &QAbstractButton::clicked, this,
                      [this] { local_.showBassMagicPopover.set(!local_.showBassMagicPopover()); });
-    bridge_ = std::make_unique<EQStoreBridge>(store.notifier);
+    bridge_ = std::make_unique<EQStoreBridge>(store.notifier());
     QObject::connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
     localBridge_ = std::make_unique<EQStoreBridge>(local.notifier);
     QObject::connect(localBridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });

@@ -124,7 +124,7 @@ CardValueRow::CardValueRow(Kind kind, EQStore& store, HapticPlayer& haptics, QWi
         QObject::connect(auto_, &QAbstractButton::clicked, this, [this] { P::applyAutoPreamp(store_); });
         row->addWidget(auto_);
     }
-    bridge_ = std::make_unique<EQStoreBridge>(store.notifier);
+    bridge_ = std::make_unique<EQStoreBridge>(store.notifier());
     QObject::connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
     refresh();
 }

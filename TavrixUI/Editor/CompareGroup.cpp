@@ -153,7 +153,7 @@ CompareGroup::CompareGroup(EQStore& store, HapticPlayer& haptics, QWidget* paren
     QObject::connect(copy_, &QAbstractButton::clicked, this,
                      [this] { store_.sendBareCommand(UICommand::CopySlotAToBOrBack{}); });
     hold_->holdState().onBypassChanged = [this](bool on) { store_.setMomentaryBypass(on); };
-    bridge_ = std::make_unique<EQStoreBridge>(store.notifier);
+    bridge_ = std::make_unique<EQStoreBridge>(store.notifier());
     QObject::connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
     refresh();
 }

@@ -51,7 +51,7 @@ EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(par
 
     graph_ = new ResponseGraphView(store, editorGraphPaddings, this);
     graph_->setObjectName("responseGraph");
-    graph_->setTelemetryFeed(&store.telemetry);
+    graph_->setTelemetryFeed(&store.telemetry());
     graph_->setMinimumHeight(230);
     graph_->setMaximumHeight(360);
     graph_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -67,7 +67,7 @@ EQEditorView::EQEditorView(EQStore& store, QWidget* parent) : WindowRootView(par
     column_->addStretch(0);
     new PresetDropOverlay(store, local_, this, [this] { return palette(); });
 
-    bridge_ = std::make_unique<EQStoreBridge>(store.notifier);
+    bridge_ = std::make_unique<EQStoreBridge>(store.notifier());
     QObject::connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
     localBridge_ = std::make_unique<EQStoreBridge>(local_.notifier);
     QObject::connect(localBridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });

@@ -367,7 +367,7 @@ EditorHeaderBar::EditorHeaderBar(EQStore& store, EQEditorLocalState& local, QWid
         if (openSettings_) openSettings_(SettingsTab::general);
     });
     setFixedHeight(rowHeight);
-    bridge_ = std::make_unique<EQStoreBridge>(store.notifier);
+    bridge_ = std::make_unique<EQStoreBridge>(store.notifier());
     QObject::connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
     setCallbacks(nullptr, nullptr, nullptr);
 }

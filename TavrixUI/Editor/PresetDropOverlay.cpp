@@ -28,7 +28,7 @@ PresetDropOverlay::PresetDropOverlay(EQStore& store, EQEditorLocalState& local, 
     setAttribute(Qt::WA_TransparentForMouseEvents);
     target_->setAcceptDrops(true);
     target_->installEventFilter(this);
-    bridge_ = std::make_unique<EQStoreBridge>(store.notifier);
+    bridge_ = std::make_unique<EQStoreBridge>(store.notifier());
     QObject::connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
     localBridge_ = std::make_unique<EQStoreBridge>(local.notifier);
     QObject::connect(localBridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });

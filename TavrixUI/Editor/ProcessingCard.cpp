@@ -140,7 +140,7 @@ ProcessingCard::ProcessingCard(EQStore& store, EQEditorLocalState& local, Haptic
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(7);
     meter_ = new PeakMeterBarView(this);
-    meter_->canvas()->attach(&store.telemetry);
+    meter_->canvas()->attach(&store.telemetry());
     column->addWidget(meter_);
     divider_ = new CardRule(this);
     divider_->setFixedHeight(1);
@@ -164,7 +164,7 @@ ProcessingCard::ProcessingCard(EQStore& store, EQEditorLocalState& local, Haptic
     controls->processing = {bassMagic_, crossfeed_, loudness_, limiter_};
     controls->quickEQ = quickEQ_;
     column->addWidget(controls_);
-    bridge_ = std::make_unique<EQStoreBridge>(store.notifier);
+    bridge_ = std::make_unique<EQStoreBridge>(store.notifier());
     QObject::connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
     refresh();
 }

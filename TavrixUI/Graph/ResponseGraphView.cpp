@@ -188,7 +188,7 @@ private:
 
 ResponseGraphView::ResponseGraphView(EQStore& store, GraphPaddings paddings, QWidget* parent)
     : QWidget(parent), store_(store), pad_(paddings),
-      bridge_(std::make_unique<EQStoreBridge>(store.notifier)),
+      bridge_(std::make_unique<EQStoreBridge>(store.notifier())),
       interactionBridge_(std::make_unique<EQStoreBridge>(store.bandInteraction().notifier)),
       ownPresenter_(std::make_unique<QMenuPresenter>()), menus_(ownPresenter_.get()) {
     setObjectName("responseGraph");

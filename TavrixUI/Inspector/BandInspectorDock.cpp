@@ -121,7 +121,7 @@ BandInspectorDock::BandInspectorDock(EQStore& store, EQEditorLocalState& local, 
     rowsHost->setAutoFillBackground(false);
     column->addWidget(list_);
 
-    bridge_ = std::make_unique<EQStoreBridge>(store.notifier);
+    bridge_ = std::make_unique<EQStoreBridge>(store.notifier());
     QObject::connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
     modeBridge_ = std::make_unique<EQStoreBridge>(local.notifier);
     QObject::connect(modeBridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });

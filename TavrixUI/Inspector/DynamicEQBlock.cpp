@@ -216,7 +216,7 @@ DynamicEQBlock::DynamicEQBlock(EQStore& store, HapticPlayer& haptics, NumericEnt
     help_ = new FeatureHelpPopoverButton(this);
     header->addWidget(help_);
     header->addStretch(1);
-    pill_ = new LiveGainPillView(store.telemetry, this);
+    pill_ = new LiveGainPillView(store.telemetry(), this);
     header->addWidget(pill_);
     column->addLayout(header);
 

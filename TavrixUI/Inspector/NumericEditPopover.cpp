@@ -110,7 +110,7 @@ void NumericEditPopover::hideEvent(QHideEvent* event) {
 
 NumericEntryPresenter::NumericEntryPresenter(EQStore& store, EQEditorLocalState& local, QObject* parent)
     : QObject(parent), store_(store), local_(local) {
-    bridge_ = std::make_unique<EQStoreBridge>(store.notifier);
+    bridge_ = std::make_unique<EQStoreBridge>(store.notifier());
     QObject::connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
     localBridge_ = std::make_unique<EQStoreBridge>(local.notifier);
     QObject::connect(localBridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });

@@ -65,13 +65,13 @@ void AppIconView::paintEvent(QPaintEvent*) {
 
 AppRowBase::AppRowBase(EQStore& store, AudioAppInfo app, bool compact, QWidget* parent)
     : QWidget(parent), compact_(compact), store_(store), app_(std::move(app)),
-      bridge_(new EQStoreBridge(store.notifier, this)), mute_(new DrawnButton(this)),
+      bridge_(new EQStoreBridge(store.notifier(), this)), mute_(new DrawnButton(this)),
       track_(new MixerVolumeTrack(this)), meter_(new AppMiniMeterView(this)), readout_(new TextLine(this)) {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
     track_->setCompact(compact);
     meter_->setCompact(compact);
-    meter_->setMeters(&store.mixerMeters);
+    meter_->setMeters(&store.mixerMeters());
     mute_->setFocusPolicy(Qt::TabFocus);
     mute_->onPress = [this] { store_.toggleAppMute(app_); };
     track_->onChange = [this](double v) { store_.setAppVolume(v, app_); };

@@ -58,7 +58,7 @@ MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent) : WindowRoot
     master->addWidget(masterMute_);
     masterTrack_ = new MasterVolumeTrack(masterCard_);
     masterTrack_->setHaptics(&haptics_);
-    masterTrack_->setMeters(&store.mixerMeters);
+    masterTrack_->setMeters(&store.mixerMeters());
     masterTrack_->onChange = [this](double v) { store_.setMasterVolume(static_cast<float>(v)); };
     masterTrack_->onReset = [this] { M::resetMasterVolume(store_); };
     master->addWidget(masterTrack_, 1);
@@ -134,7 +134,7 @@ MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent) : WindowRoot
     root_->addWidget(eqCard_);
     root_->addStretch(0);
 
-    auto* bridge = new EQStoreBridge(store.notifier, this);
+    auto* bridge = new EQStoreBridge(store.notifier(), this);
     connect(bridge, &EQStoreBridge::changed, this, [this] { refresh(); });
     auto* metrics = new EQStoreBridge(store.popoverMetrics().notifier, this);
     connect(metrics, &EQStoreBridge::changed, this, [this] { refresh(); });

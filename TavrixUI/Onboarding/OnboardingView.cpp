@@ -136,7 +136,7 @@ OnboardingView::OnboardingView(EQStore& store, OnboardingWindowActions actions,
                                const OnboardingProfileSource& profiles, QWidget* parent)
     : ThemedRootView(store, parent), actions_(std::move(actions)),
       vm_(std::make_unique<OnboardingViewModel>(store, 0, false, profiles)),
-      storeBridge_(std::make_unique<EQStoreBridge>(store.notifier)),
+      storeBridge_(std::make_unique<EQStoreBridge>(store.notifier())),
       modelBridge_(std::make_unique<EQStoreBridge>(vm_->notifier)) {
     setObjectName("onboardingView");
     setFixedWidth(viewWidth);

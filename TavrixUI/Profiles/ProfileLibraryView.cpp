@@ -80,7 +80,7 @@ ProfileLibraryView::ProfileLibraryView(EQStore& store, QWidget* parent, const Vi
     dropOverlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
     dropOverlay_->setGeometry(rect());
 
-    storeBridge_ = std::make_unique<EQStoreBridge>(store.notifier);
+    storeBridge_ = std::make_unique<EQStoreBridge>(store.notifier());
     modelBridge_ = std::make_unique<EQStoreBridge>(vm_->notifier);
     QObject::connect(storeBridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
     QObject::connect(modelBridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });

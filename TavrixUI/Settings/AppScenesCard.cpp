@@ -185,13 +185,13 @@ AppScenesCard::AppScenesCard(const SettingsContext& context, SettingsPage& page,
     });
 
     std::weak_ptr<AppScenesCard*> weak = lifetime_;
-    token_ = store.notifier.subscribe([weak, &store](const PublishedField& field) {
+    token_ = store.notifier().subscribe([weak, &store](const PublishedField& field) {
         if (auto self = weak.lock(); self && readsSceneFields(store, field)) (*self)->scheduleRebuild();
     });
     rebuild();
 }
 
-AppScenesCard::~AppScenesCard() { c_.store.notifier.unsubscribe(token_); }
+AppScenesCard::~AppScenesCard() { c_.store.notifier().unsubscribe(token_); }
 
 void AppScenesCard::scheduleRebuild() {
     if (rebuildQueued_) return;

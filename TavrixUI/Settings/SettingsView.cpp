@@ -90,7 +90,7 @@ SettingsView::SettingsView(EQStore& store, std::shared_ptr<SettingsViewModel> vm
     pageHolder_ = new QWidget(this);
     pageHolder_->hide();
 
-    bridge_ = std::make_unique<EQStoreBridge>(store_.notifier);
+    bridge_ = std::make_unique<EQStoreBridge>(store_.notifier());
     connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { scheduleRefresh(); });
     std::weak_ptr<SettingsView*> weak = lifetime_;
     vmToken_ = vm_->notifier.subscribe([weak](const PublishedField& field) {

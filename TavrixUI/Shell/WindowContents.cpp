@@ -65,7 +65,7 @@ void registerWindowContents(WindowContentRegistry& registry) {
         editor->setTestBench(testBench);
         editor->setHostCallbacks(
             [&store] {
-                if (store.onSendMessage) store.onSendMessage(UIToCoreMessage{UIToCoreMessage::RequestShowMixer{}});
+                store.requestShowMixer();
             },
             settingsOpener(c.windows), autoScenesOpener(c.windows));
         return editor;

@@ -41,7 +41,7 @@ EQStore::EQStore(std::shared_ptr<SharedTelemetryRegion> telemetry) : sharedTelem
 
     serviceHooks_.clearAppIconCache = [] { AppIconRasterCache::shared().removeAll(); };
     serviceHooks_.clearReferenceProfileCatalog = [] { ReferenceProfileCatalogStore::clearCache(); };
-    meterHooks_.releaseAnalyzer = [this] { lazyAnalyzer.release(); };
+    meterHooks_.releaseAnalyzer = [this] { lazyAnalyzer_.release(); };
     meterHooks_.reevaluateUITimer = [this] { reevaluateUITimer(); };
     meterHooks_.runPopoverMetersActive = [this] { runPopoverMetersActive(); };
     meterHooks_.quietPopoverMeters = [this] { quietPopoverMeters(); };
@@ -217,7 +217,7 @@ void EQStore::apply(const CoreStateSnapshot& s) {
         engineState() == engineStateBefore && needsAudioPermissionAttention() == permissionAttentionBefore &&
         lastVerificationChimeFailedSilent() == chimeFailedSilentBefore;
     if (!layoutUnchanged && onMixerLayoutChanged_) onMixerLayoutChanged_();
-    if (onStateChange) onStateChange();
+    if (onStateChange_) onStateChange_();
 }
 
 void EQStore::applyProtectedBlock(const CoreStateSnapshot& s) {

@@ -96,117 +96,121 @@ public:
     EQStore(const EQStore&) = delete;
     EQStore& operator=(const EQStore&) = delete;
 
+private:
+    ChangeNotifier notifier_;
+
+public:
     /// Tells of every change of a published field of the store (not of the companion models,
     /// which have notifiers of their own).
-    ChangeNotifier notifier;
+    ChangeNotifier& notifier() { return notifier_; }
 
     // Mirrored from the snapshot unless marked "UI".
-    Field<bool> isOn{notifier, true};
-    Field<bool> isBypassed{notifier, false};
-    Field<bool> isMomentaryBypassed{notifier, false};
-    Field<bool> mixerEnabled{notifier, true};
-    Field<bool> liveAllAppMeters{notifier, true};
-    Field<bool> isEQWindowPinned{notifier, false};
-    Field<EngineState> engineState{notifier, EngineState::Off{}};
-    Field<double> currentSampleRate{notifier, 48000};
-    Field<std::string> activePresetID{notifier, "builtin_speakers"};
-    Field<std::vector<NamedPreset>> presets{notifier, NamedPreset::builtInFactoryPresets()};
-    Field<EQPreset> preset{notifier, EQPreset::defaultPreset()};
-    Field<QuickEQOffset> quickEQOffset{notifier, QuickEQOffset::zero()};
-    Field<ABSlot> activeSlot{notifier, ABSlot::a};
-    Field<EQPreset> slotBPreset{notifier, EQPreset::flat()};
-    Field<bool> autoDeviceProfiles{notifier, true};
-    Field<bool> spectrumEnabled{notifier, true};
-    Field<bool> canUndo{notifier, false};
-    Field<bool> canRedo{notifier, false};
-    Field<std::optional<std::string>> deletedPresetUndoBanner{notifier, std::nullopt};
+    Field<bool> isOn{notifier_, true};
+    Field<bool> isBypassed{notifier_, false};
+    Field<bool> isMomentaryBypassed{notifier_, false};
+    Field<bool> mixerEnabled{notifier_, true};
+    Field<bool> liveAllAppMeters{notifier_, true};
+    Field<bool> isEQWindowPinned{notifier_, false};
+    Field<EngineState> engineState{notifier_, EngineState::Off{}};
+    Field<double> currentSampleRate{notifier_, 48000};
+    Field<std::string> activePresetID{notifier_, "builtin_speakers"};
+    Field<std::vector<NamedPreset>> presets{notifier_, NamedPreset::builtInFactoryPresets()};
+    Field<EQPreset> preset{notifier_, EQPreset::defaultPreset()};
+    Field<QuickEQOffset> quickEQOffset{notifier_, QuickEQOffset::zero()};
+    Field<ABSlot> activeSlot{notifier_, ABSlot::a};
+    Field<EQPreset> slotBPreset{notifier_, EQPreset::flat()};
+    Field<bool> autoDeviceProfiles{notifier_, true};
+    Field<bool> spectrumEnabled{notifier_, true};
+    Field<bool> canUndo{notifier_, false};
+    Field<bool> canRedo{notifier_, false};
+    Field<std::optional<std::string>> deletedPresetUndoBanner{notifier_, std::nullopt};
     /// UI.
-    Field<bool> showProfileLibrary{notifier, false};
-    Field<bool> volumeKeyInterceptEnabled{notifier, false};
-    Field<bool> replaceNativeVolumeHUD{notifier, false};
-    Field<bool> isAccessibilityTrustedForVolumeKeys{notifier, false};
-    Field<bool> isVolumeKeyTapActive{notifier, false};
-    Field<bool> volumeKeyTapFailed{notifier, false};
-    Field<AppLanguage> language{notifier, AppLanguage::system};
-    Field<bool> showEQMenuIcon{notifier, false};
-    Field<std::vector<AudioDeviceInfo>> outputDevices{notifier, {}};
-    Field<std::vector<AudioDeviceInfo>> inputDevices{notifier, {}};
-    Field<uint32_t> defaultOutputDeviceID{notifier, 0};
-    Field<std::string> defaultOutputDeviceUID{notifier, ""};
-    Field<uint32_t> defaultInputDeviceID{notifier, 0};
-    Field<std::string> currentDeviceName{notifier, std::string(initialDeviceName)};
-    Field<bool> currentDeviceIsBT{notifier, false};
-    Field<bool> currentDeviceIsHeadphones{notifier, false};
-    Field<float> masterVolume{notifier, 1.0f};
-    Field<bool> masterMuted{notifier, false};
-    Field<bool> canHardwareControlMasterVolume{notifier, false};
-    Field<bool> canControlMasterVolume{notifier, false};
-    Field<bool> softwareMasterVolumeEnabled{notifier, true};
-    Field<bool> autoExcludeDAWVoIP{notifier, false};
-    Field<bool> autoHeadphoneCrossfeed{notifier, true};
-    Field<bool> menuBarScrollEnabled{notifier, true};
-    Field<bool> menuBarScrollInverted{notifier, false};
-    Field<PopoverLayoutMode> popoverMode{notifier, PopoverLayoutMode::expanded};
-    Field<AppThemeMode> themeMode{notifier, AppThemeMode::system};
-    Field<bool> isQuickEQExpanded{notifier, false};
-    Field<bool> isMicLocked{notifier, false};
-    Field<MicLockStatus> micLockStatus{notifier, MicLockStatus::unlocked()};
-    Field<bool> isSilentTapPermissionSuspected{notifier, false};
-    Field<bool> isSilentTapWarningDismissed{notifier, false};
-    Field<bool> isHardTCCPermissionDenied{notifier, false};
-    Field<bool> lastVerificationChimeFailedSilent{notifier, false};
-    Field<bool> keepBuiltInMicForBT{notifier, true};
-    Field<std::vector<AudioAppInfo>> activeInputApps{notifier, {}};
+    Field<bool> showProfileLibrary{notifier_, false};
+    Field<bool> volumeKeyInterceptEnabled{notifier_, false};
+    Field<bool> replaceNativeVolumeHUD{notifier_, false};
+    Field<bool> isAccessibilityTrustedForVolumeKeys{notifier_, false};
+    Field<bool> isVolumeKeyTapActive{notifier_, false};
+    Field<bool> volumeKeyTapFailed{notifier_, false};
+    Field<AppLanguage> language{notifier_, AppLanguage::system};
+    Field<bool> showEQMenuIcon{notifier_, false};
+    Field<std::vector<AudioDeviceInfo>> outputDevices{notifier_, {}};
+    Field<std::vector<AudioDeviceInfo>> inputDevices{notifier_, {}};
+    Field<uint32_t> defaultOutputDeviceID{notifier_, 0};
+    Field<std::string> defaultOutputDeviceUID{notifier_, ""};
+    Field<uint32_t> defaultInputDeviceID{notifier_, 0};
+    Field<std::string> currentDeviceName{notifier_, std::string(initialDeviceName)};
+    Field<bool> currentDeviceIsBT{notifier_, false};
+    Field<bool> currentDeviceIsHeadphones{notifier_, false};
+    Field<float> masterVolume{notifier_, 1.0f};
+    Field<bool> masterMuted{notifier_, false};
+    Field<bool> canHardwareControlMasterVolume{notifier_, false};
+    Field<bool> canControlMasterVolume{notifier_, false};
+    Field<bool> softwareMasterVolumeEnabled{notifier_, true};
+    Field<bool> autoExcludeDAWVoIP{notifier_, false};
+    Field<bool> autoHeadphoneCrossfeed{notifier_, true};
+    Field<bool> menuBarScrollEnabled{notifier_, true};
+    Field<bool> menuBarScrollInverted{notifier_, false};
+    Field<PopoverLayoutMode> popoverMode{notifier_, PopoverLayoutMode::expanded};
+    Field<AppThemeMode> themeMode{notifier_, AppThemeMode::system};
+    Field<bool> isQuickEQExpanded{notifier_, false};
+    Field<bool> isMicLocked{notifier_, false};
+    Field<MicLockStatus> micLockStatus{notifier_, MicLockStatus::unlocked()};
+    Field<bool> isSilentTapPermissionSuspected{notifier_, false};
+    Field<bool> isSilentTapWarningDismissed{notifier_, false};
+    Field<bool> isHardTCCPermissionDenied{notifier_, false};
+    Field<bool> lastVerificationChimeFailedSilent{notifier_, false};
+    Field<bool> keepBuiltInMicForBT{notifier_, true};
+    Field<std::vector<AudioAppInfo>> activeInputApps{notifier_, {}};
     /// The first band of the initial preset.
-    Field<std::optional<UUID>> selectedBandID{notifier, firstBandID(preset())};
-    Field<std::optional<UUID>> soloBandID{notifier, std::nullopt};
-    Field<std::vector<AudioAppInfo>> audioApps{notifier, {}};
+    Field<std::optional<UUID>> selectedBandID{notifier_, firstBandID(preset())};
+    Field<std::optional<UUID>> soloBandID{notifier_, std::nullopt};
+    Field<std::vector<AudioAppInfo>> audioApps{notifier_, {}};
     /// UI.
-    Field<bool> hasLiveSystemGroupAudio{notifier, false};
+    Field<bool> hasLiveSystemGroupAudio{notifier_, false};
     /// UI.
-    Field<std::set<std::string>> livePeakingAppKeys{notifier, {}};
-    Field<std::map<std::string, AppMixerRule>> mixerRules{notifier, {}};
-    Field<std::map<std::string, std::string>> appSceneRules{notifier, {}};
-    Field<bool> autoAppScenesEnabled{notifier, false};
-    Field<std::optional<std::string>> activeAutoSceneAppKey{notifier, std::nullopt};
-    Field<std::optional<std::string>> activeAutoSceneAppName{notifier, std::nullopt};
-    Field<std::optional<std::string>> activeAutoScenePresetID{notifier, std::nullopt};
+    Field<std::set<std::string>> livePeakingAppKeys{notifier_, {}};
+    Field<std::map<std::string, AppMixerRule>> mixerRules{notifier_, {}};
+    Field<std::map<std::string, std::string>> appSceneRules{notifier_, {}};
+    Field<bool> autoAppScenesEnabled{notifier_, false};
+    Field<std::optional<std::string>> activeAutoSceneAppKey{notifier_, std::nullopt};
+    Field<std::optional<std::string>> activeAutoSceneAppName{notifier_, std::nullopt};
+    Field<std::optional<std::string>> activeAutoScenePresetID{notifier_, std::nullopt};
     /// UI.
-    Field<std::optional<std::string>> expandedToneAppKey{notifier, std::nullopt};
-    Field<std::optional<std::string>> soloAppKey{notifier, std::nullopt};
-    Field<std::optional<std::string>> focusAppKey{notifier, std::nullopt};
-    Field<SurroundAudioPolicy> surroundPolicy{notifier, SurroundAudioPolicy::autoBypass};
-    Field<bool> autoDuckingEnabled{notifier, false};
-    Field<bool> warmDuckingEnabled{notifier, true};
-    Field<double> duckingDepthDB{notifier, 12.0};
-    Field<bool> isAutoDuckingActive{notifier, false};
-    Field<bool> isFocusBubbleActive{notifier, false};
-    Field<bool> loudnessEnabled{notifier, false};
-    Field<bool> hotKeysEnabled{notifier, true};
-    Field<std::map<HotKeyAction, HotKeyBinding>> hotKeyBindings{notifier, defaultHotKeyBindings()};
-    Field<std::map<HotKeyAction, int32_t>> hotKeyRegistrationErrors{notifier, {}};
-    Field<bool> allowExternalURLAutomation{notifier, false};
-    Field<bool> launchAtLoginEnabled{notifier, false};
-    Field<LoginItemStatus> launchAtLoginStatus{notifier, LoginItemStatus::disabled};
-    Field<bool> onboardingCompleted{notifier, false};
-    Field<AudioPermissionProbeStatus> audioPermissionProbeStatus{notifier, AudioPermissionProbeStatus::idle};
-    Field<std::optional<int32_t>> audioPermissionLastErrorCode{notifier, std::nullopt};
-    Field<bool> automaticUpdateChecksEnabled{notifier, false};
-    Field<bool> isSparkleLinked{notifier, false};
-    Field<bool> isAdHocBuild{notifier, false};
+    Field<std::optional<std::string>> expandedToneAppKey{notifier_, std::nullopt};
+    Field<std::optional<std::string>> soloAppKey{notifier_, std::nullopt};
+    Field<std::optional<std::string>> focusAppKey{notifier_, std::nullopt};
+    Field<SurroundAudioPolicy> surroundPolicy{notifier_, SurroundAudioPolicy::autoBypass};
+    Field<bool> autoDuckingEnabled{notifier_, false};
+    Field<bool> warmDuckingEnabled{notifier_, true};
+    Field<double> duckingDepthDB{notifier_, 12.0};
+    Field<bool> isAutoDuckingActive{notifier_, false};
+    Field<bool> isFocusBubbleActive{notifier_, false};
+    Field<bool> loudnessEnabled{notifier_, false};
+    Field<bool> hotKeysEnabled{notifier_, true};
+    Field<std::map<HotKeyAction, HotKeyBinding>> hotKeyBindings{notifier_, defaultHotKeyBindings()};
+    Field<std::map<HotKeyAction, int32_t>> hotKeyRegistrationErrors{notifier_, {}};
+    Field<bool> allowExternalURLAutomation{notifier_, false};
+    Field<bool> launchAtLoginEnabled{notifier_, false};
+    Field<LoginItemStatus> launchAtLoginStatus{notifier_, LoginItemStatus::disabled};
+    Field<bool> onboardingCompleted{notifier_, false};
+    Field<AudioPermissionProbeStatus> audioPermissionProbeStatus{notifier_, AudioPermissionProbeStatus::idle};
+    Field<std::optional<int32_t>> audioPermissionLastErrorCode{notifier_, std::nullopt};
+    Field<bool> automaticUpdateChecksEnabled{notifier_, false};
+    Field<bool> isSparkleLinked{notifier_, false};
+    Field<bool> isAdHocBuild{notifier_, false};
     // UI from here on.
-    Field<bool> isCheckingForUpdates{notifier, false};
-    Field<std::optional<UpdateCheckOutcome>> latestUpdateOutcome{notifier, std::nullopt};
+    Field<bool> isCheckingForUpdates{notifier_, false};
+    Field<std::optional<UpdateCheckOutcome>> latestUpdateOutcome{notifier_, std::nullopt};
     /// The name field of the import confirmation.
-    Field<std::string> importNameText{notifier, ""};
-    Field<std::optional<std::string>> importStatusMessage{notifier, std::nullopt};
-    Field<bool> importStatusIsError{notifier, false};
-    Field<std::optional<std::string>> backupStatusMessage{notifier, std::nullopt};
-    Field<bool> backupStatusIsError{notifier, false};
+    Field<std::string> importNameText{notifier_, ""};
+    Field<std::optional<std::string>> importStatusMessage{notifier_, std::nullopt};
+    Field<bool> importStatusIsError{notifier_, false};
+    Field<std::optional<std::string>> backupStatusMessage{notifier_, std::nullopt};
+    Field<bool> backupStatusIsError{notifier_, false};
     /// Which field of which band the numeric entry is open for.
-    Field<std::optional<BandEditTarget>> activeNumericEdit{notifier, std::nullopt};
+    Field<std::optional<BandEditTarget>> activeNumericEdit{notifier_, std::nullopt};
     /// A parsed import waiting for the user's confirmation in the editor.
-    Field<std::optional<AutoEQImportResult>> pendingAutoEQImport{notifier, std::nullopt};
+    Field<std::optional<AutoEQImportResult>> pendingAutoEQImport{notifier_, std::nullopt};
 
     // Companion models.
     /// Which mixer row the pointer is over; the rows change it through its own operations.
@@ -254,10 +258,20 @@ public:
     /// Whether the UI opened the privacy pane since the last time it asked; asking clears it.
     bool takeReturnFromPrivacySettings() { return std::exchange(didOpenPrivacySettingsFromUI_, false); }
 
-    // Live telemetry: the editor tick and the popover meters.
-    LiveTelemetryModel telemetry;
-    MixerMeterModel mixerMeters;
-    LazySpectrumAnalyzerController lazyAnalyzer;
+private:
+    LiveTelemetryModel telemetry_;
+    MixerMeterModel mixerMeters_;
+    LazySpectrumAnalyzerController lazyAnalyzer_;
+
+public:
+    // Live telemetry: the editor tick and the popover meters; each model keeps its own state
+    // through its own operations.
+    LiveTelemetryModel& telemetry() { return telemetry_; }
+    const LiveTelemetryModel& telemetry() const { return telemetry_; }
+    MixerMeterModel& mixerMeters() { return mixerMeters_; }
+    const MixerMeterModel& mixerMeters() const { return mixerMeters_; }
+    LazySpectrumAnalyzerController& lazyAnalyzer() { return lazyAnalyzer_; }
+    const LazySpectrumAnalyzerController& lazyAnalyzer() const { return lazyAnalyzer_; }
     // What the meter timers run at and the editor tick last read, for the windows and tests.
     const std::shared_ptr<dispatch::TimerSource>& uiTimer() const { return uiTimer_; }
     MeterTimerMode uiTimerMode() const { return uiTimerMode_; }
@@ -279,8 +293,10 @@ public:
     void refreshDynamicBandCache();
 
     // Callbacks set by the controller; an unset one does nothing (an unset resolver gives no window).
-    std::function<void(const UIToCoreMessage&)> onSendMessage;
-    std::function<void()> onStateChange;
+    /// Where the store's messages to the core go.
+    void setMessageSender(std::function<void(const UIToCoreMessage&)> sender) { onSendMessage_ = std::move(sender); }
+    /// Told after a snapshot or a local edit changed the store.
+    void setStateChangeHandler(std::function<void()> handler) { onStateChange_ = std::move(handler); }
     /// The controller re-themes every window; the mixer popover is refitted.
     void setOnThemeChanged(std::function<void()> handler) { onThemeChanged_ = std::move(handler); }
     void setOnMixerLayoutChanged(std::function<void()> handler) { onMixerLayoutChanged_ = std::move(handler); }
@@ -338,11 +354,13 @@ public:
     /// Brings the fields into line with a snapshot, holding back the fields of local edits
     /// while a newer edit is unacknowledged, then tells the controller. Sends nothing.
     void apply(const CoreStateSnapshot& snapshot);
-    /// Numbers a command and hands it to onSendMessage; a local edit is protected from older
+    /// Numbers a command and hands it to the message sender; a local edit is protected from older
     /// snapshots for the protection window.
     void send(UICommand command, bool markLocalEdit);
     /// The popover and editor visibility, unnumbered.
     void sendVisibility();
+    /// Asks the core to show the mixer popover.
+    void requestShowMixer();
     /// Keeps the rule while it differs from the defaults (or explicitly keeps a known DAW or
     /// VoIP application in processing under automatic exclusion); otherwise drops it.
     void applyLocalMixerRule(const AppMixerRule& rule);
@@ -641,6 +659,8 @@ public:
     static std::optional<UUID> firstBandID(const EQPreset& preset);
 
 private:
+    std::function<void(const UIToCoreMessage&)> onSendMessage_;
+    std::function<void()> onStateChange_;
     friend struct TestAccess<EQStore>;
 
     void applyProtectedBlock(const CoreStateSnapshot& snapshot);

@@ -44,16 +44,20 @@ std::optional<double> finiteOrAbsent(std::optional<double> value) {
 
 void EQStore::send(UICommand command, bool markLocalEdit) {
     const uint64_t seq = clientSeqState_.allocateSeq(markLocalEdit, dispatch::uptime());
-    if (onSendMessage) onSendMessage(UIToCoreMessage::Command{seq, std::move(command)});
+    if (onSendMessage_) onSendMessage_(UIToCoreMessage::Command{seq, std::move(command)});
+}
+
+void EQStore::requestShowMixer() {
+    if (onSendMessage_) onSendMessage_(UIToCoreMessage{UIToCoreMessage::RequestShowMixer{}});
 }
 
 void EQStore::sendVisibility() {
-    if (onSendMessage)
-        onSendMessage(UIToCoreMessage::VisibilityChanged{isPopoverOpen_, isEditorOpen_, isEditorOccludedOrHidden_});
+    if (onSendMessage_)
+        onSendMessage_(UIToCoreMessage::VisibilityChanged{isPopoverOpen_, isEditorOpen_, isEditorOccludedOrHidden_});
 }
 
 void EQStore::requestDiagnostics(bool includeNames, bool copyToClipboard) {
-    if (onSendMessage) onSendMessage(UIToCoreMessage::RequestDiagnostics{includeNames, copyToClipboard});
+    if (onSendMessage_) onSendMessage_(UIToCoreMessage::RequestDiagnostics{includeNames, copyToClipboard});
 }
 
 void EQStore::applyLocalMixerRule(const AppMixerRule& rule) {
@@ -133,7 +137,7 @@ void EQStore::saveCurrentAsNewPreset(const std::string& name) { send(UICommand::
 
 void EQStore::setEQWindowPinned(bool pinned) {
     isEQWindowPinned.set(pinned);
-    if (onStateChange) onStateChange();
+    if (onStateChange_) onStateChange_();
     send(UICommand::SetEQWindowPinned{pinned}, false);
 }
 

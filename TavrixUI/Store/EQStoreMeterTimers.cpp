@@ -85,7 +85,7 @@ void EQStore::cancelUITimer() {
 
 EditorRefreshDriver EQStore::editorRefreshDriver() const {
     if (!isEditorOpen_ || isEditorOccludedOrHidden_) return EditorRefreshDriver::none;
-    if (telemetry.isSilentState && !(cachedIsOn() && cachedEngineActive())) return EditorRefreshDriver::none;
+    if (telemetry_.isSilentState && !(cachedIsOn() && cachedEngineActive())) return EditorRefreshDriver::none;
     return isEditorKeyWindow_ ? EditorRefreshDriver::fast : EditorRefreshDriver::background;
 }
 
@@ -115,9 +115,9 @@ void EQStore::reevaluateUITimer() {
         return;
     }
     // No spectrum in the background.
-    if (desired == EditorRefreshDriver::background) lazyAnalyzer.release();
+    if (desired == EditorRefreshDriver::background) lazyAnalyzer_.release();
     const bool engineRunning = isOn() && isEngineRunning(engineState());
-    if (telemetry.isSilentState && engineRunning) {
+    if (telemetry_.isSilentState && engineRunning) {
         cancelUITimer();
         startIdleProbe();
         if (desired == EditorRefreshDriver::fast) idleProbeCheck();
@@ -155,7 +155,7 @@ void EQStore::idleProbeCheck() {
 }
 
 bool EQStore::publishedHasDynamicDelta() const {
-    const auto& deltas = telemetry.frame().dynamicBandDeltasDB;
+    const auto& deltas = telemetry_.frame().dynamicBandDeltasDB;
     return std::any_of(deltas.begin(), deltas.end(), [](float d) { return std::fabs(d) > 0.001f; });
 }
 
@@ -163,9 +163,9 @@ void EQStore::stopUITimer(bool resetAnalyzer, bool) {
     cancelTimer(uiIdleProbeTimer_);
     cancelUITimer();
     if (!resetAnalyzer) return;
-    lazyAnalyzer.reset();
+    lazyAnalyzer_.reset();
     lastConsumedSpectrumCursor_ = sharedTelemetry_ ? sharedTelemetry_->spectrumWriteCursor() : 0;
-    telemetry.resetToSilence(isEditorOpen_ && !isEditorOccludedOrHidden_ && !isEditorKeyWindow_,
+    telemetry_.resetToSilence(isEditorOpen_ && !isEditorOccludedOrHidden_ && !isEditorKeyWindow_,
                              cachedHasAnyDynamicBand() || publishedHasDynamicDelta());
 }
 
@@ -188,7 +188,7 @@ void EQStore::rebuildDisplayLink() {
 void EQStore::uiTick(std::optional<double> frameInterval) {
     if (!isEditorOpen_ || isEditorOccludedOrHidden_) return stopUITimer(false, false);
     const bool running = cachedEngineActive() && cachedIsOn();
-    if (telemetry.isSilentState && !running) return stopUITimer(false, false);
+    if (telemetry_.isSilentState && !running) return stopUITimer(false, false);
 
     const double now = dispatch::uptime();
     const bool key = isEditorKeyWindow_;
@@ -196,7 +196,7 @@ void EQStore::uiTick(std::optional<double> frameInterval) {
         lastUITimerTickUptime_ > 0 ? std::optional<double>(now - lastUITimerTickUptime_) : std::nullopt, frameInterval, key);
     lastUITimerTickUptime_ = now;
 
-    const LiveTelemetryFrame& old = telemetry.latestFrame();
+    const LiveTelemetryFrame& old = telemetry_.latestFrame();
     SharedTelemetryRegion* region = sharedTelemetry_.get();
 
     EditorMeterReading reading;
@@ -240,27 +240,27 @@ void EQStore::uiTick(std::optional<double> frameInterval) {
 
     std::optional<SpectrumLevels> bins;
     if (cachedSpectrumEnabled() && key && running && region &&
-        (rawMono > silentPeak || region->hasLiveSpectrumData() || !telemetry.isSilentState)) {
+        (rawMono > silentPeak || region->hasLiveSpectrumData() || !telemetry_.isSilentState)) {
         const uint64_t cursor = region->spectrumWriteCursor();
         if (cursor != lastConsumedSpectrumCursor_) {
-            SpectrumAnalyzer& analyzer = lazyAnalyzer.analyzer(SpectrumTilt::pink);
-            if (region->readLatestSpectrumSamples(lazyAnalyzer.sampleScratch, spectrumCopyAttempts)) {
+            SpectrumAnalyzer& analyzer = lazyAnalyzer_.analyzer(SpectrumTilt::pink);
+            if (region->readLatestSpectrumSamples(lazyAnalyzer_.sampleScratch, spectrumCopyAttempts)) {
                 lastConsumedSpectrumCursor_ = cursor;
-                bins = analyzer.analyze(lazyAnalyzer.sampleScratch, std::nullopt, region->sampleRate(), dt);
+                bins = analyzer.analyze(lazyAnalyzer_.sampleScratch, std::nullopt, region->sampleRate(), dt);
             } else {
                 bins = analyzer.smooth(std::nullopt, dt);
             }
-        } else if (lazyAnalyzer.hasAnalyzer() && !telemetry.isSilentState) {
-            bins = lazyAnalyzer.analyzer(SpectrumTilt::pink).smooth(std::nullopt, dt);
+        } else if (lazyAnalyzer_.hasAnalyzer() && !telemetry_.isSilentState) {
+            bins = lazyAnalyzer_.analyzer(SpectrumTilt::pink).smooth(std::nullopt, dt);
         }
     }
-    if (!running && !telemetry.isSilentState) lazyAnalyzer.reset();
+    if (!running && !telemetry_.isSilentState) lazyAnalyzer_.reset();
 
     const bool live = monoDB > -59.5 || leftDB > -59.5 || rightDB > -59.5 || std::fabs(gainReduction) >= 0.01 ||
                       activity >= 0.005 || clipLight || dynamicActivity || (bins && bins->peak >= 0.002f);
     if (!live) {
-        if (!telemetry.isSilentState)
-            telemetry.resetToSilence(!key, cachedHasAnyDynamicBand() || publishedHasDynamicDelta());
+        if (!telemetry_.isSilentState)
+            telemetry_.resetToSilence(!key, cachedHasAnyDynamicBand() || publishedHasDynamicDelta());
         if (running) {
             cancelUITimer();
             startIdleProbe();
@@ -270,7 +270,7 @@ void EQStore::uiTick(std::optional<double> frameInterval) {
         return;
     }
 
-    telemetry.isSilentState = false;
+    telemetry_.isSilentState = false;
     LiveTelemetryFrame next = old;
     const double peakThreshold = key ? 0.15 : 0.35;
     auto movePeak = [peakThreshold](double& field, double value) {
@@ -317,15 +317,15 @@ void EQStore::uiTick(std::optional<double> frameInterval) {
     const bool publish = tracking && deltasChanged &&
                          (firstChangeDropsToZero || now - lastDynamicViewPublishUptime_ >= dynamicPublishInterval);
     if (publish) lastDynamicViewPublishUptime_ = now;
-    telemetry.commit(next, publish);
+    telemetry_.commit(next, publish);
 }
 
 void EQStore::clearSpectrumFrame() {
-    if (!anyAbove(telemetry.latestFrame().spectrumBins, 0)) return;
-    LiveTelemetryFrame cleared = telemetry.latestFrame();
+    if (!anyAbove(telemetry_.latestFrame().spectrumBins, 0)) return;
+    LiveTelemetryFrame cleared = telemetry_.latestFrame();
     cleared.spectrumBins.assign(LiveTelemetryFrame::spectrumBinCount, 0.0f);
     ++cleared.spectrumGeneration;
-    telemetry.commit(cleared, false);
+    telemetry_.commit(cleared, false);
 }
 
 void EQStore::setEditorOpen(bool open) {
@@ -339,7 +339,7 @@ void EQStore::setEditorOpen(bool open) {
     sendVisibility();
     if (isEditorOpen_ && !isEditorOccludedOrHidden_) return reevaluateUITimer();
     stopUITimer(true, !isEditorOpen_);
-    lazyAnalyzer.release();
+    lazyAnalyzer_.release();
     bandInteraction_.clear();
     crosshairState_.clear();
     activeNumericEdit.set(std::nullopt);
@@ -354,16 +354,16 @@ void EQStore::setEditorOccluded(bool occluded) {
     sendVisibility();
     if (!occluded) return reevaluateUITimer();
     stopUITimer(true, false);
-    lazyAnalyzer.release();
+    lazyAnalyzer_.release();
 }
 
 void EQStore::setEditorKeyWindow(bool isKey) {
     if (isKey == isEditorKeyWindow_) return;
     isEditorKeyWindow_ = isKey;
     if (!isEditorOpen_ || isEditorOccludedOrHidden_) return;
-    LiveTelemetryFrame f = telemetry.latestFrame();
+    LiveTelemetryFrame f = telemetry_.latestFrame();
     if (!isKey) {
-        lazyAnalyzer.release();
+        lazyAnalyzer_.release();
         if (sharedTelemetry_) lastConsumedSpectrumCursor_ = sharedTelemetry_->spectrumWriteCursor();
         f.isBackgroundLowPower = true;
         if (anyAbove(f.spectrumBins, 0)) {
@@ -373,7 +373,7 @@ void EQStore::setEditorKeyWindow(bool isKey) {
     } else {
         f.isBackgroundLowPower = false;
     }
-    telemetry.commit(f, false);
+    telemetry_.commit(f, false);
     reevaluateUITimer();
 }
 
@@ -382,7 +382,7 @@ void EQStore::teardown() {
     setMomentaryBypass(false);
     stopUITimer(true, true);
     stopPopoverMeters(true);
-    lazyAnalyzer.release();
+    lazyAnalyzer_.release();
     if (serviceHooks_.clearReferenceProfileCatalog) serviceHooks_.clearReferenceProfileCatalog();
     if (serviceHooks_.clearAppIconCache) serviceHooks_.clearAppIconCache();
     cancelFileWork();

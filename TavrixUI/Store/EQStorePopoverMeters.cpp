@@ -36,7 +36,7 @@ void EQStore::setPopoverOpen(bool open) {
         if (serviceHooks_.clearAppIconCache) serviceHooks_.clearAppIconCache();
         return;
     }
-    if (!isEngineRunning(engineState()) && !hasSidecarMeterApps() && mixerMeters.wasAllZero) return;
+    if (!isEngineRunning(engineState()) && !hasSidecarMeterApps() && mixerMeters_.wasAllZero) return;
     startPopoverMeterTimer();
 }
 
@@ -55,7 +55,7 @@ void EQStore::stopPopoverMeters(bool resetFrame) {
     lastPopoverMeterTickUptime_ = 0;
     latestRoutePeaks_.clear();
     if (!resetFrame) return;
-    mixerMeters.resetToSilence();
+    mixerMeters_.resetToSilence();
     clearLivePeaks();
 }
 
@@ -67,7 +67,7 @@ void EQStore::runPopoverMetersActive() {
 }
 
 void EQStore::quietPopoverMeters() {
-    if (!mixerMeters.wasAllZero) return;
+    if (!mixerMeters_.wasAllZero) return;
     clearLivePeaks();
     if (popoverMeterTimer_) stopPopoverMeters(false);
 }
@@ -82,7 +82,7 @@ void EQStore::clearLivePeaks() {
 void EQStore::popoverMeterTick() {
     const bool engineRunning = isEngineRunning(engineState());
     const bool live = engineRunning || hasSidecarMeterApps();
-    if (!live && mixerMeters.wasAllZero) {
+    if (!live && mixerMeters_.wasAllZero) {
         clearLivePeaks();
         stopPopoverMeters(false);
         return;
@@ -95,7 +95,7 @@ void EQStore::popoverMeterTick() {
     lastPopoverMeterTickUptime_ = now;
 
     // Read in place: a copy of the shown frame cost a map of every app's level on each tick.
-    const MixerMeterFrame& current = mixerMeters.frame();
+    const MixerMeterFrame& current = mixerMeters_.frame();
     std::map<std::string, float> raw;
     SharedTelemetryRegion* region = sharedTelemetry_.get();
     const std::string systemKey(AudioAppInfo::systemGroupKey);
@@ -125,8 +125,8 @@ void EQStore::popoverMeterTick() {
                                        uiTimerMode_ != MeterTimerMode::stopped && uiTimerMode_ != MeterTimerMode::idle;
         if (editorTickRunning) {
             // The editor tick takes the stereo meter itself; each peak has one reader.
-            targetLeft = Ballistics::levelOfDB(telemetry.latestFrame().peakLeftDB);
-            targetRight = Ballistics::levelOfDB(telemetry.latestFrame().peakRightDB);
+            targetLeft = Ballistics::levelOfDB(telemetry_.latestFrame().peakLeftDB);
+            targetRight = Ballistics::levelOfDB(telemetry_.latestFrame().peakRightDB);
         } else if (region) {
             const auto meter = region->readAndResetStereoMeter();
             targetLeft = Ballistics::levelOfPeak(meter.outPeakLeft);
@@ -161,7 +161,7 @@ void EQStore::popoverMeterTick() {
     if (engineRunning && hasActiveRoutes_) {
         if (now - lastRoutePeakRequestUptime_ >= routePeakRequestInterval) {
             lastRoutePeakRequestUptime_ = now;
-            if (onSendMessage) onSendMessage(UIToCoreMessage::RequestRoutePeaks{});
+            if (onSendMessage_) onSendMessage_(UIToCoreMessage::RequestRoutePeaks{});
         }
         for (const auto& [key, peak] : latestRoutePeaks_) {
             const auto found = raw.find(key);
@@ -186,7 +186,7 @@ void EQStore::popoverMeterTick() {
     }
 
     if (allZero) {
-        if (!mixerMeters.wasAllZero) mixerMeters.resetToSilence();
+        if (!mixerMeters_.wasAllZero) mixerMeters_.resetToSilence();
         if (!live) {
             stopPopoverMeters(false);
         } else if (popoverMeterTimer_ && popoverMeterTimerMode_ != MeterTimerMode::idle) {
@@ -199,8 +199,8 @@ void EQStore::popoverMeterTick() {
         popoverMeterTimerMode_ = MeterTimerMode::popoverActive;
         scheduleTimer(*popoverMeterTimer_, popoverMeterTimerMode_);
     }
-    mixerMeters.wasAllZero = false;
-    mixerMeters.update(std::move(levels), masterLeft, masterRight);
+    mixerMeters_.wasAllZero = false;
+    mixerMeters_.update(std::move(levels), masterLeft, masterRight);
 }
 
 } // namespace tavrix

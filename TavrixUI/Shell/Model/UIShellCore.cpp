@@ -52,10 +52,10 @@ void UIShellCore::didFinishLaunching() {
     };
 
     store_->setPresetParser(AutoEQParser::makePresetFileParser());
-    store_->onSendMessage = [weak](const UIToCoreMessage& message) {
+    store_->setMessageSender([weak](const UIToCoreMessage& message) {
         if (auto self = weak.lock()) self->channel_->send(message);
-    };
-    store_->onStateChange = withSelf(&UIShellCore::stateDidChange);
+    });
+    store_->setStateChangeHandler(withSelf(&UIShellCore::stateDidChange));
     store_->setOnThemeChanged([weak] {
         auto self = weak.lock();
         if (!self) return;

@@ -40,7 +40,7 @@ protected:
     AboutViewTest() {
         ExternalLinks::setWorkspace(&workspace);
         givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
-        store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
+        store.setMessageSender([this](const UIToCoreMessage& m) { sent.push_back(m); });
     }
     ~AboutViewTest() override { ExternalLinks::setWorkspace(nullptr); }
 

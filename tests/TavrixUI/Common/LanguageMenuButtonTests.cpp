@@ -61,7 +61,7 @@ protected:
     void SetUp() override {
         Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
         ::setenv("LANGUAGE", "de", 1);
-        store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
+        store.setMessageSender([this](const UIToCoreMessage& m) { sent.push_back(m); });
         env.presenter = &presenter;
         env.state = &state;
     }

@@ -26,7 +26,7 @@ class BannerTest : public ::testing::Test {
 protected:
     BannerTest() {
         givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
-        store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
+        store.setMessageSender([this](const UIToCoreMessage& m) { sent.push_back(m); });
     }
 
     QImage shot(SilentTapPermissionBanner& banner, int width, AppThemeMode theme) {

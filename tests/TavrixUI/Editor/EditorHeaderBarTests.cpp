@@ -59,7 +59,7 @@ TEST(EditorHeaderBar, WindowButtonsFollowTheHostsCallbacksAndThePin) {
     EXPECT_TRUE(header->pinButton()->isVisibleTo(f.view.get())) << "the pin alone";
 
     int applied = 0;
-    f.store.onStateChange = [&] { ++applied; };
+    f.store.setStateChangeHandler([&] { ++applied; });
     header->pinButton()->click();
     EXPECT_TRUE(f.store.isEQWindowPinned());
     QApplication::processEvents();

@@ -37,7 +37,7 @@ struct EditorFixture {
             core.themeMode = mode;
             core.engineState = EngineState::Active{"Built-in Speakers", 48000, 0};
         });
-        store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
+        store.setMessageSender([this](const UIToCoreMessage& m) { sent.push_back(m); });
         view = std::make_unique<EQEditorView>(store);
         const bool dark = mode != AppThemeMode::light;
         view->applyTheme(WindowTheme{mode, dark, false});

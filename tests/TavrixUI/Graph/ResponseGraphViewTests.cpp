@@ -116,7 +116,7 @@ TEST(ResponseGraphView, TheBypassBadgeAndTheAnalyzerFollowTheSwitches) {
     EXPECT_EQ(f.view.analyzerToggle()->geometry().right(), 800 - 12 - 5 - 1);
 
     std::vector<UIToCoreMessage> sent;
-    f.store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
+    f.store.setMessageSender([&](const UIToCoreMessage& m) { sent.push_back(m); });
     QWidget* toggle = f.view.analyzerToggle();
     const QPointF centre(toggle->width() / 2.0, toggle->height() / 2.0);
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -173,7 +173,7 @@ TEST(ResponseGraphView, AHandleDragIsOneUndoStepAndAClickOnlySelects) {
     givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     f.store.selectBand(p.bands[0].id);
     std::vector<UIToCoreMessage> sent;
-    f.store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
+    f.store.setMessageSender([&](const UIToCoreMessage& m) { sent.push_back(m); });
     BandHandle* h = f.view.handle(p.bands[1].id);
     ASSERT_NE(h, nullptr);
     // The handle is centred on its band: 2 kHz at -3 dB.
@@ -205,7 +205,7 @@ TEST(ResponseGraphView, AHandleWhoseBandGoesMidDragStillClosesItsUndoStep) {
     p.bands = {peak(200, 3), peak(2000, -3)};
     givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
     std::vector<UIToCoreMessage> sent;
-    f.store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
+    f.store.setMessageSender([&](const UIToCoreMessage& m) { sent.push_back(m); });
     BandHandle* h = f.view.handle(p.bands[1].id);
     mouse(h, QEvent::MouseButtonPress, {14, 14});
     mouse(h, QEvent::MouseMove, {40, 10});
@@ -283,7 +283,7 @@ TEST(ResponseGraphView, AClickOnTheCanvasClearsTheSelectionAndADoubleClickAddsAB
     givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = onePeak(1000, 6); });
     f.store.selectBand(f.store.preset().bands[0].id);
     std::vector<UIToCoreMessage> sent;
-    f.store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
+    f.store.setMessageSender([&](const UIToCoreMessage& m) { sent.push_back(m); });
     mouse(&f.view, QEvent::MouseButtonPress, {200, 200});
     mouse(&f.view, QEvent::MouseButtonRelease, {200, 200});
     EXPECT_EQ(f.store.selectedBandID(), std::nullopt);

@@ -135,9 +135,9 @@ TEST(TypedValues, TheActiveDynamicCardIsCyanAndABoostPillSitsOnTheWarningFill) {
     EQBand dyn = peak(1000, 3);
     dyn.dynamicRangeDB = 6;
     TypedFixture f({dyn});
-    LiveTelemetryFrame frame = f.store.telemetry.latestFrame();
+    LiveTelemetryFrame frame = f.store.telemetry().latestFrame();
     frame.dynamicBandDeltasDB[0] = 2.4f;
-    f.store.telemetry.commit(frame, true);
+    f.store.telemetry().commit(frame, true);
     DynamicEQBlock* block = f.card()->dynamicBlock();
     EXPECT_EQ(block->livePill()->pill().text, "+2.4 dB");
     EXPECT_EQ(block->livePill()->pill().state, LiveGainPill::State::boost);
@@ -158,9 +158,9 @@ TEST(TypedValues, ScreenshotOfTheDynamicBlockWithTheEntryOpen) {
     dyn.dynamicThresholdDB = -30;
     TypedFixture f({graphBand(FilterType::lowshelf, 90, 3), dyn, graphBand(FilterType::highshelf, 9000, -2)});
     f.store.selectBand(dyn.id);
-    LiveTelemetryFrame frame = f.store.telemetry.latestFrame();
+    LiveTelemetryFrame frame = f.store.telemetry().latestFrame();
     frame.dynamicBandDeltasDB[1] = -3.2f;
-    f.store.telemetry.commit(frame, true);
+    f.store.telemetry().commit(frame, true);
     QApplication::processEvents();
     f.doubleClickReadout(f.card()->gainBlock()->header());
     ASSERT_NE(f.popover(), nullptr);

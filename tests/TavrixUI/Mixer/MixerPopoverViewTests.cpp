@@ -95,7 +95,7 @@ struct PopoverView : MixerStoreFixture {
         r.volume = 0.8;
         r.isPinned = true;
         storeRule(r);
-        store.mixerMeters.update({{player.appKey, 0.66f}, {call.appKey, 0.3f}}, 0.7f, 0.6f);
+        store.mixerMeters().update({{player.appKey, 0.66f}, {call.appKey, 0.3f}}, 0.7f, 0.6f);
     }
 };
 
@@ -373,7 +373,7 @@ TEST_F(PopoverView, TheSparklineRepaintsOnlyForItsOwnInputs) {
     EQSparklineView* spark = view->soundStrip()->statusRow()->sparkline();
     const EQSparklineInput before = spark->input();
     givenCoreChange(store, [&](CoreStateSnapshot& core) { core.masterVolume = 0.3f; });
-    store.mixerMeters.update({{"x", 0.5f}}, 0.4f, 0.4f);
+    store.mixerMeters().update({{"x", 0.5f}}, 0.4f, 0.4f);
     EXPECT_EQ(spark->input(), before);
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.quickEQOffset = QuickEQOffset{3, 0, 0}; });
     EXPECT_NE(spark->input(), before);

@@ -123,7 +123,7 @@ TEST_F(RowWidgets, TheRowsMeterShowsTheApplicationsLevel) {
     const auto a = testApp("com.example.a");
     auto* view = row<AppMixerRowView>(a);
     host.show();
-    store.mixerMeters.update({{a.appKey, 0.5f}}, 0, 0);
+    store.mixerMeters().update({{a.appKey, 0.5f}}, 0, 0);
     EXPECT_TRUE(view->meter()->look().isActive());
     EXPECT_NEAR(view->meter()->look().barWidth, view->meter()->width() * 0.5, 1);
 }
@@ -250,7 +250,7 @@ TEST_F(RowWidgets, FullAndCompactRowsMakeTheRowsScreenshot) {
     storeRule(r);
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.focusAppKey = focused.appKey; });
     store.toggleAppToneTray(player.appKey);
-    store.mixerMeters.update({{player.appKey, 0.7f}, {focused.appKey, 0.45f}, {call.appKey, 0.2f}}, 0, 0);
+    store.mixerMeters().update({{player.appKey, 0.7f}, {focused.appKey, 0.45f}, {call.appKey, 0.2f}}, 0, 0);
 
     for (const auto& a : {player, focused, call, daw, paused}) {
         auto* v = new AppMixerRowView(store, a, &sheet);

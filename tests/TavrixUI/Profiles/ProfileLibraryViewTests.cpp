@@ -82,7 +82,7 @@ struct LibraryWindow : test::ShippedBundleTest {
     void SetUp() override {
         ShippedBundleTest::SetUp();
         ReferenceProfileCatalogStore::clearCache();
-        store->onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
+        store->setMessageSender([this](const UIToCoreMessage& m) { sent.push_back(m); });
         givenCoreChange(*store, [&](CoreStateSnapshot& s) { s.language = en; });
         store->openProfileLibrary();
         view = std::make_unique<ProfileLibraryView>(*store, nullptr, [this] {

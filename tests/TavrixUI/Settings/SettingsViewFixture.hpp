@@ -44,9 +44,9 @@ struct SettingsViewFixture : ::testing::Test {
     SettingsViewFixture() {
         Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
         SettingsView::scrollAnimationSeconds = 0;
-        store.onSendMessage = [this](const UIToCoreMessage& m) {
+        store.setMessageSender([this](const UIToCoreMessage& m) {
             if (auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) sent.push_back(*c);
-        };
+        });
         store.setFilePanelPresenter(panels);
         ExternalLinks::setWorkspace(&workspace);
         env.locateApplication = [this](std::string_view id) -> std::optional<std::string> {

@@ -36,7 +36,7 @@ struct CommandFixture : ::testing::Test {
     std::vector<UIToCoreMessage> sent;
 
     CommandFixture() {
-        store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
+        store.setMessageSender([this](const UIToCoreMessage& m) { sent.push_back(m); });
     }
 
     const UIToCoreMessage::Command& lastCommand() const {
@@ -356,7 +356,7 @@ TEST_F(CommandFixture, PermissionAndDiagnosticsRequestsReachTheCore) {
 }
 
 TEST_F(CommandFixture, WithoutAChannelTheLocalChangeAndTheNumberAreStillTaken) {
-    store.onSendMessage = nullptr;
+    store.setMessageSender(nullptr);
     store.setEnabled(false);
     EXPECT_FALSE(store.isOn());
     EXPECT_EQ(store.clientSeqState().nextClientSeq(), 1u);
@@ -411,7 +411,7 @@ TEST_F(CommandFixture, ACommittedPresetEditGoesIntoTheActiveSlotAndIsSentWhole) 
 TEST_F(CommandFixture, AnEditOfThePresetIsPublishedMirroredAndSentAsOneStep) {
     givenCoreChange(store, [](CoreStateSnapshot& s) { s.activeSlot = ABSlot::b; });
     int notices = 0;
-    store.notifier.subscribe([&](const PublishedField& f) { notices += &f == &store.preset; });
+    store.notifier().subscribe([&](const PublishedField& f) { notices += &f == &store.preset; });
     store.editPreset([](EQPreset& p) { p.preamp = -4.5; }, UndoCommitMode::Coalesced{"preamp"});
     EXPECT_EQ(notices, 1);
     EXPECT_DOUBLE_EQ(store.preset().preamp, -4.5);
@@ -439,6 +439,14 @@ TEST_F(CommandFixture, ABandEditChangesOnlyThatBandAndAMissingBandStillCommits) 
     EXPECT_EQ(store.preset(), expected);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(last<UICommand::ApplyPreset>(), (UICommand::ApplyPreset{expected, store.selectedBandID(), UndoCommitMode::None{}}));
+}
+
+TEST_F(CommandFixture, AskingForTheMixerSendsItsRequestUnnumbered) {
+    const auto seqBefore = store.clientSeqState().nextClientSeq();
+    store.requestShowMixer();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent.back().is<UIToCoreMessage::RequestShowMixer>());
+    EXPECT_EQ(store.clientSeqState().nextClientSeq(), seqBefore) << "not a numbered command";
 }
 
 TEST_F(CommandFixture, PresetMenuListsThePresetsThenTheAutomaticEntriesAfterOneSeparator) {

@@ -86,7 +86,7 @@ struct FilesFixture : ::testing::Test {
     FilesFixture() {
         store->setFilePanelPresenter(presenter);
         store->setPresetParser(parser);
-        store->onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
+        store->setMessageSender([this](const UIToCoreMessage& m) { sent.push_back(m); });
     }
     ~FilesFixture() override { fs::remove_all(dir); }
 

@@ -24,7 +24,7 @@ struct EditorMeterFixture : ::testing::Test {
     uint64_t spectrumCursor = 0;
 
     EditorMeterFixture() {
-        store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
+        store.setMessageSender([this](const UIToCoreMessage& m) { sent.push_back(m); });
         test::givenCoreChange(store, [](CoreStateSnapshot& core) {
             core.engineState = EngineState::Active{"Desk", 48000, 0};
         });
@@ -34,7 +34,7 @@ struct EditorMeterFixture : ::testing::Test {
         store.setEditorOpen(true);
         store.setEditorKeyWindow(true);
     }
-    const LiveTelemetryFrame& frame() const { return store.telemetry.latestFrame(); }
+    const LiveTelemetryFrame& frame() const { return store.telemetry().latestFrame(); }
     // One block of a full-scale 1 kHz tone into the spectrum ring, made visible.
     void writeTone() {
         std::vector<float> tone(SpectrumAnalyzer::fftSize);
@@ -155,16 +155,16 @@ TEST_F(EditorMeterFixture, ASmallPeakChangeReachesTheMetersOfTheKeyEditorOnly) {
         region->raiseOutputPeaks(0.25f, 0.25f);
         store.uiTick();
         const double committed = frame().peakDB;
-        const uint64_t commits = store.telemetry.commitCount();
+        const uint64_t commits = store.telemetry().commitCount();
         dispatch.clock().advanceBy(0.004);
         const float raised = float(std::pow(10.0, (committed + 0.2) / 20));
         region->raiseOutputPeaks(raised, raised);
         store.uiTick();
         if (key) {
-            EXPECT_EQ(store.telemetry.commitCount(), commits + 1);
+            EXPECT_EQ(store.telemetry().commitCount(), commits + 1);
             EXPECT_NEAR(frame().peakDB, committed + 0.2, 0.001);
         } else {
-            EXPECT_EQ(store.telemetry.commitCount(), commits);
+            EXPECT_EQ(store.telemetry().commitCount(), commits);
             EXPECT_EQ(frame().peakDB, committed);
         }
         store.setEditorOpen(false);
@@ -182,14 +182,14 @@ TEST_F(EditorMeterFixture, TheKeyEditorTicksEverySixtiethAndTheBackgroundOneEver
     writeTone();
     dispatch.advance(1.0 / 60);
     ASSERT_TRUE(showsSpectrum());
-    ASSERT_TRUE(store.lazyAnalyzer.hasAnalyzer());
+    ASSERT_TRUE(store.lazyAnalyzer().hasAnalyzer());
     const uint64_t generation = frame().spectrumGeneration;
 
     store.setEditorKeyWindow(false);
     EXPECT_FALSE(showsSpectrum());
     EXPECT_EQ(frame().spectrumGeneration, generation + 1);
     EXPECT_TRUE(frame().isBackgroundLowPower);
-    EXPECT_FALSE(store.lazyAnalyzer.hasAnalyzer());
+    EXPECT_FALSE(store.lazyAnalyzer().hasAnalyzer());
     EXPECT_EQ(store.lastConsumedSpectrumCursor(), spectrumCursor);
     EXPECT_EQ(store.uiTimerMode(), MeterTimerMode::backgroundLowPower);
     EXPECT_DOUBLE_EQ(store.uiTimer()->interval(), 1.0 / 12);
@@ -200,23 +200,23 @@ TEST_F(EditorMeterFixture, TheKeyEditorTicksEverySixtiethAndTheBackgroundOneEver
     region->raiseOutputPeaks(0.5f, 0.5f);
     dispatch.advance(1.0 / 12);
     EXPECT_FALSE(showsSpectrum());
-    EXPECT_FALSE(store.lazyAnalyzer.hasAnalyzer());
+    EXPECT_FALSE(store.lazyAnalyzer().hasAnalyzer());
 }
 
 TEST_F(EditorMeterFixture, SilenceWhileTheEngineRunsHandsOverToTheIdleProbeUntilSignalReturns) {
     region->raiseOutputPeaks(0.5f, 0.5f);
     openKeyEditor();
     dispatch.advance(2.0);
-    EXPECT_TRUE(store.telemetry.isSilentState);
+    EXPECT_TRUE(store.telemetry().isSilentState);
     EXPECT_EQ(store.uiTimerMode(), MeterTimerMode::stopped);
     EXPECT_FALSE(store.uiTimer());
     ASSERT_TRUE(store.uiIdleProbeTimer());
     EXPECT_DOUBLE_EQ(store.uiIdleProbeTimer()->interval(), 0.25);
     EXPECT_DOUBLE_EQ(store.uiIdleProbeTimer()->leeway(), 0.060);
 
-    const uint64_t commits = store.telemetry.commitCount();
+    const uint64_t commits = store.telemetry().commitCount();
     dispatch.advance(1.0);
-    EXPECT_EQ(store.telemetry.commitCount(), commits) << "the probe only peeks";
+    EXPECT_EQ(store.telemetry().commitCount(), commits) << "the probe only peeks";
 
     region->raiseOutputPeaks(0.01f, 0.01f);
     const double probe = *store.uiIdleProbeTimer()->nextDeadline();
@@ -226,7 +226,7 @@ TEST_F(EditorMeterFixture, SilenceWhileTheEngineRunsHandsOverToTheIdleProbeUntil
     EXPECT_FALSE(store.uiIdleProbeTimer());
     dispatch.advance(1.0 / 60);
     EXPECT_NEAR(frame().peakDB, -40, 0.01);
-    EXPECT_FALSE(store.telemetry.isSilentState);
+    EXPECT_FALSE(store.telemetry().isSilentState);
 }
 
 TEST_F(EditorMeterFixture, FreshSpectrumSamplesWakeTheKeyEditorButNotABackgroundOne) {
@@ -245,13 +245,13 @@ TEST_F(EditorMeterFixture, HidingTheEditorStopsEveryTimerAndSilencesTheMeters) {
     region->raiseOutputPeaks(0.5f, 0.5f);
     openKeyEditor();
     dispatch.advance(1.0 / 60);
-    ASSERT_FALSE(store.telemetry.isSilentState);
+    ASSERT_FALSE(store.telemetry().isSilentState);
 
     store.setEditorOccluded(true);
     EXPECT_EQ(store.uiTimerMode(), MeterTimerMode::stopped);
     EXPECT_FALSE(store.uiTimer());
     EXPECT_FALSE(store.uiIdleProbeTimer());
-    EXPECT_TRUE(store.telemetry.isSilentState);
+    EXPECT_TRUE(store.telemetry().isSilentState);
     EXPECT_EQ(frame().peakDB, -60);
     EXPECT_EQ(store.editorRefreshDriver(), EditorRefreshDriver::none);
     const auto& visibility = std::get<UIToCoreMessage::VisibilityChanged>(sent.back().value);
@@ -307,20 +307,20 @@ TEST_F(EditorMeterFixture, DynamicBandDeltasReachTheListenersAndThePublishedFram
     region->storeDynamicBandDelta(-3.0f, 0);
     store.uiTick();
     EXPECT_FLOAT_EQ(frame().dynamicBandDeltasDB[0], -3.0f);
-    EXPECT_FLOAT_EQ(store.telemetry.frame().dynamicBandDeltasDB[0], -3.0f);
+    EXPECT_FLOAT_EQ(store.telemetry().frame().dynamicBandDeltasDB[0], -3.0f);
 
     dispatch.clock().advanceBy(0.02);
     region->storeDynamicBandDelta(-4.0f, 0);
     store.uiTick();
     EXPECT_FLOAT_EQ(frame().dynamicBandDeltasDB[0], -4.0f);
-    EXPECT_FLOAT_EQ(store.telemetry.frame().dynamicBandDeltasDB[0], -3.0f) << "throttled";
+    EXPECT_FLOAT_EQ(store.telemetry().frame().dynamicBandDeltasDB[0], -3.0f) << "throttled";
 
     // A drop to zero is published at once.
     dispatch.clock().advanceBy(0.01);
     region->storeDynamicBandDelta(0.0f, 0);
     region->raiseOutputPeaks(0.5f, 0.5f);
     store.uiTick();
-    EXPECT_FLOAT_EQ(store.telemetry.frame().dynamicBandDeltasDB[0], 0.0f);
+    EXPECT_FLOAT_EQ(store.telemetry().frame().dynamicBandDeltasDB[0], 0.0f);
 }
 
 TEST_F(EditorMeterFixture, ASnapshotThatTurnsTheSpectrumOffReleasesTheAnalyzer) {
@@ -328,14 +328,14 @@ TEST_F(EditorMeterFixture, ASnapshotThatTurnsTheSpectrumOffReleasesTheAnalyzer) 
     openKeyEditor();
     writeTone();
     dispatch.advance(1.0 / 60);
-    ASSERT_TRUE(store.lazyAnalyzer.hasAnalyzer());
+    ASSERT_TRUE(store.lazyAnalyzer().hasAnalyzer());
 
     CoreStateSnapshot s;
     s.engineState = EngineState::Active{"Desk", 48000, 0};
     s.isOn = true;
     s.spectrumEnabled = false;
     store.apply(s);
-    EXPECT_FALSE(store.lazyAnalyzer.hasAnalyzer());
+    EXPECT_FALSE(store.lazyAnalyzer().hasAnalyzer());
 
     store.toggleSpectrum();
     writeTone();
@@ -362,7 +362,7 @@ TEST_F(EditorMeterFixture, TeardownStopsEveryTimerAndDropsTheAnalyzer) {
     EXPECT_FALSE(store.uiTimer());
     EXPECT_FALSE(store.uiIdleProbeTimer());
     EXPECT_FALSE(store.popoverMeterTimer());
-    EXPECT_FALSE(store.lazyAnalyzer.hasAnalyzer());
+    EXPECT_FALSE(store.lazyAnalyzer().hasAnalyzer());
     EXPECT_EQ(iconClears, 1);
     region->raiseOutputPeaks(0.5f, 0.5f);
     dispatch.advance(1.0);

@@ -25,7 +25,7 @@ struct PopoverMeterFixture : ::testing::Test {
     int layoutChanges = 0;
 
     PopoverMeterFixture() {
-        store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
+        store.setMessageSender([this](const UIToCoreMessage& m) { sent.push_back(m); });
         store.setOnMixerLayoutChanged([this] { ++layoutChanges; });
         test::givenCoreChange(store, [](CoreStateSnapshot& core) {
             core.engineState = EngineState::Active{"Desk", 48000, 0};
@@ -35,7 +35,7 @@ struct PopoverMeterFixture : ::testing::Test {
         region->setSlotTopologyGeneration(5);
     }
 
-    const MixerMeterFrame& frame() const { return store.mixerMeters.frame(); }
+    const MixerMeterFrame& frame() const { return store.mixerMeters().frame(); }
     float level(const std::string& key) const {
         const auto found = frame().appPeaks.find(key);
         return found == frame().appPeaks.end() ? 0.0f : found->second;
@@ -58,7 +58,7 @@ TEST_F(PopoverMeterFixture, RawPeaksBecomeLevelsOnA54DecibelScale) {
     EXPECT_FLOAT_EQ(level("com.a"), 1.0f);
     EXPECT_NEAR(level("com.b"), (-6.0206 + 54) / 54, 1e-4);
     EXPECT_EQ(frame().appPeaks.count("com.c"), 0u);
-    EXPECT_FALSE(store.mixerMeters.wasAllZero);
+    EXPECT_FALSE(store.mixerMeters().wasAllZero);
 }
 
 TEST_F(PopoverMeterFixture, AFullLevelFallsToNothingInAboutHalfASecondStartingWithAStepOfSeven100ths) {
@@ -90,7 +90,7 @@ TEST_F(PopoverMeterFixture, EverythingAtZeroSlowsTheTimerToTheIdleCadenceAndSign
     EXPECT_EQ(store.popoverMeterTimerMode(), MeterTimerMode::idle);
     EXPECT_DOUBLE_EQ(store.popoverMeterTimer()->interval(), 0.25);
     EXPECT_DOUBLE_EQ(store.popoverMeterTimer()->leeway(), 0.060);
-    EXPECT_TRUE(store.mixerMeters.wasAllZero);
+    EXPECT_TRUE(store.mixerMeters().wasAllZero);
 
     region->raiseSlotPeak(1, 0.5f);
     dispatch.advance(0.25);
@@ -218,7 +218,7 @@ TEST_F(PopoverMeterFixture, ClosingThePopoverClearsHoverToneTrayAndIconsAndReset
     EXPECT_FALSE(store.popoverMeterTimer());
     EXPECT_EQ(store.popoverMeterTimerMode(), MeterTimerMode::stopped);
     EXPECT_EQ(frame(), MixerMeterFrame::empty());
-    EXPECT_TRUE(store.mixerMeters.wasAllZero);
+    EXPECT_TRUE(store.mixerMeters().wasAllZero);
     EXPECT_TRUE(store.livePeakingAppKeys().empty());
     EXPECT_FALSE(store.mixerHover().hoveredAppKey());
     EXPECT_FALSE(store.expandedToneAppKey());
@@ -243,7 +243,7 @@ TEST_F(PopoverMeterFixture, TheMetersStopOnceTheEngineStopsAndTheLevelsHaveDrain
     EXPECT_TRUE(store.popoverMeterTimer()) << "still draining";
     dispatch.advance(0.5);
     EXPECT_FALSE(store.popoverMeterTimer());
-    EXPECT_TRUE(store.mixerMeters.wasAllZero);
+    EXPECT_TRUE(store.mixerMeters().wasAllZero);
 
     // A snapshot with the engine running again restarts them.
     CoreStateSnapshot s;
@@ -273,7 +273,7 @@ TEST_F(PopoverMeterFixture, SidecarKeysWithoutALayoutGenerationDoNotKeepTheMeter
 TEST_F(PopoverMeterFixture, AMasterLevelThatMovesLessThanItsRepublishDistanceKeepsTheShownFrameAndTellsNoOne) {
     test::givenPopoverShownWithoutMeterTimer(store);
     int frames = 0;
-    const auto token = store.mixerMeters.notifier.subscribe([&](const PublishedField&) { ++frames; });
+    const auto token = store.mixerMeters().notifier.subscribe([&](const PublishedField&) { ++frames; });
     struct Step {
         const char* name;
         double peakDB;
@@ -295,5 +295,5 @@ TEST_F(PopoverMeterFixture, AMasterLevelThatMovesLessThanItsRepublishDistanceKee
         EXPECT_NEAR(frame().masterPeakRight, s.masterLevel, 1e-4) << s.name;
         EXPECT_EQ(frames, s.framesTold) << s.name;
     }
-    store.mixerMeters.notifier.unsubscribe(token);
+    store.mixerMeters().notifier.unsubscribe(token);
 }

@@ -33,7 +33,7 @@ struct ReferenceProfileCommandFixture : ::testing::Test {
                "\"refBandSubGuard\" = \"Schutz\";\n"
                "\"profile.hd_one.name\" = \"Eins\";\n";
         L10n::setResourcesDirectoryOverride(root);
-        store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
+        store.setMessageSender([this](const UIToCoreMessage& m) { sent.push_back(m); });
     }
     void TearDown() override {
         L10n::setResourcesDirectoryOverride(std::nullopt);

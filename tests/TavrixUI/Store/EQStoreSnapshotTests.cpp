@@ -47,8 +47,8 @@ struct SnapshotFixture : ::testing::Test {
     int stateChanges = 0, themeChanges = 0, layoutChanges = 0;
 
     SnapshotFixture() {
-        store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
-        store.onStateChange = [this] { ++stateChanges; };
+        store.setMessageSender([this](const UIToCoreMessage& m) { sent.push_back(m); });
+        store.setStateChangeHandler([this] { ++stateChanges; });
         store.setOnThemeChanged([this] { ++themeChanges; });
         store.setOnMixerLayoutChanged([this] { ++layoutChanges; });
     }
@@ -119,9 +119,9 @@ TEST_F(SnapshotFixture, AnIdenticalSnapshotPublishesNothingAndOnlyReportsTheStat
     EXPECT_EQ(layoutChanges, 1);
 
     resetCounts();
-    const uint64_t notices = store.notifier.noticeCount();
+    const uint64_t notices = store.notifier().noticeCount();
     store.apply(s);
-    EXPECT_EQ(store.notifier.noticeCount(), notices);
+    EXPECT_EQ(store.notifier().noticeCount(), notices);
     EXPECT_EQ(themeChanges, 0);
     EXPECT_EQ(layoutChanges, 0);
     EXPECT_EQ(stateChanges, 1);
@@ -304,15 +304,15 @@ TEST_F(SnapshotFixture, TheSnapshotOfTheStoreAsItStandsCarriesEveryMirroredField
     store.apply(given);
 
     EXPECT_EQ(test::snapshotOf(store), given);
-    const uint64_t notices = store.notifier.noticeCount();
+    const uint64_t notices = store.notifier().noticeCount();
     store.apply(test::snapshotOf(store));
-    EXPECT_EQ(store.notifier.noticeCount(), notices);
+    EXPECT_EQ(store.notifier().noticeCount(), notices);
 }
 
 TEST_F(SnapshotFixture, TheStoresOwnSnapshotHoldsEveryMirroredFieldSoApplyingItChangesNothing) {
-    const uint64_t noticesBefore = store.notifier.noticeCount();
+    const uint64_t noticesBefore = store.notifier().noticeCount();
     store.apply(test::snapshotOf(store));
-    EXPECT_EQ(store.notifier.noticeCount(), noticesBefore) << "a fresh store's defaults";
+    EXPECT_EQ(store.notifier().noticeCount(), noticesBefore) << "a fresh store's defaults";
 
     CoreStateSnapshot changed = test::snapshotOf(store);
     int flags = 0;

@@ -59,7 +59,7 @@ TEST(EQStore, AFreshStoreHoldsTheInitialValues) {
         EXPECT_TRUE(binding.enabled);
         EXPECT_EQ(binding, defaultBinding(action));
     }
-    EXPECT_EQ(store.notifier.noticeCount(), 0u) << "creating the store publishes nothing";
+    EXPECT_EQ(store.notifier().noticeCount(), 0u) << "creating the store publishes nothing";
 }
 
 TEST(EQStore, TheEngineCacheCountsOnlyActiveAndTheSuspectedSilentTapAsRunning) {
@@ -95,7 +95,7 @@ TEST(EQStore, PublishingComparesFirstAndTheObserversRunOnEveryWrite) {
     EXPECT_EQ(last, &flag);
 
     EQStore store;
-    store.notifier.subscribe(count);
+    store.notifier().subscribe(count);
     notices = 0;
     store.setEnabled(true);
     EXPECT_EQ(notices, 0);

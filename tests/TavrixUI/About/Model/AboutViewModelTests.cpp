@@ -24,7 +24,7 @@ protected:
     AboutModelTest() {
         L10n::setResourcesDirectoryOverride(std::filesystem::path(testpaths::sourceDir) / "Resources");
         givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
-        store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
+        store.setMessageSender([this](const UIToCoreMessage& m) { sent.push_back(m); });
         ExternalLinks::setWorkspace(&workspace);
     }
     ~AboutModelTest() override {

@@ -26,7 +26,7 @@ protected:
 
     void SetUp() override {
         ::setenv("LANGUAGE", "de", 1);
-        store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
+        store.setMessageSender([this](const UIToCoreMessage& m) { sent.push_back(m); });
         writeTable("\"languageSystemFormat\" = \"System (%@)\";\n");
     }
     void TearDown() override {

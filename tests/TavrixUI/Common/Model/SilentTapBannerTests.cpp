@@ -17,7 +17,7 @@ struct Sent {
 
 std::unique_ptr<EQStore> storeSending(Sent& sent) {
     auto store = std::make_unique<EQStore>();
-    store->onSendMessage = [&sent](const UIToCoreMessage& m) { sent.messages.push_back(m); };
+    store->setMessageSender([&sent](const UIToCoreMessage& m) { sent.messages.push_back(m); });
     store->setOnMixerLayoutChanged([&sent] { ++sent.layoutChanges; });
     return store;
 }

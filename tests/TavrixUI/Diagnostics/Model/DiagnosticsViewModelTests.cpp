@@ -13,9 +13,9 @@ namespace {
 class DiagnosticsViewModelTest : public ::testing::Test {
 protected:
     DiagnosticsViewModelTest() {
-        store.onSendMessage = [this](const UIToCoreMessage& m) {
+        store.setMessageSender([this](const UIToCoreMessage& m) {
             if (const auto* r = std::get_if<UIToCoreMessage::RequestDiagnostics>(&m.value)) requests.push_back(*r);
-        };
+        });
     }
 
     size_t copies() const {
@@ -95,7 +95,7 @@ TEST_F(DiagnosticsViewModelTest, TheCopiedConfirmationStartsAtTheClipboardWriteA
 }
 
 TEST_F(DiagnosticsViewModelTest, WithoutAChannelACopyNeitherLeavesNorConfirms) {
-    store.onSendMessage = nullptr;
+    store.setMessageSender(nullptr);
     DiagnosticsViewModel vm(store);
     vm.copyReport();
     manual.advance(0.1);

@@ -37,7 +37,7 @@ TEST(BalanceControl, ScrollsSnapOntoTheCentreExceptFineAndAlwaysCommit) {
     for (const auto& c : cases) {
         EQStore store;
         std::vector<UICommand> sent;
-        store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(std::get<UIToCoreMessage::Command>(m.value).command); };
+        store.setMessageSender([&](const UIToCoreMessage& m) { sent.push_back(std::get<UIToCoreMessage::Command>(m.value).command); });
         EQPreset p = store.preset();
         p.balance = c.from;
         givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });

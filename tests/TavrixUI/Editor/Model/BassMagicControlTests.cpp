@@ -17,7 +17,7 @@ struct BassStore {
         p.bassMagicAmount = amount;
         p.bassMagicCutoffHz = cutoff;
         givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
-        store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(std::get<UIToCoreMessage::Command>(m.value).command); };
+        store.setMessageSender([this](const UIToCoreMessage& m) { sent.push_back(std::get<UIToCoreMessage::Command>(m.value).command); });
     }
     UICommand::SetBassMagic last() const { return std::get<UICommand::SetBassMagic>(sent.back().value); }
     EQStore store;

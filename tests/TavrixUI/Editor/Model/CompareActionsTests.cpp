@@ -40,7 +40,7 @@ TEST(HoldToCompareState, OnePressGivesOneTrueAndOneFalseHoweverItEnds) {
 TEST(CompareActions, TheOtherSlotClosesTheEntryAndSendsOneSwitchTheCurrentNothing) {
     EQStore store;
     std::vector<UICommand> sent;
-    store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(std::get<UIToCoreMessage::Command>(m.value).command); };
+    store.setMessageSender([&](const UIToCoreMessage& m) { sent.push_back(std::get<UIToCoreMessage::Command>(m.value).command); });
     store.beginNumericEdit(BandEditTarget{UUID::random(), NumericFieldKind::q});
     CompareActions::switchSlot(store, ABSlot::a);
     EXPECT_TRUE(sent.empty());

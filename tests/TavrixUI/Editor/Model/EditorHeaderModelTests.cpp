@@ -46,9 +46,9 @@ struct HeaderStore {
         Bundle::setMainBundlePath(fs::path(testpaths::uiBundleDir));
         L10n::clearBundleCache();
         givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
-        store.onSendMessage = [this](const UIToCoreMessage& m) {
+        store.setMessageSender([this](const UIToCoreMessage& m) {
             if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) sent.push_back(c->command);
-        };
+        });
         panels = std::make_shared<FakeFilePanelPresenter>();
         store.setFilePanelPresenter(panels);
         store.setPresetParser(std::make_shared<FakeParser>());
@@ -282,7 +282,7 @@ TEST(EditorHeaderModel, AJSONExportIsASharedNamedPresetWithTheNameOfWhenThePanel
 TEST(EditorHeaderModel, ThePinIsWrittenAppliedAndSentUnmarked) {
     HeaderStore f;
     int applied = 0;
-    f.store.onStateChange = [&] { ++applied; };
+    f.store.setStateChangeHandler([&] { ++applied; });
     f.store.setEQWindowPinned(true);
     f.store.setEQWindowPinned(false);
     EXPECT_EQ(applied, 2);

@@ -33,12 +33,12 @@ struct ImportSheetFixture : ::testing::Test {
         Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
         L10n::clearBundleCache();
         givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
-        store.onSendMessage = [this](const UIToCoreMessage& m) {
+        store.setMessageSender([this](const UIToCoreMessage& m) {
             if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) {
                 sent.push_back(c->command);
                 deadlineAtSend.push_back(store.clientSeqState().pendingLocalEditDeadline());
             }
-        };
+        });
     }
     void offer(const AutoEQImportResult& r, std::string typed) {
         test::givenPendingImport(store, r, std::move(typed));

@@ -11,7 +11,7 @@ using namespace tavrix;
 TEST(MenuActions, AnABSwitchDropsTheLocalEditProtectionSoTheSlotsSnapshotApplies) {
     EQStore store;
     std::vector<UIToCoreMessage> sent;
-    store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
+    store.setMessageSender([&](const UIToCoreMessage& m) { sent.push_back(m); });
     store.commitPresetEdit(UndoCommitMode::Discrete{});
     ASSERT_TRUE(std::isfinite(store.clientSeqState().pendingLocalEditDeadline())) << "the edit is protected";
     CompareActions::switchSlot(store, ABSlot::b);

@@ -19,7 +19,7 @@ struct PreampStore {
         EQPreset p = store.preset();
         p.preamp = preamp;
         givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
-        store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(std::get<UIToCoreMessage::Command>(m.value).command); };
+        store.setMessageSender([this](const UIToCoreMessage& m) { sent.push_back(std::get<UIToCoreMessage::Command>(m.value).command); });
     }
     double preamp() const { return store.preset().preamp; }
     UndoCommitMode lastMode() const { return std::get<UICommand::ApplyPreset>(sent.back().value).undo; }

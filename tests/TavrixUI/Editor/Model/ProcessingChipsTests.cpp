@@ -20,9 +20,9 @@ struct ChipsFixture : ::testing::Test {
         Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
         L10n::clearBundleCache();
         givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
-        store.onSendMessage = [this](const UIToCoreMessage& m) {
+        store.setMessageSender([this](const UIToCoreMessage& m) {
             if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) sent.push_back(*c);
-        };
+        });
     }
     void setPresetCrossfeed(std::optional<CrossfeedMode> mode) {
         EQPreset p = store.preset();

@@ -97,10 +97,10 @@ TEST(SnapWindows, TheBassCutoffScrollsAndStepsInWholeHertzWithinItsRange) {
     for (const auto& c : cases) {
         EQStore store;
         std::vector<UICommand::SetBassMagic> sent;
-        store.onSendMessage = [&](const UIToCoreMessage& m) {
+        store.setMessageSender([&](const UIToCoreMessage& m) {
             if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value))
                 if (const auto* b = std::get_if<UICommand::SetBassMagic>(&c->command.value)) sent.push_back(*b);
-        };
+        });
         BassMagicValues v;
         v.amount = 0.45;
         v.active = true;

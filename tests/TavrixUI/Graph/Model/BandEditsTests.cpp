@@ -18,7 +18,7 @@ struct BandStore {
         p.bands = std::move(bands);
         givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
         store.selectBand(std::nullopt);
-        store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
+        store.setMessageSender([this](const UIToCoreMessage& m) { sent.push_back(m); });
     }
     const EQBand& band(size_t i = 0) const { return store.preset().bands[i]; }
     std::vector<UICommand::ApplyPreset> applied() const {

@@ -31,7 +31,7 @@ struct DragFixture : ::testing::Test {
         EQPreset p = EQPreset::flat();
         p.bands = {band, peak(5000, 1)};
         givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
-        store.onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
+        store.setMessageSender([this](const UIToCoreMessage& m) { sent.push_back(m); });
         drag = std::make_unique<BandHandleDrag>(
             store, band.id, [](double) { return 1.5; }, haptics, [this] { return clock.now(); });
     }

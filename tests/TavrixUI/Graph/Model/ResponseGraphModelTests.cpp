@@ -185,7 +185,7 @@ TEST(GraphPointerActions, ScrollAdjustsTheHoveredBandElseTheSelectedOneAsOneCoal
     });
     const UUID first = store.preset().bands[0].id, second = store.preset().bands[1].id;
     std::vector<UIToCoreMessage> sent;
-    store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
+    store.setMessageSender([&](const UIToCoreMessage& m) { sent.push_back(m); });
 
     store.selectBand(first);
     store.bandInteraction().hoveredBandID.set(second);
@@ -228,7 +228,7 @@ TEST(GraphPointerActions, ADoubleClickAddsABandUnderThePointWithinSixOfThePlot) 
         EQStore store;
         givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = presetOf({peak(1000, 0)}); });
         std::vector<UIToCoreMessage> sent;
-        store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(m); };
+        store.setMessageSender([&](const UIToCoreMessage& m) { sent.push_back(m); });
         EXPECT_EQ(GraphPointerActions::addBandAt(store, c.point, plot800), c.added) << c.point.x << "," << c.point.y;
         const auto adds = commandsOf<UICommand::AddBand>(sent);
         ASSERT_EQ(adds.size(), c.added ? 1u : 0u);

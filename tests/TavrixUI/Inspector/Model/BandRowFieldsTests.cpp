@@ -53,7 +53,7 @@ TEST(BandRowFields, TheRowsStepsUseTheirOwnKeysAndNeverSendAMinusZero) {
     p.bands = {peak(200, -0.3), peak(1000, 0)};
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
     std::vector<UICommand> sent;
-    store.onSendMessage = [&](const UIToCoreMessage& m) { sent.push_back(std::get<UIToCoreMessage::Command>(m.value).command); };
+    store.setMessageSender([&](const UIToCoreMessage& m) { sent.push_back(std::get<UIToCoreMessage::Command>(m.value).command); });
     const UUID id = p.bands[0].id;
     HapticPlayer haptics;
     for (int i = 0; i < 10; ++i) DockBandActions::scroll(store, id, DockQuantity::gain, 0.1, false, true, haptics, i, BandEditSource::row);

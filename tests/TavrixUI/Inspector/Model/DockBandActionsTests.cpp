@@ -20,9 +20,9 @@ struct DockStore {
         p.bands = std::move(bands);
         givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
         store.selectBand(store.preset().bands.front().id);
-        store.onSendMessage = [this](const UIToCoreMessage& m) {
+        store.setMessageSender([this](const UIToCoreMessage& m) {
             if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) sent.push_back(c->command);
-        };
+        });
     }
     const EQBand& at(size_t i) const { return store.preset().bands[i]; }
     std::vector<UndoCommitMode> applyModes() const {

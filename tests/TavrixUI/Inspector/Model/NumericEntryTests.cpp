@@ -21,9 +21,9 @@ struct EntryStore {
         EQPreset p = EQPreset::flat();
         p.bands = std::move(bands);
         givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
-        store.onSendMessage = [this](const UIToCoreMessage& m) {
+        store.setMessageSender([this](const UIToCoreMessage& m) {
             if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) sent.push_back(c->command);
-        };
+        });
     }
     const EQBand& at(size_t i) const { return store.preset().bands[i]; }
     void type(const EQBand& band, NumericFieldKind field, std::string text) {

@@ -19,10 +19,10 @@ TEST(ResetThresholds, TheThresholdResetGoesToMinus24AndKeepsTheRange) {
         p.bands = {band};
         givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });
         std::vector<UICommand::SetBandDynamic> sent;
-        store.onSendMessage = [&](const UIToCoreMessage& m) {
+        store.setMessageSender([&](const UIToCoreMessage& m) {
             if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value))
                 if (const auto* d = std::get_if<UICommand::SetBandDynamic>(&c->command.value)) sent.push_back(*d);
-        };
+        });
         DynamicEQActions::reset(store, band, DynamicTrack::threshold);
         const EQBand& after = store.preset().bands[0];
         EXPECT_EQ(after.dynamicRangeDB, range);

@@ -45,9 +45,9 @@ struct MixerStoreFixture : ::testing::Test {
 
     MixerStoreFixture() {
         givenCoreChange(store, [](CoreStateSnapshot& s) { s.language = AppLanguage::en; });
-        store.onSendMessage = [this](const UIToCoreMessage& m) {
+        store.setMessageSender([this](const UIToCoreMessage& m) {
             if (auto c = std::get_if<UIToCoreMessage::Command>(&m.value)) sent.push_back(*c);
-        };
+        });
         store.setOnMixerLayoutChanged([this] { ++layoutChanges; });
     }
     template <class C> const C* sentAs(size_t i) const { return std::get_if<C>(&sent.at(i).command.value); }

@@ -31,9 +31,9 @@ ReferenceProfileEntry fixtureProfile() {
 class OnboardingModelTest : public ::testing::Test {
 protected:
     OnboardingModelTest() {
-        store.onSendMessage = [this](const UIToCoreMessage& m) {
+        store.setMessageSender([this](const UIToCoreMessage& m) {
             if (const auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) commands.push_back(c->command);
-        };
+        });
         profiles.detectMacProfile = [] { return std::optional(fixtureProfile()); };
         profiles.clearCatalogCache = [this] { ++cacheClears; };
     }

@@ -32,7 +32,7 @@ struct LibraryFixture : test::ShippedBundleTest {
     void SetUp() override {
         ShippedBundleTest::SetUp();
         ReferenceProfileCatalogStore::clearCache();
-        store->onSendMessage = [this](const UIToCoreMessage& m) { sent.push_back(m); };
+        store->setMessageSender([this](const UIToCoreMessage& m) { sent.push_back(m); });
     }
     void TearDown() override {
         ReferenceProfileCatalogStore::clearCache();

@@ -160,7 +160,7 @@ TEST_F(RecorderFixture, RecordingMovesBetweenActionsAndStopsWhenPressedAgain) {
 TEST_F(RecorderFixture, AKeyAfterTheStoreIsGoneStopsAndSendsNothing) {
     std::vector<UIToCoreMessage> fromOther;
     auto other = std::make_unique<EQStore>();
-    other->onSendMessage = [&](const UIToCoreMessage& m) { fromOther.push_back(m); };
+    other->setMessageSender([&](const UIToCoreMessage& m) { fromOther.push_back(m); });
     std::function<bool(const RecordedKey&)> handler;
     HotKeysViewModel orphan(*other, [&](std::function<bool(const RecordedKey&)> h) {
         handler = std::move(h);

@@ -22,9 +22,9 @@ struct SettingsModelFixture : ::testing::Test {
 
     SettingsModelFixture() {
         Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
-        store.onSendMessage = [this](const UIToCoreMessage& m) {
+        store.setMessageSender([this](const UIToCoreMessage& m) {
             if (auto* c = std::get_if<UIToCoreMessage::Command>(&m.value)) sent.push_back(*c);
-        };
+        });
     }
     ~SettingsModelFixture() override { Bundle::setMainBundlePath(std::nullopt); }
 
