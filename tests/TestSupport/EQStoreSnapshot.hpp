@@ -16,20 +16,11 @@ template <class Edit> void givenSnapshot(EQStore& store, Edit&& edit) {
     store.apply(snapshot);
 }
 
-// A member of the store read alike as a plain value or as the accessor of the same name.
-#define TAVRIX_STORE_VALUE(store, name)                                                                      \
-    [](const auto& st) -> decltype(auto) {                                                                   \
-        if constexpr (requires { st.name(); })                                                               \
-            return st.name();                                                                                \
-        else                                                                                                 \
-            return (st.name);                                                                                \
-    }(store)
-
 /// What a core that holds the store's mirrored state would send, having handled every command
 /// the store numbered so far.
 inline CoreStateSnapshot snapshotOf(const EQStore& store) {
     CoreStateSnapshot s;
-    s.ackedClientSeq = TAVRIX_STORE_VALUE(store, clientSeqState).nextClientSeq();
+    s.ackedClientSeq = store.clientSeqState().nextClientSeq();
     s.isOn = store.isOn();
     s.isBypassed = store.isBypassed();
     s.mixerEnabled = store.mixerEnabled();
@@ -90,8 +81,7 @@ inline CoreStateSnapshot snapshotOf(const EQStore& store) {
     s.soloAppKey = store.soloAppKey();
     s.autoDuckingEnabled = store.autoDuckingEnabled();
     s.isAutoDuckingActive = store.isAutoDuckingActive();
-    const auto& exempt = TAVRIX_STORE_VALUE(store, duckingExemptKeys);
-    s.duckingExemptKeys.assign(exempt.begin(), exempt.end());
+    s.duckingExemptKeys.assign(store.duckingExemptKeys().begin(), store.duckingExemptKeys().end());
     s.loudnessEnabled = store.loudnessEnabled();
     s.hotKeysEnabled = store.hotKeysEnabled();
     for (const auto& [action, binding] : store.hotKeyBindings())
@@ -99,11 +89,11 @@ inline CoreStateSnapshot snapshotOf(const EQStore& store) {
     for (const auto& [action, status] : store.hotKeyRegistrationErrors())
         s.hotKeyRegistrationErrors.emplace(json::toRaw(action), status);
     s.allowExternalURLAutomation = store.allowExternalURLAutomation();
-    s.mainTapAppKeys = TAVRIX_STORE_VALUE(store, mainTapAppKeys);
-    s.slotTopologyGeneration = TAVRIX_STORE_VALUE(store, mainSlotTopologyGeneration);
-    s.sidecarMeterAppKeys = TAVRIX_STORE_VALUE(store, sidecarMeterAppKeys);
-    s.sidecarSlotTopologyGeneration = TAVRIX_STORE_VALUE(store, sidecarSlotTopologyGeneration);
-    s.hasActiveRoutes = TAVRIX_STORE_VALUE(store, hasActiveRoutes);
+    s.mainTapAppKeys = store.mainTapAppKeys();
+    s.slotTopologyGeneration = store.mainSlotTopologyGeneration();
+    s.sidecarMeterAppKeys = store.sidecarMeterAppKeys();
+    s.sidecarSlotTopologyGeneration = store.sidecarSlotTopologyGeneration();
+    s.hasActiveRoutes = store.hasActiveRoutes();
     s.launchAtLoginEnabled = store.launchAtLoginEnabled();
     s.launchAtLoginStatus = store.launchAtLoginStatus();
     s.onboardingCompleted = store.onboardingCompleted();
@@ -125,8 +115,6 @@ inline CoreStateSnapshot snapshotOf(const EQStore& store) {
     s.isMomentaryBypassed = store.isMomentaryBypassed();
     return s;
 }
-
-#undef TAVRIX_STORE_VALUE
 
 /// The core reports the store's state with one change: the test edits the snapshot of what the
 /// store holds now and the store applies it, so everything the edit leaves alone stays.
