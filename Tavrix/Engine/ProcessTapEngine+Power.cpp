@@ -31,16 +31,18 @@ std::string wholeHertz(double rate) {
     return std::isfinite(rate) ? std::to_string(static_cast<long long>(rate)) : "0";
 }
 
-void beginArmedWake(Engine& e) {
+// The reactions write the engine's own state through `held`, handed over by installSleepObservers.
+
+void beginArmedWake(Engine& e, ProcessTapEngineState& held) {
     // The wake's rebuild covers a start deferred while only the display slept.
     e.deferredHALTimeoutWhileDisplayAsleep = false;
-    e.transientRetryCount = 0;
-    e.mainPipeline.adaptiveBufferOverride.reset();
-    e.mainPipeline.overloadMaxBufferWarning = false;
+    held.transientRetryCount = 0;
+    held.mainPipeline.adaptiveBufferOverride.reset();
+    held.mainPipeline.overloadMaxBufferWarning = false;
     e.invalidateOutputDeviceCache();
 }
 
-void handleWillSleep(Engine& e) {
+void handleWillSleep(Engine& e, ProcessTapEngineState& held) {
     if (!e.desiredOn()) return;
     auto& machine = e.wakeStateMachine;
     const std::uint64_t epoch = ++machine.sleepEpoch;
@@ -49,7 +51,7 @@ void handleWillSleep(Engine& e) {
           ") -> releasing taps, preserving TCC verification & releasing App Nap assertion");
     e.pendingWakeStartUptime.reset();
     e.pendingWakeTriggerLabel.reset();
-    ++e.generation;
+    ++held.generation;
     e.cancelPendingWorkItems();
     e.stopIdleTimer();
     e.removeOutputDeviceListeners();
@@ -59,10 +61,10 @@ void handleWillSleep(Engine& e) {
     e.invalidateOutputDeviceCache();
     e.silentTapDetector.timerReset();
     e.teardownAllPipelines(false, false);
-    e.activityAssertion.end();
+    held.activityAssertion.end();
 }
 
-void handleDidWake(Engine& e) {
+void handleDidWake(Engine& e, ProcessTapEngineState& held) {
     if (!e.desiredOn()) return;
     const std::uint32_t display = e.workspace.mainDisplayID();
     const bool displayAsleep = (display != 0 && e.workspace.isDisplayAsleep(display)) || e.isDisplayAsleep;
@@ -73,9 +75,9 @@ void handleDidWake(Engine& e) {
         return;
     }
     const std::string epoch = std::to_string(armed->epoch);
-    beginArmedWake(e);
+    beginArmedWake(e, held);
     if (armed->kind == WakeArmResult::Kind::deferredForDarkWake) {
-        e.activityAssertion.end();
+        held.activityAssertion.end();
         e.log("Mac woke into DarkWake / display asleep (epoch=" + epoch +
               ") -> deferring HAL arming with bounded headless/EDID fallback");
         e.scheduleDarkWakeFallback(armed->epoch);
@@ -84,16 +86,16 @@ void handleDidWake(Engine& e) {
     e.scheduleHALReadinessProbe("Mac woke (" + armed->trigger + ", epoch=" + epoch + ")", armed->epoch, 0);
 }
 
-void handleScreensDidSleep(Engine& e) {
+void handleScreensDidSleep(Engine& e, ProcessTapEngineState&) {
     e.isDisplayAsleep = true;
     e.log("Display went to sleep");
 }
 
-void handleScreensDidWake(Engine& e) {
+void handleScreensDidWake(Engine& e, ProcessTapEngineState& held) {
     e.isDisplayAsleep = false;
     if (!e.desiredOn()) return;
     if (const auto armed = e.wakeStateMachine.armForScreensDidWake()) {
-        beginArmedWake(e);
+        beginArmedWake(e, held);
         e.scheduleHALReadinessProbe("Display woke (" + armed->trigger + ", epoch=" + std::to_string(armed->epoch) + ")",
                                     armed->epoch, 0);
         return;
@@ -147,9 +149,9 @@ void ProcessTapEngine::installSleepObservers() {
                                   std::pair{WorkspaceEvent::didWake, &handleDidWake},
                                   std::pair{WorkspaceEvent::screensDidSleep, &handleScreensDidSleep},
                                   std::pair{WorkspaceEvent::screensDidWake, &handleScreensDidWake}}) {
-        sleepObservers.push_back(
-            workspace.addObserver(event, dispatch::Queue::main(), [weak, handler](const workspace::WorkspaceNotification&) {
-                if (auto self = weak.lock()) handler(*self);
+        sleepObservers.push_back(workspace.addObserver(
+            event, dispatch::Queue::main(), [weak, handler](const workspace::WorkspaceNotification&) {
+                if (auto self = weak.lock()) handler(*self, *self);
             }));
     }
 }
