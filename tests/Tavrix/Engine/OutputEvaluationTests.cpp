@@ -1,4 +1,5 @@
 #include "ListenerWorld.hpp"
+#include "TestSupport/MainPipelineBuilders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -102,11 +103,12 @@ TEST(OutputEvaluation, AnOutputWithoutChannelsWaitsInStandbyCountingOneChannel) 
 TEST(OutputEvaluation, TheAdaptiveOverrideSurvivesTheSameDeviceAndAnotherClearsItWithOneLine) {
     MainPipelineWorld w;
     w.switchOn();
-    heldState(*w.engine).mainPipeline.adaptiveBufferOverride = 1024;
+    givenMainBufferRaisedByOverloads(w);
+    const int asked = w.logCount("(adaptive=1024)");
     w.engine->evaluateOutputDevice();
     w.manual->runUntilIdle();
     EXPECT_EQ(w.engine->state().mainPipeline.adaptiveBufferOverride, 1024u);
-    EXPECT_EQ(w.logCount("(adaptive=1024)"), 1) << "the restarted pipeline asks for it";
+    EXPECT_EQ(w.logCount("(adaptive=1024)"), asked + 1) << "the restarted pipeline asks for it";
 
     w.hw->setDefaultOutput("Headphones");
     w.engine->evaluateOutputDevice();

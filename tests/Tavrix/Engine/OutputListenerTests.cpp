@@ -2,6 +2,7 @@
 
 #include "Tavrix/Devices/DeviceFacts.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/MainPipelineBuilders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ TEST(OutputListeners, ABurstOfDefaultOutputChangesRebuildsOnceAfterTheLastWithTh
         ListenerWorld w(quietMachineWith({outputAt("Speakers", "Desk Speakers"), outputAt("A", "A", 2, 48000, c.transport),
                                           outputAt("B", "B", 2, 48000, c.transport)}));
         w.switchOn();
-        heldState(*w.engine).transientRetryCount = 3;
+        givenFailedMainStarts(*w.engine, 3);
         for (const char* uid : {"A", "B", "A"}) {
             w.hw->setDefaultOutput(uid);
             w.deliver();
@@ -265,7 +266,7 @@ TEST(OutputListeners, ADeadOutputAndAChangedMultiOutputRebuildWithTheirDelays) {
         SCOPED_TRACE(c.name);
         ListenerWorld w(quietMachineWith(multiOutputMachine()));
         w.switchOn();
-        heldState(*w.engine).transientRetryCount = 2;
+        givenFailedMainStarts(*w.engine, 2);
         c.act(*w.hw);
         w.deliver();
         EXPECT_EQ(w.logCount(c.line), 1);

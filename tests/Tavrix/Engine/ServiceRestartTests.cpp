@@ -14,7 +14,8 @@ constexpr const char* restartLine =
 TEST(ServiceRestart, WhileAwakeEverythingIsDroppedAndTheFirstReadyProbeRebuilds) {
     PowerWorld w;
     w.addRoute("Headphones", {voiceKey});
-    heldState(w.e).activityAssertion.begin(ActivityAssertionController::processingReason);
+    w.e.updateActivityAssertion(false);
+    ASSERT_TRUE(w.e.state().activityAssertion.token) << "the running pipelines hold the activity";
     w.hw->restartAudioService({});
     w.manual->runUntilIdle();
     EXPECT_EQ(w.logCount(restartLine), 1);

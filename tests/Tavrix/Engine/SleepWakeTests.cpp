@@ -24,7 +24,8 @@ TEST(SleepWake, SleepReleasesEveryPipelineAndKeepsTheVerdictAndTheSystemListener
     w.e.silentTapDetector.consecutiveZeroCheckIntervals = 3;
     w.e.silentTapDetector.continuousActiveStartUptime = 12.0;
     w.e.ignoredSilentHolderOIDs = {42};
-    heldState(w.e).activityAssertion.begin(ActivityAssertionController::processingReason);
+    w.e.updateActivityAssertion(false);
+    ASSERT_TRUE(w.e.state().activityAssertion.token) << "the running pipelines hold the activity";
     const std::uint64_t generation = w.e.state().generation;
 
     w.hw->sleep();
