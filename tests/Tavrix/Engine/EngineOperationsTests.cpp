@@ -359,7 +359,8 @@ TEST(ProcessTapEngineDeath, DestroyingAnEngineWithALivePipelineStopsTheProcess) 
     EXPECT_DEATH(
         {
             EngineWorld w;
-            heldState(*w.engine).mainPipeline.aggID = 7;
+            enable(*w.engine, true);
+            w.manual->runUntilIdle();
             w.engine.reset();
         },
         "destroyed with a live pipeline");

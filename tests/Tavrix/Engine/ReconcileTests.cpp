@@ -116,9 +116,10 @@ TEST(Reconcile, ACallEndsAtThirtyTwoKilohertzOnAWiredOutputAndRebuilds) {
 TEST(Reconcile, AnExclusiveOwnerThatLeftResumesAndOneStillThereKeepsTheMainPipelineDown) {
     TornDownWorld w;
     auto& e = *w.engine;
-    heldState(e).mainPipeline.hogModeOwnerPID = 4242;
     w.hw->setHogMode("Speakers", 4242);
     w.deliver();
+    e.evaluateOutputHogMode(e.state().mainPipeline.targetDeviceID);
+    ASSERT_EQ(e.state().mainPipeline.hogModeOwnerPID, 4242);
     e.reconcilePipelines(false, false);
     EXPECT_EQ(w.logCount("Exclusive/Hog mode released on main output"), 0);
     EXPECT_FALSE(e.mainIsStarting());
