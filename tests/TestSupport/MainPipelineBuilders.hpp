@@ -35,6 +35,15 @@ template <class World> void givenMainBufferRaisedByOverloads(World& w) {
     ASSERT_NE(e.state().mainPipeline.aggID, coreaudio::noObject) << "rebuilt with the raised buffer";
 }
 
+/// Headphones plugged into (or pulled from) the output's jack, as the engine's data-source
+/// listener hears it on a live engine playing to `outputUID`.
+template <class World> void givenOutputJack(World& w, const std::string& outputUID, bool headphones) {
+    w.hw->setDataSource(outputUID,
+                        headphones ? coreaudio::dataSource::headphones : coreaudio::dataSource::speakers);
+    w.manual->runUntilIdle();
+    ASSERT_EQ(w.engine->state().mainIsHeadphones, headphones);
+}
+
 /// `count` failed main starts in a row, each answered by the engine's failure step as a failed
 /// start is (a retry scheduled for each).
 inline void givenFailedMainStarts(ProcessTapEngine& e, int count) {

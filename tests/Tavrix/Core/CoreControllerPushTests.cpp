@@ -1,5 +1,6 @@
 #include "ControllerWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/MainPipelineBuilders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -250,7 +251,9 @@ TEST(CoreControllerPush, ASoloedBandSilencesEveryRouteLoudness) {
 }
 
 TEST(CoreControllerPush, AutomaticHeadphoneCrossfeedPlaysStudioOnHeadphonesOnly) {
-    ControllerWorld w;
+    MachineSpec machine = controllerMachine();
+    machine.devices.front().dataSource = dataSource::speakers;
+    ControllerWorld w(machine);
     auto& c = *w.controller;
     auto& e = *c.state().engine;
     w.editCurve([](EQPreset& p) { p.crossfeed = CrossfeedMode::studio; });
@@ -261,12 +264,12 @@ TEST(CoreControllerPush, AutomaticHeadphoneCrossfeedPlaysStudioOnHeadphonesOnly)
     for (const Case& k : {Case{true, true, CrossfeedMode::studio}, Case{true, false, CrossfeedMode::off},
                           Case{false, false, CrossfeedMode::studio}}) {
         if (c.state().autoHeadphoneCrossfeed != k.automatic) c.toggleAutoHeadphoneCrossfeed();
-        heldState(e).mainIsHeadphones = k.headphones;
+        givenOutputJack(w, "Speakers", k.headphones);
         c.pushDSPState();
         EXPECT_EQ(e.state().dsp->dspShadow().crossfeed, k.expected) << k.automatic << k.headphones;
     }
     w.editCurve([](EQPreset& p) { p.crossfeed.reset(); });
-    heldState(e).mainIsHeadphones = true;
+    givenOutputJack(w, "Speakers", true);
     c.pushDSPState();
     EXPECT_EQ(e.state().dsp->dspShadow().crossfeed, CrossfeedMode::off) << "a preset without a mode";
 }

@@ -1,7 +1,8 @@
 #include "EngineWorld.hpp"
 #include "Tavrix/Engine/IOThreadWorkgroup.hpp"
-#include "TestSupport/EngineTestAccess.hpp"
 #include "TestSupport/DSPProcessorTestAccess.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/MainPipelineBuilders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,9 @@ TEST(ProcessTapEngine, RoutePeaksTakeTheLargerPeakPerKeyAndStartAnew) {
 }
 
 TEST(ProcessTapEngine, SwitchingOnStoresTheInputsAndHandsTheProcessorTheEffectiveCrossfeed) {
-    EngineWorld w;
+    MachineSpec machine = engineMachine();
+    machine.devices.front().dataSource = dataSource::speakers;
+    EngineWorld w(machine);
     auto& e = *w.engine;
     EQPreset studio = EQPreset::defaultPreset();
     studio.crossfeed = CrossfeedMode::studio;
@@ -105,11 +108,11 @@ TEST(ProcessTapEngine, SwitchingOnStoresTheInputsAndHandsTheProcessorTheEffectiv
     EXPECT_TRUE(state.eqBypass);
     EXPECT_EQ(state.defaultBassMagicCutoffHz, 80);
 
-    heldState(e).mainIsHeadphones = true;
+    givenOutputJack(w, "Speakers", true);
     enable(e, true, studio);
     EXPECT_EQ(e.state().dsp->dspShadow().crossfeed, CrossfeedMode::studio);
     enable(e, true, studio, false);
-    heldState(e).mainIsHeadphones = false;
+    givenOutputJack(w, "Speakers", false);
     enable(e, true, studio, false);
     EXPECT_EQ(e.state().dsp->dspShadow().crossfeed, CrossfeedMode::studio)
         << "auto crossfeed off: the preset decides";
