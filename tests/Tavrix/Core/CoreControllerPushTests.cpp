@@ -49,7 +49,7 @@ TEST(CoreControllerSnapshot, AnAutoStartStandbyHidesTheMainSlotsAndTheSnapshotCh
     EXPECT_FALSE(c.makeSnapshot().hasActiveRoutes);
     w.addRoute("Headphones", {"com.example.voice"});
     EXPECT_TRUE(c.makeSnapshot().hasActiveRoutes);
-    heldState(e).routePipelines.clear();
+    e.teardownAllPipelines(false, false);
 }
 
 // The UI maps the telemetry memory's slot peaks to applications only by the keys and generations

@@ -50,7 +50,7 @@ TEST(EngineDiagnostics, AnAutoStartStandbyReportsNothingRunningButCountsTheLiveR
     EngineTestAccess::setMainPhase(e, MainPhase::settled);
     EXPECT_EQ(e.diagnosticsSummary().mainTapMode, "standby");
     EXPECT_EQ(e.diagnosticsSummary().rtWorkgroupSummary, "Standby (0 active RT threads)");
-    heldState(e).routePipelines.clear();
+    e.teardownAllPipelines(false, false);
 }
 
 TEST(EngineDiagnostics, ARunningMainPipelineReportsItsLatencyAndMetersWithoutResettingThem) {

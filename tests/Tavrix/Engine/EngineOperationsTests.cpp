@@ -88,7 +88,7 @@ TEST(ProcessTapEngine, RoutePeaksTakeTheLargerPeakPerKeyAndStartAnew) {
               (std::map<std::string, float>{{"com.example.player", 0.7f}, {"com.example.voice", 0.4f}}));
     EXPECT_EQ(e.routePeaks(),
               (std::map<std::string, float>{{"com.example.player", 0.0f}, {"com.example.voice", 0.0f}}));
-    heldState(e).routePipelines.clear();
+    e.teardownAllPipelines(false, false);
 }
 
 TEST(ProcessTapEngine, SwitchingOnStoresTheInputsAndHandsTheProcessorTheEffectiveCrossfeed) {
@@ -326,7 +326,7 @@ TEST(ProcessTapEngine, TearingARouteDownTakesANewTokenAndReleasesItsHandlesOnThe
     EXPECT_EQ(w.leaks().taps, 0u);
     EXPECT_EQ(w.leaks().listeners, engineListeners + 1);
     route->removeRouteListeners(false);
-    heldState(e).routePipelines.clear();
+    e.teardownAllPipelines(false, false);
     enable(e, false);
 }
 

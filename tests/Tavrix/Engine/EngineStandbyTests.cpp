@@ -18,9 +18,7 @@ struct StandbyWorld : EngineWorld {
     ~StandbyWorld() {
         e.stopIdleTimer();
         EngineTestAccess::setDesiredOn(e, false);
-        heldState(e).mainPipeline.aggID = noObject;
-        EngineTestAccess::setMainPhase(e, MainPhase::settled);
-        heldState(e).routePipelines.clear();
+        e.teardownAllPipelines(false, false);
     }
     std::vector<std::string> reasons() const {
         std::vector<std::string> r;
@@ -169,8 +167,7 @@ TEST(EngineReportedState, EachConditionReportsItsState) {
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Active{"Desk Speakers", 48000, 1}));
 
     // Suspected, but nothing runs: sleeping when the output can be tapped, standby otherwise.
-    heldState(e).routePipelines.clear();
-    heldState(e).mainPipeline.aggID = noObject;
+    e.teardownAllPipelines(false, false);
     e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Sleeping{"Desk Speakers"}));
     heldState(e).mainPipeline.targetUID = "Elsewhere";

@@ -185,7 +185,7 @@ TEST(IdleEvaluation, ARouteWhoseApplicationStillRunsNeverSleeps) {
         EXPECT_EQ(route->isSleeping, !running);
         EXPECT_EQ(route->aggID == noObject, !running);
         EXPECT_EQ(w.logCount("30.0s silence -> sleeping route tap on 'Headphones'"), running ? 0 : 1);
-        heldState(w.e).routePipelines.clear();
+        w.e.teardownAllPipelines(false, false);
     }
 }
 

@@ -17,7 +17,7 @@ struct RouteStateFixture {
         route->dsp = makePipelineProcessor(nullptr);
         heldState(*w.engine).routePipelines[device.uid] = route;
     }
-    ~RouteStateFixture() { heldState(*w.engine).routePipelines.clear(); }
+    ~RouteStateFixture() { w.engine->teardownAllPipelines(false, false); }
 
     AuthoritativeRouteDSPState refreshed() {
         w.engine->refreshRouteDSPState(*route);
