@@ -492,11 +492,14 @@ public:
     /// What the engine holds, to read.
     const ProcessTapEngineState& state() const { return *this; }
 
+    /// The core's workspace service, which the wake reactions ask about the display.
     workspace::Workspace& workspace;
+
+private:
+    // The core's services.
     process::ProcessActivities& activities;
     SelfProcessObjectIDCache& selfProcessObjectIDCache;
 
-private:
     explicit ProcessTapEngine(Dependencies dependencies);
     void installSoftStandbyWakeSource();
     /// Reports a withdrawn suspicion once.
