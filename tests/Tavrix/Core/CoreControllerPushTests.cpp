@@ -45,7 +45,7 @@ TEST(CoreControllerSnapshot, AnAutoStartStandbyHidesTheMainSlotsAndTheSnapshotCh
     EngineTestAccess::setMainPhase(e, MainPhase::settled);
     EXPECT_EQ(c.makeSnapshot().mainTapAppKeys, e.state().mainPipeline.tapAppKeys);
     EXPECT_EQ(c.makeSnapshot().slotTopologyGeneration, 4u);
-    heldState(e).mainPipeline.aggID = noObject;
+    e.teardownMainPipeline();
     EXPECT_FALSE(c.makeSnapshot().hasActiveRoutes);
     w.addRoute("Headphones", {"com.example.voice"});
     EXPECT_TRUE(c.makeSnapshot().hasActiveRoutes);

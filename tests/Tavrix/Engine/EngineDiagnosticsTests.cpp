@@ -43,8 +43,7 @@ TEST(EngineDiagnostics, AnAutoStartStandbyReportsNothingRunningButCountsTheLiveR
     EXPECT_EQ(s.totalActiveTaps, 2);
     EXPECT_EQ(s.driftCompensatedTaps, 2);
 
-    EngineTestAccess::setMainPhase(e, MainPhase::settled);
-    heldState(e).mainPipeline.aggID = noObject;
+    e.teardownMainPipeline();
     EngineTestAccess::setMainPhase(e, MainPhase::starting);
     EXPECT_EQ(e.diagnosticsSummary().mainTapMode, "starting");
     EngineTestAccess::setMainPhase(e, MainPhase::settled);
@@ -77,7 +76,7 @@ TEST(EngineDiagnostics, ARunningMainPipelineReportsItsLatencyAndMetersWithoutRes
     EXPECT_NEAR(s.outPeakDB, 20 * std::log10(0.5), 1e-6);
     EXPECT_NEAR(s.limiterGRdB, 20 * std::log10(0.5), 1e-6);
     EXPECT_EQ(e.diagnosticsSummary(), s) << "nothing was reset";
-    heldState(e).mainPipeline.aggID = noObject;
+    e.teardownMainPipeline();
 }
 
 TEST(EngineDiagnostics, MeterEdgesMapToTheirDecibels) {
@@ -100,7 +99,7 @@ TEST(EngineDiagnostics, MeterEdgesMapToTheirDecibels) {
         const auto s = w.engine->diagnosticsSummary();
         EXPECT_NEAR(s.outPeakDB, c.outPeakDB, 1e-4) << c.peak;
         EXPECT_NEAR(s.limiterGRdB, c.limiterGRdB, 1e-4) << c.minGain;
-        heldState(*w.engine).mainPipeline.aggID = noObject;
+        w.engine->teardownMainPipeline();
     }
 }
 

@@ -215,7 +215,7 @@ TEST(MainStartOutcome, TheStartedLineCarriesTheAdaptiveBluetoothAndAutoStartText
                          "autoStart=1 [tap=0.0 agg=0.0 aud=0.0 io=0.0 start=0.0ms]"),
               1);
     e.stopIdleTimer();
-    heldState(e).mainPipeline.aggID = noObject;
+    e.teardownMainPipeline();
     EngineTestAccess::setDesiredOn(e, false);
 }
 

@@ -111,7 +111,7 @@ TEST(PermissionProbe, LiveNonZeroAudioAnswersGrantedAtOnceUnlessASilentTapIsSusp
     EXPECT_EQ(suspected.status, Status::needsAttention);
     EXPECT_FALSE(suspected.code);
     EXPECT_EQ(w.leaks().taps, 0u);
-    heldState(e).mainPipeline.aggID = noObject;
+    e.teardownMainPipeline();
 }
 
 TEST(PermissionProbe, AResetClearsOnlyAStandingSuspicionAndThenRebuilds) {

@@ -108,8 +108,7 @@ TEST(PulseVerification, TheLiveMainTapDecidesByItsCountersAtTheDeadline) {
         EXPECT_EQ(v.results.size(), 1u) << c.name << ": one answer only";
         EXPECT_EQ(w.leaks().taps + w.leaks().aggregates, 0u) << c.name << ": the live path makes no objects";
         EXPECT_EQ(e.silentTapDetector.state == State::verifiedAudio, c.expected == passed) << c.name;
-        heldState(e).mainPipeline.aggID = noObject;
-        heldState(e).routePipelines.clear();
+        e.teardownAllPipelines(false, false);
     }
 }
 
@@ -133,7 +132,7 @@ TEST(PulseVerification, APassClearsTheSuspicionAndReportsItWithdrawn) {
     EXPECT_EQ(d.lastObservedNonZeroCallbacks, 50u) << "the larger count stays";
     EXPECT_EQ(w.silentTapReports, std::vector<bool>{false});
     EXPECT_FALSE(e.lastReportedSilentTapSuspected);
-    heldState(e).mainPipeline.aggID = noObject;
+    e.teardownMainPipeline();
 }
 
 TEST(PulseVerification, AFreshProbeHearsAPlayerStartedByTheChimeAndLeavesNothing) {
@@ -321,7 +320,7 @@ TEST(PulseVerification, SwitchingOffOrARestartMidRunAnswersFailedOnceButShutdown
         Verification v;
         v.run(e, false);
         w.manual->runUntilIdle();
-        heldState(e).mainPipeline.aggID = noObject;
+        e.teardownMainPipeline();
         e.cancelPulseVerification(false);
         EXPECT_TRUE(v.results.empty()) << "answered on the main queue";
         w.manual->runUntilIdle();
