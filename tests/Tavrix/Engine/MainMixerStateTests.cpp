@@ -131,17 +131,17 @@ TEST(MainMixerState, PrimingRefusedThreeTimesStillSetsTheToneRateAndTheStartupFa
     d.updateMixerShadow(100, [](MixerShadow&) {});
     d.updateDSPShadow(100, [](DSPParamSlot&) {});
     AppMixerRule quiet = ruleFor(a, 0.5);
-    heldState(*w.engine).mainStateBox.update(DSPStateChange::both, [&](auto& s) { s.rules = {{a, quiet}}; });
-    primePipelineDSP(heldState(*w.engine).mainStateBox, d, false, 44100, {a, rest}, {1, 1},
-                     replacementStartupFadeMs);
+    // The box a start reads, holding the rules the controller pushed.
+    LockedMainDSPStateBox box;
+    box.update(DSPStateChange::both, [&](auto& s) { s.rules = {{a, quiet}}; });
+    primePipelineDSP(box, d, false, 44100, {a, rest}, {1, 1}, replacementStartupFadeMs);
     EXPECT_EQ(d.mixerShadow().slotGains[0], 1.0f) << "stale mixer state is not written";
     EXPECT_EQ(d.mixerShadow().toneSampleRate, 44100);
     EXPECT_EQ(d.dspShadow().startupFadeMs, replacementStartupFadeMs);
 
     tavrix::test::DSPProcessorTestAccess::forgetAppliedMixerEpoch(d);
     const std::uint64_t snap = d.mixerShadow().snapGainsEpoch;
-    primePipelineDSP(heldState(*w.engine).mainStateBox, d, false, 48000, {a, rest}, {1, 1},
-                     coldStartupFadeMs);
+    primePipelineDSP(box, d, false, 48000, {a, rest}, {1, 1}, coldStartupFadeMs);
     EXPECT_FLOAT_EQ(d.mixerShadow().slotGains[0], quiet.effectiveLinearGain());
     EXPECT_GT(d.mixerShadow().snapGainsEpoch, snap) << "a new pipeline starts at its gains";
 }
