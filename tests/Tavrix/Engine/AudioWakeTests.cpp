@@ -71,12 +71,13 @@ TEST(AudioWake, ABlipExcludedPlayersSilentHoldersAndOldArmingsDoNotWake) {
         AsleepWorld w;
         const AudioObjectID music = w.hw->processObjectID(musicPID);
         const AudioObjectID voice = w.hw->processObjectID(voicePID);
-        w.e.ignoredSilentHolderOIDs = {music, voice};
+        heldState(w.e).ignoredSilentHolderOIDs = {music, voice};
         w.hw->setSignal(musicPID, Signal{});
         w.hw->setPlaying(musicPID, true);
         w.manual->runUntilIdle();
         EXPECT_TRUE(w.log.empty()) << "only a known silent holder";
-        EXPECT_EQ(w.e.ignoredSilentHolderOIDs, std::set<AudioObjectID>{music}) << "the stopped holder is forgotten";
+        EXPECT_EQ(w.e.state().ignoredSilentHolderOIDs, std::set<AudioObjectID>{music})
+            << "the stopped holder is forgotten";
         EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
     }
     {

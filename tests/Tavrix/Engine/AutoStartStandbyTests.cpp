@@ -18,7 +18,7 @@ struct AutoStartWorld : MainPipelineWorld {
         switchOn();
         run(2.0);
         EXPECT_TRUE(e.state().mainSupportsAutoStartStandby);
-        EXPECT_TRUE(e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
+        EXPECT_TRUE(e.state().silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
         aggregate = e.mainPipeline.aggID;
     }
     void stopPlaying() {
@@ -74,10 +74,10 @@ TEST(AutoStartStandby, IsRefusedWhereTheHardwareCannotWakeItOrThePermissionIsInD
          }},
         {"silent tap suspected",
          [](ProcessTapEngine& e) {
-             e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
+             heldState(e).silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
          }},
         {"live audio never verified",
-         [](ProcessTapEngine& e) { e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch = false; }},
+         [](ProcessTapEngine& e) { heldState(e).silentTapDetector.hasVerifiedLiveAudioSinceLaunch = false; }},
     };
     for (const auto& [name, prepare] : cases) {
         SCOPED_TRACE(name);

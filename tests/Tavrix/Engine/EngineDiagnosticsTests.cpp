@@ -170,7 +170,7 @@ TEST(EngineDiagnostics, TheSurroundSummaryFollowsBypassStackingAndChannels) {
         e.mainPreferredStereoChannels = c.preferred;
         EXPECT_EQ(e.diagnosticsSummary().surroundPolicySummary, c.expected);
     }
-    e.wakeStateMachine.state = PowerState::DarkWakeDeferred{3};
+    heldState(e).wakeStateMachine.state = PowerState::DarkWakeDeferred{3};
     const auto s = e.diagnosticsSummary();
     EXPECT_EQ(s.powerStateSummary, "darkWakeDeferred(epoch=3)");
     EXPECT_TRUE(s.isAwaitingFullWake);

@@ -129,7 +129,7 @@ TEST(EngineActivity, ReasonsFollowWhatRunsAndTheFirstReasonStays) {
 
     w.addRoute("Headphones", {"a"}, 9)->isHotUpdating = true;
     w.e.updateActivityAssertion(false);
-    w.e.wakeStateMachine.state = PowerState::DarkWakeDeferred{1};
+    heldState(w.e).wakeStateMachine.state = PowerState::DarkWakeDeferred{1};
     w.e.updateActivityAssertion(false);
     EXPECT_FALSE(w.e.activityAssertion.token) << "not live";
     EXPECT_EQ(w.reasons(), (std::vector<std::string>{"Tavrix instant audio wake", "Tavrix real-time audio processing"}));
@@ -163,15 +163,15 @@ TEST(EngineReportedState, EachConditionReportsItsState) {
     heldState(e).mainIsCallBypassed = heldState(e).mainIsSurroundBypassed = false;
 
     w.addRoute("Headphones", {"a"}, 9);
-    e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
+    heldState(e).silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::PermissionSuspectedSilentTap{"Desk Speakers"}));
-    e.silentTapDetector.state = SilentTapDetector::State::monitoring;
+    heldState(e).silentTapDetector.state = SilentTapDetector::State::monitoring;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Active{"Desk Speakers", 48000, 1}));
 
     // Suspected, but nothing runs: sleeping when the output can be tapped, standby otherwise.
     e.routePipelines.clear();
     e.mainPipeline.aggID = noObject;
-    e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
+    heldState(e).silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Sleeping{"Desk Speakers"}));
     e.mainPipeline.targetUID = "Elsewhere";
     e.mainPipeline.targetDeviceID = 999999;

@@ -148,8 +148,9 @@ TEST(IdleEvaluation, ASilentHolderKeepsTheTapUnlessTheEqualizerIsOffAndNoRuleTou
         EXPECT_EQ(w.logCount("s silence (EQ off, no mixer rule on silent holder: " + musicKey +
                              ") -> sleeping main tap on 'Desk Speakers'"),
                   c.released ? 1 : 0);
-        EXPECT_EQ(w.e.ignoredSilentHolderOIDs,
-                  c.released ? std::set<AudioObjectID>{w.hw->processObjectID(musicPID)} : std::set<AudioObjectID>{});
+        EXPECT_EQ(w.e.state().ignoredSilentHolderOIDs,
+                  c.released ? std::set<AudioObjectID>{w.hw->processObjectID(musicPID)}
+                             : std::set<AudioObjectID>{});
         if (!c.released) {
             EXPECT_TRUE(w.e.isInSoftSilentStandby());
         }

@@ -19,17 +19,17 @@ TEST(MainStartFailure, AHALTimeoutWhileOnlyTheDisplaySleepsIsDeferredAndRetriedW
     MainPipelineWorld w;
     switchOnAndPark(w);
     auto& e = *w.engine;
-    e.isDisplayAsleep = true;
+    heldState(e).isDisplayAsleep = true;
     e.handleMainStartFailure("Device start error", status::notRunning, false);
     EXPECT_EQ(w.logCount("HAL timeout (1937010544) while display/system asleep -> deferring arming until wake"), 1);
     EXPECT_EQ(e.transientRetryCount, 0);
-    EXPECT_TRUE(e.wakeStateMachine.state.is<PowerState::Awake>()) << "the wake state is not changed";
+    EXPECT_TRUE(e.state().wakeStateMachine.state.is<PowerState::Awake>()) << "the wake state is not changed";
     EXPECT_TRUE(w.states.empty());
     EXPECT_FALSE(e.activityAssertion.token);
     w.manual->advance(5);
     EXPECT_EQ(w.logCount("Main Tap started"), 0) << "no retry while the display sleeps";
 
-    e.isDisplayAsleep = false;
+    heldState(e).isDisplayAsleep = false;
     e.resumeAfterDisplayWake();
     w.manual->advance(0.19);
     EXPECT_EQ(w.logCount("Main Tap started"), 0);
@@ -93,16 +93,16 @@ TEST(MainStartFailure, ARefusedPermissionFailsFastAfterWithdrawingAReportedSuspi
         if (const auto* err = std::get_if<EngineState::Error>(&s.value)) events.push_back(err->message);
     });
     e.setOnHardTCCPermissionError([&](std::optional<std::int32_t> s) { events.push_back(std::to_string(s.value_or(0))); });
-    e.lastReportedSilentTapSuspected = true;
-    e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
+    heldState(e).lastReportedSilentTapSuspected = true;
+    heldState(e).silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
 
     e.handleMainStartFailure("Process tap error", status::permissionDenied, true);
     EXPECT_EQ(events, (std::vector<std::string>{
                           "withdrawn", "-66748",
                           "Audio capture permission required (-66748): Privacy & Security -> System Audio Recording Only"}));
     EXPECT_EQ(w.logCount("Audio capture permission denied (-66748) -> failing fast without retry"), 1);
-    EXPECT_TRUE(e.hadTCCErrorOrSuspectedBeforeDisable);
-    EXPECT_EQ(e.silentTapDetector.state, SilentTapDetector::State::monitoring);
+    EXPECT_TRUE(e.state().hadTCCErrorOrSuspectedBeforeDisable);
+    EXPECT_EQ(e.state().silentTapDetector.state, SilentTapDetector::State::monitoring);
     EXPECT_FALSE(e.state().rebuildWorkItem);
     EXPECT_EQ(e.transientRetryCount, 0);
 }

@@ -89,7 +89,8 @@ TEST(PowerSoak, AfterTwoHundredPowerAndServiceEventsTheAwakeEngineHoldsOnlyItsPi
     w.pushProcesses();
     w.manual->advance(8);
 
-    EXPECT_TRUE(w.e.wakeStateMachine.state.is<PowerState::Awake>()) << w.e.wakeStateMachine.state.description();
+    EXPECT_TRUE(w.e.state().wakeStateMachine.state.is<PowerState::Awake>())
+        << w.e.state().wakeStateMachine.state.description();
     ASSERT_NE(w.e.mainPipeline.aggID, noObject);
     EXPECT_EQ(w.e.mainPipeline.targetUID, "Speakers");
     EXPECT_EQ(w.hw->ourAggregates(), std::vector<AudioObjectID>{w.e.mainPipeline.aggID});

@@ -29,7 +29,8 @@ TEST(Reconcile, WhileAsleepOrSwitchedOffNothingIsPlannedOrStarted) {
         std::function<void(ProcessTapEngine&)> set;
     };
     const Case cases[] = {
-        {"asleep", [](ProcessTapEngine& e) { e.wakeStateMachine.state = PowerState::Sleeping{1}; }},
+        {"asleep",
+         [](ProcessTapEngine& e) { heldState(e).wakeStateMachine.state = PowerState::Sleeping{1}; }},
         {"off", [](ProcessTapEngine& e) { EngineTestAccess::setDesiredOn(e, false); }},
     };
     for (const Case& c : cases) {
@@ -47,7 +48,7 @@ TEST(Reconcile, WhileAsleepOrSwitchedOffNothingIsPlannedOrStarted) {
         EXPECT_FALSE(e.mainIsStarting());
         EXPECT_EQ(w.states.size(), states);
         EngineTestAccess::setDesiredOn(e, true);
-        e.wakeStateMachine.state = PowerState::Awake{};
+        heldState(e).wakeStateMachine.state = PowerState::Awake{};
     }
 }
 
@@ -67,28 +68,28 @@ TEST(Reconcile, AudioDuringADeferredDarkWakeArmsTheWakeOncePerEpoch) {
         SCOPED_TRACE(c.name);
         TornDownWorld w(c.playing ? engineMachine() : quietMachineWith(engineMachine().devices));
         auto& e = *w.engine;
-        e.wakeStateMachine.sleepEpoch = 3;
-        e.wakeStateMachine.lastArmedSleepEpoch = c.lastArmed;
-        e.wakeStateMachine.state = PowerState::DarkWakeDeferred{3};
+        heldState(e).wakeStateMachine.sleepEpoch = 3;
+        heldState(e).wakeStateMachine.lastArmedSleepEpoch = c.lastArmed;
+        heldState(e).wakeStateMachine.state = PowerState::DarkWakeDeferred{3};
         (void)e.outputDeviceCache->devices();
         const std::uint64_t fetches = e.outputDeviceCache->providerFetchCount();
         e.reconcilePipelines(false, false);
         (void)e.outputDeviceCache->devices();
         if (c.arms) {
-            EXPECT_EQ(e.wakeStateMachine.state, PowerState(PowerState::WakeProbing{3}));
-            EXPECT_EQ(e.wakeStateMachine.lastArmedSleepEpoch, 3u);
+            EXPECT_EQ(e.state().wakeStateMachine.state, PowerState(PowerState::WakeProbing{3}));
+            EXPECT_EQ(e.state().wakeStateMachine.lastArmedSleepEpoch, 3u);
             EXPECT_EQ(w.logCount("Active audio detected during darkWakeDeferred (epoch=3) -> arming wake "
                                  "(darkWakeFallback)"),
                       1);
             EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches + 1) << "the device cache was invalidated";
         } else {
-            EXPECT_EQ(e.wakeStateMachine.state, PowerState(PowerState::DarkWakeDeferred{3}));
-            EXPECT_EQ(e.wakeStateMachine.lastArmedSleepEpoch, c.lastArmed);
+            EXPECT_EQ(e.state().wakeStateMachine.state, PowerState(PowerState::DarkWakeDeferred{3}));
+            EXPECT_EQ(e.state().wakeStateMachine.lastArmedSleepEpoch, c.lastArmed);
             EXPECT_EQ(w.logCount("Active audio detected"), 0);
             EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches);
         }
         EXPECT_FALSE(e.mainIsStarting()) << "no plan or start in a dark wake";
-        e.wakeStateMachine.state = PowerState::Awake{};
+        heldState(e).wakeStateMachine.state = PowerState::Awake{};
     }
 }
 
@@ -198,7 +199,7 @@ TEST(Reconcile, WhenOnlyExcludedOrRoutedApplicationsPlayNothingStartsAndTheRunni
         ASSERT_TRUE(e.state().runningListener);
         EXPECT_EQ(e.state().runningListenerDevID, w.hw->deviceID("Speakers"));
         EXPECT_EQ(e.state().runningListener->selector, selector::deviceIsRunningSomewhere);
-        EXPECT_EQ(e.pendingWakeTriggerLabel, std::nullopt);
+        EXPECT_EQ(e.state().pendingWakeTriggerLabel, std::nullopt);
     }
 }
 
@@ -208,8 +209,8 @@ TEST(Reconcile, AForcedStartWithoutAPendingLabelIsADeviceWake) {
     e.installRunningSomewhereListener(e.mainPipeline.targetDeviceID);
     e.reconcilePipelines(true, false);
     EXPECT_TRUE(e.mainIsStarting());
-    EXPECT_EQ(e.pendingWakeTriggerLabel, "device");
-    EXPECT_EQ(e.pendingWakeStartUptime, w.manual->now());
+    EXPECT_EQ(e.state().pendingWakeTriggerLabel, "device");
+    EXPECT_EQ(e.state().pendingWakeStartUptime, w.manual->now());
     EXPECT_EQ(w.logCount("Audio woke up (device) -> starting main tap"), 1);
     EXPECT_TRUE(e.activityAssertion.token);
 }
@@ -234,12 +235,12 @@ TEST(Reconcile, AMainPipelineThatMustNotRunIsReleasedAndTheRoutesAreReconciledAt
         w.switchOn();
         auto& e = *w.engine;
         ASSERT_NE(e.mainPipeline.aggID, noObject);
-        e.pendingWakeTriggerLabel = "process";
+        heldState(e).pendingWakeTriggerLabel = "process";
         c.set(e);
         e.reconcilePipelines(false, false);
         EXPECT_EQ(e.mainPipeline.aggID, noObject);
         EXPECT_FALSE(e.state().runningListener);
-        EXPECT_EQ(e.pendingWakeTriggerLabel, std::nullopt);
+        EXPECT_EQ(e.state().pendingWakeTriggerLabel, std::nullopt);
         EXPECT_FALSE(e.mainNeedsRouteReconcileAfterPhaseB);
         EXPECT_FALSE(e.state().idleTimer);
         w.deliver();
