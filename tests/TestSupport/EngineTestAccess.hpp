@@ -7,6 +7,9 @@
 //   re-arm in flight whose completion comes from an earlier operation.
 // - setSoftSilentStandby: the soft standby's flag alone, without the wake arming, activity and
 //   idle-timer changes that entering it makes, for tests of what reads or leaves it.
+// - setPowerState: the wake state alone, without the teardown, cancelled steps and ended
+//   activity that a real sleep or wake makes, for tests of what each step does while the engine
+//   is not live (a real sleep would undo what they watch).
 // - heldState: the rest of what the engine holds, for a state the simulated machine cannot
 //   make (a pipeline record over fake objects, a counter at its limit, a plan outcome or a
 //   diagnostics status on its own, a delayed step cancelled behind the engine's back).
@@ -19,6 +22,9 @@ struct EngineTestAccess {
     static void setDesiredOn(ProcessTapEngine& e, bool on) { e.desiredOn_ = on; }
     static void setMainPhase(ProcessTapEngine& e, MainPhase phase) { e.mainPhase_ = phase; }
     static void setSoftSilentStandby(ProcessTapEngine& e, bool on) { e.isInSoftSilentStandby_ = on; }
+    static void setPowerState(ProcessTapEngine& e, PowerState state) {
+        e.wakeStateMachine.state = std::move(state);
+    }
     static ProcessTapEngineState& held(ProcessTapEngine& e) { return e; }
 };
 

@@ -1,6 +1,7 @@
 #include "EngineWorld.hpp"
-#include "TestSupport/EngineTestAccess.hpp"
 #include "TestSupport/DSPProcessorTestAccess.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PowerAndSilentTapStates.hpp"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +171,7 @@ TEST(EngineDiagnostics, TheSurroundSummaryFollowsBypassStackingAndChannels) {
         e.mainPreferredStereoChannels = c.preferred;
         EXPECT_EQ(e.diagnosticsSummary().surroundPolicySummary, c.expected);
     }
-    heldState(e).wakeStateMachine.state = PowerState::DarkWakeDeferred{3};
+    givenDeferredDarkWake(w, 3);
     const auto s = e.diagnosticsSummary();
     EXPECT_EQ(s.powerStateSummary, "darkWakeDeferred(epoch=3)");
     EXPECT_TRUE(s.isAwaitingFullWake);

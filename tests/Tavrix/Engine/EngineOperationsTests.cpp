@@ -39,12 +39,12 @@ TEST(ProcessTapEngine, TheWakeSourceEndsSoftStandbyOnlyWhileTheEngineIsLive) {
     auto& e = *w.engine;
     EngineTestAccess::setDesiredOn(e, true);
     EngineTestAccess::setSoftSilentStandby(e, true);
-    heldState(e).wakeStateMachine.state = PowerState::Sleeping{1};
+    EngineTestAccess::setPowerState(e, PowerState::Sleeping{1});
     e.state().softStandbyWakeSource->merge(1);
     w.manual->runUntilIdle();
     EXPECT_TRUE(e.isInSoftSilentStandby()) << "asleep: not live";
 
-    heldState(e).wakeStateMachine.state = PowerState::WakeProbing{1};
+    EngineTestAccess::setPowerState(e, PowerState::WakeProbing{1});
     e.state().softStandbyWakeSource->merge(1);
     w.manual->runUntilIdle();
     EXPECT_FALSE(e.isInSoftSilentStandby());

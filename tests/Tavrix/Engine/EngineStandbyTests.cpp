@@ -129,7 +129,7 @@ TEST(EngineActivity, ReasonsFollowWhatRunsAndTheFirstReasonStays) {
 
     w.addRoute("Headphones", {"a"}, 9)->isHotUpdating = true;
     w.e.updateActivityAssertion(false);
-    heldState(w.e).wakeStateMachine.state = PowerState::DarkWakeDeferred{1};
+    EngineTestAccess::setPowerState(w.e, PowerState::DarkWakeDeferred{1});
     w.e.updateActivityAssertion(false);
     EXPECT_FALSE(w.e.activityAssertion.token) << "not live";
     EXPECT_EQ(w.reasons(), (std::vector<std::string>{"Tavrix instant audio wake", "Tavrix real-time audio processing"}));

@@ -1,5 +1,6 @@
 #include "MainPipelineWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PowerAndSilentTapStates.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,8 @@ TEST(MainStartFailure, AHALTimeoutWhileOnlyTheDisplaySleepsIsDeferredAndRetriedW
     MainPipelineWorld w;
     switchOnAndPark(w);
     auto& e = *w.engine;
-    heldState(e).isDisplayAsleep = true;
+    w.hw->displaySleep();
+    w.manual->runUntilIdle();
     e.handleMainStartFailure("Device start error", status::notRunning, false);
     EXPECT_EQ(w.logCount("HAL timeout (1937010544) while display/system asleep -> deferring arming until wake"), 1);
     EXPECT_EQ(e.transientRetryCount, 0);
@@ -29,7 +31,8 @@ TEST(MainStartFailure, AHALTimeoutWhileOnlyTheDisplaySleepsIsDeferredAndRetriedW
     w.manual->advance(5);
     EXPECT_EQ(w.logCount("Main Tap started"), 0) << "no retry while the display sleeps";
 
-    heldState(e).isDisplayAsleep = false;
+    w.hw->displayWake();
+    w.manual->runUntilIdle();
     e.resumeAfterDisplayWake();
     w.manual->advance(0.19);
     EXPECT_EQ(w.logCount("Main Tap started"), 0);
@@ -85,6 +88,7 @@ TEST(MainStartFailure, OrdinaryFailuresRetryWithTheirDelayThenReportTheMessage) 
 
 TEST(MainStartFailure, ARefusedPermissionFailsFastAfterWithdrawingAReportedSuspicion) {
     MainPipelineWorld w;
+    givenSilentTapSuspected(w);
     switchOnAndPark(w);
     auto& e = *w.engine;
     std::vector<std::string> events;
@@ -92,9 +96,8 @@ TEST(MainStartFailure, ARefusedPermissionFailsFastAfterWithdrawingAReportedSuspi
     e.setOnStateChange([&](const EngineState& s) {
         if (const auto* err = std::get_if<EngineState::Error>(&s.value)) events.push_back(err->message);
     });
-    e.setOnHardTCCPermissionError([&](std::optional<std::int32_t> s) { events.push_back(std::to_string(s.value_or(0))); });
-    heldState(e).lastReportedSilentTapSuspected = true;
-    heldState(e).silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
+    e.setOnHardTCCPermissionError(
+        [&](std::optional<std::int32_t> s) { events.push_back(std::to_string(s.value_or(0))); });
 
     e.handleMainStartFailure("Process tap error", status::permissionDenied, true);
     EXPECT_EQ(events, (std::vector<std::string>{

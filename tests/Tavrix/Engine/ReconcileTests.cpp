@@ -1,7 +1,8 @@
 #include "ListenerWorld.hpp"
 #include "PlanFixtures.hpp"
-#include "TestSupport/EngineTestAccess.hpp"
 #include "TestSupport/DSPProcessorTestAccess.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PowerAndSilentTapStates.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,7 @@ TEST(Reconcile, WhileAsleepOrSwitchedOffNothingIsPlannedOrStarted) {
         std::function<void(ProcessTapEngine&)> set;
     };
     const Case cases[] = {
-        {"asleep",
-         [](ProcessTapEngine& e) { heldState(e).wakeStateMachine.state = PowerState::Sleeping{1}; }},
+        {"asleep", [](ProcessTapEngine& e) { EngineTestAccess::setPowerState(e, PowerState::Sleeping{1}); }},
         {"off", [](ProcessTapEngine& e) { EngineTestAccess::setDesiredOn(e, false); }},
     };
     for (const Case& c : cases) {
@@ -48,7 +48,7 @@ TEST(Reconcile, WhileAsleepOrSwitchedOffNothingIsPlannedOrStarted) {
         EXPECT_FALSE(e.mainIsStarting());
         EXPECT_EQ(w.states.size(), states);
         EngineTestAccess::setDesiredOn(e, true);
-        heldState(e).wakeStateMachine.state = PowerState::Awake{};
+        EngineTestAccess::setPowerState(e, PowerState::Awake{});
     }
 }
 
@@ -68,9 +68,9 @@ TEST(Reconcile, AudioDuringADeferredDarkWakeArmsTheWakeOncePerEpoch) {
         SCOPED_TRACE(c.name);
         TornDownWorld w(c.playing ? engineMachine() : quietMachineWith(engineMachine().devices));
         auto& e = *w.engine;
-        heldState(e).wakeStateMachine.sleepEpoch = 3;
-        heldState(e).wakeStateMachine.lastArmedSleepEpoch = c.lastArmed;
-        heldState(e).wakeStateMachine.state = PowerState::DarkWakeDeferred{3};
+        givenDeferredDarkWake(w, 3);
+        // No order of notifications arms an epoch whose wake still waits; the guard holds anyway.
+        if (c.lastArmed != 2) heldState(e).wakeStateMachine.lastArmedSleepEpoch = c.lastArmed;
         (void)e.outputDeviceCache->devices();
         const std::uint64_t fetches = e.outputDeviceCache->providerFetchCount();
         e.reconcilePipelines(false, false);
@@ -89,7 +89,6 @@ TEST(Reconcile, AudioDuringADeferredDarkWakeArmsTheWakeOncePerEpoch) {
             EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches);
         }
         EXPECT_FALSE(e.mainIsStarting()) << "no plan or start in a dark wake";
-        heldState(e).wakeStateMachine.state = PowerState::Awake{};
     }
 }
 

@@ -108,7 +108,7 @@ TEST(RouteListeners, APendingRouteRebuildIsDroppedWhenTheRouteOrTheGenerationCha
         {"rebuilt", [](ProcessTapEngine&, RoutePipeline& r) { r.instanceID = UUID::random(); }},
         {"generation", [](ProcessTapEngine& e, RoutePipeline&) { ++e.generation; }},
         {"asleep", [](ProcessTapEngine& e,
-                      RoutePipeline&) { heldState(e).wakeStateMachine.state = PowerState::Sleeping{1}; }},
+                      RoutePipeline&) { EngineTestAccess::setPowerState(e, PowerState::Sleeping{1}); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,7 +119,7 @@ TEST(RouteListeners, APendingRouteRebuildIsDroppedWhenTheRouteOrTheGenerationCha
         w.manual->advance(1.0);
         EXPECT_EQ(w.route->opToken, token);
         EXPECT_EQ(w.route->deviceListeners.size(), 3u);
-        heldState(*w.engine).wakeStateMachine.state = PowerState::Awake{};
+        EngineTestAccess::setPowerState(*w.engine, PowerState::Awake{});
     }
 }
 
