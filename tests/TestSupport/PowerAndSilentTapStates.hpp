@@ -35,6 +35,15 @@ inline void givenDeferredDarkWake(EngineWorld& w, std::uint64_t epoch) {
     ASSERT_EQ(w.engine->state().wakeStateMachine.lastArmedSleepEpoch, epoch - 1);
 }
 
+/// Processing on (switched on by the test's owner of the engine) and the main tap hearing the
+/// players: the idle ticks of the next 2 s verify live audio and report it.
+inline void givenLiveAudioVerified(EngineWorld& w) {
+    ASSERT_TRUE(w.engine->desiredOn());
+    w.run(2.0);
+    ASSERT_EQ(w.engine->state().silentTapDetector.state, SilentTapDetector::State::verifiedAudio);
+    ASSERT_TRUE(w.engine->state().silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
+}
+
 /// The recording permission silently withheld, then the main pipeline built anew (switched on
 /// when it was off) and both players heard as exact zeros for 12 s of idle ticks: the suspicion
 /// is raised and reported.

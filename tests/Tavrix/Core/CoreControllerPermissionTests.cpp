@@ -3,6 +3,7 @@
 
 #include "Platform/Dispatch/Clock.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PowerAndSilentTapStates.hpp"
 
 #include <gtest/gtest.h>
 
@@ -289,7 +290,7 @@ TEST(CoreControllerPermission, ALateReturnOrAClockBehindTheVisitOnlyForgetsTheVi
         SCOPED_TRACE(offset);
         PermissionWorld w;
         auto& c = *w.controller;
-        heldState(*w.engine).silentTapDetector.consecutiveZeroCheckIntervals = 4;
+        givenLiveAudioVerified(w);
         c.openSystemAudioRecordingSettings();
         if (offset > 0) w.manual->advance(offset);
         else
@@ -420,7 +421,7 @@ TEST(CoreControllerPermission, AGrantedProbeForgetsTheVisitOnlyOnceLiveAudioWasV
     for (const bool verified : {false, true}) {
         PermissionWorld w;
         auto& c = *w.controller;
-        heldState(*w.engine).silentTapDetector.hasVerifiedLiveAudioSinceLaunch = verified;
+        if (verified) givenLiveAudioVerified(w);
         c.openSystemAudioRecordingSettings();
         c.probeSystemAudioPermission(false);
         w.checks.probes.at(0).answer(ProbeStatus::granted, std::nullopt);
@@ -433,7 +434,7 @@ TEST(CoreControllerPermission, AHardDenialCannotBeDismissed) {
     auto& c = *w.controller;
     w.engine->state().onSilentTapStatusChanged(true);
     w.engine->state().onHardTCCPermissionError(-66748);
-    heldState(*w.engine).silentTapDetector.isHeuristicDismissedForSession = false;
+    ASSERT_FALSE(w.engine->state().silentTapDetector.isHeuristicDismissedForSession);
     const auto before = c.state().tccStateMachine;
     w.resetCounts();
     c.handleCommand(1, UICommand::DismissSilentTapWarning{});

@@ -1,5 +1,6 @@
 #include "PowerWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PowerAndSilentTapStates.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,8 @@ TEST(SleepWake, SleepWithProcessingOffChangesNothing) {
 TEST(SleepWake, SleepReleasesEveryPipelineAndKeepsTheVerdictAndTheSystemListeners) {
     PowerWorld w;
     w.addRoute("Headphones", {voiceKey});
-    heldState(w.e).silentTapDetector.state = SilentTapDetector::State::verifiedAudio;
-    heldState(w.e).silentTapDetector.hasVerifiedLiveAudioSinceLaunch = true;
+    givenLiveAudioVerified(w);
+    // Open first-window counters beside the verdict, which no tick holds at once.
     heldState(w.e).silentTapDetector.consecutiveZeroCheckIntervals = 3;
     heldState(w.e).silentTapDetector.continuousActiveStartUptime = 12.0;
     heldState(w.e).ignoredSilentHolderOIDs = {42};
