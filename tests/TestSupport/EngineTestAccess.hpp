@@ -10,6 +10,12 @@
 // - setPowerState: the wake state alone, without the teardown, cancelled steps and ended
 //   activity that a real sleep or wake makes, for tests of what each step does while the engine
 //   is not live (a real sleep would undo what they watch).
+// - silentTapDetector: the detector's verdict, flags and windows written directly, beside a
+//   pipeline record over fake objects or counters that no tick measures, on an engine that knows
+//   no applications, and in combinations no tick holds at once (a verdict beside open
+//   first-window counters, route baselines without a route).
+// - setSilentTapReported: a suspicion standing as reported without the ticks that raised it, on
+//   such engines.
 // - heldState: the rest of what the engine holds, for a state the simulated machine cannot
 //   make (a pipeline record over fake objects, a counter at its limit, a plan outcome or a
 //   diagnostics status on its own, a delayed step cancelled behind the engine's back).
@@ -24,6 +30,10 @@ struct EngineTestAccess {
     static void setSoftSilentStandby(ProcessTapEngine& e, bool on) { e.isInSoftSilentStandby_ = on; }
     static void setPowerState(ProcessTapEngine& e, PowerState state) {
         e.wakeStateMachine.state = std::move(state);
+    }
+    static SilentTapDetector& silentTapDetector(ProcessTapEngine& e) { return e.silentTapDetector; }
+    static void setSilentTapReported(ProcessTapEngine& e, bool suspected) {
+        e.lastReportedSilentTapSuspected = suspected;
     }
     static ProcessTapEngineState& held(ProcessTapEngine& e) { return e; }
 };

@@ -159,7 +159,7 @@ TEST(CoreControllerPermission, AnActiveEngineGrantsOnlyAPermissionStateWithoutDo
     EXPECT_TRUE(c.state().hasNotifiedTCCRecoveryThisSession)
         << "no live audio seen yet: the notice stays spent";
 
-    heldState(*w.engine).silentTapDetector.hasVerifiedLiveAudioSinceLaunch = true;
+    EngineTestAccess::silentTapDetector(*w.engine).hasVerifiedLiveAudioSinceLaunch = true;
     w.engine->state().onStateChange(EngineState::Active{"Desk Speakers", 48000, 0});
     EXPECT_FALSE(c.state().hasNotifiedTCCRecoveryThisSession);
     w.expectMirrored();
@@ -257,7 +257,7 @@ TEST(CoreControllerPermission, AReturnWithinTenMinutesPreparesTheDetectorForAFre
         EXPECT_EQ(c.state().tccStateMachine.openedPrivacySettingsAtUptime, dispatch::uptime());
         EXPECT_EQ(w.stateChanges, 0);
 
-        SilentTapDetector& d = heldState(*w.engine).silentTapDetector;
+        SilentTapDetector& d = EngineTestAccess::silentTapDetector(*w.engine);
         d.state = k.state;
         d.hasVerifiedLiveAudioSinceLaunch = k.verifiedSinceLaunch;
         d.isHeuristicDismissedForSession = true;
@@ -449,7 +449,7 @@ TEST(CoreControllerPermission, DismissingTheSilentTapWarningTellsTheEngineAndSet
         // Processing off: the engine's own report after the dismissal changes nothing here.
         PermissionWorld w(true);
         auto& c = *w.controller;
-        heldState(*w.engine).silentTapDetector.hasVerifiedLiveAudioSinceLaunch = verified;
+        EngineTestAccess::silentTapDetector(*w.engine).hasVerifiedLiveAudioSinceLaunch = verified;
         w.engine->state().onSilentTapStatusChanged(true);
         heldState(c).tccStateMachine.lastVerificationChimeFailedSilent = true;
         w.resetCounts();

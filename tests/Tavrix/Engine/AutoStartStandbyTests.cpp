@@ -74,10 +74,13 @@ TEST(AutoStartStandby, IsRefusedWhereTheHardwareCannotWakeItOrThePermissionIsInD
          }},
         {"silent tap suspected",
          [](ProcessTapEngine& e) {
-             heldState(e).silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
+             EngineTestAccess::silentTapDetector(e).state =
+                 SilentTapDetector::State::permissionSuspectedSilentTap;
          }},
         {"live audio never verified",
-         [](ProcessTapEngine& e) { heldState(e).silentTapDetector.hasVerifiedLiveAudioSinceLaunch = false; }},
+         [](ProcessTapEngine& e) {
+             EngineTestAccess::silentTapDetector(e).hasVerifiedLiveAudioSinceLaunch = false;
+         }},
     };
     for (const auto& [name, prepare] : cases) {
         SCOPED_TRACE(name);

@@ -123,9 +123,9 @@ TEST(ProcessTapEngine, SwitchingOffWithASuspicionRemembersItAndResetsTheDetector
     e.setOnSilentTapStatusChanged([&](bool s) { reports.push_back(s); });
     e.setOnStateChange([&](const EngineState& s) { states.push_back(s); });
     enable(e, true);
-    heldState(e).silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
-    heldState(e).silentTapDetector.lastObservedRouteNonZeroCallbacks = 9;
-    heldState(e).lastReportedSilentTapSuspected = true;
+    EngineTestAccess::silentTapDetector(e).state = SilentTapDetector::State::permissionSuspectedSilentTap;
+    EngineTestAccess::silentTapDetector(e).lastObservedRouteNonZeroCallbacks = 9;
+    EngineTestAccess::setSilentTapReported(e, true);
 
     enable(e, false);
     EXPECT_TRUE(e.state().hadTCCErrorOrSuspectedBeforeDisable);
@@ -133,7 +133,7 @@ TEST(ProcessTapEngine, SwitchingOffWithASuspicionRemembersItAndResetsTheDetector
     EXPECT_EQ(reports, std::vector<bool>{false});
     EXPECT_EQ(states.back(), EngineState(EngineState::Off{}));
 
-    heldState(e).silentTapDetector.lastObservedRouteNonZeroCallbacks = 3;
+    EngineTestAccess::silentTapDetector(e).lastObservedRouteNonZeroCallbacks = 3;
     enable(e, true);
     EXPECT_FALSE(e.state().hadTCCErrorOrSuspectedBeforeDisable);
     EXPECT_EQ(e.state().silentTapDetector, SilentTapDetector{});
@@ -145,7 +145,7 @@ TEST(ProcessTapEngine, SwitchingOffAfterVerifiedAudioKeepsTheVerdict) {
     EngineWorld w;
     auto& e = *w.engine;
     enable(e, true);
-    auto& d = heldState(e).silentTapDetector;
+    auto& d = EngineTestAccess::silentTapDetector(e);
     d.state = SilentTapDetector::State::verifiedAudio;
     d.hasVerifiedLiveAudioSinceLaunch = d.sessionVerifiedNonZeroSignal = true;
     d.continuousActiveStartUptime = 5;
@@ -167,8 +167,8 @@ TEST(ProcessTapEngine, DismissingTheWarningWithNothingReportedOnlyPublishes) {
     int reports = 0, states = 0;
     e.setOnSilentTapStatusChanged([&](bool) { ++reports; });
     e.setOnStateChange([&](const EngineState&) { ++states; });
-    heldState(e).silentTapDetector.hasVerifiedLiveAudioSinceLaunch = true;
-    heldState(e).silentTapDetector.consecutiveZeroCheckIntervals = 4;
+    EngineTestAccess::silentTapDetector(e).hasVerifiedLiveAudioSinceLaunch = true;
+    EngineTestAccess::silentTapDetector(e).consecutiveZeroCheckIntervals = 4;
     e.dismissSilentTapWarning();
     EXPECT_EQ(reports, 0);
     EXPECT_EQ(states, 1);
@@ -177,7 +177,7 @@ TEST(ProcessTapEngine, DismissingTheWarningWithNothingReportedOnlyPublishes) {
     EXPECT_TRUE(e.state().silentTapDetector.sessionVerifiedNonZeroSignal);
     EXPECT_EQ(e.state().silentTapDetector.consecutiveZeroCheckIntervals, 0u);
 
-    heldState(e).lastReportedSilentTapSuspected = true;
+    EngineTestAccess::setSilentTapReported(e, true);
     e.dismissSilentTapWarning();
     EXPECT_EQ(reports, 1);
 }

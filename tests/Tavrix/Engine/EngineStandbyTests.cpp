@@ -163,15 +163,15 @@ TEST(EngineReportedState, EachConditionReportsItsState) {
     heldState(e).mainIsCallBypassed = heldState(e).mainIsSurroundBypassed = false;
 
     w.addRoute("Headphones", {"a"}, 9);
-    heldState(e).silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
+    EngineTestAccess::silentTapDetector(e).state = SilentTapDetector::State::permissionSuspectedSilentTap;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::PermissionSuspectedSilentTap{"Desk Speakers"}));
-    heldState(e).silentTapDetector.state = SilentTapDetector::State::monitoring;
+    EngineTestAccess::silentTapDetector(e).state = SilentTapDetector::State::monitoring;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Active{"Desk Speakers", 48000, 1}));
 
     // Suspected, but nothing runs: sleeping when the output can be tapped, standby otherwise.
     e.routePipelines.clear();
     e.mainPipeline.aggID = noObject;
-    heldState(e).silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
+    EngineTestAccess::silentTapDetector(e).state = SilentTapDetector::State::permissionSuspectedSilentTap;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Sleeping{"Desk Speakers"}));
     e.mainPipeline.targetUID = "Elsewhere";
     e.mainPipeline.targetDeviceID = 999999;

@@ -117,10 +117,10 @@ TEST(PulseVerification, APassClearsTheSuspicionAndReportsItWithdrawn) {
     MainPipelineWorld w;
     auto& e = *w.engine;
     e.mainPipeline.aggID = 77;
-    heldState(e).hadTCCErrorOrSuspectedBeforeDisable = false;
-    heldState(e).lastReportedSilentTapSuspected = true;
-    heldState(e).silentTapDetector.isHeuristicDismissedForSession = true;
-    heldState(e).silentTapDetector.lastObservedNonZeroCallbacks = 50;
+    ASSERT_FALSE(e.state().hadTCCErrorOrSuspectedBeforeDisable);
+    EngineTestAccess::setSilentTapReported(e, true);
+    EngineTestAccess::silentTapDetector(e).isHeuristicDismissedForSession = true;
+    EngineTestAccess::silentTapDetector(e).lastObservedNonZeroCallbacks = 50;
     Verification v;
     v.onChime = [&] { tavrix::test::writableSharedWords(*e.state().dsp).atomicNonZeroInputCallbacks += 3; };
     v.run(e, false);

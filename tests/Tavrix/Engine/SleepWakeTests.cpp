@@ -23,8 +23,8 @@ TEST(SleepWake, SleepReleasesEveryPipelineAndKeepsTheVerdictAndTheSystemListener
     w.addRoute("Headphones", {voiceKey});
     givenLiveAudioVerified(w);
     // Open first-window counters beside the verdict, which no tick holds at once.
-    heldState(w.e).silentTapDetector.consecutiveZeroCheckIntervals = 3;
-    heldState(w.e).silentTapDetector.continuousActiveStartUptime = 12.0;
+    EngineTestAccess::silentTapDetector(w.e).consecutiveZeroCheckIntervals = 3;
+    EngineTestAccess::silentTapDetector(w.e).continuousActiveStartUptime = 12.0;
     heldState(w.e).ignoredSilentHolderOIDs = {42};
     w.e.activityAssertion.begin(ActivityAssertionController::processingReason);
     const std::uint64_t generation = w.e.generation;
