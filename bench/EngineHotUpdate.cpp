@@ -83,22 +83,23 @@ void BM_RouteReconcileWithEightRoutes(benchmark::State& state) {
     engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     manual.runUntilIdle();
     int running = 0;
-    for (const auto& [uid, route] : engine->routePipelines) running += route->aggID != noObject ? 1 : 0;
+    for (const auto& [uid, route] : engine->state().routePipelines)
+        running += route->aggID != noObject ? 1 : 0;
     if (running != routes) {
         state.SkipWithError("the routes did not start");
         engine->shutdown();
         return;
     }
-    const auto plan = computePipelinePlan(engine->planInputs(), engine->mainPipeline.targetUID,
+    const auto plan = computePipelinePlan(engine->planInputs(), engine->state().mainPipeline.targetUID,
                                           engine->outputDeviceCache->devices(), {});
 
     for (auto _ : state) {
         engine->dropUnplannedRoutePipelines(plan.routes);
         engine->reconcileRoutePipelines(plan.routes);
-        benchmark::DoNotOptimize(engine->routePipelines.size());
+        benchmark::DoNotOptimize(engine->state().routePipelines.size());
     }
     manual.runUntilIdle();
-    for (const auto& [uid, route] : engine->routePipelines)
+    for (const auto& [uid, route] : engine->state().routePipelines)
         if (route->aggID == noObject || route->isStarting) state.SkipWithError("reconciliation changed a route");
     state.SetItemsProcessed(int64_t(state.iterations()) * routes);
     engine->shutdown();

@@ -58,23 +58,23 @@ void BM_EngineIdleTick(benchmark::State& state) {
     }
     e.setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     w.manual->runUntilIdle();
-    if (e.mainPipeline.aggID == noObject) {
+    if (e.state().mainPipeline.aggID == noObject) {
         state.SkipWithError("the main pipeline did not start");
         e.shutdown();
         return;
     }
     // Route records as the route reconciliation keeps them, where it has made none.
     for (auto [uid, i] : {std::pair{"Headphones", 0}, std::pair{"Studio", 1}})
-        if (!e.routePipelines.count(uid)) w.addRoute(uid, {appKey(i)})->deviceInfo.name = uid;
+        if (!e.state().routePipelines.count(uid)) w.addRoute(uid, {appKey(i)})->deviceInfo.name = uid;
     w.run(1.0);
-    const AudioObjectID main = e.mainPipeline.aggID;
+    const AudioObjectID main = e.state().mainPipeline.aggID;
 
     for (auto _ : state) {
         e.evaluateIdleState();
         benchmark::DoNotOptimize(e.isInSoftSilentStandby());
     }
     w.manual->runUntilIdle();
-    if (e.mainPipeline.aggID != main || e.routePipelines.size() != 2)
+    if (e.state().mainPipeline.aggID != main || e.state().routePipelines.size() != 2)
         state.SkipWithError("the idle tick changed the pipelines");
     e.shutdown();
 }

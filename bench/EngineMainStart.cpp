@@ -116,7 +116,7 @@ void BM_MainPipelineRebuild(benchmark::State& state) {
         timed->lastStop.reset();
         engine->evaluateOutputDevice();
         manual.runUntilIdle();
-        benchmark::DoNotOptimize(engine->mainPipeline.aggID);
+        benchmark::DoNotOptimize(engine->state().mainPipeline.aggID);
         if (timed->lastStop && timed->lastStart) {
             windowMs += std::chrono::duration<double, std::milli>(*timed->lastStart - *timed->lastStop).count();
             ++windows;
@@ -125,9 +125,10 @@ void BM_MainPipelineRebuild(benchmark::State& state) {
         hw->step(4);
         state.ResumeTiming();
     }
-    if (engine->mainPipeline.aggID == noObject) state.SkipWithError("the main pipeline did not start");
+    if (engine->state().mainPipeline.aggID == noObject)
+        state.SkipWithError("the main pipeline did not start");
     state.counters["unprocessedWindowMs"] = windows ? windowMs / windows : 0;
-    state.counters["taps"] = double(engine->mainPipeline.tapIDs.size());
+    state.counters["taps"] = double(engine->state().mainPipeline.tapIDs.size());
     engine->shutdown();
 }
 

@@ -43,21 +43,21 @@ void BM_ReconcileSteadyState(benchmark::State& state) {
     }
     engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     manual.runUntilIdle();
-    if (engine->mainPipeline.aggID == noObject) {
+    if (engine->state().mainPipeline.aggID == noObject) {
         state.SkipWithError("the main pipeline did not start");
         engine->shutdown();
         return;
     }
-    const AudioObjectID main = engine->mainPipeline.aggID;
+    const AudioObjectID main = engine->state().mainPipeline.aggID;
 
     for (auto _ : state) {
         engine->reconcilePipelines(false, false);
-        benchmark::DoNotOptimize(engine->mainPipeline.aggID);
+        benchmark::DoNotOptimize(engine->state().mainPipeline.aggID);
     }
     manual.runUntilIdle();
-    if (engine->mainPipeline.aggID != main || engine->mainIsStarting())
+    if (engine->state().mainPipeline.aggID != main || engine->mainIsStarting())
         state.SkipWithError("reconciliation changed the pipeline");
-    state.counters["splitApps"] = double(engine->mainPipeline.tapAppKeys.size() - 1);
+    state.counters["splitApps"] = double(engine->state().mainPipeline.tapAppKeys.size() - 1);
     state.SetItemsProcessed(int64_t(state.iterations()) * apps);
     engine->shutdown();
 }

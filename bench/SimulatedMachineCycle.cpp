@@ -52,7 +52,7 @@ struct DefaultMachineWithPipeline {
 
 void BM_DefaultMachineCycleBesideItsRender(benchmark::State& state) {
     DefaultMachineWithPipeline m;
-    if (m.engine.engine->mainPipeline.aggID == noObject) {
+    if (m.engine.engine->state().mainPipeline.aggID == noObject) {
         state.SkipWithError("the main pipeline did not start");
         return;
     }

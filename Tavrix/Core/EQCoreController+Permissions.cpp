@@ -20,7 +20,8 @@ bool isClean(const TCCRecoveryStateMachine& m) {
 /// What the engine's diagnostics report as non-zero input callbacks: the main processor's count
 /// while the main pipeline runs, else 0.
 std::uint64_t mainNonZeroInputCallbacks(const ProcessTapEngine& engine) {
-    const bool running = engine.mainPipeline.aggID != coreaudio::noObject && !engine.mainIsAutoStartStandby();
+    const bool running =
+        engine.state().mainPipeline.aggID != coreaudio::noObject && !engine.mainIsAutoStartStandby();
     if (!running || !engine.state().dsp) return 0;
     return engine.state().dsp->nonZeroInputCallbacks();
 }

@@ -409,11 +409,9 @@ public:
 
     const std::shared_ptr<SharedTelemetryRegion> sharedTelemetry;
     const std::shared_ptr<OutputDeviceCache> outputDeviceCache;
-    LockedMainDSPStateBox mainStateBox;
     const dispatch::Queue lifecycleQueue;
     const std::shared_ptr<LifecycleCoordinator> lifecycle;
     const dispatch::Queue sidecarQueue;
-    ActivityAssertionController activityAssertion;
     const dispatch::Queue halEvents;
 
     // Sidecar meters.
@@ -423,11 +421,6 @@ public:
 
     // Main pipeline.
 
-    /// The device it plays to (the current default output), its taps, aggregate and job in
-    /// flight, its buffer and overloads; the fields below are the main pipeline's own.
-    PipelineRecord mainPipeline;
-    std::vector<coreaudio::AudioObjectID> mainRoutedExcludeSet;
-    std::vector<coreaudio::AudioObjectID> mainDirectExcludeSet;
     MainPhase mainPhase() const { return mainPhase_; }
     bool mainIsStarting() const { return mainPhase_ == MainPhase::starting; }
     /// Parked, or being re-armed into the standby.
@@ -435,15 +428,6 @@ public:
         return mainPhase_ == MainPhase::autoStartStandby || mainPhase_ == MainPhase::rearmingAutoStart;
     }
     bool mainIsRearmingAutoStart() const { return mainPhase_ == MainPhase::rearmingAutoStart; }
-    bool mainNeedsRouteReconcileAfterPhaseB = false;
-    bool mainIsHeadphones = false;
-
-    // Output device and buffer size.
-
-    std::vector<std::uint32_t> lastOutputStreamChannels;
-
-    /// Keyed by target device UID.
-    std::map<std::string, std::shared_ptr<RoutePipeline>> routePipelines;
 
     // Listeners.
 
@@ -466,13 +450,6 @@ public:
 
     // Plan and status of the main pipeline.
 
-    int totalOverloadCount = 0;
-    std::pair<int, int> mainPreferredStereoChannels{0, 1};
-    std::string lastReportedDeviceUID;
-    bool lastReportedIsHeadphones = false;
-    int transientRetryCount = 0;
-    /// Counts setEnabled and shutdown calls; stale scheduled work compares it.
-    std::uint64_t generation = 0;
     /// The master switch: processing is wanted (set by `setEnabled`, cleared by `shutdown`).
     bool desiredOn() const { return desiredOn_; }
 
@@ -505,11 +482,14 @@ public:
     /// What the engine holds, to read.
     const ProcessTapEngineState& state() const { return *this; }
 
+    /// The core's workspace service, which the wake reactions ask about the display.
     workspace::Workspace& workspace;
+
+private:
+    // The core's services.
     process::ProcessActivities& activities;
     SelfProcessObjectIDCache& selfProcessObjectIDCache;
 
-private:
     explicit ProcessTapEngine(Dependencies dependencies);
     void installSoftStandbyWakeSource();
     /// Reports a withdrawn suspicion once.
@@ -533,6 +513,19 @@ private:
     void stopPulseTimer();
     void finishPulseVerification(const PulseVerificationResult& result);
     void recordPulseVerificationSuccess(std::uint64_t mainNonZero, std::uint64_t routeNonZero);
+
+    // Reactions of the output's listeners and the pipelines' health (ProcessTapEngine+Listeners.cpp).
+    void handleOutputSampleRateChanged(coreaudio::AudioObjectID device);
+    void handleOutputDeviceAliveChanged(coreaudio::AudioObjectID device);
+    void handleOutputDataSourceChanged(coreaudio::AudioObjectID device);
+    void handleOutputStreamConfigurationChanged(coreaudio::AudioObjectID device);
+    void handlePreferredStereoChannelsChanged(coreaudio::AudioObjectID device);
+    void handleActiveSubDevicesChanged(coreaudio::AudioObjectID device);
+    void handleDefaultOutputChanged();
+    void handleMainOverload();
+    void handleRouteOverload(RoutePipeline& route);
+    /// The route under `uid` while it is still the incarnation `instanceID` and the engine is live.
+    RoutePipeline* liveRoute(const std::string& uid, const UUID& instanceID);
 
     Logger logger_;
     MainPhase mainPhase_ = MainPhase::settled;

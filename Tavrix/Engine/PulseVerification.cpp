@@ -271,14 +271,14 @@ namespace {
 
 std::uint64_t routeNonZeroSum(const ProcessTapEngine& e) {
     std::uint64_t sum = 0;
-    for (const auto& [uid, route] : e.routePipelines)
+    for (const auto& [uid, route] : e.state().routePipelines)
         if (route->aggID != ca::noObject && route->dsp) sum += route->dsp->nonZeroInputCallbacks();
     return sum;
 }
 
 /// The main processor's non-zero count while a main pipeline exists and is not starting.
 std::uint64_t mainNonZeroOutsideStart(const ProcessTapEngine& e) {
-    if (e.mainPipeline.aggID == ca::noObject || e.mainIsStarting()) return 0;
+    if (e.state().mainPipeline.aggID == ca::noObject || e.mainIsStarting()) return 0;
     return e.state().dsp->nonZeroInputCallbacks();
 }
 

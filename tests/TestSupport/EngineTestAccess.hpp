@@ -18,7 +18,11 @@
 //   such engines.
 // - heldState: the rest of what the engine holds, for a state the simulated machine cannot
 //   make (a pipeline record over fake objects, a counter at its limit, a plan outcome or a
-//   diagnostics status on its own, a delayed step cancelled behind the engine's back).
+//   diagnostics status on its own, a delayed step cancelled behind the engine's back); for the
+//   pipelines: a main record or route placed over hand-built or fake aggregates, a status the
+//   reporting tables read on its own, a flag held across a clock run that the real step would
+//   clear, and an order of events the machine cannot make (the output moved on before its
+//   notification arrived).
 
 #include "Tavrix/Engine/ProcessTapEngine.hpp"
 

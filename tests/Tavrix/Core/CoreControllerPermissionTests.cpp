@@ -171,9 +171,9 @@ TEST(CoreControllerPermission, LiveAudioCountsAsSeenWhenTheRunningMainPipelineHa
     auto& e = *w.engine;
     heldState(c).tccStateMachine.hasNotifiedHardRecoveryModalThisSession = true;
     ASSERT_FALSE(e.state().silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
-    const auto savedAgg = e.mainPipeline.aggID;
+    const auto savedAgg = e.state().mainPipeline.aggID;
     const auto savedPhase = e.mainPhase();
-    e.mainPipeline.aggID = 4242;
+    heldState(e).mainPipeline.aggID = 4242;
     EngineTestAccess::setMainPhase(e, MainPhase::settled);
     tavrix::test::writableSharedWords(*e.state().dsp).atomicNonZeroInputCallbacks.store(3);
     c.handleEngineStateForPermission(EngineState::Active{"Desk Speakers", 48000, 0});
@@ -184,7 +184,7 @@ TEST(CoreControllerPermission, LiveAudioCountsAsSeenWhenTheRunningMainPipelineHa
     c.handleEngineStateForPermission(EngineState::Active{"Desk Speakers", 48000, 0});
     EXPECT_TRUE(c.state().tccStateMachine.hasNotifiedHardRecoveryModalThisSession)
         << "a parked pipeline reports no count";
-    e.mainPipeline.aggID = savedAgg;
+    heldState(e).mainPipeline.aggID = savedAgg;
     EngineTestAccess::setMainPhase(e, savedPhase);
     tavrix::test::writableSharedWords(*e.state().dsp).atomicNonZeroInputCallbacks.store(0);
 }

@@ -14,10 +14,10 @@ namespace {
 TEST(EngineDiagnostics, AnAutoStartStandbyReportsNothingRunningButCountsTheLiveRoutes) {
     EngineWorld w;
     auto& e = *w.engine;
-    e.mainPipeline.aggID = 40;
+    heldState(e).mainPipeline.aggID = 40;
     EngineTestAccess::setMainPhase(e, MainPhase::autoStartStandby);
-    e.mainPipeline.tapIDs = {1, 2};
-    e.mainPipeline.driftTapCount = 1;
+    heldState(e).mainPipeline.tapIDs = {1, 2};
+    heldState(e).mainPipeline.driftTapCount = 1;
     heldState(e).mainTapMode = "perApp";
     heldState(e).mainInputFormatSummary = "f32/interleaved/2ch@48000Hz";
     tavrix::test::writableSharedWords(*e.state().dsp).atomicLookaheadLatencyBits.store(
@@ -44,25 +44,24 @@ TEST(EngineDiagnostics, AnAutoStartStandbyReportsNothingRunningButCountsTheLiveR
     EXPECT_EQ(s.totalActiveTaps, 2);
     EXPECT_EQ(s.driftCompensatedTaps, 2);
 
-    EngineTestAccess::setMainPhase(e, MainPhase::settled);
-    e.mainPipeline.aggID = noObject;
+    e.teardownMainPipeline();
     EngineTestAccess::setMainPhase(e, MainPhase::starting);
     EXPECT_EQ(e.diagnosticsSummary().mainTapMode, "starting");
     EngineTestAccess::setMainPhase(e, MainPhase::settled);
     EXPECT_EQ(e.diagnosticsSummary().mainTapMode, "standby");
     EXPECT_EQ(e.diagnosticsSummary().rtWorkgroupSummary, "Standby (0 active RT threads)");
-    e.routePipelines.clear();
+    e.teardownAllPipelines(false, false);
 }
 
 TEST(EngineDiagnostics, ARunningMainPipelineReportsItsLatencyAndMetersWithoutResettingThem) {
     EngineWorld w;
     auto& e = *w.engine;
-    e.mainPipeline.aggID = 40;
-    e.mainPipeline.tapIDs = {1, 2, 3};
-    e.mainPipeline.driftTapCount = 1;
+    heldState(e).mainPipeline.aggID = 40;
+    heldState(e).mainPipeline.tapIDs = {1, 2, 3};
+    heldState(e).mainPipeline.driftTapCount = 1;
     heldState(e).mainRTWorkgroupJoined = true;
-    e.mainPipeline.actualBufferFrames = 480;
-    e.mainPipeline.sampleRate = 0;
+    heldState(e).mainPipeline.actualBufferFrames = 480;
+    heldState(e).mainPipeline.sampleRate = 0;
     tavrix::test::writableSharedWords(*e.state().dsp).atomicLookaheadLatencyBits.store(
         std::bit_cast<std::uint64_t>(1.5));
     w.telemetry->raiseOutputPeaks(0.5f, 0.25f);
@@ -78,7 +77,7 @@ TEST(EngineDiagnostics, ARunningMainPipelineReportsItsLatencyAndMetersWithoutRes
     EXPECT_NEAR(s.outPeakDB, 20 * std::log10(0.5), 1e-6);
     EXPECT_NEAR(s.limiterGRdB, 20 * std::log10(0.5), 1e-6);
     EXPECT_EQ(e.diagnosticsSummary(), s) << "nothing was reset";
-    e.mainPipeline.aggID = noObject;
+    e.teardownMainPipeline();
 }
 
 TEST(EngineDiagnostics, MeterEdgesMapToTheirDecibels) {
@@ -94,14 +93,14 @@ TEST(EngineDiagnostics, MeterEdgesMapToTheirDecibels) {
     };
     for (const Case& c : cases) {
         EngineWorld w;
-        w.engine->mainPipeline.aggID = 40;
+        heldState(*w.engine).mainPipeline.aggID = 40;
         w.telemetry->resetAll(48000);
         w.telemetry->raiseOutputPeaks(c.peak, c.peak);
         w.telemetry->lowerMinGain(c.minGain);
         const auto s = w.engine->diagnosticsSummary();
         EXPECT_NEAR(s.outPeakDB, c.outPeakDB, 1e-4) << c.peak;
         EXPECT_NEAR(s.limiterGRdB, c.limiterGRdB, 1e-4) << c.minGain;
-        w.engine->mainPipeline.aggID = noObject;
+        w.engine->teardownMainPipeline();
     }
 }
 
@@ -168,7 +167,7 @@ TEST(EngineDiagnostics, TheSurroundSummaryFollowsBypassStackingAndChannels) {
         heldState(e).mainIsStackedMultiOutput = c.stacked;
         heldState(e).mainSurroundChannelCount = c.channels;
         e.setSurroundPolicy(c.policy);
-        e.mainPreferredStereoChannels = c.preferred;
+        heldState(e).mainPreferredStereoChannels = c.preferred;
         EXPECT_EQ(e.diagnosticsSummary().surroundPolicySummary, c.expected);
     }
     givenDeferredDarkWake(w, 3);

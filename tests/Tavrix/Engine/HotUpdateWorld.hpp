@@ -80,8 +80,9 @@ struct HotUpdateWorld : RouteWorld {
     }
 
     AudioObjectID mainTapOf(const std::string& key) const {
-        for (std::size_t i = 0; i < engine->mainPipeline.tapAppKeys.size(); ++i)
-            if (engine->mainPipeline.tapAppKeys[i] == key) return engine->mainPipeline.tapIDs[i];
+        for (std::size_t i = 0; i < engine->state().mainPipeline.tapAppKeys.size(); ++i)
+            if (engine->state().mainPipeline.tapAppKeys[i] == key)
+                return engine->state().mainPipeline.tapIDs[i];
         return noObject;
     }
 

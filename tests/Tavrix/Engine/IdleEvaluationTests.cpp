@@ -29,13 +29,13 @@ struct IdleWorld : MainPipelineWorld {
 
 TEST(IdleEvaluation, WithThePopoverOpenNothingSleepsAndOnlyTheSoftStandbyFollowsTheSilence) {
     IdleWorld w;
-    ASSERT_NE(w.e.mainPipeline.aggID, noObject);
+    ASSERT_NE(w.e.state().mainPipeline.aggID, noObject);
     heldState(w.e).currentPopoverVisible = true;
     w.stopPlaying();
     w.run(5.0);
     EXPECT_FALSE(w.e.isInSoftSilentStandby());
     w.run(35.0);
-    EXPECT_NE(w.e.mainPipeline.aggID, noObject);
+    EXPECT_NE(w.e.state().mainPipeline.aggID, noObject);
     EXPECT_TRUE(w.e.isInSoftSilentStandby());
     EXPECT_EQ(w.logCount("sleeping main tap"), 0);
 }
@@ -45,15 +45,15 @@ TEST(IdleEvaluation, AfterTheLastReleaseTheTimerStopsAndTheRunningListenerIsArme
     heldState(w.e).mainSupportsAutoStartStandby = false;
     w.stopPlaying();
     w.run(30.0);
-    EXPECT_NE(w.e.mainPipeline.aggID, noObject) << "still held at 30 s";
+    EXPECT_NE(w.e.state().mainPipeline.aggID, noObject) << "still held at 30 s";
     EXPECT_TRUE(w.e.isInSoftSilentStandby());
     w.run(8.0);
-    EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
+    EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject);
     EXPECT_EQ(w.logCount("s silence -> sleeping main tap on 'Desk Speakers'"), 1);
     EXPECT_FALSE(w.e.state().idleTimer) << "nothing left to evaluate";
     EXPECT_FALSE(w.e.isInSoftSilentStandby());
     EXPECT_TRUE(w.e.state().runningListener);
-    EXPECT_EQ(w.e.state().runningListenerDevID, w.e.mainPipeline.targetDeviceID);
+    EXPECT_EQ(w.e.state().runningListenerDevID, w.e.state().mainPipeline.targetDeviceID);
     EXPECT_TRUE(w.leaks().noPipeline());
 
     const std::size_t states = w.states.size(), lines = w.log.size();
@@ -84,15 +84,16 @@ TEST(IdleEvaluation, ReleasingTheMainPipelineRemovesItsHealthListenersAtOnce) {
         SCOPED_TRACE(c.name);
         IdleWorld w;
         heldState(w.e).mainSupportsAutoStartStandby = false;
-        std::set<AudioObjectID> pipeline(w.e.mainPipeline.tapIDs.begin(), w.e.mainPipeline.tapIDs.end());
-        pipeline.insert(w.e.mainPipeline.aggID);
+        std::set<AudioObjectID> pipeline(w.e.state().mainPipeline.tapIDs.begin(),
+                                         w.e.state().mainPipeline.tapIDs.end());
+        pipeline.insert(w.e.state().mainPipeline.aggID);
         const auto onPipeline = [&] {
             const auto all = w.hw->listenerRegistrations();
             return std::count_if(all.begin(), all.end(), [&](const auto& r) { return pipeline.count(r.first) != 0; });
         };
         ASSERT_GT(onPipeline(), 0);
         c.release(w);
-        ASSERT_EQ(w.e.mainPipeline.aggID, noObject);
+        ASSERT_EQ(w.e.state().mainPipeline.aggID, noObject);
         EXPECT_EQ(onPipeline(), 0) << "before the pipeline's objects are gone";
         w.manual->runUntilIdle();
         EXPECT_TRUE(w.leaks().noPipeline());
@@ -144,7 +145,7 @@ TEST(IdleEvaluation, ASilentHolderKeepsTheTapUnlessTheEqualizerIsOffAndNoRuleTou
                   1);
         w.run(17.0);
         EXPECT_EQ(w.logCount("keeps CoreAudio output stream open"), 1) << "once per episode";
-        EXPECT_EQ(w.e.mainPipeline.aggID == noObject, c.released);
+        EXPECT_EQ(w.e.state().mainPipeline.aggID == noObject, c.released);
         EXPECT_EQ(w.logCount("s silence (EQ off, no mixer rule on silent holder: " + musicKey +
                              ") -> sleeping main tap on 'Desk Speakers'"),
                   c.released ? 1 : 0);
@@ -164,7 +165,7 @@ TEST(IdleEvaluation, TheBlastGuardNeverReleasesTheMainTapAndSaysSoOnce) {
         w.e.setSoftwareMasterGain(muted, true, gain);
         w.stopPlaying();
         w.run(45.0);
-        EXPECT_NE(w.e.mainPipeline.aggID, noObject);
+        EXPECT_NE(w.e.state().mainPipeline.aggID, noObject);
         EXPECT_EQ(w.logCount(std::string("s silence: holding zero-CPU silent standby for SW Master Volume blast guard ") +
                              line),
                   1);
@@ -185,7 +186,7 @@ TEST(IdleEvaluation, ARouteWhoseApplicationStillRunsNeverSleeps) {
         EXPECT_EQ(route->isSleeping, !running);
         EXPECT_EQ(route->aggID == noObject, !running);
         EXPECT_EQ(w.logCount("30.0s silence -> sleeping route tap on 'Headphones'"), running ? 0 : 1);
-        w.e.routePipelines.clear();
+        w.e.teardownAllPipelines(false, false);
     }
 }
 

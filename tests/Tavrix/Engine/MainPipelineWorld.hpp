@@ -47,7 +47,7 @@ struct MainPipelineWorld : EngineWorld {
         engine->setOnSilentTapStatusChanged([this](bool s) { silentTapReports.push_back(s); });
     }
     ~MainPipelineWorld() {
-        if (engine->desiredOn() || engine->mainPipeline.aggID != noObject || engine->mainIsStarting())
+        if (engine->desiredOn() || engine->state().mainPipeline.aggID != noObject || engine->mainIsStarting())
             engine->shutdown();
     }
 
@@ -87,12 +87,14 @@ struct MainPipelineWorld : EngineWorld {
     /// The controller's DSP push: the preset into the box and the processor.
     void pushDSPState(const EQPreset& preset) {
         heldState(*engine).currentPreset = preset;
-        const auto state = engine->mainStateBox.update(DSPStateChange::equalizer, [&](auto& s) { s.preset = preset; });
-        engine->state().dsp->updateEQParameters(state.preset, state.eqBypass, state.soloBandID, state.captureSpectrum,
-                                        engine->mainPipeline.isBluetoothOutput, CrossfeedMode::off,
-                                        engine->mainPipeline.sampleRate, state.loudnessAmount,
-                                        state.quickEQOffset, state.defaultBassMagicCutoffHz,
-                                        state.softwareMasterGain, state.softwareMasterMuted, state.dspEpoch);
+        const auto state = heldState(*engine).mainStateBox.update(DSPStateChange::equalizer,
+                                                                  [&](auto& s) { s.preset = preset; });
+        engine->state().dsp->updateEQParameters(
+            state.preset, state.eqBypass, state.soloBandID, state.captureSpectrum,
+            engine->state().mainPipeline.isBluetoothOutput, CrossfeedMode::off,
+            engine->state().mainPipeline.sampleRate, state.loudnessAmount, state.quickEQOffset,
+            state.defaultBassMagicCutoffHz, state.softwareMasterGain, state.softwareMasterMuted,
+            state.dspEpoch);
     }
 
     /// The controller's mixer push: the rules into the engine's copies and the box, then the
@@ -101,7 +103,7 @@ struct MainPipelineWorld : EngineWorld {
         heldState(*engine).currentApps = players();
         heldState(*engine).currentRules = rules;
         heldState(*engine).currentSoloAppKey = solo;
-        const auto state = engine->mainStateBox.update(DSPStateChange::both, [&](auto& s) {
+        const auto state = heldState(*engine).mainStateBox.update(DSPStateChange::both, [&](auto& s) {
             s.rules = {rules.begin(), rules.end()};
             s.soloAppKey = solo;
         });

@@ -24,10 +24,10 @@ TEST(MainStartFailure, AHALTimeoutWhileOnlyTheDisplaySleepsIsDeferredAndRetriedW
     w.manual->runUntilIdle();
     e.handleMainStartFailure("Device start error", status::notRunning, false);
     EXPECT_EQ(w.logCount("HAL timeout (1937010544) while display/system asleep -> deferring arming until wake"), 1);
-    EXPECT_EQ(e.transientRetryCount, 0);
+    EXPECT_EQ(e.state().transientRetryCount, 0);
     EXPECT_TRUE(e.state().wakeStateMachine.state.is<PowerState::Awake>()) << "the wake state is not changed";
     EXPECT_TRUE(w.states.empty());
-    EXPECT_FALSE(e.activityAssertion.token);
+    EXPECT_FALSE(e.state().activityAssertion.token);
     w.manual->advance(5);
     EXPECT_EQ(w.logCount("Main Tap started"), 0) << "no retry while the display sleeps";
 
@@ -69,19 +69,19 @@ TEST(MainStartFailure, OrdinaryFailuresRetryWithTheirDelayThenReportTheMessage) 
         switchOnAndPark(w);
         auto& e = *w.engine;
         if (c.outputDead) w.hw->killDevice("Speakers");
-        e.transientRetryCount = c.retriesBefore;
+        heldState(e).transientRetryCount = c.retriesBefore;
         e.handleMainStartFailure("Device start error", c.status, c.isTapFailure);
         EXPECT_TRUE(w.hardDenials.empty());
         if (c.line) {
             EXPECT_EQ(w.logCount(c.line), 1);
-            EXPECT_EQ(e.transientRetryCount, c.retriesBefore + 1);
+            EXPECT_EQ(e.state().transientRetryCount, c.retriesBefore + 1);
             EXPECT_TRUE(w.states.empty());
             EXPECT_TRUE(e.state().rebuildWorkItem);
         } else {
             ASSERT_NE(w.lastStateAs<EngineState::Error>(), nullptr);
             EXPECT_EQ(w.lastStateAs<EngineState::Error>()->message, c.error);
             EXPECT_FALSE(e.state().rebuildWorkItem);
-            EXPECT_FALSE(e.activityAssertion.token);
+            EXPECT_FALSE(e.state().activityAssertion.token);
         }
     }
 }
@@ -107,7 +107,7 @@ TEST(MainStartFailure, ARefusedPermissionFailsFastAfterWithdrawingAReportedSuspi
     EXPECT_TRUE(e.state().hadTCCErrorOrSuspectedBeforeDisable);
     EXPECT_EQ(e.state().silentTapDetector.state, SilentTapDetector::State::monitoring);
     EXPECT_FALSE(e.state().rebuildWorkItem);
-    EXPECT_EQ(e.transientRetryCount, 0);
+    EXPECT_EQ(e.state().transientRetryCount, 0);
 }
 
 TEST(MainStartFailure, AnUnspecifiedTapErrorOnALiveOutputIsRetriedThenReportedAsAPermissionProblem) {
@@ -117,7 +117,7 @@ TEST(MainStartFailure, AnUnspecifiedTapErrorOnALiveOutputIsRetriedThenReportedAs
     e.handleMainStartFailure("Process tap error", status::unspecified, true);
     EXPECT_EQ(w.logCount("Process tap error (2003329396) -> retry 1/5 in 0.35s"), 1);
     EXPECT_TRUE(w.hardDenials.empty());
-    e.transientRetryCount = 5;
+    heldState(e).transientRetryCount = 5;
     e.handleMainStartFailure("Process tap error", status::unspecified, true);
     EXPECT_EQ(w.hardDenials, (std::vector<std::optional<std::int32_t>>{status::unspecified}));
     ASSERT_NE(w.lastStateAs<EngineState::Error>(), nullptr);
@@ -151,7 +151,7 @@ TEST(MainStartFailure, EveryFailurePointOfAStartLeavesNothingOfItAndIsRetried) {
         EXPECT_EQ(w.leaks().taps, 0u);
         EXPECT_EQ(w.leaks().aggregates, 0u);
         EXPECT_EQ(w.leaks().ioProcs, 0u);
-        EXPECT_EQ(w.engine->mainPipeline.aggID, noObject);
+        EXPECT_EQ(w.engine->state().mainPipeline.aggID, noObject);
         EXPECT_FALSE(w.engine->mainIsStarting());
         w.hw->clearFailures();
         w.manual->advance(0.36);

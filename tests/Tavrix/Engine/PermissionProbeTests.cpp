@@ -65,7 +65,7 @@ TEST(PermissionProbe, ATapCreationFailureIsClassifiedWithItsStatus) {
             w.hw->injectFailure(f);
         }
         // The engine plays to the headphones; the speakers are the default output.
-        w.engine->mainPipeline.targetDeviceID = w.hw->deviceID("Headphones");
+        heldState(*w.engine).mainPipeline.targetDeviceID = w.hw->deviceID("Headphones");
         if (!c.engineOutputAlive) w.hw->killDevice("Headphones");
         if (!c.defaultOutputAlive) w.hw->killDevice("Speakers");
         Answer a;
@@ -83,7 +83,7 @@ TEST(PermissionProbe, LiveNonZeroAudioAnswersGrantedAtOnceUnlessASilentTapIsSusp
     auto& e = *w.engine;
     // A denial shows whether a probe ran: it would answer needsAttention.
     w.hw->setRecordingPermission(RecordingPermission::denied);
-    e.mainPipeline.aggID = 77;
+    heldState(e).mainPipeline.aggID = 77;
     tavrix::test::writableSharedWords(*e.state().dsp).atomicNonZeroInputCallbacks.store(12);
     EngineTestAccess::silentTapDetector(e).sessionVerifiedNonZeroSignal = true;
     Answer a;
@@ -111,7 +111,7 @@ TEST(PermissionProbe, LiveNonZeroAudioAnswersGrantedAtOnceUnlessASilentTapIsSusp
     EXPECT_EQ(suspected.status, Status::needsAttention);
     EXPECT_FALSE(suspected.code);
     EXPECT_EQ(w.leaks().taps, 0u);
-    e.mainPipeline.aggID = noObject;
+    e.teardownMainPipeline();
 }
 
 TEST(PermissionProbe, AResetClearsOnlyAStandingSuspicionAndThenRebuilds) {

@@ -91,11 +91,11 @@ TEST(PowerSoak, AfterTwoHundredPowerAndServiceEventsTheAwakeEngineHoldsOnlyItsPi
 
     EXPECT_TRUE(w.e.state().wakeStateMachine.state.is<PowerState::Awake>())
         << w.e.state().wakeStateMachine.state.description();
-    ASSERT_NE(w.e.mainPipeline.aggID, noObject);
-    EXPECT_EQ(w.e.mainPipeline.targetUID, "Speakers");
-    EXPECT_EQ(w.hw->ourAggregates(), std::vector<AudioObjectID>{w.e.mainPipeline.aggID});
+    ASSERT_NE(w.e.state().mainPipeline.aggID, noObject);
+    EXPECT_EQ(w.e.state().mainPipeline.targetUID, "Speakers");
+    EXPECT_EQ(w.hw->ourAggregates(), std::vector<AudioObjectID>{w.e.state().mainPipeline.aggID});
     EXPECT_EQ(w.hw->ioProcs().size(), 1u);
-    EXPECT_EQ(w.hw->taps().size(), w.e.mainPipeline.tapIDs.size());
+    EXPECT_EQ(w.hw->taps().size(), w.e.state().mainPipeline.tapIDs.size());
     EXPECT_EQ(w.hw->listenerRegistrations().size(), w.heldRegistrations());
     EXPECT_TRUE(w.processesAudio());
     w.switchOff();

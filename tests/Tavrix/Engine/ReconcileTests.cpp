@@ -95,11 +95,11 @@ TEST(Reconcile, AudioDuringADeferredDarkWakeArmsTheWakeOncePerEpoch) {
 TEST(Reconcile, WithoutAnEvaluatedOutputOnlyTheEvaluationRuns) {
     TornDownWorld w;
     auto& e = *w.engine;
-    e.mainPipeline.targetUID.clear();
+    heldState(e).mainPipeline.targetUID.clear();
     const int evaluations = w.evaluations();
     e.reconcilePipelines(false, false);
     EXPECT_EQ(w.evaluations(), evaluations + 1);
-    EXPECT_EQ(e.mainPipeline.targetUID, "Speakers");
+    EXPECT_EQ(e.state().mainPipeline.targetUID, "Speakers");
 }
 
 TEST(Reconcile, ACallEndsAtThirtyTwoKilohertzOnAWiredOutputAndRebuilds) {
@@ -116,20 +116,21 @@ TEST(Reconcile, ACallEndsAtThirtyTwoKilohertzOnAWiredOutputAndRebuilds) {
 TEST(Reconcile, AnExclusiveOwnerThatLeftResumesAndOneStillThereKeepsTheMainPipelineDown) {
     TornDownWorld w;
     auto& e = *w.engine;
-    e.mainPipeline.hogModeOwnerPID = 4242;
     w.hw->setHogMode("Speakers", 4242);
     w.deliver();
+    e.evaluateOutputHogMode(e.state().mainPipeline.targetDeviceID);
+    ASSERT_EQ(e.state().mainPipeline.hogModeOwnerPID, 4242);
     e.reconcilePipelines(false, false);
     EXPECT_EQ(w.logCount("Exclusive/Hog mode released on main output"), 0);
     EXPECT_FALSE(e.mainIsStarting());
-    EXPECT_EQ(e.mainPipeline.aggID, noObject);
+    EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
 
     w.hw->setHogMode("Speakers", -1);
     e.removeOutputDeviceListeners(); // only reconciliation notices the release here
     w.deliver();
     e.reconcilePipelines(false, false);
     EXPECT_EQ(w.logCount("Exclusive/Hog mode released on main output -> resuming"), 1);
-    EXPECT_EQ(e.mainPipeline.hogModeOwnerPID, std::nullopt);
+    EXPECT_EQ(e.state().mainPipeline.hogModeOwnerPID, std::nullopt);
     w.expectEvaluationAfter(0.2);
 }
 
@@ -139,21 +140,21 @@ TEST(Reconcile, AStartInFlightForTheDesiredKeysIsNotRepeatedButReconciledAfter) 
     heldState(e).currentApps = w.players();
     e.setEnabled(true, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     ASSERT_TRUE(e.mainIsStarting());
-    const std::uint64_t token = e.mainPipeline.opToken;
+    const std::uint64_t token = e.state().mainPipeline.opToken;
     e.reconcilePipelines(false, false);
-    EXPECT_EQ(e.mainPipeline.opToken, token) << "no second start";
-    EXPECT_TRUE(e.mainPipeline.needsReconcileAfterStart);
-    EXPECT_TRUE(e.mainNeedsRouteReconcileAfterPhaseB);
+    EXPECT_EQ(e.state().mainPipeline.opToken, token) << "no second start";
+    EXPECT_TRUE(e.state().mainPipeline.needsReconcileAfterStart);
+    EXPECT_TRUE(e.state().mainNeedsRouteReconcileAfterPhaseB);
 
     // Other keys: the start is replaced.
     w.pushMixerState({{musicKey, volumeRule(musicKey, 0.5)}});
     e.reconcilePipelines(false, false);
-    EXPECT_NE(e.mainPipeline.opToken, token);
-    EXPECT_EQ(e.mainPipeline.pendingTapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
+    EXPECT_NE(e.state().mainPipeline.opToken, token);
+    EXPECT_EQ(e.state().mainPipeline.pendingTapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
     w.deliver();
     EXPECT_EQ(w.mainStarts(), 1);
-    EXPECT_FALSE(e.mainPipeline.needsReconcileAfterStart);
-    EXPECT_EQ(e.mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
+    EXPECT_FALSE(e.state().mainPipeline.needsReconcileAfterStart);
+    EXPECT_EQ(e.state().mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
 }
 
 TEST(Reconcile, RightAfterATeardownAPlayingApplicationGetsAGraceCheckInsteadOfAStart) {
@@ -167,7 +168,7 @@ TEST(Reconcile, RightAfterATeardownAPlayingApplicationGetsAGraceCheckInsteadOfAS
     w.manual->advance(0.195);
     EXPECT_FALSE(e.mainIsStarting());
     w.manual->advance(0.01);
-    EXPECT_TRUE(e.mainIsStarting() || e.mainPipeline.aggID != noObject)
+    EXPECT_TRUE(e.mainIsStarting() || e.state().mainPipeline.aggID != noObject)
         << "the grace check started it";
     EXPECT_FALSE(e.state().postTeardownGraceWorkItem);
     EXPECT_EQ(w.logCount("Audio woke up (process) -> starting main tap"), 1);
@@ -205,13 +206,13 @@ TEST(Reconcile, WhenOnlyExcludedOrRoutedApplicationsPlayNothingStartsAndTheRunni
 TEST(Reconcile, AForcedStartWithoutAPendingLabelIsADeviceWake) {
     TornDownWorld w;
     auto& e = *w.engine;
-    e.installRunningSomewhereListener(e.mainPipeline.targetDeviceID);
+    e.installRunningSomewhereListener(e.state().mainPipeline.targetDeviceID);
     e.reconcilePipelines(true, false);
     EXPECT_TRUE(e.mainIsStarting());
     EXPECT_EQ(e.state().pendingWakeTriggerLabel, "device");
     EXPECT_EQ(e.state().pendingWakeStartUptime, w.manual->now());
     EXPECT_EQ(w.logCount("Audio woke up (device) -> starting main tap"), 1);
-    EXPECT_TRUE(e.activityAssertion.token);
+    EXPECT_TRUE(e.state().activityAssertion.token);
 }
 
 TEST(Reconcile, AMainPipelineThatMustNotRunIsReleasedAndTheRoutesAreReconciledAtOnce) {
@@ -226,21 +227,21 @@ TEST(Reconcile, AMainPipelineThatMustNotRunIsReleasedAndTheRoutesAreReconciledAt
              heldState(e).currentEQBypass = true;
              heldState(e).currentRules.clear();
          }},
-        {"no target", [](ProcessTapEngine& e) { e.mainPipeline.targetDeviceID = noObject; }},
+        {"no target", [](ProcessTapEngine& e) { heldState(e).mainPipeline.targetDeviceID = noObject; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ListenerWorld w;
         w.switchOn();
         auto& e = *w.engine;
-        ASSERT_NE(e.mainPipeline.aggID, noObject);
+        ASSERT_NE(e.state().mainPipeline.aggID, noObject);
         heldState(e).pendingWakeTriggerLabel = "process";
         c.set(e);
         e.reconcilePipelines(false, false);
-        EXPECT_EQ(e.mainPipeline.aggID, noObject);
+        EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
         EXPECT_FALSE(e.state().runningListener);
         EXPECT_EQ(e.state().pendingWakeTriggerLabel, std::nullopt);
-        EXPECT_FALSE(e.mainNeedsRouteReconcileAfterPhaseB);
+        EXPECT_FALSE(e.state().mainNeedsRouteReconcileAfterPhaseB);
         EXPECT_FALSE(e.state().idleTimer);
         w.deliver();
         EXPECT_TRUE(w.leaks().noPipeline());
@@ -251,16 +252,16 @@ TEST(Reconcile, ARunningMainPipelineWithTheDesiredKeysStaysAndOtherKeysRestartIt
     ListenerWorld w;
     w.switchOn();
     auto& e = *w.engine;
-    const AudioObjectID main = e.mainPipeline.aggID;
+    const AudioObjectID main = e.state().mainPipeline.aggID;
     e.reconcilePipelines(false, false);
-    EXPECT_EQ(e.mainPipeline.aggID, main) << "nothing to change";
+    EXPECT_EQ(e.state().mainPipeline.aggID, main) << "nothing to change";
     EXPECT_FALSE(e.mainIsStarting());
 
     w.pushMixerState({{musicKey, mutedRule(musicKey)}});
     e.reconcilePipelines(false, false);
     EXPECT_TRUE(e.mainIsStarting());
     w.deliver();
-    EXPECT_EQ(e.mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
+    EXPECT_EQ(e.state().mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
     EXPECT_EQ(w.mainStarts(), 2);
 }
 
@@ -297,13 +298,13 @@ TEST(Reconcile, ApplicationsThatPlayStaySplitOnlyWhileTheMainRenderIsNotLongSile
         w.pushMixerState({{musicKey, volumeRule(musicKey, 0.5)}});
         w.switchOn();
         auto& e = *w.engine;
-        ASSERT_EQ(e.mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
+        ASSERT_EQ(e.state().mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
         // The rule is gone; only the sticky record of a recent split can keep its slot.
         w.pushMixerState({});
         setSilence(e, c.silentSeconds);
         e.reconcilePipelines(false, false);
         w.deliver();
-        EXPECT_EQ(e.mainPipeline.tapAppKeys, c.keys);
+        EXPECT_EQ(e.state().mainPipeline.tapAppKeys, c.keys);
     }
 }
 

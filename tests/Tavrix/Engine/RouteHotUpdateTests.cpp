@@ -101,7 +101,7 @@ TEST(RouteHotUpdate, ProcessesJoinAndLeaveARunningRouteInPlace) {
     w.app(musicKey).processObjectIDs = {w.hw->processObjectID(musicPID)};
     w.reconcile();
     EXPECT_EQ(watch.writtenTaps,
-              (std::vector<AudioObjectID>{route.tapIDs[0], w.engine->mainPipeline.tapIDs.back()}))
+              (std::vector<AudioObjectID>{route.tapIDs[0], w.engine->state().mainPipeline.tapIDs.back()}))
         << "one shrink by the pre-pass, before the main rest tap forgets the object";
     EXPECT_EQ(watch.overlaps, 0);
     EXPECT_EQ(route.tapProcessSets.at(musicKey), (std::vector<AudioObjectID>{w.hw->processObjectID(musicPID)}));

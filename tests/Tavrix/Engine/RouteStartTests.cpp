@@ -12,7 +12,8 @@ MachineSpec headphonesAt(double rate) {
 
 /// The plan's routes as the engine would compute them now.
 std::map<std::string, PipelineRoute> plannedRoutes(const ProcessTapEngine& e) {
-    return computePipelinePlan(e.planInputs(), e.mainPipeline.targetUID, e.outputDeviceCache->devices(), {})
+    return computePipelinePlan(e.planInputs(), e.state().mainPipeline.targetUID,
+                               e.outputDeviceCache->devices(), {})
         .routes;
 }
 

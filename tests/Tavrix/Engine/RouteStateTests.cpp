@@ -15,9 +15,9 @@ struct RouteStateFixture {
         device.name = "Headphones";
         route = std::make_shared<RoutePipeline>(device);
         route->dsp = makePipelineProcessor(nullptr);
-        w.engine->routePipelines[device.uid] = route;
+        heldState(*w.engine).routePipelines[device.uid] = route;
     }
-    ~RouteStateFixture() { w.engine->routePipelines.clear(); }
+    ~RouteStateFixture() { w.engine->teardownAllPipelines(false, false); }
 
     AuthoritativeRouteDSPState refreshed() {
         w.engine->refreshRouteDSPState(*route);

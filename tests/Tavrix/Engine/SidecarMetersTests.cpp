@@ -203,7 +203,7 @@ TEST(SidecarMeters, TheMainRecordingIsTheSameWithTheSidecarOnOrOff) {
     for (const bool sidecar : {false, true}) {
         MainPipelineWorld w;
         w.switchOn();
-        ASSERT_NE(w.engine->mainPipeline.aggID, noObject);
+        ASSERT_NE(w.engine->state().mainPipeline.aggID, noObject);
         if (sidecar) {
             wantSidecar(*w.engine);
             w.engine->reconcileSidecarMeters({}, {}, {});

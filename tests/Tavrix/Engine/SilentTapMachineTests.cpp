@@ -10,7 +10,7 @@ TEST(SilentTapOnTheMachine, ASilentlyDeniedPermissionIsSuspectedAndClearedByLive
     w.hw->setRecordingPermission(RecordingPermission::silentlyDenied);
     w.switchOn();
     ProcessTapEngine& e = *w.engine;
-    ASSERT_NE(e.mainPipeline.aggID, noObject);
+    ASSERT_NE(e.state().mainPipeline.aggID, noObject);
     w.run(4.0);
     EXPECT_EQ(w.logCount("Silent-Tap TCC permission suspected"), 0) << "not before 6 s";
     // The soft standby from 6 s on slows the ticks to one per 5 s.

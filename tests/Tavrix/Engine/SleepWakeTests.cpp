@@ -26,8 +26,9 @@ TEST(SleepWake, SleepReleasesEveryPipelineAndKeepsTheVerdictAndTheSystemListener
     EngineTestAccess::silentTapDetector(w.e).consecutiveZeroCheckIntervals = 3;
     EngineTestAccess::silentTapDetector(w.e).continuousActiveStartUptime = 12.0;
     heldState(w.e).ignoredSilentHolderOIDs = {42};
-    w.e.activityAssertion.begin(ActivityAssertionController::processingReason);
-    const std::uint64_t generation = w.e.generation;
+    w.e.updateActivityAssertion(false);
+    ASSERT_TRUE(w.e.state().activityAssertion.token) << "the running pipelines hold the activity";
+    const std::uint64_t generation = w.e.state().generation;
 
     w.hw->sleep();
     w.manual->runUntilIdle();
@@ -38,12 +39,12 @@ TEST(SleepWake, SleepReleasesEveryPipelineAndKeepsTheVerdictAndTheSystemListener
                          "App Nap assertion"),
               1);
     EXPECT_EQ(w.logCount("Display went to sleep"), 1);
-    EXPECT_EQ(w.e.generation, generation + 1);
-    EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
-    EXPECT_TRUE(w.e.routePipelines.empty());
+    EXPECT_EQ(w.e.state().generation, generation + 1);
+    EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject);
+    EXPECT_TRUE(w.e.state().routePipelines.empty());
     EXPECT_TRUE(w.leaks().noPipeline());
     EXPECT_TRUE(w.onlySystemListeners()) << "the output's listeners go, the system's stay";
-    EXPECT_FALSE(w.e.activityAssertion.token);
+    EXPECT_FALSE(w.e.state().activityAssertion.token);
     EXPECT_FALSE(w.e.state().idleTimer);
     EXPECT_TRUE(w.e.state().ignoredSilentHolderOIDs.empty());
     EXPECT_EQ(w.e.state().silentTapDetector.state, SilentTapDetector::State::verifiedAudio);
@@ -157,11 +158,11 @@ TEST(SleepWake, ALateProbeResultOfAnEarlierEpochOrGenerationIsDropped) {
     w.manual->runUntilIdle();
     EXPECT_TRUE(w.log.empty());
     EXPECT_EQ(w.e.state().wakeStateMachine.state, PowerState(PowerState::WakeProbing{4}));
-    EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
+    EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject);
 
     w.manual->advance(0.051);
     EXPECT_EQ(w.logCount("CoreAudio HAL ready after wake (attempt 1, sr=48000Hz)"), 1) << "epoch 4's own probe";
-    EXPECT_NE(w.e.mainPipeline.aggID, noObject);
+    EXPECT_NE(w.e.state().mainPipeline.aggID, noObject);
 }
 
 TEST(SleepWake, ARebuildThatReplacesAWakesProbesEndsTheWake) {
@@ -178,7 +179,7 @@ TEST(SleepWake, ARebuildThatReplacesAWakesProbesEndsTheWake) {
         w.manual->advance(1);
         EXPECT_TRUE(w.e.state().wakeStateMachine.state.is<PowerState::Awake>())
             << w.e.state().wakeStateMachine.state.description();
-        EXPECT_NE(w.e.mainPipeline.aggID, noObject);
+        EXPECT_NE(w.e.state().mainPipeline.aggID, noObject);
         EXPECT_EQ(w.logCount("CoreAudio HAL ready after wake"), 0) << "the wake's own probes were replaced";
     }
 }
@@ -261,7 +262,7 @@ TEST(SleepWake, AStartDeferredWhileOnlyTheDisplaySleptIsRebuiltWhenTheDisplayWak
     w.e.rebuildPipelines();
     w.manual->advance(1);
     EXPECT_EQ(w.logCount("HAL timeout (1937010544) while display/system asleep -> deferring arming until wake"), 1);
-    EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
+    EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject);
     w.hw->clearFailures();
     w.log.clear();
 
@@ -271,7 +272,7 @@ TEST(SleepWake, AStartDeferredWhileOnlyTheDisplaySleptIsRebuiltWhenTheDisplayWak
     EXPECT_EQ(w.logCount("Main Tap started"), 0);
     w.manual->advance(0.02);
     EXPECT_EQ(w.logCount("Main Tap started"), 1);
-    EXPECT_EQ(w.e.transientRetryCount, 0);
+    EXPECT_EQ(w.e.state().transientRetryCount, 0);
     EXPECT_TRUE(w.processesAudio());
 }
 
