@@ -11,8 +11,8 @@
 //   make (a pipeline record over fake objects, a counter at its limit, a plan outcome or a
 //   diagnostics status on its own, a delayed step cancelled behind the engine's back), and the
 //   controller's inputs only where the real push (PushedEngineInputs.hpp) would run a
-//   reconciliation the test leaves out: a step of it tested alone, an engine marked on without
-//   its start, a bypass over a pipeline that a pushed rule would rebuild.
+//   reconciliation the test leaves out: a step of it tested alone, or an engine marked on
+//   without its start.
 
 #include "Tavrix/Engine/ProcessTapEngine.hpp"
 
