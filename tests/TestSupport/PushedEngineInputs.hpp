@@ -107,10 +107,6 @@ template <class Edit> void withDSPInputs(ProcessTapEngine& engine, Edit&& edit) 
     pushDSPInputs(engine, in);
 }
 
-inline void withPreset(ProcessTapEngine& engine, EQPreset preset) {
-    withDSPInputs(engine, [&](DSPPushInputs& in) { in.preset = std::move(preset); });
-}
-
 /// The bypass the controller sends both pushes when the switch in the menu flips.
 inline void withEQBypass(ProcessTapEngine& engine, bool on) {
     withMixerInputs(engine, [&](MixerPushInputs& in) { in.isBypassed = on; });

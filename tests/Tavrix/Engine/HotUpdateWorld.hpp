@@ -94,11 +94,6 @@ struct HotUpdateWorld : RouteWorld {
             if (engine->mainPipeline.tapAppKeys[i] == key) return engine->mainPipeline.tapIDs[i];
         return noObject;
     }
-
-    void reconcile() {
-        engine->reconcilePipelines(false, false);
-        manual->runUntilIdle();
-    }
 };
 
 } // namespace tavrix::test

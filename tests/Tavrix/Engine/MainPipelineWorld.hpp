@@ -85,9 +85,6 @@ struct MainPipelineWorld : EngineWorld {
         return apps;
     }
 
-    /// The controller's DSP push with `preset`.
-    void pushDSPState(const EQPreset& preset) { withPreset(*engine, preset); }
-
     /// The controller's mixer push with the two players, `rules` and `solo`.
     void pushMixerState(std::map<std::string, AppMixerRule> rules, std::optional<std::string> solo = std::nullopt) {
         withMixerInputs(*engine, [&](MixerPushInputs& in) {
