@@ -1,5 +1,6 @@
 #include "MainPipelineWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ TEST(AudioWake, ABlipExcludedPlayersSilentHoldersAndOldArmingsDoNotWake) {
     }
     {
         AsleepWorld w;
-        heldState(w.e).currentExcludedAppKeys = {musicKey};
+        withExcludedApps(w.e, {musicKey});
         w.hw->setPlaying(musicPID, true);
         w.manual->runUntilIdle();
         EXPECT_TRUE(w.log.empty()) << "only an excluded player";

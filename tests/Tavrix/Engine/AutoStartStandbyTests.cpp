@@ -1,5 +1,6 @@
 #include "MainPipelineWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 #include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
@@ -68,11 +69,14 @@ TEST(AutoStartStandby, IsRefusedWhereTheHardwareCannotWakeItOrThePermissionIsInD
          }},
         {"equalizer bypassed",
          [](ProcessTapEngine& e) {
-             // A rule keeps the main pipeline planned with the equalizer off.
-             AppMixerRule r = AppMixerRule::defaultRule(musicKey, musicKey);
+             // A rule on the rest keeps the main pipeline planned, on its one tap, with the
+             // equalizer off.
+             AppMixerRule r = AppMixerRule::defaultRule(std::string(AudioAppInfo::systemGroupKey), "System");
              r.volume = 0.5;
-             heldState(e).currentRules[musicKey] = r;
-             heldState(e).currentEQBypass = true;
+             withMixerInputs(e, [&](MixerPushInputs& in) {
+                 in.mixerRules[r.appKey] = r;
+                 in.isBypassed = true;
+             });
          }},
         {"silent tap suspected",
          [](ProcessTapEngine& e) {

@@ -1,4 +1,6 @@
 #include "EngineWorld.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 #include "TestSupport/DSPProcessorTestAccess.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
 #include "TestSupport/PowerAndSilentTapStates.hpp"
@@ -130,13 +132,15 @@ TEST(EngineDiagnostics, TheFocusSummaryNamesTheFocusDepthAndFilter) {
         AudioAppInfo player;
         player.appKey = "com.example.player";
         player.displayName = "Player";
-        heldState(e).currentApps = {player};
-        heldState(e).currentMixerEnabled = c.mixer;
-        heldState(e).currentSoloAppKey = c.solo;
-        heldState(e).currentFocusAppKey = c.focus;
-        heldState(e).currentDuckingActive = c.ducking;
-        heldState(e).currentWarmDuckingEnabled = c.warm;
-        heldState(e).currentDuckingDepthDB = c.depth;
+        withMixerInputs(e, [&](MixerPushInputs& in) {
+            in.audioApps = {player};
+            in.mixerEnabled = c.mixer;
+            in.soloAppKey = c.solo;
+            in.focusAppKey = c.focus;
+            in.isAutoDuckingActive = c.ducking;
+            in.warmDuckingEnabled = c.warm;
+            in.duckingDepthDB = c.depth;
+        });
         EXPECT_EQ(e.diagnosticsSummary().focusBubbleSummary, c.expected) << c.name;
     }
 }

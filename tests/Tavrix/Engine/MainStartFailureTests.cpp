@@ -1,6 +1,7 @@
 #include "MainPipelineWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
 #include "TestSupport/PowerAndSilentTapStates.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +162,7 @@ TEST(MainStartFailure, EveryFailurePointOfAStartLeavesNothingOfItAndIsRetried) {
 
 TEST(MainStartFailure, AStartCancelledBySwitchingOffLeavesNothing) {
     MainPipelineWorld w;
-    heldState(*w.engine).currentApps = w.players();
+    withApps(*w.engine, w.players());
     w.engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     EXPECT_TRUE(w.engine->mainIsStarting());
     w.switchOff();

@@ -1,5 +1,7 @@
 #include "ListenerWorld.hpp"
 #include "PlanFixtures.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 #include "TestSupport/DSPProcessorTestAccess.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
 #include "TestSupport/PowerAndSilentTapStates.hpp"
@@ -137,7 +139,7 @@ TEST(Reconcile, AnExclusiveOwnerThatLeftResumesAndOneStillThereKeepsTheMainPipel
 TEST(Reconcile, AStartInFlightForTheDesiredKeysIsNotRepeatedButReconciledAfter) {
     ListenerWorld w;
     auto& e = *w.engine;
-    heldState(e).currentApps = w.players();
+    withApps(e, w.players());
     e.setEnabled(true, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     ASSERT_TRUE(e.mainIsStarting());
     const std::uint64_t token = e.state().mainPipeline.opToken;
@@ -181,7 +183,7 @@ TEST(Reconcile, WhenOnlyExcludedOrRoutedApplicationsPlayNothingStartsAndTheRunni
     };
     const Case cases[] = {
         {"excluded",
-         [](ListenerWorld& w) { heldState(*w.engine).currentExcludedAppKeys = {musicKey, voiceKey}; }},
+         [](ListenerWorld& w) { withExcludedApps(*w.engine, {musicKey, voiceKey}); }},
         {"routed",
          [](ListenerWorld& w) {
              w.pushMixerState({{musicKey, routeRule(musicKey, "Headphones")}, {voiceKey, routeRule(voiceKey, "Headphones")}});
@@ -224,8 +226,10 @@ TEST(Reconcile, AMainPipelineThatMustNotRunIsReleasedAndTheRoutesAreReconciledAt
         {"surround", [](ProcessTapEngine& e) { heldState(e).mainIsSurroundBypassed = true; }},
         {"nothing to process",
          [](ProcessTapEngine& e) {
-             heldState(e).currentEQBypass = true;
-             heldState(e).currentRules.clear();
+             withMixerInputs(e, [](MixerPushInputs& in) {
+                 in.isBypassed = true;
+                 in.mixerRules.clear();
+             });
          }},
         {"no target", [](ProcessTapEngine& e) { heldState(e).mainPipeline.targetDeviceID = noObject; }},
     };

@@ -3,6 +3,7 @@
 
 #include "Tavrix/Devices/AudioDeviceEnumeration.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,11 @@ namespace {
 void planIdleRoute(ProcessTapEngine& e) {
     AppMixerRule rule = AppMixerRule::defaultRule(musicKey, musicKey);
     rule.outputDeviceUID = "Headphones";
-    heldState(e).currentRules[musicKey] = rule;
-    for (AudioAppInfo& app : heldState(e).currentApps)
-        if (app.appKey == musicKey) app.isRunningOutput = false;
+    withMixerInputs(e, [&](MixerPushInputs& in) {
+        in.mixerRules[musicKey] = rule;
+        for (AudioAppInfo& app : in.audioApps)
+            if (app.appKey == musicKey) app.isRunningOutput = false;
+    });
 }
 
 /// A switched-on engine with a route record on "Headphones" whose device listeners are armed,
