@@ -236,20 +236,52 @@ void PeakMeterLiveCanvas::paintEvent(QPaintEvent* event) {
     constexpr double barH = 4.25;
     for (auto [db, top] : {std::pair{frame.peakLeftDB, m - 1.25 - barH}, std::pair{frame.peakRightDB, m + 5.5 - barH}}) {
         const QRectF track(0, top, barW, barH);
-        rounded(track, c.track);
-        const double lit = PeakMeterMath::litWidth(db, barW);
-        if (lit <= 0) continue;
         QLinearGradient gradient(0, 0, barW, 0);
         gradient.setColorAt(0, toQColor(c.green));
         gradient.setColorAt(0.5, toQColor(c.yellow));
         gradient.setColorAt(1, toQColor(PeakMeterMath::isHot(db) ? c.red : c.orange));
-        // The lit part as a shape of its own rather than under a clip path: a clip path's edge is
-        // rasterized differently under a repaint of the bar's end than under a whole one.
-        QPainterPath groove, litPart;
-        groove.addRoundedRect(track, barH / 2, barH / 2);
-        litPart.addRect(QRectF(0, top, lit, barH));
-        p.fillPath(groove.intersected(litPart), gradient);
+        std::optional<std::pair<int, int>> columns;
+        if (barsOnly) {
+            const QRect within = (event->region() & track.toAlignedRect()).boundingRect();
+            if (within.isEmpty()) continue;
+            columns = std::pair{within.left(), within.right() + 1};
+        }
+        paintBar(p, track, PeakMeterMath::litWidth(db, barW), toQColor(c.track), gradient, columns);
     }
+}
+
+void PeakMeterLiveCanvas::paintBar(QPainter& p, const QRectF& track, double lit, const QColor& trackColor,
+                                   const QBrush& litBrush, std::optional<std::pair<int, int>> columns) {
+    const double radius = track.height() / 2;
+    p.setPen(Qt::NoPen);
+    // A scanline's coverage right of the rounded end is what that end's edges add up to in the
+    // row, which is the row's share of the track's height; a straight piece whose left edge sits
+    // on a column boundary adds the same there, and edges right of the span touch none of it.
+    if (columns && columns->first >= std::ceil(track.left() + radius) + 1 &&
+        columns->second <= std::floor(track.right() - radius) - 1) {
+        const double x0 = columns->first, x1 = columns->second;
+        const auto piece = [&](double right, const QBrush& brush) {
+            QPainterPath path;
+            path.moveTo(x0, track.top());
+            path.lineTo(right, track.top());
+            path.lineTo(right, track.bottom());
+            path.lineTo(x0, track.bottom());
+            path.closeSubpath();
+            p.fillPath(path, brush);
+        };
+        piece(x1, trackColor);
+        if (lit > x0) piece(std::min(lit, x1), litBrush);
+        return;
+    }
+    p.setBrush(trackColor);
+    p.drawRoundedRect(track, radius, radius);
+    if (lit <= 0) return;
+    // The lit part as a shape of its own rather than under a clip path: a clip path's edge is
+    // rasterized differently under a repaint of the bar's end than under a whole one.
+    QPainterPath groove, litPart;
+    groove.addRoundedRect(track, radius, radius);
+    litPart.addRect(QRectF(track.left(), track.top(), lit, track.height()));
+    p.fillPath(groove.intersected(litPart), litBrush);
 }
 
 PeakMeterBarView::PeakMeterBarView(QWidget* parent) : QWidget(parent) {

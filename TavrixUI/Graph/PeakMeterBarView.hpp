@@ -47,6 +47,12 @@ public:
     QSize sizeHint() const override { return {240, meterHeight}; }
     /// The region the last frame asked to repaint.
     const QRegion& lastDamage() const { return lastDamage_; }
+    /// One bar: the rounded track and, over it, the track's part up to `lit` from its left. With
+    /// `columns`, the integer span [first, second] that holds every column the painter's clip lets
+    /// through, a span clear of both rounded ends is filled from straight pieces cut at its edges,
+    /// which put the same pixels there as the whole shapes.
+    static void paintBar(QPainter& p, const QRectF& track, double lit, const QColor& trackColor, const QBrush& litBrush,
+                         std::optional<std::pair<int, int>> columns);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

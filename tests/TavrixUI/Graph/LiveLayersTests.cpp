@@ -258,3 +258,38 @@ TEST(PeakMeterLiveCanvas, TheDescriptionFollowsThePeakTextAndNotTheBars) {
     canvas->render(f, true);
     EXPECT_EQ(canvas->accessibleDescription(), "-7.5 dB");
 }
+
+TEST(PeakMeterLiveCanvas, ABarDrawnForItsDamagedColumnsEqualsTheWholeBarThere) {
+    // Both bars' rows and a width with a fractional end, as the canvas lays them out.
+    const QRectF tracks[] = {{0, 2.5, 300.5, 4.25}, {0, 9.25, 300.5, 4.25}};
+    QLinearGradient gradient(0, 0, 300.5, 0);
+    gradient.setColorAt(0, QColor(61, 219, 122));
+    gradient.setColorAt(0.5, QColor(255, 204, 0));
+    gradient.setColorAt(1, QColor(255, 163, 46));
+    const QColor track(255, 255, 255, 31);
+    const auto draw = [&](const QRectF& t, double lit, std::pair<int, int> columns, bool cut) {
+        QImage image(320, 16, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(28, 30, 36));
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setClipRect(QRect(columns.first, 0, columns.second - columns.first, 16));
+        PeakMeterLiveCanvas::paintBar(p, t, lit, track, gradient, cut ? std::optional(columns) : std::nullopt);
+        return image;
+    };
+    int compared = 0;
+    for (const QRectF& t : tracks) {
+        // The lit end inside the span, left of it, right of it, and the spans next to the rounded ends.
+        for (double lit = 0; lit <= 300.5; lit += 0.37) {
+            const int at = int(std::floor(lit));
+            for (std::pair<int, int> columns :
+                 {std::pair{at - 3, at + 4}, std::pair{at + 2, at + 9}, std::pair{at - 9, at - 1}, std::pair{4, 12},
+                  std::pair{290, 297}}) {
+                if (columns.first < 0 || columns.second > 320) continue;
+                ASSERT_EQ(draw(t, lit, columns, true), draw(t, lit, columns, false))
+                    << "top " << t.top() << " lit " << lit << " columns " << columns.first << "..." << columns.second;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 8000);
+}
