@@ -1,4 +1,5 @@
 #include "EditorBench.hpp"
+#include "Platform/Dispatch/Clock.hpp"
 #include "TavrixUI/Graph/PeakMeterBarView.hpp"
 
 #include <benchmark/benchmark.h>
@@ -33,10 +34,12 @@ private:
 };
 
 // One meter frame of the editor's output row at the width it has in a 940 px wide window: the
-// frame reaches the canvas, which asks to repaint the bars' moving ends, and the window repaints
-// them.
+// frame reaches the canvas, which asks to repaint the bars' moving ends (and, every eighth of a
+// second of the frames' clock, the new peak text), and the window repaints them.
 void BM_PeakMeterFrame(benchmark::State& state) {
     bench::offscreenApplication();
+    dispatch::FakeClock clock;
+    dispatch::ScopedClock scope{clock};
     QWidget window;
     window.resize(900, 40);
     auto* row = new PeakMeterBarView(&window);
@@ -49,6 +52,7 @@ void BM_PeakMeterFrame(benchmark::State& state) {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
     double damagedColumns = 0;
     for (auto _ : state) {
+        clock.advanceBy(1.0 / 60);
         canvas->render(frames.next(), false);
         damagedColumns += canvas->lastDamage().boundingRect().width();
         QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);

@@ -14,6 +14,7 @@
 #include <QPaintEvent>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavrix {
@@ -112,7 +113,9 @@ void PeakMeterLiveCanvas::render(const LiveTelemetryFrame& frame, bool force) {
     const QRegion ends = damage_.commit(1);
     const Look now = look();
     const std::pair lit{b.left, b.right};
-    if (force || drawnLook_ != now) {
+    const std::optional<QRect> text =
+        !force && drawnLook_ && *drawnLook_ != now ? textArea(*drawnLook_, now, b.width) : std::nullopt;
+    if (force || (drawnLook_ != now && !text)) {
         drawnLook_ = now;
         drawnBars_ = lit;
         // The peak text is part of the look: the description changes only with it.
@@ -121,13 +124,33 @@ void PeakMeterLiveCanvas::render(const LiveTelemetryFrame& frame, bool force) {
         update();
         return;
     }
-    if (lit == drawnBars_) {
+    if (text) {
+        drawnLook_ = now;
+        setAccessibleDescriptionIfChanged(*this, QString::fromStdString(now.peakText));
+    }
+    if (lit == drawnBars_ && !text) {
         lastDamage_ = QRegion();
         return;
     }
+    lastDamage_ = lit == drawnBars_ ? QRegion() : ends;
+    if (text) lastDamage_ += *text;
     drawnBars_ = lit;
-    lastDamage_ = ends;
-    if (!ends.isEmpty()) update(ends);
+    if (!lastDamage_.isEmpty()) update(lastDamage_);
+}
+
+std::optional<QRect> PeakMeterLiveCanvas::textArea(const Look& drawn, const Look& now, double barsWidth) const {
+    Look sameText = drawn;
+    sameText.peakText = now.peakText;
+    sameText.textHot = now.textHot;
+    if (sameText != now) return std::nullopt;
+    // The text ends at the pills' left and may run past its 54 px box; it must stay clear of the bars.
+    const double right = barsLeft();
+    const QFontMetricsF metrics(monoFont(10, QFont::DemiBold));
+    const double widest = std::max({54.0, metrics.horizontalAdvance(QString::fromStdString(drawn.peakText)),
+                                    metrics.horizontalAdvance(QString::fromStdString(now.peakText))});
+    const int left = int(std::floor(right - widest)) - 2;
+    if (left <= int(std::ceil(barsWidth)) + 1) return std::nullopt;
+    return QRect(QPoint(left, 0), QPoint(int(std::ceil(right)) + 2, height() - 1));
 }
 
 PeakMeterLiveCanvas::Look PeakMeterLiveCanvas::look() const {
@@ -240,13 +263,10 @@ void PeakMeterLiveCanvas::paintEvent(QPaintEvent* event) {
         gradient.setColorAt(0, toQColor(c.green));
         gradient.setColorAt(0.5, toQColor(c.yellow));
         gradient.setColorAt(1, toQColor(PeakMeterMath::isHot(db) ? c.red : c.orange));
-        std::optional<std::pair<int, int>> columns;
-        if (barsOnly) {
-            const QRect within = (event->region() & track.toAlignedRect()).boundingRect();
-            if (within.isEmpty()) continue;
-            columns = std::pair{within.left(), within.right() + 1};
-        }
-        paintBar(p, track, PeakMeterMath::litWidth(db, barW), toQColor(c.track), gradient, columns);
+        const QRect within = (event->region() & track.toAlignedRect()).boundingRect();
+        if (within.isEmpty()) continue;
+        paintBar(p, track, PeakMeterMath::litWidth(db, barW), toQColor(c.track), gradient,
+                 std::pair{within.left(), within.right() + 1});
     }
 }
 

@@ -70,6 +70,9 @@ private:
         bool operator==(const Look&) const = default;
     };
     Look look() const;
+    /// Where a change from `drawn` to `now` repaints when it changes only the peak text or its
+    /// colour and the text stays clear of the bars; none otherwise.
+    std::optional<QRect> textArea(const Look& drawn, const Look& now, double barsWidth) const;
     /// Where the bars end (their right edge, their two rows and their length) for the frame.
     struct Bars {
         double width = 0, left = 0, right = 0;

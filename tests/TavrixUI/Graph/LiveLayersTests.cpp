@@ -1,5 +1,7 @@
 #include "GraphTestStack.hpp"
 
+#include "Platform/Dispatch/Clock.hpp"
+
 #include "TavrixUI/Graph/LiveDynamicEQOverlayLayer.hpp"
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
 #include "TavrixUI/Graph/PeakMeterBarView.hpp"
@@ -257,6 +259,47 @@ TEST(PeakMeterLiveCanvas, TheDescriptionFollowsThePeakTextAndNotTheBars) {
     f.peakDB = f.peakLeftDB = f.peakRightDB = -7.5;
     canvas->render(f, true);
     EXPECT_EQ(canvas->accessibleDescription(), "-7.5 dB");
+}
+
+TEST(PeakMeterLiveCanvas, ANewPeakTextRepaintsTheTextAndTheBarsEndsAndLeavesWhatAFullRepaintWould) {
+    dispatch::FakeClock clock{1000.0};
+    dispatch::ScopedClock scope{clock};
+    PeakMeterBarView row;
+    LiveTelemetryFrame f;
+    PeakMeterLiveCanvas* canvas = meterDrawnWhole(row, f);
+    screenPixels(*canvas);
+    struct Step {
+        const char* what;
+        double mono, left, right, gainReduction;
+        bool whole;
+    };
+    const Step steps[] = {
+        {"the text alone", -18.3, -20, -20, 0, false},
+        {"the text and both bars", -9.9, -9.9, -12, 0, false},
+        {"the text turning hot", -1.5, -9.9, -12, 0, false},
+        {"a bar turning hot", -1.2, -1.2, -12, 0, true},
+        {"the limiter's pill", -6, -6, -8, -3, true},
+    };
+    for (const Step& s : steps) {
+        clock.advanceBy(0.2);
+        f.peakDB = s.mono;
+        f.peakLeftDB = s.left;
+        f.peakRightDB = s.right;
+        f.limiterGR = s.gainReduction;
+        const std::string before = canvas->state().peakText();
+        canvas->render(f, false);
+        EXPECT_NE(canvas->state().peakText(), before) << s.what;
+        int area = 0;
+        for (const QRect& r : canvas->lastDamage()) area += r.width() * r.height();
+        if (s.whole)
+            EXPECT_EQ(canvas->lastDamage(), QRegion(canvas->rect())) << s.what;
+        else
+            EXPECT_LT(area, canvas->width() * canvas->height() / 3) << s.what;
+        const QImage onScreen = screenPixels(*canvas);
+        canvas->update();
+        const QImage whole = screenPixels(*canvas);
+        EXPECT_EQ(visiblyDifferingPixels(onScreen, whole), 0) << s.what;
+    }
 }
 
 TEST(PeakMeterLiveCanvas, ABarDrawnForItsDamagedColumnsEqualsTheWholeBarThere) {
