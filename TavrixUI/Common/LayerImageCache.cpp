@@ -2,6 +2,9 @@
 
 #include <QPaintEngine>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +47,18 @@ std::vector<QRect> columnStrips(const QRegion& region) {
     return strips;
 }
 
+void paintOnPoolThread(const std::function<void()>& paint) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool || pool->contains(QThread::currentThread())) return paint();
+    QSemaphore done;
+    if (!pool->tryStart([&] {
+            paint();
+            done.release();
+        }))
+        return paint();
+    done.acquire();
+}
+
 namespace {
 
 bool isOpaque(const QImage& image, const QRegion& area, qreal dpr) {
@@ -78,10 +93,14 @@ const QImage& LayerImageCache::image(QSize size, qreal dpr, const Draw& draw) {
     image_.fill(Qt::transparent);
     ink_ = QRect(QPoint(), size);
     opaque_ = QRegion();
-    {
+    const auto drawImage = [&] {
         QPainter p(&image_);
         draw(p);
-    }
+    };
+    if (pool_)
+        paintOnPoolThread(drawImage);
+    else
+        drawImage();
     if (!opaque_.isEmpty() && !isOpaque(image_, opaque_, dpr)) opaque_ = QRegion();
     ++renderCount_;
     return image_;

@@ -25,6 +25,12 @@ void forEachRect(QPainter& painter, const std::vector<QRect>& rects, const std::
 /// or ends. A drawing across the columns (an outline) then draws each column's part about once
 /// instead of once per band over it.
 std::vector<QRect> columnStrips(const QRegion& region);
+/// Runs `paint` on a thread of the global pool and waits for it; here when this is one of them
+/// or none is free. The raster engine hands each large batch of antialiased spans to the pool
+/// in parts and waits for them unless it paints on a pool thread itself: a stroke across the
+/// graph made a dozen such hand-offs, each a few context switches, for microseconds of blending.
+/// `paint` may touch only images, paths and plain data: no widget, pixmap or text.
+void paintOnPoolThread(const std::function<void()>& paint);
 
 class LayerImageCache {
 public:
@@ -47,6 +53,8 @@ public:
     void setOpaqueHint(const QRegion& area) { opaque_ = area; }
     /// The part of the hint the last drawing filled opaquely: all of it or nothing.
     const QRegion& opaqueArea() const { return opaque_; }
+    /// Whether the drawing runs through paintOnPoolThread.
+    void setDrawnOnPoolThread(bool pool) { pool_ = pool; }
     /// Times the drawing itself ran, not the copies.
     uint64_t renderCount() const { return renderCount_; }
 
@@ -57,6 +65,7 @@ private:
     QSize size_;
     qreal dpr_ = 0;
     bool valid_ = false;
+    bool pool_ = false;
     uint64_t renderCount_ = 0;
 };
 

@@ -2,8 +2,13 @@
 #include "TavrixUI/Common/LiveEdgeDamage.hpp"
 
 #include <QPainter>
+#include <QPainterPath>
+#include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace tavrix;
 
@@ -154,4 +159,34 @@ TEST(LayerImageCache, CopiesWhereItsHintProvesOpaqueGiveTheVeryPixelsOfABlend) {
         EXPECT_EQ(cache.opaqueArea(), c.holds ? c.hint : QRegion()) << c.name;
         EXPECT_EQ(target, blended) << c.name;
     }
+}
+
+TEST(LayerImageCache, DrawnOnAPoolThreadGivesThePixelsOfADrawingHereAndNestsWithoutAHandOff) {
+    // A wide antialiased stroke: the raster engine splits its span batches between threads
+    // unless it already runs on one of the pool's.
+    QPainterPath wave;
+    wave.moveTo(0, 60);
+    for (int x = 1; x <= 600; ++x) wave.lineTo(x, 60 + 40 * std::sin(x / 23.0) * std::cos(x / 71.0));
+    const auto draw = [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(wave, QColor(40, 160, 90, 60));
+        p.strokePath(wave, QPen(QColor(230, 90, 40, 200), 2.25, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    };
+    LayerImageCache here;
+    const QImage expected = here.image({600, 120}, 1, draw);
+
+    LayerImageCache pooled;
+    pooled.setDrawnOnPoolThread(true);
+    QThread* outer = nullptr;
+    QThread* nested = nullptr;
+    const QImage& got = pooled.image({600, 120}, 1, [&](QPainter& p) {
+        outer = QThread::currentThread();
+        paintOnPoolThread([&] { nested = QThread::currentThread(); });
+        draw(p);
+    });
+    EXPECT_EQ(got, expected);
+    ASSERT_NE(outer, nullptr);
+    EXPECT_NE(outer, QThread::currentThread());
+    EXPECT_TRUE(QThreadPool::globalInstance()->contains(outer));
+    EXPECT_EQ(nested, outer);
 }
