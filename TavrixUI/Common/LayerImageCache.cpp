@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tavrix {
 
@@ -87,10 +88,18 @@ const QImage& LayerImageCache::image(QSize size, qreal dpr, const Draw& draw) {
         return image_;
     }
     const QSize pixels = (QSizeF(size) * dpr).toSize();
-    if (image_.size() != pixels || image_.format() != QImage::Format_ARGB32_Premultiplied)
+    if (image_.size() != pixels || image_.format() != QImage::Format_ARGB32_Premultiplied) {
         image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        inked_ = image_.rect();
+    }
     image_.setDevicePixelRatio(dpr);
-    image_.fill(Qt::transparent);
+    // Beyond the ink the last drawing declared the image is still clear.
+    if (inked_ == image_.rect()) {
+        image_.fill(Qt::transparent);
+    } else {
+        for (int y = inked_.top(); y <= inked_.bottom(); ++y)
+            std::memset(image_.scanLine(y) + inked_.left() * 4, 0, size_t(inked_.width()) * 4);
+    }
     ink_ = QRect(QPoint(), size);
     opaque_ = QRegion();
     const auto drawImage = [&] {
@@ -102,6 +111,9 @@ const QImage& LayerImageCache::image(QSize size, qreal dpr, const Draw& draw) {
     else
         drawImage();
     if (!opaque_.isEmpty() && !isOpaque(image_, opaque_, dpr)) opaque_ = QRegion();
+    inked_ = QRectF(ink_.x() * dpr, ink_.y() * dpr, ink_.width() * dpr, ink_.height() * dpr)
+                 .toAlignedRect()
+                 .intersected(image_.rect());
     ++renderCount_;
     return image_;
 }

@@ -45,7 +45,7 @@ public:
     /// Draws again now when stale; returns the image (empty for an empty size).
     const QImage& image(QSize size, qreal dpr, const Draw& draw);
     /// Called from within `draw`: where the drawing put ink (logical pixels); copies skip the
-    /// rest. Each redraw starts with the whole image.
+    /// rest, and the next redraw clears only this. Each redraw starts with the whole image.
     void setInkBounds(const QRect& bounds) { ink_ = bounds; }
     /// Called from within `draw`: where the drawing should be opaque (logical pixels). Checked
     /// once the drawing is done; where it holds, copies replace the target's pixels instead of
@@ -61,6 +61,8 @@ public:
 private:
     QImage image_;
     QRect ink_;
+    /// The last drawing's ink in the image's pixels: all that a redraw clears.
+    QRect inked_;
     QRegion opaque_;
     QSize size_;
     qreal dpr_ = 0;

@@ -190,3 +190,34 @@ TEST(LayerImageCache, DrawnOnAPoolThreadGivesThePixelsOfADrawingHereAndNestsWith
     EXPECT_TRUE(QThreadPool::globalInstance()->contains(outer));
     EXPECT_EQ(nested, outer);
 }
+
+TEST(LayerImageCache, ARedrawGivesTheImageOfAFreshCacheWhereverTheInkMoved) {
+    // Each drawing fills its own rectangle and declares it; the redraw clears only the last ink.
+    struct Step {
+        const char* name;
+        QRect ink;
+        qreal dpr;
+    };
+    const std::vector<Step> steps = {
+        {"first", QRect(10, 10, 30, 20), 1},
+        {"moved apart", QRect(60, 40, 25, 15), 1},
+        {"overlapping the last", QRect(50, 30, 30, 30), 1},
+        {"the whole image", QRect(0, 0, 100, 80), 1},
+        {"a sliver", QRect(20, 70, 5, 3), 1},
+        {"at twice the ratio", QRect(30, 5, 11, 9), 2},
+        {"again at twice", QRect(3, 50, 40, 7), 2},
+    };
+    LayerImageCache kept;
+    for (const Step& s : steps) {
+        const auto draw = [&](LayerImageCache& cache) {
+            return [&](QPainter& p) {
+                p.fillRect(s.ink, QColor(20, 120, 220, 160));
+                cache.setInkBounds(s.ink);
+            };
+        };
+        kept.invalidate();
+        const QImage& got = kept.image({100, 80}, s.dpr, draw(kept));
+        LayerImageCache fresh;
+        EXPECT_EQ(got, fresh.image({100, 80}, s.dpr, draw(fresh))) << s.name;
+    }
+}
