@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace tavrix {
 
@@ -96,9 +95,10 @@ const QImage& LayerImageCache::image(QSize size, qreal dpr, const Draw& draw) {
     // Beyond the ink the last drawing declared the image is still clear.
     if (inked_ == image_.rect()) {
         image_.fill(Qt::transparent);
-    } else {
-        for (int y = inked_.top(); y <= inked_.bottom(); ++y)
-            std::memset(image_.scanLine(y) + inked_.left() * 4, 0, size_t(inked_.width()) * 4);
+    } else if (!inked_.isEmpty()) {
+        QImage inked(image_.scanLine(inked_.top()) + inked_.left() * 4, inked_.width(), inked_.height(),
+                     image_.bytesPerLine(), image_.format());
+        inked.fill(Qt::transparent);
     }
     ink_ = QRect(QPoint(), size);
     opaque_ = QRegion();
