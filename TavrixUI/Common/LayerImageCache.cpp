@@ -50,12 +50,13 @@ std::vector<QRect> columnStrips(const QRegion& region) {
 void paintOnPoolThread(const std::function<void()>& paint) {
     QThreadPool* pool = QThreadPool::globalInstance();
     if (!pool || pool->contains(QThread::currentThread())) return paint();
+    // Queued rather than tried: the thread that drew the last layer may not be idle again yet,
+    // and nothing here keeps the pool's threads busy for long.
     QSemaphore done;
-    if (!pool->tryStart([&] {
-            paint();
-            done.release();
-        }))
-        return paint();
+    pool->start([&] {
+        paint();
+        done.release();
+    });
     done.acquire();
 }
 

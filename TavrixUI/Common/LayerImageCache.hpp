@@ -25,8 +25,7 @@ void forEachRect(QPainter& painter, const std::vector<QRect>& rects, const std::
 /// or ends. A drawing across the columns (an outline) then draws each column's part about once
 /// instead of once per band over it.
 std::vector<QRect> columnStrips(const QRegion& region);
-/// Runs `paint` on a thread of the global pool and waits for it; here when this is one of them
-/// or none is free. The raster engine hands each large batch of antialiased spans to the pool
+/// Runs `paint` on a thread of the global pool and waits for it; here when this is one of them. The raster engine hands each large batch of antialiased spans to the pool
 /// in parts and waits for them unless it paints on a pool thread itself: a stroke across the
 /// graph made a dozen such hand-offs, each a few context switches, for microseconds of blending.
 /// `paint` may touch only images, paths and plain data: no widget, pixmap or text.
