@@ -156,7 +156,7 @@ void MasterVolumeTrack::paintEvent(QPaintEvent*) {
         QLinearGradient g(fill.topLeft(), fill.topRight());
         g.setColorAt(0, toQColor(palette.accentBlue().opacity(dark ? 0.8 : 0.86)));
         g.setColorAt(1, toQColor(palette.accentBlue()));
-        fillCapsule(p, fill, g);
+        fill_.draw(p, fill, g);
     }
     if (hasFocus())
         strokeCapsule(p, groove, palette.accentBlue().opacity(0.85), 1.5);

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavrix {
 
@@ -18,6 +19,25 @@ void fillCapsule(QPainter& p, const QRectF& rect, const QBrush& brush) {
 void strokeCapsule(QPainter& p, const QRectF& rect, const PaletteColor& color, double width) {
     const double inset = width / 2;
     p.strokePath(capsulePath(rect.adjusted(inset, inset, -inset, -inset)), QPen(toQColor(color), width));
+}
+
+void KeptCapsuleFill::draw(QPainter& p, const QRectF& rect, const QBrush& brush) {
+    if (rect.width() <= 0 || rect.height() <= 0) return;
+    const double dpr = p.device()->devicePixelRatioF();
+    const QRect area = rect.toAlignedRect();
+    if (rect != rect_ || brush != brush_ || image_.isNull() || image_.devicePixelRatio() != dpr) {
+        const QSize pixels(int(std::ceil(area.width() * dpr)), int(std::ceil(area.height() * dpr)));
+        if (image_.size() != pixels) image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image_.setDevicePixelRatio(dpr);
+        image_.fill(Qt::transparent);
+        QPainter ip(&image_);
+        ip.setRenderHint(QPainter::Antialiasing);
+        ip.translate(-area.topLeft());
+        fillCapsule(ip, rect, brush);
+        rect_ = rect;
+        brush_ = brush;
+    }
+    p.drawImage(area.topLeft(), image_);
 }
 
 void fillSoftShadow(QPainter& p, const QRectF& rect, double cornerRadius, double radius, double offsetY,

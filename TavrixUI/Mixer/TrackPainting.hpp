@@ -5,6 +5,7 @@
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 
 #include <QBrush>
+#include <QImage>
 #include <QRectF>
 
 class QPainter;
@@ -13,6 +14,19 @@ namespace tavrix {
 
 void fillCapsule(QPainter& p, const QRectF& rect, const QBrush& brush);
 void strokeCapsule(QPainter& p, const QRectF& rect, const PaletteColor& color, double width);
+
+/// A capsule filled whole into a kept image and copied from it: Qt steps a gradient from where
+/// each pixel run starts, so filling only some columns could leave them a unit off what a whole
+/// fill draws. The copy shows exactly what `fillCapsule` would on the same painter.
+class KeptCapsuleFill {
+public:
+    void draw(QPainter& p, const QRectF& rect, const QBrush& brush);
+
+private:
+    QRectF rect_;
+    QBrush brush_;
+    QImage image_;
+};
 
 struct KnobLook {
     PaletteColor outline;

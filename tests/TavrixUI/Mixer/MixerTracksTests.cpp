@@ -295,6 +295,54 @@ TEST_F(TrackTest, AShimmerFrameRepaintsOnlyTheBarsItChangesAndShowsWhatAWholeRep
     EXPECT_LE(r.right(), 7 + int(std::ceil(0.5 * 182)) + 1) << "the knob's end of the track stays as it was";
 }
 
+// The columns where two grabs of the same size differ.
+std::vector<int> differingColumns(const QImage& a, const QImage& b) {
+    std::vector<int> columns;
+    for (int x = 0; x < a.width(); ++x)
+        for (int y = 0; y < a.height(); ++y)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                columns.push_back(x);
+                break;
+            }
+    return columns;
+}
+
+TEST_F(TrackTest, EveryShimmerFrameLeavesTheMasterFillAsAWholeRepaintDrawsIt) {
+    // The fill's gradient under the bars must not depend on where a frame's repaint begins.
+    struct Case {
+        const char* name;
+        AppThemeMode look;
+        int width;
+        double volume;
+    };
+    const std::vector<Case> cases{
+        {"dark, full", AppThemeMode::dark, 200, 1.0},   {"dark, 60 %", AppThemeMode::dark, 240, 0.6},
+        {"light, full", AppThemeMode::light, 240, 1.0}, {"light, 35 %", AppThemeMode::light, 200, 0.35},
+        {"light, 80 %", AppThemeMode::light, 300, 0.8},
+    };
+    const std::vector<std::pair<float, float>> frames{
+        {0.2f, 0.3f}, {0.5f, 0.2f}, {0.9f, 0.7f}, {0.1f, 0.05f}, {0.65f, 0.8f}, {0.3f, 0.4f}, {1.0f, 1.0f}, {0.45f, 0.15f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MixerMeterModel meters;
+        DarkHost h(c.width + 20);
+        auto* master = h.add<MasterVolumeTrack>(c.width, 3);
+        master->setThemeMode(c.look);
+        master->move(5, 3);
+        master->setVolume(c.volume, false);
+        master->setMeters(&meters);
+        h.host.show();
+        screenPixels(h.host);
+        for (const auto& [left, right] : frames) {
+            SCOPED_TRACE(left);
+            meters.update({}, left, right);
+            const QImage live = screenPixels(*master);
+            master->update();
+            EXPECT_EQ(differingColumns(live, screenPixels(*master)), std::vector<int>{});
+        }
+    }
+}
+
 TEST_F(TrackTest, AMiniMeterFrameRepaintsOnlyUpToTheLongerBarAndShowsWhatAWholeRepaintShows) {
     MixerMeterModel meters;
     DarkHost h;
