@@ -150,13 +150,13 @@ void MasterVolumeTrack::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
 
     const QRectF groove(0, top, l.width, MasterVolumeTrackModel::grooveHeight);
-    fillCapsule(p, groove, toQColor(palette.trackGroove()));
+    groove_.fill(p, groove, toQColor(palette.trackGroove()));
     if (l.hasFill) {
         const QRectF fill(0, top, l.fillWidth, MasterVolumeTrackModel::grooveHeight);
         QLinearGradient g(fill.topLeft(), fill.topRight());
         g.setColorAt(0, toQColor(palette.accentBlue().opacity(dark ? 0.8 : 0.86)));
         g.setColorAt(1, toQColor(palette.accentBlue()));
-        fill_.draw(p, fill, g);
+        fill_.fill(p, fill, g);
     }
     if (hasFocus())
         strokeCapsule(p, groove, palette.accentBlue().opacity(0.85), 1.5);

@@ -55,8 +55,8 @@ private:
     /// The value drawn while the ease runs.
     double shown_ = 1;
     QString mutedValueText_;
-    /// Kept so that a shimmer frame's columns match a whole repaint.
-    KeptCapsuleFill fill_;
+    /// Kept: each shimmer frame repaints the track beneath its bars.
+    KeptCapsule groove_, fill_;
 };
 
 } // namespace tavrix

@@ -82,7 +82,7 @@ void AppMiniMeterView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(look_.viewOpacity);
     const QRectF groove(0, (height() - look_.height) / 2, width(), look_.height);
-    fillCapsule(p, groove, toQColor(pal.trackGroove().opacity(look_.grooveOpacity)));
+    groove_.fill(p, groove, toQColor(pal.trackGroove().opacity(look_.grooveOpacity)));
     if (!look_.isActive()) return;
     const QRectF bar(0, groove.top(), look_.barWidth, look_.height);
     // The glow: the bar's end colour spread a little round it.

@@ -5,6 +5,7 @@
 // The meter model must outlive them. Main thread only.
 
 #include "TavrixUI/Mixer/Model/MixerMeterLook.hpp"
+#include "TavrixUI/Mixer/TrackPainting.hpp"
 #include "TavrixUI/Store/Published.hpp"
 
 #include <QWidget>
@@ -62,6 +63,8 @@ private:
     AppThemeMode themeMode_ = AppThemeMode::system;
     bool reduceTransparency_ = false;
     AppMiniMeterLook look_;
+    /// Kept: a frame moves the bar, not the groove.
+    KeptCapsule groove_;
     uint64_t repaintRequests_ = 0;
 };
 

@@ -375,6 +375,61 @@ TEST_F(TrackTest, AMiniMeterFrameRepaintsOnlyUpToTheLongerBarAndShowsWhatAWholeR
     }
 }
 
+TEST_F(TrackTest, KeptTrackLayersFollowEveryChangeAsAFreshTrackAndMeterDrawThem) {
+    // Each step changes what the kept groove and fill are drawn from; the live pair must show
+    // what a pair built fresh in that state shows.
+    struct State {
+        const char* name;
+        AppThemeMode look;
+        int width;
+        double volume;
+        float appLevel;
+    };
+    const std::vector<State> steps{
+        {"dark, 60 %, playing", AppThemeMode::dark, 200, 0.6, 0.5f},
+        {"the fill shorter", AppThemeMode::dark, 200, 0.3, 0.5f},
+        {"the meter silent: a fainter groove", AppThemeMode::dark, 200, 0.3, 0},
+        {"wider", AppThemeMode::dark, 260, 0.3, 0.4f},
+        {"full", AppThemeMode::dark, 260, 1.0, 0.4f},
+        {"the light look", AppThemeMode::light, 260, 1.0, 0.4f},
+        {"back to dark", AppThemeMode::dark, 260, 0.6, 0.7f},
+    };
+    struct Pair {
+        DarkHost host{300};
+        MasterVolumeTrack* master = host.add<MasterVolumeTrack>(200, 0);
+        AppMiniMeterView* meter = new AppMiniMeterView(&host.host);
+        MixerMeterModel meters;
+        // Apart on the screen, as the grabs read it.
+        explicit Pair(int top) {
+            // A new window would take the focus and with it the master's outline.
+            master->setFocusPolicy(Qt::NoFocus);
+            meter->setAppKey("com.example.player");
+            meter->setMeters(&meters);
+            host.host.move(0, top);
+            host.host.show();
+        }
+        void set(const State& s) {
+            master->setThemeMode(s.look);
+            master->resize(s.width, master->height());
+            master->setVolume(s.volume, false);
+            meter->setTheme(s.look, false);
+            meter->setGeometry(0, 26, s.width, 3);
+            meters.update({{"com.example.player", s.appLevel}}, 0, 0);
+        }
+    };
+    Pair live(0);
+    for (const State& s : steps) {
+        SCOPED_TRACE(s.name);
+        live.set(s);
+        Pair fresh(100);
+        fresh.set(s);
+        // The new window's first exposure.
+        screenPixels(fresh.host.host);
+        EXPECT_EQ(differingColumns(screenPixels(*live.master), screenPixels(*fresh.master)), std::vector<int>{});
+        EXPECT_EQ(differingColumns(screenPixels(*live.meter), screenPixels(*fresh.meter)), std::vector<int>{});
+    }
+}
+
 TEST_F(TrackTest, EveryTrackInItsStatesMakesTheTracksScreenshot) {
     MixerMeterModel meters;
     meters.update({{"com.example.player", 0.62f}, {"com.example.loud", 0.9f}}, 0.7f, 0.55f);
