@@ -147,7 +147,8 @@ void MasterStereoShimmerOverlay::paintEvent(QPaintEvent*) {
     if (!look_.isVisible) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setClipPath(capsulePath(QRectF(rect()), CapsuleEnds::halfHeight));
+    // No clip to the fill's rounded ends: the bars, 7 px in and at most 11 px short of the end
+    // about the middle rows, lie wholly inside them.
     const double barHeight = shimmerBarHeight, spacing = shimmerBarSpacing;
     const double top = (height() - (2 * barHeight + spacing)) / 2;
     auto bar = [&](double y, double w, double from, double to) {

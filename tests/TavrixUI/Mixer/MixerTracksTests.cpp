@@ -343,6 +343,41 @@ TEST_F(TrackTest, EveryShimmerFrameLeavesTheMasterFillAsAWholeRepaintDrawsIt) {
     }
 }
 
+TEST_F(TrackTest, TheShimmersBarsStayInsideTheRoundedFillTheyLieOn) {
+    // The overlay is the fill's size, 22 px tall with half-height ends (narrower than 22 px, the
+    // ends are half the width across); a pixel whose centre lies outside it keeps the backdrop.
+    const auto outside = [](double x, double y, double w) {
+        const double rx = std::min(11.0, w / 2), ry = 11;
+        const double dx = std::max(0.0, std::abs(x - w / 2) - (w / 2 - rx)), dy = std::abs(y - 11);
+        return (dx / rx) * (dx / rx) + (dy / ry) * (dy / ry) > 1;
+    };
+    for (const int width : {19, 21, 24, 40, 182}) {
+        for (const float level : {1.0f, 0.03f}) {
+            SCOPED_TRACE(width);
+            SCOPED_TRACE(level);
+            MixerMeterModel meters;
+            DarkHost h(200);
+            auto* shimmer = new MasterStereoShimmerOverlay(&h.host);
+            shimmer->setGeometry(0, 4, width, 22);
+            shimmer->setLightAppearance(true);
+            shimmer->setMeters(&meters);
+            meters.update({}, level, level);
+            ASSERT_TRUE(shimmer->look().isVisible);
+            h.host.show();
+            const QImage pixels = screenPixels(*shimmer);
+            int drawn = 0, strays = 0;
+            for (int y = 0; y < 22; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const bool lit = pixels.pixel(x, y) != qRgb(0, 0, 0);
+                    drawn += lit;
+                    strays += lit && outside(x + 0.5, y + 0.5, width);
+                }
+            EXPECT_GT(drawn, 0);
+            EXPECT_EQ(strays, 0);
+        }
+    }
+}
+
 TEST_F(TrackTest, AMiniMeterFrameRepaintsOnlyUpToTheLongerBarAndShowsWhatAWholeRepaintShows) {
     MixerMeterModel meters;
     DarkHost h;
