@@ -267,14 +267,24 @@ public:
     }
 };
 
-TEST_F(TrackTest, AShimmerFrameRepaintsOnlyTheBarsItChangesAndShowsWhatAWholeRepaintShows) {
+/// A shown 200 px master track 3 px down a dark host, given the meters and a first frame.
+struct ShownMaster {
+    ShownMaster(double volume, float left, float right) {
+        master->setVolume(volume, false);
+        master->setMeters(&meters);
+        h.host.show();
+        meters.update({}, left, right);
+    }
     MixerMeterModel meters;
     DarkHost h;
-    auto* master = h.add<MasterVolumeTrack>(200, 3);
-    master->setVolume(1.0, false);
-    master->setMeters(&meters);
-    h.host.show();
-    meters.update({}, 0.2f, 0.3f);
+    MasterVolumeTrack* master = h.add<MasterVolumeTrack>(200, 3);
+};
+
+TEST_F(TrackTest, AShimmerFrameRepaintsOnlyTheBarsItChangesAndShowsWhatAWholeRepaintShows) {
+    ShownMaster shown(1.0, 0.2f, 0.3f);
+    MixerMeterModel& meters = shown.meters;
+    DarkHost& h = shown.h;
+    MasterVolumeTrack* master = shown.master;
     screenPixels(h.host);
     PaintedRegions regions;
     // The bars begin 7 px in, 6.5 px tall about the middle of the 24 px track, at most 182 px long.
@@ -339,6 +349,40 @@ TEST_F(TrackTest, EveryShimmerFrameLeavesTheMasterFillAsAWholeRepaintDrawsIt) {
             const QImage live = screenPixels(*master);
             master->update();
             EXPECT_EQ(differingColumns(live, screenPixels(*master)), std::vector<int>{});
+        }
+    }
+}
+
+TEST_F(TrackTest, ARepaintOfAnyPartOfTheMasterTrackShowsWhatAWholeRepaintShows) {
+    // The 200 px track's groove is 22 px tall from row 1, its outline on the groove's edge.
+    ShownMaster shown(0.7, 0.6f, 0.4f);
+    DarkHost& h = shown.h;
+    MasterVolumeTrack* master = shown.master;
+    for (const bool focused : {false, true}) {
+        if (focused) {
+            h.host.activateWindow();
+            master->setFocus();
+            ASSERT_TRUE(master->hasFocus());
+        }
+        master->update();
+        const QImage whole = screenPixels(*master);
+        struct Case {
+            const char* name;
+            QRect region;
+        };
+        for (const Case& c : std::vector<Case>{{"the shimmer's rows", QRect(6, 7, 120, 10)},
+                                               {"the outline's top row and the two beneath", QRect(20, 1, 100, 3)},
+                                               {"rows just inside the outline", QRect(20, 3, 100, 4)},
+                                               {"the left end", QRect(0, 0, 12, 24)},
+                                               {"the right end", QRect(186, 4, 14, 16)},
+                                               {"a row by the bottom", QRect(40, 19, 60, 3)}}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(focused);
+            master->repaint(c.region);
+            EXPECT_EQ(differingColumns(screenPixels(*master), whole), std::vector<int>{});
+            // What a wrong repaint left must not reach the next case.
+            master->update();
+            screenPixels(*master);
         }
     }
 }
