@@ -51,12 +51,16 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();
     ThemePalette palette() const;
 
     MeterSubscription meters_;
+    /// The widget palette's scheme, read again only when the palette may have changed: reading
+    /// it asks the window whether it is active, on every frame of every meter.
+    ColorScheme scheme_ = ColorScheme::light;
     std::string appKey_;
     bool muted_ = false;
     bool compact_ = false;

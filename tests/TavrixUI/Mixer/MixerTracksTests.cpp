@@ -509,6 +509,46 @@ TEST_F(TrackTest, KeptTrackLayersFollowEveryChangeAsAFreshTrackAndMeterDrawThem)
     }
 }
 
+TEST_F(TrackTest, AMiniMeterFollowingTheSystemLookFollowsItsWindowsPalette) {
+    // A meter in the system look takes light or dark from its window's palette, which may change
+    // while it shows; after each change it draws what a meter made in that window draws.
+    struct Step {
+        const char* name;
+        QColor window;
+    };
+    const auto makeHost = [](QWidget& host, const QColor& window, int top) {
+        QPalette pal = host.palette();
+        pal.setColor(QPalette::Window, window);
+        host.setPalette(pal);
+        host.setAutoFillBackground(true);
+        host.setGeometry(0, top, 120, 10);
+    };
+    MixerMeterModel meters;
+    meters.update({{"com.example.player", 0.8f}}, 0, 0);
+    const auto addMeter = [&meters](QWidget& host) {
+        auto* meter = new AppMiniMeterView(&host);
+        meter->setGeometry(10, 3, 100, 3);
+        meter->setTheme(AppThemeMode::system, false);
+        meter->setAppKey("com.example.player");
+        meter->setMeters(&meters);
+        host.show();
+        return meter;
+    };
+    QWidget liveHost;
+    makeHost(liveHost, Qt::black, 0);
+    AppMiniMeterView* live = addMeter(liveHost);
+    for (const Step& s : std::vector<Step>{{"light", QColor(236, 236, 236)}, {"dark", QColor(30, 30, 30)}}) {
+        SCOPED_TRACE(s.name);
+        makeHost(liveHost, s.window, 0);
+        QWidget freshHost;
+        makeHost(freshHost, s.window, 100);
+        AppMiniMeterView* fresh = addMeter(freshHost);
+        screenPixels(freshHost);
+        EXPECT_EQ(live->look(), fresh->look());
+        EXPECT_EQ(differingColumns(screenPixels(*live), screenPixels(*fresh)), std::vector<int>{});
+    }
+}
+
 TEST_F(TrackTest, EveryTrackInItsStatesMakesTheTracksScreenshot) {
     MixerMeterModel meters;
     meters.update({{"com.example.player", 0.62f}, {"com.example.loud", 0.9f}}, 0.7f, 0.55f);
