@@ -5,7 +5,7 @@
 #include "EngineBenchMachine.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "Tavrix/Engine/HotUpdatePlan.hpp"
-#include "tests/TestSupport/EngineTestAccess.hpp"
+#include "Tavrix/Engine/MainStatePush.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -73,13 +73,15 @@ void BM_RouteReconcileWithEightRoutes(benchmark::State& state) {
     ScopedAudioHardware installed(hw);
     BenchEngine world(hw);
     const auto& engine = world.engine;
+    MixerPushInputs inputs;
     for (int i = 0; i < players; ++i) {
         const AudioAppInfo app = playerApp(*hw, i);
-        tavrix::test::heldState(*engine).currentApps.push_back(app);
+        inputs.audioApps.push_back(app);
         AppMixerRule rule = AppMixerRule::defaultRule(app.appKey, app.appKey);
         if (i < routes * perRoute) rule.outputDeviceUID = "Out" + std::to_string(i / perRoute + 1);
-        tavrix::test::heldState(*engine).currentRules[app.appKey] = rule;
+        inputs.mixerRules[app.appKey] = rule;
     }
+    pushMixerInputs(*engine, inputs);
     engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     manual.runUntilIdle();
     int running = 0;

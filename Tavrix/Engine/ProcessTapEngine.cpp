@@ -269,6 +269,14 @@ void ProcessTapEngine::dismissSilentTapWarning() {
     publishEngineState();
 }
 
+void ProcessTapEngine::discardSilentTapEvidenceAfterPrivacySettings() {
+    auto& d = silentTapDetector;
+    d.clearEvidence(true);
+    if (d.state != SilentTapDetector::State::permissionSuspectedSilentTap)
+        d.state = d.hasVerifiedLiveAudioSinceLaunch ? SilentTapDetector::State::verifiedAudio
+                                                    : SilentTapDetector::State::monitoring;
+}
+
 void ProcessTapEngine::invalidateOutputDeviceCache() { outputDeviceCache->invalidate(); }
 
 std::map<std::string, float> ProcessTapEngine::routePeaks() {

@@ -111,6 +111,10 @@ public:
     /// Gain not finite as 1, clamped to 0...1.
     void setSoftwareMasterGain(bool muted, bool attenuating, double gain);
     void dismissSilentTapWarning();
+    /// Back from the privacy settings: what the silent-tap detector measured before says nothing
+    /// about the new permission, so its evidence goes and the next verification is awaited; a
+    /// verdict other than a suspicion falls back to what launch-long audio says.
+    void discardSilentTapEvidenceAfterPrivacySettings();
     void invalidateOutputDeviceCache();
     /// App key to the largest route slot peak since the last call; destructive.
     std::map<std::string, float> routePeaks();
@@ -433,33 +437,19 @@ public:
     /// Entered and left only through `enterSoftSilentStandby` and `exitSoftSilentStandby` (and
     /// cleared wherever a pipeline is parked, released or reset).
     bool isInSoftSilentStandby() const { return isInSoftSilentStandby_; }
-    dispatch::WorkItem darkWakeFallbackWorkItem;
-    WakeStateMachine wakeStateMachine;
-    bool isDisplayAsleep = false;
-    std::optional<double> pendingWakeStartUptime;
-    std::optional<std::string> pendingWakeTriggerLabel;
 
     // Silent tap, permission and pulse verification.
 
-    SilentTapDetector silentTapDetector;
-    bool lastReportedSilentTapSuspected = false;
-    bool hadTCCErrorOrSuspectedBeforeDisable = false;
     const dispatch::Queue permissionProbeQueue;
     /// Shared with queued probe builds, which may outlive the engine.
     const std::shared_ptr<PulseVerificationCancellation> pulseCancellation =
         std::make_shared<PulseVerificationCancellation>();
-    std::shared_ptr<dispatch::TimerSource> pulseVerificationTimer;
-    /// The running verification's answer, taken when it is given.
-    VerificationCompletion pulseVerificationCompletion;
-    std::set<coreaudio::AudioObjectID> ignoredSilentHolderOIDs;
 
     // Copies of the controller's state.
 
 
     // Plan and status of the main pipeline.
 
-    /// A HAL timeout was deferred while only the display slept; display wake retries it.
-    bool deferredHALTimeoutWhileDisplayAsleep = false;
     /// The master switch: processing is wanted (set by `setEnabled`, cleared by `shutdown`).
     bool desiredOn() const { return desiredOn_; }
 
@@ -507,6 +497,22 @@ private:
     /// Every observer and listener registration of the engine core, in teardown order.
     void removeListenersAndObservers();
     void clearBypassAndSilenceFlags();
+
+    // The workspace's sleep and wake notifications and the dark-wake fallback's stages
+    // (ProcessTapEngine+Power.cpp).
+    void beginArmedWake();
+    void handleWillSleep();
+    void handleDidWake();
+    void handleScreensDidSleep();
+    void handleScreensDidWake();
+    void runDarkWakeFallback(std::uint64_t epoch, std::size_t stage);
+    void scheduleDarkWakeFallbackStage(std::uint64_t epoch, std::size_t stage);
+    /// What one evaluation of the detector changed, told to the log, the controller and the state.
+    void reportSilentTap(const SilentTapDetector& before, const TapSignalCounters& counters,
+                         const std::set<coreaudio::AudioObjectID>& holders);
+    void stopPulseTimer();
+    void finishPulseVerification(const PulseVerificationResult& result);
+    void recordPulseVerificationSuccess(std::uint64_t mainNonZero, std::uint64_t routeNonZero);
 
     // Reactions of the output's listeners and the pipelines' health (ProcessTapEngine+Listeners.cpp).
     void handleOutputSampleRateChanged(coreaudio::AudioObjectID device);

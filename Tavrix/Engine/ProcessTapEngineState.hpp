@@ -120,12 +120,26 @@ struct ProcessTapEngineState {
     std::optional<double> lastShutdownDurationMs;
     dispatch::WorkItem rebuildWorkItem;
     std::optional<double> lastWakeToStartMs;
+    dispatch::WorkItem darkWakeFallbackWorkItem;
+    WakeStateMachine wakeStateMachine;
+    bool isDisplayAsleep = false;
+    std::optional<double> pendingWakeStartUptime;
+    std::optional<std::string> pendingWakeTriggerLabel;
+    /// A HAL timeout was deferred while only the display slept; display wake retries it.
+    bool deferredHALTimeoutWhileDisplayAsleep = false;
 
     // Silent tap, permission and pulse verification.
 
     std::uint64_t pulseVerificationGeneration = 0;
     std::shared_ptr<ActiveTemporaryPulseMonitor> activePulseMonitor;
     bool loggedStuckSilenceEpisode = false;
+    SilentTapDetector silentTapDetector;
+    bool lastReportedSilentTapSuspected = false;
+    bool hadTCCErrorOrSuspectedBeforeDisable = false;
+    std::shared_ptr<dispatch::TimerSource> pulseVerificationTimer;
+    /// The running verification's answer, taken when it is given.
+    VerificationCompletion pulseVerificationCompletion;
+    std::set<coreaudio::AudioObjectID> ignoredSilentHolderOIDs;
 
     // Copies of the controller's state.
 

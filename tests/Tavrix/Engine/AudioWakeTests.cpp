@@ -1,5 +1,6 @@
 #include "MainPipelineWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ TEST(AudioWake, ABlipExcludedPlayersSilentHoldersAndOldArmingsDoNotWake) {
     }
     {
         AsleepWorld w;
-        heldState(w.e).currentExcludedAppKeys = {musicKey};
+        withExcludedApps(w.e, {musicKey});
         w.hw->setPlaying(musicPID, true);
         w.manual->runUntilIdle();
         EXPECT_TRUE(w.log.empty()) << "only an excluded player";
@@ -71,12 +72,13 @@ TEST(AudioWake, ABlipExcludedPlayersSilentHoldersAndOldArmingsDoNotWake) {
         AsleepWorld w;
         const AudioObjectID music = w.hw->processObjectID(musicPID);
         const AudioObjectID voice = w.hw->processObjectID(voicePID);
-        w.e.ignoredSilentHolderOIDs = {music, voice};
+        heldState(w.e).ignoredSilentHolderOIDs = {music, voice};
         w.hw->setSignal(musicPID, Signal{});
         w.hw->setPlaying(musicPID, true);
         w.manual->runUntilIdle();
         EXPECT_TRUE(w.log.empty()) << "only a known silent holder";
-        EXPECT_EQ(w.e.ignoredSilentHolderOIDs, std::set<AudioObjectID>{music}) << "the stopped holder is forgotten";
+        EXPECT_EQ(w.e.state().ignoredSilentHolderOIDs, std::set<AudioObjectID>{music})
+            << "the stopped holder is forgotten";
         EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject);
     }
     {

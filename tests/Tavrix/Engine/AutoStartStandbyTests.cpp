@@ -1,5 +1,6 @@
 #include "MainPipelineWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 #include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ struct AutoStartWorld : MainPipelineWorld {
         switchOn();
         run(2.0);
         EXPECT_TRUE(e.state().mainSupportsAutoStartStandby);
-        EXPECT_TRUE(e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
+        EXPECT_TRUE(e.state().silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
         aggregate = e.state().mainPipeline.aggID;
     }
     void stopPlaying() {
@@ -68,18 +69,24 @@ TEST(AutoStartStandby, IsRefusedWhereTheHardwareCannotWakeItOrThePermissionIsInD
          }},
         {"equalizer bypassed",
          [](ProcessTapEngine& e) {
-             // A rule keeps the main pipeline planned with the equalizer off.
-             AppMixerRule r = AppMixerRule::defaultRule(musicKey, musicKey);
+             // A rule on the rest keeps the main pipeline planned, on its one tap, with the
+             // equalizer off.
+             AppMixerRule r = AppMixerRule::defaultRule(std::string(AudioAppInfo::systemGroupKey), "System");
              r.volume = 0.5;
-             heldState(e).currentRules[musicKey] = r;
-             heldState(e).currentEQBypass = true;
+             withMixerInputs(e, [&](MixerPushInputs& in) {
+                 in.mixerRules[r.appKey] = r;
+                 in.isBypassed = true;
+             });
          }},
         {"silent tap suspected",
          [](ProcessTapEngine& e) {
-             e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
+             EngineTestAccess::silentTapDetector(e).state =
+                 SilentTapDetector::State::permissionSuspectedSilentTap;
          }},
         {"live audio never verified",
-         [](ProcessTapEngine& e) { e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch = false; }},
+         [](ProcessTapEngine& e) {
+             EngineTestAccess::silentTapDetector(e).hasVerifiedLiveAudioSinceLaunch = false;
+         }},
     };
     for (const auto& [name, prepare] : cases) {
         SCOPED_TRACE(name);

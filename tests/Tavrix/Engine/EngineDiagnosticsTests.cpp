@@ -1,6 +1,9 @@
 #include "EngineWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 #include "TestSupport/DSPProcessorTestAccess.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PowerAndSilentTapStates.hpp"
 
 #include <gtest/gtest.h>
 
@@ -129,13 +132,15 @@ TEST(EngineDiagnostics, TheFocusSummaryNamesTheFocusDepthAndFilter) {
         AudioAppInfo player;
         player.appKey = "com.example.player";
         player.displayName = "Player";
-        heldState(e).currentApps = {player};
-        heldState(e).currentMixerEnabled = c.mixer;
-        heldState(e).currentSoloAppKey = c.solo;
-        heldState(e).currentFocusAppKey = c.focus;
-        heldState(e).currentDuckingActive = c.ducking;
-        heldState(e).currentWarmDuckingEnabled = c.warm;
-        heldState(e).currentDuckingDepthDB = c.depth;
+        withMixerInputs(e, [&](MixerPushInputs& in) {
+            in.audioApps = {player};
+            in.mixerEnabled = c.mixer;
+            in.soloAppKey = c.solo;
+            in.focusAppKey = c.focus;
+            in.isAutoDuckingActive = c.ducking;
+            in.warmDuckingEnabled = c.warm;
+            in.duckingDepthDB = c.depth;
+        });
         EXPECT_EQ(e.diagnosticsSummary().focusBubbleSummary, c.expected) << c.name;
     }
 }
@@ -169,7 +174,7 @@ TEST(EngineDiagnostics, TheSurroundSummaryFollowsBypassStackingAndChannels) {
         heldState(e).mainPreferredStereoChannels = c.preferred;
         EXPECT_EQ(e.diagnosticsSummary().surroundPolicySummary, c.expected);
     }
-    e.wakeStateMachine.state = PowerState::DarkWakeDeferred{3};
+    givenDeferredDarkWake(w, 3);
     const auto s = e.diagnosticsSummary();
     EXPECT_EQ(s.powerStateSummary, "darkWakeDeferred(epoch=3)");
     EXPECT_TRUE(s.isAwaitingFullWake);

@@ -41,12 +41,12 @@ TEST(ProcessTapEngine, TheWakeSourceEndsSoftStandbyOnlyWhileTheEngineIsLive) {
     auto& e = *w.engine;
     EngineTestAccess::setDesiredOn(e, true);
     EngineTestAccess::setSoftSilentStandby(e, true);
-    e.wakeStateMachine.state = PowerState::Sleeping{1};
+    EngineTestAccess::setPowerState(e, PowerState::Sleeping{1});
     e.state().softStandbyWakeSource->merge(1);
     w.manual->runUntilIdle();
     EXPECT_TRUE(e.isInSoftSilentStandby()) << "asleep: not live";
 
-    e.wakeStateMachine.state = PowerState::WakeProbing{1};
+    EngineTestAccess::setPowerState(e, PowerState::WakeProbing{1});
     e.state().softStandbyWakeSource->merge(1);
     w.manual->runUntilIdle();
     EXPECT_FALSE(e.isInSoftSilentStandby());
@@ -127,20 +127,20 @@ TEST(ProcessTapEngine, SwitchingOffWithASuspicionRemembersItAndResetsTheDetector
     e.setOnSilentTapStatusChanged([&](bool s) { reports.push_back(s); });
     e.setOnStateChange([&](const EngineState& s) { states.push_back(s); });
     enable(e, true);
-    e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
-    e.silentTapDetector.lastObservedRouteNonZeroCallbacks = 9;
-    e.lastReportedSilentTapSuspected = true;
+    EngineTestAccess::silentTapDetector(e).state = SilentTapDetector::State::permissionSuspectedSilentTap;
+    EngineTestAccess::silentTapDetector(e).lastObservedRouteNonZeroCallbacks = 9;
+    EngineTestAccess::setSilentTapReported(e, true);
 
     enable(e, false);
-    EXPECT_TRUE(e.hadTCCErrorOrSuspectedBeforeDisable);
-    EXPECT_EQ(e.silentTapDetector, SilentTapDetector{}) << "full reset";
+    EXPECT_TRUE(e.state().hadTCCErrorOrSuspectedBeforeDisable);
+    EXPECT_EQ(e.state().silentTapDetector, SilentTapDetector{}) << "full reset";
     EXPECT_EQ(reports, std::vector<bool>{false});
     EXPECT_EQ(states.back(), EngineState(EngineState::Off{}));
 
-    e.silentTapDetector.lastObservedRouteNonZeroCallbacks = 3;
+    EngineTestAccess::silentTapDetector(e).lastObservedRouteNonZeroCallbacks = 3;
     enable(e, true);
-    EXPECT_FALSE(e.hadTCCErrorOrSuspectedBeforeDisable);
-    EXPECT_EQ(e.silentTapDetector, SilentTapDetector{});
+    EXPECT_FALSE(e.state().hadTCCErrorOrSuspectedBeforeDisable);
+    EXPECT_EQ(e.state().silentTapDetector, SilentTapDetector{});
     EXPECT_EQ(reports, std::vector<bool>{false}) << "nothing left to withdraw";
     enable(e, false);
 }
@@ -149,7 +149,7 @@ TEST(ProcessTapEngine, SwitchingOffAfterVerifiedAudioKeepsTheVerdict) {
     EngineWorld w;
     auto& e = *w.engine;
     enable(e, true);
-    auto& d = e.silentTapDetector;
+    auto& d = EngineTestAccess::silentTapDetector(e);
     d.state = SilentTapDetector::State::verifiedAudio;
     d.hasVerifiedLiveAudioSinceLaunch = d.sessionVerifiedNonZeroSignal = true;
     d.continuousActiveStartUptime = 5;
@@ -157,7 +157,7 @@ TEST(ProcessTapEngine, SwitchingOffAfterVerifiedAudioKeepsTheVerdict) {
     d.lastObservedRouteNonZeroCallbacks = 7;
 
     enable(e, false);
-    EXPECT_FALSE(e.hadTCCErrorOrSuspectedBeforeDisable);
+    EXPECT_FALSE(e.state().hadTCCErrorOrSuspectedBeforeDisable);
     EXPECT_EQ(d.state, SilentTapDetector::State::verifiedAudio);
     EXPECT_TRUE(d.hasVerifiedLiveAudioSinceLaunch && d.sessionVerifiedNonZeroSignal);
     EXPECT_FALSE(d.continuousActiveStartUptime);
@@ -171,17 +171,17 @@ TEST(ProcessTapEngine, DismissingTheWarningWithNothingReportedOnlyPublishes) {
     int reports = 0, states = 0;
     e.setOnSilentTapStatusChanged([&](bool) { ++reports; });
     e.setOnStateChange([&](const EngineState&) { ++states; });
-    e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch = true;
-    e.silentTapDetector.consecutiveZeroCheckIntervals = 4;
+    EngineTestAccess::silentTapDetector(e).hasVerifiedLiveAudioSinceLaunch = true;
+    EngineTestAccess::silentTapDetector(e).consecutiveZeroCheckIntervals = 4;
     e.dismissSilentTapWarning();
     EXPECT_EQ(reports, 0);
     EXPECT_EQ(states, 1);
-    EXPECT_TRUE(e.silentTapDetector.isHeuristicDismissedForSession);
-    EXPECT_EQ(e.silentTapDetector.state, SilentTapDetector::State::verifiedAudio);
-    EXPECT_TRUE(e.silentTapDetector.sessionVerifiedNonZeroSignal);
-    EXPECT_EQ(e.silentTapDetector.consecutiveZeroCheckIntervals, 0u);
+    EXPECT_TRUE(e.state().silentTapDetector.isHeuristicDismissedForSession);
+    EXPECT_EQ(e.state().silentTapDetector.state, SilentTapDetector::State::verifiedAudio);
+    EXPECT_TRUE(e.state().silentTapDetector.sessionVerifiedNonZeroSignal);
+    EXPECT_EQ(e.state().silentTapDetector.consecutiveZeroCheckIntervals, 0u);
 
-    e.lastReportedSilentTapSuspected = true;
+    EngineTestAccess::setSilentTapReported(e, true);
     e.dismissSilentTapWarning();
     EXPECT_EQ(reports, 1);
 }

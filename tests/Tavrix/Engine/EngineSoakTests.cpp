@@ -4,6 +4,7 @@
 
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +67,7 @@ template <class World> struct Storm : World {
     void pushProcesses() {
         std::vector<AudioAppInfo> apps = players();
         for (AudioAppInfo& a : apps) a.isRunningOutput = playing[a.pids.front()];
-        heldState(*engine).currentApps = apps;
-        engine->reconcilePipelines(false, false);
+        withApps(*engine, apps);
     }
 
     Outcome outcome() const {
@@ -273,7 +273,7 @@ TEST(EngineSoakRealQueues, AShortStormOnRealQueuesLeavesOnlyWhatTheEngineHolds) 
     SCOPED_TRACE("soak seed " + std::to_string(seed) + " (replay with TAVRIX_SOAK_SEED)");
     std::mt19937 rng(seed);
     Storm<RealQueueWorld> w(soakMachine());
-    heldState(*w.engine).currentApps = w.players();
+    withApps(*w.engine, w.players());
     w.engine->setEnabled(true, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     w.settle(2.0);
     for (int i = 0; i < 150; ++i) {

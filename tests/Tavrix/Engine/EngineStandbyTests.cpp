@@ -127,7 +127,7 @@ TEST(EngineActivity, ReasonsFollowWhatRunsAndTheFirstReasonStays) {
 
     w.addRoute("Headphones", {"a"}, 9)->isHotUpdating = true;
     w.e.updateActivityAssertion(false);
-    w.e.wakeStateMachine.state = PowerState::DarkWakeDeferred{1};
+    EngineTestAccess::setPowerState(w.e, PowerState::DarkWakeDeferred{1});
     w.e.updateActivityAssertion(false);
     EXPECT_FALSE(w.e.state().activityAssertion.token) << "not live";
     EXPECT_EQ(w.reasons(), (std::vector<std::string>{"Tavrix instant audio wake", "Tavrix real-time audio processing"}));
@@ -161,14 +161,14 @@ TEST(EngineReportedState, EachConditionReportsItsState) {
     heldState(e).mainIsCallBypassed = heldState(e).mainIsSurroundBypassed = false;
 
     w.addRoute("Headphones", {"a"}, 9);
-    e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
+    EngineTestAccess::silentTapDetector(e).state = SilentTapDetector::State::permissionSuspectedSilentTap;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::PermissionSuspectedSilentTap{"Desk Speakers"}));
-    e.silentTapDetector.state = SilentTapDetector::State::monitoring;
+    EngineTestAccess::silentTapDetector(e).state = SilentTapDetector::State::monitoring;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Active{"Desk Speakers", 48000, 1}));
 
     // Suspected, but nothing runs: sleeping when the output can be tapped, standby otherwise.
     e.teardownAllPipelines(false, false);
-    e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
+    EngineTestAccess::silentTapDetector(e).state = SilentTapDetector::State::permissionSuspectedSilentTap;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Sleeping{"Desk Speakers"}));
     heldState(e).mainPipeline.targetUID = "Elsewhere";
     heldState(e).mainPipeline.targetDeviceID = 999999;

@@ -72,6 +72,16 @@ struct HotUpdateWorld : RouteWorld {
         return hw->launchProcess(p);
     }
 
+    /// The controller's push of the application list with `edit` applied to the entry of `key`;
+    /// the push reconciles.
+    template <class Edit> void pushApp(const std::string& key, Edit&& edit) {
+        withEachApp(*engine, [&](AudioAppInfo& a) {
+            if (a.appKey == key) edit(a);
+        });
+    }
+
+    /// The held entry of `key`, written without a push, for tests of one step of the
+    /// reconciliation that the push would run whole.
     AudioAppInfo& app(const std::string& key) {
         for (AudioAppInfo& a : heldState(*engine).currentApps)
             if (a.appKey == key) return a;
@@ -84,11 +94,6 @@ struct HotUpdateWorld : RouteWorld {
             if (engine->state().mainPipeline.tapAppKeys[i] == key)
                 return engine->state().mainPipeline.tapIDs[i];
         return noObject;
-    }
-
-    void reconcile() {
-        engine->reconcilePipelines(false, false);
-        manual->runUntilIdle();
     }
 };
 

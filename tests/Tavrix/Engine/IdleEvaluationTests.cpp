@@ -1,6 +1,7 @@
 #include "MainPipelineWorld.hpp"
 #include "TestSupport/DSPProcessorTestAccess.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ struct IdleWorld : MainPipelineWorld {
 TEST(IdleEvaluation, WithThePopoverOpenNothingSleepsAndOnlyTheSoftStandbyFollowsTheSilence) {
     IdleWorld w;
     ASSERT_NE(w.e.state().mainPipeline.aggID, noObject);
-    heldState(w.e).currentPopoverVisible = true;
+    withMixerInputs(w.e, [](MixerPushInputs& in) { in.popoverVisible = true; });
     w.stopPlaying();
     w.run(5.0);
     EXPECT_FALSE(w.e.isInSoftSilentStandby());
@@ -132,9 +133,9 @@ TEST(IdleEvaluation, ASilentHolderKeepsTheTapUnlessTheEqualizerIsOffAndNoRuleTou
         IdleWorld w([&](ProcessTapEngine& e) {
             AppMixerRule r = AppMixerRule::defaultRule(c.quieterKey, c.quieterKey);
             r.volume = 0.5;
-            heldState(e).currentRules[c.quieterKey] = r;
+            withRule(e, c.quieterKey, r);
         });
-        heldState(w.e).currentEQBypass = c.eqBypass;
+        withEQBypass(w.e, c.eqBypass);
         w.hw->setSignal(musicPID, Signal{});
         w.hw->setPlaying(voicePID, false);
         w.run(19.0);
@@ -149,8 +150,9 @@ TEST(IdleEvaluation, ASilentHolderKeepsTheTapUnlessTheEqualizerIsOffAndNoRuleTou
         EXPECT_EQ(w.logCount("s silence (EQ off, no mixer rule on silent holder: " + musicKey +
                              ") -> sleeping main tap on 'Desk Speakers'"),
                   c.released ? 1 : 0);
-        EXPECT_EQ(w.e.ignoredSilentHolderOIDs,
-                  c.released ? std::set<AudioObjectID>{w.hw->processObjectID(musicPID)} : std::set<AudioObjectID>{});
+        EXPECT_EQ(w.e.state().ignoredSilentHolderOIDs,
+                  c.released ? std::set<AudioObjectID>{w.hw->processObjectID(musicPID)}
+                             : std::set<AudioObjectID>{});
         if (!c.released) {
             EXPECT_TRUE(w.e.isInSoftSilentStandby());
         }
@@ -176,8 +178,9 @@ TEST(IdleEvaluation, ARouteWhoseApplicationStillRunsNeverSleeps) {
     IdleWorld w;
     for (bool running : {true, false}) {
         SCOPED_TRACE(running);
-        for (AudioAppInfo& a : heldState(w.e).currentApps)
+        withEachApp(w.e, [&](AudioAppInfo& a) {
             if (a.appKey == voiceKey) a.isRunningOutput = running;
+        });
         auto route = w.addRoute("Headphones", {voiceKey});
         route->deviceInfo.name = "Headphones";
         tavrix::test::writableSharedWords(*route->dsp).atomicSilentFrames.store(std::uint64_t(30 * 48000));
@@ -197,26 +200,26 @@ TEST(IdleHolders, NamesAudibilityAndMixerWorkFollowTheApplicationsAndRules) {
     EXPECT_EQ(w.e.holderNames({stray}), "System/Background");
     EXPECT_EQ(w.e.holderNames({voice, stray}), voiceKey + ", System/Background");
 
-    heldState(w.e).currentSoloAppKey = voiceKey;
+    withSoloApp(w.e, voiceKey);
     EXPECT_EQ(w.e.audibleAppKeys({music, voice}), std::set<std::string>{voiceKey});
-    heldState(w.e).currentSoloAppKey.reset();
+    withSoloApp(w.e, std::nullopt);
     AppMixerRule muted = AppMixerRule::defaultRule(musicKey, musicKey);
     muted.isMuted = true;
-    heldState(w.e).currentRules[musicKey] = muted;
+    withRule(w.e, musicKey, muted);
     EXPECT_FALSE(w.e.hasAudibleProcess({music}));
     EXPECT_EQ(w.e.audibleAppKeys({music, stray}), std::set<std::string>{std::string(AudioAppInfo::systemGroupKey)});
-    heldState(w.e).currentMixerEnabled = false;
+    withMixerEnabled(w.e, false);
     EXPECT_TRUE(w.e.hasAudibleProcess({music})) << "the mixer off changes no gain";
     EXPECT_FALSE(w.e.hasAudibleProcess({}));
     EXPECT_FALSE(w.e.silentHoldersNeedMixerProcessing({music}));
-    heldState(w.e).currentMixerEnabled = true;
+    withMixerEnabled(w.e, true);
     EXPECT_TRUE(w.e.silentHoldersNeedMixerProcessing({music})) << "a muted holder";
     EXPECT_FALSE(w.e.silentHoldersNeedMixerProcessing({voice, stray}));
     AppMixerRule system = AppMixerRule::defaultRule(std::string(AudioAppInfo::systemGroupKey), "System");
     system.toneTrim = AppToneTrim{0.5, 0, 0};
-    heldState(w.e).currentRules[system.appKey] = system;
+    withRule(w.e, system.appKey, system);
     EXPECT_TRUE(w.e.silentHoldersNeedMixerProcessing({stray})) << "a system-group trim reaches strays";
-    heldState(w.e).currentExcludedAppKeys = {musicKey};
+    withExcludedApps(w.e, {musicKey});
     EXPECT_EQ(w.e.mainExcludedProcessObjectIDs(std::nullopt), std::set<AudioObjectID>{music});
 }
 

@@ -90,8 +90,8 @@ TEST(MainHotUpdate, AnExtraProcessGrowsTheSlotAfterTheRestTapWithoutARestart) {
     PartitionWatch watch(*w.hw);
 
     const AudioObjectID extra = w.launchSecondMusicProcess();
-    w.app(musicKey).processObjectIDs.push_back(extra);
-    w.reconcile();
+    w.pushApp(musicKey, [&](AudioAppInfo& a) { a.processObjectIDs.push_back(extra); });
+    w.manual->runUntilIdle();
     EXPECT_EQ(watch.writtenTaps,
               (std::vector<AudioObjectID>{e.state().mainPipeline.tapIDs.back(), w.mainTapOf(musicKey)}));
     EXPECT_EQ(watch.overlaps, 0);
@@ -102,9 +102,9 @@ TEST(MainHotUpdate, AnExtraProcessGrowsTheSlotAfterTheRestTapWithoutARestart) {
     EXPECT_EQ(w.logCount("Hot-updated Main Tap process sets safely (disjoint + persistent UUID verified)"), 1);
 
     w.hw->terminateProcess(secondMusicPID);
-    w.app(musicKey).processObjectIDs = {w.hw->processObjectID(musicPID)};
     watch.writtenTaps.clear();
-    w.reconcile();
+    w.pushApp(musicKey, [&](AudioAppInfo& a) { a.processObjectIDs = {w.hw->processObjectID(musicPID)}; });
+    w.manual->runUntilIdle();
     EXPECT_EQ(watch.writtenTaps,
               (std::vector<AudioObjectID>{w.mainTapOf(musicKey), e.state().mainPipeline.tapIDs.back()}))
         << "shrink, then the rest tap";
@@ -125,10 +125,13 @@ TEST(MainHotUpdate, ProcessSetsThatCannotBeRewrittenRebuildAfterTheirDelay) {
         HotUpdateWorld w;
         ProcessTapEngine& e = *w.engine;
         PartitionWatch watch(*w.hw);
-        if (c.replaceAll) w.app(musicKey).processObjectIDs = {w.launchSecondMusicProcess()};
-        else w.app(voiceKey).processObjectIDs = {w.hw->processObjectID(musicPID)};
         const std::uint64_t token = e.state().mainPipeline.opToken;
-        e.reconcilePipelines(false, false);
+        if (c.replaceAll) {
+            const AudioObjectID other = w.launchSecondMusicProcess();
+            w.pushApp(musicKey, [&](AudioAppInfo& a) { a.processObjectIDs = {other}; });
+        } else {
+            w.pushApp(voiceKey, [&](AudioAppInfo& a) { a.processObjectIDs = {w.hw->processObjectID(musicPID)}; });
+        }
         EXPECT_TRUE(watch.writtenTaps.empty()) << "nothing written";
         EXPECT_EQ(w.logCount("Hot-update '" + musicKey + "' replaced all PIDs -> scheduling clean rebuild"),
                   c.replacedLines);
@@ -143,8 +146,8 @@ TEST(MainHotUpdate, ProcessSetsThatCannotBeRewrittenRebuildAfterTheirDelay) {
 TEST(MainHotUpdate, AReconcileDuringTheUpdateRunsOnceAfterItAndATeardownSkipsTheRest) {
     HotUpdateWorld w;
     ProcessTapEngine& e = *w.engine;
-    w.app(musicKey).processObjectIDs.push_back(w.launchSecondMusicProcess());
-    e.reconcilePipelines(false, false);
+    const AudioObjectID second = w.launchSecondMusicProcess();
+    w.pushApp(musicKey, [&](AudioAppInfo& a) { a.processObjectIDs.push_back(second); });
     ASSERT_TRUE(e.state().mainPipeline.isHotUpdating);
     e.reconcilePipelines(false, false);
     EXPECT_TRUE(e.state().mainPipeline.needsReconcileAfterHotUpdate);
@@ -156,8 +159,8 @@ TEST(MainHotUpdate, AReconcileDuringTheUpdateRunsOnceAfterItAndATeardownSkipsThe
     EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches + 1) << "one reconciliation after success";
 
     PartitionWatch watch(*w.hw);
-    w.app(voiceKey).processObjectIDs.push_back(w.launchSecondMusicProcess(512, voiceKey));
-    e.reconcilePipelines(false, false);
+    const AudioObjectID voiceHelper = w.launchSecondMusicProcess(512, voiceKey);
+    w.pushApp(voiceKey, [&](AudioAppInfo& a) { a.processObjectIDs.push_back(voiceHelper); });
     ASSERT_TRUE(e.state().mainPipeline.isHotUpdating);
     e.teardownMainPipeline();
     w.manual->runUntilIdle();
@@ -170,15 +173,14 @@ TEST(MainHotUpdate, AReconcileDuringTheUpdateRunsOnceAfterItAndATeardownSkipsThe
 TEST(MainHotUpdate, ALongSilenceDuringTheUpdateDefersTheIdleReconcileToItsCompletion) {
     HotUpdateWorld w;
     ProcessTapEngine& e = *w.engine;
-    w.app(musicKey).processObjectIDs.push_back(w.launchSecondMusicProcess());
-    e.reconcilePipelines(false, false);
+    const AudioObjectID second = w.launchSecondMusicProcess();
+    w.pushApp(musicKey, [&](AudioAppInfo& a) { a.processObjectIDs.push_back(second); });
     ASSERT_TRUE(e.state().mainPipeline.isHotUpdating);
     // 40 s of silence while the players hold their streams open, the holding line already said.
     tavrix::test::writableSharedWords(*e.state().dsp)
         .atomicSilentFrames.store(std::uint64_t(40 * e.state().mainPipeline.sampleRate));
     heldState(e).loggedStuckSilenceEpisode = true;
-    heldState(e).currentRules.erase(voiceKey);
-    e.reconcilePipelines(false, false);
+    withoutRule(e, voiceKey);
     EXPECT_TRUE(e.state().mainPipeline.needsReconcileAfterHotUpdate);
     EXPECT_TRUE(e.state().mainPipeline.isHotUpdating);
 
@@ -202,9 +204,8 @@ TEST(MainHotUpdate, AFailedWriteKeepsWhatWasWrittenAndTheRebuildLeavesNoPlayingP
     w.hw->injectFailure(failure);
 
     const AudioObjectID extra = w.launchSecondMusicProcess();
-    w.app(musicKey).processObjectIDs.push_back(extra);
     const std::uint64_t token = e.state().mainPipeline.opToken;
-    e.reconcilePipelines(false, false);
+    w.pushApp(musicKey, [&](AudioAppInfo& a) { a.processObjectIDs.push_back(extra); });
     w.manual->runUntilIdle();
     EXPECT_EQ(watch.writtenTaps, std::vector<AudioObjectID>{e.state().mainPipeline.tapIDs.back()})
         << "the rest tap, then the failure";
@@ -233,8 +234,9 @@ TEST(MainHotUpdate, ATapTurnedNonInterleavedIsCountedAndTheMixerFollows) {
     ASSERT_EQ(e.state().mainPipeline.tapBufferCounts[0], 1);
     w.hw->setTapNonInterleaved(musicTap, true);
     w.manual->runUntilIdle();
-    w.app(musicKey).processObjectIDs.push_back(w.launchSecondMusicProcess());
-    w.reconcile();
+    const AudioObjectID second = w.launchSecondMusicProcess();
+    w.pushApp(musicKey, [&](AudioAppInfo& a) { a.processObjectIDs.push_back(second); });
+    w.manual->runUntilIdle();
     EXPECT_EQ(w.logCount("Warn: tap buffer count changed during hot-update"), 0) << "the aggregate shows the same layout";
     EXPECT_EQ(e.state().mainPipeline.tapBufferCounts[0], 2);
     EXPECT_EQ(e.state().dsp->mixerShadow().slotBufferCounts[0], 2) << "the mixer was refreshed with the new count";

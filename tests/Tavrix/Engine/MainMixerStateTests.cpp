@@ -2,6 +2,7 @@
 #include "Tavrix/DSP/SlotToneSpec.hpp"
 #include "Tavrix/Engine/PipelineStart.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 #include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ struct MixerInputs {
     MainPipelineWorld w;
     ProcessTapEngine& e = *w.engine;
     explicit MixerInputs(std::map<std::string, AppMixerRule> rules) {
-        heldState(e).currentRules = std::move(rules);
+        withRules(e, std::move(rules));
         heldState(e).mainPipeline.tapAppKeys = {a, b, rest};
         heldState(e).mainPipeline.tapBufferCounts = {1, 2, 1};
     }
@@ -34,8 +35,10 @@ struct MixerInputs {
 
 TEST(MainMixerState, SoloKeepsOnlyTheSoloedGainAndSuspendsDucking) {
     MixerInputs m({{a, ruleFor(a, 0.5)}});
-    heldState(m.e).currentSoloAppKey = a;
-    heldState(m.e).currentDuckingActive = true;
+    withMixerInputs(m.e, [](MixerPushInputs& in) {
+        in.soloAppKey = a;
+        in.isAutoDuckingActive = true;
+    });
     m.refresh(1);
     const auto& d = *m.e.state().dsp;
     EXPECT_EQ(d.mixerShadow().slotCount, 3);
@@ -48,21 +51,23 @@ TEST(MainMixerState, SoloKeepsOnlyTheSoloedGainAndSuspendsDucking) {
 
 TEST(MainMixerState, FocusDucksTheOthersByTheDepthAndExemptionsCountOnlyWhileDuckingIsOn) {
     MixerInputs m({});
-    heldState(m.e).currentFocusAppKey = a;
-    heldState(m.e).currentDuckingDepthDB = 12;
-    heldState(m.e).currentDuckingExemptKeys = {b};
+    withMixerInputs(m.e, [](MixerPushInputs& in) {
+        in.focusAppKey = a;
+        in.duckingDepthDB = 12;
+        in.duckingExemptKeys = {b};
+    });
     m.refresh(1);
     const auto& d = *m.e.state().dsp;
     EXPECT_EQ(d.mixerShadow().slotGains[0], 1.0f);
     EXPECT_NEAR(d.mixerShadow().slotGains[1], 0.2512, 1e-4) << "exempt, but ducking is off";
     EXPECT_EQ(d.mixerShadow().slotDuckedMask, 0b110u);
 
-    heldState(m.e).currentDuckingActive = true;
+    withMixerInputs(m.e, [](MixerPushInputs& in) { in.isAutoDuckingActive = true; });
     m.refresh(2);
     EXPECT_EQ(d.mixerShadow().slotGains[1], 1.0f);
     EXPECT_EQ(d.mixerShadow().slotDuckedMask, 0b100u) << "the rest tap is ducked too";
 
-    heldState(m.e).currentMixerEnabled = false;
+    withMixerEnabled(m.e, false);
     m.refresh(3);
     EXPECT_EQ(d.mixerShadow().slotDuckedMask, 0u);
     for (int i = 0; i < 3; ++i)
@@ -83,7 +88,7 @@ TEST(MainMixerState, ToneTrimsAreSanitizedAndDesignedAtTheToneRate) {
     EXPECT_FALSE(d.mixerShadow().slotTones[1].hasBoost) << "a pure cut";
     EXPECT_EQ(d.mixerShadow().slotTones[2], SlotToneSpec::neutral) << "no rule";
 
-    heldState(m.e).currentMixerEnabled = false;
+    withMixerEnabled(m.e, false);
     m.refresh(2);
     EXPECT_EQ(d.mixerShadow().slotToneTrims[0], AppToneTrim::flat());
     EXPECT_EQ(d.mixerShadow().slotTones[1], SlotToneSpec::neutral);
@@ -92,7 +97,7 @@ TEST(MainMixerState, ToneTrimsAreSanitizedAndDesignedAtTheToneRate) {
 TEST(MainMixerState, AnOlderEpochWritesNothingAndTheSameEpochIsAppliedAgain) {
     MixerInputs m({});
     m.refresh(6);
-    heldState(m.e).currentSoloAppKey = a;
+    withSoloApp(m.e, a);
     m.refresh(5);
     EXPECT_EQ(m.e.state().dsp->mixerShadow().slotGains[1], 1.0f);
     EXPECT_EQ(m.e.state().dsp->lastAppliedMixerEpoch(), 6u);
@@ -102,7 +107,7 @@ TEST(MainMixerState, AnOlderEpochWritesNothingAndTheSameEpochIsAppliedAgain) {
 
 TEST(MainMixerState, SlotsFollowTheKeysUpToTwentyFourAndCountsOnlyWhenTheyLineUp) {
     MixerInputs m({});
-    heldState(m.e).currentDuckingActive = true;
+    withMixerInputs(m.e, [](MixerPushInputs& in) { in.isAutoDuckingActive = true; });
     heldState(m.e).mainPipeline.tapAppKeys.clear();
     for (int i = 0; i < 30; ++i)
         heldState(m.e).mainPipeline.tapAppKeys.push_back("com.example.app" + std::to_string(i));
@@ -117,7 +122,7 @@ TEST(MainMixerState, SlotsFollowTheKeysUpToTwentyFourAndCountsOnlyWhenTheyLineUp
     EXPECT_EQ(m.e.state().dsp->mixerShadow().slotBufferCounts[0], 1) << "counts of another length are not used";
 
     heldState(m.e).mainPipeline.tapAppKeys.clear();
-    heldState(m.e).currentRules = {{rest, ruleFor(rest, 0.5)}};
+    withRules(m.e, {{rest, ruleFor(rest, 0.5)}});
     m.refresh(3);
     EXPECT_EQ(m.e.state().dsp->mixerShadow().slotCount, 1);
     EXPECT_FLOAT_EQ(m.e.state().dsp->mixerShadow().slotGains[0],
@@ -178,7 +183,7 @@ TEST(MainStartOutcome, AnUnknownOwnProcessObjectIsRetriedFifteenTimesThenReporte
 
 TEST(MainStartOutcome, ASuccessWithinHalfAHertzUpdatesTheRateWithoutReportingIt) {
     MainPipelineWorld w;
-    heldState(*w.engine).currentApps = w.players();
+    withApps(*w.engine, w.players());
     w.engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     heldState(*w.engine).mainPipeline.sampleRate = 48000.4;
     w.reportedRates.clear();

@@ -96,8 +96,9 @@ TEST(OutputListeners, ScheduleRebuildDoesNothingWhileTheEngineIsNotLiveAndLeaves
     };
     const Case cases[] = {
         {"switched off", [](ProcessTapEngine& e) { EngineTestAccess::setDesiredOn(e, false); }},
-        {"asleep", [](ProcessTapEngine& e) { e.wakeStateMachine.state = PowerState::Sleeping{1}; }},
-        {"dark wake", [](ProcessTapEngine& e) { e.wakeStateMachine.state = PowerState::DarkWakeDeferred{1}; }},
+        {"asleep", [](ProcessTapEngine& e) { EngineTestAccess::setPowerState(e, PowerState::Sleeping{1}); }},
+        {"dark wake",
+         [](ProcessTapEngine& e) { EngineTestAccess::setPowerState(e, PowerState::DarkWakeDeferred{1}); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,7 +112,7 @@ TEST(OutputListeners, ScheduleRebuildDoesNothingWhileTheEngineIsNotLiveAndLeaves
         EXPECT_FALSE(pending.isCancelled());
         EXPECT_FALSE(e.state().rebuildWorkItem.isCancelled());
         EngineTestAccess::setDesiredOn(e, true);
-        e.wakeStateMachine.state = PowerState::Awake{};
+        EngineTestAccess::setPowerState(e, PowerState::Awake{});
         w.expectEvaluationAfter(0.2);
         w.expectNoEvaluationWithin(0.5);
     }

@@ -85,7 +85,7 @@ TEST(PermissionProbe, LiveNonZeroAudioAnswersGrantedAtOnceUnlessASilentTapIsSusp
     w.hw->setRecordingPermission(RecordingPermission::denied);
     heldState(e).mainPipeline.aggID = 77;
     tavrix::test::writableSharedWords(*e.state().dsp).atomicNonZeroInputCallbacks.store(12);
-    e.silentTapDetector.sessionVerifiedNonZeroSignal = true;
+    EngineTestAccess::silentTapDetector(e).sessionVerifiedNonZeroSignal = true;
     Answer a;
     e.probeSystemAudioPermission(false, recordInto(a));
     EXPECT_EQ(a.calls, 1) << "answered synchronously";
@@ -102,7 +102,7 @@ TEST(PermissionProbe, LiveNonZeroAudioAnswersGrantedAtOnceUnlessASilentTapIsSusp
 
     // Under suspicion taps are still made, but they hear only silence: a made tap is no proof.
     w.hw->setRecordingPermission(RecordingPermission::granted);
-    e.silentTapDetector.state = State::permissionSuspectedSilentTap;
+    EngineTestAccess::silentTapDetector(e).state = State::permissionSuspectedSilentTap;
     Answer suspected;
     e.probeSystemAudioPermission(false, recordInto(suspected));
     EXPECT_EQ(suspected.calls, 0) << "a real probe runs";
@@ -124,7 +124,7 @@ TEST(PermissionProbe, AResetClearsOnlyAStandingSuspicionAndThenRebuilds) {
     const int startsBefore = w.logCount("Main");
     ASSERT_EQ(w.leaks().aggregates, 0u);
 
-    auto& d = e.silentTapDetector;
+    auto& d = EngineTestAccess::silentTapDetector(e);
     d.sessionVerifiedNonZeroSignal = true;
     d.lastObservedNonZeroCallbacks = 9;
     d.isHeuristicDismissedForSession = true;

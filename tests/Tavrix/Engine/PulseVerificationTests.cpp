@@ -103,11 +103,11 @@ TEST(PulseVerification, TheLiveMainTapDecidesByItsCountersAtTheDeadline) {
         w.manual->advance(0.1);
         EXPECT_EQ(v.results, std::vector<Result>{c.expected}) << c.name;
         EXPECT_EQ(w.logCount(c.logLine), 1) << c.name;
-        EXPECT_FALSE(e.pulseVerificationTimer) << c.name;
+        EXPECT_FALSE(e.state().pulseVerificationTimer) << c.name;
         w.manual->advance(1.0);
         EXPECT_EQ(v.results.size(), 1u) << c.name << ": one answer only";
         EXPECT_EQ(w.leaks().taps + w.leaks().aggregates, 0u) << c.name << ": the live path makes no objects";
-        EXPECT_EQ(e.silentTapDetector.state == State::verifiedAudio, c.expected == passed) << c.name;
+        EXPECT_EQ(e.state().silentTapDetector.state == State::verifiedAudio, c.expected == passed) << c.name;
         e.teardownAllPipelines(false, false);
     }
 }
@@ -116,22 +116,22 @@ TEST(PulseVerification, APassClearsTheSuspicionAndReportsItWithdrawn) {
     MainPipelineWorld w;
     auto& e = *w.engine;
     heldState(e).mainPipeline.aggID = 77;
-    e.hadTCCErrorOrSuspectedBeforeDisable = false;
-    e.lastReportedSilentTapSuspected = true;
-    e.silentTapDetector.isHeuristicDismissedForSession = true;
-    e.silentTapDetector.lastObservedNonZeroCallbacks = 50;
+    ASSERT_FALSE(e.state().hadTCCErrorOrSuspectedBeforeDisable);
+    EngineTestAccess::setSilentTapReported(e, true);
+    EngineTestAccess::silentTapDetector(e).isHeuristicDismissedForSession = true;
+    EngineTestAccess::silentTapDetector(e).lastObservedNonZeroCallbacks = 50;
     Verification v;
     v.onChime = [&] { tavrix::test::writableSharedWords(*e.state().dsp).atomicNonZeroInputCallbacks += 3; };
     v.run(e, false);
     w.manual->advance(0.05);
     ASSERT_EQ(v.results, std::vector<Result>{passed});
-    const auto& d = e.silentTapDetector;
+    const auto& d = e.state().silentTapDetector;
     EXPECT_EQ(d.state, State::verifiedAudio);
     EXPECT_TRUE(d.hasVerifiedLiveAudioSinceLaunch && d.sessionVerifiedNonZeroSignal);
     EXPECT_FALSE(d.isHeuristicDismissedForSession);
     EXPECT_EQ(d.lastObservedNonZeroCallbacks, 50u) << "the larger count stays";
     EXPECT_EQ(w.silentTapReports, std::vector<bool>{false});
-    EXPECT_FALSE(e.lastReportedSilentTapSuspected);
+    EXPECT_FALSE(e.state().lastReportedSilentTapSuspected);
     e.teardownMainPipeline();
 }
 

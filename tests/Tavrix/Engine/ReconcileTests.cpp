@@ -1,7 +1,10 @@
 #include "ListenerWorld.hpp"
 #include "PlanFixtures.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 #include "TestSupport/DSPProcessorTestAccess.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PowerAndSilentTapStates.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +32,7 @@ TEST(Reconcile, WhileAsleepOrSwitchedOffNothingIsPlannedOrStarted) {
         std::function<void(ProcessTapEngine&)> set;
     };
     const Case cases[] = {
-        {"asleep", [](ProcessTapEngine& e) { e.wakeStateMachine.state = PowerState::Sleeping{1}; }},
+        {"asleep", [](ProcessTapEngine& e) { EngineTestAccess::setPowerState(e, PowerState::Sleeping{1}); }},
         {"off", [](ProcessTapEngine& e) { EngineTestAccess::setDesiredOn(e, false); }},
     };
     for (const Case& c : cases) {
@@ -47,7 +50,7 @@ TEST(Reconcile, WhileAsleepOrSwitchedOffNothingIsPlannedOrStarted) {
         EXPECT_FALSE(e.mainIsStarting());
         EXPECT_EQ(w.states.size(), states);
         EngineTestAccess::setDesiredOn(e, true);
-        e.wakeStateMachine.state = PowerState::Awake{};
+        EngineTestAccess::setPowerState(e, PowerState::Awake{});
     }
 }
 
@@ -67,28 +70,27 @@ TEST(Reconcile, AudioDuringADeferredDarkWakeArmsTheWakeOncePerEpoch) {
         SCOPED_TRACE(c.name);
         TornDownWorld w(c.playing ? engineMachine() : quietMachineWith(engineMachine().devices));
         auto& e = *w.engine;
-        e.wakeStateMachine.sleepEpoch = 3;
-        e.wakeStateMachine.lastArmedSleepEpoch = c.lastArmed;
-        e.wakeStateMachine.state = PowerState::DarkWakeDeferred{3};
+        givenDeferredDarkWake(w, 3);
+        // No order of notifications arms an epoch whose wake still waits; the guard holds anyway.
+        if (c.lastArmed != 2) heldState(e).wakeStateMachine.lastArmedSleepEpoch = c.lastArmed;
         (void)e.outputDeviceCache->devices();
         const std::uint64_t fetches = e.outputDeviceCache->providerFetchCount();
         e.reconcilePipelines(false, false);
         (void)e.outputDeviceCache->devices();
         if (c.arms) {
-            EXPECT_EQ(e.wakeStateMachine.state, PowerState(PowerState::WakeProbing{3}));
-            EXPECT_EQ(e.wakeStateMachine.lastArmedSleepEpoch, 3u);
+            EXPECT_EQ(e.state().wakeStateMachine.state, PowerState(PowerState::WakeProbing{3}));
+            EXPECT_EQ(e.state().wakeStateMachine.lastArmedSleepEpoch, 3u);
             EXPECT_EQ(w.logCount("Active audio detected during darkWakeDeferred (epoch=3) -> arming wake "
                                  "(darkWakeFallback)"),
                       1);
             EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches + 1) << "the device cache was invalidated";
         } else {
-            EXPECT_EQ(e.wakeStateMachine.state, PowerState(PowerState::DarkWakeDeferred{3}));
-            EXPECT_EQ(e.wakeStateMachine.lastArmedSleepEpoch, c.lastArmed);
+            EXPECT_EQ(e.state().wakeStateMachine.state, PowerState(PowerState::DarkWakeDeferred{3}));
+            EXPECT_EQ(e.state().wakeStateMachine.lastArmedSleepEpoch, c.lastArmed);
             EXPECT_EQ(w.logCount("Active audio detected"), 0);
             EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches);
         }
         EXPECT_FALSE(e.mainIsStarting()) << "no plan or start in a dark wake";
-        e.wakeStateMachine.state = PowerState::Awake{};
     }
 }
 
@@ -137,7 +139,7 @@ TEST(Reconcile, AnExclusiveOwnerThatLeftResumesAndOneStillThereKeepsTheMainPipel
 TEST(Reconcile, AStartInFlightForTheDesiredKeysIsNotRepeatedButReconciledAfter) {
     ListenerWorld w;
     auto& e = *w.engine;
-    heldState(e).currentApps = w.players();
+    withApps(e, w.players());
     e.setEnabled(true, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     ASSERT_TRUE(e.mainIsStarting());
     const std::uint64_t token = e.state().mainPipeline.opToken;
@@ -181,7 +183,7 @@ TEST(Reconcile, WhenOnlyExcludedOrRoutedApplicationsPlayNothingStartsAndTheRunni
     };
     const Case cases[] = {
         {"excluded",
-         [](ListenerWorld& w) { heldState(*w.engine).currentExcludedAppKeys = {musicKey, voiceKey}; }},
+         [](ListenerWorld& w) { withExcludedApps(*w.engine, {musicKey, voiceKey}); }},
         {"routed",
          [](ListenerWorld& w) {
              w.pushMixerState({{musicKey, routeRule(musicKey, "Headphones")}, {voiceKey, routeRule(voiceKey, "Headphones")}});
@@ -199,7 +201,7 @@ TEST(Reconcile, WhenOnlyExcludedOrRoutedApplicationsPlayNothingStartsAndTheRunni
         ASSERT_TRUE(e.state().runningListener);
         EXPECT_EQ(e.state().runningListenerDevID, w.hw->deviceID("Speakers"));
         EXPECT_EQ(e.state().runningListener->selector, selector::deviceIsRunningSomewhere);
-        EXPECT_EQ(e.pendingWakeTriggerLabel, std::nullopt);
+        EXPECT_EQ(e.state().pendingWakeTriggerLabel, std::nullopt);
     }
 }
 
@@ -209,8 +211,8 @@ TEST(Reconcile, AForcedStartWithoutAPendingLabelIsADeviceWake) {
     e.installRunningSomewhereListener(e.state().mainPipeline.targetDeviceID);
     e.reconcilePipelines(true, false);
     EXPECT_TRUE(e.mainIsStarting());
-    EXPECT_EQ(e.pendingWakeTriggerLabel, "device");
-    EXPECT_EQ(e.pendingWakeStartUptime, w.manual->now());
+    EXPECT_EQ(e.state().pendingWakeTriggerLabel, "device");
+    EXPECT_EQ(e.state().pendingWakeStartUptime, w.manual->now());
     EXPECT_EQ(w.logCount("Audio woke up (device) -> starting main tap"), 1);
     EXPECT_TRUE(e.state().activityAssertion.token);
 }
@@ -224,8 +226,10 @@ TEST(Reconcile, AMainPipelineThatMustNotRunIsReleasedAndTheRoutesAreReconciledAt
         {"surround", [](ProcessTapEngine& e) { heldState(e).mainIsSurroundBypassed = true; }},
         {"nothing to process",
          [](ProcessTapEngine& e) {
-             heldState(e).currentEQBypass = true;
-             heldState(e).currentRules.clear();
+             withMixerInputs(e, [](MixerPushInputs& in) {
+                 in.isBypassed = true;
+                 in.mixerRules.clear();
+             });
          }},
         {"no target", [](ProcessTapEngine& e) { heldState(e).mainPipeline.targetDeviceID = noObject; }},
     };
@@ -235,12 +239,12 @@ TEST(Reconcile, AMainPipelineThatMustNotRunIsReleasedAndTheRoutesAreReconciledAt
         w.switchOn();
         auto& e = *w.engine;
         ASSERT_NE(e.state().mainPipeline.aggID, noObject);
-        e.pendingWakeTriggerLabel = "process";
+        heldState(e).pendingWakeTriggerLabel = "process";
         c.set(e);
         e.reconcilePipelines(false, false);
         EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
         EXPECT_FALSE(e.state().runningListener);
-        EXPECT_EQ(e.pendingWakeTriggerLabel, std::nullopt);
+        EXPECT_EQ(e.state().pendingWakeTriggerLabel, std::nullopt);
         EXPECT_FALSE(e.state().mainNeedsRouteReconcileAfterPhaseB);
         EXPECT_FALSE(e.state().idleTimer);
         w.deliver();

@@ -3,6 +3,7 @@
 
 #include "Tavrix/Devices/AudioDeviceEnumeration.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,11 @@ namespace {
 void planIdleRoute(ProcessTapEngine& e) {
     AppMixerRule rule = AppMixerRule::defaultRule(musicKey, musicKey);
     rule.outputDeviceUID = "Headphones";
-    heldState(e).currentRules[musicKey] = rule;
-    for (AudioAppInfo& app : heldState(e).currentApps)
-        if (app.appKey == musicKey) app.isRunningOutput = false;
+    withMixerInputs(e, [&](MixerPushInputs& in) {
+        in.mixerRules[musicKey] = rule;
+        for (AudioAppInfo& app : in.audioApps)
+            if (app.appKey == musicKey) app.isRunningOutput = false;
+    });
 }
 
 /// A switched-on engine with a route record on "Headphones" whose device listeners are armed,
@@ -108,8 +111,8 @@ TEST(RouteListeners, APendingRouteRebuildIsDroppedWhenTheRouteOrTheGenerationCha
     const Case cases[] = {
         {"rebuilt", [](ProcessTapEngine&, RoutePipeline& r) { r.instanceID = UUID::random(); }},
         {"generation", [](ProcessTapEngine& e, RoutePipeline&) { ++heldState(e).generation; }},
-        {"asleep",
-         [](ProcessTapEngine& e, RoutePipeline&) { e.wakeStateMachine.state = PowerState::Sleeping{1}; }},
+        {"asleep", [](ProcessTapEngine& e,
+                      RoutePipeline&) { EngineTestAccess::setPowerState(e, PowerState::Sleeping{1}); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,7 +123,7 @@ TEST(RouteListeners, APendingRouteRebuildIsDroppedWhenTheRouteOrTheGenerationCha
         w.manual->advance(1.0);
         EXPECT_EQ(w.route->opToken, token);
         EXPECT_EQ(w.route->deviceListeners.size(), 3u);
-        w.engine->wakeStateMachine.state = PowerState::Awake{};
+        EngineTestAccess::setPowerState(*w.engine, PowerState::Awake{});
     }
 }
 

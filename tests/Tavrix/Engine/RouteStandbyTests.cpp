@@ -1,5 +1,6 @@
 #include "RouteWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace {
 struct RouteOnlyWorld : RouteWorld {
     RouteOnlyWorld() {
         switchOn();
-        heldState(*engine).currentEQBypass = true;
+        withEQBypass(*engine, true);
         route(musicKey, "Headphones");
     }
 };

@@ -20,7 +20,7 @@ TEST(SilentTapOnTheMachine, ASilentlyDeniedPermissionIsSuspectedAndClearedByLive
                          " active; surfacing non-intrusive banner)"),
               1);
     EXPECT_EQ(w.silentTapReports, std::vector<bool>{true});
-    EXPECT_EQ(e.silentTapDetector.state, SilentTapDetector::State::permissionSuspectedSilentTap);
+    EXPECT_EQ(e.state().silentTapDetector.state, SilentTapDetector::State::permissionSuspectedSilentTap);
     ASSERT_TRUE(w.lastStateAs<EngineState::PermissionSuspectedSilentTap>());
     EXPECT_EQ(w.lastStateAs<EngineState::PermissionSuspectedSilentTap>()->deviceName, "Desk Speakers");
     w.run(10.0);
@@ -32,7 +32,7 @@ TEST(SilentTapOnTheMachine, ASilentlyDeniedPermissionIsSuspectedAndClearedByLive
     w.run(2.0);
     EXPECT_EQ(w.logCount("Info: Silent-Tap warning cleared \u2014 live non-zero audio signal confirmed"), 1);
     EXPECT_EQ(w.silentTapReports, (std::vector<bool>{true, false}));
-    EXPECT_EQ(e.silentTapDetector.state, SilentTapDetector::State::verifiedAudio);
+    EXPECT_EQ(e.state().silentTapDetector.state, SilentTapDetector::State::verifiedAudio);
     EXPECT_TRUE(w.lastStateAs<EngineState::Active>());
 }
 

@@ -1,4 +1,4 @@
-#include "Tavrix/Core/MainStatePush.hpp"
+#include "Tavrix/Engine/MainStatePush.hpp"
 
 #include "Tavrix/DSP/DSPProcessor.hpp"
 #include "Tavrix/Engine/ProcessTapEngine.hpp"
