@@ -46,7 +46,7 @@ QString rawOrKey(L10nKey key, AppLanguage lang) { return QString::fromStdString(
 // painter is a plain integer offset at one device pixel a point (otherwise it draws as its base).
 class StripFadeEffect final : public QGraphicsOpacityEffect {
 public:
-    StripFadeEffect(QWidget& source, QWidget& row) : QGraphicsOpacityEffect(&source), source_(source), row_(row) {}
+    StripFadeEffect(QWidget& source) : QGraphicsOpacityEffect(&source), source_(source) {}
     void invalidate() { kept_ = QPixmap(); }
 
 protected:
@@ -78,15 +78,7 @@ protected:
             clear.setClipRegion(damage);
             clear.fillRect(whole, Qt::transparent);
             clear.end();
-            // The viewport and the row paint nothing of their own: only the chips under the damage
-            // draw, each rendered alone, so no render walks all the chips for pending moves.
-            for (QWidget* chip : row_.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-                if (chip->isHidden()) continue;
-                const QRect at(row_.mapTo(&source_, chip->pos()), chip->size());
-                const QRegion part = (damage & at).translated(-at.topLeft());
-                if (part.isEmpty()) continue;
-                chip->render(&kept_, at.topLeft() + part.boundingRect().topLeft(), part, QWidget::DrawChildren);
-            }
+            source_.render(&kept_, damage.boundingRect().topLeft(), damage, QWidget::DrawChildren);
             QPainter mask(&kept_);
             mask.setRenderHints(painter->renderHints());
             mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
@@ -107,7 +99,6 @@ protected:
 
 private:
     QWidget& source_;
-    QWidget& row_;
     QPixmap kept_;
 };
 
@@ -273,7 +264,7 @@ void BandSelectorStrip::applyFade() {
         return;
     }
     if (!fade_) {
-        fade_ = new StripFadeEffect(*viewport(), *row_);
+        fade_ = new StripFadeEffect(*viewport());
         viewport()->setGraphicsEffect(fade_);
     }
     fade_->invalidate();
