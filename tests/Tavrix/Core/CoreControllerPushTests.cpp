@@ -225,8 +225,11 @@ TEST(CoreControllerPush, TheSoftwareMasterFollowsTheTaper) {
     EXPECT_EQ(e.currentSoftwareMasterGain, 0.0);
     EXPECT_TRUE(e.currentSoftwareMasterMuted);
     c.toggleMasterMute();
-    w.command(UICommand::ToggleSoftwareMasterVolume{});
+    // The headset's own volume stands at a half.
+    w.command(UICommand::SelectOutputDevice{{ControllerWorld::deviceID("Headset")}});
+    w.manual->runUntilIdle();
     ASSERT_FALSE(c.isSoftwareMasterVolumeActive());
+    ASSERT_LT(c.state().masterVolume, 0.995f);
     c.pushSoftwareMasterGain();
     EXPECT_EQ(e.currentSoftwareMasterGain, 1.0) << "inactive: unity";
     EXPECT_FALSE(c.isSoftwareMasterAttenuating());
@@ -393,17 +396,17 @@ TEST(CoreControllerPush, AnOutputMissingFromTheListIsBuiltInOnlyByAMacBookNameOf
         EXPECT_EQ(outputLooksBuiltIn(o), k.expected) << k.name << k.bluetooth << k.headphones;
     }
 
-    // The pushed cutoff follows the listed output's own flag.
-    ControllerWorld w;
-    auto& c = *w.controller;
-    c.pushDSPState();
-    ASSERT_FALSE(c.state().outputDevices.empty());
-    bool listedBuiltIn = false;
-    for (const auto& d : c.state().outputDevices)
-        if (d.id == c.state().defaultOutputDeviceID) listedBuiltIn = d.isBuiltIn;
-    EXPECT_EQ(c.state().engine->state().mainStateBox.snapshot().defaultBassMagicCutoffHz,
-              EQPreset::adaptiveBassMagicCutoffHz(std::nullopt, c.state().currentDeviceName, listedBuiltIn,
-                                                  c.state().currentDeviceIsHeadphones));
+    // The pushed cutoff follows the listed output's own flag: only a built-in "Air" gets its own.
+    for (const auto& [transport, expected] : {std::pair{transport::builtIn, 106.0}, std::pair{transport::usb, 96.0}}) {
+        MachineSpec machine = controllerMachine();
+        machine.devices.front().name = "MacBook Air Speakers";
+        machine.devices.front().transport = transport;
+        ControllerWorld w(machine);
+        auto& c = *w.controller;
+        ASSERT_EQ(c.state().currentDeviceName, "MacBook Air Speakers");
+        c.pushDSPState();
+        EXPECT_EQ(c.state().engine->state().mainStateBox.snapshot().defaultBassMagicCutoffHz, expected);
+    }
 }
 
 TEST(CoreControllerPush, LoudnessFollowsTheShownVolumeAndStopsForBypassOrSolo) {
