@@ -267,7 +267,7 @@ void BM_HandleSetAppVolumeWith24MainTapSlots(benchmark::State& state) {
         b.manual.runUntilIdle();
         state.ResumeTiming();
     }
-    state.counters["slots"] = double(c.state().engine->mainPipeline.tapAppKeys.size());
+    state.counters["slots"] = double(c.state().engine->state().mainPipeline.tapAppKeys.size());
 }
 BENCHMARK(BM_HandleSetAppVolumeWith24MainTapSlots);
 

@@ -5,7 +5,7 @@
 #include "EngineBenchMachine.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
 #include "Tavrix/Engine/HotUpdatePlan.hpp"
-#include "tests/TestSupport/EngineTestAccess.hpp"
+#include "Tavrix/Engine/MainStatePush.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -73,32 +73,35 @@ void BM_RouteReconcileWithEightRoutes(benchmark::State& state) {
     ScopedAudioHardware installed(hw);
     BenchEngine world(hw);
     const auto& engine = world.engine;
+    MixerPushInputs inputs;
     for (int i = 0; i < players; ++i) {
         const AudioAppInfo app = playerApp(*hw, i);
-        tavrix::test::heldState(*engine).currentApps.push_back(app);
+        inputs.audioApps.push_back(app);
         AppMixerRule rule = AppMixerRule::defaultRule(app.appKey, app.appKey);
         if (i < routes * perRoute) rule.outputDeviceUID = "Out" + std::to_string(i / perRoute + 1);
-        tavrix::test::heldState(*engine).currentRules[app.appKey] = rule;
+        inputs.mixerRules[app.appKey] = rule;
     }
+    pushMixerInputs(*engine, inputs);
     engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     manual.runUntilIdle();
     int running = 0;
-    for (const auto& [uid, route] : engine->routePipelines) running += route->aggID != noObject ? 1 : 0;
+    for (const auto& [uid, route] : engine->state().routePipelines)
+        running += route->aggID != noObject ? 1 : 0;
     if (running != routes) {
         state.SkipWithError("the routes did not start");
         engine->shutdown();
         return;
     }
-    const auto plan = computePipelinePlan(engine->planInputs(), engine->mainPipeline.targetUID,
+    const auto plan = computePipelinePlan(engine->planInputs(), engine->state().mainPipeline.targetUID,
                                           engine->outputDeviceCache->devices(), {});
 
     for (auto _ : state) {
         engine->dropUnplannedRoutePipelines(plan.routes);
         engine->reconcileRoutePipelines(plan.routes);
-        benchmark::DoNotOptimize(engine->routePipelines.size());
+        benchmark::DoNotOptimize(engine->state().routePipelines.size());
     }
     manual.runUntilIdle();
-    for (const auto& [uid, route] : engine->routePipelines)
+    for (const auto& [uid, route] : engine->state().routePipelines)
         if (route->aggID == noObject || route->isStarting) state.SkipWithError("reconciliation changed a route");
     state.SetItemsProcessed(int64_t(state.iterations()) * routes);
     engine->shutdown();

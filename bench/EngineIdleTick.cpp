@@ -1,8 +1,8 @@
 // One idle tick on the simulated machine: 50 applications with four processes each playing
 // into the main pipeline, two route pipelines beside it. The tick runs every 1.5 s (5 s in
 // soft standby) for the life of the program.
+#include "Tavrix/Engine/MainStatePush.hpp"
 #include "tests/Tavrix/Engine/EngineWorld.hpp"
-#include "tests/TestSupport/EngineTestAccess.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +39,7 @@ MachineSpec machine() {
 void BM_EngineIdleTick(benchmark::State& state) {
     EngineWorld w(machine());
     ProcessTapEngine& e = *w.engine;
+    MixerPushInputs inputs;
     for (int i = 0; i < applications; ++i) {
         AudioAppInfo app;
         app.appKey = appKey(i);
@@ -49,32 +50,33 @@ void BM_EngineIdleTick(benchmark::State& state) {
             app.pids.push_back(pid);
             app.processObjectIDs.push_back(w.hw->processObjectID(pid));
         }
-        tavrix::test::heldState(e).currentApps.push_back(app);
+        inputs.audioApps.push_back(app);
         AppMixerRule rule = AppMixerRule::defaultRule(app.appKey, app.appKey);
         if (i % 10 == 3) rule.volume = 0.5;
         if (i == 0) rule.outputDeviceUID = "Headphones";
         if (i == 1) rule.outputDeviceUID = "Studio";
-        tavrix::test::heldState(e).currentRules[app.appKey] = rule;
+        inputs.mixerRules[app.appKey] = rule;
     }
+    pushMixerInputs(e, inputs);
     e.setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     w.manual->runUntilIdle();
-    if (e.mainPipeline.aggID == noObject) {
+    if (e.state().mainPipeline.aggID == noObject) {
         state.SkipWithError("the main pipeline did not start");
         e.shutdown();
         return;
     }
     // Route records as the route reconciliation keeps them, where it has made none.
     for (auto [uid, i] : {std::pair{"Headphones", 0}, std::pair{"Studio", 1}})
-        if (!e.routePipelines.count(uid)) w.addRoute(uid, {appKey(i)})->deviceInfo.name = uid;
+        if (!e.state().routePipelines.count(uid)) w.addRoute(uid, {appKey(i)})->deviceInfo.name = uid;
     w.run(1.0);
-    const AudioObjectID main = e.mainPipeline.aggID;
+    const AudioObjectID main = e.state().mainPipeline.aggID;
 
     for (auto _ : state) {
         e.evaluateIdleState();
         benchmark::DoNotOptimize(e.isInSoftSilentStandby());
     }
     w.manual->runUntilIdle();
-    if (e.mainPipeline.aggID != main || e.routePipelines.size() != 2)
+    if (e.state().mainPipeline.aggID != main || e.state().routePipelines.size() != 2)
         state.SkipWithError("the idle tick changed the pipelines");
     e.shutdown();
 }

@@ -4,7 +4,7 @@
 // to the new one's start.
 #include "EngineBenchMachine.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
-#include "tests/TestSupport/EngineTestAccess.hpp"
+#include "Tavrix/Engine/MainStatePush.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -97,16 +97,18 @@ void BM_MainPipelineRebuild(benchmark::State& state) {
     BenchEngine world(hw);
     const auto& engine = world.engine;
 
+    MixerPushInputs inputs;
     for (int i = 0; i <= split; ++i) {
         const AudioAppInfo app = playerApp(*hw, i);
-        tavrix::test::heldState(*engine).currentApps.push_back(app);
+        inputs.audioApps.push_back(app);
         // The last player stays in the rest tap.
         if (i < split) {
             AppMixerRule rule = AppMixerRule::defaultRule(app.appKey, app.appKey);
             rule.volume = 0.5;
-            tavrix::test::heldState(*engine).currentRules[app.appKey] = rule;
+            inputs.mixerRules[app.appKey] = rule;
         }
     }
+    pushMixerInputs(*engine, inputs);
     engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     manual.runUntilIdle();
 
@@ -116,7 +118,7 @@ void BM_MainPipelineRebuild(benchmark::State& state) {
         timed->lastStop.reset();
         engine->evaluateOutputDevice();
         manual.runUntilIdle();
-        benchmark::DoNotOptimize(engine->mainPipeline.aggID);
+        benchmark::DoNotOptimize(engine->state().mainPipeline.aggID);
         if (timed->lastStop && timed->lastStart) {
             windowMs += std::chrono::duration<double, std::milli>(*timed->lastStart - *timed->lastStop).count();
             ++windows;
@@ -125,9 +127,10 @@ void BM_MainPipelineRebuild(benchmark::State& state) {
         hw->step(4);
         state.ResumeTiming();
     }
-    if (engine->mainPipeline.aggID == noObject) state.SkipWithError("the main pipeline did not start");
+    if (engine->state().mainPipeline.aggID == noObject)
+        state.SkipWithError("the main pipeline did not start");
     state.counters["unprocessedWindowMs"] = windows ? windowMs / windows : 0;
-    state.counters["taps"] = double(engine->mainPipeline.tapIDs.size());
+    state.counters["taps"] = double(engine->state().mainPipeline.tapIDs.size());
     engine->shutdown();
 }
 

@@ -3,7 +3,7 @@
 // mixer push and process change, with 10, 50 and 200 applications playing.
 #include "EngineBenchMachine.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
-#include "tests/TestSupport/EngineTestAccess.hpp"
+#include "Tavrix/Engine/MainStatePush.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -31,33 +31,35 @@ void BM_ReconcileSteadyState(benchmark::State& state) {
     BenchEngine world(hw);
     const auto& engine = world.engine;
 
+    MixerPushInputs inputs;
     for (int i = 0; i < apps; ++i) {
         const AudioAppInfo app = playerApp(*hw, i);
-        tavrix::test::heldState(*engine).currentApps.push_back(app);
+        inputs.audioApps.push_back(app);
         // A few own slots, one application on each route target.
         AppMixerRule rule = AppMixerRule::defaultRule(app.appKey, app.appKey);
         if (i % 10 == 3) rule.volume = 0.5;
         if (i == 0) rule.outputDeviceUID = "Headphones";
         if (i == 1) rule.outputDeviceUID = "Studio";
-        tavrix::test::heldState(*engine).currentRules[app.appKey] = rule;
+        inputs.mixerRules[app.appKey] = rule;
     }
+    pushMixerInputs(*engine, inputs);
     engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     manual.runUntilIdle();
-    if (engine->mainPipeline.aggID == noObject) {
+    if (engine->state().mainPipeline.aggID == noObject) {
         state.SkipWithError("the main pipeline did not start");
         engine->shutdown();
         return;
     }
-    const AudioObjectID main = engine->mainPipeline.aggID;
+    const AudioObjectID main = engine->state().mainPipeline.aggID;
 
     for (auto _ : state) {
         engine->reconcilePipelines(false, false);
-        benchmark::DoNotOptimize(engine->mainPipeline.aggID);
+        benchmark::DoNotOptimize(engine->state().mainPipeline.aggID);
     }
     manual.runUntilIdle();
-    if (engine->mainPipeline.aggID != main || engine->mainIsStarting())
+    if (engine->state().mainPipeline.aggID != main || engine->mainIsStarting())
         state.SkipWithError("reconciliation changed the pipeline");
-    state.counters["splitApps"] = double(engine->mainPipeline.tapAppKeys.size() - 1);
+    state.counters["splitApps"] = double(engine->state().mainPipeline.tapAppKeys.size() - 1);
     state.SetItemsProcessed(int64_t(state.iterations()) * apps);
     engine->shutdown();
 }

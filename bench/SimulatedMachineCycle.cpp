@@ -5,7 +5,7 @@
 #include "EngineBenchMachine.hpp"
 #include "Platform/CoreAudio/MachineDescription.hpp"
 #include "Platform/Dispatch/ManualDispatch.hpp"
-#include "tests/TestSupport/EngineTestAccess.hpp"
+#include "Tavrix/Engine/MainStatePush.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +26,7 @@ double threadSeconds() {
 /// The default machine with the engine switched on and its main pipeline live.
 struct DefaultMachineWithPipeline {
     DefaultMachineWithPipeline() {
+        MixerPushInputs inputs;
         for (const ProcessInfo& p : hw->processes()) {
             if (p.pid == hw->ownPID()) continue;
             AudioAppInfo app;
@@ -34,8 +35,9 @@ struct DefaultMachineWithPipeline {
             app.isRunningOutput = p.playing;
             app.pids = {p.pid};
             app.processObjectIDs = {p.objectID};
-            tavrix::test::heldState(*engine.engine).currentApps.push_back(app);
+            inputs.audioApps.push_back(app);
         }
+        pushMixerInputs(*engine.engine, inputs);
         engine.engine->setEnabled(true, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
         manual.runUntilIdle();
     }
@@ -52,7 +54,7 @@ struct DefaultMachineWithPipeline {
 
 void BM_DefaultMachineCycleBesideItsRender(benchmark::State& state) {
     DefaultMachineWithPipeline m;
-    if (m.engine.engine->mainPipeline.aggID == noObject) {
+    if (m.engine.engine->state().mainPipeline.aggID == noObject) {
         state.SkipWithError("the main pipeline did not start");
         return;
     }

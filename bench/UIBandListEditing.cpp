@@ -21,6 +21,7 @@ void BM_BandListGainDragStep32Rows(benchmark::State& state) {
     bench::dragBackAndForth(state, track, dock->listScroll()->viewport());
     benchmark::DoNotOptimize(b.sent);
 }
-BENCHMARK(BM_BandListGainDragStep32Rows)->Unit(benchmark::kMicrosecond);
+// Process time: the graph's layers draw on a thread of the pool.
+BENCHMARK(BM_BandListGainDragStep32Rows)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 } // namespace

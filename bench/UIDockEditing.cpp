@@ -17,6 +17,7 @@ void BM_DockGainDragStep32Bands(benchmark::State& state) {
     bench::dragBackAndForth(state, track, dock);
     benchmark::DoNotOptimize(b.sent);
 }
-BENCHMARK(BM_DockGainDragStep32Bands)->Unit(benchmark::kMicrosecond);
+// Process time: the graph's layers draw on a thread of the pool.
+BENCHMARK(BM_DockGainDragStep32Bands)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 } // namespace

@@ -54,6 +54,21 @@ void BM_EditorTickWithSpectrum(benchmark::State& state) {
 }
 BENCHMARK(BM_EditorTickWithSpectrum);
 
+// One editor tick's frame handed to six frame listeners, as many as the editor's graph layers
+// and meter register; each commit carries a new peak.
+void BM_TelemetryCommitSixListeners(benchmark::State& state) {
+    LiveTelemetryModel model;
+    uint64_t calls = 0;
+    for (int i = 0; i < 6; ++i) model.addFrameListener([&calls](const LiveTelemetryFrame&) { ++calls; });
+    LiveTelemetryFrame frame;
+    for (auto _ : state) {
+        frame.peakDB = frame.peakDB > -20 ? -40 : -10;
+        model.commit(frame, false);
+    }
+    state.counters["listenerCalls"] = benchmark::Counter(double(calls), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TelemetryCommitSixListeners);
+
 // One popover tick with every main and sidecar slot in use.
 void BM_PopoverTick48Slots(benchmark::State& state) {
     std::shared_ptr<SharedTelemetryRegion> region{SharedTelemetryRegion::createOwner()};

@@ -20,7 +20,8 @@ bool isClean(const TCCRecoveryStateMachine& m) {
 /// What the engine's diagnostics report as non-zero input callbacks: the main processor's count
 /// while the main pipeline runs, else 0.
 std::uint64_t mainNonZeroInputCallbacks(const ProcessTapEngine& engine) {
-    const bool running = engine.mainPipeline.aggID != coreaudio::noObject && !engine.mainIsAutoStartStandby();
+    const bool running =
+        engine.state().mainPipeline.aggID != coreaudio::noObject && !engine.mainIsAutoStartStandby();
     if (!running || !engine.state().dsp) return 0;
     return engine.state().dsp->nonZeroInputCallbacks();
 }
@@ -106,8 +107,8 @@ void EQCoreController::handleEngineStateForPermission(const EngineState& state) 
         return;
     }
     if (!state.is<EngineState::Active>()) return;
-    const bool liveAudioSeen =
-        engine->silentTapDetector.hasVerifiedLiveAudioSinceLaunch || mainNonZeroInputCallbacks(*engine) > 0;
+    const bool liveAudioSeen = engine->state().silentTapDetector.hasVerifiedLiveAudioSinceLaunch ||
+                               mainNonZeroInputCallbacks(*engine) > 0;
     TCCRecoveryStateMachine& m = tccStateMachine;
     if (isClean(m)) {
         m.probeStatus = ProbeStatus::granted;
@@ -155,12 +156,7 @@ void EQCoreController::notifyReturnedFromPrivacySettings() {
     tccStateMachine.openedPrivacySettingsAtUptime.reset();
     if (now < opened || now - opened > privacySettingsReturnWindow) return;
 
-    // Whatever the detector measured before the visit says nothing about the new permission.
-    SilentTapDetector& d = engine->silentTapDetector;
-    d.clearEvidence(true);
-    if (d.state != SilentTapDetector::State::permissionSuspectedSilentTap)
-        d.state = d.hasVerifiedLiveAudioSinceLaunch ? SilentTapDetector::State::verifiedAudio
-                                                    : SilentTapDetector::State::monitoring;
+    engine->discardSilentTapEvidenceAfterPrivacySettings();
 }
 
 void EQCoreController::completeOnboarding(bool openMixer) {
@@ -185,7 +181,7 @@ void EQCoreController::probeSystemAudioPermission(bool openSettingsIfDenied) {
         auto self = weak.lock();
         if (!self || self->permissionProbeGeneration != g) return;
         applyCheckAnswer(self->tccStateMachine, status, code, false,
-                         self->engine->silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
+                         self->engine->state().silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
         self->syncPermissionState();
         if (status == ProbeStatus::granted && !self->didStartEngineProcessing) self->setEnabled(true);
         if (status == ProbeStatus::needsAttention && openSettingsIfDenied) self->openSystemAudioRecordingSettings();
@@ -241,7 +237,9 @@ void EQCoreController::dismissSilentTapWarning() {
     m.isHeuristicBannerDismissed = true;
     m.lastVerificationChimeFailedSilent = false;
     if (m.probeStatus == ProbeStatus::needsAttention)
-        m.probeStatus = engine->silentTapDetector.hasVerifiedLiveAudioSinceLaunch ? ProbeStatus::granted : ProbeStatus::idle;
+        m.probeStatus = engine->state().silentTapDetector.hasVerifiedLiveAudioSinceLaunch
+                            ? ProbeStatus::granted
+                            : ProbeStatus::idle;
     engine->dismissSilentTapWarning();
     syncPermissionState();
     notifyStateChange();

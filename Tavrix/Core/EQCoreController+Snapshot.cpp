@@ -19,17 +19,18 @@ std::string actionName(HotKeyAction action) {
 EQCoreController::EnginePipelineView EQCoreController::enginePipelineView() const {
     EnginePipelineView v;
     const ProcessTapEngine& e = *engine;
-    if (e.mainPipeline.aggID != coreaudio::noObject && !e.mainIsAutoStartStandby()) {
-        v.mainTapAppKeys = e.mainPipeline.tapAppKeys;
+    if (e.state().mainPipeline.aggID != coreaudio::noObject && !e.mainIsAutoStartStandby()) {
+        v.mainTapAppKeys = e.state().mainPipeline.tapAppKeys;
         v.slotTopologyGeneration = e.state().mainSlotTopologyGeneration;
     }
     if (e.state().sidecarAggID != coreaudio::noObject && e.state().sidecarSlotTopologyGeneration != 0) {
         v.sidecarMeterAppKeys = e.state().sidecarTapAppKeys;
         v.sidecarSlotTopologyGeneration = e.state().sidecarSlotTopologyGeneration;
     }
-    v.hasActiveRoutes = std::any_of(e.routePipelines.begin(), e.routePipelines.end(), [](const auto& entry) {
-        return entry.second && entry.second->aggID != coreaudio::noObject;
-    });
+    v.hasActiveRoutes =
+        std::any_of(e.state().routePipelines.begin(), e.state().routePipelines.end(), [](const auto& entry) {
+            return entry.second && entry.second->aggID != coreaudio::noObject;
+        });
     return v;
 }
 

@@ -86,46 +86,49 @@ HotUpdateResult applyMainHotUpdateSteps(LifecycleCoordinator& lifecycle, std::ui
     return r;
 }
 
-void finishMainHotUpdate(Engine& e, const HotUpdateResult& r, std::uint64_t opToken, ca::AudioObjectID aggID,
-                         const std::vector<std::uint32_t>& routedSorted, const std::vector<std::uint32_t>& directSorted) {
-    if (opToken != e.mainPipeline.opToken) return;
+/// `held` is the engine's own state, handed over by the member that started the update.
+void finishMainHotUpdate(Engine& e, ProcessTapEngineState& held, const HotUpdateResult& r,
+                         std::uint64_t opToken, ca::AudioObjectID aggID,
+                         const std::vector<std::uint32_t>& routedSorted,
+                         const std::vector<std::uint32_t>& directSorted) {
+    if (opToken != held.mainPipeline.opToken) return;
     const auto commit = [&] {
         for (const auto& [key, objects] : r.applied)
-            e.mainPipeline.tapProcessSets[key] = objects;
+            held.mainPipeline.tapProcessSets[key] = objects;
         if (r.restApplied) {
-            e.mainRoutedExcludeSet = routedSorted;
-            e.mainDirectExcludeSet = directSorted;
+            held.mainRoutedExcludeSet = routedSorted;
+            held.mainDirectExcludeSet = directSorted;
         }
     };
     switch (r.kind) {
     case HotUpdateResult::Kind::stale:
     case HotUpdateResult::Kind::interrupted:
         commit();
-        e.mainPipeline.isHotUpdating = false;
+        held.mainPipeline.isHotUpdating = false;
         e.updateActivityAssertion(false);
         return;
     case HotUpdateResult::Kind::failure:
         commit();
-        e.mainPipeline.isHotUpdating = false;
-        e.mainPipeline.needsReconcileAfterHotUpdate = false;
-        e.mainNeedsRouteReconcileAfterPhaseB = false;
+        held.mainPipeline.isHotUpdating = false;
+        held.mainPipeline.needsReconcileAfterHotUpdate = false;
+        held.mainNeedsRouteReconcileAfterPhaseB = false;
         e.updateActivityAssertion(false);
         e.scheduleRebuild(0.15);
         return;
     case HotUpdateResult::Kind::success: break;
     }
-    if (e.mainPipeline.aggID != aggID) {
-        e.mainPipeline.isHotUpdating = false;
+    if (held.mainPipeline.aggID != aggID) {
+        held.mainPipeline.isHotUpdating = false;
         return;
     }
     commit();
     if (r.countsChanged) {
-        e.mainPipeline.tapBufferCounts = r.bufferCounts;
+        held.mainPipeline.tapBufferCounts = r.bufferCounts;
         e.refreshMainMixerState(false, 0, true);
     }
-    const bool reconcile = std::exchange(e.mainPipeline.needsReconcileAfterHotUpdate, false);
-    const bool routes = std::exchange(e.mainNeedsRouteReconcileAfterPhaseB, false);
-    e.mainPipeline.isHotUpdating = false;
+    const bool reconcile = std::exchange(held.mainPipeline.needsReconcileAfterHotUpdate, false);
+    const bool routes = std::exchange(held.mainNeedsRouteReconcileAfterPhaseB, false);
+    held.mainPipeline.isHotUpdating = false;
     if (reconcile) e.reconcilePipelines(false, false);
     else if (routes) e.reconcileRoutePipelinesOnly();
     else e.updateActivityAssertion(false);
@@ -133,8 +136,9 @@ void finishMainHotUpdate(Engine& e, const HotUpdateResult& r, std::uint64_t opTo
 
 /// The route with this identity and token, or none when it was replaced or restarted.
 RoutePipeline* sameRoute(Engine& e, const std::string& uid, const UUID& instanceID, std::uint64_t opToken) {
-    const auto it = e.routePipelines.find(uid);
-    if (it == e.routePipelines.end() || it->second->instanceID != instanceID || it->second->opToken != opToken)
+    const auto& routes = e.state().routePipelines;
+    const auto it = routes.find(uid);
+    if (it == routes.end() || it->second->instanceID != instanceID || it->second->opToken != opToken)
         return nullptr;
     return it->second.get();
 }
@@ -296,7 +300,7 @@ ProcessTapEngine::HotUpdateOutcome ProcessTapEngine::hotUpdateMainTapProcesses(
                           offset = mainPipeline.inputBufferOffset, lineLog] {
         HotUpdateResult r = applyMainHotUpdateSteps(*coordinator, token, agg, counts, steps, offset, lineLog);
         dispatch::Queue::main().async([weak, r = std::move(r), token, agg, routed, direct] {
-            if (auto self = weak.lock()) finishMainHotUpdate(*self, r, token, agg, routed, direct);
+            if (auto self = weak.lock()) finishMainHotUpdate(*self, *self, r, token, agg, routed, direct);
         });
     });
     return HotUpdateOutcome::started;

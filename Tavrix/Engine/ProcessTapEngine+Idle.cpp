@@ -46,33 +46,34 @@ TapSignalCounters mainCounters(const DSPProcessor& p) {
     return {p.totalCallbacks(), p.nonZeroInputCallbacks(), p.exactZeroInputCallbacks(), p.maxInputPeak()};
 }
 
+} // namespace
+
 /// What one evaluation of the detector changed, told to the log, the controller and the state.
-void reportSilentTap(ProcessTapEngine& e, const SilentTapDetector& before, const TapSignalCounters& counters,
-                     const std::set<ca::AudioObjectID>& holders) {
-    const SilentTapDetector& after = e.silentTapDetector;
+void ProcessTapEngine::reportSilentTap(const SilentTapDetector& before, const TapSignalCounters& counters,
+                                       const std::set<ca::AudioObjectID>& holders) {
+    const SilentTapDetector& after = silentTapDetector;
     if (after.lastObservedNonZeroCallbacks > before.lastObservedNonZeroCallbacks ||
         after.lastObservedRouteNonZeroCallbacks > before.lastObservedRouteNonZeroCallbacks ||
         (after.hasVerifiedLiveAudioSinceLaunch && !before.hasVerifiedLiveAudioSinceLaunch)) {
-        e.hadTCCErrorOrSuspectedBeforeDisable = false;
-        if (e.state().onLiveAudioVerified) e.state().onLiveAudioVerified();
+        hadTCCErrorOrSuspectedBeforeDisable = false;
+        if (onLiveAudioVerified) onLiveAudioVerified();
     }
     using State = SilentTapDetector::State;
     const bool wasSuspected = before.state == State::permissionSuspectedSilentTap;
     const bool suspected = after.state == State::permissionSuspectedSilentTap;
     if (wasSuspected == suspected) return;
     if (suspected)
-        e.log("Warn: Silent-Tap TCC permission suspected (callbacks=" + std::to_string(counters.exactZeroCallbacks) +
-              ", nonZero=0, peak=0.0 while " + e.holderNames(holders) + " active; surfacing non-intrusive banner)");
+        log("Warn: Silent-Tap TCC permission suspected (callbacks=" +
+            std::to_string(counters.exactZeroCallbacks) + ", nonZero=0, peak=0.0 while " +
+            holderNames(holders) + " active; surfacing non-intrusive banner)");
     else
-        e.log("Info: Silent-Tap warning cleared \u2014 live non-zero audio signal confirmed");
-    if (suspected != e.lastReportedSilentTapSuspected) {
-        e.lastReportedSilentTapSuspected = suspected;
-        if (e.state().onSilentTapStatusChanged) e.state().onSilentTapStatusChanged(suspected);
+        log("Info: Silent-Tap warning cleared \u2014 live non-zero audio signal confirmed");
+    if (suspected != lastReportedSilentTapSuspected) {
+        lastReportedSilentTapSuspected = suspected;
+        if (onSilentTapStatusChanged) onSilentTapStatusChanged(suspected);
     }
-    e.publishEngineState();
+    publishEngineState();
 }
-
-} // namespace
 
 void ProcessTapEngine::stepDownAdaptiveBufferIfStable(double now) {
     switch (stepDownAdaptiveBuffer({mainPipeline.adaptiveBufferOverride, mainPipeline.lastOverloadUptime,
@@ -209,7 +210,7 @@ void ProcessTapEngine::evaluateIdleState() {
     const SilentTapDetector before = silentTapDetector;
     silentTapDetector.evaluate(mainLive, counters, routeNonZero, hasAudibleProcess(holders), audibleAppKeys(holders),
                                now);
-    reportSilentTap(*this, before, counters, holders);
+    reportSilentTap(before, counters, holders);
 
     if (currentPopoverVisible) {
         if (mainLive) {

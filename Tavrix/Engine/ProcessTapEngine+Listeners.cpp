@@ -83,86 +83,12 @@ void addOne(std::optional<AudioListenerToken>& into, ca::Selector selector, cons
 }
 
 bool anyRouteLive(const Engine& e) {
-    return std::any_of(e.routePipelines.begin(), e.routePipelines.end(), [](const auto& entry) {
-        return entry.second->aggID != ca::noObject || entry.second->isStarting;
-    });
-}
-
-// The main output device.
-
-void handleOutputSampleRateChanged(Engine& e, ca::AudioObjectID device) {
-    const std::optional<double> rate = nominalSampleRate(device);
-    if (!rate || std::fabs(*rate - e.mainPipeline.sampleRate) <= 1.0) return;
-    const double delay = e.mainPipeline.sampleRate <= 32000 && *rate > 32000 ? 0.45 : 0.2;
-    e.log("Sample rate changed " + doubleText(e.mainPipeline.sampleRate) + " -> " + doubleText(*rate) +
-          " -> debounced rebuild (" + delayText(delay) + "s)");
-    e.scheduleRebuild(delay);
-}
-
-void handleOutputDeviceAliveChanged(Engine& e, ca::AudioObjectID device) {
-    if (device != ca::noObject && deviceIsAlive(device)) return;
-    e.log("Active output device went offline -> rebuild");
-    e.invalidateOutputDeviceCache();
-    e.transientRetryCount = 0;
-    e.scheduleRebuild(0.2);
-}
-
-void handleOutputDataSourceChanged(Engine& e, ca::AudioObjectID device) {
-    e.log("Output data source changed (jack/route) -> refreshing profile & pipeline");
-    e.invalidateOutputDeviceCache();
-    if (const std::optional<AudioDeviceInfo> info = makeAudioDeviceInfo(device)) {
-        e.mainIsHeadphones = info->isHeadphones;
-        e.mainStateBox.update(DSPStateChange::equalizer, [&](auto& s) { s.isHeadphones = info->isHeadphones; });
-        e.lastReportedDeviceUID = info->uid;
-        e.lastReportedIsHeadphones = info->isHeadphones;
-        if (e.state().onOutputDeviceChanged) e.state().onOutputDeviceChanged(*info);
-    }
-    e.scheduleRebuild(0.25);
-}
-
-void handleOutputStreamConfigurationChanged(Engine& e, ca::AudioObjectID device) {
-    std::vector<std::uint32_t> counts = streamConfigurationChannelCounts(device, ca::scope::output);
-    if (counts == e.lastOutputStreamChannels) return;
-    e.log("Output stream configuration changed -> " + listText(counts) + " -> debounced rebuild");
-    e.lastOutputStreamChannels = std::move(counts);
-    e.scheduleRebuild(0.3);
-}
-
-void handlePreferredStereoChannelsChanged(Engine& e, ca::AudioObjectID device) {
-    const auto counts = streamConfigurationChannelCounts(device, ca::scope::output);
-    const std::uint32_t sum = std::accumulate(counts.begin(), counts.end(), std::uint32_t(0));
-    const StereoChannelPair pair = preferredStereoChannels(device, sum < 3 ? 2 : int(sum));
-    if (std::pair{pair.left, pair.right} == e.mainPreferredStereoChannels) return;
-    e.log("Preferred stereo channels changed -> " + std::to_string(pair.left + 1) + "\u2013" +
-          std::to_string(pair.right + 1) + " -> debounced rebuild");
-    e.scheduleRebuild(0.25);
-}
-
-void handleActiveSubDevicesChanged(Engine& e, ca::AudioObjectID) {
-    e.transientRetryCount = 0;
-    e.log("Multi-Output active subdevices changed -> debounced rebuild");
-    e.scheduleRebuild(0.35);
-}
-
-void handleDefaultOutputChanged(Engine& e) {
-    if (!e.isLive()) return;
-    double delay = 0.2;
-    if (const auto device = systemObjectUInt32(ca::selector::defaultOutputDevice))
-        if (const auto transport = deviceTransportType(*device); transport && isBluetoothTransport(*transport))
-            delay = 0.38;
-    e.log("Default output changed -> debounced rebuild (" + delayText(delay) + "s)");
-    e.transientRetryCount = 0;
-    e.scheduleRebuild(delay);
+    return std::any_of(
+        e.state().routePipelines.begin(), e.state().routePipelines.end(),
+        [](const auto& entry) { return entry.second->aggID != ca::noObject || entry.second->isStarting; });
 }
 
 // Routes.
-
-/// The route under `uid` while it is still the incarnation `instanceID`.
-RoutePipeline* liveRoute(Engine& e, const std::string& uid, const UUID& instanceID) {
-    if (!e.isLive()) return nullptr;
-    const auto it = e.routePipelines.find(uid);
-    return it != e.routePipelines.end() && it->second->instanceID == instanceID ? it->second.get() : nullptr;
-}
 
 void handleRouteDeviceAliveChanged(Engine& e, RoutePipeline& route, ca::AudioObjectID device,
                                    const std::string& label) {
@@ -256,70 +182,10 @@ OverloadStep climbOverloadLadder(OverloadLadder l, double now) {
     return step;
 }
 
-void handleMainOverload(Engine& e) {
-    const double now = dispatch::uptime();
-    ++e.totalOverloadCount;
-    const OverloadStep step =
-        climbOverloadLadder({e.mainPipeline.recentOverloadTimestamps, e.mainPipeline.lastLoggedOverloadTime,
-                             e.mainPipeline.lastOverloadUptime, e.mainPipeline.adaptiveBufferOverride,
-                             e.mainPipeline.actualBufferFrames, e.mainPipeline.adaptiveBufferElevatedAtUptime,
-                             e.mainPipeline.lastOverloadRebuildUptime},
-                            now);
-    if (step.logOverload)
-        e.log("CoreAudio processor overload on main aggregate (recent=" + std::to_string(step.recentCount) +
-              " buf=" + std::to_string(e.mainPipeline.actualBufferFrames) + ")");
-    switch (step.action) {
-    case OverloadStep::Action::none: return;
-    case OverloadStep::Action::atMaximum:
-        e.mainPipeline.overloadMaxBufferWarning = true;
-        return;
-    case OverloadStep::Action::atMaximumWarn:
-        e.mainPipeline.overloadMaxBufferWarning = true;
-        e.log("Warn: Main aggregate already at max 1024-frame buffer under sustained system load \u2014 "
-              "suppressing rebuild dropout loop");
-        return;
-    case OverloadStep::Action::raise:
-        e.log("Sustained audio overloads -> adaptive buffer step " + std::to_string(step.current) + " -> " +
-              std::to_string(step.next) + " frames & self-healing rebuild in 0.15s");
-        e.scheduleRebuild(0.15);
-        return;
-    }
-}
-
-void handleRouteOverload(Engine& e, RoutePipeline& route) {
-    const double now = dispatch::uptime();
-    ++e.totalOverloadCount;
-    const OverloadStep step = climbOverloadLadder(
-        {route.recentOverloadTimestamps, route.lastLoggedOverloadTime, route.lastOverloadUptime,
-         route.adaptiveBufferOverride, route.actualBufferFrames, route.adaptiveBufferElevatedAtUptime,
-         route.lastOverloadRebuildUptime},
-        now);
-    const std::string name = PrivacyRedactor::redactMACAddresses(route.deviceInfo.name);
-    if (step.logOverload)
-        e.log("CoreAudio processor overload on route '" + name + "' (recent=" + std::to_string(step.recentCount) +
-              " buf=" + std::to_string(route.actualBufferFrames) + ")");
-    switch (step.action) {
-    case OverloadStep::Action::none: return;
-    case OverloadStep::Action::atMaximum:
-    case OverloadStep::Action::atMaximumWarn:
-        route.overloadMaxBufferWarning = true;
-        e.mainPipeline.overloadMaxBufferWarning = true;
-        if (step.action == OverloadStep::Action::atMaximumWarn)
-            e.log("Warn: Route '" + name + "' already at max 1024-frame buffer under sustained system load \u2014 "
-                  "suppressing rebuild dropout loop");
-        return;
-    case OverloadStep::Action::raise:
-        e.scheduleRouteRebuild(route, "overloads -> buffer " + std::to_string(step.current) + " -> " +
-                                          std::to_string(step.next),
-                               0.15);
-        return;
-    }
-}
-
 void handleAggregateSampleRateChanged(Engine& e, ca::AudioObjectID aggregate) {
     const std::optional<double> rate = nominalSampleRate(aggregate);
-    if (!rate || std::fabs(*rate - e.mainPipeline.sampleRate) <= 1.0) return;
-    e.log("Aggregate sample rate changed " + doubleText(e.mainPipeline.sampleRate) + " -> " +
+    if (!rate || std::fabs(*rate - e.state().mainPipeline.sampleRate) <= 1.0) return;
+    e.log("Aggregate sample rate changed " + doubleText(e.state().mainPipeline.sampleRate) + " -> " +
           doubleText(*rate) + " -> debounced rebuild");
     e.scheduleRebuild(0.15);
 }
@@ -330,9 +196,9 @@ std::optional<TapFormatMemory> changedTapFormat(std::map<ca::AudioObjectID, TapF
     const std::optional<TapFormatDetails> format = readTapFormat(tap);
     if (!format) return std::nullopt;
     const TapFormatMemory now{format->sampleRate, storedChannels(format->channels)};
-    if (const auto it = known.find(tap);
-        it != known.end() && std::fabs(it->second.sampleRate - now.sampleRate) <= 1.0 &&
-        it->second.channels == now.channels)
+    if (const auto it = known.find(tap); it != known.end() &&
+                                         std::fabs(it->second.sampleRate - now.sampleRate) <= 1.0 &&
+                                         it->second.channels == now.channels)
         return std::nullopt;
     known[tap] = now;
     return now;
@@ -353,6 +219,141 @@ void rememberTapFormats(std::map<ca::AudioObjectID, TapFormatMemory>& known,
 
 } // namespace
 
+// Reactions of the main output.
+
+void ProcessTapEngine::handleOutputSampleRateChanged(ca::AudioObjectID device) {
+    const std::optional<double> rate = nominalSampleRate(device);
+    if (!rate || std::fabs(*rate - mainPipeline.sampleRate) <= 1.0) return;
+    const double delay = mainPipeline.sampleRate <= 32000 && *rate > 32000 ? 0.45 : 0.2;
+    log("Sample rate changed " + doubleText(mainPipeline.sampleRate) + " -> " + doubleText(*rate) +
+        " -> debounced rebuild (" + delayText(delay) + "s)");
+    scheduleRebuild(delay);
+}
+
+void ProcessTapEngine::handleOutputDeviceAliveChanged(ca::AudioObjectID device) {
+    if (device != ca::noObject && deviceIsAlive(device)) return;
+    log("Active output device went offline -> rebuild");
+    invalidateOutputDeviceCache();
+    transientRetryCount = 0;
+    scheduleRebuild(0.2);
+}
+
+void ProcessTapEngine::handleOutputDataSourceChanged(ca::AudioObjectID device) {
+    log("Output data source changed (jack/route) -> refreshing profile & pipeline");
+    invalidateOutputDeviceCache();
+    if (const std::optional<AudioDeviceInfo> info = makeAudioDeviceInfo(device)) {
+        mainIsHeadphones = info->isHeadphones;
+        mainStateBox.update(DSPStateChange::equalizer, [&](auto& s) { s.isHeadphones = info->isHeadphones; });
+        lastReportedDeviceUID = info->uid;
+        lastReportedIsHeadphones = info->isHeadphones;
+        if (onOutputDeviceChanged) onOutputDeviceChanged(*info);
+    }
+    scheduleRebuild(0.25);
+}
+
+void ProcessTapEngine::handleOutputStreamConfigurationChanged(ca::AudioObjectID device) {
+    std::vector<std::uint32_t> counts = streamConfigurationChannelCounts(device, ca::scope::output);
+    if (counts == lastOutputStreamChannels) return;
+    log("Output stream configuration changed -> " + listText(counts) + " -> debounced rebuild");
+    lastOutputStreamChannels = std::move(counts);
+    scheduleRebuild(0.3);
+}
+
+void ProcessTapEngine::handlePreferredStereoChannelsChanged(ca::AudioObjectID device) {
+    const auto counts = streamConfigurationChannelCounts(device, ca::scope::output);
+    const std::uint32_t sum = std::accumulate(counts.begin(), counts.end(), std::uint32_t(0));
+    const StereoChannelPair pair = preferredStereoChannels(device, sum < 3 ? 2 : int(sum));
+    if (std::pair{pair.left, pair.right} == mainPreferredStereoChannels) return;
+    log("Preferred stereo channels changed -> " + std::to_string(pair.left + 1) + "\u2013" +
+        std::to_string(pair.right + 1) + " -> debounced rebuild");
+    scheduleRebuild(0.25);
+}
+
+void ProcessTapEngine::handleActiveSubDevicesChanged(ca::AudioObjectID) {
+    transientRetryCount = 0;
+    log("Multi-Output active subdevices changed -> debounced rebuild");
+    scheduleRebuild(0.35);
+}
+
+void ProcessTapEngine::handleDefaultOutputChanged() {
+    if (!isLive()) return;
+    double delay = 0.2;
+    if (const auto device = systemObjectUInt32(ca::selector::defaultOutputDevice))
+        if (const auto transport = deviceTransportType(*device);
+            transport && isBluetoothTransport(*transport))
+            delay = 0.38;
+    log("Default output changed -> debounced rebuild (" + delayText(delay) + "s)");
+    transientRetryCount = 0;
+    scheduleRebuild(delay);
+}
+
+RoutePipeline* ProcessTapEngine::liveRoute(const std::string& uid, const UUID& instanceID) {
+    if (!isLive()) return nullptr;
+    const auto it = routePipelines.find(uid);
+    return it != routePipelines.end() && it->second->instanceID == instanceID ? it->second.get() : nullptr;
+}
+
+void ProcessTapEngine::handleMainOverload() {
+    const double now = dispatch::uptime();
+    ++totalOverloadCount;
+    const OverloadStep step =
+        climbOverloadLadder({mainPipeline.recentOverloadTimestamps, mainPipeline.lastLoggedOverloadTime,
+                             mainPipeline.lastOverloadUptime, mainPipeline.adaptiveBufferOverride,
+                             mainPipeline.actualBufferFrames, mainPipeline.adaptiveBufferElevatedAtUptime,
+                             mainPipeline.lastOverloadRebuildUptime},
+                            now);
+    if (step.logOverload)
+        log("CoreAudio processor overload on main aggregate (recent=" + std::to_string(step.recentCount) +
+            " buf=" + std::to_string(mainPipeline.actualBufferFrames) + ")");
+    switch (step.action) {
+    case OverloadStep::Action::none: return;
+    case OverloadStep::Action::atMaximum:
+        mainPipeline.overloadMaxBufferWarning = true;
+        return;
+    case OverloadStep::Action::atMaximumWarn:
+        mainPipeline.overloadMaxBufferWarning = true;
+        log("Warn: Main aggregate already at max 1024-frame buffer under sustained system load \u2014 "
+            "suppressing rebuild dropout loop");
+        return;
+    case OverloadStep::Action::raise:
+        log("Sustained audio overloads -> adaptive buffer step " + std::to_string(step.current) + " -> " +
+            std::to_string(step.next) + " frames & self-healing rebuild in 0.15s");
+        scheduleRebuild(0.15);
+        return;
+    }
+}
+
+void ProcessTapEngine::handleRouteOverload(RoutePipeline& route) {
+    const double now = dispatch::uptime();
+    ++totalOverloadCount;
+    const OverloadStep step = climbOverloadLadder(
+        {route.recentOverloadTimestamps, route.lastLoggedOverloadTime, route.lastOverloadUptime,
+         route.adaptiveBufferOverride, route.actualBufferFrames, route.adaptiveBufferElevatedAtUptime,
+         route.lastOverloadRebuildUptime},
+        now);
+    const std::string name = PrivacyRedactor::redactMACAddresses(route.deviceInfo.name);
+    if (step.logOverload)
+        log("CoreAudio processor overload on route '" + name + "' (recent=" +
+            std::to_string(step.recentCount) + " buf=" + std::to_string(route.actualBufferFrames) + ")");
+    switch (step.action) {
+    case OverloadStep::Action::none: return;
+    case OverloadStep::Action::atMaximum:
+    case OverloadStep::Action::atMaximumWarn:
+        route.overloadMaxBufferWarning = true;
+        mainPipeline.overloadMaxBufferWarning = true;
+        if (step.action == OverloadStep::Action::atMaximumWarn)
+            log("Warn: Route '" + name +
+                "' already at max 1024-frame buffer under sustained system load \u2014 "
+                "suppressing rebuild dropout loop");
+        return;
+    case OverloadStep::Action::raise:
+        scheduleRouteRebuild(
+            route, "overloads -> buffer " + std::to_string(step.current) + " -> " + std::to_string(step.next),
+            0.15);
+        return;
+    }
+}
+
 // System object.
 
 void ProcessTapEngine::installHardwareDevicesListener() {
@@ -368,7 +369,7 @@ void ProcessTapEngine::installDefaultOutputListener() {
            ca::makeListenerBlock([cache = outputDeviceCache, weak](std::uint32_t, const ca::PropertyAddress*) {
                cache->invalidate();
                dispatch::Queue::main().async([weak] {
-                   if (auto self = weak.lock()) handleDefaultOutputChanged(*self);
+                   if (auto self = weak.lock()) self->handleDefaultOutputChanged();
                });
            }));
 }
@@ -395,28 +396,29 @@ void ProcessTapEngine::installOutputDeviceListeners(ca::AudioObjectID device) {
     // Every registration carries the output's own ID, sub-devices' hog mode too, so the
     // reaction judges the output as a whole.
     const auto on = [&](ca::AudioObjectID object, ca::Selector selector, ca::Scope scope,
-                        void (*reaction)(Engine&, ca::AudioObjectID)) {
+                        void (Engine::*reaction)(ca::AudioObjectID)) {
         addListener(mainPipeline.deviceListeners, object, selector, scope, halEvents,
                     hopToMain(weak, [device, reaction](Engine& e) {
-                        if (e.isLive() && device == e.mainPipeline.targetDeviceID) reaction(e, device);
+                        if (e.isLive() && device == e.mainPipeline.targetDeviceID) (e.*reaction)(device);
                     }));
     };
-    on(device, ca::selector::nominalSampleRate, ca::scope::global, handleOutputSampleRateChanged);
-    on(device, ca::selector::deviceIsAlive, ca::scope::global, handleOutputDeviceAliveChanged);
-    on(device, ca::selector::dataSource, ca::scope::output, handleOutputDataSourceChanged);
-    on(device, ca::selector::streamConfiguration, ca::scope::output, handleOutputStreamConfigurationChanged);
+    on(device, ca::selector::nominalSampleRate, ca::scope::global, &Engine::handleOutputSampleRateChanged);
+    on(device, ca::selector::deviceIsAlive, ca::scope::global, &Engine::handleOutputDeviceAliveChanged);
+    on(device, ca::selector::dataSource, ca::scope::output, &Engine::handleOutputDataSourceChanged);
+    on(device, ca::selector::streamConfiguration, ca::scope::output,
+       &Engine::handleOutputStreamConfigurationChanged);
 
     std::vector<ca::AudioObjectID> hogWatch{device};
     if (const auto target = resolveOutputAggregateTarget(device, mainPipeline.targetUID))
         for (ca::AudioObjectID sub : target->activeSubDeviceIDs)
             if (std::find(hogWatch.begin(), hogWatch.end(), sub) == hogWatch.end()) hogWatch.push_back(sub);
     for (ca::AudioObjectID watched : hogWatch)
-        on(watched, ca::selector::hogMode, ca::scope::global,
-           [](Engine& e, ca::AudioObjectID d) { e.evaluateOutputHogMode(d); });
+        on(watched, ca::selector::hogMode, ca::scope::global, &Engine::evaluateOutputHogMode);
 
-    on(device, ca::selector::preferredChannelsForStereo, ca::scope::output, handlePreferredStereoChannelsChanged);
+    on(device, ca::selector::preferredChannelsForStereo, ca::scope::output,
+       &Engine::handlePreferredStereoChannelsChanged);
     if (deviceTransportType(device) == ca::transport::aggregate)
-        on(device, ca::selector::activeSubDevices, ca::scope::global, handleActiveSubDevicesChanged);
+        on(device, ca::selector::activeSubDevices, ca::scope::global, &Engine::handleActiveSubDevicesChanged);
 }
 
 void ProcessTapEngine::evaluateOutputHogMode(ca::AudioObjectID device) {
@@ -474,8 +476,9 @@ void ProcessTapEngine::installRouteDeviceListeners(RoutePipeline& route, ca::Aud
     const auto on = [&](ca::Selector selector,
                         void (*reaction)(Engine&, RoutePipeline&, ca::AudioObjectID, const std::string&)) {
         addListener(route.deviceListeners, device, selector, ca::scope::global, halEvents,
-                    hopToMain(weak, [uid = route.targetUID, id = route.instanceID, device, label, reaction](Engine& e) {
-                        if (RoutePipeline* r = liveRoute(e, uid, id)) reaction(e, *r, device, label);
+                    hopToMain(weak, [uid = route.targetUID, id = route.instanceID, device, label,
+                                     reaction](Engine& e) {
+                        if (RoutePipeline* r = e.liveRoute(uid, id)) reaction(e, *r, device, label);
                     }));
     };
     on(ca::selector::deviceIsAlive, handleRouteDeviceAliveChanged);
@@ -496,7 +499,7 @@ void ProcessTapEngine::scheduleRouteRebuild(RoutePipeline& route, const std::str
                                               id = route.instanceID] {
         auto self = weak.lock();
         if (!self || self->generation != captured) return;
-        RoutePipeline* r = liveRoute(*self, uid, id);
+        RoutePipeline* r = self->liveRoute(uid, id);
         if (!r) return;
         self->teardownRoutePipeline(*r, false);
         self->reconcilePipelines(false, false);
@@ -520,7 +523,7 @@ void ProcessTapEngine::installMainHealthListeners(ca::AudioObjectID aggregateID,
     };
     on(aggregateID, ca::selector::nominalSampleRate,
        [aggregateID](Engine& e) { handleAggregateSampleRateChanged(e, aggregateID); });
-    on(aggregateID, ca::selector::processorOverload, handleMainOverload);
+    on(aggregateID, ca::selector::processorOverload, [](Engine& e) { e.handleMainOverload(); });
     rememberTapFormats(mainPipeline.lastKnownTapFormats, tapIDs);
     for (ca::AudioObjectID tap : tapIDs) {
         if (tap == ca::noObject) continue;
@@ -541,15 +544,17 @@ void ProcessTapEngine::installRouteHealthListeners(RoutePipeline& route, ca::Aud
     route.lastKnownTapFormats.clear();
     route.recentOverloadTimestamps.clear();
     std::weak_ptr<ProcessTapEngine> weak = weak_from_this();
-    const auto on = [&](ca::AudioObjectID object, ca::Selector selector, std::function<void(Engine&, RoutePipeline&)> reaction) {
+    const auto on = [&](ca::AudioObjectID object, ca::Selector selector,
+                        std::function<void(Engine&, RoutePipeline&)> reaction) {
         addListener(route.healthListeners, object, selector, ca::scope::global, halEvents,
                     hopToMain(weak, [uid = route.targetUID, id = route.instanceID, aggregateID,
                                      reaction = std::move(reaction)](Engine& e) {
-                        RoutePipeline* r = liveRoute(e, uid, id);
+                        RoutePipeline* r = e.liveRoute(uid, id);
                         if (r && aggregateID == r->aggID) reaction(e, *r);
                     }));
     };
-    on(aggregateID, ca::selector::processorOverload, handleRouteOverload);
+    on(aggregateID, ca::selector::processorOverload,
+       [](Engine& e, RoutePipeline& r) { e.handleRouteOverload(r); });
     rememberTapFormats(route.lastKnownTapFormats, tapIDs);
     for (ca::AudioObjectID tap : tapIDs) {
         if (tap == ca::noObject) continue;

@@ -31,130 +31,133 @@ std::string wholeHertz(double rate) {
     return std::isfinite(rate) ? std::to_string(static_cast<long long>(rate)) : "0";
 }
 
-void beginArmedWake(Engine& e) {
+} // namespace
+
+void ProcessTapEngine::beginArmedWake() {
     // The wake's rebuild covers a start deferred while only the display slept.
-    e.deferredHALTimeoutWhileDisplayAsleep = false;
-    e.transientRetryCount = 0;
-    e.mainPipeline.adaptiveBufferOverride.reset();
-    e.mainPipeline.overloadMaxBufferWarning = false;
-    e.invalidateOutputDeviceCache();
+    deferredHALTimeoutWhileDisplayAsleep = false;
+    transientRetryCount = 0;
+    mainPipeline.adaptiveBufferOverride.reset();
+    mainPipeline.overloadMaxBufferWarning = false;
+    invalidateOutputDeviceCache();
 }
 
-void handleWillSleep(Engine& e) {
-    if (!e.desiredOn()) return;
-    auto& machine = e.wakeStateMachine;
+void ProcessTapEngine::handleWillSleep() {
+    if (!desiredOn_) return;
+    auto& machine = wakeStateMachine;
     const std::uint64_t epoch = ++machine.sleepEpoch;
     machine.state = PowerState::Sleeping{epoch};
-    e.log("Mac going to sleep (epoch=" + std::to_string(epoch) +
-          ") -> releasing taps, preserving TCC verification & releasing App Nap assertion");
-    e.pendingWakeStartUptime.reset();
-    e.pendingWakeTriggerLabel.reset();
-    ++e.generation;
-    e.cancelPendingWorkItems();
-    e.stopIdleTimer();
-    e.removeOutputDeviceListeners();
-    e.removeRunningListener();
-    e.removeAutoStartWakeListener();
-    e.ignoredSilentHolderOIDs.clear();
-    e.invalidateOutputDeviceCache();
-    e.silentTapDetector.timerReset();
-    e.teardownAllPipelines(false, false);
-    e.activityAssertion.end();
+    log("Mac going to sleep (epoch=" + std::to_string(epoch) +
+        ") -> releasing taps, preserving TCC verification & releasing App Nap assertion");
+    pendingWakeStartUptime.reset();
+    pendingWakeTriggerLabel.reset();
+    ++generation;
+    cancelPendingWorkItems();
+    stopIdleTimer();
+    removeOutputDeviceListeners();
+    removeRunningListener();
+    removeAutoStartWakeListener();
+    ignoredSilentHolderOIDs.clear();
+    invalidateOutputDeviceCache();
+    silentTapDetector.timerReset();
+    teardownAllPipelines(false, false);
+    activityAssertion.end();
 }
 
-void handleDidWake(Engine& e) {
-    if (!e.desiredOn()) return;
-    const std::uint32_t display = e.workspace.mainDisplayID();
-    const bool displayAsleep = (display != 0 && e.workspace.isDisplayAsleep(display)) || e.isDisplayAsleep;
-    const auto armed = e.wakeStateMachine.armForSystemDidWake(displayAsleep);
+void ProcessTapEngine::handleDidWake() {
+    if (!desiredOn_) return;
+    const std::uint32_t display = workspace.mainDisplayID();
+    const bool displayAsleep = (display != 0 && workspace.isDisplayAsleep(display)) || isDisplayAsleep;
+    const auto armed = wakeStateMachine.armForSystemDidWake(displayAsleep);
     if (!armed) {
-        e.log("Duplicate didWakeNotification ignored (epoch=" + std::to_string(e.wakeStateMachine.sleepEpoch) +
-              " already armed)");
+        log("Duplicate didWakeNotification ignored (epoch=" + std::to_string(wakeStateMachine.sleepEpoch) +
+            " already armed)");
         return;
     }
     const std::string epoch = std::to_string(armed->epoch);
-    beginArmedWake(e);
+    beginArmedWake();
     if (armed->kind == WakeArmResult::Kind::deferredForDarkWake) {
-        e.activityAssertion.end();
-        e.log("Mac woke into DarkWake / display asleep (epoch=" + epoch +
-              ") -> deferring HAL arming with bounded headless/EDID fallback");
-        e.scheduleDarkWakeFallback(armed->epoch);
+        activityAssertion.end();
+        log("Mac woke into DarkWake / display asleep (epoch=" + epoch +
+            ") -> deferring HAL arming with bounded headless/EDID fallback");
+        scheduleDarkWakeFallback(armed->epoch);
         return;
     }
-    e.scheduleHALReadinessProbe("Mac woke (" + armed->trigger + ", epoch=" + epoch + ")", armed->epoch, 0);
+    scheduleHALReadinessProbe("Mac woke (" + armed->trigger + ", epoch=" + epoch + ")", armed->epoch, 0);
 }
 
-void handleScreensDidSleep(Engine& e) {
-    e.isDisplayAsleep = true;
-    e.log("Display went to sleep");
+void ProcessTapEngine::handleScreensDidSleep() {
+    isDisplayAsleep = true;
+    log("Display went to sleep");
 }
 
-void handleScreensDidWake(Engine& e) {
-    e.isDisplayAsleep = false;
-    if (!e.desiredOn()) return;
-    if (const auto armed = e.wakeStateMachine.armForScreensDidWake()) {
-        beginArmedWake(e);
-        e.scheduleHALReadinessProbe("Display woke (" + armed->trigger + ", epoch=" + std::to_string(armed->epoch) + ")",
-                                    armed->epoch, 0);
+void ProcessTapEngine::handleScreensDidWake() {
+    isDisplayAsleep = false;
+    if (!desiredOn_) return;
+    if (const auto armed = wakeStateMachine.armForScreensDidWake()) {
+        beginArmedWake();
+        scheduleHALReadinessProbe("Display woke (" + armed->trigger +
+                                      ", epoch=" + std::to_string(armed->epoch) + ")",
+                                  armed->epoch, 0);
         return;
     }
     // A start that met a HAL timeout while only the display slept waits for this.
-    e.resumeAfterDisplayWake();
+    resumeAfterDisplayWake();
 }
 
-void scheduleDarkWakeFallbackStage(Engine& e, std::uint64_t epoch, std::size_t stage);
-
-void runDarkWakeFallback(Engine& e, std::uint64_t epoch, std::size_t stage) {
-    const auto* deferred = std::get_if<PowerState::DarkWakeDeferred>(&e.wakeStateMachine.state.value);
-    if (!e.desiredOn() || !deferred || deferred->epoch != epoch) return;
-    const std::uint32_t display = e.workspace.mainDisplayID();
+void ProcessTapEngine::runDarkWakeFallback(std::uint64_t epoch, std::size_t stage) {
+    const auto* deferred = std::get_if<PowerState::DarkWakeDeferred>(&wakeStateMachine.state.value);
+    if (!desiredOn_ || !deferred || deferred->epoch != epoch) return;
+    const std::uint32_t display = workspace.mainDisplayID();
     const bool headless = display == 0;
-    const bool displayAwake = !headless && !e.workspace.isDisplayAsleep(display);
+    const bool displayAwake = !headless && !workspace.isDisplayAsleep(display);
     const bool audioActive = !runningOutputProcessObjectIDs({}).running.empty();
-    if (displayAwake) e.isDisplayAsleep = false;
+    if (displayAwake)
+        isDisplayAsleep = false;
     else if (!headless && !audioActive && stage + 1 < darkWakeFallbackDelays.size()) {
-        scheduleDarkWakeFallbackStage(e, epoch, stage + 1);
+        scheduleDarkWakeFallbackStage(epoch, stage + 1);
         return;
     }
-    auto& machine = e.wakeStateMachine;
+    auto& machine = wakeStateMachine;
     if (machine.lastArmedSleepEpoch >= epoch) return;
     machine.lastArmedSleepEpoch = epoch;
     machine.state = PowerState::WakeProbing{epoch};
-    e.log("DarkWake fallback triggered (epoch=" + std::to_string(epoch) + ", headless=" + flag(headless) +
-          ", displayAwake=" + flag(displayAwake) + ", audioActive=" + flag(audioActive) + ")");
-    e.invalidateOutputDeviceCache();
-    e.scheduleHALReadinessProbe("Wake fallback (darkWakeFallback, epoch=" + std::to_string(epoch) + ")", epoch, 0);
+    log("DarkWake fallback triggered (epoch=" + std::to_string(epoch) + ", headless=" + flag(headless) +
+        ", displayAwake=" + flag(displayAwake) + ", audioActive=" + flag(audioActive) + ")");
+    invalidateOutputDeviceCache();
+    scheduleHALReadinessProbe("Wake fallback (darkWakeFallback, epoch=" + std::to_string(epoch) + ")", epoch,
+                              0);
 }
 
-void scheduleDarkWakeFallbackStage(Engine& e, std::uint64_t epoch, std::size_t stage) {
-    if (e.darkWakeFallbackWorkItem) e.darkWakeFallbackWorkItem.cancel();
-    e.darkWakeFallbackWorkItem = {};
+void ProcessTapEngine::scheduleDarkWakeFallbackStage(std::uint64_t epoch, std::size_t stage) {
+    if (darkWakeFallbackWorkItem) darkWakeFallbackWorkItem.cancel();
+    darkWakeFallbackWorkItem = {};
     if (stage >= darkWakeFallbackDelays.size()) return;
-    std::weak_ptr<Engine> weak = e.weak_from_this();
-    e.darkWakeFallbackWorkItem = dispatch::WorkItem([weak, epoch, stage] {
-        if (auto self = weak.lock()) runDarkWakeFallback(*self, epoch, stage);
+    std::weak_ptr<Engine> weak = weak_from_this();
+    darkWakeFallbackWorkItem = dispatch::WorkItem([weak, epoch, stage] {
+        if (auto self = weak.lock()) self->runDarkWakeFallback(epoch, stage);
     });
-    dispatch::Queue::main().asyncAfter(darkWakeFallbackDelays[stage], e.darkWakeFallbackWorkItem);
+    dispatch::Queue::main().asyncAfter(darkWakeFallbackDelays[stage], darkWakeFallbackWorkItem);
 }
-
-} // namespace
 
 void ProcessTapEngine::installSleepObservers() {
     if (!sleepObservers.empty()) return;
     std::weak_ptr<Engine> weak = weak_from_this();
     using workspace::WorkspaceEvent;
-    for (auto [event, handler] : {std::pair{WorkspaceEvent::willSleep, &handleWillSleep},
-                                  std::pair{WorkspaceEvent::didWake, &handleDidWake},
-                                  std::pair{WorkspaceEvent::screensDidSleep, &handleScreensDidSleep},
-                                  std::pair{WorkspaceEvent::screensDidWake, &handleScreensDidWake}}) {
-        sleepObservers.push_back(
-            workspace.addObserver(event, dispatch::Queue::main(), [weak, handler](const workspace::WorkspaceNotification&) {
-                if (auto self = weak.lock()) handler(*self);
+    for (auto [event, handler] : {std::pair{WorkspaceEvent::willSleep, &Engine::handleWillSleep},
+                                  std::pair{WorkspaceEvent::didWake, &Engine::handleDidWake},
+                                  std::pair{WorkspaceEvent::screensDidSleep, &Engine::handleScreensDidSleep},
+                                  std::pair{WorkspaceEvent::screensDidWake, &Engine::handleScreensDidWake}}) {
+        sleepObservers.push_back(workspace.addObserver(
+            event, dispatch::Queue::main(), [weak, handler](const workspace::WorkspaceNotification&) {
+                if (auto self = weak.lock()) ((*self).*handler)();
             }));
     }
 }
 
-void ProcessTapEngine::scheduleDarkWakeFallback(std::uint64_t epoch) { scheduleDarkWakeFallbackStage(*this, epoch, 0); }
+void ProcessTapEngine::scheduleDarkWakeFallback(std::uint64_t epoch) {
+    scheduleDarkWakeFallbackStage(epoch, 0);
+}
 
 double ProcessTapEngine::readinessProbeDelay(int attempt) {
     return attempt >= 0 && attempt < readinessProbeAttempts ? probeDelays[std::size_t(attempt)] : 1.0;

@@ -29,7 +29,8 @@ bool readsRunning(ca::AudioObjectID device, ca::Selector selector) {
 /// Seconds of silence the main render has counted; the raw count when the rate is unusable.
 double silentSeconds(const ProcessTapEngine& e) {
     const double frames = double(e.state().dsp->silentFrames());
-    return e.mainPipeline.sampleRate >= 1.0 ? frames / e.mainPipeline.sampleRate : frames;
+    const double rate = e.state().mainPipeline.sampleRate;
+    return rate >= 1.0 ? frames / rate : frames;
 }
 
 } // namespace

@@ -86,15 +86,17 @@ void assignMixer(AuthoritativeRouteDSPState& s, const std::vector<std::string>& 
     s.warmDuckingEnabled = e.state().currentWarmDuckingEnabled;
 }
 
-/// Routes whose target the plan no longer names leave the engine, torn down.
-void removeUnplannedRoutes(ProcessTapEngine& e, const std::map<std::string, PipelineRoute>& routes) {
-    for (auto it = e.routePipelines.begin(); it != e.routePipelines.end();) {
+/// Routes whose target the plan no longer names leave the engine's `records`, torn down.
+void removeUnplannedRoutes(ProcessTapEngine& e,
+                           std::map<std::string, std::shared_ptr<RoutePipeline>>& records,
+                           const std::map<std::string, PipelineRoute>& routes) {
+    for (auto it = records.begin(); it != records.end();) {
         if (routes.count(it->first)) {
             ++it;
             continue;
         }
         const std::shared_ptr<RoutePipeline> route = it->second;
-        it = e.routePipelines.erase(it);
+        it = records.erase(it);
         e.teardownRoutePipeline(*route, false);
     }
 }
@@ -106,7 +108,7 @@ std::string wholeText(double value) { return std::to_string(static_cast<long lon
 // The route set.
 
 void ProcessTapEngine::dropUnplannedRoutePipelines(const std::map<std::string, PipelineRoute>& routes) {
-    removeUnplannedRoutes(*this, routes);
+    removeUnplannedRoutes(*this, routePipelines, routes);
     for (const auto& [uid, entry] : routes) {
         const auto found = routePipelines.find(uid);
         if (found == routePipelines.end()) continue;
@@ -128,7 +130,7 @@ void ProcessTapEngine::dropUnplannedRoutePipelines(const std::map<std::string, P
 }
 
 void ProcessTapEngine::reconcileRoutePipelines(const std::map<std::string, PipelineRoute>& routes) {
-    removeUnplannedRoutes(*this, routes);
+    removeUnplannedRoutes(*this, routePipelines, routes);
     const std::int32_t ownPID = ca::audioHardware().ownPID();
     for (const auto& [uid, entry] : routes) {
         const std::vector<std::string> desired = keysOf(entry.apps);

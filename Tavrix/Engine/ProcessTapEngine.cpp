@@ -32,17 +32,16 @@ std::shared_ptr<ProcessTapEngine> ProcessTapEngine::make(Dependencies dependenci
 }
 
 ProcessTapEngine::ProcessTapEngine(Dependencies d)
-    : sharedTelemetry(std::move(d.sharedTelemetry)),
-      outputDeviceCache(std::make_shared<OutputDeviceCache>([] { return enumerateAudioDevices(ca::scope::output); })),
+    : ProcessTapEngineState(d.activities), sharedTelemetry(std::move(d.sharedTelemetry)),
+      outputDeviceCache(
+          std::make_shared<OutputDeviceCache>([] { return enumerateAudioDevices(ca::scope::output); })),
       lifecycleQueue(std::string(AppIdentity::audioLifecycleQueueLabel), dispatch::QoS::userInitiated),
       lifecycle(std::make_shared<LifecycleCoordinator>()),
       sidecarQueue(AppIdentity::coreBundleIdentifier() + ".sidecar-meters", dispatch::QoS::utility),
-      activityAssertion(d.activities),
       halEvents(std::move(d.halEventQueue)),
-      permissionProbeQueue(AppIdentity::coreBundleIdentifier() + ".permission-probe", dispatch::QoS::userInitiated),
-      workspace(d.workspace),
-      activities(d.activities),
-      selfProcessObjectIDCache(d.selfProcessObjectIDCache),
+      permissionProbeQueue(AppIdentity::coreBundleIdentifier() + ".permission-probe",
+                           dispatch::QoS::userInitiated),
+      workspace(d.workspace), activities(d.activities), selfProcessObjectIDCache(d.selfProcessObjectIDCache),
       logger_(std::move(d.logger)) {
     dsp = makePipelineProcessor(sharedTelemetry);
 }
@@ -268,6 +267,14 @@ void ProcessTapEngine::dismissSilentTapWarning() {
                                                 : SilentTapDetector::State::monitoring;
     withdrawReportedSuspicion();
     publishEngineState();
+}
+
+void ProcessTapEngine::discardSilentTapEvidenceAfterPrivacySettings() {
+    auto& d = silentTapDetector;
+    d.clearEvidence(true);
+    if (d.state != SilentTapDetector::State::permissionSuspectedSilentTap)
+        d.state = d.hasVerifiedLiveAudioSinceLaunch ? SilentTapDetector::State::verifiedAudio
+                                                    : SilentTapDetector::State::monitoring;
 }
 
 void ProcessTapEngine::invalidateOutputDeviceCache() { outputDeviceCache->invalidate(); }

@@ -111,6 +111,10 @@ public:
     /// Gain not finite as 1, clamped to 0...1.
     void setSoftwareMasterGain(bool muted, bool attenuating, double gain);
     void dismissSilentTapWarning();
+    /// Back from the privacy settings: what the silent-tap detector measured before says nothing
+    /// about the new permission, so its evidence goes and the next verification is awaited; a
+    /// verdict other than a suspicion falls back to what launch-long audio says.
+    void discardSilentTapEvidenceAfterPrivacySettings();
     void invalidateOutputDeviceCache();
     /// App key to the largest route slot peak since the last call; destructive.
     std::map<std::string, float> routePeaks();
@@ -405,11 +409,9 @@ public:
 
     const std::shared_ptr<SharedTelemetryRegion> sharedTelemetry;
     const std::shared_ptr<OutputDeviceCache> outputDeviceCache;
-    LockedMainDSPStateBox mainStateBox;
     const dispatch::Queue lifecycleQueue;
     const std::shared_ptr<LifecycleCoordinator> lifecycle;
     const dispatch::Queue sidecarQueue;
-    ActivityAssertionController activityAssertion;
     const dispatch::Queue halEvents;
 
     // Sidecar meters.
@@ -419,11 +421,6 @@ public:
 
     // Main pipeline.
 
-    /// The device it plays to (the current default output), its taps, aggregate and job in
-    /// flight, its buffer and overloads; the fields below are the main pipeline's own.
-    PipelineRecord mainPipeline;
-    std::vector<coreaudio::AudioObjectID> mainRoutedExcludeSet;
-    std::vector<coreaudio::AudioObjectID> mainDirectExcludeSet;
     MainPhase mainPhase() const { return mainPhase_; }
     bool mainIsStarting() const { return mainPhase_ == MainPhase::starting; }
     /// Parked, or being re-armed into the standby.
@@ -431,15 +428,6 @@ public:
         return mainPhase_ == MainPhase::autoStartStandby || mainPhase_ == MainPhase::rearmingAutoStart;
     }
     bool mainIsRearmingAutoStart() const { return mainPhase_ == MainPhase::rearmingAutoStart; }
-    bool mainNeedsRouteReconcileAfterPhaseB = false;
-    bool mainIsHeadphones = false;
-
-    // Output device and buffer size.
-
-    std::vector<std::uint32_t> lastOutputStreamChannels;
-
-    /// Keyed by target device UID.
-    std::map<std::string, std::shared_ptr<RoutePipeline>> routePipelines;
 
     // Listeners.
 
@@ -449,40 +437,19 @@ public:
     /// Entered and left only through `enterSoftSilentStandby` and `exitSoftSilentStandby` (and
     /// cleared wherever a pipeline is parked, released or reset).
     bool isInSoftSilentStandby() const { return isInSoftSilentStandby_; }
-    dispatch::WorkItem darkWakeFallbackWorkItem;
-    WakeStateMachine wakeStateMachine;
-    bool isDisplayAsleep = false;
-    std::optional<double> pendingWakeStartUptime;
-    std::optional<std::string> pendingWakeTriggerLabel;
 
     // Silent tap, permission and pulse verification.
 
-    SilentTapDetector silentTapDetector;
-    bool lastReportedSilentTapSuspected = false;
-    bool hadTCCErrorOrSuspectedBeforeDisable = false;
     const dispatch::Queue permissionProbeQueue;
     /// Shared with queued probe builds, which may outlive the engine.
     const std::shared_ptr<PulseVerificationCancellation> pulseCancellation =
         std::make_shared<PulseVerificationCancellation>();
-    std::shared_ptr<dispatch::TimerSource> pulseVerificationTimer;
-    /// The running verification's answer, taken when it is given.
-    VerificationCompletion pulseVerificationCompletion;
-    std::set<coreaudio::AudioObjectID> ignoredSilentHolderOIDs;
 
     // Copies of the controller's state.
 
 
     // Plan and status of the main pipeline.
 
-    int totalOverloadCount = 0;
-    std::pair<int, int> mainPreferredStereoChannels{0, 1};
-    std::string lastReportedDeviceUID;
-    bool lastReportedIsHeadphones = false;
-    /// A HAL timeout was deferred while only the display slept; display wake retries it.
-    bool deferredHALTimeoutWhileDisplayAsleep = false;
-    int transientRetryCount = 0;
-    /// Counts setEnabled and shutdown calls; stale scheduled work compares it.
-    std::uint64_t generation = 0;
     /// The master switch: processing is wanted (set by `setEnabled`, cleared by `shutdown`).
     bool desiredOn() const { return desiredOn_; }
 
@@ -515,11 +482,14 @@ public:
     /// What the engine holds, to read.
     const ProcessTapEngineState& state() const { return *this; }
 
+    /// The core's workspace service, which the wake reactions ask about the display.
     workspace::Workspace& workspace;
+
+private:
+    // The core's services.
     process::ProcessActivities& activities;
     SelfProcessObjectIDCache& selfProcessObjectIDCache;
 
-private:
     explicit ProcessTapEngine(Dependencies dependencies);
     void installSoftStandbyWakeSource();
     /// Reports a withdrawn suspicion once.
@@ -527,6 +497,35 @@ private:
     /// Every observer and listener registration of the engine core, in teardown order.
     void removeListenersAndObservers();
     void clearBypassAndSilenceFlags();
+
+    // The workspace's sleep and wake notifications and the dark-wake fallback's stages
+    // (ProcessTapEngine+Power.cpp).
+    void beginArmedWake();
+    void handleWillSleep();
+    void handleDidWake();
+    void handleScreensDidSleep();
+    void handleScreensDidWake();
+    void runDarkWakeFallback(std::uint64_t epoch, std::size_t stage);
+    void scheduleDarkWakeFallbackStage(std::uint64_t epoch, std::size_t stage);
+    /// What one evaluation of the detector changed, told to the log, the controller and the state.
+    void reportSilentTap(const SilentTapDetector& before, const TapSignalCounters& counters,
+                         const std::set<coreaudio::AudioObjectID>& holders);
+    void stopPulseTimer();
+    void finishPulseVerification(const PulseVerificationResult& result);
+    void recordPulseVerificationSuccess(std::uint64_t mainNonZero, std::uint64_t routeNonZero);
+
+    // Reactions of the output's listeners and the pipelines' health (ProcessTapEngine+Listeners.cpp).
+    void handleOutputSampleRateChanged(coreaudio::AudioObjectID device);
+    void handleOutputDeviceAliveChanged(coreaudio::AudioObjectID device);
+    void handleOutputDataSourceChanged(coreaudio::AudioObjectID device);
+    void handleOutputStreamConfigurationChanged(coreaudio::AudioObjectID device);
+    void handlePreferredStereoChannelsChanged(coreaudio::AudioObjectID device);
+    void handleActiveSubDevicesChanged(coreaudio::AudioObjectID device);
+    void handleDefaultOutputChanged();
+    void handleMainOverload();
+    void handleRouteOverload(RoutePipeline& route);
+    /// The route under `uid` while it is still the incarnation `instanceID` and the engine is live.
+    RoutePipeline* liveRoute(const std::string& uid, const UUID& instanceID);
 
     Logger logger_;
     MainPhase mainPhase_ = MainPhase::settled;

@@ -5,9 +5,11 @@
 #include "Platform/Dispatch/DataOrSource.hpp"
 #include "Platform/Dispatch/TimerSource.hpp"
 #include "Platform/Dispatch/WorkItem.hpp"
+#include "Platform/Process/ProcessActivities.hpp"
 #include "Platform/Workspace/Workspace.hpp"
 #include "Tavrix/DSP/LockedDSPStateBox.hpp"
 #include "Tavrix/Devices/AudioListenerToken.hpp"
+#include "Tavrix/Engine/ActivityAssertionController.hpp"
 #include "Tavrix/Engine/PulseVerification.hpp"
 #include "Tavrix/Engine/RoutePipeline.hpp"
 #include "Tavrix/Engine/SidecarMeters.hpp"
@@ -45,8 +47,12 @@ struct ProcessTapEngineState {
     using VerificationCompletion =
         std::function<void(AudioPermissionProbeStatus, std::optional<std::int32_t>, bool, bool)>;
 
+    explicit ProcessTapEngineState(process::ProcessActivities& activities) : activityAssertion(activities) {}
+
     // Owned objects and queues.
 
+    LockedMainDSPStateBox mainStateBox;
+    ActivityAssertionController activityAssertion;
     std::shared_ptr<dispatch::DataOrSource> softStandbyWakeSource;
     /// The main pipeline's processor; it co-owns the telemetry region it writes to.
     std::shared_ptr<DSPProcessor> dsp;
@@ -65,6 +71,13 @@ struct ProcessTapEngineState {
 
     // Main pipeline.
 
+    /// The device it plays to (the current default output), its taps, aggregate and job in
+    /// flight, its buffer and overloads; the fields below are the main pipeline's own.
+    PipelineRecord mainPipeline;
+    std::vector<coreaudio::AudioObjectID> mainRoutedExcludeSet;
+    std::vector<coreaudio::AudioObjectID> mainDirectExcludeSet;
+    bool mainNeedsRouteReconcileAfterPhaseB = false;
+    bool mainIsHeadphones = false;
     std::uint64_t mainSlotTopologyCounter = 0;
     std::map<std::string, bool> mainTapUsesMixdownFallback;
     double mainPipelineDestroyedAtUptime = never;
@@ -77,6 +90,10 @@ struct ProcessTapEngineState {
 
     // Output device and buffer size.
 
+    std::vector<std::uint32_t> lastOutputStreamChannels;
+
+    /// Keyed by target device UID.
+    std::map<std::string, std::shared_ptr<RoutePipeline>> routePipelines;
     std::string adaptiveBufferDeviceUID;
 
     // Listeners.
@@ -103,12 +120,26 @@ struct ProcessTapEngineState {
     std::optional<double> lastShutdownDurationMs;
     dispatch::WorkItem rebuildWorkItem;
     std::optional<double> lastWakeToStartMs;
+    dispatch::WorkItem darkWakeFallbackWorkItem;
+    WakeStateMachine wakeStateMachine;
+    bool isDisplayAsleep = false;
+    std::optional<double> pendingWakeStartUptime;
+    std::optional<std::string> pendingWakeTriggerLabel;
+    /// A HAL timeout was deferred while only the display slept; display wake retries it.
+    bool deferredHALTimeoutWhileDisplayAsleep = false;
 
     // Silent tap, permission and pulse verification.
 
     std::uint64_t pulseVerificationGeneration = 0;
     std::shared_ptr<ActiveTemporaryPulseMonitor> activePulseMonitor;
     bool loggedStuckSilenceEpisode = false;
+    SilentTapDetector silentTapDetector;
+    bool lastReportedSilentTapSuspected = false;
+    bool hadTCCErrorOrSuspectedBeforeDisable = false;
+    std::shared_ptr<dispatch::TimerSource> pulseVerificationTimer;
+    /// The running verification's answer, taken when it is given.
+    VerificationCompletion pulseVerificationCompletion;
+    std::set<coreaudio::AudioObjectID> ignoredSilentHolderOIDs;
 
     // Copies of the controller's state.
 
@@ -140,6 +171,13 @@ struct ProcessTapEngineState {
 
     // Plan and status of the main pipeline.
 
+    int totalOverloadCount = 0;
+    std::pair<int, int> mainPreferredStereoChannels{0, 1};
+    std::string lastReportedDeviceUID;
+    bool lastReportedIsHeadphones = false;
+    int transientRetryCount = 0;
+    /// Counts setEnabled and shutdown calls; stale scheduled work compares it.
+    std::uint64_t generation = 0;
     std::string mainOutputFormatSummary = "\u2014";
     int selfExcludeRetryCount = 0;
     bool lastPlanNeedsMain = true;

@@ -271,30 +271,47 @@ namespace {
 
 std::uint64_t routeNonZeroSum(const ProcessTapEngine& e) {
     std::uint64_t sum = 0;
-    for (const auto& [uid, route] : e.routePipelines)
+    for (const auto& [uid, route] : e.state().routePipelines)
         if (route->aggID != ca::noObject && route->dsp) sum += route->dsp->nonZeroInputCallbacks();
     return sum;
 }
 
 /// The main processor's non-zero count while a main pipeline exists and is not starting.
 std::uint64_t mainNonZeroOutsideStart(const ProcessTapEngine& e) {
-    if (e.mainPipeline.aggID == ca::noObject || e.mainIsStarting()) return 0;
+    if (e.state().mainPipeline.aggID == ca::noObject || e.mainIsStarting()) return 0;
     return e.state().dsp->nonZeroInputCallbacks();
 }
 
-void stopPulseTimer(ProcessTapEngine& e) {
-    if (e.pulseVerificationTimer) e.pulseVerificationTimer->cancel();
-    e.pulseVerificationTimer.reset();
+const PulseVerificationResult passed{AudioPermissionProbeStatus::granted, std::nullopt, true, false};
+const PulseVerificationResult failedSilent{AudioPermissionProbeStatus::needsAttention, std::nullopt, false,
+                                           true};
+const PulseVerificationResult inconclusive{AudioPermissionProbeStatus::failed, std::nullopt, false, false};
+
+std::shared_ptr<dispatch::TimerSource> startPulseTimer(std::function<void()> tick) {
+    auto timer = dispatch::TimerSource::create(dispatch::Queue::main());
+    timer->setEventHandler(std::move(tick));
+    timer->schedule(ProcessTapEngine::pulseVerificationTickInterval,
+                    ProcessTapEngine::pulseVerificationTickInterval,
+                    ProcessTapEngine::pulseVerificationTickLeeway);
+    timer->resume();
+    return timer;
 }
 
-void finishPulseVerification(ProcessTapEngine& e, const PulseVerificationResult& r) {
-    auto completion = std::exchange(e.pulseVerificationCompletion, nullptr);
+} // namespace
+
+void ProcessTapEngine::stopPulseTimer() {
+    if (pulseVerificationTimer) pulseVerificationTimer->cancel();
+    pulseVerificationTimer.reset();
+}
+
+void ProcessTapEngine::finishPulseVerification(const PulseVerificationResult& r) {
+    auto completion = std::exchange(pulseVerificationCompletion, nullptr);
     if (completion) completion(r.status, r.errorCode, r.signalConfirmed, r.chimeFailedSilent);
 }
 
-void recordPulseVerificationSuccess(ProcessTapEngine& e, std::uint64_t mainNonZero, std::uint64_t routeNonZero) {
-    e.hadTCCErrorOrSuspectedBeforeDisable = false;
-    SilentTapDetector& d = e.silentTapDetector;
+void ProcessTapEngine::recordPulseVerificationSuccess(std::uint64_t mainNonZero, std::uint64_t routeNonZero) {
+    hadTCCErrorOrSuspectedBeforeDisable = false;
+    SilentTapDetector& d = silentTapDetector;
     d.isHeuristicDismissedForSession = false;
     d.lastObservedNonZeroCallbacks = std::max(d.lastObservedNonZeroCallbacks, mainNonZero);
     d.lastObservedRouteNonZeroCallbacks = std::max(d.lastObservedRouteNonZeroCallbacks, routeNonZero);
@@ -307,27 +324,12 @@ void recordPulseVerificationSuccess(ProcessTapEngine& e, std::uint64_t mainNonZe
     d.hasVerifiedLiveAudioSinceLaunch = true;
     d.sessionVerifiedNonZeroSignal = true;
     d.awaitingPostPrivacySettingsVerification = false;
-    if (e.lastReportedSilentTapSuspected) {
-        e.lastReportedSilentTapSuspected = false;
-        if (e.state().onSilentTapStatusChanged) e.state().onSilentTapStatusChanged(false);
+    if (lastReportedSilentTapSuspected) {
+        lastReportedSilentTapSuspected = false;
+        if (onSilentTapStatusChanged) onSilentTapStatusChanged(false);
     }
-    e.publishEngineState();
+    publishEngineState();
 }
-
-const PulseVerificationResult passed{AudioPermissionProbeStatus::granted, std::nullopt, true, false};
-const PulseVerificationResult failedSilent{AudioPermissionProbeStatus::needsAttention, std::nullopt, false, true};
-const PulseVerificationResult inconclusive{AudioPermissionProbeStatus::failed, std::nullopt, false, false};
-
-std::shared_ptr<dispatch::TimerSource> startPulseTimer(std::function<void()> tick) {
-    auto timer = dispatch::TimerSource::create(dispatch::Queue::main());
-    timer->setEventHandler(std::move(tick));
-    timer->schedule(ProcessTapEngine::pulseVerificationTickInterval, ProcessTapEngine::pulseVerificationTickInterval,
-                    ProcessTapEngine::pulseVerificationTickLeeway);
-    timer->resume();
-    return timer;
-}
-
-} // namespace
 
 void ProcessTapEngine::runPulseVerification(bool forceFreshProbe, PlayChime playChime,
                                             VerificationCompletion completion) {
@@ -372,7 +374,7 @@ void ProcessTapEngine::runPulseVerification(bool forceFreshProbe, PlayChime play
                 return;
             }
             if (!self || self->pulseVerificationGeneration != gen) return;
-            finishPulseVerification(*self, std::get<PulseVerificationResult>(built));
+            self->finishPulseVerification(std::get<PulseVerificationResult>(built));
         });
     });
 }
@@ -401,21 +403,21 @@ void ProcessTapEngine::pulseVerificationLiveTick(std::uint64_t gen, std::uint64_
     const std::uint64_t z = dsp->exactZeroInputCallbacks();
     const std::uint64_t r = routeNonZeroSum(*this);
     if (n > baseN || r > baseR) {
-        stopPulseTimer(*this);
-        recordPulseVerificationSuccess(*this, n, r);
+        stopPulseTimer();
+        recordPulseVerificationSuccess(n, r);
         log("Info: 1-click audio pulse verification PASSED (live main tap nonZero=" + std::to_string(n) + " > " +
             std::to_string(baseN) + ")");
-        return finishPulseVerification(*this, passed);
+        return finishPulseVerification(passed);
     }
     if (dispatch::uptime() < deadline) return;
-    stopPulseTimer(*this);
+    stopPulseTimer();
     if (z > baseZ) {
         log("Warn: 1-click audio pulse verification FAILED (received only bit-exact 0.0 callbacks during "
             "verification chime)");
-        return finishPulseVerification(*this, failedSilent);
+        return finishPulseVerification(failedSilent);
     }
     log("Warn: 1-click audio pulse verification inconclusive (0 tap callbacks elapsed)");
-    finishPulseVerification(*this, inconclusive);
+    finishPulseVerification(inconclusive);
 }
 
 void ProcessTapEngine::pulseVerificationProbeTick(std::uint64_t gen,
@@ -426,7 +428,7 @@ void ProcessTapEngine::pulseVerificationProbeTick(std::uint64_t gen,
     const std::uint64_t probeNonZero = monitor->state->nonZeroCallbacks.load(std::memory_order_relaxed);
     const std::uint64_t mainNonZero = mainNonZeroOutsideStart(*this);
     if (probeNonZero > 0 || mainNonZero > baseline) {
-        stopPulseTimer(*this);
+        stopPulseTimer();
         activePulseMonitor.reset();
         const bool rebuildAfter = desiredOn_ && (permissionSuspected || mainPipeline.aggID == ca::noObject);
         const std::weak_ptr<ProcessTapEngine> weak = weak_from_this();
@@ -434,27 +436,27 @@ void ProcessTapEngine::pulseVerificationProbeTick(std::uint64_t gen,
             auto self = weak.lock();
             if (self && rebuildAfter && self->desiredOn()) self->rebuildPipelines();
         });
-        recordPulseVerificationSuccess(*this, std::max(probeNonZero, mainNonZero), routeNonZeroSum(*this));
+        recordPulseVerificationSuccess(std::max(probeNonZero, mainNonZero), routeNonZeroSum(*this));
         log("Info: 1-click audio pulse verification PASSED on fresh Process Tap (probeNonZero=" +
             std::to_string(probeNonZero) + ", probeTotal=" + std::to_string(total) + ")");
-        return finishPulseVerification(*this, passed);
+        return finishPulseVerification(passed);
     }
     if (dispatch::uptime() < deadline) return;
-    stopPulseTimer(*this);
+    stopPulseTimer();
     activePulseMonitor.reset();
     (void)teardownTemporaryPulseMonitor(monitor, permissionProbeQueue, false, nullptr);
     if (total > 0) {
         log("Warn: 1-click audio pulse verification FAILED \u2014 fresh Process Tap received " + std::to_string(total) +
             " bit-exact 0.0 callbacks during verification chime (TCC blocked)");
-        return finishPulseVerification(*this, failedSilent);
+        return finishPulseVerification(failedSilent);
     }
     log("Warn: 1-click audio pulse verification received 0 hardware callbacks before timeout");
-    finishPulseVerification(*this, inconclusive);
+    finishPulseVerification(inconclusive);
 }
 
 void ProcessTapEngine::cancelPulseVerification(bool waitForTeardown) {
     pulseVerificationGeneration = pulseCancellation->advance();
-    stopPulseTimer(*this);
+    stopPulseTimer();
     if (auto monitor = std::exchange(activePulseMonitor, nullptr)) {
         if (!teardownTemporaryPulseMonitor(monitor, permissionProbeQueue, waitForTeardown, nullptr))
             log("Warn: temporary pulse verification teardown timed out during shutdown (0.5s)");

@@ -2,6 +2,9 @@
 
 #include <QPaintEngine>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +47,19 @@ std::vector<QRect> columnStrips(const QRegion& region) {
     return strips;
 }
 
+void paintOnPoolThread(const std::function<void()>& paint) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool || pool->contains(QThread::currentThread())) return paint();
+    // Queued rather than tried: the thread that drew the last layer may not be idle again yet,
+    // and nothing here keeps the pool's threads busy for long.
+    QSemaphore done;
+    pool->start([&] {
+        paint();
+        done.release();
+    });
+    done.acquire();
+}
+
 namespace {
 
 bool isOpaque(const QImage& image, const QRegion& area, qreal dpr) {
@@ -72,17 +88,33 @@ const QImage& LayerImageCache::image(QSize size, qreal dpr, const Draw& draw) {
         return image_;
     }
     const QSize pixels = (QSizeF(size) * dpr).toSize();
-    if (image_.size() != pixels || image_.format() != QImage::Format_ARGB32_Premultiplied)
+    if (image_.size() != pixels || image_.format() != QImage::Format_ARGB32_Premultiplied) {
         image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        inked_ = image_.rect();
+    }
     image_.setDevicePixelRatio(dpr);
-    image_.fill(Qt::transparent);
+    // Beyond the ink the last drawing declared the image is still clear.
+    if (inked_ == image_.rect()) {
+        image_.fill(Qt::transparent);
+    } else if (!inked_.isEmpty()) {
+        QImage inked(image_.scanLine(inked_.top()) + inked_.left() * 4, inked_.width(), inked_.height(),
+                     image_.bytesPerLine(), image_.format());
+        inked.fill(Qt::transparent);
+    }
     ink_ = QRect(QPoint(), size);
     opaque_ = QRegion();
-    {
+    const auto drawImage = [&] {
         QPainter p(&image_);
         draw(p);
-    }
+    };
+    if (pool_)
+        paintOnPoolThread(drawImage);
+    else
+        drawImage();
     if (!opaque_.isEmpty() && !isOpaque(image_, opaque_, dpr)) opaque_ = QRegion();
+    inked_ = QRectF(ink_.x() * dpr, ink_.y() * dpr, ink_.width() * dpr, ink_.height() * dpr)
+                 .toAlignedRect()
+                 .intersected(image_.rect());
     ++renderCount_;
     return image_;
 }

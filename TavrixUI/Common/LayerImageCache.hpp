@@ -25,6 +25,11 @@ void forEachRect(QPainter& painter, const std::vector<QRect>& rects, const std::
 /// or ends. A drawing across the columns (an outline) then draws each column's part about once
 /// instead of once per band over it.
 std::vector<QRect> columnStrips(const QRegion& region);
+/// Runs `paint` on a thread of the global pool and waits for it; here when this is one of them. The raster engine hands each large batch of antialiased spans to the pool
+/// in parts and waits for them unless it paints on a pool thread itself: a stroke across the
+/// graph made a dozen such hand-offs, each a few context switches, for microseconds of blending.
+/// `paint` may touch only images, paths and plain data: no widget, pixmap or text.
+void paintOnPoolThread(const std::function<void()>& paint);
 
 class LayerImageCache {
 public:
@@ -39,7 +44,7 @@ public:
     /// Draws again now when stale; returns the image (empty for an empty size).
     const QImage& image(QSize size, qreal dpr, const Draw& draw);
     /// Called from within `draw`: where the drawing put ink (logical pixels); copies skip the
-    /// rest. Each redraw starts with the whole image.
+    /// rest, and the next redraw clears only this. Each redraw starts with the whole image.
     void setInkBounds(const QRect& bounds) { ink_ = bounds; }
     /// Called from within `draw`: where the drawing should be opaque (logical pixels). Checked
     /// once the drawing is done; where it holds, copies replace the target's pixels instead of
@@ -47,16 +52,21 @@ public:
     void setOpaqueHint(const QRegion& area) { opaque_ = area; }
     /// The part of the hint the last drawing filled opaquely: all of it or nothing.
     const QRegion& opaqueArea() const { return opaque_; }
+    /// Whether the drawing runs through paintOnPoolThread.
+    void setDrawnOnPoolThread(bool pool) { pool_ = pool; }
     /// Times the drawing itself ran, not the copies.
     uint64_t renderCount() const { return renderCount_; }
 
 private:
     QImage image_;
     QRect ink_;
+    /// The last drawing's ink in the image's pixels: all that a redraw clears.
+    QRect inked_;
     QRegion opaque_;
     QSize size_;
     qreal dpr_ = 0;
     bool valid_ = false;
+    bool pool_ = false;
     uint64_t renderCount_ = 0;
 };
 

@@ -50,7 +50,12 @@ QString BandHandle::accessibleSliderLabel() const {
 }
 
 QString BandHandle::accessibleSliderValue() const {
-    return QString::fromStdString(BandEdits::accessibilityValue(band_, store_.language()));
+    // Each layout of every handle announces its value; a drag step changes one band's text.
+    const AppLanguage lang = store_.language();
+    const AppLanguage shown = resolved(lang);
+    if (!spoken_ || !(spoken_->band == band_) || spoken_->lang != lang || spoken_->resolved != shown)
+        spoken_ = SpokenValue{band_, lang, shown, QString::fromStdString(BandEdits::accessibilityValue(band_, lang))};
+    return spoken_->text;
 }
 
 void BandHandle::accessibleSliderStep(int direction) {

@@ -12,6 +12,7 @@
 #include "TavrixUI/Common/LayerImageCache.hpp"
 #include "TavrixUI/Graph/Model/BandEdits.hpp"
 #include "TavrixUI/Graph/Model/BandHandleDrag.hpp"
+#include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <QWidget>
 
@@ -83,6 +84,13 @@ private:
     bool drawnBelowWhileResting_ = false;
     LayerImageCache look_;
     std::optional<std::tuple<size_t, bool, bool, bool, bool, bool>> lookKey_;
+    /// The spoken value, with the band and language it was formatted for.
+    struct SpokenValue {
+        EQBand band;
+        AppLanguage lang, resolved;
+        QString text;
+    };
+    mutable std::optional<SpokenValue> spoken_;
 };
 
 } // namespace tavrix

@@ -19,6 +19,8 @@ namespace tavrix {
 
 class EQCurveRenderer {
 public:
+    EQCurveRenderer() { composed_.setDrawnOnPoolThread(true); }
+
     /// Returns whether anything changed.
     bool setInput(EQCurveLayerInput input);
     const EQCurveLayerInput& input() const { return input_; }

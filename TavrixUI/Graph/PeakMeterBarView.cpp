@@ -14,6 +14,7 @@
 #include <QPaintEvent>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavrix {
@@ -112,7 +113,9 @@ void PeakMeterLiveCanvas::render(const LiveTelemetryFrame& frame, bool force) {
     const QRegion ends = damage_.commit(1);
     const Look now = look();
     const std::pair lit{b.left, b.right};
-    if (force || drawnLook_ != now) {
+    const std::optional<QRect> text =
+        !force && drawnLook_ && *drawnLook_ != now ? textArea(*drawnLook_, now, b.width) : std::nullopt;
+    if (force || (drawnLook_ != now && !text)) {
         drawnLook_ = now;
         drawnBars_ = lit;
         // The peak text is part of the look: the description changes only with it.
@@ -121,13 +124,33 @@ void PeakMeterLiveCanvas::render(const LiveTelemetryFrame& frame, bool force) {
         update();
         return;
     }
-    if (lit == drawnBars_) {
+    if (text) {
+        drawnLook_ = now;
+        setAccessibleDescriptionIfChanged(*this, QString::fromStdString(now.peakText));
+    }
+    if (lit == drawnBars_ && !text) {
         lastDamage_ = QRegion();
         return;
     }
+    lastDamage_ = lit == drawnBars_ ? QRegion() : ends;
+    if (text) lastDamage_ += *text;
     drawnBars_ = lit;
-    lastDamage_ = ends;
-    if (!ends.isEmpty()) update(ends);
+    if (!lastDamage_.isEmpty()) update(lastDamage_);
+}
+
+std::optional<QRect> PeakMeterLiveCanvas::textArea(const Look& drawn, const Look& now, double barsWidth) const {
+    Look sameText = drawn;
+    sameText.peakText = now.peakText;
+    sameText.textHot = now.textHot;
+    if (sameText != now) return std::nullopt;
+    // The text ends at the pills' left and may run past its 54 px box; it must stay clear of the bars.
+    const double right = barsLeft();
+    const QFontMetricsF metrics(monoFont(10, QFont::DemiBold));
+    const double widest = std::max({54.0, metrics.horizontalAdvance(QString::fromStdString(drawn.peakText)),
+                                    metrics.horizontalAdvance(QString::fromStdString(now.peakText))});
+    const int left = int(std::floor(right - widest)) - 2;
+    if (left <= int(std::ceil(barsWidth)) + 1) return std::nullopt;
+    return QRect(QPoint(left, 0), QPoint(int(std::ceil(right)) + 2, height() - 1));
 }
 
 PeakMeterLiveCanvas::Look PeakMeterLiveCanvas::look() const {
@@ -236,20 +259,49 @@ void PeakMeterLiveCanvas::paintEvent(QPaintEvent* event) {
     constexpr double barH = 4.25;
     for (auto [db, top] : {std::pair{frame.peakLeftDB, m - 1.25 - barH}, std::pair{frame.peakRightDB, m + 5.5 - barH}}) {
         const QRectF track(0, top, barW, barH);
-        rounded(track, c.track);
-        const double lit = PeakMeterMath::litWidth(db, barW);
-        if (lit <= 0) continue;
         QLinearGradient gradient(0, 0, barW, 0);
         gradient.setColorAt(0, toQColor(c.green));
         gradient.setColorAt(0.5, toQColor(c.yellow));
         gradient.setColorAt(1, toQColor(PeakMeterMath::isHot(db) ? c.red : c.orange));
-        // The lit part as a shape of its own rather than under a clip path: a clip path's edge is
-        // rasterized differently under a repaint of the bar's end than under a whole one.
-        QPainterPath groove, litPart;
-        groove.addRoundedRect(track, barH / 2, barH / 2);
-        litPart.addRect(QRectF(0, top, lit, barH));
-        p.fillPath(groove.intersected(litPart), gradient);
+        const QRect within = (event->region() & track.toAlignedRect()).boundingRect();
+        if (within.isEmpty()) continue;
+        paintBar(p, track, PeakMeterMath::litWidth(db, barW), toQColor(c.track), gradient,
+                 std::pair{within.left(), within.right() + 1});
     }
+}
+
+void PeakMeterLiveCanvas::paintBar(QPainter& p, const QRectF& track, double lit, const QColor& trackColor,
+                                   const QBrush& litBrush, std::optional<std::pair<int, int>> columns) {
+    const double radius = track.height() / 2;
+    p.setPen(Qt::NoPen);
+    // A scanline's coverage right of the rounded end is what that end's edges add up to in the
+    // row, which is the row's share of the track's height; a straight piece whose left edge sits
+    // on a column boundary adds the same there, and edges right of the span touch none of it.
+    if (columns && columns->first >= std::ceil(track.left() + radius) + 1 &&
+        columns->second <= std::floor(track.right() - radius) - 1) {
+        const double x0 = columns->first, x1 = columns->second;
+        const auto piece = [&](double right, const QBrush& brush) {
+            QPainterPath path;
+            path.moveTo(x0, track.top());
+            path.lineTo(right, track.top());
+            path.lineTo(right, track.bottom());
+            path.lineTo(x0, track.bottom());
+            path.closeSubpath();
+            p.fillPath(path, brush);
+        };
+        piece(x1, trackColor);
+        if (lit > x0) piece(std::min(lit, x1), litBrush);
+        return;
+    }
+    p.setBrush(trackColor);
+    p.drawRoundedRect(track, radius, radius);
+    if (lit <= 0) return;
+    // The lit part as a shape of its own rather than under a clip path: a clip path's edge is
+    // rasterized differently under a repaint of the bar's end than under a whole one.
+    QPainterPath groove, litPart;
+    groove.addRoundedRect(track, radius, radius);
+    litPart.addRect(QRectF(track.left(), track.top(), lit, track.height()));
+    p.fillPath(groove.intersected(litPart), litBrush);
 }
 
 PeakMeterBarView::PeakMeterBarView(QWidget* parent) : QWidget(parent) {

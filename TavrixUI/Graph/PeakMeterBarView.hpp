@@ -47,6 +47,12 @@ public:
     QSize sizeHint() const override { return {240, meterHeight}; }
     /// The region the last frame asked to repaint.
     const QRegion& lastDamage() const { return lastDamage_; }
+    /// One bar: the rounded track and, over it, the track's part up to `lit` from its left. With
+    /// `columns`, the integer span [first, second] that holds every column the painter's clip lets
+    /// through, a span clear of both rounded ends is filled from straight pieces cut at its edges,
+    /// which put the same pixels there as the whole shapes.
+    static void paintBar(QPainter& p, const QRectF& track, double lit, const QColor& trackColor, const QBrush& litBrush,
+                         std::optional<std::pair<int, int>> columns);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -64,6 +70,9 @@ private:
         bool operator==(const Look&) const = default;
     };
     Look look() const;
+    /// Where a change from `drawn` to `now` repaints when it changes only the peak text or its
+    /// colour and the text stays clear of the bars; none otherwise.
+    std::optional<QRect> textArea(const Look& drawn, const Look& now, double barsWidth) const;
     /// Where the bars end (their right edge, their two rows and their length) for the frame.
     struct Bars {
         double width = 0, left = 0, right = 0;

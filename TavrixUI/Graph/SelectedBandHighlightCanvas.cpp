@@ -11,6 +11,7 @@ namespace tavrix {
 SelectedBandHighlightCanvas::SelectedBandHighlightCanvas(BandInteractionState& bandInteraction, QWidget* parent)
     : QWidget(parent), bandInteraction_(bandInteraction) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    cache_.setDrawnOnPoolThread(true);
     token_ = bandInteraction_.notifier.subscribe([this](const PublishedField&) { invalidate(false); });
 }
 

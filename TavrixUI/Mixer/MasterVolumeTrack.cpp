@@ -1,5 +1,6 @@
 #include "TavrixUI/Mixer/MasterVolumeTrack.hpp"
 
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/ScrollWheelTrackOverlay.hpp"
 #include "TavrixUI/Mixer/MixerMeterViews.hpp"
@@ -7,6 +8,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -140,7 +142,7 @@ void MasterVolumeTrack::resizeEvent(QResizeEvent* event) {
     placeShimmer();
 }
 
-void MasterVolumeTrack::paintEvent(QPaintEvent*) {
+void MasterVolumeTrack::paintEvent(QPaintEvent* event) {
     model_.setWidth(width());
     const ThemePalette palette = trackPalette();
     const bool dark = !palette.isLightAppearance();
@@ -150,19 +152,20 @@ void MasterVolumeTrack::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
 
     const QRectF groove(0, top, l.width, MasterVolumeTrackModel::grooveHeight);
-    fillCapsule(p, groove, toQColor(palette.trackGroove()));
+    groove_.fill(p, groove, toQColor(palette.trackGroove()));
     if (l.hasFill) {
         const QRectF fill(0, top, l.fillWidth, MasterVolumeTrackModel::grooveHeight);
         QLinearGradient g(fill.topLeft(), fill.topRight());
         g.setColorAt(0, toQColor(palette.accentBlue().opacity(dark ? 0.8 : 0.86)));
         g.setColorAt(1, toQColor(palette.accentBlue()));
-        fillCapsule(p, fill, g);
+        fill_.fill(p, fill, g);
     }
-    if (hasFocus())
-        strokeCapsule(p, groove, palette.accentBlue().opacity(0.85), 1.5);
-    else
-        strokeCapsule(p, groove, palette.panelStroke().opacity(0.85), 0.8);
-
+    const double outline = hasFocus() ? 1.5 : 0.8;
+    // A shimmer frame repaints well inside the groove, clear of its outline and the outline's
+    // antialiased edge.
+    if (liesInsideRounded(event->region(), groove, std::min(groove.width(), groove.height()) / 2, outline + 1)) return;
+    strokeCapsule(p, groove, hasFocus() ? palette.accentBlue().opacity(0.85) : palette.panelStroke().opacity(0.85),
+                  outline);
 }
 
 } // namespace tavrix

@@ -6,6 +6,7 @@
 
 #include "TavrixUI/Mixer/Model/MasterVolumeTrackModel.hpp"
 #include "TavrixUI/Mixer/ReportingTrack.hpp"
+#include "TavrixUI/Mixer/TrackPainting.hpp"
 
 class QVariantAnimation;
 
@@ -54,6 +55,8 @@ private:
     /// The value drawn while the ease runs.
     double shown_ = 1;
     QString mutedValueText_;
+    /// Kept: each shimmer frame repaints the track beneath its bars.
+    KeptCapsule groove_, fill_;
 };
 
 } // namespace tavrix

@@ -5,6 +5,7 @@
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Mixer/TrackPainting.hpp"
 
+#include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,7 +24,7 @@ bool MeterSubscription::follow(MixerMeterModel* meters, std::function<void()> on
     return true;
 }
 
-AppMiniMeterView::AppMiniMeterView(QWidget* parent) : QWidget(parent) {
+AppMiniMeterView::AppMiniMeterView(QWidget* parent) : QWidget(parent), scheme_(colorSchemeOf(*this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleNameIfChanged(*this, QString());
     setFixedHeight(3);
@@ -51,12 +52,34 @@ void AppMiniMeterView::setCompact(bool compact) {
 void AppMiniMeterView::setTheme(AppThemeMode mode, bool reduceTransparency) {
     themeMode_ = mode;
     reduceTransparency_ = reduceTransparency;
+    scheme_ = colorSchemeOf(*this);
     refresh();
     // The groove's colour is the theme's, not the look's.
     update();
 }
 
-ThemePalette AppMiniMeterView::palette() const { return {colorSchemeOf(*this), themeMode_, reduceTransparency_}; }
+ThemePalette AppMiniMeterView::palette() const { return {scheme_, themeMode_, reduceTransparency_}; }
+
+void AppMiniMeterView::changeEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::ApplicationPaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::EnabledChange:
+    case QEvent::ActivationChange:
+    case QEvent::ParentChange: {
+        const ColorScheme scheme = colorSchemeOf(*this);
+        if (scheme != scheme_) {
+            scheme_ = scheme;
+            refresh();
+            update();
+        }
+        break;
+    }
+    default: break;
+    }
+    QWidget::changeEvent(event);
+}
 
 void AppMiniMeterView::refresh() {
     const MixerMeterFrame& frame = meters_.frame();
@@ -82,7 +105,7 @@ void AppMiniMeterView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(look_.viewOpacity);
     const QRectF groove(0, (height() - look_.height) / 2, width(), look_.height);
-    fillCapsule(p, groove, toQColor(pal.trackGroove().opacity(look_.grooveOpacity)));
+    groove_.fill(p, groove, toQColor(pal.trackGroove().opacity(look_.grooveOpacity)));
     if (!look_.isActive()) return;
     const QRectF bar(0, groove.top(), look_.barWidth, look_.height);
     // The glow: the bar's end colour spread a little round it.
@@ -147,7 +170,8 @@ void MasterStereoShimmerOverlay::paintEvent(QPaintEvent*) {
     if (!look_.isVisible) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setClipPath(capsulePath(QRectF(rect()), CapsuleEnds::halfHeight));
+    // No clip to the fill's rounded ends: the bars, 7 px in and at most 11 px short of the end
+    // about the middle rows, lie wholly inside them.
     const double barHeight = shimmerBarHeight, spacing = shimmerBarSpacing;
     const double top = (height() - (2 * barHeight + spacing)) / 2;
     auto bar = [&](double y, double w, double from, double to) {

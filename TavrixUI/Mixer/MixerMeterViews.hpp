@@ -5,6 +5,7 @@
 // The meter model must outlive them. Main thread only.
 
 #include "TavrixUI/Mixer/Model/MixerMeterLook.hpp"
+#include "TavrixUI/Mixer/TrackPainting.hpp"
 #include "TavrixUI/Store/Published.hpp"
 
 #include <QWidget>
@@ -50,18 +51,24 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();
     ThemePalette palette() const;
 
     MeterSubscription meters_;
+    /// The widget palette's scheme, read again only when the palette may have changed: reading
+    /// it asks the window whether it is active, on every frame of every meter.
+    ColorScheme scheme_ = ColorScheme::light;
     std::string appKey_;
     bool muted_ = false;
     bool compact_ = false;
     AppThemeMode themeMode_ = AppThemeMode::system;
     bool reduceTransparency_ = false;
     AppMiniMeterLook look_;
+    /// Kept: a frame moves the bar, not the groove.
+    KeptCapsule groove_;
     uint64_t repaintRequests_ = 0;
 };
 

@@ -36,6 +36,26 @@ namespace tavrix {
 
 namespace M = MixerPopoverModel;
 
+namespace {
+
+/// The rows' scroll area. Frameless, with no horizontal bar and so no corner between bars, it has
+/// nothing of its own to draw; left to Qt, every meter frame beneath it would still lay out and
+/// draw an empty frame through the style.
+class FramelessScrollArea final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::Paint && frameShape() == QFrame::NoFrame &&
+            horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            return true;
+        return QScrollArea::event(e);
+    }
+};
+
+} // namespace
+
 MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent) : WindowRootView(parent), store_(store) {
     setObjectName("mixerPopoverView");
     root_ = new QVBoxLayout(this);
@@ -85,7 +105,7 @@ MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent) : WindowRoot
     pausedBanner_->onButton = [this] { store_.setMixerEnabled(true); };
     root_->addWidget(pausedBanner_);
 
-    list_ = new QScrollArea(this);
+    list_ = new FramelessScrollArea(this);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setWidgetResizable(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

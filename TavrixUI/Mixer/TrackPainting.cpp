@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavrix {
 
@@ -18,6 +19,37 @@ void fillCapsule(QPainter& p, const QRectF& rect, const QBrush& brush) {
 void strokeCapsule(QPainter& p, const QRectF& rect, const PaletteColor& color, double width) {
     const double inset = width / 2;
     p.strokePath(capsulePath(rect.adjusted(inset, inset, -inset, -inset)), QPen(toQColor(color), width));
+}
+
+void KeptCapsule::fill(QPainter& p, const QRectF& rect, const QBrush& brush) {
+    if (rect.width() <= 0 || rect.height() <= 0) return;
+    const Key key{rect, brush, p.opacity()};
+    // The copy matches only where the image's pixels lie on the device's.
+    const QTransform& t = p.worldTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy()) ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        fillCapsule(p, rect, brush);
+        return;
+    }
+    const double dpr = p.device()->devicePixelRatioF();
+    // A pixel round for the antialiased edges.
+    const QRect area = rect.toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (!(key == key_) || image_.isNull() || image_.devicePixelRatio() != dpr) {
+        const QSize pixels(int(std::ceil(area.width() * dpr)), int(std::ceil(area.height() * dpr)));
+        if (image_.size() != pixels) image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image_.setDevicePixelRatio(dpr);
+        image_.fill(Qt::transparent);
+        QPainter ip(&image_);
+        ip.setRenderHints(p.renderHints());
+        ip.setOpacity(key.opacity);
+        ip.translate(-area.topLeft());
+        fillCapsule(ip, rect, brush);
+        key_ = key;
+    }
+    const double opacity = p.opacity();
+    p.setOpacity(1);
+    p.drawImage(area.topLeft(), image_);
+    p.setOpacity(opacity);
 }
 
 void fillSoftShadow(QPainter& p, const QRectF& rect, double cornerRadius, double radius, double offsetY,

@@ -5,6 +5,7 @@
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 
 #include <QBrush>
+#include <QImage>
 #include <QRectF>
 
 class QPainter;
@@ -13,6 +14,28 @@ namespace tavrix {
 
 void fillCapsule(QPainter& p, const QRectF& rect, const QBrush& brush);
 void strokeCapsule(QPainter& p, const QRectF& rect, const PaletteColor& color, double width);
+
+/// A capsule filled whole into a kept image and copied from it while its shape, brush and the
+/// painter's opacity stay. A copy costs a fraction of rasterizing the shape, and it leaves
+/// exactly the pixels `fillCapsule` would on the same painter: a fill blends over the backdrop
+/// in one layer, as the copy does (a stroke does not: its pieces overlap). It also keeps a
+/// gradient whole: Qt steps one from where each pixel run starts, so filling only some columns
+/// could leave them a unit off what a whole fill draws.
+class KeptCapsule {
+public:
+    void fill(QPainter& p, const QRectF& rect, const QBrush& brush);
+
+private:
+    struct Key {
+        QRectF rect;
+        QBrush brush;
+        double opacity = 1;
+        bool operator==(const Key&) const = default;
+    };
+
+    Key key_;
+    QImage image_;
+};
 
 struct KnobLook {
     PaletteColor outline;

@@ -271,7 +271,8 @@ void EQStore::uiTick(std::optional<double> frameInterval) {
     }
 
     telemetry_.isSilentState = false;
-    LiveTelemetryFrame next = old;
+    LiveTelemetryFrame& next = telemetry_.draft();
+    next = old;
     const double peakThreshold = key ? 0.15 : 0.35;
     auto movePeak = [peakThreshold](double& field, double value) {
         moveBeyond(field, value, peakThreshold, value <= -59.9 && field > -59.9);

@@ -169,7 +169,7 @@ void EQStore::popoverMeterTick() {
         }
     }
 
-    PopoverMeterLevels next = Ballistics::next(current, targetLeft, targetRight, raw, step);
+    PopoverMeterLevels next = Ballistics::next(current, targetLeft, targetRight, std::move(raw), step);
     const float masterLeft = Ballistics::publishedMasterLevel(next.masterLeft, current.masterPeakLeft);
     const float masterRight = Ballistics::publishedMasterLevel(next.masterRight, current.masterPeakRight);
     std::map<std::string, float>& levels = next.appLevels;

@@ -28,9 +28,18 @@ bool LiveTelemetryModel::commit(const LiveTelemetryFrame& next, bool publish) {
     latestFrame_ = next;
     ++commitCount_;
     // The pass calls the listeners registered when it began, whatever they register or remove.
-    const std::map<UUID, Listener> pass = frameListeners_;
-    for (const auto& [token, listener] : pass)
+    std::vector<Listener> nested;
+    std::vector<Listener>& pass = passing_ ? nested : pass_;
+    pass.clear();
+    for (const auto& [token, listener] : frameListeners_) pass.push_back(listener);
+    const bool outermost = !passing_;
+    passing_ = true;
+    for (const Listener& listener : pass)
         if (listener) listener(latestFrame_);
+    if (outermost) {
+        passing_ = false;
+        pass.clear();
+    }
     if (publish) frame.set(latestFrame_);
     return true;
 }

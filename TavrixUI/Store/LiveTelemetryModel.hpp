@@ -13,6 +13,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace tavrix {
 
@@ -39,6 +40,8 @@ public:
     /// Hands a frame over; whether anything changed. Listeners see every frame that differs
     /// from `latestFrame`; `frame` is set only when `publish` asks for it, after the listeners.
     bool commit(const LiveTelemetryFrame& next, bool publish);
+    /// A frame kept for the producer to build the next one in, so that a tick allocates nothing.
+    LiveTelemetryFrame& draft() { return draft_; }
     /// isSilentState = true, then commits the silent frame with the given cadence flag.
     bool resetToSilence(bool backgroundLowPower, bool publish);
 
@@ -46,6 +49,11 @@ private:
     LiveTelemetryFrame latestFrame_ = LiveTelemetryFrame::silent();
     uint64_t commitCount_ = 0;
     std::map<UUID, Listener> frameListeners_;
+    LiveTelemetryFrame draft_;
+    /// The listeners of the pass under way, kept so that a pass allocates nothing; a commit made
+    /// by a listener takes a list of its own.
+    std::vector<Listener> pass_;
+    bool passing_ = false;
 };
 
 struct MixerMeterFrame {

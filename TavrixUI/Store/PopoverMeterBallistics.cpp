@@ -20,8 +20,8 @@ float PopoverMeterBallistics::levelOfPeak(float peak) {
 }
 
 PopoverMeterLevels PopoverMeterBallistics::next(const MixerMeterFrame& current, float masterTargetLeft,
-                                                float masterTargetRight,
-                                                const std::map<std::string, float>& rawAppPeaks, double step) {
+                                                float masterTargetRight, std::map<std::string, float> rawAppPeaks,
+                                                double step) {
     auto fallTo = [step](float target, float previous) {
         return target > previous ? target : std::max(float(previous - step), 0.0f);
     };
@@ -29,26 +29,26 @@ PopoverMeterLevels PopoverMeterBallistics::next(const MixerMeterFrame& current, 
     out.masterLeft = fallTo(masterTargetLeft, current.masterPeakLeft);
     out.masterRight = fallTo(masterTargetRight, current.masterPeakRight);
     out.allZero = out.masterLeft <= keptLevel && out.masterRight <= keptLevel;
-    auto levelIn = [&current](const std::string& key) {
-        const auto found = current.appPeaks.find(key);
-        return found != current.appPeaks.end() ? found->second : 0.0f;
+    auto keep = [&out](float value) {
+        if (value <= keptLevel) return false;
+        out.allZero = false;
+        return true;
     };
-    for (const auto& [key, peak] : rawAppPeaks) {
-        const float c = levelIn(key);
-        const float t = levelOfPeak(peak);
-        const float value = t > c ? t : float(c - step);
-        if (value > keptLevel) {
-            out.appLevels[key] = value;
-            out.allZero = false;
-        }
-    }
     for (const auto& [key, c] : current.appPeaks) {
         if (rawAppPeaks.count(key)) continue;
         const float value = std::max(float(c - step), 0.0f);
-        if (value > keptLevel) {
-            out.appLevels[key] = value;
-            out.allZero = false;
-        }
+        if (keep(value)) out.appLevels[key] = value;
+    }
+    // Each raw peak's own entry carries its level on, so a tick allocates nothing for them.
+    while (!rawAppPeaks.empty()) {
+        auto entry = rawAppPeaks.extract(rawAppPeaks.begin());
+        const auto found = current.appPeaks.find(entry.key());
+        const float c = found != current.appPeaks.end() ? found->second : 0.0f;
+        const float t = levelOfPeak(entry.mapped());
+        const float value = t > c ? t : float(c - step);
+        if (!keep(value)) continue;
+        entry.mapped() = value;
+        out.appLevels.insert(std::move(entry));
     }
     return out;
 }

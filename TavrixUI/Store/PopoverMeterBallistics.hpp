@@ -38,7 +38,7 @@ public:
     /// The levels after `current`: the master towards its targets (levels), each application
     /// towards its raw linear peak of this tick; an application without one only falls.
     static PopoverMeterLevels next(const MixerMeterFrame& current, float masterTargetLeft, float masterTargetRight,
-                                   const std::map<std::string, float>& rawAppPeaks, double step);
+                                   std::map<std::string, float> rawAppPeaks, double step);
     /// The master level handed to the meter model: 0 at or below `keptLevel`, otherwise the
     /// previous one until the level moves more than `masterRepublishDistance`.
     static float publishedMasterLevel(float level, float previous);

@@ -3,7 +3,7 @@
 #include "Platform/CoreAudio/MachineControls.hpp"
 #include "Tavrix/Devices/OutputVolume.hpp"
 #include "TavrixShared/Presets/BuiltInPresets.hpp"
-#include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -208,7 +208,8 @@ TEST(CoreControllerMasterVolume, ARefreshWithLoudnessOnPushesTheEqualizerOnlyFor
         w.hw->setVolume("Headset", scope::output, mainElement, 0.5f);
         w.hw->setMute("Headset", scope::output, mainElement, false);
         w.useOutput("Headset");
-        heldState(*heldState(c).engine).currentLoudnessAmount = -1;
+        // A marker no real loudness takes: the controller's next push replaces it.
+        withDSPInputs(*c.state().engine, [](DSPPushInputs& in) { in.loudnessAmount = -1; });
         w.hw->setVolume("Headset", scope::output, mainElement, k.volume);
         w.hw->setMute("Headset", scope::output, mainElement, k.muted);
         c.refreshOutputDeviceState();

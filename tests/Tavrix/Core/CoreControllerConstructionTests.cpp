@@ -131,11 +131,11 @@ TEST(CoreControllerOutputDevice, WithLoudnessOnOnlyAVolumeStepAboveTheThresholdP
     for (const auto& k : cases) {
         heldState(c).softwareDeviceVolumes["Speakers"] = 0.5f;
         c.refreshOutputDeviceState();
-        const auto before = c.state().engine->mainStateBox.snapshot().dspEpoch;
+        const auto before = c.state().engine->state().mainStateBox.snapshot().dspEpoch;
         heldState(c).softwareDeviceVolumes["Speakers"] = k.volume;
         c.refreshOutputDeviceState();
         // The software gain raises the epoch once by itself; a DSP push raises it once more.
-        EXPECT_EQ(c.state().engine->mainStateBox.snapshot().dspEpoch, before + (k.pushes ? 2 : 1))
+        EXPECT_EQ(c.state().engine->state().mainStateBox.snapshot().dspEpoch, before + (k.pushes ? 2 : 1))
             << k.volume;
     }
 }

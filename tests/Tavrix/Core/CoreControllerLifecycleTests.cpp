@@ -41,13 +41,13 @@ TEST(CoreControllerLifecycle, WithOnboardingPendingProcessingStartsAtTheFirstSho
     EXPECT_EQ(w.volumeKeyConfigChanges, 2)
         << "the output device is read as the popover opens and again as the engine reports its output";
 
-    const auto generation = c.state().engine->generation;
+    const auto generation = c.state().engine->state().generation;
     w.resetCounts();
     w.loginItems.setState(servicemanagement::LoginItemState::enabled);
     c.setUIVisibility(true, false, false);
     EXPECT_EQ(w.volumeKeyConfigChanges, 0) << "no second output refresh";
     EXPECT_EQ(c.state().cachedLoginItemStatus, LoginItemStatus::disabled) << "no second login-item read";
-    EXPECT_EQ(c.state().engine->generation, generation) << "processing is not switched on again";
+    EXPECT_EQ(c.state().engine->state().generation, generation) << "processing is not switched on again";
     EXPECT_EQ(w.stateChanges, 1);
 }
 

@@ -53,7 +53,7 @@ TEST(CoreControllerMixerSound, MuteSoloAndFocusAreHeardOnTheOutput) {
     SoundWorld w;
     auto& c = *w.controller;
     ASSERT_TRUE(c.state().isOn);
-    ASSERT_NE(c.state().engine->mainPipeline.aggID, noObject);
+    ASSERT_NE(c.state().engine->state().mainPipeline.aggID, noObject);
     const auto [playerLevel, voiceLevel] = w.levels();
     ASSERT_GT(playerLevel, -30.0) << "both play through the processing";
     ASSERT_GT(voiceLevel, -30.0);

@@ -3,6 +3,7 @@
 
 #include "Platform/Dispatch/Clock.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PowerAndSilentTapStates.hpp"
 
 #include <gtest/gtest.h>
 
@@ -158,7 +159,7 @@ TEST(CoreControllerPermission, AnActiveEngineGrantsOnlyAPermissionStateWithoutDo
     EXPECT_TRUE(c.state().hasNotifiedTCCRecoveryThisSession)
         << "no live audio seen yet: the notice stays spent";
 
-    w.engine->silentTapDetector.hasVerifiedLiveAudioSinceLaunch = true;
+    EngineTestAccess::silentTapDetector(*w.engine).hasVerifiedLiveAudioSinceLaunch = true;
     w.engine->state().onStateChange(EngineState::Active{"Desk Speakers", 48000, 0});
     EXPECT_FALSE(c.state().hasNotifiedTCCRecoveryThisSession);
     w.expectMirrored();
@@ -169,10 +170,10 @@ TEST(CoreControllerPermission, LiveAudioCountsAsSeenWhenTheRunningMainPipelineHa
     auto& c = *w.controller;
     auto& e = *w.engine;
     heldState(c).tccStateMachine.hasNotifiedHardRecoveryModalThisSession = true;
-    ASSERT_FALSE(e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
-    const auto savedAgg = e.mainPipeline.aggID;
+    ASSERT_FALSE(e.state().silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
+    const auto savedAgg = e.state().mainPipeline.aggID;
     const auto savedPhase = e.mainPhase();
-    e.mainPipeline.aggID = 4242;
+    heldState(e).mainPipeline.aggID = 4242;
     EngineTestAccess::setMainPhase(e, MainPhase::settled);
     tavrix::test::writableSharedWords(*e.state().dsp).atomicNonZeroInputCallbacks.store(3);
     c.handleEngineStateForPermission(EngineState::Active{"Desk Speakers", 48000, 0});
@@ -183,7 +184,7 @@ TEST(CoreControllerPermission, LiveAudioCountsAsSeenWhenTheRunningMainPipelineHa
     c.handleEngineStateForPermission(EngineState::Active{"Desk Speakers", 48000, 0});
     EXPECT_TRUE(c.state().tccStateMachine.hasNotifiedHardRecoveryModalThisSession)
         << "a parked pipeline reports no count";
-    e.mainPipeline.aggID = savedAgg;
+    heldState(e).mainPipeline.aggID = savedAgg;
     EngineTestAccess::setMainPhase(e, savedPhase);
     tavrix::test::writableSharedWords(*e.state().dsp).atomicNonZeroInputCallbacks.store(0);
 }
@@ -256,7 +257,7 @@ TEST(CoreControllerPermission, AReturnWithinTenMinutesPreparesTheDetectorForAFre
         EXPECT_EQ(c.state().tccStateMachine.openedPrivacySettingsAtUptime, dispatch::uptime());
         EXPECT_EQ(w.stateChanges, 0);
 
-        SilentTapDetector& d = w.engine->silentTapDetector;
+        SilentTapDetector& d = EngineTestAccess::silentTapDetector(*w.engine);
         d.state = k.state;
         d.hasVerifiedLiveAudioSinceLaunch = k.verifiedSinceLaunch;
         d.isHeuristicDismissedForSession = true;
@@ -289,16 +290,16 @@ TEST(CoreControllerPermission, ALateReturnOrAClockBehindTheVisitOnlyForgetsTheVi
         SCOPED_TRACE(offset);
         PermissionWorld w;
         auto& c = *w.controller;
-        w.engine->silentTapDetector.consecutiveZeroCheckIntervals = 4;
+        givenLiveAudioVerified(w);
         c.openSystemAudioRecordingSettings();
         if (offset > 0) w.manual->advance(offset);
         else
             heldState(c).tccStateMachine.openedPrivacySettingsAtUptime = dispatch::uptime() - offset;
         // The engine's own idle ticks move the detector while the clock runs.
-        const SilentTapDetector before = w.engine->silentTapDetector;
+        const SilentTapDetector before = w.engine->state().silentTapDetector;
         c.notifyReturnedFromPrivacySettings();
         EXPECT_EQ(c.state().tccStateMachine.openedPrivacySettingsAtUptime, std::nullopt);
-        EXPECT_EQ(w.engine->silentTapDetector, before);
+        EXPECT_EQ(w.engine->state().silentTapDetector, before);
     }
 }
 
@@ -332,7 +333,7 @@ TEST(CoreControllerPermission, OurOwnActivationCountsAsAReturnFromThePrivacySett
     w.workspace->activate(w.hw->ownPID());
     w.manual->runUntilIdle();
     EXPECT_EQ(c.state().tccStateMachine.openedPrivacySettingsAtUptime, std::nullopt);
-    EXPECT_TRUE(w.engine->silentTapDetector.awaitingPostPrivacySettingsVerification);
+    EXPECT_TRUE(w.engine->state().silentTapDetector.awaitingPostPrivacySettingsVerification);
 }
 
 TEST(CoreControllerPermission, AChimeStartedDuringAProbeMakesTheProbesAnswerANoOp) {
@@ -420,7 +421,7 @@ TEST(CoreControllerPermission, AGrantedProbeForgetsTheVisitOnlyOnceLiveAudioWasV
     for (const bool verified : {false, true}) {
         PermissionWorld w;
         auto& c = *w.controller;
-        w.engine->silentTapDetector.hasVerifiedLiveAudioSinceLaunch = verified;
+        if (verified) givenLiveAudioVerified(w);
         c.openSystemAudioRecordingSettings();
         c.probeSystemAudioPermission(false);
         w.checks.probes.at(0).answer(ProbeStatus::granted, std::nullopt);
@@ -433,13 +434,14 @@ TEST(CoreControllerPermission, AHardDenialCannotBeDismissed) {
     auto& c = *w.controller;
     w.engine->state().onSilentTapStatusChanged(true);
     w.engine->state().onHardTCCPermissionError(-66748);
-    w.engine->silentTapDetector.isHeuristicDismissedForSession = false;
+    ASSERT_FALSE(w.engine->state().silentTapDetector.isHeuristicDismissedForSession);
     const auto before = c.state().tccStateMachine;
     w.resetCounts();
     c.handleCommand(1, UICommand::DismissSilentTapWarning{});
     EXPECT_EQ(c.state().tccStateMachine, before);
     EXPECT_EQ(w.stateChanges, 0);
-    EXPECT_FALSE(w.engine->silentTapDetector.isHeuristicDismissedForSession) << "the engine is not told";
+    EXPECT_FALSE(w.engine->state().silentTapDetector.isHeuristicDismissedForSession)
+        << "the engine is not told";
 }
 
 TEST(CoreControllerPermission, DismissingTheSilentTapWarningTellsTheEngineAndSettlesTheStatus) {
@@ -447,7 +449,7 @@ TEST(CoreControllerPermission, DismissingTheSilentTapWarningTellsTheEngineAndSet
         // Processing off: the engine's own report after the dismissal changes nothing here.
         PermissionWorld w(true);
         auto& c = *w.controller;
-        w.engine->silentTapDetector.hasVerifiedLiveAudioSinceLaunch = verified;
+        EngineTestAccess::silentTapDetector(*w.engine).hasVerifiedLiveAudioSinceLaunch = verified;
         w.engine->state().onSilentTapStatusChanged(true);
         heldState(c).tccStateMachine.lastVerificationChimeFailedSilent = true;
         w.resetCounts();
@@ -456,7 +458,7 @@ TEST(CoreControllerPermission, DismissingTheSilentTapWarningTellsTheEngineAndSet
         EXPECT_TRUE(c.state().isSilentTapWarningDismissed);
         EXPECT_FALSE(c.state().lastVerificationChimeFailedSilent);
         EXPECT_EQ(c.state().audioPermissionProbeStatus, verified ? ProbeStatus::granted : ProbeStatus::idle);
-        EXPECT_TRUE(w.engine->silentTapDetector.isHeuristicDismissedForSession);
+        EXPECT_TRUE(w.engine->state().silentTapDetector.isHeuristicDismissedForSession);
         EXPECT_GE(w.stateChanges, 1);
         w.expectMirrored();
     }

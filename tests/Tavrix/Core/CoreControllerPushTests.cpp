@@ -1,5 +1,6 @@
 #include "ControllerWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/MainPipelineBuilders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,8 @@ TEST(CoreControllerSnapshot, AnAutoStartStandbyHidesTheMainSlotsAndTheSnapshotCh
     ControllerWorld w;
     auto& c = *w.controller;
     auto& e = *c.state().engine;
-    e.mainPipeline.aggID = 77;
-    e.mainPipeline.tapAppKeys = {"com.example.player"};
+    heldState(e).mainPipeline.aggID = 77;
+    heldState(e).mainPipeline.tapAppKeys = {"com.example.player"};
     heldState(e).mainSlotTopologyGeneration = 4;
     EngineTestAccess::setMainPhase(e, MainPhase::autoStartStandby);
     c.setHotKeyRegistrationErrors({{HotKeyAction::toggleAB, -50}, {HotKeyAction::toggleEQ, 0}});
@@ -42,13 +43,13 @@ TEST(CoreControllerSnapshot, AnAutoStartStandbyHidesTheMainSlotsAndTheSnapshotCh
     EXPECT_EQ(c.makeSnapshot(), s) << "building one changes nothing";
 
     EngineTestAccess::setMainPhase(e, MainPhase::settled);
-    EXPECT_EQ(c.makeSnapshot().mainTapAppKeys, e.mainPipeline.tapAppKeys);
+    EXPECT_EQ(c.makeSnapshot().mainTapAppKeys, e.state().mainPipeline.tapAppKeys);
     EXPECT_EQ(c.makeSnapshot().slotTopologyGeneration, 4u);
-    e.mainPipeline.aggID = noObject;
+    e.teardownMainPipeline();
     EXPECT_FALSE(c.makeSnapshot().hasActiveRoutes);
     w.addRoute("Headphones", {"com.example.voice"});
     EXPECT_TRUE(c.makeSnapshot().hasActiveRoutes);
-    e.routePipelines.clear();
+    e.teardownAllPipelines(false, false);
 }
 
 // The UI maps the telemetry memory's slot peaks to applications only by the keys and generations
@@ -106,16 +107,16 @@ TEST(CoreControllerPush, AMixerPushReachesTheSlotsOfEveryRoute) {
     EXPECT_GT(dsp->lastAppliedMixerEpoch(), 0u);
     EXPECT_LT(dsp->mixerShadow().slotGains[0], 1.0f);
     EXPECT_FLOAT_EQ(dsp->mixerShadow().slotGains[0], c.state().engine->appMixerGain("com.example.voice"));
-    c.state().engine->routePipelines.clear();
+    heldState(*c.state().engine).routePipelines.clear();
 }
 
 TEST(CoreControllerPush, TwoPushesRaiseBothEpochsByTwo) {
     ControllerWorld w;
     auto& c = *w.controller;
-    const auto before = c.state().engine->mainStateBox.snapshot();
+    const auto before = c.state().engine->state().mainStateBox.snapshot();
     c.pushMixerState(false);
     c.pushMixerState(false);
-    const auto after = c.state().engine->mainStateBox.snapshot();
+    const auto after = c.state().engine->state().mainStateBox.snapshot();
     EXPECT_EQ(after.dspEpoch, before.dspEpoch + 2);
     EXPECT_EQ(after.mixerEpoch, before.mixerEpoch + 2);
 }
@@ -129,7 +130,7 @@ TEST(CoreControllerPush, TheDuckingDepthReachesTheEngineCleanedWhileTheControlle
         heldState(c).duckingDepthDB = given;
         c.pushMixerState(false);
         EXPECT_EQ(c.state().engine->state().currentDuckingDepthDB, expected) << given;
-        EXPECT_EQ(c.state().engine->mainStateBox.snapshot().duckingDepthDB, expected) << given;
+        EXPECT_EQ(c.state().engine->state().mainStateBox.snapshot().duckingDepthDB, expected) << given;
         EXPECT_EQ(std::isnan(c.state().duckingDepthDB), std::isnan(given));
     }
 }
@@ -146,7 +147,7 @@ TEST(CoreControllerPush, OnlyAChangedBypassReappliesTheEqualizerToTheMainProcess
     heldState(c).isMomentaryBypassed = true;
     c.pushMixerState(false);
     EXPECT_TRUE(dsp.dspShadow().bypass);
-    EXPECT_EQ(dsp.lastAppliedDSPEpoch(), c.state().engine->mainStateBox.snapshot().dspEpoch);
+    EXPECT_EQ(dsp.lastAppliedDSPEpoch(), c.state().engine->state().mainStateBox.snapshot().dspEpoch);
     EXPECT_TRUE(c.state().engine->state().currentEQBypass);
 }
 
@@ -183,7 +184,7 @@ TEST(CoreControllerPush, WithTheEngineOffAPushOnlyStoresTheValues) {
     c.pushMixerState(true);
     EXPECT_TRUE(e.isInSoftSilentStandby()) << "no wake while processing is off";
     EXPECT_EQ(e.state().currentSoloAppKey, c.state().soloAppKey);
-    EXPECT_EQ(e.mainStateBox.snapshot().soloAppKey, c.state().soloAppKey);
+    EXPECT_EQ(e.state().mainStateBox.snapshot().soloAppKey, c.state().soloAppKey);
     EXPECT_TRUE(e.state().currentPopoverVisible);
 }
 
@@ -250,7 +251,9 @@ TEST(CoreControllerPush, ASoloedBandSilencesEveryRouteLoudness) {
 }
 
 TEST(CoreControllerPush, AutomaticHeadphoneCrossfeedPlaysStudioOnHeadphonesOnly) {
-    ControllerWorld w;
+    MachineSpec machine = controllerMachine();
+    machine.devices.front().dataSource = dataSource::speakers;
+    ControllerWorld w(machine);
     auto& c = *w.controller;
     auto& e = *c.state().engine;
     w.editCurve([](EQPreset& p) { p.crossfeed = CrossfeedMode::studio; });
@@ -261,12 +264,12 @@ TEST(CoreControllerPush, AutomaticHeadphoneCrossfeedPlaysStudioOnHeadphonesOnly)
     for (const Case& k : {Case{true, true, CrossfeedMode::studio}, Case{true, false, CrossfeedMode::off},
                           Case{false, false, CrossfeedMode::studio}}) {
         if (c.state().autoHeadphoneCrossfeed != k.automatic) c.toggleAutoHeadphoneCrossfeed();
-        e.mainIsHeadphones = k.headphones;
+        givenOutputJack(w, "Speakers", k.headphones);
         c.pushDSPState();
         EXPECT_EQ(e.state().dsp->dspShadow().crossfeed, k.expected) << k.automatic << k.headphones;
     }
     w.editCurve([](EQPreset& p) { p.crossfeed.reset(); });
-    e.mainIsHeadphones = true;
+    givenOutputJack(w, "Speakers", true);
     c.pushDSPState();
     EXPECT_EQ(e.state().dsp->dspShadow().crossfeed, CrossfeedMode::off) << "a preset without a mode";
 }
@@ -298,12 +301,12 @@ TEST(CoreControllerPush, AnOutputMissingFromTheListIsBuiltInOnlyByAMacBookNameOf
     heldState(c).currentDeviceIsBT = false;
     heldState(c).currentDeviceIsHeadphones = false;
     c.pushDSPState();
-    const double builtIn = c.state().engine->mainStateBox.snapshot().defaultBassMagicCutoffHz;
+    const double builtIn = c.state().engine->state().mainStateBox.snapshot().defaultBassMagicCutoffHz;
     EXPECT_EQ(builtIn,
               EQPreset::adaptiveBassMagicCutoffHz(std::nullopt, c.state().currentDeviceName, true, false));
     heldState(c).currentDeviceIsBT = true;
     c.pushDSPState();
-    EXPECT_EQ(c.state().engine->mainStateBox.snapshot().defaultBassMagicCutoffHz,
+    EXPECT_EQ(c.state().engine->state().mainStateBox.snapshot().defaultBassMagicCutoffHz,
               EQPreset::adaptiveBassMagicCutoffHz(std::nullopt, c.state().currentDeviceName, false, false));
 }
 

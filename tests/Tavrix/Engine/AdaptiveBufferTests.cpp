@@ -39,13 +39,14 @@ TEST(AdaptiveBuffer, StepsDownOneStepOnlyAfterBothTimesLieThreeMinutesBack) {
 TEST(AdaptiveBuffer, TheEngineWalksBackTo512ThenNativeWithItsLogLines) {
     EngineWorld w;
     ProcessTapEngine& e = *w.engine;
-    e.mainPipeline.adaptiveBufferOverride = 1024;
+    heldState(e).mainPipeline.adaptiveBufferOverride = 1024;
     e.stepDownAdaptiveBufferIfStable(500);
-    EXPECT_EQ(e.mainPipeline.adaptiveBufferOverride, 512u);
+    EXPECT_EQ(e.state().mainPipeline.adaptiveBufferOverride, 512u);
     e.stepDownAdaptiveBufferIfStable(679.9);
-    EXPECT_EQ(e.mainPipeline.adaptiveBufferOverride, 512u) << "a second step waits for its own quiet period";
+    EXPECT_EQ(e.state().mainPipeline.adaptiveBufferOverride, 512u)
+        << "a second step waits for its own quiet period";
     e.stepDownAdaptiveBufferIfStable(680);
-    EXPECT_FALSE(e.mainPipeline.adaptiveBufferOverride);
+    EXPECT_FALSE(e.state().mainPipeline.adaptiveBufferOverride);
     e.stepDownAdaptiveBufferIfStable(2000);
     EXPECT_EQ(w.log, (std::vector<std::string>{"Adaptive buffer stepped down quietly after sustained stability -> 512 frames",
                                                "Adaptive buffer restored to native size after sustained stability"}));
@@ -63,11 +64,11 @@ TEST(AdaptiveBuffer, TheEngineWalksBackTo512ThenNativeWithItsLogLines) {
 TEST(AdaptiveBuffer, SleepingTheMainTapAfterSilenceStepsTheBufferDown) {
     MainPipelineWorld w;
     w.switchOn();
-    w.engine->mainPipeline.adaptiveBufferOverride = 1024;
+    heldState(*w.engine).mainPipeline.adaptiveBufferOverride = 1024;
     for (std::int32_t pid : {musicPID, voicePID}) w.hw->setPlaying(pid, false);
     w.run(38.0);
-    ASSERT_EQ(w.engine->mainPipeline.aggID, noObject);
-    EXPECT_EQ(w.engine->mainPipeline.adaptiveBufferOverride, 512u);
+    ASSERT_EQ(w.engine->state().mainPipeline.aggID, noObject);
+    EXPECT_EQ(w.engine->state().mainPipeline.adaptiveBufferOverride, 512u);
     EXPECT_EQ(w.logCount("-> 512 frames"), 1);
 }
 

@@ -1,5 +1,6 @@
 #include "MainPipelineWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,13 @@ struct AsleepWorld : MainPipelineWorld {
         heldState(e).mainSupportsAutoStartStandby = false;
         for (std::int32_t pid : {musicPID, voicePID}) hw->setPlaying(pid, false);
         run(38.0);
-        EXPECT_EQ(e.mainPipeline.aggID, noObject);
+        EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
         EXPECT_TRUE(e.state().runningListenerToken);
         run(1.0);
         log.clear();
     }
     void wake(double secondsAgo) {
-        e.handleAudioWake(*e.state().runningListenerToken, e.mainPipeline.targetDeviceID,
+        e.handleAudioWake(*e.state().runningListenerToken, e.state().mainPipeline.targetDeviceID,
                           dispatch::uptime() - secondsAgo);
     }
     ProcessTapEngine& e = *engine;
@@ -34,7 +35,7 @@ TEST(AudioWake, ANewPlayerWakesTheEngineAndItsToneIsProcessedAgain) {
     EXPECT_EQ(w.logCount("Audio woke up (process) -> reconciling pipelines"), 1);
     EXPECT_FALSE(w.e.state().runningListener);
     EXPECT_EQ(w.logCount("Main Tap started"), 1);
-    ASSERT_NE(w.e.mainPipeline.aggID, noObject);
+    ASSERT_NE(w.e.state().mainPipeline.aggID, noObject);
     w.run(0.5);
     EXPECT_LT(w.e.state().dsp->sharedWords().atomicSilentFrames.load(), 4096u)
         << "the player's tone reaches the render";
@@ -43,11 +44,11 @@ TEST(AudioWake, ANewPlayerWakesTheEngineAndItsToneIsProcessedAgain) {
 TEST(AudioWake, RightAfterTheTeardownOnlyAGraceCheckIsScheduled) {
     AsleepWorld w;
     w.hw->setPlaying(musicPID, true);
-    w.e.handleAudioWake(*w.e.state().runningListenerToken, w.e.mainPipeline.targetDeviceID,
+    w.e.handleAudioWake(*w.e.state().runningListenerToken, w.e.state().mainPipeline.targetDeviceID,
                         w.e.state().mainPipelineDestroyedAtUptime + 0.2);
     EXPECT_EQ(w.logCount("Audio woke up"), 0);
     EXPECT_TRUE(w.e.state().postTeardownGraceWorkItem);
-    EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
+    EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject);
     EXPECT_FALSE(w.e.mainIsStarting());
 }
 
@@ -61,28 +62,29 @@ TEST(AudioWake, ABlipExcludedPlayersSilentHoldersAndOldArmingsDoNotWake) {
     }
     {
         AsleepWorld w;
-        heldState(w.e).currentExcludedAppKeys = {musicKey};
+        withExcludedApps(w.e, {musicKey});
         w.hw->setPlaying(musicPID, true);
         w.manual->runUntilIdle();
         EXPECT_TRUE(w.log.empty()) << "only an excluded player";
-        EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
+        EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject);
     }
     {
         AsleepWorld w;
         const AudioObjectID music = w.hw->processObjectID(musicPID);
         const AudioObjectID voice = w.hw->processObjectID(voicePID);
-        w.e.ignoredSilentHolderOIDs = {music, voice};
+        heldState(w.e).ignoredSilentHolderOIDs = {music, voice};
         w.hw->setSignal(musicPID, Signal{});
         w.hw->setPlaying(musicPID, true);
         w.manual->runUntilIdle();
         EXPECT_TRUE(w.log.empty()) << "only a known silent holder";
-        EXPECT_EQ(w.e.ignoredSilentHolderOIDs, std::set<AudioObjectID>{music}) << "the stopped holder is forgotten";
-        EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
+        EXPECT_EQ(w.e.state().ignoredSilentHolderOIDs, std::set<AudioObjectID>{music})
+            << "the stopped holder is forgotten";
+        EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject);
     }
     {
         AsleepWorld w;
         w.hw->setPlaying(musicPID, true);
-        w.e.handleAudioWake(UUID::random(), w.e.mainPipeline.targetDeviceID, dispatch::uptime());
+        w.e.handleAudioWake(UUID::random(), w.e.state().mainPipeline.targetDeviceID, dispatch::uptime());
         EXPECT_TRUE(w.log.empty()) << "an earlier arming";
         EXPECT_FALSE(w.e.mainIsStarting());
     }
@@ -92,29 +94,30 @@ TEST(AudioWake, ADeviceKeptRunningWithoutAnyProcessWakesAsDevice) {
     AsleepWorld w;
     // An I/O procedure straight on the speakers runs the device with no process playing.
     IOProcID proc = 0;
-    ASSERT_EQ(w.hw->createIOProcID(w.e.mainPipeline.targetDeviceID, pipelineIOProc, nullptr, proc), 0);
-    ASSERT_EQ(w.hw->startDevice(w.e.mainPipeline.targetDeviceID, proc), 0);
+    ASSERT_EQ(w.hw->createIOProcID(w.e.state().mainPipeline.targetDeviceID, pipelineIOProc, nullptr, proc),
+              0);
+    ASSERT_EQ(w.hw->startDevice(w.e.state().mainPipeline.targetDeviceID, proc), 0);
     w.manual->runUntilIdle();
     EXPECT_EQ(w.logCount("Audio woke up (device) -> reconciling pipelines"), 1);
     EXPECT_FALSE(w.e.state().runningListener);
-    (void)w.hw->stopDevice(w.e.mainPipeline.targetDeviceID, proc);
-    (void)w.hw->destroyIOProcID(w.e.mainPipeline.targetDeviceID, proc);
+    (void)w.hw->stopDevice(w.e.state().mainPipeline.targetDeviceID, proc);
+    (void)w.hw->destroyIOProcID(w.e.state().mainPipeline.targetDeviceID, proc);
 }
 
 TEST(AudioWake, TheGraceCheckReconcilesOnceTheTeardownLiesBehind) {
     AsleepWorld w;
-    w.e.handleAudioWake(*w.e.state().runningListenerToken, w.e.mainPipeline.targetDeviceID,
+    w.e.handleAudioWake(*w.e.state().runningListenerToken, w.e.state().mainPipeline.targetDeviceID,
                         w.e.state().mainPipelineDestroyedAtUptime + 0.2);
     ASSERT_TRUE(w.e.state().postTeardownGraceWorkItem);
     // Only the grace check may start the pipeline here.
     w.e.removeRunningListener();
     w.hw->setPlaying(musicPID, true);
     w.manual->advance(0.39);
-    EXPECT_EQ(w.e.mainPipeline.aggID, noObject) << "not before the grace ends";
+    EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject) << "not before the grace ends";
     EXPECT_FALSE(w.e.mainIsStarting());
     w.manual->advance(0.02);
     w.manual->runUntilIdle();
-    EXPECT_NE(w.e.mainPipeline.aggID, noObject) << "the player still plays";
+    EXPECT_NE(w.e.state().mainPipeline.aggID, noObject) << "the player still plays";
 }
 
 } // namespace

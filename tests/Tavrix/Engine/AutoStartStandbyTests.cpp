@@ -1,5 +1,6 @@
 #include "MainPipelineWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 #include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,8 @@ struct AutoStartWorld : MainPipelineWorld {
         switchOn();
         run(2.0);
         EXPECT_TRUE(e.state().mainSupportsAutoStartStandby);
-        EXPECT_TRUE(e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
-        aggregate = e.mainPipeline.aggID;
+        EXPECT_TRUE(e.state().silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
+        aggregate = e.state().mainPipeline.aggID;
     }
     void stopPlaying() {
         for (std::int32_t pid : {musicPID, voicePID}) hw->setPlaying(pid, false);
@@ -34,7 +35,7 @@ TEST(AutoStartStandby, SilenceParksTheSameAggregateIdleUntilThePlayerReturnsWith
     w.run(45.0);
     EXPECT_EQ(w.logCount(armingLine), 1);
     EXPECT_EQ(w.logCount("sleeping main tap"), 0);
-    EXPECT_EQ(w.e.mainPipeline.aggID, w.aggregate);
+    EXPECT_EQ(w.e.state().mainPipeline.aggID, w.aggregate);
     EXPECT_TRUE(w.e.mainIsAutoStartStandby());
     EXPECT_FALSE(w.e.mainIsRearmingAutoStart());
     EXPECT_TRUE(w.e.state().mainAutoStartWakeListener);
@@ -48,7 +49,7 @@ TEST(AutoStartStandby, SilenceParksTheSameAggregateIdleUntilThePlayerReturnsWith
     EXPECT_EQ(w.logCount(wokeLine), 1);
     EXPECT_FALSE(w.e.mainIsAutoStartStandby());
     EXPECT_FALSE(w.e.state().mainAutoStartWakeListener);
-    EXPECT_EQ(w.e.mainPipeline.aggID, w.aggregate);
+    EXPECT_EQ(w.e.state().mainPipeline.aggID, w.aggregate);
     EXPECT_TRUE(w.e.state().idleTimer);
     EXPECT_GT(w.e.state().dsp->sharedWords().atomicTotalCallbacks.load(), 0u);
     EXPECT_LT(w.e.state().dsp->sharedWords().atomicSilentFrames.load(), 4096u)
@@ -59,25 +60,33 @@ TEST(AutoStartStandby, SilenceParksTheSameAggregateIdleUntilThePlayerReturnsWith
 TEST(AutoStartStandby, IsRefusedWhereTheHardwareCannotWakeItOrThePermissionIsInDoubt) {
     using Prepare = std::function<void(ProcessTapEngine&)>;
     const std::vector<std::pair<const char*, Prepare>> cases = {
-        {"Bluetooth output", [](ProcessTapEngine& e) { e.mainPipeline.isBluetoothOutput = true; }},
+        {"Bluetooth output", [](ProcessTapEngine& e) { heldState(e).mainPipeline.isBluetoothOutput = true; }},
         {"stacked output", [](ProcessTapEngine& e) { heldState(e).mainIsStackedMultiOutput = true; }},
         {"global fallback tap", [](ProcessTapEngine& e) { heldState(e).mainUsedGlobalFallback = true; }},
         {"two main taps",
-         [](ProcessTapEngine& e) { e.mainPipeline.tapIDs.push_back(e.mainPipeline.tapIDs.front()); }},
+         [](ProcessTapEngine& e) {
+             heldState(e).mainPipeline.tapIDs.push_back(e.state().mainPipeline.tapIDs.front());
+         }},
         {"equalizer bypassed",
          [](ProcessTapEngine& e) {
-             // A rule keeps the main pipeline planned with the equalizer off.
-             AppMixerRule r = AppMixerRule::defaultRule(musicKey, musicKey);
+             // A rule on the rest keeps the main pipeline planned, on its one tap, with the
+             // equalizer off.
+             AppMixerRule r = AppMixerRule::defaultRule(std::string(AudioAppInfo::systemGroupKey), "System");
              r.volume = 0.5;
-             heldState(e).currentRules[musicKey] = r;
-             heldState(e).currentEQBypass = true;
+             withMixerInputs(e, [&](MixerPushInputs& in) {
+                 in.mixerRules[r.appKey] = r;
+                 in.isBypassed = true;
+             });
          }},
         {"silent tap suspected",
          [](ProcessTapEngine& e) {
-             e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
+             EngineTestAccess::silentTapDetector(e).state =
+                 SilentTapDetector::State::permissionSuspectedSilentTap;
          }},
         {"live audio never verified",
-         [](ProcessTapEngine& e) { e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch = false; }},
+         [](ProcessTapEngine& e) {
+             EngineTestAccess::silentTapDetector(e).hasVerifiedLiveAudioSinceLaunch = false;
+         }},
     };
     for (const auto& [name, prepare] : cases) {
         SCOPED_TRACE(name);
@@ -91,7 +100,7 @@ TEST(AutoStartStandby, IsRefusedWhereTheHardwareCannotWakeItOrThePermissionIsInD
         w.e.evaluateIdleState();
         EXPECT_EQ(w.logCount("arming TapAutoStart"), 0);
         EXPECT_EQ(w.logCount("40.0s silence -> sleeping main tap on 'Desk Speakers'"), 1);
-        EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
+        EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject);
         EXPECT_TRUE(w.e.state().runningListener);
     }
 }
@@ -106,21 +115,21 @@ TEST(AutoStartStandby, AFailedReArmFallsBackToTheStandardStandby) {
     EXPECT_EQ(w.logCount("Warn: TapAutoStart standby re-arm failed (err=" + std::to_string(status::notRunning) +
                          ") -> falling back to standard standby"),
               1);
-    EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
+    EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject);
     EXPECT_FALSE(w.e.mainIsAutoStartStandby());
     EXPECT_FALSE(w.e.state().mainAutoStartWakeListener);
     EXPECT_TRUE(w.e.state().runningListener);
-    EXPECT_EQ(w.e.state().runningListenerDevID, w.e.mainPipeline.targetDeviceID);
+    EXPECT_EQ(w.e.state().runningListenerDevID, w.e.state().mainPipeline.targetDeviceID);
     w.manual->runUntilIdle();
     EXPECT_TRUE(w.leaks().noPipeline());
 }
 
 TEST(AutoStartStandby, AReArmThatFindsThePipelinePlayingLeavesNoFlagBehind) {
     AutoStartWorld w;
-    const std::uint64_t token = w.e.mainPipeline.opToken;
-    w.e.armTapAutoStartStandby(w.e.mainPipeline.targetDeviceID, "Desk Speakers");
+    const std::uint64_t token = w.e.state().mainPipeline.opToken;
+    w.e.armTapAutoStartStandby(w.e.state().mainPipeline.targetDeviceID, "Desk Speakers");
     EXPECT_TRUE(w.e.mainIsAutoStartStandby());
-    EXPECT_NE(w.e.mainPipeline.opToken, token);
+    EXPECT_NE(w.e.state().mainPipeline.opToken, token);
     w.manual->runUntilIdle();
     EXPECT_FALSE(w.e.mainIsAutoStartStandby());
     EXPECT_FALSE(w.e.mainIsRearmingAutoStart());
@@ -145,7 +154,7 @@ TEST(AutoStartStandby, AWakeQueuedBehindAReArmLeavesTheWakeToTheReArmAndBlocksNo
     w.run(30.0);
     // The silence re-arms the pipeline while a hop of the first standby's wake listener is
     // still queued; its guard (same aggregate, standby set) holds again, so it runs the wake.
-    w.e.armTapAutoStartStandby(w.e.mainPipeline.targetDeviceID, "Desk Speakers");
+    w.e.armTapAutoStartStandby(w.e.state().mainPipeline.targetDeviceID, "Desk Speakers");
     w.e.handleAutoStartWake("Desk Speakers");
     EXPECT_EQ(w.logCount(wokeLine), 1) << "the re-arm in flight decides";
     w.manual->runUntilIdle();
@@ -155,7 +164,7 @@ TEST(AutoStartStandby, AWakeQueuedBehindAReArmLeavesTheWakeToTheReArmAndBlocksNo
 
     // The same keys are hot-updated at once, not held for a re-arm that never ends.
     w.e.reconcilePipelines(false, false);
-    EXPECT_FALSE(w.e.mainPipeline.needsReconcileAfterStart);
+    EXPECT_FALSE(w.e.state().mainPipeline.needsReconcileAfterStart);
 
     w.hw->setPlaying(musicPID, true);
     w.run(0.5);
@@ -170,17 +179,17 @@ TEST(AutoStartStandby, AWakeQueuedBehindAReArmLeavesTheWakeToTheReArmAndBlocksNo
 
 TEST(AutoStartStandby, AnIdleTickDuringAHotUpdateDoesNotArm) {
     AutoStartWorld w;
-    w.e.mainPipeline.isHotUpdating = true;
-    const std::uint64_t token = w.e.mainPipeline.opToken;
+    heldState(w.e).mainPipeline.isHotUpdating = true;
+    const std::uint64_t token = w.e.state().mainPipeline.opToken;
     w.stopPlaying();
     w.run(45.0);
     EXPECT_EQ(w.logCount("arming TapAutoStart"), 0);
     EXPECT_EQ(w.logCount("sleeping main tap"), 0);
-    EXPECT_EQ(w.e.mainPipeline.opToken, token) << "the hot update's token still matches";
+    EXPECT_EQ(w.e.state().mainPipeline.opToken, token) << "the hot update's token still matches";
     EXPECT_FALSE(w.e.mainIsAutoStartStandby());
-    EXPECT_EQ(w.e.mainPipeline.aggID, w.aggregate);
+    EXPECT_EQ(w.e.state().mainPipeline.aggID, w.aggregate);
 
-    w.e.mainPipeline.isHotUpdating = false;
+    heldState(w.e).mainPipeline.isHotUpdating = false;
     w.run(6.0);
     EXPECT_EQ(w.logCount(armingLine), 1);
     EXPECT_TRUE(w.e.mainIsAutoStartStandby());
@@ -188,21 +197,21 @@ TEST(AutoStartStandby, AnIdleTickDuringAHotUpdateDoesNotArm) {
 
 TEST(AutoStartStandby, ReArmCompletionsOfAnEarlierOperationChangeNothing) {
     AutoStartWorld w;
-    w.e.armTapAutoStartStandby(w.e.mainPipeline.targetDeviceID, "Desk Speakers");
-    const std::uint64_t stale = w.e.mainPipeline.opToken;
+    w.e.armTapAutoStartStandby(w.e.state().mainPipeline.targetDeviceID, "Desk Speakers");
+    const std::uint64_t stale = w.e.state().mainPipeline.opToken;
     w.e.sleepMainTap();
     w.e.reconcilePipelines(true, false);
     w.manual->runUntilIdle();
-    ASSERT_NE(w.e.mainPipeline.aggID, noObject);
-    const AudioObjectID fresh = w.e.mainPipeline.aggID;
+    ASSERT_NE(w.e.state().mainPipeline.aggID, noObject);
+    const AudioObjectID fresh = w.e.state().mainPipeline.aggID;
     w.log.clear();
     // Only the token tells these completions from the current re-arm's.
     EngineTestAccess::setMainPhase(w.e, MainPhase::rearmingAutoStart);
-    w.e.completeAutoStartRearm(stale, fresh, status::notRunning, w.e.mainPipeline.targetDeviceID,
+    w.e.completeAutoStartRearm(stale, fresh, status::notRunning, w.e.state().mainPipeline.targetDeviceID,
                                "Desk Speakers", false);
     w.e.completeAutoStartRearmNotNeeded(stale, fresh);
     EXPECT_TRUE(w.log.empty());
-    EXPECT_EQ(w.e.mainPipeline.aggID, fresh);
+    EXPECT_EQ(w.e.state().mainPipeline.aggID, fresh);
     EXPECT_EQ(w.e.mainPhase(), MainPhase::rearmingAutoStart) << "untouched by a stale completion";
     EngineTestAccess::setMainPhase(w.e, MainPhase::settled);
 }
@@ -214,8 +223,8 @@ TEST(AutoStartStandby, APipelineWhoseIONeverRanSettlesAndWakesWithThePlayer) {
     w.manual->runUntilIdle();
     w.e.reconcilePipelines(true, false);
     w.manual->runUntilIdle();
-    ASSERT_NE(w.e.mainPipeline.aggID, noObject);
-    ASSERT_NE(w.e.mainPipeline.aggID, w.aggregate) << "a fresh start";
+    ASSERT_NE(w.e.state().mainPipeline.aggID, noObject);
+    ASSERT_NE(w.e.state().mainPipeline.aggID, w.aggregate) << "a fresh start";
     w.run(2.0);
     EXPECT_EQ(w.logCount("Main Tap settled into TapAutoStart zero-CPU standby on 'Desk Speakers'"), 1);
     EXPECT_TRUE(w.e.mainIsAutoStartStandby());

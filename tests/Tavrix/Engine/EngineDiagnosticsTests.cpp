@@ -1,6 +1,9 @@
 #include "EngineWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 #include "TestSupport/DSPProcessorTestAccess.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PowerAndSilentTapStates.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +16,10 @@ namespace {
 TEST(EngineDiagnostics, AnAutoStartStandbyReportsNothingRunningButCountsTheLiveRoutes) {
     EngineWorld w;
     auto& e = *w.engine;
-    e.mainPipeline.aggID = 40;
+    heldState(e).mainPipeline.aggID = 40;
     EngineTestAccess::setMainPhase(e, MainPhase::autoStartStandby);
-    e.mainPipeline.tapIDs = {1, 2};
-    e.mainPipeline.driftTapCount = 1;
+    heldState(e).mainPipeline.tapIDs = {1, 2};
+    heldState(e).mainPipeline.driftTapCount = 1;
     heldState(e).mainTapMode = "perApp";
     heldState(e).mainInputFormatSummary = "f32/interleaved/2ch@48000Hz";
     tavrix::test::writableSharedWords(*e.state().dsp).atomicLookaheadLatencyBits.store(
@@ -43,25 +46,24 @@ TEST(EngineDiagnostics, AnAutoStartStandbyReportsNothingRunningButCountsTheLiveR
     EXPECT_EQ(s.totalActiveTaps, 2);
     EXPECT_EQ(s.driftCompensatedTaps, 2);
 
-    EngineTestAccess::setMainPhase(e, MainPhase::settled);
-    e.mainPipeline.aggID = noObject;
+    e.teardownMainPipeline();
     EngineTestAccess::setMainPhase(e, MainPhase::starting);
     EXPECT_EQ(e.diagnosticsSummary().mainTapMode, "starting");
     EngineTestAccess::setMainPhase(e, MainPhase::settled);
     EXPECT_EQ(e.diagnosticsSummary().mainTapMode, "standby");
     EXPECT_EQ(e.diagnosticsSummary().rtWorkgroupSummary, "Standby (0 active RT threads)");
-    e.routePipelines.clear();
+    e.teardownAllPipelines(false, false);
 }
 
 TEST(EngineDiagnostics, ARunningMainPipelineReportsItsLatencyAndMetersWithoutResettingThem) {
     EngineWorld w;
     auto& e = *w.engine;
-    e.mainPipeline.aggID = 40;
-    e.mainPipeline.tapIDs = {1, 2, 3};
-    e.mainPipeline.driftTapCount = 1;
+    heldState(e).mainPipeline.aggID = 40;
+    heldState(e).mainPipeline.tapIDs = {1, 2, 3};
+    heldState(e).mainPipeline.driftTapCount = 1;
     heldState(e).mainRTWorkgroupJoined = true;
-    e.mainPipeline.actualBufferFrames = 480;
-    e.mainPipeline.sampleRate = 0;
+    heldState(e).mainPipeline.actualBufferFrames = 480;
+    heldState(e).mainPipeline.sampleRate = 0;
     tavrix::test::writableSharedWords(*e.state().dsp).atomicLookaheadLatencyBits.store(
         std::bit_cast<std::uint64_t>(1.5));
     w.telemetry->raiseOutputPeaks(0.5f, 0.25f);
@@ -77,7 +79,7 @@ TEST(EngineDiagnostics, ARunningMainPipelineReportsItsLatencyAndMetersWithoutRes
     EXPECT_NEAR(s.outPeakDB, 20 * std::log10(0.5), 1e-6);
     EXPECT_NEAR(s.limiterGRdB, 20 * std::log10(0.5), 1e-6);
     EXPECT_EQ(e.diagnosticsSummary(), s) << "nothing was reset";
-    e.mainPipeline.aggID = noObject;
+    e.teardownMainPipeline();
 }
 
 TEST(EngineDiagnostics, MeterEdgesMapToTheirDecibels) {
@@ -93,14 +95,14 @@ TEST(EngineDiagnostics, MeterEdgesMapToTheirDecibels) {
     };
     for (const Case& c : cases) {
         EngineWorld w;
-        w.engine->mainPipeline.aggID = 40;
+        heldState(*w.engine).mainPipeline.aggID = 40;
         w.telemetry->resetAll(48000);
         w.telemetry->raiseOutputPeaks(c.peak, c.peak);
         w.telemetry->lowerMinGain(c.minGain);
         const auto s = w.engine->diagnosticsSummary();
         EXPECT_NEAR(s.outPeakDB, c.outPeakDB, 1e-4) << c.peak;
         EXPECT_NEAR(s.limiterGRdB, c.limiterGRdB, 1e-4) << c.minGain;
-        w.engine->mainPipeline.aggID = noObject;
+        w.engine->teardownMainPipeline();
     }
 }
 
@@ -130,13 +132,15 @@ TEST(EngineDiagnostics, TheFocusSummaryNamesTheFocusDepthAndFilter) {
         AudioAppInfo player;
         player.appKey = "com.example.player";
         player.displayName = "Player";
-        heldState(e).currentApps = {player};
-        heldState(e).currentMixerEnabled = c.mixer;
-        heldState(e).currentSoloAppKey = c.solo;
-        heldState(e).currentFocusAppKey = c.focus;
-        heldState(e).currentDuckingActive = c.ducking;
-        heldState(e).currentWarmDuckingEnabled = c.warm;
-        heldState(e).currentDuckingDepthDB = c.depth;
+        withMixerInputs(e, [&](MixerPushInputs& in) {
+            in.audioApps = {player};
+            in.mixerEnabled = c.mixer;
+            in.soloAppKey = c.solo;
+            in.focusAppKey = c.focus;
+            in.isAutoDuckingActive = c.ducking;
+            in.warmDuckingEnabled = c.warm;
+            in.duckingDepthDB = c.depth;
+        });
         EXPECT_EQ(e.diagnosticsSummary().focusBubbleSummary, c.expected) << c.name;
     }
 }
@@ -167,10 +171,10 @@ TEST(EngineDiagnostics, TheSurroundSummaryFollowsBypassStackingAndChannels) {
         heldState(e).mainIsStackedMultiOutput = c.stacked;
         heldState(e).mainSurroundChannelCount = c.channels;
         e.setSurroundPolicy(c.policy);
-        e.mainPreferredStereoChannels = c.preferred;
+        heldState(e).mainPreferredStereoChannels = c.preferred;
         EXPECT_EQ(e.diagnosticsSummary().surroundPolicySummary, c.expected);
     }
-    e.wakeStateMachine.state = PowerState::DarkWakeDeferred{3};
+    givenDeferredDarkWake(w, 3);
     const auto s = e.diagnosticsSummary();
     EXPECT_EQ(s.powerStateSummary, "darkWakeDeferred(epoch=3)");
     EXPECT_TRUE(s.isAwaitingFullWake);

@@ -1,7 +1,8 @@
 #include "EngineWorld.hpp"
 #include "Tavrix/Engine/IOThreadWorkgroup.hpp"
-#include "TestSupport/EngineTestAccess.hpp"
 #include "TestSupport/DSPProcessorTestAccess.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/MainPipelineBuilders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,8 @@ TEST(ProcessTapEngine, ConstructionHandsTheWakeSourceToTheMainProcessor) {
     EXPECT_EQ(e.lifecycleQueue.qos(), dispatch::QoS::userInitiated);
     EXPECT_EQ(e.sidecarQueue.qos(), dispatch::QoS::utility);
     EXPECT_EQ(e.state().mainInputFormatSummary, "\u2014");
-    EXPECT_TRUE(std::isinf(e.mainPipeline.lastOverloadUptime) && e.mainPipeline.lastOverloadUptime < 0);
+    EXPECT_TRUE(std::isinf(e.state().mainPipeline.lastOverloadUptime) &&
+                e.state().mainPipeline.lastOverloadUptime < 0);
 }
 
 TEST(ProcessTapEngine, TheWakeSourceEndsSoftStandbyOnlyWhileTheEngineIsLive) {
@@ -39,12 +41,12 @@ TEST(ProcessTapEngine, TheWakeSourceEndsSoftStandbyOnlyWhileTheEngineIsLive) {
     auto& e = *w.engine;
     EngineTestAccess::setDesiredOn(e, true);
     EngineTestAccess::setSoftSilentStandby(e, true);
-    e.wakeStateMachine.state = PowerState::Sleeping{1};
+    EngineTestAccess::setPowerState(e, PowerState::Sleeping{1});
     e.state().softStandbyWakeSource->merge(1);
     w.manual->runUntilIdle();
     EXPECT_TRUE(e.isInSoftSilentStandby()) << "asleep: not live";
 
-    e.wakeStateMachine.state = PowerState::WakeProbing{1};
+    EngineTestAccess::setPowerState(e, PowerState::WakeProbing{1});
     e.state().softStandbyWakeSource->merge(1);
     w.manual->runUntilIdle();
     EXPECT_FALSE(e.isInSoftSilentStandby());
@@ -56,13 +58,13 @@ TEST(ProcessTapEngine, TheSoftwareMasterGainIsCleanedAndRaisesTheDSPEpoch) {
     auto& e = *w.engine;
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     const std::pair<double, double> cases[] = {{nan, 1.0}, {inf, 1.0}, {1.5, 1.0}, {-0.2, 0.0}, {0.25, 0.25}};
-    std::uint64_t epoch = e.mainStateBox.snapshot().dspEpoch;
+    std::uint64_t epoch = e.state().mainStateBox.snapshot().dspEpoch;
     for (auto [given, expected] : cases) {
         e.setSoftwareMasterGain(true, false, given);
         EXPECT_EQ(e.state().currentSoftwareMasterGain, expected) << given;
         EXPECT_EQ(e.state().dsp->dspShadow().softwareMasterGain, expected) << given;
         EXPECT_TRUE(e.state().dsp->dspShadow().softwareMasterMuted);
-        const auto state = e.mainStateBox.snapshot();
+        const auto state = e.state().mainStateBox.snapshot();
         EXPECT_EQ(state.softwareMasterGain, expected);
         EXPECT_EQ(state.dspEpoch, ++epoch);
         EXPECT_EQ(e.state().dsp->lastAppliedDSPEpoch(), epoch);
@@ -86,11 +88,13 @@ TEST(ProcessTapEngine, RoutePeaksTakeTheLargerPeakPerKeyAndStartAnew) {
               (std::map<std::string, float>{{"com.example.player", 0.7f}, {"com.example.voice", 0.4f}}));
     EXPECT_EQ(e.routePeaks(),
               (std::map<std::string, float>{{"com.example.player", 0.0f}, {"com.example.voice", 0.0f}}));
-    e.routePipelines.clear();
+    e.teardownAllPipelines(false, false);
 }
 
 TEST(ProcessTapEngine, SwitchingOnStoresTheInputsAndHandsTheProcessorTheEffectiveCrossfeed) {
-    EngineWorld w;
+    MachineSpec machine = engineMachine();
+    machine.devices.front().dataSource = dataSource::speakers;
+    EngineWorld w(machine);
     auto& e = *w.engine;
     EQPreset studio = EQPreset::defaultPreset();
     studio.crossfeed = CrossfeedMode::studio;
@@ -98,17 +102,17 @@ TEST(ProcessTapEngine, SwitchingOnStoresTheInputsAndHandsTheProcessorTheEffectiv
     EXPECT_EQ(e.state().currentQuickEQOffset, (QuickEQOffset{12.0, 0.0, -3.1}));
     EXPECT_EQ(e.state().dsp->dspShadow().crossfeed, CrossfeedMode::off) << "auto crossfeed, not headphones";
     EXPECT_TRUE(e.desiredOn());
-    EXPECT_EQ(e.generation, 1u);
-    const auto state = e.mainStateBox.snapshot();
+    EXPECT_EQ(e.state().generation, 1u);
+    const auto state = e.state().mainStateBox.snapshot();
     EXPECT_EQ(state.dspEpoch, 2u) << "the inputs, then the output's headphone flag";
     EXPECT_TRUE(state.eqBypass);
     EXPECT_EQ(state.defaultBassMagicCutoffHz, 80);
 
-    e.mainIsHeadphones = true;
+    givenOutputJack(w, "Speakers", true);
     enable(e, true, studio);
     EXPECT_EQ(e.state().dsp->dspShadow().crossfeed, CrossfeedMode::studio);
     enable(e, true, studio, false);
-    e.mainIsHeadphones = false;
+    givenOutputJack(w, "Speakers", false);
     enable(e, true, studio, false);
     EXPECT_EQ(e.state().dsp->dspShadow().crossfeed, CrossfeedMode::studio)
         << "auto crossfeed off: the preset decides";
@@ -123,20 +127,20 @@ TEST(ProcessTapEngine, SwitchingOffWithASuspicionRemembersItAndResetsTheDetector
     e.setOnSilentTapStatusChanged([&](bool s) { reports.push_back(s); });
     e.setOnStateChange([&](const EngineState& s) { states.push_back(s); });
     enable(e, true);
-    e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
-    e.silentTapDetector.lastObservedRouteNonZeroCallbacks = 9;
-    e.lastReportedSilentTapSuspected = true;
+    EngineTestAccess::silentTapDetector(e).state = SilentTapDetector::State::permissionSuspectedSilentTap;
+    EngineTestAccess::silentTapDetector(e).lastObservedRouteNonZeroCallbacks = 9;
+    EngineTestAccess::setSilentTapReported(e, true);
 
     enable(e, false);
-    EXPECT_TRUE(e.hadTCCErrorOrSuspectedBeforeDisable);
-    EXPECT_EQ(e.silentTapDetector, SilentTapDetector{}) << "full reset";
+    EXPECT_TRUE(e.state().hadTCCErrorOrSuspectedBeforeDisable);
+    EXPECT_EQ(e.state().silentTapDetector, SilentTapDetector{}) << "full reset";
     EXPECT_EQ(reports, std::vector<bool>{false});
     EXPECT_EQ(states.back(), EngineState(EngineState::Off{}));
 
-    e.silentTapDetector.lastObservedRouteNonZeroCallbacks = 3;
+    EngineTestAccess::silentTapDetector(e).lastObservedRouteNonZeroCallbacks = 3;
     enable(e, true);
-    EXPECT_FALSE(e.hadTCCErrorOrSuspectedBeforeDisable);
-    EXPECT_EQ(e.silentTapDetector, SilentTapDetector{});
+    EXPECT_FALSE(e.state().hadTCCErrorOrSuspectedBeforeDisable);
+    EXPECT_EQ(e.state().silentTapDetector, SilentTapDetector{});
     EXPECT_EQ(reports, std::vector<bool>{false}) << "nothing left to withdraw";
     enable(e, false);
 }
@@ -145,7 +149,7 @@ TEST(ProcessTapEngine, SwitchingOffAfterVerifiedAudioKeepsTheVerdict) {
     EngineWorld w;
     auto& e = *w.engine;
     enable(e, true);
-    auto& d = e.silentTapDetector;
+    auto& d = EngineTestAccess::silentTapDetector(e);
     d.state = SilentTapDetector::State::verifiedAudio;
     d.hasVerifiedLiveAudioSinceLaunch = d.sessionVerifiedNonZeroSignal = true;
     d.continuousActiveStartUptime = 5;
@@ -153,7 +157,7 @@ TEST(ProcessTapEngine, SwitchingOffAfterVerifiedAudioKeepsTheVerdict) {
     d.lastObservedRouteNonZeroCallbacks = 7;
 
     enable(e, false);
-    EXPECT_FALSE(e.hadTCCErrorOrSuspectedBeforeDisable);
+    EXPECT_FALSE(e.state().hadTCCErrorOrSuspectedBeforeDisable);
     EXPECT_EQ(d.state, SilentTapDetector::State::verifiedAudio);
     EXPECT_TRUE(d.hasVerifiedLiveAudioSinceLaunch && d.sessionVerifiedNonZeroSignal);
     EXPECT_FALSE(d.continuousActiveStartUptime);
@@ -167,17 +171,17 @@ TEST(ProcessTapEngine, DismissingTheWarningWithNothingReportedOnlyPublishes) {
     int reports = 0, states = 0;
     e.setOnSilentTapStatusChanged([&](bool) { ++reports; });
     e.setOnStateChange([&](const EngineState&) { ++states; });
-    e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch = true;
-    e.silentTapDetector.consecutiveZeroCheckIntervals = 4;
+    EngineTestAccess::silentTapDetector(e).hasVerifiedLiveAudioSinceLaunch = true;
+    EngineTestAccess::silentTapDetector(e).consecutiveZeroCheckIntervals = 4;
     e.dismissSilentTapWarning();
     EXPECT_EQ(reports, 0);
     EXPECT_EQ(states, 1);
-    EXPECT_TRUE(e.silentTapDetector.isHeuristicDismissedForSession);
-    EXPECT_EQ(e.silentTapDetector.state, SilentTapDetector::State::verifiedAudio);
-    EXPECT_TRUE(e.silentTapDetector.sessionVerifiedNonZeroSignal);
-    EXPECT_EQ(e.silentTapDetector.consecutiveZeroCheckIntervals, 0u);
+    EXPECT_TRUE(e.state().silentTapDetector.isHeuristicDismissedForSession);
+    EXPECT_EQ(e.state().silentTapDetector.state, SilentTapDetector::State::verifiedAudio);
+    EXPECT_TRUE(e.state().silentTapDetector.sessionVerifiedNonZeroSignal);
+    EXPECT_EQ(e.state().silentTapDetector.consecutiveZeroCheckIntervals, 0u);
 
-    e.lastReportedSilentTapSuspected = true;
+    EngineTestAccess::setSilentTapReported(e, true);
     e.dismissSilentTapWarning();
     EXPECT_EQ(reports, 1);
 }
@@ -188,7 +192,7 @@ TEST(ProcessTapEngine, TeardownWithoutWaitingReturnsBeforeTheDrainRuns) {
     w.telemetry->setSlotTopologyGeneration(3);
     const std::uint64_t before = e.lifecycle->validMainToken();
     EXPECT_TRUE(e.teardownAllPipelines(false, false));
-    EXPECT_EQ(e.mainPipeline.opToken, before + 1);
+    EXPECT_EQ(e.state().mainPipeline.opToken, before + 1);
     w.telemetry->setSlotTopologyGeneration(3);
     w.manual->runUntilIdle();
     EXPECT_EQ(w.telemetry->slotTopologyGeneration(), 0u) << "the drain ran afterwards, with no handles at all";
@@ -207,14 +211,14 @@ TEST(ProcessTapEngine, AfterShutdownTheMachineHoldsNothingOfOurs) {
         e.lifecycle->mainHandles = handles;
         e.lifecycle->routeHandles["Headphones"] = routeHandles;
     });
-    e.mainPipeline.aggID = handles.aggID;
-    e.mainPipeline.tapIDs = handles.tapIDs;
+    heldState(e).mainPipeline.aggID = handles.aggID;
+    heldState(e).mainPipeline.tapIDs = handles.tapIDs;
     route->aggID = routeHandles.aggID;
     route->tapIDs = routeHandles.tapIDs;
     route->dsp->installSoftStandbyWakeSource(e.state().softStandbyWakeSource);
     route->deviceListeners.push_back(*AudioListenerToken::add(
         w.hw->deviceID("Headphones"), {selector::deviceIsAlive}, e.halEvents, makeListenerBlock([](auto, auto) {})));
-    e.mainPipeline.deviceListeners.push_back(
+    heldState(e).mainPipeline.deviceListeners.push_back(
         *AudioListenerToken::add(w.hw->deviceID("Speakers"), {selector::nominalSampleRate}, e.halEvents,
                                  makeListenerBlock([](auto, auto) {})));
     e.removeDefaultOutputListener();
@@ -239,11 +243,11 @@ TEST(ProcessTapEngine, AfterShutdownTheMachineHoldsNothingOfOurs) {
     EXPECT_FALSE(route->dsp->softStandbyWakeSource());
     EXPECT_TRUE(e.state().softStandbyWakeSource->isCancelled());
     EXPECT_FALSE(e.state().idleTimer);
-    EXPECT_TRUE(e.routePipelines.empty());
-    EXPECT_EQ(e.mainPipeline.aggID, noObject);
+    EXPECT_TRUE(e.state().routePipelines.empty());
+    EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
     EXPECT_TRUE(e.lifecycle->isShuttingDown());
     EXPECT_EQ(states, std::vector<EngineState>{EngineState::Off{}});
-    EXPECT_FALSE(e.activityAssertion.token);
+    EXPECT_FALSE(e.state().activityAssertion.token);
 
     enable(e, true);
     EXPECT_FALSE(e.lifecycle->isShuttingDown()) << "switching on accepts pipeline work again";
@@ -256,8 +260,8 @@ TEST(ProcessTapEngine, ShutdownBehindAHungLifecycleJobWaitsOneSecondAndTheDrainR
     auto& e = *w.engine;
     auto handles = w.buildPipeline("com.tavrix.agg.main", {501}, e.state().dsp);
     e.lifecycleQueue.sync([&] { e.lifecycle->mainHandles = handles; });
-    e.mainPipeline.aggID = handles.aggID;
-    e.mainPipeline.tapIDs = handles.tapIDs;
+    heldState(e).mainPipeline.aggID = handles.aggID;
+    heldState(e).mainPipeline.tapIDs = handles.tapIDs;
     handles = {};
 
     w.hw->holdCalls(HardwareCall::stopDevice);
@@ -322,7 +326,7 @@ TEST(ProcessTapEngine, TearingARouteDownTakesANewTokenAndReleasesItsHandlesOnThe
     EXPECT_EQ(w.leaks().taps, 0u);
     EXPECT_EQ(w.leaks().listeners, engineListeners + 1);
     route->removeRouteListeners(false);
-    e.routePipelines.clear();
+    e.teardownAllPipelines(false, false);
     enable(e, false);
 }
 
@@ -331,9 +335,9 @@ TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHan
     auto& e = *w.engine;
     auto handles = w.buildPipeline("com.tavrix.agg.main", {501, 502}, e.state().dsp);
     e.lifecycleQueue.sync([&] { e.lifecycle->mainHandles = handles; });
-    e.mainPipeline.aggID = handles.aggID;
-    e.mainPipeline.tapIDs = handles.tapIDs;
-    e.mainPipeline.tapAppKeys = {"com.example.player", "__system__"};
+    heldState(e).mainPipeline.aggID = handles.aggID;
+    heldState(e).mainPipeline.tapIDs = handles.tapIDs;
+    heldState(e).mainPipeline.tapAppKeys = {"com.example.player", "__system__"};
     EngineTestAccess::setMainPhase(e, MainPhase::autoStartStandby);
     heldState(e).mainSlotTopologyGeneration = 4;
     EngineTestAccess::setSoftSilentStandby(e, true);
@@ -341,9 +345,9 @@ TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHan
     handles = {};
 
     e.teardownMainPipeline();
-    EXPECT_EQ(e.mainPipeline.opToken, e.lifecycle->validMainToken());
-    EXPECT_EQ(e.mainPipeline.aggID, noObject);
-    EXPECT_TRUE(e.mainPipeline.tapAppKeys.empty());
+    EXPECT_EQ(e.state().mainPipeline.opToken, e.lifecycle->validMainToken());
+    EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
+    EXPECT_TRUE(e.state().mainPipeline.tapAppKeys.empty());
     EXPECT_FALSE(e.mainIsAutoStartStandby() || e.isInSoftSilentStandby());
     EXPECT_EQ(e.state().mainTapMode, "none");
     EXPECT_EQ(e.state().mainPipelineDestroyedAtUptime, w.manual->now());
@@ -358,7 +362,8 @@ TEST(ProcessTapEngineDeath, DestroyingAnEngineWithALivePipelineStopsTheProcess) 
     EXPECT_DEATH(
         {
             EngineWorld w;
-            w.engine->mainPipeline.aggID = 7;
+            enable(*w.engine, true);
+            w.manual->runUntilIdle();
             w.engine.reset();
         },
         "destroyed with a live pipeline");

@@ -4,6 +4,7 @@
 
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,30 +67,31 @@ template <class World> struct Storm : World {
     void pushProcesses() {
         std::vector<AudioAppInfo> apps = players();
         for (AudioAppInfo& a : apps) a.isRunningOutput = playing[a.pids.front()];
-        heldState(*engine).currentApps = apps;
-        engine->reconcilePipelines(false, false);
+        withApps(*engine, apps);
     }
 
     Outcome outcome() const {
         const auto& e = *engine;
-        return {e.mainPipeline.aggID != noObject,
-                e.mainPipeline.aggID != noObject ? e.mainPipeline.tapAppKeys : std::vector<std::string>{},
-                e.mainPipeline.targetUID, e.mainPipeline.hogModeOwnerPID,
+        return {e.state().mainPipeline.aggID != noObject,
+                e.state().mainPipeline.aggID != noObject ? e.state().mainPipeline.tapAppKeys
+                                                         : std::vector<std::string>{},
+                e.state().mainPipeline.targetUID, e.state().mainPipeline.hogModeOwnerPID,
                 e.currentEngineState().value.index()};
     }
 
     /// The machine holds the main pipeline's objects and the engine's registrations, no more.
     void expectOnlyWhatTheEngineHolds() const {
         const auto& e = *engine;
-        const std::size_t pipelines = e.mainPipeline.aggID != noObject ? 1 : 0;
+        const std::size_t pipelines = e.state().mainPipeline.aggID != noObject ? 1 : 0;
         EXPECT_EQ(hw->ourAggregates().size(), pipelines);
         EXPECT_EQ(hw->ioProcs().size(), pipelines);
-        EXPECT_EQ(hw->taps().size(), pipelines ? e.mainPipeline.tapIDs.size() : 0);
-        std::size_t tokens = e.mainPipeline.deviceListeners.size() + e.mainPipeline.healthListeners.size();
+        EXPECT_EQ(hw->taps().size(), pipelines ? e.state().mainPipeline.tapIDs.size() : 0);
+        std::size_t tokens =
+            e.state().mainPipeline.deviceListeners.size() + e.state().mainPipeline.healthListeners.size();
         for (const auto* t : {&e.state().hardwareDevicesListener, &e.state().defaultOutListener, &e.state().serviceRestartedListener,
                               &e.state().runningListener, &e.state().mainAutoStartWakeListener})
             tokens += t->has_value();
-        for (const auto& [uid, route] : e.routePipelines)
+        for (const auto& [uid, route] : e.state().routePipelines)
             tokens += route->deviceListeners.size() + route->healthListeners.size();
         EXPECT_EQ(hw->listenerRegistrations().size(), tokens);
     }
@@ -219,8 +221,8 @@ TEST(EngineSoak, AfterAThousandRandomEventsTheEngineHoldsWhatAFreshEvaluationBui
         w.hw->setNominalSampleRate("Speakers", 48000);
         w.hw->setDefaultOutput("Speakers");
         w.playOneOnSpeakers();
-        EXPECT_EQ(w.engine->mainPipeline.targetUID, "Speakers");
-        EXPECT_NE(w.engine->mainPipeline.aggID, noObject);
+        EXPECT_EQ(w.engine->state().mainPipeline.targetUID, "Speakers");
+        EXPECT_NE(w.engine->state().mainPipeline.aggID, noObject);
         amplitude = w.amplitudeOnSpeakers(440);
         w.expectOnlyWhatTheEngineHolds();
         w.switchOff();
@@ -271,7 +273,7 @@ TEST(EngineSoakRealQueues, AShortStormOnRealQueuesLeavesOnlyWhatTheEngineHolds) 
     SCOPED_TRACE("soak seed " + std::to_string(seed) + " (replay with TAVRIX_SOAK_SEED)");
     std::mt19937 rng(seed);
     Storm<RealQueueWorld> w(soakMachine());
-    heldState(*w.engine).currentApps = w.players();
+    withApps(*w.engine, w.players());
     w.engine->setEnabled(true, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     w.settle(2.0);
     for (int i = 0; i < 150; ++i) {

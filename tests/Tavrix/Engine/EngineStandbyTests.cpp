@@ -18,9 +18,7 @@ struct StandbyWorld : EngineWorld {
     ~StandbyWorld() {
         e.stopIdleTimer();
         EngineTestAccess::setDesiredOn(e, false);
-        e.mainPipeline.aggID = noObject;
-        EngineTestAccess::setMainPhase(e, MainPhase::settled);
-        e.routePipelines.clear();
+        e.teardownAllPipelines(false, false);
     }
     std::vector<std::string> reasons() const {
         std::vector<std::string> r;
@@ -55,17 +53,17 @@ TEST(EngineIdleTimer, ReschedulesOnlyWhenTheIntervalMovesMoreThanFiftyMillisecon
 TEST(EngineSoftStandby, EnteringArmsEveryProcessorOnceAndSlowsTheTimer) {
     StandbyWorld w;
     auto route = w.addRoute("Headphones", {"a"}, noObject);
-    w.e.mainPipeline.aggID = 7;
+    heldState(w.e).mainPipeline.aggID = 7;
     w.e.startIdleTimer(1.5);
     w.e.updateActivityAssertion(false);
-    ASSERT_TRUE(w.e.activityAssertion.token);
+    ASSERT_TRUE(w.e.state().activityAssertion.token);
 
     w.e.enterSoftSilentStandby();
     EXPECT_TRUE(w.e.isInSoftSilentStandby());
     EXPECT_EQ(w.e.state().dsp->sharedWords().atomicSoftStandbyWakeArmed.load(), 1u);
     EXPECT_EQ(route->dsp->sharedWords().atomicSoftStandbyWakeArmed.load(), 1u) << "also a route that is not running";
     EXPECT_EQ(w.e.state().currentIdleTimerInterval, 5.0);
-    EXPECT_FALSE(w.e.activityAssertion.token);
+    EXPECT_FALSE(w.e.state().activityAssertion.token);
 
     // The render disarms by exchange when it hears signal; a second entry must not re-arm.
     w.e.state().dsp->setSoftStandbyWakeArmed(false);
@@ -77,7 +75,7 @@ TEST(EngineSoftStandby, EnteringArmsEveryProcessorOnceAndSlowsTheTimer) {
     EXPECT_FALSE(w.e.isInSoftSilentStandby());
     EXPECT_EQ(route->dsp->sharedWords().atomicSoftStandbyWakeArmed.load(), 0u);
     EXPECT_EQ(w.e.state().currentIdleTimerInterval, 1.5);
-    EXPECT_TRUE(w.e.activityAssertion.token);
+    EXPECT_TRUE(w.e.state().activityAssertion.token);
 }
 
 TEST(EngineSoftStandby, ExitingWithoutAnIdleTimerCreatesNone) {
@@ -111,27 +109,27 @@ TEST(EngineActivity, ReasonsFollowWhatRunsAndTheFirstReasonStays) {
     EngineTestAccess::setMainPhase(w.e, MainPhase::starting);
     w.e.updateActivityAssertion(true);
     EngineTestAccess::setMainPhase(w.e, MainPhase::settled);
-    w.e.mainPipeline.aggID = 7;
+    heldState(w.e).mainPipeline.aggID = 7;
     w.e.updateActivityAssertion(false);
-    EXPECT_TRUE(w.e.activityAssertion.token) << "a running pipeline keeps the instant-wake activity";
+    EXPECT_TRUE(w.e.state().activityAssertion.token) << "a running pipeline keeps the instant-wake activity";
     EXPECT_EQ(w.reasons(), std::vector<std::string>{"Tavrix instant audio wake"});
 
     EngineTestAccess::setSoftSilentStandby(w.e, true);
     w.e.updateActivityAssertion(false);
-    EXPECT_FALSE(w.e.activityAssertion.token);
+    EXPECT_FALSE(w.e.state().activityAssertion.token);
     EngineTestAccess::setSoftSilentStandby(w.e, false);
 
     EngineTestAccess::setMainPhase(w.e, MainPhase::autoStartStandby);
     w.e.updateActivityAssertion(false);
-    EXPECT_FALSE(w.e.activityAssertion.token) << "automatic-start standby with no route";
+    EXPECT_FALSE(w.e.state().activityAssertion.token) << "automatic-start standby with no route";
     w.e.publishEngineState();
     EXPECT_EQ(w.states.back(), EngineState(EngineState::Sleeping{"Output"}));
 
     w.addRoute("Headphones", {"a"}, 9)->isHotUpdating = true;
     w.e.updateActivityAssertion(false);
-    w.e.wakeStateMachine.state = PowerState::DarkWakeDeferred{1};
+    EngineTestAccess::setPowerState(w.e, PowerState::DarkWakeDeferred{1});
     w.e.updateActivityAssertion(false);
-    EXPECT_FALSE(w.e.activityAssertion.token) << "not live";
+    EXPECT_FALSE(w.e.state().activityAssertion.token) << "not live";
     EXPECT_EQ(w.reasons(), (std::vector<std::string>{"Tavrix instant audio wake", "Tavrix real-time audio processing"}));
     for (const auto& a : w.activities.history()) EXPECT_EQ(a.options, 0xff00efffffULL);
     EXPECT_TRUE(w.activities.activeActivities().empty());
@@ -141,43 +139,42 @@ TEST(EngineReportedState, EachConditionReportsItsState) {
     StandbyWorld w;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     auto& e = w.e;
-    e.mainPipeline.targetDeviceID = w.hw->deviceID("Speakers");
-    e.mainPipeline.targetUID = "Speakers";
-    e.mainPipeline.aggID = 7;
-    e.mainPipeline.sampleRate = 16000;
+    heldState(e).mainPipeline.targetDeviceID = w.hw->deviceID("Speakers");
+    heldState(e).mainPipeline.targetUID = "Speakers";
+    heldState(e).mainPipeline.aggID = 7;
+    heldState(e).mainPipeline.sampleRate = 16000;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::CallBypass{"Desk Speakers"}));
-    e.mainPipeline.sampleRate = 32000;
+    heldState(e).mainPipeline.sampleRate = 32000;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Active{"Desk Speakers", 32000, 0}));
-    e.mainPipeline.sampleRate = nan;
+    heldState(e).mainPipeline.sampleRate = nan;
     EXPECT_TRUE(e.currentEngineState().is<EngineState::Active>()) << "a rate that is not a number is not low";
-    e.mainPipeline.sampleRate = 48000;
+    heldState(e).mainPipeline.sampleRate = 48000;
 
     heldState(e).mainIsSurroundBypassed = true;
     heldState(e).mainSurroundChannelCount = 6;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::SurroundBypass{"Desk Speakers", 6}));
     heldState(e).mainIsCallBypassed = true;
     EXPECT_TRUE(e.currentEngineState().is<EngineState::CallBypass>());
-    e.mainPipeline.hogModeOwnerPID = 77;
+    heldState(e).mainPipeline.hogModeOwnerPID = 77;
     EXPECT_TRUE(e.currentEngineState().is<EngineState::ExclusiveBypass>());
-    e.mainPipeline.hogModeOwnerPID.reset();
+    heldState(e).mainPipeline.hogModeOwnerPID.reset();
     heldState(e).mainIsCallBypassed = heldState(e).mainIsSurroundBypassed = false;
 
     w.addRoute("Headphones", {"a"}, 9);
-    e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
+    EngineTestAccess::silentTapDetector(e).state = SilentTapDetector::State::permissionSuspectedSilentTap;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::PermissionSuspectedSilentTap{"Desk Speakers"}));
-    e.silentTapDetector.state = SilentTapDetector::State::monitoring;
+    EngineTestAccess::silentTapDetector(e).state = SilentTapDetector::State::monitoring;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Active{"Desk Speakers", 48000, 1}));
 
     // Suspected, but nothing runs: sleeping when the output can be tapped, standby otherwise.
-    e.routePipelines.clear();
-    e.mainPipeline.aggID = noObject;
-    e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
+    e.teardownAllPipelines(false, false);
+    EngineTestAccess::silentTapDetector(e).state = SilentTapDetector::State::permissionSuspectedSilentTap;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Sleeping{"Desk Speakers"}));
-    e.mainPipeline.targetUID = "Elsewhere";
-    e.mainPipeline.targetDeviceID = 999999;
+    heldState(e).mainPipeline.targetUID = "Elsewhere";
+    heldState(e).mainPipeline.targetDeviceID = 999999;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Standby{"Output"}));
     heldState(e).lastPlanNeedsAnyTap = false;
-    e.mainPipeline.targetDeviceID = noObject;
+    heldState(e).mainPipeline.targetDeviceID = noObject;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::Standby{"Output"}));
 
     EngineTestAccess::setDesiredOn(e, false);

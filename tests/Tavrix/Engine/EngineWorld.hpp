@@ -16,6 +16,7 @@
 #include "Tavrix/Engine/PipelineIOProc.hpp"
 #include "Tavrix/Engine/ProcessTapEngine.hpp"
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
+#include "tests/TestSupport/EngineTestAccess.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -160,7 +161,7 @@ struct EngineWorld {
         route->aggID = aggregate;
         route->tapAppKeys = std::move(appKeys);
         route->dsp = makePipelineProcessor(nullptr);
-        engine->routePipelines[targetUID] = route;
+        heldState(*engine).routePipelines[targetUID] = route;
         return route;
     }
 

@@ -72,6 +72,16 @@ struct HotUpdateWorld : RouteWorld {
         return hw->launchProcess(p);
     }
 
+    /// The controller's push of the application list with `edit` applied to the entry of `key`;
+    /// the push reconciles.
+    template <class Edit> void pushApp(const std::string& key, Edit&& edit) {
+        withEachApp(*engine, [&](AudioAppInfo& a) {
+            if (a.appKey == key) edit(a);
+        });
+    }
+
+    /// The held entry of `key`, written without a push, for tests of one step of the
+    /// reconciliation that the push would run whole.
     AudioAppInfo& app(const std::string& key) {
         for (AudioAppInfo& a : heldState(*engine).currentApps)
             if (a.appKey == key) return a;
@@ -80,14 +90,10 @@ struct HotUpdateWorld : RouteWorld {
     }
 
     AudioObjectID mainTapOf(const std::string& key) const {
-        for (std::size_t i = 0; i < engine->mainPipeline.tapAppKeys.size(); ++i)
-            if (engine->mainPipeline.tapAppKeys[i] == key) return engine->mainPipeline.tapIDs[i];
+        for (std::size_t i = 0; i < engine->state().mainPipeline.tapAppKeys.size(); ++i)
+            if (engine->state().mainPipeline.tapAppKeys[i] == key)
+                return engine->state().mainPipeline.tapIDs[i];
         return noObject;
-    }
-
-    void reconcile() {
-        engine->reconcilePipelines(false, false);
-        manual->runUntilIdle();
     }
 };
 

@@ -1,6 +1,7 @@
 #include "MainPipelineWorld.hpp"
 #include "TestSupport/DSPProcessorTestAccess.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,13 +30,13 @@ struct IdleWorld : MainPipelineWorld {
 
 TEST(IdleEvaluation, WithThePopoverOpenNothingSleepsAndOnlyTheSoftStandbyFollowsTheSilence) {
     IdleWorld w;
-    ASSERT_NE(w.e.mainPipeline.aggID, noObject);
-    heldState(w.e).currentPopoverVisible = true;
+    ASSERT_NE(w.e.state().mainPipeline.aggID, noObject);
+    withMixerInputs(w.e, [](MixerPushInputs& in) { in.popoverVisible = true; });
     w.stopPlaying();
     w.run(5.0);
     EXPECT_FALSE(w.e.isInSoftSilentStandby());
     w.run(35.0);
-    EXPECT_NE(w.e.mainPipeline.aggID, noObject);
+    EXPECT_NE(w.e.state().mainPipeline.aggID, noObject);
     EXPECT_TRUE(w.e.isInSoftSilentStandby());
     EXPECT_EQ(w.logCount("sleeping main tap"), 0);
 }
@@ -45,15 +46,15 @@ TEST(IdleEvaluation, AfterTheLastReleaseTheTimerStopsAndTheRunningListenerIsArme
     heldState(w.e).mainSupportsAutoStartStandby = false;
     w.stopPlaying();
     w.run(30.0);
-    EXPECT_NE(w.e.mainPipeline.aggID, noObject) << "still held at 30 s";
+    EXPECT_NE(w.e.state().mainPipeline.aggID, noObject) << "still held at 30 s";
     EXPECT_TRUE(w.e.isInSoftSilentStandby());
     w.run(8.0);
-    EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
+    EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject);
     EXPECT_EQ(w.logCount("s silence -> sleeping main tap on 'Desk Speakers'"), 1);
     EXPECT_FALSE(w.e.state().idleTimer) << "nothing left to evaluate";
     EXPECT_FALSE(w.e.isInSoftSilentStandby());
     EXPECT_TRUE(w.e.state().runningListener);
-    EXPECT_EQ(w.e.state().runningListenerDevID, w.e.mainPipeline.targetDeviceID);
+    EXPECT_EQ(w.e.state().runningListenerDevID, w.e.state().mainPipeline.targetDeviceID);
     EXPECT_TRUE(w.leaks().noPipeline());
 
     const std::size_t states = w.states.size(), lines = w.log.size();
@@ -84,15 +85,16 @@ TEST(IdleEvaluation, ReleasingTheMainPipelineRemovesItsHealthListenersAtOnce) {
         SCOPED_TRACE(c.name);
         IdleWorld w;
         heldState(w.e).mainSupportsAutoStartStandby = false;
-        std::set<AudioObjectID> pipeline(w.e.mainPipeline.tapIDs.begin(), w.e.mainPipeline.tapIDs.end());
-        pipeline.insert(w.e.mainPipeline.aggID);
+        std::set<AudioObjectID> pipeline(w.e.state().mainPipeline.tapIDs.begin(),
+                                         w.e.state().mainPipeline.tapIDs.end());
+        pipeline.insert(w.e.state().mainPipeline.aggID);
         const auto onPipeline = [&] {
             const auto all = w.hw->listenerRegistrations();
             return std::count_if(all.begin(), all.end(), [&](const auto& r) { return pipeline.count(r.first) != 0; });
         };
         ASSERT_GT(onPipeline(), 0);
         c.release(w);
-        ASSERT_EQ(w.e.mainPipeline.aggID, noObject);
+        ASSERT_EQ(w.e.state().mainPipeline.aggID, noObject);
         EXPECT_EQ(onPipeline(), 0) << "before the pipeline's objects are gone";
         w.manual->runUntilIdle();
         EXPECT_TRUE(w.leaks().noPipeline());
@@ -131,9 +133,9 @@ TEST(IdleEvaluation, ASilentHolderKeepsTheTapUnlessTheEqualizerIsOffAndNoRuleTou
         IdleWorld w([&](ProcessTapEngine& e) {
             AppMixerRule r = AppMixerRule::defaultRule(c.quieterKey, c.quieterKey);
             r.volume = 0.5;
-            heldState(e).currentRules[c.quieterKey] = r;
+            withRule(e, c.quieterKey, r);
         });
-        heldState(w.e).currentEQBypass = c.eqBypass;
+        withEQBypass(w.e, c.eqBypass);
         w.hw->setSignal(musicPID, Signal{});
         w.hw->setPlaying(voicePID, false);
         w.run(19.0);
@@ -144,12 +146,13 @@ TEST(IdleEvaluation, ASilentHolderKeepsTheTapUnlessTheEqualizerIsOffAndNoRuleTou
                   1);
         w.run(17.0);
         EXPECT_EQ(w.logCount("keeps CoreAudio output stream open"), 1) << "once per episode";
-        EXPECT_EQ(w.e.mainPipeline.aggID == noObject, c.released);
+        EXPECT_EQ(w.e.state().mainPipeline.aggID == noObject, c.released);
         EXPECT_EQ(w.logCount("s silence (EQ off, no mixer rule on silent holder: " + musicKey +
                              ") -> sleeping main tap on 'Desk Speakers'"),
                   c.released ? 1 : 0);
-        EXPECT_EQ(w.e.ignoredSilentHolderOIDs,
-                  c.released ? std::set<AudioObjectID>{w.hw->processObjectID(musicPID)} : std::set<AudioObjectID>{});
+        EXPECT_EQ(w.e.state().ignoredSilentHolderOIDs,
+                  c.released ? std::set<AudioObjectID>{w.hw->processObjectID(musicPID)}
+                             : std::set<AudioObjectID>{});
         if (!c.released) {
             EXPECT_TRUE(w.e.isInSoftSilentStandby());
         }
@@ -163,7 +166,7 @@ TEST(IdleEvaluation, TheBlastGuardNeverReleasesTheMainTapAndSaysSoOnce) {
         w.e.setSoftwareMasterGain(muted, true, gain);
         w.stopPlaying();
         w.run(45.0);
-        EXPECT_NE(w.e.mainPipeline.aggID, noObject);
+        EXPECT_NE(w.e.state().mainPipeline.aggID, noObject);
         EXPECT_EQ(w.logCount(std::string("s silence: holding zero-CPU silent standby for SW Master Volume blast guard ") +
                              line),
                   1);
@@ -175,8 +178,9 @@ TEST(IdleEvaluation, ARouteWhoseApplicationStillRunsNeverSleeps) {
     IdleWorld w;
     for (bool running : {true, false}) {
         SCOPED_TRACE(running);
-        for (AudioAppInfo& a : heldState(w.e).currentApps)
+        withEachApp(w.e, [&](AudioAppInfo& a) {
             if (a.appKey == voiceKey) a.isRunningOutput = running;
+        });
         auto route = w.addRoute("Headphones", {voiceKey});
         route->deviceInfo.name = "Headphones";
         tavrix::test::writableSharedWords(*route->dsp).atomicSilentFrames.store(std::uint64_t(30 * 48000));
@@ -184,7 +188,7 @@ TEST(IdleEvaluation, ARouteWhoseApplicationStillRunsNeverSleeps) {
         EXPECT_EQ(route->isSleeping, !running);
         EXPECT_EQ(route->aggID == noObject, !running);
         EXPECT_EQ(w.logCount("30.0s silence -> sleeping route tap on 'Headphones'"), running ? 0 : 1);
-        w.e.routePipelines.clear();
+        w.e.teardownAllPipelines(false, false);
     }
 }
 
@@ -196,26 +200,26 @@ TEST(IdleHolders, NamesAudibilityAndMixerWorkFollowTheApplicationsAndRules) {
     EXPECT_EQ(w.e.holderNames({stray}), "System/Background");
     EXPECT_EQ(w.e.holderNames({voice, stray}), voiceKey + ", System/Background");
 
-    heldState(w.e).currentSoloAppKey = voiceKey;
+    withSoloApp(w.e, voiceKey);
     EXPECT_EQ(w.e.audibleAppKeys({music, voice}), std::set<std::string>{voiceKey});
-    heldState(w.e).currentSoloAppKey.reset();
+    withSoloApp(w.e, std::nullopt);
     AppMixerRule muted = AppMixerRule::defaultRule(musicKey, musicKey);
     muted.isMuted = true;
-    heldState(w.e).currentRules[musicKey] = muted;
+    withRule(w.e, musicKey, muted);
     EXPECT_FALSE(w.e.hasAudibleProcess({music}));
     EXPECT_EQ(w.e.audibleAppKeys({music, stray}), std::set<std::string>{std::string(AudioAppInfo::systemGroupKey)});
-    heldState(w.e).currentMixerEnabled = false;
+    withMixerEnabled(w.e, false);
     EXPECT_TRUE(w.e.hasAudibleProcess({music})) << "the mixer off changes no gain";
     EXPECT_FALSE(w.e.hasAudibleProcess({}));
     EXPECT_FALSE(w.e.silentHoldersNeedMixerProcessing({music}));
-    heldState(w.e).currentMixerEnabled = true;
+    withMixerEnabled(w.e, true);
     EXPECT_TRUE(w.e.silentHoldersNeedMixerProcessing({music})) << "a muted holder";
     EXPECT_FALSE(w.e.silentHoldersNeedMixerProcessing({voice, stray}));
     AppMixerRule system = AppMixerRule::defaultRule(std::string(AudioAppInfo::systemGroupKey), "System");
     system.toneTrim = AppToneTrim{0.5, 0, 0};
-    heldState(w.e).currentRules[system.appKey] = system;
+    withRule(w.e, system.appKey, system);
     EXPECT_TRUE(w.e.silentHoldersNeedMixerProcessing({stray})) << "a system-group trim reaches strays";
-    heldState(w.e).currentExcludedAppKeys = {musicKey};
+    withExcludedApps(w.e, {musicKey});
     EXPECT_EQ(w.e.mainExcludedProcessObjectIDs(std::nullopt), std::set<AudioObjectID>{music});
 }
 

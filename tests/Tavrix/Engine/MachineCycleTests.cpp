@@ -13,7 +13,7 @@ TEST(MachineCycle, OnceSettledACycleOfEveryDeviceAndPipelineNeitherAllocatesNorF
     RouteWorld w;
     w.switchOn();
     w.route(voiceKey, "Headphones");
-    ASSERT_NE(w.engine->mainPipeline.aggID, noObject);
+    ASSERT_NE(w.engine->state().mainPipeline.aggID, noObject);
     ASSERT_NE(w.routeOn("Headphones")->aggID, noObject);
     const auto settledCycles = [&](const char* what) {
         SCOPED_TRACE(what);
@@ -41,7 +41,7 @@ TEST(MachineCycle, TheDefaultMachineOnceSettledNeitherAllocatesNorFrees) {
     // microphone, a recording call and the main pipeline.
     MainPipelineWorld w(defaultMachine());
     w.switchOn();
-    ASSERT_NE(w.engine->mainPipeline.aggID, noObject);
+    ASSERT_NE(w.engine->state().mainPipeline.aggID, noObject);
     w.hw->step(4);
     const std::uint64_t before = w.engine->state().dsp->sharedWords().atomicTotalCallbacks.load();
     {

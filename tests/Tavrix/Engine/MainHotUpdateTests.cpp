@@ -83,32 +83,33 @@ TEST(MainHotUpdatePlan, StepsShrinkBeforeTheRestTapAndGrowAfterIt) {
 TEST(MainHotUpdate, AnExtraProcessGrowsTheSlotAfterTheRestTapWithoutARestart) {
     HotUpdateWorld w;
     ProcessTapEngine& e = *w.engine;
-    ASSERT_EQ(e.mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, voiceKey, "__system__"}));
-    const AudioObjectID aggregate = e.mainPipeline.aggID;
-    const std::uint64_t token = e.mainPipeline.opToken;
+    ASSERT_EQ(e.state().mainPipeline.tapAppKeys,
+              (std::vector<std::string>{musicKey, voiceKey, "__system__"}));
+    const AudioObjectID aggregate = e.state().mainPipeline.aggID;
+    const std::uint64_t token = e.state().mainPipeline.opToken;
     PartitionWatch watch(*w.hw);
 
     const AudioObjectID extra = w.launchSecondMusicProcess();
-    w.app(musicKey).processObjectIDs.push_back(extra);
-    w.reconcile();
+    w.pushApp(musicKey, [&](AudioAppInfo& a) { a.processObjectIDs.push_back(extra); });
+    w.manual->runUntilIdle();
     EXPECT_EQ(watch.writtenTaps,
-              (std::vector<AudioObjectID>{e.mainPipeline.tapIDs.back(), w.mainTapOf(musicKey)}));
+              (std::vector<AudioObjectID>{e.state().mainPipeline.tapIDs.back(), w.mainTapOf(musicKey)}));
     EXPECT_EQ(watch.overlaps, 0);
-    EXPECT_EQ(e.mainPipeline.aggID, aggregate);
-    EXPECT_EQ(e.mainPipeline.opToken, token) << "no restart";
-    EXPECT_FALSE(e.mainPipeline.isHotUpdating);
-    EXPECT_EQ(e.mainPipeline.tapProcessSets.at(musicKey).size(), 2u);
+    EXPECT_EQ(e.state().mainPipeline.aggID, aggregate);
+    EXPECT_EQ(e.state().mainPipeline.opToken, token) << "no restart";
+    EXPECT_FALSE(e.state().mainPipeline.isHotUpdating);
+    EXPECT_EQ(e.state().mainPipeline.tapProcessSets.at(musicKey).size(), 2u);
     EXPECT_EQ(w.logCount("Hot-updated Main Tap process sets safely (disjoint + persistent UUID verified)"), 1);
 
     w.hw->terminateProcess(secondMusicPID);
-    w.app(musicKey).processObjectIDs = {w.hw->processObjectID(musicPID)};
     watch.writtenTaps.clear();
-    w.reconcile();
+    w.pushApp(musicKey, [&](AudioAppInfo& a) { a.processObjectIDs = {w.hw->processObjectID(musicPID)}; });
+    w.manual->runUntilIdle();
     EXPECT_EQ(watch.writtenTaps,
-              (std::vector<AudioObjectID>{w.mainTapOf(musicKey), e.mainPipeline.tapIDs.back()}))
+              (std::vector<AudioObjectID>{w.mainTapOf(musicKey), e.state().mainPipeline.tapIDs.back()}))
         << "shrink, then the rest tap";
     EXPECT_EQ(watch.overlaps, 0);
-    EXPECT_EQ(e.mainPipeline.tapProcessSets.at(musicKey),
+    EXPECT_EQ(e.state().mainPipeline.tapProcessSets.at(musicKey),
               (std::vector<AudioObjectID>{w.hw->processObjectID(musicPID)}));
 }
 
@@ -124,40 +125,43 @@ TEST(MainHotUpdate, ProcessSetsThatCannotBeRewrittenRebuildAfterTheirDelay) {
         HotUpdateWorld w;
         ProcessTapEngine& e = *w.engine;
         PartitionWatch watch(*w.hw);
-        if (c.replaceAll) w.app(musicKey).processObjectIDs = {w.launchSecondMusicProcess()};
-        else w.app(voiceKey).processObjectIDs = {w.hw->processObjectID(musicPID)};
-        const std::uint64_t token = e.mainPipeline.opToken;
-        e.reconcilePipelines(false, false);
+        const std::uint64_t token = e.state().mainPipeline.opToken;
+        if (c.replaceAll) {
+            const AudioObjectID other = w.launchSecondMusicProcess();
+            w.pushApp(musicKey, [&](AudioAppInfo& a) { a.processObjectIDs = {other}; });
+        } else {
+            w.pushApp(voiceKey, [&](AudioAppInfo& a) { a.processObjectIDs = {w.hw->processObjectID(musicPID)}; });
+        }
         EXPECT_TRUE(watch.writtenTaps.empty()) << "nothing written";
         EXPECT_EQ(w.logCount("Hot-update '" + musicKey + "' replaced all PIDs -> scheduling clean rebuild"),
                   c.replacedLines);
         EXPECT_EQ(w.logCount("Hot-update"), c.replacedLines);
         w.manual->advance(c.delay - 0.005);
-        EXPECT_EQ(e.mainPipeline.opToken, token);
+        EXPECT_EQ(e.state().mainPipeline.opToken, token);
         w.manual->advance(0.005);
-        EXPECT_NE(e.mainPipeline.opToken, token) << "rebuilt after " << c.delay << " s";
+        EXPECT_NE(e.state().mainPipeline.opToken, token) << "rebuilt after " << c.delay << " s";
     }
 }
 
 TEST(MainHotUpdate, AReconcileDuringTheUpdateRunsOnceAfterItAndATeardownSkipsTheRest) {
     HotUpdateWorld w;
     ProcessTapEngine& e = *w.engine;
-    w.app(musicKey).processObjectIDs.push_back(w.launchSecondMusicProcess());
+    const AudioObjectID second = w.launchSecondMusicProcess();
+    w.pushApp(musicKey, [&](AudioAppInfo& a) { a.processObjectIDs.push_back(second); });
+    ASSERT_TRUE(e.state().mainPipeline.isHotUpdating);
     e.reconcilePipelines(false, false);
-    ASSERT_TRUE(e.mainPipeline.isHotUpdating);
-    e.reconcilePipelines(false, false);
-    EXPECT_TRUE(e.mainPipeline.needsReconcileAfterHotUpdate);
+    EXPECT_TRUE(e.state().mainPipeline.needsReconcileAfterHotUpdate);
     e.outputDeviceCache->invalidate();
     const std::uint64_t fetches = e.outputDeviceCache->providerFetchCount();
     w.manual->runUntilIdle();
-    EXPECT_FALSE(e.mainPipeline.isHotUpdating);
-    EXPECT_FALSE(e.mainPipeline.needsReconcileAfterHotUpdate);
+    EXPECT_FALSE(e.state().mainPipeline.isHotUpdating);
+    EXPECT_FALSE(e.state().mainPipeline.needsReconcileAfterHotUpdate);
     EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches + 1) << "one reconciliation after success";
 
     PartitionWatch watch(*w.hw);
-    w.app(voiceKey).processObjectIDs.push_back(w.launchSecondMusicProcess(512, voiceKey));
-    e.reconcilePipelines(false, false);
-    ASSERT_TRUE(e.mainPipeline.isHotUpdating);
+    const AudioObjectID voiceHelper = w.launchSecondMusicProcess(512, voiceKey);
+    w.pushApp(voiceKey, [&](AudioAppInfo& a) { a.processObjectIDs.push_back(voiceHelper); });
+    ASSERT_TRUE(e.state().mainPipeline.isHotUpdating);
     e.teardownMainPipeline();
     w.manual->runUntilIdle();
     EXPECT_TRUE(watch.writtenTaps.empty()) << "the steps of a torn-down pipeline are skipped";
@@ -169,23 +173,23 @@ TEST(MainHotUpdate, AReconcileDuringTheUpdateRunsOnceAfterItAndATeardownSkipsThe
 TEST(MainHotUpdate, ALongSilenceDuringTheUpdateDefersTheIdleReconcileToItsCompletion) {
     HotUpdateWorld w;
     ProcessTapEngine& e = *w.engine;
-    w.app(musicKey).processObjectIDs.push_back(w.launchSecondMusicProcess());
-    e.reconcilePipelines(false, false);
-    ASSERT_TRUE(e.mainPipeline.isHotUpdating);
+    const AudioObjectID second = w.launchSecondMusicProcess();
+    w.pushApp(musicKey, [&](AudioAppInfo& a) { a.processObjectIDs.push_back(second); });
+    ASSERT_TRUE(e.state().mainPipeline.isHotUpdating);
     // 40 s of silence while the players hold their streams open, the holding line already said.
-    tavrix::test::writableSharedWords(*e.state().dsp).atomicSilentFrames.store(
-        std::uint64_t(40 * e.mainPipeline.sampleRate));
+    tavrix::test::writableSharedWords(*e.state().dsp)
+        .atomicSilentFrames.store(std::uint64_t(40 * e.state().mainPipeline.sampleRate));
     heldState(e).loggedStuckSilenceEpisode = true;
-    heldState(e).currentRules.erase(voiceKey);
-    e.reconcilePipelines(false, false);
-    EXPECT_TRUE(e.mainPipeline.needsReconcileAfterHotUpdate);
-    EXPECT_TRUE(e.mainPipeline.isHotUpdating);
+    withoutRule(e, voiceKey);
+    EXPECT_TRUE(e.state().mainPipeline.needsReconcileAfterHotUpdate);
+    EXPECT_TRUE(e.state().mainPipeline.isHotUpdating);
 
-    const std::uint64_t token = e.mainPipeline.opToken;
+    const std::uint64_t token = e.state().mainPipeline.opToken;
     w.manual->runUntilIdle();
-    EXPECT_FALSE(e.mainPipeline.isHotUpdating);
-    EXPECT_NE(e.mainPipeline.opToken, token) << "the completion's reconcile rebuilt for the changed rule";
-    EXPECT_EQ(e.mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
+    EXPECT_FALSE(e.state().mainPipeline.isHotUpdating);
+    EXPECT_NE(e.state().mainPipeline.opToken, token)
+        << "the completion's reconcile rebuilt for the changed rule";
+    EXPECT_EQ(e.state().mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
 }
 
 TEST(MainHotUpdate, AFailedWriteKeepsWhatWasWrittenAndTheRebuildLeavesNoPlayingProcessUntapped) {
@@ -200,27 +204,26 @@ TEST(MainHotUpdate, AFailedWriteKeepsWhatWasWrittenAndTheRebuildLeavesNoPlayingP
     w.hw->injectFailure(failure);
 
     const AudioObjectID extra = w.launchSecondMusicProcess();
-    w.app(musicKey).processObjectIDs.push_back(extra);
-    const std::uint64_t token = e.mainPipeline.opToken;
-    e.reconcilePipelines(false, false);
+    const std::uint64_t token = e.state().mainPipeline.opToken;
+    w.pushApp(musicKey, [&](AudioAppInfo& a) { a.processObjectIDs.push_back(extra); });
     w.manual->runUntilIdle();
-    EXPECT_EQ(watch.writtenTaps, std::vector<AudioObjectID>{e.mainPipeline.tapIDs.back()})
+    EXPECT_EQ(watch.writtenTaps, std::vector<AudioObjectID>{e.state().mainPipeline.tapIDs.back()})
         << "the rest tap, then the failure";
     EXPECT_EQ(w.logCount("Error: hot-update grow '" + musicKey + "' failed (err=" +
                          std::to_string(status::unspecified) +
                          ") -> rolling back Phase C & scheduling clean rebuild"),
               1);
-    EXPECT_FALSE(e.mainPipeline.isHotUpdating);
-    const auto& rest = e.mainPipeline.tapProcessSets.at("__system__");
+    EXPECT_FALSE(e.state().mainPipeline.isHotUpdating);
+    const auto& rest = e.state().mainPipeline.tapProcessSets.at("__system__");
     EXPECT_NE(std::find(rest.begin(), rest.end(), extra), rest.end()) << "the written exclusion is committed";
     EXPECT_EQ(watch.capturedBy().at(extra), 0) << "untapped until the rebuild";
 
     w.manual->advance(0.149);
-    EXPECT_EQ(e.mainPipeline.opToken, token);
+    EXPECT_EQ(e.state().mainPipeline.opToken, token);
     w.manual->advance(0.002);
-    EXPECT_NE(e.mainPipeline.opToken, token) << "rebuilt after 0.15 s";
+    EXPECT_NE(e.state().mainPipeline.opToken, token) << "rebuilt after 0.15 s";
     w.manual->runUntilIdle();
-    ASSERT_NE(e.mainPipeline.aggID, noObject);
+    ASSERT_NE(e.state().mainPipeline.aggID, noObject);
     for (const auto& [object, count] : watch.capturedBy()) EXPECT_EQ(count, 1) << object;
 }
 
@@ -228,13 +231,14 @@ TEST(MainHotUpdate, ATapTurnedNonInterleavedIsCountedAndTheMixerFollows) {
     HotUpdateWorld w;
     ProcessTapEngine& e = *w.engine;
     const AudioObjectID musicTap = w.mainTapOf(musicKey);
-    ASSERT_EQ(e.mainPipeline.tapBufferCounts[0], 1);
+    ASSERT_EQ(e.state().mainPipeline.tapBufferCounts[0], 1);
     w.hw->setTapNonInterleaved(musicTap, true);
     w.manual->runUntilIdle();
-    w.app(musicKey).processObjectIDs.push_back(w.launchSecondMusicProcess());
-    w.reconcile();
+    const AudioObjectID second = w.launchSecondMusicProcess();
+    w.pushApp(musicKey, [&](AudioAppInfo& a) { a.processObjectIDs.push_back(second); });
+    w.manual->runUntilIdle();
     EXPECT_EQ(w.logCount("Warn: tap buffer count changed during hot-update"), 0) << "the aggregate shows the same layout";
-    EXPECT_EQ(e.mainPipeline.tapBufferCounts[0], 2);
+    EXPECT_EQ(e.state().mainPipeline.tapBufferCounts[0], 2);
     EXPECT_EQ(e.state().dsp->mixerShadow().slotBufferCounts[0], 2) << "the mixer was refreshed with the new count";
 }
 

@@ -2,6 +2,7 @@
 #include "Tavrix/DSP/SlotToneSpec.hpp"
 #include "Tavrix/Engine/PipelineStart.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 #include "TestSupport/DSPProcessorTestAccess.hpp"
 
 #include <gtest/gtest.h>
@@ -25,17 +26,19 @@ struct MixerInputs {
     MainPipelineWorld w;
     ProcessTapEngine& e = *w.engine;
     explicit MixerInputs(std::map<std::string, AppMixerRule> rules) {
-        heldState(e).currentRules = std::move(rules);
-        e.mainPipeline.tapAppKeys = {a, b, rest};
-        e.mainPipeline.tapBufferCounts = {1, 2, 1};
+        withRules(e, std::move(rules));
+        heldState(e).mainPipeline.tapAppKeys = {a, b, rest};
+        heldState(e).mainPipeline.tapBufferCounts = {1, 2, 1};
     }
     void refresh(std::uint64_t epoch) { e.refreshMainMixerState(false, epoch, false); }
 };
 
 TEST(MainMixerState, SoloKeepsOnlyTheSoloedGainAndSuspendsDucking) {
     MixerInputs m({{a, ruleFor(a, 0.5)}});
-    heldState(m.e).currentSoloAppKey = a;
-    heldState(m.e).currentDuckingActive = true;
+    withMixerInputs(m.e, [](MixerPushInputs& in) {
+        in.soloAppKey = a;
+        in.isAutoDuckingActive = true;
+    });
     m.refresh(1);
     const auto& d = *m.e.state().dsp;
     EXPECT_EQ(d.mixerShadow().slotCount, 3);
@@ -48,21 +51,23 @@ TEST(MainMixerState, SoloKeepsOnlyTheSoloedGainAndSuspendsDucking) {
 
 TEST(MainMixerState, FocusDucksTheOthersByTheDepthAndExemptionsCountOnlyWhileDuckingIsOn) {
     MixerInputs m({});
-    heldState(m.e).currentFocusAppKey = a;
-    heldState(m.e).currentDuckingDepthDB = 12;
-    heldState(m.e).currentDuckingExemptKeys = {b};
+    withMixerInputs(m.e, [](MixerPushInputs& in) {
+        in.focusAppKey = a;
+        in.duckingDepthDB = 12;
+        in.duckingExemptKeys = {b};
+    });
     m.refresh(1);
     const auto& d = *m.e.state().dsp;
     EXPECT_EQ(d.mixerShadow().slotGains[0], 1.0f);
     EXPECT_NEAR(d.mixerShadow().slotGains[1], 0.2512, 1e-4) << "exempt, but ducking is off";
     EXPECT_EQ(d.mixerShadow().slotDuckedMask, 0b110u);
 
-    heldState(m.e).currentDuckingActive = true;
+    withMixerInputs(m.e, [](MixerPushInputs& in) { in.isAutoDuckingActive = true; });
     m.refresh(2);
     EXPECT_EQ(d.mixerShadow().slotGains[1], 1.0f);
     EXPECT_EQ(d.mixerShadow().slotDuckedMask, 0b100u) << "the rest tap is ducked too";
 
-    heldState(m.e).currentMixerEnabled = false;
+    withMixerEnabled(m.e, false);
     m.refresh(3);
     EXPECT_EQ(d.mixerShadow().slotDuckedMask, 0u);
     for (int i = 0; i < 3; ++i)
@@ -83,7 +88,7 @@ TEST(MainMixerState, ToneTrimsAreSanitizedAndDesignedAtTheToneRate) {
     EXPECT_FALSE(d.mixerShadow().slotTones[1].hasBoost) << "a pure cut";
     EXPECT_EQ(d.mixerShadow().slotTones[2], SlotToneSpec::neutral) << "no rule";
 
-    heldState(m.e).currentMixerEnabled = false;
+    withMixerEnabled(m.e, false);
     m.refresh(2);
     EXPECT_EQ(d.mixerShadow().slotToneTrims[0], AppToneTrim::flat());
     EXPECT_EQ(d.mixerShadow().slotTones[1], SlotToneSpec::neutral);
@@ -92,7 +97,7 @@ TEST(MainMixerState, ToneTrimsAreSanitizedAndDesignedAtTheToneRate) {
 TEST(MainMixerState, AnOlderEpochWritesNothingAndTheSameEpochIsAppliedAgain) {
     MixerInputs m({});
     m.refresh(6);
-    heldState(m.e).currentSoloAppKey = a;
+    withSoloApp(m.e, a);
     m.refresh(5);
     EXPECT_EQ(m.e.state().dsp->mixerShadow().slotGains[1], 1.0f);
     EXPECT_EQ(m.e.state().dsp->lastAppliedMixerEpoch(), 6u);
@@ -102,22 +107,22 @@ TEST(MainMixerState, AnOlderEpochWritesNothingAndTheSameEpochIsAppliedAgain) {
 
 TEST(MainMixerState, SlotsFollowTheKeysUpToTwentyFourAndCountsOnlyWhenTheyLineUp) {
     MixerInputs m({});
-    heldState(m.e).currentDuckingActive = true;
-    m.e.mainPipeline.tapAppKeys.clear();
+    withMixerInputs(m.e, [](MixerPushInputs& in) { in.isAutoDuckingActive = true; });
+    heldState(m.e).mainPipeline.tapAppKeys.clear();
     for (int i = 0; i < 30; ++i)
-        m.e.mainPipeline.tapAppKeys.push_back("com.example.app" + std::to_string(i));
-    m.e.mainPipeline.tapBufferCounts.assign(30, 2);
+        heldState(m.e).mainPipeline.tapAppKeys.push_back("com.example.app" + std::to_string(i));
+    heldState(m.e).mainPipeline.tapBufferCounts.assign(30, 2);
     m.refresh(1);
     EXPECT_EQ(m.e.state().dsp->mixerShadow().slotCount, 24);
     EXPECT_EQ(m.e.state().dsp->mixerShadow().slotDuckedMask, 0xFFFFFFu);
     EXPECT_EQ(m.e.state().dsp->mixerShadow().slotBufferCounts[23], 2);
 
-    m.e.mainPipeline.tapBufferCounts = {2, 2};
+    heldState(m.e).mainPipeline.tapBufferCounts = {2, 2};
     m.refresh(2);
     EXPECT_EQ(m.e.state().dsp->mixerShadow().slotBufferCounts[0], 1) << "counts of another length are not used";
 
-    m.e.mainPipeline.tapAppKeys.clear();
-    heldState(m.e).currentRules = {{rest, ruleFor(rest, 0.5)}};
+    heldState(m.e).mainPipeline.tapAppKeys.clear();
+    withRules(m.e, {{rest, ruleFor(rest, 0.5)}});
     m.refresh(3);
     EXPECT_EQ(m.e.state().dsp->mixerShadow().slotCount, 1);
     EXPECT_FLOAT_EQ(m.e.state().dsp->mixerShadow().slotGains[0],
@@ -131,15 +136,17 @@ TEST(MainMixerState, PrimingRefusedThreeTimesStillSetsTheToneRateAndTheStartupFa
     d.updateMixerShadow(100, [](MixerShadow&) {});
     d.updateDSPShadow(100, [](DSPParamSlot&) {});
     AppMixerRule quiet = ruleFor(a, 0.5);
-    w.engine->mainStateBox.update(DSPStateChange::both, [&](auto& s) { s.rules = {{a, quiet}}; });
-    primePipelineDSP(w.engine->mainStateBox, d, false, 44100, {a, rest}, {1, 1}, replacementStartupFadeMs);
+    heldState(*w.engine).mainStateBox.update(DSPStateChange::both, [&](auto& s) { s.rules = {{a, quiet}}; });
+    primePipelineDSP(heldState(*w.engine).mainStateBox, d, false, 44100, {a, rest}, {1, 1},
+                     replacementStartupFadeMs);
     EXPECT_EQ(d.mixerShadow().slotGains[0], 1.0f) << "stale mixer state is not written";
     EXPECT_EQ(d.mixerShadow().toneSampleRate, 44100);
     EXPECT_EQ(d.dspShadow().startupFadeMs, replacementStartupFadeMs);
 
     tavrix::test::DSPProcessorTestAccess::forgetAppliedMixerEpoch(d);
     const std::uint64_t snap = d.mixerShadow().snapGainsEpoch;
-    primePipelineDSP(w.engine->mainStateBox, d, false, 48000, {a, rest}, {1, 1}, coldStartupFadeMs);
+    primePipelineDSP(heldState(*w.engine).mainStateBox, d, false, 48000, {a, rest}, {1, 1},
+                     coldStartupFadeMs);
     EXPECT_FLOAT_EQ(d.mixerShadow().slotGains[0], quiet.effectiveLinearGain());
     EXPECT_GT(d.mixerShadow().snapGainsEpoch, snap) << "a new pipeline starts at its gains";
 }
@@ -148,12 +155,12 @@ TEST(MainStartOutcome, AStaleOutcomeChangesNothing) {
     MainPipelineWorld w;
     auto& e = *w.engine;
     EngineTestAccess::setDesiredOn(e, true);
-    e.mainPipeline.opToken = 7;
+    heldState(e).mainPipeline.opToken = 7;
     EngineTestAccess::setMainPhase(e, MainPhase::starting);
     MainStartSuccess s;
     s.aggID = 77;
     e.handleMainStartOutcome({MainStartOutcome::Success{s}}, 6);
-    EXPECT_EQ(e.mainPipeline.aggID, noObject);
+    EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
     EXPECT_TRUE(e.mainIsStarting());
     EngineTestAccess::setMainPhase(e, MainPhase::settled);
     EngineTestAccess::setDesiredOn(e, false);
@@ -176,12 +183,12 @@ TEST(MainStartOutcome, AnUnknownOwnProcessObjectIsRetriedFifteenTimesThenReporte
 
 TEST(MainStartOutcome, ASuccessWithinHalfAHertzUpdatesTheRateWithoutReportingIt) {
     MainPipelineWorld w;
-    heldState(*w.engine).currentApps = w.players();
+    withApps(*w.engine, w.players());
     w.engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
-    w.engine->mainPipeline.sampleRate = 48000.4;
+    heldState(*w.engine).mainPipeline.sampleRate = 48000.4;
     w.reportedRates.clear();
     w.manual->runUntilIdle();
-    EXPECT_EQ(w.engine->mainPipeline.sampleRate, 48000);
+    EXPECT_EQ(w.engine->state().mainPipeline.sampleRate, 48000);
     EXPECT_EQ(w.telemetry->sampleRate(), 48000);
     EXPECT_TRUE(w.reportedRates.empty());
 }
@@ -190,9 +197,9 @@ TEST(MainStartOutcome, TheStartedLineCarriesTheAdaptiveBluetoothAndAutoStartText
     MainPipelineWorld w;
     auto& e = *w.engine;
     EngineTestAccess::setDesiredOn(e, true);
-    e.mainPipeline.opToken = 3;
+    heldState(e).mainPipeline.opToken = 3;
     EngineTestAccess::setMainPhase(e, MainPhase::starting);
-    e.mainPipeline.adaptiveBufferOverride = 1024;
+    heldState(e).mainPipeline.adaptiveBufferOverride = 1024;
     MainStartSuccess s;
     s.outName = "Headset";
     s.tapMode = "dev";
@@ -213,7 +220,7 @@ TEST(MainStartOutcome, TheStartedLineCarriesTheAdaptiveBluetoothAndAutoStartText
                          "autoStart=1 [tap=0.0 agg=0.0 aud=0.0 io=0.0 start=0.0ms]"),
               1);
     e.stopIdleTimer();
-    e.mainPipeline.aggID = noObject;
+    e.teardownMainPipeline();
     EngineTestAccess::setDesiredOn(e, false);
 }
 

@@ -21,7 +21,7 @@ MainStartRequest requestOn(MainPipelineWorld& w, std::vector<MainSplitApp> apps 
     r.splitApps = std::move(apps);
     r.dsp = w.engine->state().dsp;
     r.sharedTelemetry = w.telemetry;
-    r.stateBox = &w.engine->mainStateBox;
+    r.stateBox = &heldState(*w.engine).mainStateBox;
     r.selfProcessObjectIDCache = &w.selfCache;
     r.log = [&w](std::string_view line) { w.log.emplace_back(line); };
     return r;
@@ -42,7 +42,7 @@ TEST(MainPipelineStart, WithoutSplitApplicationsOneBoundRestTapPlaysAndTheAggreg
     MainPipelineWorld w;
     w.switchOn();
     auto& e = *w.engine;
-    EXPECT_EQ(e.mainPipeline.tapAppKeys, (std::vector<std::string>{"__system__"}));
+    EXPECT_EQ(e.state().mainPipeline.tapAppKeys, (std::vector<std::string>{"__system__"}));
     EXPECT_EQ(e.state().mainTapMode, "dev");
     EXPECT_FALSE(e.state().mainUsedGlobalFallback);
     EXPECT_TRUE(e.state().mainSupportsAutoStartStandby);
@@ -52,7 +52,7 @@ TEST(MainPipelineStart, WithoutSplitApplicationsOneBoundRestTapPlaysAndTheAggreg
     EXPECT_NE(w.lastStateAs<EngineState::Active>(), nullptr);
     EXPECT_EQ(w.logCount("Main Tap started on 'Desk Speakers' mode=dev taps=1 drift=0/1 wg=ok outSR=48000"), 1);
     EXPECT_EQ(w.logCount(" autoStart=1 ["), 1);
-    const auto& rest = e.mainPipeline.tapProcessSets.at("__system__");
+    const auto& rest = e.state().mainPipeline.tapProcessSets.at("__system__");
     EXPECT_TRUE(std::count(rest.begin(), rest.end(), *w.selfCache.currentProcessObjectID())) << "never our own sound";
     w.switchOff();
     EXPECT_TRUE(w.leaks().none());
@@ -65,16 +65,16 @@ TEST(MainPipelineStart, ASplitApplicationGetsABoundSlotAndTheRestTapLeavesItOut)
     w.pushMixerState({{musicKey, half}});
     w.switchOn();
     auto& e = *w.engine;
-    ASSERT_EQ(e.mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
+    ASSERT_EQ(e.state().mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
     EXPECT_FALSE(e.state().mainTapUsesMixdownFallback.at(musicKey));
-    EXPECT_EQ(e.mainPipeline.tapProcessSets.at(musicKey),
+    EXPECT_EQ(e.state().mainPipeline.tapProcessSets.at(musicKey),
               (std::vector<AudioObjectID>{w.hw->processObjectID(musicPID)}));
-    const auto& rest = e.mainPipeline.tapProcessSets.at("__system__");
+    const auto& rest = e.state().mainPipeline.tapProcessSets.at("__system__");
     EXPECT_TRUE(std::count(rest.begin(), rest.end(), w.hw->processObjectID(musicPID)));
     EXPECT_FALSE(e.state().mainSupportsAutoStartStandby) << "two taps";
     EXPECT_EQ(e.state().dsp->mixerShadow().slotCount, 2);
     EXPECT_FLOAT_EQ(e.state().dsp->mixerShadow().slotGains[0], half.effectiveLinearGain());
-    EXPECT_EQ(w.tapName(e.mainPipeline.tapIDs[0]), "TavrixMix_com.example.player");
+    EXPECT_EQ(w.tapName(e.state().mainPipeline.tapIDs[0]), "TavrixMix_com.example.player");
 }
 
 TEST(MainPipelineStart, AnApplicationWhoseObjectsAllGoElsewhereGetsNoSlot) {

@@ -36,7 +36,7 @@ EQPreset peakAt1kHz() {
 TEST(MainPipelineTone, TwoApplicationsPlayThroughTheEqualizerAndAMutedOneIsSilent) {
     MainPipelineWorld w(twoToneMachine());
     w.switchOn(peakAt1kHz());
-    ASSERT_NE(w.engine->mainPipeline.aggID, noObject);
+    ASSERT_NE(w.engine->state().mainPipeline.aggID, noObject);
 
     int guardedCalls = 0;
     std::optional<AllocationGuard> guard;
@@ -61,7 +61,7 @@ TEST(MainPipelineTone, TwoApplicationsPlayThroughTheEqualizerAndAMutedOneIsSilen
     // The reconciliation that follows a mixer push is its own concern; the full rebuild makes the same split.
     w.engine->evaluateOutputDevice();
     w.manual->runUntilIdle();
-    ASSERT_EQ(w.engine->mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
+    ASSERT_EQ(w.engine->state().mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
     w.hw->clearCaptures();
     w.run(0.55);
     c = w.hw->capture("Speakers");

@@ -6,6 +6,7 @@
 #include "EngineWorld.hpp"
 #include "PipelineMachine.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ struct MainPipelineWorld : EngineWorld {
         engine->setOnSilentTapStatusChanged([this](bool s) { silentTapReports.push_back(s); });
     }
     ~MainPipelineWorld() {
-        if (engine->desiredOn() || engine->mainPipeline.aggID != noObject || engine->mainIsStarting())
+        if (engine->desiredOn() || engine->state().mainPipeline.aggID != noObject || engine->mainIsStarting())
             engine->shutdown();
     }
 
@@ -84,32 +85,17 @@ struct MainPipelineWorld : EngineWorld {
         return apps;
     }
 
-    /// The controller's DSP push: the preset into the box and the processor.
-    void pushDSPState(const EQPreset& preset) {
-        heldState(*engine).currentPreset = preset;
-        const auto state = engine->mainStateBox.update(DSPStateChange::equalizer, [&](auto& s) { s.preset = preset; });
-        engine->state().dsp->updateEQParameters(state.preset, state.eqBypass, state.soloBandID, state.captureSpectrum,
-                                        engine->mainPipeline.isBluetoothOutput, CrossfeedMode::off,
-                                        engine->mainPipeline.sampleRate, state.loudnessAmount,
-                                        state.quickEQOffset, state.defaultBassMagicCutoffHz,
-                                        state.softwareMasterGain, state.softwareMasterMuted, state.dspEpoch);
-    }
-
-    /// The controller's mixer push: the rules into the engine's copies and the box, then the
-    /// main refresh.
+    /// The controller's mixer push with the two players, `rules` and `solo`.
     void pushMixerState(std::map<std::string, AppMixerRule> rules, std::optional<std::string> solo = std::nullopt) {
-        heldState(*engine).currentApps = players();
-        heldState(*engine).currentRules = rules;
-        heldState(*engine).currentSoloAppKey = solo;
-        const auto state = engine->mainStateBox.update(DSPStateChange::both, [&](auto& s) {
-            s.rules = {rules.begin(), rules.end()};
-            s.soloAppKey = solo;
+        withMixerInputs(*engine, [&](MixerPushInputs& in) {
+            in.audioApps = players();
+            in.mixerRules = std::move(rules);
+            in.soloAppKey = std::move(solo);
         });
-        engine->refreshMainMixerState(false, state.mixerEpoch, false);
     }
 
     void switchOn(const EQPreset& preset = EQPreset::defaultPreset()) {
-        if (heldState(*engine).currentApps.empty()) heldState(*engine).currentApps = players();
+        if (engine->state().currentApps.empty()) withApps(*engine, players());
         engine->setEnabled(true, preset, false, std::nullopt, false, true, 0, 0, 0, 0, 96);
         manual->runUntilIdle();
     }

@@ -1,5 +1,7 @@
 #include "MainPipelineWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PowerAndSilentTapStates.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +21,19 @@ TEST(MainStartFailure, AHALTimeoutWhileOnlyTheDisplaySleepsIsDeferredAndRetriedW
     MainPipelineWorld w;
     switchOnAndPark(w);
     auto& e = *w.engine;
-    e.isDisplayAsleep = true;
+    w.hw->displaySleep();
+    w.manual->runUntilIdle();
     e.handleMainStartFailure("Device start error", status::notRunning, false);
     EXPECT_EQ(w.logCount("HAL timeout (1937010544) while display/system asleep -> deferring arming until wake"), 1);
-    EXPECT_EQ(e.transientRetryCount, 0);
-    EXPECT_TRUE(e.wakeStateMachine.state.is<PowerState::Awake>()) << "the wake state is not changed";
+    EXPECT_EQ(e.state().transientRetryCount, 0);
+    EXPECT_TRUE(e.state().wakeStateMachine.state.is<PowerState::Awake>()) << "the wake state is not changed";
     EXPECT_TRUE(w.states.empty());
-    EXPECT_FALSE(e.activityAssertion.token);
+    EXPECT_FALSE(e.state().activityAssertion.token);
     w.manual->advance(5);
     EXPECT_EQ(w.logCount("Main Tap started"), 0) << "no retry while the display sleeps";
 
-    e.isDisplayAsleep = false;
+    w.hw->displayWake();
+    w.manual->runUntilIdle();
     e.resumeAfterDisplayWake();
     w.manual->advance(0.19);
     EXPECT_EQ(w.logCount("Main Tap started"), 0);
@@ -66,25 +70,26 @@ TEST(MainStartFailure, OrdinaryFailuresRetryWithTheirDelayThenReportTheMessage) 
         switchOnAndPark(w);
         auto& e = *w.engine;
         if (c.outputDead) w.hw->killDevice("Speakers");
-        e.transientRetryCount = c.retriesBefore;
+        heldState(e).transientRetryCount = c.retriesBefore;
         e.handleMainStartFailure("Device start error", c.status, c.isTapFailure);
         EXPECT_TRUE(w.hardDenials.empty());
         if (c.line) {
             EXPECT_EQ(w.logCount(c.line), 1);
-            EXPECT_EQ(e.transientRetryCount, c.retriesBefore + 1);
+            EXPECT_EQ(e.state().transientRetryCount, c.retriesBefore + 1);
             EXPECT_TRUE(w.states.empty());
             EXPECT_TRUE(e.state().rebuildWorkItem);
         } else {
             ASSERT_NE(w.lastStateAs<EngineState::Error>(), nullptr);
             EXPECT_EQ(w.lastStateAs<EngineState::Error>()->message, c.error);
             EXPECT_FALSE(e.state().rebuildWorkItem);
-            EXPECT_FALSE(e.activityAssertion.token);
+            EXPECT_FALSE(e.state().activityAssertion.token);
         }
     }
 }
 
 TEST(MainStartFailure, ARefusedPermissionFailsFastAfterWithdrawingAReportedSuspicion) {
     MainPipelineWorld w;
+    givenSilentTapSuspected(w);
     switchOnAndPark(w);
     auto& e = *w.engine;
     std::vector<std::string> events;
@@ -92,19 +97,18 @@ TEST(MainStartFailure, ARefusedPermissionFailsFastAfterWithdrawingAReportedSuspi
     e.setOnStateChange([&](const EngineState& s) {
         if (const auto* err = std::get_if<EngineState::Error>(&s.value)) events.push_back(err->message);
     });
-    e.setOnHardTCCPermissionError([&](std::optional<std::int32_t> s) { events.push_back(std::to_string(s.value_or(0))); });
-    e.lastReportedSilentTapSuspected = true;
-    e.silentTapDetector.state = SilentTapDetector::State::permissionSuspectedSilentTap;
+    e.setOnHardTCCPermissionError(
+        [&](std::optional<std::int32_t> s) { events.push_back(std::to_string(s.value_or(0))); });
 
     e.handleMainStartFailure("Process tap error", status::permissionDenied, true);
     EXPECT_EQ(events, (std::vector<std::string>{
                           "withdrawn", "-66748",
                           "Audio capture permission required (-66748): Privacy & Security -> System Audio Recording Only"}));
     EXPECT_EQ(w.logCount("Audio capture permission denied (-66748) -> failing fast without retry"), 1);
-    EXPECT_TRUE(e.hadTCCErrorOrSuspectedBeforeDisable);
-    EXPECT_EQ(e.silentTapDetector.state, SilentTapDetector::State::monitoring);
+    EXPECT_TRUE(e.state().hadTCCErrorOrSuspectedBeforeDisable);
+    EXPECT_EQ(e.state().silentTapDetector.state, SilentTapDetector::State::monitoring);
     EXPECT_FALSE(e.state().rebuildWorkItem);
-    EXPECT_EQ(e.transientRetryCount, 0);
+    EXPECT_EQ(e.state().transientRetryCount, 0);
 }
 
 TEST(MainStartFailure, AnUnspecifiedTapErrorOnALiveOutputIsRetriedThenReportedAsAPermissionProblem) {
@@ -114,7 +118,7 @@ TEST(MainStartFailure, AnUnspecifiedTapErrorOnALiveOutputIsRetriedThenReportedAs
     e.handleMainStartFailure("Process tap error", status::unspecified, true);
     EXPECT_EQ(w.logCount("Process tap error (2003329396) -> retry 1/5 in 0.35s"), 1);
     EXPECT_TRUE(w.hardDenials.empty());
-    e.transientRetryCount = 5;
+    heldState(e).transientRetryCount = 5;
     e.handleMainStartFailure("Process tap error", status::unspecified, true);
     EXPECT_EQ(w.hardDenials, (std::vector<std::optional<std::int32_t>>{status::unspecified}));
     ASSERT_NE(w.lastStateAs<EngineState::Error>(), nullptr);
@@ -148,7 +152,7 @@ TEST(MainStartFailure, EveryFailurePointOfAStartLeavesNothingOfItAndIsRetried) {
         EXPECT_EQ(w.leaks().taps, 0u);
         EXPECT_EQ(w.leaks().aggregates, 0u);
         EXPECT_EQ(w.leaks().ioProcs, 0u);
-        EXPECT_EQ(w.engine->mainPipeline.aggID, noObject);
+        EXPECT_EQ(w.engine->state().mainPipeline.aggID, noObject);
         EXPECT_FALSE(w.engine->mainIsStarting());
         w.hw->clearFailures();
         w.manual->advance(0.36);
@@ -158,7 +162,7 @@ TEST(MainStartFailure, EveryFailurePointOfAStartLeavesNothingOfItAndIsRetried) {
 
 TEST(MainStartFailure, AStartCancelledBySwitchingOffLeavesNothing) {
     MainPipelineWorld w;
-    heldState(*w.engine).currentApps = w.players();
+    withApps(*w.engine, w.players());
     w.engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     EXPECT_TRUE(w.engine->mainIsStarting());
     w.switchOff();

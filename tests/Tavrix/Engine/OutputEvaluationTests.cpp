@@ -1,4 +1,5 @@
 #include "ListenerWorld.hpp"
+#include "TestSupport/MainPipelineBuilders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,8 @@ TEST(OutputEvaluation, ALowRateOutputIsACallBypassThatSaysWhetherBluetoothDecide
         EXPECT_NE(w.lastStateAs<EngineState::CallBypass>(), nullptr);
         EXPECT_EQ(w.logCount(c.line), 1);
         EXPECT_TRUE(w.engine->state().mainIsCallBypassed);
-        EXPECT_EQ(w.engine->routePipelines.count("Out"), 0u) << "the route on the output is torn down";
+        EXPECT_EQ(w.engine->state().routePipelines.count("Out"), 0u)
+            << "the route on the output is torn down";
         EXPECT_TRUE(w.leaks().noPipeline());
     }
 }
@@ -94,24 +96,25 @@ TEST(OutputEvaluation, AnOutputWithoutChannelsWaitsInStandbyCountingOneChannel) 
     w.switchOn();
     EXPECT_EQ(w.logCount("Output 'Silent' currently has 0 active output channels -> waiting in standby"), 1);
     EXPECT_EQ(w.engine->state().mainSurroundChannelCount, 1);
-    EXPECT_EQ(w.engine->mainPreferredStereoChannels, (std::pair{0, 1}));
+    EXPECT_EQ(w.engine->state().mainPreferredStereoChannels, (std::pair{0, 1}));
     EXPECT_TRUE(w.leaks().noPipeline());
 }
 
 TEST(OutputEvaluation, TheAdaptiveOverrideSurvivesTheSameDeviceAndAnotherClearsItWithOneLine) {
     MainPipelineWorld w;
     w.switchOn();
-    w.engine->mainPipeline.adaptiveBufferOverride = 1024;
+    givenMainBufferRaisedByOverloads(w);
+    const int asked = w.logCount("(adaptive=1024)");
     w.engine->evaluateOutputDevice();
     w.manual->runUntilIdle();
-    EXPECT_EQ(w.engine->mainPipeline.adaptiveBufferOverride, 1024u);
-    EXPECT_EQ(w.logCount("(adaptive=1024)"), 1) << "the restarted pipeline asks for it";
+    EXPECT_EQ(w.engine->state().mainPipeline.adaptiveBufferOverride, 1024u);
+    EXPECT_EQ(w.logCount("(adaptive=1024)"), asked + 1) << "the restarted pipeline asks for it";
 
     w.hw->setDefaultOutput("Headphones");
     w.engine->evaluateOutputDevice();
     w.engine->evaluateOutputDevice();
     w.manual->runUntilIdle();
-    EXPECT_FALSE(w.engine->mainPipeline.adaptiveBufferOverride);
+    EXPECT_FALSE(w.engine->state().mainPipeline.adaptiveBufferOverride);
     EXPECT_EQ(w.engine->state().adaptiveBufferDeviceUID, "Headphones");
     EXPECT_EQ(w.logCount("Output changed -> resetting adaptive buffer override"), 1);
     w.switchOff();

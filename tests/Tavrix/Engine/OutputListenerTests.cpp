@@ -2,6 +2,7 @@
 
 #include "Tavrix/Devices/DeviceFacts.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/MainPipelineBuilders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,17 +26,17 @@ TEST(OutputListeners, ABurstOfDefaultOutputChangesRebuildsOnceAfterTheLastWithTh
         ListenerWorld w(quietMachineWith({outputAt("Speakers", "Desk Speakers"), outputAt("A", "A", 2, 48000, c.transport),
                                           outputAt("B", "B", 2, 48000, c.transport)}));
         w.switchOn();
-        w.engine->transientRetryCount = 3;
+        givenFailedMainStarts(*w.engine, 3);
         for (const char* uid : {"A", "B", "A"}) {
             w.hw->setDefaultOutput(uid);
             w.deliver();
             w.manual->advance(0.05);
         }
         EXPECT_EQ(w.logCount(c.line), 3);
-        EXPECT_EQ(w.engine->transientRetryCount, 0);
-        EXPECT_EQ(w.engine->mainPipeline.targetUID, "Speakers") << "nothing rebuilt during the burst";
+        EXPECT_EQ(w.engine->state().transientRetryCount, 0);
+        EXPECT_EQ(w.engine->state().mainPipeline.targetUID, "Speakers") << "nothing rebuilt during the burst";
         w.expectEvaluationAfter(c.delay - 0.05);
-        EXPECT_EQ(w.engine->mainPipeline.targetUID, "A");
+        EXPECT_EQ(w.engine->state().mainPipeline.targetUID, "A");
         w.expectNoEvaluationWithin(1.0);
     }
 }
@@ -59,7 +60,7 @@ TEST(OutputListeners, ARateChangeOfMoreThanOneHertzRebuildsSoonerUnlessItLeavesA
         out.availableRates = {16000, 32000, 44100, 48000, 48001};
         ListenerWorld w(quietMachineWith({out}));
         w.switchOn();
-        ASSERT_EQ(w.engine->mainPipeline.sampleRate, c.from);
+        ASSERT_EQ(w.engine->state().mainPipeline.sampleRate, c.from);
         w.hw->setNominalSampleRate("Speakers", c.to);
         w.deliver();
         if (!c.delay) {
@@ -69,7 +70,7 @@ TEST(OutputListeners, ARateChangeOfMoreThanOneHertzRebuildsSoonerUnlessItLeavesA
         }
         EXPECT_EQ(w.logCount(c.line), 1);
         w.expectEvaluationAfter(*c.delay);
-        EXPECT_EQ(w.engine->mainPipeline.sampleRate, c.to);
+        EXPECT_EQ(w.engine->state().mainPipeline.sampleRate, c.to);
     }
 }
 
@@ -80,7 +81,7 @@ TEST(OutputListeners, ANotificationForThePreviousOutputIsIgnored) {
     w.hw->setPreferredStereo("Speakers", {2, 1});
     w.hw->setDataSource("Speakers", dataSource::headphones);
     // The output moved on before the blocks reached the main thread.
-    w.engine->mainPipeline.targetDeviceID = w.hw->deviceID("Headphones");
+    heldState(*w.engine).mainPipeline.targetDeviceID = w.hw->deviceID("Headphones");
     w.deliver();
     EXPECT_EQ(w.logCount("Sample rate changed"), 0);
     EXPECT_EQ(w.logCount("Preferred stereo channels changed"), 0);
@@ -95,8 +96,9 @@ TEST(OutputListeners, ScheduleRebuildDoesNothingWhileTheEngineIsNotLiveAndLeaves
     };
     const Case cases[] = {
         {"switched off", [](ProcessTapEngine& e) { EngineTestAccess::setDesiredOn(e, false); }},
-        {"asleep", [](ProcessTapEngine& e) { e.wakeStateMachine.state = PowerState::Sleeping{1}; }},
-        {"dark wake", [](ProcessTapEngine& e) { e.wakeStateMachine.state = PowerState::DarkWakeDeferred{1}; }},
+        {"asleep", [](ProcessTapEngine& e) { EngineTestAccess::setPowerState(e, PowerState::Sleeping{1}); }},
+        {"dark wake",
+         [](ProcessTapEngine& e) { EngineTestAccess::setPowerState(e, PowerState::DarkWakeDeferred{1}); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +112,7 @@ TEST(OutputListeners, ScheduleRebuildDoesNothingWhileTheEngineIsNotLiveAndLeaves
         EXPECT_FALSE(pending.isCancelled());
         EXPECT_FALSE(e.state().rebuildWorkItem.isCancelled());
         EngineTestAccess::setDesiredOn(e, true);
-        e.wakeStateMachine.state = PowerState::Awake{};
+        EngineTestAccess::setPowerState(e, PowerState::Awake{});
         w.expectEvaluationAfter(0.2);
         w.expectNoEvaluationWithin(0.5);
     }
@@ -120,7 +122,7 @@ TEST(OutputListeners, ARebuildWhoseGenerationMovedOnDoesNothing) {
     ListenerWorld w(quietMachineWith({outputAt("Speakers", "Desk Speakers")}));
     w.switchOn();
     w.engine->scheduleRebuild(0.2);
-    ++w.engine->generation;
+    ++heldState(*w.engine).generation;
     w.expectNoEvaluationWithin(1.0);
 }
 
@@ -136,58 +138,58 @@ TEST(OutputListeners, HogModeOnAMultiOutputsSubDeviceYieldsTheWholeOutputAndItsR
     ListenerWorld w(machineWith(multiOutputMachine()));
     w.switchOn();
     auto& e = *w.engine;
-    ASSERT_NE(e.mainPipeline.aggID, noObject);
+    ASSERT_NE(e.state().mainPipeline.aggID, noObject);
 
     w.hw->setHogMode("Headphones", 4242);
     w.deliver();
     EXPECT_EQ(w.logCount("Exclusive/Hog Mode acquired on 'Multi-Output Device' by PID 4242 -> auto-yielding cleanly"), 1);
     ASSERT_NE(w.lastStateAs<EngineState::ExclusiveBypass>(), nullptr);
     EXPECT_EQ(w.lastStateAs<EngineState::ExclusiveBypass>()->deviceName, "Multi-Output Device");
-    EXPECT_EQ(e.mainPipeline.hogModeOwnerPID, 4242);
-    EXPECT_EQ(e.mainPipeline.aggID, noObject);
+    EXPECT_EQ(e.state().mainPipeline.hogModeOwnerPID, 4242);
+    EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
     EXPECT_TRUE(w.leaks().noPipeline());
     EXPECT_FALSE(e.state().idleTimer);
 
     const std::size_t states = w.states.size();
-    e.evaluateOutputHogMode(e.mainPipeline.targetDeviceID);
+    e.evaluateOutputHogMode(e.state().mainPipeline.targetDeviceID);
     EXPECT_EQ(w.logCount("acquired"), 1) << "the same owner again does nothing";
     EXPECT_EQ(w.states.size(), states);
 
     w.hw->setHogMode("Headphones", -1);
     w.deliver();
     EXPECT_EQ(w.logCount("Exclusive/Hog Mode released on 'Multi-Output Device' -> auto-resuming pipeline"), 1);
-    EXPECT_EQ(e.mainPipeline.hogModeOwnerPID, std::nullopt);
+    EXPECT_EQ(e.state().mainPipeline.hogModeOwnerPID, std::nullopt);
     w.expectEvaluationAfter(0.25);
     w.deliver();
-    EXPECT_NE(e.mainPipeline.aggID, noObject);
+    EXPECT_NE(e.state().mainPipeline.aggID, noObject);
 }
 
 TEST(OutputListeners, HogModeHeldByThisProcessIsNoOwner) {
     ListenerWorld w;
     w.switchOn();
-    const AudioObjectID main = w.engine->mainPipeline.aggID;
+    const AudioObjectID main = w.engine->state().mainPipeline.aggID;
     ASSERT_NE(main, noObject);
     w.hw->setHogMode("Speakers", w.hw->ownPID());
     w.deliver();
     EXPECT_EQ(w.logCount("Exclusive/Hog Mode"), 0);
-    EXPECT_EQ(w.engine->mainPipeline.aggID, main);
+    EXPECT_EQ(w.engine->state().mainPipeline.aggID, main);
     EXPECT_FALSE(w.engine->state().rebuildWorkItem);
 }
 
 TEST(OutputListeners, AChangedStreamLayoutRebuildsAndAnUnchangedOneDoesNot) {
     ListenerWorld w(quietMachineWith({outputAt("Speakers", "Desk Speakers")}));
     w.switchOn();
-    ASSERT_EQ(w.engine->lastOutputStreamChannels, (std::vector<std::uint32_t>{2}));
+    ASSERT_EQ(w.engine->state().lastOutputStreamChannels, (std::vector<std::uint32_t>{2}));
 
     w.hw->setStreamLayout("Speakers", scope::output, {StreamSpec{2}, StreamSpec{2}});
     w.deliver();
     EXPECT_EQ(w.logCount("Output stream configuration changed -> [2, 2] -> debounced rebuild"), 1);
-    EXPECT_EQ(w.engine->lastOutputStreamChannels, (std::vector<std::uint32_t>{2, 2}));
+    EXPECT_EQ(w.engine->state().lastOutputStreamChannels, (std::vector<std::uint32_t>{2, 2}));
     w.expectEvaluationAfter(0.3);
 
     // The evaluation has seen this layout already.
     w.hw->setStreamLayout("Speakers", scope::output, {StreamSpec{4}});
-    w.engine->lastOutputStreamChannels = {4};
+    heldState(*w.engine).lastOutputStreamChannels = {4};
     w.deliver();
     EXPECT_EQ(w.logCount("Output stream configuration changed"), 1);
     w.expectNoEvaluationWithin(1.0);
@@ -209,7 +211,7 @@ TEST(OutputListeners, PreferredStereoChannelsOfAMonoOrStereoDeviceAreReadForTwoC
         SCOPED_TRACE(c.name);
         ListenerWorld w(quietMachineWith({outputAt("Speakers", "Desk Speakers", c.channels)}));
         w.switchOn();
-        ASSERT_EQ(w.engine->mainPreferredStereoChannels, (std::pair{0, 1}));
+        ASSERT_EQ(w.engine->state().mainPreferredStereoChannels, (std::pair{0, 1}));
         w.hw->setPreferredStereo("Speakers", c.pair);
         w.deliver();
         if (!c.line) {
@@ -218,7 +220,8 @@ TEST(OutputListeners, PreferredStereoChannelsOfAMonoOrStereoDeviceAreReadForTwoC
             continue;
         }
         EXPECT_EQ(w.logCount(c.line), 1);
-        EXPECT_EQ(w.engine->mainPreferredStereoChannels, (std::pair{0, 1})) << "the rebuilt pipeline sets it";
+        EXPECT_EQ(w.engine->state().mainPreferredStereoChannels, (std::pair{0, 1}))
+            << "the rebuilt pipeline sets it";
         w.expectEvaluationAfter(0.25);
     }
 }
@@ -231,19 +234,19 @@ TEST(OutputListeners, PluggingHeadphonesIntoTheJackReportsTheDeviceAndRaisesTheD
     w.engine->setOnOutputDeviceChanged([&](const AudioDeviceInfo& d) { reported.push_back(d); });
     w.switchOn();
     reported.clear();
-    ASSERT_FALSE(w.engine->mainIsHeadphones);
-    const std::uint64_t epoch = w.engine->mainStateBox.snapshot().dspEpoch;
+    ASSERT_FALSE(w.engine->state().mainIsHeadphones);
+    const std::uint64_t epoch = w.engine->state().mainStateBox.snapshot().dspEpoch;
 
     w.hw->setDataSource("BuiltIn", dataSource::headphones);
     w.deliver();
     EXPECT_EQ(w.logCount("Output data source changed (jack/route) -> refreshing profile & pipeline"), 1);
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_TRUE(reported[0].isHeadphones);
-    EXPECT_TRUE(w.engine->mainIsHeadphones);
-    EXPECT_TRUE(w.engine->mainStateBox.snapshot().isHeadphones);
-    EXPECT_EQ(w.engine->mainStateBox.snapshot().dspEpoch, epoch + 1);
-    EXPECT_EQ(w.engine->lastReportedDeviceUID, "BuiltIn");
-    EXPECT_TRUE(w.engine->lastReportedIsHeadphones);
+    EXPECT_TRUE(w.engine->state().mainIsHeadphones);
+    EXPECT_TRUE(w.engine->state().mainStateBox.snapshot().isHeadphones);
+    EXPECT_EQ(w.engine->state().mainStateBox.snapshot().dspEpoch, epoch + 1);
+    EXPECT_EQ(w.engine->state().lastReportedDeviceUID, "BuiltIn");
+    EXPECT_TRUE(w.engine->state().lastReportedIsHeadphones);
     w.expectEvaluationAfter(0.25);
 }
 
@@ -264,11 +267,11 @@ TEST(OutputListeners, ADeadOutputAndAChangedMultiOutputRebuildWithTheirDelays) {
         SCOPED_TRACE(c.name);
         ListenerWorld w(quietMachineWith(multiOutputMachine()));
         w.switchOn();
-        w.engine->transientRetryCount = 2;
+        givenFailedMainStarts(*w.engine, 2);
         c.act(*w.hw);
         w.deliver();
         EXPECT_EQ(w.logCount(c.line), 1);
-        EXPECT_EQ(w.engine->transientRetryCount, 0);
+        EXPECT_EQ(w.engine->state().transientRetryCount, 0);
         const int before = w.logCount("No output device") + w.evaluations();
         w.manual->advance(c.delay - 0.005);
         EXPECT_EQ(w.logCount("No output device") + w.evaluations(), before);
@@ -281,7 +284,7 @@ TEST(OutputListeners, AMultiOutputWatchesEverySubDeviceForHogModeAndItsSubDevice
     ListenerWorld w(quietMachineWith(multiOutputMachine()));
     w.switchOn();
     std::map<AudioObjectID, std::vector<Selector>> byObject;
-    for (const AudioListenerToken& t : w.engine->mainPipeline.deviceListeners)
+    for (const AudioListenerToken& t : w.engine->state().mainPipeline.deviceListeners)
         byObject[t.objectID].push_back(t.selector);
     using V = std::vector<Selector>;
     EXPECT_EQ(byObject[w.hw->deviceID("Multi")],

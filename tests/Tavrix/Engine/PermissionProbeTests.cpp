@@ -65,7 +65,7 @@ TEST(PermissionProbe, ATapCreationFailureIsClassifiedWithItsStatus) {
             w.hw->injectFailure(f);
         }
         // The engine plays to the headphones; the speakers are the default output.
-        w.engine->mainPipeline.targetDeviceID = w.hw->deviceID("Headphones");
+        heldState(*w.engine).mainPipeline.targetDeviceID = w.hw->deviceID("Headphones");
         if (!c.engineOutputAlive) w.hw->killDevice("Headphones");
         if (!c.defaultOutputAlive) w.hw->killDevice("Speakers");
         Answer a;
@@ -83,9 +83,9 @@ TEST(PermissionProbe, LiveNonZeroAudioAnswersGrantedAtOnceUnlessASilentTapIsSusp
     auto& e = *w.engine;
     // A denial shows whether a probe ran: it would answer needsAttention.
     w.hw->setRecordingPermission(RecordingPermission::denied);
-    e.mainPipeline.aggID = 77;
+    heldState(e).mainPipeline.aggID = 77;
     tavrix::test::writableSharedWords(*e.state().dsp).atomicNonZeroInputCallbacks.store(12);
-    e.silentTapDetector.sessionVerifiedNonZeroSignal = true;
+    EngineTestAccess::silentTapDetector(e).sessionVerifiedNonZeroSignal = true;
     Answer a;
     e.probeSystemAudioPermission(false, recordInto(a));
     EXPECT_EQ(a.calls, 1) << "answered synchronously";
@@ -102,7 +102,7 @@ TEST(PermissionProbe, LiveNonZeroAudioAnswersGrantedAtOnceUnlessASilentTapIsSusp
 
     // Under suspicion taps are still made, but they hear only silence: a made tap is no proof.
     w.hw->setRecordingPermission(RecordingPermission::granted);
-    e.silentTapDetector.state = State::permissionSuspectedSilentTap;
+    EngineTestAccess::silentTapDetector(e).state = State::permissionSuspectedSilentTap;
     Answer suspected;
     e.probeSystemAudioPermission(false, recordInto(suspected));
     EXPECT_EQ(suspected.calls, 0) << "a real probe runs";
@@ -111,7 +111,7 @@ TEST(PermissionProbe, LiveNonZeroAudioAnswersGrantedAtOnceUnlessASilentTapIsSusp
     EXPECT_EQ(suspected.status, Status::needsAttention);
     EXPECT_FALSE(suspected.code);
     EXPECT_EQ(w.leaks().taps, 0u);
-    e.mainPipeline.aggID = noObject;
+    e.teardownMainPipeline();
 }
 
 TEST(PermissionProbe, AResetClearsOnlyAStandingSuspicionAndThenRebuilds) {
@@ -124,7 +124,7 @@ TEST(PermissionProbe, AResetClearsOnlyAStandingSuspicionAndThenRebuilds) {
     const int startsBefore = w.logCount("Main");
     ASSERT_EQ(w.leaks().aggregates, 0u);
 
-    auto& d = e.silentTapDetector;
+    auto& d = EngineTestAccess::silentTapDetector(e);
     d.sessionVerifiedNonZeroSignal = true;
     d.lastObservedNonZeroCallbacks = 9;
     d.isHeuristicDismissedForSession = true;

@@ -3,6 +3,7 @@
 // exactly its main pipeline and registrations. TAVRIX_SOAK_SEED replays a reported seed.
 #include "PowerWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,7 @@ struct PowerStorm : PowerWorld {
     void pushProcesses() {
         std::vector<AudioAppInfo> apps = players();
         for (AudioAppInfo& a : apps) a.isRunningOutput = playing[a.pids.front()];
-        heldState(e).currentApps = apps;
-        e.reconcilePipelines(false, false);
+        withApps(e, apps);
     }
 
     void randomEvent(std::mt19937& rng) {
@@ -89,12 +89,13 @@ TEST(PowerSoak, AfterTwoHundredPowerAndServiceEventsTheAwakeEngineHoldsOnlyItsPi
     w.pushProcesses();
     w.manual->advance(8);
 
-    EXPECT_TRUE(w.e.wakeStateMachine.state.is<PowerState::Awake>()) << w.e.wakeStateMachine.state.description();
-    ASSERT_NE(w.e.mainPipeline.aggID, noObject);
-    EXPECT_EQ(w.e.mainPipeline.targetUID, "Speakers");
-    EXPECT_EQ(w.hw->ourAggregates(), std::vector<AudioObjectID>{w.e.mainPipeline.aggID});
+    EXPECT_TRUE(w.e.state().wakeStateMachine.state.is<PowerState::Awake>())
+        << w.e.state().wakeStateMachine.state.description();
+    ASSERT_NE(w.e.state().mainPipeline.aggID, noObject);
+    EXPECT_EQ(w.e.state().mainPipeline.targetUID, "Speakers");
+    EXPECT_EQ(w.hw->ourAggregates(), std::vector<AudioObjectID>{w.e.state().mainPipeline.aggID});
     EXPECT_EQ(w.hw->ioProcs().size(), 1u);
-    EXPECT_EQ(w.hw->taps().size(), w.e.mainPipeline.tapIDs.size());
+    EXPECT_EQ(w.hw->taps().size(), w.e.state().mainPipeline.tapIDs.size());
     EXPECT_EQ(w.hw->listenerRegistrations().size(), w.heldRegistrations());
     EXPECT_TRUE(w.processesAudio());
     w.switchOff();

@@ -12,7 +12,7 @@ namespace tavrix::test {
 struct PowerWorld : MainPipelineWorld {
     PowerWorld() {
         switchOn();
-        EXPECT_NE(e.mainPipeline.aggID, noObject);
+        EXPECT_NE(e.state().mainPipeline.aggID, noObject);
         log.clear();
     }
     /// The main processor received audio within the next 0.3 s.
@@ -35,7 +35,8 @@ struct PowerWorld : MainPipelineWorld {
     }
     /// The registrations the engine holds tokens for.
     std::size_t heldRegistrations() const {
-        std::size_t n = e.mainPipeline.deviceListeners.size() + e.mainPipeline.healthListeners.size();
+        std::size_t n =
+            e.state().mainPipeline.deviceListeners.size() + e.state().mainPipeline.healthListeners.size();
         for (const auto* t : {&e.state().hardwareDevicesListener, &e.state().defaultOutListener, &e.state().serviceRestartedListener,
                               &e.state().runningListener, &e.state().mainAutoStartWakeListener})
             n += t->has_value();

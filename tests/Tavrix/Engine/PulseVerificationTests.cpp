@@ -78,7 +78,7 @@ TEST(PulseVerification, TheLiveMainTapDecidesByItsCountersAtTheDeadline) {
     for (const Case& c : cases) {
         EngineWorld w;
         auto& e = *w.engine;
-        e.mainPipeline.aggID = 77;
+        heldState(e).mainPipeline.aggID = 77;
         tavrix::test::writableSharedWords(*e.state().dsp).atomicNonZeroInputCallbacks.store(10);
         tavrix::test::writableSharedWords(*e.state().dsp).atomicExactZeroInputCallbacks.store(4);
         auto route = w.addRoute("Headphones", {"com.example.voice"});
@@ -103,37 +103,36 @@ TEST(PulseVerification, TheLiveMainTapDecidesByItsCountersAtTheDeadline) {
         w.manual->advance(0.1);
         EXPECT_EQ(v.results, std::vector<Result>{c.expected}) << c.name;
         EXPECT_EQ(w.logCount(c.logLine), 1) << c.name;
-        EXPECT_FALSE(e.pulseVerificationTimer) << c.name;
+        EXPECT_FALSE(e.state().pulseVerificationTimer) << c.name;
         w.manual->advance(1.0);
         EXPECT_EQ(v.results.size(), 1u) << c.name << ": one answer only";
         EXPECT_EQ(w.leaks().taps + w.leaks().aggregates, 0u) << c.name << ": the live path makes no objects";
-        EXPECT_EQ(e.silentTapDetector.state == State::verifiedAudio, c.expected == passed) << c.name;
-        e.mainPipeline.aggID = noObject;
-        e.routePipelines.clear();
+        EXPECT_EQ(e.state().silentTapDetector.state == State::verifiedAudio, c.expected == passed) << c.name;
+        e.teardownAllPipelines(false, false);
     }
 }
 
 TEST(PulseVerification, APassClearsTheSuspicionAndReportsItWithdrawn) {
     MainPipelineWorld w;
     auto& e = *w.engine;
-    e.mainPipeline.aggID = 77;
-    e.hadTCCErrorOrSuspectedBeforeDisable = false;
-    e.lastReportedSilentTapSuspected = true;
-    e.silentTapDetector.isHeuristicDismissedForSession = true;
-    e.silentTapDetector.lastObservedNonZeroCallbacks = 50;
+    heldState(e).mainPipeline.aggID = 77;
+    ASSERT_FALSE(e.state().hadTCCErrorOrSuspectedBeforeDisable);
+    EngineTestAccess::setSilentTapReported(e, true);
+    EngineTestAccess::silentTapDetector(e).isHeuristicDismissedForSession = true;
+    EngineTestAccess::silentTapDetector(e).lastObservedNonZeroCallbacks = 50;
     Verification v;
     v.onChime = [&] { tavrix::test::writableSharedWords(*e.state().dsp).atomicNonZeroInputCallbacks += 3; };
     v.run(e, false);
     w.manual->advance(0.05);
     ASSERT_EQ(v.results, std::vector<Result>{passed});
-    const auto& d = e.silentTapDetector;
+    const auto& d = e.state().silentTapDetector;
     EXPECT_EQ(d.state, State::verifiedAudio);
     EXPECT_TRUE(d.hasVerifiedLiveAudioSinceLaunch && d.sessionVerifiedNonZeroSignal);
     EXPECT_FALSE(d.isHeuristicDismissedForSession);
     EXPECT_EQ(d.lastObservedNonZeroCallbacks, 50u) << "the larger count stays";
     EXPECT_EQ(w.silentTapReports, std::vector<bool>{false});
-    EXPECT_FALSE(e.lastReportedSilentTapSuspected);
-    e.mainPipeline.aggID = noObject;
+    EXPECT_FALSE(e.state().lastReportedSilentTapSuspected);
+    e.teardownMainPipeline();
 }
 
 TEST(PulseVerification, AFreshProbeHearsAPlayerStartedByTheChimeAndLeavesNothing) {
@@ -189,7 +188,7 @@ TEST(PulseVerification, AFreshPassWithoutAMainPipelineRebuildsAfterTheTeardown) 
     w.switchOn();
     e.teardownAllPipelines(false, false);
     w.manual->runUntilIdle();
-    ASSERT_EQ(e.mainPipeline.aggID, noObject);
+    ASSERT_EQ(e.state().mainPipeline.aggID, noObject);
     Verification v;
     v.run(e, false);
     w.manual->runUntilIdle();
@@ -199,7 +198,7 @@ TEST(PulseVerification, AFreshPassWithoutAMainPipelineRebuildsAfterTheTeardown) 
     ASSERT_EQ(v.results, std::vector<Result>{passed});
     EXPECT_FALSE(e.mainIsStarting()) << "the rebuild waits for the teardown";
     w.manual->runUntilIdle();
-    EXPECT_TRUE(e.mainIsStarting() || e.mainPipeline.aggID != noObject);
+    EXPECT_TRUE(e.mainIsStarting() || e.state().mainPipeline.aggID != noObject);
     EXPECT_FALSE(probeObjectsLeft(w));
 }
 
@@ -317,11 +316,11 @@ TEST(PulseVerification, SwitchingOffOrARestartMidRunAnswersFailedOnceButShutdown
     for (const bool live : {false, true}) {
         MainPipelineWorld w;
         auto& e = *w.engine;
-        if (live) e.mainPipeline.aggID = 77;
+        if (live) heldState(e).mainPipeline.aggID = 77;
         Verification v;
         v.run(e, false);
         w.manual->runUntilIdle();
-        e.mainPipeline.aggID = noObject;
+        e.teardownMainPipeline();
         e.cancelPulseVerification(false);
         EXPECT_TRUE(v.results.empty()) << "answered on the main queue";
         w.manual->runUntilIdle();

@@ -1,7 +1,10 @@
 #include "ListenerWorld.hpp"
 #include "PlanFixtures.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 #include "TestSupport/DSPProcessorTestAccess.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PowerAndSilentTapStates.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +32,7 @@ TEST(Reconcile, WhileAsleepOrSwitchedOffNothingIsPlannedOrStarted) {
         std::function<void(ProcessTapEngine&)> set;
     };
     const Case cases[] = {
-        {"asleep", [](ProcessTapEngine& e) { e.wakeStateMachine.state = PowerState::Sleeping{1}; }},
+        {"asleep", [](ProcessTapEngine& e) { EngineTestAccess::setPowerState(e, PowerState::Sleeping{1}); }},
         {"off", [](ProcessTapEngine& e) { EngineTestAccess::setDesiredOn(e, false); }},
     };
     for (const Case& c : cases) {
@@ -47,7 +50,7 @@ TEST(Reconcile, WhileAsleepOrSwitchedOffNothingIsPlannedOrStarted) {
         EXPECT_FALSE(e.mainIsStarting());
         EXPECT_EQ(w.states.size(), states);
         EngineTestAccess::setDesiredOn(e, true);
-        e.wakeStateMachine.state = PowerState::Awake{};
+        EngineTestAccess::setPowerState(e, PowerState::Awake{});
     }
 }
 
@@ -67,39 +70,38 @@ TEST(Reconcile, AudioDuringADeferredDarkWakeArmsTheWakeOncePerEpoch) {
         SCOPED_TRACE(c.name);
         TornDownWorld w(c.playing ? engineMachine() : quietMachineWith(engineMachine().devices));
         auto& e = *w.engine;
-        e.wakeStateMachine.sleepEpoch = 3;
-        e.wakeStateMachine.lastArmedSleepEpoch = c.lastArmed;
-        e.wakeStateMachine.state = PowerState::DarkWakeDeferred{3};
+        givenDeferredDarkWake(w, 3);
+        // No order of notifications arms an epoch whose wake still waits; the guard holds anyway.
+        if (c.lastArmed != 2) heldState(e).wakeStateMachine.lastArmedSleepEpoch = c.lastArmed;
         (void)e.outputDeviceCache->devices();
         const std::uint64_t fetches = e.outputDeviceCache->providerFetchCount();
         e.reconcilePipelines(false, false);
         (void)e.outputDeviceCache->devices();
         if (c.arms) {
-            EXPECT_EQ(e.wakeStateMachine.state, PowerState(PowerState::WakeProbing{3}));
-            EXPECT_EQ(e.wakeStateMachine.lastArmedSleepEpoch, 3u);
+            EXPECT_EQ(e.state().wakeStateMachine.state, PowerState(PowerState::WakeProbing{3}));
+            EXPECT_EQ(e.state().wakeStateMachine.lastArmedSleepEpoch, 3u);
             EXPECT_EQ(w.logCount("Active audio detected during darkWakeDeferred (epoch=3) -> arming wake "
                                  "(darkWakeFallback)"),
                       1);
             EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches + 1) << "the device cache was invalidated";
         } else {
-            EXPECT_EQ(e.wakeStateMachine.state, PowerState(PowerState::DarkWakeDeferred{3}));
-            EXPECT_EQ(e.wakeStateMachine.lastArmedSleepEpoch, c.lastArmed);
+            EXPECT_EQ(e.state().wakeStateMachine.state, PowerState(PowerState::DarkWakeDeferred{3}));
+            EXPECT_EQ(e.state().wakeStateMachine.lastArmedSleepEpoch, c.lastArmed);
             EXPECT_EQ(w.logCount("Active audio detected"), 0);
             EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches);
         }
         EXPECT_FALSE(e.mainIsStarting()) << "no plan or start in a dark wake";
-        e.wakeStateMachine.state = PowerState::Awake{};
     }
 }
 
 TEST(Reconcile, WithoutAnEvaluatedOutputOnlyTheEvaluationRuns) {
     TornDownWorld w;
     auto& e = *w.engine;
-    e.mainPipeline.targetUID.clear();
+    heldState(e).mainPipeline.targetUID.clear();
     const int evaluations = w.evaluations();
     e.reconcilePipelines(false, false);
     EXPECT_EQ(w.evaluations(), evaluations + 1);
-    EXPECT_EQ(e.mainPipeline.targetUID, "Speakers");
+    EXPECT_EQ(e.state().mainPipeline.targetUID, "Speakers");
 }
 
 TEST(Reconcile, ACallEndsAtThirtyTwoKilohertzOnAWiredOutputAndRebuilds) {
@@ -116,44 +118,45 @@ TEST(Reconcile, ACallEndsAtThirtyTwoKilohertzOnAWiredOutputAndRebuilds) {
 TEST(Reconcile, AnExclusiveOwnerThatLeftResumesAndOneStillThereKeepsTheMainPipelineDown) {
     TornDownWorld w;
     auto& e = *w.engine;
-    e.mainPipeline.hogModeOwnerPID = 4242;
     w.hw->setHogMode("Speakers", 4242);
     w.deliver();
+    e.evaluateOutputHogMode(e.state().mainPipeline.targetDeviceID);
+    ASSERT_EQ(e.state().mainPipeline.hogModeOwnerPID, 4242);
     e.reconcilePipelines(false, false);
     EXPECT_EQ(w.logCount("Exclusive/Hog mode released on main output"), 0);
     EXPECT_FALSE(e.mainIsStarting());
-    EXPECT_EQ(e.mainPipeline.aggID, noObject);
+    EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
 
     w.hw->setHogMode("Speakers", -1);
     e.removeOutputDeviceListeners(); // only reconciliation notices the release here
     w.deliver();
     e.reconcilePipelines(false, false);
     EXPECT_EQ(w.logCount("Exclusive/Hog mode released on main output -> resuming"), 1);
-    EXPECT_EQ(e.mainPipeline.hogModeOwnerPID, std::nullopt);
+    EXPECT_EQ(e.state().mainPipeline.hogModeOwnerPID, std::nullopt);
     w.expectEvaluationAfter(0.2);
 }
 
 TEST(Reconcile, AStartInFlightForTheDesiredKeysIsNotRepeatedButReconciledAfter) {
     ListenerWorld w;
     auto& e = *w.engine;
-    heldState(e).currentApps = w.players();
+    withApps(e, w.players());
     e.setEnabled(true, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
     ASSERT_TRUE(e.mainIsStarting());
-    const std::uint64_t token = e.mainPipeline.opToken;
+    const std::uint64_t token = e.state().mainPipeline.opToken;
     e.reconcilePipelines(false, false);
-    EXPECT_EQ(e.mainPipeline.opToken, token) << "no second start";
-    EXPECT_TRUE(e.mainPipeline.needsReconcileAfterStart);
-    EXPECT_TRUE(e.mainNeedsRouteReconcileAfterPhaseB);
+    EXPECT_EQ(e.state().mainPipeline.opToken, token) << "no second start";
+    EXPECT_TRUE(e.state().mainPipeline.needsReconcileAfterStart);
+    EXPECT_TRUE(e.state().mainNeedsRouteReconcileAfterPhaseB);
 
     // Other keys: the start is replaced.
     w.pushMixerState({{musicKey, volumeRule(musicKey, 0.5)}});
     e.reconcilePipelines(false, false);
-    EXPECT_NE(e.mainPipeline.opToken, token);
-    EXPECT_EQ(e.mainPipeline.pendingTapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
+    EXPECT_NE(e.state().mainPipeline.opToken, token);
+    EXPECT_EQ(e.state().mainPipeline.pendingTapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
     w.deliver();
     EXPECT_EQ(w.mainStarts(), 1);
-    EXPECT_FALSE(e.mainPipeline.needsReconcileAfterStart);
-    EXPECT_EQ(e.mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
+    EXPECT_FALSE(e.state().mainPipeline.needsReconcileAfterStart);
+    EXPECT_EQ(e.state().mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
 }
 
 TEST(Reconcile, RightAfterATeardownAPlayingApplicationGetsAGraceCheckInsteadOfAStart) {
@@ -167,7 +170,7 @@ TEST(Reconcile, RightAfterATeardownAPlayingApplicationGetsAGraceCheckInsteadOfAS
     w.manual->advance(0.195);
     EXPECT_FALSE(e.mainIsStarting());
     w.manual->advance(0.01);
-    EXPECT_TRUE(e.mainIsStarting() || e.mainPipeline.aggID != noObject)
+    EXPECT_TRUE(e.mainIsStarting() || e.state().mainPipeline.aggID != noObject)
         << "the grace check started it";
     EXPECT_FALSE(e.state().postTeardownGraceWorkItem);
     EXPECT_EQ(w.logCount("Audio woke up (process) -> starting main tap"), 1);
@@ -180,7 +183,7 @@ TEST(Reconcile, WhenOnlyExcludedOrRoutedApplicationsPlayNothingStartsAndTheRunni
     };
     const Case cases[] = {
         {"excluded",
-         [](ListenerWorld& w) { heldState(*w.engine).currentExcludedAppKeys = {musicKey, voiceKey}; }},
+         [](ListenerWorld& w) { withExcludedApps(*w.engine, {musicKey, voiceKey}); }},
         {"routed",
          [](ListenerWorld& w) {
              w.pushMixerState({{musicKey, routeRule(musicKey, "Headphones")}, {voiceKey, routeRule(voiceKey, "Headphones")}});
@@ -198,20 +201,20 @@ TEST(Reconcile, WhenOnlyExcludedOrRoutedApplicationsPlayNothingStartsAndTheRunni
         ASSERT_TRUE(e.state().runningListener);
         EXPECT_EQ(e.state().runningListenerDevID, w.hw->deviceID("Speakers"));
         EXPECT_EQ(e.state().runningListener->selector, selector::deviceIsRunningSomewhere);
-        EXPECT_EQ(e.pendingWakeTriggerLabel, std::nullopt);
+        EXPECT_EQ(e.state().pendingWakeTriggerLabel, std::nullopt);
     }
 }
 
 TEST(Reconcile, AForcedStartWithoutAPendingLabelIsADeviceWake) {
     TornDownWorld w;
     auto& e = *w.engine;
-    e.installRunningSomewhereListener(e.mainPipeline.targetDeviceID);
+    e.installRunningSomewhereListener(e.state().mainPipeline.targetDeviceID);
     e.reconcilePipelines(true, false);
     EXPECT_TRUE(e.mainIsStarting());
-    EXPECT_EQ(e.pendingWakeTriggerLabel, "device");
-    EXPECT_EQ(e.pendingWakeStartUptime, w.manual->now());
+    EXPECT_EQ(e.state().pendingWakeTriggerLabel, "device");
+    EXPECT_EQ(e.state().pendingWakeStartUptime, w.manual->now());
     EXPECT_EQ(w.logCount("Audio woke up (device) -> starting main tap"), 1);
-    EXPECT_TRUE(e.activityAssertion.token);
+    EXPECT_TRUE(e.state().activityAssertion.token);
 }
 
 TEST(Reconcile, AMainPipelineThatMustNotRunIsReleasedAndTheRoutesAreReconciledAtOnce) {
@@ -223,24 +226,26 @@ TEST(Reconcile, AMainPipelineThatMustNotRunIsReleasedAndTheRoutesAreReconciledAt
         {"surround", [](ProcessTapEngine& e) { heldState(e).mainIsSurroundBypassed = true; }},
         {"nothing to process",
          [](ProcessTapEngine& e) {
-             heldState(e).currentEQBypass = true;
-             heldState(e).currentRules.clear();
+             withMixerInputs(e, [](MixerPushInputs& in) {
+                 in.isBypassed = true;
+                 in.mixerRules.clear();
+             });
          }},
-        {"no target", [](ProcessTapEngine& e) { e.mainPipeline.targetDeviceID = noObject; }},
+        {"no target", [](ProcessTapEngine& e) { heldState(e).mainPipeline.targetDeviceID = noObject; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ListenerWorld w;
         w.switchOn();
         auto& e = *w.engine;
-        ASSERT_NE(e.mainPipeline.aggID, noObject);
-        e.pendingWakeTriggerLabel = "process";
+        ASSERT_NE(e.state().mainPipeline.aggID, noObject);
+        heldState(e).pendingWakeTriggerLabel = "process";
         c.set(e);
         e.reconcilePipelines(false, false);
-        EXPECT_EQ(e.mainPipeline.aggID, noObject);
+        EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
         EXPECT_FALSE(e.state().runningListener);
-        EXPECT_EQ(e.pendingWakeTriggerLabel, std::nullopt);
-        EXPECT_FALSE(e.mainNeedsRouteReconcileAfterPhaseB);
+        EXPECT_EQ(e.state().pendingWakeTriggerLabel, std::nullopt);
+        EXPECT_FALSE(e.state().mainNeedsRouteReconcileAfterPhaseB);
         EXPECT_FALSE(e.state().idleTimer);
         w.deliver();
         EXPECT_TRUE(w.leaks().noPipeline());
@@ -251,16 +256,16 @@ TEST(Reconcile, ARunningMainPipelineWithTheDesiredKeysStaysAndOtherKeysRestartIt
     ListenerWorld w;
     w.switchOn();
     auto& e = *w.engine;
-    const AudioObjectID main = e.mainPipeline.aggID;
+    const AudioObjectID main = e.state().mainPipeline.aggID;
     e.reconcilePipelines(false, false);
-    EXPECT_EQ(e.mainPipeline.aggID, main) << "nothing to change";
+    EXPECT_EQ(e.state().mainPipeline.aggID, main) << "nothing to change";
     EXPECT_FALSE(e.mainIsStarting());
 
     w.pushMixerState({{musicKey, mutedRule(musicKey)}});
     e.reconcilePipelines(false, false);
     EXPECT_TRUE(e.mainIsStarting());
     w.deliver();
-    EXPECT_EQ(e.mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
+    EXPECT_EQ(e.state().mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
     EXPECT_EQ(w.mainStarts(), 2);
 }
 
@@ -297,13 +302,13 @@ TEST(Reconcile, ApplicationsThatPlayStaySplitOnlyWhileTheMainRenderIsNotLongSile
         w.pushMixerState({{musicKey, volumeRule(musicKey, 0.5)}});
         w.switchOn();
         auto& e = *w.engine;
-        ASSERT_EQ(e.mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
+        ASSERT_EQ(e.state().mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
         // The rule is gone; only the sticky record of a recent split can keep its slot.
         w.pushMixerState({});
         setSilence(e, c.silentSeconds);
         e.reconcilePipelines(false, false);
         w.deliver();
-        EXPECT_EQ(e.mainPipeline.tapAppKeys, c.keys);
+        EXPECT_EQ(e.state().mainPipeline.tapAppKeys, c.keys);
     }
 }
 

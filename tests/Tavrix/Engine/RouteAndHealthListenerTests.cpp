@@ -3,6 +3,7 @@
 
 #include "Tavrix/Devices/AudioDeviceEnumeration.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,11 @@ namespace {
 void planIdleRoute(ProcessTapEngine& e) {
     AppMixerRule rule = AppMixerRule::defaultRule(musicKey, musicKey);
     rule.outputDeviceUID = "Headphones";
-    heldState(e).currentRules[musicKey] = rule;
-    for (AudioAppInfo& app : heldState(e).currentApps)
-        if (app.appKey == musicKey) app.isRunningOutput = false;
+    withMixerInputs(e, [&](MixerPushInputs& in) {
+        in.mixerRules[musicKey] = rule;
+        for (AudioAppInfo& app : in.audioApps)
+            if (app.appKey == musicKey) app.isRunningOutput = false;
+    });
 }
 
 /// A switched-on engine with a route record on "Headphones" whose device listeners are armed,
@@ -67,7 +70,8 @@ TEST(RouteListeners, ARouteDevicesRateChangeRebuildsTheRouteSoonerForALowRate) {
         EXPECT_EQ(w.route->opToken, token + 1) << "torn down once";
         EXPECT_EQ(w.route->aggID, noObject);
         EXPECT_TRUE(w.route->deviceListeners.empty());
-        EXPECT_EQ(w.engine->routePipelines.count("Headphones"), 1u) << "the record stays for reconciliation";
+        EXPECT_EQ(w.engine->state().routePipelines.count("Headphones"), 1u)
+            << "the record stays for reconciliation";
     }
 }
 
@@ -106,8 +110,9 @@ TEST(RouteListeners, APendingRouteRebuildIsDroppedWhenTheRouteOrTheGenerationCha
     };
     const Case cases[] = {
         {"rebuilt", [](ProcessTapEngine&, RoutePipeline& r) { r.instanceID = UUID::random(); }},
-        {"generation", [](ProcessTapEngine& e, RoutePipeline&) { ++e.generation; }},
-        {"asleep", [](ProcessTapEngine& e, RoutePipeline&) { e.wakeStateMachine.state = PowerState::Sleeping{1}; }},
+        {"generation", [](ProcessTapEngine& e, RoutePipeline&) { ++heldState(e).generation; }},
+        {"asleep", [](ProcessTapEngine& e,
+                      RoutePipeline&) { EngineTestAccess::setPowerState(e, PowerState::Sleeping{1}); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,7 +123,7 @@ TEST(RouteListeners, APendingRouteRebuildIsDroppedWhenTheRouteOrTheGenerationCha
         w.manual->advance(1.0);
         EXPECT_EQ(w.route->opToken, token);
         EXPECT_EQ(w.route->deviceListeners.size(), 3u);
-        w.engine->wakeStateMachine.state = PowerState::Awake{};
+        EngineTestAccess::setPowerState(*w.engine, PowerState::Awake{});
     }
 }
 
@@ -133,7 +138,7 @@ TEST(RouteListeners, ARouteDeviceTakenExclusivelyIsTornDownKeepingItsListenersAn
     EXPECT_EQ(r.aggID, noObject);
     EXPECT_EQ(r.hogModeOwnerPID, 4242);
     EXPECT_EQ(r.deviceListeners.size(), 3u) << "the release must still be heard";
-    EXPECT_EQ(w.engine->routePipelines.count("Headphones"), 1u);
+    EXPECT_EQ(w.engine->state().routePipelines.count("Headphones"), 1u);
 
     // This process taking it over counts as a release.
     const std::uint64_t token = r.opToken;
@@ -167,7 +172,8 @@ TEST(RouteListeners, ARouteDeviceGoingOfflineReleasesTheRoute) {
     EXPECT_EQ(w.logCount("Routed device 'Studio Phones [USB]' went offline -> releasing route"), 1);
     EXPECT_GT(w.route->opToken, token);
     EXPECT_TRUE(w.route->deviceListeners.empty());
-    EXPECT_EQ(w.engine->routePipelines.count("Headphones"), 0u) << "a device that is gone is planned no more";
+    EXPECT_EQ(w.engine->state().routePipelines.count("Headphones"), 0u)
+        << "a device that is gone is planned no more";
 }
 
 TEST(RouteListeners, APlainTargetGetsThreeRegistrationsAndAnAggregateFour) {
@@ -234,10 +240,10 @@ TEST(HealthListeners, SustainedOverloadsOnTheMainAggregateClimbTheBufferLadderOn
         ListenerWorld w;
         w.switchOn();
         auto& e = *w.engine;
-        ASSERT_NE(e.mainPipeline.aggID, noObject);
-        e.mainPipeline.actualBufferFrames = c.actual;
-        e.mainPipeline.adaptiveBufferOverride = c.override;
-        const std::string uid = w.uidOf(e.mainPipeline.aggID);
+        ASSERT_NE(e.state().mainPipeline.aggID, noObject);
+        heldState(e).mainPipeline.actualBufferFrames = c.actual;
+        heldState(e).mainPipeline.adaptiveBufferOverride = c.override;
+        const std::string uid = w.uidOf(e.state().mainPipeline.aggID);
         const int starts = w.mainStarts();
         double at = 0;
         for (double t : c.times) {
@@ -246,20 +252,20 @@ TEST(HealthListeners, SustainedOverloadsOnTheMainAggregateClimbTheBufferLadderOn
             w.hw->injectOverload(uid);
             w.deliver();
         }
-        EXPECT_EQ(e.totalOverloadCount, int(c.times.size()));
+        EXPECT_EQ(e.state().totalOverloadCount, int(c.times.size()));
         EXPECT_EQ(w.logCount("Warn: Main aggregate already at max 1024-frame buffer under sustained system load"),
                   c.warnings);
-        EXPECT_EQ(e.mainPipeline.overloadMaxBufferWarning, c.warnings > 0);
+        EXPECT_EQ(e.state().mainPipeline.overloadMaxBufferWarning, c.warnings > 0);
         if (c.raisedTo) {
-            EXPECT_EQ(e.mainPipeline.adaptiveBufferOverride, c.raisedTo);
+            EXPECT_EQ(e.state().mainPipeline.adaptiveBufferOverride, c.raisedTo);
             EXPECT_EQ(w.logCount("Sustained audio overloads -> adaptive buffer step " + std::to_string(c.actual) +
                                  " -> " + std::to_string(*c.raisedTo) +
                                  " frames & self-healing rebuild in 0.15s"),
                       1);
-            EXPECT_TRUE(e.mainPipeline.recentOverloadTimestamps.empty());
+            EXPECT_TRUE(e.state().mainPipeline.recentOverloadTimestamps.empty());
             w.expectEvaluationAfter(0.15);
         } else {
-            EXPECT_EQ(e.mainPipeline.adaptiveBufferOverride, c.override);
+            EXPECT_EQ(e.state().mainPipeline.adaptiveBufferOverride, c.override);
             EXPECT_EQ(w.logCount("Sustained audio overloads"), 0);
             w.manual->advance(1.0);
             EXPECT_EQ(w.mainStarts(), starts) << "no rebuild";
@@ -275,8 +281,8 @@ TEST(HealthListeners, AtTheMaximumBurstsWarnAtMostEveryThirtySeconds) {
     ListenerWorld w;
     w.switchOn();
     auto& e = *w.engine;
-    e.mainPipeline.actualBufferFrames = 1024;
-    const std::string uid = w.uidOf(e.mainPipeline.aggID);
+    heldState(e).mainPipeline.actualBufferFrames = 1024;
+    const std::string uid = w.uidOf(e.state().mainPipeline.aggID);
     for (double gap : {0.0, 10.0, 10.0, 11.0}) {
         w.manual->advance(gap);
         for (int i = 0; i < 3; ++i) {
@@ -285,20 +291,20 @@ TEST(HealthListeners, AtTheMaximumBurstsWarnAtMostEveryThirtySeconds) {
         }
     }
     EXPECT_EQ(w.logCount("already at max 1024-frame buffer"), 2) << "at 0 s and 31 s";
-    EXPECT_EQ(e.totalOverloadCount, 12);
+    EXPECT_EQ(e.state().totalOverloadCount, 12);
 }
 
 TEST(HealthListeners, OverloadsOfAnAggregateThatIsNoLongerTheMainOneAreNotCounted) {
     ListenerWorld w;
     w.switchOn();
     auto& e = *w.engine;
-    const AudioObjectID aggregate = e.mainPipeline.aggID;
+    const AudioObjectID aggregate = e.state().mainPipeline.aggID;
     w.hw->injectOverload(w.uidOf(aggregate));
-    e.mainPipeline.aggID = aggregate + 100;
+    heldState(e).mainPipeline.aggID = aggregate + 100;
     w.deliver();
-    e.mainPipeline.aggID = aggregate;
-    EXPECT_EQ(e.totalOverloadCount, 0);
-    EXPECT_EQ(e.mainPipeline.lastOverloadUptime, ProcessTapEngine::never);
+    heldState(e).mainPipeline.aggID = aggregate;
+    EXPECT_EQ(e.state().totalOverloadCount, 0);
+    EXPECT_EQ(e.state().mainPipeline.lastOverloadUptime, ProcessTapEngine::never);
 }
 
 TEST(HealthListeners, AMainTapFormatChangeOfMoreThanOneHertzOrOfChannelsRebuilds) {
@@ -316,9 +322,9 @@ TEST(HealthListeners, AMainTapFormatChangeOfMoreThanOneHertzOrOfChannelsRebuilds
         SCOPED_TRACE(c.line ? c.line : "within a hertz");
         ListenerWorld w;
         w.switchOn();
-        ASSERT_EQ(w.engine->mainPipeline.tapIDs.size(), 1u);
-        const AudioObjectID tap = w.engine->mainPipeline.tapIDs.front();
-        EXPECT_EQ(w.engine->mainPipeline.lastKnownTapFormats.at(tap), (TapFormatMemory{48000, 2}));
+        ASSERT_EQ(w.engine->state().mainPipeline.tapIDs.size(), 1u);
+        const AudioObjectID tap = w.engine->state().mainPipeline.tapIDs.front();
+        EXPECT_EQ(w.engine->state().mainPipeline.lastKnownTapFormats.at(tap), (TapFormatMemory{48000, 2}));
         w.hw->setTapFormat(tap, c.rate, c.channels);
         w.deliver();
         if (!c.line) {
@@ -348,7 +354,7 @@ TEST(HealthListeners, TheMainAggregatesRateChangeOfMoreThanOneHertzRebuilds) {
         w.switchOn();
         // Only the aggregate's own listeners answer.
         w.engine->removeOutputDeviceListeners();
-        w.hw->setNominalSampleRate(w.uidOf(w.engine->mainPipeline.aggID), c.rate);
+        w.hw->setNominalSampleRate(w.uidOf(w.engine->state().mainPipeline.aggID), c.rate);
         w.deliver();
         if (!c.line) {
             EXPECT_EQ(w.logCount("Aggregate sample rate changed"), 0);
@@ -365,15 +371,15 @@ TEST(HealthListeners, TheMainHealthRegistrationsCoverTheAggregateAndEveryTap) {
     w.pushMixerState({{musicKey, volumeRule(musicKey, 0.5)}});
     w.switchOn();
     const auto& e = *w.engine;
-    ASSERT_EQ(e.mainPipeline.tapIDs.size(), 2u);
+    ASSERT_EQ(e.state().mainPipeline.tapIDs.size(), 2u);
     std::vector<std::pair<AudioObjectID, Selector>> got;
-    for (const AudioListenerToken& t : e.mainPipeline.healthListeners)
+    for (const AudioListenerToken& t : e.state().mainPipeline.healthListeners)
         got.emplace_back(t.objectID, t.selector);
     const std::vector<std::pair<AudioObjectID, Selector>> expected{
-        {e.mainPipeline.aggID, selector::nominalSampleRate},
-        {e.mainPipeline.aggID, selector::processorOverload},
-        {e.mainPipeline.tapIDs[0], selector::tapFormat},
-        {e.mainPipeline.tapIDs[1], selector::tapFormat}};
+        {e.state().mainPipeline.aggID, selector::nominalSampleRate},
+        {e.state().mainPipeline.aggID, selector::processorOverload},
+        {e.state().mainPipeline.tapIDs[0], selector::tapFormat},
+        {e.state().mainPipeline.tapIDs[1], selector::tapFormat}};
     EXPECT_EQ(got, expected);
 }
 
@@ -421,10 +427,10 @@ TEST(HealthListeners, ARoutesSustainedOverloadsRaiseItsOwnBufferOrWarnAtTheMaxim
         EXPECT_EQ(w.logCount(c.line), 1);
         EXPECT_EQ(r.adaptiveBufferOverride, c.raisedTo);
         EXPECT_EQ(r.overloadMaxBufferWarning, !c.raisedTo);
-        EXPECT_EQ(w.engine->mainPipeline.overloadMaxBufferWarning, !c.raisedTo);
-        EXPECT_EQ(w.engine->mainPipeline.adaptiveBufferOverride, std::nullopt)
+        EXPECT_EQ(w.engine->state().mainPipeline.overloadMaxBufferWarning, !c.raisedTo);
+        EXPECT_EQ(w.engine->state().mainPipeline.adaptiveBufferOverride, std::nullopt)
             << "the main pipeline's own stays";
-        EXPECT_EQ(w.engine->totalOverloadCount, 3);
+        EXPECT_EQ(w.engine->state().totalOverloadCount, 3);
         w.manual->advance(0.2);
         EXPECT_EQ(r.aggID == noObject, c.raisedTo.has_value()) << "only the raise rebuilds";
     }
@@ -441,7 +447,7 @@ TEST(HealthListeners, ARouteTapFormatChangeRebuildsTheRouteAndAnOldAggregatesNot
     r.aggID = 99;
     w.hw->injectOverload("com.tavrix.route.h");
     w.deliver();
-    EXPECT_EQ(w.engine->totalOverloadCount, 0);
+    EXPECT_EQ(w.engine->state().totalOverloadCount, 0);
     r.aggID = aggregate;
 }
 

@@ -18,7 +18,7 @@ TEST(RouteEndToEnd, ARoutedApplicationPlaysOnItsDeviceWithItsPresetAndComesBackW
         return d.uid == "Headphones" ? peakAt(1000, 6.0) : EQPreset::flat();
     });
     w.switchOn(EQPreset::flat());
-    ASSERT_NE(w.engine->mainPipeline.aggID, noObject);
+    ASSERT_NE(w.engine->state().mainPipeline.aggID, noObject);
 
     w.route(musicKey, "Headphones");
     const RoutePipeline* route = w.routeOn("Headphones");

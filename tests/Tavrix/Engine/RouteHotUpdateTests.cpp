@@ -77,8 +77,8 @@ struct RoutedWorld : HotUpdateWorld {
     RoutedWorld() {
         extra = launchSecondMusicProcess();
         route(musicKey, "Headphones");
-        app(musicKey).processObjectIDs.push_back(extra);
-        reconcile();
+        pushApp(musicKey, [&](AudioAppInfo& a) { a.processObjectIDs.push_back(extra); });
+        manual->runUntilIdle();
     }
     RoutePipeline& phones() {
         RoutePipeline* r = routeOn("Headphones");
@@ -98,10 +98,10 @@ TEST(RouteHotUpdate, ProcessesJoinAndLeaveARunningRouteInPlace) {
 
     PartitionWatch watch(*w.hw);
     w.hw->terminateProcess(secondMusicPID);
-    w.app(musicKey).processObjectIDs = {w.hw->processObjectID(musicPID)};
-    w.reconcile();
+    w.pushApp(musicKey, [&](AudioAppInfo& a) { a.processObjectIDs = {w.hw->processObjectID(musicPID)}; });
+    w.manual->runUntilIdle();
     EXPECT_EQ(watch.writtenTaps,
-              (std::vector<AudioObjectID>{route.tapIDs[0], w.engine->mainPipeline.tapIDs.back()}))
+              (std::vector<AudioObjectID>{route.tapIDs[0], w.engine->state().mainPipeline.tapIDs.back()}))
         << "one shrink by the pre-pass, before the main rest tap forgets the object";
     EXPECT_EQ(watch.overlaps, 0);
     EXPECT_EQ(route.tapProcessSets.at(musicKey), (std::vector<AudioObjectID>{w.hw->processObjectID(musicPID)}));
@@ -168,11 +168,11 @@ TEST(RouteHotUpdate, AFailedWriteEndsAShrunkRouteAndRebuildsAnUpdatedOne) {
         w.hw->injectFailure(failure);
         if (c.shrink) {
             w.hw->terminateProcess(secondMusicPID);
-            w.app(musicKey).processObjectIDs = {w.hw->processObjectID(musicPID)};
+            w.pushApp(musicKey, [&](AudioAppInfo& a) { a.processObjectIDs = {w.hw->processObjectID(musicPID)}; });
         } else {
-            w.app(musicKey).processObjectIDs.push_back(w.launchSecondMusicProcess(514));
+            const AudioObjectID helper = w.launchSecondMusicProcess(514);
+            w.pushApp(musicKey, [&](AudioAppInfo& a) { a.processObjectIDs.push_back(helper); });
         }
-        w.engine->reconcilePipelines(false, false);
         w.manual->runUntilIdle();
         EXPECT_EQ(w.logCount(c.line), 1);
         EXPECT_FALSE(route.isHotUpdating);

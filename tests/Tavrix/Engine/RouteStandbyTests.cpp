@@ -1,5 +1,6 @@
 #include "RouteWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace {
 struct RouteOnlyWorld : RouteWorld {
     RouteOnlyWorld() {
         switchOn();
-        heldState(*engine).currentEQBypass = true;
+        withEQBypass(*engine, true);
         route(musicKey, "Headphones");
     }
 };
@@ -20,7 +21,7 @@ TEST(RouteOnlyStandby, APlayingRouteKeepsTheIdleTimerAndStaysOutOfSoftStandby) {
     RouteOnlyWorld w;
     ProcessTapEngine& e = *w.engine;
     ASSERT_FALSE(e.state().lastPlanNeedsMain);
-    ASSERT_EQ(e.mainPipeline.aggID, noObject);
+    ASSERT_EQ(e.state().mainPipeline.aggID, noObject);
     ASSERT_NE(w.routeOn("Headphones"), nullptr);
     ASSERT_NE(w.routeOn("Headphones")->aggID, noObject);
 
@@ -45,12 +46,12 @@ TEST(RouteStandby, AMainReleasedForSilenceWhileARouteRunsWakesWhenItsApplication
     w.switchOn();
     w.route(voiceKey, "Headphones");
     heldState(e).mainSupportsAutoStartStandby = false;
-    ASSERT_NE(e.mainPipeline.aggID, noObject);
+    ASSERT_NE(e.state().mainPipeline.aggID, noObject);
     ASSERT_NE(w.routeOn("Headphones")->aggID, noObject);
 
     w.hw->setPlaying(musicPID, false);
     w.run(40.0);
-    ASSERT_EQ(e.mainPipeline.aggID, noObject) << "released for silence " << [&] {
+    ASSERT_EQ(e.state().mainPipeline.aggID, noObject) << "released for silence " << [&] {
         std::string a;
         for (auto& l : w.log)
             a += l + "\n";
@@ -59,11 +60,11 @@ TEST(RouteStandby, AMainReleasedForSilenceWhileARouteRunsWakesWhenItsApplication
     ASSERT_EQ(w.logCount("s silence -> sleeping main tap on 'Desk Speakers'"), 1);
     EXPECT_NE(w.routeOn("Headphones")->aggID, noObject) << "the route still plays";
     EXPECT_TRUE(e.state().runningListener);
-    EXPECT_EQ(e.state().runningListenerDevID, e.mainPipeline.targetDeviceID);
+    EXPECT_EQ(e.state().runningListenerDevID, e.state().mainPipeline.targetDeviceID);
 
     w.hw->setPlaying(musicPID, true);
     w.run(1.0);
-    EXPECT_NE(e.mainPipeline.aggID, noObject) << "the player woke the main pipeline";
+    EXPECT_NE(e.state().mainPipeline.aggID, noObject) << "the player woke the main pipeline";
 }
 
 } // namespace

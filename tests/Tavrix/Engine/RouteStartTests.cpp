@@ -1,5 +1,6 @@
 #include "RouteWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,8 @@ MachineSpec headphonesAt(double rate) {
 
 /// The plan's routes as the engine would compute them now.
 std::map<std::string, PipelineRoute> plannedRoutes(const ProcessTapEngine& e) {
-    return computePipelinePlan(e.planInputs(), e.mainPipeline.targetUID, e.outputDeviceCache->devices(), {})
+    return computePipelinePlan(e.planInputs(), e.state().mainPipeline.targetUID,
+                               e.outputDeviceCache->devices(), {})
         .routes;
 }
 
@@ -180,7 +182,7 @@ TEST(RouteStart, ARouteOfSilentApplicationsIsARecordWithoutObjectsUntilOnePlays)
     AppMixerRule rule = AppMixerRule::defaultRule(musicKey, musicKey);
     rule.outputDeviceUID = "Headphones";
     w.pushMixerState({{musicKey, rule}});
-    for (AudioAppInfo& app : heldState(*w.engine).currentApps) app.isRunningOutput = app.appKey != musicKey;
+    withEachApp(*w.engine, [](AudioAppInfo& app) { app.isRunningOutput = app.appKey != musicKey; });
     w.engine->reconcileRoutePipelines(plannedRoutes(*w.engine));
     w.manual->runUntilIdle();
     const RoutePipeline* route = w.routeOn("Headphones");
@@ -189,7 +191,7 @@ TEST(RouteStart, ARouteOfSilentApplicationsIsARecordWithoutObjectsUntilOnePlays)
     EXPECT_EQ(route->aggID, noObject);
     EXPECT_EQ(routeTaps(w), 0u);
 
-    for (AudioAppInfo& app : heldState(*w.engine).currentApps) app.isRunningOutput = true;
+    withEachApp(*w.engine, [](AudioAppInfo& app) { app.isRunningOutput = true; });
     w.engine->reconcileRoutePipelines(plannedRoutes(*w.engine));
     w.manual->runUntilIdle();
     EXPECT_NE(route->aggID, noObject) << "the first that plays starts it";
@@ -220,8 +222,9 @@ TEST(RouteStart, AReconcileWithTheKeysInFlightWaitsAndReconcilesOnceAfterTheOutc
     helper.bundleID = musicKey;
     helper.playing = true;
     const AudioObjectID extra = w.hw->launchProcess(helper);
-    for (AudioAppInfo& app : heldState(e).currentApps)
+    withEachApp(e, [&](AudioAppInfo& app) {
         if (app.appKey == musicKey) app.processObjectIDs.push_back(extra);
+    });
     w.manual->runUntilIdle();
     EXPECT_NE(route->aggID, noObject);
     EXPECT_FALSE(route->needsReconcileAfterStart);

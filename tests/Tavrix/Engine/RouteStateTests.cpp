@@ -1,5 +1,6 @@
 #include "EngineWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,9 @@ struct RouteStateFixture {
         device.name = "Headphones";
         route = std::make_shared<RoutePipeline>(device);
         route->dsp = makePipelineProcessor(nullptr);
-        w.engine->routePipelines[device.uid] = route;
+        heldState(*w.engine).routePipelines[device.uid] = route;
     }
-    ~RouteStateFixture() { w.engine->routePipelines.clear(); }
+    ~RouteStateFixture() { w.engine->teardownAllPipelines(false, false); }
 
     AuthoritativeRouteDSPState refreshed() {
         w.engine->refreshRouteDSPState(*route);
@@ -32,9 +33,11 @@ struct RouteStateFixture {
 TEST(RouteState, TheSoloBandFollowsOnlyThePresetOfTheMainPipeline) {
     RouteStateFixture f;
     ProcessTapEngine& e = *f.w.engine;
-    heldState(e).currentPreset = EQPreset::studioWarmth();
+    withDSPInputs(e, [](DSPPushInputs& in) {
+        in.preset = EQPreset::studioWarmth();
+        in.soloBandID = in.preset.bands.at(0).id;
+    });
     ASSERT_FALSE(e.state().currentPreset.bands.empty());
-    heldState(e).currentSoloID = heldState(e).currentPreset.bands.front().id;
     const EQPreset main = e.state().currentPreset;
     e.setRoutePresetResolver([&](const AudioDeviceInfo&) { return main; });
     EXPECT_EQ(f.refreshed().soloBandID, e.state().currentSoloID);
@@ -57,7 +60,7 @@ TEST(RouteState, AutomaticCrossfeedIsOffOnATargetThatIsNotHeadphones) {
         f.route->deviceInfo.isHeadphones = c.headphones;
         EQPreset studio = EQPreset::flat();
         studio.crossfeed = CrossfeedMode::studio;
-        heldState(*f.w.engine).currentAutoHeadphoneCrossfeed = c.automatic;
+        withDSPInputs(*f.w.engine, [&](DSPPushInputs& in) { in.autoHeadphoneCrossfeed = c.automatic; });
         f.w.engine->setRoutePresetResolver([&](const AudioDeviceInfo&) { return studio; });
         EXPECT_EQ(f.refreshed().effectiveCrossfeed, c.expected);
     }
@@ -80,16 +83,18 @@ TEST(RouteState, TheSoftwareMasterIsSanitizedAndMissingResolversAreNeutral) {
 
     RouteStateFixture f;
     ProcessTapEngine& e = *f.w.engine;
-    heldState(e).currentPreset = EQPreset::studioWarmth();
-    heldState(e).currentLoudnessAmount = 0.7;
-    heldState(e).currentSoftwareMasterGain = 0.3;
+    withDSPInputs(e, [](DSPPushInputs& in) {
+        in.preset = EQPreset::studioWarmth();
+        in.loudnessAmount = 0.7;
+    });
+    e.setSoftwareMasterGain(false, false, 0.3);
     const AuthoritativeRouteDSPState s = f.refreshed();
     EXPECT_EQ(s.preset, e.state().currentPreset);
     EXPECT_DOUBLE_EQ(s.softwareMasterGain, 1.0);
     EXPECT_FALSE(s.softwareMasterMuted);
     EXPECT_DOUBLE_EQ(s.loudnessAmount, 0.0);
-    EXPECT_EQ(s.dspEpoch, 1u);
-    EXPECT_EQ(f.route->dsp->lastAppliedDSPEpoch(), 1u) << "the processor took the same state";
+    EXPECT_EQ(s.dspEpoch, 3u) << "one for each of the two pushes and the refresh";
+    EXPECT_EQ(f.route->dsp->lastAppliedDSPEpoch(), 3u) << "the processor took the same state";
 
     e.setRouteLoudnessAmountResolver([](const AudioDeviceInfo&) { return 0.5; });
     EXPECT_DOUBLE_EQ(f.refreshed().loudnessAmount, 0.5);
@@ -104,7 +109,7 @@ TEST(RouteState, TheMixerRefreshWritesOnlyForTapsAndUsesCountsOnlyWhenAligned) {
 
     AppMixerRule quiet = AppMixerRule::defaultRule("com.example.voice", "Voice");
     quiet.volume = 0.5;
-    heldState(e).currentRules = {{"com.example.voice", quiet}};
+    withRules(e, {{"com.example.voice", quiet}});
     struct Case {
         std::vector<int> counts;
         std::array<int, 2> expected;

@@ -40,8 +40,8 @@ struct RouteWorld : MainPipelineWorld {
     }
 
     RoutePipeline* routeOn(const std::string& uid) const {
-        const auto it = engine->routePipelines.find(uid);
-        return it == engine->routePipelines.end() ? nullptr : it->second.get();
+        const auto it = engine->state().routePipelines.find(uid);
+        return it == engine->state().routePipelines.end() ? nullptr : it->second.get();
     }
 
     std::map<std::string, AppMixerRule> rules;

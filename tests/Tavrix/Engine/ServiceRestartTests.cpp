@@ -14,16 +14,17 @@ constexpr const char* restartLine =
 TEST(ServiceRestart, WhileAwakeEverythingIsDroppedAndTheFirstReadyProbeRebuilds) {
     PowerWorld w;
     w.addRoute("Headphones", {voiceKey});
-    w.e.activityAssertion.begin(ActivityAssertionController::processingReason);
+    w.e.updateActivityAssertion(false);
+    ASSERT_TRUE(w.e.state().activityAssertion.token) << "the running pipelines hold the activity";
     w.hw->restartAudioService({});
     w.manual->runUntilIdle();
     EXPECT_EQ(w.logCount(restartLine), 1);
-    EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
-    EXPECT_TRUE(w.e.routePipelines.empty());
+    EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject);
+    EXPECT_TRUE(w.e.state().routePipelines.empty());
     EXPECT_TRUE(w.leaks().noPipeline());
     EXPECT_TRUE(w.onlySystemListeners()) << "every registration of ours removed, the system three added again";
-    EXPECT_TRUE(w.e.mainPipeline.deviceListeners.empty());
-    EXPECT_TRUE(w.e.mainPipeline.healthListeners.empty());
+    EXPECT_TRUE(w.e.state().mainPipeline.deviceListeners.empty());
+    EXPECT_TRUE(w.e.state().mainPipeline.healthListeners.empty());
     EXPECT_TRUE(w.e.state().serviceRestartProbeWorkItem);
 
     w.manual->advance(0.049);
@@ -115,7 +116,7 @@ TEST(ServiceRestart, WithProcessingOffALateRestartLeavesNothingOfOurs) {
 
 TEST(ServiceRestart, SurvivingAggregatesUnderNewIdsLeaveForeignDevicesAlone) {
     PowerWorld w;
-    const AudioObjectID oldAggregate = w.e.mainPipeline.aggID;
+    const AudioObjectID oldAggregate = w.e.state().mainPipeline.aggID;
     RestartOptions options;
     options.aggregatesSurvive = true;
     w.hw->restartAudioService(options);
@@ -136,7 +137,8 @@ TEST(ServiceRestart, AnOldIdThatNowNamesAnotherClientsAggregateIsLeftAlone) {
     w.switchOn();
     w.route(voiceKey, "Headphones");
     ASSERT_NE(w.routeOn("Headphones"), nullptr);
-    const std::set<AudioObjectID> oldIDs{w.engine->mainPipeline.aggID, w.routeOn("Headphones")->aggID};
+    const std::set<AudioObjectID> oldIDs{w.engine->state().mainPipeline.aggID,
+                                         w.routeOn("Headphones")->aggID};
     ASSERT_EQ(oldIDs.size(), 2u);
 
     w.hw->restartAudioService({});

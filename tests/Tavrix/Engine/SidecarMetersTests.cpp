@@ -1,5 +1,6 @@
 #include "MainPipelineWorld.hpp"
 #include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PushedEngineInputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,16 @@ AudioAppInfo appInfo(const std::string& key, std::vector<std::uint32_t> objects,
     return a;
 }
 
-/// An engine that wants the sidecar: on, awake, mixer, live meters and popover.
+/// An engine that wants the sidecar: mixer, live meters and popover pushed while it is off,
+/// then on and awake. Pushed while on, the inputs would start the pipelines these tests leave
+/// out, so each test pushes its applications before this.
 void wantSidecar(ProcessTapEngine& e) {
+    withMixerInputs(e, [](MixerPushInputs& in) {
+        in.mixerEnabled = true;
+        in.liveAllAppMeters = true;
+        in.popoverVisible = true;
+    });
     EngineTestAccess::setDesiredOn(e, true);
-    heldState(e).currentMixerEnabled = true;
-    heldState(e).currentLiveAllAppMeters = true;
-    heldState(e).currentPopoverVisible = true;
 }
 
 std::vector<std::string> keysOf(const std::vector<AudioAppInfo>& apps) {
@@ -40,12 +45,14 @@ std::vector<std::string> keysOf(const std::vector<AudioAppInfo>& apps) {
 TEST(SidecarSelection, SeventeenPlayingApplicationsGiveSixteenMetersByKeyAndTheSystemMeter) {
     EngineWorld w;
     auto& e = *w.engine;
-    wantSidecar(e);
+    std::vector<AudioAppInfo> apps;
     for (int i = 0; i < 17; ++i) {
         char key[32];
         std::snprintf(key, sizeof key, "com.example.app%02d", 16 - i);
-        heldState(e).currentApps.push_back(appInfo(key, {std::uint32_t(100 + i)}));
+        apps.push_back(appInfo(key, {std::uint32_t(100 + i)}));
     }
+    withApps(e, apps);
+    wantSidecar(e);
     const auto s = e.selectSidecarApps({}, {}, {}, {}, {}, std::nullopt);
     ASSERT_EQ(s.apps.size(), 16u);
     EXPECT_EQ(s.apps.front().appKey, "com.example.app00");
@@ -64,9 +71,8 @@ TEST(SidecarSelection, SeventeenPlayingApplicationsGiveSixteenMetersByKeyAndTheS
 TEST(SidecarSelection, SplitExcludedAndIdleApplicationsAreLeftOutAndPrioritiesOrderTheRest) {
     EngineWorld w;
     auto& e = *w.engine;
-    wantSidecar(e);
     const AudioObjectID music = w.hw->processObjectID(musicPID);
-    heldState(e).currentApps = {
+    std::vector<AudioAppInfo> apps = {
         appInfo("com.example.split", {10}),
         appInfo("com.example.excludedByList", {11}),
         appInfo("com.example.routedObjects", {12, 13}),
@@ -77,11 +83,15 @@ TEST(SidecarSelection, SplitExcludedAndIdleApplicationsAreLeftOutAndPrioritiesOr
         appInfo("com.example.recorder", {17}, false),
         appInfo("com.example.partly", {12, 18}),
     };
-    heldState(e).currentApps[7].isRunningInput = true;
+    apps[7].isRunningInput = true;
     AudioAppInfo system = appInfo(systemKey, {19});
     system.isSystemGroup = true;
-    heldState(e).currentApps.push_back(system);
-    heldState(e).currentExcludedAppKeys = {"com.example.excludedKey"};
+    apps.push_back(system);
+    withMixerInputs(e, [&](MixerPushInputs& in) {
+        in.audioApps = apps;
+        in.excludedAppKeys = {"com.example.excludedKey"};
+    });
+    wantSidecar(e);
 
     const auto s = e.selectSidecarApps({"com.example.split"}, {10, 11}, {12}, {13}, {"com.example.meteredNow"},
                                        std::nullopt);
@@ -97,7 +107,6 @@ TEST(SidecarSelection, SplitExcludedAndIdleApplicationsAreLeftOutAndPrioritiesOr
 TEST(SidecarSelection, TheOrderingRulesBreakTiesInTurn) {
     EngineWorld w;
     auto& e = *w.engine;
-    wantSidecar(e);
     // Seventeen candidates of equal priority: the one that sorts last is dropped, so each
     // rule shows by keeping an application that the plain key order would drop.
     struct Case {
@@ -109,25 +118,40 @@ TEST(SidecarSelection, TheOrderingRulesBreakTiesInTurn) {
     const Case cases[] = {
         {"recently peaking", [](ProcessTapEngine& x) { heldState(x).recentlyPeakingAppUptimes["zz.last"] = 1; }, std::nullopt, {}},
         {"frontmost, trimmed and any case", [](ProcessTapEngine&) {}, "  ZZ.Last\n", {}},
-        {"pinned", [](ProcessTapEngine& x) { heldState(x).currentRules["zz.last"].isPinned = true; }, std::nullopt, {}},
+        {"pinned",
+         [](ProcessTapEngine& x) {
+             AppMixerRule pinned = AppMixerRule::defaultRule("zz.last", "zz.last");
+             pinned.isPinned = true;
+             withRule(x, "zz.last", pinned);
+         },
+         std::nullopt,
+         {}},
         {"metered now", [](ProcessTapEngine&) {}, std::nullopt, {"zz.last"}},
     };
     for (const Case& c : cases) {
-        heldState(e).currentApps.clear();
+        EngineTestAccess::setDesiredOn(e, false);
         heldState(e).recentlyPeakingAppUptimes.clear();
-        heldState(e).currentRules.clear();
-        for (int i = 0; i < 16; ++i) heldState(e).currentApps.push_back(appInfo("aa.app" + std::to_string(10 + i), {std::uint32_t(200 + i)}));
-        heldState(e).currentApps.push_back(appInfo("zz.last", {300}));
+        std::vector<AudioAppInfo> apps;
+        for (int i = 0; i < 16; ++i) apps.push_back(appInfo("aa.app" + std::to_string(10 + i), {std::uint32_t(200 + i)}));
+        apps.push_back(appInfo("zz.last", {300}));
+        withMixerInputs(e, [&](MixerPushInputs& in) {
+            in.audioApps = apps;
+            in.mixerRules.clear();
+        });
         c.arrange(e);
+        wantSidecar(e);
         const auto s = e.selectSidecarApps({}, {}, {}, {}, c.currentKeys, c.frontmost);
         ASSERT_EQ(s.apps.size(), 16u) << c.name;
         EXPECT_EQ(s.apps.back().appKey, "zz.last") << c.name;
         EXPECT_EQ(s.apps.front().appKey, "aa.app10") << c.name;
     }
     // A multi-process family sorts after an ordinary application.
-    heldState(e).currentApps.clear();
-    for (int i = 0; i < 16; ++i) heldState(e).currentApps.push_back(appInfo("com.google.chrome.helper" + std::to_string(i), {std::uint32_t(400 + i)}));
-    heldState(e).currentApps.push_back(appInfo("zz.plain", {500}));
+    EngineTestAccess::setDesiredOn(e, false);
+    std::vector<AudioAppInfo> family;
+    for (int i = 0; i < 16; ++i) family.push_back(appInfo("com.google.chrome.helper" + std::to_string(i), {std::uint32_t(400 + i)}));
+    family.push_back(appInfo("zz.plain", {500}));
+    withApps(e, family);
+    wantSidecar(e);
     EXPECT_EQ(e.selectSidecarApps({}, {}, {}, {}, {}, std::nullopt).apps.back().appKey, "zz.plain");
     EngineTestAccess::setDesiredOn(e, false);
 }
@@ -139,8 +163,8 @@ struct SidecarWorld : MainPipelineWorld {
     }
     /// The sidecar for the two players, built on the machine.
     void meterPlayers() {
+        withApps(*engine, players());
         EngineTestAccess::setDesiredOn(*engine, true);
-        heldState(*engine).currentApps = players();
         engine->reconcileSidecarMeters({}, {}, {});
         manual->runUntilIdle();
     }
@@ -203,7 +227,7 @@ TEST(SidecarMeters, TheMainRecordingIsTheSameWithTheSidecarOnOrOff) {
     for (const bool sidecar : {false, true}) {
         MainPipelineWorld w;
         w.switchOn();
-        ASSERT_NE(w.engine->mainPipeline.aggID, noObject);
+        ASSERT_NE(w.engine->state().mainPipeline.aggID, noObject);
         if (sidecar) {
             wantSidecar(*w.engine);
             w.engine->reconcileSidecarMeters({}, {}, {});
@@ -249,8 +273,8 @@ TEST(SidecarMeters, FailuresAndStaleStartsLeaveNothingAndClearTheSignature) {
 
     SidecarWorld w;
     auto& e = *w.engine;
+    withApps(e, w.players());
     EngineTestAccess::setDesiredOn(e, true);
-    heldState(e).currentApps = w.players();
     e.reconcileSidecarMeters({}, {}, {});
     EXPECT_TRUE(e.state().sidecarIsStarting);
     e.teardownSidecarMeters(false, false);

@@ -10,7 +10,7 @@ TEST(SilentTapOnTheMachine, ASilentlyDeniedPermissionIsSuspectedAndClearedByLive
     w.hw->setRecordingPermission(RecordingPermission::silentlyDenied);
     w.switchOn();
     ProcessTapEngine& e = *w.engine;
-    ASSERT_NE(e.mainPipeline.aggID, noObject);
+    ASSERT_NE(e.state().mainPipeline.aggID, noObject);
     w.run(4.0);
     EXPECT_EQ(w.logCount("Silent-Tap TCC permission suspected"), 0) << "not before 6 s";
     // The soft standby from 6 s on slows the ticks to one per 5 s.
@@ -20,7 +20,7 @@ TEST(SilentTapOnTheMachine, ASilentlyDeniedPermissionIsSuspectedAndClearedByLive
                          " active; surfacing non-intrusive banner)"),
               1);
     EXPECT_EQ(w.silentTapReports, std::vector<bool>{true});
-    EXPECT_EQ(e.silentTapDetector.state, SilentTapDetector::State::permissionSuspectedSilentTap);
+    EXPECT_EQ(e.state().silentTapDetector.state, SilentTapDetector::State::permissionSuspectedSilentTap);
     ASSERT_TRUE(w.lastStateAs<EngineState::PermissionSuspectedSilentTap>());
     EXPECT_EQ(w.lastStateAs<EngineState::PermissionSuspectedSilentTap>()->deviceName, "Desk Speakers");
     w.run(10.0);
@@ -32,7 +32,7 @@ TEST(SilentTapOnTheMachine, ASilentlyDeniedPermissionIsSuspectedAndClearedByLive
     w.run(2.0);
     EXPECT_EQ(w.logCount("Info: Silent-Tap warning cleared \u2014 live non-zero audio signal confirmed"), 1);
     EXPECT_EQ(w.silentTapReports, (std::vector<bool>{true, false}));
-    EXPECT_EQ(e.silentTapDetector.state, SilentTapDetector::State::verifiedAudio);
+    EXPECT_EQ(e.state().silentTapDetector.state, SilentTapDetector::State::verifiedAudio);
     EXPECT_TRUE(w.lastStateAs<EngineState::Active>());
 }
 

@@ -1,4 +1,6 @@
 #include "PowerWorld.hpp"
+#include "TestSupport/EngineTestAccess.hpp"
+#include "TestSupport/PowerAndSilentTapStates.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,7 @@ TEST(SleepWake, SleepWithProcessingOffChangesNothing) {
     w.log.clear();
     w.hw->sleep();
     w.manual->runUntilIdle();
-    EXPECT_EQ(w.e.wakeStateMachine, WakeStateMachine{});
+    EXPECT_EQ(w.e.state().wakeStateMachine, WakeStateMachine{});
     EXPECT_TRUE(w.log.empty());
     EXPECT_TRUE(w.leaks().none());
 }
@@ -19,35 +21,36 @@ TEST(SleepWake, SleepWithProcessingOffChangesNothing) {
 TEST(SleepWake, SleepReleasesEveryPipelineAndKeepsTheVerdictAndTheSystemListeners) {
     PowerWorld w;
     w.addRoute("Headphones", {voiceKey});
-    w.e.silentTapDetector.state = SilentTapDetector::State::verifiedAudio;
-    w.e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch = true;
-    w.e.silentTapDetector.consecutiveZeroCheckIntervals = 3;
-    w.e.silentTapDetector.continuousActiveStartUptime = 12.0;
-    w.e.ignoredSilentHolderOIDs = {42};
-    w.e.activityAssertion.begin(ActivityAssertionController::processingReason);
-    const std::uint64_t generation = w.e.generation;
+    givenLiveAudioVerified(w);
+    // Open first-window counters beside the verdict, which no tick holds at once.
+    EngineTestAccess::silentTapDetector(w.e).consecutiveZeroCheckIntervals = 3;
+    EngineTestAccess::silentTapDetector(w.e).continuousActiveStartUptime = 12.0;
+    heldState(w.e).ignoredSilentHolderOIDs = {42};
+    w.e.updateActivityAssertion(false);
+    ASSERT_TRUE(w.e.state().activityAssertion.token) << "the running pipelines hold the activity";
+    const std::uint64_t generation = w.e.state().generation;
 
     w.hw->sleep();
     w.manual->runUntilIdle();
 
-    EXPECT_EQ(w.e.wakeStateMachine.sleepEpoch, 1u);
-    EXPECT_EQ(w.e.wakeStateMachine.state, PowerState(PowerState::Sleeping{1}));
+    EXPECT_EQ(w.e.state().wakeStateMachine.sleepEpoch, 1u);
+    EXPECT_EQ(w.e.state().wakeStateMachine.state, PowerState(PowerState::Sleeping{1}));
     EXPECT_EQ(w.logCount("Mac going to sleep (epoch=1) -> releasing taps, preserving TCC verification & releasing "
                          "App Nap assertion"),
               1);
     EXPECT_EQ(w.logCount("Display went to sleep"), 1);
-    EXPECT_EQ(w.e.generation, generation + 1);
-    EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
-    EXPECT_TRUE(w.e.routePipelines.empty());
+    EXPECT_EQ(w.e.state().generation, generation + 1);
+    EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject);
+    EXPECT_TRUE(w.e.state().routePipelines.empty());
     EXPECT_TRUE(w.leaks().noPipeline());
     EXPECT_TRUE(w.onlySystemListeners()) << "the output's listeners go, the system's stay";
-    EXPECT_FALSE(w.e.activityAssertion.token);
+    EXPECT_FALSE(w.e.state().activityAssertion.token);
     EXPECT_FALSE(w.e.state().idleTimer);
-    EXPECT_TRUE(w.e.ignoredSilentHolderOIDs.empty());
-    EXPECT_EQ(w.e.silentTapDetector.state, SilentTapDetector::State::verifiedAudio);
-    EXPECT_TRUE(w.e.silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
-    EXPECT_EQ(w.e.silentTapDetector.consecutiveZeroCheckIntervals, 0);
-    EXPECT_FALSE(w.e.silentTapDetector.continuousActiveStartUptime);
+    EXPECT_TRUE(w.e.state().ignoredSilentHolderOIDs.empty());
+    EXPECT_EQ(w.e.state().silentTapDetector.state, SilentTapDetector::State::verifiedAudio);
+    EXPECT_TRUE(w.e.state().silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
+    EXPECT_EQ(w.e.state().silentTapDetector.consecutiveZeroCheckIntervals, 0);
+    EXPECT_FALSE(w.e.state().silentTapDetector.continuousActiveStartUptime);
 }
 
 TEST(SleepWake, AWakeWithTheDisplayAwakeIsReadyAtTheFirstProbeAndPlaysAgain) {
@@ -58,13 +61,13 @@ TEST(SleepWake, AWakeWithTheDisplayAwakeIsReadyAtTheFirstProbeAndPlaysAgain) {
     w.hw->wake();
     w.manual->runUntilIdle();
     EXPECT_EQ(w.logCount("Mac woke (systemDidWake, epoch=1) -> probing CoreAudio HAL readiness"), 1);
-    EXPECT_EQ(w.e.wakeStateMachine.state, PowerState(PowerState::WakeProbing{1}));
+    EXPECT_EQ(w.e.state().wakeStateMachine.state, PowerState(PowerState::WakeProbing{1}));
     w.manual->advance(0.049);
     EXPECT_EQ(w.logCount("Main Tap started"), 0);
     w.manual->advance(0.002);
     EXPECT_EQ(w.logCount("CoreAudio HAL ready after wake (attempt 1, sr=48000Hz) -> arming engine"), 1);
     EXPECT_EQ(w.logCount("Main Tap started"), 1);
-    EXPECT_TRUE(w.e.wakeStateMachine.state.is<PowerState::Awake>());
+    EXPECT_TRUE(w.e.state().wakeStateMachine.state.is<PowerState::Awake>());
     EXPECT_EQ(w.logCount("Display woke"), 0) << "the display's wake finds the epoch armed";
     EXPECT_TRUE(w.processesAudio());
 
@@ -85,7 +88,7 @@ TEST(SleepWake, AfterTheScreensSleptTheWakeWaitsForTheDisplayAndItsWakeArms) {
                          "headless/EDID fallback"),
               1);
     EXPECT_EQ(w.logCount("Display woke (screensDidWake, epoch=1) -> probing CoreAudio HAL readiness"), 1);
-    EXPECT_FALSE(w.e.darkWakeFallbackWorkItem) << "the probe replaces the fallback";
+    EXPECT_FALSE(w.e.state().darkWakeFallbackWorkItem) << "the probe replaces the fallback";
     w.manual->advance(0.051);
     EXPECT_EQ(w.logCount("CoreAudio HAL ready after wake (attempt 1, sr=48000Hz)"), 1);
     w.manual->advance(6);
@@ -128,7 +131,7 @@ TEST(SleepWake, EachFaultRetriesWithItsReasonUntilTheSixthProbe) {
                                      ") -> falling back to standard start"),
                           1);
             EXPECT_EQ(w.logCount("Main Tap started"), 1);
-            EXPECT_TRUE(w.e.wakeStateMachine.state.is<PowerState::Awake>());
+            EXPECT_TRUE(w.e.state().wakeStateMachine.state.is<PowerState::Awake>());
         }
     }
 }
@@ -140,13 +143,13 @@ TEST(SleepWake, ALateProbeResultOfAnEarlierEpochOrGenerationIsDropped) {
     w.manual->runUntilIdle();
     w.hw->wake();
     w.manual->runUntilIdle();
-    ASSERT_EQ(w.e.wakeStateMachine.state, PowerState(PowerState::WakeProbing{3}));
+    ASSERT_EQ(w.e.state().wakeStateMachine.state, PowerState(PowerState::WakeProbing{3}));
     const std::uint64_t epoch3Generation = w.e.state().wakeProbeGeneration;
     w.hw->sleep(false);
     w.manual->runUntilIdle();
     w.hw->wake();
     w.manual->runUntilIdle();
-    ASSERT_EQ(w.e.wakeStateMachine.state, PowerState(PowerState::WakeProbing{4}));
+    ASSERT_EQ(w.e.state().wakeStateMachine.state, PowerState(PowerState::WakeProbing{4}));
     w.log.clear();
 
     const ProcessTapEngine::HALReadiness ready{true, w.hw->deviceID("Speakers"), "ready", 48000};
@@ -154,12 +157,12 @@ TEST(SleepWake, ALateProbeResultOfAnEarlierEpochOrGenerationIsDropped) {
     w.e.handleWakeProbeResult("Mac woke (systemDidWake, epoch=4)", 4, w.e.state().wakeProbeGeneration - 1, 0, ready);
     w.manual->runUntilIdle();
     EXPECT_TRUE(w.log.empty());
-    EXPECT_EQ(w.e.wakeStateMachine.state, PowerState(PowerState::WakeProbing{4}));
-    EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
+    EXPECT_EQ(w.e.state().wakeStateMachine.state, PowerState(PowerState::WakeProbing{4}));
+    EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject);
 
     w.manual->advance(0.051);
     EXPECT_EQ(w.logCount("CoreAudio HAL ready after wake (attempt 1, sr=48000Hz)"), 1) << "epoch 4's own probe";
-    EXPECT_NE(w.e.mainPipeline.aggID, noObject);
+    EXPECT_NE(w.e.state().mainPipeline.aggID, noObject);
 }
 
 TEST(SleepWake, ARebuildThatReplacesAWakesProbesEndsTheWake) {
@@ -174,8 +177,9 @@ TEST(SleepWake, ARebuildThatReplacesAWakesProbesEndsTheWake) {
         if (restart) w.hw->restartAudioService({});
         else w.e.evaluateOutputDevice();
         w.manual->advance(1);
-        EXPECT_TRUE(w.e.wakeStateMachine.state.is<PowerState::Awake>()) << w.e.wakeStateMachine.state.description();
-        EXPECT_NE(w.e.mainPipeline.aggID, noObject);
+        EXPECT_TRUE(w.e.state().wakeStateMachine.state.is<PowerState::Awake>())
+            << w.e.state().wakeStateMachine.state.description();
+        EXPECT_NE(w.e.state().mainPipeline.aggID, noObject);
         EXPECT_EQ(w.logCount("CoreAudio HAL ready after wake"), 0) << "the wake's own probes were replaced";
     }
 }
@@ -191,22 +195,22 @@ struct DarkWakeWorld : PowerWorld {
         hw->wake(true);
         manual->runUntilIdle();
         EXPECT_EQ(logCount("Mac woke into DarkWake / display asleep (epoch=1)"), 1);
-        EXPECT_EQ(e.wakeStateMachine.state, PowerState(PowerState::DarkWakeDeferred{1}));
+        EXPECT_EQ(e.state().wakeStateMachine.state, PowerState(PowerState::DarkWakeDeferred{1}));
     }
 };
 
 TEST(SleepWake, ADarkWakeWithNothingPlayingArmsAtTheFallbacksSecondStage) {
     DarkWakeWorld w;
     w.manual->advance(4.99);
-    EXPECT_EQ(w.e.wakeStateMachine.state, PowerState(PowerState::DarkWakeDeferred{1}));
+    EXPECT_EQ(w.e.state().wakeStateMachine.state, PowerState(PowerState::DarkWakeDeferred{1}));
     w.manual->advance(0.02);
     EXPECT_EQ(w.logCount("DarkWake fallback triggered (epoch=1, headless=false, displayAwake=false, audioActive=false)"),
               1);
     EXPECT_EQ(w.logCount("Wake fallback (darkWakeFallback, epoch=1) -> probing CoreAudio HAL readiness"), 1);
-    EXPECT_EQ(w.e.wakeStateMachine.lastArmedSleepEpoch, 1u);
+    EXPECT_EQ(w.e.state().wakeStateMachine.lastArmedSleepEpoch, 1u);
     w.manual->advance(0.06);
     EXPECT_EQ(w.logCount("CoreAudio HAL ready after wake (attempt 1"), 1);
-    EXPECT_TRUE(w.e.wakeStateMachine.state.is<PowerState::Awake>());
+    EXPECT_TRUE(w.e.state().wakeStateMachine.state.is<PowerState::Awake>());
 }
 
 TEST(SleepWake, AHeadlessDarkWakeArmsAtTheFirstStage) {
@@ -225,7 +229,7 @@ TEST(SleepWake, DuringADarkWakeTheDisplaysWakeOrPlayingAudioArmsTheProbe) {
         w.hw->displayWake();
         w.manual->runUntilIdle();
         EXPECT_EQ(w.logCount("Display woke (screensDidWake, epoch=1) -> probing CoreAudio HAL readiness"), 1);
-        EXPECT_FALSE(w.e.darkWakeFallbackWorkItem);
+        EXPECT_FALSE(w.e.state().darkWakeFallbackWorkItem);
         w.manual->advance(6);
         EXPECT_EQ(w.logCount("DarkWake fallback triggered"), 0);
         EXPECT_EQ(w.logCount("CoreAudio HAL ready after wake (attempt 1"), 1);
@@ -258,7 +262,7 @@ TEST(SleepWake, AStartDeferredWhileOnlyTheDisplaySleptIsRebuiltWhenTheDisplayWak
     w.e.rebuildPipelines();
     w.manual->advance(1);
     EXPECT_EQ(w.logCount("HAL timeout (1937010544) while display/system asleep -> deferring arming until wake"), 1);
-    EXPECT_EQ(w.e.mainPipeline.aggID, noObject);
+    EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject);
     w.hw->clearFailures();
     w.log.clear();
 
@@ -268,7 +272,7 @@ TEST(SleepWake, AStartDeferredWhileOnlyTheDisplaySleptIsRebuiltWhenTheDisplayWak
     EXPECT_EQ(w.logCount("Main Tap started"), 0);
     w.manual->advance(0.02);
     EXPECT_EQ(w.logCount("Main Tap started"), 1);
-    EXPECT_EQ(w.e.transientRetryCount, 0);
+    EXPECT_EQ(w.e.state().transientRetryCount, 0);
     EXPECT_TRUE(w.processesAudio());
 }
 

@@ -2,8 +2,13 @@
 #include "TavrixUI/Common/LiveEdgeDamage.hpp"
 
 #include <QPainter>
+#include <QPainterPath>
+#include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace tavrix;
 
@@ -153,5 +158,66 @@ TEST(LayerImageCache, CopiesWhereItsHintProvesOpaqueGiveTheVeryPixelsOfABlend) {
         }
         EXPECT_EQ(cache.opaqueArea(), c.holds ? c.hint : QRegion()) << c.name;
         EXPECT_EQ(target, blended) << c.name;
+    }
+}
+
+TEST(LayerImageCache, DrawnOnAPoolThreadGivesThePixelsOfADrawingHereAndNestsWithoutAHandOff) {
+    // A wide antialiased stroke: the raster engine splits its span batches between threads
+    // unless it already runs on one of the pool's.
+    QPainterPath wave;
+    wave.moveTo(0, 60);
+    for (int x = 1; x <= 600; ++x) wave.lineTo(x, 60 + 40 * std::sin(x / 23.0) * std::cos(x / 71.0));
+    const auto draw = [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(wave, QColor(40, 160, 90, 60));
+        p.strokePath(wave, QPen(QColor(230, 90, 40, 200), 2.25, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    };
+    LayerImageCache here;
+    const QImage expected = here.image({600, 120}, 1, draw);
+
+    LayerImageCache pooled;
+    pooled.setDrawnOnPoolThread(true);
+    QThread* outer = nullptr;
+    QThread* nested = nullptr;
+    const QImage& got = pooled.image({600, 120}, 1, [&](QPainter& p) {
+        outer = QThread::currentThread();
+        paintOnPoolThread([&] { nested = QThread::currentThread(); });
+        draw(p);
+    });
+    EXPECT_EQ(got, expected);
+    ASSERT_NE(outer, nullptr);
+    EXPECT_NE(outer, QThread::currentThread());
+    EXPECT_TRUE(QThreadPool::globalInstance()->contains(outer));
+    EXPECT_EQ(nested, outer);
+}
+
+TEST(LayerImageCache, ARedrawGivesTheImageOfAFreshCacheWhereverTheInkMoved) {
+    // Each drawing fills its own rectangle and declares it; the redraw clears only the last ink.
+    struct Step {
+        const char* name;
+        QRect ink;
+        qreal dpr;
+    };
+    const std::vector<Step> steps = {
+        {"first", QRect(10, 10, 30, 20), 1},
+        {"moved apart", QRect(60, 40, 25, 15), 1},
+        {"overlapping the last", QRect(50, 30, 30, 30), 1},
+        {"the whole image", QRect(0, 0, 100, 80), 1},
+        {"a sliver", QRect(20, 70, 5, 3), 1},
+        {"at twice the ratio", QRect(30, 5, 11, 9), 2},
+        {"again at twice", QRect(3, 50, 40, 7), 2},
+    };
+    LayerImageCache kept;
+    for (const Step& s : steps) {
+        const auto draw = [&](LayerImageCache& cache) {
+            return [&](QPainter& p) {
+                p.fillRect(s.ink, QColor(20, 120, 220, 160));
+                cache.setInkBounds(s.ink);
+            };
+        };
+        kept.invalidate();
+        const QImage& got = kept.image({100, 80}, s.dpr, draw(kept));
+        LayerImageCache fresh;
+        EXPECT_EQ(got, fresh.image({100, 80}, s.dpr, draw(fresh))) << s.name;
     }
 }

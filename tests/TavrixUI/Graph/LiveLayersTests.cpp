@@ -1,5 +1,7 @@
 #include "GraphTestStack.hpp"
 
+#include "Platform/Dispatch/Clock.hpp"
+
 #include "TavrixUI/Graph/LiveDynamicEQOverlayLayer.hpp"
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
 #include "TavrixUI/Graph/PeakMeterBarView.hpp"
@@ -257,4 +259,80 @@ TEST(PeakMeterLiveCanvas, TheDescriptionFollowsThePeakTextAndNotTheBars) {
     f.peakDB = f.peakLeftDB = f.peakRightDB = -7.5;
     canvas->render(f, true);
     EXPECT_EQ(canvas->accessibleDescription(), "-7.5 dB");
+}
+
+TEST(PeakMeterLiveCanvas, ANewPeakTextRepaintsTheTextAndTheBarsEndsAndLeavesWhatAFullRepaintWould) {
+    dispatch::FakeClock clock{1000.0};
+    dispatch::ScopedClock scope{clock};
+    PeakMeterBarView row;
+    LiveTelemetryFrame f;
+    PeakMeterLiveCanvas* canvas = meterDrawnWhole(row, f);
+    screenPixels(*canvas);
+    struct Step {
+        const char* what;
+        double mono, left, right, gainReduction;
+        bool whole;
+    };
+    const Step steps[] = {
+        {"the text alone", -18.3, -20, -20, 0, false},
+        {"the text and both bars", -9.9, -9.9, -12, 0, false},
+        {"the text turning hot", -1.5, -9.9, -12, 0, false},
+        {"a bar turning hot", -1.2, -1.2, -12, 0, true},
+        {"the limiter's pill", -6, -6, -8, -3, true},
+    };
+    for (const Step& s : steps) {
+        clock.advanceBy(0.2);
+        f.peakDB = s.mono;
+        f.peakLeftDB = s.left;
+        f.peakRightDB = s.right;
+        f.limiterGR = s.gainReduction;
+        const std::string before = canvas->state().peakText();
+        canvas->render(f, false);
+        EXPECT_NE(canvas->state().peakText(), before) << s.what;
+        int area = 0;
+        for (const QRect& r : canvas->lastDamage()) area += r.width() * r.height();
+        if (s.whole)
+            EXPECT_EQ(canvas->lastDamage(), QRegion(canvas->rect())) << s.what;
+        else
+            EXPECT_LT(area, canvas->width() * canvas->height() / 3) << s.what;
+        const QImage onScreen = screenPixels(*canvas);
+        canvas->update();
+        const QImage whole = screenPixels(*canvas);
+        EXPECT_EQ(visiblyDifferingPixels(onScreen, whole), 0) << s.what;
+    }
+}
+
+TEST(PeakMeterLiveCanvas, ABarDrawnForItsDamagedColumnsEqualsTheWholeBarThere) {
+    // Both bars' rows and a width with a fractional end, as the canvas lays them out.
+    const QRectF tracks[] = {{0, 2.5, 300.5, 4.25}, {0, 9.25, 300.5, 4.25}};
+    QLinearGradient gradient(0, 0, 300.5, 0);
+    gradient.setColorAt(0, QColor(61, 219, 122));
+    gradient.setColorAt(0.5, QColor(255, 204, 0));
+    gradient.setColorAt(1, QColor(255, 163, 46));
+    const QColor track(255, 255, 255, 31);
+    const auto draw = [&](const QRectF& t, double lit, std::pair<int, int> columns, bool cut) {
+        QImage image(320, 16, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(28, 30, 36));
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setClipRect(QRect(columns.first, 0, columns.second - columns.first, 16));
+        PeakMeterLiveCanvas::paintBar(p, t, lit, track, gradient, cut ? std::optional(columns) : std::nullopt);
+        return image;
+    };
+    int compared = 0;
+    for (const QRectF& t : tracks) {
+        // The lit end inside the span, left of it, right of it, and the spans next to the rounded ends.
+        for (double lit = 0; lit <= 300.5; lit += 0.37) {
+            const int at = int(std::floor(lit));
+            for (std::pair<int, int> columns :
+                 {std::pair{at - 3, at + 4}, std::pair{at + 2, at + 9}, std::pair{at - 9, at - 1}, std::pair{4, 12},
+                  std::pair{290, 297}}) {
+                if (columns.first < 0 || columns.second > 320) continue;
+                ASSERT_EQ(draw(t, lit, columns, true), draw(t, lit, columns, false))
+                    << "top " << t.top() << " lit " << lit << " columns " << columns.first << "..." << columns.second;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 8000);
 }

@@ -511,3 +511,27 @@ TEST(ResponseGraphView, AGraphThatGoesAwayClearsTheCrosshair) {
     }
     EXPECT_FALSE(store.crosshairState().freq().has_value());
 }
+
+TEST(ResponseGraphView, AHandlesSpokenValueFollowsItsBandAndTheLanguageAlone) {
+    GraphFixture f;
+    EQPreset p = EQPreset::flat();
+    p.bands = {graphBand(FilterType::peaking, 1000, 3), graphBand(FilterType::highshelf, 8000, 2)};
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) {
+        s.preset = p;
+        s.language = AppLanguage::en;
+    });
+    QAccessibleInterface* shelf = QAccessible::queryAccessibleInterface(f.view.handle(p.bands[1].id));
+    ASSERT_NE(shelf, nullptr);
+    const auto spoken = [&] { return shelf->text(QAccessible::Value).toStdString(); };
+    const auto edit = [&](size_t i, double gain) {
+        givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset.bands[i].gain = gain; });
+    };
+    EXPECT_EQ(spoken(), "+2.0 dB, 8 kHz, Q 1.00");
+    edit(0, 5);
+    EXPECT_EQ(spoken(), "+2.0 dB, 8 kHz, Q 1.00");
+    edit(1, -3.5);
+    EXPECT_EQ(spoken(), "-3.5 dB, 8 kHz, Q 1.00");
+    // Full-width commas.
+    givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.language = AppLanguage::zhHans; });
+    EXPECT_EQ(spoken(), "-3.5 dB\xEF\xBC\x8C" "8 kHz\xEF\xBC\x8C" "Q 1.00");
+}

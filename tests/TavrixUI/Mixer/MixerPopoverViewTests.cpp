@@ -36,6 +36,7 @@
 #include <QCoreApplication>
 #include <QLayout>
 #include <QMenu>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -678,6 +679,26 @@ TEST_F(PopoverView, ARepaintOfAnyPartLeavesThePixelsOfAWholeRepaint) {
             }
         }
     }
+}
+
+TEST_F(PopoverView, TheRowsListDrawsAFrameOnlyWhenGivenOne) {
+    // Frameless, it leaves the panel beneath it as it was; given a box, the box shows on its edge.
+    fillApps();
+    auto view = make();
+    view->applyTheme(WindowTheme{AppThemeMode::dark, false, false});
+    auto* list = view->findChild<QScrollArea*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->frameShape(), QFrame::NoFrame);
+    const QPoint edge = list->mapTo(view.get(), QPoint(list->width() / 2, 0));
+    const QColor frameless = screenPixels(*view).pixelColor(edge);
+    QPalette boxed = list->palette();
+    boxed.setColor(QPalette::WindowText, QColor(255, 0, 255));
+    list->setPalette(boxed);
+    list->setFrameStyle(QFrame::Box | QFrame::Plain);
+    list->setLineWidth(1);
+    EXPECT_EQ(screenPixels(*view).pixelColor(edge), QColor(255, 0, 255));
+    list->setFrameShape(QFrame::NoFrame);
+    EXPECT_EQ(screenPixels(*view).pixelColor(edge), frameless);
 }
 
 TEST_F(PopoverView, TheRowsLieOnThePanelsOwnFill) {

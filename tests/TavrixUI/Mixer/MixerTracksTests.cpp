@@ -267,14 +267,24 @@ public:
     }
 };
 
-TEST_F(TrackTest, AShimmerFrameRepaintsOnlyTheBarsItChangesAndShowsWhatAWholeRepaintShows) {
+/// A shown 200 px master track 3 px down a dark host, given the meters and a first frame.
+struct ShownMaster {
+    ShownMaster(double volume, float left, float right) {
+        master->setVolume(volume, false);
+        master->setMeters(&meters);
+        h.host.show();
+        meters.update({}, left, right);
+    }
     MixerMeterModel meters;
     DarkHost h;
-    auto* master = h.add<MasterVolumeTrack>(200, 3);
-    master->setVolume(1.0, false);
-    master->setMeters(&meters);
-    h.host.show();
-    meters.update({}, 0.2f, 0.3f);
+    MasterVolumeTrack* master = h.add<MasterVolumeTrack>(200, 3);
+};
+
+TEST_F(TrackTest, AShimmerFrameRepaintsOnlyTheBarsItChangesAndShowsWhatAWholeRepaintShows) {
+    ShownMaster shown(1.0, 0.2f, 0.3f);
+    MixerMeterModel& meters = shown.meters;
+    DarkHost& h = shown.h;
+    MasterVolumeTrack* master = shown.master;
     screenPixels(h.host);
     PaintedRegions regions;
     // The bars begin 7 px in, 6.5 px tall about the middle of the 24 px track, at most 182 px long.
@@ -293,6 +303,123 @@ TEST_F(TrackTest, AShimmerFrameRepaintsOnlyTheBarsItChangesAndShowsWhatAWholeRep
     EXPECT_LE(r.bottom(), 16);
     EXPECT_GE(r.left(), 6);
     EXPECT_LE(r.right(), 7 + int(std::ceil(0.5 * 182)) + 1) << "the knob's end of the track stays as it was";
+}
+
+// The columns where two grabs of the same size differ.
+std::vector<int> differingColumns(const QImage& a, const QImage& b) {
+    std::vector<int> columns;
+    for (int x = 0; x < a.width(); ++x)
+        for (int y = 0; y < a.height(); ++y)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                columns.push_back(x);
+                break;
+            }
+    return columns;
+}
+
+TEST_F(TrackTest, EveryShimmerFrameLeavesTheMasterFillAsAWholeRepaintDrawsIt) {
+    // The fill's gradient under the bars must not depend on where a frame's repaint begins.
+    struct Case {
+        const char* name;
+        AppThemeMode look;
+        int width;
+        double volume;
+    };
+    const std::vector<Case> cases{
+        {"dark, full", AppThemeMode::dark, 200, 1.0},   {"dark, 60 %", AppThemeMode::dark, 240, 0.6},
+        {"light, full", AppThemeMode::light, 240, 1.0}, {"light, 35 %", AppThemeMode::light, 200, 0.35},
+        {"light, 80 %", AppThemeMode::light, 300, 0.8},
+    };
+    const std::vector<std::pair<float, float>> frames{
+        {0.2f, 0.3f}, {0.5f, 0.2f}, {0.9f, 0.7f}, {0.1f, 0.05f}, {0.65f, 0.8f}, {0.3f, 0.4f}, {1.0f, 1.0f}, {0.45f, 0.15f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MixerMeterModel meters;
+        DarkHost h(c.width + 20);
+        auto* master = h.add<MasterVolumeTrack>(c.width, 3);
+        master->setThemeMode(c.look);
+        master->move(5, 3);
+        master->setVolume(c.volume, false);
+        master->setMeters(&meters);
+        h.host.show();
+        screenPixels(h.host);
+        for (const auto& [left, right] : frames) {
+            SCOPED_TRACE(left);
+            meters.update({}, left, right);
+            const QImage live = screenPixels(*master);
+            master->update();
+            EXPECT_EQ(differingColumns(live, screenPixels(*master)), std::vector<int>{});
+        }
+    }
+}
+
+TEST_F(TrackTest, ARepaintOfAnyPartOfTheMasterTrackShowsWhatAWholeRepaintShows) {
+    // The 200 px track's groove is 22 px tall from row 1, its outline on the groove's edge.
+    ShownMaster shown(0.7, 0.6f, 0.4f);
+    DarkHost& h = shown.h;
+    MasterVolumeTrack* master = shown.master;
+    for (const bool focused : {false, true}) {
+        if (focused) {
+            h.host.activateWindow();
+            master->setFocus();
+            ASSERT_TRUE(master->hasFocus());
+        }
+        master->update();
+        const QImage whole = screenPixels(*master);
+        struct Case {
+            const char* name;
+            QRect region;
+        };
+        for (const Case& c : std::vector<Case>{{"the shimmer's rows", QRect(6, 7, 120, 10)},
+                                               {"the outline's top row and the two beneath", QRect(20, 1, 100, 3)},
+                                               {"rows just inside the outline", QRect(20, 3, 100, 4)},
+                                               {"the left end", QRect(0, 0, 12, 24)},
+                                               {"the right end", QRect(186, 4, 14, 16)},
+                                               {"a row by the bottom", QRect(40, 19, 60, 3)}}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(focused);
+            master->repaint(c.region);
+            EXPECT_EQ(differingColumns(screenPixels(*master), whole), std::vector<int>{});
+            // What a wrong repaint left must not reach the next case.
+            master->update();
+            screenPixels(*master);
+        }
+    }
+}
+
+TEST_F(TrackTest, TheShimmersBarsStayInsideTheRoundedFillTheyLieOn) {
+    // The overlay is the fill's size, 22 px tall with half-height ends (narrower than 22 px, the
+    // ends are half the width across); a pixel whose centre lies outside it keeps the backdrop.
+    const auto outside = [](double x, double y, double w) {
+        const double rx = std::min(11.0, w / 2), ry = 11;
+        const double dx = std::max(0.0, std::abs(x - w / 2) - (w / 2 - rx)), dy = std::abs(y - 11);
+        return (dx / rx) * (dx / rx) + (dy / ry) * (dy / ry) > 1;
+    };
+    for (const int width : {19, 21, 24, 40, 182}) {
+        for (const float level : {1.0f, 0.03f}) {
+            SCOPED_TRACE(width);
+            SCOPED_TRACE(level);
+            MixerMeterModel meters;
+            DarkHost h(200);
+            auto* shimmer = new MasterStereoShimmerOverlay(&h.host);
+            shimmer->setGeometry(0, 4, width, 22);
+            shimmer->setLightAppearance(true);
+            shimmer->setMeters(&meters);
+            meters.update({}, level, level);
+            ASSERT_TRUE(shimmer->look().isVisible);
+            h.host.show();
+            const QImage pixels = screenPixels(*shimmer);
+            int drawn = 0, strays = 0;
+            for (int y = 0; y < 22; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const bool lit = pixels.pixel(x, y) != qRgb(0, 0, 0);
+                    drawn += lit;
+                    strays += lit && outside(x + 0.5, y + 0.5, width);
+                }
+            EXPECT_GT(drawn, 0);
+            EXPECT_EQ(strays, 0);
+        }
+    }
 }
 
 TEST_F(TrackTest, AMiniMeterFrameRepaintsOnlyUpToTheLongerBarAndShowsWhatAWholeRepaintShows) {
@@ -324,6 +451,101 @@ TEST_F(TrackTest, AMiniMeterFrameRepaintsOnlyUpToTheLongerBarAndShowsWhatAWholeR
         EXPECT_LE(regions.painted.boundingRect().right(), c.rightmost) << "the groove past both bars stays as it was";
         h.host.update();
         EXPECT_EQ(live, screenPixels(h.host));
+    }
+}
+
+TEST_F(TrackTest, KeptTrackLayersFollowEveryChangeAsAFreshTrackAndMeterDrawThem) {
+    // Each step changes what the kept groove and fill are drawn from; the live pair must show
+    // what a pair built fresh in that state shows.
+    struct State {
+        const char* name;
+        AppThemeMode look;
+        int width;
+        double volume;
+        float appLevel;
+    };
+    const std::vector<State> steps{
+        {"dark, 60 %, playing", AppThemeMode::dark, 200, 0.6, 0.5f},
+        {"the fill shorter", AppThemeMode::dark, 200, 0.3, 0.5f},
+        {"the meter silent: a fainter groove", AppThemeMode::dark, 200, 0.3, 0},
+        {"wider", AppThemeMode::dark, 260, 0.3, 0.4f},
+        {"full", AppThemeMode::dark, 260, 1.0, 0.4f},
+        {"the light look", AppThemeMode::light, 260, 1.0, 0.4f},
+        {"back to dark", AppThemeMode::dark, 260, 0.6, 0.7f},
+    };
+    struct Pair {
+        DarkHost host{300};
+        MasterVolumeTrack* master = host.add<MasterVolumeTrack>(200, 0);
+        AppMiniMeterView* meter = new AppMiniMeterView(&host.host);
+        MixerMeterModel meters;
+        // Apart on the screen, as the grabs read it.
+        explicit Pair(int top) {
+            // A new window would take the focus and with it the master's outline.
+            master->setFocusPolicy(Qt::NoFocus);
+            meter->setAppKey("com.example.player");
+            meter->setMeters(&meters);
+            host.host.move(0, top);
+            host.host.show();
+        }
+        void set(const State& s) {
+            master->setThemeMode(s.look);
+            master->resize(s.width, master->height());
+            master->setVolume(s.volume, false);
+            meter->setTheme(s.look, false);
+            meter->setGeometry(0, 26, s.width, 3);
+            meters.update({{"com.example.player", s.appLevel}}, 0, 0);
+        }
+    };
+    Pair live(0);
+    for (const State& s : steps) {
+        SCOPED_TRACE(s.name);
+        live.set(s);
+        Pair fresh(100);
+        fresh.set(s);
+        // The new window's first exposure.
+        screenPixels(fresh.host.host);
+        EXPECT_EQ(differingColumns(screenPixels(*live.master), screenPixels(*fresh.master)), std::vector<int>{});
+        EXPECT_EQ(differingColumns(screenPixels(*live.meter), screenPixels(*fresh.meter)), std::vector<int>{});
+    }
+}
+
+TEST_F(TrackTest, AMiniMeterFollowingTheSystemLookFollowsItsWindowsPalette) {
+    // A meter in the system look takes light or dark from its window's palette, which may change
+    // while it shows; after each change it draws what a meter made in that window draws.
+    struct Step {
+        const char* name;
+        QColor window;
+    };
+    const auto makeHost = [](QWidget& host, const QColor& window, int top) {
+        QPalette pal = host.palette();
+        pal.setColor(QPalette::Window, window);
+        host.setPalette(pal);
+        host.setAutoFillBackground(true);
+        host.setGeometry(0, top, 120, 10);
+    };
+    MixerMeterModel meters;
+    meters.update({{"com.example.player", 0.8f}}, 0, 0);
+    const auto addMeter = [&meters](QWidget& host) {
+        auto* meter = new AppMiniMeterView(&host);
+        meter->setGeometry(10, 3, 100, 3);
+        meter->setTheme(AppThemeMode::system, false);
+        meter->setAppKey("com.example.player");
+        meter->setMeters(&meters);
+        host.show();
+        return meter;
+    };
+    QWidget liveHost;
+    makeHost(liveHost, Qt::black, 0);
+    AppMiniMeterView* live = addMeter(liveHost);
+    for (const Step& s : std::vector<Step>{{"light", QColor(236, 236, 236)}, {"dark", QColor(30, 30, 30)}}) {
+        SCOPED_TRACE(s.name);
+        makeHost(liveHost, s.window, 0);
+        QWidget freshHost;
+        makeHost(freshHost, s.window, 100);
+        AppMiniMeterView* fresh = addMeter(freshHost);
+        screenPixels(freshHost);
+        EXPECT_EQ(live->look(), fresh->look());
+        EXPECT_EQ(differingColumns(screenPixels(*live), screenPixels(*fresh)), std::vector<int>{});
     }
 }
 

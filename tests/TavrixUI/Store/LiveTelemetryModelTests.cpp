@@ -96,6 +96,42 @@ TEST(LiveTelemetryModel, APassCallsTheListenersRegisteredWhenItBeganAndTokensRem
     EXPECT_EQ(late, 3);
 }
 
+TEST(LiveTelemetryModel, AListenerThatCommitsAFrameLetsTheOuterPassCallTheRestItBeganWith) {
+    LiveTelemetryModel model;
+    // A pass with three listeners first, so that the one under test starts with room for three.
+    const UUID extra = model.addFrameListener([](const LiveTelemetryFrame&) {});
+    std::vector<double> seen[2], c, d;
+    UUID tokens[2];
+    bool swapped = false;
+    // Whichever of the two the pass calls first swaps the other for two new listeners and
+    // commits the next frame from inside the pass.
+    const auto swapper = [&](int self) {
+        return [&, self](const LiveTelemetryFrame& f) {
+            seen[self].push_back(f.peakDB);
+            if (f.peakDB != -10 || swapped) return;
+            swapped = true;
+            model.removeListener(tokens[1 - self]);
+            model.addFrameListener([&](const LiveTelemetryFrame& g) { c.push_back(g.peakDB); });
+            model.addFrameListener([&](const LiveTelemetryFrame& g) { d.push_back(g.peakDB); });
+            model.commit(loud(-20), false);
+        };
+    };
+    tokens[0] = model.addFrameListener(swapper(0));
+    tokens[1] = model.addFrameListener(swapper(1));
+    model.commit(loud(-30), false);
+    model.removeListener(extra);
+
+    model.commit(loud(-10), false);
+    const int first = seen[0].size() == 4 ? 0 : 1;
+    EXPECT_EQ(seen[first], (std::vector<double>{-60, -30, -10, -20}));
+    // Removed during the outer pass and still called in it, after the inner pass.
+    EXPECT_EQ(seen[1 - first], (std::vector<double>{-60, -30, -20}));
+    EXPECT_EQ(c, (std::vector<double>{-10, -20}));
+    EXPECT_EQ(d, (std::vector<double>{-10, -20}));
+    EXPECT_EQ(model.latestFrame(), loud(-20));
+    EXPECT_EQ(model.commitCount(), 3u);
+}
+
 TEST(LiveTelemetryModel, ResettingASilentModelChangesNothingButKeepsItSilent) {
     LiveTelemetryModel model;
     model.isSilentState = false;

@@ -50,6 +50,20 @@ TEST(PopoverMeterBallistics, ALouderPeakRisesAtOnceAndAQuieterOneLetsTheLevelFal
     EXPECT_FALSE(next.allZero);
 }
 
+TEST(PopoverMeterBallistics, AQuietPeakOnAQuietLevelIsDroppedAndTheOthersKeepTheirs) {
+    MixerMeterFrame current;
+    current.appPeaks = {{"com.example.quiet", 0.1f}, {"com.example.loud", 0.5f}, {"com.example.still", 0.4f}};
+    // 0.1 falls by the step to 0; a peak of 0.0002 reads -74 dBFS, 0.
+    const std::map<std::string, float> raw{{"com.example.quiet", 0.0002f}, {"com.example.loud", 0.1f}};
+    const PopoverMeterLevels next = PopoverMeterBallistics::next(current, 0, 0, raw, 0.1);
+    EXPECT_EQ(next.appLevels.size(), 2u);
+    EXPECT_EQ(next.appLevels.count("com.example.quiet"), 0u);
+    EXPECT_NEAR(next.appLevels.at("com.example.loud"), 34.0f / 54, 1e-5) << "-20 dBFS is above the fall to 0.4";
+    EXPECT_NEAR(next.appLevels.at("com.example.still"), 0.3f, 1e-6);
+    EXPECT_EQ(raw.size(), 2u) << "the caller's peaks are its own";
+    EXPECT_FALSE(next.allZero);
+}
+
 TEST(PopoverMeterBallistics, EverythingAtTheKeptLevelIsSilence) {
     MixerMeterFrame current;
     current.masterPeakLeft = 0.05f;

@@ -1,4 +1,4 @@
-#include "Tavrix/Core/MainStatePush.hpp"
+#include "Tavrix/Engine/MainStatePush.hpp"
 
 #include "Tavrix/DSP/DSPProcessor.hpp"
 #include "Tavrix/Engine/ProcessTapEngine.hpp"
@@ -16,22 +16,22 @@ void applyMainEQ(ProcessTapEngine& engine, const AuthoritativeMainDSPState& stat
     if (!engine.state().dsp) return;
     const CrossfeedMode crossfeed =
         effectiveMode(state.preset.effectiveCrossfeed(), state.autoHeadphoneCrossfeed, state.isHeadphones);
-    engine.state().dsp->updateEQParameters(state.preset, state.eqBypass, state.soloBandID, state.captureSpectrum,
-                                           engine.mainPipeline.isBluetoothOutput, crossfeed,
-                                           engine.mainPipeline.sampleRate, state.loudnessAmount, state.quickEQOffset,
-                                           state.defaultBassMagicCutoffHz, state.softwareMasterGain,
-                                           state.softwareMasterMuted, state.dspEpoch);
+    engine.state().dsp->updateEQParameters(
+        state.preset, state.eqBypass, state.soloBandID, state.captureSpectrum,
+        engine.state().mainPipeline.isBluetoothOutput, crossfeed, engine.state().mainPipeline.sampleRate,
+        state.loudnessAmount, state.quickEQOffset, state.defaultBassMagicCutoffHz, state.softwareMasterGain,
+        state.softwareMasterMuted, state.dspEpoch);
 }
 
 void refreshEveryRouteDSP(ProcessTapEngine& engine) {
     // A refresh may replace the dictionary's records; walk a copy.
-    const auto routes = engine.routePipelines;
+    const auto routes = engine.state().routePipelines;
     for (const auto& [uid, route] : routes)
         if (route) engine.refreshRouteDSPState(*route);
 }
 
 void refreshEveryRouteMixer(ProcessTapEngine& engine) {
-    const auto routes = engine.routePipelines;
+    const auto routes = engine.state().routePipelines;
     for (const auto& [uid, route] : routes)
         if (route) engine.refreshRouteMixerState(*route, false);
 }
