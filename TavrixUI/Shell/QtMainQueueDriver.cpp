@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,11 @@ QtMainQueueDriver::QtMainQueueDriver(QObject* parent) : QObject(parent) {
 QtMainQueueDriver::~QtMainQueueDriver() { dispatch::MainQueue::setDriver(nullptr); }
 
 void QtMainQueueDriver::wake() noexcept {
+    // The drain's re-arm covers what its own blocks queue; a nested event loop inside a block
+    // is not covered, so its wakes still post.
+    if (dispatch::MainQueue::isMainThread() && drainLoopLevel_ >= 0 &&
+        QThread::currentThread()->loopLevel() == drainLoopLevel_)
+        return;
     if (wakePosted_.exchange(true, std::memory_order_acq_rel)) return;
     QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
 }
@@ -39,7 +45,11 @@ bool QtMainQueueDriver::event(QEvent* e) {
 }
 
 void QtMainQueueDriver::drain() {
+    const int outerLevel = drainLoopLevel_;
+    drainLoopLevel_ = QThread::currentThread()->loopLevel();
     dispatch::MainQueue::runDue();
+    // Restored before the deadline is read, so whatever the blocks queued is seen by the read.
+    drainLoopLevel_ = outerLevel;
     const auto next = dispatch::MainQueue::nextDeadline();
     if (!next || std::isinf(*next)) {
         deadlineTimer_.stop();

@@ -4,13 +4,43 @@
 #include "Platform/Dispatch/Queue.hpp"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace tavrix;
+
+namespace {
+
+// Counts the wake events delivered to the driver (the only custom events it receives).
+class WakeCounter final : public QObject {
+public:
+    explicit WakeCounter(QObject& driver) { driver.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() >= QEvent::User) ++count;
+        return false;
+    }
+};
+
+// Runs the event loop until a block exits it; a broken driver fails on the guard instead of hanging.
+int runLoop() {
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(5000);
+    return QCoreApplication::exec();
+}
+
+} // namespace
 
 TEST(QtMainQueueDriver, WorkQueuedFromAnotherThreadAndDelayedWorkBothRunInsideTheEventLoop) {
     QtMainQueueDriver driver;
@@ -31,4 +61,93 @@ TEST(QtMainQueueDriver, WorkQueuedFromAnotherThreadAndDelayedWorkBothRunInsideTh
     EXPECT_TRUE(fromThreadRan);
     EXPECT_TRUE(delayedRan);
     EXPECT_GE(delayedAt - start, 0.05);
+}
+
+TEST(QtMainQueueDriver, WorkQueuedByADrainedBlockPostsNoWakeAndRunsAtItsDeadlineAndOnTheNextTurn) {
+    QtMainQueueDriver driver;
+    WakeCounter wakes(driver);
+    constexpr int kFrames = 5;
+    constexpr double kFrame = 0.01;
+    int frames = 0;
+    double submittedAt = 0;
+    bool lateFrame = false;
+    bool dueNowRan = false;
+    bool dueNowRanInsideItsDrain = false;
+    int wakesAtFirstFrame = -1;
+    std::function<void()> frame = [&] {
+        if (frames > 0 && dispatch::uptime() - submittedAt < kFrame) lateFrame = true;
+        if (++frames == 1) wakesAtFirstFrame = wakes.count;
+        if (frames == kFrames) {
+            // Due now, with a far deadline pending: it must not wait for that one.
+            dispatch::Queue::main().asyncAfter(3600, [] {});
+            dispatch::Queue::main().async([&] {
+                dueNowRan = true;
+                QCoreApplication::exit(0);
+            });
+            dueNowRanInsideItsDrain = dueNowRan;
+            return;
+        }
+        submittedAt = dispatch::uptime();
+        dispatch::Queue::main().asyncAfter(kFrame, frame);
+    };
+    dispatch::Queue::main().asyncAfter(kFrame, frame);
+    EXPECT_EQ(runLoop(), 0);
+    QCoreApplication::sendPostedEvents(&driver);
+    EXPECT_EQ(frames, kFrames);
+    EXPECT_FALSE(lateFrame);
+    EXPECT_TRUE(dueNowRan);
+    EXPECT_FALSE(dueNowRanInsideItsDrain);
+    EXPECT_EQ(wakes.count, wakesAtFirstFrame);
+}
+
+TEST(QtMainQueueDriver, WorkQueuedFromAnotherThreadWhileADrainRunsIsRun) {
+    QtMainQueueDriver driver;
+    constexpr int kRounds = 300;
+    int lost = 0;
+    for (int round = 0; round < kRounds && lost == 0; ++round) {
+        std::atomic<int> arrived{0};
+        std::atomic<bool> ran{false};
+        // Both sides meet, then the block spins a little longer each round so the other thread's
+        // submit lands anywhere from inside runDue to after the timer is re-armed.
+        std::thread other([&] {
+            arrived.fetch_add(1);
+            while (arrived.load() < 2) {
+            }
+            dispatch::Queue::main().async([&] {
+                ran = true;
+                QCoreApplication::exit(0);
+            });
+        });
+        dispatch::Queue::main().async([&, round] {
+            arrived.fetch_add(1);
+            while (arrived.load() < 2) {
+            }
+            std::atomic<int> spin{0};
+            while (spin.fetch_add(1) < (round % 30) * 200) {
+            }
+        });
+        if (runLoop() != 0 || !ran) ++lost;
+        other.join();
+        QCoreApplication::sendPostedEvents(&driver);
+    }
+    EXPECT_EQ(lost, 0);
+}
+
+TEST(QtMainQueueDriver, WorkQueuedInsideANestedEventLoopOfABlockRunsBeforeTheBlockReturns) {
+    QtMainQueueDriver driver;
+    bool ranInsideNestedLoop = false;
+    dispatch::Queue::main().async([&] {
+        QEventLoop nested;
+        QTimer::singleShot(0, [&] {
+            dispatch::Queue::main().async([&] {
+                ranInsideNestedLoop = true;
+                nested.quit();
+            });
+        });
+        QTimer::singleShot(5000, &nested, [&] { nested.quit(); });
+        nested.exec();
+        QCoreApplication::exit(0);
+    });
+    EXPECT_EQ(runLoop(), 0);
+    EXPECT_TRUE(ranInsideNestedLoop);
 }
