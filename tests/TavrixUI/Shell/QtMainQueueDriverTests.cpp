@@ -102,29 +102,36 @@ TEST(QtMainQueueDriver, WorkQueuedByADrainedBlockPostsNoWakeAndRunsAtItsDeadline
 
 TEST(QtMainQueueDriver, WorkQueuedFromAnotherThreadWhileADrainRunsIsRun) {
     QtMainQueueDriver driver;
-    constexpr int kRounds = 300;
+    constexpr int kRounds = 1200;
     int lost = 0;
+    const auto spin = [](int steps) {
+        std::atomic<int> n{0};
+        while (n.fetch_add(1) < steps) {
+        }
+    };
     for (int round = 0; round < kRounds && lost == 0; ++round) {
         std::atomic<int> arrived{0};
         std::atomic<bool> ran{false};
-        // Both sides meet, then the block spins a little longer each round so the other thread's
-        // submit lands anywhere from inside runDue to after the timer is re-armed.
-        std::thread other([&] {
+        // Both sides meet inside a drained block; then one of them waits a little longer each
+        // round, so the submit lands anywhere from inside runDue to after the timer is re-armed.
+        const int blockSpins = round % 2 == 0 ? (round / 2 % 30) * 100 : 0;
+        const int otherSpins = round % 2 == 1 ? (round / 2 % 300) * 2 : 0;
+        const auto meet = [&] {
             arrived.fetch_add(1);
             while (arrived.load() < 2) {
             }
+        };
+        std::thread other([&] {
+            meet();
+            spin(otherSpins);
             dispatch::Queue::main().async([&] {
                 ran = true;
                 QCoreApplication::exit(0);
             });
         });
-        dispatch::Queue::main().async([&, round] {
-            arrived.fetch_add(1);
-            while (arrived.load() < 2) {
-            }
-            std::atomic<int> spin{0};
-            while (spin.fetch_add(1) < (round % 30) * 200) {
-            }
+        dispatch::Queue::main().async([&] {
+            meet();
+            spin(blockSpins);
         });
         if (runLoop() != 0 || !ran) ++lost;
         other.join();
