@@ -9,8 +9,8 @@
 //   slot copy, a preset without a limiter flag, no selected band; loading a library adds the
 //   missing built-ins, the sanitizer fills flags and every applied curve selects a band;
 // - devices that are not playing: mappings and stored volumes for outputs not plugged in, an
-//   out-of-range stored volume (the loader clamps it), a stored volume changed under a refresh,
-//   a playing output left unmapped; only the default output is mapped or stored by operations;
+//   out-of-range stored volume (the loader clamps it), a playing output left unmapped; only the
+//   default output is mapped or stored by operations;
 // - the mixer push's own handling: a NaN ducking depth and a solo while processing is off (the
 //   operations clamp or switch on), an app list the watcher never saw, a momentary bypass seen
 //   by the mixer push alone (its command pushes the equalizer first);
