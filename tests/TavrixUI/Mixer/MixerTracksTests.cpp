@@ -474,10 +474,11 @@ TEST_F(TrackTest, KeptTrackLayersFollowEveryChangeAsAFreshTrackAndMeterDrawThem)
         {"back to dark", AppThemeMode::dark, 260, 0.6, 0.7f},
     };
     struct Pair {
+        // Before the host: the meter views it owns unsubscribe from the model as they go.
+        MixerMeterModel meters;
         DarkHost host{300};
         MasterVolumeTrack* master = host.add<MasterVolumeTrack>(200, 0);
         AppMiniMeterView* meter = new AppMiniMeterView(&host.host);
-        MixerMeterModel meters;
         // Apart on the screen, as the grabs read it.
         explicit Pair(int top) {
             // A new window would take the focus and with it the master's outline.
