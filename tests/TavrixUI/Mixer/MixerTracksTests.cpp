@@ -18,6 +18,7 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QCursor>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QVBoxLayout>
@@ -35,11 +36,18 @@ const ThemePalette darkPalette{ColorScheme::dark, AppThemeMode::dark, false};
 struct TrackTest : ::testing::Test {
     dispatch::FakeClock clock{1000.0};
     dispatch::ScopedClock scoped{clock};
+    const QPoint pointer = QCursor::pos();
     TrackTest() {
         Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
         MasterVolumeTrack::easeSeconds = 0;
+        // Offscreen the pointer rests at (10, 10), over the first track of a new window, whose
+        // hover tint would fade in on the wall clock between two grabs.
+        QCursor::setPos(-100, -100);
     }
-    ~TrackTest() override { MasterVolumeTrack::easeSeconds = 0.08; }
+    ~TrackTest() override {
+        MasterVolumeTrack::easeSeconds = 0.08;
+        QCursor::setPos(pointer);
+    }
 };
 
 /// A dark host so grabs sample the track over a known background.
