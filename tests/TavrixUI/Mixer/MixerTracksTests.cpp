@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QAccessibleInterface>
 #include <QCursor>
 #include <QLabel>
@@ -366,11 +367,16 @@ TEST_F(TrackTest, ARepaintOfAnyPartOfTheMasterTrackShowsWhatAWholeRepaintShows) 
     ShownMaster shown(0.7, 0.6f, 0.4f);
     DarkHost& h = shown.h;
     MasterVolumeTrack* master = shown.master;
+    // The window's activation hands the track the focus: the unfocused pass takes it away after.
+    for (int i = 0; i < 100 && !h.host.isActiveWindow(); ++i) QApplication::processEvents();
+    ASSERT_TRUE(h.host.isActiveWindow());
     for (const bool focused : {false, true}) {
         if (focused) {
-            h.host.activateWindow();
             master->setFocus();
             ASSERT_TRUE(master->hasFocus());
+        } else {
+            master->clearFocus();
+            ASSERT_FALSE(master->hasFocus());
         }
         master->update();
         const QImage whole = screenPixels(*master);
