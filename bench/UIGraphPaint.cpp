@@ -296,9 +296,9 @@ void BM_SpectrumFrame940x660(benchmark::State& state) {
 }
 BENCHMARK(BM_SpectrumFrame940x660)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
-// The same frames in the whole editor window at 940 x 660 in the light theme, as the running
-// program shows them: what a frame repaints under the graph and around it counts too.
-void BM_EditorSpectrumFrame940x660Light(benchmark::State& state) {
+// The same frames in the whole editor window in the light theme, as the running program shows
+// them: what a frame repaints under the graph and around it counts too.
+void editorSpectrumFrameLight(benchmark::State& state, QSize size) {
     application();
     EQStore store;
     test::givenCoreChange(store,
@@ -307,7 +307,7 @@ void BM_EditorSpectrumFrame940x660Light(benchmark::State& state) {
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = bench::samplePreset(32); });
     test::FakeTelemetryFeed feed;
     EQEditorView view(store);
-    view.resize(940, 660);
+    view.resize(size);
     view.graph()->setTelemetryFeed(&feed);
     view.show();
     SpectrumFrames frames;
@@ -316,15 +316,29 @@ void BM_EditorSpectrumFrame940x660Light(benchmark::State& state) {
     PaintCounter editorPaints, spectrumPaints;
     view.installEventFilter(&editorPaints);
     view.graph()->spectrumLayer()->installEventFilter(&spectrumPaints);
+    double damagedShare = 0, damageRects = 0;
     for (auto _ : state) {
         feed.commit(frames.next());
         QApplication::processEvents();
+        const QRegion& damage = view.graph()->spectrumLayer()->lastDamage();
+        double area = 0;
+        for (const QRect& r : damage) area += double(r.width()) * r.height();
+        damagedShare += area / (double(size.width()) * size.height());
+        damageRects += damage.rectCount();
     }
+    state.counters["repaintedShare"] = benchmark::Counter(damagedShare, benchmark::Counter::kAvgIterations);
+    state.counters["damageRects"] = benchmark::Counter(damageRects, benchmark::Counter::kAvgIterations);
     state.counters["editorPaints"] =
         benchmark::Counter(double(editorPaints.count), benchmark::Counter::kAvgIterations);
     state.counters["spectrumPaints"] =
         benchmark::Counter(double(spectrumPaints.count), benchmark::Counter::kAvgIterations);
 }
+
+void BM_EditorSpectrumFrame940x660Light(benchmark::State& state) { editorSpectrumFrameLight(state, {940, 660}); }
 BENCHMARK(BM_EditorSpectrumFrame940x660Light)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+// The editor's window as large as the screen allows, where the live editor costs the most.
+void BM_EditorSpectrumFrame1600x975Light(benchmark::State& state) { editorSpectrumFrameLight(state, {1600, 975}); }
+BENCHMARK(BM_EditorSpectrumFrame1600x975Light)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 } // namespace

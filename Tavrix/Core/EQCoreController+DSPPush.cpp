@@ -1,28 +1,48 @@
 #include "Tavrix/Core/EQCoreController.hpp"
 
+#include "Tavrix/Core/EngineInputDerivation.hpp"
 #include "Tavrix/Devices/OutputVolume.hpp"
 #include "Tavrix/Engine/ProcessTapEngine.hpp"
-#include "TavrixShared/Model/EQDSPConstants.hpp"
-
-#include <algorithm>
-#include <cctype>
-#include <cmath>
 
 namespace tavrix {
 
-namespace {
+PushFacts EQCoreController::pushFacts() const {
+    PushFacts f;
+    f.isOn = isOn;
+    f.isBypassed = isBypassed;
+    f.isMomentaryBypassed = isMomentaryBypassed;
+    f.bandSoloed = soloBandID.has_value();
+    f.loudnessEnabled = loudnessEnabled;
+    f.masterVolume = masterVolume;
+    f.masterMuted = masterMuted;
+    f.softwareMasterActive = isSoftwareMasterVolumeActive();
+    f.mixerEnabled = mixerEnabled;
+    f.appSoloed = soloAppKey.has_value();
+    f.appFocused = focusAppKey.has_value();
+    f.isAutoDuckingActive = isAutoDuckingActive;
+    return f;
+}
 
-float clamped01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-
-} // namespace
+RouteVolumeFacts EQCoreController::routeVolumeFacts(const AudioDeviceInfo& device) const {
+    RouteVolumeFacts r;
+    r.reading = readOutputVolume(device.id);
+    r.softwareMasterVolumeEnabled = softwareMasterVolumeEnabled;
+    if (const auto v = softwareDeviceVolumes.find(device.uid); v != softwareDeviceVolumes.end()) r.storedVolume = v->second;
+    if (const auto m = softwareDeviceMutes.find(device.uid); m != softwareDeviceMutes.end()) r.storedMute = m->second;
+    return r;
+}
 
 bool EQCoreController::isDefaultOutputBuiltIn() const {
+    OutputFacts output;
     for (const auto& d : outputDevices)
-        if (d.id == defaultOutputDeviceID) return d.isBuiltIn;
-    if (currentDeviceIsBT || currentDeviceIsHeadphones) return false;
-    std::string lower = currentDeviceName;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return lower.find("macbook") != std::string::npos;
+        if (d.id == defaultOutputDeviceID) {
+            output.listedAsBuiltIn = d.isBuiltIn;
+            break;
+        }
+    output.name = currentDeviceName;
+    output.isBluetooth = currentDeviceIsBT;
+    output.isHeadphones = currentDeviceIsHeadphones;
+    return outputLooksBuiltIn(output);
 }
 
 double EQCoreController::defaultBassMagicCutoffHz() const {
@@ -50,48 +70,21 @@ DSPPushInputs EQCoreController::dspInputs() const {
 void EQCoreController::pushDSPState() { pushDSPInputs(*engine, dspInputs()); }
 
 void EQCoreController::pushSoftwareMasterGain() {
-    if (!isSoftwareMasterVolumeActive()) {
-        engine->setSoftwareMasterGain(false, false, 1.0);
-    } else if (masterMuted) {
-        engine->setSoftwareMasterGain(true, true, 0.0);
-    } else {
-        engine->setSoftwareMasterGain(false, masterVolume < 0.995f,
-                                      EQDSPConstants::softwareMasterLinearGain(masterVolume, false));
-    }
+    const SoftwareMasterGain g = softwareMasterGain(pushFacts());
+    engine->setSoftwareMasterGain(g.muted, g.attenuating, g.gain);
 }
 
 std::pair<double, bool> EQCoreController::routeSoftwareMaster(const AudioDeviceInfo& device) const {
-    const OutputVolumeReading reading = readOutputVolume(device.id);
-    if (reading.hasHardwareVolume || !softwareMasterVolumeEnabled) return {1.0, false};
-    const auto volume = softwareDeviceVolumes.find(device.uid);
-    const auto mute = softwareDeviceMutes.find(device.uid);
-    if (volume == softwareDeviceVolumes.end() && mute == softwareDeviceMutes.end()) return {1.0, false};
-    const float v = clamped01(volume != softwareDeviceVolumes.end() ? volume->second : 1.0f);
-    const bool muted = mute != softwareDeviceMutes.end() && mute->second;
-    if (muted || v <= 0.001f) return {0.0, muted};
-    if (v >= 0.999f) return {1.0, false};
-    return {EQDSPConstants::softwareMasterLinearGain(v, false), false};
+    return tavrix::routeSoftwareMaster(routeVolumeFacts(device));
 }
 
 double EQCoreController::routeLoudnessAmount(const AudioDeviceInfo& device) const {
-    if (!loudnessEnabled || !isOn || isBypassed || isMomentaryBypassed || soloBandID) return 0;
-    const OutputVolumeReading reading = readOutputVolume(device.id);
-    float a = 1.0f;
-    if (reading.hasHardwareVolume) {
-        a = reading.isMuted ? 0.0f : clamped01(std::isfinite(reading.volume) ? reading.volume : 1.0f);
-    } else if (softwareMasterVolumeEnabled &&
-               (softwareDeviceVolumes.count(device.uid) || softwareDeviceMutes.count(device.uid))) {
-        const auto mute = softwareDeviceMutes.find(device.uid);
-        const auto volume = softwareDeviceVolumes.find(device.uid);
-        a = mute != softwareDeviceMutes.end() && mute->second
-                ? 0.0f
-                : clamped01(volume != softwareDeviceVolumes.end() ? volume->second : 1.0f);
-    }
-    return EQDSPConstants::loudnessIntensity(a);
+    const PushFacts f = pushFacts();
+    // The output is read only when the switches let loudness play.
+    if (!loudnessPlays(f)) return 0;
+    return tavrix::routeLoudnessAmount(f, routeVolumeFacts(device));
 }
 
-bool EQCoreController::isSoftwareMasterAttenuating() const {
-    return isSoftwareMasterVolumeActive() && (masterMuted || masterVolume < 0.995f);
-}
+bool EQCoreController::isSoftwareMasterAttenuating() const { return softwareMasterAttenuating(pushFacts()); }
 
 } // namespace tavrix

@@ -1,7 +1,6 @@
 #include "Tavrix/Core/EQCoreController.hpp"
 
 #include "Tavrix/Engine/ProcessTapEngine.hpp"
-#include "TavrixShared/Model/EQDSPConstants.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 
 #include <algorithm>
@@ -243,15 +242,8 @@ void EQCoreController::setEnabled(bool on) {
     notifyStateChange();
 }
 
-double EQCoreController::currentLoudnessAmount() const {
-    if (!loudnessEnabled || !isOn || isBypassed || isMomentaryBypassed || soloBandID) return 0;
-    return EQDSPConstants::loudnessIntensity(masterMuted ? 0.0f : masterVolume);
-}
+double EQCoreController::currentLoudnessAmount() const { return loudnessAmount(pushFacts()); }
 
-bool EQCoreController::isFocusBubbleActive() const {
-    if (!isOn || !mixerEnabled || soloAppKey) return false;
-    if (focusAppKey) return true;
-    return isAutoDuckingActive;
-}
+bool EQCoreController::isFocusBubbleActive() const { return focusBubbleActive(pushFacts()); }
 
 } // namespace tavrix

@@ -19,6 +19,7 @@
 #include "Platform/ServiceManagement/LoginItemService.hpp"
 #include "Platform/Workspace/Workspace.hpp"
 #include "Tavrix/Core/EQCoreControllerState.hpp"
+#include "Tavrix/Core/EngineInputDerivation.hpp"
 #include "Tavrix/Core/LoginItemHelper.hpp"
 #include "Tavrix/Core/SettingsLoader.hpp"
 #include "Tavrix/Core/SettingsPersistence.hpp"
@@ -441,6 +442,9 @@ private:
     void log(std::string_view line) const;
     /// The derived equalizer inputs shared by the switch and the push.
     DSPPushInputs dspInputs() const;
+    /// What the loudness, master gain and focus bubble derivations read of the held state.
+    PushFacts pushFacts() const;
+    RouteVolumeFacts routeVolumeFacts(const AudioDeviceInfo& device) const;
     bool isDefaultOutputBuiltIn() const;
     double defaultBassMagicCutoffHz() const;
     bool captureSpectrumNow() const;

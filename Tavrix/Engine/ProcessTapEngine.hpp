@@ -482,11 +482,9 @@ public:
     /// What the engine holds, to read.
     const ProcessTapEngineState& state() const { return *this; }
 
-    /// The core's workspace service, which the wake reactions ask about the display.
-    workspace::Workspace& workspace;
-
 private:
     // The core's services.
+    workspace::Workspace& workspace;
     process::ProcessActivities& activities;
     SelfProcessObjectIDCache& selfProcessObjectIDCache;
 

@@ -23,8 +23,8 @@
 //   reporting tables read on its own, a flag held across a clock run that the real step would
 //   clear, and an order of events the machine cannot make (the output moved on before its
 //   notification arrived); and the controller's inputs only where the real push
-//   (PushedEngineInputs.hpp) would run a reconciliation the test leaves out: a step of it tested
-//   alone, or an engine marked on without its start.
+//   (PushedEngineInputs.hpp) would run a reconciliation the test leaves out: the popover closed
+//   on an engine marked on without its start.
 
 #include "Tavrix/Engine/ProcessTapEngine.hpp"
 

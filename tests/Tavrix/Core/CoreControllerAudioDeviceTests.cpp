@@ -158,7 +158,7 @@ TEST(CoreControllerMasterVolume, WithTheSoftwareMasterInForceHardwareNotificatio
     EXPECT_FALSE(c.state().masterMuted);
     EXPECT_FALSE(c.state().masterVolListeners.empty()) << "the display's mute is listened to";
 
-    heldState(c).softwareDeviceVolumes["Display"] = 0.4f;
+    c.setMasterVolume(0.4f);
     c.refreshOutputDeviceState();
     EXPECT_FLOAT_EQ(c.state().masterVolume, 0.4f);
 

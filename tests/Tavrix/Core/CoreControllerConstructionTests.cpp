@@ -61,8 +61,8 @@ TEST(CoreControllerConstruction, TheEngineStateIsStoredAndReported) {
 TEST(CoreControllerConstruction, ResolversAnswerNeutrallyOnceTheControllerIsGone) {
     ControllerWorld w;
     auto& c = *w.controller;
-    heldState(c).loudnessEnabled = true;
-    heldState(c).masterVolume = 0.05f;
+    c.toggleLoudness();
+    c.setMasterVolume(0.05f);
     const auto engine = c.state().engine;
     const auto device = makeAudioDeviceInfo(ControllerWorld::deviceID("Headphones"));
     ASSERT_TRUE(device);

@@ -189,65 +189,145 @@ TEST(CoreControllerPush, WithTheEngineOffAPushOnlyStoresTheValues) {
 }
 
 TEST(CoreControllerPush, TheSoftwareMasterFollowsTheTaper) {
-    ControllerWorld w;
-    auto& c = *w.controller;
-    ASSERT_FALSE(c.state().canHardwareControlMasterVolume) << "the speakers have no hardware volume";
-    ASSERT_TRUE(c.isSoftwareMasterVolumeActive());
     struct Case {
+        bool active;
         float volume;
         bool muted;
-        double gain;
-        bool attenuating;
+        SoftwareMasterGain expected;
     };
-    const Case cases[] = {{0.25f, false, 0.09375, true}, {0.997f, false, 0.996, false}, {0.0005f, false, 0, true},
-                          {0.9995f, false, 1.0, false},  {0.8f, true, 0, true}};
+    const Case cases[] = {{true, 0.25f, false, {false, true, 0.09375}},  {true, 0.997f, false, {false, false, 0.996}},
+                          {true, 0.0005f, false, {false, true, 0}},      {true, 0.9995f, false, {false, false, 1.0}},
+                          {true, 0.8f, true, {true, true, 0}},           {false, 0.25f, false, {false, false, 1.0}},
+                          {false, 0.8f, true, {false, false, 1.0}}};
     for (const Case& k : cases) {
-        heldState(c).masterVolume = k.volume;
-        heldState(c).masterMuted = k.muted;
-        c.pushSoftwareMasterGain();
-        EXPECT_NEAR(c.state().engine->state().currentSoftwareMasterGain, k.gain, 1e-5) << k.volume;
-        EXPECT_EQ(c.state().engine->state().currentSoftwareMasterAttenuating, k.attenuating) << k.volume;
-        EXPECT_EQ(c.state().engine->state().currentSoftwareMasterMuted, k.muted) << k.volume;
-        EXPECT_EQ(c.isSoftwareMasterAttenuating(), k.attenuating) << k.volume;
+        PushFacts f;
+        f.softwareMasterActive = k.active;
+        f.masterVolume = k.volume;
+        f.masterMuted = k.muted;
+        const SoftwareMasterGain g = softwareMasterGain(f);
+        EXPECT_NEAR(g.gain, k.expected.gain, 1e-5) << k.active << k.volume;
+        EXPECT_EQ(g.attenuating, k.expected.attenuating) << k.active << k.volume;
+        EXPECT_EQ(g.muted, k.expected.muted) << k.active << k.volume;
+        EXPECT_EQ(softwareMasterAttenuating(f), k.expected.attenuating) << k.active << k.volume;
     }
 
-    heldState(c).softwareMasterVolumeEnabled = false;
-    heldState(c).masterVolume = 0.25f;
+    ControllerWorld w;
+    auto& c = *w.controller;
+    const auto& e = c.state().engine->state();
+    ASSERT_FALSE(c.state().canHardwareControlMasterVolume) << "the speakers have no hardware volume";
+    ASSERT_TRUE(c.isSoftwareMasterVolumeActive());
+    c.setMasterVolume(0.25f);
+    EXPECT_NEAR(e.currentSoftwareMasterGain, 0.09375, 1e-5);
+    EXPECT_TRUE(e.currentSoftwareMasterAttenuating);
+    EXPECT_FALSE(e.currentSoftwareMasterMuted);
+    EXPECT_TRUE(c.isSoftwareMasterAttenuating());
+    c.toggleMasterMute();
+    EXPECT_EQ(e.currentSoftwareMasterGain, 0.0);
+    EXPECT_TRUE(e.currentSoftwareMasterMuted);
+    c.toggleMasterMute();
+    // The headset's own volume stands at a half.
+    w.command(UICommand::SelectOutputDevice{{ControllerWorld::deviceID("Headset")}});
+    w.manual->runUntilIdle();
+    ASSERT_FALSE(c.isSoftwareMasterVolumeActive());
+    ASSERT_LT(c.state().masterVolume, 0.995f);
     c.pushSoftwareMasterGain();
-    EXPECT_EQ(c.state().engine->state().currentSoftwareMasterGain, 1.0) << "inactive: unity";
+    EXPECT_EQ(e.currentSoftwareMasterGain, 1.0) << "inactive: unity";
+    EXPECT_FALSE(c.isSoftwareMasterAttenuating());
 }
 
 TEST(CoreControllerPush, ARouteDeviceWithAHardwareVolumeAlwaysGetsUnityGain) {
+    struct Case {
+        const char* name;
+        bool hardware, enabled;
+        std::optional<float> volume;
+        std::optional<bool> mute;
+        std::pair<double, bool> expected;
+    };
+    const Case cases[] = {
+        {"hardware volume", true, true, 0.25f, false, {1.0, false}},
+        {"stored quarter", false, true, 0.25f, false, {0.09375, false}},
+        {"stored muted", false, true, 0.25f, true, {0.0, true}},
+        {"never set", false, true, std::nullopt, std::nullopt, {1.0, false}},
+        {"software master off", false, false, 0.25f, false, {1.0, false}},
+        {"stored near silence", false, true, 0.0005f, false, {0.0, false}},
+        {"stored near full", false, true, 0.9995f, false, {1.0, false}},
+        {"stored above full", false, true, 1.5f, std::nullopt, {1.0, false}},
+        {"only a mute stored", false, true, std::nullopt, true, {0.0, true}},
+    };
+    for (const Case& k : cases) {
+        RouteVolumeFacts r;
+        r.reading.hasHardwareVolume = k.hardware;
+        r.softwareMasterVolumeEnabled = k.enabled;
+        r.storedVolume = k.volume;
+        r.storedMute = k.mute;
+        const auto [gain, muted] = routeSoftwareMaster(r);
+        EXPECT_NEAR(gain, k.expected.first, 1e-6) << k.name;
+        EXPECT_EQ(muted, k.expected.second) << k.name;
+    }
+
+    // The controller finds what it stored for the route's output by its uid.
     ControllerWorld w;
     auto& c = *w.controller;
-    const auto headset = makeAudioDeviceInfo(ControllerWorld::deviceID("Headset"));
+    const auto speakers = makeAudioDeviceInfo(ControllerWorld::deviceID("Speakers"));
     const auto headphones = makeAudioDeviceInfo(ControllerWorld::deviceID("Headphones"));
-    ASSERT_TRUE(headset && headphones);
-    for (const auto& uid : {headset->uid, headphones->uid}) {
-        heldState(c).softwareDeviceVolumes[uid] = 0.25f;
-        heldState(c).softwareDeviceMutes[uid] = false;
-    }
-    EXPECT_EQ(c.routeSoftwareMaster(*headset), (std::pair{1.0, false}));
-    const auto [gain, muted] = c.routeSoftwareMaster(*headphones);
+    ASSERT_TRUE(speakers && headphones);
+    EXPECT_EQ(c.routeSoftwareMaster(*speakers), (std::pair{1.0, false})) << "never set";
+    c.setMasterVolume(0.25f);
+    const auto [gain, muted] = c.routeSoftwareMaster(*speakers);
     EXPECT_NEAR(gain, 0.09375, 1e-6);
     EXPECT_FALSE(muted);
-    heldState(c).softwareDeviceMutes[headphones->uid] = true;
-    EXPECT_EQ(c.routeSoftwareMaster(*headphones), (std::pair{0.0, true}));
-    heldState(c).softwareDeviceVolumes.clear();
-    heldState(c).softwareDeviceMutes.clear();
-    EXPECT_EQ(c.routeSoftwareMaster(*headphones), (std::pair{1.0, false})) << "never set";
+    EXPECT_EQ(c.routeSoftwareMaster(*headphones), (std::pair{1.0, false})) << "stored for another output";
+    c.toggleMasterMute();
+    EXPECT_EQ(c.routeSoftwareMaster(*speakers), (std::pair{0.0, true}));
 }
 
 TEST(CoreControllerPush, ASoloedBandSilencesEveryRouteLoudness) {
+    struct Case {
+        const char* name;
+        bool hardware;
+        float hardwareVolume;
+        bool hardwareMuted, enabled;
+        std::optional<float> volume;
+        std::optional<bool> mute;
+        double expected;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"hardware low", true, 0.05f, false, true, std::nullopt, std::nullopt, 1.0},
+        {"hardware high", true, 0.9f, false, true, 0.05f, std::nullopt, 0.0},
+        {"hardware muted", true, 0.9f, true, true, std::nullopt, std::nullopt, 1.0},
+        {"hardware unreadable", true, nan, false, true, std::nullopt, std::nullopt, 0.0},
+        {"stored low", false, 1.0f, false, true, 0.05f, false, 1.0},
+        {"stored muted", false, 1.0f, false, true, 0.9f, true, 1.0},
+        {"nothing stored", false, 0.05f, false, true, std::nullopt, std::nullopt, 0.0},
+        {"software master off", false, 1.0f, false, false, 0.05f, false, 0.0},
+    };
+    PushFacts on;
+    on.isOn = true;
+    on.loudnessEnabled = true;
+    for (const Case& k : cases) {
+        RouteVolumeFacts r;
+        r.reading.hasHardwareVolume = k.hardware;
+        r.reading.volume = k.hardwareVolume;
+        r.reading.isMuted = k.hardwareMuted;
+        r.softwareMasterVolumeEnabled = k.enabled;
+        r.storedVolume = k.volume;
+        r.storedMute = k.mute;
+        EXPECT_EQ(routeLoudnessAmount(on, r), k.expected) << k.name;
+        PushFacts soloed = on;
+        soloed.bandSoloed = true;
+        EXPECT_EQ(routeLoudnessAmount(soloed, r), 0.0) << k.name;
+    }
+
     ControllerWorld w;
     auto& c = *w.controller;
-    const auto headphones = makeAudioDeviceInfo(ControllerWorld::deviceID("Headphones"));
-    ASSERT_TRUE(headphones);
+    const auto speakers = makeAudioDeviceInfo(ControllerWorld::deviceID("Speakers"));
+    ASSERT_TRUE(speakers);
     c.toggleLoudness();
-    heldState(c).softwareDeviceVolumes[headphones->uid] = 0.05f;
-    EXPECT_EQ(c.routeLoudnessAmount(*headphones), 1.0);
+    c.setMasterVolume(0.05f);
+    EXPECT_EQ(c.routeLoudnessAmount(*speakers), 1.0);
     c.toggleBandSolo(UUID::random());
-    EXPECT_EQ(c.routeLoudnessAmount(*headphones), 0.0);
+    EXPECT_EQ(c.routeLoudnessAmount(*speakers), 0.0);
 }
 
 TEST(CoreControllerPush, AutomaticHeadphoneCrossfeedPlaysStudioOnHeadphonesOnly) {
@@ -294,50 +374,120 @@ TEST(CoreControllerPush, TheSpectrumIsCapturedOnlyWhileTheEditorShowsAndProcessi
 }
 
 TEST(CoreControllerPush, AnOutputMissingFromTheListIsBuiltInOnlyByAMacBookNameOffBluetoothAndHeadphones) {
-    ControllerWorld w;
-    auto& c = *w.controller;
-    heldState(c).outputDevices.clear();
-    heldState(c).currentDeviceName = "Alice's MACBOOK Pro Speakers";
-    heldState(c).currentDeviceIsBT = false;
-    heldState(c).currentDeviceIsHeadphones = false;
-    c.pushDSPState();
-    const double builtIn = c.state().engine->state().mainStateBox.snapshot().defaultBassMagicCutoffHz;
-    EXPECT_EQ(builtIn,
-              EQPreset::adaptiveBassMagicCutoffHz(std::nullopt, c.state().currentDeviceName, true, false));
-    heldState(c).currentDeviceIsBT = true;
-    c.pushDSPState();
-    EXPECT_EQ(c.state().engine->state().mainStateBox.snapshot().defaultBassMagicCutoffHz,
-              EQPreset::adaptiveBassMagicCutoffHz(std::nullopt, c.state().currentDeviceName, false, false));
+    struct Case {
+        std::optional<bool> listed;
+        const char* name;
+        bool bluetooth, headphones, expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, "Alice's MACBOOK Pro Speakers", false, false, true},
+        {std::nullopt, "Alice's MACBOOK Pro Speakers", true, false, false},
+        {std::nullopt, "Alice's MACBOOK Pro Speakers", false, true, false},
+        {std::nullopt, "Studio Monitors", false, false, false},
+        {true, "Studio Monitors", true, false, true},
+        {false, "MacBook Air Speakers", false, false, false},
+    };
+    for (const Case& k : cases) {
+        OutputFacts o;
+        o.listedAsBuiltIn = k.listed;
+        o.name = k.name;
+        o.isBluetooth = k.bluetooth;
+        o.isHeadphones = k.headphones;
+        EXPECT_EQ(outputLooksBuiltIn(o), k.expected) << k.name << k.bluetooth << k.headphones;
+    }
+
+    // The pushed cutoff follows the listed output's own flag: only a built-in "Air" gets its own.
+    for (const auto& [transport, expected] : {std::pair{transport::builtIn, 106.0}, std::pair{transport::usb, 96.0}}) {
+        MachineSpec machine = controllerMachine();
+        machine.devices.front().name = "MacBook Air Speakers";
+        machine.devices.front().transport = transport;
+        ControllerWorld w(machine);
+        auto& c = *w.controller;
+        ASSERT_EQ(c.state().currentDeviceName, "MacBook Air Speakers");
+        c.pushDSPState();
+        EXPECT_EQ(c.state().engine->state().mainStateBox.snapshot().defaultBassMagicCutoffHz, expected);
+    }
 }
 
 TEST(CoreControllerPush, LoudnessFollowsTheShownVolumeAndStopsForBypassOrSolo) {
+    struct Case {
+        const char* name;
+        bool enabled, on, bypassed, momentary, soloed;
+        float volume;
+        bool muted;
+        double expected;
+    };
+    const Case cases[] = {
+        {"low volume", true, true, false, false, false, 0.05f, false, 1.0},
+        {"muted counts as silent", true, true, false, false, false, 0.9f, true, 1.0},
+        {"momentary bypass", true, true, false, true, false, 0.05f, true, 0.0},
+        {"bypass", true, true, true, false, false, 0.05f, false, 0.0},
+        {"a soloed band", true, true, false, false, true, 0.05f, false, 0.0},
+        {"processing off", true, false, false, false, false, 0.05f, false, 0.0},
+        {"loudness off", false, true, false, false, false, 0.05f, false, 0.0},
+        {"0.9 is above the curve", true, true, false, false, false, 0.9f, false, 0.0},
+    };
+    for (const Case& k : cases) {
+        PushFacts f;
+        f.loudnessEnabled = k.enabled;
+        f.isOn = k.on;
+        f.isBypassed = k.bypassed;
+        f.isMomentaryBypassed = k.momentary;
+        f.bandSoloed = k.soloed;
+        f.masterVolume = k.volume;
+        f.masterMuted = k.muted;
+        EXPECT_EQ(loudnessAmount(f), k.expected) << k.name;
+    }
+
     ControllerWorld w;
     auto& c = *w.controller;
     c.toggleLoudness();
-    heldState(c).masterVolume = 0.05f;
+    c.setMasterVolume(0.05f);
     EXPECT_EQ(c.currentLoudnessAmount(), 1.0);
-    heldState(c).masterMuted = true;
-    heldState(c).masterVolume = 0.9f;
-    EXPECT_EQ(c.currentLoudnessAmount(), 1.0) << "muted counts as silent";
-    heldState(c).isMomentaryBypassed = true;
+    w.command(UICommand::SetMomentaryBypass{{true}});
     EXPECT_EQ(c.currentLoudnessAmount(), 0.0);
-    heldState(c).isMomentaryBypassed = false;
-    heldState(c).masterMuted = false;
+    w.command(UICommand::SetMomentaryBypass{{false}});
+    c.setMasterVolume(0.9f);
     EXPECT_EQ(c.currentLoudnessAmount(), 0.0) << "0.9 is above the curve";
+    c.toggleMasterMute();
+    EXPECT_EQ(c.currentLoudnessAmount(), 1.0) << "muted counts as silent";
 }
 
 TEST(CoreControllerPush, TheFocusBubbleShowsFocusOrDuckingUnlessSoloedOrOff) {
+    struct Case {
+        const char* name;
+        bool on, mixer, solo, focus, ducking, expected;
+    };
+    const Case cases[] = {
+        {"ducking", true, true, false, false, true, true},
+        {"a solo hides focus", true, true, true, true, false, false},
+        {"a solo hides ducking", true, true, true, false, true, false},
+        {"focus", true, true, false, true, false, true},
+        {"the mixer off", true, false, false, true, true, false},
+        {"processing off", false, true, false, true, true, false},
+        {"nothing", true, true, false, false, false, false},
+    };
+    for (const Case& k : cases) {
+        PushFacts f;
+        f.isOn = k.on;
+        f.mixerEnabled = k.mixer;
+        f.appSoloed = k.solo;
+        f.appFocused = k.focus;
+        f.isAutoDuckingActive = k.ducking;
+        EXPECT_EQ(focusBubbleActive(f), k.expected) << k.name;
+    }
+
     ControllerWorld w;
     auto& c = *w.controller;
-    heldState(c).isAutoDuckingActive = true;
+    w.command(UICommand::ToggleAppFocus{"com.example.voice"});
     EXPECT_TRUE(c.isFocusBubbleActive());
-    heldState(c).soloAppKey = "a";
-    heldState(c).focusAppKey = "b";
+    w.command(UICommand::ToggleAppSolo{"com.example.player"});
     EXPECT_FALSE(c.isFocusBubbleActive());
-    heldState(c).soloAppKey.reset();
-    heldState(c).isAutoDuckingActive = false;
+    w.command(UICommand::ClearAppSolo{});
+    if (!c.state().focusAppKey) w.command(UICommand::ToggleAppFocus{"com.example.voice"});
+    ASSERT_TRUE(c.state().focusAppKey);
     EXPECT_TRUE(c.isFocusBubbleActive());
-    heldState(c).mixerEnabled = false;
+    w.command(UICommand::SetMixerEnabled{{false}});
     EXPECT_FALSE(c.isFocusBubbleActive());
 }
 

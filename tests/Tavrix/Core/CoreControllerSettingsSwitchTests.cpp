@@ -131,7 +131,9 @@ TEST(CoreControllerSettingsSwitches, AutomaticCrossfeedIsPausedOnlyOffHeadphones
     auto& c = *w.controller;
     for (const Case& k : cases) {
         if (c.state().autoHeadphoneCrossfeed != k.autoCrossfeed) c.toggleAutoHeadphoneCrossfeed();
-        heldState(c).currentDeviceIsHeadphones = k.headphones;
+        w.hw->setDataSource("Speakers", k.headphones ? dataSource::headphones : dataSource::speakers);
+        c.refreshOutputDeviceState();
+        ASSERT_EQ(c.state().currentDeviceIsHeadphones, k.headphones);
         w.editCurve([&](EQPreset& p) { p.crossfeed = k.crossfeed; });
         EXPECT_EQ(c.isAutoCrossfeedPaused(), k.paused)
             << k.autoCrossfeed << k.headphones << (k.crossfeed ? int(*k.crossfeed) : -1);

@@ -100,8 +100,8 @@ TEST(CoreControllerUndo, UndoEndsABandSoloAndTheRunningSceneAndKeepsASelectionTh
     const EQPreset start = w.curve({1, 2});
     w.useLibrary({w.entry("user_1", start)}, "user_1");
     c.handleCommand(1, UICommand::AddBand{2000, 3});
-    heldState(c).selectedBandID = start.bands[1].id;
-    heldState(c).soloBandID = start.bands[0].id;
+    w.selectBand(start.bands[1].id);
+    c.toggleBandSolo(start.bands[0].id);
     heldState(c).activeAutoSceneAppKey = "com.example.game";
     heldState(c).activeAutoSceneAppName = "Game";
     heldState(c).activeAutoScenePresetID = "user_1";

@@ -80,13 +80,12 @@ struct HotUpdateWorld : RouteWorld {
         });
     }
 
-    /// The held entry of `key`, written without a push, for tests of one step of the
-    /// reconciliation that the push would run whole.
-    AudioAppInfo& app(const std::string& key) {
-        for (AudioAppInfo& a : heldState(*engine).currentApps)
+    /// The held entry of `key`, for tests that hand one step of the reconciliation an edited copy.
+    AudioAppInfo app(const std::string& key) const {
+        for (const AudioAppInfo& a : engine->state().currentApps)
             if (a.appKey == key) return a;
         ADD_FAILURE() << key;
-        return heldState(*engine).currentApps.front();
+        return {};
     }
 
     AudioObjectID mainTapOf(const std::string& key) const {

@@ -136,17 +136,17 @@ TEST(MainMixerState, PrimingRefusedThreeTimesStillSetsTheToneRateAndTheStartupFa
     d.updateMixerShadow(100, [](MixerShadow&) {});
     d.updateDSPShadow(100, [](DSPParamSlot&) {});
     AppMixerRule quiet = ruleFor(a, 0.5);
-    heldState(*w.engine).mainStateBox.update(DSPStateChange::both, [&](auto& s) { s.rules = {{a, quiet}}; });
-    primePipelineDSP(heldState(*w.engine).mainStateBox, d, false, 44100, {a, rest}, {1, 1},
-                     replacementStartupFadeMs);
+    // The box a start reads, holding the rules the controller pushed.
+    LockedMainDSPStateBox box;
+    box.update(DSPStateChange::both, [&](auto& s) { s.rules = {{a, quiet}}; });
+    primePipelineDSP(box, d, false, 44100, {a, rest}, {1, 1}, replacementStartupFadeMs);
     EXPECT_EQ(d.mixerShadow().slotGains[0], 1.0f) << "stale mixer state is not written";
     EXPECT_EQ(d.mixerShadow().toneSampleRate, 44100);
     EXPECT_EQ(d.dspShadow().startupFadeMs, replacementStartupFadeMs);
 
     tavrix::test::DSPProcessorTestAccess::forgetAppliedMixerEpoch(d);
     const std::uint64_t snap = d.mixerShadow().snapGainsEpoch;
-    primePipelineDSP(heldState(*w.engine).mainStateBox, d, false, 48000, {a, rest}, {1, 1},
-                     coldStartupFadeMs);
+    primePipelineDSP(box, d, false, 48000, {a, rest}, {1, 1}, coldStartupFadeMs);
     EXPECT_FLOAT_EQ(d.mixerShadow().slotGains[0], quiet.effectiveLinearGain());
     EXPECT_GT(d.mixerShadow().snapGainsEpoch, snap) << "a new pipeline starts at its gains";
 }
@@ -155,15 +155,15 @@ TEST(MainStartOutcome, AStaleOutcomeChangesNothing) {
     MainPipelineWorld w;
     auto& e = *w.engine;
     EngineTestAccess::setDesiredOn(e, true);
-    heldState(e).mainPipeline.opToken = 7;
-    EngineTestAccess::setMainPhase(e, MainPhase::starting);
+    e.startMainPipeline({}, {}, {});
+    ASSERT_TRUE(e.mainIsStarting());
+    const std::uint64_t token = e.state().mainPipeline.opToken;
     MainStartSuccess s;
     s.aggID = 77;
-    e.handleMainStartOutcome({MainStartOutcome::Success{s}}, 6);
+    e.handleMainStartOutcome({MainStartOutcome::Success{s}}, token - 1);
     EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
     EXPECT_TRUE(e.mainIsStarting());
-    EngineTestAccess::setMainPhase(e, MainPhase::settled);
-    EngineTestAccess::setDesiredOn(e, false);
+    w.switchOff();
 }
 
 TEST(MainStartOutcome, AnUnknownOwnProcessObjectIsRetriedFifteenTimesThenReported) {
@@ -197,8 +197,8 @@ TEST(MainStartOutcome, TheStartedLineCarriesTheAdaptiveBluetoothAndAutoStartText
     MainPipelineWorld w;
     auto& e = *w.engine;
     EngineTestAccess::setDesiredOn(e, true);
-    heldState(e).mainPipeline.opToken = 3;
-    EngineTestAccess::setMainPhase(e, MainPhase::starting);
+    e.startMainPipeline({}, {}, {});
+    const std::uint64_t token = e.state().mainPipeline.opToken;
     heldState(e).mainPipeline.adaptiveBufferOverride = 1024;
     MainStartSuccess s;
     s.outName = "Headset";
@@ -214,7 +214,7 @@ TEST(MainStartOutcome, TheStartedLineCarriesTheAdaptiveBluetoothAndAutoStartText
     s.isBluetoothOutput = true;
     s.supportsAutoStartStandby = true;
     s.timingProfile = "tap=0.0 agg=0.0 aud=0.0 io=0.0 start=0.0ms";
-    e.handleMainStartOutcome({MainStartOutcome::Success{s}}, 3);
+    e.handleMainStartOutcome({MainStartOutcome::Success{s}}, token);
     EXPECT_EQ(w.logCount("Main Tap started on 'Headset' mode=dev taps=1 drift=0/1 wg=none outSR=48000 tapSR=48000 "
                          "tap=[f32/interleaved/2ch@48000Hz] out=[lpcm] buf=1024 (adaptive=1024) bt=1(-0.8dBFS) "
                          "autoStart=1 [tap=0.0 agg=0.0 aud=0.0 io=0.0 start=0.0ms]"),

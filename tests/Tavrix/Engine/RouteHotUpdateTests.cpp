@@ -114,16 +114,20 @@ TEST(RouteHotUpdate, AllProcessesReplacedDestroysTheRouteOrRebuildsIt) {
     {
         RoutedWorld w;
         RoutePipeline& route = w.phones();
-        w.app(musicKey).processObjectIDs = {w.launchSecondMusicProcess(513)};
+        PipelinePlanInputs inputs = w.engine->planInputs();
+        const AudioObjectID other = w.launchSecondMusicProcess(513);
+        for (AudioAppInfo& a : inputs.currentApps)
+            if (a.appKey == musicKey) a.processObjectIDs = {other};
         w.engine->dropUnplannedRoutePipelines(
-            computePipelinePlan(w.engine->planInputs(), "Speakers", w.engine->outputDeviceCache->devices(), {}).routes);
+            computePipelinePlan(inputs, "Speakers", w.engine->outputDeviceCache->devices(), {}).routes);
         EXPECT_EQ(route.aggID, noObject) << "the shrink destroys the route";
         w.manual->runUntilIdle();
     }
     RoutedWorld w;
     RoutePipeline& route = w.phones();
-    w.app(musicKey).processObjectIDs = {w.launchSecondMusicProcess(513)};
-    w.engine->hotUpdateRouteTapProcesses(route, {w.app(musicKey)});
+    AudioAppInfo music = w.app(musicKey);
+    music.processObjectIDs = {w.launchSecondMusicProcess(513)};
+    w.engine->hotUpdateRouteTapProcesses(route, {music});
     EXPECT_EQ(w.logCount("Route 'Headphones' scheduled rebuild in 0.12s (full PID replacement)"), 1);
     EXPECT_NE(route.aggID, noObject);
 }
@@ -135,9 +139,10 @@ TEST(RouteHotUpdate, AFormatChangeDuringTheUpdateStoresTheCountAndRefreshesTheMi
     ASSERT_NE(route, nullptr);
     ASSERT_EQ(route->tapBufferCounts, (std::vector<int>{1}));
     w.hw->setTapNonInterleaved(route->tapIDs[0], true);
-    w.app(musicKey).processObjectIDs.push_back(w.launchSecondMusicProcess());
+    AudioAppInfo music = w.app(musicKey);
+    music.processObjectIDs.push_back(w.launchSecondMusicProcess());
     const std::uint64_t epoch = route->stateBox.snapshot().mixerEpoch;
-    w.engine->hotUpdateRouteTapProcesses(*route, {w.app(musicKey)});
+    w.engine->hotUpdateRouteTapProcesses(*route, {music});
     w.manual->runUntilIdle();
     EXPECT_EQ(route->tapBufferCounts, (std::vector<int>{2}));
     EXPECT_EQ(route->stateBox.snapshot().mixerEpoch, epoch + 1);

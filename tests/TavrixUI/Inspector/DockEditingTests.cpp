@@ -159,6 +159,24 @@ TEST(DockEditing, AGainDragUnderTheSelectorsFadeDrawsOnlyTheSelectedChipAgainAnd
     EXPECT_EQ(scrolled, screenPixels(*strip));
 }
 
+TEST(DockEditing, APartOfTheSelectorRepaintsAsTheWholeSelectorDid) {
+    // Rectangles cutting through chips left of the fade, the strip scrolled and not.
+    DockFixture f(bands(12));
+    f.view->show();
+    BandSelectorStrip* strip = f.dock()->headerBar()->selector();
+    ASSERT_TRUE(strip->fades());
+    for (int scroll : {0, 37}) {
+        strip->horizontalScrollBar()->setValue(scroll);
+        strip->viewport()->update();
+        const QImage whole = screenPixels(*strip);
+        const int w = strip->viewport()->width();
+        for (const QRect& part : {QRect(13, 3, 40, 9), QRect(w / 2 - 7, 0, 31, 30), QRect(w / 3, 6, 57, 5)}) {
+            strip->viewport()->update(part);
+            EXPECT_EQ(screenPixels(*strip), whole) << "scrolled " << scroll << ", at " << part.x();
+        }
+    }
+}
+
 static void editBandAt(EQStore& s, size_t i, const std::function<void(EQBand&)>& edit) {
     EQPreset p = s.preset();
     edit(p.bands[i]);
