@@ -429,9 +429,6 @@ public:
     }
     bool mainIsRearmingAutoStart() const { return mainPhase_ == MainPhase::rearmingAutoStart; }
 
-    // Listeners.
-
-
     // Idle standby, sleep and wake.
 
     /// Entered and left only through `enterSoftSilentStandby` and `exitSoftSilentStandby` (and
@@ -444,11 +441,6 @@ public:
     /// Shared with queued probe builds, which may outlive the engine.
     const std::shared_ptr<PulseVerificationCancellation> pulseCancellation =
         std::make_shared<PulseVerificationCancellation>();
-
-    // Copies of the controller's state.
-
-
-    // Plan and status of the main pipeline.
 
     /// The master switch: processing is wanted (set by `setEnabled`, cleared by `shutdown`).
     bool desiredOn() const { return desiredOn_; }

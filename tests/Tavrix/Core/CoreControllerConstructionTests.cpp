@@ -128,15 +128,26 @@ TEST(CoreControllerOutputDevice, WithLoudnessOnOnlyAVolumeStepAboveTheThresholdP
         float volume;
         bool pushes;
     } cases[] = {{0.504f, false}, {0.51f, true}};
+    // Each output keeps the volume last set on it; the refresh after a switch reads the new one's.
+    auto useOutput = [&](const char* uid) {
+        w.hw->setDefaultOutput(uid);
+        c.refreshOutputDeviceState();
+        w.manual->runUntilIdle();
+    };
     for (const auto& k : cases) {
-        heldState(c).softwareDeviceVolumes["Speakers"] = 0.5f;
-        c.refreshOutputDeviceState();
+        c.setMasterVolume(0.5f);
+        useOutput("Headphones");
+        c.setMasterVolume(k.volume);
+        useOutput("Speakers");
+        ASSERT_EQ(c.state().masterVolume, 0.5f);
+        w.hw->setDefaultOutput("Headphones");
         const auto before = c.state().engine->state().mainStateBox.snapshot().dspEpoch;
-        heldState(c).softwareDeviceVolumes["Speakers"] = k.volume;
         c.refreshOutputDeviceState();
+        ASSERT_EQ(c.state().masterVolume, k.volume);
         // The software gain raises the epoch once by itself; a DSP push raises it once more.
         EXPECT_EQ(c.state().engine->state().mainStateBox.snapshot().dspEpoch, before + (k.pushes ? 2 : 1))
             << k.volume;
+        useOutput("Speakers");
     }
 }
 

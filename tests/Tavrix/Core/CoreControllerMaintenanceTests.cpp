@@ -130,8 +130,8 @@ TEST(CoreControllerFactoryReset, CancelsThePendingSceneTimerAndHandsTheSurroundP
     c.setEnabled(true);
     w.manual->runUntilIdle();
     ASSERT_TRUE(c.state().engine->desiredOn());
-    heldState(c).surroundPolicy = SurroundAudioPolicy::stereoEQPassThrough;
-    c.state().engine->setSurroundPolicy(SurroundAudioPolicy::stereoEQPassThrough);
+    c.setSurroundPolicy(SurroundAudioPolicy::stereoEQPassThrough);
+    ASSERT_EQ(c.state().engine->state().currentSurroundPolicy, SurroundAudioPolicy::stereoEQPassThrough);
     heldState(*c.state().engine).rebuildWorkItem = {};
 
     bool sceneTimerRan = false;

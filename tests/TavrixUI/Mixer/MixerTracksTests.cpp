@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QAccessibleInterface>
+#include <QCursor>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QVBoxLayout>
@@ -35,11 +37,18 @@ const ThemePalette darkPalette{ColorScheme::dark, AppThemeMode::dark, false};
 struct TrackTest : ::testing::Test {
     dispatch::FakeClock clock{1000.0};
     dispatch::ScopedClock scoped{clock};
+    const QPoint pointer = QCursor::pos();
     TrackTest() {
         Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
         MasterVolumeTrack::easeSeconds = 0;
+        // Offscreen the pointer rests at (10, 10), over the first track of a new window, whose
+        // hover tint would fade in on the wall clock between two grabs.
+        QCursor::setPos(-100, -100);
     }
-    ~TrackTest() override { MasterVolumeTrack::easeSeconds = 0.08; }
+    ~TrackTest() override {
+        MasterVolumeTrack::easeSeconds = 0.08;
+        QCursor::setPos(pointer);
+    }
 };
 
 /// A dark host so grabs sample the track over a known background.
@@ -358,11 +367,16 @@ TEST_F(TrackTest, ARepaintOfAnyPartOfTheMasterTrackShowsWhatAWholeRepaintShows) 
     ShownMaster shown(0.7, 0.6f, 0.4f);
     DarkHost& h = shown.h;
     MasterVolumeTrack* master = shown.master;
+    // The window's activation hands the track the focus: the unfocused pass takes it away after.
+    for (int i = 0; i < 100 && !h.host.isActiveWindow(); ++i) QApplication::processEvents();
+    ASSERT_TRUE(h.host.isActiveWindow());
     for (const bool focused : {false, true}) {
         if (focused) {
-            h.host.activateWindow();
             master->setFocus();
             ASSERT_TRUE(master->hasFocus());
+        } else {
+            master->clearFocus();
+            ASSERT_FALSE(master->hasFocus());
         }
         master->update();
         const QImage whole = screenPixels(*master);
@@ -474,10 +488,11 @@ TEST_F(TrackTest, KeptTrackLayersFollowEveryChangeAsAFreshTrackAndMeterDrawThem)
         {"back to dark", AppThemeMode::dark, 260, 0.6, 0.7f},
     };
     struct Pair {
+        // Before the host: the meter views it owns unsubscribe from the model as they go.
+        MixerMeterModel meters;
         DarkHost host{300};
         MasterVolumeTrack* master = host.add<MasterVolumeTrack>(200, 0);
         AppMiniMeterView* meter = new AppMiniMeterView(&host.host);
-        MixerMeterModel meters;
         // Apart on the screen, as the grabs read it.
         explicit Pair(int top) {
             // A new window would take the focus and with it the master's outline.
