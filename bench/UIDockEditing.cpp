@@ -1,6 +1,7 @@
 #include "EditorBench.hpp"
 #include "TavrixUI/Inspector/BandValueBlock.hpp"
 #include "TavrixUI/Inspector/SelectedBandCard.hpp"
+#include "TavrixUI/Onboarding/OnboardingView.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -19,5 +20,20 @@ void BM_DockGainDragStep32Bands(benchmark::State& state) {
 }
 // Process time: the graph's layers draw on a thread of the pool.
 BENCHMARK(BM_DockGainDragStep32Bands)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+// The same step with the Welcome window shown once and closed, as after a first launch: its
+// view stays subscribed to the store.
+void BM_DockGainDragStep32BandsWelcomeClosed(benchmark::State& state) {
+    bench::EditorBench b;
+    OnboardingView welcome(b.store, OnboardingWindowActions{});
+    welcome.show();
+    QApplication::processEvents();
+    welcome.hide();
+    BandInspectorDock* dock = b.view->dock();
+    StudioPrecisionTrack* track = dock->card()->gainBlock()->track();
+    bench::dragBackAndForth(state, track, dock);
+    benchmark::DoNotOptimize(b.sent);
+}
+BENCHMARK(BM_DockGainDragStep32BandsWelcomeClosed)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 } // namespace

@@ -214,12 +214,15 @@ void ProcessingCard::refresh() {
         meterBypassed_ = bypassed;
     }
     const ThemePalette pal = palette();
-    const QSize chipSizes[] = {crossfeed_->sizeHint(), loudness_->sizeHint(), limiter_->sizeHint()};
     crossfeed_->refresh(pal);
     loudness_->refresh(pal);
     limiter_->refresh(pal);
-    if (chipSizes[0] != crossfeed_->sizeHint() || chipSizes[1] != loudness_->sizeHint() ||
-        chipSizes[2] != limiter_->sizeHint()) {
+    // The chips' widths are their texts measured in their fixed font: a step that keeps the
+    // texts keeps the widths, and measuring them is most of what a step would do here.
+    const ChipTexts texts{crossfeed_->text(), loudness_->chip()->look().text, loudness_->chip()->look().dot.has_value(),
+                          limiter_->chip()->look().text, store_.language()};
+    if (texts != chipTexts_) {
+        chipTexts_ = texts;
         static_cast<CardControls*>(controls_)->place();
         controls_->updateGeometry();
     }

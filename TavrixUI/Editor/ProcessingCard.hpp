@@ -2,9 +2,11 @@
 // The panel between the graph and the band inspector: the output peak meter, a divider and
 // the row of controls that act on the whole preset, on a rounded panel. Main thread only.
 
+#include "TavrixShared/Localization/AppLanguage.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Graph/PeakMeterBarView.hpp"
 
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -58,6 +60,15 @@ private:
     ColorScheme scheme_ = ColorScheme::dark;
     bool reduceTransparency_ = false;
     std::optional<ThemePalette> painted_;
+    /// What the chips' widths were last placed for.
+    struct ChipTexts {
+        QString crossfeed, loudness;
+        bool loudnessDot;
+        QString limiter;
+        AppLanguage language;
+        bool operator==(const ChipTexts&) const = default;
+    };
+    std::optional<ChipTexts> chipTexts_;
     std::optional<PeakMeterStyle> meterStyle_;
     bool meterBypassed_ = false;
     std::unique_ptr<EQStoreBridge> bridge_;

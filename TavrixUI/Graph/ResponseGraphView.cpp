@@ -275,17 +275,25 @@ void ResponseGraphView::stackHandles() {
         if (store_.bandInteraction().hoveredBandID() == h->bandID()) return 1;
         return 0;
     };
-    restingHandles_->raise();
+    std::vector<std::pair<BandHandle*, int>> order;
+    order.reserve(handles_.size());
     for (int l = 0; l <= 3; ++l)
         for (const EQBand& b : bands)
-            if (BandHandle* h = handle(b.id); h && level(h) == l) {
-                h->raise();
-                h->update();
-            }
-    crosshair_->raise();
-    badge_->raise();
-    rta_->raise();
-    pointer_->raise();
+            if (BandHandle* h = handle(b.id); h && level(h) == l) order.emplace_back(h, l);
+    // Most steps of a drag leave every handle where it is: raising and repainting them all
+    // again is the bulk of a step's work.
+    if (order != stacked_ || !isStackedOnTop(order)) {
+        restingHandles_->raise();
+        for (const auto& [h, l] : order) {
+            h->raise();
+            h->update();
+        }
+        crosshair_->raise();
+        badge_->raise();
+        rta_->raise();
+        pointer_->raise();
+        stacked_ = std::move(order);
+    }
     // The handles are one Tab stop, the selected band's (else the first): Tab goes on past
     // the graph with the band the person chose. A click still focuses any handle.
     const UUID* stop = nullptr;
@@ -293,6 +301,22 @@ void ResponseGraphView::stackHandles() {
         if (!stop || b.id == store_.selectedBandID()) stop = &b.id;
     for (const EQBand& b : bands)
         if (BandHandle* h = handle(b.id)) h->setFocusPolicy(stop && b.id == *stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool ResponseGraphView::isStackedOnTop(const std::vector<std::pair<BandHandle*, int>>& order) const {
+    // The children's order is the stacking order: the top widgets must be those stackHandles
+    // raised, in its order, with no widget made since above them.
+    std::vector<const QObject*> expected{restingHandles_};
+    for (const auto& entry : order) expected.push_back(entry.first);
+    expected.insert(expected.end(), {crosshair_, badge_, rta_, pointer_});
+    auto want = expected.rbegin();
+    const QObjectList& kids = children();
+    for (auto it = kids.rbegin(); it != kids.rend() && want != expected.rend(); ++it) {
+        if (!(*it)->isWidgetType()) continue;
+        if (*it != *want) return false;
+        ++want;
+    }
+    return want == expected.rend();
 }
 
 void ResponseGraphView::focusNeighbourHandle(const UUID& from, int step) {

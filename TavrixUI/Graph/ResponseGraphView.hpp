@@ -18,6 +18,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QPainter;
 
@@ -77,6 +79,7 @@ private:
     void refresh();
     void syncHandles();
     void stackHandles();
+    bool isStackedOnTop(const std::vector<std::pair<BandHandle*, int>>& order) const;
     /// Ctrl with Left or Right on a handle: the previous or the next band's handle takes the focus.
     void focusNeighbourHandle(const UUID& from, int step);
     /// Shows the opaque inside layer over where the canvas's image is opaque, else hides it.
@@ -99,6 +102,8 @@ private:
     std::unique_ptr<MenuPresenter> ownPresenter_;
     MenuPresenter* menus_;
     std::map<UUID, BandHandle*> handles_;
+    /// The handles as last raised, bottom first, with their levels.
+    std::vector<std::pair<BandHandle*, int>> stacked_;
     CanvasInsideLayer* inside_;
     SpectrumLayer* spectrum_;
     EQCurveLayer* curves_;

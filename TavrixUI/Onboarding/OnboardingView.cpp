@@ -223,8 +223,8 @@ OnboardingView::OnboardingView(EQStore& store, OnboardingWindowActions actions,
     });
     QObject::connect(approval_, &QAbstractButton::clicked, this,
                      [this] { store_.sendBareCommand(UICommand::OpenLoginItemsSettings{}); });
-    QObject::connect(storeBridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
-    QObject::connect(modelBridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
+    QObject::connect(storeBridge_.get(), &EQStoreBridge::changed, this, [this] { refreshWhenShown(); });
+    QObject::connect(modelBridge_.get(), &EQStoreBridge::changed, this, [this] { refreshWhenShown(); });
     refresh();
 }
 
@@ -245,6 +245,27 @@ void OnboardingView::receive(const WindowNotice& notice) {
             if constexpr (std::is_same_v<N, WindowNotice::Closing>) vm_->tearDown();
         },
         notice.value);
+}
+
+void OnboardingView::applyTheme(const WindowTheme& theme) {
+    theme_ = theme;
+    refreshWhenShown();
+}
+
+// A hidden window's view would restyle every label on each store change, a drag's every
+// step among them: it catches up once, when shown.
+void OnboardingView::refreshWhenShown() {
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
+    refresh();
+}
+
+void OnboardingView::showEvent(QShowEvent* event) {
+    ThemedRootView::showEvent(event);
+    if (stale_) refreshWhenShown();
 }
 
 QSize OnboardingView::sizeHint() const { return {viewWidth, layout()->totalHeightForWidth(viewWidth)}; }

@@ -50,6 +50,7 @@ public:
     ~OnboardingView() override;
 
     void receive(const WindowNotice& notice) override;
+    void applyTheme(const WindowTheme& theme) override;
     QSize sizeHint() const override;
 
     OnboardingViewModel& model() { return *vm_; }
@@ -65,9 +66,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refresh() override;
+    void refreshWhenShown();
     void stepChanged();
     void placePages(double progress);
     void complete(bool openMixer);
@@ -78,6 +81,8 @@ private:
     std::unique_ptr<EQStoreBridge> storeBridge_;
     std::unique_ptr<EQStoreBridge> modelBridge_;
     bool shownOnce_ = false;
+    /// A change came while hidden: the next show brings every part up to date.
+    bool stale_ = false;
     int shownStep_ = -1;
     StepIndicator* indicator_;
     QLabel* stepText_;

@@ -97,6 +97,50 @@ TEST(ProcessingChips, EveryChipKeepsTheWidthOfItsTextWhenTheTextChanges) {
     }
 }
 
+// The card places its chips again at once whenever a text or the loudness dot changes, before
+// any layout pass the event loop would run.
+TEST(ProcessingChips, TheCardPlacesTheChipsAtOnceWhenATextOrTheDotChanges) {
+    EditorFixture f(AppThemeMode::graphite, QSize(1200, 660));
+    QApplication::processEvents();
+    ProcessingCard* card = f.view->processingCard();
+    struct Step {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Step steps[] = {
+        {"loudness boosting",
+         [&] {
+             givenCoreChange(f.store, [](CoreStateSnapshot& s) {
+                 s.loudnessEnabled = true;
+                 s.masterVolume = 0.2f;
+             });
+         }},
+        {"French", [&] { givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.language = AppLanguage::fr; }); }},
+        {"crossfeed studio",
+         [&] {
+             EQPreset p = f.store.preset();
+             p.crossfeed = CrossfeedMode::studio;
+             givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
+         }},
+        {"loudness quiet", [&] { givenCoreChange(f.store, [](CoreStateSnapshot& s) { s.masterVolume = 1.0f; }); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const QSize before[] = {card->crossfeedPill()->size(), card->loudnessControl()->size(), card->limiterChip()->size()};
+        step.apply();
+        const QWidget* chips[] = {card->crossfeedPill(), card->loudnessControl(), card->limiterChip()};
+        bool resized = false;
+        for (size_t i = 0; i < std::size(chips); ++i) {
+            EXPECT_EQ(chips[i]->width(), chips[i]->sizeHint().width()) << chips[i]->metaObject()->className();
+            resized = resized || chips[i]->size() != before[i];
+            if (i > 0) {
+                EXPECT_EQ(chips[i]->x(), chips[i - 1]->geometry().right() + 1 + 8);
+            }
+        }
+        EXPECT_TRUE(resized) << "the step changes a chip's width";
+    }
+}
+
 TEST(ProcessingChips, ThePausedCrossfeedPillShowsTheWarningLookAndFollowsTheOutput) {
     EditorFixture f;
     EQPreset p = f.store.preset();

@@ -57,6 +57,16 @@ void mouse(QWidget* w, QEvent::Type type, QPointF local, Qt::KeyboardModifiers m
     QCoreApplication::sendEvent(w, &event);
 }
 
+/// Sixteen plain bands whose handles lie on one another, none selected.
+EQPreset sixteenHandlesOnOnePoint(GraphFixture& f) {
+    EQPreset p = EQPreset::flat();
+    p.bands.clear();
+    for (int i = 0; i < 16; ++i) p.bands.push_back(peak(1000, 0));
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
+    f.store.selectBand(std::nullopt);
+    return p;
+}
+
 int undoCommands(const std::vector<UIToCoreMessage>& sent, bool begin) {
     int n = 0;
     for (const auto& m : sent) {
@@ -220,17 +230,47 @@ TEST(ResponseGraphView, AHandleWhoseBandGoesMidDragStillClosesItsUndoStep) {
 
 TEST(ResponseGraphView, AHoveredHandleStacksAboveAPlainOneAndASelectedAboveAHoveredOne) {
     GraphFixture f;
-    EQPreset p = EQPreset::flat();
-    p.bands.clear();
-    for (int i = 0; i < 16; ++i) p.bands.push_back(peak(1000, 0));
-    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = p; });
-    f.store.selectBand(std::nullopt);
+    const EQPreset p = sixteenHandlesOnOnePoint(f);
     const QPoint centre = f.view.handle(p.bands[0].id)->geometry().center();
     EXPECT_EQ(f.view.childAt(centre), f.view.handle(p.bands[15].id)) << "the later band wins among plain ones";
     f.store.bandInteraction().hoveredBandID.set(p.bands[2].id);
     EXPECT_EQ(f.view.childAt(centre), f.view.handle(p.bands[2].id));
     f.store.selectBand(p.bands[5].id);
     EXPECT_EQ(f.view.childAt(centre), f.view.handle(p.bands[5].id));
+}
+
+namespace {
+
+/// Counts the raises the watched widgets take.
+struct RaiseCounter final : QObject {
+    int raises = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        raises += event->type() == QEvent::ZOrderChange;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(ResponseGraphView, ADragStepRaisesNoHandleButAHoverStillRestacksThem) {
+    GraphFixture f;
+    const EQPreset p = sixteenHandlesOnOnePoint(f);
+    const QPoint centre = f.view.handle(p.bands[0].id)->geometry().center();
+    BandHandle* dragged = f.view.handle(p.bands[3].id);
+    mouse(dragged, QEvent::MouseButtonPress, {14, 14});
+    mouse(dragged, QEvent::MouseMove, {14, -40});
+    ASSERT_EQ(f.store.bandInteraction().draggingBandID(), p.bands[3].id);
+    RaiseCounter counter;
+    for (const EQBand& b : p.bands) f.view.handle(b.id)->installEventFilter(&counter);
+    const double gain = f.store.preset().bands[3].gain;
+    mouse(dragged, QEvent::MouseMove, {14, -60});
+    mouse(dragged, QEvent::MouseMove, {14, -50});
+    EXPECT_NE(f.store.preset().bands[3].gain, gain) << "the steps moved the band";
+    EXPECT_EQ(counter.raises, 0) << "the order is the same after each step";
+    f.store.bandInteraction().hoveredBandID.set(p.bands[7].id);
+    EXPECT_GT(counter.raises, 0);
+    EXPECT_EQ(f.view.childAt(centre), f.view.handle(p.bands[7].id));
+    mouse(dragged, QEvent::MouseButtonRelease, {14, -50});
 }
 
 namespace {

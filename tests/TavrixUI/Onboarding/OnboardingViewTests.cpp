@@ -267,6 +267,59 @@ TEST(OnboardingView, DoneSchedulesTheIdleExitAndBrowsingDoesNotButOpensTheEditor
     EXPECT_EQ(calls, std::vector<std::string>{"close+idle"});
 }
 
+// A hidden view leaves its parts as they were through any store change and, shown again, is
+// what a view made for the store now would be.
+TEST(OnboardingView, AHiddenViewRestylesNothingAndShownAgainMatchesAFreshOne) {
+    test::UIBundleScope bundle;
+    TransitionsOff off;
+    EQStore store;
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.language = AppLanguage::en;
+        core.themeMode = AppThemeMode::dark;
+    });
+    OnboardingProfileSource none{[] { return std::optional<ReferenceProfileEntry>(); }, [] {}};
+    // The layouts settle as the event loop would let them, at the height the window would take.
+    auto settle = [](OnboardingView& v) {
+        QCoreApplication::sendPostedEvents();
+        v.resize(OnboardingView::viewWidth, std::max(440, v.sizeHint().height()));
+        QCoreApplication::sendPostedEvents();
+    };
+    auto make = [&] {
+        auto v = std::make_unique<OnboardingView>(store, OnboardingWindowActions{}, none);
+        v->receive({WindowNotice::Shown{0, false}});
+        v->show();
+        settle(*v);
+        return v;
+    };
+    auto view = make();
+    const QString stepText = view->stepText()->text();
+    const QString stepStyle = view->stepText()->styleSheet();
+    const ButtonLook continueLook = view->continueButton()->look();
+    view->hide();
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.language = AppLanguage::fr;
+        core.themeMode = AppThemeMode::light;
+        core.launchAtLoginStatus = LoginItemStatus::requiresApproval;
+    });
+    EXPECT_EQ(view->stepText()->text(), stepText);
+    EXPECT_EQ(view->stepText()->styleSheet(), stepStyle);
+    EXPECT_EQ(view->continueButton()->look(), continueLook);
+    EXPECT_TRUE(view->approvalLink()->isHidden());
+
+    view->show();
+    settle(*view);
+    auto fresh = make();
+    EXPECT_NE(view->stepText()->text(), stepText) << "the French text";
+    EXPECT_EQ(view->stepText()->text(), fresh->stepText()->text());
+    EXPECT_EQ(view->stepText()->styleSheet(), fresh->stepText()->styleSheet());
+    EXPECT_EQ(view->startAtLogin()->text(), fresh->startAtLogin()->text());
+    EXPECT_FALSE(view->approvalLink()->isHidden());
+    for (auto button : {&OnboardingView::continueButton, &OnboardingView::approvalLink, &OnboardingView::backButton,
+                        &OnboardingView::doneButton})
+        EXPECT_EQ(((*view).*button)()->look(), ((*fresh).*button)()->look());
+    EXPECT_EQ(view->grab().toImage(), fresh->grab().toImage());
+}
+
 TEST_F(OnboardingWindowTest, StartAtLoginAndTheApprovalLink) {
     show(0, false);
     EXPECT_TRUE(view()->approvalLink()->isHidden());
