@@ -252,10 +252,11 @@ void OnboardingView::applyTheme(const WindowTheme& theme) {
     refreshWhenShown();
 }
 
-// A hidden window's view would restyle every label on each store change, a drag's every
-// step among them: it catches up once, when shown.
+// A closed window's view would restyle every label on each store change, a drag's every
+// step among them: it catches up once, when shown again. Before its first showing it follows
+// at once, so the window is laid out from its final texts.
 void OnboardingView::refreshWhenShown() {
-    if (!isVisible()) {
+    if (!isVisible() && shownOnce_) {
         stale_ = true;
         return;
     }

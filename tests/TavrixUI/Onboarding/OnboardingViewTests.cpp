@@ -320,6 +320,24 @@ TEST(OnboardingView, AHiddenViewRestylesNothingAndShownAgainMatchesAFreshOne) {
     EXPECT_EQ(view->grab().toImage(), fresh->grab().toImage());
 }
 
+TEST(OnboardingView, BeforeItsFirstShowingTheViewFollowsTheStoreAtOnce) {
+    // The window is sized from the view's texts as it is shown, so they must already be current.
+    test::UIBundleScope bundle;
+    TransitionsOff off;
+    EQStore store;
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.language = AppLanguage::en; });
+    OnboardingProfileSource none{[] { return std::optional<ReferenceProfileEntry>(); }, [] {}};
+    OnboardingView view(store, OnboardingWindowActions{}, none);
+    const QString english = view.stepText()->text();
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.language = AppLanguage::fr;
+        core.launchAtLoginStatus = LoginItemStatus::requiresApproval;
+    });
+    QCoreApplication::sendPostedEvents();
+    EXPECT_NE(view.stepText()->text(), english) << "the French text, before any showing";
+    EXPECT_FALSE(view.approvalLink()->isHidden());
+}
+
 TEST_F(OnboardingWindowTest, StartAtLoginAndTheApprovalLink) {
     show(0, false);
     EXPECT_TRUE(view()->approvalLink()->isHidden());
