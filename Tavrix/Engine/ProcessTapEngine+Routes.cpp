@@ -86,29 +86,26 @@ void assignMixer(AuthoritativeRouteDSPState& s, const std::vector<std::string>& 
     s.warmDuckingEnabled = e.state().currentWarmDuckingEnabled;
 }
 
-/// Routes whose target the plan no longer names leave the engine's `records`, torn down.
-void removeUnplannedRoutes(ProcessTapEngine& e,
-                           std::map<std::string, std::shared_ptr<RoutePipeline>>& records,
-                           const std::map<std::string, PipelineRoute>& routes) {
-    for (auto it = records.begin(); it != records.end();) {
-        if (routes.count(it->first)) {
-            ++it;
-            continue;
-        }
-        const std::shared_ptr<RoutePipeline> route = it->second;
-        it = records.erase(it);
-        e.teardownRoutePipeline(*route, false);
-    }
-}
-
 std::string wholeText(double value) { return std::to_string(static_cast<long long>(value)); }
 
 } // namespace
 
 // The route set.
 
+void ProcessTapEngine::removeUnplannedRoutes(const std::map<std::string, PipelineRoute>& routes) {
+    for (auto it = routePipelines.begin(); it != routePipelines.end();) {
+        if (routes.count(it->first)) {
+            ++it;
+            continue;
+        }
+        const std::shared_ptr<RoutePipeline> route = it->second;
+        it = routePipelines.erase(it);
+        teardownRoutePipeline(*route, false);
+    }
+}
+
 void ProcessTapEngine::dropUnplannedRoutePipelines(const std::map<std::string, PipelineRoute>& routes) {
-    removeUnplannedRoutes(*this, routePipelines, routes);
+    removeUnplannedRoutes(routes);
     for (const auto& [uid, entry] : routes) {
         const auto found = routePipelines.find(uid);
         if (found == routePipelines.end()) continue;
@@ -130,7 +127,7 @@ void ProcessTapEngine::dropUnplannedRoutePipelines(const std::map<std::string, P
 }
 
 void ProcessTapEngine::reconcileRoutePipelines(const std::map<std::string, PipelineRoute>& routes) {
-    removeUnplannedRoutes(*this, routePipelines, routes);
+    removeUnplannedRoutes(routes);
     const std::int32_t ownPID = ca::audioHardware().ownPID();
     for (const auto& [uid, entry] : routes) {
         const std::vector<std::string> desired = keysOf(entry.apps);

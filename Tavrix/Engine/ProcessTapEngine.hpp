@@ -516,6 +516,9 @@ private:
     void handleRouteOverload(RoutePipeline& route);
     /// The route under `uid` while it is still the incarnation `instanceID` and the engine is live.
     RoutePipeline* liveRoute(const std::string& uid, const UUID& instanceID);
+    /// Routes whose target the plan no longer names leave the engine, torn down
+    /// (ProcessTapEngine+Routes.cpp).
+    void removeUnplannedRoutes(const std::map<std::string, PipelineRoute>& routes);
 
     Logger logger_;
     MainPhase mainPhase_ = MainPhase::settled;
