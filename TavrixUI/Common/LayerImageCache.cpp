@@ -94,13 +94,10 @@ const QImage& LayerImageCache::image(QSize size, qreal dpr, const Draw& draw) {
     }
     image_.setDevicePixelRatio(dpr);
     // Beyond the ink the last drawing declared the image is still clear.
-    if (inked_ == image_.rect()) {
-        image_.fill(Qt::transparent);
-    } else if (!inked_.isEmpty()) {
-        QImage inked(image_.scanLine(inked_.top()) + inked_.left() * 4, inked_.width(), inked_.height(),
-                     image_.bytesPerLine(), image_.format());
-        inked.fill(Qt::transparent);
-    }
+    if (!inked_.isEmpty())
+        QImage(image_.scanLine(inked_.top()) + inked_.left() * 4, inked_.width(), inked_.height(),
+               image_.bytesPerLine(), image_.format())
+            .fill(Qt::transparent);
     ink_ = QRect(QPoint(), size);
     opaque_ = QRegion();
     const auto drawImage = [&] {

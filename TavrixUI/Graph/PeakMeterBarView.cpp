@@ -128,10 +128,6 @@ void PeakMeterLiveCanvas::render(const LiveTelemetryFrame& frame, bool force) {
         drawnLook_ = now;
         setAccessibleDescriptionIfChanged(*this, QString::fromStdString(now.peakText));
     }
-    if (lit == drawnBars_ && !text) {
-        lastDamage_ = QRegion();
-        return;
-    }
     lastDamage_ = lit == drawnBars_ ? QRegion() : ends;
     if (text) lastDamage_ += *text;
     drawnBars_ = lit;

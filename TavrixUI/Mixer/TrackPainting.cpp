@@ -31,24 +31,21 @@ void KeptCapsule::fill(QPainter& p, const QRectF& rect, const QBrush& brush) {
         fillCapsule(p, rect, brush);
         return;
     }
-    const double dpr = p.device()->devicePixelRatioF();
     // A pixel round for the antialiased edges.
     const QRect area = rect.toAlignedRect().adjusted(-1, -1, 1, 1);
-    if (!(key == key_) || image_.isNull() || image_.devicePixelRatio() != dpr) {
-        const QSize pixels(int(std::ceil(area.width() * dpr)), int(std::ceil(area.height() * dpr)));
-        if (image_.size() != pixels) image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        image_.setDevicePixelRatio(dpr);
-        image_.fill(Qt::transparent);
-        QPainter ip(&image_);
+    if (!(key == key_)) {
+        key_ = key;
+        image_.invalidate();
+    }
+    const QImage& image = image_.image(area.size(), p.device()->devicePixelRatioF(), [&](QPainter& ip) {
         ip.setRenderHints(p.renderHints());
         ip.setOpacity(key.opacity);
         ip.translate(-area.topLeft());
         fillCapsule(ip, rect, brush);
-        key_ = key;
-    }
+    });
     const double opacity = p.opacity();
     p.setOpacity(1);
-    p.drawImage(area.topLeft(), image_);
+    p.drawImage(area.topLeft(), image);
     p.setOpacity(opacity);
 }
 

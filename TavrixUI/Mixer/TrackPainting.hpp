@@ -2,10 +2,10 @@
 // The shapes the mixer's tracks and meters are drawn from: capsules, round knobs with their
 // outline and soft shadow, soft shadows under rounded shapes, and the thin ticks. Main thread only.
 
+#include "TavrixUI/Common/LayerImageCache.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 
 #include <QBrush>
-#include <QImage>
 #include <QRectF>
 
 class QPainter;
@@ -34,7 +34,7 @@ private:
     };
 
     Key key_;
-    QImage image_;
+    LayerImageCache image_;
 };
 
 struct KnobLook {
