@@ -296,14 +296,14 @@ void BM_SpectrumFrame940x660(benchmark::State& state) {
 }
 BENCHMARK(BM_SpectrumFrame940x660)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
-// The same frames in the whole editor window in the light theme, as the running program shows
-// them: what a frame repaints under the graph and around it counts too.
-void editorSpectrumFrameLight(benchmark::State& state, QSize size) {
+// The same frames in the whole editor window, as the running program shows them: what a frame
+// repaints under the graph and around it counts too.
+void editorSpectrumFrame(benchmark::State& state, QSize size, AppThemeMode theme) {
     application();
     EQStore store;
     test::givenCoreChange(store,
                           [](CoreStateSnapshot& core) { core.engineState = EngineState::Active{"Speakers", 48000, 0}; });
-    test::givenCoreChange(store, [&](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::light; });
+    test::givenCoreChange(store, [&](CoreStateSnapshot& s) { s.themeMode = theme; });
     givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = bench::samplePreset(32); });
     test::FakeTelemetryFeed feed;
     EQEditorView view(store);
@@ -334,11 +334,26 @@ void editorSpectrumFrameLight(benchmark::State& state, QSize size) {
         benchmark::Counter(double(spectrumPaints.count), benchmark::Counter::kAvgIterations);
 }
 
-void BM_EditorSpectrumFrame940x660Light(benchmark::State& state) { editorSpectrumFrameLight(state, {940, 660}); }
+void BM_EditorSpectrumFrame940x660Light(benchmark::State& state) {
+    editorSpectrumFrame(state, {940, 660}, AppThemeMode::light);
+}
 BENCHMARK(BM_EditorSpectrumFrame940x660Light)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 // The editor's window as large as the screen allows, where the live editor costs the most.
-void BM_EditorSpectrumFrame1600x975Light(benchmark::State& state) { editorSpectrumFrameLight(state, {1600, 975}); }
+void BM_EditorSpectrumFrame1600x975Light(benchmark::State& state) {
+    editorSpectrumFrame(state, {1600, 975}, AppThemeMode::light);
+}
 BENCHMARK(BM_EditorSpectrumFrame1600x975Light)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+// The dark canvas lets the window through, so a frame repaints the window under the graph too.
+void BM_EditorSpectrumFrame940x660Dark(benchmark::State& state) {
+    editorSpectrumFrame(state, {940, 660}, AppThemeMode::dark);
+}
+BENCHMARK(BM_EditorSpectrumFrame940x660Dark)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+void BM_EditorSpectrumFrame1600x975Dark(benchmark::State& state) {
+    editorSpectrumFrame(state, {1600, 975}, AppThemeMode::dark);
+}
+BENCHMARK(BM_EditorSpectrumFrame1600x975Dark)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 } // namespace

@@ -6,7 +6,8 @@
 
 namespace tavrix {
 
-LiveEdgeDamage::LiveEdgeDamage(Motion motion, int laneSize) : motion_(motion), laneSize_(std::max(laneSize, 1)) {}
+LiveEdgeDamage::LiveEdgeDamage(Motion motion, int laneSize, std::optional<int64_t> rectCost)
+    : motion_(motion), laneSize_(std::max(laneSize, 1)), rectCost_(rectCost) {}
 
 int LiveEdgeDamage::laneCount() const {
     const int across = motion_ == Motion::vertical ? size_.width() : size_.height();
@@ -47,18 +48,60 @@ void LiveEdgeDamage::markRect(const QRectF& r) {
         mark(r.top(), r.bottom(), r.left(), r.right());
 }
 
+LiveEdgeDamage::Run LiveEdgeDamage::Run::hull(const Run& r) const {
+    return {std::min(a0, r.a0), std::max(a1, r.a1), std::min(from, r.from), std::max(to, r.to)};
+}
+
+void LiveEdgeDamage::mergeNeighbours() {
+    // Each rectangle costs every layer under it one more copy, worth about this many pixels, so
+    // neighbouring lanes merge while their hull adds less than that.
+    constexpr int64_t mergeSlack = 48 * 48;
+    for (const Run& r : lanes_) {
+        if (!runs_.empty()) {
+            Run& last = runs_.back();
+            const Run hull = last.hull(r);
+            if (hull.area() - last.area() - r.area() < mergeSlack) {
+                last = hull;
+                continue;
+            }
+        }
+        runs_.push_back(r);
+    }
+}
+
+void LiveEdgeDamage::groupCheapest(int64_t rectCost) {
+    // best_[j]: the least cost of the first j lanes; groupStart_[j]: where its last group begins.
+    const size_t n = lanes_.size();
+    best_.assign(n + 1, 0);
+    groupStart_.assign(n + 1, 0);
+    for (size_t j = 1; j <= n; ++j) {
+        Run hull = lanes_[j - 1];
+        best_[j] = best_[j - 1] + hull.area() + rectCost;
+        groupStart_[j] = j - 1;
+        for (size_t i = j - 1; i > 0; --i) {
+            hull = hull.hull(lanes_[i - 1]);
+            // The hull only grows further back, and no cost is below nothing.
+            if (hull.area() + rectCost >= best_[j]) break;
+            const int64_t cost = best_[i - 1] + hull.area() + rectCost;
+            if (cost < best_[j]) {
+                best_[j] = cost;
+                groupStart_[j] = i - 1;
+            }
+        }
+    }
+    for (size_t j = n; j > 0; j = groupStart_[j]) {
+        Run hull = lanes_[j - 1];
+        for (size_t k = groupStart_[j]; k + 1 < j; ++k) hull = hull.hull(lanes_[k]);
+        runs_.push_back(hull);
+    }
+}
+
 QRegion LiveEdgeDamage::commit(int margin) {
     const int along = alongLength();
     const int across = motion_ == Motion::vertical ? size_.width() : size_.height();
     const int n = laneCount();
-    // Each rectangle costs every layer under it one more copy, worth about this many pixels, so
-    // neighbouring lanes merge while their hull adds less than that.
-    constexpr int64_t mergeSlack = 48 * 48;
-    struct Run {
-        int a0, a1, from, to;
-        int64_t area() const { return int64_t(a1 - a0) * (to - from); }
-    };
-    std::vector<Run> runs;
+    lanes_.clear();
+    runs_.clear();
     for (int lane = 0; lane < n; ++lane) {
         const std::optional<Span>& a = last_[size_t(lane)];
         const std::optional<Span>& b = current_[size_t(lane)];
@@ -68,19 +111,14 @@ QRegion LiveEdgeDamage::commit(int margin) {
         const Run r{std::max(lane * laneSize_ - margin, 0), std::min((lane + 1) * laneSize_ + margin, across),
                     std::clamp(int(std::floor(lo)) - margin, 0, along), std::clamp(int(std::ceil(hi)) + margin, 0, along)};
         if (r.to <= r.from || r.a1 <= r.a0) continue;
-        if (!runs.empty()) {
-            Run& last = runs.back();
-            const Run hull{std::min(last.a0, r.a0), std::max(last.a1, r.a1), std::min(last.from, r.from),
-                           std::max(last.to, r.to)};
-            if (hull.area() - last.area() - r.area() < mergeSlack) {
-                last = hull;
-                continue;
-            }
-        }
-        runs.push_back(r);
+        lanes_.push_back(r);
     }
+    if (rectCost_)
+        groupCheapest(*rectCost_);
+    else
+        mergeNeighbours();
     QRegion region;
-    for (const Run& r : runs)
+    for (const Run& r : runs_)
         region += motion_ == Motion::vertical ? QRect(r.a0, r.from, r.a1 - r.a0, r.to - r.from)
                                               : QRect(r.from, r.a0, r.to - r.from, r.a1 - r.a0);
     last_.swap(current_);

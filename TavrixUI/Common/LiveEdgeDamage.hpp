@@ -10,6 +10,7 @@
 #include <QRegion>
 #include <QSize>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -20,7 +21,10 @@ public:
     /// The direction the edge moves in.
     enum class Motion { vertical, horizontal };
 
-    LiveEdgeDamage(Motion motion, int laneSize);
+    /// Without a cost, neighbouring lanes merge while their hull adds less than a small square;
+    /// with one, the lanes are grouped the way whose area plus `rectCost` pixels a rectangle is
+    /// least.
+    LiveEdgeDamage(Motion motion, int laneSize, std::optional<int64_t> rectCost = std::nullopt);
 
     /// A new size forgets every span.
     void resize(QSize layerSize);
@@ -39,13 +43,25 @@ private:
     struct Span {
         double from = 0, to = 0;
     };
+    /// Lanes [a0, a1) across, [from, to) along.
+    struct Run {
+        int a0, a1, from, to;
+        int64_t area() const { return int64_t(a1 - a0) * (to - from); }
+        Run hull(const Run& r) const;
+    };
     int laneCount() const;
     int alongLength() const;
+    void mergeNeighbours();
+    void groupCheapest(int64_t rectCost);
 
     Motion motion_;
     int laneSize_;
+    std::optional<int64_t> rectCost_;
     QSize size_;
     std::vector<std::optional<Span>> last_, current_;
+    std::vector<Run> lanes_, runs_;
+    std::vector<int64_t> best_;
+    std::vector<size_t> groupStart_;
 };
 
 } // namespace tavrix

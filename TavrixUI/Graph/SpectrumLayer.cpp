@@ -112,16 +112,16 @@ void SpectrumLayer::render(const GraphTelemetryFrame& frame) {
     auto at = [H](const GraphPoint& p) { return QPointF(p.x, H - p.y); };
     // Below both frames' outlines the fill is the same gradient, so each column changes only
     // between them: every curve piece marks its columns with the span of its control polygon,
-    // which holds the curve.
+    // which holds the curve. The fill's sides stand at the plot's edges in every frame, so they
+    // change only where the outline's ends move, which the end pieces mark.
     const auto mark = [this](const QPointF& a, const QPointF& b, const QPointF& c) {
         damage_.mark(std::min({a.x(), b.x(), c.x()}), std::max({a.x(), b.x(), c.x()}), std::min({a.y(), b.y(), c.y()}),
                      std::max({a.y(), b.y(), c.y()}));
     };
     const QPointF start = at(shape->start), last = at(shape->last);
-    const QPointF baseLeft = at(shape->baseLeft), baseRight = at(shape->baseRight);
+    const QPointF baseLeft = at(shape->baseLeft);
     outline_.clear();
     outline_.push_back(start);
-    mark(baseLeft, start, start);
     QPointF from = start;
     for (const auto& q : shape->curves) {
         const QPointF control = at(q.control), to = at(q.to);
@@ -139,7 +139,6 @@ void SpectrumLayer::render(const GraphTelemetryFrame& frame) {
     outline_.push_back(last);
     mark(from, last, last);
     baselineY_ = baseLeft.y();
-    mark(last, last, baseRight);
     const QRegion changed = damage_.commit(damageMargin);
     if (shown_) return repaint(changed);
     shown_ = true;

@@ -78,7 +78,9 @@ private:
     double baselineY_ = 0;
     bool shown_ = false;
     uint64_t pathBuilds_ = 0;
-    LiveEdgeDamage damage_{LiveEdgeDamage::Motion::vertical, 12};
+    /// Each rectangle of damage costs every layer of the graph another copy and the window
+    /// another piece to send: about as much as 8,000 more pixels.
+    LiveEdgeDamage damage_{LiveEdgeDamage::Motion::vertical, 12, 8'000};
     QRegion lastDamage_;
 };
 

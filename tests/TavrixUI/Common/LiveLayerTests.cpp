@@ -53,6 +53,39 @@ TEST(LiveEdgeDamage, AHorizontalEdgeMovesAlongItsRowAndForgettingDropsTheLastFra
     EXPECT_FALSE(after.intersects(QRect(60, 0, 240, 16))) << "the spans before the full repaint are gone";
 }
 
+TEST(LiveEdgeDamage, WithACostPerRectangleTheLanesGroupTheCheapestWay) {
+    struct Case {
+        const char* name;
+        int64_t rectCost;
+        std::vector<QRect> expected;
+    };
+    // Lanes of 10 across a 100 x 200 layer: two low lanes, an empty one, then two high lanes.
+    // Apart they cost 2 x 20 x 10 pixels and two rectangles; together 50 x 110 and one.
+    for (const Case& c : {Case{"cheap rectangles", 500, {QRect(0, 0, 20, 10), QRect(30, 100, 20, 10)}},
+                          Case{"dear rectangles", 10'000, {QRect(0, 0, 50, 110)}},
+                          Case{"nearly even", 5'000, {QRect(0, 0, 20, 10), QRect(30, 100, 20, 10)}},
+                          Case{"just dearer", 5'200, {QRect(0, 0, 50, 110)}}}) {
+        LiveEdgeDamage damage(LiveEdgeDamage::Motion::vertical, 10, c.rectCost);
+        damage.resize({100, 200});
+        damage.mark(0, 19, 0, 10);
+        damage.mark(30, 49, 100, 110);
+        const QRegion region = damage.commit(0);
+        QRegion expected;
+        for (const QRect& r : c.expected) expected += r;
+        EXPECT_EQ(region, expected) << c.name;
+    }
+
+    // A lane the edge left this frame still counts with its last span; each frame is grouped anew.
+    LiveEdgeDamage damage(LiveEdgeDamage::Motion::vertical, 10, 500);
+    damage.resize({100, 200});
+    damage.mark(0, 9, 0, 10);
+    damage.mark(80, 89, 0, 10);
+    damage.commit(0);
+    damage.mark(0, 9, 0, 10);
+    damage.mark(10, 19, 5, 12);
+    EXPECT_EQ(damage.commit(0), QRegion(0, 0, 20, 12) + QRegion(80, 0, 10, 10));
+}
+
 TEST(LayerImageCache, DrawsOnceUntilInvalidatedOrResizedAndCopiesOnlyWhereItHasInk) {
     LayerImageCache cache;
     int draws = 0;

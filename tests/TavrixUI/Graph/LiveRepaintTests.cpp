@@ -77,7 +77,7 @@ EQCurveLayerInput eightPeaks() {
 /// The editor's graph in a shown window with four bands, one of them selected and one dynamic,
 /// and the spectrum and dynamic overlay live.
 struct LiveGraph {
-    explicit LiveGraph(ColorScheme scheme = ColorScheme::dark) {
+    explicit LiveGraph(ColorScheme scheme = ColorScheme::dark, QSize size = {800, 330}) {
         givenCoreChange(store, [&](CoreStateSnapshot& core) {
             core.engineState = EngineState::Active{"Speakers", 48000, 0};
             core.themeMode = scheme == ColorScheme::dark ? AppThemeMode::dark : AppThemeMode::light;
@@ -86,7 +86,7 @@ struct LiveGraph {
                         peak(2500, 3), graphBand(FilterType::highshelf, 9000, -2, 0.7)};
         givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = preset; });
         store.selectBand(preset.bands[2].id);
-        window.resize(800, 330);
+        window.resize(size);
         graph.setGeometry(window.rect());
         graph.setColorScheme(scheme);
         graph.setTelemetryFeed(&feed);
@@ -145,6 +145,27 @@ TEST(ResponseGraphLiveRepaint, SpectrumFramesPaintedInStripsAcrossTheDamagesBand
         EXPECT_EQ(live, screenPixels(graph)) << "frame " << g;
     }
     EXPECT_GT(cutFrames, 0u) << "no frame's damage was cut into strips";
+}
+
+TEST(ResponseGraphLiveRepaint, SpectrumFramesAtTheEditorsSizesLeaveTheVeryPixelsOfAWholeRepaintInEitherScheme) {
+    struct Case {
+        const char* name;
+        ColorScheme scheme;
+        QSize size; // the graph in the editor's window at 940 x 660 and at 1600 x 975
+    };
+    for (const Case& c : {Case{"dark, small", ColorScheme::dark, {910, 262}},
+                          Case{"light, small", ColorScheme::light, {910, 262}},
+                          Case{"dark, large", ColorScheme::dark, {1570, 362}},
+                          Case{"light, large", ColorScheme::light, {1570, 362}}}) {
+        LiveGraph f(c.scheme, c.size);
+        for (uint64_t g = 2; g < 12; ++g) {
+            f.feed.commit(liveFrame(g, -1.0f - 0.3f * float(g % 4)));
+            EXPECT_FALSE(f.graph.spectrumLayer()->lastDamage().isEmpty()) << c.name << ", frame " << g;
+            const QImage live = screenPixels(f.graph);
+            f.graph.update();
+            EXPECT_EQ(live, screenPixels(f.graph)) << c.name << ", frame " << g;
+        }
+    }
 }
 
 TEST(ResponseGraphLiveRepaint, LiveFramesOverAnOpaqueCanvasRepaintNothingUnderTheGraphAndLeaveItsVeryPixels) {
