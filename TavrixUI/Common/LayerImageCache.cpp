@@ -112,8 +112,58 @@ const QImage& LayerImageCache::image(QSize size, qreal dpr, const Draw& draw) {
     inked_ = QRectF(ink_.x() * dpr, ink_.y() * dpr, ink_.width() * dpr, ink_.height() * dpr)
                  .toAlignedRect()
                  .intersected(image_.rect());
+    inkColumns_.clear();
+    copies_ = 0;
     ++renderCount_;
     return image_;
+}
+
+namespace {
+
+// Rows per band of the ink map: a curve's band is a few pixels more than its stroke.
+constexpr int inkBandRows = 4;
+
+} // namespace
+
+void LayerImageCache::mapInk() {
+    inkColumns_.assign(size_t((image_.height() + inkBandRows - 1) / inkBandRows), {0, 0});
+    for (int y = inked_.top(); y <= inked_.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+        int first = inked_.left();
+        const int end = inked_.left() + inked_.width();
+        while (first < end && row[first] == 0) ++first;
+        if (first == end) continue;
+        int last = end - 1;
+        while (row[last] == 0) --last;
+        auto& [from, to] = inkColumns_[size_t(y / inkBandRows)];
+        if (from == to) {
+            from = first;
+            to = last + 1;
+        } else {
+            from = std::min(from, first);
+            to = std::max(to, last + 1);
+        }
+    }
+}
+
+QRect LayerImageCache::inkedPart(const QRect& r) const {
+    const QRect device =
+        QRectF(r.x() * dpr_, r.y() * dpr_, r.width() * dpr_, r.height() * dpr_).toAlignedRect().intersected(image_.rect());
+    if (device.isEmpty()) return {};
+    int left = device.right() + 1, right = device.left(), top = -1, bottom = -1;
+    for (int b = device.top() / inkBandRows; b <= device.bottom() / inkBandRows; ++b) {
+        const int from = std::max(inkColumns_[size_t(b)].first, device.left());
+        const int to = std::min(inkColumns_[size_t(b)].second, device.right() + 1);
+        if (from >= to) continue;
+        left = std::min(left, from);
+        right = std::max(right, to);
+        if (top < 0) top = b;
+        bottom = b;
+    }
+    if (top < 0) return {};
+    const int y0 = std::max(top * inkBandRows, device.top());
+    const int y1 = std::min((bottom + 1) * inkBandRows, device.bottom() + 1);
+    return QRectF(left / dpr_, y0 / dpr_, (right - left) / dpr_, (y1 - y0) / dpr_).toAlignedRect().intersected(r);
 }
 
 void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size, qreal dpr, const Draw& draw) {
@@ -130,7 +180,13 @@ void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size
                             target.compositionMode() == QPainter::CompositionMode_SourceOver &&
                             qFuzzyCompare(target.opacity(), 1.0) && target.transform().isIdentity() &&
                             dpr == std::floor(dpr);
-    forEachRect(target, exposed.intersected(ink_.intersected(QRect(QPoint(), size))), [&](const QRect& r) {
+    if (copies_ < 2 && ++copies_ == 2) mapInk();
+    const QRegion inked = exposed.intersected(ink_.intersected(QRect(QPoint(), size)));
+    std::vector<QRect> rects;
+    rects.reserve(size_t(inked.rectCount()));
+    for (const QRect& r : inked)
+        if (const QRect part = inkColumns_.empty() ? r : inkedPart(r); !part.isEmpty()) rects.push_back(part);
+    forEachRect(target, rects, [&](const QRect& r) {
         if (!copiesRows) return copy(r);
         // An opaque pixel blended over anything is that pixel.
         const QRegion opaque = opaque_.intersected(r);

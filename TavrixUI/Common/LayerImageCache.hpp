@@ -45,6 +45,8 @@ public:
     const QImage& image(QSize size, qreal dpr, const Draw& draw);
     /// Called from within `draw`: where the drawing put ink (logical pixels); copies skip the
     /// rest, and the next redraw clears only this. Each redraw starts with the whole image.
+    /// From its second copy on, a drawing copies only the part of each exposed rectangle where
+    /// its pixels are not clear, read from the image once.
     void setInkBounds(const QRect& bounds) { ink_ = bounds; }
     /// Called from within `draw`: where the drawing should be opaque (logical pixels). Checked
     /// once the drawing is done; where it holds, copies replace the target's pixels instead of
@@ -58,11 +60,20 @@ public:
     uint64_t renderCount() const { return renderCount_; }
 
 private:
+    /// Reads, for every band of rows, the columns where the image has a pixel that is not clear.
+    void mapInk();
+    /// `r` (logical pixels) cut down to the rectangle around the ink the map finds in it.
+    QRect inkedPart(const QRect& r) const;
+
     QImage image_;
     QRect ink_;
     /// The last drawing's ink in the image's pixels: all that a redraw clears.
     QRect inked_;
     QRegion opaque_;
+    /// Per band of rows of the image, the first inked column and the one after the last.
+    std::vector<std::pair<int, int>> inkColumns_;
+    /// Copies of the drawing so far, up to the one that maps its ink.
+    int copies_ = 0;
     QSize size_;
     qreal dpr_ = 0;
     bool valid_ = false;

@@ -221,3 +221,45 @@ TEST(LayerImageCache, ARedrawGivesTheImageOfAFreshCacheWhereverTheInkMoved) {
         EXPECT_EQ(got, fresh.image({100, 80}, s.dpr, draw(fresh))) << s.name;
     }
 }
+
+TEST(LayerImageCache, CopiesCutToTheInkTheyFindGiveTheVeryPixelsOfTheWholeImageBlended) {
+    // Single translucent pixels on the first and last rows and columns of the ink map's bands,
+    // a stroke across them, and clear space between: each copy after the first reads the map.
+    const auto draw = [](QPainter& p) {
+        for (const QPoint& at : {QPoint(7, 3), QPoint(8, 4), QPoint(63, 35), QPoint(0, 0), QPoint(99, 59), QPoint(40, 20)})
+            p.fillRect(QRect(at, QSize(1, 1)), QColor(200, 40, 90, 130));
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(20, 130, 220, 200), 1.3));
+        p.drawLine(QPointF(12.3, 47.6), QPointF(71.8, 52.2));
+    };
+    QImage under(100, 60, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < under.height(); ++y)
+        for (int x = 0; x < under.width(); ++x) under.setPixelColor(x, y, QColor(x * 2, 250 - y * 3, (x * y) % 256, 255));
+    const std::vector<QRegion> exposures = {
+        QRegion(0, 0, 100, 60),
+        QRegion(8, 4, 1, 1),
+        QRegion(7, 3, 2, 2) + QRegion(63, 33, 5, 3),
+        QRegion(30, 10, 40, 15),
+        QRegion(60, 35, 40, 25),
+        QRegion(10, 45, 20, 5) + QRegion(70, 50, 3, 4),
+        QRegion(1, 1, 98, 58),
+    };
+    for (const qreal dpr : {1.0, 2.0}) {
+        LayerImageCache cache;
+        const QImage& layer = cache.image({100, 60}, dpr, draw);
+        for (size_t i = 0; i < exposures.size(); ++i) {
+            QImage expected = under;
+            {
+                QPainter p(&expected);
+                p.setClipRegion(exposures[i]);
+                p.drawImage(QRectF(0, 0, 100, 60), layer);
+            }
+            QImage target = under;
+            {
+                QPainter p(&target);
+                cache.paint(p, exposures[i], {100, 60}, dpr, draw);
+            }
+            EXPECT_EQ(target, expected) << "ratio " << dpr << ", exposure " << i;
+        }
+    }
+}
