@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tavrix {
 
@@ -113,6 +114,7 @@ const QImage& LayerImageCache::image(QSize size, qreal dpr, const Draw& draw) {
                  .toAlignedRect()
                  .intersected(image_.rect());
     inkColumns_.clear();
+    rowSources_.clear();
     copies_ = 0;
     ++renderCount_;
     return image_;
@@ -126,6 +128,15 @@ constexpr int inkBandRows = 4;
 } // namespace
 
 void LayerImageCache::mapInk() {
+    rowSources_.clear();
+    if (!opaque_.isEmpty()) {
+        rowSources_.resize(size_t(image_.height()));
+        const size_t bytes = size_t(image_.width()) * 4;
+        for (int y = 0; y < image_.height(); ++y)
+            rowSources_[size_t(y)] = y > 0 && std::memcmp(image_.constScanLine(y), image_.constScanLine(y - 1), bytes) == 0
+                                         ? rowSources_[size_t(y - 1)]
+                                         : y;
+    }
     inkColumns_.assign(size_t((image_.height() + inkBandRows - 1) / inkBandRows), {0, 0});
     for (int y = inked_.top(); y <= inked_.bottom(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
@@ -186,11 +197,29 @@ void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size
     rects.reserve(size_t(inked.rectCount()));
     for (const QRect& r : inked)
         if (const QRect part = inkColumns_.empty() ? r : inkedPart(r); !part.isEmpty()) rects.push_back(part);
+    // Where the painter only shifts whole pixels, the opaque part's rows are written straight into
+    // the target's memory, each from the first of the identical rows it belongs to: the bytes the
+    // engine would copy, read from a few rows kept hot instead of from all over the image.
+    const QTransform& shift = target.deviceTransform();
+    const bool writesRows = copiesRows && dpr == 1 && !rowSources_.empty() &&
+                            shift.type() <= QTransform::TxTranslate && shift.dx() == std::floor(shift.dx()) &&
+                            shift.dy() == std::floor(shift.dy());
+    const auto writeRows = [&](const QRect& o) {
+        const auto* into = static_cast<const QImage*>(device);
+        const QRect at = o.translated(int(shift.dx()), int(shift.dy())).intersected(into->rect());
+        if (at.isEmpty()) return;
+        const int dx = int(shift.dx()), dy = int(shift.dy());
+        for (int y = at.top(); y <= at.bottom(); ++y)
+            std::memcpy(const_cast<uchar*>(into->constScanLine(y)) + at.left() * 4,
+                        img.constScanLine(rowSources_[size_t(y - dy)]) + (at.left() - dx) * 4, size_t(at.width()) * 4);
+    };
     forEachRect(target, rects, [&](const QRect& r) {
         if (!copiesRows) return copy(r);
         // An opaque pixel blended over anything is that pixel.
         const QRegion opaque = opaque_.intersected(r);
-        if (!opaque.isEmpty()) {
+        if (!opaque.isEmpty() && writesRows) {
+            for (const QRect& o : opaque) writeRows(o);
+        } else if (!opaque.isEmpty()) {
             target.setCompositionMode(QPainter::CompositionMode_Source);
             for (const QRect& o : opaque) copy(o);
             target.setCompositionMode(QPainter::CompositionMode_SourceOver);

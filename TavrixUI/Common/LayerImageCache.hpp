@@ -60,7 +60,8 @@ public:
     uint64_t renderCount() const { return renderCount_; }
 
 private:
-    /// Reads, for every band of rows, the columns where the image has a pixel that is not clear.
+    /// Reads, for every band of rows, the columns where the image has a pixel that is not clear,
+    /// and, while part of it is opaque, which rows repeat the one above.
     void mapInk();
     /// `r` (logical pixels) cut down to the rectangle around the ink the map finds in it.
     QRect inkedPart(const QRect& r) const;
@@ -72,6 +73,9 @@ private:
     QRegion opaque_;
     /// Per band of rows of the image, the first inked column and the one after the last.
     std::vector<std::pair<int, int>> inkColumns_;
+    /// While part of the drawing is opaque, per row of the image the first of the rows above it
+    /// with the very same pixels.
+    std::vector<int> rowSources_;
     /// Copies of the drawing so far, up to the one that maps its ink.
     int copies_ = 0;
     QSize size_;

@@ -263,3 +263,60 @@ TEST(LayerImageCache, CopiesCutToTheInkTheyFindGiveTheVeryPixelsOfTheWholeImageB
         }
     }
 }
+
+TEST(LayerImageCache, OpaqueRowsWrittenFromTheirFirstRepeatGiveTheVeryPixelsOfACopyAtEveryShift) {
+    // A canvas in bands of identical rows, rows that differ only in their last columns, grid
+    // columns, and translucent corners outside the opaque hint.
+    const auto draw = [](QPainter& p) {
+        for (int y = 0; y < 50; ++y) p.fillRect(QRect(0, y, 90, 1), QColor(240 - (y / 7) * 9, 244 - (y / 7) * 5, 250));
+        p.fillRect(QRect(86, 21, 4, 1), QColor(10, 200, 30));
+        p.fillRect(QRect(89, 30, 1, 2), QColor(200, 10, 30));
+        for (int x : {9, 33, 34, 70}) p.fillRect(QRect(x, 0, 1, 50), QColor(180, 190, 200));
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(QRect(0, 0, 5, 5), QColor(30, 60, 90, 100));
+        p.fillRect(QRect(85, 45, 5, 5), Qt::transparent);
+    };
+    const QRegion hint = QRegion(0, 5, 90, 40) | QRegion(5, 0, 80, 50);
+    QImage under(120, 110, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < under.height(); ++y)
+        for (int x = 0; x < under.width(); ++x) under.setPixelColor(x, y, QColor((x * 7) % 256, (y * 5) % 256, 90, 255));
+    const std::vector<QRegion> exposures = {
+        QRegion(0, 0, 90, 50),
+        QRegion(20, 6, 70, 30),
+        QRegion(80, 18, 10, 16) + QRegion(2, 40, 30, 10),
+        QRegion(33, 0, 2, 50) + QRegion(60, 7, 1, 1),
+    };
+    for (const QPoint shift : {QPoint(0, 0), QPoint(14, 53), QPoint(3, 0)}) {
+        LayerImageCache cache;
+        const auto drawn = [&](QPainter& p) {
+            draw(p);
+            cache.setOpaqueHint(hint);
+        };
+        const QImage layer = cache.image({90, 50}, 1, drawn);
+        ASSERT_EQ(cache.opaqueArea(), hint);
+        {
+            // The first copy; the rows are read at the second.
+            QImage first = under;
+            QPainter p(&first);
+            cache.paint(p, QRegion(0, 0, 90, 50), {90, 50}, 1, drawn);
+        }
+        for (size_t i = 0; i < exposures.size(); ++i) {
+            QImage expected = under;
+            {
+                QPainter p(&expected);
+                p.translate(shift);
+                p.setClipRegion(exposures[i]);
+                p.drawImage(0, 0, layer);
+            }
+            QImage target = under;
+            {
+                QPainter p(&target);
+                // Shifts the device as a widget's place in its window does, the world staying as it is.
+                p.setWindow(QRect(-shift, target.size()));
+                p.setClipRegion(exposures[i]);
+                cache.paint(p, exposures[i], {90, 50}, 1, drawn);
+            }
+            EXPECT_EQ(target, expected) << "shift " << shift.x() << "," << shift.y() << ", exposure " << i;
+        }
+    }
+}
