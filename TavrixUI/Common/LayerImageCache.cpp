@@ -177,6 +177,19 @@ QRect LayerImageCache::inkedPart(const QRect& r) const {
     return QRectF(left / dpr_, y0 / dpr_, (right - left) / dpr_, (y1 - y0) / dpr_).toAlignedRect().intersected(r);
 }
 
+std::vector<QRect> LayerImageCache::inkedRects(const QRegion& exposed, QSize size) const {
+    const QRegion inked = exposed.intersected(ink_.intersected(QRect(QPoint(), size)));
+    std::vector<QRect> rects;
+    rects.reserve(size_t(inked.rectCount()));
+    for (const QRect& r : inked)
+        if (const QRect part = inkColumns_.empty() ? r : inkedPart(r); !part.isEmpty()) rects.push_back(part);
+    return rects;
+}
+
+bool LayerImageCache::inks(const QRegion& exposed, QSize size, qreal dpr, const Draw& draw) {
+    return !image(size, dpr, draw).isNull() && !inkedRects(exposed, size).empty();
+}
+
 void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size, qreal dpr, const Draw& draw) {
     const QImage& img = image(size, dpr, draw);
     if (img.isNull()) return;
@@ -192,11 +205,7 @@ void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size
                             qFuzzyCompare(target.opacity(), 1.0) && target.transform().isIdentity() &&
                             dpr == std::floor(dpr);
     if (copies_ < 2 && ++copies_ == 2) mapInk();
-    const QRegion inked = exposed.intersected(ink_.intersected(QRect(QPoint(), size)));
-    std::vector<QRect> rects;
-    rects.reserve(size_t(inked.rectCount()));
-    for (const QRect& r : inked)
-        if (const QRect part = inkColumns_.empty() ? r : inkedPart(r); !part.isEmpty()) rects.push_back(part);
+    const std::vector<QRect> rects = inkedRects(exposed, size);
     // Where the painter only shifts whole pixels, the opaque part's rows are written straight into
     // the target's memory, each from the first of the identical rows it belongs to: the bytes the
     // engine would copy, read from a few rows kept hot instead of from all over the image.

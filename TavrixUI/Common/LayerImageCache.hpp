@@ -41,6 +41,9 @@ public:
     /// Copies the image's part under `exposed` (in logical pixels) to the painter's origin,
     /// drawing it first through `draw` (logical coordinates, transparent start) when stale.
     void paint(QPainter& target, const QRegion& exposed, QSize size, qreal dpr, const Draw& draw);
+    /// Whether `paint` would copy anything under `exposed`, drawing first when stale: a layer
+    /// whose ink misses a repaint begins no painter.
+    bool inks(const QRegion& exposed, QSize size, qreal dpr, const Draw& draw);
     /// Draws again now when stale; returns the image (empty for an empty size).
     const QImage& image(QSize size, qreal dpr, const Draw& draw);
     /// Called from within `draw`: where the drawing put ink (logical pixels); copies skip the
@@ -65,6 +68,8 @@ private:
     void mapInk();
     /// `r` (logical pixels) cut down to the rectangle around the ink the map finds in it.
     QRect inkedPart(const QRect& r) const;
+    /// The rectangles of `exposed` a copy draws, each cut down to its ink.
+    std::vector<QRect> inkedRects(const QRegion& exposed, QSize size) const;
 
     QImage image_;
     QRect ink_;

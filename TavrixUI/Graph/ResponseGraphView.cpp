@@ -147,17 +147,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        QPainter p(this);
+        // Most live frames miss every resting handle: no painter is begun for them.
+        std::optional<QPainter> p;
         const QRect bounds = event->rect();
         for (const EQBand& b : view_.store_.preset().bands) {
             BandHandle* h = view_.handle(b.id);
             if (!h || h->isHidden() || h->isHighlighted() || !bounds.intersects(h->geometry())) continue;
             const QRegion exposed = event->region().intersected(h->geometry());
             if (exposed.isEmpty()) continue;
-            p.save();
-            p.translate(h->pos());
-            h->paintLook(p, exposed.translated(-h->pos()));
-            p.restore();
+            if (!p) p.emplace(this);
+            p->save();
+            p->translate(h->pos());
+            h->paintLook(*p, exposed.translated(-h->pos()));
+            p->restore();
         }
     }
 

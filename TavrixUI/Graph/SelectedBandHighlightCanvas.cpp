@@ -65,8 +65,7 @@ void SelectedBandHighlightCanvas::paintEvent(QPaintEvent* event) {
     const GraphGeometry g = geometry();
     if (!curves_) curves_ = buildCurves();
     if (curves_->empty()) return;
-    QPainter target(this);
-    cache_.paint(target, event->region(), size(), devicePixelRatioF(), [&](QPainter& p) {
+    const auto draw = [&](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
         const double right = g.padL + g.plotW();
         cache_.setInkBounds(inkOf(*curves_, g));
@@ -74,7 +73,10 @@ void SelectedBandHighlightCanvas::paintEvent(QPaintEvent* event) {
             if (c.fill) p.fillPath(areaToBaseline(c.points, g.zeroY(), right), toQColor(*c.fill));
             p.strokePath(openPath(c.points), penOf(c.stroke));
         }
-    });
+    };
+    if (!cache_.inks(event->region(), size(), devicePixelRatioF(), draw)) return;
+    QPainter target(this);
+    cache_.paint(target, event->region(), size(), devicePixelRatioF(), draw);
 }
 
 } // namespace tavrix
