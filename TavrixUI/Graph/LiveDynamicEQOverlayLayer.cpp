@@ -96,6 +96,12 @@ void LiveDynamicEQOverlayLayer::requestRepaint() {
 }
 
 void LiveDynamicEQOverlayLayer::paintEvent(QPaintEvent* event) {
+    if (paintedByHost_) return;
+    QPainter p(this);
+    paintOn(p, event->region());
+}
+
+void LiveDynamicEQOverlayLayer::paintOn(QPainter& p, const QRegion& region) {
     if (drawing_.bands.empty()) return;
     const ThemePalette palette = input_.palette();
     const bool dark = !palette.isLightAppearance();
@@ -123,9 +129,8 @@ void LiveDynamicEQOverlayLayer::paintEvent(QPaintEvent* event) {
     };
     const bool live = drawing_.liveComposite ||
                       std::any_of(drawing_.bands.begin(), drawing_.bands.end(), [](const DynamicBandOverlay& b) { return b.live; });
-    if (!live && !still_.inks(event->region(), size(), devicePixelRatioF(), drawStill)) return;
-    QPainter p(this);
-    still_.paint(p, event->region(), size(), devicePixelRatioF(), drawStill);
+    if (!live && !still_.inks(region, size(), devicePixelRatioF(), drawStill)) return;
+    still_.paint(p, region, size(), devicePixelRatioF(), drawStill);
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
     for (const DynamicBandOverlay& b : drawing_.bands) {

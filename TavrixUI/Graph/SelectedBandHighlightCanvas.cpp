@@ -62,6 +62,12 @@ void SelectedBandHighlightCanvas::setInput(const SelectedBandHighlightInput& inp
 void SelectedBandHighlightCanvas::resizeEvent(QResizeEvent*) { invalidate(true); }
 
 void SelectedBandHighlightCanvas::paintEvent(QPaintEvent* event) {
+    if (paintedByHost_) return;
+    QPainter target(this);
+    paintOn(target, event->region());
+}
+
+void SelectedBandHighlightCanvas::paintOn(QPainter& target, const QRegion& region) {
     const GraphGeometry g = geometry();
     if (!curves_) curves_ = buildCurves();
     if (curves_->empty()) return;
@@ -74,9 +80,7 @@ void SelectedBandHighlightCanvas::paintEvent(QPaintEvent* event) {
             p.strokePath(openPath(c.points), penOf(c.stroke));
         }
     };
-    if (!cache_.inks(event->region(), size(), devicePixelRatioF(), draw)) return;
-    QPainter target(this);
-    cache_.paint(target, event->region(), size(), devicePixelRatioF(), draw);
+    cache_.paint(target, region, size(), devicePixelRatioF(), draw);
 }
 
 } // namespace tavrix
