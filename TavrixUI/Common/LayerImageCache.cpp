@@ -222,7 +222,16 @@ void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size
             std::memcpy(const_cast<uchar*>(into->constScanLine(y)) + at.left() * 4,
                         img.constScanLine(rowSources_[size_t(y - dy)]) + (at.left() - dx) * 4, size_t(at.width()) * 4);
     };
-    forEachRect(target, rects, [&](const QRect& r) {
+    // A rectangle written straight into the target needs no clip and no cutting into regions.
+    std::vector<QRect> blended;
+    blended.reserve(rects.size());
+    for (const QRect& r : rects) {
+        if (writesRows && std::any_of(opaque_.begin(), opaque_.end(), [&](const QRect& o) { return o.contains(r); }))
+            writeRows(r);
+        else
+            blended.push_back(r);
+    }
+    forEachRect(target, blended, [&](const QRect& r) {
         if (!copiesRows) return copy(r);
         // An opaque pixel blended over anything is that pixel.
         const QRegion opaque = opaque_.intersected(r);
