@@ -124,6 +124,9 @@ namespace {
 
 // Rows per band of the ink map: a curve's band is a few pixels more than its stroke.
 constexpr int inkBandRows = 4;
+// Images of fewer pixels (a handle's) are copied whole: reading their ink would cost more than
+// the blending it saves.
+constexpr int mappedArea = 64 * 64;
 
 } // namespace
 
@@ -204,7 +207,7 @@ void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size
                             target.compositionMode() == QPainter::CompositionMode_SourceOver &&
                             qFuzzyCompare(target.opacity(), 1.0) && target.transform().isIdentity() &&
                             dpr == std::floor(dpr);
-    if (copies_ < 2 && ++copies_ == 2) mapInk();
+    if (copies_ < 2 && ++copies_ == 2 && img.width() * img.height() >= mappedArea) mapInk();
     const std::vector<QRect> rects = inkedRects(exposed, size);
     // Where the painter only shifts whole pixels, the opaque part's rows are written straight into
     // the target's memory, each from the first of the identical rows it belongs to: the bytes the

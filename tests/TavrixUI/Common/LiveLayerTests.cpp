@@ -336,24 +336,24 @@ TEST(LayerImageCache, TellsWhetherACopyUnderARegionWouldDrawAnyInk) {
         bool inks;
     };
     const std::vector<Case> cases = {
-        {"the whole layer", QRegion(0, 0, 80, 40), true},
+        {"the whole layer", QRegion(0, 0, 100, 50), true},
         {"the single pixel", QRegion(20, 9, 1, 1), true},
         {"around the pixel, not on it", QRegion(10, 5, 10, 10) + QRegion(21, 10, 10, 10), false},
         {"the line's last pixel", QRegion(61, 30, 30, 1), true},
         {"inside the declared ink, on no pixel", QRegion(25, 15, 20, 14), false},
-        {"outside the declared ink", QRegion(0, 0, 80, 4), false},
+        {"outside the declared ink", QRegion(0, 0, 100, 4), false},
         {"nothing", QRegion(), false},
     };
     for (const qreal dpr : {1.0, 2.0}) {
         LayerImageCache cache;
         const auto drawn = draw(cache);
-        QImage target(80, 40, QImage::Format_ARGB32_Premultiplied);
+        QImage target(100, 50, QImage::Format_ARGB32_Premultiplied);
         {
             // Two copies: the second reads where the pixels are.
             QPainter p(&target);
-            cache.paint(p, QRegion(0, 0, 80, 40), {80, 40}, dpr, drawn);
-            cache.paint(p, QRegion(0, 0, 80, 40), {80, 40}, dpr, drawn);
+            cache.paint(p, QRegion(0, 0, 100, 50), {100, 50}, dpr, drawn);
+            cache.paint(p, QRegion(0, 0, 100, 50), {100, 50}, dpr, drawn);
         }
-        for (const Case& c : cases) EXPECT_EQ(cache.inks(c.exposed, {80, 40}, dpr, drawn), c.inks) << c.name << ", ratio " << dpr;
+        for (const Case& c : cases) EXPECT_EQ(cache.inks(c.exposed, {100, 50}, dpr, drawn), c.inks) << c.name << ", ratio " << dpr;
     }
 }
