@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tavrix {
 
@@ -112,8 +113,84 @@ const QImage& LayerImageCache::image(QSize size, qreal dpr, const Draw& draw) {
     inked_ = QRectF(ink_.x() * dpr, ink_.y() * dpr, ink_.width() * dpr, ink_.height() * dpr)
                  .toAlignedRect()
                  .intersected(image_.rect());
+    inkColumns_.clear();
+    rowSources_.clear();
+    copies_ = 0;
     ++renderCount_;
     return image_;
+}
+
+namespace {
+
+// Rows per band of the ink map: a curve's band is a few pixels more than its stroke.
+constexpr int inkBandRows = 4;
+// Images of fewer pixels (a handle's) are copied whole: reading their ink would cost more than
+// the blending it saves.
+constexpr int mappedArea = 64 * 64;
+
+} // namespace
+
+void LayerImageCache::mapInk() {
+    rowSources_.clear();
+    if (!opaque_.isEmpty()) {
+        rowSources_.resize(size_t(image_.height()));
+        const size_t bytes = size_t(image_.width()) * 4;
+        for (int y = 0; y < image_.height(); ++y)
+            rowSources_[size_t(y)] = y > 0 && std::memcmp(image_.constScanLine(y), image_.constScanLine(y - 1), bytes) == 0
+                                         ? rowSources_[size_t(y - 1)]
+                                         : y;
+    }
+    inkColumns_.assign(size_t((image_.height() + inkBandRows - 1) / inkBandRows), {0, 0});
+    for (int y = inked_.top(); y <= inked_.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+        int first = inked_.left();
+        const int end = inked_.left() + inked_.width();
+        while (first < end && row[first] == 0) ++first;
+        if (first == end) continue;
+        int last = end - 1;
+        while (row[last] == 0) --last;
+        auto& [from, to] = inkColumns_[size_t(y / inkBandRows)];
+        if (from == to) {
+            from = first;
+            to = last + 1;
+        } else {
+            from = std::min(from, first);
+            to = std::max(to, last + 1);
+        }
+    }
+}
+
+QRect LayerImageCache::inkedPart(const QRect& r) const {
+    const QRect device =
+        QRectF(r.x() * dpr_, r.y() * dpr_, r.width() * dpr_, r.height() * dpr_).toAlignedRect().intersected(image_.rect());
+    if (device.isEmpty()) return {};
+    int left = device.right() + 1, right = device.left(), top = -1, bottom = -1;
+    for (int b = device.top() / inkBandRows; b <= device.bottom() / inkBandRows; ++b) {
+        const int from = std::max(inkColumns_[size_t(b)].first, device.left());
+        const int to = std::min(inkColumns_[size_t(b)].second, device.right() + 1);
+        if (from >= to) continue;
+        left = std::min(left, from);
+        right = std::max(right, to);
+        if (top < 0) top = b;
+        bottom = b;
+    }
+    if (top < 0) return {};
+    const int y0 = std::max(top * inkBandRows, device.top());
+    const int y1 = std::min((bottom + 1) * inkBandRows, device.bottom() + 1);
+    return QRectF(left / dpr_, y0 / dpr_, (right - left) / dpr_, (y1 - y0) / dpr_).toAlignedRect().intersected(r);
+}
+
+std::vector<QRect> LayerImageCache::inkedRects(const QRegion& exposed, QSize size) const {
+    const QRegion inked = exposed.intersected(ink_.intersected(QRect(QPoint(), size)));
+    std::vector<QRect> rects;
+    rects.reserve(size_t(inked.rectCount()));
+    for (const QRect& r : inked)
+        if (const QRect part = inkColumns_.empty() ? r : inkedPart(r); !part.isEmpty()) rects.push_back(part);
+    return rects;
+}
+
+bool LayerImageCache::inks(const QRegion& exposed, QSize size, qreal dpr, const Draw& draw) {
+    return !image(size, dpr, draw).isNull() && !inkedRects(exposed, size).empty();
 }
 
 void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size, qreal dpr, const Draw& draw) {
@@ -130,11 +207,40 @@ void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size
                             target.compositionMode() == QPainter::CompositionMode_SourceOver &&
                             qFuzzyCompare(target.opacity(), 1.0) && target.transform().isIdentity() &&
                             dpr == std::floor(dpr);
-    forEachRect(target, exposed.intersected(ink_.intersected(QRect(QPoint(), size))), [&](const QRect& r) {
+    if (copies_ < 2 && ++copies_ == 2 && img.width() * img.height() >= mappedArea) mapInk();
+    const std::vector<QRect> rects = inkedRects(exposed, size);
+    // Where the painter only shifts whole pixels, the opaque part's rows are written straight into
+    // the target's memory, each from the first of the identical rows it belongs to: the bytes the
+    // engine would copy, read from a few rows kept hot instead of from all over the image.
+    const QTransform& shift = target.deviceTransform();
+    const bool writesRows = copiesRows && dpr == 1 && !rowSources_.empty() &&
+                            shift.type() <= QTransform::TxTranslate && shift.dx() == std::floor(shift.dx()) &&
+                            shift.dy() == std::floor(shift.dy());
+    const auto writeRows = [&](const QRect& o) {
+        const auto* into = static_cast<const QImage*>(device);
+        const QRect at = o.translated(int(shift.dx()), int(shift.dy())).intersected(into->rect());
+        if (at.isEmpty()) return;
+        const int dx = int(shift.dx()), dy = int(shift.dy());
+        for (int y = at.top(); y <= at.bottom(); ++y)
+            std::memcpy(const_cast<uchar*>(into->constScanLine(y)) + at.left() * 4,
+                        img.constScanLine(rowSources_[size_t(y - dy)]) + (at.left() - dx) * 4, size_t(at.width()) * 4);
+    };
+    // A rectangle written straight into the target needs no clip and no cutting into regions.
+    std::vector<QRect> blended;
+    blended.reserve(rects.size());
+    for (const QRect& r : rects) {
+        if (writesRows && std::any_of(opaque_.begin(), opaque_.end(), [&](const QRect& o) { return o.contains(r); }))
+            writeRows(r);
+        else
+            blended.push_back(r);
+    }
+    forEachRect(target, blended, [&](const QRect& r) {
         if (!copiesRows) return copy(r);
         // An opaque pixel blended over anything is that pixel.
         const QRegion opaque = opaque_.intersected(r);
-        if (!opaque.isEmpty()) {
+        if (!opaque.isEmpty() && writesRows) {
+            for (const QRect& o : opaque) writeRows(o);
+        } else if (!opaque.isEmpty()) {
             target.setCompositionMode(QPainter::CompositionMode_Source);
             for (const QRect& o : opaque) copy(o);
             target.setCompositionMode(QPainter::CompositionMode_SourceOver);

@@ -41,10 +41,15 @@ public:
     /// Copies the image's part under `exposed` (in logical pixels) to the painter's origin,
     /// drawing it first through `draw` (logical coordinates, transparent start) when stale.
     void paint(QPainter& target, const QRegion& exposed, QSize size, qreal dpr, const Draw& draw);
+    /// Whether `paint` would copy anything under `exposed`, drawing first when stale: a layer
+    /// whose ink misses a repaint begins no painter.
+    bool inks(const QRegion& exposed, QSize size, qreal dpr, const Draw& draw);
     /// Draws again now when stale; returns the image (empty for an empty size).
     const QImage& image(QSize size, qreal dpr, const Draw& draw);
     /// Called from within `draw`: where the drawing put ink (logical pixels); copies skip the
     /// rest, and the next redraw clears only this. Each redraw starts with the whole image.
+    /// From its second copy on, a drawing copies only the part of each exposed rectangle where
+    /// its pixels are not clear, read from the image once.
     void setInkBounds(const QRect& bounds) { ink_ = bounds; }
     /// Called from within `draw`: where the drawing should be opaque (logical pixels). Checked
     /// once the drawing is done; where it holds, copies replace the target's pixels instead of
@@ -58,11 +63,26 @@ public:
     uint64_t renderCount() const { return renderCount_; }
 
 private:
+    /// Reads, for every band of rows, the columns where the image has a pixel that is not clear,
+    /// and, while part of it is opaque, which rows repeat the one above.
+    void mapInk();
+    /// `r` (logical pixels) cut down to the rectangle around the ink the map finds in it.
+    QRect inkedPart(const QRect& r) const;
+    /// The rectangles of `exposed` a copy draws, each cut down to its ink.
+    std::vector<QRect> inkedRects(const QRegion& exposed, QSize size) const;
+
     QImage image_;
     QRect ink_;
     /// The last drawing's ink in the image's pixels: all that a redraw clears.
     QRect inked_;
     QRegion opaque_;
+    /// Per band of rows of the image, the first inked column and the one after the last.
+    std::vector<std::pair<int, int>> inkColumns_;
+    /// While part of the drawing is opaque, per row of the image the first of the rows above it
+    /// with the very same pixels.
+    std::vector<int> rowSources_;
+    /// Copies of the drawing so far, up to the one that maps its ink.
+    int copies_ = 0;
     QSize size_;
     qreal dpr_ = 0;
     bool valid_ = false;

@@ -23,8 +23,11 @@ void EQCurveLayer::resizeEvent(QResizeEvent*) {
 }
 
 void EQCurveLayer::paintEvent(QPaintEvent* event) {
+    if (paintedByHost_) return;
     QPainter p(this);
-    renderer_.paint(p, event->region(), devicePixelRatioF());
+    paintOn(p, event->region());
 }
+
+void EQCurveLayer::paintOn(QPainter& painter, const QRegion& region) { renderer_.paint(painter, region, devicePixelRatioF()); }
 
 } // namespace tavrix

@@ -23,6 +23,11 @@ public:
     const EQCurveLayerInput& input() const { return renderer_.input(); }
     uint64_t buildCount() const { return renderer_.buildCount(); }
     const EQCurveRenderer& renderer() const { return renderer_; }
+    /// Draws the layer's part of `region` with `painter`, which starts at the layer's origin.
+    void paintOn(QPainter& painter, const QRegion& region);
+    /// The graph draws the layer in its own repaint: the layer's paint events draw nothing.
+    void setPaintedByHost(bool painted) { paintedByHost_ = painted; }
+    bool paintedByHost() const { return paintedByHost_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -30,6 +35,7 @@ protected:
 
 private:
     EQCurveRenderer renderer_;
+    bool paintedByHost_ = false;
 };
 
 } // namespace tavrix

@@ -96,11 +96,16 @@ void LiveDynamicEQOverlayLayer::requestRepaint() {
 }
 
 void LiveDynamicEQOverlayLayer::paintEvent(QPaintEvent* event) {
+    if (paintedByHost_) return;
+    QPainter p(this);
+    paintOn(p, event->region());
+}
+
+void LiveDynamicEQOverlayLayer::paintOn(QPainter& p, const QRegion& region) {
     if (drawing_.bands.empty()) return;
     const ThemePalette palette = input_.palette();
     const bool dark = !palette.isLightAppearance();
-    QPainter p(this);
-    still_.paint(p, event->region(), size(), devicePixelRatioF(), [&](QPainter& q) {
+    const auto drawStill = [&](QPainter& q) {
         q.setRenderHint(QPainter::Antialiasing);
         q.setBrush(Qt::NoBrush);
         QRect ink;
@@ -121,7 +126,11 @@ void LiveDynamicEQOverlayLayer::paintEvent(QPaintEvent* event) {
             q.setPen(penOf({H.opacity(0.48), 1.15, {2.5, 2}}));
             q.drawEllipse(QRectF(b.xn - 11.5, b.yn - 11.5, 23, 23));
         }
-    });
+    };
+    const bool live = drawing_.liveComposite ||
+                      std::any_of(drawing_.bands.begin(), drawing_.bands.end(), [](const DynamicBandOverlay& b) { return b.live; });
+    if (!live && !still_.inks(region, size(), devicePixelRatioF(), drawStill)) return;
+    still_.paint(p, region, size(), devicePixelRatioF(), drawStill);
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
     for (const DynamicBandOverlay& b : drawing_.bands) {

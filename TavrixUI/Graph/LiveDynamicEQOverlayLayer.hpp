@@ -12,6 +12,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 #include <cstdint>
 
 namespace tavrix {
@@ -32,6 +34,11 @@ public:
     uint64_t repaintRequests() const { return repaintRequests_; }
     /// The region the last new deltas asked to repaint.
     const QRegion& lastDamage() const { return lastDamage_; }
+    /// Draws the layer's part of `region` with `painter`, which starts at the layer's origin.
+    void paintOn(QPainter& painter, const QRegion& region);
+    /// The graph draws the layer in its own repaint: the layer's paint events draw nothing.
+    void setPaintedByHost(bool painted) { paintedByHost_ = painted; }
+    bool paintedByHost() const { return paintedByHost_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,6 +60,7 @@ private:
     QRegion lastDamage_;
     TelemetryListenerTokenBox listener_;
     uint64_t repaintRequests_ = 0;
+    bool paintedByHost_ = false;
 };
 
 } // namespace tavrix

@@ -138,7 +138,9 @@ private:
 
 /// Draws every resting handle, in band order, below the highlighted ones: a live frame under
 /// twenty handles repaints one widget, not twenty. A handle's move or update exposes its rectangle
-/// here too, since a handle is not opaque.
+/// here too, since a handle is not opaque. The curve, dynamic and highlight layers, stacked right
+/// under it and as large, are drawn here first, in their order, with the same painter, while they
+/// leave it to the graph: a live frame begins one painter for the four.
 class RestingHandlesLayer final : public QWidget {
 public:
     explicit RestingHandlesLayer(ResponseGraphView& view) : QWidget(&view), view_(view) {
@@ -147,17 +149,29 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        QPainter p(this);
+        std::optional<QPainter> p;
+        const auto drawLayer = [&](auto* layer) {
+            if (layer->isHidden() || !layer->paintedByHost()) return;
+            if (!p) p.emplace(this);
+            p->save();
+            layer->paintOn(*p, event->region());
+            p->restore();
+        };
+        drawLayer(view_.curves_);
+        drawLayer(view_.dynamics_);
+        drawLayer(view_.highlight_);
+        // Most live frames miss every resting handle.
         const QRect bounds = event->rect();
         for (const EQBand& b : view_.store_.preset().bands) {
             BandHandle* h = view_.handle(b.id);
             if (!h || h->isHidden() || h->isHighlighted() || !bounds.intersects(h->geometry())) continue;
             const QRegion exposed = event->region().intersected(h->geometry());
             if (exposed.isEmpty()) continue;
-            p.save();
-            p.translate(h->pos());
-            h->paintLook(p, exposed.translated(-h->pos()));
-            p.restore();
+            if (!p) p.emplace(this);
+            p->save();
+            p->translate(h->pos());
+            h->paintLook(*p, exposed.translated(-h->pos()));
+            p->restore();
         }
     }
 
@@ -200,6 +214,9 @@ ResponseGraphView::ResponseGraphView(EQStore& store, GraphPaddings paddings, QWi
     highlight_ = new SelectedBandHighlightCanvas(store.bandInteraction(), this);
     crosshair_ = new HoverCrosshairAndPillView(store.crosshairState(), this);
     restingHandles_ = new RestingHandlesLayer(*this);
+    curves_->setPaintedByHost(true);
+    dynamics_->setPaintedByHost(true);
+    highlight_->setPaintedByHost(true);
     badge_ = new GraphBypassBadge(this);
     rta_ = new GraphAnalyzerToggle(store, this);
     pointer_ = new GraphHoverScrollOverlay(this);

@@ -56,6 +56,7 @@ public:
     EQCurveLayer* curveLayer() const { return curves_; }
     SpectrumLayer* spectrumLayer() const { return spectrum_; }
     LiveDynamicEQOverlayLayer* dynamicLayer() const { return dynamics_; }
+    SelectedBandHighlightCanvas* highlightLayer() const { return highlight_; }
     QWidget* bypassBadge() const;
     QWidget* analyzerToggle() const;
     /// The handle of a band of the store's preset; none for another id.

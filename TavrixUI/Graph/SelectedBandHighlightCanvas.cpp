@@ -62,11 +62,16 @@ void SelectedBandHighlightCanvas::setInput(const SelectedBandHighlightInput& inp
 void SelectedBandHighlightCanvas::resizeEvent(QResizeEvent*) { invalidate(true); }
 
 void SelectedBandHighlightCanvas::paintEvent(QPaintEvent* event) {
+    if (paintedByHost_) return;
+    QPainter target(this);
+    paintOn(target, event->region());
+}
+
+void SelectedBandHighlightCanvas::paintOn(QPainter& target, const QRegion& region) {
     const GraphGeometry g = geometry();
     if (!curves_) curves_ = buildCurves();
     if (curves_->empty()) return;
-    QPainter target(this);
-    cache_.paint(target, event->region(), size(), devicePixelRatioF(), [&](QPainter& p) {
+    const auto draw = [&](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
         const double right = g.padL + g.plotW();
         cache_.setInkBounds(inkOf(*curves_, g));
@@ -74,7 +79,8 @@ void SelectedBandHighlightCanvas::paintEvent(QPaintEvent* event) {
             if (c.fill) p.fillPath(areaToBaseline(c.points, g.zeroY(), right), toQColor(*c.fill));
             p.strokePath(openPath(c.points), penOf(c.stroke));
         }
-    });
+    };
+    cache_.paint(target, region, size(), devicePixelRatioF(), draw);
 }
 
 } // namespace tavrix

@@ -28,6 +28,11 @@ public:
 
     void setInput(const SelectedBandHighlightInput& input);
     uint64_t renderCount() const { return cache_.renderCount(); }
+    /// Draws the layer's part of `region` with `painter`, which starts at the layer's origin.
+    void paintOn(QPainter& painter, const QRegion& region);
+    /// The graph draws the layer in its own repaint: the layer's paint events draw nothing.
+    void setPaintedByHost(bool painted) { paintedByHost_ = painted; }
+    bool paintedByHost() const { return paintedByHost_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,6 +49,7 @@ private:
     SelectedBandHighlightInput input_;
     std::optional<std::vector<FilledCurve>> curves_;
     LayerImageCache cache_;
+    bool paintedByHost_ = false;
 };
 
 } // namespace tavrix

@@ -254,3 +254,139 @@ TEST(LayerImageCache, ARedrawGivesTheImageOfAFreshCacheWhereverTheInkMoved) {
         EXPECT_EQ(got, fresh.image({100, 80}, s.dpr, draw(fresh))) << s.name;
     }
 }
+
+TEST(LayerImageCache, CopiesCutToTheInkTheyFindGiveTheVeryPixelsOfTheWholeImageBlended) {
+    // Single translucent pixels on the first and last rows and columns of the ink map's bands,
+    // a stroke across them, and clear space between: each copy after the first reads the map.
+    const auto draw = [](QPainter& p) {
+        for (const QPoint& at : {QPoint(7, 3), QPoint(8, 4), QPoint(63, 35), QPoint(0, 0), QPoint(99, 59), QPoint(40, 20)})
+            p.fillRect(QRect(at, QSize(1, 1)), QColor(200, 40, 90, 130));
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(20, 130, 220, 200), 1.3));
+        p.drawLine(QPointF(12.3, 47.6), QPointF(71.8, 52.2));
+    };
+    QImage under(100, 60, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < under.height(); ++y)
+        for (int x = 0; x < under.width(); ++x) under.setPixelColor(x, y, QColor(x * 2, 250 - y * 3, (x * y) % 256, 255));
+    const std::vector<QRegion> exposures = {
+        QRegion(0, 0, 100, 60),
+        QRegion(8, 4, 1, 1),
+        QRegion(7, 3, 2, 2) + QRegion(63, 33, 5, 3),
+        QRegion(30, 10, 40, 15),
+        QRegion(60, 35, 40, 25),
+        QRegion(10, 45, 20, 5) + QRegion(70, 50, 3, 4),
+        QRegion(1, 1, 98, 58),
+    };
+    for (const qreal dpr : {1.0, 2.0}) {
+        LayerImageCache cache;
+        const QImage& layer = cache.image({100, 60}, dpr, draw);
+        for (size_t i = 0; i < exposures.size(); ++i) {
+            QImage expected = under;
+            {
+                QPainter p(&expected);
+                p.setClipRegion(exposures[i]);
+                p.drawImage(QRectF(0, 0, 100, 60), layer);
+            }
+            QImage target = under;
+            {
+                QPainter p(&target);
+                cache.paint(p, exposures[i], {100, 60}, dpr, draw);
+            }
+            EXPECT_EQ(target, expected) << "ratio " << dpr << ", exposure " << i;
+        }
+    }
+}
+
+TEST(LayerImageCache, OpaqueRowsWrittenFromTheirFirstRepeatGiveTheVeryPixelsOfACopyAtEveryShift) {
+    // A canvas in bands of identical rows, rows that differ only in their last columns, grid
+    // columns, and translucent corners outside the opaque hint.
+    const auto draw = [](QPainter& p) {
+        for (int y = 0; y < 50; ++y) p.fillRect(QRect(0, y, 90, 1), QColor(240 - (y / 7) * 9, 244 - (y / 7) * 5, 250));
+        p.fillRect(QRect(86, 21, 4, 1), QColor(10, 200, 30));
+        p.fillRect(QRect(89, 30, 1, 2), QColor(200, 10, 30));
+        for (int x : {9, 33, 34, 70}) p.fillRect(QRect(x, 0, 1, 50), QColor(180, 190, 200));
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(QRect(0, 0, 5, 5), QColor(30, 60, 90, 100));
+        p.fillRect(QRect(85, 45, 5, 5), Qt::transparent);
+    };
+    const QRegion hint = QRegion(0, 5, 90, 40) | QRegion(5, 0, 80, 50);
+    QImage under(120, 110, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < under.height(); ++y)
+        for (int x = 0; x < under.width(); ++x) under.setPixelColor(x, y, QColor((x * 7) % 256, (y * 5) % 256, 90, 255));
+    const std::vector<QRegion> exposures = {
+        QRegion(0, 0, 90, 50),
+        QRegion(20, 6, 70, 30),
+        QRegion(80, 18, 10, 16) + QRegion(2, 40, 30, 10),
+        QRegion(33, 0, 2, 50) + QRegion(60, 7, 1, 1),
+    };
+    for (const QPoint shift : {QPoint(0, 0), QPoint(14, 53), QPoint(3, 0)}) {
+        LayerImageCache cache;
+        const auto drawn = [&](QPainter& p) {
+            draw(p);
+            cache.setOpaqueHint(hint);
+        };
+        const QImage layer = cache.image({90, 50}, 1, drawn);
+        ASSERT_EQ(cache.opaqueArea(), hint);
+        {
+            // The first copy; the rows are read at the second.
+            QImage first = under;
+            QPainter p(&first);
+            cache.paint(p, QRegion(0, 0, 90, 50), {90, 50}, 1, drawn);
+        }
+        for (size_t i = 0; i < exposures.size(); ++i) {
+            QImage expected = under;
+            {
+                QPainter p(&expected);
+                p.translate(shift);
+                p.setClipRegion(exposures[i]);
+                p.drawImage(0, 0, layer);
+            }
+            QImage target = under;
+            {
+                QPainter p(&target);
+                // Shifts the device as a widget's place in its window does, the world staying as it is.
+                p.setWindow(QRect(-shift, target.size()));
+                p.setClipRegion(exposures[i]);
+                cache.paint(p, exposures[i], {90, 50}, 1, drawn);
+            }
+            EXPECT_EQ(target, expected) << "shift " << shift.x() << "," << shift.y() << ", exposure " << i;
+        }
+    }
+}
+
+TEST(LayerImageCache, TellsWhetherACopyUnderARegionWouldDrawAnyInk) {
+    // One translucent pixel and a short line; the drawing declares a rectangle around both.
+    const auto draw = [](LayerImageCache& cache) {
+        return [&cache](QPainter& p) {
+            p.fillRect(QRect(20, 9, 1, 1), QColor(90, 10, 200, 40));
+            p.fillRect(QRect(50, 30, 12, 1), QColor(10, 90, 20));
+            cache.setInkBounds(QRect(10, 5, 60, 30));
+        };
+    };
+    struct Case {
+        const char* name;
+        QRegion exposed;
+        bool inks;
+    };
+    const std::vector<Case> cases = {
+        {"the whole layer", QRegion(0, 0, 100, 50), true},
+        {"the single pixel", QRegion(20, 9, 1, 1), true},
+        {"around the pixel, not on it", QRegion(10, 5, 10, 10) + QRegion(21, 10, 10, 10), false},
+        {"the line's last pixel", QRegion(61, 30, 30, 1), true},
+        {"inside the declared ink, on no pixel", QRegion(25, 15, 20, 14), false},
+        {"outside the declared ink", QRegion(0, 0, 100, 4), false},
+        {"nothing", QRegion(), false},
+    };
+    for (const qreal dpr : {1.0, 2.0}) {
+        LayerImageCache cache;
+        const auto drawn = draw(cache);
+        QImage target(100, 50, QImage::Format_ARGB32_Premultiplied);
+        {
+            // Two copies: the second reads where the pixels are.
+            QPainter p(&target);
+            cache.paint(p, QRegion(0, 0, 100, 50), {100, 50}, dpr, drawn);
+            cache.paint(p, QRegion(0, 0, 100, 50), {100, 50}, dpr, drawn);
+        }
+        for (const Case& c : cases) EXPECT_EQ(cache.inks(c.exposed, {100, 50}, dpr, drawn), c.inks) << c.name << ", ratio " << dpr;
+    }
+}

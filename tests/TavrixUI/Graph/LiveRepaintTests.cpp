@@ -3,9 +3,11 @@
 
 #include "TavrixUI/Common/LayerImageCache.hpp"
 #include "TavrixUI/Graph/BandHandle.hpp"
+#include "TavrixUI/Graph/EQCurveLayer.hpp"
 #include "TavrixUI/Graph/EQCurveRenderer.hpp"
 #include "TavrixUI/Graph/LiveDynamicEQOverlayLayer.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
+#include "TavrixUI/Graph/SelectedBandHighlightCanvas.hpp"
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
@@ -319,5 +321,30 @@ TEST(EQCurveRenderer, TheLoudnessAmountAloneDrawsOnlyItsPreviewOverAKeptImageOfT
         renderer.setInput(input);
         EXPECT_EQ(renderer.image(1), layerAlone(input)) << step.name;
         EXPECT_EQ(renderer.underLoudnessRenders(), step.underRenders) << step.name;
+    }
+}
+
+TEST(ResponseGraphLiveRepaint, TheCurveDynamicAndHighlightLayersDrawnByTheGraphGiveThePixelsOfEachDrawingItself) {
+    // The selected band's highlight lies over its curve and the dynamic band's live fill over
+    // both: drawn in another order, the translucent pixels where they cross come out otherwise.
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        LiveGraph f(scheme);
+        ResponseGraphView& graph = f.graph;
+        f.feed.commit(liveFrame(2, -3.5f));
+        const std::vector<std::function<void(bool)>> leave = {
+            [&](bool byGraph) { graph.curveLayer()->setPaintedByHost(byGraph); },
+            [&](bool byGraph) { graph.dynamicLayer()->setPaintedByHost(byGraph); },
+            [&](bool byGraph) { graph.highlightLayer()->setPaintedByHost(byGraph); },
+        };
+        for (int frame = 3; frame < 6; ++frame) {
+            f.feed.commit(liveFrame(uint64_t(frame), -1.0f - float(frame)));
+            graph.update();
+            const QImage byGraph = screenPixels(graph);
+            for (const auto& l : leave) l(false);
+            graph.update();
+            const QImage byThemselves = screenPixels(graph);
+            for (const auto& l : leave) l(true);
+            EXPECT_EQ(byGraph, byThemselves) << "frame " << frame;
+        }
     }
 }
