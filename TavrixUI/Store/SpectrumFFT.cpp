@@ -209,8 +209,9 @@ bool SpectrumFFT::splitPowers(std::span<const float> samples, std::span<const fl
         const float* rows = stageTwiddles_[s].data();
         for (int b = 0; b < complexCount; b += 4 * m)
             for (int k = 0; k < m; k += 4) {
-                __m128 t[6];
-                for (int r = 0; r < 6; ++r) t[r] = _mm_loadu_ps(rows + r * m + k);
+                const float* row = rows + k;
+                const __m128 t[6] = {_mm_loadu_ps(row),         _mm_loadu_ps(row + m),     _mm_loadu_ps(row + 2 * m),
+                                     _mm_loadu_ps(row + 3 * m), _mm_loadu_ps(row + 4 * m), _mm_loadu_ps(row + 5 * m)};
                 Lanes f0 = load(re, im, b + k), f1 = load(re, im, b + k + m);
                 Lanes f2 = load(re, im, b + k + 2 * m), f3 = load(re, im, b + k + 3 * m);
                 butterfly4(f0, f1, f2, f3, t);
