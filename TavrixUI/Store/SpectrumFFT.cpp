@@ -159,12 +159,16 @@ bool SpectrumFFT::splitPowers(std::span<const float> samples, std::span<const fl
 #if defined(__SSE2__)
     float* re = re_.data();
     float* im = im_.data();
-    const float* in = samples.data();
-    const float* w = window.data();
-    for (int j = 0; j < complexCount; ++j) {
-        const int n = 2 * leafOrder_[j];
-        re[j] = in[n] * w[n];
-        im[j] = in[n + 1] * w[n + 1];
+    float* windowed = windowed_.data();
+    for (int n = 0; n < size; n += 4)
+        _mm_storeu_ps(windowed + n, _mm_mul_ps(_mm_loadu_ps(samples.data() + n), _mm_loadu_ps(window.data() + n)));
+    // Each slot's complex input is a neighbouring pair of windowed samples.
+    const auto* pairs = reinterpret_cast<const __m64*>(windowed);
+    for (int j = 0; j < complexCount; j += 4) {
+        const __m128 lo = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pairs + leafOrder_[j]), pairs + leafOrder_[j + 1]);
+        const __m128 hi = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pairs + leafOrder_[j + 2]), pairs + leafOrder_[j + 3]);
+        _mm_storeu_ps(re + j, _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(im + j, _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
     }
 
     // Radix 2 on neighbouring slots, four pairs at a time.
