@@ -12,11 +12,21 @@ UUID LiveTelemetryModel::addFrameListener(Listener listener) {
     auto [it, inserted] = frameListeners_.insert_or_assign(token, std::move(listener));
     // A copy: the listener may remove itself while it draws the first frame.
     Listener first = it->second;
+    rebuildPassList();
     if (first) first(latestFrame_);
     return token;
 }
 
-void LiveTelemetryModel::removeListener(const UUID& token) { frameListeners_.erase(token); }
+void LiveTelemetryModel::removeListener(const UUID& token) {
+    if (frameListeners_.erase(token)) rebuildPassList();
+}
+
+void LiveTelemetryModel::rebuildPassList() {
+    auto list = std::make_shared<std::vector<Listener>>();
+    list->reserve(frameListeners_.size());
+    for (const auto& [token, listener] : frameListeners_) list->push_back(listener);
+    passList_ = std::move(list);
+}
 
 bool LiveTelemetryModel::commit(const LiveTelemetryFrame& next, bool publish) {
     const bool sameAsLatest = next == latestFrame_;
@@ -28,18 +38,9 @@ bool LiveTelemetryModel::commit(const LiveTelemetryFrame& next, bool publish) {
     latestFrame_ = next;
     ++commitCount_;
     // The pass calls the listeners registered when it began, whatever they register or remove.
-    std::vector<Listener> nested;
-    std::vector<Listener>& pass = passing_ ? nested : pass_;
-    pass.clear();
-    for (const auto& [token, listener] : frameListeners_) pass.push_back(listener);
-    const bool outermost = !passing_;
-    passing_ = true;
-    for (const Listener& listener : pass)
-        if (listener) listener(latestFrame_);
-    if (outermost) {
-        passing_ = false;
-        pass.clear();
-    }
+    if (const std::shared_ptr<const std::vector<Listener>> pass = passList_)
+        for (const Listener& listener : *pass)
+            if (listener) listener(latestFrame_);
     if (publish) frame.set(latestFrame_);
     return true;
 }

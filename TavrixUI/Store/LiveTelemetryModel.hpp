@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,12 +49,14 @@ public:
 private:
     LiveTelemetryFrame latestFrame_ = LiveTelemetryFrame::silent();
     uint64_t commitCount_ = 0;
+    void rebuildPassList();
+
     std::map<UUID, Listener> frameListeners_;
+    /// The listeners in the map's order, made again only when one is added or removed. A pass
+    /// holds the list it began with, so what its listeners register or remove (or a commit they
+    /// make) changes nothing in it, and a pass neither allocates nor walks the map.
+    std::shared_ptr<const std::vector<Listener>> passList_;
     LiveTelemetryFrame draft_;
-    /// The listeners of the pass under way, kept so that a pass allocates nothing; a commit made
-    /// by a listener takes a list of its own.
-    std::vector<Listener> pass_;
-    bool passing_ = false;
 };
 
 struct MixerMeterFrame {

@@ -1,33 +1,20 @@
 #include "TavrixUI/Store/SpectrumAnalyzer.hpp"
 
-#include <kiss_fftr.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <numbers>
 
 namespace tavrix {
 
 namespace {
 
+static_assert(SpectrumAnalyzer::fftSize == SpectrumFFT::size);
+
 constexpr double fallbackSampleRate = 48000;
 constexpr double minFrequencyHz = 20;
 constexpr double pivotHz = 1000;
 constexpr double attackSeconds = 0.068;
 constexpr double releaseSeconds = 0.34;
-
-void destroySetup(kiss_fftr_state* setup) { kiss_fftr_free(setup); }
-
-kiss_fftr_state* createSetup() {
-    kiss_fftr_state* setup = kiss_fftr_alloc(SpectrumAnalyzer::fftSize, 0, nullptr, nullptr);
-    if (!setup) {
-        std::fputs("SpectrumAnalyzer: no memory for the FFT setup\n", stderr);
-        std::abort();
-    }
-    return setup;
-}
 
 float tiltSlope(SpectrumTilt tilt) { return static_cast<float>(toRaw(tilt)); }
 
@@ -49,8 +36,7 @@ std::optional<SpectrumTilt> spectrumTiltFromRaw(double raw) {
 }
 
 SpectrumAnalyzer::SpectrumAnalyzer(SpectrumTilt tilt)
-    : tilt_(tilt), fftSetup_(createSetup(), destroySetup), window_(fftSize), windowed_(fftSize, 0.0f),
-      spectrum_(binCount + 1), magnitudes_(binCount, 0.0f), latestRawDB_(bandCount, silentRawDB),
+    : tilt_(tilt), window_(fftSize), magnitudes_(binCount, 0.0f), latestRawDB_(bandCount, silentRawDB),
       smoothed_(bandCount, 0.0f) {
     // The periodic Hann window: w[n] = 0.5 · (1 − cos(2πn / N)); its sum is N / 2.
     double sum = 0;
@@ -112,13 +98,9 @@ SpectrumLevels SpectrumAnalyzer::analyze(std::span<const float> samples, std::op
         cachedSampleRate_ = rate;
     }
 
-    for (int n = 0; n < fftSize; ++n) windowed_[n] = samples[n] * window_[n];
-    kiss_fftr(fftSetup_.get(), windowed_.data(), reinterpret_cast<kiss_fft_cpx*>(spectrum_.data()));
     // |2·X(k)|²: the doubled one-sided amplitude, so that with the coherent norm a full-scale
     // sine reads 0 dB.
-    const float dc = spectrum_[0].real(), nyquist = spectrum_[binCount].real();
-    magnitudes_[0] = 4 * (dc * dc + nyquist * nyquist);
-    for (int k = 1; k < binCount; ++k) magnitudes_[k] = 4 * std::norm(spectrum_[k]);
+    fft_.powers(samples, window_, magnitudes_);
 
     for (int i = 0; i < bandCount; ++i) {
         const double D = bandPower(binMaps_[i]);

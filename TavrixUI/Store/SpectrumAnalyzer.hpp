@@ -4,13 +4,12 @@
 // computation object: it reads no shared memory, holds no timer and knows no view. Every
 // buffer is allocated when it is created and reused by every analysis. Main thread only.
 
-#include <complex>
+#include "TavrixUI/Store/SpectrumFFT.hpp"
+
 #include <memory>
 #include <optional>
 #include <span>
 #include <vector>
-
-struct kiss_fftr_state;
 
 namespace tavrix {
 
@@ -78,11 +77,8 @@ private:
     float bandPower(const BinMap& map) const;
 
     SpectrumTilt tilt_;
-    std::unique_ptr<kiss_fftr_state, void (*)(kiss_fftr_state*)> fftSetup_;
+    SpectrumFFT fft_;
     std::vector<float> window_;
-    std::vector<float> windowed_;
-    /// The plain DFT of the windowed block, bins 0...2048.
-    std::vector<std::complex<float>> spectrum_;
     /// Squared magnitudes |2·X(k)|² of bins 1...2047; entry 0 holds the DC and Nyquist terms.
     std::vector<float> magnitudes_;
     std::vector<float> latestRawDB_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <vector>
 
 using namespace tavrix;
@@ -130,6 +132,36 @@ TEST(LiveTelemetryModel, AListenerThatCommitsAFrameLetsTheOuterPassCallTheRestIt
     EXPECT_EQ(d, (std::vector<double>{-10, -20}));
     EXPECT_EQ(model.latestFrame(), loud(-20));
     EXPECT_EQ(model.commitCount(), 3u);
+}
+
+// The kept list a pass walks is made again on each registration and removal; after any of
+// them a commit calls every registered listener once, in token order, and no removed one.
+TEST(LiveTelemetryModel, AfterEveryRegistrationAndRemovalACommitCallsExactlyTheRegisteredListenersInTokenOrder) {
+    LiveTelemetryModel model;
+    std::vector<int> calls;
+    std::map<UUID, int> registered;
+    std::mt19937 random(11);
+    int next = 0;
+    double peak = -50;
+    for (int step = 0; step < 120; ++step) {
+        const bool add = registered.size() < 2 || random() % 3 != 0;
+        if (add) {
+            const int id = next++;
+            registered[model.addFrameListener([&calls, id](const LiveTelemetryFrame&) { calls.push_back(id); })] = id;
+        } else if (random() % 5 == 0) {
+            model.removeListener(UUID::random());
+        } else {
+            auto it = std::next(registered.begin(), long(random() % registered.size()));
+            model.removeListener(it->first);
+            registered.erase(it);
+        }
+        calls.clear();
+        peak = peak > -10 ? -50 : peak + 1;
+        ASSERT_TRUE(model.commit(loud(peak), false));
+        std::vector<int> expected;
+        for (const auto& [token, id] : registered) expected.push_back(id);
+        ASSERT_EQ(calls, expected) << "step " << step;
+    }
 }
 
 TEST(LiveTelemetryModel, ResettingASilentModelChangesNothingButKeepsItSilent) {
