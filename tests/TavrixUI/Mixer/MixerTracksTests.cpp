@@ -266,16 +266,6 @@ TEST_F(TrackTest, MetersRepaintOnlyWhenWhatTheyDrawChanged) {
     EXPECT_FALSE(master->shimmer()->isVisibleTo(master));
 }
 
-// Records where the master track is asked to draw.
-class PaintedRegions final : public QObject {
-public:
-    QRegion painted;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) painted |= static_cast<QPaintEvent*>(e)->region();
-        return false;
-    }
-};
-
 /// A shown 200 px master track 3 px down a dark host, given the meters and a first frame.
 struct ShownMaster {
     ShownMaster(double volume, float left, float right) {
