@@ -72,7 +72,19 @@ void MasterVolumeTrack::setDisabled(bool disabled) {
         setGraphicsEffect(nullptr);
     }
     refreshOverlay();
+    placeBackdrop();
     update();
+}
+
+void MasterVolumeTrack::setBackdrop(std::vector<QColor> fills) {
+    if (fills == backdrop_) return;
+    backdrop_ = std::move(fills);
+    placeBackdrop();
+    update();
+}
+
+void MasterVolumeTrack::placeBackdrop() {
+    setAttribute(Qt::WA_OpaquePaintEvent, !backdrop_.empty() && !graphicsEffect());
 }
 
 void MasterVolumeTrack::setMeters(MixerMeterModel* meters) {
@@ -149,6 +161,8 @@ void MasterVolumeTrack::paintEvent(QPaintEvent* event) {
     const auto l = model_.layout(shown_);
     const double top = (height() - MasterVolumeTrackModel::grooveHeight) / 2.0;
     QPainter p(this);
+    if (drawsItsBackdrop())
+        for (const QColor& fill : backdrop_) p.fillRect(rect(), fill);
     p.setRenderHint(QPainter::Antialiasing);
 
     const QRectF groove(0, top, l.width, MasterVolumeTrackModel::grooveHeight);

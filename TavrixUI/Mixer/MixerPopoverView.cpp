@@ -304,6 +304,9 @@ void MixerPopoverView::refreshMaster() {
     const bool compact = isCompact();
     static_cast<CardFrame*>(masterCard_)->setCard(pal.panelFill(), pal.panelStroke(), 0.85, 12);
     masterCard_->layout()->setContentsMargins(10, compact ? 7 : 8, 10, compact ? 7 : 8);
+    // Laid out inside the card's margins, beside its mute button, the track lies clear of the
+    // card's outline and round corners, on the card's fill over the panel's.
+    masterTrack_->setBackdrop({panelFill(), toQColor(pal.panelFill())});
     const AppLanguage lang = store_.language();
     const bool muted = store_.masterMuted();
     ButtonLook mute = ButtonLook::boxed();
