@@ -84,7 +84,8 @@ void MasterVolumeTrack::setBackdrop(std::vector<QColor> fills) {
 }
 
 void MasterVolumeTrack::placeBackdrop() {
-    setAttribute(Qt::WA_OpaquePaintEvent, !backdrop_.empty() && !graphicsEffect());
+    // Only a first fill that hides everything further down makes the fills the whole backdrop.
+    setAttribute(Qt::WA_OpaquePaintEvent, !backdrop_.empty() && backdrop_.front().alpha() == 255 && !graphicsEffect());
 }
 
 void MasterVolumeTrack::setMeters(MixerMeterModel* meters) {

@@ -39,8 +39,9 @@ public:
     }
 
     /// The solid fills the widgets beneath draw under the track, bottom first, when they draw
-    /// nothing else there. Given them an enabled track draws them itself and is opaque, so a
-    /// shimmer frame repaints nothing beneath the track; none leaves them to those widgets.
+    /// nothing else there. Given them, the first opaque, an enabled track draws them itself and
+    /// is opaque, so a shimmer frame repaints nothing beneath the track; none leaves them to
+    /// those widgets.
     void setBackdrop(std::vector<QColor> fills);
     bool drawsItsBackdrop() const { return testAttribute(Qt::WA_OpaquePaintEvent); }
 

@@ -480,6 +480,44 @@ TEST(QuarterArcCapsule, IsTheRoundedRectanglesCapsulePointForPointAndFillsItsPix
     EXPECT_GT(compared, 2000);
 }
 
+TEST_F(TrackTest, AMasterTrackDrawsItsBackdropOnlyOverAnOpaqueFirstFillAndWhileEnabled) {
+    // On the black host the backdrop is black alone; a translucent first fill would leave
+    // whatever lies further down unaccounted for, and a disabled track is dimmed over nothing.
+    MixerMeterModel meters;
+    DarkHost h;
+    auto* master = h.add<MasterVolumeTrack>(200, 3);
+    master->setVolume(0.6, false);
+    master->setMeters(&meters);
+    h.host.show();
+    meters.update({}, 0.7f, 0.5f);
+    screenPixels(h.host);
+    struct Case {
+        const char* name;
+        std::vector<QColor> fills;
+        bool disabled;
+        bool drawsIt;
+    };
+    const std::vector<Case> cases{
+        {"the host's black", {Qt::black}, false, true},
+        {"black under a clear fill", {Qt::black, QColor(255, 255, 255, 0)}, false, true},
+        {"a translucent first fill", {QColor(0, 0, 0, 128)}, false, false},
+        {"no fills", {}, false, false},
+        {"disabled", {Qt::black}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        master->setDisabled(c.disabled);
+        master->setBackdrop(c.fills);
+        EXPECT_EQ(master->drawsItsBackdrop(), c.drawsIt);
+        meters.update({}, 0.4f, 0.8f);
+        const QImage frame = screenPixels(h.host);
+        master->setBackdrop({});
+        const QImage reference = screenPixels(h.host);
+        EXPECT_EQ(frame, reference);
+        meters.update({}, 0.7f, 0.5f);
+    }
+}
+
 TEST_F(TrackTest, AMiniMeterFrameRepaintsOnlyUpToTheLongerBarAndShowsWhatAWholeRepaintShows) {
     MixerMeterModel meters;
     DarkHost h;
