@@ -125,6 +125,12 @@ void AppRowBase::setTheme(ColorScheme scheme, bool reduceTransparency) {
 
 void AppRowBase::setHaptics(HapticPlayer* haptics) { track_->setHaptics(haptics); }
 
+void AppRowBase::setListFill(std::optional<QColor> fill) {
+    if (fill == listFill_) return;
+    listFill_ = fill;
+    placeMeterBackdrop();
+}
+
 void AppRowBase::refresh() {
     const bool wasFocused = values_.isFocused, wasBehind = values_.isBehindFocus;
     values_ = appRowValues(store_, app_);
@@ -174,20 +180,47 @@ void AppRowBase::refresh() {
         shownOpacity_ = values_.rowOpacity;
         applyOpacity();
     }
+    placeMeterBackdrop();
     update();
 }
 
 void AppRowBase::applyOpacity() {
     if (shownOpacity_ >= 0.999) {
-        if (graphicsEffect()) setGraphicsEffect(nullptr);
+        if (graphicsEffect()) {
+            setGraphicsEffect(nullptr);
+            placeMeterBackdrop();
+        }
         return;
     }
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
     if (!effect) {
         effect = new QGraphicsOpacityEffect(this);
         setGraphicsEffect(effect);
+        // Inside the effect the row is drawn over nothing, not over the list.
+        placeMeterBackdrop();
     }
     effect->setOpacity(shownOpacity_);
+}
+
+QRectF AppRowBase::outlinedBody() const {
+    const QMargins m = surfaceMargins();
+    const double w = surface_.outlineWidth;
+    return QRectF(rect()).adjusted(m.left() + w / 2, m.top() + w / 2, -m.right() - w / 2, -m.bottom() - w / 2);
+}
+
+void AppRowBase::placeMeterBackdrop() {
+    std::vector<QColor> fills;
+    if (listFill_ && listFill_->alpha() == 255 && surface_.shadow.alpha <= 0 && !graphicsEffect()) {
+        const QRect meter(meter_->mapTo(this, QPoint()), meter_->size());
+        if (liesInsideRounded(QRegion(meter), outlinedBody(), cornerRadius(), surface_.outlineWidth / 2 + 1))
+            fills = {*listFill_, toQColor(surface_.fill)};
+    }
+    meter_->setBackdrop(std::move(fills));
+}
+
+void AppRowBase::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeMeterBackdrop();
 }
 
 void AppRowBase::paintEvent(QPaintEvent* event) {
@@ -197,7 +230,7 @@ void AppRowBase::paintEvent(QPaintEvent* event) {
     const double radius = cornerRadius();
     // A live meter's frame repaints a few rows inside the card, where it is its fill alone.
     const double w = surface_.outlineWidth;
-    const QRectF outlined = body.adjusted(w / 2, w / 2, -w / 2, -w / 2);
+    const QRectF outlined = outlinedBody();
     if (surface_.shadow.alpha <= 0 && liesInsideRounded(event->region(), outlined, radius, w / 2 + 1)) {
         fillRegion(p, event->region(), toQColor(surface_.fill));
         return;

@@ -10,7 +10,10 @@
 
 #include "TavrixUI/Store/IconSource.hpp"
 
+#include <QColor>
 #include <QWidget>
+
+#include <optional>
 
 namespace tavrix {
 
@@ -54,6 +57,8 @@ public:
     void setApp(const AudioAppInfo& app);
     void setTheme(ColorScheme scheme, bool reduceTransparency);
     void setHaptics(HapticPlayer* haptics);
+    /// The opaque fill the row lies on, when the widgets beneath draw only that under it.
+    void setListFill(std::optional<QColor> fill);
     /// Tests present the context menu through their own presenter.
     static inline MenuPresenter* menuPresenter = nullptr;
 
@@ -81,6 +86,7 @@ protected:
     virtual double shadowOffset() const = 0;
 
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -90,6 +96,11 @@ protected:
 
 private:
     void applyOpacity();
+    /// The body inside half the outline, where the row is its fill alone.
+    QRectF outlinedBody() const;
+    /// Hands the meter what lies beneath it while that is the list's and the row's fills alone:
+    /// no shadow under the fill, no opacity effect over it, the meter clear of the outline.
+    void placeMeterBackdrop();
 
     EQStore& store_;
     AudioAppInfo app_;
@@ -104,6 +115,7 @@ private:
     AppMiniMeterView* meter_;
     TextLine* readout_;
     double shownOpacity_ = 1;
+    std::optional<QColor> listFill_;
 };
 
 } // namespace tavrix

@@ -72,7 +72,20 @@ void MasterVolumeTrack::setDisabled(bool disabled) {
         setGraphicsEffect(nullptr);
     }
     refreshOverlay();
+    placeBackdrop();
     update();
+}
+
+void MasterVolumeTrack::setBackdrop(std::vector<QColor> fills) {
+    if (fills == backdrop_) return;
+    backdrop_ = std::move(fills);
+    placeBackdrop();
+    update();
+}
+
+void MasterVolumeTrack::placeBackdrop() {
+    // Only a first fill that hides everything further down makes the fills the whole backdrop.
+    setAttribute(Qt::WA_OpaquePaintEvent, !backdrop_.empty() && backdrop_.front().alpha() == 255 && !graphicsEffect());
 }
 
 void MasterVolumeTrack::setMeters(MixerMeterModel* meters) {
@@ -149,6 +162,8 @@ void MasterVolumeTrack::paintEvent(QPaintEvent* event) {
     const auto l = model_.layout(shown_);
     const double top = (height() - MasterVolumeTrackModel::grooveHeight) / 2.0;
     QPainter p(this);
+    if (drawsItsBackdrop())
+        for (const QColor& fill : backdrop_) p.fillRect(rect(), fill);
     p.setRenderHint(QPainter::Antialiasing);
 
     const QRectF groove(0, top, l.width, MasterVolumeTrackModel::grooveHeight);

@@ -8,6 +8,10 @@
 #include "TavrixUI/Mixer/ReportingTrack.hpp"
 #include "TavrixUI/Mixer/TrackPainting.hpp"
 
+#include <QColor>
+
+#include <vector>
+
 class QVariantAnimation;
 
 namespace tavrix {
@@ -34,6 +38,13 @@ public:
         announceAccessibleValue();
     }
 
+    /// The solid fills the widgets beneath draw under the track, bottom first, when they draw
+    /// nothing else there. Given them, the first opaque, an enabled track draws them itself and
+    /// is opaque, so a shimmer frame repaints nothing beneath the track; none leaves them to
+    /// those widgets.
+    void setBackdrop(std::vector<QColor> fills);
+    bool drawsItsBackdrop() const { return testAttribute(Qt::WA_OpaquePaintEvent); }
+
     MasterStereoShimmerOverlay* shimmer() const { return shimmer_; }
     QString accessibleSliderValue() const override;
     QSize sizeHint() const override { return {240, 24}; }
@@ -46,6 +57,8 @@ protected:
 
 private:
     void easeTo(double target);
+    /// Dimmed, the track is drawn through its effect over nothing, not over the card.
+    void placeBackdrop();
     void placeShimmer();
 
     MasterStereoShimmerOverlay* shimmer_;
@@ -55,6 +68,7 @@ private:
     /// The value drawn while the ease runs.
     double shown_ = 1;
     QString mutedValueText_;
+    std::vector<QColor> backdrop_;
     /// Kept: each shimmer frame repaints the track beneath its bars.
     KeptCapsule groove_, fill_;
 };

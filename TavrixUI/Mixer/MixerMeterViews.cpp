@@ -58,6 +58,13 @@ void AppMiniMeterView::setTheme(AppThemeMode mode, bool reduceTransparency) {
     update();
 }
 
+void AppMiniMeterView::setBackdrop(std::vector<QColor> fills) {
+    if (fills == backdrop_) return;
+    backdrop_ = std::move(fills);
+    setAttribute(Qt::WA_OpaquePaintEvent, !backdrop_.empty());
+    update();
+}
+
 ThemePalette AppMiniMeterView::palette() const { return {scheme_, themeMode_, reduceTransparency_}; }
 
 void AppMiniMeterView::changeEvent(QEvent* event) {
@@ -102,6 +109,7 @@ void AppMiniMeterView::resizeEvent(QResizeEvent*) { refresh(); }
 void AppMiniMeterView::paintEvent(QPaintEvent*) {
     const ThemePalette pal = palette();
     QPainter p(this);
+    for (const QColor& fill : backdrop_) p.fillRect(rect(), fill);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(look_.viewOpacity);
     const QRectF groove(0, (height() - look_.height) / 2, width(), look_.height);

@@ -10,8 +10,11 @@
 
 #include <QWidget>
 
+#include <QColor>
+
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tavrix {
 
@@ -42,8 +45,13 @@ public:
     void setMuted(bool muted);
     void setCompact(bool compact);
     void setTheme(AppThemeMode mode, bool reduceTransparency);
+    /// The solid fills the widgets beneath draw under the meter, bottom first, when they draw
+    /// nothing else there. Given them the meter draws them itself and is opaque, so a frame
+    /// repaints nothing beneath it; none leaves the backdrop to those widgets.
+    void setBackdrop(std::vector<QColor> fills);
 
     const AppMiniMeterLook& look() const { return look_; }
+    bool drawsItsBackdrop() const { return !backdrop_.empty(); }
     /// Repaints requested since creation (for tests of the live path).
     uint64_t repaintRequests() const { return repaintRequests_; }
     QSize sizeHint() const override { return {200, 3}; }
@@ -67,6 +75,7 @@ private:
     AppThemeMode themeMode_ = AppThemeMode::system;
     bool reduceTransparency_ = false;
     AppMiniMeterLook look_;
+    std::vector<QColor> backdrop_;
     /// Kept: a frame moves the bar, not the groove.
     KeptCapsule groove_;
     uint64_t repaintRequests_ = 0;

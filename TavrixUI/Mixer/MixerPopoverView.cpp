@@ -304,6 +304,9 @@ void MixerPopoverView::refreshMaster() {
     const bool compact = isCompact();
     static_cast<CardFrame*>(masterCard_)->setCard(pal.panelFill(), pal.panelStroke(), 0.85, 12);
     masterCard_->layout()->setContentsMargins(10, compact ? 7 : 8, 10, compact ? 7 : 8);
+    // Laid out inside the card's margins, beside its mute button, the track lies clear of the
+    // card's outline and round corners, on the card's fill over the panel's.
+    masterTrack_->setBackdrop({panelFill(), toQColor(pal.panelFill())});
     const AppLanguage lang = store_.language();
     const bool muted = store_.masterMuted();
     ButtonLook mute = ButtonLook::boxed();
@@ -375,7 +378,10 @@ void MixerPopoverView::refreshList() {
         order_ = order;
     }
     listLayout_->setSpacing(compact ? 5 : 6);
-    for (auto& [key, row] : rows_) row->setTheme(scheme_, reduceTransparency_);
+    for (auto& [key, row] : rows_) {
+        row->setTheme(scheme_, reduceTransparency_);
+        row->setListFill(panelFill());
+    }
 
     const bool empty = compact && apps.empty();
     list_->setVisible(!empty);
@@ -398,20 +404,23 @@ void MixerPopoverView::refreshList() {
     showAll_->setLook(ButtonLook::capsuleAction(L10n::tr(L10nKey::showAllAppsShort, lang), 9.5, pal.accentBlue(), 7, 17));
 }
 
+QColor MixerPopoverView::panelFill() const {
+    const ThemePalette pal = palette();
+    return toQColor(ThemePalette{pal.scheme, pal.themeMode, true}.windowFill());
+}
+
 void MixerPopoverView::paintEvent(QPaintEvent* event) {
     const ThemePalette pal = palette();
     QPainter p(this);
-    // Without a compositor the window fill is drawn in its opaque form.
-    const ThemePalette opaque{pal.scheme, pal.themeMode, true};
     // Under the rows' live meters the panel is its fill alone.
     if (liesInsideRounded(event->region(), QRectF(rect()).adjusted(0.375, 0.375, -0.375, -0.375), 14, 1.375)) {
-        fillRegion(p, event->region(), toQColor(opaque.windowFill()));
+        fillRegion(p, event->region(), panelFill());
         return;
     }
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 14, 14);
-    p.fillPath(clip, toQColor(opaque.windowFill()));
+    p.fillPath(clip, panelFill());
     if (pal.isGraphite() || reduceTransparency_) {
         QPainterPath outline;
         outline.addRoundedRect(QRectF(rect()).adjusted(0.375, 0.375, -0.375, -0.375), 14, 14);

@@ -81,6 +81,8 @@ private:
     void refreshMaster();
     void refreshList();
     void syncSilentTapBanner();
+    /// The panel's fill, drawn in its opaque form: without a compositor nothing shows through it.
+    QColor panelFill() const;
     /// The height the content wants at the fixed width of the current layout.
     int fittingHeight() const;
 

@@ -11,9 +11,35 @@
 
 namespace tavrix {
 
+QPainterPath quarterArcCapsulePath(const QRectF& rect) {
+    // The rounded rectangle's own steps: the radius as a share of half the side and back, each
+    // corner's ellipse with its centre, its kappa control points and its ends, so every point
+    // comes out to the last bit.
+    const double x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
+    const double radius = std::min(w, h) / 2, halfW = w / 2, halfH = h / 2;
+    const double rw = w * (100 * std::min(radius, halfW) / halfW) / 100;
+    const double rh = h * (100 * std::min(radius, halfH) / halfH) / 100;
+    constexpr double kappa = 0.5522847498;
+    const double w2 = rw / 2, h2 = rh / 2, w2k = w2 * kappa, h2k = h2 * kappa;
+    const double left = x, right = x + w - rw, top = y, bottom = y + h - rh;
+    const double leftX = left + rw / 2, rightX = right + rw / 2, topY = top + rh / 2, bottomY = bottom + rh / 2;
+    QPainterPath path;
+    path.moveTo(leftX + w2 * -1, topY + h2 * 0);
+    path.lineTo(leftX + w2 * -1, topY + h2 * 0);
+    path.cubicTo(left, top + h2 - h2k, left + w2 - w2k, top, leftX + w2 * -0.0, topY + h2 * -1);
+    path.lineTo(rightX + w2 * -0.0, topY + h2 * -1);
+    path.cubicTo(right + w2 + w2k, top, right + rw, top + h2 - h2k, rightX + w2 * 1, topY + h2 * -0.0);
+    path.lineTo(rightX + w2 * 1, bottomY + h2 * -0.0);
+    path.cubicTo(right + rw, bottom + h2 + h2k, right + w2 + w2k, bottom + rh, rightX + w2 * 0, bottomY + h2 * 1);
+    path.lineTo(leftX + w2 * 0, bottomY + h2 * 1);
+    path.cubicTo(left + w2 - w2k, bottom + rh, left, bottom + h2 + h2k, leftX + w2 * -1, bottomY + h2 * 0);
+    path.closeSubpath();
+    return path;
+}
+
 void fillCapsule(QPainter& p, const QRectF& rect, const QBrush& brush) {
     if (rect.width() <= 0 || rect.height() <= 0) return;
-    p.fillPath(capsulePath(rect), brush);
+    p.fillPath(quarterArcCapsulePath(rect), brush);
 }
 
 void strokeCapsule(QPainter& p, const QRectF& rect, const PaletteColor& color, double width) {

@@ -9,9 +9,13 @@
 #include <QRectF>
 
 class QPainter;
+class QPainterPath;
 
 namespace tavrix {
 
+/// `capsulePath(rect)` point for point, built without the general arc code a rounded rectangle
+/// goes through (a fifth of a meter bar's fill): the live meters fill several a frame.
+QPainterPath quarterArcCapsulePath(const QRectF& rect);
 void fillCapsule(QPainter& p, const QRectF& rect, const QBrush& brush);
 void strokeCapsule(QPainter& p, const QRectF& rect, const PaletteColor& color, double width);
 

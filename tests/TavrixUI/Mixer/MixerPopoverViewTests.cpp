@@ -681,6 +681,80 @@ TEST_F(PopoverView, ARepaintOfAnyPartLeavesThePixelsOfAWholeRepaint) {
     }
 }
 
+TEST_F(PopoverView, AMeterFrameRepaintsNothingBeneathAPlainRowsMeterOrTheMasterTrackAndShowsWhatAWholeRepaintShows) {
+    // A plain or soloed row lies on the panel's fill alone, so its meter draws those two fills
+    // itself, and the master track the panel's and the card's; under a focused row's glow, or
+    // inside a dimmed row's or a disabled track's effect, the widgets beneath draw them.
+    fillApps();
+    struct Case {
+        std::string name;
+        PopoverLayoutMode layout;
+        std::optional<std::string> focus, solo;
+        bool masterInReach = true;
+    };
+    const std::vector<Case> cases{
+        {"plain rows", PopoverLayoutMode::expanded, std::nullopt, std::nullopt},
+        {"one row focused, the others dimmed", PopoverLayoutMode::expanded, "com.example.Call", std::nullopt},
+        {"one row soloed", PopoverLayoutMode::expanded, std::nullopt, "com.example.Player"},
+        {"compact rows", PopoverLayoutMode::compact, std::nullopt, std::nullopt},
+        {"the master volume out of reach", PopoverLayoutMode::expanded, std::nullopt, std::nullopt, false},
+    };
+    for (const AppThemeMode mode : {AppThemeMode::light, AppThemeMode::dark, AppThemeMode::graphite}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + " in " + localizedTitle(mode, AppLanguage::en));
+            givenCoreChange(store, [&](CoreStateSnapshot& s) {
+                s.themeMode = mode;
+                s.popoverMode = c.layout;
+                s.focusAppKey = c.focus;
+                s.soloAppKey = c.solo;
+                s.canControlMasterVolume = c.masterInReach;
+            });
+            auto view = make();
+            view->applyTheme(WindowTheme{mode, false, false});
+            const ThemePalette pal = view->palette();
+            const QColor panelFill = toQColor(ThemePalette{pal.scheme, pal.themeMode, true}.windowFill());
+            const std::vector<QColor> masterBackdrop{panelFill, toQColor(pal.panelFill())};
+            MasterVolumeTrack* master = view->masterTrack();
+            store.mixerMeters().update({{"com.example.Player", 0.66f}, {"com.example.Call", 0.3f}}, 0.7f, 0.6f);
+            screenPixels(*view);
+            PaintedRegions beneath;
+            int plainRows = 0;
+            for (AppRowBase* row : view->rows()) {
+                const bool plain = row->surface().shadow.alpha <= 0 && !row->graphicsEffect();
+                EXPECT_EQ(row->meter()->drawsItsBackdrop(), plain) << row->app().appKey;
+                if (!plain) continue;
+                ++plainRows;
+                row->installEventFilter(&beneath);
+            }
+            // An idle application's row is dimmed too.
+            if (c.focus)
+                EXPECT_EQ(plainRows, 0);
+            else
+                EXPECT_GT(plainRows, 0);
+            EXPECT_EQ(master->drawsItsBackdrop(), c.masterInReach);
+            if (c.masterInReach) master->parentWidget()->installEventFilter(&beneath);
+            // Bars that grow, shrink, turn hot and go out, and master bars that move.
+            for (const float level : {0.8f, 0.2f, 0.95f, 0.0f, 0.5f}) {
+                SCOPED_TRACE(level);
+                beneath.painted = QRegion();
+                store.mixerMeters().update({{"com.example.Player", level}, {"com.example.Call", 1 - level}},
+                                           0.3f + level / 2, 0.9f - level / 2);
+                const QImage live = screenPixels(*view);
+                EXPECT_TRUE(beneath.painted.isEmpty()) << "nothing beneath a plain meter or the track draws its frame";
+                // A whole repaint with the backdrops left to the widgets beneath.
+                for (AppRowBase* row : view->rows()) row->setListFill(std::nullopt);
+                master->setBackdrop({});
+                view->update();
+                EXPECT_EQ(live, screenPixels(*view));
+                for (AppRowBase* row : view->rows()) row->setListFill(panelFill);
+                master->setBackdrop(masterBackdrop);
+            }
+            for (AppRowBase* row : view->rows()) row->removeEventFilter(&beneath);
+            master->parentWidget()->removeEventFilter(&beneath);
+        }
+    }
+}
+
 TEST_F(PopoverView, TheRowsListDrawsAFrameOnlyWhenGivenOne) {
     // Frameless, it leaves the panel beneath it as it was; given a box, the box shows on its edge.
     fillApps();

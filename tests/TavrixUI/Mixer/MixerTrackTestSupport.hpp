@@ -4,9 +4,21 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QWidget>
 
 namespace tavrix::test {
+
+/// Records where the widgets it filters are asked to draw.
+class PaintedRegions final : public QObject {
+public:
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted |= static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
 
 inline void mouse(QWidget& w, QEvent::Type type, double x, Qt::KeyboardModifiers mods = Qt::NoModifier,
                   double y = -1) {

@@ -1,6 +1,7 @@
 #include "MixerTrackTestSupport.hpp"
 #include "Platform/Bundle/Bundle.hpp"
 #include "Platform/Dispatch/Clock.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/ScrollWheelTrackOverlay.hpp"
 #include "TavrixUI/Mixer/MasterVolumeTrack.hpp"
@@ -8,6 +9,7 @@
 #include "TavrixUI/Mixer/MixerVolumeTrack.hpp"
 #include "TavrixUI/Mixer/QuickEQMacroTrack.hpp"
 #include "TavrixUI/Mixer/TactileIntensityTrack.hpp"
+#include "TavrixUI/Mixer/TrackPainting.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
@@ -21,10 +23,14 @@
 #include <QAccessibleInterface>
 #include <QCursor>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 using namespace tavrix;
@@ -266,16 +272,6 @@ TEST_F(TrackTest, MetersRepaintOnlyWhenWhatTheyDrawChanged) {
     EXPECT_FALSE(master->shimmer()->isVisibleTo(master));
 }
 
-// Records where the master track is asked to draw.
-class PaintedRegions final : public QObject {
-public:
-    QRegion painted;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) painted |= static_cast<QPaintEvent*>(e)->region();
-        return false;
-    }
-};
-
 /// A shown 200 px master track 3 px down a dark host, given the meters and a first frame.
 struct ShownMaster {
     ShownMaster(double volume, float left, float right) {
@@ -433,6 +429,92 @@ TEST_F(TrackTest, TheShimmersBarsStayInsideTheRoundedFillTheyLieOn) {
             EXPECT_GT(drawn, 0);
             EXPECT_EQ(strays, 0);
         }
+    }
+}
+
+TEST(QuarterArcCapsule, IsTheRoundedRectanglesCapsulePointForPointAndFillsItsPixels) {
+    // The meters' bars, glows and shimmer bars, a capsule taller than wide, whole and eighth
+    // pixel places, then a seeded sweep: widths whose radius share rounds a bit off 100 % of the
+    // half side move every corner's points by that bit.
+    std::vector<QRectF> rects{{0, 0.25, 137.3, 2.5},  {-1, -0.25, 139.3, 3.5}, {0, 0.5, 55.123, 2},
+                              {7, 8, 182, 2},         {7, 12.5, 6, 2},          {0.375, 3, 2, 9.5},
+                              {12, 4, 4, 4},          {0, 0, 0.3, 2.5},         {3.125, 1.875, 200.625, 22}};
+    std::mt19937 random(2026);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int i = 0; i < 20000; ++i) {
+        const double x = unit(random) < 0.5 ? std::round(unit(random) * 64) / 8 : unit(random) * 8;
+        const double w = unit(random) < 0.3 ? std::round(unit(random) * 3000) / 8 + 0.125 : unit(random) * 400 + 1e-3;
+        const double h = unit(random) < 0.5 ? std::round(unit(random) * 64) / 8 + 0.125 : unit(random) * 28 + 1e-3;
+        rects.emplace_back(x - 1, x / 2, w, h);
+    }
+    int compared = 0;
+    QImage expected(420, 40, QImage::Format_ARGB32_Premultiplied), drawn(expected.size(), expected.format());
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const QRectF& r = rects[i];
+        const QPainterPath reference = capsulePath(r), quick = quarterArcCapsulePath(r);
+        ASSERT_EQ(quick.elementCount(), reference.elementCount()) << i;
+        for (int e = 0; e < reference.elementCount(); ++e) {
+            const QPainterPath::Element a = reference.elementAt(e), b = quick.elementAt(e);
+            ASSERT_TRUE(a.type == b.type && a.x == b.x && a.y == b.y)
+                << "rect " << i << " (" << r.x() << ", " << r.y() << ", " << r.width() << ", " << r.height()
+                << ") element " << e;
+        }
+        if (i % 10 != 0) continue;
+        // A gradient or a translucent colour, antialiased or not, at full and reduced opacity.
+        QLinearGradient g(r.topLeft(), r.topRight());
+        g.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.1f));
+        g.setColorAt(0.5, QColor(20, 120, 240));
+        g.setColorAt(1, QColor(250, 140, 20, 200));
+        const QBrush brush = i % 20 == 0 ? QBrush(g) : QBrush(QColor(30, 200, 100, 120));
+        for (auto [image, path] : {std::pair{&expected, &reference}, std::pair{&drawn, &quick}}) {
+            image->fill(QColor(40, 40, 50, 230));
+            QPainter p(image);
+            p.setRenderHint(QPainter::Antialiasing, i % 30 != 0);
+            p.translate(3, 2);
+            p.setOpacity(i % 40 == 0 ? 0.35 : 1);
+            p.fillPath(*path, brush);
+        }
+        ASSERT_EQ(drawn, expected) << "rect " << i;
+        ++compared;
+    }
+    EXPECT_GT(compared, 2000);
+}
+
+TEST_F(TrackTest, AMasterTrackDrawsItsBackdropOnlyOverAnOpaqueFirstFillAndWhileEnabled) {
+    // On the black host the backdrop is black alone; a translucent first fill would leave
+    // whatever lies further down unaccounted for, and a disabled track is dimmed over nothing.
+    MixerMeterModel meters;
+    DarkHost h;
+    auto* master = h.add<MasterVolumeTrack>(200, 3);
+    master->setVolume(0.6, false);
+    master->setMeters(&meters);
+    h.host.show();
+    meters.update({}, 0.7f, 0.5f);
+    screenPixels(h.host);
+    struct Case {
+        const char* name;
+        std::vector<QColor> fills;
+        bool disabled;
+        bool drawsIt;
+    };
+    const std::vector<Case> cases{
+        {"the host's black", {Qt::black}, false, true},
+        {"black under a clear fill", {Qt::black, QColor(255, 255, 255, 0)}, false, true},
+        {"a translucent first fill", {QColor(0, 0, 0, 128)}, false, false},
+        {"no fills", {}, false, false},
+        {"disabled", {Qt::black}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        master->setDisabled(c.disabled);
+        master->setBackdrop(c.fills);
+        EXPECT_EQ(master->drawsItsBackdrop(), c.drawsIt);
+        meters.update({}, 0.4f, 0.8f);
+        const QImage frame = screenPixels(h.host);
+        master->setBackdrop({});
+        const QImage reference = screenPixels(h.host);
+        EXPECT_EQ(frame, reference);
+        meters.update({}, 0.7f, 0.5f);
     }
 }
 
