@@ -1,6 +1,7 @@
 #include "TavrixUI/Graph/SelectedBandHighlightCanvas.hpp"
 
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Graph/EQCurveRenderer.hpp"
 #include "TavrixUI/Graph/GraphPainting.hpp"
 
 #include <QPaintEvent>
@@ -72,7 +73,7 @@ void SelectedBandHighlightCanvas::paintEvent(QPaintEvent* event) {
         cache_.setInkBounds(inkOf(*curves_, g));
         for (const FilledCurve& c : *curves_) {
             if (c.fill) p.fillPath(areaToBaseline(c.points, g.zeroY(), right), toQColor(*c.fill));
-            p.strokePath(openPath(c.points), penOf(c.stroke));
+            strokeOpenPath(p, openPath(c.points), penOf(c.stroke));
         }
     });
 }

@@ -4,6 +4,7 @@
 #include "TavrixUI/Common/LayerImageCache.hpp"
 #include "TavrixUI/Graph/BandHandle.hpp"
 #include "TavrixUI/Graph/EQCurveRenderer.hpp"
+#include "TavrixUI/Graph/GraphPainting.hpp"
 #include "TavrixUI/Graph/LiveDynamicEQOverlayLayer.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
@@ -208,6 +209,55 @@ TEST(EQCurveRenderer, ADragKeepsTheOtherBandsImagesAndDrawsWhatAWholeRepaintWoul
     renderer.setInput(input);
     EXPECT_EQ(renderer.splitBand(), std::nullopt) << "a preamp change is not a band's";
     EXPECT_EQ(visiblyDifferingPixels(onCanvas(renderer.image(1)), paintedAlone(input)), 0);
+}
+
+TEST(EQCurveRenderer, StrokesDrawnInStripsGiveTheVeryPixelsOfOneStrokeThroughADragsFrames) {
+    // Bands that leave their curve flat across most of the graph, each dragged over twelve frames;
+    // the pens of a selected band, its highlight and the composite, translucent so that a column
+    // drawn twice would show.
+    const std::vector<EQBand> kinds = {peak(60, 0, 1.2), peak(2500, 0, 4), graphBand(FilterType::lowshelf, 120, 0, 0.7),
+                                       graphBand(FilterType::highshelf, 6000, 0), graphBand(FilterType::highpass, 80, 0),
+                                       graphBand(FilterType::lowpass, 9000, 0)};
+    const std::vector<StrokeStyle> pens = {{bandColor(0).opacity(0.62), 1.2, {}},
+                                           {bandColor(3).opacity(0.55), 1.35, {}},
+                                           {bandColor(5).opacity(0.95), 2.25, {}, true}};
+    int stripped = 0, strokes = 0;
+    for (double dpr : {1.0, 2.0})
+        for (const EQBand& kind : kinds)
+            for (int frame = 0; frame < 12; ++frame) {
+                EQCurveLayerInput input;
+                input.bands = {kind};
+                input.bands[0].gain = kind.type == FilterType::highpass || kind.type == FilterType::lowpass
+                                          ? 0
+                                          : -12 + 2.1 * frame;
+                input.bands[0].freq = kind.freq * (1 + 0.037 * frame);
+                input.geometry = {912, 303, 32, 12, 10, 22};
+                const EQCurveDrawing d = EQCurveDrawing::build(input);
+                std::vector<const GraphPolyline*> lines = {&d.bandCurves.at(0).points};
+                if (d.composite) lines.push_back(&d.composite->points);
+                for (const GraphPolyline* line : lines)
+                    for (const StrokeStyle& style : pens) {
+                        const auto blank = [&] {
+                            QImage image(int(912 * dpr), int(303 * dpr), QImage::Format_ARGB32_Premultiplied);
+                            image.setDevicePixelRatio(dpr);
+                            image.fill(Qt::transparent);
+                            return image;
+                        };
+                        QImage whole = blank(), inStrips = blank();
+                        QPainter w(&whole);
+                        w.setRenderHint(QPainter::Antialiasing);
+                        w.strokePath(openPath(*line), penOf(style));
+                        w.end();
+                        QPainter s(&inStrips);
+                        s.setRenderHint(QPainter::Antialiasing);
+                        if (strokeOpenPath(s, openPath(*line), penOf(style)) > 1) ++stripped;
+                        s.end();
+                        ++strokes;
+                        ASSERT_TRUE(inStrips == whole) << "ratio " << dpr << ", band type " << int(kind.type)
+                                                       << ", frame " << frame << ", pen " << style.width;
+                    }
+            }
+    EXPECT_GT(stripped, strokes / 2) << "most of these strokes have a long flat stretch";
 }
 
 TEST(EQCurveRenderer, ChangesThatLeaveTheBandsDrawOverTheirKeptImageTheVeryPixelsOfAWholeRepaint) {
