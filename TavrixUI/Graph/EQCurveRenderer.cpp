@@ -20,8 +20,6 @@ QSize sizeOf(const EQCurveLayerInput& in) { return {int(in.geometry.width), int(
 
 double rightEdge(const GraphGeometry& g) { return g.padL + g.plotW(); }
 
-/// A segment at least this wide in device pixels counts as a long flat stretch.
-constexpr double longSegment = 48;
 /// Device columns per strip.
 constexpr int stripWidth = 128;
 
@@ -47,13 +45,10 @@ int strokeOpenPath(QPainter& p, const QPainterPath& path, const QPen& pen) {
                        pen.widthF() * scale > 1 && pen.style() == Qt::SolidLine;
     if (n < 4 || !plain) return strokeWhole(p, path, pen);
     std::vector<double> x(static_cast<size_t>(n));
-    bool flat = false;
     for (int i = 0; i < n; ++i) {
         x[size_t(i)] = path.elementAt(i).x * scale;
         if (i > 0 && !(x[size_t(i)] > x[size_t(i - 1)])) return strokeWhole(p, path, pen);
-        if (i > 0 && x[size_t(i)] - x[size_t(i - 1)] >= longSegment) flat = true;
     }
-    if (!flat) return strokeWhole(p, path, pen);
     // A join, cap or miter reaches no further than this from its point: beyond it, a piece's outline
     // is the whole stroke's, edge for edge, so the rasterizer gives its columns the same coverage.
     const double reach = pen.widthF() * scale * (1 + std::max(1.0, pen.miterLimit())) / 2 + 2;

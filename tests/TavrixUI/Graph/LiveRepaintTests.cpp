@@ -212,7 +212,7 @@ TEST(EQCurveRenderer, ADragKeepsTheOtherBandsImagesAndDrawsWhatAWholeRepaintWoul
 }
 
 TEST(EQCurveRenderer, StrokesDrawnInStripsGiveTheVeryPixelsOfOneStrokeThroughADragsFrames) {
-    // Bands that leave their curve flat across most of the graph, each dragged over twelve frames;
+    // Bands that leave their curve flat across most of the graph, each dragged over six frames;
     // the pens of a selected band, its highlight and the composite, translucent so that a column
     // drawn twice would show.
     const std::vector<EQBand> kinds = {peak(60, 0, 1.2), peak(2500, 0, 4), graphBand(FilterType::lowshelf, 120, 0, 0.7),
@@ -224,17 +224,21 @@ TEST(EQCurveRenderer, StrokesDrawnInStripsGiveTheVeryPixelsOfOneStrokeThroughADr
     int stripped = 0, strokes = 0;
     for (double dpr : {1.0, 2.0})
         for (const EQBand& kind : kinds)
-            for (int frame = 0; frame < 12; ++frame) {
-                EQCurveLayerInput input;
-                input.bands = {kind};
+            for (int frame = 0; frame < 6; ++frame) {
+                // Among seven neighbours, so that the composite winds across the graph.
+                EQCurveLayerInput input = eightPeaks();
+                input.bands.erase(input.bands.begin());
+                input.bands.insert(input.bands.begin(), kind);
                 input.bands[0].gain = kind.type == FilterType::highpass || kind.type == FilterType::lowpass
                                           ? 0
-                                          : -12 + 2.1 * frame;
-                input.bands[0].freq = kind.freq * (1 + 0.037 * frame);
+                                          : -12 + 4.3 * frame;
+                input.bands[0].freq = kind.freq * (1 + 0.071 * frame);
                 input.geometry = {912, 303, 32, 12, 10, 22};
                 const EQCurveDrawing d = EQCurveDrawing::build(input);
-                std::vector<const GraphPolyline*> lines = {&d.bandCurves.at(0).points};
-                if (d.composite) lines.push_back(&d.composite->points);
+                std::vector<const GraphPolyline*> lines = {&d.composite.value().points};
+                for (size_t k = 0; k < d.bandCurves.size(); ++k)
+                    if (d.bandCurveIndex.at(k) == 0) lines.push_back(&d.bandCurves[k].points);
+                ASSERT_EQ(lines.size(), 2u);
                 for (const GraphPolyline* line : lines)
                     for (const StrokeStyle& style : pens) {
                         const auto blank = [&] {
@@ -257,7 +261,7 @@ TEST(EQCurveRenderer, StrokesDrawnInStripsGiveTheVeryPixelsOfOneStrokeThroughADr
                                                        << ", frame " << frame << ", pen " << style.width;
                     }
             }
-    EXPECT_GT(stripped, strokes / 2) << "most of these strokes have a long flat stretch";
+    EXPECT_EQ(stripped, strokes) << "each stroke crosses strips";
 }
 
 TEST(EQCurveRenderer, ChangesThatLeaveTheBandsDrawOverTheirKeptImageTheVeryPixelsOfAWholeRepaint) {
