@@ -2,6 +2,7 @@
 #include "Model/GraphBands.hpp"
 
 #include "TavrixUI/Common/LayerImageCache.hpp"
+#include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Graph/BandHandle.hpp"
 #include "TavrixUI/Graph/EQCurveRenderer.hpp"
 #include "TavrixUI/Graph/GraphPainting.hpp"
@@ -322,6 +323,66 @@ TEST(ResponseGraphLiveRepaint, RestingAndHoveredHandlesStayDrawnThroughLiveFrame
     f.store.bandInteraction().hoveredBandID.set(std::nullopt);
     const QImage after = screenPixels(f.graph);
     EXPECT_EQ(visiblyDifferingPixels(after.copy(hovered->geometry()), framed.copy(hovered->geometry())), 0);
+}
+
+TEST(ResponseGraphLiveRepaint, AHandleLaidOutWhereAndAsItWasRepaintsNothingAndOneWhoseLookChangedShowsIt) {
+    EQStore store;
+    EQPreset preset = EQPreset::flat();
+    preset.bands = {peak(400, -3), peak(2500, 3)};
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = preset; });
+    HapticPlayer haptics;
+    QWidget window;
+    window.resize(800, 330);
+    BandHandle handle(store, preset.bands[0].id, [](double) { return 0.0; }, haptics, &window);
+    const PlotFrame plot{32, 10, 756, 298};
+    handle.layOut(preset.bands[0], 0, plot);
+    window.show();
+    screenPixels(window);
+    // The window's first focus falls on the handle and highlights it whatever else changes.
+    handle.clearFocus();
+    store.selectBand(preset.bands[1].id);
+    handle.layOut(preset.bands[0], 0, plot);
+    screenPixels(window);
+    ASSERT_FALSE(handle.isHighlighted());
+    PaintCount paints(handle);
+    const auto wholeRepaint = [&] {
+        window.update();
+        return screenPixels(window);
+    };
+
+    // Another band's drag step lays this one out again as it was.
+    for (int step = 0; step < 3; ++step) handle.layOut(preset.bands[0], 0, plot);
+    screenPixels(window);
+    EXPECT_EQ(paints.count, 0);
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    EQBand moved = preset.bands[0];
+    moved.gain = 4;
+    EQBand disabled = moved;
+    disabled.enabled = false;
+    const std::vector<Change> changes = {
+        {"hovered", [&] { store.bandInteraction().hoveredBandID.set(preset.bands[0].id); }},
+        {"hover gone", [&] { store.bandInteraction().hoveredBandID.set(std::nullopt); }},
+        {"selected", [&] { store.selectBand(preset.bands[0].id); }},
+        {"another selected", [&] { store.selectBand(preset.bands[1].id); }},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        paints.count = 0;
+        handle.layOut(preset.bands[0], 0, plot);
+        const QImage shown = screenPixels(window);
+        EXPECT_GT(paints.count, 0) << c.what;
+        EXPECT_EQ(visiblyDifferingPixels(shown, wholeRepaint()), 0) << c.what;
+    }
+    for (const auto& [what, band, index] : {std::tuple("moved", moved, size_t(0)), std::tuple("disabled", disabled, size_t(0)),
+                                            std::tuple("renumbered", disabled, size_t(1))}) {
+        handle.layOut(band, index, plot);
+        const QImage shown = screenPixels(window);
+        EXPECT_EQ(visiblyDifferingPixels(shown, wholeRepaint()), 0) << what;
+    }
 }
 
 TEST(EQCurveRenderer, TheLoudnessAmountAloneDrawsOnlyItsPreviewOverAKeptImageOfTheRest) {
