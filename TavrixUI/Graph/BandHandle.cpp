@@ -82,6 +82,10 @@ void BandHandle::openMenu(const QPoint& globalPosition) {
 }
 
 void BandHandle::layOut(const EQBand& band, size_t index, const PlotFrame& plot) {
+    // A step of one band's drag lays out every handle: the others, where and as they were, leave
+    // the layers under them unpainted.
+    const bool changed = !(band == band_) || index != index_ || plot.padL != plot_.padL || plot.padT != plot_.padT ||
+                         plot.plotW != plot_.plotW || plot.plotH != plot_.plotH;
     band_ = band;
     index_ = index;
     plot_ = plot;
@@ -89,8 +93,14 @@ void BandHandle::layOut(const EQBand& band, size_t index, const PlotFrame& plot)
     const double g = BandDragMath::isGainType(band.type) ? std::clamp(band.gain, -26.0, 26.0) : 0.0;
     const double y = GraphAxis::y(g, plot.padT, plot.plotH);
     move(int(std::lround(x - size / 2.0)), int(std::lround(y - size / 2.0)));
-    update();
+    const LookKey look = lookKey();
+    if (changed || laidOutKey_ != look) update();
+    laidOutKey_ = look;
     announceAccessibleValue();
+}
+
+BandHandle::LookKey BandHandle::lookKey() const {
+    return {index_, band_.enabled, store_.selectedBandID() == bandID(), isDragging(), hasFocus(), isHighlighted()};
 }
 
 bool BandHandle::isDragging() const {
@@ -109,11 +119,8 @@ void BandHandle::paintEvent(QPaintEvent* event) {
 }
 
 void BandHandle::paintLook(QPainter& p, const QRegion& exposed) {
-    const bool selected = store_.selectedBandID() == bandID();
-    const bool dragging = isDragging();
-    const bool focused = hasFocus();
-    const bool highlighted = isHighlighted();
-    const auto key = std::tuple(index_, band_.enabled, selected, dragging, focused, highlighted);
+    const LookKey key = lookKey();
+    const auto [index, enabled, selected, dragging, focused, highlighted] = key;
     if (lookKey_ != key) {
         lookKey_ = key;
         look_.invalidate();

@@ -71,6 +71,9 @@ private:
     GraphPoint graphPoint(const QPointF& local) const;
     void openMenu(const QPoint& globalPosition);
     void draw(QPainter& p, bool selected, bool dragging, bool focused, bool highlighted) const;
+    /// What the look is drawn from: index, enabled, selected, dragging, focused, highlighted.
+    using LookKey = std::tuple<size_t, bool, bool, bool, bool, bool>;
+    LookKey lookKey() const;
 
     EQStore& store_;
     HapticPlayer& haptics_;
@@ -83,7 +86,9 @@ private:
     bool dragStarted_ = false;
     bool drawnBelowWhileResting_ = false;
     LayerImageCache look_;
-    std::optional<std::tuple<size_t, bool, bool, bool, bool, bool>> lookKey_;
+    std::optional<LookKey> lookKey_;
+    /// The look at the last layout, which repaints only when it or the band's place changed.
+    std::optional<LookKey> laidOutKey_;
     /// The spoken value, with the band and language it was formatted for.
     struct SpokenValue {
         EQBand band;

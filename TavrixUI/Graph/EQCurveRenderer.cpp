@@ -5,9 +5,12 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPen>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tavrix {
 
@@ -16,6 +19,66 @@ namespace {
 QSize sizeOf(const EQCurveLayerInput& in) { return {int(in.geometry.width), int(in.geometry.height)}; }
 
 double rightEdge(const GraphGeometry& g) { return g.padL + g.plotW(); }
+
+/// Device columns per strip.
+constexpr int stripWidth = 128;
+
+int strokeWhole(QPainter& p, const QPainterPath& path, const QPen& pen) {
+    p.strokePath(path, pen);
+    return 1;
+}
+
+} // namespace
+
+int strokeOpenPath(QPainter& p, const QPainterPath& path, const QPen& pen) {
+    const int n = path.elementCount();
+    QPaintDevice* target = p.device();
+    QImage* image = target && target->devType() == QInternal::Image ? static_cast<QImage*>(target) : nullptr;
+    const QTransform& device = p.deviceTransform();
+    const double scale = device.m11();
+    // Strips start on whole device columns of a whole scale. A pen of one device pixel or less is
+    // drawn segment by segment by another stroker, and dashes run on across a cut.
+    const bool plain = image && image->format() == QImage::Format_ARGB32_Premultiplied && !p.hasClipping() &&
+                       p.compositionMode() == QPainter::CompositionMode_SourceOver && p.opacity() == 1 &&
+                       p.worldTransform().isIdentity() && device.type() <= QTransform::TxScale &&
+                       device.m22() == scale && scale >= 1 && scale == std::floor(scale) && !pen.isCosmetic() &&
+                       pen.widthF() * scale > 1 && pen.style() == Qt::SolidLine;
+    if (n < 4 || !plain) return strokeWhole(p, path, pen);
+    std::vector<double> x(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        x[size_t(i)] = path.elementAt(i).x * scale;
+        if (i > 0 && !(x[size_t(i)] > x[size_t(i - 1)])) return strokeWhole(p, path, pen);
+    }
+    // A join, cap or miter reaches no further than this from its point: beyond it, a piece's outline
+    // is the whole stroke's, edge for edge, so the rasterizer gives its columns the same coverage.
+    const double reach = pen.widthF() * scale * (1 + std::max(1.0, pen.miterLimit())) / 2 + 2;
+    const int d = int(scale);
+    const int width = stripWidth / d * d;
+    const int from = std::max(0, int(std::floor((x.front() - reach) / d)) * d);
+    const int to = std::min(image->width(), int(std::ceil(x.back() + reach)));
+    uchar* bits = image->bits();
+    int strips = 0;
+    for (int left = from; left < to; left += width) {
+        const int right = std::min(left + width, to);
+        int first = std::max(0, int(std::upper_bound(x.begin(), x.end(), left - reach) - x.begin()) - 1);
+        int last = std::min(n - 1, int(std::lower_bound(x.begin(), x.end(), right + reach) - x.begin()));
+        // A piece of one segment comes out in other pixels than that segment inside a longer stroke.
+        if (last - first < 2) first > 0 ? --first : ++last;
+        QPainterPath piece;
+        piece.moveTo(path.elementAt(first).x, path.elementAt(first).y);
+        for (int i = first + 1; i <= last; ++i) piece.lineTo(path.elementAt(i).x, path.elementAt(i).y);
+        QImage strip(bits + size_t(left) * 4, right - left, image->height(), image->bytesPerLine(), image->format());
+        strip.setDevicePixelRatio(scale);
+        QPainter q(&strip);
+        q.setRenderHints(p.renderHints());
+        q.translate(-left / scale, 0);
+        q.strokePath(piece, pen);
+        ++strips;
+    }
+    return strips;
+}
+
+namespace {
 
 void paintPreamp(QPainter& p, const EQCurveDrawing& d, const GraphGeometry& g) {
     if (!d.preampLine) return;
@@ -31,7 +94,7 @@ void paintBand(QPainter& p, const FilledCurve& c, const GraphGeometry& g) {
         p.fillPath(areaToBaseline(c.points, g.zeroY(), rightEdge(g)), toQColor(*c.fill));
         p.setRenderHint(QPainter::Antialiasing);
     }
-    p.strokePath(openPath(c.points), penOf(c.stroke));
+    strokeOpenPath(p, openPath(c.points), penOf(c.stroke));
 }
 
 void paintBands(QPainter& p, const EQCurveDrawing& d, const GraphGeometry& g, size_t from, size_t to) {
@@ -42,7 +105,7 @@ void paintBands(QPainter& p, const EQCurveDrawing& d, const GraphGeometry& g, si
 }
 
 void paintOverBands(QPainter& p, const EQCurveDrawing& d, const GraphGeometry& g) {
-    if (d.withoutQuickEQ) p.strokePath(openPath(d.withoutQuickEQ->points), penOf(d.withoutQuickEQ->stroke));
+    if (d.withoutQuickEQ) strokeOpenPath(p, openPath(d.withoutQuickEQ->points), penOf(d.withoutQuickEQ->stroke));
     if (d.compositeFill) {
         QLinearGradient gradient(0, d.compositeFill->gradientTop, 0, d.compositeFill->gradientBottom);
         gradient.setColorAt(0, toQColor(d.compositeFill->top));
@@ -51,11 +114,11 @@ void paintOverBands(QPainter& p, const EQCurveDrawing& d, const GraphGeometry& g
         p.fillPath(areaToBaseline(d.compositeFill->points, g.zeroY(), rightEdge(g)), gradient);
         p.setRenderHint(QPainter::Antialiasing);
     }
-    if (d.composite) p.strokePath(openPath(d.composite->points), penOf(d.composite->stroke));
+    if (d.composite) strokeOpenPath(p, openPath(d.composite->points), penOf(d.composite->stroke));
 }
 
 void paintLoudness(QPainter& p, const EQCurveDrawing& d) {
-    if (d.loudnessPreview) p.strokePath(openPath(d.loudnessPreview->points), penOf(d.loudnessPreview->stroke));
+    if (d.loudnessPreview) strokeOpenPath(p, openPath(d.loudnessPreview->points), penOf(d.loudnessPreview->stroke));
 }
 
 /// Where the preamp line and the band curves from `from` to `to` put ink, with room for strokes.

@@ -14,8 +14,18 @@
 #include <optional>
 
 class QPainter;
+class QPainterPath;
+class QPen;
 
 namespace tavrix {
+
+/// Strokes an open polyline from `openPath` (x increasing) onto an image painter, the very pixels
+/// of one stroke, in strips of columns, each a view of the image holding the points that reach
+/// it: the raster engine keeps each row's cells in a list it walks from the left for every cell
+/// it adds, so a stroke's cost grows with the square of the columns it spends in a row (a flat
+/// stretch most of all), and a strip's view ends the walk at its edges. Returns the strips drawn,
+/// 1 when stroked whole.
+int strokeOpenPath(QPainter& painter, const QPainterPath& path, const QPen& pen);
 
 class EQCurveRenderer {
 public:

@@ -1,6 +1,7 @@
 #include "TavrixUI/Graph/SelectedBandHighlightCanvas.hpp"
 
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Graph/EQCurveRenderer.hpp"
 #include "TavrixUI/Graph/GraphPainting.hpp"
 
 #include <QPaintEvent>
@@ -77,7 +78,7 @@ void SelectedBandHighlightCanvas::paintOn(QPainter& target, const QRegion& regio
         cache_.setInkBounds(inkOf(*curves_, g));
         for (const FilledCurve& c : *curves_) {
             if (c.fill) p.fillPath(areaToBaseline(c.points, g.zeroY(), right), toQColor(*c.fill));
-            p.strokePath(openPath(c.points), penOf(c.stroke));
+            strokeOpenPath(p, openPath(c.points), penOf(c.stroke));
         }
     };
     cache_.paint(target, region, size(), devicePixelRatioF(), draw);

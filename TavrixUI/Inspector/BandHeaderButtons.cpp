@@ -117,8 +117,11 @@ BandRoundButton::BandRoundButton(BandRoundButtonKind kind, QWidget* parent) : QA
 }
 
 void BandRoundButton::setContent(const BandCardContent& content) {
-    const bool redraw = !content.sameBesideValues(content_);
+    // A drag step moves only the band's values, which the button neither shows nor names.
+    const bool changed = !hasContent_ || !content.sameBesideValues(content_);
     content_ = content;
+    hasContent_ = true;
+    if (!changed) return;
     const QString text = roundButtonText(kind_, content);
     setToolTip(text);
     setAccessibleNameIfChanged(*this, roundButtonName(kind_, content));
@@ -126,7 +129,7 @@ void BandRoundButton::setContent(const BandCardContent& content) {
     if (kind_ == BandRoundButtonKind::solo) setAccessibleToggleState(*this, content.soloed);
     setEnabled(kind_ != BandRoundButtonKind::remove || content.canRemove);
     setFixedSize(int(std::ceil(badgeWidth(kind_, content))) + 8, int(roundSize) + 8);
-    if (redraw) update();
+    update();
 }
 
 bool BandRoundButton::hitButton(const QPoint& pos) const {
@@ -181,8 +184,10 @@ void FilterTypeButton::placeGlyph(bool selected) {
 }
 
 void FilterTypeButton::setContent(const BandCardContent& content) {
-    const bool redraw = !content.sameBesideValues(content_);
+    const bool changed = !hasContent_ || !content.sameBesideValues(content_);
     content_ = content;
+    hasContent_ = true;
+    if (!changed) return;
     const bool selected = isCurrentType();
     if (selected != glyphSelected_) placeGlyph(selected);
     glyph_->setColor(toQColor(selected ? bandColor(content.index) : content.palette.labelInk()));
@@ -190,7 +195,7 @@ void FilterTypeButton::setContent(const BandCardContent& content) {
     setToolTip(name);
     setAccessibleNameIfChanged(*this, name);
     setAccessibleToggleState(*this, selected);
-    if (redraw) update();
+    update();
 }
 
 void FilterTypeButton::paintEvent(QPaintEvent*) {

@@ -33,6 +33,7 @@ protected:
 private:
     BandRoundButtonKind kind_;
     BandCardContent content_;
+    bool hasContent_ = false;
 };
 
 class FilterTypeButton final : public QAbstractButton {
@@ -53,6 +54,7 @@ private:
 
     FilterType type_;
     BandCardContent content_;
+    bool hasContent_ = false;
     FilterShapeGlyphView* glyph_ = nullptr;
     bool glyphSelected_ = false;
 };

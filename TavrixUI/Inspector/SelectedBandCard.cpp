@@ -77,15 +77,17 @@ BandTitleButton::BandTitleButton(QWidget* parent) : QAbstractButton(parent) {
 }
 
 void BandTitleButton::setContent(const BandCardContent& content) {
-    const bool redraw = !content.sameBesideValues(content_);
+    const bool redraw = !hasContent_ || !content.sameBesideValues(content_);
     const bool resized = content.index != content_.index || content.band.type != content_.band.type ||
                          content.lang != content_.lang;
     content_ = content;
+    hasContent_ = true;
+    if (!redraw) return;
     const L10nKey tip = content.band.enabled ? L10nKey::disableBandTooltip : L10nKey::enableBandTooltip;
     setToolTip(QString::fromStdString(formatLocalized(tip, content.lang, int64_t(content.index + 1))));
     setAccessibleNameIfChanged(*this, bandTitle(content));
     if (resized) updateGeometry();
-    if (redraw) update();
+    update();
 }
 
 QSize BandTitleButton::sizeHint() const {

@@ -55,6 +55,7 @@ protected:
 
 private:
     BandCardContent content_;
+    bool hasContent_ = false;
 };
 
 class SelectedBandCard final : public QWidget {

@@ -2,9 +2,11 @@
 #include "Model/GraphBands.hpp"
 
 #include "TavrixUI/Common/LayerImageCache.hpp"
+#include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Graph/BandHandle.hpp"
 #include "TavrixUI/Graph/EQCurveLayer.hpp"
 #include "TavrixUI/Graph/EQCurveRenderer.hpp"
+#include "TavrixUI/Graph/GraphPainting.hpp"
 #include "TavrixUI/Graph/LiveDynamicEQOverlayLayer.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Graph/SelectedBandHighlightCanvas.hpp"
@@ -233,6 +235,59 @@ TEST(EQCurveRenderer, ADragKeepsTheOtherBandsImagesAndDrawsWhatAWholeRepaintWoul
     EXPECT_EQ(visiblyDifferingPixels(onCanvas(renderer.image(1)), paintedAlone(input)), 0);
 }
 
+TEST(EQCurveRenderer, StrokesDrawnInStripsGiveTheVeryPixelsOfOneStrokeThroughADragsFrames) {
+    // Bands that leave their curve flat across most of the graph, each dragged over six frames;
+    // the pens of a selected band, its highlight and the composite, translucent so that a column
+    // drawn twice would show.
+    const std::vector<EQBand> kinds = {peak(60, 0, 1.2), peak(2500, 0, 4), graphBand(FilterType::lowshelf, 120, 0, 0.7),
+                                       graphBand(FilterType::highshelf, 6000, 0), graphBand(FilterType::highpass, 80, 0),
+                                       graphBand(FilterType::lowpass, 9000, 0)};
+    const std::vector<StrokeStyle> pens = {{bandColor(0).opacity(0.62), 1.2, {}},
+                                           {bandColor(3).opacity(0.55), 1.35, {}},
+                                           {bandColor(5).opacity(0.95), 2.25, {}, true}};
+    int stripped = 0, strokes = 0;
+    for (double dpr : {1.0, 2.0})
+        for (const EQBand& kind : kinds)
+            for (int frame = 0; frame < 6; ++frame) {
+                // Among seven neighbours, so that the composite winds across the graph.
+                EQCurveLayerInput input = eightPeaks();
+                input.bands.erase(input.bands.begin());
+                input.bands.insert(input.bands.begin(), kind);
+                input.bands[0].gain = kind.type == FilterType::highpass || kind.type == FilterType::lowpass
+                                          ? 0
+                                          : -12 + 4.3 * frame;
+                input.bands[0].freq = kind.freq * (1 + 0.071 * frame);
+                input.geometry = {912, 303, 32, 12, 10, 22};
+                const EQCurveDrawing d = EQCurveDrawing::build(input);
+                std::vector<const GraphPolyline*> lines = {&d.composite.value().points};
+                for (size_t k = 0; k < d.bandCurves.size(); ++k)
+                    if (d.bandCurveIndex.at(k) == 0) lines.push_back(&d.bandCurves[k].points);
+                ASSERT_EQ(lines.size(), 2u);
+                for (const GraphPolyline* line : lines)
+                    for (const StrokeStyle& style : pens) {
+                        const auto blank = [&] {
+                            QImage image(int(912 * dpr), int(303 * dpr), QImage::Format_ARGB32_Premultiplied);
+                            image.setDevicePixelRatio(dpr);
+                            image.fill(Qt::transparent);
+                            return image;
+                        };
+                        QImage whole = blank(), inStrips = blank();
+                        QPainter w(&whole);
+                        w.setRenderHint(QPainter::Antialiasing);
+                        w.strokePath(openPath(*line), penOf(style));
+                        w.end();
+                        QPainter s(&inStrips);
+                        s.setRenderHint(QPainter::Antialiasing);
+                        if (strokeOpenPath(s, openPath(*line), penOf(style)) > 1) ++stripped;
+                        s.end();
+                        ++strokes;
+                        ASSERT_TRUE(inStrips == whole) << "ratio " << dpr << ", band type " << int(kind.type)
+                                                       << ", frame " << frame << ", pen " << style.width;
+                    }
+            }
+    EXPECT_EQ(stripped, strokes) << "each stroke crosses strips";
+}
+
 TEST(EQCurveRenderer, ChangesThatLeaveTheBandsDrawOverTheirKeptImageTheVeryPixelsOfAWholeRepaint) {
     EQCurveLayerInput input = eightPeaks();
     EQCurveRenderer renderer;
@@ -291,6 +346,66 @@ TEST(ResponseGraphLiveRepaint, RestingAndHoveredHandlesStayDrawnThroughLiveFrame
     f.store.bandInteraction().hoveredBandID.set(std::nullopt);
     const QImage after = screenPixels(f.graph);
     EXPECT_EQ(visiblyDifferingPixels(after.copy(hovered->geometry()), framed.copy(hovered->geometry())), 0);
+}
+
+TEST(ResponseGraphLiveRepaint, AHandleLaidOutWhereAndAsItWasRepaintsNothingAndOneWhoseLookChangedShowsIt) {
+    EQStore store;
+    EQPreset preset = EQPreset::flat();
+    preset.bands = {peak(400, -3), peak(2500, 3)};
+    givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = preset; });
+    HapticPlayer haptics;
+    QWidget window;
+    window.resize(800, 330);
+    BandHandle handle(store, preset.bands[0].id, [](double) { return 0.0; }, haptics, &window);
+    const PlotFrame plot{32, 10, 756, 298};
+    handle.layOut(preset.bands[0], 0, plot);
+    window.show();
+    screenPixels(window);
+    // The window's first focus falls on the handle and highlights it whatever else changes.
+    handle.clearFocus();
+    store.selectBand(preset.bands[1].id);
+    handle.layOut(preset.bands[0], 0, plot);
+    screenPixels(window);
+    ASSERT_FALSE(handle.isHighlighted());
+    PaintCount paints(handle);
+    const auto wholeRepaint = [&] {
+        window.update();
+        return screenPixels(window);
+    };
+
+    // Another band's drag step lays this one out again as it was.
+    for (int step = 0; step < 3; ++step) handle.layOut(preset.bands[0], 0, plot);
+    screenPixels(window);
+    EXPECT_EQ(paints.count, 0);
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    EQBand moved = preset.bands[0];
+    moved.gain = 4;
+    EQBand disabled = moved;
+    disabled.enabled = false;
+    const std::vector<Change> changes = {
+        {"hovered", [&] { store.bandInteraction().hoveredBandID.set(preset.bands[0].id); }},
+        {"hover gone", [&] { store.bandInteraction().hoveredBandID.set(std::nullopt); }},
+        {"selected", [&] { store.selectBand(preset.bands[0].id); }},
+        {"another selected", [&] { store.selectBand(preset.bands[1].id); }},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        paints.count = 0;
+        handle.layOut(preset.bands[0], 0, plot);
+        const QImage shown = screenPixels(window);
+        EXPECT_GT(paints.count, 0) << c.what;
+        EXPECT_EQ(visiblyDifferingPixels(shown, wholeRepaint()), 0) << c.what;
+    }
+    for (const auto& [what, band, index] : {std::tuple("moved", moved, size_t(0)), std::tuple("disabled", disabled, size_t(0)),
+                                            std::tuple("renumbered", disabled, size_t(1))}) {
+        handle.layOut(band, index, plot);
+        const QImage shown = screenPixels(window);
+        EXPECT_EQ(visiblyDifferingPixels(shown, wholeRepaint()), 0) << what;
+    }
 }
 
 TEST(EQCurveRenderer, TheLoudnessAmountAloneDrawsOnlyItsPreviewOverAKeptImageOfTheRest) {

@@ -243,6 +243,71 @@ TEST(DockEditing, AfterEachKindOfChangeEveryChipShowsWhatAFreshStripShows) {
 
 // A snapshot (an undo, a scene switch) takes the dragged band away mid-drag; the card falls back
 // to the first band, which the rest of the drag must leave alone.
+TEST(DockEditing, HeaderButtonsAfterValueStepsAndAnyOtherChangeNameAndDrawThemselvesAsFreshOnes) {
+    BandCardContent start;
+    start.index = 2;
+    start.band = peak(1000, 3);
+    start.canRemove = true;
+    start.palette = {ColorScheme::dark, AppThemeMode::dark, false};
+    start.lang = AppLanguage::en;
+    struct Case {
+        const char* what;
+        std::function<void(BandCardContent&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"values only", [](BandCardContent&) {}},
+        {"another index", [](BandCardContent& c) { c.index = 5; }},
+        {"disabled", [](BandCardContent& c) { c.band.enabled = false; }},
+        {"soloed", [](BandCardContent& c) { c.soloed = true; }},
+        {"the last band", [](BandCardContent& c) { c.canRemove = false; }},
+        {"another type", [](BandCardContent& c) { c.band.type = FilterType::lowshelf; }},
+        {"another language", [](BandCardContent& c) { c.lang = AppLanguage::zhHans; }},
+        {"the light look", [](BandCardContent& c) { c.palette = {ColorScheme::light, AppThemeMode::light, false}; }},
+    };
+    const auto same = [](QAbstractButton& kept, QAbstractButton& fresh, const std::string& what) {
+        EXPECT_EQ(kept.toolTip(), fresh.toolTip()) << what;
+        EXPECT_EQ(kept.accessibleName(), fresh.accessibleName()) << what;
+        EXPECT_EQ(kept.isEnabled(), fresh.isEnabled()) << what;
+        EXPECT_EQ(kept.property("tavrixAccessibleToggle"), fresh.property("tavrixAccessibleToggle")) << what;
+        EXPECT_EQ(kept.size(), fresh.size()) << what;
+        EXPECT_TRUE(kept.grab().toImage() == fresh.grab().toImage()) << what;
+    };
+    for (const Case& c : cases) {
+        // Two steps of a drag, then the change.
+        BandCardContent step = start, end = start;
+        step.band.gain = 5;
+        end.band.gain = 7;
+        end.band.freq = 1500;
+        end.band.q = 2;
+        c.change(end);
+        const auto given = [&](auto& button) {
+            button.setContent(start);
+            button.setContent(step);
+            button.setContent(end);
+        };
+        for (BandRoundButtonKind kind : {BandRoundButtonKind::enable, BandRoundButtonKind::solo, BandRoundButtonKind::remove}) {
+            BandRoundButton kept(kind), fresh(kind);
+            given(kept);
+            fresh.setContent(end);
+            same(kept, fresh, std::string(c.what) + ", round button " + std::to_string(int(kind)));
+        }
+        for (FilterType type : {FilterType::peaking, FilterType::lowshelf, FilterType::highpass}) {
+            FilterTypeButton kept(type), fresh(type);
+            kept.resize(30, 24);
+            fresh.resize(30, 24);
+            given(kept);
+            fresh.setContent(end);
+            same(kept, fresh, std::string(c.what) + ", type button " + std::to_string(int(type)));
+        }
+        BandTitleButton kept, fresh;
+        given(kept);
+        fresh.setContent(end);
+        kept.resize(kept.sizeHint());
+        fresh.resize(fresh.sizeHint());
+        same(kept, fresh, std::string(c.what) + ", title");
+    }
+}
+
 TEST(DockEditing, ADragWhoseBandGoesMidwayEditsNoOtherBandAndStillEndsItsUndoStep) {
     struct Case {
         const char* name;
