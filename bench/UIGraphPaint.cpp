@@ -296,6 +296,13 @@ void BM_SpectrumFrame940x660(benchmark::State& state) {
 }
 BENCHMARK(BM_SpectrumFrame940x660)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
+// One frame reaching the editor and its repaint, apart so that an instruction count can collect
+// just these.
+[[gnu::noinline]] void showEditorFrame(test::FakeTelemetryFeed& feed, SpectrumFrames& frames) {
+    feed.commit(frames.next());
+    QApplication::processEvents();
+}
+
 // The same frames in the whole editor window, as the running program shows them: what a frame
 // repaints under the graph and around it counts too.
 void editorSpectrumFrame(benchmark::State& state, QSize size, AppThemeMode theme) {
@@ -318,8 +325,7 @@ void editorSpectrumFrame(benchmark::State& state, QSize size, AppThemeMode theme
     view.graph()->spectrumLayer()->installEventFilter(&spectrumPaints);
     double damagedShare = 0, damageRects = 0;
     for (auto _ : state) {
-        feed.commit(frames.next());
-        QApplication::processEvents();
+        showEditorFrame(feed, frames);
         const QRegion& damage = view.graph()->spectrumLayer()->lastDamage();
         double area = 0;
         for (const QRect& r : damage) area += double(r.width()) * r.height();

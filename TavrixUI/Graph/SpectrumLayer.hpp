@@ -79,8 +79,8 @@ private:
     bool shown_ = false;
     uint64_t pathBuilds_ = 0;
     /// Each rectangle of damage costs every layer of the graph another copy and the window
-    /// another piece to send: about as much as 8,000 more pixels.
-    LiveEdgeDamage damage_{LiveEdgeDamage::Motion::vertical, 12, 8'000};
+    /// another piece to send: about as much as 14,000 more pixels.
+    LiveEdgeDamage damage_{LiveEdgeDamage::Motion::vertical, 12, 14'000};
     QRegion lastDamage_;
 };
 

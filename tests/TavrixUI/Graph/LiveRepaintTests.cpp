@@ -136,11 +136,14 @@ TEST(ResponseGraphLiveRepaint, SpectrumAndDynamicFramesRepaintOnlyWhereTheyMoved
 }
 
 TEST(ResponseGraphLiveRepaint, SpectrumFramesPaintedInStripsAcrossTheDamagesBandsGiveTheVeryPixelsOfAWholeRepaint) {
-    LiveGraph f;
+    // The editor's graph at its largest, with the dynamic band's live curve moving each frame:
+    // the spectrum's damage groups its lanes in a few wide rectangles and the overlay's spans lie
+    // across them, so the union comes in bands whose columns do not line up.
+    LiveGraph f(ColorScheme::dark, {1570, 362});
     ResponseGraphView& graph = f.graph;
     size_t cutFrames = 0;
     for (uint64_t g = 2; g < 10; ++g) {
-        f.feed.commit(liveFrame(g, -1));
+        f.feed.commit(liveFrame(g, -1.0f - 0.8f * float(g)));
         // The layers fill the graph; the spectrum repaints where the dynamic overlay moved too.
         const QRegion damage = graph.spectrumLayer()->lastDamage() | graph.dynamicLayer()->lastDamage();
         if (columnStrips(damage).size() > size_t(damage.rectCount())) ++cutFrames;
