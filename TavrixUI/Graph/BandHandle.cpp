@@ -84,8 +84,7 @@ void BandHandle::openMenu(const QPoint& globalPosition) {
 void BandHandle::layOut(const EQBand& band, size_t index, const PlotFrame& plot) {
     // A step of one band's drag lays out every handle: the others, where and as they were, leave
     // the layers under them unpainted.
-    const bool changed = !(band == band_) || index != index_ || plot.padL != plot_.padL || plot.padT != plot_.padT ||
-                         plot.plotW != plot_.plotW || plot.plotH != plot_.plotH;
+    const bool changed = band != band_ || index != index_ || plot != plot_;
     band_ = band;
     index_ = index;
     plot_ = plot;

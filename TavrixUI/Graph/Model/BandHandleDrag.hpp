@@ -18,6 +18,7 @@ class HapticPlayer;
 /// The plot rectangle inside the graph's coordinate space.
 struct PlotFrame {
     double padL = 32, padT = 10, plotW = 0, plotH = 0;
+    bool operator==(const PlotFrame&) const = default;
     bool contains(const GraphPoint& p) const {
         return p.x >= padL && p.x <= padL + plotW && p.y >= padT && p.y <= padT + plotH;
     }
