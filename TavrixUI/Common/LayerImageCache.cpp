@@ -218,9 +218,9 @@ void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size
                             shift.dy() == std::floor(shift.dy());
     const auto writeRows = [&](const QRect& o) {
         const auto* into = static_cast<const QImage*>(device);
-        const QRect at = o.translated(int(shift.dx()), int(shift.dy())).intersected(into->rect());
-        if (at.isEmpty()) return;
         const int dx = int(shift.dx()), dy = int(shift.dy());
+        const QRect at = o.translated(dx, dy).intersected(into->rect());
+        if (at.isEmpty()) return;
         for (int y = at.top(); y <= at.bottom(); ++y)
             std::memcpy(const_cast<uchar*>(into->constScanLine(y)) + at.left() * 4,
                         img.constScanLine(rowSources_[size_t(y - dy)]) + (at.left() - dx) * 4, size_t(at.width()) * 4);
@@ -238,7 +238,7 @@ void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size
         if (!copiesRows) return copy(r);
         // An opaque pixel blended over anything is that pixel.
         const QRegion opaque = opaque_.intersected(r);
-        if (!opaque.isEmpty() && writesRows) {
+        if (writesRows) {
             for (const QRect& o : opaque) writeRows(o);
         } else if (!opaque.isEmpty()) {
             target.setCompositionMode(QPainter::CompositionMode_Source);
