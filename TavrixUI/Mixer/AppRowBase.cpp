@@ -202,10 +202,14 @@ void AppRowBase::applyOpacity() {
     effect->setOpacity(shownOpacity_);
 }
 
-QRectF AppRowBase::outlinedBody() const {
+QRectF AppRowBase::cardBody() const {
     const QMargins m = surfaceMargins();
+    return QRectF(rect()).adjusted(m.left(), m.top(), -m.right(), -m.bottom());
+}
+
+QRectF AppRowBase::outlinedBody() const {
     const double w = surface_.outlineWidth;
-    return QRectF(rect()).adjusted(m.left() + w / 2, m.top() + w / 2, -m.right() - w / 2, -m.bottom() - w / 2);
+    return cardBody().adjusted(w / 2, w / 2, -w / 2, -w / 2);
 }
 
 void AppRowBase::placeMeterBackdrop() {
@@ -225,8 +229,7 @@ void AppRowBase::resizeEvent(QResizeEvent* event) {
 
 void AppRowBase::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    const QMargins m = surfaceMargins();
-    const QRectF body = QRectF(rect()).adjusted(m.left(), m.top(), -m.right(), -m.bottom());
+    const QRectF body = cardBody();
     const double radius = cornerRadius();
     // A live meter's frame repaints a few rows inside the card, where it is its fill alone.
     const double w = surface_.outlineWidth;

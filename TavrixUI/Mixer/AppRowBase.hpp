@@ -96,6 +96,8 @@ protected:
 
 private:
     void applyOpacity();
+    /// The card inside the surface margins.
+    QRectF cardBody() const;
     /// The body inside half the outline, where the row is its fill alone.
     QRectF outlinedBody() const;
     /// Hands the meter what lies beneath it while that is the list's and the row's fills alone:

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <numbers>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -43,11 +44,8 @@ void fillLeafOrder(int* out, int first, int stride, const int* factor) {
 }
 
 // The library's tables, worked out as it works them out.
-double twiddlePhase(int i) {
-    const double pi = 3.14159265358979323846264338327;
-    return -2 * pi * i / complexCount;
-}
-double splitPhase(int i) { return -3.14159265358979323846264338327 * ((double)(i + 1) / complexCount + .5); }
+double twiddlePhase(int i) { return -2 * std::numbers::pi * i / complexCount; }
+double splitPhase(int i) { return -std::numbers::pi * ((double)(i + 1) / complexCount + .5); }
 
 void powersFromSpectrum(const kiss_fft_cpx* spectrum, std::span<float> powers) {
     const float dc = spectrum[0].r, nyquist = spectrum[complexCount].r;
