@@ -2,7 +2,8 @@
 // largest, on the preset a new installation starts with (five bands, the first dynamic and
 // selected, its gain resting): what the layers over and under the spectrum and Qt's walk through them cost a frame.
 // Each frame is one call of `paintFrame`, so an instruction count can collect that call alone
-// (valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*paintFrame*').
+// (valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*paintFrame*'), and the
+// runs of forty iterations paint the very same frames whatever the build's speed.
 
 #include "../tests/TavrixUI/Graph/GraphTestStack.hpp"
 #include "EditorBench.hpp"
@@ -81,5 +82,10 @@ BENCHMARK(BM_EditorStackFrame940x660Light)->Unit(benchmark::kMicrosecond)->Measu
 BENCHMARK(BM_EditorStackFrame940x660Dark)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_EditorStackFrame1600x975Light)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_EditorStackFrame1600x975Dark)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+// A fixed number of frames, so that two builds' instruction counts cover the very same frames.
+BENCHMARK(BM_EditorStackFrame940x660Light)->Iterations(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorStackFrame940x660Dark)->Iterations(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorStackFrame1600x975Light)->Iterations(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorStackFrame1600x975Dark)->Iterations(40)->Unit(benchmark::kMicrosecond);
 
 } // namespace
