@@ -48,10 +48,6 @@ void LiveEdgeDamage::markRect(const QRectF& r) {
         mark(r.top(), r.bottom(), r.left(), r.right());
 }
 
-LiveEdgeDamage::Run LiveEdgeDamage::Run::hull(const Run& r) const {
-    return {std::min(a0, r.a0), std::max(a1, r.a1), std::min(from, r.from), std::max(to, r.to)};
-}
-
 void LiveEdgeDamage::mergeNeighbours() {
     // Each rectangle costs every layer under it one more copy, worth about this many pixels, so
     // neighbouring lanes merge while their hull adds less than that.
@@ -75,18 +71,29 @@ void LiveEdgeDamage::groupCheapest(int64_t rectCost) {
     best_.assign(n + 1, 0);
     groupStart_.assign(n + 1, 0);
     for (size_t j = 1; j <= n; ++j) {
-        Run hull = lanes_[j - 1];
-        best_[j] = best_[j - 1] + hull.area() + rectCost;
+        const Run& lastLane = lanes_[j - 1];
+        best_[j] = best_[j - 1] + lastLane.area() + rectCost;
         groupStart_[j] = j - 1;
+        // The lanes run across in order, so a group's hull spans from its first lane's start to
+        // the last lane's end; only its height is gathered.
+        int from = lastLane.from, to = lastLane.to;
         for (size_t i = j - 1; i > 0; --i) {
-            hull = hull.hull(lanes_[i - 1]);
+            const Run& first = lanes_[i - 1];
+            from = std::min(from, first.from);
+            to = std::max(to, first.to);
+            const int64_t height = to - from;
+            const int64_t area = int64_t(lastLane.a1 - first.a0) * height;
             // The hull only grows further back, and no cost is below nothing.
-            if (hull.area() + rectCost >= best_[j]) break;
-            const int64_t cost = best_[i - 1] + hull.area() + rectCost;
+            if (area + rectCost >= best_[j]) break;
+            const int64_t cost = best_[i - 1] + area + rectCost;
             if (cost < best_[j]) {
                 best_[j] = cost;
                 groupStart_[j] = i - 1;
             }
+            // A group from any earlier lane costs at least best_[i - 1] (its lanes up to i - 2
+            // cost no less than their best less the one rectangle it pays) plus the columns past
+            // lane i - 2 at this hull's height, which its hull contains.
+            if (i >= 2 && best_[i - 1] + int64_t(lastLane.a1 - lanes_[i - 2].a1) * height >= best_[j]) break;
         }
     }
     for (size_t j = n; j > 0; j = groupStart_[j]) {

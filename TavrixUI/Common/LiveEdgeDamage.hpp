@@ -10,6 +10,7 @@
 #include <QRegion>
 #include <QSize>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -47,7 +48,9 @@ private:
     struct Run {
         int a0, a1, from, to;
         int64_t area() const { return int64_t(a1 - a0) * (to - from); }
-        Run hull(const Run& r) const;
+        Run hull(const Run& r) const {
+            return {std::min(a0, r.a0), std::max(a1, r.a1), std::min(from, r.from), std::max(to, r.to)};
+        }
     };
     int laneCount() const;
     int alongLength() const;

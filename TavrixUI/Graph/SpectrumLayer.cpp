@@ -102,9 +102,9 @@ void SpectrumLayer::render(const GraphTelemetryFrame& frame) {
     needsPathRebuild_ = false;
 
     if (!state_.isEnabled || !state_.isActive || lastFrame_.isBackgroundLowPower) return hideShape();
-    const auto shape = SpectrumShape::build(lastFrame_.spectrumBins, width(), height(), state_.padL, state_.padR,
-                                            state_.padT, state_.padB, pointScratch_);
-    if (!shape) return hideShape();
+    if (!SpectrumShape::build(lastFrame_.spectrumBins, width(), height(), state_.padL, state_.padR, state_.padT,
+                              state_.padB, pointScratch_, shape_))
+        return hideShape();
     ++pathBuilds_;
     damage_.resize(size());
     // The shape grows upwards; Qt's y grows downwards.
@@ -118,12 +118,12 @@ void SpectrumLayer::render(const GraphTelemetryFrame& frame) {
         damage_.mark(std::min({a.x(), b.x(), c.x()}), std::max({a.x(), b.x(), c.x()}), std::min({a.y(), b.y(), c.y()}),
                      std::max({a.y(), b.y(), c.y()}));
     };
-    const QPointF start = at(shape->start), last = at(shape->last);
-    const QPointF baseLeft = at(shape->baseLeft);
+    const QPointF start = at(shape_.start), last = at(shape_.last);
+    const QPointF baseLeft = at(shape_.baseLeft);
     outline_.clear();
     outline_.push_back(start);
     QPointF from = start;
-    for (const auto& q : shape->curves) {
+    for (const auto& q : shape_.curves) {
         const QPointF control = at(q.control), to = at(q.to);
         mark(from, control, to);
         // Pieces of about two pixels, as fine as the raster engine's own flattening of a curve.

@@ -72,6 +72,7 @@ private:
     bool lastRenderedBackgroundLowPower_ = false;
     bool needsPathRebuild_ = true;
     std::vector<GraphPoint> pointScratch_;
+    SpectrumShape shape_;
     /// The outline flattened from left to right, in Qt's y: a frame's repaint draws the part
     /// over each changed rectangle as a polygon and a polyline, with no path to build.
     std::vector<QPointF> outline_;

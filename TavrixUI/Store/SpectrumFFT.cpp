@@ -76,21 +76,56 @@ inline void butterfly2(Lanes& a, Lanes& y, __m128 wr, __m128 wi) {
     a = first;
 }
 
-// Radix 4 over f0...f3 with the slot's three twiddles t = {w1r, w1i, w2r, w2i, w3r, w3i}.
-inline void butterfly4(Lanes& f0, Lanes& f1, Lanes& f2, Lanes& f3, const __m128 (&t)[6]) {
-    const __m128 b5 = f1.r * t[0], b8 = f1.i * t[1], s0r = b5 - b8, s0i = f1.r * t[1] + t[0] * f1.i;
-    const __m128 c17 = f2.r * t[2], c20 = f2.i * t[3], s1i = f2.r * t[3] + t[2] * f2.i;
-    const __m128 d29 = f3.r * t[4], d32 = f3.i * t[5], s2i = f3.r * t[5] + t[4] * f3.i;
-    const __m128 e88 = s0r - d32;
-    const __m128 s5r = c20 + f0.r - c17, s5i = f0.i - s1i;
-    const __m128 g41 = c17 + f0.r - c20, g42 = s1i + f0.i;
-    const __m128 s3r = d29 + e88, s3i = s0i + s2i;
-    const __m128 s4r = d32 + (s0r - d29);
+// Radix 4 over f0...f3 with the slot's three twiddles t = {w1r, w1i, w2r, w2i, w3r, w3i}; the
+// same steps four or eight lanes wide.
+template <class L, class V = decltype(L::r)>
+[[gnu::always_inline]] inline void butterfly4(L& f0, L& f1, L& f2, L& f3, const V (&t)[6]) {
+    const V b5 = f1.r * t[0], b8 = f1.i * t[1], s0r = b5 - b8, s0i = f1.r * t[1] + t[0] * f1.i;
+    const V c17 = f2.r * t[2], c20 = f2.i * t[3], s1i = f2.r * t[3] + t[2] * f2.i;
+    const V d29 = f3.r * t[4], d32 = f3.i * t[5], s2i = f3.r * t[5] + t[4] * f3.i;
+    const V e88 = s0r - d32;
+    const V s5r = c20 + f0.r - c17, s5i = f0.i - s1i;
+    const V g41 = c17 + f0.r - c20, g42 = s1i + f0.i;
+    const V s3r = d29 + e88, s3i = s0i + s2i;
+    const V s4r = d32 + (s0r - d29);
     f2 = {g41 - s3r, g42 - s3i};
     f0 = {s3r + g41, s3i + g42};
-    const __m128 out1r = s5r + (s0i - s2i), out3r = s5r + (s2i - s0i);
+    const V out1r = s5r + (s0i - s2i), out3r = s5r + (s2i - s0i);
     f1 = {out1r, s5i - s4r};
     f3 = {out3r, s5i + s4r};
+}
+
+// Eight single-precision lanes: one AVX register where the processor has them, two SSE ones
+// where not; the lane-wise operations round alike either way.
+using Wide = float __attribute__((vector_size(32)));
+struct WideLanes {
+    Wide r, i;
+};
+
+// Radix 4 over blocks of 4m for m = 8...512: eight neighbouring slots at a time, so that with
+// AVX each step is one instruction where SSE takes two.
+__attribute__((target_clones("avx", "default"))) void wideRadix4Stages(float* re, float* im,
+                                                                       const std::vector<float>* stageTwiddles,
+                                                                       const int* lengths, int stageCount) {
+    const auto get = [](Wide& v, const float* p) { std::memcpy(&v, p, sizeof v); };
+    const auto put = [](float* p, const Wide& v) { std::memcpy(p, &v, sizeof v); };
+    for (int s = 0; s < stageCount; ++s) {
+        const int m = lengths[s];
+        const float* rows = stageTwiddles[s].data();
+        for (int b = 0; b < complexCount; b += 4 * m)
+            for (int k = 0; k < m; k += 8) {
+                const float* row = rows + k;
+                Wide t[6];
+                for (int r = 0; r < 6; ++r) get(t[r], row + r * m);
+                const int j0 = b + k, j1 = j0 + m, j2 = j1 + m, j3 = j2 + m;
+                WideLanes f0, f1, f2, f3;
+                get(f0.r, re + j0), get(f0.i, im + j0), get(f1.r, re + j1), get(f1.i, im + j1);
+                get(f2.r, re + j2), get(f2.i, im + j2), get(f3.r, re + j3), get(f3.i, im + j3);
+                butterfly4(f0, f1, f2, f3, t);
+                put(re + j0, f0.r), put(im + j0, f0.i), put(re + j1, f1.r), put(im + j1, f1.i);
+                put(re + j2, f2.r), put(im + j2, f2.i), put(re + j3, f3.r), put(im + j3, f3.i);
+            }
+    }
 }
 
 inline __m128 reversed(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
@@ -205,24 +240,7 @@ bool SpectrumFFT::splitPowers(std::span<const float> samples, std::span<const fl
         }
     }
 
-    // Radix 4 over blocks of 4m for m = 8...512: four neighbouring slots at a time.
-    for (std::size_t s = 1; s < std::size(radix4Lengths); ++s) {
-        const int m = radix4Lengths[s];
-        const float* rows = stageTwiddles_[s].data();
-        for (int b = 0; b < complexCount; b += 4 * m)
-            for (int k = 0; k < m; k += 4) {
-                const float* row = rows + k;
-                const __m128 t[6] = {_mm_loadu_ps(row),         _mm_loadu_ps(row + m),     _mm_loadu_ps(row + 2 * m),
-                                     _mm_loadu_ps(row + 3 * m), _mm_loadu_ps(row + 4 * m), _mm_loadu_ps(row + 5 * m)};
-                Lanes f0 = load(re, im, b + k), f1 = load(re, im, b + k + m);
-                Lanes f2 = load(re, im, b + k + 2 * m), f3 = load(re, im, b + k + 3 * m);
-                butterfly4(f0, f1, f2, f3, t);
-                store(re, im, b + k, f0);
-                store(re, im, b + k + m, f1);
-                store(re, im, b + k + 2 * m, f2);
-                store(re, im, b + k + 3 * m, f3);
-            }
-    }
+    wideRadix4Stages(re, im, stageTwiddles_.data() + 1, radix4Lengths + 1, int(std::size(radix4Lengths)) - 1);
 
     // The real-signal split: bins k and 2048 − k from slots k and 2048 − k, then their powers.
     const __m128 half = _mm_set1_ps(.5f), four = _mm_set1_ps(4);

@@ -2,8 +2,8 @@
 // The analyzer's 4,096-point real FFT, reduced to the doubled one-sided powers |2·X(k)|².
 // The system's FFT library does it one complex value at a time; the same transform here runs
 // the library's own stages (a radix-2 step, five radix-4 steps, the real-signal split) with the
-// very operations in the very order on split real and imaginary arrays, four values a step, so
-// every power comes out with the library's bits. The creation compares the two on a probe
+// very operations in the very order on split real and imaginary arrays, four or eight values a
+// step, so every power comes out with the library's bits. The creation compares the two on a probe
 // block and keeps the library's transform if they differ (another version of the library).
 // Every buffer is allocated when it is created. Main thread only.
 

@@ -17,6 +17,7 @@ struct SpectrumShape {
     struct Quad {
         GraphPoint control;
         GraphPoint to;
+        bool operator==(const Quad&) const = default;
     };
     GraphPoint start;
     std::vector<Quad> curves;
@@ -29,6 +30,12 @@ struct SpectrumShape {
     static std::optional<SpectrumShape> build(std::span<const float> bins, double width, double height, double padL,
                                               double padR, double padT, double padB,
                                               std::vector<GraphPoint>& points);
+    /// The same into `shape`, whose curve list is reused so that a live frame allocates nothing;
+    /// false (and `shape` left in no particular state) where the other gives none.
+    static bool build(std::span<const float> bins, double width, double height, double padL, double padR,
+                      double padT, double padB, std::vector<GraphPoint>& points, SpectrumShape& shape);
+
+    bool operator==(const SpectrumShape&) const = default;
 };
 
 } // namespace tavrix

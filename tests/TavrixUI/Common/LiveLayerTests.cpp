@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
 
 using namespace tavrix;
 
@@ -84,6 +89,83 @@ TEST(LiveEdgeDamage, WithACostPerRectangleTheLanesGroupTheCheapestWay) {
     damage.mark(0, 9, 0, 10);
     damage.mark(10, 19, 5, 12);
     EXPECT_EQ(damage.commit(0), QRegion(0, 0, 20, 12) + QRegion(80, 0, 10, 10));
+}
+
+namespace {
+
+// Every grouping of the lanes tried, with no shortcut: the least area plus rectCost per
+// rectangle, and of equal costs the one whose last group starts latest.
+QRegion cheapestGroupingByTryingAll(const std::vector<QRect>& lanes, int64_t rectCost) {
+    const size_t n = lanes.size();
+    const auto area = [](const QRect& r) { return int64_t(r.width()) * r.height(); };
+    std::vector<int64_t> best(n + 1, 0);
+    std::vector<size_t> start(n + 1, 0);
+    for (size_t j = 1; j <= n; ++j) {
+        best[j] = best[j - 1] + area(lanes[j - 1]) + rectCost;
+        start[j] = j - 1;
+        QRect hull = lanes[j - 1];
+        for (size_t g = j - 1; g > 0; --g) {
+            hull = hull.united(lanes[g - 1]);
+            if (const int64_t cost = best[g - 1] + area(hull) + rectCost; cost < best[j]) {
+                best[j] = cost;
+                start[j] = g - 1;
+            }
+        }
+    }
+    QRegion region;
+    for (size_t j = n; j > 0; j = start[j]) {
+        QRect hull = lanes[j - 1];
+        for (size_t k = start[j]; k + 1 < j; ++k) hull = hull.united(lanes[k]);
+        region += hull;
+    }
+    return region;
+}
+
+} // namespace
+
+TEST(LiveEdgeDamage, GroupingWithACostGivesTheRegionOfTryingEveryGrouping) {
+    // Spectrum-like edges (a random walk, sometimes a gap) and wild ones, over the last frame's.
+    constexpr int laneSize = 12, margin = 2, width = 940, height = 660;
+    const int laneCount = (width + laneSize - 1) / laneSize;
+    uint32_t state = 2024;
+    const auto next = [&state](int below) {
+        state = state * 1664525u + 1013904223u;
+        return int((state >> 8) % uint32_t(below));
+    };
+    for (const int64_t rectCost : {int64_t(0), int64_t(500), int64_t(14'000), int64_t(60'000), int64_t(1'000'000)}) {
+        LiveEdgeDamage damage(LiveEdgeDamage::Motion::vertical, laneSize, rectCost);
+        damage.resize({width, height});
+        using Spans = std::vector<std::optional<std::pair<int, int>>>;
+        Spans last(static_cast<size_t>(laneCount));
+        for (int frame = 0; frame < 60; ++frame) {
+            const bool wild = frame % 3 == 2;
+            Spans spans(static_cast<size_t>(laneCount));
+            int y = 100 + next(400);
+            for (int lane = 0; lane < laneCount; ++lane) {
+                y = std::clamp(y + next(61) - 30, 0, height - 40);
+                if (next(10) == 0) continue;
+                const int top = wild ? next(height - 40) : y;
+                const int bottom = top + 1 + (wild ? next(40) : next(12));
+                spans[size_t(lane)] = {top, bottom};
+                damage.mark(lane * laneSize, lane * laneSize + laneSize - 1, top, bottom);
+            }
+            std::vector<QRect> lanes;
+            for (int lane = 0; lane < laneCount; ++lane) {
+                const auto& a = last[size_t(lane)];
+                const auto& b = spans[size_t(lane)];
+                if (!a && !b) continue;
+                const int lo = std::min(a ? a->first : b->first, b ? b->first : a->first);
+                const int hi = std::max(a ? a->second : b->second, b ? b->second : a->second);
+                const int left = std::max(lane * laneSize - margin, 0);
+                const int right = std::min((lane + 1) * laneSize + margin, width);
+                lanes.push_back(QRect(QPoint(left, std::max(lo - margin, 0)),
+                                      QPoint(right - 1, std::min(hi + margin, height) - 1)));
+            }
+            ASSERT_EQ(damage.commit(margin), cheapestGroupingByTryingAll(lanes, rectCost))
+                << "cost " << rectCost << ", frame " << frame;
+            last = spans;
+        }
+    }
 }
 
 TEST(LayerImageCache, DrawsOnceUntilInvalidatedOrResizedAndCopiesOnlyWhereItHasInk) {
