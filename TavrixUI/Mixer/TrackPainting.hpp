@@ -16,7 +16,11 @@ namespace tavrix {
 /// `capsulePath(rect)` point for point, built without the general arc code a rounded rectangle
 /// goes through (a fifth of a meter bar's fill): the live meters fill several a frame.
 QPainterPath quarterArcCapsulePath(const QRectF& rect);
+/// The same built into `path`, whatever it held: a path kept for it allocates nothing again.
+void buildQuarterArcCapsulePath(const QRectF& rect, QPainterPath& path);
 void fillCapsule(QPainter& p, const QRectF& rect, const QBrush& brush);
+/// The same through a path the caller keeps, so the live meters' fills allocate no path.
+void fillCapsule(QPainter& p, const QRectF& rect, const QBrush& brush, QPainterPath& scratch);
 void strokeCapsule(QPainter& p, const QRectF& rect, const PaletteColor& color, double width);
 
 /// A capsule filled whole into a kept image and copied from it while its shape, brush and the

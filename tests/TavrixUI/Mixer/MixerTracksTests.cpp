@@ -480,6 +480,42 @@ TEST(QuarterArcCapsule, IsTheRoundedRectanglesCapsulePointForPointAndFillsItsPix
     EXPECT_GT(compared, 2000);
 }
 
+TEST(QuarterArcCapsule, APathKeptFromFillToFillDrawsWhatANewPathDraws) {
+    // One path carried through capsules that close with and without a last line, a tall one, a
+    // sliver and a long one, each after one of another shape: nothing of the last may stay.
+    const std::vector<QRectF> rects{{0, 0.25, 137.3, 2.5}, {0.375, 3, 2, 9.5},    {-1, -0.25, 139.3, 3.5},
+                                    {0, 0, 0.3, 2.5},      {7, 8, 182, 2},        {3.125, 1.875, 200.625, 22},
+                                    {12, 4, 4, 4},         {0, 0.5, 55.123, 2},   {7, 12.5, 6, 2}};
+    QPainterPath kept;
+    QImage fresh(420, 40, QImage::Format_ARGB32_Premultiplied), reused(fresh.size(), fresh.format());
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            const QRectF& r = rects[i];
+            SCOPED_TRACE(testing::Message() << "rect " << i << " round " << round);
+            QLinearGradient g(r.topLeft(), r.topRight());
+            g.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.1f));
+            g.setColorAt(1, QColor(250, 140, 20, 200));
+            const QBrush brush = i % 2 ? QBrush(g) : QBrush(QColor(30, 200, 100, 120));
+            for (QImage* image : {&fresh, &reused}) {
+                image->fill(QColor(40, 40, 50, 230));
+                QPainter p(image);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.translate(3, 2);
+                if (image == &fresh)
+                    fillCapsule(p, r, brush);
+                else
+                    fillCapsule(p, r, brush, kept);
+            }
+            const QPainterPath reference = quarterArcCapsulePath(r);
+            ASSERT_EQ(kept.elementCount(), reference.elementCount());
+            for (int e = 0; e < reference.elementCount(); ++e) {
+                const QPainterPath::Element a = reference.elementAt(e), b = kept.elementAt(e);
+                ASSERT_TRUE(a.type == b.type && a.x == b.x && a.y == b.y) << "element " << e;
+            }
+            ASSERT_EQ(reused, fresh);
+        }
+}
+
 TEST_F(TrackTest, AMasterTrackDrawsItsBackdropOnlyOverAnOpaqueFirstFillAndWhileEnabled) {
     // On the black host the backdrop is black alone; a translucent first fill would leave
     // whatever lies further down unaccounted for, and a disabled track is dimmed over nothing.
