@@ -87,6 +87,14 @@ void KeptCapsule::fill(QPainter& p, const QRectF& rect, const QBrush& brush) {
     p.setOpacity(opacity);
 }
 
+void paintKeptStill(QPainter& p, const QRegion& exposed, QSize size, LayerImageCache& image,
+                    const LayerImageCache::Draw& draw) {
+    image.paint(p, exposed, size, p.device()->devicePixelRatioF(), [&](QPainter& ip) {
+        draw(ip);
+        image.setOpaqueHint(QRect(QPoint(), size));
+    });
+}
+
 void fillSoftShadow(QPainter& p, const QRectF& rect, double cornerRadius, double radius, double offsetY,
                     const PaletteColor& color) {
     const int rings = 4;

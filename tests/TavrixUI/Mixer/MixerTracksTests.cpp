@@ -554,6 +554,57 @@ TEST_F(TrackTest, AMasterTrackDrawsItsBackdropOnlyOverAnOpaqueFirstFillAndWhileE
     }
 }
 
+TEST_F(TrackTest, AMasterTrackDrawingItsBackdropFollowsEveryChangeAsTheWidgetsBeneathWouldDrawIt) {
+    // Each step changes what lies under the shimmer: the fill's length, the track's width, its
+    // look, the colour beneath. A shimmer frame and a whole repaint of the track drawing its
+    // backdrop must show what the track shows over a host drawing that colour itself.
+    struct Step {
+        const char* name;
+        double volume;
+        int width;
+        AppThemeMode look;
+        QColor beneath;
+    };
+    const std::vector<Step> steps{
+        {"dark, 60 %", 0.6, 200, AppThemeMode::dark, Qt::black},
+        {"the fill shorter", 0.3, 200, AppThemeMode::dark, Qt::black},
+        {"wider", 0.3, 260, AppThemeMode::dark, Qt::black},
+        {"another colour beneath", 0.3, 260, AppThemeMode::dark, QColor(30, 60, 90)},
+        {"the light look", 0.8, 260, AppThemeMode::light, QColor(230, 230, 235)},
+        {"no fill", 0, 260, AppThemeMode::light, QColor(230, 230, 235)},
+        {"full", 1, 180, AppThemeMode::dark, Qt::black},
+    };
+    MixerMeterModel meters;
+    DarkHost h;
+    auto* master = h.add<MasterVolumeTrack>(200, 3);
+    master->setFocusPolicy(Qt::NoFocus);
+    master->setMeters(&meters);
+    h.host.show();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        QPalette pal = h.host.palette();
+        pal.setColor(QPalette::Window, s.beneath);
+        h.host.setPalette(pal);
+        master->setThemeMode(s.look);
+        master->resize(s.width, master->height());
+        master->setVolume(s.volume, false);
+        master->setBackdrop({s.beneath, QColor(255, 255, 255, 0)});
+        ASSERT_TRUE(master->drawsItsBackdrop());
+        for (const float level : {0.9f, 0.35f}) {
+            meters.update({}, level, 1 - level / 2);
+            const QImage frame = screenPixels(h.host);
+            master->update();
+            const QImage whole = screenPixels(h.host);
+            master->setBackdrop({});
+            master->update();
+            const QImage reference = screenPixels(h.host);
+            master->setBackdrop({s.beneath, QColor(255, 255, 255, 0)});
+            EXPECT_EQ(differingColumns(frame, reference), std::vector<int>{}) << level;
+            EXPECT_EQ(differingColumns(whole, reference), std::vector<int>{}) << level;
+        }
+    }
+}
+
 TEST_F(TrackTest, AMiniMeterFrameRepaintsOnlyUpToTheLongerBarAndShowsWhatAWholeRepaintShows) {
     MixerMeterModel meters;
     DarkHost h;
