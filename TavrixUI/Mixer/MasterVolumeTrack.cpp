@@ -162,19 +162,26 @@ void MasterVolumeTrack::paintEvent(QPaintEvent* event) {
     const auto l = model_.layout(shown_);
     const double top = (height() - MasterVolumeTrackModel::grooveHeight) / 2.0;
     QPainter p(this);
-    if (drawsItsBackdrop())
-        for (const QColor& fill : backdrop_) p.fillRect(rect(), fill);
-    p.setRenderHint(QPainter::Antialiasing);
-
     const QRectF groove(0, top, l.width, MasterVolumeTrackModel::grooveHeight);
-    groove_.fill(p, groove, toQColor(palette.trackGroove()));
-    if (l.hasFill) {
-        const QRectF fill(0, top, l.fillWidth, MasterVolumeTrackModel::grooveHeight);
+    const QColor grooveColor = toQColor(palette.trackGroove());
+    const QRectF fill(0, top, l.hasFill ? l.fillWidth : 0, MasterVolumeTrackModel::grooveHeight);
+    const QColor fillFrom = toQColor(palette.accentBlue().opacity(dark ? 0.8 : 0.86)), fillTo = toQColor(palette.accentBlue());
+    const auto still = [&](QPainter& sp) {
+        if (drawsItsBackdrop())
+            for (const QColor& f : backdrop_) sp.fillRect(rect(), f);
+        sp.setRenderHint(QPainter::Antialiasing);
+        groove_.fill(sp, groove, grooveColor);
+        if (!l.hasFill) return;
         QLinearGradient g(fill.topLeft(), fill.topRight());
-        g.setColorAt(0, toQColor(palette.accentBlue().opacity(dark ? 0.8 : 0.86)));
-        g.setColorAt(1, toQColor(palette.accentBlue()));
-        fill_.fill(p, fill, g);
-    }
+        g.setColorAt(0, fillFrom);
+        g.setColorAt(1, fillTo);
+        fill_.fill(sp, fill, g);
+    };
+    if (drawsItsBackdrop())
+        still_.paint(p, event->region(), size(), StillInputs{backdrop_, groove, grooveColor, fill, fillFrom, fillTo}, still);
+    else
+        still(p);
+    p.setRenderHint(QPainter::Antialiasing);
     const double outline = hasFocus() ? 1.5 : 0.8;
     // A shimmer frame repaints well inside the groove, clear of its outline and the outline's
     // antialiased edge.

@@ -9,6 +9,7 @@
 #include "TavrixUI/Mixer/TrackPainting.hpp"
 
 #include <QColor>
+#include <QRectF>
 
 #include <vector>
 
@@ -71,6 +72,17 @@ private:
     std::vector<QColor> backdrop_;
     /// Kept: each shimmer frame repaints the track beneath its bars.
     KeptCapsule groove_, fill_;
+    /// The backdrop with the groove and fill over it, while the track draws its backdrop: a
+    /// shimmer frame copies them in one step.
+    struct StillInputs {
+        std::vector<QColor> backdrop;
+        QRectF groove;
+        QColor grooveColor;
+        QRectF fill;
+        QColor fillFrom, fillTo;
+        bool operator==(const StillInputs&) const = default;
+    };
+    KeptStill<StillInputs> still_;
 };
 
 } // namespace tavrix

@@ -119,12 +119,12 @@ void AppMiniMeterView::paintEvent(QPaintEvent*) {
     // The glow: the bar's end colour spread a little round it.
     QColor glow = toQColor(look_.endColor);
     glow.setAlphaF(float(look_.glowOpacity * 0.5));
-    fillCapsule(p, bar.adjusted(-1, -0.5, 1, 0.5), glow);
+    fillCapsule(p, bar.adjusted(-1, -0.5, 1, 0.5), glow, capsule_);
     QLinearGradient g(bar.topLeft(), bar.topRight());
     g.setColorAt(0, toQColor(pal.accentGreen().opacity(0.92)));
     g.setColorAt(0.5, toQColor(pal.accentBlue()));
     g.setColorAt(1, toQColor(look_.endColor));
-    fillCapsule(p, bar, g);
+    fillCapsule(p, bar, g, capsule_);
 }
 
 MasterStereoShimmerOverlay::MasterStereoShimmerOverlay(QWidget* parent) : QWidget(parent) {
@@ -187,7 +187,7 @@ void MasterStereoShimmerOverlay::paintEvent(QPaintEvent*) {
         QLinearGradient g(r.topLeft(), r.topRight());
         g.setColorAt(0, QColor::fromRgbF(1, 1, 1, float(from)));
         g.setColorAt(1, QColor::fromRgbF(1, 1, 1, float(to)));
-        fillCapsule(p, r, g);
+        fillCapsule(p, r, g, capsule_);
     };
     bar(top, look_.topWidth, 0.10, light_ ? 0.56 : 0.42);
     bar(top + barHeight + spacing, look_.bottomWidth, 0.08, light_ ? 0.48 : 0.34);

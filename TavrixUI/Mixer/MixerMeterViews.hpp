@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <QColor>
+#include <QPainterPath>
 
 #include <functional>
 #include <string>
@@ -78,6 +79,8 @@ private:
     std::vector<QColor> backdrop_;
     /// Kept: a frame moves the bar, not the groove.
     KeptCapsule groove_;
+    /// The bar's and the glow's path, rebuilt in place each frame.
+    QPainterPath capsule_;
     uint64_t repaintRequests_ = 0;
 };
 
@@ -104,6 +107,8 @@ private:
     bool muted_ = false;
     bool light_ = false;
     StereoShimmerLook look_;
+    /// The bars' path, rebuilt in place each frame.
+    QPainterPath capsule_;
     uint64_t repaintRequests_ = 0;
 };
 

@@ -12,6 +12,12 @@
 namespace tavrix {
 
 QPainterPath quarterArcCapsulePath(const QRectF& rect) {
+    QPainterPath path;
+    buildQuarterArcCapsulePath(rect, path);
+    return path;
+}
+
+void buildQuarterArcCapsulePath(const QRectF& rect, QPainterPath& path) {
     // The rounded rectangle's own steps: the radius as a share of half the side and back, each
     // corner's ellipse with its centre, its kappa control points and its ends, so every point
     // comes out to the last bit.
@@ -23,7 +29,8 @@ QPainterPath quarterArcCapsulePath(const QRectF& rect) {
     const double w2 = rw / 2, h2 = rh / 2, w2k = w2 * kappa, h2k = h2 * kappa;
     const double left = x, right = x + w - rw, top = y, bottom = y + h - rh;
     const double leftX = left + rw / 2, rightX = right + rw / 2, topY = top + rh / 2, bottomY = bottom + rh / 2;
-    QPainterPath path;
+    // Cleared, a path starts again as a new one does but keeps its elements' memory.
+    path.clear();
     path.moveTo(leftX + w2 * -1, topY + h2 * 0);
     path.lineTo(leftX + w2 * -1, topY + h2 * 0);
     path.cubicTo(left, top + h2 - h2k, left + w2 - w2k, top, leftX + w2 * -0.0, topY + h2 * -1);
@@ -34,12 +41,17 @@ QPainterPath quarterArcCapsulePath(const QRectF& rect) {
     path.lineTo(leftX + w2 * 0, bottomY + h2 * 1);
     path.cubicTo(left + w2 - w2k, bottom + rh, left, bottom + h2 + h2k, leftX + w2 * -1, bottomY + h2 * 0);
     path.closeSubpath();
-    return path;
 }
 
 void fillCapsule(QPainter& p, const QRectF& rect, const QBrush& brush) {
+    QPainterPath path;
+    fillCapsule(p, rect, brush, path);
+}
+
+void fillCapsule(QPainter& p, const QRectF& rect, const QBrush& brush, QPainterPath& scratch) {
     if (rect.width() <= 0 || rect.height() <= 0) return;
-    p.fillPath(quarterArcCapsulePath(rect), brush);
+    buildQuarterArcCapsulePath(rect, scratch);
+    p.fillPath(scratch, brush);
 }
 
 void strokeCapsule(QPainter& p, const QRectF& rect, const PaletteColor& color, double width) {
@@ -73,6 +85,14 @@ void KeptCapsule::fill(QPainter& p, const QRectF& rect, const QBrush& brush) {
     p.setOpacity(1);
     p.drawImage(area.topLeft(), image);
     p.setOpacity(opacity);
+}
+
+void paintKeptStill(QPainter& p, const QRegion& exposed, QSize size, LayerImageCache& image,
+                    const LayerImageCache::Draw& draw) {
+    image.paint(p, exposed, size, p.device()->devicePixelRatioF(), [&](QPainter& ip) {
+        draw(ip);
+        image.setOpaqueHint(QRect(QPoint(), size));
+    });
 }
 
 void fillSoftShadow(QPainter& p, const QRectF& rect, double cornerRadius, double radius, double offsetY,

@@ -6,6 +6,7 @@
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 
 #include <QBrush>
+#include <QRegion>
 #include <QRectF>
 
 class QPainter;
@@ -16,7 +17,11 @@ namespace tavrix {
 /// `capsulePath(rect)` point for point, built without the general arc code a rounded rectangle
 /// goes through (a fifth of a meter bar's fill): the live meters fill several a frame.
 QPainterPath quarterArcCapsulePath(const QRectF& rect);
+/// The same built into `path`, whatever it held: a path kept for it allocates nothing again.
+void buildQuarterArcCapsulePath(const QRectF& rect, QPainterPath& path);
 void fillCapsule(QPainter& p, const QRectF& rect, const QBrush& brush);
+/// The same through a path the caller keeps, so the live meters' fills allocate no path.
+void fillCapsule(QPainter& p, const QRectF& rect, const QBrush& brush, QPainterPath& scratch);
 void strokeCapsule(QPainter& p, const QRectF& rect, const PaletteColor& color, double width);
 
 /// A capsule filled whole into a kept image and copied from it while its shape, brush and the
@@ -38,6 +43,30 @@ private:
     };
 
     Key key_;
+    LayerImageCache image_;
+};
+
+/// Copies `image`'s part under `exposed` with its whole area marked opaque, drawing it first when stale.
+void paintKeptStill(QPainter& p, const QRegion& exposed, QSize size, LayerImageCache& image,
+                    const LayerImageCache::Draw& draw);
+
+/// Layers beneath a live drawing, the first an opaque fill, drawn into a kept image and copied
+/// while their inputs stay: over an opaque first fill the layers leave the same pixels whatever
+/// lies beneath, so a copy that replaces the target's pixels shows exactly what drawing them
+/// again would. `Inputs` holds every value the drawing reads, compared field by field.
+template <class Inputs> class KeptStill {
+public:
+    /// Copies the part under `exposed`, drawing first through `draw` when the size or `inputs` changed.
+    void paint(QPainter& p, const QRegion& exposed, QSize size, const Inputs& inputs, const LayerImageCache::Draw& draw) {
+        if (!(inputs == inputs_)) {
+            inputs_ = inputs;
+            image_.invalidate();
+        }
+        paintKeptStill(p, exposed, size, image_, draw);
+    }
+
+private:
+    Inputs inputs_{};
     LayerImageCache image_;
 };
 

@@ -480,6 +480,42 @@ TEST(QuarterArcCapsule, IsTheRoundedRectanglesCapsulePointForPointAndFillsItsPix
     EXPECT_GT(compared, 2000);
 }
 
+TEST(QuarterArcCapsule, APathKeptFromFillToFillDrawsWhatANewPathDraws) {
+    // One path carried through capsules that close with and without a last line, a tall one, a
+    // sliver and a long one, each after one of another shape: nothing of the last may stay.
+    const std::vector<QRectF> rects{{0, 0.25, 137.3, 2.5}, {0.375, 3, 2, 9.5},    {-1, -0.25, 139.3, 3.5},
+                                    {0, 0, 0.3, 2.5},      {7, 8, 182, 2},        {3.125, 1.875, 200.625, 22},
+                                    {12, 4, 4, 4},         {0, 0.5, 55.123, 2},   {7, 12.5, 6, 2}};
+    QPainterPath kept;
+    QImage fresh(420, 40, QImage::Format_ARGB32_Premultiplied), reused(fresh.size(), fresh.format());
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            const QRectF& r = rects[i];
+            SCOPED_TRACE(testing::Message() << "rect " << i << " round " << round);
+            QLinearGradient g(r.topLeft(), r.topRight());
+            g.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.1f));
+            g.setColorAt(1, QColor(250, 140, 20, 200));
+            const QBrush brush = i % 2 ? QBrush(g) : QBrush(QColor(30, 200, 100, 120));
+            for (QImage* image : {&fresh, &reused}) {
+                image->fill(QColor(40, 40, 50, 230));
+                QPainter p(image);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.translate(3, 2);
+                if (image == &fresh)
+                    fillCapsule(p, r, brush);
+                else
+                    fillCapsule(p, r, brush, kept);
+            }
+            const QPainterPath reference = quarterArcCapsulePath(r);
+            ASSERT_EQ(kept.elementCount(), reference.elementCount());
+            for (int e = 0; e < reference.elementCount(); ++e) {
+                const QPainterPath::Element a = reference.elementAt(e), b = kept.elementAt(e);
+                ASSERT_TRUE(a.type == b.type && a.x == b.x && a.y == b.y) << "element " << e;
+            }
+            ASSERT_EQ(reused, fresh);
+        }
+}
+
 TEST_F(TrackTest, AMasterTrackDrawsItsBackdropOnlyOverAnOpaqueFirstFillAndWhileEnabled) {
     // On the black host the backdrop is black alone; a translucent first fill would leave
     // whatever lies further down unaccounted for, and a disabled track is dimmed over nothing.
@@ -515,6 +551,57 @@ TEST_F(TrackTest, AMasterTrackDrawsItsBackdropOnlyOverAnOpaqueFirstFillAndWhileE
         const QImage reference = screenPixels(h.host);
         EXPECT_EQ(frame, reference);
         meters.update({}, 0.7f, 0.5f);
+    }
+}
+
+TEST_F(TrackTest, AMasterTrackDrawingItsBackdropFollowsEveryChangeAsTheWidgetsBeneathWouldDrawIt) {
+    // Each step changes what lies under the shimmer: the fill's length, the track's width, its
+    // look, the colour beneath. A shimmer frame and a whole repaint of the track drawing its
+    // backdrop must show what the track shows over a host drawing that colour itself.
+    struct Step {
+        const char* name;
+        double volume;
+        int width;
+        AppThemeMode look;
+        QColor beneath;
+    };
+    const std::vector<Step> steps{
+        {"dark, 60 %", 0.6, 200, AppThemeMode::dark, Qt::black},
+        {"the fill shorter", 0.3, 200, AppThemeMode::dark, Qt::black},
+        {"wider", 0.3, 260, AppThemeMode::dark, Qt::black},
+        {"another colour beneath", 0.3, 260, AppThemeMode::dark, QColor(30, 60, 90)},
+        {"the light look", 0.8, 260, AppThemeMode::light, QColor(230, 230, 235)},
+        {"no fill", 0, 260, AppThemeMode::light, QColor(230, 230, 235)},
+        {"full", 1, 180, AppThemeMode::dark, Qt::black},
+    };
+    MixerMeterModel meters;
+    DarkHost h;
+    auto* master = h.add<MasterVolumeTrack>(200, 3);
+    master->setFocusPolicy(Qt::NoFocus);
+    master->setMeters(&meters);
+    h.host.show();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        QPalette pal = h.host.palette();
+        pal.setColor(QPalette::Window, s.beneath);
+        h.host.setPalette(pal);
+        master->setThemeMode(s.look);
+        master->resize(s.width, master->height());
+        master->setVolume(s.volume, false);
+        master->setBackdrop({s.beneath, QColor(255, 255, 255, 0)});
+        ASSERT_TRUE(master->drawsItsBackdrop());
+        for (const float level : {0.9f, 0.35f}) {
+            meters.update({}, level, 1 - level / 2);
+            const QImage frame = screenPixels(h.host);
+            master->update();
+            const QImage whole = screenPixels(h.host);
+            master->setBackdrop({});
+            master->update();
+            const QImage reference = screenPixels(h.host);
+            master->setBackdrop({s.beneath, QColor(255, 255, 255, 0)});
+            EXPECT_EQ(differingColumns(frame, reference), std::vector<int>{}) << level;
+            EXPECT_EQ(differingColumns(whole, reference), std::vector<int>{}) << level;
+        }
     }
 }
 
