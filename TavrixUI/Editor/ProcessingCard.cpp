@@ -258,13 +258,20 @@ bool ProcessingCard::isWideLayout() const { return static_cast<CardControls*>(co
 
 int ProcessingCard::wideLayoutWidth() const { return static_cast<CardControls*>(controls_)->wideWidth(); }
 
+QRegion ProcessingCard::fillOnlyArea() const {
+    return QRegion(rect().adjusted(2, 12, -2, -12)) | rect().adjusted(12, 2, -12, -2);
+}
+
+std::optional<std::vector<QColor>> ProcessingCard::fillsUnder(const QRect& area) const {
+    if (!QRegion(area).subtracted(fillOnlyArea()).isEmpty()) return std::nullopt;
+    return std::vector{toQColor(palette().panelFill())};
+}
+
 void ProcessingCard::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const ThemePalette pal = palette();
-    // Away from its border and round corners the card is its fill alone, as under a live meter:
-    // filled rows give the pixels the shape's fill gives there, without rasterizing the shape.
-    const QRegion inside = QRegion(rect().adjusted(2, 12, -2, -12)) | rect().adjusted(12, 2, -12, -2);
-    if (event->region().subtracted(inside).isEmpty()) {
+    // Filled rows give the pixels the shape's fill gives there, without rasterizing the shape.
+    if (event->region().subtracted(fillOnlyArea()).isEmpty()) {
         for (const QRect& r : event->region()) p.fillRect(r, toQColor(pal.panelFill()));
         return;
     }

@@ -4,6 +4,7 @@
 
 #include "TavrixShared/Localization/AppLanguage.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
+#include "TavrixUI/Common/SolidBackdrop.hpp"
 #include "TavrixUI/Graph/PeakMeterBarView.hpp"
 
 #include <QString>
@@ -26,7 +27,7 @@ class EQEditorLocalState;
 class AcousticTestBenchPlayer;
 class AcousticTestBenchControlView;
 
-class ProcessingCard final : public QWidget {
+class ProcessingCard final : public QWidget, public SolidBackdrop {
     Q_OBJECT
 
 public:
@@ -48,6 +49,8 @@ public:
     AcousticTestBenchControlView* testBenchControl() const { return testBench_; }
     bool isWideLayout() const;
     int wideLayoutWidth() const;
+    /// Away from its border and round corners the card is its fill alone.
+    std::optional<std::vector<QColor>> fillsUnder(const QRect& area) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -55,6 +58,8 @@ protected:
 private:
     void refresh();
     ThemePalette palette() const;
+    /// Where the card is its fill alone, clear of its border and round corners.
+    QRegion fillOnlyArea() const;
 
     EQStore& store_;
     ColorScheme scheme_ = ColorScheme::dark;

@@ -103,8 +103,15 @@ void PeakMeterLiveCanvas::showEvent(QShowEvent*) {
 
 void PeakMeterLiveCanvas::hideEvent(QHideEvent*) { listener_.detach(); }
 
+void PeakMeterLiveCanvas::resizeEvent(QResizeEvent*) { placeBackdrop(); }
+
+void PeakMeterLiveCanvas::moveEvent(QMoveEvent*) { placeBackdrop(); }
+
+void PeakMeterLiveCanvas::placeBackdrop() { setAttribute(Qt::WA_OpaquePaintEvent, solidBackdropOf(*this).has_value()); }
+
 void PeakMeterLiveCanvas::render(const LiveTelemetryFrame& frame, bool force) {
     state_->render(frame, dispatch::uptime(), force);
+    placeBackdrop();
     damage_.resize(size());
     const Bars b = bars();
     constexpr double barH = 4.25;
@@ -190,9 +197,20 @@ PeakMeterLiveCanvas::Bars PeakMeterLiveCanvas::bars() const {
 }
 
 void PeakMeterLiveCanvas::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    if (drawsItsBackdrop()) {
+        // The colours are read now: the widgets beneath may have changed theirs since the last frame.
+        const std::optional<std::vector<QColor>> backdrop = solidBackdropOf(*this);
+        if (!backdrop) {
+            // What lay beneath changed since the last frame: one whole repaint over it puts it back.
+            setAttribute(Qt::WA_OpaquePaintEvent, false);
+            update();
+            return;
+        }
+        for (const QColor& fill : *backdrop) fillRegion(p, event->region(), fill);
+    }
     const double W = width(), H = height();
     if (W <= 40 || H <= 8) return;
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const ThemePalette palette{style_.scheme, style_.themeMode, style_.reduceTransparency};
     const MeterColors c = colorsOf(palette);
@@ -344,6 +362,12 @@ void PeakMeterBarView::setContent(const PeakMeterStyle& style, bool isBypassed, 
     colored(letters_, palette_.faintInk());
     canvas_->setStyle(style);
     update();
+}
+
+std::optional<std::vector<QColor>> PeakMeterBarView::fillsUnder(const QRect& area) const {
+    if (embedded_) return std::vector<QColor>{};
+    if (!liesInsideRounded(QRegion(area), QRectF(rect()), 8, 1)) return std::nullopt;
+    return std::vector{toQColor(palette_.panelFill())};
 }
 
 void PeakMeterBarView::paintEvent(QPaintEvent*) {

@@ -2,10 +2,12 @@
 // The output peak meter: the live canvas with its two channel bars, peak text, limiter pill, bass
 // pill and clip light, repainted from the telemetry frames it listens to while shown (a frame
 // that only moves the bars repaints only their moving ends, LiveEdgeDamage); and the
-// row around it with the output label, the bypass badge and the channel letters. Takes no
-// pointer events. Main thread only.
+// row around it with the output label, the bypass badge and the channel letters. Where the widgets
+// beneath paint only solid fills under it, the canvas paints them itself and is opaque, so a frame
+// repaints none of them. Takes no pointer events. Main thread only.
 
 #include "TavrixUI/Common/LiveEdgeDamage.hpp"
+#include "TavrixUI/Common/SolidBackdrop.hpp"
 #include "TavrixUI/Graph/GraphPainting.hpp"
 #include "TavrixUI/Graph/Model/PeakMeter.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
@@ -47,6 +49,7 @@ public:
     QSize sizeHint() const override { return {240, meterHeight}; }
     /// The region the last frame asked to repaint.
     const QRegion& lastDamage() const { return lastDamage_; }
+    bool drawsItsBackdrop() const { return testAttribute(Qt::WA_OpaquePaintEvent); }
     /// One bar: the rounded track and, over it, the track's part up to `lit` from its left. With
     /// `columns`, the integer span [first, second] that holds every column the painter's clip lets
     /// through, a span clear of both rounded ends is filled from straight pieces cut at its edges,
@@ -58,9 +61,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     GraphTelemetryFeed::FrameListener listener();
+    /// Opaque while the widgets beneath tell their fills there.
+    void placeBackdrop();
     /// Everything the canvas shows apart from the bars' lit lengths.
     struct Look {
         int width = 0;
@@ -92,7 +99,7 @@ private:
     QRegion lastDamage_;
 };
 
-class PeakMeterBarView final : public QWidget {
+class PeakMeterBarView final : public QWidget, public SolidBackdrop {
 
 public:
     explicit PeakMeterBarView(QWidget* parent = nullptr);
@@ -100,6 +107,8 @@ public:
     /// `embedded` drops the row's padding and background.
     void setContent(const PeakMeterStyle& style, bool isBypassed, bool embedded);
     PeakMeterLiveCanvas* canvas() const { return canvas_; }
+    /// Embedded the row paints nothing; otherwise it is its fill inside its round corners.
+    std::optional<std::vector<QColor>> fillsUnder(const QRect& area) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

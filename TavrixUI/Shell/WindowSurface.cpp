@@ -37,8 +37,17 @@ QWidget* WindowSurface::takeContent() {
     return c;
 }
 
+QColor WindowSurface::fill() const {
+    return resolveSurfaceColor ? toQColor(resolveSurfaceColor()) : palette().window().color();
+}
+
+std::optional<std::vector<QColor>> WindowSurface::fillsUnder(const QRect&) const {
+    if (masked_) return std::nullopt;
+    return std::vector{fill()};
+}
+
 void WindowSurface::paintEvent(QPaintEvent* event) {
-    const QColor fill = resolveSurfaceColor ? toQColor(resolveSurfaceColor()) : palette().window().color();
+    const QColor fill = this->fill();
     QPainter p(this);
     if (!masked_) {
         p.fillRect(rect(), fill);
