@@ -4,7 +4,8 @@
 // that only moves the bars repaints only their moving ends, LiveEdgeDamage); and the
 // row around it with the output label, the bypass badge and the channel letters. Where the widgets
 // beneath paint only solid fills under it, the canvas paints them itself and is opaque, so a frame
-// repaints none of them. Takes no pointer events. Main thread only.
+// repaints none of them, and copies the bars' moving ends from the bars kept unlit and fully lit
+// over those fills. Takes no pointer events. Main thread only.
 
 #include "TavrixUI/Common/LiveEdgeDamage.hpp"
 #include "TavrixUI/Common/SolidBackdrop.hpp"
@@ -13,6 +14,7 @@
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixShared/Localization/AppLanguage.hpp"
 
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -53,9 +55,11 @@ public:
     /// One bar: the rounded track and, over it, the track's part up to `lit` from its left. With
     /// `columns`, the integer span [first, second] that holds every column the painter's clip lets
     /// through, a span clear of both rounded ends is filled from straight pieces cut at its edges,
-    /// which put the same pixels there as the whole shapes.
+    /// which put the same pixels there as the whole shapes; a clear track colour draws no track there.
     static void paintBar(QPainter& p, const QRectF& track, double lit, const QColor& trackColor, const QBrush& litBrush,
                          std::optional<std::pair<int, int>> columns);
+    /// Whether the columns [first, second] leave both rounded ends of `track` untouched.
+    static bool isClearOfRoundedEnds(const QRectF& track, std::pair<int, int> columns);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -96,6 +100,23 @@ private:
     /// The lit lengths on screen: a frame that keeps them and the look changes no pixel.
     std::pair<double, double> drawnBars_{-1, -1};
     LiveEdgeDamage damage_{LiveEdgeDamage::Motion::horizontal, 2};
+    /// What the kept bars were drawn for.
+    struct KeptBarsKey {
+        std::vector<QColor> backdrop;
+        double barsWidth = 0;
+        bool hotLeft = false, hotRight = false;
+        PeakMeterStyle style;
+        QSize size;
+        qreal ratio = 0;
+        QImage::Format format = QImage::Format_Invalid;
+        bool operator==(const KeptBarsKey&) const = default;
+    };
+    /// Copies `area` (logical pixels) of a kept image to the same place on the painter.
+    static void copyKept(QPainter& p, const QImage& kept, const QRect& area);
+
+    KeptBarsKey keptBarsKey_;
+    /// The canvas's backdrop and both bars, unlit and fully lit.
+    QImage unlitBars_, litBars_;
     QRegion lastDamage_;
 };
 

@@ -93,17 +93,19 @@ private:
     std::vector<QColor> fills_;
 };
 
-// Frames that move both bars, turn them and the text hot, hold a clip, raise and drop the
-// limiter's pill and fall back into silence, a fifth of a second apart so the text follows.
+// Frames that move both bars, turn them and the text hot, move them while hot, hold a clip, raise
+// and drop the limiter's pill and fall back into silence, a fifth of a second apart so the text
+// follows.
 std::vector<LiveTelemetryFrame> meterSequence() {
     struct Levels {
         double mono, left, right, gainReduction;
         bool clipped;
     };
-    const Levels levels[] = {{-20, -20, -22, 0, false}, {-18.3, -18.3, -24, 0, false}, {-9.9, -9.9, -12, 0, false},
-                             {-1.5, -3, -1.5, 0, false}, {-0.1, -0.1, -0.4, 0, true},  {-0.1, -2, -0.1, 0, true},
-                             {-6, -6, -8, -3, true},      {-6.5, -7, -6.5, -2.5, false}, {-14, -14, -30, 0, false},
-                             {-60, -60, -60, 0, false},   {-33.3, -40, -33.3, 0, false}};
+    const Levels levels[] = {{-20, -20, -22, 0, false},     {-18.3, -18.3, -24, 0, false}, {-9.9, -9.9, -12, 0, false},
+                             {-1.5, -3, -1.5, 0, false},     {-1.5, -3.5, -1.9, 0, false},  {-0.1, -0.1, -0.4, 0, true},
+                             {-0.4, -0.6, -0.4, 0, true},    {-0.1, -2, -0.1, 0, true},     {-6, -6, -8, -3, true},
+                             {-6.5, -7, -6.5, -2.5, false},  {-14, -14, -30, 0, false},     {-60, -60, -60, 0, false},
+                             {-33.3, -40, -33.3, 0, false}};
     std::vector<LiveTelemetryFrame> frames;
     for (const Levels& l : levels) {
         LiveTelemetryFrame f;
