@@ -13,6 +13,8 @@
 #include "TavrixUI/Graph/PeakMeterBarView.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QEvent>
@@ -258,12 +260,16 @@ bool ProcessingCard::isWideLayout() const { return static_cast<CardControls*>(co
 
 int ProcessingCard::wideLayoutWidth() const { return static_cast<CardControls*>(controls_)->wideWidth(); }
 
-QRegion ProcessingCard::fillOnlyArea() const {
-    return QRegion(rect().adjusted(2, 12, -2, -12)) | rect().adjusted(12, 2, -12, -2);
+bool ProcessingCard::liesInFillOnlyArea(const QRegion& region) const {
+    const QRect tall = rect().adjusted(12, 2, -12, -2), wide = rect().adjusted(2, 12, -2, -12);
+    // A live meter's damage lies inside one of the two rectangles; only a rarer repaint spans both.
+    if (std::all_of(region.begin(), region.end(), [&](const QRect& r) { return tall.contains(r) || wide.contains(r); }))
+        return true;
+    return region.subtracted(QRegion(wide) | tall).isEmpty();
 }
 
 std::optional<std::vector<QColor>> ProcessingCard::fillsUnder(const QRect& area) const {
-    if (!QRegion(area).subtracted(fillOnlyArea()).isEmpty()) return std::nullopt;
+    if (!liesInFillOnlyArea(QRegion(area))) return std::nullopt;
     return std::vector{toQColor(palette().panelFill())};
 }
 
@@ -271,7 +277,7 @@ void ProcessingCard::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const ThemePalette pal = palette();
     // Filled rows give the pixels the shape's fill gives there, without rasterizing the shape.
-    if (event->region().subtracted(fillOnlyArea()).isEmpty()) {
+    if (liesInFillOnlyArea(event->region())) {
         for (const QRect& r : event->region()) p.fillRect(r, toQColor(pal.panelFill()));
         return;
     }

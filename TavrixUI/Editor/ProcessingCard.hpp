@@ -58,8 +58,8 @@ protected:
 private:
     void refresh();
     ThemePalette palette() const;
-    /// Where the card is its fill alone, clear of its border and round corners.
-    QRegion fillOnlyArea() const;
+    /// Whether `region` lies where the card is its fill alone, clear of its border and round corners.
+    bool liesInFillOnlyArea(const QRegion& region) const;
 
     EQStore& store_;
     ColorScheme scheme_ = ColorScheme::dark;
