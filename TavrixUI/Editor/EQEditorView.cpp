@@ -316,10 +316,6 @@ void EQEditorView::resizeEvent(QResizeEvent* event) {
     keepContentMinimumInWindow();
 }
 
-std::optional<std::vector<QColor>> EQEditorView::fillsUnder(const QRect&) const {
-    return std::vector{toQColor(palette().windowFill())};
-}
-
 void EQEditorView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), toQColor(palette().windowFill()));

@@ -6,7 +6,6 @@
 // `EQEditorLocalState`. Main thread only.
 
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
-#include "TavrixUI/Common/SolidBackdrop.hpp"
 #include "TavrixUI/Common/WindowRootView.hpp"
 #include "TavrixUI/Editor/Model/DeletePresetConfirmation.hpp"
 #include "TavrixUI/Editor/Model/EQEditorDerived.hpp"
@@ -41,7 +40,7 @@ class ProcessingCard;
 class AcousticTestBenchPlayer;
 class ResponseGraphView;
 
-class EQEditorView final : public WindowRootView, public SolidBackdrop {
+class EQEditorView final : public WindowRootView {
     Q_OBJECT
 
 public:
@@ -87,8 +86,6 @@ public:
     ProfileLibraryView* profileLibrary() const { return library_; }
 
     QSize sizeHint() const override { return {940, 660}; }
-    /// The view is its window fill everywhere.
-    std::optional<std::vector<QColor>> fillsUnder(const QRect& area) const override;
     QSize minimumSizeHint() const override { return {minimumContentWidth, minimumContentHeight}; }
 
 protected:

@@ -13,8 +13,6 @@
 #include "TavrixUI/Graph/PeakMeterBarView.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
-#include <algorithm>
-
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QEvent>
@@ -22,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -268,15 +267,11 @@ bool ProcessingCard::liesInFillOnlyArea(const QRegion& region) const {
     return region.subtracted(QRegion(wide) | tall).isEmpty();
 }
 
-std::optional<std::vector<QColor>> ProcessingCard::fillsUnder(const QRect& area) const {
-    if (!liesInFillOnlyArea(QRegion(area))) return std::nullopt;
-    return std::vector{toQColor(palette().panelFill())};
-}
-
 void ProcessingCard::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const ThemePalette pal = palette();
-    // Filled rows give the pixels the shape's fill gives there, without rasterizing the shape.
+    // Away from its border and round corners the card is its fill alone, as under a live meter:
+    // filled rows give the pixels the shape's fill gives there, without rasterizing the shape.
     if (liesInFillOnlyArea(event->region())) {
         for (const QRect& r : event->region()) p.fillRect(r, toQColor(pal.panelFill()));
         return;

@@ -4,7 +4,6 @@
 
 #include "TavrixShared/Localization/AppLanguage.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
-#include "TavrixUI/Common/SolidBackdrop.hpp"
 #include "TavrixUI/Graph/PeakMeterBarView.hpp"
 
 #include <QString>
@@ -27,7 +26,7 @@ class EQEditorLocalState;
 class AcousticTestBenchPlayer;
 class AcousticTestBenchControlView;
 
-class ProcessingCard final : public QWidget, public SolidBackdrop {
+class ProcessingCard final : public QWidget {
     Q_OBJECT
 
 public:
@@ -49,8 +48,6 @@ public:
     AcousticTestBenchControlView* testBenchControl() const { return testBench_; }
     bool isWideLayout() const;
     int wideLayoutWidth() const;
-    /// Away from its border and round corners the card is its fill alone.
-    std::optional<std::vector<QColor>> fillsUnder(const QRect& area) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -11,13 +11,11 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace tavrix {
 
@@ -105,15 +103,8 @@ void PeakMeterLiveCanvas::showEvent(QShowEvent*) {
 
 void PeakMeterLiveCanvas::hideEvent(QHideEvent*) { listener_.detach(); }
 
-void PeakMeterLiveCanvas::resizeEvent(QResizeEvent*) { placeBackdrop(); }
-
-void PeakMeterLiveCanvas::moveEvent(QMoveEvent*) { placeBackdrop(); }
-
-void PeakMeterLiveCanvas::placeBackdrop() { setAttribute(Qt::WA_OpaquePaintEvent, solidBackdropOf(*this).has_value()); }
-
 void PeakMeterLiveCanvas::render(const LiveTelemetryFrame& frame, bool force) {
     state_->render(frame, dispatch::uptime(), force);
-    placeBackdrop();
     damage_.resize(size());
     const Bars b = bars();
     constexpr double barH = 4.25;
@@ -199,21 +190,9 @@ PeakMeterLiveCanvas::Bars PeakMeterLiveCanvas::bars() const {
 }
 
 void PeakMeterLiveCanvas::paintEvent(QPaintEvent* event) {
-    QPainter p(this);
-    std::optional<std::vector<QColor>> backdrop;
-    if (drawsItsBackdrop()) {
-        // The colours are read now: the widgets beneath may have changed theirs since the last frame.
-        backdrop = solidBackdropOf(*this);
-        if (!backdrop) {
-            // What lay beneath changed since the last frame: one whole repaint over it puts it back.
-            setAttribute(Qt::WA_OpaquePaintEvent, false);
-            update();
-            return;
-        }
-        for (const QColor& fill : *backdrop) fillRegion(p, event->region(), fill);
-    }
     const double W = width(), H = height();
     if (W <= 40 || H <= 8) return;
+    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const ThemePalette palette{style_.scheme, style_.themeMode, style_.reduceTransparency};
     const MeterColors c = colorsOf(palette);
@@ -274,87 +253,17 @@ void PeakMeterLiveCanvas::paintEvent(QPaintEvent* event) {
 
     // Two bars, the left channel above the right one; y grows downwards here.
     constexpr double barH = 4.25;
-    const std::pair<double, double> rows[] = {{frame.peakLeftDB, m - 1.25 - barH}, {frame.peakRightDB, m + 5.5 - barH}};
-    const auto gradientOf = [&](double db) {
+    for (auto [db, top] : {std::pair{frame.peakLeftDB, m - 1.25 - barH}, std::pair{frame.peakRightDB, m + 5.5 - barH}}) {
+        const QRectF track(0, top, barW, barH);
         QLinearGradient gradient(0, 0, barW, 0);
         gradient.setColorAt(0, toQColor(c.green));
         gradient.setColorAt(0.5, toQColor(c.yellow));
         gradient.setColorAt(1, toQColor(PeakMeterMath::isHot(db) ? c.red : c.orange));
-        return gradient;
-    };
-    // Over a known backdrop the bars' whole-pixel columns are copies of the bars drawn unlit and
-    // fully lit, kept in the target's own format and ratio; only the column the lit end crosses
-    // is drawn.
-    const QPaintDevice* device = p.paintEngine()->paintDevice();
-    if (backdrop) {
-        const bool intoImage = device->devType() == QInternal::Image;
-        const KeptBarsKey key{*backdrop,
-                              barW,
-                              PeakMeterMath::isHot(frame.peakLeftDB),
-                              PeakMeterMath::isHot(frame.peakRightDB),
-                              style_,
-                              size(),
-                              device->devicePixelRatioF(),
-                              intoImage ? static_cast<const QImage*>(device)->format() : QImage::Format_ARGB32_Premultiplied};
-        if (key != keptBarsKey_) {
-            keptBarsKey_ = key;
-            for (const bool lit : {false, true}) {
-                QImage& kept = lit ? litBars_ : unlitBars_;
-                kept = QImage(size() * key.ratio, key.format);
-                kept.setDevicePixelRatio(key.ratio);
-                QPainter k(&kept);
-                for (const QColor& fill : *backdrop) k.fillRect(rect(), fill);
-                k.setRenderHint(QPainter::Antialiasing);
-                for (const auto& [db, top] : rows)
-                    paintBar(k, QRectF(0, top, barW, barH), lit ? barW : 0, toQColor(c.track), gradientOf(db), std::nullopt);
-            }
-        }
-    }
-    for (const auto& [db, top] : rows) {
-        const QRectF track(0, top, barW, barH);
-        const QRect aligned = track.toAlignedRect();
-        const QRect within = (event->region() & aligned).boundingRect();
+        const QRect within = (event->region() & track.toAlignedRect()).boundingRect();
         if (within.isEmpty()) continue;
-        const double lit = PeakMeterMath::litWidth(db, barW);
-        const std::pair columns{within.left(), within.right() + 1};
-        if (!backdrop || !isClearOfRoundedEnds(track, columns)) {
-            paintBar(p, track, lit, toQColor(c.track), gradientOf(db), columns);
-            continue;
-        }
-        const int edge = std::clamp(int(std::floor(lit)), columns.first, columns.second);
-        const auto span = [&](int from, int to) { return QRect(from, aligned.top(), to - from, aligned.height()); };
-        if (edge > columns.first) copyKept(p, litBars_, span(columns.first, edge));
-        if (edge < columns.second) {
-            copyKept(p, unlitBars_, span(edge, columns.second));
-            if (lit > edge) paintBar(p, track, lit, Qt::transparent, gradientOf(db), std::pair{edge, edge + 1});
-        }
+        paintBar(p, track, PeakMeterMath::litWidth(db, barW), toQColor(c.track), gradient,
+                 std::pair{within.left(), within.right() + 1});
     }
-}
-
-void PeakMeterLiveCanvas::copyKept(QPainter& p, const QImage& kept, const QRect& area) {
-    const qreal ratio = kept.devicePixelRatio();
-    const QRect source(int(area.x() * ratio), int(area.y() * ratio), int(area.width() * ratio), int(area.height() * ratio));
-    const QPaintDevice* device = p.paintEngine()->paintDevice();
-    const QTransform& shift = p.deviceTransform();
-    // Into an image of the kept one's format at whole-pixel offsets the engine would copy these
-    // bytes; written straight they skip its clip, and every pixel of the span is the frame's there.
-    if (device->devType() == QInternal::Image && static_cast<const QImage*>(device)->format() == kept.format() &&
-        kept.depth() == 32 && shift.type() <= QTransform::TxScale && shift.m11() == ratio && shift.m22() == ratio &&
-        shift.dx() == std::floor(shift.dx()) && shift.dy() == std::floor(shift.dy())) {
-        const auto* into = static_cast<const QImage*>(device);
-        const int dx = int(shift.dx()), dy = int(shift.dy());
-        const QRect at = source.translated(dx, dy).intersected(into->rect());
-        for (int y = at.top(); y <= at.bottom(); ++y)
-            std::memcpy(const_cast<uchar*>(into->constScanLine(y)) + at.left() * 4,
-                        kept.constScanLine(y - dy) + (at.left() - dx) * 4, size_t(at.width()) * 4);
-        return;
-    }
-    p.drawImage(QRectF(area), kept, QRectF(source));
-}
-
-bool PeakMeterLiveCanvas::isClearOfRoundedEnds(const QRectF& track, std::pair<int, int> columns) {
-    const double radius = track.height() / 2;
-    return columns.first >= std::ceil(track.left() + radius) + 1 && columns.second <= std::floor(track.right() - radius) - 1;
 }
 
 void PeakMeterLiveCanvas::paintBar(QPainter& p, const QRectF& track, double lit, const QColor& trackColor,
@@ -364,7 +273,8 @@ void PeakMeterLiveCanvas::paintBar(QPainter& p, const QRectF& track, double lit,
     // A scanline's coverage right of the rounded end is what that end's edges add up to in the
     // row, which is the row's share of the track's height; a straight piece whose left edge sits
     // on a column boundary adds the same there, and edges right of the span touch none of it.
-    if (columns && isClearOfRoundedEnds(track, *columns)) {
+    if (columns && columns->first >= std::ceil(track.left() + radius) + 1 &&
+        columns->second <= std::floor(track.right() - radius) - 1) {
         const double x0 = columns->first, x1 = columns->second;
         const auto piece = [&](double right, const QBrush& brush) {
             QPainterPath path;
@@ -375,8 +285,7 @@ void PeakMeterLiveCanvas::paintBar(QPainter& p, const QRectF& track, double lit,
             path.closeSubpath();
             p.fillPath(path, brush);
         };
-        // A clear track adds nothing: the column of a kept bar's lit end is drawn over its copy.
-        if (trackColor.alpha() > 0) piece(x1, trackColor);
+        piece(x1, trackColor);
         if (lit > x0) piece(std::min(lit, x1), litBrush);
         return;
     }
@@ -435,12 +344,6 @@ void PeakMeterBarView::setContent(const PeakMeterStyle& style, bool isBypassed, 
     colored(letters_, palette_.faintInk());
     canvas_->setStyle(style);
     update();
-}
-
-std::optional<std::vector<QColor>> PeakMeterBarView::fillsUnder(const QRect& area) const {
-    if (embedded_) return std::vector<QColor>{};
-    if (!liesInsideRounded(QRegion(area), QRectF(rect()), 8, 1)) return std::nullopt;
-    return std::vector{toQColor(palette_.panelFill())};
 }
 
 void PeakMeterBarView::paintEvent(QPaintEvent*) {

@@ -2,19 +2,15 @@
 // The output peak meter: the live canvas with its two channel bars, peak text, limiter pill, bass
 // pill and clip light, repainted from the telemetry frames it listens to while shown (a frame
 // that only moves the bars repaints only their moving ends, LiveEdgeDamage); and the
-// row around it with the output label, the bypass badge and the channel letters. Where the widgets
-// beneath paint only solid fills under it, the canvas paints them itself and is opaque, so a frame
-// repaints none of them, and copies the bars' moving ends from the bars kept unlit and fully lit
-// over those fills. Takes no pointer events. Main thread only.
+// row around it with the output label, the bypass badge and the channel letters. Takes no
+// pointer events. Main thread only.
 
 #include "TavrixUI/Common/LiveEdgeDamage.hpp"
-#include "TavrixUI/Common/SolidBackdrop.hpp"
 #include "TavrixUI/Graph/GraphPainting.hpp"
 #include "TavrixUI/Graph/Model/PeakMeter.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixShared/Localization/AppLanguage.hpp"
 
-#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -51,27 +47,20 @@ public:
     QSize sizeHint() const override { return {240, meterHeight}; }
     /// The region the last frame asked to repaint.
     const QRegion& lastDamage() const { return lastDamage_; }
-    bool drawsItsBackdrop() const { return testAttribute(Qt::WA_OpaquePaintEvent); }
     /// One bar: the rounded track and, over it, the track's part up to `lit` from its left. With
     /// `columns`, the integer span [first, second] that holds every column the painter's clip lets
     /// through, a span clear of both rounded ends is filled from straight pieces cut at its edges,
-    /// which put the same pixels there as the whole shapes; a clear track colour draws no track there.
+    /// which put the same pixels there as the whole shapes.
     static void paintBar(QPainter& p, const QRectF& track, double lit, const QColor& trackColor, const QBrush& litBrush,
                          std::optional<std::pair<int, int>> columns);
-    /// Whether the columns [first, second] leave both rounded ends of `track` untouched.
-    static bool isClearOfRoundedEnds(const QRectF& track, std::pair<int, int> columns);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
 
 private:
     GraphTelemetryFeed::FrameListener listener();
-    /// Opaque while the widgets beneath tell their fills there.
-    void placeBackdrop();
     /// Everything the canvas shows apart from the bars' lit lengths.
     struct Look {
         int width = 0;
@@ -100,27 +89,10 @@ private:
     /// The lit lengths on screen: a frame that keeps them and the look changes no pixel.
     std::pair<double, double> drawnBars_{-1, -1};
     LiveEdgeDamage damage_{LiveEdgeDamage::Motion::horizontal, 2};
-    /// What the kept bars were drawn for.
-    struct KeptBarsKey {
-        std::vector<QColor> backdrop;
-        double barsWidth = 0;
-        bool hotLeft = false, hotRight = false;
-        PeakMeterStyle style;
-        QSize size;
-        qreal ratio = 0;
-        QImage::Format format = QImage::Format_Invalid;
-        bool operator==(const KeptBarsKey&) const = default;
-    };
-    /// Copies `area` (logical pixels) of a kept image to the same place on the painter.
-    static void copyKept(QPainter& p, const QImage& kept, const QRect& area);
-
-    KeptBarsKey keptBarsKey_;
-    /// The canvas's backdrop and both bars, unlit and fully lit.
-    QImage unlitBars_, litBars_;
     QRegion lastDamage_;
 };
 
-class PeakMeterBarView final : public QWidget, public SolidBackdrop {
+class PeakMeterBarView final : public QWidget {
 
 public:
     explicit PeakMeterBarView(QWidget* parent = nullptr);
@@ -128,8 +100,6 @@ public:
     /// `embedded` drops the row's padding and background.
     void setContent(const PeakMeterStyle& style, bool isBypassed, bool embedded);
     PeakMeterLiveCanvas* canvas() const { return canvas_; }
-    /// Embedded the row paints nothing; otherwise it is its fill inside its round corners.
-    std::optional<std::vector<QColor>> fillsUnder(const QRect& area) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -37,17 +37,8 @@ QWidget* WindowSurface::takeContent() {
     return c;
 }
 
-QColor WindowSurface::fill() const {
-    return resolveSurfaceColor ? toQColor(resolveSurfaceColor()) : palette().window().color();
-}
-
-std::optional<std::vector<QColor>> WindowSurface::fillsUnder(const QRect&) const {
-    if (masked_) return std::nullopt;
-    return std::vector{fill()};
-}
-
 void WindowSurface::paintEvent(QPaintEvent* event) {
-    const QColor fill = this->fill();
+    const QColor fill = resolveSurfaceColor ? toQColor(resolveSurfaceColor()) : palette().window().color();
     QPainter p(this);
     if (!masked_) {
         p.fillRect(rect(), fill);

@@ -5,7 +5,6 @@
 // surface and keeps the root view. Main thread only.
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
-#include "TavrixUI/Common/SolidBackdrop.hpp"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,7 +13,7 @@
 
 namespace tavrix {
 
-class WindowSurface final : public QWidget, public SolidBackdrop {
+class WindowSurface final : public QWidget {
     Q_OBJECT
 
 public:
@@ -30,16 +29,12 @@ public:
     QWidget* content() const { return content_; }
     /// Hands the root view over to a new owner.
     QWidget* takeContent();
-    /// Unmasked, the surface is its fill everywhere.
-    std::optional<std::vector<QColor>> fillsUnder(const QRect& area) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    QColor fill() const;
-
     QPointer<QWidget> content_;
     bool opaque_;
     bool masked_;

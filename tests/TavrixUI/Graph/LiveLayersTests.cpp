@@ -5,7 +5,6 @@
 #include "TavrixUI/Graph/LiveDynamicEQOverlayLayer.hpp"
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
 #include "TavrixUI/Graph/PeakMeterBarView.hpp"
-#include "TavrixUI/Common/SolidBackdrop.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/ScreenPixels.hpp"
 
@@ -77,11 +76,10 @@ PeakMeterLiveCanvas* meterDrawnWhole(PeakMeterBarView& row, LiveTelemetryFrame& 
     return canvas;
 }
 
-// A window that paints solid fills and tells them, as the editor's window and card do.
-class FillHost final : public QWidget, public SolidBackdrop {
+// A window that paints solid fills, as the editor's window and card do under the meter.
+class FillHost final : public QWidget {
 public:
     explicit FillHost(std::vector<QColor> fills) : fills_(std::move(fills)) {}
-    std::optional<std::vector<QColor>> fillsUnder(const QRect&) const override { return fills_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -380,9 +378,9 @@ TEST(PeakMeterLiveCanvas, ABarDrawnForItsDamagedColumnsEqualsTheWholeBarThere) {
     EXPECT_GT(compared, 8000);
 }
 
-TEST(PeakMeterLiveCanvas, OverTheFillsBeneathItAMetersPartialRepaintsEqualAWholeRepaintAtEitherPixelRatio) {
-    // The canvas draws the window's and the row's fills itself and, being opaque, only its damage;
-    // painted region by region over what it painted before, it must leave a whole repaint's pixels.
+TEST(PeakMeterLiveCanvas, ItsPartialRepaintsOverWhatLiesBeneathEqualAWholeRepaintAtEitherPixelRatio) {
+    // The window and the row paint the damage, then the canvas paints it, region by region over
+    // what they painted before; at each step the canvas must show what a whole repaint shows.
     dispatch::FakeClock clock{1000.0};
     dispatch::ScopedClock scope{clock};
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
@@ -399,71 +397,30 @@ TEST(PeakMeterLiveCanvas, OverTheFillsBeneathItAMetersPartialRepaintsEqualAWhole
                 row->setGeometry(10, 6, 420, 28);
                 host.show();
                 PeakMeterLiveCanvas* canvas = row->canvas();
+                const QPoint at = canvas->mapTo(&host, QPoint());
                 const auto image = [&] {
                     QImage i(int(canvas->width() * ratio), int(canvas->height() * ratio), QImage::Format_RGB32);
                     i.setDevicePixelRatio(ratio);
                     i.fill(Qt::magenta);
                     return i;
                 };
+                // The region lands with its bounding rectangle's corner at the offset.
+                const auto paint = [&](QImage& into, const QRegion& damage) {
+                    host.render(&into, damage.boundingRect().topLeft(), damage.translated(at), QWidget::DrawChildren);
+                };
                 QImage screen = image();
-                canvas->QWidget::render(&screen, QPoint(), QRegion(canvas->rect()), {});
+                paint(screen, QRegion(canvas->rect()));
                 int partial = 0;
                 for (const LiveTelemetryFrame& f : meterSequence()) {
                     clock.advanceBy(0.2);
                     canvas->render(f, false);
-                    ASSERT_TRUE(canvas->drawsItsBackdrop());
                     if (canvas->lastDamage() != QRegion(canvas->rect())) ++partial;
-                    // The region lands with its bounding rectangle's corner at the offset.
-                    canvas->QWidget::render(&screen, canvas->lastDamage().boundingRect().topLeft(), canvas->lastDamage(), {});
-                    // The whole repaint of the plain path: the window and the row paint their fills beneath.
-                    canvas->setAttribute(Qt::WA_OpaquePaintEvent, false);
+                    paint(screen, canvas->lastDamage());
                     QImage whole = image();
-                    host.render(&whole, QPoint(), QRegion(QRect(canvas->mapTo(&host, QPoint()), canvas->size())),
-                                QWidget::DrawChildren);
-                    canvas->setAttribute(Qt::WA_OpaquePaintEvent, true);
-                    ASSERT_EQ(visiblyDifferingPixels(screen, whole), 0) << "peak " << f.peakDB << " left " << f.peakLeftDB << " right "
-                                             << f.peakRightDB;
+                    paint(whole, QRegion(canvas->rect()));
+                    ASSERT_EQ(visiblyDifferingPixels(screen, whole), 0)
+                        << "peak " << f.peakDB << " left " << f.peakLeftDB << " right " << f.peakRightDB;
                 }
                 EXPECT_GE(partial, 4) << partial;
             }
-}
-
-TEST(PeakMeterLiveCanvas, TheMeterIsOpaqueOnlyWhileEveryWidgetBeneathTellsItsFillsDownToAnOpaqueOne) {
-    struct Case {
-        const char* name;
-        std::vector<QColor> fills;
-        bool hostTells, sibling, drawsIt;
-    };
-    const std::vector<Case> cases{
-        {"an opaque fill", {QColor(20, 22, 26)}, true, false, true},
-        {"a translucent fill over an opaque one", {QColor(20, 22, 26), QColor(255, 255, 255, 17)}, true, false, true},
-        {"a translucent fill alone", {QColor(255, 255, 255, 17)}, true, false, false},
-        {"a host that paints what it does not tell", {}, false, false, false},
-        {"a lower sibling under the meter", {QColor(20, 22, 26)}, true, true, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        FillHost telling(c.fills);
-        QWidget silent;
-        QWidget& host = c.hostTells ? static_cast<QWidget&>(telling) : silent;
-        host.resize(440, 40);
-        if (c.sibling) (new QWidget(&host))->setGeometry(0, 0, 440, 40);
-        auto* row = new PeakMeterBarView(&host);
-        row->setContent({AppLanguage::en, ColorScheme::dark, AppThemeMode::dark, false, false}, false, true);
-        row->setGeometry(10, 6, 420, 28);
-        host.show();
-        LiveTelemetryFrame f;
-        f.peakDB = f.peakLeftDB = f.peakRightDB = -12;
-        row->canvas()->render(f, false);
-        EXPECT_EQ(row->canvas()->drawsItsBackdrop(), c.drawsIt);
-        // Whichever way it is drawn, a frame leaves on screen what a whole repaint of the window shows.
-        screenPixels(host);
-        f.peakLeftDB = -4;
-        f.peakRightDB = -30;
-        row->canvas()->render(f, false);
-        const QImage frame = screenPixels(host);
-        row->canvas()->setAttribute(Qt::WA_OpaquePaintEvent, false);
-        host.update();
-        EXPECT_EQ(visiblyDifferingPixels(frame, screenPixels(host)), 0);
-    }
 }

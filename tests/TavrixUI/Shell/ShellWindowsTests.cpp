@@ -24,8 +24,6 @@
 #include "TavrixUI/Shell/WindowSurface.hpp"
 #include "UITestSupport/FakeCorePeer.hpp"
 #include "UITestSupport/GrabProbe.hpp"
-#include "UITestSupport/ScreenPixels.hpp"
-#include "TavrixUI/Graph/PeakMeterBarView.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
 #include <QApplication>
@@ -678,38 +676,4 @@ TEST_F(ShellWindowsTest, ASecondOnboardingRequestToTheOpenWindowProbesNoMore) {
         deliver(CoreToUIMessage::CloseAllWindows{});
         peer.clearReceived();
     }
-}
-
-TEST_F(ShellWindowsTest, TheEditorsMeterPaintsTheWindowsAndTheCardsFillsItselfAndItsFramesShowWhatAWholeRepaintShows) {
-    // Beneath the meter lie the window's surface, the editor's fill and the card's, all solid; a
-    // theme change reaches the meter's colours at its next paint.
-    deliver(CoreToUIMessage::ShowEQ{});
-    for (const bool reduced : {false, true})
-        for (const AppThemeMode theme : {AppThemeMode::light, AppThemeMode::dark, AppThemeMode::graphite}) {
-            SCOPED_TRACE(std::string(reduced ? "reduced transparency, " : "") +
-                         (theme == AppThemeMode::light ? "light" : theme == AppThemeMode::dark ? "dark" : "graphite"));
-            SystemAppearance::setReduceTransparencyOverride(reduced);
-            deliver(CoreToUIMessage::Snapshot{snapshot(theme)});
-            QWidget* window = host.window(UIWindowKind::editor);
-            ASSERT_NE(window, nullptr);
-            auto* canvas = dynamic_cast<PeakMeterLiveCanvas*>(window->findChild<QWidget*>("peakMeterCanvas"));
-            ASSERT_NE(canvas, nullptr);
-            LiveTelemetryFrame f;
-            f.peakDB = f.peakLeftDB = f.peakRightDB = -12;
-            canvas->render(f, false);
-            EXPECT_TRUE(canvas->drawsItsBackdrop());
-            test::screenPixels(*window);
-            f.peakLeftDB = -5;
-            f.peakRightDB = -28;
-            canvas->render(f, false);
-            const QImage frame = test::screenPixels(*canvas);
-            canvas->setAttribute(Qt::WA_OpaquePaintEvent, false);
-            window->update();
-            const QImage whole = test::screenPixels(*canvas);
-            int differing = 0;
-            for (int y = 0; y < frame.height(); ++y)
-                for (int x = 0; x < frame.width(); ++x)
-                    if (!test::GrabProbe::isNear(frame.pixelColor(x, y), whole.pixelColor(x, y), 2)) ++differing;
-            EXPECT_EQ(differing, 0);
-        }
 }
