@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -258,13 +259,20 @@ bool ProcessingCard::isWideLayout() const { return static_cast<CardControls*>(co
 
 int ProcessingCard::wideLayoutWidth() const { return static_cast<CardControls*>(controls_)->wideWidth(); }
 
+bool ProcessingCard::liesInFillOnlyArea(const QRegion& region) const {
+    const QRect tall = rect().adjusted(12, 2, -12, -2), wide = rect().adjusted(2, 12, -2, -12);
+    // A live meter's damage lies inside one of the two rectangles; only a rarer repaint spans both.
+    if (std::all_of(region.begin(), region.end(), [&](const QRect& r) { return tall.contains(r) || wide.contains(r); }))
+        return true;
+    return region.subtracted(QRegion(wide) | tall).isEmpty();
+}
+
 void ProcessingCard::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const ThemePalette pal = palette();
     // Away from its border and round corners the card is its fill alone, as under a live meter:
     // filled rows give the pixels the shape's fill gives there, without rasterizing the shape.
-    const QRegion inside = QRegion(rect().adjusted(2, 12, -2, -12)) | rect().adjusted(12, 2, -12, -2);
-    if (event->region().subtracted(inside).isEmpty()) {
+    if (liesInFillOnlyArea(event->region())) {
         for (const QRect& r : event->region()) p.fillRect(r, toQColor(pal.panelFill()));
         return;
     }

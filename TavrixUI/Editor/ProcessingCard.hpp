@@ -55,6 +55,8 @@ protected:
 private:
     void refresh();
     ThemePalette palette() const;
+    /// Whether `region` lies where the card is its fill alone, clear of its border and round corners.
+    bool liesInFillOnlyArea(const QRegion& region) const;
 
     EQStore& store_;
     ColorScheme scheme_ = ColorScheme::dark;

@@ -76,6 +76,47 @@ PeakMeterLiveCanvas* meterDrawnWhole(PeakMeterBarView& row, LiveTelemetryFrame& 
     return canvas;
 }
 
+// A window that paints solid fills, as the editor's window and card do under the meter.
+class FillHost final : public QWidget {
+public:
+    explicit FillHost(std::vector<QColor> fills) : fills_(std::move(fills)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        for (const QColor& fill : fills_) p.fillRect(rect(), fill);
+    }
+
+private:
+    std::vector<QColor> fills_;
+};
+
+// Frames that move both bars, turn them and the text hot, move them while hot, hold a clip, raise
+// and drop the limiter's pill and fall back into silence, a fifth of a second apart so the text
+// follows.
+std::vector<LiveTelemetryFrame> meterSequence() {
+    struct Levels {
+        double mono, left, right, gainReduction;
+        bool clipped;
+    };
+    const Levels levels[] = {{-20, -20, -22, 0, false},     {-18.3, -18.3, -24, 0, false}, {-9.9, -9.9, -12, 0, false},
+                             {-1.5, -3, -1.5, 0, false},     {-1.5, -3.5, -1.9, 0, false},  {-0.1, -0.1, -0.4, 0, true},
+                             {-0.4, -0.6, -0.4, 0, true},    {-0.1, -2, -0.1, 0, true},     {-6, -6, -8, -3, true},
+                             {-6.5, -7, -6.5, -2.5, false},  {-14, -14, -30, 0, false},     {-60, -60, -60, 0, false},
+                             {-33.3, -40, -33.3, 0, false}};
+    std::vector<LiveTelemetryFrame> frames;
+    for (const Levels& l : levels) {
+        LiveTelemetryFrame f;
+        f.peakDB = l.mono;
+        f.peakLeftDB = l.left;
+        f.peakRightDB = l.right;
+        f.limiterGR = l.gainReduction;
+        f.clippedHold = l.clipped;
+        frames.push_back(f);
+    }
+    return frames;
+}
+
 } // namespace
 
 TEST(SpectrumLayer, QuietFramesAndBackgroundFramesLeaveTheCanvasAndOneLoudBinFillsIt) {
@@ -335,4 +376,51 @@ TEST(PeakMeterLiveCanvas, ABarDrawnForItsDamagedColumnsEqualsTheWholeBarThere) {
         }
     }
     EXPECT_GT(compared, 8000);
+}
+
+TEST(PeakMeterLiveCanvas, ItsPartialRepaintsOverWhatLiesBeneathEqualAWholeRepaintAtEitherPixelRatio) {
+    // The window and the row paint the damage, then the canvas paints it, region by region over
+    // what they painted before; at each step the canvas must show what a whole repaint shows.
+    dispatch::FakeClock clock{1000.0};
+    dispatch::ScopedClock scope{clock};
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
+        for (const bool embedded : {false, true})
+            for (const double ratio : {1.0, 2.0}) {
+                const ThemePalette palette{scheme, scheme == ColorScheme::dark ? AppThemeMode::dark : AppThemeMode::light,
+                                           false};
+                SCOPED_TRACE(std::string(scheme == ColorScheme::dark ? "dark" : "light") +
+                             (embedded ? " embedded" : " in its row") + " at ratio " + std::to_string(ratio));
+                FillHost host({QColor(236, 238, 242), toQColor(palette.panelFill())});
+                host.resize(440, 40);
+                auto* row = new PeakMeterBarView(&host);
+                row->setContent({AppLanguage::en, scheme, palette.themeMode, false, false}, false, embedded);
+                row->setGeometry(10, 6, 420, 28);
+                host.show();
+                PeakMeterLiveCanvas* canvas = row->canvas();
+                const QPoint at = canvas->mapTo(&host, QPoint());
+                const auto image = [&] {
+                    QImage i(int(canvas->width() * ratio), int(canvas->height() * ratio), QImage::Format_RGB32);
+                    i.setDevicePixelRatio(ratio);
+                    i.fill(Qt::magenta);
+                    return i;
+                };
+                // The region lands with its bounding rectangle's corner at the offset.
+                const auto paint = [&](QImage& into, const QRegion& damage) {
+                    host.render(&into, damage.boundingRect().topLeft(), damage.translated(at), QWidget::DrawChildren);
+                };
+                QImage screen = image();
+                paint(screen, QRegion(canvas->rect()));
+                int partial = 0;
+                for (const LiveTelemetryFrame& f : meterSequence()) {
+                    clock.advanceBy(0.2);
+                    canvas->render(f, false);
+                    if (canvas->lastDamage() != QRegion(canvas->rect())) ++partial;
+                    paint(screen, canvas->lastDamage());
+                    QImage whole = image();
+                    paint(whole, QRegion(canvas->rect()));
+                    ASSERT_EQ(visiblyDifferingPixels(screen, whole), 0)
+                        << "peak " << f.peakDB << " left " << f.peakLeftDB << " right " << f.peakRightDB;
+                }
+                EXPECT_GE(partial, 4) << partial;
+            }
 }
