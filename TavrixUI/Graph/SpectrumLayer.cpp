@@ -2,6 +2,7 @@
 
 #include "TavrixUI/Common/LayerImageCache.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Graph/HairlineStroke.hpp"
 
 #include <QLinearGradient>
 #include <QPaintEvent>
@@ -66,6 +67,8 @@ constexpr double outlineWidth = 1.05;
 constexpr double pieceReach = 4;
 
 } // namespace
+
+bool SpectrumLayer::drawsOutlineDirectly_ = true;
 
 void SpectrumLayer::repaint(const QRegion& region) {
     lastDamage_ = region;
@@ -158,7 +161,11 @@ void SpectrumLayer::paintEvent(QPaintEvent* event) {
     // antialiasing: a frame repaints in a fraction of the time and no step shows through.
     // A line of one pixel takes the raster engine's direct line drawing instead of an outline
     // filled as a shape; its colour carries the ink of the 1.05-point outline.
-    const QPen outline(toQColor(colors.stroke.opacity(outlineWidth)), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const QColor outlineColor = toQColor(colors.stroke.opacity(outlineWidth));
+    const QPen outline(outlineColor, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    // Into the window's own image the outline's six hundred short pieces are written directly:
+    // the engine spends more setting up each piece than drawing its two pixels.
+    const HairlineTarget direct = drawsOutlineDirectly_ ? HairlineTarget::of(p) : HairlineTarget{};
     // Each strip of the region draws only the pieces over its columns: the shape there is the
     // same, a small path under one rectangle's clip costs only its own rows, and strips cut across
     // the region's bands draw each column's outline once.
@@ -182,6 +189,7 @@ void SpectrumLayer::paintEvent(QPaintEvent* event) {
         p.setPen(Qt::NoPen);
         p.setBrush(gradient);
         p.drawPolygon(fill);
+        if (direct) return strokeHairline(direct, r, outlineColor, &*from, int(to - from));
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(outline);
         p.setBrush(Qt::NoBrush);

@@ -52,6 +52,8 @@ public:
     uint64_t pathBuilds() const { return pathBuilds_; }
     /// The region the last drawn frame asked to repaint.
     const QRegion& lastDamage() const { return lastDamage_; }
+    /// Off, every layer draws its outline through QPainter alone: what the direct writing must equal.
+    static void setDrawsOutlineDirectly(bool direct) { drawsOutlineDirectly_ = direct; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -78,6 +80,7 @@ private:
     std::vector<QPointF> outline_;
     double baselineY_ = 0;
     bool shown_ = false;
+    static bool drawsOutlineDirectly_;
     uint64_t pathBuilds_ = 0;
     /// Each rectangle of damage costs every layer of the graph another copy and the window
     /// another piece to send: about as much as 14,000 more pixels.

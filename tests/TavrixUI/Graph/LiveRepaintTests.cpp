@@ -175,6 +175,43 @@ TEST(ResponseGraphLiveRepaint, SpectrumFramesAtTheEditorsSizesLeaveTheVeryPixels
     }
 }
 
+TEST(SpectrumLayer, LiveFramesWrittenDirectlyLeaveThePixelsOfTheOutlineDrawnByThePainter) {
+    struct Case {
+        const char* name;
+        ColorScheme scheme;
+        AppThemeMode theme;
+        bool bypassed;
+        QSize size;
+    };
+    for (const Case& c : {Case{"light", ColorScheme::light, AppThemeMode::light, false, {910, 262}},
+                          Case{"dark", ColorScheme::dark, AppThemeMode::dark, false, {910, 262}},
+                          Case{"bypassed, light", ColorScheme::light, AppThemeMode::light, true, {1570, 362}},
+                          Case{"bypassed, dark", ColorScheme::dark, AppThemeMode::dark, true, {1570, 362}}}) {
+        FakeTelemetryFeed feed;
+        GraphHost host(ThemePalette{c.scheme, c.theme, false}, c.size);
+        host.show();
+        auto* layer = host.add(new SpectrumLayer);
+        SpectrumLayerState state;
+        state.isActive = state.isEnabled = true;
+        state.isBypassed = c.bypassed;
+        state.scheme = c.scheme;
+        state.themeMode = c.theme;
+        layer->update(state);
+        layer->attach(&feed);
+        for (uint64_t g = 1; g < 8; ++g) {
+            feed.commit(liveFrame(g, -1));
+            // The frame's own partial repaint, written directly, against a whole one by the painter.
+            const QImage live = screenPixels(host);
+            SpectrumLayer::setDrawsOutlineDirectly(false);
+            host.update();
+            const QImage painted = screenPixels(host);
+            SpectrumLayer::setDrawsOutlineDirectly(true);
+            ASSERT_TRUE(layer->isShapeShown());
+            ASSERT_EQ(live, painted) << c.name << ", frame " << g;
+        }
+    }
+}
+
 TEST(ResponseGraphLiveRepaint, LiveFramesOverAnOpaqueCanvasRepaintNothingUnderTheGraphAndLeaveItsVeryPixels) {
     struct Case {
         const char* name;

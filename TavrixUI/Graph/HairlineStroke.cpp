@@ -1,0 +1,173 @@
+#include "TavrixUI/Graph/HairlineStroke.hpp"
+
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+namespace tavrix {
+
+HairlineTarget HairlineTarget::of(QPainter& painter) {
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster) return {};
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return {};
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32) return {};
+    const QTransform& t = painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return {};
+    if (painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0) return {};
+    // The engine holds the image's pixels for the painter's life; reading them must not detach it.
+    return {const_cast<uchar*>(image->constBits()), image->bytesPerLine() / 4, image->size(),
+            QPoint(int(t.dx()), int(t.dy()))};
+}
+
+namespace {
+
+// The engine's fixed-point line walk, kept as it is written: 26.6 ends, 16.16 steps.
+using Fixed16 = int64_t;
+constexpr int capBegin = 1, capEnd = 2;
+
+int toFixed6(double v) { return static_cast<int>(v * 64.); }
+
+uint byteMul(uint x, uint a) {
+    uint64_t t = ((uint64_t(x)) | (uint64_t(x) << 24)) & 0x00ff00ff00ff00ffULL;
+    t *= a;
+    t = (t + ((t >> 8) & 0xff00ff00ff00ffULL) + 0x80008000800080ULL) >> 8;
+    t &= 0x00ff00ff00ff00ffULL;
+    return uint(t) | uint(t >> 24);
+}
+
+struct Walk {
+    uint* pixels;
+    qsizetype ppl;
+    QRect clip;
+    uint color;
+    double xmin, xmax, ymin, ymax;
+
+    void plot(int x, int y, int coverage) const {
+        if (x < clip.x() || x > clip.right() || y < clip.y() || y > clip.bottom()) return;
+        uint& d = pixels[x + ppl * y];
+        const uint c = byteMul(color, uint(coverage));
+        d = c + byteMul(d, qAlpha(~c));
+    }
+
+    // Cuts the piece to the image and a pixel around it, across x and then across y; false
+    // when nothing is left.
+    bool cut(double& x1, double& y1, double& x2, double& y2) const {
+        if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return false;
+        return cutAcross(x1, y1, x2, y2, xmin, xmax) && cutAcross(y1, x1, y2, x2, ymin, ymax);
+    }
+
+    // Cuts along `a` to [lo, hi], moving `b` with it.
+    static bool cutAcross(double& a1, double& b1, double& a2, double& b2, double lo, double hi) {
+        if (a1 < lo) {
+            if (a2 <= lo) return false;
+            b1 += (b2 - b1) / (a2 - a1) * (lo - a1);
+            a1 = lo;
+        } else if (a1 > hi) {
+            if (a2 >= hi) return false;
+            b1 += (b2 - b1) / (a2 - a1) * (hi - a1);
+            a1 = hi;
+        }
+        if (a2 < lo) {
+            b2 += (b2 - b1) / (a2 - a1) * (lo - a2);
+            a2 = lo;
+        } else if (a2 > hi) {
+            b2 += (b2 - b1) / (a2 - a1) * (hi - a2);
+            a2 = hi;
+        }
+        return true;
+    }
+
+    // One piece along its longer axis `a` (the other is `b`), two pixels across per step.
+    template <bool alongY>
+    void piece(int a1, int a2, int b1, int b2, int caps) const {
+        const int da = a2 - a1, db = b2 - b1;
+        const Fixed16 inc = Fixed16(db) * (1 << 16) / da;
+        if (a1 > a2) {
+            std::swap(a1, a2);
+            std::swap(b1, b2);
+            caps = ((caps & capBegin) << 1) | ((caps & capEnd) >> 1);
+        }
+        Fixed16 b = Fixed16(b1 - 32) * (1 << 10);
+        b -= (((a1 & 63) - 32) * inc) >> 6;
+        if (caps & capBegin) {
+            a1 -= 32;
+            b -= inc >> 1;
+        }
+        if (caps & capEnd) a2 += 32;
+        int a = a1 >> 6;
+        const int as = a2 >> 6;
+        int alphaStart, alphaEnd;
+        if (a == as) {
+            alphaStart = a2 - a1;
+            alphaEnd = 0;
+        } else {
+            alphaStart = 64 - (a1 & 63);
+            alphaEnd = a2 & 63;
+        }
+        const auto step = [&](int at, int scale) {
+            const uint alpha = static_cast<quint8>(b >> 8);
+            const int across = int(b >> 16);
+            const int near = scale < 0 ? int(255 - alpha) : int((255 - alpha) * uint(scale) >> 6);
+            const int far = scale < 0 ? int(alpha) : int(alpha * uint(scale) >> 6);
+            if constexpr (alongY) {
+                plot(across, at, near);
+                plot(across + 1, at, far);
+            } else {
+                plot(at, across, near);
+                plot(at, across + 1, far);
+            }
+        };
+        step(a, alphaStart);
+        b += inc;
+        ++a;
+        for (; a < as; ++a) {
+            step(a, -1);
+            b += inc;
+        }
+        if (alphaEnd) step(a, alphaEnd);
+    }
+
+    void line(double rx1, double ry1, double rx2, double ry2, int caps) const {
+        if (!cut(rx1, ry1, rx2, ry2)) return;
+        const int x1 = toFixed6(rx1), y1 = toFixed6(ry1), x2 = toFixed6(rx2), y2 = toFixed6(ry2);
+        const int dx = x2 - x1, dy = y2 - y1;
+        if (std::abs(dx) < std::abs(dy))
+            piece<true>(y1, y2, x1, x2, caps);
+        else if (dx)
+            piece<false>(x1, x2, y1, y2, caps);
+    }
+};
+
+} // namespace
+
+void strokeHairline(const HairlineTarget& target, const QRect& clip, const QColor& color, const QPointF* points,
+                    int count) {
+    if (!target || count < 2) return;
+    const QRgba64 premultiplied = color.rgba64().premultiplied();
+    if (premultiplied.alpha() == 0) return;
+    const QRect device(QPoint(0, 0), target.size);
+    const Walk walk{reinterpret_cast<uint*>(target.bits),
+                    target.stride,
+                    clip.translated(target.shift) & device,
+                    premultiplied.toArgb32(),
+                    double(device.left() - 1),
+                    double(device.right() + 2),
+                    double(device.top() - 1),
+                    double(device.bottom() + 2)};
+    if (walk.clip.isEmpty()) return;
+    // A polyline that ends where it starts is closed and has no ends to round.
+    const bool closed = points[0] == points[count - 1];
+    const double sx = target.shift.x(), sy = target.shift.y();
+    for (int i = 1; i < count; ++i) {
+        const int caps = closed ? 0 : (i == 1 ? capBegin : 0) | (i == count - 1 ? capEnd : 0);
+        walk.line(points[i - 1].x() + sx, points[i - 1].y() + sy, points[i].x() + sx, points[i].y() + sy, caps);
+    }
+}
+
+} // namespace tavrix

@@ -1,0 +1,33 @@
+#pragma once
+// A one-pixel antialiased polyline written straight into a 32-bit image: the raster engine's own
+// line walk and blending for a solid pen of width 1 over a rectangular clip, pixel for pixel,
+// without its per-piece set-up (a stroker, a path and a dash check for every call). Main thread.
+
+#include <QColor>
+#include <QPointF>
+#include <QRect>
+#include <QSize>
+
+class QPainter;
+
+namespace tavrix {
+
+/// Whether `painter` draws a one-pixel pen the way `strokeHairline` does: the raster engine on an
+/// image of 32-bit premultiplied or opaque pixels, a shift of whole pixels, full opacity and
+/// source-over. Its image and shift, when so.
+struct HairlineTarget {
+    uchar* bits = nullptr;
+    qsizetype stride = 0;
+    QSize size;
+    QPoint shift;
+    explicit operator bool() const { return bits != nullptr; }
+    static HairlineTarget of(QPainter& painter);
+};
+
+/// Draws the pieces between `points` (logical, `count` of them) in `color` with round ends, as
+/// QPainter::drawPolyline with an antialiased solid pen of width 1 would under the clip rectangle
+/// `clip` (logical). Nothing outside `clip`.
+void strokeHairline(const HairlineTarget& target, const QRect& clip, const QColor& color, const QPointF* points,
+                    int count);
+
+} // namespace tavrix
