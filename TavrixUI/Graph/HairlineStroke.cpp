@@ -4,6 +4,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -41,17 +42,33 @@ uint byteMul(uint x, uint a) {
     return uint(t) | uint(t >> 24);
 }
 
+// The pen's colour at each coverage, as the engine scales it for every pixel; the outline keeps
+// its colour from frame to frame, so the table is built again only when it changes.
+struct Inks {
+    uint color = 0;
+    bool built = false;
+    std::array<uint, 256> at{};
+    const std::array<uint, 256>& of(uint c) {
+        if (!built || c != color) {
+            for (uint coverage = 0; coverage < 256; ++coverage) at[coverage] = byteMul(c, coverage);
+            color = c;
+            built = true;
+        }
+        return at;
+    }
+};
+
 struct Walk {
     uint* pixels;
     qsizetype ppl;
     QRect clip;
-    uint color;
+    const std::array<uint, 256>& inks;
     double xmin, xmax, ymin, ymax;
 
     void plot(int x, int y, int coverage) const {
         if (x < clip.x() || x > clip.right() || y < clip.y() || y > clip.bottom()) return;
         uint& d = pixels[x + ppl * y];
-        const uint c = byteMul(color, uint(coverage));
+        const uint c = inks[size_t(coverage)];
         d = c + byteMul(d, qAlpha(~c));
     }
 
@@ -151,11 +168,12 @@ void strokeHairline(const HairlineTarget& target, const QRect& clip, const QColo
     if (!target || count < 2) return;
     const QRgba64 premultiplied = color.rgba64().premultiplied();
     if (premultiplied.alpha() == 0) return;
+    static Inks inks;
     const QRect device(QPoint(0, 0), target.size);
     const Walk walk{reinterpret_cast<uint*>(target.bits),
                     target.stride,
                     clip.translated(target.shift) & device,
-                    premultiplied.toArgb32(),
+                    inks.of(premultiplied.toArgb32()),
                     double(device.left() - 1),
                     double(device.right() + 2),
                     double(device.top() - 1),
