@@ -163,7 +163,7 @@ void SpectrumLayer::paintEvent(QPaintEvent* event) {
     // filled as a shape; its colour carries the ink of the 1.05-point outline.
     const QColor outlineColor = toQColor(colors.stroke.opacity(outlineWidth));
     const QPen outline(outlineColor, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    // Into the window's own image the outline's six hundred short pieces are written directly:
+    // Into the window's own image the outline's hundreds of short pieces are written directly:
     // the engine spends more setting up each piece than drawing its two pixels.
     const HairlineTarget direct = drawsOutlineDirectly_ ? HairlineTarget::of(p) : HairlineTarget{};
     // Each strip of the region draws only the pieces over its columns: the shape there is the
