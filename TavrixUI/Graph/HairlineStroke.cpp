@@ -3,15 +3,19 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPen>
 
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 namespace tavrix {
 
-HairlineTarget HairlineTarget::of(QPainter& painter) {
+namespace {
+
+HairlineTarget targetOf(QPainter& painter) {
     QPaintEngine* engine = painter.paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster) return {};
     QPaintDevice* device = engine->paintDevice();
@@ -24,6 +28,40 @@ HairlineTarget HairlineTarget::of(QPainter& painter) {
     // The engine holds the image's pixels for the painter's life; reading them must not detach it.
     return {const_cast<uchar*>(image->constBits()), image->bytesPerLine() / 4, image->size(),
             QPoint(int(t.dx()), int(t.dy()))};
+}
+
+// The walk follows this version of the raster engine; another may draw its lines otherwise, so
+// the first use draws a probe both ways and keeps the painter's drawing if any pixel differs.
+bool drawsAsThePainter() {
+    static const bool same = [] {
+        const QPointF points[] = {{1.3, 2.7}, {9.6, 4.1}, {14.2, 13.8}, {15.9, 14.05}, {6.4, 28.7}, {30.2, 21.5}, {30.2, 3}};
+        const QColor color(40, 120, 220, 170);
+        for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+            QImage painted(32, 32, format);
+            painted.fill(QColor(200, 214, 188));
+            QImage direct = painted.copy();
+            {
+                QPainter p(&painted);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(QPen(color, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                p.drawPolyline(points, int(std::size(points)));
+            }
+            {
+                QPainter p(&direct);
+                strokeHairline(targetOf(p), direct.rect(), color, points, int(std::size(points)));
+            }
+            if (painted != direct) return false;
+        }
+        return true;
+    }();
+    return same;
+}
+
+} // namespace
+
+HairlineTarget HairlineTarget::of(QPainter& painter) {
+    const HairlineTarget target = targetOf(painter);
+    return target && drawsAsThePainter() ? target : HairlineTarget{};
 }
 
 namespace {
