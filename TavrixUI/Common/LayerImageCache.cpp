@@ -193,6 +193,17 @@ bool LayerImageCache::inks(const QRegion& exposed, QSize size, qreal dpr, const 
     return !image(size, dpr, draw).isNull() && !inkedRects(exposed, size).empty();
 }
 
+WholePixelImageTarget WholePixelImageTarget::of(QPainter& painter) {
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster) return {};
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return {};
+    const QTransform& t = painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return {};
+    if (painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0) return {};
+    return {static_cast<QImage*>(device), QPoint(int(t.dx()), int(t.dy()))};
+}
+
 void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size, qreal dpr, const Draw& draw) {
     const QImage& img = image(size, dpr, draw);
     if (img.isNull()) return;
@@ -212,13 +223,13 @@ void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size
     // Where the painter only shifts whole pixels, the opaque part's rows are written straight into
     // the target's memory, each from the first of the identical rows it belongs to: the bytes the
     // engine would copy, read from a few rows kept hot instead of from all over the image.
-    const QTransform& shift = target.deviceTransform();
-    const bool writesRows = copiesRows && dpr == 1 && !rowSources_.empty() &&
-                            shift.type() <= QTransform::TxTranslate && shift.dx() == std::floor(shift.dx()) &&
-                            shift.dy() == std::floor(shift.dy());
+    const WholePixelImageTarget direct = copiesRows && dpr == 1 && !rowSources_.empty()
+                                             ? WholePixelImageTarget::of(target)
+                                             : WholePixelImageTarget{};
+    const bool writesRows = bool(direct);
     const auto writeRows = [&](const QRect& o) {
-        const auto* into = static_cast<const QImage*>(device);
-        const int dx = int(shift.dx()), dy = int(shift.dy());
+        const QImage* into = direct.image;
+        const int dx = direct.shift.x(), dy = direct.shift.y();
         const QRect at = o.translated(dx, dy).intersected(into->rect());
         if (at.isEmpty()) return;
         for (int y = at.top(); y <= at.bottom(); ++y)

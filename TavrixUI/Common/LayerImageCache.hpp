@@ -16,6 +16,16 @@ class QPainter;
 
 namespace tavrix {
 
+/// The image a painter's raster engine draws into and the whole pixels it shifts by, where it
+/// draws with source-over at full opacity and no other transform: what a caller may then write
+/// straight into the image's memory. A null image otherwise.
+struct WholePixelImageTarget {
+    QImage* image = nullptr;
+    QPoint shift;
+    explicit operator bool() const { return image != nullptr; }
+    static WholePixelImageTarget of(QPainter& painter);
+};
+
 /// Paints `region` one rectangle at a time, the painter clipped to that rectangle.
 void forEachRect(QPainter& painter, const QRegion& region, const std::function<void(const QRect&)>& paint);
 /// The same over rectangles that do not overlap.

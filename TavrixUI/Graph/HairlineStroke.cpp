@@ -1,7 +1,8 @@
 #include "TavrixUI/Graph/HairlineStroke.hpp"
 
+#include "TavrixUI/Common/LayerImageCache.hpp"
+
 #include <QImage>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
 
@@ -16,18 +17,12 @@ namespace tavrix {
 namespace {
 
 HairlineTarget targetOf(QPainter& painter) {
-    QPaintEngine* engine = painter.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster) return {};
-    QPaintDevice* device = engine->paintDevice();
-    if (!device || device->devType() != QInternal::Image) return {};
-    auto* image = static_cast<QImage*>(device);
+    const WholePixelImageTarget direct = WholePixelImageTarget::of(painter);
+    if (!direct) return {};
+    QImage* image = direct.image;
     if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32) return {};
-    const QTransform& t = painter.deviceTransform();
-    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return {};
-    if (painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0) return {};
     // The engine holds the image's pixels for the painter's life; reading them must not detach it.
-    return {const_cast<uchar*>(image->constBits()), image->bytesPerLine() / 4, image->size(),
-            QPoint(int(t.dx()), int(t.dy()))};
+    return {const_cast<uchar*>(image->constBits()), image->bytesPerLine() / 4, image->size(), direct.shift};
 }
 
 // The walk follows this version of the raster engine; another may draw its lines otherwise, so
