@@ -54,6 +54,8 @@ bool drawsAsThePainter() {
 
 } // namespace
 
+HairlineTarget HairlineTarget::imageOf(QPainter& painter) { return targetOf(painter); }
+
 HairlineTarget HairlineTarget::of(QPainter& painter) {
     const HairlineTarget target = targetOf(painter);
     return target && drawsAsThePainter() ? target : HairlineTarget{};
@@ -67,14 +69,6 @@ constexpr int capBegin = 1, capEnd = 2;
 
 int toFixed6(double v) { return static_cast<int>(v * 64.); }
 
-uint byteMul(uint x, uint a) {
-    uint64_t t = ((uint64_t(x)) | (uint64_t(x) << 24)) & 0x00ff00ff00ff00ffULL;
-    t *= a;
-    t = (t + ((t >> 8) & 0xff00ff00ff00ffULL) + 0x80008000800080ULL) >> 8;
-    t &= 0x00ff00ff00ff00ffULL;
-    return uint(t) | uint(t >> 24);
-}
-
 // The pen's colour at each coverage, as the engine scales it for every pixel; the outline keeps
 // its colour from frame to frame, so the table is built again only when it changes.
 struct Inks {
@@ -83,7 +77,7 @@ struct Inks {
     std::array<uint, 256> at{};
     const std::array<uint, 256>& of(uint c) {
         if (!built || c != color) {
-            for (uint coverage = 0; coverage < 256; ++coverage) at[coverage] = byteMul(c, coverage);
+            for (uint coverage = 0; coverage < 256; ++coverage) at[coverage] = scalePixel(c, coverage);
             color = c;
             built = true;
         }
@@ -102,7 +96,7 @@ struct Walk {
         if (x < clip.x() || x > clip.right() || y < clip.y() || y > clip.bottom()) return;
         uint& d = pixels[x + ppl * y];
         const uint c = inks[size_t(coverage)];
-        d = c + byteMul(d, qAlpha(~c));
+        d = c + scalePixel(d, qAlpha(~c));
     }
 
     // Cuts the piece to the image and a pixel around it, across x and then across y; false

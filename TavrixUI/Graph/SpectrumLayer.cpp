@@ -7,7 +7,6 @@
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -68,7 +67,7 @@ constexpr double pieceReach = 4;
 
 } // namespace
 
-bool SpectrumLayer::drawsOutlineDirectly_ = true;
+bool SpectrumLayer::drawsDirectly_ = true;
 
 void SpectrumLayer::repaint(const QRegion& region) {
     lastDamage_ = region;
@@ -163,9 +162,14 @@ void SpectrumLayer::paintEvent(QPaintEvent* event) {
     // filled as a shape; its colour carries the ink of the 1.05-point outline.
     const QColor outlineColor = toQColor(colors.stroke.opacity(outlineWidth));
     const QPen outline(outlineColor, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    // Into the window's own image the outline's hundreds of short pieces are written directly:
-    // the engine spends more setting up each piece than drawing its two pixels.
-    const HairlineTarget direct = drawsOutlineDirectly_ ? HairlineTarget::of(p) : HairlineTarget{};
+    // Into the window's own image the fill and the outline are written directly: the engine spends
+    // more setting up each small polygon and each of the outline's hundreds of short pieces than
+    // drawing their pixels.
+    const HairlineTarget image = drawsDirectly_ ? HairlineTarget::imageOf(p) : HairlineTarget{};
+    const HairlineTarget direct = image && HairlineTarget::of(p) ? image : HairlineTarget{};
+    const uint* fillRows = image && fillsPolygonsAsThePainter()
+                               ? fillRows_.of(gradient, image.shift, p.brushOrigin(), image.size.height())
+                               : nullptr;
     // Each strip of the region draws only the pieces over its columns: the shape there is the
     // same, a small path under one rectangle's clip costs only its own rows, and strips cut across
     // the region's bands draw each column's outline once.
@@ -180,15 +184,16 @@ void SpectrumLayer::paintEvent(QPaintEvent* event) {
         const auto from = firstOver == outline_.begin() ? firstOver : firstOver - 1;
         const auto to = lastOver == outline_.end() ? lastOver : lastOver + 1;
         if (to - from < 2) return;
-        QPolygonF fill;
-        fill.reserve(int(to - from) + 2);
-        fill << QPointF(from->x(), baselineY_);
-        for (auto it = from; it != to; ++it) fill << *it;
-        fill << QPointF((to - 1)->x(), baselineY_);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(Qt::NoPen);
-        p.setBrush(gradient);
-        p.drawPolygon(fill);
+        fill_.clear();
+        fill_.push_back(QPointF(from->x(), baselineY_));
+        fill_.insert(fill_.end(), from, to);
+        fill_.push_back(QPointF((to - 1)->x(), baselineY_));
+        if (!fillRows || !fillPolygon(image, r, fillRows, fill_.data(), int(fill_.size()))) {
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(Qt::NoPen);
+            p.setBrush(gradient);
+            p.drawPolygon(fill_.data(), int(fill_.size()));
+        }
         if (direct) return strokeHairline(direct, r, outlineColor, &*from, int(to - from));
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(outline);

@@ -1,6 +1,7 @@
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Graph/HairlineStroke.hpp"
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
+#include "UITestSupport/NoiseImage.hpp"
 
 #include <QImage>
 #include <QPainter>
@@ -15,18 +16,6 @@
 using namespace tavrix;
 
 namespace {
-
-// A backdrop with a different translucent or opaque pixel everywhere, so that every blend shows.
-QImage backdrop(QSize size, QImage::Format format, uint32_t seed) {
-    QImage image(size, format);
-    std::mt19937 rng(seed);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x) {
-            const int a = format == QImage::Format_RGB32 ? 255 : int(rng() % 256);
-            image.setPixel(x, y, qPremultiply(qRgba(int(rng() % 256), int(rng() % 256), int(rng() % 256), a)));
-        }
-    return image;
-}
 
 QPen hairline(const QColor& color) { return QPen(color, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
 
@@ -100,7 +89,7 @@ TEST(HairlineStroke, DrawsThePaintersVeryPixelsForEveryColourFormatShiftAndClip)
         for (size_t c = 0; c < colors.size(); ++c)
             for (const Clip& clip : clips)
                 for (size_t l = 0; l < all.size(); ++l) {
-                    const QImage under = backdrop(size, format, uint32_t(c * 31 + l));
+                    const QImage under = test::noiseImage(size, format, uint32_t(c * 31 + l));
                     ASSERT_EQ(drawn(under, clip.shift, clip.clip, colors[c], all[l], true),
                               drawn(under, clip.shift, clip.clip, colors[c], all[l], false))
                         << "format " << format << ", colour " << c << ", " << clip.name << ", line " << l;

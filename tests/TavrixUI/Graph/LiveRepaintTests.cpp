@@ -175,7 +175,7 @@ TEST(ResponseGraphLiveRepaint, SpectrumFramesAtTheEditorsSizesLeaveTheVeryPixels
     }
 }
 
-TEST(SpectrumLayer, LiveFramesWrittenDirectlyLeaveThePixelsOfTheOutlineDrawnByThePainter) {
+TEST(SpectrumLayer, LiveFramesWrittenDirectlyLeaveThePixelsOfTheFillAndOutlineDrawnByThePainter) {
     struct Case {
         const char* name;
         ColorScheme scheme;
@@ -202,10 +202,10 @@ TEST(SpectrumLayer, LiveFramesWrittenDirectlyLeaveThePixelsOfTheOutlineDrawnByTh
             feed.commit(liveFrame(g, -1));
             // The frame's own partial repaint, written directly, against a whole one by the painter.
             const QImage live = screenPixels(host);
-            SpectrumLayer::setDrawsOutlineDirectly(false);
+            SpectrumLayer::setDrawsDirectly(false);
             host.update();
             const QImage painted = screenPixels(host);
-            SpectrumLayer::setDrawsOutlineDirectly(true);
+            SpectrumLayer::setDrawsDirectly(true);
             ASSERT_TRUE(layer->isShapeShown());
             ASSERT_EQ(live, painted) << c.name << ", frame " << g;
         }
