@@ -10,6 +10,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace tavrix {
 
 void forEachRect(QPainter& painter, const QRegion& region, const std::function<void(const QRect&)>& paint) {
@@ -193,6 +197,67 @@ bool LayerImageCache::inks(const QRegion& exposed, QSize size, qreal dpr, const 
     return !image(size, dpr, draw).isNull() && !inkedRects(exposed, size).empty();
 }
 
+namespace {
+
+/// x·a/255 on each byte of a premultiplied pixel, rounded as the raster engine rounds it.
+inline uint32_t byteMul(uint32_t x, uint32_t a) {
+    uint64_t t = ((uint64_t(x) | (uint64_t(x) << 24)) & 0x00ff00ff00ff00ffull) * a;
+    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffull) + 0x0080008000800080ull) >> 8;
+    t &= 0x00ff00ff00ff00ffull;
+    return uint32_t(t) | uint32_t(t >> 24);
+}
+
+/// Source-over of premultiplied pixels, d = s + d·(255 − sa)/255: the raster engine's blend of an
+/// image onto one of 32-bit pixels, which gives an opaque pixel itself and leaves a clear one.
+void blendPixels(uint32_t* d, const uint32_t* s, int n) {
+    for (int x = 0; x < n; ++x) {
+        const uint32_t p = s[x];
+        if (p >= 0xff000000u)
+            d[x] = p;
+        else if (p != 0)
+            d[x] = p + byteMul(d[x], 255 - (p >> 24));
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+/// The same eight pixels at a time, as the raster engine does on processors that have it: a row
+/// of clear or opaque pixels then costs about as much as in its own blend.
+[[gnu::target("avx2")]] void blendPixelsAvx2(uint32_t* d, const uint32_t* s, int n) {
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xff000000));
+    const __m256i colorMask = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i half = _mm256_set1_epi16(0x80);
+    const __m256i one = _mm256_set1_epi16(0xff);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+        if (_mm256_testz_si256(src, alphaMask)) continue;
+        if (_mm256_testc_si256(src, alphaMask)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), src);
+            continue;
+        }
+        __m256i ia = _mm256_srli_epi32(src, 24);
+        ia = _mm256_sub_epi16(one, _mm256_or_si256(ia, _mm256_slli_epi32(ia, 16)));
+        const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+        __m256i ag = _mm256_mullo_epi16(_mm256_srli_epi16(dst, 8), ia);
+        __m256i rb = _mm256_mullo_epi16(_mm256_and_si256(dst, colorMask), ia);
+        rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(rb, _mm256_srli_epi16(rb, 8)), half), 8);
+        ag = _mm256_andnot_si256(colorMask, _mm256_add_epi16(_mm256_add_epi16(ag, _mm256_srli_epi16(ag, 8)), half));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_add_epi8(src, _mm256_or_si256(ag, rb)));
+    }
+    blendPixels(d + x, s + x, n - x);
+}
+#endif
+
+void blendRow(uint32_t* d, const uint32_t* s, int n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return blendPixelsAvx2(d, s, n);
+#endif
+    blendPixels(d, s, n);
+}
+
+} // namespace
+
 WholePixelImageTarget WholePixelImageTarget::of(QPainter& painter) {
     QPaintEngine* engine = painter.paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster) return {};
@@ -227,6 +292,22 @@ void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size
                                              ? WholePixelImageTarget::of(target)
                                              : WholePixelImageTarget{};
     const bool writesRows = bool(direct);
+    // Where the painter only shifts whole pixels of a 32-bit image and clips to nothing but the
+    // repaint, the rest is blended straight into the target's memory too: the raster engine's own
+    // arithmetic, without a clip and an image draw set up for each rectangle.
+    const WholePixelImageTarget blendTarget = dpr != 1 || target.hasClipping() ? WholePixelImageTarget{}
+                                              : writesRows                      ? direct
+                                                                                : WholePixelImageTarget::of(target);
+    const bool blendsRows = blendTarget && (blendTarget.image->format() == QImage::Format_ARGB32_Premultiplied ||
+                                            blendTarget.image->format() == QImage::Format_RGB32);
+    const auto blendRows = [&](const QRect& r) {
+        QImage* into = blendTarget.image;
+        const int dx = blendTarget.shift.x(), dy = blendTarget.shift.y();
+        const QRect at = r.translated(dx, dy).intersected(into->rect());
+        for (int y = at.top(); y <= at.bottom(); ++y)
+            blendRow(reinterpret_cast<uint32_t*>(const_cast<uchar*>(into->constScanLine(y))) + at.left(),
+                     reinterpret_cast<const uint32_t*>(img.constScanLine(y - dy)) + (at.left() - dx), at.width());
+    };
     const auto writeRows = [&](const QRect& o) {
         const QImage* into = direct.image;
         const int dx = direct.shift.x(), dy = direct.shift.y();
@@ -242,6 +323,12 @@ void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size
     for (const QRect& r : rects) {
         if (writesRows && std::any_of(opaque_.begin(), opaque_.end(), [&](const QRect& o) { return o.contains(r); }))
             writeRows(r);
+        else if (blendsRows && writesRows) {
+            const QRegion opaque = opaque_.intersected(r);
+            for (const QRect& o : opaque) writeRows(o);
+            for (const QRect& rest : QRegion(r).subtracted(opaque)) blendRows(rest);
+        } else if (blendsRows)
+            blendRows(r);
         else
             blended.push_back(r);
     }

@@ -50,6 +50,8 @@ public:
     bool isValid() const { return valid_; }
     /// Copies the image's part under `exposed` (in logical pixels) to the painter's origin,
     /// drawing it first through `draw` (logical coordinates, transparent start) when stale.
+    /// `exposed` lies within what the painter may paint (its paint event's region or a part):
+    /// where it shifts whole pixels of a 32-bit image, the copy writes into that image's memory.
     void paint(QPainter& target, const QRegion& exposed, QSize size, qreal dpr, const Draw& draw);
     /// Whether `paint` would copy anything under `exposed`, drawing first when stale: a layer
     /// whose ink misses a repaint begins no painter.

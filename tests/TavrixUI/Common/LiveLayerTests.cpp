@@ -21,6 +21,16 @@ namespace {
 
 bool covers(const QRegion& region, const QRect& r) { return region.intersected(r) == QRegion(r); }
 
+/// `layer` drawn by the painter over `under` at `shift`, clipped to `exposure`.
+QImage drawnAt(const QImage& under, const QImage& layer, QPoint shift, const QRegion& exposure) {
+    QImage out = under;
+    QPainter p(&out);
+    p.translate(shift);
+    p.setClipRegion(exposure);
+    p.drawImage(0, 0, layer);
+    return out;
+}
+
 } // namespace
 
 TEST(LiveEdgeDamage, EachLaneRepaintsTheHullOfTheLastAndTheNewEdgeAndNothingElse) {
@@ -416,13 +426,7 @@ TEST(LayerImageCache, OpaqueRowsWrittenFromTheirFirstRepeatGiveTheVeryPixelsOfAC
             cache.paint(p, QRegion(0, 0, 90, 50), {90, 50}, 1, drawn);
         }
         for (size_t i = 0; i < exposures.size(); ++i) {
-            QImage expected = under;
-            {
-                QPainter p(&expected);
-                p.translate(shift);
-                p.setClipRegion(exposures[i]);
-                p.drawImage(0, 0, layer);
-            }
+            const QImage expected = drawnAt(under, layer, shift, exposures[i]);
             QImage target = under;
             {
                 QPainter p(&target);
@@ -470,5 +474,61 @@ TEST(LayerImageCache, TellsWhetherACopyUnderARegionWouldDrawAnyInk) {
             cache.paint(p, QRegion(0, 0, 100, 50), {100, 50}, dpr, drawn);
         }
         for (const Case& c : cases) EXPECT_EQ(cache.inks(c.exposed, {100, 50}, dpr, drawn), c.inks) << c.name << ", ratio " << dpr;
+    }
+}
+
+TEST(LayerImageCache, CopiesBlendedStraightIntoTheTargetGiveTheRasterEnginesVeryPixels) {
+    // Random premultiplied pixels with runs of clear and of opaque ones as long as a vector and
+    // longer, over a target of random pixels in either 32-bit format, at shifts a widget's place
+    // in its window gives; exposures of odd widths leave pixels after the last full vector.
+    uint32_t seed = 12345;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const auto premultiplied = [&](int a) {
+        const auto channel = [&] { return int(next() % uint32_t(a + 1)); };
+        const int r = channel(), g = channel(), b = channel();
+        return qRgba(r, g, b, a);
+    };
+    const auto draw = [&](QPainter& p) {
+        QImage pixels(97, 70, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < pixels.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(pixels.scanLine(y));
+            for (int x = 0; x < pixels.width(); ++x) {
+                const int run = (x + y / 9 * 5) / 11 % 4;
+                row[x] = premultiplied(run == 0 ? 0 : run == 1 ? 255 : int(next() % 256));
+            }
+        }
+        p.drawImage(0, 0, pixels);
+    };
+    const std::vector<QRegion> exposures = {
+        QRegion(0, 0, 97, 70),
+        QRegion(3, 2, 9, 5) + QRegion(40, 30, 57, 40),
+        QRegion(1, 60, 95, 1) + QRegion(88, 0, 7, 70),
+    };
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+        QImage under(130, 100, format);
+        for (int y = 0; y < under.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(under.scanLine(y));
+            for (int x = 0; x < under.width(); ++x) {
+                row[x] = premultiplied(format == QImage::Format_RGB32 ? 255 : int(next() % 256));
+            }
+        }
+        for (const QPoint shift : {QPoint(0, 0), QPoint(13, 21), QPoint(1, 3)}) {
+            LayerImageCache cache;
+            const QImage layer = cache.image({97, 70}, 1, draw);
+            for (size_t i = 0; i < exposures.size(); ++i) {
+                const QImage expected = drawnAt(under, layer, shift, exposures[i]);
+                QImage target = under;
+                {
+                    QPainter p(&target);
+                    p.setWindow(QRect(-shift, target.size()));
+                    cache.paint(p, exposures[i], {97, 70}, 1, draw);
+                }
+                EXPECT_EQ(target, expected) << "format " << format << ", shift " << shift.x() << "," << shift.y()
+                                            << ", exposure " << i;
+            }
+        }
     }
 }
