@@ -258,6 +258,35 @@ void blendRow(uint32_t* d, const uint32_t* s, int n) {
 
 } // namespace
 
+bool blendsAsThePainter() {
+    static const bool same = [] {
+        QImage layer(256, 4, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < layer.height(); ++y)
+            for (int a = 0; a < 256; ++a)
+                reinterpret_cast<QRgb*>(layer.scanLine(y))[a] = qRgba(a * (y + 1) / 5, a / (y + 1), a * 3 / 4, a);
+        for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+            QImage painted(layer.size(), format);
+            for (int y = 0; y < painted.height(); ++y)
+                for (int x = 0; x < painted.width(); ++x)
+                    painted.setPixelColor(x, y, QColor((x * 7 + y * 40) % 256, (x * 13) % 256, 255 - x, 64 + y * 60));
+            // Both ways of blending a row: whole vectors with their tail, and pixel by pixel.
+            QImage vectors = painted.copy(), pixels = painted.copy();
+            {
+                QPainter p(&painted);
+                p.drawImage(0, 0, layer);
+            }
+            for (int y = 0; y < layer.height(); ++y) {
+                const auto* from = reinterpret_cast<const uint32_t*>(layer.constScanLine(y));
+                blendRow(reinterpret_cast<uint32_t*>(vectors.scanLine(y)), from, layer.width());
+                blendPixels(reinterpret_cast<uint32_t*>(pixels.scanLine(y)), from, layer.width());
+            }
+            if (painted != vectors || painted != pixels) return false;
+        }
+        return true;
+    }();
+    return same;
+}
+
 WholePixelImageTarget WholePixelImageTarget::of(QPainter& painter) {
     QPaintEngine* engine = painter.paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster) return {};
@@ -285,37 +314,35 @@ void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size
                             dpr == std::floor(dpr);
     if (copies_ < 2 && ++copies_ == 2 && img.width() * img.height() >= mappedArea) mapInk();
     const std::vector<QRect> rects = inkedRects(exposed, size);
-    // Where the painter only shifts whole pixels, the opaque part's rows are written straight into
-    // the target's memory, each from the first of the identical rows it belongs to: the bytes the
-    // engine would copy, read from a few rows kept hot instead of from all over the image.
-    const WholePixelImageTarget direct = copiesRows && dpr == 1 && !rowSources_.empty()
-                                             ? WholePixelImageTarget::of(target)
-                                             : WholePixelImageTarget{};
-    const bool writesRows = bool(direct);
-    // Where the painter only shifts whole pixels of a 32-bit image and clips to nothing but the
-    // repaint, the rest is blended straight into the target's memory too: the raster engine's own
-    // arithmetic, without a clip and an image draw set up for each rectangle.
-    const WholePixelImageTarget blendTarget = dpr != 1 || target.hasClipping() ? WholePixelImageTarget{}
-                                              : writesRows                      ? direct
-                                                                                : WholePixelImageTarget::of(target);
-    const bool blendsRows = blendTarget && (blendTarget.image->format() == QImage::Format_ARGB32_Premultiplied ||
-                                            blendTarget.image->format() == QImage::Format_RGB32);
-    const auto blendRows = [&](const QRect& r) {
-        QImage* into = blendTarget.image;
-        const int dx = blendTarget.shift.x(), dy = blendTarget.shift.y();
-        const QRect at = r.translated(dx, dy).intersected(into->rect());
+    // Where the painter only shifts whole pixels of a 32-bit image, copies are written straight
+    // into its memory: an opaque pixel blended over any pixel of either format is that pixel.
+    const WholePixelImageTarget direct = dpr == 1 ? WholePixelImageTarget::of(target) : WholePixelImageTarget{};
+    const bool into32 = direct && (direct.image->format() == QImage::Format_ARGB32_Premultiplied ||
+                                   direct.image->format() == QImage::Format_RGB32);
+    // The opaque part's rows, each from the first of the identical rows it belongs to: the bytes
+    // the engine would copy, read from a few rows kept hot instead of from all over the image.
+    const bool writesRows = into32 && !rowSources_.empty();
+    // Where the painter clips to nothing but the repaint, the rest is blended with the raster
+    // engine's own arithmetic, without a clip and an image draw set up for each rectangle.
+    const bool blendsRows = into32 && !target.hasClipping() && blendsAsThePainter();
+    // Hands each row of `r` in the target's memory to `row`, with the image's pixels there.
+    const auto eachRow = [&](const QRect& r, const auto& row) {
+        const int dx = direct.shift.x(), dy = direct.shift.y();
+        const QRect at = r.translated(dx, dy).intersected(direct.image->rect());
         for (int y = at.top(); y <= at.bottom(); ++y)
-            blendRow(reinterpret_cast<uint32_t*>(const_cast<uchar*>(into->constScanLine(y))) + at.left(),
-                     reinterpret_cast<const uint32_t*>(img.constScanLine(y - dy)) + (at.left() - dx), at.width());
+            row(reinterpret_cast<uint32_t*>(const_cast<uchar*>(direct.image->constScanLine(y))) + at.left(), y - dy,
+                at.left() - dx, at.width());
+    };
+    const auto blendRows = [&](const QRect& r) {
+        eachRow(r, [&](uint32_t* into, int y, int x, int n) {
+            blendRow(into, reinterpret_cast<const uint32_t*>(img.constScanLine(y)) + x, n);
+        });
     };
     const auto writeRows = [&](const QRect& o) {
-        const QImage* into = direct.image;
-        const int dx = direct.shift.x(), dy = direct.shift.y();
-        const QRect at = o.translated(dx, dy).intersected(into->rect());
-        if (at.isEmpty()) return;
-        for (int y = at.top(); y <= at.bottom(); ++y)
-            std::memcpy(const_cast<uchar*>(into->constScanLine(y)) + at.left() * 4,
-                        img.constScanLine(rowSources_[size_t(y - dy)]) + (at.left() - dx) * 4, size_t(at.width()) * 4);
+        eachRow(o, [&](uint32_t* into, int y, int x, int n) {
+            std::memcpy(into, reinterpret_cast<const uint32_t*>(img.constScanLine(rowSources_[size_t(y)])) + x,
+                        size_t(n) * 4);
+        });
     };
     // A rectangle written straight into the target needs no clip and no cutting into regions.
     std::vector<QRect> blended;

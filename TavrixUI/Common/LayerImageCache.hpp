@@ -26,6 +26,11 @@ struct WholePixelImageTarget {
     static WholePixelImageTarget of(QPainter& painter);
 };
 
+/// Whether a kept image's copy may blend straight into such an image: its arithmetic follows this
+/// version of the raster engine, and another may round otherwise, so the first call blends a probe
+/// of every opacity both ways; copies go through the painter if any pixel differs.
+bool blendsAsThePainter();
+
 /// Paints `region` one rectangle at a time, the painter clipped to that rectangle.
 void forEachRect(QPainter& painter, const QRegion& region, const std::function<void(const QRect&)>& paint);
 /// The same over rectangles that do not overlap.

@@ -402,16 +402,22 @@ TEST(LayerImageCache, OpaqueRowsWrittenFromTheirFirstRepeatGiveTheVeryPixelsOfAC
         p.fillRect(QRect(85, 45, 5, 5), Qt::transparent);
     };
     const QRegion hint = QRegion(0, 5, 90, 40) | QRegion(5, 0, 80, 50);
-    QImage under(120, 110, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < under.height(); ++y)
-        for (int x = 0; x < under.width(); ++x) under.setPixelColor(x, y, QColor((x * 7) % 256, (y * 5) % 256, 90, 255));
+    QImage opaqueUnder(120, 110, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < opaqueUnder.height(); ++y)
+        for (int x = 0; x < opaqueUnder.width(); ++x)
+            opaqueUnder.setPixelColor(x, y, QColor((x * 7) % 256, (y * 5) % 256, 90, 255));
     const std::vector<QRegion> exposures = {
         QRegion(0, 0, 90, 50),
         QRegion(20, 6, 70, 30),
         QRegion(80, 18, 10, 16) + QRegion(2, 40, 30, 10),
         QRegion(33, 0, 2, 50) + QRegion(60, 7, 1, 1),
     };
+    // A window's image of either format, and a painter clipped to the exposure or, as in a paint
+    // event, only by the repaint itself.
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
+    for (const bool clipped : {true, false})
     for (const QPoint shift : {QPoint(0, 0), QPoint(14, 53), QPoint(3, 0)}) {
+        const QImage under = opaqueUnder.convertToFormat(format);
         LayerImageCache cache;
         const auto drawn = [&](QPainter& p) {
             draw(p);
@@ -432,10 +438,11 @@ TEST(LayerImageCache, OpaqueRowsWrittenFromTheirFirstRepeatGiveTheVeryPixelsOfAC
                 QPainter p(&target);
                 // Shifts the device as a widget's place in its window does, the world staying as it is.
                 p.setWindow(QRect(-shift, target.size()));
-                p.setClipRegion(exposures[i]);
+                if (clipped) p.setClipRegion(exposures[i]);
                 cache.paint(p, exposures[i], {90, 50}, 1, drawn);
             }
-            EXPECT_EQ(target, expected) << "shift " << shift.x() << "," << shift.y() << ", exposure " << i;
+            EXPECT_EQ(target, expected) << "format " << format << (clipped ? ", clipped" : "") << ", shift "
+                                        << shift.x() << "," << shift.y() << ", exposure " << i;
         }
     }
 }
@@ -481,6 +488,8 @@ TEST(LayerImageCache, CopiesBlendedStraightIntoTheTargetGiveTheRasterEnginesVery
     // Random premultiplied pixels with runs of clear and of opaque ones as long as a vector and
     // longer, over a target of random pixels in either 32-bit format, at shifts a widget's place
     // in its window gives; exposures of odd widths leave pixels after the last full vector.
+    // Under the toolkit we build with, the probe lets the copies blend straight into the target.
+    ASSERT_TRUE(blendsAsThePainter());
     uint32_t seed = 12345;
     const auto next = [&] {
         seed = seed * 1664525u + 1013904223u;
