@@ -128,11 +128,34 @@ namespace {
 
 // Rows per band of the ink map: a curve's band is a few pixels more than its stroke.
 constexpr int inkBandRows = 4;
-// Images of fewer pixels (a handle's) are copied whole: reading their ink would cost more than
-// the blending it saves.
+// Images of fewer pixels (a handle's) keep one rectangle around their ink instead of a map: a
+// copy of theirs costs little more than reading the map would.
 constexpr int mappedArea = 64 * 64;
 
+/// The first column of `row` in [from, end) with a pixel that is not clear, and the one after the
+/// last such column; both `end` when there is none.
+std::pair<int, int> inkedSpan(const QRgb* row, int from, int end) {
+    while (from < end && row[from] == 0) ++from;
+    if (from == end) return {end, end};
+    int last = end - 1;
+    while (row[last] == 0) --last;
+    return {from, last + 1};
+}
+
 } // namespace
+
+void LayerImageCache::boundInk() {
+    QRect bounds;
+    for (int y = inked_.top(); y <= inked_.bottom(); ++y) {
+        const auto [first, end] = inkedSpan(reinterpret_cast<const QRgb*>(image_.constScanLine(y)), inked_.left(),
+                                            inked_.left() + inked_.width());
+        if (first < end) bounds |= QRect(first, y, end - first, 1);
+    }
+    inked_ = bounds;
+    ink_ = bounds.isEmpty() ? QRect()
+                            : QRectF(bounds.x() / dpr_, bounds.y() / dpr_, bounds.width() / dpr_, bounds.height() / dpr_)
+                                  .toAlignedRect();
+}
 
 void LayerImageCache::mapInk() {
     rowSources_.clear();
@@ -146,20 +169,16 @@ void LayerImageCache::mapInk() {
     }
     inkColumns_.assign(size_t((image_.height() + inkBandRows - 1) / inkBandRows), {0, 0});
     for (int y = inked_.top(); y <= inked_.bottom(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
-        int first = inked_.left();
-        const int end = inked_.left() + inked_.width();
-        while (first < end && row[first] == 0) ++first;
+        const auto [first, end] = inkedSpan(reinterpret_cast<const QRgb*>(image_.constScanLine(y)), inked_.left(),
+                                            inked_.left() + inked_.width());
         if (first == end) continue;
-        int last = end - 1;
-        while (row[last] == 0) --last;
         auto& [from, to] = inkColumns_[size_t(y / inkBandRows)];
         if (from == to) {
             from = first;
-            to = last + 1;
+            to = end;
         } else {
             from = std::min(from, first);
-            to = std::max(to, last + 1);
+            to = std::max(to, end);
         }
     }
 }
@@ -194,7 +213,10 @@ std::vector<QRect> LayerImageCache::inkedRects(const QRegion& exposed, QSize siz
 }
 
 bool LayerImageCache::inks(const QRegion& exposed, QSize size, qreal dpr, const Draw& draw) {
-    return !image(size, dpr, draw).isNull() && !inkedRects(exposed, size).empty();
+    if (image(size, dpr, draw).isNull()) return false;
+    // Without a map the copies are cut to the ink's rectangle alone.
+    if (inkColumns_.empty()) return exposed.intersects(ink_.intersected(QRect(QPoint(), size)));
+    return !inkedRects(exposed, size).empty();
 }
 
 namespace {
@@ -312,7 +334,7 @@ void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size
                             target.compositionMode() == QPainter::CompositionMode_SourceOver &&
                             qFuzzyCompare(target.opacity(), 1.0) && target.transform().isIdentity() &&
                             dpr == std::floor(dpr);
-    if (copies_ < 2 && ++copies_ == 2 && img.width() * img.height() >= mappedArea) mapInk();
+    if (copies_ < 2 && ++copies_ == 2) img.width() * img.height() >= mappedArea ? mapInk() : boundInk();
     const std::vector<QRect> rects = inkedRects(exposed, size);
     // Where the painter only shifts whole pixels of a 32-bit image, copies are written straight
     // into its memory: an opaque pixel blended over any pixel of either format is that pixel.
@@ -359,6 +381,7 @@ void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size
         else
             blended.push_back(r);
     }
+    if (blended.empty()) return;
     forEachRect(target, blended, [&](const QRect& r) {
         if (!copiesRows) return copy(r);
         // An opaque pixel blended over anything is that pixel.

@@ -66,7 +66,8 @@ public:
     /// Called from within `draw`: where the drawing put ink (logical pixels); copies skip the
     /// rest, and the next redraw clears only this. Each redraw starts with the whole image.
     /// From its second copy on, a drawing copies only the part of each exposed rectangle where
-    /// its pixels are not clear, read from the image once.
+    /// its pixels are not clear, read from the image once (in a small image, the rectangle
+    /// around all its pixels that are not clear).
     void setInkBounds(const QRect& bounds) { ink_ = bounds; }
     /// Called from within `draw`: where the drawing should be opaque (logical pixels). Checked
     /// once the drawing is done; where it holds, copies replace the target's pixels instead of
@@ -83,6 +84,8 @@ private:
     /// Reads, for every band of rows, the columns where the image has a pixel that is not clear,
     /// and, while part of it is opaque, which rows repeat the one above.
     void mapInk();
+    /// Cuts the ink, in a small image, down to the rectangle around its pixels that are not clear.
+    void boundInk();
     /// `r` (logical pixels) cut down to the rectangle around the ink the map finds in it.
     QRect inkedPart(const QRect& r) const;
     /// The rectangles of `exposed` a copy draws, each cut down to its ink.

@@ -21,6 +21,13 @@ namespace {
 
 bool covers(const QRegion& region, const QRect& r) { return region.intersected(r) == QRegion(r); }
 
+/// Whether a copy under `exposed` draws any ink.
+struct InkCase {
+    const char* name;
+    QRegion exposed;
+    bool inks;
+};
+
 /// `layer` drawn by the painter over `under` at `shift`, clipped to `exposure`.
 QImage drawnAt(const QImage& under, const QImage& layer, QPoint shift, const QRegion& exposure) {
     QImage out = under;
@@ -456,12 +463,7 @@ TEST(LayerImageCache, TellsWhetherACopyUnderARegionWouldDrawAnyInk) {
             cache.setInkBounds(QRect(10, 5, 60, 30));
         };
     };
-    struct Case {
-        const char* name;
-        QRegion exposed;
-        bool inks;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<InkCase> cases = {
         {"the whole layer", QRegion(0, 0, 100, 50), true},
         {"the single pixel", QRegion(20, 9, 1, 1), true},
         {"around the pixel, not on it", QRegion(10, 5, 10, 10) + QRegion(21, 10, 10, 10), false},
@@ -480,7 +482,7 @@ TEST(LayerImageCache, TellsWhetherACopyUnderARegionWouldDrawAnyInk) {
             cache.paint(p, QRegion(0, 0, 100, 50), {100, 50}, dpr, drawn);
             cache.paint(p, QRegion(0, 0, 100, 50), {100, 50}, dpr, drawn);
         }
-        for (const Case& c : cases) EXPECT_EQ(cache.inks(c.exposed, {100, 50}, dpr, drawn), c.inks) << c.name << ", ratio " << dpr;
+        for (const InkCase& c : cases) EXPECT_EQ(cache.inks(c.exposed, {100, 50}, dpr, drawn), c.inks) << c.name << ", ratio " << dpr;
     }
 }
 
@@ -539,5 +541,60 @@ TEST(LayerImageCache, CopiesBlendedStraightIntoTheTargetGiveTheRasterEnginesVery
                                             << ", exposure " << i;
             }
         }
+    }
+}
+
+TEST(LayerImageCache, ASmallImageFromItsSecondCopyOnCopiesTheRectangleAroundItsInkAndTheVeryPixels) {
+    // A handle's size: a soft dot off the centre, its pixels reaching the declared ink's edge on
+    // no side, and one faint pixel apart from it.
+    const auto draw = [](LayerImageCache& cache) {
+        return [&cache](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(30, 140, 220, 180));
+            p.drawEllipse(QPointF(13.3, 15.6), 6.2, 5.1);
+            p.fillRect(QRect(22, 4, 1, 1), QColor(200, 20, 20, 3));
+            cache.setInkBounds(QRect(2, 1, 25, 26));
+        };
+    };
+    const std::vector<InkCase> cases = {
+        {"the whole image", QRegion(0, 0, 28, 28), true},
+        {"the faint pixel alone", QRegion(22, 4, 1, 1), true},
+        {"the dot's middle", QRegion(12, 14, 2, 2), true},
+        {"left of the dot, inside the declared ink", QRegion(2, 1, 4, 26), false},
+        {"below the dot, inside the declared ink", QRegion(2, 23, 25, 4), false},
+        {"a strip across the top and one down the right", QRegion(0, 0, 28, 3) + QRegion(24, 0, 4, 28), false},
+        {"strips that reach the dot's edge", QRegion(0, 0, 8, 28) + QRegion(0, 20, 28, 8), true},
+    };
+    QImage under(28, 28, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < under.height(); ++y)
+        for (int x = 0; x < under.width(); ++x) under.setPixelColor(x, y, QColor(x * 9, 250 - y * 8, (x * y) % 256, 255));
+    for (const qreal dpr : {1.0, 2.0}) {
+        LayerImageCache cache;
+        const auto drawn = draw(cache);
+        const QImage layer = cache.image({28, 28}, dpr, drawn);
+        QImage first = under;
+        {
+            // Two copies: the second finds the ink.
+            QPainter p(&first);
+            cache.paint(p, QRegion(0, 0, 28, 28), {28, 28}, dpr, drawn);
+            cache.paint(p, QRegion(0, 0, 28, 28), {28, 28}, dpr, drawn);
+        }
+        for (const InkCase& c : cases) {
+            EXPECT_EQ(cache.inks(c.exposed, {28, 28}, dpr, drawn), c.inks) << c.name << ", ratio " << dpr;
+            QImage expected = under;
+            {
+                QPainter p(&expected);
+                p.setClipRegion(c.exposed);
+                p.drawImage(QRectF(0, 0, 28, 28), layer);
+            }
+            QImage target = under;
+            {
+                QPainter p(&target);
+                cache.paint(p, c.exposed, {28, 28}, dpr, drawn);
+            }
+            EXPECT_EQ(target, expected) << c.name << ", ratio " << dpr;
+        }
+        EXPECT_EQ(cache.renderCount(), 1u);
     }
 }
