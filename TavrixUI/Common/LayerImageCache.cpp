@@ -204,11 +204,16 @@ QRect LayerImageCache::inkedPart(const QRect& r) const {
 }
 
 std::vector<QRect> LayerImageCache::inkedRects(const QRegion& exposed, QSize size) const {
-    const QRegion inked = exposed.intersected(ink_.intersected(QRect(QPoint(), size)));
+    // The region's rectangles do not overlap, and neither do their parts under one rectangle: no
+    // region needs building.
+    const QRect ink = ink_.intersected(QRect(QPoint(), size));
     std::vector<QRect> rects;
-    rects.reserve(size_t(inked.rectCount()));
-    for (const QRect& r : inked)
-        if (const QRect part = inkColumns_.empty() ? r : inkedPart(r); !part.isEmpty()) rects.push_back(part);
+    rects.reserve(size_t(exposed.rectCount()));
+    for (const QRect& r : exposed) {
+        const QRect inked = r.intersected(ink);
+        if (inked.isEmpty()) continue;
+        if (const QRect part = inkColumns_.empty() ? inked : inkedPart(inked); !part.isEmpty()) rects.push_back(part);
+    }
     return rects;
 }
 
