@@ -10,6 +10,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace tavrix {
 
 void forEachRect(QPainter& painter, const QRegion& region, const std::function<void(const QRect&)>& paint) {
@@ -124,11 +128,34 @@ namespace {
 
 // Rows per band of the ink map: a curve's band is a few pixels more than its stroke.
 constexpr int inkBandRows = 4;
-// Images of fewer pixels (a handle's) are copied whole: reading their ink would cost more than
-// the blending it saves.
+// Images of fewer pixels (a handle's) keep one rectangle around their ink instead of a map: a
+// copy of theirs costs little more than reading the map would.
 constexpr int mappedArea = 64 * 64;
 
+/// The first column of `row` in [from, end) with a pixel that is not clear, and the one after the
+/// last such column; both `end` when there is none.
+std::pair<int, int> inkedSpan(const QRgb* row, int from, int end) {
+    while (from < end && row[from] == 0) ++from;
+    if (from == end) return {end, end};
+    int last = end - 1;
+    while (row[last] == 0) --last;
+    return {from, last + 1};
+}
+
 } // namespace
+
+void LayerImageCache::boundInk() {
+    QRect bounds;
+    for (int y = inked_.top(); y <= inked_.bottom(); ++y) {
+        const auto [first, end] = inkedSpan(reinterpret_cast<const QRgb*>(image_.constScanLine(y)), inked_.left(),
+                                            inked_.left() + inked_.width());
+        if (first < end) bounds |= QRect(first, y, end - first, 1);
+    }
+    inked_ = bounds;
+    ink_ = bounds.isEmpty() ? QRect()
+                            : QRectF(bounds.x() / dpr_, bounds.y() / dpr_, bounds.width() / dpr_, bounds.height() / dpr_)
+                                  .toAlignedRect();
+}
 
 void LayerImageCache::mapInk() {
     rowSources_.clear();
@@ -142,20 +169,16 @@ void LayerImageCache::mapInk() {
     }
     inkColumns_.assign(size_t((image_.height() + inkBandRows - 1) / inkBandRows), {0, 0});
     for (int y = inked_.top(); y <= inked_.bottom(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
-        int first = inked_.left();
-        const int end = inked_.left() + inked_.width();
-        while (first < end && row[first] == 0) ++first;
+        const auto [first, end] = inkedSpan(reinterpret_cast<const QRgb*>(image_.constScanLine(y)), inked_.left(),
+                                            inked_.left() + inked_.width());
         if (first == end) continue;
-        int last = end - 1;
-        while (row[last] == 0) --last;
         auto& [from, to] = inkColumns_[size_t(y / inkBandRows)];
         if (from == to) {
             from = first;
-            to = last + 1;
+            to = end;
         } else {
             from = std::min(from, first);
-            to = std::max(to, last + 1);
+            to = std::max(to, end);
         }
     }
 }
@@ -181,16 +204,114 @@ QRect LayerImageCache::inkedPart(const QRect& r) const {
 }
 
 std::vector<QRect> LayerImageCache::inkedRects(const QRegion& exposed, QSize size) const {
-    const QRegion inked = exposed.intersected(ink_.intersected(QRect(QPoint(), size)));
+    // The region's rectangles do not overlap, and neither do their parts under one rectangle: no
+    // region needs building.
+    const QRect ink = ink_.intersected(QRect(QPoint(), size));
     std::vector<QRect> rects;
-    rects.reserve(size_t(inked.rectCount()));
-    for (const QRect& r : inked)
-        if (const QRect part = inkColumns_.empty() ? r : inkedPart(r); !part.isEmpty()) rects.push_back(part);
+    rects.reserve(size_t(exposed.rectCount()));
+    for (const QRect& r : exposed) {
+        const QRect inked = r.intersected(ink);
+        if (inked.isEmpty()) continue;
+        if (const QRect part = inkColumns_.empty() ? inked : inkedPart(inked); !part.isEmpty()) rects.push_back(part);
+    }
     return rects;
 }
 
 bool LayerImageCache::inks(const QRegion& exposed, QSize size, qreal dpr, const Draw& draw) {
-    return !image(size, dpr, draw).isNull() && !inkedRects(exposed, size).empty();
+    if (image(size, dpr, draw).isNull()) return false;
+    // Without a map the copies are cut to the ink's rectangle alone.
+    if (inkColumns_.empty()) return exposed.intersects(ink_.intersected(QRect(QPoint(), size)));
+    return !inkedRects(exposed, size).empty();
+}
+
+namespace {
+
+/// x·a/255 on each byte of a premultiplied pixel, rounded as the raster engine rounds it.
+inline uint32_t byteMul(uint32_t x, uint32_t a) {
+    uint64_t t = ((uint64_t(x) | (uint64_t(x) << 24)) & 0x00ff00ff00ff00ffull) * a;
+    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffull) + 0x0080008000800080ull) >> 8;
+    t &= 0x00ff00ff00ff00ffull;
+    return uint32_t(t) | uint32_t(t >> 24);
+}
+
+/// Source-over of premultiplied pixels, d = s + d·(255 − sa)/255: the raster engine's blend of an
+/// image onto one of 32-bit pixels, which gives an opaque pixel itself and leaves a clear one.
+void blendPixels(uint32_t* d, const uint32_t* s, int n) {
+    for (int x = 0; x < n; ++x) {
+        const uint32_t p = s[x];
+        if (p >= 0xff000000u)
+            d[x] = p;
+        else if (p != 0)
+            d[x] = p + byteMul(d[x], 255 - (p >> 24));
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+/// The same eight pixels at a time, as the raster engine does on processors that have it: a row
+/// of clear or opaque pixels then costs about as much as in its own blend.
+[[gnu::target("avx2")]] void blendPixelsAvx2(uint32_t* d, const uint32_t* s, int n) {
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xff000000));
+    const __m256i colorMask = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i half = _mm256_set1_epi16(0x80);
+    const __m256i one = _mm256_set1_epi16(0xff);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+        if (_mm256_testz_si256(src, alphaMask)) continue;
+        if (_mm256_testc_si256(src, alphaMask)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), src);
+            continue;
+        }
+        __m256i ia = _mm256_srli_epi32(src, 24);
+        ia = _mm256_sub_epi16(one, _mm256_or_si256(ia, _mm256_slli_epi32(ia, 16)));
+        const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+        __m256i ag = _mm256_mullo_epi16(_mm256_srli_epi16(dst, 8), ia);
+        __m256i rb = _mm256_mullo_epi16(_mm256_and_si256(dst, colorMask), ia);
+        rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(rb, _mm256_srli_epi16(rb, 8)), half), 8);
+        ag = _mm256_andnot_si256(colorMask, _mm256_add_epi16(_mm256_add_epi16(ag, _mm256_srli_epi16(ag, 8)), half));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_add_epi8(src, _mm256_or_si256(ag, rb)));
+    }
+    blendPixels(d + x, s + x, n - x);
+}
+#endif
+
+void blendRow(uint32_t* d, const uint32_t* s, int n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return blendPixelsAvx2(d, s, n);
+#endif
+    blendPixels(d, s, n);
+}
+
+} // namespace
+
+bool blendsAsThePainter() {
+    static const bool same = [] {
+        QImage layer(256, 4, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < layer.height(); ++y)
+            for (int a = 0; a < 256; ++a)
+                reinterpret_cast<QRgb*>(layer.scanLine(y))[a] = qRgba(a * (y + 1) / 5, a / (y + 1), a * 3 / 4, a);
+        for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+            QImage painted(layer.size(), format);
+            for (int y = 0; y < painted.height(); ++y)
+                for (int x = 0; x < painted.width(); ++x)
+                    painted.setPixelColor(x, y, QColor((x * 7 + y * 40) % 256, (x * 13) % 256, 255 - x, 64 + y * 60));
+            // Both ways of blending a row: whole vectors with their tail, and pixel by pixel.
+            QImage vectors = painted.copy(), pixels = painted.copy();
+            {
+                QPainter p(&painted);
+                p.drawImage(0, 0, layer);
+            }
+            for (int y = 0; y < layer.height(); ++y) {
+                const auto* from = reinterpret_cast<const uint32_t*>(layer.constScanLine(y));
+                blendRow(reinterpret_cast<uint32_t*>(vectors.scanLine(y)), from, layer.width());
+                blendPixels(reinterpret_cast<uint32_t*>(pixels.scanLine(y)), from, layer.width());
+            }
+            if (painted != vectors || painted != pixels) return false;
+        }
+        return true;
+    }();
+    return same;
 }
 
 WholePixelImageTarget WholePixelImageTarget::of(QPainter& painter) {
@@ -218,23 +339,37 @@ void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size
                             target.compositionMode() == QPainter::CompositionMode_SourceOver &&
                             qFuzzyCompare(target.opacity(), 1.0) && target.transform().isIdentity() &&
                             dpr == std::floor(dpr);
-    if (copies_ < 2 && ++copies_ == 2 && img.width() * img.height() >= mappedArea) mapInk();
+    if (copies_ < 2 && ++copies_ == 2) img.width() * img.height() >= mappedArea ? mapInk() : boundInk();
     const std::vector<QRect> rects = inkedRects(exposed, size);
-    // Where the painter only shifts whole pixels, the opaque part's rows are written straight into
-    // the target's memory, each from the first of the identical rows it belongs to: the bytes the
-    // engine would copy, read from a few rows kept hot instead of from all over the image.
-    const WholePixelImageTarget direct = copiesRows && dpr == 1 && !rowSources_.empty()
-                                             ? WholePixelImageTarget::of(target)
-                                             : WholePixelImageTarget{};
-    const bool writesRows = bool(direct);
-    const auto writeRows = [&](const QRect& o) {
-        const QImage* into = direct.image;
+    // Where the painter only shifts whole pixels of a 32-bit image, copies are written straight
+    // into its memory: an opaque pixel blended over any pixel of either format is that pixel.
+    const WholePixelImageTarget direct = dpr == 1 ? WholePixelImageTarget::of(target) : WholePixelImageTarget{};
+    const bool into32 = direct && (direct.image->format() == QImage::Format_ARGB32_Premultiplied ||
+                                   direct.image->format() == QImage::Format_RGB32);
+    // The opaque part's rows, each from the first of the identical rows it belongs to: the bytes
+    // the engine would copy, read from a few rows kept hot instead of from all over the image.
+    const bool writesRows = into32 && !rowSources_.empty();
+    // Where the painter clips to nothing but the repaint, the rest is blended with the raster
+    // engine's own arithmetic, without a clip and an image draw set up for each rectangle.
+    const bool blendsRows = into32 && !target.hasClipping() && blendsAsThePainter();
+    // Hands each row of `r` in the target's memory to `row`, with the image's pixels there.
+    const auto eachRow = [&](const QRect& r, const auto& row) {
         const int dx = direct.shift.x(), dy = direct.shift.y();
-        const QRect at = o.translated(dx, dy).intersected(into->rect());
-        if (at.isEmpty()) return;
+        const QRect at = r.translated(dx, dy).intersected(direct.image->rect());
         for (int y = at.top(); y <= at.bottom(); ++y)
-            std::memcpy(const_cast<uchar*>(into->constScanLine(y)) + at.left() * 4,
-                        img.constScanLine(rowSources_[size_t(y - dy)]) + (at.left() - dx) * 4, size_t(at.width()) * 4);
+            row(reinterpret_cast<uint32_t*>(const_cast<uchar*>(direct.image->constScanLine(y))) + at.left(), y - dy,
+                at.left() - dx, at.width());
+    };
+    const auto blendRows = [&](const QRect& r) {
+        eachRow(r, [&](uint32_t* into, int y, int x, int n) {
+            blendRow(into, reinterpret_cast<const uint32_t*>(img.constScanLine(y)) + x, n);
+        });
+    };
+    const auto writeRows = [&](const QRect& o) {
+        eachRow(o, [&](uint32_t* into, int y, int x, int n) {
+            std::memcpy(into, reinterpret_cast<const uint32_t*>(img.constScanLine(rowSources_[size_t(y)])) + x,
+                        size_t(n) * 4);
+        });
     };
     // A rectangle written straight into the target needs no clip and no cutting into regions.
     std::vector<QRect> blended;
@@ -242,9 +377,16 @@ void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size
     for (const QRect& r : rects) {
         if (writesRows && std::any_of(opaque_.begin(), opaque_.end(), [&](const QRect& o) { return o.contains(r); }))
             writeRows(r);
+        else if (blendsRows && writesRows) {
+            const QRegion opaque = opaque_.intersected(r);
+            for (const QRect& o : opaque) writeRows(o);
+            for (const QRect& rest : QRegion(r).subtracted(opaque)) blendRows(rest);
+        } else if (blendsRows)
+            blendRows(r);
         else
             blended.push_back(r);
     }
+    if (blended.empty()) return;
     forEachRect(target, blended, [&](const QRect& r) {
         if (!copiesRows) return copy(r);
         // An opaque pixel blended over anything is that pixel.

@@ -26,6 +26,11 @@ struct WholePixelImageTarget {
     static WholePixelImageTarget of(QPainter& painter);
 };
 
+/// Whether a kept image's copy may blend straight into such an image: its arithmetic follows this
+/// version of the raster engine, and another may round otherwise, so the first call blends a probe
+/// of every opacity both ways; copies go through the painter if any pixel differs.
+bool blendsAsThePainter();
+
 /// Paints `region` one rectangle at a time, the painter clipped to that rectangle.
 void forEachRect(QPainter& painter, const QRegion& region, const std::function<void(const QRect&)>& paint);
 /// The same over rectangles that do not overlap.
@@ -50,6 +55,8 @@ public:
     bool isValid() const { return valid_; }
     /// Copies the image's part under `exposed` (in logical pixels) to the painter's origin,
     /// drawing it first through `draw` (logical coordinates, transparent start) when stale.
+    /// `exposed` lies within what the painter may paint (its paint event's region or a part):
+    /// where it shifts whole pixels of a 32-bit image, the copy writes into that image's memory.
     void paint(QPainter& target, const QRegion& exposed, QSize size, qreal dpr, const Draw& draw);
     /// Whether `paint` would copy anything under `exposed`, drawing first when stale: a layer
     /// whose ink misses a repaint begins no painter.
@@ -59,7 +66,8 @@ public:
     /// Called from within `draw`: where the drawing put ink (logical pixels); copies skip the
     /// rest, and the next redraw clears only this. Each redraw starts with the whole image.
     /// From its second copy on, a drawing copies only the part of each exposed rectangle where
-    /// its pixels are not clear, read from the image once.
+    /// its pixels are not clear, read from the image once (in a small image, the rectangle
+    /// around all its pixels that are not clear).
     void setInkBounds(const QRect& bounds) { ink_ = bounds; }
     /// Called from within `draw`: where the drawing should be opaque (logical pixels). Checked
     /// once the drawing is done; where it holds, copies replace the target's pixels instead of
@@ -76,6 +84,8 @@ private:
     /// Reads, for every band of rows, the columns where the image has a pixel that is not clear,
     /// and, while part of it is opaque, which rows repeat the one above.
     void mapInk();
+    /// Cuts the ink, in a small image, down to the rectangle around its pixels that are not clear.
+    void boundInk();
     /// `r` (logical pixels) cut down to the rectangle around the ink the map finds in it.
     QRect inkedPart(const QRect& r) const;
     /// The rectangles of `exposed` a copy draws, each cut down to its ink.

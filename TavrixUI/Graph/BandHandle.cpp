@@ -113,19 +113,27 @@ bool BandHandle::isHighlighted() const {
 
 void BandHandle::paintEvent(QPaintEvent* event) {
     if (drawnBelowWhileResting_ && !isHighlighted()) return;
+    if (!inks(event->region())) return;
     QPainter p(this);
     paintLook(p, event->region());
 }
 
-void BandHandle::paintLook(QPainter& p, const QRegion& exposed) {
+LayerImageCache::Draw BandHandle::lookDrawing() {
     const LookKey key = lookKey();
-    const auto [index, enabled, selected, dragging, focused, highlighted] = key;
     if (lookKey_ != key) {
         lookKey_ = key;
         look_.invalidate();
     }
-    look_.paint(p, exposed, QWidget::size(), devicePixelRatioF(),
-                [&](QPainter& q) { draw(q, selected, dragging, focused, highlighted); });
+    const auto [index, enabled, selected, dragging, focused, highlighted] = key;
+    return [=, this](QPainter& q) { draw(q, selected, dragging, focused, highlighted); };
+}
+
+void BandHandle::paintLook(QPainter& p, const QRegion& exposed) {
+    look_.paint(p, exposed, QWidget::size(), devicePixelRatioF(), lookDrawing());
+}
+
+bool BandHandle::inks(const QRegion& exposed) {
+    return look_.inks(exposed, QWidget::size(), devicePixelRatioF(), lookDrawing());
 }
 
 void BandHandle::draw(QPainter& p, bool selected, bool dragging, bool focused, bool highlighted) const {

@@ -43,6 +43,9 @@ public:
     void setDrawnBelowWhileResting(bool drawnBelow) { drawnBelowWhileResting_ = drawnBelow; }
     /// Draws the handle's look at its own origin into `p`, over `exposed` (its own coordinates).
     void paintLook(QPainter& p, const QRegion& exposed);
+    /// Whether the look puts any ink under `exposed` (its own coordinates): a repaint that only
+    /// crosses the clear corners of the handle's square begins no painter.
+    bool inks(const QRegion& exposed);
     /// Where the band's menu opens; none opens no menu.
     void setMenuPresenter(MenuPresenter* presenter) { menus_ = presenter; }
     /// Ctrl with Left (-1) or Right (+1): the handles are one Tab stop, and this moves along them.
@@ -71,6 +74,8 @@ private:
     GraphPoint graphPoint(const QPointF& local) const;
     void openMenu(const QPoint& globalPosition);
     void draw(QPainter& p, bool selected, bool dragging, bool focused, bool highlighted) const;
+    /// The drawing of the look for its states now; the kept image is drawn again when they changed.
+    LayerImageCache::Draw lookDrawing();
     /// What the look is drawn from: index, enabled, selected, dragging, focused, highlighted.
     using LookKey = std::tuple<size_t, bool, bool, bool, bool, bool>;
     LookKey lookKey() const;

@@ -165,12 +165,12 @@ protected:
         for (const EQBand& b : view_.store_.preset().bands) {
             BandHandle* h = view_.handle(b.id);
             if (!h || h->isHidden() || h->isHighlighted() || !bounds.intersects(h->geometry())) continue;
-            const QRegion exposed = event->region().intersected(h->geometry());
-            if (exposed.isEmpty()) continue;
+            const QRegion exposed = event->region().intersected(h->geometry()).translated(-h->pos());
+            if (!h->inks(exposed)) continue;
             if (!p) p.emplace(this);
             p->save();
             p->translate(h->pos());
-            h->paintLook(*p, exposed.translated(-h->pos()));
+            h->paintLook(*p, exposed);
             p->restore();
         }
     }

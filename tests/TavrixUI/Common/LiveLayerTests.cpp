@@ -21,6 +21,23 @@ namespace {
 
 bool covers(const QRegion& region, const QRect& r) { return region.intersected(r) == QRegion(r); }
 
+/// Whether a copy under `exposed` draws any ink.
+struct InkCase {
+    const char* name;
+    QRegion exposed;
+    bool inks;
+};
+
+/// `layer` drawn by the painter over `under` at `shift`, clipped to `exposure`.
+QImage drawnAt(const QImage& under, const QImage& layer, QPoint shift, const QRegion& exposure) {
+    QImage out = under;
+    QPainter p(&out);
+    p.translate(shift);
+    p.setClipRegion(exposure);
+    p.drawImage(0, 0, layer);
+    return out;
+}
+
 } // namespace
 
 TEST(LiveEdgeDamage, EachLaneRepaintsTheHullOfTheLastAndTheNewEdgeAndNothingElse) {
@@ -392,16 +409,22 @@ TEST(LayerImageCache, OpaqueRowsWrittenFromTheirFirstRepeatGiveTheVeryPixelsOfAC
         p.fillRect(QRect(85, 45, 5, 5), Qt::transparent);
     };
     const QRegion hint = QRegion(0, 5, 90, 40) | QRegion(5, 0, 80, 50);
-    QImage under(120, 110, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < under.height(); ++y)
-        for (int x = 0; x < under.width(); ++x) under.setPixelColor(x, y, QColor((x * 7) % 256, (y * 5) % 256, 90, 255));
+    QImage opaqueUnder(120, 110, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < opaqueUnder.height(); ++y)
+        for (int x = 0; x < opaqueUnder.width(); ++x)
+            opaqueUnder.setPixelColor(x, y, QColor((x * 7) % 256, (y * 5) % 256, 90, 255));
     const std::vector<QRegion> exposures = {
         QRegion(0, 0, 90, 50),
         QRegion(20, 6, 70, 30),
         QRegion(80, 18, 10, 16) + QRegion(2, 40, 30, 10),
         QRegion(33, 0, 2, 50) + QRegion(60, 7, 1, 1),
     };
+    // A window's image of either format, and a painter clipped to the exposure or, as in a paint
+    // event, only by the repaint itself.
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
+    for (const bool clipped : {true, false})
     for (const QPoint shift : {QPoint(0, 0), QPoint(14, 53), QPoint(3, 0)}) {
+        const QImage under = opaqueUnder.convertToFormat(format);
         LayerImageCache cache;
         const auto drawn = [&](QPainter& p) {
             draw(p);
@@ -416,22 +439,17 @@ TEST(LayerImageCache, OpaqueRowsWrittenFromTheirFirstRepeatGiveTheVeryPixelsOfAC
             cache.paint(p, QRegion(0, 0, 90, 50), {90, 50}, 1, drawn);
         }
         for (size_t i = 0; i < exposures.size(); ++i) {
-            QImage expected = under;
-            {
-                QPainter p(&expected);
-                p.translate(shift);
-                p.setClipRegion(exposures[i]);
-                p.drawImage(0, 0, layer);
-            }
+            const QImage expected = drawnAt(under, layer, shift, exposures[i]);
             QImage target = under;
             {
                 QPainter p(&target);
                 // Shifts the device as a widget's place in its window does, the world staying as it is.
                 p.setWindow(QRect(-shift, target.size()));
-                p.setClipRegion(exposures[i]);
+                if (clipped) p.setClipRegion(exposures[i]);
                 cache.paint(p, exposures[i], {90, 50}, 1, drawn);
             }
-            EXPECT_EQ(target, expected) << "shift " << shift.x() << "," << shift.y() << ", exposure " << i;
+            EXPECT_EQ(target, expected) << "format " << format << (clipped ? ", clipped" : "") << ", shift "
+                                        << shift.x() << "," << shift.y() << ", exposure " << i;
         }
     }
 }
@@ -445,12 +463,7 @@ TEST(LayerImageCache, TellsWhetherACopyUnderARegionWouldDrawAnyInk) {
             cache.setInkBounds(QRect(10, 5, 60, 30));
         };
     };
-    struct Case {
-        const char* name;
-        QRegion exposed;
-        bool inks;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<InkCase> cases = {
         {"the whole layer", QRegion(0, 0, 100, 50), true},
         {"the single pixel", QRegion(20, 9, 1, 1), true},
         {"around the pixel, not on it", QRegion(10, 5, 10, 10) + QRegion(21, 10, 10, 10), false},
@@ -469,6 +482,119 @@ TEST(LayerImageCache, TellsWhetherACopyUnderARegionWouldDrawAnyInk) {
             cache.paint(p, QRegion(0, 0, 100, 50), {100, 50}, dpr, drawn);
             cache.paint(p, QRegion(0, 0, 100, 50), {100, 50}, dpr, drawn);
         }
-        for (const Case& c : cases) EXPECT_EQ(cache.inks(c.exposed, {100, 50}, dpr, drawn), c.inks) << c.name << ", ratio " << dpr;
+        for (const InkCase& c : cases) EXPECT_EQ(cache.inks(c.exposed, {100, 50}, dpr, drawn), c.inks) << c.name << ", ratio " << dpr;
+    }
+}
+
+TEST(LayerImageCache, CopiesBlendedStraightIntoTheTargetGiveTheRasterEnginesVeryPixels) {
+    // Random premultiplied pixels with runs of clear and of opaque ones as long as a vector and
+    // longer, over a target of random pixels in either 32-bit format, at shifts a widget's place
+    // in its window gives; exposures of odd widths leave pixels after the last full vector.
+    // Under the toolkit we build with, the probe lets the copies blend straight into the target.
+    ASSERT_TRUE(blendsAsThePainter());
+    uint32_t seed = 12345;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const auto premultiplied = [&](int a) {
+        const auto channel = [&] { return int(next() % uint32_t(a + 1)); };
+        const int r = channel(), g = channel(), b = channel();
+        return qRgba(r, g, b, a);
+    };
+    const auto draw = [&](QPainter& p) {
+        QImage pixels(97, 70, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < pixels.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(pixels.scanLine(y));
+            for (int x = 0; x < pixels.width(); ++x) {
+                const int run = (x + y / 9 * 5) / 11 % 4;
+                row[x] = premultiplied(run == 0 ? 0 : run == 1 ? 255 : int(next() % 256));
+            }
+        }
+        p.drawImage(0, 0, pixels);
+    };
+    const std::vector<QRegion> exposures = {
+        QRegion(0, 0, 97, 70),
+        QRegion(3, 2, 9, 5) + QRegion(40, 30, 57, 40),
+        QRegion(1, 60, 95, 1) + QRegion(88, 0, 7, 70),
+    };
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+        QImage under(130, 100, format);
+        for (int y = 0; y < under.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(under.scanLine(y));
+            for (int x = 0; x < under.width(); ++x) {
+                row[x] = premultiplied(format == QImage::Format_RGB32 ? 255 : int(next() % 256));
+            }
+        }
+        for (const QPoint shift : {QPoint(0, 0), QPoint(13, 21), QPoint(1, 3)}) {
+            LayerImageCache cache;
+            const QImage layer = cache.image({97, 70}, 1, draw);
+            for (size_t i = 0; i < exposures.size(); ++i) {
+                const QImage expected = drawnAt(under, layer, shift, exposures[i]);
+                QImage target = under;
+                {
+                    QPainter p(&target);
+                    p.setWindow(QRect(-shift, target.size()));
+                    cache.paint(p, exposures[i], {97, 70}, 1, draw);
+                }
+                EXPECT_EQ(target, expected) << "format " << format << ", shift " << shift.x() << "," << shift.y()
+                                            << ", exposure " << i;
+            }
+        }
+    }
+}
+
+TEST(LayerImageCache, ASmallImageFromItsSecondCopyOnCopiesTheRectangleAroundItsInkAndTheVeryPixels) {
+    // A handle's size: a soft dot off the centre, its pixels reaching the declared ink's edge on
+    // no side, and one faint pixel apart from it.
+    const auto draw = [](LayerImageCache& cache) {
+        return [&cache](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(30, 140, 220, 180));
+            p.drawEllipse(QPointF(13.3, 15.6), 6.2, 5.1);
+            p.fillRect(QRect(22, 4, 1, 1), QColor(200, 20, 20, 3));
+            cache.setInkBounds(QRect(2, 1, 25, 26));
+        };
+    };
+    const std::vector<InkCase> cases = {
+        {"the whole image", QRegion(0, 0, 28, 28), true},
+        {"the faint pixel alone", QRegion(22, 4, 1, 1), true},
+        {"the dot's middle", QRegion(12, 14, 2, 2), true},
+        {"left of the dot, inside the declared ink", QRegion(2, 1, 4, 26), false},
+        {"below the dot, inside the declared ink", QRegion(2, 23, 25, 4), false},
+        {"a strip across the top and one down the right", QRegion(0, 0, 28, 3) + QRegion(24, 0, 4, 28), false},
+        {"strips that reach the dot's edge", QRegion(0, 0, 8, 28) + QRegion(0, 20, 28, 8), true},
+    };
+    QImage under(28, 28, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < under.height(); ++y)
+        for (int x = 0; x < under.width(); ++x) under.setPixelColor(x, y, QColor(x * 9, 250 - y * 8, (x * y) % 256, 255));
+    for (const qreal dpr : {1.0, 2.0}) {
+        LayerImageCache cache;
+        const auto drawn = draw(cache);
+        const QImage layer = cache.image({28, 28}, dpr, drawn);
+        QImage first = under;
+        {
+            // Two copies: the second finds the ink.
+            QPainter p(&first);
+            cache.paint(p, QRegion(0, 0, 28, 28), {28, 28}, dpr, drawn);
+            cache.paint(p, QRegion(0, 0, 28, 28), {28, 28}, dpr, drawn);
+        }
+        for (const InkCase& c : cases) {
+            EXPECT_EQ(cache.inks(c.exposed, {28, 28}, dpr, drawn), c.inks) << c.name << ", ratio " << dpr;
+            QImage expected = under;
+            {
+                QPainter p(&expected);
+                p.setClipRegion(c.exposed);
+                p.drawImage(QRectF(0, 0, 28, 28), layer);
+            }
+            QImage target = under;
+            {
+                QPainter p(&target);
+                cache.paint(p, c.exposed, {28, 28}, dpr, drawn);
+            }
+            EXPECT_EQ(target, expected) << c.name << ", ratio " << dpr;
+        }
+        EXPECT_EQ(cache.renderCount(), 1u);
     }
 }
