@@ -1,5 +1,7 @@
 #include "TavrixUI/Common/LayerImageCache.hpp"
 
+#include "TavrixUI/Common/PremultipliedPixel.hpp"
+
 #include <QPaintEngine>
 #include <QPainter>
 #include <QSemaphore>
@@ -226,14 +228,6 @@ bool LayerImageCache::inks(const QRegion& exposed, QSize size, qreal dpr, const 
 
 namespace {
 
-/// x·a/255 on each byte of a premultiplied pixel, rounded as the raster engine rounds it.
-inline uint32_t byteMul(uint32_t x, uint32_t a) {
-    uint64_t t = ((uint64_t(x) | (uint64_t(x) << 24)) & 0x00ff00ff00ff00ffull) * a;
-    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffull) + 0x0080008000800080ull) >> 8;
-    t &= 0x00ff00ff00ff00ffull;
-    return uint32_t(t) | uint32_t(t >> 24);
-}
-
 /// Source-over of premultiplied pixels, d = s + d·(255 − sa)/255: the raster engine's blend of an
 /// image onto one of 32-bit pixels, which gives an opaque pixel itself and leaves a clear one.
 void blendPixels(uint32_t* d, const uint32_t* s, int n) {
@@ -242,7 +236,7 @@ void blendPixels(uint32_t* d, const uint32_t* s, int n) {
         if (p >= 0xff000000u)
             d[x] = p;
         else if (p != 0)
-            d[x] = p + byteMul(d[x], 255 - (p >> 24));
+            d[x] = p + scalePixel(d[x], 255 - (p >> 24));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "TavrixUI/Graph/HairlineStroke.hpp"
 
 #include "TavrixUI/Common/LayerImageCache.hpp"
+#include "TavrixUI/Common/PremultipliedPixel.hpp"
 
 #include <QImage>
 #include <QPainter>

@@ -26,16 +26,6 @@ struct HairlineTarget {
     static HairlineTarget imageOf(QPainter& painter);
 };
 
-/// Each channel of the premultiplied `pixel` times `alpha` / 255, rounded as the raster engine
-/// rounds it when it blends.
-inline uint scalePixel(uint pixel, uint alpha) {
-    quint64 t = (quint64(pixel) | (quint64(pixel) << 24)) & 0x00ff00ff00ff00ffULL;
-    t *= alpha;
-    t = (t + ((t >> 8) & 0xff00ff00ff00ffULL) + 0x80008000800080ULL) >> 8;
-    t &= 0x00ff00ff00ff00ffULL;
-    return uint(t) | uint(t >> 24);
-}
-
 /// Draws the pieces between `points` (logical, `count` of them) in `color` with round ends, as
 /// QPainter::drawPolyline with an antialiased solid pen of width 1 would under the clip rectangle
 /// `clip` (logical). Nothing outside `clip`.

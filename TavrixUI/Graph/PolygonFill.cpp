@@ -1,5 +1,7 @@
 #include "TavrixUI/Graph/PolygonFill.hpp"
 
+#include "TavrixUI/Common/PremultipliedPixel.hpp"
+
 #include <QPainter>
 #include <QTransform>
 
