@@ -93,8 +93,9 @@ struct Walk {
     const std::array<uint, 256>& inks;
     double xmin, xmax, ymin, ymax;
 
+    template <bool checked>
     void plot(int x, int y, int coverage) const {
-        if (x < clip.x() || x > clip.right() || y < clip.y() || y > clip.bottom()) return;
+        if (checked && (x < clip.x() || x > clip.right() || y < clip.y() || y > clip.bottom())) return;
         uint& d = pixels[x + ppl * y];
         const uint c = inks[size_t(coverage)];
         d = c + scalePixel(d, qAlpha(~c));
@@ -128,8 +129,9 @@ struct Walk {
         return true;
     }
 
-    // One piece along its longer axis `a` (the other is `b`), two pixels across per step.
-    template <bool alongY>
+    // One piece along its longer axis `a` (the other is `b`), two pixels across per step; each
+    // pixel checked against the clip unless the piece lies well inside it.
+    template <bool alongY, bool checked>
     void piece(int a1, int a2, int b1, int b2, int caps) const {
         const int da = a2 - a1, db = b2 - b1;
         const Fixed16 inc = Fixed16(db) * (1 << 16) / da;
@@ -161,11 +163,11 @@ struct Walk {
             const int near = scale < 0 ? int(255 - alpha) : int((255 - alpha) * uint(scale) >> 6);
             const int far = scale < 0 ? int(alpha) : int(alpha * uint(scale) >> 6);
             if constexpr (alongY) {
-                plot(across, at, near);
-                plot(across + 1, at, far);
+                plot<checked>(across, at, near);
+                plot<checked>(across + 1, at, far);
             } else {
-                plot(at, across, near);
-                plot(at, across + 1, far);
+                plot<checked>(at, across, near);
+                plot<checked>(at, across + 1, far);
             }
         };
         step(a, alphaStart);
@@ -182,10 +184,14 @@ struct Walk {
         if (!cut(rx1, ry1, rx2, ry2)) return;
         const int x1 = toFixed6(rx1), y1 = toFixed6(ry1), x2 = toFixed6(rx2), y2 = toFixed6(ry2);
         const int dx = x2 - x1, dy = y2 - y1;
+        // A piece's pixels lie within a pixel and a half of its ends, caps and the pixel across
+        // included.
+        const bool inside = (std::min(x1, x2) >> 6) - 2 >= clip.x() && (std::max(x1, x2) >> 6) + 2 <= clip.right() &&
+                            (std::min(y1, y2) >> 6) - 2 >= clip.y() && (std::max(y1, y2) >> 6) + 2 <= clip.bottom();
         if (std::abs(dx) < std::abs(dy))
-            piece<true>(y1, y2, x1, x2, caps);
+            inside ? piece<true, false>(y1, y2, x1, x2, caps) : piece<true, true>(y1, y2, x1, x2, caps);
         else if (dx)
-            piece<false>(x1, x2, y1, y2, caps);
+            inside ? piece<false, false>(x1, x2, y1, y2, caps) : piece<false, true>(x1, x2, y1, y2, caps);
     }
 };
 
