@@ -26,9 +26,11 @@ HairlineTarget targetOf(QPainter& painter) {
     return {const_cast<uchar*>(image->constBits()), image->bytesPerLine() / 4, image->size(), direct.shift};
 }
 
+} // namespace
+
 // The walk follows this version of the raster engine; another may draw its lines otherwise, so
 // the first use draws a probe both ways and keeps the painter's drawing if any pixel differs.
-bool drawsAsThePainter() {
+bool strokesHairlinesAsThePainter() {
     static const bool same = [] {
         const QPointF points[] = {{1.3, 2.7}, {9.6, 4.1}, {14.2, 13.8}, {15.9, 14.05}, {6.4, 28.7}, {30.2, 21.5}, {30.2, 3}};
         const QColor color(40, 120, 220, 170);
@@ -53,13 +55,11 @@ bool drawsAsThePainter() {
     return same;
 }
 
-} // namespace
-
 HairlineTarget HairlineTarget::imageOf(QPainter& painter) { return targetOf(painter); }
 
 HairlineTarget HairlineTarget::of(QPainter& painter) {
     const HairlineTarget target = targetOf(painter);
-    return target && drawsAsThePainter() ? target : HairlineTarget{};
+    return target && strokesHairlinesAsThePainter() ? target : HairlineTarget{};
 }
 
 namespace {

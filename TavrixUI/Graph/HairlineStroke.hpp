@@ -26,6 +26,9 @@ struct HairlineTarget {
     static HairlineTarget imageOf(QPainter& painter);
 };
 
+/// Whether `strokeHairline` draws as the painter does here: a probe drawn both ways at first use.
+bool strokesHairlinesAsThePainter();
+
 /// Draws the pieces between `points` (logical, `count` of them) in `color` with round ends, as
 /// QPainter::drawPolyline with an antialiased solid pen of width 1 would under the clip rectangle
 /// `clip` (logical). Nothing outside `clip`.

@@ -166,7 +166,7 @@ void SpectrumLayer::paintEvent(QPaintEvent* event) {
     // more setting up each small polygon and each of the outline's hundreds of short pieces than
     // drawing their pixels.
     const HairlineTarget image = drawsDirectly_ ? HairlineTarget::imageOf(p) : HairlineTarget{};
-    const HairlineTarget direct = image && HairlineTarget::of(p) ? image : HairlineTarget{};
+    const HairlineTarget direct = image && strokesHairlinesAsThePainter() ? image : HairlineTarget{};
     const uint* fillRows = image && fillsPolygonsAsThePainter()
                                ? fillRows_.of(gradient, image.shift, p.brushOrigin(), image.size.height())
                                : nullptr;
