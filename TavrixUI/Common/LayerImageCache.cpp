@@ -316,7 +316,9 @@ WholePixelImageTarget WholePixelImageTarget::of(QPainter& painter) {
     const QTransform& t = painter.deviceTransform();
     if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return {};
     if (painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0) return {};
-    return {static_cast<QImage*>(device), QPoint(int(t.dx()), int(t.dy()))};
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32) return {};
+    return {image, QPoint(int(t.dx()), int(t.dy()))};
 }
 
 void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size, qreal dpr, const Draw& draw) {
@@ -338,14 +340,12 @@ void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size
     // Where the painter only shifts whole pixels of a 32-bit image, copies are written straight
     // into its memory: an opaque pixel blended over any pixel of either format is that pixel.
     const WholePixelImageTarget direct = dpr == 1 ? WholePixelImageTarget::of(target) : WholePixelImageTarget{};
-    const bool into32 = direct && (direct.image->format() == QImage::Format_ARGB32_Premultiplied ||
-                                   direct.image->format() == QImage::Format_RGB32);
     // The opaque part's rows, each from the first of the identical rows it belongs to: the bytes
     // the engine would copy, read from a few rows kept hot instead of from all over the image.
-    const bool writesRows = into32 && !rowSources_.empty();
+    const bool writesRows = direct && !rowSources_.empty();
     // Where the painter clips to nothing but the repaint, the rest is blended with the raster
     // engine's own arithmetic, without a clip and an image draw set up for each rectangle.
-    const bool blendsRows = into32 && !target.hasClipping() && blendsAsThePainter();
+    const bool blendsRows = direct && !target.hasClipping() && blendsAsThePainter();
     // Hands each row of `r` in the target's memory to `row`, with the image's pixels there.
     const auto eachRow = [&](const QRect& r, const auto& row) {
         const int dx = direct.shift.x(), dy = direct.shift.y();

@@ -16,9 +16,10 @@ class QPainter;
 
 namespace tavrix {
 
-/// The image a painter's raster engine draws into and the whole pixels it shifts by, where it
-/// draws with source-over at full opacity and no other transform: what a caller may then write
-/// straight into the image's memory. A null image otherwise.
+/// The 32-bit image (premultiplied or opaque pixels) a painter's raster engine draws into and the
+/// whole pixels it shifts by, where it draws with source-over at full opacity and no other
+/// transform: what a caller may then write straight into the image's memory. A null image
+/// otherwise.
 struct WholePixelImageTarget {
     QImage* image = nullptr;
     QPoint shift;

@@ -21,7 +21,6 @@ HairlineTarget targetOf(QPainter& painter) {
     const WholePixelImageTarget direct = WholePixelImageTarget::of(painter);
     if (!direct) return {};
     QImage* image = direct.image;
-    if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32) return {};
     // The engine holds the image's pixels for the painter's life; reading them must not detach it.
     return {const_cast<uchar*>(image->constBits()), image->bytesPerLine() / 4, image->size(), direct.shift};
 }
