@@ -2,6 +2,7 @@
 #include "TavrixUI/Graph/HairlineStroke.hpp"
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
 #include "UITestSupport/NoiseImage.hpp"
+#include "UITestSupport/RandomWalk.hpp"
 
 #include <QImage>
 #include <QPainter>
@@ -46,18 +47,8 @@ std::vector<std::vector<QPointF>> lines(QSize size) {
         spectrum.push_back({x, size.height() * 0.5 + 30 * std::sin(x / 9) + 9 * std::sin(x * 1.3)});
     all.push_back(spectrum);
     std::mt19937 rng(7);
-    std::uniform_real_distribution<double> inX(-20, size.width() + 20), inY(-20, size.height() + 20), near(-3, 3);
     for (int n = 0; n < 24; ++n) {
-        std::vector<QPointF> line{{inX(rng), inY(rng)}};
-        for (int i = 0; i < 40; ++i) {
-            const QPointF last = line.back();
-            switch (rng() % 5) {
-            case 0: line.push_back({inX(rng), inY(rng)}); break;
-            case 1: line.push_back(last); break;
-            case 2: line.push_back({last.x() + near(rng) / 8, last.y() + near(rng) * 5}); break;
-            default: line.push_back(last + QPointF(near(rng), near(rng))); break;
-            }
-        }
+        std::vector<QPointF> line = test::randomWalk(rng, size, 40, false);
         if (n == 5) line.push_back(line.front());
         all.push_back(line);
     }

@@ -2,6 +2,7 @@
 #include "TavrixUI/Graph/PolygonFill.hpp"
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
 #include "UITestSupport/NoiseImage.hpp"
+#include "UITestSupport/RandomWalk.hpp"
 
 #include <QImage>
 #include <QPainter>
@@ -59,19 +60,8 @@ std::vector<std::vector<QPointF>> polygons(QSize size) {
         all.push_back(spectrum);
     }
     std::mt19937 rng(11);
-    std::uniform_real_distribution<double> inX(-20, size.width() + 20), inY(-20, size.height() + 20), near(-3, 3);
     for (int n = 0; n < 24; ++n) {
-        std::vector<QPointF> polygon{{inX(rng), inY(rng)}};
-        for (int i = 0; i < 30; ++i) {
-            const QPointF last = polygon.back();
-            switch (rng() % 6) {
-            case 0: polygon.push_back({inX(rng), inY(rng)}); break;
-            case 1: polygon.push_back(last); break;
-            case 2: polygon.push_back({last.x() + near(rng) / 8, last.y() + near(rng) * 5}); break;
-            case 3: polygon.push_back({std::round(last.x() + near(rng)), std::round(last.y()) + 0.5}); break;
-            default: polygon.push_back(last + QPointF(near(rng), near(rng))); break;
-            }
-        }
+        std::vector<QPointF> polygon = test::randomWalk(rng, size, 30, true);
         if (n % 12 == 3) polygon.push_back(polygon.front());
         all.push_back(polygon);
     }
