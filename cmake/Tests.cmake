@@ -83,6 +83,13 @@ foreach(_d IN LISTS _test_dirs)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endforeach()
 
+# These tests speak to the X server themselves, not only through the Platform library.
+foreach(_x11_user test_Platform_HotKeys test_Tavrix_Shell_EndToEnd)
+  if(TARGET ${_x11_user})
+    target_link_libraries(${_x11_user} PRIVATE X11::X11)
+  endif()
+endforeach()
+
 foreach(_d IN LISTS _program_dirs)
   get_filename_component(_program ${_d} NAME)
   get_filename_component(_parent ${_d} DIRECTORY)

@@ -9,13 +9,13 @@ list(FILTER _ui_model INCLUDE REGEX "/TavrixUI/[^/]+/Model/|/TavrixUI/Store/")
 set(_ui_widgets ${_ui_all})
 list(FILTER _ui_widgets EXCLUDE REGEX "/TavrixUI/[^/]+/Model/|/TavrixUI/Store/|/TavrixUI/main\\.cpp$")
 
-add_library(TavrixUIModel STATIC ${_ui_model} cmake/empty.cpp)
+add_library(TavrixUIModel ${TAVRIX_LIBRARY_KIND} ${_ui_model} cmake/empty.cpp)
 target_include_directories(TavrixUIModel PUBLIC ${CMAKE_SOURCE_DIR})
 # The spectrum analyzer's real FFT, single precision.
 pkg_check_modules(KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
 target_link_libraries(TavrixUIModel PUBLIC TavrixShared PRIVATE PkgConfig::KISSFFT)
 
-add_library(TavrixUIWidgets STATIC ${_ui_widgets} cmake/empty.cpp)
+add_library(TavrixUIWidgets ${TAVRIX_LIBRARY_KIND} ${_ui_widgets} cmake/empty.cpp)
 set_target_properties(TavrixUIWidgets PROPERTIES AUTOMOC ON)
 target_link_libraries(TavrixUIWidgets PUBLIC TavrixUIModel Qt6::Widgets Qt6::Svg)
 
