@@ -2,7 +2,7 @@
 #include "TavrixUI/Graph/HairlineStroke.hpp"
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
 #include "UITestSupport/NoiseImage.hpp"
-#include "UITestSupport/RandomWalk.hpp"
+#include "UITestSupport/DirectDrawingCases.hpp"
 
 #include <QImage>
 #include <QPainter>
@@ -60,25 +60,14 @@ std::vector<std::vector<QPointF>> lines(QSize size) {
 TEST(HairlineStroke, DrawsThePaintersVeryPixelsForEveryColourFormatShiftAndClip) {
     const QSize size(160, 90);
     std::vector<QColor> colors;
-    for (const ThemePalette& palette : {ThemePalette{ColorScheme::light, AppThemeMode::light, false},
-                                        ThemePalette{ColorScheme::dark, AppThemeMode::dark, false}})
-        for (bool bypassed : {false, true}) colors.push_back(toQColor(SpectrumColors::of(palette, bypassed).stroke));
+    for (const SpectrumColors& spectrum : test::everySpectrumColors()) colors.push_back(toQColor(spectrum.stroke));
     colors.push_back(QColor(255, 255, 255));
     colors.push_back(QColor(10, 200, 90, 3));
-    struct Clip {
-        const char* name;
-        QPoint shift;
-        QRect clip;
-    };
-    const Clip clips[] = {{"whole", {0, 0}, {0, 0, 160, 90}},
-                          {"strip", {0, 0}, {37, 0, 9, 90}},
-                          {"band", {0, 0}, {20, 30, 80, 7}},
-                          {"shifted strip", {11, -4}, {50, 10, 13, 70}},
-                          {"past the edge", {-30, 20}, {0, 0, 200, 200}}};
+    const std::vector<test::PaintClip> clips = test::paintClips(size);
     const auto all = lines(size);
     for (QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
         for (size_t c = 0; c < colors.size(); ++c)
-            for (const Clip& clip : clips)
+            for (const test::PaintClip& clip : clips)
                 for (size_t l = 0; l < all.size(); ++l) {
                     const QImage under = test::noiseImage(size, format, uint32_t(c * 31 + l));
                     ASSERT_EQ(drawn(under, clip.shift, clip.clip, colors[c], all[l], true),

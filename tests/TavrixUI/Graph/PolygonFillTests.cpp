@@ -2,7 +2,7 @@
 #include "TavrixUI/Graph/PolygonFill.hpp"
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
 #include "UITestSupport/NoiseImage.hpp"
-#include "UITestSupport/RandomWalk.hpp"
+#include "UITestSupport/DirectDrawingCases.hpp"
 
 #include <QImage>
 #include <QPainter>
@@ -75,32 +75,22 @@ TEST(PolygonFill, FillsThePaintersVeryPixelsForEveryShapeGradientFormatShiftAndC
     EXPECT_TRUE(fillsPolygonsAsThePainter());
     const QSize size(150, 96);
     std::vector<QLinearGradient> gradients;
-    for (const ThemePalette& palette : {ThemePalette{ColorScheme::light, AppThemeMode::light, false},
-                                        ThemePalette{ColorScheme::dark, AppThemeMode::dark, false}})
-        for (bool bypassed : {false, true})
-            gradients.push_back(fillGradient(SpectrumColors::of(palette, bypassed), 8, bypassed ? 80 : 88.5));
+    // Every second set is a bypassed one, whose fill ends higher.
+    for (const SpectrumColors& colors : test::everySpectrumColors())
+        gradients.push_back(fillGradient(colors, 8, gradients.size() % 2 ? 80 : 88.5));
     QLinearGradient opaque(0, -10, 0, 120);
     opaque.setColorAt(0, Qt::white);
     opaque.setColorAt(0.5, QColor(200, 30, 90));
     opaque.setColorAt(1, QColor(10, 200, 90, 3));
     gradients.push_back(opaque);
-    struct Clip {
-        const char* name;
-        QPoint shift;
-        QRect clip;
-    };
-    const Clip clips[] = {{"whole", {0, 0}, {0, 0, 150, 96}},
-                          {"strip", {0, 0}, {37, 0, 9, 96}},
-                          {"band", {0, 0}, {20, 30, 80, 7}},
-                          {"shifted strip", {11, -4}, {50, 10, 13, 70}},
-                          {"past the edge", {-30, 20}, {0, 0, 200, 200}},
-                          {"one column", {2, 3}, {71, 0, 1, 90}}};
+    std::vector<test::PaintClip> clips = test::paintClips(size);
+    clips.push_back({"one column", {2, 3}, {71, 0, 1, 90}});
     const auto all = polygons(size);
     // One set of rows through every change of gradient and shift: a stale one shows.
     GradientRows rows;
     for (QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
         for (size_t g = 0; g < gradients.size(); ++g)
-            for (const Clip& clip : clips)
+            for (const test::PaintClip& clip : clips)
                 for (size_t n = 0; n < all.size(); ++n) {
                     const QImage under = test::noiseImage(size, format, uint32_t(g * 37 + n));
                     ASSERT_EQ(filled(under, clip.shift, clip.clip, gradients[g], rows, all[n], true),
