@@ -245,25 +245,20 @@ void blendPixels(uint32_t* d, const uint32_t* s, int n) {
 /// of clear or opaque pixels then costs about as much as in its own blend.
 [[gnu::target("avx2")]] void blendPixelsAvx2(uint32_t* d, const uint32_t* s, int n) {
     const __m256i alphaMask = _mm256_set1_epi32(int(0xff000000));
-    const __m256i colorMask = _mm256_set1_epi32(0x00ff00ff);
-    const __m256i half = _mm256_set1_epi16(0x80);
-    const __m256i one = _mm256_set1_epi16(0xff);
     int x = 0;
     for (; x + 8 <= n; x += 8) {
-        const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
-        if (_mm256_testz_si256(src, alphaMask)) continue;
-        if (_mm256_testc_si256(src, alphaMask)) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), src);
+        Pixels8 src, dst;
+        std::memcpy(&src, s + x, sizeof src);
+        if (_mm256_testz_si256(__m256i(src), alphaMask)) continue;
+        if (_mm256_testc_si256(__m256i(src), alphaMask)) {
+            std::memcpy(d + x, &src, sizeof src);
             continue;
         }
-        __m256i ia = _mm256_srli_epi32(src, 24);
-        ia = _mm256_sub_epi16(one, _mm256_or_si256(ia, _mm256_slli_epi32(ia, 16)));
-        const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
-        __m256i ag = _mm256_mullo_epi16(_mm256_srli_epi16(dst, 8), ia);
-        __m256i rb = _mm256_mullo_epi16(_mm256_and_si256(dst, colorMask), ia);
-        rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(rb, _mm256_srli_epi16(rb, 8)), half), 8);
-        ag = _mm256_andnot_si256(colorMask, _mm256_add_epi16(_mm256_add_epi16(ag, _mm256_srli_epi16(ag, 8)), half));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_add_epi8(src, _mm256_or_si256(ag, rb)));
+        const Pixels8 alpha = src >> 24;
+        std::memcpy(&dst, d + x, sizeof dst);
+        scalePixels(dst, Lanes16(0xff00ffu - (alpha | alpha << 16)));
+        const Bytes32 sum = Bytes32(src) + Bytes32(dst);
+        std::memcpy(d + x, &sum, sizeof sum);
     }
     blendPixels(d + x, s + x, n - x);
 }

@@ -123,27 +123,20 @@ private:
     Fixed16 left_, right_;
 };
 
-using Pixels8 = uint32_t __attribute__((vector_size(32)));
-using Lanes16 = uint16_t __attribute__((vector_size(32)));
-using Bytes32 = uint8_t __attribute__((vector_size(32)));
-
 // `color` over each of `n` pixels, as the engine blends a solid colour: eight pixels at a time the
 // way its vector loops do, each channel on its own, and the rest one by one. One AVX2 register
 // where the processor has it (a clone chosen at load), two SSE2 ones where not.
 __attribute__((target_clones("avx2", "default"))) void blendRun(uint* d, int n, uint color) {
     const uint keep = qAlpha(~color);
     if (keep == 0) return std::fill(d, d + n, color);
-    const Pixels8 colors = Pixels8{} + color, redBlue = Pixels8{} + 0x00ff00ffu;
+    const Pixels8 colors = Pixels8{} + color;
     const Lanes16 scale = Lanes16{} + uint16_t(keep);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         Pixels8 v;
         std::memcpy(&v, d + i, sizeof v);
-        // x * a / 255 per channel, rounded as (t + t / 256 + 128) / 256.
-        Lanes16 rb = Lanes16(v & redBlue) * scale, ag = (Lanes16(v) >> 8) * scale;
-        rb = (rb + (rb >> 8) + 0x80) >> 8;
-        ag = ag + (ag >> 8) + 0x80;
-        const Bytes32 sum = Bytes32(colors) + Bytes32((Pixels8(ag) & ~redBlue) | Pixels8(rb));
+        scalePixels(v, scale);
+        const Bytes32 sum = Bytes32(colors) + Bytes32(v);
         std::memcpy(d + i, &sum, sizeof sum);
     }
     for (; i < n; ++i) d[i] = color + scalePixel(d[i], keep);
