@@ -19,13 +19,8 @@ namespace tavrix {
     X(statusDirect) \
     X(statusCall) \
     X(statusError) \
-    X(statusPrefix) \
     X(eqOn) \
     X(eqOff) \
-    X(bypassOn) \
-    X(directAudioNote) \
-    X(bothPausedNote) \
-    X(eqOffIdleNote) \
     X(engineOffNote) \
     X(enableShort) \
     X(mixerOn) \
@@ -59,7 +54,6 @@ namespace tavrix {
     X(routeOfflineNotice) \
     X(micLockedTitle) \
     X(micActiveTitle) \
-    X(micFreeTitle) \
     X(unlockMic) \
     X(killMic) \
     X(killMicTooltip) \
@@ -67,24 +61,19 @@ namespace tavrix {
     X(systemDefaultInput) \
     X(btMacTooltip) \
     X(silence0Pct) \
-    X(playingSound) \
     X(micHeldSilent) \
     X(micInUse) \
-    X(presetPrefix) \
     X(autoShort) \
     X(autoTooltip) \
     X(eqToggleTooltip) \
     X(openEQTooltip) \
     X(openEQLink) \
-    X(quitTooltip) \
     X(resetAppVolTooltip) \
     X(muteAppTooltip) \
     X(unmuteAppTooltip) \
     X(swBadgeShort) \
-    X(btMacBadgeShort) \
     X(soloBadgeShort) \
     X(focusBadgeShort) \
-    X(duckingWarmPillFormat) \
     X(channelsShortFormat) \
     X(settingsTooltip) \
     X(languageMenuTitle) \
@@ -131,8 +120,6 @@ namespace tavrix {
     X(pinWindowTooltip) \
     X(unpinWindowTooltip) \
     X(autoProfileOn) \
-    X(autoProfileOff) \
-    X(autoProfileTooltip) \
     X(limiterLabel) \
     X(preampLabel) \
     X(preampResetTooltip) \
@@ -164,8 +151,6 @@ namespace tavrix {
     X(saveButton) \
     X(newBandPrefix) \
     X(defaultPresetName) \
-    X(deviceMatchedHint) \
-    X(clipIndicatorTooltip) \
     X(filterCutLabel) \
     X(openMixerTooltip) \
     X(graphBypassBadge) \
@@ -216,7 +201,6 @@ namespace tavrix {
     X(loudnessTooltipActive) \
     X(loudnessTooltipStandby) \
     X(loudnessTooltipOff) \
-    X(hotKeysMenuItem) \
     X(hotKeysWindowTitle) \
     X(hotKeysEnableToggle) \
     X(hotKeysNoAccessibilityNote) \
@@ -310,7 +294,6 @@ namespace tavrix {
     X(autoExcludeDAWVoIPItem) \
     X(softwareMasterVolumeItem) \
     X(swVolumeBadgeTooltip) \
-    X(swMasterActiveNote) \
     X(autoHeadphoneCrossfeedItem) \
     X(crossfeedAutoPausedLabel) \
     X(crossfeedAutoPausedTooltip) \
@@ -324,8 +307,6 @@ namespace tavrix {
     X(popoverModeExpanded) \
     X(switchToCompactTooltip) \
     X(switchToExpandedTooltip) \
-    X(hudModeCompact) \
-    X(hudModeExpanded) \
     X(noActiveAudioCompact) \
     X(showAllAppsShort) \
     X(quickEQTitle) \
@@ -334,7 +315,6 @@ namespace tavrix {
     X(quickEQMid) \
     X(quickEQTreble) \
     X(quickEQResetTooltip) \
-    X(fullEQButton) \
     X(themeMenuTitle) \
     X(themeSystem) \
     X(themeLight) \
@@ -344,7 +324,6 @@ namespace tavrix {
     X(statusSilentTapWarning) \
     X(silentTapBannerTitle) \
     X(silentTapBannerSubtitle) \
-    X(silentTapOpenSettingsButton) \
     X(silentTapTestAndVerifyButton) \
     X(silentTapTestingLabel) \
     X(silentTapDismissButton) \
@@ -374,7 +353,6 @@ namespace tavrix {
     X(validationInvalidRegularFile) \
     X(validationUnreadableFile) \
     X(eqBypassDryTooltip) \
-    X(appToneTitle) \
     X(appToneFlat) \
     X(appToneVoiceClarity) \
     X(appToneBassCut) \
@@ -419,7 +397,6 @@ namespace tavrix {
     X(volumeKeysGrantPermission) \
     X(volumeKeysTrustedStatus) \
     X(volumeKeysActiveBadge) \
-    X(volumeKeysMenuItem) \
     X(hudSWMasterBadge) \
     X(hudActiveEQBadge) \
     X(diagWorkgroupLabel) \
@@ -429,8 +406,6 @@ namespace tavrix {
     X(aboutOfflineBadge) \
     X(aboutVersionFormat) \
     X(aboutCheckUpdatesButton) \
-    X(aboutUpdatesOfflineTitle) \
-    X(aboutUpdatesOfflineDetail) \
     X(aboutUpdateAvailableFormat) \
     X(setupGuideMenuItem) \
     X(onboardingWindowTitle) \
@@ -474,8 +449,6 @@ namespace tavrix {
     X(surroundPolicyMenuTitle) \
     X(surroundPolicyAutoBypass) \
     X(surroundPolicyStereoEQ) \
-    X(surroundPolicyAutoBypassSub) \
-    X(surroundPolicyStereoEQSub) \
     X(focusAppTooltip) \
     X(unfocusAppTooltip) \
     X(focusBubbleActiveBanner) \
@@ -486,8 +459,6 @@ namespace tavrix {
     X(hotKeyToggleFocusBubble) \
     X(hudFocusOn) \
     X(hudFocusOff) \
-    X(hudWarmDuckingOn) \
-    X(hudWarmDuckingOff) \
     X(diagSurroundLabel) \
     X(diagFocusBubbleLabel) \
     X(diagOverloadCapWarning) \
@@ -534,10 +505,8 @@ namespace tavrix {
     X(settingsSupportLink) \
     X(settingsPrivacyLink) \
     X(profileImporterCardTitle) \
-    X(profileImporterCardSubtitle) \
     X(profileImporterInstructions) \
     X(profileOpenAutoEQWeb) \
-    X(profileOpenPlotwellLink) \
     X(profileHonestDisclaimer) \
     X(onboardingCalibrationTitle) \
     X(onboardingCalibrationPreviewBefore) \
@@ -598,8 +567,6 @@ namespace tavrix {
     X(refBandBrilliance) \
     X(refBandTreble) \
     X(refBandAirFormat) \
-    X(refCatalogDefaultTitle) \
-    X(refProfileDefaultSummary) \
     X(updatesAutoCheckToggle) \
     X(updatesAutoCheckHint) \
     X(updatesUpToDateFormat) \
