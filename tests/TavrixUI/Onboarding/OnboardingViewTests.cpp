@@ -151,6 +151,34 @@ TEST_F(OnboardingWindowTest, AWelcomeWindowProbesNothingAndContinueWithAnAnswerS
     EXPECT_TRUE(sent<UICommand::ProbeSystemAudioPermission>().empty());
 }
 
+// The welcome page is open when a second request asks for the permission step (a revoked
+// permission, the menu's setup guide): the window turns to that step and its one probe leaves,
+// as on a first showing there; a second request for the welcome page probes nothing.
+TEST_F(OnboardingWindowTest, ASecondRequestForThePermissionStepOverTheWelcomePageProbes) {
+    struct Case {
+        int64_t firstStep, secondStep;
+        bool recovery;
+        int64_t step;
+        size_t probes;
+    };
+    const Case cases[] = {
+        {0, 1, false, 1, 1}, {-1, 3, false, 1, 1}, {0, 1, true, 1, 1}, {0, 0, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const size_t before = sent<UICommand::ProbeSystemAudioPermission>().size();
+        test::givenCoreChange(store(),
+                              [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::idle; });
+        show(c.firstStep, false);
+        ASSERT_EQ(view()->model().step(), 0);
+        show(c.secondStep, c.recovery);
+        EXPECT_EQ(view()->model().step(), c.step) << c.firstStep << " then " << c.secondStep;
+        EXPECT_EQ(sent<UICommand::ProbeSystemAudioPermission>().size() - before, c.probes)
+            << c.firstStep << " then " << c.secondStep;
+        host.closeWindow(UIWindowKind::onboarding);
+        manual.runUntilIdle();
+    }
+}
+
 TEST_F(OnboardingWindowTest, BecomingActiveAfterTheSettingsVerifiesAgain) {
     test::givenCoreChange(
         store(), [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::needsAttention; });

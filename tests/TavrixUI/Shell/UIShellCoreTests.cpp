@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 using namespace tavrix;
 using tavrix::test::FakeCorePeer;
@@ -256,6 +257,38 @@ TEST_F(UIShellCoreTest, ALanguageChangeRebuildsTheMenuAndRetitlesOpenWindowsOnce
     EXPECT_FALSE(host.windows[UIWindowKind::settings].title.empty());
     deliver(M::Snapshot{snapshotWith("builtin_flat", AppLanguage::de)});
     EXPECT_EQ(callCount("buildAppMenu:de"), 1u);
+}
+
+// Each open window takes its own title in the new language (the onboarding window the one of
+// its mode); a closed window is not made by the retitling.
+TEST_F(UIShellCoreTest, AfterALanguageChangeEachOpenWindowHasItsTitleInTheNewLanguage) {
+    struct Case {
+        std::vector<CoreToUIMessage> opened;
+        std::map<UIWindowKind, L10nKey> titles;
+    };
+    const Case cases[] = {
+        {{M::ShowSettings{SettingsTab::general}, M::ShowDiagnostics{}, M::ShowAbout{}},
+         {{UIWindowKind::settings, L10nKey::settingsWindowTitle},
+          {UIWindowKind::diagnostics, L10nKey::diagnosticsWindowTitle},
+          {UIWindowKind::about, L10nKey::aboutWindowTitle}}},
+        {{M::ShowOnboarding{1, false}}, {{UIWindowKind::onboarding, L10nKey::onboardingWindowTitle}}},
+        {{M::ShowOnboarding{1, true}, M::ShowAbout{}},
+         {{UIWindowKind::onboarding, L10nKey::onboardingRecoveryTitle}, {UIWindowKind::about, L10nKey::aboutWindowTitle}}},
+        {{M::ShowDiagnostics{}}, {{UIWindowKind::diagnostics, L10nKey::diagnosticsWindowTitle}}},
+    };
+    launch();
+    for (AppLanguage language : {AppLanguage::de, AppLanguage::ja}) {
+        for (const Case& c : cases) {
+            deliver(M::Snapshot{snapshotWith("builtin_flat", AppLanguage::en)});
+            host.windows.clear();
+            for (const auto& m : c.opened) deliver(m);
+            deliver(M::Snapshot{snapshotWith("builtin_flat", language)});
+            std::map<UIWindowKind, std::string> expected, shown;
+            for (const auto& [kind, key] : c.titles) expected[kind] = L10n::tr(key, language);
+            for (const auto& [kind, window] : host.windows) shown[kind] = window.title;
+            EXPECT_EQ(shown, expected) << json::toRaw(language) << ", " << c.opened.size() << " opened";
+        }
+    }
 }
 
 TEST_F(UIShellCoreTest, ShowMixerTogglesAVisiblePanelAndKeepsTheNewAnchor) {

@@ -39,6 +39,12 @@ TEST(SnapWindows, TheBalanceSnapsOntoTheCentreOnlyFromBeyondEitherSidesThreshold
         {-0.025, 1, true, false, 0, true},    {-0.015, 1, true, false, 0, false},    {0.025, -1, true, false, 0, true},
         {0.015, -1, true, false, 0, false},   {0.5, 4, true, false, 0.55, false},     {0.5, 4, true, true, 0.5, false},
         {0.5, 4, false, true, 0.55, false},
+        // Landing on the centre from either side: the 0.02 a value must lie off it, and a fine
+        // scroll that passes the centre without the detent.
+        {-0.1, 2, false, false, 0, true},     {0.1, -2, false, false, 0, true},     {-0.1, 3, false, false, 0.05, false},
+        {0.1, -3, false, false, -0.05, false}, {-0.021, 1, true, false, 0, true},   {0.021, -1, true, false, 0, true},
+        {-0.02, 1, true, false, 0, false},     {0.02, -1, true, false, 0, false},   {-0.05, 4, false, true, 0, false},
+        {0.05, -4, false, true, 0, false},     {-0.1, 8, false, true, 0, false},    {0.1, -8, false, true, 0, false},
     };
     for (const auto& c : cases) {
         CardStore f(0, c.from);

@@ -164,3 +164,38 @@ TEST(BandEdits, MenuActionsEditTheBandAsOneUndoStepEach) {
     actionAt(menuOf(r, haptics), 3).handler();
     EXPECT_EQ(r.store.soloBandID(), r.band().id);
 }
+
+// The menu's dynamics item on a gain band: switching it on gives a gentle 4 dB cut from the
+// threshold the band kept (−24 dB when it has none), one undo step; switching it off clears both.
+TEST(BandEdits, TheMenusDynamicsItemStartsAtAFourDecibelCutAndTheBandsOwnThreshold) {
+    struct Case {
+        FilterType type;
+        std::optional<double> range, threshold;
+        bool checked;
+        std::optional<double> rangeAfter, thresholdAfter;
+    };
+    const Case cases[] = {
+        {FilterType::peaking, std::nullopt, std::nullopt, false, -4.0, -24.0},
+        {FilterType::lowshelf, std::nullopt, -30.0, false, -4.0, -30.0},
+        {FilterType::highshelf, std::nullopt, -12.0, false, -4.0, -12.0},
+        {FilterType::peaking, 6.0, -30.0, true, std::nullopt, std::nullopt},
+        {FilterType::lowshelf, -9.0, std::nullopt, true, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        HapticPlayer haptics;
+        EQBand band = graphBand(c.type, 1000, 4, 1, c.range);
+        band.dynamicThresholdDB = c.threshold;
+        BandStore s({band, peak(2000, 0)});
+        const auto items = menuOf(s, haptics);
+        const auto& item = actionAt(items, 2);
+        EXPECT_EQ(item.checked, c.checked) << int(c.type);
+        item.handler();
+        EXPECT_EQ(s.band().dynamicRangeDB, c.rangeAfter) << int(c.type);
+        EXPECT_EQ(s.band().dynamicThresholdDB, c.thresholdAfter) << int(c.type);
+        ASSERT_EQ(s.sent.size(), 1u);
+        const auto& sent = std::get<UICommand::SetBandDynamic>(std::get<UIToCoreMessage::Command>(s.sent[0].value).command.value);
+        EXPECT_EQ(sent.rangeDB, c.rangeAfter) << int(c.type);
+        EXPECT_EQ(sent.thresholdDB, c.thresholdAfter) << int(c.type);
+        EXPECT_EQ(sent.undo, UndoCommitMode(UndoCommitMode::Discrete{}));
+    }
+}

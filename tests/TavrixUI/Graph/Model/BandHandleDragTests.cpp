@@ -190,6 +190,54 @@ TEST_F(DragFixture, AGestureIsOneUndoStepEvenWhenItsBandOrItsMarkerGoesMidway) {
     EXPECT_EQ(store.bandInteraction().draggingBandID(), std::nullopt);
 }
 
+// The band leaves the preset mid-drag (an undo, another window's delete) and a later snapshot
+// brings it back while the button is still down: the drag picks it up under the pointer again,
+// marked as the dragged band, inside the one undo step the gesture opened.
+TEST_F(DragFixture, ADragResumesWhenItsBandComesBackMidway) {
+    for (bool markerClearedMeanwhile : {false, true}) {
+        withBand(peak(1000, 3));
+        const EQPreset whole = store.preset();
+        drag->move(at(900, 3), {}, plot);
+        EQPreset without = whole;
+        without.bands.erase(without.bands.begin());
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = without; });
+        if (markerClearedMeanwhile) store.bandInteraction().draggingBandID.set(std::nullopt);
+        drag->move(at(700, 6), {}, plot);
+        givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = whole; });
+        drag->move(at(600, -4), {}, plot);
+        EXPECT_EQ(band().freq, 600) << markerClearedMeanwhile;
+        EXPECT_EQ(band().gain, -4) << markerClearedMeanwhile;
+        EXPECT_EQ(store.bandInteraction().draggingBandID(), whole.bands[0].id) << markerClearedMeanwhile;
+        drag->move(at(500, -5), {}, plot);
+        EXPECT_EQ(band().freq, 500) << markerClearedMeanwhile;
+        drag->end(at(500, -5), plot);
+        EXPECT_EQ(count<UICommand::BeginUndoTransaction>(), 1) << markerClearedMeanwhile;
+        EXPECT_EQ(count<UICommand::CommitUndoTransaction>(), 1) << markerClearedMeanwhile;
+        sent.clear();
+    }
+}
+
+// A short plot moves the range no faster than an 80-point one: a drag across the whole of a
+// small window must not sweep the full ±24 dB.
+TEST_F(DragFixture, TheDynamicRangeDragOnAShortPlotKeepsTheSensitivityOfAnEightyPointOne) {
+    struct Case {
+        double plotHeight, up;
+        double range;
+    };
+    const Case cases[] = {
+        {40, 20, 7}, {40, -20, -7}, {60, 10, 3.5}, {80, 20, 7}, {80, -40, -14}, {160, 20, 3.5}, {20, 10, 3.5},
+    };
+    for (const Case& c : cases) {
+        const PlotFrame shortPlot{32, 10, 756, c.plotHeight};
+        withBand(peak(1000, 3));
+        const GraphPoint start{400, 10 + c.plotHeight / 2};
+        drag->move(start, {false, true}, shortPlot);
+        drag->move({start.x, start.y - c.up}, {false, true}, shortPlot);
+        EXPECT_EQ(band().dynamicRangeDB, std::optional<double>(c.range)) << c.plotHeight << " by " << c.up;
+        drag->end(start, shortPlot);
+    }
+}
+
 TEST(CrosshairHUDState, UpdateSkipsMovesBelowAQuarterPointAndTwoHundredthsOfADecibel) {
     CrosshairHUDState c;
     c.update(1000, 3, {100, 50});

@@ -205,3 +205,29 @@ TEST(BandChipValues, TheChipShowsGainTextSelectionAndSoloFromTheStore) {
     EXPECT_FALSE(bandChipValues(dynamicOff, 0, std::nullopt, std::nullopt).dynamic);
     EXPECT_EQ(bandColor(8), bandColor(0));
 }
+
+// Scrolled values sit on the tenth-decibel grid: from either side the step that reaches
+// ±0.2 dB lands on 0 with a tick, the one that stops at ±0.3 dB does not, and only a gain more
+// than 0.05 dB off zero comes from a side. Fine scrolls pass through.
+TEST(DockBandActions, TheGainScrollSnapsOntoZeroFromAboveAndBelow) {
+    struct Case {
+        double from, delta;
+        bool precise, fine;
+        double expected;
+        bool tick;
+    };
+    const Case cases[] = {
+        {-0.7, 1, false, false, 0, true},    {-0.8, 1, false, false, -0.3, false}, {-0.3, 1, false, false, 0, true},
+        {-0.2, 1, false, false, 0.3, false}, {0.7, -1, false, false, 0, true},     {0.8, -1, false, false, 0.3, false},
+        {0.3, -1, false, false, 0, true},    {0.2, -1, false, false, -0.3, false}, {-0.06, 1, true, false, 0, true},
+        {-0.05, 1, true, false, 0, false},   {0.06, -1, true, false, 0, true},     {0.05, -1, true, false, 0, false},
+        {-0.7, 4, false, true, -0.2, false}, {0.7, -4, false, true, 0.2, false},
+    };
+    for (const Case& c : cases) {
+        DockStore f({graphBand(FilterType::peaking, 1000, c.from)});
+        HapticPlayer haptics;
+        A::scroll(f.store, f.at(0).id, DockQuantity::gain, c.delta, c.precise, c.fine, haptics, 1);
+        EXPECT_DOUBLE_EQ(f.at(0).gain, c.expected) << c.from << " by " << c.delta;
+        EXPECT_EQ(haptics.alignmentCount(), c.tick ? 1u : 0u) << c.from << " by " << c.delta;
+    }
+}

@@ -270,3 +270,33 @@ TEST_F(ScenesFixture, ThePickerOpensInTheGivenFolderAndAddsOnlyForeignApplicatio
     EXPECT_EQ(sentAs<UICommand::SetAppSceneRule>(0)->appKey, "com.example.player");
     fs::remove_all(dir);
 }
+
+// The scene pickers name a built-in preset in the UI's language, whatever name the library
+// stored for it, and a preset of the user's by the name the user gave it.
+TEST_F(ScenesFixture, ThePickersNameBuiltInPresetsInTheUILanguageAndTheUsersOwnAsTheyAre) {
+    struct Case {
+        AppLanguage language;
+        std::string cinema, night;
+    };
+    const Case cases[] = {
+        {AppLanguage::en, "Cinema", "Late Night"},
+        {AppLanguage::de, "Kino", "Spätabends"},
+        {AppLanguage::fr, "Cinéma", "Tard le soir"},
+        {AppLanguage::ja, "シネマ", "深夜"},
+    };
+    const auto& t = RecommendedAppSceneCatalog::templates();
+    ASSERT_EQ(t[0].suggestedPresetID, "builtin_cinema");
+    install(1);
+    for (const Case& c : cases) {
+        givenCoreChange(store, [&](CoreStateSnapshot& s) {
+            s.language = c.language;
+            s.presets = {NamedPreset{"builtin_cinema", "Movie", true, {}}, NamedPreset{"builtin_night", "Night", true, {}},
+                         NamedPreset{"user_1", "Night", false, {}}};
+        });
+        const AppScenesSection s = section();
+        EXPECT_EQ(s.presetChoices, (std::vector<ScenePresetChoice>{
+                                       {"builtin_cinema", c.cinema}, {"builtin_night", c.night}, {"user_1", "Night"}}))
+            << json::toRaw(c.language);
+        EXPECT_EQ(s.recommendedSummary, t[0].displayName + " \u2192 " + c.cinema) << json::toRaw(c.language);
+    }
+}
