@@ -5,6 +5,8 @@
 #include "TavrixUI/Mixer/Model/AppRowLook.hpp"
 #include "TavrixUI/Mixer/Model/AppRowParts.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
+#include "TavrixUI/Common/UIBundleScope.hpp"
+#include "UITestSupport/TranslatedPresetNames.hpp"
 
 #include <gtest/gtest.h>
 
@@ -331,5 +333,30 @@ TEST(TitleRun, TheNameKeepsItsWidthLongestAndPinAndBadgeFollowIt) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(placeTitleRun(c.available, 4.5, c.nameWidth, c.pin, c.badge, c.badgeMinimum), c.expected) << c.name;
+    }
+}
+
+// The row's scene submenu and its scene badge name a built-in preset in the UI's language,
+// whatever name the library stored for it, and the user's own preset as the user named it.
+TEST_F(RowParts, TheScenePickerAndBadgeNameBuiltInPresetsInTheUILanguage) {
+    const test::UIBundleScope bundle;
+    const auto a = testApp("com.example.a");
+    for (const auto& c : translatedPresetNames()) {
+        givenCoreChange(store, [&](CoreStateSnapshot& s) {
+            s.language = c.language;
+            s.presets = builtInAndOwnPresets();
+            s.outputDevices = {testDevice("spk", "Speakers")};
+            s.appSceneRules = {{a.appKey, "builtin_night"}};
+            s.autoAppScenesEnabled = true;
+        });
+        std::vector<std::string> scenes;
+        for (const auto& item : routeMenuItems(store, a, "a", appRowValues(store, a), false))
+            if (const auto* sub = std::get_if<PillMenuItem::Submenu>(&item.value))
+                for (size_t i = 2; i < sub->items.size(); ++i)
+                    scenes.push_back(std::get<PillMenuItem::Action>(sub->items[i].value).title);
+        EXPECT_EQ(scenes, (std::vector<std::string>{c.cinema, c.night, "Night"})) << json::toRaw(c.language);
+        const auto badge = titleLineBadge(store, a, appRowValues(store, a), dark);
+        ASSERT_TRUE(badge);
+        EXPECT_EQ(badge->text, c.night) << json::toRaw(c.language);
     }
 }

@@ -3,6 +3,7 @@
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "tests/TavrixUI/Settings/Model/SettingsModelFixture.hpp"
 #include "tests/TavrixUI/Store/FakeFilePanelPresenter.hpp"
+#include "UITestSupport/TranslatedPresetNames.hpp"
 
 #include <fstream>
 #include <set>
@@ -274,24 +275,13 @@ TEST_F(ScenesFixture, ThePickerOpensInTheGivenFolderAndAddsOnlyForeignApplicatio
 // The scene pickers name a built-in preset in the UI's language, whatever name the library
 // stored for it, and a preset of the user's by the name the user gave it.
 TEST_F(ScenesFixture, ThePickersNameBuiltInPresetsInTheUILanguageAndTheUsersOwnAsTheyAre) {
-    struct Case {
-        AppLanguage language;
-        std::string cinema, night;
-    };
-    const Case cases[] = {
-        {AppLanguage::en, "Cinema", "Late Night"},
-        {AppLanguage::de, "Kino", "Spätabends"},
-        {AppLanguage::fr, "Cinéma", "Tard le soir"},
-        {AppLanguage::ja, "シネマ", "深夜"},
-    };
     const auto& t = RecommendedAppSceneCatalog::templates();
     ASSERT_EQ(t[0].suggestedPresetID, "builtin_cinema");
     install(1);
-    for (const Case& c : cases) {
+    for (const auto& c : test::translatedPresetNames()) {
         givenCoreChange(store, [&](CoreStateSnapshot& s) {
             s.language = c.language;
-            s.presets = {NamedPreset{"builtin_cinema", "Movie", true, {}}, NamedPreset{"builtin_night", "Night", true, {}},
-                         NamedPreset{"user_1", "Night", false, {}}};
+            s.presets = test::builtInAndOwnPresets();
         });
         const AppScenesSection s = section();
         EXPECT_EQ(s.presetChoices, (std::vector<ScenePresetChoice>{
