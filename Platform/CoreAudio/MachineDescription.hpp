@@ -121,6 +121,8 @@ struct MachineSpec {
     /// Empty follows the default output.
     std::string defaultSystemOutputUID;
     RecordingPermission permission = RecordingPermission::granted;
+    /// Process taps are made delivering one buffer per channel rather than one interleaved buffer.
+    bool nonInterleavedTaps = false;
     /// Samples (frames times channels) each output device's capture keeps.
     std::uint64_t captureSampleLimit = 1u << 22;
 };

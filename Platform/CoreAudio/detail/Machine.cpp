@@ -34,6 +34,7 @@ Machine::Machine(const MachineSpec& spec) {
     ownPID_ = spec.ownPID != 0 ? spec.ownPID : std::int32_t(::getpid()) + kernelPIDLimit;
     captureSampleLimit_ = spec.captureSampleLimit;
     permission_ = spec.permission;
+    nonInterleavedTaps_ = spec.nonInterleavedTaps;
     auto own = std::make_unique<Process>();
     own->id = newID();
     own->isOwn = true;

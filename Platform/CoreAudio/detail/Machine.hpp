@@ -369,6 +369,7 @@ private:
     IOProcID nextProcID_ = 1;
     std::string defaultOutputUID_, defaultInputUID_, defaultSystemOutputUID_;
     RecordingPermission permission_ = RecordingPermission::granted;
+    bool nonInterleavedTaps_ = false;
     std::int32_t ownPID_ = 0;
     std::uint64_t captureSampleLimit_ = 0;
     int withholdOwnReads_ = 0;

@@ -54,6 +54,7 @@ OSStatus Machine::createTap(const TapDescription& d, AudioObjectID& out) {
     t->uid = uid;
     t->desc = d;
     t->desc.uuid = uid;
+    t->nonInterleaved = nonInterleavedTaps_;
     t->seenFormat = tapFormat(*t);
     out = t->id;
     taps_.push_back(std::move(t));
