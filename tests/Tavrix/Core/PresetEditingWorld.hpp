@@ -23,7 +23,8 @@ struct HUDNotice {
 };
 
 struct PresetEditingWorld : StartedControllerWorld {
-    explicit PresetEditingWorld(bool needsOnboarding = false) : StartedControllerWorld(needsOnboarding) {
+    explicit PresetEditingWorld(bool needsOnboarding = false, MachineSpec machineSpec = controllerMachine())
+        : StartedControllerWorld(needsOnboarding, std::move(machineSpec)) {
         Bundle::setMainBundlePath(std::filesystem::path(testpaths::bundleDir));
         L10n::clearBundleCache();
         command(UICommand::SetLanguage{AppLanguage::en});

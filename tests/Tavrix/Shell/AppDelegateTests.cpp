@@ -51,6 +51,7 @@ public:
                                              table, loginItems, bundle};
         environment.requestTerminate = [this] { ++terminateRequests; };
         environment.log = [this](std::string_view line) { lines.emplace_back(line); };
+        environment.disableLog = [this] { ++logDisables; };
         environment.installSignalSources = false;
         environment.ownPID = [this] { return hw->ownPID(); };
         environment.supervisor.ownSignature =
@@ -96,6 +97,7 @@ public:
     servicemanagement::FakeLoginItemService loginItems;
     std::vector<std::string> lines;
     int terminateRequests = 0;
+    int logDisables = 0;
     std::shared_ptr<AppDelegate> delegate;
 };
 
@@ -348,6 +350,62 @@ TEST_F(Delegate, RoutePeaksAndTheDiagnosticsReportAreAnsweredWithTheFlagsAsked) 
     EXPECT_FALSE(report.copyToClipboard);
     EXPECT_EQ(report.report.deviceName, delegate->core().state().currentDeviceName);
     EXPECT_TRUE(report.knownDeviceNames.empty()) << "the name lists travel only with a clipboard copy";
+}
+
+TEST_F(Delegate, ALostCapturePermissionReopensOnboardingAtItsPermissionStep) {
+    writeMixer(std::string(onboardedMixer));
+    launch({"--background"});
+    ASSERT_EQ(child(), 0);
+    delegate->core().state().engine->state().onHardTCCPermissionError(-66748);
+    const pid_t pid = child();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(waitForFrame<M::ShowOnboarding>(pid));
+    EXPECT_EQ(received<M::ShowOnboarding>(pid), (std::vector<M::ShowOnboarding>{{1, true}}));
+}
+
+TEST_F(Delegate, FinishingOnboardingOpensTheMixerATenthOfASecondLaterOnlyWhenAsked) {
+    for (bool openMixer : {true, false}) {
+        SCOPED_TRACE(openMixer);
+        writeMixer(std::string(newUserMixer));
+        launch({});
+        manual.advance(0.2);
+        const pid_t pid = child();
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(waitForFrame<M::ShowOnboarding>(pid));
+
+        delegate->core().handleCommand(1, UICommand::CompleteOnboarding{openMixer});
+        EXPECT_TRUE(delegate->core().state().didStartEngineProcessing);
+        manual.advance(0.09);
+        delegate->showEQ(false); // a marker: frames arrive in order
+        ASSERT_TRUE(waitForFrame<M::ShowEQ>(pid));
+        EXPECT_TRUE(received<M::ShowMixer>(pid).empty()) << "not before the delay";
+        manual.advance(0.02);
+        delegate->showEQ(false);
+        ASSERT_TRUE(pumpUntil([&] { return received<M::ShowEQ>(pid).size() == 2; }));
+        EXPECT_EQ(received<M::ShowMixer>(pid).size(), openMixer ? 1u : 0u);
+
+        delegate->applicationWillTerminate();
+        delegate.reset();
+        manual.runUntilIdle();
+        ASSERT_TRUE(pumpUntil([&] { return isGone(pid); }));
+    }
+}
+
+TEST_F(Delegate, OnlyTheQuitThatEndsACleanUninstallSilencesTheLog) {
+    writeMixer(std::string(onboardedMixer));
+    launch({"--background"});
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(logDisables, 0) << "an ordinary quit keeps logging to the end";
+    delegate.reset();
+    manual.runUntilIdle();
+
+    writeMixer(std::string(onboardedMixer));
+    launch({"--background"});
+    delegate->core().handleCommand(1, UICommand::PrepareForCleanUninstall{false});
+    manual.advance(0.2);
+    EXPECT_EQ(terminateRequests, 1) << "the uninstall asks to quit";
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(logDisables, 1);
 }
 
 } // namespace
