@@ -52,11 +52,6 @@ void ProcessTapEngine::startMainPipeline(const std::vector<AudioAppInfo>& splitA
 
     refreshRecentlyPeakingApps(dispatch::uptime());
     resetMainState(mainPipeline.aggID != ca::noObject || !mainPipeline.tapIDs.empty());
-    mainTapUsesMixdownFallback.clear();
-    mainPipeline.inputBufferOffset = 0;
-    mainPipeline.driftTapCount = 0;
-    mainPipeline.isHotUpdating = false;
-    mainNeedsRouteReconcileAfterPhaseB = false;
 
     std::string outName;
     for (const AudioDeviceInfo& d : outputDeviceCache->devices())

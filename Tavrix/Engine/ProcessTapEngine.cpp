@@ -310,17 +310,23 @@ void ProcessTapEngine::resetMainState(bool hadPipeline) {
     mainPipeline.tapAppKeys.clear();
     mainPipeline.tapBufferCounts.clear();
     mainPipeline.tapProcessSets.clear();
+    mainTapUsesMixdownFallback.clear();
     mainRoutedExcludeSet.clear();
     mainDirectExcludeSet.clear();
     mainSlotTopologyGeneration = 0;
     if (sharedTelemetry) sharedTelemetry->setSlotTopologyGeneration(0);
+    mainPipeline.inputBufferOffset = 0;
+    mainPipeline.driftTapCount = 0;
     mainTapMode = "none";
     mainInputFormatSummary = "\u2014";
     mainOutputFormatSummary = "\u2014";
     mainPhase_ = MainPhase::settled;
+    // A queued hot update's completion finds its token moved on and returns without clearing this.
+    mainPipeline.isHotUpdating = false;
     mainSupportsAutoStartStandby = false;
     mainPipeline.needsReconcileAfterHotUpdate = false;
     mainPipeline.needsReconcileAfterStart = false;
+    mainNeedsRouteReconcileAfterPhaseB = false;
     mainPipeline.pendingTapAppKeys.reset();
     isInSoftSilentStandby_ = false;
     dsp->setSoftStandbyWakeArmed(false);

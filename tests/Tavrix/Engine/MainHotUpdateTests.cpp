@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tavrix::test {
 namespace {
 
@@ -166,8 +168,77 @@ TEST(MainHotUpdate, AReconcileDuringTheUpdateRunsOnceAfterItAndATeardownSkipsThe
     w.manual->runUntilIdle();
     EXPECT_TRUE(watch.writtenTaps.empty()) << "the steps of a torn-down pipeline are skipped";
     EXPECT_FALSE(e.state().rebuildWorkItem) << "and no rebuild is scheduled by them";
+    EXPECT_FALSE(e.state().mainPipeline.isHotUpdating) << "the teardown ended the update";
     w.manual->advance(1.0);
     EXPECT_EQ(w.logCount("Hot-updated Main Tap"), 1);
+    e.reconcilePipelines(false, false);
+    EXPECT_TRUE(e.mainIsStarting()) << "the next reconciliation starts the pipeline again";
+}
+
+TEST(MainHotUpdate, ATeardownWhileAnUpdateIsQueuedLetsTheNextWakeOrPlayerStartThePipeline) {
+    struct Case {
+        const char* name;
+        // Happens before the update is queued when the engine hears of it by a notification.
+        std::function<void(HotUpdateWorld&)> before;
+        std::function<void(HotUpdateWorld&)> teardown;
+        std::function<void(HotUpdateWorld&)> resume;
+    };
+    const auto nothing = [](HotUpdateWorld&) {};
+    const Case cases[] = {
+        {"sleep", [](HotUpdateWorld& w) { w.hw->sleep(false); }, nothing,
+         [](HotUpdateWorld& w) {
+             w.hw->wake();
+             w.manual->advance(0.1);
+         }},
+        {"exclusive grab", nothing,
+         [](HotUpdateWorld& w) {
+             // The hog-mode listener's reaction, before the update's job reaches its queue.
+             w.hw->setHogMode("Speakers", 4242);
+             w.engine->evaluateOutputHogMode(w.engine->state().mainPipeline.targetDeviceID);
+         },
+         [](HotUpdateWorld& w) {
+             w.hw->setHogMode("Speakers", -1);
+             w.manual->advance(0.5);
+         }},
+        {"idle release",
+         [](HotUpdateWorld& w) {
+             for (std::int32_t pid : {musicPID, voicePID}) w.hw->setPlaying(pid, false);
+             w.run(30.0);
+         },
+         [](HotUpdateWorld& w) {
+             // Eight more seconds of silence reach the render before the idle tick that
+             // releases the pipeline, while the update still waits on its queue.
+             w.hw->step(int(8.0 * 48000 / 512));
+             w.engine->evaluateIdleState();
+         },
+         [](HotUpdateWorld& w) {
+             w.run(1.0);
+             w.hw->setPlaying(musicPID, true);
+             w.manual->runUntilIdle();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HotUpdateWorld w;
+        ProcessTapEngine& e = *w.engine;
+        heldState(e).mainSupportsAutoStartStandby = false;
+        c.before(w);
+        const AudioObjectID second = w.launchSecondMusicProcess();
+        w.hw->setPlaying(secondMusicPID, false);
+        w.pushApp(musicKey, [&](AudioAppInfo& a) { a.processObjectIDs.push_back(second); });
+        ASSERT_TRUE(e.state().mainPipeline.isHotUpdating);
+        c.teardown(w);
+        w.manual->runUntilIdle();
+        ASSERT_EQ(e.state().mainPipeline.aggID, noObject) << "torn down before the update finished";
+        EXPECT_EQ(w.logCount("Hot-updated Main Tap"), 0);
+        EXPECT_FALSE(e.state().mainPipeline.isHotUpdating);
+        EXPECT_FALSE(e.state().activityAssertion.token) << "nothing runs, so the activity is released";
+
+        c.resume(w);
+        EXPECT_NE(e.state().mainPipeline.aggID, noObject) << "the main pipeline starts again";
+        EXPECT_EQ(e.state().mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, voiceKey, "__system__"}));
+        EXPECT_TRUE(e.state().activityAssertion.token);
+    }
 }
 
 TEST(MainHotUpdate, ALongSilenceDuringTheUpdateDefersTheIdleReconcileToItsCompletion) {
