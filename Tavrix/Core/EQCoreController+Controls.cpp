@@ -283,15 +283,17 @@ std::optional<std::string> EQCoreController::toggleFocusBubbleForFrontmostApp() 
 
 void EQCoreController::selectPreset(const std::string& id, bool recordDeviceMapping, std::optional<bool> activate,
                                     bool recordUndo, bool isAutomatic) {
-    const auto entry =
-        std::find_if(presets.begin(), presets.end(), [&](const NamedPreset& p) { return p.id == id; });
-    if (entry == presets.end()) return;
-    const EQPreset chosen = entry->preset;
+    const auto entry = [&] {
+        return std::find_if(presets.begin(), presets.end(), [&](const NamedPreset& p) { return p.id == id; });
+    };
+    if (entry() == presets.end()) return;
 
     std::optional<EQUndoSnapshot> before;
     if (recordUndo) before = makeUndoSnapshot();
 
+    // Read after the commit: re-selecting the active preset must load the edit just written back.
     commitLivePresetToLibrary();
+    const EQPreset chosen = entry()->preset;
 
     activePresetID = id;
     activeSlot = ABSlot::a;

@@ -52,6 +52,26 @@ TEST(CoreControllerPresetSelection, SelectingAPresetCommitsTheLiveEditAndMakesOn
     EXPECT_EQ(c.state().undoStack.undoEntries().back().preset.preamp, -3.5);
 }
 
+TEST(CoreControllerPresetSelection, ReselectingTheActivePresetRightAfterAnEditKeepsTheEdit) {
+    StartedWorld w;
+    auto& c = *w.controller;
+    const std::string active = c.state().activePresetID;
+    w.editCurve([](EQPreset& p) { p.preamp = -4.5; });
+
+    c.selectPreset(active, true);
+
+    EXPECT_EQ(c.state().preset.preamp, -4.5) << "the live curve keeps the edit";
+    EXPECT_EQ(c.state().slotAPreset.preamp, -4.5);
+    EXPECT_EQ(entry(c, active).preset.preamp, -4.5);
+    w.manual->advance(1.0);
+    c.state().persistence->waitForQueuedWrites();
+    const auto saved = w.settings.load().presets;
+    const auto stored = std::find_if(saved.presets.begin(), saved.presets.end(),
+                                     [&](const NamedPreset& p) { return p.id == active; });
+    ASSERT_NE(stored, saved.presets.end());
+    EXPECT_EQ(stored->preset.preamp, -4.5) << "presets.json keeps the edit";
+}
+
 TEST(CoreControllerPresetSelection, AnUnknownIdChangesNothing) {
     StartedWorld w;
     auto& c = *w.controller;
