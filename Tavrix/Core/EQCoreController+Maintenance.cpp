@@ -8,6 +8,7 @@
 #include "TavrixShared/Model/InputSanitizer.hpp"
 #include "TavrixShared/Presets/BuiltInPresets.hpp"
 #include "TavrixShared/Protocol/CoreToUIMessage.hpp"
+#include "TavrixShared/Protocol/HUDSymbol.hpp"
 #include "TavrixShared/Protocol/SnapshotBudget.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/CleanUninstallPlanner.hpp"
@@ -29,7 +30,6 @@ void cancelAndClear(dispatch::WorkItem& item) {
     item = {};
 }
 
-constexpr std::string_view exportFailedIcon = "exclamationmark.triangle.fill";
 /// The UI refuses a larger backup file.
 constexpr size_t maxBackupFileBytes = 2'097'152;
 /// Room the snapshot keeps for what else changes until it is sent.
@@ -152,8 +152,8 @@ std::optional<std::pair<BinaryData, std::string>> EQCoreController::makeBackupEx
             result.emplace(std::move(payload.data), std::move(payload.suggestedFileName));
     }
     if (!result && onHUDNotice)
-        onHUDNotice(std::string(exportFailedIcon), L10n::tr(L10nKey::settingsBackupExportError, language),
-                    HUDTintName::red);
+        onHUDNotice(std::string(hudSymbolName(HUDSymbol::warning)),
+                    L10n::tr(L10nKey::settingsBackupExportError, language), HUDTintName::red);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "Tavrix/Core/EQCoreController.hpp"
 
 #include "TavrixShared/Model/InputSanitizer.hpp"
+#include "TavrixShared/Protocol/HUDSymbol.hpp"
 #include "TavrixShared/Protocol/SnapshotBudget.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Json.hpp"
@@ -18,7 +19,6 @@ namespace IS = InputSanitizer;
 constexpr std::string_view customPresetPrefix = "user_";
 constexpr std::string_view referencePresetPrefix = "ref_";
 constexpr double deletedPresetBannerSeconds = 5.0;
-constexpr std::string_view libraryFullIcon = "exclamationmark.triangle.fill";
 
 // An upper bound of how long an entry encodes, found without encoding it: the length of a
 // skeleton (every optional member present, every number one digit, every text empty) plus
@@ -153,8 +153,8 @@ bool EQCoreController::libraryAdmits(const NamedPreset& entry, std::optional<siz
     }();
     if (fits) return true;
     if (onHUDNotice)
-        onHUDNotice(std::string(libraryFullIcon), L10n::tr(L10nKey::presetLibraryTooLarge, language),
-                    HUDTintName::orange);
+        onHUDNotice(std::string(hudSymbolName(HUDSymbol::warning)),
+                    L10n::tr(L10nKey::presetLibraryTooLarge, language), HUDTintName::orange);
     notifyStateChange();
     return false;
 }

@@ -1,13 +1,15 @@
 #include "Tavrix/Shell/HotKeyActions.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixShared/Protocol/HUDSymbol.hpp"
 
 namespace tavrix {
 
 namespace {
 
-void toast(HotKeyAndVolumeKeyCore& core, std::string icon, std::string message, HUDTintName tint) {
-    core.sendOpen(CoreToUIMessage::ShowHUDMessage{std::move(icon), std::move(message), tint});
+void toast(HotKeyAndVolumeKeyCore& core, HUDSymbol icon, std::string message, HUDTintName tint) {
+    core.sendOpen(
+        CoreToUIMessage::ShowHUDMessage{std::string(hudSymbolName(icon)), std::move(message), tint});
 }
 
 } // namespace
@@ -26,36 +28,37 @@ void handleHotKeyAction(HotKeyAction action, HotKeyAndVolumeKeyCore& core) {
             if (core.isBypassed()) core.setBypass(false);
         }
         if (core.isOn() && !core.isBypassed())
-            toast(core, "waveform.path.ecg", L10n::tr(L10nKey::hudEQOn, lang), HUDTintName::green);
+            toast(core, HUDSymbol::eqOn, L10n::tr(L10nKey::hudEQOn, lang), HUDTintName::green);
         else
-            toast(core, "speaker.wave.2", L10n::tr(L10nKey::hudEQOff, lang), HUDTintName::orange);
+            toast(core, HUDSymbol::eqOff, L10n::tr(L10nKey::hudEQOff, lang), HUDTintName::orange);
         return;
     case HotKeyAction::toggleMicLock: {
         core.micLockManagerSetLocked(!core.micLockManagerIsLocked());
         const MicLockStatus status = core.micLockStatus();
         if (core.isMicLocked() && status.hasUncontrollableInputs())
-            toast(core, "exclamationmark.triangle.fill",
+            toast(core, HUDSymbol::warning,
                   formatLocalized(L10nKey::hudMicPartiallyLocked, lang, status.lockedInputCount, status.totalInputs),
                   HUDTintName::orange);
         else if (core.isMicLocked())
-            toast(core, "mic.slash.fill", L10n::tr(L10nKey::hudMicLocked, lang), HUDTintName::red);
+            toast(core, HUDSymbol::micLocked, L10n::tr(L10nKey::hudMicLocked, lang), HUDTintName::red);
         else
-            toast(core, "mic.fill", L10n::tr(L10nKey::hudMicUnlocked, lang), HUDTintName::green);
+            toast(core, HUDSymbol::micUnlocked, L10n::tr(L10nKey::hudMicUnlocked, lang), HUDTintName::green);
         return;
     }
     case HotKeyAction::toggleAB: {
         const ABSlot target = core.activeSlot() == ABSlot::a ? ABSlot::b : ABSlot::a;
         core.switchABSlot(target);
         const char* shown = core.activeSlot() == ABSlot::a ? "A" : "B";
-        toast(core, "arrow.left.arrow.right.circle.fill", formatLocalized(L10nKey::hudSlotSwitched, lang, shown),
+        toast(core, HUDSymbol::slotSwitched, formatLocalized(L10nKey::hudSlotSwitched, lang, shown),
               HUDTintName::cyan);
         return;
     }
     case HotKeyAction::toggleFocusBubble:
         if (auto name = core.toggleFocusBubbleForFrontmostApp())
-            toast(core, "scope", formatLocalized(L10nKey::hudFocusOn, lang, *name), HUDTintName::purple);
+            toast(core, HUDSymbol::focusOn, formatLocalized(L10nKey::hudFocusOn, lang, *name),
+                  HUDTintName::purple);
         else
-            toast(core, "waveform.circle", L10n::tr(L10nKey::hudFocusOff, lang), HUDTintName::secondary);
+            toast(core, HUDSymbol::focusOff, L10n::tr(L10nKey::hudFocusOff, lang), HUDTintName::secondary);
         return;
     }
 }

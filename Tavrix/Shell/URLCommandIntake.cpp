@@ -156,7 +156,7 @@ void URLCommandIntake::showAutomationHintIfDue() {
     const double now = dispatch::uptime();
     if (now - lastAutomationHintToastUptime_ < automationHintIntervalSeconds) return;
     lastAutomationHintToastUptime_ = now;
-    toast("lock.shield.fill", L10n::tr(L10nKey::hudURLAutomationDisabled, actions_.language()),
+    toast(HUDSymbol::automationDisabled, L10n::tr(L10nKey::hudURLAutomationDisabled, actions_.language()),
           HUDTintName::orange);
 }
 
@@ -165,7 +165,7 @@ void URLCommandIntake::executeURLCommand(const URLCommand& command) {
     switch (command.kind) {
     case C::selectPreset:
         if (const auto preset = actions_.selectPresetNamed(command.query))
-            toast("dial.medium.fill",
+            toast(HUDSymbol::presetSelected,
                   formatLocalized(L10nKey::hudPresetSwitched, lang, preset->displayName(lang)),
                   HUDTintName::cyan);
         return;
@@ -181,12 +181,12 @@ void URLCommandIntake::executeURLCommand(const URLCommand& command) {
             actions_.micLockManagerSetLocked(true);
         const MicLockStatus status = actions_.micLockStatus();
         if (status.hasUncontrollableInputs())
-            toast("exclamationmark.triangle.fill",
+            toast(HUDSymbol::warning,
                   formatLocalized(L10nKey::hudMicPartiallyLocked, lang, status.lockedInputCount,
                                   status.totalInputs),
                   HUDTintName::orange);
         else
-            toast("mic.slash.fill", L10n::tr(L10nKey::hudMicLocked, lang), HUDTintName::red);
+            toast(HUDSymbol::micLocked, L10n::tr(L10nKey::hudMicLocked, lang), HUDTintName::red);
         return;
     }
     case C::toggleEQ:
@@ -195,16 +195,16 @@ void URLCommandIntake::executeURLCommand(const URLCommand& command) {
     case C::eqOn:
         if (!actions_.isOn()) actions_.setEnabled(true);
         if (actions_.isBypassed()) actions_.setBypass(false);
-        toast("waveform.path.ecg", L10n::tr(L10nKey::hudEQOn, lang), HUDTintName::green);
+        toast(HUDSymbol::eqOn, L10n::tr(L10nKey::hudEQOn, lang), HUDTintName::green);
         return;
     case C::eqOff:
         if (!actions_.isBypassed()) actions_.setBypass(true);
-        toast("speaker.wave.2", L10n::tr(L10nKey::hudEQOff, lang), HUDTintName::orange);
+        toast(HUDSymbol::eqOff, L10n::tr(L10nKey::hudEQOff, lang), HUDTintName::orange);
         return;
     case C::toggleLoudness: {
         actions_.toggleLoudness();
         const bool on = actions_.loudnessEnabled();
-        toast("ear.and.waveform", L10n::tr(on ? L10nKey::hudLoudnessOn : L10nKey::hudLoudnessOff, lang),
+        toast(HUDSymbol::loudness, L10n::tr(on ? L10nKey::hudLoudnessOn : L10nKey::hudLoudnessOff, lang),
               on ? HUDTintName::purple : HUDTintName::secondary);
         return;
     }
@@ -234,8 +234,8 @@ void URLCommandIntake::executeURLCommand(const URLCommand& command) {
     }
 }
 
-void URLCommandIntake::toast(std::string icon, std::string message, HUDTintName tint) {
-    actions_.sendOpen(M::ShowHUDMessage{std::move(icon), std::move(message), tint});
+void URLCommandIntake::toast(HUDSymbol icon, std::string message, HUDTintName tint) {
+    actions_.sendOpen(M::ShowHUDMessage{std::string(hudSymbolName(icon)), std::move(message), tint});
 }
 
 void URLCommandIntake::log(const std::string& line) const {

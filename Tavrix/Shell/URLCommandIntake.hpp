@@ -11,6 +11,7 @@
 #include "TavrixShared/Model/InputSanitizer.hpp"
 #include "TavrixShared/Policies/URLCommand.hpp"
 #include "TavrixShared/Policies/URLCommandRateLimiter.hpp"
+#include "TavrixShared/Protocol/HUDSymbol.hpp"
 
 #include <cstddef>
 #include <functional>
@@ -64,7 +65,7 @@ public:
 
 private:
     void showAutomationHintIfDue();
-    void toast(std::string icon, std::string message, HUDTintName tint);
+    void toast(HUDSymbol icon, std::string message, HUDTintName tint);
     void log(const std::string& line) const;
 
     URLCommandActions& actions_;

@@ -2,6 +2,7 @@
 #include "TestSupport/TestPaths.hpp"
 
 #include "Platform/Bundle/Bundle.hpp"
+#include "TavrixShared/Protocol/HUDSymbol.hpp"
 #include "TavrixUI/Common/Model/SymbolCatalogTable.hpp"
 #include "UITestSupport/GrabProbe.hpp"
 
@@ -28,5 +29,15 @@ TEST(SymbolCatalog, EveryMappedNameLoadsAndDrawsOnlyInTheTint) {
         EXPECT_GT(opaque, 8) << e.symbolName << " drew nothing";
     }
     EXPECT_TRUE(SymbolCatalog::image("no.such.symbol", 32, tint).isNull());
+    Bundle::setMainBundlePath(std::nullopt);
+}
+
+TEST(SymbolCatalog, EverySymbolTheCoreShowsInAToastLoads) {
+    Bundle::setMainBundlePath(std::filesystem::path(testpaths::uiBundleDir));
+    int symbols = 0;
+    for (int i = 0; !hudSymbolName(HUDSymbol(i)).empty(); ++i, ++symbols)
+        EXPECT_TRUE(SymbolCatalog::canLoad(hudSymbolName(HUDSymbol(i)))) << hudSymbolName(HUDSymbol(i));
+    EXPECT_EQ(hudSymbolName(HUDSymbol(symbols - 1)), hudSymbolName(HUDSymbol::loudness))
+        << "the walk reached the last symbol";
     Bundle::setMainBundlePath(std::nullopt);
 }
