@@ -3,6 +3,7 @@
 #include "TavrixShared/Model/AudioAppInfo.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixShared/Services/PrivacyRedactor.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -57,6 +58,20 @@ std::string focusText(const EQStore& store, const EngineDiagnosticsSnapshot& eng
             break;
         }
     return formatLocalized(K::focusBubbleActiveBanner, lang, name);
+}
+
+// The state names the output: hidden here as on the output device's line.
+std::string engineStatusText(const EQStore& store, bool includeNames, AppLanguage lang) {
+    const std::string label = store.engineState().localizedLabel(lang);
+    if (includeNames) return label;
+    std::vector<std::string> devices{store.currentDeviceName()};
+    for (const auto* list : {&store.outputDevices(), &store.inputDevices()})
+        for (const AudioDeviceInfo& d : *list)
+            devices.push_back(d.name);
+    std::vector<std::string> apps;
+    for (const AudioAppInfo& app : store.audioApps())
+        apps.push_back(app.displayName);
+    return PrivacyRedactor::redact(label, PrivacyRedactor::Context::current(devices, apps, false));
 }
 
 std::string moduleSummary(const DiagnosticsReport& r, const EQStore& store, AppLanguage lang) {
@@ -126,7 +141,7 @@ DiagnosticsPanelContent diagnosticsPanelContent(const DiagnosticsReport& r, cons
     row("diagLatencyLabel", e.isMainPipelineRunning
                                 ? formatLocalized(K::diagLatencyDetailFormat, lang, e.totalLatencyMs, e.lookaheadLatencyMs)
                                 : std::string("0.00 ms"));
-    row("diagStatusLabel", store.engineState().localizedLabel(lang));
+    row("diagStatusLabel", engineStatusText(store, includeNames, lang));
     {
         std::string value = text(store.surroundPolicy() == SurroundAudioPolicy::stereoEQPassThrough
                                      ? "surroundPolicyStereoEQ"

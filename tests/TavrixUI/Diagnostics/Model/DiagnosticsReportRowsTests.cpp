@@ -251,3 +251,28 @@ TEST_F(DiagnosticsRowsTest, TheModulesRowNamesEachActiveModuleInItsPlace) {
         EXPECT_EQ(row(11, report), (DiagnosticsRow{"diagModulesLabel", c.text, Color::primary}));
     }
 }
+
+TEST_F(DiagnosticsRowsTest, WithoutNamesTheEngineLineHidesTheOutputAsTheDeviceLineDoes) {
+    const std::string name = "Zephyr Desk Array";
+    AudioDeviceInfo output;
+    output.id = 7;
+    output.uid = "zephyr";
+    output.name = name;
+    report.deviceName = "<Redacted Device>";
+    const EngineState states[] = {EngineState::Active{name, 48000, 1}, EngineState::Sleeping{name},
+                                  EngineState::ExclusiveBypass{name}, EngineState::SurroundBypass{name, 6},
+                                  EngineState::PermissionSuspectedSilentTap{name}};
+    for (const EngineState& state : states) {
+        SCOPED_TRACE(state.localizedLabel(AppLanguage::en));
+        givenCoreChange(store, [&](CoreStateSnapshot& s) {
+            s.engineState = state;
+            s.currentDeviceName = name;
+            s.outputDevices = {output};
+        });
+        content = diagnosticsPanelContent(report, store, false);
+        for (const DiagnosticsRow& r : content.rows)
+            EXPECT_EQ(r.value.find("Zephyr"), std::string::npos) << r.labelKey;
+        EXPECT_NE(row(7, report).value.find("<Redacted Device>"), std::string::npos);
+        EXPECT_NE(row(7, report, true).value.find(name), std::string::npos) << "shown when names are wanted";
+    }
+}
