@@ -1,8 +1,17 @@
 #include "HardwareFixture.hpp"
 #include "Platform/CoreAudio/Dictionary.hpp"
 #include "Platform/CoreAudio/MachineWorkspaceBridge.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 
 using namespace tavrix;
 using namespace tavrix::coreaudio;
@@ -125,4 +134,51 @@ TEST(MachineDescription, TheWorkspaceSeesTheMachinesProcessesAndPowerChanges) {
     EXPECT_EQ(events, (std::vector{E::screensDidSleep, E::willSleep, E::didWake, E::screensDidWake, E::didTerminateApplication}));
     EXPECT_FALSE(ws.runningApplication(501));
     EXPECT_FALSE(table.executablePath(501));
+}
+
+TEST(MachineDescription, EveryShippedMachineFileLoadsAsTheMachineItsNameSays) {
+    using Check = std::function<void(const MachineSpec&, HardwareFixture&)>;
+    const auto tapStatus = [](HardwareFixture& f) {
+        AudioObjectID tap = noObject;
+        return f.hw->createProcessTap(TapDescription::stereoGlobalExcluding({}), tap);
+    };
+    const std::map<std::string, Check> checks = {
+        {"headphones.json",
+         [](const MachineSpec&, HardwareFixture& f) {
+             const AudioObjectID out = f.u32(systemObject, selector::defaultOutputDevice);
+             EXPECT_EQ(f.u32(out, selector::dataSource, scope::output), dataSource::headphones);
+         }},
+        {"capture-denied.json",
+         [&](const MachineSpec&, HardwareFixture& f) { EXPECT_EQ(tapStatus(f), status::permissionDenied); }},
+        {"capture-silently-denied.json",
+         [&](const MachineSpec& m, HardwareFixture& f) {
+             EXPECT_EQ(m.permission, RecordingPermission::silentlyDenied);
+             EXPECT_EQ(tapStatus(f), status::ok) << "the tap is made and hears zeros";
+         }},
+        {"many-applications.json",
+         [](const MachineSpec&, HardwareFixture& f) {
+             const auto processes = f.hw->processes();
+             EXPECT_GE(std::count_if(processes.begin(), processes.end(),
+                                     [](const ProcessInfo& p) { return p.playing; }),
+                       10);
+         }},
+    };
+    std::set<std::string> seen;
+    const auto folder = std::filesystem::path(testpaths::sourceDir) / "scripts/machines";
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        const std::string name = file.path().filename().string();
+        SCOPED_TRACE(name);
+        std::ifstream in(file.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        const auto spec = parseMachineDescription(text.str(), error);
+        ASSERT_TRUE(spec) << error;
+        HardwareFixture f(*spec);
+        const auto check = checks.find(name);
+        ASSERT_NE(check, checks.end()) << "a shipped machine without a check";
+        check->second(*spec, f);
+        seen.insert(name);
+    }
+    EXPECT_EQ(seen.size(), checks.size()) << "every checked machine is shipped";
 }
