@@ -829,17 +829,17 @@ void ShellWindowHost::performMenuAction(const AppMenuItem& item) {
     case AppMenuAction::undo:
     case AppMenuAction::redo:
         if (!item.enabled) break;
-        if (item.action == AppMenuAction::undo) store_->send(UICommand::Undo{}, false);
-        else store_->send(UICommand::Redo{}, false);
+        if (item.action == AppMenuAction::undo) store_->sendUndoRedo(UICommand::Undo{});
+        else store_->sendUndoRedo(UICommand::Redo{});
         break;
     case AppMenuAction::cut: editFocused("cut"); break;
     case AppMenuAction::copy: editFocused("copy"); break;
     case AppMenuAction::paste: editFocused("paste"); break;
     case AppMenuAction::selectAll: editFocused("selectAll"); break;
     case AppMenuAction::selectTheme:
-        if (item.theme) store_->send(UICommand::SetThemeMode{*item.theme}, true);
+        if (item.theme) store_->setThemeMode(*item.theme);
         break;
-    case AppMenuAction::toggleSpectrum: store_->send(UICommand::ToggleSpectrum{}, true); break;
+    case AppMenuAction::toggleSpectrum: store_->toggleSpectrum(); break;
     case AppMenuAction::minimize:
         if (QWidget* active = QApplication::activeWindow()) active->showMinimized();
         break;
@@ -854,14 +854,16 @@ bool ShellWindowHost::handleKeyboardCommand(KeyboardCommand command) {
     if (isRecordingHotKey && isRecordingHotKey()) return false;
     QWidget* key = QApplication::activeWindow();
     if (!key || !key->isVisible()) return false;
-    const bool textFocused = isTextView(key->focusWidget());
+    // A pop-up's field (the numeric entry) has the keys while the window under it stays the key
+    // window.
+    const bool textFocused = isTextView(QApplication::focusWidget()) || isTextView(key->focusWidget());
     const bool isEditor = key == window(UIWindowKind::editor);
     switch (command) {
     case KeyboardCommand::undo:
     case KeyboardCommand::redo:
         if (textFocused || !isEditor || hasSheet(*key)) return false;
-        if (command == KeyboardCommand::undo && store_->canUndo()) store_->send(UICommand::Undo{}, false);
-        if (command == KeyboardCommand::redo && store_->canRedo()) store_->send(UICommand::Redo{}, false);
+        if (command == KeyboardCommand::undo && store_->canUndo()) store_->sendUndoRedo(UICommand::Undo{});
+        if (command == KeyboardCommand::redo && store_->canRedo()) store_->sendUndoRedo(UICommand::Redo{});
         return true;
     case KeyboardCommand::openSettings:
         if (hasSheet(*key)) return false;
@@ -886,6 +888,10 @@ bool ShellWindowHost::handleKeyboardCommand(KeyboardCommand command) {
 
 bool ShellWindowHost::handleKeyPress(QKeyEvent& event) {
     if (!keyboardCommandsInstalled_) return false;
+    return handleKeyboardCommand(keyboardCommand(event));
+}
+
+KeyboardCommand ShellWindowHost::keyboardCommand(const QKeyEvent& event) const {
     KeyInput key;
     const int code = event.key();
     if (code >= 0x20 && code < 0x01000000) key.characters = QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1).toStdString();
@@ -895,12 +901,26 @@ bool ShellWindowHost::handleKeyPress(QKeyEvent& event) {
     key.control = mods.testFlag(Qt::MetaModifier);
     key.option = mods.testFlag(Qt::AltModifier);
     key.shift = mods.testFlag(Qt::ShiftModifier);
-    return handleKeyboardCommand(classifyKeyboardCommand(key));
+    return classifyKeyboardCommand(key);
+}
+
+bool ShellWindowHost::handleMenuKeyPress(QKeyEvent& event) {
+    if (!keyboardCommandsInstalled_) return false;
+    const KeyboardCommand command = keyboardCommand(event);
+    if (command != KeyboardCommand::openSettings && command != KeyboardCommand::closeWindow) return false;
+    if (isRecordingHotKey && isRecordingHotKey()) return false;
+    // The menu goes first, as after a choice, and the command acts on the window under it.
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    return handleKeyboardCommand(command);
 }
 
 bool ShellWindowHost::eventFilter(QObject* watched, QEvent* event) {
     if (!store_ || !watched->isWidgetType()) return false;
     if (handleMixerEvent(watched, event)) return true;
+    // An open menu holds the keyboard: Ctrl+, and Ctrl+W still reach the program.
+    if (event->type() == QEvent::KeyPress && qobject_cast<QMenu*>(watched) && watched == QApplication::activePopupWidget() &&
+        handleMenuKeyPress(*static_cast<QKeyEvent*>(event)))
+        return true;
     // A key press is delivered to the focus widget and then up its parents: act on the first.
     if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget() &&
         handleKeyPress(*static_cast<QKeyEvent*>(event)))

@@ -140,6 +140,9 @@ private:
     void setEditorOpen(bool open);
     void setEditorOccluded(bool occluded);
     bool handleKeyPress(QKeyEvent& event);
+    KeyboardCommand keyboardCommand(const QKeyEvent& event) const;
+    /// A key pressed while a menu of ours is open.
+    bool handleMenuKeyPress(QKeyEvent& event);
     bool handleMixerEvent(QObject* watched, QEvent* event);
     std::string titleOf(UIWindowKind kind) const;
     // A root view with sections (tabs) takes requests as `OpenSection` notices and names the

@@ -5,11 +5,14 @@
 #include <QAction>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPalette>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWheelEvent>
+
+#include <vector>
 
 namespace tavrix {
 
@@ -52,6 +55,36 @@ protected:
 
 private:
     std::function<bool(const ScrollWheelEventSample&)> onScroll_;
+};
+
+// An open menu holds the keyboard, and the toolkit does not look at its items' shortcuts then:
+// the keys shown beside an item choose it, as a click would.
+class MenuShortcutFilter final : public QObject {
+public:
+    static constexpr const char* name = "menuShortcutFilter";
+    explicit MenuShortcutFilter(QMenu& menu) : QObject(&menu) {
+        setObjectName(name);
+        menu.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        // From an open submenu too: its menus up to the tray's.
+        std::vector<QMenu*> chain;
+        for (QObject* o = watched; o; o = o->parent())
+            if (auto* m = qobject_cast<QMenu*>(o)) chain.push_back(m);
+        for (QMenu* menu : chain)
+            for (QAction* action : menu->actions()) {
+                if (action->shortcut().isEmpty() || action->shortcut() != pressed || !action->isEnabled()) continue;
+                // The whole chain closes first, as after a click.
+                for (QMenu* m : chain) m->hide();
+                action->trigger();
+                return true;
+            }
+        return false;
+    }
 };
 
 class TrayStatusItem : public StatusItem {
@@ -171,6 +204,7 @@ TrayStatusBar::~TrayStatusBar() = default;
 std::unique_ptr<StatusItem> TrayStatusBar::makeItem() { return std::make_unique<TrayStatusItem>(trayAvailable_, icons_); }
 
 void fillMenu(QMenu& menu, const StatusMenu& model, const std::function<void(const StatusMenuItem&)>& onItem) {
+    if (!menu.findChild<QObject*>(MenuShortcutFilter::name, Qt::FindDirectChildrenOnly)) new MenuShortcutFilter(menu);
     for (const StatusMenuItem& item : model) {
         if (item.isSeparator) {
             menu.addSeparator();

@@ -17,7 +17,9 @@
 #include "TavrixUI/Common/MenuPresenter.hpp"
 #include "TavrixUI/Editor/EQEditorView.hpp"
 #include "TavrixUI/Editor/EditorHeaderBar.hpp"
+#include "TavrixUI/Inspector/NumericEditPopover.hpp"
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
+#include "TavrixUI/Mixer/MixerPopoverSections.hpp"
 #include "TavrixUI/Settings/Model/HotKeysViewModel.hpp"
 #include "TavrixUI/Settings/SettingsView.hpp"
 #include "TavrixUI/Shell/SystemAppearance.hpp"
@@ -153,6 +155,28 @@ public:
 
 private:
     QString title_;
+};
+
+/// Opens the menu as the desktop would and presses a key in it while it is open.
+class KeyInOpenMenuPresenter final : public MenuPresenter {
+public:
+    KeyInOpenMenuPresenter(int key, QString text) : key_(key), text_(std::move(text)) {}
+    QAction* exec(QMenu& menu, const QPoint& at) override {
+        menu.popup(at);
+        QApplication::processEvents();
+        wasOpen = menu.isVisible();
+        QKeyEvent press(QEvent::KeyPress, key_, Qt::ControlModifier, text_);
+        QApplication::sendEvent(&menu, &press);
+        stayedOpen = menu.isVisible();
+        menu.hide();
+        return nullptr;
+    }
+    bool wasOpen = false;
+    bool stayedOpen = true;
+
+private:
+    int key_;
+    QString text_;
 };
 
 } // namespace
@@ -410,6 +434,133 @@ TEST_F(ShellWindowsTest, CtrlKeyCommandsActWhereTheyBelongAndPassElsewhere) {
     showMixer();
     activate(host.mixerPanel());
     EXPECT_TRUE(host.handleKeyboardCommand(KeyboardCommand::closeWindow));
+    EXPECT_FALSE(host.isMixerPanelVisible());
+}
+
+// An undo can remove the band an entry, a hover or a drag is on, and its answer must not be held
+// back as an older state.
+TEST_F(ShellWindowsTest, UndoAndRedoFromTheKeysAndTheMenuEndTheEditsInFlightAndTheProtection) {
+    CoreStateSnapshot s = snapshot();
+    s.canUndo = true;
+    s.canRedo = true;
+    deliver(CoreToUIMessage::Snapshot{s});
+    deliver(CoreToUIMessage::ShowEQ{});
+    auto* editor = qobject_cast<QMainWindow*>(host.window(UIWindowKind::editor));
+    activate(editor);
+    EQStore& store = shell->store();
+    const UUID band = store.preset().bands.front().id;
+    auto menuAction = [&](L10nKey title) {
+        const QString text = QString::fromStdString(L10n::tr(title, AppLanguage::en));
+        for (QAction* top : editor->menuBar()->actions())
+            for (QAction* a : top->menu()->actions())
+                if (a->text() == text) return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        const char* command;
+    };
+    const std::vector<Case> cases = {
+        {"Ctrl+Z", [&] { key(editor, Qt::Key_Z, Qt::ControlModifier, "z"); }, "undo"},
+        {"Ctrl+Shift+Z", [&] { key(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, "Z"); }, "redo"},
+        {"Edit > Undo", [&] { menuAction(L10nKey::menuUndo)->trigger(); }, "undo"},
+        {"Edit > Redo", [&] { menuAction(L10nKey::menuRedo)->trigger(); }, "redo"},
+    };
+    for (const Case& c : cases) {
+        store.setEnabled(!store.isOn());
+        store.beginNumericEdit(BandEditTarget{band, NumericFieldKind::gain});
+        store.bandInteraction().hoveredBandID.set(band);
+        store.bandInteraction().draggingBandID.set(band);
+        manual.runUntilIdle();
+        QApplication::processEvents();
+        ASSERT_NE(store.clientSeqState().pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity());
+        peer.clearReceived();
+        editor->setFocus();
+        c.run();
+        manual.runUntilIdle();
+        EXPECT_EQ(commands(), std::vector<std::string>{c.command}) << c.name;
+        EXPECT_EQ(store.activeNumericEdit(), std::nullopt) << c.name;
+        EXPECT_EQ(store.bandInteraction().hoveredBandID(), std::nullopt) << c.name;
+        EXPECT_EQ(store.bandInteraction().draggingBandID(), std::nullopt) << c.name;
+        EXPECT_EQ(store.clientSeqState().pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity())
+            << c.name << ": the answer to the undo applies in full";
+    }
+}
+
+TEST_F(ShellWindowsTest, TheViewMenusAnalyzerAndThemeItemsActAtOnceAndHoldNoSnapshotBack) {
+    deliver(CoreToUIMessage::Snapshot{snapshot(AppThemeMode::dark)});
+    deliver(CoreToUIMessage::ShowEQ{});
+    auto* editor = qobject_cast<QMainWindow*>(host.window(UIWindowKind::editor));
+    activate(editor);
+    EQStore& store = shell->store();
+    QMenu* view = editor->menuBar()->actions().at(2)->menu();
+    auto item = [&](L10nKey title) {
+        const QString text = QString::fromStdString(L10n::tr(title, AppLanguage::en));
+        for (QAction* a : view->actions())
+            if (a->text() == text) return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    const bool analyzerWas = store.spectrumEnabled();
+    peer.clearReceived();
+    item(L10nKey::rtaLabel)->trigger();
+    manual.runUntilIdle();
+    EXPECT_EQ(store.spectrumEnabled(), !analyzerWas) << "the analyzer flips before the core answers";
+    EXPECT_EQ(commands(), std::vector<std::string>{"toggleSpectrum"});
+    EXPECT_EQ(store.clientSeqState().pendingLocalEditDeadline(), -std::numeric_limits<double>::infinity());
+
+    peer.clearReceived();
+    item(L10nKey::themeLight)->trigger();
+    manual.runUntilIdle();
+    EXPECT_EQ(store.themeMode(), AppThemeMode::light) << "the theme changes before the core answers";
+    EXPECT_EQ(commands(), std::vector<std::string>{"setThemeMode"});
+    QApplication::processEvents();
+    EXPECT_LT(editor->menuBar()->palette().color(QPalette::WindowText).lightness(), 80) << "and the windows take it";
+}
+
+// The entry's field is in a pop-up over the editor, which stays the key window.
+TEST_F(ShellWindowsTest, CtrlZInTheNumericEntryUndoesTheTypingAndNotTheEqualizer) {
+    CoreStateSnapshot s = snapshot();
+    s.canUndo = true;
+    deliver(CoreToUIMessage::Snapshot{s});
+    deliver(CoreToUIMessage::ShowEQ{});
+    QWidget* editor = host.window(UIWindowKind::editor);
+    activate(editor);
+    EQStore& store = shell->store();
+    auto* view = editor->findChild<EQEditorView*>();
+    ASSERT_NE(view, nullptr);
+    store.selectBand(store.preset().bands.front().id);
+    store.beginNumericEdit(BandEditTarget{store.preset().bands.front().id, NumericFieldKind::gain});
+    QApplication::processEvents();
+    NumericEditPopover* popover = view->numericEntry().popover();
+    ASSERT_NE(popover, nullptr);
+    QLineEdit* field = popover->field();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    const QString before = field->text();
+    field->insert("7");
+    ASSERT_NE(field->text(), before);
+    peer.clearReceived();
+    key(field, Qt::Key_Z, Qt::ControlModifier, "z");
+    manual.runUntilIdle();
+    EXPECT_EQ(field->text(), before) << "the field's own undo";
+    EXPECT_TRUE(commands().empty());
+    EXPECT_NE(store.activeNumericEdit(), std::nullopt);
+}
+
+TEST_F(ShellWindowsTest, CtrlCommaWithTheMixersGearMenuOpenClosesTheMenuAndOpensTheSettings) {
+    deliver(CoreToUIMessage::Snapshot{snapshot()});
+    showMixer();
+    activate(host.mixerPanel());
+    auto* mixer = host.mixerPanel()->findChild<MixerPopoverView*>();
+    ASSERT_NE(mixer, nullptr);
+    KeyInOpenMenuPresenter presenter(Qt::Key_Comma, ",");
+    PillMenuEnvironment::shared().presenter = &presenter;
+    mixer->header()->gearPill()->click();
+    PillMenuEnvironment::shared().presenter = nullptr;
+    manual.runUntilIdle();
+    ASSERT_TRUE(presenter.wasOpen);
+    EXPECT_FALSE(presenter.stayedOpen);
+    EXPECT_TRUE(host.windowExists(UIWindowKind::settings));
     EXPECT_FALSE(host.isMixerPanelVisible());
 }
 

@@ -2,6 +2,8 @@
 #include "WidgetsTestApplication.hpp"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QWheelEvent>
 
@@ -74,6 +76,34 @@ TEST_F(TrayStatusBarTest, MenuModelBecomesAQMenuWhoseItemsReportBack) {
     actions[0]->trigger();  // disabled: nothing
     ASSERT_EQ(chosen.size(), 1u);
     EXPECT_EQ(chosen[0].representedObject, MenuRepresentedObject(uint32_t{43}));
+}
+
+// The menu holds the keyboard while it is open, from its own items or from a submenu's.
+TEST_F(TrayStatusBarTest, TheShortcutShownBesideAnItemChoosesItWhileTheMenuIsOpen) {
+    StatusMenuItem output = StatusMenuItem::make("Output: Speakers");
+    output.submenu = {StatusMenuItem::make("Speakers", StatusItemMenuAction::menuSelectOutput, uint32_t{42})};
+    StatusMenuItem settings = StatusMenuItem::make("Settings…", StatusItemMenuAction::menuOpenSettings);
+    settings.keyEquivalent = ",";
+    const StatusMenu model = {output, settings, StatusMenuItem::make("About", StatusItemMenuAction::menuOpenAbout)};
+    for (bool fromSubmenu : {false, true}) {
+        SCOPED_TRACE(fromSubmenu ? "from the open submenu" : "from the menu");
+        QMenu menu;
+        std::vector<StatusItemMenuAction> chosen;
+        fillMenu(menu, model, [&](const StatusMenuItem& item) { chosen.push_back(item.action); });
+        menu.popup(QPoint(100, 100));
+        QMenu* sub = menu.actions()[0]->menu();
+        if (fromSubmenu) sub->popup(QPoint(300, 100));
+        QApplication::processEvents();
+        QMenu* target = fromSubmenu ? sub : &menu;
+        QKeyEvent other(QEvent::KeyPress, Qt::Key_Period, Qt::ControlModifier, ".");
+        QApplication::sendEvent(target, &other);
+        EXPECT_TRUE(chosen.empty()) << "a key no item shows";
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Comma, Qt::ControlModifier, ",");
+        QApplication::sendEvent(target, &press);
+        EXPECT_EQ(chosen, std::vector{StatusItemMenuAction::menuOpenSettings});
+        EXPECT_FALSE(menu.isVisible()) << "closed as after a click";
+        EXPECT_FALSE(sub->isVisible());
+    }
 }
 
 TEST_F(TrayStatusBarTest, AnAmpersandInATitleIsShownAsWrittenAndMakesNoMnemonic) {
