@@ -6,6 +6,7 @@
 #include "TavrixUI/Editor/EditorHeaderBar.hpp"
 #include "TavrixUI/Editor/PresetDropOverlay.hpp"
 #include "TavrixUI/Editor/EditorStatusBanner.hpp"
+#include "TavrixUI/Editor/Model/EditorBanners.hpp"
 #include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Editor/SavePresetSheet.hpp"
@@ -17,6 +18,7 @@
 #include "TavrixUI/Store/EQStore.hpp"
 
 #include <QBoxLayout>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -154,6 +156,8 @@ void EQEditorView::refresh() {
 // lays out nor draws them.
 void EQEditorView::rebuildBanners(const EditorSections& sections) {
     const int roomBefore = bannerRoom();
+    // The banners' lower edge on the screen: the graph's top.
+    const int edgeBefore = graph_->mapToGlobal(QPoint(0, 0)).y();
     while (QLayoutItem* item = banners_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -169,7 +173,7 @@ void EQEditorView::rebuildBanners(const EditorSections& sections) {
     // runs below already has them and the graph does not take their room meanwhile.
     for (int i = 0; i < banners_->count(); ++i)
         if (QWidget* banner = banners_->itemAt(i)->widget()) banner->show();
-    fitWindowToBanners(roomBefore);
+    fitWindowToBanners(roomBefore, edgeBefore);
 }
 
 // The banners' own heights at the column's width: the layout's are those of its last pass.
@@ -185,20 +189,29 @@ int EQEditorView::bannerRoom() const {
     return room;
 }
 
-// The graph keeps its height: a banner's room comes from the window, which grows upward by as
-// much (downward only where the screen's top stops it) and gives the room back when the banner
-// goes, so nothing below the banners moves under the pointer.
-void EQEditorView::fitWindowToBanners(int roomBefore) {
-    const int delta = bannerRoom() - roomBefore;
+// A banner's room comes from the window, on the side away from the pointer, so nothing under it
+// moves: the header stays while the pointer is on it or on a banner, the graph and what follows
+// it stay otherwise. The title bar stays on the screen, and what was taken above is given back.
+void EQEditorView::fitWindowToBanners(int roomBefore, int edgeBefore) {
+    const int roomAfter = bannerRoom();
+    const int delta = roomAfter - roomBefore;
     QWidget* window = this->window();
-    if (delta == 0 || !window->isVisible() || window->isMaximized() || window->isFullScreen()) return;
-    QRect frame = window->geometry();
-    int up = delta;
-    if (const QScreen* screen = window->screen(); screen && delta > 0)
-        up = std::clamp(frame.top() - screen->availableGeometry().top(), 0, delta);
-    frame.setTop(frame.top() - up);
-    frame.setBottom(frame.bottom() + delta - up);
-    window->setGeometry(frame);
+    if (delta == 0 || !window->isVisible() || window->isMaximized() || window->isFullScreen()) {
+        if (roomAfter == 0) grownUp_ = 0;
+        return;
+    }
+    const QRect frame = window->frameGeometry();
+    QRect client = window->geometry();
+    const QPoint pointer = QCursor::pos();
+    BannerPointerSide side = BannerPointerSide::outside;
+    if (frame.contains(pointer)) side = pointer.y() < edgeBefore ? BannerPointerSide::above : BannerPointerSide::below;
+    const QScreen* screen = window->screen();
+    const QRect visible = screen ? screen->availableGeometry() : frame;
+    const BannerWindowSpan fitted =
+        fitBannerRoom({frame.top(), client.top(), client.bottom()}, delta, side, visible.top(), roomAfter, grownUp_);
+    client.setTop(fitted.top);
+    client.setBottom(fitted.bottom);
+    window->setGeometry(client);
 }
 
 void EQEditorView::addSilentTapBanner() {

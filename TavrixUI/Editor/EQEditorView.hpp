@@ -98,7 +98,8 @@ private:
     void rebuildBanners(const EditorSections& sections);
     /// The height the banners take in the column, with the spacing after them.
     int bannerRoom() const;
-    void fitWindowToBanners(int roomBefore);
+    /// `edgeBefore`: the banners' lower edge on the screen before the change.
+    void fitWindowToBanners(int roomBefore, int edgeBefore);
     /// Raises the host window's least height by what it draws above the content (its menu bar).
     void keepContentMinimumInWindow();
     void addSilentTapBanner();
@@ -118,6 +119,8 @@ private:
     NumericEntryPresenter* numericEntry_;
     EditorSections sections_;
     bool sectionsBuilt_ = false;
+    /// What the banners' room took above the window's top and has not given back.
+    int grownUp_ = 0;
     QVBoxLayout* column_;
     EditorHeaderBar* header_;
     CompareGroup* compare_;

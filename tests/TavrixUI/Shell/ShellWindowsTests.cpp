@@ -17,6 +17,8 @@
 #include "TavrixUI/Common/MenuPresenter.hpp"
 #include "TavrixUI/Editor/EQEditorView.hpp"
 #include "TavrixUI/Editor/EditorHeaderBar.hpp"
+#include "TavrixUI/Editor/EditorStatusBanner.hpp"
+#include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Inspector/NumericEditPopover.hpp"
 #include "TavrixUI/Mixer/MixerPopoverView.hpp"
 #include "TavrixUI/Mixer/MixerPopoverSections.hpp"
@@ -29,6 +31,7 @@
 #include "UITestSupport/Screenshot.hpp"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QKeyEvent>
@@ -562,6 +565,64 @@ TEST_F(ShellWindowsTest, CtrlCommaWithTheMixersGearMenuOpenClosesTheMenuAndOpens
     EXPECT_FALSE(presenter.stayedOpen);
     EXPECT_TRUE(host.windowExists(UIWindowKind::settings));
     EXPECT_FALSE(host.isMixerPanelVisible());
+}
+
+// The desktop draws a frame above the content: its title bar must stay on the screen.
+TEST_F(ShellWindowsTest, ABannerComingOrGoingMovesNothingUnderThePointerAndKeepsTheTitleBarOnTheScreen) {
+    deliver(CoreToUIMessage::Snapshot{snapshot()});
+    deliver(CoreToUIMessage::ShowEQ{});
+    QWidget* window = host.window(UIWindowKind::editor);
+    auto* view = window->findChild<EQEditorView*>();
+    ASSERT_NE(view, nullptr);
+    const int titleBar = window->geometry().top() - window->frameGeometry().top();
+    ASSERT_GT(titleBar, 0) << "a host with a frame";
+    const QRect screen = window->screen()->availableGeometry();
+    const auto globalRect = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    const auto place = [&](int frameTop) {
+        QRect client = window->geometry();
+        client.moveTop(frameTop + titleBar);
+        window->setGeometry(client);
+        QApplication::processEvents();
+        return window->geometry();
+    };
+    const auto banner = [&](bool shown) {
+        CoreStateSnapshot s = snapshot();
+        if (shown) s.deletedPresetUndoBanner = "Deleted \"Mix\"";
+        deliver(CoreToUIMessage::Snapshot{s});
+    };
+
+    // Elsewhere, the title bar at the screen's top: the window grows downward and comes back.
+    const QRect atTop = place(screen.top());
+    QCursor::setPos(screen.right(), screen.bottom());
+    ASSERT_FALSE(window->frameGeometry().contains(QCursor::pos()));
+    for (int i = 0; i < 20; ++i) {
+        banner(true);
+        EXPECT_GE(window->frameGeometry().top(), screen.top()) << "the title bar stays on the screen";
+        banner(false);
+    }
+    EXPECT_EQ(window->geometry(), atTop) << "no drift after many banners";
+
+    // Over the graph: the graph stays, coming and going.
+    place(screen.top() + 120);
+    const QRect graph = globalRect(view->graph());
+    QCursor::setPos(graph.center());
+    banner(true);
+    EXPECT_EQ(globalRect(view->graph()), graph);
+    banner(false);
+    EXPECT_EQ(globalRect(view->graph()), graph);
+
+    // Over the header, and over the banner's Undo when the banner leaves: the header stays.
+    const QRect header = globalRect(view->header());
+    QCursor::setPos(header.center());
+    ASSERT_EQ(QCursor::pos(), header.center());
+    ASSERT_TRUE(window->frameGeometry().contains(QCursor::pos()));
+    banner(true);
+    EXPECT_EQ(globalRect(view->header()), header);
+    QWidget* shownBanner = view->findChild<EditorStatusBanner*>();
+    ASSERT_NE(shownBanner, nullptr);
+    QCursor::setPos(globalRect(shownBanner).center());
+    banner(false);
+    EXPECT_EQ(globalRect(view->header()), header) << "what was above the banner stays";
 }
 
 TEST_F(ShellWindowsTest, ALanguageChangeRebuildsTheEditorsMenuOnceAndOtherSnapshotsDoNot) {
