@@ -11,12 +11,14 @@
 #include "TavrixUI/Editor/ProcessingCard.hpp"
 #include "TavrixUI/Editor/SavePresetSheet.hpp"
 #include "TavrixUI/Editor/ImportSheet.hpp"
+#include "TavrixUI/Graph/BandHandle.hpp"
 #include "TavrixUI/Graph/ResponseGraphView.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
 #include "TavrixUI/Inspector/NumericEditPopover.hpp"
 #include "TavrixUI/Profiles/ProfileLibraryView.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCursor>
 #include <QLineEdit>
@@ -140,6 +142,7 @@ void EQEditorView::refresh() {
         sectionsBuilt_ = true;
         rebuildBanners(sections);
     }
+    followSelectionWithFocus();
     syncDeleteAlert();
     syncProfileLibrary();
     syncSaveSheet();
@@ -212,6 +215,18 @@ void EQEditorView::fitWindowToBanners(int roomBefore, int edgeBefore) {
     client.setTop(fitted.top);
     client.setBottom(fitted.bottom);
     window->setGeometry(client);
+}
+
+// A selection made elsewhere (Add Band, a chip) takes the keyboard focus from the handle that
+// held it to the selected band's, so no handle but the selected one shows the focus ring.
+void EQEditorView::followSelectionWithFocus() {
+    const std::optional<UUID> selected = store_.selectedBandID();
+    if (selected == focusFollowedSelection_) return;
+    focusFollowedSelection_ = selected;
+    auto* focused = dynamic_cast<BandHandle*>(QApplication::focusWidget());
+    if (!focused || !graph_->isAncestorOf(focused) || focused->bandID() == selected) return;
+    if (BandHandle* next = selected ? graph_->handle(*selected) : nullptr) next->setFocus(Qt::OtherFocusReason);
+    else focused->clearFocus();
 }
 
 void EQEditorView::addSilentTapBanner() {

@@ -103,6 +103,7 @@ private:
     /// Raises the host window's least height by what it draws above the content (its menu bar).
     void keepContentMinimumInWindow();
     void addSilentTapBanner();
+    void followSelectionWithFocus();
     void syncDeleteAlert();
     void closeDeleteAlert();
     void syncProfileLibrary();
@@ -121,6 +122,7 @@ private:
     bool sectionsBuilt_ = false;
     /// What the banners' room took above the window's top and has not given back.
     int grownUp_ = 0;
+    std::optional<UUID> focusFollowedSelection_;
     QVBoxLayout* column_;
     EditorHeaderBar* header_;
     CompareGroup* compare_;

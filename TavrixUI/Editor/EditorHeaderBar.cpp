@@ -395,6 +395,13 @@ void EditorHeaderBar::setCallbacks(std::function<void()> openMixer, std::functio
 void EditorHeaderBar::setCompareGroup(QWidget* group) {
     compare_ = group;
     if (group) group->setParent(this);
+    // Tab follows the row from left to right; the group, made elsewhere, would come last.
+    std::vector<QWidget*> order{device_, presetPill_, library_, importExport_};
+    if (group)
+        for (QWidget* w : group->findChildren<QWidget*>())
+            if (w->focusPolicy() & Qt::TabFocus) order.push_back(w);
+    order.insert(order.end(), {power_, mixer_, pin_, settings_});
+    for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
     layoutRow();
 }
 

@@ -15,6 +15,7 @@
 
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPaintEngine>
 #include <QPainter>
@@ -332,6 +333,14 @@ PaletteColor DockCapsuleButton::textColor() const {
     case Style::segment: return selected_ ? palette_.onHighlightInk() : palette_.mutedInk();
     }
     return palette_.mutedInk();
+}
+
+void DockCapsuleButton::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isEnabled()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void DockCapsuleButton::paintEvent(QPaintEvent*) {

@@ -100,6 +100,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    /// Return presses it as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QFont textFont() const;

@@ -19,6 +19,7 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -264,9 +265,25 @@ void OnboardingView::refreshWhenShown() {
     refresh();
 }
 
+void OnboardingView::keyPressEvent(QKeyEvent* event) {
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (isReturn && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        QWidget* focus = focusWidget();
+        auto* target = qobject_cast<QAbstractButton*>(focus && isAncestorOf(focus) ? focus : nullptr);
+        if (!target) target = welcomeFooter_->isVisible() ? continue_ : done_;
+        if (target->isVisible() && target->isEnabled()) {
+            target->click();
+            return;
+        }
+    }
+    ThemedRootView::keyPressEvent(event);
+}
+
 void OnboardingView::showEvent(QShowEvent* event) {
     ThemedRootView::showEvent(event);
     if (stale_) refreshWhenShown();
+    // Keys reach the page, and Return its default button, before anything was clicked.
+    if (QWidget* w = window(); w && !w->focusWidget()) setFocus(Qt::OtherFocusReason);
 }
 
 QSize OnboardingView::sizeHint() const { return {viewWidth, layout()->totalHeightForWidth(viewWidth)}; }

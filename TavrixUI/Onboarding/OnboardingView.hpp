@@ -67,6 +67,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    /// Return presses the focused button as Space does, and otherwise the page's default one.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void refresh() override;

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -202,6 +203,30 @@ TEST_F(OnboardingWindowTest, DoneOnAFirstLaunchOpensTheMixerAndClosesTheWindow) 
     EXPECT_TRUE(done[0].openMixer);
     EXPECT_EQ(host.window(UIWindowKind::onboarding), nullptr);
     EXPECT_TRUE(shell->isIdleExitArmed() || shell->hasEverPresentedUI());
+}
+
+// Return: the focused button, as Space presses it; with the focus elsewhere the page's default.
+TEST_F(OnboardingWindowTest, ReturnPressesContinueAndStartTavrixAsSpaceDoes) {
+    show(0, false);
+    const auto press = [](QWidget* target) {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+        QApplication::sendEvent(target, &event);
+    };
+    view()->continueButton()->setFocus(Qt::TabFocusReason);
+    press(view()->continueButton());
+    EXPECT_EQ(view()->model().step(), 1) << "Continue";
+    view()->backButton()->setFocus(Qt::TabFocusReason);
+    press(view()->backButton());
+    EXPECT_EQ(view()->model().step(), 0) << "the focused Back, not the default";
+    QWidget* label = view()->stepText();
+    view()->setFocus();
+    press(label);
+    EXPECT_EQ(view()->model().step(), 1) << "the page's default with no button focused";
+    press(view());
+    manual.runUntilIdle();
+    const auto done = sent<UICommand::CompleteOnboarding>();
+    ASSERT_EQ(done.size(), 1u) << "Start Tavrix";
+    EXPECT_EQ(host.window(UIWindowKind::onboarding), nullptr);
 }
 
 TEST_F(OnboardingWindowTest, RecoveryHasNoBackAndDoneDoesNotOpenTheMixer) {
