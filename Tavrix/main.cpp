@@ -17,6 +17,7 @@
 #include "Tavrix/Shell/Widgets/ScreenFrame.hpp"
 #include "Tavrix/Shell/Widgets/ScriptFonts.hpp"
 #include "Tavrix/Shell/Widgets/TrayStatusBar.hpp"
+#include "Tavrix/Shell/Widgets/TrayTranslations.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/SafeFileLogger.hpp"
 
@@ -101,7 +102,10 @@ int main(int argc, char** argv) {
                 logMsg("Recorded " + file.string());
     });
     delegate->applicationDidFinishLaunching();
-    delegate->statusItems()->onMenuLanguage = applyTrayScriptFonts;
+    delegate->statusItems()->onMenuLanguage = [](AppLanguage language) {
+        applyTrayScriptFonts(language);
+        applyTrayTranslations(language);
+    };
     app.exec();
     return 0;
 }

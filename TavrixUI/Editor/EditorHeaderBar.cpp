@@ -17,6 +17,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QPainter>
 
 #include <algorithm>
@@ -25,6 +26,11 @@
 namespace tavrix {
 
 namespace {
+
+/// A key as the toolkit names it in the windows' language ("Strg+," in German).
+QString shortcutText(const char* portable) {
+    return QKeySequence(QString::fromLatin1(portable)).toString(QKeySequence::NativeText);
+}
 
 namespace H = EditorHeaderModel;
 
@@ -457,7 +463,7 @@ void EditorHeaderBar::refresh() {
     library->palette = pal;
     setAccessibleNameIfChanged(*library, text(L10nKey::autoEQLibraryButton, lang));
     library->setToolTip(text(L10nKey::autoEQLibraryButton, lang) + " \u2014 " + text(L10nKey::autoEQLibrarySubtitle, lang) +
-                        " (Ctrl+L)");
+                        " (" + shortcutText("Ctrl+L") + ")");
     static_cast<EllipsisLabel*>(importExport_->label())->palette = pal;
     importExport_->setAccessibilityLabel(L10n::tr(L10nKey::importExportMenu, lang));
     importExport_->setToolTip(text(L10nKey::importExportMenu, lang));
@@ -477,13 +483,22 @@ void EditorHeaderBar::refresh() {
     setAccessibleNameIfChanged(*pin_, pin_->toolTip());
     setAccessibleToggleState(*pin_, pinned);
     settings_->setLook(pal, false, {});
-    settings_->setToolTip(text(L10nKey::settingsMenuItem, lang) + " (Ctrl+,)");
+    settings_->setToolTip(text(L10nKey::settingsMenuItem, lang) + " (" + shortcutText("Ctrl+,") + ")");
     setAccessibleNameIfChanged(*settings_, text(L10nKey::settingsMenuItem, lang));
     layoutRow();
 }
 
 QSize EditorHeaderBar::sizeHint() const { return {860, rowHeight}; }
 QSize EditorHeaderBar::minimumSizeHint() const { return {0, rowHeight}; }
+
+void EditorHeaderBar::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The key names in the tooltips come from the toolkit's translation, loaded for a new language.
+    if (event->type() == QEvent::LanguageChange) {
+        shownInputs_.reset();
+        refresh();
+    }
+}
 
 void EditorHeaderBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

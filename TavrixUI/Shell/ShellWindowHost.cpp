@@ -12,10 +12,12 @@
 #include "TavrixUI/Shell/ScriptFonts.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Shell/SystemAppearance.hpp"
+#include "TavrixUI/Shell/ToolkitTranslations.hpp"
 #include "TavrixUI/Shell/WindowContents.hpp"
 #include "TavrixUI/Shell/WindowFrameTracker.hpp"
 #include "TavrixUI/Shell/WindowSurface.hpp"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -161,6 +163,9 @@ void ShellWindowHost::stopHotKeyRecording() {
 void ShellWindowHost::attach(const std::shared_ptr<UIShellCore>& shell) {
     shell_ = shell;
     store_ = &shell->store();
+    // A dialog without a title of its own (a confirmation) is titled with the program's name by
+    // the desktop, not with its file's.
+    QCoreApplication::setApplicationName(QString::fromUtf8(AppIdentity::appName));
     PillMenuEnvironment::shared().mixer = this;
     if (QCoreApplication* app = QCoreApplication::instance()) {
         app->installEventFilter(this);
@@ -763,6 +768,7 @@ AppMenuState ShellWindowHost::menuState() const {
 
 void ShellWindowHost::buildAppMenu(AppLanguage language) {
     applyWindowScriptFonts(language);
+    applyToolkitTranslations(language);
     menuLanguage_ = language;
     ++menuBuildCount_;
     if (auto* editor = qobject_cast<QMainWindow*>(window(UIWindowKind::editor))) installMenuBar(*editor);
@@ -774,6 +780,8 @@ void ShellWindowHost::installMenuBar(QMainWindow& editor) {
     const std::vector<AppMenuSection> sections = tavrix::buildAppMenu(menuState());
     for (std::size_t s = 0; s < sections.size(); ++s) {
         QMenu* menu = bar->addMenu(QString::fromStdString(sections[s].title));
+        // The themes are one choice: each shows as a radio item and one check moves among them.
+        QActionGroup* themes = nullptr;
         for (std::size_t i = 0; i < sections[s].items.size(); ++i) {
             const AppMenuItem& item = sections[s].items[i];
             if (item.isSeparator) {
@@ -786,6 +794,10 @@ void ShellWindowHost::installMenuBar(QMainWindow& editor) {
                 action->setShortcutContext(isShownOnly(item.action) ? Qt::WidgetShortcut : Qt::ApplicationShortcut);
             }
             action->setCheckable(item.checkable);
+            if (item.action == AppMenuAction::selectTheme) {
+                if (!themes) themes = new QActionGroup(menu);
+                themes->addAction(action);
+            }
             // Nothing here hides other programs or shows them again.
             if (item.action == AppMenuAction::hideOthers || item.action == AppMenuAction::showAll)
                 action->setEnabled(false);

@@ -121,7 +121,8 @@ ScenePill scenePill(const EQStore& store, const ThemePalette& palette) {
         case CrossfeedMode::studio: mode = L10nKey::crossfeedStudio; break;
         }
     }
-    p.text = L10n::tr(L10nKey::scenePrefix, lang) + ": " + L10n::tr(mode, lang);
+    // The language's own colon spacing ("Crossfeed : Aucun" with a no-break space in French).
+    p.text = formatLocalized(L10nKey::statusMenuCrossfeedFormat, lang, L10n::tr(mode, lang));
     p.tooltip = L10n::tr(p.paused ? L10nKey::crossfeedAutoPausedLabel : L10nKey::crossfeedTooltip, lang);
     return p;
 }

@@ -30,6 +30,7 @@
 #include "UITestSupport/GrabProbe.hpp"
 #include "UITestSupport/Screenshot.hpp"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -519,6 +520,39 @@ TEST_F(ShellWindowsTest, TheViewMenusAnalyzerAndThemeItemsActAtOnceAndHoldNoSnap
     EXPECT_EQ(commands(), std::vector<std::string>{"setThemeMode"});
     QApplication::processEvents();
     EXPECT_LT(editor->menuBar()->palette().color(QPalette::WindowText).lightness(), 80) << "and the windows take it";
+
+    QActionGroup* themes = item(L10nKey::themeSystem)->actionGroup();
+    ASSERT_NE(themes, nullptr);
+    EXPECT_TRUE(themes->isExclusive());
+    for (L10nKey theme : {L10nKey::themeLight, L10nKey::themeDark, L10nKey::themeGraphite})
+        EXPECT_EQ(item(theme)->actionGroup(), themes);
+    EXPECT_EQ(item(L10nKey::rtaLabel)->actionGroup(), nullptr);
+}
+
+TEST_F(ShellWindowsTest, TheMenusKeyNamesFollowTheLanguageAndUntitledDialogsShowTheProgramsName) {
+    CoreStateSnapshot german = snapshot();
+    german.language = AppLanguage::de;
+    deliver(CoreToUIMessage::Snapshot{german});
+    deliver(CoreToUIMessage::ShowEQ{});
+    auto* editor = qobject_cast<QMainWindow*>(host.window(UIWindowKind::editor));
+    auto shortcutOf = [&](L10nKey title, AppLanguage lang) {
+        const QString text = QString::fromStdString(L10n::tr(title, lang));
+        for (QAction* top : editor->menuBar()->actions())
+            for (QAction* a : top->menu()->actions())
+                if (a->text() == text) return a->shortcut().toString(QKeySequence::NativeText).toStdString();
+        return std::string("(no item)");
+    };
+    const auto settingsTip = [&] {
+        return editor->findChild<EQEditorView*>()->header()->settingsButton()->toolTip().toStdString();
+    };
+    EXPECT_EQ(shortcutOf(L10nKey::menuUndo, AppLanguage::de), "Strg+Z");
+    EXPECT_NE(settingsTip().find("(Strg+,)"), std::string::npos) << settingsTip();
+    deliver(CoreToUIMessage::Snapshot{snapshot()});
+    editor = qobject_cast<QMainWindow*>(host.window(UIWindowKind::editor));
+    EXPECT_EQ(shortcutOf(L10nKey::menuUndo, AppLanguage::en), "Ctrl+Z");
+    EXPECT_NE(settingsTip().find("(Ctrl+,)"), std::string::npos) << settingsTip();
+    // The desktop titles a window without a title with the application's name.
+    EXPECT_EQ(QCoreApplication::applicationName().toStdString(), AppIdentity::appName);
 }
 
 // The entry's field is in a pop-up over the editor, which stays the key window.

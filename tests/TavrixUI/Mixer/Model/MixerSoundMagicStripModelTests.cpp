@@ -3,9 +3,11 @@
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Mixer/Model/MixerSoundMagicStripModel.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 
 using namespace tavrix;
@@ -165,7 +167,7 @@ TEST_F(Strip, ScenePillNamesTheStoredModeAndItsLook) {
         EXPECT_EQ(pill.active, c.active);
         EXPECT_EQ(pill.paused, c.paused);
         EXPECT_EQ(pill.symbol, c.symbol);
-        EXPECT_EQ(pill.text, L10n::tr(L10nKey::scenePrefix, lang) + ": " + L10n::tr(c.modeText, lang));
+        EXPECT_EQ(pill.text, formatLocalized(L10nKey::statusMenuCrossfeedFormat, lang, L10n::tr(c.modeText, lang)));
         EXPECT_EQ(pill.tooltip, L10n::tr(c.tooltip, lang));
         const PaletteColor ink = c.active ? graphite.accentBlue() : c.paused ? graphite.accentOrange() : graphite.mutedInk();
         EXPECT_EQ(pill.symbolInk, ink);
@@ -173,6 +175,20 @@ TEST_F(Strip, ScenePillNamesTheStoredModeAndItsLook) {
             c.active ? graphite.accentBlue().opacity(0.16) : c.paused ? graphite.warningFill() : graphite.controlFill();
         EXPECT_EQ(pill.background, fill);
     }
+    // French puts a no-break space before the colon.
+    L10n::setResourcesDirectoryOverride(std::filesystem::path(testpaths::sourceDir) / "Resources");
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.language = AppLanguage::fr;
+        s.currentDeviceIsHeadphones = true;
+        s.preset.crossfeed = CrossfeedMode::off;
+    });
+    EXPECT_EQ(S::scenePill(store, graphite).text, "Crossfeed\u00A0: Aucun");
+    L10n::setResourcesDirectoryOverride(std::nullopt);
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.language = AppLanguage::en;
+        s.currentDeviceIsHeadphones = false;
+    });
+
     // Paused still checks the stored mode in the menu, and picking a mode reaches the store at once.
     std::vector<PillMenuItem> items = crossfeedMenuItems(store);
     ASSERT_EQ(items.size(), 6u);
