@@ -351,9 +351,10 @@ void ResponseGraphView::setMenuPresenter(MenuPresenter& presenter) {
     for (auto& [id, h] : handles_) h->setMenuPresenter(menus_);
 }
 
-void ResponseGraphView::setColorScheme(ColorScheme scheme) {
-    if (scheme_ == scheme) return;
+void ResponseGraphView::setColorScheme(ColorScheme scheme, bool reduceTransparency) {
+    if (scheme_ == scheme && reduceTransparency_ == reduceTransparency) return;
     scheme_ = scheme;
+    reduceTransparency_ = reduceTransparency;
     refresh();
 }
 
@@ -370,7 +371,7 @@ void ResponseGraphView::resizeEvent(QResizeEvent*) {
 }
 
 void ResponseGraphView::refresh() {
-    derived_ = ResponseGraphDerived::of(store_, scheme_, false);
+    derived_ = ResponseGraphDerived::of(store_, scheme_, reduceTransparency_);
     const ThemePalette& palette = derived_.palette;
     const GraphGeometry geometry{double(width()), double(height()), pad_.padL, pad_.padR, pad_.padT, pad_.padB};
 

@@ -48,7 +48,8 @@ public:
     ResponseGraphView(EQStore& store, GraphPaddings paddings, QWidget* parent = nullptr);
     ~ResponseGraphView() override;
 
-    void setColorScheme(ColorScheme scheme);
+    /// Where transparency is reduced (by the user or for want of a compositor) the canvas is opaque.
+    void setColorScheme(ColorScheme scheme, bool reduceTransparency);
     /// The live frames for the spectrum and the dynamic overlay; none leaves both still.
     void setTelemetryFeed(GraphTelemetryFeed* feed);
     const ResponseGraphDerived& derived() const { return derived_; }
@@ -93,6 +94,7 @@ private:
     EQStore& store_;
     GraphPaddings pad_;
     ColorScheme scheme_ = ColorScheme::dark;
+    bool reduceTransparency_ = false;
     LayerImageCache canvas_;
     /// The grid is drawn into the canvas's image: one copy fewer under every live frame.
     std::optional<StaticEQGridInput> canvasInput_;

@@ -95,7 +95,7 @@ struct LiveGraph {
         store.selectBand(preset.bands[2].id);
         window.resize(size);
         graph.setGeometry(window.rect());
-        graph.setColorScheme(scheme);
+        graph.setColorScheme(scheme, false);
         graph.setTelemetryFeed(&feed);
         window.show();
         feed.commit(liveFrame(1, -1));
@@ -230,7 +230,7 @@ TEST(ResponseGraphLiveRepaint, LiveFramesOverAnOpaqueCanvasRepaintNothingUnderTh
         LiveGraph f(c.shownIn);
         if (c.scheme != c.shownIn) {
             test::givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.themeMode = c.scheme == ColorScheme::dark ? AppThemeMode::dark : AppThemeMode::light; });
-            f.graph.setColorScheme(c.scheme);
+            f.graph.setColorScheme(c.scheme, false);
             screenPixels(f.graph);
         }
         const PaintCount window(f.window);

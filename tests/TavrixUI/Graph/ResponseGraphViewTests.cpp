@@ -43,7 +43,7 @@ struct GraphFixture {
             core.engineState = EngineState::Active{"Speakers", 48000, 0};
             core.themeMode = AppThemeMode::dark;
         });
-        view.setColorScheme(ColorScheme::dark);
+        view.setColorScheme(ColorScheme::dark, false);
         view.resize(800, 330);
         view.show();
     }
@@ -160,7 +160,7 @@ TEST(ResponseGraphView, TheComposedGraphIsWrittenForPeopleToLookAt) {
                               std::pair{"response-graph-light", AppThemeMode::light}}) {
         GraphFixture f;
         givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.themeMode = mode; });
-        f.view.setColorScheme(mode == AppThemeMode::dark ? ColorScheme::dark : ColorScheme::light);
+        f.view.setColorScheme(mode == AppThemeMode::dark ? ColorScheme::dark : ColorScheme::light, false);
         EQPreset p = EQPreset::flat();
         p.bands = {graphBand(FilterType::lowshelf, 90, 4, 0.7), graphBand(FilterType::peaking, 400, -3, 1.4, -6.0),
                    graphBand(FilterType::peaking, 2500, 3, 1.0), graphBand(FilterType::highshelf, 9000, -2, 0.7)};
@@ -503,7 +503,7 @@ TEST(ResponseGraphView, TheEditorGraphWithSixBandsCrosshairSpectrumAndMeterIsWri
         editor.resize(800, 380);
         ResponseGraphView graph(store, GraphPaddings{}, &editor);
         graph.setGeometry(0, 0, 800, 330);
-        graph.setColorScheme(scheme);
+        graph.setColorScheme(scheme, false);
         PeakMeterBarView meter(&editor);
         meter.setGeometry(0, 336, 800, 40);
         meter.setContent({AppLanguage::en, scheme, mode, false, true}, false, false);
