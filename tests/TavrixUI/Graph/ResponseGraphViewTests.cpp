@@ -2,6 +2,7 @@
 #include "Model/GraphBands.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixShared/Model/FilterType.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Common/MenuPresenter.hpp"
 #include "TavrixUI/Graph/BandHandle.hpp"
@@ -16,6 +17,7 @@
 #include "UITestSupport/Screenshot.hpp"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -393,6 +395,61 @@ TEST(ResponseGraphView, ARightClickOrMetaClickSelectsTheBandAndOpensItsMenu) {
     EXPECT_EQ(presenter.entries, 8);
     EXPECT_EQ(presenter.deleteEnabled, false) << "the only band cannot be deleted";
     EXPECT_EQ(f.store.bandInteraction().draggingBandID(), std::nullopt);
+}
+
+TEST(ResponseGraphView, TheBandMenusFilterGlyphsTakeTheMenusTextColourInDarkAndLight) {
+    struct Theme {
+        const char* name;
+        QColor window, text, highlight, highlightedText;
+    };
+    const std::vector<Theme> themes = {{"dark", QColor(38, 40, 46), QColor(232, 234, 238), QColor(10, 132, 255), Qt::white},
+                                       {"light", QColor(246, 246, 248), QColor(20, 22, 28), QColor(0, 110, 230), Qt::white}};
+    const QPalette before = QApplication::palette("QMenu");
+    for (const Theme& theme : themes) {
+        QPalette menus;
+        menus.setColor(QPalette::Window, theme.window);
+        menus.setColor(QPalette::Base, theme.window);
+        for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            menus.setColor(role, theme.text);
+        menus.setColor(QPalette::Highlight, theme.highlight);
+        menus.setColor(QPalette::HighlightedText, theme.highlightedText);
+        QApplication::setPalette(menus, "QMenu");
+        struct GlyphPresenter final : MenuPresenter {
+            QAction* exec(QMenu& menu, const QPoint&) override {
+                for (QAction* a : menu.actions())
+                    if (a->menu()) types = a->menu();
+                if (!types) return nullptr;
+                types->adjustSize();
+                shot = types->grab().toImage();
+                for (QAction* a : types->actions())
+                    if (a->text() == QString::fromStdString(localizedLabel(FilterType::lowshelf, AppLanguage::en)))
+                        lowShelf = types->actionGeometry(a);
+                return nullptr;
+            }
+            QMenu* types = nullptr;
+            QImage shot;
+            QRect lowShelf;
+        } presenter;
+        GraphFixture f;
+        f.view.setMenuPresenter(presenter);
+        givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = onePeak(1000, 3); });
+        press(f.view.handle(f.store.preset().bands[0].id), Qt::RightButton);
+        ASSERT_FALSE(presenter.shot.isNull()) << theme.name;
+        writeScreenshot(std::string("band-type-menu-") + theme.name, presenter.shot);
+        // The glyph of an unchecked type, in the icon column left of its title.
+        const QRect glyph(presenter.lowShelf.left(), presenter.lowShelf.top(), 26, presenter.lowShelf.height());
+        int inked = 0;
+        for (int y = glyph.top(); y <= glyph.bottom(); ++y)
+            for (int x = glyph.left(); x <= glyph.right(); ++x) {
+                const QColor c = presenter.shot.pixelColor(QPoint(x, y) * presenter.shot.devicePixelRatio());
+                const auto distance = [&](const QColor& to) {
+                    return std::abs(c.red() - to.red()) + std::abs(c.green() - to.green()) + std::abs(c.blue() - to.blue());
+                };
+                inked += distance(theme.text) < distance(theme.window);
+            }
+        EXPECT_GT(inked, 10) << theme.name << ": the glyph stands out of the menu's ground as its text does";
+    }
+    QApplication::setPalette(before, "QMenu");
 }
 
 TEST(ResponseGraphView, ArrowKeysNudgeTheFocusedHandleAndADoubleClickFlattensIt) {
