@@ -35,6 +35,7 @@ class SelectedBandHighlightCanvas;
 class HoverCrosshairAndPillView;
 class GraphBypassBadge;
 class GraphAnalyzerToggle;
+class DynamicRangeBadgeView;
 class BandHandle;
 class GraphHoverScrollOverlay;
 class RestingHandlesLayer;
@@ -60,6 +61,8 @@ public:
     SelectedBandHighlightCanvas* highlightLayer() const { return highlight_; }
     QWidget* bypassBadge() const;
     QWidget* analyzerToggle() const;
+    /// The range a dynamic drag sets, over the dragged handle while it runs.
+    QWidget* rangeBadge() const;
     /// The handle of a band of the store's preset; none for another id.
     BandHandle* handle(const UUID& bandID) const;
     PlotFrame plot() const;
@@ -80,6 +83,7 @@ protected:
 private:
     void refresh();
     void syncHandles();
+    void placeRangeBadge();
     void stackHandles();
     bool isStackedOnTop(const std::vector<std::pair<BandHandle*, int>>& order) const;
     /// Ctrl with Left or Right on a handle: the previous or the next band's handle takes the focus.
@@ -116,6 +120,7 @@ private:
     RestingHandlesLayer* restingHandles_;
     GraphBypassBadge* badge_;
     GraphAnalyzerToggle* rta_;
+    DynamicRangeBadgeView* rangeBadge_ = nullptr;
     GraphHoverScrollOverlay* pointer_;
     bool canvasPressed_ = false;
 };

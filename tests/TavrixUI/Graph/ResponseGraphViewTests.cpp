@@ -5,6 +5,7 @@
 #include "TavrixShared/Model/FilterType.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Common/MenuPresenter.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Graph/BandHandle.hpp"
 #include "TavrixUI/Graph/EQCurveLayer.hpp"
 #include "TavrixUI/Graph/LiveDynamicEQOverlayLayer.hpp"
@@ -374,6 +375,53 @@ void key(QWidget* w, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
 }
 
 } // namespace
+
+TEST(ResponseGraphView, AnOptionDragShowsTheRangeItSetsOverTheHandleUntilItEnds) {
+    GraphFixture f;
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = onePeak(1000, 3); });
+    const UUID id = f.store.preset().bands[0].id;
+    BandHandle* h = f.view.handle(id);
+    QWidget* badge = f.view.rangeBadge();
+    ASSERT_NE(badge, nullptr);
+    EXPECT_FALSE(badge->isVisible());
+    const QPointF c(14, 14);
+    mouse(h, QEvent::MouseButtonPress, c, Qt::AltModifier);
+    mouse(h, QEvent::MouseMove, c + QPointF(0, -3), Qt::AltModifier);
+    struct Step {
+        double up;
+        const char* text;
+        bool orange;
+        const char* shot;
+    };
+    // A plot 298 high spans 28 dB: 75 up is +7.0 dB, 75 down -7.0 dB, 2 up under the snap.
+    for (const Step& step : {Step{75, "Dynamic +7.0 dB", true, "boost"},
+                             Step{-75, "Dynamic -7.0 dB", false, "cut"}, Step{2, "Dynamic Off", false, "off"}}) {
+        mouse(h, QEvent::MouseMove, c + QPointF(0, -3 - step.up), Qt::AltModifier);
+        ASSERT_TRUE(badge->isVisible()) << step.text;
+        EXPECT_EQ(badge->accessibleName(), step.text);
+        const QImage shot = GrabProbe(*badge).image();
+        // Over the handle's frame: centred on it, its top 26 above the frame's.
+        EXPECT_EQ(badge->geometry().top(), h->geometry().top() - 26) << step.text;
+        EXPECT_NEAR(badge->geometry().center().x(), h->geometry().center().x(), 1) << step.text;
+        EXPECT_GE(badge->width(),
+                  QFontMetrics(uiMonoFont(9.5, QFont::Bold)).horizontalAdvance(step.text) + 14)
+            << "never cut";
+        int orange = 0, cyan = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor p = shot.pixelColor(x, y);
+                if (p.alpha() < 200) continue;
+                orange += p.red() > 200 && p.green() > 90 && p.green() < 190 && p.blue() < 90;
+                cyan += p.red() < 120 && p.green() > 170 && p.blue() > 200;
+            }
+        EXPECT_GT(step.orange ? orange : cyan, 8) << step.text;
+        EXPECT_EQ(step.orange ? cyan : orange, 0) << step.text;
+        writeScreenshot(std::string("dynamic-range-badge-") + step.shot, shot);
+    }
+    EXPECT_EQ(f.store.bandInteraction().dynamicDragBandID(), std::optional<UUID>(id));
+    mouse(h, QEvent::MouseButtonRelease, c + QPointF(0, -5), Qt::AltModifier);
+    EXPECT_FALSE(badge->isVisible()) << "the badge goes with the drag";
+}
 
 TEST(ResponseGraphView, ARightClickOrMetaClickSelectsTheBandAndOpensItsMenu) {
     GraphFixture f;
