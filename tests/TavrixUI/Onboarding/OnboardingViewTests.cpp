@@ -95,6 +95,10 @@ protected:
             if (const auto* v = std::get_if<C>(&c.value)) out.push_back(*v);
         return out;
     }
+    /// The verification the permission step starts heard its chime.
+    void verificationHeardAudio() {
+        givenCoreChange(store(), [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::granted; });
+    }
     void builtInSpeakers() {
         AudioDeviceInfo d;
         d.id = 41;
@@ -122,7 +126,7 @@ protected:
 
 } // namespace
 
-TEST_F(OnboardingWindowTest, TheRequestedStepOpensAndTheFirstProbeLeavesOnceOnThePermissionStep) {
+TEST_F(OnboardingWindowTest, TheRequestedStepOpensAndTheFirstVerificationLeavesOnceOnThePermissionStep) {
     show(5, false);
     ASSERT_NE(view(), nullptr);
     EXPECT_EQ(view()->model().step(), 1);
@@ -132,24 +136,33 @@ TEST_F(OnboardingWindowTest, TheRequestedStepOpensAndTheFirstProbeLeavesOnceOnTh
     test::givenCoreChange(store(),
                           [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::idle; });
     view()->continueButton()->click();
-    const auto probes = sent<UICommand::ProbeSystemAudioPermission>();
-    ASSERT_EQ(probes.size(), 1u);
-    EXPECT_FALSE(probes[0].openSettingsIfDenied);
+    EXPECT_EQ(sent<UICommand::PlayPermissionVerificationChime>().size(), 1u);
+    EXPECT_TRUE(sent<UICommand::ProbeSystemAudioPermission>().empty());
     EXPECT_EQ(view()->stepText()->text(), "Step 2 of 2");
 }
 
-TEST_F(OnboardingWindowTest, AWelcomeWindowProbesNothingAndContinueWithAnAnswerSendsNone) {
+TEST_F(OnboardingWindowTest, OnASilentlyDeniedCaptureThePageNeverShowsSuccessBeforeAudioWasHeard) {
+    // Where the capture is silently denied the probe finds the permission granted and the taps
+    // deliver zeros: only the verification, which listens for its chime, finds the block.
     show(-1, false);
-    EXPECT_EQ(view()->model().step(), 0);
-    EXPECT_EQ(view()->stepText()->text(), "Step 1 of 2");
+    EXPECT_TRUE(commands().empty()) << "the welcome step checks nothing";
     test::givenCoreChange(store(),
                           [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::granted; });
     view()->continueButton()->click();
-    test::givenCoreChange(store(),
-                          [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::idle; });
+    EXPECT_EQ(sent<UICommand::PlayPermissionVerificationChime>().size(), 1u);
+    PermissionPage* page = view()->permissionPage();
+    EXPECT_EQ(page->look().statusTextKey, "onboardingStatusChecking");
+    EXPECT_FALSE(page->look().statusTextGreen);
+    test::givenCoreChange(store(), [](CoreStateSnapshot& core) {
+        core.audioPermissionProbeStatus = S::needsAttention;
+        core.lastVerificationChimeFailedSilent = true;
+    });
+    QApplication::processEvents();
+    EXPECT_EQ(page->look().statusTextKey, "onboardingStatusConfirmedSilentBlock");
+    EXPECT_FALSE(page->look().statusTextGreen);
     view()->backButton()->click();
     view()->continueButton()->click();
-    EXPECT_TRUE(sent<UICommand::ProbeSystemAudioPermission>().empty());
+    EXPECT_EQ(sent<UICommand::PlayPermissionVerificationChime>().size(), 1u) << "once per window";
 }
 
 // The welcome page is open when a second request asks for the permission step (a revoked
@@ -280,6 +293,7 @@ TEST_F(OnboardingWindowTest, TheBrowseButtonCompletesClosesAndOpensTheProfileLib
         core.currentDeviceName = "Studio Buds";
     });
     show(1, false);
+    verificationHeardAudio();
     HeadphoneCard* card = view()->permissionPage()->headphoneCard();
     ASSERT_FALSE(card->isHidden());
     ASSERT_NE(card->browseButton(), nullptr);
@@ -411,6 +425,7 @@ TEST_F(OnboardingWindowTest, ThePermissionPageShowsEachStatusAndTheCardTheOutput
     test::givenCoreChange(store(),
                           [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::granted; });
     show(1, false);
+    verificationHeardAudio();
     PermissionPage* page = view()->permissionPage();
     EXPECT_FALSE(page->calibrationCard()->isHidden());
     EXPECT_EQ(page->calibrationCard()->iconSymbol(), "laptopcomputer");
@@ -487,6 +502,7 @@ TEST_F(OnboardingWindowTest, TheCalibrationChipsDriveThePreviews) {
         core.isOn = false;
     });
     show(1, false);
+    verificationHeardAudio();
     CalibrationCard* card = view()->permissionPage()->calibrationCard();
     card->bassChip()->click();
     EXPECT_TRUE(view()->model().isCalibrationPreviewActive());
