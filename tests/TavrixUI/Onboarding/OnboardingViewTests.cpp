@@ -166,28 +166,29 @@ TEST_F(OnboardingWindowTest, OnASilentlyDeniedCaptureThePageNeverShowsSuccessBef
 }
 
 // The welcome page is open when a second request asks for the permission step (a revoked
-// permission, the menu's setup guide): the window turns to that step and its one probe leaves,
-// as on a first showing there; a second request for the welcome page probes nothing.
-TEST_F(OnboardingWindowTest, ASecondRequestForThePermissionStepOverTheWelcomePageProbes) {
+// permission, the menu's setup guide): the window turns to that step and its one verification
+// leaves, as on a first showing there; a second request for the welcome page checks nothing.
+TEST_F(OnboardingWindowTest, ASecondRequestForThePermissionStepOverTheWelcomePageVerifies) {
     struct Case {
         int64_t firstStep, secondStep;
         bool recovery;
         int64_t step;
-        size_t probes;
+        size_t verifications;
     };
     const Case cases[] = {
         {0, 1, false, 1, 1}, {-1, 3, false, 1, 1}, {0, 1, true, 1, 1}, {0, 0, false, 0, 0},
     };
     for (const Case& c : cases) {
-        const size_t before = sent<UICommand::ProbeSystemAudioPermission>().size();
+        const size_t before = sent<UICommand::PlayPermissionVerificationChime>().size();
         test::givenCoreChange(store(),
                               [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::idle; });
         show(c.firstStep, false);
         ASSERT_EQ(view()->model().step(), 0);
         show(c.secondStep, c.recovery);
         EXPECT_EQ(view()->model().step(), c.step) << c.firstStep << " then " << c.secondStep;
-        EXPECT_EQ(sent<UICommand::ProbeSystemAudioPermission>().size() - before, c.probes)
+        EXPECT_EQ(sent<UICommand::PlayPermissionVerificationChime>().size() - before, c.verifications)
             << c.firstStep << " then " << c.secondStep;
+        EXPECT_TRUE(sent<UICommand::ProbeSystemAudioPermission>().empty());
         host.closeWindow(UIWindowKind::onboarding);
         manual.runUntilIdle();
     }
