@@ -257,8 +257,10 @@ void Graph::onCoreDone(std::uint32_t id, int seq) {
 }
 
 void Graph::onCoreError(std::uint32_t id, int res, const char* message) {
-    log("error on object " + std::to_string(id) + ": " + spa_strerror(res) + (message ? std::string(" (") + message + ")" : ""));
-    if (id == PW_ID_CORE && res == -EPIPE) onServiceLost();
+    // Errors on other objects are the daemon refusing a param read of a suspended node and the like.
+    if (id != PW_ID_CORE) return;
+    log(std::string("error: ") + spa_strerror(res) + (message ? std::string(" (") + message + ")" : ""));
+    if (res == -EPIPE) onServiceLost();
 }
 
 void Graph::onServiceLost() {
