@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -181,6 +182,7 @@ pid_t PipeWireDaemon::spawn(const std::vector<std::string>& argv, const std::str
     const pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         const int log =
             outFd >= 0 ? outFd : open(logPath.empty() ? "/dev/null" : logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         const int devnull = open("/dev/null", O_RDONLY);
@@ -202,7 +204,10 @@ bool PipeWireDaemon::start() {
             return false;
         }
     }
-    const std::string script = "pipewire -c '" + root_ + "/conf/pipewire.conf' >>'" + root_ +
+    // The daemons end with the test program even when it is killed before its destructors run.
+    const std::string script = "( while kill -0 " + std::to_string(getpid()) +
+                               " 2>/dev/null; do sleep 0.5; done; kill -9 0 ) & "
+                               "pipewire -c '" + root_ + "/conf/pipewire.conf' >>'" + root_ +
                                "/pipewire.log' 2>&1 & "
                                "while [ ! -S \"$XDG_RUNTIME_DIR/pipewire-0\" ]; do sleep 0.02; done; "
                                "wireplumber >>'" +

@@ -258,7 +258,8 @@ void Graph::onCoreDone(std::uint32_t id, int seq) {
 
 void Graph::onCoreError(std::uint32_t id, int res, const char* message) {
     // Errors on other objects are the daemon refusing a param read of a suspended node and the like.
-    if (id != PW_ID_CORE) return;
+    // On the core itself, -ENOENT answers our removal of an object the daemon already removed.
+    if (id != PW_ID_CORE || res == -ENOENT) return;
     log(std::string("error: ") + spa_strerror(res) + (message ? std::string(" (") + message + ")" : ""));
     if (res == -EPIPE) onServiceLost();
 }
