@@ -141,7 +141,7 @@ ca::OSStatus Graph::startDevice(ca::AudioObjectID device, ca::IOProcID id) {
     if (!g) return deviceNode(device) ? ca::status::illegalOperation : ca::status::badObject;
     auto p = std::find_if(g->procs.begin(), g->procs.end(), [&](const Proc& x) { return x.id == id; });
     if (p == g->procs.end()) return ca::status::badValue;
-    if (!clockOf(*g) || !core_) return ca::status::notRunning;
+    if (!clockOf(*g) || !core_ || lost_) return ca::status::notRunning;
     const bool wasStarted = g->started();
     p->started = true;
     if (g->filter) g->filter->setProc(p->slot, p->fn, p->client);
