@@ -259,6 +259,7 @@ private:
     // captured streams to the filter's inputs, of its outputs to the sub-device, and the muted
     // streams' targets.
     void reconcile();
+    ca::OSStatus findProc(ca::AudioObjectID device, ca::IOProcID id, Aggregate*& g, Proc*& p);
     void startFilter(Aggregate& g);
     void stopFilter(Aggregate& g, Lock& state);
     void createHold(Aggregate& g, const Tap& t);
