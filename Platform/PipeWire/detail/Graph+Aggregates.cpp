@@ -205,8 +205,6 @@ void Graph::startFilter(Aggregate& g) {
     for (const auto& p : g.procs)
         if (p.started) filter->setProc(p.slot, p.fn, p.client);
     g.filter = std::move(filter);
-    for (const auto& uid : g.filterTaps)
-        if (const Tap* t = tapByUID(uid); t && t->desc.muteBehavior != ca::TapMuteBehavior::unmuted) createHold(g, *t);
 }
 
 void Graph::createHold(Aggregate& g, const Tap& t) {
@@ -219,7 +217,10 @@ void Graph::createHold(Aggregate& g, const Tap& t) {
     pw_properties* props = pw_properties_new(
         "factory.name", "support.null-audio-sink", PW_KEY_NODE_NAME, name.c_str(), PW_KEY_NODE_DESCRIPTION, "Tavrix",
         PW_KEY_MEDIA_CLASS, "Audio/Sink", "audio.position", positions.c_str(), PW_KEY_PRIORITY_SESSION, "0",
-        PW_KEY_PRIORITY_DRIVER, "0", PW_KEY_OBJECT_LINGER, "false", nullptr);
+        PW_KEY_PRIORITY_DRIVER, "0", PW_KEY_OBJECT_LINGER, "false",
+        // Counted as a device node with routes, the session manager keeps no state of it (one
+        // entry per hold would pile up over the runs).
+        "device.routes", "1", nullptr);
     auto* proxy = static_cast<pw_proxy*>(
         pw_core_create_object(core_, "adapter", PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, &props->dict, 0));
     pw_properties_free(props);
@@ -293,9 +294,12 @@ void Graph::reconcile() {
             const Tap* t = tapByUID(g->filterTaps[k]);
             if (!t) continue;
             const std::string prefix = "tap" + std::to_string(k) + "_";
+            // A description rewritten in place may have become a muted one.
+            const bool muted = t->desc.muteBehavior != ca::TapMuteBehavior::unmuted;
+            if (muted && !g->holdNames.count(t->uid)) createHold(*g, *t);
             for (auto& [gid, n] : nodes_) {
                 if (!tapCaptures(*t, *n)) continue;
-                if (auto h = g->holdNames.find(t->uid); h != g->holdNames.end()) targets[n->id] = h->second;
+                if (muted) targets[n->id] = g->holdNames[t->uid];
                 for (const auto& [sid, sp] : ports_) {
                     if (sp.node != n->id || !sp.output || sp.monitor) continue;
                     for (const auto& [iid, ip] : inputs)

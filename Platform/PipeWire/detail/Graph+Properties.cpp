@@ -497,6 +497,7 @@ ca::OSStatus Graph::setPropertyData(ca::AudioObjectID o, const ca::PropertyAddre
     if (Tap* t = tap(o)) {
         t->desc = std::get<ca::TapDescription>(v);
         t->desc.uuid = t->uid;
+        t->channels = tapChannelsFor(t->desc, t->positions);
         refresh();
         reconcile();
         return ca::status::ok;

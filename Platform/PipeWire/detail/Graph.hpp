@@ -206,6 +206,7 @@ private:
     void bindMetadata(std::uint32_t id, const std::string& name);
     void onMetadata(bool isDefault, std::uint32_t subject, const char* key, const char* value);
     void clearStaleTargets();
+    bool isStaleTarget(const std::string& value) const;
     void log(const std::string& line) const;
 
     // Params (Graph+Params.cpp), on the loop thread.
@@ -284,7 +285,6 @@ private:
     int syncSeq_ = 0;
     bool synced_ = false;
     bool connected_ = false;
-    bool staleTargetsCleared_ = false;
     bool shuttingDown_ = false;
     bool lost_ = false;
     int closingSeq_ = 0;
