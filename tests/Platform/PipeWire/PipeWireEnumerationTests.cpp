@@ -127,6 +127,13 @@ TEST_F(PipeWireDevices, aPlayingApplicationIsAProcessOnItsDeviceUntilItEnds) {
     EXPECT_FALSE(hw->hasProperty(process, {sel::processPID}));
 }
 
+TEST_F(PipeWireDevices, theProbeAndTheFactoryFindADaemonOnlyWhileOneRuns) {
+    EXPECT_TRUE(pipewire::pipeWireDaemonAnswers());
+    daemon->stop();
+    EXPECT_FALSE(pipewire::pipeWireDaemonAnswers(0.5));
+    EXPECT_EQ(pipewire::makePipeWireHardware({}, 0.5), nullptr);
+}
+
 struct GraphShape {
     double rate;
     std::uint32_t speakerChannels;
