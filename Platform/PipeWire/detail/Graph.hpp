@@ -49,7 +49,7 @@ struct Node {
     std::uint32_t clientID = 0;
     std::uint32_t deviceID = 0;
     int profileDevice = -1; // card.profile.device: the route the node plays through
-    std::string name, description, mediaClass, api;
+    std::string name, description, mediaClass, api, bus;
     pw_proxy* proxy = nullptr;
     spa_hook listener{};
     bool running = false;
