@@ -104,7 +104,7 @@ ca::OSStatus Graph::destroyAggregateDevice(ca::AudioObjectID id) {
     Lock state(mutex_);
     Aggregate* g = aggregate(id);
     if (!g) return deviceNode(id) ? ca::status::illegalOperation : ca::status::badObject;
-    stopFilter(*g, state);
+    stopFilter(*g);
     std::erase_if(aggregates_, [&](const auto& a) { return a->id == id; });
     refresh();
     reconcile();
@@ -171,7 +171,7 @@ ca::OSStatus Graph::stopDevice(ca::AudioObjectID device, ca::IOProcID id) {
     p->started = false;
     if (g->filter) g->filter->clearProc(p->slot);
     if (!g->started()) {
-        stopFilter(*g, state);
+        stopFilter(*g);
         g->idle = false;
     }
     refresh();
@@ -197,7 +197,7 @@ void Graph::startFilter(Aggregate& g) {
                                                                     : n->positions));
         }
     auto filter = std::make_shared<FilterNode>(g.id, std::move(layout));
-    const std::string name = std::string(ownNodePrefix) + std::to_string(ownPID_) + ".aggregate." + std::to_string(++holdCount_);
+    const std::string name = std::string(ownNodePrefix) + std::to_string(ownPID_) + ".aggregate." + std::to_string(++ownNodeCount_);
     if (!filter->create(core_, name, graphRate())) {
         log("could not create the node of aggregate " + g.uid);
         return;
@@ -210,7 +210,7 @@ void Graph::startFilter(Aggregate& g) {
 void Graph::createHold(Aggregate& g, const Tap& t) {
     // A sink of our own that the tapped streams move to, so they leave their own sink: it dies with
     // our connection, and the session manager then links them back where they were.
-    const std::string name = std::string(ownNodePrefix) + std::to_string(ownPID_) + ".hold." + std::to_string(++holdCount_);
+    const std::string name = std::string(ownNodePrefix) + std::to_string(ownPID_) + ".hold." + std::to_string(++ownNodeCount_);
     std::string positions = "[ ";
     for (const auto& c : channelNames(t.positions)) positions += c + " ";
     positions += "]";
@@ -229,7 +229,7 @@ void Graph::createHold(Aggregate& g, const Tap& t) {
     g.holdNames[t.uid] = name;
 }
 
-void Graph::stopFilter(Aggregate& g, Lock&) {
+void Graph::stopFilter(Aggregate& g) {
     for (auto& [uid, proxy] : g.holds) pw_proxy_destroy(proxy);
     g.holds.clear();
     g.holdNames.clear();

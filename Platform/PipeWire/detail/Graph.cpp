@@ -165,7 +165,7 @@ Graph::~Graph() {
     shuttingDown_ = true;
     {
         Lock state(mutex_);
-        for (auto& g : aggregates_) stopFilter(*g, state);
+        for (auto& g : aggregates_) stopFilter(*g);
         // What we set on other programs' streams goes with us.
         for (const auto& [subject, value] : ourTargets_) setTarget(subject, nullptr);
         ourTargets_.clear();
@@ -232,7 +232,7 @@ void Graph::closeCore() {
             for (auto& [uid, proxy] : g->holds) pw_proxy_destroy(proxy);
             g->holds.clear();
         }
-        for (auto& g : lostAggregates_) stopFilter(*g, state);
+        for (auto& g : lostAggregates_) stopFilter(*g);
         lostAggregates_.clear();
         nodes_.clear();
         ports_.clear();

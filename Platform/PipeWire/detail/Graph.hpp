@@ -262,7 +262,7 @@ private:
     void reconcile();
     ca::OSStatus findProc(ca::AudioObjectID device, ca::IOProcID id, Aggregate*& g, Proc*& p);
     void startFilter(Aggregate& g);
-    void stopFilter(Aggregate& g, Lock& state);
+    void stopFilter(Aggregate& g);
     void createHold(Aggregate& g, const Tap& t);
     void setTarget(std::uint32_t subject, const std::string* value);
     void wantLink(std::uint32_t outNode, std::uint32_t outPort, std::uint32_t inNode, std::uint32_t inPort,
@@ -310,7 +310,7 @@ private:
     std::vector<Registration> registrations_;
     ca::AudioObjectID nextID_ = 32;
     ca::IOProcID nextProcID_ = 1;
-    int holdCount_ = 0;
+    int ownNodeCount_ = 0;
 };
 
 } // namespace tavrix::pipewire::detail
