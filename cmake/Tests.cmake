@@ -83,13 +83,6 @@ foreach(_d IN LISTS _test_dirs)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endforeach()
 
-# These tests speak to the X server themselves, not only through the Platform library.
-foreach(_x11_user test_Platform_HotKeys test_Tavrix_Shell_EndToEnd)
-  if(TARGET ${_x11_user})
-    target_link_libraries(${_x11_user} PRIVATE X11::X11)
-  endif()
-endforeach()
-
 foreach(_d IN LISTS _program_dirs)
   get_filename_component(_program ${_d} NAME)
   get_filename_component(_parent ${_d} DIRECTORY)
@@ -104,6 +97,13 @@ foreach(_d IN LISTS _program_dirs)
     string(SUBSTRING ${_program} 1 -1 _rest)
     string(TOLOWER ${_first} _first)
     list(APPEND TAVRIX_TEST_PATHS "const char* const ${_first}${_rest} = \"$<TARGET_FILE:${_program}>\"$<SEMICOLON>\n")
+  endif()
+endforeach()
+
+# These tests and programs speak to the X server themselves, not only through the Platform library.
+foreach(_x11_user test_Platform_HotKeys test_Platform_Workspace WindowProgram test_Tavrix_Shell_EndToEnd)
+  if(TARGET ${_x11_user})
+    target_link_libraries(${_x11_user} PRIVATE X11::X11)
   endif()
 endforeach()
 
