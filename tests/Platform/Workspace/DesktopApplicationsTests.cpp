@@ -99,7 +99,7 @@ TEST(SystemWorkspaceDesktopEntries, ProcessesAreNamedByTheEntryTheirProgramOrSan
               "[Application]\nname=org.example.Tone\nruntime=runtime/org.example.Platform/x86_64/1\n");
     makeProcess(d.proc, 303, "/usr/lib/editor/editor-real", "editor-real", "/usr/bin/editor-bin");
     makeProcess(d.proc, 304, "/usr/lib/editor/editwin", "Editwin");
-    writeFile(makeProcess(d.proc, 305, "/snap/zoomy/12/usr/bin/zoomy", "zoomy") / "cgroup",
+    writeFile(makeProcess(d.proc, 305, "/snap/zoomy/12/usr/lib/zoomy-client", "zoomy-client") / "cgroup",
               "0::/user.slice/user-1000.slice/user@1000.service/app.slice/snap.zoomy.zoomy-3f2a.scope\n");
     makeProcess(d.proc, 306, "/usr/bin/python3", "python3", "/usr/bin/python3");
     makeProcess(d.proc, 307, "/usr/bin/flatpak", "flatpak");
@@ -217,7 +217,7 @@ TEST(SystemWorkspaceDesktopEntries, AStreamNamesItsApplicationForItsProcess) {
     // application.id, application.process.binary, pipewire.access.portal.app_id
     const Case cases[] = {
         {320, {"org.example.Tone", "", ""}, "org.example.Tone"},
-        {321, {"org.example.Unknown", "traytool", "org.example.Tray"}, "org.example.Tray"},
+        {321, {"org.example.Unknown", "player", "org.example.Tray"}, "org.example.Tray"},
         {322, {"org.example.Unknown", "player", ""}, "org.example.Player"},
         {323, {"org.example.Unknown", "", ""}, std::nullopt},
     };

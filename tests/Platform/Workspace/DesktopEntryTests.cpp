@@ -56,6 +56,7 @@ TEST(DesktopEntry, MalformedOversizedAndOtherEntriesAreRefused) {
     const Case cases[] = {
         {"Type=Application\nName=Player\n", DesktopEntryProblem::malformed},
         {"[Desktop Action New]\n[Desktop Entry]\nType=Application\nName=P\n", DesktopEntryProblem::malformed},
+        {"Exec=x\n[Desktop Entry]\nType=Application\nName=P\n", DesktopEntryProblem::malformed},
         {entry("this line is no key\n"), DesktopEntryProblem::malformed},
         {entry("Bad Key=1\n"), DesktopEntryProblem::malformed},
         {entry("Name[=x\n"), DesktopEntryProblem::malformed},

@@ -117,23 +117,27 @@ TEST(SystemWorkspaceActiveWindow, TheActiveWindowsApplicationIsFrontmostAndAnnou
 
     // The same window again is no change; the other one is.
     setActiveWindow(wm, right.window());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    manual.runUntilIdle();
+    EXPECT_EQ(announced.size(), 1u);
     setActiveWindow(wm, left.window());
     ASSERT_TRUE(runUntil(manual, [&] { return announced.size() >= 2; }));
-    manual.runUntilIdle();
-    EXPECT_EQ(announced.size(), 2u);
     EXPECT_EQ(announced.back().first, left.pid());
 
     // No active window: nothing is frontmost and nothing is announced.
     setActiveWindow(wm, 0);
     ASSERT_TRUE(runUntil(manual, [&] { return !ws.frontmostApplication(); }));
     EXPECT_EQ(announced.size(), 2u);
-
-    ws.stopWatchingActiveWindow();
     setActiveWindow(wm, right.window());
+    ASSERT_TRUE(runUntil(manual, [&] { return announced.size() >= 3; }));
+
+    // Not watching, nothing is known to be frontmost.
+    ws.stopWatchingActiveWindow();
+    EXPECT_FALSE(ws.frontmostApplication());
+    setActiveWindow(wm, left.window());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     manual.runUntilIdle();
-    EXPECT_EQ(announced.size(), 2u);
-    EXPECT_FALSE(ws.frontmostApplication());
+    EXPECT_EQ(announced.size(), 3u);
     XCloseDisplay(wm);
 }
 
