@@ -264,6 +264,11 @@ std::vector<RunningApplication> SystemWorkspace::runningApplications() const {
     return apps;
 }
 
+std::optional<RunningApplication> SystemWorkspace::runningApplication(pid_t pid) const {
+    if (pid <= 0) return std::nullopt;
+    return describe(pid);
+}
+
 std::optional<std::string> SystemWorkspace::applicationPath(std::string_view bundleIdentifier) const {
     if (auto entry = entries_->entry(bundleIdentifier)) return entry->path;
     std::error_code ec;

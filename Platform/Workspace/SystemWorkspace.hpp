@@ -52,6 +52,7 @@ public:
     ~SystemWorkspace() override;
 
     std::vector<RunningApplication> runningApplications() const override;
+    std::optional<RunningApplication> runningApplication(pid_t pid) const override;
     std::optional<std::string> applicationPath(std::string_view bundleIdentifier) const override;
     std::optional<std::string> iconPath(std::string_view applicationPath) const override;
     uint32_t mainDisplayID() const override;

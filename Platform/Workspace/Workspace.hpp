@@ -48,7 +48,8 @@ public:
     virtual ~Workspace() = default;
 
     virtual std::vector<RunningApplication> runningApplications() const = 0;
-    std::optional<RunningApplication> runningApplication(pid_t pid) const;
+    /// One process's application; a backend that can describe one process alone overrides it.
+    virtual std::optional<RunningApplication> runningApplication(pid_t pid) const;
     std::vector<RunningApplication> runningApplications(std::string_view bundleIdentifier) const;
     std::optional<RunningApplication> frontmostApplication() const;
 
