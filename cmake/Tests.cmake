@@ -108,7 +108,7 @@ foreach(_x11_user test_Platform_HotKeys test_Platform_Workspace WindowProgram te
 endforeach()
 
 # The PipeWire backend's tests and the programs they start link the backend.
-foreach(_pipewire_user test_Platform_PipeWire PipeWireTapOwnerProgram)
+foreach(_pipewire_user test_Platform_PipeWire test_Platform_Workspace PipeWireTapOwnerProgram)
   if(TARGET ${_pipewire_user})
     target_link_libraries(${_pipewire_user} PRIVATE PlatformPipeWire)
   endif()
