@@ -114,7 +114,8 @@ std::string DesktopEntry::localizedName(std::span<const std::string> languages) 
             if (!key.empty())
                 if (auto it = names.find(key); it != names.end()) return it->second;
     }
-    return names.at("");
+    const auto unlocalized = names.find("");
+    return unlocalized == names.end() ? std::string() : unlocalized->second;
 }
 
 Result<DesktopEntry, DesktopEntryProblem> parseDesktopEntry(std::string_view text) {

@@ -78,6 +78,7 @@ DesktopEntryIndex::~DesktopEntryIndex() {
 std::shared_ptr<const DesktopEntryIndex::Snapshot> DesktopEntryIndex::read() const {
     auto s = std::make_shared<Snapshot>();
     std::set<std::string> taken; // ids found, including hidden ones
+    std::set<std::string> reported;
     for (const auto& data : dataFolders_) {
         const fs::path apps = fs::path(data) / "applications";
         std::error_code ec;
@@ -92,14 +93,18 @@ std::shared_ptr<const DesktopEntryIndex::Snapshot> DesktopEntryIndex::read() con
             if (!id || !taken.insert(*id).second) continue;
             auto parsed = readDesktopEntry(file.string(), *id);
             if (!parsed) {
-                if (parsed.error() != DesktopEntryProblem::notAnApplication)
-                    log_("desktop entry " + file.string() + " skipped: " + toString(parsed.error()));
+                if (parsed.error() == DesktopEntryProblem::notAnApplication) continue;
+                // Told once, not again at every reading while the file stays as it is.
+                const std::string line = "desktop entry " + file.string() + " skipped: " + toString(parsed.error());
+                if (!reported_.count(line)) log_(line);
+                reported.insert(line);
                 continue;
             }
             if (parsed->hidden) continue;
             s->entries.push_back(std::make_shared<const DesktopEntry>(std::move(parsed.value())));
         }
     }
+    reported_.swap(reported);
     for (size_t order = 0; order < s->entries.size(); ++order) {
         const Indexed item{s->entries[order], order};
         const DesktopEntry& e = *item.entry;

@@ -95,6 +95,7 @@ private:
     int inotify_ = -1;
     std::shared_ptr<dispatch::FDSource> source_;
     std::set<int> dataWatches_;  // on queue_
+    mutable std::set<std::string> reported_; // by the readings, which never overlap
     bool rereadPending_ = false; // on queue_
 };
 

@@ -197,6 +197,7 @@ TEST(SystemWorkspaceDesktopEntries, EntriesAddedChangedAndRemovedAreReadAgain) {
     Desktop::entry(d.user, "vendor/sub/player", "Name=Sub Player 2\nExec=newplayer\n");
     ASSERT_TRUE(runUntil(manual, [&] { return named(ws, 310).name == "Sub Player 2"; }));
     EXPECT_EQ(named(ws, 310).policy, ActivationPolicy::regular);
+    EXPECT_EQ(d.log.size(), 2u) << "the malformed and the huge entry, told at the first reading only";
 }
 
 TEST(SystemWorkspaceDesktopEntries, AStreamNamesItsApplicationForItsProcess) {
