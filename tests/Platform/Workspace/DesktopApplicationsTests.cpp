@@ -134,6 +134,18 @@ TEST(SystemWorkspaceDesktopEntries, ProcessesAreNamedByTheEntryTheirProgramOrSan
     EXPECT_NE(d.log[0].find("malformed"), std::string::npos) << d.log[0];
     EXPECT_NE(d.log[1].find("huge.desktop"), std::string::npos) << d.log[1];
 
+    // A launch the process table shows is announced under its entry's name.
+    std::vector<Named> launched;
+    ws.addObserver(WorkspaceEvent::didLaunchApplication, Queue::main(), [&](const WorkspaceNotification& n) {
+        launched.push_back({n.application->bundleIdentifier, n.application->localizedName, n.application->bundlePath,
+                            n.application->activationPolicy});
+    });
+    ws.startWatchingProcesses(1.0);
+    makeProcess(d.proc, 311, "/usr/bin/traytool", "traytool");
+    manual.advance(1.0);
+    EXPECT_EQ(launched, (std::vector<Named>{cases[1].expected}));
+    ws.stopWatchingProcesses();
+
     EXPECT_EQ(ws.applicationPath("org.example.Tone"), sys + "org.example.Tone.desktop");
     EXPECT_FALSE(ws.applicationPath("org.example.Gone"));
     EXPECT_EQ(ws.runningApplications("kde-editor").size(), 2u);
