@@ -74,6 +74,8 @@ foreach(_d IN LISTS _test_dirs)
     add_dependencies(${_name} TavrixUISymbols)
   elseif(_rel MATCHES "^Tavrix/Shell/Widgets$")
     target_link_libraries(${_name} PRIVATE TavrixTestSupport GTest::gtest_main TavrixShellWidgets)
+  elseif(_rel MATCHES "^Platform/PipeWire$")
+    target_link_libraries(${_name} PRIVATE TavrixTestSupport GTest::gtest_main PlatformPipeWire)
   elseif(_rel MATCHES "^Tavrix/(Devices|DSP|Engine)$")
     target_link_libraries(${_name} PRIVATE TavrixTestSupport GTest::gtest_main TavrixAudio)
   else()
@@ -108,7 +110,7 @@ foreach(_x11_user test_Platform_HotKeys test_Platform_Workspace WindowProgram te
 endforeach()
 
 # The PipeWire backend's tests and the programs they start link the backend.
-foreach(_pipewire_user test_Platform_PipeWire test_Platform_Workspace PipeWireTapOwnerProgram)
+foreach(_pipewire_user test_Platform_Workspace PipeWireTapOwnerProgram)
   if(TARGET ${_pipewire_user})
     target_link_libraries(${_pipewire_user} PRIVATE PlatformPipeWire)
   endif()
