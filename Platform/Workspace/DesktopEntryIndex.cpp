@@ -40,12 +40,16 @@ bool isLauncher(const std::string& name) {
 } // namespace
 
 std::vector<std::string> DesktopEntryIndex::dataFolders() {
+    return dataFolders([](const char* name) { return std::getenv(name); });
+}
+
+std::vector<std::string> DesktopEntryIndex::dataFolders(const std::function<const char*(const char*)>& lookup) {
     std::vector<std::string> folders;
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
+    const char* dataHome = lookup("XDG_DATA_HOME");
+    const char* home = lookup("HOME");
     if (dataHome && dataHome[0] == '/') folders.emplace_back(dataHome);
     else if (home && home[0] == '/') folders.push_back(std::string(home) + "/.local/share");
-    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    const char* dirs = lookup("XDG_DATA_DIRS");
     const std::string list = dirs && dirs[0] ? dirs : "/usr/local/share/:/usr/share/";
     size_t start = 0;
     while (start <= list.size()) {

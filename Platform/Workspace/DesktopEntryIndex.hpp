@@ -45,8 +45,11 @@ public:
     using Log = std::function<void(const std::string&)>;
 
     /// The data folders in search order, from the environment with the base-directory
-    /// specification's defaults.
+    /// specification's defaults ($HOME/.local/share, then /usr/local/share and /usr/share);
+    /// relative paths are ignored.
     static std::vector<std::string> dataFolders();
+    /// The same from any environment; `lookup` returns a variable's value or null.
+    static std::vector<std::string> dataFolders(const std::function<const char*(const char*)>& lookup);
     /// Reads the entries now.
     static std::shared_ptr<DesktopEntryIndex> create(std::vector<std::string> dataFolders, Log log = {});
     DesktopEntryIndex(Passkey, std::vector<std::string> dataFolders, Log log);

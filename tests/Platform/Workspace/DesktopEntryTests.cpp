@@ -1,4 +1,5 @@
 #include "Platform/Workspace/DesktopEntry.hpp"
+#include "Platform/Workspace/DesktopEntryIndex.hpp"
 
 #include <gtest/gtest.h>
 
@@ -102,4 +103,27 @@ TEST(DesktopEntry, IdsJoinSubfoldersWithDashes) {
     EXPECT_EQ(desktopEntryID("a/b/c.desktop"), "a-b-c");
     EXPECT_FALSE(desktopEntryID("player.desktop.bak"));
     EXPECT_FALSE(desktopEntryID(".desktop"));
+}
+
+TEST(DesktopEntryIndex, DataFoldersComeFromTheEnvironmentWithTheBaseDirectoryDefaults) {
+    using Env = std::map<std::string, std::string>;
+    struct Case {
+        Env env;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {{{"HOME", "/home/u"}}, {"/home/u/.local/share", "/usr/local/share/", "/usr/share/"}},
+        {{{"HOME", "/home/u"}, {"XDG_DATA_HOME", "/data"}, {"XDG_DATA_DIRS", "/opt/share:/var/lib/flatpak/exports/share"}},
+         {"/data", "/opt/share", "/var/lib/flatpak/exports/share"}},
+        {{{"HOME", "/home/u"}, {"XDG_DATA_HOME", "relative"}, {"XDG_DATA_DIRS", "::rel:/usr/share"}},
+         {"/home/u/.local/share", "/usr/share"}},
+        {{{"XDG_DATA_DIRS", ""}}, {"/usr/local/share/", "/usr/share/"}},
+    };
+    for (const Case& c : cases) {
+        const auto folders = DesktopEntryIndex::dataFolders([&](const char* name) -> const char* {
+            auto it = c.env.find(name);
+            return it == c.env.end() ? nullptr : it->second.c_str();
+        });
+        EXPECT_EQ(folders, c.folders) << (c.env.count("XDG_DATA_DIRS") ? c.env.at("XDG_DATA_DIRS") : "");
+    }
 }
