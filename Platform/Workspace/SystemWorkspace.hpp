@@ -69,9 +69,8 @@ public:
     bool startWatchingActiveWindow(const char* displayName = nullptr);
     void stopWatchingActiveWindow();
 
-    /// The languages whose entry names are shown, in order of preference (locales or language
-    /// tags); the system's preferred languages until set.
-    void setPreferredLanguages(std::vector<std::string> languages);
+    /// Entry names in these languages; the system's preferred languages until set.
+    void setPreferredLanguages(std::vector<std::string> languages) override;
 
     /// The application an audio stream of the process names by its properties, remembered for
     /// that process from now on; none when no entry matches (a bundle's process stays its

@@ -58,6 +58,10 @@ public:
     /// An image file showing the application at this bundle or executable path.
     virtual std::optional<std::string> iconPath(std::string_view applicationPath) const = 0;
 
+    /// The languages applications' names are shown in, in order of preference (locales or
+    /// language tags). A workspace whose names do not depend on it ignores the call.
+    virtual void setPreferredLanguages(std::vector<std::string> languages) { (void)languages; }
+
     /// 0 when there is no display.
     virtual uint32_t mainDisplayID() const = 0;
     virtual bool isDisplayAsleep(uint32_t displayID) const = 0;

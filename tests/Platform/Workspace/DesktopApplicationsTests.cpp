@@ -159,8 +159,9 @@ TEST(SystemWorkspaceDesktopEntries, NamesFollowThePreferredLanguage) {
     SystemWorkspace ws(d.options());
     const std::pair<std::vector<std::string>, const char*> cases[] = {
         {{"de_DE"}, "Abspieler"}, {{"pt-BR"}, "Tocador"}, {{"ja", "de"}, "Abspieler"}, {{"en"}, "Player"}};
+    Workspace& asTheCoreHoldsIt = ws;
     for (const auto& [languages, name] : cases) {
-        ws.setPreferredLanguages(languages);
+        asTheCoreHoldsIt.setPreferredLanguages(languages);
         EXPECT_EQ(ws.runningApplication(300)->localizedName, name) << languages[0];
     }
 }
