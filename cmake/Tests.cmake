@@ -85,13 +85,6 @@ foreach(_d IN LISTS _test_dirs)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endforeach()
 
-# These tests speak to the X server themselves, not only through the Platform library.
-foreach(_x11_user test_Platform_HotKeys test_Tavrix_Shell_EndToEnd)
-  if(TARGET ${_x11_user})
-    target_link_libraries(${_x11_user} PRIVATE X11::X11)
-  endif()
-endforeach()
-
 foreach(_d IN LISTS _program_dirs)
   get_filename_component(_program ${_d} NAME)
   get_filename_component(_parent ${_d} DIRECTORY)
@@ -109,8 +102,15 @@ foreach(_d IN LISTS _program_dirs)
   endif()
 endforeach()
 
+# These tests and programs speak to the X server themselves, not only through the Platform library.
+foreach(_x11_user test_Platform_HotKeys test_Platform_Workspace WindowProgram test_Tavrix_Shell_EndToEnd)
+  if(TARGET ${_x11_user})
+    target_link_libraries(${_x11_user} PRIVATE X11::X11)
+  endif()
+endforeach()
+
 # The PipeWire backend's tests and the programs they start link the backend.
-foreach(_pipewire_user PipeWireTapOwnerProgram)
+foreach(_pipewire_user test_Platform_Workspace PipeWireTapOwnerProgram)
   if(TARGET ${_pipewire_user})
     target_link_libraries(${_pipewire_user} PRIVATE PlatformPipeWire)
   endif()
