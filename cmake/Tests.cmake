@@ -107,6 +107,13 @@ foreach(_d IN LISTS _program_dirs)
   endif()
 endforeach()
 
+# The PipeWire backend's tests and the programs they start link the backend.
+foreach(_pipewire_user test_Platform_PipeWire PipeWireTapOwnerProgram)
+  if(TARGET ${_pipewire_user})
+    target_link_libraries(${_pipewire_user} PRIVATE PlatformPipeWire)
+  endif()
+endforeach()
+
 # The fuzz checks reach the profile library's parser, a part of the UI model library.
 if(TARGET test_Fuzz)
   if(TARGET TavrixUIModel)
