@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -181,6 +182,7 @@ pid_t PipeWireDaemon::spawn(const std::vector<std::string>& argv, const std::str
     const pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         const int log =
             outFd >= 0 ? outFd : open(logPath.empty() ? "/dev/null" : logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         const int devnull = open("/dev/null", O_RDONLY);
@@ -202,7 +204,10 @@ bool PipeWireDaemon::start() {
             return false;
         }
     }
-    const std::string script = "pipewire -c '" + root_ + "/conf/pipewire.conf' >>'" + root_ +
+    // The daemons end with the test program even when it is killed before its destructors run.
+    const std::string script = "( while kill -0 " + std::to_string(getpid()) +
+                               " 2>/dev/null; do sleep 0.5; done; kill -9 0 ) & "
+                               "pipewire -c '" + root_ + "/conf/pipewire.conf' >>'" + root_ +
                                "/pipewire.log' 2>&1 & "
                                "while [ ! -S \"$XDG_RUNTIME_DIR/pipewire-0\" ]; do sleep 0.02; done; "
                                "wireplumber >>'" +
@@ -264,6 +269,39 @@ std::vector<std::string> PipeWireDaemon::nodeNames(const std::string& mediaClass
         names.push_back(props.value("node.name", ""));
     }
     return names;
+}
+
+std::uint32_t PipeWireDaemon::nodeID(const std::string& name) {
+    const auto dump = nlohmann::json::parse(run({"pw-dump", "--no-colors"}), nullptr, false);
+    if (!dump.is_array()) return 0;
+    for (const auto& o : dump)
+        if (o.contains("info") && o["info"].is_object() && o["info"].contains("props") &&
+            o["info"]["props"].is_object() && o["info"]["props"].value("node.name", "") == name)
+            return o.value("id", 0u);
+    return 0;
+}
+
+std::uint32_t PipeWireDaemon::addSink(const std::string& name, std::uint32_t channels) {
+    std::string positions = channels == 1 ? "MONO" : "FL FR";
+    for (std::uint32_t c = 2; c < channels; ++c) positions += " AUX" + std::to_string(c);
+    run({"pw-cli", "create-node", "adapter",
+         "{ factory.name = support.null-audio-sink node.name = \"" + name + "\" node.description = \"" + name +
+             "\" media.class = Audio/Sink audio.position = [ " + positions +
+             " ] object.linger = true monitor.channel-volumes = true }"});
+    std::uint32_t id = 0;
+    const auto begin = Clock::now();
+    while ((id = nodeID(name)) == 0 && secondsSince(begin) < 5) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return id;
+}
+
+void PipeWireDaemon::destroyObject(std::uint32_t id) { run({"pw-cli", "destroy", std::to_string(id)}); }
+
+std::string PipeWireDaemon::defaultMetadata(const std::string& key) {
+    const std::string out = run({"pw-metadata", "0", key});
+    const auto at = out.find("value:'");
+    if (at == std::string::npos) return {};
+    const auto end = out.find('\'', at + 7);
+    return out.substr(at + 7, end == std::string::npos ? std::string::npos : end - at - 7);
 }
 
 bool PipeWireDaemon::waitForNodes(const std::vector<std::string>& names, double timeoutSeconds, bool present) {

@@ -44,6 +44,14 @@ public:
     bool waitForNodes(const std::vector<std::string>& names, double timeoutSeconds, bool present = true);
     /// The node names of one media class ("Audio/Sink", "Stream/Output/Audio", ...).
     std::vector<std::string> nodeNames(const std::string& mediaClass);
+    /// The global id of the node of that name, 0 when there is none.
+    std::uint32_t nodeID(const std::string& name);
+    /// Adds a null sink that stays after the call (the sink a user plugs in); returns its id.
+    std::uint32_t addSink(const std::string& name, std::uint32_t channels = 2);
+    /// Removes any object by its global id.
+    void destroyObject(std::uint32_t id);
+    /// A value of the "default" metadata for subject 0 ("default.audio.sink", ...), as written.
+    std::string defaultMetadata(const std::string& key);
     /// Runs a command with this daemon's environment and returns its standard output.
     std::string run(const std::vector<std::string>& argv, int* exitStatus = nullptr);
 

@@ -257,8 +257,11 @@ void Graph::onCoreDone(std::uint32_t id, int seq) {
 }
 
 void Graph::onCoreError(std::uint32_t id, int res, const char* message) {
-    log("error on object " + std::to_string(id) + ": " + spa_strerror(res) + (message ? std::string(" (") + message + ")" : ""));
-    if (id == PW_ID_CORE && res == -EPIPE) onServiceLost();
+    // Errors on other objects are the daemon refusing a param read of a suspended node and the like.
+    // On the core itself, -ENOENT answers our removal of an object the daemon already removed.
+    if (id != PW_ID_CORE || res == -ENOENT) return;
+    log(std::string("error: ") + spa_strerror(res) + (message ? std::string(" (") + message + ")" : ""));
+    if (res == -EPIPE) onServiceLost();
 }
 
 void Graph::onServiceLost() {
