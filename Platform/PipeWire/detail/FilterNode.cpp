@@ -122,13 +122,13 @@ void FilterNode::waitIdle() const {
 #pragma clang diagnostic ignored "-Wfunction-effects"
 #endif
 
-void FilterNode::process(void* data, spa_io_position* position) noexcept {
+void FilterNode::process(void* data, spa_io_position* position) noexcept TAVRIX_NONBLOCKING {
     auto* self = static_cast<FilterNode*>(data);
     self->dataThread_.store(static_cast<unsigned long>(pthread_self()), std::memory_order_relaxed);
     self->run(position ? std::uint32_t(position->clock.duration) : 0);
 }
 
-void FilterNode::run(std::uint32_t frames) noexcept {
+void FilterNode::run(std::uint32_t frames) noexcept TAVRIX_NONBLOCKING {
     inFlight_.fetch_add(1, std::memory_order_acq_rel);
     const std::uint32_t chunk = std::max<std::uint32_t>(1, layout_.maxFrames);
     const std::size_t inPorts = inPorts_.size(), outPorts = outPorts_.size();

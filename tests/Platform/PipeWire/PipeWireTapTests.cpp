@@ -4,10 +4,10 @@
 #include "PipeWireTestSupport.hpp"
 
 #include "Platform/RealtimeAnnotations.hpp"
+#include "TestSupport/TestPaths.hpp"
 
 #include <csignal>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,10 +19,6 @@ namespace sel = ca::selector;
 constexpr double toneHz = 1000;
 constexpr double toneAmplitude0 = 0.2;
 
-/// The build puts the programs the tests start beside the test programs.
-std::string tapOwnerProgram() {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "PipeWireTapOwnerProgram").string();
-}
 
 /// What the procedure heard, and the gain it plays its first tap's input with.
 struct Ears {
@@ -131,6 +127,19 @@ TEST_F(PipeWireTaps, aMutedTapPlaysTheApplicationOnlyThroughTheProcedureUntilThe
     EXPECT_EQ(hw->destroyProcessTap(r.tap), ca::status::ok);
 }
 
+TEST_F(PipeWireTaps, aCleanQuitWhileMutingPutsTheApplicationBackOnItsSink) {
+    const pid_t player = startPlayer();
+    ca::TapDescription d = ca::TapDescription::stereoMixdown({processOfPID(*hw, player)});
+    d.muteBehavior = ca::TapMuteBehavior::mutedWhenTapped;
+    Ears ears;
+    ears.gain = 0;
+    start(d, "Speakers", ears);
+    ASSERT_TRUE(speakersLevelBecomes(0)) << speakersLevel();
+    hw.reset();
+    EXPECT_TRUE(noTargetsLeft()) << "what the backend set goes with it";
+    EXPECT_TRUE(speakersLevelBecomes(toneAmplitude0, 1.5)) << speakersLevel();
+}
+
 TEST_F(PipeWireTaps, anUnmutedAutoStartingTapIdlesUntilTheApplicationPlaysThenHearsItBesideTheDirectPath) {
     ca::TapDescription d = ca::TapDescription::stereoGlobalExcluding({});
     d.muteBehavior = ca::TapMuteBehavior::unmuted;
@@ -161,8 +170,7 @@ TEST_F(PipeWireTaps, theApplicationsPlayOnTheirSinkAgainWhenTheProgramThatMutedT
     const pid_t owner = fork();
     if (owner == 0) {
         dup2(fds[1], 1);
-        const std::string program = tapOwnerProgram();
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        execl(testpaths::pipeWireTapOwnerProgram, testpaths::pipeWireTapOwnerProgram, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
