@@ -34,17 +34,24 @@ float peakOf(const std::vector<float>& samples) {
     return peak;
 }
 
-/// The pid the daemon's stream nodes of `nodeName` carry, each once.
+/// The pids of the clients that own the daemon's playback stream nodes named `nodeName`.
 std::vector<int> streamPIDs(test::PipeWireDaemon& pw, const std::string& nodeName) {
     std::vector<int> pids;
     const auto dump = nlohmann::json::parse(pw.run({"pw-dump", "--no-colors"}), nullptr, false);
     if (!dump.is_array()) return pids;
-    for (const auto& o : dump) {
-        const auto props = o.value("info", nlohmann::json::object()).value("props", nlohmann::json::object());
-        if (props.value("media.class", "") != "Stream/Output/Audio" || props.value("node.name", "") != nodeName)
+    const auto propsOf = [](const nlohmann::json& o) {
+        return o.value("info", nlohmann::json::object()).value("props", nlohmann::json::object());
+    };
+    for (const auto& node : dump) {
+        const auto props = propsOf(node);
+        if (node.value("type", "") != "PipeWire:Interface:Node" ||
+            props.value("media.class", "") != "Stream/Output/Audio" || props.value("node.name", "") != nodeName)
             continue;
-        const auto pid = props.value("application.process.id", nlohmann::json());
-        if (pid.is_number_integer()) pids.push_back(pid.get<int>());
+        for (const auto& client : dump)
+            if (client.value("id", -1) == props.value("client.id", -2)) {
+                const auto pid = propsOf(client).value("application.process.id", nlohmann::json());
+                if (pid.is_number_integer()) pids.push_back(pid.get<int>());
+            }
     }
     return pids;
 }
