@@ -134,14 +134,22 @@ ca::OSStatus Graph::destroyIOProcID(ca::AudioObjectID device, ca::IOProcID id) {
     return ca::status::ok;
 }
 
+ca::OSStatus Graph::findProc(ca::AudioObjectID device, ca::IOProcID id, Aggregate*& g, Proc*& p) {
+    g = aggregate(device);
+    if (!g) return deviceNode(device) ? ca::status::illegalOperation : ca::status::badObject;
+    auto it = std::find_if(g->procs.begin(), g->procs.end(), [&](const Proc& x) { return x.id == id; });
+    if (it == g->procs.end()) return ca::status::badValue;
+    p = &*it;
+    return ca::status::ok;
+}
+
 ca::OSStatus Graph::startDevice(ca::AudioObjectID device, ca::IOProcID id) {
     LoopLock loop(loop_);
     Lock state(mutex_);
-    Aggregate* g = aggregate(device);
-    if (!g) return deviceNode(device) ? ca::status::illegalOperation : ca::status::badObject;
-    auto p = std::find_if(g->procs.begin(), g->procs.end(), [&](const Proc& x) { return x.id == id; });
-    if (p == g->procs.end()) return ca::status::badValue;
-    if (!clockOf(*g) || !core_) return ca::status::notRunning;
+    Aggregate* g = nullptr;
+    Proc* p = nullptr;
+    if (ca::OSStatus s = findProc(device, id, g, p)) return s;
+    if (!clockOf(*g) || !core_ || lost_) return ca::status::notRunning;
     const bool wasStarted = g->started();
     p->started = true;
     if (g->filter) g->filter->setProc(p->slot, p->fn, p->client);
@@ -157,10 +165,9 @@ ca::OSStatus Graph::startDevice(ca::AudioObjectID device, ca::IOProcID id) {
 ca::OSStatus Graph::stopDevice(ca::AudioObjectID device, ca::IOProcID id) {
     LoopLock loop(loop_);
     Lock state(mutex_);
-    Aggregate* g = aggregate(device);
-    if (!g) return deviceNode(device) ? ca::status::illegalOperation : ca::status::badObject;
-    auto p = std::find_if(g->procs.begin(), g->procs.end(), [&](const Proc& x) { return x.id == id; });
-    if (p == g->procs.end()) return ca::status::badValue;
+    Aggregate* g = nullptr;
+    Proc* p = nullptr;
+    if (ca::OSStatus s = findProc(device, id, g, p)) return s;
     p->started = false;
     if (g->filter) g->filter->clearProc(p->slot);
     if (!g->started()) {

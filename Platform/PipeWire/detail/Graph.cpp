@@ -69,8 +69,24 @@ struct Callbacks {
         static_cast<Graph*>(data)->onMetadata(false, subject, key, value);
         return 0;
     }
+    static void checkDefaults(void* data, std::uint64_t) {
+        auto* g = static_cast<Graph*>(data);
+        bool missing = false;
+        {
+            std::unique_lock<std::mutex> state(g->mutex_);
+            missing = g->core_ && g->defaultMetadataID_ != 0 && g->defaultSink_.empty() && g->defaultSource_.empty();
+        }
+        // A "default" metadata bound while the session manager was still making it can stay
+        // silent; bound again, it tells what it holds.
+        if (missing && g->defaultChecks_++ < 10) {
+            g->bindMetadata(g->defaultMetadataID_, "default");
+            timespec again{1, 0};
+            pw_loop_update_timer(pw_thread_loop_get_loop(g->loop_), g->defaultsTimer_, &again, nullptr, false);
+        }
+    }
     static void reconnect(void* data, std::uint64_t) {
         auto* g = static_cast<Graph*>(data);
+        if (g->lost_ && g->core_) g->closeCore();
         if (!g->core_ && !g->shuttingDown_ && !g->openCore()) {
             timespec again{0, 250'000'000};
             pw_loop_update_timer(pw_thread_loop_get_loop(g->loop_), g->reconnectTimer_, &again, nullptr, false);
@@ -137,6 +153,7 @@ Graph::Graph(LogSink log) : log_(std::move(log)), ownPID_(std::int32_t(::getpid(
     loop_ = pw_thread_loop_new("tavrix-pipewire", nullptr);
     context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
     reconnectTimer_ = pw_loop_add_timer(pw_thread_loop_get_loop(loop_), Callbacks::reconnect, this);
+    defaultsTimer_ = pw_loop_add_timer(pw_thread_loop_get_loop(loop_), Callbacks::checkDefaults, this);
     ownProcessID_ = newID();
     pw_thread_loop_start(loop_);
 }
@@ -164,6 +181,7 @@ Graph::~Graph() {
     pw_thread_loop_unlock(loop_);
     pw_thread_loop_stop(loop_);
     pw_loop_destroy_source(pw_thread_loop_get_loop(loop_), reconnectTimer_);
+    pw_loop_destroy_source(pw_thread_loop_get_loop(loop_), defaultsTimer_);
     pw_context_destroy(context_);
     pw_thread_loop_destroy(loop_);
 }
@@ -212,6 +230,8 @@ void Graph::closeCore() {
             for (auto& [uid, proxy] : g->holds) pw_proxy_destroy(proxy);
             g->holds.clear();
         }
+        for (auto& g : lostAggregates_) stopFilter(*g, state);
+        lostAggregates_.clear();
         nodes_.clear();
         ports_.clear();
         links_.clear();
@@ -223,6 +243,8 @@ void Graph::closeCore() {
     }
     dropProxy(defaultMetadata_, defaultListener_);
     dropProxy(settingsMetadata_, settingsListener_);
+    defaultMetadataID_ = 0;
+    defaultChecks_ = 0;
     spa_hook_remove(&registryListener_);
     pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry_));
     registry_ = nullptr;
@@ -269,12 +291,11 @@ void Graph::onServiceLost() {
     {
         Lock state(mutex_);
         lost_ = true;
+        synced_ = false;
         // As after any audio-service restart: our taps, aggregates and procedures are gone, and
-        // only the system object's registrations remain.
-        for (auto& g : aggregates_) {
-            if (g->filter) g->filter->destroy();
-            g->filter.reset();
-        }
+        // only the system object's registrations remain. Their nodes go with the connection,
+        // which closes on the timer: not inside the core's own callback.
+        for (auto& g : aggregates_) lostAggregates_.push_back(std::move(g));
         aggregates_.clear();
         taps_.clear();
         ourTargets_.clear();
@@ -286,7 +307,6 @@ void Graph::onServiceLost() {
         processIDs_.clear();
         ownProcessID_ = newID();
     }
-    closeCore();
     timespec soon{0, 100'000'000};
     pw_loop_update_timer(pw_thread_loop_get_loop(loop_), reconnectTimer_, &soon, nullptr, false);
 }
@@ -372,6 +392,11 @@ void Graph::onGlobal(std::uint32_t id, const char* type, const spa_dict* props) 
 void Graph::bindMetadata(std::uint32_t id, const std::string& name) {
     const bool isDefault = name == "default";
     if (!isDefault && name != "settings") return;
+    if (isDefault) {
+        defaultMetadataID_ = id;
+        timespec later{1, 0};
+        pw_loop_update_timer(pw_thread_loop_get_loop(loop_), defaultsTimer_, &later, nullptr, false);
+    }
     pw_proxy*& proxy = isDefault ? defaultMetadata_ : settingsMetadata_;
     spa_hook& hook = isDefault ? defaultListener_ : settingsListener_;
     dropProxy(proxy, hook);

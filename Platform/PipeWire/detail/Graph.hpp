@@ -259,6 +259,7 @@ private:
     // captured streams to the filter's inputs, of its outputs to the sub-device, and the muted
     // streams' targets.
     void reconcile();
+    ca::OSStatus findProc(ca::AudioObjectID device, ca::IOProcID id, Aggregate*& g, Proc*& p);
     void startFilter(Aggregate& g);
     void stopFilter(Aggregate& g, Lock& state);
     void createHold(Aggregate& g, const Tap& t);
@@ -277,6 +278,9 @@ private:
     pw_proxy* settingsMetadata_ = nullptr;
     spa_hook defaultListener_{}, settingsListener_{};
     spa_source* reconnectTimer_ = nullptr;
+    spa_source* defaultsTimer_ = nullptr;
+    std::uint32_t defaultMetadataID_ = 0;
+    int defaultChecks_ = 0;
     int syncSeq_ = 0;
     bool synced_ = false;
     bool connected_ = false;
@@ -302,6 +306,7 @@ private:
     ca::AudioObjectID ownProcessID_ = ca::noObject;
     std::vector<std::unique_ptr<Tap>> taps_;
     std::vector<std::unique_ptr<Aggregate>> aggregates_;
+    std::vector<std::unique_ptr<Aggregate>> lostAggregates_; // until the lost connection closes
     std::vector<Registration> registrations_;
     ca::AudioObjectID nextID_ = 32;
     ca::IOProcID nextProcID_ = 1;

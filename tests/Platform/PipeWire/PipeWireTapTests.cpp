@@ -202,7 +202,10 @@ TEST_F(PipeWireTaps, aRestartOfTheDaemonCallsTheServiceRestartListenersWithNewID
     EXPECT_NE(deviceByUID(*hw, "Speakers"), speakers);
     EXPECT_FALSE(hw->hasProperty(speakers, {sel::deviceUID}));
     EXPECT_FALSE(hw->hasProperty(tap, {sel::tapUID})) << "the daemon's restart takes our taps along";
-    EXPECT_EQ(read<std::uint32_t>(*hw, ca::systemObject, sel::defaultOutputDevice), deviceByUID(*hw, "Speakers"));
+    // The session manager brings the defaults back a moment after the daemon answers.
+    EXPECT_TRUE(eventually([&] {
+        return read<std::uint32_t>(*hw, ca::systemObject, sel::defaultOutputDevice) == deviceByUID(*hw, "Speakers");
+    })) << daemon->run({"pw-cli", "ls", "Metadata"}) << daemon->run({"pw-metadata", "-n", "default"});
 }
 
 } // namespace
