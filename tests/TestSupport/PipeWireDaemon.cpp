@@ -281,13 +281,13 @@ std::uint32_t PipeWireDaemon::nodeID(const std::string& name) {
     return 0;
 }
 
-std::uint32_t PipeWireDaemon::addSink(const std::string& name, std::uint32_t channels) {
+std::uint32_t PipeWireDaemon::addSink(const std::string& name, std::uint32_t channels, const std::string& extraProps) {
     std::string positions = channels == 1 ? "MONO" : "FL FR";
     for (std::uint32_t c = 2; c < channels; ++c) positions += " AUX" + std::to_string(c);
     run({"pw-cli", "create-node", "adapter",
          "{ factory.name = support.null-audio-sink node.name = \"" + name + "\" node.description = \"" + name +
              "\" media.class = Audio/Sink audio.position = [ " + positions +
-             " ] object.linger = true monitor.channel-volumes = true }"});
+             " ] object.linger = true monitor.channel-volumes = true " + extraProps + " }"});
     std::uint32_t id = 0;
     const auto begin = Clock::now();
     while ((id = nodeID(name)) == 0 && secondsSince(begin) < 5) std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -46,8 +46,9 @@ public:
     std::vector<std::string> nodeNames(const std::string& mediaClass);
     /// The global id of the node of that name, 0 when there is none.
     std::uint32_t nodeID(const std::string& name);
-    /// Adds a null sink that stays after the call (the sink a user plugs in); returns its id.
-    std::uint32_t addSink(const std::string& name, std::uint32_t channels = 2);
+    /// Adds a null sink that stays after the call (the sink a user plugs in), with `extraProps`
+    /// ("key = value ...") among its properties; returns its id.
+    std::uint32_t addSink(const std::string& name, std::uint32_t channels = 2, const std::string& extraProps = {});
     /// Removes any object by its global id.
     void destroyObject(std::uint32_t id);
     /// A value of the "default" metadata for subject 0 ("default.audio.sink", ...), as written.

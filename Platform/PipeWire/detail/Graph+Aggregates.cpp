@@ -104,7 +104,7 @@ ca::OSStatus Graph::destroyAggregateDevice(ca::AudioObjectID id) {
     Lock state(mutex_);
     Aggregate* g = aggregate(id);
     if (!g) return deviceNode(id) ? ca::status::illegalOperation : ca::status::badObject;
-    stopFilter(*g, state);
+    stopFilter(*g);
     std::erase_if(aggregates_, [&](const auto& a) { return a->id == id; });
     refresh();
     reconcile();
@@ -171,7 +171,7 @@ ca::OSStatus Graph::stopDevice(ca::AudioObjectID device, ca::IOProcID id) {
     p->started = false;
     if (g->filter) g->filter->clearProc(p->slot);
     if (!g->started()) {
-        stopFilter(*g, state);
+        stopFilter(*g);
         g->idle = false;
     }
     refresh();
@@ -197,7 +197,7 @@ void Graph::startFilter(Aggregate& g) {
                                                                     : n->positions));
         }
     auto filter = std::make_shared<FilterNode>(g.id, std::move(layout));
-    const std::string name = std::string(ownNodePrefix) + std::to_string(ownPID_) + ".aggregate." + std::to_string(++holdCount_);
+    const std::string name = std::string(ownNodePrefix) + std::to_string(ownPID_) + ".aggregate." + std::to_string(++ownNodeCount_);
     if (!filter->create(core_, name, graphRate())) {
         log("could not create the node of aggregate " + g.uid);
         return;
@@ -205,21 +205,22 @@ void Graph::startFilter(Aggregate& g) {
     for (const auto& p : g.procs)
         if (p.started) filter->setProc(p.slot, p.fn, p.client);
     g.filter = std::move(filter);
-    for (const auto& uid : g.filterTaps)
-        if (const Tap* t = tapByUID(uid); t && t->desc.muteBehavior != ca::TapMuteBehavior::unmuted) createHold(g, *t);
 }
 
 void Graph::createHold(Aggregate& g, const Tap& t) {
     // A sink of our own that the tapped streams move to, so they leave their own sink: it dies with
     // our connection, and the session manager then links them back where they were.
-    const std::string name = std::string(ownNodePrefix) + std::to_string(ownPID_) + ".hold." + std::to_string(++holdCount_);
+    const std::string name = std::string(ownNodePrefix) + std::to_string(ownPID_) + ".hold." + std::to_string(++ownNodeCount_);
     std::string positions = "[ ";
     for (const auto& c : channelNames(t.positions)) positions += c + " ";
     positions += "]";
     pw_properties* props = pw_properties_new(
         "factory.name", "support.null-audio-sink", PW_KEY_NODE_NAME, name.c_str(), PW_KEY_NODE_DESCRIPTION, "Tavrix",
         PW_KEY_MEDIA_CLASS, "Audio/Sink", "audio.position", positions.c_str(), PW_KEY_PRIORITY_SESSION, "0",
-        PW_KEY_PRIORITY_DRIVER, "0", PW_KEY_OBJECT_LINGER, "false", nullptr);
+        PW_KEY_PRIORITY_DRIVER, "0", PW_KEY_OBJECT_LINGER, "false",
+        // Counted as a device node with routes, the session manager keeps no state of it (one
+        // entry per hold would pile up over the runs).
+        "device.routes", "1", nullptr);
     auto* proxy = static_cast<pw_proxy*>(
         pw_core_create_object(core_, "adapter", PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, &props->dict, 0));
     pw_properties_free(props);
@@ -228,7 +229,7 @@ void Graph::createHold(Aggregate& g, const Tap& t) {
     g.holdNames[t.uid] = name;
 }
 
-void Graph::stopFilter(Aggregate& g, Lock&) {
+void Graph::stopFilter(Aggregate& g) {
     for (auto& [uid, proxy] : g.holds) pw_proxy_destroy(proxy);
     g.holds.clear();
     g.holdNames.clear();
@@ -293,9 +294,12 @@ void Graph::reconcile() {
             const Tap* t = tapByUID(g->filterTaps[k]);
             if (!t) continue;
             const std::string prefix = "tap" + std::to_string(k) + "_";
+            // A description rewritten in place may have become a muted one.
+            const bool muted = t->desc.muteBehavior != ca::TapMuteBehavior::unmuted;
+            if (muted && !g->holdNames.count(t->uid)) createHold(*g, *t);
             for (auto& [gid, n] : nodes_) {
                 if (!tapCaptures(*t, *n)) continue;
-                if (auto h = g->holdNames.find(t->uid); h != g->holdNames.end()) targets[n->id] = h->second;
+                if (muted) targets[n->id] = g->holdNames[t->uid];
                 for (const auto& [sid, sp] : ports_) {
                     if (sp.node != n->id || !sp.output || sp.monitor) continue;
                     for (const auto& [iid, ip] : inputs)

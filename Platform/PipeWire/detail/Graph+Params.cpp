@@ -38,6 +38,7 @@ void Graph::onNodeInfo(Node& n, const pw_node_info* info) {
     if (info->change_mask & PW_NODE_CHANGE_MASK_STATE) n.running = info->state == PW_NODE_STATE_RUNNING;
     if (info->change_mask & PW_NODE_CHANGE_MASK_PROPS) {
         if (const char* v = spa_dict_lookup(info->props, PW_KEY_DEVICE_API)) n.api = v;
+        if (const char* v = spa_dict_lookup(info->props, PW_KEY_DEVICE_BUS)) n.bus = v;
         if (const char* v = spa_dict_lookup(info->props, "card.profile.device")) n.profileDevice = std::atoi(v);
     }
     if (synced_) {

@@ -237,8 +237,8 @@ ca::OSStatus Graph::readDevice(const Node& n, const ca::PropertyAddress& a, ca::
     case sel::deviceUID: v = n.name; return ca::status::ok;
     case sel::name: v = n.description; return ca::status::ok;
     case sel::transportType: {
-        const std::string api = device ? device->api : n.api;
-        const std::string bus = device ? device->bus : "";
+        const std::string api = device && !device->api.empty() ? device->api : n.api;
+        const std::string bus = device && !device->bus.empty() ? device->bus : n.bus;
         ca::FourCC t = ca::transport::virtualDevice;
         if (api == "bluez5")
             t = ca::transport::bluetooth;
@@ -497,6 +497,7 @@ ca::OSStatus Graph::setPropertyData(ca::AudioObjectID o, const ca::PropertyAddre
     if (Tap* t = tap(o)) {
         t->desc = std::get<ca::TapDescription>(v);
         t->desc.uuid = t->uid;
+        t->channels = tapChannelsFor(t->desc, t->positions);
         refresh();
         reconcile();
         return ca::status::ok;

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <unistd.h>
 
 namespace tavrix::pipewire::detail {
@@ -163,10 +165,11 @@ Graph::~Graph() {
     shuttingDown_ = true;
     {
         Lock state(mutex_);
-        for (auto& g : aggregates_) stopFilter(*g, state);
+        for (auto& g : aggregates_) stopFilter(*g);
         // What we set on other programs' streams goes with us.
         for (const auto& [subject, value] : ourTargets_) setTarget(subject, nullptr);
         ourTargets_.clear();
+        for (auto& r : registrations_) r.live->store(false);
         registrations_.clear();
     }
     if (core_) {
@@ -212,7 +215,6 @@ bool Graph::openCore() {
     registry_ = pw_core_get_registry(core_, PW_VERSION_REGISTRY, 0);
     pw_registry_add_listener(registry_, &registryListener_, &registryEvents, this);
     synced_ = false;
-    staleTargetsCleared_ = false;
     syncSeq_ = pw_core_sync(core_, PW_ID_CORE, 0);
     return true;
 }
@@ -230,7 +232,7 @@ void Graph::closeCore() {
             for (auto& [uid, proxy] : g->holds) pw_proxy_destroy(proxy);
             g->holds.clear();
         }
-        for (auto& g : lostAggregates_) stopFilter(*g, state);
+        for (auto& g : lostAggregates_) stopFilter(*g);
         lostAggregates_.clear();
         nodes_.clear();
         ports_.clear();
@@ -448,6 +450,10 @@ void Graph::onMetadata(bool isDefault, std::uint32_t subject, const char* key, c
             targets_[subject] = value;
         else
             targets_.erase(subject);
+        if (value && synced_ && isStaleTarget(value)) {
+            log("clearing a stale target of stream " + std::to_string(subject) + " (" + value + ")");
+            setTarget(subject, nullptr);
+        }
     }
     if (synced_) {
         refresh();
@@ -455,14 +461,24 @@ void Graph::onMetadata(bool isDefault, std::uint32_t subject, const char* key, c
     }
 }
 
+bool Graph::isStaleTarget(const std::string& value) const {
+    if (value.rfind(ownNodePrefix, 0) != 0 || nodeByName(value)) return false;
+    // Our node names carry the pid of the program that made them.
+    const std::int32_t pid = std::atoi(value.c_str() + std::strlen(ownNodePrefix));
+    if (pid == ownPID_) {
+        for (const auto& [subject, ours] : ourTargets_)
+            if (ours == value) return false; // its node is still being made
+        return true;
+    }
+    return pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH);
+}
+
 void Graph::clearStaleTargets() {
-    if (staleTargetsCleared_) return;
-    staleTargetsCleared_ = true;
-    // A Tavrix that was killed leaves its targets behind: a stream pointing at one of our nodes
-    // that no longer exists plays to its own sink again.
+    // A Tavrix that was killed leaves its targets behind: a stream pointing at one of its nodes,
+    // which went with it, plays to its own sink again.
     std::vector<std::uint32_t> stale;
     for (const auto& [subject, value] : targets_)
-        if (value.rfind(ownNodePrefix, 0) == 0 && !nodeByName(value)) stale.push_back(subject);
+        if (isStaleTarget(value)) stale.push_back(subject);
     for (std::uint32_t s : stale) {
         log("clearing a stale target of stream " + std::to_string(s) + " (" + targets_[s] + ")");
         setTarget(s, nullptr);

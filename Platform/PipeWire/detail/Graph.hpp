@@ -49,7 +49,7 @@ struct Node {
     std::uint32_t clientID = 0;
     std::uint32_t deviceID = 0;
     int profileDevice = -1; // card.profile.device: the route the node plays through
-    std::string name, description, mediaClass, api;
+    std::string name, description, mediaClass, api, bus;
     pw_proxy* proxy = nullptr;
     spa_hook listener{};
     bool running = false;
@@ -206,6 +206,7 @@ private:
     void bindMetadata(std::uint32_t id, const std::string& name);
     void onMetadata(bool isDefault, std::uint32_t subject, const char* key, const char* value);
     void clearStaleTargets();
+    bool isStaleTarget(const std::string& value) const;
     void log(const std::string& line) const;
 
     // Params (Graph+Params.cpp), on the loop thread.
@@ -261,7 +262,7 @@ private:
     void reconcile();
     ca::OSStatus findProc(ca::AudioObjectID device, ca::IOProcID id, Aggregate*& g, Proc*& p);
     void startFilter(Aggregate& g);
-    void stopFilter(Aggregate& g, Lock& state);
+    void stopFilter(Aggregate& g);
     void createHold(Aggregate& g, const Tap& t);
     void setTarget(std::uint32_t subject, const std::string* value);
     void wantLink(std::uint32_t outNode, std::uint32_t outPort, std::uint32_t inNode, std::uint32_t inPort,
@@ -284,7 +285,6 @@ private:
     int syncSeq_ = 0;
     bool synced_ = false;
     bool connected_ = false;
-    bool staleTargetsCleared_ = false;
     bool shuttingDown_ = false;
     bool lost_ = false;
     int closingSeq_ = 0;
@@ -310,7 +310,7 @@ private:
     std::vector<Registration> registrations_;
     ca::AudioObjectID nextID_ = 32;
     ca::IOProcID nextProcID_ = 1;
-    int holdCount_ = 0;
+    int ownNodeCount_ = 0;
 };
 
 } // namespace tavrix::pipewire::detail

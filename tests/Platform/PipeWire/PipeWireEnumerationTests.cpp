@@ -57,6 +57,26 @@ TEST_F(PipeWireDevices, aSinkThatComesAndGoesIsListedAndUnlistedWithTheListenerC
     EXPECT_FALSE(hw->hasProperty(dock, {sel::deviceUID}));
 }
 
+TEST_F(PipeWireDevices, theTransportFollowsTheDevicesApiAndBus) {
+    const struct {
+        const char* props;
+        ca::FourCC transport;
+    } cases[] = {
+        {"device.api = bluez5", ca::transport::bluetooth},
+        {"device.api = alsa device.bus = usb", ca::transport::usb},
+        {"device.api = alsa device.bus = pci", ca::transport::builtIn},
+        {"", ca::transport::virtualDevice},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "Sink" + std::to_string(++n);
+        ASSERT_NE(daemon->addSink(name, 2, c.props), 0u);
+        EXPECT_TRUE(eventually([&] {
+            return read<std::uint32_t>(*hw, deviceByUID(*hw, name), sel::transportType) == c.transport;
+        })) << c.props;
+    }
+}
+
 TEST_F(PipeWireDevices, theDefaultOutputChangesBothWays) {
     CountingListener output(*hw, ca::systemObject, {sel::defaultOutputDevice});
     const ca::AudioObjectID headphones = deviceByUID(*hw, "Headphones");
@@ -125,6 +145,13 @@ TEST_F(PipeWireDevices, aPlayingApplicationIsAProcessOnItsDeviceUntilItEnds) {
     ASSERT_TRUE(processes.calledAfter(before));
     EXPECT_TRUE(eventually([&] { return processOfPID(*hw, player) == ca::noObject; }));
     EXPECT_FALSE(hw->hasProperty(process, {sel::processPID}));
+}
+
+TEST_F(PipeWireDevices, theProbeAndTheFactoryFindADaemonOnlyWhileOneRuns) {
+    EXPECT_TRUE(pipewire::pipeWireDaemonAnswers());
+    daemon->stop();
+    EXPECT_FALSE(pipewire::pipeWireDaemonAnswers(0.5));
+    EXPECT_EQ(pipewire::makePipeWireHardware({}, 0.5), nullptr);
 }
 
 struct GraphShape {

@@ -158,6 +158,12 @@ TEST_F(PipeWireTaps, anUnmutedAutoStartingTapIdlesUntilTheApplicationPlaysThenHe
     EXPECT_EQ(read<std::uint32_t>(*hw, aggregate, sel::deviceIsRunning), 1u);
     ASSERT_TRUE(eventually([&] { return ears.peak.load() > 0.9 * toneAmplitude0; }));
     EXPECT_TRUE(speakersLevelBecomes(toneAmplitude0)) << "the meter's tap leaves the application where it plays";
+
+    // Rewritten in place as a muted tap, it takes the application off the speakers, and this
+    // aggregate plays nowhere.
+    d.muteBehavior = ca::TapMuteBehavior::mutedWhenTapped;
+    ASSERT_EQ(hw->setPropertyData(tap, {sel::tapDescription}, d), ca::status::ok);
+    EXPECT_TRUE(speakersLevelBecomes(0)) << speakersLevel();
     EXPECT_EQ(hw->stopDevice(aggregate, proc), ca::status::ok);
     EXPECT_EQ(hw->destroyAggregateDevice(aggregate), ca::status::ok);
     EXPECT_EQ(hw->destroyProcessTap(tap), ca::status::ok);
