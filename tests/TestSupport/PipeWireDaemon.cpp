@@ -230,6 +230,19 @@ bool PipeWireDaemon::start() {
     return false;
 }
 
+pid_t PipeWireDaemon::daemonPID() const {
+    const std::string config = root_ + "/conf/pipewire.conf";
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream f(entry.path() / "cmdline");
+        std::string cmdline((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        if (cmdline.rfind(std::string("pipewire\0-c\0", 12), 0) == 0 && cmdline.find(config) != std::string::npos)
+            return pid_t(std::stol(name));
+    }
+    return -1;
+}
+
 void PipeWireDaemon::stop() {
     if (session_ <= 0) return;
     kill(-session_, SIGKILL);

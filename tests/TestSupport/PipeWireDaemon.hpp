@@ -35,6 +35,8 @@ public:
     /// The environment a child process needs to reach this daemon, as NAME=value entries.
     std::vector<std::string> environment() const;
 
+    /// The pid of this fixture's `pipewire`, or -1.
+    pid_t daemonPID() const;
     /// Kills both daemons (SIGKILL) and starts them again on the same folders.
     bool restart();
     /// Kills both daemons and waits for them.

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <future>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -194,6 +195,30 @@ TEST_F(PipeWireTaps, theApplicationsPlayOnTheirSinkAgainWhenTheProgramThatMutedT
     auto next = pipewire::makePipeWireHardware();
     ASSERT_TRUE(next);
     EXPECT_TRUE(eventually([&] { return noTargetsLeft(); }, 2));
+}
+
+TEST_F(PipeWireTaps, noCallWaitsForADaemonThatStoppedAnswering) {
+    const pid_t player = startPlayer();
+    const ca::AudioObjectID speakers = deviceByUID(*hw, "Speakers");
+    const ca::AudioObjectID process = processOfPID(*hw, player);
+    const pid_t pipewire = daemon->daemonPID();
+    ASSERT_GT(pipewire, 0);
+    ASSERT_EQ(kill(pipewire, SIGSTOP), 0);
+    Ears ears;
+    auto calls = std::async(std::launch::async, [&] {
+        ca::TapDescription d = ca::TapDescription::processesOnDevice({process}, "Speakers", 0);
+        d.muteBehavior = ca::TapMuteBehavior::mutedWhenTapped;
+        const Running r = start(d, "Speakers", ears);
+        bool ok = read<std::string>(*hw, speakers, sel::deviceUID) == "Speakers";
+        ok = ok && hw->setPropertyData(speakers, {sel::volumeScalar, ca::scope::output}, 0.5f) == ca::status::ok;
+        ok = ok && hw->stopDevice(r.aggregate, r.proc) == ca::status::ok;
+        ok = ok && hw->destroyAggregateDevice(r.aggregate) == ca::status::ok;
+        return ok && hw->destroyProcessTap(r.tap) == ca::status::ok;
+    });
+    const bool returned = calls.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    kill(pipewire, SIGCONT);
+    ASSERT_TRUE(returned) << "a call waited for the stopped daemon";
+    EXPECT_TRUE(calls.get());
 }
 
 TEST_F(PipeWireTaps, aRestartOfTheDaemonCallsTheServiceRestartListenersWithNewIDs) {
