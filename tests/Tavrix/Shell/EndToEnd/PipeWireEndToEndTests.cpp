@@ -89,7 +89,9 @@ TEST_F(DesktopProgram, ABandOfSixDecibelsAtOneKilohertzPlaysThatToneSixDecibelsL
 
     ASSERT_EQ(::kill(core, SIGTERM), 0);
     EXPECT_EQ(waitForExit(core, 20s), 0);
-    std::this_thread::sleep_for(1s);
+    // The recorder links within a tenth of a second and its first fifth is skipped: what is
+    // measured began within a second.
+    std::this_thread::sleep_for(700ms);
     const Heard direct = listen("Speakers", 0.6);
     EXPECT_NEAR(direct.at1kHz, 0.0, 0.3) << "after a quit each application plays to its own sink at its level";
     EXPECT_NEAR(direct.at100Hz, 0.0, 0.3);
@@ -102,7 +104,7 @@ TEST_F(DesktopProgram, KilledOutrightTheProgramLeavesEveryApplicationPlayingDire
     for (pid_t ui : uiChildren(core)) ::kill(ui, SIGKILL);
     ASSERT_EQ(::kill(core, SIGKILL), 0);
     waitForExit(core, 5s);
-    std::this_thread::sleep_for(1s);
+    std::this_thread::sleep_for(700ms);
     const Heard direct = listen("Speakers", 0.6);
     EXPECT_NEAR(direct.at1kHz, 0.0, 0.3);
     EXPECT_NEAR(direct.at100Hz, 0.0, 0.3);
