@@ -92,7 +92,7 @@ EngineDiagnosticsSnapshot ProcessTapEngine::diagnosticsSummary() const {
         s.surroundPolicySummary =
             "Auto-Bypassed (" + std::to_string(mainSurroundChannelCount) + "ch Surround/Spatial intact)";
     } else if (mainSurroundChannelCount < 3 || mainIsStackedMultiOutput) {
-        s.surroundPolicySummary = currentSurroundPolicy == SurroundAudioPolicy::stereoEQPassThrough
+        s.surroundPolicySummary = inputs.surroundPolicy == SurroundAudioPolicy::stereoEQPassThrough
                                       ? "Stereo EQ + Passthrough (>2ch)"
                                       : "Auto-Bypass (>2ch)";
     } else {
@@ -101,20 +101,20 @@ EngineDiagnosticsSnapshot ProcessTapEngine::diagnosticsSummary() const {
     }
     s.powerStateSummary = wakeStateMachine.state.description();
 
-    if (!currentMixerEnabled || currentSoloAppKey) {
+    if (!inputs.mixer.mixerEnabled || inputs.mixer.soloAppKey) {
         s.focusBubbleSummary = "Off";
     } else {
-        const std::string filter = currentWarmDuckingEnabled ? " + 800 Hz Warm LPF" : " (Linear)";
-        const std::string depth = depthText(currentDuckingDepthDB);
-        if (currentFocusAppKey) {
-            const auto app = std::find_if(currentApps.begin(), currentApps.end(),
-                                          [&](const AudioAppInfo& a) { return a.appKey == *currentFocusAppKey; });
-            const std::string name = app != currentApps.end() ? app->displayName : *currentFocusAppKey;
+        const std::string filter = inputs.mixer.warmDuckingEnabled ? " + 800 Hz Warm LPF" : " (Linear)";
+        const std::string depth = depthText(inputs.mixer.duckingDepthDB);
+        if (inputs.mixer.focusAppKey) {
+            const auto app = std::find_if(inputs.mixer.apps.begin(), inputs.mixer.apps.end(),
+                                          [&](const AudioAppInfo& a) { return a.appKey == *inputs.mixer.focusAppKey; });
+            const std::string name = app != inputs.mixer.apps.end() ? app->displayName : *inputs.mixer.focusAppKey;
             s.focusBubbleSummary = "Manual Focus: " + name + " (" + depth + filter + ")";
-        } else if (currentDuckingActive) {
+        } else if (inputs.mixer.duckingActive) {
             s.focusBubbleSummary = "Auto-Ducking Call Active (" + depth + filter + ")";
         } else {
-            s.focusBubbleSummary = currentWarmDuckingEnabled ? "Armed (Warm 800 Hz LPF)" : "Armed (Linear)";
+            s.focusBubbleSummary = inputs.mixer.warmDuckingEnabled ? "Armed (Warm 800 Hz LPF)" : "Armed (Linear)";
         }
     }
     return s;

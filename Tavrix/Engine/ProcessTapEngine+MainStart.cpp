@@ -83,7 +83,7 @@ void ProcessTapEngine::startMainPipeline(const std::vector<AudioAppInfo>& splitA
     request.routedExcludeOIDs = routedExcludeOIDs;
     request.directExcludeOIDs = directExcludeOIDs;
     request.adaptiveBufferOverride = mainPipeline.adaptiveBufferOverride;
-    request.surroundPolicy = currentSurroundPolicy;
+    request.surroundPolicy = inputs.surroundPolicy;
     request.dsp = dsp;
     request.sharedTelemetry = sharedTelemetry;
     request.stateBox = &mainStateBox;

@@ -18,16 +18,16 @@ constexpr double recentPeakWindow = 15.0;
 
 AppMixerRuleInputs ProcessTapEngine::mixerRuleInputs() const {
     AppMixerRuleInputs in;
-    in.mixerEnabled = currentMixerEnabled;
+    in.mixerEnabled = inputs.mixer.mixerEnabled;
     in.findRule = [this](const std::string& key) -> const AppMixerRule* {
-        auto it = currentRules.find(key);
-        return it == currentRules.end() ? nullptr : &it->second;
+        auto it = inputs.mixer.rules.find(key);
+        return it == inputs.mixer.rules.end() ? nullptr : &it->second;
     };
-    in.soloAppKey = currentSoloAppKey;
-    in.focusAppKey = currentFocusAppKey;
-    in.duckingActive = currentDuckingActive;
-    in.duckingExemptKeys = currentDuckingExemptKeys;
-    in.duckingLinearGain = float(EQDSPConstants::duckingLinearGain(currentDuckingDepthDB));
+    in.soloAppKey = inputs.mixer.soloAppKey;
+    in.focusAppKey = inputs.mixer.focusAppKey;
+    in.duckingActive = inputs.mixer.duckingActive;
+    in.duckingExemptKeys = inputs.mixer.duckingExemptKeys;
+    in.duckingLinearGain = float(EQDSPConstants::duckingLinearGain(inputs.mixer.duckingDepthDB));
     return in;
 }
 
@@ -42,7 +42,7 @@ void ProcessTapEngine::refreshMainMixerState(bool snapGains, std::uint64_t mixer
     const AppSlotMix mix = makeAppSlotMix(mixerRuleInputs(), mainPipeline.tapAppKeys,
                                           mainPipeline.tapBufferCounts, SlotBufferCounts::onlyWhenAligned);
     (void)dsp->updateMixerShadow(epoch, [&](MixerShadow& p) {
-        writeSlotMix(p, mix, currentCaptureMixerPeaks, currentWarmDuckingEnabled, snapGains);
+        writeSlotMix(p, mix, inputs.mixer.captureMixerPeaks, inputs.mixer.warmDuckingEnabled, snapGains);
     });
 }
 

@@ -171,7 +171,7 @@ void ProcessTapEngine::evaluateOutputDevice() {
         return;
     }
 
-    if (!mainIsStackedMultiOutput && total >= 3 && currentSurroundPolicy == SurroundAudioPolicy::autoBypass) {
+    if (!mainIsStackedMultiOutput && total >= 3 && inputs.surroundPolicy == SurroundAudioPolicy::autoBypass) {
         mainIsSurroundBypassed = true;
         log("Multichannel/Spatial output (" + std::to_string(total) + "ch) on '" + logName +
             "' -> Smart Surround Auto-Bypass active (preserving Center/LFE/Surrounds)");

@@ -37,17 +37,17 @@ double silentSeconds(const ProcessTapEngine& e) {
 
 PipelinePlanInputs ProcessTapEngine::planInputs() const {
     PipelinePlanInputs in;
-    in.currentApps = currentApps;
-    in.currentRules.insert(currentRules.begin(), currentRules.end());
-    in.currentExcludedAppKeys.insert(currentExcludedAppKeys.begin(), currentExcludedAppKeys.end());
-    in.currentMixerEnabled = currentMixerEnabled;
-    in.currentEQBypass = currentEQBypass;
-    in.currentSoftwareMasterAttenuating = currentSoftwareMasterAttenuating;
-    in.currentSoloAppKey = currentSoloAppKey;
-    in.currentFocusAppKey = currentFocusAppKey;
-    in.currentDuckingActive = currentDuckingActive;
-    in.currentDuckingExemptKeys.insert(currentDuckingExemptKeys.begin(), currentDuckingExemptKeys.end());
-    in.currentMonitorInEQEditor = currentMonitorInEQEditor;
+    in.currentApps = inputs.mixer.apps;
+    in.currentRules.insert(inputs.mixer.rules.begin(), inputs.mixer.rules.end());
+    in.currentExcludedAppKeys.insert(inputs.mixer.excludedAppKeys.begin(), inputs.mixer.excludedAppKeys.end());
+    in.currentMixerEnabled = inputs.mixer.mixerEnabled;
+    in.currentEQBypass = inputs.equalizer.eqBypass;
+    in.currentSoftwareMasterAttenuating = inputs.softwareMaster.attenuating;
+    in.currentSoloAppKey = inputs.mixer.soloAppKey;
+    in.currentFocusAppKey = inputs.mixer.focusAppKey;
+    in.currentDuckingActive = inputs.mixer.duckingActive;
+    in.currentDuckingExemptKeys.insert(inputs.mixer.duckingExemptKeys.begin(), inputs.mixer.duckingExemptKeys.end());
+    in.currentMonitorInEQEditor = inputs.mixer.monitorInEQEditor;
     return in;
 }
 
@@ -98,8 +98,8 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
     refreshRecentlyPeakingApps(now);
 
     std::unordered_set<std::string> keep;
-    const bool keepSplits = currentMixerEnabled && mainPipeline.aggID != ca::noObject &&
-                            !mainIsAutoStartStandby() && silentSeconds(*this) < 2.0 && !currentEQBypass;
+    const bool keepSplits = inputs.mixer.mixerEnabled && mainPipeline.aggID != ca::noObject &&
+                            !mainIsAutoStartStandby() && silentSeconds(*this) < 2.0 && !inputs.equalizer.eqBypass;
     if (keepSplits)
         for (const std::string& key : mainPipeline.tapAppKeys)
             if (key != AudioAppInfo::systemGroupKey) keep.insert(key);
@@ -187,7 +187,7 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
             in.anyRunning = running.anyRunning;
             in.anyExcluded = !excluded.empty();
             in.ignoredSilentHolders = ignoredSilentHolderOIDs;
-            in.eqBypass = currentEQBypass;
+            in.eqBypass = inputs.equalizer.eqBypass;
             in.holdersNeedMixerProcessing = [this](const std::set<ca::AudioObjectID>& holders) {
                 return silentHoldersNeedMixerProcessing(holders);
             };
@@ -233,7 +233,7 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
     if (mainPipeline.aggID != ca::noObject && !mainIsStarting() && !mainIsAutoStartStandby()) {
         const double silent = silentSeconds(*this);
         if (silent < 6.0) exitSoftSilentStandby();
-        else if (silent >= 36.0 && !currentPopoverVisible) evaluateIdleState();
+        else if (silent >= 36.0 && !inputs.mixer.popoverVisible) evaluateIdleState();
     }
     reconcileMeterTaps(plan.splitApps, plan.routedExcludeOIDs, plan.directExcludeOIDs);
     const bool anyRoute = std::any_of(routePipelines.begin(), routePipelines.end(), [](const auto& e) {

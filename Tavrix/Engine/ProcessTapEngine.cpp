@@ -104,37 +104,29 @@ void ProcessTapEngine::clearBypassAndSilenceFlags() {
     loggedStuckSilenceEpisode = false;
 }
 
-void ProcessTapEngine::setEnabled(bool on, const EQPreset& preset, bool eqBypass, std::optional<UUID> soloBandID,
-                                  bool captureSpectrum, bool autoHeadphoneCrossfeed, double quickBassDB,
-                                  double quickMidDB, double quickTrebleDB, double loudnessAmount,
-                                  double defaultBassMagicCutoffHz) {
-    currentPreset = preset;
-    currentQuickEQOffset = {normalizeTrimDB(quickBassDB), normalizeTrimDB(quickMidDB), normalizeTrimDB(quickTrebleDB)};
-    currentEQBypass = eqBypass;
-    currentSoloID = soloBandID;
-    currentCaptureSpectrum = captureSpectrum;
-    currentLoudnessAmount = loudnessAmount;
-    currentAutoHeadphoneCrossfeed = autoHeadphoneCrossfeed;
-
-    const AuthoritativeMainDSPState state = mainStateBox.update(DSPStateChange::equalizer, [&](auto& s) {
-        s.preset = preset;
-        s.quickEQOffset = currentQuickEQOffset;
-        s.eqBypass = eqBypass;
-        s.soloBandID = soloBandID;
-        s.captureSpectrum = captureSpectrum;
-        s.loudnessAmount = loudnessAmount;
-        s.autoHeadphoneCrossfeed = autoHeadphoneCrossfeed;
+AuthoritativeMainDSPState ProcessTapEngine::holdEqualizer(const MainEqualizerSettings& settings) {
+    inputs.equalizer = settings;
+    QuickEQOffset& quick = inputs.equalizer.quickEQOffset;
+    quick = {normalizeTrimDB(quick.bassDB), normalizeTrimDB(quick.midDB), normalizeTrimDB(quick.trebleDB)};
+    return mainStateBox.update(DSPStateChange::equalizer, [&](auto& s) {
+        static_cast<MainEqualizerSettings&>(s) = inputs.equalizer;
         s.isHeadphones = mainIsHeadphones;
-        s.softwareMasterGain = currentSoftwareMasterGain;
-        s.softwareMasterMuted = currentSoftwareMasterMuted;
-        s.defaultBassMagicCutoffHz = defaultBassMagicCutoffHz;
+        s.softwareMasterGain = inputs.softwareMaster.gain;
+        s.softwareMasterMuted = inputs.softwareMaster.muted;
     });
+}
+
+void ProcessTapEngine::applyMainEqualizer(const AuthoritativeMainDSPState& state) {
     const CrossfeedMode crossfeed =
         effectiveMode(state.preset.effectiveCrossfeed(), state.autoHeadphoneCrossfeed, state.isHeadphones);
     dsp->updateEQParameters(state.preset, state.eqBypass, state.soloBandID, state.captureSpectrum,
-                            mainPipeline.isBluetoothOutput, crossfeed, mainPipeline.sampleRate,
-                            state.loudnessAmount, state.quickEQOffset, state.defaultBassMagicCutoffHz,
-                            state.softwareMasterGain, state.softwareMasterMuted, state.dspEpoch);
+                            mainPipeline.isBluetoothOutput, crossfeed, mainPipeline.sampleRate, state.loudnessAmount,
+                            state.quickEQOffset, state.defaultBassMagicCutoffHz, state.softwareMasterGain,
+                            state.softwareMasterMuted, state.dspEpoch);
+}
+
+void ProcessTapEngine::setEnabled(bool on, const MainEqualizerSettings& equalizer) {
+    applyMainEqualizer(holdEqualizer(equalizer));
 
     desiredOn_ = on;
     ++generation;
@@ -237,12 +229,12 @@ double ProcessTapEngine::shutdown() {
     return ms;
 }
 
-void ProcessTapEngine::setSoftwareMasterGain(bool muted, bool attenuating, double gain) {
-    const bool wasAttenuating = currentSoftwareMasterAttenuating;
-    const double g = std::isfinite(gain) ? std::clamp(gain, 0.0, 1.0) : 1.0;
-    currentSoftwareMasterGain = g;
-    currentSoftwareMasterMuted = muted;
-    currentSoftwareMasterAttenuating = attenuating;
+void ProcessTapEngine::setSoftwareMasterGain(const SoftwareMasterGain& master) {
+    const bool wasAttenuating = inputs.softwareMaster.attenuating;
+    const double g = std::isfinite(master.gain) ? std::clamp(master.gain, 0.0, 1.0) : 1.0;
+    const bool muted = master.muted;
+    const bool attenuating = master.attenuating;
+    inputs.softwareMaster = {muted, attenuating, g};
     const AuthoritativeMainDSPState state = mainStateBox.update(DSPStateChange::equalizer, [&](auto& s) {
         s.softwareMasterGain = g;
         s.softwareMasterMuted = muted;

@@ -102,14 +102,12 @@ public:
 
     /// The processing switch: stores the DSP inputs and hands them to the main processor, then
     /// starts (listeners, observers, a rebuild) or stops (everything torn down without waiting).
-    void setEnabled(bool on, const EQPreset& preset, bool eqBypass, std::optional<UUID> soloBandID,
-                    bool captureSpectrum, bool autoHeadphoneCrossfeed, double quickBassDB, double quickMidDB,
-                    double quickTrebleDB, double loudnessAmount, double defaultBassMagicCutoffHz);
+    void setEnabled(bool on, const MainEqualizerSettings& equalizer);
     /// The final stop: at most 0.5 s for a pulse probe, 0.5 s for the meters and 1.0 s for the
     /// lifecycle drain. Returns its own duration in milliseconds.
     double shutdown();
     /// Gain not finite as 1, clamped to 0...1.
-    void setSoftwareMasterGain(bool muted, bool attenuating, double gain);
+    void setSoftwareMasterGain(const SoftwareMasterGain& master);
     void dismissSilentTapWarning();
     /// Back from the privacy settings: what the silent-tap detector measured before says nothing
     /// about the new permission, so its evidence goes and the next verification is awaited; a
@@ -265,8 +263,8 @@ public:
     void refreshRecentlyPeakingApps(double now);
     /// A changed policy rebuilds the main pipeline 0.1 s later while processing is wanted.
     void setSurroundPolicy(SurroundAudioPolicy policy) {
-        if (currentSurroundPolicy == policy) return;
-        currentSurroundPolicy = policy;
+        if (inputs.surroundPolicy == policy) return;
+        inputs.surroundPolicy = policy;
         if (desiredOn_) scheduleRebuild(0.1);
     }
     /// The engine's copies of the mixer inputs as the per-application rules read them.
@@ -487,6 +485,9 @@ private:
     /// Every observer and listener registration of the engine core, in teardown order.
     void removeListenersAndObservers();
     void clearBypassAndSilenceFlags();
+    /// The equalizer inputs held (the quick offset normalized) and published in the box.
+    AuthoritativeMainDSPState holdEqualizer(const MainEqualizerSettings& settings);
+    void applyMainEqualizer(const AuthoritativeMainDSPState& state);
 
     // The workspace's sleep and wake notifications and the dark-wake fallback's stages
     // (ProcessTapEngine+Power.cpp).

@@ -10,6 +10,7 @@
 #include "Tavrix/DSP/LockedDSPStateBox.hpp"
 #include "Tavrix/Devices/AudioListenerToken.hpp"
 #include "Tavrix/Engine/ActivityAssertionController.hpp"
+#include "Tavrix/Engine/MainStatePush.hpp"
 #include "Tavrix/Engine/PulseVerification.hpp"
 #include "Tavrix/Engine/RoutePipeline.hpp"
 #include "Tavrix/Engine/SidecarMeters.hpp"
@@ -141,33 +142,9 @@ struct ProcessTapEngineState {
     VerificationCompletion pulseVerificationCompletion;
     std::set<coreaudio::AudioObjectID> ignoredSilentHolderOIDs;
 
-    // Copies of the controller's state.
+    // The controller's inputs, held once; `mainStateBox` publishes the part the processors read.
 
-    SurroundAudioPolicy currentSurroundPolicy = SurroundAudioPolicy::autoBypass;
-    EQPreset currentPreset = EQPreset::defaultPreset();
-    QuickEQOffset currentQuickEQOffset = QuickEQOffset::zero();
-    bool currentEQBypass = false;
-    bool currentMixerEnabled = true;
-    bool currentLiveAllAppMeters = false;
-    std::optional<UUID> currentSoloID;
-    double currentLoudnessAmount = 0;
-    bool currentAutoHeadphoneCrossfeed = true;
-    double currentSoftwareMasterGain = 1.0;
-    bool currentSoftwareMasterMuted = false;
-    bool currentSoftwareMasterAttenuating = false;
-    bool currentCaptureSpectrum = false;
-    bool currentCaptureMixerPeaks = false;
-    std::vector<AudioAppInfo> currentApps;
-    std::map<std::string, AppMixerRule> currentRules;
-    std::set<std::string> currentExcludedAppKeys;
-    std::optional<std::string> currentSoloAppKey;
-    std::optional<std::string> currentFocusAppKey;
-    bool currentDuckingActive = false;
-    std::set<std::string> currentDuckingExemptKeys;
-    bool currentWarmDuckingEnabled = true;
-    double currentDuckingDepthDB = 12;
-    bool currentPopoverVisible = false;
-    bool currentMonitorInEQEditor = false;
+    EngineInputs inputs;
 
     // Plan and status of the main pipeline.
 

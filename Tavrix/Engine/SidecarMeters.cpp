@@ -259,8 +259,8 @@ void drainSidecarMeters(SidecarMeterCoordinator& coordinator, bool verifyOwnersh
 }
 
 bool ProcessTapEngine::isSidecarWanted() const {
-    return desiredOn_ && wakeStateMachine.state.isWakeProbingOrAwake() && currentMixerEnabled &&
-           currentLiveAllAppMeters && currentPopoverVisible;
+    return desiredOn_ && wakeStateMachine.state.isWakeProbingOrAwake() && inputs.mixer.mixerEnabled &&
+           inputs.mixer.liveAllAppMeters && inputs.mixer.popoverVisible;
 }
 
 void ProcessTapEngine::reconcileSidecarMeters(const std::vector<AudioAppInfo>& splitApps,
@@ -321,7 +321,7 @@ ProcessTapEngine::SidecarSelection ProcessTapEngine::selectSidecarApps(
     const std::set<std::string>& splitKeys, const std::set<std::uint32_t>& splitOIDs,
     const std::vector<std::uint32_t>& routedExcludeOIDs, const std::vector<std::uint32_t>& directExcludeOIDs,
     const std::set<std::string>& currentKeys, const std::optional<std::string>& frontmost) const {
-    if (!currentMixerEnabled || !currentLiveAllAppMeters || !currentPopoverVisible) return {};
+    if (!inputs.mixer.mixerEnabled || !inputs.mixer.liveAllAppMeters || !inputs.mixer.popoverVisible) return {};
     std::set<std::uint32_t> taken(routedExcludeOIDs.begin(), routedExcludeOIDs.end());
     taken.insert(directExcludeOIDs.begin(), directExcludeOIDs.end());
     taken.insert(splitOIDs.begin(), splitOIDs.end());
@@ -331,8 +331,8 @@ ProcessTapEngine::SidecarSelection ProcessTapEngine::selectSidecarApps(
         int priority;
     };
     std::vector<Candidate> candidates;
-    for (const AudioAppInfo& a : currentApps) {
-        if (a.isSystemGroup || currentExcludedAppKeys.count(a.appKey) || splitKeys.count(a.appKey)) continue;
+    for (const AudioAppInfo& a : inputs.mixer.apps) {
+        if (a.isSystemGroup || inputs.mixer.excludedAppKeys.count(a.appKey) || splitKeys.count(a.appKey)) continue;
         std::vector<std::uint32_t> free;
         for (std::uint32_t id : a.processObjectIDs)
             if (!taken.count(id)) free.push_back(id);
@@ -353,8 +353,8 @@ ProcessTapEngine::SidecarSelection ProcessTapEngine::selectSidecarApps(
         return s;
     };
     const auto pinned = [&](const std::string& key) {
-        const auto it = currentRules.find(key);
-        return it != currentRules.end() && it->second.isPinned.value_or(false);
+        const auto it = inputs.mixer.rules.find(key);
+        return it != inputs.mixer.rules.end() && it->second.isPinned.value_or(false);
     };
     // Each rule decides only when it separates the two; the first that does wins.
     const auto before = [&](const Candidate& x, const Candidate& y) {

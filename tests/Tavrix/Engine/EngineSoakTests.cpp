@@ -274,7 +274,7 @@ TEST(EngineSoakRealQueues, AShortStormOnRealQueuesLeavesOnlyWhatTheEngineHolds) 
     std::mt19937 rng(seed);
     Storm<RealQueueWorld> w(soakMachine());
     withApps(*w.engine, w.players());
-    w.engine->setEnabled(true, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+    w.engine->setEnabled(true, {});
     w.settle(2.0);
     for (int i = 0; i < 150; ++i) {
         w.randomEvent(rng);
@@ -286,7 +286,7 @@ TEST(EngineSoakRealQueues, AShortStormOnRealQueuesLeavesOnlyWhatTheEngineHolds) 
     w.settle(3.0);
     ASSERT_FALSE(w.engine->mainIsStarting());
     w.expectOnlyWhatTheEngineHolds();
-    w.engine->setEnabled(false, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+    w.engine->setEnabled(false, {});
     w.engine->lifecycleQueue.sync([] {});
     w.pump(0.05);
     EXPECT_TRUE(w.leaks().none());

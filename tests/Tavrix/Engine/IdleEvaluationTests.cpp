@@ -163,7 +163,7 @@ TEST(IdleEvaluation, TheBlastGuardNeverReleasesTheMainTapAndSaysSoOnce) {
     for (auto [muted, gain, line] : {std::tuple{true, 1.0, "(muted=true, gain=1.00)"},
                                      std::tuple{false, 0.2, "(muted=false, gain=0.20)"}}) {
         IdleWorld w;
-        w.e.setSoftwareMasterGain(muted, true, gain);
+        w.e.setSoftwareMasterGain({.muted = muted, .attenuating = true, .gain = gain});
         w.stopPlaying();
         w.run(45.0);
         EXPECT_NE(w.e.state().mainPipeline.aggID, noObject);

@@ -25,7 +25,7 @@ TEST(MainStartRecovery, SwitchingOnAgainAfterAFailureStreakRetriesAsAFirstFailur
 TEST(MainStartRecovery, AStartRefusedByAnExclusiveOwnerWaitsForItAndResumesWhenItLetsGo) {
     MainPipelineWorld w;
     withApps(*w.engine, w.players());
-    w.engine->setEnabled(true, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+    w.engine->setEnabled(true, {});
     ASSERT_TRUE(w.engine->mainIsStarting()) << "the output was free when the start was planned";
     w.engine->removeOutputDeviceListeners(); // only the start and the reconciliation notice the owner
     w.hw->setHogMode("Speakers", 4242);

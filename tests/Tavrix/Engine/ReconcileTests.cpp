@@ -140,7 +140,7 @@ TEST(Reconcile, AStartInFlightForTheDesiredKeysIsNotRepeatedButReconciledAfter) 
     ListenerWorld w;
     auto& e = *w.engine;
     withApps(e, w.players());
-    e.setEnabled(true, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+    e.setEnabled(true, {});
     ASSERT_TRUE(e.mainIsStarting());
     const std::uint64_t token = e.state().mainPipeline.opToken;
     e.reconcilePipelines(false, false);

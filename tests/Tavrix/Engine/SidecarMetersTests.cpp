@@ -63,7 +63,7 @@ TEST(SidecarSelection, SeventeenPlayingApplicationsGiveSixteenMetersByKeyAndTheS
     EXPECT_EQ(s.restExcludeOIDs.size(), 16u) << "the metered objects";
     EXPECT_FALSE(std::count(s.restExcludeOIDs.begin(), s.restExcludeOIDs.end(), 100u)) << "app16's object";
 
-    heldState(e).currentPopoverVisible = false;
+    heldState(e).inputs.mixer.popoverVisible = false;
     EXPECT_TRUE(e.selectSidecarApps({}, {}, {}, {}, {}, std::nullopt).apps.empty());
     EngineTestAccess::setDesiredOn(e, false);
 }
@@ -211,7 +211,7 @@ TEST(SidecarMeters, TheSidecarMetersEachPlayerAndTheRestWithoutTouchingAnything)
     EXPECT_EQ(w.meterAggregates().size(), 1u) << "the old sidecar is gone";
 
     // Closing the popover tears it down without waiting.
-    heldState(e).currentPopoverVisible = false;
+    heldState(e).inputs.mixer.popoverVisible = false;
     e.reconcileSidecarMeters({}, {}, {});
     EXPECT_EQ(e.state().sidecarAggID, noObject);
     EXPECT_FALSE(e.state().sidecarActiveSignature);
