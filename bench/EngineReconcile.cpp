@@ -55,7 +55,7 @@ void BM_ReconcileSteadyState(benchmark::State& state) {
     const AudioObjectID main = engine->state().mainPipeline.aggID;
 
     for (auto _ : state) {
-        engine->reconcilePipelines(false, false);
+        engine->reconcilePipelines(false);
         benchmark::DoNotOptimize(engine->state().mainPipeline.aggID);
     }
     manual.runUntilIdle();

@@ -90,7 +90,7 @@ void pushMixerInputs(ProcessTapEngine& engine, const MixerPushInputs& in) {
     if (standbyWake) engine.exitSoftSilentStandby();
     engine.refreshMainMixerState(false, state.mixerEpoch, false);
     refreshEveryRouteMixer(engine);
-    engine.reconcilePipelines(false, false);
+    engine.reconcilePipelines(false);
 }
 
 void pushDSPInputs(ProcessTapEngine& engine, const DSPPushInputs& in) {

@@ -43,7 +43,7 @@ void ProcessTapEngine::handleAudioWake(const UUID& token, ca::AudioObjectID devi
         activityAssertion.begin(ActivityAssertionController::instantWakeReason);
         removeRunningListener();
         log("Audio woke up (" + label + ") -> reconciling pipelines");
-        reconcilePipelines(true, false);
+        reconcilePipelines(true);
         return;
     }
     if (sinceTeardown <= teardownGrace) {

@@ -122,7 +122,7 @@ void ProcessTapEngine::completeAutoStartRearmNotNeeded(std::uint64_t token, ca::
     startIdleTimer(idleTimerInterval);
     updateActivityAssertion(false);
     publishEngineState();
-    if (needsReconcile) reconcilePipelines(false, false);
+    if (needsReconcile) reconcilePipelines(false);
 }
 
 void ProcessTapEngine::completeAutoStartRearm(std::uint64_t token, ca::AudioObjectID aggregate, std::int32_t status,
@@ -143,7 +143,7 @@ void ProcessTapEngine::completeAutoStartRearm(std::uint64_t token, ca::AudioObje
     installAutoStartWakeListener(aggregate, deviceName);
     if (reportedRunning || aggregateRuns(aggregate) || dsp->totalCallbacks() != 0)
         handleAutoStartWake(deviceName);
-    if (needsReconcile) reconcilePipelines(false, false);
+    if (needsReconcile) reconcilePipelines(false);
 }
 
 } // namespace tavrix

@@ -129,7 +129,7 @@ void finishMainHotUpdate(Engine& e, ProcessTapEngineState& held, const HotUpdate
     const bool reconcile = std::exchange(held.mainPipeline.needsReconcileAfterHotUpdate, false);
     const bool routes = std::exchange(held.mainNeedsRouteReconcileAfterPhaseB, false);
     held.mainPipeline.isHotUpdating = false;
-    if (reconcile) e.reconcilePipelines(false, false);
+    if (reconcile) e.reconcilePipelines(false);
     else if (routes) e.reconcileRoutePipelinesOnly();
     else e.updateActivityAssertion(false);
 }
@@ -216,7 +216,7 @@ void finishRouteWrites(Engine& e, const RouteOperation& op, RouteWrites kind, co
     route->isHotUpdating = false;
     if (r.kind == HotUpdateResult::Kind::failure && kind == RouteWrites::shrink) {
         e.teardownRoutePipeline(*route, false);
-        e.reconcilePipelines(false, false);
+        e.reconcilePipelines(false);
         return;
     }
     for (const auto& [key, objects] : r.applied) route->tapProcessSets[key] = objects;
@@ -227,7 +227,7 @@ void finishRouteWrites(Engine& e, const RouteOperation& op, RouteWrites kind, co
             route->tapBufferCounts = r.bufferCounts;
             e.refreshRouteMixerState(*route, false);
         }
-        if (std::exchange(route->needsReconcileAfterHotUpdate, false)) e.reconcilePipelines(false, false);
+        if (std::exchange(route->needsReconcileAfterHotUpdate, false)) e.reconcilePipelines(false);
     }
 }
 

@@ -303,7 +303,7 @@ void ProcessTapEngine::evaluateIdleState() {
             // During a hot update reconciliation comes straight back here through its tail;
             // the update's completion reconciles instead.
             if (planChanged && mainPipeline.isHotUpdating) mainPipeline.needsReconcileAfterHotUpdate = true;
-            else if (planChanged) reconcilePipelines(false, false);
+            else if (planChanged) reconcilePipelines(false);
         }
     }
 

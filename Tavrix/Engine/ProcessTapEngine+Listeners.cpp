@@ -96,7 +96,7 @@ void handleRouteDeviceAliveChanged(Engine& e, RoutePipeline& route, ca::AudioObj
     e.log("Routed device '" + label + "' went offline -> releasing route");
     e.invalidateOutputDeviceCache();
     e.teardownRoutePipeline(route, false);
-    e.reconcilePipelines(false, false);
+    e.reconcilePipelines(false);
 }
 
 void handleRouteSampleRateChanged(Engine& e, RoutePipeline& route, ca::AudioObjectID device,
@@ -502,7 +502,7 @@ void ProcessTapEngine::scheduleRouteRebuild(RoutePipeline& route, const std::str
         RoutePipeline* r = self->liveRoute(uid, id);
         if (!r) return;
         self->teardownRoutePipeline(*r, false);
-        self->reconcilePipelines(false, false);
+        self->reconcilePipelines(false);
     });
     dispatch::Queue::main().asyncAfter(delay, route.retryWorkItem);
 }

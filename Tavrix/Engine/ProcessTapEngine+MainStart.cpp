@@ -242,7 +242,7 @@ void ProcessTapEngine::handleMainStartOutcome(MainStartOutcome outcome, std::uin
         log(line + wakeText + " [" + s.timingProfile + "]");
         publishEngineState();
 
-        if (reconcileAfterStart) reconcilePipelines(false, false);
+        if (reconcileAfterStart) reconcilePipelines(false);
         else if (routesAfterStart) reconcileRoutePipelinesOnly();
     }
 }

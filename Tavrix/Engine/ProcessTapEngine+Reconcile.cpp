@@ -51,7 +51,7 @@ PipelinePlanInputs ProcessTapEngine::planInputs() const {
     return in;
 }
 
-void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
+void ProcessTapEngine::reconcilePipelines(bool forceStart) {
     if (!desiredOn_) return;
     PowerState& power = wakeStateMachine.state;
     if (power.is<PowerState::Sleeping>()) return;
@@ -254,7 +254,7 @@ void ProcessTapEngine::schedulePostTeardownGrace(double delay) {
         if (!self || !self->isLive() || self->generation != captured) return;
         if (self->mainPipeline.aggID != ca::noObject || self->mainIsStarting()) return;
         self->postTeardownGraceWorkItem = {};
-        self->reconcilePipelines(false, false);
+        self->reconcilePipelines(false);
     });
     dispatch::Queue::main().asyncAfter(delay, postTeardownGraceWorkItem);
 }

@@ -303,7 +303,7 @@ void ProcessTapEngine::handleRouteStartOutcome(RouteStartOutcome outcome, const 
             " sr=" + wholeText(s.sampleRate) + " buf=" + std::to_string(s.actualBufferFrames) +
             (s.isBluetoothOutput ? " bt=1(-0.8dBFS)" : "") + " out=[" + s.outputFormatSummary + "]");
         publishEngineState();
-        if (reconcileAgain) reconcilePipelines(false, false);
+        if (reconcileAgain) reconcilePipelines(false);
         return;
     }
     updateActivityAssertion(false);
@@ -329,7 +329,7 @@ void ProcessTapEngine::scheduleRouteRetry(RoutePipeline& route, const AudioDevic
         if (!self || !self->isLive() || self->generation != captured) return;
         const auto it = self->routePipelines.find(uid);
         if (it == self->routePipelines.end() || it->second->instanceID != id) return;
-        self->reconcilePipelines(false, false);
+        self->reconcilePipelines(false);
     });
     dispatch::Queue::main().asyncAfter(delay, route.retryWorkItem);
 }

@@ -242,7 +242,7 @@ void ProcessTapEngine::setSoftwareMasterGain(const SoftwareMasterGain& master) {
     // A refusal means a newer state already reached the processor.
     (void)dsp->setSoftwareMaster(muted, state.dspEpoch, false, g);
     for (const auto& [uid, route] : routePipelines) refreshRouteDSPState(*route);
-    if (desiredOn_ && attenuating != wasAttenuating) reconcilePipelines(false, false);
+    if (desiredOn_ && attenuating != wasAttenuating) reconcilePipelines(false);
 }
 
 void ProcessTapEngine::dismissSilentTapWarning() {

@@ -165,7 +165,7 @@ public:
 
     /// Moves the pipelines one step towards what the plan asks. `forceStart`: audio was seen
     /// starting, so a missing main pipeline starts without the activity analysis.
-    void reconcilePipelines(bool forceStart, bool forceRouteRefresh);
+    void reconcilePipelines(bool forceStart);
     /// Reconciles again `delay` seconds from now while no main pipeline exists or starts.
     void schedulePostTeardownGrace(double delay);
     /// The engine's copies of the core state as the pipeline plan reads them.

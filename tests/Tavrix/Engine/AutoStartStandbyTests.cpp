@@ -163,7 +163,7 @@ TEST(AutoStartStandby, AWakeQueuedBehindAReArmLeavesTheWakeToTheReArmAndBlocksNo
     EXPECT_TRUE(w.e.state().mainAutoStartWakeListener);
 
     // The same keys are hot-updated at once, not held for a re-arm that never ends.
-    w.e.reconcilePipelines(false, false);
+    w.e.reconcilePipelines(false);
     EXPECT_FALSE(w.e.state().mainPipeline.needsReconcileAfterStart);
 
     w.hw->setPlaying(musicPID, true);
@@ -200,7 +200,7 @@ TEST(AutoStartStandby, ReArmCompletionsOfAnEarlierOperationChangeNothing) {
     w.e.armTapAutoStartStandby(w.e.state().mainPipeline.targetDeviceID, "Desk Speakers");
     const std::uint64_t stale = w.e.state().mainPipeline.opToken;
     w.e.sleepMainTap();
-    w.e.reconcilePipelines(true, false);
+    w.e.reconcilePipelines(true);
     w.manual->runUntilIdle();
     ASSERT_NE(w.e.state().mainPipeline.aggID, noObject);
     const AudioObjectID fresh = w.e.state().mainPipeline.aggID;
@@ -221,7 +221,7 @@ TEST(AutoStartStandby, APipelineWhoseIONeverRanSettlesAndWakesWithThePlayer) {
     w.stopPlaying();
     w.e.sleepMainTap();
     w.manual->runUntilIdle();
-    w.e.reconcilePipelines(true, false);
+    w.e.reconcilePipelines(true);
     w.manual->runUntilIdle();
     ASSERT_NE(w.e.state().mainPipeline.aggID, noObject);
     ASSERT_NE(w.e.state().mainPipeline.aggID, w.aggregate) << "a fresh start";
