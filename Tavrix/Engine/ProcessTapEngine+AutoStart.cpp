@@ -86,7 +86,7 @@ void ProcessTapEngine::installAutoStartWakeListener(ca::AudioObjectID aggregateI
     removeAutoStartWakeListener();
     if (aggregateID == ca::noObject) return;
     std::weak_ptr<ProcessTapEngine> weak = weak_from_this();
-    mainAutoStartWakeListener = AudioListenerToken::add(
+    mainPipeline.autoStartWakeListener = AudioListenerToken::add(
         aggregateID, {ca::selector::deviceIsRunning, ca::scope::global, ca::mainElement}, halEvents,
         ca::makeListenerBlock([weak, aggregateID, outputName](std::uint32_t, const ca::PropertyAddress*) {
             if (!aggregateRuns(aggregateID)) return;

@@ -40,12 +40,12 @@ EngineDiagnosticsSnapshot ProcessTapEngine::diagnosticsSummary() const {
     s.totalActiveTaps = s.activeMainTapCount + routeTaps;
     s.driftCompensatedTaps = driftTaps;
     s.totalOverloadCount = totalOverloadCount;
-    s.mainTapMode = running                   ? mainTapMode
+    s.mainTapMode = running                   ? mainPipeline.tapMode
                     : mainIsStarting() ? "starting"
                     : mainIsAutoStartStandby()  ? "autoStartStandby"
                                               : "standby";
-    s.inputFormatSummary = running ? mainInputFormatSummary : "\u2014";
-    s.outputFormatSummary = running ? mainOutputFormatSummary : "\u2014";
+    s.inputFormatSummary = running ? mainPipeline.inputFormatSummary : "\u2014";
+    s.outputFormatSummary = running ? mainPipeline.outputFormatSummary : "\u2014";
     s.inputBufferOffset = running ? mainPipeline.inputBufferOffset : 0;
     s.sampleRate = std::max(mainPipeline.sampleRate, 8000.0);
 
@@ -77,27 +77,27 @@ EngineDiagnosticsSnapshot ProcessTapEngine::diagnosticsSummary() const {
     s.isActivityAssertionActive = activityAssertion.token.has_value();
     s.isDisplayAsleep = isDisplayAsleep;
     s.isAwaitingFullWake = wakeStateMachine.state.is<PowerState::DarkWakeDeferred>();
-    s.rtWorkgroupJoined = running && mainRTWorkgroupJoined;
-    s.rtWorkgroupSummary = running ? (mainRTWorkgroupJoined ? "Active (HAL IO os_workgroup_t, inline C-IOProc)"
+    s.rtWorkgroupJoined = running && mainPipeline.rtWorkgroupJoined;
+    s.rtWorkgroupSummary = running ? (mainPipeline.rtWorkgroupJoined ? "Active (HAL IO os_workgroup_t, inline C-IOProc)"
                                                             : "Inline HAL IO thread (no workgroup attr)")
                            : mainIsAutoStartStandby() ? "Standby (TapAutoStart armed, 0 active RT threads)"
                                                     : "Standby (0 active RT threads)";
     s.overloadMaxBufferWarning = mainPipeline.overloadMaxBufferWarning;
     s.hogModeOwnerPID = mainPipeline.hogModeOwnerPID;
-    s.surroundChannelCount = mainSurroundChannelCount;
-    s.preferredStereoChannels = std::to_string(mainPreferredStereoChannels.first + 1) + "\u2013" +
-                                std::to_string(mainPreferredStereoChannels.second + 1);
+    s.surroundChannelCount = mainPipeline.surroundChannelCount;
+    s.preferredStereoChannels = std::to_string(mainPipeline.preferredStereoChannels.first + 1) + "\u2013" +
+                                std::to_string(mainPipeline.preferredStereoChannels.second + 1);
 
-    if (mainIsSurroundBypassed) {
+    if (mainPipeline.isSurroundBypassed) {
         s.surroundPolicySummary =
-            "Auto-Bypassed (" + std::to_string(mainSurroundChannelCount) + "ch Surround/Spatial intact)";
-    } else if (mainSurroundChannelCount < 3 || mainIsStackedMultiOutput) {
+            "Auto-Bypassed (" + std::to_string(mainPipeline.surroundChannelCount) + "ch Surround/Spatial intact)";
+    } else if (mainPipeline.surroundChannelCount < 3 || mainPipeline.isStackedMultiOutput) {
         s.surroundPolicySummary = inputs.surroundPolicy == SurroundAudioPolicy::stereoEQPassThrough
                                       ? "Stereo EQ + Passthrough (>2ch)"
                                       : "Auto-Bypass (>2ch)";
     } else {
         s.surroundPolicySummary = "Stereo EQ (ch " + s.preferredStereoChannels + ") + Passthrough remaining " +
-                                  std::to_string(mainSurroundChannelCount - 2) + "ch";
+                                  std::to_string(mainPipeline.surroundChannelCount - 2) + "ch";
     }
     s.powerStateSummary = wakeStateMachine.state.description();
 

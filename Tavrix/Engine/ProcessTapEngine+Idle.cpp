@@ -172,7 +172,8 @@ bool ProcessTapEngine::silentHoldersNeedMixerProcessing(const std::set<ca::Audio
     if (!inputs.mixer.mixerEnabled) return false;
     if (inputs.mixer.soloAppKey || inputs.mixer.focusAppKey || inputs.mixer.duckingActive) return true;
     bool systemRule = false;
-    if (const auto it = inputs.mixer.rules.find(std::string(AudioAppInfo::systemGroupKey)); it != inputs.mixer.rules.end()) {
+    if (const auto it = inputs.mixer.rules.find(std::string(AudioAppInfo::systemGroupKey));
+        it != inputs.mixer.rules.end()) {
         const AppMixerRule& r = it->second;
         const AppToneTrim trim = r.toneTrim ? r.toneTrim->sanitized() : AppToneTrim::flat();
         systemRule = r.isMuted || std::fabs(r.volume - 1.0) > 0.005 || std::fabs(trim.bassDB) > 0.05 ||
@@ -237,15 +238,16 @@ void ProcessTapEngine::evaluateIdleState() {
         return "Output";
     };
     const auto autoStartAllowed = [&] {
-        return mainSupportsAutoStartStandby && !mainPipeline.isBluetoothOutput && !mainIsStackedMultiOutput &&
-               !inputs.equalizer.eqBypass && lastPlanNeedsMain && mainPipeline.tapIDs.size() == 1 &&
-               !mainUsedGlobalFallback && silentTapDetector.hasVerifiedLiveAudioSinceLaunch &&
+        return mainPipeline.supportsAutoStartStandby && !mainPipeline.isBluetoothOutput &&
+               !mainPipeline.isStackedMultiOutput && !inputs.equalizer.eqBypass && lastPlanNeedsMain &&
+               mainPipeline.tapIDs.size() == 1 && !mainPipeline.usedGlobalFallback &&
+               silentTapDetector.hasVerifiedLiveAudioSinceLaunch &&
                silentTapDetector.state != SilentTapDetector::State::permissionSuspectedSilentTap;
     };
 
     bool mainQuiet = !mainIsStarting();
     bool settled = false;
-    if (mainLive && mainSupportsAutoStartStandby && counters.totalCallbacks == 0 && holders.empty() &&
+    if (mainLive && mainPipeline.supportsAutoStartStandby && counters.totalCallbacks == 0 && holders.empty() &&
         audioObjectUInt32(mainPipeline.aggID, ca::selector::deviceIsRunning, ca::scope::global).value_or(0) ==
             0) {
         settleIntoTapAutoStartStandby(cachedOutputName());

@@ -48,18 +48,18 @@ void ProcessTapEngine::refreshMainMixerState(bool snapGains, std::uint64_t mixer
 
 void ProcessTapEngine::refreshRecentlyPeakingApps(double now) {
     std::erase_if(recentlyPeakingAppUptimes, [now](const auto& e) { return e.second < now - recentPeakWindow; });
-    if (sidecarActiveState && sidecarAggID != ca::noObject && !sidecarTapAppKeys.empty()) {
+    if (sidecar.activeState && sidecar.aggID != ca::noObject && !sidecar.tapAppKeys.empty()) {
         const bool current = !sharedTelemetry || (sharedTelemetry->sidecarSlotTopologyGeneration() != 0 &&
                                                   sharedTelemetry->sidecarSlotTopologyGeneration() ==
-                                                      sidecarSlotTopologyGeneration);
-        if (current) harvestSidecarPeaks(*sidecarActiveState, now);
+                                                      sidecar.slotTopologyGeneration);
+        if (current) harvestSidecarPeaks(*sidecar.activeState, now);
     }
     if (mainPipeline.aggID == ca::noObject || mainIsStarting() || mainIsAutoStartStandby() ||
         mainPipeline.tapAppKeys.empty())
         return;
     if (sharedTelemetry) {
         const std::uint64_t published = sharedTelemetry->slotTopologyGeneration();
-        if (published == 0 || published != mainSlotTopologyGeneration) return;
+        if (published == 0 || published != mainPipeline.slotTopologyGeneration) return;
     }
     const std::uint32_t mask = dsp->takeRecentPeakSlotMask();
     const std::size_t n =

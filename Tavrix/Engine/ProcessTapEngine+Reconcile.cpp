@@ -75,7 +75,7 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart) {
         return;
     }
 
-    if (mainIsCallBypassed && mainPipeline.targetDeviceID != ca::noObject) {
+    if (mainPipeline.isCallBypassed && mainPipeline.targetDeviceID != ca::noObject) {
         const std::optional<double> rate = nominalSampleRate(mainPipeline.targetDeviceID);
         if (rate && *rate >= 32000 && !detectBluetoothCallMode(mainPipeline.targetDeviceID, *rate)) {
             log("Detected Bluetooth call end (sr=" + std::to_string(static_cast<long long>(*rate)) +
@@ -127,7 +127,7 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart) {
     }
 
     MainStepInputs step;
-    step.bypassed = mainIsCallBypassed || mainPipeline.hogModeOwnerPID || mainIsSurroundBypassed;
+    step.bypassed = mainPipeline.isCallBypassed || mainPipeline.hogModeOwnerPID || mainPipeline.isSurroundBypassed;
     step.needsMain = plan.needsMain;
     step.targetMissing = targetMissing;
     step.phase = mainPhase_;
@@ -149,16 +149,16 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart) {
         case MainStep::start: return Next::startMain;
         case MainStep::followStart:
             mainPipeline.needsReconcileAfterStart = true;
-            mainNeedsRouteReconcileAfterPhaseB = true;
+            mainPipeline.needsRouteReconcileAfterPhaseB = true;
             return Next::tail;
         case MainStep::followHotUpdate:
             mainPipeline.needsReconcileAfterHotUpdate = true;
-            mainNeedsRouteReconcileAfterPhaseB = true;
+            mainPipeline.needsRouteReconcileAfterPhaseB = true;
             return Next::tail;
         case MainStep::hotUpdate:
             switch (hotUpdateMainTapProcesses(plan.splitApps, plan.routedExcludeOIDs, plan.directExcludeOIDs)) {
             case HotUpdateOutcome::noChange: return Next::routesNow;
-            case HotUpdateOutcome::started: mainNeedsRouteReconcileAfterPhaseB = true; return Next::tail;
+            case HotUpdateOutcome::started: mainPipeline.needsRouteReconcileAfterPhaseB = true; return Next::tail;
             case HotUpdateOutcome::notApplied: return Next::tail;
             }
             return Next::tail;
@@ -191,7 +191,7 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart) {
             in.holdersNeedMixerProcessing = [this](const std::set<ca::AudioObjectID>& holders) {
                 return silentHoldersNeedMixerProcessing(holders);
             };
-            in.sinceTeardown = t - mainPipelineDestroyedAtUptime;
+            in.sinceTeardown = t - mainPipeline.destroyedAtUptime;
             if (mainPipeline.targetDeviceID != ca::noObject)
                 in.outputRunningSomewhere = audioObjectUInt32(
                     mainPipeline.targetDeviceID, ca::selector::deviceIsRunningSomewhere, ca::scope::global);
@@ -221,10 +221,10 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart) {
     switch (applyMainStep()) {
     case Next::startMain:
         startMainPipeline(plan.splitApps, plan.routedExcludeOIDs, plan.directExcludeOIDs);
-        mainNeedsRouteReconcileAfterPhaseB = true;
+        mainPipeline.needsRouteReconcileAfterPhaseB = true;
         break;
     case Next::routesNow:
-        mainNeedsRouteReconcileAfterPhaseB = false;
+        mainPipeline.needsRouteReconcileAfterPhaseB = false;
         reconcileRoutePipelines(plan.routes);
         break;
     case Next::tail: break;

@@ -51,7 +51,8 @@ RouteEqualizer routeEqualizer(const ProcessTapEngine& e, const AudioDeviceInfo& 
     RouteEqualizer q;
     q.preset = e.state().resolveRoutePreset ? e.state().resolveRoutePreset(d) : e.state().inputs.equalizer.preset;
     if (q.preset == e.state().inputs.equalizer.preset) q.soloBandID = e.state().inputs.equalizer.soloBandID;
-    q.crossfeed = effectiveMode(q.preset.effectiveCrossfeed(), e.state().inputs.equalizer.autoHeadphoneCrossfeed, d.isHeadphones);
+    q.crossfeed =
+        effectiveMode(q.preset.effectiveCrossfeed(), e.state().inputs.equalizer.autoHeadphoneCrossfeed, d.isHeadphones);
     if (e.state().resolveRouteSoftwareMaster) std::tie(q.gain, q.muted) = e.state().resolveRouteSoftwareMaster(d);
     if (!std::isfinite(q.gain)) q.gain = 1.0;
     q.gain = std::clamp(q.gain, 0.0, 1.0);

@@ -98,8 +98,8 @@ void ProcessTapEngine::removeListenersAndObservers() {
 void ProcessTapEngine::clearBypassAndSilenceFlags() {
     mainPipeline.overloadMaxBufferWarning = false;
     mainPipeline.hogModeOwnerPID.reset();
-    mainIsCallBypassed = false;
-    mainIsSurroundBypassed = false;
+    mainPipeline.isCallBypassed = false;
+    mainPipeline.isSurroundBypassed = false;
     ignoredSilentHolderOIDs.clear();
     loggedStuckSilenceEpisode = false;
 }
@@ -110,7 +110,7 @@ AuthoritativeMainDSPState ProcessTapEngine::holdEqualizer(const MainEqualizerSet
     quick = {normalizeTrimDB(quick.bassDB), normalizeTrimDB(quick.midDB), normalizeTrimDB(quick.trebleDB)};
     return mainStateBox.update(DSPStateChange::equalizer, [&](auto& s) {
         static_cast<MainEqualizerSettings&>(s) = inputs.equalizer;
-        s.isHeadphones = mainIsHeadphones;
+        s.isHeadphones = mainPipeline.isHeadphones;
         s.softwareMasterGain = inputs.softwareMaster.gain;
         s.softwareMasterMuted = inputs.softwareMaster.muted;
     });
@@ -296,35 +296,14 @@ void ProcessTapEngine::cancelPendingWorkItems() {
 }
 
 void ProcessTapEngine::resetMainState(bool hadPipeline) {
-    mainPipeline.aggID = ca::noObject;
-    mainPipeline.tapIDs.clear();
-    mainPipeline.tapUUIDs.clear();
-    mainPipeline.tapAppKeys.clear();
-    mainPipeline.tapBufferCounts.clear();
-    mainPipeline.tapProcessSets.clear();
-    mainTapUsesMixdownFallback.clear();
-    mainRoutedExcludeSet.clear();
-    mainDirectExcludeSet.clear();
-    mainSlotTopologyGeneration = 0;
+    mainPipeline.resetToIdle();
     if (sharedTelemetry) sharedTelemetry->setSlotTopologyGeneration(0);
-    mainPipeline.inputBufferOffset = 0;
-    mainPipeline.driftTapCount = 0;
-    mainTapMode = "none";
-    mainInputFormatSummary = "\u2014";
-    mainOutputFormatSummary = "\u2014";
     mainPhase_ = MainPhase::settled;
-    // A queued hot update's completion finds its token moved on and returns without clearing this.
-    mainPipeline.isHotUpdating = false;
-    mainSupportsAutoStartStandby = false;
-    mainPipeline.needsReconcileAfterHotUpdate = false;
-    mainPipeline.needsReconcileAfterStart = false;
-    mainNeedsRouteReconcileAfterPhaseB = false;
-    mainPipeline.pendingTapAppKeys.reset();
     isInSoftSilentStandby_ = false;
     dsp->setSoftStandbyWakeArmed(false);
     loggedStuckSilenceEpisode = false;
     silentTapDetector.timerReset();
-    if (hadPipeline) mainPipelineDestroyedAtUptime = dispatch::uptime();
+    if (hadPipeline) mainPipeline.destroyedAtUptime = dispatch::uptime();
 }
 
 void ProcessTapEngine::teardownMainPipeline() {
@@ -404,7 +383,7 @@ void ProcessTapEngine::removeOutputDeviceListeners() {
 void ProcessTapEngine::removeMainHealthListeners() {
     removeAll(mainPipeline.healthListeners);
 }
-void ProcessTapEngine::removeAutoStartWakeListener() { removeOne(mainAutoStartWakeListener); }
+void ProcessTapEngine::removeAutoStartWakeListener() { removeOne(mainPipeline.autoStartWakeListener); }
 void ProcessTapEngine::removeHardwareDevicesListener() { removeOne(hardwareDevicesListener); }
 void ProcessTapEngine::removeDefaultOutputListener() { removeOne(defaultOutListener); }
 void ProcessTapEngine::removeServiceRestartedListener() { removeOne(serviceRestartedListener); }

@@ -60,34 +60,15 @@ struct ProcessTapEngineState {
 
     // Sidecar meters.
 
-    std::uint64_t sidecarOpToken = 0;
-    bool sidecarIsStarting = false;
-    std::optional<SidecarSignature> sidecarActiveSignature;
-    coreaudio::AudioObjectID sidecarAggID = coreaudio::noObject;
-    std::vector<coreaudio::AudioObjectID> sidecarTapIDs;
-    std::vector<std::string> sidecarTapAppKeys;
-    std::uint64_t sidecarSlotTopologyGeneration = 0;
-    std::uint64_t sidecarSlotTopologyCounter = 0;
-    std::shared_ptr<SidecarMeterState> sidecarActiveState;
+    SidecarMeterRecord sidecar;
 
     // Main pipeline.
 
     /// The device it plays to (the current default output), its taps, aggregate and job in
-    /// flight, its buffer and overloads; the fields below are the main pipeline's own.
-    PipelineRecord mainPipeline;
-    std::vector<coreaudio::AudioObjectID> mainRoutedExcludeSet;
-    std::vector<coreaudio::AudioObjectID> mainDirectExcludeSet;
-    bool mainNeedsRouteReconcileAfterPhaseB = false;
-    bool mainIsHeadphones = false;
-    std::uint64_t mainSlotTopologyCounter = 0;
-    std::map<std::string, bool> mainTapUsesMixdownFallback;
-    double mainPipelineDestroyedAtUptime = never;
-    std::uint64_t mainSlotTopologyGeneration = 0;
+    /// flight, its buffer, overloads and layout.
+    MainPipeline mainPipeline;
     /// App key to the uptime at which its meter slot last peaked.
     std::map<std::string, double> recentlyPeakingAppUptimes;
-    bool mainUsedGlobalFallback = false;
-    bool mainSupportsAutoStartStandby = false;
-    bool mainIsStackedMultiOutput = false;
 
     // Output device and buffer size.
 
@@ -104,7 +85,6 @@ struct ProcessTapEngineState {
     std::optional<AudioListenerToken> runningListener;
     coreaudio::AudioObjectID runningListenerDevID = coreaudio::noObject;
     std::optional<UUID> runningListenerToken;
-    std::optional<AudioListenerToken> mainAutoStartWakeListener;
     std::optional<AudioListenerToken> defaultOutListener;
 
     // Idle standby, sleep and wake.
@@ -149,22 +129,14 @@ struct ProcessTapEngineState {
     // Plan and status of the main pipeline.
 
     int totalOverloadCount = 0;
-    std::pair<int, int> mainPreferredStereoChannels{0, 1};
     std::string lastReportedDeviceUID;
     bool lastReportedIsHeadphones = false;
     int transientRetryCount = 0;
     /// Counts setEnabled and shutdown calls; stale scheduled work compares it.
     std::uint64_t generation = 0;
-    std::string mainOutputFormatSummary = "\u2014";
     int selfExcludeRetryCount = 0;
     bool lastPlanNeedsMain = true;
     bool lastPlanNeedsAnyTap = true;
-    std::string mainTapMode = "none";
-    std::string mainInputFormatSummary = "\u2014";
-    bool mainRTWorkgroupJoined = false;
-    bool mainIsCallBypassed = false;
-    bool mainIsSurroundBypassed = false;
-    int mainSurroundChannelCount = 2;
 
     // Callbacks and resolvers, set through the engine's setters; each is called on the main
     // thread.

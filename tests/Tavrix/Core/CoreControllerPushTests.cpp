@@ -25,7 +25,7 @@ TEST(CoreControllerSnapshot, AnAutoStartStandbyHidesTheMainSlotsAndTheSnapshotCh
     auto& e = *c.state().engine;
     heldState(e).mainPipeline.aggID = 77;
     heldState(e).mainPipeline.tapAppKeys = {"com.example.player"};
-    heldState(e).mainSlotTopologyGeneration = 4;
+    heldState(e).mainPipeline.slotTopologyGeneration = 4;
     EngineTestAccess::setMainPhase(e, MainPhase::autoStartStandby);
     c.setHotKeyRegistrationErrors({{HotKeyAction::toggleAB, -50}, {HotKeyAction::toggleEQ, 0}});
     w.resetCounts();

@@ -34,7 +34,7 @@ TEST(ProcessTapEngine, ConstructionHandsTheWakeSourceToTheMainProcessor) {
     EXPECT_EQ(e.permissionProbeQueue.label(), "com.tavrix.app.permission-probe");
     EXPECT_EQ(e.lifecycleQueue.qos(), dispatch::QoS::userInitiated);
     EXPECT_EQ(e.sidecarQueue.qos(), dispatch::QoS::utility);
-    EXPECT_EQ(e.state().mainInputFormatSummary, "\u2014");
+    EXPECT_EQ(e.state().mainPipeline.inputFormatSummary, "\u2014");
     EXPECT_TRUE(std::isinf(e.state().mainPipeline.lastOverloadUptime) &&
                 e.state().mainPipeline.lastOverloadUptime < 0);
 }
@@ -349,7 +349,7 @@ TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHan
     heldState(e).mainPipeline.tapIDs = handles.tapIDs;
     heldState(e).mainPipeline.tapAppKeys = {"com.example.player", "__system__"};
     EngineTestAccess::setMainPhase(e, MainPhase::autoStartStandby);
-    heldState(e).mainSlotTopologyGeneration = 4;
+    heldState(e).mainPipeline.slotTopologyGeneration = 4;
     EngineTestAccess::setSoftSilentStandby(e, true);
     w.telemetry->setSlotTopologyGeneration(4);
     handles = {};
@@ -359,8 +359,8 @@ TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHan
     EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
     EXPECT_TRUE(e.state().mainPipeline.tapAppKeys.empty());
     EXPECT_FALSE(e.mainIsAutoStartStandby() || e.isInSoftSilentStandby());
-    EXPECT_EQ(e.state().mainTapMode, "none");
-    EXPECT_EQ(e.state().mainPipelineDestroyedAtUptime, w.manual->now());
+    EXPECT_EQ(e.state().mainPipeline.tapMode, "none");
+    EXPECT_EQ(e.state().mainPipeline.destroyedAtUptime, w.manual->now());
     w.manual->runUntilIdle();
     EXPECT_TRUE(w.leaks().none());
     EXPECT_EQ(w.telemetry->slotTopologyGeneration(), 0u);

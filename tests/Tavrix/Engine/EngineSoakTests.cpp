@@ -89,7 +89,7 @@ template <class World> struct Storm : World {
         std::size_t tokens =
             e.state().mainPipeline.deviceListeners.size() + e.state().mainPipeline.healthListeners.size();
         for (const auto* t : {&e.state().hardwareDevicesListener, &e.state().defaultOutListener, &e.state().serviceRestartedListener,
-                              &e.state().runningListener, &e.state().mainAutoStartWakeListener})
+                              &e.state().runningListener, &e.state().mainPipeline.autoStartWakeListener})
             tokens += t->has_value();
         for (const auto& [uid, route] : e.state().routePipelines)
             tokens += route->deviceListeners.size() + route->healthListeners.size();

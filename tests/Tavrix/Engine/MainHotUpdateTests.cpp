@@ -221,7 +221,7 @@ TEST(MainHotUpdate, ATeardownWhileAnUpdateIsQueuedLetsTheNextWakeOrPlayerStartTh
         SCOPED_TRACE(c.name);
         HotUpdateWorld w;
         ProcessTapEngine& e = *w.engine;
-        heldState(e).mainSupportsAutoStartStandby = false;
+        heldState(e).mainPipeline.supportsAutoStartStandby = false;
         c.before(w);
         const AudioObjectID second = w.launchSecondMusicProcess();
         w.hw->setPlaying(secondMusicPID, false);

@@ -35,7 +35,7 @@ TEST(MainPipelineNeed, AttenuatingTheSoftwareMasterWhileTheEqualizerIsBypassedSt
 TEST(MainPipelineNeed, OnlyExcludedApplicationsPlayingLeaveTheEngineIdle) {
     MainPipelineWorld w;
     w.switchOn();
-    heldState(*w.engine).mainSupportsAutoStartStandby = false;
+    heldState(*w.engine).mainPipeline.supportsAutoStartStandby = false;
     withExcludedApps(*w.engine, {musicKey, voiceKey});
     w.engine->reconcilePipelines(false);
     w.manual->runUntilIdle();

@@ -108,11 +108,11 @@ TEST(Reconcile, ACallEndsAtThirtyTwoKilohertzOnAWiredOutputAndRebuilds) {
     ListenerWorld w(quietMachineWith({outputAt("Speakers", "Desk Speakers", 2, 32000)}));
     w.switchOn();
     auto& e = *w.engine;
-    heldState(e).mainIsCallBypassed = true;
+    heldState(e).mainPipeline.isCallBypassed = true;
     e.reconcilePipelines(false);
     EXPECT_EQ(w.logCount("Detected Bluetooth call end (sr=32000 Hz) -> rebuilding"), 1);
     w.expectEvaluationAfter(0.25);
-    EXPECT_FALSE(e.state().mainIsCallBypassed);
+    EXPECT_FALSE(e.state().mainPipeline.isCallBypassed);
 }
 
 TEST(Reconcile, AnExclusiveOwnerThatLeftResumesAndOneStillThereKeepsTheMainPipelineDown) {
@@ -146,7 +146,7 @@ TEST(Reconcile, AStartInFlightForTheDesiredKeysIsNotRepeatedButReconciledAfter) 
     e.reconcilePipelines(false);
     EXPECT_EQ(e.state().mainPipeline.opToken, token) << "no second start";
     EXPECT_TRUE(e.state().mainPipeline.needsReconcileAfterStart);
-    EXPECT_TRUE(e.state().mainNeedsRouteReconcileAfterPhaseB);
+    EXPECT_TRUE(e.state().mainPipeline.needsRouteReconcileAfterPhaseB);
 
     // Other keys: the start is replaced.
     w.pushMixerState({{musicKey, volumeRule(musicKey, 0.5)}});
@@ -223,7 +223,7 @@ TEST(Reconcile, AMainPipelineThatMustNotRunIsReleasedAndTheRoutesAreReconciledAt
         std::function<void(ProcessTapEngine&)> set;
     };
     const Case cases[] = {
-        {"surround", [](ProcessTapEngine& e) { heldState(e).mainIsSurroundBypassed = true; }},
+        {"surround", [](ProcessTapEngine& e) { heldState(e).mainPipeline.isSurroundBypassed = true; }},
         {"nothing to process",
          [](ProcessTapEngine& e) {
              withMixerInputs(e, [](MixerPushInputs& in) {
@@ -245,7 +245,7 @@ TEST(Reconcile, AMainPipelineThatMustNotRunIsReleasedAndTheRoutesAreReconciledAt
         EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
         EXPECT_FALSE(e.state().runningListener);
         EXPECT_EQ(e.state().pendingWakeTriggerLabel, std::nullopt);
-        EXPECT_FALSE(e.state().mainNeedsRouteReconcileAfterPhaseB);
+        EXPECT_FALSE(e.state().mainPipeline.needsRouteReconcileAfterPhaseB);
         EXPECT_FALSE(e.state().idleTimer);
         w.deliver();
         EXPECT_TRUE(w.leaks().noPipeline());

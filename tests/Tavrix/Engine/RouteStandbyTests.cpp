@@ -45,7 +45,7 @@ TEST(RouteStandby, AMainReleasedForSilenceWhileARouteRunsWakesWhenItsApplication
     ProcessTapEngine& e = *w.engine;
     w.switchOn();
     w.route(voiceKey, "Headphones");
-    heldState(e).mainSupportsAutoStartStandby = false;
+    heldState(e).mainPipeline.supportsAutoStartStandby = false;
     ASSERT_NE(e.state().mainPipeline.aggID, noObject);
     ASSERT_NE(w.routeOn("Headphones")->aggID, noObject);
 

@@ -13,7 +13,7 @@ TEST(AutoStartReArm, AReArmedStandbyWhoseAggregateAlreadyRunsWakesAtOnce) {
     ProcessTapEngine& e = *w.engine;
     w.switchOn();
     w.run(2.0);
-    ASSERT_TRUE(e.state().mainSupportsAutoStartStandby);
+    ASSERT_TRUE(e.state().mainPipeline.supportsAutoStartStandby);
     const AudioObjectID aggregate = e.state().mainPipeline.aggID;
     // Both players keep their output open with nothing in it, long enough for the re-arm to
     // restart the aggregate rather than call it not yet silent.
@@ -26,7 +26,7 @@ TEST(AutoStartReArm, AReArmedStandbyWhoseAggregateAlreadyRunsWakesAtOnce) {
     EXPECT_EQ(w.logCount("Main Tap woke seamlessly via TapAutoStart on 'Desk Speakers'"), 1);
     EXPECT_FALSE(e.mainIsAutoStartStandby());
     EXPECT_FALSE(e.mainIsRearmingAutoStart());
-    EXPECT_FALSE(e.state().mainAutoStartWakeListener);
+    EXPECT_FALSE(e.state().mainPipeline.autoStartWakeListener);
     EXPECT_TRUE(e.state().idleTimer);
     EXPECT_EQ(e.state().mainPipeline.aggID, aggregate);
 }
