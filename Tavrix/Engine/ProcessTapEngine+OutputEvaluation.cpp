@@ -218,7 +218,7 @@ void ProcessTapEngine::evaluateOutputDevice() {
             }
         }
     }
-    reconcileMeterTaps(p.splitApps, p.routedExcludeOIDs, p.directExcludeOIDs);
+    reconcileSidecarMeters(p.splitApps, p.routedExcludeOIDs, p.directExcludeOIDs);
 
     const bool anyRoute = std::any_of(routePipelines.begin(), routePipelines.end(), [](const auto& e) {
         return e.second->aggID != ca::noObject || e.second->isStarting;

@@ -235,7 +235,7 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart) {
         if (silent < 6.0) exitSoftSilentStandby();
         else if (silent >= 36.0 && !inputs.mixer.popoverVisible) evaluateIdleState();
     }
-    reconcileMeterTaps(plan.splitApps, plan.routedExcludeOIDs, plan.directExcludeOIDs);
+    reconcileSidecarMeters(plan.splitApps, plan.routedExcludeOIDs, plan.directExcludeOIDs);
     const bool anyRoute = std::any_of(routePipelines.begin(), routePipelines.end(), [](const auto& e) {
         return e.second->aggID != ca::noObject || e.second->isStarting;
     });
