@@ -45,16 +45,19 @@ std::optional<std::filesystem::path> environmentPath(const char* name) {
 }
 
 // The desktop's PipeWire, installed as the process's hardware, with the system's own workspace
-// and process table: its applications are this computer's.
+// and process table: its applications are this computer's, named by their desktop entries or
+// by what their streams say.
 struct DesktopAudio {
-    explicit DesktopAudio(std::shared_ptr<tavrix::coreaudio::AudioHardware> pipeWire)
-        : hardware(std::move(pipeWire)), installed(hardware) {
+    DesktopAudio(std::shared_ptr<tavrix::workspace::SystemWorkspace> system,
+                 std::shared_ptr<tavrix::coreaudio::AudioHardware> pipeWire)
+        : workspace(std::move(system)), hardware(std::move(pipeWire)), installed(hardware) {
         workspace->startWatchingProcesses();
+        if (!workspace->startWatchingActiveWindow())
+            tavrix::logMsg("Info: no X11 display answered; the frontmost application is not followed");
     }
+    std::shared_ptr<tavrix::workspace::SystemWorkspace> workspace;
     std::shared_ptr<tavrix::coreaudio::AudioHardware> hardware;
     tavrix::coreaudio::ScopedAudioHardware installed;
-    std::shared_ptr<tavrix::workspace::SystemWorkspace> workspace =
-        std::make_shared<tavrix::workspace::SystemWorkspace>();
     std::shared_ptr<tavrix::process::ProcProcessInformation> processTable =
         std::make_shared<tavrix::process::ProcProcessInformation>();
 };
@@ -95,13 +98,20 @@ int main(int argc, char** argv) {
     std::optional<ProgramMachine> machine;
     std::optional<DesktopAudio> desktop;
     std::shared_ptr<coreaudio::AudioHardware> pipeWire;
+    std::shared_ptr<workspace::SystemWorkspace> systemWorkspace;
     if (choice.kind == AudioHardwareKind::pipeWire) {
-        pipeWire = pipewire::makePipeWireHardware([](const std::string& line) { logMsg(line); });
+        systemWorkspace = std::make_shared<workspace::SystemWorkspace>();
+        pipeWire = pipewire::makePipeWireHardware(
+            [](const std::string& line) { logMsg(line); }, 2.0, [systemWorkspace](const pipewire::StreamIdentity& stream) {
+                if (stream.pid > 0)
+                    systemWorkspace->applicationForStream(
+                        stream.pid, {stream.applicationID, stream.processBinary, stream.portalAppID});
+            });
         if (!pipeWire) logMsg("Error: PipeWire did not answer in time; playing on the default simulated machine");
     }
     // The UI's own sound follows the core: children inherit these.
     if (pipeWire) {
-        desktop.emplace(std::move(pipeWire));
+        desktop.emplace(std::move(systemWorkspace), std::move(pipeWire));
         ::setenv("TAVRIX_AUDIO", "pipewire", 1);
         ::unsetenv(std::string(coreaudio::PlayerSocket::environmentVariable).c_str());
     } else {

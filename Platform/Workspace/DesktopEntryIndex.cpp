@@ -276,6 +276,7 @@ void DesktopEntryIndex::drainEvents() {
             std::lock_guard lock(self->m_);
             self->snapshot_ = std::move(fresh);
         }
+        ++self->generation_;
         self->addWatches();
     });
 }

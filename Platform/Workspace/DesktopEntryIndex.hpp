@@ -11,6 +11,8 @@
 #include "Platform/Dispatch/Queue.hpp"
 #include "Platform/Workspace/DesktopEntry.hpp"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -72,6 +74,8 @@ public:
     std::shared_ptr<const DesktopEntry> entryForStream(const StreamNames& stream) const;
     /// Every entry that is not hidden, in search order.
     std::vector<std::shared_ptr<const DesktopEntry>> entries() const;
+    /// Counts the readings: what was derived from the entries holds while it stays the same.
+    std::uint64_t generation() const { return generation_.load(); }
 
 private:
     struct Indexed {
@@ -100,6 +104,7 @@ private:
     std::set<int> dataWatches_;  // on queue_
     mutable std::set<std::string> reported_; // by the readings, which never overlap
     bool rereadPending_ = false; // on queue_
+    std::atomic<std::uint64_t> generation_{0};
 };
 
 } // namespace tavrix::workspace

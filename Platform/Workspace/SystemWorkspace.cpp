@@ -217,7 +217,9 @@ std::vector<std::string> SystemWorkspace::preferredLanguages() const {
 
 void SystemWorkspace::setPreferredLanguages(std::vector<std::string> languages) {
     std::lock_guard lock(stateMutex_);
+    if (languages_ == languages) return;
     languages_ = std::move(languages);
+    ++namesGeneration_;
 }
 
 std::optional<RunningApplication> SystemWorkspace::applicationForStream(pid_t pid, const StreamNames& stream) {
@@ -228,7 +230,9 @@ std::optional<RunningApplication> SystemWorkspace::applicationForStream(pid_t pi
         // Processes that are gone leave their notes behind; they go when the notes pile up.
         if (streamEntries_.size() >= 256)
             std::erase_if(streamEntries_, [&](const auto& note) { return !processes_.executablePath(note.first); });
-        streamEntries_[pid] = entry->id;
+        std::string& note = streamEntries_[pid];
+        if (note != entry->id) ++namesGeneration_;
+        note = entry->id;
     }
     auto app = describe(pid);
     if (!app || app->bundleIdentifier != entry->id) return std::nullopt;
@@ -258,14 +262,39 @@ void SystemWorkspace::stopWatchingActiveWindow() {
 }
 
 std::vector<RunningApplication> SystemWorkspace::runningApplications() const {
+    const std::vector<pid_t> pids = processes_.processIDs();
+    const pid_t active = activePID_.load();
     std::vector<RunningApplication> apps;
-    for (pid_t pid : processes_.processIDs())
-        if (auto app = describe(pid)) apps.push_back(std::move(*app));
+    std::lock_guard lock(describedMutex_);
+    // A change from here on counts again, so the next call reads afresh what this one mixes.
+    if (const auto key = namesKey(); key != describedGeneration_) {
+        described_.clear();
+        describedGeneration_ = key;
+    }
+    std::map<pid_t, std::optional<RunningApplication>> seen;
+    for (pid_t pid : pids) {
+        auto known = described_.find(pid);
+        auto app = known != described_.end() ? std::move(known->second) : describe(pid);
+        if (app) {
+            apps.push_back(*app);
+            apps.back().isActive = pid == active;
+        }
+        seen.emplace(pid, std::move(app));
+    }
+    described_.swap(seen);
     return apps;
 }
 
 std::optional<RunningApplication> SystemWorkspace::runningApplication(pid_t pid) const {
     if (pid <= 0) return std::nullopt;
+    {
+        std::lock_guard lock(describedMutex_);
+        if (auto known = described_.find(pid); known != described_.end() && describedGeneration_ == namesKey()) {
+            auto app = known->second;
+            if (app) app->isActive = activePID_.load() == pid;
+            return app;
+        }
+    }
     return describe(pid);
 }
 

@@ -95,6 +95,13 @@ private:
     mutable std::mutex stateMutex_;
     std::vector<std::string> languages_;         // under stateMutex_
     std::map<pid_t, std::string> streamEntries_; // entry ids by process, under stateMutex_
+    std::atomic<std::uint64_t> namesGeneration_{0}; // counts the language and stream-note changes
+    // Each process is described once, when first seen: a second of watching costs the list of
+    // ids, a launch one description. They hold while the entries, languages and notes do.
+    mutable std::mutex describedMutex_; // before stateMutex_
+    mutable std::map<pid_t, std::optional<RunningApplication>> described_;
+    mutable std::uint64_t describedGeneration_ = 0;
+    std::uint64_t namesKey() const { return entries_->generation() + namesGeneration_.load(); }
     std::shared_ptr<X11ActiveWindow> activeWindow_; // the owner's thread
     std::atomic<pid_t> activePID_{0};
     dispatch::Queue queue_{"com.tavrix.workspace", dispatch::QoS::utility};

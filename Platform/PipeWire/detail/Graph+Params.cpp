@@ -40,6 +40,8 @@ void Graph::onNodeInfo(Node& n, const pw_node_info* info) {
         if (const char* v = spa_dict_lookup(info->props, PW_KEY_DEVICE_API)) n.api = v;
         if (const char* v = spa_dict_lookup(info->props, PW_KEY_DEVICE_BUS)) n.bus = v;
         if (const char* v = spa_dict_lookup(info->props, "card.profile.device")) n.profileDevice = std::atoi(v);
+        if (const char* v = spa_dict_lookup(info->props, PW_KEY_APP_ID)) n.applicationID = v;
+        tellIdentity(n);
     }
     if (synced_) {
         refresh();
@@ -103,7 +105,19 @@ void Graph::onClientInfo(Client& c, const pw_client_info* info) {
     Lock state(mutex_);
     if (const char* v = spa_dict_lookup(info->props, PW_KEY_APP_PROCESS_ID)) c.pid = std::atoi(v);
     if (const char* v = spa_dict_lookup(info->props, PW_KEY_APP_ID)) c.applicationID = v;
+    if (const char* v = spa_dict_lookup(info->props, PW_KEY_APP_PROCESS_BINARY)) c.processBinary = v;
+    if (const char* v = spa_dict_lookup(info->props, "pipewire.access.portal.app_id")) c.portalAppID = v;
+    for (const auto& [id, n] : nodes_)
+        if (n->clientID == c.id) tellIdentity(*n);
     if (synced_) refresh();
+}
+
+void Graph::tellIdentity(const Node& n) const {
+    if (!identities || n.isOwn() || !(n.isOutputStream() || n.isInputStream())) return;
+    const auto c = clients_.find(n.clientID);
+    if (c == clients_.end() || c->second->pid <= 0) return;
+    identities({c->second->pid, n.applicationID.empty() ? c->second->applicationID : n.applicationID,
+                c->second->processBinary, c->second->portalAppID});
 }
 
 ca::OSStatus Graph::writeVolume(Node& n, std::optional<float> scalar, std::optional<bool> mute) {

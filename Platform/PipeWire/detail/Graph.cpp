@@ -495,8 +495,9 @@ void Graph::setTarget(std::uint32_t subject, const std::string* value) {
         ourTargets_.erase(subject);
 }
 
-std::shared_ptr<ca::AudioHardware> makeGraph(LogSink log, double timeoutSeconds) {
+std::shared_ptr<ca::AudioHardware> makeGraph(LogSink log, double timeoutSeconds, StreamIdentitySink identities) {
     auto g = std::make_shared<Graph>(std::move(log));
+    g->identities = std::move(identities);
     if (!g->connect(timeoutSeconds)) return nullptr;
     return g;
 }
@@ -505,8 +506,9 @@ std::shared_ptr<ca::AudioHardware> makeGraph(LogSink log, double timeoutSeconds)
 
 namespace tavrix::pipewire {
 
-std::shared_ptr<coreaudio::AudioHardware> makePipeWireHardware(LogSink log, double timeoutSeconds) {
-    return detail::makeGraph(std::move(log), timeoutSeconds);
+std::shared_ptr<coreaudio::AudioHardware> makePipeWireHardware(LogSink log, double timeoutSeconds,
+                                                               StreamIdentitySink identities) {
+    return detail::makeGraph(std::move(log), timeoutSeconds, std::move(identities));
 }
 
 bool pipeWireDaemonAnswers(double timeoutSeconds) {

@@ -50,6 +50,7 @@ struct Node {
     std::uint32_t deviceID = 0;
     int profileDevice = -1; // card.profile.device: the route the node plays through
     std::string name, description, mediaClass, api, bus;
+    std::string applicationID; // a stream's own application.id
     pw_proxy* proxy = nullptr;
     spa_hook listener{};
     bool running = false;
@@ -85,7 +86,7 @@ struct Client {
     Graph* graph = nullptr;
     std::uint32_t id = 0;
     std::int32_t pid = 0;
-    std::string applicationID;
+    std::string applicationID, processBinary, portalAppID;
     pw_proxy* proxy = nullptr;
     spa_hook listener{};
 };
@@ -191,6 +192,8 @@ public:
     ca::OSStatus stopDevice(ca::AudioObjectID device, ca::IOProcID procID) override;
     std::int32_t ownPID() const override { return ownPID_; }
 
+    StreamIdentitySink identities; // set before connect
+
 private:
     using Lock = std::unique_lock<std::mutex>;
     friend struct Callbacks;
@@ -214,6 +217,8 @@ private:
     void onNodeParam(Node& n, std::uint32_t id, const spa_pod* param);
     void onDeviceParam(Device& d, std::uint32_t id, const spa_pod* param);
     void onClientInfo(Client& c, const pw_client_info* info);
+    /// Hands an application stream's names to `identities`, under `mutex_`.
+    void tellIdentity(const Node& n) const;
     /// Writes a device's volume or mute: its route when it plays through one, else the node's Props.
     ca::OSStatus writeVolume(Node& n, std::optional<float> scalar, std::optional<bool> mute);
 

@@ -244,3 +244,41 @@ TEST(SystemWorkspaceDesktopEntries, AStreamNamesItsApplicationForItsProcess) {
     }
     EXPECT_EQ(named(ws, 323).id, "org.example.Player") << "a stream that names nothing leaves the program's entry";
 }
+
+// Each process is described once, when the list first holds it; what names it later names it
+// again, in the list and alone.
+TEST(SystemWorkspaceDesktopEntries, ListedProcessesFollowTheLanguageTheEntriesAndTheStreamsNamingThemLater) {
+    ManualDispatch manual;
+    Desktop d;
+    Desktop::entry(d.user, "org.example.Player", "Name=Player\nName[de]=Abspieler\nExec=/opt/player/bin/player\n");
+    makeProcess(d.proc, 330, "/opt/player/bin/player", "player");
+    makeProcess(d.proc, 331, "/usr/bin/later", "later");
+    makeProcess(d.proc, 332, "/usr/bin/pw-cat", "pw-play", "pw-play");
+    SystemWorkspace ws(d.options());
+    ws.setPreferredLanguages({"en"});
+    const auto listed = [&](pid_t pid) {
+        std::optional<RunningApplication> found;
+        for (auto& app : ws.runningApplications())
+            if (app.pid == pid) found = app;
+        const auto alone = ws.runningApplication(pid);
+        EXPECT_EQ(found ? found->bundleIdentifier : std::nullopt, alone ? alone->bundleIdentifier : std::nullopt) << pid;
+        EXPECT_EQ(found ? found->localizedName : std::nullopt, alone ? alone->localizedName : std::nullopt) << pid;
+        return found ? found->localizedName.value_or("") : "";
+    };
+    EXPECT_EQ(listed(330), "Player");
+    EXPECT_EQ(listed(331), "later");
+    EXPECT_EQ(listed(332), "pw-play");
+
+    ws.setPreferredLanguages({"de"});
+    EXPECT_EQ(listed(330), "Abspieler");
+    Desktop::entry(d.user, "org.example.Later", "Name=Later\nExec=later\n");
+    EXPECT_TRUE(runUntil(manual, [&] { return listed(331) == "Later"; }));
+    ASSERT_TRUE(ws.applicationForStream(332, {"org.example.Later", "", ""}));
+    EXPECT_EQ(listed(332), "Later");
+
+    // A process that ended and one that began between two lists.
+    fs::remove_all(d.proc / "330");
+    makeProcess(d.proc, 333, "/opt/player/bin/player", "player");
+    EXPECT_EQ(listed(330), "");
+    EXPECT_EQ(listed(333), "Abspieler");
+}
