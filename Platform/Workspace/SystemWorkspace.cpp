@@ -223,6 +223,11 @@ void SystemWorkspace::setPreferredLanguages(std::vector<std::string> languages) 
 }
 
 std::optional<RunningApplication> SystemWorkspace::applicationForStream(pid_t pid, const StreamNames& stream) {
+    {
+        // Described before it ran the program that plays, maybe.
+        std::lock_guard lock(describedMutex_);
+        described_.erase(pid);
+    }
     const auto entry = entries_->entryForStream(stream);
     if (!entry) return std::nullopt;
     {

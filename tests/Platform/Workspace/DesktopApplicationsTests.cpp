@@ -276,6 +276,14 @@ TEST(SystemWorkspaceDesktopEntries, ListedProcessesFollowTheLanguageTheEntriesAn
     ASSERT_TRUE(ws.applicationForStream(332, {"org.example.Later", "", ""}));
     EXPECT_EQ(listed(332), "Later");
 
+    // One that ran the player after it was listed is named again once its stream plays.
+    makeProcess(d.proc, 334, "/bin/sh", "sh");
+    EXPECT_EQ(listed(334), "sh");
+    fs::remove_all(d.proc / "334");
+    makeProcess(d.proc, 334, "/opt/player/bin/player", "player");
+    EXPECT_FALSE(ws.applicationForStream(334, {"org.example.Unknown", "", ""}));
+    EXPECT_EQ(listed(334), "Abspieler");
+
     // A process that ended and one that began between two lists.
     fs::remove_all(d.proc / "330");
     makeProcess(d.proc, 333, "/opt/player/bin/player", "player");
