@@ -172,9 +172,9 @@ void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
 class DesktopApplicationRules : public DesktopApplications, public ::testing::WithParamInterface<RuleCase> {};
 
 TEST_P(DesktopApplicationRules, ChangeOnlyTheirApplicationsSound) {
-    launchWithRules(GetParam().rules);
     playLeft();
     playRight();
+    launchWithRules(GetParam().rules);
     const auto expect = [&](const std::string& sink, std::pair<double, double> want) {
         const auto [l, r] = settledLevels(sink);
         for (const auto& [heard, wanted, which] : {std::tuple{l, want.first, "left"}, {r, want.second, "right"}}) {
