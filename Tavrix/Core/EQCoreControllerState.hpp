@@ -22,6 +22,7 @@
 #include "TavrixShared/Model/ABSlot.hpp"
 #include "TavrixShared/Model/AppThemeMode.hpp"
 #include "TavrixShared/Model/EngineState.hpp"
+#include "TavrixShared/Model/PlainSettings.hpp"
 #include "TavrixShared/Model/PopoverLayoutMode.hpp"
 #include "TavrixShared/Presets/AppSceneStateMachine.hpp"
 #include "TavrixShared/Presets/EQUndoStack.hpp"
@@ -121,6 +122,10 @@ struct EQCoreControllerState {
     /// A short notice for the HUD: a symbol name, a text in `language` and an accent.
     std::function<void(const std::string&, const std::string&, HUDTintName)> onHUDNotice;
 
+    // The plain settings (PlainSettings.hpp).
+
+    TAVRIX_PLAIN_SETTINGS(TAVRIX_PLAIN_SETTING_VALUE)
+
     // Processing switches.
 
     bool isOn = true;
@@ -129,8 +134,6 @@ struct EQCoreControllerState {
     bool mixerEnabled = true;
     bool liveAllAppMeters = false;
     bool isEQWindowPinned = false;
-    bool loudnessEnabled = false;
-    bool autoHeadphoneCrossfeed = true;
     bool didStartEngineProcessing = false;
 
     EngineState engineState;
@@ -161,27 +164,19 @@ struct EQCoreControllerState {
 
     // Keys and volume keys.
 
-    bool volumeKeyInterceptEnabled = false;
-    bool replaceNativeVolumeHUD = false;
     bool isAccessibilityTrustedForVolumeKeys = false;
     bool isVolumeKeyTapActive = false;
     bool volumeKeyTapFailed = false;
-    bool hotKeysEnabled = true;
     std::map<HotKeyAction, HotKeyBinding> hotKeyBindings;
     std::map<HotKeyAction, std::int32_t> hotKeyRegistrationErrors;
 
     // Appearance and behaviour.
 
     AppLanguage language = AppLanguage::system;
-    bool showEQMenuIcon = true;
-    bool menuBarScrollEnabled = true;
-    bool menuBarScrollInverted = false;
     PopoverLayoutMode popoverMode = PopoverLayoutMode::expanded;
     AppThemeMode themeMode = AppThemeMode::system;
     bool isQuickEQExpanded = false;
-    bool allowExternalURLAutomation = false;
     bool onboardingCompleted = false;
-    bool automaticUpdateChecksEnabled = false;
     LoginItemStatus cachedLoginItemStatus = LoginItemStatus::disabled;
 
     // Devices.
@@ -197,7 +192,6 @@ struct EQCoreControllerState {
     bool currentDeviceIsHeadphones = false;
     std::map<std::string, std::string> deviceInputMap;
     std::optional<std::string> manualBTInputOverrideUID;
-    bool keepBuiltInMicForBT = true;
 
     // Master volume.
 
@@ -205,7 +199,6 @@ struct EQCoreControllerState {
     bool masterMuted = false;
     bool canHardwareControlMasterVolume = false;
     bool canControlMasterVolume = false;
-    bool softwareMasterVolumeEnabled = true;
     std::map<std::string, float> softwareDeviceVolumes;
     std::map<std::string, bool> softwareDeviceMutes;
     double lastMasterVolumeWriteUptime = -std::numeric_limits<double>::infinity();
@@ -217,16 +210,12 @@ struct EQCoreControllerState {
     std::map<std::string, AppMixerRule> mixerRules;
     std::optional<std::string> soloAppKey;
     std::optional<std::string> focusAppKey;
-    bool autoExcludeDAWVoIP = false;
     std::map<std::string, std::string> appSceneRules;
     bool autoAppScenesEnabled = false;
     std::optional<std::string> activeAutoSceneAppKey;
     std::optional<std::string> activeAutoSceneAppName;
     std::optional<std::string> activeAutoScenePresetID;
     AppSceneStateMachine appSceneMachine{"builtin_speakers", sceneStopDebounce};
-    SurroundAudioPolicy surroundPolicy = SurroundAudioPolicy::autoBypass;
-    bool autoDuckingEnabled = false;
-    bool warmDuckingEnabled = true;
     double duckingDepthDB = 12;
     bool isAutoDuckingActive = false;
     std::set<std::string> duckingExemptKeys;

@@ -8,6 +8,7 @@
 #include "TavrixShared/Model/PopoverLayoutMode.hpp"
 #include "TavrixShared/Model/SurroundAudioPolicy.hpp"
 #include "TavrixShared/Model/HotKeyBinding.hpp"
+#include "TavrixShared/Model/PlainSettings.hpp"
 #include "TavrixShared/Localization/AppLanguage.hpp"
 
 #include <cstdint>
@@ -19,7 +20,6 @@ namespace tavrix {
 
 struct MixerConfig {
     static constexpr int64_t currentConfigVersion = 2;
-    static constexpr bool defaultShowEQMenuIcon = false;
     static constexpr bool defaultLiveAllAppMeters = true;
 
     std::optional<int64_t> configVersion;
@@ -30,36 +30,22 @@ struct MixerConfig {
     std::optional<bool> liveAllAppMeters;
     std::optional<bool> eqWindowPinned;
     std::optional<bool> micLocked;
-    std::optional<bool> keepBuiltInMicForBT;
+    /// PlainSettings.hpp.
+    TAVRIX_PLAIN_SETTINGS(TAVRIX_PLAIN_SETTING_STORED)
     /// Output device uid to the uid of the input chosen for it.
     std::optional<std::map<std::string, std::string>> deviceInputMap;
     std::optional<AppLanguage> language;
-    std::optional<bool> showEQMenuIcon;
-    std::optional<bool> autoDuckingEnabled;
-    std::optional<bool> loudnessEnabled;
-    std::optional<bool> hotKeysEnabled;
     /// Keyed by the action's raw value; unknown names are dropped by the sanitizer, not here.
     std::optional<std::map<std::string, HotKeyBinding>> hotKeyBindings;
-    std::optional<bool> autoExcludeDAWVoIP;
-    std::optional<bool> softwareMasterVolumeEnabled;
     /// Output device uid to software volume 0…1.
     std::optional<std::map<std::string, float>> softwareDeviceVolumes;
     std::optional<std::map<std::string, bool>> softwareDeviceMutes;
-    std::optional<bool> autoHeadphoneCrossfeed;
-    std::optional<bool> menuBarScrollEnabled;
-    std::optional<bool> menuBarScrollInverted;
     std::optional<PopoverLayoutMode> popoverMode;
     std::optional<AppThemeMode> themeMode;
     std::optional<bool> quickEQExpanded;
-    std::optional<bool> allowExternalURLAutomation;
-    std::optional<bool> volumeKeyInterceptEnabled;
-    std::optional<bool> replaceNativeVolumeHUD;
     std::optional<bool> onboardingCompleted;
-    std::optional<SurroundAudioPolicy> surroundPolicy;
     std::optional<std::string> focusAppKey;
-    std::optional<bool> warmDuckingEnabled;
     std::optional<double> duckingDepthDB;
-    std::optional<bool> automaticUpdateChecksEnabled;
     /// Application key to preset id.
     std::optional<std::map<std::string, std::string>> appSceneRules;
     std::optional<bool> autoAppScenesEnabled;

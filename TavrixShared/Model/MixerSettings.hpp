@@ -23,33 +23,19 @@ struct MixerSettings {
     bool liveAllAppMeters = MixerConfig::defaultLiveAllAppMeters;
     bool eqWindowPinned = false;
     bool micLocked = false;
-    bool keepBuiltInMicForBT = true;
+    /// PlainSettings.hpp.
+    TAVRIX_PLAIN_SETTINGS(TAVRIX_PLAIN_SETTING_VALUE)
     std::map<std::string, std::string> deviceInputMap;
     AppLanguage language = AppLanguage::system;
-    bool showEQMenuIcon = MixerConfig::defaultShowEQMenuIcon;
-    bool autoDuckingEnabled = false;
-    bool loudnessEnabled = false;
-    bool hotKeysEnabled = true;
     std::map<HotKeyAction, HotKeyBinding> hotKeyBindings = defaultHotKeyBindings();
-    bool autoExcludeDAWVoIP = false;
-    bool softwareMasterVolumeEnabled = true;
     std::map<std::string, float> softwareDeviceVolumes;
     std::map<std::string, bool> softwareDeviceMutes;
-    bool autoHeadphoneCrossfeed = true;
-    bool menuBarScrollEnabled = true;
-    bool menuBarScrollInverted = false;
     PopoverLayoutMode popoverMode = PopoverLayoutMode::expanded;
     AppThemeMode themeMode = AppThemeMode::system;
     bool quickEQExpanded = false;
-    bool allowExternalURLAutomation = false;
-    bool volumeKeyInterceptEnabled = false;
-    bool replaceNativeVolumeHUD = false;
     bool onboardingCompleted = false;
-    SurroundAudioPolicy surroundPolicy = SurroundAudioPolicy::autoBypass;
     std::optional<std::string> focusAppKey;
-    bool warmDuckingEnabled = true;
     double duckingDepthDB = defaultDuckingDepthDB;
-    bool automaticUpdateChecksEnabled = false;
     std::map<std::string, std::string> appSceneRules;
     bool autoAppScenesEnabled = false;
 

@@ -11,6 +11,7 @@
 #include "TavrixShared/Model/EQPreset.hpp"
 #include "TavrixShared/Model/EngineState.hpp"
 #include "TavrixShared/Model/NamedPreset.hpp"
+#include "TavrixShared/Model/PlainSettings.hpp"
 #include "TavrixShared/Model/PopoverLayoutMode.hpp"
 #include "TavrixShared/Model/SurroundAudioPolicy.hpp"
 #include "TavrixShared/Model/ToneTrim.hpp"
@@ -50,13 +51,12 @@ struct CoreStateSnapshot {
     bool canUndo = false;
     bool canRedo = false;
     std::optional<std::string> deletedPresetUndoBanner;
-    bool volumeKeyInterceptEnabled = false;
-    bool replaceNativeVolumeHUD = false;
+    /// PlainSettings.hpp.
+    TAVRIX_PLAIN_SETTINGS(TAVRIX_PLAIN_SETTING_ZEROED)
     bool isAccessibilityTrustedForVolumeKeys = false;
     bool isVolumeKeyTapActive = false;
     bool volumeKeyTapFailed = false;
     AppLanguage language = AppLanguage::system;
-    bool showEQMenuIcon = false;
     std::vector<AudioDeviceInfo> outputDevices;
     std::vector<AudioDeviceInfo> inputDevices;
     uint32_t defaultOutputDeviceID = 0;
@@ -69,11 +69,6 @@ struct CoreStateSnapshot {
     bool masterMuted = false;
     bool canHardwareControlMasterVolume = false;
     bool canControlMasterVolume = false;
-    bool softwareMasterVolumeEnabled = false;
-    bool autoExcludeDAWVoIP = false;
-    bool autoHeadphoneCrossfeed = false;
-    bool menuBarScrollEnabled = false;
-    bool menuBarScrollInverted = false;
     PopoverLayoutMode popoverMode = PopoverLayoutMode::expanded;
     AppThemeMode themeMode = AppThemeMode::system;
     bool isQuickEQExpanded = false;
@@ -83,24 +78,19 @@ struct CoreStateSnapshot {
     bool isSilentTapWarningDismissed = false;
     bool isHardTCCPermissionDenied = false;
     bool lastVerificationChimeFailedSilent = false;
-    bool keepBuiltInMicForBT = false;
     std::vector<AudioAppInfo> activeInputApps;
     std::optional<UUID> selectedBandID;
     std::optional<UUID> soloBandID;
     std::vector<AudioAppInfo> audioApps;
     std::map<std::string, AppMixerRule> mixerRules;
     std::optional<std::string> soloAppKey;
-    bool autoDuckingEnabled = false;
     bool isAutoDuckingActive = false;
     /// The order carries no meaning, but takes part in equality.
     std::vector<std::string> duckingExemptKeys;
-    bool loudnessEnabled = false;
-    bool hotKeysEnabled = false;
     /// Keyed by the raw value of the `HotKeyAction`.
     std::map<std::string, HotKeyBinding> hotKeyBindings;
     /// Non-zero status codes of the actions that failed to register, keyed like the bindings.
     std::map<std::string, int32_t> hotKeyRegistrationErrors;
-    bool allowExternalURLAutomation = false;
     /// Entry i names the application whose peak is the telemetry region's main slot i.
     std::vector<std::string> mainTapAppKeys;
     uint64_t slotTopologyGeneration = 0;
@@ -113,12 +103,9 @@ struct CoreStateSnapshot {
     bool onboardingCompleted = false;
     AudioPermissionProbeStatus audioPermissionProbeStatus = AudioPermissionProbeStatus::idle;
     std::optional<int32_t> audioPermissionLastErrorCode;
-    SurroundAudioPolicy surroundPolicy = SurroundAudioPolicy::autoBypass;
     std::optional<std::string> focusAppKey;
-    bool warmDuckingEnabled = false;
     double duckingDepthDB = 0;
     bool isFocusBubbleActive = false;
-    bool automaticUpdateChecksEnabled = false;
     /// Always false here: no external update framework is linked.
     bool isSparkleLinked = false;
     bool isAdHocBuild = false;

@@ -116,12 +116,10 @@ void EQStore::apply(const CoreStateSnapshot& s) {
     canRedo.set(s.canRedo);
     deletedPresetUndoBanner.set(s.deletedPresetUndoBanner);
 
-    volumeKeyInterceptEnabled.set(s.volumeKeyInterceptEnabled);
-    replaceNativeVolumeHUD.set(s.replaceNativeVolumeHUD);
+    forEachPlainSetting(*this, s, [](const char*, auto& field, const auto& value) { field.set(value); });
     isAccessibilityTrustedForVolumeKeys.set(s.isAccessibilityTrustedForVolumeKeys);
     isVolumeKeyTapActive.set(s.isVolumeKeyTapActive);
     volumeKeyTapFailed.set(s.volumeKeyTapFailed);
-    showEQMenuIcon.set(s.showEQMenuIcon);
 
     outputDevices.set(s.outputDevices);
     inputDevices.set(s.inputDevices);
@@ -133,11 +131,6 @@ void EQStore::apply(const CoreStateSnapshot& s) {
     currentDeviceIsHeadphones.set(s.currentDeviceIsHeadphones);
     canHardwareControlMasterVolume.set(s.canHardwareControlMasterVolume);
     canControlMasterVolume.set(s.canControlMasterVolume);
-    softwareMasterVolumeEnabled.set(s.softwareMasterVolumeEnabled);
-    autoExcludeDAWVoIP.set(s.autoExcludeDAWVoIP);
-    autoHeadphoneCrossfeed.set(s.autoHeadphoneCrossfeed);
-    menuBarScrollEnabled.set(s.menuBarScrollEnabled);
-    menuBarScrollInverted.set(s.menuBarScrollInverted);
 
     isMicLocked.set(s.isMicLocked);
     micLockStatus.set(s.micLockStatus);
@@ -146,30 +139,22 @@ void EQStore::apply(const CoreStateSnapshot& s) {
     isSilentTapWarningDismissed.set(s.isSilentTapWarningDismissed);
     isHardTCCPermissionDenied.set(s.isHardTCCPermissionDenied);
     lastVerificationChimeFailedSilent.set(s.lastVerificationChimeFailedSilent);
-    keepBuiltInMicForBT.set(s.keepBuiltInMicForBT);
     activeInputApps.set(s.activeInputApps);
 
     soloBandID.set(s.soloBandID);
     audioApps.set(s.audioApps);
-    surroundPolicy.set(s.surroundPolicy);
-    autoDuckingEnabled.set(s.autoDuckingEnabled);
-    warmDuckingEnabled.set(s.warmDuckingEnabled);
     if (differsBeyond(duckingDepthDB, s.duckingDepthDB, 0.05)) duckingDepthDB.set(s.duckingDepthDB);
     isAutoDuckingActive.set(s.isAutoDuckingActive);
     isFocusBubbleActive.set(s.isFocusBubbleActive);
 
     duckingExemptKeys_ = std::set<std::string>(s.duckingExemptKeys.begin(), s.duckingExemptKeys.end());
 
-    loudnessEnabled.set(s.loudnessEnabled);
-    hotKeysEnabled.set(s.hotKeysEnabled);
-    allowExternalURLAutomation.set(s.allowExternalURLAutomation);
     launchAtLoginEnabled.set(s.launchAtLoginEnabled);
     launchAtLoginStatus.set(s.launchAtLoginStatus);
     onboardingCompleted.set(s.onboardingCompleted);
     audioPermissionProbeStatus.set(s.audioPermissionProbeStatus);
     audioPermissionLastErrorCode.set(s.audioPermissionLastErrorCode);
 
-    automaticUpdateChecksEnabled.set(s.automaticUpdateChecksEnabled);
     isSparkleLinked.set(s.isSparkleLinked);
     isAdHocBuild.set(s.isAdHocBuild);
     activeAutoSceneAppKey.set(s.activeAutoSceneAppKey);

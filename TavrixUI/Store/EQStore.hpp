@@ -19,6 +19,7 @@
 #include "TavrixShared/Model/EngineState.hpp"
 #include "TavrixShared/Model/LivePeakVisibilityHysteresis.hpp"
 #include "TavrixShared/Model/NamedPreset.hpp"
+#include "TavrixShared/Model/PlainSettings.hpp"
 #include "TavrixShared/Model/PopoverLayoutMode.hpp"
 #include "TavrixShared/Model/SurroundAudioPolicy.hpp"
 #include "TavrixShared/Model/ToneTrim.hpp"
@@ -126,13 +127,14 @@ public:
     Field<std::optional<std::string>> deletedPresetUndoBanner{notifier_, std::nullopt};
     /// UI.
     Field<bool> showProfileLibrary{notifier_, false};
-    Field<bool> volumeKeyInterceptEnabled{notifier_, false};
-    Field<bool> replaceNativeVolumeHUD{notifier_, false};
+    /// The plain settings (PlainSettings.hpp).
+#define TAVRIX_STORE_SETTING_FIELD(type, name, initial, ...) Field<type> name{notifier_, initial};
+    TAVRIX_PLAIN_SETTINGS(TAVRIX_STORE_SETTING_FIELD)
+#undef TAVRIX_STORE_SETTING_FIELD
     Field<bool> isAccessibilityTrustedForVolumeKeys{notifier_, false};
     Field<bool> isVolumeKeyTapActive{notifier_, false};
     Field<bool> volumeKeyTapFailed{notifier_, false};
     Field<AppLanguage> language{notifier_, AppLanguage::system};
-    Field<bool> showEQMenuIcon{notifier_, false};
     Field<std::vector<AudioDeviceInfo>> outputDevices{notifier_, {}};
     Field<std::vector<AudioDeviceInfo>> inputDevices{notifier_, {}};
     Field<uint32_t> defaultOutputDeviceID{notifier_, 0};
@@ -145,11 +147,6 @@ public:
     Field<bool> masterMuted{notifier_, false};
     Field<bool> canHardwareControlMasterVolume{notifier_, false};
     Field<bool> canControlMasterVolume{notifier_, false};
-    Field<bool> softwareMasterVolumeEnabled{notifier_, true};
-    Field<bool> autoExcludeDAWVoIP{notifier_, false};
-    Field<bool> autoHeadphoneCrossfeed{notifier_, true};
-    Field<bool> menuBarScrollEnabled{notifier_, true};
-    Field<bool> menuBarScrollInverted{notifier_, false};
     Field<PopoverLayoutMode> popoverMode{notifier_, PopoverLayoutMode::expanded};
     Field<AppThemeMode> themeMode{notifier_, AppThemeMode::system};
     Field<bool> isQuickEQExpanded{notifier_, false};
@@ -159,7 +156,6 @@ public:
     Field<bool> isSilentTapWarningDismissed{notifier_, false};
     Field<bool> isHardTCCPermissionDenied{notifier_, false};
     Field<bool> lastVerificationChimeFailedSilent{notifier_, false};
-    Field<bool> keepBuiltInMicForBT{notifier_, true};
     Field<std::vector<AudioAppInfo>> activeInputApps{notifier_, {}};
     /// The first band of the initial preset.
     Field<std::optional<UUID>> selectedBandID{notifier_, firstBandID(preset())};
@@ -179,23 +175,16 @@ public:
     Field<std::optional<std::string>> expandedToneAppKey{notifier_, std::nullopt};
     Field<std::optional<std::string>> soloAppKey{notifier_, std::nullopt};
     Field<std::optional<std::string>> focusAppKey{notifier_, std::nullopt};
-    Field<SurroundAudioPolicy> surroundPolicy{notifier_, SurroundAudioPolicy::autoBypass};
-    Field<bool> autoDuckingEnabled{notifier_, false};
-    Field<bool> warmDuckingEnabled{notifier_, true};
     Field<double> duckingDepthDB{notifier_, 12.0};
     Field<bool> isAutoDuckingActive{notifier_, false};
     Field<bool> isFocusBubbleActive{notifier_, false};
-    Field<bool> loudnessEnabled{notifier_, false};
-    Field<bool> hotKeysEnabled{notifier_, true};
     Field<std::map<HotKeyAction, HotKeyBinding>> hotKeyBindings{notifier_, defaultHotKeyBindings()};
     Field<std::map<HotKeyAction, int32_t>> hotKeyRegistrationErrors{notifier_, {}};
-    Field<bool> allowExternalURLAutomation{notifier_, false};
     Field<bool> launchAtLoginEnabled{notifier_, false};
     Field<LoginItemStatus> launchAtLoginStatus{notifier_, LoginItemStatus::disabled};
     Field<bool> onboardingCompleted{notifier_, false};
     Field<AudioPermissionProbeStatus> audioPermissionProbeStatus{notifier_, AudioPermissionProbeStatus::idle};
     Field<std::optional<int32_t>> audioPermissionLastErrorCode{notifier_, std::nullopt};
-    Field<bool> automaticUpdateChecksEnabled{notifier_, false};
     Field<bool> isSparkleLinked{notifier_, false};
     Field<bool> isAdHocBuild{notifier_, false};
     // UI from here on.

@@ -39,13 +39,11 @@ inline CoreStateSnapshot snapshotOf(const EQStore& store) {
     s.canUndo = store.canUndo();
     s.canRedo = store.canRedo();
     s.deletedPresetUndoBanner = store.deletedPresetUndoBanner();
-    s.volumeKeyInterceptEnabled = store.volumeKeyInterceptEnabled();
-    s.replaceNativeVolumeHUD = store.replaceNativeVolumeHUD();
+    forEachPlainSetting(s, store, [](const char*, auto& value, const auto& field) { value = field(); });
     s.isAccessibilityTrustedForVolumeKeys = store.isAccessibilityTrustedForVolumeKeys();
     s.isVolumeKeyTapActive = store.isVolumeKeyTapActive();
     s.volumeKeyTapFailed = store.volumeKeyTapFailed();
     s.language = store.language();
-    s.showEQMenuIcon = store.showEQMenuIcon();
     s.outputDevices = store.outputDevices();
     s.inputDevices = store.inputDevices();
     s.defaultOutputDeviceID = store.defaultOutputDeviceID();
@@ -58,11 +56,6 @@ inline CoreStateSnapshot snapshotOf(const EQStore& store) {
     s.masterMuted = store.masterMuted();
     s.canHardwareControlMasterVolume = store.canHardwareControlMasterVolume();
     s.canControlMasterVolume = store.canControlMasterVolume();
-    s.softwareMasterVolumeEnabled = store.softwareMasterVolumeEnabled();
-    s.autoExcludeDAWVoIP = store.autoExcludeDAWVoIP();
-    s.autoHeadphoneCrossfeed = store.autoHeadphoneCrossfeed();
-    s.menuBarScrollEnabled = store.menuBarScrollEnabled();
-    s.menuBarScrollInverted = store.menuBarScrollInverted();
     s.popoverMode = store.popoverMode();
     s.themeMode = store.themeMode();
     s.isQuickEQExpanded = store.isQuickEQExpanded();
@@ -72,23 +65,18 @@ inline CoreStateSnapshot snapshotOf(const EQStore& store) {
     s.isSilentTapWarningDismissed = store.isSilentTapWarningDismissed();
     s.isHardTCCPermissionDenied = store.isHardTCCPermissionDenied();
     s.lastVerificationChimeFailedSilent = store.lastVerificationChimeFailedSilent();
-    s.keepBuiltInMicForBT = store.keepBuiltInMicForBT();
     s.activeInputApps = store.activeInputApps();
     s.selectedBandID = store.selectedBandID();
     s.soloBandID = store.soloBandID();
     s.audioApps = store.audioApps();
     s.mixerRules = store.mixerRules();
     s.soloAppKey = store.soloAppKey();
-    s.autoDuckingEnabled = store.autoDuckingEnabled();
     s.isAutoDuckingActive = store.isAutoDuckingActive();
     s.duckingExemptKeys.assign(store.duckingExemptKeys().begin(), store.duckingExemptKeys().end());
-    s.loudnessEnabled = store.loudnessEnabled();
-    s.hotKeysEnabled = store.hotKeysEnabled();
     for (const auto& [action, binding] : store.hotKeyBindings())
         s.hotKeyBindings.emplace(json::toRaw(action), binding);
     for (const auto& [action, status] : store.hotKeyRegistrationErrors())
         s.hotKeyRegistrationErrors.emplace(json::toRaw(action), status);
-    s.allowExternalURLAutomation = store.allowExternalURLAutomation();
     s.mainTapAppKeys = store.mainTapAppKeys();
     s.slotTopologyGeneration = store.mainSlotTopologyGeneration();
     s.sidecarMeterAppKeys = store.sidecarMeterAppKeys();
@@ -99,12 +87,9 @@ inline CoreStateSnapshot snapshotOf(const EQStore& store) {
     s.onboardingCompleted = store.onboardingCompleted();
     s.audioPermissionProbeStatus = store.audioPermissionProbeStatus();
     s.audioPermissionLastErrorCode = store.audioPermissionLastErrorCode();
-    s.surroundPolicy = store.surroundPolicy();
     s.focusAppKey = store.focusAppKey();
-    s.warmDuckingEnabled = store.warmDuckingEnabled();
     s.duckingDepthDB = store.duckingDepthDB();
     s.isFocusBubbleActive = store.isFocusBubbleActive();
-    s.automaticUpdateChecksEnabled = store.automaticUpdateChecksEnabled();
     s.isSparkleLinked = store.isSparkleLinked();
     s.isAdHocBuild = store.isAdHocBuild();
     s.appSceneRules = store.appSceneRules();
