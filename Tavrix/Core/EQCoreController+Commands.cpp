@@ -28,6 +28,21 @@ struct EQCoreController::CommandRouter {
         if (c.onStateChange) c.onStateChange();
     }
     void flipAndScheduleSave(bool& field) const { storeAndScheduleSave(field, !field); }
+    /// A setting whose command only stores it: a value is saved at once, a toggle after the debounce.
+    template <class T, class Command> void storePlainSetting(T& field, const Command& x) const {
+        if constexpr (requires { x.value; })
+            storeAndSave(field, x.value);
+        else
+            flipAndScheduleSave(field);
+    }
+#define TAVRIX_ROUTE_own(name, Command)
+#define TAVRIX_ROUTE_stored(name, Command)                                                                             \
+    void operator()(const U::Command& x) const { storePlainSetting(c.name, x); }
+#define TAVRIX_ROUTE_PLAIN_SETTING(type, name, initial, kind, Command) TAVRIX_ROUTE_##kind(name, Command)
+    TAVRIX_PLAIN_SETTINGS(TAVRIX_ROUTE_PLAIN_SETTING)
+#undef TAVRIX_ROUTE_PLAIN_SETTING
+#undef TAVRIX_ROUTE_stored
+#undef TAVRIX_ROUTE_own
 
     void operator()(const U::SetEnabled& x) const { c.setEnabled(x.value); }
     void operator()(const U::SetBypass& x) const { c.setBypass(x.value); }
@@ -99,8 +114,6 @@ struct EQCoreController::CommandRouter {
     }
     void operator()(const U::ToggleAutoExcludeDAWVoIP&) const { c.toggleAutoExcludeDAWVoIP(); }
     void operator()(const U::ToggleAutoHeadphoneCrossfeed&) const { c.toggleAutoHeadphoneCrossfeed(); }
-    void operator()(const U::ToggleMenuBarScroll&) const { flipAndScheduleSave(c.menuBarScrollEnabled); }
-    void operator()(const U::ToggleMenuBarScrollInverted&) const { flipAndScheduleSave(c.menuBarScrollInverted); }
     void operator()(const U::ToggleAutoDucking&) const { c.toggleAutoDucking(); }
     void operator()(const U::ToggleLoudness&) const { c.toggleLoudness(); }
     void operator()(const U::SetAppVolume& x) const { c.setAppVolume(x.appKey, x.displayName, x.volume); }
@@ -133,7 +146,6 @@ struct EQCoreController::CommandRouter {
     }
     void operator()(const U::SetThemeMode& x) const { storeAndSave(c.themeMode, x.value); }
     void operator()(const U::ToggleQuickEQExpanded&) const { flipAndScheduleSave(c.isQuickEQExpanded); }
-    void operator()(const U::SetShowEQMenuIcon& x) const { storeAndSave(c.showEQMenuIcon, x.value); }
     void operator()(const U::SetLaunchAtLogin& x) const {
         c.cachedLoginItemStatus = c.loginItemHelper.setEnabled(x.value);
         if (c.onStateChange) c.onStateChange();

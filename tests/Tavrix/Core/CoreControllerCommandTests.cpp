@@ -76,6 +76,18 @@ TEST(CoreControllerCommands, TogglesFlipTheirSettingAndSaveAfterTheDebounce) {
     EXPECT_EQ(saved.popoverMode, PopoverLayoutMode::compact);
 }
 
+TEST(CoreControllerCommands, AValueForASettingOnlyStoredIsSavedAtOnceAndTheSameValueChangesNothing) {
+    StartedWorld w;
+    auto& c = *w.controller;
+    const bool shown = c.state().showEQMenuIcon;
+    c.handleCommand(1, UICommand::SetShowEQMenuIcon{{!shown}});
+    c.state().persistence->waitForQueuedWrites();
+    EXPECT_EQ(w.settings.load().mixer.showEQMenuIcon, !shown);
+    EXPECT_EQ(w.stateChanges, 1);
+    c.handleCommand(2, UICommand::SetShowEQMenuIcon{{!shown}});
+    EXPECT_EQ(w.stateChanges, 1);
+}
+
 TEST(CoreControllerCommands, AnOutputIsSelectedOnlyWhenItIsListedNowAndNotOurAggregate) {
     MachineSpec m = controllerMachine();
     DeviceSpec leftover;
