@@ -3,6 +3,7 @@
 #include "Tavrix/Core/SettingsDocuments.hpp"
 #include "Tavrix/Devices/OutputVolume.hpp"
 #include "Platform/Dispatch/Clock.hpp"
+#include "TavrixShared/Model/ParameterRange.hpp"
 #include "TavrixShared/Policies/URLCommandPolicy.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
 
@@ -140,13 +141,13 @@ void EQCoreController::setMixerEnabled(bool enabled) {
 
 void EQCoreController::setMasterVolume(float volume) {
     if (defaultOutputDeviceID == 0) return;
-    float v = std::isnan(volume) ? 1.0f : std::clamp(volume, 0.0f, 1.0f);
+    float v = MasterVolume::level.clamped(volume);
     lastMasterVolumeWriteUptime = dispatch::uptime();
 
     if (isSoftwareMasterVolumeActive()) {
-        if (v >= 0.992f) v = 1.0f;
+        v = MasterVolume::level.snapped(v);
         masterVolume = v;
-        if (v > 0.005f && masterMuted) masterMuted = false;
+        if (v > MasterVolume::audibleAbove && masterMuted) masterMuted = false;
         if (v >= 0.999f && !masterMuted) {
             softwareDeviceVolumes.erase(currentDeviceUID);
             softwareDeviceMutes.erase(currentDeviceUID);
@@ -161,7 +162,7 @@ void EQCoreController::setMasterVolume(float volume) {
     } else {
         if (!canHardwareControlMasterVolume) return;
         masterVolume = v;
-        if (v > 0.005f && masterMuted) {
+        if (v > MasterVolume::audibleAbove && masterMuted) {
             masterMuted = false;
             setOutputMute(defaultOutputDeviceID, false);
         }

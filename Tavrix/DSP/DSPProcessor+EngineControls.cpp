@@ -2,6 +2,7 @@
 // peak take of route meters.
 #include "Tavrix/DSP/DSPProcessor.hpp"
 
+#include "TavrixShared/Model/ParameterRange.hpp"
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 
 #include <cmath>
@@ -9,7 +10,7 @@
 namespace tavrix {
 
 bool DSPProcessor::setSoftwareMaster(bool muted, std::uint64_t epoch, bool force, double gain) {
-    const double g = std::isfinite(gain) ? std::clamp(gain, 0.0, 1.0) : 1.0;
+    const double g = MasterVolume::softwareGain.clamped(gain);
     return updateDSPShadow(force ? std::nullopt : std::optional<std::uint64_t>(epoch), [&](DSPParamSlot& s) {
         s.softwareMasterGain = g;
         s.softwareMasterMuted = muted;

@@ -6,7 +6,7 @@
 #include "TavrixShared/Model/FilterType.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixUI/Store/MasterVolumeLevels.hpp"
+#include "TavrixShared/Model/ParameterRange.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -280,10 +280,10 @@ void EQStore::resetQuickEQGain(QuickEQZone zone) {
 }
 
 void EQStore::setMasterVolume(float volume) {
-    const float limited = std::isnan(volume) ? 1.0f : std::clamp(volume, 0.0f, 1.0f);
-    const float shown = isSoftwareMasterVolumeActive() && limited >= MasterVolumeLevels::softwareUnitySnap ? 1.0f : limited;
+    const float limited = MasterVolume::level.clamped(volume);
+    const float shown = isSoftwareMasterVolumeActive() ? MasterVolume::level.snapped(limited) : limited;
     masterVolume.set(shown);
-    if (masterVolume() > MasterVolumeLevels::audibleAbove && masterMuted()) masterMuted.set(false);
+    if (masterVolume() > MasterVolume::audibleAbove && masterMuted()) masterMuted.set(false);
     send(UICommand::SetMasterVolume{limited}, true);
 }
 

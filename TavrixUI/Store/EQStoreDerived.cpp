@@ -4,7 +4,7 @@
 #include "TavrixShared/Model/EQDSPConstants.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixUI/Store/MasterVolumeLevels.hpp"
+#include "TavrixShared/Model/ParameterRange.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -51,7 +51,7 @@ bool EQStore::isSoftwareMasterVolumeActive() const {
            !defaultOutputDeviceUID().empty();
 }
 
-bool EQStore::isSoftwareMasterAttenuating() const { return masterVolume() < MasterVolumeLevels::fullLevel; }
+bool EQStore::isSoftwareMasterAttenuating() const { return masterVolume() < MasterVolume::fullLevel; }
 
 bool EQStore::isCapturePermissionMissing() const {
     if (isHardTCCPermissionDenied()) return true;
