@@ -5,6 +5,7 @@
 #include "Tavrix/DSP/DSPProcessor.hpp"
 #include "Tavrix/Devices/AudioDeviceEnumeration.hpp"
 #include "TavrixShared/Model/CrossfeedMode.hpp"
+#include "TavrixShared/Model/ParameterRange.hpp"
 #include "TavrixShared/Protocol/SharedTelemetryRegion.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Services/SafeFileLogger.hpp"
@@ -231,7 +232,7 @@ double ProcessTapEngine::shutdown() {
 
 void ProcessTapEngine::setSoftwareMasterGain(const SoftwareMasterGain& master) {
     const bool wasAttenuating = inputs.softwareMaster.attenuating;
-    const double g = std::isfinite(master.gain) ? std::clamp(master.gain, 0.0, 1.0) : 1.0;
+    const double g = MasterVolume::softwareGain.clamped(master.gain);
     const bool muted = master.muted;
     const bool attenuating = master.attenuating;
     inputs.softwareMaster = {muted, attenuating, g};
