@@ -34,8 +34,6 @@ public:
     /// The window's scheme and whether its theme reduces transparency (by the user's setting or
     /// for want of a compositor): the cards then draw their opaque forms.
     void setColorScheme(ColorScheme scheme, bool reduceTransparency);
-    /// A new scheme; reduced transparency stays as last given.
-    void setColorScheme(ColorScheme scheme) { setColorScheme(scheme, reduceTransparency_); }
     ThemePalette themePalette() const;
 
     DrawnButton* closeButton() const { return close_; }

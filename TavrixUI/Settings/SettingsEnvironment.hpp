@@ -40,8 +40,9 @@ struct SettingsEnvironment {
     PillMenuEnvironment* menus = nullptr;
     /// The desktop's display accessibility settings, where the desktop has an address for them.
     std::optional<std::string> displayAccessibilitySettingsURL;
-    /// The legal sheet on the window; `onDismiss` runs when it closes. Unset: no sheet shows.
-    std::function<void(QWidget* window, std::function<void()> onDismiss)> presentLegalSheet;
+    /// The legal sheet on the window, opaque where the window's theme reduces transparency;
+    /// `onDismiss` runs when it closes. Unset: no sheet shows.
+    std::function<void(QWidget* window, bool reduceTransparency, std::function<void()> onDismiss)> presentLegalSheet;
     /// The about and diagnostics windows; an unset one has no button.
     std::function<void()> openAbout;
     std::function<void()> openDiagnostics;

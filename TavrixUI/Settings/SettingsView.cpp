@@ -217,7 +217,7 @@ void SettingsView::viewModelChanged(const PublishedField& field) {
         auto dismiss = [weak] {
             if (auto self = weak.lock()) (*self)->vm_->showLegalSheet.set(false);
         };
-        if (env_.presentLegalSheet) env_.presentLegalSheet(this, dismiss);
+        if (env_.presentLegalSheet) env_.presentLegalSheet(this, look_.palette.reduceTransparency, dismiss);
         else dismiss();
     }
     else if (&field == &vm_->showResetConfirm || &field == &vm_->showUninstallStep1 ||

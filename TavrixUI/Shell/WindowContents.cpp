@@ -38,7 +38,7 @@ std::function<void()> autoScenesOpener(UIWindowHost* windows) {
 }
 
 /// The legal sheet over the window of `view`; dismissing it closes it.
-void presentLegalSheet(EQStore& store, QWidget* view, std::function<void()> onDismiss) {
+void presentLegalSheet(EQStore& store, QWidget* view, bool reduceTransparency, std::function<void()> onDismiss) {
     auto sheet = std::make_shared<QPointer<LegalAcknowledgmentsSheet>>();
     auto dismiss = [sheet, onDismiss = std::move(onDismiss)] {
         if (onDismiss) onDismiss();
@@ -49,7 +49,7 @@ void presentLegalSheet(EQStore& store, QWidget* view, std::function<void()> onDi
         }
     };
     *sheet = new LegalAcknowledgmentsSheet(store, std::move(dismiss), view->window());
-    (*sheet)->setColorScheme(colorSchemeOf(*view));
+    (*sheet)->setColorScheme(colorSchemeOf(*view), reduceTransparency);
     (*sheet)->show();
 }
 
@@ -96,8 +96,8 @@ void registerWindowContents(WindowContentRegistry& registry) {
                                                      env = std::make_shared<SettingsEnvironment>(SettingsEnvironment::shared())](
                                                         const WindowContentContext& c) -> WindowRootView* {
         EQStore& store = c.store;
-        env->presentLegalSheet = [&store](QWidget* view, std::function<void()> onDismiss) {
-            presentLegalSheet(store, view, std::move(onDismiss));
+        env->presentLegalSheet = [&store](QWidget* view, bool reduceTransparency, std::function<void()> onDismiss) {
+            presentLegalSheet(store, view, reduceTransparency, std::move(onDismiss));
         };
         UIWindowHost* windows = c.windows;
         env->openAbout = windows ? std::function<void()>([windows] { windows->showAboutWindow(); }) : nullptr;

@@ -833,6 +833,30 @@ TEST_F(ShellWindowsTest, TheSettingsOpenTheAboutAndDiagnosticsWindowsAndShowTheL
     EXPECT_EQ(settings->findChild<LegalAcknowledgmentsSheet*>(), nullptr) << "a dismissed sheet is released";
 }
 
+// Without a compositor (or by the user's setting) the sheet from the settings is as opaque as
+// the one from the about window.
+TEST_F(ShellWindowsTest, TheLegalSheetFromTheSettingsFollowsReducedTransparency) {
+    for (const bool reduce : {true, false}) {
+        SystemAppearance::setReduceTransparencyOverride(reduce);
+        deliver(CoreToUIMessage::Snapshot{snapshot(AppThemeMode::dark)});
+        deliver(CoreToUIMessage::ShowSettings{SettingsTab::updates});
+        QWidget* settings = host.window(UIWindowKind::settings);
+        ASSERT_NE(settings, nullptr);
+        auto* legal = settings->findChild<QAbstractButton*>("legalButton");
+        ASSERT_NE(legal, nullptr);
+        legal->click();
+        QApplication::processEvents();
+        auto* sheet = settings->findChild<LegalAcknowledgmentsSheet*>();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->themePalette().reduceTransparency, reduce);
+        EXPECT_EQ(sheet->themePalette().panelFill().alpha == 1.0, reduce) << "the cards are opaque only then";
+        sheet->doneButton()->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        deliver(CoreToUIMessage::CloseAllWindows{});
+    }
+    SystemAppearance::setReduceTransparencyOverride(false);
+}
+
 TEST_F(ShellWindowsTest, TheHostSeesAndEndsTheSettingsWindowsShortcutRecording) {
     deliver(CoreToUIMessage::Snapshot{snapshot()});
     deliver(CoreToUIMessage::ShowSettings{SettingsTab::controls});
