@@ -442,6 +442,9 @@ namespace tavrix {
     X(onboardingStatusNeedsAttention) \
     X(onboardingStatusFailed) \
     X(onboardingNoCaptureSettingsPane) \
+    X(volumeKeysNoSettingsPane) \
+    X(linkOpenFailedToast) \
+    X(logOpenFailedToast) \
     X(statusExclusiveBypass) \
     X(statusSurroundBypass) \
     X(exclusiveBypassBanner) \

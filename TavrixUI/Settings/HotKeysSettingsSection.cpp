@@ -207,15 +207,15 @@ QWidget* volumeKeysCard(const SettingsContext& c, SettingsPage& page) {
     h->addSpacing(4);
     h->addWidget(action);
     strip->column()->addLayout(h);
+    // This desktop has no settings pane for the permission: a Grant button would do nothing, so
+    // a note says so where it would be.
+    auto* noPane = new SettingsText(c.look, {}, 10, QFont::Normal, mutedInk(), true, strip);
+    noPane->setObjectName("volumeKeysNoSettingsPane");
+    strip->column()->addWidget(noPane);
     card->column()->addWidget(strip);
-    QObject::connect(action, &QAbstractButton::clicked, [&store] {
-        if (volumeKeyStatus(store) == VolumeKeyStatus::permissionNeeded)
-            store.sendBareCommand(UICommand::RequestVolumeKeyAccessibilityPermission{});
-        else
-            store.sendBareCommand(UICommand::RefreshAccessibilityTrust{});
-    });
+    QObject::connect(action, &QAbstractButton::clicked, [&store] { store.sendBareCommand(UICommand::RefreshAccessibilityTrust{}); });
 
-    page.onRefresh([&c, &store, hud, badge, strip, symbol, text, action] {
+    page.onRefresh([&c, &store, hud, badge, strip, symbol, text, action, noPane] {
         hud->setEnabled(store.volumeKeyInterceptEnabled());
         const VolumeKeyStatus status = volumeKeyStatus(store);
         badge->setVisible(status == VolumeKeyStatus::trusted);
@@ -232,9 +232,10 @@ QWidget* volumeKeysCard(const SettingsContext& c, SettingsPage& page) {
         text->setText(c.text(trusted ? L10nKey::volumeKeysTrustedStatus
                              : status == VolumeKeyStatus::tapFailed ? L10nKey::volumeKeysTapFailed
                                                                     : L10nKey::volumeKeysPermissionNeeded));
-        action->setVisible(!trusted);
-        action->setContent("", c.text(status == VolumeKeyStatus::tapFailed ? L10nKey::volumeKeysRetryTap
-                                                                           : L10nKey::volumeKeysGrantPermission));
+        action->setVisible(status == VolumeKeyStatus::tapFailed);
+        action->setContent("", c.text(L10nKey::volumeKeysRetryTap));
+        noPane->setVisible(status == VolumeKeyStatus::permissionNeeded);
+        noPane->setText(c.text(L10nKey::volumeKeysNoSettingsPane));
     });
     return card;
 }

@@ -65,11 +65,15 @@ UIAppController::UIAppController(int32_t socketFD, std::unique_ptr<SharedTelemet
     shell_->store().setFilePanelPresenter(std::make_shared<QtFilePanelPresenter>());
     AppIconRasterCache::shared().setIconSource(std::make_shared<QtIconSource>(workspace_));
     ExternalLinks::setWorkspace(&workspace_);
+    ExternalLinks::setFailureToast(&hud_, [this] { return shell_->store().language(); });
 }
 
 UIAppController::~UIAppController() {
     removeSystemObservers();
-    if (ExternalLinks::workspace() == &workspace_) ExternalLinks::setWorkspace(nullptr);
+    if (ExternalLinks::workspace() == &workspace_) {
+        ExternalLinks::setWorkspace(nullptr);
+        ExternalLinks::setFailureToast(nullptr, nullptr);
+    }
     hud_.tearDown();
     // The cache outlives the application object; its pixmaps must not.
     AppIconRasterCache::shared().removeAll();

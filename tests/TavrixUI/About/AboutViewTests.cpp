@@ -112,6 +112,21 @@ TEST_F(AboutViewTest, EachOutcomeDrawsItsRowAndAnAdHocUpdateOffersTheInstallComm
     test::writeScreenshot("about-updater-managed-light", shot(view, AppThemeMode::light));
 }
 
+TEST_F(AboutViewTest, ALinkTheDesktopWillNotOpenIsToldNotSilentlyDropped) {
+    test::RecordingToast toast;
+    ExternalLinks::setFailureToast(&toast, [this] { return store.language(); });
+    AboutView view(store);
+    view.websiteLink()->click();
+    EXPECT_TRUE(toast.shown.empty());
+    EXPECT_EQ(workspace.openedURLs(), std::vector<std::string>{std::string(AppIdentity::websiteURL)});
+    workspace.setOpenURLSucceeds(false);
+    view.websiteLink()->click();
+    view.supportLink()->click();
+    ExternalLinks::setFailureToast(nullptr, nullptr);
+    ASSERT_EQ(toast.shown.size(), 2u);
+    for (const auto& told : toast.shown) EXPECT_EQ(told.text, "This desktop could not open the link.");
+}
+
 TEST_F(AboutViewTest, WithoutAnIconThePlaceholderTileIsDrawn) {
     AboutView view(store);
     view.setIconImage(std::nullopt);

@@ -201,6 +201,18 @@ TEST_F(DiagnosticsWindowTest, TheLogButtonOpensTheLogFileWithTheDesktopsHandler)
     fs::remove_all(view()->homeDirectory);
 }
 
+TEST_F(DiagnosticsWindowTest, ALogTheDesktopWillNotOpenIsToldNotSilentlyDropped) {
+    test::RecordingToast toast;
+    ExternalLinks::setFailureToast(&toast, [this] { return shell->store().language(); });
+    workspace.setOpenURLSucceeds(false);
+    open();
+    view()->homeDirectory = fs::temp_directory_path() / ("diag-refused-" + std::to_string(::getpid()));
+    view()->openLogButton()->click();
+    ExternalLinks::setFailureToast(nullptr, nullptr);
+    ASSERT_EQ(toast.shown.size(), 1u);
+    EXPECT_EQ(toast.shown[0].text, "This desktop could not open the log.");
+}
+
 TEST_F(DiagnosticsWindowTest, ScreenshotsOfThePlaceholderAndAFilledReport) {
     open();
     QWidget* w = host.window(UIWindowKind::diagnostics);

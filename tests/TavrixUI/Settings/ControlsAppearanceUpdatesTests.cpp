@@ -2,6 +2,7 @@
 
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
+#include "TavrixUI/Common/Model/FakeToastPanel.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Settings/HotKeysSettingsSection.hpp"
 #include "TavrixUI/Settings/Model/HotKeysViewModel.hpp"
@@ -210,11 +211,26 @@ TEST_F(TabsTest, TheVolumeKeyStripFollowsInterceptionPermissionAndTap) {
             EXPECT_EQ(find<QLabel>("volumeKeysStatusText")->text(), text(*l10nKeyFromRaw(c.strip)));
         }
     }
+    // This desktop has no settings pane for the permission: a note stands where Grant would.
     givenSnapshot(store, [](CoreStateSnapshot& s) { s.volumeKeyInterceptEnabled = true; });
     settle();
+    EXPECT_FALSE(find("volumeKeysStatusButton")->isVisible()) << "no Grant button that opens nothing";
+    auto* note = find<QLabel>("volumeKeysNoSettingsPane");
+    ASSERT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text().toStdString(), "This desktop has no settings pane for the volume-key permission.");
+    EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "the whole note shows";
+    givenSnapshot(store, [](CoreStateSnapshot& s) {
+        s.volumeKeyInterceptEnabled = true;
+        s.isAccessibilityTrustedForVolumeKeys = true;
+        s.volumeKeyTapFailed = true;
+    });
+    settle();
+    EXPECT_FALSE(note->isVisible());
+    ASSERT_TRUE(find("volumeKeysStatusButton")->isVisible());
     sent.clear();
     click(find("volumeKeysStatusButton"));
-    EXPECT_EQ(count<UICommand::RequestVolumeKeyAccessibilityPermission>(), 1u);
+    EXPECT_EQ(count<UICommand::RefreshAccessibilityTrust>(), 1u) << "Retry still retries";
+    EXPECT_EQ(count<UICommand::RequestVolumeKeyAccessibilityPermission>(), 0u);
 }
 
 TEST_F(TabsTest, ThemeTilesSendOnlyANewModeAndTheGlassRowFollowsTheFlag) {
@@ -315,6 +331,14 @@ TEST_F(TabsTest, TheLegalCardHoldsTheLegalButtonAndFourLinks) {
         click(find(link));
     EXPECT_EQ(workspace.openedURLs(), (std::vector<std::string>{std::string(AppIdentity::websiteURL), std::string(AppIdentity::supportURL),
                                                 std::string(AppIdentity::privacyURL), std::string(AppIdentity::termsURL)}));
+    test::RecordingToast toast;
+    ExternalLinks::setFailureToast(&toast, [this] { return store.language(); });
+    workspace.setOpenURLSucceeds(false);
+    for (const char* link : {"settingsWebsiteLink", "settingsSupportLink"}) click(find(link));
+    workspace.setOpenURLSucceeds(true);
+    ExternalLinks::setFailureToast(nullptr, nullptr);
+    ASSERT_EQ(toast.shown.size(), 2u) << "a link the desktop would not open is told";
+    EXPECT_EQ(toast.shown[1].text, "This desktop could not open the link.");
     QWidget* terms = find("settingsTermsLink");
     QWidget* website = find("settingsWebsiteLink");
     EXPECT_GT(terms->y(), website->y()) << "terms alone on the second row";

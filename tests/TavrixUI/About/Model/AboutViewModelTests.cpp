@@ -5,6 +5,7 @@
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
+#include "TavrixUI/Common/Model/FakeToastPanel.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
@@ -99,4 +100,45 @@ TEST_F(AboutModelTest, TheLogOpensWithTheDesktopsHandlerElseItsFolderOpens) {
     EXPECT_EQ(workspace.openedURLs()[1], "file://" + (home / "Library/Logs/Tavrix/Tavrix.log").string());
     EXPECT_TRUE(workspace.revealedFiles().empty()) << "opened, not merely selected in a file manager";
     std::filesystem::remove_all(home);
+}
+
+// A link or the log the desktop would not open is told, in the UI's language; one it opened is not.
+TEST_F(AboutModelTest, AnOpenTheDesktopRefusesIsToldWithAToastInTheUIsLanguage) {
+    const auto home = std::filesystem::temp_directory_path() / ("about-refused-" + std::to_string(::getpid()));
+    test::RecordingToast toast;
+    AppLanguage language = AppLanguage::de;
+    ExternalLinks::setFailureToast(&toast, [&] { return language; });
+    struct Case {
+        const char* what;
+        std::function<bool()> open;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"link", [] { return openExternalURL(AppIdentity::websiteURL); }, "linkOpenFailedToast"},
+        {"provided link", [] { return openExternalURL([] { return std::string(AppIdentity::supportURL); }); }, "linkOpenFailedToast"},
+        {"log", [&] { return openLogFile(home); }, "logOpenFailedToast"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        toast.shown.clear();
+        workspace.setOpenURLSucceeds(true);
+        EXPECT_TRUE(c.open());
+        EXPECT_TRUE(toast.shown.empty()) << "an open that worked says nothing";
+        for (AppLanguage lang : {AppLanguage::de, AppLanguage::ja}) {
+            language = lang;
+            workspace.setOpenURLSucceeds(false);
+            toast.shown.clear();
+            EXPECT_FALSE(c.open());
+            ASSERT_EQ(toast.shown.size(), 1u);
+            EXPECT_EQ(toast.shown[0].text, L10n::trRaw(c.told, lang).value());
+            EXPECT_NE(toast.shown[0].text, L10n::trRaw(c.told, AppLanguage::en).value());
+            EXPECT_EQ(toast.shown[0].icon, "exclamationmark.triangle.fill");
+            EXPECT_EQ(toast.shown[0].tint, HUDTintName::orange);
+        }
+    }
+    ExternalLinks::setWorkspace(nullptr);
+    toast.shown.clear();
+    EXPECT_FALSE(openExternalURL(AppIdentity::websiteURL));
+    EXPECT_EQ(toast.shown.size(), 1u) << "with no opener at all nothing opened either";
+    ExternalLinks::setFailureToast(nullptr, nullptr);
 }

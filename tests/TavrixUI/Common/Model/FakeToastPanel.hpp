@@ -5,6 +5,7 @@
 #include "TavrixUI/Common/Model/HUDToastController.hpp"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tavrix::test {
@@ -64,5 +65,23 @@ inline ToastPanelFactory fakeToastPanels(const std::shared_ptr<FakeToastPanels>&
         return panel;
     };
 }
+
+/// A toast that keeps the messages it was asked to show, for the windows that tell their own.
+class RecordingToast final : public HUDToast {
+public:
+    struct Shown {
+        std::string icon, text;
+        HUDTintName tint;
+    };
+    std::vector<Shown> shown;
+
+    void applyThemeMode(AppThemeMode) override {}
+    void showMessage(const std::string& icon, const std::string& text, HUDTintName tint) override {
+        shown.push_back({icon, text, tint});
+    }
+    void showVolume(const HUDVolumeRequest&) override {}
+    bool isVisible() const override { return !shown.empty(); }
+    void tearDown() override {}
+};
 
 } // namespace tavrix::test
