@@ -9,6 +9,7 @@
 #include "TavrixUI/Common/SilentTapPermissionBanner.hpp"
 #include "TavrixUI/Mixer/AdaptiveMicrophoneBar.hpp"
 #include "TavrixUI/Mixer/AppMixerRowView.hpp"
+#include "TavrixUI/Mixer/AppRowPieces.hpp"
 #include "TavrixUI/Mixer/CompactAppMixerRowView.hpp"
 #include "TavrixUI/Mixer/MasterVolumeTrack.hpp"
 #include "TavrixUI/Mixer/EQStatusControls.hpp"
@@ -88,7 +89,13 @@ MixerPopoverView::MixerPopoverView(EQStore& store, QWidget* parent) : WindowRoot
     masterReadout_->onDoubleClick = [this] {
         if (store_.isSoftwareMasterVolumeActive()) store_.setMasterVolume(1.0f);
     };
-    master->addWidget(masterReadout_);
+    // The badge and the percentage read as one readout, closer together than the row's parts.
+    masterBadge_ = new RowBadgeView(masterCard_);
+    auto* readout = new QHBoxLayout;
+    readout->setSpacing(4);
+    readout->addWidget(masterBadge_);
+    readout->addWidget(masterReadout_);
+    master->addLayout(readout);
     root_->addWidget(masterCard_);
 
     sectionHeader_ = new MixerSectionHeader(store, this);
@@ -338,6 +345,7 @@ void MixerPopoverView::refreshMaster() {
     masterReadout_->setText(QString::fromStdString(r.text));
     masterReadout_->setStyle(11, 600, r.ink, true);
     masterReadout_->setToolTip(QString::fromStdString(r.tooltip));
+    masterBadge_->setBadge(r.softwareBadge);
 }
 
 void MixerPopoverView::refreshList() {

@@ -31,6 +31,7 @@ class MixerSoundMagicStrip;
 class EQStatusControls;
 class DrawnButton;
 class SilentTapPermissionBanner;
+class RowBadgeView;
 class TextLine;
 
 class MixerPopoverView final : public WindowRootView {
@@ -58,6 +59,7 @@ public:
     MasterVolumeTrack* masterTrack() const { return masterTrack_; }
     DrawnButton* masterMuteButton() const { return masterMute_; }
     TextLine* masterReadout() const { return masterReadout_; }
+    RowBadgeView* masterSoftwareBadge() const { return masterBadge_; }
     /// The rows now listed, top to bottom.
     std::vector<AppRowBase*> rows() const;
     QWidget* emptyCard() const { return emptyCard_; }
@@ -101,6 +103,7 @@ private:
     DrawnButton* masterMute_;
     MasterVolumeTrack* masterTrack_;
     TextLine* masterReadout_;
+    RowBadgeView* masterBadge_;
     QScrollArea* list_;
     QWidget* listBody_;
     QVBoxLayout* listLayout_;

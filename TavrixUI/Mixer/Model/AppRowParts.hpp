@@ -14,7 +14,7 @@ namespace tavrix {
 
 struct RowBadge {
     enum class Kind { directMode, micHeld, micInUse, warmCurtain, depth, ducked, duckedDepth, scene, recentPaused,
-                      soloed, focused, tone };
+                      soloed, focused, tone, softwareVolume };
     Kind kind = Kind::recentPaused;
     std::string text;
     /// A leading symbol, a red dot or the focus glyph.

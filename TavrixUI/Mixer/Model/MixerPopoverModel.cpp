@@ -73,7 +73,19 @@ std::string masterVolumeIcon(const EQStore& store) {
 MasterReadout masterReadout(const EQStore& store, int percentage, const ThemePalette& palette) {
     const AppLanguage lang = store.language();
     MasterReadout r;
-    r.showsSoftwareBadge = store.isSoftwareMasterVolumeActive();
+    if (store.isSoftwareMasterVolumeActive()) {
+        RowBadge b;
+        b.kind = RowBadge::Kind::softwareVolume;
+        b.text = L10n::tr(L10nKey::swBadgeShort, lang);
+        b.ink = palette.accentBlue();
+        b.fill = palette.accentBlue().opacity(0.16);
+        b.outline = palette.accentBlue().opacity(0.32);
+        b.textSize = 8;
+        b.weight = 700;
+        b.paddingX = 4.5;
+        b.tooltip = L10n::tr(L10nKey::swVolumeBadgeTooltip, lang);
+        r.softwareBadge = b;
+    }
     r.text = store.canControlMasterVolume() ? std::to_string(percentage) + "%" : L10n::tr(L10nKey::fixedVolumeLabel, lang);
     r.ink = store.masterMuted() ? StandardColors::red : palette.adaptiveInk(0.06, 0.075, 0.105);
     if (store.isSoftwareMasterVolumeActive())

@@ -5,6 +5,7 @@
 // Main thread only.
 
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
+#include "TavrixUI/Mixer/Model/AppRowParts.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TavrixShared/Protocol/SettingsTab.hpp"
@@ -35,7 +36,8 @@ int masterPercentage(const EQStore& store);
 std::string masterVolumeIcon(const EQStore& store);
 
 struct MasterReadout {
-    bool showsSoftwareBadge = false;
+    /// Before the text while the volume is applied in software.
+    std::optional<RowBadge> softwareBadge;
     std::string text;
     PaletteColor ink;
     std::string tooltip;

@@ -165,6 +165,42 @@ TEST_F(PopoverView, TheMasterMuteAndATrackDragReachTheStore) {
     EXPECT_FALSE(view->masterMuteButton()->isEnabled());
 }
 
+// A volume applied in software says so beside the percentage; a hardware volume shows none.
+TEST_F(PopoverView, ASoftwareVolumeDrawsItsBadgeBeforeThePercentage) {
+    auto view = make();
+    EXPECT_FALSE(view->masterSoftwareBadge()->isVisibleTo(view.get())) << "a hardware volume has no badge";
+    givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.canHardwareControlMasterVolume = false;
+        core.softwareMasterVolumeEnabled = true;
+        core.defaultOutputDeviceUID = "spk";
+    });
+    ASSERT_TRUE(store.isSoftwareMasterVolumeActive());
+    view->resize(view->sizeHint().width(), view->heightForWidth(view->sizeHint().width()));
+    QCoreApplication::processEvents();
+    RowBadgeView* badge = view->masterSoftwareBadge();
+    ASSERT_TRUE(badge->isVisibleTo(view.get()));
+    EXPECT_EQ(badge->badge()->text, L10n::tr(L10nKey::swBadgeShort, AppLanguage::en));
+    EXPECT_EQ(badge->toolTip().toStdString(), L10n::tr(L10nKey::swVolumeBadgeTooltip, AppLanguage::en));
+    const QRect badgeRect(badge->mapTo(view.get(), QPoint(0, 0)), badge->size());
+    const QRect readoutRect(view->masterReadout()->mapTo(view.get(), QPoint(0, 0)), view->masterReadout()->size());
+    EXPECT_LE(badgeRect.right(), readoutRect.left()) << "the badge stands before the text";
+    EXPECT_GT(badgeRect.width(), 8);
+    EXPECT_LE(badgeRect.height(), readoutRect.height() + 2);
+
+    // Its text is drawn in the blue on a faint blue capsule.
+    GrabProbe probe(*view);
+    const QColor blue = toQColor(ThemePalette{ColorScheme::dark, AppThemeMode::graphite, false}.accentBlue());
+    int bluish = 0;
+    for (int y = badgeRect.top(); y <= badgeRect.bottom(); ++y)
+        for (int x = badgeRect.left(); x <= badgeRect.right(); ++x)
+            if (GrabProbe::isNear(probe.pixel(x, y), blue, 40)) ++bluish;
+    EXPECT_GT(bluish, 10) << "the badge's text is drawn";
+    writeScreenshot("popover-software-volume-badge", probe.image().copy(badgeRect.united(readoutRect).adjusted(-6, -6, 6, 6)));
+
+    givenCoreChange(store, [](CoreStateSnapshot& core) { core.canHardwareControlMasterVolume = true; });
+    EXPECT_FALSE(badge->isVisibleTo(view.get()));
+}
+
 TEST_F(PopoverView, BothLayoutsMakeTheirScreenshots) {
     fillApps();
     givenCoreChange(store, [](CoreStateSnapshot& s) {
