@@ -14,6 +14,7 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -385,7 +386,9 @@ MixerPopoverHeader::MixerPopoverHeader(EQStore& store, QWidget* parent)
     gearPill_->setFixedSize(28, 26);
     gearPill_->setItems([this] {
         static const M::PopoverCallbacks none;
-        return M::gearMenuItems(store_, callbacks_ ? *callbacks_ : none);
+        // Named by the toolkit, whose translation follows the UI's language.
+        const QString key = QKeySequence(QStringLiteral("Ctrl+,")).toString(QKeySequence::NativeText);
+        return M::gearMenuItems(store_, callbacks_ ? *callbacks_ : none, key.toStdString());
     });
     row->addWidget(gearPill_);
 }

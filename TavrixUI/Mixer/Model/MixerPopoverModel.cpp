@@ -185,7 +185,7 @@ constexpr ThemeRow themeRows[] = {{AppThemeMode::system, L10nKey::themeSystem, "
 
 } // namespace
 
-std::vector<PillMenuItem> gearMenuItems(EQStore& store, const PopoverCallbacks& cb) {
+std::vector<PillMenuItem> gearMenuItems(EQStore& store, const PopoverCallbacks& cb, const std::string& settingsShortcut) {
     const AppLanguage lang = store.language();
     auto tr = [lang](L10nKey k) { return L10n::tr(k, lang); };
     EQStore* s = &store;
@@ -227,7 +227,7 @@ std::vector<PillMenuItem> gearMenuItems(EQStore& store, const PopoverCallbacks& 
                 cb.onOpenSettings(SettingsTab::audio);
         }, true, store.autoAppScenesEnabled()));
     if (cb.onOpenSettings)
-        items.push_back(action(tr(L10nKey::settingsMenuItem) + "   Ctrl+,", "gearshape",
+        items.push_back(action(tr(L10nKey::settingsMenuItem) + (settingsShortcut.empty() ? "" : "   " + settingsShortcut), "gearshape",
                                [cb] { cb.onOpenSettings(SettingsTab::general); }));
     if (cb.onOpenDiagnostics) items.push_back(action(tr(L10nKey::diagnosticsMenuItem), "stethoscope", cb.onOpenDiagnostics));
     if (cb.onOpenOnboarding)

@@ -69,7 +69,10 @@ std::vector<PillMenuItem> deviceMenuItems(EQStore& store, const std::vector<Audi
 std::vector<PillMenuItem> outputDeviceMenuItems(EQStore& store);
 
 bool hasCustomizedRules(const EQStore& store);
-std::vector<PillMenuItem> gearMenuItems(EQStore& store, const PopoverCallbacks& callbacks);
+/// `settingsShortcut` is the settings key as the toolkit names it in the UI's language ("Strg+,"
+/// in German); empty shows none.
+std::vector<PillMenuItem> gearMenuItems(EQStore& store, const PopoverCallbacks& callbacks,
+                                        const std::string& settingsShortcut = {});
 
 /// The banner names: the soloed application's, and the focused one's only without a solo.
 std::optional<std::string> soloedAppName(const EQStore& store);

@@ -22,6 +22,7 @@
 #include "TavrixUI/Mixer/MixerSoundMagicStrip.hpp"
 #include "TavrixUI/Mixer/QuickEQMacroTrack.hpp"
 #include "TavrixUI/Mixer/TactileIntensityTrack.hpp"
+#include "TavrixUI/Shell/ToolkitTranslations.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
 #include "UITestSupport/GrabProbe.hpp"
@@ -526,6 +527,34 @@ TEST_F(PopoverView, TheAudibleBassCapsuleGlowsVioletAndShowsItsPercentageInItsOw
     const QColor plain = aboveCapsule();
     EXPECT_GT(glowing.blue(), plain.blue() + 15) << glowing.name().toStdString() << " " << plain.name().toStdString();
     EXPECT_GT(glowing.red(), plain.red() + 10) << glowing.name().toStdString() << " " << plain.name().toStdString();
+}
+
+// The key beside Settings… is named as the rest of the UI names keys: in its language.
+TEST_F(PopoverView, TheGearMenuNamesTheSettingsKeyInTheUIsLanguage) {
+    struct Recorder : MenuPresenter {
+        QAction* exec(QMenu& menu, const QPoint&) override {
+            texts.clear();
+            for (QAction* a : menu.actions()) texts.push_back(a->text().toStdString());
+            return nullptr;
+        }
+        std::vector<std::string> texts;
+    } recorder;
+    PillMenuEnvironment::shared().presenter = &recorder;
+    struct Restore {
+        ~Restore() {
+            PillMenuEnvironment::shared().presenter = nullptr;
+            applyToolkitTranslations(AppLanguage::en);
+        }
+    } restore;
+    auto view = make();
+    view->callbacks.onOpenSettings = [](SettingsTab) {};
+    for (const auto& [language, key] : {std::pair{AppLanguage::de, "Strg+,"}, std::pair{AppLanguage::en, "Ctrl+,"}}) {
+        givenCoreChange(store, [language](CoreStateSnapshot& s) { s.language = language; });
+        applyToolkitTranslations(language);
+        view->header()->gearPill()->click();
+        const std::string settings = L10n::tr(L10nKey::settingsMenuItem, language) + "   " + key;
+        EXPECT_NE(std::find(recorder.texts.begin(), recorder.texts.end(), settings), recorder.texts.end()) << settings;
+    }
 }
 
 TEST_F(PopoverView, TheRowAndCrossfeedMenusShowDescriptionsAsTooltipsOutsideTheShortcutColumn) {

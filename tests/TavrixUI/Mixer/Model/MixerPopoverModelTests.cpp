@@ -264,16 +264,20 @@ TEST_F(Popover, GearMenuFollowsTheEngineMixerAndCallbacks) {
     std::optional<SettingsTab> opened;
     M::PopoverCallbacks settingsOnly;
     settingsOnly.onOpenSettings = [&](SettingsTab t) { opened = t; };
-    items = M::gearMenuItems(store, settingsOnly);
+    items = M::gearMenuItems(store, settingsOnly, "Strg+,");
     for (const auto& item : items)
         if (auto a = std::get_if<PillMenuItem::Action>(&item.value); a && a->title == tr(L10nKey::autoScenesMenuItem))
             a->handler();
     EXPECT_EQ(opened, SettingsTab::audio);
-    // The shortcut hint names this platform's key, as the application menu does.
-    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](const PillMenuItem& item) {
-        const auto* a = std::get_if<PillMenuItem::Action>(&item.value);
-        return a && a->title == tr(L10nKey::settingsMenuItem) + "   Ctrl+,";
-    }));
+    // The shortcut hint is the key as the view names it; none given, none shown.
+    auto hasSettingsTitle = [&](const std::vector<PillMenuItem>& list, const std::string& title) {
+        return std::any_of(list.begin(), list.end(), [&](const PillMenuItem& item) {
+            const auto* a = std::get_if<PillMenuItem::Action>(&item.value);
+            return a && a->title == title;
+        });
+    };
+    EXPECT_TRUE(hasSettingsTitle(items, tr(L10nKey::settingsMenuItem) + "   Strg+,"));
+    EXPECT_TRUE(hasSettingsTitle(M::gearMenuItems(store, settingsOnly), tr(L10nKey::settingsMenuItem)));
 
     const size_t before = sent.size();
     for (const auto& item : items)
