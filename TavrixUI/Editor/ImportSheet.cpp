@@ -38,10 +38,12 @@ ImportSheet::ImportSheet(EQStore& store, const ThemePalette& palette, QWidget* p
     column->setSizeConstraint(QLayout::SetFixedSize);
     // The sheet wears the editor's theme, so the muted summary reads on its fill. Its own palette
     // keeps the style from theming it, so the controls' colours come from the editor's window.
+    // A window of its own shows nothing behind it: its fill is the theme's opaque one, where the
+    // editor's may be clear.
     QPalette pal = parent ? parent->window()->palette() : this->palette();
-    QColor fill = toQColor(palette.windowFill());
-    fill.setAlpha(255);
-    pal.setColor(QPalette::Window, fill);
+    ThemePalette opaque = palette;
+    opaque.reduceTransparency = true;
+    pal.setColor(QPalette::Window, toQColor(opaque.windowFill()));
     pal.setColor(QPalette::WindowText, toQColor(palette.primaryInk()));
     setPalette(pal);
     setAutoFillBackground(true);

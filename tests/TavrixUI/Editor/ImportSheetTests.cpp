@@ -136,3 +136,24 @@ TEST(ImportSheet, ItsButtonsWearTheThemeOfTheEditorInDarkGraphiteAndLight) {
         }
     }
 }
+
+// The sheet is a window of its own: the editor's clear fill made opaque would be black.
+TEST(ImportSheet, ItsSurfaceIsTheThemesOpaqueWindowFillNeverBlack) {
+    ScopedApplicationStyle style;
+    const std::pair<AppThemeMode, QColor> cases[] = {
+        {AppThemeMode::dark, QColor(26, 28, 32)},
+        {AppThemeMode::graphite, QColor(10, 11, 14)},
+        {AppThemeMode::light, QColor(242, 244, 247)},
+    };
+    for (const auto& [theme, fill] : cases) {
+        style.setTheme(theme);
+        ImportSheetFixture f{theme};
+        ImportSheet* sheet = f.offer("Sennheiser HD 600", 10, 0);
+        ASSERT_NE(sheet, nullptr);
+        QApplication::processEvents();
+        const GrabProbe probe(*sheet);
+        for (const QPoint at : {QPoint(4, 4), QPoint(probe.width() - 5, probe.height() - 5)})
+            EXPECT_TRUE(GrabProbe::isNear(probe.pixel(at.x(), at.y()), fill, 2))
+                << themeName(theme) << ": " << probe.pixel(at.x(), at.y()).name().toStdString();
+    }
+}
