@@ -37,6 +37,8 @@ public:
     using QWidget::QWidget;
     QWidget* shown = nullptr;
     std::function<void()> onResize;
+    /// The shown page's height changed after it was placed.
+    std::function<void()> onPageHeightChanged;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override {
@@ -57,6 +59,7 @@ protected:
         if (event->type() == QEvent::LayoutRequest && watched == shown) {
             updateGeometry();
             if (onResize) onResize();
+            if (onPageHeightChanged) onPageHeightChanged();
         }
         return QWidget::eventFilter(watched, event);
     }
@@ -169,6 +172,8 @@ OnboardingView::OnboardingView(EQStore& store, OnboardingWindowActions actions,
     area->watch(welcome_);
     area->watch(permission_);
     area->onResize = [this] { placePages(slide_->state() == QAbstractAnimation::Running ? slide_->currentValue().toDouble() : 1); };
+    // A page's actions wrap once it knows its width, after the refresh that sized the window.
+    area->onPageHeightChanged = [this] { growWindowToFit(); };
     pageArea_ = area;
     auto* pageBox = new QHBoxLayout;
     pageBox->setContentsMargins(22, 0, 22, 0);
@@ -404,12 +409,22 @@ void OnboardingView::refresh() {
     pageArea_->updateGeometry();
     updateGeometry();
     if (slide_->state() != QAbstractAnimation::Running) placePages(1);
+    growWindowToFit();
+    update();
+}
+
+void OnboardingView::growWindowToFit() {
     // The window takes the view's ideal height: a card that appears makes it taller.
     layout()->invalidate();
     const int needed = sizeHint().height();
-    if (QWidget* w = window(); w && w != this && height() > 0 && needed > height())
-        w->resize(w->width(), w->height() + needed - height());
-    update();
+    QWidget* w = window();
+    if (!w || w == this || height() <= 0 || needed <= height()) return;
+    const int grown = w->height() + needed - height();
+    // The window is not resizable by the user: its fixed height moves with the content.
+    if (w->minimumHeight() == w->maximumHeight())
+        w->setFixedHeight(grown);
+    else
+        w->resize(w->width(), grown);
 }
 
 void OnboardingView::resizeEvent(QResizeEvent* event) {

@@ -74,6 +74,7 @@ private:
     void refresh() override;
     void refreshWhenShown();
     void stepChanged();
+    void growWindowToFit();
     void placePages(double progress);
     void complete(bool openMixer);
     void openProfileLibrary();

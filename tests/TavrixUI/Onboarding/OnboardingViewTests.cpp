@@ -496,6 +496,38 @@ TEST_F(OnboardingWindowTest, WhereASettingsButtonWouldBeANoteSaysThisDesktopHasN
     EXPECT_TRUE(sent<UICommand::OpenSystemAudioRecordingSettings>().empty());
 }
 
+// The window grows with the page: a page whose actions wrap after it was placed (as the note
+// does at a fractional scale) keeps every control above the footer's line.
+TEST_F(OnboardingWindowTest, OnASilentlyDeniedMachineTestAndVerifyStaysAboveTheFooter) {
+    for (const AppLanguage language : {AppLanguage::en, AppLanguage::de, AppLanguage::ja}) {
+        SCOPED_TRACE(static_cast<int>(language));
+        givenCoreChange(store(), [language](CoreStateSnapshot& s) { s.language = language; });
+        show(0, false);
+        QWidget* window = host.window(UIWindowKind::onboarding);
+        ASSERT_NE(window, nullptr);
+        window->show();
+        QApplication::processEvents();
+        view()->continueButton()->click();
+        test::givenCoreChange(store(), [](CoreStateSnapshot& core) {
+            core.audioPermissionProbeStatus = S::needsAttention;
+            core.lastVerificationChimeFailedSilent = true;
+        });
+        for (int i = 0; i < 4; ++i) QApplication::processEvents();
+        PermissionPage* page = view()->permissionPage();
+        ASSERT_TRUE(page->secondaryButton()->isVisible());
+        const QWidget* area = page->parentWidget();
+        const int areaBottom = area->mapTo(view(), QPoint(0, area->height())).y();
+        for (const QWidget* w : {static_cast<const QWidget*>(page->secondaryButton()),
+                                 static_cast<const QWidget*>(page->noSettingsPaneNote())}) {
+            const int bottom = w->mapTo(view(), QPoint(0, w->height())).y();
+            EXPECT_LE(bottom, areaBottom) << w->objectName().toStdString() << " is cut by the footer";
+        }
+        EXPECT_LE(view()->backButton()->mapTo(view(), QPoint(0, view()->backButton()->height())).y(), view()->height());
+        peer.send(M::CloseAllWindows{});
+        manual.runUntilIdle();
+    }
+}
+
 TEST_F(OnboardingWindowTest, TheCalibrationChipsDriveThePreviews) {
     builtInSpeakers();
     test::givenCoreChange(store(), [](CoreStateSnapshot& core) {
