@@ -3,6 +3,8 @@
 
 #include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Inspector/BandInspectorDock.hpp"
+#include "TavrixUI/Inspector/BandRowView.hpp"
 #include "TavrixUI/Inspector/BandValueBlock.hpp"
 #include "TavrixUI/Inspector/DynamicEQBlock.hpp"
 #include "TavrixUI/Inspector/NumericEditPopover.hpp"
@@ -199,4 +201,37 @@ TEST(TypedValues, TheEntrysFieldAndButtonWearTheThemeInDarkGraphiteAndLight) {
             EXPECT_LT(field.lightnessF(), 0.5) << themeName(theme);
         }
     }
+}
+
+// A person's double-click is press, release, double-click, release: only the entry opens, on the
+// card's readout as on a list row's, and no value moves (a press on the track beside it would
+// set the value where it lands).
+TEST(TypedValues, AWholeDoubleClickOnAQReadoutOpensTheEntryAndChangesNoValue) {
+    auto doubleClickAsAPerson = [](QWidget* w, QPointF at) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+            QApplication::sendEvent(w, &event);
+        }
+        QApplication::processEvents();
+    };
+    TypedFixture f({peak(1000, 3, 0.85), peak(4000, -2)});
+    BandValueHeader* header = f.card()->qBlock()->header();
+    doubleClickAsAPerson(header, header->valueRect().center());
+    ASSERT_NE(f.popover(), nullptr);
+    EXPECT_EQ(f.popover()->field()->text(), "0.85");
+    EXPECT_DOUBLE_EQ(f.store.preset().bands[0].q, 0.85);
+    EXPECT_EQ(f.count<UICommand::ApplyPreset>(), 0u);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.popover(), &escape);
+
+    f.view->localState().bandViewMode.set(EQBandViewMode::list);
+    QApplication::processEvents();
+    RowValueLine* q = f.dock()->bandRows()[0]->valueLine(DockQuantity::q);
+    doubleClickAsAPerson(q, q->valueRect().center());
+    ASSERT_NE(f.popover(), nullptr);
+    EXPECT_EQ(f.popover()->field()->text(), "0.85");
+    EXPECT_DOUBLE_EQ(f.store.preset().bands[0].q, 0.85);
+    EXPECT_EQ(f.count<UICommand::ApplyPreset>(), 0u);
 }
