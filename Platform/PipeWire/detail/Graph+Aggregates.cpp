@@ -32,6 +32,20 @@ std::vector<std::string> uidList(const ca::Dictionary& d, const char* key) {
     return out;
 }
 
+const pw_link_events& linkEvents() {
+    static const pw_link_events events = [] {
+        pw_link_events e{};
+        e.version = PW_VERSION_LINK_EVENTS;
+        e.info = [](void* data, const pw_link_info* info) {
+            if (info->change_mask & PW_LINK_CHANGE_MASK_STATE) static_cast<OwnLink*>(data)->state = info->state;
+        };
+        return e;
+    }();
+    return events;
+}
+
+constexpr auto linkPatience = std::chrono::milliseconds(1500);
+
 } // namespace
 
 ca::OSStatus Graph::createProcessTap(const ca::TapDescription& d, ca::AudioObjectID& out) {
@@ -237,6 +251,51 @@ void Graph::stopFilter(Aggregate& g) {
     g.filter.reset();
 }
 
+void Graph::dropLink(OwnLink& link) {
+    spa_hook_remove(&link.listener);
+    pw_proxy_destroy(link.proxy);
+    link.proxy = nullptr;
+}
+
+void Graph::checkLinks() {
+    Lock state(mutex_);
+    if (!core_ || lost_) return;
+    const auto now = std::chrono::steady_clock::now();
+    bool waiting = false;
+    std::set<Aggregate*> renew;
+    for (auto it = ourLinks_.begin(); it != ourLinks_.end();) {
+        OwnLink& l = *it->second;
+        if (l.state != PW_LINK_STATE_PAUSED && l.state != PW_LINK_STATE_ACTIVE) waiting = true;
+        // A link between nodes that do not run yet rests in init: nothing is wrong with it.
+        const bool settling = l.state == PW_LINK_STATE_NEGOTIATING || l.state == PW_LINK_STATE_ALLOCATING ||
+                              l.state == PW_LINK_STATE_ERROR;
+        if (!settling || now - l.made < linkPatience) {
+            ++it;
+            continue;
+        }
+        log("the link of port " + std::to_string(it->first.first) + " to port " + std::to_string(it->first.second) +
+            " stayed " + pw_link_state_as_string(l.state) + "; making it again");
+        // Once a link has hung, the filter's own ports on it may never get buffers again.
+        for (auto& g : aggregates_)
+            for (std::uint32_t port : {it->first.first, it->first.second})
+                if (auto p = ports_.find(port); g->filter && p != ports_.end() && p->second.node == g->filter->nodeID())
+                    renew.insert(g.get());
+        dropLink(l);
+        boundLinks_.erase(it->first);
+        it = ourLinks_.erase(it);
+    }
+    for (Aggregate* g : renew) {
+        g->filter->destroy();
+        g->filter.reset();
+        startFilter(*g);
+    }
+    reconcile();
+    if (waiting) {
+        timespec again{0, 500'000'000};
+        pw_loop_update_timer(pw_thread_loop_get_loop(loop_), linksTimer_, &again, nullptr, false);
+    }
+}
+
 void Graph::wantLink(std::uint32_t outNode, std::uint32_t outPort, std::uint32_t inNode, std::uint32_t inPort,
                      std::set<std::pair<std::uint32_t, std::uint32_t>>& wanted) {
     const auto key = std::make_pair(outPort, inPort);
@@ -251,7 +310,7 @@ void Graph::wantLink(std::uint32_t outNode, std::uint32_t outPort, std::uint32_t
     if (ours != ourLinks_.end()) {
         if (!boundLinks_.count(key)) return; // still being made
         // It was made and is gone (a port went): make it again.
-        pw_proxy_destroy(ours->second);
+        dropLink(*ours->second);
         ourLinks_.erase(ours);
         boundLinks_.erase(key);
     }
@@ -263,7 +322,14 @@ void Graph::wantLink(std::uint32_t outNode, std::uint32_t outPort, std::uint32_t
     auto* proxy = static_cast<pw_proxy*>(
         pw_core_create_object(core_, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &props->dict, 0));
     pw_properties_free(props);
-    if (proxy) ourLinks_[key] = proxy;
+    if (!proxy) return;
+    auto link = std::make_unique<OwnLink>();
+    link->proxy = proxy;
+    link->made = std::chrono::steady_clock::now();
+    pw_link_add_listener(reinterpret_cast<pw_link*>(proxy), &link->listener, &linkEvents(), link.get());
+    ourLinks_[key] = std::move(link);
+    timespec check{0, 500'000'000};
+    pw_loop_update_timer(pw_thread_loop_get_loop(loop_), linksTimer_, &check, nullptr, false);
 }
 
 void Graph::reconcile() {
@@ -329,7 +395,7 @@ void Graph::reconcile() {
             ++it;
             continue;
         }
-        pw_proxy_destroy(it->second);
+        dropLink(*it->second);
         boundLinks_.erase(it->first);
         it = ourLinks_.erase(it);
     }

@@ -86,6 +86,7 @@ struct Callbacks {
             pw_loop_update_timer(pw_thread_loop_get_loop(g->loop_), g->defaultsTimer_, &again, nullptr, false);
         }
     }
+    static void checkLinks(void* data, std::uint64_t) { static_cast<Graph*>(data)->checkLinks(); }
     static void reconnect(void* data, std::uint64_t) {
         auto* g = static_cast<Graph*>(data);
         if (g->lost_ && g->core_) g->closeCore();
@@ -156,6 +157,7 @@ Graph::Graph(LogSink log) : log_(std::move(log)), ownPID_(std::int32_t(::getpid(
     context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
     reconnectTimer_ = pw_loop_add_timer(pw_thread_loop_get_loop(loop_), Callbacks::reconnect, this);
     defaultsTimer_ = pw_loop_add_timer(pw_thread_loop_get_loop(loop_), Callbacks::checkDefaults, this);
+    linksTimer_ = pw_loop_add_timer(pw_thread_loop_get_loop(loop_), Callbacks::checkLinks, this);
     ownProcessID_ = newID();
     pw_thread_loop_start(loop_);
 }
@@ -185,6 +187,7 @@ Graph::~Graph() {
     pw_thread_loop_stop(loop_);
     pw_loop_destroy_source(pw_thread_loop_get_loop(loop_), reconnectTimer_);
     pw_loop_destroy_source(pw_thread_loop_get_loop(loop_), defaultsTimer_);
+    pw_loop_destroy_source(pw_thread_loop_get_loop(loop_), linksTimer_);
     pw_context_destroy(context_);
     pw_thread_loop_destroy(loop_);
 }
@@ -226,8 +229,9 @@ void Graph::closeCore() {
         for (auto& [id, n] : nodes_) dropProxy(n->proxy, n->listener);
         for (auto& [id, c] : clients_) dropProxy(c->proxy, c->listener);
         for (auto& [id, d] : devices_) dropProxy(d->proxy, d->listener);
-        for (auto& [key, proxy] : ourLinks_) pw_proxy_destroy(proxy);
+        for (auto& [key, link] : ourLinks_) dropLink(*link);
         ourLinks_.clear();
+        boundLinks_.clear();
         for (auto& g : aggregates_) {
             for (auto& [uid, proxy] : g->holds) pw_proxy_destroy(proxy);
             g->holds.clear();

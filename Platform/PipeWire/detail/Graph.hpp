@@ -14,6 +14,7 @@
 #include <pipewire/pipewire.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,14 @@ struct Node {
     bool isDevice() const { return (isSink() || isSource()) && !isOwn(); }
     bool isOutputStream() const { return mediaClass == "Stream/Output/Audio"; }
     bool isInputStream() const { return mediaClass == "Stream/Input/Audio"; }
+};
+
+/// A link we made, with the state the daemon last reported for it.
+struct OwnLink {
+    pw_proxy* proxy = nullptr;
+    spa_hook listener{};
+    pw_link_state state = PW_LINK_STATE_INIT;
+    std::chrono::steady_clock::time_point made;
 };
 
 struct Port {
@@ -270,6 +279,10 @@ private:
     void stopFilter(Aggregate& g);
     void createHold(Aggregate& g, const Tap& t);
     void setTarget(std::uint32_t subject, const std::string* value);
+    void dropLink(OwnLink& link);
+    /// Remakes the links of ours that stayed short of paused or active (the daemon can leave a link
+    /// allocating for good when it was made while its ports were renegotiated).
+    void checkLinks();
     void wantLink(std::uint32_t outNode, std::uint32_t outPort, std::uint32_t inNode, std::uint32_t inPort,
                   std::set<std::pair<std::uint32_t, std::uint32_t>>& wanted);
 
@@ -285,6 +298,7 @@ private:
     spa_hook defaultListener_{}, settingsListener_{};
     spa_source* reconnectTimer_ = nullptr;
     spa_source* defaultsTimer_ = nullptr;
+    spa_source* linksTimer_ = nullptr;
     std::uint32_t defaultMetadataID_ = 0;
     int defaultChecks_ = 0;
     int syncSeq_ = 0;
@@ -305,7 +319,7 @@ private:
     std::string defaultSink_, defaultSource_;
     std::map<std::uint32_t, std::string> targets_; // subject -> target.object value
     std::map<std::uint32_t, std::string> ourTargets_;
-    std::map<std::pair<std::uint32_t, std::uint32_t>, pw_proxy*> ourLinks_; // (output, input port)
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::unique_ptr<OwnLink>> ourLinks_; // (output, input port)
     std::set<std::pair<std::uint32_t, std::uint32_t>> boundLinks_;
     std::map<std::int32_t, ca::AudioObjectID> processIDs_;
     ca::AudioObjectID ownProcessID_ = ca::noObject;

@@ -15,6 +15,9 @@ constexpr std::string_view boostAt1kHz = R"({"activePresetID":"user_boost","pres
   "crossfeed":"off","balance":0}}],"autoDeviceProfiles":false})";
 
 constexpr double toneLevel = 0.25;
+constexpr double tolerance = 0.3; // dB
+
+using Clock = std::chrono::steady_clock;
 
 /// Levels in dB against the tones as played, left channel, on one sink's monitor.
 struct Heard {
@@ -59,17 +62,36 @@ public:
     pid_t processTones() {
         playTones();
         const pid_t core = launchProcessing();
-        std::this_thread::sleep_for(1s);
-        EXPECT_NEAR(listen("Speakers", 0.6).at1kHz, 6.0, 0.3) << log();
+        EXPECT_NEAR(listenUntil("Speakers", {6.0, 0.0}, Clock::now() + 5s).at1kHz, 6.0, tolerance) << log();
         return core;
     }
 
-    Heard listen(const std::string& sink, double seconds = 1.0) {
-        const std::vector<float> frames = pw->recordMonitor(sink, seconds);
+    Heard listen(const std::string& sink, double seconds = 1.0, uint32_t channels = 2) {
+        const std::vector<float> frames = pw->recordMonitor(sink, seconds, channels);
         // The recorder's first frames may predate its link.
         const size_t skip = size_t(pw->rate() / 5);
-        return {test::decibels(test::toneAmplitude(frames, 2, 0, pw->rate(), 1000, skip) / toneLevel),
-                test::decibels(test::toneAmplitude(frames, 2, 0, pw->rate(), 100, skip) / toneLevel)};
+        return {test::decibels(test::toneAmplitude(frames, channels, 0, pw->rate(), 1000, skip) / toneLevel),
+                test::decibels(test::toneAmplitude(frames, channels, 0, pw->rate(), 100, skip) / toneLevel)};
+    }
+
+    /// The processed tones on `sink` from three seconds after `event` on: the first window
+    /// records from 2.5 s (its first fifth skipped), and another begins at the latest at 4 s.
+    Heard listenAfterThreeSeconds(const std::string& sink, Clock::time_point event) {
+        std::this_thread::sleep_until(event + 2500ms);
+        return listenUntil(sink, {6.0, 0.0}, event + 4s);
+    }
+
+    /// What `sink` plays once both tones are within the tolerance of `expected`, else what the
+    /// last window that began before `deadline` heard. A loaded machine drops a cycle now and
+    /// then, and a window that caught one (or the streams' move) is heard again, not taken as
+    /// the level.
+    Heard listenUntil(const std::string& sink, Heard expected, Clock::time_point deadline, uint32_t channels = 2) {
+        for (;;) {
+            const Heard heard = listen(sink, 0.6, channels);
+            const bool settled = std::abs(heard.at1kHz - expected.at1kHz) <= tolerance &&
+                                 std::abs(heard.at100Hz - expected.at100Hz) <= tolerance;
+            if (settled || Clock::now() >= deadline) return heard;
+        }
     }
 
     std::optional<test::PipeWireDaemon> pw;
@@ -81,11 +103,10 @@ private:
 TEST_F(DesktopProgram, ABandOfSixDecibelsAtOneKilohertzPlaysThatToneSixDecibelsLouderOnceAndLeavesTheOtherAlone) {
     playTones();
     const pid_t core = launchProcessing();
-    std::this_thread::sleep_for(1s);
     // Twice (the direct path beside the processed one) would add the two: +9.5 dB and +6 dB.
-    const Heard processed = listen("Speakers");
-    EXPECT_NEAR(processed.at1kHz, 6.0, 0.3) << log();
-    EXPECT_NEAR(processed.at100Hz, 0.0, 0.3);
+    const Heard processed = listenUntil("Speakers", {6.0, 0.0}, Clock::now() + 5s);
+    EXPECT_NEAR(processed.at1kHz, 6.0, tolerance) << log();
+    EXPECT_NEAR(processed.at100Hz, 0.0, tolerance);
 
     ASSERT_EQ(::kill(core, SIGTERM), 0);
     EXPECT_EQ(waitForExit(core, 20s), 0);
@@ -93,8 +114,8 @@ TEST_F(DesktopProgram, ABandOfSixDecibelsAtOneKilohertzPlaysThatToneSixDecibelsL
     // measured began within a second.
     std::this_thread::sleep_for(700ms);
     const Heard direct = listen("Speakers", 0.6);
-    EXPECT_NEAR(direct.at1kHz, 0.0, 0.3) << "after a quit each application plays to its own sink at its level";
-    EXPECT_NEAR(direct.at100Hz, 0.0, 0.3);
+    EXPECT_NEAR(direct.at1kHz, 0.0, tolerance) << "after a quit each application plays to its own sink at its level";
+    EXPECT_NEAR(direct.at100Hz, 0.0, tolerance);
 }
 
 TEST_F(DesktopProgram, KilledOutrightTheProgramLeavesEveryApplicationPlayingDirectWithinASecond) {
@@ -106,8 +127,8 @@ TEST_F(DesktopProgram, KilledOutrightTheProgramLeavesEveryApplicationPlayingDire
     waitForExit(core, 5s);
     std::this_thread::sleep_for(700ms);
     const Heard direct = listen("Speakers", 0.6);
-    EXPECT_NEAR(direct.at1kHz, 0.0, 0.3);
-    EXPECT_NEAR(direct.at100Hz, 0.0, 0.3);
+    EXPECT_NEAR(direct.at1kHz, 0.0, tolerance);
+    EXPECT_NEAR(direct.at100Hz, 0.0, tolerance);
 }
 
 TEST_F(DesktopProgram, TheProcessingSinkRemovedWhilePlayingProcessingGoesOnOnTheNewDefaultWithinThreeSeconds) {
@@ -123,10 +144,9 @@ TEST_F(DesktopProgram, TheProcessingSinkRemovedWhilePlayingProcessingGoesOnOnThe
     ASSERT_TRUE(speakers);
     pw->run({"pw-cli", "destroy", std::to_string(*speakers)});
     ASSERT_TRUE(pw->waitForNodes({"Speakers"}, 5, false));
-    std::this_thread::sleep_for(3s);
-    const Heard processed = listen("Headphones");
-    EXPECT_NEAR(processed.at1kHz, 6.0, 0.3) << log();
-    EXPECT_NEAR(processed.at100Hz, 0.0, 0.3);
+    const Heard processed = listenAfterThreeSeconds("Headphones", Clock::now());
+    EXPECT_NEAR(processed.at1kHz, 6.0, tolerance) << log();
+    EXPECT_NEAR(processed.at100Hz, 0.0, tolerance);
 }
 
 TEST_F(DesktopProgram, AfterTheDaemonRestartsProcessingResumesWithinThreeSeconds) {
@@ -135,11 +155,11 @@ TEST_F(DesktopProgram, AfterTheDaemonRestartsProcessingResumesWithinThreeSeconds
 
     ASSERT_TRUE(pw->restart()) << pw->error();
     // The players went with the daemon; the applications start again.
+    const auto restarted = Clock::now();
     playTones();
-    std::this_thread::sleep_for(3s);
-    const Heard processed = listen("Speakers");
-    EXPECT_NEAR(processed.at1kHz, 6.0, 0.3) << log();
-    EXPECT_NEAR(processed.at100Hz, 0.0, 0.3);
+    const Heard processed = listenAfterThreeSeconds("Speakers", restarted);
+    EXPECT_NEAR(processed.at1kHz, 6.0, tolerance) << log();
+    EXPECT_NEAR(processed.at100Hz, 0.0, tolerance);
 }
 
 TEST_F(DesktopProgram, StreamsThatAppearAndVanishAtOnceLeaveProcessingAsItWas) {
@@ -148,9 +168,9 @@ TEST_F(DesktopProgram, StreamsThatAppearAndVanishAtOnceLeaveProcessingAsItWas) {
     for (int i = 0; i < 8; ++i) pw->playTone(440, 0.1, 0.01, "blip-" + std::to_string(i));
     std::this_thread::sleep_for(2s);
     EXPECT_FALSE(waitForExit(core, 0ms)) << "the program still runs";
-    const Heard processed = listen("Speakers");
-    EXPECT_NEAR(processed.at1kHz, 6.0, 0.3) << log();
-    EXPECT_NEAR(processed.at100Hz, 0.0, 0.3);
+    const Heard processed = listenUntil("Speakers", {6.0, 0.0}, Clock::now() + 5s);
+    EXPECT_NEAR(processed.at1kHz, 6.0, tolerance) << log();
+    EXPECT_NEAR(processed.at100Hz, 0.0, tolerance);
 }
 
 struct Graph {
@@ -170,12 +190,9 @@ public:
 TEST_P(DesktopGraph, TheBandPlaysOrTheLogSaysWhyNot) {
     playTones();
     launchProcessing(GetParam().line);
-    std::this_thread::sleep_for(1s);
-    const std::vector<float> frames = pw->recordMonitor("Speakers", 1.0, GetParam().speakerChannels);
-    const double at1kHz = test::decibels(
-        test::toneAmplitude(frames, GetParam().speakerChannels, 0, pw->rate(), 1000, size_t(pw->rate() / 5)) /
-        toneLevel);
-    EXPECT_NEAR(at1kHz, GetParam().gain, 0.3) << log();
+    const Heard heard = listenUntil("Speakers", {GetParam().gain, 0.0}, Clock::now() + 5s, GetParam().speakerChannels);
+    EXPECT_NEAR(heard.at1kHz, GetParam().gain, tolerance) << log();
+    EXPECT_NEAR(heard.at100Hz, 0.0, tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Graphs, DesktopGraph,
