@@ -81,8 +81,21 @@ foreach(_d IN LISTS _test_dirs)
   else()
     target_link_libraries(${_name} PRIVATE TavrixTestSupport GTest::gtest_main TavrixCore)
   endif()
-  gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # Tests that start a private PipeWire (their suites are named for it or for the desktop) share
+  # the machine's audio timing: run side by side, each other's load shows as dropouts in what they
+  # measure, so they take turns.
+  if(_name STREQUAL "test_Platform_PipeWire")
+    gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" RESOURCE_LOCK pipewire)
+  elseif(_name MATCHES "^test_(Tavrix_Shell_EndToEnd|Platform_Workspace|TavrixUI_Shell)$")
+    gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-*PipeWire*:*Desktop*"
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "*PipeWire*:*Desktop*"
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" RESOURCE_LOCK pipewire)
+  else()
+    gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
 endforeach()
 
 foreach(_d IN LISTS _program_dirs)
