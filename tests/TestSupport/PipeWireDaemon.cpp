@@ -123,11 +123,13 @@ void PipeWireDaemon::writeConfig() {
     static const char* const names[] = {"FL", "FR", "FC", "LFE", "RL", "RR", "SL", "SR"};
     for (std::uint32_t c = 0; c < options_.speakerChannels; ++c)
         positions << (c < 8 ? names[c] : ("AUX" + std::to_string(c)).c_str()) << ' ';
-    auto sink = [](const std::string& name, const std::string& position, int priority) {
+    auto sink = [&](const std::string& name, const std::string& position, int priority) {
+        const std::string priorities = options_.sinkPriorities ? " priority.session = " + std::to_string(priority) +
+                                                                     " priority.driver = " + std::to_string(priority)
+                                                               : "";
         return "  { factory = adapter args = { factory.name = support.null-audio-sink node.name = \"" + name +
                "\" node.description = \"" + name + "\" media.class = \"Audio/Sink\" audio.position = [ " + position +
-               "] monitor.channel-volumes = true object.linger = true priority.session = " +
-               std::to_string(priority) + " priority.driver = " + std::to_string(priority) + " } }\n";
+               "] monitor.channel-volumes = true object.linger = true" + priorities + " } }\n";
     };
     std::ofstream f(root_ + "/conf/pipewire.conf");
     f << "context.properties = {\n"
@@ -223,7 +225,9 @@ bool PipeWireDaemon::start() {
     }
     const auto begin = Clock::now();
     while (secondsSince(begin) < 10) {
-        if (run({"pw-metadata", "0", "default.audio.sink"}).find("Speakers") != std::string::npos) return true;
+        // Among sinks without priorities any may be the default, but one is.
+        const std::string chosen = options_.sinkPriorities ? "Speakers" : "\"name\":";
+        if (run({"pw-metadata", "0", "default.audio.sink"}).find(chosen) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
     error_ = "WirePlumber chose no default sink";

@@ -17,6 +17,9 @@ struct PipeWireDaemonOptions {
     double rate = 48000;
     std::uint32_t quantum = 1024;
     std::uint32_t speakerChannels = 2;
+    /// Off, the sinks carry no session or driver priority (as many a desktop's own do), so the
+    /// session manager picks the default among any sinks alike.
+    bool sinkPriorities = true;
 };
 
 class PipeWireDaemon {

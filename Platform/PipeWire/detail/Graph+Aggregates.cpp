@@ -230,7 +230,7 @@ void Graph::createHold(Aggregate& g, const Tap& t) {
     positions += "]";
     pw_properties* props = pw_properties_new(
         "factory.name", "support.null-audio-sink", PW_KEY_NODE_NAME, name.c_str(), PW_KEY_NODE_DESCRIPTION, "Tavrix",
-        PW_KEY_MEDIA_CLASS, "Audio/Sink", "audio.position", positions.c_str(), PW_KEY_PRIORITY_SESSION, "0",
+        PW_KEY_MEDIA_CLASS, "Audio/Sink/Internal", "audio.position", positions.c_str(), PW_KEY_PRIORITY_SESSION, "0",
         PW_KEY_PRIORITY_DRIVER, "0", PW_KEY_OBJECT_LINGER, "false",
         // Counted as a device node with routes, the session manager keeps no state of it (one
         // entry per hold would pile up over the runs).

@@ -36,6 +36,21 @@ std::vector<std::uint32_t> positionsOf(const spa_pod* format) {
 void Graph::onNodeInfo(Node& n, const pw_node_info* info) {
     Lock state(mutex_);
     if (info->change_mask & PW_NODE_CHANGE_MASK_STATE) n.running = info->state == PW_NODE_STATE_RUNNING;
+    if ((info->change_mask & PW_NODE_CHANGE_MASK_PARAMS) && n.isDevice() && n.proxy) {
+        // Asking for a param the node does not let us read (a suspended node's Format) is refused
+        // with an error; follow only the readable ones, again whenever that changes.
+        std::vector<std::uint32_t> ids;
+        for (std::uint32_t i = 0; i < info->n_params; ++i) {
+            const spa_param_info& p = info->params[i];
+            const bool wanted = p.id == SPA_PARAM_Props || p.id == SPA_PARAM_EnumFormat || p.id == SPA_PARAM_Format;
+            if (wanted && (p.flags & SPA_PARAM_INFO_READ) && std::find(ids.begin(), ids.end(), p.id) == ids.end())
+                ids.push_back(p.id);
+        }
+        if (ids != n.subscribed) {
+            n.subscribed = ids;
+            pw_node_subscribe_params(reinterpret_cast<pw_node*>(n.proxy), ids.data(), std::uint32_t(ids.size()));
+        }
+    }
     if (info->change_mask & PW_NODE_CHANGE_MASK_PROPS) {
         if (const char* v = spa_dict_lookup(info->props, PW_KEY_DEVICE_API)) n.api = v;
         if (const char* v = spa_dict_lookup(info->props, PW_KEY_DEVICE_BUS)) n.bus = v;

@@ -80,8 +80,16 @@ std::int32_t Graph::pidOfNode(const Node& n) const {
 }
 
 Node* Graph::defaultNode(bool output) const {
-    Node* n = nodeByName(output ? defaultSink_ : defaultSource_);
-    return n && n->isDevice() && (output ? n->isSink() : n->isSource()) ? n : nullptr;
+    const auto fits = [&](const Node* n) { return n && n->isDevice() && (output ? n->isSink() : n->isSource()); };
+    const std::string& name = output ? defaultSink_ : defaultSource_;
+    if (Node* n = nodeByName(name); fits(n)) return n;
+    // A session manager that picked a node of ours: the user's default is still the configured
+    // one, else the first device.
+    if (name.rfind(ownNodePrefix, 0) != 0) return nullptr;
+    if (Node* n = nodeByName(output ? configuredSink_ : configuredSource_); fits(n)) return n;
+    for (const auto& [id, n] : nodes_)
+        if (fits(n.get())) return n.get();
+    return nullptr;
 }
 
 double Graph::graphRate() const {

@@ -246,6 +246,8 @@ void Graph::closeCore() {
         targets_.clear();
         defaultSink_.clear();
         defaultSource_.clear();
+        configuredSink_.clear();
+        configuredSource_.clear();
     }
     dropProxy(defaultMetadata_, defaultListener_);
     dropProxy(settingsMetadata_, settingsListener_);
@@ -285,9 +287,13 @@ void Graph::onCoreDone(std::uint32_t id, int seq) {
 }
 
 void Graph::onCoreError(std::uint32_t id, int res, const char* message) {
-    // Errors on other objects are the daemon refusing a param read of a suspended node and the like.
-    // On the core itself, -ENOENT answers our removal of an object the daemon already removed.
-    if (id != PW_ID_CORE || res == -ENOENT) return;
+    // -ENOENT answers our removal of an object the daemon already removed.
+    if (res == -ENOENT) return;
+    if (id != PW_ID_CORE) {
+        log("error on object " + std::to_string(id) + ": " + spa_strerror(res) +
+            (message ? std::string(" (") + message + ")" : ""));
+        return;
+    }
     log(std::string("error: ") + spa_strerror(res) + (message ? std::string(" (") + message + ")" : ""));
     if (res == -EPIPE) onServiceLost();
 }
@@ -338,11 +344,8 @@ void Graph::onGlobal(std::uint32_t id, const char* type, const spa_dict* props) 
         if (n->isDevice() || n->isOutputStream() || n->isInputStream()) {
             n->proxy = static_cast<pw_proxy*>(pw_registry_bind(registry_, id, PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, 0));
             if (n->proxy) {
+                // A device's params are followed once its info says which it lets us read.
                 pw_node_add_listener(reinterpret_cast<pw_node*>(n->proxy), &n->listener, &nodeEvents(), n.get());
-                if (n->isDevice()) {
-                    std::uint32_t ids[] = {SPA_PARAM_Props, SPA_PARAM_EnumFormat, SPA_PARAM_Format};
-                    pw_node_subscribe_params(reinterpret_cast<pw_node*>(n->proxy), ids, 3);
-                }
             }
         }
         nodes_[id] = std::move(n);
@@ -449,6 +452,10 @@ void Graph::onMetadata(bool isDefault, std::uint32_t subject, const char* key, c
         defaultSink_ = jsonName(value);
     } else if (subject == 0 && std::string(key) == "default.audio.source") {
         defaultSource_ = jsonName(value);
+    } else if (subject == 0 && std::string(key) == "default.configured.audio.sink") {
+        configuredSink_ = jsonName(value);
+    } else if (subject == 0 && std::string(key) == "default.configured.audio.source") {
+        configuredSource_ = jsonName(value);
     } else if (std::string(key) == "target.object") {
         if (value)
             targets_[subject] = value;

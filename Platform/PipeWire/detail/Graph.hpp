@@ -55,6 +55,7 @@ struct Node {
     pw_proxy* proxy = nullptr;
     spa_hook listener{};
     bool running = false;
+    std::vector<std::uint32_t> subscribed; // the params we follow, those the node lets us read
     std::vector<std::uint32_t> positions; // SPA channel ids
     std::vector<float> volumes;           // linear channel volumes
     std::optional<bool> mute;
@@ -317,6 +318,7 @@ private:
     std::map<std::uint32_t, std::unique_ptr<Device>> devices_;
     std::map<std::string, std::string> settings_;
     std::string defaultSink_, defaultSource_;
+    std::string configuredSink_, configuredSource_; // default.configured.audio.*
     std::map<std::uint32_t, std::string> targets_; // subject -> target.object value
     std::map<std::uint32_t, std::string> ourTargets_;
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::unique_ptr<OwnLink>> ourLinks_; // (output, input port)

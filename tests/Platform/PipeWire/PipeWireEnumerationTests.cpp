@@ -38,6 +38,8 @@ TEST_F(PipeWireDevices, theNullSinksAndSourceAreDevicesWithTheirNamesScopesAndFo
     EXPECT_FALSE(hw->hasProperty(speakers, {sel::ioThreadWorkgroup}));
     EXPECT_EQ(read<std::uint32_t>(*hw, ca::systemObject, sel::defaultOutputDevice), speakers);
     EXPECT_EQ(read<std::uint32_t>(*hw, ca::systemObject, sel::defaultInputDevice), microphone);
+    // Suspended, the devices have no format to read: nothing asks for it, so nothing is refused.
+    EXPECT_EQ(logged(), "");
 }
 
 TEST_F(PipeWireDevices, aSinkThatComesAndGoesIsListedAndUnlistedWithTheListenerCalled) {

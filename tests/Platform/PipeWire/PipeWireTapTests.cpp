@@ -128,6 +128,30 @@ TEST_F(PipeWireTaps, aMutedTapPlaysTheApplicationOnlyThroughTheProcedureUntilThe
     EXPECT_EQ(hw->destroyProcessTap(r.tap), ca::status::ok);
 }
 
+TEST_F(PipeWireTaps, theSinkThatHoldsMutedApplicationsIsNeverTheDefaultOutputAmongSinksWithoutPriorities) {
+    startWith({.sinkPriorities = false});
+    const auto defaultUID = [&] {
+        return read<std::string>(*hw, read<std::uint32_t>(*hw, ca::systemObject, sel::defaultOutputDevice).value_or(0),
+                                 sel::deviceUID)
+            .value_or("");
+    };
+    ASSERT_TRUE(eventually([&] { return !defaultUID().empty(); }));
+    const std::string before = defaultUID();
+    const pid_t player = startPlayer();
+    ca::TapDescription d = ca::TapDescription::processesOnDevice({processOfPID(*hw, player)}, before, 0);
+    d.muteBehavior = ca::TapMuteBehavior::mutedWhenTapped;
+    Ears ears;
+    const Running r = start(d, before, ears);
+    ASSERT_TRUE(eventually([&] { return ears.peak.load() > 0.9 * toneAmplitude0; }));
+    // The session manager picks again as the held application moves; give it the time to.
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(daemon->defaultMetadata("default.audio.sink").find("tavrix."), std::string::npos);
+        EXPECT_EQ(defaultUID(), before);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_EQ(hw->stopDevice(r.aggregate, r.proc), ca::status::ok);
+}
+
 TEST_F(PipeWireTaps, aCleanQuitWhileMutingPutsTheApplicationBackOnItsSink) {
     const pid_t player = startPlayer();
     ca::TapDescription d = ca::TapDescription::stereoMixdown({processOfPID(*hw, player)});

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -84,9 +85,15 @@ protected:
     void SetUp() override { startWith({}); }
     void startWith(PipeWireDaemonOptions options) {
         hw.reset();
+        // The old daemon goes first: it puts back the XDG_RUNTIME_DIR it found when it ends.
+        daemon.reset();
         daemon = std::make_unique<PipeWireDaemon>(options);
         ASSERT_TRUE(daemon->ready()) << daemon->error();
-        hw = pipewire::makePipeWireHardware([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+        hw = pipewire::makePipeWireHardware([log = log_](const std::string& line) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+            std::lock_guard<std::mutex> lock(log->mutex);
+            log->text += line + "\n";
+        });
         ASSERT_TRUE(hw) << "the backend did not connect";
     }
     void TearDown() override {
@@ -94,8 +101,21 @@ protected:
         daemon.reset();
     }
 
+    /// What the backend logged so far.
+    std::string logged() const {
+        std::lock_guard<std::mutex> lock(log_->mutex);
+        return log_->text;
+    }
+
     std::unique_ptr<PipeWireDaemon> daemon;
     std::shared_ptr<ca::AudioHardware> hw;
+
+private:
+    struct Log {
+        std::mutex mutex;
+        std::string text;
+    };
+    std::shared_ptr<Log> log_ = std::make_shared<Log>();
 };
 
 } // namespace tavrix::test
