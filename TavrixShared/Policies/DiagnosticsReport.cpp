@@ -41,6 +41,7 @@ constexpr auto reportFields = [](auto& d, auto&& f) {
     f("physFootprintMB", d.physFootprintMB);
     f("rssMB", d.rssMB);
     f("uiHelperFootprintMB", d.uiHelperFootprintMB);
+    f("uiGraphDrawing", d.uiGraphDrawing);
     f("engine", d.engine);
 };
 } // namespace
@@ -117,6 +118,12 @@ const DiagnosticsReport& DiagnosticsReport::placeholder() {
 DiagnosticsReport DiagnosticsReport::withUIHelperFootprintMB(std::optional<double> footprintMB) const {
     DiagnosticsReport copy = *this;
     copy.uiHelperFootprintMB = footprintMB;
+    return copy;
+}
+
+DiagnosticsReport DiagnosticsReport::withUIGraphDrawing(std::optional<std::string> drawing) const {
+    DiagnosticsReport copy = *this;
+    copy.uiGraphDrawing = std::move(drawing);
     return copy;
 }
 
@@ -266,6 +273,7 @@ std::string DiagnosticsReport::formattedTextReport(const std::vector<std::string
             (uiHelperFootprintMB
                  ? " | UI Helper: " + fixedText(*uiHelperFootprintMB, 1) + " MB (auto-exits on idle)"
                  : "")));
+    if (uiGraphDrawing) lines.push_back(line("Graph Drawing", *uiGraphDrawing));
     lines.emplace_back();
     lines.push_back("--- Recent Log (last " + std::to_string(recentLogLines.size()) +
                     " lines, redacted) ---");

@@ -41,6 +41,9 @@ struct DiagnosticsReport {
     double rssMB = 0;
     /// Filled by the UI program with its own figure.
     std::optional<double> uiHelperFootprintMB;
+    /// Filled by the UI program: how it writes the live graph's pixels, directly or through the
+    /// painter, and why.
+    std::optional<std::string> uiGraphDrawing;
     EngineDiagnosticsSnapshot engine;
 
     /// Shown before the core has answered; built once, with the version, processor and
@@ -48,6 +51,7 @@ struct DiagnosticsReport {
     static const DiagnosticsReport& placeholder();
 
     DiagnosticsReport withUIHelperFootprintMB(std::optional<double> footprintMB) const;
+    DiagnosticsReport withUIGraphDrawing(std::optional<std::string> drawing) const;
 
     struct MemoryFigures {
         double physFootprintMB = 0;

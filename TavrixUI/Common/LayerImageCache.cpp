@@ -1,7 +1,5 @@
 #include "TavrixUI/Common/LayerImageCache.hpp"
 
-#include "TavrixUI/Common/PremultipliedPixel.hpp"
-
 #include <QPaintEngine>
 #include <QPainter>
 #include <QSemaphore>
@@ -10,11 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
 
 namespace tavrix {
 
@@ -131,7 +124,6 @@ const QImage& LayerImageCache::image(QSize size, qreal dpr, const Draw& draw) {
                  .toAlignedRect()
                  .intersected(image_.rect());
     inkColumns_.clear();
-    rowSources_.clear();
     copies_ = 0;
     ++renderCount_;
     return image_;
@@ -171,15 +163,6 @@ void LayerImageCache::boundInk() {
 }
 
 void LayerImageCache::mapInk() {
-    rowSources_.clear();
-    if (!opaque_.isEmpty()) {
-        rowSources_.resize(size_t(image_.height()));
-        const size_t bytes = size_t(image_.width()) * 4;
-        for (int y = 0; y < image_.height(); ++y)
-            rowSources_[size_t(y)] = y > 0 && std::memcmp(image_.constScanLine(y), image_.constScanLine(y - 1), bytes) == 0
-                                         ? rowSources_[size_t(y - 1)]
-                                         : y;
-    }
     inkColumns_.assign(size_t((image_.height() + inkBandRows - 1) / inkBandRows), {0, 0});
     for (int y = inked_.top(); y <= inked_.bottom(); ++y) {
         const auto [first, end] = inkedSpan(reinterpret_cast<const QRgb*>(image_.constScanLine(y)), inked_.left(),
@@ -237,96 +220,6 @@ bool LayerImageCache::inks(const QRegion& exposed, QSize size, qreal dpr, const 
     return !inkedRects(exposed, size).empty();
 }
 
-namespace {
-
-/// Source-over of premultiplied pixels, d = s + d·(255 − sa)/255: the raster engine's blend of an
-/// image onto one of 32-bit pixels, which gives an opaque pixel itself and leaves a clear one.
-void blendPixels(uint32_t* d, const uint32_t* s, int n) {
-    for (int x = 0; x < n; ++x) {
-        const uint32_t p = s[x];
-        if (p >= 0xff000000u)
-            d[x] = p;
-        else if (p != 0)
-            d[x] = p + scalePixel(d[x], 255 - (p >> 24));
-    }
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-/// The same eight pixels at a time, as the raster engine does on processors that have it: a row
-/// of clear or opaque pixels then costs about as much as in its own blend.
-[[gnu::target("avx2")]] void blendPixelsAvx2(uint32_t* d, const uint32_t* s, int n) {
-    const __m256i alphaMask = _mm256_set1_epi32(int(0xff000000));
-    int x = 0;
-    for (; x + 8 <= n; x += 8) {
-        Pixels8 src, dst;
-        std::memcpy(&src, s + x, sizeof src);
-        if (_mm256_testz_si256(__m256i(src), alphaMask)) continue;
-        if (_mm256_testc_si256(__m256i(src), alphaMask)) {
-            std::memcpy(d + x, &src, sizeof src);
-            continue;
-        }
-        const Pixels8 alpha = src >> 24;
-        std::memcpy(&dst, d + x, sizeof dst);
-        scalePixels(dst, Lanes16(0xff00ffu - (alpha | alpha << 16)));
-        const Bytes32 sum = Bytes32(src) + Bytes32(dst);
-        std::memcpy(d + x, &sum, sizeof sum);
-    }
-    blendPixels(d + x, s + x, n - x);
-}
-#endif
-
-void blendRow(uint32_t* d, const uint32_t* s, int n) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) return blendPixelsAvx2(d, s, n);
-#endif
-    blendPixels(d, s, n);
-}
-
-} // namespace
-
-bool blendsAsThePainter() {
-    static const bool same = [] {
-        QImage layer(256, 4, QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < layer.height(); ++y)
-            for (int a = 0; a < 256; ++a)
-                reinterpret_cast<QRgb*>(layer.scanLine(y))[a] = qRgba(a * (y + 1) / 5, a / (y + 1), a * 3 / 4, a);
-        for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
-            QImage painted(layer.size(), format);
-            for (int y = 0; y < painted.height(); ++y)
-                for (int x = 0; x < painted.width(); ++x)
-                    painted.setPixelColor(x, y, QColor((x * 7 + y * 40) % 256, (x * 13) % 256, 255 - x, 64 + y * 60));
-            // Both ways of blending a row: whole vectors with their tail, and pixel by pixel.
-            QImage vectors = painted.copy(), pixels = painted.copy();
-            {
-                QPainter p(&painted);
-                p.drawImage(0, 0, layer);
-            }
-            for (int y = 0; y < layer.height(); ++y) {
-                const auto* from = reinterpret_cast<const uint32_t*>(layer.constScanLine(y));
-                blendRow(reinterpret_cast<uint32_t*>(vectors.scanLine(y)), from, layer.width());
-                blendPixels(reinterpret_cast<uint32_t*>(pixels.scanLine(y)), from, layer.width());
-            }
-            if (painted != vectors || painted != pixels) return false;
-        }
-        return true;
-    }();
-    return same;
-}
-
-WholePixelImageTarget WholePixelImageTarget::of(QPainter& painter) {
-    QPaintEngine* engine = painter.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster) return {};
-    QPaintDevice* device = engine->paintDevice();
-    if (!device || device->devType() != QInternal::Image) return {};
-    const QTransform& t = painter.deviceTransform();
-    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return {};
-    if (painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0) return {};
-    auto* image = static_cast<QImage*>(device);
-    if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32) return {};
-    return {image, QPoint(int(t.dx()), int(t.dy()))};
-}
-
 void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size, qreal dpr, const Draw& draw) {
     const QImage& img = image(size, dpr, draw);
     if (img.isNull()) return;
@@ -341,57 +234,12 @@ void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size
                             dpr == std::floor(dpr);
     if (copies_ < 2 && ++copies_ == 2) img.width() * img.height() >= mappedArea ? mapInk() : boundInk();
     const std::vector<QRect> rects = inkedRects(exposed, size);
-    // Where the painter only shifts whole pixels of a 32-bit image, copies are written straight
-    // into its memory: an opaque pixel blended over any pixel of either format is that pixel.
-    const WholePixelImageTarget direct = dpr == 1 ? WholePixelImageTarget::of(target) : WholePixelImageTarget{};
-    // The opaque part's rows, each from the first of the identical rows it belongs to: the bytes
-    // the engine would copy, read from a few rows kept hot instead of from all over the image.
-    const bool writesRows = direct && !rowSources_.empty();
-    // Where the painter clips to nothing but the repaint, the rest is blended with the raster
-    // engine's own arithmetic, without a clip and an image draw set up for each rectangle.
-    const bool blendsRows = direct && !target.hasClipping() && blendsAsThePainter();
-    // Hands each row of `r` in the target's memory to `row`, with the image's pixels there.
-    const auto eachRow = [&](const QRect& r, const auto& row) {
-        const int dx = direct.shift.x(), dy = direct.shift.y();
-        const QRect at = r.translated(dx, dy).intersected(direct.image->rect());
-        for (int y = at.top(); y <= at.bottom(); ++y)
-            row(reinterpret_cast<uint32_t*>(const_cast<uchar*>(direct.image->constScanLine(y))) + at.left(), y - dy,
-                at.left() - dx, at.width());
-    };
-    const auto blendRows = [&](const QRect& r) {
-        eachRow(r, [&](uint32_t* into, int y, int x, int n) {
-            blendRow(into, reinterpret_cast<const uint32_t*>(img.constScanLine(y)) + x, n);
-        });
-    };
-    const auto writeRows = [&](const QRect& o) {
-        eachRow(o, [&](uint32_t* into, int y, int x, int n) {
-            std::memcpy(into, reinterpret_cast<const uint32_t*>(img.constScanLine(rowSources_[size_t(y)])) + x,
-                        size_t(n) * 4);
-        });
-    };
-    // A rectangle written straight into the target needs no clip and no cutting into regions.
-    std::vector<QRect> blended;
-    blended.reserve(rects.size());
-    for (const QRect& r : rects) {
-        if (writesRows && std::any_of(opaque_.begin(), opaque_.end(), [&](const QRect& o) { return o.contains(r); }))
-            writeRows(r);
-        else if (blendsRows && writesRows) {
-            const QRegion opaque = opaque_.intersected(r);
-            for (const QRect& o : opaque) writeRows(o);
-            for (const QRect& rest : QRegion(r).subtracted(opaque)) blendRows(rest);
-        } else if (blendsRows)
-            blendRows(r);
-        else
-            blended.push_back(r);
-    }
-    if (blended.empty()) return;
-    forEachRect(target, blended, [&](const QRect& r) {
+    if (rects.empty()) return;
+    forEachRect(target, rects, [&](const QRect& r) {
         if (!copiesRows) return copy(r);
         // An opaque pixel blended over anything is that pixel.
         const QRegion opaque = opaque_.intersected(r);
-        if (writesRows) {
-            for (const QRect& o : opaque) writeRows(o);
-        } else if (!opaque.isEmpty()) {
+        if (!opaque.isEmpty()) {
             target.setCompositionMode(QPainter::CompositionMode_Source);
             for (const QRect& o : opaque) copy(o);
             target.setCompositionMode(QPainter::CompositionMode_SourceOver);

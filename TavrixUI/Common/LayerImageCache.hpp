@@ -16,22 +16,6 @@ class QPainter;
 
 namespace tavrix {
 
-/// The 32-bit image (premultiplied or opaque pixels) a painter's raster engine draws into and the
-/// whole pixels it shifts by, where it draws with source-over at full opacity and no other
-/// transform: what a caller may then write straight into the image's memory. A null image
-/// otherwise.
-struct WholePixelImageTarget {
-    QImage* image = nullptr;
-    QPoint shift;
-    explicit operator bool() const { return image != nullptr; }
-    static WholePixelImageTarget of(QPainter& painter);
-};
-
-/// Whether a kept image's copy may blend straight into such an image: its arithmetic follows this
-/// version of the raster engine, and another may round otherwise, so the first call blends a probe
-/// of every opacity both ways; copies go through the painter if any pixel differs.
-bool blendsAsThePainter();
-
 /// Draws the part of `image` (at its own device pixel ratio) under `part` (logical pixels) at the
 /// painter's origin. At a fractional ratio a part's own rectangle starts and ends between device
 /// pixels, and the engine rounds those ends otherwise than the clip's: some pixels the part covers
@@ -61,8 +45,6 @@ public:
     bool isValid() const { return valid_; }
     /// Copies the image's part under `exposed` (in logical pixels) to the painter's origin,
     /// drawing it first through `draw` (logical coordinates, transparent start) when stale.
-    /// `exposed` lies within what the painter may paint (its paint event's region or a part):
-    /// where it shifts whole pixels of a 32-bit image, the copy writes into that image's memory.
     void paint(QPainter& target, const QRegion& exposed, QSize size, qreal dpr, const Draw& draw);
     /// Whether `paint` would copy anything under `exposed`, drawing first when stale: a layer
     /// whose ink misses a repaint begins no painter.
@@ -87,8 +69,7 @@ public:
     uint64_t renderCount() const { return renderCount_; }
 
 private:
-    /// Reads, for every band of rows, the columns where the image has a pixel that is not clear,
-    /// and, while part of it is opaque, which rows repeat the one above.
+    /// Reads, for every band of rows, the columns where the image has a pixel that is not clear.
     void mapInk();
     /// Cuts the ink, in a small image, down to the rectangle around its pixels that are not clear.
     void boundInk();
@@ -104,9 +85,6 @@ private:
     QRegion opaque_;
     /// Per band of rows of the image, the first inked column and the one after the last.
     std::vector<std::pair<int, int>> inkColumns_;
-    /// While part of the drawing is opaque, per row of the image the first of the rows above it
-    /// with the very same pixels.
-    std::vector<int> rowSources_;
     /// Copies of the drawing so far, up to the one that maps its ink.
     int copies_ = 0;
     QSize size_;

@@ -1,9 +1,10 @@
 #include "TavrixUI/Graph/HairlineStroke.hpp"
 
-#include "TavrixUI/Common/LayerImageCache.hpp"
+#include "TavrixUI/Common/Model/DirectPixelWriters.hpp"
 #include "TavrixUI/Common/PremultipliedPixel.hpp"
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
 
@@ -17,12 +18,24 @@ namespace tavrix {
 
 namespace {
 
+// The 32-bit image (premultiplied or opaque pixels) the raster engine draws into and the whole
+// pixels it shifts by, where it draws with source-over at full opacity and no other transform,
+// the image sharing its pixels with no copy: its non-const scan lines are then the engine's very
+// pixels, and writing through them does not detach it.
 HairlineTarget targetOf(QPainter& painter) {
-    const WholePixelImageTarget direct = WholePixelImageTarget::of(painter);
-    if (!direct) return {};
-    QImage* image = direct.image;
-    // The engine holds the image's pixels for the painter's life; reading them must not detach it.
-    return {const_cast<uchar*>(image->constBits()), image->bytesPerLine() / 4, image->size(), direct.shift};
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster) return {};
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return {};
+    const QTransform& t = painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return {};
+    if (painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0) return {};
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32) return {};
+    // Qt copies an image being painted instead of sharing it, so this holds; were the pixels
+    // shared, a write through the image would detach it, away from the engine's.
+    if (!image->isDetached()) return {};
+    return {image->bits(), image->bytesPerLine() / 4, image->size(), QPoint(int(t.dx()), int(t.dy()))};
 }
 
 } // namespace
@@ -30,7 +43,7 @@ HairlineTarget targetOf(QPainter& painter) {
 // The walk follows this version of the raster engine; another may draw its lines otherwise, so
 // the first use draws a probe both ways and keeps the painter's drawing if any pixel differs.
 bool strokesHairlinesAsThePainter() {
-    static const bool same = [] {
+    const auto probe = [] {
         const QPointF points[] = {{1.3, 2.7}, {9.6, 4.1}, {14.2, 13.8}, {15.9, 14.05}, {6.4, 28.7}, {30.2, 21.5}, {30.2, 3}};
         const QColor color(40, 120, 220, 170);
         for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
@@ -45,11 +58,17 @@ bool strokesHairlinesAsThePainter() {
             }
             {
                 QPainter p(&direct);
-                strokeHairline(targetOf(p), direct.rect(), color, points, int(std::size(points)));
+                HairlineInks inks;
+                strokeHairline(targetOf(p), inks, direct.rect(), color, points, int(std::size(points)));
             }
             if (painted != direct) return false;
         }
         return true;
+    };
+    static const bool same = [&] {
+        const bool matches = probe();
+        DirectPixelWriters::noteProbe(DirectWriter::spectrumOutline, matches);
+        return matches;
     }();
     return same;
 }
@@ -68,22 +87,6 @@ using Fixed16 = int64_t;
 constexpr int capBegin = 1, capEnd = 2;
 
 int toFixed6(double v) { return static_cast<int>(v * 64.); }
-
-// The pen's colour at each coverage, as the engine scales it for every pixel; the outline keeps
-// its colour from frame to frame, so the table is built again only when it changes.
-struct Inks {
-    uint color = 0;
-    bool built = false;
-    std::array<uint, 256> at{};
-    const std::array<uint, 256>& of(uint c) {
-        if (!built || c != color) {
-            for (uint coverage = 0; coverage < 256; ++coverage) at[coverage] = scalePixel(c, coverage);
-            color = c;
-            built = true;
-        }
-        return at;
-    }
-};
 
 struct Walk {
     uint* pixels;
@@ -196,12 +199,20 @@ struct Walk {
 
 } // namespace
 
-void strokeHairline(const HairlineTarget& target, const QRect& clip, const QColor& color, const QPointF* points,
-                    int count) {
+const std::array<uint, 256>& HairlineInks::of(uint c) {
+    if (!built_ || c != color_) {
+        for (uint coverage = 0; coverage < 256; ++coverage) at_[coverage] = scalePixel(c, coverage);
+        color_ = c;
+        built_ = true;
+    }
+    return at_;
+}
+
+void strokeHairline(const HairlineTarget& target, HairlineInks& inks, const QRect& clip, const QColor& color,
+                    const QPointF* points, int count) {
     if (!target || count < 2) return;
     const QRgba64 premultiplied = color.rgba64().premultiplied();
     if (premultiplied.alpha() == 0) return;
-    static Inks inks;
     const QRect device(QPoint(0, 0), target.size);
     const Walk walk{reinterpret_cast<uint*>(target.bits),
                     target.stride,

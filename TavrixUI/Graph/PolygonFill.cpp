@@ -1,5 +1,6 @@
 #include "TavrixUI/Graph/PolygonFill.hpp"
 
+#include "TavrixUI/Common/Model/DirectPixelWriters.hpp"
 #include "TavrixUI/Common/PremultipliedPixel.hpp"
 
 #include <QPainter>
@@ -37,20 +38,13 @@ namespace {
 
 // The engine's scan conversion, kept as it is written: ends in 26.6, edges in 16.16 stepped one
 // row at a time, a pixel filled when its centre lies inside.
-using Fixed16 = int64_t;
+using Fixed16 = PolygonFillScratch::Fixed16;
 constexpr Fixed16 half16 = 1 << 15;
 // The largest coordinate the engine's 64-bit build converts without cutting the shape first.
 constexpr double coordinateLimit = (1 << 23) - 1;
 
-struct Edge {
-    Fixed16 x;
-    Fixed16 step;
-    int top, bottom;
-};
-
-struct Point6 {
-    int64_t x, y;
-};
+using Edge = PolygonFillScratch::Edge;
+using Point6 = PolygonFillScratch::Point6;
 
 class Edges {
 public:
@@ -144,7 +138,8 @@ __attribute__((target_clones("avx2", "default"))) void blendRun(uint* d, int n, 
 
 } // namespace
 
-bool fillPolygon(const HairlineTarget& target, const QRect& clip, const uint* rows, const QPointF* points, int count) {
+bool fillPolygon(const HairlineTarget& target, PolygonFillScratch& scratch, const QRect& clip, const uint* rows,
+                 const QPointF* points, int count) {
     // Four or five points may make a rectangle, which the engine fills another way.
     if (!target || count <= 5 || count > 0xffff) return false;
     const QRect device(QPoint(0, 0), target.size);
@@ -164,7 +159,7 @@ bool fillPolygon(const HairlineTarget& target, const QRect& clip, const uint* ro
     if (left < -coordinateLimit || right > coordinateLimit || high < -coordinateLimit || low > coordinateLimit ||
         right - left > coordinateLimit || low - high > coordinateLimit)
         return false;
-    static std::vector<Point6> ends;
+    std::vector<Point6>& ends = scratch.ends;
     ends.resize(size_t(corners));
     for (int i = 0; i < corners; ++i) {
         const QPointF& q = points[i == count ? 0 : i];
@@ -178,7 +173,7 @@ bool fillPolygon(const HairlineTarget& target, const QRect& clip, const uint* ro
     const int bottom = std::min(area.bottom(), int((maxY - 32) >> 6));
     if (top > bottom) return true;
 
-    static std::vector<Edge> edges;
+    std::vector<Edge>& edges = scratch.edges;
     edges.clear();
     Edges cutter(edges, top, bottom, area.left(), area.right());
     for (int i = 1; i < corners; ++i) cutter.line(ends[size_t(i - 1)], ends[size_t(i)]);
@@ -186,7 +181,8 @@ bool fillPolygon(const HairlineTarget& target, const QRect& clip, const uint* ro
     // Each row's crossings in order; with odd-even filling every crossing turns the fill on or
     // off, whichever way its edge runs.
     const size_t rowCount = size_t(bottom - top + 1);
-    static std::vector<int> starts, crossings;
+    std::vector<int>& starts = scratch.starts;
+    std::vector<int>& crossings = scratch.crossings;
     starts.assign(rowCount + 1, 0);
     for (const Edge& e : edges) {
         ++starts[size_t(e.top - top)];
@@ -201,7 +197,7 @@ bool fillPolygon(const HairlineTarget& target, const QRect& clip, const uint* ro
     }
     starts[rowCount] = total;
     crossings.resize(size_t(total));
-    static std::vector<int> filled;
+    std::vector<int>& filled = scratch.filled;
     filled.assign(rowCount, 0);
     for (const Edge& e : edges) {
         Fixed16 x = e.x;
@@ -223,7 +219,7 @@ bool fillPolygon(const HairlineTarget& target, const QRect& clip, const uint* ro
 }
 
 bool fillsPolygonsAsThePainter() {
-    static const bool same = [] {
+    const auto probe = [] {
         // A spectrum-like shape down to its baseline, past the clip on both sides, and a star that
         // crosses itself, with edges through pixel centres and along rows and columns.
         std::vector<QPointF> shape{{-4.2, 40.5}};
@@ -234,6 +230,7 @@ bool fillsPolygonsAsThePainter() {
         gradient.setColorAt(0, QColor(40, 120, 220, 150));
         gradient.setColorAt(1, QColor(40, 120, 220, 8));
         GradientRows rows;
+        PolygonFillScratch scratch;
         for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
             for (const auto& polygon : {shape, star})
                 for (const QRect clip : {QRect(0, 0, 64, 48), QRect(13, 4, 17, 30)}) {
@@ -255,13 +252,19 @@ bool fillsPolygonsAsThePainter() {
                         p.setClipRect(clip);
                         const HairlineTarget target = HairlineTarget::imageOf(p);
                         if (!target ||
-                            !fillPolygon(target, clip, rows.of(gradient, shift, p.brushOrigin(), direct.height()),
-                                         polygon.data(), int(polygon.size())))
+                            !fillPolygon(target, scratch, clip,
+                                         rows.of(gradient, shift, p.brushOrigin(), direct.height()), polygon.data(),
+                                         int(polygon.size())))
                             return false;
                     }
                     if (painted != direct) return false;
                 }
         return true;
+    };
+    static const bool same = [&] {
+        const bool matches = probe();
+        DirectPixelWriters::noteProbe(DirectWriter::spectrumFill, matches);
+        return matches;
     }();
     return same;
 }

@@ -1,5 +1,6 @@
 #include "TavrixUI/Graph/SpectrumLayer.hpp"
 
+#include "TavrixUI/Common/Model/DirectPixelWriters.hpp"
 #include "TavrixUI/Common/LayerImageCache.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Graph/HairlineStroke.hpp"
@@ -66,8 +67,6 @@ constexpr double outlineWidth = 1.05;
 constexpr double pieceReach = 4;
 
 } // namespace
-
-bool SpectrumLayer::drawsDirectly_ = true;
 
 void SpectrumLayer::repaint(const QRegion& region) {
     lastDamage_ = region;
@@ -165,9 +164,21 @@ void SpectrumLayer::paintEvent(QPaintEvent* event) {
     // Into the window's own image the fill and the outline are written directly: the engine spends
     // more setting up each small polygon and each of the outline's hundreds of short pieces than
     // drawing their pixels.
-    const HairlineTarget image = drawsDirectly_ ? HairlineTarget::imageOf(p) : HairlineTarget{};
-    const HairlineTarget direct = image && strokesHairlinesAsThePainter() ? image : HairlineTarget{};
-    const uint* fillRows = image && fillsPolygonsAsThePainter()
+    // Each writes only under the strip it is handed, so a clip of the painter's own refuses them.
+    const HairlineTarget image = p.hasClipping() ? HairlineTarget{} : HairlineTarget::imageOf(p);
+    const auto directly = [&](DirectWriter writer, bool (*drawsAsThePainter)()) {
+        using enum DirectWriterOutcome;
+        const DirectWriterOutcome outcome = !DirectPixelWriters::current().isOn(writer) ? switchedOff
+                                            : p.hasClipping()                           ? clipped
+                                            : !image                                    ? notWholePixelImage
+                                            : !drawsAsThePainter()                      ? probeDiffers
+                                                                                        : direct;
+        DirectPixelWriters::note(writer, outcome);
+        return outcome == direct;
+    };
+    const HairlineTarget direct =
+        directly(DirectWriter::spectrumOutline, strokesHairlinesAsThePainter) ? image : HairlineTarget{};
+    const uint* fillRows = directly(DirectWriter::spectrumFill, fillsPolygonsAsThePainter)
                                ? fillRows_.of(gradient, image.shift, p.brushOrigin(), image.size.height())
                                : nullptr;
     // Each strip of the region draws only the pieces over its columns: the shape there is the
@@ -188,13 +199,13 @@ void SpectrumLayer::paintEvent(QPaintEvent* event) {
         fill_.push_back(QPointF(from->x(), baselineY_));
         fill_.insert(fill_.end(), from, to);
         fill_.push_back(QPointF((to - 1)->x(), baselineY_));
-        if (!fillRows || !fillPolygon(image, r, fillRows, fill_.data(), int(fill_.size()))) {
+        if (!fillRows || !fillPolygon(image, fillScratch_, r, fillRows, fill_.data(), int(fill_.size()))) {
             p.setRenderHint(QPainter::Antialiasing, false);
             p.setPen(Qt::NoPen);
             p.setBrush(gradient);
             p.drawPolygon(fill_.data(), int(fill_.size()));
         }
-        if (direct) return strokeHairline(direct, r, outlineColor, &*from, int(to - from));
+        if (direct) return strokeHairline(direct, outlineInks_, r, outlineColor, &*from, int(to - from));
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(outline);
         p.setBrush(Qt::NoBrush);

@@ -54,9 +54,6 @@ public:
     uint64_t pathBuilds() const { return pathBuilds_; }
     /// The region the last drawn frame asked to repaint.
     const QRegion& lastDamage() const { return lastDamage_; }
-    /// Off, every layer draws its fill and outline through QPainter alone: what the direct writing
-    /// must equal.
-    static void setDrawsDirectly(bool direct) { drawsDirectly_ = direct; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -83,9 +80,10 @@ private:
     std::vector<QPointF> outline_;
     double baselineY_ = 0;
     bool shown_ = false;
-    static bool drawsDirectly_;
     std::vector<QPointF> fill_;
     GradientRows fillRows_;
+    PolygonFillScratch fillScratch_;
+    HairlineInks outlineInks_;
     uint64_t pathBuilds_ = 0;
     /// Each rectangle of damage costs every layer of the graph another copy and the window
     /// another piece to send: about as much as 14,000 more pixels.

@@ -5,6 +5,7 @@
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Json.hpp"
+#include "TavrixUI/Common/Model/DirectPixelWriters.hpp"
 #include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
 
 #include <utility>
@@ -335,8 +336,11 @@ void UIShellCore::handleDiagnosticsReport(const DiagnosticsReport& report,
                                           bool copyToClipboard) {
     const auto memory = DiagnosticsReport::currentProcessMemoryMB();
     // The kernel figure reads 0 when it cannot be read: then the report shows none.
-    const DiagnosticsReport copy = report.withUIHelperFootprintMB(
-        memory.physFootprintMB > 0 ? std::optional<double>(memory.physFootprintMB) : std::nullopt);
+    const DiagnosticsReport copy =
+        report
+            .withUIHelperFootprintMB(memory.physFootprintMB > 0 ? std::optional<double>(memory.physFootprintMB)
+                                                                : std::nullopt)
+            .withUIGraphDrawing(DirectPixelWriters::summary());
     store_->deliverDiagnosticsReport(copy);
     if (!copyToClipboard) return;
     const std::string text = copy.formattedTextReport(recentLogLines, knownDeviceNames, knownAppNames, includeNames);

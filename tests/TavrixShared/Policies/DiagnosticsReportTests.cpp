@@ -187,6 +187,9 @@ TEST(DiagnosticsReport, derivedPiecesFollowTheFigures) {
              r = r.withUIHelperFootprintMB(22.5).withUIHelperFootprintMB(std::nullopt);
          },
          29, "Memory Footprint : Core 0.0 MB phys_footprint (0.0 MB RSS)"},
+        {"graph drawing from the UI",
+         [](DiagnosticsReport& r) { r = r.withUIGraphDrawing("spectrum fill direct"); }, 30,
+         "Graph Drawing    : spectrum fill direct"},
         {"solo", [](DiagnosticsReport& r) { r.soloAppName = "Music"; }, 13, "App Solo         : Music"},
         {"sample rate", [](DiagnosticsReport& r) { r.engine.sampleRate = 44100; }, 6,
          "Sample Rate      : 44.1 kHz"},
@@ -226,14 +229,14 @@ TEST(DiagnosticsReport, jsonLeavesAbsentOptionalsOutAndRoundTrips) {
     const DiagnosticsReport r = fixedPlaceholder();
     const auto text = json::encode(r);
     ASSERT_TRUE(text.ok());
-    for (const char* key : {"soloAppName", "uiHelperFootprintMB", "adaptiveBufferOverride",
+    for (const char* key : {"soloAppName", "uiHelperFootprintMB", "uiGraphDrawing", "adaptiveBufferOverride",
                             "lastWakeToStartMs", "hogModeOwnerPID"})
         EXPECT_EQ(text.value().find(std::string("\"") + key + "\""), std::string::npos) << key;
     const auto back = json::parse<DiagnosticsReport>(text.value());
     ASSERT_TRUE(back.ok());
     EXPECT_EQ(back.value(), r);
 
-    DiagnosticsReport full = r.withUIHelperFootprintMB(3.5);
+    DiagnosticsReport full = r.withUIHelperFootprintMB(3.5).withUIGraphDrawing("spectrum fill direct");
     full.soloAppName = "Music";
     full.duckingDepthDB = 18;
     const auto fullBack = json::parse<DiagnosticsReport>(json::encode(full).value());

@@ -397,7 +397,7 @@ TEST(LayerImageCache, CopiesCutToTheInkTheyFindGiveTheVeryPixelsOfTheWholeImageB
     }
 }
 
-TEST(LayerImageCache, OpaqueRowsWrittenFromTheirFirstRepeatGiveTheVeryPixelsOfACopyAtEveryShift) {
+TEST(LayerImageCache, CopiesOverRowsThatRepeatGiveTheVeryPixelsOfACopyAtEveryShift) {
     // A canvas in bands of identical rows, rows that differ only in their last columns, grid
     // columns, and translucent corners outside the opaque hint.
     const auto draw = [](QPainter& p) {
@@ -487,12 +487,10 @@ TEST(LayerImageCache, TellsWhetherACopyUnderARegionWouldDrawAnyInk) {
     }
 }
 
-TEST(LayerImageCache, CopiesBlendedStraightIntoTheTargetGiveTheRasterEnginesVeryPixels) {
+TEST(LayerImageCache, CopiesCutToTheirRectanglesGiveTheRasterEnginesVeryPixelsOfOneBlend) {
     // Random premultiplied pixels with runs of clear and of opaque ones as long as a vector and
     // longer, over a target of random pixels in either 32-bit format, at shifts a widget's place
     // in its window gives; exposures of odd widths leave pixels after the last full vector.
-    // Under the toolkit we build with, the probe lets the copies blend straight into the target.
-    ASSERT_TRUE(blendsAsThePainter());
     uint32_t seed = 12345;
     const auto next = [&] {
         seed = seed * 1664525u + 1013904223u;

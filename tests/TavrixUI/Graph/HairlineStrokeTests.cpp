@@ -30,7 +30,8 @@ QImage drawn(QImage image, QPoint shift, const QRect& clip, const QColor& color,
     if (direct) {
         const HairlineTarget target = HairlineTarget::of(p);
         EXPECT_TRUE(target);
-        strokeHairline(target, clip, color, line.data(), int(line.size()));
+        HairlineInks inks;
+        strokeHairline(target, inks, clip, color, line.data(), int(line.size()));
     } else {
         p.setPen(hairline(color));
         p.drawPolyline(line.data(), int(line.size()));

@@ -1,6 +1,7 @@
 #include "GraphTestStack.hpp"
 #include "Model/GraphBands.hpp"
 
+#include "TavrixUI/Common/Model/DirectPixelWriters.hpp"
 #include "TavrixUI/Common/LayerImageCache.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Graph/BandHandle.hpp"
@@ -205,10 +206,12 @@ TEST(SpectrumLayer, LiveFramesWrittenDirectlyLeaveThePixelsOfTheFillAndOutlineDr
             feed.commit(liveFrame(g, -1));
             // The frame's own partial repaint, written directly, against a whole one by the painter.
             const QImage live = screenPixels(host);
-            SpectrumLayer::setDrawsDirectly(false);
+            DirectPixelWriters& writers = DirectPixelWriters::current();
+            const DirectPixelWriters on = writers;
+            writers.spectrumFill = writers.spectrumOutline = false;
             host.update();
             const QImage painted = screenPixels(host);
-            SpectrumLayer::setDrawsDirectly(true);
+            writers = on;
             ASSERT_TRUE(layer->isShapeShown());
             ASSERT_EQ(live, painted) << c.name << ", frame " << g;
         }

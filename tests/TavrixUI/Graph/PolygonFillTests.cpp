@@ -34,7 +34,8 @@ QImage filled(QImage image, QPoint shift, const QRect& clip, const QLinearGradie
     if (direct) {
         const HairlineTarget target = HairlineTarget::imageOf(p);
         EXPECT_TRUE(target);
-        EXPECT_TRUE(fillPolygon(target, clip, rows.of(gradient, shift, p.brushOrigin(), image.height()),
+        PolygonFillScratch scratch;
+        EXPECT_TRUE(fillPolygon(target, scratch, clip, rows.of(gradient, shift, p.brushOrigin(), image.height()),
                                 polygon.data(), int(polygon.size())));
     } else {
         p.setPen(Qt::NoPen);
@@ -116,14 +117,15 @@ TEST(PolygonFill, LeavesToThePainterWhatItFillsAnotherWay) {
     image.fill(Qt::white);
     const QImage before = image.copy();
     GradientRows rows;
+    PolygonFillScratch scratch;
     QLinearGradient gradient(0, 0, 0, 30);
     gradient.setColorAt(0, Qt::red);
     for (const Case& c : cases) {
         QPainter p(&image);
         const HairlineTarget target = HairlineTarget::imageOf(p);
         ASSERT_TRUE(target);
-        EXPECT_FALSE(fillPolygon(target, image.rect(), rows.of(gradient, {}, {}, image.height()), c.polygon.data(),
-                                 int(c.polygon.size())))
+        EXPECT_FALSE(fillPolygon(target, scratch, image.rect(), rows.of(gradient, {}, {}, image.height()),
+                                 c.polygon.data(), int(c.polygon.size())))
             << c.name;
     }
     EXPECT_EQ(image, before);
