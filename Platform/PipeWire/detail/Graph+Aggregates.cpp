@@ -382,11 +382,21 @@ void Graph::reconcile() {
                 if (p.node == sub->id && !p.output) playback.emplace_back(id, &p);
             std::sort(playback.begin(), playback.end(), [](auto& a, auto& b) { return a.second->index < b.second->index; });
             const std::string prefix = "out" + std::to_string(s) + "_";
-            std::size_t c = 0;
-            for (const auto& [oid, op] : outputs) {
-                if (op->name.rfind(prefix, 0) != 0) continue;
-                if (c < playback.size()) wantLink(filterNode, oid, sub->id, playback[c].first, wanted);
-                ++c;
+            std::vector<std::pair<std::uint32_t, const Port*>> ours;
+            for (const auto& entry : outputs)
+                if (entry.second->name.rfind(prefix, 0) == 0) ours.push_back(entry);
+            std::sort(ours.begin(), ours.end(), [](auto& a, auto& b) { return a.second->index < b.second->index; });
+            // Channel to channel where both sides name theirs: the daemon reuses freed ids, so the
+            // order of our ports' ids is not the order of their channels.
+            for (std::size_t c = 0; c < ours.size(); ++c) {
+                const Port* op = ours[c].second;
+                auto same = std::find_if(playback.begin(), playback.end(), [&](const auto& p) {
+                    return !op->channel.empty() && p.second->channel == op->channel;
+                });
+                if (same != playback.end())
+                    wantLink(filterNode, ours[c].first, sub->id, same->first, wanted);
+                else if (c < playback.size())
+                    wantLink(filterNode, ours[c].first, sub->id, playback[c].first, wanted);
             }
         }
     }

@@ -6,9 +6,11 @@
 #include "Platform/RealtimeAnnotations.hpp"
 #include "TestSupport/TestPaths.hpp"
 
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <future>
+#include <numbers>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +49,29 @@ ca::OSStatus playTapWithGain(ca::AudioObjectID, const ca::AudioTimeStamp*, const
             peak = x > peak ? x : peak;
         }
     ears->peak.store(peak, std::memory_order_relaxed);
+    return ca::status::ok;
+}
+
+/// A tone of its own on the first channel of every output buffer, silence on the others.
+struct LeftTone {
+    double phase = 0;
+    double step = 0;
+};
+
+ca::OSStatus playLeftTone(ca::AudioObjectID, const ca::AudioTimeStamp*, const ca::AudioBufferList*,
+                          const ca::AudioTimeStamp*, ca::AudioBufferList* out, const ca::AudioTimeStamp*,
+                          void* client) TAVRIX_NONBLOCKING {
+    auto* tone = static_cast<LeftTone*>(client);
+    double phase = tone->phase;
+    for (std::uint32_t b = 0; b < out->numberBuffers; ++b) {
+        auto* o = static_cast<float*>(out->buffers[b].data);
+        const std::uint32_t channels = out->buffers[b].numberChannels ? out->buffers[b].numberChannels : 1;
+        const std::uint32_t frames = out->buffers[b].dataByteSize / sizeof(float) / channels;
+        phase = tone->phase;
+        for (std::uint32_t f = 0; f < frames; ++f, phase += tone->step)
+            for (std::uint32_t c = 0; c < channels; ++c) o[f * channels + c] = c == 0 ? float(0.2 * std::sin(phase)) : 0.0f;
+    }
+    tone->phase = std::fmod(phase, 2 * std::numbers::pi);
     return ca::status::ok;
 }
 
@@ -261,6 +286,31 @@ TEST_F(PipeWireTaps, aRestartOfTheDaemonCallsTheServiceRestartListenersWithNewID
     EXPECT_TRUE(eventually([&] {
         return read<std::uint32_t>(*hw, ca::systemObject, sel::defaultOutputDevice) == deviceByUID(*hw, "Speakers");
     })) << daemon->run({"pw-cli", "ls", "Metadata"}) << daemon->run({"pw-metadata", "-n", "default"});
+}
+
+// Left stays left from the procedure to the sink's monitor.
+TEST_F(PipeWireTaps, theProceduresLeftChannelPlaysOnTheSpeakersLeftChannel) {
+    const pid_t player = startPlayer();
+    ca::TapDescription d = ca::TapDescription::processesOnDevice({processOfPID(*hw, player)}, "Speakers", 0);
+    ca::AudioObjectID tap = ca::noObject, aggregate = ca::noObject;
+    ASSERT_EQ(hw->createProcessTap(d, tap), ca::status::ok);
+    ASSERT_EQ(hw->createAggregateDevice(aggregateDescription(d.uuid, "Speakers", false), aggregate), ca::status::ok);
+    constexpr double leftHz = 440;
+    LeftTone tone;
+    tone.step = 2 * std::numbers::pi * leftHz / daemon->rate();
+    ca::IOProcID proc = 0;
+    ASSERT_EQ(hw->createIOProcID(aggregate, playLeftTone, &tone, proc), ca::status::ok);
+    ASSERT_EQ(hw->startDevice(aggregate, proc), ca::status::ok);
+    const auto level = [&](std::uint32_t channel) {
+        const auto frames = daemon->recordMonitor("Speakers", 0.6);
+        return toneAmplitude(frames, 2, channel, daemon->rate(), leftHz, std::size_t(0.2 * daemon->rate()));
+    };
+    EXPECT_TRUE(eventually([&] { return std::fabs(level(0) - 0.2) < 0.012; }, 5)) << level(0);
+    EXPECT_LT(level(1), 0.002);
+    EXPECT_EQ(hw->stopDevice(aggregate, proc), ca::status::ok);
+    EXPECT_EQ(hw->destroyIOProcID(aggregate, proc), ca::status::ok);
+    EXPECT_EQ(hw->destroyAggregateDevice(aggregate), ca::status::ok);
+    EXPECT_EQ(hw->destroyProcessTap(tap), ca::status::ok);
 }
 
 } // namespace
