@@ -169,7 +169,7 @@ void ApplicationMenu::performAction(const AppMenuItem& item) {
     case AppMenuAction::hideApp: windows_.minimizeWindows(); break;
     case AppMenuAction::hideOthers:
     case AppMenuAction::showAll: break;
-    case AppMenuAction::quit: store_->send(UICommand::QuitApplication{}, false); break;
+    case AppMenuAction::quit: store_->quitApplication(); break;
     case AppMenuAction::undo:
     case AppMenuAction::redo:
         if (!item.enabled) break;

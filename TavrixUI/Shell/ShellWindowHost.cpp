@@ -2,7 +2,6 @@
 
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixUI/Common/WindowRootView.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
@@ -343,7 +342,7 @@ void ShellWindowHost::showSettingsWindow(SettingsTab tab, std::optional<std::str
                                          bool refreshLoginItemStatus) {
     prologue();
     closeMixerPanel();
-    if (refreshLoginItemStatus) store_->send(UICommand::RefreshLoginItemStatus{}, false);
+    if (refreshLoginItemStatus) store_->refreshLoginItemStatus();
     const ScreenRect visible = panel_.targetVisibleFrame();
     settingsTab_ = tab;
     QWidget* w = window(UIWindowKind::settings);

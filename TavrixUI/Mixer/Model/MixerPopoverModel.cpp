@@ -116,7 +116,7 @@ std::string deviceTooltip(const EQStore& store) {
 
 std::vector<PillMenuItem> deviceMenuItems(EQStore& store, const std::vector<AudioDeviceInfo>& devices, uint32_t currentID,
                                           const std::function<std::string(const AudioDeviceInfo&)>& symbol,
-                                          const std::function<UICommand(uint32_t)>& select, L10nKey onlyOneNote) {
+                                          void (EQStore::*select)(uint32_t), L10nKey onlyOneNote) {
     std::vector<PillMenuItem> items;
     EQStore* s = &store;
     for (const AudioDeviceInfo& d : devices) {
@@ -124,7 +124,7 @@ std::vector<PillMenuItem> deviceMenuItems(EQStore& store, const std::vector<Audi
         a.title = d.name;
         a.icon = symbol(d);
         a.checked = d.id == currentID;
-        a.handler = [s, command = select(d.id)] { s->send(command, false); };
+        a.handler = [s, select, id = d.id] { (s->*select)(id); };
         items.push_back({std::move(a)});
     }
     if (devices.size() < 2) {
@@ -138,7 +138,7 @@ std::vector<PillMenuItem> outputDeviceMenuItems(EQStore& store) {
     return deviceMenuItems(
         store, store.outputDevices(), store.defaultOutputDeviceID(),
         [](const AudioDeviceInfo& d) { return std::string(d.symbolName()); },
-        [](uint32_t id) { return UICommand(UICommand::SelectOutputDevice{id}); }, L10nKey::noExtraOutputDevices);
+        &EQStore::selectOutputDevice, L10nKey::noExtraOutputDevices);
 }
 
 bool hasCustomizedRules(const EQStore& store) {
