@@ -1,6 +1,5 @@
 #include "TavrixUI/Shell/ApplicationMenu.hpp"
 
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Shell/Model/SurfaceTheme.hpp"
 #include "TavrixUI/Shell/ScriptFonts.hpp"
@@ -173,8 +172,8 @@ void ApplicationMenu::performAction(const AppMenuItem& item) {
     case AppMenuAction::undo:
     case AppMenuAction::redo:
         if (!item.enabled) break;
-        if (item.action == AppMenuAction::undo) store_->sendUndoRedo(UICommand::Undo{});
-        else store_->sendUndoRedo(UICommand::Redo{});
+        if (item.action == AppMenuAction::undo) store_->undo();
+        else store_->redo();
         break;
     case AppMenuAction::cut: editFocused("cut"); break;
     case AppMenuAction::copy: editFocused("copy"); break;
@@ -206,8 +205,8 @@ bool ApplicationMenu::handleKeyboardCommand(KeyboardCommand command) {
     case KeyboardCommand::undo:
     case KeyboardCommand::redo:
         if (textFocused || !isEditor || hasSheet(*key)) return false;
-        if (command == KeyboardCommand::undo && store_->canUndo()) store_->sendUndoRedo(UICommand::Undo{});
-        if (command == KeyboardCommand::redo && store_->canRedo()) store_->sendUndoRedo(UICommand::Redo{});
+        if (command == KeyboardCommand::undo && store_->canUndo()) store_->undo();
+        if (command == KeyboardCommand::redo && store_->canRedo()) store_->redo();
         return true;
     case KeyboardCommand::openSettings:
         if (hasSheet(*key)) return false;

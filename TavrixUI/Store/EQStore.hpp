@@ -502,6 +502,10 @@ public:
     /// Hides the silent-tap warning at once and tells the core; nothing while the permission is
     /// missing, so that warning cannot be hidden.
     void dismissSilentTapWarning();
+    // The undo steps: a drag or an edit in progress here ends first (`sendUndoRedo`).
+    void undo();
+    void redo();
+    void resetActivePreset();
     // Requests the core answers in a later snapshot: each changes nothing here and sends unmarked.
     /// A drag or a gesture that makes one undo step between the two.
     void beginUndoTransaction();
@@ -516,6 +520,14 @@ public:
     void notifyReturnedFromPrivacySettings();
     void refreshLoginItemStatus();
     void quitApplication();
+    void copySlotAToBOrBack();
+    void undoLastPresetDeletion();
+    void openLoginItemsSettings();
+    void requestBackupExport();
+    void requestVolumeKeyAccessibilityPermission();
+    /// While a new global shortcut is recorded, the registered ones stand aside.
+    void setHotKeysSuspended(bool suspended);
+    void resetHotKeyBindings();
     /// The clean uninstall, once the person confirmed it.
     void prepareForCleanUninstall();
     void resetAllSettingsToDefaults();

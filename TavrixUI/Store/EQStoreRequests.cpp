@@ -5,6 +5,12 @@
 
 namespace tavrix {
 
+void EQStore::undo() { sendUndoRedo(UICommand::Undo{}); }
+
+void EQStore::redo() { sendUndoRedo(UICommand::Redo{}); }
+
+void EQStore::resetActivePreset() { sendUndoRedo(UICommand::ResetActivePreset{}); }
+
 void EQStore::beginUndoTransaction() { send(UICommand::BeginUndoTransaction{}, false); }
 
 void EQStore::commitUndoTransaction() { send(UICommand::CommitUndoTransaction{}, false); }
@@ -28,6 +34,22 @@ void EQStore::notifyReturnedFromPrivacySettings() { send(UICommand::NotifyReturn
 void EQStore::refreshLoginItemStatus() { send(UICommand::RefreshLoginItemStatus{}, false); }
 
 void EQStore::quitApplication() { send(UICommand::QuitApplication{}, false); }
+
+void EQStore::copySlotAToBOrBack() { send(UICommand::CopySlotAToBOrBack{}, false); }
+
+void EQStore::undoLastPresetDeletion() { send(UICommand::UndoLastPresetDeletion{}, false); }
+
+void EQStore::openLoginItemsSettings() { send(UICommand::OpenLoginItemsSettings{}, false); }
+
+void EQStore::requestBackupExport() { send(UICommand::RequestBackupExport{}, false); }
+
+void EQStore::requestVolumeKeyAccessibilityPermission() {
+    send(UICommand::RequestVolumeKeyAccessibilityPermission{}, false);
+}
+
+void EQStore::setHotKeysSuspended(bool suspended) { sendBoolCommand<UICommand::SetHotKeysSuspended>(suspended); }
+
+void EQStore::resetHotKeyBindings() { send(UICommand::ResetHotKeyBindings{}, false); }
 
 void EQStore::prepareForCleanUninstall() { send(UICommand::PrepareForCleanUninstall{true}, false); }
 

@@ -1,6 +1,5 @@
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Model/HiResSampleRateFormatter.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
@@ -227,7 +226,7 @@ std::vector<PillMenuItem> gearMenuItems(EQStore& store, const PopoverCallbacks& 
     items.push_back(action(tr(on ? L10nKey::disableEngineMenuItem : L10nKey::enableEngineMenuItem),
                            on ? "power.circle" : "bolt.circle", [s, on] { s->setEnabled(!on); }));
     items.push_back({PillMenuItem::Separator{}});
-    items.push_back(action(tr(L10nKey::quitItem), "xmark.circle", [s] { s->sendBareCommand(UICommand::QuitApplication{}); },
+    items.push_back(action(tr(L10nKey::quitItem), "xmark.circle", [s] { s->quitApplication(); },
                            true, false, true));
     return items;
 }
