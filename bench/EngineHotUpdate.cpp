@@ -82,7 +82,9 @@ void BM_RouteReconcileWithEightRoutes(benchmark::State& state) {
         inputs.mixerRules[app.appKey] = rule;
     }
     pushMixerInputs(*engine, inputs);
-    engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+    MainEqualizerSettings equalizer;
+    equalizer.preset = EQPreset::flat();
+    engine->setEnabled(true, equalizer);
     manual.runUntilIdle();
     int running = 0;
     for (const auto& [uid, route] : engine->state().routePipelines)

@@ -58,7 +58,9 @@ void BM_EngineIdleTick(benchmark::State& state) {
         inputs.mixerRules[app.appKey] = rule;
     }
     pushMixerInputs(e, inputs);
-    e.setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+    MainEqualizerSettings equalizer;
+    equalizer.preset = EQPreset::flat();
+    e.setEnabled(true, equalizer);
     w.manual->runUntilIdle();
     if (e.state().mainPipeline.aggID == noObject) {
         state.SkipWithError("the main pipeline did not start");

@@ -109,7 +109,9 @@ void BM_MainPipelineRebuild(benchmark::State& state) {
         }
     }
     pushMixerInputs(*engine, inputs);
-    engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+    MainEqualizerSettings equalizer;
+    equalizer.preset = EQPreset::flat();
+    engine->setEnabled(true, equalizer);
     manual.runUntilIdle();
 
     double windowMs = 0;

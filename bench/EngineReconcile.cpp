@@ -43,7 +43,9 @@ void BM_ReconcileSteadyState(benchmark::State& state) {
         inputs.mixerRules[app.appKey] = rule;
     }
     pushMixerInputs(*engine, inputs);
-    engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+    MainEqualizerSettings equalizer;
+    equalizer.preset = EQPreset::flat();
+    engine->setEnabled(true, equalizer);
     manual.runUntilIdle();
     if (engine->state().mainPipeline.aggID == noObject) {
         state.SkipWithError("the main pipeline did not start");
@@ -53,7 +55,7 @@ void BM_ReconcileSteadyState(benchmark::State& state) {
     const AudioObjectID main = engine->state().mainPipeline.aggID;
 
     for (auto _ : state) {
-        engine->reconcilePipelines(false, false);
+        engine->reconcilePipelines(false);
         benchmark::DoNotOptimize(engine->state().mainPipeline.aggID);
     }
     manual.runUntilIdle();

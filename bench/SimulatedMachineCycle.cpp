@@ -38,7 +38,7 @@ struct DefaultMachineWithPipeline {
             inputs.audioApps.push_back(app);
         }
         pushMixerInputs(*engine.engine, inputs);
-        engine.engine->setEnabled(true, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+        engine.engine->setEnabled(true, {});
         manual.runUntilIdle();
     }
     ~DefaultMachineWithPipeline() {

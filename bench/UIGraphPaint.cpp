@@ -190,7 +190,7 @@ struct EditorGraph {
         window.resize(940, 660);
         graph = new ResponseGraphView(store, GraphPaddings{}, &window);
         graph->setGeometry(window.rect());
-        graph->setColorScheme(ColorScheme::dark);
+        graph->setColorScheme(ColorScheme::dark, false);
         graph->setTelemetryFeed(&feed);
         window.show();
         settle();

@@ -74,6 +74,8 @@ foreach(_d IN LISTS _test_dirs)
     add_dependencies(${_name} TavrixUISymbols)
   elseif(_rel MATCHES "^Tavrix/Shell/Widgets$")
     target_link_libraries(${_name} PRIVATE TavrixTestSupport GTest::gtest_main TavrixShellWidgets)
+  elseif(_rel MATCHES "^Platform/PipeWire$")
+    target_link_libraries(${_name} PRIVATE TavrixTestSupport GTest::gtest_main PlatformPipeWire)
   elseif(_rel MATCHES "^Tavrix/(Devices|DSP|Engine)$")
     target_link_libraries(${_name} PRIVATE TavrixTestSupport GTest::gtest_main TavrixAudio)
   else()
@@ -81,13 +83,6 @@ foreach(_d IN LISTS _test_dirs)
   endif()
   gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-endforeach()
-
-# These tests speak to the X server themselves, not only through the Platform library.
-foreach(_x11_user test_Platform_HotKeys test_Tavrix_Shell_EndToEnd)
-  if(TARGET ${_x11_user})
-    target_link_libraries(${_x11_user} PRIVATE X11::X11)
-  endif()
 endforeach()
 
 foreach(_d IN LISTS _program_dirs)
@@ -104,6 +99,20 @@ foreach(_d IN LISTS _program_dirs)
     string(SUBSTRING ${_program} 1 -1 _rest)
     string(TOLOWER ${_first} _first)
     list(APPEND TAVRIX_TEST_PATHS "const char* const ${_first}${_rest} = \"$<TARGET_FILE:${_program}>\"$<SEMICOLON>\n")
+  endif()
+endforeach()
+
+# These tests and programs speak to the X server themselves, not only through the Platform library.
+foreach(_x11_user test_Platform_HotKeys test_Platform_Workspace WindowProgram test_Tavrix_Shell_EndToEnd)
+  if(TARGET ${_x11_user})
+    target_link_libraries(${_x11_user} PRIVATE X11::X11)
+  endif()
+endforeach()
+
+# The PipeWire backend's tests and the programs they start link the backend.
+foreach(_pipewire_user test_Platform_Workspace PipeWireTapOwnerProgram)
+  if(TARGET ${_pipewire_user})
+    target_link_libraries(${_pipewire_user} PRIVATE PlatformPipeWire)
   endif()
 endforeach()
 

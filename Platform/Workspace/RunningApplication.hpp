@@ -18,7 +18,7 @@ struct RunningApplication {
     pid_t pid = 0;
     std::optional<std::string> bundleIdentifier;
     std::optional<std::string> localizedName;
-    std::optional<std::string> bundlePath;
+    std::optional<std::string> bundlePath; // the application's .app folder or desktop entry file
     std::optional<std::string> executablePath;
     ActivationPolicy activationPolicy = ActivationPolicy::prohibited;
     bool isActive = false; // frontmost

@@ -1,7 +1,9 @@
 #include "Platform/Workspace/SystemWorkspace.hpp"
 
+#include "Platform/Bundle/PreferredLanguages.hpp"
 #include "Platform/Bundle/PropertyList.hpp"
 #include "Platform/Dispatch/ProcessExitSource.hpp"
+#include "Platform/Workspace/X11ActiveWindow.hpp"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -63,6 +65,41 @@ bool isOpenableURL(std::string_view url) {
     return std::none_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
+std::string readSmallFile(const fs::path& path, size_t limit = 64 * 1024) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::string text(limit, '\0');
+    in.read(text.data(), std::streamsize(limit));
+    text.resize(size_t(in.gcount()));
+    return text;
+}
+
+// [Application] name=<id> of a Flatpak sandbox's info file.
+std::string flatpakApplicationID(const std::string& info) {
+    std::istringstream in(info);
+    std::string line;
+    bool inApplication = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.front() == '[') inApplication = line == "[Application]";
+        else if (inApplication && line.starts_with("name=")) return line.substr(5);
+    }
+    return {};
+}
+
+// A snap's processes run in a cgroup "snap.<name>.<app>..." and from /snap/<name>/.
+std::string snapName(const std::string& cgroup, const std::string& executable) {
+    for (size_t at = cgroup.find("/snap."); at != std::string::npos; at = cgroup.find("/snap.", at + 1)) {
+        const size_t start = at + 6;
+        const size_t dot = cgroup.find('.', start);
+        if (dot != std::string::npos && dot > start) return cgroup.substr(start, dot - start);
+    }
+    if (executable.starts_with("/snap/")) {
+        const size_t end = executable.find('/', 6);
+        if (end != std::string::npos && end > 6) return executable.substr(6, end - 6);
+    }
+    return {};
+}
+
 } // namespace
 
 PropertyList readInfoPlist(const std::string& path) {
@@ -82,15 +119,36 @@ std::optional<std::string> enclosingBundlePath(std::string_view executablePath) 
 
 SystemWorkspace::SystemWorkspace() : SystemWorkspace(Options{}) {}
 
-SystemWorkspace::SystemWorkspace(Options options) : options_(std::move(options)), processes_(options_.procRoot) {
+SystemWorkspace::SystemWorkspace(Options options)
+    : options_(std::move(options)), processes_(options_.procRoot), languages_(systemPreferredLanguages()) {
+    const char* home = std::getenv("HOME");
     if (options_.applicationFolders.empty()) {
-        if (const char* home = std::getenv("HOME")) options_.applicationFolders.push_back(std::string(home) + "/Applications");
+        if (home) options_.applicationFolders.push_back(std::string(home) + "/Applications");
         options_.applicationFolders.push_back("/Applications");
     }
+    IconTheme::Options icons;
+    if (!options_.dataFolders) {
+        options_.dataFolders = DesktopEntryIndex::dataFolders();
+        if (home && home[0] == '/') icons.baseFolders.push_back(std::string(home) + "/.icons");
+    }
+    for (const auto& data : *options_.dataFolders) icons.baseFolders.push_back(data + "/icons");
+    icons.unthemedFolders = icons.baseFolders;
+    for (const auto& data : *options_.dataFolders) icons.unthemedFolders.push_back(data + "/pixmaps");
+    if (options_.iconTheme) {
+        icons.themeName = *options_.iconTheme;
+    } else {
+        const char* configHome = std::getenv("XDG_CONFIG_HOME");
+        if (configHome && configHome[0] == '/') icons.themeName = configuredIconTheme(configHome);
+        else if (home) icons.themeName = configuredIconTheme(std::string(home) + "/.config");
+    }
+    icons_ = std::make_unique<IconTheme>(std::move(icons));
+    entries_ = DesktopEntryIndex::create(*options_.dataFolders, options_.log);
+    entries_->startWatching();
 }
 
 SystemWorkspace::~SystemWorkspace() {
     stopWatchingProcesses();
+    stopWatchingActiveWindow();
     std::vector<std::shared_ptr<dispatch::Source>> children;
     {
         std::lock_guard lock(childrenMutex_);
@@ -115,19 +173,138 @@ std::optional<RunningApplication> SystemWorkspace::describe(pid_t pid) const {
         app.activationPolicy = isTrue(plist, "LSBackgroundOnly") ? ActivationPolicy::prohibited
                                : isTrue(plist, "LSUIElement")    ? ActivationPolicy::accessory
                                                                  : ActivationPolicy::regular;
+    } else if (const auto entry = entryFor(pid, *exe)) {
+        app.bundleIdentifier = entry->id;
+        app.localizedName = entry->localizedName(preferredLanguages());
+        app.bundlePath = entry->path;
+        app.activationPolicy = entry->noDisplay ? ActivationPolicy::accessory : ActivationPolicy::regular;
     }
     if (!app.localizedName) app.localizedName = processes_.commandName(pid);
+    app.isActive = activePID_.load() == pid;
     return app;
 }
 
+ProcessNames SystemWorkspace::processNames(pid_t pid, const std::string& executable) const {
+    const fs::path dir = fs::path(options_.procRoot) / std::to_string(pid);
+    ProcessNames names;
+    names.executablePath = executable;
+    const std::string cmdline = readSmallFile(dir / "cmdline", 4096);
+    names.argv0 = cmdline.substr(0, cmdline.find('\0'));
+    names.commandName = processes_.commandName(pid).value_or("");
+    names.flatpakID = flatpakApplicationID(readSmallFile(dir / "root/.flatpak-info"));
+    names.snapName = snapName(readSmallFile(dir / "cgroup"), executable);
+    return names;
+}
+
+std::shared_ptr<const DesktopEntry> SystemWorkspace::entryFor(pid_t pid, const std::string& executable) const {
+    const ProcessNames names = processNames(pid, executable);
+    if (names.flatpakID.empty() && names.snapName.empty()) {
+        std::string streamEntry;
+        {
+            std::lock_guard lock(stateMutex_);
+            if (auto it = streamEntries_.find(pid); it != streamEntries_.end()) streamEntry = it->second;
+        }
+        if (!streamEntry.empty())
+            if (auto entry = entries_->entry(streamEntry)) return entry;
+    }
+    return entries_->entryForProcess(names);
+}
+
+std::vector<std::string> SystemWorkspace::preferredLanguages() const {
+    std::lock_guard lock(stateMutex_);
+    return languages_;
+}
+
+void SystemWorkspace::setPreferredLanguages(std::vector<std::string> languages) {
+    std::lock_guard lock(stateMutex_);
+    if (languages_ == languages) return;
+    languages_ = std::move(languages);
+    ++namesGeneration_;
+}
+
+std::optional<RunningApplication> SystemWorkspace::applicationForStream(pid_t pid, const StreamNames& stream) {
+    {
+        // Described before it ran the program that plays, maybe.
+        std::lock_guard lock(describedMutex_);
+        described_.erase(pid);
+    }
+    const auto entry = entries_->entryForStream(stream);
+    if (!entry) return std::nullopt;
+    {
+        std::lock_guard lock(stateMutex_);
+        // Processes that are gone leave their notes behind; they go when the notes pile up.
+        if (streamEntries_.size() >= 256)
+            std::erase_if(streamEntries_, [&](const auto& note) { return !processes_.executablePath(note.first); });
+        std::string& note = streamEntries_[pid];
+        if (note != entry->id) ++namesGeneration_;
+        note = entry->id;
+    }
+    auto app = describe(pid);
+    if (!app || app->bundleIdentifier != entry->id) return std::nullopt;
+    return app;
+}
+
+bool SystemWorkspace::startWatchingActiveWindow(const char* displayName) {
+    if (activeWindow_) return true;
+    activeWindow_ = X11ActiveWindow::open(displayName, queue_, [this](std::optional<pid_t> pid) {
+        activePID_ = pid.value_or(0);
+        if (!pid) return;
+        if (auto app = describe(*pid)) {
+            app->isActive = true;
+            post({WorkspaceEvent::didActivateApplication, app});
+        }
+    });
+    if (!activeWindow_) return false;
+    activePID_ = activeWindow_->activePID().value_or(0);
+    return true;
+}
+
+void SystemWorkspace::stopWatchingActiveWindow() {
+    if (!activeWindow_) return;
+    activeWindow_.reset();
+    queue_.sync([] {}); // no announcement is under way once this returns
+    activePID_ = 0;
+}
+
 std::vector<RunningApplication> SystemWorkspace::runningApplications() const {
+    const std::vector<pid_t> pids = processes_.processIDs();
+    const pid_t active = activePID_.load();
     std::vector<RunningApplication> apps;
-    for (pid_t pid : processes_.processIDs())
-        if (auto app = describe(pid)) apps.push_back(std::move(*app));
+    std::lock_guard lock(describedMutex_);
+    // A change from here on counts again, so the next call reads afresh what this one mixes.
+    if (const auto key = namesKey(); key != describedGeneration_) {
+        described_.clear();
+        describedGeneration_ = key;
+    }
+    std::map<pid_t, std::optional<RunningApplication>> seen;
+    for (pid_t pid : pids) {
+        auto known = described_.find(pid);
+        auto app = known != described_.end() ? std::move(known->second) : describe(pid);
+        if (app) {
+            apps.push_back(*app);
+            apps.back().isActive = pid == active;
+        }
+        seen.emplace(pid, std::move(app));
+    }
+    described_.swap(seen);
     return apps;
 }
 
+std::optional<RunningApplication> SystemWorkspace::runningApplication(pid_t pid) const {
+    if (pid <= 0) return std::nullopt;
+    {
+        std::lock_guard lock(describedMutex_);
+        if (auto known = described_.find(pid); known != described_.end() && describedGeneration_ == namesKey()) {
+            auto app = known->second;
+            if (app) app->isActive = activePID_.load() == pid;
+            return app;
+        }
+    }
+    return describe(pid);
+}
+
 std::optional<std::string> SystemWorkspace::applicationPath(std::string_view bundleIdentifier) const {
+    if (auto entry = entries_->entry(bundleIdentifier)) return entry->path;
     std::error_code ec;
     for (auto& folder : options_.applicationFolders) {
         for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -153,14 +330,14 @@ std::optional<std::string> SystemWorkspace::iconPath(std::string_view applicatio
         for (const char* name : {"AppIcon.png", "AppIcon.svg"}) candidates.push_back(resources / name);
         return firstExisting(candidates);
     }
+    if (path.extension() == ".desktop") {
+        const auto entry = entries_->entryAtPath(applicationPath);
+        return entry ? icons_->find(entry->icon) : std::nullopt;
+    }
+    // An executable outside any bundle or entry: an icon named like the program.
     const std::string name = path.filename().string();
     if (name.empty()) return std::nullopt;
-    std::vector<fs::path> candidates;
-    for (const char* size : {"256x256", "128x128", "64x64", "48x48"})
-        candidates.push_back(fs::path("/usr/share/icons/hicolor") / size / "apps" / (name + ".png"));
-    candidates.push_back(fs::path("/usr/share/icons/hicolor/scalable/apps") / (name + ".svg"));
-    for (const char* ext : {".png", ".svg"}) candidates.push_back(fs::path("/usr/share/pixmaps") / (name + ext));
-    return firstExisting(candidates);
+    return icons_->find(name);
 }
 
 uint32_t SystemWorkspace::mainDisplayID() const {

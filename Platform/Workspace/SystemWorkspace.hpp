@@ -1,23 +1,33 @@
 #pragma once
 // The workspace on Linux, as far as Linux has the facility:
-// - running applications from the process table; an executable inside
+// - running applications from the process table. An executable inside
 //   <name>.app/Contents/MacOS/ belongs to that bundle, whose Info.plist gives the identifier,
 //   the name and the activation policy (LSUIElement: accessory; LSBackgroundOnly: prohibited;
-//   otherwise regular). A process outside a bundle is prohibited and named by its command.
+//   otherwise regular). Any other process belongs to the desktop entry that its sandbox, its
+//   audio stream or its program names (DesktopEntryIndex): identifier = the entry's id, name =
+//   its Name in the preferred language, path = the entry file, policy regular, or accessory
+//   for an entry not shown in menus. A process with neither is prohibited and named by its
+//   command.
 // - launch and termination notifications from polling the process table, once watching is
-//   started; there is no frontmost application, no activation and no sleep notification
-//   without a desktop bus.
+//   started; the frontmost application from the X11 window manager's active window, once
+//   watched; no sleep notification without a desktop bus.
+// - application icons from the bundle's resources or the entry's icon through the icon theme.
 // - the main display and its sleep from the DRM connectors' power state.
 // - URLs and folders opened with xdg-open (the file manager cannot be asked to select a file).
 
 #include "Platform/Bundle/PropertyList.hpp"
 #include "Platform/Dispatch/TimerSource.hpp"
 #include "Platform/Process/ProcessInformation.hpp"
+#include "Platform/Workspace/DesktopEntryIndex.hpp"
+#include "Platform/Workspace/IconTheme.hpp"
 #include "Platform/Workspace/Workspace.hpp"
 
+#include <atomic>
 #include <set>
 
 namespace tavrix::workspace {
+
+class X11ActiveWindow;
 
 class SystemWorkspace final : public Workspace {
 public:
@@ -28,6 +38,13 @@ public:
         /// Where installed applications are looked for, one level deep.
         std::vector<std::string> applicationFolders;
         std::string opener = "xdg-open";
+        /// Folders whose applications/ hold the desktop entries and whose icons/ the themes;
+        /// none: the environment's, with the home folder's .icons first.
+        std::optional<std::vector<std::string>> dataFolders;
+        /// The icon theme; none: the one the desktop's settings name.
+        std::optional<std::string> iconTheme;
+        /// Where skipped entries are told; standard error when empty.
+        DesktopEntryIndex::Log log;
     };
 
     SystemWorkspace();
@@ -35,6 +52,7 @@ public:
     ~SystemWorkspace() override;
 
     std::vector<RunningApplication> runningApplications() const override;
+    std::optional<RunningApplication> runningApplication(pid_t pid) const override;
     std::optional<std::string> applicationPath(std::string_view bundleIdentifier) const override;
     std::optional<std::string> iconPath(std::string_view applicationPath) const override;
     uint32_t mainDisplayID() const override;
@@ -46,15 +64,46 @@ public:
     void startWatchingProcesses(double intervalSeconds = 1.0);
     void stopWatchingProcesses();
 
+    /// Starts following the active window of the X11 display (the environment's for a null
+    /// name) and announcing each new frontmost application. False without a display.
+    bool startWatchingActiveWindow(const char* displayName = nullptr);
+    void stopWatchingActiveWindow();
+
+    /// Entry names in these languages; the system's preferred languages until set.
+    void setPreferredLanguages(std::vector<std::string> languages) override;
+
+    /// The application an audio stream of the process names by its properties, remembered for
+    /// that process from now on; none when no entry matches (a bundle's process stays its
+    /// bundle's).
+    std::optional<RunningApplication> applicationForStream(pid_t pid, const StreamNames& stream);
+
     /// The application record of one process as this backend derives it.
     std::optional<RunningApplication> describe(pid_t pid) const;
+    const std::shared_ptr<DesktopEntryIndex>& desktopEntries() const { return entries_; }
 
 private:
     bool spawnOpener(const std::string& argument);
     void compareProcessTable();
+    ProcessNames processNames(pid_t pid, const std::string& executable) const;
+    std::shared_ptr<const DesktopEntry> entryFor(pid_t pid, const std::string& executable) const;
+    std::vector<std::string> preferredLanguages() const;
 
     Options options_;
     process::ProcProcessInformation processes_;
+    std::shared_ptr<DesktopEntryIndex> entries_;
+    std::unique_ptr<IconTheme> icons_;
+    mutable std::mutex stateMutex_;
+    std::vector<std::string> languages_;         // under stateMutex_
+    std::map<pid_t, std::string> streamEntries_; // entry ids by process, under stateMutex_
+    std::atomic<std::uint64_t> namesGeneration_{0}; // counts the language and stream-note changes
+    // Each process is described once, when first seen: a second of watching costs the list of
+    // ids, a launch one description. They hold while the entries, languages and notes do.
+    mutable std::mutex describedMutex_; // before stateMutex_
+    mutable std::map<pid_t, std::optional<RunningApplication>> described_;
+    mutable std::uint64_t describedGeneration_ = 0;
+    std::uint64_t namesKey() const { return entries_->generation() + namesGeneration_.load(); }
+    std::shared_ptr<X11ActiveWindow> activeWindow_; // the owner's thread
+    std::atomic<pid_t> activePID_{0};
     dispatch::Queue queue_{"com.tavrix.workspace", dispatch::QoS::utility};
     std::shared_ptr<dispatch::TimerSource> watchTimer_;
     std::map<pid_t, RunningApplication> known_; // on queue_

@@ -48,7 +48,8 @@ public:
     virtual ~Workspace() = default;
 
     virtual std::vector<RunningApplication> runningApplications() const = 0;
-    std::optional<RunningApplication> runningApplication(pid_t pid) const;
+    /// One process's application; a backend that can describe one process alone overrides it.
+    virtual std::optional<RunningApplication> runningApplication(pid_t pid) const;
     std::vector<RunningApplication> runningApplications(std::string_view bundleIdentifier) const;
     std::optional<RunningApplication> frontmostApplication() const;
 
@@ -56,6 +57,10 @@ public:
     virtual std::optional<std::string> applicationPath(std::string_view bundleIdentifier) const = 0;
     /// An image file showing the application at this bundle or executable path.
     virtual std::optional<std::string> iconPath(std::string_view applicationPath) const = 0;
+
+    /// The languages applications' names are shown in, in order of preference (locales or
+    /// language tags). A workspace whose names do not depend on it ignores the call.
+    virtual void setPreferredLanguages(std::vector<std::string> languages) { (void)languages; }
 
     /// 0 when there is no display.
     virtual uint32_t mainDisplayID() const = 0;

@@ -122,7 +122,10 @@ struct EQCoreController::CommandRouter {
     void operator()(const U::SetAppSceneRule& x) const { c.setAppSceneRule(x.appKey, x.presetID); }
     void operator()(const U::ApplyRecommendedAppScenes& x) const { c.applyRecommendedAppScenes(x.value); }
     void operator()(const U::ClearAllAppSceneRules&) const { c.clearAllAppSceneRules(); }
-    void operator()(const U::SetLanguage& x) const { storeAndSave(c.language, x.value); }
+    void operator()(const U::SetLanguage& x) const {
+        storeAndSave(c.language, x.value);
+        c.handLanguageToWorkspace();
+    }
     void operator()(const U::SetPopoverMode& x) const { storeAndSave(c.popoverMode, x.value); }
     void operator()(const U::TogglePopoverMode&) const {
         storeAndSave(c.popoverMode, c.popoverMode == PopoverLayoutMode::compact ? PopoverLayoutMode::expanded

@@ -70,8 +70,7 @@ DSPPushInputs EQCoreController::dspInputs() const {
 void EQCoreController::pushDSPState() { pushDSPInputs(*engine, dspInputs()); }
 
 void EQCoreController::pushSoftwareMasterGain() {
-    const SoftwareMasterGain g = softwareMasterGain(pushFacts());
-    engine->setSoftwareMasterGain(g.muted, g.attenuating, g.gain);
+    engine->setSoftwareMasterGain(softwareMasterGain(pushFacts()));
 }
 
 std::pair<double, bool> EQCoreController::routeSoftwareMaster(const AudioDeviceInfo& device) const {

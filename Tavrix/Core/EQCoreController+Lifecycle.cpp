@@ -234,10 +234,7 @@ void EQCoreController::setEnabled(bool on) {
         focusAppKey.reset();
         evaluateAutoDucking();
     }
-    const DSPPushInputs in = dspInputs();
-    engine->setEnabled(on, in.preset, in.eqBypass, in.soloBandID, in.captureSpectrum, in.autoHeadphoneCrossfeed,
-                       in.quickEQOffset.bassDB, in.quickEQOffset.midDB, in.quickEQOffset.trebleDB,
-                       in.loudnessAmount, in.defaultBassMagicCutoffHz);
+    engine->setEnabled(on, dspInputs());
     if (on) pushMixerState(isPopoverOpen);
     notifyStateChange();
 }

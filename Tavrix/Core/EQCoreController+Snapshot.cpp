@@ -21,11 +21,11 @@ EQCoreController::EnginePipelineView EQCoreController::enginePipelineView() cons
     const ProcessTapEngine& e = *engine;
     if (e.state().mainPipeline.aggID != coreaudio::noObject && !e.mainIsAutoStartStandby()) {
         v.mainTapAppKeys = e.state().mainPipeline.tapAppKeys;
-        v.slotTopologyGeneration = e.state().mainSlotTopologyGeneration;
+        v.slotTopologyGeneration = e.state().mainPipeline.slotTopologyGeneration;
     }
-    if (e.state().sidecarAggID != coreaudio::noObject && e.state().sidecarSlotTopologyGeneration != 0) {
-        v.sidecarMeterAppKeys = e.state().sidecarTapAppKeys;
-        v.sidecarSlotTopologyGeneration = e.state().sidecarSlotTopologyGeneration;
+    if (e.state().sidecar.aggID != coreaudio::noObject && e.state().sidecar.slotTopologyGeneration != 0) {
+        v.sidecarMeterAppKeys = e.state().sidecar.tapAppKeys;
+        v.sidecarSlotTopologyGeneration = e.state().sidecar.slotTopologyGeneration;
     }
     v.hasActiveRoutes =
         std::any_of(e.state().routePipelines.begin(), e.state().routePipelines.end(), [](const auto& entry) {

@@ -161,6 +161,11 @@ void EQCoreController::applyMixerSettings(const MixerSettings& m) {
     automaticUpdateChecksEnabled = m.automaticUpdateChecksEnabled;
     appSceneRules = m.appSceneRules;
     autoAppScenesEnabled = m.autoAppScenesEnabled;
+    handLanguageToWorkspace();
+}
+
+void EQCoreController::handLanguageToWorkspace() {
+    env_.workspace.setPreferredLanguages({std::string(localeIdentifier(language))});
 }
 
 MixerConfig EQCoreController::makeMixerConfig() const {

@@ -422,6 +422,8 @@ private:
     void applyLoadedSettings(const LoadedSettings& loaded);
     /// Every mixer.json value except the microphone lock and onboarding, which have their own paths.
     void applyMixerSettings(const MixerSettings& m);
+    /// Applications' names follow the UI's language.
+    void handLanguageToWorkspace();
     /// The library, slot A active with the active preset's curve (the default one when absent).
     void applyPresetSettings(const PresetSettings& p);
     void handSurroundPolicyToEngine();

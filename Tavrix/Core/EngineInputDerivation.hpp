@@ -5,6 +5,7 @@
 // give them the same facts.
 
 #include "Tavrix/Devices/OutputVolume.hpp"
+#include "Tavrix/Engine/MainStatePush.hpp"
 
 #include <optional>
 #include <string_view>
@@ -44,13 +45,6 @@ struct OutputFacts {
     std::string_view name;
     bool isBluetooth = false;
     bool isHeadphones = false;
-};
-
-struct SoftwareMasterGain {
-    bool muted = false;
-    bool attenuating = false;
-    double gain = 1.0;
-    bool operator==(const SoftwareMasterGain&) const = default;
 };
 
 /// Loudness is switched on and nothing bypasses or solos the equalizer.

@@ -31,8 +31,23 @@ struct MainEqualizerSettings {
     bool operator==(const MainEqualizerSettings&) const = default;
 };
 
+/// The main mixer's switches as the controller decides them: what the engine holds, and the
+/// record's part of it.
+struct MainMixerSwitches {
+    bool mixerEnabled = true;
+    bool captureMixerPeaks = false;
+    std::optional<std::string> soloAppKey;
+    std::optional<std::string> focusAppKey;
+    bool duckingActive = false;
+    std::set<std::string> duckingExemptKeys;
+    bool warmDuckingEnabled = true;
+    double duckingDepthDB = 12;
+
+    bool operator==(const MainMixerSwitches&) const = default;
+};
+
 /// The main pipeline's record.
-struct AuthoritativeMainDSPState : MainEqualizerSettings {
+struct AuthoritativeMainDSPState : MainEqualizerSettings, MainMixerSwitches {
     /// Raised by 1 by every update that touches an equalizer field.
     std::uint64_t dspEpoch = 0;
     /// Raised by 1 by every update that touches a mixer field.
@@ -40,15 +55,7 @@ struct AuthoritativeMainDSPState : MainEqualizerSettings {
     bool isHeadphones = false;
     double softwareMasterGain = 1.0;
     bool softwareMasterMuted = false;
-    bool mixerEnabled = true;
-    bool captureMixerPeaks = false;
     std::unordered_map<std::string, AppMixerRule> rules;
-    std::optional<std::string> soloAppKey;
-    std::optional<std::string> focusAppKey;
-    bool duckingActive = false;
-    std::set<std::string> duckingExemptKeys;
-    bool warmDuckingEnabled = true;
-    double duckingDepthDB = 12;
     float duckingLinearGain = defaultDuckingLinearGain();
 
     static float defaultDuckingLinearGain() noexcept;

@@ -12,17 +12,6 @@ namespace tavrix {
 
 namespace {
 
-void applyMainEQ(ProcessTapEngine& engine, const AuthoritativeMainDSPState& state) {
-    if (!engine.state().dsp) return;
-    const CrossfeedMode crossfeed =
-        effectiveMode(state.preset.effectiveCrossfeed(), state.autoHeadphoneCrossfeed, state.isHeadphones);
-    engine.state().dsp->updateEQParameters(
-        state.preset, state.eqBypass, state.soloBandID, state.captureSpectrum,
-        engine.state().mainPipeline.isBluetoothOutput, crossfeed, engine.state().mainPipeline.sampleRate,
-        state.loudnessAmount, state.quickEQOffset, state.defaultBassMagicCutoffHz, state.softwareMasterGain,
-        state.softwareMasterMuted, state.dspEpoch);
-}
-
 void refreshEveryRouteDSP(ProcessTapEngine& engine) {
     // A refresh may replace the dictionary's records; walk a copy.
     const auto routes = engine.state().routePipelines;
@@ -53,74 +42,59 @@ bool needsStandbyWake(bool inSoftSilentStandby, const std::vector<AudioAppInfo>&
                        [&](const AudioAppInfo& app) { return app.isRunningOutput && !wasPlaying.count(app.appKey); });
 }
 
+namespace {
+
+MainMixerSettings heldMixerSettings(const MixerPushInputs& in) {
+    MainMixerSettings held;
+    held.apps = in.audioApps;
+    held.rules = in.mixerRules;
+    held.excludedAppKeys = in.excludedAppKeys;
+    held.mixerEnabled = in.mixerEnabled;
+    held.liveAllAppMeters = in.liveAllAppMeters;
+    held.popoverVisible = in.popoverVisible;
+    held.captureMixerPeaks = in.isPopoverOpen;
+    held.soloAppKey = in.soloAppKey;
+    held.focusAppKey = in.focusAppKey;
+    held.duckingActive = in.isAutoDuckingActive;
+    held.duckingExemptKeys = in.duckingExemptKeys;
+    held.warmDuckingEnabled = in.warmDuckingEnabled;
+    held.duckingDepthDB = sanitizedDuckingDepthDB(in.duckingDepthDB);
+    held.monitorInEQEditor = in.isEditorOpen && !in.isEditorOccludedOrHidden;
+    return held;
+}
+
+} // namespace
+
 void pushMixerInputs(ProcessTapEngine& engine, const MixerPushInputs& in) {
     const bool bypass = in.isBypassed || in.isMomentaryBypassed;
-    const double depth = sanitizedDuckingDepthDB(in.duckingDepthDB);
-    const bool monitorInEditor = in.isEditorOpen && !in.isEditorOccludedOrHidden;
-    const bool standbyWake = needsStandbyWake(engine.isInSoftSilentStandby(), engine.currentApps, in.audioApps);
-    const bool previousBypass = engine.currentEQBypass;
+    const bool standbyWake = needsStandbyWake(engine.isInSoftSilentStandby(), engine.inputs.mixer.apps, in.audioApps);
+    const bool previousBypass = engine.inputs.equalizer.eqBypass;
 
-    engine.currentApps = in.audioApps;
-    engine.currentRules = in.mixerRules;
-    engine.currentExcludedAppKeys = in.excludedAppKeys;
-    engine.currentMixerEnabled = in.mixerEnabled;
-    engine.currentLiveAllAppMeters = in.liveAllAppMeters;
-    engine.currentPopoverVisible = in.popoverVisible;
-    engine.currentCaptureMixerPeaks = in.isPopoverOpen;
-    engine.currentEQBypass = bypass;
-    engine.currentSoloAppKey = in.soloAppKey;
-    engine.currentFocusAppKey = in.focusAppKey;
-    engine.currentDuckingActive = in.isAutoDuckingActive;
-    engine.currentDuckingExemptKeys = in.duckingExemptKeys;
-    engine.currentWarmDuckingEnabled = in.warmDuckingEnabled;
-    engine.currentDuckingDepthDB = depth;
-    engine.currentMonitorInEQEditor = monitorInEditor;
-    const float duckGain = float(EQDSPConstants::duckingLinearGain(depth));
+    engine.inputs.mixer = heldMixerSettings(in);
+    engine.inputs.equalizer.eqBypass = bypass;
+    const MainMixerSettings& held = engine.inputs.mixer;
+    const float duckGain = float(EQDSPConstants::duckingLinearGain(held.duckingDepthDB));
 
     const AuthoritativeMainDSPState state = engine.mainStateBox.update(DSPStateChange::both, [&](auto& s) {
+        static_cast<MainMixerSwitches&>(s) = held;
         s.eqBypass = bypass;
-        s.mixerEnabled = in.mixerEnabled;
-        s.captureMixerPeaks = in.isPopoverOpen;
-        s.rules = {in.mixerRules.begin(), in.mixerRules.end()};
-        s.soloAppKey = in.soloAppKey;
-        s.focusAppKey = in.focusAppKey;
-        s.duckingActive = in.isAutoDuckingActive;
-        s.duckingExemptKeys = in.duckingExemptKeys;
-        s.warmDuckingEnabled = in.warmDuckingEnabled;
-        s.duckingDepthDB = depth;
+        s.rules = {held.rules.begin(), held.rules.end()};
         s.duckingLinearGain = duckGain;
     });
 
     if (bypass != previousBypass) {
-        applyMainEQ(engine, state);
+        engine.applyMainEqualizer(state);
         refreshEveryRouteDSP(engine);
     }
     if (!engine.desiredOn()) return;
     if (standbyWake) engine.exitSoftSilentStandby();
     engine.refreshMainMixerState(false, state.mixerEpoch, false);
     refreshEveryRouteMixer(engine);
-    engine.reconcilePipelines(false, false);
+    engine.reconcilePipelines(false);
 }
 
 void pushDSPInputs(ProcessTapEngine& engine, const DSPPushInputs& in) {
-    const QuickEQOffset quick{normalizeTrimDB(in.quickEQOffset.bassDB), normalizeTrimDB(in.quickEQOffset.midDB),
-                              normalizeTrimDB(in.quickEQOffset.trebleDB)};
-    engine.currentPreset = in.preset;
-    engine.currentQuickEQOffset = quick;
-    engine.currentEQBypass = in.eqBypass;
-    engine.currentSoloID = in.soloBandID;
-    engine.currentCaptureSpectrum = in.captureSpectrum;
-    engine.currentLoudnessAmount = in.loudnessAmount;
-    engine.currentAutoHeadphoneCrossfeed = in.autoHeadphoneCrossfeed;
-
-    const AuthoritativeMainDSPState state = engine.mainStateBox.update(DSPStateChange::equalizer, [&](auto& s) {
-        static_cast<MainEqualizerSettings&>(s) = in;
-        s.quickEQOffset = quick;
-        s.isHeadphones = engine.mainIsHeadphones;
-        s.softwareMasterGain = engine.currentSoftwareMasterGain;
-        s.softwareMasterMuted = engine.currentSoftwareMasterMuted;
-    });
-    applyMainEQ(engine, state);
+    engine.applyMainEqualizer(engine.holdEqualizer(in));
     refreshEveryRouteDSP(engine);
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // The two roads from the controller's state into the engine: the mixer inputs and the
-// equalizer inputs, each written into the engine's current-value fields and its main state
-// box, then handed to the processors. The controller fills the inputs; the engine's tests
+// equalizer inputs, each held once in the engine's inputs and published in its main state box,
+// then handed to the processors. The controller fills the inputs; the engine's tests
 // call the same steps, so the two cannot drift apart. Main thread only.
 
 #include "Tavrix/DSP/AuthoritativeDSPState.hpp"
 #include "TavrixShared/Model/AppMixerRule.hpp"
 #include "TavrixShared/Model/AudioAppInfo.hpp"
 #include "TavrixShared/Model/EQPreset.hpp"
+#include "TavrixShared/Model/SurroundAudioPolicy.hpp"
 #include "TavrixShared/Support/UUID.hpp"
 
 #include <map>
@@ -41,6 +42,33 @@ struct MixerPushInputs {
 };
 
 using DSPPushInputs = MainEqualizerSettings;
+
+/// The mixer inputs as the engine holds them: the bypass is the equalizer's, the ducking depth
+/// sanitized, the popover's peaks and the editor's monitoring decided.
+struct MainMixerSettings : MainMixerSwitches {
+    std::vector<AudioAppInfo> apps;
+    std::map<std::string, AppMixerRule> rules;
+    std::set<std::string> excludedAppKeys;
+    bool liveAllAppMeters = false;
+    bool popoverVisible = false;
+    bool monitorInEQEditor = false;
+};
+
+struct SoftwareMasterGain {
+    bool muted = false;
+    bool attenuating = false;
+    /// Finite, 0...1 once the engine holds it.
+    double gain = 1.0;
+    bool operator==(const SoftwareMasterGain&) const = default;
+};
+
+/// What the controller last told the engine.
+struct EngineInputs {
+    MainEqualizerSettings equalizer;
+    MainMixerSettings mixer;
+    SoftwareMasterGain softwareMaster;
+    SurroundAudioPolicy surroundPolicy = SurroundAudioPolicy::autoBypass;
+};
 
 /// Not finite: 12 dB; else clamped to 3...24 dB.
 double sanitizedDuckingDepthDB(double depthDB);

@@ -31,7 +31,7 @@ void ProcessTapEngine::handleAudioWake(const UUID& token, ca::AudioObjectID devi
     std::set_difference(running.running.begin(), running.running.end(), ignoredSilentHolderOIDs.begin(),
                         ignoredSilentHolderOIDs.end(), std::inserter(candidates, candidates.end()));
     const bool onlyExcluded = !excluded.empty() && running.running.empty() && running.anyRunning;
-    const double sinceTeardown = eventUptime - mainPipelineDestroyedAtUptime;
+    const double sinceTeardown = eventUptime - mainPipeline.destroyedAtUptime;
     const bool stillRunning =
         audioObjectUInt32(device, ca::selector::deviceIsRunningSomewhere, ca::scope::global).value_or(0) != 0;
 
@@ -43,7 +43,7 @@ void ProcessTapEngine::handleAudioWake(const UUID& token, ca::AudioObjectID devi
         activityAssertion.begin(ActivityAssertionController::instantWakeReason);
         removeRunningListener();
         log("Audio woke up (" + label + ") -> reconciling pipelines");
-        reconcilePipelines(true, false);
+        reconcilePipelines(true);
         return;
     }
     if (sinceTeardown <= teardownGrace) {

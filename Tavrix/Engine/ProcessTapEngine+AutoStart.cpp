@@ -86,7 +86,7 @@ void ProcessTapEngine::installAutoStartWakeListener(ca::AudioObjectID aggregateI
     removeAutoStartWakeListener();
     if (aggregateID == ca::noObject) return;
     std::weak_ptr<ProcessTapEngine> weak = weak_from_this();
-    mainAutoStartWakeListener = AudioListenerToken::add(
+    mainPipeline.autoStartWakeListener = AudioListenerToken::add(
         aggregateID, {ca::selector::deviceIsRunning, ca::scope::global, ca::mainElement}, halEvents,
         ca::makeListenerBlock([weak, aggregateID, outputName](std::uint32_t, const ca::PropertyAddress*) {
             if (!aggregateRuns(aggregateID)) return;
@@ -122,7 +122,7 @@ void ProcessTapEngine::completeAutoStartRearmNotNeeded(std::uint64_t token, ca::
     startIdleTimer(idleTimerInterval);
     updateActivityAssertion(false);
     publishEngineState();
-    if (needsReconcile) reconcilePipelines(false, false);
+    if (needsReconcile) reconcilePipelines(false);
 }
 
 void ProcessTapEngine::completeAutoStartRearm(std::uint64_t token, ca::AudioObjectID aggregate, std::int32_t status,
@@ -143,7 +143,7 @@ void ProcessTapEngine::completeAutoStartRearm(std::uint64_t token, ca::AudioObje
     installAutoStartWakeListener(aggregate, deviceName);
     if (reportedRunning || aggregateRuns(aggregate) || dsp->totalCallbacks() != 0)
         handleAutoStartWake(deviceName);
-    if (needsReconcile) reconcilePipelines(false, false);
+    if (needsReconcile) reconcilePipelines(false);
 }
 
 } // namespace tavrix

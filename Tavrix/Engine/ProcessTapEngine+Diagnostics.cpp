@@ -40,12 +40,12 @@ EngineDiagnosticsSnapshot ProcessTapEngine::diagnosticsSummary() const {
     s.totalActiveTaps = s.activeMainTapCount + routeTaps;
     s.driftCompensatedTaps = driftTaps;
     s.totalOverloadCount = totalOverloadCount;
-    s.mainTapMode = running                   ? mainTapMode
+    s.mainTapMode = running                   ? mainPipeline.tapMode
                     : mainIsStarting() ? "starting"
                     : mainIsAutoStartStandby()  ? "autoStartStandby"
                                               : "standby";
-    s.inputFormatSummary = running ? mainInputFormatSummary : "\u2014";
-    s.outputFormatSummary = running ? mainOutputFormatSummary : "\u2014";
+    s.inputFormatSummary = running ? mainPipeline.inputFormatSummary : "\u2014";
+    s.outputFormatSummary = running ? mainPipeline.outputFormatSummary : "\u2014";
     s.inputBufferOffset = running ? mainPipeline.inputBufferOffset : 0;
     s.sampleRate = std::max(mainPipeline.sampleRate, 8000.0);
 
@@ -77,44 +77,44 @@ EngineDiagnosticsSnapshot ProcessTapEngine::diagnosticsSummary() const {
     s.isActivityAssertionActive = activityAssertion.token.has_value();
     s.isDisplayAsleep = isDisplayAsleep;
     s.isAwaitingFullWake = wakeStateMachine.state.is<PowerState::DarkWakeDeferred>();
-    s.rtWorkgroupJoined = running && mainRTWorkgroupJoined;
-    s.rtWorkgroupSummary = running ? (mainRTWorkgroupJoined ? "Active (HAL IO os_workgroup_t, inline C-IOProc)"
+    s.rtWorkgroupJoined = running && mainPipeline.rtWorkgroupJoined;
+    s.rtWorkgroupSummary = running ? (mainPipeline.rtWorkgroupJoined ? "Active (HAL IO os_workgroup_t, inline C-IOProc)"
                                                             : "Inline HAL IO thread (no workgroup attr)")
                            : mainIsAutoStartStandby() ? "Standby (TapAutoStart armed, 0 active RT threads)"
                                                     : "Standby (0 active RT threads)";
     s.overloadMaxBufferWarning = mainPipeline.overloadMaxBufferWarning;
     s.hogModeOwnerPID = mainPipeline.hogModeOwnerPID;
-    s.surroundChannelCount = mainSurroundChannelCount;
-    s.preferredStereoChannels = std::to_string(mainPreferredStereoChannels.first + 1) + "\u2013" +
-                                std::to_string(mainPreferredStereoChannels.second + 1);
+    s.surroundChannelCount = mainPipeline.surroundChannelCount;
+    s.preferredStereoChannels = std::to_string(mainPipeline.preferredStereoChannels.first + 1) + "\u2013" +
+                                std::to_string(mainPipeline.preferredStereoChannels.second + 1);
 
-    if (mainIsSurroundBypassed) {
+    if (mainPipeline.isSurroundBypassed) {
         s.surroundPolicySummary =
-            "Auto-Bypassed (" + std::to_string(mainSurroundChannelCount) + "ch Surround/Spatial intact)";
-    } else if (mainSurroundChannelCount < 3 || mainIsStackedMultiOutput) {
-        s.surroundPolicySummary = currentSurroundPolicy == SurroundAudioPolicy::stereoEQPassThrough
+            "Auto-Bypassed (" + std::to_string(mainPipeline.surroundChannelCount) + "ch Surround/Spatial intact)";
+    } else if (mainPipeline.surroundChannelCount < 3 || mainPipeline.isStackedMultiOutput) {
+        s.surroundPolicySummary = inputs.surroundPolicy == SurroundAudioPolicy::stereoEQPassThrough
                                       ? "Stereo EQ + Passthrough (>2ch)"
                                       : "Auto-Bypass (>2ch)";
     } else {
         s.surroundPolicySummary = "Stereo EQ (ch " + s.preferredStereoChannels + ") + Passthrough remaining " +
-                                  std::to_string(mainSurroundChannelCount - 2) + "ch";
+                                  std::to_string(mainPipeline.surroundChannelCount - 2) + "ch";
     }
     s.powerStateSummary = wakeStateMachine.state.description();
 
-    if (!currentMixerEnabled || currentSoloAppKey) {
+    if (!inputs.mixer.mixerEnabled || inputs.mixer.soloAppKey) {
         s.focusBubbleSummary = "Off";
     } else {
-        const std::string filter = currentWarmDuckingEnabled ? " + 800 Hz Warm LPF" : " (Linear)";
-        const std::string depth = depthText(currentDuckingDepthDB);
-        if (currentFocusAppKey) {
-            const auto app = std::find_if(currentApps.begin(), currentApps.end(),
-                                          [&](const AudioAppInfo& a) { return a.appKey == *currentFocusAppKey; });
-            const std::string name = app != currentApps.end() ? app->displayName : *currentFocusAppKey;
+        const std::string filter = inputs.mixer.warmDuckingEnabled ? " + 800 Hz Warm LPF" : " (Linear)";
+        const std::string depth = depthText(inputs.mixer.duckingDepthDB);
+        if (inputs.mixer.focusAppKey) {
+            const auto app = std::find_if(inputs.mixer.apps.begin(), inputs.mixer.apps.end(),
+                                          [&](const AudioAppInfo& a) { return a.appKey == *inputs.mixer.focusAppKey; });
+            const std::string name = app != inputs.mixer.apps.end() ? app->displayName : *inputs.mixer.focusAppKey;
             s.focusBubbleSummary = "Manual Focus: " + name + " (" + depth + filter + ")";
-        } else if (currentDuckingActive) {
+        } else if (inputs.mixer.duckingActive) {
             s.focusBubbleSummary = "Auto-Ducking Call Active (" + depth + filter + ")";
         } else {
-            s.focusBubbleSummary = currentWarmDuckingEnabled ? "Armed (Warm 800 Hz LPF)" : "Armed (Linear)";
+            s.focusBubbleSummary = inputs.mixer.warmDuckingEnabled ? "Armed (Warm 800 Hz LPF)" : "Armed (Linear)";
         }
     }
     return s;

@@ -96,8 +96,8 @@ void finishMainHotUpdate(Engine& e, ProcessTapEngineState& held, const HotUpdate
         for (const auto& [key, objects] : r.applied)
             held.mainPipeline.tapProcessSets[key] = objects;
         if (r.restApplied) {
-            held.mainRoutedExcludeSet = routedSorted;
-            held.mainDirectExcludeSet = directSorted;
+            held.mainPipeline.routedExcludeSet = routedSorted;
+            held.mainPipeline.directExcludeSet = directSorted;
         }
     };
     switch (r.kind) {
@@ -111,7 +111,7 @@ void finishMainHotUpdate(Engine& e, ProcessTapEngineState& held, const HotUpdate
         commit();
         held.mainPipeline.isHotUpdating = false;
         held.mainPipeline.needsReconcileAfterHotUpdate = false;
-        held.mainNeedsRouteReconcileAfterPhaseB = false;
+        held.mainPipeline.needsRouteReconcileAfterPhaseB = false;
         e.updateActivityAssertion(false);
         e.scheduleRebuild(0.15);
         return;
@@ -127,9 +127,9 @@ void finishMainHotUpdate(Engine& e, ProcessTapEngineState& held, const HotUpdate
         e.refreshMainMixerState(false, 0, true);
     }
     const bool reconcile = std::exchange(held.mainPipeline.needsReconcileAfterHotUpdate, false);
-    const bool routes = std::exchange(held.mainNeedsRouteReconcileAfterPhaseB, false);
+    const bool routes = std::exchange(held.mainPipeline.needsRouteReconcileAfterPhaseB, false);
     held.mainPipeline.isHotUpdating = false;
-    if (reconcile) e.reconcilePipelines(false, false);
+    if (reconcile) e.reconcilePipelines(false);
     else if (routes) e.reconcileRoutePipelinesOnly();
     else e.updateActivityAssertion(false);
 }
@@ -216,7 +216,7 @@ void finishRouteWrites(Engine& e, const RouteOperation& op, RouteWrites kind, co
     route->isHotUpdating = false;
     if (r.kind == HotUpdateResult::Kind::failure && kind == RouteWrites::shrink) {
         e.teardownRoutePipeline(*route, false);
-        e.reconcilePipelines(false, false);
+        e.reconcilePipelines(false);
         return;
     }
     for (const auto& [key, objects] : r.applied) route->tapProcessSets[key] = objects;
@@ -227,7 +227,7 @@ void finishRouteWrites(Engine& e, const RouteOperation& op, RouteWrites kind, co
             route->tapBufferCounts = r.bufferCounts;
             e.refreshRouteMixerState(*route, false);
         }
-        if (std::exchange(route->needsReconcileAfterHotUpdate, false)) e.reconcilePipelines(false, false);
+        if (std::exchange(route->needsReconcileAfterHotUpdate, false)) e.reconcilePipelines(false);
     }
 }
 
@@ -264,8 +264,9 @@ ProcessTapEngine::HotUpdateOutcome ProcessTapEngine::hotUpdateMainTapProcesses(
 
     MainTapDescriptionInputs descriptions;
     descriptions.currentOutputUID = mainPipeline.targetUID;
-    descriptions.mainTapUsesMixdownFallback.insert(mainTapUsesMixdownFallback.begin(), mainTapUsesMixdownFallback.end());
-    descriptions.mainUsedGlobalFallback = mainUsedGlobalFallback;
+    descriptions.mainTapUsesMixdownFallback.insert(mainPipeline.tapUsesMixdownFallback.begin(),
+                                                   mainPipeline.tapUsesMixdownFallback.end());
+    descriptions.mainUsedGlobalFallback = mainPipeline.usedGlobalFallback;
     MainHotUpdatePlan plan =
         planMainHotUpdate({mainPipeline.tapIDs, mainPipeline.tapAppKeys, mainPipeline.tapUUIDs,
                            mainPipeline.tapProcessSets, descriptions},

@@ -102,16 +102,16 @@ void ProcessTapEngine::stepDownRouteAdaptiveBufferIfStable(RoutePipeline& route,
 std::set<ca::AudioObjectID> ProcessTapEngine::mainExcludedProcessObjectIDs(
     const std::optional<std::vector<AudioDeviceInfo>>& devices) const {
     std::set<ca::AudioObjectID> excluded;
-    for (const AudioAppInfo& app : currentApps)
-        if (!app.isSystemGroup && currentExcludedAppKeys.count(app.appKey))
+    for (const AudioAppInfo& app : inputs.mixer.apps)
+        if (!app.isSystemGroup && inputs.mixer.excludedAppKeys.count(app.appKey))
             excluded.insert(app.processObjectIDs.begin(), app.processObjectIDs.end());
-    if (!currentMixerEnabled) return excluded;
+    if (!inputs.mixer.mixerEnabled) return excluded;
     std::set<std::string> known;
     for (const AudioDeviceInfo& d : devices ? *devices : outputDeviceCache->devices()) known.insert(d.uid);
-    for (const AudioAppInfo& app : currentApps) {
-        if (app.isSystemGroup || currentExcludedAppKeys.count(app.appKey)) continue;
-        const auto rule = currentRules.find(app.appKey);
-        if (rule == currentRules.end() || !rule->second.outputDeviceUID) continue;
+    for (const AudioAppInfo& app : inputs.mixer.apps) {
+        if (app.isSystemGroup || inputs.mixer.excludedAppKeys.count(app.appKey)) continue;
+        const auto rule = inputs.mixer.rules.find(app.appKey);
+        if (rule == inputs.mixer.rules.end() || !rule->second.outputDeviceUID) continue;
         const std::string& target = *rule->second.outputDeviceUID;
         if (target != mainPipeline.targetUID && known.count(target))
             excluded.insert(app.processObjectIDs.begin(), app.processObjectIDs.end());
@@ -121,23 +121,23 @@ std::set<ca::AudioObjectID> ProcessTapEngine::mainExcludedProcessObjectIDs(
 
 std::set<std::string> ProcessTapEngine::audibleAppKeys(const std::set<ca::AudioObjectID>& objects) const {
     std::set<std::string> keys;
-    const auto byObject = appsByObject(currentApps);
-    const double ducked = EQDSPConstants::duckingLinearGain(currentDuckingDepthDB);
+    const auto byObject = appsByObject(inputs.mixer.apps);
+    const double ducked = EQDSPConstants::duckingLinearGain(inputs.mixer.duckingDepthDB);
     for (ca::AudioObjectID o : objects) {
         const auto app = byObject.find(o);
         const std::string key = app == byObject.end() ? std::string(AudioAppInfo::systemGroupKey) : app->second->appKey;
-        if (!currentMixerEnabled) {
+        if (!inputs.mixer.mixerEnabled) {
             keys.insert(key);
             continue;
         }
-        const auto rule = currentRules.find(key);
-        double gain = rule == currentRules.end() ? 1.0 : rule->second.effectiveLinearGain();
-        if (currentSoloAppKey && *currentSoloAppKey != key) continue;
-        if (!currentSoloAppKey) {
-            const bool exempt = currentDuckingActive && currentDuckingExemptKeys.count(key);
-            if (currentFocusAppKey) {
-                if (*currentFocusAppKey != key && !exempt) gain *= ducked;
-            } else if (currentDuckingActive && !currentDuckingExemptKeys.count(key)) {
+        const auto rule = inputs.mixer.rules.find(key);
+        double gain = rule == inputs.mixer.rules.end() ? 1.0 : rule->second.effectiveLinearGain();
+        if (inputs.mixer.soloAppKey && *inputs.mixer.soloAppKey != key) continue;
+        if (!inputs.mixer.soloAppKey) {
+            const bool exempt = inputs.mixer.duckingActive && inputs.mixer.duckingExemptKeys.count(key);
+            if (inputs.mixer.focusAppKey) {
+                if (*inputs.mixer.focusAppKey != key && !exempt) gain *= ducked;
+            } else if (inputs.mixer.duckingActive && !inputs.mixer.duckingExemptKeys.count(key)) {
                 gain *= ducked;
             }
         }
@@ -153,7 +153,7 @@ bool ProcessTapEngine::hasAudibleProcess(const std::set<ca::AudioObjectID>& obje
 std::string ProcessTapEngine::holderNames(const std::set<ca::AudioObjectID>& objects) const {
     std::string names;
     std::size_t covered = 0;
-    for (const AudioAppInfo& app : currentApps) {
+    for (const AudioAppInfo& app : inputs.mixer.apps) {
         if (app.isSystemGroup) continue;
         std::set<ca::AudioObjectID> mine;
         for (ca::AudioObjectID o : app.processObjectIDs)
@@ -168,17 +168,18 @@ std::string ProcessTapEngine::holderNames(const std::set<ca::AudioObjectID>& obj
 
 bool ProcessTapEngine::silentHoldersNeedMixerProcessing(const std::set<ca::AudioObjectID>& holders) const {
     if (holders.empty()) return false;
-    if (currentSoftwareMasterAttenuating) return true;
-    if (!currentMixerEnabled) return false;
-    if (currentSoloAppKey || currentFocusAppKey || currentDuckingActive) return true;
+    if (inputs.softwareMaster.attenuating) return true;
+    if (!inputs.mixer.mixerEnabled) return false;
+    if (inputs.mixer.soloAppKey || inputs.mixer.focusAppKey || inputs.mixer.duckingActive) return true;
     bool systemRule = false;
-    if (const auto it = currentRules.find(std::string(AudioAppInfo::systemGroupKey)); it != currentRules.end()) {
+    if (const auto it = inputs.mixer.rules.find(std::string(AudioAppInfo::systemGroupKey));
+        it != inputs.mixer.rules.end()) {
         const AppMixerRule& r = it->second;
         const AppToneTrim trim = r.toneTrim ? r.toneTrim->sanitized() : AppToneTrim::flat();
         systemRule = r.isMuted || std::fabs(r.volume - 1.0) > 0.005 || std::fabs(trim.bassDB) > 0.05 ||
                      std::fabs(trim.midDB) > 0.05 || std::fabs(trim.trebleDB) > 0.05;
     }
-    const auto byObject = appsByObject(currentApps);
+    const auto byObject = appsByObject(inputs.mixer.apps);
     for (ca::AudioObjectID o : holders) {
         const auto app = byObject.find(o);
         if (app == byObject.end()) {
@@ -186,9 +187,9 @@ bool ProcessTapEngine::silentHoldersNeedMixerProcessing(const std::set<ca::Audio
             continue;
         }
         const std::string& key = app->second->appKey;
-        if (currentExcludedAppKeys.count(key)) continue;
-        const auto rule = currentRules.find(key);
-        if ((rule != currentRules.end() && rule->second.hasActiveAudioRule()) || systemRule) return true;
+        if (inputs.mixer.excludedAppKeys.count(key)) continue;
+        const auto rule = inputs.mixer.rules.find(key);
+        if ((rule != inputs.mixer.rules.end() && rule->second.hasActiveAudioRule()) || systemRule) return true;
     }
     return false;
 }
@@ -212,7 +213,7 @@ void ProcessTapEngine::evaluateIdleState() {
                                now);
     reportSilentTap(before, counters, holders);
 
-    if (currentPopoverVisible) {
+    if (inputs.mixer.popoverVisible) {
         if (mainLive) {
             if (silenceOf(*dsp, mainPipeline.sampleRate) < 6.0) exitSoftSilentStandby();
             else enterSoftSilentStandby();
@@ -237,15 +238,16 @@ void ProcessTapEngine::evaluateIdleState() {
         return "Output";
     };
     const auto autoStartAllowed = [&] {
-        return mainSupportsAutoStartStandby && !mainPipeline.isBluetoothOutput && !mainIsStackedMultiOutput &&
-               !currentEQBypass && lastPlanNeedsMain && mainPipeline.tapIDs.size() == 1 &&
-               !mainUsedGlobalFallback && silentTapDetector.hasVerifiedLiveAudioSinceLaunch &&
+        return mainPipeline.supportsAutoStartStandby && !mainPipeline.isBluetoothOutput &&
+               !mainPipeline.isStackedMultiOutput && !inputs.equalizer.eqBypass && lastPlanNeedsMain &&
+               mainPipeline.tapIDs.size() == 1 && !mainPipeline.usedGlobalFallback &&
+               silentTapDetector.hasVerifiedLiveAudioSinceLaunch &&
                silentTapDetector.state != SilentTapDetector::State::permissionSuspectedSilentTap;
     };
 
     bool mainQuiet = !mainIsStarting();
     bool settled = false;
-    if (mainLive && mainSupportsAutoStartStandby && counters.totalCallbacks == 0 && holders.empty() &&
+    if (mainLive && mainPipeline.supportsAutoStartStandby && counters.totalCallbacks == 0 && holders.empty() &&
         audioObjectUInt32(mainPipeline.aggID, ca::selector::deviceIsRunning, ca::scope::global).value_or(0) ==
             0) {
         settleIntoTapAutoStartStandby(cachedOutputName());
@@ -258,13 +260,13 @@ void ProcessTapEngine::evaluateIdleState() {
         mainQuiet = silence >= 6.0;
         if (!mainQuiet) exitSoftSilentStandby();
         const bool blastGuard =
-            currentSoftwareMasterAttenuating && (currentSoftwareMasterMuted || currentSoftwareMasterGain < 0.25);
+            inputs.softwareMaster.attenuating && (inputs.softwareMaster.muted || inputs.softwareMaster.gain < 0.25);
         if (blastGuard) {
             if (silence >= 20.0 && !loggedStuckSilenceEpisode) {
                 char gain[32];
-                std::snprintf(gain, sizeof gain, "%.2f", currentSoftwareMasterGain);
+                std::snprintf(gain, sizeof gain, "%.2f", inputs.softwareMaster.gain);
                 log(seconds1(silence) + "s silence: holding zero-CPU silent standby for SW Master Volume blast guard (muted=" +
-                    (currentSoftwareMasterMuted ? "true" : "false") + ", gain=" + gain + ")");
+                    (inputs.softwareMaster.muted ? "true" : "false") + ", gain=" + gain + ")");
                 loggedStuckSilenceEpisode = true;
             }
         } else if (silence >= 36.0 && holders.empty()) {
@@ -281,7 +283,7 @@ void ProcessTapEngine::evaluateIdleState() {
                 armTapAutoStartStandby(mainPipeline.targetDeviceID, name);
             }
             mainQuiet = true;
-        } else if (silence >= 36.0 && currentEQBypass && !silentHoldersNeedMixerProcessing(holders)) {
+        } else if (silence >= 36.0 && inputs.equalizer.eqBypass && !silentHoldersNeedMixerProcessing(holders)) {
             const std::string name = outputName();
             log(seconds1(silence) + "s silence (EQ off, no mixer rule on silent holder: " + holderNames(holders) +
                 ") -> sleeping main tap on '" + name + "'");
@@ -303,7 +305,7 @@ void ProcessTapEngine::evaluateIdleState() {
             // During a hot update reconciliation comes straight back here through its tail;
             // the update's completion reconciles instead.
             if (planChanged && mainPipeline.isHotUpdating) mainPipeline.needsReconcileAfterHotUpdate = true;
-            else if (planChanged) reconcilePipelines(false, false);
+            else if (planChanged) reconcilePipelines(false);
         }
     }
 
@@ -313,7 +315,7 @@ void ProcessTapEngine::evaluateIdleState() {
         RoutePipeline& route = *routePtr;
         if (route.aggID == ca::noObject || route.isStarting) continue;
         const double silence = silenceOf(*route.dsp, route.sampleRate);
-        const bool held = std::any_of(currentApps.begin(), currentApps.end(), [&](const AudioAppInfo& a) {
+        const bool held = std::any_of(inputs.mixer.apps.begin(), inputs.mixer.apps.end(), [&](const AudioAppInfo& a) {
             return a.isRunningOutput &&
                    std::find(route.tapAppKeys.begin(), route.tapAppKeys.end(), a.appKey) != route.tapAppKeys.end();
         });

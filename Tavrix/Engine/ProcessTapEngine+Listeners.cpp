@@ -96,7 +96,7 @@ void handleRouteDeviceAliveChanged(Engine& e, RoutePipeline& route, ca::AudioObj
     e.log("Routed device '" + label + "' went offline -> releasing route");
     e.invalidateOutputDeviceCache();
     e.teardownRoutePipeline(route, false);
-    e.reconcilePipelines(false, false);
+    e.reconcilePipelines(false);
 }
 
 void handleRouteSampleRateChanged(Engine& e, RoutePipeline& route, ca::AudioObjectID device,
@@ -242,7 +242,7 @@ void ProcessTapEngine::handleOutputDataSourceChanged(ca::AudioObjectID device) {
     log("Output data source changed (jack/route) -> refreshing profile & pipeline");
     invalidateOutputDeviceCache();
     if (const std::optional<AudioDeviceInfo> info = makeAudioDeviceInfo(device)) {
-        mainIsHeadphones = info->isHeadphones;
+        mainPipeline.isHeadphones = info->isHeadphones;
         mainStateBox.update(DSPStateChange::equalizer, [&](auto& s) { s.isHeadphones = info->isHeadphones; });
         lastReportedDeviceUID = info->uid;
         lastReportedIsHeadphones = info->isHeadphones;
@@ -263,7 +263,7 @@ void ProcessTapEngine::handlePreferredStereoChannelsChanged(ca::AudioObjectID de
     const auto counts = streamConfigurationChannelCounts(device, ca::scope::output);
     const std::uint32_t sum = std::accumulate(counts.begin(), counts.end(), std::uint32_t(0));
     const StereoChannelPair pair = preferredStereoChannels(device, sum < 3 ? 2 : int(sum));
-    if (std::pair{pair.left, pair.right} == mainPreferredStereoChannels) return;
+    if (std::pair{pair.left, pair.right} == mainPipeline.preferredStereoChannels) return;
     log("Preferred stereo channels changed -> " + std::to_string(pair.left + 1) + "\u2013" +
         std::to_string(pair.right + 1) + " -> debounced rebuild");
     scheduleRebuild(0.25);
@@ -502,7 +502,7 @@ void ProcessTapEngine::scheduleRouteRebuild(RoutePipeline& route, const std::str
         RoutePipeline* r = self->liveRoute(uid, id);
         if (!r) return;
         self->teardownRoutePipeline(*r, false);
-        self->reconcilePipelines(false, false);
+        self->reconcilePipelines(false);
     });
     dispatch::Queue::main().asyncAfter(delay, route.retryWorkItem);
 }

@@ -61,7 +61,7 @@ void ProcessTapEngine::startMainPipeline(const std::vector<AudioAppInfo>& splitA
                       .value_or("Output");
 
     const std::uint64_t opToken = lifecycle->nextMainToken();
-    if (++mainSlotTopologyCounter == 0) mainSlotTopologyCounter = 1;
+    if (++mainPipeline.slotTopologyCounter == 0) mainPipeline.slotTopologyCounter = 1;
     mainPipeline.opToken = opToken;
     mainPhase_ = MainPhase::starting;
 
@@ -76,14 +76,14 @@ void ProcessTapEngine::startMainPipeline(const std::vector<AudioAppInfo>& splitA
     mainPipeline.needsReconcileAfterStart = false;
 
     request.opToken = opToken;
-    request.slotTopologyGeneration = mainSlotTopologyCounter;
+    request.slotTopologyGeneration = mainPipeline.slotTopologyCounter;
     request.outID = mainPipeline.targetDeviceID;
     request.outUID = mainPipeline.targetUID;
     request.outName = outName;
     request.routedExcludeOIDs = routedExcludeOIDs;
     request.directExcludeOIDs = directExcludeOIDs;
     request.adaptiveBufferOverride = mainPipeline.adaptiveBufferOverride;
-    request.surroundPolicy = currentSurroundPolicy;
+    request.surroundPolicy = inputs.surroundPolicy;
     request.dsp = dsp;
     request.sharedTelemetry = sharedTelemetry;
     request.stateBox = &mainStateBox;
@@ -109,9 +109,9 @@ void ProcessTapEngine::handleMainStartOutcome(MainStartOutcome outcome, std::uin
     mainPhase_ = MainPhase::settled;
     mainPipeline.pendingTapAppKeys.reset();
     const bool reconcileAfterStart = mainPipeline.needsReconcileAfterStart;
-    const bool routesAfterStart = mainNeedsRouteReconcileAfterPhaseB;
+    const bool routesAfterStart = mainPipeline.needsRouteReconcileAfterPhaseB;
     mainPipeline.needsReconcileAfterStart = false;
-    mainNeedsRouteReconcileAfterPhaseB = false;
+    mainPipeline.needsRouteReconcileAfterPhaseB = false;
 
     pendingWakeTriggerLabel.reset();
     const std::optional<double> wakeUptime = std::exchange(pendingWakeStartUptime, std::nullopt);
@@ -144,8 +144,8 @@ void ProcessTapEngine::handleMainStartOutcome(MainStartOutcome outcome, std::uin
             ") -> clean standby");
         standby(EngineState::ExclusiveBypass{c->outName});
     } else if (auto* c = std::get_if<MainStartOutcome::SurroundBypass>(&outcome.value)) {
-        mainIsSurroundBypassed = true;
-        mainSurroundChannelCount = c->channelCount;
+        mainPipeline.isSurroundBypassed = true;
+        mainPipeline.surroundChannelCount = c->channelCount;
         log("Output '" + logged(c->outName) + "' switched to " + std::to_string(c->channelCount) +
             "ch Surround/Spatial -> Smart Auto-Bypass");
         standby(EngineState::SurroundBypass{c->outName, c->channelCount});
@@ -178,20 +178,20 @@ void ProcessTapEngine::handleMainStartOutcome(MainStartOutcome outcome, std::uin
         mainPipeline.tapIDs = s.tapIDs;
         mainPipeline.tapUUIDs = s.tapUUIDs;
         mainPipeline.tapAppKeys = s.tapAppKeys;
-        mainSlotTopologyGeneration = s.slotTopologyGeneration;
+        mainPipeline.slotTopologyGeneration = s.slotTopologyGeneration;
         mainPipeline.tapBufferCounts = s.tapBufferCounts;
         mainPipeline.tapProcessSets = s.tapProcessSets;
-        mainTapUsesMixdownFallback = s.tapUsesMixdownFallback;
-        mainRoutedExcludeSet = s.routedExcludeSet;
-        mainDirectExcludeSet = s.directExcludeSet;
-        mainUsedGlobalFallback = s.usedGlobalFallback;
-        mainSupportsAutoStartStandby = s.supportsAutoStartStandby;
+        mainPipeline.tapUsesMixdownFallback = s.tapUsesMixdownFallback;
+        mainPipeline.routedExcludeSet = s.routedExcludeSet;
+        mainPipeline.directExcludeSet = s.directExcludeSet;
+        mainPipeline.usedGlobalFallback = s.usedGlobalFallback;
+        mainPipeline.supportsAutoStartStandby = s.supportsAutoStartStandby;
         removeAutoStartWakeListener();
         mainPipeline.inputBufferOffset = s.inputBufferOffset;
         mainPipeline.aggID = s.aggID;
         mainPipeline.isBluetoothOutput = s.isBluetoothOutput;
-        mainIsStackedMultiOutput = s.isStackedMultiOutput;
-        mainPreferredStereoChannels = s.preferredStereoChannels;
+        mainPipeline.isStackedMultiOutput = s.isStackedMultiOutput;
+        mainPipeline.preferredStereoChannels = s.preferredStereoChannels;
         mainPipeline.actualBufferFrames = s.actualBufferFrames;
         if (s.sampleRate > 0) {
             const bool changed = std::fabs(s.sampleRate - mainPipeline.sampleRate) > 0.5;
@@ -199,11 +199,11 @@ void ProcessTapEngine::handleMainStartOutcome(MainStartOutcome outcome, std::uin
             if (sharedTelemetry) sharedTelemetry->setSampleRate(s.sampleRate);
             if (changed && onSampleRateChanged) onSampleRateChanged(s.sampleRate);
         }
-        mainTapMode = s.tapMode;
+        mainPipeline.tapMode = s.tapMode;
         mainPipeline.driftTapCount = s.driftTapCount;
-        mainInputFormatSummary = s.inputFormatSummary;
-        mainOutputFormatSummary = s.outputFormatSummary;
-        mainRTWorkgroupJoined = s.rtWorkgroupJoined;
+        mainPipeline.inputFormatSummary = s.inputFormatSummary;
+        mainPipeline.outputFormatSummary = s.outputFormatSummary;
+        mainPipeline.rtWorkgroupJoined = s.rtWorkgroupJoined;
 
         const AuthoritativeMainDSPState state = mainStateBox.snapshot();
         dsp->updateEQParameters(state.preset, state.eqBypass, state.soloBandID, state.captureSpectrum,
@@ -242,7 +242,7 @@ void ProcessTapEngine::handleMainStartOutcome(MainStartOutcome outcome, std::uin
         log(line + wakeText + " [" + s.timingProfile + "]");
         publishEngineState();
 
-        if (reconcileAfterStart) reconcilePipelines(false, false);
+        if (reconcileAfterStart) reconcilePipelines(false);
         else if (routesAfterStart) reconcileRoutePipelinesOnly();
     }
 }

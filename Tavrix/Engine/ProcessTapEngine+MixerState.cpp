@@ -18,16 +18,16 @@ constexpr double recentPeakWindow = 15.0;
 
 AppMixerRuleInputs ProcessTapEngine::mixerRuleInputs() const {
     AppMixerRuleInputs in;
-    in.mixerEnabled = currentMixerEnabled;
+    in.mixerEnabled = inputs.mixer.mixerEnabled;
     in.findRule = [this](const std::string& key) -> const AppMixerRule* {
-        auto it = currentRules.find(key);
-        return it == currentRules.end() ? nullptr : &it->second;
+        auto it = inputs.mixer.rules.find(key);
+        return it == inputs.mixer.rules.end() ? nullptr : &it->second;
     };
-    in.soloAppKey = currentSoloAppKey;
-    in.focusAppKey = currentFocusAppKey;
-    in.duckingActive = currentDuckingActive;
-    in.duckingExemptKeys = currentDuckingExemptKeys;
-    in.duckingLinearGain = float(EQDSPConstants::duckingLinearGain(currentDuckingDepthDB));
+    in.soloAppKey = inputs.mixer.soloAppKey;
+    in.focusAppKey = inputs.mixer.focusAppKey;
+    in.duckingActive = inputs.mixer.duckingActive;
+    in.duckingExemptKeys = inputs.mixer.duckingExemptKeys;
+    in.duckingLinearGain = float(EQDSPConstants::duckingLinearGain(inputs.mixer.duckingDepthDB));
     return in;
 }
 
@@ -42,24 +42,24 @@ void ProcessTapEngine::refreshMainMixerState(bool snapGains, std::uint64_t mixer
     const AppSlotMix mix = makeAppSlotMix(mixerRuleInputs(), mainPipeline.tapAppKeys,
                                           mainPipeline.tapBufferCounts, SlotBufferCounts::onlyWhenAligned);
     (void)dsp->updateMixerShadow(epoch, [&](MixerShadow& p) {
-        writeSlotMix(p, mix, currentCaptureMixerPeaks, currentWarmDuckingEnabled, snapGains);
+        writeSlotMix(p, mix, inputs.mixer.captureMixerPeaks, inputs.mixer.warmDuckingEnabled, snapGains);
     });
 }
 
 void ProcessTapEngine::refreshRecentlyPeakingApps(double now) {
     std::erase_if(recentlyPeakingAppUptimes, [now](const auto& e) { return e.second < now - recentPeakWindow; });
-    if (sidecarActiveState && sidecarAggID != ca::noObject && !sidecarTapAppKeys.empty()) {
+    if (sidecar.activeState && sidecar.aggID != ca::noObject && !sidecar.tapAppKeys.empty()) {
         const bool current = !sharedTelemetry || (sharedTelemetry->sidecarSlotTopologyGeneration() != 0 &&
                                                   sharedTelemetry->sidecarSlotTopologyGeneration() ==
-                                                      sidecarSlotTopologyGeneration);
-        if (current) harvestSidecarPeaks(*sidecarActiveState, now);
+                                                      sidecar.slotTopologyGeneration);
+        if (current) harvestSidecarPeaks(*sidecar.activeState, now);
     }
     if (mainPipeline.aggID == ca::noObject || mainIsStarting() || mainIsAutoStartStandby() ||
         mainPipeline.tapAppKeys.empty())
         return;
     if (sharedTelemetry) {
         const std::uint64_t published = sharedTelemetry->slotTopologyGeneration();
-        if (published == 0 || published != mainSlotTopologyGeneration) return;
+        if (published == 0 || published != mainPipeline.slotTopologyGeneration) return;
     }
     const std::uint32_t mask = dsp->takeRecentPeakSlotMask();
     const std::size_t n =

@@ -60,8 +60,8 @@ void ProcessTapEngine::evaluateOutputDevice() {
 
     ignoredSilentHolderOIDs.clear();
     loggedStuckSilenceEpisode = false;
-    mainIsCallBypassed = false;
-    mainIsSurroundBypassed = false;
+    mainPipeline.isCallBypassed = false;
+    mainPipeline.isSurroundBypassed = false;
     mainPipeline.hogModeOwnerPID.reset();
 
     const std::optional<std::uint32_t> device = systemObjectUInt32(ca::selector::defaultOutputDevice);
@@ -106,7 +106,7 @@ void ProcessTapEngine::evaluateOutputDevice() {
 
     const std::optional<OutputAggregateTarget> target = resolveOutputAggregateTarget(*device, uid);
     mainPipeline.isBluetoothOutput = target ? target->isBluetoothInvolved : deviceIsBluetooth(*device);
-    mainIsStackedMultiOutput = target && target->isStackedMultiOutput;
+    mainPipeline.isStackedMultiOutput = target && target->isStackedMultiOutput;
     const ca::AudioObjectID clock = target ? target->clockDeviceID : *device;
 
     std::optional<double> rate = nominalSampleRate(clock);
@@ -120,7 +120,7 @@ void ProcessTapEngine::evaluateOutputDevice() {
 
     const std::optional<AudioDeviceInfo> info = makeAudioDeviceInfo(*device);
     const bool isHeadphones = info && info->isHeadphones;
-    mainIsHeadphones = isHeadphones;
+    mainPipeline.isHeadphones = isHeadphones;
     mainStateBox.update(DSPStateChange::equalizer, [&](auto& s) { s.isHeadphones = isHeadphones; });
     if (uid != lastReportedDeviceUID || isHeadphones != lastReportedIsHeadphones) {
         lastReportedDeviceUID = uid;
@@ -129,9 +129,9 @@ void ProcessTapEngine::evaluateOutputDevice() {
     }
 
     const std::uint32_t total = std::accumulate(lastOutputStreamChannels.begin(), lastOutputStreamChannels.end(), 0u);
-    mainSurroundChannelCount = total == 0 ? 1 : int(total);
+    mainPipeline.surroundChannelCount = total == 0 ? 1 : int(total);
     const StereoChannelPair pair = preferredStereoChannels(clock, std::max(int(total), 2));
-    mainPreferredStereoChannels = {pair.left, pair.right};
+    mainPipeline.preferredStereoChannels = {pair.left, pair.right};
 
     const auto plan = [&] {
         return computePipelinePlan(planInputs(), mainPipeline.targetUID, outputDeviceCache->devices(), {});
@@ -159,7 +159,7 @@ void ProcessTapEngine::evaluateOutputDevice() {
 
     const bool btCall = detectBluetoothCallMode(*device, mainPipeline.sampleRate);
     if (mainPipeline.sampleRate < 32000 || btCall) {
-        mainIsCallBypassed = true;
+        mainPipeline.isCallBypassed = true;
         log("Call mode detected (sr=" + wholeRateText(mainPipeline.sampleRate) +
             " Hz, btCall=" + (btCall ? "true" : "false") + ") -> call bypass on '" + logName + "'");
         if (auto it = routePipelines.find(uid); it != routePipelines.end()) {
@@ -171,8 +171,8 @@ void ProcessTapEngine::evaluateOutputDevice() {
         return;
     }
 
-    if (!mainIsStackedMultiOutput && total >= 3 && currentSurroundPolicy == SurroundAudioPolicy::autoBypass) {
-        mainIsSurroundBypassed = true;
+    if (!mainPipeline.isStackedMultiOutput && total >= 3 && inputs.surroundPolicy == SurroundAudioPolicy::autoBypass) {
+        mainPipeline.isSurroundBypassed = true;
         log("Multichannel/Spatial output (" + std::to_string(total) + "ch) on '" + logName +
             "' -> Smart Surround Auto-Bypass active (preserving Center/LFE/Surrounds)");
         const PipelinePlan p = plan();
@@ -195,7 +195,7 @@ void ProcessTapEngine::evaluateOutputDevice() {
             lastPlanNeedsAnyTap = !p.routes.empty();
             dropUnplannedRoutePipelines(p.routes);
             removeRunningListener();
-            mainNeedsRouteReconcileAfterPhaseB = false;
+            mainPipeline.needsRouteReconcileAfterPhaseB = false;
             reconcileRoutePipelines(p.routes);
         } else {
             lastPlanNeedsAnyTap = true;
@@ -209,16 +209,16 @@ void ProcessTapEngine::evaluateOutputDevice() {
             if (idle) {
                 log("No active audio streams on '" + logName + "' -> idle sleep standby");
                 installRunningSomewhereListener(*device);
-                mainNeedsRouteReconcileAfterPhaseB = false;
+                mainPipeline.needsRouteReconcileAfterPhaseB = false;
                 reconcileRoutePipelines(p.routes);
             } else {
                 activityAssertion.begin(ActivityAssertionController::mainStartReason);
                 startMainPipeline(p.splitApps, p.routedExcludeOIDs, p.directExcludeOIDs);
-                mainNeedsRouteReconcileAfterPhaseB = true;
+                mainPipeline.needsRouteReconcileAfterPhaseB = true;
             }
         }
     }
-    reconcileMeterTaps(p.splitApps, p.routedExcludeOIDs, p.directExcludeOIDs);
+    reconcileSidecarMeters(p.splitApps, p.routedExcludeOIDs, p.directExcludeOIDs);
 
     const bool anyRoute = std::any_of(routePipelines.begin(), routePipelines.end(), [](const auto& e) {
         return e.second->aggID != ca::noObject || e.second->isStarting;

@@ -37,21 +37,21 @@ double silentSeconds(const ProcessTapEngine& e) {
 
 PipelinePlanInputs ProcessTapEngine::planInputs() const {
     PipelinePlanInputs in;
-    in.currentApps = currentApps;
-    in.currentRules.insert(currentRules.begin(), currentRules.end());
-    in.currentExcludedAppKeys.insert(currentExcludedAppKeys.begin(), currentExcludedAppKeys.end());
-    in.currentMixerEnabled = currentMixerEnabled;
-    in.currentEQBypass = currentEQBypass;
-    in.currentSoftwareMasterAttenuating = currentSoftwareMasterAttenuating;
-    in.currentSoloAppKey = currentSoloAppKey;
-    in.currentFocusAppKey = currentFocusAppKey;
-    in.currentDuckingActive = currentDuckingActive;
-    in.currentDuckingExemptKeys.insert(currentDuckingExemptKeys.begin(), currentDuckingExemptKeys.end());
-    in.currentMonitorInEQEditor = currentMonitorInEQEditor;
+    in.currentApps = inputs.mixer.apps;
+    in.currentRules.insert(inputs.mixer.rules.begin(), inputs.mixer.rules.end());
+    in.currentExcludedAppKeys.insert(inputs.mixer.excludedAppKeys.begin(), inputs.mixer.excludedAppKeys.end());
+    in.currentMixerEnabled = inputs.mixer.mixerEnabled;
+    in.currentEQBypass = inputs.equalizer.eqBypass;
+    in.currentSoftwareMasterAttenuating = inputs.softwareMaster.attenuating;
+    in.currentSoloAppKey = inputs.mixer.soloAppKey;
+    in.currentFocusAppKey = inputs.mixer.focusAppKey;
+    in.currentDuckingActive = inputs.mixer.duckingActive;
+    in.currentDuckingExemptKeys.insert(inputs.mixer.duckingExemptKeys.begin(), inputs.mixer.duckingExemptKeys.end());
+    in.currentMonitorInEQEditor = inputs.mixer.monitorInEQEditor;
     return in;
 }
 
-void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
+void ProcessTapEngine::reconcilePipelines(bool forceStart) {
     if (!desiredOn_) return;
     PowerState& power = wakeStateMachine.state;
     if (power.is<PowerState::Sleeping>()) return;
@@ -75,7 +75,7 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
         return;
     }
 
-    if (mainIsCallBypassed && mainPipeline.targetDeviceID != ca::noObject) {
+    if (mainPipeline.isCallBypassed && mainPipeline.targetDeviceID != ca::noObject) {
         const std::optional<double> rate = nominalSampleRate(mainPipeline.targetDeviceID);
         if (rate && *rate >= 32000 && !detectBluetoothCallMode(mainPipeline.targetDeviceID, *rate)) {
             log("Detected Bluetooth call end (sr=" + std::to_string(static_cast<long long>(*rate)) +
@@ -98,8 +98,8 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
     refreshRecentlyPeakingApps(now);
 
     std::unordered_set<std::string> keep;
-    const bool keepSplits = currentMixerEnabled && mainPipeline.aggID != ca::noObject &&
-                            !mainIsAutoStartStandby() && silentSeconds(*this) < 2.0 && !currentEQBypass;
+    const bool keepSplits = inputs.mixer.mixerEnabled && mainPipeline.aggID != ca::noObject &&
+                            !mainIsAutoStartStandby() && silentSeconds(*this) < 2.0 && !inputs.equalizer.eqBypass;
     if (keepSplits)
         for (const std::string& key : mainPipeline.tapAppKeys)
             if (key != AudioAppInfo::systemGroupKey) keep.insert(key);
@@ -127,7 +127,7 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
     }
 
     MainStepInputs step;
-    step.bypassed = mainIsCallBypassed || mainPipeline.hogModeOwnerPID || mainIsSurroundBypassed;
+    step.bypassed = mainPipeline.isCallBypassed || mainPipeline.hogModeOwnerPID || mainPipeline.isSurroundBypassed;
     step.needsMain = plan.needsMain;
     step.targetMissing = targetMissing;
     step.phase = mainPhase_;
@@ -149,16 +149,16 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
         case MainStep::start: return Next::startMain;
         case MainStep::followStart:
             mainPipeline.needsReconcileAfterStart = true;
-            mainNeedsRouteReconcileAfterPhaseB = true;
+            mainPipeline.needsRouteReconcileAfterPhaseB = true;
             return Next::tail;
         case MainStep::followHotUpdate:
             mainPipeline.needsReconcileAfterHotUpdate = true;
-            mainNeedsRouteReconcileAfterPhaseB = true;
+            mainPipeline.needsRouteReconcileAfterPhaseB = true;
             return Next::tail;
         case MainStep::hotUpdate:
             switch (hotUpdateMainTapProcesses(plan.splitApps, plan.routedExcludeOIDs, plan.directExcludeOIDs)) {
             case HotUpdateOutcome::noChange: return Next::routesNow;
-            case HotUpdateOutcome::started: mainNeedsRouteReconcileAfterPhaseB = true; return Next::tail;
+            case HotUpdateOutcome::started: mainPipeline.needsRouteReconcileAfterPhaseB = true; return Next::tail;
             case HotUpdateOutcome::notApplied: return Next::tail;
             }
             return Next::tail;
@@ -187,11 +187,11 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
             in.anyRunning = running.anyRunning;
             in.anyExcluded = !excluded.empty();
             in.ignoredSilentHolders = ignoredSilentHolderOIDs;
-            in.eqBypass = currentEQBypass;
+            in.eqBypass = inputs.equalizer.eqBypass;
             in.holdersNeedMixerProcessing = [this](const std::set<ca::AudioObjectID>& holders) {
                 return silentHoldersNeedMixerProcessing(holders);
             };
-            in.sinceTeardown = t - mainPipelineDestroyedAtUptime;
+            in.sinceTeardown = t - mainPipeline.destroyedAtUptime;
             if (mainPipeline.targetDeviceID != ca::noObject)
                 in.outputRunningSomewhere = audioObjectUInt32(
                     mainPipeline.targetDeviceID, ca::selector::deviceIsRunningSomewhere, ca::scope::global);
@@ -221,10 +221,10 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
     switch (applyMainStep()) {
     case Next::startMain:
         startMainPipeline(plan.splitApps, plan.routedExcludeOIDs, plan.directExcludeOIDs);
-        mainNeedsRouteReconcileAfterPhaseB = true;
+        mainPipeline.needsRouteReconcileAfterPhaseB = true;
         break;
     case Next::routesNow:
-        mainNeedsRouteReconcileAfterPhaseB = false;
+        mainPipeline.needsRouteReconcileAfterPhaseB = false;
         reconcileRoutePipelines(plan.routes);
         break;
     case Next::tail: break;
@@ -233,9 +233,9 @@ void ProcessTapEngine::reconcilePipelines(bool forceStart, bool) {
     if (mainPipeline.aggID != ca::noObject && !mainIsStarting() && !mainIsAutoStartStandby()) {
         const double silent = silentSeconds(*this);
         if (silent < 6.0) exitSoftSilentStandby();
-        else if (silent >= 36.0 && !currentPopoverVisible) evaluateIdleState();
+        else if (silent >= 36.0 && !inputs.mixer.popoverVisible) evaluateIdleState();
     }
-    reconcileMeterTaps(plan.splitApps, plan.routedExcludeOIDs, plan.directExcludeOIDs);
+    reconcileSidecarMeters(plan.splitApps, plan.routedExcludeOIDs, plan.directExcludeOIDs);
     const bool anyRoute = std::any_of(routePipelines.begin(), routePipelines.end(), [](const auto& e) {
         return e.second->aggID != ca::noObject || e.second->isStarting;
     });
@@ -254,7 +254,7 @@ void ProcessTapEngine::schedulePostTeardownGrace(double delay) {
         if (!self || !self->isLive() || self->generation != captured) return;
         if (self->mainPipeline.aggID != ca::noObject || self->mainIsStarting()) return;
         self->postTeardownGraceWorkItem = {};
-        self->reconcilePipelines(false, false);
+        self->reconcilePipelines(false);
     });
     dispatch::Queue::main().asyncAfter(delay, postTeardownGraceWorkItem);
 }

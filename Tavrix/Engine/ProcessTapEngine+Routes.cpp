@@ -49,9 +49,10 @@ struct RouteEqualizer {
 
 RouteEqualizer routeEqualizer(const ProcessTapEngine& e, const AudioDeviceInfo& d) {
     RouteEqualizer q;
-    q.preset = e.state().resolveRoutePreset ? e.state().resolveRoutePreset(d) : e.state().currentPreset;
-    if (q.preset == e.state().currentPreset) q.soloBandID = e.state().currentSoloID;
-    q.crossfeed = effectiveMode(q.preset.effectiveCrossfeed(), e.state().currentAutoHeadphoneCrossfeed, d.isHeadphones);
+    q.preset = e.state().resolveRoutePreset ? e.state().resolveRoutePreset(d) : e.state().inputs.equalizer.preset;
+    if (q.preset == e.state().inputs.equalizer.preset) q.soloBandID = e.state().inputs.equalizer.soloBandID;
+    q.crossfeed =
+        effectiveMode(q.preset.effectiveCrossfeed(), e.state().inputs.equalizer.autoHeadphoneCrossfeed, d.isHeadphones);
     if (e.state().resolveRouteSoftwareMaster) std::tie(q.gain, q.muted) = e.state().resolveRouteSoftwareMaster(d);
     if (!std::isfinite(q.gain)) q.gain = 1.0;
     q.gain = std::clamp(q.gain, 0.0, 1.0);
@@ -63,8 +64,8 @@ RouteEqualizer routeEqualizer(const ProcessTapEngine& e, const AudioDeviceInfo& 
 
 void assignEqualizer(AuthoritativeRouteDSPState& s, const RouteEqualizer& q, const ProcessTapEngine& e) {
     s.preset = q.preset;
-    s.quickEQOffset = e.state().currentQuickEQOffset;
-    s.eqBypass = e.state().currentEQBypass;
+    s.quickEQOffset = e.state().inputs.equalizer.quickEQOffset;
+    s.eqBypass = e.state().inputs.equalizer.eqBypass;
     s.soloBandID = q.soloBandID;
     s.loudnessAmount = q.loudness;
     s.effectiveCrossfeed = q.crossfeed;
@@ -74,7 +75,7 @@ void assignEqualizer(AuthoritativeRouteDSPState& s, const RouteEqualizer& q, con
 }
 
 void assignMixer(AuthoritativeRouteDSPState& s, const std::vector<std::string>& keys, const ProcessTapEngine& e) {
-    s.captureMixerPeaks = e.state().currentCaptureMixerPeaks;
+    s.captureMixerPeaks = e.state().inputs.mixer.captureMixerPeaks;
     s.gainByAppKey.clear();
     s.toneTrimByAppKey.clear();
     s.isDuckedByAppKey.clear();
@@ -83,7 +84,7 @@ void assignMixer(AuthoritativeRouteDSPState& s, const std::vector<std::string>& 
         s.toneTrimByAppKey[key] = e.appToneTrim(key);
         s.isDuckedByAppKey[key] = e.isAppDucked(key);
     }
-    s.warmDuckingEnabled = e.state().currentWarmDuckingEnabled;
+    s.warmDuckingEnabled = e.state().inputs.mixer.warmDuckingEnabled;
 }
 
 std::string wholeText(double value) { return std::to_string(static_cast<long long>(value)); }
@@ -177,7 +178,7 @@ void ProcessTapEngine::reconcileRoutePipelines(const std::map<std::string, Pipel
             hotUpdateRouteTapProcesses(*route, entry.apps);
             const double frames = double(route->dsp->silentFrames());
             const double silent = route->sampleRate >= 1.0 ? frames / route->sampleRate : frames;
-            if (silent >= routeSilenceSeconds && !currentPopoverVisible) evaluateIdleState();
+            if (silent >= routeSilenceSeconds && !inputs.mixer.popoverVisible) evaluateIdleState();
             break;
         }
         }
@@ -225,7 +226,7 @@ void ProcessTapEngine::startRoutePipeline(RoutePipeline& route, const AudioDevic
     request.device = device;
     for (const AudioAppInfo& app : apps) request.apps.push_back({app.appKey, app.processObjectIDs});
     request.adaptiveBufferOverride = route.adaptiveBufferOverride;
-    request.surroundPolicy = currentSurroundPolicy;
+    request.surroundPolicy = inputs.surroundPolicy;
     request.dsp = route.dsp;
     if (keep) request.stateBox = std::shared_ptr<LockedRouteDSPStateBox>(keep, &keep->stateBox);
     request.selfProcessObjectIDCache = &selfProcessObjectIDCache;
@@ -299,11 +300,11 @@ void ProcessTapEngine::handleRouteStartOutcome(RouteStartOutcome outcome, const 
         std::string keys;
         for (const std::string& key : s.tapAppKeys) keys += (keys.empty() ? "" : ",") + key;
         log("Route Tap started -> '" + s.device.name + "' apps=" + keys + " drift=" + std::to_string(s.driftTapCount) +
-            "/" + std::to_string(s.tapIDs.size()) + " eq=" + (currentEQBypass ? "bypass" : "active") +
+            "/" + std::to_string(s.tapIDs.size()) + " eq=" + (inputs.equalizer.eqBypass ? "bypass" : "active") +
             " sr=" + wholeText(s.sampleRate) + " buf=" + std::to_string(s.actualBufferFrames) +
             (s.isBluetoothOutput ? " bt=1(-0.8dBFS)" : "") + " out=[" + s.outputFormatSummary + "]");
         publishEngineState();
-        if (reconcileAgain) reconcilePipelines(false, false);
+        if (reconcileAgain) reconcilePipelines(false);
         return;
     }
     updateActivityAssertion(false);
@@ -329,7 +330,7 @@ void ProcessTapEngine::scheduleRouteRetry(RoutePipeline& route, const AudioDevic
         if (!self || !self->isLive() || self->generation != captured) return;
         const auto it = self->routePipelines.find(uid);
         if (it == self->routePipelines.end() || it->second->instanceID != id) return;
-        self->reconcilePipelines(false, false);
+        self->reconcilePipelines(false);
     });
     dispatch::Queue::main().asyncAfter(delay, route.retryWorkItem);
 }
@@ -356,7 +357,7 @@ void ProcessTapEngine::refreshRouteMixerState(RoutePipeline& route, bool snapGai
         route.tapBufferCounts.size() == route.tapAppKeys.size() ? route.tapBufferCounts : std::vector<int>{};
     const AppSlotMix mix = makeRouteSlotMix(s, route.tapAppKeys, counts);
     (void)route.dsp->updateMixerShadow(s.mixerEpoch, [&](MixerShadow& p) {
-        writeSlotMix(p, mix, s.captureMixerPeaks, currentWarmDuckingEnabled, snapGains);
+        writeSlotMix(p, mix, s.captureMixerPeaks, inputs.mixer.warmDuckingEnabled, snapGains);
     });
 }
 

@@ -99,8 +99,9 @@ EngineState ProcessTapEngine::currentEngineState() const {
             .value_or("Output");
     if (mainPipeline.hogModeOwnerPID) return EngineState::ExclusiveBypass{deviceName};
     // A rate that is not a number does not count as low.
-    if (mainIsCallBypassed || mainPipeline.sampleRate < 32000) return EngineState::CallBypass{deviceName};
-    if (mainIsSurroundBypassed) return EngineState::SurroundBypass{deviceName, mainSurroundChannelCount};
+    if (mainPipeline.isCallBypassed || mainPipeline.sampleRate < 32000) return EngineState::CallBypass{deviceName};
+    if (mainPipeline.isSurroundBypassed)
+        return EngineState::SurroundBypass{deviceName, mainPipeline.surroundChannelCount};
     const auto routedCount = std::count_if(routePipelines.begin(), routePipelines.end(),
                                            [](const auto& e) { return e.second->aggID != ca::noObject; });
     if ((mainPipeline.aggID != ca::noObject && !mainIsAutoStartStandby()) || mainIsStarting() ||

@@ -98,43 +98,35 @@ void ProcessTapEngine::removeListenersAndObservers() {
 void ProcessTapEngine::clearBypassAndSilenceFlags() {
     mainPipeline.overloadMaxBufferWarning = false;
     mainPipeline.hogModeOwnerPID.reset();
-    mainIsCallBypassed = false;
-    mainIsSurroundBypassed = false;
+    mainPipeline.isCallBypassed = false;
+    mainPipeline.isSurroundBypassed = false;
     ignoredSilentHolderOIDs.clear();
     loggedStuckSilenceEpisode = false;
 }
 
-void ProcessTapEngine::setEnabled(bool on, const EQPreset& preset, bool eqBypass, std::optional<UUID> soloBandID,
-                                  bool captureSpectrum, bool autoHeadphoneCrossfeed, double quickBassDB,
-                                  double quickMidDB, double quickTrebleDB, double loudnessAmount,
-                                  double defaultBassMagicCutoffHz) {
-    currentPreset = preset;
-    currentQuickEQOffset = {normalizeTrimDB(quickBassDB), normalizeTrimDB(quickMidDB), normalizeTrimDB(quickTrebleDB)};
-    currentEQBypass = eqBypass;
-    currentSoloID = soloBandID;
-    currentCaptureSpectrum = captureSpectrum;
-    currentLoudnessAmount = loudnessAmount;
-    currentAutoHeadphoneCrossfeed = autoHeadphoneCrossfeed;
-
-    const AuthoritativeMainDSPState state = mainStateBox.update(DSPStateChange::equalizer, [&](auto& s) {
-        s.preset = preset;
-        s.quickEQOffset = currentQuickEQOffset;
-        s.eqBypass = eqBypass;
-        s.soloBandID = soloBandID;
-        s.captureSpectrum = captureSpectrum;
-        s.loudnessAmount = loudnessAmount;
-        s.autoHeadphoneCrossfeed = autoHeadphoneCrossfeed;
-        s.isHeadphones = mainIsHeadphones;
-        s.softwareMasterGain = currentSoftwareMasterGain;
-        s.softwareMasterMuted = currentSoftwareMasterMuted;
-        s.defaultBassMagicCutoffHz = defaultBassMagicCutoffHz;
+AuthoritativeMainDSPState ProcessTapEngine::holdEqualizer(const MainEqualizerSettings& settings) {
+    inputs.equalizer = settings;
+    QuickEQOffset& quick = inputs.equalizer.quickEQOffset;
+    quick = {normalizeTrimDB(quick.bassDB), normalizeTrimDB(quick.midDB), normalizeTrimDB(quick.trebleDB)};
+    return mainStateBox.update(DSPStateChange::equalizer, [&](auto& s) {
+        static_cast<MainEqualizerSettings&>(s) = inputs.equalizer;
+        s.isHeadphones = mainPipeline.isHeadphones;
+        s.softwareMasterGain = inputs.softwareMaster.gain;
+        s.softwareMasterMuted = inputs.softwareMaster.muted;
     });
+}
+
+void ProcessTapEngine::applyMainEqualizer(const AuthoritativeMainDSPState& state) {
     const CrossfeedMode crossfeed =
         effectiveMode(state.preset.effectiveCrossfeed(), state.autoHeadphoneCrossfeed, state.isHeadphones);
     dsp->updateEQParameters(state.preset, state.eqBypass, state.soloBandID, state.captureSpectrum,
-                            mainPipeline.isBluetoothOutput, crossfeed, mainPipeline.sampleRate,
-                            state.loudnessAmount, state.quickEQOffset, state.defaultBassMagicCutoffHz,
-                            state.softwareMasterGain, state.softwareMasterMuted, state.dspEpoch);
+                            mainPipeline.isBluetoothOutput, crossfeed, mainPipeline.sampleRate, state.loudnessAmount,
+                            state.quickEQOffset, state.defaultBassMagicCutoffHz, state.softwareMasterGain,
+                            state.softwareMasterMuted, state.dspEpoch);
+}
+
+void ProcessTapEngine::setEnabled(bool on, const MainEqualizerSettings& equalizer) {
+    applyMainEqualizer(holdEqualizer(equalizer));
 
     desiredOn_ = on;
     ++generation;
@@ -237,12 +229,12 @@ double ProcessTapEngine::shutdown() {
     return ms;
 }
 
-void ProcessTapEngine::setSoftwareMasterGain(bool muted, bool attenuating, double gain) {
-    const bool wasAttenuating = currentSoftwareMasterAttenuating;
-    const double g = std::isfinite(gain) ? std::clamp(gain, 0.0, 1.0) : 1.0;
-    currentSoftwareMasterGain = g;
-    currentSoftwareMasterMuted = muted;
-    currentSoftwareMasterAttenuating = attenuating;
+void ProcessTapEngine::setSoftwareMasterGain(const SoftwareMasterGain& master) {
+    const bool wasAttenuating = inputs.softwareMaster.attenuating;
+    const double g = std::isfinite(master.gain) ? std::clamp(master.gain, 0.0, 1.0) : 1.0;
+    const bool muted = master.muted;
+    const bool attenuating = master.attenuating;
+    inputs.softwareMaster = {muted, attenuating, g};
     const AuthoritativeMainDSPState state = mainStateBox.update(DSPStateChange::equalizer, [&](auto& s) {
         s.softwareMasterGain = g;
         s.softwareMasterMuted = muted;
@@ -250,7 +242,7 @@ void ProcessTapEngine::setSoftwareMasterGain(bool muted, bool attenuating, doubl
     // A refusal means a newer state already reached the processor.
     (void)dsp->setSoftwareMaster(muted, state.dspEpoch, false, g);
     for (const auto& [uid, route] : routePipelines) refreshRouteDSPState(*route);
-    if (desiredOn_ && attenuating != wasAttenuating) reconcilePipelines(false, false);
+    if (desiredOn_ && attenuating != wasAttenuating) reconcilePipelines(false);
 }
 
 void ProcessTapEngine::dismissSilentTapWarning() {
@@ -304,35 +296,14 @@ void ProcessTapEngine::cancelPendingWorkItems() {
 }
 
 void ProcessTapEngine::resetMainState(bool hadPipeline) {
-    mainPipeline.aggID = ca::noObject;
-    mainPipeline.tapIDs.clear();
-    mainPipeline.tapUUIDs.clear();
-    mainPipeline.tapAppKeys.clear();
-    mainPipeline.tapBufferCounts.clear();
-    mainPipeline.tapProcessSets.clear();
-    mainTapUsesMixdownFallback.clear();
-    mainRoutedExcludeSet.clear();
-    mainDirectExcludeSet.clear();
-    mainSlotTopologyGeneration = 0;
+    mainPipeline.resetToIdle();
     if (sharedTelemetry) sharedTelemetry->setSlotTopologyGeneration(0);
-    mainPipeline.inputBufferOffset = 0;
-    mainPipeline.driftTapCount = 0;
-    mainTapMode = "none";
-    mainInputFormatSummary = "\u2014";
-    mainOutputFormatSummary = "\u2014";
     mainPhase_ = MainPhase::settled;
-    // A queued hot update's completion finds its token moved on and returns without clearing this.
-    mainPipeline.isHotUpdating = false;
-    mainSupportsAutoStartStandby = false;
-    mainPipeline.needsReconcileAfterHotUpdate = false;
-    mainPipeline.needsReconcileAfterStart = false;
-    mainNeedsRouteReconcileAfterPhaseB = false;
-    mainPipeline.pendingTapAppKeys.reset();
     isInSoftSilentStandby_ = false;
     dsp->setSoftStandbyWakeArmed(false);
     loggedStuckSilenceEpisode = false;
     silentTapDetector.timerReset();
-    if (hadPipeline) mainPipelineDestroyedAtUptime = dispatch::uptime();
+    if (hadPipeline) mainPipeline.destroyedAtUptime = dispatch::uptime();
 }
 
 void ProcessTapEngine::teardownMainPipeline() {
@@ -412,7 +383,7 @@ void ProcessTapEngine::removeOutputDeviceListeners() {
 void ProcessTapEngine::removeMainHealthListeners() {
     removeAll(mainPipeline.healthListeners);
 }
-void ProcessTapEngine::removeAutoStartWakeListener() { removeOne(mainAutoStartWakeListener); }
+void ProcessTapEngine::removeAutoStartWakeListener() { removeOne(mainPipeline.autoStartWakeListener); }
 void ProcessTapEngine::removeHardwareDevicesListener() { removeOne(hardwareDevicesListener); }
 void ProcessTapEngine::removeDefaultOutputListener() { removeOne(defaultOutListener); }
 void ProcessTapEngine::removeServiceRestartedListener() { removeOne(serviceRestartedListener); }

@@ -102,14 +102,12 @@ public:
 
     /// The processing switch: stores the DSP inputs and hands them to the main processor, then
     /// starts (listeners, observers, a rebuild) or stops (everything torn down without waiting).
-    void setEnabled(bool on, const EQPreset& preset, bool eqBypass, std::optional<UUID> soloBandID,
-                    bool captureSpectrum, bool autoHeadphoneCrossfeed, double quickBassDB, double quickMidDB,
-                    double quickTrebleDB, double loudnessAmount, double defaultBassMagicCutoffHz);
+    void setEnabled(bool on, const MainEqualizerSettings& equalizer);
     /// The final stop: at most 0.5 s for a pulse probe, 0.5 s for the meters and 1.0 s for the
     /// lifecycle drain. Returns its own duration in milliseconds.
     double shutdown();
     /// Gain not finite as 1, clamped to 0...1.
-    void setSoftwareMasterGain(bool muted, bool attenuating, double gain);
+    void setSoftwareMasterGain(const SoftwareMasterGain& master);
     void dismissSilentTapWarning();
     /// Back from the privacy settings: what the silent-tap detector measured before says nothing
     /// about the new permission, so its evidence goes and the next verification is awaited; a
@@ -128,10 +126,6 @@ public:
     void teardownMainPipeline();
     /// A new route token, its listeners removed, the record idle, its handles released.
     void teardownRoutePipeline(RoutePipeline& route, bool keepDeviceListeners);
-    /// The main pipeline's bookkeeping after it ended; `hadPipeline` records when it did.
-    void resetMainState(bool hadPipeline);
-    /// The six delayed steps cancelled, both probe generations advanced.
-    void cancelPendingWorkItems();
 
     // Idle timer, soft standby, activity and state.
 
@@ -155,21 +149,16 @@ public:
     // Listener registrations.
 
     void removeOutputDeviceListeners();
-    void removeMainHealthListeners();
     void removeRunningListener();
-    void removeAutoStartWakeListener();
     void removeHardwareDevicesListener();
     void removeDefaultOutputListener();
     void removeServiceRestartedListener();
-    void removeSleepObservers();
 
     // Reconciliation (ProcessTapEngine+Reconcile.cpp).
 
     /// Moves the pipelines one step towards what the plan asks. `forceStart`: audio was seen
     /// starting, so a missing main pipeline starts without the activity analysis.
-    void reconcilePipelines(bool forceStart, bool forceRouteRefresh);
-    /// Reconciles again `delay` seconds from now while no main pipeline exists or starts.
-    void schedulePostTeardownGrace(double delay);
+    void reconcilePipelines(bool forceStart);
     /// The engine's copies of the core state as the pipeline plan reads them.
     PipelinePlanInputs planInputs() const;
 
@@ -181,13 +170,8 @@ public:
     void installHardwareDevicesListener();
     void installDefaultOutputListener();
     void installServiceRestartedListener();
-    /// Replaces the registrations on the output device (and its sub-devices' hog mode).
-    void installOutputDeviceListeners(coreaudio::AudioObjectID device);
     /// The output's running-somewhere registration of idle standby, under a fresh token.
     void installRunningSomewhereListener(coreaudio::AudioObjectID device);
-    /// Replaces the registrations on the main aggregate and its taps.
-    void installMainHealthListeners(coreaudio::AudioObjectID aggregateID,
-                                    const std::vector<coreaudio::AudioObjectID>& tapIDs);
     /// Replaces the registrations on the route's target device.
     void installRouteDeviceListeners(RoutePipeline& route, coreaudio::AudioObjectID device);
     /// Replaces the registrations on the route's aggregate and taps.
@@ -203,12 +187,7 @@ public:
 
     enum class HotUpdateOutcome { noChange, started, notApplied };
 
-    void installSleepObservers();
     void rebuildPipelines();
-    HotUpdateOutcome hotUpdateMainTapProcesses(const std::vector<AudioAppInfo>& splitApps,
-                                               const std::vector<std::uint32_t>& routedExcludeOIDs,
-                                               const std::vector<std::uint32_t>& directExcludeOIDs);
-    void scheduleHALReadinessProbe(const std::string& label, std::uint64_t epoch, int attempt);
     /// The output's running-somewhere listener fired with the device running at `eventUptime`.
     void handleAudioWake(const UUID& token, coreaudio::AudioObjectID device, double eventUptime);
 
@@ -234,9 +213,6 @@ public:
     /// Parks the silent main pipeline: a new main token, then its aggregate re-armed on the
     /// lifecycle queue. Not while a re-arm or a hot update is in flight.
     void armTapAutoStartStandby(coreaudio::AudioObjectID outputID, const std::string& deviceName);
-    /// Parks a main pipeline whose I/O never ran; wakes at once when its aggregate already runs.
-    void settleIntoTapAutoStartStandby(const std::string& deviceName);
-    void installAutoStartWakeListener(coreaudio::AudioObjectID aggregateID, const std::string& outputName);
     void handleAutoStartWake(const std::string& outputName);
     /// The re-arm found the pipeline playing within the last second: it stays live.
     void completeAutoStartRearmNotNeeded(std::uint64_t token, coreaudio::AudioObjectID aggregate);
@@ -265,12 +241,10 @@ public:
     void refreshRecentlyPeakingApps(double now);
     /// A changed policy rebuilds the main pipeline 0.1 s later while processing is wanted.
     void setSurroundPolicy(SurroundAudioPolicy policy) {
-        if (currentSurroundPolicy == policy) return;
-        currentSurroundPolicy = policy;
+        if (inputs.surroundPolicy == policy) return;
+        inputs.surroundPolicy = policy;
         if (desiredOn_) scheduleRebuild(0.1);
     }
-    /// The engine's copies of the mixer inputs as the per-application rules read them.
-    AppMixerRuleInputs mixerRuleInputs() const;
     float appMixerGain(const std::string& key) const;
     bool isAppDucked(const std::string& key) const;
     AppToneTrim appToneTrim(const std::string& key) const;
@@ -290,21 +264,13 @@ public:
         double sampleRate = 0;
     };
     static constexpr int readinessProbeAttempts = 6;
-    /// The delay before probe `attempt` (0-based).
-    static double readinessProbeDelay(int attempt);
-    /// Reads only; any thread but an I/O thread (the probes run it on the lifecycle queue).
-    static HALReadiness checkHALReadiness();
     void handleWakeProbeResult(const std::string& label, std::uint64_t epoch, std::uint64_t probeGeneration,
                                int attempt, const HALReadiness& readiness);
     /// The main-thread recovery after the audio service restarted: everything released without
     /// trusting the old handles, then probed until the output and the own process are back.
     void handleServiceRestarted();
-    void scheduleServiceRestartProbe(std::uint64_t restartGeneration, int attempt);
     void handleServiceRestartProbeResult(std::uint64_t restartGeneration, const HALReadiness& readiness,
                                          bool ownProcessObjectKnown, int attempt);
-
-    /// Arms the dark-wake fallback's first stage for `epoch` (ProcessTapEngine+Power.cpp).
-    void scheduleDarkWakeFallback(std::uint64_t epoch);
 
     // Route pipelines (ProcessTapEngine+Routes.cpp; their hot updates in +HotUpdate.cpp).
 
@@ -316,19 +282,13 @@ public:
     void reconcileRoutePipelines(const std::map<std::string, PipelineRoute>& routes);
     /// The routes alone, from a fresh plan, while the engine is live on an output.
     void reconcileRoutePipelinesOnly();
-    /// Resets the record, stores its DSP and mixer state and queues its build.
-    void startRoutePipeline(RoutePipeline& route, const AudioDeviceInfo& device, const std::vector<AudioAppInfo>& apps);
     /// Applied only while the record is still `instanceID` with the token of the start.
     void handleRouteStartOutcome(RouteStartOutcome outcome, const std::string& targetUID, const UUID& instanceID,
                                  std::uint64_t opToken);
-    /// Up to four retries after 0.45, 0.9, 1.5 and 2.5 s, each a full reconciliation.
-    void scheduleRouteRetry(RoutePipeline& route, const AudioDeviceInfo& device, const std::string& reason);
     /// The route's equalizer from the resolvers, into its box and processor.
     void refreshRouteDSPState(RoutePipeline& route);
     /// The route's slots from the per-application rules; nothing for a route without taps.
     void refreshRouteMixerState(RoutePipeline& route, bool snapGains);
-    /// Removes processes that left a running route's applications; never adds any.
-    void shrinkRouteTapProcesses(RoutePipeline& route, const std::vector<AudioAppInfo>& apps);
     /// Rewrites a running route's taps to the applications' current processes.
     void hotUpdateRouteTapProcesses(RoutePipeline& route, const std::vector<AudioAppInfo>& apps);
 
@@ -359,12 +319,6 @@ public:
     /// restarted) it answers `failed`, so the caller never stays at "checking"; with waiting
     /// (shutdown) it answers nothing and waits at most 0.5 s for the probe's teardown.
     void cancelPulseVerification(bool waitForTeardown);
-    void handleTemporaryPulseMonitorStarted(std::uint64_t generation, std::shared_ptr<ActiveTemporaryPulseMonitor> monitor,
-                                            PlayChime playChime, bool permissionSuspected);
-    void pulseVerificationLiveTick(std::uint64_t generation, std::uint64_t baselineNonZero,
-                                   std::uint64_t baselineExactZero, std::uint64_t baselineRouteNonZero, double deadline);
-    void pulseVerificationProbeTick(std::uint64_t generation, const std::shared_ptr<ActiveTemporaryPulseMonitor>& monitor,
-                                    std::uint64_t baselineNonZero, bool permissionSuspected, double deadline);
 
     /// The pipelines, latencies, meters, power state and focus for the diagnostics report;
     /// reads every counter and meter without resetting it (ProcessTapEngine+Diagnostics.cpp).
@@ -379,29 +333,19 @@ public:
     };
     static constexpr int maxSidecarAppMeters = 16;
     static constexpr double sidecarTeardownTimeout = 0.5;
-    /// Wanted: processing on, awake or probing a wake, mixer, live meters and popover on.
-    bool isSidecarWanted() const;
     /// After the main pipeline was dealt with: builds, rebuilds or tears down the sidecar.
     void reconcileSidecarMeters(const std::vector<AudioAppInfo>& splitApps,
                                 const std::vector<std::uint32_t>& routedExcludeOIDs,
                                 const std::vector<std::uint32_t>& directExcludeOIDs);
-    /// The name the pipeline reconciliation calls.
-    void reconcileMeterTaps(const std::vector<AudioAppInfo>& splitApps, const std::vector<std::uint32_t>& routedExcludeOIDs,
-                            const std::vector<std::uint32_t>& directExcludeOIDs) {
-        reconcileSidecarMeters(splitApps, routedExcludeOIDs, directExcludeOIDs);
-    }
     /// At most 16 applications outside the split slots and exclusions, best first, then by key.
     SidecarSelection selectSidecarApps(const std::set<std::string>& splitKeys, const std::set<std::uint32_t>& splitOIDs,
                                        const std::vector<std::uint32_t>& routedExcludeOIDs,
                                        const std::vector<std::uint32_t>& directExcludeOIDs,
                                        const std::set<std::string>& currentKeys,
                                        const std::optional<std::string>& frontmost) const;
-    void startSidecarMeters(const SidecarSelection& selection, SidecarSignature signature);
-    void finishSidecarStart(SidecarStartOutcome outcome, std::uint64_t opToken);
     /// A new token and the fields cleared at once; the objects go on the sidecar queue, waited
     /// for at most 0.5 s when asked. Nothing is queued when nothing was live.
     void teardownSidecarMeters(bool waitForCompletion, bool verifyOwnership);
-    void setSidecarShuttingDown(bool shuttingDown);
     /// The applications whose sidecar slots peaked since the last harvest, stamped `now`.
     void harvestSidecarPeaks(SidecarMeterState& state, double now);
 
@@ -475,6 +419,88 @@ public:
     const ProcessTapEngineState& state() const { return *this; }
 
 private:
+    // Pipelines and teardown.
+
+    /// The main pipeline's bookkeeping after it ended; `hadPipeline` records when it did.
+    void resetMainState(bool hadPipeline);
+    /// The six delayed steps cancelled, both probe generations advanced.
+    void cancelPendingWorkItems();
+
+    // Listener registrations.
+
+    void removeMainHealthListeners();
+    void removeAutoStartWakeListener();
+    void removeSleepObservers();
+
+    // Reconciliation (ProcessTapEngine+Reconcile.cpp).
+
+    /// Reconciles again `delay` seconds from now while no main pipeline exists or starts.
+    void schedulePostTeardownGrace(double delay);
+
+    // Listeners of the output, the routes and the pipelines (ProcessTapEngine+Listeners.cpp).
+
+    /// Replaces the registrations on the output device (and its sub-devices' hog mode).
+    void installOutputDeviceListeners(coreaudio::AudioObjectID device);
+    /// Replaces the registrations on the main aggregate and its taps.
+    void installMainHealthListeners(coreaudio::AudioObjectID aggregateID,
+                                    const std::vector<coreaudio::AudioObjectID>& tapIDs);
+
+    // Steps the engine core hands to the power, hot-update and wake files.
+
+    void installSleepObservers();
+    HotUpdateOutcome hotUpdateMainTapProcesses(const std::vector<AudioAppInfo>& splitApps,
+                                               const std::vector<std::uint32_t>& routedExcludeOIDs,
+                                               const std::vector<std::uint32_t>& directExcludeOIDs);
+    void scheduleHALReadinessProbe(const std::string& label, std::uint64_t epoch, int attempt);
+
+    // The automatic-start standby (ProcessTapEngine+AutoStart.cpp).
+
+    /// Parks a main pipeline whose I/O never ran; wakes at once when its aggregate already runs.
+    void settleIntoTapAutoStartStandby(const std::string& deviceName);
+    void installAutoStartWakeListener(coreaudio::AudioObjectID aggregateID, const std::string& outputName);
+
+    // The main pipeline from output evaluation to sound.
+
+    /// The engine's copies of the mixer inputs as the per-application rules read them.
+    AppMixerRuleInputs mixerRuleInputs() const;
+
+    // Sleep, wake and audio-service restart (ProcessTapEngine+Power.cpp, +ServiceRestart.cpp).
+
+    /// The delay before probe `attempt` (0-based).
+    static double readinessProbeDelay(int attempt);
+    /// Reads only; any thread but an I/O thread (the probes run it on the lifecycle queue).
+    static HALReadiness checkHALReadiness();
+    void scheduleServiceRestartProbe(std::uint64_t restartGeneration, int attempt);
+    /// Arms the dark-wake fallback's first stage for `epoch` (ProcessTapEngine+Power.cpp).
+    void scheduleDarkWakeFallback(std::uint64_t epoch);
+
+    // Route pipelines (ProcessTapEngine+Routes.cpp; their hot updates in +HotUpdate.cpp).
+
+    /// Resets the record, stores its DSP and mixer state and queues its build.
+    void startRoutePipeline(RoutePipeline& route, const AudioDeviceInfo& device, const std::vector<AudioAppInfo>& apps);
+    /// Up to four retries after 0.45, 0.9, 1.5 and 2.5 s, each a full reconciliation.
+    void scheduleRouteRetry(RoutePipeline& route, const AudioDeviceInfo& device, const std::string& reason);
+    /// Removes processes that left a running route's applications; never adds any.
+    void shrinkRouteTapProcesses(RoutePipeline& route, const std::vector<AudioAppInfo>& apps);
+
+    // The capture-permission probe and the pulse verification (PermissionProbe.cpp,
+    // PulseVerification.cpp).
+
+    void handleTemporaryPulseMonitorStarted(std::uint64_t generation, std::shared_ptr<ActiveTemporaryPulseMonitor> monitor,
+                                            PlayChime playChime, bool permissionSuspected);
+    void pulseVerificationLiveTick(std::uint64_t generation, std::uint64_t baselineNonZero,
+                                   std::uint64_t baselineExactZero, std::uint64_t baselineRouteNonZero, double deadline);
+    void pulseVerificationProbeTick(std::uint64_t generation, const std::shared_ptr<ActiveTemporaryPulseMonitor>& monitor,
+                                    std::uint64_t baselineNonZero, bool permissionSuspected, double deadline);
+
+    // Passive sidecar meters (SidecarMeters.cpp).
+
+    /// Wanted: processing on, awake or probing a wake, mixer, live meters and popover on.
+    bool isSidecarWanted() const;
+    void startSidecarMeters(const SidecarSelection& selection, SidecarSignature signature);
+    void finishSidecarStart(SidecarStartOutcome outcome, std::uint64_t opToken);
+    void setSidecarShuttingDown(bool shuttingDown);
+
     // The core's services.
     workspace::Workspace& workspace;
     process::ProcessActivities& activities;
@@ -487,6 +513,9 @@ private:
     /// Every observer and listener registration of the engine core, in teardown order.
     void removeListenersAndObservers();
     void clearBypassAndSilenceFlags();
+    /// The equalizer inputs held (the quick offset normalized) and published in the box.
+    AuthoritativeMainDSPState holdEqualizer(const MainEqualizerSettings& settings);
+    void applyMainEqualizer(const AuthoritativeMainDSPState& state);
 
     // The workspace's sleep and wake notifications and the dark-wake fallback's stages
     // (ProcessTapEngine+Power.cpp).

@@ -10,6 +10,7 @@
 #include "Tavrix/DSP/LockedDSPStateBox.hpp"
 #include "Tavrix/Devices/AudioListenerToken.hpp"
 #include "Tavrix/Engine/ActivityAssertionController.hpp"
+#include "Tavrix/Engine/MainStatePush.hpp"
 #include "Tavrix/Engine/PulseVerification.hpp"
 #include "Tavrix/Engine/RoutePipeline.hpp"
 #include "Tavrix/Engine/SidecarMeters.hpp"
@@ -59,34 +60,15 @@ struct ProcessTapEngineState {
 
     // Sidecar meters.
 
-    std::uint64_t sidecarOpToken = 0;
-    bool sidecarIsStarting = false;
-    std::optional<SidecarSignature> sidecarActiveSignature;
-    coreaudio::AudioObjectID sidecarAggID = coreaudio::noObject;
-    std::vector<coreaudio::AudioObjectID> sidecarTapIDs;
-    std::vector<std::string> sidecarTapAppKeys;
-    std::uint64_t sidecarSlotTopologyGeneration = 0;
-    std::uint64_t sidecarSlotTopologyCounter = 0;
-    std::shared_ptr<SidecarMeterState> sidecarActiveState;
+    SidecarMeterRecord sidecar;
 
     // Main pipeline.
 
     /// The device it plays to (the current default output), its taps, aggregate and job in
-    /// flight, its buffer and overloads; the fields below are the main pipeline's own.
-    PipelineRecord mainPipeline;
-    std::vector<coreaudio::AudioObjectID> mainRoutedExcludeSet;
-    std::vector<coreaudio::AudioObjectID> mainDirectExcludeSet;
-    bool mainNeedsRouteReconcileAfterPhaseB = false;
-    bool mainIsHeadphones = false;
-    std::uint64_t mainSlotTopologyCounter = 0;
-    std::map<std::string, bool> mainTapUsesMixdownFallback;
-    double mainPipelineDestroyedAtUptime = never;
-    std::uint64_t mainSlotTopologyGeneration = 0;
+    /// flight, its buffer, overloads and layout.
+    MainPipeline mainPipeline;
     /// App key to the uptime at which its meter slot last peaked.
     std::map<std::string, double> recentlyPeakingAppUptimes;
-    bool mainUsedGlobalFallback = false;
-    bool mainSupportsAutoStartStandby = false;
-    bool mainIsStackedMultiOutput = false;
 
     // Output device and buffer size.
 
@@ -103,7 +85,6 @@ struct ProcessTapEngineState {
     std::optional<AudioListenerToken> runningListener;
     coreaudio::AudioObjectID runningListenerDevID = coreaudio::noObject;
     std::optional<UUID> runningListenerToken;
-    std::optional<AudioListenerToken> mainAutoStartWakeListener;
     std::optional<AudioListenerToken> defaultOutListener;
 
     // Idle standby, sleep and wake.
@@ -141,53 +122,21 @@ struct ProcessTapEngineState {
     VerificationCompletion pulseVerificationCompletion;
     std::set<coreaudio::AudioObjectID> ignoredSilentHolderOIDs;
 
-    // Copies of the controller's state.
+    // The controller's inputs, held once; `mainStateBox` publishes the part the processors read.
 
-    SurroundAudioPolicy currentSurroundPolicy = SurroundAudioPolicy::autoBypass;
-    EQPreset currentPreset = EQPreset::defaultPreset();
-    QuickEQOffset currentQuickEQOffset = QuickEQOffset::zero();
-    bool currentEQBypass = false;
-    bool currentMixerEnabled = true;
-    bool currentLiveAllAppMeters = false;
-    std::optional<UUID> currentSoloID;
-    double currentLoudnessAmount = 0;
-    bool currentAutoHeadphoneCrossfeed = true;
-    double currentSoftwareMasterGain = 1.0;
-    bool currentSoftwareMasterMuted = false;
-    bool currentSoftwareMasterAttenuating = false;
-    bool currentCaptureSpectrum = false;
-    bool currentCaptureMixerPeaks = false;
-    std::vector<AudioAppInfo> currentApps;
-    std::map<std::string, AppMixerRule> currentRules;
-    std::set<std::string> currentExcludedAppKeys;
-    std::optional<std::string> currentSoloAppKey;
-    std::optional<std::string> currentFocusAppKey;
-    bool currentDuckingActive = false;
-    std::set<std::string> currentDuckingExemptKeys;
-    bool currentWarmDuckingEnabled = true;
-    double currentDuckingDepthDB = 12;
-    bool currentPopoverVisible = false;
-    bool currentMonitorInEQEditor = false;
+    EngineInputs inputs;
 
     // Plan and status of the main pipeline.
 
     int totalOverloadCount = 0;
-    std::pair<int, int> mainPreferredStereoChannels{0, 1};
     std::string lastReportedDeviceUID;
     bool lastReportedIsHeadphones = false;
     int transientRetryCount = 0;
     /// Counts setEnabled and shutdown calls; stale scheduled work compares it.
     std::uint64_t generation = 0;
-    std::string mainOutputFormatSummary = "\u2014";
     int selfExcludeRetryCount = 0;
     bool lastPlanNeedsMain = true;
     bool lastPlanNeedsAnyTap = true;
-    std::string mainTapMode = "none";
-    std::string mainInputFormatSummary = "\u2014";
-    bool mainRTWorkgroupJoined = false;
-    bool mainIsCallBypassed = false;
-    bool mainIsSurroundBypassed = false;
-    int mainSurroundChannelCount = 2;
 
     // Callbacks and resolvers, set through the engine's setters; each is called on the main
     // thread.

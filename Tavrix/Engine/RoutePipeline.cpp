@@ -27,7 +27,7 @@ void RoutePipeline::removeRouteListeners(bool keepDeviceListeners) {
     recentOverloadTimestamps.clear();
 }
 
-void RoutePipeline::resetToIdle() {
+void PipelineRecord::forgetLiveObjects() {
     aggID = coreaudio::noObject;
     tapIDs.clear();
     tapAppKeys.clear();
@@ -36,12 +36,30 @@ void RoutePipeline::resetToIdle() {
     tapProcessSets.clear();
     inputBufferOffset = 0;
     driftTapCount = 0;
-    isStarting = false;
+    // A queued hot update's completion finds its token moved on and returns without clearing this.
     isHotUpdating = false;
     needsReconcileAfterHotUpdate = false;
     needsReconcileAfterStart = false;
     pendingTapAppKeys.reset();
+}
+
+void RoutePipeline::resetToIdle() {
+    forgetLiveObjects();
+    isStarting = false;
     if (dsp) dsp->setSoftStandbyWakeArmed(false);
+}
+
+void MainPipeline::resetToIdle() {
+    forgetLiveObjects();
+    tapUsesMixdownFallback.clear();
+    routedExcludeSet.clear();
+    directExcludeSet.clear();
+    slotTopologyGeneration = 0;
+    tapMode = "none";
+    inputFormatSummary = "\u2014";
+    outputFormatSummary = "\u2014";
+    supportsAutoStartStandby = false;
+    needsRouteReconcileAfterPhaseB = false;
 }
 
 } // namespace tavrix

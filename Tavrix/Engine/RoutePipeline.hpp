@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavrix {
@@ -64,6 +65,41 @@ struct PipelineRecord {
     double lastOverloadRebuildUptime = never;
     bool overloadMaxBufferWarning = false;
     std::optional<std::int32_t> hogModeOwnerPID;
+
+    /// No aggregate, taps or flags in flight; the device, token, buffer and overload history
+    /// stay.
+    void forgetLiveObjects();
+};
+
+/// The main pipeline: plays to the current default output whatever no route takes. The
+/// engine's `mainPipeline`; the engine holds its processor and state box.
+class MainPipeline : public PipelineRecord {
+public:
+    std::vector<coreaudio::AudioObjectID> routedExcludeSet;
+    std::vector<coreaudio::AudioObjectID> directExcludeSet;
+    bool needsRouteReconcileAfterPhaseB = false;
+    bool isHeadphones = false;
+    std::uint64_t slotTopologyCounter = 0;
+    std::map<std::string, bool> tapUsesMixdownFallback;
+    double destroyedAtUptime = never;
+    std::uint64_t slotTopologyGeneration = 0;
+    bool usedGlobalFallback = false;
+    bool supportsAutoStartStandby = false;
+    bool isStackedMultiOutput = false;
+    std::pair<int, int> preferredStereoChannels{0, 1};
+    std::string outputFormatSummary = "\u2014";
+    std::string tapMode = "none";
+    std::string inputFormatSummary = "\u2014";
+    bool rtWorkgroupJoined = false;
+    bool isCallBypassed = false;
+    bool isSurroundBypassed = false;
+    int surroundChannelCount = 2;
+    /// While parked in the auto-start standby: the output's running state.
+    std::optional<AudioListenerToken> autoStartWakeListener;
+
+    /// The record after a teardown: no aggregate, taps, slots, tap mode or formats, nothing in
+    /// flight. Device, token, buffer, overload history, bypasses and the output's layout stay.
+    void resetToIdle();
 };
 
 class RoutePipeline : public PipelineRecord {

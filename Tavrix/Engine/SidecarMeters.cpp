@@ -258,9 +258,18 @@ void drainSidecarMeters(SidecarMeterCoordinator& coordinator, bool verifyOwnersh
     }
 }
 
+void SidecarMeterRecord::forgetLive() {
+    activeSignature.reset();
+    aggID = ca::noObject;
+    tapIDs.clear();
+    tapAppKeys.clear();
+    slotTopologyGeneration = 0;
+    activeState.reset();
+}
+
 bool ProcessTapEngine::isSidecarWanted() const {
-    return desiredOn_ && wakeStateMachine.state.isWakeProbingOrAwake() && currentMixerEnabled &&
-           currentLiveAllAppMeters && currentPopoverVisible;
+    return desiredOn_ && wakeStateMachine.state.isWakeProbingOrAwake() && inputs.mixer.mixerEnabled &&
+           inputs.mixer.liveAllAppMeters && inputs.mixer.popoverVisible;
 }
 
 void ProcessTapEngine::reconcileSidecarMeters(const std::vector<AudioAppInfo>& splitApps,
@@ -273,7 +282,7 @@ void ProcessTapEngine::reconcileSidecarMeters(const std::vector<AudioAppInfo>& s
         splitKeys.insert(a.appKey);
         splitOIDs.insert(a.processObjectIDs.begin(), a.processObjectIDs.end());
     }
-    std::set<std::string> currentKeys(sidecarTapAppKeys.begin(), sidecarTapAppKeys.end());
+    std::set<std::string> currentKeys(sidecar.tapAppKeys.begin(), sidecar.tapAppKeys.end());
     currentKeys.erase(std::string(AudioAppInfo::systemGroupKey));
     std::optional<std::string> frontmost;
     if (const auto app = workspace.frontmostApplication()) frontmost = app->bundleIdentifier;
@@ -289,7 +298,7 @@ void ProcessTapEngine::reconcileSidecarMeters(const std::vector<AudioAppInfo>& s
     }
     if (selection.includeSystemMeter) signature.appKeys.emplace_back(AudioAppInfo::systemGroupKey);
     signature.restExcludeOIDs = selection.restExcludeOIDs;
-    if (sidecarActiveSignature == signature && (sidecarAggID != ca::noObject || sidecarIsStarting)) return;
+    if (sidecar.activeSignature == signature && (sidecar.aggID != ca::noObject || sidecar.isStarting)) return;
     startSidecarMeters(selection, std::move(signature));
 }
 
@@ -321,7 +330,7 @@ ProcessTapEngine::SidecarSelection ProcessTapEngine::selectSidecarApps(
     const std::set<std::string>& splitKeys, const std::set<std::uint32_t>& splitOIDs,
     const std::vector<std::uint32_t>& routedExcludeOIDs, const std::vector<std::uint32_t>& directExcludeOIDs,
     const std::set<std::string>& currentKeys, const std::optional<std::string>& frontmost) const {
-    if (!currentMixerEnabled || !currentLiveAllAppMeters || !currentPopoverVisible) return {};
+    if (!inputs.mixer.mixerEnabled || !inputs.mixer.liveAllAppMeters || !inputs.mixer.popoverVisible) return {};
     std::set<std::uint32_t> taken(routedExcludeOIDs.begin(), routedExcludeOIDs.end());
     taken.insert(directExcludeOIDs.begin(), directExcludeOIDs.end());
     taken.insert(splitOIDs.begin(), splitOIDs.end());
@@ -331,8 +340,8 @@ ProcessTapEngine::SidecarSelection ProcessTapEngine::selectSidecarApps(
         int priority;
     };
     std::vector<Candidate> candidates;
-    for (const AudioAppInfo& a : currentApps) {
-        if (a.isSystemGroup || currentExcludedAppKeys.count(a.appKey) || splitKeys.count(a.appKey)) continue;
+    for (const AudioAppInfo& a : inputs.mixer.apps) {
+        if (a.isSystemGroup || inputs.mixer.excludedAppKeys.count(a.appKey) || splitKeys.count(a.appKey)) continue;
         std::vector<std::uint32_t> free;
         for (std::uint32_t id : a.processObjectIDs)
             if (!taken.count(id)) free.push_back(id);
@@ -353,8 +362,8 @@ ProcessTapEngine::SidecarSelection ProcessTapEngine::selectSidecarApps(
         return s;
     };
     const auto pinned = [&](const std::string& key) {
-        const auto it = currentRules.find(key);
-        return it != currentRules.end() && it->second.isPinned.value_or(false);
+        const auto it = inputs.mixer.rules.find(key);
+        return it != inputs.mixer.rules.end() && it->second.isPinned.value_or(false);
     };
     // Each rule decides only when it separates the two; the first that does wins.
     const auto before = [&](const Candidate& x, const Candidate& y) {
@@ -394,14 +403,14 @@ ProcessTapEngine::SidecarSelection ProcessTapEngine::selectSidecarApps(
 void ProcessTapEngine::startSidecarMeters(const SidecarSelection& selection, SidecarSignature signature) {
     const std::uint64_t token = sidecarCoordinator->nextToken();
     const std::uint64_t generation =
-        sidecarSlotTopologyCounter == std::numeric_limits<std::uint64_t>::max() ? 1 : sidecarSlotTopologyCounter + 1;
-    sidecarSlotTopologyCounter = generation;
-    sidecarOpToken = token;
-    sidecarIsStarting = true;
-    sidecarActiveSignature = std::move(signature);
-    sidecarSlotTopologyGeneration = 0;
-    sidecarTapAppKeys.clear();
-    sidecarActiveState.reset();
+        sidecar.slotTopologyCounter == std::numeric_limits<std::uint64_t>::max() ? 1 : sidecar.slotTopologyCounter + 1;
+    sidecar.slotTopologyCounter = generation;
+    sidecar.opToken = token;
+    sidecar.isStarting = true;
+    sidecar.activeSignature = std::move(signature);
+    sidecar.slotTopologyGeneration = 0;
+    sidecar.tapAppKeys.clear();
+    sidecar.activeState.reset();
     if (sharedTelemetry) sharedTelemetry->setSidecarSlotTopologyGeneration(0);
 
     SidecarStartRequest request;
@@ -422,25 +431,20 @@ void ProcessTapEngine::startSidecarMeters(const SidecarSelection& selection, Sid
 }
 
 void ProcessTapEngine::finishSidecarStart(SidecarStartOutcome outcome, std::uint64_t opToken) {
-    if (opToken != sidecarOpToken) return;
-    sidecarIsStarting = false;
+    if (opToken != sidecar.opToken) return;
+    sidecar.isStarting = false;
     if (!isSidecarWanted()) return teardownSidecarMeters(false, false);
     if (auto* success = std::get_if<SidecarStartSuccess>(&outcome.value)) {
-        sidecarAggID = success->aggID;
-        sidecarTapIDs = success->tapIDs;
-        sidecarTapAppKeys = success->tapAppKeys;
-        sidecarSlotTopologyGeneration = success->slotTopologyGeneration;
-        sidecarActiveState = success->stateRef;
-        log("Passive Sidecar Meter started (unmuted, tap-only, slots=" + std::to_string(sidecarTapAppKeys.size()) +
+        sidecar.aggID = success->aggID;
+        sidecar.tapIDs = success->tapIDs;
+        sidecar.tapAppKeys = success->tapAppKeys;
+        sidecar.slotTopologyGeneration = success->slotTopologyGeneration;
+        sidecar.activeState = success->stateRef;
+        log("Passive Sidecar Meter started (unmuted, tap-only, slots=" + std::to_string(sidecar.tapAppKeys.size()) +
             ", 0 impact on Main Tap)");
         return publishEngineState();
     }
-    sidecarActiveSignature.reset();
-    sidecarAggID = ca::noObject;
-    sidecarTapIDs.clear();
-    sidecarTapAppKeys.clear();
-    sidecarSlotTopologyGeneration = 0;
-    sidecarActiveState.reset();
+    sidecar.forgetLive();
     if (sharedTelemetry) sharedTelemetry->setSidecarSlotTopologyGeneration(0);
     if (const auto* failed = std::get_if<SidecarStartOutcome::Failed>(&outcome.value))
         log("Info: Passive sidecar meter unavailable (" + failed->reason + "); main playback unaffected");
@@ -448,17 +452,13 @@ void ProcessTapEngine::finishSidecarStart(SidecarStartOutcome outcome, std::uint
 }
 
 void ProcessTapEngine::teardownSidecarMeters(bool waitForCompletion, bool verifyOwnership) {
-    const bool live = sidecarAggID != ca::noObject || !sidecarTapIDs.empty() || sidecarIsStarting ||
-                      sidecarSlotTopologyGeneration != 0 || !sidecarTapAppKeys.empty() || waitForCompletion;
-    sidecarOpToken = sidecarCoordinator->nextToken();
-    if (sidecarActiveState && !sidecarTapAppKeys.empty()) harvestSidecarPeaks(*sidecarActiveState, dispatch::uptime());
-    sidecarAggID = ca::noObject;
-    sidecarTapIDs.clear();
-    sidecarTapAppKeys.clear();
-    sidecarSlotTopologyGeneration = 0;
-    sidecarActiveState.reset();
-    sidecarIsStarting = false;
-    sidecarActiveSignature.reset();
+    const bool live = sidecar.aggID != ca::noObject || !sidecar.tapIDs.empty() || sidecar.isStarting ||
+                      sidecar.slotTopologyGeneration != 0 || !sidecar.tapAppKeys.empty() || waitForCompletion;
+    sidecar.opToken = sidecarCoordinator->nextToken();
+    if (sidecar.activeState && !sidecar.tapAppKeys.empty())
+        harvestSidecarPeaks(*sidecar.activeState, dispatch::uptime());
+    sidecar.forgetLive();
+    sidecar.isStarting = false;
     if (sharedTelemetry) {
         sharedTelemetry->setSidecarSlotTopologyGeneration(0);
         sharedTelemetry->resetSidecarSlotPeaks();
@@ -478,16 +478,16 @@ void ProcessTapEngine::teardownSidecarMeters(bool waitForCompletion, bool verify
 
 void ProcessTapEngine::setSidecarShuttingDown(bool shuttingDown) {
     sidecarCoordinator->setShuttingDown(shuttingDown);
-    if (shuttingDown) sidecarOpToken = sidecarCoordinator->nextToken();
+    if (shuttingDown) sidecar.opToken = sidecarCoordinator->nextToken();
 }
 
 void ProcessTapEngine::harvestSidecarPeaks(SidecarMeterState& state, double now) {
     const std::uint32_t mask = state.atomicCoreRecentPeakSlotMask.exchange(0, std::memory_order_relaxed);
-    if (mask == 0 || sidecarTapAppKeys.empty()) return;
-    const std::size_t n = std::min<std::size_t>(sidecarTapAppKeys.size(), SidecarMeterState::maxSlots);
+    if (mask == 0 || sidecar.tapAppKeys.empty()) return;
+    const std::size_t n = std::min<std::size_t>(sidecar.tapAppKeys.size(), SidecarMeterState::maxSlots);
     for (std::size_t i = 0; i < n; ++i)
-        if ((mask >> i) & 1u && sidecarTapAppKeys[i] != AudioAppInfo::systemGroupKey)
-            recentlyPeakingAppUptimes[sidecarTapAppKeys[i]] = now;
+        if ((mask >> i) & 1u && sidecar.tapAppKeys[i] != AudioAppInfo::systemGroupKey)
+            recentlyPeakingAppUptimes[sidecar.tapAppKeys[i]] = now;
 }
 
 } // namespace tavrix

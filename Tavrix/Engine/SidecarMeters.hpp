@@ -72,6 +72,24 @@ public:
     std::atomic<std::uint64_t> atomicCallbackCount{0};
 };
 
+/// What the engine keeps of its sidecar: the job in flight, the configuration and the objects
+/// that are live. The engine's `sidecar`. Main thread.
+struct SidecarMeterRecord {
+    std::uint64_t opToken = 0;
+    bool isStarting = false;
+    std::optional<SidecarSignature> activeSignature;
+    coreaudio::AudioObjectID aggID = coreaudio::noObject;
+    std::vector<coreaudio::AudioObjectID> tapIDs;
+    std::vector<std::string> tapAppKeys;
+    std::uint64_t slotTopologyGeneration = 0;
+    /// The last generation handed out; it wraps to 1.
+    std::uint64_t slotTopologyCounter = 0;
+    std::shared_ptr<SidecarMeterState> activeState;
+
+    /// No signature, objects, slots or state; the token, the start flag and the counter stay.
+    void forgetLive();
+};
+
 struct SidecarMeterHandles {
     /// The aggregate, I/O procedure and taps (no processor).
     LivePipelineHandles pipeline;

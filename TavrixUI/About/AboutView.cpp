@@ -192,7 +192,7 @@ void AboutView::setIconImage(std::optional<QImage> image) {
 
 void AboutView::applyTheme(const WindowTheme& theme) {
     theme_ = theme;
-    if (sheet_) sheet_->setColorScheme(theme.systemScheme());
+    if (sheet_) sheet_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);
     refresh();
 }
 
@@ -209,7 +209,7 @@ void AboutView::syncSheet() {
     if (wanted && !sheet_) {
         QWidget* host = window();
         sheet_ = new LegalAcknowledgmentsSheet(store_, [this] { vm_->showLegalSheet.set(false); }, host);
-        sheet_->setColorScheme(theme_.systemScheme());
+        sheet_->setColorScheme(theme_.systemScheme(), theme_.reduceTransparency);
         sheet_->show();
     } else if (!wanted && sheet_) {
         sheet_->hide();

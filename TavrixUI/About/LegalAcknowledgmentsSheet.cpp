@@ -152,12 +152,13 @@ void LegalAcknowledgmentsSheet::reject() {
     if (onDismiss_) onDismiss_();
 }
 
-void LegalAcknowledgmentsSheet::setColorScheme(ColorScheme scheme) {
+void LegalAcknowledgmentsSheet::setColorScheme(ColorScheme scheme, bool reduceTransparency) {
     scheme_ = scheme;
+    reduceTransparency_ = reduceTransparency;
     refresh();
 }
 
-ThemePalette LegalAcknowledgmentsSheet::themePalette() const { return ThemePalette{scheme_, store_.themeMode(), false}; }
+ThemePalette LegalAcknowledgmentsSheet::themePalette() const { return ThemePalette{scheme_, store_.themeMode(), reduceTransparency_}; }
 
 void LegalAcknowledgmentsSheet::refresh() {
     const AppLanguage lang = store_.language();

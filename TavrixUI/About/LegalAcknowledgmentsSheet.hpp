@@ -31,7 +31,11 @@ public:
     LegalAcknowledgmentsSheet(EQStore& store, std::function<void()> onDismiss, QWidget* parent = nullptr);
     ~LegalAcknowledgmentsSheet() override;
 
-    void setColorScheme(ColorScheme scheme);
+    /// The window's scheme and whether its theme reduces transparency (by the user's setting or
+    /// for want of a compositor): the cards then draw their opaque forms.
+    void setColorScheme(ColorScheme scheme, bool reduceTransparency);
+    /// A new scheme; reduced transparency stays as last given.
+    void setColorScheme(ColorScheme scheme) { setColorScheme(scheme, reduceTransparency_); }
     ThemePalette themePalette() const;
 
     DrawnButton* closeButton() const { return close_; }
@@ -55,6 +59,7 @@ private:
     std::function<void()> onDismiss_;
     std::unique_ptr<EQStoreBridge> bridge_;
     ColorScheme scheme_ = ColorScheme::light;
+    bool reduceTransparency_ = false;
     QLabel* title_;
     DrawnButton* close_;
     QScrollArea* scroll_;

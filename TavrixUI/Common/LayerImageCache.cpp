@@ -18,6 +18,17 @@
 
 namespace tavrix {
 
+void drawImagePart(QPainter& painter, const QImage& image, const QRect& part) {
+    const qreal dpr = image.devicePixelRatio();
+    if (dpr == std::floor(dpr))
+        return painter.drawImage(QRectF(part), image,
+                                 QRectF(part.x() * dpr, part.y() * dpr, part.width() * dpr, part.height() * dpr));
+    painter.save();
+    painter.setClipRect(part, Qt::IntersectClip);
+    painter.drawImage(QPointF(), image);
+    painter.restore();
+}
+
 void forEachRect(QPainter& painter, const QRegion& region, const std::function<void(const QRect&)>& paint) {
     // Under a clip of many rectangles the raster engine blends span by span and hands large
     // batches to its thread pool; under one rectangle it copies and fills rows directly.
@@ -319,9 +330,7 @@ WholePixelImageTarget WholePixelImageTarget::of(QPainter& painter) {
 void LayerImageCache::paint(QPainter& target, const QRegion& exposed, QSize size, qreal dpr, const Draw& draw) {
     const QImage& img = image(size, dpr, draw);
     if (img.isNull()) return;
-    const auto copy = [&](const QRect& r) {
-        target.drawImage(QRectF(r), img, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
-    };
+    const auto copy = [&](const QRect& r) { drawImagePart(target, img, r); };
     // The raster engine copies rows straight into a target of the image's own format; into any
     // other it would convert pixel by pixel, slower than blending.
     const QPaintDevice* device = target.paintEngine() ? target.paintEngine()->paintDevice() : nullptr;

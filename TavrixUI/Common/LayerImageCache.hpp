@@ -32,6 +32,11 @@ struct WholePixelImageTarget {
 /// of every opacity both ways; copies go through the painter if any pixel differs.
 bool blendsAsThePainter();
 
+/// Draws the part of `image` (at its own device pixel ratio) under `part` (logical pixels) at the
+/// painter's origin. At a fractional ratio a part's own rectangle starts and ends between device
+/// pixels, and the engine rounds those ends otherwise than the clip's: some pixels the part covers
+/// would stay unwritten. The whole image under the part's clip writes each of them.
+void drawImagePart(QPainter& painter, const QImage& image, const QRect& part);
 /// Paints `region` one rectangle at a time, the painter clipped to that rectangle.
 void forEachRect(QPainter& painter, const QRegion& region, const std::function<void(const QRect&)>& paint);
 /// The same over rectangles that do not overlap.

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
 #include <QStyleOptionMenuItem>
 
@@ -24,7 +25,16 @@ QIcon symbolIcon(const QMenu& menu, const std::string& name) {
     return QIcon(QPixmap::fromImage(img));
 }
 
-QIcon customIcon(const PillMenuImage& image) {
+QPixmap tinted(const QImage& shape, const QColor& color) {
+    QImage out = shape;
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(out.rect(), color);
+    p.end();
+    return QPixmap::fromImage(out);
+}
+
+QIcon customIcon(const QMenu& menu, const PillMenuImage& image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
         return {};
@@ -33,10 +43,15 @@ QIcon customIcon(const PillMenuImage& image) {
         for (int x = 0; x < image.width; ++x)
             img.setPixel(x, y, image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) +
                                             static_cast<size_t>(x)]);
-    return QIcon(QPixmap::fromImage(img));
+    if (!image.isTemplate) return QIcon(QPixmap::fromImage(img));
+    // The style draws a highlighted item's icon in the active mode.
+    const QPalette& palette = menu.palette();
+    QIcon icon;
+    icon.addPixmap(tinted(img, palette.color(QPalette::Active, QPalette::Text)), QIcon::Normal);
+    icon.addPixmap(tinted(img, palette.color(QPalette::Active, QPalette::HighlightedText)), QIcon::Active);
+    icon.addPixmap(tinted(img, palette.color(QPalette::Disabled, QPalette::Text)), QIcon::Disabled);
+    return icon;
 }
-
-// The platform's system red.
 
 // Menus read "&" as the mark of a mnemonic; a title shows every character as written.
 QString menuText(const std::string& title) {
@@ -44,6 +59,17 @@ QString menuText(const std::string& title) {
 }
 
 } // namespace
+
+PillMenuImage pillMenuImage(const QImage& image, bool isTemplate) {
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    PillMenuImage out{pixels.width(), pixels.height(), {}, isTemplate};
+    out.pixels.reserve(size_t(pixels.width()) * size_t(pixels.height()));
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* line = reinterpret_cast<const uint32_t*>(pixels.constScanLine(y));
+        out.pixels.insert(out.pixels.end(), line, line + pixels.width());
+    }
+    return out;
+}
 
 void PillMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const {
     QMenu::initStyleOption(option, action);
@@ -54,6 +80,8 @@ void PillMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* acti
 }
 
 void populateMenu(QMenu& menu, const std::vector<PillMenuItem>& items) {
+    // A menu takes the menus' palette, the theme's, when polished: template images are tinted from it.
+    menu.ensurePolished();
     for (const PillMenuItem& item : items) {
         if (const auto* a = std::get_if<PillMenuItem::Action>(&item.value)) {
             QAction* action = menu.addAction(menuText(a->title));
@@ -68,7 +96,7 @@ void populateMenu(QMenu& menu, const std::vector<PillMenuItem>& items) {
             action->setEnabled(a->enabled);
             if (a->destructive) action->setProperty("destructive", true);
             if (a->customImage)
-                action->setIcon(customIcon(*a->customImage));
+                action->setIcon(customIcon(menu, *a->customImage));
             else if (a->icon)
                 action->setIcon(symbolIcon(menu, *a->icon));
             QObject::connect(action, &QAction::triggered, [handler = a->handler] {

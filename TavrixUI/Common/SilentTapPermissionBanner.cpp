@@ -44,14 +44,16 @@ SilentTapPermissionBanner::SilentTapPermissionBanner(EQStore& store, bool compac
     close_->setObjectName("bannerClose");
     test_ = new DrawnButton(this);
     test_->setObjectName("bannerTest");
-    settings_ = new DrawnButton(this);
-    settings_->setObjectName("bannerSettings");
+    // This desktop has no settings pane for the capture permission: a button to one would do
+    // nothing, so a note says so where it would be.
+    noSettingsPane_ = new QLabel(this);
+    noSettingsPane_->setObjectName("bannerNoSettingsPane");
+    noSettingsPane_->setWordWrap(true);
     dismiss_ = new DrawnButton(this);
     dismiss_->setObjectName("bannerDismiss");
     QObject::connect(close_, &QAbstractButton::clicked, this, [this] { store_.dismissSilentTapWarning(); });
     QObject::connect(dismiss_, &QAbstractButton::clicked, this, [this] { store_.dismissSilentTapWarning(); });
     QObject::connect(test_, &QAbstractButton::clicked, this, [this] { store_.playPermissionVerificationChime(); });
-    QObject::connect(settings_, &QAbstractButton::clicked, this, [this] { store_.openSystemAudioRecordingSettings(); });
     QObject::connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -113,11 +115,8 @@ void SilentTapPermissionBanner::refresh() {
     test_->setLook(testLook);
     test_->setEnabled(!look_.isChecking);
 
-    settings_->setLook(ButtonLook::labelled("lock.shield.fill", 9.5,
-                                                  text("onboardingOpenSettingsButton"),
-                                                  uiFont(10, QFont::Medium))
-                           .padded(8.5, 4)
-                           .raised(pal, 0.75));
+    noSettingsPane_->setText(text("onboardingNoCaptureSettingsPane"));
+    styleLabel(*noSettingsPane_, pal.mutedInk(), uiFont(metrics_.subtitleSize));
 
     ButtonLook dismissLook =
         ButtonLook::labelled(text("silentTapDismissButton"), uiFont(10, QFont::Medium))
@@ -149,43 +148,30 @@ int SilentTapPermissionBanner::layoutFor(int width, bool apply) const {
         subtitle_->setGeometry(int(textX), int(top + titleH + textSpacing), int(textW), subtitleH);
         close_->setGeometry(int(left + inner - closeSize), int(top), int(closeSize), int(closeSize));
     }
-    const QSize t = test_->sizeHint(), s = settings_->sizeHint(), d = dismiss_->sizeHint();
+    const QSize t = test_->sizeHint(), d = dismiss_->sizeHint();
     const double dismissW = look_.showsDismiss ? d.width() : 0;
-    arrangement_ = bannerButtonArrangement(inner, t.width(), s.width(), dismissW);
+    // The test and dismiss buttons side by side where they fit, else one above the other.
+    arrangement_ = bannerButtonArrangement(inner, t.width(), dismissW, 0);
     double y = top + headerH + metrics_.spacing;
-    const int rowH = std::max({t.height(), s.height(), look_.showsDismiss ? d.height() : 0});
     auto place = [&](DrawnButton* b, double x, double yy) {
         if (apply) b->setGeometry(int(x), int(yy), std::min(int(inner), b->sizeHint().width()), b->sizeHint().height());
     };
-    switch (arrangement_) {
-    case BannerButtonArrangement::oneRow:
-        place(test_, left, y);
-        place(settings_, left + t.width() + 6, y);
-        place(dismiss_, left + t.width() + 6 + s.width() + 6, y);
-        y += rowH;
-        break;
-    case BannerButtonArrangement::rowThenDismiss:
-        place(test_, left, y);
-        place(settings_, left + t.width() + 6, y);
-        y += std::max(t.height(), s.height());
+    place(test_, left, y);
+    if (arrangement_ == BannerButtonArrangement::oneRow) {
+        place(dismiss_, left + t.width() + 6, y);
+        y += std::max(t.height(), look_.showsDismiss ? d.height() : 0);
+    } else {
+        y += t.height();
         if (look_.showsDismiss) {
             y += 5;
             place(dismiss_, left, y);
             y += d.height();
         }
-        break;
-    case BannerButtonArrangement::stacked:
-        place(test_, left, y);
-        y += t.height() + 5;
-        place(settings_, left, y);
-        y += s.height();
-        if (look_.showsDismiss) {
-            y += 5;
-            place(dismiss_, left, y);
-            y += d.height();
-        }
-        break;
     }
+    const int noteH = noSettingsPane_->heightForWidth(int(inner));
+    y += 5;
+    if (apply) noSettingsPane_->setGeometry(int(left), int(y), int(inner), noteH);
+    y += noteH;
     return int(std::ceil(y + metrics_.insetV));
 }
 

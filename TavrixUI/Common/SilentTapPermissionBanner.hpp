@@ -1,11 +1,11 @@
 #pragma once
 // The warning card for a missing capture permission or a suspected silent tap: symbol, title and
-// subtitle, a test button (the verification chime), a button that has the core open the privacy
-// settings and, for a suspected silent tap only, a close symbol and a dismiss button. Regular in
-// the editor and the diagnostics panel, compact in the mixer popover; the buttons go into one
-// row, a row and a line, or a stack, whichever first fits the width. It keeps no state: it reads
-// the store and redraws when the store changes. Its hosts show it while silentTapBannerWanted()
-// holds; its height follows its width. Main thread only.
+// subtitle, a test button (the verification chime), for a suspected silent tap only a close
+// symbol and a dismiss button, and the note that this desktop has no settings pane for the
+// capture permission. Regular in the editor and the diagnostics panel, compact in the mixer
+// popover; the buttons go into one row or a stack, whichever first fits the width. It keeps no
+// state: it reads the store and redraws when the store changes. Its hosts show it while
+// silentTapBannerWanted() holds; its height follows its width. Main thread only.
 
 #include "TavrixUI/Common/Model/SilentTapBanner.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
@@ -38,7 +38,7 @@ public:
     SilentTapBannerLook look() const { return look_; }
     BannerButtonArrangement arrangement() const { return arrangement_; }
     DrawnButton* testButton() const { return test_; }
-    DrawnButton* settingsButton() const { return settings_; }
+    QLabel* noSettingsPaneNote() const { return noSettingsPane_; }
     DrawnButton* dismissButton() const { return dismiss_; }
     DrawnButton* closeButton() const { return close_; }
 
@@ -69,7 +69,7 @@ private:
     QLabel* subtitle_;
     DrawnButton* close_;
     DrawnButton* test_;
-    DrawnButton* settings_;
+    QLabel* noSettingsPane_;
     DrawnButton* dismiss_;
 };
 

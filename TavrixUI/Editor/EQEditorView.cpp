@@ -110,7 +110,7 @@ void EQEditorView::setTestBench(std::shared_ptr<AcousticTestBenchPlayer> player)
 
 void EQEditorView::applyTheme(const WindowTheme& theme) {
     theme_ = theme;
-    graph_->setColorScheme(theme.systemScheme());
+    graph_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);
     header_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);
     compare_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);
     card_->setColorScheme(theme.systemScheme(), theme.reduceTransparency);

@@ -36,8 +36,9 @@ ImportSheet::ImportSheet(EQStore& store, const ThemePalette& palette, QWidget* p
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(12);
     column->setSizeConstraint(QLayout::SetFixedSize);
-    // The sheet wears the editor's theme, so the muted summary reads on its fill.
-    QPalette pal = this->palette();
+    // The sheet wears the editor's theme, so the muted summary reads on its fill. Its own palette
+    // keeps the style from theming it, so the controls' colours come from the editor's window.
+    QPalette pal = parent ? parent->window()->palette() : this->palette();
     QColor fill = toQColor(palette.windowFill());
     fill.setAlpha(255);
     pal.setColor(QPalette::Window, fill);

@@ -21,19 +21,6 @@
 
 namespace tavrix {
 
-namespace {
-
-PillMenuImage pillImage(const QImage& source) {
-    const QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    PillMenuImage out{image.width(), image.height(), {}};
-    out.pixels.reserve(size_t(image.width()) * size_t(image.height()));
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) out.pixels.push_back(image.pixel(x, y));
-    return out;
-}
-
-} // namespace
-
 BandHandle::BandHandle(EQStore& store, const UUID& bandID, std::function<double(double)> dbAtFreq,
                        HapticPlayer& haptics, QWidget* parent)
     : QWidget(parent), store_(store), haptics_(haptics),
@@ -74,7 +61,9 @@ void BandHandle::openMenu(const QPoint& globalPosition) {
     if (!menus_) return;
     const std::vector<PillMenuItem> items = BandEdits::contextMenu(
         store_, bandID(), haptics_, [] { return dispatch::uptime(); },
-        [](FilterType type) { return std::optional<PillMenuImage>(pillImage(FilterShapeGlyphView::menuImage(type))); });
+        [](FilterType type) {
+            return std::optional<PillMenuImage>(pillMenuImage(FilterShapeGlyphView::menuImage(type), true));
+        });
     if (items.empty()) return;
     PillMenu menu;
     populateMenu(menu, items);

@@ -225,7 +225,7 @@ void EQCurveRenderer::compose(QPainter& p) {
     const auto copy = [&](const QImage& image, const QRect& bounds) {
         const QRect r = bounds.intersected(QRect(QPoint(), size));
         if (r.isEmpty()) return;
-        p.drawImage(QRectF(r), image, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+        drawImagePart(p, image, r);
     };
     if (!split_) {
         // Copied onto the cleared layer, the image of the bands gives the very pixels drawing them would.
@@ -242,7 +242,7 @@ void EQCurveRenderer::compose(QPainter& p) {
                 bandsBounds_ = bandInkBounds(d, g, 0, input_.bands.size(), true);
             });
             if (const QRect r = bandsBounds_.intersected(QRect(QPoint(), size)); !r.isEmpty())
-                q.drawImage(QRectF(r), bands, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+                drawImagePart(q, bands, r);
             begin(q);
             paintOverBands(q, d, g);
         };

@@ -89,6 +89,49 @@ private:
     ThemePalette palette_;
 };
 
+/// The range a dynamic drag sets, over its handle. Takes no pointer input.
+class DynamicRangeBadgeView final : public QWidget {
+public:
+    explicit DynamicRangeBadgeView(QWidget* parent) : QWidget(parent) {
+        setObjectName("dynamicRangeBadge");
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+    void setContent(const QString& text, bool boosts, const ThemePalette& palette) {
+        if (text == text_ && boosts == boosts_ && palette.scheme == palette_.scheme &&
+            palette.themeMode == palette_.themeMode &&
+            palette.reduceTransparency == palette_.reduceTransparency)
+            return;
+        text_ = text;
+        boosts_ = boosts;
+        palette_ = palette;
+        setAccessibleName(text);
+        resize(sizeHint());
+        update();
+    }
+    QSize sizeHint() const override {
+        // Its ideal size: the text is never cut.
+        const QFontMetricsF m(font());
+        return QSize(int(std::ceil(7 + m.horizontalAdvance(text_) + 7)), int(std::ceil(3 + m.height() + 3)));
+    }
+
+protected:
+    QFont font() const { return uiMonoFont(9.5, QFont::Bold); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const PaletteColor ink = boosts_ ? palette_.accentOrange() : palette_.accentCyan();
+        paintCapsule(p, QRectF(rect()), palette_.readoutPillFill(), ink.opacity(0.65), 0.9);
+        p.setPen(toQColor(ink));
+        p.setFont(font());
+        p.drawText(QRectF(rect()), Qt::AlignCenter, text_);
+    }
+
+private:
+    QString text_;
+    bool boosts_ = false;
+    ThemePalette palette_;
+};
+
 /// The real-time analyzer's on/off capsule.
 class GraphAnalyzerToggle final : public QWidget {
 public:
@@ -228,7 +271,11 @@ ResponseGraphView::ResponseGraphView(EQStore& store, GraphPaddings paddings, QWi
         GraphPointerActions::adjustQ(store_, s.delta, s.isPrecise, s.isFine);
     };
     connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });
-    connect(interactionBridge_.get(), &EQStoreBridge::changed, this, [this] { stackHandles(); });
+    rangeBadge_ = new DynamicRangeBadgeView(this);
+    connect(interactionBridge_.get(), &EQStoreBridge::changed, this, [this] {
+        stackHandles();
+        placeRangeBadge();
+    });
     refresh();
 }
 
@@ -306,6 +353,7 @@ void ResponseGraphView::stackHandles() {
             h->update();
         }
         crosshair_->raise();
+        rangeBadge_->raise();
         badge_->raise();
         rta_->raise();
         pointer_->raise();
@@ -325,7 +373,7 @@ bool ResponseGraphView::isStackedOnTop(const std::vector<std::pair<BandHandle*, 
     // raised, in its order, with no widget made since above them.
     std::vector<const QObject*> expected{restingHandles_};
     for (const auto& entry : order) expected.push_back(entry.first);
-    expected.insert(expected.end(), {crosshair_, badge_, rta_, pointer_});
+    expected.insert(expected.end(), {crosshair_, rangeBadge_, badge_, rta_, pointer_});
     auto want = expected.rbegin();
     const QObjectList& kids = children();
     for (auto it = kids.rbegin(); it != kids.rend() && want != expected.rend(); ++it) {
@@ -351,10 +399,28 @@ void ResponseGraphView::setMenuPresenter(MenuPresenter& presenter) {
     for (auto& [id, h] : handles_) h->setMenuPresenter(menus_);
 }
 
-void ResponseGraphView::setColorScheme(ColorScheme scheme) {
-    if (scheme_ == scheme) return;
+void ResponseGraphView::setColorScheme(ColorScheme scheme, bool reduceTransparency) {
+    if (scheme_ == scheme && reduceTransparency_ == reduceTransparency) return;
     scheme_ = scheme;
+    reduceTransparency_ = reduceTransparency;
     refresh();
+}
+
+QWidget* ResponseGraphView::rangeBadge() const { return rangeBadge_; }
+
+void ResponseGraphView::placeRangeBadge() {
+    const std::optional<DynamicRangeBadge> badge =
+        dynamicRangeBadge(store_.bandInteraction(), store_.language());
+    BandHandle* h = badge ? handle(badge->bandID) : nullptr;
+    if (!h) {
+        rangeBadge_->hide();
+        return;
+    }
+    rangeBadge_->setContent(qText(badge->text), badge->boosts, derived_.palette);
+    // Its top on the top of the handle's frame, centred over it, then 26 up.
+    const QRect frame = h->geometry();
+    rangeBadge_->move(frame.x() + (frame.width() - rangeBadge_->width()) / 2, frame.top() - 26);
+    rangeBadge_->show();
 }
 
 void ResponseGraphView::setTelemetryFeed(GraphTelemetryFeed* feed) {
@@ -370,7 +436,7 @@ void ResponseGraphView::resizeEvent(QResizeEvent*) {
 }
 
 void ResponseGraphView::refresh() {
-    derived_ = ResponseGraphDerived::of(store_, scheme_, false);
+    derived_ = ResponseGraphDerived::of(store_, scheme_, reduceTransparency_);
     const ThemePalette& palette = derived_.palette;
     const GraphGeometry geometry{double(width()), double(height()), pad_.padL, pad_.padR, pad_.padT, pad_.padB};
 
@@ -410,6 +476,7 @@ void ResponseGraphView::refresh() {
     rta_->move(right - rta_->width(), top);
     badge_->move(rta_->x() - 6 - badge_->width(), top + (rta_->height() - badge_->height()) / 2);
     syncHandles();
+    placeRangeBadge();
     setToolTip(qText(L10n::tr(L10nKey::eqCanvasDoubleClickHint, lang)));
     if (const StaticEQGridInput grid{pad_.padL, pad_.padR, pad_.padT, pad_.padB, palette.scheme, palette.themeMode,
                                      palette.reduceTransparency};

@@ -35,6 +35,7 @@ class SelectedBandHighlightCanvas;
 class HoverCrosshairAndPillView;
 class GraphBypassBadge;
 class GraphAnalyzerToggle;
+class DynamicRangeBadgeView;
 class BandHandle;
 class GraphHoverScrollOverlay;
 class RestingHandlesLayer;
@@ -48,7 +49,8 @@ public:
     ResponseGraphView(EQStore& store, GraphPaddings paddings, QWidget* parent = nullptr);
     ~ResponseGraphView() override;
 
-    void setColorScheme(ColorScheme scheme);
+    /// Where transparency is reduced (by the user or for want of a compositor) the canvas is opaque.
+    void setColorScheme(ColorScheme scheme, bool reduceTransparency);
     /// The live frames for the spectrum and the dynamic overlay; none leaves both still.
     void setTelemetryFeed(GraphTelemetryFeed* feed);
     const ResponseGraphDerived& derived() const { return derived_; }
@@ -59,6 +61,8 @@ public:
     SelectedBandHighlightCanvas* highlightLayer() const { return highlight_; }
     QWidget* bypassBadge() const;
     QWidget* analyzerToggle() const;
+    /// The range a dynamic drag sets, over the dragged handle while it runs.
+    QWidget* rangeBadge() const;
     /// The handle of a band of the store's preset; none for another id.
     BandHandle* handle(const UUID& bandID) const;
     PlotFrame plot() const;
@@ -79,6 +83,7 @@ protected:
 private:
     void refresh();
     void syncHandles();
+    void placeRangeBadge();
     void stackHandles();
     bool isStackedOnTop(const std::vector<std::pair<BandHandle*, int>>& order) const;
     /// Ctrl with Left or Right on a handle: the previous or the next band's handle takes the focus.
@@ -93,6 +98,7 @@ private:
     EQStore& store_;
     GraphPaddings pad_;
     ColorScheme scheme_ = ColorScheme::dark;
+    bool reduceTransparency_ = false;
     LayerImageCache canvas_;
     /// The grid is drawn into the canvas's image: one copy fewer under every live frame.
     std::optional<StaticEQGridInput> canvasInput_;
@@ -114,6 +120,7 @@ private:
     RestingHandlesLayer* restingHandles_;
     GraphBypassBadge* badge_;
     GraphAnalyzerToggle* rta_;
+    DynamicRangeBadgeView* rangeBadge_ = nullptr;
     GraphHoverScrollOverlay* pointer_;
     bool canvasPressed_ = false;
 };

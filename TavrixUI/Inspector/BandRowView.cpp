@@ -7,6 +7,7 @@
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
+#include "TavrixUI/Common/PopulateMenu.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 #include "TavrixUI/Graph/FilterShapeGlyphView.hpp"
 #include "TavrixUI/Common/PaintingKit.hpp"
@@ -132,16 +133,7 @@ const PillMenuImage& filterTypeMenuImage(FilterType type) {
     // Made once per type for the whole process, so reopening a menu draws nothing new.
     static std::array<std::optional<PillMenuImage>, 8> cache;
     auto& slot = cache[size_t(type)];
-    if (!slot) {
-        const QImage image = FilterShapeGlyphView::menuImage(type).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        PillMenuImage out{image.width(), image.height(), {}};
-        out.pixels.reserve(size_t(image.width() * image.height()));
-        for (int y = 0; y < image.height(); ++y) {
-            const auto* line = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-            out.pixels.insert(out.pixels.end(), line, line + image.width());
-        }
-        slot = std::move(out);
-    }
+    if (!slot) slot = pillMenuImage(FilterShapeGlyphView::menuImage(type), true);
     return *slot;
 }
 

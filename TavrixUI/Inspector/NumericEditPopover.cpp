@@ -72,14 +72,23 @@ NumericEditPopover::NumericEditPopover(QWidget* parent) : QFrame(parent, Qt::Pop
 }
 
 void NumericEditPopover::setTexts(const QString& title, const QString& hint, const QString& okTitle,
-                                  const ThemePalette& palette) {
+                                  const ThemePalette& palette, const QPalette& controls) {
     title_->setText(title);
-    // The popover's own surface: an opaque raised panel in the editor's appearance.
-    QPalette surface = this->palette();
+    // The popover's own surface: an opaque raised panel in the editor's appearance, the raised fill
+    // over the window's ground (where the fill is a veil of white, alone it would be white).
+    QPalette surface = controls;
     const PaletteColor fill = palette.raisedFill();
-    surface.setColor(QPalette::Window, toQColor(palette.isLightAppearance() ? PaletteColor::white() : fill.withAlpha(1)));
+    const QColor ground = controls.color(QPalette::Window);
+    const auto over = [&](double c, double g) { return c * fill.alpha + g * (1 - fill.alpha); };
+    const QColor raised =
+        QColor::fromRgbF(float(over(fill.red, ground.redF())), float(over(fill.green, ground.greenF())),
+                         float(over(fill.blue, ground.blueF())));
+    surface.setColor(QPalette::Window, palette.isLightAppearance() ? QColor(Qt::white) : raised);
     surface.setColor(QPalette::WindowText, toQColor(palette.primaryInk()));
     setPalette(surface);
+    // Under the popover's style sheet its children take no palette from it.
+    field_->setPalette(controls);
+    ok_->setPalette(controls);
     setAutoFillBackground(true);
     setStyleSheet(QString("QFrame#numericEditPopover { background: %1; border: 0.75px solid %2; border-radius: 8px; }")
                       .arg(surface.color(QPalette::Window).name(QColor::HexArgb),
@@ -167,7 +176,8 @@ void NumericEntryPresenter::show(const BandEditTarget& target, const NumericEntr
     const AppLanguage lang = store_.language();
     popover_->setTexts(QString::fromStdString(NumericEntry::title(target.field, lang)),
                        QString::fromStdString(NumericEntry::hint(target.field)),
-                       QString::fromStdString(L10n::tr(L10nKey::okButton, lang)), palette_);
+                       QString::fromStdString(L10n::tr(L10nKey::okButton, lang)), palette_,
+                       host.windowPalette());
     popover_->setText(QString::fromStdString(local_.numericEditText()));
     popover_->onCommit = [this, target] { NumericEntry::commit(store_, local_, target); };
     popover_->onDismiss = [this, target] {

@@ -10,6 +10,7 @@
 
 #include <QFrame>
 #include <QObject>
+#include <QPalette>
 
 #include <memory>
 #include <optional>
@@ -36,6 +37,8 @@ public:
     virtual QRect numericAnchor() const = 0;
     /// Shown now, so a popover can hang on it (the card and the rows share targets).
     virtual bool isShownForEntry() const { return true; }
+    /// The palette of the window the value sits in: the theme's, which the entry's controls wear.
+    virtual QPalette windowPalette() const = 0;
 };
 
 /// A widget whose value text opens the entry on a double click, while it has a target.
@@ -47,6 +50,7 @@ public:
     ~NumericReadout() override;
     QRect numericAnchor() const override;
     bool isShownForEntry() const override { return isVisible(); }
+    QPalette windowPalette() const override { return window()->palette(); }
     /// The value text's rectangle, in the widget's coordinates.
     virtual QRectF valueRect() const = 0;
 
@@ -65,7 +69,10 @@ class NumericEditPopover final : public QFrame {
 public:
     explicit NumericEditPopover(QWidget* parent = nullptr);
 
-    void setTexts(const QString& title, const QString& hint, const QString& okTitle, const ThemePalette& palette);
+    /// `controls` is the palette of the window it opens over: the popover keeps a palette of its
+    /// own, which the style leaves alone, so its field and button take their colours from there.
+    void setTexts(const QString& title, const QString& hint, const QString& okTitle,
+                  const ThemePalette& palette, const QPalette& controls);
     void setText(const QString& text);
     QLineEdit* field() const { return field_; }
     QPushButton* okButton() const { return ok_; }

@@ -10,8 +10,11 @@
 #include "TavrixUI/Settings/SettingsEnvironment.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,18 +29,47 @@ PaletteRole role(PaletteColor (ThemePalette::*member)() const, double opacity = 
 }
 
 /// Keeps a one-line label's whole text and shows it cut in the middle to the label's width,
-/// so both the start and the end of a long command stay readable.
+/// so both the start and the end of a long command stay readable. A selection in it copies the
+/// whole text through `copy`: the characters shown are not the command once cut.
 class MiddleElision final : public QObject {
 public:
-    MiddleElision(QLabel& label, QString text) : QObject(&label), label_(label), text_(std::move(text)) {
+    MiddleElision(QLabel& label, QString text, std::function<void(const QString&)> copy)
+        : QObject(&label), label_(label), text_(std::move(text)), copy_(std::move(copy)) {
         label.installEventFilter(this);
+        // The toolkit's menu would copy the shown text; Ctrl+C and the Copy button remain.
+        label.setContextMenuPolicy(Qt::NoContextMenu);
         apply();
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange) apply();
-        return false;
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::FontChange:
+            apply();
+            return false;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->matches(QKeySequence::Copy) || !label_.hasSelectedText()) return false;
+            key->accept();
+            if (event->type() == QEvent::KeyPress && copy_) copy_(text_);
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            // After the label has put its selection where a middle click pastes it.
+            if (QGuiApplication::clipboard()->supportsSelection())
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (label_.hasSelectedText())
+                            QGuiApplication::clipboard()->setText(text_, QClipboard::Selection);
+                    },
+                    Qt::QueuedConnection);
+            return false;
+        default:
+            return false;
+        }
     }
 
 private:
@@ -48,6 +80,7 @@ private:
 
     QLabel& label_;
     QString text_;
+    std::function<void(const QString&)> copy_;
 };
 
 /// A rounded panel behind one outcome.
@@ -150,7 +183,9 @@ QWidget* outcomeView(const SettingsContext& c, const UpdateCheckOutcome& outcome
         command->setTextInteractionFlags(Qt::TextSelectableByMouse);
         command->setMinimumWidth(40);
         command->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        new MiddleElision(*command, full);
+        new MiddleElision(*command, full, [&env](const QString& text) {
+            if (env.setClipboardText) env.setClipboardText(text.toStdString());
+        });
         auto* copy = new SettingsButton(c.look, SettingsButton::Style::bordered, "", {}, 10, QFont::DemiBold);
         copy->setObjectName("copyUpdateCommandButton");
         SettingsViewModel& vm = c.vm;

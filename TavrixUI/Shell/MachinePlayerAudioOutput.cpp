@@ -1,5 +1,7 @@
 #include "TavrixUI/Shell/MachinePlayerAudioOutput.hpp"
 
+#include "TavrixUI/Shell/PipeWireAudioOutput.hpp"
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <deque>
 #include <list>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace tavrix {
@@ -212,6 +215,8 @@ int connectTo(const std::string& path) {
 } // namespace
 
 std::shared_ptr<AudioOutput> MachinePlayerAudioOutput::fromEnvironment() {
+    if (const char* audio = std::getenv("TAVRIX_AUDIO"); audio && std::string_view(audio) == "pipewire")
+        return std::make_shared<PipeWireAudioOutput>();
     const char* path = std::getenv("TAVRIX_MACHINE_PLAYER");
     return std::make_shared<MachinePlayerAudioOutput>(path && *path ? std::optional<std::string>(path)
                                                                     : std::nullopt);

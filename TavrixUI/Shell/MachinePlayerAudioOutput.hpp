@@ -16,7 +16,8 @@ namespace tavrix {
 class MachinePlayerAudioOutput final : public AudioOutput {
 public:
     explicit MachinePlayerAudioOutput(std::optional<std::string> socketPath) : socketPath_(std::move(socketPath)) {}
-    /// The output at the path the environment names, if any.
+    /// The output the core named: a PipeWire stream when it plays on PipeWire (TAVRIX_AUDIO is
+    /// "pipewire"), else this client of the player socket the environment names, if any.
     static std::shared_ptr<AudioOutput> fromEnvironment();
 
     std::unique_ptr<AudioOutputQueue> createOutputQueue(const AudioQueueFormat& format) override;

@@ -11,11 +11,13 @@
 
 namespace tavrix {
 
-/// A caller-drawn item image as premultiplied ARGB pixels, row by row.
+/// A caller-drawn item image as premultiplied ARGB pixels, row by row. A template's colours are
+/// ignored: the menu tints its shape with its own text colour for each state of the item.
 struct PillMenuImage {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;
+    bool isTemplate = false;
 };
 
 struct PillMenuItem {

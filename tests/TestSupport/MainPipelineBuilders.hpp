@@ -41,7 +41,7 @@ template <class World> void givenOutputJack(World& w, const std::string& outputU
     w.hw->setDataSource(outputUID,
                         headphones ? coreaudio::dataSource::headphones : coreaudio::dataSource::speakers);
     w.manual->runUntilIdle();
-    ASSERT_EQ(w.engine->state().mainIsHeadphones, headphones);
+    ASSERT_EQ(w.engine->state().mainPipeline.isHeadphones, headphones);
 }
 
 /// `count` failed main starts in a row, each answered by the engine's failure step as a failed

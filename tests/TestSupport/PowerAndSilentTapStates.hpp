@@ -17,8 +17,7 @@ namespace tavrix::test {
 /// readiness probe nor the fallback has run.
 inline void givenDeferredDarkWake(EngineWorld& w, std::uint64_t epoch) {
     if (!w.engine->desiredOn()) {
-        w.engine->setEnabled(true, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0,
-                             96);
+        w.engine->setEnabled(true, {});
         w.manual->runUntilIdle();
     }
     for (std::uint64_t armed = 1; armed < epoch; ++armed) {

@@ -21,23 +21,23 @@ namespace tavrix::test {
 
 /// The mixer inputs that, pushed again, leave the engine's copies as they are.
 inline MixerPushInputs heldMixerInputs(const ProcessTapEngine& engine) {
-    const ProcessTapEngineState& s = engine.state();
+    const MainMixerSettings& held = engine.state().inputs.mixer;
     MixerPushInputs in;
-    in.audioApps = s.currentApps;
-    in.mixerRules = s.currentRules;
-    in.excludedAppKeys = s.currentExcludedAppKeys;
-    in.mixerEnabled = s.currentMixerEnabled;
-    in.liveAllAppMeters = s.currentLiveAllAppMeters;
-    in.popoverVisible = s.currentPopoverVisible;
-    in.isPopoverOpen = s.currentCaptureMixerPeaks;
-    in.isBypassed = s.currentEQBypass;
-    in.soloAppKey = s.currentSoloAppKey;
-    in.focusAppKey = s.currentFocusAppKey;
-    in.isAutoDuckingActive = s.currentDuckingActive;
-    in.duckingExemptKeys = s.currentDuckingExemptKeys;
-    in.warmDuckingEnabled = s.currentWarmDuckingEnabled;
-    in.duckingDepthDB = s.currentDuckingDepthDB;
-    in.isEditorOpen = s.currentMonitorInEQEditor;
+    in.audioApps = held.apps;
+    in.mixerRules = held.rules;
+    in.excludedAppKeys = held.excludedAppKeys;
+    in.mixerEnabled = held.mixerEnabled;
+    in.liveAllAppMeters = held.liveAllAppMeters;
+    in.popoverVisible = held.popoverVisible;
+    in.isPopoverOpen = held.captureMixerPeaks;
+    in.isBypassed = engine.state().inputs.equalizer.eqBypass;
+    in.soloAppKey = held.soloAppKey;
+    in.focusAppKey = held.focusAppKey;
+    in.isAutoDuckingActive = held.duckingActive;
+    in.duckingExemptKeys = held.duckingExemptKeys;
+    in.warmDuckingEnabled = held.warmDuckingEnabled;
+    in.duckingDepthDB = held.duckingDepthDB;
+    in.isEditorOpen = held.monitorInEQEditor;
     return in;
 }
 
@@ -84,21 +84,8 @@ inline void withMixerEnabled(ProcessTapEngine& engine, bool on) {
     withMixerInputs(engine, [&](MixerPushInputs& in) { in.mixerEnabled = on; });
 }
 
-/// The equalizer inputs that, pushed again, leave the engine's copies as they are; the bass
-/// cutoff is the default one that the tests' switch-on passes.
-inline DSPPushInputs heldDSPInputs(const ProcessTapEngine& engine) {
-    const ProcessTapEngineState& s = engine.state();
-    DSPPushInputs in;
-    in.preset = s.currentPreset;
-    in.quickEQOffset = s.currentQuickEQOffset;
-    in.eqBypass = s.currentEQBypass;
-    in.soloBandID = s.currentSoloID;
-    in.captureSpectrum = s.currentCaptureSpectrum;
-    in.loudnessAmount = s.currentLoudnessAmount;
-    in.autoHeadphoneCrossfeed = s.currentAutoHeadphoneCrossfeed;
-    in.defaultBassMagicCutoffHz = EQPreset::defaultBassMagicCutoffHz;
-    return in;
-}
+/// The equalizer inputs that, pushed again, leave the engine's copies as they are.
+inline DSPPushInputs heldDSPInputs(const ProcessTapEngine& engine) { return engine.state().inputs.equalizer; }
 
 /// The held equalizer inputs with `edit` applied, through the controller's equalizer push.
 template <class Edit> void withDSPInputs(ProcessTapEngine& engine, Edit&& edit) {

@@ -12,6 +12,8 @@ extern const char* const sourceDir;
 extern const char* const screenshotDir;
 extern const char* const uiExecutable;
 extern const char* const fakeUIProgram;
+extern const char* const windowProgram;
+extern const char* const pipeWireTapOwnerProgram;
 extern const char* const tavrixProgram;
 
 } // namespace tavrix::testpaths

@@ -1,6 +1,8 @@
 #include "TavrixUI/Graph/Model/BandHandleDrag.hpp"
 
+#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Protocol/UICommand.hpp"
+#include "TavrixShared/Support/PrintfFormat.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Graph/Model/GraphAxis.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
@@ -51,6 +53,17 @@ double quantisedGain(double clamped, bool fine) {
 }
 
 } // namespace BandDragMath
+
+std::optional<DynamicRangeBadge> dynamicRangeBadge(const BandInteractionState& interaction,
+                                                   AppLanguage lang) {
+    const std::optional<UUID> band = interaction.dynamicDragBandID();
+    const std::optional<double> range = interaction.dynamicDragRangeDB();
+    if (!band || !range) return std::nullopt;
+    const std::string label = L10n::trRaw("eqDynamicLabel", lang).value_or("eqDynamicLabel");
+    if (std::abs(*range) < 0.05) return DynamicRangeBadge{*band, label + " Off", false};
+    const FormatArg args[] = {label, *range};
+    return DynamicRangeBadge{*band, formatPrintf("%@ %+.1f dB", args).value_or(label), *range > 0};
+}
 
 namespace {
 

@@ -3,15 +3,18 @@
 // Shift), or the dynamic range with Option held at the start, each move written to the store
 // and sent at once, the whole gesture bracketed by one undo transaction. Main thread only.
 
+#include "TavrixShared/Localization/AppLanguage.hpp"
 #include "TavrixShared/Model/EQBand.hpp"
 #include "TavrixShared/Support/UUID.hpp"
 #include "TavrixUI/Graph/Model/GraphCurves.hpp"
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace tavrix {
 
+class BandInteractionState;
 class EQStore;
 class HapticPlayer;
 
@@ -45,6 +48,17 @@ double quantisedDynamicRange(double raw, bool fine);
 /// Without fine, under 0.22 dB in magnitude is flat; else tenths of a dB within ±24.
 double quantisedGain(double clamped, bool fine);
 } // namespace BandDragMath
+
+/// The readout over a handle while its dynamic range is dragged: the range, or that it is off.
+struct DynamicRangeBadge {
+    UUID bandID;
+    std::string text;
+    /// A range above 0 dB boosts (orange); one at or below it cuts (cyan).
+    bool boosts = false;
+    bool operator==(const DynamicRangeBadge&) const = default;
+};
+/// The badge of the dynamic drag the interaction state names; none while no range is dragged.
+std::optional<DynamicRangeBadge> dynamicRangeBadge(const BandInteractionState& interaction, AppLanguage lang);
 
 class BandHandleDrag {
 public:

@@ -47,8 +47,9 @@ void OnboardingViewModel::goBack() { step.set(0); }
 void OnboardingViewModel::triggerInitialPermissionProbeIfNeeded() {
     if (!store_ || didTriggerInitialStep2Probe_) return;
     didTriggerInitialStep2Probe_ = true;
-    if (store_->audioPermissionProbeStatus() == AudioPermissionProbeStatus::idle)
-        store_->probeSystemAudioPermission(false);
+    const AudioPermissionProbeStatus status = store_->audioPermissionProbeStatus();
+    if (status == AudioPermissionProbeStatus::idle || status == AudioPermissionProbeStatus::granted)
+        store_->playPermissionVerificationChime();
 }
 
 void OnboardingViewModel::runPermissionPrimaryAction() {

@@ -47,7 +47,9 @@ public:
     void configure(int64_t initialStep, bool isRecovery);
     void goToPermissionStep();
     void goBack();
-    /// At most once per model, whatever the status then: probes only from idle.
+    /// At most once per model, whatever the status then: from idle, or after a probe that found
+    /// the permission granted, runs the verification, so the page shows success only once audio
+    /// was heard (a silently denied capture passes the probe and delivers zeros).
     void triggerInitialPermissionProbeIfNeeded();
     bool didTriggerInitialProbe() const { return didTriggerInitialStep2Probe_; }
     /// Opens the privacy settings when the probe needs attention, else verifies.

@@ -2,16 +2,13 @@
 #include "Platform/Dispatch/Queue.hpp"
 #include "Platform/Workspace/SimulatedWorkspace.hpp"
 #include "Platform/Workspace/SystemWorkspace.hpp"
+#include "WorkspaceFixtures.hpp"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
-
 using namespace tavrix::dispatch;
 using namespace tavrix::workspace;
-namespace fs = std::filesystem;
+using namespace tavrix::workspace::test;
 
 namespace {
 
@@ -32,21 +29,9 @@ RunningApplication app(pid_t pid, std::string bundleID, ActivationPolicy policy 
     return a;
 }
 
-void writeFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
 std::string plist(const std::string& entries) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + entries + "</dict></plist>\n";
 }
-
-struct TempDir {
-    fs::path path = fs::temp_directory_path() / ("tavrix-ws-" + std::to_string(getpid()) + "-" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    TempDir() { fs::create_directories(path); }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 } // namespace
 
@@ -179,13 +164,6 @@ TEST(SystemWorkspace, ReadsApplicationsDisplaysAndLaunchesFromTheSystemTrees) {
         writeFile(bundle / "Contents/MacOS" / name, "");
         return bundle;
     };
-    auto makeProcess = [&](pid_t pid, const fs::path& exe, const std::string& comm) {
-        const fs::path dir = proc / std::to_string(pid);
-        fs::create_directories(dir);
-        fs::create_symlink(exe, dir / "exe");
-        writeFile(dir / "comm", comm + "\n");
-        writeFile(dir / "stat", std::to_string(pid) + " (" + comm + ") S 1 0 0");
-    };
     const fs::path player = makeBundle("Player", "<key>CFBundleIdentifier</key><string>com.example.Player</string>"
                                                  "<key>CFBundleName</key><string>Player</string>"
                                                  "<key>CFBundleDisplayName</key><string>Player Pro</string>"
@@ -193,14 +171,18 @@ TEST(SystemWorkspace, ReadsApplicationsDisplaysAndLaunchesFromTheSystemTrees) {
     writeFile(player / "Contents/Resources/PlayerIcon.png", "png");
     const fs::path agent = makeBundle("Agent", "<key>CFBundleIdentifier</key><string>com.example.Agent</string>"
                                                "<key>LSUIElement</key><true/>");
-    makeProcess(200, player / "Contents/MacOS/Player", "Player");
-    makeProcess(201, agent / "Contents/MacOS/Agent", "Agent");
-    makeProcess(202, "/usr/bin/true", "true");
+    makeProcess(proc, 200, player / "Contents/MacOS/Player", "Player");
+    makeProcess(proc, 201, agent / "Contents/MacOS/Agent", "Agent");
+    makeProcess(proc, 202, "/usr/bin/true", "true");
     writeFile(drm / "card0-eDP-1/status", "connected\n");
     writeFile(drm / "card0-eDP-1/dpms", "On\n");
     writeFile(drm / "card0-HDMI-A-1/status", "disconnected\n");
 
-    SystemWorkspace ws({proc.string(), drm.string(), {apps.string()}, "xdg-open"});
+    auto options = isolatedOptions();
+    options.procRoot = proc.string();
+    options.drmRoot = drm.string();
+    options.applicationFolders = {apps.string()};
+    SystemWorkspace ws(options);
     auto player200 = ws.runningApplication(200);
     ASSERT_TRUE(player200);
     EXPECT_EQ(player200->bundleIdentifier, "com.example.Player");
@@ -227,7 +209,7 @@ TEST(SystemWorkspace, ReadsApplicationsDisplaysAndLaunchesFromTheSystemTrees) {
     for (auto e : {WorkspaceEvent::didLaunchApplication, WorkspaceEvent::didTerminateApplication})
         ws.addObserver(e, Queue::main(), [&](const WorkspaceNotification& n) { seen.push_back({n.event, n.application->pid}); });
     ws.startWatchingProcesses(1.0);
-    makeProcess(203, player / "Contents/MacOS/Player", "Player");
+    makeProcess(proc, 203, player / "Contents/MacOS/Player", "Player");
     fs::remove_all(proc / "200");
     manual.advance(0.999);
     EXPECT_TRUE(seen.empty());
@@ -238,7 +220,9 @@ TEST(SystemWorkspace, ReadsApplicationsDisplaysAndLaunchesFromTheSystemTrees) {
 }
 
 TEST(SystemWorkspace, OnlyWellFormedURLsReachTheOpener) {
-    SystemWorkspace ws({"/proc", "/sys/class/drm", {"/nonexistent"}, "true"});
+    auto options = isolatedOptions();
+    options.opener = "true";
+    SystemWorkspace ws(options);
     struct Case {
         const char* url;
         bool handedOver;
@@ -250,6 +234,7 @@ TEST(SystemWorkspace, OnlyWellFormedURLsReachTheOpener) {
         {"1http://x", false},                   {"https://x\n--version", false},
     };
     for (const Case& c : cases) EXPECT_EQ(ws.openURL(c.url), c.handedOver) << c.url;
-    SystemWorkspace missing({"/proc", "/sys/class/drm", {"/nonexistent"}, "/nonexistent/opener"});
+    options.opener = "/nonexistent/opener";
+    SystemWorkspace missing(options);
     EXPECT_FALSE(missing.openURL("https://example.com"));
 }

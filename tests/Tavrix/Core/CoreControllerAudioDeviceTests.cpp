@@ -213,7 +213,7 @@ TEST(CoreControllerMasterVolume, ARefreshWithLoudnessOnPushesTheEqualizerOnlyFor
         w.hw->setVolume("Headset", scope::output, mainElement, k.volume);
         w.hw->setMute("Headset", scope::output, mainElement, k.muted);
         c.refreshOutputDeviceState();
-        EXPECT_EQ(c.state().engine->state().currentLoudnessAmount != -1, k.pushes)
+        EXPECT_EQ(c.state().engine->state().inputs.equalizer.loudnessAmount != -1, k.pushes)
             << k.volume << " muted " << k.muted;
         w.manual->runUntilIdle();
     }

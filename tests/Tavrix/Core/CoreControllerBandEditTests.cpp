@@ -223,12 +223,12 @@ TEST(CoreControllerBandEdits, ASoloMakesTheEqualizerAudibleAndASecondToggleEndsI
     c.handleCommand(1, UICommand::ToggleBandSolo{{band}});
     EXPECT_EQ(c.state().soloBandID, band);
     EXPECT_FALSE(c.state().isBypassed);
-    EXPECT_EQ(c.state().engine->state().currentSoloID, band);
+    EXPECT_EQ(c.state().engine->state().inputs.equalizer.soloBandID, band);
 
     c.handleCommand(2, UICommand::ToggleBandSolo{{band}});
     EXPECT_FALSE(c.state().soloBandID);
     EXPECT_FALSE(c.state().isBypassed);
-    EXPECT_FALSE(c.state().engine->state().currentSoloID);
+    EXPECT_FALSE(c.state().engine->state().inputs.equalizer.soloBandID);
     EXPECT_FALSE(c.state().canUndo) << "a solo is no edit";
 }
 
@@ -314,9 +314,9 @@ TEST(CoreControllerBandEdits, AnEditReachesTheEngineAtOnce) {
     auto& c = *w.controller;
     w.useLibrary({w.entry("user_1", w.curve({1}))}, "user_1");
     c.handleCommand(1, UICommand::AddBand{2000, 4});
-    EXPECT_EQ(c.state().engine->state().currentPreset, c.state().preset);
+    EXPECT_EQ(c.state().engine->state().inputs.equalizer.preset, c.state().preset);
     c.handleCommand(2, UICommand::SetBassMagic{0.4, 90, Mode::None{}});
-    EXPECT_EQ(c.state().engine->state().currentPreset, c.state().preset);
+    EXPECT_EQ(c.state().engine->state().inputs.equalizer.preset, c.state().preset);
 }
 
 } // namespace

@@ -16,7 +16,7 @@ TEST(CoreControllerConstruction, WithoutADefaultOutputTheInitialDeviceFactsStay)
     EXPECT_EQ(c.state().defaultOutputDeviceUID, "");
     EXPECT_EQ(c.state().defaultOutputDeviceID, 0u);
     EXPECT_FALSE(c.state().canControlMasterVolume);
-    EXPECT_EQ(c.state().engine->state().currentSoftwareMasterGain, 1.0) << "no output: the software gain is inactive";
+    EXPECT_EQ(c.state().engine->state().inputs.softwareMaster.gain, 1.0) << "no output: the software gain is inactive";
 }
 
 TEST(CoreControllerConstruction, TheDefaultOutputAndTheLoadedSettingsAreTakenOver) {
@@ -111,13 +111,13 @@ TEST(CoreControllerOutputDevice, AnOutputWithoutHardwareVolumeShowsItsSoftwareVo
     EXPECT_TRUE(c.state().canControlMasterVolume);
     EXPECT_EQ(c.state().masterVolume, 1.0f) << "clamped";
     EXPECT_TRUE(c.state().masterMuted);
-    EXPECT_TRUE(c.state().engine->state().currentSoftwareMasterMuted) << "the software gain follows";
+    EXPECT_TRUE(c.state().engine->state().inputs.softwareMaster.muted) << "the software gain follows";
 
     w.command(UICommand::ToggleSoftwareMasterVolume{});
     EXPECT_FALSE(c.state().canControlMasterVolume);
     EXPECT_EQ(c.state().masterVolume, 1.0f);
     EXPECT_FALSE(c.state().masterMuted);
-    EXPECT_EQ(c.state().engine->state().currentSoftwareMasterGain, 1.0);
+    EXPECT_EQ(c.state().engine->state().inputs.softwareMaster.gain, 1.0);
 }
 
 TEST(CoreControllerOutputDevice, WithLoudnessOnOnlyAVolumeStepAboveTheThresholdPushesTheEqualizer) {

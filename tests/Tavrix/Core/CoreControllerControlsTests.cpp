@@ -62,7 +62,7 @@ TEST(CoreControllerMasterVolume, AVolumeAboveTheFloorUnmutesAndOneBelowKeepsTheM
         c.setMasterVolume(k.volume);
         EXPECT_EQ(c.state().masterMuted, k.mutedAfter);
         EXPECT_EQ(c.state().softwareDeviceMutes.at("Speakers"), k.mutedAfter);
-        EXPECT_EQ(c.state().engine->state().currentSoftwareMasterMuted, k.mutedAfter);
+        EXPECT_EQ(c.state().engine->state().inputs.softwareMaster.muted, k.mutedAfter);
     }
 }
 
@@ -72,7 +72,7 @@ TEST(CoreControllerMasterVolume, MutingTheSoftwareMasterSwitchesProcessingOnAndU
     c.setEnabled(false);
     c.toggleMasterMute();
     EXPECT_TRUE(c.state().isOn) << "the software mute is applied by the processing";
-    EXPECT_TRUE(c.state().engine->state().currentSoftwareMasterMuted);
+    EXPECT_TRUE(c.state().engine->state().inputs.softwareMaster.muted);
     c.toggleMasterMute();
     EXPECT_FALSE(c.state().masterMuted);
     EXPECT_TRUE(c.state().softwareDeviceMutes.empty());
@@ -238,7 +238,7 @@ TEST(CoreControllerPresetSwitches, TheLimiterCountsAnAbsentFlagAsOn) {
     EXPECT_EQ(c.state().preset.limiterEnabled, false);
     EXPECT_EQ(c.state().slotAPreset.limiterEnabled, false) << "stored in the active slot";
     EXPECT_EQ(c.state().undoStack.undoCount(), 1u);
-    EXPECT_FALSE(c.state().engine->state().currentPreset.effectiveLimiterEnabled());
+    EXPECT_FALSE(c.state().engine->state().inputs.equalizer.preset.effectiveLimiterEnabled());
 }
 
 TEST(CoreControllerPresetSwitches, CrossfeedCountsAnAbsentModeAsOff) {
@@ -284,7 +284,7 @@ TEST(CoreControllerSwitches, MixerSwitchClearsSoloAndFocusAndOnSwitchesProcessin
     c.setMixerEnabled(false);
     EXPECT_FALSE(c.state().mixerEnabled);
     EXPECT_FALSE(c.state().soloAppKey);
-    EXPECT_FALSE(c.state().engine->state().currentMixerEnabled);
+    EXPECT_FALSE(c.state().engine->state().inputs.mixer.mixerEnabled);
 
     w.resetCounts();
     c.setMixerEnabled(false);
@@ -304,7 +304,7 @@ TEST(CoreControllerSwitches, LiftingTheBypassWhileOffSwitchesProcessingOn) {
     auto& c = *w.controller;
     c.setBypass(true);
     EXPECT_TRUE(c.state().isBypassed);
-    EXPECT_TRUE(c.state().engine->state().currentEQBypass);
+    EXPECT_TRUE(c.state().engine->state().inputs.equalizer.eqBypass);
     c.setEnabled(false);
     c.setBypass(false);
     EXPECT_FALSE(c.state().isBypassed);
@@ -322,7 +322,7 @@ TEST(CoreControllerSwitches, TheSpectrumSwitchIsSavedAtOnce) {
     c.state().persistence->waitForQueuedWrites();
     EXPECT_EQ(w.settings.load().presets.spectrumEnabled, !was);
     c.toggleAutoHeadphoneCrossfeed();
-    EXPECT_EQ(c.state().engine->state().currentAutoHeadphoneCrossfeed, c.state().autoHeadphoneCrossfeed);
+    EXPECT_EQ(c.state().engine->state().inputs.equalizer.autoHeadphoneCrossfeed, c.state().autoHeadphoneCrossfeed);
     EXPECT_EQ(w.stateChanges, 2);
 }
 
@@ -381,7 +381,7 @@ TEST(CoreControllerFocusToggle, SetFocusIsClearedWhateverIsFrontmost) {
     w.workspace->activate(502);
     EXPECT_EQ(c.toggleFocusBubbleForFrontmostApp(), std::nullopt);
     EXPECT_FALSE(c.state().focusAppKey);
-    EXPECT_FALSE(c.state().engine->state().currentFocusAppKey);
+    EXPECT_FALSE(c.state().engine->state().inputs.mixer.focusAppKey);
     EXPECT_EQ(w.stateChanges, 1);
 }
 

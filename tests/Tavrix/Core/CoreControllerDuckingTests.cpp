@@ -46,8 +46,8 @@ TEST(CoreControllerDucking, ACallDucksTheOthersAtOnceAndLiftsOneAndAHalfSecondsA
     w.startCall();
     EXPECT_TRUE(c.state().isAutoDuckingActive);
     EXPECT_EQ(c.state().duckingExemptKeys, std::set<std::string>{callKey});
-    EXPECT_TRUE(c.state().engine->state().currentDuckingActive);
-    EXPECT_EQ(c.state().engine->state().currentDuckingExemptKeys, c.state().duckingExemptKeys);
+    EXPECT_TRUE(c.state().engine->state().inputs.mixer.duckingActive);
+    EXPECT_EQ(c.state().engine->state().inputs.mixer.duckingExemptKeys, c.state().duckingExemptKeys);
     EXPECT_TRUE(c.isFocusBubbleActive());
     EXPECT_GE(w.stateChanges, 1);
 
@@ -57,7 +57,7 @@ TEST(CoreControllerDucking, ACallDucksTheOthersAtOnceAndLiftsOneAndAHalfSecondsA
     w.manual->advance(0.11);
     EXPECT_FALSE(c.state().isAutoDuckingActive);
     EXPECT_TRUE(c.state().duckingExemptKeys.empty());
-    EXPECT_FALSE(c.state().engine->state().currentDuckingActive);
+    EXPECT_FALSE(c.state().engine->state().inputs.mixer.duckingActive);
 }
 
 TEST(CoreControllerDucking, ASecondInputUserJoinsTheExemptSet) {
@@ -69,7 +69,7 @@ TEST(CoreControllerDucking, ASecondInputUserJoinsTheExemptSet) {
     w.manual->advance(0.2);
     EXPECT_TRUE(c.state().isAutoDuckingActive);
     EXPECT_EQ(c.state().duckingExemptKeys, (std::set<std::string>{callKey, "com.example.voice"}));
-    EXPECT_EQ(c.state().engine->state().currentDuckingExemptKeys, c.state().duckingExemptKeys);
+    EXPECT_EQ(c.state().engine->state().inputs.mixer.duckingExemptKeys, c.state().duckingExemptKeys);
     EXPECT_GE(w.stateChanges, 1);
 }
 
@@ -97,7 +97,7 @@ TEST(CoreControllerDucking, LockingTheMicrophoneLiftsTheDuckingAtOnce) {
     ASSERT_TRUE(c.state().isMicLocked);
     EXPECT_FALSE(c.state().isAutoDuckingActive);
     EXPECT_FALSE(c.state().duckRestoreWorkItem);
-    EXPECT_FALSE(c.state().engine->state().currentDuckingActive);
+    EXPECT_FALSE(c.state().engine->state().inputs.mixer.duckingActive);
 }
 
 TEST(CoreControllerDucking, SwitchingTheFeatureOffLiftsAndSavesIt) {
@@ -130,7 +130,7 @@ TEST(CoreControllerDucking, TheDepthIsClampedAndASmallChangeIsIgnored) {
         EXPECT_EQ(c.state().duckingDepthDB, k.stored);
         EXPECT_EQ(w.stateChanges, k.changes ? 1 : 0);
         if (k.changes) {
-            EXPECT_EQ(c.state().engine->state().currentDuckingDepthDB, k.stored);
+            EXPECT_EQ(c.state().engine->state().inputs.mixer.duckingDepthDB, k.stored);
         }
     }
 }
@@ -140,7 +140,7 @@ TEST(CoreControllerDucking, WarmDuckingIsHandedToTheEngine) {
     auto& c = *w.controller;
     const bool was = c.state().warmDuckingEnabled;
     c.toggleWarmDucking();
-    EXPECT_EQ(c.state().engine->state().currentWarmDuckingEnabled, !was);
+    EXPECT_EQ(c.state().engine->state().inputs.mixer.warmDuckingEnabled, !was);
     EXPECT_EQ(w.stateChanges, 1);
 }
 

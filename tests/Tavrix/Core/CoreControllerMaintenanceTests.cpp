@@ -131,7 +131,7 @@ TEST(CoreControllerFactoryReset, CancelsThePendingSceneTimerAndHandsTheSurroundP
     w.manual->runUntilIdle();
     ASSERT_TRUE(c.state().engine->desiredOn());
     c.setSurroundPolicy(SurroundAudioPolicy::stereoEQPassThrough);
-    ASSERT_EQ(c.state().engine->state().currentSurroundPolicy, SurroundAudioPolicy::stereoEQPassThrough);
+    ASSERT_EQ(c.state().engine->state().inputs.surroundPolicy, SurroundAudioPolicy::stereoEQPassThrough);
     heldState(*c.state().engine).rebuildWorkItem = {};
 
     bool sceneTimerRan = false;
@@ -140,7 +140,7 @@ TEST(CoreControllerFactoryReset, CancelsThePendingSceneTimerAndHandsTheSurroundP
 
     c.resetAllSettingsToDefaults();
     EXPECT_EQ(c.state().surroundPolicy, SurroundAudioPolicy::autoBypass);
-    EXPECT_EQ(c.state().engine->state().currentSurroundPolicy, SurroundAudioPolicy::autoBypass);
+    EXPECT_EQ(c.state().engine->state().inputs.surroundPolicy, SurroundAudioPolicy::autoBypass);
     EXPECT_TRUE(bool(c.state().engine->state().rebuildWorkItem)) << "a rebuild is scheduled";
     w.manual->advance(2.0);
     EXPECT_FALSE(sceneTimerRan);

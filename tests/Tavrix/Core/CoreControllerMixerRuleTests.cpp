@@ -38,7 +38,7 @@ TEST(CoreControllerMixerRules, AnAppVolumeIsStoredOnlyWhenItDiffersFromUnity) {
         if (it == c.state().mixerRules.end()) continue;
         EXPECT_EQ(it->second.volume, k.stored.value_or(1.0));
         EXPECT_EQ(it->second.isMuted, k.mutedAfter);
-        EXPECT_EQ(c.state().engine->state().currentRules, c.state().mixerRules) << "pushed";
+        EXPECT_EQ(c.state().engine->state().inputs.mixer.rules, c.state().mixerRules) << "pushed";
     }
 }
 
@@ -125,7 +125,7 @@ TEST(CoreControllerMixerRules, ExcludingTheSoloedAppClearsSoloAndRouteForGood) {
     EXPECT_FALSE(c.state().soloAppKey);
     EXPECT_FALSE(c.state().mixerRules.at(player).outputDeviceUID);
     EXPECT_EQ(c.excludedAppKeys().count(player), 1u);
-    EXPECT_EQ(c.state().engine->state().currentExcludedAppKeys.count(player), 1u);
+    EXPECT_EQ(c.state().engine->state().inputs.mixer.excludedAppKeys.count(player), 1u);
 
     c.toggleAppExcluded(player, "Player");
     EXPECT_FALSE(c.state().soloAppKey);
@@ -183,7 +183,7 @@ TEST(CoreControllerMixerRules, SoloAndFocusExcludeEachOther) {
     EXPECT_EQ(c.state().focusAppKey, voice);
     c.toggleAppSolo(player);
     EXPECT_FALSE(c.state().focusAppKey);
-    EXPECT_EQ(c.state().engine->state().currentSoloAppKey, player);
+    EXPECT_EQ(c.state().engine->state().inputs.mixer.soloAppKey, player);
 
     w.resetCounts();
     c.clearAppFocus();
@@ -201,7 +201,7 @@ TEST(CoreControllerMixerRules, ResettingAllRulesClearsSoloAndFocus) {
     c.resetAllMixerRules();
     EXPECT_TRUE(c.state().mixerRules.empty());
     EXPECT_FALSE(c.state().focusAppKey);
-    EXPECT_TRUE(c.state().engine->state().currentRules.empty());
+    EXPECT_TRUE(c.state().engine->state().inputs.mixer.rules.empty());
 }
 
 TEST(CoreControllerAppList, AFocusedAppThatQuitsLosesTheFocusOnceItDropsOutOfTheList) {

@@ -186,7 +186,7 @@ TEST(CoreControllerPresetSelection, TheEditTailStoresTheActiveSlotAndSavesAfterT
     c.scheduleActivePresetSave();
     EXPECT_EQ(c.state().slotBPreset.preamp, -4);
     EXPECT_EQ(c.state().slotAPreset, slotA);
-    EXPECT_EQ(c.state().engine->state().currentPreset.preamp, -4) << "pushed to the engine";
+    EXPECT_EQ(c.state().engine->state().inputs.equalizer.preset.preamp, -4) << "pushed to the engine";
 
     w.manual->advance(SettingsPersistence::debounceSeconds - 0.02);
     c.state().persistence->waitForQueuedWrites();

@@ -25,7 +25,7 @@ TEST(CoreControllerSnapshot, AnAutoStartStandbyHidesTheMainSlotsAndTheSnapshotCh
     auto& e = *c.state().engine;
     heldState(e).mainPipeline.aggID = 77;
     heldState(e).mainPipeline.tapAppKeys = {"com.example.player"};
-    heldState(e).mainSlotTopologyGeneration = 4;
+    heldState(e).mainPipeline.slotTopologyGeneration = 4;
     EngineTestAccess::setMainPhase(e, MainPhase::autoStartStandby);
     c.setHotKeyRegistrationErrors({{HotKeyAction::toggleAB, -50}, {HotKeyAction::toggleEQ, 0}});
     w.resetCounts();
@@ -129,7 +129,7 @@ TEST(CoreControllerPush, TheDuckingDepthReachesTheEngineCleanedWhileTheControlle
     for (auto [given, expected] : cases) {
         heldState(c).duckingDepthDB = given;
         c.pushMixerState(false);
-        EXPECT_EQ(c.state().engine->state().currentDuckingDepthDB, expected) << given;
+        EXPECT_EQ(c.state().engine->state().inputs.mixer.duckingDepthDB, expected) << given;
         EXPECT_EQ(c.state().engine->state().mainStateBox.snapshot().duckingDepthDB, expected) << given;
         EXPECT_EQ(std::isnan(c.state().duckingDepthDB), std::isnan(given));
     }
@@ -148,7 +148,7 @@ TEST(CoreControllerPush, OnlyAChangedBypassReappliesTheEqualizerToTheMainProcess
     c.pushMixerState(false);
     EXPECT_TRUE(dsp.dspShadow().bypass);
     EXPECT_EQ(dsp.lastAppliedDSPEpoch(), c.state().engine->state().mainStateBox.snapshot().dspEpoch);
-    EXPECT_TRUE(c.state().engine->state().currentEQBypass);
+    EXPECT_TRUE(c.state().engine->state().inputs.equalizer.eqBypass);
 }
 
 TEST(CoreControllerPush, ANewlyPlayingAppWakesSoftStandbyAndOneThatPlayedBeforeDoesNot) {
@@ -183,9 +183,9 @@ TEST(CoreControllerPush, WithTheEngineOffAPushOnlyStoresTheValues) {
     heldState(c).soloAppKey = "com.example.player";
     c.pushMixerState(true);
     EXPECT_TRUE(e.isInSoftSilentStandby()) << "no wake while processing is off";
-    EXPECT_EQ(e.state().currentSoloAppKey, c.state().soloAppKey);
+    EXPECT_EQ(e.state().inputs.mixer.soloAppKey, c.state().soloAppKey);
     EXPECT_EQ(e.state().mainStateBox.snapshot().soloAppKey, c.state().soloAppKey);
-    EXPECT_TRUE(e.state().currentPopoverVisible);
+    EXPECT_TRUE(e.state().inputs.mixer.popoverVisible);
 }
 
 TEST(CoreControllerPush, TheSoftwareMasterFollowsTheTaper) {
@@ -217,13 +217,13 @@ TEST(CoreControllerPush, TheSoftwareMasterFollowsTheTaper) {
     ASSERT_FALSE(c.state().canHardwareControlMasterVolume) << "the speakers have no hardware volume";
     ASSERT_TRUE(c.isSoftwareMasterVolumeActive());
     c.setMasterVolume(0.25f);
-    EXPECT_NEAR(e.currentSoftwareMasterGain, 0.09375, 1e-5);
-    EXPECT_TRUE(e.currentSoftwareMasterAttenuating);
-    EXPECT_FALSE(e.currentSoftwareMasterMuted);
+    EXPECT_NEAR(e.inputs.softwareMaster.gain, 0.09375, 1e-5);
+    EXPECT_TRUE(e.inputs.softwareMaster.attenuating);
+    EXPECT_FALSE(e.inputs.softwareMaster.muted);
     EXPECT_TRUE(c.isSoftwareMasterAttenuating());
     c.toggleMasterMute();
-    EXPECT_EQ(e.currentSoftwareMasterGain, 0.0);
-    EXPECT_TRUE(e.currentSoftwareMasterMuted);
+    EXPECT_EQ(e.inputs.softwareMaster.gain, 0.0);
+    EXPECT_TRUE(e.inputs.softwareMaster.muted);
     c.toggleMasterMute();
     // The headset's own volume stands at a half.
     w.command(UICommand::SelectOutputDevice{{ControllerWorld::deviceID("Headset")}});
@@ -231,7 +231,7 @@ TEST(CoreControllerPush, TheSoftwareMasterFollowsTheTaper) {
     ASSERT_FALSE(c.isSoftwareMasterVolumeActive());
     ASSERT_LT(c.state().masterVolume, 0.995f);
     c.pushSoftwareMasterGain();
-    EXPECT_EQ(e.currentSoftwareMasterGain, 1.0) << "inactive: unity";
+    EXPECT_EQ(e.inputs.softwareMaster.gain, 1.0) << "inactive: unity";
     EXPECT_FALSE(c.isSoftwareMasterAttenuating());
 }
 
@@ -361,16 +361,16 @@ TEST(CoreControllerPush, TheSpectrumIsCapturedOnlyWhileTheEditorShowsAndProcessi
     ASSERT_TRUE(c.state().spectrumEnabled);
     c.setUIVisibility(false, true, true);
     c.pushDSPState();
-    EXPECT_FALSE(e.state().currentCaptureSpectrum) << "occluded";
+    EXPECT_FALSE(e.state().inputs.equalizer.captureSpectrum) << "occluded";
     c.setUIVisibility(false, true, false);
     c.pushDSPState();
-    EXPECT_TRUE(e.state().currentCaptureSpectrum);
+    EXPECT_TRUE(e.state().inputs.equalizer.captureSpectrum);
     c.setEnabled(false);
     c.toggleBandSolo(UUID::random());
     ASSERT_FALSE(c.state().isOn);
     c.pushDSPState();
-    EXPECT_FALSE(e.state().currentCaptureSpectrum);
-    EXPECT_EQ(e.state().currentSoloID, c.state().soloBandID) << "the rest is still pushed";
+    EXPECT_FALSE(e.state().inputs.equalizer.captureSpectrum);
+    EXPECT_EQ(e.state().inputs.equalizer.soloBandID, c.state().soloBandID) << "the rest is still pushed";
 }
 
 TEST(CoreControllerPush, AnOutputMissingFromTheListIsBuiltInOnlyByAMacBookNameOffBluetoothAndHeadphones) {

@@ -93,7 +93,7 @@ TEST(CoreControllerSettingsSwitches, ASurroundPolicyChangeRebuildsOnlyARunningEn
         heldState(e).rebuildWorkItem = {};
         c.handleCommand(1, UICommand::SetSurroundPolicy{{SurroundAudioPolicy::stereoEQPassThrough}});
         EXPECT_EQ(c.state().surroundPolicy, SurroundAudioPolicy::stereoEQPassThrough);
-        EXPECT_EQ(e.state().currentSurroundPolicy, SurroundAudioPolicy::stereoEQPassThrough);
+        EXPECT_EQ(e.state().inputs.surroundPolicy, SurroundAudioPolicy::stereoEQPassThrough);
         EXPECT_EQ(w.stateChanges, 1);
         EXPECT_EQ(bool(e.state().rebuildWorkItem), processing);
         if (processing) {

@@ -18,13 +18,13 @@ TEST(CoreControllerSwitchEffects, SwitchingProcessingOffEndsTheFocusForTheNextSt
     StartedControllerWorld w;
     auto& c = *w.controller;
     c.toggleAppFocus(player);
-    ASSERT_EQ(c.state().engine->state().currentFocusAppKey, player);
+    ASSERT_EQ(c.state().engine->state().inputs.mixer.focusAppKey, player);
     c.setEnabled(false);
     EXPECT_FALSE(c.state().focusAppKey);
     EXPECT_FALSE(c.makeSnapshot().focusAppKey);
     c.setEnabled(true);
     EXPECT_FALSE(c.state().focusAppKey);
-    EXPECT_FALSE(c.state().engine->state().currentFocusAppKey) << "the others are not ducked again";
+    EXPECT_FALSE(c.state().engine->state().inputs.mixer.focusAppKey) << "the others are not ducked again";
 }
 
 TEST(CoreControllerSwitchEffects, PausingTheMixerLiftsAutomaticDuckingAndResumingItDucksAgain) {
@@ -38,13 +38,13 @@ TEST(CoreControllerSwitchEffects, PausingTheMixerLiftsAutomaticDuckingAndResumin
     c.setMixerEnabled(false);
     EXPECT_FALSE(c.state().isAutoDuckingActive);
     EXPECT_TRUE(c.state().duckingExemptKeys.empty());
-    EXPECT_FALSE(c.state().engine->state().currentDuckingActive);
+    EXPECT_FALSE(c.state().engine->state().inputs.mixer.duckingActive);
     EXPECT_FALSE(c.makeSnapshot().isAutoDuckingActive);
 
     c.setMixerEnabled(true);
     EXPECT_TRUE(c.state().isAutoDuckingActive) << "the call still records";
     EXPECT_EQ(c.state().duckingExemptKeys, std::set<std::string>{voice});
-    EXPECT_TRUE(c.state().engine->state().currentDuckingActive);
+    EXPECT_TRUE(c.state().engine->state().inputs.mixer.duckingActive);
 }
 
 TEST(CoreControllerSwitchEffects, TheDAWAndVoIPListEndsASoloOrFocusOnAnAppItNowExcludes) {
@@ -75,7 +75,7 @@ TEST(CoreControllerSwitchEffects, TheDAWAndVoIPListEndsASoloOrFocusOnAnAppItNowE
         ASSERT_TRUE(c.state().autoExcludeDAWVoIP);
         EXPECT_EQ(held, k.ends ? std::nullopt : std::optional(k.key));
         const auto& engine = c.state().engine->state();
-        EXPECT_EQ(k.focus ? engine.currentFocusAppKey : engine.currentSoloAppKey, held);
+        EXPECT_EQ(k.focus ? engine.inputs.mixer.focusAppKey : engine.inputs.mixer.soloAppKey, held);
     }
 }
 
@@ -169,7 +169,7 @@ TEST(CoreControllerSwitchEffects, TheSoftwareMasterSnapsToUnityFromItsExactThres
         c.setMasterVolume(k.volume);
         EXPECT_EQ(c.state().masterVolume, k.kept);
         EXPECT_EQ(c.state().softwareDeviceVolumes.count("Speakers"), k.stored ? 1u : 0u);
-        EXPECT_EQ(c.state().engine->state().currentSoftwareMasterGain == 1.0, !k.stored);
+        EXPECT_EQ(c.state().engine->state().inputs.softwareMaster.gain == 1.0, !k.stored);
     }
 }
 

@@ -113,7 +113,7 @@ TEST(CoreControllerUndo, UndoEndsABandSoloAndTheRunningSceneAndKeepsASelectionTh
     EXPECT_FALSE(c.state().activeAutoSceneAppKey || c.state().activeAutoSceneAppName ||
                  c.state().activeAutoScenePresetID);
     EXPECT_EQ(c.state().selectedBandID, start.bands[0].id) << "the snapshot's own selection";
-    EXPECT_EQ(c.state().engine->state().currentPreset, start);
+    EXPECT_EQ(c.state().engine->state().inputs.equalizer.preset, start);
     EXPECT_EQ(w.find("user_1")->preset, start) << "slot A's library entry takes the restored curve";
 
     c.handleCommand(3, UICommand::Redo{});

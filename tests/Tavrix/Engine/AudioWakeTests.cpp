@@ -13,7 +13,7 @@ struct AsleepWorld : MainPipelineWorld {
     AsleepWorld() {
         switchOn();
         // The standard standby, not the automatic-start one.
-        heldState(e).mainSupportsAutoStartStandby = false;
+        heldState(e).mainPipeline.supportsAutoStartStandby = false;
         for (std::int32_t pid : {musicPID, voicePID}) hw->setPlaying(pid, false);
         run(38.0);
         EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
@@ -45,7 +45,7 @@ TEST(AudioWake, RightAfterTheTeardownOnlyAGraceCheckIsScheduled) {
     AsleepWorld w;
     w.hw->setPlaying(musicPID, true);
     w.e.handleAudioWake(*w.e.state().runningListenerToken, w.e.state().mainPipeline.targetDeviceID,
-                        w.e.state().mainPipelineDestroyedAtUptime + 0.2);
+                        w.e.state().mainPipeline.destroyedAtUptime + 0.2);
     EXPECT_EQ(w.logCount("Audio woke up"), 0);
     EXPECT_TRUE(w.e.state().postTeardownGraceWorkItem);
     EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject);
@@ -107,7 +107,7 @@ TEST(AudioWake, ADeviceKeptRunningWithoutAnyProcessWakesAsDevice) {
 TEST(AudioWake, TheGraceCheckReconcilesOnceTheTeardownLiesBehind) {
     AsleepWorld w;
     w.e.handleAudioWake(*w.e.state().runningListenerToken, w.e.state().mainPipeline.targetDeviceID,
-                        w.e.state().mainPipelineDestroyedAtUptime + 0.2);
+                        w.e.state().mainPipeline.destroyedAtUptime + 0.2);
     ASSERT_TRUE(w.e.state().postTeardownGraceWorkItem);
     // Only the grace check may start the pipeline here.
     w.e.removeRunningListener();

@@ -18,7 +18,7 @@ struct AutoStartWorld : MainPipelineWorld {
     AutoStartWorld() {
         switchOn();
         run(2.0);
-        EXPECT_TRUE(e.state().mainSupportsAutoStartStandby);
+        EXPECT_TRUE(e.state().mainPipeline.supportsAutoStartStandby);
         EXPECT_TRUE(e.state().silentTapDetector.hasVerifiedLiveAudioSinceLaunch);
         aggregate = e.state().mainPipeline.aggID;
     }
@@ -38,7 +38,7 @@ TEST(AutoStartStandby, SilenceParksTheSameAggregateIdleUntilThePlayerReturnsWith
     EXPECT_EQ(w.e.state().mainPipeline.aggID, w.aggregate);
     EXPECT_TRUE(w.e.mainIsAutoStartStandby());
     EXPECT_FALSE(w.e.mainIsRearmingAutoStart());
-    EXPECT_TRUE(w.e.state().mainAutoStartWakeListener);
+    EXPECT_TRUE(w.e.state().mainPipeline.autoStartWakeListener);
     EXPECT_FALSE(w.e.state().idleTimer);
     EXPECT_TRUE(w.lastStateAs<EngineState::Sleeping>() || w.lastStateAs<EngineState::Standby>());
     w.run(10.0);
@@ -48,7 +48,7 @@ TEST(AutoStartStandby, SilenceParksTheSameAggregateIdleUntilThePlayerReturnsWith
     w.run(0.5);
     EXPECT_EQ(w.logCount(wokeLine), 1);
     EXPECT_FALSE(w.e.mainIsAutoStartStandby());
-    EXPECT_FALSE(w.e.state().mainAutoStartWakeListener);
+    EXPECT_FALSE(w.e.state().mainPipeline.autoStartWakeListener);
     EXPECT_EQ(w.e.state().mainPipeline.aggID, w.aggregate);
     EXPECT_TRUE(w.e.state().idleTimer);
     EXPECT_GT(w.e.state().dsp->sharedWords().atomicTotalCallbacks.load(), 0u);
@@ -61,8 +61,8 @@ TEST(AutoStartStandby, IsRefusedWhereTheHardwareCannotWakeItOrThePermissionIsInD
     using Prepare = std::function<void(ProcessTapEngine&)>;
     const std::vector<std::pair<const char*, Prepare>> cases = {
         {"Bluetooth output", [](ProcessTapEngine& e) { heldState(e).mainPipeline.isBluetoothOutput = true; }},
-        {"stacked output", [](ProcessTapEngine& e) { heldState(e).mainIsStackedMultiOutput = true; }},
-        {"global fallback tap", [](ProcessTapEngine& e) { heldState(e).mainUsedGlobalFallback = true; }},
+        {"stacked output", [](ProcessTapEngine& e) { heldState(e).mainPipeline.isStackedMultiOutput = true; }},
+        {"global fallback tap", [](ProcessTapEngine& e) { heldState(e).mainPipeline.usedGlobalFallback = true; }},
         {"two main taps",
          [](ProcessTapEngine& e) {
              heldState(e).mainPipeline.tapIDs.push_back(e.state().mainPipeline.tapIDs.front());
@@ -117,7 +117,7 @@ TEST(AutoStartStandby, AFailedReArmFallsBackToTheStandardStandby) {
               1);
     EXPECT_EQ(w.e.state().mainPipeline.aggID, noObject);
     EXPECT_FALSE(w.e.mainIsAutoStartStandby());
-    EXPECT_FALSE(w.e.state().mainAutoStartWakeListener);
+    EXPECT_FALSE(w.e.state().mainPipeline.autoStartWakeListener);
     EXPECT_TRUE(w.e.state().runningListener);
     EXPECT_EQ(w.e.state().runningListenerDevID, w.e.state().mainPipeline.targetDeviceID);
     w.manual->runUntilIdle();
@@ -160,10 +160,10 @@ TEST(AutoStartStandby, AWakeQueuedBehindAReArmLeavesTheWakeToTheReArmAndBlocksNo
     w.manual->runUntilIdle();
     EXPECT_FALSE(w.e.mainIsRearmingAutoStart()) << "the re-arm's completion was applied";
     EXPECT_TRUE(w.e.mainIsAutoStartStandby());
-    EXPECT_TRUE(w.e.state().mainAutoStartWakeListener);
+    EXPECT_TRUE(w.e.state().mainPipeline.autoStartWakeListener);
 
     // The same keys are hot-updated at once, not held for a re-arm that never ends.
-    w.e.reconcilePipelines(false, false);
+    w.e.reconcilePipelines(false);
     EXPECT_FALSE(w.e.state().mainPipeline.needsReconcileAfterStart);
 
     w.hw->setPlaying(musicPID, true);
@@ -200,7 +200,7 @@ TEST(AutoStartStandby, ReArmCompletionsOfAnEarlierOperationChangeNothing) {
     w.e.armTapAutoStartStandby(w.e.state().mainPipeline.targetDeviceID, "Desk Speakers");
     const std::uint64_t stale = w.e.state().mainPipeline.opToken;
     w.e.sleepMainTap();
-    w.e.reconcilePipelines(true, false);
+    w.e.reconcilePipelines(true);
     w.manual->runUntilIdle();
     ASSERT_NE(w.e.state().mainPipeline.aggID, noObject);
     const AudioObjectID fresh = w.e.state().mainPipeline.aggID;
@@ -221,7 +221,7 @@ TEST(AutoStartStandby, APipelineWhoseIONeverRanSettlesAndWakesWithThePlayer) {
     w.stopPlaying();
     w.e.sleepMainTap();
     w.manual->runUntilIdle();
-    w.e.reconcilePipelines(true, false);
+    w.e.reconcilePipelines(true);
     w.manual->runUntilIdle();
     ASSERT_NE(w.e.state().mainPipeline.aggID, noObject);
     ASSERT_NE(w.e.state().mainPipeline.aggID, w.aggregate) << "a fresh start";

@@ -20,8 +20,8 @@ TEST(EngineDiagnostics, AnAutoStartStandbyReportsNothingRunningButCountsTheLiveR
     EngineTestAccess::setMainPhase(e, MainPhase::autoStartStandby);
     heldState(e).mainPipeline.tapIDs = {1, 2};
     heldState(e).mainPipeline.driftTapCount = 1;
-    heldState(e).mainTapMode = "perApp";
-    heldState(e).mainInputFormatSummary = "f32/interleaved/2ch@48000Hz";
+    heldState(e).mainPipeline.tapMode = "perApp";
+    heldState(e).mainPipeline.inputFormatSummary = "f32/interleaved/2ch@48000Hz";
     tavrix::test::writableSharedWords(*e.state().dsp).atomicLookaheadLatencyBits.store(
         std::bit_cast<std::uint64_t>(1.5));
     tavrix::test::writableSharedWords(*e.state().dsp).atomicNonZeroInputCallbacks.store(9);
@@ -61,7 +61,7 @@ TEST(EngineDiagnostics, ARunningMainPipelineReportsItsLatencyAndMetersWithoutRes
     heldState(e).mainPipeline.aggID = 40;
     heldState(e).mainPipeline.tapIDs = {1, 2, 3};
     heldState(e).mainPipeline.driftTapCount = 1;
-    heldState(e).mainRTWorkgroupJoined = true;
+    heldState(e).mainPipeline.rtWorkgroupJoined = true;
     heldState(e).mainPipeline.actualBufferFrames = 480;
     heldState(e).mainPipeline.sampleRate = 0;
     tavrix::test::writableSharedWords(*e.state().dsp).atomicLookaheadLatencyBits.store(
@@ -167,11 +167,11 @@ TEST(EngineDiagnostics, TheSurroundSummaryFollowsBypassStackingAndChannels) {
     EXPECT_EQ(e.diagnosticsSummary().preferredStereoChannels, "1\u20132") << "the initial pair";
     EXPECT_EQ(e.diagnosticsSummary().powerStateSummary, "awake");
     for (const Case& c : cases) {
-        heldState(e).mainIsSurroundBypassed = c.bypassed;
-        heldState(e).mainIsStackedMultiOutput = c.stacked;
-        heldState(e).mainSurroundChannelCount = c.channels;
+        heldState(e).mainPipeline.isSurroundBypassed = c.bypassed;
+        heldState(e).mainPipeline.isStackedMultiOutput = c.stacked;
+        heldState(e).mainPipeline.surroundChannelCount = c.channels;
         e.setSurroundPolicy(c.policy);
-        heldState(e).mainPreferredStereoChannels = c.preferred;
+        heldState(e).mainPipeline.preferredStereoChannels = c.preferred;
         EXPECT_EQ(e.diagnosticsSummary().surroundPolicySummary, c.expected);
     }
     givenDeferredDarkWake(w, 3);

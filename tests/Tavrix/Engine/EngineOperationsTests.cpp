@@ -16,7 +16,10 @@ namespace {
 
 void enable(ProcessTapEngine& e, bool on, const EQPreset& preset = EQPreset::defaultPreset(),
             bool autoHeadphoneCrossfeed = true) {
-    e.setEnabled(on, preset, false, std::nullopt, false, autoHeadphoneCrossfeed, 0, 0, 0, 0, 96);
+    MainEqualizerSettings equalizer;
+    equalizer.preset = preset;
+    equalizer.autoHeadphoneCrossfeed = autoHeadphoneCrossfeed;
+    e.setEnabled(on, equalizer);
 }
 
 TEST(ProcessTapEngine, ConstructionHandsTheWakeSourceToTheMainProcessor) {
@@ -31,7 +34,7 @@ TEST(ProcessTapEngine, ConstructionHandsTheWakeSourceToTheMainProcessor) {
     EXPECT_EQ(e.permissionProbeQueue.label(), "com.tavrix.app.permission-probe");
     EXPECT_EQ(e.lifecycleQueue.qos(), dispatch::QoS::userInitiated);
     EXPECT_EQ(e.sidecarQueue.qos(), dispatch::QoS::utility);
-    EXPECT_EQ(e.state().mainInputFormatSummary, "\u2014");
+    EXPECT_EQ(e.state().mainPipeline.inputFormatSummary, "\u2014");
     EXPECT_TRUE(std::isinf(e.state().mainPipeline.lastOverloadUptime) &&
                 e.state().mainPipeline.lastOverloadUptime < 0);
 }
@@ -60,8 +63,8 @@ TEST(ProcessTapEngine, TheSoftwareMasterGainIsCleanedAndRaisesTheDSPEpoch) {
     const std::pair<double, double> cases[] = {{nan, 1.0}, {inf, 1.0}, {1.5, 1.0}, {-0.2, 0.0}, {0.25, 0.25}};
     std::uint64_t epoch = e.state().mainStateBox.snapshot().dspEpoch;
     for (auto [given, expected] : cases) {
-        e.setSoftwareMasterGain(true, false, given);
-        EXPECT_EQ(e.state().currentSoftwareMasterGain, expected) << given;
+        e.setSoftwareMasterGain({.muted = true, .attenuating = false, .gain = given});
+        EXPECT_EQ(e.state().inputs.softwareMaster.gain, expected) << given;
         EXPECT_EQ(e.state().dsp->dspShadow().softwareMasterGain, expected) << given;
         EXPECT_TRUE(e.state().dsp->dspShadow().softwareMasterMuted);
         const auto state = e.state().mainStateBox.snapshot();
@@ -98,8 +101,15 @@ TEST(ProcessTapEngine, SwitchingOnStoresTheInputsAndHandsTheProcessorTheEffectiv
     auto& e = *w.engine;
     EQPreset studio = EQPreset::defaultPreset();
     studio.crossfeed = CrossfeedMode::studio;
-    e.setEnabled(true, studio, true, std::nullopt, true, true, 30.0, 0.04, -3.14, 0.5, 80);
-    EXPECT_EQ(e.state().currentQuickEQOffset, (QuickEQOffset{12.0, 0.0, -3.1}));
+    MainEqualizerSettings settings;
+    settings.preset = studio;
+    settings.eqBypass = true;
+    settings.captureSpectrum = true;
+    settings.quickEQOffset = {30.0, 0.04, -3.14};
+    settings.loudnessAmount = 0.5;
+    settings.defaultBassMagicCutoffHz = 80;
+    e.setEnabled(true, settings);
+    EXPECT_EQ(e.state().inputs.equalizer.quickEQOffset, (QuickEQOffset{12.0, 0.0, -3.1}));
     EXPECT_EQ(e.state().dsp->dspShadow().crossfeed, CrossfeedMode::off) << "auto crossfeed, not headphones";
     EXPECT_TRUE(e.desiredOn());
     EXPECT_EQ(e.state().generation, 1u);
@@ -339,7 +349,7 @@ TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHan
     heldState(e).mainPipeline.tapIDs = handles.tapIDs;
     heldState(e).mainPipeline.tapAppKeys = {"com.example.player", "__system__"};
     EngineTestAccess::setMainPhase(e, MainPhase::autoStartStandby);
-    heldState(e).mainSlotTopologyGeneration = 4;
+    heldState(e).mainPipeline.slotTopologyGeneration = 4;
     EngineTestAccess::setSoftSilentStandby(e, true);
     w.telemetry->setSlotTopologyGeneration(4);
     handles = {};
@@ -349,8 +359,8 @@ TEST(ProcessTapEngine, TearingTheMainPipelineDownResetsItsStateAndReleasesItsHan
     EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
     EXPECT_TRUE(e.state().mainPipeline.tapAppKeys.empty());
     EXPECT_FALSE(e.mainIsAutoStartStandby() || e.isInSoftSilentStandby());
-    EXPECT_EQ(e.state().mainTapMode, "none");
-    EXPECT_EQ(e.state().mainPipelineDestroyedAtUptime, w.manual->now());
+    EXPECT_EQ(e.state().mainPipeline.tapMode, "none");
+    EXPECT_EQ(e.state().mainPipeline.destroyedAtUptime, w.manual->now());
     w.manual->runUntilIdle();
     EXPECT_TRUE(w.leaks().none());
     EXPECT_EQ(w.telemetry->slotTopologyGeneration(), 0u);

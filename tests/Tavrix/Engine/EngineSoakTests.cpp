@@ -89,7 +89,7 @@ template <class World> struct Storm : World {
         std::size_t tokens =
             e.state().mainPipeline.deviceListeners.size() + e.state().mainPipeline.healthListeners.size();
         for (const auto* t : {&e.state().hardwareDevicesListener, &e.state().defaultOutListener, &e.state().serviceRestartedListener,
-                              &e.state().runningListener, &e.state().mainAutoStartWakeListener})
+                              &e.state().runningListener, &e.state().mainPipeline.autoStartWakeListener})
             tokens += t->has_value();
         for (const auto& [uid, route] : e.state().routePipelines)
             tokens += route->deviceListeners.size() + route->healthListeners.size();
@@ -274,7 +274,7 @@ TEST(EngineSoakRealQueues, AShortStormOnRealQueuesLeavesOnlyWhatTheEngineHolds) 
     std::mt19937 rng(seed);
     Storm<RealQueueWorld> w(soakMachine());
     withApps(*w.engine, w.players());
-    w.engine->setEnabled(true, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+    w.engine->setEnabled(true, {});
     w.settle(2.0);
     for (int i = 0; i < 150; ++i) {
         w.randomEvent(rng);
@@ -286,7 +286,7 @@ TEST(EngineSoakRealQueues, AShortStormOnRealQueuesLeavesOnlyWhatTheEngineHolds) 
     w.settle(3.0);
     ASSERT_FALSE(w.engine->mainIsStarting());
     w.expectOnlyWhatTheEngineHolds();
-    w.engine->setEnabled(false, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+    w.engine->setEnabled(false, {});
     w.engine->lifecycleQueue.sync([] {});
     w.pump(0.05);
     EXPECT_TRUE(w.leaks().none());

@@ -150,15 +150,15 @@ TEST(EngineReportedState, EachConditionReportsItsState) {
     EXPECT_TRUE(e.currentEngineState().is<EngineState::Active>()) << "a rate that is not a number is not low";
     heldState(e).mainPipeline.sampleRate = 48000;
 
-    heldState(e).mainIsSurroundBypassed = true;
-    heldState(e).mainSurroundChannelCount = 6;
+    heldState(e).mainPipeline.isSurroundBypassed = true;
+    heldState(e).mainPipeline.surroundChannelCount = 6;
     EXPECT_EQ(e.currentEngineState(), EngineState(EngineState::SurroundBypass{"Desk Speakers", 6}));
-    heldState(e).mainIsCallBypassed = true;
+    heldState(e).mainPipeline.isCallBypassed = true;
     EXPECT_TRUE(e.currentEngineState().is<EngineState::CallBypass>());
     heldState(e).mainPipeline.hogModeOwnerPID = 77;
     EXPECT_TRUE(e.currentEngineState().is<EngineState::ExclusiveBypass>());
     heldState(e).mainPipeline.hogModeOwnerPID.reset();
-    heldState(e).mainIsCallBypassed = heldState(e).mainIsSurroundBypassed = false;
+    heldState(e).mainPipeline.isCallBypassed = heldState(e).mainPipeline.isSurroundBypassed = false;
 
     w.addRoute("Headphones", {"a"}, 9);
     EngineTestAccess::silentTapDetector(e).state = SilentTapDetector::State::permissionSuspectedSilentTap;

@@ -82,7 +82,7 @@ struct HotUpdateWorld : RouteWorld {
 
     /// The held entry of `key`, for tests that hand one step of the reconciliation an edited copy.
     AudioAppInfo app(const std::string& key) const {
-        for (const AudioAppInfo& a : engine->state().currentApps)
+        for (const AudioAppInfo& a : engine->state().inputs.mixer.apps)
             if (a.appKey == key) return a;
         ADD_FAILURE() << key;
         return {};

@@ -43,7 +43,7 @@ TEST(IdleEvaluation, WithThePopoverOpenNothingSleepsAndOnlyTheSoftStandbyFollows
 
 TEST(IdleEvaluation, AfterTheLastReleaseTheTimerStopsAndTheRunningListenerIsArmed) {
     IdleWorld w;
-    heldState(w.e).mainSupportsAutoStartStandby = false;
+    heldState(w.e).mainPipeline.supportsAutoStartStandby = false;
     w.stopPlaying();
     w.run(30.0);
     EXPECT_NE(w.e.state().mainPipeline.aggID, noObject) << "still held at 30 s";
@@ -84,7 +84,7 @@ TEST(IdleEvaluation, ReleasingTheMainPipelineRemovesItsHealthListenersAtOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         IdleWorld w;
-        heldState(w.e).mainSupportsAutoStartStandby = false;
+        heldState(w.e).mainPipeline.supportsAutoStartStandby = false;
         std::set<AudioObjectID> pipeline(w.e.state().mainPipeline.tapIDs.begin(),
                                          w.e.state().mainPipeline.tapIDs.end());
         pipeline.insert(w.e.state().mainPipeline.aggID);
@@ -163,7 +163,7 @@ TEST(IdleEvaluation, TheBlastGuardNeverReleasesTheMainTapAndSaysSoOnce) {
     for (auto [muted, gain, line] : {std::tuple{true, 1.0, "(muted=true, gain=1.00)"},
                                      std::tuple{false, 0.2, "(muted=false, gain=0.20)"}}) {
         IdleWorld w;
-        w.e.setSoftwareMasterGain(muted, true, gain);
+        w.e.setSoftwareMasterGain({.muted = muted, .attenuating = true, .gain = gain});
         w.stopPlaying();
         w.run(45.0);
         EXPECT_NE(w.e.state().mainPipeline.aggID, noObject);

@@ -151,7 +151,7 @@ TEST(MainHotUpdate, AReconcileDuringTheUpdateRunsOnceAfterItAndATeardownSkipsThe
     const AudioObjectID second = w.launchSecondMusicProcess();
     w.pushApp(musicKey, [&](AudioAppInfo& a) { a.processObjectIDs.push_back(second); });
     ASSERT_TRUE(e.state().mainPipeline.isHotUpdating);
-    e.reconcilePipelines(false, false);
+    e.reconcilePipelines(false);
     EXPECT_TRUE(e.state().mainPipeline.needsReconcileAfterHotUpdate);
     e.outputDeviceCache->invalidate();
     const std::uint64_t fetches = e.outputDeviceCache->providerFetchCount();
@@ -171,7 +171,7 @@ TEST(MainHotUpdate, AReconcileDuringTheUpdateRunsOnceAfterItAndATeardownSkipsThe
     EXPECT_FALSE(e.state().mainPipeline.isHotUpdating) << "the teardown ended the update";
     w.manual->advance(1.0);
     EXPECT_EQ(w.logCount("Hot-updated Main Tap"), 1);
-    e.reconcilePipelines(false, false);
+    e.reconcilePipelines(false);
     EXPECT_TRUE(e.mainIsStarting()) << "the next reconciliation starts the pipeline again";
 }
 
@@ -221,7 +221,7 @@ TEST(MainHotUpdate, ATeardownWhileAnUpdateIsQueuedLetsTheNextWakeOrPlayerStartTh
         SCOPED_TRACE(c.name);
         HotUpdateWorld w;
         ProcessTapEngine& e = *w.engine;
-        heldState(e).mainSupportsAutoStartStandby = false;
+        heldState(e).mainPipeline.supportsAutoStartStandby = false;
         c.before(w);
         const AudioObjectID second = w.launchSecondMusicProcess();
         w.hw->setPlaying(secondMusicPID, false);

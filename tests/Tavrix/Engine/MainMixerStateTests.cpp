@@ -184,7 +184,9 @@ TEST(MainStartOutcome, AnUnknownOwnProcessObjectIsRetriedFifteenTimesThenReporte
 TEST(MainStartOutcome, ASuccessWithinHalfAHertzUpdatesTheRateWithoutReportingIt) {
     MainPipelineWorld w;
     withApps(*w.engine, w.players());
-    w.engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+    MainEqualizerSettings equalizer;
+    equalizer.preset = EQPreset::flat();
+    w.engine->setEnabled(true, equalizer);
     heldState(*w.engine).mainPipeline.sampleRate = 48000.4;
     w.reportedRates.clear();
     w.manual->runUntilIdle();

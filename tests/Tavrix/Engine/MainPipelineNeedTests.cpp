@@ -15,11 +15,11 @@ TEST(MainPipelineNeed, AttenuatingTheSoftwareMasterWhileTheEqualizerIsBypassedSt
     w.switchOn();
     withMixerEnabled(*w.engine, false);
     withEQBypass(*w.engine, true);
-    w.engine->reconcilePipelines(false, false);
+    w.engine->reconcilePipelines(false);
     w.manual->runUntilIdle();
     ASSERT_EQ(w.engine->state().mainPipeline.aggID, noObject) << "nothing to do with the equalizer bypassed";
 
-    w.engine->setSoftwareMasterGain(false, true, 0.5);
+    w.engine->setSoftwareMasterGain({.muted = false, .attenuating = true, .gain = 0.5});
     w.manual->advance(0.5); // a start this soon after the release waits out its grace
     ASSERT_NE(w.engine->state().mainPipeline.aggID, noObject) << "the volume must act";
     w.hw->clearCaptures();
@@ -27,7 +27,7 @@ TEST(MainPipelineNeed, AttenuatingTheSoftwareMasterWhileTheEqualizerIsBypassedSt
     const double played = toneAmplitude(w.hw->capture("Speakers"), 440, 0.2, 0.3);
     EXPECT_NEAR(20 * std::log10(played / 0.25), 20 * std::log10(0.5), 0.2) << "the player at half the gain";
 
-    w.engine->setSoftwareMasterGain(false, false, 1.0);
+    w.engine->setSoftwareMasterGain({.muted = false, .attenuating = false, .gain = 1.0});
     w.manual->runUntilIdle();
     EXPECT_EQ(w.engine->state().mainPipeline.aggID, noObject) << "unity again: released";
 }
@@ -35,9 +35,9 @@ TEST(MainPipelineNeed, AttenuatingTheSoftwareMasterWhileTheEqualizerIsBypassedSt
 TEST(MainPipelineNeed, OnlyExcludedApplicationsPlayingLeaveTheEngineIdle) {
     MainPipelineWorld w;
     w.switchOn();
-    heldState(*w.engine).mainSupportsAutoStartStandby = false;
+    heldState(*w.engine).mainPipeline.supportsAutoStartStandby = false;
     withExcludedApps(*w.engine, {musicKey, voiceKey});
-    w.engine->reconcilePipelines(false, false);
+    w.engine->reconcilePipelines(false);
     w.manual->runUntilIdle();
     ASSERT_NE(w.engine->state().mainPipeline.aggID, noObject);
     w.run(38.0);
@@ -57,7 +57,7 @@ TEST(MainPipelineNeed, AnApplicationJustBelowFullVolumePlaysAtItsLevel) {
         AppMixerRule rule = AppMixerRule::defaultRule(musicKey, "Music");
         rule.volume = volume;
         w.pushMixerState({{musicKey, rule}});
-        w.engine->reconcilePipelines(false, false);
+        w.engine->reconcilePipelines(false);
         w.manual->runUntilIdle();
         w.hw->clearCaptures();
         w.run(0.55);

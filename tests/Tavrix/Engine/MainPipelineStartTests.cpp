@@ -43,9 +43,9 @@ TEST(MainPipelineStart, WithoutSplitApplicationsOneBoundRestTapPlaysAndTheAggreg
     w.switchOn();
     auto& e = *w.engine;
     EXPECT_EQ(e.state().mainPipeline.tapAppKeys, (std::vector<std::string>{"__system__"}));
-    EXPECT_EQ(e.state().mainTapMode, "dev");
-    EXPECT_FALSE(e.state().mainUsedGlobalFallback);
-    EXPECT_TRUE(e.state().mainSupportsAutoStartStandby);
+    EXPECT_EQ(e.state().mainPipeline.tapMode, "dev");
+    EXPECT_FALSE(e.state().mainPipeline.usedGlobalFallback);
+    EXPECT_TRUE(e.state().mainPipeline.supportsAutoStartStandby);
     EXPECT_EQ(w.mainComposition()["tapautostart"], true);
     EXPECT_EQ(w.leaks().taps, 1u);
     EXPECT_EQ(w.leaks().ioProcs, 1u);
@@ -66,12 +66,12 @@ TEST(MainPipelineStart, ASplitApplicationGetsABoundSlotAndTheRestTapLeavesItOut)
     w.switchOn();
     auto& e = *w.engine;
     ASSERT_EQ(e.state().mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
-    EXPECT_FALSE(e.state().mainTapUsesMixdownFallback.at(musicKey));
+    EXPECT_FALSE(e.state().mainPipeline.tapUsesMixdownFallback.at(musicKey));
     EXPECT_EQ(e.state().mainPipeline.tapProcessSets.at(musicKey),
               (std::vector<AudioObjectID>{w.hw->processObjectID(musicPID)}));
     const auto& rest = e.state().mainPipeline.tapProcessSets.at("__system__");
     EXPECT_TRUE(std::count(rest.begin(), rest.end(), w.hw->processObjectID(musicPID)));
-    EXPECT_FALSE(e.state().mainSupportsAutoStartStandby) << "two taps";
+    EXPECT_FALSE(e.state().mainPipeline.supportsAutoStartStandby) << "two taps";
     EXPECT_EQ(e.state().dsp->mixerShadow().slotCount, 2);
     EXPECT_FLOAT_EQ(e.state().dsp->mixerShadow().slotGains[0], half.effectiveLinearGain());
     EXPECT_EQ(w.tapName(e.state().mainPipeline.tapIDs[0]), "TavrixMix_com.example.player");

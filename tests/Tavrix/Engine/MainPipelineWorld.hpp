@@ -95,12 +95,16 @@ struct MainPipelineWorld : EngineWorld {
     }
 
     void switchOn(const EQPreset& preset = EQPreset::defaultPreset()) {
-        if (engine->state().currentApps.empty()) withApps(*engine, players());
-        engine->setEnabled(true, preset, false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+        if (engine->state().inputs.mixer.apps.empty()) withApps(*engine, players());
+        MainEqualizerSettings equalizer;
+        equalizer.preset = preset;
+        engine->setEnabled(true, equalizer);
         manual->runUntilIdle();
     }
     void switchOff() {
-        engine->setEnabled(false, engine->state().currentPreset, false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+        MainEqualizerSettings equalizer;
+        equalizer.preset = engine->state().inputs.equalizer.preset;
+        engine->setEnabled(false, equalizer);
         manual->runUntilIdle();
     }
 

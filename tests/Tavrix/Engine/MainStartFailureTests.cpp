@@ -163,7 +163,9 @@ TEST(MainStartFailure, EveryFailurePointOfAStartLeavesNothingOfItAndIsRetried) {
 TEST(MainStartFailure, AStartCancelledBySwitchingOffLeavesNothing) {
     MainPipelineWorld w;
     withApps(*w.engine, w.players());
-    w.engine->setEnabled(true, EQPreset::flat(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+    MainEqualizerSettings equalizer;
+    equalizer.preset = EQPreset::flat();
+    w.engine->setEnabled(true, equalizer);
     EXPECT_TRUE(w.engine->mainIsStarting());
     w.switchOff();
     EXPECT_TRUE(w.leaks().none());

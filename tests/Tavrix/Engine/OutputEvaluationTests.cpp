@@ -38,7 +38,7 @@ TEST(OutputEvaluation, ALowRateOutputIsACallBypassThatSaysWhetherBluetoothDecide
         w.switchOn();
         EXPECT_NE(w.lastStateAs<EngineState::CallBypass>(), nullptr);
         EXPECT_EQ(w.logCount(c.line), 1);
-        EXPECT_TRUE(w.engine->state().mainIsCallBypassed);
+        EXPECT_TRUE(w.engine->state().mainPipeline.isCallBypassed);
         EXPECT_EQ(w.engine->state().routePipelines.count("Out"), 0u)
             << "the route on the output is torn down";
         EXPECT_TRUE(w.leaks().noPipeline());
@@ -67,8 +67,8 @@ TEST(OutputEvaluation, SurroundOutputsBypassUnderAutoBypassButStackedAndPassThro
         MainPipelineWorld w(machineWith(c.devices));
         w.engine->setSurroundPolicy(c.policy);
         w.switchOn();
-        EXPECT_EQ(w.engine->state().mainSurroundChannelCount, 6);
-        EXPECT_EQ(w.engine->state().mainIsSurroundBypassed, c.bypassed);
+        EXPECT_EQ(w.engine->state().mainPipeline.surroundChannelCount, 6);
+        EXPECT_EQ(w.engine->state().mainPipeline.isSurroundBypassed, c.bypassed);
         if (c.bypassed) {
             const auto* s = w.lastStateAs<EngineState::SurroundBypass>();
             ASSERT_NE(s, nullptr);
@@ -95,8 +95,8 @@ TEST(OutputEvaluation, AnOutputWithoutChannelsWaitsInStandbyCountingOneChannel) 
     MainPipelineWorld w(machineWith({silent}));
     w.switchOn();
     EXPECT_EQ(w.logCount("Output 'Silent' currently has 0 active output channels -> waiting in standby"), 1);
-    EXPECT_EQ(w.engine->state().mainSurroundChannelCount, 1);
-    EXPECT_EQ(w.engine->state().mainPreferredStereoChannels, (std::pair{0, 1}));
+    EXPECT_EQ(w.engine->state().mainPipeline.surroundChannelCount, 1);
+    EXPECT_EQ(w.engine->state().mainPipeline.preferredStereoChannels, (std::pair{0, 1}));
     EXPECT_TRUE(w.leaks().noPipeline());
 }
 

@@ -211,7 +211,7 @@ TEST(OutputListeners, PreferredStereoChannelsOfAMonoOrStereoDeviceAreReadForTwoC
         SCOPED_TRACE(c.name);
         ListenerWorld w(quietMachineWith({outputAt("Speakers", "Desk Speakers", c.channels)}));
         w.switchOn();
-        ASSERT_EQ(w.engine->state().mainPreferredStereoChannels, (std::pair{0, 1}));
+        ASSERT_EQ(w.engine->state().mainPipeline.preferredStereoChannels, (std::pair{0, 1}));
         w.hw->setPreferredStereo("Speakers", c.pair);
         w.deliver();
         if (!c.line) {
@@ -220,7 +220,7 @@ TEST(OutputListeners, PreferredStereoChannelsOfAMonoOrStereoDeviceAreReadForTwoC
             continue;
         }
         EXPECT_EQ(w.logCount(c.line), 1);
-        EXPECT_EQ(w.engine->state().mainPreferredStereoChannels, (std::pair{0, 1}))
+        EXPECT_EQ(w.engine->state().mainPipeline.preferredStereoChannels, (std::pair{0, 1}))
             << "the rebuilt pipeline sets it";
         w.expectEvaluationAfter(0.25);
     }
@@ -234,7 +234,7 @@ TEST(OutputListeners, PluggingHeadphonesIntoTheJackReportsTheDeviceAndRaisesTheD
     w.engine->setOnOutputDeviceChanged([&](const AudioDeviceInfo& d) { reported.push_back(d); });
     w.switchOn();
     reported.clear();
-    ASSERT_FALSE(w.engine->state().mainIsHeadphones);
+    ASSERT_FALSE(w.engine->state().mainPipeline.isHeadphones);
     const std::uint64_t epoch = w.engine->state().mainStateBox.snapshot().dspEpoch;
 
     w.hw->setDataSource("BuiltIn", dataSource::headphones);
@@ -242,7 +242,7 @@ TEST(OutputListeners, PluggingHeadphonesIntoTheJackReportsTheDeviceAndRaisesTheD
     EXPECT_EQ(w.logCount("Output data source changed (jack/route) -> refreshing profile & pipeline"), 1);
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_TRUE(reported[0].isHeadphones);
-    EXPECT_TRUE(w.engine->state().mainIsHeadphones);
+    EXPECT_TRUE(w.engine->state().mainPipeline.isHeadphones);
     EXPECT_TRUE(w.engine->state().mainStateBox.snapshot().isHeadphones);
     EXPECT_EQ(w.engine->state().mainStateBox.snapshot().dspEpoch, epoch + 1);
     EXPECT_EQ(w.engine->state().lastReportedDeviceUID, "BuiltIn");

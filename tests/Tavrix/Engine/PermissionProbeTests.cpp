@@ -24,7 +24,7 @@ ProcessTapEngine::ProbeCompletion recordInto(Answer& a) {
     };
 }
 
-void enable(ProcessTapEngine& e) { e.setEnabled(true, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96); }
+void enable(ProcessTapEngine& e) { e.setEnabled(true, {}); }
 
 TEST(PermissionProbe, ACreatableTapIsGrantedAndNoTapRemains) {
     EngineWorld w;

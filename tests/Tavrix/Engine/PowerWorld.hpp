@@ -38,7 +38,7 @@ struct PowerWorld : MainPipelineWorld {
         std::size_t n =
             e.state().mainPipeline.deviceListeners.size() + e.state().mainPipeline.healthListeners.size();
         for (const auto* t : {&e.state().hardwareDevicesListener, &e.state().defaultOutListener, &e.state().serviceRestartedListener,
-                              &e.state().runningListener, &e.state().mainAutoStartWakeListener})
+                              &e.state().runningListener, &e.state().mainPipeline.autoStartWakeListener})
             n += t->has_value();
         return n;
     }

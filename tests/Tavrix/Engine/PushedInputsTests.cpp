@@ -37,23 +37,23 @@ TEST(PushedInputs, TheHeldMixerInputsPushedAgainChangeNoCopy) {
 
     withMixerInputs(e, [](MixerPushInputs&) {});
     const ProcessTapEngineState& s = e.state();
-    ASSERT_EQ(s.currentApps.size(), 1u);
-    EXPECT_EQ(s.currentApps[0].appKey, "com.example.player");
-    ASSERT_EQ(s.currentRules.count("com.example.player"), 1u);
-    EXPECT_EQ(s.currentRules.at("com.example.player").volume, 0.5);
-    EXPECT_EQ(s.currentExcludedAppKeys, std::set<std::string>{"com.example.excluded"});
-    EXPECT_FALSE(s.currentMixerEnabled);
-    EXPECT_TRUE(s.currentLiveAllAppMeters);
-    EXPECT_TRUE(s.currentPopoverVisible);
-    EXPECT_TRUE(s.currentCaptureMixerPeaks);
-    EXPECT_TRUE(s.currentEQBypass) << "a momentary bypass is held as the bypass";
-    EXPECT_EQ(s.currentSoloAppKey, "com.example.solo");
-    EXPECT_EQ(s.currentFocusAppKey, "com.example.focus");
-    EXPECT_TRUE(s.currentDuckingActive);
-    EXPECT_EQ(s.currentDuckingExemptKeys, std::set<std::string>{"com.example.exempt"});
-    EXPECT_FALSE(s.currentWarmDuckingEnabled);
-    EXPECT_EQ(s.currentDuckingDepthDB, 24) << "held as clamped";
-    EXPECT_TRUE(s.currentMonitorInEQEditor);
+    ASSERT_EQ(s.inputs.mixer.apps.size(), 1u);
+    EXPECT_EQ(s.inputs.mixer.apps[0].appKey, "com.example.player");
+    ASSERT_EQ(s.inputs.mixer.rules.count("com.example.player"), 1u);
+    EXPECT_EQ(s.inputs.mixer.rules.at("com.example.player").volume, 0.5);
+    EXPECT_EQ(s.inputs.mixer.excludedAppKeys, std::set<std::string>{"com.example.excluded"});
+    EXPECT_FALSE(s.inputs.mixer.mixerEnabled);
+    EXPECT_TRUE(s.inputs.mixer.liveAllAppMeters);
+    EXPECT_TRUE(s.inputs.mixer.popoverVisible);
+    EXPECT_TRUE(s.inputs.mixer.captureMixerPeaks);
+    EXPECT_TRUE(s.inputs.equalizer.eqBypass) << "a momentary bypass is held as the bypass";
+    EXPECT_EQ(s.inputs.mixer.soloAppKey, "com.example.solo");
+    EXPECT_EQ(s.inputs.mixer.focusAppKey, "com.example.focus");
+    EXPECT_TRUE(s.inputs.mixer.duckingActive);
+    EXPECT_EQ(s.inputs.mixer.duckingExemptKeys, std::set<std::string>{"com.example.exempt"});
+    EXPECT_FALSE(s.inputs.mixer.warmDuckingEnabled);
+    EXPECT_EQ(s.inputs.mixer.duckingDepthDB, 24) << "held as clamped";
+    EXPECT_TRUE(s.inputs.mixer.monitorInEQEditor);
 }
 
 TEST(PushedInputs, TheHeldEqualizerInputsPushedAgainChangeNoCopy) {
@@ -71,15 +71,15 @@ TEST(PushedInputs, TheHeldEqualizerInputsPushedAgainChangeNoCopy) {
 
     withDSPInputs(e, [](DSPPushInputs&) {});
     const ProcessTapEngineState& s = e.state();
-    EXPECT_EQ(s.currentPreset, EQPreset::studioWarmth());
-    EXPECT_EQ(s.currentQuickEQOffset.bassDB, 3);
-    EXPECT_EQ(s.currentQuickEQOffset.midDB, -2);
-    EXPECT_EQ(s.currentQuickEQOffset.trebleDB, 1);
-    EXPECT_TRUE(s.currentEQBypass);
-    EXPECT_EQ(s.currentSoloID, EQPreset::studioWarmth().bands.at(0).id);
-    EXPECT_TRUE(s.currentCaptureSpectrum);
-    EXPECT_EQ(s.currentLoudnessAmount, 0.4);
-    EXPECT_FALSE(s.currentAutoHeadphoneCrossfeed);
+    EXPECT_EQ(s.inputs.equalizer.preset, EQPreset::studioWarmth());
+    EXPECT_EQ(s.inputs.equalizer.quickEQOffset.bassDB, 3);
+    EXPECT_EQ(s.inputs.equalizer.quickEQOffset.midDB, -2);
+    EXPECT_EQ(s.inputs.equalizer.quickEQOffset.trebleDB, 1);
+    EXPECT_TRUE(s.inputs.equalizer.eqBypass);
+    EXPECT_EQ(s.inputs.equalizer.soloBandID, EQPreset::studioWarmth().bands.at(0).id);
+    EXPECT_TRUE(s.inputs.equalizer.captureSpectrum);
+    EXPECT_EQ(s.inputs.equalizer.loudnessAmount, 0.4);
+    EXPECT_FALSE(s.inputs.equalizer.autoHeadphoneCrossfeed);
 }
 
 } // namespace

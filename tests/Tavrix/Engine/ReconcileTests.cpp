@@ -44,7 +44,7 @@ TEST(Reconcile, WhileAsleepOrSwitchedOffNothingIsPlannedOrStarted) {
         e.outputDeviceCache->invalidate();
         const std::uint64_t fetches = e.outputDeviceCache->providerFetchCount();
         const std::size_t states = w.states.size();
-        e.reconcilePipelines(true, false);
+        e.reconcilePipelines(true);
         EXPECT_FALSE(e.state().lastPlanNeedsMain) << "no plan was made";
         EXPECT_EQ(e.outputDeviceCache->providerFetchCount(), fetches);
         EXPECT_FALSE(e.mainIsStarting());
@@ -75,7 +75,7 @@ TEST(Reconcile, AudioDuringADeferredDarkWakeArmsTheWakeOncePerEpoch) {
         if (c.lastArmed != 2) heldState(e).wakeStateMachine.lastArmedSleepEpoch = c.lastArmed;
         (void)e.outputDeviceCache->devices();
         const std::uint64_t fetches = e.outputDeviceCache->providerFetchCount();
-        e.reconcilePipelines(false, false);
+        e.reconcilePipelines(false);
         (void)e.outputDeviceCache->devices();
         if (c.arms) {
             EXPECT_EQ(e.state().wakeStateMachine.state, PowerState(PowerState::WakeProbing{3}));
@@ -99,7 +99,7 @@ TEST(Reconcile, WithoutAnEvaluatedOutputOnlyTheEvaluationRuns) {
     auto& e = *w.engine;
     heldState(e).mainPipeline.targetUID.clear();
     const int evaluations = w.evaluations();
-    e.reconcilePipelines(false, false);
+    e.reconcilePipelines(false);
     EXPECT_EQ(w.evaluations(), evaluations + 1);
     EXPECT_EQ(e.state().mainPipeline.targetUID, "Speakers");
 }
@@ -108,11 +108,11 @@ TEST(Reconcile, ACallEndsAtThirtyTwoKilohertzOnAWiredOutputAndRebuilds) {
     ListenerWorld w(quietMachineWith({outputAt("Speakers", "Desk Speakers", 2, 32000)}));
     w.switchOn();
     auto& e = *w.engine;
-    heldState(e).mainIsCallBypassed = true;
-    e.reconcilePipelines(false, false);
+    heldState(e).mainPipeline.isCallBypassed = true;
+    e.reconcilePipelines(false);
     EXPECT_EQ(w.logCount("Detected Bluetooth call end (sr=32000 Hz) -> rebuilding"), 1);
     w.expectEvaluationAfter(0.25);
-    EXPECT_FALSE(e.state().mainIsCallBypassed);
+    EXPECT_FALSE(e.state().mainPipeline.isCallBypassed);
 }
 
 TEST(Reconcile, AnExclusiveOwnerThatLeftResumesAndOneStillThereKeepsTheMainPipelineDown) {
@@ -122,7 +122,7 @@ TEST(Reconcile, AnExclusiveOwnerThatLeftResumesAndOneStillThereKeepsTheMainPipel
     w.deliver();
     e.evaluateOutputHogMode(e.state().mainPipeline.targetDeviceID);
     ASSERT_EQ(e.state().mainPipeline.hogModeOwnerPID, 4242);
-    e.reconcilePipelines(false, false);
+    e.reconcilePipelines(false);
     EXPECT_EQ(w.logCount("Exclusive/Hog mode released on main output"), 0);
     EXPECT_FALSE(e.mainIsStarting());
     EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
@@ -130,7 +130,7 @@ TEST(Reconcile, AnExclusiveOwnerThatLeftResumesAndOneStillThereKeepsTheMainPipel
     w.hw->setHogMode("Speakers", -1);
     e.removeOutputDeviceListeners(); // only reconciliation notices the release here
     w.deliver();
-    e.reconcilePipelines(false, false);
+    e.reconcilePipelines(false);
     EXPECT_EQ(w.logCount("Exclusive/Hog mode released on main output -> resuming"), 1);
     EXPECT_EQ(e.state().mainPipeline.hogModeOwnerPID, std::nullopt);
     w.expectEvaluationAfter(0.2);
@@ -140,17 +140,17 @@ TEST(Reconcile, AStartInFlightForTheDesiredKeysIsNotRepeatedButReconciledAfter) 
     ListenerWorld w;
     auto& e = *w.engine;
     withApps(e, w.players());
-    e.setEnabled(true, EQPreset::defaultPreset(), false, std::nullopt, false, true, 0, 0, 0, 0, 96);
+    e.setEnabled(true, {});
     ASSERT_TRUE(e.mainIsStarting());
     const std::uint64_t token = e.state().mainPipeline.opToken;
-    e.reconcilePipelines(false, false);
+    e.reconcilePipelines(false);
     EXPECT_EQ(e.state().mainPipeline.opToken, token) << "no second start";
     EXPECT_TRUE(e.state().mainPipeline.needsReconcileAfterStart);
-    EXPECT_TRUE(e.state().mainNeedsRouteReconcileAfterPhaseB);
+    EXPECT_TRUE(e.state().mainPipeline.needsRouteReconcileAfterPhaseB);
 
     // Other keys: the start is replaced.
     w.pushMixerState({{musicKey, volumeRule(musicKey, 0.5)}});
-    e.reconcilePipelines(false, false);
+    e.reconcilePipelines(false);
     EXPECT_NE(e.state().mainPipeline.opToken, token);
     EXPECT_EQ(e.state().mainPipeline.pendingTapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
     w.deliver();
@@ -163,7 +163,7 @@ TEST(Reconcile, RightAfterATeardownAPlayingApplicationGetsAGraceCheckInsteadOfAS
     TornDownWorld w;
     auto& e = *w.engine;
     w.manual->advance(0.2);
-    e.reconcilePipelines(false, false);
+    e.reconcilePipelines(false);
     EXPECT_FALSE(e.mainIsStarting());
     EXPECT_TRUE(e.state().postTeardownGraceWorkItem);
     EXPECT_TRUE(e.state().runningListener);
@@ -195,7 +195,7 @@ TEST(Reconcile, WhenOnlyExcludedOrRoutedApplicationsPlayNothingStartsAndTheRunni
         auto& e = *w.engine;
         w.manual->advance(1.0);
         c.set(w);
-        e.reconcilePipelines(false, false);
+        e.reconcilePipelines(false);
         EXPECT_FALSE(e.mainIsStarting());
         EXPECT_FALSE(e.state().postTeardownGraceWorkItem) << "no retry either";
         ASSERT_TRUE(e.state().runningListener);
@@ -209,7 +209,7 @@ TEST(Reconcile, AForcedStartWithoutAPendingLabelIsADeviceWake) {
     TornDownWorld w;
     auto& e = *w.engine;
     e.installRunningSomewhereListener(e.state().mainPipeline.targetDeviceID);
-    e.reconcilePipelines(true, false);
+    e.reconcilePipelines(true);
     EXPECT_TRUE(e.mainIsStarting());
     EXPECT_EQ(e.state().pendingWakeTriggerLabel, "device");
     EXPECT_EQ(e.state().pendingWakeStartUptime, w.manual->now());
@@ -223,7 +223,7 @@ TEST(Reconcile, AMainPipelineThatMustNotRunIsReleasedAndTheRoutesAreReconciledAt
         std::function<void(ProcessTapEngine&)> set;
     };
     const Case cases[] = {
-        {"surround", [](ProcessTapEngine& e) { heldState(e).mainIsSurroundBypassed = true; }},
+        {"surround", [](ProcessTapEngine& e) { heldState(e).mainPipeline.isSurroundBypassed = true; }},
         {"nothing to process",
          [](ProcessTapEngine& e) {
              withMixerInputs(e, [](MixerPushInputs& in) {
@@ -241,11 +241,11 @@ TEST(Reconcile, AMainPipelineThatMustNotRunIsReleasedAndTheRoutesAreReconciledAt
         ASSERT_NE(e.state().mainPipeline.aggID, noObject);
         heldState(e).pendingWakeTriggerLabel = "process";
         c.set(e);
-        e.reconcilePipelines(false, false);
+        e.reconcilePipelines(false);
         EXPECT_EQ(e.state().mainPipeline.aggID, noObject);
         EXPECT_FALSE(e.state().runningListener);
         EXPECT_EQ(e.state().pendingWakeTriggerLabel, std::nullopt);
-        EXPECT_FALSE(e.state().mainNeedsRouteReconcileAfterPhaseB);
+        EXPECT_FALSE(e.state().mainPipeline.needsRouteReconcileAfterPhaseB);
         EXPECT_FALSE(e.state().idleTimer);
         w.deliver();
         EXPECT_TRUE(w.leaks().noPipeline());
@@ -257,12 +257,12 @@ TEST(Reconcile, ARunningMainPipelineWithTheDesiredKeysStaysAndOtherKeysRestartIt
     w.switchOn();
     auto& e = *w.engine;
     const AudioObjectID main = e.state().mainPipeline.aggID;
-    e.reconcilePipelines(false, false);
+    e.reconcilePipelines(false);
     EXPECT_EQ(e.state().mainPipeline.aggID, main) << "nothing to change";
     EXPECT_FALSE(e.mainIsStarting());
 
     w.pushMixerState({{musicKey, mutedRule(musicKey)}});
-    e.reconcilePipelines(false, false);
+    e.reconcilePipelines(false);
     EXPECT_TRUE(e.mainIsStarting());
     w.deliver();
     EXPECT_EQ(e.state().mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
@@ -282,7 +282,7 @@ TEST(Reconcile, RecentSilenceEndsASoftStandbyAndLongerSilenceKeepsIt) {
         auto& e = *w.engine;
         e.enterSoftSilentStandby();
         setSilence(e, c.silentSeconds);
-        e.reconcilePipelines(false, false);
+        e.reconcilePipelines(false);
         EXPECT_EQ(e.isInSoftSilentStandby(), c.stillSoft);
     }
 }
@@ -306,7 +306,7 @@ TEST(Reconcile, ApplicationsThatPlayStaySplitOnlyWhileTheMainRenderIsNotLongSile
         // The rule is gone; only the sticky record of a recent split can keep its slot.
         w.pushMixerState({});
         setSilence(e, c.silentSeconds);
-        e.reconcilePipelines(false, false);
+        e.reconcilePipelines(false);
         w.deliver();
         EXPECT_EQ(e.state().mainPipeline.tapAppKeys, c.keys);
     }

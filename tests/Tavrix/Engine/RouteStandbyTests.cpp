@@ -25,7 +25,7 @@ TEST(RouteOnlyStandby, APlayingRouteKeepsTheIdleTimerAndStaysOutOfSoftStandby) {
     ASSERT_NE(w.routeOn("Headphones"), nullptr);
     ASSERT_NE(w.routeOn("Headphones")->aggID, noObject);
 
-    e.reconcilePipelines(false, false);
+    e.reconcilePipelines(false);
     EXPECT_TRUE(e.state().idleTimer) << "a reconcile keeps the timer while a route runs";
     w.run(12.0);
     ASSERT_TRUE(e.state().idleTimer);
@@ -45,7 +45,7 @@ TEST(RouteStandby, AMainReleasedForSilenceWhileARouteRunsWakesWhenItsApplication
     ProcessTapEngine& e = *w.engine;
     w.switchOn();
     w.route(voiceKey, "Headphones");
-    heldState(e).mainSupportsAutoStartStandby = false;
+    heldState(e).mainPipeline.supportsAutoStartStandby = false;
     ASSERT_NE(e.state().mainPipeline.aggID, noObject);
     ASSERT_NE(w.routeOn("Headphones")->aggID, noObject);
 

@@ -69,7 +69,7 @@ TEST(RouteStart, FailedStartsRetryOnTheDelayTableUntilTheLimitAndASuccessResetsT
     EXPECT_EQ(routeTaps(w), 0u) << "every failed start destroyed its taps";
 
     w.hw->clearFailures();
-    w.engine->reconcilePipelines(false, false);
+    w.engine->reconcilePipelines(false);
     w.manual->runUntilIdle();
     EXPECT_NE(route->aggID, noObject);
     EXPECT_EQ(route->retryCount, 0);
@@ -147,7 +147,7 @@ TEST(RouteStart, AYieldedRouteResumesWhenTheDeviceIsHandedToOurOwnProcess) {
     // Found by a reconcile, for a route that still thinks another process holds it.
     w.engine->teardownRoutePipeline(*route, true);
     route->hogModeOwnerPID = 4242;
-    w.engine->reconcilePipelines(false, false);
+    w.engine->reconcilePipelines(false);
     w.manual->runUntilIdle();
     EXPECT_FALSE(route->hogModeOwnerPID);
     EXPECT_NE(route->aggID, noObject);

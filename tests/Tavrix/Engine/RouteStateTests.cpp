@@ -37,10 +37,10 @@ TEST(RouteState, TheSoloBandFollowsOnlyThePresetOfTheMainPipeline) {
         in.preset = EQPreset::studioWarmth();
         in.soloBandID = in.preset.bands.at(0).id;
     });
-    ASSERT_FALSE(e.state().currentPreset.bands.empty());
-    const EQPreset main = e.state().currentPreset;
+    ASSERT_FALSE(e.state().inputs.equalizer.preset.bands.empty());
+    const EQPreset main = e.state().inputs.equalizer.preset;
     e.setRoutePresetResolver([&](const AudioDeviceInfo&) { return main; });
-    EXPECT_EQ(f.refreshed().soloBandID, e.state().currentSoloID);
+    EXPECT_EQ(f.refreshed().soloBandID, e.state().inputs.equalizer.soloBandID);
     e.setRoutePresetResolver([](const AudioDeviceInfo&) { return EQPreset::flat(); });
     const AuthoritativeRouteDSPState other = f.refreshed();
     EXPECT_FALSE(other.soloBandID);
@@ -87,9 +87,9 @@ TEST(RouteState, TheSoftwareMasterIsSanitizedAndMissingResolversAreNeutral) {
         in.preset = EQPreset::studioWarmth();
         in.loudnessAmount = 0.7;
     });
-    e.setSoftwareMasterGain(false, false, 0.3);
+    e.setSoftwareMasterGain({.muted = false, .attenuating = false, .gain = 0.3});
     const AuthoritativeRouteDSPState s = f.refreshed();
-    EXPECT_EQ(s.preset, e.state().currentPreset);
+    EXPECT_EQ(s.preset, e.state().inputs.equalizer.preset);
     EXPECT_DOUBLE_EQ(s.softwareMasterGain, 1.0);
     EXPECT_FALSE(s.softwareMasterMuted);
     EXPECT_DOUBLE_EQ(s.loudnessAmount, 0.0);

@@ -63,7 +63,7 @@ TEST(SidecarSelection, SeventeenPlayingApplicationsGiveSixteenMetersByKeyAndTheS
     EXPECT_EQ(s.restExcludeOIDs.size(), 16u) << "the metered objects";
     EXPECT_FALSE(std::count(s.restExcludeOIDs.begin(), s.restExcludeOIDs.end(), 100u)) << "app16's object";
 
-    heldState(e).currentPopoverVisible = false;
+    heldState(e).inputs.mixer.popoverVisible = false;
     EXPECT_TRUE(e.selectSidecarApps({}, {}, {}, {}, {}, std::nullopt).apps.empty());
     EngineTestAccess::setDesiredOn(e, false);
 }
@@ -181,15 +181,15 @@ TEST(SidecarMeters, TheSidecarMetersEachPlayerAndTheRestWithoutTouchingAnything)
     SidecarWorld w;
     auto& e = *w.engine;
     w.meterPlayers();
-    ASSERT_NE(e.state().sidecarAggID, noObject);
-    EXPECT_EQ(e.state().sidecarTapAppKeys, (std::vector<std::string>{musicKey, voiceKey, systemKey}));
-    EXPECT_EQ(e.state().sidecarSlotTopologyGeneration, 1u);
+    ASSERT_NE(e.state().sidecar.aggID, noObject);
+    EXPECT_EQ(e.state().sidecar.tapAppKeys, (std::vector<std::string>{musicKey, voiceKey, systemKey}));
+    EXPECT_EQ(e.state().sidecar.slotTopologyGeneration, 1u);
     EXPECT_EQ(w.telemetry->sidecarSlotTopologyGeneration(), 1u);
     EXPECT_EQ(w.logCount("Passive Sidecar Meter started (unmuted, tap-only, slots=3, 0 impact on Main Tap)"), 1);
     ASSERT_EQ(w.meterAggregates().size(), 1u);
-    EXPECT_EQ(audioObjectString(e.state().sidecarAggID, selector::name, scope::global), "Tavrix Sidecar Meter");
-    EXPECT_EQ(w.tapName(e.state().sidecarTapIDs[0]), "Tavrix Meter (com.example.player)");
-    EXPECT_EQ(w.tapName(e.state().sidecarTapIDs[2]), "Tavrix Meter (System)");
+    EXPECT_EQ(audioObjectString(e.state().sidecar.aggID, selector::name, scope::global), "Tavrix Sidecar Meter");
+    EXPECT_EQ(w.tapName(e.state().sidecar.tapIDs[0]), "Tavrix Meter (com.example.player)");
+    EXPECT_EQ(w.tapName(e.state().sidecar.tapIDs[2]), "Tavrix Meter (System)");
 
     // Both players play tones of 0.25.
     w.hw->step(4);
@@ -199,22 +199,22 @@ TEST(SidecarMeters, TheSidecarMetersEachPlayerAndTheRestWithoutTouchingAnything)
     EXPECT_LT(peaks[2], 1e-6) << "the System tap excludes both metered players";
 
     // The same selection again starts nothing; another one rebuilds.
-    const auto aggregate = e.state().sidecarAggID;
+    const auto aggregate = e.state().sidecar.aggID;
     e.reconcileSidecarMeters({}, {}, {});
     w.manual->runUntilIdle();
-    EXPECT_EQ(e.state().sidecarAggID, aggregate);
+    EXPECT_EQ(e.state().sidecar.aggID, aggregate);
     e.reconcileSidecarMeters({w.players()[1]}, {}, {});
     w.manual->runUntilIdle();
-    EXPECT_NE(e.state().sidecarAggID, aggregate);
-    EXPECT_EQ(e.state().sidecarTapAppKeys, (std::vector<std::string>{musicKey, systemKey}));
-    EXPECT_EQ(e.state().sidecarSlotTopologyGeneration, 2u);
+    EXPECT_NE(e.state().sidecar.aggID, aggregate);
+    EXPECT_EQ(e.state().sidecar.tapAppKeys, (std::vector<std::string>{musicKey, systemKey}));
+    EXPECT_EQ(e.state().sidecar.slotTopologyGeneration, 2u);
     EXPECT_EQ(w.meterAggregates().size(), 1u) << "the old sidecar is gone";
 
     // Closing the popover tears it down without waiting.
-    heldState(e).currentPopoverVisible = false;
+    heldState(e).inputs.mixer.popoverVisible = false;
     e.reconcileSidecarMeters({}, {}, {});
-    EXPECT_EQ(e.state().sidecarAggID, noObject);
-    EXPECT_FALSE(e.state().sidecarActiveSignature);
+    EXPECT_EQ(e.state().sidecar.aggID, noObject);
+    EXPECT_FALSE(e.state().sidecar.activeSignature);
     EXPECT_EQ(w.telemetry->sidecarSlotTopologyGeneration(), 0u);
     w.manual->runUntilIdle();
     EXPECT_TRUE(w.meterAggregates().empty());
@@ -232,7 +232,7 @@ TEST(SidecarMeters, TheMainRecordingIsTheSameWithTheSidecarOnOrOff) {
             wantSidecar(*w.engine);
             w.engine->reconcileSidecarMeters({}, {}, {});
             w.manual->runUntilIdle();
-            ASSERT_NE(w.engine->state().sidecarAggID, noObject);
+            ASSERT_NE(w.engine->state().sidecar.aggID, noObject);
         }
         w.hw->clearCaptures();
         w.hw->step(40);
@@ -262,9 +262,9 @@ TEST(SidecarMeters, FailuresAndStaleStartsLeaveNothingAndClearTheSignature) {
         w.hw->injectFailure(f);
         w.meterPlayers();
         auto& e = *w.engine;
-        EXPECT_EQ(e.state().sidecarAggID, noObject) << c.name;
-        EXPECT_FALSE(e.state().sidecarActiveSignature) << c.name << ": the next reconcile tries again";
-        EXPECT_FALSE(e.state().sidecarIsStarting) << c.name;
+        EXPECT_EQ(e.state().sidecar.aggID, noObject) << c.name;
+        EXPECT_FALSE(e.state().sidecar.activeSignature) << c.name << ": the next reconcile tries again";
+        EXPECT_FALSE(e.state().sidecar.isStarting) << c.name;
         if (c.logLine) EXPECT_EQ(w.logCount(c.logLine), 1) << c.name;
         else EXPECT_EQ(w.logCount("Passive sidecar meter unavailable"), 0) << c.name;
         EXPECT_TRUE(w.leaks().noPipeline()) << c.name;
@@ -276,10 +276,10 @@ TEST(SidecarMeters, FailuresAndStaleStartsLeaveNothingAndClearTheSignature) {
     withApps(e, w.players());
     EngineTestAccess::setDesiredOn(e, true);
     e.reconcileSidecarMeters({}, {}, {});
-    EXPECT_TRUE(e.state().sidecarIsStarting);
+    EXPECT_TRUE(e.state().sidecar.isStarting);
     e.teardownSidecarMeters(false, false);
     w.manual->runUntilIdle();
-    EXPECT_EQ(e.state().sidecarAggID, noObject) << "the outcome of a torn-down start is dropped";
+    EXPECT_EQ(e.state().sidecar.aggID, noObject) << "the outcome of a torn-down start is dropped";
     EXPECT_TRUE(w.leaks().noPipeline());
     EngineTestAccess::setDesiredOn(e, false);
 }
@@ -288,7 +288,7 @@ TEST(SidecarMeters, ATeardownThatChecksOwnershipLeavesAnotherClientsDeviceOnTheO
     SidecarWorld w;
     auto& e = *w.engine;
     w.meterPlayers();
-    const AudioObjectID old = e.state().sidecarAggID;
+    const AudioObjectID old = e.state().sidecar.aggID;
     ASSERT_NE(old, noObject);
 
     w.hw->restartAudioService({});
@@ -297,7 +297,7 @@ TEST(SidecarMeters, ATeardownThatChecksOwnershipLeavesAnotherClientsDeviceOnTheO
     ASSERT_EQ(foreign.size(), 1u) << "the fixture reuses the old id";
     e.teardownSidecarMeters(false, true);
     w.manual->runUntilIdle();
-    EXPECT_EQ(e.state().sidecarAggID, noObject);
+    EXPECT_EQ(e.state().sidecar.aggID, noObject);
     EXPECT_EQ(w.hw->deviceID(foreign.at(old)), old) << "still there under the old id";
     EXPECT_EQ(w.telemetry->sidecarSlotTopologyGeneration(), 0u);
     EngineTestAccess::setDesiredOn(e, false);
@@ -306,15 +306,15 @@ TEST(SidecarMeters, ATeardownThatChecksOwnershipLeavesAnotherClientsDeviceOnTheO
 TEST(SidecarMeters, TheGenerationWrapsToOneAndATeardownWithNothingLiveQueuesNothing) {
     SidecarWorld w;
     auto& e = *w.engine;
-    heldState(e).sidecarSlotTopologyCounter = std::numeric_limits<std::uint64_t>::max();
+    heldState(e).sidecar.slotTopologyCounter = std::numeric_limits<std::uint64_t>::max();
     w.meterPlayers();
-    EXPECT_EQ(e.state().sidecarSlotTopologyGeneration, 1u);
+    EXPECT_EQ(e.state().sidecar.slotTopologyGeneration, 1u);
     e.teardownSidecarMeters(false, false);
     w.manual->runUntilIdle();
 
-    const auto token = e.state().sidecarOpToken;
+    const auto token = e.state().sidecar.opToken;
     e.teardownSidecarMeters(false, false);
-    EXPECT_GT(e.state().sidecarOpToken, token);
+    EXPECT_GT(e.state().sidecar.opToken, token);
     EXPECT_EQ(w.manual->runUntilIdle(), 0) << "nothing live: no drain queued";
     EngineTestAccess::setDesiredOn(e, false);
 }
@@ -323,32 +323,32 @@ TEST(SidecarMeters, TheHarvestStampsPeakingApplicationsButNotTheSystemSlot) {
     EngineWorld w;
     auto& e = *w.engine;
     SidecarMeterState state(3, {}, {}, nullptr);
-    heldState(e).sidecarTapAppKeys = {"com.example.a", "com.example.b", systemKey};
+    heldState(e).sidecar.tapAppKeys = {"com.example.a", "com.example.b", systemKey};
     state.atomicCoreRecentPeakSlotMask.store(0b101u | (1u << 30));
     e.harvestSidecarPeaks(state, 42);
     EXPECT_EQ(e.state().recentlyPeakingAppUptimes, (std::map<std::string, double>{{"com.example.a", 42}}));
     EXPECT_EQ(state.atomicCoreRecentPeakSlotMask.load(), 0u);
-    heldState(e).sidecarTapAppKeys.clear();
+    heldState(e).sidecar.tapAppKeys.clear();
 }
 
 TEST(SidecarMeters, ThePeakRefreshHarvestsARunningSidecarOnlyWhilePublishedUnderItsGeneration) {
     EngineWorld w;
     auto& e = *w.engine;
-    heldState(e).sidecarActiveState = std::make_shared<SidecarMeterState>(1, std::vector<int>{},
+    heldState(e).sidecar.activeState = std::make_shared<SidecarMeterState>(1, std::vector<int>{},
                                                                std::vector<StreamSampleFormat>{}, nullptr);
-    heldState(e).sidecarAggID = 9;
-    heldState(e).sidecarTapAppKeys = {"com.example.a"};
-    heldState(e).sidecarSlotTopologyGeneration = 5;
+    heldState(e).sidecar.aggID = 9;
+    heldState(e).sidecar.tapAppKeys = {"com.example.a"};
+    heldState(e).sidecar.slotTopologyGeneration = 5;
     for (const auto& [published, harvested] : {std::pair{std::uint64_t{4}, false}, {5, true}}) {
         heldState(e).recentlyPeakingAppUptimes.clear();
         w.telemetry->setSidecarSlotTopologyGeneration(published);
-        e.state().sidecarActiveState->atomicCoreRecentPeakSlotMask.store(1u);
+        e.state().sidecar.activeState->atomicCoreRecentPeakSlotMask.store(1u);
         e.refreshRecentlyPeakingApps(7);
         EXPECT_EQ(e.state().recentlyPeakingAppUptimes.count("com.example.a"), harvested ? 1u : 0u) << published;
     }
-    heldState(e).sidecarActiveState.reset();
-    heldState(e).sidecarAggID = noObject;
-    heldState(e).sidecarTapAppKeys.clear();
+    heldState(e).sidecar.activeState.reset();
+    heldState(e).sidecar.aggID = noObject;
+    heldState(e).sidecar.tapAppKeys.clear();
 }
 
 } // namespace

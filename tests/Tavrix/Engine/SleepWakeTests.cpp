@@ -237,7 +237,7 @@ TEST(SleepWake, DuringADarkWakeTheDisplaysWakeOrPlayingAudioArmsTheProbe) {
     {
         DarkWakeWorld w;
         w.hw->setPlaying(musicPID, true);
-        w.e.reconcilePipelines(false, false);
+        w.e.reconcilePipelines(false);
         w.manual->runUntilIdle();
         EXPECT_EQ(w.logCount("Active audio detected during darkWakeDeferred (epoch=1) -> arming wake (darkWakeFallback)"),
                   1);

@@ -13,7 +13,7 @@ TEST(AutoStartReArm, AReArmedStandbyWhoseAggregateAlreadyRunsWakesAtOnce) {
     ProcessTapEngine& e = *w.engine;
     w.switchOn();
     w.run(2.0);
-    ASSERT_TRUE(e.state().mainSupportsAutoStartStandby);
+    ASSERT_TRUE(e.state().mainPipeline.supportsAutoStartStandby);
     const AudioObjectID aggregate = e.state().mainPipeline.aggID;
     // Both players keep their output open with nothing in it, long enough for the re-arm to
     // restart the aggregate rather than call it not yet silent.
@@ -26,7 +26,7 @@ TEST(AutoStartReArm, AReArmedStandbyWhoseAggregateAlreadyRunsWakesAtOnce) {
     EXPECT_EQ(w.logCount("Main Tap woke seamlessly via TapAutoStart on 'Desk Speakers'"), 1);
     EXPECT_FALSE(e.mainIsAutoStartStandby());
     EXPECT_FALSE(e.mainIsRearmingAutoStart());
-    EXPECT_FALSE(e.state().mainAutoStartWakeListener);
+    EXPECT_FALSE(e.state().mainPipeline.autoStartWakeListener);
     EXPECT_TRUE(e.state().idleTimer);
     EXPECT_EQ(e.state().mainPipeline.aggID, aggregate);
 }
@@ -91,21 +91,21 @@ TEST(RecentPeakWindow, AnApplicationsLastPeakCountsForFifteenSeconds) {
     quieter.volume = 0.5;
     w.pushMixerState({{musicKey, quieter}});
     withMixerInputs(e, [](MixerPushInputs& in) { in.isPopoverOpen = in.popoverVisible = true; });
-    e.reconcilePipelines(false, false);
+    e.reconcilePipelines(false);
     w.manual->runUntilIdle();
     ASSERT_EQ(e.state().mainPipeline.tapAppKeys, (std::vector<std::string>{musicKey, "__system__"}));
     w.run(0.5);
-    e.reconcilePipelines(false, false);
+    e.reconcilePipelines(false);
     const double peakedAt = w.manual->now();
     ASSERT_EQ(e.state().recentlyPeakingAppUptimes, (std::map<std::string, double>{{musicKey, peakedAt}}))
         << "the rest tap's peaks stamp nothing";
 
     w.hw->setPlaying(musicPID, false);
     w.manual->advanceTo(peakedAt + 15.0);
-    e.reconcilePipelines(false, false);
+    e.reconcilePipelines(false);
     EXPECT_EQ(e.state().recentlyPeakingAppUptimes.count(musicKey), 1u) << "fifteen seconds old: kept";
     w.manual->advance(0.25);
-    e.reconcilePipelines(false, false);
+    e.reconcilePipelines(false);
     EXPECT_EQ(e.state().recentlyPeakingAppUptimes.count(musicKey), 0u) << "older: dropped";
 }
 

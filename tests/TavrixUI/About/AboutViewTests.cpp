@@ -9,6 +9,7 @@
 #include "TavrixUI/Common/Model/ExternalLinks.hpp"
 #include "TavrixUI/Common/Model/FakeToastPanel.hpp"
 #include "TavrixUI/Common/DrawnButton.hpp"
+#include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SurfaceShot.hpp"
 #include "TavrixUI/Common/UIBundleScope.hpp"
 #include "TavrixUI/Shell/Model/UIShellCore.hpp"
@@ -26,6 +27,8 @@
 #include <QScrollArea>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -137,7 +140,7 @@ TEST_F(AboutViewTest, TheLegalSheetOpensAndBothButtonsCloseIt) {
     EXPECT_LE(view.legalSheet()->textArea()->maximumHeight(), LegalAcknowledgmentsSheet::textAreaMaxHeight);
     for (AppThemeMode theme : {AppThemeMode::dark, AppThemeMode::light}) {
         givenCoreChange(store, [&](CoreStateSnapshot& s) { s.themeMode = theme; });
-        view.legalSheet()->setColorScheme(theme == AppThemeMode::dark ? ColorScheme::dark : ColorScheme::light);
+        view.legalSheet()->setColorScheme(theme == AppThemeMode::dark ? ColorScheme::dark : ColorScheme::light, false);
         view.legalSheet()->adjustSize();
         test::writeScreenshot(std::string("legal-sheet-") + (theme == AppThemeMode::dark ? "dark" : "light"),
                               *view.legalSheet());
@@ -151,6 +154,34 @@ TEST_F(AboutViewTest, TheLegalSheetOpensAndBothButtonsCloseIt) {
     view.legalButton()->click();
     view.legalSheet()->doneButton()->click();
     EXPECT_FALSE(view.model().showLegalSheet());
+}
+
+TEST_F(AboutViewTest, TheLegalSheetsCardsAreOpaqueWhereTheWindowReducesTransparency) {
+    AboutView view(store);
+    view.show();
+    givenCoreChange(store, [](CoreStateSnapshot& s) { s.themeMode = AppThemeMode::dark; });
+    view.legalButton()->click();
+    ASSERT_NE(view.legalSheet(), nullptr);
+    std::optional<QColor> translucentCard;
+    for (const bool reduce : {false, true}) {
+        view.applyTheme(WindowTheme{AppThemeMode::dark, true, reduce});
+        LegalAcknowledgmentsSheet& sheet = *view.legalSheet();
+        EXPECT_EQ(sheet.themePalette().reduceTransparency, reduce);
+        sheet.adjustSize();
+        const QPoint inCard = sheet.textArea()->mapTo(&sheet, QPoint(4, 4));
+        const QColor card = sheet.grab().toImage().pixelColor(inCard);
+        if (!reduce) {
+            translucentCard = card;
+            continue;
+        }
+        // The opaque card fill itself, not a white veil over the window's fill.
+        const QColor fill = toQColor(sheet.themePalette().panelFill());
+        EXPECT_EQ(fill.alpha(), 255);
+        EXPECT_NEAR(card.red(), fill.red(), 2);
+        EXPECT_NEAR(card.green(), fill.green(), 2);
+        EXPECT_NEAR(card.blue(), fill.blue(), 2);
+        EXPECT_NE(card, translucentCard) << "the sheet was drawn again in its opaque form";
+    }
 }
 
 TEST(AboutWindow, ReopenedAfterClosingWithTheSheetUpItHasNoSheetAndTheSameOrigin) {

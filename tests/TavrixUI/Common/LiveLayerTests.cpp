@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -597,4 +598,73 @@ TEST(LayerImageCache, ASmallImageFromItsSecondCopyOnCopiesTheRectangleAroundItsI
         }
         EXPECT_EQ(cache.renderCount(), 1u);
     }
+}
+
+TEST(LayerImageCache, CopiesAtEveryRatioWriteEveryPixelTheirRegionCoversAsTheWholeImageClippedToIt) {
+    // An opaque drawing, so that every pixel a copy reaches differs from the target's mark, and
+    // one of translucent strokes over clear space, whose copies blend; both with odd sizes.
+    const QSize size(97, 61);
+    const auto opaque = [&](LayerImageCache& cache) {
+        return [&cache, size](QPainter& p) {
+            for (int x = 0; x < size.width(); x += 3)
+                p.fillRect(QRect(x, 0, 3, size.height()), QColor(40 + x * 2, 200 - x, (x * 37) % 256));
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(QColor(250, 250, 90), 2.3));
+            p.drawLine(QPointF(3.3, 50.2), QPointF(91.7, 8.6));
+            cache.setOpaqueHint(QRegion(QRect(QPoint(), size)));
+        };
+    };
+    const auto strokes = [](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(20, 130, 220, 200), 1.7));
+        p.drawLine(QPointF(2.6, 40.1), QPointF(94.2, 12.7));
+        p.setPen(QPen(QColor(220, 90, 20, 120), 4.1));
+        p.drawLine(QPointF(10.2, 5.5), QPointF(60.8, 58.3));
+    };
+    const QColor mark(1, 2, 3);
+    std::mt19937 random(103);
+    const auto between = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+    for (const qreal dpr : {1.0, 1.25, 1.5, 1.75, 2.0})
+        for (const bool isOpaque : {true, false}) {
+            LayerImageCache cache;
+            const LayerImageCache::Draw draw = isOpaque ? LayerImageCache::Draw(opaque(cache)) : strokes;
+            const QImage layer = cache.image(size, dpr, draw);
+            const auto blank = [&] {
+                QImage image((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(dpr);
+                image.fill(mark);
+                return image;
+            };
+            for (int i = 0; i < 150; ++i) {
+                QRegion region;
+                for (int n = between(1, 4); n > 0; --n) {
+                    const int x = between(0, size.width() - 1), y = between(0, size.height() - 1);
+                    region += QRect(x, y, between(1, size.width() - x), between(1, size.height() - y));
+                }
+                QImage expected = blank(), covered = blank(), target = blank();
+                {
+                    QPainter p(&expected);
+                    p.setClipRegion(region);
+                    p.drawImage(QPointF(), layer);
+                }
+                {
+                    QPainter p(&covered);
+                    p.setClipRegion(region);
+                    p.fillRect(QRect(QPoint(), size), Qt::white);
+                }
+                {
+                    QPainter p(&target);
+                    cache.paint(p, region, size, dpr, draw);
+                }
+                if (isOpaque) {
+                    int unwritten = 0;
+                    for (int y = 0; y < target.height(); ++y)
+                        for (int x = 0; x < target.width(); ++x)
+                            if (covered.pixelColor(x, y) == Qt::white && target.pixelColor(x, y) == mark) ++unwritten;
+                    ASSERT_EQ(unwritten, 0) << "ratio " << dpr << ", copy " << i;
+                }
+                ASSERT_TRUE(target == expected) << "ratio " << dpr << (isOpaque ? ", opaque" : ", strokes") << ", copy "
+                                                << i;
+            }
+        }
 }

@@ -73,10 +73,27 @@ TEST_F(BannerTest, AMissingPermissionHasNoDismissAndCheckingDisablesTheTest) {
     banner.testButton()->click();
     EXPECT_FALSE(banner.testButton()->isEnabled());
     EXPECT_TRUE(banner.testButton()->look().spinner);
-    EXPECT_TRUE(banner.settingsButton()->isEnabled());
     test::writeScreenshot("banner-checking-dark", shot(banner, 460, AppThemeMode::dark));
-    banner.settingsButton()->click();
-    EXPECT_TRUE(store.didOpenPrivacySettingsFromUI());
+}
+
+TEST_F(BannerTest, WhereASettingsButtonWouldDoNothingTheNoteSaysThisDesktopHasNoSuchPane) {
+    test::givenCoreChange(store, [](CoreStateSnapshot& core) {
+        core.engineState = EngineState::Error{"capture failed (-66748)"};
+    });
+    for (const bool compact : {false, true}) {
+        SilentTapPermissionBanner banner(store, compact);
+        shot(banner, compact ? 230 : 460, AppThemeMode::dark);
+        QLabel* note = banner.noSettingsPaneNote();
+        ASSERT_FALSE(note->isHidden());
+        EXPECT_EQ(note->text().toStdString(),
+                  L10n::trRaw("onboardingNoCaptureSettingsPane", AppLanguage::en).value());
+        EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "the whole note shows";
+        EXPECT_LE(note->geometry().bottom(), banner.height());
+        EXPECT_FALSE(note->geometry().intersects(banner.testButton()->geometry()));
+        for (DrawnButton* b : banner.findChildren<DrawnButton*>())
+            EXPECT_NE(b->look().text.toStdString(), "Open Settings") << "no button that opens nothing";
+    }
+    EXPECT_FALSE(store.didOpenPrivacySettingsFromUI());
 }
 
 TEST_F(BannerTest, ANarrowCompactHostStacksTheButtonsInsteadOfClipping) {
@@ -85,10 +102,11 @@ TEST_F(BannerTest, ANarrowCompactHostStacksTheButtonsInsteadOfClipping) {
     shot(banner, 460, AppThemeMode::dark);
     EXPECT_EQ(banner.arrangement(), BannerButtonArrangement::oneRow);
     const int wideHeight = banner.height();
-    const QImage narrow = shot(banner, 230, AppThemeMode::dark);
+    const QImage narrow = shot(banner, 170, AppThemeMode::dark);
     EXPECT_NE(banner.arrangement(), BannerButtonArrangement::oneRow);
     EXPECT_GT(banner.height(), wideHeight);
-    for (DrawnButton* b : {banner.testButton(), banner.settingsButton(), banner.dismissButton()})
+    const std::vector<QWidget*> parts = {banner.testButton(), banner.dismissButton(), banner.noSettingsPaneNote()};
+    for (QWidget* b : parts)
         EXPECT_LE(b->geometry().right(), banner.width()) << b->objectName().toStdString();
     test::writeScreenshot("banner-compact-narrow-dark", narrow);
 }

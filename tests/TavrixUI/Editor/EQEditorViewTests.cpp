@@ -139,6 +139,21 @@ TEST(EQEditorView, ANewEditorStartsInTheInspectorModeWithThePopoverClosed) {
     EXPECT_FALSE(again.view->localState().showBassMagicPopover());
 }
 
+TEST(EQEditorView, TheGraphsDarkCanvasIsOpaqueWhereTheWindowReducesTransparency) {
+    test::EditorFixture f(AppThemeMode::dark);
+    for (const bool reduce : {false, true}) {
+        f.view->applyTheme(WindowTheme{AppThemeMode::dark, true, reduce});
+        ResponseGraphView& graph = *f.view->graph();
+        EXPECT_EQ(graph.derived().palette.reduceTransparency, reduce);
+        // Left of the level labels and below the top border: nothing but the canvas.
+        const int alpha = GrabProbe(graph).image().pixelColor(4, graph.height() / 2).alpha();
+        if (reduce)
+            EXPECT_EQ(alpha, 255);
+        else
+            EXPECT_LT(alpha, 240) << "with a compositor the dark canvas lets the window show through";
+    }
+}
+
 TEST(EQEditorView, ScreenshotsOfTheEditorInGraphiteAndLightForPeopleToLookAt) {
     for (auto [name, mode] : {std::pair{"editor-graphite", AppThemeMode::graphite},
                               std::pair{"editor-light", AppThemeMode::light}}) {

@@ -9,14 +9,16 @@
 #include "TavrixUI/Editor/EQEditorView.hpp"
 #include "TavrixUI/Inspector/BandInspectorDock.hpp"
 #include "TavrixUI/Inspector/StudioPrecisionTrack.hpp"
+#include "TavrixUI/Shell/ApplicationStyle.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 #include "TestSupport/EQStoreSnapshot.hpp"
 #include "TestSupport/TestPaths.hpp"
-#include "TestSupport/EQStoreSnapshot.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyleFactory>
+#include <QToolTip>
 
 #include <filesystem>
 #include <memory>
@@ -25,6 +27,26 @@
 using tavrix::test::givenCoreChange;
 
 namespace tavrix::test {
+
+/// The program's style in a theme's colours for one test, as the shell installs it; the toolkit's
+/// own style again afterwards.
+struct ScopedApplicationStyle {
+    ScopedApplicationStyle() : style(ApplicationStyle::install()) {}
+    ~ScopedApplicationStyle() {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(QApplication::palette(), "QMenu");
+        QToolTip::setPalette(QApplication::palette());
+    }
+    void setTheme(AppThemeMode theme) {
+        style->setColors(controlColors(theme, theme != AppThemeMode::light));
+    }
+    ApplicationStyle* style;
+};
+
+/// The theme's name in screenshot files.
+inline std::string themeName(AppThemeMode theme) {
+    return theme == AppThemeMode::dark ? "dark" : theme == AppThemeMode::graphite ? "graphite" : "light";
+}
 
 struct EditorFixture {
     explicit EditorFixture(AppThemeMode mode = AppThemeMode::graphite, QSize size = {940, 660}) {
@@ -92,7 +114,8 @@ inline void trackMouse(StudioPrecisionTrack* track, QEvent::Type type, double fr
 
 /// An editor whose preset holds these bands, the first selected, with nothing sent yet.
 struct BandsEditorFixture : EditorFixture {
-    explicit BandsEditorFixture(std::vector<EQBand> list) {
+    explicit BandsEditorFixture(std::vector<EQBand> list, AppThemeMode mode = AppThemeMode::graphite)
+        : EditorFixture(mode) {
         EQPreset p = EQPreset::flat();
         p.bands = std::move(list);
         givenCoreChange(store, [&](CoreStateSnapshot& s) { s.preset = p; });

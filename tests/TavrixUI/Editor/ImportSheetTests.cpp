@@ -26,6 +26,7 @@ bool hasPixelNear(const GrabProbe& probe, const QColor& color, int tolerance) {
 }
 
 struct ImportSheetFixture : EditorFixture {
+    using EditorFixture::EditorFixture;
     ImportSheet* offer(std::string name, int64_t parsed, int64_t truncated) {
         AutoEQImportResult r;
         r.suggestedName = name;
@@ -114,4 +115,24 @@ TEST(ImportSheet, ANewerImportReplacesTheShownOne) {
     EXPECT_EQ(sheet->nameField()->text(), "Second");
     EXPECT_EQ(sheet->summaryLabel()->text(), "EqualizerAPO / AutoEQ · 6 filters · preamp -6.3 dB");
     EXPECT_TRUE(f.importedNames().empty());
+}
+
+TEST(ImportSheet, ItsButtonsWearTheThemeOfTheEditorInDarkGraphiteAndLight) {
+    ScopedApplicationStyle style;
+    for (const AppThemeMode theme : {AppThemeMode::dark, AppThemeMode::graphite, AppThemeMode::light}) {
+        style.setTheme(theme);
+        ImportSheetFixture f{theme};
+        ImportSheet* sheet = f.offer("Sennheiser HD 600", 10, 0);
+        ASSERT_NE(sheet, nullptr);
+        QApplication::processEvents();
+        writeScreenshot("import-sheet-" + themeName(theme), *sheet);
+        for (QPushButton* button : {sheet->cancelButton(), sheet->confirmButton()}) {
+            const QColor face = GrabProbe(*button).pixel(4, button->height() / 2);
+            if (theme == AppThemeMode::light)
+                EXPECT_GT(face.lightnessF(), 0.7) << themeName(theme);
+            else
+                EXPECT_LT(face.lightnessF(), 0.5)
+                    << themeName(theme) << ": a button on the dark surfaces is dark";
+        }
+    }
 }

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -52,6 +53,7 @@ GraphTelemetryFrame liveFrame(uint64_t generation, float delta) {
 /// round a translucent pixel apart from the same pixel painted in one go, but not on screen.
 QImage onCanvas(const QImage& layer) {
     QImage image(layer.size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(layer.devicePixelRatio());
     image.fill(toQColor(darkPalette().graphCanvasFill().withAlpha(1)));
     QPainter p(&image);
     p.drawImage(0, 0, layer);
@@ -59,8 +61,9 @@ QImage onCanvas(const QImage& layer) {
 }
 
 /// The layer painted in one go, with nothing kept.
-QImage layerAlone(const EQCurveLayerInput& input) {
-    QImage image(int(input.geometry.width), int(input.geometry.height), QImage::Format_ARGB32_Premultiplied);
+QImage layerAlone(const EQCurveLayerInput& input, qreal dpr = 1) {
+    QImage image((QSizeF(input.geometry.width, input.geometry.height) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
     QPainter p(&image);
     EQCurveRenderer::paint(p, EQCurveDrawing::build(input), input);
@@ -92,7 +95,7 @@ struct LiveGraph {
         store.selectBand(preset.bands[2].id);
         window.resize(size);
         graph.setGeometry(window.rect());
-        graph.setColorScheme(scheme);
+        graph.setColorScheme(scheme, false);
         graph.setTelemetryFeed(&feed);
         window.show();
         feed.commit(liveFrame(1, -1));
@@ -227,7 +230,7 @@ TEST(ResponseGraphLiveRepaint, LiveFramesOverAnOpaqueCanvasRepaintNothingUnderTh
         LiveGraph f(c.shownIn);
         if (c.scheme != c.shownIn) {
             test::givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.themeMode = c.scheme == ColorScheme::dark ? AppThemeMode::dark : AppThemeMode::light; });
-            f.graph.setColorScheme(c.scheme);
+            f.graph.setColorScheme(c.scheme, false);
             screenPixels(f.graph);
         }
         const PaintCount window(f.window);
@@ -273,6 +276,50 @@ TEST(EQCurveRenderer, ADragKeepsTheOtherBandsImagesAndDrawsWhatAWholeRepaintWoul
     renderer.setInput(input);
     EXPECT_EQ(renderer.splitBand(), std::nullopt) << "a preamp change is not a band's";
     EXPECT_EQ(visiblyDifferingPixels(onCanvas(renderer.image(1)), paintedAlone(input)), 0);
+}
+
+TEST(EQCurveRenderer, AtFractionalRatiosARepaintOfPartsOfTheGraphWritesEveryPixelTheyCoverThroughADrag) {
+    // Rows and columns a live frame repaints, at odd offsets, while one band is dragged.
+    const std::vector<QRegion> repaints = {QRegion(0, 0, 800, 330), QRegion(33, 17, 301, 3) + QRegion(401, 97, 5, 200),
+                                           QRegion(7, 121, 790, 1) + QRegion(7, 203, 790, 2),
+                                           QRegion(211, 11, 1, 300) + QRegion(523, 11, 3, 300)};
+    for (const qreal dpr : {1.25, 1.5, 1.75}) {
+        EQCurveLayerInput input = eightPeaks();
+        EQCurveRenderer renderer;
+        renderer.setInput(input);
+        renderer.image(dpr);
+        for (const double gain : {1.0, 6.0}) {
+            input.bands[3].gain = gain;
+            renderer.setInput(input);
+            ASSERT_EQ(renderer.splitBand(), std::optional<size_t>(3));
+            const QImage alone = layerAlone(input, dpr);
+            for (size_t i = 0; i < repaints.size(); ++i) {
+                QImage painted(alone.size(), QImage::Format_ARGB32_Premultiplied);
+                painted.setDevicePixelRatio(dpr);
+                painted.fill(toQColor(darkPalette().graphCanvasFill().withAlpha(1)));
+                QImage whole = painted;
+                {
+                    QPainter p(&painted);
+                    renderer.paint(p, repaints[i], dpr);
+                }
+                {
+                    QPainter p(&whole);
+                    p.setClipRegion(repaints[i]);
+                    p.drawImage(0, 0, alone);
+                }
+                // Eight-bit compositions round a translucent pixel a few levels apart; a pixel
+                // left unwritten shows the canvas where a band's fill or curve should be.
+                int unwritten = 0;
+                for (int y = 0; y < painted.height(); ++y)
+                    for (int x = 0; x < painted.width(); ++x) {
+                        const QColor a = painted.pixelColor(x, y), b = whole.pixelColor(x, y);
+                        unwritten += std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                               std::abs(a.blue() - b.blue())}) > 8;
+                    }
+                EXPECT_EQ(unwritten, 0) << "ratio " << dpr << ", gain " << gain << ", repaint " << i;
+            }
+        }
+    }
 }
 
 TEST(EQCurveRenderer, StrokesDrawnInStripsGiveTheVeryPixelsOfOneStrokeThroughADragsFrames) {

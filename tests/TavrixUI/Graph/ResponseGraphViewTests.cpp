@@ -2,8 +2,10 @@
 #include "Model/GraphBands.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixShared/Model/FilterType.hpp"
 #include "TavrixShared/Protocol/UIToCoreMessage.hpp"
 #include "TavrixUI/Common/MenuPresenter.hpp"
+#include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Graph/BandHandle.hpp"
 #include "TavrixUI/Graph/EQCurveLayer.hpp"
 #include "TavrixUI/Graph/LiveDynamicEQOverlayLayer.hpp"
@@ -16,6 +18,7 @@
 #include "UITestSupport/Screenshot.hpp"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -43,7 +46,7 @@ struct GraphFixture {
             core.engineState = EngineState::Active{"Speakers", 48000, 0};
             core.themeMode = AppThemeMode::dark;
         });
-        view.setColorScheme(ColorScheme::dark);
+        view.setColorScheme(ColorScheme::dark, false);
         view.resize(800, 330);
         view.show();
     }
@@ -160,7 +163,7 @@ TEST(ResponseGraphView, TheComposedGraphIsWrittenForPeopleToLookAt) {
                               std::pair{"response-graph-light", AppThemeMode::light}}) {
         GraphFixture f;
         givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.themeMode = mode; });
-        f.view.setColorScheme(mode == AppThemeMode::dark ? ColorScheme::dark : ColorScheme::light);
+        f.view.setColorScheme(mode == AppThemeMode::dark ? ColorScheme::dark : ColorScheme::light, false);
         EQPreset p = EQPreset::flat();
         p.bands = {graphBand(FilterType::lowshelf, 90, 4, 0.7), graphBand(FilterType::peaking, 400, -3, 1.4, -6.0),
                    graphBand(FilterType::peaking, 2500, 3, 1.0), graphBand(FilterType::highshelf, 9000, -2, 0.7)};
@@ -373,6 +376,53 @@ void key(QWidget* w, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
 
 } // namespace
 
+TEST(ResponseGraphView, AnOptionDragShowsTheRangeItSetsOverTheHandleUntilItEnds) {
+    GraphFixture f;
+    givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = onePeak(1000, 3); });
+    const UUID id = f.store.preset().bands[0].id;
+    BandHandle* h = f.view.handle(id);
+    QWidget* badge = f.view.rangeBadge();
+    ASSERT_NE(badge, nullptr);
+    EXPECT_FALSE(badge->isVisible());
+    const QPointF c(14, 14);
+    mouse(h, QEvent::MouseButtonPress, c, Qt::AltModifier);
+    mouse(h, QEvent::MouseMove, c + QPointF(0, -3), Qt::AltModifier);
+    struct Step {
+        double up;
+        const char* text;
+        bool orange;
+        const char* shot;
+    };
+    // A plot 298 high spans 28 dB: 75 up is +7.0 dB, 75 down -7.0 dB, 2 up under the snap.
+    for (const Step& step : {Step{75, "Dynamic +7.0 dB", true, "boost"},
+                             Step{-75, "Dynamic -7.0 dB", false, "cut"}, Step{2, "Dynamic Off", false, "off"}}) {
+        mouse(h, QEvent::MouseMove, c + QPointF(0, -3 - step.up), Qt::AltModifier);
+        ASSERT_TRUE(badge->isVisible()) << step.text;
+        EXPECT_EQ(badge->accessibleName(), step.text);
+        const QImage shot = GrabProbe(*badge).image();
+        // Over the handle's frame: centred on it, its top 26 above the frame's.
+        EXPECT_EQ(badge->geometry().top(), h->geometry().top() - 26) << step.text;
+        EXPECT_NEAR(badge->geometry().center().x(), h->geometry().center().x(), 1) << step.text;
+        EXPECT_GE(badge->width(),
+                  QFontMetrics(uiMonoFont(9.5, QFont::Bold)).horizontalAdvance(step.text) + 14)
+            << "never cut";
+        int orange = 0, cyan = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor p = shot.pixelColor(x, y);
+                if (p.alpha() < 200) continue;
+                orange += p.red() > 200 && p.green() > 90 && p.green() < 190 && p.blue() < 90;
+                cyan += p.red() < 120 && p.green() > 170 && p.blue() > 200;
+            }
+        EXPECT_GT(step.orange ? orange : cyan, 8) << step.text;
+        EXPECT_EQ(step.orange ? cyan : orange, 0) << step.text;
+        writeScreenshot(std::string("dynamic-range-badge-") + step.shot, shot);
+    }
+    EXPECT_EQ(f.store.bandInteraction().dynamicDragBandID(), std::optional<UUID>(id));
+    mouse(h, QEvent::MouseButtonRelease, c + QPointF(0, -5), Qt::AltModifier);
+    EXPECT_FALSE(badge->isVisible()) << "the badge goes with the drag";
+}
+
 TEST(ResponseGraphView, ARightClickOrMetaClickSelectsTheBandAndOpensItsMenu) {
     GraphFixture f;
     RecordingPresenter presenter;
@@ -393,6 +443,61 @@ TEST(ResponseGraphView, ARightClickOrMetaClickSelectsTheBandAndOpensItsMenu) {
     EXPECT_EQ(presenter.entries, 8);
     EXPECT_EQ(presenter.deleteEnabled, false) << "the only band cannot be deleted";
     EXPECT_EQ(f.store.bandInteraction().draggingBandID(), std::nullopt);
+}
+
+TEST(ResponseGraphView, TheBandMenusFilterGlyphsTakeTheMenusTextColourInDarkAndLight) {
+    struct Theme {
+        const char* name;
+        QColor window, text, highlight, highlightedText;
+    };
+    const std::vector<Theme> themes = {{"dark", QColor(38, 40, 46), QColor(232, 234, 238), QColor(10, 132, 255), Qt::white},
+                                       {"light", QColor(246, 246, 248), QColor(20, 22, 28), QColor(0, 110, 230), Qt::white}};
+    const QPalette before = QApplication::palette("QMenu");
+    for (const Theme& theme : themes) {
+        QPalette menus;
+        menus.setColor(QPalette::Window, theme.window);
+        menus.setColor(QPalette::Base, theme.window);
+        for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            menus.setColor(role, theme.text);
+        menus.setColor(QPalette::Highlight, theme.highlight);
+        menus.setColor(QPalette::HighlightedText, theme.highlightedText);
+        QApplication::setPalette(menus, "QMenu");
+        struct GlyphPresenter final : MenuPresenter {
+            QAction* exec(QMenu& menu, const QPoint&) override {
+                for (QAction* a : menu.actions())
+                    if (a->menu()) types = a->menu();
+                if (!types) return nullptr;
+                types->adjustSize();
+                shot = types->grab().toImage();
+                for (QAction* a : types->actions())
+                    if (a->text() == QString::fromStdString(localizedLabel(FilterType::lowshelf, AppLanguage::en)))
+                        lowShelf = types->actionGeometry(a);
+                return nullptr;
+            }
+            QMenu* types = nullptr;
+            QImage shot;
+            QRect lowShelf;
+        } presenter;
+        GraphFixture f;
+        f.view.setMenuPresenter(presenter);
+        givenCoreChange(f.store, [&](CoreStateSnapshot& s) { s.preset = onePeak(1000, 3); });
+        press(f.view.handle(f.store.preset().bands[0].id), Qt::RightButton);
+        ASSERT_FALSE(presenter.shot.isNull()) << theme.name;
+        writeScreenshot(std::string("band-type-menu-") + theme.name, presenter.shot);
+        // The glyph of an unchecked type, in the icon column left of its title.
+        const QRect glyph(presenter.lowShelf.left(), presenter.lowShelf.top(), 26, presenter.lowShelf.height());
+        int inked = 0;
+        for (int y = glyph.top(); y <= glyph.bottom(); ++y)
+            for (int x = glyph.left(); x <= glyph.right(); ++x) {
+                const QColor c = presenter.shot.pixelColor(QPoint(x, y) * presenter.shot.devicePixelRatio());
+                const auto distance = [&](const QColor& to) {
+                    return std::abs(c.red() - to.red()) + std::abs(c.green() - to.green()) + std::abs(c.blue() - to.blue());
+                };
+                inked += distance(theme.text) < distance(theme.window);
+            }
+        EXPECT_GT(inked, 10) << theme.name << ": the glyph stands out of the menu's ground as its text does";
+    }
+    QApplication::setPalette(before, "QMenu");
 }
 
 TEST(ResponseGraphView, ArrowKeysNudgeTheFocusedHandleAndADoubleClickFlattensIt) {
@@ -503,7 +608,7 @@ TEST(ResponseGraphView, TheEditorGraphWithSixBandsCrosshairSpectrumAndMeterIsWri
         editor.resize(800, 380);
         ResponseGraphView graph(store, GraphPaddings{}, &editor);
         graph.setGeometry(0, 0, 800, 330);
-        graph.setColorScheme(scheme);
+        graph.setColorScheme(scheme, false);
         PeakMeterBarView meter(&editor);
         meter.setGeometry(0, 336, 800, 40);
         meter.setContent({AppLanguage::en, scheme, mode, false, true}, false, false);

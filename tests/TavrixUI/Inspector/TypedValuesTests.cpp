@@ -176,3 +176,27 @@ TEST(TypedValues, ScreenshotOfTheDynamicBlockWithTheEntryOpen) {
     p.end();
     writeScreenshot("dock-dynamic", image);
 }
+
+TEST(TypedValues, TheEntrysFieldAndButtonWearTheThemeInDarkGraphiteAndLight) {
+    ScopedApplicationStyle style;
+    for (const AppThemeMode theme : {AppThemeMode::dark, AppThemeMode::graphite, AppThemeMode::light}) {
+        style.setTheme(theme);
+        TypedFixture f({peak(1000, 3, 0.707)}, theme);
+        f.doubleClickReadout(f.card()->qBlock()->header());
+        ASSERT_NE(f.popover(), nullptr);
+        QApplication::processEvents();
+        writeScreenshot("numeric-entry-" + themeName(theme), *f.popover());
+        QPushButton* ok = f.popover()->okButton();
+        const QColor face = GrabProbe(*ok).pixel(4, ok->height() / 2);
+        QLineEdit* entry = f.popover()->field();
+        // Right of the text, inside the focus ring.
+        const QColor field = GrabProbe(*entry).pixel(entry->width() - 8, entry->height() / 2);
+        if (theme == AppThemeMode::light) {
+            EXPECT_GT(face.lightnessF(), 0.7) << themeName(theme);
+        } else {
+            EXPECT_LT(face.lightnessF(), 0.5)
+                << themeName(theme) << ": a button on the dark surfaces is dark";
+            EXPECT_LT(field.lightnessF(), 0.5) << themeName(theme);
+        }
+    }
+}

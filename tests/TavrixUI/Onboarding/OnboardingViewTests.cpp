@@ -95,6 +95,10 @@ protected:
             if (const auto* v = std::get_if<C>(&c.value)) out.push_back(*v);
         return out;
     }
+    /// The verification the permission step starts heard its chime.
+    void verificationHeardAudio() {
+        givenCoreChange(store(), [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::granted; });
+    }
     void builtInSpeakers() {
         AudioDeviceInfo d;
         d.id = 41;
@@ -122,7 +126,7 @@ protected:
 
 } // namespace
 
-TEST_F(OnboardingWindowTest, TheRequestedStepOpensAndTheFirstProbeLeavesOnceOnThePermissionStep) {
+TEST_F(OnboardingWindowTest, TheRequestedStepOpensAndTheFirstVerificationLeavesOnceOnThePermissionStep) {
     show(5, false);
     ASSERT_NE(view(), nullptr);
     EXPECT_EQ(view()->model().step(), 1);
@@ -132,49 +136,59 @@ TEST_F(OnboardingWindowTest, TheRequestedStepOpensAndTheFirstProbeLeavesOnceOnTh
     test::givenCoreChange(store(),
                           [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::idle; });
     view()->continueButton()->click();
-    const auto probes = sent<UICommand::ProbeSystemAudioPermission>();
-    ASSERT_EQ(probes.size(), 1u);
-    EXPECT_FALSE(probes[0].openSettingsIfDenied);
+    EXPECT_EQ(sent<UICommand::PlayPermissionVerificationChime>().size(), 1u);
+    EXPECT_TRUE(sent<UICommand::ProbeSystemAudioPermission>().empty());
     EXPECT_EQ(view()->stepText()->text(), "Step 2 of 2");
 }
 
-TEST_F(OnboardingWindowTest, AWelcomeWindowProbesNothingAndContinueWithAnAnswerSendsNone) {
+TEST_F(OnboardingWindowTest, OnASilentlyDeniedCaptureThePageNeverShowsSuccessBeforeAudioWasHeard) {
+    // Where the capture is silently denied the probe finds the permission granted and the taps
+    // deliver zeros: only the verification, which listens for its chime, finds the block.
     show(-1, false);
-    EXPECT_EQ(view()->model().step(), 0);
-    EXPECT_EQ(view()->stepText()->text(), "Step 1 of 2");
+    EXPECT_TRUE(commands().empty()) << "the welcome step checks nothing";
     test::givenCoreChange(store(),
                           [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::granted; });
     view()->continueButton()->click();
-    test::givenCoreChange(store(),
-                          [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::idle; });
+    EXPECT_EQ(sent<UICommand::PlayPermissionVerificationChime>().size(), 1u);
+    PermissionPage* page = view()->permissionPage();
+    EXPECT_EQ(page->look().statusTextKey, "onboardingStatusChecking");
+    EXPECT_FALSE(page->look().statusTextGreen);
+    test::givenCoreChange(store(), [](CoreStateSnapshot& core) {
+        core.audioPermissionProbeStatus = S::needsAttention;
+        core.lastVerificationChimeFailedSilent = true;
+    });
+    QApplication::processEvents();
+    EXPECT_EQ(page->look().statusTextKey, "onboardingStatusConfirmedSilentBlock");
+    EXPECT_FALSE(page->look().statusTextGreen);
     view()->backButton()->click();
     view()->continueButton()->click();
-    EXPECT_TRUE(sent<UICommand::ProbeSystemAudioPermission>().empty());
+    EXPECT_EQ(sent<UICommand::PlayPermissionVerificationChime>().size(), 1u) << "once per window";
 }
 
 // The welcome page is open when a second request asks for the permission step (a revoked
-// permission, the menu's setup guide): the window turns to that step and its one probe leaves,
-// as on a first showing there; a second request for the welcome page probes nothing.
-TEST_F(OnboardingWindowTest, ASecondRequestForThePermissionStepOverTheWelcomePageProbes) {
+// permission, the menu's setup guide): the window turns to that step and its one verification
+// leaves, as on a first showing there; a second request for the welcome page checks nothing.
+TEST_F(OnboardingWindowTest, ASecondRequestForThePermissionStepOverTheWelcomePageVerifies) {
     struct Case {
         int64_t firstStep, secondStep;
         bool recovery;
         int64_t step;
-        size_t probes;
+        size_t verifications;
     };
     const Case cases[] = {
         {0, 1, false, 1, 1}, {-1, 3, false, 1, 1}, {0, 1, true, 1, 1}, {0, 0, false, 0, 0},
     };
     for (const Case& c : cases) {
-        const size_t before = sent<UICommand::ProbeSystemAudioPermission>().size();
+        const size_t before = sent<UICommand::PlayPermissionVerificationChime>().size();
         test::givenCoreChange(store(),
                               [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::idle; });
         show(c.firstStep, false);
         ASSERT_EQ(view()->model().step(), 0);
         show(c.secondStep, c.recovery);
         EXPECT_EQ(view()->model().step(), c.step) << c.firstStep << " then " << c.secondStep;
-        EXPECT_EQ(sent<UICommand::ProbeSystemAudioPermission>().size() - before, c.probes)
+        EXPECT_EQ(sent<UICommand::PlayPermissionVerificationChime>().size() - before, c.verifications)
             << c.firstStep << " then " << c.secondStep;
+        EXPECT_TRUE(sent<UICommand::ProbeSystemAudioPermission>().empty());
         host.closeWindow(UIWindowKind::onboarding);
         manual.runUntilIdle();
     }
@@ -280,6 +294,7 @@ TEST_F(OnboardingWindowTest, TheBrowseButtonCompletesClosesAndOpensTheProfileLib
         core.currentDeviceName = "Studio Buds";
     });
     show(1, false);
+    verificationHeardAudio();
     HeadphoneCard* card = view()->permissionPage()->headphoneCard();
     ASSERT_FALSE(card->isHidden());
     ASSERT_NE(card->browseButton(), nullptr);
@@ -411,6 +426,7 @@ TEST_F(OnboardingWindowTest, ThePermissionPageShowsEachStatusAndTheCardTheOutput
     test::givenCoreChange(store(),
                           [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::granted; });
     show(1, false);
+    verificationHeardAudio();
     PermissionPage* page = view()->permissionPage();
     EXPECT_FALSE(page->calibrationCard()->isHidden());
     EXPECT_EQ(page->calibrationCard()->iconSymbol(), "laptopcomputer");
@@ -487,6 +503,7 @@ TEST_F(OnboardingWindowTest, TheCalibrationChipsDriveThePreviews) {
         core.isOn = false;
     });
     show(1, false);
+    verificationHeardAudio();
     CalibrationCard* card = view()->permissionPage()->calibrationCard();
     card->bassChip()->click();
     EXPECT_TRUE(view()->model().isCalibrationPreviewActive());

@@ -281,6 +281,18 @@ TEST_F(TabsTest, AnAdHocBuildHasNoAutomaticChecksAndEveryOutcomeHasItsPanel) {
     ASSERT_EQ(workspace.openedURLs().size(), 1u);
     EXPECT_EQ(workspace.openedURLs()[0], AppIdentity::downloadPageURL) << "ad hoc: the download page, whatever the update says";
 
+    // A selection of the cut text copies the command, not the characters shown.
+    command->setSelection(0, int(shown.size()));
+    ASSERT_TRUE(command->hasSelectedText());
+    for (const QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress}) {
+        QKeyEvent copyKey(type, Qt::Key_C, Qt::ControlModifier, "c");
+        QCoreApplication::sendEvent(command, &copyKey);
+    }
+    ASSERT_FALSE(clipboard.empty());
+    EXPECT_EQ(clipboard.back(), std::string(AppIdentity::oneLineUpdateCommand));
+    EXPECT_EQ(command->contextMenuPolicy(), Qt::NoContextMenu) << "no menu copies the cut text";
+    clipboard.clear();
+
     click(find("copyUpdateCommandButton"));
     EXPECT_EQ(clipboard.back(), std::string(AppIdentity::oneLineUpdateCommand));
     EXPECT_TRUE(vm->copiedUpdateCommand());

@@ -906,19 +906,19 @@ TEST_F(ShellWindowsTest, TheApplicationStyleFollowsTheThemeTheCoreSends) {
     QApplication::setPalette(QApplication::palette(), "QMenu");
 }
 
-TEST_F(ShellWindowsTest, ASecondOnboardingRequestToTheOpenWindowProbesNoMore) {
+TEST_F(ShellWindowsTest, ASecondOnboardingRequestToTheOpenWindowVerifiesNoMore) {
     CoreStateSnapshot fresh = snapshot();
     fresh.onboardingCompleted = false;
     deliver(CoreToUIMessage::Snapshot{fresh});
     for (int64_t first : {int64_t(1), int64_t(0)}) {
         deliver(CoreToUIMessage::ShowOnboarding{first, false});
-        // The core answered the probe and the status is idle again when the next request comes.
+        // The core answered the verification and the status is idle again when the next request comes.
         deliver(CoreToUIMessage::Snapshot{fresh});
         deliver(CoreToUIMessage::ShowOnboarding{1, false});
         deliver(CoreToUIMessage::Snapshot{fresh});
         deliver(CoreToUIMessage::ShowOnboarding{1, true});
         const auto all = commands();
-        EXPECT_EQ(std::count(all.begin(), all.end(), "probeSystemAudioPermission"), 1) << "first step " << first;
+        EXPECT_EQ(std::count(all.begin(), all.end(), "playPermissionVerificationChime"), 1) << "first step " << first;
         deliver(CoreToUIMessage::CloseAllWindows{});
         peer.clearReceived();
     }

@@ -112,7 +112,12 @@ protected:
                  givenCoreChange(store(), [](CoreStateSnapshot& core) {
                      core.audioPermissionProbeStatus = AudioPermissionProbeStatus::granted;
                  });
-                 return onboarding(1)->window();
+                 OnboardingView* view = onboarding(1);
+                 // The verification the step starts heard its chime.
+                 givenCoreChange(store(), [](CoreStateSnapshot& core) {
+                     core.audioPermissionProbeStatus = AudioPermissionProbeStatus::granted;
+                 });
+                 return view->window();
              },
              "bassChip"},
             {"permission, headphones",
@@ -124,7 +129,12 @@ protected:
                      core.currentDeviceIsBT = true;
                      core.currentDeviceName = "Studio Buds";
                  });
-                 return onboarding(1)->window();
+                 OnboardingView* view = onboarding(1);
+                 // The verification the step starts heard its chime.
+                 givenCoreChange(store(), [](CoreStateSnapshot& core) {
+                     core.audioPermissionProbeStatus = AudioPermissionProbeStatus::granted;
+                 });
+                 return view->window();
              },
              "browseProfilesButton"},
             {"permission, needs attention",
@@ -218,6 +228,9 @@ TEST_F(WindowsAccessibilityTest, TheTogglesOfTheseWindowsAreCheckableAndSayWheth
     view->startAtLogin()->click();
     EXPECT_TRUE(state(view, "startAtLogin"));
     view->continueButton()->click();
+    givenCoreChange(store(), [](CoreStateSnapshot& core) {
+        core.audioPermissionProbeStatus = AudioPermissionProbeStatus::granted;
+    });
     QApplication::processEvents();
     // The preview's two segments: one is on; the bass chip is on only while the preview plays it.
     auto* after = view->findChild<QAbstractButton*>("afterChip");

@@ -1,7 +1,7 @@
 #pragma once
 // The built Tavrix program started as a real process in a temporary home, offscreen, on the
-// default machine: every launch is recorded and every wait is bounded; the teardown kills and
-// reaps whatever is still running.
+// default machine unless a launch names its audio: every launch is recorded and every wait is
+// bounded; the teardown kills and reaps whatever is still running.
 
 #include "TestSupport/TestPaths.hpp"
 #include <gtest/gtest.h>
@@ -62,7 +62,8 @@ public:
     void writeMixer(const std::string& json) const { std::ofstream(mixerPath()) << json; }
 
     /// Starts the program with `arguments` and `extraEnvironment` ("NAME=value", offscreen unless
-    /// it names a platform); its standard error goes to a file of its own.
+    /// it names a platform, on the simulated machine unless it names TAVRIX_AUDIO); its standard
+    /// error goes to a file of its own.
     pid_t launch(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment = {}) {
         const auto given = [&](std::string_view entry) {
             return std::any_of(extraEnvironment.begin(), extraEnvironment.end(), [&](const std::string& e) {
@@ -72,13 +73,15 @@ public:
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string_view entry(*e);
-            if (entry.starts_with("HOME=") || entry.starts_with("TAVRIX_MACHINE") ||
+            if (entry.starts_with("HOME=") || entry.starts_with("TAVRIX_MACHINE") || entry.starts_with("TAVRIX_AUDIO=") ||
                 entry.starts_with("QT_QPA_PLATFORM=") || given(entry))
                 continue;
             env.emplace_back(entry);
         }
         env.push_back("HOME=" + home.string());
         if (!given("QT_QPA_PLATFORM=")) env.push_back("QT_QPA_PLATFORM=offscreen");
+        // A desktop's own PipeWire is never the one a test plays on.
+        if (!given("TAVRIX_AUDIO=")) env.push_back("TAVRIX_AUDIO=simulated");
         env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
 
         std::vector<std::string> argv{testpaths::tavrixProgram};

@@ -79,29 +79,34 @@ TEST_F(OnboardingModelTest, StepsAboveZeroOpenThePermissionStepAndCreatingSendsN
     EXPECT_TRUE(commands.empty());
 }
 
-TEST_F(OnboardingModelTest, OnTheFirstTriggerFromIdleExactlyOneProbeLeaves) {
+TEST_F(OnboardingModelTest, OnTheFirstTriggerFromIdleExactlyOneVerificationLeaves) {
     OnboardingViewModel vm(store, 1, false, profiles);
     vm.triggerInitialPermissionProbeIfNeeded();
     vm.configure(1, false);
     vm.goBack();
     test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::idle; });
     vm.goToPermissionStep();
-    const auto probes = sent<UICommand::ProbeSystemAudioPermission>();
-    ASSERT_EQ(probes.size(), 1u);
-    EXPECT_FALSE(probes[0].openSettingsIfDenied);
-    EXPECT_EQ(commands.size(), 1u);
+    EXPECT_EQ(names(), std::vector<std::string>{"playPermissionVerificationChime"});
 }
 
-TEST_F(OnboardingModelTest, AFirstTriggerThatMeetsAnAnswerSpendsTheProbe) {
-    OnboardingViewModel vm(store, 0, false, profiles);
-    test::givenCoreChange(store,
-                          [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::granted; });
-    vm.goToPermissionStep();
-    test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::idle; });
-    vm.goBack();
-    vm.goToPermissionStep();
-    EXPECT_TRUE(commands.empty());
-    EXPECT_TRUE(vm.didTriggerInitialProbe());
+TEST_F(OnboardingModelTest, TheFirstTriggerVerifiesAProbesGrantAndLeavesOtherAnswersAndARunningCheck) {
+    struct Case {
+        S status;
+        bool verifies;
+    };
+    for (const Case c : {Case{S::granted, true}, Case{S::checking, false}, Case{S::needsAttention, false},
+                         Case{S::failed, false}}) {
+        commands.clear();
+        OnboardingViewModel vm(store, 0, false, profiles);
+        test::givenCoreChange(store, [&](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = c.status; });
+        vm.goToPermissionStep();
+        test::givenCoreChange(store, [](CoreStateSnapshot& core) { core.audioPermissionProbeStatus = S::idle; });
+        vm.goBack();
+        vm.goToPermissionStep();
+        EXPECT_EQ(names().size(), c.verifies ? 1u : 0u) << int(c.status) << ": once at most";
+        EXPECT_EQ(sent<UICommand::PlayPermissionVerificationChime>().size(), c.verifies ? 1u : 0u) << int(c.status);
+        EXPECT_TRUE(vm.didTriggerInitialProbe());
+    }
 }
 
 TEST_F(OnboardingModelTest, ReturningFromThePrivacySettingsVerifiesAgainOnlyWhenItHelps) {

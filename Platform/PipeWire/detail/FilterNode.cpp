@@ -1,0 +1,183 @@
+#include "Platform/PipeWire/detail/FilterNode.hpp"
+
+#include <pipewire/pipewire.h>
+
+#include <algorithm>
+#include <cstring>
+#include <pthread.h>
+#include <thread>
+
+namespace tavrix::pipewire::detail {
+
+namespace ca = coreaudio;
+
+namespace {
+
+const pw_filter_events& filterEvents() {
+    static const pw_filter_events events = [] {
+        pw_filter_events e{};
+        e.version = PW_VERSION_FILTER_EVENTS;
+        e.process = &FilterNode::process;
+        return e;
+    }();
+    return events;
+}
+
+void* addPort(pw_filter* filter, pw_direction direction, const std::string& name, const std::string& channel) {
+    pw_properties* props = pw_properties_new(PW_KEY_FORMAT_DSP, "32 bit float mono audio", PW_KEY_PORT_NAME,
+                                             name.c_str(), PW_KEY_AUDIO_CHANNEL, channel.c_str(), nullptr);
+    return pw_filter_add_port(filter, direction, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0, props, nullptr, 0);
+}
+
+} // namespace
+
+FilterNode::FilterNode(ca::AudioObjectID device, Layout layout) : device_(device), layout_(std::move(layout)) {
+    const std::uint32_t frames = std::max<std::uint32_t>(1, layout_.maxFrames);
+    std::uint32_t port = 0;
+    for (const auto& tap : layout_.taps) {
+        tapFirst_.push_back(port);
+        port += std::uint32_t(tap.size());
+        inData_.emplace_back(std::size_t(frames) * tap.size(), 0.0f);
+    }
+    port = 0;
+    for (const auto& sub : layout_.subs) {
+        subFirst_.push_back(port);
+        port += std::uint32_t(sub.size());
+        outData_.emplace_back(std::size_t(frames) * sub.size(), 0.0f);
+    }
+    for (std::size_t i = 0; i < inData_.size(); ++i)
+        inBuffers_.push_back({std::uint32_t(layout_.taps[i].size()), 0, inData_[i].data()});
+    for (std::size_t i = 0; i < outData_.size(); ++i)
+        outBuffers_.push_back({std::uint32_t(layout_.subs[i].size()), 0, outData_[i].data()});
+    inList_ = {std::uint32_t(inBuffers_.size()), inBuffers_.data()};
+    outList_ = {std::uint32_t(outBuffers_.size()), outBuffers_.data()};
+}
+
+FilterNode::~FilterNode() { destroy(); }
+
+bool FilterNode::create(pw_core* core, const std::string& name, double rate) {
+    const std::string latency = std::to_string(layout_.maxFrames) + "/" + std::to_string(long(rate));
+    pw_properties* props = pw_properties_new(PW_KEY_NODE_NAME, name.c_str(), PW_KEY_NODE_DESCRIPTION, "Tavrix",
+                                             PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_NODE_LATENCY, latency.c_str(),
+                                             PW_KEY_NODE_AUTOCONNECT, "false", PW_KEY_NODE_DONT_RECONNECT, "true",
+                                             nullptr);
+    filter_ = pw_filter_new(core, name.c_str(), props);
+    if (!filter_) return false;
+    pw_filter_add_listener(filter_, &listener_, &filterEvents(), this);
+    for (std::size_t t = 0; t < layout_.taps.size(); ++t)
+        for (std::size_t c = 0; c < layout_.taps[t].size(); ++c)
+            inPorts_.push_back(addPort(filter_, PW_DIRECTION_INPUT,
+                                       "tap" + std::to_string(t) + "_" + layout_.taps[t][c], layout_.taps[t][c]));
+    for (std::size_t s = 0; s < layout_.subs.size(); ++s)
+        for (std::size_t c = 0; c < layout_.subs[s].size(); ++c)
+            outPorts_.push_back(addPort(filter_, PW_DIRECTION_OUTPUT,
+                                        "out" + std::to_string(s) + "_" + layout_.subs[s][c], layout_.subs[s][c]));
+    if (pw_filter_connect(filter_, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) < 0) {
+        destroy();
+        return false;
+    }
+    return true;
+}
+
+void FilterNode::destroy() {
+    if (!filter_) return;
+    for (auto& s : slots_) s.on.store(false);
+    // Destroying the filter takes its node off the data loop before it returns.
+    pw_filter_destroy(filter_);
+    filter_ = nullptr;
+    inPorts_.clear();
+    outPorts_.clear();
+    waitIdle();
+}
+
+std::uint32_t FilterNode::nodeID() const {
+    if (!filter_) return 0;
+    const std::uint32_t id = pw_filter_get_node_id(filter_);
+    return id == SPA_ID_INVALID ? 0 : id;
+}
+
+void FilterNode::setProc(int slot, ca::IOProc fn, void* client) {
+    Slot& s = slots_[slot];
+    s.on.store(false);
+    waitIdle();
+    s.fn.store(fn);
+    s.client.store(client);
+    s.on.store(true);
+}
+
+void FilterNode::clearProc(int slot) {
+    slots_[slot].on.store(false);
+    waitIdle();
+}
+
+void FilterNode::waitIdle() const {
+    if (dataThread_.load() == static_cast<unsigned long>(pthread_self())) return;
+    while (inFlight_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+}
+
+// PipeWire's own functions carry no effect attributes; these do not allocate, lock or block.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wunknown-warning-option"
+#pragma clang diagnostic ignored "-Wfunction-effects"
+#endif
+
+void FilterNode::process(void* data, spa_io_position* position) noexcept TAVRIX_NONBLOCKING {
+    auto* self = static_cast<FilterNode*>(data);
+    self->dataThread_.store(static_cast<unsigned long>(pthread_self()), std::memory_order_relaxed);
+    self->run(position ? std::uint32_t(position->clock.duration) : 0);
+}
+
+void FilterNode::run(std::uint32_t frames) noexcept TAVRIX_NONBLOCKING {
+    inFlight_.fetch_add(1, std::memory_order_acq_rel);
+    const std::uint32_t chunk = std::max<std::uint32_t>(1, layout_.maxFrames);
+    const std::size_t inPorts = inPorts_.size(), outPorts = outPorts_.size();
+    float* in[64] = {};
+    float* out[64] = {};
+    for (std::size_t p = 0; p < inPorts && p < 64; ++p) in[p] = static_cast<float*>(pw_filter_get_dsp_buffer(inPorts_[p], frames));
+    for (std::size_t p = 0; p < outPorts && p < 64; ++p) out[p] = static_cast<float*>(pw_filter_get_dsp_buffer(outPorts_[p], frames));
+
+    for (std::uint32_t done = 0; done < frames;) {
+        const std::uint32_t n = std::min(chunk, frames - done);
+        for (std::size_t t = 0; t < inData_.size(); ++t) {
+            const std::size_t ch = layout_.taps[t].size();
+            float* dst = inData_[t].data();
+            for (std::size_t c = 0; c < ch; ++c) {
+                const std::size_t p = tapFirst_[t] + c;
+                const float* src = p < 64 ? in[p] : nullptr;
+                for (std::uint32_t f = 0; f < n; ++f) dst[f * ch + c] = src ? src[done + f] : 0.0f;
+            }
+            inBuffers_[t].dataByteSize = std::uint32_t(n * ch * sizeof(float));
+        }
+        for (std::size_t s = 0; s < outData_.size(); ++s)
+            outBuffers_[s].dataByteSize = std::uint32_t(n * layout_.subs[s].size() * sizeof(float));
+        const ca::AudioTimeStamp now{sampleTime_, std::uint64_t(sampleTime_), 1.0};
+        const ca::AudioTimeStamp later{sampleTime_ + n, std::uint64_t(sampleTime_ + n), 1.0};
+        bool called = false;
+        for (auto& slot : slots_) {
+            if (!slot.on.load(std::memory_order_acquire)) continue;
+            const ca::IOProc fn = slot.fn.load(std::memory_order_relaxed);
+            if (fn) fn(device_, &now, &inList_, &now, &outList_, &later, slot.client.load(std::memory_order_relaxed));
+            called = true;
+        }
+        for (std::size_t s = 0; s < outData_.size(); ++s) {
+            const std::size_t ch = layout_.subs[s].size();
+            const float* src = outData_[s].data();
+            for (std::size_t c = 0; c < ch; ++c) {
+                const std::size_t p = subFirst_[s] + c;
+                float* dst = p < 64 ? out[p] : nullptr;
+                if (!dst) continue;
+                for (std::uint32_t f = 0; f < n; ++f) dst[done + f] = called ? src[f * ch + c] : 0.0f;
+            }
+        }
+        sampleTime_ += n;
+        done += n;
+    }
+    inFlight_.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+
+} // namespace tavrix::pipewire::detail

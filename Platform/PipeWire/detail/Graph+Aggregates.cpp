@@ -1,0 +1,344 @@
+// Process taps, aggregates and their I/O procedures, and the links and targets that carry them out.
+#include "Platform/PipeWire/detail/Graph.hpp"
+
+#include <pipewire/extensions/metadata.h>
+#include <spa/debug/types.h>
+#include <spa/param/audio/raw-types.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace tavrix::pipewire::detail {
+
+namespace {
+
+std::string channelName(std::uint32_t position) {
+    const char* name = spa_debug_type_find_short_name(spa_type_audio_channel, position);
+    return name ? name : "AUX" + std::to_string(position);
+}
+
+std::vector<std::string> channelNames(const std::vector<std::uint32_t>& positions) {
+    std::vector<std::string> names;
+    for (std::uint32_t p : positions) names.push_back(channelName(p));
+    return names;
+}
+
+std::vector<std::string> uidList(const ca::Dictionary& d, const char* key) {
+    std::vector<std::string> out;
+    auto it = d.find(key);
+    if (it == d.end() || !it->is_array()) return out;
+    for (const auto& e : *it)
+        if (auto u = ca::stringValue(e, "uid")) out.push_back(*u);
+    return out;
+}
+
+} // namespace
+
+ca::OSStatus Graph::createProcessTap(const ca::TapDescription& d, ca::AudioObjectID& out) {
+    out = ca::noObject;
+    LoopLock loop(loop_);
+    Lock state(mutex_);
+    if (!d.isExclusive())
+        for (ca::AudioObjectID p : d.processes)
+            if (!processPID(p)) return ca::status::badObject;
+    if (d.isDeviceBound()) {
+        Node* n = nodeByName(d.deviceUID);
+        if (!n || !n->isDevice() || !n->isSink()) return ca::status::badDevice;
+        if (d.stream != 0) return ca::status::badValue;
+    }
+    std::string uid = ca::isUUIDString(d.uuid) ? d.uuid : ca::newUUIDString();
+    std::transform(uid.begin(), uid.end(), uid.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    if (tapByUID(uid)) return ca::status::illegalOperation;
+    auto t = std::make_unique<Tap>();
+    t->id = newID();
+    t->stream = newID();
+    t->uid = uid;
+    t->desc = d;
+    t->desc.uuid = uid;
+    t->channels = tapChannelsFor(d, t->positions);
+    out = t->id;
+    taps_.push_back(std::move(t));
+    refresh();
+    reconcile();
+    return ca::status::ok;
+}
+
+ca::OSStatus Graph::destroyProcessTap(ca::AudioObjectID id) {
+    LoopLock loop(loop_);
+    Lock state(mutex_);
+    if (!tap(id)) return ca::status::badObject;
+    std::erase_if(taps_, [&](const auto& t) { return t->id == id; });
+    refresh();
+    reconcile();
+    return ca::status::ok;
+}
+
+ca::OSStatus Graph::createAggregateDevice(const ca::Dictionary& desc, ca::AudioObjectID& out) {
+    out = ca::noObject;
+    if (!desc.is_object()) return ca::status::badValue;
+    const auto uid = ca::stringValue(desc, "uid");
+    if (!uid || uid->empty()) return ca::status::badValue;
+    LoopLock loop(loop_);
+    Lock state(mutex_);
+    for (const auto& g : aggregates_)
+        if (g->uid == *uid) return ca::status::illegalOperation;
+    if (nodeByName(*uid)) return ca::status::illegalOperation;
+    auto g = std::make_unique<Aggregate>();
+    g->id = newID();
+    g->uid = *uid;
+    g->name = ca::stringValue(desc, "name").value_or("");
+    g->composition = desc;
+    g->subUIDs = uidList(desc, "subdevices");
+    g->tapUIDs = uidList(desc, "taps");
+    g->clockUID = ca::stringValue(desc, "clock").value_or(ca::stringValue(desc, "master").value_or(""));
+    g->autoStart = ca::numberValue(desc, "tapautostart").value_or(0) != 0;
+    g->bufferFrames = quantum();
+    out = g->id;
+    aggregates_.push_back(std::move(g));
+    refresh();
+    return ca::status::ok;
+}
+
+ca::OSStatus Graph::destroyAggregateDevice(ca::AudioObjectID id) {
+    LoopLock loop(loop_);
+    Lock state(mutex_);
+    Aggregate* g = aggregate(id);
+    if (!g) return deviceNode(id) ? ca::status::illegalOperation : ca::status::badObject;
+    stopFilter(*g);
+    std::erase_if(aggregates_, [&](const auto& a) { return a->id == id; });
+    refresh();
+    reconcile();
+    return ca::status::ok;
+}
+
+ca::OSStatus Graph::createIOProcID(ca::AudioObjectID device, ca::IOProc proc, void* client, ca::IOProcID& out) {
+    out = 0;
+    Lock state(mutex_);
+    Aggregate* g = aggregate(device);
+    if (!g) return deviceNode(device) ? ca::status::illegalOperation : ca::status::badObject;
+    if (!proc) return ca::status::badValue;
+    int slot = -1;
+    for (int s = 0; s < FilterNode::slotCount && slot < 0; ++s)
+        if (std::none_of(g->procs.begin(), g->procs.end(), [&](const Proc& p) { return p.slot == s; })) slot = s;
+    if (slot < 0) return ca::status::illegalOperation;
+    out = nextProcID_++;
+    g->procs.push_back(Proc{out, proc, client, false, slot});
+    return ca::status::ok;
+}
+
+ca::OSStatus Graph::destroyIOProcID(ca::AudioObjectID device, ca::IOProcID id) {
+    if (ca::OSStatus s = stopDevice(device, id); s != ca::status::ok && s != ca::status::notRunning) return s;
+    LoopLock loop(loop_);
+    Lock state(mutex_);
+    if (Aggregate* g = aggregate(device)) std::erase_if(g->procs, [&](const Proc& p) { return p.id == id; });
+    return ca::status::ok;
+}
+
+ca::OSStatus Graph::findProc(ca::AudioObjectID device, ca::IOProcID id, Aggregate*& g, Proc*& p) {
+    g = aggregate(device);
+    if (!g) return deviceNode(device) ? ca::status::illegalOperation : ca::status::badObject;
+    auto it = std::find_if(g->procs.begin(), g->procs.end(), [&](const Proc& x) { return x.id == id; });
+    if (it == g->procs.end()) return ca::status::badValue;
+    p = &*it;
+    return ca::status::ok;
+}
+
+ca::OSStatus Graph::startDevice(ca::AudioObjectID device, ca::IOProcID id) {
+    LoopLock loop(loop_);
+    Lock state(mutex_);
+    Aggregate* g = nullptr;
+    Proc* p = nullptr;
+    if (ca::OSStatus s = findProc(device, id, g, p)) return s;
+    if (!clockOf(*g) || !core_ || lost_) return ca::status::notRunning;
+    const bool wasStarted = g->started();
+    p->started = true;
+    if (g->filter) g->filter->setProc(p->slot, p->fn, p->client);
+    if (!wasStarted) {
+        g->idle = g->autoStart;
+        if (!g->idle) startFilter(*g);
+    }
+    refresh();
+    reconcile();
+    return ca::status::ok;
+}
+
+ca::OSStatus Graph::stopDevice(ca::AudioObjectID device, ca::IOProcID id) {
+    LoopLock loop(loop_);
+    Lock state(mutex_);
+    Aggregate* g = nullptr;
+    Proc* p = nullptr;
+    if (ca::OSStatus s = findProc(device, id, g, p)) return s;
+    p->started = false;
+    if (g->filter) g->filter->clearProc(p->slot);
+    if (!g->started()) {
+        stopFilter(*g);
+        g->idle = false;
+    }
+    refresh();
+    reconcile();
+    return ca::status::ok;
+}
+
+void Graph::startFilter(Aggregate& g) {
+    if (g.filter || !core_) return;
+    FilterNode::Layout layout;
+    layout.maxFrames = std::max<std::uint32_t>(16, g.bufferFrames);
+    g.filterTaps.clear();
+    g.filterSubs.clear();
+    for (const auto& uid : g.tapUIDs)
+        if (const Tap* t = tapByUID(uid)) {
+            g.filterTaps.push_back(uid);
+            layout.taps.push_back(channelNames(t->positions));
+        }
+    for (const auto& uid : g.subUIDs)
+        if (Node* n = nodeByName(uid); n && n->isDevice() && n->isSink()) {
+            g.filterSubs.push_back(uid);
+            layout.subs.push_back(channelNames(n->positions.empty() ? std::vector<std::uint32_t>{SPA_AUDIO_CHANNEL_MONO}
+                                                                    : n->positions));
+        }
+    auto filter = std::make_shared<FilterNode>(g.id, std::move(layout));
+    const std::string name = std::string(ownNodePrefix) + std::to_string(ownPID_) + ".aggregate." + std::to_string(++ownNodeCount_);
+    if (!filter->create(core_, name, graphRate())) {
+        log("could not create the node of aggregate " + g.uid);
+        return;
+    }
+    for (const auto& p : g.procs)
+        if (p.started) filter->setProc(p.slot, p.fn, p.client);
+    g.filter = std::move(filter);
+}
+
+void Graph::createHold(Aggregate& g, const Tap& t) {
+    // A sink of our own that the tapped streams move to, so they leave their own sink: it dies with
+    // our connection, and the session manager then links them back where they were.
+    const std::string name = std::string(ownNodePrefix) + std::to_string(ownPID_) + ".hold." + std::to_string(++ownNodeCount_);
+    std::string positions = "[ ";
+    for (const auto& c : channelNames(t.positions)) positions += c + " ";
+    positions += "]";
+    pw_properties* props = pw_properties_new(
+        "factory.name", "support.null-audio-sink", PW_KEY_NODE_NAME, name.c_str(), PW_KEY_NODE_DESCRIPTION, "Tavrix",
+        PW_KEY_MEDIA_CLASS, "Audio/Sink", "audio.position", positions.c_str(), PW_KEY_PRIORITY_SESSION, "0",
+        PW_KEY_PRIORITY_DRIVER, "0", PW_KEY_OBJECT_LINGER, "false",
+        // Counted as a device node with routes, the session manager keeps no state of it (one
+        // entry per hold would pile up over the runs).
+        "device.routes", "1", nullptr);
+    auto* proxy = static_cast<pw_proxy*>(
+        pw_core_create_object(core_, "adapter", PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, &props->dict, 0));
+    pw_properties_free(props);
+    if (!proxy) return;
+    g.holds[t.uid] = proxy;
+    g.holdNames[t.uid] = name;
+}
+
+void Graph::stopFilter(Aggregate& g) {
+    for (auto& [uid, proxy] : g.holds) pw_proxy_destroy(proxy);
+    g.holds.clear();
+    g.holdNames.clear();
+    if (g.filter) g.filter->destroy();
+    g.filter.reset();
+}
+
+void Graph::wantLink(std::uint32_t outNode, std::uint32_t outPort, std::uint32_t inNode, std::uint32_t inPort,
+                     std::set<std::pair<std::uint32_t, std::uint32_t>>& wanted) {
+    const auto key = std::make_pair(outPort, inPort);
+    wanted.insert(key);
+    bool exists = false;
+    for (const auto& [id, l] : links_) exists = exists || (l.outPort == outPort && l.inPort == inPort);
+    auto ours = ourLinks_.find(key);
+    if (exists) {
+        if (ours != ourLinks_.end()) boundLinks_.insert(key);
+        return;
+    }
+    if (ours != ourLinks_.end()) {
+        if (!boundLinks_.count(key)) return; // still being made
+        // It was made and is gone (a port went): make it again.
+        pw_proxy_destroy(ours->second);
+        ourLinks_.erase(ours);
+        boundLinks_.erase(key);
+    }
+    const std::string on = std::to_string(outNode), op = std::to_string(outPort);
+    const std::string in = std::to_string(inNode), ip = std::to_string(inPort);
+    pw_properties* props = pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, on.c_str(), PW_KEY_LINK_OUTPUT_PORT, op.c_str(),
+                                             PW_KEY_LINK_INPUT_NODE, in.c_str(), PW_KEY_LINK_INPUT_PORT, ip.c_str(),
+                                             PW_KEY_OBJECT_LINGER, "false", nullptr);
+    auto* proxy = static_cast<pw_proxy*>(
+        pw_core_create_object(core_, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &props->dict, 0));
+    pw_properties_free(props);
+    if (proxy) ourLinks_[key] = proxy;
+}
+
+void Graph::reconcile() {
+    if (!core_ || !synced_ || shuttingDown_) return;
+    // Aggregates that idle until a captured stream plays.
+    for (auto& g : aggregates_) {
+        if (!g->started() || !g->idle) continue;
+        bool playing = false;
+        for (const auto& uid : g->tapUIDs)
+            if (const Tap* t = tapByUID(uid))
+                for (auto& [gid, n] : nodes_) playing = playing || (n->running && tapCaptures(*t, *n));
+        if (playing) {
+            g->idle = false;
+            startFilter(*g);
+        }
+    }
+
+    std::map<std::uint32_t, std::string> targets;
+    std::set<std::pair<std::uint32_t, std::uint32_t>> wanted;
+    for (auto& g : aggregates_) {
+        if (!g->filter) continue;
+        const std::uint32_t filterNode = g->filter->nodeID();
+        if (filterNode == 0 || !nodes_.count(filterNode)) continue;
+        std::vector<std::pair<std::uint32_t, const Port*>> inputs, outputs;
+        for (const auto& [id, p] : ports_)
+            if (p.node == filterNode) (p.output ? outputs : inputs).emplace_back(id, &p);
+        for (std::size_t k = 0; k < g->filterTaps.size(); ++k) {
+            const Tap* t = tapByUID(g->filterTaps[k]);
+            if (!t) continue;
+            const std::string prefix = "tap" + std::to_string(k) + "_";
+            // A description rewritten in place may have become a muted one.
+            const bool muted = t->desc.muteBehavior != ca::TapMuteBehavior::unmuted;
+            if (muted && !g->holdNames.count(t->uid)) createHold(*g, *t);
+            for (auto& [gid, n] : nodes_) {
+                if (!tapCaptures(*t, *n)) continue;
+                if (muted) targets[n->id] = g->holdNames[t->uid];
+                for (const auto& [sid, sp] : ports_) {
+                    if (sp.node != n->id || !sp.output || sp.monitor) continue;
+                    for (const auto& [iid, ip] : inputs)
+                        if (ip->name.rfind(prefix, 0) == 0 && (ip->channel == sp.channel || sp.channel == "MONO"))
+                            wantLink(n->id, sid, filterNode, iid, wanted);
+                }
+            }
+        }
+        for (std::size_t s = 0; s < g->filterSubs.size(); ++s) {
+            Node* sub = nodeByName(g->filterSubs[s]);
+            if (!sub) continue;
+            std::vector<std::pair<std::uint32_t, const Port*>> playback;
+            for (const auto& [id, p] : ports_)
+                if (p.node == sub->id && !p.output) playback.emplace_back(id, &p);
+            std::sort(playback.begin(), playback.end(), [](auto& a, auto& b) { return a.second->index < b.second->index; });
+            const std::string prefix = "out" + std::to_string(s) + "_";
+            std::size_t c = 0;
+            for (const auto& [oid, op] : outputs) {
+                if (op->name.rfind(prefix, 0) != 0) continue;
+                if (c < playback.size()) wantLink(filterNode, oid, sub->id, playback[c].first, wanted);
+                ++c;
+            }
+        }
+    }
+    for (auto it = ourLinks_.begin(); it != ourLinks_.end();) {
+        if (wanted.count(it->first)) {
+            ++it;
+            continue;
+        }
+        pw_proxy_destroy(it->second);
+        boundLinks_.erase(it->first);
+        it = ourLinks_.erase(it);
+    }
+    std::vector<std::uint32_t> cleared;
+    for (const auto& [subject, value] : ourTargets_)
+        if (!targets.count(subject)) cleared.push_back(subject);
+    for (std::uint32_t s : cleared) setTarget(s, nullptr);
+    for (const auto& [subject, value] : targets)
+        if (auto it = ourTargets_.find(subject); it == ourTargets_.end() || it->second != value) setTarget(subject, &value);
+}
+
+} // namespace tavrix::pipewire::detail

@@ -1,0 +1,321 @@
+#pragma once
+// Internal: the backend's state. One connection runs on its own pw_thread_loop; its callbacks
+// mirror the registry, the nodes' params and the metadata into the tables below, under `mutex_`.
+// The engine's calls read those tables under the same short lock and never wait for the daemon.
+//
+// Lock order: the thread loop's lock, then `mutex_`. The loop's callbacks already hold the first.
+// The audio thread (the filter's process callback) takes neither: see FilterNode.hpp.
+
+#include "Platform/CoreAudio/AudioHardware.hpp"
+#include "Platform/CoreAudio/Dictionary.hpp"
+#include "Platform/PipeWire/PipeWireHardware.hpp"
+#include "Platform/PipeWire/detail/FilterNode.hpp"
+
+#include <pipewire/pipewire.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tavrix::pipewire::detail {
+
+namespace ca = coreaudio;
+
+/// The prefix of every node name this backend creates, so no instance lists another's nodes.
+inline constexpr const char* ownNodePrefix = "tavrix.";
+
+class Graph;
+
+/// The thread loop's lock, taken before the state's by every engine call that reaches the daemon.
+class LoopLock {
+public:
+    explicit LoopLock(pw_thread_loop* loop) : loop_(loop) { pw_thread_loop_lock(loop_); }
+    ~LoopLock() { pw_thread_loop_unlock(loop_); }
+    LoopLock(const LoopLock&) = delete;
+    LoopLock& operator=(const LoopLock&) = delete;
+
+private:
+    pw_thread_loop* loop_;
+};
+
+struct Node {
+    Graph* graph = nullptr;
+    std::uint32_t id = 0;
+    std::uint32_t clientID = 0;
+    std::uint32_t deviceID = 0;
+    int profileDevice = -1; // card.profile.device: the route the node plays through
+    std::string name, description, mediaClass, api, bus;
+    std::string applicationID; // a stream's own application.id
+    pw_proxy* proxy = nullptr;
+    spa_hook listener{};
+    bool running = false;
+    std::vector<std::uint32_t> positions; // SPA channel ids
+    std::vector<float> volumes;           // linear channel volumes
+    std::optional<bool> mute;
+    // Ours: the device's AudioObject and its one stream.
+    ca::AudioObjectID object = ca::noObject;
+    ca::AudioObjectID stream = ca::noObject;
+
+    bool isOwn() const { return name.rfind(ownNodePrefix, 0) == 0; }
+    bool isSink() const { return mediaClass == "Audio/Sink"; }
+    bool isSource() const { return mediaClass.rfind("Audio/Source", 0) == 0; }
+    bool isDevice() const { return (isSink() || isSource()) && !isOwn(); }
+    bool isOutputStream() const { return mediaClass == "Stream/Output/Audio"; }
+    bool isInputStream() const { return mediaClass == "Stream/Input/Audio"; }
+};
+
+struct Port {
+    std::uint32_t node = 0;
+    bool output = false;
+    bool monitor = false;
+    std::uint32_t index = 0; // port.id
+    std::string channel;     // audio.channel
+    std::string name;
+};
+
+struct Link {
+    std::uint32_t outNode = 0, inNode = 0, outPort = 0, inPort = 0;
+};
+
+struct Client {
+    Graph* graph = nullptr;
+    std::uint32_t id = 0;
+    std::int32_t pid = 0;
+    std::string applicationID, processBinary, portalAppID;
+    pw_proxy* proxy = nullptr;
+    spa_hook listener{};
+};
+
+struct Route {
+    std::int32_t index = 0;
+    std::int32_t device = 0;
+    bool output = true;
+    std::string portType;
+};
+
+struct Device {
+    Graph* graph = nullptr;
+    std::uint32_t id = 0;
+    std::string api, bus, formFactor;
+    std::vector<Route> routes;
+    pw_proxy* proxy = nullptr;
+    spa_hook listener{};
+};
+
+struct Tap {
+    ca::AudioObjectID id = ca::noObject;
+    ca::AudioObjectID stream = ca::noObject;
+    std::string uid;
+    ca::TapDescription desc;
+    std::uint32_t channels = 2;
+    std::vector<std::uint32_t> positions;
+};
+
+struct Proc {
+    ca::IOProcID id = 0;
+    ca::IOProc fn = nullptr;
+    void* client = nullptr;
+    bool started = false;
+    int slot = -1;
+};
+
+struct Aggregate {
+    ca::AudioObjectID id = ca::noObject;
+    std::string uid, name;
+    ca::Dictionary composition;
+    std::vector<std::string> subUIDs, tapUIDs;
+    std::string clockUID;
+    bool autoStart = false;
+    bool idle = false;
+    std::uint32_t bufferFrames = 0;
+    std::vector<Proc> procs;
+    std::shared_ptr<FilterNode> filter;
+    // The hold sinks of its muted taps while it runs: the streams they take off their sink play there.
+    std::map<std::string, pw_proxy*> holds; // tap UID -> sink proxy
+    std::map<std::string, std::string> holdNames;
+    std::vector<std::string> filterTaps; // the tap UIDs of the filter's inputs, in order
+    std::vector<std::string> filterSubs; // the sub-device UIDs of its outputs, in order
+
+    bool started() const {
+        for (const auto& p : procs)
+            if (p.started) return true;
+        return false;
+    }
+};
+
+struct Registration {
+    ca::AudioObjectID object;
+    ca::PropertyAddress address;
+    dispatch::Queue queue;
+    ca::ListenerBlock block;
+    std::shared_ptr<std::atomic<bool>> live;
+    ca::PropertyValue last;
+    bool hasLast = false;
+};
+
+class Graph final : public ca::AudioHardware {
+public:
+    explicit Graph(LogSink log);
+    ~Graph() override;
+    Graph(const Graph&) = delete;
+    Graph& operator=(const Graph&) = delete;
+
+    /// Connects and waits for the first full mirror; false when no daemon answered in time.
+    bool connect(double timeoutSeconds);
+
+    bool hasProperty(ca::AudioObjectID object, const ca::PropertyAddress& address) override;
+    ca::OSStatus isPropertySettable(ca::AudioObjectID object, const ca::PropertyAddress& address,
+                                    bool& settable) override;
+    ca::OSStatus getPropertyDataSize(ca::AudioObjectID object, const ca::PropertyAddress& address,
+                                     std::uint32_t& size, const ca::PropertyValue* qualifier = nullptr) override;
+    ca::OSStatus getPropertyData(ca::AudioObjectID object, const ca::PropertyAddress& address,
+                                 ca::PropertyValue& value, const ca::PropertyValue* qualifier = nullptr) override;
+    ca::OSStatus setPropertyData(ca::AudioObjectID object, const ca::PropertyAddress& address,
+                                 const ca::PropertyValue& value) override;
+    ca::OSStatus addPropertyListener(ca::AudioObjectID object, const ca::PropertyAddress& address,
+                                     const dispatch::Queue& queue, const ca::ListenerBlock& block) override;
+    ca::OSStatus removePropertyListener(ca::AudioObjectID object, const ca::PropertyAddress& address,
+                                        const dispatch::Queue& queue, const ca::ListenerBlock& block) override;
+    ca::OSStatus createProcessTap(const ca::TapDescription& description, ca::AudioObjectID& tap) override;
+    ca::OSStatus destroyProcessTap(ca::AudioObjectID tap) override;
+    ca::OSStatus createAggregateDevice(const ca::Dictionary& description, ca::AudioObjectID& device) override;
+    ca::OSStatus destroyAggregateDevice(ca::AudioObjectID device) override;
+    ca::OSStatus createIOProcID(ca::AudioObjectID device, ca::IOProc proc, void* clientData,
+                                ca::IOProcID& procID) override;
+    ca::OSStatus destroyIOProcID(ca::AudioObjectID device, ca::IOProcID procID) override;
+    ca::OSStatus startDevice(ca::AudioObjectID device, ca::IOProcID procID) override;
+    ca::OSStatus stopDevice(ca::AudioObjectID device, ca::IOProcID procID) override;
+    std::int32_t ownPID() const override { return ownPID_; }
+
+    StreamIdentitySink identities; // set before connect
+
+private:
+    using Lock = std::unique_lock<std::mutex>;
+    friend struct Callbacks;
+
+    // Connection (Graph.cpp), on the loop thread.
+    bool openCore();
+    void closeCore();
+    void onGlobal(std::uint32_t id, const char* type, const spa_dict* props);
+    void onGlobalRemoved(std::uint32_t id);
+    void onCoreError(std::uint32_t id, int res, const char* message);
+    void onCoreDone(std::uint32_t id, int seq);
+    void onServiceLost();
+    void bindMetadata(std::uint32_t id, const std::string& name);
+    void onMetadata(bool isDefault, std::uint32_t subject, const char* key, const char* value);
+    void clearStaleTargets();
+    bool isStaleTarget(const std::string& value) const;
+    void log(const std::string& line) const;
+
+    // Params (Graph+Params.cpp), on the loop thread.
+    void onNodeInfo(Node& n, const pw_node_info* info);
+    void onNodeParam(Node& n, std::uint32_t id, const spa_pod* param);
+    void onDeviceParam(Device& d, std::uint32_t id, const spa_pod* param);
+    void onClientInfo(Client& c, const pw_client_info* info);
+    /// Hands an application stream's names to `identities`, under `mutex_`.
+    void tellIdentity(const Node& n) const;
+    /// Writes a device's volume or mute: its route when it plays through one, else the node's Props.
+    ca::OSStatus writeVolume(Node& n, std::optional<float> scalar, std::optional<bool> mute);
+
+    // Reads (Graph+Properties.cpp), under `mutex_`.
+    ca::OSStatus read(ca::AudioObjectID o, const ca::PropertyAddress& a, ca::PropertyValue& v,
+                      const ca::PropertyValue* q) const;
+    ca::OSStatus readSystem(const ca::PropertyAddress& a, ca::PropertyValue& v, const ca::PropertyValue* q) const;
+    ca::OSStatus readDevice(const Node& n, const ca::PropertyAddress& a, ca::PropertyValue& v) const;
+    ca::OSStatus readAggregate(const Aggregate& g, const ca::PropertyAddress& a, ca::PropertyValue& v) const;
+    ca::OSStatus readProcess(std::int32_t pid, const ca::PropertyAddress& a, ca::PropertyValue& v) const;
+    bool settable(ca::AudioObjectID o, const ca::PropertyAddress& a) const;
+
+    // Lookups, under `mutex_`.
+    Node* deviceNode(ca::AudioObjectID id) const;
+    Node* nodeByName(const std::string& name) const;
+    Node* streamOwner(ca::AudioObjectID streamID) const;
+    Aggregate* aggregate(ca::AudioObjectID id) const;
+    Tap* tap(ca::AudioObjectID id) const;
+    Tap* tapByUID(const std::string& uid) const;
+    const Tap* tapByStream(ca::AudioObjectID id) const;
+    std::optional<std::int32_t> processPID(ca::AudioObjectID id) const;
+    std::int32_t pidOfNode(const Node& n) const;
+    Node* defaultNode(bool output) const;
+    double graphRate() const;
+    std::uint32_t quantum() const;
+    ca::ValueRange quantumRange() const;
+    ca::StreamDescription formatOf(std::uint32_t channels) const;
+    /// The devices an output stream plays to: those its links reach, through our filters to their
+    /// sub-device, and the default sink while it is not linked yet.
+    std::vector<Node*> streamDevices(const Node& stream) const;
+    Node* clockOf(const Aggregate& g) const;
+    bool aggregateRunning(const Aggregate& g) const;
+    bool tapCaptures(const Tap& t, const Node& stream) const;
+    std::uint32_t tapChannelsFor(const ca::TapDescription& d, std::vector<std::uint32_t>& positions) const;
+
+    // Changes (Graph+Properties.cpp), under `mutex_`: refresh compares every registered property
+    // with its last value and posts the changed ones to their queues.
+    void refresh();
+    void post(Registration& r);
+    ca::AudioObjectID newID() { return nextID_++; }
+
+    // Taps and aggregates (Graph+Aggregates.cpp). `reconcile` runs on the loop thread (or with the
+    // loop's lock held) and makes the graph match what the running aggregates need: the links of
+    // captured streams to the filter's inputs, of its outputs to the sub-device, and the muted
+    // streams' targets.
+    void reconcile();
+    ca::OSStatus findProc(ca::AudioObjectID device, ca::IOProcID id, Aggregate*& g, Proc*& p);
+    void startFilter(Aggregate& g);
+    void stopFilter(Aggregate& g);
+    void createHold(Aggregate& g, const Tap& t);
+    void setTarget(std::uint32_t subject, const std::string* value);
+    void wantLink(std::uint32_t outNode, std::uint32_t outPort, std::uint32_t inNode, std::uint32_t inPort,
+                  std::set<std::pair<std::uint32_t, std::uint32_t>>& wanted);
+
+    LogSink log_;
+    std::int32_t ownPID_ = 0;
+    pw_thread_loop* loop_ = nullptr;
+    pw_context* context_ = nullptr;
+    pw_core* core_ = nullptr;
+    pw_registry* registry_ = nullptr;
+    spa_hook coreListener_{}, registryListener_{};
+    pw_proxy* defaultMetadata_ = nullptr;
+    pw_proxy* settingsMetadata_ = nullptr;
+    spa_hook defaultListener_{}, settingsListener_{};
+    spa_source* reconnectTimer_ = nullptr;
+    spa_source* defaultsTimer_ = nullptr;
+    std::uint32_t defaultMetadataID_ = 0;
+    int defaultChecks_ = 0;
+    int syncSeq_ = 0;
+    bool synced_ = false;
+    bool connected_ = false;
+    bool shuttingDown_ = false;
+    bool lost_ = false;
+    int closingSeq_ = 0;
+    bool closingDone_ = false;
+
+    mutable std::mutex mutex_;
+    std::map<std::uint32_t, std::unique_ptr<Node>> nodes_;
+    std::map<std::uint32_t, Port> ports_;
+    std::map<std::uint32_t, Link> links_;
+    std::map<std::uint32_t, std::unique_ptr<Client>> clients_;
+    std::map<std::uint32_t, std::unique_ptr<Device>> devices_;
+    std::map<std::string, std::string> settings_;
+    std::string defaultSink_, defaultSource_;
+    std::map<std::uint32_t, std::string> targets_; // subject -> target.object value
+    std::map<std::uint32_t, std::string> ourTargets_;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, pw_proxy*> ourLinks_; // (output, input port)
+    std::set<std::pair<std::uint32_t, std::uint32_t>> boundLinks_;
+    std::map<std::int32_t, ca::AudioObjectID> processIDs_;
+    ca::AudioObjectID ownProcessID_ = ca::noObject;
+    std::vector<std::unique_ptr<Tap>> taps_;
+    std::vector<std::unique_ptr<Aggregate>> aggregates_;
+    std::vector<std::unique_ptr<Aggregate>> lostAggregates_; // until the lost connection closes
+    std::vector<Registration> registrations_;
+    ca::AudioObjectID nextID_ = 32;
+    ca::IOProcID nextProcID_ = 1;
+    int ownNodeCount_ = 0;
+};
+
+} // namespace tavrix::pipewire::detail

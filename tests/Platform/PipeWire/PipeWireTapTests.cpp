@@ -1,0 +1,243 @@
+// Process taps and aggregates on a real graph: a played tone heard by the procedure, its output on
+// the speakers' monitor, the direct path muted while it runs and restored when it goes, also
+// when the program that owned it is killed; and the daemon's restart.
+#include "PipeWireTestSupport.hpp"
+
+#include "Platform/RealtimeAnnotations.hpp"
+#include "TestSupport/TestPaths.hpp"
+
+#include <csignal>
+#include <fcntl.h>
+#include <future>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tavrix::test {
+namespace {
+
+namespace sel = ca::selector;
+
+constexpr double toneHz = 1000;
+constexpr double toneAmplitude0 = 0.2;
+
+
+/// What the procedure heard, and the gain it plays its first tap's input with.
+struct Ears {
+    std::atomic<float> peak{0};
+    std::atomic<int> calls{0};
+    float gain = 0.5f;
+};
+
+ca::OSStatus playTapWithGain(ca::AudioObjectID, const ca::AudioTimeStamp*, const ca::AudioBufferList* in,
+                             const ca::AudioTimeStamp*, ca::AudioBufferList* out, const ca::AudioTimeStamp*,
+                             void* client) TAVRIX_NONBLOCKING {
+    auto* ears = static_cast<Ears*>(client);
+    ears->calls.fetch_add(1, std::memory_order_relaxed);
+    float peak = ears->peak.load(std::memory_order_relaxed);
+    const ca::AudioBuffer* tap = in->numberBuffers > 0 ? &in->buffers[in->numberBuffers - 1] : nullptr;
+    for (std::uint32_t b = 0; b < out->numberBuffers; ++b) {
+        auto* o = static_cast<float*>(out->buffers[b].data);
+        const std::uint32_t n = out->buffers[b].dataByteSize / sizeof(float);
+        const std::uint32_t m = tap ? tap->dataByteSize / sizeof(float) : 0;
+        for (std::uint32_t i = 0; i < n; ++i) o[i] = i < m ? ears->gain * static_cast<const float*>(tap->data)[i] : 0.0f;
+    }
+    if (tap)
+        for (std::uint32_t i = 0; i < tap->dataByteSize / sizeof(float); ++i) {
+            const float x = static_cast<const float*>(tap->data)[i];
+            peak = x > peak ? x : peak;
+        }
+    ears->peak.store(peak, std::memory_order_relaxed);
+    return ca::status::ok;
+}
+
+ca::Dictionary aggregateDescription(const std::string& tapUID, const std::string& subDevice, bool autoStart) {
+    ca::Dictionary d{{"name", "Tavrix Test"}, {"uid", "com.tavrix.test." + ca::newUUIDString()}, {"private", true},
+                     {"stacked", false}, {"tapautostart", autoStart},
+                     {"taps", ca::Dictionary::array({ca::Dictionary{{"uid", tapUID}, {"drift", false}}})}};
+    if (!subDevice.empty()) {
+        d["master"] = subDevice;
+        d["clock"] = subDevice;
+        d["subdevices"] = ca::Dictionary::array({ca::Dictionary{{"uid", subDevice}}});
+    }
+    return d;
+}
+
+class PipeWireTaps : public PipeWireTest {
+protected:
+    /// The 1 kHz level the speakers' monitor records now.
+    double speakersLevel() {
+        const auto frames = daemon->recordMonitor("Speakers", 0.6);
+        return toneAmplitude(frames, 2, 0, daemon->rate(), toneHz, std::size_t(0.2 * daemon->rate()));
+    }
+    bool speakersLevelBecomes(double expected, double seconds = 5) {
+        return eventually([&] { return std::fabs(speakersLevel() - expected) < 0.012; }, seconds);
+    }
+    pid_t startPlayer() {
+        const pid_t player = daemon->playTone(toneHz, toneAmplitude0, 60, "player");
+        EXPECT_TRUE(daemon->waitForRunningStream("player", 5));
+        EXPECT_TRUE(eventually([&] { return processOfPID(*hw, player) != ca::noObject; }));
+        return player;
+    }
+    /// No stream's target in the "default" metadata names one of our nodes.
+    bool noTargetsLeft() {
+        return daemon->run({"pw-metadata", "-n", "default"}).find("key:'target.object' value:'tavrix.") == std::string::npos;
+    }
+
+    struct Running {
+        ca::AudioObjectID tap = ca::noObject, aggregate = ca::noObject;
+        ca::IOProcID proc = 0;
+    };
+    Running start(ca::TapDescription d, const std::string& subDevice, Ears& ears, bool autoStart = false) {
+        Running r;
+        EXPECT_EQ(hw->createProcessTap(d, r.tap), ca::status::ok);
+        const auto uid = read<std::string>(*hw, r.tap, sel::tapUID).value_or("");
+        EXPECT_EQ(uid, d.uuid);
+        EXPECT_EQ(hw->createAggregateDevice(aggregateDescription(uid, subDevice, autoStart), r.aggregate), ca::status::ok);
+        EXPECT_EQ(hw->createIOProcID(r.aggregate, playTapWithGain, &ears, r.proc), ca::status::ok);
+        EXPECT_EQ(hw->startDevice(r.aggregate, r.proc), ca::status::ok);
+        return r;
+    }
+};
+
+TEST_F(PipeWireTaps, aMutedTapPlaysTheApplicationOnlyThroughTheProcedureUntilTheAggregateGoes) {
+    const pid_t player = startPlayer();
+    ASSERT_TRUE(speakersLevelBecomes(toneAmplitude0));
+    ca::TapDescription d = ca::TapDescription::processesOnDevice({processOfPID(*hw, player)}, "Speakers", 0);
+    d.muteBehavior = ca::TapMuteBehavior::mutedWhenTapped;
+    Ears ears;
+    const Running r = start(d, "Speakers", ears);
+    EXPECT_EQ(read<ca::StreamConfiguration>(*hw, r.aggregate, sel::streamConfiguration, ca::scope::input),
+              (ca::StreamConfiguration{{2}}));
+    EXPECT_EQ(read<ca::StreamConfiguration>(*hw, r.aggregate, sel::streamConfiguration, ca::scope::output),
+              (ca::StreamConfiguration{{2}}));
+    EXPECT_EQ(read<std::uint32_t>(*hw, r.aggregate, sel::deviceIsRunning), 1u);
+
+    ASSERT_TRUE(eventually([&] { return ears.peak.load() > 0.9 * toneAmplitude0; })) << "the procedure hears the tone";
+    // Half the tone and not one and a half: the direct path is muted.
+    EXPECT_TRUE(speakersLevelBecomes(ears.gain * toneAmplitude0)) << speakersLevel();
+    EXPECT_EQ(read<ca::ObjectList>(*hw, processOfPID(*hw, player), sel::processDevices, ca::scope::output),
+              ca::ObjectList{deviceByUID(*hw, "Speakers")});
+
+    EXPECT_EQ(hw->stopDevice(r.aggregate, r.proc), ca::status::ok);
+    const int calls = ears.calls.load();
+    EXPECT_EQ(hw->destroyIOProcID(r.aggregate, r.proc), ca::status::ok);
+    EXPECT_EQ(hw->destroyAggregateDevice(r.aggregate), ca::status::ok);
+    EXPECT_EQ(ears.calls.load(), calls) << "no call after the stop returned";
+    EXPECT_TRUE(speakersLevelBecomes(toneAmplitude0, 2)) << speakersLevel();
+    EXPECT_TRUE(noTargetsLeft());
+    EXPECT_EQ(hw->destroyProcessTap(r.tap), ca::status::ok);
+}
+
+TEST_F(PipeWireTaps, aCleanQuitWhileMutingPutsTheApplicationBackOnItsSink) {
+    const pid_t player = startPlayer();
+    ca::TapDescription d = ca::TapDescription::stereoMixdown({processOfPID(*hw, player)});
+    d.muteBehavior = ca::TapMuteBehavior::mutedWhenTapped;
+    Ears ears;
+    ears.gain = 0;
+    start(d, "Speakers", ears);
+    ASSERT_TRUE(speakersLevelBecomes(0)) << speakersLevel();
+    hw.reset();
+    EXPECT_TRUE(noTargetsLeft()) << "what the backend set goes with it";
+    EXPECT_TRUE(speakersLevelBecomes(toneAmplitude0, 1.5)) << speakersLevel();
+}
+
+TEST_F(PipeWireTaps, anUnmutedAutoStartingTapIdlesUntilTheApplicationPlaysThenHearsItBesideTheDirectPath) {
+    ca::TapDescription d = ca::TapDescription::stereoGlobalExcluding({});
+    d.muteBehavior = ca::TapMuteBehavior::unmuted;
+    Ears ears;
+    ca::AudioObjectID tap = ca::noObject, aggregate = ca::noObject;
+    ASSERT_EQ(hw->createProcessTap(d, tap), ca::status::ok);
+    ASSERT_EQ(hw->createAggregateDevice(aggregateDescription(d.uuid, "", true), aggregate), ca::status::ok);
+    CountingListener running(*hw, aggregate, {sel::deviceIsRunning});
+    ca::IOProcID proc = 0;
+    ASSERT_EQ(hw->createIOProcID(aggregate, playTapWithGain, &ears, proc), ca::status::ok);
+    ASSERT_EQ(hw->startDevice(aggregate, proc), ca::status::ok);
+    EXPECT_EQ(read<std::uint32_t>(*hw, aggregate, sel::deviceIsRunning), 0u) << "idle while nothing plays";
+
+    startPlayer();
+    ASSERT_TRUE(running.calledAfter(0));
+    EXPECT_EQ(read<std::uint32_t>(*hw, aggregate, sel::deviceIsRunning), 1u);
+    ASSERT_TRUE(eventually([&] { return ears.peak.load() > 0.9 * toneAmplitude0; }));
+    EXPECT_TRUE(speakersLevelBecomes(toneAmplitude0)) << "the meter's tap leaves the application where it plays";
+
+    // Rewritten in place as a muted tap, it takes the application off the speakers, and this
+    // aggregate plays nowhere.
+    d.muteBehavior = ca::TapMuteBehavior::mutedWhenTapped;
+    ASSERT_EQ(hw->setPropertyData(tap, {sel::tapDescription}, d), ca::status::ok);
+    EXPECT_TRUE(speakersLevelBecomes(0)) << speakersLevel();
+    EXPECT_EQ(hw->stopDevice(aggregate, proc), ca::status::ok);
+    EXPECT_EQ(hw->destroyAggregateDevice(aggregate), ca::status::ok);
+    EXPECT_EQ(hw->destroyProcessTap(tap), ca::status::ok);
+}
+
+TEST_F(PipeWireTaps, theApplicationsPlayOnTheirSinkAgainWhenTheProgramThatMutedThemIsKilled) {
+    startPlayer();
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    const pid_t owner = fork();
+    if (owner == 0) {
+        dup2(fds[1], 1);
+        execl(testpaths::pipeWireTapOwnerProgram, testpaths::pipeWireTapOwnerProgram, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char ready[6] = {};
+    const bool said = ::read(fds[0], ready, 5) == 5;
+    close(fds[0]);
+    ASSERT_TRUE(said) << "the tap owner did not start";
+    EXPECT_TRUE(speakersLevelBecomes(0, 5)) << speakersLevel();
+    EXPECT_FALSE(noTargetsLeft()) << "the owner moved the stream through the metadata";
+
+    kill(owner, SIGKILL);
+    waitpid(owner, nullptr, 0);
+    EXPECT_TRUE(speakersLevelBecomes(toneAmplitude0, 1.5)) << speakersLevel();
+    // The killed owner's targets stay behind; the next backend to start clears them.
+    auto next = pipewire::makePipeWireHardware();
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(eventually([&] { return noTargetsLeft(); }, 2));
+}
+
+TEST_F(PipeWireTaps, noCallWaitsForADaemonThatStoppedAnswering) {
+    const pid_t player = startPlayer();
+    const ca::AudioObjectID speakers = deviceByUID(*hw, "Speakers");
+    const ca::AudioObjectID process = processOfPID(*hw, player);
+    const pid_t pipewire = daemon->daemonPID();
+    ASSERT_GT(pipewire, 0);
+    ASSERT_EQ(kill(pipewire, SIGSTOP), 0);
+    Ears ears;
+    auto calls = std::async(std::launch::async, [&] {
+        ca::TapDescription d = ca::TapDescription::processesOnDevice({process}, "Speakers", 0);
+        d.muteBehavior = ca::TapMuteBehavior::mutedWhenTapped;
+        const Running r = start(d, "Speakers", ears);
+        bool ok = read<std::string>(*hw, speakers, sel::deviceUID) == "Speakers";
+        ok = ok && hw->setPropertyData(speakers, {sel::volumeScalar, ca::scope::output}, 0.5f) == ca::status::ok;
+        ok = ok && hw->stopDevice(r.aggregate, r.proc) == ca::status::ok;
+        ok = ok && hw->destroyAggregateDevice(r.aggregate) == ca::status::ok;
+        return ok && hw->destroyProcessTap(r.tap) == ca::status::ok;
+    });
+    const bool returned = calls.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    kill(pipewire, SIGCONT);
+    ASSERT_TRUE(returned) << "a call waited for the stopped daemon";
+    EXPECT_TRUE(calls.get());
+}
+
+TEST_F(PipeWireTaps, aRestartOfTheDaemonCallsTheServiceRestartListenersWithNewIDs) {
+    const ca::AudioObjectID speakers = deviceByUID(*hw, "Speakers");
+    CountingListener restarted(*hw, ca::systemObject, {sel::serviceRestarted});
+    ASSERT_EQ(restarted.status(), ca::status::ok);
+    ca::AudioObjectID tap = ca::noObject;
+    ASSERT_EQ(hw->createProcessTap(ca::TapDescription::stereoGlobalExcluding({}), tap), ca::status::ok);
+    ASSERT_TRUE(daemon->restart()) << daemon->error();
+    ASSERT_TRUE(restarted.calledAfter(0, 10));
+    ASSERT_TRUE(eventually([&] { return deviceByUID(*hw, "Speakers") != ca::noObject; }));
+    EXPECT_NE(deviceByUID(*hw, "Speakers"), speakers);
+    EXPECT_FALSE(hw->hasProperty(speakers, {sel::deviceUID}));
+    EXPECT_FALSE(hw->hasProperty(tap, {sel::tapUID})) << "the daemon's restart takes our taps along";
+    // The session manager brings the defaults back a moment after the daemon answers.
+    EXPECT_TRUE(eventually([&] {
+        return read<std::uint32_t>(*hw, ca::systemObject, sel::defaultOutputDevice) == deviceByUID(*hw, "Speakers");
+    })) << daemon->run({"pw-cli", "ls", "Metadata"}) << daemon->run({"pw-metadata", "-n", "default"});
+}
+
+} // namespace
+} // namespace tavrix::test
