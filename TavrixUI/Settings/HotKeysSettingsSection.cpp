@@ -1,6 +1,5 @@
 #include "TavrixUI/Settings/HotKeysSettingsSection.hpp"
 
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
@@ -210,9 +209,9 @@ QWidget* volumeKeysCard(const SettingsContext& c, SettingsPage& page) {
     card->column()->addWidget(strip);
     QObject::connect(action, &QAbstractButton::clicked, [&store] {
         if (volumeKeyStatus(store) == VolumeKeyStatus::permissionNeeded)
-            store.sendBareCommand(UICommand::RequestVolumeKeyAccessibilityPermission{});
+            store.requestVolumeKeyAccessibilityPermission();
         else
-            store.sendBareCommand(UICommand::RefreshAccessibilityTrust{});
+            store.refreshAccessibilityTrust();
     });
 
     page.onRefresh([&c, &store, hud, badge, strip, symbol, text, action] {
@@ -388,7 +387,7 @@ SettingsPage* makeControlsTab(const SettingsContext& c, HotKeysViewModel& hotKey
     page->addCard(automationCard(c, *page, hotKeys));
     EQStore& store = c.store;
     page->onShown = [&store, &hotKeys](bool shown) {
-        if (shown) store.sendBareCommand(UICommand::RefreshAccessibilityTrust{});
+        if (shown) store.refreshAccessibilityTrust();
         else hotKeys.stopRecording();
     };
     return page;
