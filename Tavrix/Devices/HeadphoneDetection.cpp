@@ -1,7 +1,7 @@
 #include "Tavrix/Devices/HeadphoneDetection.hpp"
 
 #include "Platform/CoreAudio/AudioTypes.hpp"
-#include "TavrixShared/Presets/DeviceProfileMatcher.hpp"
+#include "TavrixShared/Model/DeviceKindKeywords.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
 
 #include <algorithm>
@@ -21,10 +21,10 @@ bool isHeadphoneDevice(std::string_view name, std::string_view uid, bool isBluet
     if (dataSource && *dataSource == coreaudio::dataSource::headphones) return true;
     if (uid == "BuiltInHeadphoneOutputDevice") return true;
     const std::string lower = unicodeLowercased(name);
-    if (DeviceProfileMatcher::containsLocalizedHeadphoneKeyword(lower)) return true;
+    if (DeviceKindKeywords::containsLocalizedHeadphoneKeyword(lower)) return true;
     if (containsAny(lower, headphoneNameWords)) return true;
     if (containsAny(lower, speakerNameWords)) return false;
-    if (DeviceProfileMatcher::containsLocalizedSpeakerKeyword(lower)) return false;
+    if (DeviceKindKeywords::containsLocalizedSpeakerKeyword(lower)) return false;
     return isBluetooth;
 }
 

@@ -1,5 +1,6 @@
 #include "TavrixShared/Presets/DeviceProfileMatcher.hpp"
 
+#include "TavrixShared/Model/DeviceKindKeywords.hpp"
 #include "TavrixShared/Presets/BuiltInPresets.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
 
@@ -12,6 +13,8 @@
 #include <optional>
 
 namespace tavrix::DeviceProfileMatcher {
+
+using namespace DeviceKindKeywords;
 
 namespace {
 
@@ -249,14 +252,6 @@ std::string normalizeDeviceName(std::string_view input) {
     }
 
     return collapseToWords(name);
-}
-
-bool containsLocalizedSpeakerKeyword(std::string_view text) {
-    return containsAny(lowercased(text), localizedSpeakerKeywords);
-}
-
-bool containsLocalizedHeadphoneKeyword(std::string_view text) {
-    return containsAny(lowercased(text), localizedHeadphoneKeywords);
 }
 
 std::string resolvePresetID(const AudioDeviceInfo& device, std::span<const NamedPreset> presets,

@@ -1,5 +1,6 @@
 #include "TavrixShared/Presets/ReferenceProfileSearch.hpp"
 
+#include "TavrixShared/Model/DeviceKindKeywords.hpp"
 #include "TavrixShared/Model/InputSanitizerScalars.hpp"
 #include "TavrixShared/Presets/DeviceProfileMatcher.hpp"
 #include "TavrixShared/Services/HardwareModel.hpp"
@@ -159,7 +160,7 @@ std::optional<ReferenceProfileEntry> matchingEntry(std::string_view deviceName, 
     const std::string n = DeviceProfileMatcher::normalizeDeviceName(deviceName);
     // The headphone jack is a built-in output too; the speakers' correction does not belong
     // on headphones.
-    const bool builtInSpeakers = isBuiltIn && !DeviceProfileMatcher::containsLocalizedHeadphoneKeyword(n);
+    const bool builtInSpeakers = isBuiltIn && !DeviceKindKeywords::containsLocalizedHeadphoneKeyword(n);
     if (builtInSpeakers || contains(n, "macbook") || contains(n, "imac") || contains(n, "studio display"))
         if (auto entry = detectMacHardwareEntry(n, hardwareModel, entries)) return entry;
     if (n.empty()) return std::nullopt;

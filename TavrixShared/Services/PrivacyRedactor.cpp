@@ -1,6 +1,6 @@
 #include "TavrixShared/Services/PrivacyRedactor.hpp"
 
-#include "TavrixShared/Presets/DeviceProfileMatcher.hpp"
+#include "TavrixShared/Model/DeviceKindKeywords.hpp"
 #include "TavrixShared/Support/HomeFolder.hpp"
 #include "TavrixShared/Support/Unicode.hpp"
 
@@ -574,8 +574,8 @@ bool isGenericDeviceName(std::string_view name) {
     const std::string n = unicodeLowercased(trimmingWhitespaceAndNewlines(name));
     if (isOneOf(n, kGenericDeviceNames)) return true;
     const bool namesModel = containsAnyOf(n, kModelWords);
-    const bool namesKind = DeviceProfileMatcher::containsLocalizedSpeakerKeyword(n) ||
-                           DeviceProfileMatcher::containsLocalizedHeadphoneKeyword(n) ||
+    const bool namesKind = DeviceKindKeywords::containsLocalizedSpeakerKeyword(n) ||
+                           DeviceKindKeywords::containsLocalizedHeadphoneKeyword(n) ||
                            containsAnyOf(n, kMicrophoneWords);
     if (!namesKind) return false;
     if (namesModel) return true;

@@ -4,7 +4,7 @@ namespace tavrix {
 
 EQStoreBridge::EQStoreBridge(ChangeNotifier& notifier, QObject* parent)
     : QObject(parent), notifier_(notifier),
-      token_(notifier.subscribe([this](const PublishedField&) { emit changed(); })) {}
+      token_(notifier.subscribeCoalesced([this] { emit changed(); })) {}
 
 EQStoreBridge::~EQStoreBridge() { notifier_.unsubscribe(token_); }
 

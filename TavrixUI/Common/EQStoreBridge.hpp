@@ -1,6 +1,6 @@
 #pragma once
-// Hands the store's change notices to Qt: widgets connect to `changed` and re-read the store.
-// Main thread only.
+// Hands the store's change notices to Qt: widgets connect to `changed` and re-read the store,
+// once per snapshot however many of its fields changed. Main thread only.
 
 #include "TavrixUI/Store/Published.hpp"
 

@@ -2,7 +2,6 @@
 
 #include "Platform/Dispatch/Clock.hpp"
 #include "TavrixUI/Common/AccessibleControls.hpp"
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
@@ -146,12 +145,12 @@ CompareGroup::CompareGroup(EQStore& store, HapticPlayer& haptics, QWidget* paren
     slotB_ = new GroupButton(GroupButton::Kind::slot, "B", this);
     copy_ = new GroupButton(GroupButton::Kind::copy, {}, this);
     hold_ = new HoldToCompareButton(haptics, this);
-    QObject::connect(undo_, &QAbstractButton::clicked, this, [this] { store_.sendUndoRedo(UICommand::Undo{}); });
-    QObject::connect(redo_, &QAbstractButton::clicked, this, [this] { store_.sendUndoRedo(UICommand::Redo{}); });
+    QObject::connect(undo_, &QAbstractButton::clicked, this, [this] { store_.undo(); });
+    QObject::connect(redo_, &QAbstractButton::clicked, this, [this] { store_.redo(); });
     QObject::connect(slotA_, &QAbstractButton::clicked, this, [this] { CompareActions::switchSlot(store_, ABSlot::a); });
     QObject::connect(slotB_, &QAbstractButton::clicked, this, [this] { CompareActions::switchSlot(store_, ABSlot::b); });
     QObject::connect(copy_, &QAbstractButton::clicked, this,
-                     [this] { store_.sendBareCommand(UICommand::CopySlotAToBOrBack{}); });
+                     [this] { store_.copySlotAToBOrBack(); });
     hold_->holdState().onBypassChanged = [this](bool on) { store_.setMomentaryBypass(on); };
     bridge_ = std::make_unique<EQStoreBridge>(store.notifier());
     QObject::connect(bridge_.get(), &EQStoreBridge::changed, this, [this] { refresh(); });

@@ -1,6 +1,5 @@
 #include "TavrixUI/Editor/EditorStatusBanner.hpp"
 
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/PaintingKit.hpp"
@@ -122,7 +121,7 @@ EditorStatusBanner::EditorStatusBanner(EQStore& store, const EditorBanner& banne
         auto* undo = new CapsuleButton(std::string("arrow.uturn.backward"), text(L10nKey::undoActionShort),
                                        pal.accentOrange(), pal.onAccentForeground(), this);
         QObject::connect(undo, &QAbstractButton::clicked, this,
-                         [&store] { store.sendBareCommand(UICommand::UndoLastPresetDeletion{}); });
+                         [&store] { store.undoLastPresetDeletion(); });
         auto* dismiss = new DismissButton(pal.mutedInk(), this);
         QObject::connect(dismiss, &QAbstractButton::clicked, this, [&store] { store.dismissDeletedPresetBanner(); });
         buttons_ = {undo, dismiss};

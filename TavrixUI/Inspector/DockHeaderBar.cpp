@@ -3,7 +3,6 @@
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Model/EQDSPConstants.hpp"
 #include "TavrixShared/Model/FrequencyText.hpp"
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
@@ -392,7 +391,7 @@ DockHeaderBar::DockHeaderBar(EQStore& store, std::function<void(EQBandViewMode)>
     flat_ = new DockCapsuleButton(DockCapsuleButton::Style::flat, "", this);
     flat_->setObjectName("flatButton");
     QObject::connect(flat_, &QAbstractButton::clicked, this,
-                     [this] { store_.sendUndoRedo(UICommand::ResetActivePreset{}); });
+                     [this] { store_.resetActivePreset(); });
     // The view-mode segments sit in a painted capsule.
     picker_ = new PaintedBox(this);
     auto* segments = new QHBoxLayout(picker_);

@@ -1,7 +1,6 @@
 #include "TavrixUI/Mixer/AdaptiveMicrophoneBar.hpp"
 
 #include "TavrixUI/Common/AccessibleControls.hpp"
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
@@ -101,7 +100,7 @@ AdaptiveMicrophoneBar::AdaptiveMicrophoneBar(EQStore& store, QWidget* parent)
     status->addStretch(0);
     status->addSpacing(4);
     lock_->setFocusPolicy(Qt::TabFocus);
-    lock_->onPress = [this] { store_.send(UICommand::ToggleMicLock{}, false); };
+    lock_->onPress = [this] { store_.toggleMicLock(); };
     status->addWidget(lock_);
     outer->addWidget(statusRow_);
 

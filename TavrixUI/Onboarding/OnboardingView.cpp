@@ -1,6 +1,5 @@
 #include "TavrixUI/Onboarding/OnboardingView.hpp"
 
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/LanguageMenuButton.hpp"
@@ -228,7 +227,7 @@ OnboardingView::OnboardingView(EQStore& store, OnboardingWindowActions actions,
         if (on != store_.launchAtLoginEnabled()) store_.setLaunchAtLoginEnabled(on);
     });
     QObject::connect(approval_, &QAbstractButton::clicked, this,
-                     [this] { store_.sendBareCommand(UICommand::OpenLoginItemsSettings{}); });
+                     [this] { store_.openLoginItemsSettings(); });
     QObject::connect(storeBridge_.get(), &EQStoreBridge::changed, this, [this] { refreshWhenShown(); });
     QObject::connect(modelBridge_.get(), &EQStoreBridge::changed, this, [this] { refreshWhenShown(); });
     refresh();

@@ -9,7 +9,6 @@
 #include "TavrixUI/Common/ThemedText.hpp"
 #include "TavrixUI/Profiles/ApplyActionBar.hpp"
 #include "TavrixUI/Profiles/Model/ApplyActionBarContent.hpp"
-#include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
 #include "TavrixUI/Profiles/Model/ProfileLibraryTexts.hpp"
 #include "TavrixUI/Profiles/ProfileBandListView.hpp"
 #include "TavrixUI/Profiles/ProfileLibraryPieces.hpp"
@@ -269,20 +268,6 @@ const std::vector<AutoEQCatalogEntry>& OnlineHeadphonesTab::currentResults() {
     return results_;
 }
 
-const std::optional<EQPreset>& OnlineHeadphonesTab::fetchedPreset() {
-    const auto& fetched = vm_.fetchedOnlineProfile();
-    const std::optional<std::string> id = fetched ? std::optional(fetched->entry.id + "\n" + fetched->text) : std::nullopt;
-    if (id != presetOf_) {
-        presetOf_ = id;
-        preset_.reset();
-        if (fetched) {
-            auto parsed = AutoEQParser::parse(fetched->text, fetched->suggestedName, store_.language());
-            if (parsed.ok()) preset_ = parsed.value().preset;
-        }
-    }
-    return preset_;
-}
-
 void OnlineHeadphonesTab::quickSearch() {
     const std::optional<std::string> hint = deviceSearchHint(store_);
     if (!hint) return;
@@ -386,7 +371,7 @@ void OnlineHeadphonesTab::refreshDetail(const AutoEQCatalogEntry& chosen, const 
     badge.symbolSize = 8.5;
     badge.spacing = 3.5;
     sourceBadge_->setLook(badge);
-    const std::optional<EQPreset>& preset = fetchedPreset();
+    const std::optional<EQPreset>& preset = vm_.fetchedOnlinePreset();
     summary_->setVisible(preset.has_value());
     if (preset)
         setText(*summary_, formatLocalized(L10nKey::autoEQBandsSummary, lang, int64_t(preset->bands.size()), preset->preamp));

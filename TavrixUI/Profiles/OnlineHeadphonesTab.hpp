@@ -69,7 +69,6 @@ private:
     void refreshDetail(const AutoEQCatalogEntry& chosen, const ThemePalette& pal);
     void quickSearch();
     const std::vector<AutoEQCatalogEntry>& currentResults();
-    const std::optional<EQPreset>& fetchedPreset();
 
     ProfileLibraryView& library_;
     EQStore& store_;
@@ -84,8 +83,6 @@ private:
     };
     std::optional<ResultsKey> resultsKey_;
     std::vector<AutoEQCatalogEntry> results_;
-    std::optional<std::string> presetOf_;
-    std::optional<EQPreset> preset_;
 
     PaintedBox* banner_ = nullptr;
     PaintedBox* bannerIcon_ = nullptr;

@@ -1,6 +1,5 @@
 #include "TavrixUI/Settings/HotKeysSettingsSection.hpp"
 
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
@@ -213,7 +212,7 @@ QWidget* volumeKeysCard(const SettingsContext& c, SettingsPage& page) {
     noPane->setObjectName("volumeKeysNoSettingsPane");
     strip->column()->addWidget(noPane);
     card->column()->addWidget(strip);
-    QObject::connect(action, &QAbstractButton::clicked, [&store] { store.sendBareCommand(UICommand::RefreshAccessibilityTrust{}); });
+    QObject::connect(action, &QAbstractButton::clicked, [&store] { store.refreshAccessibilityTrust(); });
 
     page.onRefresh([&c, &store, hud, badge, strip, symbol, text, action, noPane] {
         hud->setEnabled(store.volumeKeyInterceptEnabled());
@@ -389,7 +388,7 @@ SettingsPage* makeControlsTab(const SettingsContext& c, HotKeysViewModel& hotKey
     page->addCard(automationCard(c, *page, hotKeys));
     EQStore& store = c.store;
     page->onShown = [&store, &hotKeys](bool shown) {
-        if (shown) store.sendBareCommand(UICommand::RefreshAccessibilityTrust{});
+        if (shown) store.refreshAccessibilityTrust();
         else hotKeys.stopRecording();
     };
     return page;

@@ -1,6 +1,5 @@
 #include "TavrixUI/Settings/SettingsPage.hpp"
 
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Services/TavrixBackupBundle.hpp"
@@ -65,7 +64,7 @@ QWidget* generalCard(const SettingsContext& c, SettingsPage& page) {
     auto* open = capsuleButtonLabel(c.look, "arrow.up.forward.app", c.text(L10nKey::settingsLoginOpenButton), 4, card);
     open->setObjectName("loginOpenButton");
     QObject::connect(open, &QAbstractButton::clicked,
-                     [&store] { store.sendBareCommand(UICommand::OpenLoginItemsSettings{}); });
+                     [&store] { store.openLoginItemsSettings(); });
     auto* openRow = new QHBoxLayout;
     openRow->addStretch(1);
     openRow->addWidget(open);
@@ -129,7 +128,7 @@ QWidget* backupCard(const SettingsContext& c, SettingsPage& page) {
                                             c.text(L10nKey::settingsImportBackupButton), 11, QFont::DemiBold, card);
     importButton->setObjectName("importBackupButton");
     QObject::connect(exportButton, &QAbstractButton::clicked,
-                     [&store] { store.sendBareCommand(UICommand::RequestBackupExport{}); });
+                     [&store] { store.requestBackupExport(); });
     QObject::connect(importButton, &QAbstractButton::clicked, [&store] { importBackup(store); });
     card->addRow(settingsRow({exportButton, importButton}, true, 10));
     auto* status = new StatusMessageRow(c.look, card);

@@ -1,18 +1,16 @@
 #pragma once
-// The program's mixer panel and five windows: each window is a titled top-level over a themed
-// surface, sized and placed on its target screen, levelled beside a pinned editor, keeping its
-// frame under its autosave name and moving the idle exit as it opens and closes; the panel is a
-// frameless tool window built once, placed under the status item's anchor and hidden between
-// showings. The editor carries the application menu; Ctrl-key commands are read from every key
-// press of the program. What each window shows comes from the window families' registered root
-// views. Main thread only.
+// The program's five windows: each is a titled top-level over a themed surface, sized and placed
+// on its target screen, levelled beside a pinned editor, keeping its frame under its autosave
+// name and moving the idle exit as it opens and closes. The mixer panel has a host of its own
+// (`MixerPanelHost`), the editor's menu and the Ctrl-key commands theirs (`ApplicationMenu`);
+// this host is the one face the controller and the tests see. What each window shows comes from
+// the window families' registered root views. Main thread only.
 
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/WindowContentRegistry.hpp"
-#include "TavrixUI/Shell/Model/AppMenu.hpp"
+#include "TavrixUI/Shell/ApplicationMenu.hpp"
+#include "TavrixUI/Shell/MixerPanelHost.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
-#include "TavrixUI/Shell/Model/KeyboardCommand.hpp"
-#include "TavrixUI/Shell/Model/MixerPanelGeometry.hpp"
 #include "TavrixUI/Store/UIWindowHost.hpp"
 #include "TavrixUI/Shell/Model/WindowFrameStore.hpp"
 #include "TavrixUI/Shell/Model/WindowGeometry.hpp"
@@ -28,7 +26,6 @@
 #include <memory>
 #include <vector>
 
-class QKeyEvent;
 class QMainWindow;
 
 namespace tavrix {
@@ -57,16 +54,16 @@ public:
     /// a window's root view says so.
     std::function<bool()> isRecordingHotKey;
 
-    bool mixerPanelExists() const override { return !mixerPanel_.isNull(); }
-    bool isMixerPanelVisible() const override;
-    bool isMixerMenuPresenting() const override;
-    void showMixerPanel(const IPCAnchorRect& anchor) override;
-    void presentMixerPanel(const IPCAnchorRect& anchor) override;
-    void closeMixerPanel() override;
-    void updatePopoverMetrics(const IPCAnchorRect& anchor) override;
-    void setNeedsMixerRefit() override;
-    void removeMixerMonitors() override;
-    void destroyMixerPanel() override;
+    bool mixerPanelExists() const override { return panel_.panel() != nullptr; }
+    bool isMixerPanelVisible() const override { return panel_.isVisible(); }
+    bool isMixerMenuPresenting() const override { return MixerPanelHost::isMenuPresenting(); }
+    void showMixerPanel(const IPCAnchorRect& anchor) override { panel_.show(anchor); }
+    void presentMixerPanel(const IPCAnchorRect& anchor) override { panel_.present(anchor); }
+    void closeMixerPanel() override { panel_.close(); }
+    void updatePopoverMetrics(const IPCAnchorRect& anchor) override { panel_.updateMetrics(anchor); }
+    void setNeedsMixerRefit() override { panel_.setNeedsRefit(); }
+    void removeMixerMonitors() override {}
+    void destroyMixerPanel() override { panel_.destroy(); }
 
     bool windowExists(UIWindowKind kind) const override;
     bool isWindowVisibleOrMiniaturized(UIWindowKind kind) const override;
@@ -92,24 +89,26 @@ public:
     void applyEQWindowPinning(bool pinned) override;
     void applyThemeToAllWindows() override;
     void buildAppMenu(AppLanguage language) override;
-    void installKeyboardCommands() override { keyboardCommandsInstalled_ = true; }
-    void removeKeyboardCommands() override { keyboardCommandsInstalled_ = false; }
+    void installKeyboardCommands() override { menu_.setKeyboardCommandsInstalled(true); }
+    void removeKeyboardCommands() override { menu_.setKeyboardCommandsInstalled(false); }
 
     // MixerPanelLink.
     QWidget* activeMixerPanel() const override;
 
     /// Runs a keyboard command as a Ctrl-key press would; true when it was consumed.
-    bool handleKeyboardCommand(KeyboardCommand command);
+    bool handleKeyboardCommand(KeyboardCommand command) { return menu_.handleKeyboardCommand(command); }
     /// Runs a menu item's action.
-    void performMenuAction(const AppMenuItem& item);
+    void performMenuAction(const AppMenuItem& item) { menu_.performAction(item); }
+    /// Every window of the program minimised, as hiding the program does.
+    void minimizeWindows();
 
     /// The root views the windows and the panel are built with; a registration takes effect for
     /// windows made after it.
     WindowContentRegistry& contents() { return contents_; }
     QWidget* window(UIWindowKind kind) const;
-    QWidget* mixerPanel() const { return mixerPanel_; }
+    QWidget* mixerPanel() const { return panel_.panel(); }
     WindowSurface* surface(QWidget* window) const;
-    int menuBuildCount() const { return menuBuildCount_; }
+    int menuBuildCount() const { return menu_.buildCount(); }
     /// The tab the settings window shows, else the one last asked for.
     SettingsTab settingsTab() const;
 
@@ -119,38 +118,22 @@ protected:
 private:
     QMainWindow* make(UIWindowKind kind, const ScreenRect& visible);
     void prologue();
-    ScreenRect targetVisibleFrame() const;
     void present(QWidget* window, const ScreenRect& visible);
-    WindowRootView* rootView(QWidget* window) const;
     /// Every root view of the windows and the panel.
     void broadcast(const WindowNotice& notice);
     void windowEvent(UIWindowKind kind, QEvent* event);
     void userClosed(UIWindowKind kind);
     void forget(UIWindowKind kind);
     void applyWindowLevels();
-    void applyWindowTheme(QWidget* window, bool isPanel, double radius);
-    void installSurface(QWidget* window, QWidget* content, bool isPanel, double radius);
-    void installMenuBar(QMainWindow& editor);
-    /// The menu bar and its menus in the window's theme.
-    void themeMenuBar(QMainWindow& editor);
-    AppMenuState menuState() const;
-    PanelSize panelSize(PopoverLayoutMode mode) const;
-    void runQueuedRefit();
-    void setPopoverOpen(bool open);
+    void applyWindowTheme(QWidget* window, double radius);
     void setEditorOpen(bool open);
     void setEditorOccluded(bool occluded);
-    bool handleKeyPress(QKeyEvent& event);
-    KeyboardCommand keyboardCommand(const QKeyEvent& event) const;
-    /// A key pressed while a menu of ours is open.
-    bool handleMenuKeyPress(QKeyEvent& event);
-    bool handleMixerEvent(QObject* watched, QEvent* event);
     std::string titleOf(UIWindowKind kind) const;
     // A root view with sections (tabs) takes requests as `OpenSection` notices and names the
     // section on screen.
     WindowRootView* rootView(UIWindowKind kind) const;
     void requestSection(UIWindowKind kind, std::string_view section, const std::optional<std::string>& anchor);
     std::optional<std::string> shownSection(UIWindowKind kind) const;
-    bool systemIsDark() const;
     /// The height of the desktop's title bar over a window's content, as last seen on one of ours.
     double titleBarHeight(const QWidget& window);
 
@@ -160,23 +143,18 @@ private:
     std::map<UIWindowKind, QPointer<QMainWindow>> windows_;
     std::vector<QPointer<QWidget>> closing_;
     std::map<UIWindowKind, ScreenRect> savedFrames_;
-    QPointer<QWidget> mixerPanel_;
-    QPointer<QWidget> mixerContent_;
-    IPCAnchorRect lastMixerAnchorRect_;
-    MixerRefitState refit_;
     WindowContentRegistry contents_;
     bool onboardingRecovery_ = false;
-    bool keyboardCommandsInstalled_ = false;
     bool filtering_ = false;
     /// Asks the X display now and then whether a compositing manager came or went.
     std::shared_ptr<dispatch::TimerSource> compositorWatch_;
     SettingsTab settingsTab_ = SettingsTab::general;
-    std::optional<AppLanguage> menuLanguage_;
-    int menuBuildCount_ = 0;
     std::optional<DiagnosticsReport> lastDiagnostics_;
     /// What the latest show request of each window asked for, handed to its root view.
     std::map<UIWindowKind, WindowNotice::Shown> showRequests_;
     std::optional<double> measuredTitleBar_;
+    MixerPanelHost panel_;
+    ApplicationMenu menu_;
 };
 
 } // namespace tavrix

@@ -98,6 +98,7 @@ void EQStore::apply(const CoreStateSnapshot& s) {
     const EngineState engineStateBefore = engineState();
     const bool permissionAttentionBefore = needsAudioPermissionAttention();
 
+    ChangeNotifier::Batch notices(notifier_);
     isMomentaryBypassed.set(s.isMomentaryBypassed);
     liveAllAppMeters.set(s.liveAllAppMeters);
     isEQWindowPinned.set(s.isEQWindowPinned);
@@ -180,6 +181,7 @@ void EQStore::apply(const CoreStateSnapshot& s) {
     hotKeyRegistrationErrors.set(std::move(errors));
 
     if (!isProtected) applyProtectedBlock(s);
+    notices.end();
 
     if (!spectrumEnabled() && meterHooks_.releaseAnalyzer) meterHooks_.releaseAnalyzer();
     if (isEditorOpen_ && !isEditorOccludedOrHidden_ && meterHooks_.reevaluateUITimer)

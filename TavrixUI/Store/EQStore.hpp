@@ -491,6 +491,38 @@ public:
     /// Hides the silent-tap warning at once and tells the core; nothing while the permission is
     /// missing, so that warning cannot be hidden.
     void dismissSilentTapWarning();
+    // The undo steps: a drag or an edit in progress here ends first (`sendUndoRedo`).
+    void undo();
+    void redo();
+    void resetActivePreset();
+    // Requests the core answers in a later snapshot: each changes nothing here and sends unmarked.
+    /// A drag or a gesture that makes one undo step between the two.
+    void beginUndoTransaction();
+    void commitUndoTransaction();
+    void selectOutputDevice(uint32_t deviceID);
+    void selectInputDevice(uint32_t deviceID);
+    void toggleMicLock();
+    void deleteActiveCustomPreset();
+    void applyAutoPreamp();
+    void switchABSlot(ABSlot slot);
+    void refreshAccessibilityTrust();
+    void notifyReturnedFromPrivacySettings();
+    void refreshLoginItemStatus();
+    void quitApplication();
+    void copySlotAToBOrBack();
+    void undoLastPresetDeletion();
+    void openLoginItemsSettings();
+    void requestBackupExport();
+    void requestVolumeKeyAccessibilityPermission();
+    /// While a new global shortcut is recorded, the registered ones stand aside.
+    void setHotKeysSuspended(bool suspended);
+    void resetHotKeyBindings();
+    /// The clean uninstall, once the person confirmed it.
+    void prepareForCleanUninstall();
+    void resetAllSettingsToDefaults();
+    /// Applies a reference profile's preset under its id and name, as a fetched online profile is;
+    /// the next snapshot is applied in full and the applied banner shows.
+    void applyReferenceProfile(std::string id, std::string name, EQPreset preset, bool bindToCurrentDevice);
 
     // Derived queries: computed from the fields on every call.
     bool containsSelectedBand(const std::vector<EQBand>& bands) const;

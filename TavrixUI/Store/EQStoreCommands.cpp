@@ -377,12 +377,7 @@ void EQStore::completeOnboarding(bool openMixer) {
 
 void EQStore::applyReferenceProfile(const ReferenceProfileEntry& entry, bool bindToCurrentDevice) {
     const AppLanguage lang = language();
-    EQPreset preset = entry.makePreset(lang);
-    std::string name = entry.displayName(lang);
-    clientSeqState_.clearPendingProtection();
-    std::string banner = formatLocalized(L10nKey::autoEQAppliedBanner, lang, name);
-    send(UICommand::ApplyReferenceProfile{entry.id, std::move(name), std::move(preset), bindToCurrentDevice}, false);
-    showImportStatus(std::move(banner), false);
+    applyReferenceProfile(entry.id, entry.displayName(lang), entry.makePreset(lang), bindToCurrentDevice);
 }
 
 void EQStore::setThemeMode(AppThemeMode mode) {

@@ -23,17 +23,46 @@ public:
     ChangeNotifier(const ChangeNotifier&) = delete;
     ChangeNotifier& operator=(const ChangeNotifier&) = delete;
 
+    /// Told of every notice, with its field.
     Token subscribe(Subscriber subscriber);
+    /// Told once at the end of a batch in which something changed, and of every notice outside
+    /// batches: for a view that re-reads everything it shows, whichever field changed.
+    Token subscribeCoalesced(std::function<void()> subscriber);
     void unsubscribe(Token token);
     /// Every subscriber in subscription order; one removed during the notice is not called.
     void notify(const PublishedField& field);
     /// Notices sent so far, for tests that check that nothing was published.
     uint64_t noticeCount() const { return noticeCount_; }
 
+    /// Many fields written as one change (a snapshot): the coalesced subscribers are told once,
+    /// when the outermost batch ends, and read every field written.
+    class Batch {
+    public:
+        explicit Batch(ChangeNotifier& notifier) : notifier_(&notifier) { ++notifier.batchDepth_; }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        ~Batch() { end(); }
+        /// Ends the batch before its scope does; once.
+        void end();
+
+    private:
+        ChangeNotifier* notifier_;
+    };
+
 private:
-    std::vector<std::pair<Token, Subscriber>> subscribers_;
+    struct Entry {
+        Token token;
+        Subscriber subscriber;
+        std::function<void()> coalesced;
+    };
+    /// `field` null: only the coalesced subscribers, at a batch's end.
+    void tell(const PublishedField* field);
+
+    std::vector<Entry> subscribers_;
     Token nextToken_ = 1;
     uint64_t noticeCount_ = 0;
+    int batchDepth_ = 0;
+    bool heldNotice_ = false;
 };
 
 class PublishedField {

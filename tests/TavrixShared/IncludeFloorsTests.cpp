@@ -16,14 +16,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The shared library's folders from the bottom up: support, the localized texts, the model, then
-// the presets, policies and services beside each other, and the protocol that carries them all.
+// The shared library's folders from the bottom up, one floor each so that no two of them can
+// include each other: support, the localized texts, the model, the services, the presets, the
+// policies, and the protocol that carries them all.
+const std::vector<std::string> sharedFloors{"Support", "Localization", "Model", "Services", "Presets", "Policies",
+                                            "Protocol"};
+
 int floorOf(const std::string& top) {
-    if (top == "Support") return 0;
-    if (top == "Localization") return 1;
-    if (top == "Model") return 2;
-    if (top == "Protocol") return 4;
-    return 3;
+    const auto at = std::find(sharedFloors.begin(), sharedFloors.end(), top);
+    return at == sharedFloors.end() ? -1 : int(at - sharedFloors.begin());
 }
 
 // The trees from the bottom up: our platform layers, the shared library, then the two programs,
@@ -51,6 +52,14 @@ TEST(TreeIncludeFloors, NoTreeIncludesATreeAboveItOrTheOtherProgram) {
     }
 }
 
+TEST(SharedIncludeFloors, EveryFolderOfTheSharedLibraryHasAFloor) {
+    const fs::path root = fs::path(tavrix::testpaths::sourceDir) / "TavrixShared";
+    for (const auto& entry : fs::directory_iterator(root)) {
+        if (!entry.is_directory()) continue;
+        EXPECT_NE(floorOf(entry.path().filename().string()), -1) << entry.path().filename() << " has no floor";
+    }
+}
+
 TEST(SharedIncludeFloors, EverySharedLibraryIncludeRunsDownward) {
     const fs::path root = fs::path(tavrix::testpaths::sourceDir) / "TavrixShared";
     for (const auto& hit : tavrix::testing::upwardIncludes(root, "TavrixShared", floorOf))
@@ -67,11 +76,14 @@ TEST(SharedIncludeFloors, APlantedUpwardIncludeIsNamed) {
     write("Model/EQBand.cpp", "#include \"TavrixShared/Localization/L10n.hpp\"\n#include \"TavrixShared/Services/AppIdentity.hpp\"\n");
     write("Localization/L10n.cpp", "#include \"TavrixShared/Support/Json.hpp\"\n#include \"TavrixShared/Model/EQBand.hpp\"\n");
     write("Services/AppIdentity.cpp", "#include \"TavrixShared/Presets/Catalog.hpp\"\n#include \"TavrixShared/Protocol/UICommand.hpp\"\n");
+    write("Presets/Catalog.cpp", "#include \"TavrixShared/Services/AppIdentity.hpp\"\n#include \"TavrixShared/Policies/HotKeys.hpp\"\n");
     write("Protocol/UICommand.hpp", "#include \"TavrixShared/Policies/HotKeys.hpp\"\n");
     auto upward = tavrix::testing::upwardIncludes(root, "TavrixShared", floorOf);
     fs::remove_all(root);
     std::sort(upward.begin(), upward.end());
     EXPECT_EQ(upward, (std::vector<std::string>{"Localization/L10n.cpp: TavrixShared/Model/EQBand.hpp",
                                                 "Model/EQBand.cpp: TavrixShared/Services/AppIdentity.hpp",
+                                                "Presets/Catalog.cpp: TavrixShared/Policies/HotKeys.hpp",
+                                                "Services/AppIdentity.cpp: TavrixShared/Presets/Catalog.hpp",
                                                 "Services/AppIdentity.cpp: TavrixShared/Protocol/UICommand.hpp"}));
 }

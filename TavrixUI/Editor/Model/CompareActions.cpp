@@ -1,6 +1,5 @@
 #include "TavrixUI/Editor/Model/CompareActions.hpp"
 
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
 namespace tavrix {
@@ -31,7 +30,7 @@ void switchSlot(EQStore& store, ABSlot slot) {
     store.bandInteraction().clear();
     store.endNumericEdit();
     store.clearLocalEditProtection();
-    store.send(UICommand::SwitchABSlot{slot}, false);
+    store.switchABSlot(slot);
 }
 
 } // namespace CompareActions

@@ -1,6 +1,5 @@
 #include "TavrixUI/Editor/Model/DeletePresetConfirmation.hpp"
 
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Common/Model/EQEditorLocalState.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
@@ -16,7 +15,7 @@ bool DeletePresetConfirmation::confirm(const std::string& activePresetIDNow) {
 void DeletePresetConfirmation::confirm(DeletePresetConfirmation& alert, EQStore& store, EQEditorLocalState& local) {
     const bool send = alert.confirm(store.activePresetID());
     local.showDeletePresetConfirm.set(false);
-    if (send) store.send(UICommand::DeleteActiveCustomPreset{}, false);
+    if (send) store.deleteActiveCustomPreset();
 }
 
 void DeletePresetConfirmation::cancel(DeletePresetConfirmation& alert, EQEditorLocalState& local) {

@@ -2,7 +2,6 @@
 
 #include "TavrixShared/Model/HiResSampleRateFormatter.hpp"
 #include "TavrixShared/Model/InputSanitizer.hpp"
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
@@ -63,7 +62,7 @@ std::vector<PillMenuItem> outputDeviceMenuItems(EQStore& store) {
     for (const AudioDeviceInfo& d : devices) {
         const uint32_t id = d.id;
         items.push_back(action(d.name, std::string(d.symbolName()),
-                               [&store, id] { store.send(UICommand::SelectOutputDevice{id}, false); },
+                               [&store, id] { store.selectOutputDevice(id); },
                                d.id == store.defaultOutputDeviceID()));
     }
     if (devices.size() < 2) {

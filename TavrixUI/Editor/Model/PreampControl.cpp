@@ -1,6 +1,5 @@
 #include "TavrixUI/Editor/Model/PreampControl.hpp"
 
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Support/NumberText.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
@@ -48,7 +47,7 @@ void scroll(EQStore& store, double delta, bool isPrecise, bool isFine, HapticPla
 
 void applyAutoPreamp(EQStore& store) {
     store.clearLocalEditProtection();
-    store.send(UICommand::ApplyAutoPreamp{}, false);
+    store.applyAutoPreamp();
 }
 
 } // namespace tavrix::PreampControl

@@ -1,7 +1,6 @@
 #include "TavrixUI/Graph/Model/BandHandleDrag.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Support/PrintfFormat.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Graph/Model/GraphAxis.hpp"
@@ -93,7 +92,7 @@ void BandHandleDrag::move(GraphPoint location, DragModifiers modifiers, const Pl
         // An undo shortcut may have cleared the marker mid-gesture; the transaction this handle
         // opened is still the one to close.
         if (!transactionOpen_) {
-            store_.send(UICommand::BeginUndoTransaction{}, false);
+            store_.beginUndoTransaction();
             transactionOpen_ = true;
         }
         store_.bandInteraction().draggingBandID.set(bandID_);
@@ -176,7 +175,7 @@ void BandHandleDrag::closeUndoStep() {
         store_.bandInteraction().draggingBandID.set(std::nullopt);
     if (!transactionOpen_) return;
     transactionOpen_ = false;
-    store_.send(UICommand::CommitUndoTransaction{}, false);
+    store_.commitUndoTransaction();
 }
 
 } // namespace tavrix

@@ -1,7 +1,6 @@
 #include "TavrixUI/Inspector/Model/DockBandActions.hpp"
 
 #include "TavrixShared/Model/FrequencyText.hpp"
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Support/PrintfFormat.hpp"
 #include "TavrixShared/Support/Rounding.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
@@ -132,9 +131,9 @@ void bandEditStep(EQStore& store, const UUID& bandID, const std::function<void(E
 
 void dragBracket(EQStore& store, bool isDragging) {
     if (isDragging)
-        store.send(UICommand::BeginUndoTransaction{}, false);
+        store.beginUndoTransaction();
     else
-        store.send(UICommand::CommitUndoTransaction{}, false);
+        store.commitUndoTransaction();
 }
 
 void BandDragLatch::dragStateChanged(EQStore& store, const UUID& shownBand, bool isDragging) {

@@ -1,6 +1,5 @@
 #include "TavrixUI/Mixer/Model/MicrophoneBarModel.hpp"
 
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Mixer/Model/AppRowParts.hpp"
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
@@ -35,7 +34,7 @@ std::vector<PillMenuItem> inputDeviceMenuItems(EQStore& store) {
     return MixerPopoverModel::deviceMenuItems(
         store, store.inputDevices(), store.defaultInputDeviceID(),
         [](const AudioDeviceInfo& d) { return std::string(d.isBuiltIn ? "laptopcomputer" : "mic"); },
-        [](uint32_t id) { return UICommand(UICommand::SelectInputDevice{id}); }, L10nKey::noExtraInputDevices);
+        &EQStore::selectInputDevice, L10nKey::noExtraInputDevices);
 }
 
 std::string duckingTooltip(const EQStore& store) {

@@ -1,6 +1,5 @@
 #include "TavrixUI/Mixer/Model/MixerPopoverModel.hpp"
 
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 #include "TavrixShared/Model/HiResSampleRateFormatter.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
@@ -128,7 +127,7 @@ std::string deviceTooltip(const EQStore& store) {
 
 std::vector<PillMenuItem> deviceMenuItems(EQStore& store, const std::vector<AudioDeviceInfo>& devices, uint32_t currentID,
                                           const std::function<std::string(const AudioDeviceInfo&)>& symbol,
-                                          const std::function<UICommand(uint32_t)>& select, L10nKey onlyOneNote) {
+                                          void (EQStore::*select)(uint32_t), L10nKey onlyOneNote) {
     std::vector<PillMenuItem> items;
     EQStore* s = &store;
     for (const AudioDeviceInfo& d : devices) {
@@ -136,7 +135,7 @@ std::vector<PillMenuItem> deviceMenuItems(EQStore& store, const std::vector<Audi
         a.title = d.name;
         a.icon = symbol(d);
         a.checked = d.id == currentID;
-        a.handler = [s, command = select(d.id)] { s->send(command, false); };
+        a.handler = [s, select, id = d.id] { (s->*select)(id); };
         items.push_back({std::move(a)});
     }
     if (devices.size() < 2) {
@@ -150,7 +149,7 @@ std::vector<PillMenuItem> outputDeviceMenuItems(EQStore& store) {
     return deviceMenuItems(
         store, store.outputDevices(), store.defaultOutputDeviceID(),
         [](const AudioDeviceInfo& d) { return std::string(d.symbolName()); },
-        [](uint32_t id) { return UICommand(UICommand::SelectOutputDevice{id}); }, L10nKey::noExtraOutputDevices);
+        &EQStore::selectOutputDevice, L10nKey::noExtraOutputDevices);
 }
 
 bool hasCustomizedRules(const EQStore& store) {
@@ -239,7 +238,7 @@ std::vector<PillMenuItem> gearMenuItems(EQStore& store, const PopoverCallbacks& 
     items.push_back(action(tr(on ? L10nKey::disableEngineMenuItem : L10nKey::enableEngineMenuItem),
                            on ? "power.circle" : "bolt.circle", [s, on] { s->setEnabled(!on); }));
     items.push_back({PillMenuItem::Separator{}});
-    items.push_back(action(tr(L10nKey::quitItem), "xmark.circle", [s] { s->sendBareCommand(UICommand::QuitApplication{}); },
+    items.push_back(action(tr(L10nKey::quitItem), "xmark.circle", [s] { s->quitApplication(); },
                            true, false, true));
     return items;
 }

@@ -65,7 +65,7 @@ std::string deviceTooltip(const EQStore& store);
 /// note after them when there is no other to choose.
 std::vector<PillMenuItem> deviceMenuItems(EQStore& store, const std::vector<AudioDeviceInfo>& devices, uint32_t currentID,
                                           const std::function<std::string(const AudioDeviceInfo&)>& symbol,
-                                          const std::function<UICommand(uint32_t)>& select, L10nKey onlyOneNote);
+                                          void (EQStore::*select)(uint32_t), L10nKey onlyOneNote);
 std::vector<PillMenuItem> outputDeviceMenuItems(EQStore& store);
 
 bool hasCustomizedRules(const EQStore& store);

@@ -1,6 +1,5 @@
 #include "TavrixUI/Mixer/Model/MixerSoundMagicStripModel.hpp"
 
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixUI/Mixer/Model/QuickEQMacroTrackModel.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixShared/Support/Rounding.hpp"
@@ -54,9 +53,9 @@ void toggleBassMagic(EQStore& store, double startAmount) {
 
 void bracketUndoTransaction(EQStore& store, bool dragging) {
     if (dragging)
-        store.send(UICommand::BeginUndoTransaction{}, false);
+        store.beginUndoTransaction();
     else
-        store.send(UICommand::CommitUndoTransaction{}, false);
+        store.commitUndoTransaction();
 }
 
 std::vector<ZoneRow> quickEQZones(const EQStore& store, const ThemePalette& palette) {

@@ -2,8 +2,6 @@
 
 #include "TavrixShared/Model/InputSanitizer.hpp"
 #include "TavrixShared/Presets/ReferenceProfileSearch.hpp"
-#include "TavrixShared/Protocol/UICommand.hpp"
-#include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Profiles/Model/AutoEQParser.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -92,7 +90,7 @@ void ProfileLibraryViewModel::fetchOnlineProfile(const AutoEQCatalogEntry& entry
         fetchedOnlineProfile() && fetchedOnlineProfile()->entry.id == entry.id)
         return;
     selectedOnlineEntry.set(entry);
-    fetchedOnlineProfile.set(std::nullopt);
+    showFetchedProfile(std::nullopt);
     onlineProfileError.set(std::nullopt);
     isLoadingOnlineProfile.set(true);
     if (profileTask_) profileTask_->cancelled = true;
@@ -117,8 +115,18 @@ void ProfileLibraryViewModel::finishProfileFetch(
         onlineProfileError.set(outcome.error().localizedMessage(language));
         return;
     }
-    fetchedOnlineProfile.set(outcome.value());
+    showFetchedProfile(outcome.value());
     onlineProfileError.set(std::nullopt);
+}
+
+void ProfileLibraryViewModel::showFetchedProfile(std::optional<AutoEQFetchedProfile> profile) {
+    std::optional<EQPreset> preset;
+    // The preset is the same in every language; only the name the parser proposes is not.
+    if (profile)
+        if (auto parsed = AutoEQParser::parse(profile->text, profile->suggestedName, AppLanguage::en); parsed.ok())
+            preset = std::move(parsed.value().preset);
+    fetchedOnlinePreset.set(std::move(preset));
+    fetchedOnlineProfile.set(std::move(profile));
 }
 
 bool ProfileLibraryViewModel::isProfileCached(const AutoEQCatalogEntry& entry) const {
@@ -147,7 +155,7 @@ void ProfileLibraryViewModel::teardownLibrary() {
     profileTask_ = nullptr;
     onlineIndex.set(nullptr);
     selectedOnlineEntry.set(std::nullopt);
-    fetchedOnlineProfile.set(std::nullopt);
+    showFetchedProfile(std::nullopt);
     isLoadingOnlineIndex.set(false);
     isLoadingOnlineProfile.set(false);
     ReferenceProfileCatalogStore::clearCache();
@@ -166,20 +174,12 @@ void ProfileLibraryViewModel::applyMatchedReference(EQStore& store, const Refere
 
 void ProfileLibraryViewModel::applyOnlineProfile(EQStore& store) {
     const auto& fetched = fetchedOnlineProfile();
-    if (!fetched) return;
+    if (!fetched || !fetchedOnlinePreset()) return;
     const AutoEQCatalogEntry& entry = fetched->entry;
-    const AppLanguage lang = store.language();
-    auto imported = AutoEQParser::parse(fetched->text, fetched->suggestedName, lang);
-    if (!imported.ok()) return;
     std::string name = InputSanitizer::sanitizePresetName(
         entry.modelName + " (" + entry.source + ")", entry.modelName, InputSanitizer::maxPresetNameLength);
-    const bool bind = bindToCurrentDevice();
-    store.clearLocalEditProtection();
-    std::string banner = formatLocalized(L10nKey::autoEQAppliedBanner, lang, name);
-    store.send(UICommand::ApplyReferenceProfile{std::string(onlineProfileIDPrefix) + entry.id,
-                                                std::move(name), std::move(imported.value().preset), bind},
-               false);
-    store.showImportStatus(std::move(banner), false);
+    store.applyReferenceProfile(std::string(onlineProfileIDPrefix) + entry.id, std::move(name),
+                                *fetchedOnlinePreset(), bindToCurrentDevice());
     store.closeProfileLibrary();
 }
 

@@ -63,6 +63,8 @@ public:
     Published<std::optional<std::string>> onlineIndexError{notifier, std::nullopt};
     Published<std::optional<AutoEQCatalogEntry>> selectedOnlineEntry{notifier, std::nullopt};
     Published<std::optional<AutoEQFetchedProfile>> fetchedOnlineProfile{notifier, std::nullopt};
+    /// The fetched profile's preset, parsed once as it arrives; none while it does not import.
+    OwnedPublished<std::optional<EQPreset>, ProfileLibraryViewModel> fetchedOnlinePreset{notifier, std::nullopt};
     Published<bool> isLoadingOnlineProfile{notifier, false};
     Published<std::optional<std::string>> onlineProfileError{notifier, std::nullopt};
 
@@ -107,6 +109,7 @@ private:
     std::shared_ptr<Task> profileTask_;
     uint64_t profileRequestGeneration_ = 0;
 
+    void showFetchedProfile(std::optional<AutoEQFetchedProfile> profile);
     void finishIndexLoad(const Result<AutoEQIndexLoadResult, OnlineAutoEQError>& outcome,
                          AppLanguage language);
     void finishProfileFetch(const std::shared_ptr<Task>& task, uint64_t generation,

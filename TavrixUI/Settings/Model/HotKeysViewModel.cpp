@@ -1,7 +1,6 @@
 #include "TavrixUI/Settings/Model/HotKeysViewModel.hpp"
 
 #include "Platform/Dispatch/Queue.hpp"
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
 
@@ -47,7 +46,7 @@ void HotKeysViewModel::startRecording(HotKeyAction action) {
     stopRecording();
     clearConflictWarning();
     recordingAction.set(action);
-    if (EQStore* store = liveStore()) store->sendBoolCommand<UICommand::SetHotKeysSuspended>(true);
+    if (EQStore* store = liveStore()) store->setHotKeysSuspended(true);
     if (!installKeyMonitor_) return;
     std::weak_ptr<HotKeysViewModel*> weak = lifetime_;
     keyMonitor_ = installKeyMonitor_([weak, action](const RecordedKey& key) {
@@ -61,7 +60,7 @@ void HotKeysViewModel::stopRecording() {
     recordingAction.set(std::nullopt);
     keyMonitor_.reset();
     if (!wasRecording) return;
-    if (EQStore* store = liveStore()) store->sendBoolCommand<UICommand::SetHotKeysSuspended>(false);
+    if (EQStore* store = liveStore()) store->setHotKeysSuspended(false);
 }
 
 bool HotKeysViewModel::refuse(const HotKeyBinding& candidate, HotKeyAction action) {
@@ -144,7 +143,7 @@ void HotKeysViewModel::setBindingEnabled(HotKeyAction action, bool enabled) {
 void HotKeysViewModel::resetBindings() {
     stopRecording();
     clearConflictWarning();
-    if (EQStore* store = liveStore()) store->sendBareCommand(UICommand::ResetHotKeyBindings{});
+    if (EQStore* store = liveStore()) store->resetHotKeyBindings();
 }
 
 void HotKeysViewModel::copyURL(const std::string& url) {

@@ -1,7 +1,6 @@
 #include "TavrixUI/Settings/Model/SettingsViewModel.hpp"
 
 #include "Platform/Dispatch/Queue.hpp"
-#include "TavrixShared/Protocol/UICommand.hpp"
 #include "TavrixShared/Services/AppIdentity.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
 #include "TavrixUI/Store/EQStore.hpp"
@@ -34,7 +33,7 @@ void SettingsViewModel::resolveUninstallStep1(bool confirmed) {
 
 void SettingsViewModel::resolveUninstallStep2(bool confirmed, EQStore& store) {
     showUninstallStep2.set(false);
-    if (confirmed) store.send(UICommand::PrepareForCleanUninstall{true}, false);
+    if (confirmed) store.prepareForCleanUninstall();
 }
 
 void SettingsViewModel::copyUpdateCommand(const std::function<void(const std::string&)>& setClipboardText) {
@@ -48,7 +47,7 @@ void SettingsViewModel::copyUpdateCommand(const std::function<void(const std::st
 
 void SettingsViewModel::performResetAll(EQStore& store) {
     store.clearLocalEditProtection();
-    store.send(UICommand::ResetAllSettingsToDefaults{}, false);
+    store.resetAllSettingsToDefaults();
     store.showBackupStatus(L10n::tr(L10nKey::settingsResetSuccess, store.language()), false);
 }
 

@@ -161,11 +161,11 @@ void UIShellCore::teardown() {
 void UIShellCore::applicationDidBecomeActive() {
     later([](UIShellCore& self) {
         EQStore& store = *self.store_;
-        store.send(UICommand::RefreshAccessibilityTrust{}, false);
+        store.refreshAccessibilityTrust();
         if (store.takeReturnFromPrivacySettings())
-            store.send(UICommand::NotifyReturnedFromPrivacySettings{}, false);
+            store.notifyReturnedFromPrivacySettings();
         if (store.launchAtLoginStatus() == LoginItemStatus::requiresApproval)
-            store.send(UICommand::RefreshLoginItemStatus{}, false);
+            store.refreshLoginItemStatus();
         if (self.host_.windowExists(UIWindowKind::onboarding)) self.host_.onboardingDidBecomeActive();
     });
 }

@@ -35,13 +35,6 @@ TEST(DeviceProfileMatcher, NormalizesOwnersPhrasesAndParentheses) {
     for (const auto& r : rows) EXPECT_EQ(DeviceProfileMatcher::normalizeDeviceName(r.name), r.normalized) << r.name;
 }
 
-TEST(DeviceProfileMatcher, LocalizedKeywordTestsIgnoreLetterCase) {
-    EXPECT_TRUE(DeviceProfileMatcher::containsLocalizedSpeakerKeyword("LAUTSPRECHER Küche"));
-    EXPECT_TRUE(DeviceProfileMatcher::containsLocalizedHeadphoneKeyword("ÉCOUTEURS"));
-    EXPECT_FALSE(DeviceProfileMatcher::containsLocalizedSpeakerKeyword("AirPods"));
-    EXPECT_FALSE(DeviceProfileMatcher::containsLocalizedHeadphoneKeyword("Speakers"));
-}
-
 namespace {
 
 AudioDeviceInfo device(std::string name, uint32_t transport = 0, bool bluetooth = false, bool builtIn = false,

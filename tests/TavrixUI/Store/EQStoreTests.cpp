@@ -107,6 +107,61 @@ TEST(EQStore, PublishingComparesFirstAndTheObserversRunOnEveryWrite) {
     EXPECT_FALSE(store.cachedSpectrumEnabled());
 }
 
+TEST(EQStore, ASnapshotTellsAViewOnceWithEveryFieldWrittenAndEachFieldSubscriberOfItsField) {
+    EQStore store;
+    int fieldNotices = 0;
+    store.notifier().subscribe([&](const PublishedField&) { ++fieldNotices; });
+    struct Seen {
+        size_t bands;
+        bool canUndo;
+        float volume;
+    };
+    std::vector<Seen> seen;
+    store.notifier().subscribeCoalesced(
+        [&] { seen.push_back({store.preset().bands.size(), store.canUndo(), store.masterVolume()}); });
+
+    givenCoreChange(store, [](CoreStateSnapshot& s) {
+        s.preset = presetOf({dynamicBand(FilterType::peaking), dynamicBand(FilterType::lowshelf)});
+        s.canUndo = true;
+        s.masterVolume = 0.25f;
+    });
+    EXPECT_GE(fieldNotices, 3);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].bands, 2u);
+    EXPECT_TRUE(seen[0].canUndo);
+    EXPECT_EQ(seen[0].volume, 0.25f);
+
+    // An unchanged snapshot tells nobody; a change outside a snapshot is told at once.
+    givenCoreChange(store, [](CoreStateSnapshot&) {});
+    EXPECT_EQ(seen.size(), 1u);
+    store.setEnabled(false);
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST(EQStore, OnlyTheOutermostBatchTellsAndASubscriberGoneMeanwhileIsNotTold) {
+    ChangeNotifier notifier;
+    Published<int> value{notifier, 0};
+    int kept = 0, gone = 0;
+    notifier.subscribeCoalesced([&] { ++kept; });
+    const auto token = notifier.subscribeCoalesced([&] { ++gone; });
+    {
+        ChangeNotifier::Batch outer(notifier);
+        {
+            ChangeNotifier::Batch inner(notifier);
+            value.set(1);
+            value.set(2);
+        }
+        EXPECT_EQ(kept, 0);
+        notifier.unsubscribe(token);
+        outer.end();
+        EXPECT_EQ(kept, 1);
+        value.set(3);
+        EXPECT_EQ(kept, 2) << "after its end the batch holds nothing back";
+    }
+    EXPECT_EQ(kept, 2) << "an ended batch ends once";
+    EXPECT_EQ(gone, 0);
+}
+
 TEST(EQStore, ASoloOrAPresetWithoutALiveDynamicGainBandClearsTheDynamicBandCache) {
     EQStore store;
     givenCoreChange(store,

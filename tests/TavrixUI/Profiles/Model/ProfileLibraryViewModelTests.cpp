@@ -330,3 +330,28 @@ TEST_F(LibraryFixture, ApplyingSendsTheProfileEndsLocalEditProtectionAndClosesTh
     EXPECT_TRUE(lastApply()->bind);
     EXPECT_EQ(vm->selectedEntryID(), "apple_airpods_pro");
 }
+
+TEST_F(LibraryFixture, AFetchedProfileIsParsedOnceAndThePreviewedPresetIsTheOneApplied) {
+    const auto entries = loadedEntries();
+    serveProfile(entries[0]);
+    vm->fetchOnlineProfile(entries[0], false, en);
+    manual.runUntilIdle();
+    ASSERT_TRUE(vm->fetchedOnlinePreset());
+    EXPECT_FALSE(vm->fetchedOnlinePreset()->bands.empty());
+
+    // A parse gives every band a fresh id: a second parse would send other bands than those shown.
+    vm->applyOnlineProfile(*store);
+    const UICommand::ApplyReferenceProfile* applied = nullptr;
+    for (const UIToCoreMessage& m : sent)
+        if (const auto* command = std::get_if<UIToCoreMessage::Command>(&m.value))
+            if (const auto* a = std::get_if<UICommand::ApplyReferenceProfile>(&command->command.value)) applied = a;
+    ASSERT_TRUE(applied);
+    EXPECT_EQ(applied->preset, *vm->fetchedOnlinePreset());
+
+    vm->fetchOnlineProfile(entries[0], true, en);
+    EXPECT_FALSE(vm->fetchedOnlinePreset());
+    manual.runUntilIdle();
+    EXPECT_TRUE(vm->fetchedOnlinePreset());
+    vm->teardownLibrary();
+    EXPECT_FALSE(vm->fetchedOnlinePreset());
+}
