@@ -81,6 +81,12 @@ bool encodingOf(const StreamDescription& d, SampleEncoding& out) {
     return false;
 }
 
+std::optional<std::int32_t> pidQualifier(const PropertyValue* q) {
+    if (q && std::holds_alternative<std::int32_t>(*q)) return std::get<std::int32_t>(*q);
+    if (q && std::holds_alternative<std::uint32_t>(*q)) return std::int32_t(std::get<std::uint32_t>(*q));
+    return std::nullopt;
+}
+
 std::uint32_t dataSizeOf(const PropertyValue& v) {
     struct Visitor {
         std::uint32_t operator()(std::monostate) const { return 0; }

@@ -7,6 +7,7 @@
 #include "Platform/CoreAudio/TapDescription.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -30,5 +31,8 @@ using PropertyValue = std::variant<std::monostate, std::uint32_t, std::int32_t, 
                                    Dictionary, TapDescription, WorkgroupRef>;
 
 std::uint32_t dataSizeOf(const PropertyValue& v);
+
+/// The pid a pid-to-process question carries, as an Int32 or a UInt32; none for any other qualifier.
+std::optional<std::int32_t> pidQualifier(const PropertyValue* q);
 
 } // namespace tavrix::coreaudio

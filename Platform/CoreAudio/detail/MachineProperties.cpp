@@ -54,13 +54,9 @@ OSStatus Machine::getSystem(const PropertyAddress& a, PropertyValue& v, const Pr
         return status::ok;
     }
     case selector::translatePIDToProcess: {
-        std::int32_t pid = 0;
-        if (q && std::holds_alternative<std::int32_t>(*q))
-            pid = std::get<std::int32_t>(*q);
-        else if (q && std::holds_alternative<std::uint32_t>(*q))
-            pid = std::int32_t(std::get<std::uint32_t>(*q));
-        else
-            return status::badValue;
+        const std::optional<std::int32_t> asked = pidQualifier(q);
+        if (!asked) return status::badValue;
+        const std::int32_t pid = *asked;
         Process* p = processByPID(pid);
         v = std::uint32_t(p && !(p->isOwn && withhold) ? p->id : 0);
         return status::ok;

@@ -220,13 +220,9 @@ ca::OSStatus Graph::readSystem(const ca::PropertyAddress& a, ca::PropertyValue& 
         return ca::status::ok;
     }
     case sel::translatePIDToProcess: {
-        std::int32_t pid = 0;
-        if (q && std::holds_alternative<std::int32_t>(*q))
-            pid = std::get<std::int32_t>(*q);
-        else if (q && std::holds_alternative<std::uint32_t>(*q))
-            pid = std::int32_t(std::get<std::uint32_t>(*q));
-        else
-            return ca::status::badValue;
+        const std::optional<std::int32_t> asked = ca::pidQualifier(q);
+        if (!asked) return ca::status::badValue;
+        const std::int32_t pid = *asked;
         auto it = processIDs_.find(pid);
         v = std::uint32_t(pid == ownPID_ ? ownProcessID_ : it == processIDs_.end() ? ca::noObject : it->second);
         return ca::status::ok;
