@@ -46,9 +46,8 @@ class DesktopEntryIndex final : public std::enable_shared_from_this<DesktopEntry
 public:
     using Log = std::function<void(const std::string&)>;
 
-    /// The data folders in search order, from the environment with the base-directory
-    /// specification's defaults ($HOME/.local/share, then /usr/local/share and /usr/share);
-    /// relative paths are ignored.
+    /// The data folders in search order: $XDG_DATA_HOME, else $HOME/.local/share, then
+    /// $XDG_DATA_DIRS, else /usr/local/share and /usr/share; relative paths are ignored.
     static std::vector<std::string> dataFolders();
     /// The same from any environment; `lookup` returns a variable's value or null.
     static std::vector<std::string> dataFolders(const std::function<const char*(const char*)>& lookup);
