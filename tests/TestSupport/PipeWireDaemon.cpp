@@ -66,7 +66,7 @@ std::vector<float> readFloatWAV(const std::string& path) {
             std::size_t n = std::min<std::size_t>(size, data.size() - at) / 4;
             if (size == 0 || size == 0xFFFFFFFFu) n = (data.size() - at) / 4;
             out.resize(n);
-            std::memcpy(out.data(), data.data() + at, n * 4);
+            if (n > 0) std::memcpy(out.data(), data.data() + at, n * 4);
             return out;
         }
         at += size + (size & 1);

@@ -49,6 +49,7 @@ void Graph::onNodeInfo(Node& n, const pw_node_info* info) {
         if (ids != n.subscribed) {
             n.subscribed = ids;
             pw_node_subscribe_params(reinterpret_cast<pw_node*>(n.proxy), ids.data(), std::uint32_t(ids.size()));
+            if (!synced_) askedDuringSync_ = true;
         }
     }
     if (info->change_mask & PW_NODE_CHANGE_MASK_PROPS) {

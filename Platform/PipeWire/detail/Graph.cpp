@@ -259,7 +259,8 @@ void Graph::closeCore() {
     spa_hook_remove(&coreListener_);
     pw_core_disconnect(core_);
     core_ = nullptr;
-    connected_ = false;
+    syncRounds_ = 0;
+    askedDuringSync_ = false;
 }
 
 void Graph::onCoreDone(std::uint32_t id, int seq) {
@@ -269,9 +270,10 @@ void Graph::onCoreDone(std::uint32_t id, int seq) {
         return;
     }
     if (id != PW_ID_CORE || seq != syncSeq_ || synced_) return;
-    // The first round trip brings the globals; the second the info and params of those bound.
-    if (!connected_) {
-        connected_ = true;
+    // Each round trip answers what the one before asked: the globals, then the info of those
+    // bound, then the params that info made us follow. Until then a device has no channels.
+    if (syncRounds_++ == 0 || (askedDuringSync_ && syncRounds_ < maxSyncRounds)) {
+        askedDuringSync_ = false;
         syncSeq_ = pw_core_sync(core_, PW_ID_CORE, 0);
         return;
     }

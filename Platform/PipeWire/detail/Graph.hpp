@@ -304,7 +304,9 @@ private:
     int defaultChecks_ = 0;
     int syncSeq_ = 0;
     bool synced_ = false;
-    bool connected_ = false;
+    static constexpr int maxSyncRounds = 6;
+    int syncRounds_ = 0;
+    bool askedDuringSync_ = false;
     bool shuttingDown_ = false;
     bool lost_ = false;
     int closingSeq_ = 0;
