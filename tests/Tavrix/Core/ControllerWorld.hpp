@@ -152,12 +152,12 @@ struct ControllerWorld : EngineWorld {
     void editCurve(const std::function<void(EQPreset&)>& change) {
         EQPreset curve = controller->state().preset;
         change(curve);
-        controller->applyPreset(curve, controller->state().selectedBandID, UndoCommitMode::None{});
+        command(UICommand::ApplyPreset{curve, controller->state().selectedBandID, UndoCommitMode::None{}});
     }
 
     /// The band selected as the editor selects it: the live curve applied again with it.
     void selectBand(const UUID& bandID) {
-        controller->applyPreset(controller->state().preset, bandID, UndoCommitMode::None{});
+        command(UICommand::ApplyPreset{controller->state().preset, bandID, UndoCommitMode::None{}});
     }
 
     /// The object id of the device with this UID in the given scope, 0 when absent.

@@ -359,7 +359,7 @@ TEST(CoreControllerAutoProfiles, WhileAnAutomaticScenePlaysOnlyTheDeviceBasePres
 TEST(CoreControllerInputRouting, WithTheGuardOffNothingChangesAndNoRecheckIsScheduled) {
     AudioDeviceWorld w;
     auto& c = *w.controller;
-    c.toggleKeepBuiltInMicForBT();
+    w.command(UICommand::ToggleKeepBuiltInMicForBT{});
     ASSERT_FALSE(c.state().keepBuiltInMicForBT);
     w.hw->setDefaultOutput("WirelessHeadset");
     w.hw->setDefaultInput("WirelessHeadset");
@@ -430,18 +430,18 @@ TEST(CoreControllerInputRouting, AHeadsetMicrophonePickedByHandStaysUntilTheOutp
     const AudioObjectID headset = w.hw->deviceID("WirelessHeadset");
     const AudioObjectID builtIn = w.hw->deviceID("BuiltInMicrophoneDevice");
 
-    c.selectInputDevice(headset);
+    w.command(UICommand::SelectInputDevice{headset});
     w.manual->advance(3.0);
     EXPECT_EQ(w.defaultInput(), headset);
     EXPECT_EQ(c.state().manualBTInputOverrideUID, "WirelessHeadset");
     EXPECT_TRUE(c.state().deviceInputMap.empty()) << "a Bluetooth pick is not remembered";
 
-    c.toggleKeepBuiltInMicForBT();
+    w.command(UICommand::ToggleKeepBuiltInMicForBT{});
     EXPECT_EQ(w.defaultInput(), headset) << "guard off";
-    c.toggleKeepBuiltInMicForBT();
+    w.command(UICommand::ToggleKeepBuiltInMicForBT{});
     EXPECT_EQ(w.defaultInput(), builtIn) << "toggling forgets the pick";
 
-    c.selectInputDevice(headset);
+    w.command(UICommand::SelectInputDevice{headset});
     w.manual->advance(3.0);
     EXPECT_EQ(w.defaultInput(), headset);
     w.hw->setDefaultOutput("BTHeadphones");
@@ -457,7 +457,7 @@ TEST(CoreControllerInputRouting, PickingAnInputRecordsItForTheCurrentOutputAndAn
     const AudioObjectID mic = w.hw->deviceID("Mic");
     const AudioObjectID builtIn = w.hw->deviceID("BuiltInMicrophoneDevice");
 
-    c.selectInputDevice(mic);
+    w.command(UICommand::SelectInputDevice{mic});
     EXPECT_EQ(c.state().deviceInputMap, (std::map<std::string, std::string>{{"Headset", "Mic"}}));
     EXPECT_EQ(w.defaultInput(), mic);
     EXPECT_EQ(c.state().defaultInputDeviceID, mic);
@@ -468,13 +468,13 @@ TEST(CoreControllerInputRouting, PickingAnInputRecordsItForTheCurrentOutputAndAn
     EXPECT_EQ(nlohmann::json::parse(*saved).at("deviceInputMap").at("Headset"), "Mic");
 
     heldState(c).currentDeviceUID.clear();
-    c.selectInputDevice(builtIn);
+    w.command(UICommand::SelectInputDevice{builtIn});
     EXPECT_EQ(c.state().deviceInputMap.size(), 1u) << "no output, no mapping";
     EXPECT_EQ(w.defaultInput(), builtIn);
 
     w.resetCounts();
     for (const AudioObjectID notAnInput : {w.hw->deviceID("Headset"), AudioObjectID(9999), noObject}) {
-        c.selectInputDevice(notAnInput);
+        w.command(UICommand::SelectInputDevice{notAnInput});
         EXPECT_EQ(w.defaultInput(), builtIn) << notAnInput;
         EXPECT_EQ(c.state().defaultInputDeviceID, builtIn);
     }

@@ -125,7 +125,7 @@ TEST(CoreControllerBackup, AnExportTooLargeToSendOrRestoreIsRefusedWithOneNotice
 TEST(CoreControllerBackup, ASamePlatformRestoreReplacesTheSettingsAndWritesThemBeforeAnswering) {
     BackupWorld w;
     auto& c = *w.controller;
-    c.completeOnboarding(false);
+    w.command(UICommand::CompleteOnboarding{false});
     ASSERT_TRUE(c.state().onboardingCompleted);
     const EQUndoSnapshot before = c.makeUndoSnapshot();
     w.editCurve([](EQPreset& p) { p.preamp = -2; });
@@ -138,7 +138,7 @@ TEST(CoreControllerBackup, ASamePlatformRestoreReplacesTheSettingsAndWritesThemB
     b.mixerConfig.onboardingCompleted = false;
     b.mixerConfig.language = AppLanguage::en;
 
-    c.importBackupBundle(b);
+    w.command(UICommand::ImportBackupBundle{b});
 
     ASSERT_EQ(w.results.size(), 1u);
     EXPECT_TRUE(w.results.front().first);
@@ -173,22 +173,22 @@ TEST(CoreControllerBackup, AForeignRestoreKeepsWhatNamesThisMachine) {
     heldState(c).devicePresetMap = {{"Headset", cinema}, {"Gone", "user_deleted"}};
     heldState(c).softwareDeviceVolumes = {{"Headset", 0.5f}};
     heldState(c).deviceInputMap = {{"Headset", "Mic"}};
-    c.toggleAppFocus("com.local.app");
+    w.command(UICommand::ToggleAppFocus{"com.local.app"});
     ASSERT_EQ(c.state().focusAppKey, "com.local.app");
     auto binding = c.state().hotKeyBindings.at(HotKeyAction::toggleEQ);
     binding.keyCode = 99;
-    c.updateHotKeyBinding(binding, HotKeyAction::toggleEQ);
+    w.command(UICommand::UpdateHotKeyBinding{binding, HotKeyAction::toggleEQ});
     const auto bindings = c.state().hotKeyBindings;
     ASSERT_EQ(bindings.at(HotKeyAction::toggleEQ).keyCode, 99);
     heldState(c).appSceneRules = {{"com.local.app", cinema}, {"com.other.app", "user_deleted"}};
-    c.setAutoAppScenesEnabled(true);
+    w.command(UICommand::SetAutoAppScenesEnabled{true});
 
     TavrixBackupBundle b = BackupWorld::bundle("windows");
     AppMixerRule system = AppMixerRule::defaultRule(systemKey, "System");
     system.volume = 0.6;
     b.mixerConfig.rules[systemKey] = system;
     b.presetLibrary.devicePresetMap = std::map<std::string, std::string>{{"Theirs", "user_00000001"}};
-    c.importBackupBundle(b);
+    w.command(UICommand::ImportBackupBundle{b});
 
     ASSERT_EQ(w.results.size(), 1u);
     EXPECT_TRUE(w.results.front().first);
@@ -211,7 +211,7 @@ TEST(CoreControllerBackup, TheBackupsMicrophoneLockIsAppliedOnlyWhenItCarriesOne
         BackupWorld w;
         TavrixBackupBundle b = BackupWorld::bundle("macos");
         b.mixerConfig.micLocked = true;
-        w.controller->importBackupBundle(b);
+        w.command(UICommand::ImportBackupBundle{b});
         w.manual->runUntilIdle();
         EXPECT_TRUE(w.controller->state().isMicLocked);
         EXPECT_EQ(micMute(), 1u);
@@ -222,7 +222,7 @@ TEST(CoreControllerBackup, TheBackupsMicrophoneLockIsAppliedOnlyWhenItCarriesOne
         w.manual->runUntilIdle();
         TavrixBackupBundle b = BackupWorld::bundle("macos");
         b.mixerConfig.micLocked.reset();
-        w.controller->importBackupBundle(b);
+        w.command(UICommand::ImportBackupBundle{b});
         w.manual->runUntilIdle();
         EXPECT_TRUE(w.controller->state().isMicLocked) << "no key leaves the lock";
         EXPECT_EQ(micMute(), 1u);
@@ -235,7 +235,7 @@ TEST(CoreControllerBackup, ARestoreThatCannotBeWrittenOrCarriedAnswersFalse) {
         // A folder where presets.json belongs: the write cannot replace it, also for root.
         fs::remove(w.settings.file("presets.json"));
         fs::create_directories(w.settings.file("presets.json") / "keep");
-        w.controller->importBackupBundle(BackupWorld::bundle("macos"));
+        w.command(UICommand::ImportBackupBundle{BackupWorld::bundle("macos")});
         ASSERT_EQ(w.results.size(), 1u);
         EXPECT_FALSE(w.results.front().first);
         EXPECT_FALSE(w.results.front().second.empty()) << "the write error's description";
@@ -245,7 +245,7 @@ TEST(CoreControllerBackup, ARestoreThatCannotBeWrittenOrCarriedAnswersFalse) {
         const auto before = w.controller->state().presets;
         TavrixBackupBundle b = BackupWorld::bundle("macos");
         b.presetLibrary.presets = largeLibrary();
-        w.controller->importBackupBundle(b);
+        w.command(UICommand::ImportBackupBundle{b});
         ASSERT_EQ(w.results.size(), 1u);
         EXPECT_FALSE(w.results.front().first);
         EXPECT_EQ(w.results.front().second, L10n::tr(L10nKey::presetLibraryTooLarge, AppLanguage::en));

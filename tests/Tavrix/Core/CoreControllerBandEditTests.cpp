@@ -80,7 +80,7 @@ TEST(CoreControllerBandEdits, RemovingABandMovesTheSelectionAndEndsItsSolo) {
     w.useLibrary({w.entry("user_1", start)}, "user_1");
     const UUID first = start.bands[0].id, second = start.bands[1].id;
     w.selectBand(second);
-    c.toggleBandSolo(second);
+    w.command(UICommand::ToggleBandSolo{second});
     ASSERT_EQ(c.state().selectedBandID, second);
     w.resetCounts();
 
@@ -207,7 +207,7 @@ TEST(CoreControllerBandEdits, AutoPreampSitsJustBelowTheCurvesPeak) {
     }
 
     w.useLibrary({w.entry("user_1", w.curve({2}))}, "user_1");
-    c.setQuickEQGain(QuickEQZone::bass, 6, std::nullopt);
+    w.command(UICommand::SetQuickEQGain{QuickEQZone::bass, 6, std::nullopt});
     c.handleCommand(2, UICommand::ApplyAutoPreamp{});
     EXPECT_LE(c.state().preset.preamp, -6) << "the Quick EQ boost counts";
 }

@@ -170,8 +170,8 @@ TEST(CoreControllerQuickEQ, TheSliderValueIsSnappedToHalfDecibels) {
         SCOPED_TRACE(k.db);
         World w;
         auto& c = *w.controller;
-        c.setQuickEQGain(QuickEQZone::mid, 3, std::nullopt);
-        c.setQuickEQGain(QuickEQZone::mid, k.db, std::nullopt);
+        w.command(UICommand::SetQuickEQGain{QuickEQZone::mid, 3, std::nullopt});
+        w.command(UICommand::SetQuickEQGain{QuickEQZone::mid, k.db, std::nullopt});
         EXPECT_EQ(c.state().quickEQOffset.midDB, k.stored);
         EXPECT_EQ(c.state().undoStack.undoCount(), 0u) << "no key, no undo entry";
     }
@@ -180,13 +180,13 @@ TEST(CoreControllerQuickEQ, TheSliderValueIsSnappedToHalfDecibels) {
 TEST(CoreControllerQuickEQ, TheSameValueAgainChangesNothingAndAKeyCoalescesOneStep) {
     World w;
     auto& c = *w.controller;
-    c.setQuickEQGain(QuickEQZone::bass, 2, "bass-drag");
-    c.setQuickEQGain(QuickEQZone::bass, 3, "bass-drag");
+    w.command(UICommand::SetQuickEQGain{QuickEQZone::bass, 2, "bass-drag"});
+    w.command(UICommand::SetQuickEQGain{QuickEQZone::bass, 3, "bass-drag"});
     EXPECT_EQ(c.state().quickEQOffset.bassDB, 3);
     EXPECT_EQ(c.state().undoStack.undoCount(), 1u);
     EXPECT_TRUE(c.state().canUndo);
     w.resetCounts();
-    c.setQuickEQGain(QuickEQZone::bass, 3.1, "bass-drag");
+    w.command(UICommand::SetQuickEQGain{QuickEQZone::bass, 3.1, "bass-drag"});
     EXPECT_EQ(w.stateChanges, 0);
     EXPECT_EQ(c.state().undoStack.undoCount(), 1u);
     EXPECT_EQ(c.state().slotAPreset, c.state().preset);
@@ -200,27 +200,27 @@ TEST(CoreControllerQuickEQ, AGainSwitchesProcessingOnButAResetDoesNot) {
     auto& c = *w.controller;
     c.setEnabled(false);
     c.setBypass(true);
-    c.setQuickEQGain(QuickEQZone::treble, 4, std::nullopt);
+    w.command(UICommand::SetQuickEQGain{QuickEQZone::treble, 4, std::nullopt});
     EXPECT_TRUE(c.state().isOn);
     EXPECT_FALSE(c.state().isBypassed);
 
     c.setEnabled(false);
     w.resetCounts();
-    c.resetQuickEQGain(QuickEQZone::treble);
+    w.command(UICommand::ResetQuickEQGain{QuickEQZone::treble});
     EXPECT_EQ(c.state().quickEQOffset.trebleDB, 0);
     EXPECT_FALSE(c.state().isOn);
     EXPECT_EQ(c.state().undoStack.undoCount(), 1u);
     EXPECT_GE(w.stateChanges, 1);
 
     w.resetCounts();
-    c.resetQuickEQGain(QuickEQZone::treble);
-    c.resetAllQuickEQ();
+    w.command(UICommand::ResetQuickEQGain{QuickEQZone::treble});
+    w.command(UICommand::ResetAllQuickEQ{});
     EXPECT_EQ(w.stateChanges, 0) << "nothing left to reset";
     EXPECT_EQ(c.state().undoStack.undoCount(), 1u);
 
-    c.setQuickEQGain(QuickEQZone::bass, 1, std::nullopt);
-    c.setQuickEQGain(QuickEQZone::mid, -2, std::nullopt);
-    c.resetAllQuickEQ();
+    w.command(UICommand::SetQuickEQGain{QuickEQZone::bass, 1, std::nullopt});
+    w.command(UICommand::SetQuickEQGain{QuickEQZone::mid, -2, std::nullopt});
+    w.command(UICommand::ResetAllQuickEQ{});
     EXPECT_EQ(c.state().quickEQOffset, QuickEQOffset::zero());
     EXPECT_EQ(c.state().undoStack.undoCount(), 2u);
 }
@@ -229,12 +229,12 @@ TEST(CoreControllerPresetSwitches, TheLimiterCountsAnAbsentFlagAsOn) {
     World w;
     auto& c = *w.controller;
     heldState(c).preset.limiterEnabled.reset();
-    c.setLimiterEnabled(true);
+    w.command(UICommand::SetLimiterEnabled{true});
     EXPECT_FALSE(c.state().preset.limiterEnabled.has_value());
     EXPECT_EQ(c.state().undoStack.undoCount(), 0u);
     EXPECT_EQ(w.stateChanges, 0);
 
-    c.setLimiterEnabled(false);
+    w.command(UICommand::SetLimiterEnabled{false});
     EXPECT_EQ(c.state().preset.limiterEnabled, false);
     EXPECT_EQ(c.state().slotAPreset.limiterEnabled, false) << "stored in the active slot";
     EXPECT_EQ(c.state().undoStack.undoCount(), 1u);
@@ -279,7 +279,7 @@ TEST(CoreControllerPresetSwitches, SwitchingToBAndBackReturnsTheFirstCurveInTwoU
 TEST(CoreControllerSwitches, MixerSwitchClearsSoloAndFocusAndOnSwitchesProcessingOn) {
     World w;
     auto& c = *w.controller;
-    c.toggleAppSolo("com.example.player");
+    w.command(UICommand::ToggleAppSolo{"com.example.player"});
     ASSERT_EQ(c.state().soloAppKey, "com.example.player");
     c.setMixerEnabled(false);
     EXPECT_FALSE(c.state().mixerEnabled);
@@ -318,7 +318,7 @@ TEST(CoreControllerSwitches, TheSpectrumSwitchIsSavedAtOnce) {
     World w;
     auto& c = *w.controller;
     const bool was = c.state().spectrumEnabled;
-    c.toggleSpectrum();
+    w.command(UICommand::ToggleSpectrum{});
     c.state().persistence->waitForQueuedWrites();
     EXPECT_EQ(w.settings.load().presets.spectrumEnabled, !was);
     c.toggleAutoHeadphoneCrossfeed();
@@ -375,7 +375,7 @@ TEST(CoreControllerPresetNames, ANamedSelectionMapsTheDeviceAndIsOneUndoStep) {
 TEST(CoreControllerFocusToggle, SetFocusIsClearedWhateverIsFrontmost) {
     World w;
     auto& c = *w.controller;
-    c.toggleAppFocus("com.example.player");
+    w.command(UICommand::ToggleAppFocus{"com.example.player"});
     ASSERT_EQ(c.state().focusAppKey, "com.example.player");
     w.resetCounts();
     w.workspace->activate(502);
@@ -399,7 +399,7 @@ TEST(CoreControllerFocusToggle, TheFrontmostPlayingApplicationGetsTheFocus) {
     EXPECT_TRUE(c.isFocusBubbleActive());
 
     c.toggleFocusBubbleForFrontmostApp();
-    c.toggleAppExcluded("com.example.voice", "Voice");
+    w.command(UICommand::ToggleAppExcluded{"com.example.voice", "Voice"});
     EXPECT_TRUE(c.toggleFocusBubbleForFrontmostApp());
     EXPECT_EQ(c.state().focusAppKey, "com.example.player") << "an excluded application is no candidate";
 }

@@ -42,11 +42,12 @@ TEST(CoreControllerDiagnostics, TheLoudnessTextFollowsTheMasterVolume) {
 TEST(CoreControllerDiagnostics, ExcludedApplicationsAndTheSoloedSystemGroupAreNamedOnlyWithNames) {
     DiagnosticsWorld w;
     auto& c = *w.controller;
-    if (c.state().autoExcludeDAWVoIP) c.toggleAutoExcludeDAWVoIP();
+    if (c.state().autoExcludeDAWVoIP) w.command(UICommand::ToggleAutoExcludeDAWVoIP{});
     ASSERT_TRUE(c.state().mixerRules.empty());
     for (int i = 1; i <= 6; ++i)
-        c.toggleAppExcluded("com.example.app" + std::to_string(i), "App " + std::to_string(i));
-    c.toggleAppSolo(std::string(AudioAppInfo::systemGroupKey));
+        w.command(
+            UICommand::ToggleAppExcluded{"com.example.app" + std::to_string(i), "App " + std::to_string(i)});
+    w.command(UICommand::ToggleAppSolo{std::string(AudioAppInfo::systemGroupKey)});
     ASSERT_EQ(c.state().soloAppKey, AudioAppInfo::systemGroupKey);
     const std::string systemText = L10n::tr(L10nKey::systemAndOther, AppLanguage::en);
 

@@ -23,7 +23,7 @@ MachineSpec callMachine() {
 
 struct DuckingWorld : StartedControllerWorld {
     DuckingWorld() : StartedControllerWorld(false, callMachine()) {
-        controller->toggleAutoDucking();
+        command(UICommand::ToggleAutoDucking{});
         resetCounts();
     }
     /// Moves the clock in small steps until the controller has seen the call's end.
@@ -104,12 +104,12 @@ TEST(CoreControllerDucking, SwitchingTheFeatureOffLiftsAndSavesIt) {
     DuckingWorld w;
     auto& c = *w.controller;
     w.startCall();
-    c.toggleAutoDucking();
+    w.command(UICommand::ToggleAutoDucking{});
     EXPECT_FALSE(c.state().isAutoDuckingActive);
     w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
     c.state().persistence->waitForQueuedWrites();
     EXPECT_FALSE(w.settings.load().mixer.autoDuckingEnabled);
-    c.toggleAutoDucking();
+    w.command(UICommand::ToggleAutoDucking{});
     EXPECT_TRUE(c.state().isAutoDuckingActive) << "the call still runs";
 }
 
@@ -123,10 +123,10 @@ TEST(CoreControllerDucking, TheDepthIsClampedAndASmallChangeIsIgnored) {
         SCOPED_TRACE(k.to);
         StartedControllerWorld w;
         auto& c = *w.controller;
-        c.setDuckingDepthDB(k.from);
+        w.command(UICommand::SetDuckingDepthDB{k.from});
         ASSERT_EQ(c.state().duckingDepthDB, k.from);
         w.resetCounts();
-        c.setDuckingDepthDB(k.to);
+        w.command(UICommand::SetDuckingDepthDB{k.to});
         EXPECT_EQ(c.state().duckingDepthDB, k.stored);
         EXPECT_EQ(w.stateChanges, k.changes ? 1 : 0);
         if (k.changes) {
@@ -139,7 +139,7 @@ TEST(CoreControllerDucking, WarmDuckingIsHandedToTheEngine) {
     StartedControllerWorld w;
     auto& c = *w.controller;
     const bool was = c.state().warmDuckingEnabled;
-    c.toggleWarmDucking();
+    w.command(UICommand::ToggleWarmDucking{});
     EXPECT_EQ(c.state().engine->state().inputs.mixer.warmDuckingEnabled, !was);
     EXPECT_EQ(w.stateChanges, 1);
 }

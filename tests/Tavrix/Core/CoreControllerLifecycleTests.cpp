@@ -101,7 +101,7 @@ TEST(CoreControllerLifecycle, ClosingTheEditorEndsBandSoloAndCompareButOccluding
     auto& c = *w.controller;
     c.start(false, false);
     c.setUIVisibility(false, true, false);
-    c.toggleBandSolo(UUID::random());
+    w.command(UICommand::ToggleBandSolo{UUID::random()});
     w.command(UICommand::SetMomentaryBypass{true});
     c.setUIVisibility(false, true, true);
     EXPECT_TRUE(c.state().soloBandID);
@@ -189,10 +189,10 @@ TEST(CoreControllerLifecycle, StatusRefreshersFireOnlyOnChange) {
     EXPECT_EQ(w.stateChanges, 2);
 
     w.resetCounts();
-    c.setVolumeKeyInterceptEnabled(c.state().volumeKeyInterceptEnabled);
+    w.command(UICommand::SetVolumeKeyInterceptEnabled{c.state().volumeKeyInterceptEnabled});
     EXPECT_EQ(w.stateChanges + w.volumeKeyConfigChanges, 0);
     w.trust.setTrusted(true);
-    c.setVolumeKeyInterceptEnabled(true);
+    w.command(UICommand::SetVolumeKeyInterceptEnabled{true});
     EXPECT_TRUE(c.state().isAccessibilityTrustedForVolumeKeys);
     EXPECT_EQ(w.stateChanges, 1);
     EXPECT_EQ(w.volumeKeyConfigChanges, 1);
@@ -211,12 +211,12 @@ TEST(CoreControllerLifecycle, StatusRefreshersFireOnlyOnChange) {
 TEST(CoreControllerLifecycle, AskingForAccessibilityPromptsAndOpensThePaneOnlyWhenStillUntrusted) {
     ControllerWorld w;
     auto& c = *w.controller;
-    c.requestVolumeKeyAccessibilityPermission();
+    w.command(UICommand::RequestVolumeKeyAccessibilityPermission{});
     EXPECT_EQ(w.trust.prompts(), 1);
     EXPECT_EQ(w.workspace->openedURLs(),
               std::vector<std::string>{std::string(EQCoreController::accessibilityPaneURL)});
     w.trust.setTrusted(true);
-    c.requestVolumeKeyAccessibilityPermission();
+    w.command(UICommand::RequestVolumeKeyAccessibilityPermission{});
     EXPECT_TRUE(c.state().isAccessibilityTrustedForVolumeKeys);
     EXPECT_EQ(w.workspace->openedURLs().size(), 1u);
 }

@@ -36,20 +36,20 @@ void customize(ControllerWorld& w) {
     c.selectPreset(cinema, false);
     // A device not playing now keeps its own preset.
     heldState(c).devicePresetMap["Headset"] = cinema;
-    c.toggleAutoDeviceProfiles();
-    c.toggleSpectrum();
+    w.command(UICommand::ToggleAutoDeviceProfiles{});
+    w.command(UICommand::ToggleSpectrum{});
     c.setAppVolume("com.example.player", "Player", 0.3);
     heldState(c).onboardingCompleted = false;
     c.toggleLoudness();
-    c.setDuckingDepthDB(20);
+    w.command(UICommand::SetDuckingDepthDB{20});
     w.command(UICommand::SetLanguage{AppLanguage::de});
-    c.setAppSceneRule("com.example.player", cinema);
-    c.setAutoAppScenesEnabled(true);
-    c.toggleAppFocus("com.example.player");
-    c.setHotKeysEnabled(false);
+    w.command(UICommand::SetAppSceneRule{"com.example.player", cinema});
+    w.command(UICommand::SetAutoAppScenesEnabled{true});
+    w.command(UICommand::ToggleAppFocus{"com.example.player"});
+    w.command(UICommand::SetHotKeysEnabled{false});
     // No operation takes every binding away.
     heldState(c).hotKeyBindings.clear();
-    c.setAutomaticUpdateChecksEnabled(true);
+    w.command(UICommand::SetAutomaticUpdateChecksEnabled{true});
     w.editCurve([](EQPreset& p) { p.preamp = -3; });
     ASSERT_FALSE(c.state().autoDeviceProfiles);
     ASSERT_FALSE(c.state().spectrumEnabled);
@@ -71,7 +71,7 @@ TEST(CoreControllerFactoryReset, BothFilesHoldTheFactorySettingsWhenTheResetIsLo
     };
     const bool wasOn = c.state().isOn;
     w.resetCounts();
-    c.resetAllSettingsToDefaults();
+    w.command(UICommand::ResetAllSettingsToDefaults{});
 
     ASSERT_TRUE(atLogLine.has_value()) << "the reset logs its line";
     const PresetSettings& p = atLogLine->presets;
@@ -116,7 +116,7 @@ TEST(CoreControllerFactoryReset, ReleasesAHeldMicrophoneLock) {
     c.setMicLocked(true);
     w.manual->runUntilIdle();
     ASSERT_EQ(micMute(), 1u);
-    c.resetAllSettingsToDefaults();
+    w.command(UICommand::ResetAllSettingsToDefaults{});
     w.manual->runUntilIdle();
     EXPECT_EQ(micMute(), 0u) << "the input's own state comes back";
     EXPECT_FALSE(c.state().isMicLocked);
@@ -130,7 +130,7 @@ TEST(CoreControllerFactoryReset, CancelsThePendingSceneTimerAndHandsTheSurroundP
     c.setEnabled(true);
     w.manual->runUntilIdle();
     ASSERT_TRUE(c.state().engine->desiredOn());
-    c.setSurroundPolicy(SurroundAudioPolicy::stereoEQPassThrough);
+    w.command(UICommand::SetSurroundPolicy{SurroundAudioPolicy::stereoEQPassThrough});
     ASSERT_EQ(c.state().engine->state().inputs.surroundPolicy, SurroundAudioPolicy::stereoEQPassThrough);
     heldState(*c.state().engine).rebuildWorkItem = {};
 
@@ -138,7 +138,7 @@ TEST(CoreControllerFactoryReset, CancelsThePendingSceneTimerAndHandsTheSurroundP
     heldState(c).appSceneTimerWorkItem = dispatch::WorkItem([&] { sceneTimerRan = true; });
     dispatch::Queue::main().asyncAfter(1.0, c.state().appSceneTimerWorkItem);
 
-    c.resetAllSettingsToDefaults();
+    w.command(UICommand::ResetAllSettingsToDefaults{});
     EXPECT_EQ(c.state().surroundPolicy, SurroundAudioPolicy::autoBypass);
     EXPECT_EQ(c.state().engine->state().inputs.surroundPolicy, SurroundAudioPolicy::autoBypass);
     EXPECT_TRUE(bool(c.state().engine->state().rebuildWorkItem)) << "a rebuild is scheduled";
@@ -170,8 +170,8 @@ TEST(CoreControllerCleanUninstall, RunsOnceDropsPendingSavesAndDeletesTheUserDat
     c.savePresetLibrary(false);
     w.editCurve([](EQPreset& p) { p.preamp = -9; });
 
-    c.prepareForCleanUninstall(false);
-    c.prepareForCleanUninstall(false);
+    w.command(UICommand::PrepareForCleanUninstall{false});
+    w.command(UICommand::PrepareForCleanUninstall{false});
     EXPECT_EQ(countLines(*w.settings.lines, uninstallLine), 1u);
     EXPECT_EQ(w.settings.load().preset.preamp, -5) << "the queued write finished before the cleanup";
     EXPECT_TRUE(c.state().skipPersistenceOnShutdown);
@@ -199,7 +199,7 @@ TEST(CoreControllerCleanUninstall, RevealsTheInstalledApplicationWhenAsked) {
     UninstallWorld w;
     const fs::path app = w.settings.home / "Applications/Tavrix.app";
     fs::create_directories(app);
-    w.controller->prepareForCleanUninstall(true);
+    w.command(UICommand::PrepareForCleanUninstall{true});
     w.manual->advance(0);
     const auto revealed = w.workspace->revealedFiles();
     ASSERT_EQ(revealed.size(), 1u);
@@ -211,7 +211,7 @@ TEST(CoreControllerCleanUninstall, RevealsTheInstalledApplicationWhenAsked) {
 
 TEST(CoreControllerCleanUninstall, AReleasedControllerDoesNothingLater) {
     UninstallWorld w;
-    w.controller->prepareForCleanUninstall(false);
+    w.command(UICommand::PrepareForCleanUninstall{false});
     w.shutdown();
     w.controller.reset();
     w.engine.reset();

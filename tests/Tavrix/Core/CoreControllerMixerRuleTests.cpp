@@ -31,7 +31,7 @@ TEST(CoreControllerMixerRules, AnAppVolumeIsStoredOnlyWhenItDiffersFromUnity) {
         SCOPED_TRACE(k.volume);
         World w;
         auto& c = *w.controller;
-        if (k.mutedBefore) c.toggleAppMute(player, "Player");
+        if (k.mutedBefore) w.command(UICommand::ToggleAppMute{player, "Player"});
         c.setAppVolume(player, "Player", k.volume);
         const auto it = c.state().mixerRules.find(player);
         ASSERT_EQ(it != c.state().mixerRules.end(), k.stored.has_value() || k.mutedAfter);
@@ -45,7 +45,7 @@ TEST(CoreControllerMixerRules, AnAppVolumeIsStoredOnlyWhenItDiffersFromUnity) {
 TEST(CoreControllerMixerRules, MutingTwiceLeavesNoRuleAndEachStoreNotifiesOnceAndSavesLater) {
     World w;
     auto& c = *w.controller;
-    c.toggleAppMute(player, "Player");
+    w.command(UICommand::ToggleAppMute{player, "Player"});
     EXPECT_TRUE(c.state().mixerRules.at(player).isMuted);
     // The muted player needs a slot of its own, so the main tap restarts: the engine reports
     // the old slots gone before the store notifies.
@@ -55,7 +55,7 @@ TEST(CoreControllerMixerRules, MutingTwiceLeavesNoRuleAndEachStoreNotifiesOnceAn
     EXPECT_TRUE(w.settings.load().mixer.rules.at(player).isMuted);
     EXPECT_EQ(w.stateChanges, 3) << "the restarted tap's slots";
 
-    c.toggleAppMute(player, "Player");
+    w.command(UICommand::ToggleAppMute{player, "Player"});
     EXPECT_EQ(c.state().mixerRules.count(player), 0u);
     EXPECT_EQ(w.stateChanges, 4);
 }
@@ -73,12 +73,12 @@ TEST(CoreControllerMixerRules, AVolumeCommandSwitchesTheEqualizerAndTheMixerOn) 
 TEST(CoreControllerMixerRules, PinningTogglesBetweenTrueAndUnsetNeverFalse) {
     World w;
     auto& c = *w.controller;
-    c.toggleAppPinned(player, "Player");
+    w.command(UICommand::ToggleAppPinned{player, "Player"});
     EXPECT_EQ(c.state().mixerRules.at(player).isPinned, true);
-    c.toggleAppPinned(player, "Player");
+    w.command(UICommand::ToggleAppPinned{player, "Player"});
     EXPECT_EQ(c.state().mixerRules.count(player), 0u) << "unset, so nothing is left to store";
     w.resetCounts();
-    c.toggleAppPinned(systemKey, "System");
+    w.command(UICommand::ToggleAppPinned{systemKey, "System"});
     EXPECT_EQ(c.state().mixerRules.count(systemKey), 0u);
     EXPECT_EQ(w.stateChanges, 0);
 }
@@ -86,31 +86,31 @@ TEST(CoreControllerMixerRules, PinningTogglesBetweenTrueAndUnsetNeverFalse) {
 TEST(CoreControllerMixerRules, TheSystemGroupRefusesRouteExclusionAndPin) {
     World w;
     auto& c = *w.controller;
-    c.setAppOutputRoute(systemKey, "System", "Headphones");
-    c.toggleAppExcluded(systemKey, "System");
-    c.toggleAppPinned(systemKey, "System");
+    w.command(UICommand::SetAppOutputRoute{systemKey, "System", "Headphones"});
+    w.command(UICommand::ToggleAppExcluded{systemKey, "System"});
+    w.command(UICommand::ToggleAppPinned{systemKey, "System"});
     EXPECT_TRUE(c.state().mixerRules.empty());
     EXPECT_EQ(w.stateChanges, 0);
     EXPECT_FALSE(c.isAppExcluded(systemKey));
 
-    c.toggleAppSolo(systemKey);
+    w.command(UICommand::ToggleAppSolo{systemKey});
     EXPECT_EQ(c.state().soloAppKey, systemKey) << "the system group can be soloed";
 }
 
 TEST(CoreControllerMixerRules, ExcludingAListedCallAppBackInKeepsAnExplicitChoice) {
     World w;
     auto& c = *w.controller;
-    c.toggleAutoExcludeDAWVoIP();
+    w.command(UICommand::ToggleAutoExcludeDAWVoIP{});
     ASSERT_TRUE(c.state().autoExcludeDAWVoIP);
     ASSERT_TRUE(c.isAppExcluded(zoom));
     EXPECT_EQ(c.excludedAppKeys().count(zoom), 0u) << "not listed and without a rule";
 
-    c.toggleAppExcluded(zoom, "Zoom");
+    w.command(UICommand::ToggleAppExcluded{zoom, "Zoom"});
     ASSERT_EQ(c.state().mixerRules.count(zoom), 1u);
     EXPECT_EQ(c.state().mixerRules.at(zoom).isExcludedFromProcessing, false);
     EXPECT_FALSE(c.isAppExcluded(zoom));
 
-    c.toggleAutoExcludeDAWVoIP();
+    w.command(UICommand::ToggleAutoExcludeDAWVoIP{});
     c.setAppVolume(zoom, "Zoom", 1.0);
     EXPECT_EQ(c.state().mixerRules.count(zoom), 0u) << "without the list the explicit false is the default";
 }
@@ -118,16 +118,16 @@ TEST(CoreControllerMixerRules, ExcludingAListedCallAppBackInKeepsAnExplicitChoic
 TEST(CoreControllerMixerRules, ExcludingTheSoloedAppClearsSoloAndRouteForGood) {
     World w;
     auto& c = *w.controller;
-    c.setAppOutputRoute(player, "Player", "Headphones");
-    c.toggleAppSolo(player);
+    w.command(UICommand::SetAppOutputRoute{player, "Player", "Headphones"});
+    w.command(UICommand::ToggleAppSolo{player});
     ASSERT_EQ(c.state().soloAppKey, player);
-    c.toggleAppExcluded(player, "Player");
+    w.command(UICommand::ToggleAppExcluded{player, "Player"});
     EXPECT_FALSE(c.state().soloAppKey);
     EXPECT_FALSE(c.state().mixerRules.at(player).outputDeviceUID);
     EXPECT_EQ(c.excludedAppKeys().count(player), 1u);
     EXPECT_EQ(c.state().engine->state().inputs.mixer.excludedAppKeys.count(player), 1u);
 
-    c.toggleAppExcluded(player, "Player");
+    w.command(UICommand::ToggleAppExcluded{player, "Player"});
     EXPECT_FALSE(c.state().soloAppKey);
     EXPECT_EQ(c.state().mixerRules.count(player), 0u);
 }
@@ -135,11 +135,11 @@ TEST(CoreControllerMixerRules, ExcludingTheSoloedAppClearsSoloAndRouteForGood) {
 TEST(CoreControllerMixerRules, RoutingToTheDefaultOutputStoresNoRouteAndRoutingBringsAnAppBack) {
     World w;
     auto& c = *w.controller;
-    c.setAppOutputRoute(player, "Player", c.state().defaultOutputDeviceUID);
+    w.command(UICommand::SetAppOutputRoute{player, "Player", c.state().defaultOutputDeviceUID});
     EXPECT_EQ(c.state().mixerRules.count(player), 0u);
 
-    c.toggleAppExcluded(voice, "Voice");
-    c.setAppOutputRoute(voice, "Voice", "Headphones");
+    w.command(UICommand::ToggleAppExcluded{voice, "Voice"});
+    w.command(UICommand::SetAppOutputRoute{voice, "Voice", "Headphones"});
     EXPECT_EQ(c.state().mixerRules.at(voice).outputDeviceUID, "Headphones");
     EXPECT_FALSE(c.isAppExcluded(voice)) << "a routed application is processed again";
 }
@@ -147,27 +147,27 @@ TEST(CoreControllerMixerRules, RoutingToTheDefaultOutputStoresNoRouteAndRoutingB
 TEST(CoreControllerMixerRules, AFlatTrimRemovesTheTrimWithoutSwitchingOn) {
     World w;
     auto& c = *w.controller;
-    c.setAppToneTrim(player, "Player", AppToneTrim{3, 0, 0});
+    w.command(UICommand::SetAppToneTrim{player, "Player", AppToneTrim{3, 0, 0}});
     ASSERT_TRUE(c.state().mixerRules.at(player).toneTrim);
     c.setEnabled(false);
-    c.setAppToneTrim(player, "Player", AppToneTrim{0.04, -0.03, 0});
+    w.command(UICommand::SetAppToneTrim{player, "Player", AppToneTrim{0.04, -0.03, 0}});
     EXPECT_EQ(c.state().mixerRules.count(player), 0u);
     EXPECT_FALSE(c.state().isOn);
 
     w.resetCounts();
-    c.resetAppToneTrim(player, "Player");
+    w.command(UICommand::ResetAppToneTrim{player, "Player"});
     EXPECT_EQ(w.stateChanges, 0) << "nothing to reset";
 }
 
 TEST(CoreControllerMixerRules, SoloAndTrimOnAnExcludedAppChangeNothing) {
     World w;
     auto& c = *w.controller;
-    c.toggleAppExcluded(player, "Player");
+    w.command(UICommand::ToggleAppExcluded{player, "Player"});
     w.resetCounts();
     const auto rules = c.state().mixerRules;
-    c.toggleAppSolo(player);
-    c.toggleAppFocus(player);
-    c.setAppToneTrim(player, "Player", AppToneTrim{6, 0, 0});
+    w.command(UICommand::ToggleAppSolo{player});
+    w.command(UICommand::ToggleAppFocus{player});
+    w.command(UICommand::SetAppToneTrim{player, "Player", AppToneTrim{6, 0, 0}});
     EXPECT_FALSE(c.state().soloAppKey);
     EXPECT_FALSE(c.state().focusAppKey);
     EXPECT_EQ(c.state().mixerRules, rules);
@@ -177,18 +177,18 @@ TEST(CoreControllerMixerRules, SoloAndTrimOnAnExcludedAppChangeNothing) {
 TEST(CoreControllerMixerRules, SoloAndFocusExcludeEachOther) {
     World w;
     auto& c = *w.controller;
-    c.toggleAppSolo(player);
-    c.toggleAppFocus(voice);
+    w.command(UICommand::ToggleAppSolo{player});
+    w.command(UICommand::ToggleAppFocus{voice});
     EXPECT_FALSE(c.state().soloAppKey);
     EXPECT_EQ(c.state().focusAppKey, voice);
-    c.toggleAppSolo(player);
+    w.command(UICommand::ToggleAppSolo{player});
     EXPECT_FALSE(c.state().focusAppKey);
     EXPECT_EQ(c.state().engine->state().inputs.mixer.soloAppKey, player);
 
     w.resetCounts();
-    c.clearAppFocus();
+    w.command(UICommand::ClearAppFocus{});
     EXPECT_EQ(w.stateChanges, 0);
-    c.clearAppSolo();
+    w.command(UICommand::ClearAppSolo{});
     EXPECT_FALSE(c.state().soloAppKey);
     EXPECT_EQ(w.stateChanges, 1);
 }
@@ -197,8 +197,8 @@ TEST(CoreControllerMixerRules, ResettingAllRulesClearsSoloAndFocus) {
     World w;
     auto& c = *w.controller;
     c.setAppVolume(player, "Player", 0.5);
-    c.toggleAppFocus(voice);
-    c.resetAllMixerRules();
+    w.command(UICommand::ToggleAppFocus{voice});
+    w.command(UICommand::ResetAllMixerRules{});
     EXPECT_TRUE(c.state().mixerRules.empty());
     EXPECT_FALSE(c.state().focusAppKey);
     EXPECT_TRUE(c.state().engine->state().inputs.mixer.rules.empty());
@@ -208,9 +208,9 @@ TEST(CoreControllerAppList, AFocusedAppThatQuitsLosesTheFocusOnceItDropsOutOfThe
     World w;
     auto& c = *w.controller;
     c.setUIVisibility(true, false, false);
-    c.toggleAppSolo(player);
-    c.toggleAppSolo(systemKey);
-    c.toggleAppFocus(player);
+    w.command(UICommand::ToggleAppSolo{player});
+    w.command(UICommand::ToggleAppSolo{systemKey});
+    w.command(UICommand::ToggleAppFocus{player});
     ASSERT_EQ(c.state().focusAppKey, player);
     w.hw->terminateProcess(501);
     w.manual->advance(0.5);

@@ -32,7 +32,7 @@ double levelDB(const DeviceCapture& c, double frequency, double seconds) {
 
 struct SoundWorld : StartedControllerWorld {
     SoundWorld() {
-        controller->toggleWarmDucking();
+        command(UICommand::ToggleWarmDucking{});
         controller->pushMixerState(false);
         manual->runUntilIdle();
     }
@@ -58,19 +58,19 @@ TEST(CoreControllerMixerSound, MuteSoloAndFocusAreHeardOnTheOutput) {
     ASSERT_GT(playerLevel, -30.0) << "both play through the processing";
     ASSERT_GT(voiceLevel, -30.0);
 
-    c.toggleAppMute(player, "Player");
+    w.command(UICommand::ToggleAppMute{player, "Player"});
     auto [mutedPlayer, voiceAlone] = w.levels();
     EXPECT_LT(mutedPlayer, playerLevel - 60);
     EXPECT_NEAR(voiceAlone, voiceLevel, 0.5);
-    c.toggleAppMute(player, "Player");
+    w.command(UICommand::ToggleAppMute{player, "Player"});
 
-    c.toggleAppSolo(voice);
+    w.command(UICommand::ToggleAppSolo{voice});
     auto [unsoloedPlayer, soloedVoice] = w.levels();
     EXPECT_LT(unsoloedPlayer, playerLevel - 60);
     EXPECT_NEAR(soloedVoice, voiceLevel, 0.5);
-    c.clearAppSolo();
+    w.command(UICommand::ClearAppSolo{});
 
-    c.toggleAppFocus(voice);
+    w.command(UICommand::ToggleAppFocus{voice});
     auto [duckedPlayer, focusedVoice] = w.levels();
     EXPECT_NEAR(duckedPlayer - playerLevel, -12.0, 0.5);
     EXPECT_NEAR(focusedVoice, voiceLevel, 0.5);

@@ -15,7 +15,7 @@ TEST(CoreControllerPermissionBinding, TheProbeReachesTheEngineAndItsAnswerTheCon
     w.manual->runUntilIdle();
 
     w.hw->setRecordingPermission(RecordingPermission::denied);
-    c.probeSystemAudioPermission(false);
+    w.command(UICommand::ProbeSystemAudioPermission{false});
     EXPECT_EQ(c.state().audioPermissionProbeStatus, ProbeStatus::checking);
     w.manual->runUntilIdle();
     EXPECT_EQ(c.state().audioPermissionProbeStatus, ProbeStatus::needsAttention);
@@ -23,7 +23,7 @@ TEST(CoreControllerPermissionBinding, TheProbeReachesTheEngineAndItsAnswerTheCon
     EXPECT_TRUE(c.state().isHardTCCPermissionDenied);
 
     w.hw->setRecordingPermission(RecordingPermission::granted);
-    c.probeSystemAudioPermission(false);
+    w.command(UICommand::ProbeSystemAudioPermission{false});
     w.manual->runUntilIdle();
     EXPECT_EQ(c.state().audioPermissionProbeStatus, ProbeStatus::granted);
     EXPECT_FALSE(c.state().isHardTCCPermissionDenied);
@@ -39,7 +39,7 @@ TEST(CoreControllerPermissionBinding, TheVerificationAndTheDiagnosticsComeFromTh
     w.run(0.3);
     ASSERT_TRUE(w.engine->diagnosticsSummary().isMainPipelineRunning);
 
-    c.playPermissionVerificationChime();
+    w.command(UICommand::PlayPermissionVerificationChime{});
     w.run(0.2);
     EXPECT_EQ(chimes.size(), 1u);
     EXPECT_EQ(c.state().audioPermissionProbeStatus, ProbeStatus::granted)

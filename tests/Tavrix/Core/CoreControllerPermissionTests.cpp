@@ -119,7 +119,7 @@ TEST(CoreControllerPermission, TheRevocationNoticeFiresOnceUntilAGrantedProbeReA
     EXPECT_EQ(w.stateChanges, 2);
     EXPECT_EQ(c.state().tccStateMachine.lastErrorCode, std::nullopt) << "the latest denial's code is kept";
 
-    c.probeSystemAudioPermission(false);
+    w.command(UICommand::ProbeSystemAudioPermission{false});
     ASSERT_EQ(w.checks.probes.size(), 1u);
     EXPECT_TRUE(w.checks.probes[0].doubt);
     w.checks.probes[0].answer(ProbeStatus::granted, std::nullopt);
@@ -192,7 +192,7 @@ TEST(CoreControllerPermission, LiveAudioCountsAsSeenWhenTheRunningMainPipelineHa
 TEST(CoreControllerPermission, VerifiedLiveAudioClearsEverythingOnceAndThenStaysQuiet) {
     PermissionWorld w;
     auto& c = *w.controller;
-    c.openSystemAudioRecordingSettings();
+    w.command(UICommand::OpenSystemAudioRecordingSettings{});
     w.engine->state().onSilentTapStatusChanged(true);
     heldState(c).tccStateMachine.lastVerificationChimeFailedSilent = true;
     w.resetCounts();
@@ -231,7 +231,7 @@ TEST(CoreControllerPermission, AClearedSilentTapReArmsEverythingUnlessAHardDenia
 TEST(CoreControllerPermission, ADismissedWarningIsNotRaisedAgainByTheNextSuspicion) {
     PermissionWorld w;
     auto& c = *w.controller;
-    c.dismissSilentTapWarning();
+    w.command(UICommand::DismissSilentTapWarning{});
     ASSERT_TRUE(c.state().tccStateMachine.isHeuristicBannerDismissed);
     const ProbeStatus before = c.state().tccStateMachine.probeStatus;
     ASSERT_NE(before, ProbeStatus::needsAttention);
@@ -280,7 +280,7 @@ TEST(CoreControllerPermission, AReturnWithinTenMinutesPreparesTheDetectorForAFre
         EXPECT_EQ(w.stateChanges, 0);
 
         d.awaitingPostPrivacySettingsVerification = false;
-        c.notifyReturnedFromPrivacySettings();
+        w.command(UICommand::NotifyReturnedFromPrivacySettings{});
         EXPECT_FALSE(d.awaitingPostPrivacySettingsVerification) << "a second return does nothing";
     }
 }
@@ -291,13 +291,13 @@ TEST(CoreControllerPermission, ALateReturnOrAClockBehindTheVisitOnlyForgetsTheVi
         PermissionWorld w;
         auto& c = *w.controller;
         givenLiveAudioVerified(w);
-        c.openSystemAudioRecordingSettings();
+        w.command(UICommand::OpenSystemAudioRecordingSettings{});
         if (offset > 0) w.manual->advance(offset);
         else
             heldState(c).tccStateMachine.openedPrivacySettingsAtUptime = dispatch::uptime() - offset;
         // The engine's own idle ticks move the detector while the clock runs.
         const SilentTapDetector before = w.engine->state().silentTapDetector;
-        c.notifyReturnedFromPrivacySettings();
+        w.command(UICommand::NotifyReturnedFromPrivacySettings{});
         EXPECT_EQ(c.state().tccStateMachine.openedPrivacySettingsAtUptime, std::nullopt);
         EXPECT_EQ(w.engine->state().silentTapDetector, before);
     }
@@ -314,7 +314,7 @@ TEST(CoreControllerPermission, AReturnRereadsALoginItemThatAwaitedApproval) {
                   awaitingApproval ? LoginItemStatus::requiresApproval : LoginItemStatus::disabled);
         w.resetCounts();
         w.loginItems.setState(servicemanagement::LoginItemState::enabled);
-        c.notifyReturnedFromPrivacySettings();
+        w.command(UICommand::NotifyReturnedFromPrivacySettings{});
         EXPECT_EQ(c.state().cachedLoginItemStatus,
                   awaitingApproval ? LoginItemStatus::enabled : LoginItemStatus::disabled);
         EXPECT_EQ(w.stateChanges, awaitingApproval ? 1 : 0);
@@ -324,7 +324,7 @@ TEST(CoreControllerPermission, AReturnRereadsALoginItemThatAwaitedApproval) {
 TEST(CoreControllerPermission, OurOwnActivationCountsAsAReturnFromThePrivacySettings) {
     PermissionWorld w;
     auto& c = *w.controller;
-    c.openSystemAudioRecordingSettings();
+    w.command(UICommand::OpenSystemAudioRecordingSettings{});
     w.manual->advance(5);
     w.workspace->activate(w.hw->ownPID() + 1);
     w.manual->runUntilIdle();
@@ -363,8 +363,8 @@ TEST(CoreControllerPermission, AChimeStartedDuringAProbeMakesTheProbesAnswerANoO
 TEST(CoreControllerPermission, AnOlderChimesReadyCallbackPlaysNothing) {
     PermissionWorld w;
     auto& c = *w.controller;
-    c.playPermissionVerificationChime();
-    c.probeSystemAudioPermission(false);
+    w.command(UICommand::PlayPermissionVerificationChime{});
+    w.command(UICommand::ProbeSystemAudioPermission{false});
     w.checks.verifications[0].ready(dispatch::uptime() + 1.15);
     w.checks.verifications[0].answer(ProbeStatus::granted, std::nullopt, true, false);
     EXPECT_TRUE(w.chimes.empty());
@@ -376,7 +376,7 @@ TEST(CoreControllerPermission, AGrantedProbeDuringOnboardingStartsProcessing) {
     auto& c = *w.controller;
     ASSERT_FALSE(c.state().didStartEngineProcessing);
     ASSERT_FALSE(w.engine->desiredOn());
-    c.probeSystemAudioPermission(false);
+    w.command(UICommand::ProbeSystemAudioPermission{false});
     EXPECT_FALSE(w.checks.probes.at(0).doubt);
     w.checks.probes[0].answer(ProbeStatus::granted, std::nullopt);
     EXPECT_TRUE(c.state().didStartEngineProcessing);
@@ -401,7 +401,7 @@ TEST(CoreControllerPermission, ADeniedProbeMarksAHardDenialOnlyForTheCaptureCode
     for (const Case& k : cases) {
         PermissionWorld w;
         auto& c = *w.controller;
-        c.probeSystemAudioPermission(k.openSettings);
+        w.command(UICommand::ProbeSystemAudioPermission{k.openSettings});
         EXPECT_EQ(w.stateChanges, 1) << "checking";
         w.manual->advance(2);
         w.resetCounts(); // the engine's own reports meanwhile
@@ -422,8 +422,8 @@ TEST(CoreControllerPermission, AGrantedProbeForgetsTheVisitOnlyOnceLiveAudioWasV
         PermissionWorld w;
         auto& c = *w.controller;
         if (verified) givenLiveAudioVerified(w);
-        c.openSystemAudioRecordingSettings();
-        c.probeSystemAudioPermission(false);
+        w.command(UICommand::OpenSystemAudioRecordingSettings{});
+        w.command(UICommand::ProbeSystemAudioPermission{false});
         w.checks.probes.at(0).answer(ProbeStatus::granted, std::nullopt);
         EXPECT_EQ(c.state().tccStateMachine.openedPrivacySettingsAtUptime.has_value(), !verified);
     }
@@ -453,7 +453,7 @@ TEST(CoreControllerPermission, DismissingTheSilentTapWarningTellsTheEngineAndSet
         w.engine->state().onSilentTapStatusChanged(true);
         heldState(c).tccStateMachine.lastVerificationChimeFailedSilent = true;
         w.resetCounts();
-        c.dismissSilentTapWarning();
+        w.command(UICommand::DismissSilentTapWarning{});
         EXPECT_FALSE(c.state().isSilentTapPermissionSuspected);
         EXPECT_TRUE(c.state().isSilentTapWarningDismissed);
         EXPECT_FALSE(c.state().lastVerificationChimeFailedSilent);
@@ -468,7 +468,7 @@ TEST(CoreControllerPermission, AChimeHeardAsSilenceRaisesTheSuspicionAndTheNextC
     // What the verification reports on a machine whose recording permission is silently denied.
     PermissionWorld w;
     auto& c = *w.controller;
-    c.playPermissionVerificationChime();
+    w.command(UICommand::PlayPermissionVerificationChime{});
     ASSERT_EQ(w.checks.verifications.size(), 1u);
     EXPECT_FALSE(w.checks.verifications[0].doubt);
     w.checks.verifications[0].ready(dispatch::uptime() + 1.15);
@@ -480,17 +480,17 @@ TEST(CoreControllerPermission, AChimeHeardAsSilenceRaisesTheSuspicionAndTheNextC
     EXPECT_FALSE(c.state().isSilentTapWarningDismissed);
     w.expectMirrored();
 
-    c.playPermissionVerificationChime();
+    w.command(UICommand::PlayPermissionVerificationChime{});
     EXPECT_TRUE(w.checks.verifications.at(1).doubt);
     EXPECT_FALSE(c.state().lastVerificationChimeFailedSilent) << "a new check starts without the old verdict";
-    c.probeSystemAudioPermission(false);
+    w.command(UICommand::ProbeSystemAudioPermission{false});
     EXPECT_TRUE(w.checks.probes.at(0).doubt) << "the suspicion is still recorded";
 }
 
 TEST(CoreControllerPermission, AVerificationDeniedWithTheCaptureCodeIsAHardDenial) {
     PermissionWorld w;
     auto& c = *w.controller;
-    c.playPermissionVerificationChime();
+    w.command(UICommand::PlayPermissionVerificationChime{});
     w.checks.verifications.at(0).answer(ProbeStatus::needsAttention, -66748, false, true);
     EXPECT_TRUE(c.state().isHardTCCPermissionDenied);
     EXPECT_FALSE(c.state().isSilentTapPermissionSuspected);
@@ -501,12 +501,12 @@ TEST(CoreControllerPermission, UnboundChecksAnswerFailedOnTheNextMainQueueTurn) 
     PermissionWorld w;
     auto& c = *w.controller;
     heldState(c).permissionChecks = {};
-    c.probeSystemAudioPermission(true);
+    w.command(UICommand::ProbeSystemAudioPermission{true});
     EXPECT_EQ(c.state().audioPermissionProbeStatus, ProbeStatus::checking);
     w.manual->runUntilIdle();
     EXPECT_EQ(c.state().audioPermissionProbeStatus, ProbeStatus::failed);
     EXPECT_TRUE(w.workspace->openedURLs().empty());
-    c.playPermissionVerificationChime();
+    w.command(UICommand::PlayPermissionVerificationChime{});
     w.manual->runUntilIdle();
     EXPECT_EQ(c.state().audioPermissionProbeStatus, ProbeStatus::failed);
     EXPECT_TRUE(w.chimes.empty());

@@ -68,7 +68,7 @@ TEST(CoreControllerPresetLibrary, ANewPresetIsMappedToTheCurrentDeviceOnlyWhileD
         auto& c = *w.controller;
         useFourPresets(w);
         ASSERT_FALSE(c.state().currentDeviceUID.empty());
-        if (c.state().autoDeviceProfiles != profiles) c.toggleAutoDeviceProfiles();
+        if (c.state().autoDeviceProfiles != profiles) w.command(UICommand::ToggleAutoDeviceProfiles{});
         heldState(c).devicePresetMap.clear();
         c.handleCommand(1, UICommand::SaveCurrentAsNewPreset{"Mine"});
         ASSERT_EQ(c.state().presets.size(), 5u);
@@ -138,7 +138,7 @@ TEST(CoreControllerPresetLibrary, AReferenceProfileBoundToTheDeviceSwitchesDevic
     PresetEditingWorld w;
     auto& c = *w.controller;
     useFourPresets(w);
-    c.toggleAutoDeviceProfiles();
+    w.command(UICommand::ToggleAutoDeviceProfiles{});
     ASSERT_FALSE(c.state().autoDeviceProfiles);
     ASSERT_FALSE(c.state().currentDeviceUID.empty());
     c.handleCommand(1, UICommand::ApplyReferenceProfile{"xyz", "Phones", w.curve({1}), true});
@@ -183,8 +183,8 @@ TEST(CoreControllerPresetLibrary, ADeletionUndoneWithinFiveSecondsRestoresThePre
     auto& c = *w.controller;
     useFourPresets(w, "user_2");
     heldState(c).devicePresetMap = {{"Speakers", "user_2"}, {"Headset", "user_2"}, {"Other", "user_1"}};
-    c.setAppSceneRule("com.example.game", "user_2");
-    c.setAppSceneRule("com.example.call", "user_1");
+    w.command(UICommand::SetAppSceneRule{"com.example.game", "user_2"});
+    w.command(UICommand::SetAppSceneRule{"com.example.call", "user_1"});
     c.handleCommand(1, UICommand::DeleteActiveCustomPreset{});
     EXPECT_EQ(c.state().devicePresetMap, (std::map<std::string, std::string>{{"Other", "user_1"}}));
     EXPECT_EQ(c.state().appSceneRules, (std::map<std::string, std::string>{{"com.example.call", "user_1"}}));
@@ -252,8 +252,8 @@ TEST(CoreControllerPresetLibrary, ResettingRestoresTheFactoryCurveOrFlat) {
     PresetEditingWorld w;
     auto& c = *w.controller;
     w.useLibrary({w.entry("builtin_warm", w.curve({9}), true), w.entry("user_1", w.curve({1}))}, "builtin_warm");
-    c.setQuickEQGain(QuickEQZone::bass, 3, std::nullopt);
-    c.toggleBandSolo(c.state().preset.bands[0].id);
+    w.command(UICommand::SetQuickEQGain{QuickEQZone::bass, 3, std::nullopt});
+    w.command(UICommand::ToggleBandSolo{c.state().preset.bands[0].id});
     c.handleCommand(1, UICommand::ResetActivePreset{});
     EXPECT_EQ(c.state().preset, EQPreset::studioWarmth()) << "a retired id resets to its successor";
     EXPECT_EQ(c.state().quickEQOffset, QuickEQOffset::zero());

@@ -29,7 +29,7 @@ TEST(CoreControllerPresetSelection, SelectingAPresetCommitsTheLiveEditAndMakesOn
     ASSERT_NE(previous, cinema);
     w.editCurve([](EQPreset& p) { p.preamp = -3.5; });
     ASSERT_FALSE(c.state().preset.bands.empty());
-    c.toggleBandSolo(c.state().preset.bands.front().id);
+    w.command(UICommand::ToggleBandSolo{c.state().preset.bands.front().id});
     ASSERT_TRUE(c.state().soloBandID);
 
     c.selectPreset(cinema, false);
@@ -136,7 +136,7 @@ TEST(CoreControllerPresetSelection, ActivationLeavesProcessingOffWhenTheUserSwit
 TEST(CoreControllerPresetSelection, NoDeviceMappingWithAutomaticProfilesOff) {
     StartedWorld w;
     auto& c = *w.controller;
-    c.toggleAutoDeviceProfiles();
+    w.command(UICommand::ToggleAutoDeviceProfiles{});
     ASSERT_FALSE(c.state().autoDeviceProfiles);
     heldState(c).devicePresetMap.clear();
     c.selectPreset(cinema, true);
@@ -169,7 +169,7 @@ TEST(CoreControllerPresetSelection, RecordingAnUnchangedStateAddsNoStepButStillN
     EXPECT_EQ(w.stateChanges, 1);
 
     const auto before = c.makeUndoSnapshot();
-    c.setQuickEQGain(QuickEQZone::bass, 3, std::nullopt);
+    w.command(UICommand::SetQuickEQGain{QuickEQZone::bass, 3, std::nullopt});
     ASSERT_EQ(c.state().undoStack.undoCount(), 0u);
     c.recordUndo(before);
     EXPECT_EQ(c.state().undoStack.undoCount(), 1u);

@@ -326,7 +326,7 @@ TEST(CoreControllerPush, ASoloedBandSilencesEveryRouteLoudness) {
     c.toggleLoudness();
     c.setMasterVolume(0.05f);
     EXPECT_EQ(c.routeLoudnessAmount(*speakers), 1.0);
-    c.toggleBandSolo(UUID::random());
+    w.command(UICommand::ToggleBandSolo{UUID::random()});
     EXPECT_EQ(c.routeLoudnessAmount(*speakers), 0.0);
 }
 
@@ -366,7 +366,7 @@ TEST(CoreControllerPush, TheSpectrumIsCapturedOnlyWhileTheEditorShowsAndProcessi
     c.pushDSPState();
     EXPECT_TRUE(e.state().inputs.equalizer.captureSpectrum);
     c.setEnabled(false);
-    c.toggleBandSolo(UUID::random());
+    w.command(UICommand::ToggleBandSolo{UUID::random()});
     ASSERT_FALSE(c.state().isOn);
     c.pushDSPState();
     EXPECT_FALSE(e.state().inputs.equalizer.captureSpectrum);

@@ -35,7 +35,7 @@ TEST(CoreControllerScenes, PlaybackSelectsTheScenePresetAndStoppingRestoresTheBa
     auto& c = *w.controller;
     const std::string base = c.state().activePresetID;
     ASSERT_NE(base, cinema);
-    c.setAppSceneRule(videoPlayer, cinema);
+    w.command(UICommand::SetAppSceneRule{videoPlayer, cinema});
     ASSERT_TRUE(c.state().autoAppScenesEnabled);
     EXPECT_EQ(c.state().activePresetID, base) << "the player is not playing yet";
 
@@ -63,7 +63,7 @@ TEST(CoreControllerScenes, PlaybackSelectsTheScenePresetAndStoppingRestoresTheBa
 TEST(CoreControllerScenes, ASceneWhosePresetIsActiveSelectsAndLogsNothing) {
     SceneWorld w;
     auto& c = *w.controller;
-    c.setAppSceneRule(videoPlayer, c.state().activePresetID);
+    w.command(UICommand::SetAppSceneRule{videoPlayer, c.state().activePresetID});
     w.hw->setPlaying(501, true);
     w.settle();
     EXPECT_EQ(c.state().activeAutoSceneAppKey, videoPlayer);
@@ -73,21 +73,21 @@ TEST(CoreControllerScenes, ASceneWhosePresetIsActiveSelectsAndLogsNothing) {
 TEST(CoreControllerScenes, ExcludingTheSceneAppEndsItsCandidacyAtOnce) {
     SceneWorld w;
     auto& c = *w.controller;
-    c.setAppSceneRule(videoPlayer, cinema);
+    w.command(UICommand::SetAppSceneRule{videoPlayer, cinema});
     w.hw->setPlaying(501, true);
     w.settle();
     ASSERT_EQ(c.state().activeAutoSceneAppKey, videoPlayer);
-    c.toggleAppExcluded(videoPlayer, "Player");
+    w.command(UICommand::ToggleAppExcluded{videoPlayer, "Player"});
     EXPECT_NE(c.state().activeAutoSceneAppKey, videoPlayer);
 }
 
 TEST(CoreControllerScenes, OnlyTheFirstRuleSwitchesScenesOn) {
     SceneWorld w;
     auto& c = *w.controller;
-    c.setAppSceneRule(videoPlayer, cinema);
+    w.command(UICommand::SetAppSceneRule{videoPlayer, cinema});
     EXPECT_TRUE(c.state().autoAppScenesEnabled);
-    c.setAutoAppScenesEnabled(false);
-    c.setAppSceneRule("com.example.voice", night);
+    w.command(UICommand::SetAutoAppScenesEnabled{false});
+    w.command(UICommand::SetAppSceneRule{"com.example.voice", night});
     EXPECT_FALSE(c.state().autoAppScenesEnabled);
     EXPECT_EQ(c.state().appSceneRules.size(), 2u);
 
@@ -95,24 +95,24 @@ TEST(CoreControllerScenes, OnlyTheFirstRuleSwitchesScenesOn) {
     c.state().persistence->waitForQueuedWrites();
     EXPECT_EQ(w.settings.load().mixer.appSceneRules, c.state().appSceneRules);
 
-    c.setAppSceneRule("com.example.voice", std::nullopt);
+    w.command(UICommand::SetAppSceneRule{"com.example.voice", std::nullopt});
     EXPECT_EQ(c.state().appSceneRules.count("com.example.voice"), 0u);
 }
 
 TEST(CoreControllerScenes, InvalidSceneRulesAreRefusedSilently) {
     SceneWorld w;
     auto& c = *w.controller;
-    c.setAppSceneRule(std::string(AudioAppInfo::systemGroupKey), cinema);
-    c.setAppSceneRule("  \t", cinema);
-    c.setAppSceneRule(videoPlayer, "builtin_missing");
-    c.setAppSceneRule(videoPlayer, std::string("\n"));
-    c.applyRecommendedAppScenes({});
-    c.clearAllAppSceneRules();
+    w.command(UICommand::SetAppSceneRule{std::string(AudioAppInfo::systemGroupKey), cinema});
+    w.command(UICommand::SetAppSceneRule{"  \t", cinema});
+    w.command(UICommand::SetAppSceneRule{videoPlayer, "builtin_missing"});
+    w.command(UICommand::SetAppSceneRule{videoPlayer, std::string("\n")});
+    w.command(UICommand::ApplyRecommendedAppScenes{});
+    w.command(UICommand::ClearAllAppSceneRules{});
     EXPECT_TRUE(c.state().appSceneRules.empty());
     EXPECT_FALSE(c.state().autoAppScenesEnabled);
     EXPECT_EQ(w.stateChanges, 0);
 
-    c.setAppSceneRule(std::string(200, 'k'), cinema);
+    w.command(UICommand::SetAppSceneRule{std::string(200, 'k'), cinema});
     ASSERT_EQ(c.state().appSceneRules.size(), 1u);
     EXPECT_EQ(c.state().appSceneRules.begin()->first.size(), 180u) << "the key is cut to 180 characters";
 }
@@ -120,20 +120,21 @@ TEST(CoreControllerScenes, InvalidSceneRulesAreRefusedSilently) {
 TEST(CoreControllerScenes, RecommendedScenesNeverOverwriteARule) {
     SceneWorld w;
     auto& c = *w.controller;
-    c.setAppSceneRule(videoPlayer, cinema);
-    c.setAutoAppScenesEnabled(false);
+    w.command(UICommand::SetAppSceneRule{videoPlayer, cinema});
+    w.command(UICommand::SetAutoAppScenesEnabled{false});
     w.resetCounts();
-    c.applyRecommendedAppScenes({{videoPlayer, night}});
+    w.command(UICommand::ApplyRecommendedAppScenes{std::map<std::string, std::string>{{videoPlayer, night}}});
     EXPECT_EQ(c.state().appSceneRules.at(videoPlayer), cinema);
     EXPECT_FALSE(c.state().autoAppScenesEnabled);
     EXPECT_EQ(w.stateChanges, 0);
 
-    c.applyRecommendedAppScenes({{videoPlayer, night}, {"com.example.voice", night}, {"com.example.other", "nope"}});
+    w.command(UICommand::ApplyRecommendedAppScenes{std::map<std::string, std::string>{
+        {videoPlayer, night}, {"com.example.voice", night}, {"com.example.other", "nope"}}});
     EXPECT_EQ(c.state().appSceneRules.at("com.example.voice"), night);
     EXPECT_EQ(c.state().appSceneRules.count("com.example.other"), 0u);
     EXPECT_TRUE(c.state().autoAppScenesEnabled);
 
-    c.clearAllAppSceneRules();
+    w.command(UICommand::ClearAllAppSceneRules{});
     EXPECT_TRUE(c.state().appSceneRules.empty());
     EXPECT_TRUE(c.state().autoAppScenesEnabled) << "the switch is left alone";
 }
@@ -141,10 +142,10 @@ TEST(CoreControllerScenes, RecommendedScenesNeverOverwriteARule) {
 TEST(CoreControllerDeviceProfiles, SwitchingProfilesOnMapsTheCurrentOutputAtOnce) {
     SceneWorld w;
     auto& c = *w.controller;
-    c.toggleAutoDeviceProfiles();
+    w.command(UICommand::ToggleAutoDeviceProfiles{});
     ASSERT_FALSE(c.state().autoDeviceProfiles);
     heldState(c).devicePresetMap.clear();
-    c.toggleAutoDeviceProfiles();
+    w.command(UICommand::ToggleAutoDeviceProfiles{});
     EXPECT_EQ(c.state().devicePresetMap.at("Speakers"), c.state().activePresetID);
     c.state().persistence->waitForQueuedWrites();
     EXPECT_EQ(w.settings.load().presets.devicePresetMap.at("Speakers"), c.state().activePresetID);
@@ -179,7 +180,7 @@ TEST(CoreControllerDeviceProfiles, ARouteDeviceMappedForTheFirstTimeIsSavedOnce)
     heldState(c).preset.preamp = -2;
     heldState(c).activePresetID = "user_0000000A";
     EXPECT_EQ(c.routePreset(*headphones).preamp, -2) << "the active preset plays with its unsaved edits";
-    c.toggleAutoDeviceProfiles();
+    w.command(UICommand::ToggleAutoDeviceProfiles{});
     EXPECT_EQ(c.routePreset(*headphones), c.state().preset);
 }
 

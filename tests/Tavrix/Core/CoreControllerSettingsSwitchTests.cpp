@@ -58,10 +58,10 @@ TEST(CoreControllerSettingsSwitches, ResettingTheBindingsRestoresTheDefaultsAndS
 TEST(CoreControllerSettingsSwitches, HotKeysSwitchedToTheirCurrentStateChangeNothing) {
     SwitchWorld w;
     auto& c = *w.controller;
-    c.setHotKeysEnabled(c.state().hotKeysEnabled);
+    w.command(UICommand::SetHotKeysEnabled{c.state().hotKeysEnabled});
     EXPECT_EQ(w.hotKeyChanges, 0);
     EXPECT_EQ(w.stateChanges, 0);
-    c.setHotKeysEnabled(!c.state().hotKeysEnabled);
+    w.command(UICommand::SetHotKeysEnabled{!c.state().hotKeysEnabled});
     EXPECT_EQ(w.hotKeyChanges, 1);
     EXPECT_EQ(w.stateChanges, 1);
 }
@@ -106,7 +106,7 @@ TEST(CoreControllerSettingsSwitches, ASurroundPolicyChangeRebuildsOnlyARunningEn
         EXPECT_EQ(w.saved().surroundPolicy, SurroundAudioPolicy::stereoEQPassThrough);
 
         w.stateChanges = 0;
-        c.setSurroundPolicy(SurroundAudioPolicy::stereoEQPassThrough);
+        w.command(UICommand::SetSurroundPolicy{SurroundAudioPolicy::stereoEQPassThrough});
         EXPECT_EQ(w.stateChanges, 0);
         EXPECT_FALSE(e.state().rebuildWorkItem);
     }

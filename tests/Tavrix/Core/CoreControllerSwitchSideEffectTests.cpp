@@ -17,7 +17,7 @@ constexpr std::int32_t voicePID = 502;
 TEST(CoreControllerSwitchEffects, SwitchingProcessingOffEndsTheFocusForTheNextStart) {
     StartedControllerWorld w;
     auto& c = *w.controller;
-    c.toggleAppFocus(player);
+    w.command(UICommand::ToggleAppFocus{player});
     ASSERT_EQ(c.state().engine->state().inputs.mixer.focusAppKey, player);
     c.setEnabled(false);
     EXPECT_FALSE(c.state().focusAppKey);
@@ -30,7 +30,7 @@ TEST(CoreControllerSwitchEffects, SwitchingProcessingOffEndsTheFocusForTheNextSt
 TEST(CoreControllerSwitchEffects, PausingTheMixerLiftsAutomaticDuckingAndResumingItDucksAgain) {
     StartedControllerWorld w;
     auto& c = *w.controller;
-    c.toggleAutoDucking();
+    w.command(UICommand::ToggleAutoDucking{});
     w.hw->setRecording(voicePID, true);
     w.manual->advance(0.2);
     ASSERT_TRUE(c.state().isAutoDuckingActive);
@@ -66,12 +66,14 @@ TEST(CoreControllerSwitchEffects, TheDAWAndVoIPListEndsASoloOrFocusOnAnAppItNowE
         StartedControllerWorld w;
         auto& c = *w.controller;
         ASSERT_FALSE(c.state().autoExcludeDAWVoIP);
-        if (k.focus) c.toggleAppFocus(k.key);
-        else c.toggleAppSolo(k.key);
+        if (k.focus)
+            w.command(UICommand::ToggleAppFocus{k.key});
+        else
+            w.command(UICommand::ToggleAppSolo{k.key});
         const auto& held = k.focus ? c.state().focusAppKey : c.state().soloAppKey;
         ASSERT_EQ(held, k.key);
 
-        c.toggleAutoExcludeDAWVoIP();
+        w.command(UICommand::ToggleAutoExcludeDAWVoIP{});
         ASSERT_TRUE(c.state().autoExcludeDAWVoIP);
         EXPECT_EQ(held, k.ends ? std::nullopt : std::optional(k.key));
         const auto& engine = c.state().engine->state();
@@ -85,8 +87,8 @@ TEST(CoreControllerSwitchEffects, ASceneStartingOnTheActivePresetIsStillPublishe
     StartedControllerWorld w(false, machine);
     auto& c = *w.controller;
     const std::string cinema{BuiltInPresets::cinemaID};
-    c.setAppSceneRule(voice, cinema);
-    c.setAppSceneRule(player, cinema);
+    w.command(UICommand::SetAppSceneRule{voice, cinema});
+    w.command(UICommand::SetAppSceneRule{player, cinema});
     w.hw->setPlaying(voicePID, true);
     w.manual->advance(0.1);
     w.hw->setPlaying(501, true);
@@ -135,7 +137,7 @@ TEST(CoreControllerSwitchEffects, ARestoredBackupWithoutSceneRulesTurnsScenesOff
         PresetEditingWorld w;
         auto& c = *w.controller;
         w.useLibrary({w.entry("user_local", w.curve({2}))}, "user_local");
-        c.setAppSceneRule(player, "user_local");
+        w.command(UICommand::SetAppSceneRule{player, "user_local"});
         ASSERT_TRUE(c.state().autoAppScenesEnabled);
 
         TavrixBackupBundle b;
@@ -145,7 +147,7 @@ TEST(CoreControllerSwitchEffects, ARestoredBackupWithoutSceneRulesTurnsScenesOff
         b.presetLibrary.presets = {w.entry("user_00000001", w.curve({3, -2}))};
         b.presetLibrary.activePresetID = "user_00000001";
         b.mixerConfig.configVersion = MixerConfig::currentConfigVersion;
-        c.importBackupBundle(b);
+        w.command(UICommand::ImportBackupBundle{b});
 
         EXPECT_TRUE(c.state().appSceneRules.empty()) << "no rule names a preset of the restored library";
         EXPECT_FALSE(c.state().autoAppScenesEnabled);

@@ -101,7 +101,7 @@ TEST(CoreControllerUndo, UndoEndsABandSoloAndTheRunningSceneAndKeepsASelectionTh
     w.useLibrary({w.entry("user_1", start)}, "user_1");
     c.handleCommand(1, UICommand::AddBand{2000, 3});
     w.selectBand(start.bands[1].id);
-    c.toggleBandSolo(start.bands[0].id);
+    w.command(UICommand::ToggleBandSolo{start.bands[0].id});
     heldState(c).activeAutoSceneAppKey = "com.example.game";
     heldState(c).activeAutoSceneAppName = "Game";
     heldState(c).activeAutoScenePresetID = "user_1";

@@ -36,12 +36,11 @@ TEST(CoreControllerUpdateCheck, ACheckRunsOffTheMainQueueAndReportsItsOutcomeOnc
 TEST(CoreControllerUpdateCheck, TwoChecksInARowReportOnlyTheSecondsOutcome) {
     UpdateWorld w;
     w.start();
-    auto& c = *w.controller;
     const UpdateCheckOutcome first = UpdateCheckOutcome::UpToDate{"1.0"};
     const UpdateCheckOutcome second = UpdateCheckOutcome::UpToDate{"1.1"};
     w.updateChecker->nextOutcomes = {first, second};
-    c.checkForUpdatesManual();
-    c.checkForUpdatesManual();
+    w.command(UICommand::CheckForUpdatesManual{});
+    w.command(UICommand::CheckForUpdatesManual{});
     w.manual->runUntilIdle();
     EXPECT_EQ(w.updateChecker->checks, 2);
     EXPECT_EQ(w.results, std::vector<UpdateCheckOutcome>{second});
@@ -50,7 +49,7 @@ TEST(CoreControllerUpdateCheck, TwoChecksInARowReportOnlyTheSecondsOutcome) {
 TEST(CoreControllerUpdateCheck, ShutdownDuringACheckSilencesItsOutcome) {
     UpdateWorld w;
     w.start();
-    w.controller->checkForUpdatesManual();
+    w.command(UICommand::CheckForUpdatesManual{});
     w.shutdown();
     w.manual->runUntilIdle();
     EXPECT_TRUE(w.results.empty());

@@ -46,8 +46,10 @@ void useOutput(ControllerWorld& w, const std::string& uid) {
     w.controller->refreshOutputDeviceState();
 }
 
-void excludeApps(EQCoreController& c, int count) {
-    for (int i = 1; i <= count; ++i) c.toggleAppExcluded("com.example.app" + std::to_string(i), "App " + std::to_string(i));
+void excludeApps(ControllerWorld& w, int count) {
+    for (int i = 1; i <= count; ++i)
+        w.command(
+            UICommand::ToggleAppExcluded{"com.example.app" + std::to_string(i), "App " + std::to_string(i)});
 }
 
 TEST(DiagnosticsReportRows, EachRowSaysTheStateItWasMadeIn) {
@@ -76,13 +78,12 @@ TEST(DiagnosticsReportRows, EachRowSaysTheStateItWasMadeIn) {
          "Desk Speakers [Built-in]", "EQ=Off, Mixer=Paused", "Active SW (100%, 0-tap idle)", "0"},
         {"an attenuating master", [](PresetEditingWorld& w) { w.controller->setMasterVolume(0.4f); },
          "Desk Speakers [Built-in]", "EQ=On, Mixer=On", "Active SW (40%)", "0"},
-        {"four excluded apps", [](PresetEditingWorld& w) { excludeApps(*w.controller, 4); },
-         "Desk Speakers [Built-in]", "EQ=On, Mixer=On", "Active SW (100%, 0-tap idle)",
-         "4 (App 1, App 2, App 3, App 4)"},
-        {"five excluded apps", [](PresetEditingWorld& w) { excludeApps(*w.controller, 5); },
-         "Desk Speakers [Built-in]", "EQ=On, Mixer=On", "Active SW (100%, 0-tap idle)",
-         "5 (App 1, App 2, App 3, App 4\u2026)"},
-        {"the DAW and VoIP list", [](PresetEditingWorld& w) { w.controller->toggleAutoExcludeDAWVoIP(); },
+        {"four excluded apps", [](PresetEditingWorld& w) { excludeApps(w, 4); }, "Desk Speakers [Built-in]",
+         "EQ=On, Mixer=On", "Active SW (100%, 0-tap idle)", "4 (App 1, App 2, App 3, App 4)"},
+        {"five excluded apps", [](PresetEditingWorld& w) { excludeApps(w, 5); }, "Desk Speakers [Built-in]",
+         "EQ=On, Mixer=On", "Active SW (100%, 0-tap idle)", "5 (App 1, App 2, App 3, App 4\u2026)"},
+        {"the DAW and VoIP list",
+         [](PresetEditingWorld& w) { w.command(UICommand::ToggleAutoExcludeDAWVoIP{}); },
          "Desk Speakers [Built-in]", "EQ=On, Mixer=On", "Active SW (100%, 0-tap idle)", "0 [Auto DAW/VoIP]"},
     };
     for (const Case& k : cases) {
