@@ -1,8 +1,9 @@
 #pragma once
-// The one place a test writes the core controller's held state directly. Use it only for a
-// state that no sequence of the controller's operations reaches cheaply; everything else goes
-// through the operations, a settings file the controller loads, or the simulated machine, and
-// the loudness, master gain, focus bubble and built-in derivations are tables over their records.
+// The one place a test writes the core controller's held state directly or asks it what no
+// operation shows. Use it only for a state that no sequence of the controller's operations
+// reaches cheaply; everything else goes through the commands, a settings file the controller
+// loads, the engine's reports, or the simulated machine, and the loudness, master gain, focus
+// bubble and built-in derivations are tables over their records.
 //
 // What is still written here, and why no real sequence gets there:
 // - exact libraries and live curves: fixed ids and order, a live curve that differs from its
@@ -21,13 +22,21 @@
 //   onboarding undone, every hot-key binding gone, a scene timer pending;
 // - an undo step naming a deleted preset; backup inputs naming presets that are gone;
 // - in the benchmarks, libraries and rule sets above the limits the operations keep.
+//
+// What is asked here: whether an application is left out of processing, also one that is not
+// listed; the mixer push and the report name only the listed and ruled ones.
 
 #include "Tavrix/Core/EQCoreController.hpp"
+
+#include <string>
 
 namespace tavrix::test {
 
 struct EQCoreControllerTestAccess {
     static EQCoreControllerState& held(EQCoreController& controller) { return controller; }
+    static bool isAppExcluded(const EQCoreController& controller, const std::string& appKey) {
+        return controller.isAppExcluded(appKey);
+    }
 };
 
 /// The controller's held state, to write.

@@ -132,9 +132,12 @@ struct ControllerWorld : EngineWorld {
     /// new controller, not started, made from the files as a later launch finds them.
     void relaunchWithMixer(const std::function<void(MixerConfig&)>& change) {
         if (!shutDown) shutdown();
-        MixerConfig config = controller->makeMixerConfig();
-        change(config);
-        const auto bytes = json::encode(config);
+        const auto written = settings.read("mixer.json");
+        ASSERT_TRUE(written) << "the shutdown writes mixer.json";
+        auto config = json::parse<MixerConfig>(*written);
+        ASSERT_TRUE(config.ok());
+        change(*config);
+        const auto bytes = json::encode(*config);
         ASSERT_TRUE(bytes.ok());
         settings.write("mixer.json", *bytes);
         makeController();
@@ -148,11 +151,20 @@ struct ControllerWorld : EngineWorld {
     /// A command as the UI sends it, numbered after the last one.
     void command(const UICommand& command) { controller->handleCommand(++clientSeq, command); }
 
-    /// The live curve changed as the editor changes it, without an undo step.
-    void editCurve(const std::function<void(EQPreset&)>& change) {
+    /// The live curve changed as the editor changes it, without an undo step unless asked.
+    void editCurve(const std::function<void(EQPreset&)>& change,
+                   UndoCommitMode undo = UndoCommitMode::None{}) {
         EQPreset curve = controller->state().preset;
         change(curve);
-        command(UICommand::ApplyPreset{curve, controller->state().selectedBandID, UndoCommitMode::None{}});
+        command(UICommand::ApplyPreset{curve, controller->state().selectedBandID, undo});
+    }
+
+    /// What an undo step covers, as the controller holds it now: the active preset and slot, the
+    /// live curve, both slot copies, the Quick EQ offsets and the selection.
+    EQUndoSnapshot editState() const {
+        const auto& s = controller->state();
+        return EQUndoSnapshot{s.activePresetID, s.activeSlot,    s.preset,        s.slotAPreset,
+                              s.slotBPreset,    s.quickEQOffset, s.selectedBandID};
     }
 
     /// The band selected as the editor selects it: the live curve applied again with it.

@@ -82,6 +82,18 @@ struct AudioDeviceWorld : ControllerWorld {
         failure.count = -1;
         hw->injectFailure(failure);
     }
+
+    /// A device arrives and the debounced device-list refresh runs, which looks at the input
+    /// guard again; the clock stands 1 ms after the refresh.
+    void refreshDeviceList() {
+        hw->plugDevice(deviceSpec("Dock" + std::to_string(++docks), "Dock Output", transport::usb, 2, 0));
+        manual->advance(0.081);
+    }
+
+    /// The engine's report of the output it now plays to, as a running engine reports a switch.
+    void engineReportsOutput(const AudioDeviceInfo& device) { engine->state().onOutputDeviceChanged(device); }
+
+    int docks = 0;
 };
 
 TEST(CoreControllerMasterVolume, ChangesWithinTheEchoWindowOfOurWriteWaitForItsEndAndLaterOnesAreReadWithOneSnapshot) {
@@ -189,7 +201,7 @@ TEST(CoreControllerMasterVolume, ListenersBelongToOneDeviceAndRefreshingItAgainA
 
     w.useOutput("Display");
     EXPECT_EQ(w.registrationsOn(headset), 0u) << "moving to another output removes the old ones";
-    c.removeMasterVolumeListeners();
+    w.shutdown();
     EXPECT_EQ(w.registrationsOn(c.state().defaultOutputDeviceID), 0u);
     EXPECT_TRUE(c.state().masterVolListeners.empty());
 }
@@ -299,7 +311,7 @@ TEST(CoreControllerAutoProfiles, NewHeadphonesWhoseMatchedPresetIsActiveStayOnIt
     ASSERT_TRUE(info);
     w.resetCounts();
 
-    c.handleOutputDeviceChanged(*info);
+    w.engineReportsOutput(*info);
     w.manual->runUntilIdle();
     EXPECT_EQ(c.state().activePresetID, BuiltInPresets::acousticID);
     EXPECT_EQ(w.loggedCount("Auto-profile switch"), 0);
@@ -329,7 +341,7 @@ TEST(CoreControllerAutoProfiles, TheEngineReportingTheSameOutputAsProcessingStar
     w.hw->setDataSource("Speakers", dataSource::headphones);
     const auto jack = makeAudioDeviceInfo(c.state().defaultOutputDeviceID);
     ASSERT_TRUE(jack && jack->isHeadphones);
-    c.handleOutputDeviceChanged(*jack);
+    w.engine->state().onOutputDeviceChanged(*jack);
     EXPECT_EQ(c.state().activePresetID, loaded) << "the device's mapping from loading applies";
 }
 
@@ -349,7 +361,7 @@ TEST(CoreControllerAutoProfiles, WhileAnAutomaticScenePlaysOnlyTheDeviceBasePres
     heldState(c).activePresetID = scenePreset;
 
     w.hw->setDefaultOutput("BTHeadphones");
-    c.handleOutputDeviceChanged(*makeAudioDeviceInfo(w.hw->deviceID("BTHeadphones")));
+    w.engineReportsOutput(*makeAudioDeviceInfo(w.hw->deviceID("BTHeadphones")));
     EXPECT_EQ(c.state().appSceneMachine.deviceBasePresetID(), BuiltInPresets::acousticID);
     EXPECT_EQ(c.state().activePresetID, scenePreset);
     EXPECT_TRUE(c.state().appSceneMachine.isSceneActive());
@@ -364,7 +376,7 @@ TEST(CoreControllerInputRouting, WithTheGuardOffNothingChangesAndNoRecheckIsSche
     w.hw->setDefaultOutput("WirelessHeadset");
     w.hw->setDefaultInput("WirelessHeadset");
     w.manual->runUntilIdle();
-    c.enforceInputRouting(true);
+    w.refreshDeviceList();
     w.manual->advance(3.0);
     EXPECT_EQ(w.defaultInput(), w.hw->deviceID("WirelessHeadset"));
     EXPECT_TRUE(c.state().delayedInputEnforceWorkItems.empty());
@@ -373,16 +385,19 @@ TEST(CoreControllerInputRouting, WithTheGuardOffNothingChangesAndNoRecheckIsSche
 
 TEST(CoreControllerInputRouting, BluetoothOutputWithTheBuiltInMicrophoneSwitchesNothingButARecheckCatchesALaterHeadsetMicrophone) {
     AudioDeviceWorld w;
-    auto& c = *w.controller;
-    c.removeDeviceListeners();
+    // A launch whose default-input listener could not be registered.
+    w.shutdown();
     w.failListenerRegistrations(selector::defaultInputDevice);
-    c.installDeviceListeners();
+    w.makeController();
+    auto& c = *w.controller;
     ASSERT_FALSE(c.state().defaultInListener);
+    // The first refresh also lists the applications, which tells the UI.
+    w.refreshDeviceList();
     w.hw->setDefaultInput("BuiltInMicrophoneDevice");
     w.useOutput("BTHeadphones");
     const AudioObjectID builtIn = w.hw->deviceID("BuiltInMicrophoneDevice");
 
-    c.enforceInputRouting(true);
+    w.refreshDeviceList();
     EXPECT_EQ(w.defaultInput(), builtIn);
     EXPECT_EQ(w.stateChanges, 0);
     EXPECT_EQ(c.state().delayedInputEnforceWorkItems.size(), 3u);
@@ -445,7 +460,7 @@ TEST(CoreControllerInputRouting, AHeadsetMicrophonePickedByHandStaysUntilTheOutp
     w.manual->advance(3.0);
     EXPECT_EQ(w.defaultInput(), headset);
     w.hw->setDefaultOutput("BTHeadphones");
-    c.handleOutputDeviceChanged(*makeAudioDeviceInfo(w.hw->deviceID("BTHeadphones")));
+    w.engineReportsOutput(*makeAudioDeviceInfo(w.hw->deviceID("BTHeadphones")));
     EXPECT_FALSE(c.state().manualBTInputOverrideUID);
     EXPECT_EQ(w.defaultInput(), builtIn) << "a new output forgets the pick";
 }

@@ -127,9 +127,7 @@ TEST(CoreControllerBackup, ASamePlatformRestoreReplacesTheSettingsAndWritesThemB
     auto& c = *w.controller;
     w.command(UICommand::CompleteOnboarding{false});
     ASSERT_TRUE(c.state().onboardingCompleted);
-    const EQUndoSnapshot before = c.makeUndoSnapshot();
-    w.editCurve([](EQPreset& p) { p.preamp = -2; });
-    c.recordUndo(before);
+    w.editCurve([](EQPreset& p) { p.preamp = -2; }, UndoCommitMode::Discrete{});
     ASSERT_TRUE(c.state().canUndo);
     TavrixBackupBundle b = BackupWorld::bundle(std::nullopt);
     b.presetLibrary.activePresetID = "user_gone";

@@ -62,8 +62,8 @@ TEST(CoreControllerFactoryReset, BothFilesHoldTheFactorySettingsWhenTheResetIsLo
     StartedControllerWorld w;
     auto& c = *w.controller;
     customize(w);
-    c.savePresetLibrary(true);
-    c.saveMixerConfig(true);
+    c.state().persistence->savePresetLibrary(true);
+    c.state().persistence->saveMixerConfig(true);
 
     std::optional<LoadedSettings> atLogLine;
     w.onLogLine = [&](std::string_view line) {
@@ -167,7 +167,7 @@ TEST(CoreControllerCleanUninstall, RunsOnceDropsPendingSavesAndDeletesTheUserDat
 
     // A write already queued lands; a debounced one is dropped.
     w.editCurve([](EQPreset& p) { p.preamp = -5; });
-    c.savePresetLibrary(false);
+    c.state().persistence->savePresetLibrary(false);
     w.editCurve([](EQPreset& p) { p.preamp = -9; });
 
     w.command(UICommand::PrepareForCleanUninstall{false});

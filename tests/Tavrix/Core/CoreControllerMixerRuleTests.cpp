@@ -91,7 +91,7 @@ TEST(CoreControllerMixerRules, TheSystemGroupRefusesRouteExclusionAndPin) {
     w.command(UICommand::ToggleAppPinned{systemKey, "System"});
     EXPECT_TRUE(c.state().mixerRules.empty());
     EXPECT_EQ(w.stateChanges, 0);
-    EXPECT_FALSE(c.isAppExcluded(systemKey));
+    EXPECT_FALSE(EQCoreControllerTestAccess::isAppExcluded(c, systemKey));
 
     w.command(UICommand::ToggleAppSolo{systemKey});
     EXPECT_EQ(c.state().soloAppKey, systemKey) << "the system group can be soloed";
@@ -102,13 +102,14 @@ TEST(CoreControllerMixerRules, ExcludingAListedCallAppBackInKeepsAnExplicitChoic
     auto& c = *w.controller;
     w.command(UICommand::ToggleAutoExcludeDAWVoIP{});
     ASSERT_TRUE(c.state().autoExcludeDAWVoIP);
-    ASSERT_TRUE(c.isAppExcluded(zoom));
-    EXPECT_EQ(c.excludedAppKeys().count(zoom), 0u) << "not listed and without a rule";
+    ASSERT_TRUE(EQCoreControllerTestAccess::isAppExcluded(c, zoom));
+    EXPECT_EQ(c.state().engine->state().inputs.mixer.excludedAppKeys.count(zoom), 0u)
+        << "not listed and without a rule";
 
     w.command(UICommand::ToggleAppExcluded{zoom, "Zoom"});
     ASSERT_EQ(c.state().mixerRules.count(zoom), 1u);
     EXPECT_EQ(c.state().mixerRules.at(zoom).isExcludedFromProcessing, false);
-    EXPECT_FALSE(c.isAppExcluded(zoom));
+    EXPECT_FALSE(EQCoreControllerTestAccess::isAppExcluded(c, zoom));
 
     w.command(UICommand::ToggleAutoExcludeDAWVoIP{});
     c.setAppVolume(zoom, "Zoom", 1.0);
@@ -124,7 +125,7 @@ TEST(CoreControllerMixerRules, ExcludingTheSoloedAppClearsSoloAndRouteForGood) {
     w.command(UICommand::ToggleAppExcluded{player, "Player"});
     EXPECT_FALSE(c.state().soloAppKey);
     EXPECT_FALSE(c.state().mixerRules.at(player).outputDeviceUID);
-    EXPECT_EQ(c.excludedAppKeys().count(player), 1u);
+    EXPECT_EQ(c.makeDiagnosticsReport(false, false).report.excludedAppsCount, 1);
     EXPECT_EQ(c.state().engine->state().inputs.mixer.excludedAppKeys.count(player), 1u);
 
     w.command(UICommand::ToggleAppExcluded{player, "Player"});
@@ -141,7 +142,8 @@ TEST(CoreControllerMixerRules, RoutingToTheDefaultOutputStoresNoRouteAndRoutingB
     w.command(UICommand::ToggleAppExcluded{voice, "Voice"});
     w.command(UICommand::SetAppOutputRoute{voice, "Voice", "Headphones"});
     EXPECT_EQ(c.state().mixerRules.at(voice).outputDeviceUID, "Headphones");
-    EXPECT_FALSE(c.isAppExcluded(voice)) << "a routed application is processed again";
+    EXPECT_FALSE(EQCoreControllerTestAccess::isAppExcluded(c, voice))
+        << "a routed application is processed again";
 }
 
 TEST(CoreControllerMixerRules, AFlatTrimRemovesTheTrimWithoutSwitchingOn) {

@@ -176,12 +176,12 @@ TEST(CoreControllerPermission, LiveAudioCountsAsSeenWhenTheRunningMainPipelineHa
     heldState(e).mainPipeline.aggID = 4242;
     EngineTestAccess::setMainPhase(e, MainPhase::settled);
     tavrix::test::writableSharedWords(*e.state().dsp).atomicNonZeroInputCallbacks.store(3);
-    c.handleEngineStateForPermission(EngineState::Active{"Desk Speakers", 48000, 0});
+    e.state().onStateChange(EngineState::Active{"Desk Speakers", 48000, 0});
     EXPECT_FALSE(c.state().tccStateMachine.hasNotifiedHardRecoveryModalThisSession);
 
     heldState(c).tccStateMachine.hasNotifiedHardRecoveryModalThisSession = true;
     EngineTestAccess::setMainPhase(e, MainPhase::autoStartStandby);
-    c.handleEngineStateForPermission(EngineState::Active{"Desk Speakers", 48000, 0});
+    e.state().onStateChange(EngineState::Active{"Desk Speakers", 48000, 0});
     EXPECT_TRUE(c.state().tccStateMachine.hasNotifiedHardRecoveryModalThisSession)
         << "a parked pipeline reports no count";
     heldState(e).mainPipeline.aggID = savedAgg;

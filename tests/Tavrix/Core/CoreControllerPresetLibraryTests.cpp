@@ -121,7 +121,7 @@ TEST(CoreControllerPresetLibrary, AReferenceProfileIsStoredUnderItsPrefixedIdAnd
     EXPECT_EQ(c.state().activePresetID, "ref_abc");
     EXPECT_EQ(c.state().preset.bands, first.bands);
 
-    const auto beforeSecond = c.makeUndoSnapshot();
+    const auto beforeSecond = w.editState();
     c.handleCommand(2, UICommand::ApplyReferenceProfile{"ref_abc", "\n", w.curve({6}), false});
     ASSERT_EQ(c.state().presets.size(), 5u) << "the same entry is replaced";
     EXPECT_EQ(c.state().presets[2].id, "ref_abc");
@@ -129,7 +129,7 @@ TEST(CoreControllerPresetLibrary, AReferenceProfileIsStoredUnderItsPrefixedIdAnd
     EXPECT_EQ(c.state().presets[2].preset.bands[0].gain, 6);
 
     c.handleCommand(3, UICommand::Undo{});
-    EXPECT_EQ(c.makeUndoSnapshot(), beforeSecond) << "one undo restores the state before";
+    EXPECT_EQ(w.editState(), beforeSecond) << "one undo restores the state before";
     c.handleCommand(4, UICommand::Undo{});
     EXPECT_EQ(c.state().activePresetID, "user_1");
 }
@@ -318,7 +318,7 @@ TEST(CoreControllerPresetLibrary, AFullLibraryRefusesANewPresetAndSaysSo) {
         library.push_back(w.entry("user_" + std::to_string(i), w.curve({1})));
     library.push_back(w.entry("ref_keep", w.curve({1})));
     w.useLibrary(library, "user_0");
-    c.savePresetLibrary(true);
+    c.state().persistence->savePresetLibrary(true);
     const auto file = w.settings.read("presets.json");
 
     c.handleCommand(1, UICommand::SaveCurrentAsNewPreset{"One too many"});
@@ -376,7 +376,7 @@ TEST(CoreControllerPresetLibrary, ALibraryOneEntryUnderTheSnapshotBudgetRefusesT
     oneMore.presets.push_back(NamedPreset{"user_ABCDEF12", "Filler", false, live});
     ASSERT_TRUE(exceedsSnapshotBudget(oneMore)) << "the fixture leaves no room for one more";
 
-    c.savePresetLibrary(true);
+    c.state().persistence->savePresetLibrary(true);
     c.state().persistence->waitForQueuedWrites();
     const auto file = w.settings.read("presets.json");
     c.handleCommand(1, UICommand::SaveCurrentAsNewPreset{"Filler"});

@@ -75,9 +75,9 @@ TEST(CoreControllerPresetSelection, ReselectingTheActivePresetRightAfterAnEditKe
 TEST(CoreControllerPresetSelection, AnUnknownIdChangesNothing) {
     StartedWorld w;
     auto& c = *w.controller;
-    const auto before = c.makeUndoSnapshot();
+    const auto before = w.editState();
     c.selectPreset("user_MISSING0", true);
-    EXPECT_EQ(c.makeUndoSnapshot(), before);
+    EXPECT_EQ(w.editState(), before);
     EXPECT_EQ(c.state().undoStack.undoCount(), 0u);
     EXPECT_EQ(w.stateChanges, 0);
 }
@@ -146,14 +146,19 @@ TEST(CoreControllerPresetSelection, NoDeviceMappingWithAutomaticProfilesOff) {
 TEST(CoreControllerPresetSelection, TheSnapshotShowsTheLiveCurveInTheActiveSlot) {
     StartedWorld w;
     auto& c = *w.controller;
-    heldState(c).preset.preamp = -2;
-    heldState(c).slotAPreset.preamp = 0;
-    heldState(c).slotBPreset.preamp = 1;
-    auto s = c.makeUndoSnapshot();
+    // Each A/B switch records the state it leaves as its undo step.
+    const auto recordedBySwitchTo = [&](ABSlot slot) {
+        heldState(c).preset.preamp = -2;
+        heldState(c).slotAPreset.preamp = 0;
+        heldState(c).slotBPreset.preamp = 1;
+        w.command(UICommand::SwitchABSlot{slot});
+        return c.state().undoStack.undoEntries().back();
+    };
+    auto s = recordedBySwitchTo(ABSlot::b);
     EXPECT_EQ(s.slotAPreset.preamp, -2);
     EXPECT_EQ(s.slotBPreset.preamp, 1);
-    heldState(c).activeSlot = ABSlot::b;
-    s = c.makeUndoSnapshot();
+    ASSERT_EQ(c.state().activeSlot, ABSlot::b);
+    s = recordedBySwitchTo(ABSlot::a);
     EXPECT_EQ(s.slotAPreset.preamp, 0);
     EXPECT_EQ(s.slotBPreset.preamp, -2);
     EXPECT_EQ(s.activeSlot, ABSlot::b);
@@ -163,15 +168,17 @@ TEST(CoreControllerPresetSelection, TheSnapshotShowsTheLiveCurveInTheActiveSlot)
 TEST(CoreControllerPresetSelection, RecordingAnUnchangedStateAddsNoStepButStillNotifies) {
     StartedWorld w;
     auto& c = *w.controller;
-    c.recordUndo(c.makeUndoSnapshot());
+    // Copying to a slot that already holds the live curve records the state unchanged.
+    heldState(c).slotBPreset = c.state().preset;
+    w.command(UICommand::CopySlotAToBOrBack{});
     EXPECT_EQ(c.state().undoStack.undoCount(), 0u);
     EXPECT_FALSE(c.state().canUndo);
     EXPECT_EQ(w.stateChanges, 1);
 
-    const auto before = c.makeUndoSnapshot();
     w.command(UICommand::SetQuickEQGain{QuickEQZone::bass, 3, std::nullopt});
     ASSERT_EQ(c.state().undoStack.undoCount(), 0u);
-    c.recordUndo(before);
+    // The reset records the state before it, the raised bass, as one step.
+    w.command(UICommand::ResetQuickEQGain{QuickEQZone::bass});
     EXPECT_EQ(c.state().undoStack.undoCount(), 1u);
     EXPECT_TRUE(c.state().canUndo);
     EXPECT_FALSE(c.state().canRedo);
@@ -180,10 +187,10 @@ TEST(CoreControllerPresetSelection, RecordingAnUnchangedStateAddsNoStepButStillN
 TEST(CoreControllerPresetSelection, TheEditTailStoresTheActiveSlotAndSavesAfterTheDebounce) {
     StartedWorld w;
     auto& c = *w.controller;
-    heldState(c).activeSlot = ABSlot::b;
-    heldState(c).preset.preamp = -4;
+    w.command(UICommand::SwitchABSlot{ABSlot::b});
+    c.state().persistence->waitForQueuedWrites();
     const EQPreset slotA = c.state().slotAPreset;
-    c.scheduleActivePresetSave();
+    w.editCurve([](EQPreset& p) { p.preamp = -4; });
     EXPECT_EQ(c.state().slotBPreset.preamp, -4);
     EXPECT_EQ(c.state().slotAPreset, slotA);
     EXPECT_EQ(c.state().engine->state().inputs.equalizer.preset.preamp, -4) << "pushed to the engine";
@@ -204,11 +211,11 @@ TEST(CoreControllerPresetSelection, AnEditOfTheLiveCurveReachesItsLibraryEntryOn
     const Case cases[] = {
         {"debounced save",
          [](StartedWorld& w) {
-             w.controller->scheduleActivePresetSave();
              w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
              w.controller->state().persistence->waitForQueuedWrites();
          }},
-        {"synchronous save", [](StartedWorld& w) { w.controller->savePresetLibrary(true); }},
+        {"synchronous save",
+         [](StartedWorld& w) { w.controller->state().persistence->savePresetLibrary(true); }},
         {"shutdown", [](StartedWorld& w) { w.shutdown(); }},
     };
     for (const auto& test : cases) {

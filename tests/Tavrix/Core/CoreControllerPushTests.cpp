@@ -220,7 +220,7 @@ TEST(CoreControllerPush, TheSoftwareMasterFollowsTheTaper) {
     EXPECT_NEAR(e.inputs.softwareMaster.gain, 0.09375, 1e-5);
     EXPECT_TRUE(e.inputs.softwareMaster.attenuating);
     EXPECT_FALSE(e.inputs.softwareMaster.muted);
-    EXPECT_TRUE(c.isSoftwareMasterAttenuating());
+    EXPECT_EQ(c.makeDiagnosticsReport(false, false).report.softwareMasterSummary, "Active SW (25%)");
     c.toggleMasterMute();
     EXPECT_EQ(e.inputs.softwareMaster.gain, 0.0);
     EXPECT_TRUE(e.inputs.softwareMaster.muted);
@@ -230,9 +230,11 @@ TEST(CoreControllerPush, TheSoftwareMasterFollowsTheTaper) {
     w.manual->runUntilIdle();
     ASSERT_FALSE(c.isSoftwareMasterVolumeActive());
     ASSERT_LT(c.state().masterVolume, 0.995f);
-    c.pushSoftwareMasterGain();
+    // A marker no inactive master gives: the refresh's push replaces it.
+    c.state().engine->setSoftwareMasterGain({false, true, 0.5});
+    c.refreshOutputDeviceState();
     EXPECT_EQ(e.inputs.softwareMaster.gain, 1.0) << "inactive: unity";
-    EXPECT_FALSE(c.isSoftwareMasterAttenuating());
+    EXPECT_FALSE(e.inputs.softwareMaster.attenuating);
 }
 
 TEST(CoreControllerPush, ARouteDeviceWithAHardwareVolumeAlwaysGetsUnityGain) {
@@ -265,20 +267,23 @@ TEST(CoreControllerPush, ARouteDeviceWithAHardwareVolumeAlwaysGetsUnityGain) {
         EXPECT_EQ(muted, k.expected.second) << k.name;
     }
 
-    // The controller finds what it stored for the route's output by its uid.
+    // The controller finds what it stored for the route's output by its uid, when the engine
+    // asks it for a route's gain.
     ControllerWorld w;
     auto& c = *w.controller;
+    const auto& e = c.state().engine->state();
     const auto speakers = makeAudioDeviceInfo(ControllerWorld::deviceID("Speakers"));
     const auto headphones = makeAudioDeviceInfo(ControllerWorld::deviceID("Headphones"));
     ASSERT_TRUE(speakers && headphones);
-    EXPECT_EQ(c.routeSoftwareMaster(*speakers), (std::pair{1.0, false})) << "never set";
+    EXPECT_EQ(e.resolveRouteSoftwareMaster(*speakers), (std::pair{1.0, false})) << "never set";
     c.setMasterVolume(0.25f);
-    const auto [gain, muted] = c.routeSoftwareMaster(*speakers);
+    const auto [gain, muted] = e.resolveRouteSoftwareMaster(*speakers);
     EXPECT_NEAR(gain, 0.09375, 1e-6);
     EXPECT_FALSE(muted);
-    EXPECT_EQ(c.routeSoftwareMaster(*headphones), (std::pair{1.0, false})) << "stored for another output";
+    EXPECT_EQ(e.resolveRouteSoftwareMaster(*headphones), (std::pair{1.0, false}))
+        << "stored for another output";
     c.toggleMasterMute();
-    EXPECT_EQ(c.routeSoftwareMaster(*speakers), (std::pair{0.0, true}));
+    EXPECT_EQ(e.resolveRouteSoftwareMaster(*speakers), (std::pair{0.0, true}));
 }
 
 TEST(CoreControllerPush, ASoloedBandSilencesEveryRouteLoudness) {
@@ -321,13 +326,15 @@ TEST(CoreControllerPush, ASoloedBandSilencesEveryRouteLoudness) {
 
     ControllerWorld w;
     auto& c = *w.controller;
+    // What the engine asks the controller for a route's loudness.
+    const auto& e = c.state().engine->state();
     const auto speakers = makeAudioDeviceInfo(ControllerWorld::deviceID("Speakers"));
     ASSERT_TRUE(speakers);
     c.toggleLoudness();
     c.setMasterVolume(0.05f);
-    EXPECT_EQ(c.routeLoudnessAmount(*speakers), 1.0);
+    EXPECT_EQ(e.resolveRouteLoudnessAmount(*speakers), 1.0);
     w.command(UICommand::ToggleBandSolo{UUID::random()});
-    EXPECT_EQ(c.routeLoudnessAmount(*speakers), 0.0);
+    EXPECT_EQ(e.resolveRouteLoudnessAmount(*speakers), 0.0);
 }
 
 TEST(CoreControllerPush, AutomaticHeadphoneCrossfeedPlaysStudioOnHeadphonesOnly) {

@@ -154,6 +154,8 @@ TEST(CoreControllerDeviceProfiles, SwitchingProfilesOnMapsTheCurrentOutputAtOnce
 TEST(CoreControllerDeviceProfiles, ARouteDeviceMappedForTheFirstTimeIsSavedOnce) {
     SceneWorld w;
     auto& c = *w.controller;
+    // What the engine asks the controller for a route's preset.
+    const auto& e = c.state().engine->state();
     EQPreset mine = EQPreset::flat();
     mine.preamp = -5;
     heldState(c).presets.insert(c.state().presets.begin(),
@@ -164,7 +166,7 @@ TEST(CoreControllerDeviceProfiles, ARouteDeviceMappedForTheFirstTimeIsSavedOnce)
     const auto presetsFile = w.settings.file("presets.json");
 
     std::filesystem::remove(presetsFile);
-    EXPECT_EQ(c.routePreset(*headphones), mine);
+    EXPECT_EQ(e.resolveRoutePreset(*headphones), mine);
     EXPECT_EQ(c.state().devicePresetMap.at("Headphones"), "user_0000000A");
     w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
     c.state().persistence->waitForQueuedWrites();
@@ -172,16 +174,17 @@ TEST(CoreControllerDeviceProfiles, ARouteDeviceMappedForTheFirstTimeIsSavedOnce)
     EXPECT_EQ(w.settings.load().presets.devicePresetMap.at("Headphones"), "user_0000000A");
 
     std::filesystem::remove(presetsFile);
-    EXPECT_EQ(c.routePreset(*headphones), mine);
+    EXPECT_EQ(e.resolveRoutePreset(*headphones), mine);
     w.manual->advance(SettingsPersistence::debounceSeconds + 0.01);
     c.state().persistence->waitForQueuedWrites();
     EXPECT_FALSE(std::filesystem::exists(presetsFile)) << "nothing new to save";
 
     heldState(c).preset.preamp = -2;
     heldState(c).activePresetID = "user_0000000A";
-    EXPECT_EQ(c.routePreset(*headphones).preamp, -2) << "the active preset plays with its unsaved edits";
+    EXPECT_EQ(e.resolveRoutePreset(*headphones).preamp, -2)
+        << "the active preset plays with its unsaved edits";
     w.command(UICommand::ToggleAutoDeviceProfiles{});
-    EXPECT_EQ(c.routePreset(*headphones), c.state().preset);
+    EXPECT_EQ(e.resolveRoutePreset(*headphones), c.state().preset);
 }
 
 } // namespace

@@ -135,7 +135,7 @@ TEST(CoreControllerSettingsSwitches, AutomaticCrossfeedIsPausedOnlyOffHeadphones
         c.refreshOutputDeviceState();
         ASSERT_EQ(c.state().currentDeviceIsHeadphones, k.headphones);
         w.editCurve([&](EQPreset& p) { p.crossfeed = k.crossfeed; });
-        EXPECT_EQ(c.isAutoCrossfeedPaused(), k.paused)
+        EXPECT_EQ(c.makeDiagnosticsReport(false, false).report.autoCrossfeedPaused, k.paused)
             << k.autoCrossfeed << k.headphones << (k.crossfeed ? int(*k.crossfeed) : -1);
     }
 }

@@ -18,11 +18,11 @@ TEST(CoreControllerUndo, NothingToUndoOrRedoFiresNothing) {
     PresetEditingWorld w;
     auto& c = *w.controller;
     w.useLibrary({w.entry("user_1", w.curve({1}))}, "user_1");
-    const auto before = c.makeUndoSnapshot();
+    const auto before = w.editState();
     c.handleCommand(1, UICommand::Undo{});
     c.handleCommand(2, UICommand::Redo{});
     EXPECT_EQ(w.stateChanges, 0);
-    EXPECT_EQ(c.makeUndoSnapshot(), before);
+    EXPECT_EQ(w.editState(), before);
 }
 
 TEST(CoreControllerUndo, ADragIsOneStepThatKeepsItsFirstBaseline) {
@@ -70,24 +70,20 @@ TEST(CoreControllerUndo, UndoAcrossASlotSwitchRestoresBothSlotsAndTheActiveOne) 
     w.useLibrary({w.entry("user_1", a)}, "user_1");
     heldState(c).slotBPreset = b;
 
-    // The switch as the A/B control performs it, recorded as one step.
-    const auto before = c.makeUndoSnapshot();
-    heldState(c).slotAPreset = c.state().preset;
-    heldState(c).activeSlot = ABSlot::b;
-    heldState(c).preset = c.state().slotBPreset;
-    c.recordUndo(before);
-    c.handleCommand(1, UICommand::ApplyPreset{withGain(b, -6), std::nullopt, Mode::Discrete{}});
+    c.handleCommand(1, UICommand::SwitchABSlot{ABSlot::b});
+    ASSERT_EQ(c.state().undoStack.undoCount(), 1u) << "the switch is one step";
+    c.handleCommand(2, UICommand::ApplyPreset{withGain(b, -6), std::nullopt, Mode::Discrete{}});
     EXPECT_EQ(c.state().slotBPreset.bands[0].gain, -6);
 
-    c.handleCommand(2, UICommand::Undo{});
     c.handleCommand(3, UICommand::Undo{});
+    c.handleCommand(4, UICommand::Undo{});
     EXPECT_EQ(c.state().activeSlot, ABSlot::a);
     EXPECT_EQ(c.state().preset, a);
     EXPECT_EQ(c.state().slotAPreset, a);
     EXPECT_EQ(c.state().slotBPreset, b);
 
-    c.handleCommand(4, UICommand::Redo{});
     c.handleCommand(5, UICommand::Redo{});
+    c.handleCommand(6, UICommand::Redo{});
     EXPECT_EQ(c.state().activeSlot, ABSlot::b);
     EXPECT_EQ(c.state().preset, withGain(b, -6));
     EXPECT_EQ(c.state().slotBPreset, withGain(b, -6));
@@ -155,7 +151,7 @@ TEST(CoreControllerUndo, UndoingPastADeletionNeverWritesTheDeletedCurveIntoAnoth
         ++steps;
         EXPECT_TRUE(ownCurve()) << "after redo";
     }
-    c.savePresetLibrary(true);
+    w.settle();
     const PresetSettings saved = w.settings.load().presets;
     const auto stored = std::find_if(saved.presets.begin(), saved.presets.end(),
                                      [](const NamedPreset& p) { return p.id == "user_2"; });
@@ -169,7 +165,7 @@ TEST(CoreControllerUndo, AStateWhosePresetIsGoneRestoresTheSoundButNoLibraryEntr
     const EQPreset one = w.curve({1}), two = w.curve({2});
     w.useLibrary({w.entry("user_1", one), w.entry("user_2", two)}, "user_2");
     // A state recorded under a preset that has left the library since.
-    const auto current = c.makeUndoSnapshot();
+    const auto current = w.editState();
     EQUndoSnapshot old = current;
     old.activePresetID = "user_gone";
     old.preset = old.slotAPreset = w.curve({9});

@@ -75,7 +75,7 @@ struct PresetEditingWorld : StartedControllerWorld {
         heldState(c).selectedBandID =
             c.state().preset.bands.empty() ? std::nullopt : std::optional(c.state().preset.bands.front().id);
         heldState(c).undoStack.clear();
-        c.refreshUndoAvailability();
+        heldState(c).canUndo = heldState(c).canRedo = false;
         resetCounts();
     }
 
