@@ -123,7 +123,8 @@ public:
     EQCoreController(const EQCoreController&) = delete;
     EQCoreController& operator=(const EQCoreController&) = delete;
 
-    // Lifecycle, visibility and status refreshers.
+    // What the shell drives: lifecycle, visibility, the UI's commands, the snapshot and the
+    // report, the status items' and keys' controls. Every other change arrives as a command.
 
     void start(bool mixerWillShow, bool needsOnboarding);
     /// Switches processing on the first time anything asks for it in this run.
@@ -136,32 +137,21 @@ public:
     void refreshAccessibilityTrust();
     void setVolumeKeyTapState(bool active, bool failed);
     void setHotKeyRegistrationErrors(const std::map<HotKeyAction, std::int32_t>& errors);
-    void setVolumeKeyInterceptEnabled(bool enabled);
-    void setReplaceNativeVolumeHUD(bool enabled);
-    void requestVolumeKeyAccessibilityPermission();
     bool isSoftwareMasterVolumeActive() const;
-    /// The desktop's login-item settings; the login-item service here offers no such pane yet.
-    void openLoginItemsSettings();
-    void installWorkspaceObservers();
-    void removeWorkspaceObservers();
-
-    // Commands, snapshot and diagnostics.
 
     void handleCommand(std::uint64_t clientSeq, const UICommand& command);
     /// No side effects: changes nothing and fires nothing.
     CoreStateSnapshot makeSnapshot() const;
-    EnginePipelineView enginePipelineView() const;
     /// The core's state for the diagnostics window, redacted unless names are wanted; for the
     /// clipboard also the last log lines and the names the UI's text redacts. Changes nothing.
     CoreToUIMessage::DiagnosticsReport makeDiagnosticsReport(bool includeNames, bool copyToClipboard) const;
-
-    // EQ and master controls.
+    /// The routes' output peaks since the last read, by application key.
+    std::map<std::string, float> routePeaks();
 
     void setEnabled(bool on);
     void setBypass(bool on);
     void switchABSlot(ABSlot slot);
     void setCrossfeed(CrossfeedMode mode);
-    void setLimiterEnabled(bool enabled);
     void setMixerEnabled(bool enabled);
     void setMasterVolume(float volume);
     void toggleMasterMute();
@@ -169,11 +159,7 @@ public:
     bool micLockEngaged() const;
     MicLockStatus setMicLocked(bool locked);
     void toggleLoudness();
-    void toggleSpectrum();
     void toggleAutoHeadphoneCrossfeed();
-    void setQuickEQGain(QuickEQZone zone, double db, std::optional<std::string> coalescedKey);
-    void resetQuickEQGain(QuickEQZone zone);
-    void resetAllQuickEQ();
     /// `activate` absent: activation follows `recordDeviceMapping`.
     void selectPreset(const std::string& id, bool recordDeviceMapping, std::optional<bool> activate = std::nullopt,
                       bool recordUndo = true, bool isAutomatic = false);
@@ -185,195 +171,22 @@ public:
     std::optional<std::string> toggleFocusBubbleForFrontmostApp();
     /// A name or id from a URL command, matched exactly first and by containment last.
     std::optional<NamedPreset> selectPresetNamed(const std::string& name);
+    void refreshOutputDeviceState();
 
-    // Undo and redo.
-
-    void beginUndoTransaction();
-    void commitUndoTransaction();
-    void undo();
-    void redo();
-    /// The live curve stands in for the stored copy of the active slot.
-    EQUndoSnapshot makeUndoSnapshot() const;
-    /// One discrete step from `before` to now (none when nothing differs), then notifies.
-    void recordUndo(const EQUndoSnapshot& before);
-    /// The preset edit tail: the live curve into the active slot, DSP pushed, debounced save.
-    void scheduleActivePresetSave();
-
-    // Update check, onboarding and capture permission.
-
-    void setAutomaticUpdateChecksEnabled(bool enabled);
-    void checkForUpdatesManual();
-    void completeOnboarding(bool openMixer);
-    void probeSystemAudioPermission(bool openSettingsIfDenied);
-    void playPermissionVerificationChime();
-    void dismissSilentTapWarning();
-    void openSystemAudioRecordingSettings();
-    void notifyReturnedFromPrivacySettings();
-    /// The engine's new state, already stored in `engineState`; does not fire `onStateChange`.
-    void handleEngineStateForPermission(const EngineState& state);
-    /// A hard denial, with the status when one is known; does not fire `onStateChange`.
-    void recordHardTCCPermissionError(std::optional<std::int32_t> code);
-    /// Fires `onStateChange` only when something changed.
-    void recordLiveAudioVerified();
-    /// Does not fire `onStateChange`.
-    void updateSilentTapSuspicion(bool suspected);
-    /// Copies `tccStateMachine` into the snapshot's fields; fires nothing.
-    void syncPermissionState();
-
-    // Mixer rules and per-application commands.
+    // What the benchmarks measure on their own.
 
     /// True when the application list changed.
     bool refreshAudioApps();
-    std::set<std::string> excludedAppKeys() const;
-    /// The stored rule, or the default rule for this key and name.
-    AppMixerRule mixerRule(const std::string& appKey, const std::string& displayName) const;
-    bool isAppExcluded(const std::string& appKey) const;
-    /// Stores the rule only while it differs from the default (or opts a listed application
-    /// back in), then pushes, schedules the save and notifies.
-    void storeMixerRule(const AppMixerRule& rule);
-    void setAppVolume(const std::string& appKey, const std::string& displayName, double volume);
-    void toggleAppMute(const std::string& appKey, const std::string& displayName);
-    void setAppOutputRoute(const std::string& appKey, const std::string& displayName,
-                           std::optional<std::string> deviceUID);
-    void setAppToneTrim(const std::string& appKey, const std::string& displayName, const AppToneTrim& trim);
-    void resetAppToneTrim(const std::string& appKey, const std::string& displayName);
-    void toggleAppExcluded(const std::string& appKey, const std::string& displayName);
-    void toggleAppPinned(const std::string& appKey, const std::string& displayName);
-    void toggleAppSolo(const std::string& appKey);
-    void toggleAppFocus(const std::string& appKey);
-    void clearAppSolo();
-    void clearAppFocus();
-    void toggleAutoExcludeDAWVoIP();
-    void resetAllMixerRules();
-
-    // Mixer state push.
-
     void pushMixerState(bool popoverVisible);
-    /// The routes' output peaks since the last read, by application key.
-    std::map<std::string, float> routePeaks();
-
-    // Automatic scenes and device profiles.
-
     void evaluateAutoAppScenes();
-    void setAutoAppScenesEnabled(bool enabled);
-    void setAppSceneRule(const std::string& appKey, std::optional<std::string> presetID);
-    void applyRecommendedAppScenes(const std::map<std::string, std::string>& rules);
-    void clearAllAppSceneRules();
-    void toggleAutoDeviceProfiles();
-    /// The preset a route on this device plays.
-    /// A device the profile matcher maps for the first time is remembered and saved.
-    EQPreset routePreset(const AudioDeviceInfo& device);
-
-    // Ducking and focus.
-
-    void evaluateAutoDucking();
-    void toggleAutoDucking();
-    void toggleWarmDucking();
-    void setDuckingDepthDB(double depthDB);
-
-    // Settings persistence.
-
-    /// Why the file was not written (a skipped save included), none when written or queued.
-    std::optional<std::string> saveMixerConfig(bool synchronously);
-    std::optional<std::string> savePresetLibrary(bool synchronously);
-    void scheduleMixerSave();
-    void schedulePresetSave();
-    MixerConfig makeMixerConfig() const;
-    /// Writes the live curve into its library entry (or slot) first, so the document holds it.
-    PresetLibrary makePresetLibrary();
-    /// The live curve into its home: the B slot, or the A slot and the active library entry.
-    void commitLivePresetToLibrary();
-
-    // Preset library, band and preset edits.
-
-    void saveCurrentAsNewPreset(const std::string& name);
-    void applyReferenceProfile(const std::string& id, const std::string& name, const EQPreset& preset,
-                               bool bindToCurrentDevice);
-    void importConfirmedPreset(const std::string& name, const EQPreset& preset);
-    void copySlotAToBOrBack();
-    void resetActivePreset();
-    void deleteActiveCustomPreset();
-    void undoLastPresetDeletion();
-    void dismissDeletedPresetBanner();
-    void toggleBandSolo(const UUID& bandID);
-    void setBassMagic(double amount, std::optional<double> cutoffHz, UndoCommitMode undo);
-    void setBandDynamic(const UUID& bandID, std::optional<double> rangeDB, std::optional<double> thresholdDB,
-                        UndoCommitMode undo);
-    void applyPreset(const EQPreset& preset, std::optional<UUID> selectedBandID, UndoCommitMode undo);
-    void addBand(double freq, double gain);
-    void removeBand(const UUID& bandID);
-    void applyAutoPreamp();
-    /// The `canUndo` and `canRedo` mirrors from the stack, without a callback.
-    void refreshUndoAvailability();
-
-    // Hot keys, URL automation and surround.
-
-    void setHotKeysEnabled(bool enabled);
-    void updateHotKeyBinding(const HotKeyBinding& binding, HotKeyAction action);
-    void resetHotKeyBindings();
-    void setAllowExternalURLAutomation(bool allowed);
-    void setSurroundPolicy(SurroundAudioPolicy policy);
-    /// Automatic headphone crossfeed holds the preset's crossfeed back on a non-headphone output.
-    bool isAutoCrossfeedPaused() const;
-
-    // Output device state and master-volume listeners.
-
-    void refreshOutputDeviceState();
-    void installMasterVolumeListeners(coreaudio::AudioObjectID deviceID);
-    void removeMasterVolumeListeners();
-    void handleOutputDeviceChanged(const AudioDeviceInfo& device);
-    /// The same, judged against the output the controller had before (when a refresh has
-    /// already moved the current device).
-    void handleOutputDeviceChanged(const AudioDeviceInfo& device, const std::string& previousUID,
-                                   bool previousIsHeadphones);
-    /// A master-volume listener's notification, on the main queue.
-    void handleMasterVolumeChange(coreaudio::AudioObjectID deviceID);
-    /// A dropped echo is looked at once more when the echo window has closed.
-    void scheduleMasterVolumeEchoRecheck(coreaudio::AudioObjectID deviceID);
-    void applyMasterVolumeReading(const OutputVolumeReading& reading);
-    /// The hardware ids a `selectOutputDevice` may name: fresh outputs, never our aggregates.
-    bool isSelectableOutputDevice(std::uint32_t deviceID) const;
-
-    // DSP state push.
-
     void pushDSPState();
-    void pushSoftwareMasterGain();
-    std::pair<double, bool> routeSoftwareMaster(const AudioDeviceInfo& device) const;
-    double routeLoudnessAmount(const AudioDeviceInfo& device) const;
-    bool isSoftwareMasterAttenuating() const;
-
-    // Input device routing.
-
-    void selectInputDevice(std::uint32_t deviceID);
-    void toggleKeepBuiltInMicForBT();
-    void enforceInputRouting(bool scheduleFollowUps);
-    void cancelDelayedInputEnforcement();
-
-    // Device listeners and audio-service restart.
-
-    void installDeviceListeners();
-    void removeDeviceListeners();
-    /// The listeners' handlers, on the main queue.
-    void scheduleDeviceListRefresh();
-    void refreshAfterDeviceListChange();
-    void handleDefaultInputChanged();
-    void handleAudioServiceRestarted();
-    /// Follow-ups 0, 1 and 2; none beyond.
-    void scheduleServiceRestartFollowUp(std::size_t k);
-    /// The application list, the mixer push and the scene evaluation; true when the list changed.
-    bool refreshAppsAndMixer();
-    /// A listener block that runs `onMain` on the main queue while the controller lives.
-    coreaudio::ListenerBlock mainHopListenerBlock(std::function<void(EQCoreController&)> onMain);
-
-    // Backup, factory reset and uninstall.
-
+    void setAppVolume(const std::string& appKey, const std::string& displayName, double volume);
+    void saveCurrentAsNewPreset(const std::string& name);
     /// The backup's bytes and suggested file name, none when nothing could be built.
     std::optional<std::pair<BinaryData, std::string>> makeBackupExport();
-    void importBackupBundle(const TavrixBackupBundle& bundle);
-    void resetAllSettingsToDefaults();
-    void prepareForCleanUninstall(bool revealInFinder);
 
-    /// Everything the controller holds, to read; it changes only through the operations above.
+    /// Everything the controller holds, to read; it changes only through the operations above
+    /// and the commands.
     const EQCoreControllerState& state() const { return *this; }
 
     // Callbacks, set by the shell after construction; an unset one is skipped.
@@ -412,11 +225,191 @@ public:
     void notifyStateChange() const;
 
 private:
-    /// The tests' one way to write held state that no sequence of operations reaches cheaply.
+    /// The tests' one way to write held state that no sequence of operations reaches cheaply,
+    /// or to ask what no operation shows.
     friend struct test::EQCoreControllerTestAccess;
     /// One handler per command case.
     struct CommandRouter;
 
+    // The steps behind the commands and the hardware's, engine's and workspace's notices.
+
+    // Lifecycle and status.
+    void setVolumeKeyInterceptEnabled(bool enabled);
+    void setReplaceNativeVolumeHUD(bool enabled);
+    void requestVolumeKeyAccessibilityPermission();
+    /// The desktop's login-item settings; the login-item service here offers no such pane yet.
+    void openLoginItemsSettings();
+    void installWorkspaceObservers();
+    void removeWorkspaceObservers();
+    EnginePipelineView enginePipelineView() const;
+
+    // EQ and master controls.
+    void setLimiterEnabled(bool enabled);
+    void toggleSpectrum();
+    void setQuickEQGain(QuickEQZone zone, double db, std::optional<std::string> coalescedKey);
+    void resetQuickEQGain(QuickEQZone zone);
+    void resetAllQuickEQ();
+
+    // Undo and redo.
+    void beginUndoTransaction();
+    void commitUndoTransaction();
+    void undo();
+    void redo();
+    /// The live curve stands in for the stored copy of the active slot.
+    EQUndoSnapshot makeUndoSnapshot() const;
+    /// One discrete step from `before` to now (none when nothing differs), then notifies.
+    void recordUndo(const EQUndoSnapshot& before);
+    /// The preset edit tail: the live curve into the active slot, DSP pushed, debounced save.
+    void scheduleActivePresetSave();
+    /// The `canUndo` and `canRedo` mirrors from the stack, without a callback.
+    void refreshUndoAvailability();
+
+    // Update check, onboarding and capture permission.
+    void setAutomaticUpdateChecksEnabled(bool enabled);
+    void checkForUpdatesManual();
+    void completeOnboarding(bool openMixer);
+    void probeSystemAudioPermission(bool openSettingsIfDenied);
+    void playPermissionVerificationChime();
+    void dismissSilentTapWarning();
+    void openSystemAudioRecordingSettings();
+    void notifyReturnedFromPrivacySettings();
+    /// The engine's new state, already stored in `engineState`; does not fire `onStateChange`.
+    void handleEngineStateForPermission(const EngineState& state);
+    /// A hard denial, with the status when one is known; does not fire `onStateChange`.
+    void recordHardTCCPermissionError(std::optional<std::int32_t> code);
+    /// Fires `onStateChange` only when something changed.
+    void recordLiveAudioVerified();
+    /// Does not fire `onStateChange`.
+    void updateSilentTapSuspicion(bool suspected);
+    /// Copies `tccStateMachine` into the snapshot's fields; fires nothing.
+    void syncPermissionState();
+
+    // Mixer rules and per-application commands.
+    std::set<std::string> excludedAppKeys() const;
+    /// The stored rule, or the default rule for this key and name.
+    AppMixerRule mixerRule(const std::string& appKey, const std::string& displayName) const;
+    bool isAppExcluded(const std::string& appKey) const;
+    /// Stores the rule only while it differs from the default (or opts a listed application
+    /// back in), then pushes, schedules the save and notifies.
+    void storeMixerRule(const AppMixerRule& rule);
+    void toggleAppMute(const std::string& appKey, const std::string& displayName);
+    void setAppOutputRoute(const std::string& appKey, const std::string& displayName,
+                           std::optional<std::string> deviceUID);
+    void setAppToneTrim(const std::string& appKey, const std::string& displayName, const AppToneTrim& trim);
+    void resetAppToneTrim(const std::string& appKey, const std::string& displayName);
+    void toggleAppExcluded(const std::string& appKey, const std::string& displayName);
+    void toggleAppPinned(const std::string& appKey, const std::string& displayName);
+    void toggleAppSolo(const std::string& appKey);
+    void toggleAppFocus(const std::string& appKey);
+    void clearAppSolo();
+    void clearAppFocus();
+    void toggleAutoExcludeDAWVoIP();
+    void resetAllMixerRules();
+
+    // Automatic scenes and device profiles.
+    void setAutoAppScenesEnabled(bool enabled);
+    void setAppSceneRule(const std::string& appKey, std::optional<std::string> presetID);
+    void applyRecommendedAppScenes(const std::map<std::string, std::string>& rules);
+    void clearAllAppSceneRules();
+    void toggleAutoDeviceProfiles();
+    /// The preset a route on this device plays.
+    /// A device the profile matcher maps for the first time is remembered and saved.
+    EQPreset routePreset(const AudioDeviceInfo& device);
+
+    // Ducking and focus.
+    void evaluateAutoDucking();
+    void toggleAutoDucking();
+    void toggleWarmDucking();
+    void setDuckingDepthDB(double depthDB);
+
+    // Settings persistence.
+    /// Why the file was not written (a skipped save included), none when written or queued.
+    std::optional<std::string> saveMixerConfig(bool synchronously);
+    std::optional<std::string> savePresetLibrary(bool synchronously);
+    void scheduleMixerSave();
+    void schedulePresetSave();
+    MixerConfig makeMixerConfig() const;
+    /// Writes the live curve into its library entry (or slot) first, so the document holds it.
+    PresetLibrary makePresetLibrary();
+    /// The live curve into its home: the B slot, or the A slot and the active library entry.
+    void commitLivePresetToLibrary();
+
+    // Preset library, band and preset edits.
+    void applyReferenceProfile(const std::string& id, const std::string& name, const EQPreset& preset,
+                               bool bindToCurrentDevice);
+    void importConfirmedPreset(const std::string& name, const EQPreset& preset);
+    void copySlotAToBOrBack();
+    void resetActivePreset();
+    void deleteActiveCustomPreset();
+    void undoLastPresetDeletion();
+    void dismissDeletedPresetBanner();
+    void toggleBandSolo(const UUID& bandID);
+    void setBassMagic(double amount, std::optional<double> cutoffHz, UndoCommitMode undo);
+    void setBandDynamic(const UUID& bandID, std::optional<double> rangeDB, std::optional<double> thresholdDB,
+                        UndoCommitMode undo);
+    void applyPreset(const EQPreset& preset, std::optional<UUID> selectedBandID, UndoCommitMode undo);
+    void addBand(double freq, double gain);
+    void removeBand(const UUID& bandID);
+    void applyAutoPreamp();
+
+    // Hot keys, URL automation and surround.
+    void setHotKeysEnabled(bool enabled);
+    void updateHotKeyBinding(const HotKeyBinding& binding, HotKeyAction action);
+    void resetHotKeyBindings();
+    void setAllowExternalURLAutomation(bool allowed);
+    void setSurroundPolicy(SurroundAudioPolicy policy);
+    /// Automatic headphone crossfeed holds the preset's crossfeed back on a non-headphone output.
+    bool isAutoCrossfeedPaused() const;
+
+    // Output device state and master-volume listeners.
+    void installMasterVolumeListeners(coreaudio::AudioObjectID deviceID);
+    void removeMasterVolumeListeners();
+    void handleOutputDeviceChanged(const AudioDeviceInfo& device);
+    /// The same, judged against the output the controller had before (when a refresh has
+    /// already moved the current device).
+    void handleOutputDeviceChanged(const AudioDeviceInfo& device, const std::string& previousUID,
+                                   bool previousIsHeadphones);
+    /// A master-volume listener's notification, on the main queue.
+    void handleMasterVolumeChange(coreaudio::AudioObjectID deviceID);
+    /// A dropped echo is looked at once more when the echo window has closed.
+    void scheduleMasterVolumeEchoRecheck(coreaudio::AudioObjectID deviceID);
+    void applyMasterVolumeReading(const OutputVolumeReading& reading);
+    /// The hardware ids a `selectOutputDevice` may name: fresh outputs, never our aggregates.
+    bool isSelectableOutputDevice(std::uint32_t deviceID) const;
+
+    // DSP state push.
+    void pushSoftwareMasterGain();
+    std::pair<double, bool> routeSoftwareMaster(const AudioDeviceInfo& device) const;
+    double routeLoudnessAmount(const AudioDeviceInfo& device) const;
+    bool isSoftwareMasterAttenuating() const;
+
+    // Input device routing.
+    void selectInputDevice(std::uint32_t deviceID);
+    void toggleKeepBuiltInMicForBT();
+    void enforceInputRouting(bool scheduleFollowUps);
+    void cancelDelayedInputEnforcement();
+
+    // Device listeners and audio-service restart.
+    void installDeviceListeners();
+    void removeDeviceListeners();
+    /// The listeners' handlers, on the main queue.
+    void scheduleDeviceListRefresh();
+    void refreshAfterDeviceListChange();
+    void handleDefaultInputChanged();
+    void handleAudioServiceRestarted();
+    /// Follow-ups 0, 1 and 2; none beyond.
+    void scheduleServiceRestartFollowUp(std::size_t k);
+    /// The application list, the mixer push and the scene evaluation; true when the list changed.
+    bool refreshAppsAndMixer();
+    /// A listener block that runs `onMain` on the main queue while the controller lives.
+    coreaudio::ListenerBlock mainHopListenerBlock(std::function<void(EQCoreController&)> onMain);
+
+    // Backup, factory reset and uninstall.
+    void importBackupBundle(const TavrixBackupBundle& bundle);
+    void resetAllSettingsToDefaults();
+    void prepareForCleanUninstall(bool revealInFinder);
+
+    // Construction, settings and the engine's wiring.
     explicit EQCoreController(Environment environment);
     void construct();
     void applyLoadedSettings(const LoadedSettings& loaded);
