@@ -5,6 +5,7 @@
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/SymbolCatalog.hpp"
 
+#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -132,6 +133,12 @@ ButtonLook& ButtonLook::accented(const ThemePalette& palette, const PaletteColor
     return *this;
 }
 
+ButtonLook& ButtonLook::steady() {
+    pressedFill = fill;
+    disabledInk = ink;
+    return *this;
+}
+
 DrawnButton::DrawnButton(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -173,6 +180,15 @@ void DrawnButton::setLook(const ButtonLook& look) {
     update();
 }
 
+void DrawnButton::setLookMaker(std::function<ButtonLook()> make) {
+    makeLook_ = std::move(make);
+    restyle();
+}
+
+void DrawnButton::restyle() {
+    if (makeLook_) setLook(makeLook_());
+}
+
 void DrawnButton::keyPressEvent(QKeyEvent* event) {
     if (isBox() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         click();
@@ -180,6 +196,19 @@ void DrawnButton::keyPressEvent(QKeyEvent* event) {
     }
     QAbstractButton::keyPressEvent(event);
 }
+
+void DrawnButton::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    if (look_.hoveredFill) update();
+    QAbstractButton::enterEvent(event);
+}
+
+void DrawnButton::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    if (look_.hoveredFill) update();
+    QAbstractButton::leaveEvent(event);
+}
+
 QSizeF DrawnButton::contentSize(double scale) const {
     QFont font = look_.font;
     if (scale < 1) font.setPointSizeF(font.pointSizeF() * scale);
@@ -230,7 +259,12 @@ double DrawnButton::radius() const {
 }
 
 bool DrawnButton::hitButton(const QPoint& pos) const {
-    if (isBox()) return QAbstractButton::hitButton(pos);
+    if (look_.hit == ButtonHit::circle) {
+        const QPointF d = QPointF(pos) - QRectF(rect()).center();
+        const double r = std::min(width(), height()) / 2.0;
+        return d.x() * d.x() + d.y() * d.y() <= r * r;
+    }
+    if (isBox() || look_.hit == ButtonHit::frame) return QAbstractButton::hitButton(pos);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), radius(), radius());
     return path.contains(QPointF(pos));
@@ -298,17 +332,35 @@ void DrawnButton::paintBoxContent(QPainter& p) {
     }
 }
 
+PaletteColor DrawnButton::paddedFill() const {
+    if (!isEnabled() && look_.disabledFill) return *look_.disabledFill;
+    if (isDown() && look_.pressedFill) return *look_.pressedFill;
+    if (hovered_ && look_.hoveredFill) return *look_.hoveredFill;
+    return look_.fill;
+}
+
 void DrawnButton::paintPaddedContent(QPainter& p) {
     const double inset = look_.strokeWidth / 2;
     const QRectF shape = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    const double r = std::max(0.0, radius() - inset);
-    QColor fill = toQColor(look_.fill);
-    QColor ink = toQColor(look_.ink);
-    if (!isEnabled()) ink.setAlphaF(ink.alphaF() * 0.55f);
-    if (isDown()) fill = fill.alpha() ? fill.darker(112) : QColor(0, 0, 0, 20);
-    p.setPen(look_.strokeWidth > 0 ? QPen(toQColor(look_.stroke), look_.strokeWidth) : Qt::NoPen);
-    p.setBrush(fillBrush(shape, fill, look_));
-    p.drawRoundedRect(shape, r, r);
+    QColor fill = toQColor(paddedFill());
+    QColor ink = toQColor(!isEnabled() && look_.disabledInk ? *look_.disabledInk : look_.ink);
+    if (!isEnabled() && !look_.disabledInk) ink.setAlphaF(ink.alphaF() * 0.55f);
+    if (isDown() && !look_.pressedFill && !(!isEnabled() && look_.disabledFill))
+        fill = fill.alpha() ? fill.darker(look_.pressDarker) : QColor(0, 0, 0, 20);
+    if (look_.tracedOutline) {
+        const QPainterPath path = look_.cornerRadius ? roundedPath(shape, *look_.cornerRadius)
+                                                     : capsulePath(shape, CapsuleEnds::halfHeight);
+        p.fillPath(path, fillBrush(shape, fill, look_));
+        if (look_.strokeWidth > 0) p.strokePath(path, QPen(toQColor(look_.stroke), look_.strokeWidth));
+    } else {
+        const double r = std::max(0.0, radius() - inset);
+        p.setPen(look_.strokeWidth > 0 ? QPen(toQColor(look_.stroke), look_.strokeWidth) : Qt::NoPen);
+        p.setBrush(fillBrush(shape, fill, look_));
+        p.drawRoundedRect(shape, r, r);
+    }
+    if (look_.focusRing && hasFocus())
+        p.strokePath(roundedPath(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6),
+                     QPen(toQColor(*look_.focusRing), 1.5));
 
     // Shrink the text down to the minimum scale before cutting it.
     const double available = width() - 2 * look_.padH;
@@ -321,7 +373,7 @@ void DrawnButton::paintPaddedContent(QPainter& p) {
     if (scale < 1) font.setPointSizeF(font.pointSizeF() * scale);
     const QFontMetricsF fm(font);
     const QSizeF content = contentSize(scale);
-    double x = std::max(look_.padH, (width() - content.width()) / 2);
+    double x = look_.leading ? look_.padH : std::max(look_.padH, (width() - content.width()) / 2);
     const double cy = height() / 2.0;
     const bool hasLeading = look_.spinner || !look_.symbol.empty();
     if (hasLeading) {

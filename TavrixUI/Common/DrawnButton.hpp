@@ -38,6 +38,15 @@ enum class ButtonFit {
     content,
 };
 
+/// Where a click counts.
+enum class ButtonHit {
+    /// A box anywhere in its frame, a padded button inside its shape.
+    byFit,
+    frame,
+    /// The circle inscribed in the frame.
+    circle,
+};
+
 struct ButtonLook {
     ButtonFit fit = ButtonFit::content;
     std::string symbol;
@@ -71,6 +80,24 @@ struct ButtonLook {
     bool spinner = false;
     double spinnerSize = 10;
     double minimumScale = 1;
+
+    // What a padded button shows in its states and where it is hit.
+    /// The content starts at the leading padding instead of in the middle.
+    bool leading = false;
+    /// The fill while pressed; without one a press darkens the fill by `pressDarker` (as
+    /// `QColor::darker`) and shades a clear one.
+    std::optional<PaletteColor> pressedFill;
+    int pressDarker = 112;
+    std::optional<PaletteColor> hoveredFill;
+    std::optional<PaletteColor> disabledFill;
+    /// Without one a disabled ink is fainter.
+    std::optional<PaletteColor> disabledInk;
+    /// A 1.5-point ring with 6-point corners just inside the edge while the button has focus.
+    std::optional<PaletteColor> focusRing;
+    /// The fill and stroke follow the shape's path, the corner radius that of the shape inside
+    /// the stroke, as a box draws its own.
+    bool tracedOutline = false;
+    ButtonHit hit = ButtonHit::byFit;
     bool operator==(const ButtonLook&) const = default;
 
     static ButtonLook labelled(QString text, QFont font);
@@ -97,6 +124,8 @@ struct ButtonLook {
     ButtonLook& onControlFill(const ThemePalette& palette, double width);
     /// The on-accent ink on a solid fill: the button that goes ahead.
     ButtonLook& accented(const ThemePalette& palette, const PaletteColor& accent);
+    /// The fill as it is while pressed and the ink while disabled: a button that shows no state.
+    ButtonLook& steady();
 };
 
 class DrawnButton final : public QAbstractButton {
@@ -108,6 +137,10 @@ public:
 
     void setLook(const ButtonLook& look);
     const ButtonLook& look() const { return look_; }
+    /// Takes the look `make` gives now and again on each `restyle`, as when the palette it
+    /// reads has changed.
+    void setLookMaker(std::function<ButtonLook()> make);
+    void restyle();
     /// The outline a focused box shows.
     void setFocusOutline(const PaletteColor& color) { focusOutline_ = color; }
     std::function<void()> onPress;
@@ -118,6 +151,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
 
 private:
@@ -126,8 +161,11 @@ private:
     double radius() const;
     void paintBoxContent(QPainter& painter);
     void paintPaddedContent(QPainter& painter);
+    PaletteColor paddedFill() const;
 
     ButtonLook look_;
+    std::function<ButtonLook()> makeLook_;
+    bool hovered_ = false;
     PaletteColor focusOutline_{0.26, 0.80, 1.0, 0.75};
     QVariantAnimation* spin_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "TavrixUI/Editor/EditorStatusBanner.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
@@ -46,64 +47,36 @@ BannerStyle styleOf(Kind kind, const ThemePalette& pal) {
     return tinted("", pal.accentBlue());
 }
 
-constexpr double padX = 10, capsulePadX = 9, capsulePadY = 3.5, capsuleGap = 4;
+constexpr double padX = 10;
 
 QFont textFont(QFont::Weight weight) { return uiFont(10.5, weight); }
 
-// The dismiss symbol, whose hit area is the inscribed circle.
-class DismissButton final : public QAbstractButton {
-public:
-    DismissButton(PaletteColor ink, QWidget* parent) : QAbstractButton(parent), ink_(ink) {
-        setFixedSize(20, 20);
-        setFocusPolicy(Qt::TabFocus);
-    }
+/// A symbol and a text on a solid capsule: a banner's strong button.
+ButtonLook capsuleLook(const std::string& symbol, QString text, PaletteColor fill, PaletteColor ink) {
+    ButtonLook l = ButtonLook::labelled(symbol, 9.5, std::move(text), uiFont(10, symbol.empty() ? QFont::DemiBold : QFont::Bold))
+                       .padded(9, 3.5);
+    l.ink = ink;
+    l.fill = fill;
+    l.leading = true;
+    return l.steady();
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        SymbolCatalog::paint(p, QRectF(5.25, 5.25, 9.5, 9.5), "xmark", toQColor(ink_));
-    }
-    bool hitButton(const QPoint& pos) const override {
-        const QPointF d = QPointF(pos) - QRectF(rect()).center();
-        return d.x() * d.x() + d.y() * d.y() <= 100;
-    }
+/// The dismiss symbol, whose hit area is the inscribed circle.
+ButtonLook dismissLook(PaletteColor ink) {
+    ButtonLook l = ButtonLook::labelled("xmark", 9.5, {}, {}).padded(0, 0);
+    l.ink = ink;
+    l.hit = ButtonHit::circle;
+    return l.steady();
+}
 
-private:
-    PaletteColor ink_;
-};
+DrawnButton* bannerButton(const ButtonLook& look, QWidget* parent) {
+    auto* button = new DrawnButton(parent);
+    button->setLook(look);
+    button->setCursor(Qt::ArrowCursor);
+    return button;
+}
 
 } // namespace
-
-CapsuleButton::CapsuleButton(std::optional<std::string> symbol, QString text, PaletteColor fill, PaletteColor ink,
-                             QWidget* parent)
-    : QAbstractButton(parent), symbol_(std::move(symbol)), fill_(fill), ink_(ink) {
-    setText(std::move(text));
-    setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize CapsuleButton::sizeHint() const {
-    const QFontMetricsF fm(uiFont(10, symbol_ ? QFont::Bold : QFont::DemiBold));
-    const double w = capsulePadX + (symbol_ ? 9.5 + capsuleGap : 0) + fm.horizontalAdvance(text()) + capsulePadX;
-    return {int(std::ceil(w)), int(std::ceil(fm.height() + 2 * capsulePadY))};
-}
-
-bool CapsuleButton::hitButton(const QPoint& pos) const { return capsulePath(QRectF(rect())).contains(pos); }
-
-void CapsuleButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(capsulePath(QRectF(rect())), toQColor(fill_));
-    double x = capsulePadX;
-    if (symbol_) {
-        SymbolCatalog::paint(p, QRectF(x, (height() - 9.5) / 2, 9.5, 9.5), *symbol_, toQColor(ink_));
-        x += 9.5 + capsuleGap;
-    }
-    p.setFont(uiFont(10, symbol_ ? QFont::Bold : QFont::DemiBold));
-    p.setPen(toQColor(ink_));
-    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-}
 
 EditorStatusBanner::EditorStatusBanner(EQStore& store, const EditorBanner& banner, const ThemePalette& pal, QWidget* parent)
     : QWidget(parent), banner_(banner), palette_(pal) {
@@ -112,17 +85,22 @@ EditorStatusBanner::EditorStatusBanner(EQStore& store, const EditorBanner& banne
     const AppLanguage lang = store.language();
     auto text = [lang](L10nKey key) { return QString::fromStdString(L10n::tr(key, lang)); };
     if (banner.kind == Kind::surround) {
-        auto* stereo = new CapsuleButton(std::nullopt, text(L10nKey::surroundOverrideStereoButton), pal.accentViolet(),
-                                         pal.onAccentForeground(), this);
+        auto* stereo = bannerButton(capsuleLook({}, text(L10nKey::surroundOverrideStereoButton), pal.accentViolet(),
+                                                pal.onAccentForeground()),
+                                    this);
+        stereo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         QObject::connect(stereo, &QAbstractButton::clicked, this,
                          [&store] { store.setSurroundPolicy(SurroundAudioPolicy::stereoEQPassThrough); });
         buttons_.push_back(stereo);
     } else if (banner.kind == Kind::deletedPreset) {
-        auto* undo = new CapsuleButton(std::string("arrow.uturn.backward"), text(L10nKey::undoActionShort),
-                                       pal.accentOrange(), pal.onAccentForeground(), this);
+        auto* undo = bannerButton(capsuleLook("arrow.uturn.backward", text(L10nKey::undoActionShort), pal.accentOrange(),
+                                              pal.onAccentForeground()),
+                                  this);
+        undo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         QObject::connect(undo, &QAbstractButton::clicked, this,
                          [&store] { store.undoLastPresetDeletion(); });
-        auto* dismiss = new DismissButton(pal.mutedInk(), this);
+        auto* dismiss = bannerButton(dismissLook(pal.mutedInk()), this);
+        dismiss->setFixedSize(20, 20);
         QObject::connect(dismiss, &QAbstractButton::clicked, this, [&store] { store.dismissDeletedPresetBanner(); });
         buttons_ = {undo, dismiss};
     }

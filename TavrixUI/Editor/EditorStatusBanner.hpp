@@ -15,24 +15,6 @@ namespace tavrix {
 
 class EQStore;
 
-/// A symbol and a text on a solid capsule: a banner's strong button.
-class CapsuleButton final : public QAbstractButton {
-    Q_OBJECT
-
-public:
-    CapsuleButton(std::optional<std::string> symbol, QString text, PaletteColor fill, PaletteColor ink,
-                  QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    bool hitButton(const QPoint& pos) const override;
-
-private:
-    std::optional<std::string> symbol_;
-    PaletteColor fill_, ink_;
-};
-
 class EditorStatusBanner final : public QWidget {
     Q_OBJECT
 

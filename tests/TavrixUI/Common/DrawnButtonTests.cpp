@@ -1,8 +1,11 @@
 #include "TavrixUI/Common/DrawnButton.hpp"
 
 #include "TavrixUI/Common/PaintingKit.hpp"
+#include "TavrixUI/Common/PaletteColors.hpp"
+#include "UITestSupport/GrabProbe.hpp"
 
 #include <QCoreApplication>
+#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,6 +16,7 @@
 #include <functional>
 
 using namespace tavrix;
+using tavrix::test::GrabProbe;
 
 namespace {
 
@@ -115,12 +119,19 @@ TEST(DrawnButton, APaddedButtonIsHitInsideItsShapeAndABoxAnywhereInItsFrame) {
         int presses;
     };
     ButtonLook rounded = ButtonLook::labelled("Done", uiFont(11)).padded(10, 5, 6);
+    ButtonLook framed = rounded;
+    framed.hit = ButtonHit::frame;
+    ButtonLook circled = ButtonLook::labelled("Done", uiFont(11)).padded(10, 5);
+    circled.hit = ButtonHit::circle;
     const Case cases[] = {
         {"padded capsule, corner", ButtonLook::labelled("Done", uiFont(11)).padded(10, 5), {1, 1}, 0},
         {"padded capsule, middle", ButtonLook::labelled("Done", uiFont(11)).padded(10, 5), {40, 12}, 1},
         {"padded, radius 6, corner", rounded, {0, 0}, 0},
         {"padded, radius 6, inside the corner", rounded, {3, 3}, 1},
         {"box capsule, corner", boxWithText(6), {1, 1}, 1},
+        {"padded, radius 6, hit in its frame, corner", framed, {0, 0}, 1},
+        {"padded, hit in the inscribed circle, its top", circled, {40, 1}, 1},
+        {"padded, hit in the inscribed circle, inside the shape beside it", circled, {20, 12}, 0},
     };
     for (const Case& c : cases) {
         const int presses = pressesOf(c.look, [&](DrawnButton& button) {
@@ -132,4 +143,80 @@ TEST(DrawnButton, APaddedButtonIsHitInsideItsShapeAndABoxAnywhereInItsFrame) {
         });
         EXPECT_EQ(presses, c.presses) << c.what;
     }
+}
+
+TEST(DrawnButton, APaddedButtonFillsEachStateWithItsOwnFillAndWithoutOneAPressDarkens) {
+    const PaletteColor idle{0.8, 0.2, 0.2, 1}, pressed{0.2, 0.7, 0.2, 1}, hovered{0.2, 0.2, 0.8, 1}, disabled{0.5, 0.5, 0.5, 1};
+    ButtonLook states = ButtonLook::labelled("Done", uiFont(11)).padded(10, 5, 4);
+    states.fill = idle;
+    states.pressedFill = pressed;
+    states.hoveredFill = hovered;
+    states.disabledFill = disabled;
+    ButtonLook plain = states;
+    plain.pressedFill.reset();
+    plain.pressDarker = 115;
+    enum class State { idle, down, hovered, disabled };
+    struct Case {
+        const char* what;
+        const ButtonLook& look;
+        State state;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {"idle", states, State::idle, toQColor(idle)},
+        {"pressed", states, State::down, toQColor(pressed)},
+        {"under the pointer", states, State::hovered, toQColor(hovered)},
+        {"disabled", states, State::disabled, toQColor(disabled)},
+        {"pressed without a pressed fill", plain, State::down, toQColor(idle).darker(115)},
+    };
+    for (const Case& c : cases) {
+        DrawnButton button;
+        button.setLook(c.look);
+        button.resize(80, 24);
+        if (c.state == State::down) button.setDown(true);
+        if (c.state == State::disabled) button.setEnabled(false);
+        if (c.state == State::hovered) {
+            QEnterEvent enter(QPointF(6, 12), QPointF(6, 12), QPointF(6, 12));
+            QCoreApplication::sendEvent(&button, &enter);
+        }
+        EXPECT_TRUE(GrabProbe::isNear(GrabProbe(button).pixel(6, 12), c.expected, 1)) << c.what;
+    }
+}
+
+TEST(DrawnButton, ALeadingButtonStartsItsContentAtItsPaddingAndACentredOneInTheMiddle) {
+    const PaletteColor fill{0.1, 0.1, 0.1, 1};
+    ButtonLook look = ButtonLook::labelled("W", uiFont(11, QFont::Bold)).padded(10, 5, 4);
+    look.fill = fill;
+    look.ink = PaletteColor::white();
+    // The first column of the middle row that is not the fill.
+    auto contentStart = [&](bool leading) {
+        look.leading = leading;
+        DrawnButton button;
+        button.setLook(look);
+        button.resize(120, 24);
+        const GrabProbe probe(button);
+        for (int x = 0; x < probe.width(); ++x)
+            if (!GrabProbe::isNear(probe.pixel(x, 12), toQColor(fill), 8)) return x;
+        return -1;
+    };
+    const int leading = contentStart(true), centred = contentStart(false);
+    EXPECT_GE(leading, 10);
+    EXPECT_LE(leading, 12);
+    const int middle = int((120 - advance(look.font, "W")) / 2);
+    EXPECT_GE(centred, middle) << "the text in the middle of 120 points";
+    EXPECT_LE(centred, middle + 2);
+}
+
+TEST(DrawnButton, ALookMakerGivesTheLookNowAndAgainOnEachRestyle) {
+    DrawnButton button;
+    int made = 0;
+    button.setLookMaker([&] { return ButtonLook::labelled(QString::number(++made), uiFont(11)); });
+    EXPECT_EQ(button.text(), "1");
+    button.restyle();
+    EXPECT_EQ(button.text(), "2");
+    EXPECT_EQ(made, 2);
+    DrawnButton without;
+    without.setLook(ButtonLook::labelled("Kept", uiFont(11)));
+    without.restyle();
+    EXPECT_EQ(without.text(), "Kept") << "without a maker the look stays";
 }
