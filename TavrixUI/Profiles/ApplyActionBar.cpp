@@ -1,17 +1,15 @@
 #include "TavrixUI/Profiles/ApplyActionBar.hpp"
 
 #include "TavrixUI/Common/AccessibleControls.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
-#include "TavrixUI/Common/SymbolCatalog.hpp"
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
+#include <QStyle>
 
 #include <cmath>
 
@@ -19,57 +17,31 @@ namespace tavrix {
 
 namespace {
 
-// A rounded, filled label with a check mark: the button keeps its natural size.
-class ApplyButton final : public QAbstractButton {
-public:
-    explicit ApplyButton(QWidget* parent) : QAbstractButton(parent) {
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
+/// A rounded, filled label with a check mark: the button keeps its natural size.
+ButtonLook applyLook(const QString& title, const PaletteColor& fill, const PaletteColor& ink) {
+    ButtonLook l = ButtonLook::labelled("checkmark.circle.fill", 11.5, title, uiFont(11.5, QFont::DemiBold)).padded(14, 6.5, 8);
+    l.spacing = 5;
+    l.ink = ink;
+    l.disabledInk = ink;
+    l.fill = fill;
+    l.pressDarker = 115;
+    l.leading = true;
+    l.hit = ButtonHit::frame;
+    return l;
+}
 
-    void setLook(const QString& title, const QColor& fill, const QColor& ink) {
-        setText(title);
-        fill_ = fill;
-        ink_ = ink;
-        updateGeometry();
-        update();
-    }
-
-    QSize sizeHint() const override {
-        const QFontMetricsF metrics(titleFont());
-        const double width = 2 * insetX + symbolSize + spacing + metrics.horizontalAdvance(text());
-        const double height = 2 * insetY + std::max(symbolSize, metrics.height());
-        return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 8, 8);
-        p.fillPath(shape, isDown() ? fill_.darker(115) : fill_);
-        const double symbolTop = (height() - symbolSize) / 2;
-        SymbolCatalog::paint(p, QRectF(insetX, symbolTop, symbolSize, symbolSize), "checkmark.circle.fill",
-                             ink_);
-        p.setPen(ink_);
-        p.setFont(titleFont());
-        const double textLeft = insetX + symbolSize + spacing;
-        p.drawText(QRectF(textLeft, 0, width() - textLeft - insetX + 1, height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, text());
-    }
-
-private:
-    static constexpr double insetX = 14, insetY = 6.5, spacing = 5, symbolSize = 11.5;
-    static QFont titleFont() { return uiFont(11.5, QFont::DemiBold); }
-    QColor fill_, ink_;
-};
+DrawnButton* makeApplyButton(QWidget* parent) {
+    auto* button = new DrawnButton(parent);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button->setFocusPolicy(Qt::FocusPolicy(button->style()->styleHint(QStyle::SH_Button_FocusPolicy)));
+    return button;
+}
 
 } // namespace
 
 ApplyActionBar::ApplyActionBar(QWidget* parent)
     : QWidget(parent), check_(new QCheckBox(this)), caption_(new QLabel(this)),
-      apply_(new ApplyButton(this)) {
+      apply_(makeApplyButton(this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -89,6 +61,8 @@ ApplyActionBar::ApplyActionBar(QWidget* parent)
     });
 }
 
+QAbstractButton* ApplyActionBar::applyButton() const { return apply_; }
+
 void ApplyActionBar::setContent(const ApplyActionBarContent& content, bool bindToCurrentDevice,
                                 const ThemePalette& palette) {
     {
@@ -103,8 +77,7 @@ void ApplyActionBar::setContent(const ApplyActionBarContent& content, bool bindT
     // At most two lines; longer names are cut rather than pushing the bar taller.
     caption_->setMaximumHeight(
         static_cast<int>(std::ceil(2 * QFontMetricsF(caption_->font()).lineSpacing())));
-    static_cast<ApplyButton*>(apply_)->setLook(QString::fromStdString(content.buttonTitle),
-                                               toQColor(content.buttonFill), toQColor(content.buttonInk));
+    apply_->setLook(applyLook(QString::fromStdString(content.buttonTitle), content.buttonFill, content.buttonInk));
 }
 
 } // namespace tavrix

@@ -9,11 +9,13 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QCheckBox;
 class QLabel;
-class QAbstractButton;
 
 namespace tavrix {
+
+class DrawnButton;
 
 class ApplyActionBar final : public QWidget {
     Q_OBJECT
@@ -29,12 +31,12 @@ public:
     std::function<void()> onApply;
 
     QCheckBox* bindCheckBox() const { return check_; }
-    QAbstractButton* applyButton() const { return apply_; }
+    QAbstractButton* applyButton() const;
 
 private:
     QCheckBox* check_;
     QLabel* caption_;
-    QAbstractButton* apply_;
+    DrawnButton* apply_;
 };
 
 } // namespace tavrix
