@@ -123,11 +123,13 @@ AppScenesCard::AppScenesCard(const SettingsContext& context, SettingsPage& page,
     texts->addWidget(summary_);
     boxRow->addLayout(texts, 1);
     boxRow->addSpacing(4);
-    auto* apply = new SettingsButton(look, SettingsButton::Style::capsule, "", c_.text(L10nKey::appSceneApplyRecommendedButton),
-                                     10, QFont::Bold, box);
+    auto* apply = settingsButton(look,
+                                 SettingsButtonFace::of(SettingsButtonFace::Style::capsule, "",
+                                                        c_.text(L10nKey::appSceneApplyRecommendedButton), 10, QFont::Bold)
+                                     .filled([](const ThemePalette& p) { return p.accentViolet(); })
+                                     .padded(9.5, 4.5),
+                                 box);
     apply->setObjectName("applyRecommendedButton");
-    apply->setFill([](const ThemePalette& p) { return p.accentViolet(); });
-    apply->setPadding(9.5, 4.5);
     QObject::connect(apply, &QAbstractButton::clicked, [this, &store] { store.applyRecommendedAppScenes(section_.applyMap); });
     boxRow->addWidget(apply);
     recommended_ = box;
@@ -167,11 +169,13 @@ AppScenesCard::AppScenesCard(const SettingsContext& context, SettingsPage& page,
                                               presetID);
         });
     });
-    auto* clearAll = new SettingsButton(look, SettingsButton::Style::plain, "", c_.text(L10nKey::resetAll), 10.5,
-                                        QFont::Medium, card_);
+    auto* clearAll = settingsButton(
+        look,
+        SettingsButtonFace::of(SettingsButtonFace::Style::plain, "", c_.text(L10nKey::resetAll), 10.5, QFont::Medium)
+            .inked([](const ThemePalette&) { return StandardColors::red.opacity(0.88); })
+            .padded(6, 3),
+        card_);
     clearAll->setObjectName("clearAllRulesButton");
-    clearAll->setInk([](const ThemePalette&) { return StandardColors::red.opacity(0.88); });
-    clearAll->setPadding(6, 3);
     QObject::connect(clearAll, &QAbstractButton::clicked, [&store] { store.clearAllAppSceneRules(); });
     clearAll_ = clearAll;
     auto* bar = settingsRow({addRule_}, true, 8);
@@ -277,10 +281,11 @@ QWidget* AppScenesCard::makeRow(const AppSceneRuleRow& row) {
     });
     h->addWidget(picker);
 
-    auto* remove = new SettingsButton(look, SettingsButton::Style::plain, "xmark.circle.fill", {}, 12, QFont::Normal, frame);
+    auto* remove = settingsButton(
+        look, SettingsButtonFace::of(SettingsButtonFace::Style::plain, "xmark.circle.fill", {}, 12, QFont::Normal).inked(mutedInk()),
+        frame);
     remove->setObjectName("removeSceneRule");
     remove->setFixedSize(20, 20);
-    remove->setInk(mutedInk());
     remove->setToolTip(c_.text(L10nKey::appSceneRemoveRuleTooltip));
     QObject::connect(remove, &QAbstractButton::clicked, [&store, key = row.appKey] { store.setAppSceneRule(key, std::nullopt); });
     h->addWidget(remove);

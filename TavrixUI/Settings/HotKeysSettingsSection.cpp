@@ -58,8 +58,10 @@ QWidget* hotKeysCard(const SettingsContext& c, SettingsPage& page, HotKeysViewMo
     titles->setSpacing(1);
     titles->addWidget(new SettingsText(c.look, c.text(L10nKey::hotKeysWindowTitle), 12, QFont::Bold, heading(c.look)));
     titles->addWidget(new SettingsText(c.look, c.text(L10nKey::hotKeysNoAccessibilityNote), 9.5, QFont::Normal, mutedInk(), true));
-    auto* reset = new SettingsButton(c.look, SettingsButton::Style::bordered, "", c.text(L10nKey::hotKeysResetDefaults), 11,
-                                     QFont::Medium, card);
+    auto* reset = settingsButton(c.look,
+                                 SettingsButtonFace::of(SettingsButtonFace::Style::bordered, "",
+                                                        c.text(L10nKey::hotKeysResetDefaults), 11, QFont::Medium),
+                                 card);
     reset->setObjectName("resetHotKeysButton");
     QObject::connect(reset, &QAbstractButton::clicked, [&vm] { vm.resetBindings(); });
     auto* title = new QHBoxLayout;
@@ -76,9 +78,9 @@ QWidget* hotKeysCard(const SettingsContext& c, SettingsPage& page, HotKeysViewMo
                                     [](const ThemePalette& p) { return p.warningStroke(); }, 0.8, {10, 6, 10, 6});
     banner->setObjectName("conflictBanner");
     auto* bannerText = new SettingsText(c.look, {}, 10.5, QFont::Medium, primaryInk(), true, banner);
-    auto* dismiss = new SettingsButton(c.look, SettingsButton::Style::plain, "xmark", {}, 9, QFont::Bold, banner);
+    auto* dismiss = settingsButton(
+        c.look, SettingsButtonFace::of(SettingsButtonFace::Style::plain, "xmark", {}, 9, QFont::Bold).inked(mutedInk()), banner);
     dismiss->setFixedSize(18, 18);
-    dismiss->setInk(mutedInk());
     QObject::connect(dismiss, &QAbstractButton::clicked, [&vm] { vm.clearConflictWarning(); });
     auto* bannerRow = settingsRow({new SymbolView(c.look, "exclamationmark.triangle.fill", 11,
                                                   [](const ThemePalette& p) { return p.accentOrange(); }, banner)},
@@ -175,12 +177,14 @@ QWidget* volumeKeysCard(const SettingsContext& c, SettingsPage& page) {
     auto* card = panel(c.look, 7);
     card->setObjectName("volumeKeysCard");
     auto* header = cardHeader(c, "speaker.wave.3.fill", L10nKey::volumeKeysSectionTitle);
-    auto* badge = new SettingsButton(c.look, SettingsButton::Style::capsule, "", c.text(L10nKey::volumeKeysActiveBadge), 9,
-                                     QFont::Bold, card);
+    auto* badge = settingsButton(c.look,
+                                 SettingsButtonFace::of(SettingsButtonFace::Style::capsule, "",
+                                                        c.text(L10nKey::volumeKeysActiveBadge), 9, QFont::Bold)
+                                     .padded(6.5, 2)
+                                     .filled([](const ThemePalette& p) { return p.accentGreen().opacity(0.15); })
+                                     .inked([](const ThemePalette& p) { return p.accentGreen(); }),
+                                 card);
     badge->setObjectName("volumeKeysActiveBadge");
-    badge->setPadding(6.5, 2);
-    badge->setFill([](const ThemePalette& p) { return p.accentGreen().opacity(0.15); });
-    badge->setInk([](const ThemePalette& p) { return p.accentGreen(); });
     badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     header->addWidget(badge);
     card->column()->addLayout(header);
@@ -198,9 +202,10 @@ QWidget* volumeKeysCard(const SettingsContext& c, SettingsPage& page) {
     auto* symbol = new SymbolView(c.look, "exclamationmark.triangle.fill", 11, nullptr, strip);
     auto* text = new SettingsText(c.look, {}, 10, QFont::Medium, primaryInk(), true, strip);
     text->setObjectName("volumeKeysStatusText");
-    auto* action = new SettingsButton(c.look, SettingsButton::Style::capsule, "", {}, 10, QFont::DemiBold, strip);
+    const SettingsButtonFace actionFace =
+        SettingsButtonFace::of(SettingsButtonFace::Style::capsule, "", {}, 10, QFont::DemiBold).padded(8, 3.5);
+    auto* action = settingsButton(c.look, actionFace, strip);
     action->setObjectName("volumeKeysStatusButton");
-    action->setPadding(8, 3.5);
     auto* h = settingsRow({symbol}, false, 8);
     h->addWidget(text, 1);
     h->addSpacing(4);
@@ -214,7 +219,7 @@ QWidget* volumeKeysCard(const SettingsContext& c, SettingsPage& page) {
     card->column()->addWidget(strip);
     QObject::connect(action, &QAbstractButton::clicked, [&store] { store.refreshAccessibilityTrust(); });
 
-    page.onRefresh([&c, &store, hud, badge, strip, symbol, text, action, noPane] {
+    page.onRefresh([&c, &store, hud, badge, strip, symbol, text, action, actionFace, noPane] {
         hud->setEnabled(store.volumeKeyInterceptEnabled());
         const VolumeKeyStatus status = volumeKeyStatus(store);
         badge->setVisible(status == VolumeKeyStatus::trusted);
@@ -232,7 +237,7 @@ QWidget* volumeKeysCard(const SettingsContext& c, SettingsPage& page) {
                              : status == VolumeKeyStatus::tapFailed ? L10nKey::volumeKeysTapFailed
                                                                     : L10nKey::volumeKeysPermissionNeeded));
         action->setVisible(status == VolumeKeyStatus::tapFailed);
-        action->setContent("", c.text(L10nKey::volumeKeysRetryTap));
+        setSettingsButtonFace(*action, c.look, actionFace.showing("", c.text(L10nKey::volumeKeysRetryTap)));
         noPane->setVisible(status == VolumeKeyStatus::permissionNeeded);
         noPane->setText(c.text(L10nKey::volumeKeysNoSettingsPane));
     });

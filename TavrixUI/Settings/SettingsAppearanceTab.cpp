@@ -99,8 +99,11 @@ SettingsPage* makeAppearanceTab(const SettingsContext& c) {
     auto* status = new SettingsText(c.look, {}, 11, QFont::DemiBold,
                                     [&look = c.look](const ThemePalette&) { return look.headingInk(); }, true, glass);
     status->setObjectName("glassStatusText");
-    auto* open = new SettingsButton(c.look, SettingsButton::Style::bordered, "",
-                                    c.text(L10nKey::settingsOpenDisplayAccessibilityButton), 10.5, QFont::Medium, glass);
+    auto* open = settingsButton(c.look,
+                                SettingsButtonFace::of(SettingsButtonFace::Style::bordered, "",
+                                                       c.text(L10nKey::settingsOpenDisplayAccessibilityButton), 10.5,
+                                                       QFont::Medium),
+                                glass);
     open->setObjectName("displayAccessibilityButton");
     SettingsEnvironment& env = c.env;
     // Without an address for the desktop's settings the button stays visible but does nothing.

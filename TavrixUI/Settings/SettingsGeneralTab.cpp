@@ -121,11 +121,15 @@ QWidget* backupCard(const SettingsContext& c, SettingsPage& page) {
     auto* card = new SectionCard(c.look, "externaldrive.badge.timemachine", c.text(L10nKey::settingsBackupSection),
                                  std::nullopt);
     card->addRow(caption(c, L10nKey::settingsBackupHint, 10.5));
-    auto* exportButton = new SettingsButton(c.look, SettingsButton::Style::bordered, "square.and.arrow.up",
-                                            c.text(L10nKey::settingsExportBackupButton), 11, QFont::DemiBold, card);
+    auto* exportButton = settingsButton(c.look,
+                                        SettingsButtonFace::of(SettingsButtonFace::Style::bordered, "square.and.arrow.up",
+                                                               c.text(L10nKey::settingsExportBackupButton), 11, QFont::DemiBold),
+                                        card);
     exportButton->setObjectName("exportBackupButton");
-    auto* importButton = new SettingsButton(c.look, SettingsButton::Style::bordered, "square.and.arrow.down",
-                                            c.text(L10nKey::settingsImportBackupButton), 11, QFont::DemiBold, card);
+    auto* importButton = settingsButton(c.look,
+                                        SettingsButtonFace::of(SettingsButtonFace::Style::bordered, "square.and.arrow.down",
+                                                               c.text(L10nKey::settingsImportBackupButton), 11, QFont::DemiBold),
+                                        card);
     importButton->setObjectName("importBackupButton");
     QObject::connect(exportButton, &QAbstractButton::clicked,
                      [&store] { store.requestBackupExport(); });
@@ -146,13 +150,17 @@ QWidget* maintenanceCard(const SettingsContext& c) {
     SettingsViewModel& vm = c.vm;
     auto* card = new SectionCard(c.look, "trash.circle", c.text(L10nKey::settingsMaintenanceSection),
                                  PaletteRole([](const ThemePalette&) { return StandardColors::red; }));
-    auto* reset = new SettingsButton(c.look, SettingsButton::Style::bordered, "arrow.counterclockwise",
-                                     c.text(L10nKey::settingsResetAllButton), 11, QFont::DemiBold, card);
+    auto* reset = settingsButton(c.look,
+                                 SettingsButtonFace::of(SettingsButtonFace::Style::bordered, "arrow.counterclockwise",
+                                                        c.text(L10nKey::settingsResetAllButton), 11, QFont::DemiBold),
+                                 card);
     reset->setObjectName("resetAllButton");
-    auto* uninstall = new SettingsButton(c.look, SettingsButton::Style::bordered, "trash",
-                                         c.text(L10nKey::settingsUninstallButton), 11, QFont::DemiBold, card);
+    auto* uninstall = settingsButton(c.look,
+                                     SettingsButtonFace::of(SettingsButtonFace::Style::bordered, "trash",
+                                                            c.text(L10nKey::settingsUninstallButton), 11, QFont::DemiBold)
+                                         .inked([](const ThemePalette&) { return StandardColors::red; }),
+                                     card);
     uninstall->setObjectName("uninstallButton");
-    uninstall->setInk([](const ThemePalette&) { return StandardColors::red; });
     QObject::connect(reset, &QAbstractButton::clicked, [&vm] { vm.showResetConfirm.set(true); });
     QObject::connect(uninstall, &QAbstractButton::clicked, [&vm] { vm.showUninstallStep1.set(true); });
     card->addRow(settingsRow({reset, uninstall}, true, 10));

@@ -33,6 +33,7 @@ PaletteColor disabledLook(PaletteColor c, bool enabled) { return enabled ? c : c
 
 void SettingsLook::refresh(QWidget& root) {
     for (SettingsText* text : root.findChildren<SettingsText*>()) text->applyColor();
+    for (DrawnButton* button : root.findChildren<DrawnButton*>()) button->restyle();
     for (QWidget* w : root.findChildren<QWidget*>()) w->update();
     root.update();
 }
@@ -390,110 +391,94 @@ void RadioGroup::paintEvent(QPaintEvent*) {
 
 // Buttons.
 
-SettingsButton::SettingsButton(const SettingsLook& look, Style style, std::string symbol, const QString& text,
-                               double textSize, QFont::Weight weight, QWidget* parent)
-    : QAbstractButton(parent), look_(look), style_(style), symbol_(std::move(symbol)), font_(uiFont(textSize, weight)),
-      symbolSize_(textSize) {
-    setText(text);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(kSettingsFocusPolicy);
-    if (style == Style::bordered) setPadding(10, 4);
-    if (style == Style::plain) setPadding(0, 0);
+SettingsButtonFace SettingsButtonFace::of(Style style, std::string symbol, const QString& text, double textSize,
+                                          QFont::Weight weight) {
+    SettingsButtonFace face;
+    face.style = style;
+    face.symbol = std::move(symbol);
+    face.text = text;
+    face.font = uiFont(textSize, weight);
+    face.symbolSize = textSize;
+    face.padH = style == Style::capsule ? 9 : style == Style::bordered ? 10 : 0;
+    face.padV = style == Style::plain ? 0 : 4;
+    return face;
 }
 
-void SettingsButton::setContent(std::string symbol, const QString& text) {
-    symbol_ = std::move(symbol);
-    setText(text);
-    updateGeometry();
-    update();
+SettingsButtonFace& SettingsButtonFace::padded(double horizontal, double vertical) {
+    padH = horizontal;
+    padV = vertical;
+    return *this;
 }
 
-void SettingsButton::setPadding(double horizontal, double vertical) {
-    padH_ = horizontal;
-    padV_ = vertical;
-    updateGeometry();
+SettingsButtonFace& SettingsButtonFace::inked(PaletteRole role) {
+    ink = std::move(role);
+    return *this;
 }
 
-void SettingsButton::setTrailingSymbol(std::string symbol, double size) {
-    trailing_ = std::move(symbol);
-    trailingSize_ = size;
-    updateGeometry();
-    update();
+SettingsButtonFace& SettingsButtonFace::filled(PaletteRole role) {
+    fill = std::move(role);
+    return *this;
 }
 
-QSize SettingsButton::sizeHint() const {
-    const QFontMetricsF fm(font_);
-    double w = padH_ * 2 + fm.horizontalAdvance(text());
-    if (!symbol_.empty()) w += symbolSize_ + (text().isEmpty() ? 0 : 4);
-    if (!trailing_.empty()) w += trailingSize_ + 4;
-    const double h = padV_ * 2 + std::max(fm.height(), symbolSize_);
-    return {int(std::ceil(w)), int(std::ceil(h))};
+SettingsButtonFace SettingsButtonFace::showing(std::string newSymbol, const QString& newText) const {
+    SettingsButtonFace face = *this;
+    face.symbol = std::move(newSymbol);
+    face.text = newText;
+    return face;
 }
 
-void SettingsButton::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void SettingsButton::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void SettingsButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const ThemePalette& pal = look_.palette;
-    PaletteColor ink = ink_ ? ink_(pal) : pal.primaryInk();
-    switch (style_) {
-    case Style::capsule: {
-        const PaletteColor fill = fill_ ? fill_(pal) : pal.accentOrange();
-        p.fillPath(capsulePath(QRectF(rect()), CapsuleEnds::halfHeight), toQColor(disabledLook(isDown() ? fill.opacity(0.8) : fill, isEnabled())));
-        if (!ink_) ink = pal.onAccentForeground();
+ButtonLook SettingsButtonFace::look(const ThemePalette& pal) const {
+    ButtonLook l = ButtonLook::labelled(symbol, symbolSize, text, font).padded(padH, padV);
+    l.trailingSymbol = trailingSymbol;
+    l.trailingSymbolSize = trailingSymbolSize;
+    PaletteColor inkColor = ink ? ink(pal) : pal.primaryInk();
+    switch (style) {
+    case Style::capsule:
+        l.fill = fill ? fill(pal) : pal.accentOrange();
+        l.pressedFill = l.fill.opacity(0.8);
+        l.disabledFill = l.fill.opacity(0.45);
+        if (!ink) inkColor = pal.onAccentForeground();
         break;
-    }
-    case Style::bordered: {
-        const QRectF r = inset(rect(), 0.8);
-        PaletteColor fill = fill_ ? fill_(pal) : pal.raisedFill();
-        if (hovered_ || isDown()) fill = fill.opacity(isDown() ? 0.7 : 0.85);
-        p.fillPath(roundedPath(r, 6), toQColor(fill));
-        p.strokePath(roundedPath(r, 6), QPen(toQColor(pal.controlStroke()), 0.8));
+    case Style::bordered:
+        l.fill = fill ? fill(pal) : pal.raisedFill();
+        l.hoveredFill = l.fill.opacity(0.85);
+        l.pressedFill = l.fill.opacity(0.7);
+        l.stroke = pal.controlStroke();
+        l.strokeWidth = 0.8;
+        l.cornerRadius = 6;
+        l.tracedOutline = true;
         break;
-    }
     case Style::plain:
-        if (fill_) p.fillPath(roundedPath(QRectF(rect()), 4), toQColor(fill_(pal)));
+        if (fill) l.fill = fill(pal);
+        l.pressedFill = l.fill;
+        l.cornerRadius = 4;
         break;
     }
-    if (hasFocus()) p.strokePath(roundedPath(inset(rect(), 1.5), 6), QPen(toQColor(pal.accentBlue().opacity(0.75)), 1.5));
-    ink = disabledLook(ink, isEnabled());
-    const QFontMetricsF fm(font_);
-    const double textW = fm.horizontalAdvance(text());
-    const double gap = symbol_.empty() || text().isEmpty() ? 0 : 4;
-    const double trailingW = trailing_.empty() ? 0 : trailingSize_ + 4;
-    const double contentW = (symbol_.empty() ? 0 : symbolSize_) + gap + textW + trailingW;
-    double x = (width() - contentW) / 2;
-    if (!symbol_.empty()) {
-        SymbolCatalog::paint(p, QRectF(x, (height() - symbolSize_) / 2, symbolSize_, symbolSize_), symbol_, toQColor(ink));
-        x += symbolSize_ + gap;
-    }
-    p.setFont(font_);
-    p.setPen(toQColor(ink));
-    p.drawText(QRectF(x, 0, textW + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    if (!trailing_.empty())
-        SymbolCatalog::paint(p, QRectF(x + textW + 4, (height() - trailingSize_) / 2, trailingSize_, trailingSize_), trailing_,
-                             toQColor(ink));
+    l.ink = inkColor;
+    l.disabledInk = inkColor.opacity(0.45);
+    l.focusRing = pal.accentBlue().opacity(0.75);
+    l.hit = ButtonHit::frame;
+    return l;
 }
 
-SettingsButton* capsuleButtonLabel(const SettingsLook& look, std::string symbol, const QString& text,
-                                   double verticalPadding, QWidget* parent) {
-    auto* button =
-        new SettingsButton(look, SettingsButton::Style::capsule, std::move(symbol), text, 10.5, QFont::DemiBold, parent);
-    button->setSymbolSize(10);
-    button->setPadding(9, verticalPadding);
+DrawnButton* settingsButton(const SettingsLook& look, const SettingsButtonFace& face, QWidget* parent) {
+    auto* button = new DrawnButton(parent);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button->setFocusPolicy(kSettingsFocusPolicy);
+    setSettingsButtonFace(*button, look, face);
     return button;
+}
+
+void setSettingsButtonFace(DrawnButton& button, const SettingsLook& look, const SettingsButtonFace& face) {
+    button.setLookMaker([&look, face] { return face.look(look.palette); });
+}
+
+DrawnButton* capsuleButtonLabel(const SettingsLook& look, std::string symbol, const QString& text,
+                                double verticalPadding, QWidget* parent) {
+    SettingsButtonFace face =
+        SettingsButtonFace::of(SettingsButtonFace::Style::capsule, std::move(symbol), text, 10.5, QFont::DemiBold);
+    face.symbolSize = 10;
+    return settingsButton(look, face.padded(9, verticalPadding), parent);
 }
 
 // Divider, card, status row.

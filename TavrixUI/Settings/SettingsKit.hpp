@@ -3,8 +3,10 @@
 // and symbols in palette roles, switches and checkboxes, segmented pickers, a radio group,
 // capsule and bordered buttons, dividers, the section card and the status row. Each piece
 // reads the palette of the view that owns it when it paints, so a theme change is a repaint
-// (texts re-read their colour through `SettingsLook::refresh`). Main thread only.
+// (texts re-read their colour and buttons remake their look through `SettingsLook::refresh`).
+// Main thread only.
 
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Common/Model/StandardColors.hpp"
 
@@ -31,7 +33,7 @@ inline constexpr Qt::FocusPolicy kSettingsFocusPolicy = Qt::StrongFocus;
 /// The palette a settings view draws with; owned by the view, read by every piece inside it.
 struct SettingsLook {
     ThemePalette palette;
-    /// Texts re-read their colours and every piece repaints.
+    /// Texts re-read their colours, buttons remake their looks and every piece repaints.
     static void refresh(QWidget& root);
     /// White in dark appearance, (0.06, 0.075, 0.105) in light.
     PaletteColor headingInk() const { return palette.adaptiveInk(0.06, 0.075, 0.105); }
@@ -164,48 +166,46 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-/// A button drawn from a symbol and a text: the orange capsule label, a bordered small button,
-/// or a plain one without chrome.
-class SettingsButton final : public QAbstractButton {
-    Q_OBJECT
-
-public:
+/// What a settings button shows: a symbol and a text on the orange capsule label, a bordered
+/// small button, or a plain one without chrome. Its colours are palette roles, so the look it
+/// makes follows a theme change.
+struct SettingsButtonFace {
     enum class Style { capsule, bordered, plain };
-    SettingsButton(const SettingsLook& look, Style style, std::string symbol, const QString& text, double textSize,
-                   QFont::Weight weight, QWidget* parent = nullptr);
-    void setContent(std::string symbol, const QString& text);
-    /// The ink of a bordered or plain button's symbol and text; the primary ink by default.
-    void setInk(PaletteRole role) { ink_ = std::move(role); update(); }
-    void setFill(PaletteRole role) { fill_ = std::move(role); update(); }
-    void setPadding(double horizontal, double vertical);
-    void setSymbolSize(double size) { symbolSize_ = size; updateGeometry(); }
+    Style style = Style::bordered;
+    std::string symbol;
+    QString text;
+    QFont font;
+    double symbolSize = 11;
+    double padH = 10;
+    double padV = 4;
     /// A small symbol after the text, as on links that leave the program.
-    void setTrailingSymbol(std::string symbol, double size);
-    QSize sizeHint() const override;
+    std::string trailingSymbol;
+    double trailingSymbolSize = 0;
+    /// The ink of the symbols and the text; none: the primary ink, the on-accent ink on a capsule.
+    PaletteRole ink;
+    /// None: the orange of a capsule, the raised fill of a bordered button, none on a plain one.
+    PaletteRole fill;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    const SettingsLook& look_;
-    Style style_;
-    std::string symbol_;
-    QFont font_;
-    double symbolSize_;
-    std::string trailing_;
-    double trailingSize_ = 0;
-    double padH_ = 9;
-    double padV_ = 4;
-    PaletteRole ink_;
-    PaletteRole fill_;
-    bool hovered_ = false;
+    /// The style's padding (9 × 4 on a capsule, 10 × 4 bordered, none plain) and a symbol as
+    /// large as the text.
+    static SettingsButtonFace of(Style style, std::string symbol, const QString& text, double textSize,
+                                 QFont::Weight weight);
+    SettingsButtonFace& padded(double horizontal, double vertical);
+    SettingsButtonFace& inked(PaletteRole role);
+    SettingsButtonFace& filled(PaletteRole role);
+    /// The same face with other content.
+    SettingsButtonFace showing(std::string newSymbol, const QString& newText) const;
+    ButtonLook look(const ThemePalette& palette) const;
 };
 
+/// A drawn button showing `face` in the look's palette, made again on `SettingsLook::refresh`.
+DrawnButton* settingsButton(const SettingsLook& look, const SettingsButtonFace& face, QWidget* parent = nullptr);
+/// The button shows `face` from now on.
+void setSettingsButtonFace(DrawnButton& button, const SettingsLook& look, const SettingsButtonFace& face);
+
 /// The orange capsule label of small action buttons.
-SettingsButton* capsuleButtonLabel(const SettingsLook& look, std::string symbol, const QString& text,
-                                   double verticalPadding, QWidget* parent = nullptr);
+DrawnButton* capsuleButtonLabel(const SettingsLook& look, std::string symbol, const QString& text,
+                                double verticalPadding, QWidget* parent = nullptr);
 
 class SettingsDivider final : public QWidget {
     Q_OBJECT

@@ -94,13 +94,14 @@ QWidget* signatureBadge(const SettingsContext& c, const UpdateCheckOutcome::Upda
     const PaletteRole tint = u.hasEdDSASignature ? role(&ThemePalette::accentGreen)
                              : u.isAdHocBuild    ? role(&ThemePalette::accentBlue)
                                                  : role(&ThemePalette::accentOrange);
-    auto* badge = new SettingsButton(c.look, SettingsButton::Style::capsule, symbol,
-                                     QString::fromStdString(L10n::trRaw(text, c.store.language()).value_or(text)), 8.5,
-                                     QFont::DemiBold);
+    auto* badge = settingsButton(
+        c.look, SettingsButtonFace::of(SettingsButtonFace::Style::capsule, symbol,
+                                       QString::fromStdString(L10n::trRaw(text, c.store.language()).value_or(text)), 8.5,
+                                       QFont::DemiBold)
+                    .padded(5, 1.5)
+                    .filled([tint](const ThemePalette& p) { return tint(p).opacity(0.14); })
+                    .inked(tint));
     badge->setObjectName("signatureBadge");
-    badge->setPadding(5, 1.5);
-    badge->setFill([tint](const ThemePalette& p) { return tint(p).opacity(0.14); });
-    badge->setInk(tint);
     badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     return badge;
 }
@@ -149,19 +150,21 @@ QWidget* outcomeView(const SettingsContext& c, const UpdateCheckOutcome& outcome
         true));
     SettingsEnvironment& env = c.env;
     if (update.releaseNotesURL) {
-        auto* notes = new SettingsButton(c.look, SettingsButton::Style::plain, "", QString::fromStdString(*update.releaseNotesURL),
-                                         9.5, QFont::Normal);
+        auto* notes = settingsButton(c.look, SettingsButtonFace::of(SettingsButtonFace::Style::plain, "",
+                                                                    QString::fromStdString(*update.releaseNotesURL), 9.5,
+                                                                    QFont::Normal)
+                                                 .inked(mutedInk()));
         notes->setObjectName("releaseNotesLink");
-        notes->setInk(mutedInk());
         QObject::connect(notes, &QAbstractButton::clicked,
                          [url = *update.releaseNotesURL] { openExternalURL(url); });
         texts->addWidget(notes, 0, Qt::AlignLeft);
     }
-    auto* download = new SettingsButton(c.look, SettingsButton::Style::capsule, "",
-                                        updateDownloadButtonLabel(10.5, lang).text, 10.5, QFont::DemiBold);
+    auto* download = settingsButton(c.look, SettingsButtonFace::of(SettingsButtonFace::Style::capsule, "",
+                                                                   updateDownloadButtonLabel(10.5, lang).text, 10.5,
+                                                                   QFont::DemiBold)
+                                                .filled(role(&ThemePalette::accentBlue))
+                                                .padded(10, 4));
     download->setObjectName("downloadUpdateButton");
-    download->setFill(role(&ThemePalette::accentBlue));
-    download->setPadding(10, 4);
     QObject::connect(download, &QAbstractButton::clicked, [update] { openUpdateDownload(update.isAdHocBuild, update.downloadURL); });
     auto* block = new QHBoxLayout;
     block->setSpacing(8);
@@ -186,13 +189,17 @@ QWidget* outcomeView(const SettingsContext& c, const UpdateCheckOutcome& outcome
         new MiddleElision(*command, full, [&env](const QString& text) {
             if (env.setClipboardText) env.setClipboardText(text.toStdString());
         });
-        auto* copy = new SettingsButton(c.look, SettingsButton::Style::bordered, "", {}, 10, QFont::DemiBold);
+        const SettingsButtonFace copyFace =
+            SettingsButtonFace::of(SettingsButtonFace::Style::bordered, "", {}, 10, QFont::DemiBold);
+        auto* copy = settingsButton(c.look, copyFace);
         copy->setObjectName("copyUpdateCommandButton");
         SettingsViewModel& vm = c.vm;
         QObject::connect(copy, &QAbstractButton::clicked, [&vm, &env] { vm.copyUpdateCommand(env.setClipboardText); });
-        auto refreshCopy = [&c = c, &vm, copy] {
-            copy->setContent(vm.copiedUpdateCommand() ? "checkmark" : "doc.on.doc",
-                             c.text(vm.copiedUpdateCommand() ? L10nKey::updatesCommandCopied : L10nKey::updatesCopyCommandButton));
+        auto refreshCopy = [&c = c, &vm, copy, copyFace] {
+            setSettingsButtonFace(*copy, c.look,
+                                  copyFace.showing(vm.copiedUpdateCommand() ? "checkmark" : "doc.on.doc",
+                                                   c.text(vm.copiedUpdateCommand() ? L10nKey::updatesCommandCopied
+                                                                                   : L10nKey::updatesCopyCommandButton)));
         };
         refreshCopy();
         auto* row = new QHBoxLayout;
@@ -224,14 +231,18 @@ SettingsPage* makeUpdatesTab(const SettingsContext& c) {
     hint->setObjectName("updatesHint");
     updates->addRow(hint);
     updates->addRow(separator(c));
-    auto* checkNow = new SettingsButton(c.look, SettingsButton::Style::bordered, "arrow.triangle.2.circlepath",
-                                        c.text(L10nKey::aboutCheckUpdatesButton), 11, QFont::DemiBold, updates);
+    const SettingsButtonFace checkFace =
+        SettingsButtonFace::of(SettingsButtonFace::Style::bordered, "arrow.triangle.2.circlepath",
+                               c.text(L10nKey::aboutCheckUpdatesButton), 11, QFont::DemiBold);
+    auto* checkNow = settingsButton(c.look, checkFace, updates);
     checkNow->setObjectName("checkNowButton");
     QObject::connect(checkNow, &QAbstractButton::clicked, [&store] { store.checkForUpdatesManual(); });
     auto* actions = settingsRow({checkNow}, false, 10);
     if (env.openDiagnostics) {
-        auto* diagnostics = new SettingsButton(c.look, SettingsButton::Style::bordered, "stethoscope",
-                                               c.text(L10nKey::diagnosticsMenuItem), 11, QFont::Medium, updates);
+        auto* diagnostics = settingsButton(c.look,
+                                           SettingsButtonFace::of(SettingsButtonFace::Style::bordered, "stethoscope",
+                                                                  c.text(L10nKey::diagnosticsMenuItem), 11, QFont::Medium),
+                                           updates);
         diagnostics->setObjectName("diagnosticsButton");
         QObject::connect(diagnostics, &QAbstractButton::clicked, [&env] { env.openDiagnostics(); });
         actions->addWidget(diagnostics);
@@ -245,14 +256,16 @@ SettingsPage* makeUpdatesTab(const SettingsContext& c) {
     updates->addRow(outcomeHolder);
     auto shown = std::make_shared<std::optional<std::optional<UpdateCheckOutcome>>>();
     auto shownCopied = std::make_shared<bool>(false);
-    page->onRefresh([&c = c, &store, autoCheck, hint, checkNow, outcomeHolder, outcomeLayout, shown, shownCopied] {
+    page->onRefresh([&c = c, &store, autoCheck, hint, checkNow, checkFace, outcomeHolder, outcomeLayout, shown,
+                     shownCopied] {
         autoCheck->setValue(!store.isAdHocBuild() && store.automaticUpdateChecksEnabled());
         autoCheck->setEnabled(!store.isAdHocBuild());
         hint->setText(c.text(store.isAdHocBuild() ? L10nKey::updatesAdHocBetaHint : L10nKey::updatesAutoCheckHint));
         checkNow->setEnabled(!store.isCheckingForUpdates());
         // The spinner of a running check: the symbol gives way to an hourglass.
-        checkNow->setContent(store.isCheckingForUpdates() ? "hourglass" : "arrow.triangle.2.circlepath",
-                             c.text(L10nKey::aboutCheckUpdatesButton));
+        setSettingsButtonFace(*checkNow, c.look,
+                              checkFace.showing(store.isCheckingForUpdates() ? "hourglass" : "arrow.triangle.2.circlepath",
+                                                c.text(L10nKey::aboutCheckUpdatesButton)));
         const bool copied = c.vm.copiedUpdateCommand();
         if (*shown == std::optional(store.latestUpdateOutcome()) && *shownCopied == copied) return;
         *shown = store.latestUpdateOutcome();
@@ -270,15 +283,19 @@ SettingsPage* makeUpdatesTab(const SettingsContext& c) {
     page->addCard(updates);
 
     auto* legal = new SectionCard(c.look, "doc.text.fill", c.text(L10nKey::aboutLegalButton), std::nullopt);
-    auto* legalButton = new SettingsButton(c.look, SettingsButton::Style::bordered, "doc.text", c.text(L10nKey::aboutLegalButton),
-                                           11, QFont::DemiBold, legal);
+    auto* legalButton = settingsButton(c.look,
+                                       SettingsButtonFace::of(SettingsButtonFace::Style::bordered, "doc.text",
+                                                              c.text(L10nKey::aboutLegalButton), 11, QFont::DemiBold),
+                                       legal);
     legalButton->setObjectName("legalButton");
     SettingsViewModel& vm = c.vm;
     QObject::connect(legalButton, &QAbstractButton::clicked, [&vm] { vm.showLegalSheet.set(true); });
     auto* first = settingsRow({legalButton}, false, 10);
     if (env.openAbout) {
-        auto* about = new SettingsButton(c.look, SettingsButton::Style::bordered, "info.circle", c.text(L10nKey::aboutMenuItem), 11,
-                                         QFont::Medium, legal);
+        auto* about = settingsButton(c.look,
+                                     SettingsButtonFace::of(SettingsButtonFace::Style::bordered, "info.circle",
+                                                            c.text(L10nKey::aboutMenuItem), 11, QFont::Medium),
+                                     legal);
         about->setObjectName("aboutButton");
         QObject::connect(about, &QAbstractButton::clicked, [&env] { env.openAbout(); });
         first->addWidget(about);
@@ -287,14 +304,17 @@ SettingsPage* makeUpdatesTab(const SettingsContext& c) {
     legal->addRow(first);
     legal->addRow(separator(c));
     auto pill = [&](const char* symbol, L10nKey title, std::string_view url) {
-        auto* button = new SettingsButton(c.look, SettingsButton::Style::capsule, symbol, c.text(title), 10.5, QFont::Medium, legal);
+        SettingsButtonFace face =
+            SettingsButtonFace::of(SettingsButtonFace::Style::capsule, symbol, c.text(title), 10.5, QFont::Medium)
+                .filled(role(&ThemePalette::accentBlue, 0.12))
+                .inked(role(&ThemePalette::accentBlue))
+                .padded(8, 4);
+        face.symbolSize = 10;
+        face.trailingSymbol = "arrow.up.right";
+        face.trailingSymbolSize = 8.5;
+        auto* button = settingsButton(c.look, face, legal);
         const std::string_view raw = toRaw(title);
         button->setObjectName(QString::fromUtf8(raw.data(), qsizetype(raw.size())));
-        button->setFill(role(&ThemePalette::accentBlue, 0.12));
-        button->setInk(role(&ThemePalette::accentBlue));
-        button->setPadding(8, 4);
-        button->setSymbolSize(10);
-        button->setTrailingSymbol("arrow.up.right", 8.5);
         QObject::connect(button, &QAbstractButton::clicked, [url] { openExternalURL(url); });
         return static_cast<QWidget*>(button);
     };

@@ -1,6 +1,7 @@
 #include "tests/TavrixUI/Settings/SettingsViewFixture.hpp"
 
 #include "TavrixShared/Protocol/UICommand.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
 #include "TavrixUI/Settings/AppScenesCard.hpp"
@@ -134,6 +135,26 @@ TEST_F(SettingsViewTest, ResetAsksFirstAndSendsOnlyWhenConfirmed) {
     auto* status = find<StatusMessageRow>("backupStatusRow");
     EXPECT_TRUE(status->isVisible());
     EXPECT_EQ(status->message(), text(L10nKey::settingsResetSuccess));
+}
+
+TEST_F(SettingsViewTest, AThemeChangeRemakesTheButtonsLooksFromTheNewPalette) {
+    SettingsView& v = open(SettingsTab::general);
+    auto* reset = find<DrawnButton>("resetAllButton");
+    auto* uninstall = find<DrawnButton>("uninstallButton");
+    ASSERT_NE(reset, nullptr);
+    ASSERT_NE(uninstall, nullptr);
+    WindowTheme dark;
+    dark.mode = AppThemeMode::dark;
+    const ThemePalette after{dark.systemScheme(), dark.mode, dark.reduceTransparency};
+    const PaletteColor lightFill = reset->look().fill;
+    ASSERT_NE(lightFill, after.raisedFill()) << "the two themes differ in the fill";
+    v.applyTheme(dark);
+    settle();
+    EXPECT_EQ(reset->look().fill, after.raisedFill());
+    EXPECT_EQ(reset->look().stroke, after.controlStroke());
+    EXPECT_EQ(reset->look().ink, after.primaryInk());
+    EXPECT_EQ(uninstall->look().ink, StandardColors::red) << "a role of its own stays";
+    EXPECT_EQ(uninstall->look().fill, after.raisedFill());
 }
 
 TEST_F(SettingsViewTest, UninstallTakesTwoConfirmationsBeforeAnythingIsSent) {
