@@ -26,7 +26,7 @@ namespace {
 
 class Dot final : public QWidget {
 public:
-    Dot(const SettingsLook& look, double side, QWidget* parent = nullptr) : QWidget(parent), look_(look) {
+    Dot(const ThemePalette& look, double side, QWidget* parent = nullptr) : QWidget(parent), look_(look) {
         setFixedSize(int(std::ceil(side)), int(std::ceil(side)));
     }
 
@@ -35,18 +35,18 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(toQColor(look_.palette.accentGreen()));
+        p.setBrush(toQColor(look_.accentGreen()));
         p.drawEllipse(QRectF(rect()));
     }
 
 private:
-    const SettingsLook& look_;
+    const ThemePalette& look_;
 };
 
 /// The application's bundle icon in 18 points, else the generic application symbol.
 class AppIconView final : public QWidget {
 public:
-    AppIconView(const SettingsLook& look, QImage icon, QWidget* parent = nullptr)
+    AppIconView(const ThemePalette& look, QImage icon, QWidget* parent = nullptr)
         : QWidget(parent), look_(look), icon_(std::move(icon)) {
         setFixedSize(18, 18);
     }
@@ -59,11 +59,11 @@ protected:
             p.drawImage(QRectF(rect()), icon_);
             return;
         }
-        SymbolCatalog::paint(p, QRectF(3, 3, 12, 12), "app.fill", toQColor(look_.palette.labelInk()));
+        SymbolCatalog::paint(p, QRectF(3, 3, 12, 12), "app.fill", toQColor(look_.labelInk()));
     }
 
 private:
-    const SettingsLook& look_;
+    const ThemePalette& look_;
     QImage icon_;
 };
 
@@ -83,7 +83,7 @@ AppScenesCard::AppScenesCard(const SettingsContext& context, SettingsPage& page,
     : QWidget(parent), c_(context) {
     setObjectName(QString::fromLatin1(SettingsViewModel::autoScenesAnchor.data(),
                                       qsizetype(SettingsViewModel::autoScenesAnchor.size())));
-    const SettingsLook& look = c_.look;
+    const ThemePalette& look = c_.look;
     EQStore& store = c_.store;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -148,8 +148,8 @@ AppScenesCard::AppScenesCard(const SettingsContext& context, SettingsPage& page,
 
     addRule_ = new GlassMenuPill(card_);
     addRule_->setObjectName("addRulePill");
-    addRule_->setBackground(look.palette.raisedFill());
-    addRule_->setBorder(look.palette.controlStroke());
+    addRule_->setBackground(look.raisedFill());
+    addRule_->setBorder(look.controlStroke());
     addRule_->setCornerRadius(7);
     addRule_->setUseLiquidGlass(false);
     addRule_->setAccessibilityLabel(L10n::tr(L10nKey::appSceneAddRuleButton, store.language()));
@@ -184,8 +184,8 @@ AppScenesCard::AppScenesCard(const SettingsContext& context, SettingsPage& page,
 
     page.onRefresh([this] {
         // The pill takes colours, not roles.
-        addRule_->setBackground(c_.look.palette.raisedFill());
-        addRule_->setBorder(c_.look.palette.controlStroke());
+        addRule_->setBackground(c_.look.raisedFill());
+        addRule_->setBorder(c_.look.controlStroke());
     });
 
     std::weak_ptr<AppScenesCard*> weak = lifetime_;
@@ -237,7 +237,7 @@ void AppScenesCard::rebuildRows() {
 }
 
 QWidget* AppScenesCard::makeRow(const AppSceneRuleRow& row) {
-    const SettingsLook& look = c_.look;
+    const ThemePalette& look = c_.look;
     EQStore& store = c_.store;
     PaletteRole fill = row.isActive ? PaletteRole([](const ThemePalette& p) { return p.accentBlue().opacity(0.1); })
                                     : PaletteRole([](const ThemePalette& p) { return p.controlFill(); });

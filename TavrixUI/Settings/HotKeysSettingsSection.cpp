@@ -24,12 +24,12 @@ namespace {
 constexpr double chipMinWidth = 122, chipGap = 6;
 
 /// A card without a section header: the Controls tab draws its own headers.
-RoundedPanel* panel(const SettingsLook& look, int spacing) {
+RoundedPanel* panel(const ThemePalette& look, int spacing) {
     return new RoundedPanel(look, 10, [](const ThemePalette& p) { return p.panelFill(); },
                             [](const ThemePalette& p) { return p.panelStroke(); }, 0.85, {12, 12, 12, 12}, spacing);
 }
 
-PaletteRole heading(const SettingsLook& look) {
+PaletteRole heading(const ThemePalette& look) {
     return [&look](const ThemePalette&) { return look.headingInk(); };
 }
 
@@ -286,7 +286,7 @@ QWidget* automationCard(const SettingsContext& c, SettingsPage& page, HotKeysVie
 
 // Chips.
 
-SettingsChip::SettingsChip(const SettingsLook& look, Shape shape, QWidget* parent)
+SettingsChip::SettingsChip(const ThemePalette& look, Shape shape, QWidget* parent)
     : QAbstractButton(parent), look_(look), shape_(shape) {
     setFont(shape == Shape::shortcut ? uiMonoFont(11, QFont::DemiBold) : uiMonoFont(9.5, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
@@ -318,7 +318,7 @@ bool SettingsChip::hitButton(const QPoint& pos) const {
 void SettingsChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ThemePalette& pal = look_.palette;
+    const ThemePalette& pal = look_;
     const double r = shape_ == Shape::shortcut ? 6 : height() / 2.0;
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.45, 0.45, -0.45, -0.45), r, r);

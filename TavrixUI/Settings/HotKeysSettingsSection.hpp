@@ -21,7 +21,7 @@ class SettingsChip final : public QAbstractButton {
 
 public:
     enum class Shape { shortcut, capsule };
-    SettingsChip(const SettingsLook& look, Shape shape, QWidget* parent = nullptr);
+    SettingsChip(const ThemePalette& look, Shape shape, QWidget* parent = nullptr);
     /// Fill, outline (none: clear) and text colour.
     void setLook(PaletteRole fill, PaletteRole stroke, PaletteRole ink);
     QSize sizeHint() const override;
@@ -31,7 +31,7 @@ protected:
     bool hitButton(const QPoint& pos) const override;
 
 private:
-    const SettingsLook& look_;
+    const ThemePalette& look_;
     Shape shape_;
     PaletteRole fill_, stroke_, ink_;
 };

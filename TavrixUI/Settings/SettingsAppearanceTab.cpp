@@ -32,7 +32,7 @@ const char* themeSymbol(AppThemeMode mode) {
 /// One theme tile: the mode's symbol over its title, the whole rounded rectangle clickable.
 class ThemeTile final : public QAbstractButton {
 public:
-    ThemeTile(const SettingsLook& look, AppThemeMode mode, QWidget* parent = nullptr)
+    ThemeTile(const ThemePalette& look, AppThemeMode mode, QWidget* parent = nullptr)
         : QAbstractButton(parent), look_(look), mode_(mode) {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
@@ -48,7 +48,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const ThemePalette& pal = look_.palette;
+        const ThemePalette& pal = look_;
         const double line = selected_ ? 1.2 : 0.8;
         paintRoundedCard(p, QRectF(rect()), 10, toQColor(selected_ ? pal.accentBlue().opacity(0.16) : pal.controlFill()),
                          toQColor(selected_ ? pal.accentBlue().opacity(0.55) : pal.panelStroke()), line);
@@ -65,7 +65,7 @@ protected:
     }
 
 private:
-    const SettingsLook& look_;
+    const ThemePalette& look_;
     AppThemeMode mode_;
     bool selected_ = false;
 };
@@ -116,7 +116,7 @@ SettingsPage* makeAppearanceTab(const SettingsContext& c) {
     row->addWidget(open);
     glass->addRow(row);
     page->onRefresh([&look = c.look, &c = c, symbol, status] {
-        const bool reduced = look.palette.reduceTransparency;
+        const bool reduced = look.reduceTransparency;
         symbol->setSymbol(reduced ? "square.fill" : "drop.halffull");
         symbol->setRole(reduced ? PaletteRole([](const ThemePalette& p) { return p.accentOrange(); })
                                 : PaletteRole([](const ThemePalette& p) { return p.accentBlue(); }));

@@ -39,12 +39,12 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.35, 0.35, -0.35, -0.35);
         const QPainterPath shape = capsulePath(r, CapsuleEnds::halfHeight);
-        p.fillPath(shape, toQColor(look_.palette.warningFill()));
-        p.strokePath(shape, QPen(toQColor(look_.palette.warningStroke()), 0.7));
+        p.fillPath(shape, toQColor(look_.warningFill()));
+        p.strokePath(shape, QPen(toQColor(look_.warningStroke()), 0.7));
     }
 
 private:
-    const SettingsLook& look_;
+    const ThemePalette& look_;
 };
 
 QWidget* generalCard(const SettingsContext& c, SettingsPage& page) {

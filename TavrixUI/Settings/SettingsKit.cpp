@@ -31,7 +31,7 @@ PaletteColor disabledLook(PaletteColor c, bool enabled) { return enabled ? c : c
 
 } // namespace
 
-void SettingsLook::refresh(QWidget& root) {
+void refreshSettingsLook(QWidget& root) {
     for (SettingsText* text : root.findChildren<SettingsText*>()) text->applyColor();
     for (DrawnButton* button : root.findChildren<DrawnButton*>()) button->restyle();
     for (QWidget* w : root.findChildren<QWidget*>()) w->update();
@@ -41,7 +41,7 @@ void SettingsLook::refresh(QWidget& root) {
 
 // Texts.
 
-SettingsText::SettingsText(const SettingsLook& look, const QString& text, double size, QFont::Weight weight,
+SettingsText::SettingsText(const ThemePalette& look, const QString& text, double size, QFont::Weight weight,
                            PaletteRole role, bool wraps, QWidget* parent)
     : QLabel(text, parent), look_(look), role_(std::move(role)) {
     setFont(uiFont(size, weight));
@@ -57,13 +57,13 @@ void SettingsText::setRole(PaletteRole role) {
 
 void SettingsText::applyColor() {
     QPalette p = palette();
-    PaletteColor c = role_ ? role_(look_.palette) : look_.palette.primaryInk();
+    PaletteColor c = role_ ? role_(look_) : look_.primaryInk();
     p.setColor(QPalette::WindowText, toQColor(c));
     p.setColor(QPalette::Disabled, QPalette::WindowText, toQColor(c.opacity(0.45)));
     setPalette(p);
 }
 
-SymbolView::SymbolView(const SettingsLook& look, std::string symbol, double size, PaletteRole role, QWidget* parent)
+SymbolView::SymbolView(const ThemePalette& look, std::string symbol, double size, PaletteRole role, QWidget* parent)
     : QWidget(parent), look_(look), symbol_(std::move(symbol)), size_(size), role_(std::move(role)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -86,7 +86,7 @@ QSize SymbolView::sizeHint() const {
 void SymbolView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const PaletteColor c = role_ ? role_(look_.palette) : look_.palette.primaryInk();
+    const PaletteColor c = role_ ? role_(look_) : look_.primaryInk();
     const double side = std::min(width(), height()) * 0.87;
     const QRectF r((width() - side) / 2, (height() - side) / 2, side, side);
     SymbolCatalog::paint(p, r, symbol_, toQColor(disabledLook(c, isEnabled())));
@@ -98,7 +98,7 @@ namespace {
 constexpr double switchWidth = 26, switchHeight = 15, checkboxSide = 12, labelGap = 7;
 }
 
-SettingsToggle::SettingsToggle(const SettingsLook& look, Style style, const QString& label, double labelSize,
+SettingsToggle::SettingsToggle(const ThemePalette& look, Style style, const QString& label, double labelSize,
                                QFont::Weight weight, QWidget* parent)
     : QAbstractButton(parent), look_(look), style_(style), font_(uiFont(labelSize, weight)) {
     setText(label);
@@ -133,12 +133,12 @@ QSize SettingsToggle::sizeHint() const {
 void SettingsToggle::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ThemePalette& pal = look_.palette;
+    const ThemePalette& pal = look_;
     const bool on = isChecked();
     const bool enabled = isEnabled();
     const QRectF ind = indicatorRect();
     if (style_ == Style::switchStyle) {
-        const PaletteColor track = on ? pal.accentBlue() : pal.controlStroke().opacity(look_.dark() ? 1.6 : 1.4);
+        const PaletteColor track = on ? pal.accentBlue() : pal.controlStroke().opacity(!look_.isLightAppearance() ? 1.6 : 1.4);
         p.fillPath(capsulePath(ind, CapsuleEnds::halfHeight), toQColor(disabledLook(track, enabled)));
         const double knob = ind.height() - 3;
         const double x = on ? ind.right() - 1.5 - knob : ind.left() + 1.5;
@@ -249,7 +249,7 @@ QAccessibleInterface* choicePickerFactory(const QString&, QObject* object) {
 
 } // namespace
 
-ChoicePicker::ChoicePicker(const SettingsLook& look, std::vector<QString> choices, QWidget* parent)
+ChoicePicker::ChoicePicker(const ThemePalette& look, std::vector<QString> choices, QWidget* parent)
     : QWidget(parent), look_(look), choices_(std::move(choices)) {
     static const bool factoryInstalled = (QAccessible::installFactory(choicePickerFactory), true);
     (void)factoryInstalled;
@@ -304,7 +304,7 @@ void ChoicePicker::focusOutEvent(QFocusEvent* event) {
 
 // Segmented picker.
 
-SegmentedPicker::SegmentedPicker(const SettingsLook& look, std::vector<QString> segments, QWidget* parent)
+SegmentedPicker::SegmentedPicker(const ThemePalette& look, std::vector<QString> segments, QWidget* parent)
     : ChoicePicker(look, std::move(segments), parent) {
     setFont(uiFont(11, QFont::Medium));
     setMinimumWidth(240);
@@ -322,7 +322,7 @@ QRect SegmentedPicker::segmentRect(int index) const {
 void SegmentedPicker::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ThemePalette& pal = look_.palette;
+    const ThemePalette& pal = look_;
     const QRectF all = inset(rect(), 0.8);
     p.fillPath(roundedPath(all, 7), toQColor(pal.controlFill()));
     p.strokePath(roundedPath(all, 7), QPen(toQColor(pal.controlStroke()), 0.8));
@@ -347,7 +347,7 @@ namespace {
 constexpr double radioRow = 20, radioDot = 13;
 }
 
-RadioGroup::RadioGroup(const SettingsLook& look, std::vector<QString> options, QWidget* parent)
+RadioGroup::RadioGroup(const ThemePalette& look, std::vector<QString> options, QWidget* parent)
     : ChoicePicker(look, std::move(options), parent) {
     setFont(uiFont(11, QFont::Normal));
 }
@@ -364,7 +364,7 @@ QSize RadioGroup::sizeHint() const {
 void RadioGroup::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ThemePalette& pal = look_.palette;
+    const ThemePalette& pal = look_;
     for (int i = 0; i < int(choices_.size()); ++i) {
         const QRectF row = optionRect(i);
         const QRectF dot(0.5, row.center().y() - radioDot / 2, radioDot, radioDot);
@@ -461,7 +461,7 @@ ButtonLook SettingsButtonFace::look(const ThemePalette& pal) const {
     return l;
 }
 
-DrawnButton* settingsButton(const SettingsLook& look, const SettingsButtonFace& face, QWidget* parent) {
+DrawnButton* settingsButton(const ThemePalette& look, const SettingsButtonFace& face, QWidget* parent) {
     auto* button = new DrawnButton(parent);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     button->setFocusPolicy(kSettingsFocusPolicy);
@@ -469,11 +469,11 @@ DrawnButton* settingsButton(const SettingsLook& look, const SettingsButtonFace& 
     return button;
 }
 
-void setSettingsButtonFace(DrawnButton& button, const SettingsLook& look, const SettingsButtonFace& face) {
-    button.setLookMaker([&look, face] { return face.look(look.palette); });
+void setSettingsButtonFace(DrawnButton& button, const ThemePalette& look, const SettingsButtonFace& face) {
+    button.setLookMaker([&look, face] { return face.look(look); });
 }
 
-DrawnButton* capsuleButtonLabel(const SettingsLook& look, std::string symbol, const QString& text,
+DrawnButton* capsuleButtonLabel(const ThemePalette& look, std::string symbol, const QString& text,
                                 double verticalPadding, QWidget* parent) {
     SettingsButtonFace face =
         SettingsButtonFace::of(SettingsButtonFace::Style::capsule, std::move(symbol), text, 10.5, QFont::DemiBold);
@@ -483,7 +483,7 @@ DrawnButton* capsuleButtonLabel(const SettingsLook& look, std::string symbol, co
 
 // Divider, card, status row.
 
-SettingsDivider::SettingsDivider(const SettingsLook& look, double darkOpacity, double lightOpacity, QWidget* parent)
+SettingsDivider::SettingsDivider(const ThemePalette& look, double darkOpacity, double lightOpacity, QWidget* parent)
     : QWidget(parent), look_(look), darkOpacity_(darkOpacity), lightOpacity_(lightOpacity) {
     setFixedHeight(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -491,11 +491,11 @@ SettingsDivider::SettingsDivider(const SettingsLook& look, double darkOpacity, d
 
 void SettingsDivider::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const PaletteColor separator = look_.dark() ? PaletteColor::white(0.5) : PaletteColor::black(0.4);
-    p.fillRect(rect(), toQColor(separator.opacity(look_.dark() ? darkOpacity_ : lightOpacity_)));
+    const PaletteColor separator = !look_.isLightAppearance() ? PaletteColor::white(0.5) : PaletteColor::black(0.4);
+    p.fillRect(rect(), toQColor(separator.opacity(!look_.isLightAppearance() ? darkOpacity_ : lightOpacity_)));
 }
 
-RoundedPanel::RoundedPanel(const SettingsLook& look, double radius, PaletteRole fill, PaletteRole stroke,
+RoundedPanel::RoundedPanel(const ThemePalette& look, double radius, PaletteRole fill, PaletteRole stroke,
                            double strokeWidth, QMargins margins, int spacing, QWidget* parent)
     : QWidget(parent), look_(look), radius_(radius), fill_(std::move(fill)), stroke_(std::move(stroke)),
       strokeWidth_(strokeWidth) {
@@ -519,11 +519,11 @@ void RoundedPanel::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = inset(rect(), strokeWidth_);
     const QPainterPath shape = radius_ < 0 ? capsulePath(r, CapsuleEnds::halfHeight) : roundedPath(r, radius_);
-    if (fill_) p.fillPath(shape, toQColor(fill_(look_.palette)));
-    if (stroke_) p.strokePath(shape, QPen(toQColor(stroke_(look_.palette)), strokeWidth_));
+    if (fill_) p.fillPath(shape, toQColor(fill_(look_)));
+    if (stroke_) p.strokePath(shape, QPen(toQColor(stroke_(look_)), strokeWidth_));
 }
 
-SectionCard::SectionCard(const SettingsLook& look, std::string symbol, const QString& title,
+SectionCard::SectionCard(const ThemePalette& look, std::string symbol, const QString& title,
                          std::optional<PaletteRole> tint, QWidget* parent)
     : QWidget(parent), look_(look) {
     auto* column = new QVBoxLayout(this);
@@ -553,11 +553,11 @@ void SectionCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = roundedPath(inset(rect(), 0.85), 10);
-    p.fillPath(shape, toQColor(look_.palette.panelFill()));
-    p.strokePath(shape, QPen(toQColor(look_.palette.panelStroke()), 0.85));
+    p.fillPath(shape, toQColor(look_.panelFill()));
+    p.strokePath(shape, QPen(toQColor(look_.panelStroke()), 0.85));
 }
 
-StatusMessageRow::StatusMessageRow(const SettingsLook& look, QWidget* parent) : QWidget(parent), look_(look) {
+StatusMessageRow::StatusMessageRow(const ThemePalette& look, QWidget* parent) : QWidget(parent), look_(look) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(9, 5, 9, 5);
     row->setSpacing(6);

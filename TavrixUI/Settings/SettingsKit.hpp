@@ -2,9 +2,9 @@
 // The settings window's controls and building blocks, drawn with the window's palette: texts
 // and symbols in palette roles, switches and checkboxes, segmented pickers, a radio group,
 // capsule and bordered buttons, dividers, the section card and the status row. Each piece
-// reads the palette of the view that owns it when it paints, so a theme change is a repaint
-// (texts re-read their colour and buttons remake their look through `SettingsLook::refresh`).
-// Main thread only.
+// reads the palette of the view that owns it (held by reference, its look) when it paints, so a
+// theme change is a repaint (texts re-read their colour and buttons remake their look through
+// `refreshSettingsLook`). Main thread only.
 
 #include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
@@ -30,29 +30,21 @@ using PaletteRole = std::function<PaletteColor(const ThemePalette&)>;
 /// the shell from a focused control, which passes on every key it does not use.
 inline constexpr Qt::FocusPolicy kSettingsFocusPolicy = Qt::StrongFocus;
 
-/// The palette a settings view draws with; owned by the view, read by every piece inside it.
-struct SettingsLook {
-    ThemePalette palette;
-    /// Texts re-read their colours, buttons remake their looks and every piece repaints.
-    static void refresh(QWidget& root);
-    /// White in dark appearance, (0.06, 0.075, 0.105) in light.
-    PaletteColor headingInk() const { return palette.adaptiveInk(0.06, 0.075, 0.105); }
-    bool dark() const { return !palette.isLightAppearance(); }
-};
-
-/// The system red and green the status line and destructive labels use.
+/// After the palette the pieces under `root` read has changed: texts re-read their colours,
+/// buttons remake their looks and every piece repaints.
+void refreshSettingsLook(QWidget& root);
 
 class SettingsText final : public QLabel {
     Q_OBJECT
 
 public:
-    SettingsText(const SettingsLook& look, const QString& text, double size, QFont::Weight weight, PaletteRole role,
+    SettingsText(const ThemePalette& look, const QString& text, double size, QFont::Weight weight, PaletteRole role,
                  bool wraps = false, QWidget* parent = nullptr);
     void setRole(PaletteRole role);
     void applyColor();
 
 private:
-    const SettingsLook& look_;
+    const ThemePalette& look_;
     PaletteRole role_;
 };
 
@@ -60,7 +52,7 @@ class SymbolView final : public QWidget {
     Q_OBJECT
 
 public:
-    SymbolView(const SettingsLook& look, std::string symbol, double size, PaletteRole role, QWidget* parent = nullptr);
+    SymbolView(const ThemePalette& look, std::string symbol, double size, PaletteRole role, QWidget* parent = nullptr);
     void setSymbol(std::string symbol);
     void setRole(PaletteRole role);
     QSize sizeHint() const override;
@@ -69,7 +61,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const SettingsLook& look_;
+    const ThemePalette& look_;
     std::string symbol_;
     double size_;
     PaletteRole role_;
@@ -81,7 +73,7 @@ class SettingsToggle final : public QAbstractButton {
 
 public:
     enum class Style { switchStyle, checkbox };
-    SettingsToggle(const SettingsLook& look, Style style, const QString& label, double labelSize,
+    SettingsToggle(const ThemePalette& look, Style style, const QString& label, double labelSize,
                    QFont::Weight weight, QWidget* parent = nullptr);
     /// Shows the value without reporting it.
     void setValue(bool on);
@@ -97,7 +89,7 @@ protected:
     void nextCheckState() override;
 
 private:
-    const SettingsLook& look_;
+    const ThemePalette& look_;
     Style style_;
     QFont font_;
 };
@@ -115,7 +107,7 @@ signals:
     void chosen(int index);
 
 protected:
-    ChoicePicker(const SettingsLook& look, std::vector<QString> choices, QWidget* parent);
+    ChoicePicker(const ThemePalette& look, std::vector<QString> choices, QWidget* parent);
     /// Where choice `index` lies.
     virtual QRect choiceRect(int index) const = 0;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -133,7 +125,7 @@ public:
 
 protected:
 
-    const SettingsLook& look_;
+    const ThemePalette& look_;
     std::vector<QString> choices_;
     int selected_ = -1;
 };
@@ -143,7 +135,7 @@ class SegmentedPicker final : public ChoicePicker {
     Q_OBJECT
 
 public:
-    SegmentedPicker(const SettingsLook& look, std::vector<QString> segments, QWidget* parent = nullptr);
+    SegmentedPicker(const ThemePalette& look, std::vector<QString> segments, QWidget* parent = nullptr);
     QRect segmentRect(int index) const;
     QSize sizeHint() const override;
 
@@ -157,7 +149,7 @@ class RadioGroup final : public ChoicePicker {
     Q_OBJECT
 
 public:
-    RadioGroup(const SettingsLook& look, std::vector<QString> options, QWidget* parent = nullptr);
+    RadioGroup(const ThemePalette& look, std::vector<QString> options, QWidget* parent = nullptr);
     QRect optionRect(int index) const;
     QSize sizeHint() const override;
 
@@ -198,27 +190,27 @@ struct SettingsButtonFace {
     ButtonLook look(const ThemePalette& palette) const;
 };
 
-/// A drawn button showing `face` in the look's palette, made again on `SettingsLook::refresh`.
-DrawnButton* settingsButton(const SettingsLook& look, const SettingsButtonFace& face, QWidget* parent = nullptr);
+/// A drawn button showing `face` in the look's colours, made again on `refreshSettingsLook`.
+DrawnButton* settingsButton(const ThemePalette& look, const SettingsButtonFace& face, QWidget* parent = nullptr);
 /// The button shows `face` from now on.
-void setSettingsButtonFace(DrawnButton& button, const SettingsLook& look, const SettingsButtonFace& face);
+void setSettingsButtonFace(DrawnButton& button, const ThemePalette& look, const SettingsButtonFace& face);
 
 /// The orange capsule label of small action buttons.
-DrawnButton* capsuleButtonLabel(const SettingsLook& look, std::string symbol, const QString& text,
+DrawnButton* capsuleButtonLabel(const ThemePalette& look, std::string symbol, const QString& text,
                                 double verticalPadding, QWidget* parent = nullptr);
 
 class SettingsDivider final : public QWidget {
     Q_OBJECT
 
 public:
-    SettingsDivider(const SettingsLook& look, double darkOpacity, double lightOpacity, QWidget* parent = nullptr);
+    SettingsDivider(const ThemePalette& look, double darkOpacity, double lightOpacity, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {10, 1}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const SettingsLook& look_;
+    const ThemePalette& look_;
     double darkOpacity_;
     double lightOpacity_;
 };
@@ -229,7 +221,7 @@ class RoundedPanel final : public QWidget {
     Q_OBJECT
 
 public:
-    RoundedPanel(const SettingsLook& look, double radius, PaletteRole fill, PaletteRole stroke = nullptr,
+    RoundedPanel(const ThemePalette& look, double radius, PaletteRole fill, PaletteRole stroke = nullptr,
                  double strokeWidth = 0.8, QMargins margins = {}, int spacing = 0, QWidget* parent = nullptr);
     QVBoxLayout* column() const { return column_; }
     void setFill(PaletteRole fill);
@@ -239,7 +231,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const SettingsLook& look_;
+    const ThemePalette& look_;
     double radius_;
     PaletteRole fill_, stroke_;
     double strokeWidth_;
@@ -251,7 +243,7 @@ class SectionCard final : public QWidget {
     Q_OBJECT
 
 public:
-    SectionCard(const SettingsLook& look, std::string symbol, const QString& title, std::optional<PaletteRole> tint,
+    SectionCard(const ThemePalette& look, std::string symbol, const QString& title, std::optional<PaletteRole> tint,
                 QWidget* parent = nullptr);
     QVBoxLayout* content() const { return content_; }
     void addRow(QWidget* widget);
@@ -262,7 +254,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const SettingsLook& look_;
+    const ThemePalette& look_;
     SettingsText* title_;
     QVBoxLayout* content_;
 };
@@ -272,7 +264,7 @@ class StatusMessageRow final : public QWidget {
     Q_OBJECT
 
 public:
-    StatusMessageRow(const SettingsLook& look, QWidget* parent = nullptr);
+    StatusMessageRow(const ThemePalette& look, QWidget* parent = nullptr);
     void setMessage(const QString& message, bool isError);
     bool isError() const { return isError_; }
     QString message() const;
@@ -281,7 +273,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const SettingsLook& look_;
+    const ThemePalette& look_;
     SymbolView* symbol_;
     SettingsText* text_;
     bool isError_ = false;

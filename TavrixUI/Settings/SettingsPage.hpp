@@ -26,7 +26,7 @@ struct SettingsContext {
     EQStore& store;
     SettingsViewModel& vm;
     SettingsEnvironment& env;
-    const SettingsLook& look;
+    const ThemePalette& look;
     /// The settings window's root view (the parent of panels and alerts).
     QWidget* root;
 

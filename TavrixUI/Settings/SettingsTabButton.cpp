@@ -18,7 +18,7 @@ namespace {
 constexpr double symbolSize = 14, titleSize = 10, gap = 3.5, padV = 7, padH = 6, radius = 9;
 }
 
-SettingsTabButton::SettingsTabButton(const SettingsLook& look, std::string icon, const QString& title, QWidget* parent)
+SettingsTabButton::SettingsTabButton(const ThemePalette& look, std::string icon, const QString& title, QWidget* parent)
     : QAbstractButton(parent), look_(look), icon_(std::move(icon)) {
     setTitle(title);
     // A tab stop of its own: the arrow keys move along the bar.
@@ -106,12 +106,12 @@ bool SettingsTabButton::hitButton(const QPoint& pos) const {
 void SettingsTabButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const Colors c = colors(look_.palette, selected_, hover_.isHovered);
+    const Colors c = colors(look_, selected_, hover_.isHovered);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.45, 0.45, -0.45, -0.45), radius, radius);
     p.fillPath(shape, toQColor(c.fill));
     if (c.border.alpha > 0) p.strokePath(shape, QPen(toQColor(c.border), 0.9));
-    if (hasFocus()) p.strokePath(shape, QPen(toQColor(look_.palette.accentBlue()), 2));
+    if (hasFocus()) p.strokePath(shape, QPen(toQColor(look_.accentBlue()), 2));
 
     QFont font = uiFont(titleSize, selected_ ? QFont::DemiBold : QFont::Medium);
     const QFontMetricsF fm(font);

@@ -19,7 +19,7 @@ class SettingsTabButton final : public QAbstractButton {
     Q_OBJECT
 
 public:
-    SettingsTabButton(const SettingsLook& look, std::string icon, const QString& title, QWidget* parent = nullptr);
+    SettingsTabButton(const ThemePalette& look, std::string icon, const QString& title, QWidget* parent = nullptr);
 
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
@@ -45,7 +45,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    const SettingsLook& look_;
+    const ThemePalette& look_;
     std::string icon_;
     bool selected_ = false;
     SettingsTabHoverState hover_;

@@ -84,7 +84,7 @@ private:
 };
 
 /// A rounded panel behind one outcome.
-RoundedPanel* outcomePanel(const SettingsLook& look, PaletteRole fill, PaletteRole stroke, double radius, QMargins margins) {
+RoundedPanel* outcomePanel(const ThemePalette& look, PaletteRole fill, PaletteRole stroke, double radius, QMargins margins) {
     return new RoundedPanel(look, radius, std::move(fill), std::move(stroke), 0.75, margins, 8);
 }
 

@@ -45,19 +45,19 @@ constexpr TabSpec tabSpecs[] = {
 /// The rounded strip behind the tab buttons.
 class TabStrip final : public QWidget {
 public:
-    TabStrip(const SettingsLook& look, QWidget* parent = nullptr) : QWidget(parent), look_(look) {
+    TabStrip(const ThemePalette& look, QWidget* parent = nullptr) : QWidget(parent), look_(look) {
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        paintRoundedCard(p, QRectF(rect()), 12, toQColor(look_.palette.panelFill()),
-                         toQColor(look_.palette.panelStroke()), 0.85);
+        paintRoundedCard(p, QRectF(rect()), 12, toQColor(look_.panelFill()),
+                         toQColor(look_.panelStroke()), 0.85);
     }
 
 private:
-    const SettingsLook& look_;
+    const ThemePalette& look_;
 };
 
 } // namespace
@@ -68,7 +68,7 @@ SettingsView::SettingsView(EQStore& store, std::shared_ptr<SettingsViewModel> vm
       hotKeys_(std::make_unique<HotKeysViewModel>(store, qtKeyMonitorInstaller(), environment.setClipboardText)),
       env_(environment), builtLanguage_(store.language()) {
     setObjectName("settingsView");
-    look_.palette = ThemePalette{colorSchemeOf(*this), store.themeMode(), false};
+    look_ = ThemePalette{colorSchemeOf(*this), store.themeMode(), false};
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -154,7 +154,7 @@ void SettingsView::buildTabBar() {
         row->addWidget(button, 1);
         buttons_[spec.tab] = button;
     }
-    auto* bar = new AdaptiveGlassNavBarContainer(look_.palette, 6, strip, this);
+    auto* bar = new AdaptiveGlassNavBarContainer(look_, 6, strip, this);
     tabBar_ = new QWidget(this);
     auto* padded = new QVBoxLayout(tabBar_);
     padded->setContentsMargins(16, 12, 16, 10);
@@ -217,7 +217,7 @@ void SettingsView::viewModelChanged(const PublishedField& field) {
         auto dismiss = [weak] {
             if (auto self = weak.lock()) (*self)->vm_->showLegalSheet.set(false);
         };
-        if (env_.presentLegalSheet) env_.presentLegalSheet(this, look_.palette.reduceTransparency, dismiss);
+        if (env_.presentLegalSheet) env_.presentLegalSheet(this, look_.reduceTransparency, dismiss);
         else dismiss();
     }
     else if (&field == &vm_->showResetConfirm || &field == &vm_->showUninstallStep1 ||
@@ -268,10 +268,10 @@ void SettingsView::scheduleRefresh() {
 void SettingsView::refresh() {
     refreshQueued_ = false;
     if (store_.language() != builtLanguage_) return rebuildPages();
-    const ThemePalette palette{look_.palette.scheme, store_.themeMode(), look_.palette.reduceTransparency};
-    if (!(palette.scheme == look_.palette.scheme && palette.themeMode == look_.palette.themeMode)) {
-        look_.palette = palette;
-        SettingsLook::refresh(*this);
+    const ThemePalette palette{look_.scheme, store_.themeMode(), look_.reduceTransparency};
+    if (!(palette.scheme == look_.scheme && palette.themeMode == look_.themeMode)) {
+        look_ = palette;
+        refreshSettingsLook(*this);
     }
     if (shownTab_) page(*shownTab_)->refresh();
 }
@@ -310,11 +310,11 @@ void SettingsView::fitPage() {
 }
 
 void SettingsView::applyTheme(const WindowTheme& theme) {
-    look_.palette = ThemePalette{theme.systemScheme(), theme.mode, theme.reduceTransparency};
+    look_ = ThemePalette{theme.systemScheme(), theme.mode, theme.reduceTransparency};
     // The glass row reads the reduce-transparency flag of the theme.
     for (auto& [tab, page] : pages_) page->refresh();
-    SettingsLook::refresh(*this);
-    for (auto& [tab, page] : pages_) SettingsLook::refresh(*page);
+    refreshSettingsLook(*this);
+    for (auto& [tab, page] : pages_) refreshSettingsLook(*page);
 }
 
 void SettingsView::showEvent(QShowEvent* event) {

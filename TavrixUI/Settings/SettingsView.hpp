@@ -54,7 +54,7 @@ public:
     /// The page of a tab; built when first needed.
     SettingsPage* page(SettingsTab tab);
     SettingsTabButton* tabButton(SettingsTab tab) const;
-    const SettingsLook& look() const { return look_; }
+    const ThemePalette& look() const { return look_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -82,7 +82,7 @@ private:
     std::unique_ptr<SettingsContext> context_;
     ChangeNotifier::Token hotKeysToken_ = 0;
     SettingsEnvironment& env_;
-    SettingsLook look_;
+    ThemePalette look_;
     std::unique_ptr<EQStoreBridge> bridge_;
     ChangeNotifier::Token vmToken_ = 0;
     QWidget* tabBar_ = nullptr;

@@ -50,6 +50,8 @@ struct ThemePalette {
     PaletteColor faintInk() const;
     /// White in the dark classes; the caller's colour, opaque, in the light class.
     PaletteColor adaptiveInk(double red, double green, double blue) const;
+    /// The ink of headings: white in the dark classes, (0.06, 0.075, 0.105) in the light class.
+    PaletteColor headingInk() const { return adaptiveInk(0.06, 0.075, 0.105); }
     PaletteColor onHighlightInk() const;
     PaletteColor onAccentForeground() const;
     PaletteColor ink(double darkOpacity, double lightOpacity) const;

@@ -153,14 +153,14 @@ TEST_F(TabsTest, ARecordingChipShowsThePromptOnTheAccentAndACopiedChipIsGreen) {
     SettingsView& v = open(SettingsTab::controls);
     click(chip(HotKeyAction::toggleEQ));
     EXPECT_EQ(chip(HotKeyAction::toggleEQ)->text(), text(L10nKey::hotKeysRecordPrompt));
-    EXPECT_TRUE(near(fillOf(chip(HotKeyAction::toggleEQ)), v.look().palette.accentBlue()))
+    EXPECT_TRUE(near(fillOf(chip(HotKeyAction::toggleEQ)), v.look().accentBlue()))
         << fillOf(chip(HotKeyAction::toggleEQ)).name().toStdString();
     test::writeScreenshot("settings-controls", v);
 
     click(urlChip("toggle-eq"));
     EXPECT_EQ(clipboard.back(), AppIdentity::urlExample("toggle-eq"));
     EXPECT_EQ(urlChip("toggle-eq")->text(), text(L10nKey::diagnosticsCopied));
-    EXPECT_TRUE(near(fillOf(urlChip("toggle-eq")), v.look().palette.accentGreen())) << fillOf(urlChip("toggle-eq")).name().toStdString();
+    EXPECT_TRUE(near(fillOf(urlChip("toggle-eq")), v.look().accentGreen())) << fillOf(urlChip("toggle-eq")).name().toStdString();
     dispatch.advance(1.5);
     settle();
     EXPECT_EQ(urlChip("toggle-eq")->text(), "toggle-eq");

@@ -225,7 +225,7 @@ TEST_F(SettingsViewTest, TheLoginBadgeAndButtonShowOnlyWhileApprovalIsNeeded) {
     ASSERT_TRUE(openButton->isVisible());
     const GrabProbe grab(v);
     const QColor orange = sampleColour(grab, openButton, v, {openButton->width() - 5, openButton->height() / 2});
-    EXPECT_TRUE(GrabProbe::isNear(orange, toQColor(v.look().palette.accentOrange()), 12)) << orange.name().toStdString();
+    EXPECT_TRUE(GrabProbe::isNear(orange, toQColor(v.look().accentOrange()), 12)) << orange.name().toStdString();
     test::writeScreenshot("settings-general", v);
 
     click(openButton);

@@ -24,7 +24,7 @@ std::vector<Member> everyMember() {
     return {
         m("primaryInk", &P::primaryInk), m("labelInk", &P::labelInk), m("secondaryInk", &P::secondaryInk),
         m("mutedInk", &P::mutedInk), m("faintInk", &P::faintInk),
-        {"adaptiveInk", [](const P& p) { return p.adaptiveInk(0.1, 0.2, 0.3); }},
+        {"adaptiveInk", [](const P& p) { return p.adaptiveInk(0.1, 0.2, 0.3); }}, m("headingInk", &P::headingInk),
         m("onHighlightInk", &P::onHighlightInk), m("onAccentForeground", &P::onAccentForeground),
         {"ink", [](const P& p) { return p.ink(0.3, 0.6); }}, m("faintStroke", &P::faintStroke),
         m("windowFill", &P::windowFill), m("panelFill", &P::panelFill), m("selectedPanelFill", &P::selectedPanelFill),
@@ -167,6 +167,7 @@ TEST(ThemePalette, EveryMemberHasItsValueInEveryClassWithAndWithoutReduceTranspa
         {"mutedInk", W(.72), W(.72), W(.70), W(.70), C(.13, .16, .22, .68), C(.13, .16, .22, .68)},
         {"faintInk", W(.56), W(.56), W(.54), W(.54), C(.15, .18, .24, .54), C(.15, .18, .24, .54)},
         {"adaptiveInk", W(1), W(1), W(1), W(1), C(.1, .2, .3), C(.1, .2, .3)},
+        {"headingInk", W(1), W(1), W(1), W(1), C(.06, .075, .105), C(.06, .075, .105)},
         {"onHighlightInk", C(.06, .07, .10), C(.06, .07, .10), C(.06, .07, .10), C(.06, .07, .10), W(1), W(1)},
         {"onAccentForeground", B(.9), B(.9), B(.9), B(.9), W(1), W(1)},
         {"ink", W(.3), W(.3), W(.3), W(.3), B(.6), B(.6)},
