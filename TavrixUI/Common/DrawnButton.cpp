@@ -356,7 +356,10 @@ void DrawnButton::paintPaddedContent(QPainter& p) {
         const double r = std::max(0.0, radius() - inset);
         p.setPen(look_.strokeWidth > 0 ? QPen(toQColor(look_.stroke), look_.strokeWidth) : Qt::NoPen);
         p.setBrush(fillBrush(shape, fill, look_));
-        p.drawRoundedRect(shape, r, r);
+        if (look_.circle)
+            p.drawEllipse(shape);
+        else
+            p.drawRoundedRect(shape, r, r);
     }
     if (look_.focusRing && hasFocus())
         p.strokePath(roundedPath(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6),

@@ -70,6 +70,7 @@ struct ButtonLook {
     double strokeWidth = 0;
     /// None: a capsule.
     std::optional<double> cornerRadius;
+    /// An ellipse in the frame instead.
     bool circle = false;
     double opacity = 1;
     /// The box of a `box` button; a width of 0 leaves it to the content.

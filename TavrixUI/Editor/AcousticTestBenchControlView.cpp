@@ -1,6 +1,7 @@
 #include "TavrixUI/Editor/AcousticTestBenchControlView.hpp"
 
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/PaintingKit.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/GlassMenuPill.hpp"
@@ -118,22 +119,15 @@ protected:
     }
 };
 
-class StopButton final : public QAbstractButton {
-public:
-    using QAbstractButton::QAbstractButton;
-    ThemePalette palette;
-    QSize sizeHint() const override { return {20, 20}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(toQColor(palette.accentOrange()));
-        p.drawEllipse(QRectF(0, 0, 20, 20));
-        SymbolCatalog::paint(p, QRectF(10 - 4.25, 10 - 4.25, 8.5, 8.5), "stop.fill", toQColor(palette.onAccentForeground()));
-    }
-};
+/// The stop symbol on an orange circle.
+ButtonLook stopLook(const ThemePalette& palette) {
+    ButtonLook l = ButtonLook::labelled("stop.fill", 8.5, {}, {}).padded(5.75, 5.75);
+    l.circle = true;
+    l.fill = palette.accentOrange();
+    l.ink = palette.onAccentForeground();
+    l.hit = ButtonHit::frame;
+    return l.steady();
+}
 
 } // namespace
 
@@ -163,7 +157,7 @@ AcousticTestBenchControlView::AcousticTestBenchControlView(EQStore& store, std::
                 a->customImage = menuImageOf(*a->icon, toQColor(pal.primaryInk()));
         return items;
     });
-    auto* stop = new StopButton(this);
+    auto* stop = new DrawnButton(this);
     stop->setObjectName("testBenchStop");
     stop->setFocusPolicy(Qt::TabFocus);
     stop->setCursor(Qt::ArrowCursor);
@@ -177,6 +171,8 @@ AcousticTestBenchControlView::AcousticTestBenchControlView(EQStore& store, std::
 }
 
 AcousticTestBenchControlView::~AcousticTestBenchControlView() = default;
+
+QAbstractButton* AcousticTestBenchControlView::stopButton() const { return stop_; }
 
 void AcousticTestBenchControlView::setColorScheme(ColorScheme scheme, bool reduceTransparency) {
     scheme_ = scheme;
@@ -213,7 +209,7 @@ void AcousticTestBenchControlView::refresh() {
     pill_->setBorder(playing ? pal.warningStroke() : pal.controlStroke());
     pill_->setAccessibilityLabel(L10n::tr(L10nKey::testBenchMenuTitle, lang));
     pill_->setToolTip(QString::fromStdString(L10n::tr(L10nKey::testBenchTooltip, lang)));
-    static_cast<StopButton*>(stop_)->palette = pal;
+    stop_->setLook(stopLook(pal));
     stop_->setToolTip(QString::fromStdString(L10n::tr(L10nKey::testBenchStopButton, lang)));
     stop_->setHidden(!playing);
     label->updateGeometry();

@@ -19,6 +19,7 @@ class QAbstractButton;
 namespace tavrix {
 
 class AcousticTestBenchPlayer;
+class DrawnButton;
 class EQStore;
 class EQStoreBridge;
 class GlassMenuPill;
@@ -41,7 +42,7 @@ public:
     void setMenuEnvironment(PillMenuEnvironment* environment);
 
     GlassMenuPill* pill() const { return pill_; }
-    QAbstractButton* stopButton() const { return stop_; }
+    QAbstractButton* stopButton() const;
     QSize sizeHint() const override;
 
 signals:
@@ -64,7 +65,7 @@ private:
     std::unique_ptr<EQStoreBridge> playerBridge_;
     GlassMenuPill* pill_;
     QWidget* label_;
-    QAbstractButton* stop_;
+    DrawnButton* stop_;
 };
 
 } // namespace tavrix
