@@ -2,6 +2,7 @@
 
 #include "TavrixUI/Common/AccessibleControls.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/FeatureHelpPopoverButton.hpp"
 #include "TavrixUI/Common/PaintedBox.hpp"
@@ -50,27 +51,14 @@ protected:
     }
 };
 
-class PowerCapsule final : public QAbstractButton {
-public:
-    using QAbstractButton::QAbstractButton;
-    ThemePalette palette;
-    bool active = false;
-    static QFont font() { return uiFont(10, QFont::Bold); }
-    QSize sizeHint() const override {
-        const QFontMetricsF fm(font());
-        return {int(std::ceil(18 + fm.horizontalAdvance(text()))), int(std::ceil(fm.height() + 7))};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(capsulePath(QRectF(rect())), toQColor(active ? palette.accentViolet() : palette.controlFill()));
-        p.setFont(font());
-        p.setPen(toQColor(active ? PaletteColor::white() : palette.mutedInk()));
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-};
+/// The popover's on and off switch: its word on a violet capsule while on.
+ButtonLook powerLook(const ThemePalette& palette, bool active, QString text) {
+    ButtonLook l = ButtonLook::labelled(std::move(text), uiFont(10, QFont::Bold)).padded(9, 3.5);
+    l.fill = active ? palette.accentViolet() : palette.controlFill();
+    l.ink = active ? PaletteColor::white() : palette.mutedInk();
+    l.hit = ButtonHit::frame;
+    return l.steady();
+}
 
 } // namespace
 
@@ -95,8 +83,9 @@ BassMagicPopover::BassMagicPopover(EQStore& store, HapticPlayer& haptics, QWidge
     help_ = new FeatureHelpPopoverButton(this);
     header->addWidget(help_);
     header->addStretch(1);
-    power_ = new PowerCapsule(this);
+    power_ = new DrawnButton(this);
     power_->setFocusPolicy(Qt::TabFocus);
+    power_->setCursor(Qt::ArrowCursor);
     QObject::connect(power_, &QAbstractButton::clicked, this, [this] { M::toggle(store_, values_); });
     header->addWidget(power_);
     column->addLayout(header);
@@ -138,13 +127,10 @@ void BassMagicPopover::setContent(const BassMagicValues& v, const ThemePalette& 
     title->update();
     setFeatureHelp(*help_, L10nKey::helpBassMagicTitle, L10nKey::helpBassMagicBody, L10nKey::helpBassMagicTip, "sparkles",
                    pal.accentViolet(), pal, PopoverArrowEdge::trailing, lang);
-    auto* power = static_cast<PowerCapsule*>(power_);
-    power->palette = pal;
-    power->active = v.active;
-    power->setText(localized(v.active ? L10nKey::eqOn : L10nKey::eqOff, lang));
+    auto* power = static_cast<DrawnButton*>(power_);
+    power->setLook(powerLook(pal, v.active, localized(v.active ? L10nKey::eqOn : L10nKey::eqOff, lang)));
     setAccessibleNameIfChanged(*power, localized(L10nKey::bassMagicLabel, lang));
     setAccessibleToggleState(*power, v.active);
-    power->update();
 
     auto* amount = static_cast<CaptionLine*>(amountCaption_);
     amount->caption = localized(L10nKey::bassMagicLabel, lang);
