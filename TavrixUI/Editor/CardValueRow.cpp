@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/Clock.hpp"
 #include "TavrixShared/Localization/L10n.hpp"
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/EQStoreBridge.hpp"
 #include "TavrixUI/Common/Model/HapticPlayer.hpp"
 #include "TavrixUI/Common/PaletteColors.hpp"
@@ -60,26 +61,18 @@ private:
     Qt::Alignment align_;
 };
 
-class AutoCapsule final : public QAbstractButton {
-public:
-    using QAbstractButton::QAbstractButton;
-    ThemePalette palette;
-    static QFont font() { return uiFont(9.5, QFont::DemiBold); }
-    QSize sizeHint() const override {
-        const QFontMetricsF fm(font());
-        return {int(std::ceil(6.5 * 2 + fm.horizontalAdvance(text()))), int(std::ceil(fm.height() + 6))};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintTintedCapsule(p, QRectF(rect()), toQColor(palette.accentBlue()), 0.13, 0.3, 0.7);
-        p.setFont(font());
-        p.setPen(toQColor(palette.accentBlue()));
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-};
+/// The automatic preamp's word on a capsule tinted blue.
+ButtonLook autoLook(const ThemePalette& palette, QString text) {
+    const PaletteColor tint = palette.accentBlue();
+    ButtonLook l = ButtonLook::labelled(std::move(text), uiFont(9.5, QFont::DemiBold)).padded(6.5, 3);
+    l.fill = tint.opacity(0.13);
+    l.stroke = tint.opacity(0.3);
+    l.strokeWidth = 0.7;
+    l.tracedOutline = true;
+    l.ink = tint;
+    l.hit = ButtonHit::frame;
+    return l.steady();
+}
 
 } // namespace
 
@@ -119,8 +112,9 @@ CardValueRow::CardValueRow(Kind kind, EQStore& store, HapticPlayer& haptics, QWi
     readout_ = readout;
     row->addWidget(readout_);
     if (preamp) {
-        auto_ = new AutoCapsule(this);
+        auto_ = new DrawnButton(this);
         auto_->setFocusPolicy(Qt::TabFocus);
+        auto_->setCursor(Qt::ArrowCursor);
         QObject::connect(auto_, &QAbstractButton::clicked, this, [this] { P::applyAutoPreamp(store_); });
         row->addWidget(auto_);
     }
@@ -184,11 +178,9 @@ void CardValueRow::refresh() {
     readout->updateGeometry();
     readout->update();
     if (!auto_) return;
-    auto* button = static_cast<AutoCapsule*>(auto_);
-    button->palette = pal;
-    button->setText(QString::fromStdString(L10n::tr(L10nKey::autoPreampButton, lang)));
+    auto* button = static_cast<DrawnButton*>(auto_);
+    button->setLook(autoLook(pal, QString::fromStdString(L10n::tr(L10nKey::autoPreampButton, lang))));
     button->setToolTip(QString::fromStdString(L10n::tr(L10nKey::autoPreampTooltip, lang)));
-    button->update();
 }
 
 } // namespace tavrix
