@@ -15,6 +15,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <tuple>
 
 namespace tavrix {
 
@@ -25,40 +26,31 @@ constexpr double dividerWidth = 0.75;
 
 QString text(L10nKey key, AppLanguage lang) { return QString::fromStdString(L10n::tr(key, lang)); }
 
-// A small symbol or letter button of the group.
-class GroupButton final : public QAbstractButton {
-public:
-    enum class Kind { undo, redo, slot, copy };
-    GroupButton(Kind kind, QString letter, QWidget* parent) : QAbstractButton(parent), kind(kind), letter(std::move(letter)) {
-        setFocusPolicy(Qt::TabFocus);
-        const QSize size = kind == Kind::slot ? QSize(19, 19) : kind == Kind::copy ? QSize(18, 19) : QSize(20, 22);
-        setFixedSize(size);
-    }
-    Kind kind;
-    QString letter;
-    ThemePalette palette;
-    bool selected = false;
+// The group's small buttons: a symbol, fainter while disabled, or a slot's letter, on a fill of
+// its own while it is the active slot.
+DrawnButton* groupButton(QSize size, QWidget* parent) {
+    auto* button = new DrawnButton(parent);
+    button->setCursor(Qt::ArrowCursor);
+    button->setFixedSize(size);
+    return button;
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool dark = !palette.isLightAppearance();
-        if (kind == Kind::slot) {
-            if (selected)
-                p.fillPath(roundedPath(QRectF(rect()), 5.5),
-                           toQColor(dark ? PaletteColor::white() : PaletteColor{0.10, 0.12, 0.17, 1}));
-            p.setFont(uiFont(10, QFont::Bold));
-            p.setPen(toQColor(selected ? (dark ? PaletteColor{0.06, 0.07, 0.10, 1} : PaletteColor::white()) : palette.labelInk()));
-            p.drawText(rect(), Qt::AlignCenter, letter);
-            return;
-        }
-        const PaletteColor ink = isEnabled() ? palette.labelInk() : palette.faintInk().opacity(0.45);
-        const double s = kind == Kind::copy ? 9.5 : 10;
-        const char* symbol = kind == Kind::undo ? "arrow.uturn.backward" : kind == Kind::redo ? "arrow.uturn.forward" : "doc.on.doc";
-        SymbolCatalog::paint(p, QRectF((width() - s) / 2, (height() - s) / 2, s, s), symbol, toQColor(ink));
-    }
-};
+ButtonLook symbolLook(const char* symbol, double size, const ThemePalette& palette) {
+    ButtonLook l = ButtonLook::labelled(symbol, size, {}, {}).padded(0, 0);
+    l.ink = palette.labelInk();
+    l.hit = ButtonHit::frame;
+    l.steady().disabledInk = palette.faintInk().opacity(0.45);
+    return l;
+}
+
+ButtonLook slotLook(const QString& letter, bool selected, const ThemePalette& palette) {
+    const bool dark = !palette.isLightAppearance();
+    ButtonLook l = ButtonLook::labelled(letter, uiFont(10, QFont::Bold)).padded(0, 0, 5.5);
+    if (selected) l.fill = dark ? PaletteColor::white() : PaletteColor{0.10, 0.12, 0.17, 1};
+    l.ink = !selected ? palette.labelInk() : dark ? PaletteColor{0.06, 0.07, 0.10, 1} : PaletteColor::white();
+    l.hit = ButtonHit::frame;
+    return l.steady();
+}
 
 } // namespace
 
@@ -139,11 +131,11 @@ void HoldToCompareButton::paintEvent(QPaintEvent*) {
 
 CompareGroup::CompareGroup(EQStore& store, HapticPlayer& haptics, QWidget* parent) : QWidget(parent), store_(store) {
     setObjectName("compareGroup");
-    undo_ = new GroupButton(GroupButton::Kind::undo, {}, this);
-    redo_ = new GroupButton(GroupButton::Kind::redo, {}, this);
-    slotA_ = new GroupButton(GroupButton::Kind::slot, "A", this);
-    slotB_ = new GroupButton(GroupButton::Kind::slot, "B", this);
-    copy_ = new GroupButton(GroupButton::Kind::copy, {}, this);
+    undo_ = groupButton({20, 22}, this);
+    redo_ = groupButton({20, 22}, this);
+    slotA_ = groupButton({19, 19}, this);
+    slotB_ = groupButton({19, 19}, this);
+    copy_ = groupButton({18, 19}, this);
     hold_ = new HoldToCompareButton(haptics, this);
     QObject::connect(undo_, &QAbstractButton::clicked, this, [this] { store_.undo(); });
     QObject::connect(redo_, &QAbstractButton::clicked, this, [this] { store_.redo(); });
@@ -174,22 +166,20 @@ void CompareGroup::refresh() {
                          store_.isMomentaryBypassed(), store_.themeMode(), lang, scheme_, reduceTransparency_};
     if (shownInputs_ && *shownInputs_ == inputs) return;
     shownInputs_ = inputs;
-    for (QAbstractButton* b : {undo_, redo_, slotA_, slotB_, copy_}) {
-        auto* g = static_cast<GroupButton*>(b);
-        g->palette = pal;
-        g->update();
-    }
+    undo_->setLook(symbolLook("arrow.uturn.backward", 10, pal));
+    redo_->setLook(symbolLook("arrow.uturn.forward", 10, pal));
+    copy_->setLook(symbolLook("doc.on.doc", 9.5, pal));
     undo_->setEnabled(store_.canUndo());
     redo_->setEnabled(store_.canRedo());
     undo_->setToolTip(text(L10nKey::undoTooltip, lang));
     redo_->setToolTip(text(L10nKey::redoTooltip, lang));
-    static_cast<GroupButton*>(slotA_)->selected = store_.activeSlot() == ABSlot::a;
-    static_cast<GroupButton*>(slotB_)->selected = store_.activeSlot() == ABSlot::b;
-    for (QAbstractButton* b : {slotA_, slotB_}) {
+    for (const auto& [b, slot, letter] : {std::tuple{slotA_, ABSlot::a, "A"}, std::tuple{slotB_, ABSlot::b, "B"}}) {
+        const bool selected = store_.activeSlot() == slot;
+        b->setLook(slotLook(letter, selected, pal));
         b->setToolTip(text(L10nKey::abSlotTooltip, lang));
         // Called by their letters; the active one says it is on.
-        setAccessibleNameIfChanged(*b, static_cast<GroupButton*>(b)->letter);
-        setAccessibleToggleState(*b, static_cast<GroupButton*>(b)->selected);
+        setAccessibleNameIfChanged(*b, letter);
+        setAccessibleToggleState(*b, selected);
     }
     copy_->setToolTip(text(L10nKey::copySlotTooltip, lang));
     hold_->setLook(pal, CompareActions::isHoldEnabled(store_), store_.isMomentaryBypassed(),

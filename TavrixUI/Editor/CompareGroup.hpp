@@ -3,6 +3,7 @@
 // hold-to-compare button, on the toolbar group's surface. Each control sends through the store;
 // the hold button releases its momentary bypass however its press ends. Main thread only.
 
+#include "TavrixUI/Common/DrawnButton.hpp"
 #include "TavrixUI/Common/Model/ThemePalette.hpp"
 #include "TavrixUI/Editor/Model/CompareActions.hpp"
 #include "TavrixShared/Localization/AppLanguage.hpp"
@@ -91,11 +92,11 @@ private:
     ColorScheme scheme_ = ColorScheme::dark;
     bool reduceTransparency_ = false;
     std::unique_ptr<EQStoreBridge> bridge_;
-    QAbstractButton* undo_;
-    QAbstractButton* redo_;
-    QAbstractButton* slotA_;
-    QAbstractButton* slotB_;
-    QAbstractButton* copy_;
+    DrawnButton* undo_;
+    DrawnButton* redo_;
+    DrawnButton* slotA_;
+    DrawnButton* slotB_;
+    DrawnButton* copy_;
     HoldToCompareButton* hold_;
     std::optional<CompareInputs> shownInputs_;
 };
